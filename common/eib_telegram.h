@@ -1,0 +1,81 @@
+// The telegram record: one data-point value in flight. The layout is the
+// wire format of the TCP message link and the UDP broadcast as well as the
+// in-memory form.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "eis_codec.h"
+
+// Command codes (byte 8).
+constexpr uint8_t CMD_READ = 0;
+constexpr uint8_t CMD_RESPONSE = 1;
+constexpr uint8_t CMD_WRITE = 2;
+constexpr uint8_t CMD_CSYS_ACK = 10;
+
+// Origin codes (byte 7).
+constexpr uint8_t FROM_BUS = 1;
+constexpr uint8_t FROM_DAEMON = 2;
+constexpr uint8_t FROM_LISTEN = 3;
+constexpr uint8_t FROM_QZL = 4;
+constexpr uint8_t FROM_BROADCAST = 5;
+constexpr uint8_t FROM_UPDATE_INTERN = 6;
+constexpr uint8_t FROM_EIB = 7;
+constexpr uint8_t FROM_CAN = 8;
+constexpr uint8_t FROM_CSYSD = 9;
+constexpr uint8_t FROM_LOGIC_GUI = 10;
+constexpr uint8_t FROM_LOGIC_SCRIPT = 11;
+
+#pragma pack(push, 1)
+struct _eib_telegram {
+  uint8_t src[3];                // physical source address: area, line, device
+  uint8_t eis;                   // EIS type 0..15 (0: no type)
+  uint8_t dest[3];               // group address: main, middle, sub
+  uint8_t from;                  // origin code (FROM_*)
+  uint8_t cmd;                   // command code (CMD_*)
+  uint8_t len;                   // data length, GetEisLength(eis)
+  uint8_t data[EIS_DATA_SIZE];   // EIS bytes, most significant first
+
+  _eib_telegram() : _eib_telegram(CMD_READ) {}
+  explicit _eib_telegram(uint8_t command)
+      : src{}, eis(0), dest{}, from(0), cmd(command), len(0), data{} {}
+
+  void set_src_addr(uint8_t a, uint8_t b, uint8_t c) {
+    src[0] = a;
+    src[1] = b;
+    src[2] = c;
+  }
+  void set_src_addr(const uint8_t* addr) { set_src_addr(addr[0], addr[1], addr[2]); }
+  void set_dest_addr(uint8_t a, uint8_t b, uint8_t c) {
+    dest[0] = a;
+    dest[1] = b;
+    dest[2] = c;
+  }
+  void set_dest_addr(const uint8_t* addr) { set_dest_addr(addr[0], addr[1], addr[2]); }
+  void set_group_addr(uint8_t main, uint8_t middle, uint8_t sub) {
+    set_dest_addr(main, middle, sub);
+  }
+  // Length byte and the first length data bytes; length is at most 14.
+  void set_data(const uint8_t* bytes, uint8_t length) {
+    len = length;
+    memcpy(data, bytes, length);
+  }
+  // Copies all 14 data bytes out.
+  void get_data(uint8_t* out) const { memcpy(out, data, EIS_DATA_SIZE); }
+
+  // Fills the whole record: command, group and source address, EIS type,
+  // data length and the encoded value; the origin stays 0.
+  void init(uint8_t command, const uint8_t* group, const uint8_t* source,
+            uint8_t eis_type, double value) {
+    *this = _eib_telegram(command);
+    set_src_addr(source);
+    set_dest_addr(group);
+    eis = eis_type;
+    len = GetEisLength(eis_type);
+    EncodeEisValue(value, eis_type, data);
+  }
+};
+#pragma pack(pop)
+
+static_assert(sizeof(_eib_telegram) == 24, "_eib_telegram is a 24-byte wire record");

@@ -1,0 +1,199 @@
+#include "eis_codec.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "log.h"
+
+namespace {
+
+// Percent factor of EIS 6: the single-precision value of 2.55 widened to
+// double, as the panels and devices use it.
+const double kPercentFactor = static_cast<double>(2.55f);
+
+const char* const kEisNames[EIS_TYPE_COUNT] = {
+    "EIS_Typ_0__(undefiniert)",
+    "EIS_Typ_1__Bit_(Schalten)",
+    "EIS_Typ_2__4_Bit_(Dimmer_Control)",
+    "EIS_Typ_3__3_Byte_(Zeit)",
+    "EIS_Typ_4__3_Byte_(Datum)",
+    "EIS_Typ_5__2_Byte_float_(Heizung)",
+    "EIS_Typ_6__1_Byte_(Wert)",
+    "EIS_Typ_7__1_Bit_(Antriebssteuerung)",
+    "EIS_Typ_8__2_Bit_(Priorit\xC3\xA4t)",
+    "EIS_Typ_9__4_Byte_float",
+    "EIS_Typ_10__2_Byte_Z\xC3\xA4hlwert",
+    "EIS_Typ_11__4_Byte_Z\xC3\xA4hlwert",
+    "EIS_Typ_12__4_Byte_(Zugangskontrolle)",
+    "EIS_Typ_13__1_Byte_(ASCII Zeichen)",
+    "EIS_Typ_14__1_Byte_Z\xC3\xA4hlwert",
+    "EIS_Typ_15__14_Byte_(String)",
+};
+
+const uint8_t kEisLengths[EIS_TYPE_COUNT] = {1, 1, 1, 4, 4, 3, 2, 1, 1, 5, 3, 5, 5, 2, 2, 14};
+
+// Largest and smallest 2-byte float words: +2047 * 2^15 and -2048 * 2^15
+// hundredths.
+const uint16_t kFloat16Max = 0x7FFF;
+const uint16_t kFloat16Min = 0xF800;
+
+void put_float16(double value, uint8_t* data) {
+  uint16_t w = EncodeFloat16(value);
+  data[0] = static_cast<uint8_t>(w >> 8);
+  data[1] = static_cast<uint8_t>(w & 0xFF);
+}
+
+uint8_t switch_byte(double value) { return value != 0 ? 1 : 0; }
+
+}  // namespace
+
+const char* GetEisName(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisNames[eis] : ""; }
+
+uint8_t GetEisLength(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisLengths[eis] : 1; }
+
+uint32_t EisToUnsigned(double value) {
+  if (!(value > 0)) return 0;  // negative, zero or NaN
+  if (value >= 4294967296.0) return 4294967295u;
+  return static_cast<uint32_t>(value);
+}
+
+uint16_t EncodeFloat16(double value) {
+  if (std::isnan(value)) return 0;
+  double x = value * 100.0;
+  bool negative = x < 0;
+  if (negative) x = -x;
+  // The mantissa is the nearest whole number of 2^E hundredths; a negative
+  // mantissa reaches -2048, a positive one 2047.
+  const double limit = negative ? 2048.0 : 2047.0;
+  int e = 0;
+  double m = std::round(x);
+  while (m > limit && e < 15) {
+    ++e;
+    m = std::round(std::ldexp(x, -e));
+  }
+  if (m > limit) return negative ? kFloat16Min : kFloat16Max;
+  int mant = static_cast<int>(m);
+  if (!negative || mant == 0) return static_cast<uint16_t>(e * 2048 + mant);
+  return static_cast<uint16_t>(0x8000 + e * 2048 + ((-mant) & 2047));
+}
+
+int32_t DecodeFloat16Raw(const uint8_t* data) {
+  int32_t w = data[0] * 256 + data[1];
+  int32_t e = (w >> 11) & 15;
+  int32_t m = (w & 0x8000) ? (w & 2047) - 2048 : (w & 2047);
+  return m * (1 << e);
+}
+
+double DecodeFloat16(const uint8_t* data) {
+  int32_t h = DecodeFloat16Raw(data);
+  int32_t whole = h / 100;
+  int32_t tenths = h / 10 - whole * 10;
+  return whole + tenths / 10.0;
+}
+
+int16_t ReadInt16BE(const uint8_t* data) {
+  return static_cast<int16_t>(static_cast<uint16_t>(data[0] << 8 | data[1]));
+}
+
+uint32_t ReadUInt32BE(const uint8_t* data) {
+  return static_cast<uint32_t>(data[0]) << 24 | static_cast<uint32_t>(data[1]) << 16 |
+         static_cast<uint32_t>(data[2]) << 8 | static_cast<uint32_t>(data[3]);
+}
+
+void WriteUInt32BE(uint32_t value, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(value >> 24);
+  out[1] = static_cast<uint8_t>(value >> 16);
+  out[2] = static_cast<uint8_t>(value >> 8);
+  out[3] = static_cast<uint8_t>(value);
+}
+
+void WriteFloat32BE(double value, uint8_t* out) {
+  float f = static_cast<float>(value);
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof(bits));
+  WriteUInt32BE(bits, out);
+}
+
+double ReadFloat32BE(const uint8_t* data) {
+  uint32_t bits = ReadUInt32BE(data);
+  float f;
+  memcpy(&f, &bits, sizeof(f));
+  return f;
+}
+
+void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
+  memset(data, 0, EIS_DATA_SIZE);
+  switch (eis) {
+    case 1:
+    case 7:
+    case 8:
+      data[0] = switch_byte(value);
+      break;
+    case 2:
+    case 13:
+    case 14:
+      data[0] = static_cast<uint8_t>(EisToUnsigned(value));
+      break;
+    case 3: {
+      uint32_t u = EisToUnsigned(value);
+      data[0] = static_cast<uint8_t>(u >> 16);
+      data[1] = static_cast<uint8_t>(u >> 8);
+      data[2] = static_cast<uint8_t>(u);
+      break;
+    }
+    case 4:
+      break;
+    case 6: {
+      double pct = value;
+      if (!(pct >= 0)) pct = 0;  // negative or NaN
+      if (pct > 100) pct = 100;
+      data[0] = static_cast<uint8_t>(EisToUnsigned(std::ceil(pct * kPercentFactor)));
+      break;
+    }
+    case 9:
+      WriteFloat32BE(value, data);
+      break;
+    case 10: {
+      uint32_t u = EisToUnsigned(value) & 0xFFFF;
+      data[0] = static_cast<uint8_t>(u >> 8);
+      data[1] = static_cast<uint8_t>(u);
+      break;
+    }
+    case 11:
+      WriteUInt32BE(EisToUnsigned(value), data);
+      break;
+    case 15: {
+      char text[EIS_DATA_SIZE + 1];
+      snprintf_c(text, sizeof(text), "%.1f", value);
+      memcpy(data, text, strlen(text));
+      break;
+    }
+    default:  // 0, 5, 12 and undefined types
+      put_float16(value, data);
+      break;
+  }
+}
+
+double DecodeEisValue(uint8_t eis, uint8_t* data) {
+  switch (eis) {
+    case 1:
+      data[0] = data[0] != 0 ? 1 : 0;
+      return data[0];
+    case 3:
+    case 4:
+    case 15:
+      return 0;
+    case 5:
+      return DecodeFloat16(data);
+    case 6:
+      return std::floor(data[0] / kPercentFactor);
+    case 9:
+      return ReadFloat32BE(data);
+    case 10:
+      return ReadInt16BE(data);
+    case 11:
+      return static_cast<int32_t>(ReadUInt32BE(data));
+    default:  // 0, 2, 7, 8, 12, 13, 14 and undefined types
+      return data[0];
+  }
+}

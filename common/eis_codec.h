@@ -1,0 +1,43 @@
+// EIS value codec: turns a data-point value (a double) into the data bytes
+// of an EIS type and back. Data bytes are most significant byte first.
+#pragma once
+
+#include <cstdint>
+
+// Size of the data field of a telegram.
+constexpr int EIS_DATA_SIZE = 14;
+// Number of defined EIS types (0 = no type, 1..15).
+constexpr int EIS_TYPE_COUNT = 16;
+
+// Display name of an EIS type for the panel's type list (UTF-8 text);
+// "" for types above 15.
+const char* GetEisName(uint8_t eis);
+
+// Data length of an EIS type as carried in the telegram (1..14); 1 for
+// every undefined type.
+uint8_t GetEisLength(uint8_t eis);
+
+// Zeroes all 14 data bytes, then writes the bytes of value under the type.
+void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
+
+// The value of the data bytes under the type. For type 1 the first byte is
+// normalised to 0 or 1 in place.
+double DecodeEisValue(uint8_t eis, uint8_t* data);
+
+// Double to unsigned 32-bit: fraction dropped, negative or NaN -> 0,
+// 2^32 or more -> 4294967295.
+uint32_t EisToUnsigned(double value);
+
+// 2-byte float word (value = 0.01 * M * 2^E). Values beyond the format's
+// range give the largest or smallest representable word.
+uint16_t EncodeFloat16(double value);
+// Value of a 2-byte float in hundredths.
+int32_t DecodeFloat16Raw(const uint8_t* data);
+// Value of a 2-byte float with one decimal (the rest dropped toward zero).
+double DecodeFloat16(const uint8_t* data);
+
+int16_t ReadInt16BE(const uint8_t* data);
+uint32_t ReadUInt32BE(const uint8_t* data);
+void WriteUInt32BE(uint32_t value, uint8_t* out);
+void WriteFloat32BE(double value, uint8_t* out);
+double ReadFloat32BE(const uint8_t* data);

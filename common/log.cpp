@@ -1,0 +1,168 @@
+#include "log.h"
+
+#include <arpa/inet.h>
+#include <locale.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "eib_telegram.h"
+
+namespace {
+
+const int kLogBufferSize = 4096;
+
+std::atomic<WriteLogHook> g_hook{nullptr};
+std::atomic<bool> g_trace{false};
+std::atomic<int> g_trace_port{16001};
+
+locale_t c_locale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+int vsnprintf_c(char* buf, size_t size, const char* fmt, va_list ap) {
+  locale_t loc = c_locale();
+  locale_t old = loc ? uselocale(loc) : static_cast<locale_t>(nullptr);
+  int n = vsnprintf(buf, size, fmt, ap);
+  if (loc) uselocale(old);
+  return n;
+}
+
+// Fixed-width line builder: appends text and pads columns with blanks,
+// never writing past its buffer.
+class CTraceLine {
+ public:
+  void add(const char* text, size_t count) {
+    size_t room = sizeof(m_buf) - 1 - m_len;
+    if (count > room) count = room;
+    memcpy(m_buf + m_len, text, count);
+    m_len += count;
+    m_buf[m_len] = 0;
+  }
+  void add(const char* text) { add(text, strlen(text)); }
+  void column(const char* text, size_t width) { column(text, strlen(text), width); }
+  void column(const char* text, size_t count, size_t width) {
+    size_t start = m_len;
+    add(text, count);
+    while (m_len - start < width && m_len < sizeof(m_buf) - 1) add(" ", 1);
+  }
+  const char* text() const { return m_buf; }
+
+ private:
+  char m_buf[1024] = {0};
+  size_t m_len = 0;
+};
+
+const char* command_name(uint8_t cmd) {
+  switch (cmd) {
+    case CMD_READ: return "CMD_READ\t";
+    case CMD_RESPONSE: return "CMD_RESPONSE\t";
+    case CMD_WRITE: return "CMD_WRITE\t";
+    case CMD_CSYS_ACK: return "CMD_CSYS_ACK\t";
+    default: return "CMD_UNKNOWN\t";
+  }
+}
+
+const char* origin_name(uint8_t from) {
+  static const char* const names[] = {
+      "",           "FROM_BUS\t",  "FROM_DAEMON\t",    "FROM_LISTEN\t",
+      "FROM_QZL\t", "FROM_BROADCAST\t", "FROM_UPDATE_INTERN\t", "FROM_EIB\t",
+      "FROM_CAN\t", "FROM_CSYSD\t", "FROM_LOGIC_GUI\t", "FROM_LOGIC_SCRIPT\t",
+  };
+  return from < sizeof(names) / sizeof(names[0]) ? names[from] : "";
+}
+
+}  // namespace
+
+int snprintf_c(char* buf, size_t size, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf_c(buf, size, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+void write_log(const char* fmt, ...) {
+  char text[kLogBufferSize];
+  va_list ap;
+  va_start(ap, fmt);
+  if (vsnprintf_c(text, sizeof(text), fmt, ap) < 0) text[0] = 0;
+  va_end(ap);
+  size_t len = strlen(text);
+  // One stdio call under the stream lock keeps lines of different threads
+  // apart.
+  flockfile(stdout);
+  fwrite(text, 1, len, stdout);
+  fflush(stdout);
+  funlockfile(stdout);
+  WriteLogHook hook = g_hook.load();
+  if (hook) hook(text);
+}
+
+void SetWriteLogHook(WriteLogHook hook) { g_hook.store(hook); }
+
+void SetTelegramTrace(bool on) { g_trace.store(on); }
+
+bool GetTelegramTrace() { return g_trace.load(); }
+
+void SetTracePortBroadcast(int port) { g_trace_port.store(port); }
+
+void DumpEibMsg(const char* tag, const _eib_telegram& tel, const sockaddr_in* peer) {
+  if (!g_trace.load()) return;
+  _eib_telegram copy = tel;  // the type-1 decoder normalises its data byte
+  CTraceLine line;
+  char buf[64];
+
+  line.column(tag ? tag : "", 12);
+  snprintf(buf, sizeof(buf), "%u.%u.%u->%u/%u/%u", copy.src[0], copy.src[1], copy.src[2],
+           copy.dest[0], copy.dest[1], copy.dest[2]);
+  line.column(buf, 20);
+
+  if (copy.eis == 0) {
+    line.column("NO_EIS", 10);
+  } else if (copy.eis == 15) {
+    line.column(reinterpret_cast<const char*>(copy.data),
+                strnlen(reinterpret_cast<const char*>(copy.data), EIS_DATA_SIZE), 9);
+    line.add(" ");
+  } else {
+    snprintf_c(buf, sizeof(buf), "%.1f", DecodeEisValue(copy.eis, copy.data));
+    line.column(buf, 9);
+    line.add(" ");
+  }
+
+  if (copy.eis != 15) {
+    int n = copy.len;
+    if (n > 1) n--;
+    if (n > EIS_DATA_SIZE) n = EIS_DATA_SIZE;
+    char hex[2 * EIS_DATA_SIZE + 1] = {0};
+    for (int i = 0; i < n; i++) snprintf(hex + 2 * i, 3, "%02X", copy.data[i]);
+    line.column(hex, 10);
+    line.add(" ");
+  }
+
+  line.column(command_name(copy.cmd), 12);
+  line.column(origin_name(copy.from), 12);
+
+  if (peer) {
+    char addr[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &peer->sin_addr, addr, sizeof(addr));
+    snprintf(buf, sizeof(buf), "%s:%d", addr, g_trace_port.load());
+    line.add(buf);
+  }
+  line.add("\n");
+  write_log("%s", line.text());
+}
+
+void LogHexDump(const uint8_t* bytes, int count) {
+  write_log("HEX: ");
+  for (int i = 0; i < count; i++) write_log(" %02x", bytes[i]);
+}
+
+void LogBinDump(uint8_t byte) {
+  write_log("BIN: ");
+  for (int bit = 7; bit >= 0; bit--) write_log(" %d", (byte >> bit) & 1);
+}

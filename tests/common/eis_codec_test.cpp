@@ -1,0 +1,289 @@
+#include "eis_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "eib_telegram.h"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
+  std::vector<uint8_t> v(EIS_DATA_SIZE, 0);
+  size_t i = 0;
+  for (int b : list) v[i++] = static_cast<uint8_t>(b);
+  return v;
+}
+
+std::vector<uint8_t> Text(const char* text) {
+  std::vector<uint8_t> v(EIS_DATA_SIZE, 0);
+  memcpy(v.data(), text, strlen(text));
+  return v;
+}
+
+std::string Hex(const std::vector<uint8_t>& v) {
+  std::string s;
+  char buf[4];
+  for (uint8_t b : v) {
+    snprintf(buf, sizeof(buf), "%02X ", b);
+    s += buf;
+  }
+  return s;
+}
+
+struct EncodeCase {
+  double value;
+  int eis;
+  std::vector<uint8_t> expected;  // all 14 data bytes
+};
+
+TEST(EisCodec, EncodeEveryType) {
+  const EncodeCase cases[] = {
+      {21.5, 0, Bytes({0x0C, 0x33})},
+      {0.5, 1, Bytes({1})},
+      {0, 1, Bytes({0})},
+      {-3, 1, Bytes({1})},
+      {300.7, 2, Bytes({0x2C})},
+      {9.9, 2, Bytes({9})},
+      {-4, 2, Bytes({0})},
+      {1193046, 3, Bytes({0x12, 0x34, 0x56})},
+      {-5, 3, Bytes({0, 0, 0})},
+      {123, 4, Bytes({})},
+      {21.5, 5, Bytes({0x0C, 0x33})},
+      {-1, 5, Bytes({0x87, 0x9C})},
+      {100, 6, Bytes({0xFF})},
+      {50, 6, Bytes({128})},
+      {1, 6, Bytes({3})},
+      {-5, 6, Bytes({0})},
+      {250, 6, Bytes({0xFF})},
+      {kNaN, 6, Bytes({0})},
+      {2, 7, Bytes({1})},
+      {0, 8, Bytes({0})},
+      {3, 8, Bytes({1})},
+      {1.5, 9, Bytes({0x3F, 0xC0, 0x00, 0x00})},
+      {-2, 9, Bytes({0xC0, 0x00, 0x00, 0x00})},
+      {0.1, 9, Bytes({0x3D, 0xCC, 0xCC, 0xCD})},
+      {-1, 10, Bytes({0, 0})},
+      {70000, 10, Bytes({0x11, 0x70})},
+      {1234.9, 10, Bytes({0x04, 0xD2})},
+      {305419896, 11, Bytes({0x12, 0x34, 0x56, 0x78})},
+      {5e9, 11, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+      {kNaN, 11, Bytes({0, 0, 0, 0})},
+      {-1, 11, Bytes({0, 0, 0, 0})},
+      {21.5, 12, Bytes({0x0C, 0x33})},
+      {65, 13, Bytes({0x41})},
+      {321, 13, Bytes({0x41})},
+      {255.9, 14, Bytes({0xFF})},
+      {22.26, 15, Text("22.3")},
+      {0, 15, Text("0.0")},
+      {12345678901234.5, 15, Text("12345678901234")},
+      {-1e20, 15, Text("-1000000000000")},
+      {21.5, 16, Bytes({0x0C, 0x33})},
+      {21.5, 255, Bytes({0x0C, 0x33})},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data(EIS_DATA_SIZE, 0xAA);  // stale bytes must be cleared
+    EncodeEisValue(c.value, static_cast<uint8_t>(c.eis), data.data());
+    EXPECT_EQ(Hex(data), Hex(c.expected)) << "value " << c.value << " EIS " << c.eis;
+  }
+}
+
+struct DecodeCase {
+  int eis;
+  std::vector<uint8_t> data;
+  double expected;
+};
+
+TEST(EisCodec, DecodeEveryType) {
+  const DecodeCase cases[] = {
+      {0, Bytes({0xC8, 0x33}), 200},
+      {1, Bytes({0}), 0},
+      {2, Bytes({0x0D}), 13},
+      {3, Bytes({0x12, 0x34, 0x56}), 0},
+      {4, Bytes({0x12, 0x34, 0x56}), 0},
+      {5, Bytes({0x0C, 0x33}), 21.5},
+      {5, Bytes({0x87, 0x9C}), -1.0},
+      {5, Bytes({0x80, 0x00}), -20.4},
+      {5, Bytes({0x0C, 0x36}), 21.5},   // 21.56: the second decimal is dropped
+      {5, Bytes({0x8B, 0xCA}), -21.5},  // -21.56
+      {5, Bytes({0x00, 0x07}), 0},      // 0.07
+      {6, Bytes({0xFF}), 100},
+      {6, Bytes({128}), 50},
+      {6, Bytes({1}), 0},
+      {7, Bytes({7}), 7},
+      {8, Bytes({3}), 3},
+      {9, Bytes({0x3F, 0xC0, 0x00, 0x00}), 1.5},
+      {9, Bytes({0xC0, 0x00, 0x00, 0x00}), -2},
+      {10, Bytes({0xFF, 0xFF}), -1},
+      {10, Bytes({0x11, 0x70}), 4464},
+      {11, Bytes({0xFF, 0xFF, 0xFF, 0xFE}), -2},
+      {11, Bytes({0x12, 0x34, 0x56, 0x78}), 305419896},
+      {12, Bytes({0x0C, 0x33}), 12},
+      {13, Bytes({0x41}), 65},
+      {14, Bytes({0xFF}), 255},
+      {15, Text("12.5"), 0},
+      {100, Bytes({0x2A, 0x01}), 42},
+  };
+  for (auto c : cases) {
+    EXPECT_DOUBLE_EQ(DecodeEisValue(static_cast<uint8_t>(c.eis), c.data.data()), c.expected)
+        << "EIS " << c.eis << " bytes " << Hex(c.data);
+  }
+}
+
+TEST(EisCodec, DecodeSwitchNormalisesItsByte) {
+  uint8_t data[EIS_DATA_SIZE] = {7};
+  EXPECT_EQ(DecodeEisValue(1, data), 1);
+  EXPECT_EQ(data[0], 1);
+  data[0] = 7;
+  EXPECT_EQ(DecodeEisValue(7, data), 7);
+  EXPECT_EQ(data[0], 7);
+}
+
+TEST(EisCodec, LengthsAndNames) {
+  const int lengths[EIS_TYPE_COUNT] = {1, 1, 1, 4, 4, 3, 2, 1, 1, 5, 3, 5, 5, 2, 2, 14};
+  for (int eis = 0; eis < 256; ++eis) {
+    int expected = eis < EIS_TYPE_COUNT ? lengths[eis] : 1;
+    EXPECT_EQ(GetEisLength(static_cast<uint8_t>(eis)), expected) << eis;
+  }
+  EXPECT_STREQ(GetEisName(0), "EIS_Typ_0__(undefiniert)");
+  EXPECT_STREQ(GetEisName(5), "EIS_Typ_5__2_Byte_float_(Heizung)");
+  EXPECT_STREQ(GetEisName(10), "EIS_Typ_10__2_Byte_Z\xC3\xA4hlwert");
+  EXPECT_STREQ(GetEisName(15), "EIS_Typ_15__14_Byte_(String)");
+  EXPECT_STREQ(GetEisName(16), "");
+}
+
+struct Float16Case {
+  double value;
+  uint16_t word;
+};
+
+TEST(EisCodec, Float16Encode) {
+  const Float16Case cases[] = {
+      {21.5, 0x0C33},   {-1, 0x879C},      {20, 0x07D0},     {20.48, 0x0C00},
+      {1, 0x0064},      {0.5, 0x0032},     {0.004, 0},       {-0.004, 0},
+      // Nearest step, not truncated: 20.3 is 2029.999... hundredths.
+      {20.3, 0x07EE},   {0.29, 0x001D},    {-20.3, 0x8012},
+      {20.47, 0x07FF},  {-20.48, 0x8000},  {-20.49, 0x8BFF},
+      // Beyond the range: clamped, never wrapped into the sign bit.
+      {670760.96, 0x7FFF}, {1e9, 0x7FFF},  {kInf, 0x7FFF},
+      {-671088.64, 0xF800}, {-1e9, 0xF800}, {-kInf, 0xF800},
+      {kNaN, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodeFloat16(c.value), c.word) << c.value;
+  }
+}
+
+// Every value within the range comes back within half a step of the
+// exponent it was encoded with.
+TEST(EisCodec, Float16RoundTripIsNearestStep) {
+  for (int h = -67000000; h <= 67000000; h += 997) {
+    double value = h / 100.0;
+    uint16_t w = EncodeFloat16(value);
+    uint8_t b[2] = {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)};
+    int step = 1 << ((w >> 11) & 15);
+    ASSERT_LE(std::abs(DecodeFloat16Raw(b) - h) * 2, step) << value;
+    ASSERT_EQ((w & 0x8000) != 0, DecodeFloat16Raw(b) < 0) << value;
+  }
+  for (int h = -2048; h <= 2047; ++h) {  // exact with exponent 0
+    uint16_t w = EncodeFloat16(h / 100.0);
+    uint8_t b[2] = {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)};
+    ASSERT_EQ(DecodeFloat16Raw(b), h);
+  }
+}
+
+TEST(EisCodec, Float16Decode) {
+  const uint8_t min_word[2] = {0x80, 0x00};
+  EXPECT_EQ(DecodeFloat16Raw(min_word), -2048);
+  EXPECT_DOUBLE_EQ(DecodeFloat16(min_word), -20.4);
+  const uint8_t max_word[2] = {0x7F, 0xFF};
+  EXPECT_EQ(DecodeFloat16Raw(max_word), 2047 * 32768);
+  const uint8_t low_word[2] = {0xF8, 0x00};
+  EXPECT_EQ(DecodeFloat16Raw(low_word), -2048 * 32768);
+}
+
+TEST(EisCodec, BigEndianHelpers) {
+  const uint8_t s16[2] = {0x80, 0x01};
+  EXPECT_EQ(ReadInt16BE(s16), -32767);
+  const uint8_t u32[4] = {0xDE, 0xAD, 0xBE, 0xEF};
+  EXPECT_EQ(ReadUInt32BE(u32), 0xDEADBEEFu);
+  uint8_t out[4];
+  WriteUInt32BE(0x01020304u, out);
+  EXPECT_EQ(Hex({out, out + 4}), "01 02 03 04 ");
+  WriteFloat32BE(21.5, out);
+  EXPECT_EQ(Hex({out, out + 4}), "41 AC 00 00 ");
+  EXPECT_DOUBLE_EQ(ReadFloat32BE(out), 21.5);
+  WriteFloat32BE(0.1, out);
+  EXPECT_DOUBLE_EQ(ReadFloat32BE(out), static_cast<double>(0.1f));
+}
+
+TEST(EisCodec, UnsignedConversion) {
+  EXPECT_EQ(EisToUnsigned(3.99), 3u);
+  EXPECT_EQ(EisToUnsigned(-0.5), 0u);
+  EXPECT_EQ(EisToUnsigned(kNaN), 0u);
+  EXPECT_EQ(EisToUnsigned(4294967295.5), 4294967295u);
+  EXPECT_EQ(EisToUnsigned(4294967296.0), 4294967295u);
+  EXPECT_EQ(EisToUnsigned(kInf), 4294967295u);
+}
+
+TEST(EibTelegram, LayoutIsTheWireFormat) {
+  static_assert(sizeof(_eib_telegram) == 24, "wire size");
+  EXPECT_EQ(offsetof(_eib_telegram, src), 0u);
+  EXPECT_EQ(offsetof(_eib_telegram, eis), 3u);
+  EXPECT_EQ(offsetof(_eib_telegram, dest), 4u);
+  EXPECT_EQ(offsetof(_eib_telegram, from), 7u);
+  EXPECT_EQ(offsetof(_eib_telegram, cmd), 8u);
+  EXPECT_EQ(offsetof(_eib_telegram, len), 9u);
+  EXPECT_EQ(offsetof(_eib_telegram, data), 10u);
+
+  _eib_telegram zero;
+  _eib_telegram write(CMD_WRITE);
+  uint8_t raw[24];
+  memcpy(raw, &zero, 24);
+  EXPECT_EQ(Hex({raw, raw + 24}), Hex(std::vector<uint8_t>(24, 0)));
+  memcpy(raw, &write, 24);
+  EXPECT_EQ(raw[8], CMD_WRITE);
+}
+
+TEST(EibTelegram, InitFillsEveryField) {
+  _eib_telegram tel;
+  const std::vector<uint8_t> stale(sizeof(tel), 0x55);
+  memcpy(static_cast<void*>(&tel), stale.data(), sizeof(tel));
+  const uint8_t group[3] = {1, 2, 3};
+  const uint8_t source[3] = {1, 1, 20};
+  tel.init(CMD_WRITE, group, source, 5, 21.5);
+  uint8_t raw[24];
+  memcpy(raw, &tel, sizeof(raw));
+  std::vector<uint8_t> expected = {1, 1, 20, 5, 1, 2, 3, 0, 2, 3, 0x0C, 0x33};
+  expected.resize(24, 0);
+  EXPECT_EQ(Hex({raw, raw + 24}), Hex(expected));
+}
+
+TEST(EibTelegram, AddressAndDataSetters) {
+  _eib_telegram tel(CMD_READ);
+  tel.set_src_addr(15, 15, 255);
+  tel.set_group_addr(31, 7, 200);
+  const uint8_t bytes[3] = {9, 8, 7};
+  tel.set_data(bytes, 3);
+  EXPECT_EQ(tel.src[2], 255);
+  EXPECT_EQ(tel.dest[0], 31);
+  EXPECT_EQ(tel.dest[2], 200);
+  EXPECT_EQ(tel.len, 3);
+  uint8_t out[EIS_DATA_SIZE];
+  memset(out, 0xAA, sizeof(out));
+  tel.get_data(out);
+  EXPECT_EQ(Hex({out, out + EIS_DATA_SIZE}), Hex(Bytes({9, 8, 7})));
+  const uint8_t dest[3] = {4, 5, 6};
+  tel.set_dest_addr(dest);
+  EXPECT_EQ(tel.dest[1], 5);
+}
+
+}  // namespace

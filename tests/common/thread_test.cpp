@@ -1,0 +1,121 @@
+#include "thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Worker {
+  std::atomic<int> entries{0};
+  std::atomic<int> loops{0};
+  std::atomic<void*> seen_owner{nullptr};
+};
+
+// Counts its runs and spins until the handle's run flag is cleared.
+void* WorkerEntry(void* arg) {
+  CThread* self = static_cast<CThread*>(arg);
+  Worker* w = static_cast<Worker*>(self->GetOwner());
+  w->seen_owner = self->GetOwner();
+  w->entries++;
+  while (self->IsRunning()) {
+    w->loops++;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return nullptr;
+}
+
+bool WaitFor(const std::atomic<int>& value, int at_least) {
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (value.load() < at_least) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(Thread, StartRunsEntryWithOwnerAndStopJoins) {
+  Worker w;
+  CThread th;
+  EXPECT_FALSE(th.IsRunning());
+  ASSERT_EQ(th.Start(WorkerEntry, &w), 1);
+  EXPECT_TRUE(th.IsRunning());
+  ASSERT_TRUE(WaitFor(w.loops, 3));
+  EXPECT_EQ(w.seen_owner.load(), &w);
+  // A second start while running is refused and starts nothing.
+  EXPECT_EQ(th.Start(WorkerEntry, &w), 0);
+  EXPECT_EQ(th.Stop(), 1);
+  EXPECT_FALSE(th.IsRunning());
+  int loops_after_stop = w.loops.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(w.loops.load(), loops_after_stop);  // joined: the worker is gone
+  EXPECT_EQ(w.entries.load(), 1);
+}
+
+TEST(Thread, RestartAfterStopRunsEntryAgain) {
+  Worker w;
+  CThread th;
+  ASSERT_EQ(th.Start(WorkerEntry, &w), 1);
+  ASSERT_TRUE(WaitFor(w.entries, 1));
+  th.Stop();
+  ASSERT_EQ(th.Start(WorkerEntry, &w), 1);
+  ASSERT_TRUE(WaitFor(w.entries, 2));
+  th.Stop();
+  EXPECT_EQ(w.entries.load(), 2);
+}
+
+TEST(Thread, StopWithoutStartReturnsAtOnce) {
+  CThread th;
+  auto t0 = Clock::now();
+  EXPECT_EQ(th.Stop(), 1);
+  EXPECT_EQ(th.Stop(), 1);
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(15));
+}
+
+TEST(Thread, DestructorStopsTheWorker) {
+  Worker w;
+  {
+    CThread th;
+    ASSERT_EQ(th.Start(WorkerEntry, &w), 1);
+    ASSERT_TRUE(WaitFor(w.loops, 1));
+  }
+  int loops = w.loops.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(w.loops.load(), loops);
+}
+
+TEST(Thread, CriticalSectionExcludesOtherThreads) {
+  CCriticalSection cs;
+  std::atomic<int> acquired{0};
+  cs.Lock();
+  std::thread other([&] {
+    CLockGuard guard(cs);
+    acquired = 1;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(acquired.load(), 0);
+  cs.Unlock();
+  EXPECT_TRUE(WaitFor(acquired, 1));
+  other.join();
+
+  // Unsynchronised read-modify-write under the guard from several threads.
+  long counter = 0;
+  std::thread workers[4];
+  for (auto& t : workers) {
+    t = std::thread([&] {
+      for (int i = 0; i < 20000; ++i) {
+        CLockGuard guard(cs);
+        long v = counter;
+        counter = v + 1;
+      }
+    });
+  }
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(counter, 80000);
+}
+
+}  // namespace
