@@ -1,0 +1,370 @@
+#include "network_client.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "log.h"
+
+// ---------------------------------------------------------------------------
+// Shared socket helpers
+
+CLinkSocket::~CLinkSocket() {
+  if (m_fd >= 0) {
+    ::shutdown(m_fd, SHUT_RDWR);
+    ::close(m_fd);
+  }
+}
+
+void CLinkSocket::shutdown_both() {
+  if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+}
+
+namespace link_io {
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+long recv_full(int fd, void* buf, size_t count, const std::atomic<bool>* stop,
+               std::atomic<uint32_t>* rx_counter) {
+  char* p = static_cast<char*>(buf);
+  size_t got = 0;
+  while (got < count) {
+    if (stop && stop->load()) return -1;
+    ssize_t rc = ::recv(fd, p + got, count - got, 0);
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc <= 0) return static_cast<long>(rc);
+    got += static_cast<size_t>(rc);
+    if (rx_counter) rx_counter->fetch_add(static_cast<uint32_t>(rc));
+  }
+  return static_cast<long>(got);
+}
+
+int discard(int fd, uint64_t count, const std::atomic<bool>* stop,
+            std::atomic<uint32_t>* rx_counter) {
+  char chunk[16384];
+  while (count > 0) {
+    size_t part = count < sizeof(chunk) ? static_cast<size_t>(count) : sizeof(chunk);
+    if (recv_full(fd, chunk, part, stop, rx_counter) != static_cast<long>(part)) return 0;
+    count -= part;
+  }
+  return 1;
+}
+
+std::vector<char> build_message(int32_t id, uint32_t size, const void* payload) {
+  std::vector<char> msg(MSG_HEADER_SIZE + static_cast<size_t>(size));
+  _msg_header(id, size).to_bytes(reinterpret_cast<uint8_t*>(msg.data()));
+  if (size > 0 && payload) memcpy(msg.data() + MSG_HEADER_SIZE, payload, size);
+  return msg;
+}
+
+size_t send_all(int fd, const char* data, size_t len, int timeout_ms, bool* timed_out) {
+  *timed_out = false;
+  const int64_t deadline = now_ms() + timeout_ms;
+  size_t sent = 0;
+  while (sent < len) {
+    ssize_t rc = ::send(fd, data + sent, len - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (rc > 0) {
+      sent += static_cast<size_t>(rc);
+      continue;
+    }
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    int64_t left = deadline - now_ms();
+    if (left <= 0) {
+      *timed_out = true;
+      break;
+    }
+    pollfd pfd{fd, POLLOUT, 0};
+    int pr = ::poll(&pfd, 1, static_cast<int>(left));
+    if (pr == 0) {
+      *timed_out = true;
+      break;
+    }
+    if (pr < 0 && errno != EINTR) break;
+  }
+  return sent;
+}
+
+}  // namespace link_io
+
+// ---------------------------------------------------------------------------
+// CNetwork_Client
+
+std::atomic<uint32_t> CNetwork_Client::m_nrx_bytes{0};
+std::atomic<uint32_t> CNetwork_Client::m_ntx_bytes{0};
+
+namespace {
+constexpr int kDefaultReconnectMs = 5000;
+constexpr int kDefaultSendTimeoutMs = 60000;
+constexpr int kDefaultServerPort = 19001;
+constexpr int kSocketRetryMs = 1000;
+}  // namespace
+
+CNetwork_Client::CNetwork_Client()
+    : m_port(kDefaultServerPort),
+      m_stop(false),
+      m_connected(false),
+      m_reader_running(false),
+      m_reconnect_ms(kDefaultReconnectMs),
+      m_send_timeout_ms(kDefaultSendTimeoutMs) {}
+
+CNetwork_Client::~CNetwork_Client() {
+  m_stop.store(true);
+  std::shared_ptr<CLinkSocket> sock;
+  {
+    CLockGuard g(m_state_lock);
+    sock.swap(m_sock);
+  }
+  if (sock) sock->shutdown_both();
+  if (m_reader.joinable()) {
+    if (m_reader.get_id() == std::this_thread::get_id())
+      m_reader.detach();
+    else
+      m_reader.join();
+  }
+}
+
+void CNetwork_Client::set_server(const std::string& host, int port) {
+  CLockGuard g(m_state_lock);
+  m_host = host;
+  m_port = port;
+}
+
+int CNetwork_Client::get_socket() const {
+  auto sock = current_socket();
+  return sock ? sock->fd() : -1;
+}
+
+std::shared_ptr<CLinkSocket> CNetwork_Client::current_socket() const {
+  CLockGuard g(m_state_lock);
+  return m_sock;
+}
+
+int CNetwork_Client::start() {
+  if (m_stop.load()) return 0;
+  if (!m_reader_running.load() && !m_reader.joinable()) {
+    m_reader_running.store(true);
+    m_reader = std::thread(&CNetwork_Client::thread_sock_reader, this);
+  }
+  return 1;
+}
+
+void CNetwork_Client::wait_ms(int ms) {
+  for (int waited = 0; waited < ms && !m_stop.load(); waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void CNetwork_Client::disconnect() {
+  write_log("CNetwork_Client::disconnect()\n");
+  m_connected.store(false);
+  std::shared_ptr<CLinkSocket> sock;
+  {
+    CLockGuard g(m_state_lock);
+    sock.swap(m_sock);
+  }
+  // The number itself is closed by its last holder (see CLinkSocket).
+  if (sock) sock->shutdown_both();
+  if (m_handlers.network_client_disconnected) m_handlers.network_client_disconnected();
+}
+
+void CNetwork_Client::close() {
+  write_log("CNetwork_Client::close()\n");
+  send_cmd(MSG_CLOSE);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  m_connected.store(false);
+  m_stop.store(true);
+  disconnect();
+  if (!m_reader.joinable() || m_reader.get_id() == std::this_thread::get_id()) return;
+  for (int i = 0; i < 2000 && m_reader_running.load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  m_reader.join();
+}
+
+int CNetwork_Client::send_msg(int id, uint32_t size, const void* payload) {
+  if (m_stop.load() || !m_connected.load()) return 0;
+  std::shared_ptr<CLinkSocket> sock = current_socket();
+  if (!sock) return 0;
+  if (size > MSG_MAX_PAYLOAD) {
+    write_log("CNetwork_Client::send_msg - message size too big: ID: %d, size: %u\n", id, size);
+    return 0;
+  }
+  std::vector<char> msg = link_io::build_message(id, size, payload);
+  bool timed_out = false;
+  size_t sent;
+  {
+    CLockGuard g(m_send_lock);
+    sent = link_io::send_all(sock->fd(), msg.data(), msg.size(), m_send_timeout_ms.load(),
+                             &timed_out);
+  }
+  m_ntx_bytes.fetch_add(static_cast<uint32_t>(sent));
+  if (timed_out) {
+    write_log("CNetwork_Client::send_msg - send timeout\n");
+    if (current_socket() == sock) disconnect();
+    return 0;
+  }
+  if (sent != msg.size()) {
+    // Part of a message went out: the stream cannot continue in step.
+    if (sent > 0 && current_socket() == sock) disconnect();
+    return 0;
+  }
+  return 1;
+}
+
+int CNetwork_Client::send_int(int id, int32_t value) {
+  uint8_t payload[4];
+  _msg_header::put32(payload, static_cast<uint32_t>(value));
+  return send_msg(id, sizeof(payload), payload);
+}
+
+int CNetwork_Client::send_cmd(int id) { return send_msg(id, 0, nullptr); }
+
+bool CNetwork_Client::connect_once() {
+  std::string host;
+  int port;
+  {
+    CLockGuard g(m_state_lock);
+    host = m_host;
+    port = m_port;
+  }
+  std::string ip = host;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* res = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0) {
+    write_log("CNetwork_Client::error gethostbyname\n");
+  } else if (res) {
+    char text[INET_ADDRSTRLEN] = "";
+    const sockaddr_in* sa = reinterpret_cast<const sockaddr_in*>(res->ai_addr);
+    if (inet_ntop(AF_INET, &sa->sin_addr, text, sizeof(text))) {
+      write_log("%s = %s\n", res->ai_canonname ? res->ai_canonname : host.c_str(), text);
+      ip = text;
+    }
+  }
+  if (res) freeaddrinfo(res);
+  write_log("CNetwork_Client::using server ip: %s\n", ip.c_str());
+
+  std::shared_ptr<CLinkSocket> sock = current_socket();
+  if (!sock) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (inet_pton(AF_INET, ip.c_str(), &addr.sin_addr) != 1) return false;
+
+  // Connect without blocking so that close() is never held up by a slow peer.
+  int fd = sock->fd();
+  int flags = fcntl(fd, F_GETFL, 0);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  bool ok = false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+    ok = true;
+  } else if (errno == EINPROGRESS) {
+    while (!m_stop.load()) {
+      pollfd pfd{fd, POLLOUT, 0};
+      int pr = ::poll(&pfd, 1, 50);
+      if (pr == 0 || (pr < 0 && errno == EINTR)) continue;
+      int err = 0;
+      socklen_t len = sizeof(err);
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      ok = (pr > 0 && err == 0);
+      break;
+    }
+  }
+  fcntl(fd, F_SETFL, flags);
+  return ok && !m_stop.load();
+}
+
+void CNetwork_Client::read_one_message(const std::shared_ptr<CLinkSocket>& sock) {
+  const int fd = sock->fd();
+  uint8_t raw[MSG_HEADER_SIZE];
+  long rc = link_io::recv_full(fd, raw, sizeof(raw), &m_stop, &m_nrx_bytes);
+  if (rc != static_cast<long>(sizeof(raw))) {
+    if (m_stop.load()) return;
+    write_log("CNetwork_Client::rc %d\n", static_cast<int>(rc));
+    if (current_socket() == sock) disconnect();
+    return;
+  }
+  const _msg_header h = _msg_header::from_bytes(raw);
+  if (h.cob_id != MSG_COB_ID) {
+    write_log("CNetwork_Client::unknown cob_id: %d\n", h.cob_id);
+    return;
+  }
+  if (h.size > MSG_MAX_PAYLOAD) {
+    write_log("CNetwork_Client::read message too big, ID: %d,size: %u\n", h.id, h.size);
+    // Its payload is read and dropped so that it is never taken for headers.
+    if (!link_io::discard(fd, h.size, &m_stop, &m_nrx_bytes) && !m_stop.load() &&
+        current_socket() == sock)
+      disconnect();
+    return;
+  }
+  if (h.size == 0) {
+    if (!m_stop.load() && m_handlers.network_client_received)
+      m_handlers.network_client_received(h.id, 0, nullptr);
+    return;
+  }
+  char* buf = static_cast<char*>(malloc(h.size));
+  if (!buf) {
+    write_log("CNetwork_Client::read out of memory, ID: %d,size: %u\n", h.id, h.size);
+    if (!link_io::discard(fd, h.size, &m_stop, &m_nrx_bytes) && current_socket() == sock)
+      disconnect();
+    return;
+  }
+  rc = link_io::recv_full(fd, buf, h.size, &m_stop, &m_nrx_bytes);
+  if (rc == static_cast<long>(h.size)) {
+    if (!m_stop.load() && m_handlers.network_client_received)
+      m_handlers.network_client_received(h.id, h.size, buf);
+  } else if (!m_stop.load()) {
+    write_log("CNetwork_Client::rc %d\n", static_cast<int>(rc));
+    if (current_socket() == sock) disconnect();
+  }
+  free(buf);
+}
+
+void CNetwork_Client::thread_sock_reader() {
+  write_log("CNetwork_Client::thread_sock_reader - enter\n");
+  m_reader_running.store(true);
+  while (!m_stop.load()) {
+    if (!current_socket()) {
+      write_log("CNetwork_Client::connect()\n");
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (fd < 0) {
+        write_log("CNetwork_Client::socket_open error\n");
+        wait_ms(kSocketRetryMs);
+        continue;
+      }
+      CLockGuard g(m_state_lock);
+      m_sock = std::make_shared<CLinkSocket>(fd);
+    }
+    if (!m_connected.load()) {
+      if (connect_once()) {
+        m_connected.store(true);
+        if (m_handlers.network_client_connected) m_handlers.network_client_connected(get_socket());
+      } else if (!m_stop.load()) {
+        disconnect();
+        wait_ms(m_reconnect_ms.load());
+      }
+    }
+    std::shared_ptr<CLinkSocket> sock = current_socket();
+    if (!m_connected.load() || !sock) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    read_one_message(sock);
+  }
+  m_reader_running.store(false);
+  if (current_socket()) disconnect();
+  write_log("CNetwork_Client::thread_sock_reader - leave\n");
+}

@@ -1,0 +1,134 @@
+// Client end of the TCP message link (runs in the panel program) and the
+// socket helpers both link ends share.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "msg_header.h"
+#include "thread.h"
+
+// A TCP socket number with exactly one owner: the number is closed when the
+// last holder lets go, so a reused number never mixes two connections.
+// Other threads end a connection with shutdown_both(), never with close.
+class CLinkSocket {
+ public:
+  explicit CLinkSocket(int fd) : m_fd(fd) {}
+  ~CLinkSocket();
+  CLinkSocket(const CLinkSocket&) = delete;
+  CLinkSocket& operator=(const CLinkSocket&) = delete;
+
+  int fd() const { return m_fd; }
+  // Shuts both directions down; a blocked read or write returns at once.
+  void shutdown_both();
+
+ private:
+  int m_fd;
+};
+
+namespace link_io {
+
+// Reads exactly count bytes. Returns count, or the result of the read that
+// ended early (0: closed by the peer, -1: error or stop set between reads).
+// Every received byte is added to *rx_counter when one is given.
+long recv_full(int fd, void* buf, size_t count, const std::atomic<bool>* stop,
+               std::atomic<uint32_t>* rx_counter);
+
+// Reads and throws away count bytes (the payload of a refused message), so
+// the stream stays in step. 1 when all were read, 0 otherwise.
+int discard(int fd, uint64_t count, const std::atomic<bool>* stop,
+            std::atomic<uint32_t>* rx_counter);
+
+// Header and payload in one buffer. payload may be nullptr when size is 0.
+std::vector<char> build_message(int32_t id, uint32_t size, const void* payload);
+
+// Sends the whole buffer, looping over partial writes, without SIGPIPE.
+// Waits for writability at most timeout_ms in all. Returns the bytes sent;
+// *timed_out tells whether the deadline ended it.
+size_t send_all(int fd, const char* data, size_t len, int timeout_ms, bool* timed_out);
+
+// Monotonic milliseconds.
+int64_t now_ms();
+
+}  // namespace link_io
+
+// The functions a program installs to take part in the link. Calls happen
+// on the reader thread. Empty slots are skipped.
+struct NetworkClientHandlers {
+  // The connection is up (the panel sends its password message from here).
+  std::function<void(int sock)> network_client_connected;
+  // One complete message; payload is nullptr when size is 0. The payload
+  // stays the link's and is freed after the call returns.
+  std::function<void(int id, uint32_t size, const char* payload)> network_client_received;
+  // The socket was closed (also after every failed connection attempt).
+  std::function<void()> network_client_disconnected;
+};
+
+class CNetwork_Client {
+ public:
+  CNetwork_Client();
+  ~CNetwork_Client();
+  CNetwork_Client(const CNetwork_Client&) = delete;
+  CNetwork_Client& operator=(const CNetwork_Client&) = delete;
+
+  // Set before start().
+  void set_handlers(const NetworkClientHandlers& handlers) { m_handlers = handlers; }
+  // Server host name or address text and port; read again on every
+  // connection attempt, so it may be changed while running.
+  void set_server(const std::string& host, int port);
+  // Pause after a failed connection attempt (default 5000 ms).
+  void set_reconnect_interval_ms(int ms) { m_reconnect_ms.store(ms); }
+  // Longest wait for the socket to take a message (default 60000 ms).
+  void set_send_timeout_ms(int ms) { m_send_timeout_ms.store(ms); }
+
+  // 0 once closed; otherwise starts the reader when it is not running and
+  // returns 1.
+  int start();
+  // 1 when the whole message went out, else 0. Safe from every thread;
+  // messages of different threads never interleave.
+  int send_msg(int id, uint32_t size, const void* payload);
+  int send_int(int id, int32_t value);
+  int send_cmd(int id);
+  // Drops the connection; the reader connects again.
+  void disconnect();
+  // Sends MSG_CLOSE, ends the connection and the reader for good.
+  void close();
+
+  bool is_connected() const { return m_connected.load(); }
+  bool is_reader_running() const { return m_reader_running.load(); }
+  // The connected socket number, -1 while there is none.
+  int get_socket() const;
+
+  // Every byte received / handed to the socket by any client; never reset.
+  static std::atomic<uint32_t> m_nrx_bytes;
+  static std::atomic<uint32_t> m_ntx_bytes;
+
+ private:
+  void thread_sock_reader();
+  bool connect_once();
+  void read_one_message(const std::shared_ptr<CLinkSocket>& sock);
+  std::shared_ptr<CLinkSocket> current_socket() const;
+  void wait_ms(int ms);
+
+  NetworkClientHandlers m_handlers;
+
+  mutable CCriticalSection m_state_lock;  // m_sock, m_host, m_port
+  std::shared_ptr<CLinkSocket> m_sock;
+  std::string m_host;
+  int m_port;
+
+  CCriticalSection m_send_lock;  // one message at a time on the wire
+
+  std::atomic<bool> m_stop;
+  std::atomic<bool> m_connected;
+  std::atomic<bool> m_reader_running;
+  std::atomic<int> m_reconnect_ms;
+  std::atomic<int> m_send_timeout_ms;
+  std::thread m_reader;
+};

@@ -1,0 +1,452 @@
+#include "network_svr.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "eib_telegram.h"
+#include "log.h"
+
+namespace {
+constexpr int kDefaultSendTimeoutMs = 5000;
+constexpr size_t kDefaultMaxQueueBytes = 32u * 1024u * 1024u;
+constexpr int kListenBacklog = 128;
+constexpr int kWriterIdlePollMs = 200;
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+}  // namespace
+
+struct CNetwork_Svr::Connection {
+  Connection(int conn_id, int fd, const std::string& peer_text)
+      : id(conn_id), sock(fd), peer(peer_text) {}
+
+  const int id;
+  CLinkSocket sock;  // the number is closed when the last holder lets go
+  const std::string peer;
+  std::atomic<bool> subscribed{false};
+  std::atomic<bool> logged_on{false};
+  // Under the server lock:
+  bool removed = false;
+  std::deque<std::shared_ptr<std::vector<char>>> queue;
+  size_t front_offset = 0;  // bytes of queue.front() already sent
+  size_t queued_bytes = 0;
+  int64_t last_progress_ms = 0;
+};
+
+CNetwork_Svr::CNetwork_Svr()
+    : m_next_conn_id(1),
+      m_port(0),
+      m_listen_fd(-1),
+      m_wake_fd(-1),
+      m_bound_port(0),
+      m_started(false),
+      m_listening(false),
+      m_stop(false),
+      m_log_network_in(true),
+      m_send_timeout_ms(kDefaultSendTimeoutMs),
+      m_max_queue_bytes(kDefaultMaxQueueBytes) {}
+
+CNetwork_Svr::~CNetwork_Svr() { stop(); }
+
+void CNetwork_Svr::set_send_limits(int timeout_ms, size_t max_queue_bytes) {
+  m_send_timeout_ms.store(timeout_ms);
+  m_max_queue_bytes.store(max_queue_bytes);
+}
+
+int CNetwork_Svr::start(int port, const std::string& bind_address) {
+  if (m_started.exchange(true)) return 0;
+  m_port = port;
+  m_bind_address = bind_address;
+  m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  m_acceptor = std::thread(&CNetwork_Svr::thread_sock_acceptor, this);
+  m_writer = std::thread(&CNetwork_Svr::thread_sock_writer, this);
+  return 1;
+}
+
+void CNetwork_Svr::stop() {
+  if (!m_started.load() || m_stop.exchange(true)) return;
+  wake_writer();
+  if (m_acceptor.joinable()) m_acceptor.join();
+  if (m_writer.joinable()) m_writer.join();
+  {
+    CLockGuard g(m_lock);
+    for (const ConnPtr& c : m_conns) c->sock.shutdown_both();
+  }
+  reap_readers(true);
+  if (m_wake_fd >= 0) {
+    ::close(m_wake_fd);
+    m_wake_fd = -1;
+  }
+}
+
+void CNetwork_Svr::wake_writer() {
+  if (m_wake_fd < 0) return;
+  uint64_t one = 1;
+  ssize_t rc = ::write(m_wake_fd, &one, sizeof(one));
+  (void)rc;  // a full counter already wakes the writer
+}
+
+void CNetwork_Svr::reap_readers(bool all) {
+  std::list<Reader> finished;
+  {
+    CLockGuard g(m_readers_lock);
+    for (auto it = m_readers.begin(); it != m_readers.end();) {
+      if (all || it->done->load()) {
+        finished.push_back(std::move(*it));
+        it = m_readers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (Reader& r : finished)
+    if (r.thread.joinable()) r.thread.join();
+}
+
+// ---------------------------------------------------------------------------
+// Accepting and reading
+
+bool CNetwork_Svr::open_listen_socket() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) {
+    write_log("CNetwork_Svr::socket_open error: %d\n", fd);
+    for (int i = 0; i < 100 && !m_stop.load(); ++i) sleep_ms(10);
+    return false;
+  }
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(m_port));
+  if (inet_pton(AF_INET, m_bind_address.c_str(), &addr.sin_addr) != 1)
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    write_log("CNetwork_Svr::error bind to port: %d\n", m_port);
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    for (int i = 0; i < 200 && !m_stop.load(); ++i) sleep_ms(10);
+    return false;
+  }
+  if (::listen(fd, kListenBacklog) != 0) {
+    write_log("CNetwork_Svr::error listen\n");
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    for (int i = 0; i < 100 && !m_stop.load(); ++i) sleep_ms(10);
+    return false;
+  }
+  socklen_t len = sizeof(addr);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    m_bound_port.store(ntohs(addr.sin_port));
+  m_listen_fd = fd;
+  return true;
+}
+
+void CNetwork_Svr::thread_sock_acceptor() {
+  write_log("CNetwork_Svr::thread_sock_acceptor - enter\n");
+  while (!m_stop.load() && !open_listen_socket()) {
+  }
+  if (m_listen_fd >= 0) m_listening.store(true);
+
+  while (!m_stop.load() && m_listen_fd >= 0) {
+    reap_readers(false);
+    pollfd pfd{m_listen_fd, POLLIN, 0};
+    int pr = ::poll(&pfd, 1, 100);
+    if (pr <= 0) continue;
+    sockaddr_in peer{};
+    socklen_t len = sizeof(peer);
+    int fd = ::accept(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
+      write_log("CNetwork_Svr::accept error: %d\n", errno);
+      sleep_ms(100);  // e.g. out of file numbers: do not spin
+      continue;
+    }
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
+    ConnPtr conn;
+    {
+      CLockGuard g(m_lock);
+      conn = std::make_shared<Connection>(m_next_conn_id++, fd, text);
+      m_conns.push_back(conn);
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    CLockGuard g(m_readers_lock);
+    m_readers.push_back(Reader{std::thread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
+  }
+
+  if (m_listen_fd >= 0) {
+    ::shutdown(m_listen_fd, SHUT_RDWR);
+    ::close(m_listen_fd);
+    m_listen_fd = -1;
+  }
+  write_log("CNetwork_Svr::thread_sock_acceptor - leave\n");
+}
+
+void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done) {
+  write_log("CNetwork_Svr::thread_sock_reader - enter\n");
+  if (m_handlers.network_svr_connected) m_handlers.network_svr_connected(conn->id);
+  write_log("CNetwork_Svr::accept new connection from %s\n", conn->peer.c_str());
+
+  serve_connection(conn);
+
+  {
+    CLockGuard g(m_lock);
+    if (!conn->removed) drop_locked(conn);
+  }
+  write_log("CNetwork_Svr::connection closed: %s\n", conn->peer.c_str());
+  write_log("CNetwork_Svr::thread_sock_reader - leave\n");
+  done->store(true);
+}
+
+bool CNetwork_Svr::payload_allowed(const ConnPtr& conn, uint32_t size) const {
+  if (size > MSG_MAX_PAYLOAD) return false;
+  return conn->logged_on.load() || size <= kMaxPayloadBeforeLogon;
+}
+
+void CNetwork_Svr::serve_connection(const ConnPtr& conn) {
+  const int fd = conn->sock.fd();
+  while (!m_stop.load()) {
+    uint8_t raw[MSG_HEADER_SIZE];
+    if (link_io::recv_full(fd, raw, sizeof(raw), &m_stop, nullptr) !=
+        static_cast<long>(sizeof(raw)))
+      return;
+    const _msg_header h = _msg_header::from_bytes(raw);
+    if (h.cob_id != MSG_COB_ID) {
+      write_log("CNetwork_Svr::unknown cob_id: %d\n", h.cob_id);
+      continue;
+    }
+    if (h.id == MSG_CLOSE) return;
+    if (h.id == MSG_LOGIC_DEBUG_ENABLE) conn->subscribed.store(true);
+    if (h.id == MSG_LOGIC_DEBUG_DISABLE) conn->subscribed.store(false);
+
+    if (!payload_allowed(conn, h.size)) {
+      write_log("CNetwork_Svr:: message too big\n");
+      // Read past the payload so that it is never taken for headers.
+      if (!link_io::discard(fd, h.size, &m_stop, nullptr)) return;
+      continue;
+    }
+    if (h.size == 0) {
+      if (m_handlers.network_svr_received) m_handlers.network_svr_received(h.id, 0, nullptr, conn->id);
+      continue;
+    }
+    char* buf = static_cast<char*>(malloc(h.size));
+    if (!buf) {
+      write_log("CNetwork_Svr:: message lost\n");
+      if (!link_io::discard(fd, h.size, &m_stop, nullptr)) return;
+      continue;
+    }
+    if (link_io::recv_full(fd, buf, h.size, &m_stop, nullptr) != static_cast<long>(h.size)) {
+      write_log("CNetwork_Svr:: message lost\n");
+      free(buf);
+      return;
+    }
+    if (h.id == MSG_NETVAR && h.size == sizeof(_eib_telegram) && m_log_network_in.load()) {
+      _eib_telegram tel;
+      memcpy(&tel, buf, sizeof(tel));
+      DumpEibMsg("<-TCP: ", tel, nullptr);
+    }
+    if (m_handlers.network_svr_received)
+      m_handlers.network_svr_received(h.id, h.size, buf, conn->id);
+    else
+      free(buf);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Connection list and logon state
+
+CNetwork_Svr::ConnPtr CNetwork_Svr::find_locked(int conn) const {
+  for (const ConnPtr& c : m_conns)
+    if (c->id == conn) return c;
+  return nullptr;
+}
+
+void CNetwork_Svr::drop_locked(const ConnPtr& conn) {
+  m_conns.remove(conn);
+  conn->removed = true;
+  conn->queue.clear();
+  conn->front_offset = 0;
+  conn->queued_bytes = 0;
+  conn->sock.shutdown_both();  // wakes its reader, which then ends
+}
+
+int CNetwork_Svr::set_logged_on(int conn, bool on) {
+  CLockGuard g(m_lock);
+  ConnPtr c = find_locked(conn);
+  if (!c) return 0;
+  c->logged_on.store(on);
+  return 1;
+}
+
+bool CNetwork_Svr::is_logged_on(int conn) const {
+  CLockGuard g(m_lock);
+  ConnPtr c = find_locked(conn);
+  return c && c->logged_on.load();
+}
+
+bool CNetwork_Svr::is_subscribed(int conn) const {
+  CLockGuard g(m_lock);
+  ConnPtr c = find_locked(conn);
+  return c && c->subscribed.load();
+}
+
+size_t CNetwork_Svr::connection_count() const {
+  CLockGuard g(m_lock);
+  return m_conns.size();
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+bool CNetwork_Svr::enqueue_locked(const ConnPtr& conn,
+                                  const std::shared_ptr<std::vector<char>>& msg) {
+  if (conn->queue.empty()) conn->last_progress_ms = link_io::now_ms();
+  conn->queue.push_back(msg);
+  conn->queued_bytes += msg->size();
+  return conn->queued_bytes <= m_max_queue_bytes.load();
+}
+
+int CNetwork_Svr::send_msg(int id, uint32_t size, const void* payload, int conn) {
+  if (size > MSG_MAX_PAYLOAD) {
+    write_log("CNetwork_Svr::send_msg - message size too big: ID: %d, size: %u\n", id, size);
+    return 0;
+  }
+  if (id == MSG_NETVAR && size == sizeof(_eib_telegram) && payload) {
+    _eib_telegram tel;
+    memcpy(&tel, payload, sizeof(tel));
+    DumpEibMsg("->TCP: ", tel, nullptr);
+  }
+  {
+    CLockGuard g(m_lock);
+    if (m_conns.empty()) return 1;
+  }
+  // One copy of the message, shared by every connection it goes to.
+  auto msg = std::make_shared<std::vector<char>>(link_io::build_message(id, size, payload));
+  int overflowed = 0;
+  {
+    CLockGuard g(m_lock);
+    std::vector<ConnPtr> full;
+    for (const ConnPtr& c : m_conns) {
+      if (conn != 0 && c->id != conn) continue;
+      if (conn == 0 && !c->logged_on.load()) continue;
+      if (id == MSG_LOGIC_DEBUG_BLOCK && !c->subscribed.load()) continue;
+      if (!enqueue_locked(c, msg)) full.push_back(c);
+    }
+    for (const ConnPtr& c : full) drop_locked(c);
+    overflowed = static_cast<int>(full.size());
+  }
+  for (int i = 0; i < overflowed; ++i)
+    write_log("CNetwork_Svr::send_msg error, removing socket\n");
+  wake_writer();
+  return 1;
+}
+
+int CNetwork_Svr::send_int(int id, int32_t value, int conn) {
+  uint8_t payload[4];
+  _msg_header::put32(payload, static_cast<uint32_t>(value));
+  return send_msg(id, sizeof(payload), payload, conn);
+}
+
+int CNetwork_Svr::send_cmd(int id, int conn) { return send_msg(id, 0, nullptr, conn); }
+
+int CNetwork_Svr::send_msg_except(int id, uint32_t size, const void* payload, int conn) {
+  std::vector<int> targets;
+  {
+    CLockGuard g(m_lock);
+    for (const ConnPtr& c : m_conns)
+      if (c->id != conn && c->logged_on.load()) targets.push_back(c->id);
+  }
+  for (int target : targets) send_msg(id, size, payload, target);
+  return 1;
+}
+
+// Writes what the socket takes now from the connection's queue. false when
+// the socket failed.
+bool CNetwork_Svr::write_some(const ConnPtr& conn) {
+  for (;;) {
+    std::shared_ptr<std::vector<char>> msg;
+    size_t offset;
+    {
+      CLockGuard g(m_lock);
+      if (conn->removed || conn->queue.empty()) return true;
+      msg = conn->queue.front();
+      offset = conn->front_offset;
+    }
+    ssize_t rc = ::send(conn->sock.fd(), msg->data() + offset, msg->size() - offset,
+                        MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (rc < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    CLockGuard g(m_lock);
+    if (conn->removed || conn->queue.empty() || conn->queue.front() != msg) return true;
+    conn->front_offset += static_cast<size_t>(rc);
+    conn->queued_bytes -= static_cast<size_t>(rc);
+    conn->last_progress_ms = link_io::now_ms();
+    if (conn->front_offset == msg->size()) {
+      conn->queue.pop_front();
+      conn->front_offset = 0;
+    }
+  }
+}
+
+void CNetwork_Svr::thread_sock_writer() {
+  write_log("CNetwork_Svr::thread_sock_writer - enter\n");
+  while (!m_stop.load()) {
+    std::vector<ConnPtr> pending;
+    int timeout = kWriterIdlePollMs;
+    const int limit = m_send_timeout_ms.load();
+    {
+      CLockGuard g(m_lock);
+      const int64_t now = link_io::now_ms();
+      for (const ConnPtr& c : m_conns) {
+        if (c->queue.empty()) continue;
+        pending.push_back(c);
+        int64_t left = c->last_progress_ms + limit - now;
+        if (left < 0) left = 0;
+        if (left < timeout) timeout = static_cast<int>(left);
+      }
+    }
+    std::vector<pollfd> fds;
+    fds.push_back(pollfd{m_wake_fd, POLLIN, 0});
+    for (const ConnPtr& c : pending) fds.push_back(pollfd{c->sock.fd(), POLLOUT, 0});
+    int pr = ::poll(fds.data(), fds.size(), timeout);
+    if (pr < 0 && errno != EINTR) sleep_ms(10);
+    if (fds[0].revents & POLLIN) {
+      uint64_t count;
+      ssize_t rc = ::read(m_wake_fd, &count, sizeof(count));
+      (void)rc;
+    }
+
+    std::vector<ConnPtr> failed;
+    for (size_t i = 0; i < pending.size(); ++i) {
+      if (fds[i + 1].revents == 0) continue;
+      if (!write_some(pending[i])) failed.push_back(pending[i]);
+    }
+    int dropped = 0;
+    {
+      CLockGuard g(m_lock);
+      const int64_t now = link_io::now_ms();
+      for (const ConnPtr& c : pending) {
+        if (c->removed) continue;
+        bool stalled = !c->queue.empty() && now - c->last_progress_ms >= limit;
+        bool broken = false;
+        for (const ConnPtr& f : failed) broken = broken || f == c;
+        if (stalled || broken) {
+          drop_locked(c);
+          ++dropped;
+        }
+      }
+    }
+    for (int i = 0; i < dropped; ++i) write_log("CNetwork_Svr::send_msg error, removing socket\n");
+  }
+  write_log("CNetwork_Svr::thread_sock_writer - leave\n");
+}

@@ -1,0 +1,129 @@
+// Server end of the TCP message link (runs in the daemon): one acceptor
+// thread, one reader thread per connection and one writer thread that
+// drains a bounded send queue per connection.
+//
+// Connections are named by a connection id (1, 2, ... never reused while the
+// server lives), not by their socket number; 0 as a target means "every
+// logged-on connection".
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "msg_header.h"
+#include "network_client.h"
+#include "thread.h"
+
+// The functions the program installs; called on the connection's reader
+// thread. Set before start().
+struct NetworkSvrHandlers {
+  // A connection was accepted and entered in the connection list.
+  std::function<void(int conn)> network_svr_connected;
+  // One complete message. payload is nullptr when size is 0, otherwise
+  // allocated with malloc and owned by the callee, which frees it.
+  // Without a handler the server frees it.
+  std::function<void(int id, uint32_t size, char* payload, int conn)> network_svr_received;
+};
+
+class CNetwork_Svr {
+ public:
+  // A connection that is not logged on may send payloads of at most this
+  // many bytes (the password message is 64); larger ones are read and
+  // dropped without being kept.
+  static constexpr uint32_t kMaxPayloadBeforeLogon = 256;
+
+  CNetwork_Svr();
+  ~CNetwork_Svr();
+  CNetwork_Svr(const CNetwork_Svr&) = delete;
+  CNetwork_Svr& operator=(const CNetwork_Svr&) = delete;
+
+  void set_handlers(const NetworkSvrHandlers& handlers) { m_handlers = handlers; }
+  // A connection whose queued data makes no progress for timeout_ms, or
+  // whose queue grows above max_queue_bytes, is dropped.
+  // Defaults: 5000 ms, 32 MiB.
+  void set_send_limits(int timeout_ms, size_t max_queue_bytes);
+  // Trace of received telegrams (daemon setting LogNetworkIn, default on).
+  void set_log_network_in(bool on) { m_log_network_in.store(on); }
+
+  // Starts the acceptor (which listens on the port of the given local
+  // address; port 0: any free port, see listen_port()) and the writer.
+  // 0 when already started.
+  int start(int port, const std::string& bind_address = "0.0.0.0");
+  // Ends accepting and writing, ends every connection and waits for all
+  // threads. The server cannot be started again.
+  void stop();
+
+  bool is_listening() const { return m_listening.load(); }
+  // The bound port once listening, else 0.
+  int listen_port() const { return m_bound_port.load(); }
+
+  // Queues a message for one connection (conn > 0) or for every logged-on
+  // connection (conn 0). Id 12 only reaches subscribed connections.
+  // Returns 0 only when the message is too large. Never waits for a socket.
+  int send_msg(int id, uint32_t size, const void* payload, int conn);
+  int send_int(int id, int32_t value, int conn);
+  int send_cmd(int id, int conn);
+  // Every logged-on connection except conn. Returns 1.
+  int send_msg_except(int id, uint32_t size, const void* payload, int conn);
+
+  // Logon state, set by the message dispatcher after an accepted password.
+  // 0 when the connection is unknown.
+  int set_logged_on(int conn, bool on);
+  bool is_logged_on(int conn) const;
+  bool is_subscribed(int conn) const;
+  size_t connection_count() const;
+
+ private:
+  struct Connection;
+  typedef std::shared_ptr<Connection> ConnPtr;
+
+  void thread_sock_acceptor();
+  void thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done);
+  void thread_sock_writer();
+  bool open_listen_socket();
+  void serve_connection(const ConnPtr& conn);
+  bool payload_allowed(const ConnPtr& conn, uint32_t size) const;
+  ConnPtr find_locked(int conn) const;
+  // Under m_lock: takes the connection out, ends it, clears its queue.
+  void drop_locked(const ConnPtr& conn);
+  // Under m_lock: appends to one queue; false when that overflowed it.
+  bool enqueue_locked(const ConnPtr& conn, const std::shared_ptr<std::vector<char>>& msg);
+  bool write_some(const ConnPtr& conn);
+  void wake_writer();
+  void reap_readers(bool all);
+
+  NetworkSvrHandlers m_handlers;
+
+  mutable CCriticalSection m_lock;  // m_conns and every connection's queue
+  std::list<ConnPtr> m_conns;
+  int m_next_conn_id;
+
+  struct Reader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  CCriticalSection m_readers_lock;
+  std::list<Reader> m_readers;
+
+  int m_port;
+  std::string m_bind_address;
+  int m_listen_fd;  // owned by the acceptor thread
+  int m_wake_fd;    // eventfd that wakes the writer
+  std::atomic<int> m_bound_port;
+  std::atomic<bool> m_started;
+  std::atomic<bool> m_listening;
+  std::atomic<bool> m_stop;
+  std::atomic<bool> m_log_network_in;
+  std::atomic<int> m_send_timeout_ms;
+  std::atomic<size_t> m_max_queue_bytes;
+  std::thread m_acceptor;
+  std::thread m_writer;
+};

@@ -1,0 +1,230 @@
+// Helpers for the link tests: log capture, bounded waits and raw sockets on
+// 127.0.0.1.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log.h"
+#include "msg_header.h"
+
+namespace nettest {
+
+// Waits until pred() holds, at most timeout_ms. Returns pred()'s last value.
+inline bool wait_until(const std::function<bool()>& pred, int timeout_ms = 3000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= end) return pred();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Collects every logged text while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    clear();
+    SetWriteLogHook(&LogCapture::hook);
+  }
+  ~LogCapture() { SetWriteLogHook(nullptr); }
+
+  static void clear() {
+    std::lock_guard<std::mutex> g(mutex());
+    lines().clear();
+  }
+  static int count(const std::string& needle) {
+    std::lock_guard<std::mutex> g(mutex());
+    int n = 0;
+    for (const std::string& l : lines())
+      if (l.find(needle) != std::string::npos) ++n;
+    return n;
+  }
+  static bool wait_for(const std::string& needle, int min_count = 1, int timeout_ms = 3000) {
+    return wait_until([&] { return count(needle) >= min_count; }, timeout_ms);
+  }
+
+ private:
+  static void hook(const char* text) {
+    std::lock_guard<std::mutex> g(mutex());
+    lines().push_back(text);
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> l;
+    return l;
+  }
+};
+
+// Closes its socket number on scope exit.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  void reset(int f = -1) {
+    if (fd >= 0) ::close(fd);
+    fd = f;
+  }
+};
+
+inline sockaddr_in loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+inline int bound_port(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
+// A listening TCP socket on 127.0.0.1 (port 0: any free port).
+inline int tcp_listen(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in a = loopback(port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(fd, 16) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A TCP port on 127.0.0.1 that nobody listens on right now.
+inline int free_tcp_port() {
+  Fd s(tcp_listen(0));
+  return bound_port(s.fd);
+}
+
+inline int free_udp_port() {
+  Fd s(::socket(AF_INET, SOCK_DGRAM, 0));
+  sockaddr_in a = loopback(0);
+  ::bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  return bound_port(s.fd);
+}
+
+inline int tcp_accept(int listen_fd, int timeout_ms = 3000) {
+  pollfd p{listen_fd, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return -1;
+  return ::accept(listen_fd, nullptr, nullptr);
+}
+
+inline int tcp_connect(int port, int rcvbuf = 0) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof(rcvbuf));
+  sockaddr_in a = loopback(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline bool send_bytes(int fd, const void* data, size_t len) {
+  const char* p = static_cast<const char*>(data);
+  while (len > 0) {
+    ssize_t rc = ::send(fd, p, len, MSG_NOSIGNAL);
+    if (rc <= 0) return false;
+    p += rc;
+    len -= static_cast<size_t>(rc);
+  }
+  return true;
+}
+
+// Reads exactly len bytes; false on end of stream, error or timeout.
+inline bool recv_bytes(int fd, void* data, size_t len, int timeout_ms = 3000) {
+  char* p = static_cast<char*>(data);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (len > 0) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    end - std::chrono::steady_clock::now())
+                                    .count());
+    if (left <= 0) return false;
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, left) <= 0) return false;
+    ssize_t rc = ::recv(fd, p, len, 0);
+    if (rc <= 0) return false;
+    p += rc;
+    len -= static_cast<size_t>(rc);
+  }
+  return true;
+}
+
+// True when the peer closed the stream within timeout_ms (data before the
+// end is skipped).
+inline bool wait_closed(int fd, int timeout_ms = 3000) {
+  char buf[4096];
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 50) <= 0) continue;
+    ssize_t rc = ::recv(fd, buf, sizeof(buf), 0);
+    if (rc <= 0) return true;
+  }
+  return false;
+}
+
+// Header bytes, with a chosen cob_id.
+inline std::vector<uint8_t> header_bytes(int32_t id, uint32_t size, int32_t cob_id = MSG_COB_ID) {
+  _msg_header h(id, size);
+  h.cob_id = cob_id;
+  std::vector<uint8_t> out(MSG_HEADER_SIZE);
+  h.to_bytes(out.data());
+  return out;
+}
+
+// A payload that reads as a run of valid empty headers with the given id,
+// so a receiver that took it for headers would report that id.
+inline std::vector<uint8_t> fake_header_payload(uint32_t size, int32_t fake_id) {
+  std::vector<uint8_t> one = header_bytes(fake_id, 0);
+  std::vector<uint8_t> out(size);
+  for (uint32_t i = 0; i < size; ++i) out[i] = one[i % one.size()];
+  return out;
+}
+
+inline bool send_msg_raw(int fd, int32_t id, const std::vector<uint8_t>& payload,
+                         int32_t cob_id = MSG_COB_ID) {
+  std::vector<uint8_t> m = header_bytes(id, static_cast<uint32_t>(payload.size()), cob_id);
+  m.insert(m.end(), payload.begin(), payload.end());
+  return send_bytes(fd, m.data(), m.size());
+}
+
+// Reads one message; false on timeout or end of stream.
+inline bool recv_msg_raw(int fd, _msg_header* h, std::vector<uint8_t>* payload,
+                         int timeout_ms = 3000) {
+  uint8_t raw[MSG_HEADER_SIZE];
+  if (!recv_bytes(fd, raw, sizeof(raw), timeout_ms)) return false;
+  *h = _msg_header::from_bytes(raw);
+  payload->assign(h->size, 0);
+  return h->size == 0 || recv_bytes(fd, payload->data(), h->size, timeout_ms);
+}
+
+// True when nothing arrives within ms.
+inline bool quiet_for(int fd, int ms) {
+  pollfd pfd{fd, POLLIN, 0};
+  return ::poll(&pfd, 1, ms) == 0;
+}
+
+}  // namespace nettest

@@ -1,0 +1,244 @@
+// Client end of the message link against a raw TCP server on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "net_test_util.h"
+#include "network_client.h"
+
+using namespace nettest;
+
+namespace {
+
+struct Received {
+  int id;
+  uint32_t size;
+  bool had_payload;
+  std::vector<char> data;
+};
+
+class NetworkClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetworkClientHandlers h;
+    h.network_client_connected = [this](int) { ++connected; };
+    h.network_client_disconnected = [this] { ++disconnected; };
+    h.network_client_received = [this](int id, uint32_t size, const char* payload) {
+      std::lock_guard<std::mutex> g(mutex);
+      Received r{id, size, payload != nullptr, {}};
+      if (payload) r.data.assign(payload, payload + size);
+      received.push_back(std::move(r));
+    };
+    client.set_handlers(h);
+    client.set_reconnect_interval_ms(100);
+  }
+
+  // Starts the client against a raw listener and accepts its connection.
+  void connect_raw() {
+    listener.reset(tcp_listen(0));
+    ASSERT_GE(listener.fd, 0);
+    client.set_server("127.0.0.1", bound_port(listener.fd));
+    ASSERT_EQ(client.start(), 1);
+    peer.reset(tcp_accept(listener.fd));
+    ASSERT_GE(peer.fd, 0);
+    ASSERT_TRUE(wait_until([&] { return client.is_connected() && connected > 0; }));
+  }
+
+  size_t received_count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return received.size();
+  }
+
+  LogCapture log;
+  std::atomic<int> connected{0};
+  std::atomic<int> disconnected{0};
+  std::mutex mutex;
+  std::vector<Received> received;
+  CNetwork_Client client;
+  Fd listener;
+  Fd peer;
+};
+
+TEST_F(NetworkClientTest, ReceivesFramesAndSkipsBadHeadersAndOversizedPayloads) {
+  connect_raw();
+  const uint32_t rx_before = CNetwork_Client::m_nrx_bytes.load();
+
+  std::vector<uint8_t> largest(MSG_MAX_PAYLOAD);
+  for (size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_TRUE(send_msg_raw(peer.fd, 7, {}));
+  ASSERT_TRUE(send_msg_raw(peer.fd, 8, {'h', 'e', 'l', 'l', 'o'}));
+  ASSERT_TRUE(send_msg_raw(peer.fd, 30, largest));
+  // One byte over the limit, with a payload that looks like headers of id 99.
+  ASSERT_TRUE(send_msg_raw(peer.fd, 9, fake_header_payload(MSG_MAX_PAYLOAD + 1, 99)));
+  ASSERT_TRUE(send_msg_raw(peer.fd, 5, {}, 1234));
+  ASSERT_TRUE(send_msg_raw(peer.fd, 20, {'a', 'b', 'c'}));
+
+  ASSERT_TRUE(wait_until([&] { return received_count() >= 4; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard<std::mutex> g(mutex);
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_EQ(received[0].id, 7);
+  EXPECT_EQ(received[0].size, 0u);
+  EXPECT_FALSE(received[0].had_payload);
+  EXPECT_EQ(received[1].id, 8);
+  EXPECT_EQ(std::string(received[1].data.begin(), received[1].data.end()), "hello");
+  EXPECT_EQ(received[2].id, 30);
+  EXPECT_EQ(received[2].size, MSG_MAX_PAYLOAD);
+  EXPECT_EQ(0, memcmp(received[2].data.data(), largest.data(), largest.size()));
+  EXPECT_EQ(received[3].id, 20);
+  EXPECT_EQ(std::string(received[3].data.begin(), received[3].data.end()), "abc");
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::read message too big, ID: 9,size: 4194289\n"), 1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::unknown cob_id: 1234\n"), 1);
+  EXPECT_TRUE(client.is_connected());
+  EXPECT_GE(CNetwork_Client::m_nrx_bytes.load() - rx_before,
+            6 * MSG_HEADER_SIZE + 5 + MSG_MAX_PAYLOAD + MSG_MAX_PAYLOAD + 1 + 3);
+}
+
+TEST_F(NetworkClientTest, SendsWholeMessagesWithoutInterleavingAndRefusesOversized) {
+  connect_raw();
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 20;
+  constexpr uint32_t kSize = 100000;
+
+  // Reads everything the threads send and checks each message is intact.
+  std::atomic<int> good{0};
+  std::atomic<bool> bad{false};
+  std::thread reader([&] {
+    int next_seq[kThreads] = {};
+    for (int n = 0; n < kThreads * kPerThread; ++n) {
+      _msg_header h;
+      std::vector<uint8_t> p;
+      if (!recv_msg_raw(peer.fd, &h, &p, 5000)) break;
+      int t = h.id - 100;
+      bool ok = h.cob_id == MSG_COB_ID && t >= 0 && t < kThreads && h.size == kSize;
+      if (ok) {
+        int seq;
+        memcpy(&seq, p.data(), 4);
+        ok = seq == next_seq[t]++;
+        for (size_t i = 4; ok && i < p.size(); ++i) ok = p[i] == static_cast<uint8_t>(t);
+      }
+      if (ok) ++good; else bad = true;
+    }
+  });
+  std::vector<std::thread> senders;
+  std::atomic<int> sent_ok{0};
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      std::vector<uint8_t> p(kSize, static_cast<uint8_t>(t));
+      for (int seq = 0; seq < kPerThread; ++seq) {
+        memcpy(p.data(), &seq, 4);
+        sent_ok += client.send_msg(100 + t, kSize, p.data());
+      }
+    });
+  }
+  for (auto& s : senders) s.join();
+  reader.join();
+  EXPECT_EQ(sent_ok.load(), kThreads * kPerThread);
+  EXPECT_EQ(good.load(), kThreads * kPerThread);
+  EXPECT_FALSE(bad.load());
+
+  // The largest message passes whole; one byte more is refused and nothing
+  // of it reaches the stream.
+  std::vector<uint8_t> big(MSG_MAX_PAYLOAD + 1, 0x5a);
+  std::thread big_reader([&] {
+    _msg_header h;
+    std::vector<uint8_t> p;
+    ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p, 5000));
+    EXPECT_EQ(h.id, 50);
+    EXPECT_EQ(h.size + MSG_HEADER_SIZE, MSG_MAX_TOTAL_SIZE);
+    ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p, 5000));
+    EXPECT_EQ(h.id, 52);
+    EXPECT_EQ(h.size, 0u);
+  });
+  EXPECT_EQ(client.send_msg(50, MSG_MAX_PAYLOAD, big.data()), 1);
+  EXPECT_EQ(client.send_msg(51, MSG_MAX_PAYLOAD + 1, big.data()), 0);
+  EXPECT_EQ(client.send_cmd(52), 1);
+  big_reader.join();
+  EXPECT_EQ(LogCapture::count(
+                "CNetwork_Client::send_msg - message size too big: ID: 51, size: 4194289\n"),
+            1);
+}
+
+TEST_F(NetworkClientTest, RetriesUntilServerComesUpAndReconnectsAfterServerClose) {
+  const int port = free_tcp_port();
+  client.set_server("127.0.0.1", port);
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(client.start(), 1);
+  EXPECT_EQ(client.start(), 1);  // already running: no second reader
+
+  // Nobody listens: one logged attempt per interval, each reported.
+  ASSERT_TRUE(wait_until([&] { return disconnected >= 3; }));
+  const auto elapsed = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(200));
+  EXPECT_GE(LogCapture::count("CNetwork_Client::using server ip: 127.0.0.1\n"), 3);
+  EXPECT_EQ(connected.load(), 0);
+
+  // The server comes up: the client connects by itself.
+  listener.reset(tcp_listen(port));
+  ASSERT_GE(listener.fd, 0);
+  peer.reset(tcp_accept(listener.fd, 3000));
+  ASSERT_GE(peer.fd, 0);
+  ASSERT_TRUE(wait_until([&] { return connected == 1 && client.is_connected(); }));
+
+  // The server closes the connection: the client reconnects.
+  peer.reset();
+  peer.reset(tcp_accept(listener.fd, 3000));
+  ASSERT_GE(peer.fd, 0);
+  ASSERT_TRUE(wait_until([&] { return connected == 2 && client.is_connected(); }));
+  EXPECT_GE(LogCapture::count("CNetwork_Client::rc 0\n"), 1);
+  EXPECT_EQ(client.send_cmd(1000), 1);
+  _msg_header h;
+  std::vector<uint8_t> p;
+  ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p));
+  EXPECT_EQ(h.id, 1000);
+}
+
+TEST_F(NetworkClientTest, CloseSendsCloseMessageAndCannotBeRestarted) {
+  connect_raw();
+  client.close();
+  _msg_header h;
+  std::vector<uint8_t> p;
+  ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p));
+  EXPECT_EQ(h.id, MSG_CLOSE);
+  EXPECT_EQ(h.size, 0u);
+  EXPECT_TRUE(wait_closed(peer.fd));
+  EXPECT_FALSE(client.is_reader_running());
+  EXPECT_FALSE(client.is_connected());
+  EXPECT_EQ(client.start(), 0);
+  EXPECT_EQ(client.send_cmd(1000), 0);
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::thread_sock_reader - leave\n"), 1);
+}
+
+TEST_F(NetworkClientTest, ServerThatStopsReadingEndsInSendTimeoutAndReconnect) {
+  client.set_send_timeout_ms(200);
+  connect_raw();
+  std::vector<char> chunk(1 << 20);
+  int ok = 0;
+  while (ok < 64 && client.send_msg(500, static_cast<uint32_t>(chunk.size()), chunk.data()) == 1)
+    ++ok;
+  EXPECT_LT(ok, 64);  // the peer never reads, so the buffers fill up
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::send_msg - send timeout\n"), 1);
+  EXPECT_TRUE(wait_until([&] { return disconnected >= 1; }));
+  // The reader connects again by itself.
+  Fd second(tcp_accept(listener.fd, 3000));
+  EXPECT_GE(second.fd, 0);
+}
+
+TEST(NetworkLinkIo, SendToClosedPeerFailsWithoutSignal) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Fd a(sv[0]);
+  ::close(sv[1]);
+  char data[64] = {};
+  bool timed_out = true;
+  // Would end the process through SIGPIPE without MSG_NOSIGNAL.
+  EXPECT_EQ(link_io::send_all(a.fd, data, sizeof(data), 1000, &timed_out), 0u);
+  EXPECT_FALSE(timed_out);
+}
+
+}  // namespace

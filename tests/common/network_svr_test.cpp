@@ -1,0 +1,316 @@
+// Server end of the message link against raw TCP clients and the client end
+// on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "eib_telegram.h"
+#include "net_test_util.h"
+#include "network_client.h"
+#include "network_svr.h"
+
+using namespace nettest;
+
+namespace {
+
+struct Got {
+  int id;
+  uint32_t size;
+  int conn;
+  std::vector<char> data;
+};
+
+class NetworkSvrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetworkSvrHandlers h;
+    h.network_svr_connected = [this](int conn) {
+      std::lock_guard<std::mutex> g(mutex);
+      conns.push_back(conn);
+    };
+    h.network_svr_received = [this](int id, uint32_t size, char* payload, int conn) {
+      std::lock_guard<std::mutex> g(mutex);
+      Got r{id, size, conn, {}};
+      if (payload) r.data.assign(payload, payload + size);
+      free(payload);
+      got.push_back(std::move(r));
+    };
+    svr.set_handlers(h);
+    ASSERT_EQ(svr.start(0, "127.0.0.1"), 1);
+    ASSERT_TRUE(wait_until([&] { return svr.is_listening(); }));
+    port = svr.listen_port();
+  }
+  void TearDown() override { SetTelegramTrace(false); }
+
+  // Connects a raw client and returns its connection id (0 on failure).
+  int connect(Fd* fd, bool logon = true, int rcvbuf = 0) {
+    size_t before = conn_count();
+    fd->reset(tcp_connect(port, rcvbuf));
+    if (fd->fd < 0 || !wait_until([&] { return conn_count() > before; })) return 0;
+    std::lock_guard<std::mutex> g(mutex);
+    int conn = conns.back();
+    if (logon) svr.set_logged_on(conn, true);
+    return conn;
+  }
+  size_t conn_count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return conns.size();
+  }
+  // Waits for a received message with this id; copies it out.
+  bool wait_got(int id, Got* out = nullptr) {
+    return wait_until([&] {
+      std::lock_guard<std::mutex> g(mutex);
+      for (const Got& r : got)
+        if (r.id == id) {
+          if (out) *out = r;
+          return true;
+        }
+      return false;
+    });
+  }
+  int count_got(int id) {
+    std::lock_guard<std::mutex> g(mutex);
+    int n = 0;
+    for (const Got& r : got) n += r.id == id;
+    return n;
+  }
+  static int next_id(int fd, int timeout_ms = 3000) {
+    _msg_header h;
+    std::vector<uint8_t> p;
+    return recv_msg_raw(fd, &h, &p, timeout_ms) ? h.id : -1;
+  }
+
+  LogCapture log;
+  std::mutex mutex;
+  std::vector<int> conns;
+  std::vector<Got> got;
+  CNetwork_Svr svr;
+  int port = 0;
+};
+
+TEST_F(NetworkSvrTest, TelegramFrameReachesLoggedOnConnectionsOnly) {
+  SetTelegramTrace(true);
+  Fd raw;
+  const int conn = connect(&raw, false);
+  ASSERT_GT(conn, 0);
+  _eib_telegram tel(CMD_WRITE);
+  tel.set_dest_addr(1, 2, 3);
+  tel.set_src_addr(1, 1, 20);
+
+  // Not logged on: broadcasts pass it by, messages addressed to it arrive.
+  EXPECT_EQ(svr.send_msg(MSG_NETVAR, sizeof(tel), &tel, 0), 1);
+  EXPECT_EQ(svr.send_cmd(110, conn), 1);
+  EXPECT_EQ(next_id(raw.fd), 110);
+  EXPECT_FALSE(svr.is_logged_on(conn));
+
+  ASSERT_EQ(svr.set_logged_on(conn, true), 1);
+  EXPECT_TRUE(svr.is_logged_on(conn));
+  EXPECT_EQ(svr.send_msg(MSG_NETVAR, sizeof(tel), &tel, 0), 1);
+  uint8_t frame[40];
+  ASSERT_TRUE(recv_bytes(raw.fd, frame, sizeof(frame)));
+  const uint8_t header[16] = {1, 0, 0, 0, 24, 0, 0, 0, 0x72, 0x21, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(0, memcmp(frame, header, 16));
+  EXPECT_EQ(0, memcmp(frame + 16, &tel, 24));
+  EXPECT_GE(LogCapture::count("->TCP: "), 1);
+
+  // A telegram from the panel is traced unless LogNetworkIn is off.
+  ASSERT_TRUE(send_msg_raw(raw.fd, MSG_NETVAR,
+                           std::vector<uint8_t>(reinterpret_cast<uint8_t*>(&tel),
+                                                reinterpret_cast<uint8_t*>(&tel) + 24)));
+  ASSERT_TRUE(wait_got(MSG_NETVAR));
+  EXPECT_EQ(LogCapture::count("<-TCP: "), 1);
+  svr.set_log_network_in(false);
+  ASSERT_TRUE(send_msg_raw(raw.fd, MSG_NETVAR, std::vector<uint8_t>(24)));
+  ASSERT_TRUE(wait_until([&] { return count_got(MSG_NETVAR) == 2; }));
+  EXPECT_EQ(LogCapture::count("<-TCP: "), 1);
+}
+
+TEST_F(NetworkSvrTest, DebugBlocksOnlyToSubscribersAndCloseMessageEndsConnection) {
+  Fd a, b;
+  const int ca = connect(&a);
+  const int cb = connect(&b);
+  ASSERT_GT(ca, 0);
+  ASSERT_GT(cb, 0);
+  ASSERT_TRUE(send_msg_raw(a.fd, MSG_LOGIC_DEBUG_ENABLE, {}));
+  Got g;
+  ASSERT_TRUE(wait_got(MSG_LOGIC_DEBUG_ENABLE, &g));
+  EXPECT_EQ(g.conn, ca);
+  EXPECT_TRUE(svr.is_subscribed(ca));
+
+  svr.send_msg(MSG_LOGIC_DEBUG_BLOCK, 396, std::vector<char>(396).data(), 0);
+  svr.send_cmd(MSG_LOGIC_DEBUG_BLOCK, cb);  // addressed, but b is not subscribed
+  svr.send_cmd(13, 0);
+  EXPECT_EQ(next_id(a.fd), MSG_LOGIC_DEBUG_BLOCK);
+  EXPECT_EQ(next_id(a.fd), 13);
+  EXPECT_EQ(next_id(b.fd), 13);
+
+  ASSERT_TRUE(send_msg_raw(a.fd, MSG_LOGIC_DEBUG_DISABLE, {}));
+  ASSERT_TRUE(wait_got(MSG_LOGIC_DEBUG_DISABLE));
+  svr.send_cmd(MSG_LOGIC_DEBUG_BLOCK, 0);
+  svr.send_cmd(14, 0);
+  EXPECT_EQ(next_id(a.fd), 14);
+
+  ASSERT_TRUE(send_msg_raw(b.fd, MSG_CLOSE, {}));
+  EXPECT_TRUE(wait_closed(b.fd));
+  EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 1; }));
+  EXPECT_EQ(count_got(MSG_CLOSE), 0);
+}
+
+TEST_F(NetworkSvrTest, RefusedAndInvalidHeadersNeverDesynchroniseTheStream) {
+  Fd raw;
+  const int conn = connect(&raw, false);
+  ASSERT_GT(conn, 0);
+
+  // Before logon only small payloads are taken.
+  ASSERT_TRUE(send_msg_raw(raw.fd, 108, fake_header_payload(CNetwork_Svr::kMaxPayloadBeforeLogon + 1, 77)));
+  ASSERT_TRUE(send_msg_raw(raw.fd, 108, std::vector<uint8_t>(64, 'x')));
+  Got g;
+  ASSERT_TRUE(wait_got(108, &g));
+  EXPECT_EQ(g.size, 64u);
+  EXPECT_EQ(count_got(108), 1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr:: message too big\n"), 1);
+
+  // Logged on: the link's own limit, and headers with a wrong cob_id.
+  svr.set_logged_on(conn, true);
+  ASSERT_TRUE(send_msg_raw(raw.fd, 40, fake_header_payload(MSG_MAX_PAYLOAD + 1, 77)));
+  ASSERT_TRUE(send_msg_raw(raw.fd, 5, {}, 1));
+  ASSERT_TRUE(send_msg_raw(raw.fd, 41, fake_header_payload(1000, 77)));
+  ASSERT_TRUE(wait_got(41));
+  EXPECT_EQ(count_got(40), 0);
+  EXPECT_EQ(count_got(5), 0);
+  EXPECT_EQ(count_got(77), 0);
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr:: message too big\n"), 2);
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr::unknown cob_id: 1\n"), 1);
+
+  // Too big to send at all; nobody connected: accepted and dropped.
+  EXPECT_EQ(svr.send_msg(60, MSG_MAX_PAYLOAD + 1, nullptr, 0), 0);
+  EXPECT_EQ(LogCapture::count(
+                "CNetwork_Svr::send_msg - message size too big: ID: 60, size: 4194289\n"),
+            1);
+
+  // A peer leaving in the middle of a payload loses only that message.
+  std::vector<uint8_t> half = header_bytes(61, 100);
+  half.resize(half.size() + 50);
+  ASSERT_TRUE(send_bytes(raw.fd, half.data(), half.size()));
+  raw.reset();
+  ASSERT_TRUE(LogCapture::wait_for("CNetwork_Svr:: message lost\n"));
+  ASSERT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
+  EXPECT_EQ(count_got(61), 0);
+  EXPECT_EQ(svr.send_cmd(62, 0), 1);
+}
+
+TEST_F(NetworkSvrTest, ConnectionIdsAreNeverReused) {
+  Fd a;
+  const int ca = connect(&a);
+  ASSERT_GT(ca, 0);
+  a.reset();
+  ASSERT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
+  Fd b;
+  const int cb = connect(&b);
+  ASSERT_GT(cb, 0);
+  EXPECT_NE(ca, cb);
+  EXPECT_FALSE(svr.is_logged_on(ca));
+  EXPECT_EQ(svr.set_logged_on(ca, true), 0);
+  svr.send_cmd(300, ca);
+  svr.send_cmd(301, cb);
+  EXPECT_EQ(next_id(b.fd), 301);
+}
+
+TEST_F(NetworkSvrTest, StalledPeerIsDroppedWhileOthersGetEveryMessageInOrder) {
+  svr.set_send_limits(300, 32u * 1024u * 1024u);
+  Fd stalled, r1, r2;
+  ASSERT_GT(connect(&stalled, true, 4096), 0);
+  ASSERT_GT(connect(&r1), 0);
+  ASSERT_GT(connect(&r2), 0);
+
+  constexpr int kCount = 400;
+  constexpr uint32_t kSize = 16384;
+  auto read_all = [](int fd, std::atomic<int>* in_order) {
+    for (int n = 0; n < kCount; ++n) {
+      _msg_header h;
+      std::vector<uint8_t> p;
+      if (!recv_msg_raw(fd, &h, &p, 5000) || h.id != 200 || h.size != kSize) return;
+      int seq;
+      memcpy(&seq, p.data(), 4);
+      if (seq != n) return;
+      ++*in_order;
+    }
+  };
+  std::atomic<int> n1{0}, n2{0};
+  std::thread t1(read_all, r1.fd, &n1);
+  std::thread t2(read_all, r2.fd, &n2);
+  std::vector<uint8_t> p(kSize, 0xab);
+  for (int seq = 0; seq < kCount; ++seq) {
+    memcpy(p.data(), &seq, 4);
+    ASSERT_EQ(svr.send_msg(200, kSize, p.data(), 0), 1);
+  }
+  t1.join();
+  t2.join();
+  EXPECT_EQ(n1.load(), kCount);
+  EXPECT_EQ(n2.load(), kCount);
+  EXPECT_TRUE(LogCapture::wait_for("CNetwork_Svr::send_msg error, removing socket\n"));
+  EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 2; }));
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr::send_msg error, removing socket\n"), 1);
+}
+
+TEST_F(NetworkSvrTest, ClientAndServerCarryTheLargestMessage) {
+  CNetwork_Client client;
+  std::atomic<int> client_got{0};
+  std::vector<char> client_data;
+  NetworkClientHandlers ch;
+  ch.network_client_received = [&](int id, uint32_t size, const char* payload) {
+    if (id == 70) client_data.assign(payload, payload + size);
+    client_got += id == 70;
+  };
+  client.set_handlers(ch);
+  client.set_server("127.0.0.1", port);
+  ASSERT_EQ(client.start(), 1);
+  ASSERT_TRUE(wait_until([&] { return client.is_connected() && conn_count() == 1; }));
+  int conn;
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    conn = conns.back();
+  }
+  svr.set_logged_on(conn, true);
+
+  std::vector<char> big(MSG_MAX_PAYLOAD);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
+  EXPECT_EQ(client.send_msg(71, MSG_MAX_PAYLOAD, big.data()), 1);
+  EXPECT_EQ(client.send_msg(72, MSG_MAX_PAYLOAD + 1, big.data()), 0);
+  EXPECT_EQ(client.send_cmd(73), 1);
+  Got g;
+  ASSERT_TRUE(wait_got(71, &g));
+  EXPECT_EQ(g.size, MSG_MAX_PAYLOAD);
+  EXPECT_TRUE(g.data == big);
+  ASSERT_TRUE(wait_got(73));
+  EXPECT_EQ(count_got(72), 0);
+
+  EXPECT_EQ(svr.send_msg(70, MSG_MAX_PAYLOAD, big.data(), conn), 1);
+  ASSERT_TRUE(wait_until([&] { return client_got == 1; }, 5000));
+  EXPECT_TRUE(client_data == big);
+
+  client.close();
+  EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
+  EXPECT_EQ(count_got(MSG_CLOSE), 0);
+}
+
+TEST(NetworkSvrBind, BusyPortIsReportedAndStopEndsTheRetries) {
+  LogCapture log;
+  Fd busy(tcp_listen(0));
+  ASSERT_GE(busy.fd, 0);
+  const int port = bound_port(busy.fd);
+  CNetwork_Svr svr;
+  ASSERT_EQ(svr.start(port, "127.0.0.1"), 1);
+  EXPECT_TRUE(LogCapture::wait_for("CNetwork_Svr::error bind to port: " + std::to_string(port) + "\n"));
+  EXPECT_FALSE(svr.is_listening());
+  const auto t0 = std::chrono::steady_clock::now();
+  svr.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+}
+
+}  // namespace
