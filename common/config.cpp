@@ -1,0 +1,224 @@
+// CConfig: directories, the main settings file quarzel.ini and the loading
+// of all configuration files.
+#include "config.h"
+
+#include <clocale>
+#include <cstring>
+#include <vector>
+
+#include "ini_table.h"
+#include "log.h"
+
+namespace {
+
+const char* const kMainFile = "quarzel.ini";
+constexpr const char* kDefaultPathConfig = "config_default/";
+const char* const kGlobal = "Global";
+const char* const kNetwork = "Network";
+
+// Password-holding files are created readable by the owner only.
+constexpr int kSecretFileMode = 0600;
+
+}  // namespace
+
+CConfig::CConfig() { setlocale(LC_NUMERIC, "C"); }
+
+CConfig::~CConfig() {
+  m_eib_units.Clear();
+  // The ini members are destroyed after this body, the main file first and
+  // then the time-program file; each writes itself back when modified.
+}
+
+std::string CConfig::GetConfigDir() const { return std::string(BaseDir) + PathConfig; }
+
+bool CConfig::SetPathConfig(const char* path) {
+  if (path == nullptr || strlen(path) >= sizeof(PathConfig)) return false;
+  CopyText(PathConfig, sizeof(PathConfig), path);
+  return true;
+}
+
+namespace {
+
+#define MAIN(m) INI_AT(_main_settings, m)
+
+// [Global] of quarzel.ini after Locale and PathConfig, in reading order.
+constexpr IniField kGlobalKeys[] = {
+    IniText("Language", MAIN(Language), "deutsch"),
+    IniInt("EditMode", MAIN(EditMode), 0),
+    IniInt("LoadQzlCfgOnConnect", MAIN(LoadQzlCfgOnConnect), 1),
+    IniInt("ShowTooltips", MAIN(ShowTooltips), 1),
+    IniInt("QuickStart", MAIN(QuickStart), 0),
+    IniInt("ShowUserButtonInTitle", MAIN(ShowUserButtonInTitle), 0),
+    IniInt("User", MAIN(User), 0),
+    IniInt("ShowStartDlg", MAIN(ShowStartDlg), 1),
+    IniInt("AutoLoadConfig", MAIN(AutoLoadConfig), 0),
+    IniInt("ScreensaverSeconds", MAIN(ScreensaverSeconds), 0),
+    IniULong("LogMaxRecordCount", MAIN(LogMaxRecordCount), 4000000),
+    IniULong("LogMinimumFreeDiskSpaceMB", MAIN(LogMinimumFreeDiskSpaceMB), 10),
+    IniInt("MaxDlg", MAIN(MaxDlg), 32).Clamp(8, 256),
+    IniInt("BoardType", MAIN(BoardType), 2),
+    IniInt("ShowFullScreen", MAIN(ShowFullScreen), 0),
+    IniInt("AutosaveSec", MAIN(AutosaveSec), 0),
+};
+static_assert(IniTableValid(kGlobalKeys), "key bound to a member of another size");
+
+// Read only: defaults of the same keys of quarzel_system.ini.
+constexpr IniField kGlobalReadOnlyKeys[] = {
+    IniInt("ShowLoginScreen", MAIN(ShowLoginScreen), 0),
+    IniInt("AutoSwitchUser", MAIN(AutoSwitchUser), 0),
+    IniInt("AutoSwitchUserNum", MAIN(AutoSwitchUserNum), 1),
+};
+static_assert(IniTableValid(kGlobalReadOnlyKeys), "key bound to a member of another size");
+
+// The first two keys of [Global]. Reading handles them on their own (the
+// locale is applied at once, an over-long PathConfig is refused).
+constexpr IniField kDirectoryKeys[] = {
+    IniText("Locale", MAIN(Locale), "en_US.utf8"),
+    IniText("PathConfig", MAIN(PathConfig), kDefaultPathConfig),
+};
+static_assert(IniTableValid(kDirectoryKeys), "key bound to a member of another size");
+
+// Writing order of kGlobalKeys (which follow Locale and PathConfig).
+const char* const kGlobalWriteOrder[] = {
+    "Language", "EditMode", "LoadQzlCfgOnConnect", "ShowTooltips", "QuickStart",
+    "ShowUserButtonInTitle", "User", "ShowStartDlg", "AutoLoadConfig", "ScreensaverSeconds",
+    "LogMaxRecordCount", "MaxDlg", "BoardType", "LogMinimumFreeDiskSpaceMB", "ShowFullScreen",
+    "AutosaveSec",
+};
+
+// [Network] of quarzel.ini, reading and writing order.
+constexpr IniField kNetworkKeys[] = {
+    IniText("LocalIpAdress", MAIN(LocalIpAdress), ""),
+    IniText("LocalIpAdress_Mask", MAIN(LocalIpAdress_Mask), ""),
+    IniText("Gateway", MAIN(Gateway), ""),
+    IniText("DNS1", MAIN(DNS1), ""),
+    IniText("BroadcastIpAdress", MAIN(BroadcastIpAdress), "255.255.255.255"),
+    IniInt("PortBroadcast", MAIN(PortBroadcast), 16001),
+    IniInt("BroadcastSend", MAIN(BroadcastSend), 0),
+    IniInt("BroadcastReceive", MAIN(BroadcastReceive), 0),
+    IniInt("Broadcast_Block_255_255_255", MAIN(Broadcast_Block_255_255_255), 1),
+    IniInt("ServerPort", MAIN(ServerPort), 19001),
+    IniText("PasswordServer", MAIN(PasswordServer), ""),
+    IniText("IpAdressServer", MAIN(IpAdressServer), "127.0.0.1"),
+};
+static_assert(IniTableValid(kNetworkKeys), "key bound to a member of another size");
+
+#undef MAIN
+
+}  // namespace
+
+void CConfig::ReadMainIni() {
+  const std::string cwd = GetCurrentDir();
+  if (cwd.empty() || cwd.size() >= sizeof(BaseDir)) {
+    // A cut directory would name another place: reach the working directory
+    // through a relative path instead.
+    write_log("CConfig::ReadMainIni - working directory not usable, using ./\n");
+    CopyText(BaseDir, sizeof(BaseDir), "./");
+  } else {
+    CopyText(BaseDir, sizeof(BaseDir), cwd.c_str());
+  }
+  m_main_ini.Read(BaseDir, kMainFile);
+  m_main_ini.SetFileMode(kSecretFileMode);
+
+  m_main_ini.GetStringCopy(Locale, sizeof(Locale), kGlobal, "Locale", "en_US.utf8");
+  if (setlocale(LC_ALL, Locale) != nullptr) {
+    // Numbers in files and messages are always written with ".".
+    setlocale(LC_NUMERIC, "C");
+  }
+  const std::string path = m_main_ini.GetString(kGlobal, "PathConfig", kDefaultPathConfig);
+  if (!SetPathConfig(path.c_str())) {
+    write_log("CConfig::ReadMainIni - PathConfig too long, using %s\n", kDefaultPathConfig);
+    SetPathConfig(kDefaultPathConfig);
+  }
+
+  _main_settings* settings = this;
+  IniIo io = IniIo::Reader(m_main_ini, nullptr);
+  io.Fields(kGlobal, settings, kGlobalKeys);
+  if (AutosaveSec >= 1 && AutosaveSec <= 299) AutosaveSec = 300;
+  io.Fields(kGlobal, settings, kGlobalReadOnlyKeys);
+  io.Fields(kNetwork, settings, kNetworkKeys);
+}
+
+bool CConfig::WriteMainIni() {
+  m_main_ini.Clear();
+  m_main_ini.SetFileMode(kSecretFileMode);
+  const _main_settings* settings = this;
+  IniIo io = IniIo::Writer(m_main_ini);
+  io.Fields(kGlobal, settings, kDirectoryKeys);
+  io.Fields(kGlobal, settings, IniTable(kGlobalKeys, kGlobalWriteOrder));
+  io.Fields(kNetwork, settings, kNetworkKeys);
+  return m_main_ini.Write() != 0;
+}
+
+EibUnitResolver CConfig::Resolver() const {
+  return [this](const char* name, _eib_unit& unit) { return FindEibUnit(name, unit); };
+}
+
+int CConfig::ReadTimersFile() { return ::ReadTimersFile(m_timer_ini, GetConfigDir()); }
+
+void CConfig::ReadTimer(int n, _timer& timer) { ::ReadTimer(m_timer_ini, n, timer, Resolver()); }
+
+void CConfig::WriteTimer(int n, const _timer& timer) { ::WriteTimer(m_timer_ini, n, timer); }
+
+bool CConfig::TimerIsOn(_timer& timer) const { return ::TimerIsOn(timer, m_eib_units); }
+
+void CConfig::ReadScene(int first, _scene* scenes, int count) const {
+  ReadScenes(BaseDir, PathConfig, first, scenes, count, Resolver());
+}
+
+bool CConfig::WriteScene(int first, const _scene* scenes, int count) const {
+  return WriteScenes(BaseDir, PathConfig, first, scenes, count);
+}
+
+void CConfig::ReadControl(_eib_control& control, CIniFile& page, int n) const {
+  ::ReadControl(control, page, n, Resolver());
+}
+
+void CConfig::WriteControl(_eib_control& control, CIniFile& page, int n) const {
+  ::WriteControl(control, page, n);
+}
+
+void CConfig::ReadAll() {
+  write_log("\nusing config: %s\n\n", PathConfig);
+  ReadTimersFile();
+
+  // The data-point table comes first: later readers resolve data-point
+  // names against it.
+  ReadEibUnits();
+  ReadUsers();
+  ReadNetwork();
+  ReadDaemon();
+
+  ReadDeviceSettings();
+  ReadSystem();
+
+  // Snapshot of the watched files: only later changes count.
+  FileChanged(nullptr, false);
+}
+
+void CConfig::ReadDeviceSettings() {
+  const std::string base = BaseDir;
+  const std::string cfg = PathConfig;
+  const EibUnitResolver lookup = Resolver();
+  ReadEibd(base, cfg, m_eibd_config, lookup);
+  ReadCsysd(base, cfg, m_csysd_config, m_network_config.BroadcastIpAdress);
+  ReadAbi(base, cfg, m_abi_config);
+  ReadCanUnits(base, cfg, m_can_units_config, lookup);
+  ReadMbus(base, cfg, m_mbus_config, lookup);
+  ReadHerz(base, cfg, m_herz_config, lookup);
+  ReadVbus(base, cfg, m_vbus_config, lookup);
+  ReadSerial(base, cfg, m_serial_config, lookup);
+  ReadModbus(base, cfg, m_modbus_config, lookup);
+  ReadDmx(base, cfg, m_dmx_config, lookup);
+  ReadWrKostal(base, cfg, m_wr_kostal_config, lookup);
+  ReadWrSma(base, cfg, m_wr_sma_config, lookup);
+  ReadWrFronius(base, cfg, m_wr_fronius_config, lookup);
+  ReadTa(base, cfg, m_ta_config, lookup);
+  ReadBacnet(base, cfg, m_bacnet_config, lookup);
+  ReadAwSim(base, cfg, m_aw_sim_config, lookup);
+  ReadFias(base, cfg, m_fias_config, lookup);
+  ReadMail(base, cfg, m_mail_config, m_mail_entries, lookup);
+  ReadUpnp(base, cfg, m_upnp_config, lookup);
+  ReadLogicRemote(base, cfg, m_logic_remote_config, lookup);
+  ReadLogging(base, cfg, m_logging_config);
+}

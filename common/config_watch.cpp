@@ -1,0 +1,116 @@
+// The table of watched configuration files and change detection.
+#include "config_watch.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "config.h"
+
+const char* const g_watched_file_names[WATCHED_FILE_COUNT + 1] = {
+    "quarzel_eib_units.ini",
+    "quarzel_eib_units_name.ini",
+    "quarzel_abi.ini",
+    "quarzel_can_units.ini",
+    "quarzel_control_timer.ini",
+    "quarzel_csysd.ini",
+    "quarzel_network.ini",
+    "quarzel_eibd.ini",
+    "quarzel_mail.ini",
+    "quarzel_upnp.ini",
+    "quarzel_debit_values.ini",
+    "quarzel_logging.ini",
+    "quarzel_logic_gui.ini",
+    "quarzel_logic_gui_counter.ini",
+    "quarzel_scene.ini",
+    "quarzel_lua.lua",
+    "quarzel_system.ini",
+    "quarzel_timers.ini",
+    "quarzel_users.ini",
+    "quarzel_mbus.ini",
+    "quarzel_serial.ini",
+    "quarzel_herz.ini",
+    "quarzel_vbus.ini",
+    "quarzel_modbus.ini",
+    "quarzel_dmx.ini",
+    "quarzel_aw_sim.ini",
+    "quarzel_fias.ini",
+    "quarzel_wr_kostal.ini",
+    "quarzel_wr_sma.ini",
+    "quarzel_wr_fronius.ini",
+    "quarzel_ta.ini",
+    "quarzel_bacnet.ini",
+    "quarzel_daemon.ini",
+    "quarzel_logic_remote.ini",
+    "quarzel.log",
+    // The page files of pages 0 to 31.
+    "quarzel_dlg_0.ini", "quarzel_dlg_1.ini", "quarzel_dlg_2.ini", "quarzel_dlg_3.ini",
+    "quarzel_dlg_4.ini", "quarzel_dlg_5.ini", "quarzel_dlg_6.ini", "quarzel_dlg_7.ini",
+    "quarzel_dlg_8.ini", "quarzel_dlg_9.ini", "quarzel_dlg_10.ini", "quarzel_dlg_11.ini",
+    "quarzel_dlg_12.ini", "quarzel_dlg_13.ini", "quarzel_dlg_14.ini", "quarzel_dlg_15.ini",
+    "quarzel_dlg_16.ini", "quarzel_dlg_17.ini", "quarzel_dlg_18.ini", "quarzel_dlg_19.ini",
+    "quarzel_dlg_20.ini", "quarzel_dlg_21.ini", "quarzel_dlg_22.ini", "quarzel_dlg_23.ini",
+    "quarzel_dlg_24.ini", "quarzel_dlg_25.ini", "quarzel_dlg_26.ini", "quarzel_dlg_27.ini",
+    "quarzel_dlg_28.ini", "quarzel_dlg_29.ini", "quarzel_dlg_30.ini", "quarzel_dlg_31.ini",
+    nullptr,
+};
+
+int FindWatchedFile(const char* name) {
+  if (name == nullptr) return -1;
+  for (int i = 0; i < WATCHED_FILE_COUNT; ++i) {
+    if (strcmp(g_watched_file_names[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+namespace {
+
+// Modification time (nanoseconds) and size of path; false when stat fails.
+bool StatFile(const std::string& path, _watched_file& state) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  state.mtime_sec = st.st_mtim.tv_sec;
+  state.mtime_nsec = st.st_mtim.tv_nsec;
+  state.size = st.st_size;
+  return true;
+}
+
+bool SameState(const _watched_file& a, const _watched_file& b) {
+  return a.mtime_sec == b.mtime_sec && a.mtime_nsec == b.mtime_nsec && a.size == b.size;
+}
+
+}  // namespace
+
+CWatchedFiles::CWatchedFiles() {
+  for (int i = 0; i < WATCHED_FILE_COUNT; ++i) m_files[i].name = g_watched_file_names[i];
+}
+
+void CWatchedFiles::Snapshot(const std::string& dir) {
+  for (_watched_file& file : m_files) {
+    _watched_file now;
+    if (StatFile(dir + file.name, now)) {
+      now.name = file.name;
+      file = now;
+    }
+  }
+}
+
+bool CWatchedFiles::Changed(const std::string& dir, const char* name, bool update) {
+  const int i = FindWatchedFile(name);
+  if (i < 0) return false;
+  _watched_file now;
+  if (!StatFile(dir + name, now)) return false;
+  now.name = m_files[i].name;
+  if (SameState(now, m_files[i])) return false;
+  if (update) m_files[i] = now;
+  return true;
+}
+
+bool CConfig::FileChanged(const char* name, bool update) {
+  if (BaseDir[0] == '\0' || PathConfig[0] == '\0') return false;
+  if (name == nullptr) {
+    m_watched.Snapshot(GetConfigDir());
+    return false;
+  }
+  return m_watched.Changed(GetConfigDir(), name, update);
+}

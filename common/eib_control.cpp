@@ -1,0 +1,141 @@
+// Page controls: reading and writing the [Control_%d] sections of a page file.
+#include "eib_control.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "ini_file.h"
+#include "ini_table.h"
+#include "number_text.h"
+
+namespace {
+
+using C = _eib_control;
+
+std::string SectionName(int n) { return "Control_" + format_int(n); }
+
+bool HasSection(CIniFile& ini, const std::string& name) {
+  for (int i = 0; i < ini.GetSectionCount(); ++i) {
+    if (ini.GetSection(i)->HasName(name)) return true;
+  }
+  return false;
+}
+
+// "text, 64" keys: at most 63 characters, whatever the field's width.
+constexpr IniMember Text64(size_t offset) { return IniMember{offset, CONTROL_SHORT_SIZE, 0, 0}; }
+
+// Param_Str_%d: 128-byte fields of which the first 64 bytes are used.
+void ReadParamStr(CIniFile& ini, const std::string& section, const std::string& key, void* member) {
+  ini.GetStringCopy(static_cast<char*>(member), CONTROL_SHORT_SIZE, section, key, "");
+}
+void WriteParamStr(CIniFile& ini, const std::string& section, const std::string& key,
+                   const void* member) {
+  const char* text = static_cast<const char*>(member);
+  ini.PutString(section, key, std::string(text, strnlen(text, CONTROL_PARAM_STR_SIZE)));
+}
+
+// The keys of a [Control_%d] section in the order the reader takes them.
+constexpr IniField kControlKeys[] = {
+    IniInt("UseIt", INI_AT(C, UseIt)),
+    IniText("Name", INI_AT(C, Name)),
+    IniText("Caption", INI_AT(C, Caption)),
+    IniText("Caption_On", INI_AT(C, Caption_On)),
+    IniText("Caption_Mask", INI_AT(C, Caption_Mask)),
+    IniByte("Typ", INI_AT(C, Typ)),
+    IniText("Image1", INI_AT(C, Image1)),
+    IniText("Image2", INI_AT(C, Image2)),
+    IniInt("x", INI_AT(C, x)),
+    IniInt("y", INI_AT(C, y)),
+    IniInt("w", INI_AT(C, w)),
+    IniInt("h", INI_AT(C, h)),
+    IniInt("Toggle", INI_AT(C, Toggle)),
+    IniInt("Frame", INI_AT(C, Frame)),
+    IniInt("Vertical", INI_AT(C, Vertical)),
+    IniInt("FrameWidth", INI_AT(C, FrameWidth), 1),
+    IniInt("Scale", INI_AT(C, Scale)),
+    IniInt("Transparent", INI_AT(C, Transparent)),
+    IniInt("Hidden", INI_AT(C, Hidden)),
+    IniInt("AndroidPage", INI_AT(C, AndroidPage)),
+    IniInt("TextAlign", INI_AT(C, TextAlign)),
+    IniInt("TextAlignV", INI_AT(C, TextAlignV), 1),
+    IniDouble("Factor", INI_AT(C, Factor), 1).ZeroIsDefault(),
+    IniDouble("Offset", INI_AT(C, Offset)),
+    IniDouble("MinValue", INI_AT(C, MinValue)),
+    IniDouble("MaxValue", INI_AT(C, MaxValue), 255),
+    IniInt("IgnoreRMO", INI_AT(C, IgnoreRMO)),
+    IniDouble("StandValue", INI_AT(C, StandValue)),
+    IniDouble("StandValueOff", INI_AT(C, StandValueOff)),
+    IniText("Font_Name", Text64(offsetof(C, Font_Name)), "Sans Seriv"),
+    IniInt("Font_Size", INI_AT(C, Font_Size), 12),
+    IniInt("Font_Weight", INI_AT(C, Font_Weight), 50),
+    IniULong("Font_Color_On", INI_AT(C, Font_Color_On)),
+    IniULong("Font_Color_Off", INI_AT(C, Font_Color_Off)),
+    IniULong("Bg_Color_On", INI_AT(C, Bg_Color_On), 16777215),
+    IniULong("Bg_Color_Off", INI_AT(C, Bg_Color_Off), 16777215),
+    IniULong("Id_Group", INI_AT(C, Id_Group)),
+    IniText("Password", Text64(offsetof(C, Password))),
+    IniGroupAddr("Addr_Sperre", INI_AT(C, Addr_Sperre)),
+    IniGroupAddr("Addr_Hide", INI_AT(C, Addr_Hide)),
+    IniText("Eib_Unit_Name", Text64(offsetof(C, Eib_Unit_Name[0]))),
+    IniText("Eib_Unit_Name_1", Text64(offsetof(C, Eib_Unit_Name[1]))),
+    IniText("Eib_Unit_Name_2", Text64(offsetof(C, Eib_Unit_Name[2]))),
+    IniText("Eib_Unit_Name_3", Text64(offsetof(C, Eib_Unit_Name[3]))),
+    IniText("Eib_Unit_Name_4", Text64(offsetof(C, Eib_Unit_Name[4]))),
+    IniDouble("Param_Float_%d", INI_AT(C, Param_Float[0])).Repeat(CONTROL_PARAMS),
+    IniCustom("Param_Str_%d", INI_AT(C, Param_Str[0]), ReadParamStr, WriteParamStr)
+        .Repeat(CONTROL_PARAMS),
+    IniLong("Decimals", INI_AT(C, Decimals)),
+    IniDouble("Step", INI_AT(C, Step), 1),
+};
+static_assert(IniTableValid(kControlKeys), "key bound to a member of another size");
+
+// The writer puts the keys in this order.
+const char* const kWriteOrder[] = {
+    "UseIt", "Typ", "Name", "Caption", "Caption_On", "Caption_Mask", "Image1", "Image2", "x",
+    "y", "w", "h", "Toggle", "Frame", "Vertical", "FrameWidth", "Scale", "Transparent",
+    "Hidden", "AndroidPage", "TextAlign", "TextAlignV", "Factor", "Offset", "MinValue",
+    "MaxValue", "IgnoreRMO", "StandValue", "StandValueOff", "Decimals", "Step", "Font_Name",
+    "Font_Size", "Font_Weight", "Font_Color_On", "Font_Color_Off", "Bg_Color_On",
+    "Bg_Color_Off", "Id_Group", "Password", "Addr_Sperre", "Addr_Hide", "Eib_Unit_Name",
+    "Eib_Unit_Name_1", "Eib_Unit_Name_2", "Eib_Unit_Name_3", "Eib_Unit_Name_4",
+    "Param_Float_%d", "Param_Str_%d",
+};
+
+const IniTable kControlTable(kControlKeys, kWriteOrder);
+
+}  // namespace
+
+std::string PageFileName(int page) { return "quarzel_dlg_" + format_int(page) + ".ini"; }
+
+void ReadControl(_eib_control& control, CIniFile& page, int n, const EibUnitResolver& resolve) {
+  IniClearRecord(control);
+  const std::string sec = SectionName(n);
+  if (!HasSection(page, sec)) return;
+  if (page.GetInt(sec, "UseIt", 0) == 0) return;
+
+  IniIo io = IniIo::Reader(page, resolve);
+  io.Fields(sec, &control, kControlTable);
+  for (int i = 0; i < CONTROL_UNITS; ++i) {
+    io.ResolveDataPoint(control.Eib_Unit_Name[i], control.EibUnit[i]);
+  }
+}
+
+void WriteControl(_eib_control& control, CIniFile& page, int n) {
+  if (control.Factor == 0) control.Factor = 1;
+  IniIo io = IniIo::Writer(page);
+  io.Fields(SectionName(n), &control, kControlTable);
+}
+
+int ReadPageControls(CIniFile& page, int page_number, std::vector<_eib_control>& controls,
+                     const EibUnitResolver& resolve) {
+  int count = 0;
+  _eib_control control;
+  for (int n = 0; n < CONTROL_MAX_PER_PAGE; ++n) {
+    ReadControl(control, page, n, resolve);
+    if (control.UseIt == 0) break;
+    control.Page = page_number;
+    controls.push_back(control);
+    ++count;
+  }
+  return count;
+}

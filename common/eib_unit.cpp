@@ -1,0 +1,242 @@
+// The data-point record, the locked data-point table and the CConfig
+// operations on quarzel_eib_units.ini and quarzel_debit_values.ini.
+#include "eib_unit.h"
+
+#include <cstring>
+#include <string>
+
+#include "config.h"
+#include "ini_file.h"
+#include "log.h"
+#include "number_text.h"
+
+namespace {
+
+const char* const kUnitsFile = "quarzel_eib_units.ini";
+const char* const kDebitFile = "quarzel_debit_values.ini";
+const char* const kDebitSection = "Value";
+
+std::string AddrText(const uint8_t* addr) {
+  return format_int(addr[0]) + ":" + format_int(addr[1]) + ":" + format_int(addr[2]);
+}
+
+std::string ListenKey(int i) { return "Addr_Listen_" + format_int(i); }
+
+bool SameAddr(const uint8_t* a, const uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// Number after the "#" of a constant's name.
+double ConstantValue(const char* name) { return text_to_double(name + 1); }
+
+// A constant has its name but no addresses and no type.
+void MakeConstant(const char* name, _eib_unit& unit) {
+  unit.set_name(name);
+  memset(unit.Addr_Write, 0, sizeof(unit.Addr_Write));
+  memset(unit.Addr_Listen, 0, sizeof(unit.Addr_Listen));
+  unit.Eis_Typ = 0;
+}
+
+}  // namespace
+
+void CopyText(char* dest, size_t size, const char* src) {
+  if (size == 0) return;
+  if (src == nullptr) src = "";
+  size_t len = strnlen(src, size - 1);
+  memmove(dest, src, len);
+  dest[len] = '\0';
+}
+
+// --- _eib_unit ---
+
+void _eib_unit::set_name(const char* name) { CopyText(Name, sizeof(Name), name); }
+
+void _eib_unit::clear_keep_name() {
+  char name[sizeof(Name)];
+  memcpy(name, Name, sizeof(Name));
+  *this = _eib_unit();
+  memcpy(Name, name, sizeof(Name));
+}
+
+double _eib_unit::get_value() const {
+  if (is_constant()) return ConstantValue(Name);
+  uint8_t data[EIS_DATA_SIZE];
+  memcpy(data, Value, sizeof(data));
+  return DecodeEisValue(Eis_Typ, data);
+}
+
+void _eib_unit::set_value(double value) { EncodeEisValue(value, Eis_Typ, Value); }
+
+bool _eib_unit::is_write_addr(const uint8_t* addr) const {
+  return has_write_addr() && SameAddr(Addr_Write, addr);
+}
+
+bool _eib_unit::is_listen_addr(const uint8_t* addr) const {
+  for (const uint8_t* listen : Addr_Listen) {
+    if (is_addr_set(listen) && SameAddr(listen, addr)) return true;
+  }
+  return false;
+}
+
+// --- CEibUnitTable ---
+
+size_t CEibUnitTable::Count() const {
+  std::shared_lock<std::shared_mutex> lock(m_lock);
+  return m_units.size();
+}
+
+_eib_unit* CEibUnitTable::FindLocked(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (_eib_unit& unit : m_units) {
+    if (strcmp(unit.Name, name) == 0) return &unit;
+  }
+  return nullptr;
+}
+
+const _eib_unit* CEibUnitTable::FindLocked(const char* name) const {
+  return const_cast<CEibUnitTable*>(this)->FindLocked(name);
+}
+
+bool CEibUnitTable::Find(const char* name, _eib_unit& out) const {
+  std::shared_lock<std::shared_mutex> lock(m_lock);
+  const _eib_unit* unit = FindLocked(name);
+  if (unit == nullptr) return false;
+  out = *unit;
+  return true;
+}
+
+bool CEibUnitTable::GetAt(size_t i, _eib_unit& out) const {
+  std::shared_lock<std::shared_mutex> lock(m_lock);
+  if (i >= m_units.size()) return false;
+  out = m_units[i];
+  return true;
+}
+
+bool CEibUnitTable::SetAt(size_t i, const _eib_unit& unit) {
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  if (i >= m_units.size()) return false;
+  m_units[i] = unit;
+  return true;
+}
+
+std::vector<_eib_unit> CEibUnitTable::Snapshot() const {
+  std::shared_lock<std::shared_mutex> lock(m_lock);
+  return m_units;
+}
+
+void CEibUnitTable::Replace(std::vector<_eib_unit> units) {
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  m_units.swap(units);
+  // The old entries are freed when units goes out of scope, after the swap.
+}
+
+// --- CConfig: data-point file ---
+
+void CConfig::ParseGroupAddress(const char* text, uint8_t address[3]) {
+  if (text == nullptr || text[0] == '\0') return;
+  const char* piece = text;
+  for (int i = 0; i < 3; ++i) {
+    const char* end = strchr(piece, ':');
+    size_t len = end ? static_cast<size_t>(end - piece) : strlen(piece);
+    // atoi rules: non-digits give 0, the low 8 bits are kept.
+    address[i] = static_cast<uint8_t>(text_to_int32(std::string_view(piece, len)));
+    if (end == nullptr) break;
+    piece = end + 1;
+  }
+}
+
+bool CConfig::ReadEibUnit(CIniSection& section, const char* name, _eib_unit& unit) {
+  if (name == nullptr || name[0] == '\0') {
+    unit = _eib_unit();
+    return false;
+  }
+  if (name[0] == '#') {
+    MakeConstant(name, unit);
+    return true;
+  }
+  unit.set_name(name);
+  unit.Eis_Typ = static_cast<uint8_t>(text_to_int32(section.GetValue("Eis_Typ", "0")));
+  unit.SceneSelection = static_cast<uint8_t>(text_to_int32(section.GetValue("SceneSelection", "1")));
+  unit.Read = static_cast<uint8_t>(text_to_int32(section.GetValue("Read", "0")));
+  memset(unit.Addr_Write, 0, sizeof(unit.Addr_Write));
+  ParseGroupAddress(section.GetValue("Addr_Write", "").c_str(), unit.Addr_Write);
+  memset(unit.Addr_Listen, 0, sizeof(unit.Addr_Listen));
+  for (int i = 0; i < EIB_UNIT_LISTEN_COUNT; ++i) {
+    ParseGroupAddress(section.GetValue(ListenKey(i), "").c_str(), unit.Addr_Listen[i]);
+  }
+  return true;
+}
+
+void CConfig::WriteEibUnit(const _eib_unit& unit, CIniFile& ini) {
+  if (unit.Name[0] == '\0') return;
+  const std::string section(unit.Name);
+  ini.PutInt(section, "Eis_Typ", unit.Eis_Typ);
+  ini.PutInt(section, "SceneSelection", unit.SceneSelection);
+  ini.PutInt(section, "Read", unit.Read);
+  ini.PutString(section, "Addr_Write", AddrText(unit.Addr_Write));
+  for (int i = 0; i < EIB_UNIT_LISTEN_COUNT; ++i) {
+    ini.PutString(section, ListenKey(i), AddrText(unit.Addr_Listen[i]));
+  }
+}
+
+void CConfig::ReadEibUnits() {
+  write_log("read eib units\n");
+  const std::string dir = GetConfigDir();
+  CIniFile debit(dir + kDebitFile);
+  CIniFile units_ini(dir + kUnitsFile);
+
+  std::vector<_eib_unit> units;
+  const int n = units_ini.GetSectionCount();
+  if (n > 0) {
+    write_log("size %d\n", n);
+    units.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      CIniSection* section = units_ini.GetSection(i);
+      _eib_unit& unit = units[static_cast<size_t>(i)];
+      ReadEibUnit(*section, section->GetName().c_str(), unit);
+      unit.set_value(debit.GetDouble(kDebitSection, unit.Name, 0.0));
+      unit.Valid = 1;
+    }
+  }
+  // The new table replaces the old one in one step under the table's lock,
+  // so no reader ever sees a half-built table.
+  m_eib_units.Replace(std::move(units));
+  write_log("read eib units ok in\n");
+}
+
+bool CConfig::FindEibUnit(const char* name, _eib_unit& unit) const {
+  if (name == nullptr) {
+    unit = _eib_unit();
+    return false;
+  }
+  // name may point into unit itself: take a copy first.
+  char wanted[EIB_UNIT_NAME_SIZE];
+  CopyText(wanted, sizeof(wanted), name);
+  if (wanted[0] == '#') {
+    MakeConstant(wanted, unit);
+    unit.ReadCountdown = 0;
+    return true;
+  }
+  if (!m_eib_units.Find(wanted, unit)) {
+    // Not in the table: nothing of a previous data point may survive.
+    unit = _eib_unit();
+    unit.set_name(wanted);
+    return false;
+  }
+  unit.ReadCountdown = 0;
+  return unit.Eis_Typ != 0;
+}
+
+double CConfig::ReadDebitValue(const char* name) const {
+  if (name == nullptr || name[0] == '\0') return 0.0;
+  if (name[0] == '#') return ConstantValue(name);
+  CIniFile debit(GetConfigDir() + kDebitFile);
+  return debit.GetDouble(kDebitSection, name, 0.0);
+}
+
+void CConfig::WriteDebitValue(const char* name, double value) const {
+  if (name == nullptr || name[0] == '\0' || name[0] == '#') return;
+  CIniFile debit(GetConfigDir() + kDebitFile);
+  debit.PutDouble(kDebitSection, name, value);
+  // Written by the destructor right here.
+}

@@ -1,0 +1,60 @@
+// Scenes: reading and writing the [Scene_%d] sections of quarzel_scene.ini.
+#include "scene.h"
+
+#include "ini_file.h"
+#include "log.h"
+#include "number_text.h"
+
+namespace {
+
+std::string SectionName(int n) { return "Scene_" + format_int(n); }
+
+std::string Key(const char* base, int index) { return std::string(base) + "_" + format_int(index); }
+
+void ReadScene(CIniFile& ini, int n, _scene& scene, const EibUnitResolver& resolve) {
+  const std::string sec = SectionName(n);
+  ini.GetStringCopy(scene.Name, sizeof(scene.Name), sec, "Name", "");
+  for (int j = 0; j < SCENE_ENTRIES; ++j) {
+    _scene_unit& entry = scene.Entries[j];
+    entry.UseIt = ini.GetInt(sec, Key("UseIt", j), 0);
+    ini.GetStringCopy(entry.EibUnit.Name, sizeof(entry.EibUnit.Name), sec,
+                      Key("EibUnitName", j), "");
+    entry.Timer = ini.GetInt(sec, Key("Timer", j), 0);
+    entry.Value = ini.GetDouble(sec, Key("Value", j), 0);
+    if (resolve) resolve(entry.EibUnit.Name, entry.EibUnit);
+  }
+}
+
+void WriteScene(CIniFile& ini, int n, const _scene& scene) {
+  const std::string sec = SectionName(n);
+  ini.PutString(sec, "Name", scene.Name);
+  for (int j = 0; j < SCENE_ENTRIES; ++j) {
+    const _scene_unit& entry = scene.Entries[j];
+    ini.PutInt(sec, Key("UseIt", j), entry.UseIt);
+    ini.PutString(sec, Key("EibUnitName", j), entry.EibUnit.Name);
+    ini.PutInt(sec, Key("Timer", j), entry.Timer);
+    ini.PutDouble(sec, Key("Value", j), entry.Value);
+  }
+}
+
+}  // namespace
+
+void ReadScenes(const std::string& base_dir, const std::string& config_dir, int first,
+                _scene* scenes, int count, const EibUnitResolver& resolve) {
+  CIniFile ini(base_dir, config_dir, SCENE_FILE_NAME);
+  for (int i = 0; i < count; ++i) ReadScene(ini, first + i, scenes[i], resolve);
+  // The getters insert missing keys in memory only; reading never writes.
+}
+
+bool WriteScenes(const std::string& base_dir, const std::string& config_dir, int first,
+                 const _scene* scenes, int count) {
+  CIniFile ini(base_dir, config_dir, SCENE_FILE_NAME);
+  for (int i = 0; i < count; ++i) WriteScene(ini, first + i, scenes[i]);
+  if (!ini.Write()) {
+    write_log("WriteScenes - cannot write %s\n", ini.GetPath().c_str());
+    return false;
+  }
+  // Reload what was just written so the destructor has nothing left to write.
+  ini.Open(base_dir, config_dir, SCENE_FILE_NAME);
+  return true;
+}

@@ -1,0 +1,303 @@
+// The data-point record, the locked table and the data-point files.
+#include "eib_unit.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "config.h"
+#include "log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_log;
+void CaptureLog(const char* text) { g_log += text; }
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A configuration store whose configuration directory is a fresh folder.
+class EibUnitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/eib_unit_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    m_dir = tmpl;
+    fs::create_directories(m_dir / "cfg");
+    CopyText(m_cfg.BaseDir, sizeof(m_cfg.BaseDir), (m_dir.string() + "/").c_str());
+    ASSERT_TRUE(m_cfg.SetPathConfig("cfg/"));
+    g_log.clear();
+    SetWriteLogHook(CaptureLog);
+  }
+  void TearDown() override {
+    SetWriteLogHook(nullptr);
+    fs::remove_all(m_dir);
+  }
+  void Write(const char* name, const std::string& text) {
+    std::ofstream(m_dir / "cfg" / name, std::ios::binary) << text;
+  }
+  fs::path File(const char* name) const { return m_dir / "cfg" / name; }
+
+  fs::path m_dir;
+  CConfig m_cfg;
+};
+
+_eib_unit Unit(const char* name, uint8_t a, uint8_t b, uint8_t c, uint8_t eis) {
+  _eib_unit u;
+  u.set_name(name);
+  u.Addr_Write[0] = a;
+  u.Addr_Write[1] = b;
+  u.Addr_Write[2] = c;
+  u.Eis_Typ = eis;
+  return u;
+}
+
+TEST(EibUnitRecord, StartsZeroAndMatchesAddresses) {
+  const _eib_unit zero;
+  const uint8_t none[98] = {};
+  EXPECT_EQ(memcmp(&zero, none, sizeof(zero)), 0);
+
+  _eib_unit u = Unit("x", 1, 2, 3, 1);
+  u.Addr_Listen[2][0] = 4;
+  u.Addr_Listen[2][2] = 9;
+  const uint8_t write[3] = {1, 2, 3}, listen[3] = {4, 0, 9}, other[3] = {1, 2, 4}, null[3] = {};
+  EXPECT_TRUE(u.has_write_addr());
+  EXPECT_TRUE(u.is_write_addr(write));
+  EXPECT_TRUE(u.has_addr(write));
+  EXPECT_TRUE(u.is_listen_addr(listen));
+  EXPECT_TRUE(u.has_addr(listen));
+  EXPECT_FALSE(u.has_addr(other));
+  // Empty slots never match 0/0/0.
+  EXPECT_FALSE(u.has_addr(null));
+  EXPECT_FALSE(zero.has_addr(null));
+  EXPECT_FALSE(_eib_unit::is_addr_set(null));
+}
+
+TEST(EibUnitRecord, NamesAreCutTo63Characters) {
+  _eib_unit u;
+  u.ReadCountdown = 7;  // the byte after the name field stays untouched
+  const std::string long_name(100, 'n');
+  u.set_name(long_name.c_str());
+  EXPECT_EQ(std::string(u.Name), long_name.substr(0, 63));
+  u.set_name(u.Name + 10);  // overlapping source
+  EXPECT_EQ(std::string(u.Name), long_name.substr(0, 53));
+  u.set_name(nullptr);
+  EXPECT_STREQ(u.Name, "");
+}
+
+TEST(EibUnitRecord, ParseGroupAddress) {
+  const struct {
+    const char* text;
+    uint8_t a, b, c;
+  } cases[] = {
+      {"1:2:3", 1, 2, 3}, {"1:2", 1, 2, 9},   {"", 9, 9, 9},        {"1/2/3", 1, 9, 9},
+      {"1:2:3:4", 1, 2, 3}, {"300:x:-1", 44, 0, 255}, {"31:7:255", 31, 7, 255}, {"1::3", 1, 0, 3},
+  };
+  for (const auto& c : cases) {
+    uint8_t addr[3] = {9, 9, 9};
+    CConfig::ParseGroupAddress(c.text, addr);
+    EXPECT_EQ(addr[0], c.a) << c.text;
+    EXPECT_EQ(addr[1], c.b) << c.text;
+    EXPECT_EQ(addr[2], c.c) << c.text;
+  }
+}
+
+TEST_F(EibUnitTest, ReadsUnitsConstantsAndSavedValues) {
+  const std::string units =
+      "[Licht]\nEis_Typ=1\nRead=1\nAddr_Write=1:2\nAddr_Listen_1=3:4:5\n"
+      "[#21.5]\nEis_Typ=5\nAddr_Write=1:1:1\n"
+      "[Temp]\nEis_Typ=5\nSceneSelection=0\nAddr_Write=2:0:1\n"
+      "[Licht]\nEis_Typ=9\n"
+      "[Neu]\nEis_Typ=5\n";
+  const std::string debit = "[Value]\nTemp=21,5\nLicht=1.000000\n";
+  Write("quarzel_eib_units.ini", units);
+  Write("quarzel_debit_values.ini", debit);
+  m_cfg.ReadEibUnits();
+  EXPECT_EQ(g_log, "read eib units\nsize 5\nread eib units ok in\n");
+  ASSERT_EQ(m_cfg.EibUnits().Count(), 5u);
+
+  _eib_unit u;
+  ASSERT_TRUE(m_cfg.EibUnits().GetAt(0, u));
+  EXPECT_STREQ(u.Name, "Licht");
+  EXPECT_EQ(u.Eis_Typ, 1);
+  EXPECT_EQ(u.Read, 1);
+  EXPECT_EQ(u.SceneSelection, 1);
+  EXPECT_EQ((std::vector<int>{u.Addr_Write[0], u.Addr_Write[1], u.Addr_Write[2]}),
+            (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(u.Addr_Listen[1][2], 5);
+  EXPECT_DOUBLE_EQ(u.get_value(), 1.0);
+
+  ASSERT_TRUE(m_cfg.EibUnits().GetAt(1, u));
+  EXPECT_STREQ(u.Name, "#21.5");
+  EXPECT_EQ(u.Eis_Typ, 0);
+  EXPECT_FALSE(u.has_write_addr());
+  EXPECT_DOUBLE_EQ(u.get_value(), 21.5);
+
+  ASSERT_TRUE(m_cfg.EibUnits().GetAt(2, u));
+  EXPECT_EQ(u.SceneSelection, 0);
+  EXPECT_DOUBLE_EQ(u.get_value(), 21.5);
+
+  // Every entry is valid, also without a saved value (value 0).
+  m_cfg.EibUnits().ForEach([](const _eib_unit& e) { EXPECT_EQ(e.Valid, 1) << e.Name; });
+  ASSERT_TRUE(m_cfg.EibUnits().GetAt(4, u));
+  EXPECT_DOUBLE_EQ(u.get_value(), 0.0);
+
+  // Reading writes neither file.
+  EXPECT_EQ(ReadText(File("quarzel_eib_units.ini")), units);
+  EXPECT_EQ(ReadText(File("quarzel_debit_values.ini")), debit);
+
+  // Two sections of the same name: the first is found.
+  EXPECT_TRUE(m_cfg.FindEibUnit("Licht", u));
+  EXPECT_EQ(u.Eis_Typ, 1);
+}
+
+TEST_F(EibUnitTest, MissingFileGivesAnEmptyTable) {
+  Write("quarzel_eib_units.ini", "[A]\n");
+  m_cfg.ReadEibUnits();
+  EXPECT_EQ(m_cfg.EibUnits().Count(), 1u);
+  fs::remove(File("quarzel_eib_units.ini"));
+  g_log.clear();
+  m_cfg.ReadEibUnits();
+  EXPECT_EQ(m_cfg.EibUnits().Count(), 0u);
+  EXPECT_EQ(g_log, "read eib units\nread eib units ok in\n");
+}
+
+TEST_F(EibUnitTest, FindEibUnit) {
+  m_cfg.EibUnits().Replace({Unit("Licht", 1, 2, 3, 1), Unit("Leer", 4, 5, 6, 0)});
+  m_cfg.EibUnits().UpdateByName("Licht", [](_eib_unit& e) { e.ReadCountdown = 4; });
+
+  _eib_unit u;
+  EXPECT_TRUE(m_cfg.FindEibUnit("Licht", u));
+  EXPECT_EQ(u.Addr_Write[2], 3);
+  EXPECT_EQ(u.ReadCountdown, 0);
+  // The name may come from the record itself.
+  EXPECT_TRUE(m_cfg.FindEibUnit(u.Name, u));
+  EXPECT_STREQ(u.Name, "Licht");
+  EXPECT_FALSE(m_cfg.FindEibUnit("Leer", u));  // found, but without EIS type
+
+  // A name that is not in the table leaves nothing of the previous unit.
+  ASSERT_TRUE(m_cfg.FindEibUnit("Licht", u));
+  EXPECT_FALSE(m_cfg.FindEibUnit("licht", u));
+  EXPECT_STREQ(u.Name, "licht");
+  _eib_unit expected;
+  expected.set_name("licht");
+  EXPECT_EQ(memcmp(&u, &expected, sizeof(u)), 0);
+
+  // Constants keep their name and get no addresses.
+  ASSERT_TRUE(m_cfg.FindEibUnit("Licht", u));
+  EXPECT_TRUE(m_cfg.FindEibUnit("#7", u));
+  EXPECT_STREQ(u.Name, "#7");
+  EXPECT_FALSE(u.has_write_addr());
+  EXPECT_EQ(u.Eis_Typ, 0);
+  EXPECT_DOUBLE_EQ(u.get_value(), 7.0);
+
+  EXPECT_FALSE(m_cfg.FindEibUnit(nullptr, u));
+  const _eib_unit cleared;
+  EXPECT_EQ(memcmp(&u, &cleared, sizeof(u)), 0);
+  EXPECT_FALSE(m_cfg.FindEibUnit("", u));
+  EXPECT_STREQ(u.Name, "");
+}
+
+TEST_F(EibUnitTest, WriteAndReadGiveEqualUnits) {
+  _eib_unit a = Unit("Licht Flur", 1, 2, 3, 1);
+  a.Read = 1;
+  a.SceneSelection = 1;
+  a.Addr_Listen[0][0] = 31;
+  a.Addr_Listen[3][2] = 255;
+  _eib_unit b = Unit("Temp", 0, 0, 0, 5);
+  {
+    CIniFile ini(m_cfg.GetConfigDir() + "quarzel_eib_units.ini");
+    m_cfg.WriteEibUnit(a, ini);
+    m_cfg.WriteEibUnit(b, ini);
+    m_cfg.WriteEibUnit(_eib_unit(), ini);  // no name: nothing
+  }
+  EXPECT_EQ(ReadText(File("quarzel_eib_units.ini")),
+            "[Licht Flur]\nEis_Typ=1\nSceneSelection=1\nRead=1\nAddr_Write=1:2:3\n"
+            "Addr_Listen_0=31:0:0\nAddr_Listen_1=0:0:0\nAddr_Listen_2=0:0:0\n"
+            "Addr_Listen_3=0:0:255\n\n"
+            "[Temp]\nEis_Typ=5\nSceneSelection=0\nRead=0\nAddr_Write=0:0:0\n"
+            "Addr_Listen_0=0:0:0\nAddr_Listen_1=0:0:0\nAddr_Listen_2=0:0:0\n"
+            "Addr_Listen_3=0:0:0\n\n");
+  m_cfg.ReadEibUnits();
+  a.Valid = b.Valid = 1;
+  const std::vector<_eib_unit> table = m_cfg.EibUnits().Snapshot();
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(memcmp(&table[0], &a, sizeof(a)), 0);
+  EXPECT_EQ(memcmp(&table[1], &b, sizeof(b)), 0);
+}
+
+TEST_F(EibUnitTest, SavedValues) {
+  EXPECT_DOUBLE_EQ(m_cfg.ReadDebitValue("#7"), 7.0);
+  EXPECT_FALSE(fs::exists(File("quarzel_debit_values.ini")));
+  EXPECT_DOUBLE_EQ(m_cfg.ReadDebitValue("Licht"), 0.0);
+
+  m_cfg.WriteDebitValue("Licht", 1.0);
+  m_cfg.WriteDebitValue("Temp", -2.25);
+  m_cfg.WriteDebitValue("#5", 5.0);
+  m_cfg.WriteDebitValue("", 5.0);
+  m_cfg.WriteDebitValue(nullptr, 5.0);
+  EXPECT_EQ(ReadText(File("quarzel_debit_values.ini")),
+            "[Value]\nLicht=1.000000\nTemp=-2.250000\n\n");
+  EXPECT_DOUBLE_EQ(m_cfg.ReadDebitValue("Temp"), -2.25);
+  EXPECT_DOUBLE_EQ(m_cfg.ReadDebitValue(""), 0.0);
+}
+
+// Readers copy whole records while writers change them and the table is
+// replaced: no reader may ever see a half-written record.
+TEST(EibUnitTable, ConcurrentReadersSeeWholeRecords) {
+  CEibUnitTable table;
+  auto make = [](int n) {
+    std::vector<_eib_unit> units(16);
+    for (size_t i = 0; i < units.size(); ++i) {
+      units[i].set_name(("U" + std::to_string(i)).c_str());
+      memset(units[i].Value, n, sizeof(units[i].Value));
+      units[i].Eis_Typ = static_cast<uint8_t>(n);
+    }
+    return units;
+  };
+  table.Replace(make(1));
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      _eib_unit u;
+      while (!stop) {
+        if (table.Find("U7", u)) {
+          for (uint8_t b : u.Value)
+            if (b != u.Eis_Typ) ++torn;
+        }
+      }
+    });
+  }
+  for (int n = 0; n < 2000; ++n) {
+    if (n % 10 == 0) {
+      table.Replace(make(n % 200));
+    } else {
+      table.Update([n](_eib_unit& e) {
+        for (uint8_t& b : e.Value) b = static_cast<uint8_t>(n);
+        e.Eis_Typ = static_cast<uint8_t>(n);
+        return true;
+      });
+    }
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(table.Count(), 16u);
+}
+
+}  // namespace
