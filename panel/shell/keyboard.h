@@ -1,0 +1,89 @@
+// The on-screen keyboard: a modal dialog with an info label, a line edit and
+// a number pad (4 columns) or a full German keyboard (12 columns, capitals
+// only); and the number field CQDoubleSpinBox that opens the number pad when
+// touched.
+#pragma once
+
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QString>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class CDlg_Keyboard;
+
+// Key codes with an action of their own; every other code is a character
+// key that appends its label.
+enum KeyboardCode {
+  KEY_SPACE = 32,
+  KEY_COPY = 2048,
+  KEY_PASTE = 2049,
+  KEY_OK = 2050,
+  KEY_CANCEL = 2051,
+  KEY_DELETE = Qt::Key_Delete,
+};
+
+class CDlg_Keyboard_Button : public QPushButton {
+  Q_OBJECT
+ public:
+  CDlg_Keyboard_Button(QWidget* parent, int code);
+
+  int m_code;
+  QLineEdit* m_edit = nullptr;
+  CDlg_Keyboard* m_keyboard = nullptr;
+
+ public slots:
+  void slot_clicked();
+};
+
+class CDlg_Keyboard : public QDialog {
+  Q_OBJECT
+ public:
+  // parent is not used: the main window is always the parent. full selects
+  // the full keyboard, else the number pad. The text shown when the dialog
+  // opens is m_text (empty after construction).
+  CDlg_Keyboard(QWidget* parent, bool full, const QString& text);
+  ~CDlg_Keyboard() override;
+
+  // Runs the keyboard modally through the prompt seam with the screensaver
+  // paused and g_keyboard_open set; 1 when confirmed, 0 when cancelled.
+  int exec() override;
+
+  CDlg_Keyboard_Button* AddKey(int code, const QString& label, QWidget* parent,
+                               QGridLayout* layout, int row, int column, int row_span,
+                               int column_span);
+
+  void done(int result) override;
+  void accept() override;
+
+  QString m_text;  // start text; after the run the typed text or empty
+  QLabel* m_label;
+  QLineEdit* m_edit;
+  QGridLayout* m_layout;
+  bool m_first_key = true;
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildKeyboard();
+  void BuildNumPad();
+};
+
+// The panel's number field. Touching its text opens the number pad when
+// UseInputDialog is on, the panel is not in edit mode, no keyboard is open
+// and m_no_keyboard is false; the mouse wheel never changes the value.
+class CQDoubleSpinBox : public QDoubleSpinBox {
+  Q_OBJECT
+ public:
+  explicit CQDoubleSpinBox(QWidget* parent = nullptr);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  double valueFromText(const QString& text) const override;
+  QString textFromValue(double value) const override;
+
+  bool m_no_keyboard = false;
+};

@@ -1,0 +1,124 @@
+#include "msgbox.h"
+
+#include <QWidget>
+
+#include "dlg_progress.h"
+#include "main_services.h"
+#include "prompt.h"
+#include "shell_globals.h"
+
+namespace {
+
+// Hides a visible progress dialog while a box is open; shows it again
+// (centred, same texts and bar) when the box is gone.
+class ProgressPause {
+ public:
+  ProgressPause() : m_was_visible(ProgressIsVisible()) {
+    if (m_was_visible) g_dlg_progress->hide_progress();
+  }
+  ~ProgressPause() {
+    if (m_was_visible && g_dlg_progress) g_dlg_progress->show_centered(false);
+  }
+  ProgressPause(const ProgressPause&) = delete;
+  ProgressPause& operator=(const ProgressPause&) = delete;
+
+ private:
+  bool m_was_visible;
+};
+
+void DeleteInfoBox() {
+  QMessageBox* box = g_msgbox;
+  g_msgbox = nullptr;
+  if (!box) return;
+  box->hide();
+  box->done(0);
+  delete box;
+}
+
+}  // namespace
+
+int AskYesNo(const QString& text, QMessageBox::StandardButton, QMessageBox::StandardButton) {
+  PauseScreensaver();
+  ProgressPause pause;
+  QMessageBox box(MainWidget());
+  box.setText(text);
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::Yes);
+  return Prompt()->run(PromptKind::Question, &box, text);
+}
+
+void ShowInfoBox(const QString& text, int seconds) {
+  PauseScreensaver();
+  ProgressPause pause;
+  DeleteInfoBox();
+  g_msgbox_seconds = seconds > 0 ? seconds : 0;
+  g_msgbox = new QMessageBox(MainWidget());
+  g_msgbox->setText(text);
+  // The box stays allocated after its run; InfoBoxTick or the next call
+  // deletes it (the modal run survives a deletion from a nested loop).
+  Prompt()->run(PromptKind::Notice, g_msgbox, text);
+  RestartScreensaverCountdown();
+}
+
+void InfoBoxTick() {
+  if (g_msgbox_seconds <= 0) return;
+  --g_msgbox_seconds;
+  if (g_msgbox_seconds == 0) DeleteInfoBox();
+}
+
+void ProgressShow(int value, int total, const QString& text1, const QString& text2) {
+  if (!g_dlg_progress) return;
+  g_dlg_progress->set_text1(text1);
+  g_dlg_progress->set_text2(text2);
+  g_dlg_progress->show_cancel(true);
+  g_dlg_progress->set_total(total);
+  g_dlg_progress->set_progress(value);
+  g_dlg_progress->show_centered(false);
+}
+
+void ProgressHide() {
+  if (g_dlg_progress) g_dlg_progress->hide_progress();
+}
+
+bool ProgressIsCancelled() { return g_dlg_progress && g_dlg_progress->is_cancelled(); }
+
+void ProgressStep() {
+  if (g_dlg_progress) g_dlg_progress->step();
+}
+
+void ProgressSetValue(int value) {
+  if (g_dlg_progress) g_dlg_progress->set_progress(value);
+}
+
+void ProgressSetText1(const QString& text) {
+  if (g_dlg_progress) g_dlg_progress->set_text1(text);
+}
+
+void ProgressSetText2(const QString& text) {
+  if (g_dlg_progress) g_dlg_progress->set_text2(text);
+}
+
+void ProgressSetTexts(const QString& text1, const QString& text2) {
+  ProgressSetText1(text1);
+  ProgressSetText2(text2);
+}
+
+bool ProgressIsVisible() { return g_dlg_progress && g_dlg_progress->isVisible(); }
+
+void CenterOverWidget(QWidget* reference, QWidget* widget) {
+  if (!reference || !widget) return;
+  const QRect ref = reference->geometry();
+  const QRect own = widget->geometry();
+  widget->move(ref.width() / 2 - own.width() / 2 + ref.x(),
+               ref.height() / 2 - own.height() / 2 + ref.y());
+}
+
+void ShowWindowNormal(QWidget* window) {
+  if (!window) return;
+  window->showNormal();
+  if (g_config.ShowFullScreen != 0 && g_config.EditMode == 0) {
+    window->move(0, 0);
+    window->setGeometry(0, 0, g_config.m_system_config.ScreenWidth,
+                        g_config.m_system_config.ScreenHeight);
+  }
+}

@@ -1,0 +1,40 @@
+// Questions, self-closing notices, the global progress dialog's helpers and
+// two window-placing helpers. GUI thread only; every box is modal over the
+// main window and first takes the screensaver out of the way.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Yes/No question, Yes the default button. The two button codes callers
+// pass (Yes and No, in either order) do not change the box. Returns
+// QMessageBox::Yes (0x4000) or QMessageBox::No (0x10000).
+int AskYesNo(const QString& text, QMessageBox::StandardButton button0 = QMessageBox::Yes,
+             QMessageBox::StandardButton button1 = QMessageBox::No);
+
+// Notice with an OK button; returns when the user closed it or when
+// InfoBoxTick counted seconds down to 0 (seconds <= 0: only the user).
+void ShowInfoBox(const QString& text, int seconds);
+
+// The notice's part of the main window's one-second timer: counts
+// g_msgbox_seconds down and closes and deletes g_msgbox at 0.
+void InfoBoxTick();
+
+// Global progress dialog (g_dlg_progress); each does nothing without it.
+void ProgressShow(int value, int total, const QString& text1, const QString& text2);
+void ProgressHide();
+bool ProgressIsCancelled();
+void ProgressStep();
+void ProgressSetValue(int value);
+void ProgressSetText1(const QString& text);
+void ProgressSetText2(const QString& text);
+void ProgressSetTexts(const QString& text1, const QString& text2);
+bool ProgressIsVisible();
+
+// Moves widget so that its centre lies on the centre of reference.
+void CenterOverWidget(QWidget* reference, QWidget* widget);
+// Shows window in normal state; with ShowFullScreen on and EditMode off it
+// also covers (0, 0, ScreenWidth, ScreenHeight).
+void ShowWindowNormal(QWidget* window);

@@ -1,0 +1,10 @@
+// Compiled-in pictures of the panel (panel/resources/quarzel_panel.qrc).
+#pragma once
+
+#include <QIcon>
+
+// Registers the resources of the panel library once (a static library's
+// resources are not registered by themselves).
+void InitPanelResources();
+// The window icon ":/images/images_intern/main_icon.png".
+QIcon MainIcon();

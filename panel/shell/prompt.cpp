@@ -1,0 +1,69 @@
+#include "prompt.h"
+
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+CPrompt_Default s_default_prompt;
+CPrompt* s_prompt = nullptr;
+}  // namespace
+
+CPrompt* Prompt() { return s_prompt ? s_prompt : &s_default_prompt; }
+
+void SetPrompt(CPrompt* prompt) { s_prompt = prompt; }
+
+int CPrompt_Default::run(PromptKind, QDialog* dlg, const QString&) {
+  // Non-virtual call: dialogs that override exec route through here.
+  return dlg->QDialog::exec();
+}
+
+void CPrompt_Scripted::push(int result) {
+  m_answers.push_back([result](QDialog*) { return result; });
+}
+
+void CPrompt_Scripted::push_text(const QString& text, int result) {
+  m_answers.push_back([text, result](QDialog* dlg) {
+    if (auto* input = qobject_cast<QInputDialog*>(dlg)) {
+      input->setTextValue(text);
+    } else if (auto* edit = dlg->findChild<QLineEdit*>()) {
+      edit->setText(text);
+    }
+    return result;
+  });
+}
+
+void CPrompt_Scripted::push_fn(Answer fn) { m_answers.push_back(std::move(fn)); }
+
+int CPrompt_Scripted::run(PromptKind kind, QDialog* dlg, const QString& text) {
+  m_asked.push_back({kind, text, dlg->windowTitle()});
+  if (m_answers.empty()) {
+    dlg->done(0);
+    return 0;
+  }
+  Answer answer = std::move(m_answers.front());
+  m_answers.pop_front();
+  // The answer may delete the dialog (a notice closed by its countdown).
+  QPointer<QDialog> guard(dlg);
+  dlg->show();
+  const int result = answer(dlg);
+  if (guard && guard->isVisible()) guard->done(result);
+  return result;
+}
+
+int CPrompt_Scripted::timer_ms(int ms) const {
+  const int scaled = ms / m_divisor;
+  return scaled > 0 ? scaled : 1;
+}
+
+bool PromptGetText(QWidget* parent, const QString& title, const QString& label, QString& text) {
+  QInputDialog dlg(parent);
+  dlg.setInputMode(QInputDialog::TextInput);
+  dlg.setWindowTitle(title);
+  dlg.setLabelText(label);
+  dlg.setTextValue(text);
+  if (Prompt()->run(PromptKind::TextInput, &dlg, label) != QDialog::Accepted) return false;
+  text = dlg.textValue();
+  return true;
+}

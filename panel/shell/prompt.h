@@ -1,0 +1,85 @@
+// The one seam through which the panel runs every modal interaction:
+// questions, notices, on-screen keyboards, text input, file and colour
+// dialogs and modal dialogs of the shell. Production code builds the real
+// dialog and hands it to Prompt()->run(); the default prompt runs it with
+// the toolkit's modal loop, the scripted prompt (tests) answers from a queue
+// without any event loop and records what was asked.
+//
+// Durations the panel's behaviour fixes (one-second ticks, automatic close
+// of notices) are taken through timer_ms(), so tests can shorten them.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+enum class PromptKind { Question, Notice, Keyboard, TextInput, File, Colour, Dialog };
+
+class CPrompt {
+ public:
+  virtual ~CPrompt() = default;
+  // Runs dlg modally and returns its result code. text names what is asked
+  // (box text, keyboard info, input label) for the record of tests.
+  virtual int run(PromptKind kind, QDialog* dlg, const QString& text) = 0;
+  // Interval in milliseconds for a duration of ms milliseconds.
+  virtual int timer_ms(int ms) const { return ms; }
+};
+
+// Runs the dialog with QDialog::exec.
+class CPrompt_Default : public CPrompt {
+ public:
+  int run(PromptKind kind, QDialog* dlg, const QString& text) override;
+};
+
+struct PromptRecord {
+  PromptKind kind;
+  QString text;
+  QString title;
+};
+
+// Answers from a queue. An answer gets the dialog already shown (so its
+// showEvent ran) and returns the result; when the dialog is still visible
+// afterwards it is finished with that result (done). Without a queued answer
+// the dialog is finished with 0 (cancelled, or no button) at once.
+class CPrompt_Scripted : public CPrompt {
+ public:
+  using Answer = std::function<int(QDialog*)>;
+
+  // Finishes the dialog with result.
+  void push(int result);
+  // Puts text into the dialog's input (input dialog text value or its first
+  // line edit), then finishes with result.
+  void push_text(const QString& text, int result = 1);
+  // Runs fn with the dialog (fn may click its buttons).
+  void push_fn(Answer fn);
+  // Durations are divided by divisor (at least 1 ms).
+  void set_time_divisor(int divisor) { m_divisor = divisor > 0 ? divisor : 1; }
+
+  const std::vector<PromptRecord>& asked() const { return m_asked; }
+  size_t pending() const { return m_answers.size(); }
+  void clear() {
+    m_answers.clear();
+    m_asked.clear();
+  }
+
+  int run(PromptKind kind, QDialog* dlg, const QString& text) override;
+  int timer_ms(int ms) const override;
+
+ private:
+  std::deque<Answer> m_answers;
+  std::vector<PromptRecord> m_asked;
+  int m_divisor = 1;
+};
+
+// The prompt in use (the default prompt unless one was set).
+CPrompt* Prompt();
+// Sets the prompt in use; nullptr restores the default. Not owned.
+void SetPrompt(CPrompt* prompt);
+
+// Standard text input (title, label, start text) through the prompt; true
+// and the answer in text when confirmed.
+bool PromptGetText(QWidget* parent, const QString& title, const QString& label, QString& text);

@@ -1,0 +1,212 @@
+// On-screen keyboard and the number field that opens it.
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+
+#include "shell/keyboard.h"
+#include "shell_test_support.h"
+
+namespace {
+
+// Presses the keyboard keys with these labels in order.
+CPrompt_Scripted::Answer PressKeys(QStringList labels, QString* shown = nullptr) {
+  return [labels, shown](QDialog* dlg) {
+    auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+    if (shown) *shown = keyboard->m_edit->selectedText();
+    for (const QString& label : labels) {
+      bool found = false;
+      for (auto* key : dlg->findChildren<CDlg_Keyboard_Button*>()) {
+        if (key->text() == label) {
+          QTest::mouseClick(key, Qt::LeftButton);
+          found = true;
+          break;
+        }
+      }
+      EXPECT_TRUE(found) << label.toStdString();
+    }
+    return dlg->result();
+  };
+}
+
+class PanelShellKeyboard : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    g_config.m_system_config.UseInputDialog = 1;
+  }
+  // A spin box as the pages build it.
+  static void Setup(CQDoubleSpinBox& box, int decimals, double min, double max, double value,
+                    const QString& suffix) {
+    box.setDecimals(decimals);
+    box.setSingleStep(1);
+    box.setRange(min, max);
+    box.setKeyboardTracking(false);
+    box.setSuffix(suffix);
+    box.setValue(value);
+  }
+  static QLineEdit* Edit(CQDoubleSpinBox& box) { return box.findChild<QLineEdit*>(); }
+  static void Touch(CQDoubleSpinBox& box) {
+    QTest::mouseRelease(Edit(box), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  }
+};
+
+TEST_F(PanelShellKeyboard, NumberPadEntries) {
+  struct Case {
+    const char* name;
+    int decimals;
+    double min, max, value;
+    const char* suffix;
+    QStringList keys;
+    double expected;
+  };
+  const Case cases[] = {
+      {"first key replaces", 0, -1000000, 1000000, 12, " s", {"3", "OK"}, 3},
+      {"delete first edits", 0, -1000000, 1000000, 12, " s", {"Del", "5", "OK"}, 15},
+      {"single precision then rounding", 1, -1000000, 1000000, 0, "", {"2", ".", "3", "5", "OK"},
+       2.3},
+      {"no number gives 0", 0, -10, 10, 7, "", {"1", "-", "2", "OK"}, 0},
+      {"no number clamped to minimum", 0, 5, 10, 7, "", {"1", "-", "2", "OK"}, 5},
+      {"above maximum", 0, 0, 100, 7, "", {"9", "9", "9", "OK"}, 100},
+      {"cancel keeps the value", 0, 0, 100, 7, "", {"4", "Abbrechen"}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CQDoubleSpinBox box;
+    Setup(box, c.decimals, c.min, c.max, c.value, c.suffix);
+    QString shown;
+    m_prompt.push_fn(PressKeys(c.keys, &shown));
+    Touch(box);
+    EXPECT_EQ(m_prompt.pending(), 0u);
+    EXPECT_DOUBLE_EQ(box.value(), c.expected);
+    EXPECT_EQ(shown, box.textFromValue(c.value)) << "opened all selected, without the suffix";
+    EXPECT_FALSE(g_keyboard_open);
+  }
+}
+
+TEST_F(PanelShellKeyboard, FieldOpensNoKeyboardWhenNotAllowed) {
+  struct Case {
+    const char* name;
+    int use_input_dialog, edit_mode;
+    bool keyboard_open, no_keyboard, enabled;
+  };
+  const Case cases[] = {
+      {"setting off", 0, 0, false, false, true},
+      {"edit mode", 1, 1, false, false, true},
+      {"keyboard already open", 1, 0, true, false, true},
+      {"box forbids it", 1, 0, false, true, true},
+      {"box disabled", 1, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_config.m_system_config.UseInputDialog = c.use_input_dialog;
+    g_config.EditMode = c.edit_mode;
+    g_keyboard_open = c.keyboard_open;
+    CQDoubleSpinBox box;
+    Setup(box, 0, 0, 100, 12, "");
+    box.m_no_keyboard = c.no_keyboard;
+    box.setEnabled(c.enabled);
+    Touch(box);
+    EXPECT_TRUE(m_prompt.asked().empty());
+  }
+}
+
+TEST_F(PanelShellKeyboard, DoubleClickSelectsAllAndWheelChangesNothing) {
+  g_config.m_system_config.UseInputDialog = 0;
+  CQDoubleSpinBox box;
+  Setup(box, 0, 0, 100, 12, " s");
+  Edit(box)->deselect();
+  QTest::mouseDClick(Edit(box), Qt::LeftButton);
+  EXPECT_EQ(Edit(box)->selectedText(), "12 s");
+
+  QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Edit(box), &wheel);
+  EXPECT_EQ(box.value(), 12);
+  box.stepUp();  // the arrows keep working
+  EXPECT_EQ(box.value(), 13);
+}
+
+TEST_F(PanelShellKeyboard, RunSetsOpenFlagAndRestartsScreensaverCountdown) {
+  g_config.ScreensaverSeconds = 30;
+  g_screensaver_countdown = 12;
+  bool open_inside = false;
+  int countdown_inside = -1;
+  m_prompt.push_fn([&](QDialog*) {
+    open_inside = g_keyboard_open;
+    countdown_inside = g_screensaver_countdown;
+    return 1;
+  });
+  CDlg_Keyboard keyboard(nullptr, true, QString());
+  keyboard.m_text = "abc";
+  keyboard.m_label->setText("Info");
+  EXPECT_EQ(keyboard.exec(), 1);
+  EXPECT_TRUE(open_inside);
+  EXPECT_EQ(countdown_inside, 0);
+  EXPECT_EQ(m_main.screensaver_hidden, 1);
+  EXPECT_FALSE(g_keyboard_open);
+  EXPECT_EQ(g_screensaver_countdown, 30);
+  EXPECT_EQ(keyboard.m_text, "abc");
+  EXPECT_EQ(keyboard.parentWidget(), &m_main.widget);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].kind, PromptKind::Keyboard);
+  EXPECT_EQ(m_prompt.asked()[0].text, "Info");
+  EXPECT_EQ(m_prompt.asked()[0].title, "Tastatur");
+}
+
+TEST_F(PanelShellKeyboard, FullKeyboardTypesUmlautSpaceAndHash) {
+  CDlg_Keyboard keyboard(nullptr, true, QString());
+  QString typed;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    PressKeys({"Ü", " ", "#"})(dlg);
+    typed = keyboard.m_edit->text();
+    EXPECT_EQ(keyboard.m_edit->selectedText(), "#");
+    return PressKeys({"Abbrechen"})(dlg);
+  });
+  EXPECT_EQ(keyboard.exec(), 0);
+  EXPECT_EQ(typed, "Ü #");
+  EXPECT_TRUE(keyboard.m_text.isEmpty());
+}
+
+TEST_F(PanelShellKeyboard, RealKeysReturnAndEscape) {
+  for (auto [key, result] : {std::pair<int, int>{Qt::Key_Return, 1}, {Qt::Key_Enter, 1},
+                             {Qt::Key_Escape, 0}}) {
+    CDlg_Keyboard keyboard(nullptr, true, QString());
+    keyboard.m_text = "HALLO";
+    m_prompt.push_fn([key = key](QDialog* dlg) {
+      QTest::keyRelease(dlg, static_cast<Qt::Key>(key));
+      return dlg->result();
+    });
+    EXPECT_EQ(keyboard.exec(), result);
+    EXPECT_EQ(keyboard.m_text, result ? "HALLO" : "");
+  }
+}
+
+TEST_F(PanelShellKeyboard, NumberPadLayout) {
+  CDlg_Keyboard keyboard(nullptr, false, QString());
+  struct Place {
+    const char* label;
+    int row, column, column_span;
+  };
+  const Place places[] = {{"7", 2, 0, 1}, {"Del", 2, 3, 1}, {"-", 3, 3, 1}, {"#", 4, 3, 1},
+                          {"0", 5, 0, 2}, {".", 5, 2, 1},   {"Abbrechen", 6, 0, 2},
+                          {"OK", 6, 2, 2}};
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.label);
+    CDlg_Keyboard_Button* key = nullptr;
+    for (auto* k : keyboard.findChildren<CDlg_Keyboard_Button*>())
+      if (k->text() == QString::fromUtf8(p.label)) key = k;
+    ASSERT_NE(key, nullptr);
+    int row, column, row_span, column_span;
+    keyboard.m_layout->getItemPosition(keyboard.m_layout->indexOf(key), &row, &column, &row_span,
+                                       &column_span);
+    EXPECT_EQ(row, p.row);
+    EXPECT_EQ(column, p.column);
+    EXPECT_EQ(column_span, p.column_span);
+    EXPECT_EQ(key->minimumSize(), QSize(60, 40));
+  }
+  EXPECT_EQ(keyboard.findChildren<CDlg_Keyboard_Button*>().size(), 16);
+}
+
+}  // namespace

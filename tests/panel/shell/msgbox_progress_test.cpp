@@ -1,0 +1,246 @@
+// Questions, notices and the global progress dialog.
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <memory>
+
+#include "shell/dlg_progress.h"
+#include "shell/msgbox.h"
+#include "shell_test_support.h"
+
+namespace {
+
+class PanelShellProgress : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    m_progress = std::make_unique<QDlg_Progress>(&m_main.widget);
+    g_dlg_progress = m_progress.get();
+  }
+  void TearDown() override {
+    g_dlg_progress = nullptr;
+    m_progress.reset();
+    ShellTest::TearDown();
+  }
+  std::unique_ptr<QDlg_Progress> m_progress;
+};
+
+TEST_F(PanelShellProgress, ShowThenElevenStepsDoublesTotal) {
+  ProgressShow(0, 10, "Lade", "Datei");
+  for (int i = 0; i < 10; ++i) ProgressStep();
+  EXPECT_EQ(m_progress->total(), 10) << "the total changes only once the value passes it";
+  ProgressStep();
+  EXPECT_EQ(m_progress->total(), 20);
+  EXPECT_EQ(m_progress->value(), 11);
+  EXPECT_TRUE(ProgressIsVisible());
+  EXPECT_EQ(m_progress->size(), QSize(320, 120));
+  EXPECT_EQ(m_progress->text1(), "Lade");
+  EXPECT_EQ(m_progress->text2(), "Datei");
+  EXPECT_TRUE(m_progress->cancel_visible());
+  EXPECT_EQ(m_progress->windowTitle(), "Bitte Warten...");
+}
+
+TEST_F(PanelShellProgress, AlwaysThreeHundredTwentyWideWhateverTheTexts) {
+  ProgressShow(5, 10, QString(200, 'x'), "");
+  EXPECT_EQ(m_progress->size(), QSize(320, 120));
+  EXPECT_EQ(m_progress->value(), 5);
+}
+
+TEST_F(PanelShellProgress, ValueOutsideTheTotalIsRefused) {
+  ProgressShow(3, 10, "", "");
+  ProgressSetValue(11);
+  EXPECT_EQ(m_progress->value(), 3);
+  ProgressSetValue(-1);
+  EXPECT_EQ(m_progress->value(), 3);
+  ProgressSetValue(10);
+  EXPECT_EQ(m_progress->value(), 10);
+}
+
+TEST_F(PanelShellProgress, CancelCountsOnlyForItsShowing) {
+  ProgressShow(0, 10, "", "");
+  EXPECT_FALSE(ProgressIsCancelled());
+  QTest::mouseClick(m_progress->cancel_button(), Qt::LeftButton);
+  EXPECT_TRUE(ProgressIsCancelled());
+  EXPECT_FALSE(ProgressIsVisible());
+  ProgressShow(0, 10, "", "");
+  EXPECT_FALSE(ProgressIsCancelled());
+  m_progress->cancel_button()->click();
+  EXPECT_TRUE(ProgressIsCancelled());
+  ProgressHide();
+  EXPECT_FALSE(ProgressIsCancelled());
+}
+
+TEST_F(PanelShellProgress, HelpersWithoutDialogDoNothing) {
+  g_dlg_progress = nullptr;
+  ProgressShow(0, 10, "a", "b");
+  ProgressStep();
+  EXPECT_FALSE(ProgressIsVisible());
+  EXPECT_FALSE(ProgressIsCancelled());
+}
+
+TEST_F(PanelShellProgress, QuestionHidesProgressAndShowsItAgain) {
+  ProgressShow(4, 10, "oben", "unten");
+  bool visible_while_asked = true;
+  QWidget* parent = nullptr;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    visible_while_asked = ProgressIsVisible();
+    parent = dlg->parentWidget();
+    auto* box = qobject_cast<QMessageBox*>(dlg);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    box->button(QMessageBox::No)->click();
+    return dlg->result();
+  });
+  EXPECT_EQ(AskYesNo("Wirklich?", QMessageBox::No, QMessageBox::Yes), QMessageBox::No);
+  EXPECT_FALSE(visible_while_asked);
+  EXPECT_EQ(parent, &m_main.widget);
+  EXPECT_TRUE(ProgressIsVisible());
+  EXPECT_EQ(m_progress->text1(), "oben");
+  EXPECT_EQ(m_progress->value(), 4);
+  EXPECT_EQ(m_main.screensaver_hidden, 1);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].kind, PromptKind::Question);
+  EXPECT_EQ(m_prompt.asked()[0].text, "Wirklich?");
+
+  ProgressHide();
+  m_prompt.push(QMessageBox::Yes);
+  EXPECT_EQ(AskYesNo("Noch einmal?"), QMessageBox::Yes);
+  EXPECT_FALSE(ProgressIsVisible());
+}
+
+TEST_F(PanelShellProgress, NoticeHidesProgressAndRestartsScreensaverCountdown) {
+  g_config.ScreensaverSeconds = 90;
+  g_screensaver_countdown = 42;
+  ProgressShow(0, 10, "", "");
+  int countdown_while_open = -1;
+  bool progress_while_open = true;
+  m_prompt.push_fn([&](QDialog*) {
+    countdown_while_open = g_screensaver_countdown;
+    progress_while_open = ProgressIsVisible();
+    return 0;
+  });
+  ShowInfoBox("Hinweis", 60);
+  EXPECT_EQ(countdown_while_open, 0);
+  EXPECT_FALSE(progress_while_open);
+  EXPECT_EQ(g_screensaver_countdown, 90);
+  EXPECT_TRUE(ProgressIsVisible());
+}
+
+class PanelShellInfoBox : public ShellTest {};
+
+TEST_F(PanelShellInfoBox, ClosesItselfAfterItsSeconds) {
+  // The real modal run, ended by the one-second tick (shortened here).
+  SetPrompt(nullptr);
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    ++ticks;
+    InfoBoxTick();
+  });
+  m_prompt.set_time_divisor(1000);
+  tick.start(m_prompt.timer_ms(1000));
+  QTimer guard;  // never hang: close whatever is modal after 5 s
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  guard.start(5000);
+  ShowInfoBox("Fertig", 3);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(g_msgbox, nullptr);
+  EXPECT_EQ(g_msgbox_seconds, 0);
+}
+
+TEST_F(PanelShellInfoBox, RealQuestionReturnsThePressedButton) {
+  SetPrompt(nullptr);
+  QTimer answer;  // presses No once the box runs; retries until it is there
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::No)->click();
+  });
+  answer.start(5);
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  guard.start(5000);
+  EXPECT_EQ(AskYesNo("Sicher?"), QMessageBox::No);
+}
+
+TEST_F(PanelShellInfoBox, OkAfterThreeSecondsReturnsAndBoxIsDeletedLater) {
+  m_prompt.push_fn([](QDialog* dlg) {
+    for (int i = 0; i < 3; ++i) InfoBoxTick();
+    auto* box = qobject_cast<QMessageBox*>(dlg);
+    box->button(QMessageBox::Ok)->click();
+    return dlg->result();
+  });
+  ShowInfoBox("Text", 60);
+  ASSERT_NE(g_msgbox, nullptr);
+  QPointer<QMessageBox> box(g_msgbox);
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_EQ(box->text(), "Text");
+  EXPECT_EQ(g_msgbox_seconds, 57);
+  for (int i = 0; i < 56; ++i) InfoBoxTick();
+  EXPECT_FALSE(box.isNull());
+  InfoBoxTick();
+  EXPECT_TRUE(box.isNull());
+  EXPECT_EQ(g_msgbox, nullptr);
+}
+
+TEST_F(PanelShellInfoBox, ClosedByCountdownWhileOpen) {
+  bool closed_inside = false;
+  m_prompt.push_fn([&](QDialog*) {
+    for (int i = 0; i < 60; ++i) InfoBoxTick();
+    closed_inside = g_msgbox == nullptr;
+    return 0;
+  });
+  ShowInfoBox("Zeit", 60);
+  EXPECT_TRUE(closed_inside);
+}
+
+TEST_F(PanelShellInfoBox, NextNoticeDeletesThePreviousBox) {
+  m_prompt.push(QMessageBox::Ok);
+  ShowInfoBox("eins", 0);
+  QPointer<QMessageBox> first(g_msgbox);
+  ASSERT_FALSE(first.isNull());
+  for (int i = 0; i < 100; ++i) InfoBoxTick();
+  EXPECT_FALSE(first.isNull()) << "0 seconds: only the user closes it";
+  m_prompt.push(QMessageBox::Ok);
+  ShowInfoBox("zwei", 60);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(g_msgbox->text(), "zwei");
+  EXPECT_EQ(g_msgbox->parentWidget(), &m_main.widget);
+}
+
+class PanelShellWindowPlacement : public ShellTest {};
+
+TEST_F(PanelShellWindowPlacement, CenterOverWidget) {
+  QWidget parent;
+  QWidget reference(&parent);
+  QWidget widget(&parent);
+  reference.setGeometry(0, 10, 801, 600);
+  widget.setGeometry(3, 3, 350, 200);
+  CenterOverWidget(&reference, &widget);
+  EXPECT_EQ(widget.x(), 400 - 175);
+  EXPECT_EQ(widget.y(), 300 - 100 + 10);
+}
+
+TEST_F(PanelShellWindowPlacement, ShowWindowNormalFullScreenOnlyOutsideEditMode) {
+  g_config.ShowFullScreen = 1;
+  g_config.m_system_config.ScreenWidth = 800;
+  g_config.m_system_config.ScreenHeight = 480;
+  QWidget window;
+  window.setGeometry(50, 60, 300, 200);
+  g_config.EditMode = 1;
+  ShowWindowNormal(&window);
+  EXPECT_EQ(window.geometry(), QRect(50, 60, 300, 200));
+  g_config.EditMode = 0;
+  ShowWindowNormal(&window);
+  EXPECT_EQ(window.geometry().size(), QSize(800, 480));
+  EXPECT_TRUE(window.isVisible());
+}
+
+}  // namespace
