@@ -1,0 +1,90 @@
+// Cost of one 10-ms step of the logic engine with a sheet of 500 blocks:
+// gates, comparators, arithmetic and blinds, chained by internal
+// connections. Reports the idle step and a step in which a changed value
+// travels over the wires.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "logic/logic_gui.h"
+#include "logic_record.h"
+
+namespace {
+
+constexpr int kBlocks = 500;
+
+_eib_unit Slot(const std::string& name, uint8_t a = 0, uint8_t b = 0, uint8_t c = 0, uint8_t eis = 0) {
+  _eib_unit u;
+  u.set_name(name.c_str());
+  u.Addr_Write[0] = a;
+  u.Addr_Write[1] = b;
+  u.Addr_Write[2] = c;
+  u.Eis_Typ = eis;
+  return u;
+}
+
+// Block i reads the wire of block i-1 and drives its own wire; every tenth
+// block also has a data point on its first input and output.
+std::vector<_logic_gui_control> Sheet() {
+  static const int kTypes[] = {LOGIC_TYP_OR, LOGIC_TYP_AND, LOGIC_TYP_CMP_0, LOGIC_TYP_MATH,
+                               LOGIC_TYP_MIN_MAX, LOGIC_TYP_ABS, LOGIC_TYP_ROLLO};
+  std::vector<_logic_gui_control> sheet;
+  for (int i = 0; i < kBlocks; ++i) {
+    _logic_gui_control rec = logic_control_zero();
+    rec.UseIt = 1;
+    rec.Active = 1;
+    rec.Typ = kTypes[i % 7];
+    rec.ValueOutOn = 1;
+    rec.UseValueOutOn = rec.UseValueOutOff = 1;
+    rec.Param[0] = 60;
+    const uint8_t sub = static_cast<uint8_t>(i % 250);
+    if (i % 10 == 0) {
+      rec.EibUnitIn[0] = Slot("in" + std::to_string(i), 1, static_cast<uint8_t>(i / 250), sub, 9);
+      rec.EibUnitOut[1] = Slot("out" + std::to_string(i), 2, static_cast<uint8_t>(i / 250), sub, 9);
+    } else {
+      rec.EibUnitIn[0] = Slot("_@ac_" + std::to_string(i - 1));
+    }
+    rec.EibUnitIn[1] = Slot("#1");
+    rec.EibUnitOut[0] = Slot("_@ac_" + std::to_string(i));
+    sheet.push_back(rec);
+  }
+  return sheet;
+}
+
+struct Engine {
+  Engine() {
+    mgr.SetTelegramSink([this](const _eib_telegram&) { ++telegrams; });
+    mgr.load_records(Sheet());
+    mgr.start();
+    mgr.propagate_outputs();
+    mgr.after_start();
+    for (int i = 0; i < 1000; ++i) mgr.tick_10ms();  // settle the wires
+  }
+  CLogic_GUI mgr;
+  int64_t telegrams = 0;
+};
+
+void BM_LogicStepIdle(benchmark::State& state) {
+  Engine e;
+  for (auto _ : state) e.mgr.tick_10ms();
+  state.counters["blocks"] = static_cast<double>(e.mgr.block_count());
+}
+BENCHMARK(BM_LogicStepIdle);
+
+void BM_LogicStepWithWireChange(benchmark::State& state) {
+  Engine e;
+  const uint8_t group[3] = {1, 0, 0};
+  const uint8_t src[3] = {1, 1, 1};
+  double v = 0;
+  for (auto _ : state) {
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, src, 9, v = v == 0 ? 1 : 0);
+    e.mgr.on_telegram(t);
+    e.mgr.tick_10ms();
+  }
+  state.counters["blocks"] = static_cast<double>(e.mgr.block_count());
+}
+BENCHMARK(BM_LogicStepWithWireChange);
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "logic_gui_control.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "eis_codec.h"
+#include "logic_gui.h"
+#include "logic_number.h"
+#include "number_text.h"
+
+namespace {
+
+// The assignment blocks take the lock without sending their outputs.
+bool is_assignment_typ(int32_t typ) {
+  return typ == LOGIC_TYP_ASSIGN_1N || typ == LOGIC_TYP_ASSIGN_NN || typ == LOGIC_TYP_ASSIGN_1_1 ||
+         typ == LOGIC_TYP_ASSIGN_1N_57 || typ == LOGIC_TYP_ASSIGN_1N_58;
+}
+
+// Stores the telegram's data bytes in the slot and decodes them with the
+// slot's own EIS type.
+double take_value(_eib_unit& unit, const _eib_telegram& tel) {
+  memcpy(unit.Value, tel.data, EIS_DATA_SIZE);
+  return DecodeEisValue(unit.Eis_Typ, unit.Value);
+}
+
+// The number after the "#" of a constant slot name.
+double constant_value(const _eib_unit& unit) { return text_to_double(unit.Name + 1); }
+
+}  // namespace
+
+void logic_duration_text(double seconds, uint8_t data[EIS_DATA_SIZE]) {
+  const int32_t t = logic_to_int32(seconds);
+  const int32_t h = t / 3600;
+  const int32_t r = t % 3600;
+  char text[64] = {};
+  snprintf(text, sizeof(text), "%dh %02dm %02ds", h, r / 60, r % 60);
+  if (strlen(text) > 13) snprintf(text, sizeof(text), "%dh %02dm", h, r / 60);
+  if (strlen(text) > 13) snprintf(text, sizeof(text), "%dh", h);
+  memcpy(data, text, EIS_DATA_SIZE);
+}
+
+CLogic_GUI_Control::CLogic_GUI_Control()
+    : ctrl(logic_control_zero()), zykl_countdown(0), last_lock_value(0.0), read_back(false) {}
+
+CLogic_GUI_Control::~CLogic_GUI_Control() = default;
+
+void CLogic_GUI_Control::calc() {}
+void CLogic_GUI_Control::tick_10ms() {}
+void CLogic_GUI_Control::tick_100ms() {}
+void CLogic_GUI_Control::start() {}
+void CLogic_GUI_Control::after_start() {}
+
+void CLogic_GUI_Control::tick_1s() {
+  if (ctrl.Zykl > 0.0) {
+    if (zykl_countdown != 0) --zykl_countdown;
+    if (zykl_countdown == 0) {
+      write_all_outputs(true);
+      zykl_countdown = logic_to_uint32(ctrl.Zykl);
+    }
+  }
+}
+
+void CLogic_GUI_Control::configure(const _logic_gui_control& rec) {
+  ctrl = rec;
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    const _eib_unit& unit = ctrl.EibUnitIn[i];
+    // Data points on a virtual group address live only in the daemon and
+    // need no read at start.
+    ctrl.InputValid[i] = !unit.is_constant() && (unit.Addr_Write[0] > 15 || unit.Addr_Write[1] > 15);
+  }
+  parse_constants();
+}
+
+void CLogic_GUI_Control::parse_constants() {
+  if (ctrl.EibUnitSperre.is_constant()) ctrl.LockValue = constant_value(ctrl.EibUnitSperre);
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    const _eib_unit& in = ctrl.EibUnitIn[i];
+    if (in.is_constant()) {
+      ctrl.InputValue[i] = constant_value(in);
+      ctrl.InputValid[i] = true;
+    } else if (in.Name[0] != '\0' && in.Eis_Typ == 0) {
+      ctrl.InputValid[i] = true;  // a wire end: the value comes over the wire
+    }
+    if (ctrl.EibUnitOut[i].is_constant()) ctrl.OutputValue[i] = constant_value(ctrl.EibUnitOut[i]);
+  }
+}
+
+bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
+  if (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE) return false;
+  bool handled = false;
+  bool matched = false;
+
+  if (slot_matches(ctrl.EibUnitSperre, tel)) {
+    const double v = take_value(ctrl.EibUnitSperre, tel);
+    if (v != 0.0 && last_lock_value == 0.0) {
+      // Becoming locked: LockValue still reads 0 here, so every output
+      // bound to a data point goes out once as 0.
+      for (double& out : ctrl.OutputValue) out = 0.0;
+      if (!is_assignment_typ(ctrl.Typ)) write_all_outputs(true);
+    }
+    ctrl.LockValue = v;
+    if (v == 0.0 && last_lock_value != 0.0) {
+      calc();
+      if (!is_assignment_typ(ctrl.Typ)) write_all_outputs(true);
+    }
+    last_lock_value = ctrl.LockValue;
+    handled = matched = true;
+  }
+
+  if (read_back) {
+    for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+      if (slot_matches(ctrl.EibUnitOut[i], tel)) {
+        ctrl.OutputValue[i] = take_value(ctrl.EibUnitOut[i], tel);
+        matched = true;
+      }
+    }
+  }
+
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    if (!slot_matches(ctrl.EibUnitIn[i], tel)) continue;
+    ctrl.InputValue[i] = take_value(ctrl.EibUnitIn[i], tel);
+    ctrl.InputValid[i] = true;
+    if (ctrl.LockValue == 0.0 && ctrl.Active) calc();
+    handled = matched = true;
+  }
+
+  if (matched) send_debug();
+  return handled;
+}
+
+void CLogic_GUI_Control::write_output(int i, bool force) {
+  if (i < 0 || i >= LOGIC_SLOT_COUNT || !ctrl.Active) return;
+  if (ctrl.EibUnitSperre.Name[0] != '\0' && ctrl.LockValue != 0.0) {
+    ctrl.OutputValue[i] = 0.0;
+    ctrl.OutputSent[i] = 0.0;
+    if (force) send_debug();
+    return;
+  }
+  if (ctrl.OutputValue[i] == ctrl.OutputSent[i] && !force) return;
+  ctrl.OutputSent[i] = ctrl.OutputValue[i];
+  ctrl.OutputChanged[i] = true;
+  send_debug();
+
+  const _eib_unit& unit = ctrl.EibUnitOut[i];
+  if (unit.Eis_Typ == 0 || !unit.has_write_addr()) return;
+  send_output_telegram(i);
+}
+
+void CLogic_GUI_Control::send_output_telegram(int i) {
+  const _eib_unit& unit = ctrl.EibUnitOut[i];
+  static const uint8_t no_sender[3] = {0, 0, 0};
+  _eib_telegram tel;
+  tel.init(CMD_WRITE, unit.Addr_Write, m_owner ? m_owner->sender_address() : no_sender,
+           unit.Eis_Typ, 0.0);
+  if (ctrl.Typ == LOGIC_TYP_COUNTER && unit.Eis_Typ == 15) {
+    logic_duration_text(ctrl.OutputValue[i], tel.data);
+  } else {
+    EncodeEisValue(ctrl.OutputValue[i], unit.Eis_Typ, tel.data);
+  }
+  // The router stamps the origin again; stamping it here keeps the
+  // telegram self-describing for every receiver of the sink.
+  tel.from = FROM_LOGIC_GUI;
+  if (m_owner) m_owner->emit_telegram(tel);
+}
+
+void CLogic_GUI_Control::write_all_outputs(bool force) {
+  if (!ctrl.Active) return;
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) write_output(i, force);
+}
+
+void CLogic_GUI_Control::send_debug() {
+  if (m_owner) m_owner->emit_debug(ctrl);
+}
+
+void CLogic_GUI_Control::pass_outputs() {
+  for (const Wire& w : m_wires) {
+    CLogic_GUI_Control& t = *w.target;
+    const double v = ctrl.OutputValue[w.out];
+    if (t.ctrl.InputValue[w.in] != v) {
+      t.ctrl.InputValue[w.in] = v;
+      t.ctrl.InputValid[w.in] = true;
+      t.calc();
+      t.send_debug();
+    }
+  }
+  send_debug();
+}
+
+double CLogic_GUI_Control::input_logic_value(int i) const {
+  const double v = ctrl.InputValue[i];
+  if (ctrl.InvertInput[i]) return v == 0.0 ? 1.0 : 0.0;
+  return v;
+}

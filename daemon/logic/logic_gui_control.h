@@ -1,0 +1,102 @@
+// CLogic_GUI_Control: the base of every block class of the graphical logic.
+// It holds the block's record and does what all blocks share: taking the
+// configuration, "#" constants, decoding telegrams for the lock, input and
+// output slots, the lock behaviour, the cyclic re-send and writing outputs
+// as WRITE telegrams. A block class supplies calc and, where it has timing,
+// the ticks. All operations run on the thread that drives the manager.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "eib_telegram.h"
+#include "logic_record.h"
+
+class CLogic_GUI;
+
+// The 14 data bytes of a 14-byte text telegram (EIS 15) that show a count
+// of seconds as a duration: "1h 02m 05s", shortened to "10000h 00m" (and
+// further to "<h>h") when longer than 13 characters; the count is taken as
+// a 32-bit integer (NaN as 0, beyond the range at its end). Used for the
+// counter block's text outputs.
+void logic_duration_text(double seconds, uint8_t data[EIS_DATA_SIZE]);
+
+class CLogic_GUI_Control {
+ public:
+  CLogic_GUI_Control();
+  virtual ~CLogic_GUI_Control();
+  CLogic_GUI_Control(const CLogic_GUI_Control&) = delete;
+  CLogic_GUI_Control& operator=(const CLogic_GUI_Control&) = delete;
+
+  // --- virtual operations, called by the manager ---
+
+  // Inputs to outputs; also called over internal connections.
+  virtual void calc();
+  // Base: cyclic re-send of all outputs every Zykl seconds.
+  virtual void tick_1s();
+  virtual void tick_10ms();
+  virtual void tick_100ms();
+  // Decodes a WRITE or RESPONSE telegram into the lock, read-back outputs
+  // and inputs; true when it concerned the lock or an input.
+  virtual bool on_telegram(_eib_telegram tel);
+  // Takes the record read from the logic file (ID set).
+  virtual void configure(const _logic_gui_control& rec);
+  virtual void start();
+  virtual void after_start();
+  virtual void parse_constants();
+
+  // --- helpers for the block classes and the manager ---
+
+  // Turns a changed output value into a WRITE telegram for its data point.
+  void write_output(int i, bool force);
+  // write_output of every output in order, when the block is Active.
+  void write_all_outputs(bool force);
+  // Sends the debug state of the block when logic debugging is on.
+  void send_debug();
+  // Carries this block's outputs over its internal connections.
+  void pass_outputs();
+
+  bool is_locked() const { return ctrl.LockValue != 0.0; }
+  const _logic_gui_control& record() const { return ctrl; }
+
+ protected:
+  // Value of an input as a gate reads it: inverted inputs read 1 for 0 and
+  // 0 for anything else.
+  double input_logic_value(int i) const;
+  bool input_connected(int i) const { return ctrl.EibUnitIn[i].Name[0] != '\0'; }
+  // True when the telegram's group address belongs to the slot's data point.
+  static bool slot_matches(const _eib_unit& unit, const _eib_telegram& tel) {
+    return unit.has_addr(tel.dest);
+  }
+
+  _logic_gui_control ctrl;
+  uint32_t zykl_countdown;
+  double last_lock_value;
+  bool read_back;
+
+ private:
+  friend class CLogic_GUI;
+
+  // One internal connection from output `out` of this block to input `in`
+  // of `target`, resolved once when the logic is loaded.
+  struct Wire {
+    CLogic_GUI_Control* target;
+    uint8_t out;
+    uint8_t in;
+  };
+
+  void send_output_telegram(int i);
+
+  CLogic_GUI* m_owner = nullptr;
+  std::vector<Wire> m_wires;
+};
+
+// A block that also computes once a second: the base cyclic re-send, then
+// calc.
+class CLogic_GUI_Control_Calc1s : public CLogic_GUI_Control {
+ public:
+  void tick_1s() override {
+    CLogic_GUI_Control::tick_1s();
+    calc();
+  }
+};
