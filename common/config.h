@@ -146,8 +146,11 @@ class CConfig : public _main_settings {
   void WriteSystem();
 
   // --- bus, device and service settings files ---
-  // Each reads its file into the record of the same name below.
+  // Reads all of them, in the fixed order, into the records below.
   void ReadDeviceSettings();
+  // Reads one of them by its file name ("quarzel_mbus.ini"); false for a
+  // name that is not one of these files.
+  bool ReadSettingsFile(const std::string& file_name);
 
   // --- time programs, scenes and page controls ---
   // (The records belong to their callers; data-point names are resolved

@@ -62,7 +62,7 @@ const char* const kSystemWriteOrder[] = {
 // The network and system tables take some defaults from quarzel.ini, so they
 // are built for the CConfig at hand. Reading order = table order.
 struct NetworkTable {
-  IniField fields[11];
+  IniField fields[12];
   explicit NetworkTable(const _main_settings& m)
       : fields{
             IniText("LocalIpAdress", NET(LocalIpAdress), m.LocalIpAdress),
@@ -77,6 +77,8 @@ struct NetworkTable {
                    m.Broadcast_Block_255_255_255),
             IniInt("ServerPort", NET(ServerPort), m.ServerPort),
             IniText("PasswordServer", NET(PasswordServer), m.PasswordServer),
+            IniText("PasswordServerMaster", NET(PasswordServerMaster),
+                    kDefaultPasswordServerMaster),
         } {}
 };
 

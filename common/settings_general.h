@@ -27,7 +27,12 @@ struct _network_config {
   char Gateway[NET_TEXT_SIZE] = {};
   char DNS1[NET_TEXT_SIZE] = {};
   char PasswordServer[NET_TEXT_SIZE] = {};
+  // A configured PasswordServer equal to this one accepts every password.
+  char PasswordServerMaster[NET_TEXT_SIZE] = {};
 };
+
+// Default of PasswordServerMaster.
+constexpr const char* kDefaultPasswordServerMaster = "40713952";
 
 // quarzel_users.ini [User_0] .. [User_7]. User 0 is always "root" with all
 // rights.

@@ -93,7 +93,7 @@ TEST_F(SettingsGeneralTest, NetworkFileIsCompletedOnceThenLeftAlone) {
       "[Network]\nServerPort=20000\nLocalIpAdress=192.168.1.10\nLocalIpAdress_Mask=\n"
       "Gateway=\nDNS1=\nBroadcastIpAdress=255.255.255.255\nPortBroadcast=16001\n"
       "BroadcastSend=0\nBroadcastReceive=0\nBroadcast_Block_255_255_255=1\nPasswordServer=\n"
-      "Update_Ok=1\n\n";
+      "PasswordServerMaster=40713952\nUpdate_Ok=1\n\n";
   EXPECT_EQ(ReadText(File("quarzel_network.ini")), expected);
   struct stat before, after;
   ASSERT_EQ(stat(File("quarzel_network.ini").c_str(), &before), 0);

@@ -1,0 +1,111 @@
+// The configuration watcher: re-reads each changed configuration file and
+// restarts the part that uses it.
+#include <cstdio>
+#include <cstring>
+
+#include "daemon.h"
+#include "daemon_flags.h"
+#include "log.h"
+
+namespace {
+
+// What a changed file sets off: its settings are read again, then the part
+// that uses it (if any) restarts. Services of the daemon core that are not
+// part of this program yet (telegram logger, logic, presence simulation,
+// script, IR receiver socket) are reloaded only as far as their settings go.
+enum class Reload { Settings, Daemon, Users, Timers, Nothing };
+
+struct WatchRow {
+  const char* file;
+  Reload reload;
+  int part;  // PartId to restart, or -1
+};
+
+// Files tested after the data-point and network files, in order.
+const WatchRow kRows[] = {
+    {"quarzel_daemon.ini", Reload::Daemon, -1},
+    {"quarzel_logging.ini", Reload::Settings, -1},
+    {"quarzel_upnp.ini", Reload::Settings, PART_UPNP},
+    {"quarzel_logic_gui.ini", Reload::Nothing, -1},
+    {"quarzel_mbus.ini", Reload::Settings, PART_MBUSD},
+    {"quarzel_herz.ini", Reload::Settings, PART_HERZ},
+    {"quarzel_vbus.ini", Reload::Settings, PART_VBUSD},
+    {"quarzel_serial.ini", Reload::Settings, PART_ELSNERD},
+    {"quarzel_modbus.ini", Reload::Settings, PART_MODBUSD},
+    {"quarzel_dmx.ini", Reload::Settings, PART_DMX},
+    {"quarzel_aw_sim.ini", Reload::Settings, -1},
+    {"quarzel_fias.ini", Reload::Settings, PART_FIAS},
+    {"quarzel_wr_kostal.ini", Reload::Settings, PART_WR_KOSTAL},
+    {"quarzel_wr_sma.ini", Reload::Settings, PART_WR_SMA},
+    {"quarzel_wr_fronius.ini", Reload::Settings, PART_WR_FRONIUS},
+    {"quarzel_ta.ini", Reload::Settings, PART_TA},
+    {"quarzel_bacnet.ini", Reload::Settings, PART_BACNET},
+    {"quarzel_abi.ini", Reload::Settings, PART_ABID},
+    {"quarzel_csysd.ini", Reload::Settings, PART_CSYSD},
+    {"quarzel_can_units.ini", Reload::Settings, PART_CAND},
+    {"quarzel_eibd.ini", Reload::Settings, PART_EIBD},
+    {"quarzel_mail.ini", Reload::Settings, -1},
+    {"quarzel_users.ini", Reload::Users, -1},
+    {"quarzel_lua.lua", Reload::Nothing, -1},
+    {"quarzel_timers.ini", Reload::Timers, -1},
+    {"quarzel_logic_remote.ini", Reload::Settings, -1},
+};
+
+void ReloadRow(CDaemon& d, const WatchRow& row) {
+  switch (row.reload) {
+    case Reload::Settings: d.config().ReadSettingsFile(row.file); break;
+    case Reload::Daemon: d.config().ReadDaemon(); break;
+    case Reload::Users: d.config().ReadUsers(); break;
+    case Reload::Timers: d.config().ReadTimersFile(); break;
+    case Reload::Nothing: break;
+  }
+  if (row.part >= 0) d.part(static_cast<PartId>(row.part)).start();
+}
+
+void LogChanged(const char* file) { write_log("%s changed, reloading...\n", file); }
+
+}  // namespace
+
+void CDaemon::CheckConfigChanged() {
+  bool any = false;
+  if (m_config.FileChanged("quarzel_eib_units.ini", true)) {
+    any = true;
+    LogChanged("quarzel_eib_units.ini");
+    m_hour_counter = 0;
+    if (m_config.FileChanged("quarzel_daemon.ini", true)) {
+      LogChanged("quarzel_daemon.ini");
+      m_config.ReadDaemon();
+    }
+    InitAll();
+  }
+  if (m_config.FileChanged("quarzel_network.ini", true)) {
+    any = true;
+    LogChanged("quarzel_network.ini");
+    m_config.ReadNetwork();
+    InitAll();
+  }
+  for (const WatchRow& row : kRows) {
+    const bool timers = strcmp(row.file, "quarzel_timers.ini") == 0;
+    if (!m_config.FileChanged(row.file, true)) continue;
+    any = true;
+    // The time programs are replaced while the router and the part threads
+    // hold still.
+    if (timers) g_reinit.store(true);
+    LogChanged(row.file);
+    ReloadRow(*this, row);
+    if (timers) g_reinit.store(false);
+  }
+  for (int page = 0; page < m_config.MaxDlg; ++page) {
+    char name[32];
+    snprintf(name, sizeof(name), "quarzel_dlg_%d.ini", page);
+    if (!m_config.FileChanged(name, true)) continue;
+    any = true;
+    LogChanged(name);
+  }
+  if (any) {
+    m_read_controls_countdown = 8;
+    m_sync_countdown = 30;
+  }
+  m_server.set_log_network_in(m_config.m_daemon_config.LogNetworkIn != 0);
+  ApplyRouteSettings();
+}

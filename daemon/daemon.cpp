@@ -1,0 +1,426 @@
+#include "daemon.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "clock.h"
+#include "daemon_flags.h"
+#include "ini_file.h"
+#include "log.h"
+#include "system_command.h"
+
+std::atomic<bool> g_reinit{false};
+std::atomic<bool> g_stop{false};
+std::atomic<bool> g_server_trace{false};
+std::atomic<bool> g_debug{false};
+std::atomic<bool> g_demo_server{false};
+
+namespace {
+
+std::atomic<CDaemon*> g_daemon{nullptr};
+// Signals noted by the handler, one bit per signal number.
+std::atomic<uint64_t> g_pending_signals{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "signal flags must be lock-free");
+
+void DaemonLogHook(const char* text) {
+  CDaemon* d = g_daemon.load();
+  if (d != nullptr) d->write_log_hook(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Command line
+
+DaemonOptions ParseCommandLine(int argc, const char* const* argv) {
+  DaemonOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (strcmp(a, "-d") == 0) o.debug = true;
+    if (strcmp(a, "-demosvr") == 0) o.demo_server = true;
+    if (strcmp(a, "-startdelay") == 0 && i + 1 < argc) {
+      o.start_delay_ms = atoi(argv[++i]);
+      continue;
+    }
+    if (strcmp(a, "--config") == 0 && i + 1 < argc) {
+      std::string dir = argv[++i];
+      if (!FileExists(dir)) continue;
+      if (dir.empty() || dir.back() != '/') dir += '/';
+      if (dir.size() >= static_cast<size_t>(CONFIG_PATH_SIZE)) {
+        write_log("--config %s: name too long, ignored\n", argv[i]);
+        continue;
+      }
+      o.path_config = dir;
+    }
+  }
+  return o;
+}
+
+void PrintUsage() {
+  write_log("usage:\n");
+  write_log("-bg\trun in background mode, win32 only\n");
+  write_log("-d\tdebug, ctrl-C works only with this option\n");
+  write_log("-portread\t Portnuber Read\n");
+  write_log("-portwrite\t Portnuber Write\n");
+  write_log("\n\n");
+}
+
+// ---------------------------------------------------------------------------
+// Signals
+
+void SignalHandler(int sig) {
+  if (sig > 0 && sig < 64) g_pending_signals.fetch_or(uint64_t{1} << sig);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof(sa));
+  sa.sa_handler = SignalHandler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGINT, SIGTTIN, SIGCHLD, 29}) sigaction(sig, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void CDaemon::HandleSignal(int sig) {
+  if (sig == 29) return;
+  write_log("Signal: %d\n", sig);
+  if (sig == SIGCHLD) {
+    CSystemCommand::ReapChildren();
+    return;
+  }
+  if ((sig == SIGINT || sig == SIGTTIN) && g_debug.load()) {
+    Shutdown();
+    End(0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
+  for (int i = 0; i < PART_COUNT; ++i) {
+    m_parts[i].reset(new CDaemonPart(GetPartDescriptor(static_cast<PartId>(i)), m_config));
+  }
+  g_reinit.store(false);
+  g_stop.store(false);
+  g_server_trace.store(false);
+  g_debug.store(options.debug);
+  g_demo_server.store(options.demo_server);
+
+  NetworkSvrHandlers handlers;
+  handlers.network_svr_received = [this](int id, uint32_t size, char* data, int conn) {
+    network_svr_received(id, size, data, conn);
+  };
+  m_server.set_handlers(handlers);
+  EibNetworkHandlers udp;
+  udp.ReceiveNetvar = [this](const _eib_telegram& tel, const sockaddr_in&) {
+    _eib_telegram copy = tel;
+    ReceiveNetvar(copy);
+  };
+  m_udp.set_handlers(udp);
+  m_exit_hook = [](int code) {
+    fflush(stdout);
+    exit(code);
+  };
+  g_daemon.store(this);
+  SetWriteLogHook(DaemonLogHook);
+}
+
+CDaemon::~CDaemon() {
+  m_server.stop();
+  m_udp.socket_close();
+  SetWriteLogHook(nullptr);
+  g_daemon.store(nullptr);
+  for (auto& p : m_parts) p.reset();
+  CLockGuard guard(m_incoming_lock);
+  ClearIncomingLocked();
+}
+
+void CDaemon::ReplacePart(PartId id, std::unique_ptr<CDaemonPart> part) {
+  m_parts[id] = std::move(part);
+}
+
+void CDaemon::ReplaceControls(std::vector<_eib_control> controls) {
+  std::unique_lock<std::shared_mutex> lock(m_controls_lock);
+  m_controls = std::move(controls);
+}
+
+void CDaemon::SetLogObserver(std::function<void(const char*)> observer) {
+  CLockGuard guard(m_observer_lock);
+  m_log_observer = std::move(observer);
+}
+
+void CDaemon::End(int code) {
+  if (m_exit_hook) m_exit_hook(code);
+  m_quit.store(true);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up, InitAll, Shutdown
+
+int CDaemon::Start(const std::string& bind_address, bool install_signals) {
+  if (m_options.start_delay_ms != 0) {
+    write_log("Startdelay %dms, sleeping...\n", m_options.start_delay_ms);
+    GetClock().sleep_ms(m_options.start_delay_ms);
+  }
+  PrintUsage();
+  if (install_signals) InstallSignalHandlers();
+  InitAll();
+  const int port = m_config.m_network_config.ServerPort;
+  if (!m_server.start(port, bind_address)) {
+    write_log("CNetwork_Svr::start - cannot start on port %d\n", port);
+    return 0;
+  }
+  // The listener reports its port once it is bound.
+  for (int i = 0; i < 500 && !m_server.is_listening(); ++i) usleep(2000);
+  write_log("CNetwork_Svr listening on port %d\n", m_server.listen_port());
+  return 1;
+}
+
+void CDaemon::InitAll() {
+  g_reinit.store(true);
+  ++m_init_count;
+  m_config.ReadMainIni();
+  if (!m_options.path_config.empty()) m_config.SetPathConfig(m_options.path_config.c_str());
+  m_config.ReadAll();
+  ApplyRouteSettings();
+  m_server.set_log_network_in(m_config.m_daemon_config.LogNetworkIn != 0);
+
+  for (size_t i = 0; i < kPartStartCount; ++i) m_parts[kPartStartOrder[i]]->start();
+
+  m_udp.socket_close();
+  const _network_config& net = m_config.m_network_config;
+  m_udp.socket_open(net.BroadcastIpAdress, net.PortBroadcast, net.PortBroadcast, 1);
+
+  m_hour_counter = 0;
+  g_reinit.store(false);
+}
+
+void CDaemon::ApplyRouteSettings() {
+  const _network_config& net = m_config.m_network_config;
+  m_broadcast_send.store(net.BroadcastSend != 0);
+  m_broadcast_receive.store(net.BroadcastReceive != 0);
+  m_block_255.store(net.Broadcast_Block_255_255_255 != 0);
+  m_test_linked.store(m_config.m_eibd_config.TestLinkedAddress != 0);
+}
+
+void CDaemon::Shutdown() {
+  g_stop.store(true);
+  g_reinit.store(true);
+  m_parts[PART_EIBD]->stop();
+  m_server.stop();
+  g_reinit.store(false);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+void CDaemon::ClearIncomingLocked() {
+  for (Incoming& e : m_incoming) free(e.data);
+  m_incoming.clear();
+  m_incoming_bytes = 0;
+}
+
+void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) {
+  bool overflow = false;
+  {
+    CLockGuard guard(m_incoming_lock);
+    if (m_incoming.size() >= kMaxIncoming || m_incoming_bytes + size > kMaxIncomingBytes) {
+      // The main loop cannot keep up: drop what waits and this message.
+      ClearIncomingLocked();
+      overflow = true;
+    } else {
+      m_incoming.push_back({id, size, data, conn});
+      m_incoming_bytes += size;
+    }
+  }
+  if (overflow) {
+    free(data);
+    write_log("on_data_read_server_intern - buffer overflow\n");
+  }
+}
+
+void CDaemon::write_log_hook(const char* text) {
+  if (g_server_trace.load() && text != nullptr && text[0] != '\0') {
+    CLockGuard guard(m_trace_lock);
+    if (m_trace.size() >= kMaxTraceLines) m_trace.pop_front();
+    m_trace.emplace_back(text);
+  }
+  CLockGuard guard(m_observer_lock);
+  if (m_log_observer) m_log_observer(text);
+}
+
+size_t CDaemon::incoming_count() const {
+  CLockGuard guard(m_incoming_lock);
+  return m_incoming.size();
+}
+
+size_t CDaemon::trace_count() const {
+  CLockGuard guard(m_trace_lock);
+  return m_trace.size();
+}
+
+// ---------------------------------------------------------------------------
+// Main loop
+
+int CDaemon::Run() {
+  while (!m_quit.load()) RunTurn();
+  return 0;
+}
+
+void CDaemon::DispatchIncoming() {
+  for (int n = 0; n < kMsgsPerTurn; ++n) {
+    Incoming e;
+    {
+      CLockGuard guard(m_incoming_lock);
+      if (m_incoming.empty()) return;
+      if (m_incoming.size() > kMaxIncoming) {
+        ClearIncomingLocked();
+        write_log("on_data_read_server_intern - buffer overflow\n");
+        return;
+      }
+      e = m_incoming.front();
+      m_incoming.pop_front();
+      m_incoming_bytes -= e.size;
+    }
+    Msg(e.id, e.size, e.data, e.conn);
+    free(e.data);
+  }
+}
+
+void CDaemon::SendTraceLines() {
+  for (int n = 0; n < kTraceLinesPerTurn; ++n) {
+    std::string line;
+    {
+      CLockGuard guard(m_trace_lock);
+      if (m_trace.empty()) return;
+      line = std::move(m_trace.front());
+      m_trace.pop_front();
+    }
+    m_server.send_msg(MSG_SERVER_LOG, static_cast<uint32_t>(line.size() + 1), line.c_str(), 0);
+  }
+}
+
+void CDaemon::RunTurn() {
+  const uint64_t pending = g_pending_signals.exchange(0);
+  for (int sig = 1; sig < 64 && pending != 0; ++sig) {
+    if (pending & (uint64_t{1} << sig)) HandleSignal(sig);
+  }
+  if (m_quit.load()) return;
+
+  DispatchIncoming();
+  SendTraceLines();
+  GetClock().sleep_ms(10);
+
+  if (m_turn_counter++ > 9) {
+    m_turn_counter = 0;
+    HundredMsStep();
+  }
+  if (m_pending_seconds > 0) {
+    m_pending_seconds = 0;
+    OneSecondStep();
+    if (++m_second_steps >= 10) {
+      m_second_steps = 0;
+      WatchdogStep();
+    }
+  }
+}
+
+void CDaemon::HundredMsStep() {
+  const struct tm now = GetClock().local_now();
+  if (now.tm_sec != m_last_second) {
+    ++m_pending_seconds;
+    m_last_second = now.tm_sec;
+  }
+  m_last_tm = now;
+}
+
+bool CDaemon::CountDown(int& countdown) {
+  if (countdown <= 0) return false;
+  return --countdown == 0;
+}
+
+void CDaemon::OneSecondStep() {
+  ResponseTimeouts();
+  // The page-control lists are rebuilt here once the page services exist.
+  CountDown(m_read_controls_countdown);
+  if (CountDown(m_watch_countdown)) {
+    CheckConfigChanged();
+    m_watch_countdown = 4;
+  }
+  if (CountDown(m_sync_countdown)) {
+    write_log("Syncing filesystem...\n");
+    GetSystemCommand().Sync();
+  }
+  if (m_hour_counter++ > 3600) m_hour_counter = 0;
+}
+
+void CDaemon::ResponseTimeouts() {
+  std::vector<std::string> timed_out;
+  m_config.EibUnits().Update([&timed_out](_eib_unit& u) {
+    if (u.Addr_Write[0] > 15 || u.Addr_Write[1] > 15 || u.ReadCountdown == 0) return false;
+    if (--u.ReadCountdown == 0) {
+      u.Valid = 0;
+      timed_out.emplace_back(u.Name);
+    }
+    return true;
+  });
+  for (const std::string& name : timed_out) write_log("response timeout: %s\n", name.c_str());
+}
+
+void CDaemon::WatchdogStep() {
+  if (m_logic_started.load()) {
+    const int32_t ticks = m_logic_ticks.load();
+    if (ticks != 0) {
+      m_logic_failures = 0;
+      write_log("logic-gui: %02d:%02d:%02d watchdog OK: %d Ticks\n", m_last_tm.tm_hour,
+                m_last_tm.tm_min, m_last_tm.tm_sec, ticks);
+    } else {
+      write_log("logic-gui: watchdog ERROR: %d Ticks\n", ticks);
+      if (++m_logic_failures > 2) {
+        write_log("Error Watchdog Logic GUI exiting...\n");
+        End(-1);
+        return;
+      }
+    }
+  }
+  if (m_script_started.load()) {
+    const int32_t ticks = m_script_ticks.load();
+    if (ticks != 0) {
+      m_script_failures = 0;
+      write_log("logic-script: %02d:%02d:%02d watchdog OK: %d Ticks\n", m_last_tm.tm_hour,
+                m_last_tm.tm_min, m_last_tm.tm_sec, ticks);
+    } else {
+      write_log("logic-script: watchdog ERROR: %d Ticks\n", ticks);
+      // A stalled script is only reported; the daemon goes on without it.
+      if (++m_script_failures > 2) write_log("Error Watchdog Logic SCRIPT exiting...\n");
+    }
+  }
+  m_logic_ticks.store(0);
+  m_script_ticks.store(0);
+}
+
+void SendNetvar(_eib_telegram tel, int channel) {
+  CDaemon* d = g_daemon.load();
+  if (d != nullptr) d->SendNetvar(tel, channel);
+}
+
+void ReceiveNetvar(_eib_telegram& tel) {
+  CDaemon* d = g_daemon.load();
+  if (d != nullptr) d->ReceiveNetvar(tel);
+}
+
+// ---------------------------------------------------------------------------
+// Program entry
+
+int DaemonMain(int argc, char** argv) {
+  const DaemonOptions options = ParseCommandLine(argc, argv);
+  static CDaemon daemon(options);
+  if (!daemon.Start("0.0.0.0", true)) return 1;
+  return daemon.Run();
+}

@@ -1,0 +1,251 @@
+// The daemon's process frame: the process-wide objects, the command line,
+// InitAll and Shutdown, the 10 ms main loop with its countdowns and
+// watchdogs, the telegram router (SendNetvar, ReceiveNetvar), the dispatcher
+// of panel messages and the configuration watcher.
+//
+// One CDaemon is "the" daemon of the process while it exists (main creates
+// one; tests create their own, one at a time). Parts and services reach it
+// through the free functions SendNetvar and ReceiveNetvar.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "eib_control.h"
+#include "network_svr.h"
+#include "network_udp.h"
+#include "part_frame.h"
+#include "parts.h"
+#include "thread.h"
+
+// Message ids the daemon answers or sends (the ids the link itself knows
+// are in msg_header.h).
+constexpr int32_t MSG_STATUS_UPDATE = 2;
+constexpr int32_t MSG_LOGIC_SAVED = 13;
+constexpr int32_t MSG_SCRIPT_SAVED = 14;
+constexpr int32_t MSG_TRACE_SVR_ENABLE = 22;
+constexpr int32_t MSG_TRACE_SVR_DISABLE = 23;
+constexpr int32_t MSG_SERVER_LOG = 25;
+constexpr int32_t MSG_SERVICE_STATUS = 40;
+constexpr int32_t MSG_CONFIG_NAME_GET = 104;
+constexpr int32_t MSG_CONFIG_NAME = 105;
+constexpr int32_t MSG_VERSION_GET = 106;
+constexpr int32_t MSG_VERSION = 107;
+constexpr int32_t MSG_PASSWORD = 108;
+constexpr int32_t MSG_PASSWORD_OK = 109;
+constexpr int32_t MSG_PASSWORD_REQUIRED = 110;
+constexpr int32_t MSG_PAGE_COUNT = 113;
+constexpr int32_t MSG_TIME_GET = 120;
+constexpr int32_t MSG_TIME = 121;
+constexpr int32_t MSG_TIME_SET = 122;
+constexpr int32_t MSG_TIME_SET_DONE = 123;
+constexpr int32_t MSG_MBUS_RELOAD = 214;
+constexpr int32_t MSG_DISK_SPACE = 300;
+constexpr int32_t MSG_REINIT = 500;
+constexpr int32_t MSG_REBOOT = 501;
+constexpr int32_t MSG_SYNC = 502;
+constexpr int32_t MSG_RELOAD = 503;
+constexpr int32_t MSG_TIMER_CHANNEL_SET = 612;
+constexpr int32_t MSG_KEEP_ALIVE = 1000;
+
+// Size of the password payload and of the text fields of 107, 121 and 123.
+constexpr uint32_t PASSWORD_SIZE = 64;
+
+struct DaemonOptions {
+  bool debug = false;        // "-d"
+  bool demo_server = false;  // "-demosvr"
+  int start_delay_ms = 0;    // "-startdelay" MS
+  std::string path_config;   // "--config" DIR (with "/"), empty: from quarzel.ini
+};
+
+// Scans the arguments (argv[0] is skipped). Unknown arguments are ignored;
+// a "--config" directory that does not exist is ignored, one that does not
+// fit PathConfig is logged and ignored.
+DaemonOptions ParseCommandLine(int argc, const char* const* argv);
+// The usage lines printed at every start.
+void PrintUsage();
+
+// True when the 64-byte password payload is accepted for the configured
+// server password: an empty configured password or one equal to master
+// accepts every payload; otherwise the texts (each up to its terminator
+// within 64 bytes) must be equal. Compared in constant time.
+bool PasswordAccepted(const char* configured, size_t configured_size, const char* master,
+                      size_t master_size, const char* payload, uint32_t size);
+
+class CDaemon {
+ public:
+  // Incoming queue bounds: entries and payload bytes.
+  static constexpr size_t kMaxIncoming = 2000;
+  static constexpr size_t kMaxIncomingBytes = 64u * 1024 * 1024;
+  // Server-trace queue bound (lines); older lines are dropped.
+  static constexpr size_t kMaxTraceLines = 1000;
+  static constexpr int kMsgsPerTurn = 10;
+  static constexpr int kTraceLinesPerTurn = 2;
+
+  explicit CDaemon(const DaemonOptions& options);
+  ~CDaemon();
+  CDaemon(const CDaemon&) = delete;
+  CDaemon& operator=(const CDaemon&) = delete;
+
+  // Start-up after the command line: start delay, usage text, (signal
+  // handlers), InitAll, server on bind_address and ServerPort. 0 when the
+  // server could not start.
+  int Start(const std::string& bind_address = "0.0.0.0", bool install_signals = false);
+  // Runs the main loop until the process ends (or Quit for tests).
+  int Run();
+  void Quit() { m_quit.store(true); }
+  // One turn of the main loop.
+  void RunTurn();
+
+  void InitAll();
+  void Shutdown();
+
+  // --- router ---
+  void SendNetvar(_eib_telegram tel, int channel);
+  void ReceiveNetvar(_eib_telegram& tel);
+  void UpdateEibUnits(_eib_telegram& tel);
+  void UpdateControlUnits(const _eib_telegram& tel);
+  // The UDP send test.
+  bool UdpSendAllowed(const _eib_telegram& tel) const;
+
+  // --- dispatcher of panel messages (data stays the caller's) ---
+  void Msg(int id, uint32_t size, const char* data, int conn);
+
+  // --- configuration watcher ---
+  void CheckConfigChanged();
+
+  // --- hooks of the link and the log ---
+  void network_svr_received(int id, uint32_t size, char* data, int conn);
+  void write_log_hook(const char* text);
+  // Acts on a signal noted by SignalHandler (main loop).
+  void HandleSignal(int sig);
+
+  // --- seams for tests ---
+  // Called instead of exit() when the daemon ends itself.
+  void SetExitHook(std::function<void(int)> hook) { m_exit_hook = std::move(hook); }
+  // Sees every log line (after the daemon's own hook).
+  void SetLogObserver(std::function<void(const char*)> observer);
+  // Tick counters of the logic tick thread and the script thread, and
+  // whether those threads were started (the watchdogs test only those).
+  std::atomic<int32_t>& LogicTicks() { return m_logic_ticks; }
+  std::atomic<int32_t>& ScriptTicks() { return m_script_ticks; }
+  void SetLogicThreadStarted(bool on) { m_logic_started.store(on); }
+  void SetScriptThreadStarted(bool on) { m_script_started.store(on); }
+  // Replaces one part object (before Start); the daemon owns it.
+  void ReplacePart(PartId id, std::unique_ptr<CDaemonPart> part);
+  // Replaces the control list (the page controls linking data points).
+  void ReplaceControls(std::vector<_eib_control> controls);
+
+  CConfig& config() { return m_config; }
+  CNetwork_Svr& server() { return m_server; }
+  CEibNetwork& udp() { return m_udp; }
+  CDaemonPart& part(PartId id) { return *m_parts[id]; }
+  size_t incoming_count() const;
+  size_t trace_count() const;
+  int watcher_countdown() const { return m_watch_countdown; }
+  int sync_countdown() const { return m_sync_countdown; }
+  int read_controls_countdown() const { return m_read_controls_countdown; }
+  int init_count() const { return m_init_count; }
+
+ private:
+  struct Incoming {
+    int id;
+    uint32_t size;
+    char* data;
+    int conn;
+  };
+
+  void DispatchIncoming();
+  void SendTraceLines();
+  void HundredMsStep();
+  void OneSecondStep();
+  void WatchdogStep();
+  void ResponseTimeouts();
+  void ApplyRouteSettings();
+  void ClearIncomingLocked();
+  void End(int code);
+  void PlainFanOut(const _eib_telegram& tel);
+  void SendToPanels(const _eib_telegram& tel);
+  // One countdown step: true when it stepped from 1 to 0.
+  static bool CountDown(int& countdown);
+
+  void MsgNetvar(uint32_t size, const char* data);
+  void MsgServiceStatus(int conn);
+  void MsgPassword(uint32_t size, const char* data, int conn);
+  void MsgTimeSet(uint32_t size, const char* data, int conn);
+  void MsgTimerChannel(uint32_t size, const char* data);
+  void MsgMbusReload(int id, uint32_t size, const char* data, int conn);
+  void SendTime(int id, int conn);
+  void SendVersion(int conn);
+  void SendDiskSpace(int conn);
+  bool DemoRefuses(int id) const;
+
+  DaemonOptions m_options;
+
+  // Process-wide objects, in their order of construction.
+  CConfig m_config;
+  CEibNetwork m_udp;
+  CNetwork_Svr m_server;
+  std::unique_ptr<CDaemonPart> m_parts[PART_COUNT];
+
+  mutable CCriticalSection m_incoming_lock;
+  std::deque<Incoming> m_incoming;
+  size_t m_incoming_bytes = 0;
+
+  mutable CCriticalSection m_trace_lock;
+  std::deque<std::string> m_trace;
+
+  mutable std::shared_mutex m_controls_lock;
+  std::vector<_eib_control> m_controls;
+
+  // Settings the router reads on every thread, copied after each read.
+  std::atomic<bool> m_broadcast_send{false};
+  std::atomic<bool> m_broadcast_receive{false};
+  std::atomic<bool> m_block_255{true};
+  std::atomic<bool> m_test_linked{false};
+
+  // Main loop state (main thread only).
+  int m_turn_counter = 0;
+  int m_last_second = -1;
+  int m_pending_seconds = 0;
+  int m_second_steps = 0;
+  struct tm m_last_tm {};
+  int m_watch_countdown = 4;
+  int m_read_controls_countdown = 0;
+  int m_sync_countdown = 0;
+  int m_hour_counter = 0;
+  int m_logic_failures = 0;
+  int m_script_failures = 0;
+  int m_init_count = 0;
+
+  std::atomic<int32_t> m_logic_ticks{0};
+  std::atomic<int32_t> m_script_ticks{0};
+  std::atomic<bool> m_logic_started{false};
+  std::atomic<bool> m_script_started{false};
+  std::atomic<bool> m_quit{false};
+
+  std::function<void(int)> m_exit_hook;
+  std::function<void(const char*)> m_log_observer;
+  CCriticalSection m_observer_lock;
+};
+
+// The router for every thread of the process: forwards to the current
+// daemon (nothing when there is none).
+void SendNetvar(_eib_telegram tel, int channel);
+void ReceiveNetvar(_eib_telegram& tel);
+
+// The signal handler of SIGINT, SIGTTIN, SIGCHLD and signal 29: it only
+// notes the signal; the main loop acts on it.
+void SignalHandler(int sig);
+// Installs SignalHandler and ignores SIGPIPE.
+void InstallSignalHandlers();
+
+// Entry of the program: parses the command line and runs the daemon.
+int DaemonMain(int argc, char** argv);

@@ -1,0 +1,279 @@
+// The daemon's answer to every message a panel sends (main thread only).
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "clock.h"
+#include "daemon.h"
+#include "daemon_flags.h"
+#include "ini_file.h"
+#include "log.h"
+#include "system_command.h"
+
+namespace {
+
+// Copies a text of at most size bytes (stopping at a zero) into a 64-byte
+// zero-filled buffer; text beyond 64 bytes is cut.
+void Pad64(const char* text, size_t size, unsigned char out[PASSWORD_SIZE]) {
+  memset(out, 0, PASSWORD_SIZE);
+  if (text == nullptr) return;
+  const size_t n = strnlen(text, size < PASSWORD_SIZE ? size : PASSWORD_SIZE);
+  memcpy(out, text, n);
+}
+
+bool SameText64(const char* a, size_t a_size, const char* b, size_t b_size) {
+  unsigned char pa[PASSWORD_SIZE];
+  unsigned char pb[PASSWORD_SIZE];
+  Pad64(a, a_size, pa);
+  Pad64(b, b_size, pb);
+  unsigned char diff = 0;
+  for (uint32_t i = 0; i < PASSWORD_SIZE; ++i) diff |= static_cast<unsigned char>(pa[i] ^ pb[i]);
+  return diff == 0;
+}
+
+// Ids served to a connection that has not logged on.
+bool ServedBeforeLogon(int id) { return id == MSG_PASSWORD || id == MSG_KEEP_ALIVE; }
+
+}  // namespace
+
+bool PasswordAccepted(const char* configured, size_t configured_size, const char* master,
+                      size_t master_size, const char* payload, uint32_t size) {
+  if (size != PASSWORD_SIZE || payload == nullptr) return false;
+  if (configured == nullptr || strnlen(configured, configured_size) == 0) return true;
+  const bool is_master = master != nullptr && strnlen(master, master_size) != 0 &&
+                         SameText64(configured, configured_size, master, master_size);
+  const bool equal = SameText64(configured, configured_size, payload, size);
+  return is_master || equal;
+}
+
+bool CDaemon::DemoRefuses(int id) const {
+  if (!g_demo_server.load()) return false;
+  switch (id) {
+    case 60:
+    case 65:
+    case 68:
+    case 76:
+    case MSG_TIME_SET:
+    case MSG_REINIT:
+    case MSG_REBOOT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
+  if (!ServedBeforeLogon(id) && !m_server.is_logged_on(conn)) {
+    write_log("CNetwork_Svr::Msg - msg.typ %d refused, connection %d not logged on\n", id, conn);
+    return;
+  }
+  if (DemoRefuses(id)) return;
+
+  switch (id) {
+    case MSG_NETVAR:
+      MsgNetvar(size, data);
+      break;
+    case MSG_LOGIC_DEBUG_ENABLE:
+    case MSG_LOGIC_DEBUG_DISABLE:
+      m_server.send_cmd(id, 0);
+      break;
+    case MSG_LOGIC_DEBUG_BLOCK:
+    case 15:
+    case 21:
+    case 100:
+    case 101:
+    case MSG_PASSWORD_OK:
+    case MSG_PASSWORD_REQUIRED:
+    case 201:
+    case 202:
+    case 611:
+      break;
+    case MSG_LOGIC_SAVED:
+    case MSG_SCRIPT_SAVED:
+      CheckConfigChanged();
+      break;
+    case MSG_TRACE_SVR_ENABLE:
+      g_server_trace.store(true);
+      m_server.send_cmd(MSG_TRACE_SVR_ENABLE, 0);
+      write_log("CNetwork_Svr::Msg::Trace_Svr_Enable\n");
+      break;
+    case MSG_TRACE_SVR_DISABLE:
+      write_log("CNetwork_Svr::Msg::Trace_Svr_Disable\n");
+      g_server_trace.store(false);
+      m_server.send_cmd(MSG_TRACE_SVR_DISABLE, 0);
+      break;
+    case MSG_SERVICE_STATUS:
+      MsgServiceStatus(conn);
+      break;
+    case MSG_CONFIG_NAME_GET:
+      m_server.send_msg(MSG_CONFIG_NAME,
+                        static_cast<uint32_t>(strnlen(m_config.PathConfig,
+                                                      sizeof(m_config.PathConfig) - 1) + 1),
+                        m_config.PathConfig, conn);
+      break;
+    case MSG_VERSION_GET:
+      SendVersion(conn);
+      SendDiskSpace(conn);
+      break;
+    case MSG_PASSWORD:
+      MsgPassword(size, data, conn);
+      break;
+    case MSG_PAGE_COUNT:
+      m_server.send_int(MSG_PAGE_COUNT, m_config.MaxDlg, conn);
+      break;
+    case MSG_TIME_GET:
+      SendTime(MSG_TIME, conn);
+      break;
+    case MSG_TIME_SET:
+      MsgTimeSet(size, data, conn);
+      break;
+    case 205:
+    case 210:
+    case 211:
+    case 212:
+    case 213:
+      m_parts[PART_MBUSD]->Msg(id, size, data, conn);
+      break;
+    case MSG_MBUS_RELOAD:
+      MsgMbusReload(id, size, data, conn);
+      break;
+    case MSG_REINIT:
+      InitAll();
+      break;
+    case MSG_REBOOT:
+      write_log("CNetwork_Svr::Msg::Reboot\n");
+      GetSystemCommand().KillPanels();
+      GetSystemCommand().Sync();
+      GetSystemCommand().Reboot();
+      break;
+    case MSG_SYNC:
+      write_log("CNetwork_Svr::Msg::Sync\n");
+      GetSystemCommand().Sync();
+      break;
+    case MSG_RELOAD:
+      m_server.send_cmd(MSG_RELOAD, 0);
+      CheckConfigChanged();
+      break;
+    case MSG_TIMER_CHANNEL_SET:
+      MsgTimerChannel(size, data);
+      break;
+    case MSG_KEEP_ALIVE:
+      m_server.send_cmd(MSG_KEEP_ALIVE, conn);
+      break;
+    default:
+      write_log("unknown msg.typ: %d\n", id);
+      break;
+  }
+}
+
+void CDaemon::MsgNetvar(uint32_t size, const char* data) {
+  if (size != sizeof(_eib_telegram) || data == nullptr) return;
+  _eib_telegram tel;
+  memcpy(&tel, data, sizeof(tel));
+  if (tel.dest[0] == 0 && tel.dest[1] == 0 && tel.dest[2] == 0) {
+    write_log("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n");
+    return;
+  }
+  UpdateControlUnits(tel);
+  UpdateEibUnits(tel);
+  PlainFanOut(tel);
+  if (tel.dest[0] > 15 || tel.dest[1] > 15) SendToPanels(tel);
+  if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
+}
+
+void CDaemon::MsgServiceStatus(int conn) {
+  for (size_t i = 0; i < kStatusOrderCount; ++i) {
+    const StatusSlot& s = kStatusOrder[i];
+    bool running = false;
+    if (s.part != PART_COUNT) {
+      running = m_parts[s.part]->reports_running();
+    } else if (s.msg_id == 48) {
+      running = m_logic_started.load();
+    } else if (s.msg_id == 49) {
+      running = m_script_started.load();
+    }
+    if (running) m_server.send_cmd(s.msg_id, conn);
+  }
+  for (size_t i = 0; i < kDetailStatusCount; ++i) {
+    CDaemonPart& p = *m_parts[kDetailStatusOrder[i]];
+    if (p.reports_running()) p.send_status();
+  }
+}
+
+void CDaemon::MsgPassword(uint32_t size, const char* data, int conn) {
+  const char* configured = m_config.m_network_config.PasswordServer;
+  const bool ok = PasswordAccepted(configured, sizeof(m_config.m_network_config.PasswordServer),
+                                   m_config.m_network_config.PasswordServerMaster,
+                                   sizeof(m_config.m_network_config.PasswordServerMaster), data, size);
+  m_server.set_logged_on(conn, ok);
+  m_server.send_cmd(ok ? MSG_PASSWORD_OK : MSG_PASSWORD_REQUIRED, conn);
+}
+
+void CDaemon::SendTime(int id, int conn) {
+  const struct tm t = GetClock().local_now();
+  char text[PASSWORD_SIZE] = {};
+  snprintf_c(text, sizeof(text), "%02d.%02d.%04d %02d:%02d", t.tm_mday, t.tm_mon + 1,
+             t.tm_year + 1900, t.tm_hour, t.tm_min);
+  m_server.send_msg(id, sizeof(text), text, conn);
+}
+
+void CDaemon::SendVersion(int conn) {
+  char fields[4][32] = {};
+  snprintf(fields[0], sizeof(fields[0]), "%s", "LINUX_ARM");
+  snprintf(fields[1], sizeof(fields[1]), "%s", "4.251");
+  snprintf(fields[2], sizeof(fields[2]), "%s", "09092013");
+  static_assert(sizeof(fields) == 128, "version payload is 128 bytes");
+  m_server.send_msg(MSG_VERSION, sizeof(fields), fields, conn);
+}
+
+void CDaemon::SendDiskSpace(int conn) {
+  uint8_t payload[16] = {};
+  _msg_header::put32(payload, m_config.LogMinimumFreeDiskSpaceMB);
+  _msg_header::put32(payload + 4, static_cast<uint32_t>(GetDiskFreeMB("/")));
+  m_server.send_msg(MSG_DISK_SPACE, sizeof(payload), payload, conn);
+}
+
+void CDaemon::MsgTimeSet(uint32_t size, const char* data, int conn) {
+  if (size == 0 || data == nullptr) return;
+  const std::string text(data, strnlen(data, size));
+  write_log("got date: %s\n", text.c_str());
+  if (!IsValidDateArgument(data, size)) {
+    write_log("CNetwork_Svr::Msg - date refused, expected MMDDhhmmYYYY\n");
+    return;
+  }
+  GetSystemCommand().SetDate(text);
+  SendTime(MSG_TIME_SET_DONE, conn);
+}
+
+void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
+  if (size < 32 || data == nullptr) return;
+  int32_t v[8];
+  for (int i = 0; i < 8; ++i) {
+    v[i] = static_cast<int32_t>(_msg_header::get32(reinterpret_cast<const uint8_t*>(data) + 4 * i));
+  }
+  const int program = v[0];
+  const int channel = v[1];
+  if (program < 0 || program >= TIMER_COUNT || channel < 0 || channel >= TIMER_CHANNELS) {
+    return;
+  }
+  _timer timer;
+  m_config.ReadTimer(program, timer);
+  timer.Time_On[channel].hour = v[2];
+  timer.Time_On[channel].minute = v[3];
+  timer.Time_Off[channel].hour = v[4];
+  timer.Time_Off[channel].minute = v[5];
+  timer.WeekDays[channel] = static_cast<uint8_t>(v[6] & 0xff);
+  timer.On_Off_Enable[channel] = v[7];
+  m_config.WriteTimer(program, timer);
+  if (m_config.TimerIni().Write() == 0) {
+    write_log("CNetwork_Svr::Msg - cannot write quarzel_timers.ini\n");
+  }
+}
+
+void CDaemon::MsgMbusReload(int id, uint32_t size, const char* data, int conn) {
+  m_config.FileChanged("quarzel_mbus.ini", true);
+  write_log("quarzel_mbus.ini changed, reloading...\n");
+  m_config.ReadSettingsFile("quarzel_mbus.ini");
+  m_parts[PART_MBUSD]->start();
+  m_parts[PART_MBUSD]->Msg(id, size, data, conn);
+}

@@ -1,0 +1,139 @@
+#include "part_frame.h"
+
+#include <chrono>
+
+#include "daemon_flags.h"
+
+CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
+    : m_desc(descriptor), m_config(config) {}
+
+CDaemonPart::~CDaemonPart() {
+  m_quit.store(true);
+  {
+    std::lock_guard<std::mutex> lock(m_wake_mutex);
+  }
+  m_wake.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+int CDaemonPart::start() {
+  stop();
+  const bool on = m_desc.enable_key == nullptr || m_desc.enable_key(m_config) != 0;
+  m_enabled.store(on);
+  if (!on) {
+    if (m_desc.leaves_when_disabled) m_wake.notify_all();
+    return m_desc.disabled_result;
+  }
+  ++m_started_count;
+  open_device();
+  if (m_desc.family == PartFamily::NoThread) return 1;
+  m_stop_request.store(false);
+  ensure_thread();
+  return 1;
+}
+
+void CDaemonPart::ensure_thread() {
+  if (m_thread_flag.load()) return;  // the running thread picks up the new settings
+  if (m_thread.joinable()) m_thread.join();  // a thread that already left
+  m_thread_flag.store(true);
+  m_thread = std::thread(&CDaemonPart::thread_loop, this);
+}
+
+int CDaemonPart::stop() {
+  if (m_desc.family != PartFamily::StopFlag) {
+    close_device();
+    clear_queue();
+    return 1;
+  }
+  m_stop_request.store(true);
+  {
+    std::lock_guard<std::mutex> lock(m_wake_mutex);
+  }
+  m_wake.notify_all();
+  close_device();
+  clear_queue();
+  for (int i = 0; i < kStopWaits && m_thread_flag.load(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 1;
+}
+
+void CDaemonPart::clear_queue() {
+  CLockGuard guard(m_lock);
+  m_queue.clear();
+}
+
+size_t CDaemonPart::queue_size() const {
+  CLockGuard guard(m_lock);
+  return m_queue.size();
+}
+
+void CDaemonPart::OnNetvar(_eib_telegram tel) {
+  if (g_reinit.load()) return;
+  switch (m_desc.gate) {
+    case NetvarGate::Never:
+      return;
+    case NetvarGate::EnableAndThread:
+      if (!m_enabled.load()) return;
+      // fall through
+    case NetvarGate::ThreadOnly:
+      if (!m_thread_flag.load()) return;
+      break;
+  }
+  CLockGuard guard(m_lock);
+  if (m_queue.size() > m_desc.bound) {
+    m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
+  }
+  m_queue.push_back(tel);
+}
+
+void CDaemonPart::Msg(int id, uint32_t size, const char* data, int conn) {
+  (void)id;
+  (void)size;
+  (void)data;
+  (void)conn;
+}
+
+bool CDaemonPart::should_leave() const {
+  if (m_quit.load()) return true;
+  if (m_desc.family == PartFamily::StopFlag && (m_stop_request.load() || g_stop.load())) {
+    return true;
+  }
+  return m_desc.leaves_when_disabled && !m_enabled.load();
+}
+
+bool CDaemonPart::sleep_turn(int ms) {
+  std::unique_lock<std::mutex> lock(m_wake_mutex);
+  m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return should_leave(); });
+  return !should_leave();
+}
+
+void CDaemonPart::thread_loop() {
+  const bool one_per_turn = m_desc.turn_ms <= 1;
+  while (sleep_turn(m_desc.turn_ms)) {
+    if (g_reinit.load()) {
+      if (!sleep_turn(100)) break;
+      continue;
+    }
+    if (!m_enabled.load()) {
+      if (!sleep_turn(100)) break;
+      continue;
+    }
+    turn();
+    for (;;) {
+      _eib_telegram tel;
+      {
+        CLockGuard guard(m_lock);
+        if (m_queue.empty()) break;
+        tel = m_queue.front();
+        m_queue.pop_front();
+      }
+      ++m_taken;
+      work(tel);
+      if (one_per_turn) break;
+    }
+  }
+  // A created-once thread only ends with the part object or, for a part
+  // that leaves when disabled, so that the next enabled start creates one.
+  m_thread_flag.store(false);
+}

@@ -1,0 +1,116 @@
+// The common frame of every daemon part (bus and device links): the part's
+// telegram queue with its lock and bound, the thread flag, start and the two
+// stop families, OnNetvar, and the part thread's loop. What differs between
+// the parts is one descriptor per part (parts.h); a part with device code
+// derives from CDaemonPart and fills in the device hooks.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "eib_telegram.h"
+#include "thread.h"
+
+class CConfig;
+
+enum class PartFamily : uint8_t {
+  CreatedOnce,  // thread created once and kept; stop only empties the queue
+  StopFlag,     // stop makes the thread leave and waits for its running flag
+  NoThread,     // no queue and no part thread (the IR receiver)
+};
+
+enum class NetvarGate : uint8_t {
+  EnableAndThread,  // queue only while enabled and the thread flag is set
+  ThreadOnly,       // queue while the thread flag is set
+  Never,            // OnNetvar drops every telegram
+};
+
+struct PartDescriptor {
+  const char* name;         // "CQuarzel_EIBD"
+  const char* thread_name;  // "thread_eibd_write"
+  int channel;              // router channel of the part, 0: none
+  size_t bound;             // queue entries above which the 100 oldest go
+  PartFamily family;
+  NetvarGate gate;
+  int turn_ms;              // sleep per turn of the part thread
+  int disabled_result;      // what start returns for a disabled part
+  bool leaves_when_disabled;  // created-once thread that ends when disabled
+  // The part's enable key in the settings; nullptr: always enabled.
+  int32_t (*enable_key)(const CConfig& config);
+};
+
+class CDaemonPart {
+ public:
+  static constexpr size_t kDropBlock = 100;
+  static constexpr int kStopWaits = 2000;  // times 1 ms
+
+  CDaemonPart(const PartDescriptor& descriptor, const CConfig& config);
+  // Makes the thread leave and joins it.
+  virtual ~CDaemonPart();
+  CDaemonPart(const CDaemonPart&) = delete;
+  CDaemonPart& operator=(const CDaemonPart&) = delete;
+
+  // (Re)starts the part: stop, test the enable key, open the device, create
+  // the thread when none runs. 1 when started, else the descriptor's result.
+  int start();
+  // Stops device work and empties the queue; the stop-flag family also
+  // makes the thread leave and waits up to about 2 s for it. Returns 1.
+  int stop();
+  // Offers one routed telegram: queues a copy (see NetvarGate).
+  void OnNetvar(_eib_telegram tel);
+
+  // Pre-dispatch hook of panel messages (empty in the frame).
+  virtual void Msg(int id, uint32_t size, const char* data, int conn);
+  // Sends the part's detail state to all panels (nothing in the frame).
+  virtual void send_status() {}
+  // Whether the part reports itself running to message 40. A part without
+  // device code never does.
+  virtual bool reports_running() const { return false; }
+
+  const PartDescriptor& descriptor() const { return m_desc; }
+  bool enabled() const { return m_enabled.load(); }
+  // The thread flag (created flag or running flag, by family).
+  bool thread_flag() const { return m_thread_flag.load(); }
+  size_t queue_size() const;
+  // Number of start calls that passed the enable test.
+  int started_count() const { return m_started_count.load(); }
+  // Telegrams the thread took from the queue.
+  uint64_t taken_count() const { return m_taken.load(); }
+
+ protected:
+  // Device hooks, called on the thread named.
+  virtual void open_device() {}                     // start, calling thread
+  virtual void close_device() {}                    // stop, calling thread
+  virtual void turn() {}                            // part thread, each turn
+  virtual void work(const _eib_telegram& tel) { (void)tel; }  // part thread
+
+ private:
+  void thread_loop();
+  void ensure_thread();
+  void clear_queue();
+  // Sleeps ms or until the thread is told to leave; false then.
+  bool sleep_turn(int ms);
+  bool should_leave() const;
+
+  const PartDescriptor& m_desc;
+  const CConfig& m_config;
+
+  mutable CCriticalSection m_lock;  // m_queue only
+  std::deque<_eib_telegram> m_queue;
+
+  std::atomic<bool> m_enabled{false};
+  std::atomic<bool> m_thread_flag{false};
+  std::atomic<bool> m_stop_request{false};
+  std::atomic<bool> m_quit{false};
+  std::atomic<int> m_started_count{0};
+  std::atomic<uint64_t> m_taken{0};
+
+  std::mutex m_wake_mutex;
+  std::condition_variable m_wake;
+  std::thread m_thread;
+};

@@ -1,0 +1,117 @@
+// The telegram router: every telegram of a part, another daemon or a panel
+// updates the data-point table and is offered to the parts, the UDP link
+// and the panels.
+#include <cstring>
+
+#include "daemon.h"
+#include "daemon_flags.h"
+#include "log.h"
+
+namespace {
+
+bool IsInternal(const uint8_t* addr) { return addr[0] > 15 || addr[1] > 15; }
+bool IsZero(const uint8_t* addr) { return addr[0] == 0 && addr[1] == 0 && addr[2] == 0; }
+bool IsAll255(const uint8_t* addr) { return addr[0] == 255 && addr[1] == 255 && addr[2] == 255; }
+bool IsDataCommand(uint8_t cmd) {
+  return cmd == CMD_READ || cmd == CMD_RESPONSE || cmd == CMD_WRITE;
+}
+
+// Control types whose data points are linked together.
+bool LinksUnits(uint8_t typ) {
+  return typ <= 13 || typ == 19 || typ == 21 || typ == 22 || (typ >= 24 && typ <= 27) ||
+         typ == 29 || typ == 31 || typ == 33;
+}
+
+}  // namespace
+
+bool CDaemon::UdpSendAllowed(const _eib_telegram& tel) const {
+  if (!m_broadcast_send.load() || !IsDataCommand(tel.cmd)) return false;
+  return !(IsAll255(tel.dest) && m_block_255.load());
+}
+
+void CDaemon::SendToPanels(const _eib_telegram& tel) {
+  m_server.send_msg(MSG_NETVAR, sizeof(tel), &tel, 0);
+}
+
+void CDaemon::PlainFanOut(const _eib_telegram& tel) {
+  for (size_t i = 0; i < kPlainFanOutCount; ++i) m_parts[kPlainFanOut[i]]->OnNetvar(tel);
+}
+
+void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
+  if (g_reinit.load()) return;
+  if (IsZero(tel.dest)) {
+    write_log("SendNetvar - unknown address 0/0/0\n");
+    return;
+  }
+  tel.from = channel == CHANNEL_EIB ? FROM_BUS : FROM_DAEMON;
+  UpdateControlUnits(tel);
+  UpdateEibUnits(tel);
+  for (size_t i = 0; i < kRouterOrderCount; ++i) {
+    const RouterSlot& slot = kRouterOrder[i];
+    if (slot.channel != 0 && slot.channel == channel) {
+      const int origin = OriginAfterChannel(channel);
+      if (origin != 0) tel.from = static_cast<uint8_t>(origin);
+      continue;
+    }
+    if (slot.part != PART_COUNT) m_parts[slot.part]->OnNetvar(tel);
+  }
+  if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
+  SendToPanels(tel);
+}
+
+void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
+  if (g_reinit.load()) return;
+  if (IsAll255(tel.dest) && m_block_255.load()) return;
+  if (IsZero(tel.dest) || !IsDataCommand(tel.cmd)) return;
+  tel.from = FROM_BROADCAST;
+  if (!m_broadcast_receive.load()) return;
+  UpdateControlUnits(tel);
+  UpdateEibUnits(tel);
+  PlainFanOut(tel);
+  SendToPanels(tel);
+}
+
+void CDaemon::UpdateEibUnits(_eib_telegram& tel) {
+  if (tel.cmd == CMD_READ) return;
+  const bool internal = IsInternal(tel.dest);
+  std::vector<_eib_telegram> listen_copies;
+  uint8_t eis_for_tel = 0;
+  m_config.EibUnits().Update([&](_eib_unit& u) {
+    if (!u.has_addr(tel.dest)) return false;
+    const double before = DecodeEisValue(u.Eis_Typ, u.Value);
+    memcpy(u.Value, tel.data, EIS_DATA_SIZE);
+    const double after = DecodeEisValue(u.Eis_Typ, u.Value);
+    if (before != after && internal && u.is_listen_addr(tel.dest)) {
+      _eib_telegram copy = tel;
+      copy.set_dest_addr(u.Addr_Write);
+      copy.from = FROM_LISTEN;
+      listen_copies.push_back(copy);
+    }
+    u.Valid = 1;
+    if (u.is_write_addr(tel.dest) && tel.eis == 0 && eis_for_tel == 0) eis_for_tel = u.Eis_Typ;
+    if (tel.cmd == CMD_RESPONSE || tel.cmd == CMD_WRITE) u.ReadCountdown = 0;
+    return true;
+  });
+  if (eis_for_tel != 0) tel.eis = eis_for_tel;
+  for (const _eib_telegram& copy : listen_copies) SendToPanels(copy);
+}
+
+void CDaemon::UpdateControlUnits(const _eib_telegram& tel) {
+  if (g_reinit.load() || !m_test_linked.load() || tel.cmd == CMD_READ) return;
+  std::shared_lock<std::shared_mutex> lock(m_controls_lock);
+  for (const _eib_control& c : m_controls) {
+    if (!LinksUnits(c.Typ)) continue;
+    bool concerned = false;
+    for (const _eib_unit& cu : c.EibUnit) concerned = concerned || cu.has_addr(tel.dest);
+    if (!concerned) continue;
+    for (const _eib_unit& cu : c.EibUnit) {
+      if (cu.Eis_Typ == 0) continue;
+      m_config.EibUnits().Update([&](_eib_unit& u) {
+        if (!u.is_write_addr(cu.Addr_Write)) return false;
+        memcpy(u.Value, tel.data, EIS_DATA_SIZE);
+        return true;
+      });
+    }
+  }
+}
+

@@ -1,0 +1,55 @@
+// The one layer through which the daemon changes its host: file-system
+// sync, reboot, ending the panel programs, setting the clock. Commands run
+// without a shell, as a fixed argument vector; files the daemon writes
+// outside its configuration (network settings of the host) are named below
+// a configurable system root. Tests install a recorder instead of the real
+// layer, so no test touches the host.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class CSystemCommand {
+ public:
+  virtual ~CSystemCommand() = default;
+
+  // Starts argv[0] (looked up in PATH) with the given arguments, no shell.
+  // With wait the call returns the exit status (-1 when it could not be
+  // started); without wait it returns 0 once the process is started (-1 when
+  // not) and the child is reaped later by ReapChildren.
+  virtual int Run(const std::vector<std::string>& argv, bool wait);
+
+  // Prefix of every host path the daemon writes ("" = the real root).
+  void SetSystemRoot(const std::string& root) { m_root = root; }
+  const std::string& SystemRoot() const { return m_root; }
+  // SystemRoot() + path, path being absolute ("/etc/resolv.conf").
+  std::string SystemPath(const std::string& path) const { return m_root + path; }
+
+  // The daemon's commands.
+  int Sync() { return Run({"sync"}, false); }
+  int Reboot() { return Run({"reboot"}, false); }
+  // Ends the panel programs of this machine before a reboot.
+  int KillPanels();
+  // Sets the system clock from a date argument in the form MMDDhhmmYYYY
+  // (checked with IsValidDateArgument) and stores it in the hardware clock.
+  // -1 (nothing run) for an invalid argument.
+  int SetDate(const std::string& mmddhhmmyyyy);
+
+  // Collects the exit status of finished children started without wait.
+  static void ReapChildren();
+
+ private:
+  std::string m_root;
+};
+
+// True when text (at most size bytes, stopping at a zero) is exactly twelve
+// digits MMDDhhmmYYYY with month 1..12, a day that exists in that month,
+// hour 0..23, minute 0..59 and year 1970..2099.
+bool IsValidDateArgument(const char* text, size_t size);
+
+// The process-wide layer (the real one unless replaced).
+CSystemCommand& GetSystemCommand();
+// Replaces the layer; nullptr restores the real one. The caller keeps
+// ownership.
+void SetSystemCommand(CSystemCommand* command);

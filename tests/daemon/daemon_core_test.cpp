@@ -1,0 +1,472 @@
+// The daemon core in-process: part frame, router, main loop with the clock
+// seam, dispatcher with the system-command recorder.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "clock.h"
+#include "daemon.h"
+#include "daemon_flags.h"
+#include "daemon_test_util.h"
+#include "system_command.h"
+
+namespace {
+
+template <class Pred>
+bool WaitFor(Pred pred, int timeout_ms = 2000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return pred();
+}
+
+// A part that records what its thread takes and may claim to run.
+class RecordingPart : public CDaemonPart {
+ public:
+  RecordingPart(PartId id, const CConfig& s, bool running = false)
+      : CDaemonPart(GetPartDescriptor(id), s), m_running(running) {}
+  ~RecordingPart() override = default;
+  bool reports_running() const override { return m_running; }
+  std::vector<_eib_telegram> Taken() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_taken;
+  }
+
+ protected:
+  void work(const _eib_telegram& tel) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_taken.push_back(tel);
+  }
+
+ private:
+  bool m_running;
+  std::mutex m_mutex;
+  std::vector<_eib_telegram> m_taken;
+};
+
+class RecordingCommand : public CSystemCommand {
+ public:
+  int Run(const std::vector<std::string>& argv, bool) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_runs.push_back(argv);
+    return 0;
+  }
+  std::vector<std::vector<std::string>> Runs() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_runs;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::vector<std::string>> m_runs;
+};
+
+_eib_telegram Telegram(uint8_t a, uint8_t b, uint8_t c, uint8_t cmd = CMD_WRITE) {
+  _eib_telegram t(cmd);
+  t.set_dest_addr(a, b, c);
+  t.len = 1;
+  t.data[0] = 1;
+  return t;
+}
+
+// --- part frame -----------------------------------------------------------
+
+TEST(DaemonPartFrame, QueueBoundReinitAndEnableGate) {
+  auto settings = std::make_unique<CConfig>();
+  CDaemonPart part(GetPartDescriptor(PART_MODBUSD), *settings);
+  part.OnNetvar(Telegram(1, 1, 1));
+  EXPECT_EQ(part.queue_size(), 0u) << "never started: dropped";
+
+  EXPECT_EQ(part.start(), 0) << "disabled";
+  EXPECT_FALSE(part.thread_flag());
+
+  settings->m_modbus_config.m_use_it = 1;
+  g_reinit.store(true);  // keeps the thread from draining the queue
+  EXPECT_EQ(part.start(), 1);
+  EXPECT_TRUE(part.thread_flag());
+  part.OnNetvar(Telegram(1, 1, 1));
+  EXPECT_EQ(part.queue_size(), 0u) << "re-initialisation drops telegrams";
+  g_reinit.store(false);
+
+  // Fill while paused: a second start empties the queue.
+  CDaemonPart paused(GetPartDescriptor(PART_DMX), *settings);
+  settings->m_dmx_config.m_use_it = 1;
+  ASSERT_EQ(paused.start(), 1);
+  g_reinit.store(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The gate tests the flag, so feed around it by clearing it per call.
+  for (int i = 0; i < 1002; ++i) {
+    g_reinit.store(false);
+    paused.OnNetvar(Telegram(1, 1, 1));
+    g_reinit.store(true);
+    if (i == 1000) {
+      EXPECT_EQ(paused.queue_size(), 1001u);
+    }
+  }
+  EXPECT_EQ(paused.queue_size(), 902u);
+  paused.start();
+  EXPECT_EQ(paused.queue_size(), 0u);
+  g_reinit.store(false);
+}
+
+TEST(DaemonPartFrame, StopFlagPartLeavesAndRestarts) {
+  auto settings = std::make_unique<CConfig>();
+  settings->m_herz_config.m_fuse_it = 1;
+  RecordingPart part(PART_HERZ, *settings);
+  ASSERT_EQ(part.start(), 1);
+  part.OnNetvar(Telegram(1, 2, 3));
+  ASSERT_TRUE(WaitFor([&] { return part.Taken().size() == 1; }));
+
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(part.stop(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_FALSE(part.thread_flag());
+
+  settings->m_herz_config.m_fuse_it = 0;
+  EXPECT_EQ(part.start(), 0);
+  EXPECT_FALSE(part.thread_flag()) << "a disabled stop-flag part stays gone";
+  settings->m_herz_config.m_fuse_it = 1;
+  EXPECT_EQ(part.start(), 1);
+  part.OnNetvar(Telegram(1, 2, 4));
+  EXPECT_TRUE(WaitFor([&] { return part.Taken().size() == 2; }));
+}
+
+// --- router ---------------------------------------------------------------
+
+class DaemonRouter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    daemon = std::make_unique<CDaemon>(DaemonOptions{});
+    daemon->config().m_eibd_config.UseEibd = 1;
+    daemon->config().m_can_units_config.m_fuse_it = 1;
+    daemon->config().m_abi_config.m_fuse_it = 1;
+    for (PartId id : {PART_UPNP, PART_EIBD, PART_CAND, PART_ABID}) {
+      auto p = std::make_unique<RecordingPart>(id, daemon->config());
+      parts[id] = p.get();
+      daemon->ReplacePart(id, std::move(p));
+      parts[id]->start();
+    }
+  }
+  std::unique_ptr<CDaemon> daemon;
+  RecordingPart* parts[PART_COUNT] = {};
+};
+
+TEST_F(DaemonRouter, OriginChangesAfterTheSourcePartAndSourceIsSkipped) {
+  daemon->SendNetvar(Telegram(1, 1, 1), CHANNEL_EIB);
+  ASSERT_TRUE(WaitFor([&] { return parts[PART_CAND]->Taken().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return parts[PART_ABID]->Taken().size() == 1; }));
+  EXPECT_EQ(parts[PART_UPNP]->Taken().at(0).from, FROM_BUS);
+  EXPECT_EQ(parts[PART_CAND]->Taken().at(0).from, FROM_EIB);
+  EXPECT_EQ(parts[PART_ABID]->Taken().at(0).from, FROM_EIB);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(parts[PART_EIBD]->Taken().empty());
+
+  // The logic's channel: every part is offered the telegram as FROM_DAEMON.
+  daemon->SendNetvar(Telegram(1, 1, 2), CHANNEL_LOGIC);
+  ASSERT_TRUE(WaitFor([&] { return parts[PART_EIBD]->Taken().size() == 1; }));
+  EXPECT_EQ(parts[PART_EIBD]->Taken().at(0).from, FROM_DAEMON);
+}
+
+TEST_F(DaemonRouter, TableUpdateFillsTypeValidAndClearsCountdown) {
+  _eib_unit bus;
+  bus.set_name("Light");
+  bus.Addr_Write[0] = 1;
+  bus.Addr_Write[1] = 2;
+  bus.Addr_Write[2] = 3;
+  bus.Eis_Typ = 1;
+  bus.ReadCountdown = 3;
+  daemon->config().EibUnits().Replace({bus});
+
+  daemon->SendNetvar(Telegram(1, 2, 3), 0);
+  _eib_unit after;
+  ASSERT_TRUE(daemon->config().EibUnits().Find("Light", after));
+  EXPECT_EQ(after.Valid, 1);
+  EXPECT_EQ(after.ReadCountdown, 0);
+  EXPECT_EQ(after.Value[0], 1);
+  ASSERT_TRUE(WaitFor([&] { return parts[PART_EIBD]->Taken().size() == 1; }));
+  EXPECT_EQ(parts[PART_EIBD]->Taken().at(0).eis, 1) << "EIS type taken from the data point";
+
+  // 0/0/0 and telegrams during re-initialisation go nowhere.
+  daemon->SendNetvar(Telegram(0, 0, 0), 0);
+  g_reinit.store(true);
+  daemon->SendNetvar(Telegram(1, 2, 3), 0);
+  g_reinit.store(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(parts[PART_EIBD]->Taken().size(), 1u);
+}
+
+// --- main loop with the clock seam ----------------------------------------
+
+class DaemonMainLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock.set_local(2024, 3, 1, 12, 0, 0);
+    SetClock(&clock);
+    daemon = std::make_unique<CDaemon>(DaemonOptions{});
+    daemon->SetExitHook([this](int code) { exit_code = code; });
+    daemon->SetLogObserver([this](const char* text) {
+      std::lock_guard<std::mutex> lock(mutex);
+      log += text;
+    });
+  }
+  void TearDown() override {
+    daemon.reset();
+    SetClock(nullptr);
+  }
+  void RunSeconds(int seconds) {
+    for (int i = 0; i < seconds * 100 && exit_code == 1; ++i) daemon->RunTurn();
+  }
+  std::string Log() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return log;
+  }
+
+  CManualClock clock;
+  std::unique_ptr<CDaemon> daemon;
+  int exit_code = 1;
+  std::mutex mutex;
+  std::string log;
+};
+
+TEST_F(DaemonMainLoop, LogicWatchdogEndsAfterThreeFailedTestsInARow) {
+  daemon->SetLogicThreadStarted(true);
+  RunSeconds(21);
+  EXPECT_EQ(exit_code, 1) << "two failures are only logged";
+  daemon->LogicTicks().store(5);  // one good test resets the count
+  RunSeconds(10);
+  EXPECT_NE(Log().find("watchdog OK: 5 Ticks"), std::string::npos);
+  RunSeconds(25);
+  EXPECT_EQ(exit_code, 1);
+  RunSeconds(10);
+  EXPECT_EQ(exit_code, -1);
+  EXPECT_NE(Log().find("Error Watchdog Logic GUI exiting...\n"), std::string::npos);
+}
+
+TEST_F(DaemonMainLoop, ResponseTimeoutsCountOnlyBusAddresses) {
+  _eib_unit bus, internal;
+  bus.set_name("Bus");
+  bus.Addr_Write[0] = 1;
+  bus.Addr_Write[2] = 1;
+  bus.ReadCountdown = 2;
+  bus.Valid = 1;
+  internal = bus;
+  internal.set_name("Internal");
+  internal.Addr_Write[0] = 20;
+  daemon->config().EibUnits().Replace({bus, internal});
+  RunSeconds(4);
+  _eib_unit b, i;
+  daemon->config().EibUnits().Find("Bus", b);
+  daemon->config().EibUnits().Find("Internal", i);
+  EXPECT_EQ(b.Valid, 0);
+  EXPECT_EQ(i.ReadCountdown, 2);
+  EXPECT_EQ(i.Valid, 1);
+  EXPECT_NE(Log().find("response timeout: Bus\n"), std::string::npos);
+  EXPECT_EQ(Log().find("response timeout: Internal"), std::string::npos);
+}
+
+TEST_F(DaemonMainLoop, IncomingQueueIsBoundedWhereMessagesArrive) {
+  for (int i = 0; i < 2000; ++i) daemon->network_svr_received(1000, 0, nullptr, 999);
+  EXPECT_EQ(daemon->incoming_count(), 2000u);
+  int turns = 0;
+  while (daemon->incoming_count() > 0 && turns < 1000) {
+    daemon->RunTurn();
+    ++turns;
+  }
+  EXPECT_EQ(turns, 200) << "ten per turn";
+  EXPECT_EQ(Log().find("buffer overflow"), std::string::npos);
+
+  for (int i = 0; i < 2001; ++i) {
+    daemon->network_svr_received(1000, 8, static_cast<char*>(calloc(1, 8)), 999);
+  }
+  EXPECT_EQ(daemon->incoming_count(), 0u);
+  EXPECT_NE(Log().find("on_data_read_server_intern - buffer overflow\n"), std::string::npos);
+
+  // The byte bound acts as well.
+  daemon->network_svr_received(1000, 40u << 20, static_cast<char*>(malloc(1)), 999);
+  daemon->network_svr_received(1000, 40u << 20, static_cast<char*>(malloc(1)), 999);
+  EXPECT_EQ(daemon->incoming_count(), 0u);
+}
+
+TEST_F(DaemonMainLoop, ServerTraceQueueIsBounded) {
+  g_server_trace.store(true);
+  for (int i = 0; i < 3000; ++i) daemon->write_log_hook("line\n");
+  g_server_trace.store(false);
+  EXPECT_EQ(daemon->trace_count(), CDaemon::kMaxTraceLines);
+}
+
+// --- dispatcher over a real connection ------------------------------------
+
+class DaemonDispatcher : public ::testing::Test {
+ protected:
+  void Start(DaemonOptions options = DaemonOptions{}) {
+    dir = std::make_unique<TempWorkDir>(0);
+    char cwd[4096];
+    old_cwd = getcwd(cwd, sizeof(cwd));
+    ASSERT_EQ(chdir(dir->path().c_str()), 0);
+    SetSystemCommand(&recorder);
+    daemon = std::make_unique<CDaemon>(options);
+    daemon->config().m_herz_config.m_fuse_it = 1;
+    for (PartId id : {PART_EIBD, PART_HERZ, PART_CSYSD}) {
+      daemon->ReplacePart(id, std::make_unique<RecordingPart>(id, daemon->config(), true));
+    }
+    ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
+    loop = std::thread([this] { daemon->Run(); });
+    ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
+    ASSERT_EQ(client.Logon(), 109);
+  }
+  void TearDown() override {
+    if (daemon) daemon->Quit();
+    if (loop.joinable()) loop.join();
+    daemon.reset();
+    SetSystemCommand(nullptr);
+    if (!old_cwd.empty()) (void)chdir(old_cwd.c_str());
+  }
+  // Sends 1000 and returns the ids received before its answer.
+  std::vector<int> IdsUntilKeepAlive() {
+    client.Send(1000);
+    std::vector<int> ids;
+    Message m;
+    while (client.Receive(m) && m.id != 1000) ids.push_back(m.id);
+    return ids;
+  }
+
+  RecordingCommand recorder;
+  std::unique_ptr<TempWorkDir> dir;
+  std::string old_cwd;
+  std::unique_ptr<CDaemon> daemon;
+  std::thread loop;
+  TestClient client;
+};
+
+TEST_F(DaemonDispatcher, ServiceStatusInTheFixedOrder) {
+  Start();
+  client.Send(40);
+  EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{41, 50, 47}));
+}
+
+TEST_F(DaemonDispatcher, DateIsCheckedAndSetThroughTheCommandLayer) {
+  Start();
+  for (const char* bad : {"0123153020245", "013215302024", "0123;reboot;", "02301530202"}) {
+    client.Send(122, bad, static_cast<uint32_t>(strlen(bad) + 1));
+  }
+  EXPECT_TRUE(IdsUntilKeepAlive().empty());
+  EXPECT_TRUE(recorder.Runs().empty());
+
+  const char good[] = "022915302024";
+  client.Send(122, good, sizeof(good));
+  EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{123}));
+  const auto runs = recorder.Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{"date", "022915302024"}));
+  EXPECT_EQ(runs[1], (std::vector<std::string>{"hwclock", "-w"}));
+}
+
+TEST_F(DaemonDispatcher, RebootRunsItsCommandsExceptInDemoMode) {
+  DaemonOptions demo;
+  demo.demo_server = true;
+  Start(demo);
+  client.Send(501);
+  client.Send(502);
+  IdsUntilKeepAlive();
+  ASSERT_EQ(recorder.Runs().size(), 1u);
+  EXPECT_EQ(recorder.Runs()[0], (std::vector<std::string>{"sync"}));
+}
+
+TEST_F(DaemonDispatcher, RebootSequence) {
+  Start();
+  client.Send(501);
+  IdsUntilKeepAlive();
+  const auto runs = recorder.Runs();
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{"killall", "-9", "quarzel4.x11"}));
+  EXPECT_EQ(runs[1], (std::vector<std::string>{"killall", "-9", "quarzel4.arm"}));
+  EXPECT_EQ(runs[2], (std::vector<std::string>{"sync"}));
+  EXPECT_EQ(runs[3], (std::vector<std::string>{"reboot"}));
+}
+
+TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
+  Start();
+  const int herz = daemon->part(PART_HERZ).started_count();
+  const int eib = daemon->part(PART_EIBD).started_count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");
+  client.Send(503);  // reload at once
+  IdsUntilKeepAlive();
+  EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz + 1);
+  EXPECT_EQ(daemon->part(PART_EIBD).started_count(), eib);
+  EXPECT_EQ(daemon->sync_countdown(), 30);
+}
+
+// --- small pieces ---------------------------------------------------------
+
+TEST(DaemonPassword, AcceptedCases) {
+  auto pw = [](const char* text) {
+    std::string p(64, '\0');
+    memcpy(&p[0], text, strlen(text));
+    return p;
+  };
+  const char* master = kDefaultPasswordServerMaster;
+  struct Case {
+    const char* configured;
+    std::string payload;
+    bool ok;
+  } cases[] = {
+      {"", pw("anything"), true},
+      {"secret", pw("secret"), true},
+      {"secret", pw("secre"), false},
+      {"secret", pw("secret2"), false},
+      {"40713952", pw("whatever"), true},
+      {"secret", pw("40713952"), false},
+      {"secret", std::string(64, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    char configured[64] = {};
+    strcpy(configured, c.configured);
+    EXPECT_EQ(PasswordAccepted(configured, 64, master, strlen(master) + 1, c.payload.data(), 64),
+              c.ok)
+        << c.configured;
+  }
+  EXPECT_FALSE(PasswordAccepted("", 1, master, 9, pw("x").data(), 63)) << "63 bytes";
+}
+
+TEST(DaemonDate, ArgumentForm) {
+  EXPECT_TRUE(IsValidDateArgument("022915302024", 13));
+  EXPECT_TRUE(IsValidDateArgument("123123591970", 12));
+  for (const char* bad : {"022915302023", "133115302024", "012324002024", "012323602024",
+                          "01231530196", "0123153020245", "0123 5302024", "-12315302024", ""}) {
+    EXPECT_FALSE(IsValidDateArgument(bad, strlen(bad) + 1)) << bad;
+  }
+  EXPECT_FALSE(IsValidDateArgument("022915302024", 11)) << "read within its bound";
+}
+
+TEST(DaemonCommandLine, Options) {
+  TempWorkDir dir(0);
+  const std::string with = dir.path() + "/cfg/";
+  const std::string without = dir.path() + "/cfg";
+  const char* a[] = {"quarzel_daemon", "-d", "-demosvr", "-startdelay", "250", "--config",
+                     without.c_str()};
+  DaemonOptions o = ParseCommandLine(7, a);
+  EXPECT_TRUE(o.debug);
+  EXPECT_TRUE(o.demo_server);
+  EXPECT_EQ(o.start_delay_ms, 250);
+  EXPECT_EQ(o.path_config, with);
+  const char* b[] = {"quarzel_daemon", "--config", with.c_str(), "-startdelay"};
+  o = ParseCommandLine(4, b);
+  EXPECT_EQ(o.path_config, with);
+  EXPECT_EQ(o.start_delay_ms, 0);
+  const char* c[] = {"quarzel_daemon", "--config", "/no/such/dir", "-d"};
+  o = ParseCommandLine(4, c);
+  EXPECT_TRUE(o.path_config.empty());
+  EXPECT_TRUE(o.debug);
+}
+
+}  // namespace

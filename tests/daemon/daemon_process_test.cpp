@@ -1,0 +1,226 @@
+// The real quarzel_daemon binary, started in a working folder of its own
+// and spoken to over the message link on 127.0.0.1.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "daemon_test_util.h"
+#include "eib_telegram.h"
+
+namespace {
+
+class DaemonProcess {
+ public:
+  DaemonProcess(const TempWorkDir& dir, std::vector<std::string> args) : m_dir(dir) {
+    const std::string binary = std::string(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon";
+    m_log = dir.path() + "/daemon.log";
+    m_pid = fork();
+    if (m_pid == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(127);
+      const int fd = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(binary.c_str()));
+      for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~DaemonProcess() {
+    if (m_pid > 0 && !m_exited) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+
+  std::string Log() const {
+    std::ifstream in(m_log);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool WaitLog(const std::string& text, int timeout_ms = 5000) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Exit status once the process ended within timeout_ms, else -1000.
+  int WaitExit(int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_exited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1000;
+  }
+  void Signal(int sig) const { kill(m_pid, sig); }
+
+ private:
+  const TempWorkDir& m_dir;
+  std::string m_log;
+  pid_t m_pid = -1;
+  bool m_exited = false;
+};
+
+struct Started {
+  int port = FreeTcpPort();
+  TempWorkDir dir;
+  DaemonProcess daemon;
+  Started(std::vector<std::string> args, const std::string& network = "")
+      : dir(port, network), daemon(dir, std::move(args)) {}
+  bool Ready() const { return daemon.WaitLog("CNetwork_Svr listening on port"); }
+};
+
+_eib_telegram AsTelegram(const Message& m) {
+  _eib_telegram t;
+  memcpy(&t, m.payload.data(), sizeof(t));
+  return t;
+}
+
+TEST(DaemonProcess, UsageAlwaysAndSigintOnlyWithDebug) {
+  Started s({"--config", "cfg"});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  const std::string log = s.daemon.Log();
+  EXPECT_NE(log.find("usage:\n-bg\trun in background mode, win32 only\n"
+                     "-d\tdebug, ctrl-C works only with this option\n"
+                     "-portread\t Portnuber Read\n-portwrite\t Portnuber Write\n\n\n"),
+            std::string::npos);
+  s.daemon.Signal(SIGINT);
+  EXPECT_TRUE(s.daemon.WaitLog("Signal: 2\n"));
+  EXPECT_EQ(s.daemon.WaitExit(300), -1000) << "without -d SIGINT must not end the daemon";
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  EXPECT_EQ(c.Logon(), 109);
+
+  Started d({"-d"});
+  ASSERT_TRUE(d.Ready()) << d.daemon.Log();
+  d.daemon.Signal(SIGINT);
+  EXPECT_EQ(d.daemon.WaitExit(5000), 0);
+  EXPECT_NE(d.daemon.Log().find("Signal: 2\n"), std::string::npos);
+}
+
+TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
+  Started s({});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient a, b, stranger;
+  ASSERT_TRUE(a.Connect(s.port));
+  ASSERT_TRUE(b.Connect(s.port));
+  ASSERT_TRUE(stranger.Connect(s.port));
+  ASSERT_EQ(a.Logon(), 109);
+  ASSERT_EQ(b.Logon(), 109);
+
+  // A bus address is not echoed: the keep-alive answer comes first.
+  auto bus = MakeTelegram(1, 3, 5, CMD_WRITE);
+  ASSERT_TRUE(a.Send(1, bus.data(), 24));
+  ASSERT_TRUE(a.Send(1000));
+  Message m;
+  ASSERT_TRUE(a.Receive(m));
+  EXPECT_EQ(m.id, 1000);
+
+  auto internal = MakeTelegram(20, 3, 5, CMD_WRITE);
+  ASSERT_TRUE(a.Send(1, internal.data(), 24));
+  for (TestClient* c : {&a, &b}) {
+    ASSERT_TRUE(c->ReceiveId(1, m));
+    const _eib_telegram t = AsTelegram(m);
+    EXPECT_EQ(t.dest[0], 20);
+    EXPECT_EQ(t.dest[1], 3);
+    EXPECT_EQ(t.dest[2], 5);
+    EXPECT_EQ(t.from, FROM_QZL);
+  }
+  // The connection that never logged on saw nothing, and what it sends is
+  // refused.
+  EXPECT_FALSE(stranger.Receive(m, 200));
+  ASSERT_TRUE(stranger.Send(1, internal.data(), 24));
+  EXPECT_TRUE(s.daemon.WaitLog("msg.typ 1 refused"));
+  EXPECT_FALSE(a.Receive(m, 200));
+
+  auto zero = MakeTelegram(0, 0, 0, CMD_WRITE);
+  ASSERT_TRUE(a.Send(1, zero.data(), 24));
+  EXPECT_TRUE(s.daemon.WaitLog("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n"));
+}
+
+TEST(DaemonProcess, VersionPasswordKeepAliveAndTime) {
+  Started s({}, "PasswordServer=secret\n");
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  EXPECT_EQ(c.Logon("wrong"), 110);
+  Message m;
+  ASSERT_TRUE(c.Send(1000));
+  ASSERT_TRUE(c.Receive(m));
+  EXPECT_EQ(m.id, 1000);
+  // Not logged on: the version request is refused.
+  ASSERT_TRUE(c.Send(106));
+  EXPECT_FALSE(c.Receive(m, 200));
+  EXPECT_EQ(c.Logon("secret"), 109);
+
+  ASSERT_TRUE(c.Send(106));
+  ASSERT_TRUE(c.Receive(m));
+  ASSERT_EQ(m.id, 107);
+  ASSERT_EQ(m.payload.size(), 128u);
+  const char* p = reinterpret_cast<const char*>(m.payload.data());
+  EXPECT_STREQ(p, "LINUX_ARM");
+  EXPECT_STREQ(p + 32, "4.251");
+  EXPECT_STREQ(p + 64, "09092013");
+  EXPECT_STREQ(p + 96, "");
+  ASSERT_TRUE(c.Receive(m));
+  EXPECT_EQ(m.id, 300);
+  EXPECT_EQ(m.payload.size(), 16u);
+
+  ASSERT_TRUE(c.Send(120));
+  ASSERT_TRUE(c.Receive(m));
+  ASSERT_EQ(m.id, 121);
+  ASSERT_EQ(m.payload.size(), 64u);
+  const std::string when(reinterpret_cast<const char*>(m.payload.data()));
+  EXPECT_TRUE(std::regex_match(when, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d)"))) << when;
+}
+
+TEST(DaemonProcess, ChangedConfigurationFileIsReloaded) {
+  Started s({});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  s.dir.WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=0\n");
+  EXPECT_TRUE(s.daemon.WaitLog("quarzel_herz.ini changed, reloading...\n", 7000))
+      << s.daemon.Log();
+}
+
+TEST(DaemonProcess, DemoServerIgnoresChangesAndStatusListsNoIdleParts) {
+  Started s({"-demosvr"});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  const char bad_date[] = "999999999999";
+  ASSERT_TRUE(c.Send(122, bad_date, sizeof(bad_date)));
+  ASSERT_TRUE(c.Send(500));
+  // No part has device code yet: none reports running.
+  ASSERT_TRUE(c.Send(40));
+  ASSERT_TRUE(c.Send(1000));
+  Message m;
+  ASSERT_TRUE(c.Receive(m));
+  EXPECT_EQ(m.id, 1000);
+  const std::string log = s.daemon.Log();
+  EXPECT_EQ(log.find("got date"), std::string::npos);
+  EXPECT_EQ(log.find("using config"), log.rfind("using config")) << "500 ran InitAll";
+}
+
+}  // namespace
