@@ -1,0 +1,63 @@
+// The two outside effects of the control actions, each behind a seam that
+// tests replace with a recorder: starting a program (action 4) and playing
+// a sound (action 6). Plus the checks of the names a page file supplies.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// --- program start ------------------------------------------------------------
+
+// Starts programs detached, without a shell, never waiting for them.
+class CControl_Launcher {
+ public:
+  virtual ~CControl_Launcher() = default;
+  // Starts program with the arguments; false when it could not be started.
+  virtual bool start_detached(const QString& program, const QStringList& arguments);
+};
+
+// The launcher in use (the real one unless replaced).
+CControl_Launcher& ControlLauncher();
+// Replaces the launcher; nullptr restores the real one. Not owned.
+void SetControlLauncher(CControl_Launcher* launcher);
+
+// Splits a command line into program and arguments the way a shell splits
+// words (blanks separate, double quotes group, a tripled quote is a literal
+// quote). A trailing "&" (alone or at the end of the last word) is dropped:
+// every program is started detached anyway. Empty when nothing is left.
+QStringList SplitCommand(const QString& command);
+
+// --- sound ----------------------------------------------------------------------
+
+// One sound file, played asynchronously.
+class CControl_Sound {
+ public:
+  virtual ~CControl_Sound() = default;
+  virtual void play() = 0;
+  virtual void stop() = 0;
+};
+
+// Builds the sound object for a WAV file path; loops is the number of
+// times to play it (at least 1) or SOUND_ENDLESS.
+constexpr int SOUND_ENDLESS = -1;
+using ControlSoundFactory =
+    std::function<std::unique_ptr<CControl_Sound>(const QString& path, int loops)>;
+
+// Creates a sound through the factory in use (Qt's sound effect unless
+// replaced).
+std::unique_ptr<CControl_Sound> CreateControlSound(const QString& path, int loops);
+// Replaces the factory; an empty function restores the real one.
+void SetControlSoundFactory(ControlSoundFactory factory);
+
+// Repetitions of action 6 from Param_Float_0: exactly 0 and values between
+// 0 and 1 play once, 1 or more that number (truncated), below 0 endless.
+int SoundLoops(double param);
+
+// --- names from page files ---------------------------------------------------------
+
+// True for a plain file name: not empty, not "." or "..", without "/" or
+// "\". Pictures and sounds named in page files must pass it, so that they
+// are always taken from their own folders.
+bool IsBareFileName(const QString& name);

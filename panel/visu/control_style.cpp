@@ -1,0 +1,142 @@
+#include "control_style.h"
+
+#include "control_info.h"
+
+namespace {
+
+const char kSliderLabelOn[] =
+    "QSlider, QLabel  { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
+    "%1, stop: 1 %2); border-radius: 3px; border-style: ridge; color: %3; padding: 0px; margin: "
+    "0px; %4 } QPushButton:pressed { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: "
+    "1, stop: 0 %5, stop: 1 %6); } ";
+const char kSliderLabelOff[] =
+    "QSlider, QLabel { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
+    "%1, stop: 1 %2); border-radius: 3px; border-style: ridge; color: %3; padding: 0px; margin: "
+    "0px; %4 } QPushButton:pressed { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: "
+    "1, stop: 0 %5, stop: 1 %6); } ";
+const char kCheckBox[] =
+    "QCheckBox { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, "
+    "stop: 1 %2); color: %3; border: 0px solid black;  %4 } ";
+const char kFrame[] =
+    "QFrame{ background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, stop: 1 "
+    "%2); border-radius: 0px; } ";
+const char kSpinBox[] =
+    "QAbstractSpinBox, QSpinBox{ border: 1px solid %1;  border-radius: 3px; background-color: "
+    "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %2, stop: 1 %3); color: %4; %5 } ";
+const char kProgressBar[] =
+    "QProgressBar{ background-color: %1; border-radius: 3px; padding: 0px; text-align: center "
+    "center; color: %2; %3 } QProgressBar::chunk {background-color: %4; border-radius: 3px; "
+    "color: %5; }";
+const char kPushButton[] =
+    "QPushButton { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, "
+    "stop: 1 %2); border-radius: 3px; border-style: ridge; color: %3; border: 1px solid %4;  "
+    "padding: 4px; %5 } QPushButton:pressed { background-color: qlineargradient(x1: 0, y1: 0, "
+    "x2: 0, y2: 1, stop: 0 %6, stop: 1 %7); } ";
+const char kLineEdit[] =
+    "QLineEdit{ border: 1px solid black;  border-radius: 3px; background-color: %1; color: %2; "
+    "%3 } ";
+const char kLcdNumber[] =
+    "QLCDNumber{ border: 0px solid black;  border-radius: 0px; background-color: %1; color: %2; "
+    "%3 } ";
+
+// The colours and the font fragment of one build.
+struct StyleInputs {
+  QString bg_on, bg_off, font_on, font_off, high_on, high_off;
+  QString bg_on_pressed, bg_off_pressed, high_on_pressed, high_off_pressed;
+  QString font;
+};
+
+StyleInputs Inputs(const _eib_control& c) {
+  StyleInputs in;
+  const QColor high_on = StyleHighlight(c.Bg_Color_On);
+  const QColor high_off = StyleHighlight(c.Bg_Color_Off);
+  in.bg_on = StyleColorText(RecordColor(c.Bg_Color_On));
+  in.bg_off = StyleColorText(RecordColor(c.Bg_Color_Off));
+  in.font_on = StyleColorText(RecordColor(c.Font_Color_On));
+  in.font_off = StyleColorText(RecordColor(c.Font_Color_Off));
+  in.high_on = StyleColorText(high_on);
+  in.high_off = StyleColorText(high_off);
+  in.bg_on_pressed = StyleColorText(RecordColor(c.Bg_Color_On).darker(150));
+  in.bg_off_pressed = StyleColorText(RecordColor(c.Bg_Color_Off).darker(150));
+  in.high_on_pressed = StyleColorText(high_on.darker(150));
+  in.high_off_pressed = StyleColorText(high_off.darker(150));
+  in.font = StyleFontText(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size,
+                          c.Font_Weight);
+  return in;
+}
+
+// Each template is filled in one pass, so text that looks like a place
+// marker inside an argument (a font name with "%2") stays as it is.
+template <class... Args>
+QString Rule(const char* tmpl, const Args&... args) {
+  return QString::fromLatin1(tmpl).arg(args...);
+}
+
+}  // namespace
+
+QColor RecordColor(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+QString StyleColorText(const QColor& color) {
+  return QStringLiteral("rgb(%1, %2, %3)")
+      .arg(QString::number(color.red()), QString::number(color.green()),
+           QString::number(color.blue()));
+}
+
+QString StyleFontText(const QString& family, int size, int weight) {
+  return QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3; ")
+      .arg(family, QString::number(size), QString::number(weight));
+}
+
+QColor StyleHighlight(uint32_t background) {
+  const QColor color = RecordColor(background);
+  if ((background & 0xFFFFFF) == 0xFFFFFF) return color.darker(110);
+  return color.lighter(160);
+}
+
+bool ControlKeepsEmptySheets(int typ) {
+  switch (typ) {
+    case 0:
+    case 1:
+    case 5:
+    case 22:
+    case 29:
+    case 30:
+    case 31:
+    case 33:
+      return true;
+    default:
+      return false;
+  }
+}
+
+_control_style_sheets BuildControlStyleSheets(const _eib_control& c) {
+  const StyleInputs in = Inputs(c);
+  const QString common =
+      Rule(kCheckBox, in.high_off, in.bg_off, in.font_off, in.font) +
+      Rule(kFrame, in.high_off, in.bg_off) +
+      Rule(kSpinBox, in.font_on, in.bg_off, in.bg_off, in.font_off, in.font) +
+      Rule(kProgressBar, in.bg_off, in.font_off, in.font, in.bg_on, in.font_on);
+  const QString tail = Rule(kLineEdit, in.bg_off, in.font_off, in.font) +
+                       Rule(kLcdNumber, in.bg_off, in.font_off, in.font);
+
+  _control_style_sheets sheets;
+  sheets.on = Rule(kSliderLabelOn, in.high_on, in.bg_on, in.font_on, in.font, in.bg_on_pressed,
+                    in.high_on_pressed) +
+              common +
+              Rule(kPushButton, in.high_on, in.bg_on, in.font_on, in.font_on, in.font,
+                   in.bg_on_pressed, in.high_on_pressed) +
+              tail;
+  sheets.off = Rule(kSliderLabelOff, in.high_off, in.bg_off, in.font_off, in.font,
+                     in.bg_off_pressed, in.high_off_pressed) +
+               common +
+               Rule(kPushButton, in.high_off, in.bg_off, in.font_off, in.font_off, in.font,
+                    in.bg_off_pressed, in.high_off_pressed) +
+               tail;
+  return sheets;
+}
+
+QString NeutralStyleSheet() {
+  return QStringLiteral("background: rgb(%1, %2, %3); ").arg(255).arg(255).arg(255) +
+         QStringLiteral("color: rgb(%1, %2, %3); ").arg(0).arg(0).arg(0) +
+         StyleFontText(QStringLiteral("Arial"), 8, 0);
+}

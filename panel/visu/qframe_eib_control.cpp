@@ -1,0 +1,243 @@
+// Control base: construction, configuration, captions, value text,
+// tooltip, pictures and image-map lines.
+#include "qframe_eib_control.h"
+
+#include <QFile>
+#include <QSpinBox>
+#include <QTextStream>
+#include <QVariant>
+#include <cstring>
+
+#include "control_actions.h"
+#include "control_info.h"
+#include "control_style.h"
+#include "log.h"
+#include "qframe_eib_control_resize.h"
+#include "shell/shell_globals.h"
+#include "value_format.h"
+#include "visu_resources.h"
+
+namespace {
+
+const char kIdProperty[] = "quarzel_control_id";
+
+bool IsAnyOf(int typ, std::initializer_list<int> types) {
+  for (int t : types) {
+    if (t == typ) return true;
+  }
+  return false;
+}
+
+// Loads a picture named in the record: the built-in one first, then the
+// file of the configuration's "controls/" folder. A name with a path part
+// is refused (the picture stays empty).
+QPixmap LoadControlPicture(const char* field, size_t size) {
+  QPixmap pixmap;
+  const QString name = Latin1Field(field, size);
+  if (name.isEmpty()) return pixmap;
+  if (!IsBareFileName(name)) {
+    write_log("CQFrame_Eib_Control::load_images - picture name refused: %s\n",
+              name.toLatin1().constData());
+    return pixmap;
+  }
+  if (pixmap.load(ControlResourcePath(name))) return pixmap;
+  const QString dir = QFile::decodeName(g_config.GetConfigDir().c_str());
+  pixmap.load(dir + QStringLiteral("controls/") + name);
+  return pixmap;
+}
+
+}  // namespace
+
+CQFrame_Eib_Control::CQFrame_Eib_Control(QWidget* parent)
+    : QWidget(parent), m_page(parent), m_edit_mode(g_config.EditMode != 0) {
+  InitVisuResources();
+  m_id = widget_id(this);
+  if (!m_edit_mode) return;
+  m_size_handle = new CQFrame_Eib_Control_Resize(parent);
+  m_size_handle->attach(this, false);
+  m_move_handle = new CQFrame_Eib_Control_Resize(parent);
+  m_move_handle->attach(this, true);
+  // The canvas may delete a handle before the control (raise() reorders
+  // its children); the control then must not delete it again.
+  connect(m_size_handle, &QObject::destroyed, this, [this] { m_size_handle = nullptr; });
+  connect(m_move_handle, &QObject::destroyed, this, [this] { m_move_handle = nullptr; });
+
+  m_taborder_spinbox = new QSpinBox(this);
+  m_taborder_spinbox->setRange(0, 32000);
+  m_taborder_spinbox->setSingleStep(1);
+  m_taborder_spinbox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  m_taborder_spinbox->setStyleSheet(NeutralStyleSheet());
+  place_taborder_spinbox();
+  m_taborder_spinbox->hide();
+  connect(m_taborder_spinbox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+          &CQFrame_Eib_Control::slot_edit_taborder_valueChanged);
+  installEventFilter(this);
+}
+
+CQFrame_Eib_Control::~CQFrame_Eib_Control() {
+  delete m_move_handle;
+  delete m_size_handle;
+  if (m_sound) m_sound->stop();
+}
+
+void CQFrame_Eib_Control::set_eib_control(const _eib_control& control) {
+  if (&control != &m_eib_control) m_eib_control = control;
+  _eib_control& c = m_eib_control;
+  set_control_geometry(c.x, c.y, c.w, c.h);
+  if (m_edit_mode) setFocusPolicy(Qt::StrongFocus);
+  if (c.Font_Name[0] == 0) CopyText(c.Font_Name, sizeof(c.Font_Name), "SansSerif");
+  if (c.Font_Size < 3) c.Font_Size = 10;
+  update_style_sheet();
+  load_images();
+  update_caption();
+  set_state(false);
+  update_action_button();
+  update_cursor();
+  if (c.Hidden) update_hidden();
+}
+
+void CQFrame_Eib_Control::write_html_area(QTextStream&) {}
+
+void CQFrame_Eib_Control::set_state(bool state) {
+  if (state == m_state) return;
+  m_state = state;
+  if (IsAnyOf(m_eib_control.Typ, {0, 1, 21, 22, 27, 29, 30, 31, 33})) {
+    repaint();
+  } else {
+    update();
+  }
+}
+
+bool CQFrame_Eib_Control::get_state() { return m_state; }
+
+void CQFrame_Eib_Control::update_caption() {
+  update_tooltip();
+  const _eib_control& c = m_eib_control;
+  if (!IsAnyOf(c.Typ, {0, 1, 4, 5, 21, 22, 25, 26, 27, 29, 30, 31})) return;
+  QString on = Latin1Field(c.Caption_On, sizeof(c.Caption_On));
+  QString off = Latin1Field(c.Caption, sizeof(c.Caption));
+  const uint8_t eis = c.EibUnit[0].Eis_Typ;
+  if (c.Caption_Mask[0] != 0 || eis == 3 || eis == 4 || eis == 15) {
+    char text[VALUE_TEXT_SIZE] = {};
+    format_value(text);
+    const QString value = QString::fromLatin1(text);
+    on += value;
+    off += value;
+  }
+  if (on != m_caption_on || off != m_caption_off) {
+    m_caption_on = on;
+    m_caption_off = off;
+  }
+  update();
+}
+
+void CQFrame_Eib_Control::update_tooltip() {
+  if (!g_config.ShowTooltips) {
+    setToolTip(QString());
+    return;
+  }
+  const QString text = get_info_text(m_eib_control);
+  if (text != m_tooltip) {
+    m_tooltip = text;
+    setToolTip(text);
+  }
+}
+
+void CQFrame_Eib_Control::update_design() {
+  update_style_sheet();
+  update();
+}
+
+void CQFrame_Eib_Control::update_transparent() {
+  setAutoFillBackground(m_eib_control.Transparent == 0);
+  update_style_sheet();
+  update();
+}
+
+void CQFrame_Eib_Control::update_hidden() { setVisible(m_eib_control.Hidden == 0); }
+
+void CQFrame_Eib_Control::update_style_sheet() {
+  if (!ControlKeepsEmptySheets(m_eib_control.Typ)) {
+    const _control_style_sheets sheets = BuildControlStyleSheets(m_eib_control);
+    m_style_sheet_on = sheets.on;
+    m_style_sheet_off = sheets.off;
+  }
+  setAutoFillBackground(false);
+  setStyleSheet(NeutralStyleSheet());
+}
+
+void CQFrame_Eib_Control::update_text_align() {}
+
+void CQFrame_Eib_Control::update_params() {}
+
+void CQFrame_Eib_Control::update_action_button() {}
+
+void CQFrame_Eib_Control::update_cursor() {
+  if (IsAnyOf(m_eib_control.Typ, {1, 3, 21, 22, 27, 30, 31, 33})) setCursor(Qt::PointingHandCursor);
+}
+
+void CQFrame_Eib_Control::set_control_enabled(bool enabled) { setEnabled(enabled); }
+
+void CQFrame_Eib_Control::on_svr_msg(int, int, const char*) {}
+
+int CQFrame_Eib_Control::remote_click(uint32_t) { return 0; }
+
+void CQFrame_Eib_Control::clicked() {}
+
+void CQFrame_Eib_Control::pressed() {}
+
+void CQFrame_Eib_Control::show_options() {}
+
+void CQFrame_Eib_Control::format_value(char* text) {
+  _eib_control& c = m_eib_control;
+  if (c.Factor == 0) c.Factor = 1;
+  const double raw = c.EibUnit[0].get_value();
+  format_number(text, raw * c.Factor + c.Offset);
+}
+
+void CQFrame_Eib_Control::format_number(char* text, double value) {
+  const _eib_unit& unit = m_eib_control.EibUnit[0];
+  FormatEisNumber(text, VALUE_TEXT_SIZE, unit.Eis_Typ, unit.Value, m_eib_control.Caption_Mask,
+                  sizeof(m_eib_control.Caption_Mask), value);
+}
+
+QString CQFrame_Eib_Control::get_info_text(const _eib_control& control) {
+  return ControlInfoText(control);
+}
+
+void CQFrame_Eib_Control::load_images() {
+  const _eib_control& c = m_eib_control;
+  if (!IsAnyOf(c.Typ, {0, 1, 22})) return;
+  m_pixmap_on = LoadControlPicture(c.Image2, sizeof(c.Image2));
+  m_pixmap_off = LoadControlPicture(c.Image1, sizeof(c.Image1));
+}
+
+QString CQFrame_Eib_Control::write_html_area_child(QWidget* child, const QString& alt,
+                                                   const QString& title, int dx, int dy) {
+  const QPoint top_left = child->mapTo(child->window(), QPoint(0, 0));
+  const int left = top_left.x() + dx;
+  const int top = top_left.y() + dy;
+  return QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\"\r\n")
+             .arg(left)
+             .arg(top)
+             .arg(left + child->width())
+             .arg(top + child->height()) +
+         QStringLiteral("href=control_%1.cgi alt=%2 title=%3>\r\n")
+             .arg(QString::number(widget_id(child)), alt, title);
+}
+
+uint32_t CQFrame_Eib_Control::widget_id(QWidget* widget) {
+  static uint32_t s_next_id = 0;
+  const QVariant stored = widget->property(kIdProperty);
+  if (stored.isValid()) return stored.toUInt();
+  if (++s_next_id == 0) ++s_next_id;
+  widget->setProperty(kIdProperty, QVariant::fromValue(s_next_id));
+  return s_next_id;
+}
+
+void CQFrame_Eib_Control::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  update();
+}
+
+void CQFrame_Eib_Control::showEvent(QShowEvent*) {}

@@ -1,0 +1,175 @@
+// CQFrame_Eib_Control: the base of every page control. It holds the
+// control's page-file record (_eib_control), binds it to up to five data
+// points, turns the first data point's value into caption text, paints the
+// common look, reacts to telegrams (lock and hide addresses, value slots,
+// the button actions), checks the per-control password and, in edit mode,
+// lets the installer select, move and resize it.
+//
+// The mode is fixed when the control is constructed: edit mode is the
+// EditMode setting at that moment. Only edit-mode controls own the two
+// resize handles and the tab-order field and filter their own events.
+//
+// Control classes override the 25 virtual operations they need; every call
+// the base makes goes through the virtual slot. GUI thread only.
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "eib_control.h"
+#include "eib_telegram.h"
+
+class QPainter;
+class QSpinBox;
+class QTextStream;
+class CControl_Sound;
+class CQFrame_Eib_Control_Resize;
+
+// Ticks (100 ms each) of the password grace period.
+constexpr int PASSWORD_GRACE_TICKS = 500;
+
+class CQFrame_Eib_Control : public QWidget {
+  Q_OBJECT
+
+ public:
+  // parent: the page widget's canvas.
+  explicit CQFrame_Eib_Control(QWidget* parent);
+  ~CQFrame_Eib_Control() override;
+
+  // --- the 25 virtual operations, in slot order ---
+
+  // Applies a configuration record (copied into m_eib_control).
+  virtual void set_eib_control(const _eib_control& control);
+  // Writes the image-map area lines of the clickable parts; base: nothing.
+  virtual void write_html_area(QTextStream& stream);
+  virtual void set_state(bool state);
+  virtual bool get_state();
+  virtual void update_caption();
+  virtual void update_tooltip();
+  virtual void update_design();
+  virtual void update_transparent();
+  virtual void update_hidden();
+  virtual void update_style_sheet();
+  virtual void update_text_align();
+  virtual void update_params();
+  virtual void update_action_button();
+  virtual void update_cursor();
+  virtual void set_control_enabled(bool enabled);
+  virtual void set_selected(bool selected);
+  // 1 when the telegram concerned a data-point slot of the control.
+  virtual int on_eib_telegram(_eib_telegram telegram);
+  virtual void on_svr_msg(int msg_id, int size, const char* payload);
+  // One 100 ms tick (password grace countdown).
+  virtual void on_timer();
+  virtual void set_control_geometry(int x, int y, int width, int height);
+  // 1 and the click when id is m_id or one of the clickable parts; base 0.
+  virtual int remote_click(uint32_t id);
+  virtual void clicked();
+  virtual void pressed();
+  virtual void edit_control();
+  virtual void show_options();
+
+  // --- value text and information ---
+
+  // The shown value of data-point slot 1 as Latin-1 text into text
+  // (VALUE_TEXT_SIZE bytes, zeroed by the caller). Sets a Factor of 0 to 1.
+  void format_value(char* text);
+  // The EIS-type dependent text of a number (slot 1's type and mask).
+  void format_number(char* text, double value);
+  // Tooltip text of a record.
+  static QString get_info_text(const _eib_control& control);
+  // Loads Image2 into m_pixmap_on and Image1 into m_pixmap_off (types 0, 1
+  // and 22 only).
+  void load_images();
+  // The two image-map lines of a child widget.
+  static QString write_html_area_child(QWidget* child, const QString& alt, const QString& title,
+                                       int dx, int dy);
+  // Identifier of a widget in image maps and remote clicks: unique among
+  // the living widgets, assigned on first use.
+  static uint32_t widget_id(QWidget* widget);
+
+  // --- edit mode ---
+
+  // Moves without resizing and without an undo entry.
+  void move_control(int x, int y);
+  void show_tab_order(bool shown);
+  // Records the current geometry in the page editor's undo list (edit mode,
+  // editor present, recording not suspended).
+  void record_undo();
+  bool edit_mode() const { return m_edit_mode; }
+
+  // --- actions and password ---
+
+  // 1 when the caller may perform its operation now.
+  int check_password();
+  // Action 4: starts the command detached, without a shell.
+  void start_application(const QString& command);
+
+  // --- painting ---
+
+  void draw_background(QPainter& painter);
+  void draw_image(QPainter& painter);
+  void draw_frame(QPainter& painter);
+  void draw_caption(QPainter& painter, const QColor& color);
+  static QColor color_light(const QColor& color, int factor);
+  static QColor color_dark(const QColor& color, int factor);
+
+  // --- data ---
+
+  _eib_control m_eib_control;
+  int32_t m_number = -1;
+  uint32_t m_id = 0;
+  QWidget* m_page = nullptr;
+  CQFrame_Eib_Control_Resize* m_move_handle = nullptr;
+  CQFrame_Eib_Control_Resize* m_size_handle = nullptr;
+  QSpinBox* m_taborder_spinbox = nullptr;
+  QString m_tooltip;
+  QString m_style_sheet_on;
+  QString m_style_sheet_off;
+  QPixmap m_pixmap_on;
+  QPixmap m_pixmap_off;
+  QString m_caption_on;
+  QString m_caption_off;
+  std::unique_ptr<CControl_Sound> m_sound;
+  int32_t m_alarm_state = 0;
+  float m_last_value = 0;
+  int32_t m_password_grace = 0;
+  bool m_selected = true;
+  bool m_state = false;
+  bool m_dragging = false;
+  QPoint m_press_pos;
+
+ signals:
+  void signal_selected(CQFrame_Eib_Control* control);
+  void signal_selected_multi(CQFrame_Eib_Control* control);
+  void signal_move(CQFrame_Eib_Control* control, int dx, int dy);
+
+ public slots:
+  void slot_edit_taborder_valueChanged(int value);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void release_grabs();
+  void emit_selection(const QMouseEvent* event);
+  void place_taborder_spinbox();
+  void run_button_rules(const _eib_telegram& telegram, double value);
+  void run_sound_action(bool rising, bool falling);
+
+  bool m_edit_mode = false;
+};

@@ -1,0 +1,223 @@
+// Control base, running building: telegrams (lock and hide addresses, the
+// five data-point slots, the button actions), the password check and the
+// program start of action 4.
+#include <QCursor>
+#include <QFile>
+#include <QLineEdit>
+#include <QLabel>
+#include <cmath>
+#include <cstring>
+
+#include "control_actions.h"
+#include "control_info.h"
+#include "log.h"
+#include "qframe_eib_control.h"
+#include "shell/keyboard.h"
+#include "shell/main_services.h"
+#include "shell/msgbox.h"
+#include "shell/shell_globals.h"
+#include "visu_services.h"
+
+namespace {
+
+bool SameAddr(const uint8_t* a, const uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+void ResetScreensaverNow() {
+  if (CVisu_Main_Services* main = VisuMainServices()) main->reset_screensaver();
+}
+
+QString ParamText(const _eib_control& c) { return Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0])); }
+
+}  // namespace
+
+int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
+  if (telegram.cmd != CMD_RESPONSE && telegram.cmd != CMD_WRITE) return 0;
+  _eib_control& c = m_eib_control;
+
+  if (_eib_unit::is_addr_set(telegram.dest)) {
+    bool locked_addr = false;
+    if (SameAddr(telegram.dest, c.Addr_Sperre)) {
+      set_control_enabled(telegram.data[0] != 0);
+      update_cursor();
+      locked_addr = true;
+    }
+    if (SameAddr(telegram.dest, c.Addr_Hide)) {
+      setVisible(telegram.data[0] != 0);
+      return 0;
+    }
+    if (locked_addr) return 0;
+  }
+
+  bool matched = false;
+  double value = 0;
+  _eib_unit& first = c.EibUnit[0];
+  for (int i = 0; i < CONTROL_UNITS; ++i) {
+    _eib_unit& unit = c.EibUnit[i];
+    if (!unit.has_addr(telegram.dest) || unit.Eis_Typ == 0) continue;
+    if (i > 0 && first.Eis_Typ == 0) first.Eis_Typ = unit.Eis_Typ;
+    memcpy(first.Value, telegram.data, EIS_DATA_SIZE);
+    memcpy(unit.Value, telegram.data, EIS_DATA_SIZE);
+    if (!matched) value = unit.get_value();
+    matched = true;
+  }
+  if (!matched) return 0;
+
+  switch (c.Typ) {
+    case 0:
+    case 27:
+      update_caption();
+      set_state(value != 0);
+      break;
+    case 1:
+    case 31:
+      update_caption();
+      run_button_rules(telegram, value);
+      break;
+    case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 25:
+    case 26:
+    case 29:
+      update_caption();
+      break;
+    case 28:
+      update_caption();
+      set_state(false);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void CQFrame_Eib_Control::run_button_rules(const _eib_telegram& telegram, double value) {
+  const _eib_control& c = m_eib_control;
+  const bool write = telegram.cmd == CMD_WRITE;
+  const bool rising = write && value != 0 && m_last_value == 0;
+  const bool falling = write && value == 0 && m_last_value != 0;
+  switch (c.Toggle) {
+    case 0:
+    case 3:
+      if (c.IgnoreRMO == 0) set_state(value == c.StandValue);
+      break;
+    case 1:
+      if (c.IgnoreRMO == 0) set_state(value != 0);
+      break;
+    case 2:
+      if (c.IgnoreRMO == 0) {
+        if (value == c.StandValue) {
+          set_state(true);
+        } else if (value == c.StandValueOff) {
+          set_state(false);
+        } else {
+          set_state(value != 0);
+        }
+      }
+      break;
+    case 4:
+      if (rising) {
+        ResetScreensaverNow();
+        start_application(ParamText(c));
+      }
+      m_last_value = static_cast<float>(value);
+      break;
+    case 5:
+      if (rising) {
+        ResetScreensaverNow();
+        const double page = c.Param_Float[0];
+        if (page >= 0 && page < g_config.MaxDlg) {
+          const int number = static_cast<int>(std::trunc(page));
+          CVisu_Main_Services* visu = VisuMainServices();
+          CMainWindow_Services* main = MainServices();
+          if (main && !(visu && visu->page_visible(number))) main->set_page(number);
+        }
+      }
+      m_last_value = static_cast<float>(value);
+      break;
+    case 6:
+      set_state(value != 0);
+      run_sound_action(rising, falling);
+      m_last_value = static_cast<float>(value);
+      break;
+    default:
+      break;
+  }
+}
+
+void CQFrame_Eib_Control::run_sound_action(bool rising, bool falling) {
+  const _eib_control& c = m_eib_control;
+  if (rising) {
+    ResetScreensaverNow();
+    if (m_sound) m_sound->stop();
+    m_sound.reset();
+    const QString name = ParamText(c);
+    if (!IsBareFileName(name)) {
+      write_log("CQFrame_Eib_Control::on_eib_telegram - sound name refused: %s\n",
+                name.toLatin1().constData());
+      return;
+    }
+    const QString path = QFile::decodeName(g_config.BaseDir) + QStringLiteral("sounds/") + name;
+    m_sound = CreateControlSound(path, SoundLoops(c.Param_Float[0]));
+    if (m_sound) m_sound->play();
+  } else if (falling && m_sound) {
+    m_sound->stop();
+  }
+}
+
+void CQFrame_Eib_Control::on_timer() {
+  if (m_password_grace > 0) --m_password_grace;
+}
+
+void CQFrame_Eib_Control::start_application(const QString& command) {
+  QCursor::setPos(0, 0);
+  QCursor::setPos(100, 100);
+  ResetScreensaverNow();
+  QStringList words = SplitCommand(command);
+  if (words.isEmpty()) {
+    write_log("CQFrame_Eib_Control::start_application - empty command\n");
+    return;
+  }
+  const QString program = words.takeFirst();
+  if (!ControlLauncher().start_detached(program, words)) {
+    write_log("CQFrame_Eib_Control::start_application - cannot start %s\n",
+              program.toLocal8Bit().constData());
+  }
+}
+
+int CQFrame_Eib_Control::check_password() {
+  const _eib_control& c = m_eib_control;
+  if (m_edit_mode || c.Password[0] == 0) return 1;
+  if (m_password_grace > 0) {
+    m_password_grace = PASSWORD_GRACE_TICKS;
+    return 1;
+  }
+  g_password_entry_open = true;
+  CDlg_Keyboard keyboard(this, true, QString());
+  keyboard.m_label->setText(QString::fromUtf8(
+      "Diese Funktion ist passortgeschützt!\nBitte geben Sie das Passwort ein,\n"
+      "betätigen Sie dann die Funktion ein weiteres mal."));
+  keyboard.m_edit->setEchoMode(QLineEdit::Password);
+  if (keyboard.exec() != 1) {
+    g_password_entry_open = false;
+    return 0;
+  }
+  const QString password = Latin1Field(c.Password, sizeof(c.Password));
+  if (keyboard.m_text.compare(password, Qt::CaseInsensitive) == 0) {
+    g_password_entry_open = false;
+    m_password_grace = PASSWORD_GRACE_TICKS;
+    if (c.Toggle == 5) {
+      m_password_grace = 10;
+      clicked();
+    }
+    return 0;
+  }
+  ShowInfoBox(tr("Diese Funktion ist Passortgeschützt\nBitte geben Sie das Passwort ein."), 60);
+  g_password_entry_open = false;
+  return 0;
+}
