@@ -1,0 +1,18 @@
+// Whole-file replacement: readers see the old or the new file, never a
+// part of it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class WriteResult {
+  Ok,
+  OpenFailed,   // the temporary file could not be created
+  WriteFailed,  // writing, syncing or renaming failed (nothing changed)
+};
+
+// Replaces the file at path with size bytes: a temporary file beside it is
+// written, synced and renamed over path. A replaced file keeps its mode; a
+// new one gets 0666 less the umask. A symbolic link at path is replaced, not
+// followed.
+WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size);

@@ -1,0 +1,68 @@
+#include "link_path.h"
+
+#include <cstring>
+
+namespace {
+
+// Subdirectories of a configuration directory a file name may start with.
+const char* const kTransferSubdirs[] = {"bg_dlg/", "controls/", "preview/"};
+
+bool IsDirChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.' || c == '-';
+}
+
+// One path component of a file name: not empty, not ".", no separator and
+// no control character.
+bool IsNameComponent(const std::string& part) {
+  if (part.empty() || part == ".") return false;
+  for (char c : part) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PrintableName(const char* text, size_t max) {
+  std::string out(text, strnlen(text, max));
+  for (char& c : out) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return out;
+}
+
+bool IsTransferDirectory(const std::string& dir) {
+  if (dir.size() < 2 || dir.back() != '/') return false;
+  const std::string part = dir.substr(0, dir.size() - 1);
+  if (part.find("..") != std::string::npos || part == ".") return false;
+  for (char c : part) {
+    if (!IsDirChar(c)) return false;
+  }
+  return true;
+}
+
+bool IsTransferFileName(const std::string& name) {
+  if (name.find("..") != std::string::npos) return false;
+  std::string rest = name;
+  for (const char* sub : kTransferSubdirs) {
+    const size_t n = strlen(sub);
+    if (name.compare(0, n, sub) == 0) {
+      rest = name.substr(n);
+      break;
+    }
+  }
+  return IsNameComponent(rest);
+}
+
+bool ParseFileHeader(const char* data, uint32_t size, std::string& dir, std::string& name) {
+  if (data == nullptr || size < FILE_HEADER_SIZE) return false;
+  const size_t dir_len = strnlen(data, FILE_FIELD_SIZE);
+  const size_t name_len = strnlen(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE);
+  if (dir_len == FILE_FIELD_SIZE || name_len == FILE_FIELD_SIZE) return false;
+  dir.assign(data, dir_len);
+  name.assign(data + FILE_FIELD_SIZE, name_len);
+  return IsTransferDirectory(dir) && IsTransferFileName(name);
+}

@@ -1,0 +1,26 @@
+// Names of files that travel over the message link (messages 60 and 62):
+// a directory text and a file name in two zero-terminated 64-byte fields.
+// Both programs accept a name only when it stays inside one configuration
+// directory below the base directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t FILE_FIELD_SIZE = 64;
+constexpr uint32_t FILE_HEADER_SIZE = 2 * FILE_FIELD_SIZE;
+
+// One directory below the base directory: "[A-Za-z0-9_.-]+/", neither "./"
+// nor "../", no "..".
+bool IsTransferDirectory(const std::string& dir);
+// One file name, optionally behind exactly one of "bg_dlg/", "controls/",
+// "preview/": no further "/", no backslash, no "..", no control character,
+// not empty and not ".".
+bool IsTransferFileName(const std::string& name);
+// Splits the 128-byte file header at the start of data. False when data is
+// shorter, a field is not terminated inside its 64 bytes, or a name breaks
+// the rules above.
+bool ParseFileHeader(const char* data, uint32_t size, std::string& dir, std::string& name);
+// A name from the link for a log line: at most max bytes, control
+// characters shown as "?".
+std::string PrintableName(const char* text, size_t max);

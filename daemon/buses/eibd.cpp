@@ -1,0 +1,289 @@
+#include "buses/eibd.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "clock.h"
+#include "daemon.h"
+#include "daemon_flags.h"
+#include "log.h"
+#include "parts.h"
+
+namespace {
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool is_internal(const uint8_t* addr) { return addr[0] > 15 || addr[1] > 15; }
+
+}  // namespace
+
+CEibPartDevices::CEibPartDevices() : m_uart(m_port) {}
+
+CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
+    : CEibPartDevices(),
+      CDaemonPart(GetPartDescriptor(PART_EIBD), config),
+      m_config(config),
+      m_out(std::move(outlets)) {
+  if (!m_out.send_netvar) {
+    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
+  }
+  m_uart.set_handler([this](const CEibMessage_Uart& msg, int count, int accept) {
+    on_uart_message(msg, count, accept);
+  });
+  for (CKnxNetIp_Network& tunnel : m_tunnels) {
+    tunnel.set_handlers([this](const _eib_telegram& t) { on_knx_telegram(t); },
+                        [this](uint8_t state) { set_link_state(state); });
+  }
+}
+
+CQuarzel_EIBD::~CQuarzel_EIBD() {
+  // The frame's thread and the readers may still call in until the bases
+  // are gone; from here on they do nothing.
+  m_closing.store(true);
+  m_uart.stop_reader();
+}
+
+bool CQuarzel_EIBD::usable() const {
+  return !g_reinit.load() && settings().UseEibd != 0 && !m_closing.load();
+}
+
+void CQuarzel_EIBD::send_state_message(const uint8_t bytes[4]) {
+  if (m_out.send_to_panels) m_out.send_to_panels(MSG_EIB_STATE, 4, bytes);
+}
+
+// ------------------------------------------------------------ start, stop
+
+void CQuarzel_EIBD::close_device() {
+  for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.socket_close();
+}
+
+void CQuarzel_EIBD::open_device() {
+  const _eibd_config& cfg = settings();
+  m_poll_index.store(0);
+  m_poll_counter.store(0);
+  write_log("Init_EIB_Communication\n");
+  const uint8_t zero[4] = {0, 0, 0, 0};
+  send_state_message(zero);
+  m_first_connect.store(1);
+  m_link_state.store(0);
+  m_bus_state.store(0);
+  m_send_gap = cfg.TpUartSleeptime;
+
+  if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
+    m_link_state.store(0);
+    close_device();
+    // The reader is stopped before its port closes, so it never reads a
+    // descriptor number that is handed out again.
+    m_uart.stop_reader();
+    m_port.close();
+    sleep_ms(kReopenDelayMs);
+    if (!m_port.is_open() && m_port.open(cfg.CommPort, EIB_TP_UART_BAUD)) {
+      m_uart.set_mode(cfg.UartMode);
+      m_uart.send_reset();
+      m_uart.start_reader();
+      m_link_state.store(1);
+    }
+    m_link_state.store(1);
+    m_initial_read.store(1);
+  } else if (cfg.UartMode == 2) {
+    m_uart.stop_reader();
+    m_port.close();
+    for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+      m_tunnels[i].socket_close();
+      if (cfg.KnxNetIp_Remote_Ip[i][0] != 0 && cfg.KnxNetIp_Port[i] != 0 &&
+          cfg.KnxNetIp_Use_It[i] != 0) {
+        m_tunnels[i].set_ignore_errors(cfg.IPGatwayIgnoreErrors != 0);
+        m_tunnels[i].configure(cfg.IPAddrLocal, cfg.KnxNetIp_Remote_Ip[i], cfg.KnxNetIp_Port[i]);
+      }
+    }
+  } else {
+    write_log("unknown tp_uart mode: %d\n", cfg.UartMode);
+  }
+}
+
+void CQuarzel_EIBD::set_link_state(uint8_t state) {
+  if (m_first_connect.load() == 1 && state != 0) {
+    m_poll_index.store(0);
+    m_poll_counter.store(0);
+    m_initial_read.store(1);
+    m_first_connect.store(0);
+  }
+  m_link_state.store(state);
+}
+
+// ---------------------------------------------------------- part thread
+
+void CQuarzel_EIBD::turn() {
+  if (m_closing.load()) return;
+  if (++m_poll_turns > 10) {
+    m_poll_turns = 0;
+    poll_read_units();
+  }
+  if (++m_clock_turns > 100) {
+    m_clock_turns = 0;
+    time_t now = GetClock().now();
+    if (now != m_last_second) {
+      m_last_second = now;
+      m_seconds++;
+    }
+    if (m_seconds >= 2) {
+      if (settings().UartMode == 2) {
+        for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+          if (settings().KnxNetIp_Use_It[i] != 0) m_tunnels[i].check_connection();
+        }
+      }
+      m_seconds = 0;
+    }
+  }
+}
+
+void CQuarzel_EIBD::work(const _eib_telegram& tel) {
+  if (m_closing.load()) return;
+  // The send gap: the telegram waits one turn per step of the countdown.
+  for (; m_send_gap > 1 && !g_reinit.load(); m_send_gap--) sleep_ms(1);
+  if (tel.cmd == CMD_WRITE || tel.cmd == CMD_READ) send_telegram(tel);
+  m_send_gap = settings().TpUartSleeptime;
+}
+
+// -------------------------------------------------------------- sending
+
+void CQuarzel_EIBD::send_telegram(const _eib_telegram& t) {
+  if (!usable() || is_internal(t.dest)) return;
+  const _eibd_config& cfg = settings();
+  if (cfg.UseLoopBackTest != 0) {
+    m_out.send_netvar(t, CHANNEL_EIB);
+    return;
+  }
+  if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
+    send_uart(t);
+  } else if (cfg.UartMode == 2) {
+    for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+      if (cfg.KnxNetIp_Use_It[i] != 0) m_tunnels[i].send(t);
+    }
+  }
+}
+
+void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
+  if (!m_port.is_open()) return;
+  const _eibd_config& cfg = settings();
+  CEibMessage_Uart frame;
+  frame.from_telegram(t, cfg.Addr_Sender, cfg.TpUartRoutingType == 1);
+
+  if (m_temp_warning.exchange(0) != 0) {
+    write_log("WAIT 1 SECOND BECAUSE TEMP. WARNING\n");
+    sleep_ms(1000);
+  }
+  if (m_reset_request.load() != 0) {
+    write_log("RESETTING TP-UART\n");
+    m_uart.send_reset();
+    sleep_ms(100);
+    m_reset_request.store(0);
+  }
+  for (int attempt = 0; attempt < kSendAttempts; attempt++) {
+    if (m_config.m_daemon_config.LogSerialWrite != 0) frame.trace("->EIB: ");
+    if (m_uart.send(frame)) return;
+    if (attempt == 2) {
+      m_uart.send_reset();
+      sleep_ms(100);
+    }
+  }
+  write_log("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
+  m_reset_request.store(1);
+  m_bus_state.store(0);
+}
+
+// ------------------------------------------------------------- read-out
+
+void CQuarzel_EIBD::poll_read_units() {
+  if (!usable()) return;
+  if (m_link_state.load() != 1) {
+    m_poll_index.store(0);
+    m_poll_counter.store(0);
+    return;
+  }
+  const _eibd_config& cfg = settings();
+  const bool initial = m_initial_read.load() != 0;
+  if (cfg.TpUartReadTime <= 0 && !initial) return;
+  int counter = ++m_poll_counter;
+  if (counter < 100 * cfg.TpUartReadTime && !initial) return;
+  counter = ++m_poll_counter;
+  if (counter <= 99 && initial) return;
+  m_poll_counter.store(0);
+
+  const std::vector<_eib_unit> units = m_config.EibUnits().Snapshot();
+  for (size_t i = static_cast<size_t>(m_poll_index.load()); i < units.size(); i++) {
+    const _eib_unit& unit = units[i];
+    if (!unit.has_write_addr() || !unit.Read || unit.Addr_Write[0] > 14 ||
+        unit.Addr_Write[1] > 14) {
+      continue;
+    }
+    _eib_telegram t(CMD_READ);
+    t.set_src_addr(cfg.Addr_Sender);
+    t.set_dest_addr(unit.Addr_Write);
+    t.len = 1;
+    t.data[0] = 0;
+    t.eis = unit.Eis_Typ;
+    if (!initial) {
+      size_t at = 0;
+      m_config.EibUnits().Update([&](_eib_unit& u) {
+        bool hit = at++ == i && strcmp(u.Name, unit.Name) == 0 && u.ReadCountdown == 0;
+        if (hit) u.ReadCountdown = EIB_UNIT_READ_COUNTDOWN;
+        return hit;
+      });
+    }
+    OnNetvar(t);
+    if (m_out.send_to_panels) m_out.send_to_panels(MSG_NETVAR, sizeof(t), &t);
+    if (m_config.m_network_config.BroadcastSend != 0 && m_out.broadcast) m_out.broadcast(t);
+    m_poll_index.store(static_cast<int>(i) + 1);
+    return;
+  }
+  m_initial_read.store(0);
+  m_poll_index.store(0);
+}
+
+// ------------------------------------------------------------ receiving
+
+void CQuarzel_EIBD::decode_uart_state(uint8_t b) {
+  if (b == TPUART_CONFIRM_NEGATIVE) {
+    write_log("GOT RESPONSE ERROR: 0x%x\n", b);
+  } else if (IsTpUartStateIndication(b)) {
+    write_log("GOT RESPONSE ERROR: 0x%x\n", b);
+    write_log("SC SLAVE COLLISION   = %d\n", (b >> 7) & 1);
+    write_log("RE RECEIVE ERROR     = %d\n", (b >> 6) & 1);
+    write_log("TE TRANSMIT ERROR    = %d\n", (b >> 5) & 1);
+    write_log("TW TEMPERATURE WARN. = %d\n", (b >> 4) & 1);
+    m_temp_warning.store((b & 0x10) != 0 && (b & 0x40) == 0 ? 1 : 0);
+  }
+}
+
+void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int accept) {
+  if (count == 1) decode_uart_state(msg.frame()[0]);
+  if (!usable() || count == 0 || accept != 1) return;
+  _eib_telegram t;
+  msg.to_telegram(t);
+  m_link_state.store(1);
+  m_bus_state.store(1);
+  m_out.send_netvar(t, CHANNEL_EIB);
+}
+
+void CQuarzel_EIBD::on_knx_telegram(const _eib_telegram& t) {
+  if (m_closing.load()) return;
+  m_out.send_netvar(t, CHANNEL_EIB);
+}
+
+// --------------------------------------------------------------- status
+
+void CQuarzel_EIBD::send_status() {
+  if (settings().UartMode == 2) {
+    for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+      const uint8_t bytes[4] = {static_cast<uint8_t>(i),
+                                static_cast<uint8_t>(m_tunnels[i].connection_state()),
+                                m_tunnels[i].connect_channel(), m_tunnels[i].connect_status()};
+      send_state_message(bytes);
+    }
+    return;
+  }
+  const uint8_t bytes[4] = {m_link_state.load(), m_bus_state.load(), 0, 0};
+  send_state_message(bytes);
+}

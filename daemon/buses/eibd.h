@@ -1,0 +1,121 @@
+// The EIB part: connects the telegram router to a KNX/EIB bus through a
+// TP-UART on a serial port (UartMode 0), a serial peer speaking the byte
+// pair format the other way round (UartMode 1) or up to eight KNXnet/IP
+// tunnels (UartMode 2). It sends every READ and WRITE telegram routed to
+// it, hands every bus telegram to the router on channel 11, reads the data
+// points out at start-up (and periodically when configured) and reports
+// its link state with MSG_EIB_STATE.
+//
+// A created-once part of the part frame: start is Init_EIB_Communication,
+// stop closes the tunnels and empties the queue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+#include "buses/knxnetip.h"
+#include "buses/serial_eib.h"
+#include "config.h"
+#include "part_frame.h"
+
+constexpr int32_t MSG_EIB_STATE = 42;
+constexpr int EIB_TP_UART_BAUD = 19200;
+
+// Where the part's output goes besides its own queue; the daemon core
+// wires them to the router, the panel server and the broadcast link.
+struct EibPartOutlets {
+  // The router (default: the process router SendNetvar).
+  std::function<void(const _eib_telegram&, int channel)> send_netvar;
+  // A message to all panels.
+  std::function<void(int32_t id, uint32_t size, const void* data)> send_to_panels;
+  // A telegram to the other daemons (called only when BroadcastSend is on).
+  std::function<void(const _eib_telegram&)> broadcast;
+};
+
+// The devices and state bytes of the part. A base of CQuarzel_EIBD listed
+// before the part frame, so the frame's thread has ended before they go.
+struct CEibPartDevices {
+  CEibPartDevices();
+
+  // State bytes; written by several threads, each write a single store.
+  std::atomic<uint8_t> m_link_state{0};
+  std::atomic<uint8_t> m_bus_state{0};
+  std::atomic<uint8_t> m_temp_warning{0};
+  std::atomic<uint8_t> m_reset_request{0};
+  std::atomic<uint8_t> m_first_connect{1};
+  std::atomic<uint8_t> m_initial_read{1};
+  std::atomic<int> m_poll_index{0};
+  std::atomic<int> m_poll_counter{0};
+  std::atomic<bool> m_closing{false};
+
+  // Part thread only.
+  int m_poll_turns = 0;
+  int m_clock_turns = 0;
+  time_t m_last_second = 0;
+  int m_seconds = 0;
+  int m_send_gap = 0;
+
+  CSerial_Eib m_port;
+  CEibMessage_Uart_Local m_uart;
+  CKnxNetIp_Network m_tunnels[EIBD_TUNNEL_COUNT];
+};
+
+class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
+ public:
+  static constexpr int kReopenDelayMs = 500;
+  static constexpr int kSendAttempts = 4;
+
+  // config: the daemon's configuration (quarzel_eibd.ini record, data-point
+  // table, logging and network settings). Outlets left empty default to
+  // the process router and to nothing.
+  CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets = {});
+  ~CQuarzel_EIBD() override;
+
+  // The part's start: 1, or 0 when UseEibd is 0.
+  int Init_EIB_Communication() { return start(); }
+
+  void send_status() override;
+  bool reports_running() const override { return thread_flag(); }
+
+  // One telegram onto the bus in the configured mode.
+  void send_telegram(const _eib_telegram& t);
+  // One step of the read-out of the data points.
+  void poll_read_units();
+  // From the TP-UART reader: single service bytes (count 1) and accepted
+  // frames.
+  void on_uart_message(const CEibMessage_Uart& msg, int count, int accept);
+  // From a tunnel's reader: a telegram received from a gateway.
+  void on_knx_telegram(const _eib_telegram& t);
+  // From the tunnels: the link state; the first connection after each
+  // start begins a read-out of all data points.
+  void set_link_state(uint8_t state);
+  // Logs a single service byte of the TP-UART.
+  void decode_uart_state(uint8_t b);
+
+  // State, for tests and the status message.
+  uint8_t link_state() const { return m_link_state.load(); }
+  uint8_t bus_state() const { return m_bus_state.load(); }
+  bool initial_read() const { return m_initial_read.load() != 0; }
+  bool temp_warning() const { return m_temp_warning.load() != 0; }
+  bool reset_request() const { return m_reset_request.load() != 0; }
+  int poll_index() const { return m_poll_index.load(); }
+  const CSerial_Eib& port() const { return m_port; }
+  const CKnxNetIp_Network& tunnel(int i) const { return m_tunnels[i]; }
+
+ protected:
+  void open_device() override;
+  void close_device() override;
+  void turn() override;
+  void work(const _eib_telegram& tel) override;
+
+ private:
+  const _eibd_config& settings() const { return m_config.m_eibd_config; }
+  bool usable() const;
+  void send_uart(const _eib_telegram& t);
+  void send_state_message(const uint8_t bytes[4]);
+
+  CConfig& m_config;
+  EibPartOutlets m_out;
+};

@@ -1,0 +1,544 @@
+#include "knxnetip.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "eib_unit.h"
+#include "log.h"
+
+namespace {
+
+const int kReaderPollMs = 100;
+
+void put16(uint8_t* out, uint16_t value) {
+  out[0] = static_cast<uint8_t>(value >> 8);
+  out[1] = static_cast<uint8_t>(value & 0xFF);
+}
+
+uint16_t get16(const uint8_t* in) { return static_cast<uint16_t>((in[0] << 8) | in[1]); }
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void log_ip(const char* format, uint32_t address) {
+  write_log(format, (address >> 24) & 0xFF, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
+            address & 0xFF);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ frames
+
+void KnxSetHeader(_knx_header& header, uint16_t service, uint16_t total_length) {
+  header.header_length = KNX_HEADER_SIZE;
+  header.version = KNX_PROTOCOL_VERSION;
+  put16(header.service, service);
+  put16(header.total_length, total_length);
+}
+
+uint16_t KnxService(const _knx_header& header) { return get16(header.service); }
+
+uint16_t KnxTotalLength(const _knx_header& header) { return get16(header.total_length); }
+
+int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room) {
+  int length = t.len;
+  if (length > 15 || room < 10 + length) return 0;
+  out[0] = CEMI_L_DATA_REQ;
+  out[1] = 0x00;
+  out[2] = 0x8C;
+  out[3] = 0xE0;
+  out[4] = static_cast<uint8_t>(((t.src[0] & 0x0F) << 4) | (t.src[1] & 0x0F));
+  out[5] = t.src[2];
+  out[6] = static_cast<uint8_t>(((t.dest[0] & 0x1F) << 3) | (t.dest[1] & 0x07));
+  out[7] = t.dest[2];
+  out[8] = static_cast<uint8_t>(length);
+  out[9] = 0x00;
+  if (length >= 1) {
+    out[10] = static_cast<uint8_t>((t.cmd & 0x03) << 6);
+    if (length == 1) out[10] |= t.data[0] & 0x3F;
+  }
+  for (int i = 1; i < length; i++) out[10 + i] = t.data[i - 1];
+  return 10 + length;
+}
+
+int KnxBuildTunnellingRequest(uint8_t channel, uint8_t sequence, const _eib_telegram& t,
+                              uint8_t* out, int room) {
+  const int head = static_cast<int>(sizeof(_knx_header) + sizeof(_knx_connection_header));
+  if (room < head) return 0;
+  int cemi = KnxEncodeCemi(t, out + head, room - head);
+  if (cemi == 0) return 0;
+  _knx_header header;
+  KnxSetHeader(header, KNX_TUNNELLING_REQUEST, static_cast<uint16_t>(head + cemi));
+  _knx_connection_header connection = {0x04, channel, sequence, 0x00};
+  memcpy(out, &header, sizeof(header));
+  memcpy(out + sizeof(header), &connection, sizeof(connection));
+  return head + cemi;
+}
+
+bool KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t) {
+  if (size < 2) return false;
+  const int info = cemi[1];
+  // Offsets behind the additional information.
+  const int at_src = 4 + info, at_dest = 6 + info, at_len = 8 + info, at_apci = 10 + info;
+  if (size < at_apci + 1) return false;
+  const int length = cemi[at_len];
+  if (length > 15) return false;
+  if (length > 1 && size < at_apci + length) return false;
+  _eib_telegram out(static_cast<uint8_t>(cemi[at_apci] >> 6));
+  out.src[0] = cemi[at_src] >> 4;
+  out.src[1] = cemi[at_src] & 0x0F;
+  out.src[2] = cemi[at_src + 1];
+  out.dest[0] = (cemi[at_dest] >> 3) & 0x0F;
+  out.dest[1] = cemi[at_dest] & 0x07;
+  out.dest[2] = cemi[at_dest + 1];
+  out.len = static_cast<uint8_t>(length);
+  if (length == 1) {
+    out.data[0] = cemi[at_apci] & 0x3F;
+  } else if (length > 1) {
+    memcpy(out.data, cemi + at_apci + 1, static_cast<size_t>(length - 1));
+  }
+  t = out;
+  return true;
+}
+
+// ------------------------------------------------------- CKnxNetIp_Network
+
+CKnxNetIp_Network::CKnxNetIp_Network() = default;
+
+CKnxNetIp_Network::~CKnxNetIp_Network() {
+  m_stop.store(true);
+  socket_close();
+  if (m_reader.joinable()) m_reader.join();
+}
+
+void CKnxNetIp_Network::set_handlers(TelegramHandler on_telegram,
+                                     LinkStateHandler on_link_state) {
+  m_on_telegram = std::move(on_telegram);
+  m_on_link_state = std::move(on_link_state);
+}
+
+void CKnxNetIp_Network::link_state(uint8_t state) {
+  if (m_on_link_state) m_on_link_state(state);
+}
+
+void CKnxNetIp_Network::remote_address(char* out, size_t size) const {
+  std::lock_guard<std::mutex> lock(m_remote_lock);
+  CopyText(out, size, m_remote_text);
+}
+
+void CKnxNetIp_Network::resolve_remote() {
+  std::lock_guard<std::mutex> lock(m_remote_lock);
+  m_remote_text[0] = 0;
+  struct addrinfo hints;
+  memset(&hints, 0, sizeof(hints));
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_CANONNAME;
+  struct addrinfo* found = nullptr;
+  if (m_remote_host[0] != 0 && getaddrinfo(m_remote_host, nullptr, &hints, &found) == 0 &&
+      found != nullptr) {
+    const sockaddr_in* sin = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    char dotted[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &sin->sin_addr, dotted, sizeof(dotted));
+    write_log("CKnxNetIp_Network::%s = %s\n",
+              found->ai_canonname ? found->ai_canonname : m_remote_host, dotted);
+    CopyText(m_remote_text, sizeof(m_remote_text), dotted);
+  } else {
+    write_log("CKnxNetIp_Network::error gethostbyname\n");
+  }
+  if (found) freeaddrinfo(found);
+  if (m_remote_text[0] == 0) {
+    CopyText(m_remote_text, sizeof(m_remote_text), m_remote_host);
+    write_log("CKnxNetIp_Network::using ip: %s\n", m_remote_text);
+  }
+}
+
+bool CKnxNetIp_Network::remote_sockaddr(sockaddr_in& addr) const {
+  memset(&addr, 0, sizeof(addr));
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(m_remote_port.load());
+  std::lock_guard<std::mutex> lock(m_remote_lock);
+  return inet_aton(m_remote_text, &addr.sin_addr) != 0;
+}
+
+int CKnxNetIp_Network::configure(const char* local_address, const char* remote_host,
+                                 int port) {
+  CopyText(m_local_text, sizeof(m_local_text), local_address);
+  {
+    std::lock_guard<std::mutex> lock(m_remote_lock);
+    CopyText(m_remote_host, sizeof(m_remote_host), remote_host);
+  }
+  resolve_remote();
+  m_remote_port.store(static_cast<uint16_t>(port));
+  m_connection_state.store(0);
+  m_heartbeat.store(0);
+  m_configured.store(true);
+  m_connected.store(false);
+  return 1;
+}
+
+int CKnxNetIp_Network::socket_open() {
+  socket_close();
+  resolve_remote();
+  write_log("CKnxNetIp_Network::socket_open\n");
+  m_open.store(false);
+
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) {
+    write_log("CKnxNetIp_Network::socket_open error\n");
+    return 0;
+  }
+  // Any local address, a port of the system's choosing; a gateway on the
+  // loopback network is only answered on loopback.
+  sockaddr_in remote;
+  bool loopback_peer = remote_sockaddr(remote) && (ntohl(remote.sin_addr.s_addr) >> 24) == 127;
+  sockaddr_in local;
+  memset(&local, 0, sizeof(local));
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(loopback_peer ? INADDR_LOOPBACK : INADDR_ANY);
+  local.sin_port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+    write_log("CKnxNetIp_Network::- error bind on port\n");
+    ::close(fd);
+    return 0;
+  }
+  socklen_t length = sizeof(local);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    write_log("CKnxNetIp_Network::err getsockname\n");
+    ::close(fd);
+    return 0;
+  }
+  m_local_port.store(local.sin_port);
+
+  in_addr address;
+  m_local_address.store(inet_aton(m_local_text, &address) ? ntohl(address.s_addr) : 0);
+  log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
+
+  if (m_reader.joinable()) m_reader.join();
+  m_closing.store(false);
+  m_socket.store(fd);
+  m_reader_running.store(true);
+  m_reader = std::thread(&CKnxNetIp_Network::thread_sock_reader, this);
+  m_open.store(true);
+  write_log("CKnxNetIp_Network::socket_open- OK\n");
+  return 1;
+}
+
+int CKnxNetIp_Network::socket_close() {
+  if (!m_open.load()) return 1;
+  Send_DisConnectRequest();
+  write_log("CKnxNetIp_Network::socket_close\n");
+  m_open.store(false);
+  m_connection_state.store(0);
+  m_connect_channel.store(0);
+  m_connect_status.store(0);
+  m_closing.store(true);
+  int fd = m_socket.load();
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+  for (int i = 0; i < kReaderWaits && m_reader_running.load(); i++) sleep_ms(1);
+  if (m_reader_running.load()) {
+    write_log("CKnxNetIp_Network::wait_thread_leave ERROR still running\n");
+    if (m_reader.joinable()) m_reader.detach();
+  } else if (m_reader.joinable()) {
+    m_reader.join();
+  }
+  // Closed only after the reader has left, so it never reads a descriptor
+  // number that was handed out again.
+  fd = m_socket.exchange(-1);
+  if (fd >= 0) ::close(fd);
+  m_local_port.store(0);
+  return 1;
+}
+
+bool CKnxNetIp_Network::PutData(const uint8_t* bytes, int count) {
+  int fd = m_socket.load();
+  if (!m_open.load() || fd < 0) return false;
+  sockaddr_in remote;
+  if (!remote_sockaddr(remote) ||
+      sendto(fd, bytes, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&remote),
+             sizeof(remote)) != count) {
+    write_log("CKnxNetIp_Network::PutData sendto - Error\n");
+    return false;
+  }
+  return true;
+}
+
+void CKnxNetIp_Network::fill_hpai(_knx_hpai& hpai) const {
+  hpai.length = 0x08;
+  hpai.protocol = 0x01;
+  uint32_t address = m_local_address.load();
+  hpai.address[0] = static_cast<uint8_t>(address >> 24);
+  hpai.address[1] = static_cast<uint8_t>(address >> 16);
+  hpai.address[2] = static_cast<uint8_t>(address >> 8);
+  hpai.address[3] = static_cast<uint8_t>(address);
+  uint16_t port = m_local_port.load();  // network byte order already
+  memcpy(hpai.port, &port, 2);
+}
+
+void CKnxNetIp_Network::Send_ConnectRequest() {
+  if (!m_open.load()) return;
+  write_log("CKnxNetIp_Network::Send_ConnectRequest\n");
+  _knx_connect_request frame;
+  KnxSetHeader(frame.header, KNX_CONNECT_REQUEST, sizeof(frame));
+  fill_hpai(frame.control);
+  fill_hpai(frame.data);
+  frame.cri[0] = 0x04;
+  frame.cri[1] = 0x04;
+  frame.cri[2] = 0x02;
+  frame.cri[3] = 0x00;
+  PutData(reinterpret_cast<const uint8_t*>(&frame), sizeof(frame));
+}
+
+void CKnxNetIp_Network::send_channel_request(uint16_t service, uint8_t channel) {
+  _knx_channel_request frame;
+  KnxSetHeader(frame.header, service, sizeof(frame));
+  frame.channel = channel;
+  frame.reserved = 0;
+  fill_hpai(frame.control);
+  PutData(reinterpret_cast<const uint8_t*>(&frame), sizeof(frame));
+}
+
+void CKnxNetIp_Network::Send_DisConnectRequest() {
+  if (!m_open.load()) return;
+  write_log("CKnxNetIp_Network::Send_DisConnectRequest\n");
+  send_channel_request(KNX_DISCONNECT_REQUEST, m_connect_channel.load());
+}
+
+void CKnxNetIp_Network::Send_ConnectionStateRequest() {
+  if (!m_open.load()) return;
+  send_channel_request(KNX_CONNECTIONSTATE_REQUEST, m_connect_channel.load());
+}
+
+void CKnxNetIp_Network::check_connection() {
+  int state = m_connection_state.load();
+  switch (state) {
+    case 0:
+      if (m_configured.load() && !m_connected.load()) {
+        write_log("CKnxNetIp_Network::m_connection_state: %d\n", state);
+        log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
+        m_heartbeat.store(0);
+        m_connect_channel.store(0);
+        m_connect_status.store(0);
+        socket_open();
+        m_sequence.store(0);
+        // Before the request: the answer may arrive at once and report 1.
+        link_state(0);
+        Send_ConnectRequest();
+      }
+      m_connection_state.store(1);
+      break;
+    case 1:
+      if (m_connect_channel.load() != 0) {
+        m_heartbeat.store(0);
+        m_connected.store(true);
+        m_connection_state.store(2);
+      } else {
+        write_log("CKnxNetIp_Network::m_connection_state: %d\n", state);
+        Send_DisConnectRequest();
+        m_connected.store(false);
+        m_connection_state.store(0);
+      }
+      break;
+    case 2:
+      m_state_channel.store(0);
+      m_heartbeat.store(0);
+      Send_ConnectionStateRequest();
+      m_connection_state.store(3);
+      break;
+    case 3: {
+      uint8_t channel = m_state_channel.load();
+      uint8_t status = m_state_status.load();
+      if (channel != 0 && (status == 0 || m_ignore_errors.load())) {
+        link_state(1);
+        if (status != 0) {
+          write_log("CKnxNetIp_Network::m_connection_state: %d, Channel: %d, State: %d\n", state,
+                    channel, status);
+        }
+        m_connection_state.store(4);
+        break;
+      }
+      if (channel == 0) {
+        write_log("CKnxNetIp_Network::m_connection_state: %d, Channel: %d, Status: %d\n", state,
+                  channel, status);
+      }
+      Send_DisConnectRequest();
+      m_connect_channel.store(0);
+      m_connected.store(false);
+      m_connection_state.store(0);
+      break;
+    }
+    case 4: {
+      int before = m_heartbeat.fetch_add(1);
+      if (before > kHeartbeatCalls - 1) {
+        m_heartbeat.store(0);
+        m_connection_state.store(2);
+      }
+      break;
+    }
+    default:
+      m_connection_state.store(0);
+      break;
+  }
+}
+
+bool CKnxNetIp_Network::send(const _eib_telegram& t) {
+  if (!m_connected.load()) return false;
+  uint8_t sequence = m_sequence.fetch_add(1);
+  uint8_t frame[64];
+  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, frame,
+                                       sizeof(frame));
+  if (size == 0) {
+    write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", t.len);
+    return false;
+  }
+  DumpEibMsg("->KnxNetIp: ", t, nullptr);
+  m_ack_channel.store(0);
+  PutData(frame, size);
+  for (int attempt = 0; attempt < kSendWaits;) {
+    for (int i = 0; i < kAckWaitMs; i++) {
+      if (m_ack_channel.load() != 0) return true;
+      sleep_ms(1);
+    }
+    if (m_ack_channel.load() != 0) return true;
+    write_log("tunnel_request timeout, try again %d from %d\n", attempt, kSendWaits);
+    PutData(frame, size);
+    attempt++;
+  }
+  write_log("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n");
+  if (m_connection_state.load() >= 2 && m_connected.load()) {
+    Send_DisConnectRequest();
+    m_connection_state.store(0);
+    m_connected.store(false);
+  }
+  return false;
+}
+
+void CKnxNetIp_Network::thread_sock_reader() {
+  write_log("CKnxNetIp_Network::thread_sock_reader - enter\n");
+  m_reader_running.store(true);
+  uint8_t buffer[KNX_MAX_DATAGRAM + 1];
+  while (!m_stop.load() && !m_closing.load()) {
+    int fd = m_socket.load();
+    if (fd < 0) break;
+    struct pollfd pfd = {fd, POLLIN, 0};
+    int ready = poll(&pfd, 1, kReaderPollMs);
+    if (ready == 0) continue;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (m_closing.load()) break;
+    sockaddr_in from;
+    socklen_t from_length = sizeof(from);
+    memset(&from, 0, sizeof(from));
+    ssize_t got = recvfrom(fd, buffer, sizeof(buffer), MSG_TRUNC,
+                           reinterpret_cast<sockaddr*>(&from), &from_length);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (m_closing.load()) break;
+    if (got < static_cast<ssize_t>(sizeof(_knx_header)) || got > KNX_MAX_DATAGRAM) continue;
+    handle_datagram(buffer, static_cast<int>(got), from);
+  }
+  m_reader_running.store(false);
+  write_log("CKnxNetIp_Network::thread_sock_reader - leave\n");
+}
+
+void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const sockaddr_in& from) {
+  sockaddr_in remote;
+  if (!remote_sockaddr(remote) || from.sin_addr.s_addr != remote.sin_addr.s_addr) {
+    char dotted[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof(dotted));
+    write_log("CKnxNetIp_Network::thread_sock_reader - datagram from %s:%d ignored\n", dotted,
+              ntohs(from.sin_port));
+    return;
+  }
+  _knx_header header;
+  memcpy(&header, frame, sizeof(header));
+  const int total = KnxTotalLength(header);
+  if (header.header_length != KNX_HEADER_SIZE || total < KNX_HEADER_SIZE || total > size) {
+    write_log("CKnxNetIp_Network::thread_sock_reader - malformed frame (%d bytes), dropped\n",
+              size);
+    return;
+  }
+  size = total;  // bytes behind the announced length are not part of the frame
+  const uint16_t service = KnxService(header);
+  switch (service) {
+    case KNX_CONNECT_RESPONSE: {
+      if (size < static_cast<int>(sizeof(_knx_channel_response))) break;
+      _knx_connect_response response = {};
+      memcpy(&response, frame,
+             size < static_cast<int>(sizeof(response)) ? static_cast<size_t>(size)
+                                                       : sizeof(response));
+      if (size >= static_cast<int>(sizeof(response))) {
+        m_gateway_data = response.data;
+        memcpy(m_gateway_crd, response.crd, sizeof(m_gateway_crd));
+      }
+      m_connect_status.store(response.status);
+      m_connect_channel.store(response.channel);
+      write_log("CKnxNetIp_Network::ConnectResponse, channel_id: 0x%x, state: 0x%x\n",
+                response.channel, response.status);
+      m_heartbeat.store(0);
+      link_state(response.channel != 0 ? 1 : 0);
+      return;
+    }
+    case KNX_CONNECTIONSTATE_RESPONSE: {
+      if (size < static_cast<int>(sizeof(_knx_channel_response))) break;
+      _knx_channel_response response;
+      memcpy(&response, frame, sizeof(response));
+      m_state_status.store(response.status);
+      m_state_channel.store(response.channel);
+      return;
+    }
+    case KNX_DISCONNECT_REQUEST:
+      write_log("CKnxNetIp_Network::DisConnectRequest, ignoring...\n");
+      return;
+    case KNX_DISCONNECT_RESPONSE:
+      write_log("CKnxNetIp_Network::DisConnectResponse\n");
+      return;
+    case KNX_TUNNELLING_REQUEST:
+      if (size < static_cast<int>(sizeof(_knx_tunnel_ack))) break;
+      on_tunnelling_request(frame, size, from);
+      return;
+    case KNX_TUNNELLING_ACK: {
+      if (size < static_cast<int>(sizeof(_knx_tunnel_ack))) break;
+      _knx_tunnel_ack ack;
+      memcpy(&ack, frame, sizeof(ack));
+      m_ack_channel.store(ack.connection.channel);
+      return;
+    }
+    default:
+      write_log("CKnxNetIp_Network::unknown SID\n");
+      return;
+  }
+  write_log("CKnxNetIp_Network::thread_sock_reader - short frame 0x%04x (%d bytes), dropped\n",
+            service, size);
+}
+
+void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
+                                              const sockaddr_in& from) {
+  _knx_connection_header connection;
+  memcpy(&connection, frame + sizeof(_knx_header), sizeof(connection));
+  _eib_telegram t;
+  const int cemi_size = size - static_cast<int>(sizeof(_knx_tunnel_ack));
+  bool decoded = cemi_size >= 1 && cemi_size <= 254 &&
+                 KnxDecodeCemi(frame + sizeof(_knx_tunnel_ack), cemi_size, t);
+  if (decoded) {
+    DumpEibMsg("<-KnxNetIp: ", t, &from);
+  } else {
+    write_log("CKnxNetIp_Network::thread_sock_reader - undecodable tunnelling request\n");
+  }
+  // Acknowledged also when it cannot be decoded, so it is not repeated.
+  _knx_tunnel_ack ack;
+  KnxSetHeader(ack.header, KNX_TUNNELLING_ACK, sizeof(ack));
+  ack.connection = {0x04, m_connect_channel.load(), connection.sequence, 0x00};
+  PutData(reinterpret_cast<const uint8_t*>(&ack), sizeof(ack));
+  if (decoded && m_on_telegram) m_on_telegram(t);
+}

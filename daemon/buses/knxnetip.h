@@ -1,0 +1,217 @@
+// KNXnet/IP tunnelling client: one tunnelling connection to one IP gateway
+// (CKnxNetIp_Network), with the frames it sends and receives and the cEMI
+// L_Data codec. The EIB part keeps eight of them and drives their
+// connection state machine every two seconds.
+//
+// Frames carry their numbers in network byte order, as KNXnet/IP requires.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "eib_telegram.h"
+
+// Service types.
+constexpr uint16_t KNX_CONNECT_REQUEST = 0x0205;
+constexpr uint16_t KNX_CONNECT_RESPONSE = 0x0206;
+constexpr uint16_t KNX_CONNECTIONSTATE_REQUEST = 0x0207;
+constexpr uint16_t KNX_CONNECTIONSTATE_RESPONSE = 0x0208;
+constexpr uint16_t KNX_DISCONNECT_REQUEST = 0x0209;
+constexpr uint16_t KNX_DISCONNECT_RESPONSE = 0x020A;
+constexpr uint16_t KNX_TUNNELLING_REQUEST = 0x0420;
+constexpr uint16_t KNX_TUNNELLING_ACK = 0x0421;
+
+constexpr uint8_t KNX_HEADER_SIZE = 0x06;
+constexpr uint8_t KNX_PROTOCOL_VERSION = 0x10;
+constexpr uint8_t CEMI_L_DATA_REQ = 0x11;
+constexpr int KNX_DEFAULT_PORT = 3671;
+// Largest datagram the reader takes.
+constexpr int KNX_MAX_DATAGRAM = 256;
+
+#pragma pack(push, 1)
+struct _knx_header {
+  uint8_t header_length;  // 0x06
+  uint8_t version;        // 0x10
+  uint8_t service[2];
+  uint8_t total_length[2];
+};
+struct _knx_hpai {
+  uint8_t length;    // 0x08
+  uint8_t protocol;  // 0x01 IPv4 over UDP
+  uint8_t address[4];
+  uint8_t port[2];
+};
+struct _knx_connect_request {
+  _knx_header header;
+  _knx_hpai control;
+  _knx_hpai data;
+  uint8_t cri[4];  // 0x04 0x04 (tunnel connection) 0x02 (link layer) 0x00
+};
+struct _knx_connect_response {
+  _knx_header header;
+  uint8_t channel;
+  uint8_t status;
+  _knx_hpai data;
+  uint8_t crd[4];
+};
+// CONNECTIONSTATE_REQUEST and DISCONNECT_REQUEST.
+struct _knx_channel_request {
+  _knx_header header;
+  uint8_t channel;
+  uint8_t reserved;
+  _knx_hpai control;
+};
+struct _knx_channel_response {
+  _knx_header header;
+  uint8_t channel;
+  uint8_t status;
+};
+struct _knx_connection_header {
+  uint8_t length;  // 0x04
+  uint8_t channel;
+  uint8_t sequence;
+  uint8_t status;
+};
+struct _knx_tunnel_ack {
+  _knx_header header;
+  _knx_connection_header connection;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(_knx_header) == 6, "KNXnet/IP header");
+static_assert(sizeof(_knx_hpai) == 8, "KNXnet/IP host address block");
+static_assert(sizeof(_knx_connect_request) == 26, "CONNECT_REQUEST");
+static_assert(sizeof(_knx_connect_response) == 20, "CONNECT_RESPONSE");
+static_assert(sizeof(_knx_channel_request) == 16, "CONNECTIONSTATE/DISCONNECT_REQUEST");
+static_assert(sizeof(_knx_channel_response) == 8, "CONNECTIONSTATE_RESPONSE");
+static_assert(sizeof(_knx_tunnel_ack) == 10, "TUNNELLING_ACK");
+
+// Header fields.
+void KnxSetHeader(_knx_header& header, uint16_t service, uint16_t total_length);
+uint16_t KnxService(const _knx_header& header);
+uint16_t KnxTotalLength(const _knx_header& header);
+
+// The cEMI L_Data.req of a telegram (10 + L bytes, L = t.len): message
+// code 0x11, no additional information, control fields 0x8C and 0xE0,
+// source and group address of t, L, transport control 0, command and data.
+// 0 (nothing written) when L is above 15 or room is too small.
+int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room);
+// A TUNNELLING_REQUEST (20 + L bytes) with the telegram as cEMI frame;
+// 0 when it does not fit.
+int KnxBuildTunnellingRequest(uint8_t channel, uint8_t sequence, const _eib_telegram& t,
+                              uint8_t* out, int room);
+// Decodes a cEMI L_Data frame of size bytes (message code first; any
+// message code) into t: source, group address, command, data length L and
+// data; EIS type 0. The additional information is skipped by its length.
+// False (t unchanged) when the frame is shorter than its fields or L is
+// above 15.
+bool KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t);
+
+// One tunnelling connection to one gateway.
+class CKnxNetIp_Network {
+ public:
+  typedef std::function<void(const _eib_telegram&)> TelegramHandler;
+  typedef std::function<void(uint8_t)> LinkStateHandler;
+
+  static constexpr int kAckWaitMs = 500;
+  static constexpr int kSendWaits = 3;
+  static constexpr int kHeartbeatCalls = 60;
+  static constexpr int kReaderWaits = 2000;  // times 1 ms
+
+  CKnxNetIp_Network();
+  // Sets the stop flag and closes the socket.
+  ~CKnxNetIp_Network();
+  CKnxNetIp_Network(const CKnxNetIp_Network&) = delete;
+  CKnxNetIp_Network& operator=(const CKnxNetIp_Network&) = delete;
+
+  // Where received telegrams and link-state changes go (the EIB part). Set
+  // them before the first configure; they are called on the reader thread
+  // and on the thread that drives check_connection.
+  void set_handlers(TelegramHandler on_telegram, LinkStateHandler on_link_state);
+  // IPGatwayIgnoreErrors: accept a connection-state answer with an error.
+  void set_ignore_errors(bool ignore) { m_ignore_errors.store(ignore); }
+
+  // Copies the texts, resolves the host, stores the port; state 0,
+  // configured, not connected. Returns 1.
+  int configure(const char* local_address, const char* remote_host, int port);
+  // One step of the connection state machine (every two seconds).
+  void check_connection();
+  // Sends one telegram as TUNNELLING_REQUEST and waits for its
+  // acknowledgement (three waits of 500 ms, four sends); false when not
+  // connected or unanswered (the connection then restarts).
+  bool send(const _eib_telegram& t);
+
+  int socket_open();
+  int socket_close();
+  // One datagram to the gateway; false when closed or sending failed.
+  bool PutData(const uint8_t* bytes, int count);
+  void Send_ConnectRequest();
+  void Send_DisConnectRequest();
+  void Send_ConnectionStateRequest();
+
+  // State, for the EIB part's status message and for tests.
+  int connection_state() const { return m_connection_state.load(); }
+  bool connected() const { return m_connected.load(); }
+  bool configured() const { return m_configured.load(); }
+  bool is_open() const { return m_open.load(); }
+  bool reader_running() const { return m_reader_running.load(); }
+  uint8_t connect_channel() const { return m_connect_channel.load(); }
+  uint8_t connect_status() const { return m_connect_status.load(); }
+  // Channel and status of the last CONNECTIONSTATE_RESPONSE.
+  uint8_t state_channel() const { return m_state_channel.load(); }
+  uint8_t state_status() const { return m_state_status.load(); }
+  uint8_t heartbeat_counter() const { return static_cast<uint8_t>(m_heartbeat.load()); }
+  // Bound local port in host byte order (0 when closed).
+  uint16_t local_port() const { return ntohs(m_local_port.load()); }
+  // The dotted address datagrams go to.
+  void remote_address(char* out, size_t size) const;
+
+  std::atomic<uint16_t> m_connection_state{0};
+
+ private:
+  void thread_sock_reader();
+  void handle_datagram(const uint8_t* frame, int size, const sockaddr_in& from);
+  void on_tunnelling_request(const uint8_t* frame, int size, const sockaddr_in& from);
+  void send_channel_request(uint16_t service, uint8_t channel);
+  void fill_hpai(_knx_hpai& hpai) const;
+  void resolve_remote();
+  void link_state(uint8_t state);
+  bool remote_sockaddr(sockaddr_in& addr) const;
+
+  std::thread m_reader;
+  std::atomic<int> m_socket{-1};
+  std::atomic<bool> m_open{false};
+  std::atomic<bool> m_reader_running{false};
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_closing{false};
+
+  // Fields of the last frames received (written by the reader).
+  std::atomic<uint8_t> m_connect_channel{0};
+  std::atomic<uint8_t> m_connect_status{0};
+  std::atomic<uint8_t> m_state_channel{0};
+  std::atomic<uint8_t> m_state_status{0};
+  std::atomic<uint8_t> m_ack_channel{0};
+  _knx_hpai m_gateway_data = {};
+  uint8_t m_gateway_crd[4] = {};
+
+  std::atomic<uint8_t> m_sequence{0};
+  std::atomic<uint16_t> m_remote_port{0};
+  char m_local_text[255] = {};
+  char m_remote_host[255] = {};
+  char m_remote_text[255] = {};
+  mutable std::mutex m_remote_lock;  // m_remote_host, m_remote_text
+  std::atomic<uint16_t> m_local_port{0};  // network byte order
+  std::atomic<uint32_t> m_local_address{0};  // host byte order
+  std::atomic<bool> m_configured{false};
+  std::atomic<bool> m_connected{false};
+  std::atomic<int> m_heartbeat{0};
+  std::atomic<bool> m_ignore_errors{false};
+
+  TelegramHandler m_on_telegram;
+  LinkStateHandler m_on_link_state;
+};

@@ -1,0 +1,525 @@
+#include "serial_eib.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "log.h"
+#include "serial_port.h"
+
+namespace {
+
+// One bounded wait of CSerial_Eib::read; ten of them make one read call.
+const int kReadAttempts = 10;
+const int kReadWaitMs = 20;
+
+std::atomic<int> g_dump_counter{0};
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Logs the failure lines of one set-up step; true when the step succeeded.
+bool log_setup_step(SerialSetupStep step) {
+  switch (step) {
+    case SerialSetupStep::Ok:
+      return true;
+    case SerialSetupStep::GetAttributes:
+      write_log("tcgetattr\n");
+      write_log("Problem with device: Could not get terminal attributes.\n");
+      break;
+    case SerialSetupStep::OutputSpeed:
+      write_log("cfsetospeed\n");
+      write_log("Problem with output device: Could not set Baudrate.\n");
+      break;
+    case SerialSetupStep::InputSpeed:
+      write_log("cfsetispeed\n");
+      write_log("Problem with input device: Could not set Baudrate.\n");
+      break;
+    case SerialSetupStep::SetAttributes:
+      write_log("Problem with device: Could not set terminal attributes.\n");
+      break;
+    case SerialSetupStep::Flush:
+      write_log("tcflush\n");
+      write_log("Problem with device: Could not flush.\n");
+      break;
+  }
+  return false;
+}
+
+const char* command_text(uint8_t command) {
+  switch (command) {
+    case CMD_READ: return "  CMD_READ";
+    case CMD_RESPONSE: return "  CMD_RESPONSE";
+    case CMD_WRITE: return "  CMD_WRITE";
+    default: return "  CMD_UNKNOWN";
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CSerial_Eib
+
+CSerial_Eib::CSerial_Eib() : m_fd_write(-1), m_fd_read(-1) {}
+
+CSerial_Eib::~CSerial_Eib() { close(); }
+
+int CSerial_Eib::open(const char* path, int baud) {
+  if (is_open()) return 1;
+  write_log("CSerial_Eib::open %s\n", path ? path : "");
+  int fd = SerialOpenDevice(path);
+  m_fd_read.store(fd);
+  m_fd_write.store(fd);
+  if (fd < 0) {
+    write_log("Error while opening serial device\n");
+    close();
+    return 0;
+  }
+  SerialLine line;
+  line.baud = baud == 9600 ? 9600 : 19200;
+  line.data_bits = 8;
+  line.parity = SerialParity::Even;
+  line.stop_bits = 1;
+  line.vmin = 1;
+  line.vtime = 5;
+  // Once per descriptor member; both hold the same descriptor.
+  for (int member = 0; member < 2; member++) {
+    if (!log_setup_step(SerialSetupLine(fd, line))) {
+      close();
+      return 0;
+    }
+  }
+  write_log("CSerial_Eib::open - OK\n");
+  return 1;
+}
+
+int CSerial_Eib::close() {
+  int fd_read = m_fd_read.exchange(-1);
+  int fd_write = m_fd_write.exchange(-1);
+  if (fd_read >= 0) {
+    write_log("CSerial_Eib::close m_fd_read\n");
+    ::close(fd_read);
+  }
+  if (fd_write >= 0) {
+    write_log("CSerial_Eib::close m_fd_write\n");
+    if (fd_write != fd_read) ::close(fd_write);
+  }
+  return 1;
+}
+
+bool CSerial_Eib::is_open() const { return m_fd_read.load() != -1 && m_fd_write.load() != -1; }
+
+int CSerial_Eib::write(const uint8_t* bytes, int count) {
+  int fd = m_fd_write.load();
+  if (fd == -1) {
+    write_log("CSerial_Eib::write - INVALID_HANDLE_VALUE\n");
+    return 0;
+  }
+  ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
+  if (n != count) {
+    write_log("CSerial_Eib::write - error\n");
+    return -1;
+  }
+  return count;
+}
+
+int CSerial_Eib::read(uint8_t* buf, int count) {
+  if (m_fd_read.load() == -1) {
+    write_log("CSerial_Eib::read - invalid_handle_value\n");
+    return 0;
+  }
+  int total = 0;
+  for (int attempt = 0; attempt < kReadAttempts && total < count; attempt++) {
+    int fd = m_fd_read.load();
+    if (fd == -1) break;
+    int n = SerialReadSome(fd, buf + total, count - total, kReadWaitMs);
+    if (n > 0) {
+      total += n;
+    } else if (n < 0) {
+      sleep_ms(1);
+    }
+  }
+  return total;
+}
+
+// ----------------------------------------------------------- CEibMessage_Uart
+
+CEibMessage_Uart::CEibMessage_Uart() { init(CMD_READ); }
+
+CEibMessage_Uart::~CEibMessage_Uart() = default;
+
+void CEibMessage_Uart::init(uint8_t command) {
+  memset(m_frame, 0, sizeof(m_frame));
+  memset(m_transmit, 0, sizeof(m_transmit));
+  m_frame[0] = 0xBC;
+  m_frame[5] = 0xE1;
+  m_frame[7] = static_cast<uint8_t>((command & 0x03) << 6);
+  update_checksum();
+}
+
+uint8_t CEibMessage_Uart::checksum(const uint8_t* octets, int n) {
+  uint8_t sum = 0xFF;
+  for (int i = 0; i < n; i++) sum ^= octets[i];
+  return sum;
+}
+
+void CEibMessage_Uart::update_checksum() {
+  int n = 7 + length_field();
+  m_frame[n] = checksum(m_frame, n);
+}
+
+void CEibMessage_Uart::set_routing_counter(uint8_t counter) {
+  m_frame[5] = static_cast<uint8_t>((m_frame[5] & 0x8F) | ((counter & 0x07) << 4));
+  update_checksum();
+}
+
+void CEibMessage_Uart::set_source(uint8_t area, uint8_t line, uint8_t device) {
+  m_frame[1] = static_cast<uint8_t>((area << 4) | (line & 0x0F));
+  m_frame[2] = device;
+  update_checksum();
+}
+
+void CEibMessage_Uart::set_destination(uint8_t a, uint8_t b, uint8_t c, bool individual) {
+  if (individual) {
+    m_frame[3] = static_cast<uint8_t>(((a & 0x0F) << 4) | (b & 0x0F));
+  } else {
+    m_frame[3] = static_cast<uint8_t>(((a & 0x0F) << 3) | (b & 0x0F));
+  }
+  m_frame[4] = c;
+  update_checksum();
+}
+
+void CEibMessage_Uart::set_command(uint8_t command) {
+  m_frame[7] = static_cast<uint8_t>((m_frame[7] & 0x3F) | ((command & 0x03) << 6));
+  update_checksum();
+}
+
+bool CEibMessage_Uart::set_data(const uint8_t* bytes, int n) {
+  if (n < 0 || n > kMaxLength) return false;
+  if (n > 1) {
+    memcpy(m_frame + 8, bytes, static_cast<size_t>(n - 1));
+  } else {
+    m_frame[7] = static_cast<uint8_t>((m_frame[7] & 0xC0) | (bytes[0] & 0x3F));
+  }
+  m_frame[5] = static_cast<uint8_t>((m_frame[5] & 0xF0) | n);
+  update_checksum();
+  return true;
+}
+
+void CEibMessage_Uart::get_source(uint8_t& area, uint8_t& line, uint8_t& device) const {
+  area = m_frame[1] >> 4;
+  line = m_frame[1] & 0x0F;
+  device = m_frame[2];
+}
+
+void CEibMessage_Uart::get_destination(uint8_t& main, uint8_t& middle, uint8_t& sub) const {
+  main = (m_frame[3] >> 3) & 0x0F;
+  middle = m_frame[3] & 0x07;
+  sub = m_frame[4];
+}
+
+uint8_t CEibMessage_Uart::get_command() const { return m_frame[7] >> 6; }
+
+int CEibMessage_Uart::get_data(uint8_t* buf, int room) const {
+  int length = length_field();
+  if (length > 1) {
+    int n = length - 1 < room ? length - 1 : room;
+    memcpy(buf, m_frame + 8, static_cast<size_t>(n));
+  } else if (room > 0) {
+    buf[0] = m_frame[7] & 0x3F;
+  }
+  return length;
+}
+
+bool CEibMessage_Uart::verify_checksum() const {
+  int length = length_field();
+  if (length == 0) return true;
+  return m_frame[7 + length] == checksum(m_frame, 7 + length);
+}
+
+int CEibMessage_Uart::encode_transmit() {
+  int n = 7 + length_field();
+  int pos = 0;
+  for (int i = 0; i < n; i++) {
+    m_transmit[pos++] = static_cast<uint8_t>(TPUART_DATA_START | i);
+    m_transmit[pos++] = m_frame[i];
+  }
+  m_transmit[pos++] = static_cast<uint8_t>(TPUART_DATA_END | n);
+  m_transmit[pos++] = checksum(m_frame, n);
+  return pos;
+}
+
+void CEibMessage_Uart::from_telegram(const _eib_telegram& t, const uint8_t source[3],
+                                     bool routing7) {
+  init(t.cmd);
+  if (routing7) set_routing_counter(7);
+  set_source(source[0], source[1], source[2]);
+  set_destination(t.dest[0], t.dest[1], t.dest[2]);
+  // The telegram holds 14 data bytes: a longer length is cut to the 4-bit
+  // length field (14 data bytes).
+  set_data(t.data, t.len > kMaxLength ? kMaxLength : t.len);
+}
+
+void CEibMessage_Uart::to_telegram(_eib_telegram& t) const {
+  t = _eib_telegram(get_command());
+  get_source(t.src[0], t.src[1], t.src[2]);
+  get_destination(t.dest[0], t.dest[1], t.dest[2]);
+  t.len = static_cast<uint8_t>(get_data(t.data, EIS_DATA_SIZE));
+}
+
+void CEibMessage_Uart::trace(const char* tag) const {
+  char line[512];
+  char addr[64];
+  uint8_t area, ln, device, main, middle, sub;
+  get_source(area, ln, device);
+  get_destination(main, middle, sub);
+  snprintf(addr, sizeof(addr), " %d.%d.%d->%d/%d/%d ", area, ln, device, main, middle, sub);
+  int pos = snprintf(line, sizeof(line), "%-12s%-20sNO_EIS  ", tag ? tag : "", addr);
+  int size = frame_size();
+  for (int i = 0; i < size && pos < static_cast<int>(sizeof(line)) - 32; i++) {
+    pos += snprintf(line + pos, sizeof(line) - pos, i ? " %02X" : "%02X", m_frame[i]);
+  }
+  snprintf(line + pos, sizeof(line) - pos, "%s\n", command_text(get_command()));
+  write_log("%s", line);
+}
+
+void CEibMessage_Uart::dump() const {
+  int length = length_field();
+  uint8_t area, ln, device, main, middle, sub;
+  get_source(area, ln, device);
+  get_destination(main, middle, sub);
+  uint16_t code = static_cast<uint16_t>(((m_frame[6] & 0xC3) << 8) | m_frame[7]);
+
+  write_log("\n");
+  write_log("------------- Decode EIB Message: %d -----------\n", g_dump_counter.fetch_add(1));
+  write_log("\n");
+  write_log("Control Byte       ");
+  LogBinDump(m_frame[0]);
+  write_log("\n");
+  write_log("Address:           ");
+  write_log("%d.%d.%d -> %d/%d/%d\n", area, ln, device, main, middle, sub);
+  write_log("Routing + Length:  ");
+  LogBinDump(m_frame[5]);
+  write_log("\n");
+  write_log("Data Length:       ");
+  write_log("%d\n", length);
+  write_log("Message Code %x:    ", code);
+  write_log("%s", EibServiceName(code));
+  write_log("Command (DATA 0):  ");
+  LogBinDump(m_frame[6]);
+  write_log("\n");
+  write_log("Command (DATA 1):  ");
+  LogBinDump(m_frame[7]);
+  write_log("\n");
+  if (length < 2) {
+    write_log("User Data:         %d\n", m_frame[7] & 0x3F);
+  } else {
+    write_log("User Data:         ");
+    LogHexDump(m_frame + 8, length - 1);
+    write_log("\n");
+  }
+  if (length == 0) {
+    write_log("Checksum:          No Checksum (length==0)\n");
+  } else {
+    write_log("Checksum:          0x%x\n", m_frame[7 + length]);
+  }
+  write_log("------------------------------------------------\n");
+  write_log("\n");
+}
+
+const char* EibServiceName(uint16_t code) {
+  struct Row {
+    const char* name;
+    uint16_t mask;
+    uint16_t value;
+  };
+  static const Row kRows[] = {
+      {"VALUE_READ\n", 0xFFC0, 0x0000},
+      {"VALUE_RSP\n", 0xFFC0, 0x0040},
+      {"VALUE_WRITE\n", 0xFFC0, 0x0080},
+      {"WRITE_PHYSADDR\n", 0xFFFF, 0x00C0},
+      {"READ_PHYSADDR_REQ\n", 0xFFFF, 0x0100},
+      {"READ_PHYSADDR_RSP\n", 0xFFFF, 0x0140},
+      {"READ_SERNO_REQ\n", 0xFFFF, 0x03DC},
+      {"READ_SERNO_RSP\n", 0xFFFF, 0x03DD},
+      {"SET_SERNO_REQ \n", 0xFFFF, 0x03DE},
+      {"SERVICE_INFO_REQ \n", 0xFFFF, 0x03DF},
+      {"READ_ADC_REQ\n", 0xFFC0, 0x4180},
+      {"READ_ADC_RSP\n", 0xFFC0, 0x41C0},
+      {"READ_MEM_REQ\n", 0xFFF0, 0x4200},
+      {"READ_MEM_RSP\n", 0xFFF0, 0x4240},
+      {"WRITE_MEM_REQ \n", 0xFFF0, 0x4280},
+      {"USR_READ_MEM_REQ \n", 0xFFFF, 0x42C0},
+      {"USR_READ_MEM_RSP \n", 0xFFFF, 0x42C1},
+      {"USR_WRITE_MEM_REQ\n", 0xFFFF, 0x42C2},
+      {"USR_WRITE_MEMBIT_REQ \n", 0xFFFF, 0x42C4},
+      {"USR_READ_MFACT_REQ \n", 0xFFFF, 0x42C5},
+      {"USR_READ_MFACT_RSP \n", 0xFFFF, 0x42C6},
+      {"READ_MASKVERSION_REQ \n", 0xFFC0, 0x4300},
+      {"READ_MASKVERSION_RSP \n", 0xFFC0, 0x4340},
+      {"RESTART_REQ\n", 0xFFC0, 0x4380},
+      {"WRITE_MEMBIT_REQ \n", 0xFFFF, 0x43D0},
+      {"AUTHORIZE_REQ \n", 0xFFFF, 0x43D1},
+      {"AUTHORIZE_RSP\n", 0xFFFF, 0x43D2},
+      {"SETKEY_REQ\n", 0xFFFF, 0x43D3},
+      {"SETKEY_RSP\n", 0xFFFF, 0x43D4},
+      {"PROPERTY_VALUE_READ\n", 0xFFFF, 0x43D5},
+      {"PROPERTY_VALUE_RSP \n", 0xFFFF, 0x43D6},
+      {"PROPERTY_VALUE_WRITE \n", 0xFFFF, 0x43D7},
+      {"PROPERTY_DESCR_READ\n", 0xFFFF, 0x43D8},
+      {"PROPERTY_DESCR_RSP \n", 0xFFFF, 0x43D9},
+      {"OPEN\n", 0xFF00, 0x8000},
+      {"CLOSE \n", 0xFF00, 0x8001},
+      {"OPEN_CONF \n", 0xFF00, 0x8002},
+      {"reserved\n", 0xFF00, 0x8003},
+      {"reserved\n", 0xFF00, 0xC000},
+      {"CLOSE_CONF\n", 0xFF00, 0xC001},
+      {"TL_ACK\n", 0xFF00, 0xC002},
+      {"TL_NACK \n", 0xFF00, 0xC003},
+  };
+  for (const Row& row : kRows) {
+    if ((code & row.mask) == row.value) return row.name;
+  }
+  return "Unknown code\n";
+}
+
+// ----------------------------------------------------- CEibMessage_Uart_Local
+
+CEibMessage_Uart_Local::CEibMessage_Uart_Local(CSerial_Eib& port) : m_port(port) {}
+
+CEibMessage_Uart_Local::~CEibMessage_Uart_Local() { m_thread.Stop(); }
+
+void CEibMessage_Uart_Local::set_handler(Handler handler) { m_handler = std::move(handler); }
+
+void CEibMessage_Uart_Local::start_reader() {
+  m_thread.Stop();
+  m_thread.Start(&CEibMessage_Uart_Local::static_reader, this);
+}
+
+void CEibMessage_Uart_Local::stop_reader() { m_thread.Stop(); }
+
+bool CEibMessage_Uart_Local::send_reset() {
+  uint8_t reset = TPUART_RESET_REQUEST;
+  return m_port.write(&reset, 1) == 1;
+}
+
+bool CEibMessage_Uart_Local::send(CEibMessage_Uart& frame) {
+  if (!m_port.is_open()) {
+    write_log("CEibMessage_Uart_Local::send - serial port not open\n");
+    return false;
+  }
+  if (m_mode.load() == UART_MODE_PEER) {
+    int size = frame.frame_size();
+    return m_port.write(frame.frame(), size) == size;
+  }
+  int size = frame.encode_transmit();
+  int written;
+  m_confirm_lock.Lock();
+  m_confirm_positive.store(false);
+  m_confirm_negative.store(false);
+  written = m_port.write(frame.transmit(), size);
+  m_confirm_lock.Unlock();
+  if (written != size) return false;  // nothing to wait for
+  for (int i = 0; i < kConfirmPolls; i++) {
+    if (m_confirm_positive.load() || m_confirm_negative.load()) return true;
+    sleep_ms(kConfirmPollMs);
+  }
+  return m_confirm_positive.load() || m_confirm_negative.load();
+}
+
+void CEibMessage_Uart_Local::on_service_byte(uint8_t b) {
+  CLockGuard guard(m_confirm_lock);
+  if (b == TPUART_CONFIRM_POSITIVE) {
+    m_last_confirmation.store(b);
+    m_confirm_positive.store(true);
+  } else if (b == TPUART_CONFIRM_NEGATIVE || IsTpUartStateIndication(b)) {
+    m_last_confirmation.store(b);
+    m_confirm_negative.store(true);
+  }
+}
+
+int CEibMessage_Uart_Local::read_message(CEibMessage_Uart& msg, int& accept) {
+  return m_mode.load() == UART_MODE_PEER ? read_peer(msg, accept) : read_tpuart(msg, accept);
+}
+
+int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
+  accept = 0;
+  uint8_t* f = msg.frame();
+  memset(f, 0, kBufferSize);
+  if (m_port.read(f, 1) != 1) return 0;
+  uint8_t first = f[0];
+  if (first == TPUART_CONFIRM_NEGATIVE || first == TPUART_CONFIRM_POSITIVE ||
+      IsTpUartStateIndication(first)) {
+    return 1;
+  }
+  if ((first & 0xD3) != 0x90) {
+    write_log("WRONG CONTROL BYTE: 0x%x\n", first);
+    return 1;
+  }
+  int total = 1 + m_port.read(f + 1, kHeaderSize - 1);
+  if (total < kHeaderSize) {
+    write_log("BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", total, kHeaderSize);
+    LogHexDump(f, total);
+    write_log("\n");
+    return 0;
+  }
+  int to_read = msg.length_field() + 2;
+  int got = m_port.read(f + kHeaderSize, to_read);
+  if (got < to_read) {
+    write_log("bytes_read: %d != bytes_to_read: %d\n", got, to_read);
+    LogHexDump(f, kHeaderSize + got);
+    write_log("\n");
+    return 0;
+  }
+  if (!msg.verify_checksum()) {
+    write_log("check_eib_message - wrong checksum\n");
+    msg.dump();
+    return 0;
+  }
+  accept = msg.repeat_flag() ? 1 : 0;
+  return msg.frame_size();
+}
+
+int CEibMessage_Uart_Local::read_peer(CEibMessage_Uart& msg, int& accept) {
+  accept = 0;
+  uint8_t* f = msg.frame();
+  memset(f, 0, kBufferSize);
+  uint8_t pair[2];
+  int octets = kHeaderSize;
+  for (int i = 0; i < octets; i++) {
+    int got = m_port.read(pair, 2);
+    if (got == 0 && i == 0) return 0;  // idle line
+    uint8_t limit = i < kHeaderSize ? 0x86 : 0xA3;
+    if (got < 2 || pair[0] > limit) {
+      write_log("CEibMessage_Uart_Local::read_peer - frame dropped at octet %d\n", i);
+      return 0;
+    }
+    f[i] = pair[1];
+    if (i == kHeaderSize - 1) octets = msg.frame_size();
+  }
+  int size = msg.frame_size();
+  m_port.write(f, size);
+  accept = 1;
+  return size;
+}
+
+void* CEibMessage_Uart_Local::static_reader(void* cthread) {
+  CThread* thread = static_cast<CThread*>(cthread);
+  CEibMessage_Uart_Local* self = static_cast<CEibMessage_Uart_Local*>(thread->GetOwner());
+  write_log("CEibMessage_Uart_Local::static_reader - enter\n");
+  self->m_reader_alive.store(true);
+  CEibMessage_Uart msg;
+  while (thread->IsRunning()) {
+    int accept = 0;
+    int count = self->read_message(msg, accept);
+    if (!self->m_port.is_open() || !thread->IsRunning()) break;
+    if (count == 1) self->on_service_byte(msg.frame()[0]);
+    if ((count == 1 || accept) && self->m_handler) self->m_handler(msg, count, accept);
+    sleep_ms(1);
+  }
+  self->m_reader_alive.store(false);
+  write_log("CEibMessage_Uart_Local::static_reader - leave\n");
+  return nullptr;
+}

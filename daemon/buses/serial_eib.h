@@ -1,0 +1,190 @@
+// The TP-UART link: the serial port of the bus coupler (CSerial_Eib), one
+// KNX TP1 standard frame with its codec (CEibMessage_Uart) and the frame
+// object with the reader thread that receives frames and confirmations and
+// sends frames with a confirmation wait (CEibMessage_Uart_Local).
+//
+// Two line formats exist (the EIB part's UartMode):
+// - mode 0, host side of the TP-UART: frames go out as index/byte pairs and
+//   wait for a confirmation byte; frames come in as plain octets, service
+//   bytes (confirmations, state indications) as single bytes;
+// - mode 1, the opposite direction: frames go out as plain octets; frames
+//   come in as index/byte pairs and are echoed back unchanged.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "eib_telegram.h"
+#include "thread.h"
+
+constexpr int UART_MODE_TPUART = 0;
+constexpr int UART_MODE_PEER = 1;
+
+// TP-UART service bytes.
+constexpr uint8_t TPUART_RESET_REQUEST = 0x01;
+constexpr uint8_t TPUART_DATA_START = 0x80;     // OR octet index
+constexpr uint8_t TPUART_DATA_END = 0x40;       // OR octet count, checksum follows
+constexpr uint8_t TPUART_CONFIRM_POSITIVE = 0x8B;
+constexpr uint8_t TPUART_CONFIRM_NEGATIVE = 0x0B;
+
+// A state indication of the coupler: low four bits 0111.
+inline bool IsTpUartStateIndication(uint8_t b) { return (b & 0x0F) == 0x07; }
+
+// The serial port of the bus coupler. Both descriptors hold the same
+// descriptor once open. One thread reads while another writes.
+class CSerial_Eib {
+ public:
+  CSerial_Eib();
+  virtual ~CSerial_Eib();
+  CSerial_Eib(const CSerial_Eib&) = delete;
+  CSerial_Eib& operator=(const CSerial_Eib&) = delete;
+
+  // 1 when open (also when it already was), 0 on failure. 8 data bits, even
+  // parity, 1 stop bit; 9600 baud when baud is 9600, otherwise 19200.
+  int open(const char* path, int baud);
+  // Closes the descriptors; returns 1.
+  int close();
+  bool is_open() const;
+  // count when all bytes were written; 0 when closed; -1 on a short or
+  // failed write.
+  int write(const uint8_t* bytes, int count);
+  // The number of bytes read, up to count: up to 10 bounded waits for the
+  // remaining bytes (about 200 ms in all). 0 when closed.
+  int read(uint8_t* buf, int count);
+
+  std::atomic<int> m_fd_write;
+  std::atomic<int> m_fd_read;
+};
+
+// One KNX TP1 standard frame (octet 0 first) and its mode-0 transmit
+// encoding. L is the KNX length field: octets 7 .. 6+L carry command and
+// data, octet 7+L the checksum; the frame is L + 8 octets long.
+class CEibMessage_Uart {
+ public:
+  static constexpr int kBufferSize = 255;
+  static constexpr int kHeaderSize = 6;   // octets 0..5
+  static constexpr int kMaxLength = 15;   // the 4-bit length field
+
+  CEibMessage_Uart();
+  virtual ~CEibMessage_Uart();
+
+  // Clears both buffers: control field 0xBC, addresses 0, octet 5 0xE1
+  // (group destination, routing counter 6, length 1), command in octet 7.
+  void init(uint8_t command);
+
+  void set_routing_counter(uint8_t counter);
+  void set_source(uint8_t area, uint8_t line, uint8_t device);
+  // Group address (main, middle, sub) or, with individual, an individual
+  // address (area, line, device).
+  void set_destination(uint8_t a, uint8_t b, uint8_t c, bool individual = false);
+  void set_command(uint8_t command);
+  // n is the KNX length field: n-1 data bytes from octet 8 on, or for n of
+  // 1 or less the low six bits of bytes[0] in octet 7. False (frame
+  // unchanged) for n above 15 or negative.
+  bool set_data(const uint8_t* bytes, int n);
+
+  void get_source(uint8_t& area, uint8_t& line, uint8_t& device) const;
+  // Always read as a group address.
+  void get_destination(uint8_t& main, uint8_t& middle, uint8_t& sub) const;
+  uint8_t get_command() const;
+  // Copies the data into buf (at most room bytes) and returns L.
+  int get_data(uint8_t* buf, int room) const;
+  bool verify_checksum() const;
+
+  int length_field() const { return m_frame[5] & 0x0F; }
+  // L + 8.
+  int frame_size() const { return length_field() + 8; }
+  bool repeat_flag() const { return (m_frame[0] & 0x20) != 0; }
+
+  // Fills the transmit buffer with the index/byte pairs of the 7 + L octets
+  // and the end pair with the checksum; returns its length 2n + 2.
+  int encode_transmit();
+  const uint8_t* transmit() const { return m_transmit; }
+
+  uint8_t* frame() { return m_frame; }
+  const uint8_t* frame() const { return m_frame; }
+
+  // The checksum of n octets: 0xFF exclusive-or each of them.
+  static uint8_t checksum(const uint8_t* octets, int n);
+
+  // The frame of a telegram: command, group address and data of t, the
+  // given source, routing counter 7 instead of 6 when routing7.
+  void from_telegram(const _eib_telegram& t, const uint8_t source[3], bool routing7);
+  // A telegram of a received frame: source, group address, command, data
+  // and data length L; EIS type and origin 0.
+  void to_telegram(_eib_telegram& t) const;
+
+  // One trace line: tag, addresses, "NO_EIS", the frame octets, command.
+  void trace(const char* tag) const;
+  // The multi-line decode of the frame.
+  void dump() const;
+
+ private:
+  void update_checksum();
+
+  uint8_t m_frame[kBufferSize];
+  uint8_t m_transmit[kBufferSize];
+};
+
+// The name line of a TP1 service code ((octet 6 AND 0xC3) << 8 | octet 7),
+// "Unknown code\n" when no row matches.
+const char* EibServiceName(uint16_t code);
+
+// A frame object with the reader thread. The reader hands every single
+// service byte (count 1) and every accepted frame to the handler.
+class CEibMessage_Uart_Local : public CEibMessage_Uart {
+ public:
+  // message, byte count, accept flag.
+  typedef std::function<void(const CEibMessage_Uart&, int, int)> Handler;
+
+  static constexpr int kConfirmPolls = 100;   // times
+  static constexpr int kConfirmPollMs = 2;
+
+  explicit CEibMessage_Uart_Local(CSerial_Eib& port);
+  ~CEibMessage_Uart_Local() override;
+
+  // Set before the reader starts.
+  void set_mode(int mode) { m_mode.store(mode); }
+  int mode() const { return m_mode.load(); }
+  void set_handler(Handler handler);
+
+  // Stops a running reader and starts a new one.
+  void start_reader();
+  void stop_reader();
+  // True while the reader thread is inside its loop (it leaves by itself
+  // when the port is closed).
+  bool reader_running() const { return m_reader_alive.load(); }
+
+  // Sends frame: mode 1 as plain octets, mode 0 as the transmit encoding
+  // with a wait of up to about 200 ms for a confirmation or state
+  // indication. True when written (mode 1) or answered (mode 0).
+  bool send(CEibMessage_Uart& frame);
+  // Writes the reset request; true when it was written.
+  bool send_reset();
+
+  // The service byte that ended the last confirmation wait (0: none).
+  uint8_t last_confirmation() const { return m_last_confirmation.load(); }
+
+  // One message of the mode's reader into msg: the byte count (0 none or
+  // dropped, 1 a single byte, L + 8 a frame) and the accept flag.
+  int read_message(CEibMessage_Uart& msg, int& accept);
+
+  static void* static_reader(void* cthread);
+
+ private:
+  int read_tpuart(CEibMessage_Uart& msg, int& accept);
+  int read_peer(CEibMessage_Uart& msg, int& accept);
+  void on_service_byte(uint8_t b);
+
+  CSerial_Eib& m_port;
+  std::atomic<int> m_mode{UART_MODE_TPUART};
+  Handler m_handler;
+  CThread m_thread;
+  std::atomic<bool> m_reader_alive{false};
+
+  CCriticalSection m_confirm_lock;
+  std::atomic<bool> m_confirm_positive{false};
+  std::atomic<bool> m_confirm_negative{false};
+  std::atomic<uint8_t> m_last_confirmation{0};
+};

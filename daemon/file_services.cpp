@@ -1,0 +1,340 @@
+// File, directory and configuration transfer messages.
+#include "file_services.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "config.h"
+#include "config_watch.h"
+#include "ini_file.h"
+#include "log.h"
+#include "network_svr.h"
+#include "status_services.h"
+
+namespace {
+
+constexpr int32_t kMsgConfigName = 105;
+constexpr const char* kNetworkFile = "quarzel_network.ini";
+
+// Copies text into a zero-filled field of size bytes, cut to size-1.
+void PutField(char* field, size_t size, const char* text) {
+  memset(field, 0, size);
+  memcpy(field, text, strnlen(text, size - 1));
+}
+
+// ParseFileHeader; a refused header is logged.
+bool AcceptFileHeader(const char* data, uint32_t size, std::string& dir, std::string& name) {
+  if (ParseFileHeader(data, size, dir, name)) return true;
+  write_log("CNetwork_Svr::Msg - file refused, name outside the configuration: %s%s\n",
+            PrintableName(data, FILE_FIELD_SIZE).c_str(),
+            PrintableName(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE).c_str());
+  return false;
+}
+
+}  // namespace
+
+bool IsIpv4Address(const char* text) {
+  if (text == nullptr) return false;
+  in_addr addr;
+  return inet_pton(AF_INET, text, &addr) == 1;
+}
+
+// ---------------------------------------------------------------------------
+// SendFile
+
+int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* directory,
+             const char* name, int conn, bool to_others) {
+  if (strlen(directory) >= FILE_FIELD_SIZE || strlen(name) >= FILE_FIELD_SIZE) {
+    write_log("SendFile - name does not fit the file header: %s%s\n", directory, name);
+    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    return 0;
+  }
+  const std::string path = base_dir + directory + name;
+  FILE* f = fopen(path.c_str(), "rb");
+  struct stat st;
+  if (f != nullptr && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    fclose(f);
+    f = nullptr;
+  }
+  if (f == nullptr) {
+    write_log("error open file: %s\n", name);
+    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    return 0;
+  }
+  const long long size = static_cast<long long>(st.st_size);
+  write_log("send file: %s, size %lld\n", name, size);
+  if (size == 0) {
+    fclose(f);
+    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    return 0;
+  }
+  if (size > static_cast<long long>(MSG_MAX_PAYLOAD - FILE_HEADER_SIZE)) {
+    fclose(f);
+    write_log("SendFile - %s too big for one message\n", name);
+    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    return 0;
+  }
+
+  std::vector<char> payload(FILE_HEADER_SIZE + static_cast<size_t>(size));
+  PutField(payload.data(), FILE_FIELD_SIZE, directory);
+  PutField(payload.data() + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
+  const size_t got = fread(payload.data() + FILE_HEADER_SIZE, 1, static_cast<size_t>(size), f);
+  fclose(f);
+  if (got != static_cast<size_t>(size)) {
+    write_log("error read file: %s\n", name);
+    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    return 0;
+  }
+  const uint32_t total = static_cast<uint32_t>(payload.size());
+  if (to_others) {
+    server.send_msg_except(MSG_FILE, total, payload.data(), conn);
+  } else if (server.send_msg(MSG_FILE, total, payload.data(), conn) == 0) {
+    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// CFileServices
+
+CFileServices::CFileServices(CConfig& config, CNetwork_Svr& server, FileServiceHooks hooks)
+    : m_config(config), m_server(server), m_hooks(std::move(hooks)) {}
+
+std::string CFileServices::BaseDir() const { return m_config.BaseDir; }
+
+std::string CFileServices::ConfigDir() const { return m_config.GetConfigDir(); }
+
+int CFileServices::SendFile(const char* directory, const char* name, int conn, bool to_others) {
+  return ::SendFile(m_server, BaseDir(), directory, name, conn, to_others);
+}
+
+bool CFileServices::Msg(int id, uint32_t size, const char* data, int conn) {
+  switch (id) {
+    case MSG_FILE_PUT:
+      FilePut(size, data, conn);
+      return true;
+    case MSG_FILE:
+      FileGet(size, data, conn);
+      return true;
+    case MSG_CONFIG_SELECT:
+      ConfigSelect(size, data, conn);
+      return true;
+    case MSG_NETWORK_CONFIG_GET:
+      NetworkConfigGet(conn);
+      return true;
+    case MSG_NETWORK_CONFIG_SET:
+      NetworkConfigSet(size, data, conn);
+      return true;
+    case MSG_CONFIG_FILES_GET:
+      ConfigFilesGet(conn);
+      return true;
+    case MSG_IMAGES_GET:
+      ImagesGet(conn);
+      return true;
+    case MSG_FILE_LIST_GET:
+      FileListGet(conn);
+      return true;
+    case MSG_FILE_REMOVE:
+      FileRemove(size, data);
+      return true;
+    case MSG_LOG_FILES_GET:
+      LogFilesGet(conn);
+      return true;
+    case MSG_CONFIG_FILES_DONE:
+    case MSG_FILE_LIST_ENTRY:
+      return true;  // answers of this side; nothing to do
+    default:
+      return false;
+  }
+}
+
+void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
+  if (size < FILE_HEADER_SIZE || data == nullptr) return;
+  std::string dir;
+  std::string name;
+  if (!AcceptFileHeader(data, size, dir, name)) {
+    m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
+    return;
+  }
+  write_log("got remote file: %s\n", name.c_str());
+  if (m_hooks.set_watch_countdown) m_hooks.set_watch_countdown(4);
+
+  const std::string path = BaseDir() + dir + name;
+  CreateDirectories(path, true);
+  const WriteResult rc = WriteFileAtomic(path, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE);
+  if (rc == WriteResult::Ok) {
+    SendFile(dir.c_str(), name.c_str(), conn, true);
+  } else if (rc == WriteResult::OpenFailed) {
+    write_log("error open file: %s\n", name.c_str());
+  } else {
+    write_log("error write file: %s (%s)\n", name.c_str(), strerror(errno));
+  }
+  // The panel waits for the answer whatever happened.
+  m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
+  if (m_hooks.set_sync_countdown) m_hooks.set_sync_countdown(30);
+}
+
+void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
+  if (size < FILE_HEADER_SIZE || data == nullptr) return;
+  std::string dir;
+  std::string name;
+  if (!AcceptFileHeader(data, size, dir, name)) {
+    m_server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    return;
+  }
+  SendFile(dir.c_str(), name.c_str(), conn, false);
+}
+
+void CFileServices::ConfigSelect(uint32_t size, const char* data, int conn) {
+  if (size == 0 || data == nullptr) return;
+  const std::string name(data, strnlen(data, size));
+  if (name.size() <= 1) {
+    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    return;
+  }
+  if (!IsTransferDirectory(name)) {
+    write_log("CNetwork_Svr::Msg - configuration refused, not a directory below the base: %s\n",
+              PrintableName(name.c_str(), name.size()).c_str());
+    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    return;
+  }
+  if (!FileExists(BaseDir() + name)) {
+    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    return;
+  }
+  if (name != m_config.PathConfig) {
+    if (!m_config.SetPathConfig(name.c_str())) {
+      m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+      return;
+    }
+    write_log("config changed, reloading...\n");
+    if (!m_config.WriteMainIni()) write_log("CNetwork_Svr::Msg - cannot write quarzel.ini\n");
+  }
+  m_server.send_cmd(MSG_CONFIG_SELECT_OK, conn);
+  if (m_hooks.init_all) m_hooks.init_all();
+  const char* path = m_config.PathConfig;
+  m_server.send_msg(kMsgConfigName,
+                    static_cast<uint32_t>(strnlen(path, sizeof(m_config.PathConfig) - 1) + 1), path,
+                    conn);
+}
+
+namespace {
+
+// The texts of the network settings record, in field order (field 5 is
+// unused).
+struct NetworkFields {
+  char* at[5];
+  explicit NetworkFields(_network_config& n)
+      : at{n.LocalIpAdress, n.LocalIpAdress_Mask, n.BroadcastIpAdress, n.Gateway, n.DNS1} {}
+};
+const char* const kNetworkFieldNames[5] = {"LocalIpAdress", "LocalIpAdress_Mask",
+                                           "BroadcastIpAdress", "Gateway", "DNS1"};
+
+}  // namespace
+
+void CFileServices::NetworkConfigGet(int conn) {
+  char record[NETWORK_RECORD_SIZE] = {};
+  const NetworkFields fields(m_config.m_network_config);
+  for (int i = 0; i < 5; ++i) {
+    PutField(record + i * NETWORK_FIELD_SIZE, NETWORK_FIELD_SIZE, fields.at[i]);
+  }
+  m_server.send_msg(MSG_NETWORK_CONFIG, sizeof(record), record, conn);
+}
+
+void CFileServices::NetworkConfigSet(uint32_t size, const char* data, int conn) {
+  if (size != NETWORK_RECORD_SIZE || data == nullptr) return;
+  write_log("CNetwork_Svr::Msg::Set_Network_Config\n");
+  std::string value[5];
+  for (int i = 0; i < 5; ++i) {
+    const char* field = data + i * NETWORK_FIELD_SIZE;
+    const size_t len = strnlen(field, NETWORK_FIELD_SIZE);
+    value[i].assign(field, len);
+    if (len == NETWORK_FIELD_SIZE || (len != 0 && !IsIpv4Address(value[i].c_str()))) {
+      write_log("CNetwork_Svr::Msg::Set_Network_Config - %s refused, not an IPv4 address\n",
+                kNetworkFieldNames[i]);
+      return;
+    }
+  }
+  _network_config& net = m_config.m_network_config;
+  const NetworkFields fields(net);
+  // Address, mask and broadcast address are kept when their field is empty;
+  // gateway and name server are always taken.
+  for (int i = 0; i < 5; ++i) {
+    if (i < 3 && value[i].empty()) continue;
+    CopyText(fields.at[i], NET_TEXT_SIZE, value[i].c_str());
+  }
+  if (!m_config.WriteMainIni()) write_log("CNetwork_Svr::Msg - cannot write quarzel.ini\n");
+  // Kept in the network settings file so they hold after a restart; the
+  // watcher is not to restart everything for this change.
+  m_config.WriteNetwork();
+  m_config.FileChanged(kNetworkFile, true);
+  ReinitNetwork(net);
+  m_server.send_cmd(MSG_RESTART_REQUIRED, conn);
+}
+
+void CFileServices::ConfigFilesGet(int conn) {
+  for (int i = 0; i < WATCHED_FILE_COUNT; ++i) {
+    const char* name = g_watched_file_names[i];
+    if (strstr(name, ".log") != nullptr) continue;
+    SendFile(m_config.PathConfig, name, conn, false);
+  }
+  m_server.send_cmd(MSG_CONFIG_FILES_DONE, conn);
+}
+
+void CFileServices::ImagesGet(int conn) {
+  for (const char* sub : {"bg_dlg/", "controls/"}) {
+    std::vector<std::string> names;
+    ListDirectory(ConfigDir() + sub, names);
+    for (const std::string& n : names) {
+      const std::string name = sub + n;
+      write_log("%s\n", name.c_str());
+      SendFile(m_config.PathConfig, name.c_str(), conn, false);
+    }
+  }
+  m_server.send_cmd(MSG_IMAGES_DONE, conn);
+}
+
+void CFileServices::FileListGet(int conn) {
+  for (const char* sub : {"bg_dlg/", "controls/", ""}) {
+    std::vector<std::string> names;
+    ListDirectory(ConfigDir() + sub, names);
+    for (const std::string& n : names) {
+      write_log("%s\n", n.c_str());
+      const std::string entry = sub + n;
+      m_server.send_msg(MSG_FILE_LIST_ENTRY, static_cast<uint32_t>(entry.size() + 1),
+                        entry.c_str(), conn);
+    }
+  }
+}
+
+void CFileServices::FileRemove(uint32_t size, const char* data) {
+  if (size == 0 || data == nullptr) return;
+  const std::string name(data, strnlen(data, size));
+  if (!IsTransferFileName(name)) {
+    write_log("CNetwork_Svr::Msg - remove refused, name outside the configuration: %s\n",
+              PrintableName(name.c_str(), name.size()).c_str());
+    return;
+  }
+  unlink((ConfigDir() + name).c_str());
+}
+
+void CFileServices::LogFilesGet(int conn) {
+  std::vector<std::string> names;
+  ListDirectory(ConfigDir(), names);
+  for (const std::string& n : names) {
+    if (n.find(".log") == std::string::npos) continue;
+    write_log("%s\n", n.c_str());
+    SendFile(m_config.PathConfig, n.c_str(), conn, false);
+  }
+  m_server.send_cmd(MSG_LOG_FILES_DONE, conn);
+}

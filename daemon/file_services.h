@@ -1,0 +1,107 @@
+// File, directory and configuration transfer between panels and the daemon
+// (message ids 60 to 78, 700 and 701): panels store single files in the
+// daemon's configuration directory, fetch and list them, delete them,
+// switch the daemon to another configuration directory and set its network
+// settings. Everything here runs on the daemon's main thread.
+//
+// Paths are always the base directory followed by a directory text ending
+// in "/" and a file name. Names that come over the link are checked first
+// (IsTransferDirectory, IsTransferFileName): they stay inside one
+// configuration directory below the base directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "atomic_file.h"
+#include "link_path.h"
+
+class CConfig;
+class CNetwork_Svr;
+
+constexpr int32_t MSG_FILE_PUT = 60;
+constexpr int32_t MSG_FILE_PUT_ACK = 61;
+constexpr int32_t MSG_FILE = 62;
+constexpr int32_t MSG_FILE_NOT_AVAILABLE = 64;
+constexpr int32_t MSG_CONFIG_SELECT = 65;
+constexpr int32_t MSG_NETWORK_CONFIG_GET = 66;
+constexpr int32_t MSG_NETWORK_CONFIG = 67;
+constexpr int32_t MSG_NETWORK_CONFIG_SET = 68;
+constexpr int32_t MSG_RESTART_REQUIRED = 69;
+constexpr int32_t MSG_CONFIG_FILES_GET = 70;
+constexpr int32_t MSG_CONFIG_FILES_DONE = 71;
+constexpr int32_t MSG_IMAGES_GET = 72;
+constexpr int32_t MSG_IMAGES_DONE = 73;
+constexpr int32_t MSG_FILE_LIST_GET = 74;
+constexpr int32_t MSG_FILE_LIST_ENTRY = 75;
+constexpr int32_t MSG_FILE_REMOVE = 76;
+constexpr int32_t MSG_LOG_FILES_GET = 77;
+constexpr int32_t MSG_LOG_FILES_DONE = 78;
+constexpr int32_t MSG_CONFIG_SELECT_OK = 700;
+constexpr int32_t MSG_CONFIG_SELECT_ERROR = 701;
+
+
+// Network settings record of messages 67 and 68: six 32-byte text fields
+// (address, mask, broadcast address, gateway, name server, unused).
+constexpr uint32_t NETWORK_FIELD_SIZE = 32;
+constexpr uint32_t NETWORK_RECORD_SIZE = 6 * NETWORK_FIELD_SIZE;
+
+
+// True for a dotted-quad IPv4 address ("192.168.0.10").
+bool IsIpv4Address(const char* text);
+
+
+// Sends base_dir + directory + name as message 62 (file header, then the
+// content): to_others false: to conn only (0: all logged-on panels);
+// to_others true: to every logged-on panel except conn. A file that is
+// missing, unreadable, empty, too big for one message, or whose directory
+// or name does not fit its 64-byte field is logged and answered with 64 to
+// conn. Returns 1 when 62 was sent, 0 when 64 was.
+int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* directory,
+             const char* name, int conn, bool to_others);
+
+// What the transfer messages need of the daemon's main loop.
+struct FileServiceHooks {
+  // Message 60: the watcher countdown (4) and the sync countdown (30).
+  std::function<void(int seconds)> set_watch_countdown;
+  std::function<void(int seconds)> set_sync_countdown;
+  // Message 65: reload everything and restart every part (InitAll).
+  std::function<void()> init_all;
+};
+
+class CFileServices {
+ public:
+  CFileServices(CConfig& config, CNetwork_Svr& server, FileServiceHooks hooks);
+  CFileServices(const CFileServices&) = delete;
+  CFileServices& operator=(const CFileServices&) = delete;
+
+  // Acts on messages 60, 62, 65, 66, 68, 70, 71, 72, 74, 75, 76 and 77 of
+  // connection conn and returns true; false for every other id (the caller
+  // then treats it as it does any id it does not know). data stays the
+  // caller's. The demo-server refusal and the logon test are the caller's.
+  bool Msg(int id, uint32_t size, const char* data, int conn);
+
+  // SendFile below the base directory of the configuration.
+  int SendFile(const char* directory, const char* name, int conn, bool to_others);
+
+ private:
+  void FilePut(uint32_t size, const char* data, int conn);
+  void FileGet(uint32_t size, const char* data, int conn);
+  void ConfigSelect(uint32_t size, const char* data, int conn);
+  void NetworkConfigGet(int conn);
+  void NetworkConfigSet(uint32_t size, const char* data, int conn);
+  void ConfigFilesGet(int conn);
+  void ImagesGet(int conn);
+  void FileListGet(int conn);
+  void FileRemove(uint32_t size, const char* data);
+  void LogFilesGet(int conn);
+
+  std::string BaseDir() const;
+  std::string ConfigDir() const;
+
+  CConfig& m_config;
+  CNetwork_Svr& m_server;
+  FileServiceHooks m_hooks;
+};

@@ -1,0 +1,353 @@
+// The EIB part: loop-back mode, the TP-UART mode against a scripted coupler
+// on a pseudo-terminal and the tunnel mode against a scripted gateway, with
+// the router, panel and broadcast outlets recorded.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "buses/eibd.h"
+#include "clock.h"
+#include "daemon/buses/bus_test_util.h"
+#include "daemon_flags.h"
+#include "parts.h"
+
+using bustest::LogCapture;
+using bustest::PtyPair;
+using bustest::UdpPeer;
+using bustest::wait_until;
+using bustest::knx_frame;
+
+namespace {
+
+_eib_unit make_unit(const char* name, uint8_t main, uint8_t middle, uint8_t sub, uint8_t read) {
+  _eib_unit u;
+  u.set_name(name);
+  u.Addr_Write[0] = main;
+  u.Addr_Write[1] = middle;
+  u.Addr_Write[2] = sub;
+  u.Read = read;
+  u.Eis_Typ = 1;
+  return u;
+}
+
+_eib_telegram write_to(uint8_t main, uint8_t middle, uint8_t sub, uint8_t cmd = CMD_WRITE) {
+  _eib_telegram t(cmd);
+  t.set_src_addr(1, 1, 99);
+  t.set_dest_addr(main, middle, sub);
+  t.eis = 1;
+  t.len = 1;
+  t.data[0] = 1;
+  return t;
+}
+
+}  // namespace
+
+class EibPart : public ::testing::Test {
+ protected:
+  struct Routed {
+    _eib_telegram t;
+    int channel;
+  };
+  struct PanelMsg {
+    int32_t id;
+    std::vector<uint8_t> bytes;
+  };
+
+  void SetUp() override {
+    g_reinit.store(false);
+    _eibd_config& c = config.m_eibd_config;
+    c.UseEibd = 1;
+    c.UartMode = 2;
+    c.Addr_Sender[0] = 1;
+    c.Addr_Sender[1] = 1;
+    c.Addr_Sender[2] = 10;
+    CopyText(c.IPAddrLocal, sizeof(c.IPAddrLocal), "0.0.0.0");
+  }
+  void TearDown() override { SetClock(nullptr); }
+
+  void make_part() {
+    EibPartOutlets out;
+    out.send_netvar = [this](const _eib_telegram& t, int channel) {
+      std::lock_guard<std::mutex> g(mutex);
+      routed.push_back({t, channel});
+    };
+    out.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
+      std::lock_guard<std::mutex> g(mutex);
+      const uint8_t* b = static_cast<const uint8_t*>(data);
+      panels.push_back({id, std::vector<uint8_t>(b, b + size)});
+    };
+    out.broadcast = [this](const _eib_telegram&) {
+      std::lock_guard<std::mutex> g(mutex);
+      broadcasts++;
+    };
+    part.reset(new CQuarzel_EIBD(config, out));
+  }
+  size_t routed_count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return routed.size();
+  }
+  Routed routed_at(size_t i) {
+    std::lock_guard<std::mutex> g(mutex);
+    return routed.at(i);
+  }
+  std::vector<PanelMsg> panel_msgs(int32_t id) {
+    std::lock_guard<std::mutex> g(mutex);
+    std::vector<PanelMsg> out;
+    for (const PanelMsg& m : panels) {
+      if (m.id == id) out.push_back(m);
+    }
+    return out;
+  }
+
+  CConfig config;
+  std::mutex mutex;
+  std::vector<Routed> routed;
+  std::vector<PanelMsg> panels;
+  int broadcasts = 0;
+  std::unique_ptr<CQuarzel_EIBD> part;
+};
+
+TEST_F(EibPart, DisabledPartStartsNothingAndDropsTelegrams) {
+  config.m_eibd_config.UseEibd = 0;
+  make_part();
+  EXPECT_EQ(part->Init_EIB_Communication(), 0);
+  EXPECT_FALSE(part->reports_running());
+  part->OnNetvar(write_to(1, 2, 3));
+  EXPECT_EQ(part->queue_size(), 0u);
+}
+
+TEST_F(EibPart, LoopBackRoutesBusTelegramsBackWithTheSendGap) {
+  config.m_eibd_config.UseLoopBackTest = 1;
+  config.m_eibd_config.TpUartSleeptime = 5;
+  make_part();
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  EXPECT_TRUE(part->reports_running());
+  ASSERT_EQ(panel_msgs(MSG_EIB_STATE).size(), 1u);
+  EXPECT_EQ(panel_msgs(MSG_EIB_STATE)[0].bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
+
+  // Internal addresses and answers never reach the bus.
+  part->OnNetvar(write_to(16, 0, 1));
+  part->OnNetvar(write_to(1, 16, 1));
+  part->OnNetvar(write_to(1, 2, 4, CMD_RESPONSE));
+  auto start = std::chrono::steady_clock::now();
+  for (uint8_t i = 0; i < 20; i++) part->OnNetvar(write_to(1, 2, i + 1));
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 20; }, 5000));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * 4));
+  for (size_t i = 0; i < 20; i++) {
+    EXPECT_EQ(routed_at(i).channel, CHANNEL_EIB);
+    EXPECT_EQ(routed_at(i).t.dest[0], 1);
+    EXPECT_EQ(routed_at(i).t.dest[1], 2);
+    EXPECT_EQ(routed_at(i).t.dest[2], i + 1);
+  }
+
+  // Mode 2: one state message per tunnel, also for unused ones.
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    panels.clear();
+  }
+  part->send_status();
+  std::vector<PanelMsg> states = panel_msgs(MSG_EIB_STATE);
+  ASSERT_EQ(states.size(), 8u);
+  for (uint8_t i = 0; i < 8; i++) {
+    EXPECT_EQ(states[i].bytes, (std::vector<uint8_t>{i, 0, 0, 0}));
+  }
+}
+
+TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  _eibd_config& c = config.m_eibd_config;
+  c.UartMode = 0;
+  CopyText(c.CommPort, sizeof(c.CommPort), pty.slave_path.c_str());
+  config.m_network_config.BroadcastSend = 1;
+  config.EibUnits().Replace({make_unit("a", 1, 2, 3, 1), make_unit("internal", 15, 0, 1, 1),
+                             make_unit("quiet", 1, 2, 5, 0)});
+  make_part();
+  LogCapture log;
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  EXPECT_EQ(pty.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
+  EXPECT_EQ(part->link_state(), 1);
+
+  // The initial read-out asks 1/2/3 only; the coupler confirms.
+  const size_t read_wire = 2 * 8 + 2;
+  std::vector<uint8_t> read = pty.read(read_wire, 3000);
+  ASSERT_EQ(read.size(), read_wire);
+  EXPECT_EQ(read[1], 0xBC);
+  EXPECT_EQ(read[3], 0x11);   // source 1.1
+  EXPECT_EQ(read[5], 10);     // .10
+  EXPECT_EQ(read[7], 0x0A);   // 1/2
+  EXPECT_EQ(read[9], 3);      // /3
+  EXPECT_EQ(read[15], 0x00);  // CMD_READ
+  pty.write({TPUART_CONFIRM_POSITIVE});
+  std::vector<PanelMsg> netvars = panel_msgs(MSG_NETVAR);
+  ASSERT_EQ(netvars.size(), 1u);
+  EXPECT_EQ(netvars[0].bytes.size(), sizeof(_eib_telegram));
+  EXPECT_EQ(broadcasts, 1);
+  ASSERT_TRUE(wait_until([&] { return !part->initial_read(); }, 3000));
+  EXPECT_TRUE(pty.silent(300));  // 15/0/1 and the unreadable point are skipped
+
+  // A frame from the bus is routed on channel 11.
+  CEibMessage_Uart in;
+  in.init(CMD_WRITE);
+  in.set_source(1, 1, 20);
+  in.set_destination(2, 3, 4);
+  const uint8_t value = 1;
+  in.set_data(&value, 1);
+  pty.write(std::vector<uint8_t>(in.frame(), in.frame() + in.frame_size()));
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }));
+  EXPECT_EQ(routed_at(0).channel, CHANNEL_EIB);
+  EXPECT_EQ(routed_at(0).t.dest[0], 2);
+  EXPECT_EQ(routed_at(0).t.src[2], 20);
+  EXPECT_EQ(part->bus_state(), 1);
+
+  // A silent coupler: four attempts with a reset before the fourth, then
+  // the bus state drops and the next telegram starts with a reset.
+  part->OnNetvar(write_to(1, 2, 3));
+  ASSERT_TRUE(LogCapture::wait_for("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n", 1, 4000));
+  std::vector<uint8_t> wire = pty.read(4 * read_wire + 1, 500);
+  EXPECT_EQ(wire.size(), 4 * read_wire + 1);
+  EXPECT_EQ(part->bus_state(), 0);
+  EXPECT_TRUE(part->reset_request());
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    panels.clear();
+  }
+  part->send_status();
+  ASSERT_EQ(panel_msgs(MSG_EIB_STATE).size(), 1u);
+  EXPECT_EQ(panel_msgs(MSG_EIB_STATE)[0].bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
+
+  part->OnNetvar(write_to(1, 2, 3));
+  std::vector<uint8_t> first = pty.read(1, 2000);
+  EXPECT_EQ(first, std::vector<uint8_t>{TPUART_RESET_REQUEST});
+  EXPECT_EQ(pty.read(read_wire).size(), read_wire);
+  pty.write({TPUART_CONFIRM_POSITIVE});
+  EXPECT_TRUE(LogCapture::wait_for("RESETTING TP-UART\n"));
+  ASSERT_TRUE(wait_until([&] { return !part->reset_request(); }));
+
+  // A state indication with the temperature warning.
+  pty.write({0x17});
+  EXPECT_TRUE(LogCapture::wait_for("TW TEMPERATURE WARN. = 1\n"));
+  EXPECT_EQ(LogCapture::count("GOT RESPONSE ERROR: 0x17\n"), 1);
+  EXPECT_TRUE(part->temp_warning());
+  part->stop();
+}
+
+// A gateway that answers every request at once on its own thread.
+class ScriptedGateway {
+ public:
+  explicit ScriptedGateway(uint8_t channel) : m_channel(channel) {
+    m_thread = std::thread([this] { run(); });
+  }
+  ~ScriptedGateway() {
+    m_stop.store(true);
+    m_thread.join();
+  }
+  int port() const { return m_peer.port(); }
+  // TUNNELLING_REQUESTs received so far.
+  std::vector<std::vector<uint8_t>> requests() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_requests;
+  }
+  int disconnects() const { return m_disconnects.load(); }
+  void send_to_client(const std::vector<uint8_t>& frame) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_peer.answer(frame);
+  }
+
+ private:
+  void run() {
+    while (!m_stop.load()) {
+      std::vector<uint8_t> d = m_peer.receive(20);
+      if (d.size() < 6) continue;
+      const uint16_t service = static_cast<uint16_t>((d[2] << 8) | d[3]);
+      std::lock_guard<std::mutex> g(m_mutex);
+      if (service == KNX_CONNECT_REQUEST) {
+        m_peer.answer(knx_frame(KNX_CONNECT_RESPONSE, {m_channel, 0, 8, 1, 127, 0, 0, 1, 0, 0,
+                                                       4, 4, 0x11, 0xF0}));
+      } else if (service == KNX_CONNECTIONSTATE_REQUEST) {
+        m_peer.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {m_channel, 0}));
+      } else if (service == KNX_TUNNELLING_REQUEST && d.size() >= 10) {
+        m_requests.push_back(d);
+        m_peer.answer(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
+      } else if (service == KNX_DISCONNECT_REQUEST) {
+        m_disconnects++;
+      }
+    }
+  }
+
+  uint8_t m_channel;
+  UdpPeer m_peer;
+  std::mutex m_mutex;
+  std::vector<std::vector<uint8_t>> m_requests;
+  std::atomic<int> m_disconnects{0};
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  ScriptedGateway gateway(7);
+  _eibd_config& c = config.m_eibd_config;
+  CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
+  c.KnxNetIp_Port[0] = gateway.port();
+  c.KnxNetIp_Use_It[0] = 1;
+  config.EibUnits().Replace({make_unit("a", 1, 2, 3, 1)});
+  make_part();
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+
+  // Seconds pass on the clock seam; every second one drives the tunnels.
+  std::atomic<bool> ticking{true};
+  std::thread ticker([&] {
+    while (ticking.load()) {
+      clock.advance_ms(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+  });
+  bool up = wait_until([&] { return part->tunnel(0).connection_state() == 4; }, 5000);
+  ticking.store(false);
+  ticker.join();
+  ASSERT_TRUE(up);
+  EXPECT_EQ(part->link_state(), 1);
+
+  // The first connection starts the read-out: a READ of 1/2/3 with the
+  // first sequence number of the connection.
+  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 1; }, 3000));
+  std::vector<uint8_t> read = gateway.requests()[0];
+  ASSERT_EQ(read.size(), 21u);
+  EXPECT_EQ(read[7], 7);
+  EXPECT_EQ(read[8], 0);
+  EXPECT_EQ(read[16], (1 << 3) | 2);
+  EXPECT_EQ(read[17], 3);
+  EXPECT_EQ(read[20], 0x00);  // CMD_READ
+
+  part->OnNetvar(write_to(1, 2, 3));
+  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 2; }, 3000));
+  std::vector<uint8_t> write = gateway.requests()[1];
+  ASSERT_EQ(write.size(), 21u);
+  EXPECT_EQ(write[8], 1);
+  EXPECT_EQ(write[14], 0x11);  // the telegram's own source 1.1.99
+  EXPECT_EQ(write[15], 99);
+  EXPECT_EQ(write[20], 0x81);
+
+  // From the gateway: routed on channel 11.
+  gateway.send_to_client(knx_frame(KNX_TUNNELLING_REQUEST, {4, 7, 0, 0, 0x29, 0, 0xBC, 0xE0, 0x11,
+                                                            20, (2 << 3) | 3, 4, 1, 0, 0x80}));
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }));
+  EXPECT_EQ(routed_at(0).channel, CHANNEL_EIB);
+  EXPECT_EQ(routed_at(0).t.dest[1], 3);
+
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    panels.clear();
+  }
+  part->send_status();
+  std::vector<PanelMsg> states = panel_msgs(MSG_EIB_STATE);
+  ASSERT_EQ(states.size(), 8u);
+  EXPECT_EQ(states[0].bytes, (std::vector<uint8_t>{0, 4, 7, 0}));
+  EXPECT_EQ(states[1].bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
+
+  part->stop();  // closes the tunnels
+  EXPECT_TRUE(wait_until([&] { return gateway.disconnects() >= 1; }));
+  EXPECT_FALSE(part->tunnel(0).is_open());
+}

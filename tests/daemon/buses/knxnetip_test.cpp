@@ -1,0 +1,329 @@
+// KNXnet/IP tunnelling client: the cEMI codec, and the connection state
+// machine, sending and receiving against a scripted gateway on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+
+#include "buses/knxnetip.h"
+#include "daemon/buses/bus_test_util.h"
+
+using bustest::LogCapture;
+using bustest::UdpPeer;
+using bustest::knx_frame;
+using bustest::wait_until;
+
+namespace {
+
+std::vector<uint8_t> connect_response(uint8_t channel, uint8_t status) {
+  return knx_frame(KNX_CONNECT_RESPONSE, {channel, status, 0x08, 0x01, 127, 0, 0, 1, 0x0E, 0x57,
+                                          0x04, 0x04, 0x11, 0xF0});
+}
+
+std::vector<uint8_t> tunnelling_request(uint8_t channel, uint8_t sequence,
+                                        const std::vector<uint8_t>& cemi) {
+  std::vector<uint8_t> body = {0x04, channel, sequence, 0x00};
+  body.insert(body.end(), cemi.begin(), cemi.end());
+  return knx_frame(KNX_TUNNELLING_REQUEST, body);
+}
+
+// An L_Data.ind from 1.1.20 to 2/3/4 with the given length field and bytes
+// from the APCI octet on.
+std::vector<uint8_t> cemi_ind(uint8_t length, const std::vector<uint8_t>& apci_and_data,
+                              const std::vector<uint8_t>& info = {}) {
+  std::vector<uint8_t> c = {0x29, static_cast<uint8_t>(info.size())};
+  c.insert(c.end(), info.begin(), info.end());
+  const std::vector<uint8_t> rest = {0xBC, 0xE0, 0x11, 20, (2 << 3) | 3, 4, length, 0x00};
+  c.insert(c.end(), rest.begin(), rest.end());
+  c.insert(c.end(), apci_and_data.begin(), apci_and_data.end());
+  return c;
+}
+
+}  // namespace
+
+TEST(KnxCemi, EncodesTelegramsAsLDataRequest) {
+  _eib_telegram sw(CMD_WRITE);
+  sw.set_src_addr(1, 1, 10);
+  sw.set_dest_addr(1, 2, 3);
+  sw.len = 1;
+  sw.data[0] = 1;
+  uint8_t out[32];
+  ASSERT_EQ(KnxEncodeCemi(sw, out, sizeof(out)), 11);
+  const std::vector<uint8_t> expected_sw = {0x11, 0x00, 0x8C, 0xE0, 0x11, 0x0A,
+                                            0x0A, 0x03, 0x01, 0x00, 0x81};
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 11), expected_sw);
+
+  _eib_telegram fl(CMD_READ);
+  fl.set_src_addr(15, 15, 255);
+  fl.set_dest_addr(14, 7, 200);
+  fl.len = 3;
+  fl.data[0] = 0x0C;
+  fl.data[1] = 0x1A;
+  ASSERT_EQ(KnxEncodeCemi(fl, out, sizeof(out)), 13);
+  const std::vector<uint8_t> expected_fl = {0x11, 0x00, 0x8C, 0xE0, 0xFF, 0xFF, 0x77,
+                                            0xC8, 0x03, 0x00, 0x00, 0x0C, 0x1A};
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 13), expected_fl);
+
+  uint8_t request[64];
+  ASSERT_EQ(KnxBuildTunnellingRequest(7, 9, fl, request, sizeof(request)), 23);
+  const std::vector<uint8_t> head = {0x06, 0x10, 0x04, 0x20, 0x00, 23, 0x04, 7, 9, 0x00};
+  EXPECT_EQ(std::vector<uint8_t>(request, request + 10), head);
+
+  _eib_telegram too_long(CMD_WRITE);
+  too_long.len = 16;
+  EXPECT_EQ(KnxEncodeCemi(too_long, out, sizeof(out)), 0);
+  EXPECT_EQ(KnxEncodeCemi(fl, out, 12), 0);  // no room
+}
+
+TEST(KnxCemi, DecodesOnlyFramesThatHoldTheirFields) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> cemi;
+    bool ok;
+    uint8_t cmd, len;
+    std::vector<uint8_t> data;
+  };
+  const Case cases[] = {
+      {"switch", cemi_ind(1, {0x81}), true, CMD_WRITE, 1, {0x01}},
+      {"float", cemi_ind(3, {0x40, 0x0C, 0x1A}), true, CMD_RESPONSE, 3, {0x0C, 0x1A}},
+      {"additional info skipped", cemi_ind(2, {0x80, 0x33}, {0x03, 0x01, 0x02}), true,
+       CMD_WRITE, 2, {0x33}},
+      {"data cut short", cemi_ind(3, {0x80, 0x0C}), false, 0, 0, {}},
+      {"no command octet", cemi_ind(1, {}), false, 0, 0, {}},
+      {"length above 15", cemi_ind(16, std::vector<uint8_t>(17, 0x80)), false, 0, 0, {}},
+      {"info longer than frame", {0x29, 0x40, 0xBC}, false, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    _eib_telegram t;
+    t.eis = 9;  // untouched on failure, cleared on success
+    bool ok = KnxDecodeCemi(c.cemi.data(), static_cast<int>(c.cemi.size()), t);
+    EXPECT_EQ(ok, c.ok) << c.what;
+    if (!ok) {
+      EXPECT_EQ(t.eis, 9) << c.what;
+      continue;
+    }
+    EXPECT_EQ(t.cmd, c.cmd) << c.what;
+    EXPECT_EQ(t.len, c.len) << c.what;
+    EXPECT_EQ(t.eis, 0) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(t.src, t.src + 3), (std::vector<uint8_t>{1, 1, 20}));
+    EXPECT_EQ(std::vector<uint8_t>(t.dest, t.dest + 3), (std::vector<uint8_t>{2, 3, 4}));
+    EXPECT_EQ(std::vector<uint8_t>(t.data, t.data + c.data.size()), c.data) << c.what;
+  }
+}
+
+// ------------------------------------------------ against a scripted gateway
+
+class KnxTunnel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tunnel.set_handlers(
+        [this](const _eib_telegram& t) {
+          std::lock_guard<std::mutex> g(mutex);
+          telegrams.push_back(t);
+        },
+        [this](uint8_t s) {
+          std::lock_guard<std::mutex> g(mutex);
+          link_states.push_back(s);
+        });
+    tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
+  }
+
+  // Drives the state machine to state 4 with a gateway that answers.
+  void connect(uint8_t channel) {
+    tunnel.check_connection();  // 0 -> 1: socket, CONNECT_REQUEST
+    std::vector<uint8_t> request = gateway.receive_service(KNX_CONNECT_REQUEST);
+    ASSERT_EQ(request.size(), 26u);
+    gateway.answer(connect_response(channel, 0));
+    ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() == channel; }));
+    tunnel.check_connection();  // 1 -> 2
+    ASSERT_TRUE(tunnel.connected());
+    tunnel.check_connection();  // 2 -> 3: CONNECTIONSTATE_REQUEST
+    std::vector<uint8_t> state = gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST);
+    ASSERT_EQ(state.size(), 16u);
+    EXPECT_EQ(state[6], channel);
+    gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {channel, 0}));
+    ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() == channel; }));
+    tunnel.check_connection();  // 3 -> 4
+    ASSERT_EQ(tunnel.connection_state(), 4);
+  }
+
+  std::vector<uint8_t> states() {
+    std::lock_guard<std::mutex> g(mutex);
+    return link_states;
+  }
+  size_t telegram_count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return telegrams.size();
+  }
+
+  UdpPeer gateway;
+  CKnxNetIp_Network tunnel;
+  std::mutex mutex;
+  std::vector<_eib_telegram> telegrams;
+  std::vector<uint8_t> link_states;
+};
+
+TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
+  LogCapture log;
+  connect(5);
+  EXPECT_EQ(states(), (std::vector<uint8_t>{0, 1, 1}));
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::ConnectResponse, channel_id: 0x5, state: 0x0\n"),
+            1);
+
+  // The CONNECT_REQUEST carried the local address and the bound port.
+  // Sending: sequence 0 first, acknowledged by the gateway.
+  _eib_telegram t(CMD_WRITE);
+  t.set_src_addr(1, 1, 10);
+  t.set_dest_addr(1, 2, 3);
+  t.len = 1;
+  t.data[0] = 1;
+  for (uint8_t seq = 0; seq < 2; seq++) {
+    auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
+    std::vector<uint8_t> request = gateway.receive_service(KNX_TUNNELLING_REQUEST);
+    ASSERT_EQ(request.size(), 21u);
+    EXPECT_EQ(request[7], 5);
+    EXPECT_EQ(request[8], seq);
+    EXPECT_EQ(request[20], 0x81);
+    gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, seq, 0x00}));
+    EXPECT_TRUE(sent.get());
+  }
+
+  // Receiving: acknowledged with the request's sequence, then routed.
+  gateway.answer(tunnelling_request(5, 42, cemi_ind(3, {0x80, 0x0C, 0x1A})));
+  std::vector<uint8_t> ack = gateway.receive_service(KNX_TUNNELLING_ACK);
+  EXPECT_EQ(ack, knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 42, 0x00}));
+  ASSERT_TRUE(wait_until([&] { return telegram_count() == 1; }));
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    EXPECT_EQ(telegrams[0].cmd, CMD_WRITE);
+    EXPECT_EQ(telegrams[0].len, 3);
+    EXPECT_EQ(telegrams[0].data[0], 0x0C);
+    EXPECT_EQ(telegrams[0].data[1], 0x1A);
+  }
+
+  // Heartbeat: 60 quiet calls in state 4, the 61st goes back to state 2.
+  for (int i = 0; i < 60; i++) tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 4);
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 2);
+  tunnel.check_connection();
+  EXPECT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty());
+  EXPECT_EQ(tunnel.connection_state(), 3);
+  // No answer this time: the next step disconnects.
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 0);
+  EXPECT_FALSE(tunnel.connected());
+  EXPECT_FALSE(gateway.receive_service(KNX_DISCONNECT_REQUEST).empty());
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 3, Channel: 0, Status: 0\n"),
+            1);
+
+  // Closing sends a DISCONNECT_REQUEST and ends the reader.
+  tunnel.socket_close();
+  EXPECT_FALSE(tunnel.is_open());
+  EXPECT_FALSE(tunnel.reader_running());
+}
+
+TEST_F(KnxTunnel, SilentGatewayGetsFourSendsThenTheConnectionRestarts) {
+  connect(3);
+  LogCapture log;
+  _eib_telegram t(CMD_READ);
+  t.set_dest_addr(1, 2, 3);
+  t.len = 1;
+  auto start = std::chrono::steady_clock::now();
+  auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
+  int requests = 0;
+  while (!gateway.receive_service(KNX_TUNNELLING_REQUEST, 800).empty()) requests++;
+  EXPECT_FALSE(sent.get());
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(1400));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_EQ(requests, 4);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again " + std::to_string(i) +
+                                " from 3\n"),
+              1);
+  }
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n"), 1);
+  EXPECT_EQ(tunnel.connection_state(), 0);
+  EXPECT_FALSE(tunnel.connected());
+  EXPECT_FALSE(tunnel.send(t));  // not connected: at once
+}
+
+TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
+  connect(4);
+  LogCapture log;
+  const std::vector<std::vector<uint8_t>> bad = {
+      {0x06, 0x10, 0x04},                                         // shorter than a header
+      {0x05, 0x10, 0x04, 0x21, 0x00, 0x0A, 0x04, 4, 0, 0},        // wrong header length
+      {0x06, 0x10, 0x04, 0x20, 0x00, 0x40, 0x04, 4, 0, 0},        // longer than received
+      knx_frame(KNX_TUNNELLING_ACK, {0x04, 4}),                   // ack cut short
+      knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {4}),               // answer cut short
+      knx_frame(0x0530, {0x01, 0x02}),                            // unknown service
+  };
+  for (const auto& d : bad) gateway.answer(d);
+  // Tunnelling requests that cannot be decoded are still acknowledged.
+  gateway.answer(tunnelling_request(4, 7, cemi_ind(3, {0x80, 0x0C})));
+  EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 7, 0x00}));
+  gateway.answer(tunnelling_request(4, 8, {}));
+  EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 8, 0x00}));
+  // A gateway's DISCONNECT_REQUEST is only logged.
+  gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {4, 0, 8, 1, 0, 0, 0, 0, 0, 0}));
+
+  EXPECT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::DisConnectRequest, ignoring...\n"));
+  EXPECT_EQ(LogCapture::count("malformed frame"), 2);
+  EXPECT_EQ(LogCapture::count("short frame"), 2);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::unknown SID\n"), 1);
+  EXPECT_EQ(LogCapture::count("undecodable tunnelling request"), 2);
+  EXPECT_EQ(telegram_count(), 0u);
+  EXPECT_TRUE(tunnel.connected());
+  EXPECT_EQ(tunnel.connection_state(), 4);
+  EXPECT_TRUE(tunnel.reader_running());
+}
+
+TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
+  LogCapture log;
+  // CONNECT_RESPONSE without a channel: the next step disconnects.
+  tunnel.check_connection();
+  ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
+  gateway.answer(connect_response(0, 0x24));
+  ASSERT_TRUE(LogCapture::wait_for("ConnectResponse, channel_id: 0x0, state: 0x24"));
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 0);
+  EXPECT_FALSE(tunnel.connected());
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 1\n"), 1);
+  EXPECT_FALSE(gateway.receive_service(KNX_DISCONNECT_REQUEST).empty());
+
+  // A connection-state answer with an error status: kept only when errors
+  // are ignored.
+  for (bool ignore : {false, true}) {
+    tunnel.set_ignore_errors(ignore);
+    tunnel.check_connection();
+    ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
+    gateway.answer(connect_response(9, 0));
+    ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() == 9; }));
+    tunnel.check_connection();
+    tunnel.check_connection();
+    ASSERT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty());
+    gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {9, 0x21}));
+    ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() == 9; }));
+    tunnel.check_connection();
+    EXPECT_EQ(tunnel.connection_state(), ignore ? 4 : 0) << ignore;
+    EXPECT_EQ(tunnel.connected(), ignore);
+  }
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 3, Channel: 9, State: 33\n"),
+            1);
+}
+
+TEST(KnxTunnelIdle, UnconfiguredTunnelNeverSends) {
+  LogCapture log;
+  CKnxNetIp_Network tunnel;
+  _eib_telegram t(CMD_WRITE);
+  EXPECT_FALSE(tunnel.send(t));
+  for (int i = 0; i < 4; i++) tunnel.check_connection();
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 1\n"), 2);
+  EXPECT_EQ(tunnel.connection_state(), 0);
+  EXPECT_FALSE(tunnel.is_open());
+  EXPECT_EQ(LogCapture::count("Send_"), 0);
+}

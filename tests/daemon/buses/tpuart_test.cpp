@@ -1,0 +1,360 @@
+// TP-UART link: the TP1 frame codec, the serial port on a pseudo-terminal
+// and the frame object with its reader, against a scripted coupler on the
+// master side of the pair.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+
+#include "buses/serial_eib.h"
+#include "daemon/buses/bus_test_util.h"
+
+using bustest::LogCapture;
+using bustest::PtyPair;
+using bustest::wait_until;
+
+namespace {
+
+std::vector<uint8_t> frame_bytes(const CEibMessage_Uart& m) {
+  return std::vector<uint8_t>(m.frame(), m.frame() + m.frame_size());
+}
+
+// A frame as the coupler would put it on the line.
+std::vector<uint8_t> bus_frame(uint8_t control, uint8_t cmd, const std::vector<uint8_t>& data,
+                               int length) {
+  CEibMessage_Uart m;
+  m.init(cmd);
+  m.set_source(1, 1, 20);
+  m.set_destination(2, 3, 4);
+  m.set_data(data.data(), length);
+  m.frame()[0] = control;
+  std::vector<uint8_t> f = frame_bytes(m);
+  f.back() = CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size()) - 1);
+  return f;
+}
+
+}  // namespace
+
+TEST(TpUartFrame, WriteOfOneByteValueEncodesAsIndexPairs) {
+  _eib_telegram t(CMD_WRITE);
+  t.set_dest_addr(1, 2, 3);
+  t.len = 2;
+  t.data[0] = 0x5A;
+  const uint8_t source[3] = {1, 1, 10};
+  CEibMessage_Uart m;
+  m.from_telegram(t, source, false);
+
+  const uint8_t octets[9] = {0xBC, 0x11, 0x0A, 0x0A, 0x03, 0xE2, 0x00, 0x80, 0x5A};
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 9; i++) {
+    expected.push_back(static_cast<uint8_t>(0x80 | i));
+    expected.push_back(octets[i]);
+  }
+  expected.push_back(0x49);
+  expected.push_back(CEibMessage_Uart::checksum(octets, 9));
+
+  int size = m.encode_transmit();
+  EXPECT_EQ(std::vector<uint8_t>(m.transmit(), m.transmit() + size), expected);
+  EXPECT_TRUE(m.verify_checksum());
+  EXPECT_EQ(m.frame()[9], CEibMessage_Uart::checksum(octets, 9));
+}
+
+TEST(TpUartFrame, FieldsRoundTripThroughTelegram) {
+  struct Case {
+    uint8_t cmd;
+    uint8_t len;
+    std::vector<uint8_t> data;
+    bool routing7;
+    uint8_t octet5;
+  };
+  const Case cases[] = {
+      {CMD_WRITE, 1, {0x01}, false, 0xE1},          // switch: value in the command octet
+      {CMD_READ, 1, {0x00}, true, 0xF1},            // routing counter 7
+      {CMD_RESPONSE, 3, {0x0C, 0x1A}, false, 0xE3},  // two-byte float
+      {CMD_WRITE, 15, std::vector<uint8_t>(14, 0x41), false, 0xEF},
+  };
+  for (const Case& c : cases) {
+    _eib_telegram t(c.cmd);
+    t.set_dest_addr(15, 7, 255);
+    t.set_data(c.data.data(), c.len);
+    const uint8_t source[3] = {15, 15, 250};
+    CEibMessage_Uart m;
+    m.from_telegram(t, source, c.routing7);
+    EXPECT_EQ(m.frame()[5], c.octet5);
+    EXPECT_TRUE(m.verify_checksum());
+
+    _eib_telegram back;
+    m.to_telegram(back);
+    EXPECT_EQ(back.cmd, c.cmd);
+    EXPECT_EQ(back.len, c.len);
+    EXPECT_EQ(back.src[0], 15);
+    EXPECT_EQ(back.src[1], 15);
+    EXPECT_EQ(back.src[2], 250);
+    EXPECT_EQ(back.dest[0], 15);
+    EXPECT_EQ(back.dest[1], 7);
+    EXPECT_EQ(back.dest[2], 255);
+    size_t n = c.len > 1 ? c.len - 1u : 1u;
+    EXPECT_EQ(std::vector<uint8_t>(back.data, back.data + n),
+              std::vector<uint8_t>(c.data.begin(), c.data.begin() + n));
+  }
+}
+
+TEST(TpUartFrame, LengthAboveFieldIsRefusedAndZeroLengthHasNoChecksum) {
+  CEibMessage_Uart m;
+  uint8_t data[16] = {0};
+  std::vector<uint8_t> before = frame_bytes(m);
+  EXPECT_FALSE(m.set_data(data, 16));
+  EXPECT_EQ(frame_bytes(m), before);
+
+  m.set_data(data, 0);
+  m.frame()[7] ^= 0xFF;  // whatever octet 7 holds, L = 0 is not tested
+  EXPECT_TRUE(m.verify_checksum());
+
+  LogCapture log;
+  m.dump();
+  EXPECT_EQ(LogCapture::count("Checksum:          No Checksum (length==0)\n"), 1);
+  EXPECT_EQ(LogCapture::count("Decode EIB Message"), 1);
+}
+
+TEST(TpUartFrame, ServiceNamesAndTraceLine) {
+  EXPECT_STREQ(EibServiceName(0x0081), "VALUE_WRITE\n");
+  EXPECT_STREQ(EibServiceName(0x0040), "VALUE_RSP\n");
+  EXPECT_STREQ(EibServiceName(0x03DE), "SET_SERNO_REQ \n");
+  EXPECT_STREQ(EibServiceName(0x4285), "WRITE_MEM_REQ \n");
+  EXPECT_STREQ(EibServiceName(0xC0FF), "reserved\n");
+  EXPECT_STREQ(EibServiceName(0x03E0), "Unknown code\n");
+
+  _eib_telegram t(CMD_WRITE);
+  t.set_dest_addr(1, 2, 3);
+  t.len = 1;
+  t.data[0] = 1;
+  const uint8_t source[3] = {1, 1, 10};
+  CEibMessage_Uart m;
+  m.from_telegram(t, source, false);
+  LogCapture log;
+  m.trace("->EIB: ");
+  char expected[128];
+  snprintf(expected, sizeof(expected), "%-12s%-20sNO_EIS  BC 11 0A 0A 03 E1 00 81 %02X  CMD_WRITE\n",
+           "->EIB: ", " 1.1.10->1/2/3 ", m.frame()[8]);
+  EXPECT_EQ(LogCapture::count(expected), 1) << expected;
+}
+
+// ------------------------------------------------------------ serial port
+
+TEST(SerialEib, OpensPseudoTerminalWithEvenParityLine) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  CSerial_Eib port;
+  EXPECT_FALSE(port.is_open());
+  ASSERT_EQ(port.open(pty.slave_path.c_str(), 19200), 1);
+  EXPECT_TRUE(port.is_open());
+  EXPECT_EQ(port.m_fd_read.load(), port.m_fd_write.load());
+  EXPECT_EQ(port.open(pty.slave_path.c_str(), 19200), 1);  // already open
+
+  struct termios tio;
+  ASSERT_EQ(tcgetattr(port.m_fd_read.load(), &tio), 0);
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cc[VMIN], 1);
+  EXPECT_EQ(tio.c_cc[VTIME], 5);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
+  // A pseudo-terminal may drop the parity bits it cannot act on.
+  if (tio.c_cflag & PARENB) {
+    EXPECT_EQ(tio.c_cflag & PARODD, 0u);
+  }
+
+  const uint8_t out[3] = {0x01, 0x80, 0xBC};
+  EXPECT_EQ(port.write(out, 3), 3);
+  EXPECT_EQ(pty.read(3), std::vector<uint8_t>(out, out + 3));
+
+  pty.write({0x11, 0x22});
+  uint8_t in[4] = {0};
+  EXPECT_EQ(port.read(in, 4), 2);  // fewer than asked after the bounded waits
+  EXPECT_EQ(in[0], 0x11);
+  EXPECT_EQ(in[1], 0x22);
+
+  LogCapture log;
+  EXPECT_EQ(port.close(), 1);
+  EXPECT_FALSE(port.is_open());
+  EXPECT_EQ(LogCapture::count("CSerial_Eib::close m_fd_read\n"), 1);
+  EXPECT_EQ(port.write(out, 1), 0);
+  EXPECT_EQ(LogCapture::count("CSerial_Eib::write - INVALID_HANDLE_VALUE\n"), 1);
+  EXPECT_EQ(port.read(in, 1), 0);
+  EXPECT_EQ(LogCapture::count("CSerial_Eib::read - invalid_handle_value\n"), 1);
+}
+
+TEST(SerialEib, OpenFailuresAreLoggedAndLeaveThePortClosed) {
+  LogCapture log;
+  CSerial_Eib port;
+  EXPECT_EQ(port.open("/nonexistent/ttyX", 19200), 0);
+  EXPECT_EQ(LogCapture::count("Error while opening serial device\n"), 1);
+  EXPECT_FALSE(port.is_open());
+
+  // Not a terminal: the attributes cannot be read.
+  EXPECT_EQ(port.open("/dev/null", 19200), 0);
+  EXPECT_EQ(LogCapture::count("tcgetattr\n"), 1);
+  EXPECT_EQ(LogCapture::count("Problem with device: Could not get terminal attributes.\n"), 1);
+  EXPECT_FALSE(port.is_open());
+  EXPECT_EQ(port.m_fd_read.load(), -1);
+}
+
+// ------------------------------------------------- frame object and reader
+
+class TpUartLink : public ::testing::Test {
+ protected:
+  struct Received {
+    std::vector<uint8_t> frame;
+    int count;
+    int accept;
+  };
+
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    ASSERT_EQ(port.open(pty.slave_path.c_str(), 19200), 1);
+    local.set_handler([this](const CEibMessage_Uart& m, int count, int accept) {
+      std::lock_guard<std::mutex> g(mutex);
+      int size = count > 1 ? count : 1;
+      received.push_back({std::vector<uint8_t>(m.frame(), m.frame() + size), count, accept});
+    });
+  }
+  void TearDown() override {
+    local.stop_reader();
+    port.close();
+  }
+  size_t received_count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return received.size();
+  }
+  Received received_at(size_t i) {
+    std::lock_guard<std::mutex> g(mutex);
+    return received.at(i);
+  }
+  CEibMessage_Uart write_frame() {
+    _eib_telegram t(CMD_WRITE);
+    t.set_dest_addr(1, 2, 3);
+    t.len = 1;
+    t.data[0] = 1;
+    const uint8_t source[3] = {1, 1, 10};
+    CEibMessage_Uart m;
+    m.from_telegram(t, source, false);
+    return m;
+  }
+
+  PtyPair pty;
+  CSerial_Eib port;
+  CEibMessage_Uart_Local local{port};
+  std::mutex mutex;
+  std::vector<Received> received;
+};
+
+TEST_F(TpUartLink, SendWaitsForConfirmationOrStateIndication) {
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  CEibMessage_Uart m = write_frame();
+  const size_t wire = 2 * (7 + 1) + 2;
+
+  // Positive confirmation, a state indication (0x17) and the negative one
+  // all end the wait; the reader reports each as a single service byte.
+  const uint8_t answers[] = {TPUART_CONFIRM_POSITIVE, 0x17, TPUART_CONFIRM_NEGATIVE};
+  for (uint8_t answer : answers) {
+    auto sent = std::async(std::launch::async, [&] { return local.send(m); });
+    std::vector<uint8_t> got = pty.read(wire);
+    ASSERT_EQ(got.size(), wire);
+    EXPECT_EQ(got[0], 0x80);
+    EXPECT_EQ(got[wire - 2], 0x48);
+    pty.write({answer});
+    EXPECT_TRUE(sent.get()) << int(answer);
+    EXPECT_EQ(local.last_confirmation(), answer);
+  }
+  ASSERT_TRUE(wait_until([&] { return received_count() == 3; }));
+  for (size_t i = 0; i < 3; i++) {
+    EXPECT_EQ(received_at(i).count, 1);
+    EXPECT_EQ(received_at(i).accept, 0);
+    EXPECT_EQ(received_at(i).frame[0], answers[i]);
+  }
+
+  // A silent coupler: false after about 200 ms.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(local.send(m));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(150));
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_EQ(pty.read(wire).size(), wire);
+
+  EXPECT_TRUE(local.send_reset());
+  EXPECT_EQ(pty.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
+}
+
+TEST_F(TpUartLink, ReaderAcceptsFramesAndDropsBrokenOnes) {
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  LogCapture log;
+
+  std::vector<uint8_t> good = bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1A}, 3);
+  std::vector<uint8_t> repeated = bus_frame(0x9C, CMD_WRITE, {0x01}, 1);
+  std::vector<uint8_t> bad_sum = good;
+  bad_sum.back() ^= 0x55;
+
+  pty.write(repeated);  // read completely, not accepted
+  pty.write(bad_sum);   // dropped and dumped
+  pty.write({0x42});    // no control field
+  pty.write(good);      // reading realigns on the next frame
+  ASSERT_TRUE(wait_until([&] { return received_count() == 2; }));
+  EXPECT_EQ(received_at(0).count, 1);  // the wrong control byte
+  EXPECT_EQ(received_at(0).accept, 0);
+  EXPECT_EQ(received_at(1).count, 11);
+  EXPECT_EQ(received_at(1).accept, 1);
+  EXPECT_EQ(received_at(1).frame, good);
+  EXPECT_EQ(LogCapture::count("check_eib_message - wrong checksum\n"), 1);
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: 0x42\n"), 1);
+
+  // A header cut short, then the line stays silent.
+  pty.write({0xBC, 0x11, 0x14});
+  EXPECT_TRUE(LogCapture::wait_for("BYTES_READ_COMPLETE: 3 != EIB_HEADER_SIZE: 6\n"));
+  // A full header announcing more octets than ever come.
+  pty.write({0xBC, 0x11, 0x14, 0x11, 0x04, 0xE5, 0x00});
+  EXPECT_TRUE(LogCapture::wait_for("bytes_read: 1 != bytes_to_read: 7\n"));
+  EXPECT_EQ(received_count(), 2u);
+}
+
+TEST_F(TpUartLink, PeerModeEchoesPairFramesAndSendsPlainOctets) {
+  local.set_mode(UART_MODE_PEER);
+  local.start_reader();
+  std::vector<uint8_t> frame = bus_frame(0xBC, CMD_WRITE, {0x7F}, 2);
+  std::vector<uint8_t> pairs;
+  for (size_t i = 0; i + 1 < frame.size(); i++) {
+    pairs.push_back(static_cast<uint8_t>(0x80 | i));
+    pairs.push_back(frame[i]);
+  }
+  pairs.push_back(static_cast<uint8_t>(0x40 | (frame.size() - 1)));
+  pairs.push_back(frame.back());
+  pty.write(pairs);
+
+  EXPECT_EQ(pty.read(frame.size()), frame);  // echoed unchanged
+  ASSERT_TRUE(wait_until([&] { return received_count() == 1; }));
+  EXPECT_EQ(received_at(0).accept, 1);
+  EXPECT_EQ(received_at(0).frame, frame);
+
+  CEibMessage_Uart m = write_frame();
+  EXPECT_TRUE(local.send(m));
+  EXPECT_EQ(pty.read(m.frame_size()), frame_bytes(m));
+
+  // An index byte out of range drops the frame.
+  LogCapture log;
+  pty.write({0x87, 0xBC});
+  EXPECT_TRUE(LogCapture::wait_for("read_peer - frame dropped at octet 0\n"));
+}
+
+TEST_F(TpUartLink, ReaderLeavesWhenThePortCloses) {
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  ASSERT_TRUE(wait_until([&] { return local.reader_running(); }));
+  port.close();
+  EXPECT_TRUE(wait_until([&] { return !local.reader_running(); }, 2000));
+  LogCapture log;
+  CEibMessage_Uart m = write_frame();
+  EXPECT_FALSE(local.send(m));
+  EXPECT_EQ(LogCapture::count("CEibMessage_Uart_Local::send - serial port not open\n"), 1);
+}

@@ -1,0 +1,454 @@
+// File, directory and configuration transfer messages against a real server
+// on 127.0.0.1 with raw panel connections.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/net_test_util.h"
+#include "common/settings_test_dir.h"
+#include "config.h"
+#include "file_services.h"
+#include "network_svr.h"
+#include "system_command.h"
+
+using namespace nettest;
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Names from the link
+
+TEST(DaemonFileNames, Ipv4Addresses) {
+  for (const char* ok : {"192.168.0.10", "0.0.0.0", "255.255.255.0"}) EXPECT_TRUE(IsIpv4Address(ok)) << ok;
+  for (const char* bad : {"", "1.2.3", "1.2.3.256", "192.168.0.1\n", " 1.2.3.4", "1.2.3.4 x",
+                          "host.example", "::1"}) {
+    EXPECT_FALSE(IsIpv4Address(bad)) << bad;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Messages over the link
+
+namespace {
+
+struct LinkMessage {
+  int id = -1;
+  std::vector<uint8_t> payload;
+  std::string text() const {
+    return std::string(payload.begin(), payload.end()).c_str();
+  }
+};
+
+std::vector<char> FileHeader(const std::string& dir, const std::string& name,
+                             const std::string& content = "") {
+  std::string p(FILE_HEADER_SIZE, '\0');
+  p.replace(0, std::min<size_t>(dir.size(), 64), dir, 0, 64);
+  p.replace(64, std::min<size_t>(name.size(), 64), name, 0, 64);
+  p += content;
+  return std::vector<char>(p.begin(), p.end());
+}
+
+}  // namespace
+
+class DaemonFileTransfer : public ::testing::Test {
+ protected:
+  struct Panel {
+    Fd fd;
+    int conn = 0;
+  };
+
+  void SetUp() override {
+    base = tmp.path + "base/";
+    cfg = base + "config_default/";
+    fs::create_directories(cfg);
+    CopyText(config.BaseDir, sizeof(config.BaseDir), base.c_str());
+    config.SetPathConfig("config_default/");
+    root = tmp.path + "root";
+    fs::create_directories(root + "/etc/network");
+    system.SetSystemRoot(root);
+    SetSystemCommand(&system);
+
+    NetworkSvrHandlers h;
+    h.network_svr_connected = [this](int conn) {
+      std::lock_guard<std::mutex> g(mutex);
+      conns.push_back(conn);
+    };
+    svr.set_handlers(h);
+    ASSERT_EQ(svr.start(0, "127.0.0.1"), 1);
+    ASSERT_TRUE(wait_until([&] { return svr.is_listening(); }));
+    Connect(a, true);
+    Connect(b, true);
+    Connect(stranger, false);
+  }
+  void TearDown() override {
+    SetSystemCommand(nullptr);
+    svr.stop();
+  }
+
+  void Connect(Panel& p, bool logon) {
+    size_t before = ConnCount();
+    p.fd.reset(tcp_connect(svr.listen_port()));
+    ASSERT_TRUE(wait_until([&] { return ConnCount() > before; }));
+    std::lock_guard<std::mutex> g(mutex);
+    p.conn = conns.back();
+    if (logon) svr.set_logged_on(p.conn, true);
+  }
+  // The main settings file quarzel.ini of the base directory, as at start-up
+  // (its reader takes the working directory as the base directory).
+  void LoadMainIni() {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(base);
+    config.ReadMainIni();
+    fs::current_path(cwd);
+    ASSERT_EQ(std::string(config.BaseDir), base);
+    ASSERT_STREQ(config.PathConfig, "config_default/");
+  }
+  size_t ConnCount() {
+    std::lock_guard<std::mutex> g(mutex);
+    return conns.size();
+  }
+  static LinkMessage Next(Panel& p) {
+    LinkMessage m;
+    _msg_header h;
+    if (recv_msg_raw(p.fd.fd, &h, &m.payload)) m.id = h.id;
+    return m;
+  }
+  static bool Quiet(Panel& p) { return quiet_for(p.fd.fd, 150); }
+
+  bool Send(int id, const std::vector<char>& payload, Panel& from) {
+    return files.Msg(id, static_cast<uint32_t>(payload.size()), payload.data(), from.conn);
+  }
+  bool Send(int id, const std::string& text, Panel& from) {
+    std::vector<char> p(text.begin(), text.end());
+    p.push_back('\0');
+    return Send(id, p, from);
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void Put(const std::string& rel, const std::string& text) {
+    fs::create_directories(fs::path(cfg + rel).parent_path());
+    std::ofstream(cfg + rel) << text;
+  }
+
+  LogCapture log;
+  SettingsTestDir tmp;
+  std::string base, cfg, root;
+  CConfig config;
+  CSystemCommand system;
+  std::mutex mutex;
+  std::vector<int> conns;
+  CNetwork_Svr svr;
+  Panel a, b, stranger;
+  std::vector<int> watch, sync;
+  int init_calls = 0;
+  CFileServices files{config, svr,
+                      FileServiceHooks{[this](int s) { watch.push_back(s); },
+                                       [this](int s) { sync.push_back(s); },
+                                       [this] { ++init_calls; }}};
+};
+
+TEST_F(DaemonFileTransfer, StoredFileIsAcknowledgedAndForwardedToTheOtherLoggedOnPanels) {
+  const std::string content = "[EIBAddr]\nAddr_Sender_0=1\n";
+  ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", "quarzel_eibd.ini", content), a));
+
+  EXPECT_EQ(Read(cfg + "quarzel_eibd.ini"), content);
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  const LinkMessage fwd = Next(b);
+  ASSERT_EQ(fwd.id, MSG_FILE);
+  const std::vector<char> expect = FileHeader("config_default/", "quarzel_eibd.ini", content);
+  EXPECT_EQ(std::string(fwd.payload.begin(), fwd.payload.end()),
+            std::string(expect.begin(), expect.end()));
+  EXPECT_TRUE(Quiet(a));
+  EXPECT_TRUE(Quiet(stranger));
+  EXPECT_EQ(watch, std::vector<int>{4});
+  EXPECT_EQ(sync, std::vector<int>{30});
+  EXPECT_EQ(log.count("got remote file: quarzel_eibd.ini\n"), 1);
+  // The watcher sees the new file as a change.
+  EXPECT_TRUE(config.FileChanged("quarzel_eibd.ini", true));
+}
+
+TEST_F(DaemonFileTransfer, StoringCreatesMissingDirectories) {
+  ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_neu/", "bg_dlg/bild.png", "PNG"), a));
+  EXPECT_EQ(Read(base + "config_neu/bg_dlg/bild.png"), "PNG");
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(Next(b).id, MSG_FILE);
+}
+
+TEST_F(DaemonFileTransfer, NamesLeavingTheConfigurationAreRefusedAndStillAcknowledged) {
+  const std::pair<std::string, std::string> bad[] = {
+      {"../", "x"},
+      {"config_default/", "../../x"},
+      {"config_default/", "/tmp/x"},
+      {"config_default/", "bg_dlg/../../x"},
+      {"..\\", "x"},
+      {"", "x"},
+  };
+  for (const auto& n : bad) {
+    log.clear();
+    ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader(n.first, n.second, "evil"), a));
+    EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK) << n.first << n.second;
+    EXPECT_EQ(log.count("file refused"), 1) << n.first << n.second;
+    EXPECT_EQ(log.count("got remote file"), 0);
+  }
+  // A name that runs over its 64-byte field.
+  std::vector<char> p = FileHeader("config_default/", "", "evil");
+  memset(p.data() + 64, 'a', 64);
+  ASSERT_TRUE(Send(MSG_FILE_PUT, p, a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+
+  EXPECT_TRUE(Quiet(b));
+  EXPECT_TRUE(watch.empty());
+  // Nothing was written anywhere in the test tree but the folders made here.
+  for (const auto& e : fs::recursive_directory_iterator(tmp.path)) {
+    EXPECT_FALSE(e.is_regular_file()) << e.path();
+  }
+}
+
+TEST_F(DaemonFileTransfer, FailedWriteIsLoggedAndStillAcknowledged) {
+  fs::create_directories(cfg + "quarzel_users.ini");  // a directory in the way
+  ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", "quarzel_users.ini", "x"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(log.count("error write file: quarzel_users.ini"), 1);
+  EXPECT_TRUE(Quiet(b));
+  EXPECT_TRUE(fs::is_directory(cfg + "quarzel_users.ini"));
+}
+
+TEST_F(DaemonFileTransfer, FetchAnswersTheFileOrNotAvailable) {
+  Put("quarzel_mail.ini", "[Mail]\n");
+  Put("leer.ini", "");
+  ASSERT_TRUE(Send(MSG_FILE, FileHeader("config_default/", "quarzel_mail.ini"), a));
+  LinkMessage m = Next(a);
+  ASSERT_EQ(m.id, MSG_FILE);
+  ASSERT_EQ(m.payload.size(), FILE_HEADER_SIZE + 7);
+  EXPECT_EQ(std::string(m.payload.begin() + 64, m.payload.begin() + 80), std::string("quarzel_mail.ini"));
+  EXPECT_EQ(std::string(m.payload.begin() + 128, m.payload.end()), "[Mail]\n");
+
+  const char* missing[][2] = {{"config_default/", "fehlt.ini"},
+                              {"config_default/", "leer.ini"},
+                              {"../", "etc/passwd"}};
+  for (const auto& n : missing) {
+    ASSERT_TRUE(Send(MSG_FILE, FileHeader(n[0], n[1]), a));
+    EXPECT_EQ(Next(a).id, MSG_FILE_NOT_AVAILABLE) << n[1];
+  }
+  EXPECT_EQ(log.count("error open file: fehlt.ini\n"), 1);
+  EXPECT_EQ(log.count("send file: leer.ini, size 0\n"), 1);
+  EXPECT_EQ(log.count("file refused"), 1);
+  // Shorter than the header: ignored.
+  EXPECT_TRUE(files.Msg(MSG_FILE, 127, std::vector<char>(127).data(), a.conn));
+  EXPECT_TRUE(Quiet(a));
+  EXPECT_TRUE(Quiet(b));
+}
+
+TEST_F(DaemonFileTransfer, FileTooBigForOneMessageIsAnsweredNotAvailable) {
+  const std::string path = cfg + "gross.bin";
+  std::ofstream(path).put('x');
+  fs::resize_file(path, MSG_MAX_PAYLOAD - FILE_HEADER_SIZE + 1);
+  EXPECT_EQ(files.SendFile("config_default/", "gross.bin", a.conn, false), 0);
+  EXPECT_EQ(Next(a).id, MSG_FILE_NOT_AVAILABLE);
+  EXPECT_EQ(log.count("too big"), 1);
+  // The largest one that fits is sent.
+  fs::resize_file(path, MSG_MAX_PAYLOAD - FILE_HEADER_SIZE);
+  EXPECT_EQ(files.SendFile("config_default/", "gross.bin", a.conn, false), 1);
+  const LinkMessage m = Next(a);
+  EXPECT_EQ(m.id, MSG_FILE);
+  EXPECT_EQ(m.payload.size(), MSG_MAX_PAYLOAD);
+}
+
+TEST_F(DaemonFileTransfer, ConfigurationFilesAreSentInTableOrderWithoutLogFiles) {
+  Put("quarzel_eibd.ini", "e");
+  Put("quarzel_dlg_0.ini", "d");
+  Put("quarzel.log", "log");
+  ASSERT_TRUE(Send(MSG_CONFIG_FILES_GET, std::vector<char>(), a));
+  std::vector<std::string> sent;
+  int not_available = 0;
+  for (;;) {
+    const LinkMessage m = Next(a);
+    ASSERT_NE(m.id, -1);
+    if (m.id == MSG_CONFIG_FILES_DONE) break;
+    if (m.id == MSG_FILE_NOT_AVAILABLE) ++not_available;
+    if (m.id == MSG_FILE) sent.push_back(std::string(m.payload.begin() + 64, m.payload.end()).c_str());
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"quarzel_eibd.ini", "quarzel_dlg_0.ini"}));
+  EXPECT_EQ(not_available, WATCHED_FILE_COUNT - 1 - 2);
+  EXPECT_EQ(log.count("quarzel.log"), 0);
+}
+
+TEST_F(DaemonFileTransfer, ImagesListsAndLogFiles) {
+  Put("bg_dlg/a.png", "A");
+  Put("controls/b.png", "B");
+  Put("quarzel_users.ini", "U");
+  Put("quarzel.log", "L");
+  Put("quarzel.log.ini", "I");
+
+  ASSERT_TRUE(Send(MSG_IMAGES_GET, std::vector<char>(), a));
+  for (const char* image : {"bg_dlg/a.png", "controls/b.png"}) {
+    const LinkMessage m = Next(a);
+    ASSERT_EQ(m.id, MSG_FILE);
+    EXPECT_STREQ(reinterpret_cast<const char*>(m.payload.data()) + 64, image);
+  }
+  EXPECT_EQ(Next(a).id, MSG_IMAGES_DONE);
+
+  ASSERT_TRUE(Send(MSG_FILE_LIST_GET, std::vector<char>(), a));
+  std::vector<std::string> listed;
+  for (int i = 0; i < 7; ++i) listed.push_back(Next(a).text());
+  EXPECT_EQ(listed[0], "bg_dlg/a.png");
+  EXPECT_EQ(listed[1], "controls/b.png");
+  EXPECT_EQ(std::set<std::string>(listed.begin() + 2, listed.end()),
+            (std::set<std::string>{"bg_dlg", "controls", "quarzel_users.ini", "quarzel.log",
+                                   "quarzel.log.ini"}));
+  EXPECT_TRUE(Quiet(a));  // no end message
+
+  ASSERT_TRUE(Send(MSG_LOG_FILES_GET, std::vector<char>(), a));
+  std::set<std::string> logs;
+  for (int i = 0; i < 2; ++i) {
+    const LinkMessage m = Next(a);
+    ASSERT_EQ(m.id, MSG_FILE);
+    logs.insert(std::string(m.payload.begin() + 64, m.payload.end()).c_str());
+  }
+  EXPECT_EQ(logs, (std::set<std::string>{"quarzel.log", "quarzel.log.ini"}));
+  EXPECT_EQ(Next(a).id, MSG_LOG_FILES_DONE);
+}
+
+TEST_F(DaemonFileTransfer, RemoveStaysInsideTheConfiguration) {
+  Put("bg_dlg/alt.png", "x");
+  std::ofstream(base + "quarzel.ini") << "[Global]\n";
+  ASSERT_TRUE(Send(MSG_FILE_REMOVE, std::string("bg_dlg/alt.png"), a));
+  EXPECT_FALSE(fs::exists(cfg + "bg_dlg/alt.png"));
+  ASSERT_TRUE(Send(MSG_FILE_REMOVE, std::string("../quarzel.ini"), a));
+  EXPECT_TRUE(fs::exists(base + "quarzel.ini"));
+  EXPECT_EQ(log.count("remove refused"), 1);
+  EXPECT_TRUE(Quiet(a));
+}
+
+TEST_F(DaemonFileTransfer, ConfigurationSelect) {
+  LoadMainIni();
+  fs::create_directories(base + "config_b");
+  struct {
+    const char* name;
+    int answer;
+  } refused[] = {{"x", MSG_CONFIG_SELECT_ERROR},
+                 {"fehlt/", MSG_CONFIG_SELECT_ERROR},
+                 {"../", MSG_CONFIG_SELECT_ERROR},
+                 {"/etc/", MSG_CONFIG_SELECT_ERROR}};
+  for (const auto& r : refused) {
+    ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string(r.name), a));
+    EXPECT_EQ(Next(a).id, r.answer) << r.name;
+  }
+  EXPECT_EQ(init_calls, 0);
+  EXPECT_STREQ(config.PathConfig, "config_default/");
+  EXPECT_FALSE(fs::exists(base + "quarzel.ini"));
+
+  ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string("config_b/"), a));
+  EXPECT_EQ(Next(a).id, MSG_CONFIG_SELECT_OK);
+  LinkMessage name = Next(a);
+  EXPECT_EQ(name.id, 105);
+  EXPECT_EQ(name.payload.size(), 10u);
+  EXPECT_EQ(name.text(), "config_b/");
+  EXPECT_EQ(init_calls, 1);
+  EXPECT_NE(Read(base + "quarzel.ini").find("PathConfig=config_b/\n"), std::string::npos);
+  EXPECT_EQ(log.count("config changed, reloading...\n"), 1);
+
+  // The directory in use: answered and re-initialised, the file not rewritten.
+  fs::remove(base + "quarzel.ini");
+  ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string("config_b/"), a));
+  EXPECT_EQ(Next(a).id, MSG_CONFIG_SELECT_OK);
+  EXPECT_EQ(Next(a).id, 105);
+  EXPECT_EQ(init_calls, 2);
+  EXPECT_FALSE(fs::exists(base + "quarzel.ini"));
+}
+
+namespace {
+
+std::vector<char> NetworkRecord(const std::vector<std::string>& fields) {
+  std::vector<char> r(NETWORK_RECORD_SIZE, 0);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    memcpy(r.data() + i * NETWORK_FIELD_SIZE, fields[i].data(),
+           std::min<size_t>(fields[i].size(), NETWORK_FIELD_SIZE));
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST_F(DaemonFileTransfer, NetworkSettingsAreSentAndSet) {
+  LoadMainIni();
+  _network_config& net = config.m_network_config;
+  CopyText(net.LocalIpAdress, sizeof(net.LocalIpAdress), "10.0.0.5");
+  CopyText(net.LocalIpAdress_Mask, sizeof(net.LocalIpAdress_Mask), "255.0.0.0");
+  CopyText(net.BroadcastIpAdress, sizeof(net.BroadcastIpAdress), "10.255.255.255");
+  CopyText(net.Gateway, sizeof(net.Gateway), "10.0.0.1");
+  CopyText(net.DNS1, sizeof(net.DNS1), "10.0.0.2");
+
+  ASSERT_TRUE(Send(MSG_NETWORK_CONFIG_GET, std::vector<char>(), a));
+  LinkMessage m = Next(a);
+  ASSERT_EQ(m.id, MSG_NETWORK_CONFIG);
+  std::vector<char> expect =
+      NetworkRecord({"10.0.0.5", "255.0.0.0", "10.255.255.255", "10.0.0.1", "10.0.0.2"});
+  EXPECT_EQ(std::vector<char>(m.payload.begin(), m.payload.end()), expect);
+
+  config.FileChanged(nullptr, false);
+  ASSERT_TRUE(Send(MSG_NETWORK_CONFIG_SET,
+                   NetworkRecord({"192.168.1.20", "255.255.255.0", "", "192.168.1.1", "192.168.1.2"}),
+                   a));
+  EXPECT_EQ(Next(a).id, MSG_RESTART_REQUIRED);
+  EXPECT_EQ(Read(root + "/etc/resolv.conf"), "nameserver 192.168.1.2\n");
+  EXPECT_EQ(Read(root + "/etc/network/interfaces"),
+            "auto lo\niface lo inet loopback\n\nauto eth0\niface eth0 inet static\n"
+            "address 192.168.1.20\nnetmask 255.255.255.0\ngateway 192.168.1.1\n");
+  EXPECT_STREQ(net.BroadcastIpAdress, "10.255.255.255");  // empty field keeps it
+  // Stored for a restart, without the watcher restarting everything now.
+  const std::string stored = Read(cfg + "quarzel_network.ini");
+  EXPECT_NE(stored.find("LocalIpAdress=192.168.1.20\n"), std::string::npos);
+  EXPECT_NE(stored.find("DNS1=192.168.1.2\n"), std::string::npos);
+  EXPECT_FALSE(config.FileChanged("quarzel_network.ini", false));
+  EXPECT_TRUE(fs::exists(base + "quarzel.ini"));
+
+  // Empty gateway and name server clear them; address and mask stay.
+  ASSERT_TRUE(Send(MSG_NETWORK_CONFIG_SET, NetworkRecord({"", "", "", "", ""}), a));
+  EXPECT_EQ(Next(a).id, MSG_RESTART_REQUIRED);
+  EXPECT_STREQ(net.LocalIpAdress, "192.168.1.20");
+  EXPECT_STREQ(net.Gateway, "");
+  EXPECT_STREQ(net.DNS1, "");
+  EXPECT_EQ(Read(root + "/etc/network/interfaces").find("gateway"), std::string::npos);
+}
+
+TEST_F(DaemonFileTransfer, NetworkSettingsWithANonAddressChangeNothing) {
+  const std::vector<char> bad[] = {
+      NetworkRecord({"192.168.1.20\nup rm -rf /", "255.255.255.0"}),
+      NetworkRecord({"192.168.1.20", "255.255.255.0", "", "1.2.3"}),
+      NetworkRecord({"192.168.1.20", "255.255.255.0", "", "", "dns.example"}),
+      NetworkRecord({std::string(32, '1')}),
+  };
+  for (const auto& r : bad) {
+    log.clear();
+    ASSERT_TRUE(Send(MSG_NETWORK_CONFIG_SET, r, a));
+    EXPECT_EQ(log.count("refused, not an IPv4 address"), 1);
+  }
+  std::vector<char> short_record(NETWORK_RECORD_SIZE - 1, 0);
+  ASSERT_TRUE(Send(MSG_NETWORK_CONFIG_SET, short_record, a));
+  EXPECT_TRUE(Quiet(a));
+  EXPECT_FALSE(fs::exists(root + "/etc/resolv.conf"));
+  EXPECT_FALSE(fs::exists(root + "/etc/network/interfaces"));
+  EXPECT_FALSE(fs::exists(cfg + "quarzel_network.ini"));
+  EXPECT_STREQ(config.m_network_config.LocalIpAdress, "");
+}
+
+TEST_F(DaemonFileTransfer, OnlyTheTransferIdsAreTaken) {
+  for (int id : {1, 61, 63, 64, 67, 69, 73, 78, 600, 700, 701}) {
+    EXPECT_FALSE(files.Msg(id, 0, nullptr, a.conn)) << id;
+  }
+  for (int id : {71, 75}) EXPECT_TRUE(files.Msg(id, 0, nullptr, a.conn)) << id;
+  EXPECT_TRUE(Quiet(a));
+}
