@@ -93,6 +93,7 @@ void CDaemon::CheckConfigChanged() {
     if (timers) g_reinit.store(true);
     LogChanged(row.file);
     ReloadRow(*this, row);
+    if (timers) ReadControls();  // remote time-program controls show the new times
     if (timers) g_reinit.store(false);
   }
   for (int page = 0; page < m_config.MaxDlg; ++page) {

@@ -11,6 +11,7 @@
 #include "daemon_flags.h"
 #include "ini_file.h"
 #include "log.h"
+#include "buses/eibd.h"
 #include "system_command.h"
 
 std::atomic<bool> g_reinit{false};
@@ -106,6 +107,13 @@ CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
   for (int i = 0; i < PART_COUNT; ++i) {
     m_parts[i].reset(new CDaemonPart(GetPartDescriptor(static_cast<PartId>(i)), m_config));
   }
+  EibPartOutlets eib;
+  eib.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
+    m_server.send_msg(id, size, data, 0);
+  };
+  eib.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
+  m_parts[PART_EIBD].reset(new CQuarzel_EIBD(m_config, eib));
+  SetMbusFrameServer(&m_server);
   g_reinit.store(false);
   g_stop.store(false);
   g_server_trace.store(false);
@@ -132,6 +140,7 @@ CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
 }
 
 CDaemon::~CDaemon() {
+  SetMbusFrameServer(nullptr);
   m_server.stop();
   m_udp.socket_close();
   SetWriteLogHook(nullptr);
@@ -196,9 +205,30 @@ void CDaemon::InitAll() {
   m_udp.socket_close();
   const _network_config& net = m_config.m_network_config;
   m_udp.socket_open(net.BroadcastIpAdress, net.PortBroadcast, net.PortBroadcast, 1);
+  ReadControls();
 
   m_hour_counter = 0;
   g_reinit.store(false);
+  SendStatus(true, true, 0);
+  SendStart();
+}
+
+void CDaemon::ReadControls() {
+  m_pages.ReadControls(m_config,
+                       [this](std::vector<_eib_control> c) { ReplaceControls(std::move(c)); });
+}
+
+void CDaemon::SendStatus(bool internal, bool panels, int conn) {
+  UpdateStatus(m_config.EibUnits(), m_config.m_eibd_config.Addr_Sender, m_server,
+               StatusReceivers{}, internal, panels, conn);
+}
+
+void CDaemon::SendStart() {
+  StartTelegramTargets targets;
+  targets.csys = [this](const _eib_telegram& t) { m_parts[PART_CSYSD]->OnNetvar(t); };
+  targets.udp_allowed = [this](const _eib_telegram& t) { return UdpSendAllowed(t); };
+  targets.udp_send = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
+  SendStartTelegram(m_config.m_eibd_config.Addr_Sender, targets);
 }
 
 void CDaemon::ApplyRouteSettings() {
@@ -347,8 +377,7 @@ bool CDaemon::CountDown(int& countdown) {
 
 void CDaemon::OneSecondStep() {
   ResponseTimeouts();
-  // The page-control lists are rebuilt here once the page services exist.
-  CountDown(m_read_controls_countdown);
+  if (CountDown(m_read_controls_countdown)) ReadControls();
   if (CountDown(m_watch_countdown)) {
     CheckConfigChanged();
     m_watch_countdown = 4;
@@ -357,7 +386,11 @@ void CDaemon::OneSecondStep() {
     write_log("Syncing filesystem...\n");
     GetSystemCommand().Sync();
   }
-  if (m_hour_counter++ > 3600) m_hour_counter = 0;
+  if (m_hour_counter++ > 3600) {
+    m_hour_counter = 0;
+    SaveDebitValues(m_config);
+    m_sync_countdown = 10;
+  }
 }
 
 void CDaemon::ResponseTimeouts() {

@@ -19,10 +19,13 @@
 
 #include "config.h"
 #include "eib_control.h"
+#include "file_services.h"
 #include "network_svr.h"
 #include "network_udp.h"
+#include "page_services.h"
 #include "part_frame.h"
 #include "parts.h"
+#include "status_services.h"
 #include "thread.h"
 
 // Message ids the daemon answers or sends (the ids the link itself knows
@@ -169,6 +172,12 @@ class CDaemon {
   void WatchdogStep();
   void ResponseTimeouts();
   void ApplyRouteSettings();
+  // Rebuilds the control list and the mobile-page list from the page files.
+  void ReadControls();
+  // Replays the known values (UpdateStatus) to the internal receivers
+  // and/or the panels (conn 0: all).
+  void SendStatus(bool internal, bool panels, int conn);
+  void SendStart();
   void ClearIncomingLocked();
   void End(int code);
   void PlainFanOut(const _eib_telegram& tel);
@@ -204,6 +213,13 @@ class CDaemon {
 
   mutable std::shared_mutex m_controls_lock;
   std::vector<_eib_control> m_controls;
+
+  // File, page and status services of the panels.
+  CPageServices m_pages;
+  CFileServices m_files{m_config, m_server,
+                        FileServiceHooks{[this](int s) { m_watch_countdown = s; },
+                                         [this](int s) { m_sync_countdown = s; },
+                                         [this] { InitAll(); }}};
 
   // Settings the router reads on every thread, copied after each read.
   std::atomic<bool> m_broadcast_send{false};

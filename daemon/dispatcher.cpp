@@ -68,6 +68,7 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
     return;
   }
   if (DemoRefuses(id)) return;
+  if (m_files.Msg(id, size, data, conn)) return;
 
   switch (id) {
     case MSG_NETVAR:
@@ -156,6 +157,13 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
       break;
     case MSG_TIMER_CHANNEL_SET:
       MsgTimerChannel(size, data);
+      m_files.SendFile(m_config.PathConfig, "quarzel_timers.ini", 0, false);
+      break;
+    case MSG_STATUS_UPDATE:
+      SendStatus(false, true, conn);
+      break;
+    case 600:
+      m_pages.Android_Req_Config(m_server, conn);
       break;
     case MSG_KEEP_ALIVE:
       m_server.send_cmd(MSG_KEEP_ALIVE, conn);

@@ -164,6 +164,7 @@ TEST_F(DaemonRouter, OriginChangesAfterTheSourcePartAndSourceIsSkipped) {
   daemon->SendNetvar(Telegram(1, 1, 1), CHANNEL_EIB);
   ASSERT_TRUE(WaitFor([&] { return parts[PART_CAND]->Taken().size() == 1; }));
   ASSERT_TRUE(WaitFor([&] { return parts[PART_ABID]->Taken().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return parts[PART_UPNP]->Taken().size() == 1; }));
   EXPECT_EQ(parts[PART_UPNP]->Taken().at(0).from, FROM_BUS);
   EXPECT_EQ(parts[PART_CAND]->Taken().at(0).from, FROM_EIB);
   EXPECT_EQ(parts[PART_ABID]->Taken().at(0).from, FROM_EIB);

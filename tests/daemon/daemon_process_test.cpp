@@ -203,7 +203,7 @@ TEST(DaemonProcess, ChangedConfigurationFileIsReloaded) {
       << s.daemon.Log();
 }
 
-TEST(DaemonProcess, DemoServerIgnoresChangesAndStatusListsNoIdleParts) {
+TEST(DaemonProcess, DemoServerIgnoresChangesAndStatusListsRunningParts) {
   Started s({"-demosvr"});
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TestClient c;
@@ -212,12 +212,19 @@ TEST(DaemonProcess, DemoServerIgnoresChangesAndStatusListsNoIdleParts) {
   const char bad_date[] = "999999999999";
   ASSERT_TRUE(c.Send(122, bad_date, sizeof(bad_date)));
   ASSERT_TRUE(c.Send(500));
-  // No part has device code yet: none reports running.
+  // Without quarzel_eibd.ini the EIB part is on (tunnel mode) and its
+  // thread runs: 40 lists it alone.
   ASSERT_TRUE(c.Send(40));
   ASSERT_TRUE(c.Send(1000));
+  // The EIB part also reports its link state (42) to every panel.
+  std::vector<int> ids;
   Message m;
-  ASSERT_TRUE(c.Receive(m));
+  while (ids.size() < 20 && c.Receive(m)) {
+    if (m.id == 1000) break;
+    if (m.id != 42) ids.push_back(m.id);
+  }
   EXPECT_EQ(m.id, 1000);
+  EXPECT_EQ(ids, std::vector<int>{41});
   const std::string log = s.daemon.Log();
   EXPECT_EQ(log.find("got date"), std::string::npos);
   EXPECT_EQ(log.find("using config"), log.rfind("using config")) << "500 ran InitAll";

@@ -1,0 +1,281 @@
+#include "aw_sim.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "clock.h"
+#include "daemon_flags.h"
+#include "log.h"
+#include "parts.h"
+
+namespace {
+
+constexpr int kUnitRecord = 0;
+constexpr int kUnitReplay = 1;
+
+struct tm LocalOf(int64_t t) {
+  time_t tt = static_cast<time_t>(t);
+  struct tm out;
+  localtime_r(&tt, &out);
+  return out;
+}
+
+bool SameWeekMinute(const struct tm& a, const struct tm& b) {
+  return a.tm_wday == b.tm_wday && a.tm_hour == b.tm_hour && a.tm_min == b.tm_min;
+}
+
+std::string AscTime(int64_t t) {
+  struct tm tm = LocalOf(t);
+  char buf[64];
+  if (asctime_r(&tm, buf) == nullptr) return "";
+  return buf;
+}
+
+}  // namespace
+
+CQuarzel_AW_Sim::CQuarzel_AW_Sim(CConfig& config, PanelSend panels, TelegramSend send)
+    : m_config(config), m_panels(std::move(panels)), m_send(std::move(send)) {}
+
+CQuarzel_AW_Sim::~CQuarzel_AW_Sim() {
+  m_quit.store(true);
+  if (m_thread.joinable()) m_thread.join();
+}
+
+int CQuarzel_AW_Sim::start(bool with_thread) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_path = m_config.GetConfigDir() + AW_SIM_FILE_NAME;
+  }
+  m_enabled.store(m_config.m_aw_sim_config.m_enable != 0);
+  stop();
+  if (!Enabled()) return 0;
+  if (!m_running.load()) {
+    if (m_thread.joinable()) m_thread.join();  // a thread that left earlier
+    m_running.store(true);
+    if (with_thread) m_thread = std::thread(&CQuarzel_AW_Sim::thread_aw_sim_write, this);
+  }
+  return 1;
+}
+
+int CQuarzel_AW_Sim::stop() {
+  m_queue.Clear();
+  if (m_running.load() && !Enabled()) {
+    for (int i = 0; i < kStopWaits && m_running.load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return 1;
+}
+
+void CQuarzel_AW_Sim::OnNetvar(_eib_telegram tel) {
+  if (g_reinit.load() || !Enabled() || !m_running.load()) return;
+  m_queue.Push(tel);
+}
+
+void CQuarzel_AW_Sim::SendSwitchOff(const _eib_unit& unit) {
+  if (unit.Eis_Typ == 0) return;
+  _eib_telegram tel;
+  tel.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, 0.0);
+  if (m_send) m_send(tel, CHANNEL_AW_SIM);
+}
+
+void CQuarzel_AW_Sim::SendRecord(const _log_record& r) {
+  _eib_telegram tel;
+  tel.init(CMD_WRITE, r.dest, m_config.m_eibd_config.Addr_Sender, r.eis, r.value);
+  if (m_send) m_send(tel, CHANNEL_AW_SIM);
+}
+
+void CQuarzel_AW_Sim::Msg(int id, uint32_t, const void*, int conn) {
+  if (id != MSG_AW_SIM_CLEAR) return;
+  m_replay.store(false);
+  m_recording.store(false);
+  const _aw_sim_config& cfg = m_config.m_aw_sim_config;
+  SendSwitchOff(cfg.EibUnit[kUnitRecord]);
+  SendSwitchOff(cfg.EibUnit[kUnitReplay]);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_records.clear();
+    if (m_path.empty()) m_path = m_config.GetConfigDir() + AW_SIM_FILE_NAME;
+    write_recording();
+  }
+  if (m_panels) m_panels(MSG_AW_SIM_CLEARED, 0, nullptr, conn);
+}
+
+void CQuarzel_AW_Sim::trim_recording() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (m_records.size() <= 2) return;
+  const int64_t keep = static_cast<int64_t>(m_config.m_aw_sim_config.m_record_days) * 86400;
+  const int64_t last = m_records.back().time;
+  size_t k = 0;
+  while (k < m_records.size() && last - m_records[k].time > keep) ++k;
+  m_records.erase(m_records.begin(), m_records.begin() + k);
+}
+
+int CQuarzel_AW_Sim::write_recording() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  trim_recording();
+  if (!WriteRecordFile(m_path, m_records)) {
+    write_log("CQuarzel_AW_Sim::ERROR WRITE LOG: %s\n", m_path.c_str());
+    return 0;
+  }
+  write_log("CQuarzel_AW_Sim::Write: %s\n", m_path.c_str());
+  write_log("CQuarzel_AW_Sim::finished %d records\n", static_cast<int>(m_records.size()));
+  return 1;
+}
+
+int CQuarzel_AW_Sim::read_recording() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (!ReadRecordFile(m_path, m_records)) {
+    write_log("CQuarzel_AW_Sim::ERROR READ LOG: %s\n", m_path.c_str());
+    return 0;
+  }
+  write_log("CQuarzel_AW_Sim::Read: %s\n", m_path.c_str());
+  trim_recording();
+  write_log("CQuarzel_AW_Sim::Read OK: %d records\n", static_cast<int>(m_records.size()));
+  return 1;
+}
+
+void CQuarzel_AW_Sim::replay_seek() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_pos = m_records.size();
+  if (!m_replay.load() || m_recording.load() || m_records.empty()) return;
+  const struct tm now = GetClock().local_now();
+  m_pos = 0;
+  for (size_t i = 0; i < m_records.size(); ++i) {
+    if (SameWeekMinute(LocalOf(m_records[i].time), now)) {
+      m_pos = i;
+      break;
+    }
+  }
+  write_log("CQuarzel_AW_Sim::Replay_Start: %s\n", AscTime(m_records[m_pos].time).c_str());
+}
+
+void CQuarzel_AW_Sim::replay_step() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (!m_replay.load() || m_recording.load() || m_records.empty()) return;
+  if (m_pos >= m_records.size()) m_pos = 0;
+  const _log_record r = m_records[m_pos];
+  if (m_config.m_aw_sim_config.m_record_test != 0) {
+    write_log("CQuarzel_AW_Sim::Replay_Test: %s\n", AscTime(r.time).c_str());
+  } else {
+    if (!SameWeekMinute(LocalOf(r.time), GetClock().local_now())) return;
+    write_log("CQuarzel_AW_Sim::Replay_Start: %s\n", AscTime(r.time).c_str());
+  }
+  SendRecord(r);
+  if (++m_pos >= m_records.size()) m_pos = 0;
+}
+
+void CQuarzel_AW_Sim::ThreadEnter() {
+  write_log("CQuarzel_AW_Sim::thread_aw_sim_write - enter\n");
+  m_running.store(true);
+  read_recording();
+  const _aw_sim_config& cfg = m_config.m_aw_sim_config;
+  const double record = m_config.ReadDebitValue(cfg.EibUnit[kUnitRecord].Name);
+  const double replay = m_config.ReadDebitValue(cfg.EibUnit[kUnitReplay].Name);
+  m_recording.store(record != 0);
+  if (replay != 0) {
+    m_replay.store(true);
+    m_recording.store(false);
+    replay_seek();
+  } else {
+    m_replay.store(false);
+  }
+  m_pass = 0;
+  m_last_second = -1;
+  m_seconds = 0;
+}
+
+void CQuarzel_AW_Sim::Handle(const _eib_telegram& tel) {
+  if (tel.cmd == CMD_READ) return;
+  _aw_sim_config& cfg = m_config.m_aw_sim_config;
+  int k = 0;
+  while (k < AW_SIM_UNIT_COUNT && !cfg.EibUnit[k].has_addr(tel.dest)) ++k;
+  if (k == AW_SIM_UNIT_COUNT) return;
+  _eib_unit& unit = cfg.EibUnit[k];
+  memcpy(unit.Value, tel.data, EIS_DATA_SIZE);
+  const double v = unit.get_value();
+  if (tel.cmd != CMD_WRITE) return;
+  if (k == kUnitRecord) {
+    if (v != 0) {
+      write_log("CQuarzel_AW_Sim::Record_Start\n");
+      m_recording.store(true);
+      m_replay.store(false);
+      SendSwitchOff(cfg.EibUnit[kUnitReplay]);
+    } else {
+      if (m_recording.load()) {
+        write_recording();
+        write_log("CQuarzel_AW_Sim::Record_Stop\n");
+      }
+      m_recording.store(false);
+    }
+  } else if (k == kUnitReplay) {
+    if (v != 0) {
+      write_log("CQuarzel_AW_Sim::Play_Start\n");
+      m_recording.store(false);
+      m_replay.store(true);
+      replay_seek();
+      SendSwitchOff(cfg.EibUnit[kUnitRecord]);
+    } else {
+      if (m_replay.load()) write_log("CQuarzel_AW_Sim::Play_Stop\n");
+      m_replay.store(false);
+    }
+  } else if (m_recording.load()) {
+    _log_record r;
+    memcpy(r.src, tel.src, 3);
+    memcpy(r.dest, tel.dest, 3);
+    r.eis = unit.Eis_Typ;
+    r.cmd = CMD_WRITE;
+    r.value = v;
+    r.time = static_cast<int64_t>(GetClock().now());
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_records.push_back(r);
+  }
+}
+
+void CQuarzel_AW_Sim::Pass() {
+  if (++m_pass >= kPassesPerStep) {
+    m_pass = 0;
+    replay_step();
+  }
+  const struct tm now = GetClock().local_now();
+  if (now.tm_sec != m_last_second) {
+    if (m_last_second >= 0) ++m_seconds;
+    m_last_second = now.tm_sec;
+    if (m_seconds >= 3600) {
+      if (m_recording.load()) write_recording();
+      m_seconds = 0;
+    }
+  }
+  _eib_telegram tel;
+  while (m_queue.Take(tel)) Handle(tel);
+}
+
+void CQuarzel_AW_Sim::ThreadLeave() {
+  if (m_recording.load()) write_recording();
+  write_log("CQuarzel_AW_Sim::thread_aw_sim_write - leave\n");
+  m_running.store(false);
+}
+
+void CQuarzel_AW_Sim::thread_aw_sim_write() {
+  ThreadEnter();
+  while (Enabled() && !g_stop.load() && !m_quit.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (g_reinit.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    Pass();
+  }
+  ThreadLeave();
+}
+
+std::vector<_log_record> CQuarzel_AW_Sim::Recording() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_records;
+}
+
+size_t CQuarzel_AW_Sim::replay_position() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_pos;
+}

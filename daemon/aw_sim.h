@@ -1,0 +1,94 @@
+// Presence simulation: while recording, the WRITE telegrams of up to 64
+// chosen data points (Unit_2 .. Unit_65 of quarzel_aw_sim.ini) are recorded
+// with their time into quarzel_aw_sim.log; while replaying, each record is
+// sent again at the same local weekday, hour and minute. Unit_0 switches
+// recording and Unit_1 replay on and off. Router channel 39.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config.h"
+#include "log_buffer.h"
+#include "service_links.h"
+
+constexpr int32_t MSG_AW_SIM_CLEAR = 150;
+constexpr int32_t MSG_AW_SIM_CLEARED = 151;
+constexpr const char* AW_SIM_FILE_NAME = "quarzel_aw_sim.log";
+
+class CQuarzel_AW_Sim {
+ public:
+  static constexpr int kStopWaits = 2000;  // times 1 ms
+  static constexpr int kPassesPerStep = 6;
+
+  CQuarzel_AW_Sim(CConfig& config, PanelSend panels, TelegramSend send = RouterSend());
+  ~CQuarzel_AW_Sim();
+  CQuarzel_AW_Sim(const CQuarzel_AW_Sim&) = delete;
+  CQuarzel_AW_Sim& operator=(const CQuarzel_AW_Sim&) = delete;
+
+  // 1 when m_enable is set (thread created unless one runs), else 0.
+  // with_thread false: tests drive ThreadEnter / Pass / ThreadLeave.
+  int start(bool with_thread = true);
+  int stop();
+  void OnNetvar(_eib_telegram tel);
+  // Message 150: stop both, delete the recording, answer 151.
+  void Msg(int id, uint32_t size, const void* data, int conn);
+
+  int read_recording();
+  int write_recording();
+  void trim_recording();
+  void replay_seek();
+  void replay_step();
+
+  // The part's thread in three pieces: start (read the recording, resume
+  // from the saved switch values), one 100-ms pass, and the way out.
+  void ThreadEnter();
+  void Pass();
+  void ThreadLeave();
+
+  bool running() const { return m_running.load(); }
+  bool recording() const { return m_recording.load(); }
+  bool replaying() const { return m_replay.load(); }
+  std::vector<_log_record> Recording() const;
+  size_t replay_position() const;
+  std::string recording_path() const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_path;
+  }
+
+ private:
+  void thread_aw_sim_write();
+  void SendSwitchOff(const _eib_unit& unit);
+  void SendRecord(const _log_record& r);
+  void Handle(const _eib_telegram& tel);
+  // m_enable as of the last start (the settings are re-read on the main
+  // thread, which then calls start).
+  bool Enabled() const { return m_enabled.load(); }
+
+  CConfig& m_config;
+  PanelSend m_panels;
+  TelegramSend m_send;
+  std::string m_path;  // under m_lock
+
+  std::atomic<bool> m_enabled{false};
+  std::atomic<bool> m_running{false};
+  std::atomic<bool> m_replay{false};
+  std::atomic<bool> m_recording{false};
+  std::atomic<bool> m_quit{false};
+
+  // The recording and the replay position (part thread and Msg).
+  mutable std::recursive_mutex m_lock;
+  std::vector<_log_record> m_records;
+  size_t m_pos = 0;
+
+  CTelegramQueue m_queue;
+
+  std::thread m_thread;
+  int m_pass = 0;
+  int m_last_second = -1;
+  int m_seconds = 0;
+};

@@ -1,0 +1,177 @@
+// The telegram logger: records the values of the data points named by the
+// logging configuration's 32 windows of 8 channels, keeps the recent records
+// in quarzel.log and moves older ones into a ring of time-stamped buffer
+// files listed in quarzel.log.ini. Panels fetch the files or ask for records
+// of a time range over the message link (messages 30 to 39).
+//
+// CLogBuffer is the store; CQuarzel_LOGD is the daemon part around it (router
+// channel 16): telegram queue, logger thread and the panel requests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config.h"
+#include "log_buffer.h"
+#include "service_links.h"
+
+// Messages of the logger.
+constexpr int32_t MSG_LOG_FILE_REQUEST = 30;
+constexpr int32_t MSG_LOG_FILE_READY = 31;
+constexpr int32_t MSG_LOG_CLEAR = 32;
+constexpr int32_t MSG_LOG_TRANSVER = 33;
+constexpr int32_t MSG_LOG_TRANSVER_START = 34;
+constexpr int32_t MSG_LOG_TRANSVER_RECORD = 35;
+constexpr int32_t MSG_LOG_TRANSVER_STOP = 36;
+constexpr int32_t MSG_LOG_TRANSVER_CANCEL = 37;
+constexpr int32_t MSG_LOG_TRANSVER_BLOCKS = 38;
+constexpr int32_t MSG_LOG_TRANSVER_BLOCK = 39;
+
+constexpr const char* LOG_FILE_NAME = "quarzel.log";
+constexpr const char* LOG_INI_NAME = "quarzel.log.ini";
+
+// The store of the logger. Every public operation takes the store lock, so
+// the main thread (Init, saves on stop) and the logger thread never work on
+// the lists at the same time.
+class CLogBuffer {
+ public:
+  static constexpr int kActivationSeconds = 60;
+  static constexpr int kDiskCheckEvery = 362;  // Maintain calls between disk checks
+  static constexpr size_t kTrimBlock = 500;
+
+  explicit CLogBuffer(CConfig& config);
+
+  // Resolves the channels, reads quarzel.log.ini, quarzel.log and the active
+  // buffer file.
+  void Init();
+  void AddTelegram(const _eib_telegram& tel);
+  // Once per second: logs the sampled channels that are due.
+  void SampleChannels();
+  // Every 5 seconds: ages the recent log into the overflow buffer, rotates
+  // the buffer files, checks the free disk space.
+  void Maintain();
+  void RotateBuffer();
+  // Saves the recent log to quarzel.log and the overflow buffer to the
+  // active buffer file.
+  void SaveAll();
+  // Empties the recent log and quarzel.log.
+  void Clear();
+  // One second of the activation countdown; true when it just ended.
+  bool CountActivation();
+  void SetActivation(int seconds) { m_activation.store(seconds); }
+
+  // Writes / reads one record list with the logger's log lines.
+  int WriteFile(const std::string& path, const std::vector<_log_record>& list);
+  // maintain false: no maintenance after the read (Init runs one after both reads).
+  int ReadFile(const std::string& path, std::vector<_log_record>& list, bool maintain = true);
+  // <config dir><local time %Y_%m_%d_%H_%M_%S>.cbuf.log
+  std::string NewBufferFileName() const;
+  // True for a name of the form NewBufferFileName makes, in the config dir.
+  bool IsBufferFileName(const std::string& path) const;
+
+  // Copies for the transfer and for tests.
+  std::vector<_log_record> RecentLog() const;
+  std::vector<_log_record> OverflowBuffer() const;
+  size_t RecentCount() const;
+  std::string LogFilePath() const;
+  std::string ActiveBufferPath() const;
+  bool disk_low() const { return m_disk_low.load(); }
+  int history() const { return m_history; }
+
+ private:
+  void MaintainLocked();
+  void RotateBufferLocked();
+  void Append(const _log_record& rec);
+  int64_t WindowSeconds() const;
+
+  CConfig& m_config;
+  mutable std::recursive_mutex m_lock;
+
+  std::vector<_log_record> m_recent;
+  std::vector<_log_record> m_overflow;
+  _eib_unit m_units[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT];
+  _log_record m_latest[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT];
+  uint8_t m_new_value[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT] = {};
+  int32_t m_countdown[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT] = {};
+  std::atomic<bool> m_enabled{false};
+  std::string m_log_path;
+  std::string m_active_path;
+  int32_t m_history = 0;
+  int32_t m_disk_check = 0;
+  std::atomic<bool> m_disk_low{false};
+  std::atomic<int> m_activation{kActivationSeconds};
+};
+
+// The logger part.
+class CQuarzel_LOGD {
+ public:
+  static constexpr size_t kBlockRecords = 1000;
+
+  // send: the message link to the panels (answers of messages 30 to 38).
+  CQuarzel_LOGD(CConfig& config, PanelSend send);
+  // Ends the logger thread (the daemon's thread runs until the process
+  // ends; tests and an orderly exit join it here).
+  ~CQuarzel_LOGD();
+  CQuarzel_LOGD(const CQuarzel_LOGD&) = delete;
+  CQuarzel_LOGD& operator=(const CQuarzel_LOGD&) = delete;
+
+  // Saves and reloads the store, restarts the activation countdown and
+  // creates the logger thread once (with_thread false: tests drive Pass).
+  int start(bool with_thread = true);
+  // Empties the queue and saves the store.
+  int stop();
+  // The router's entry for channel 16.
+  void OnNetvar(_eib_telegram tel);
+  // The panel message hook: records requests 30, 32, 33, 37 and 38.
+  void Msg(int id, uint32_t size, const void* data, int conn);
+
+  // One pass of the logger thread.
+  void Pass();
+  // Pause of the transfer before message 34 is answered and before 36
+  // (100 ms; the clock seam sleeps it).
+  void SetTransferPause(int ms) { m_transfer_pause_ms = ms; }
+
+  CLogBuffer& buffer() { return m_buffer; }
+  size_t queue_size() const;
+  bool started() const { return m_started.load(); }
+
+ private:
+  void thread_logd();
+  void ServeRequests();
+  void Transfer();
+  void SendRecordBlock(int id, const std::vector<_log_record>& block);
+  void DrainQueue();
+
+  CLogBuffer m_buffer;
+  PanelSend m_send;
+
+  CTelegramQueue m_queue;
+
+  std::thread m_thread;
+  std::atomic<bool> m_started{false};
+  bool m_thread_created = false;
+  std::atomic<bool> m_quit{false};
+
+  // Logger thread state.
+  int m_pass = 0;
+  int m_last_second = -1;
+  int m_pending_seconds = 0;
+  int m_five_seconds = 0;
+  int m_hour_seconds = 0;
+
+  // Panel requests (written by Msg on the main loop).
+  std::atomic<bool> m_write_request{false};
+  std::atomic<bool> m_clear_request{false};
+  std::atomic<bool> m_transfer_request{false};
+  std::atomic<bool> m_block_mode{false};
+  std::atomic<bool> m_cancel_request{false};
+  std::atomic<int> m_requester{0};
+  std::mutex m_range_lock;
+  int64_t m_range_from = 0;
+  int64_t m_range_to = 0;
+  int m_transfer_pause_ms = 100;
+};

@@ -1,0 +1,256 @@
+#include "logic_services.h"
+
+#include <cstring>
+
+#include "clock.h"
+#include "config.h"
+#include "daemon.h"
+#include "daemon_flags.h"
+#include "log.h"
+
+namespace {
+
+void CopyAddr(uint8_t* dest, const uint8_t* src) { memcpy(dest, src, 3); }
+
+bool AddrSet(const uint8_t* addr) { return _eib_unit::is_addr_set(addr); }
+
+}  // namespace
+
+CQuarzel_LOGIC::CQuarzel_LOGIC(CConfig& config, bool run_thread)
+    : m_config(config),
+      m_run_thread(run_thread),
+      m_router([](const _eib_telegram& tel, int channel) { ::SendNetvar(tel, channel); }),
+      m_timers(new TimerTable()),
+      m_tick(*this) {
+  // Block outputs go to the router only; the manager calls this with its
+  // lock held, and the router never calls back into the manager.
+  m_gui.SetTelegramSink([this](const _eib_telegram& tel) { m_router(tel, kChannel); });
+}
+
+CQuarzel_LOGIC::~CQuarzel_LOGIC() { m_tick.stop(); }
+
+void CQuarzel_LOGIC::SetRouter(Router router) { m_router = std::move(router); }
+
+void CQuarzel_LOGIC::SetAddresses(const _eibd_config& eibd) {
+  {
+    CLockGuard guard(m_addr_lock);
+    CopyAddr(m_addr.sender, eibd.Addr_Sender);
+    CopyAddr(m_addr.time, eibd.TimeserverAddress.Addr_Write);
+    CopyAddr(m_addr.date, eibd.DateserverAddress.Addr_Write);
+  }
+  m_gui.SetSenderAddress(eibd.Addr_Sender[0], eibd.Addr_Sender[1], eibd.Addr_Sender[2]);
+}
+
+CQuarzel_LOGIC::Addresses CQuarzel_LOGIC::addresses() const {
+  CLockGuard guard(m_addr_lock);
+  return m_addr;
+}
+
+// ---------------------------------------------------------------------------
+// Start, stop, queue
+
+int CQuarzel_LOGIC::start(const _eibd_config& eibd) {
+  SetAddresses(eibd);
+  stop();
+  init_timers();
+  // load, send_debug_all, start, propagate_outputs, after_start under one
+  // hold of the logic lock.
+  m_gui.load_and_start(m_config);
+  if (!m_thread_started.load()) {
+    if (m_run_thread) m_tick.start();
+    m_thread_started.store(true);
+  }
+  return 1;
+}
+
+int CQuarzel_LOGIC::stop() {
+  CLockGuard guard(m_queue_lock);
+  m_queue.clear();
+  return 1;
+}
+
+void CQuarzel_LOGIC::OnNetvar(_eib_telegram tel) {
+  if (g_reinit.load() || !m_thread_started.load()) return;
+  CLockGuard guard(m_queue_lock);
+  if (m_queue.size() > kQueueBound) {
+    m_queue.erase(m_queue.begin(), m_queue.begin() + kQueueDrop);
+  }
+  m_queue.push_back(tel);
+}
+
+size_t CQuarzel_LOGIC::queue_size() const {
+  CLockGuard guard(m_queue_lock);
+  return m_queue.size();
+}
+
+void CQuarzel_LOGIC::send_and_queue(const _eib_telegram& tel) {
+  m_router(tel, kChannel);
+  CLockGuard guard(m_queue_lock);
+  m_queue.push_back(tel);
+}
+
+void CQuarzel_LOGIC::Msg(int32_t id, uint32_t size, const void* payload, int /*conn*/) {
+  m_gui.Msg(id, size, payload);
+}
+
+void CQuarzel_LOGIC::update_units() { m_gui.update_input_valid(m_config.EibUnits()); }
+
+// ---------------------------------------------------------------------------
+// Time programs
+
+void CQuarzel_LOGIC::init_timers() {
+  // Read into a copy (the reader keeps what the file does not say), evaluate
+  // it once, then swap it in, so the tick thread never sees it half-read.
+  std::unique_ptr<TimerTable> fresh;
+  {
+    CLockGuard guard(m_timer_lock);
+    fresh.reset(new TimerTable(*m_timers));
+  }
+  const struct tm now = GetClock().local_now();
+  for (int i = 0; i < TIMER_COUNT; ++i) {
+    _timer& t = (*fresh)[i];
+    memset(t.PrevUpdateOnRestart, 0, sizeof(t.PrevUpdateOnRestart));
+    m_config.ReadTimer(i, t);
+    TimerIsOn(t, now, m_config.EibUnits());
+  }
+  CLockGuard guard(m_timer_lock);
+  m_timers.swap(fresh);
+  for (int i = 0; i < TIMER_COUNT; ++i) {
+    const _timer& t = (*m_timers)[i];
+    // Channels with Update_On_Restart keep their previous state, so their
+    // current state goes out at the next evaluation; the others take it
+    // silently.
+    for (int j = 0; j < TIMER_CHANNELS; ++j) {
+      if (t.Update_On_Restart[j] == 0) m_prev[i][j] = t.ChannelOn[j];
+    }
+  }
+}
+
+void CQuarzel_LOGIC::evaluate_channel(int i, int j, const char* when,
+                                      std::vector<_eib_telegram>& out) {
+  _timer& t = (*m_timers)[i];
+  const bool on = t.ChannelOn[j] == 1;
+  bool trigger = false;
+
+  // Cyclic re-send in the on and in the off state.
+  if (t.Send_Zykl[j] > 0 && on) {
+    if (t.SendCountdownOn[j] != 0) --t.SendCountdownOn[j];
+    if (t.SendCountdownOn[j] == 0) {
+      trigger = true;
+      t.SendCountdownOn[j] = t.Send_Zykl[j];
+    }
+  }
+  if (t.Send_Zykl_Off[j] > 0 && !on) {
+    if (t.SendCountdownOff[j] != 0) --t.SendCountdownOff[j];
+    if (t.SendCountdownOff[j] == 0) {
+      trigger = true;
+      t.SendCountdownOff[j] = t.Send_Zykl_Off[j];
+    }
+  }
+  // Restart update.
+  if (t.Update_On_Restart[j] != t.PrevUpdateOnRestart[j]) {
+    if (t.Update_On_Restart[j] != 0) trigger = true;
+    t.PrevUpdateOnRestart[j] = t.Update_On_Restart[j];
+  }
+  if (t.UseIt == 0 || t.On_Off_Enable[j] == 0 || t.LockState[j] == 1) trigger = false;
+
+  const bool due = m_prev[i][j] != t.ChannelOn[j] || trigger || t.LockChanged[j] != 0;
+  if (due) {
+    write_log("%s: %d/%d(%s-%s) - %s\n", on ? "TIMER_ON" : "TIMER_OFF", i, j, t.Caption,
+              t.Caption_On_Off[j], when);
+    const _eib_unit& unit = t.EibUnit[j];
+    const bool sends =
+        unit.has_write_addr() && t.LockState[j] == 0 && (on || t.Use_Off_Value[j] != 0);
+    if (sends) {
+      const Addresses addr = addresses();
+      _eib_telegram tel;
+      tel.init(CMD_WRITE, unit.Addr_Write, addr.sender, unit.Eis_Typ,
+               on ? t.Eib_Value[j] : t.Eib_Value_Off[j]);
+      out.push_back(tel);
+    }
+  }
+  t.LockChanged[j] = 0;
+  m_prev[i][j] = t.ChannelOn[j];
+}
+
+void CQuarzel_LOGIC::clock() {
+  if (m_activation > 0) {
+    if (--m_activation == 0) write_log("CQuarzel_LOGIC::clock aktivated...\n");
+    return;
+  }
+
+  const struct tm now = GetClock().local_now();
+  char when[64];
+  if (asctime_r(&now, when) == nullptr) when[0] = '\0';
+
+  // The telegrams leave after the table lock is released.
+  std::vector<_eib_telegram> out;
+  {
+    CLockGuard guard(m_timer_lock);
+    for (int i = 0; i < TIMER_COUNT; ++i) {
+      TimerIsOn((*m_timers)[i], now, m_config.EibUnits());
+      for (int j = 0; j < TIMER_CHANNELS; ++j) evaluate_channel(i, j, when, out);
+    }
+  }
+  for (const _eib_telegram& tel : out) send_and_queue(tel);
+}
+
+// ---------------------------------------------------------------------------
+// Time and date telegrams
+
+void CQuarzel_LOGIC::send_time_messages() {
+  const struct tm now = GetClock().local_now();
+  const Addresses addr = addresses();
+
+  if (AddrSet(addr.time)) {
+    write_log("---------- send timeserver message ----------\n");
+    // Hour in bits 0-4, weekday (0 Sunday .. 6 Saturday) in bits 5-7.
+    const uint8_t data[kTimeDateLength] = {
+        static_cast<uint8_t>((now.tm_hour & 0x1F) | ((now.tm_wday & 0x07) << 5)),
+        static_cast<uint8_t>(now.tm_min), static_cast<uint8_t>(now.tm_sec), 0};
+    _eib_telegram tel(CMD_WRITE);
+    tel.set_src_addr(addr.sender);
+    tel.set_dest_addr(addr.time);
+    tel.eis = kTimeEis;
+    tel.set_data(data, kTimeDateLength);
+    send_and_queue(tel);
+  }
+
+  if (AddrSet(addr.date)) {
+    write_log("---------- send date message ---------- \n");
+    // Year - 2000, modulo 256 (tm_year counts from 1900).
+    const uint8_t data[kTimeDateLength] = {static_cast<uint8_t>(now.tm_mday),
+                                           static_cast<uint8_t>(now.tm_mon + 1),
+                                           static_cast<uint8_t>((now.tm_year - 100) & 0xFF), 0};
+    _eib_telegram tel(CMD_WRITE);
+    tel.set_src_addr(addr.sender);
+    tel.set_dest_addr(addr.date);
+    tel.eis = kDateEis;
+    tel.set_data(data, kTimeDateLength);
+    send_and_queue(tel);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tick thread
+
+void CQuarzel_LOGIC::tick_10ms() { m_gui.tick_10ms(); }
+
+void CQuarzel_LOGIC::tick_100ms() { m_gui.tick_100ms(); }
+
+void CQuarzel_LOGIC::tick_1s() {
+  m_gui.tick_1s();
+  clock();
+}
+
+void CQuarzel_LOGIC::time_messages() { send_time_messages(); }
+
+bool CQuarzel_LOGIC::take_telegram(_eib_telegram& tel) {
+  CLockGuard guard(m_queue_lock);
+  if (m_queue.empty()) return false;
+  tel = m_queue.front();
+  m_queue.pop_front();
+  return true;
+}
+
+void CQuarzel_LOGIC::on_telegram(const _eib_telegram& tel) { m_gui.on_telegram(tel); }

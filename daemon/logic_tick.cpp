@@ -1,0 +1,134 @@
+#include "logic_tick.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "clock.h"
+#include "daemon_flags.h"
+#include "log.h"
+
+CLogicTick::CLogicTick(CLogicTickTarget& target) : m_target(target) { reset(); }
+
+CLogicTick::~CLogicTick() { stop(); }
+
+void CLogicTick::SetTickCounter(std::atomic<int32_t>* counter) {
+  m_counter.store(counter != nullptr ? counter : &m_own_counter);
+}
+
+void CLogicTick::reanchor() {
+  m_now = get_time_ms();
+  m_step_time = m_now;
+}
+
+void CLogicTick::reset() {
+  m_last_second = GetClock().now();
+  m_step_count = 0;
+  m_pending_seconds = 0;
+  m_minute_count = 0;
+  m_jitter = 0.0;
+  m_jitter_flag = false;
+  reanchor();
+}
+
+int CLogicTick::pass() {
+  if (g_reinit.load()) {
+    reanchor();
+    return kReinit;
+  }
+
+  m_now = get_time_ms();
+  const int64_t due = m_now - m_step_time;
+  int steps = 0;
+  if (due < -kMaxDelayMs) {
+    // The clock was set back: start again from now instead of waiting for
+    // the wall clock to pass the old step time.
+    if (!m_jitter_flag) {
+      m_jitter_flag = true;
+      m_jitter = static_cast<double>(due) / 1000.0;
+    }
+    m_step_time = m_now;
+  } else if (due >= kStepMs) {
+    if (due > kMaxDelayMs && !m_jitter_flag) {
+      // Too much lost: drop the backlog, make one step and report it.
+      m_jitter_flag = true;
+      m_jitter = static_cast<double>(due) / 1000.0;
+      m_step_time = m_now;
+    }
+    for (int i = 0; i < kMaxStepsPerPass; ++i) {
+      m_counter.load()->fetch_add(1);
+      ++m_step_count;
+      ++steps;
+      m_target.tick_10ms();
+      m_step_time += kStepMs;
+      if (m_now - m_step_time < kStepMs) break;
+      std::this_thread::yield();
+    }
+  }
+
+  if (m_step_count >= kStepsPer100ms) {
+    m_target.tick_100ms();
+    const time_t second = GetClock().now();
+    if (second != m_last_second) {
+      m_last_second = second;
+      ++m_pending_seconds;
+    }
+    m_step_count = 0;
+  }
+
+  if (m_pending_seconds > 0) {
+    if (m_jitter_flag) {
+      write_log("LogicGUI Jitter: %.3fs\n", m_jitter);
+      m_jitter_flag = false;
+    }
+    m_target.tick_1s();
+    ++m_minute_count;
+    m_pending_seconds = 0;  // several seconds begun since the last tick give one
+  }
+
+  if (m_minute_count >= kSecondsPerMinute) {
+    m_target.time_messages();
+    m_minute_count = 0;
+  }
+
+  _eib_telegram tel;
+  while (m_target.take_telegram(tel)) m_target.on_telegram(tel);
+  return steps;
+}
+
+bool CLogicTick::start() {
+  if (m_thread.joinable()) return false;
+  reset();
+  m_quit.store(false);
+  try {
+    m_thread = std::thread(&CLogicTick::thread_loop, this);
+  } catch (const std::system_error& e) {
+    write_log("CQuarzel_LOGIC::thread_logic_gui - cannot create thread: %s\n", e.what());
+    return false;
+  }
+  m_threads_created.fetch_add(1);
+  return true;
+}
+
+void CLogicTick::stop() {
+  if (!m_thread.joinable()) return;
+  m_quit.store(true);
+  m_thread.join();
+}
+
+void CLogicTick::sleep_ms(int ms) {
+  // Real time on purpose: the thread polls the wall clock of the seam, but a
+  // manual clock must not be moved by the poll itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void CLogicTick::thread_loop() {
+  write_log("CQuarzel_LOGIC::thread_logic_gui - enter\n");
+  while (!m_quit.load()) {
+    sleep_ms(kPollMs);
+    if (pass() == kReinit) {
+      sleep_ms(kReinitSleepMs);
+      reanchor();
+    }
+  }
+  write_log("CQuarzel_LOGIC::thread_logic_gui - leave\n");
+}

@@ -1,0 +1,115 @@
+// The logic tick thread: turns the wall clock into a steady 10 ms step for
+// the graphical logic, derives the 100 ms and one-second ticks from it, the
+// time programs once per second and the time and date telegrams once per
+// minute, and hands every queued telegram to the logic blocks.
+//
+// The thread polls every 1 ms (real sleep) and reads the time through the
+// clock seam (get_time_ms / GetClock). One poll is pass(), which tests call
+// directly, without the thread, while they move a CManualClock: hours of
+// logic then run in milliseconds.
+//
+// Catch-up: a poll that finds 10 ms or more due makes up to 10 steps of
+// 10 ms. More than 100 ms lost (a stalled system, the clock set forward) is
+// not made up: the time base moves on and "LogicGUI Jitter: %.3fs" is
+// logged at the next one-second tick. The clock set back by more than
+// 100 ms re-anchors the time base the same way (otherwise the logic would
+// stand still until the wall clock caught up, and the daemon's watchdog
+// would end the process after 30 s).
+//
+// While the daemon's re-initialisation flag is set nothing runs: no steps,
+// no ticks, no telegrams, no counting; the time base is re-anchored when the
+// flag falls, so a re-init causes neither catch-up steps nor a jitter line.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <thread>
+
+#include "eib_telegram.h"
+
+// What the tick thread drives. Every call comes from the tick thread (or
+// from the test calling pass()); the implementation must not hold a lock of
+// its own around calls into the block manager.
+class CLogicTickTarget {
+ public:
+  virtual ~CLogicTickTarget() = default;
+  virtual void tick_10ms() = 0;
+  virtual void tick_100ms() = 0;
+  // The block manager's one-second tick, then the time programs.
+  virtual void tick_1s() = 0;
+  // The time and date telegrams (every 60th one-second tick).
+  virtual void time_messages() = 0;
+  // Takes the oldest queued telegram out of the queue; false when empty.
+  virtual bool take_telegram(_eib_telegram& tel) = 0;
+  // Hands one telegram to the logic blocks.
+  virtual void on_telegram(const _eib_telegram& tel) = 0;
+};
+
+class CLogicTick {
+ public:
+  static constexpr int64_t kStepMs = 10;
+  static constexpr int kMaxStepsPerPass = 10;
+  static constexpr int64_t kMaxDelayMs = 100;  // more is dropped, not made up
+  static constexpr int kPollMs = 1;
+  static constexpr int kReinitSleepMs = 100;
+  static constexpr int kStepsPer100ms = 10;
+  static constexpr int kSecondsPerMinute = 60;
+  // pass() result while the re-initialisation flag is set.
+  static constexpr int kReinit = -1;
+
+  explicit CLogicTick(CLogicTickTarget& target);
+  // Stops the thread (joins it).
+  ~CLogicTick();
+  CLogicTick(const CLogicTick&) = delete;
+  CLogicTick& operator=(const CLogicTick&) = delete;
+
+  // The counter incremented once per 10 ms step. By default the object's
+  // own; the daemon points it at its watchdog counter. nullptr restores the
+  // own counter.
+  void SetTickCounter(std::atomic<int32_t>* counter);
+  std::atomic<int32_t>& tick_counter() { return *m_counter.load(); }
+
+  // Starts the time base at the current clock: step time and last second
+  // now, all counts 0, no jitter pending. Call only while the thread is not
+  // running (start() does it).
+  void reset();
+
+  // One poll of the thread without its sleep: the 10 ms steps that are due,
+  // the 100 ms and one-second ticks, the minute and then every queued
+  // telegram. Returns the number of 10 ms steps made, or kReinit (nothing
+  // done, time base re-anchored) while the re-initialisation flag is set.
+  int pass();
+
+  // Resets the time base and creates the thread. false when it runs
+  // already or cannot be created.
+  bool start();
+  // Makes the thread leave and joins it (within about 100 ms).
+  void stop();
+  bool running() const { return m_thread.joinable(); }
+  // Threads created by start() during this object's life.
+  int threads_created() const { return m_threads_created.load(); }
+
+ private:
+  void thread_loop();
+  void reanchor();
+  void sleep_ms(int ms);
+
+  CLogicTickTarget& m_target;
+  std::atomic<int32_t> m_own_counter{0};
+  std::atomic<std::atomic<int32_t>*> m_counter{&m_own_counter};
+
+  // Time base (thread or pass() caller only).
+  int64_t m_now = 0;
+  int64_t m_step_time = 0;
+  int32_t m_step_count = 0;
+  time_t m_last_second = 0;
+  int32_t m_pending_seconds = 0;
+  int32_t m_minute_count = 0;
+  bool m_jitter_flag = false;
+  double m_jitter = 0.0;
+
+  std::thread m_thread;
+  std::atomic<bool> m_quit{false};
+  std::atomic<int> m_threads_created{0};
+};

@@ -1,0 +1,352 @@
+#include "lua_script.h"
+
+#include <csetjmp>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "clock.h"
+#include "daemon_flags.h"
+#include "log.h"
+#include "script_functions.h"
+
+namespace {
+
+// Error objects that leave a running call without being reported.
+char g_exit_sentinel;
+char g_abort_sentinel;
+constexpr int kHookCount = 10000;  // instructions between two abort checks
+
+// The panic path of the library returns here instead of ending the process.
+thread_local std::jmp_buf* t_panic_guard = nullptr;
+
+int Panic(lua_State*) {
+  if (t_panic_guard != nullptr) std::longjmp(*t_panic_guard, 1);
+  return 0;
+}
+
+CLua_Script* ScriptOf(lua_State* L) {
+  return static_cast<CLua_Script*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// os.exit of the script.
+int ScriptExit(lua_State* L) {
+  ScriptOf(L)->RequestExit(static_cast<int>(luaL_optinteger(L, 1, 0)));
+  lua_pushlightuserdata(L, &g_exit_sentinel);
+  return lua_error(L);
+}
+
+// Leaves a running call while a start or stop waits.
+void AbortHook(lua_State* L, lua_Debug*) {
+  lua_getfield(L, LUA_REGISTRYINDEX, "qzl_script");
+  CLua_Script* script = static_cast<CLua_Script*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  if (script != nullptr && script->AbortRequested()) {
+    lua_pushlightuserdata(L, &g_abort_sentinel);
+    lua_error(L);
+  }
+}
+
+int OpenState(lua_State* L) {
+  CLua_Script* script = static_cast<CLua_Script*>(lua_touserdata(L, 1));
+  lua_settop(L, 0);
+  luaL_openlibs(L);
+  lua_getfield(L, LUA_GLOBALSINDEX, "os");
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, script);
+    lua_pushcclosure(L, ScriptExit, 1);
+    lua_setfield(L, -2, "exit");
+  }
+  lua_settop(L, 0);
+  lua_pushlightuserdata(L, script);
+  lua_setfield(L, LUA_REGISTRYINDEX, "qzl_script");
+  RegisterScriptFunctions(L, script);
+  lua_sethook(L, AbortHook, LUA_MASKCOUNT, kHookCount);
+  return 0;
+}
+
+// Loads and runs the script file once; its errors are not reported.
+int RunFile(lua_State* L) {
+  const char* path = static_cast<const char*>(lua_touserdata(L, 1));
+  lua_settop(L, 0);
+  if (luaL_loadfile(L, path) == 0) lua_pcall(L, 0, 0, 0);
+  lua_settop(L, 0);
+  return 0;
+}
+
+struct CallRequest {
+  const char* function;
+  const CLua_Script::Arg* args;
+  int nargs;
+};
+
+int CallFunction(lua_State* L) {
+  const CallRequest* r = static_cast<const CallRequest*>(lua_touserdata(L, 1));
+  lua_settop(L, 0);
+  lua_getfield(L, LUA_GLOBALSINDEX, r->function);
+  for (int i = 0; i < r->nargs; ++i) {
+    if (r->args[i].text != nullptr) {
+      lua_pushstring(L, r->args[i].text);
+    } else {
+      lua_pushnumber(L, r->args[i].number);
+    }
+  }
+  lua_call(L, r->nargs, 0);
+  return 0;
+}
+
+}  // namespace
+
+CLua_Script::CLua_Script(CConfig& config, Links links)
+    : m_config(config), m_links(std::move(links)) {}
+
+CLua_Script::~CLua_Script() {
+  m_quit.store(true);
+  m_request.store(kClose);
+  if (m_thread.joinable()) m_thread.join();
+  CloseScript();
+}
+
+int CLua_Script::start(bool with_thread) {
+  stop();
+  m_request.store(kReload);
+  if (!m_thread_started.exchange(true) && with_thread) {
+    m_thread = std::thread(&CLua_Script::thread_lua, this);
+  }
+  return 1;
+}
+
+int CLua_Script::stop() {
+  m_script_ok.store(false);
+  m_request.store(kClose);
+  m_queue.Clear();
+  return 1;
+}
+
+void CLua_Script::OnNetvar(_eib_telegram tel) {
+  if (g_reinit.load() || !m_thread_started.load()) return;
+  m_queue.Push(tel);
+}
+
+size_t CLua_Script::queue_size() const { return m_queue.Size(); }
+
+void CLua_Script::RequestExit(int code) {
+  m_exit_code.store(code);
+  m_exit_pending.store(true);
+}
+
+int CLua_Script::Protected(int (*fn)(lua_State*), void* ud) {
+  std::jmp_buf guard;
+  std::jmp_buf* previous = t_panic_guard;
+  t_panic_guard = &guard;
+  int status = 0;
+  if (setjmp(guard) == 0) {
+    status = lua_cpcall(m_L, fn, ud);
+  } else {
+    // An error outside any protected call: the library would end the
+    // process here; the script is reloaded instead.
+    status = LUA_ERRRUN;
+    RequestExit(1);
+  }
+  t_panic_guard = previous;
+  return status;
+}
+
+int CLua_Script::LoadScript() {
+  m_script_ok.store(false);
+  m_step = m_ten_seconds = m_minute = 0;
+  CloseScript();
+  m_path = m_config.GetConfigDir() + LUA_SCRIPT_NAME;
+  FILE* f = fopen(m_path.c_str(), "r");
+  if (f == nullptr) return 0;
+  fclose(f);
+
+  m_L = luaL_newstate();
+  if (m_L == nullptr) return 0;
+  lua_atpanic(m_L, Panic);
+  if (Protected(OpenState, this) != 0) {
+    lua_settop(m_L, 0);
+    CloseScript();
+    return 0;
+  }
+  f = fopen(m_path.c_str(), "r");
+  if (f == nullptr) {
+    CloseScript();
+    write_log("error open file: %s\n", m_path.c_str());
+    return 0;
+  }
+  fclose(f);
+  Protected(RunFile, const_cast<char*>(m_path.c_str()));
+  if (m_L != nullptr) lua_settop(m_L, 0);
+  m_script_ok.store(true);
+  return 1;
+}
+
+void CLua_Script::CloseScript() {
+  m_script_ok.store(false);
+  if (m_L != nullptr) lua_close(m_L);
+  m_L = nullptr;
+}
+
+void CLua_Script::SendPrint(const std::string& text) {
+  char payload[SCRIPT_PRINT_SIZE] = {};
+  memcpy(payload, text.data(), std::min<size_t>(text.size(), SCRIPT_PRINT_SIZE - 1));
+  if (m_links.panels) m_links.panels(MSG_SCRIPT_PRINT, SCRIPT_PRINT_SIZE, payload, 0);
+}
+
+void CLua_Script::ReportError(int status, const char* message) {
+  write_log("CLua_Script::Error:(ErrNum: %d) %s\n", status, message);
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (const char* p = message;; ++p) {
+    if (*p == ':' || *p == '\0') {
+      if (!piece.empty() && pieces.size() < 3) pieces.push_back(piece);
+      piece.clear();
+      if (*p == '\0') break;
+    } else {
+      piece += *p;
+    }
+  }
+  char line[1024];
+  if (pieces.size() >= 3) {
+    snprintf(line, sizeof(line), "SOURCE\t%s\t%s\n", pieces[1].c_str(), pieces[2].c_str());
+  } else {
+    snprintf(line, sizeof(line), "Error: Num: %d,\t%s\n", status,
+             pieces.empty() ? "" : pieces[0].c_str());
+  }
+  if (logic_debug()) SendPrint(line);
+}
+
+int CLua_Script::Call(const char* function, const Arg* args, int nargs) {
+  if (g_reinit.load() || m_L == nullptr || !m_script_ok.load() || m_exit_pending.load()) return 0;
+  CallRequest request{function, args, nargs};
+  const int status = Protected(CallFunction, &request);
+  if (m_L == nullptr) return 0;
+  int result = 1;
+  if (status != 0) {
+    const void* object = lua_touserdata(m_L, -1);
+    if (object == &g_exit_sentinel || object == &g_abort_sentinel) {
+      result = 0;
+    } else if (lua_isstring(m_L, -1)) {
+      ReportError(status, lua_tostring(m_L, -1));
+      result = 0;
+    }
+  }
+  lua_settop(m_L, 0);
+  return result;
+}
+
+void CLua_Script::Tick10ms() {
+  if (!m_script_ok.load()) return;
+  if (++m_step > 9 && m_L != nullptr && !g_reinit.load() && !m_path.empty()) {
+    const Arg arg{nullptr, m_step * 10.0};
+    Call("OnTimer", &arg, 1);
+    m_step = 0;
+  }
+}
+
+void CLua_Script::Tick1s() {
+  if (!m_script_ok.load()) return;
+  const auto timer = [this](double ms) {
+    if (m_L == nullptr || g_reinit.load() || m_path.empty()) return;
+    const Arg arg{nullptr, ms};
+    Call("OnTimer", &arg, 1);
+  };
+  timer(1000);
+  if (++m_ten_seconds >= 10) {
+    timer(10000);
+    m_ten_seconds = 0;
+  }
+  if (++m_minute >= 60) {
+    timer(60000);
+    m_minute = 0;
+  }
+}
+
+void CLua_Script::CallOnNetvar(const _eib_telegram& tel) {
+  if (g_reinit.load() || m_L == nullptr || !m_script_ok.load()) return;
+  if (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE) return;
+  bool found = false;
+  _eib_unit unit;
+  m_config.EibUnits().ForEach([&](const _eib_unit& u) {
+    if (!found && u.is_write_addr(tel.dest)) {
+      unit = u;
+      found = true;
+    }
+  });
+  if (!found) return;
+  char src[16];
+  char dest[16];
+  snprintf(src, sizeof(src), "%d.%d.%d", tel.src[0], tel.src[1], tel.src[2]);
+  snprintf(dest, sizeof(dest), "%d/%d/%d", tel.dest[0], tel.dest[1], tel.dest[2]);
+  const Arg args[5] = {
+      {unit.Name, 0},
+      {nullptr, DecodeEisValue(unit.Eis_Typ, unit.Value)},
+      {src, 0},
+      {dest, 0},
+      {tel.cmd == CMD_WRITE ? "CMD_WRITE" : "CMD_RESPONSE", 0},
+  };
+  Call("OnNetvar", args, 5);
+}
+
+void CLua_Script::ExitHook(int code) {
+  write_log("g_exit: %d\n", code);
+  m_exit_pending.store(false);
+  CloseScript();
+  GetClock().sleep_ms(m_exit_delay_ms);
+  m_loaded.store(LoadScript() == 1);
+}
+
+void CLua_Script::ServeRequest() {
+  const int request = m_request.exchange(kNone);
+  if (request == kClose) CloseScript();
+  if (request == kReload) {
+    m_exit_pending.store(false);
+    m_loaded.store(LoadScript() == 1);
+  }
+}
+
+void CLua_Script::Pass() {
+  ServeRequest();
+  const int64_t now = get_time_ms();
+  if (g_reinit.load() || m_step_time < 0) {
+    m_step_time = now;
+    return;
+  }
+  if (now - m_step_time >= 10) {
+    if (now - m_step_time > 2000) m_step_time = now - 1000;
+    m_step_time += 10;
+    Tick10ms();
+    if (m_links.tick_counter != nullptr) m_links.tick_counter->fetch_add(1);
+    ++m_step_count;
+  }
+  if (m_step_count > 9) {
+    const int second = GetClock().local_now().tm_sec;
+    if (second != m_last_second) {
+      m_last_second = second;
+      ++m_pending_seconds;
+    }
+    m_step_count = 0;
+  }
+  if (m_pending_seconds > 0) {
+    if (m_loaded.load()) {
+      Tick1s();
+    } else {
+      m_loaded.store(LoadScript() == 1);
+    }
+    m_pending_seconds = 0;
+  }
+  _eib_telegram tel;
+  while (m_queue.Take(tel)) CallOnNetvar(tel);
+  if (m_exit_pending.load()) ExitHook(m_exit_code.load());
+}
+
+void CLua_Script::thread_lua() {
+  while (!m_quit.load()) {
+    Pass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_reinit.load() ? 10 : 3));
+  }
+}

@@ -1,0 +1,133 @@
+// The script part: runs the user's script quarzel_lua.lua in an embedded
+// Lua 5.1 interpreter with its standard libraries and the qzl_* functions.
+// The script defines OnNetvar (called for every WRITE or RESPONSE telegram
+// to the write address of a data point) and OnTimer (every 100 ms, 1 s,
+// 10 s and 60 s). Router channel 19.
+//
+// The Lua state belongs to the script thread: start and stop (main thread)
+// only post a request that the thread carries out between two calls, and a
+// running call is interrupted at the next instruction count check when such
+// a request is waiting. os.exit and the panic path of the library do not end
+// the daemon: they leave the running call and the script thread then runs
+// ExitHook (log, wait, reload).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "config.h"
+#include "service_links.h"
+
+struct lua_State;
+
+constexpr int32_t MSG_SCRIPT_PRINT = 20;
+constexpr uint32_t SCRIPT_PRINT_SIZE = 256;
+constexpr const char* LUA_SCRIPT_NAME = "quarzel_lua.lua";
+
+class CLua_Script {
+ public:
+  // What the script part needs of the rest of the daemon.
+  struct Links {
+    PanelSend panels;                                   // message 20 to all panels
+    TelegramSend send = RouterSend();                   // telegrams of the script
+    std::function<bool()> logic_debug;                  // the logic debug flag
+    std::function<int(int timer, int channel)> timer_channel_on;  // ChannelOn, 1 or 0
+    std::atomic<int32_t>* tick_counter = nullptr;       // script tick counter (watchdog)
+  };
+
+  CLua_Script(CConfig& config, Links links);
+  // Ends the script thread and closes the state.
+  ~CLua_Script();
+  CLua_Script(const CLua_Script&) = delete;
+  CLua_Script& operator=(const CLua_Script&) = delete;
+
+  // Empties the queue and asks the script thread to load the script anew;
+  // creates the thread once (with_thread false: tests drive Pass). 1.
+  int start(bool with_thread = true);
+  // Empties the queue and asks the script thread to close the script. 1.
+  int stop();
+  // The router's entry for channel 19.
+  void OnNetvar(_eib_telegram tel);
+  void Msg(int, uint32_t, const void*, int) {}
+
+  // --- script thread ---
+  // One pass of the script thread (3-ms poll).
+  void Pass();
+  int LoadScript();
+  void CloseScript();
+  // Calls the global function with the arguments in protected mode and
+  // reports a failure with a text message: 1 when the call succeeded or
+  // failed without a text, 0 when an error was reported or nothing called.
+  struct Arg {
+    const char* text;  // nullptr: the number
+    double number;
+  };
+  int Call(const char* function, const Arg* args, int nargs);
+  void Tick10ms();
+  void Tick1s();
+  void CallOnNetvar(const _eib_telegram& tel);
+  void ExitHook(int code);
+
+  // Delay of ExitHook before the reload (5000 ms; slept through the clock seam).
+  void SetExitDelay(int ms) { m_exit_delay_ms = ms; }
+
+  // --- for the script functions ---
+  CConfig& config() { return m_config; }
+  const Links& links() const { return m_links; }
+  bool script_ok() const { return m_script_ok.load(); }
+  bool logic_debug() const { return m_links.logic_debug && m_links.logic_debug(); }
+  // Sends text (cut to 255 characters, NUL-padded to 256 bytes) to all
+  // panels as message 20.
+  void SendPrint(const std::string& text);
+  // Called by the replaced os.exit: the running call is left, ExitHook runs
+  // after it.
+  void RequestExit(int code);
+  // True while a start or stop waits: the running call is to be left.
+  bool AbortRequested() const { return m_request.load() != kNone; }
+
+  bool loaded() const { return m_loaded.load(); }
+  bool thread_started() const { return m_thread_started.load(); }
+  size_t queue_size() const;
+  // The state, for tests on the thread that drives Pass.
+  lua_State* state() const { return m_L; }
+
+ private:
+  enum Request { kNone = 0, kClose = 1, kReload = 2 };
+
+  void thread_lua();
+  void ServeRequest();
+  // Runs fn(L) with ud under lua_cpcall, guarded against the panic path.
+  int Protected(int (*fn)(lua_State*), void* ud);
+  void ReportError(int status, const char* message);
+
+  CConfig& m_config;
+  Links m_links;
+
+  lua_State* m_L = nullptr;
+  std::string m_path;
+  int32_t m_step = 0;
+  int32_t m_ten_seconds = 0;
+  int32_t m_minute = 0;
+  std::atomic<bool> m_script_ok{false};
+  std::atomic<bool> m_loaded{false};
+  std::atomic<bool> m_thread_started{false};
+  std::atomic<int> m_request{kNone};
+
+  std::atomic<bool> m_exit_pending{false};
+  std::atomic<int> m_exit_code{0};
+  int m_exit_delay_ms = 5000;
+
+  CTelegramQueue m_queue;
+
+  // Pass state.
+  int64_t m_step_time = -1;
+  int m_step_count = 0;
+  int m_last_second = -1;
+  int m_pending_seconds = 0;
+
+  std::thread m_thread;
+  std::atomic<bool> m_quit{false};
+};

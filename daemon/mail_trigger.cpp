@@ -1,0 +1,202 @@
+#include "mail_trigger.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "ini_file.h"
+#include "log.h"
+#include "system_command.h"
+
+namespace {
+
+constexpr const char* kConfName = "ssmtp.conf";
+constexpr const char* kTextName = "mailtext.txt";
+
+// Writes text into a new file of mode 0600; false (logged) on failure.
+bool WritePrivateFile(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  if (ok) {
+    ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = close(fd) == 0 && ok;
+  }
+  if (!ok) write_log("error open file: %s\n", path.c_str());
+  return ok;
+}
+
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool IsValidMailAddress(const char* address) {
+  if (address == nullptr || address[0] == '\0' || address[0] == '-') return false;
+  int at = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(address); *p; ++p) {
+    if (*p <= ' ' || *p == 0x7f) return false;
+    if (*p == '@') ++at;
+  }
+  return at == 1;
+}
+
+std::string StripLineBreaks(const char* text) {
+  std::string out;
+  for (const char* p = text; p != nullptr && *p; ++p) {
+    if (*p != '\r' && *p != '\n') out += *p;
+  }
+  return out;
+}
+
+std::string BuildMailText(const char* from, const char* to, const char* subject,
+                          const char* body, const char* device, double value) {
+  char number[64];
+  snprintf_c(number, sizeof(number), "%.2f", value);
+  std::string text;
+  text += "From: " + StripLineBreaks(from) + "\n";
+  text += "To: " + StripLineBreaks(to) + "\n";
+  text += "Subject: " + StripLineBreaks(subject) + "\n\n";
+  text += "\n";
+  text += std::string(body) + "\n";
+  text += "\n";
+  text += "Geraet: " + std::string(device) + "\n";
+  text += "Wert: " + std::string(number) + "\n";
+  return text;
+}
+
+std::string BuildSsmtpConf(const _mail_config& relay) {
+  const struct {
+    const char* key;
+    const char* value;
+  } lines[] = {
+      {"root", relay.root},           {"mailhub", relay.mailhub},
+      {"hostname", relay.hostname},   {"AuthUser", relay.AuthUser},
+      {"AuthPass", relay.AuthPass},   {"rewriteDomain", relay.rewriteDomain},
+      {"UseSTARTTLS", relay.UseSTARTTLS}, {"FromLineOverride", relay.FromLineOverride},
+  };
+  std::string text;
+  for (const auto& line : lines) text += std::string(line.key) + "=" + StripLineBreaks(line.value) + "\n";
+  return text;
+}
+
+CMailTrigger::CMailTrigger(CConfig& config, MailRunner runner)
+    : m_config(config), m_runner(std::move(runner)) {}
+
+CMailTrigger::~CMailTrigger() { WaitIdle(-1); }
+
+bool CMailTrigger::WaitIdle(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(m_threads_lock);
+  if (timeout_ms < 0) {
+    m_threads_done.wait(lock, [this] { return m_active == 0; });
+    return true;
+  }
+  return m_threads_done.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                 [this] { return m_active == 0; });
+}
+
+int CMailTrigger::check_mail(_eib_telegram tel) {
+  std::vector<int> fired;
+  {
+    std::lock_guard<std::mutex> lock(m_rules_lock);
+    for (int i = 0; i < MAIL_ENTRY_COUNT; ++i) {
+      _mail_entry& rule = m_config.m_mail_entries[i];
+      _eib_unit& unit = rule.EibUnit;
+      if (unit.Eis_Typ == 0 || !unit.has_addr(tel.dest)) continue;
+      uint8_t data[EIS_DATA_SIZE];
+      memcpy(data, tel.data, sizeof(data));
+      const double v = DecodeEisValue(unit.Eis_Typ, data);
+      memcpy(unit.Value, tel.data, EIS_DATA_SIZE);
+      const double p = rule.LastValue;
+      bool fire = false;
+      switch (rule.Typ) {
+        case MAIL_TYP_ON: fire = v != 0 && p == 0; break;
+        case MAIL_TYP_OFF: fire = v == 0 && p != 0; break;
+        case MAIL_TYP_CHANGE: fire = v != p; break;
+        case MAIL_TYP_EVERY: fire = true; break;
+        default: break;
+      }
+      rule.LastValue = v;
+      if (fire) fired.push_back(i);
+    }
+  }
+  for (int i : fired) {
+    {
+      std::lock_guard<std::mutex> lock(m_threads_lock);
+      ++m_active;
+    }
+    std::thread(&CMailTrigger::thread_mail, this, i).detach();
+  }
+  return 1;
+}
+
+void CMailTrigger::thread_mail(int i) {
+  _mail_entry rule;
+  double value = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_rules_lock);
+    rule = m_config.m_mail_entries[i];
+    value = rule.EibUnit.get_value();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mail_lock);
+    SendMail(m_config.m_mail_config, rule, value);
+  }
+  std::lock_guard<std::mutex> lock(m_threads_lock);
+  --m_active;
+  m_threads_done.notify_all();
+}
+
+void CMailTrigger::SendMail(const _mail_config& relay, const _mail_entry& rule, double value) {
+  if (!IsValidMailAddress(rule.AddrTo) || !IsValidMailAddress(rule.AddrFrom)) {
+    write_log("CMailTrigger::thread_mail - invalid mail address, mail %s not sent\n",
+              rule.EIBUnit);
+    return;
+  }
+  if (!m_runner) {
+    write_log("CMailTrigger::thread_mail - no mail program runner\n");
+    return;
+  }
+  std::string work = m_work_dir.empty() ? std::string(m_config.BaseDir) : m_work_dir;
+  if (!work.empty() && work.back() != '/') work += '/';
+  std::string folder = work + ".mail_XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) {
+    write_log("error open file: %s\n", folder.c_str());
+    return;
+  }
+  const std::string conf = folder + "/" + kConfName;
+  const std::string text = folder + "/" + kTextName;
+  const bool files_ok =
+      WritePrivateFile(conf, BuildSsmtpConf(relay)) &&
+      WritePrivateFile(text, BuildMailText(rule.AddrFrom, rule.AddrTo, rule.Subject, rule.Body,
+                                           rule.EIBUnit, value));
+
+  if (files_ok) {
+    CSystemCommand& sys = GetSystemCommand();
+    const std::string alias = sys.SystemPath(m_alias_file);
+    const std::string aside = DirOf(alias) + "/_revaliases_";
+    if (FileExists(alias) && rename(alias.c_str(), aside.c_str()) != 0) {
+      write_log("CMailTrigger::thread_mail - cannot move %s aside\n", alias.c_str());
+    }
+    const std::vector<std::string> argv = {"ssmtp", "-v", "-C" + conf, rule.AddrTo};
+    std::string shown;
+    for (const std::string& a : argv) shown += (shown.empty() ? "" : " ") + a;
+    shown += "  < " + text;
+    write_log("execute \"%s\"\n", shown.c_str());
+    const int rc = m_runner(argv, text);
+    write_log("sendmail->returns %d\n", rc);
+    if (FileExists(aside) && rename(aside.c_str(), alias.c_str()) != 0) {
+      write_log("CMailTrigger::thread_mail - cannot restore %s\n", alias.c_str());
+    }
+  }
+  unlink(conf.c_str());
+  unlink(text.c_str());
+  rmdir(folder.c_str());
+}

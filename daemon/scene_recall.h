@@ -1,0 +1,53 @@
+// Scene recall and store from the bus: a WRITE telegram to the scene data
+// point (SceneAddress of quarzel_eibd.ini) with a value of 1 to 128 recalls
+// scene value - 1; a value of 129 to 255 stores the current values of the
+// scene's data points as scene value - 129. A recall sends every entry of
+// the scene after its own delay on a thread of its own (router channel 13).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "config.h"
+#include "service_links.h"
+
+class CLogic_Scene {
+ public:
+  CLogic_Scene(CConfig& config, TelegramSend send = RouterSend());
+  // Waits for the running recalls (they end early once the object goes).
+  ~CLogic_Scene();
+  CLogic_Scene(const CLogic_Scene&) = delete;
+  CLogic_Scene& operator=(const CLogic_Scene&) = delete;
+
+  // Router entry (channel 43), also for message 1 and other daemons. 1.
+  int OnNetvar(_eib_telegram tel);
+  // Starts a recall of scene index n (0..127) unless one is running.
+  void LoadScene(int n);
+  // Stores the current values of scene n's data points, on this thread.
+  void SaveScene(int n);
+  // Main loop steps: the save indication counts down once per second.
+  void tick_1s();
+  void tick_100ms() {}
+
+  bool running(int n) const;
+  // Recalls still running.
+  int active_recalls() const;
+  int save_countdown() const { return m_save_countdown.load(); }
+  int save_value() const { return m_save_value.load(); }
+
+ private:
+  void thread_load_scene(int n);
+
+  CConfig& m_config;
+  TelegramSend m_send;
+  std::atomic<bool> m_running[SCENE_COUNT];
+  std::atomic<int> m_save_countdown{0};
+  std::atomic<int> m_save_value{0};
+
+  mutable std::mutex m_threads_lock;
+  std::condition_variable m_threads_done;
+  int m_active = 0;
+  std::atomic<bool> m_quit{false};
+};

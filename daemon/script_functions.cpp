@@ -1,0 +1,275 @@
+#include "script_functions.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "daemon_flags.h"
+#include "eis_codec.h"
+#include "log.h"
+#include "lua_script.h"
+#include "parts.h"
+
+namespace {
+
+constexpr size_t kTextMax = 255;
+
+CLua_Script* ScriptOf(lua_State* L) {
+  return static_cast<CLua_Script*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// The common gate: during a re-init or without a running script a function
+// does nothing and returns no result.
+bool Blocked(lua_State* L) {
+  if (!g_reinit.load() && ScriptOf(L)->script_ok()) return false;
+  lua_settop(L, 0);
+  return true;
+}
+
+// Number to integer, cut toward zero; 0 for what has no integer value.
+int64_t ToInt(double v) {
+  if (!std::isfinite(v) || v >= 9.0e18 || v <= -9.0e18) return 0;
+  return static_cast<int64_t>(std::trunc(v));
+}
+
+uint8_t ToByte(double v) { return static_cast<uint8_t>(ToInt(v) & 0xFF); }
+
+std::string Cut(const std::string& text) { return text.size() > kTextMax ? text.substr(0, kTextMax) : text; }
+
+int PushNumber(lua_State* L, double v) {
+  lua_settop(L, 0);
+  lua_pushnumber(L, v);
+  return 1;
+}
+
+int l_qzl_get_var(lua_State* L) {
+  if (Blocked(L)) return 0;
+  CLua_Script* script = ScriptOf(L);
+  if (lua_gettop(L) < 1) {
+    write_log("qzl_get_var: error too less parameters\n");
+    return PushNumber(L, 0);
+  }
+  const char* name = lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr;
+  if (name == nullptr) {
+    write_log("qzl_get_var: error name==null\n");
+    return PushNumber(L, 0);
+  }
+  _eib_unit unit;
+  if (!script->config().EibUnits().Find(name, unit)) {
+    write_log("qzl_get_var: error knx variable not found: %s\n", name);
+    return PushNumber(L, 0);
+  }
+  return PushNumber(L, DecodeEisValue(unit.Eis_Typ, unit.Value));
+}
+
+int l_qzl_write_var(lua_State* L) {
+  if (Blocked(L)) return 0;
+  CLua_Script* script = ScriptOf(L);
+  if (lua_gettop(L) < 3) {
+    write_log("qzl_write_var: error too less parameters\n");
+    lua_settop(L, 0);
+    return 0;
+  }
+  const char* name_c = lua_tolstring(L, 1, nullptr);
+  if (name_c == nullptr) {
+    write_log("qzl_write_var: error name==null\n");
+    lua_settop(L, 0);
+    return 0;
+  }
+  const std::string name = name_c;
+  const double value = lua_tonumber(L, 2);
+  const double force = lua_tonumber(L, 3);
+  const char* text_c = lua_tolstring(L, 2, nullptr);
+  const std::string text = text_c != nullptr ? text_c : "";
+  lua_settop(L, 0);
+
+  CConfig& config = script->config();
+  const uint8_t* sender = config.m_eibd_config.Addr_Sender;
+  std::vector<_eib_telegram> out;
+  int found = 0;
+  int no_address = 0;
+  config.EibUnits().Update([&](_eib_unit& u) {
+    if (name != u.Name) return false;
+    if (!u.has_write_addr()) {
+      ++no_address;
+      return false;
+    }
+    ++found;
+    uint8_t current[EIS_DATA_SIZE];
+    memcpy(current, u.Value, sizeof(current));
+    if (value == DecodeEisValue(u.Eis_Typ, current) && force == 0) return false;
+    _eib_telegram tel(CMD_WRITE);
+    tel.set_src_addr(sender);
+    tel.set_dest_addr(u.Addr_Write);
+    tel.eis = u.Eis_Typ;
+    if (u.Eis_Typ == 15) {
+      memset(u.Value, 0, EIS_DATA_SIZE);
+      memcpy(u.Value, text.data(), std::min<size_t>(text.size(), EIS_DATA_SIZE));
+    } else {
+      EncodeEisValue(value, u.Eis_Typ, u.Value);
+    }
+    tel.set_data(u.Value, GetEisLength(u.Eis_Typ));
+    memcpy(tel.data, u.Value, EIS_DATA_SIZE);
+    out.push_back(tel);
+    return true;
+  });
+  for (int i = 0; i < no_address; ++i) {
+    write_log("qzl_write_var: error no valid write address: %s\n", name.c_str());
+  }
+  if (found == 0) write_log("qzl_write_var: error knx variable not found: %s\n", name.c_str());
+  for (const _eib_telegram& tel : out) {
+    if (script->links().send) script->links().send(tel, CHANNEL_SCRIPT);
+  }
+  return 0;
+}
+
+int l_qzl_write_var_ex(lua_State* L) {
+  if (Blocked(L)) return 0;
+  CLua_Script* script = ScriptOf(L);
+  if (lua_gettop(L) < 5) {
+    lua_settop(L, 0);
+    return 0;
+  }
+  const uint8_t group[3] = {ToByte(lua_tonumber(L, 1)), ToByte(lua_tonumber(L, 2)),
+                            ToByte(lua_tonumber(L, 3))};
+  const uint8_t eis = ToByte(lua_tonumber(L, 4));
+  const double value = lua_tonumber(L, 5);
+  lua_settop(L, 0);
+  _eib_telegram tel;
+  tel.init(CMD_WRITE, group, script->config().m_eibd_config.Addr_Sender, eis, value);
+  if (script->links().send) script->links().send(tel, CHANNEL_SCRIPT);
+  return 0;
+}
+
+int l_qzl_print(lua_State* L) {
+  if (Blocked(L)) return 0;
+  CLua_Script* script = ScriptOf(L);
+  std::string text;
+  const int n = lua_gettop(L);
+  for (int i = 1; i <= n; ++i) {
+    const char* piece = lua_tolstring(L, i, nullptr);
+    if (piece != nullptr) text += piece;
+  }
+  lua_settop(L, 0);
+  text = Cut(text);
+  write_log("CLua_Script::l_qzl_print: %s\n", text.c_str());
+  if (script->logic_debug()) script->SendPrint(text);
+  return 0;
+}
+
+int l_qzl_watch(lua_State* L) {
+  if (Blocked(L)) return 0;
+  CLua_Script* script = ScriptOf(L);
+  if (lua_gettop(L) >= 2) {
+    const char* name = lua_tolstring(L, 1, nullptr);
+    const char* value = lua_tolstring(L, 2, nullptr);
+    if (name != nullptr && value != nullptr && script->logic_debug()) {
+      script->SendPrint(Cut(std::string("WATCH\t") + name + "\t" + value));
+    }
+  }
+  lua_settop(L, 0);
+  return 0;
+}
+
+int l_qzl_get_clock(lua_State* L) {
+  if (Blocked(L)) return 0;
+  CLua_Script* script = ScriptOf(L);
+  if (lua_gettop(L) < 2) return PushNumber(L, 0);
+  const int64_t timer = ToInt(lua_tonumber(L, 1));
+  const int64_t channel = ToInt(lua_tonumber(L, 2));
+  int on = 0;
+  if (timer >= 0 && timer < TIMER_COUNT && channel >= 0 && channel < TIMER_CHANNELS &&
+      script->links().timer_channel_on) {
+    on = script->links().timer_channel_on(static_cast<int>(timer), static_cast<int>(channel)) ? 1 : 0;
+  }
+  return PushNumber(L, on);
+}
+
+int l_qzl_get_wdir(lua_State* L) {
+  if (Blocked(L)) return 0;
+  std::string dir = ScriptOf(L)->config().GetConfigDir();
+  for (char& c : dir) {
+    if (c == '\\') c = '/';
+  }
+  lua_settop(L, 0);
+  lua_pushstring(L, dir.c_str());
+  return 1;
+}
+
+// Operands of the bit functions: unsigned 32-bit, fraction cut, negative 0.
+uint32_t Operand(lua_State* L, int i) { return EisToUnsigned(lua_tonumber(L, i)); }
+
+// A bit number 0..31, or -1 for one that addresses no bit.
+int BitNumber(lua_State* L, int i) {
+  const double v = lua_tonumber(L, i);
+  if (!(v >= 0 && v < 32)) return -1;
+  return static_cast<int>(v);
+}
+
+template <uint32_t (*Op)(uint32_t, uint32_t)>
+int l_qzl_bit_op(lua_State* L) {
+  if (Blocked(L)) return 0;
+  if (lua_gettop(L) < 2) return PushNumber(L, 0);
+  return PushNumber(L, Op(Operand(L, 1), Operand(L, 2)));
+}
+
+uint32_t OpAnd(uint32_t a, uint32_t b) { return a & b; }
+uint32_t OpOr(uint32_t a, uint32_t b) { return a | b; }
+uint32_t OpXor(uint32_t a, uint32_t b) { return a ^ b; }
+
+int l_qzl_bit_set(lua_State* L) {
+  if (Blocked(L)) return 0;
+  if (lua_gettop(L) < 3) return PushNumber(L, 0);
+  uint32_t value = Operand(L, 1);
+  const int bit = BitNumber(L, 2);
+  const bool state = lua_tonumber(L, 3) != 0;
+  if (bit >= 0) value = state ? (value | (1u << bit)) : (value & ~(1u << bit));
+  return PushNumber(L, value);
+}
+
+int l_qzl_bit_get(lua_State* L) {
+  if (Blocked(L)) return 0;
+  if (lua_gettop(L) < 2) return PushNumber(L, 0);
+  const uint32_t value = Operand(L, 1);
+  const int bit = BitNumber(L, 2);
+  return PushNumber(L, bit >= 0 ? (value >> bit) & 1u : 0);
+}
+
+// qzl_set_opt, qzl_get_param and qzl_break have no effect.
+int l_qzl_nothing(lua_State* L) {
+  lua_settop(L, 0);
+  return 0;
+}
+
+}  // namespace
+
+void RegisterScriptFunctions(lua_State* L, CLua_Script* script) {
+  static const struct {
+    const char* name;
+    lua_CFunction fn;
+  } kFunctions[] = {
+      {"qzl_write_var", l_qzl_write_var},
+      {"qzl_write_var_ex", l_qzl_write_var_ex},
+      {"qzl_get_var", l_qzl_get_var},
+      {"qzl_set_opt", l_qzl_nothing},
+      {"qzl_print", l_qzl_print},
+      {"qzl_get_wdir", l_qzl_get_wdir},
+      {"qzl_watch", l_qzl_watch},
+      {"qzl_get_param", l_qzl_nothing},
+      {"qzl_get_clock", l_qzl_get_clock},
+      {"qzl_break", l_qzl_nothing},
+      {"qzl_bit_and", l_qzl_bit_op<OpAnd>},
+      {"qzl_bit_or", l_qzl_bit_op<OpOr>},
+      {"qzl_bit_xor", l_qzl_bit_op<OpXor>},
+      {"qzl_bit_set", l_qzl_bit_set},
+      {"qzl_bit_get", l_qzl_bit_get},
+  };
+  for (const auto& f : kFunctions) {
+    lua_pushlightuserdata(L, script);
+    lua_pushcclosure(L, f.fn, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, f.name);
+  }
+}

@@ -1,0 +1,175 @@
+// Presence simulation: recording switched by Unit_0, replay by Unit_1 at the
+// recorded weekday, hour and minute, trimming and clearing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "aw_sim.h"
+#include "service_test_util.h"
+
+namespace {
+
+using service_test::LogCapture;
+using service_test::ServiceTest;
+
+constexpr uint8_t EIS_SWITCH = 1;
+constexpr uint8_t EIS_COUNTER1 = 14;
+
+class AwSimTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    _aw_sim_config& cfg = m_config.m_aw_sim_config;
+    cfg.m_enable = 1;
+    cfg.m_record_days = 14;
+    cfg.EibUnit[0] = Unit("Rec", 5, 0, 0, EIS_SWITCH);
+    cfg.EibUnit[1] = Unit("Play", 5, 0, 1, EIS_SWITCH);
+    cfg.EibUnit[2] = Unit("Lamp", 1, 1, 1, EIS_COUNTER1);
+    cfg.EibUnit[2].Addr_Listen[0][0] = 1;
+    cfg.EibUnit[2].Addr_Listen[0][1] = 1;
+    cfg.EibUnit[2].Addr_Listen[0][2] = 9;
+    m_sim.reset(new CQuarzel_AW_Sim(m_config, MessageRecorder(), TelegramRecorder()));
+  }
+  void Enter() {
+    ASSERT_EQ(m_sim->start(false), 1);
+    m_sim->ThreadEnter();
+  }
+  void Route(const _eib_telegram& tel) {
+    m_sim->OnNetvar(tel);
+    m_sim->Pass();
+  }
+  static _log_record Rec(int64_t time, uint8_t sub, double value) {
+    _log_record r;
+    r.dest[0] = 1;
+    r.dest[1] = 1;
+    r.dest[2] = sub;
+    r.eis = EIS_COUNTER1;
+    r.cmd = CMD_WRITE;
+    r.value = value;
+    r.time = time;
+    return r;
+  }
+  std::string Path() const { return cfg() + AW_SIM_FILE_NAME; }
+  std::unique_ptr<CQuarzel_AW_Sim> m_sim;
+};
+
+TEST_F(AwSimTest, RecordsWritesBetweenStartAndStop) {
+  Enter();
+  LogCapture log;
+  Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 1));
+  EXPECT_TRUE(log.Contains("CQuarzel_AW_Sim::Record_Start\n"));
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].tel.dest[2], 1) << "replay switched off";
+  EXPECT_EQ(Sent()[0].channel, 39);
+  EXPECT_EQ(Sent()[0].tel.data[0], 0);
+
+  Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER1, 10));
+  Route(Tel(1, 1, 9, CMD_WRITE, EIS_COUNTER1, 11));  // listen address
+  Route(Tel(1, 1, 1, CMD_READ, EIS_COUNTER1, 0));
+  Route(Tel(1, 1, 1, CMD_RESPONSE, EIS_COUNTER1, 12));
+  Route(Tel(1, 1, 2, CMD_WRITE, EIS_COUNTER1, 13));  // not chosen
+  Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 0));
+  Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 0));
+  EXPECT_EQ(log.Count("CQuarzel_AW_Sim::Record_Stop\n"), 1);
+  EXPECT_EQ(log.Count("CQuarzel_AW_Sim::Write:"), 1);
+  std::vector<_log_record> file;
+  ASSERT_TRUE(ReadRecordFile(Path(), file));
+  ASSERT_EQ(file.size(), 2u);
+  EXPECT_EQ(file[0].value, 10.0);
+  EXPECT_EQ(file[1].value, 11.0);
+  EXPECT_EQ(file[1].dest[2], 9);
+  EXPECT_EQ(file[1].time, static_cast<int64_t>(m_clock.now()));
+}
+
+TEST_F(AwSimTest, ReplaySendsAtTheRecordedWeekdayAndMinute) {
+  // Recorded on Monday 2024-02-26 at 18:30 and 18:31.
+  m_clock.set_local(2024, 2, 26, 18, 30, 5);
+  const int64_t at_1830 = m_clock.now();
+  WriteRecordFile(Path(), {Rec(at_1830, 1, 10), Rec(at_1830 + 60, 2, 20)});
+  m_clock.set_local(2024, 3, 11, 18, 29, 50);  // a later Monday
+  Enter();
+  LogCapture log;
+  Route(Tel(5, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+  EXPECT_TRUE(log.Contains("CQuarzel_AW_Sim::Play_Start\n"));
+  ClearSent();
+  m_sim->replay_step();
+  EXPECT_TRUE(Sent().empty()) << "18:29 is not the recorded minute";
+  m_clock.advance_ms(15000);  // 18:30:05
+  m_sim->replay_step();
+  m_sim->replay_step();
+  auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u) << "the 18:31 record waits for its minute";
+  EXPECT_EQ(sent[0].tel.dest[2], 1);
+  EXPECT_EQ(sent[0].tel.data[0], 10);
+  EXPECT_EQ(sent[0].channel, 39);
+  m_clock.advance_ms(60000);
+  m_sim->replay_step();
+  EXPECT_EQ(Sent().size(), 2u);
+  EXPECT_EQ(m_sim->replay_position(), 0u) << "the recording repeats";
+}
+
+TEST_F(AwSimTest, TestModeRunsThroughTheRecordingInALoop) {
+  m_config.m_aw_sim_config.m_record_test = 1;
+  const int64_t t = m_clock.now() - 3 * 86400;
+  WriteRecordFile(Path(), {Rec(t, 1, 1), Rec(t + 7000, 2, 2)});
+  m_config.WriteDebitValue("Play", 1);
+  Enter();
+  ASSERT_TRUE(m_sim->replaying());
+  for (int k = 0; k < 3 * CQuarzel_AW_Sim::kPassesPerStep; ++k) m_sim->Pass();
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].tel.dest[2], 1);
+  EXPECT_EQ(sent[1].tel.dest[2], 2);
+  EXPECT_EQ(sent[2].tel.dest[2], 1);
+}
+
+TEST_F(AwSimTest, RestartResumesAtTheCurrentMinute) {
+  m_clock.set_local(2024, 2, 26, 18, 0, 0);  // Monday
+  const int64_t t = m_clock.now();
+  WriteRecordFile(Path(), {Rec(t, 1, 1), Rec(t + 30 * 60, 2, 2), Rec(t + 31 * 60, 3, 3)});
+  m_clock.set_local(2024, 3, 4, 18, 30, 20);
+  m_config.WriteDebitValue("Play", 1);
+  Enter();
+  EXPECT_TRUE(m_sim->replaying());
+  EXPECT_FALSE(m_sim->recording());
+  EXPECT_EQ(m_sim->replay_position(), 1u);
+}
+
+TEST_F(AwSimTest, RecordingIsTrimmedToTheRecordDays) {
+  m_config.m_aw_sim_config.m_record_days = 1;
+  const int64_t t = m_clock.now();
+  WriteRecordFile(Path(), {Rec(t - 86401, 1, 1), Rec(t - 86400, 2, 2), Rec(t, 3, 3)});
+  Enter();
+  const auto rec = m_sim->Recording();
+  ASSERT_EQ(rec.size(), 2u);
+  EXPECT_EQ(rec[0].value, 2.0);
+}
+
+TEST_F(AwSimTest, ClearMessageEmptiesTheRecordingAndAnswers) {
+  WriteRecordFile(Path(), {Rec(m_clock.now(), 1, 1)});
+  Enter();
+  m_sim->Msg(MSG_AW_SIM_CLEAR, 0, nullptr, 4);
+  const auto msgs = Messages();
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].id, MSG_AW_SIM_CLEARED);
+  EXPECT_EQ(msgs[0].conn, 4);
+  EXPECT_EQ(std::filesystem::file_size(Path()), 0u);
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].tel.dest[2], 0);
+  EXPECT_EQ(sent[1].tel.dest[2], 1);
+}
+
+TEST_F(AwSimTest, ThreadEndsWhenDisabled) {
+  LogCapture log;
+  ASSERT_EQ(m_sim->start(), 1);
+  for (int i = 0; i < 200 && !log.Contains("thread_aw_sim_write - enter"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  m_config.m_aw_sim_config.m_enable = 0;
+  EXPECT_EQ(m_sim->start(), 0);
+  EXPECT_FALSE(m_sim->running());
+  EXPECT_TRUE(log.Contains("CQuarzel_AW_Sim::thread_aw_sim_write - leave\n"));
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The logic tick thread's step engine on a manual clock, and the real
+// thread on the system clock.
+#include "logic_tick.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clock.h"
+#include "daemon_flags.h"
+#include "log.h"
+
+namespace {
+
+std::mutex g_log_mutex;
+std::string g_log;
+void CaptureLog(const char* text) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_log += text;
+}
+std::string Log() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  return g_log;
+}
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// Records every call: a 10 ms, b 100 ms, c 1 s, m minute, t telegram.
+class RecordingTarget : public CLogicTickTarget {
+ public:
+  void tick_10ms() override { Note('a', t10); }
+  void tick_100ms() override { Note('b', t100); }
+  void tick_1s() override { Note('c', t1s); }
+  void time_messages() override { Note('m', minutes); }
+  bool take_telegram(_eib_telegram& tel) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (queue.empty()) return false;
+    tel = queue.front();
+    queue.pop_front();
+    return true;
+  }
+  void on_telegram(const _eib_telegram& tel) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    order += 't';
+    delivered.push_back(tel.dest[2]);
+  }
+  void Queue(uint8_t sub) {
+    _eib_telegram tel(CMD_WRITE);
+    tel.set_dest_addr(1, 1, sub);
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(tel);
+  }
+
+  std::atomic<int> t10{0}, t100{0}, t1s{0}, minutes{0};
+  std::mutex mutex;
+  std::string order;
+  std::deque<_eib_telegram> queue;
+  std::vector<int> delivered;
+
+ private:
+  void Note(char c, std::atomic<int>& n) {
+    ++n;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (order.size() < 100000) order += c;
+  }
+};
+
+class LogicTickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_reinit.store(false);
+    clock_.set_local(2024, 1, 1, 0, 0, 0);  // on a second boundary
+    SetClock(&clock_);
+    {
+      std::lock_guard<std::mutex> lock(g_log_mutex);
+      g_log.clear();
+    }
+    SetWriteLogHook(CaptureLog);
+    tick_ = std::make_unique<CLogicTick>(target_);
+  }
+  void TearDown() override {
+    tick_.reset();
+    SetWriteLogHook(nullptr);
+    SetClock(nullptr);
+    g_reinit.store(false);
+  }
+  // Moves the clock by ms, then polls once; the steps made.
+  int After(int64_t ms) {
+    clock_.advance_ms(ms);
+    return tick_->pass();
+  }
+  // Polls every poll_ms for ms.
+  void Run(int64_t ms, int64_t poll_ms = 1) {
+    for (int64_t t = 0; t < ms; t += poll_ms) After(poll_ms);
+  }
+
+  CManualClock clock_;
+  RecordingTarget target_;
+  std::unique_ptr<CLogicTick> tick_;
+};
+
+TEST_F(LogicTickTest, CatchUpMakesAtMostTenStepsAndDropsBigDelays) {
+  struct Case {
+    const char* what;
+    int64_t late_ms;
+    int steps;
+    int64_t next_due_ms;  // when the following step is due after this pass
+  };
+  const Case cases[] = {
+      {"on time", 10, 1, 10},
+      {"just below a step", 9, 0, 1},
+      {"35 ms late: 3 steps, 5 ms left", 35, 3, 5},
+      {"100 ms late: all made up", 100, 10, 10},
+      {"101 ms late: dropped, one step", 101, 1, 20},
+      {"250 ms late: dropped, one step", 250, 1, 20},
+  };
+  for (const Case& c : cases) {
+    tick_ = std::make_unique<CLogicTick>(target_);
+    EXPECT_EQ(After(c.late_ms), c.steps) << c.what;
+    EXPECT_EQ(tick_->tick_counter().load(), c.steps) << c.what;
+    EXPECT_EQ(After(c.next_due_ms - 1), 0) << c.what;
+    EXPECT_EQ(After(1), 1) << c.what;
+  }
+}
+
+TEST_F(LogicTickTest, LostTimeIsReportedOnceAtTheNextSecondTick) {
+  EXPECT_EQ(After(250), 1);
+  // A second big delay while the first is not yet reported is worked off.
+  EXPECT_EQ(After(300), 10);
+  EXPECT_EQ(Log().find("Jitter"), std::string::npos);
+  while (target_.t1s.load() == 0) After(10);
+  EXPECT_EQ(Count(Log(), "LogicGUI Jitter: 0.250s\n"), 1u) << Log();
+  Run(3000, 10);
+  EXPECT_EQ(Count(Log(), "Jitter"), 1u) << Log();
+}
+
+TEST_F(LogicTickTest, OneSecondGivesHundredStepsTenTicksAndOneSecondTick) {
+  Run(999);
+  EXPECT_EQ(target_.t10.load(), 99);
+  EXPECT_EQ(target_.t100.load(), 9);
+  EXPECT_EQ(target_.t1s.load(), 0);
+
+  // The pass that makes the 100th step: 10 ms, 100 ms, 1 s, then the queued
+  // telegrams in arrival order.
+  target_.Queue(1);
+  target_.Queue(2);
+  const size_t before = target_.order.size();
+  EXPECT_EQ(After(1), 1);
+  EXPECT_EQ(target_.order.substr(before), "abctt");
+  EXPECT_EQ(target_.delivered, (std::vector<int>{1, 2}));
+  EXPECT_EQ(target_.t10.load(), 100);
+  EXPECT_EQ(target_.t100.load(), 10);
+  EXPECT_EQ(target_.t1s.load(), 1);
+  EXPECT_EQ(tick_->tick_counter().load(), 100);
+}
+
+TEST_F(LogicTickTest, TimeMessagesOnEverySixtiethSecondTick) {
+  Run(59 * 1000, 10);
+  EXPECT_EQ(target_.t1s.load(), 59);
+  EXPECT_EQ(target_.minutes.load(), 0);
+  Run(1000, 10);
+  EXPECT_EQ(target_.minutes.load(), 1);
+  Run(60 * 1000, 10);
+  EXPECT_EQ(target_.t1s.load(), 120);
+  EXPECT_EQ(target_.minutes.load(), 2);
+  // An hour of logic time: 360000 steps, 3600 seconds, 60 minutes.
+  Run(3600 * 1000, 10);
+  EXPECT_EQ(target_.t10.load(), 372000);
+  EXPECT_EQ(target_.t1s.load(), 3720);
+  EXPECT_EQ(target_.minutes.load(), 62);
+}
+
+TEST_F(LogicTickTest, ReInitFreezesEverythingAndCausesNoCatchUp) {
+  Run(500);
+  const int32_t ticks = tick_->tick_counter().load();
+  g_reinit.store(true);
+  target_.Queue(7);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(After(100), CLogicTick::kReinit);
+  EXPECT_EQ(tick_->tick_counter().load(), ticks);
+  EXPECT_TRUE(target_.delivered.empty());
+
+  g_reinit.store(false);
+  EXPECT_EQ(After(1), 0);  // no catch-up of the 5 s
+  EXPECT_EQ(target_.delivered, std::vector<int>{7});
+  Run(2000, 10);
+  EXPECT_EQ(Log().find("Jitter"), std::string::npos) << Log();
+}
+
+TEST_F(LogicTickTest, ClockSetBackStartsTheTimeBaseAgain) {
+  Run(500);
+  const int before = target_.t10.load();
+  EXPECT_EQ(After(-3600 * 1000), 0);
+  EXPECT_EQ(After(10), 1);  // steps go on at once
+  Run(2000, 10);
+  EXPECT_EQ(target_.t10.load(), before + 201);
+  EXPECT_EQ(Count(Log(), "LogicGUI Jitter: -3600.000s\n"), 1u) << Log();
+}
+
+TEST_F(LogicTickTest, StepsCountOnTheCounterItIsGiven) {
+  std::atomic<int32_t> watchdog{0};
+  tick_->SetTickCounter(&watchdog);
+  Run(100, 10);
+  EXPECT_EQ(watchdog.load(), 10);
+  tick_->SetTickCounter(nullptr);
+  Run(100, 10);
+  EXPECT_EQ(watchdog.load(), 10);
+  EXPECT_EQ(tick_->tick_counter().load(), 10);
+}
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The real thread on the system clock: about 100 steps a second while it
+// sleeps between polls.
+TEST(LogicTickThread, RunsTenMillisecondStepsOnLittleCpu) {
+  SetClock(nullptr);
+  g_reinit.store(false);
+  RecordingTarget target;
+  CLogicTick tick(target);
+  const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = ProcessCpuSeconds();
+  ASSERT_TRUE(tick.start());
+  EXPECT_FALSE(tick.start());  // one thread only
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  target.Queue(3);
+  for (int i = 0; i < 2000 && target.t1s.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int i = 0; i < 2000; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(target.mutex);
+      if (!target.delivered.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  tick.stop();
+  const double cpu = ProcessCpuSeconds() - cpu0;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  const int steps = tick.tick_counter().load();
+  EXPECT_LE(steps, static_cast<int>(wall * 100) + 2);
+  EXPECT_GE(steps, static_cast<int>(wall * 100 * 0.5));  // generous for a loaded machine
+  EXPECT_GE(target.t1s.load(), 1);
+  EXPECT_EQ(target.delivered, std::vector<int>{3});
+  EXPECT_EQ(tick.threads_created(), 1);
+  EXPECT_FALSE(tick.running());
+  // A 1 ms poll with nothing to do costs a few percent of one core.
+  EXPECT_LT(cpu, 0.3 * wall) << "cpu " << cpu << " s in " << wall << " s";
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The script part on a real Lua state: callbacks and their timing, error
+// reports, exit handling and reloads, and the qzl_* script functions.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "lua_script.h"
+#include "service_test_util.h"
+
+namespace {
+
+using service_test::LogCapture;
+using service_test::ServiceTest;
+
+constexpr uint8_t EIS_SWITCH = 1;
+constexpr uint8_t EIS_TEXT = 15;
+
+class LuaScriptTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    m_clock.set_local(2024, 3, 4, 18, 30, 0);
+    _eib_unit lamp = Unit("Lamp", 1, 1, 1, EIS_SWITCH);
+    lamp.Addr_Listen[0][0] = 1;
+    lamp.Addr_Listen[0][1] = 1;
+    lamp.Addr_Listen[0][2] = 9;
+    lamp.set_value(1);
+    m_config.EibUnits().Replace({lamp, Unit("Dup", 3, 0, 1, EIS_SWITCH),
+                                 Unit("Dup", 3, 0, 2, EIS_SWITCH), Unit("Text", 3, 0, 3, EIS_TEXT),
+                                 Unit("NoAddr", 0, 0, 0, EIS_SWITCH)});
+    m_config.m_eibd_config.Addr_Sender[2] = 200;
+    MakeScript();
+  }
+  // A fresh script part (its thread state starts anew).
+  void MakeScript() {
+    m_script.reset();
+    CLua_Script::Links links;
+    links.panels = MessageRecorder();
+    links.send = TelegramRecorder();
+    links.logic_debug = [this] { return m_debug.load(); };
+    links.timer_channel_on = [](int timer, int channel) { return timer == 2 && channel == 3; };
+    links.tick_counter = &m_ticks;
+    m_script.reset(new CLua_Script(m_config, links));
+  }
+  void TearDown() override {
+    m_script.reset();
+    ServiceTest::TearDown();
+  }
+  void Script(const std::string& text) { Put(LUA_SCRIPT_NAME, text); }
+  // Loads the script (start, then the pass that serves the request).
+  void Load() {
+    m_script->start(false);
+    m_script->Pass();
+    ASSERT_TRUE(m_script->loaded());
+  }
+  // steps 10-ms steps of the script thread.
+  void Steps(int steps) {
+    for (int i = 0; i < steps; ++i) {
+      m_clock.advance_ms(10);
+      m_script->Pass();
+    }
+  }
+  double Global(const char* expression) {
+    lua_State* L = m_script->state();
+    const std::string chunk = std::string("return ") + expression;
+    if (luaL_dostring(L, chunk.c_str()) != 0) return -9999;
+    const double v = lua_tonumber(L, -1);
+    lua_settop(L, 0);
+    return v;
+  }
+  std::vector<std::string> Prints() {
+    std::vector<std::string> out;
+    for (const auto& m : Messages()) {
+      if (m.id == MSG_SCRIPT_PRINT) {
+        EXPECT_EQ(m.payload.size(), SCRIPT_PRINT_SIZE);
+        EXPECT_EQ(m.conn, 0);
+        out.push_back(reinterpret_cast<const char*>(m.payload.data()));
+      }
+    }
+    return out;
+  }
+
+  std::unique_ptr<CLua_Script> m_script;
+  std::atomic<bool> m_debug{true};
+  std::atomic<int32_t> m_ticks{0};
+};
+
+TEST_F(LuaScriptTest, TimerCallsOverOneMinute) {
+  Script("counts = {}\nfunction OnTimer(ms) counts[ms] = (counts[ms] or 0) + 1 end\n");
+  Load();
+  Steps(10);  // the first second is seen at the first test of the clock
+  ASSERT_EQ(Global("counts[1000]"), 1);
+  luaL_dostring(m_script->state(), "counts = {}");
+  m_ticks = 0;
+  Steps(6000);
+  EXPECT_EQ(Global("counts[100]"), 600);
+  EXPECT_EQ(Global("counts[1000]"), 60);
+  EXPECT_EQ(Global("counts[10000]"), 6);
+  EXPECT_EQ(Global("counts[60000]"), 1);
+  EXPECT_EQ(m_ticks.load(), 6000);
+}
+
+TEST_F(LuaScriptTest, ErrorsAreReportedAndTheScriptStaysLoaded) {
+  struct Case {
+    const char* script;
+    const char* line;  // message 20 while the debug flag is set
+  };
+  const Case cases[] = {
+      {"x = 1\n", "Error: Num: 2,\tattempt to call a nil value\n"},
+      {"function OnTimer(ms) error('boom') end\n", "SOURCE\t1\t boom\n"},
+      {"function OnTimer(ms) error('plain', 0) end\n", "Error: Num: 2,\tplain\n"},
+  };
+  for (const Case& c : cases) {
+    MakeScript();
+    Script(c.script);
+    ClearSent();
+    LogCapture log;
+    Load();
+    Steps(20);
+    EXPECT_EQ(log.Count("CLua_Script::Error:(ErrNum: 2) "), 3) << c.script;  // 100, 100, 1000
+    const auto prints = Prints();
+    ASSERT_EQ(prints.size(), 3u) << c.script;
+    EXPECT_EQ(prints[0], c.line);
+  }
+  m_debug = false;
+  ClearSent();
+  Steps(10);
+  EXPECT_TRUE(Prints().empty());
+}
+
+TEST_F(LuaScriptTest, OnNetvarOnlyForTheWriteAddress) {
+  Script(
+      "function OnNetvar(name, value, src, dst, cmd)\n"
+      "  calls = (calls or 0) + 1\n"
+      "  qzl_print(name, '|', value, '|', src, '|', dst, '|', cmd)\n"
+      "end\n");
+  Load();
+  LogCapture log;
+  m_script->OnNetvar(Tel(1, 1, 9, CMD_WRITE, EIS_SWITCH, 1));  // listen address only
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_READ, EIS_SWITCH, 0));
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_RESPONSE, EIS_SWITCH, 1));
+  m_script->OnNetvar(Tel(7, 7, 7, CMD_WRITE, EIS_SWITCH, 1));  // no data point
+  m_script->Pass();
+  EXPECT_EQ(Global("calls"), 2);
+  EXPECT_TRUE(log.Contains("CLua_Script::l_qzl_print: Lamp|1|1.1.7|1/1/1|CMD_WRITE\n"));
+  EXPECT_TRUE(log.Contains("Lamp|1|1.1.7|1/1/1|CMD_RESPONSE"));
+}
+
+TEST_F(LuaScriptTest, OsExitReloadsTheScriptInsteadOfEndingTheDaemon) {
+  const std::string runs = m_base + "runs.txt";
+  Script("local f = io.open('" + runs + "', 'a'); f:write('run\\n'); f:close()\n"
+         "function OnTimer(ms) pcall(os.exit, 3) end\n");
+  Load();
+  EXPECT_EQ(Text(runs), "run\n");
+  LogCapture log;
+  const int64_t before = m_clock.now_ms();
+  Steps(10);
+  EXPECT_TRUE(log.Contains("g_exit: 3\n"));
+  EXPECT_EQ(Text(runs), "run\nrun\n") << "runs again from its top";
+  EXPECT_GE(m_clock.now_ms() - before, 5000) << "after the exit delay";
+  EXPECT_TRUE(m_script->loaded());
+}
+
+TEST_F(LuaScriptTest, MissingScriptIsLoadedOnceItAppears) {
+  m_script->start(false);
+  Steps(200);
+  EXPECT_FALSE(m_script->loaded());
+  EXPECT_EQ(m_script->state(), nullptr);
+  Script("function OnTimer(ms) end\n");
+  Steps(100);
+  EXPECT_TRUE(m_script->loaded());
+}
+
+TEST_F(LuaScriptTest, ReloadInterruptsARunningCallOnTheScriptThread) {
+  const std::string runs = m_base + "runs.txt";
+  Script("local f = io.open('" + runs + "', 'a'); f:write('run\\n'); f:close()\n"
+         "function OnNetvar() while true do end end\n");
+  m_script->start();
+  auto wait_for = [&](const std::string& text) {
+    for (int i = 0; i < 1000 && Text(runs) != text; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return Text(runs) == text;
+  };
+  ASSERT_TRUE(wait_for("run\n"));
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // inside the endless call
+  m_script->start();
+  EXPECT_TRUE(wait_for("run\nrun\n"));
+}
+
+TEST_F(LuaScriptTest, ScriptFunctionResults) {
+  Script(
+      "function OnTimer(ms)\n"
+      "  if r then return end\n"
+      "  r = { qzl_bit_set(0, 3, 1), qzl_bit_get(8, 3), qzl_bit_get(8, 40),\n"
+      "        qzl_bit_and(12, 10), qzl_bit_or(12, 10), qzl_bit_xor(12, 10),\n"
+      "        qzl_bit_and(1), qzl_bit_and(-5, 3), qzl_bit_set(1, 40, 1),\n"
+      "        qzl_get_clock(32, 0), qzl_get_clock(0, 8), qzl_get_clock(2, 3),\n"
+      "        qzl_get_var('Lamp'), qzl_get_var('Nothing') }\n"
+      "  wdir = qzl_get_wdir()\n"
+      "  qzl_print('A', 1, nil, 'B')\n"
+      "  qzl_watch('w', 5)\n"
+      "end\n");
+  Load();
+  LogCapture log;
+  Steps(10);
+  const double expected[] = {8, 1, 0, 8, 14, 6, 0, 0, 1, 0, 0, 1, 1, 0};
+  for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i) {
+    EXPECT_EQ(Global(("r[" + std::to_string(i + 1) + "]").c_str()), expected[i]) << i + 1;
+  }
+  lua_State* L = m_script->state();
+  luaL_dostring(L, "return wdir");
+  EXPECT_EQ(std::string(lua_tostring(L, -1)), cfg());
+  lua_settop(L, 0);
+  EXPECT_TRUE(log.Contains("CLua_Script::l_qzl_print: A1B\n"));
+  EXPECT_EQ(Prints(), (std::vector<std::string>{"A1B", "WATCH\tw\t5"}));
+}
+
+TEST_F(LuaScriptTest, WriteVarSendsChangesOrWhenForced) {
+  Script(
+      "step = 0\n"
+      "function OnTimer(ms)\n"
+      "  if ms ~= 100 then return end\n"
+      "  step = step + 1\n"
+      "  if step == 1 then qzl_write_var('Lamp', 1, 0)\n"
+      "  elseif step == 2 then qzl_write_var('Lamp', 1, 1)\n"
+      "  elseif step == 3 then qzl_write_var('Lamp', 0)\n"
+      "  elseif step == 4 then qzl_write_var('Dup', 1, 0)\n"
+      "  elseif step == 5 then qzl_write_var('Lamp', 0, 0); after = qzl_get_var('Lamp')\n"
+      "  elseif step == 6 then qzl_write_var('Text', 'hello', 1)\n"
+      "  elseif step == 7 then qzl_write_var_ex(1, 2, 3, 1, 1)\n"
+      "  elseif step == 8 then qzl_write_var('NoAddr', 1, 1); qzl_write_var('Gone', 1, 1)\n"
+      "  end\n"
+      "end\n");
+  Load();
+  LogCapture log;
+  std::vector<size_t> counts;
+  for (int k = 0; k < 8; ++k) {
+    Steps(10);
+    counts.push_back(Sent().size());
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{0, 1, 1, 3, 4, 5, 6, 6}));
+  const auto sent = Sent();
+  for (const auto& s : sent) {
+    EXPECT_EQ(s.channel, 19);
+    EXPECT_EQ(s.tel.cmd, CMD_WRITE);
+    EXPECT_EQ(s.tel.src[2], 200);
+  }
+  EXPECT_EQ(sent[1].tel.dest[2], 1);
+  EXPECT_EQ(sent[2].tel.dest[2], 2) << "both data points of the name, in table order";
+  EXPECT_EQ(Global("after"), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[4].tel.data), 5), "hello");
+  EXPECT_EQ(sent[4].tel.len, GetEisLength(EIS_TEXT));
+  const _eib_telegram& ex = sent[5].tel;
+  EXPECT_EQ(ex.dest[0], 1);
+  EXPECT_EQ(ex.dest[1], 2);
+  EXPECT_EQ(ex.dest[2], 3);
+  EXPECT_EQ(ex.len, 1);
+  EXPECT_EQ(ex.data[0], 1);
+  EXPECT_TRUE(log.Contains("qzl_write_var: error too less parameters\n"));
+  EXPECT_TRUE(log.Contains("qzl_write_var: error no valid write address: NoAddr\n"));
+  EXPECT_TRUE(log.Contains("qzl_write_var: error knx variable not found: Gone\n"));
+  _eib_unit text;
+  ASSERT_TRUE(m_config.EibUnits().Find("Text", text));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Value), 5), "hello");
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Alarm mails: rule conditions, the files handed to the mail program, the
+// alias file and the checks of addresses and header values. The mail
+// program is a recorder; no mail leaves the machine.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "mail_trigger.h"
+#include "service_test_util.h"
+#include "system_command.h"
+
+namespace {
+
+using service_test::ServiceTest;
+
+constexpr uint8_t EIS_SWITCH = 1;
+
+struct MailRun {
+  std::vector<std::string> argv;
+  std::string text;        // standard input
+  std::string conf;        // the configuration given with -C
+  mode_t conf_mode = 0;
+  bool alias_moved = false;
+};
+
+class MailTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    m_root = m_base + "root";
+    std::filesystem::create_directories(m_root + "/etc/ssmtp");
+    std::ofstream(m_root + "/etc/ssmtp/revaliases") << "root:a@b\n";
+    m_command.SetSystemRoot(m_root);
+    SetSystemCommand(&m_command);
+    _mail_config& relay = m_config.m_mail_config;
+    CopyText(relay.mailhub, sizeof(relay.mailhub), "127.0.0.1:2525");
+    CopyText(relay.AuthPass, sizeof(relay.AuthPass), "secret");
+    CopyText(relay.hostname, sizeof(relay.hostname), "box\nAuthMethod=evil");
+    SetRule(0, "Alarm", MAIL_TYP_ON);
+  }
+  void TearDown() override {
+    SetSystemCommand(nullptr);
+    ServiceTest::TearDown();
+  }
+  void SetRule(int i, const char* name, int typ) {
+    _mail_entry& e = m_config.m_mail_entries[i];
+    CopyText(e.EIBUnit, sizeof(e.EIBUnit), name);
+    e.EibUnit = Unit(name, 2, 0, 1, EIS_SWITCH);
+    e.EibUnit.Addr_Listen[0][0] = 2;
+    e.EibUnit.Addr_Listen[0][2] = 9;
+    e.Typ = typ;
+    e.LastValue = 0;
+    CopyText(e.AddrFrom, sizeof(e.AddrFrom), "house@example.org");
+    CopyText(e.AddrTo, sizeof(e.AddrTo), "owner@example.org");
+    CopyText(e.Subject, sizeof(e.Subject), "Alarm\r\nBcc: x@y");
+    CopyText(e.Body, sizeof(e.Body), "B");
+  }
+  MailRunner Runner() {
+    return [this](const std::vector<std::string>& argv, const std::string& stdin_path) {
+      const int now = ++m_in_flight;
+      if (now > 1) m_overlap = true;
+      MailRun run;
+      run.argv = argv;
+      run.text = Text(stdin_path);
+      if (argv.size() > 2 && argv[2].compare(0, 2, "-C") == 0) {
+        const std::string conf = argv[2].substr(2);
+        run.conf = Text(conf);
+        struct stat st;
+        if (stat(conf.c_str(), &st) == 0) run.conf_mode = st.st_mode & 0777;
+      }
+      run.alias_moved = !std::filesystem::exists(m_root + "/etc/ssmtp/revaliases") &&
+                        std::filesystem::exists(m_root + "/etc/ssmtp/_revaliases_");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      {
+        std::lock_guard<std::mutex> lock(m_runs_lock);
+        m_runs.push_back(run);
+      }
+      --m_in_flight;
+      return 0;
+    };
+  }
+  int Fire(CMailTrigger& mail, std::initializer_list<double> values, uint8_t sub = 1) {
+    for (double v : values) mail.check_mail(Tel(2, 0, sub, CMD_WRITE, EIS_SWITCH, v));
+    EXPECT_TRUE(mail.WaitIdle(5000));
+    std::lock_guard<std::mutex> lock(m_runs_lock);
+    const int n = static_cast<int>(m_runs.size());
+    m_runs.clear();
+    return n;
+  }
+
+  std::string m_root;
+  CSystemCommand m_command;
+  std::mutex m_runs_lock;
+  std::vector<MailRun> m_runs;
+  std::atomic<int> m_in_flight{0};
+  std::atomic<bool> m_overlap{false};
+};
+
+TEST_F(MailTest, RuleConditions) {
+  struct Case {
+    int typ;
+    std::initializer_list<double> values;
+    int mails;
+  };
+  const Case cases[] = {
+      {MAIL_TYP_ON, {0, 1, 1, 0, 1}, 2},
+      {MAIL_TYP_OFF, {0}, 0},
+      {MAIL_TYP_OFF, {1, 0, 0}, 1},
+      {MAIL_TYP_CHANGE, {1, 1, 0}, 2},
+      {MAIL_TYP_EVERY, {1, 1}, 2},
+      {7, {1, 0, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SetRule(0, "Alarm", c.typ);
+    CMailTrigger mail(m_config, Runner());
+    EXPECT_EQ(Fire(mail, c.values), c.mails) << "Typ " << c.typ;
+  }
+  SetRule(0, "Alarm", MAIL_TYP_EVERY);
+  CMailTrigger mail(m_config, Runner());
+  EXPECT_EQ(Fire(mail, {1}, 9), 1) << "listen address";
+  EXPECT_EQ(Fire(mail, {1}, 5), 0) << "other address";
+  m_config.m_mail_entries[0].EibUnit.Eis_Typ = 0;
+  EXPECT_EQ(Fire(mail, {1}), 0) << "unresolved data point";
+}
+
+TEST_F(MailTest, MailFilesArgumentsAndAliasFile) {
+  CMailTrigger mail(m_config, Runner());
+  mail.SetWorkDir(m_base);
+  ASSERT_EQ(Fire(mail, {}), 0);
+  mail.check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+  ASSERT_TRUE(mail.WaitIdle(5000));
+  ASSERT_EQ(m_runs.size(), 1u);
+  const MailRun& run = m_runs[0];
+  ASSERT_EQ(run.argv.size(), 4u);
+  EXPECT_EQ(run.argv[0], "ssmtp");
+  EXPECT_EQ(run.argv[1], "-v");
+  EXPECT_EQ(run.argv[3], "owner@example.org");
+  EXPECT_EQ(run.text,
+            "From: house@example.org\nTo: owner@example.org\nSubject: AlarmBcc: x@y\n\n\n"
+            "B\n\nGeraet: Alarm\nWert: 1.00\n");
+  EXPECT_EQ(run.conf,
+            "root=\nmailhub=127.0.0.1:2525\nhostname=boxAuthMethod=evil\nAuthUser=\n"
+            "AuthPass=secret\nrewriteDomain=\nUseSTARTTLS=\nFromLineOverride=\n");
+  EXPECT_EQ(run.conf_mode, 0600u);
+  EXPECT_TRUE(run.alias_moved);
+  EXPECT_EQ(Text(m_root + "/etc/ssmtp/revaliases"), "root:a@b\n");
+  EXPECT_FALSE(std::filesystem::exists(run.argv[2].substr(2))) << "configuration removed";
+  for (const auto& entry : std::filesystem::directory_iterator(m_base)) {
+    EXPECT_EQ(entry.path().filename().string().find(".mail_"), std::string::npos);
+  }
+}
+
+TEST_F(MailTest, TwoRulesOnOneDataPointSendOneAfterTheOther) {
+  SetRule(1, "Alarm", MAIL_TYP_CHANGE);
+  CMailTrigger mail(m_config, Runner());
+  EXPECT_EQ(Fire(mail, {1}), 2);
+  EXPECT_FALSE(m_overlap.load());
+}
+
+TEST_F(MailTest, AddressesAreChecked) {
+  struct Case {
+    const char* address;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"owner@example.org", true}, {"", false},          {"owner.example.org", false},
+      {"a@b@c", false},           {"-oQ/tmp@x", false},  {"a b@c", false},
+      {"a@b\n", false},           {"a\t@b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidMailAddress(c.address), c.ok) << c.address;
+
+  CopyText(m_config.m_mail_entries[0].AddrTo, MAIL_TEXT_SIZE, "-C/etc/passwd x@y");
+  CMailTrigger mail(m_config, Runner());
+  EXPECT_EQ(Fire(mail, {1}), 0);
+}
+
+}  // namespace

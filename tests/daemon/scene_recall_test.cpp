@@ -1,0 +1,157 @@
+// Scene recall and store through the scene data point.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "scene_recall.h"
+#include "service_test_util.h"
+
+namespace {
+
+using service_test::LogCapture;
+using service_test::ServiceTest;
+
+constexpr uint8_t EIS_FLOAT2 = 5;
+constexpr uint8_t EIS_COUNTER1 = 14;  // one-byte counter 0..255
+constexpr uint8_t EIS_COUNTER2 = 10;  // two-byte counter
+
+class SceneRecallTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    m_config.EibUnits().Replace({Unit("A", 1, 1, 1, EIS_COUNTER1), Unit("B", 1, 1, 2, EIS_COUNTER1),
+                                 Unit("C", 1, 1, 3, EIS_FLOAT2), Unit("Scene", 0, 0, 9, EIS_COUNTER1)});
+    _eibd_config& eibd = m_config.m_eibd_config;
+    eibd.SceneAddress = Unit("Scene", 0, 0, 9, EIS_COUNTER1);
+    eibd.Addr_Sender[0] = 15;
+    eibd.Addr_Sender[1] = 15;
+    eibd.Addr_Sender[2] = 250;
+  }
+  void WriteScene(int n, const std::vector<std::pair<const char*, int>>& entries, double value = 0) {
+    std::unique_ptr<_scene> s(new _scene());
+    for (size_t k = 0; k < entries.size(); ++k) {
+      s->Entries[k].EibUnit.set_name(entries[k].first);
+      s->Entries[k].UseIt = 1;
+      s->Entries[k].Timer = entries[k].second;
+      s->Entries[k].Value = value + k;
+    }
+    ASSERT_TRUE(WriteScenes(m_base, "cfg/", n, s.get(), 1));
+  }
+  static bool WaitIdle(CLogic_Scene& scene) {
+    for (int i = 0; i < 500 && scene.active_recalls() > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return scene.active_recalls() == 0;
+  }
+};
+
+TEST_F(SceneRecallTest, TelegramValuesSelectRecallOrStore) {
+  struct Case {
+    uint8_t cmd;
+    uint8_t eis;
+    double value;
+    const char* line;  // expected log line, nullptr: nothing
+  };
+  const Case cases[] = {
+      {CMD_WRITE, EIS_COUNTER1, 1, "load scene: 1..."},
+      {CMD_WRITE, EIS_COUNTER1, 128, "load scene: 128..."},
+      {CMD_WRITE, EIS_COUNTER1, 129, "CLogic_Scene::SaveScene: 0\n"},
+      {CMD_WRITE, EIS_COUNTER1, 255, "CLogic_Scene::SaveScene: 126\n"},
+      {CMD_WRITE, EIS_FLOAT2, 2.7, "load scene: 2..."},
+      {CMD_WRITE, EIS_COUNTER1, 0, nullptr},
+      {CMD_WRITE, EIS_COUNTER2, 256, nullptr},
+      {CMD_READ, EIS_COUNTER1, 1, nullptr},
+      {CMD_RESPONSE, EIS_COUNTER1, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    CLogic_Scene scene(m_config, TelegramRecorder());
+    EXPECT_EQ(scene.OnNetvar(Tel(0, 0, 9, c.cmd, c.eis, c.value)), 1);
+    ASSERT_TRUE(WaitIdle(scene));
+    if (c.line != nullptr) {
+      EXPECT_TRUE(log.Contains(c.line)) << c.value;
+    } else {
+      EXPECT_FALSE(log.Contains("scene")) << c.value;
+      EXPECT_FALSE(log.Contains("Scene")) << c.value;
+    }
+  }
+  LogCapture log;
+  m_config.m_eibd_config.SceneAddress = _eib_unit();
+  CLogic_Scene scene(m_config, TelegramRecorder());
+  scene.OnNetvar(Tel(0, 0, 0, CMD_WRITE, EIS_COUNTER1, 1));
+  EXPECT_FALSE(log.Contains("load scene"));
+}
+
+TEST_F(SceneRecallTest, EntriesGoOutAfterTheirDelays) {
+  WriteScene(0, {{"A", 0}, {"B", 1}, {"C", 3}, {"Unknown", 0}}, 20);
+  LogCapture log;
+  const int64_t t0 = m_clock.now_ms();
+  CLogic_Scene scene(m_config, TelegramRecorder());
+  scene.LoadScene(0);
+  ASSERT_TRUE(WaitIdle(scene));
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].at_ms, t0);
+  EXPECT_EQ(sent[1].at_ms, t0);
+  EXPECT_EQ(sent[2].at_ms, t0 + 2000);
+  EXPECT_EQ(m_clock.now_ms(), t0 + 3000) << "finished one pass after the last entry";
+  const _eib_telegram& c = sent[2].tel;
+  EXPECT_EQ(sent[2].channel, 13);
+  EXPECT_EQ(c.cmd, CMD_WRITE);
+  EXPECT_EQ(c.dest[2], 3);
+  EXPECT_EQ(c.src[2], 250);
+  EXPECT_EQ(c.eis, EIS_FLOAT2);
+  uint8_t data[EIS_DATA_SIZE];
+  memcpy(data, c.data, sizeof(data));
+  EXPECT_NEAR(DecodeEisValue(EIS_FLOAT2, data), 22.0, 0.01);
+  EXPECT_TRUE(log.Contains("load scene: 1 finished"));
+}
+
+TEST_F(SceneRecallTest, SecondRecallOfARunningSceneIsRefused) {
+  WriteScene(4, {{"A", 0}, {"B", 2}});
+  std::promise<void> first_sent;
+  std::promise<void> go_on;
+  std::shared_future<void> go = go_on.get_future().share();
+  int calls = 0;
+  auto record = TelegramRecorder();
+  CLogic_Scene scene(m_config, [&](const _eib_telegram& tel, int channel) {
+    record(tel, channel);
+    if (calls++ == 0) {
+      first_sent.set_value();
+      go.wait();
+    }
+  });
+  LogCapture log;
+  scene.LoadScene(4);
+  ASSERT_EQ(first_sent.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_TRUE(scene.running(4));
+  scene.LoadScene(4);
+  EXPECT_TRUE(log.Contains("error scene: 5 allready running"));
+  go_on.set_value();
+  ASSERT_TRUE(WaitIdle(scene));
+  EXPECT_EQ(Sent().size(), 2u);
+  EXPECT_FALSE(scene.running(4));
+}
+
+TEST_F(SceneRecallTest, StoredValuesComeBackOnRecall) {
+  WriteScene(2, {{"A", 0}, {"B", 0}}, 1);
+  m_config.EibUnits().UpdateByName("A", [](_eib_unit& u) { u.set_value(42); });
+  m_config.EibUnits().UpdateByName("B", [](_eib_unit& u) { u.set_value(7); });
+  CLogic_Scene scene(m_config, TelegramRecorder());
+  scene.OnNetvar(Tel(0, 0, 9, CMD_WRITE, EIS_COUNTER1, 129 + 2));
+  EXPECT_EQ(scene.save_countdown(), 5);
+  m_config.EibUnits().UpdateByName("A", [](_eib_unit& u) { u.set_value(0); });
+  scene.OnNetvar(Tel(0, 0, 9, CMD_WRITE, EIS_COUNTER1, 3));
+  ASSERT_TRUE(WaitIdle(scene));
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].tel.data[0], 42);
+  EXPECT_EQ(sent[1].tel.data[0], 7);
+  for (int k = 0; k < 5; ++k) scene.tick_1s();
+  EXPECT_EQ(scene.save_countdown(), 0);
+  EXPECT_EQ(scene.save_value(), 0);
+}
+
+}  // namespace
