@@ -10,30 +10,29 @@
 namespace {
 
 // What a changed file sets off: its settings are read again, then the part
-// that uses it (if any) restarts. Services of the daemon core that are not
-// part of this program yet (telegram logger, logic, presence simulation,
-// script, IR receiver socket) are reloaded only as far as their settings go.
+// or daemon-core service that uses it (if any) restarts.
 enum class Reload { Settings, Daemon, Users, Timers, Nothing };
 
 struct WatchRow {
   const char* file;
   Reload reload;
   int part;  // PartId to restart, or -1
+  WatchService service = WatchService::None;
 };
 
 // Files tested after the data-point and network files, in order.
 const WatchRow kRows[] = {
     {"quarzel_daemon.ini", Reload::Daemon, -1},
-    {"quarzel_logging.ini", Reload::Settings, -1},
+    {"quarzel_logging.ini", Reload::Settings, -1, WatchService::Logger},
     {"quarzel_upnp.ini", Reload::Settings, PART_UPNP},
-    {"quarzel_logic_gui.ini", Reload::Nothing, -1},
+    {"quarzel_logic_gui.ini", Reload::Nothing, -1, WatchService::Logic},
     {"quarzel_mbus.ini", Reload::Settings, PART_MBUSD},
     {"quarzel_herz.ini", Reload::Settings, PART_HERZ},
     {"quarzel_vbus.ini", Reload::Settings, PART_VBUSD},
     {"quarzel_serial.ini", Reload::Settings, PART_ELSNERD},
     {"quarzel_modbus.ini", Reload::Settings, PART_MODBUSD},
     {"quarzel_dmx.ini", Reload::Settings, PART_DMX},
-    {"quarzel_aw_sim.ini", Reload::Settings, -1},
+    {"quarzel_aw_sim.ini", Reload::Settings, -1, WatchService::AwSim},
     {"quarzel_fias.ini", Reload::Settings, PART_FIAS},
     {"quarzel_wr_kostal.ini", Reload::Settings, PART_WR_KOSTAL},
     {"quarzel_wr_sma.ini", Reload::Settings, PART_WR_SMA},
@@ -43,11 +42,11 @@ const WatchRow kRows[] = {
     {"quarzel_abi.ini", Reload::Settings, PART_ABID},
     {"quarzel_csysd.ini", Reload::Settings, PART_CSYSD},
     {"quarzel_can_units.ini", Reload::Settings, PART_CAND},
-    {"quarzel_eibd.ini", Reload::Settings, PART_EIBD},
+    {"quarzel_eibd.ini", Reload::Settings, PART_EIBD, WatchService::Addresses},
     {"quarzel_mail.ini", Reload::Settings, -1},
     {"quarzel_users.ini", Reload::Users, -1},
-    {"quarzel_lua.lua", Reload::Nothing, -1},
-    {"quarzel_timers.ini", Reload::Timers, -1},
+    {"quarzel_lua.lua", Reload::Nothing, -1, WatchService::Script},
+    {"quarzel_timers.ini", Reload::Timers, -1, WatchService::Timers},
     {"quarzel_logic_remote.ini", Reload::Settings, -1},
 };
 
@@ -93,7 +92,7 @@ void CDaemon::CheckConfigChanged() {
     if (timers) g_reinit.store(true);
     LogChanged(row.file);
     ReloadRow(*this, row);
-    if (timers) ReadControls();  // remote time-program controls show the new times
+    RestartService(row.service);
     if (timers) g_reinit.store(false);
   }
   for (int page = 0; page < m_config.MaxDlg; ++page) {

@@ -114,6 +114,11 @@ CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
   eib.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
   m_parts[PART_EIBD].reset(new CQuarzel_EIBD(m_config, eib));
   SetMbusFrameServer(&m_server);
+
+  m_logic.tick().SetTickCounter(&m_logic_ticks);
+  m_logic.gui().SetDebugSink([this](const _logic_debug_state& state) {
+    m_server.send_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), &state, 0);
+  });
   g_reinit.store(false);
   g_stop.store(false);
   g_server_trace.store(false);
@@ -148,6 +153,64 @@ CDaemon::~CDaemon() {
   for (auto& p : m_parts) p.reset();
   CLockGuard guard(m_incoming_lock);
   ClearIncomingLocked();
+}
+
+PanelSend CDaemon::PanelSender() {
+  return [this](int id, uint32_t size, const void* payload, int conn) {
+    m_server.send_msg(id, size, payload, conn);
+  };
+}
+
+CLua_Script::Links CDaemon::ScriptLinks() {
+  CLua_Script::Links links;
+  links.panels = PanelSender();
+  links.logic_debug = [this] { return m_logic.gui().debug_enabled(); };
+  links.timer_channel_on = [this](int timer, int channel) {
+    return m_logic.channel_on(timer, channel);
+  };
+  links.tick_counter = &m_script_ticks;
+  return links;
+}
+
+void CDaemon::StartLogic() {
+  m_logic.SetAddresses(m_config.m_eibd_config);
+  m_logic.start(m_config.m_eibd_config);
+  if (m_logic.thread_started()) m_logic_started.store(true);
+}
+
+void CDaemon::StartScript() {
+  m_lua.start();
+  if (m_lua.thread_started()) m_script_started.store(true);
+}
+
+void CDaemon::RestartService(WatchService service) {
+  switch (service) {
+    case WatchService::None:
+      break;
+    case WatchService::Logger:
+      m_logd.start();
+      break;
+    case WatchService::AwSim:
+      m_aw_sim.start();
+      break;
+    case WatchService::Logic:
+      // The blocks keep their values across the reload through the saved values.
+      SaveDebitValues(m_config);
+      m_sync_countdown = 10;
+      StartLogic();
+      SendStatus(true, false, 0);
+      break;
+    case WatchService::Script:
+      StartScript();
+      break;
+    case WatchService::Timers:
+      m_logic.init_timers();
+      ReadControls();  // remote time-program controls show the new times
+      break;
+    case WatchService::Addresses:
+      m_logic.SetAddresses(m_config.m_eibd_config);
+      break;
+  }
 }
 
 void CDaemon::ReplacePart(PartId id, std::unique_ptr<CDaemonPart> part) {
@@ -200,7 +263,11 @@ void CDaemon::InitAll() {
   ApplyRouteSettings();
   m_server.set_log_network_in(m_config.m_daemon_config.LogNetworkIn != 0);
 
+  m_logd.start();
   for (size_t i = 0; i < kPartStartCount; ++i) m_parts[kPartStartOrder[i]]->start();
+  m_aw_sim.start();
+  StartLogic();
+  StartScript();
 
   m_udp.socket_close();
   const _network_config& net = m_config.m_network_config;
@@ -219,8 +286,11 @@ void CDaemon::ReadControls() {
 }
 
 void CDaemon::SendStatus(bool internal, bool panels, int conn) {
-  UpdateStatus(m_config.EibUnits(), m_config.m_eibd_config.Addr_Sender, m_server,
-               StatusReceivers{}, internal, panels, conn);
+  StatusReceivers receivers;
+  receivers.logic = [this](const _eib_telegram& t) { m_logic.OnNetvar(t); };
+  receivers.script = [this](const _eib_telegram& t) { m_lua.OnNetvar(t); };
+  UpdateStatus(m_config.EibUnits(), m_config.m_eibd_config.Addr_Sender, m_server, receivers,
+               internal, panels, conn);
 }
 
 void CDaemon::SendStart() {
@@ -242,6 +312,7 @@ void CDaemon::ApplyRouteSettings() {
 void CDaemon::Shutdown() {
   g_stop.store(true);
   g_reinit.store(true);
+  m_logd.stop();
   m_parts[PART_EIBD]->stop();
   m_server.stop();
   g_reinit.store(false);
@@ -368,6 +439,7 @@ void CDaemon::HundredMsStep() {
     m_last_second = now.tm_sec;
   }
   m_last_tm = now;
+  m_scene.tick_100ms();
 }
 
 bool CDaemon::CountDown(int& countdown) {
@@ -376,6 +448,7 @@ bool CDaemon::CountDown(int& countdown) {
 }
 
 void CDaemon::OneSecondStep() {
+  m_scene.tick_1s();
   ResponseTimeouts();
   if (CountDown(m_read_controls_countdown)) ReadControls();
   if (CountDown(m_watch_countdown)) {
@@ -404,6 +477,8 @@ void CDaemon::ResponseTimeouts() {
     return true;
   });
   for (const std::string& name : timed_out) write_log("response timeout: %s\n", name.c_str());
+  // Outside the table's lock: the blocks read the valid flags again.
+  if (!timed_out.empty()) m_logic.update_units();
 }
 
 void CDaemon::WatchdogStep() {

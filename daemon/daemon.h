@@ -19,13 +19,20 @@
 
 #include "config.h"
 #include "eib_control.h"
+#include "aw_sim.h"
 #include "file_services.h"
+#include "logger.h"
+#include "logic_services.h"
+#include "lua_script.h"
+#include "mail_trigger.h"
 #include "network_svr.h"
 #include "network_udp.h"
 #include "page_services.h"
 #include "part_frame.h"
 #include "parts.h"
+#include "scene_recall.h"
 #include "status_services.h"
+#include "system_command.h"
 #include "thread.h"
 
 // Message ids the daemon answers or sends (the ids the link itself knows
@@ -60,6 +67,9 @@ constexpr int32_t MSG_KEEP_ALIVE = 1000;
 
 // Size of the password payload and of the text fields of 107, 121 and 123.
 constexpr uint32_t PASSWORD_SIZE = 64;
+
+// The daemon-core service a changed configuration file restarts.
+enum class WatchService { None, Logger, AwSim, Logic, Script, Timers, Addresses };
 
 struct DaemonOptions {
   bool debug = false;        // "-d"
@@ -181,6 +191,16 @@ class CDaemon {
   void ClearIncomingLocked();
   void End(int code);
   void PlainFanOut(const _eib_telegram& tel);
+  // One slot of the router's or the plain fan-out's order.
+  void Offer(const RouterSlot& slot, const _eib_telegram& tel);
+  // The daemon-core service behind a router channel.
+  void OfferService(int channel, const _eib_telegram& tel);
+  PanelSend PanelSender();
+  CLua_Script::Links ScriptLinks();
+  // Starts the logic services part and the script part.
+  void StartLogic();
+  void StartScript();
+  void RestartService(WatchService service);
   void SendToPanels(const _eib_telegram& tel);
   // One countdown step: true when it stepped from 1 to 0.
   static bool CountDown(int& countdown);
@@ -220,6 +240,17 @@ class CDaemon {
                         FileServiceHooks{[this](int s) { m_watch_countdown = s; },
                                          [this](int s) { m_sync_countdown = s; },
                                          [this] { InitAll(); }}};
+
+  // Services of the daemon core, reached by their router channels.
+  CQuarzel_LOGD m_logd{m_config, PanelSender()};
+  CQuarzel_AW_Sim m_aw_sim{m_config, PanelSender()};
+  CQuarzel_LOGIC m_logic{m_config};
+  CLogic_Scene m_scene{m_config};
+  CLua_Script m_lua{m_config, ScriptLinks()};
+  CMailTrigger m_mail{m_config, [](const std::vector<std::string>& argv,
+                                   const std::string& stdin_path) {
+                        return GetSystemCommand().RunWithInput(argv, stdin_path);
+                      }};
 
   // Settings the router reads on every thread, copied after each read.
   std::atomic<bool> m_broadcast_send{false};

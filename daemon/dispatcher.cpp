@@ -69,6 +69,10 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
   }
   if (DemoRefuses(id)) return;
   if (m_files.Msg(id, size, data, conn)) return;
+  // The services that serve messages of their own see every message.
+  m_logd.Msg(id, size, data, conn);
+  m_aw_sim.Msg(id, size, data, conn);
+  m_logic.Msg(id, size, data, conn);
 
   switch (id) {
     case MSG_NETVAR:
@@ -157,6 +161,7 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
       break;
     case MSG_TIMER_CHANNEL_SET:
       MsgTimerChannel(size, data);
+      m_logic.init_timers();
       m_files.SendFile(m_config.PathConfig, "quarzel_timers.ini", 0, false);
       break;
     case MSG_STATUS_UPDATE:
@@ -186,6 +191,7 @@ void CDaemon::MsgNetvar(uint32_t size, const char* data) {
   UpdateEibUnits(tel);
   PlainFanOut(tel);
   if (tel.dest[0] > 15 || tel.dest[1] > 15) SendToPanels(tel);
+  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
 }
 
@@ -195,6 +201,10 @@ void CDaemon::MsgServiceStatus(int conn) {
     bool running = false;
     if (s.part != PART_COUNT) {
       running = m_parts[s.part]->reports_running();
+    } else if (s.msg_id == 43) {
+      running = m_logd.started();
+    } else if (s.msg_id == 57) {
+      running = m_aw_sim.running();
     } else if (s.msg_id == 48) {
       running = m_logic_started.load();
     } else if (s.msg_id == 49) {

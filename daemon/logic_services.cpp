@@ -254,3 +254,9 @@ bool CQuarzel_LOGIC::take_telegram(_eib_telegram& tel) {
 }
 
 void CQuarzel_LOGIC::on_telegram(const _eib_telegram& tel) { m_gui.on_telegram(tel); }
+
+int CQuarzel_LOGIC::channel_on(int timer, int channel) const {
+  if (timer < 0 || timer >= TIMER_COUNT || channel < 0 || channel >= TIMER_CHANNELS) return 0;
+  CLockGuard guard(m_timer_lock);
+  return (*m_timers)[timer].ChannelOn[channel] != 0 ? 1 : 0;
+}

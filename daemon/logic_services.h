@@ -103,6 +103,9 @@ class CQuarzel_LOGIC : private CLogicTickTarget {
   CLogicTick& tick() { return m_tick; }
   bool thread_started() const { return m_thread_started.load(); }
   size_t queue_size() const;
+  // 1 when channel of time program timer is switched on by the clock, else
+  // 0 (also for numbers out of range).
+  int channel_on(int timer, int channel) const;
 
  private:
   struct Addresses {
@@ -137,7 +140,7 @@ class CQuarzel_LOGIC : private CLogicTickTarget {
   mutable CCriticalSection m_addr_lock;
   Addresses m_addr;
 
-  CCriticalSection m_timer_lock;  // m_timers and m_prev
+  mutable CCriticalSection m_timer_lock;  // m_timers and m_prev
   std::unique_ptr<TimerTable> m_timers;
   PrevTable m_prev{};
   int32_t m_activation = kActivationDelay;  // tick thread only

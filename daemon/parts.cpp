@@ -66,10 +66,15 @@ const PartId kPartStartOrder[] = {
 };
 const size_t kPartStartCount = sizeof(kPartStartOrder) / sizeof(kPartStartOrder[0]);
 
-const PartId kPlainFanOut[] = {
-    PART_UPNP,  PART_EIBD,      PART_CAND,  PART_ABID,       PART_MBUSD,  PART_HERZ,
-    PART_VBUSD, PART_ELSNERD,   PART_MODBUSD, PART_DMX,      PART_FIAS,   PART_WR_KOSTAL,
-    PART_WR_SMA, PART_WR_FRONIUS, PART_TA,  PART_BACNET,     PART_CSYSD,  PART_IRTRANS,
+const RouterSlot kPlainFanOut[] = {
+    {PART_COUNT, CHANNEL_LOGGER}, {PART_UPNP, 0},        {PART_EIBD, 0},
+    {PART_CAND, 0},               {PART_ABID, 0},        {PART_MBUSD, 0},
+    {PART_HERZ, 0},               {PART_VBUSD, 0},       {PART_ELSNERD, 0},
+    {PART_MODBUSD, 0},            {PART_DMX, 0},         {PART_COUNT, CHANNEL_AW_SIM},
+    {PART_FIAS, 0},               {PART_WR_KOSTAL, 0},   {PART_WR_SMA, 0},
+    {PART_WR_FRONIUS, 0},         {PART_TA, 0},          {PART_BACNET, 0},
+    {PART_CSYSD, 0},              {PART_COUNT, CHANNEL_LOGIC}, {PART_IRTRANS, 0},
+    {PART_COUNT, CHANNEL_SCENE},  {PART_COUNT, CHANNEL_SCRIPT},
 };
 const size_t kPlainFanOutCount = sizeof(kPlainFanOut) / sizeof(kPlainFanOut[0]);
 

@@ -47,10 +47,6 @@ const PartDescriptor& GetPartDescriptor(PartId id);
 extern const PartId kPartStartOrder[];
 extern const size_t kPartStartCount;
 
-// The plain fan-out (telegrams from panels and other daemons).
-extern const PartId kPlainFanOut[];
-extern const size_t kPlainFanOutCount;
-
 // The router's order. A slot without a part (PART_COUNT) stands for a
 // service of the daemon core that is offered telegrams at that place; its
 // channel still decides where the origin changes.
@@ -58,6 +54,11 @@ struct RouterSlot {
   PartId part;
   int channel;
 };
+
+// The plain fan-out (telegrams from panels and other daemons), parts and
+// services in their order.
+extern const RouterSlot kPlainFanOut[];
+extern const size_t kPlainFanOutCount;
 extern const RouterSlot kRouterOrder[];
 extern const size_t kRouterOrderCount;
 

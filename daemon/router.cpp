@@ -33,8 +33,38 @@ void CDaemon::SendToPanels(const _eib_telegram& tel) {
   m_server.send_msg(MSG_NETVAR, sizeof(tel), &tel, 0);
 }
 
+void CDaemon::OfferService(int channel, const _eib_telegram& tel) {
+  switch (channel) {
+    case CHANNEL_LOGGER:
+      m_logd.OnNetvar(tel);
+      break;
+    case CHANNEL_AW_SIM:
+      m_aw_sim.OnNetvar(tel);
+      break;
+    case CHANNEL_LOGIC:
+      m_logic.OnNetvar(tel);
+      break;
+    case CHANNEL_SCENE:
+      m_scene.OnNetvar(tel);
+      break;
+    case CHANNEL_SCRIPT:
+      m_lua.OnNetvar(tel);
+      break;
+    default:
+      break;
+  }
+}
+
+void CDaemon::Offer(const RouterSlot& slot, const _eib_telegram& tel) {
+  if (slot.part != PART_COUNT) {
+    m_parts[slot.part]->OnNetvar(tel);
+  } else {
+    OfferService(slot.channel, tel);
+  }
+}
+
 void CDaemon::PlainFanOut(const _eib_telegram& tel) {
-  for (size_t i = 0; i < kPlainFanOutCount; ++i) m_parts[kPlainFanOut[i]]->OnNetvar(tel);
+  for (size_t i = 0; i < kPlainFanOutCount; ++i) Offer(kPlainFanOut[i], tel);
 }
 
 void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
@@ -44,17 +74,25 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
     return;
   }
   tel.from = channel == CHANNEL_EIB ? FROM_BUS : FROM_DAEMON;
+  const bool internal = IsInternal(tel.dest);
   UpdateControlUnits(tel);
   UpdateEibUnits(tel);
   for (size_t i = 0; i < kRouterOrderCount; ++i) {
     const RouterSlot& slot = kRouterOrder[i];
     if (slot.channel != 0 && slot.channel == channel) {
+      // The logic hears its own writes to internal addresses as responses.
+      if (channel == CHANNEL_LOGIC && internal && tel.cmd != CMD_READ) {
+        _eib_telegram feedback = tel;
+        feedback.cmd = CMD_RESPONSE;
+        m_logic.OnNetvar(feedback);
+      }
       const int origin = OriginAfterChannel(channel);
       if (origin != 0) tel.from = static_cast<uint8_t>(origin);
       continue;
     }
-    if (slot.part != PART_COUNT) m_parts[slot.part]->OnNetvar(tel);
+    Offer(slot, tel);
   }
+  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
   SendToPanels(tel);
 }
@@ -68,6 +106,7 @@ void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
   UpdateControlUnits(tel);
   UpdateEibUnits(tel);
   PlainFanOut(tel);
+  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   SendToPanels(tel);
 }
 

@@ -1,33 +1,73 @@
 #include "system_command.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "log.h"
 
 extern char** environ;
 
-int CSystemCommand::Run(const std::vector<std::string>& argv, bool wait) {
+namespace {
+
+// Children started without wait, reaped by ReapChildren.
+std::mutex g_detached_lock;
+std::vector<pid_t> g_detached;
+
+// Starts argv (no shell); with stdin_path its file becomes standard input.
+// The pid, or -1.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string* stdin_path) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdin_path != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, 0, stdin_path->c_str(), O_RDONLY, 0);
+  }
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     write_log("CSystemCommand::Run - cannot start %s: %s\n", args[0], strerror(rc));
     return -1;
   }
-  if (!wait) return 0;
+  return pid;
+}
+
+int WaitFor(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int CSystemCommand::Run(const std::vector<std::string>& argv, bool wait) {
+  std::unique_lock<std::mutex> lock(g_detached_lock, std::defer_lock);
+  if (!wait) lock.lock();  // ReapChildren must see the pid before it can end
+  const pid_t pid = Spawn(argv, nullptr);
+  if (pid < 0) return -1;
+  if (!wait) {
+    g_detached.push_back(pid);
+    return 0;
+  }
+  return WaitFor(pid);
+}
+
+int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
+                                 const std::string& stdin_path) {
+  const pid_t pid = Spawn(argv, &stdin_path);
+  return pid < 0 ? -1 : WaitFor(pid);
 }
 
 int CSystemCommand::KillPanels() {
@@ -43,9 +83,13 @@ int CSystemCommand::SetDate(const std::string& text) {
 }
 
 void CSystemCommand::ReapChildren() {
-  int status = 0;
-  while (waitpid(-1, &status, WNOHANG) > 0) {
-  }
+  std::lock_guard<std::mutex> lock(g_detached_lock);
+  g_detached.erase(std::remove_if(g_detached.begin(), g_detached.end(),
+                                  [](pid_t pid) {
+                                    int status = 0;
+                                    return waitpid(pid, &status, WNOHANG) != 0;
+                                  }),
+                   g_detached.end());
 }
 
 static int Digits(const char* p, int n) {

@@ -19,6 +19,9 @@ class CSystemCommand {
   // started); without wait it returns 0 once the process is started (-1 when
   // not) and the child is reaped later by ReapChildren.
   virtual int Run(const std::vector<std::string>& argv, bool wait);
+  // Starts argv[0] with the file at stdin_path as its standard input and
+  // returns its exit status (-1 when it could not be started).
+  virtual int RunWithInput(const std::vector<std::string>& argv, const std::string& stdin_path);
 
   // Prefix of every host path the daemon writes ("" = the real root).
   void SetSystemRoot(const std::string& root) { m_root = root; }
@@ -36,7 +39,8 @@ class CSystemCommand {
   // -1 (nothing run) for an invalid argument.
   int SetDate(const std::string& mmddhhmmyyyy);
 
-  // Collects the exit status of finished children started without wait.
+  // Collects the exit status of finished children started without wait
+  // (children that a caller waits for are left to that caller).
   static void ReapChildren();
 
  private:

@@ -351,7 +351,7 @@ class DaemonDispatcher : public ::testing::Test {
 TEST_F(DaemonDispatcher, ServiceStatusInTheFixedOrder) {
   Start();
   client.Send(40);
-  EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{41, 50, 47}));
+  EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{41, 43, 50, 47, 48, 49}));
 }
 
 TEST_F(DaemonDispatcher, DateIsCheckedAndSetThroughTheCommandLayer) {

@@ -213,7 +213,7 @@ TEST(DaemonProcess, DemoServerIgnoresChangesAndStatusListsRunningParts) {
   ASSERT_TRUE(c.Send(122, bad_date, sizeof(bad_date)));
   ASSERT_TRUE(c.Send(500));
   // Without quarzel_eibd.ini the EIB part is on (tunnel mode) and its
-  // thread runs: 40 lists it alone.
+  // thread runs; the logger, the logic and the script always run.
   ASSERT_TRUE(c.Send(40));
   ASSERT_TRUE(c.Send(1000));
   // The EIB part also reports its link state (42) to every panel.
@@ -224,10 +224,47 @@ TEST(DaemonProcess, DemoServerIgnoresChangesAndStatusListsRunningParts) {
     if (m.id != 42) ids.push_back(m.id);
   }
   EXPECT_EQ(m.id, 1000);
-  EXPECT_EQ(ids, std::vector<int>{41});
+  EXPECT_EQ(ids, (std::vector<int>{41, 43, 48, 49}));
   const std::string log = s.daemon.Log();
   EXPECT_EQ(log.find("got date"), std::string::npos);
   EXPECT_EQ(log.find("using config"), log.rfind("using config")) << "500 ran InitAll";
+}
+
+TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {
+  Started s({});
+  s.dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n");
+  s.dir.WriteFile("cfg/quarzel_eib_units.ini",
+                  "[In1]\nEis_Typ=1\nAddr_Write=1:1:1\n"
+                  "[In2]\nEis_Typ=1\nAddr_Write=1:1:2\n"
+                  "[Out]\nEis_Typ=1\nAddr_Write=1:1:3\n");
+  s.dir.WriteFile("cfg/quarzel_logic_gui.ini",
+                  "[Control_0]\nUseIt=1\nTyp=0\nActive=1\nName=AND\n"
+                  "EibUnitIn_0=In1\nEibUnitIn_1=In2\nEibUnitOut_0=Out\n"
+                  "ValueOutOn=1.000000\nValueOutOff=0.000000\n"
+                  "UseValueOutOn=1\nUseValueOutOff=1\n");
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  auto one = MakeTelegram(1, 1, 1, CMD_WRITE);
+  auto two = MakeTelegram(1, 1, 2, CMD_WRITE);
+  one[3] = two[3] = 1;  // EIS 1
+  one[9] = two[9] = 1;
+  one[10] = two[10] = 1;  // value 1
+  ASSERT_TRUE(c.Send(1, one.data(), 24));
+  ASSERT_TRUE(c.Send(1, two.data(), 24));
+  Message m;
+  bool seen = false;
+  for (int i = 0; i < 50 && !seen && c.Receive(m, 3000); ++i) {
+    if (m.id != 1) continue;
+    const _eib_telegram t = AsTelegram(m);
+    if (t.dest[0] == 1 && t.dest[1] == 1 && t.dest[2] == 3 && t.cmd == CMD_WRITE) {
+      seen = true;
+      EXPECT_EQ(t.from, FROM_LOGIC_GUI);
+      EXPECT_EQ(t.data[0], 1);
+    }
+  }
+  EXPECT_TRUE(seen) << s.daemon.Log();
 }
 
 }  // namespace
