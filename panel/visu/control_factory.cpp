@@ -1,0 +1,42 @@
+#include "control_factory.h"
+
+#include "qframe_eib_control.h"
+
+namespace {
+
+using ControlCreator = CQFrame_Eib_Control* (*)(QWidget* parent);
+
+template <class T>
+CQFrame_Eib_Control* Create(QWidget* parent) {
+  return new T(parent);
+}
+
+struct _control_class_row {
+  int typ;
+  ControlCreator create;
+};
+
+// One row per control class, by type number. Type 0 is the label control:
+// every type without a row of its own is created as it. Until the label
+// class is there, type 0 is the plain control, which paints the label's
+// background, picture, frame and caption.
+const _control_class_row kControlClasses[] = {
+    {0, &Create<CQFrame_Eib_Control>},
+};
+
+ControlCreator Find(int typ) {
+  for (const _control_class_row& row : kControlClasses) {
+    if (row.typ == typ) return row.create;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CQFrame_Eib_Control* CreateControlOfType(int typ, QWidget* parent) {
+  ControlCreator create = Find(typ);
+  if (!create) create = Find(0);
+  return create(parent);
+}
+
+bool ControlTypeHasClass(int typ) { return Find(typ) != nullptr; }

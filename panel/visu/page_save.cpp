@@ -1,0 +1,103 @@
+// Page save: every page's preview picture, then every page file with its
+// [Global] section and its controls in tab order.
+#include <QFile>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <vector>
+
+#include "ini_file.h"
+#include "log.h"
+#include "page_services.h"
+#include "qframe_eib_control.h"
+#include "qframe_eib_control_container.h"
+#include "shell/msgbox.h"
+#include "shell/shell_globals.h"
+
+namespace {
+
+constexpr int kPreviewSize = 350;
+
+}  // namespace
+
+void CQFrame_Eib_Control_Container::slot_save() {
+  CPage_Editor_Page_Services* editor = PageEditorPages();
+  if (!editor) return;
+  editor->update_widgets();
+  slot_clear_selection();
+  ProgressShow(0, 1025, QString(), QString());
+  const int pages = VisuUserPageCount();
+  for (int i = 0; i < pages; ++i) {
+    ProgressSetText1(QStringLiteral("Save Preview: %1").arg(i));
+    ProgressStep();
+    if (CQFrame_Eib_Control_Container* page = FindPageWidget(i)) page->save_preview();
+  }
+  for (int i = 0; i < pages; ++i) {
+    ProgressSetText1(QStringLiteral("Save User Dialog: %1").arg(i));
+    ProgressStep();
+    if (CQFrame_Eib_Control_Container* page = FindPageWidget(i)) page->save_page();
+  }
+  ProgressHide();
+}
+
+bool CQFrame_Eib_Control_Container::save_page() {
+  if (!m_controls_loaded) return true;
+  slot_clear_selection();
+  const std::string name = PageFileName(m_page_number);
+  CIniFile file(g_config.BaseDir, g_config.PathConfig, name);
+  file.Clear();
+  file.PutString("Global", "Caption", m_caption.toLatin1().toStdString());
+  file.PutULong("Global", "BgColor", m_bg_color);
+  file.PutULong("Global", "FontColor", m_font_color);
+  file.PutInt("Global", "ScaleBgImage", m_scale_bg_image ? 1 : 0);
+  file.PutInt("Global", "CenterBgImage", m_center_bg_image ? 1 : 0);
+  file.PutInt("Global", "KeepAspectBgImage", m_keep_aspect_bg_image ? 1 : 0);
+  file.PutInt("Global", "QuickStart", m_quick_start ? 1 : 0);
+
+  std::vector<CQFrame_Eib_Control*> order(m_controls);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const CQFrame_Eib_Control* a, const CQFrame_Eib_Control* b) {
+                     return a->m_number < b->m_number;
+                   });
+  if (order.size() > static_cast<size_t>(CONTROL_MAX_PER_PAGE)) {
+    write_log("CQFrame_Eib_Control_Container::save_page - page %d: %d controls, %d written\n",
+              m_page_number, static_cast<int>(order.size()), CONTROL_MAX_PER_PAGE);
+    order.resize(CONTROL_MAX_PER_PAGE);
+  }
+  int n = 0;
+  for (CQFrame_Eib_Control* control : order) {
+    control->m_eib_control.UseIt = 1;
+    if (control->m_eib_control.Typ == 19) {
+      if (auto* menu = dynamic_cast<CControl_Page_Menu*>(control)) menu->create_items();
+    }
+    g_config.WriteControl(control->m_eib_control, file, n++);
+  }
+  const bool written = file.Write() != 0;
+  // Re-open: the object is clean again, so its destructor writes nothing.
+  file.Open(g_config.BaseDir, g_config.PathConfig, name);
+  if (!written) {
+    write_log("CQFrame_Eib_Control_Container::save_page - cannot write %s\n", name.c_str());
+    ShowInfoBox(tr("Fehler beim Speichern der Einstellungen!"), 60);
+  }
+  return written;
+}
+
+void CQFrame_Eib_Control_Container::save_preview() {
+  if (!m_controls_loaded) return;
+  const QString dir = preview_dir();
+  CreateDirectories(QFile::encodeName(dir).toStdString(), false);
+  QPixmap picture = grab();
+  picture = picture.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  {
+    QPainter painter(&picture);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawRoundedRect(QRect(0, 0, picture.width() - 1, picture.height() - 1), 4, 4,
+                            Qt::AbsoluteSize);
+  }
+  m_preview = picture;
+  if (!m_preview.save(preview_path(m_page_number), "PNG")) {
+    write_log("CQFrame_Eib_Control_Container::save_preview - cannot write preview %d\n",
+              m_page_number);
+  }
+}

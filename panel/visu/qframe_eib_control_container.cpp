@@ -1,0 +1,522 @@
+// Page widget: construction, loading, showing, the factory, the fan-outs,
+// the canvas, colours, background picture and the mouse in both modes.
+#include "qframe_eib_control_container.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextStream>
+#include <algorithm>
+
+#include "control_factory.h"
+#include "ini_file.h"
+#include "log.h"
+#include "page_services.h"
+#include "qframe_eib_control.h"
+#include "shell/main_services.h"
+#include "shell/msgbox.h"
+#include "shell/shell_globals.h"
+#include "visu_services.h"
+
+namespace {
+
+constexpr uint32_t kDefaultBgColor = 1973790;     // (30, 30, 30)
+constexpr uint32_t kDefaultFontColor = 16777215;  // white
+constexpr int kPreviewSize = 350;
+
+uint32_t Rgb24(const QColor& color) { return color.rgb() & 0xFFFFFFu; }
+
+QColor Opaque(uint32_t color) { return QColor(static_cast<QRgb>(color & 0xFFFFFFu)); }
+
+// The busy indicator around deferred control creation: the global progress
+// dialog at step 5 of 10, left alone when it is already up.
+void BusyOn(const QString& text) {
+  if (!ProgressIsVisible()) ProgressShow(5, 10, text, QString());
+}
+
+void SetRoleColor(QWidget* widget, QPalette::ColorRole role, uint32_t color) {
+  if (!widget) return;
+  QPalette palette = widget->palette();
+  palette.setBrush(QPalette::All, role, QBrush(Opaque(color)));
+  widget->setPalette(palette);
+}
+
+QString ConfigDir() { return QFile::decodeName(g_config.GetConfigDir().c_str()); }
+
+}  // namespace
+
+// --- canvas -------------------------------------------------------------------------
+
+CQFrame_Eib_Control_Container_Bg::CQFrame_Eib_Control_Container_Bg(
+    CQFrame_Eib_Control_Container* container, QWidget* parent)
+    : QFrame(parent), m_container(container) {
+  setFrameStyle(QFrame::NoFrame);
+}
+
+bool CQFrame_Eib_Control_Container_Bg::load_image(const QString& path) {
+  QPixmap pixmap;
+  if (!pixmap.load(path)) pixmap = QPixmap();
+  m_pixmap = pixmap;
+  update();
+  return !m_pixmap.isNull();
+}
+
+QRect CQFrame_Eib_Control_Container_Bg::picture_rect(const QSize& canvas, const QSize& picture,
+                                                     bool scale, bool keep_aspect, bool center) {
+  const float W = static_cast<float>(canvas.width());
+  const float H = static_cast<float>(canvas.height());
+  const float pw = static_cast<float>(picture.width());
+  const float ph = static_cast<float>(picture.height());
+  float fw = pw;
+  float fh = ph;
+  if (scale && !keep_aspect) {
+    fw = W;
+    fh = H;
+  }
+  if (scale && keep_aspect) {
+    // Fit inside, never enlarged.
+    if (W < pw) {
+      fw = W;
+      fh = ph * (W / pw);
+      if (fh > H) {
+        fw = pw * (H / ph);
+        fh = H;
+      }
+    }
+    if (ph > H) {
+      fh = H;
+      fw = pw * (H / ph);
+      if (fw > W) {
+        fh = ph * (W / pw);
+        fw = W;
+      }
+    }
+  }
+  int x = 0;
+  int y = 0;
+  if (center) {
+    x = static_cast<int>(W * 0.5f - fw * 0.5f);
+    y = static_cast<int>(H * 0.5f - fh * 0.5f);
+  }
+  return QRect(x, y, static_cast<int>(fw), static_cast<int>(fh));
+}
+
+void CQFrame_Eib_Control_Container_Bg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const uint32_t bg = m_container ? m_container->m_bg_color : 0;
+  painter.fillRect(QRect(0, 0, width(), height()), Opaque(bg));
+  if (m_pixmap.isNull() || m_pixmap.width() == 0 || m_pixmap.height() == 0 || !m_container) return;
+  const QRect target =
+      picture_rect(size(), m_pixmap.size(), m_container->m_scale_bg_image,
+                   m_container->m_keep_aspect_bg_image, m_container->m_center_bg_image);
+  painter.drawPixmap(target, m_pixmap);
+}
+
+// --- page widget ----------------------------------------------------------------------
+
+bool CQFrame_Eib_Control_Container::editing() {
+  return g_config.EditMode != 0 && PageEditorPages() != nullptr;
+}
+
+bool CQFrame_Eib_Control_Container::editing_visible() const { return editing() && isVisible(); }
+
+CQFrame_Eib_Control_Container::CQFrame_Eib_Control_Container(QWidget* parent, int page_number)
+    : QFrame(parent), m_page_number(page_number) {
+  RegisterPageWidget(this, true);
+
+  m_scroll_view = new QScrollArea(this);
+  m_scroll_view->setFrameStyle(QFrame::NoFrame);
+  m_scroll_view->setWidgetResizable(false);
+  m_bg = new CQFrame_Eib_Control_Container_Bg(this, nullptr);
+  m_scroll_view->setWidget(m_bg);
+  m_bg->move(0, 0);
+
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_scroll_view, 0, 0, 10, 6);
+
+  if (CPage_Editor_Page_Services* editor = PageEditorPages()) {
+    if (CPage_Editor_Signals* hub = editor->page_signals()) {
+      connect(hub, &CPage_Editor_Signals::signal_button_remove_widget, this,
+              &CQFrame_Eib_Control_Container::slot_button_remove_widget);
+      connect(hub, &CPage_Editor_Signals::signal_button_tab_order, this,
+              &CQFrame_Eib_Control_Container::slot_button_tab_order);
+      connect(hub, &CPage_Editor_Signals::signal_dialog_caption_textChanged, this,
+              &CQFrame_Eib_Control_Container::slot_dialog_caption_textChanged);
+      connect(hub, &CPage_Editor_Signals::signal_button_save, this,
+              &CQFrame_Eib_Control_Container::slot_save);
+      connect(hub, &CPage_Editor_Signals::signal_button_group, this,
+              QOverload<>::of(&CQFrame_Eib_Control_Container::slot_group));
+      connect(hub, &CPage_Editor_Signals::signal_button_show_all, this,
+              &CQFrame_Eib_Control_Container::slot_show_all);
+      connect(hub, &CPage_Editor_Signals::signal_add_control, this,
+              &CQFrame_Eib_Control_Container::slot_new_control);
+      connect(hub, &CPage_Editor_Signals::signal_button_paste, this,
+              &CQFrame_Eib_Control_Container::slot_paste);
+      connect(hub, &CPage_Editor_Signals::signal_clear_selection, this,
+              &CQFrame_Eib_Control_Container::slot_clear_selection);
+    }
+    m_rubber_band = new QFrame(m_bg);
+    m_rubber_band->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_rubber_band->setAutoFillBackground(true);
+    m_rubber_band->setStyleSheet(QStringLiteral("background: rgb(%1, %2, %3); ")
+                                     .arg(192)
+                                     .arg(192)
+                                     .arg(192));
+    m_rubber_band->hide();
+    installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  setFont(QFont(QStringLiteral("Arial"), 10));
+}
+
+CQFrame_Eib_Control_Container::~CQFrame_Eib_Control_Container() {
+  clear_controls();
+  RegisterPageWidget(this, false);
+}
+
+QString CQFrame_Eib_Control_Container::page_file_name(int page_number) {
+  return QString::fromLatin1(PageFileName(page_number).c_str());
+}
+
+QString CQFrame_Eib_Control_Container::bg_image_path(int page_number) {
+  return ConfigDir() + QStringLiteral("bg_dlg/bg_dlg_") + QString::number(page_number) +
+         QStringLiteral(".png");
+}
+
+QString CQFrame_Eib_Control_Container::preview_dir() { return ConfigDir() + QStringLiteral("preview/"); }
+
+QString CQFrame_Eib_Control_Container::preview_path(int page_number) {
+  return preview_dir() + QStringLiteral("preview_") + QString::number(page_number) +
+         QStringLiteral(".png");
+}
+
+// --- loading -----------------------------------------------------------------------------
+
+void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
+  m_page_number = page_number;
+  CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(page_number));
+
+  uint32_t bg_default = kDefaultBgColor;
+  uint32_t font_default = kDefaultFontColor;
+  if (CMainWindow_Services* main = MainServices()) {
+    bg_default = Rgb24(main->global_bg_color());
+    font_default = Rgb24(main->global_font_color());
+  }
+  const std::string caption_default =
+      QStringLiteral("Seite %1").arg(page_number + 1).toLatin1().toStdString();
+  m_caption = QString::fromLatin1(file.GetString("Global", "Caption", caption_default).c_str());
+  m_bg_color = file.GetULong("Global", "BgColor", bg_default);
+  m_font_color = file.GetULong("Global", "FontColor", font_default);
+  m_scale_bg_image = file.GetInt("Global", "ScaleBgImage", 0) != 0;
+  m_center_bg_image = file.GetInt("Global", "CenterBgImage", 0) != 0;
+  m_keep_aspect_bg_image = file.GetInt("Global", "KeepAspectBgImage", 0) != 0;
+  m_quick_start = file.GetInt("Global", "QuickStart", 0) != 0;
+
+  set_bg_color(m_bg_color);
+  set_font_color(m_font_color);
+
+  m_preview = QPixmap(kPreviewSize, kPreviewSize);
+  m_preview.fill(Opaque(m_bg_color));
+  QPixmap stored;
+  if (stored.load(preview_path(page_number), "PNG")) m_preview = stored;
+
+  if (m_quick_start || g_config.QuickStart) {
+    _eib_control first;
+    g_config.ReadControl(first, file, 0);
+    m_has_controls = first.UseIt != 0;
+    if (force) load_controls(file);
+  } else {
+    load_controls(file);
+  }
+}
+
+void CQFrame_Eib_Control_Container::load_controls(CIniFile& page_file) {
+  clear_controls();
+  CPage_Editor_Services* editor = editing() ? PageEditor() : nullptr;
+  if (editor) editor->undo_list().suspended = true;
+  m_tab_counter = 0;
+  m_has_controls = false;
+
+  std::vector<_eib_control> records;
+  ReadPageControls(page_file, m_page_number, records, g_config.Resolver());
+  for (const _eib_control& record : records) {
+    m_has_controls = true;
+    CQFrame_Eib_Control* control = create_control(record);
+    control->set_selected(false);
+  }
+
+  if (editor) editor->undo_list().suspended = false;
+  update_content_size();
+  slot_clear_selection();
+  load_bg_image(m_page_number);
+  if (m_quick_start || g_config.QuickStart) {
+    if (CPage_Main_Services* main = PageMainServices()) main->send_unit_values(m_page_number);
+  }
+  m_controls_loaded = true;
+}
+
+void CQFrame_Eib_Control_Container::show() {
+  if (isVisible()) return;
+  QFrame::show();
+  if (!m_controls_loaded) {
+    BusyOn(QStringLiteral("Container::show"));
+    CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(m_page_number));
+    load_controls(file);
+    ProgressHide();
+  }
+  m_cascade_pos = QPoint(0, 0);
+  if (CPage_Editor_Page_Services* editor = editing() ? PageEditorPages() : nullptr) {
+    editor->set_current_page(m_page_number);
+    editor->set_caption_text(m_caption);
+    QString caption = m_caption;
+    caption.replace(QStringLiteral("\\n"), QStringLiteral(" "));
+    editor->set_window_title(
+        QStringLiteral("Konfig Seite \"%1\", Nummer %2 ").arg(caption, QString::number(m_page_number)));
+    editor->set_background_checks(m_center_bg_image, m_keep_aspect_bg_image, m_quick_start,
+                                  m_scale_bg_image);
+    editor->show_editor();
+  }
+  slot_clear_selection();
+  apply_top_bar_colours();
+}
+
+void CQFrame_Eib_Control_Container::hide_page() {
+  QFrame::hide();
+  slot_clear_selection();
+}
+
+// --- factory ----------------------------------------------------------------------------------
+
+CQFrame_Eib_Control* CQFrame_Eib_Control_Container::create_control(_eib_control record) {
+  CPage_Editor_Page_Services* editor = editing() ? PageEditorPages() : nullptr;
+  if (editor) slot_clear_selection();
+  CQFrame_Eib_Control* control = CreateControlOfType(record.Typ, m_bg);
+  record.Page = m_page_number;
+  control->set_eib_control(record);
+  connect(control, &CQFrame_Eib_Control::signal_selected, this,
+          &CQFrame_Eib_Control_Container::slot_widget_selected);
+  connect(control, &CQFrame_Eib_Control::signal_selected_multi, this,
+          &CQFrame_Eib_Control_Container::slot_widget_selected_multi);
+  connect(control, &CQFrame_Eib_Control::signal_move, this,
+          &CQFrame_Eib_Control_Container::slot_widget_move);
+  if (control->edit_mode()) {
+    control->m_number = m_tab_counter++;
+    control->show_tab_order(editor && editor->tab_order_pressed());
+  }
+  // A control whose record says Hidden stays hidden.
+  control->show();
+  if (control->m_eib_control.Hidden) control->update_hidden();
+  m_controls.push_back(control);
+  if (parentWidget()) control->installEventFilter(parentWidget());
+  control->installEventFilter(this);
+  control->set_selected(true);
+  control->raise();
+  control->setFocus(Qt::OtherFocusReason);
+  return control;
+}
+
+bool CQFrame_Eib_Control_Container::owns(const CQFrame_Eib_Control* control) const {
+  return control && std::find(m_controls.begin(), m_controls.end(), control) != m_controls.end();
+}
+
+bool CQFrame_Eib_Control_Container::remove_control(CQFrame_Eib_Control* control) {
+  auto it = std::find(m_controls.begin(), m_controls.end(), control);
+  if (it == m_controls.end()) return false;
+  m_controls.erase(it);
+  delete control;
+  return true;
+}
+
+void CQFrame_Eib_Control_Container::clear_controls() {
+  std::vector<CQFrame_Eib_Control*> controls;
+  controls.swap(m_controls);
+  for (CQFrame_Eib_Control* control : controls) delete control;
+}
+
+// --- fan-outs -----------------------------------------------------------------------------------
+
+void CQFrame_Eib_Control_Container::on_eib_telegram(_eib_telegram telegram) {
+  for (CQFrame_Eib_Control* control : m_controls) control->on_eib_telegram(telegram);
+}
+
+void CQFrame_Eib_Control_Container::on_svr_msg(int msg_id, int size, const char* payload) {
+  for (CQFrame_Eib_Control* control : m_controls) control->on_svr_msg(msg_id, size, payload);
+}
+
+void CQFrame_Eib_Control_Container::on_timer() {
+  for (CQFrame_Eib_Control* control : m_controls) control->on_timer();
+}
+
+void CQFrame_Eib_Control_Container::set_controls_enabled(bool enabled) {
+  for (CQFrame_Eib_Control* control : m_controls) control->set_control_enabled(enabled);
+}
+
+int CQFrame_Eib_Control_Container::remote_click(uint32_t id) {
+  if (!isVisible()) return 0;
+  for (CQFrame_Eib_Control* control : m_controls) {
+    if (control->remote_click(id)) return 1;
+  }
+  return 0;
+}
+
+void CQFrame_Eib_Control_Container::write_image_map(QTextStream& stream) {
+  if (!isVisible()) return;
+  for (CQFrame_Eib_Control* control : m_controls) control->write_html_area(stream);
+}
+
+void CQFrame_Eib_Control_Container::update_menu_controls() {
+  for (CQFrame_Eib_Control* control : m_controls) {
+    if (control->m_eib_control.Typ != 19) continue;
+    if (auto* menu = dynamic_cast<CControl_Page_Menu*>(control)) menu->create_items();
+  }
+}
+
+// --- geometry and colours ------------------------------------------------------------------------
+
+void CQFrame_Eib_Control_Container::update_content_size() {
+  int w = width();
+  int h = height();
+  for (const CQFrame_Eib_Control* control : m_controls) {
+    w = std::max(w, control->x() + control->width());
+    h = std::max(h, control->y() + control->height());
+  }
+  // The scroll area places the canvas at minus the scroll position.
+  m_bg->resize(w, h);
+}
+
+void CQFrame_Eib_Control_Container::set_page_geometry(int x, int y, int width, int height) {
+  setGeometry(x, y, width, height);
+  m_scroll_view->setGeometry(0, 0, width, height);
+  m_bg->setGeometry(0, 0, width, height);
+  update_content_size();
+  m_bg->update();
+}
+
+void CQFrame_Eib_Control_Container::set_bg_color(uint32_t color) {
+  for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_bg),
+                          static_cast<QWidget*>(m_scroll_view), m_scroll_view->viewport()}) {
+    SetRoleColor(widget, widget->backgroundRole(), color);
+  }
+  if (g_config.EditMode) apply_top_bar_colours();
+}
+
+void CQFrame_Eib_Control_Container::set_font_color(uint32_t color) {
+  for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_bg),
+                          static_cast<QWidget*>(m_scroll_view), m_scroll_view->viewport()}) {
+    SetRoleColor(widget, widget->foregroundRole(), color);
+  }
+}
+
+void CQFrame_Eib_Control_Container::apply_top_bar_colours() {
+  m_bg_color &= 0xFFFFFFu;
+  m_font_color &= 0xFFFFFFu;
+  if (m_bg_color == m_font_color) {
+    if (m_bg_color == 0xFFFFFFu) {
+      m_font_color = 0;
+    } else if (m_bg_color == 0) {
+      m_font_color = 0xFFFFFFu;
+    } else {
+      m_font_color = ~m_bg_color;
+    }
+  }
+  if (CPage_Main_Services* main = PageMainServices()) {
+    main->set_top_bar_style(Opaque(m_bg_color), Opaque(m_font_color));
+  }
+}
+
+void CQFrame_Eib_Control_Container::load_bg_image(int page_number) {
+  m_bg->load_image(bg_image_path(page_number));
+  m_bg->update();
+}
+
+void CQFrame_Eib_Control_Container::set_scale_bg_image(bool on) {
+  m_scale_bg_image = on;
+  m_bg->update();
+}
+
+void CQFrame_Eib_Control_Container::set_center_bg_image(bool on) {
+  m_center_bg_image = on;
+  m_bg->update();
+}
+
+void CQFrame_Eib_Control_Container::set_keep_aspect_bg_image(bool on) {
+  m_keep_aspect_bg_image = on;
+  m_bg->update();
+}
+
+void CQFrame_Eib_Control_Container::set_quick_start(bool on) { m_quick_start = on; }
+
+// --- mouse and keys ---------------------------------------------------------------------------------
+
+void CQFrame_Eib_Control_Container::mousePressEvent(QMouseEvent* event) {
+  m_pressed_button = static_cast<int32_t>(event->button());
+  if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+    m_press_pos = event->pos();
+  }
+  if (event->button() != Qt::LeftButton) return;
+  CPage_Editor_Page_Services* editor = editing() ? PageEditorPages() : nullptr;
+  if (!editor) return;
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  if (event->buttons() == Qt::LeftButton &&
+      (mods == Qt::ControlModifier || mods == Qt::ShiftModifier)) {
+    return;
+  }
+  for (CQFrame_Eib_Control* control : m_controls) control->set_selected(false);
+  editor->set_control(nullptr);
+}
+
+void CQFrame_Eib_Control_Container::mouseMoveEvent(QMouseEvent* event) {
+  const bool pressed = !m_press_pos.isNull();
+  const Qt::MouseButtons buttons = event->buttons();
+  if (buttons == Qt::RightButton && pressed) {
+    QWidget* main = MainServices() ? MainServices()->main_widget() : nullptr;
+    if (!main) return;
+    const QPoint global = mapToGlobal(event->pos() - m_press_pos);
+    const int bar = PageMainServices() ? PageMainServices()->top_bar_height() : 0;
+    main->move(global.x(), global.y() - bar);
+    return;
+  }
+  const bool edit = editing();
+  if (buttons == Qt::LeftButton && !edit && !g_config.ShowFullScreen && pressed) {
+    const QPoint delta = m_press_pos - event->pos();
+    QScrollBar* h = m_scroll_view->horizontalScrollBar();
+    QScrollBar* v = m_scroll_view->verticalScrollBar();
+    h->setValue(h->value() + delta.x());
+    v->setValue(v->value() + delta.y());
+    m_press_pos = event->pos();
+    return;
+  }
+  if (edit && !(buttons & Qt::RightButton) && pressed) select_rubber_band(event->pos());
+}
+
+void CQFrame_Eib_Control_Container::mouseReleaseEvent(QMouseEvent*) {
+  m_press_pos = QPoint(0, 0);
+  if (m_rubber_band) m_rubber_band->hide();
+}
+
+void CQFrame_Eib_Control_Container::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) return;
+  QWidget* main = MainServices() ? MainServices()->main_widget() : nullptr;
+  if (main) main->move(0, 0);
+}
+
+void CQFrame_Eib_Control_Container::keyPressEvent(QKeyEvent*) { releaseMouse(); }
+
+void CQFrame_Eib_Control_Container::keyReleaseEvent(QKeyEvent*) { releaseMouse(); }
+
+void CQFrame_Eib_Control_Container::paintEvent(QPaintEvent*) {}
+
+void CQFrame_Eib_Control_Container::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  update_content_size();
+}
+
+void CQFrame_Eib_Control_Container::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  update_content_size();
+}

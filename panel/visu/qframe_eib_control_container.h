@@ -1,0 +1,208 @@
+// CQFrame_Eib_Control_Container: one visualisation page. It keeps the page
+// settings of section [Global] of its page file quarzel_dlg_<n>.ini,
+// creates one control per [Control_<i>] section through the control factory
+// (control_factory.h), hands the controls every telegram, server message
+// and 100 ms tick, keeps the scrollable canvas the controls lie on, paints
+// the page background (colour and picture) and holds the page preview.
+//
+// In edit mode (EditMode on and a page editor registered, page_services.h)
+// the page also carries the editing of its controls: selection, groups, tab
+// order, delete, paste, undo and the keyboard shortcuts
+// (page_edit.cpp), new controls with their defaults (new_control_defaults.h)
+// and saving the page file and preview (page_save.cpp).
+//
+// The main window creates one page per user page 0 .. VisuUserPageCount()-1
+// (page_services.h), hides it with hide_page, runs load_page(n, false) for
+// every page and then update_menu_controls for every page; it shows a page
+// with show(), resizes it with set_page_geometry and calls the fan-outs
+// on_eib_telegram, on_svr_msg, on_timer and set_controls_enabled.
+//
+// GUI thread only.
+#pragma once
+
+#include <QFrame>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "eib_control.h"
+#include "eib_telegram.h"
+
+class CIniFile;
+class CPage_Editor_Page_Services;
+class CQFrame_Eib_Control;
+class CQFrame_Eib_Control_Container;
+class QScrollArea;
+class QTextStream;
+
+// The page canvas: parent of every control of the page; paints the page's
+// background colour and picture over its whole size.
+class CQFrame_Eib_Control_Container_Bg : public QFrame {
+  Q_OBJECT
+ public:
+  CQFrame_Eib_Control_Container_Bg(CQFrame_Eib_Control_Container* container, QWidget* parent);
+
+  // Loads the background picture (format from the content); a file that
+  // cannot be read leaves no picture. Schedules a repaint. False when no
+  // picture was loaded.
+  bool load_image(const QString& path);
+
+  // Where a picture of size `picture` is drawn on a canvas of size `canvas`
+  // with the page's three background flags.
+  static QRect picture_rect(const QSize& canvas, const QSize& picture, bool scale,
+                            bool keep_aspect, bool center);
+
+  CQFrame_Eib_Control_Container* m_container;
+  QPixmap m_pixmap;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class CQFrame_Eib_Control_Container : public QFrame {
+  Q_OBJECT
+
+ public:
+  // Builds an empty page for page number page_number; in edit mode also
+  // connects the page editor's signals and creates the selection rectangle.
+  CQFrame_Eib_Control_Container(QWidget* parent, int page_number);
+  ~CQFrame_Eib_Control_Container() override;
+
+  // --- loading and showing ---
+
+  // Reads the page file; creates the controls unless the page is a
+  // quick-start page and force is false.
+  void load_page(int page_number, bool force);
+  // Creates the controls of the open page file's [Control_<i>] sections
+  // (at most CONTROL_MAX_PER_PAGE), replacing those the page had.
+  void load_controls(CIniFile& page_file);
+  // Shows the page (creating deferred controls first). Hides QWidget::show
+  // on purpose: call it on the page widget type.
+  void show();
+  // Hides the page and clears the edit-mode selection.
+  void hide_page();
+  // The factory: builds the control of record.Typ on the canvas, applies
+  // the record (with Page = this page), connects, shows, selects and
+  // appends it. Never null.
+  CQFrame_Eib_Control* create_control(_eib_control record);
+  // True when count more controls fit on the page (CONTROL_MAX_PER_PAGE);
+  // otherwise tells the installer and returns false. Paste and new
+  // controls ask it; so should every other caller of create_control that
+  // adds controls in edit mode.
+  bool can_add_controls(int count);
+
+  // --- fan-outs to every control, shown or not, in list order ---
+
+  void on_eib_telegram(_eib_telegram telegram);
+  void on_svr_msg(int msg_id, int size, const char* payload);
+  void on_timer();
+  void set_controls_enabled(bool enabled);
+  // Only while visible: 1 when a control took the click.
+  int remote_click(uint32_t id);
+  // Only while visible: every control's image-map lines.
+  void write_image_map(QTextStream& stream);
+  // create_items of every page navigator control (type 19).
+  void update_menu_controls();
+
+  // --- geometry, colours, background ---
+
+  void set_page_geometry(int x, int y, int width, int height);
+  // Makes the canvas cover the page and every control.
+  void update_content_size();
+  // Apply a colour to the palettes (the caller stores it first).
+  void set_bg_color(uint32_t color);
+  void set_font_color(uint32_t color);
+  // Gives the top bar the page's colours (text colour made readable).
+  void apply_top_bar_colours();
+  // Loads the background picture of page `page_number` into the canvas.
+  void load_bg_image(int page_number);
+  void set_scale_bg_image(bool on);
+  void set_center_bg_image(bool on);
+  void set_keep_aspect_bg_image(bool on);
+  void set_quick_start(bool on);
+
+  // --- saving (edit mode) ---
+
+  // Rewrites this page's file (only when its controls were loaded); false
+  // when the file could not be written.
+  bool save_page();
+  // Makes and writes this page's preview (only when its controls were loaded).
+  void save_preview();
+
+  // --- paths of the page ---
+
+  // Page file name, background picture and preview paths of a page number.
+  static QString page_file_name(int page_number);
+  static QString bg_image_path(int page_number);
+  static QString preview_dir();
+  static QString preview_path(int page_number);
+
+  // True when this page may edit: a page editor is registered and EditMode is on.
+  static bool editing();
+
+  // --- data ---
+
+  int32_t m_page_number = 0;
+  QString m_caption;
+  uint32_t m_bg_color = 0;
+  uint32_t m_font_color = 0;
+  bool m_scale_bg_image = false;
+  bool m_center_bg_image = false;
+  bool m_keep_aspect_bg_image = true;
+  bool m_quick_start = false;
+  bool m_controls_loaded = false;
+  bool m_has_controls = false;
+  // Owned; removing a control from the list deletes it (remove_control).
+  std::vector<CQFrame_Eib_Control*> m_controls;
+  QScrollArea* m_scroll_view = nullptr;
+  CQFrame_Eib_Control_Container_Bg* m_bg = nullptr;
+  QPixmap m_preview;
+  int32_t m_tab_counter = 0;
+  QPoint m_cascade_pos;
+  QPoint m_press_pos;
+  int32_t m_pressed_button = 0;
+  QFrame* m_rubber_band = nullptr;
+
+ public slots:
+  void slot_save();
+  void slot_group();
+  void slot_show_all();
+  void slot_group(CQFrame_Eib_Control* control);
+  void slot_new_control(int typ);
+  void slot_paste();
+  void slot_redo();
+  void slot_clear_selection();
+  void slot_widget_selected(CQFrame_Eib_Control* control);
+  void slot_widget_selected_multi(CQFrame_Eib_Control* control);
+  void slot_widget_move(CQFrame_Eib_Control* control, int dx, int dy);
+  void slot_button_remove_widget();
+  void slot_button_tab_order();
+  void slot_dialog_caption_textChanged(const QString& text);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // Takes control out of m_controls and deletes it; false when it is not
+  // one of this page's controls.
+  bool remove_control(CQFrame_Eib_Control* control);
+  void clear_controls();
+  bool owns(const CQFrame_Eib_Control* control) const;
+  // Edit-mode operations act only on the visible page.
+  bool editing_visible() const;
+  void select_rubber_band(const QPoint& event_pos);
+  // Multi-control paste of the editor's clipboard list.
+  void paste_list(CPage_Editor_Page_Services* editor);
+};

@@ -1,0 +1,131 @@
+// Option dialog: loading and storing the five binding kinds, cancel,
+// limits, and copying options to the selected controls of the same type.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "page_test_support.h"
+#include "shell/keyboard.h"
+#include "visu/dlg_control_options.h"
+
+using VisuOptionDialog = PageTest;
+
+namespace {
+
+// Clicks the dialog's OK button.
+int ClickOk(QDialog* dlg) {
+  for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("OK")) button->click();
+  }
+  return dlg->result();
+}
+
+}  // namespace
+
+TEST_F(VisuOptionDialog, OkRewritesEveryBoundField) {
+  _eib_control c;
+  c.Param_Float[0] = 1.26;       // number: one decimal
+  c.Param_Float[1] = 2000000.0;  // number: clamped
+  c.Param_Float[2] = 5.0;        // double switch
+  c.Param_Float[3] = 7.0;        // choice beyond the entries
+  c.Param_Float[4] = 1.9;        // choice, truncated
+  c.Hidden = 3;                  // int switch
+  CopyText(c.Param_Str[0], sizeof(c.Param_Str[0]), "Text \xE4");
+
+  CQFrame_Eib_Control_Options dlg(&m_canvas);
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Parameter bearbeiten..."));
+  dlg.add_label(QStringLiteral("Kopf"));
+  EXPECT_EQ(dlg.m_row, 1);
+  CQDoubleSpinBox* number = dlg.add_double_spin_box(0, "Zahl", &c.Param_Float[0], 0);
+  ASSERT_NE(number, nullptr);
+  EXPECT_TRUE(number->m_no_keyboard);
+  ++dlg.m_row;
+  dlg.add_double_spin_box(1, "Gross", &c.Param_Float[1], 0);
+  ++dlg.m_row;
+  dlg.add_check_box_double(0, "Schalter", &c.Param_Float[2], 0);
+  ++dlg.m_row;
+  QComboBox* beyond = dlg.add_combo_box(0, "Wahl", &c.Param_Float[3], 0);
+  beyond->addItems({"a", "b"});
+  QComboBox* choice = dlg.add_combo_box(1, "Wahl 2", &c.Param_Float[4], 0);
+  choice->addItems({"a", "b", "c"});
+  EXPECT_EQ(dlg.m_row, 6);
+  dlg.add_check_box(0, "Versteckt", &c.Hidden, 0);
+  ++dlg.m_row;
+  dlg.add_line_edit(0, "Text", c.Param_Str[0], 0);
+
+  m_prompt.push_fn([](QDialog* d) { return ClickOk(d); });
+  EXPECT_EQ(dlg.exec_dialog(), 1);
+  EXPECT_DOUBLE_EQ(c.Param_Float[0], 1.3);
+  EXPECT_DOUBLE_EQ(c.Param_Float[1], 1000000.0);
+  EXPECT_EQ(c.Param_Float[2], 1.0);
+  EXPECT_EQ(c.Param_Float[3], -1.0);
+  EXPECT_EQ(c.Param_Float[4], 1.0);
+  EXPECT_EQ(c.Hidden, 1);
+  EXPECT_STREQ(c.Param_Str[0], "Text \xE4");
+}
+
+TEST_F(VisuOptionDialog, CancelStoresNothing) {
+  _eib_control c;
+  c.Param_Float[0] = 5.0;
+  CQFrame_Eib_Control_Options dlg(&m_canvas);
+  QCheckBox* box = dlg.add_check_box_double(0, "Schalter", &c.Param_Float[0], 0);
+  m_prompt.push_fn([box](QDialog*) {
+    box->setChecked(false);
+    return 0;
+  });
+  EXPECT_EQ(dlg.exec_dialog(), 0);
+  EXPECT_EQ(c.Param_Float[0], 5.0);
+}
+
+TEST_F(VisuOptionDialog, TextsStayInsideTheirFields) {
+  _eib_control c;
+  CQFrame_Eib_Control_Options dlg(&m_canvas);
+  QLineEdit* password = dlg.add_line_edit(0, "Passwort", c.Password, 0, sizeof(c.Password));
+  QLineEdit* param = dlg.add_line_edit(1, "Text", c.Param_Str[1], 0);
+  EXPECT_EQ(password->maxLength(), static_cast<int>(sizeof(c.Password)) - 1);
+  EXPECT_EQ(param->maxLength(), 127);
+  m_prompt.push_fn([&](QDialog* d) {
+    password->setText(QString(200, QLatin1Char('p')));
+    param->setText(QString(200, QLatin1Char('q')));
+    return ClickOk(d);
+  });
+  ASSERT_EQ(dlg.exec_dialog(), 1);
+  EXPECT_EQ(strlen(c.Password), sizeof(c.Password) - 1);
+  EXPECT_EQ(strlen(c.Param_Str[1]), 127u);
+  EXPECT_EQ(c.Param_Str[2][0], 0);  // the next field is untouched
+}
+
+TEST_F(VisuOptionDialog, IndexAboveFifteenAddsNothing) {
+  _eib_control c;
+  CQFrame_Eib_Control_Options dlg(&m_canvas);
+  const int widgets = dlg.findChildren<QWidget*>().size();
+  EXPECT_EQ(dlg.add_double_spin_box(16, "x", &c.Param_Float[0], 0), nullptr);
+  EXPECT_EQ(dlg.add_combo_box(16, "x", &c.Param_Float[0], 0), nullptr);
+  EXPECT_EQ(dlg.add_check_box(16, "x", &c.Hidden, 0), nullptr);
+  EXPECT_EQ(dlg.add_check_box_double(-1, "x", &c.Param_Float[0], 0), nullptr);
+  EXPECT_EQ(dlg.add_line_edit(16, "x", c.Param_Str[0], 0), nullptr);
+  EXPECT_EQ(dlg.m_row, 0);
+  EXPECT_EQ(dlg.findChildren<QWidget*>().size(), widgets);
+}
+
+TEST_F(VisuOptionDialog, OptionsCopyToSelectedControlsOfTheSameType) {
+  EnableEditMode();
+  WritePage(0, {Named(6, "a", 0, 0), Named(6, "b", 0, 0), Named(6, "c", 0, 0),
+                Named(1, "d", 0, 0)});
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  std::vector<CQFrame_Eib_Control*>& sel = m_editor.selection;
+  sel.assign(page->m_controls.begin(), page->m_controls.end());
+  page->m_controls[0]->m_eib_control.Param_Float[3] = 9.0;
+  const int copied = CopyOptionsToSelection(
+      page->m_controls[0],
+      [](const _eib_control& from, _eib_control& to) { to.Param_Float[3] = from.Param_Float[3]; });
+  EXPECT_EQ(copied, 2);
+  EXPECT_EQ(page->m_controls[1]->m_eib_control.Param_Float[3], 9.0);
+  EXPECT_EQ(page->m_controls[2]->m_eib_control.Param_Float[3], 9.0);
+  EXPECT_EQ(page->m_controls[3]->m_eib_control.Param_Float[3], 0.0);
+
+  sel = {page->m_controls[0]};
+  EXPECT_EQ(CopyOptionsToSelection(page->m_controls[0], [](const _eib_control&, _eib_control&) {}),
+            0);
+}

@@ -1,0 +1,151 @@
+// New controls: names, sizes, defaults by type, cascade placement and the
+// phone-app page number.
+#include <QRegularExpression>
+
+#include "clock.h"
+#include "page_test_support.h"
+#include "visu/new_control_defaults.h"
+
+class VisuPageNewControl : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    EnableEditMode();
+  }
+};
+
+TEST_F(VisuPageNewControl, ButtonOnPageTwoWithFourControls) {
+  WritePage(2, {Named(0, "a", 300, 300), Named(0, "b", 300, 300), Named(0, "c", 300, 300),
+                Named(0, "d", 300, 300)});
+  CQFrame_Eib_Control_Container* page = MakePage(2, true);
+  emit m_editor.hub.signal_add_control(1);
+  ASSERT_EQ(page->m_controls.size(), 5u);
+  CQFrame_Eib_Control* button = page->m_controls.back();
+  const _eib_control& c = button->m_eib_control;
+  EXPECT_STREQ(c.Name, "Button_2_5");
+  EXPECT_EQ(button->geometry(), QRect(5, 5, 175, 37));
+  EXPECT_STREQ(c.Caption_On, "Ein");
+  EXPECT_STREQ(c.Caption, "Aus");
+  EXPECT_EQ(c.Toggle, 1);
+  EXPECT_EQ(c.FrameWidth, 2);
+  EXPECT_EQ(c.StandValue, 1.0);
+  EXPECT_EQ(c.Page, 2);
+  EXPECT_EQ(m_editor.current, button);
+  EXPECT_TRUE(button->m_selected);
+  EXPECT_EQ(button->m_number, 4);
+}
+
+TEST_F(VisuPageNewControl, CascadeFollowsTheLastClick) {
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  for (int i = 1; i <= 3; ++i) {
+    page->slot_new_control(0);
+    EXPECT_EQ(page->m_controls.back()->pos(), QPoint(5 * i, 5 * i));
+  }
+  CQFrame_Eib_Control* last = page->m_controls.back();
+  last->move_control(600, 300);
+  emit last->signal_selected(last);
+  page->slot_new_control(0);
+  EXPECT_EQ(page->m_controls.back()->pos(), QPoint(605, 305));
+}
+
+TEST_F(VisuPageNewControl, PlacementWrapsAtThePageEdge) {
+  struct Case {
+    QPoint cascade;
+    QSize size;
+    QPoint expected;
+    QPoint cascade_after;
+  } cases[] = {
+      {{700, 0}, {350, 250}, {5, 5}, {5, 5}},      // 705 + 350 >= 1022
+      {{700, 0}, {176, 29}, {705, 5}, {705, 5}},
+      {{1014, 0}, {2, 2}, {1019, 5}, {5, 5}},       // keeps x, cascade restarts
+      {{0, 400}, {176, 200}, {5, 5}, {5, 5}},       // 405 + 200 >= 598
+  };
+  for (const Case& c : cases) {
+    QPoint cascade = c.cascade;
+    EXPECT_EQ(PlaceNewControl(cascade, QSize(1024, 600), c.size), c.expected);
+    EXPECT_EQ(cascade, c.cascade_after);
+  }
+}
+
+TEST_F(VisuPageNewControl, DefaultsByType) {
+  _eib_control c;
+  FillNewControlRecord(c, 21, 0, 0, QTime(1, 2, 3, 4), 0);
+  EXPECT_EQ(c.UseIt, 1);
+  EXPECT_STREQ(c.Font_Name, "SansSerif");
+  EXPECT_EQ(c.Font_Size, 10);
+  EXPECT_EQ(c.MaxValue, 100.0);
+  EXPECT_EQ(c.TextAlignV, 1);
+  EXPECT_EQ(c.Bg_Color_On, RecordRgb(255, 0, 0));
+  EXPECT_EQ(c.Bg_Color_Off, RecordRgb(0, 255, 0));
+  EXPECT_EQ(c.Font_Color_On, 0u);
+  EXPECT_EQ(c.Param_Float[1], 1.0);
+
+  FillNewControlRecord(c, 3, 0, 0, QTime(), 0);
+  EXPECT_STREQ(c.Caption, "Wert:");
+  EXPECT_EQ(c.Bg_Color_On, RecordRgb(230, 210, 55));
+  EXPECT_EQ(c.Bg_Color_Off, RecordRgb(72, 72, 72));
+  EXPECT_EQ(c.Param_Float[4], 40.0);
+
+  FillNewControlRecord(c, 5, 0, 0, QTime(), 0);
+  EXPECT_STREQ(c.Caption_On, "Rechte Maustaste\n=Option");
+
+  FillNewControlRecord(c, 28, 0, 0, QTime(), RecordRgb(30, 30, 30));
+  EXPECT_EQ(c.Bg_Color_Off, RecordRgb(30, 30, 30));
+  EXPECT_STREQ(c.Caption, "Seitenname");
+
+  FillNewControlRecord(c, 27, 0, 0, QTime(), 0);
+  EXPECT_STREQ(c.Caption_Mask, " %d");
+  EXPECT_EQ(c.Font_Color_Off, RecordRgb(160, 160, 164));
+
+  for (int typ : {20, 34, 200}) {
+    FillNewControlRecord(c, typ, 0, 0, QTime(), 0);
+    EXPECT_STREQ(c.Name, "");
+    EXPECT_EQ(c.w, 0);
+    EXPECT_EQ(c.Typ, typ);
+  }
+}
+
+TEST_F(VisuPageNewControl, TimeSuffixFromTheClock) {
+  CManualClock clock;
+  clock.set_local(2024, 5, 6, 7, 8, 9);
+  clock.advance_ms(42);
+  SetClock(&clock);
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  page->slot_new_control(5);
+  page->slot_new_control(26);
+  SetClock(nullptr);
+  EXPECT_EQ(NameOf(page->m_controls[0]), QStringLiteral("SlideShow_0_1_070809042"));
+  EXPECT_EQ(NameOf(page->m_controls[1]), QStringLiteral("CamPic_0_2_070809042"));
+}
+
+TEST_F(VisuPageNewControl, NamesNeverRepeat) {
+  WritePage(0, {Named(1, "Button_0_2", 300, 300)});
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  page->slot_new_control(1);  // would be Button_0_2
+  EXPECT_EQ(NameOf(page->m_controls.back()), QStringLiteral("Button_0_3"));
+}
+
+TEST_F(VisuPageNewControl, PhoneAppPageNumbers) {
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  page->slot_new_control(28);  // no phone-app control anywhere yet
+  EXPECT_EQ(page->m_controls.back()->m_eib_control.AndroidPage, 1);
+
+  _eib_control three = Named(28, "p3", 300, 300);
+  three.AndroidPage = 3;
+  WritePage(1, {three});
+  MakePage(1)->hide_page();
+  page->slot_new_control(28);  // pages 1 and 3 in use
+  EXPECT_EQ(page->m_controls.back()->m_eib_control.AndroidPage, 4);
+}
+
+TEST_F(VisuPageNewControl, TypeWithoutDefaultsIsATinyLabel) {
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  page->slot_new_control(20);
+  ASSERT_EQ(page->m_controls.size(), 1u);
+  EXPECT_EQ(page->m_controls[0]->size(), QSize(2, 2));
+
+  // Hidden pages and run mode add nothing.
+  page->hide_page();
+  page->slot_new_control(1);
+  EXPECT_EQ(page->m_controls.size(), 1u);
+}

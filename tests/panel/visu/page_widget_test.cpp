@@ -1,0 +1,252 @@
+// Page widget: loading page files, the factory, quick start, fan-outs,
+// canvas size, colours, background picture and the run-mode drag.
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <typeinfo>
+
+#include "clock.h"
+#include "visu/control_factory.h"
+#include "visu/control_types.h"
+#include "page_test_support.h"
+
+using VisuPageWidget = PageTest;
+
+TEST_F(VisuPageWidget, EmptyPageFileGivesDefaults) {
+  CQFrame_Eib_Control_Container* page = MakePage(0);
+  EXPECT_EQ(page->m_caption, QStringLiteral("Seite 1"));
+  EXPECT_EQ(page->m_bg_color, 0u);  // the fake style's black
+  EXPECT_EQ(page->m_font_color, 0xFFFFFFu);
+  EXPECT_FALSE(page->m_scale_bg_image);
+  EXPECT_FALSE(page->m_keep_aspect_bg_image);
+  EXPECT_TRUE(page->m_controls.empty());
+  EXPECT_FALSE(page->m_has_controls);
+  EXPECT_TRUE(page->m_controls_loaded);
+  EXPECT_TRUE(page->m_bg->m_pixmap.isNull());
+  EXPECT_EQ(page->m_preview.size(), QSize(350, 350));
+  EXPECT_FALSE(QFile::exists(page_path(0)));  // loading writes nothing
+}
+
+TEST_F(VisuPageWidget, GlobalSectionIsRead) {
+  WritePage(3, {}, {{"Caption", "K\xFC" "che"}, {"BgColor", "1193046"}, {"FontColor", "255"},
+                    {"ScaleBgImage", "1"}, {"CenterBgImage", "2"}, {"KeepAspectBgImage", "0"}});
+  CQFrame_Eib_Control_Container* page = MakePage(3);
+  EXPECT_EQ(page->m_caption, QString::fromUtf8("Küche"));
+  EXPECT_EQ(page->m_bg_color, 0x123456u);
+  EXPECT_EQ(page->m_font_color, 255u);
+  EXPECT_TRUE(page->m_scale_bg_image);
+  EXPECT_TRUE(page->m_center_bg_image);
+  EXPECT_FALSE(page->m_keep_aspect_bg_image);
+}
+
+TEST_F(VisuPageWidget, LoadingStopsAtGapAndAfter512) {
+  // Sections 0 and 2 used, 1 missing: one control.
+  {
+    CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(1));
+    _eib_control a = Record(0), b = Record(1);
+    WriteControl(a, file, 0);
+    WriteControl(b, file, 2);
+    ASSERT_EQ(file.Write(), 1);
+    file.Open(g_config.BaseDir, g_config.PathConfig, PageFileName(1));
+  }
+  EXPECT_EQ(MakePage(1)->m_controls.size(), 1u);
+
+  std::vector<_eib_control> many(600, Record(0, 0, 0, 10, 10));
+  WritePage(2, many);
+  CQFrame_Eib_Control_Container* page = MakePage(2);
+  EXPECT_EQ(page->m_controls.size(), 512u);
+  EXPECT_EQ(page->m_controls.front()->m_eib_control.Page, 2);
+  EXPECT_EQ(page->m_controls.front()->m_number, -1);  // run mode
+}
+
+TEST_F(VisuPageWidget, UnknownAndReservedTypesGiveTheLabelClass) {
+  EXPECT_TRUE(ControlTypeHasClass(0));
+  for (int typ : {20, 40, 255}) {
+    std::unique_ptr<CQFrame_Eib_Control> control(CreateControlOfType(typ, &m_canvas));
+    std::unique_ptr<CQFrame_Eib_Control> label(CreateControlOfType(0, &m_canvas));
+    EXPECT_EQ(typeid(*control), typeid(*label)) << typ;
+  }
+  WritePage(0, {Record(20), Record(40)});
+  CQFrame_Eib_Control_Container* page = MakePage(0);
+  ASSERT_EQ(page->m_controls.size(), 2u);
+  EXPECT_EQ(page->m_controls[1]->m_eib_control.Typ, 40);
+}
+
+TEST_F(VisuPageWidget, TypeTableAndEditorOrder) {
+  EXPECT_EQ(ControlTypeInfo(20), nullptr);
+  EXPECT_EQ(ControlTypeInfo(34), nullptr);
+  EXPECT_STREQ(ControlTypeInfo(26)->name_pattern, "CamPic_%1_%2_");
+  EXPECT_EQ(ControlTypeInfo(12)->width, 480);
+  int count = 0;
+  const int* order = ControlEditorOrder(&count);
+  ASSERT_EQ(count, 33);
+  std::vector<int> sorted(order, order + count);
+  std::sort(sorted.begin(), sorted.end());
+  for (int i = 0, t = 0; i < count; ++i, ++t) {
+    if (t == 20) ++t;
+    EXPECT_EQ(sorted[i], t);
+  }
+  EXPECT_EQ(order[1], 29);
+  EXPECT_EQ(order[32], 18);
+}
+
+TEST_F(VisuPageWidget, QuickStartDefersControlsUntilShown) {
+  WritePage(4, {Record(0), Record(1)}, {{"QuickStart", "1"}});
+  CQFrame_Eib_Control_Container* page = MakePage(4);
+  EXPECT_TRUE(page->m_has_controls);
+  EXPECT_TRUE(page->m_controls.empty());
+  EXPECT_FALSE(page->m_controls_loaded);
+  EXPECT_TRUE(m_page_main.unit_value_pages.empty());
+
+  page->show();
+  EXPECT_EQ(page->m_controls.size(), 2u);
+  EXPECT_TRUE(page->m_controls_loaded);
+  EXPECT_EQ(m_page_main.unit_value_pages, std::vector<int>{4});
+  page->show();  // already visible: nothing
+  EXPECT_EQ(m_page_main.unit_value_pages.size(), 1u);
+}
+
+TEST_F(VisuPageWidget, GlobalQuickStartAndForcedReload) {
+  g_config.QuickStart = 1;
+  WritePage(5, {Record(0)});
+  CQFrame_Eib_Control_Container* page = MakePage(5);
+  EXPECT_TRUE(page->m_controls.empty());
+  EXPECT_TRUE(page->m_has_controls);
+  page->load_page(5, true);
+  ASSERT_EQ(page->m_controls.size(), 1u);
+
+  // A reload replaces every control.
+  QPointer<CQFrame_Eib_Control> old = page->m_controls.front();
+  page->load_page(5, true);
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(page->m_controls.size(), 1u);
+}
+
+TEST_F(VisuPageWidget, TopBarColoursStayReadable) {
+  struct Case {
+    uint32_t bg, font, expected_font;
+  } cases[] = {
+      {0xFFFFFF, 0xFFFFFF, 0},
+      {0, 0, 0xFFFFFF},
+      {0x101010, 0xFFFFFF, 0xFFFFFF},
+      {0x123456, 0x123456, ~0x123456u},
+  };
+  CQFrame_Eib_Control_Container* page = MakePage(0);
+  for (const Case& c : cases) {
+    page->m_bg_color = c.bg;
+    page->m_font_color = c.font;
+    page->apply_top_bar_colours();
+    EXPECT_EQ(page->m_font_color, c.expected_font) << std::hex << c.bg;
+    EXPECT_EQ(m_page_main.top_font.rgb() & 0xFFFFFF, c.expected_font & 0xFFFFFF);
+    EXPECT_EQ(m_page_main.top_bg.rgb() & 0xFFFFFF, c.bg);
+  }
+  EXPECT_EQ(m_page_main.top_font, QColor(237, 203, 169)) << "last complement case";
+}
+
+TEST_F(VisuPageWidget, BackgroundPictureRectangle) {
+  struct Case {
+    QSize picture;
+    bool scale, keep, center;
+    QRect expected;
+  } cases[] = {
+      {{2000, 1000}, true, true, false, {0, 0, 1000, 500}},
+      {{2000, 1000}, true, true, true, {0, 150, 1000, 500}},
+      {{400, 300}, true, true, false, {0, 0, 400, 300}},
+      {{400, 300}, true, false, false, {0, 0, 1000, 800}},
+      {{400, 300}, false, true, false, {0, 0, 400, 300}},
+      {{400, 300}, false, false, true, {300, 250, 400, 300}},
+      {{500, 1600}, true, true, false, {0, 0, 250, 800}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CQFrame_Eib_Control_Container_Bg::picture_rect(QSize(1000, 800), c.picture, c.scale,
+                                                            c.keep, c.center),
+              c.expected)
+        << c.picture.width() << "x" << c.picture.height();
+  }
+}
+
+TEST_F(VisuPageWidget, BackgroundPaintsColourAndPictureOverTheCanvas) {
+  ASSERT_TRUE(QDir().mkpath(config_dir() + "bg_dlg"));
+  QImage picture(20, 10, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(config_dir() + "bg_dlg/bg_dlg_0.png", "PNG"));
+  WritePage(0, {Record(0, 900, 10, 300, 40)}, {{"BgColor", "255"}});
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  EXPECT_FALSE(page->m_bg->m_pixmap.isNull());
+  EXPECT_EQ(page->m_bg->width(), 1200);  // control at 900 + 300 on a 1024 page
+  EXPECT_EQ(page->m_bg->height(), 600);
+  const QImage shot = page->m_bg->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_EQ(shot.pixelColor(50, 50), QColor(0, 0, 255));
+  EXPECT_EQ(shot.pixelColor(1100, 500), QColor(0, 0, 255));
+
+  // A page whose picture cannot be read shows only its colour.
+  ASSERT_TRUE(QFile::remove(config_dir() + "bg_dlg/bg_dlg_0.png"));
+  page->load_bg_image(0);
+  EXPECT_TRUE(page->m_bg->m_pixmap.isNull());
+}
+
+TEST_F(VisuPageWidget, PageFilesNameOnlyTheirOwnFolders) {
+  EXPECT_EQ(CQFrame_Eib_Control_Container::bg_image_path(7), config_dir() + "bg_dlg/bg_dlg_7.png");
+  EXPECT_EQ(CQFrame_Eib_Control_Container::preview_path(7), config_dir() + "preview/preview_7.png");
+  EXPECT_EQ(CQFrame_Eib_Control_Container::page_file_name(3), QStringLiteral("quarzel_dlg_3.ini"));
+}
+
+TEST_F(VisuPageWidget, FanOutsReachEveryControlOfHiddenPages) {
+  _eib_control a = Record(0);
+  SetUnit(a, 0, "temp", 5, 1, 2, 3);
+  CopyText(a.Caption_Mask, sizeof(a.Caption_Mask), "%.1f");
+  _eib_control b = a;
+  WritePage(0, {a, b});
+  CQFrame_Eib_Control_Container* page = MakePage(0);
+  ASSERT_EQ(page->m_controls.size(), 2u);
+  // Records resolve their data points from the (empty) table; bind them here.
+  for (CQFrame_Eib_Control* c : page->m_controls) c->set_eib_control(a);
+  ASSERT_FALSE(page->isVisible());
+
+  page->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 5, 21.5));
+  for (CQFrame_Eib_Control* c : page->m_controls) {
+    EXPECT_EQ(c->m_caption_off, QStringLiteral("21.5"));
+  }
+  page->m_controls[1]->m_password_grace = 3;
+  page->on_timer();
+  EXPECT_EQ(page->m_controls[1]->m_password_grace, 2);
+  page->set_controls_enabled(false);
+  for (CQFrame_Eib_Control* c : page->m_controls) EXPECT_FALSE(c->isEnabled());
+  EXPECT_EQ(page->remote_click(page->m_controls[0]->m_id), 0);  // hidden page
+}
+
+TEST_F(VisuPageWidget, RunModeDragScrollsThePage) {
+  WritePage(0, {Record(0, 1500, 1000, 100, 100)});
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  QScrollBar* h = page->m_scroll_view->horizontalScrollBar();
+  QScrollBar* v = page->m_scroll_view->verticalScrollBar();
+  ASSERT_GT(h->maximum(), 100);
+  SendMouse(page, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(page, QEvent::MouseMove, {150, 160}, Qt::NoButton, Qt::LeftButton);
+  SendMouse(page, QEvent::MouseMove, {140, 150}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(h->value(), 60);
+  EXPECT_EQ(v->value(), 50);
+  SendMouse(page, QEvent::MouseButtonRelease, {140, 150}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(page->m_press_pos, QPoint(0, 0));
+
+  // A press exactly at (0, 0) starts no drag; full screen never scrolls.
+  SendMouse(page, QEvent::MouseButtonPress, {0, 0}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(page, QEvent::MouseMove, {-30, -30}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(h->value(), 60);
+  g_config.ShowFullScreen = 1;
+  SendMouse(page, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(page, QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(h->value(), 60);
+}
+
+TEST_F(VisuPageWidget, UserPagesNeverReachTheSpecialScreens) {
+  g_config.MaxDlg = 256;
+  EXPECT_EQ(VisuUserPageCount(), 245);
+  CQFrame_Eib_Control_Container* special = MakePage(250);
+  EXPECT_EQ(FindPageWidget(250), nullptr);
+  EXPECT_NE(special, nullptr);
+  CQFrame_Eib_Control_Container* user = MakePage(244);
+  EXPECT_EQ(FindPageWidget(244), user);
+}
