@@ -203,29 +203,33 @@ TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
 
   // The state machine, one step per heartbeat call.
   tunnel.check_connection();
-  ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() != 0; }, 3000))
+  ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() != 0; }, 10000))
       << read_file(dir + "/knxd.log");
   tunnel.check_connection();
   ASSERT_TRUE(tunnel.connected());
   tunnel.check_connection();
-  ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() != 0; }, 3000));
+  ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() != 0; }, 10000));
   tunnel.check_connection();
   ASSERT_EQ(tunnel.connection_state(), 4);
 
   // Client to bus: knxtool listens on the server's group sockets.
   Child listener;
   ASSERT_TRUE(listener.start({knxtool, "groupsocketlisten", "local:" + sock}, dir + "/listen.log"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   _eib_telegram t(CMD_WRITE);
   t.set_src_addr(1, 1, 10);
   t.set_dest_addr(1, 2, 3);
   t.len = 3;
   t.data[0] = 0x0C;
   t.data[1] = 0x1A;
-  EXPECT_TRUE(tunnel.send(t));
-  EXPECT_TRUE(wait_until([&] { return read_file(dir + "/listen.log").find("1/2/3") !=
-                                      std::string::npos; }, 3000))
-      << read_file(dir + "/listen.log");
+  // The listener subscribes some time after it starts: send until it hears
+  // the telegram (a loaded machine may need a few tries).
+  bool heard = false;
+  for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
+    EXPECT_TRUE(tunnel.send(t));
+    heard = wait_until([&] { return read_file(dir + "/listen.log").find("1/2/3") !=
+                                    std::string::npos; }, 500);
+  }
+  EXPECT_TRUE(heard) << read_file(dir + "/listen.log");
   EXPECT_NE(read_file(dir + "/listen.log").find("0C 1A"), std::string::npos)
       << read_file(dir + "/listen.log");
   listener.stop();
@@ -241,7 +245,7 @@ TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
     }
     return false;
   };
-  EXPECT_TRUE(wait_until(has_2_3_4, 3000));
+  EXPECT_TRUE(wait_until(has_2_3_4, 10000));
   {
     std::lock_guard<std::mutex> g(mutex);
     for (const _eib_telegram& r : received) {

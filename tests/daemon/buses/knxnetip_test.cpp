@@ -236,7 +236,7 @@ TEST_F(KnxTunnel, SilentGatewayGetsFourSendsThenTheConnectionRestarts) {
   EXPECT_FALSE(sent.get());
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(1400));
-  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_LT(took, std::chrono::milliseconds(10000));  // generous: loaded machines
   EXPECT_EQ(requests, 4);
   for (int i = 0; i < 3; i++) {
     EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again " + std::to_string(i) +

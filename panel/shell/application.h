@@ -1,0 +1,25 @@
+// The panel program: its application object and the entry that main runs.
+#pragma once
+
+#include <QApplication>
+
+// The application object. It filters the events of every object and
+// restarts the screensaver countdown on each mouse press, release, double
+// click, move and key press or release; the events go on unchanged.
+class QQZLApplication : public QApplication {
+  Q_OBJECT
+ public:
+  QQZLApplication(int& argc, char** argv);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The whole panel program: settings, language, command line, start dialog,
+// configuration, main window, link and event loop. Returns 0 after the
+// event loop ended, -1 when the start dialog was cancelled.
+int RunPanel(int argc, char** argv);
+
+// Utility waits: SleepMs sleeps (ms / 10 + 1) times 10 ms;
+// ProcessEventsFlagged runs pending events for at most ms milliseconds.
+void SleepMs(int ms);
+void ProcessEventsFlagged(int unused, int ms);

@@ -1,0 +1,126 @@
+#include "fkey_frame.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTextStream>
+
+#include "visu/qframe_eib_control.h"
+
+namespace {
+
+typedef void (CQFrame_FKey::*KeySlot)();
+const KeySlot kKeySlots[FKEY_COUNT] = {
+    &CQFrame_FKey::slot_button_clicked_1,  &CQFrame_FKey::slot_button_clicked_2,
+    &CQFrame_FKey::slot_button_clicked_3,  &CQFrame_FKey::slot_button_clicked_4,
+    &CQFrame_FKey::slot_button_clicked_5,  &CQFrame_FKey::slot_button_clicked_6,
+    &CQFrame_FKey::slot_button_clicked_7,  &CQFrame_FKey::slot_button_clicked_8,
+    &CQFrame_FKey::slot_button_clicked_9,  &CQFrame_FKey::slot_button_clicked_10,
+    &CQFrame_FKey::slot_button_clicked_11, &CQFrame_FKey::slot_button_clicked_12,
+};
+
+void SetRoleColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+  if (!widget) return;
+  QPalette palette = widget->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, role, color);
+  }
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+CQFrame_FKey::CQFrame_FKey(QWidget* parent, bool twelve_keys, Qt::WindowFlags flags)
+    : QFrame(parent, flags), m_parent(parent), m_twelve_keys(twelve_keys) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  m_content = new QFrame(this);
+  grid->addWidget(m_content, 0, 0, twelve_keys ? 13 : 14, 6);
+  for (int i = 0; i < key_count(); ++i) {
+    auto* key = new QPushButton(this);
+    key->setMinimumHeight(30);
+    key->setAutoDefault(false);
+    key->setDefault(false);
+    grid->addWidget(key, i < 6 ? 15 : 14, i % 6);
+    connect(key, &QPushButton::clicked, this, kKeySlots[i]);
+    m_fkey[i] = key;
+  }
+  m_fkey[5]->setText(tr("Zurück"));
+  setAutoFillBackground(true);
+  setStyleSheet("font-family: Arial; font-size: 10pt; ");
+}
+
+void CQFrame_FKey::show_page() {
+  show();
+  setFocus();
+  m_fkey[0]->setFocus();
+}
+
+void CQFrame_FKey::hide_page() {
+  hide();
+  if (m_parent) m_parent->setFocus();
+}
+
+void CQFrame_FKey::OnFKey(int) {}
+
+void CQFrame_FKey::slot_button_clicked(int index) {
+  OnFKey(index);
+  emit signal_fkey(index);
+}
+
+void CQFrame_FKey::keyReleaseEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key < Qt::Key_F1 || key > Qt::Key_F12) return;
+  const int index = key - Qt::Key_F1;
+  if (index >= key_count()) return;
+  OnFKey(index);
+  if (index == 5) {
+    hide_page();
+    if (m_parent) m_parent->setFocus();
+  }
+}
+
+void CQFrame_FKey::set_bg_color(const QColor& color) {
+  SetRoleColor(this, QPalette::Window, color);
+  SetRoleColor(m_content, QPalette::Window, color);
+  for (QPushButton* key : m_fkey) SetRoleColor(key, QPalette::Window, color);
+}
+
+void CQFrame_FKey::set_fg_color(const QColor& color) {
+  SetRoleColor(this, QPalette::WindowText, color);
+  SetRoleColor(m_content, QPalette::WindowText, color);
+  for (QPushButton* key : m_fkey) SetRoleColor(key, QPalette::WindowText, color);
+}
+
+void CQFrame_FKey::set_font(const QFont& font) {
+  setFont(font);
+  m_content->setFont(font);
+}
+
+uint32_t CQFrame_FKey::key_id(QPushButton* button) {
+  return CQFrame_Eib_Control::widget_id(button);
+}
+
+void CQFrame_FKey::write_image_map(QTextStream& stream) {
+  if (!isVisible()) return;
+  for (int i = 0; i < key_count(); ++i) {
+    const QRect r = m_fkey[i]->geometry();
+    stream << QString("<area shape=\"rect\" coords=\"%1,%2,%3,%4\"\r\n")
+                  .arg(r.left())
+                  .arg(r.top())
+                  .arg(r.left() + r.width())
+                  .arg(r.top() + r.height());
+    stream << QString("href=control_%1.cgi alt=Button title=Control_%2>\r\n")
+                  .arg(key_id(m_fkey[i]))
+                  .arg(QString("FKey_%1").arg(i + 1));
+  }
+}
+
+void CQFrame_FKey::web_click(uint32_t id) {
+  for (int i = 0; i < key_count(); ++i) {
+    if (key_id(m_fkey[i]) == id) {
+      slot_button_clicked(i);
+      return;
+    }
+  }
+}

@@ -1,0 +1,64 @@
+#include "link_hooks.h"
+
+#include <QCoreApplication>
+#include <cstring>
+
+#include "main_window.h"
+#include "panel_globals.h"
+#include "panel_messages.h"
+#include "shell_globals.h"
+
+std::mutex& LinkPostLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool IsLocalServerAddress(const char* address) {
+  return std::strcmp(address, "127.0.0.1") == 0 || std::strcmp(address, "localhost") == 0;
+}
+
+void ConfigureLinkServer(CNetwork_Client& client) {
+  int port = g_config.m_network_config.ServerPort;
+  if (port <= 0) port = g_config.ServerPort;
+  client.set_server(g_config.IpAdressServer, port);
+}
+
+namespace {
+// Copy of the network password for the reader thread (under LinkPostLock).
+char s_password[PASSWORD_PAYLOAD_SIZE] = {};
+}  // namespace
+
+void UpdateLinkPassword() {
+  std::lock_guard<std::mutex> lock(LinkPostLock());
+  std::memset(s_password, 0, sizeof(s_password));
+  CopyText(s_password, sizeof(s_password), g_config.m_network_config.PasswordServer);
+}
+
+void network_client_connected(int) {
+  char password[PASSWORD_PAYLOAD_SIZE] = {};
+  {
+    std::lock_guard<std::mutex> lock(LinkPostLock());
+    if (g_dlg_main == nullptr) return;
+    std::memcpy(password, s_password, sizeof(password));
+  }
+  PanelLink().send_msg(MSG_PASSWORD, sizeof(password), password);
+}
+
+void network_client_received(int id, uint32_t size, const char* data) {
+  std::lock_guard<std::mutex> lock(LinkPostLock());
+  if (g_dlg_main == nullptr) return;
+  auto* event = new CDlg_Quarzel_Main::Event_Svr_Read(g_dlg_main->svr_event_type(), id, size, data);
+  QCoreApplication::postEvent(g_dlg_main, event);
+}
+
+void network_client_disconnected() {}
+
+void InstallLinkHandlers(CNetwork_Client& client) {
+  NetworkClientHandlers handlers;
+  handlers.network_client_connected = [](int sock) { network_client_connected(sock); };
+  handlers.network_client_received = [](int id, uint32_t size, const char* data) {
+    network_client_received(id, size, data);
+  };
+  handlers.network_client_disconnected = [] { network_client_disconnected(); };
+  client.set_handlers(handlers);
+}

@@ -1,0 +1,209 @@
+// CDlg_Quarzel_Main: the one main window of the panel. It owns the user
+// pages (one page widget per page number 0..MaxDlg-1), the top bar, the
+// debug and screensaver windows; it switches pages under the current
+// user's rights, opens the special screens, receives every daemon message
+// (handed over from the link's reader thread as a posted Event_Svr_Read)
+// and runs the periodic work: page ticks (100 ms), link watchdog,
+// countdowns and status request (1 s) and keep-alive (5 s).
+//
+// GUI thread only. g_dlg_main points at the instance while it exists.
+#pragma once
+
+#include <QDialog>
+#include <QEvent>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "eib_telegram.h"
+#include "main_services.h"
+#include "visu/page_services.h"
+#include "visu/visu_services.h"
+
+class CDlg_Quarzel_Main_Dbg;
+class CDlg_Quarzel_Main_Screensaver;
+class CQFrame_Eib_Control_Container;
+class CQFrame_Menue_Top;
+
+// Special screens (page numbers that are never user pages).
+constexpr int PAGE_CLEAN_SCREEN = 245;
+constexpr int PAGE_SETTINGS = 246;
+constexpr int PAGE_NONE = 247;
+constexpr int PAGE_SCRIPT = 248;
+constexpr int PAGE_LOGIC = 249;
+constexpr int PAGE_SYSTEM = 250;
+constexpr int PAGE_LOGGER = 251;
+constexpr int PAGE_TIMERS = 252;
+constexpr int PAGE_SCENES = 253;
+constexpr int PAGE_LOGON = 254;
+constexpr int PAGE_QUIT = 255;
+
+// Number of page files requested when pages are fetched from the daemon.
+constexpr int DOWNLOAD_PAGE_FILES = 255;
+
+class CDlg_Quarzel_Main : public QDialog,
+                          public CMainWindow_Services,
+                          public CVisu_Main_Services,
+                          public CPage_Main_Services {
+  Q_OBJECT
+ public:
+  // One received message on its way from the reader thread to the GUI
+  // thread; owns a copy of the payload (null when the size is 0).
+  class Event_Svr_Read : public QEvent {
+   public:
+    Event_Svr_Read(QEvent::Type type, int id, uint32_t size, const char* data);
+    ~Event_Svr_Read() override;
+    Event_Svr_Read(const Event_Svr_Read&) = delete;
+    Event_Svr_Read& operator=(const Event_Svr_Read&) = delete;
+
+    int32_t m_id;
+    uint32_t m_size;
+    char* m_data;
+  };
+
+  explicit CDlg_Quarzel_Main(QWidget* parent = nullptr);
+  ~CDlg_Quarzel_Main() override;
+
+  // First call: style, automatic user, pages, logon, placement, ready,
+  // page 0. Later calls show and place the window again.
+  void ShowMainWindow();
+  // Loads every page file, then rebuilds the menu controls of every page.
+  void CreateUserDialogs();
+  // Switches to user page `page` or opens special screen 245..255.
+  void SetPage(int page);
+  // Time programs page on program index/8, channel index%8.
+  void OnButtonLeft_Clock(int index, QObject* caller);
+  // Ends the program (asks first outside test and edit mode).
+  void Quit();
+  void LoadStyle();
+  void SaveStyle();
+  // Stored values of every data point to one page (all pages when page < 0).
+  void SendUnitValues(int page);
+  // One daemon message (GUI thread).
+  void OnSvrMsg(int id, uint32_t size, const char* data);
+
+  QEvent::Type svr_event_type() const { return m_svr_event_type; }
+  CQFrame_Menue_Top* top_bar() const { return m_menu_top; }
+  CDlg_Quarzel_Main_Dbg* debug_window() const { return m_dlg_dbg; }
+  CDlg_Quarzel_Main_Screensaver* screensaver() const { return m_dlg_screensaver; }
+  const std::vector<CQFrame_Eib_Control_Container*>& pages() const { return m_pages; }
+  // The page widget of a user page, null outside 0..MaxDlg-1.
+  CQFrame_Eib_Control_Container* page(int n) const;
+  // Number of the visible user page, -1 when none is visible.
+  int visible_page() const;
+  // Caption of a page with every "\n" (backslash, n) shown as a blank.
+  QString page_caption(int n) const;
+  // The page holds at least one control.
+  bool page_has_controls(int n) const;
+
+  // The user's right to see / operate user page n (users 1..7 on pages
+  // 0..15 per the users file; everybody else always).
+  static bool MayShowPage(int user, int page);
+  static bool MayOperatePage(int user, int page);
+
+  // --- CMainWindow_Services ---
+  QWidget* main_widget() override { return this; }
+  void hide_screensaver() override;
+  void update_top_bar_buttons() override;
+  void set_page(int page) override { SetPage(page); }
+  QColor global_bg_color() override;
+  QColor global_font_color() override;
+  // --- CVisu_Main_Services ---
+  void reset_screensaver() override;
+  bool page_visible(int page) override;
+  // --- CPage_Main_Services ---
+  void send_unit_values(int page) override { SendUnitValues(page); }
+  int top_bar_height() override;
+  void set_top_bar_style(const QColor& bg, const QColor& font) override;
+
+  // Style values of quarzel_style.ini, section GlobalStyle.
+  QString m_global_font_name;
+  int32_t m_global_font_size = 14;
+  int32_t m_global_font_weight = 100;
+  uint32_t m_global_font_color = 16777215;
+  uint32_t m_global_bg_color = 1973790;
+
+  // Countdowns (seconds) and link state; public for the top bar, the
+  // message handling and tests.
+  int32_t m_auto_user_countdown = 0;
+  int32_t m_link_idle_seconds = 0;
+  int32_t m_status_request_countdown = 0;
+  bool m_config_loaded = false;
+  bool m_config_switch_asked = false;
+  uint32_t m_rx_bytes_seen = 0;
+  QStringList m_download_list;
+  bool m_download_running = false;
+  int32_t m_auto_page_countdown = 0;
+  int32_t m_autosave_countdown = 0;
+
+  // One pass of the work of the 1000 ms timer (tests call it directly).
+  void OnSecondTick();
+  // The 100 ms page tick.
+  void OnPageTick();
+  // The 5 s keep-alive.
+  void OnKeepAliveTick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void customEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ public:
+  void done(int result) override { QDialog::done(result); }
+  void accept() override { Quit(); }
+  void reject() override { Quit(); }
+
+ private:
+  // Page widgets (the only place that builds, places and deletes them).
+  void CreatePages();
+  void DeletePages();
+  void PlacePages(int x, int y, int width, int height);
+
+  // Special screens (page 245..255).
+  void OpenSpecialScreen(int page);
+  void RunCleanScreen();
+  void RefuseInTestMode();
+  void RefuseMissingScreen();
+  void HideAllPages();
+  void SetCaption(const QString& text);
+
+  // Message handling (main_window_messages.cpp).
+  void OnPasswordOk();
+  void OnPasswordRequired();
+  void OnVersion(const char* data);
+  void OnConfigName(const char* data, uint32_t size, bool& hand_on);
+  void LoadConfigOnConnect(bool& hand_on);
+  void OnFile(const char* data, uint32_t size);
+  void ReloadReceivedFile(const QString& name);
+  void OnFileNotAvailable();
+  void OnReload();
+  void OnNetvar(const char* data);
+  void HandOn(int id, uint32_t size, const char* data);
+  void ScheduleStatusRequest();
+
+  CDlg_Quarzel_Main_Screensaver* m_dlg_screensaver = nullptr;
+  CDlg_Quarzel_Main_Dbg* m_dlg_dbg = nullptr;
+  std::vector<CQFrame_Eib_Control_Container*> m_pages;
+  CQFrame_Menue_Top* m_menu_top = nullptr;
+  QPoint m_press_pos;
+  QEvent::Type m_svr_event_type;
+  int m_timer_page = 0;
+  int m_timer_second = 0;
+  int m_timer_keepalive = 0;
+};
+
+// Plays <base directory>sounds/<ClickSoundFilename> once when ClickSound
+// is on; the argument is not used.
+void PlayClickSound(int unused);
+// Busy indication on the global progress dialog: on shows it at step 5 of
+// 10 with text (unless it is already visible), off hides it.
+void ShowBusy(bool on, QWidget* caller, const QString& text);

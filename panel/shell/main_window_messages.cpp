@@ -1,0 +1,442 @@
+// Main window: the daemon's messages. Every message is first handled here
+// (OnSvrMsg), then handed on unchanged to every page in page order.
+#include <QCursor>
+#include <QFile>
+#include <QLineEdit>
+#include <QLabel>
+#include <QCheckBox>
+#include <cstring>
+#include <string>
+
+#include "atomic_file.h"
+#include "dlg_config_start.h"
+#include "dlg_progress.h"
+#include "ini_file.h"
+#include "keyboard.h"
+#include "link_hooks.h"
+#include "link_path.h"
+#include "log.h"
+#include "main_window.h"
+#include "msgbox.h"
+#include "number_text.h"
+#include "panel_globals.h"
+#include "panel_messages.h"
+#include "screensaver.h"
+#include "send_path.h"
+#include "shell_globals.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+// Text of a payload field: up to its first zero byte inside size bytes.
+QString FieldText(const char* data, size_t size) {
+  return QString::fromLatin1(data, static_cast<int>(strnlen(data, size)));
+}
+
+int StatusRequestDelay() { return g_server_is_local ? 2 : 4; }
+
+// Names of the four download groups, in request order.
+const char* const kSettingsFiles[] = {
+    "quarzel_eib_units.ini", "quarzel_eib_units_name.ini", "quarzel_debit_values.ini",
+    "quarzel_abi.ini",       "quarzel_can_units.ini",      "quarzel_csysd.ini",
+    "quarzel_network.ini",   "quarzel_daemon.ini",         "quarzel_eibd.ini",
+    "quarzel_mail.ini",      "quarzel_upnp.ini",           "quarzel_mbus.ini",
+    "quarzel_modbus.ini",    "quarzel_dmx.ini",            "quarzel_serial.ini",
+    "quarzel_herz.ini",      "quarzel_vbus.ini",           "quarzel_aw_sim.ini",
+    "quarzel_users.ini",     "quarzel_logging.ini",        "quarzel_scene.ini",
+    "quarzel_timers.ini",    "quarzel_wr_kostal.ini",      "quarzel_wr_sma.ini",
+    "quarzel_wr_fronius.ini", "quarzel_ta.ini",            "quarzel_bacnet.ini",
+};
+const char* const kLogicFiles[] = {"quarzel_logic_remote.ini", "quarzel_lua.lua",
+                                   "quarzel_logic_gui.ini", "quarzel_logic_gui_counter.ini"};
+
+// Received files that are re-read at once, and those only logged.
+struct ReloadEntry {
+  const char* name;
+  void (*reload)();
+};
+void ReadSettings(const char* name) { g_config.ReadSettingsFile(name); }
+const ReloadEntry kReloads[] = {
+    {"quarzel_eib_units.ini", [] { g_config.ReadEibUnits(); }},
+    {"quarzel_network.ini",
+     [] {
+       g_config.ReadNetwork();
+       UpdateLinkPassword();
+     }},
+    {"quarzel_daemon.ini", [] { g_config.ReadDaemon(); }},
+    {"quarzel_system.ini", [] { g_config.ReadSystem(); }},
+    {"quarzel_users.ini", [] { g_config.ReadUsers(); }},
+    {"quarzel_abi.ini", [] { ReadSettings("quarzel_abi.ini"); }},
+    {"quarzel_can_units.ini", [] { ReadSettings("quarzel_can_units.ini"); }},
+    {"quarzel_csysd.ini", [] { ReadSettings("quarzel_csysd.ini"); }},
+    {"quarzel_eibd.ini", [] { ReadSettings("quarzel_eibd.ini"); }},
+    {"quarzel_mail.ini", [] { ReadSettings("quarzel_mail.ini"); }},
+    {"quarzel_upnp.ini", [] { ReadSettings("quarzel_upnp.ini"); }},
+    {"quarzel_mbus.ini", [] { ReadSettings("quarzel_mbus.ini"); }},
+    {"quarzel_modbus.ini", [] { ReadSettings("quarzel_modbus.ini"); }},
+    {"quarzel_dmx.ini", [] { ReadSettings("quarzel_dmx.ini"); }},
+    {"quarzel_serial.ini", [] { ReadSettings("quarzel_serial.ini"); }},
+    {"quarzel_herz.ini", [] { ReadSettings("quarzel_herz.ini"); }},
+    {"quarzel_vbus.ini", [] { ReadSettings("quarzel_vbus.ini"); }},
+    {"quarzel_aw_sim.ini", [] { ReadSettings("quarzel_aw_sim.ini"); }},
+    {"quarzel_wr_kostal.ini", [] { ReadSettings("quarzel_wr_kostal.ini"); }},
+    {"quarzel_wr_sma.ini", [] { ReadSettings("quarzel_wr_sma.ini"); }},
+    {"quarzel_wr_fronius.ini", [] { ReadSettings("quarzel_wr_fronius.ini"); }},
+    {"quarzel_ta.ini", [] { ReadSettings("quarzel_ta.ini"); }},
+    {"quarzel_bacnet.ini", [] { ReadSettings("quarzel_bacnet.ini"); }},
+    {"quarzel_logging.ini", [] { ReadSettings("quarzel_logging.ini"); }},
+    {"quarzel_eib_units_name.ini", nullptr},
+    {"quarzel_debit_values.ini", nullptr},
+    {"quarzel_logic_gui.ini", nullptr},
+    {"quarzel_logic_gui_counter.ini", nullptr},
+    {"quarzel_scene.ini", nullptr},
+    {"quarzel_logic_remote.ini", nullptr},
+    {"quarzel_lua.lua", nullptr},
+};
+
+// MSG_FILE request: PathConfig and the file name in two 64-byte fields.
+void RequestFile(const QString& name) {
+  char payload[FILE_HEADER_SIZE] = {};
+  CopyText(payload, FILE_FIELD_SIZE, g_config.PathConfig);
+  CopyText(payload + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name.toLatin1().constData());
+  PanelLink().send_msg(MSG_FILE, sizeof(payload), payload);
+}
+
+// Switches the daemon to the panel's configuration directory (what the
+// online settings page does): MSG_CONFIG_SELECT with PathConfig, then
+// MSG_SYNC.
+void SelectRemoteConfig() {
+  PanelLink().send_msg(MSG_CONFIG_SELECT, static_cast<uint32_t>(strlen(g_config.PathConfig) + 1),
+                       g_config.PathConfig);
+  PanelLink().send_cmd(MSG_SYNC);
+}
+
+}  // namespace
+
+void CDlg_Quarzel_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
+  switch (id) {
+    case MSG_NETVAR:
+      if (size == sizeof(_eib_telegram)) OnNetvar(data);
+      break;
+    case MSG_STATUS_UPDATE_DONE:
+    case MSG_IMAGES_DONE:
+      if (m_download_list.isEmpty()) ProgressHide();
+      break;
+    case MSG_SERVER_LOG:
+      if (size > 0) {
+        const QByteArray text(data, static_cast<int>(strnlen(data, size)));
+        m_dlg_dbg->AddLine("SERVER: ", text.constData());
+      }
+      break;
+    case MSG_FILE:
+      if (size >= FILE_HEADER_SIZE) OnFile(data, size);
+      break;
+    case MSG_FILE_NOT_AVAILABLE:
+      OnFileNotAvailable();
+      break;
+    case MSG_CONFIG_NAME:
+      if (size > 0) {
+        bool hand_on = true;
+        OnConfigName(data, size, hand_on);
+        if (!hand_on) return;
+      }
+      break;
+    case MSG_VERSION:
+      if (size == VERSION_PAYLOAD_SIZE) OnVersion(data);
+      break;
+    case MSG_PASSWORD_OK:
+      OnPasswordOk();
+      break;
+    case MSG_PASSWORD_REQUIRED:
+      OnPasswordRequired();
+      break;
+    case MSG_PAGE_COUNT:
+      if (size == PAGE_COUNT_PAYLOAD_SIZE) {
+        int32_t count = 0;
+        memcpy(&count, data, sizeof(count));
+        if (count > g_config.MaxDlg) {
+          ShowInfoBox(tr("Vorsicht: Seitenanzahl am Server höher als lokal\nLokal: %1, Server: "
+                         "%2\nSie können die Anzahl der Seiten in der quarzel.ini unter MaxDlg= "
+                         "einstellen")
+                          .arg(g_config.MaxDlg)
+                          .arg(count),
+                      60);
+        }
+      }
+      break;
+    case MSG_DISK_SPACE:
+      if (size == DISK_SPACE_PAYLOAD_SIZE) {
+        uint32_t minimum = 0;
+        uint32_t free_mb = 0;
+        memcpy(&minimum, data, 4);
+        memcpy(&free_mb, data + 4, 4);
+        if (free_mb != 0 && free_mb < minimum) {
+          ShowInfoBox(QString::fromUtf8("Vorsicht: Speicherplatz am Server kleiner %1MB, Logger "
+                                        "wird deaktiviert!\nBitte prüfen Sie die Logger "
+                                        "Einstellungen.")
+                          .arg(minimum),
+                      60);
+        }
+      }
+      break;
+    case MSG_RELOAD:
+      OnReload();
+      break;
+    case MSG_KEEP_ALIVE:
+      m_link_idle_seconds = 0;
+      break;
+    default:
+      break;
+  }
+  HandOn(id, size, data);
+}
+
+void CDlg_Quarzel_Main::HandOn(int id, uint32_t size, const char* data) {
+  for (CQFrame_Eib_Control_Container* p : m_pages) p->on_svr_msg(id, static_cast<int>(size), data);
+}
+
+void CDlg_Quarzel_Main::OnNetvar(const char* data) {
+  _eib_telegram telegram;
+  memcpy(&telegram, data, sizeof(telegram));
+  DumpEibMsg("<-TCP", telegram, nullptr);
+  StoreTelegramValues(g_config.EibUnits(), telegram);
+  if (!g_config.EditMode) {
+    for (CQFrame_Eib_Control_Container* p : m_pages) p->on_eib_telegram(telegram);
+  }
+}
+
+// --- connection handshake --------------------------------------------------------
+
+void CDlg_Quarzel_Main::OnPasswordOk() {
+  setEnabled(true);
+  PanelLink().send_cmd(MSG_VERSION_GET);
+  PanelLink().send_cmd(MSG_CONFIG_NAME_GET);
+  PanelLink().send_cmd(MSG_SERVICE_STATUS);
+  PanelLink().send_cmd(MSG_PAGE_COUNT);
+}
+
+void CDlg_Quarzel_Main::OnPasswordRequired() {
+  CDlg_Keyboard keyboard(this, true, QString());
+  keyboard.m_text = QString::fromLatin1(g_config.m_network_config.PasswordServer);
+  keyboard.m_edit->setEchoMode(QLineEdit::Password);
+  keyboard.m_label->setText(tr("Bitte geben Sie das Serverpasswort an:"));
+  setEnabled(false);
+  keyboard.setEnabled(true);
+  if (keyboard.exec() == 1) {
+    char password[PASSWORD_PAYLOAD_SIZE] = {};
+    const QByteArray typed = keyboard.m_text.toLatin1();
+    memcpy(password, typed.constData(),
+           std::min<size_t>(typed.size(), PASSWORD_PAYLOAD_SIZE - 1));
+    PanelLink().send_msg(MSG_PASSWORD, sizeof(password), password);
+    return;
+  }
+  PanelLink().disconnect();
+  PanelLink().close();
+  setEnabled(true);
+}
+
+void CDlg_Quarzel_Main::OnVersion(const char* data) {
+  g_server_platform = FieldText(data, VERSION_FIELD_SIZE).toLower();
+  g_server_version = FieldText(data + VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
+  g_server_date = FieldText(data + 2 * VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
+  const double server = text_to_double(g_server_version.toStdString());
+  const double own = text_to_double(kPanelVersion);
+  if (server > own) {
+    ShowInfoBox(QString::fromUtf8("Vorsicht: Der Server hat eine höhere Version als die "
+                                  "Oberfläche!\nServer: %1 - Oberfläche: %2")
+                    .arg(g_server_version, QString::fromLatin1(kPanelVersion)),
+                10);
+  }
+}
+
+// --- configuration check and download ------------------------------------------------
+
+void CDlg_Quarzel_Main::OnConfigName(const char* data, uint32_t size, bool& hand_on) {
+  g_server_config = FieldText(data, size).toLower();
+  const QString local = QString::fromLatin1(g_config.PathConfig).toLower();
+  if (g_server_config == local) {
+    LoadConfigOnConnect(hand_on);
+    return;
+  }
+  if (!g_config.LoadQzlCfgOnConnect) return;
+  ShowInfoBox(tr("Vorsicht:\n\nServer Konfiguration passt nicht zur geöffneten "
+                 "Konfiguration!\n\nServer: %1\n\nLokal: %2\n\nKonfiguration kann unter System - "
+                 "Einstellungen geändert werden.")
+                  .arg(g_server_config, local),
+              60);
+  if (m_config_switch_asked) return;
+  m_config_switch_asked = true;
+  if (AskYesNo(tr("Server auf lokale Konfiguration umschalten?")) != QMessageBox::Yes) return;
+  if (AskYesNo(tr("Server wirklich auf lokale Konfiguration umschalten?\nVorsicht: Server wird "
+                  "dadurch neu gestartet!")) != QMessageBox::Yes) {
+    return;
+  }
+  SelectRemoteConfig();
+}
+
+void CDlg_Quarzel_Main::LoadConfigOnConnect(bool& hand_on) {
+  m_status_request_countdown = 0;
+  if (g_test_mode || g_config.EditMode || m_config_loaded || g_server_is_local) {
+    m_status_request_countdown = StatusRequestDelay();
+    return;
+  }
+  bool settings = false;
+  bool logic = false;
+  bool pages = false;
+  bool images = false;
+  if (g_config.AutoLoadConfig) {
+    settings = logic = pages = images = g_config.LoadQzlCfgOnConnect != 0;
+  } else if (g_config.ShowStartDlg) {
+    g_screensaver_countdown = 0;
+    HideScreensaver(m_dlg_screensaver);
+    ProgressHide();
+    CDlg_Config_Start_Sel_Load_Cfg choice(this);
+    if (choice.exec() == 1) {
+      settings = choice.m_check_settings->isChecked();
+      logic = choice.m_check_logic->isChecked();
+      pages = choice.m_check_pages->isChecked();
+      images = choice.m_check_images->isChecked();
+      if (images && AskYesNo(tr("Lokale Grafiken vorher löschen?")) == QMessageBox::Yes) {
+        const QString dir = QString::fromLocal8Bit(g_config.BaseDir) +
+                            QString::fromLatin1(g_config.PathConfig) + "bg_dlg/";
+        for (int n = 0; n < g_config.MaxDlg; ++n) QFile::remove(dir + QString("bg_dlg_%1.png").arg(n));
+      }
+      if (AskYesNo(tr("Konfiguration wirklich laden?\nLokale Konfiguration wird dadurch mit den "
+                      "Daten vom Server überschrieben.")) != QMessageBox::Yes) {
+        m_status_request_countdown = 4;
+        hand_on = false;
+        return;
+      }
+    }
+    g_screensaver_countdown = g_config.ScreensaverSeconds;
+  }
+
+  if (settings) {
+    for (const char* name : kSettingsFiles) m_download_list.append(name);
+  }
+  if (logic) {
+    for (const char* name : kLogicFiles) m_download_list.append(name);
+  }
+  if (pages) {
+    for (int n = 0; n < DOWNLOAD_PAGE_FILES; ++n) {
+      m_download_list.append(QString("quarzel_dlg_%1.ini").arg(n));
+    }
+  }
+  if (!m_download_list.isEmpty() || images) {
+    ProgressShow(0, m_download_list.size(), "Warte auf Daten...", "Dateitransver...");
+    if (images) PanelLink().send_cmd(MSG_IMAGES_GET);
+    if (!m_download_list.isEmpty()) {
+      m_download_running = true;
+      for (const QString& name : m_download_list) RequestFile(name);
+    }
+  }
+  m_config_loaded = true;
+  m_status_request_countdown = StatusRequestDelay();
+}
+
+void CDlg_Quarzel_Main::OnFileNotAvailable() {
+  if (m_download_list.isEmpty() || !m_download_running) return;
+  m_download_list.removeFirst();
+  if (m_download_list.isEmpty()) {
+    ProgressHide();
+    m_download_running = false;
+  }
+}
+
+// --- received files --------------------------------------------------------------------
+
+void CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
+  std::string dir;
+  std::string name;
+  if (!ParseFileHeader(data, size, dir, name)) {
+    write_log("refused remote file: %s%s\n", PrintableName(data, FILE_FIELD_SIZE).c_str(),
+              PrintableName(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE).c_str());
+    return;
+  }
+  write_log("got remote file: %s\n", name.c_str());
+  const std::string path = std::string(g_config.BaseDir) + dir + name;
+  CreateDirectories(path, true);
+  if (WriteFileAtomic(path, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE) != WriteResult::Ok) {
+    write_log("error open file: %s\n", name.c_str());
+    return;
+  }
+  const QString qname = QString::fromLatin1(name.c_str());
+  ProgressSetTexts("Empfange Daten...", QString("Empfangen: %1").arg(qname));
+  bool list_done = true;
+  if (!m_download_list.isEmpty()) {
+    for (int i = 0; i < m_download_list.size(); ++i) {
+      if (m_download_list[i].toLower().contains(qname)) {
+        m_download_list.removeAt(i);
+        ProgressStep();
+        break;
+      }
+    }
+    list_done = m_download_list.isEmpty();
+  }
+  if (list_done && m_download_running) {
+    ProgressHide();
+    m_download_running = false;
+  }
+  if (QString::fromLatin1(dir.c_str()).compare(QString::fromLatin1(g_config.PathConfig),
+                                               Qt::CaseInsensitive) == 0) {
+    g_sync_countdown = 120;
+    ReloadReceivedFile(qname);
+  }
+}
+
+void CDlg_Quarzel_Main::ReloadReceivedFile(const QString& qname) {
+  const QByteArray name = qname.toLatin1();
+  if (name == "quarzel_timers.ini") {
+    write_log("reload: quarzel_timers.ini\n");
+    g_config.ReadTimersFile();
+    for (int n = 0; n < TIMER_COUNT; ++n) g_config.ReadTimer(n, g_timers[n]);
+    m_status_request_countdown = 0;
+    return;
+  }
+  for (const ReloadEntry& entry : kReloads) {
+    if (name != entry.name) continue;
+    write_log("reload: %s\n", entry.name);
+    if (entry.reload) entry.reload();
+    return;
+  }
+  const int count = static_cast<int>(m_pages.size());
+  for (int n = 0; n < count; ++n) {
+    if (name == QString("quarzel_dlg_%1.ini").arg(n).toLatin1()) {
+      m_status_request_countdown = StatusRequestDelay();
+      if (g_test_mode || g_config.EditMode || !g_config.LoadQzlCfgOnConnect) return;
+      write_log("reload: %s\n", name.constData());
+      setCursor(Qt::WaitCursor);
+      ProgressSetText2(QString("Initialisiere: %1").arg(qname));
+      m_pages[n]->load_page(n, true);
+      setCursor(Qt::ArrowCursor);
+      ProgressSetText2(QString("Initialisiere: %1 - OK").arg(qname));
+      ResetScreensaver();
+      for (CQFrame_Eib_Control_Container* p : m_pages) p->update_menu_controls();
+      return;
+    }
+    if (name.contains(QString("bg_dlg_%1.png").arg(n).toLatin1())) {
+      setCursor(Qt::WaitCursor);
+      ProgressSetText2(QString("Initialisiere: %1").arg(qname));
+      m_pages[n]->load_bg_image(n);
+      setCursor(Qt::ArrowCursor);
+      ProgressSetText2(QString("Initialisiere: %1 - OK").arg(qname));
+      return;
+    }
+  }
+}
+
+// --- page reload -------------------------------------------------------------------------
+
+void CDlg_Quarzel_Main::OnReload() {
+  const int count = static_cast<int>(m_pages.size());
+  ProgressShow(0, count, "Reload QZL...", QString());
+  for (int n = 0; n < count; ++n) {
+    ProgressSetText2(QString("Initialisiere: %1").arg(n));
+    m_pages[n]->load_page(n, true);
+    ProgressSetText2(QString("Initialisiere: %1 - OK").arg(n));
+    m_status_request_countdown = StatusRequestDelay();
+    ResetScreensaver();
+  }
+  for (CQFrame_Eib_Control_Container* p : m_pages) p->update_menu_controls();
+  ProgressHide();
+}

@@ -1,0 +1,210 @@
+// Main window: the page widgets, page switching with the user rights, the
+// special screens and the time programs entry.
+#include <QDialog>
+#include <QLabel>
+
+#include "log.h"
+#include "main_window.h"
+#include "msgbox.h"
+#include "panel_globals.h"
+#include "prompt.h"
+#include "screensaver.h"
+#include "shell_globals.h"
+#include "top_bar.h"
+#include "visu/qframe_eib_control_container.h"
+
+// --- page widgets ----------------------------------------------------------------
+
+void CDlg_Quarzel_Main::CreatePages() {
+  const int count = VisuUserPageCount();
+  m_pages.reserve(count);
+  for (int n = 0; n < count; ++n) {
+    ProgressSetText1(QString("Init User Dialog: %1").arg(n + 1));
+    auto* page = new CQFrame_Eib_Control_Container(this, n);
+    page->hide_page();
+    page->m_page_number = n;
+    page->installEventFilter(this);
+    m_pages.push_back(page);
+    ProgressStep();
+  }
+}
+
+void CDlg_Quarzel_Main::DeletePages() {
+  for (CQFrame_Eib_Control_Container* page : m_pages) delete page;
+  m_pages.clear();
+}
+
+void CDlg_Quarzel_Main::PlacePages(int x, int y, int width, int height) {
+  for (CQFrame_Eib_Control_Container* page : m_pages) page->set_page_geometry(x, y, width, height);
+}
+
+void CDlg_Quarzel_Main::CreateUserDialogs() {
+  const int count = static_cast<int>(m_pages.size());
+  ProgressShow(0, count, "Create User Dialog", QString());
+  for (int n = 0; n < count; ++n) {
+    CQFrame_Eib_Control_Container* page = m_pages[n];
+    ProgressSetText1(QString("Init User Dialog: %1").arg(n + 1));
+    page->m_page_number = n;
+    page->load_page(n, false);
+    const int controls = static_cast<int>(page->m_controls.size());
+    write_log("Init User Dialog: %d, Controls: %d\n", n, controls);
+    ProgressSetText2(QString("Controls: %1").arg(controls));
+    ProgressStep();
+  }
+  for (int n = 0; n < count; ++n) {
+    ProgressSetValue(count);
+    ProgressSetText1(QString("Init User Dialog: %1").arg(n + 1));
+    m_pages[n]->update_menu_controls();
+  }
+  ProgressHide();
+}
+
+CQFrame_Eib_Control_Container* CDlg_Quarzel_Main::page(int n) const {
+  if (n < 0 || n >= static_cast<int>(m_pages.size())) return nullptr;
+  return m_pages[n];
+}
+
+bool CDlg_Quarzel_Main::page_visible(int n) {
+  CQFrame_Eib_Control_Container* p = page(n);
+  return p && p->isVisible();
+}
+
+int CDlg_Quarzel_Main::visible_page() const {
+  for (size_t n = 0; n < m_pages.size(); ++n) {
+    if (m_pages[n]->isVisible()) return static_cast<int>(n);
+  }
+  return -1;
+}
+
+QString CDlg_Quarzel_Main::page_caption(int n) const {
+  CQFrame_Eib_Control_Container* p = page(n);
+  if (!p) return QString();
+  QString caption = p->m_caption;
+  return caption.replace(QLatin1String("\\n"), QLatin1String(" "));
+}
+
+bool CDlg_Quarzel_Main::page_has_controls(int n) const {
+  CQFrame_Eib_Control_Container* p = page(n);
+  return p && p->m_has_controls;
+}
+
+int CDlg_Quarzel_Main::top_bar_height() { return m_menu_top->minimumHeight(); }
+
+void CDlg_Quarzel_Main::set_top_bar_style(const QColor& bg, const QColor& font) {
+  m_menu_top->set_style(bg, font);
+}
+
+void CDlg_Quarzel_Main::HideAllPages() {
+  for (CQFrame_Eib_Control_Container* p : m_pages) {
+    if (p->isVisible()) p->hide_page();
+  }
+}
+
+void CDlg_Quarzel_Main::SetCaption(const QString& text) { m_menu_top->set_caption(text); }
+
+// --- rights --------------------------------------------------------------------------
+
+bool CDlg_Quarzel_Main::MayShowPage(int user, int page) {
+  if (user <= 0 || user >= USER_COUNT || page >= USER_PAGE_COUNT || page < 0) return true;
+  return g_config.m_users_config.ShowDlg[user][page] != 0;
+}
+
+bool CDlg_Quarzel_Main::MayOperatePage(int user, int page) {
+  if (user <= 0 || user >= USER_COUNT || page >= USER_PAGE_COUNT || page < 0) return true;
+  return g_config.m_users_config.OperateDlg[user][page] != 0;
+}
+
+// --- page switching ---------------------------------------------------------------------
+
+void CDlg_Quarzel_Main::SetPage(int n) {
+  ResetScreensaver();
+  if (n >= PAGE_CLEAN_SCREEN && n <= PAGE_QUIT) {
+    OpenSpecialScreen(n);
+    return;
+  }
+  CQFrame_Eib_Control_Container* p = page(n);
+  if (!p) return;
+  HideAllPages();
+  p->set_controls_enabled(MayOperatePage(g_config.User, n));
+  if (MayShowPage(g_config.User, n)) p->show();
+  SetCaption(page_caption(n));
+}
+
+void CDlg_Quarzel_Main::RefuseInTestMode() {
+  ShowInfoBox(tr("Aufruf im Test- oder Editmode nicht möglich!"), 60);
+}
+
+void CDlg_Quarzel_Main::RefuseMissingScreen() {
+  // The system menu and the screens behind it are not part of this panel
+  // build; their page numbers answer with the refusal text.
+  ShowInfoBox(tr("Aufruf im Test- oder Editmode nicht möglich!"), 60);
+}
+
+void CDlg_Quarzel_Main::OpenSpecialScreen(int n) {
+  switch (n) {
+    case PAGE_CLEAN_SCREEN:
+      RunCleanScreen();
+      return;
+    case PAGE_NONE:
+      if (g_test_mode) RefuseInTestMode();
+      return;
+    case PAGE_TIMERS:
+      OnButtonLeft_Clock(0, nullptr);
+      return;
+    case PAGE_LOGON:
+      if (g_test_mode) {
+        RefuseInTestMode();
+      } else {
+        m_menu_top->slot_button_user_logon();
+      }
+      return;
+    case PAGE_QUIT:
+      Quit();
+      return;
+    case PAGE_SCRIPT:
+    case PAGE_LOGIC:
+    case PAGE_LOGGER:
+      if (g_test_mode) {
+        RefuseInTestMode();
+        return;
+      }
+      RefuseMissingScreen();
+      return;
+    default:  // 246 settings, 250 system menu, 253 scenes
+      RefuseMissingScreen();
+      return;
+  }
+}
+
+void CDlg_Quarzel_Main::RunCleanScreen() {
+  setEnabled(false);
+  {
+    CDlg_Quarzel_Main_Clean clean(this);
+    CenterOverWidget(this, &clean);
+    clean.setStyleSheet(m_menu_top->m_style_frame + m_menu_top->m_style_label +
+                        m_menu_top->m_style_font);
+    Prompt()->run(PromptKind::Dialog, &clean, clean.m_label->text());
+  }
+  setEnabled(true);
+  ResetScreensaver();
+}
+
+void CDlg_Quarzel_Main::OnButtonLeft_Clock(int index, QObject* caller) {
+  if (g_test_mode) {
+    RefuseInTestMode();
+    return;
+  }
+  if (caller == nullptr && g_config.User != 0) {
+    ShowInfoBox(tr("Seite nicht freigeschaltet!\nBitte melden sie sich mit Benutzer root an."), 60);
+    return;
+  }
+  if (index > 255) {
+    write_log("CDlg_Quarzel_Main::OnButtonLeft_Clock - MAX_TIMER\n");
+    return;
+  }
+  RefuseMissingScreen();
+}
+
+void CDlg_Quarzel_Main::OnPageTick() {
+  for (CQFrame_Eib_Control_Container* p : m_pages) p->on_timer();
+}

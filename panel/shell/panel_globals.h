@@ -1,0 +1,57 @@
+// Process-wide objects and flags of the panel program beyond those of
+// shell_globals.h: the link client, the translation table, the time
+// programs, the mode flags set by the command line and the texts kept from
+// the daemon's answers. GUI thread only, except where noted.
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+#include "network_client.h"
+#include "timer_program.h"
+
+class CDlg_Quarzel_Main;
+class CLanguage;
+class CQTranslator;
+
+// The panel's one link client to the daemon.
+extern CNetwork_Client g_client;
+// The link client the panel uses: g_client unless a test set another one.
+CNetwork_Client& PanelLink();
+// Sets the link client in use (nullptr restores g_client). Not owned.
+void SetPanelLink(CNetwork_Client* client);
+
+// The translation table and the translator that asks it.
+extern CLanguage g_language;
+extern CQTranslator* g_translator;
+// The 32 time programs and their previous channel states.
+extern TimerTable g_timers;
+extern TimerTable g_timers_prev;
+
+// "--testmode": special screens are refused and quitting asks nothing.
+extern bool g_test_mode;
+// The server address was "127.0.0.1" or "localhost" when the main window
+// was created.
+extern bool g_server_is_local;
+
+// The main window; null before it is built and after it is gone. Written
+// only by the GUI thread (under LinkPostLock, which the link's reader
+// thread takes while it posts to the window).
+extern CDlg_Quarzel_Main* g_dlg_main;
+// True from the end of the first show until quitting: messages and
+// telegrams are dropped outside it.
+extern bool g_main_ready;
+// Seconds until the delayed file-system sync after received files; 0 = none.
+extern int g_sync_countdown;
+
+// Texts of the daemon's answers: platform (lower case), version and build
+// date of MSG_VERSION, configuration directory of MSG_CONFIG_NAME (lower
+// case).
+extern QString g_server_platform;
+extern QString g_server_version;
+extern QString g_server_date;
+extern QString g_server_config;
+
+// Bytes received and sent on the link (counted by the link's threads).
+inline uint32_t LinkRxBytes() { return CNetwork_Client::m_nrx_bytes.load(); }
+inline uint32_t LinkTxBytes() { return CNetwork_Client::m_ntx_bytes.load(); }

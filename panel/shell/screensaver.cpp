@@ -1,0 +1,228 @@
+#include "screensaver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCursor>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QThread>
+
+#include "clock.h"
+#include "main_window.h"
+#include "panel_globals.h"
+#include "panel_messages.h"
+#include "prompt.h"
+#include "shell_globals.h"
+
+namespace {
+
+QRect AvailableDesktop() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QDateTime Now() { return QDateTime::fromMSecsSinceEpoch(GetClock().now_ms()); }
+
+QLCDNumber* NewLcd(int digits, QWidget* parent) {
+  auto* lcd = new QLCDNumber(digits, parent);
+  lcd->setSegmentStyle(QLCDNumber::Filled);
+  return lcd;
+}
+
+}  // namespace
+
+// --- screensaver ---------------------------------------------------------
+
+CDlg_Quarzel_Main_Screensaver::CDlg_Quarzel_Main_Screensaver(QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::black);
+  setPalette(palette);
+  setStyleSheet("border-width: 0px; border-radius: 0px; background: rgb(0, 0, 0); ");
+  PlaceOverDesktop();
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(10, 10, 10, 10);
+  m_lcd_time = NewLcd(5, this);
+  m_lcd_date = NewLcd(10, this);
+  grid->addWidget(m_lcd_time, 1, 2);
+  grid->addWidget(m_lcd_date, 3, 2);
+  const int stretch[] = {2, 3, 3, 2, 1};
+  for (int row = 0; row < 5; ++row) grid->setRowStretch(row, stretch[row]);
+  const QDateTime now = Now();
+  m_lcd_time->display(now.toString("hh:mm"));
+  m_lcd_date->display(now.toString("dd.MM.yyyy"));
+  startTimer(Prompt()->timer_ms(1000));
+}
+
+void CDlg_Quarzel_Main_Screensaver::PlaceOverDesktop() {
+  const QRect area = AvailableDesktop();
+  setGeometry(QRect(QPoint(-10, -10), QPoint(area.width() + 19, area.height() + 19)));
+  QCursor::setPos(area.width() + 10, 10);
+}
+
+void CDlg_Quarzel_Main_Screensaver::UpdateClock() {
+  const QDateTime now = Now();
+  if (m_colon_hidden) {
+    m_colon_hidden = false;
+    m_lcd_time->display(now.toString("hh:mm"));
+  } else {
+    m_colon_hidden = true;
+    m_lcd_time->display(now.toString("hh mm"));
+  }
+  m_lcd_date->display(now.toString("dd.MM.yyyy"));
+}
+
+void CDlg_Quarzel_Main_Screensaver::ShowFullScreen() {
+  if (isVisible()) return;
+  PlaceOverDesktop();
+  show();
+  PlaceOverDesktop();
+  setCursor(Qt::BlankCursor);
+}
+
+void CDlg_Quarzel_Main_Screensaver::timerEvent(QTimerEvent*) { UpdateClock(); }
+void CDlg_Quarzel_Main_Screensaver::mousePressEvent(QMouseEvent*) { HideScreensaver(this); }
+void CDlg_Quarzel_Main_Screensaver::mouseReleaseEvent(QMouseEvent*) { HideScreensaver(this); }
+void CDlg_Quarzel_Main_Screensaver::mouseMoveEvent(QMouseEvent*) { HideScreensaver(this); }
+void CDlg_Quarzel_Main_Screensaver::keyPressEvent(QKeyEvent*) { HideScreensaver(this); }
+void CDlg_Quarzel_Main_Screensaver::keyReleaseEvent(QKeyEvent*) { HideScreensaver(this); }
+
+void HideScreensaver(QWidget* widget) {
+  if (!widget) return;
+  widget->setCursor(Qt::ArrowCursor);
+  widget->hide();
+}
+
+void ResetScreensaver() {
+  if (g_dlg_main) HideScreensaver(g_dlg_main->screensaver());
+  g_screensaver_countdown = g_config.ScreensaverSeconds;
+  const QPoint pos = QCursor::pos();
+  QCursor::setPos(0, 0);
+  QCursor::setPos(100, 100);
+  QCursor::setPos(pos);
+}
+
+// --- clean screen ----------------------------------------------------------
+
+CDlg_Quarzel_Main_Clean::CDlg_Quarzel_Main_Clean(QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 4, 4, 4);
+  m_label = new QLabel(tr("Reinigungsfunktion\nSie können den Bildschirm nun reinigen"), this);
+  m_label->setAlignment(Qt::AlignCenter);
+  grid->addWidget(m_label, 0, 0, 1, 2);
+  m_lcd = NewLcd(2, this);
+  m_lcd->setMinimumSize(250, 150);
+  m_lcd->display(60);
+  grid->addWidget(m_lcd, 1, 0, 4, 2);
+  setMinimumSize(350, 300);
+  startTimer(Prompt()->timer_ms(1000));
+}
+
+void CDlg_Quarzel_Main_Clean::Tick() {
+  m_lcd->display(m_seconds);
+  if (m_seconds > 0) {
+    --m_seconds;
+    if (m_seconds == 0) done(0);
+  }
+}
+
+void CDlg_Quarzel_Main_Clean::timerEvent(QTimerEvent*) { Tick(); }
+
+// --- debug window ------------------------------------------------------------
+
+CDlg_Quarzel_Main_Dbg::CDlg_Quarzel_Main_Dbg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 4, 4, 4);
+  m_log_view = new QTextEdit(this);
+  m_log_view->setReadOnly(true);
+  m_log_view->setLineWrapMode(QTextEdit::NoWrap);
+  m_log_view->setFont(QFont("Courier", 10));
+  grid->addWidget(m_log_view, 0, 0, 5, 6);
+  auto* copy = new QPushButton("Kopieren", this);
+  auto* clear = new QPushButton("Löschen", this);
+  auto* cancel = new QPushButton("Beenden", this);
+  m_check_server = new QCheckBox("Log Server einschalten", this);
+  m_check_local = new QCheckBox("Log Lokal einschalten", this);
+  grid->addWidget(copy, 5, 0);
+  grid->addWidget(clear, 5, 1);
+  grid->addWidget(cancel, 5, 2);
+  grid->addWidget(m_check_server, 5, 3);
+  grid->addWidget(m_check_local, 5, 4);
+  connect(copy, &QPushButton::clicked, this, &CDlg_Quarzel_Main_Dbg::slot_button_copy);
+  connect(clear, &QPushButton::clicked, this, &CDlg_Quarzel_Main_Dbg::slot_button_clear);
+  connect(cancel, &QPushButton::clicked, this, &CDlg_Quarzel_Main_Dbg::slot_button_cancel);
+  connect(m_check_server, &QCheckBox::clicked, this,
+          &CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_svr_clicked);
+  connect(m_check_local, &QCheckBox::clicked, this,
+          &CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_local_clicked);
+}
+
+void CDlg_Quarzel_Main_Dbg::ShowDlg() {
+  showNormal();
+  m_check_server->setChecked(true);
+  slot_checkbox_enable_svr_clicked();
+  raise();
+}
+
+void CDlg_Quarzel_Main_Dbg::ShowDbg() {
+  showNormal();
+  m_check_local->setChecked(true);
+  raise();
+}
+
+void CDlg_Quarzel_Main_Dbg::AddLine(const char* prefix, const char* text) {
+  const QString stamp = QDateTime::currentDateTime().toString("hh.mm.ss.zzz ");
+  m_log_view->moveCursor(QTextCursor::End);
+  m_log_view->insertPlainText(stamp + QString::fromLatin1(prefix) + QString::fromLatin1(text));
+  m_log_view->ensureCursorVisible();
+}
+
+void CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_svr_clicked() {
+  PanelLink().send_cmd(m_check_server->isChecked() ? MSG_TRACE_SVR_ENABLE : MSG_TRACE_SVR_DISABLE);
+}
+
+void CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_local_clicked() {}
+
+void CDlg_Quarzel_Main_Dbg::slot_button_cancel() {
+  PanelLink().send_cmd(MSG_TRACE_SVR_DISABLE);
+  hide();
+}
+
+void CDlg_Quarzel_Main_Dbg::slot_button_copy() {
+  QApplication::clipboard()->clear();
+  QApplication::clipboard()->setText(m_log_view->toPlainText());
+}
+
+void CDlg_Quarzel_Main_Dbg::slot_button_clear() { m_log_view->clear(); }
+
+// --- log hook ------------------------------------------------------------------
+
+namespace {
+void AddLocalLine(const QByteArray& line) {
+  if (!g_main_ready || g_dlg_main == nullptr) return;
+  CDlg_Quarzel_Main_Dbg* dbg = g_dlg_main->debug_window();
+  if (dbg && dbg->m_check_local->isChecked()) dbg->AddLine("LOCAL:  ", line.constData());
+}
+}  // namespace
+
+void write_log_hook(const char* line) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || line == nullptr) return;
+  const QByteArray copy(line);
+  if (QThread::currentThread() == app->thread()) {
+    AddLocalLine(copy);
+  } else {
+    QMetaObject::invokeMethod(app, [copy] { AddLocalLine(copy); }, Qt::QueuedConnection);
+  }
+}

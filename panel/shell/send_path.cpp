@@ -1,0 +1,61 @@
+#include "send_path.h"
+
+#include <cstring>
+
+#include "eib_unit.h"
+#include "log.h"
+#include "main_window.h"
+#include "panel_globals.h"
+#include "shell_globals.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+_eib_telegram PanelTelegram(uint8_t command, const uint8_t group[3], uint8_t eis, double value,
+                            uint8_t origin) {
+  _eib_telegram telegram;
+  telegram.init(command, group, g_config.m_eibd_config.Addr_Sender, eis, value);
+  telegram.from = origin;
+  return telegram;
+}
+
+}  // namespace
+
+int SendEibMsg(int command, const uint8_t group[3], int eis, double value) {
+  if (g_dlg_main == nullptr || !g_main_ready || g_config.EditMode) return 0;
+  const _eib_telegram telegram = PanelTelegram(static_cast<uint8_t>(command), group,
+                                               static_cast<uint8_t>(eis), value, FROM_QZL);
+  DumpEibMsg("TCP->", telegram, nullptr);
+  return PanelLink().send_msg(MSG_NETVAR, sizeof(telegram), &telegram);
+}
+
+int SendEibWrite(const uint8_t group[3], int eis, double value) {
+  return SendEibMsg(CMD_WRITE, group, eis, value);
+}
+
+size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) {
+  if (telegram.cmd == CMD_READ) return 0;
+  return table.Update([&telegram](_eib_unit& unit) {
+    if (!unit.has_addr(telegram.dest)) return false;
+    memcpy(unit.Value, telegram.data, EIS_DATA_SIZE);
+    return true;
+  });
+}
+
+_eib_telegram UnitValueTelegram(const _eib_unit& unit) {
+  return PanelTelegram(CMD_RESPONSE, unit.Addr_Write, unit.Eis_Typ, unit.get_value(), 0);
+}
+
+void CDlg_Quarzel_Main::SendUnitValues(int page_number) {
+  if (!g_main_ready || g_config.EditMode) return;
+  const std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();
+  for (const _eib_unit& unit : units) {
+    const _eib_telegram telegram = UnitValueTelegram(unit);
+    DumpEibMsg("<-INTERN", telegram, nullptr);
+    if (page_number >= 0) {
+      if (CQFrame_Eib_Control_Container* p = page(page_number)) p->on_eib_telegram(telegram);
+    } else {
+      for (CQFrame_Eib_Control_Container* p : m_pages) p->on_eib_telegram(telegram);
+    }
+  }
+}

@@ -1,0 +1,407 @@
+#include "top_bar.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "clock.h"
+#include "dlg_user_logon.h"
+#include "main_window.h"
+#include "msgbox.h"
+#include "panel_globals.h"
+#include "screensaver.h"
+#include "shell_globals.h"
+
+// Outside any namespace, as the resource initialiser requires.
+static void InitShellIcons() { Q_INIT_RESOURCE(shell_icons); }
+
+namespace {
+
+const char* const kIconMonitor = ":/images/images_intern/icon_monitor_96x96.png";
+constexpr int kServiceDebug = 500;
+constexpr int kServiceSendPages = 600;
+constexpr int kServiceSendImages = 602;
+
+QString Rgb(const QColor& c) {
+  return QString("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+QPushButton* NewButton(QWidget* parent, const QString& icon) {
+  auto* button = new QPushButton(parent);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  if (!icon.isEmpty()) button->setIcon(QIcon(icon));
+  return button;
+}
+
+QString UserName(int user) {
+  if (user < 0 || user >= USER_COUNT) return QString();
+  return QString::fromLatin1(g_config.m_users_config.UserName[user]);
+}
+
+QFont BoldArial(int points) {
+  QFont font("Arial", points);
+  font.setBold(true);
+  return font;
+}
+
+QString PathConfigText() { return QString::fromLatin1(g_config.PathConfig); }
+
+}  // namespace
+
+void SetGeometryMinHeight(QWidget* widget, int x, int y, int width) {
+  if (widget) widget->setGeometry(x, y, width, widget->minimumHeight());
+}
+
+CQFrame_Menue_Top::CQFrame_Menue_Top(QWidget* parent) : QFrame(parent) {
+  static const bool icons_ready = (InitShellIcons(), true);
+  (void)icons_ready;
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+
+  m_title = new QLabel("Quarzel", this);
+  m_title->setCursor(Qt::SizeAllCursor);
+  m_title->setFont(BoldArial(10));
+  m_title->setToolTip(QString("Quarzel\n%1").arg(PathConfigText()));
+
+  m_button_left = NewButton(this, ":/images/images_intern/b_back.png");
+  m_button_left->setFixedWidth(60);
+  m_button_page = NewButton(this, kIconMonitor);
+  m_button_page->setText(tr("Seite..."));
+  m_button_page->setToolTip(tr("Auswahl Seite"));
+  m_button_right = NewButton(this, ":/images/images_intern/b_next.png");
+  m_button_right->setFixedWidth(60);
+  m_button_user = NewButton(this, ":/images/images_intern/icon_key.png");
+  m_button_user->setText(tr("Benutzer (root)"));
+  for (QPushButton* b : {m_button_left, m_button_page, m_button_right, m_button_user}) {
+    b->setMinimumHeight(20);
+    b->setMaximumHeight(25);
+  }
+  m_button_min = NewButton(this, ":/images/images_intern/b_down.png");
+  m_button_min->setToolTip(tr("Minimieren"));
+  m_button_min_max = NewButton(this, ":/images/images_intern/b_up.png");
+  m_button_min_max->setToolTip(tr("Minimieren / Maximieren"));
+  m_button_close = NewButton(this, ":/images/images_intern/b_stop.png");
+  m_button_close->setToolTip(tr("Beenden"));
+  for (QPushButton* b : {m_button_min, m_button_min_max, m_button_close}) b->setFixedSize(30, 30);
+
+  grid->addWidget(m_title, 0, 0);
+  grid->addWidget(m_button_left, 0, 1);
+  grid->addWidget(m_button_page, 0, 2, 1, 2);
+  grid->addWidget(m_button_right, 0, 4);
+  grid->addWidget(m_button_user, 0, 5);
+  grid->addWidget(m_button_min, 0, 6);
+  grid->addWidget(m_button_min_max, 0, 7);
+  grid->addWidget(m_button_close, 0, 8);
+
+  connect(m_button_left, &QPushButton::clicked, this, &CQFrame_Menue_Top::slot_button_page_left);
+  connect(m_button_page, &QPushButton::clicked, this, &CQFrame_Menue_Top::slot_button_page);
+  connect(m_button_right, &QPushButton::clicked, this, &CQFrame_Menue_Top::slot_button_page_right);
+  connect(m_button_user, &QPushButton::clicked, this, &CQFrame_Menue_Top::slot_button_user_logon);
+  connect(m_button_min, &QPushButton::clicked, this, &CQFrame_Menue_Top::slot_button_minimize);
+  connect(m_button_min_max, &QPushButton::clicked, this, &CQFrame_Menue_Top::slot_button_min_max);
+  connect(m_button_close, &QPushButton::clicked, this, &CQFrame_Menue_Top::slot_button_close);
+
+  setMinimumHeight(35);
+  startTimer(1000);
+}
+
+void CQFrame_Menue_Top::set_caption(const QString& text) { m_button_page->setText(text); }
+
+bool CQFrame_Menue_Top::navigation_hidden() const {
+  return g_config.m_system_config.Hide_Navi != 0 && g_config.EditMode == 0;
+}
+
+void CQFrame_Menue_Top::show_bar() {
+  show();
+  update_title();
+  const bool hide_arrows = g_config.m_system_config.Hide_Navi != 0;
+  m_button_left->setVisible(!hide_arrows);
+  m_button_right->setVisible(!hide_arrows);
+}
+
+// --- style, title, buttons ------------------------------------------------------
+
+void CQFrame_Menue_Top::set_style(const QColor& background, const QColor& text) {
+  const QColor& b = background;
+  const QColor top = (b.rgb() & 0xffffff) == 0 ? b.darker(110) : b.lighter(160);
+  m_style_font = QString("font-family: \"%1\"; font-size: %2pt; font-weight: %3; ")
+                     .arg("Arial")
+                     .arg(12)
+                     .arg(75);
+  m_style_warn =
+      "font-family: \"Arial\";font-size: 8pt; color: yellow; background-color: red; border: 1px "
+      "solid black;  ";
+  m_style_ok =
+      "font-family: \"Arial\";font-size: 8pt; color: black; background-color: green; border: 1px "
+      "solid black;  ";
+  m_style_frame =
+      QString(
+          "QFrame{ background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, stop: "
+          "1 %2); color: %3; border: 1px solid black;  } ")
+          .arg(Rgb(top), Rgb(b), Rgb(text));
+  m_style_label =
+      QString(
+          "QLabel{ background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, stop: "
+          "1 %2); color: %3; border: 0px solid black;  text-align: center center; } ")
+          .arg(Rgb(top), Rgb(b), Rgb(text));
+  m_style_button =
+      QString(
+          "QPushButton  { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
+          "%1, stop: 1 %2); border-radius: 3px; border-style: ridge; color: %3; border: 1px solid "
+          "black;  %4 } QPushButton:pressed { background-color: qlineargradient(x1: 0, y1: 0, x2: "
+          "0, y2: 1, stop: 0 %5, stop: 1 %6); } ")
+          .arg(Rgb(top), Rgb(b), Rgb(text), m_style_font, Rgb(b.darker(150)), Rgb(top.darker(150)));
+  setStyleSheet(m_style_button + m_style_frame + m_style_label);
+  update_title();
+  update_buttons();
+}
+
+void CQFrame_Menue_Top::update_title() {
+  const QString server = QString::fromLatin1(g_config.IpAdressServer);
+  m_title->setStyleSheet(QString());
+  m_title->setFont(BoldArial(10));
+  m_title->setText("Quarzel");
+  if (!m_online) {
+    m_title->setStyleSheet(m_style_warn);
+    m_title->setText(QString("Quarzel\n(offline %1, verbinde...)").arg(server));
+  }
+  if (g_test_mode) {
+    if (m_online) {
+      m_title->setStyleSheet(m_style_ok);
+      m_title->setText(QString("Test mode: %1\n%2").arg(server, PathConfigText()));
+    } else {
+      m_title->setStyleSheet(m_style_warn);
+      m_title->setText(QString("Test mode:\n%1").arg(PathConfigText()));
+    }
+  }
+  if (g_config.EditMode) {
+    m_title->setStyleSheet(m_style_warn);
+    m_title->setText(QString("Edit mode (KNX nicht aktiv!)):\n%1").arg(PathConfigText()));
+  }
+  m_title->setToolTip(QString("Quarzel\n%1").arg(PathConfigText()));
+}
+
+void CQFrame_Menue_Top::update_buttons() {
+  const _system_config& sys = g_config.m_system_config;
+  if (g_config.ShowUserButtonInTitle) {
+    m_button_user->setText(tr("Benutzer (%1)").arg(UserName(g_config.User)));
+  } else {
+    m_button_user->setText(QString());
+  }
+  const bool forced = g_test_mode || g_config.EditMode;
+  m_button_close->setVisible(forced || sys.Hide_Close == 0);
+  m_button_min->setVisible(sys.Hide_Min == 0);
+  m_button_min_max->setVisible(sys.Hide_Max == 0);
+}
+
+void CQFrame_Menue_Top::OnSecond() {
+  const bool normal_mode = !g_test_mode && !g_config.EditMode;
+  if (m_online && normal_mode) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(GetClock().now_ms());
+    m_title->setText(now.toString(width() > 600 ? "hh:mm:ss - dd.MM.yyyy" : "hh:mm - dd.MM"));
+  }
+  const _system_config& sys = g_config.m_system_config;
+  if (sys.AutoSwitchUser && !g_config.EditMode && g_config.User != 1 && g_dlg_main &&
+      g_dlg_main->m_auto_user_countdown > 5) {
+    const int left = g_dlg_main->m_auto_user_countdown;
+    if (g_config.ShowUserButtonInTitle) {
+      m_button_user->setText(tr("Benutzer %1 (%2 s)").arg(UserName(g_config.User)).arg(left));
+    } else {
+      m_button_user->setText(QString("%1 s").arg(left));
+    }
+  }
+  const bool connected = PanelLink().is_connected();
+  if (connected != m_online) {
+    m_online = connected;
+    update_title();
+  }
+}
+
+void CQFrame_Menue_Top::timerEvent(QTimerEvent*) { OnSecond(); }
+
+// --- page navigation ---------------------------------------------------------------
+
+int CQFrame_Menue_Top::NextPage(bool right) {
+  const bool edit = g_config.EditMode != 0;
+  const int last = (g_config.m_system_config.Hide_Navi || edit || g_config.User == 0)
+                       ? g_config.MaxDlg - 1
+                       : USER_PAGE_COUNT - 1;
+  if (last <= 0 || g_dlg_main == nullptr) return 0;
+  if (right) {
+    for (int i = 0; i < last; ++i) {
+      if (g_dlg_main->page_visible(i)) return i + 1;
+    }
+  } else {
+    for (int i = last; i >= 1; --i) {
+      if (g_dlg_main->page_visible(i)) return i - 1;
+    }
+  }
+  return 0;
+}
+
+void CQFrame_Menue_Top::slot_button_page_right() {
+  if (navigation_hidden() || !g_dlg_main) return;
+  g_dlg_main->SetPage(NextPage(true));
+}
+
+void CQFrame_Menue_Top::slot_button_page_left() {
+  if (navigation_hidden() || !g_dlg_main) return;
+  g_dlg_main->SetPage(NextPage(false));
+}
+
+void CQFrame_Menue_Top::fill_page_menu(QMenu* menu) {
+  if (!g_dlg_main) return;
+  const bool edit = g_config.EditMode != 0;
+  menu->setFont(BoldArial(12));
+  auto add_page = [](QMenu* m, int n) {
+    QAction* action =
+        m->addAction(QIcon(kIconMonitor), QString("%1 - %2").arg(n).arg(g_dlg_main->page_caption(n)));
+    action->setData(n);
+  };
+  for (int n = 0; n < USER_PAGE_COUNT && n < g_config.MaxDlg; ++n) {
+    if (edit || g_dlg_main->page_has_controls(n)) add_page(menu, n);
+  }
+  bool more = edit;
+  if (!more && g_config.MaxDlg > USER_PAGE_COUNT && g_config.User == 0) {
+    for (int n = USER_PAGE_COUNT; n < g_config.MaxDlg && !more; ++n) {
+      more = g_dlg_main->page_has_controls(n);
+    }
+  }
+  if (more) {
+    QMenu* sub = menu->addMenu(tr("Weitere..."));
+    for (int n = USER_PAGE_COUNT; n < g_config.MaxDlg; ++n) add_page(sub, n);
+  }
+  menu->addSeparator();
+  const struct {
+    const char* text;
+    const char* icon;
+    int page;
+  } specials[] = {
+      {QT_TR_NOOP("System"), ":/images/images_intern/icon_settings.png", PAGE_SYSTEM},
+      {QT_TR_NOOP("Logiken"), ":/images/images_intern/icon_mischer_fernv.png", PAGE_LOGIC},
+      {QT_TR_NOOP("Logger"), ":/images/images_intern/icon_logger.png", PAGE_LOGGER},
+      {QT_TR_NOOP("Uhren"), ":/images/images_intern/icon_timer.png", PAGE_TIMERS},
+      {QT_TR_NOOP("Szenen"), ":/images/images_intern/icon_progress.png", PAGE_SCENES},
+  };
+  for (const auto& s : specials) menu->addAction(QIcon(s.icon), tr(s.text))->setData(s.page);
+  menu->addSeparator();
+  menu->addAction(QIcon(kIconMonitor), tr("Reinigen"))->setData(PAGE_CLEAN_SCREEN);
+}
+
+void CQFrame_Menue_Top::slot_button_page() {
+  if (navigation_hidden() || !g_dlg_main) return;
+  QMenu menu(m_button_page);
+  fill_page_menu(&menu);
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (chosen && chosen->data().isValid()) g_dlg_main->SetPage(chosen->data().toInt());
+}
+
+// --- user logon and window buttons ----------------------------------------------------
+
+void CQFrame_Menue_Top::slot_button_user_logon() {
+  bool any_user = false;
+  for (int n = 1; n < USER_COUNT; ++n) any_user = any_user || !UserName(n).isEmpty();
+  if (!any_user) {
+    ShowInfoBox(tr("Keine Benutzer angelegt."), 60);
+    return;
+  }
+  if (g_dlg_main) g_dlg_main->m_auto_user_countdown = 0;
+  {
+    CDlg_Config_User_Logon logon(g_dlg_main);
+    logon.exec_dialog();
+  }
+  if (g_dlg_main) g_dlg_main->m_auto_user_countdown = 600;
+}
+
+void CQFrame_Menue_Top::slot_button_close() {
+  if (g_dlg_main) g_dlg_main->Quit();
+}
+
+void CQFrame_Menue_Top::slot_tray_exit() { slot_button_close(); }
+
+void CQFrame_Menue_Top::slot_button_minimize() {
+  if (!g_dlg_main) return;
+  g_dlg_main->setWindowState((g_dlg_main->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+}
+
+void CQFrame_Menue_Top::slot_button_min_max() {
+  if (!g_dlg_main) return;
+  const Qt::WindowStates state = g_dlg_main->windowState();
+  if (state & Qt::WindowMaximized) {
+    g_dlg_main->setWindowState((state & ~Qt::WindowMaximized) | Qt::WindowActive);
+    m_button_min_max->setIcon(QIcon(":/images/images_intern/b_up.png"));
+  } else {
+    g_dlg_main->setWindowState((state & ~Qt::WindowActive) | Qt::WindowMaximized);
+    m_button_min_max->setIcon(QIcon(":/images/images_intern/icon_arrow_updown.png"));
+  }
+}
+
+void CQFrame_Menue_Top::slot_tray_show() {
+  if (g_dlg_main) g_dlg_main->ShowMainWindow();
+}
+
+void CQFrame_Menue_Top::slot_tray_hide() {
+  if (g_dlg_main) g_dlg_main->hide();
+}
+
+void CQFrame_Menue_Top::slot_tray_clicked() {
+  if (!g_dlg_main) return;
+  if (g_dlg_main->isVisible()) {
+    g_dlg_main->hide();
+  } else {
+    g_dlg_main->ShowMainWindow();
+  }
+}
+
+// --- service menu ---------------------------------------------------------------------
+
+void CQFrame_Menue_Top::fill_service_menu(QMenu* menu) {
+  menu->setFont(BoldArial(10));
+  const QIcon icon(kIconMonitor);
+  menu->addAction(icon, tr("System"))->setData(PAGE_SYSTEM);
+  menu->addAction(icon, tr("System - Online"))->setData(PAGE_SETTINGS);
+  menu->addAction(icon, tr("System - Logik GUI"))->setData(PAGE_LOGIC);
+  menu->addAction(icon, tr("System - Logik Script"))->setData(PAGE_SCRIPT);
+  if (!g_config.EditMode) {
+    menu->addSeparator();
+    QMenu* sub = menu->addMenu(icon, tr("Datenübertragung -> Server"));
+    sub->addAction(icon, tr("Visualisierung"))->setData(kServiceSendPages);
+    sub->addAction(icon, tr("Grafiken"))->setData(kServiceSendImages);
+  }
+  menu->addSeparator();
+  menu->addAction(icon, tr("Server Debug"))->setData(kServiceDebug);
+}
+
+void CQFrame_Menue_Top::run_service_value(int value) {
+  if (!g_dlg_main) return;
+  if (value == kServiceDebug) {
+    if (g_dlg_main->debug_window()) g_dlg_main->debug_window()->ShowDlg();
+    return;
+  }
+  if (value == kServiceSendPages || value == kServiceSendImages) {
+    // The transfers run on the online page of the settings screen, which
+    // opens with page 246.
+    g_dlg_main->SetPage(PAGE_SETTINGS);
+    return;
+  }
+  g_dlg_main->SetPage(value);
+}
+
+void CQFrame_Menue_Top::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) return;
+  if (g_config.User != 0) {
+    ShowInfoBox(
+        tr("Seite nicht freigeschaltet!\nBitte melden sie sich mit Benutzer root an."), 60);
+    return;
+  }
+  QMenu menu(m_title);
+  fill_service_menu(&menu);
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (chosen && chosen->data().isValid()) run_service_value(chosen->data().toInt());
+}

@@ -1,0 +1,87 @@
+// The function-key page frame.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextStream>
+#include <vector>
+
+#include "shell/fkey_frame.h"
+
+namespace {
+
+class RecordingPage : public CQFrame_FKey {
+ public:
+  RecordingPage(QWidget* parent, bool twelve) : CQFrame_FKey(parent, twelve) {}
+  void OnFKey(int index) override {
+    keys.push_back(index);
+    if (hide_on_back && index == 5) hide_page();
+  }
+  std::vector<int> keys;
+  bool hide_on_back = false;
+};
+
+void ReleaseKey(QWidget* w, int key) {
+  QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &event);
+}
+
+TEST(PanelFKey, FunctionKeysMapToIndicesBySize) {
+  QWidget parent;
+  RecordingPage six(&parent, false);
+  RecordingPage twelve(&parent, true);
+  EXPECT_EQ(six.m_fkey[6], nullptr);
+  EXPECT_EQ(six.m_fkey[5]->text(), QString::fromUtf8("Zurück"));
+  ReleaseKey(&six, Qt::Key_F7);
+  ReleaseKey(&six, Qt::Key_F2);
+  ReleaseKey(&twelve, Qt::Key_F7);
+  ReleaseKey(&twelve, Qt::Key_A);
+  EXPECT_EQ(six.keys, std::vector<int>{1});
+  EXPECT_EQ(twelve.keys, std::vector<int>{6});
+}
+
+TEST(PanelFKey, F6HidesAfterTheHandlerButAClickDoesNot) {
+  QWidget parent;
+  RecordingPage page(&parent, false);
+  parent.show();
+  page.show_page();
+  QSignalSpy spy(&page, &CQFrame_FKey::signal_fkey);
+  page.m_fkey[5]->click();
+  EXPECT_EQ(page.keys, std::vector<int>{5});
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toInt(), 5);
+  EXPECT_TRUE(page.isVisible());
+
+  ReleaseKey(&page, Qt::Key_F6);
+  EXPECT_FALSE(page.isVisible());
+  EXPECT_EQ(spy.count(), 1) << "keys on the keyboard emit nothing";
+
+  page.hide_on_back = true;
+  page.show_page();
+  ReleaseKey(&page, Qt::Key_F6);
+  EXPECT_FALSE(page.isVisible());
+}
+
+TEST(PanelFKey, ImageMapAndWebClick) {
+  QWidget parent;
+  RecordingPage page(&parent, false);
+  QString text;
+  QTextStream stream(&text);
+  page.write_image_map(stream);
+  EXPECT_TRUE(text.isEmpty()) << "hidden page writes nothing";
+  parent.resize(600, 400);
+  page.resize(600, 400);
+  parent.show();
+  page.show_page();
+  page.write_image_map(stream);
+  stream.flush();
+  EXPECT_EQ(text.count("<area shape=\"rect\""), 6);
+  EXPECT_TRUE(text.contains(QString("href=control_%1.cgi alt=Button title=Control_FKey_3>\r\n")
+                                .arg(CQFrame_FKey::key_id(page.m_fkey[2]))));
+  page.web_click(CQFrame_FKey::key_id(page.m_fkey[2]));
+  page.web_click(CQFrame_FKey::key_id(page.m_fkey[2]) + 100000);
+  EXPECT_EQ(page.keys, std::vector<int>{2});
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Main window: the daemon's messages, the connection handshake over a real
+// link to a fake daemon, received files and the download on connect.
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include "main_test_support.h"
+#include "shell/keyboard.h"
+#include "shell/msgbox.h"
+#include "shell/screensaver.h"
+#include "shell/panel_messages.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+std::string FileMessage(const std::string& dir, const std::string& name, const std::string& body) {
+  std::string payload(128, '\0');
+  payload.replace(0, dir.size(), dir);
+  payload.replace(64, name.size(), name);
+  return payload + body;
+}
+
+std::string Fields(std::initializer_list<std::string> texts, size_t field) {
+  std::string out;
+  for (const std::string& t : texts) {
+    std::string f(field, '\0');
+    f.replace(0, t.size(), t);
+    out += f;
+  }
+  return out;
+}
+
+class PanelMainMessages : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    LoadConfig();
+  }
+  void Msg(int id, const std::string& payload) {
+    m_window->OnSvrMsg(id, static_cast<uint32_t>(payload.size()),
+                       payload.empty() ? nullptr : payload.data());
+  }
+  std::vector<QString> Notices() const { return Asked(PromptKind::Notice); }
+  QByteArray ReadConfigFile(const QString& name) {
+    QFile file(ConfigPath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+};
+
+TEST_F(PanelMainMessages, HandshakeSendsPasswordThenAsksForTheDaemonState) {
+  strcpy(g_config.m_network_config.PasswordServer, "geheim");
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  std::string password;
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD, &password));
+  EXPECT_EQ(password, std::string("geheim") + std::string(58, '\0'));
+
+  daemon.clear();
+  daemon.send(MSG_PASSWORD_OK);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+  std::vector<int> ids = daemon.ids();
+  ids.erase(std::remove(ids.begin(), ids.end(), MSG_KEEP_ALIVE), ids.end());
+  EXPECT_EQ(ids, (std::vector<int>{MSG_VERSION_GET, MSG_CONFIG_NAME_GET, MSG_SERVICE_STATUS,
+                                   MSG_PAGE_COUNT}));
+}
+
+TEST_F(PanelMainMessages, PasswordRequiredAsksOnTheKeyboardOrStopsTheLink) {
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD));
+  daemon.clear();
+  bool echo_hidden = false;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+    echo_hidden = keyboard->m_edit->echoMode() == QLineEdit::Password;
+    keyboard->m_edit->setText("zweiter");
+    keyboard->accept();
+    return 1;
+  });
+  daemon.send(MSG_PASSWORD_REQUIRED);
+  std::string password;
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD, &password));
+  EXPECT_TRUE(echo_hidden);
+  EXPECT_EQ(password.size(), 64u);
+  EXPECT_STREQ(password.c_str(), "zweiter");
+  EXPECT_FALSE(m_window->isEnabled()) << "disabled until MSG_PASSWORD_OK";
+  EXPECT_EQ(Asked(PromptKind::Keyboard),
+            std::vector<QString>{"Bitte geben Sie das Serverpasswort an:"});
+
+  // Cancelled: the link stops for good and the window is usable again.
+  daemon.send(MSG_PASSWORD_REQUIRED);
+  ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+  EXPECT_TRUE(m_window->isEnabled());
+  EXPECT_EQ(m_client->start(), 0);
+}
+
+TEST_F(PanelMainMessages, MessagesBeforeTheFirstShowAreDropped) {
+  m_window = std::make_unique<CDlg_Quarzel_Main>(nullptr);
+  const std::string version = Fields({"ARM", "9.9", "2026"}, 32) + std::string(32, '\0');
+  network_client_received(MSG_VERSION, 128, version.data());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(m_prompt.asked().empty());
+  g_server_version.clear();
+  m_window->ShowMainWindow();
+  network_client_received(MSG_VERSION, 128, version.data());
+  ASSERT_TRUE(WaitFor([] { return !g_server_version.isEmpty(); }));
+  EXPECT_EQ(g_server_platform, "arm");
+  EXPECT_EQ(g_server_date, "2026");
+}
+
+TEST_F(PanelMainMessages, VersionWarningOnlyForANewerDaemonAndExactSize) {
+  Show();
+  const std::string newer = Fields({"x86", "4.3", "d", "e"}, 32);
+  g_server_version = "unchanged";
+  Msg(MSG_VERSION, newer.substr(0, 127));
+  Msg(MSG_VERSION, newer + "x");
+  EXPECT_EQ(g_server_version, "unchanged");
+  EXPECT_TRUE(Notices().empty());
+
+  Msg(MSG_VERSION, Fields({"x86", "4.25", "d", "e"}, 32));
+  EXPECT_TRUE(Notices().empty());
+  Msg(MSG_VERSION, newer);
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_EQ(Notices()[0], QString::fromUtf8("Vorsicht: Der Server hat eine höhere Version als die "
+                                            "Oberfläche!\nServer: 4.3 - Oberfläche: 4.251"));
+  EXPECT_EQ(g_msgbox_seconds, 10);
+}
+
+TEST_F(PanelMainMessages, DiskSpaceAndPageCountWarnings) {
+  Show();
+  auto disk = [](uint32_t minimum, uint32_t free_mb) {
+    std::string p(16, '\0');
+    memcpy(&p[0], &minimum, 4);
+    memcpy(&p[4], &free_mb, 4);
+    return p;
+  };
+  Msg(MSG_DISK_SPACE, disk(10, 0));
+  Msg(MSG_DISK_SPACE, disk(10, 10));
+  EXPECT_TRUE(Notices().empty());
+  Msg(MSG_DISK_SPACE, disk(10, 5));
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_TRUE(Notices()[0].startsWith("Vorsicht: Speicherplatz am Server kleiner 10MB"));
+
+  m_prompt.clear();
+  const int32_t same = 8;
+  const int32_t more = 40;
+  Msg(MSG_PAGE_COUNT, std::string(reinterpret_cast<const char*>(&same), 4));
+  EXPECT_TRUE(Notices().empty());
+  Msg(MSG_PAGE_COUNT, std::string(reinterpret_cast<const char*>(&more), 4));
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_TRUE(Notices()[0].contains("Lokal: 8, Server: 40"));
+}
+
+TEST_F(PanelMainMessages, ReceivedFilesStayInsideTheConfigurationFolders) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  Show();
+  LogCapture log;
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_3.ini", "[Global]\nCaption=Neu\n"));
+  EXPECT_EQ(ReadConfigFile("quarzel_dlg_3.ini"), "[Global]\nCaption=Neu\n");
+  EXPECT_EQ(g_sync_countdown, 120);
+  EXPECT_EQ(m_window->page(3)->m_caption, "Neu") << "the page was reloaded";
+  EXPECT_TRUE(log.contains("got remote file: quarzel_dlg_3.ini\n"));
+
+  // Another configuration: written below it, no reload and no sync.
+  g_sync_countdown = 0;
+  Msg(MSG_FILE, FileMessage("config_other/", "quarzel_dlg_4.ini", "x"));
+  EXPECT_TRUE(QFile::exists(m_dir.path() + "/config_other/quarzel_dlg_4.ini"));
+  EXPECT_EQ(g_sync_countdown, 0);
+
+  // Names that leave the folder, absolute names and unterminated fields.
+  const std::string unterminated(128, 'a');
+  for (const std::string& bad :
+       {FileMessage("../", "evil.ini", "x"), FileMessage("config_test/", "../evil.ini", "x"),
+        FileMessage("/tmp/", "evil.ini", "x"), FileMessage("config_test/", "a/b/evil.ini", "x"),
+        FileMessage("config_test/", "bg_dlg\\evil.ini", "x"), unterminated}) {
+    Msg(MSG_FILE, bad);
+  }
+  EXPECT_FALSE(QFile::exists(m_dir.path() + "/evil.ini"));
+  EXPECT_FALSE(QFile::exists(ConfigPath("a/b/evil.ini")));
+  EXPECT_TRUE(QDir(m_dir.path()).entryList({"evil*"}).isEmpty());
+}
+
+TEST_F(PanelMainMessages, BackgroundPictureReloadsTheRightPage) {
+  Show();
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  Msg(MSG_FILE, FileMessage("config_test/", "bg_dlg/bg_dlg_5.png", png.toStdString()));
+  EXPECT_TRUE(QFile::exists(ConfigPath("bg_dlg/bg_dlg_5.png")));
+  EXPECT_FALSE(m_window->page(5)->m_bg->m_pixmap.isNull());
+  EXPECT_TRUE(m_window->page(0)->m_bg->m_pixmap.isNull());
+}
+
+TEST_F(PanelMainMessages, DownloadOnConnectFetchesOncePerRun) {
+  g_config.AutoLoadConfig = 1;
+  g_config.LoadQzlCfgOnConnect = 1;
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  Msg(MSG_CONFIG_NAME, std::string("Config_Test/") + '\0');
+  EXPECT_EQ(g_server_config, "config_test/");
+  EXPECT_EQ(m_window->m_download_list.size(), 27 + 4 + 255);
+  EXPECT_TRUE(m_window->m_config_loaded);
+  EXPECT_TRUE(m_window->m_download_running);
+  EXPECT_EQ(m_window->m_status_request_countdown, 4);
+  ASSERT_TRUE(daemon.wait_msg(MSG_IMAGES_GET));
+  ASSERT_TRUE(WaitFor([&] {
+    int files = 0;
+    for (const ReceivedMsg& m : daemon.got()) files += m.id == MSG_FILE;
+    return files == 286;
+  }));
+  std::string first;
+  daemon.wait_msg(MSG_FILE, &first);
+  EXPECT_EQ(first.size(), 128u);
+  EXPECT_STREQ(first.c_str(), "config_test/");
+  EXPECT_STREQ(first.c_str() + 64, "quarzel_eib_units.ini");
+
+  // A missing file drops the first entry; a received one drops its entry.
+  Msg(MSG_FILE_NOT_AVAILABLE, std::string());
+  EXPECT_EQ(m_window->m_download_list.first(), "quarzel_eib_units_name.ini");
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_200.ini", "x"));
+  EXPECT_FALSE(m_window->m_download_list.contains("quarzel_dlg_200.ini"));
+  EXPECT_EQ(m_window->m_download_list.size(), 284);
+
+  // A second configuration name after a reconnection fetches nothing.
+  daemon.clear();
+  m_window->m_download_list.clear();
+  Msg(MSG_CONFIG_NAME, std::string("config_test/"));
+  EXPECT_TRUE(m_window->m_download_list.isEmpty());
+}
+
+TEST_F(PanelMainMessages, LoadQuestionNoLeavesTheDecisionOpen) {
+  g_config.AutoLoadConfig = 0;
+  g_config.ShowStartDlg = 1;
+  Show();
+  m_prompt.push(1);                   // load choice dialog: OK
+  m_prompt.push(QMessageBox::No);     // "Konfiguration wirklich laden?"
+  Msg(MSG_CONFIG_NAME, "config_test/");
+  EXPECT_FALSE(m_window->m_config_loaded);
+  EXPECT_EQ(m_window->m_status_request_countdown, 4);
+  EXPECT_TRUE(m_window->m_download_list.isEmpty());
+}
+
+TEST_F(PanelMainMessages, OtherConfigurationAsksOnceToSwitchTheDaemon) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  m_prompt.push(QMessageBox::Ok);   // the mismatch notice
+  m_prompt.push(QMessageBox::Yes);
+  m_prompt.push(QMessageBox::Yes);
+  Msg(MSG_CONFIG_NAME, "config_daemon/");
+  std::string selected;
+  ASSERT_TRUE(daemon.wait_msg(MSG_CONFIG_SELECT, &selected));
+  EXPECT_EQ(selected, std::string("config_test/") + '\0');
+  EXPECT_TRUE(daemon.wait_msg(MSG_SYNC));
+  EXPECT_EQ(Asked(PromptKind::Question).size(), 2u);
+
+  m_prompt.clear();
+  Msg(MSG_CONFIG_NAME, "config_daemon/");
+  EXPECT_TRUE(Asked(PromptKind::Question).empty()) << "asked once per run";
+  EXPECT_EQ(Notices().size(), 1u);
+}
+
+TEST_F(PanelMainMessages, KeepAliveEchoAndReloadAndServerLog) {
+  Show();
+  m_window->m_link_idle_seconds = 300;
+  Msg(MSG_KEEP_ALIVE, std::string());
+  EXPECT_EQ(m_window->m_link_idle_seconds, 0);
+
+  WritePage(1, "Neu geladen", 2);
+  Msg(MSG_RELOAD, std::string());
+  EXPECT_EQ(m_window->page(1)->m_caption, "Neu geladen");
+  EXPECT_EQ(m_window->page(1)->m_controls.size(), 2u);
+  EXPECT_FALSE(ProgressIsVisible());
+
+  Msg(MSG_SERVER_LOG, std::string("daemon line\n") + '\0');
+  EXPECT_TRUE(m_window->debug_window()->m_log_view->toPlainText().endsWith(
+      "SERVER: daemon line\n"));
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Fixture of the main-window tests: a temporary working directory with
+// quarzel.ini and a configuration folder, a scripted prompt, a link client
+// of the test's own, a fake daemon (a CNetwork_Svr on 127.0.0.1 with a free
+// port) and the main window built on demand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "log.h"
+#include "network_client.h"
+#include "network_svr.h"
+#include "shell/link_hooks.h"
+#include "shell/main_window.h"
+#include "shell/panel_globals.h"
+#include "shell/prompt.h"
+#include "shell/shell_globals.h"
+
+// Pumps the event loop until pred holds or timeout_ms passed.
+inline bool WaitFor(const std::function<bool()>& pred, int timeout_ms = 3000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+struct ReceivedMsg {
+  int id;
+  std::string payload;
+};
+
+// The daemon's side of the link, reduced to recording what arrives.
+class FakeDaemon {
+ public:
+  FakeDaemon() {
+    NetworkSvrHandlers handlers;
+    handlers.network_svr_connected = [this](int conn) {
+      m_svr.set_logged_on(conn, true);
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_conn = conn;
+    };
+    handlers.network_svr_received = [this](int id, uint32_t size, char* payload, int) {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_got.push_back({id, std::string(payload ? payload : "", size)});
+      free(payload);
+    };
+    m_svr.set_handlers(handlers);
+    m_svr.start(0, "127.0.0.1");
+  }
+  ~FakeDaemon() { m_svr.stop(); }
+
+  int port() {
+    WaitFor([this] { return m_svr.listen_port() != 0; });
+    return m_svr.listen_port();
+  }
+  bool connected() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_conn != 0;
+  }
+  void send(int id, const std::string& payload = std::string()) {
+    m_svr.send_msg(id, static_cast<uint32_t>(payload.size()), payload.data(), conn());
+  }
+  int conn() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_conn;
+  }
+  std::vector<ReceivedMsg> got() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_got;
+  }
+  std::vector<int> ids() {
+    std::vector<int> out;
+    for (const ReceivedMsg& m : got()) out.push_back(m.id);
+    return out;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_got.clear();
+  }
+  // Waits until a message with id arrived; its payload into payload.
+  bool wait_msg(int id, std::string* payload = nullptr, int timeout_ms = 3000) {
+    return WaitFor(
+        [&] {
+          for (const ReceivedMsg& m : got()) {
+            if (m.id != id) continue;
+            if (payload) *payload = m.payload;
+            return true;
+          }
+          return false;
+        },
+        timeout_ms);
+  }
+
+ private:
+  CNetwork_Svr m_svr;
+  std::mutex m_lock;
+  int m_conn = 0;
+  std::vector<ReceivedMsg> m_got;
+};
+
+// Collects every log line while installed.
+class LogCapture {
+ public:
+  LogCapture() {
+    s_capture = this;
+    SetWriteLogHook([](const char* text) {
+      if (s_capture) {
+        std::lock_guard<std::mutex> lock(s_capture->m_lock);
+        s_capture->m_lines.push_back(text);
+      }
+    });
+  }
+  ~LogCapture() {
+    SetWriteLogHook(nullptr);
+    s_capture = nullptr;
+  }
+  bool contains(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const std::string& l : m_lines) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+  int count(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    int n = 0;
+    for (const std::string& l : m_lines) n += l == line;
+    return n;
+  }
+
+ private:
+  static inline LogCapture* s_capture = nullptr;
+  std::mutex m_lock;
+  std::vector<std::string> m_lines;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_old_cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_test"));
+    WriteFile("quarzel.ini",
+              "[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
+              "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\n");
+    SetPrompt(&m_prompt);
+    m_client = std::make_unique<CNetwork_Client>();
+    m_client->set_reconnect_interval_ms(50);
+    InstallLinkHandlers(*m_client);
+    SetPanelLink(m_client.get());
+    g_test_mode = false;
+    g_server_is_local = false;
+    g_sync_countdown = 0;
+    g_screensaver_countdown = 0;
+    g_cmdline_override = true;  // a logon never rewrites quarzel.ini
+  }
+
+  void TearDown() override {
+    m_window.reset();
+    m_client->close();
+    SetPanelLink(nullptr);
+    m_client.reset();
+    SetPrompt(nullptr);
+    QDir::setCurrent(m_old_cwd);
+    g_test_mode = false;
+    g_main_ready = false;
+  }
+
+  void WriteFile(const QString& name, const QByteArray& text) {
+    QFile file(m_dir.path() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  // A page file with a caption and `controls` label controls.
+  void WritePage(int n, const QByteArray& caption, int controls) {
+    QByteArray text = "[Global]\nCaption=" + caption + "\n\n";
+    for (int i = 0; i < controls; ++i) {
+      text += "[Control_" + QByteArray::number(i) + "]\nUseIt=1\nTyp=0\nx=10\ny=10\nw=50\nh=20\n\n";
+    }
+    WriteFile(QString("config_test/quarzel_dlg_%1.ini").arg(n), text);
+  }
+  QString ConfigPath(const QString& name) const {
+    return m_dir.path() + "/config_test/" + name;
+  }
+
+  // Reads the settings (the test may change g_config afterwards) ...
+  void LoadConfig() {
+    g_config.ReadMainIni();
+    g_config.ReadAll();
+  }
+  // ... and builds and shows the main window.
+  CDlg_Quarzel_Main* Show() {
+    m_window = std::make_unique<CDlg_Quarzel_Main>(nullptr);
+    m_window->ShowMainWindow();
+    return m_window.get();
+  }
+  // Connects the test's link client to a fake daemon.
+  void Connect(FakeDaemon& daemon) {
+    m_client->set_server("127.0.0.1", daemon.port());
+    m_client->start();
+    ASSERT_TRUE(WaitFor([&] { return daemon.connected() && m_client->is_connected(); }));
+  }
+  // Notices and questions the prompt was asked, in order.
+  std::vector<QString> Asked(PromptKind kind) const {
+    std::vector<QString> out;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind == kind) out.push_back(r.text);
+    }
+    return out;
+  }
+
+  QTemporaryDir m_dir;
+  QString m_old_cwd;
+  CPrompt_Scripted m_prompt;
+  std::unique_ptr<CNetwork_Client> m_client;
+  std::unique_ptr<CDlg_Quarzel_Main> m_window;
+};

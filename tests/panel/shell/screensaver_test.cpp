@@ -1,0 +1,87 @@
+// Screensaver clock, clean-screen countdown and the debug window.
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QLCDNumber>
+#include <QTextEdit>
+
+#include "clock.h"
+#include "main_test_support.h"
+#include "shell/panel_messages.h"
+#include "shell/screensaver.h"
+
+namespace {
+
+class PanelScreensaver : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    LoadConfig();
+  }
+};
+
+TEST_F(PanelScreensaver, ColonBlinksAndTouchHidesWithoutReachingThePage) {
+  CManualClock clock;
+  clock.set_local(2026, 3, 9, 14, 5, 0);
+  SetClock(&clock);
+  {
+    CDlg_Quarzel_Main_Screensaver saver(nullptr);
+    saver.UpdateClock();
+    EXPECT_TRUE(saver.m_colon_hidden);
+    EXPECT_EQ(saver.m_lcd_date->value(), 0) << "the date is not a number";
+    saver.UpdateClock();
+    EXPECT_FALSE(saver.m_colon_hidden);
+    saver.ShowFullScreen();
+    EXPECT_TRUE(saver.isVisible());
+    EXPECT_EQ(saver.cursor().shape(), Qt::BlankCursor);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&saver, &press);
+    EXPECT_FALSE(saver.isVisible());
+    EXPECT_EQ(saver.cursor().shape(), Qt::ArrowCursor);
+  }
+  SetClock(nullptr);
+}
+
+TEST_F(PanelScreensaver, CleanScreenCountsSixtySecondsDown) {
+  CDlg_Quarzel_Main_Clean clean(nullptr);
+  clean.show();
+  std::vector<int> shown;
+  while (clean.isVisible() && shown.size() < 100) {
+    clean.Tick();
+    shown.push_back(clean.m_lcd->intValue());
+  }
+  ASSERT_EQ(shown.size(), 60u);
+  EXPECT_EQ(shown.front(), 60);
+  EXPECT_EQ(shown[1], 59);
+  EXPECT_EQ(shown.back(), 1);
+}
+
+TEST_F(PanelScreensaver, DebugWindowLogsLocalLinesAndSwitchesServerTracing) {
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  CDlg_Quarzel_Main_Dbg* dbg = m_window->debug_window();
+  write_log("not shown\n");
+  dbg->m_check_local->setChecked(true);
+  SetWriteLogHook(write_log_hook);
+  write_log("line %d\n", 7);
+  SetWriteLogHook(nullptr);
+  const QString text = dbg->m_log_view->toPlainText();
+  EXPECT_FALSE(text.contains("not shown"));
+  EXPECT_TRUE(QRegExp("\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\d LOCAL:  line 7\n").exactMatch(text))
+      << text.toStdString();
+
+  dbg->ShowDlg();
+  EXPECT_TRUE(dbg->isVisible());
+  EXPECT_TRUE(dbg->m_check_server->isChecked());
+  ASSERT_TRUE(daemon.wait_msg(MSG_TRACE_SVR_ENABLE));
+  m_window->OnSecondTick();
+  EXPECT_TRUE(dbg->windowTitle().startsWith("RX: "));
+  dbg->reject();
+  EXPECT_FALSE(dbg->isVisible());
+  EXPECT_TRUE(daemon.wait_msg(MSG_TRACE_SVR_DISABLE));
+  dbg->slot_button_clear();
+  EXPECT_TRUE(dbg->m_log_view->toPlainText().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Telegram paths of the panel: sending as message 1, storing received
+// values in the data-point table, stored values to the pages.
+#include "eib_unit.h"
+#include "main_test_support.h"
+#include "shell/panel_messages.h"
+#include "shell/send_path.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+_eib_unit Unit(const char* name, std::array<uint8_t, 3> write,
+               std::array<uint8_t, 3> listen2 = {0, 0, 0}, uint8_t eis = 1) {
+  _eib_unit unit;
+  unit.set_name(name);
+  memcpy(unit.Addr_Write, write.data(), 3);
+  memcpy(unit.Addr_Listen[2], listen2.data(), 3);
+  unit.Eis_Typ = eis;
+  return unit;
+}
+
+_eib_telegram Telegram(uint8_t cmd, uint8_t a, uint8_t b, uint8_t c, uint8_t first_byte) {
+  _eib_telegram t(cmd);
+  t.set_dest_addr(a, b, c);
+  t.eis = 1;
+  t.len = 1;
+  t.data[0] = first_byte;
+  return t;
+}
+
+class PanelSendPath : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    LoadConfig();
+    const uint8_t own[3] = {1, 1, 200};
+    memcpy(g_config.m_eibd_config.Addr_Sender, own, 3);
+  }
+};
+
+TEST_F(PanelSendPath, SendEibWriteSendsTheExactTelegram) {
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  const uint8_t group[3] = {1, 2, 3};
+  EXPECT_EQ(SendEibWrite(group, 1, 1.0), 1);
+  std::string payload;
+  ASSERT_TRUE(daemon.wait_msg(MSG_NETVAR, &payload));
+  const std::string expected = std::string("\x01\x01\xc8\x01\x01\x02\x03\x04\x02\x01\x01", 11) +
+                               std::string(13, '\0');
+  EXPECT_EQ(payload, expected);
+}
+
+TEST_F(PanelSendPath, RefusedBeforeShowAndInEditMode) {
+  FakeDaemon daemon;
+  const uint8_t group[3] = {1, 2, 3};
+  EXPECT_EQ(SendEibWrite(group, 1, 1.0), 0) << "no main window";
+  Show();
+  Connect(daemon);
+  g_config.EditMode = 1;
+  EXPECT_EQ(SendEibMsg(CMD_WRITE, group, 1, 1.0), 0);
+  g_config.EditMode = 0;
+  EXPECT_EQ(SendEibMsg(CMD_READ, group, 1, 0.0), 1);
+  std::string payload;
+  ASSERT_TRUE(daemon.wait_msg(MSG_NETVAR, &payload));
+  EXPECT_EQ(payload[8], CMD_READ) << "the edit-mode write never left the panel";
+}
+
+TEST(PanelSendStore, ValuesGoToWriteOrSetListenAddressesOnly) {
+  CEibUnitTable table;
+  table.Replace({Unit("listen", {0, 0, 0}, {1, 2, 3}), Unit("write", {1, 2, 3}),
+                 Unit("unset only", {0, 0, 0}), Unit("other", {1, 2, 4})});
+  EXPECT_EQ(StoreTelegramValues(table, Telegram(CMD_READ, 1, 2, 3, 1)), 0u);
+  EXPECT_EQ(StoreTelegramValues(table, Telegram(CMD_RESPONSE, 1, 2, 3, 1)), 2u);
+  EXPECT_EQ(StoreTelegramValues(table, Telegram(CMD_WRITE, 0, 0, 0, 1)), 0u)
+      << "0/0/0 never matches an unset address";
+  const std::vector<_eib_unit> units = table.Snapshot();
+  EXPECT_EQ(units[0].Value[0], 1);
+  EXPECT_EQ(units[1].Value[0], 1);
+  EXPECT_EQ(units[2].Value[0], 0);
+  EXPECT_EQ(units[3].Value[0], 0);
+}
+
+TEST(PanelSendStore, ConstantDataPointTravelsAsItsNumber) {
+  const _eib_telegram t = UnitValueTelegram(Unit("#21.5", {4, 5, 6}, {0, 0, 0}, 5));
+  EXPECT_EQ(t.cmd, CMD_RESPONSE);
+  EXPECT_EQ(t.from, 0);
+  EXPECT_EQ(t.eis, 5);
+  EXPECT_EQ(t.dest[0], 4);
+  EXPECT_EQ(t.len, GetEisLength(5));
+  uint8_t data[EIS_DATA_SIZE];
+  memcpy(data, t.data, sizeof(data));
+  EXPECT_DOUBLE_EQ(DecodeEisValue(5, data), 21.5);
+}
+
+TEST_F(PanelSendPath, ReceivedTelegramUpdatesTableAlsoInEditMode) {
+  std::vector<_eib_unit> units = {Unit("licht", {1, 2, 3})};
+  g_config.EibUnits().Replace(units);
+  Show();
+  const _eib_telegram t = Telegram(CMD_WRITE, 1, 2, 3, 1);
+  g_config.EditMode = 1;
+  m_window->OnSvrMsg(MSG_NETVAR, sizeof(t), reinterpret_cast<const char*>(&t));
+  g_config.EditMode = 0;
+  _eib_unit stored;
+  ASSERT_TRUE(g_config.EibUnits().Find("licht", stored));
+  EXPECT_EQ(stored.Value[0], 1);
+
+  // A payload of the wrong size changes nothing.
+  const std::string longer(25, '\0');
+  m_window->OnSvrMsg(MSG_NETVAR, 25, longer.data());
+  ASSERT_TRUE(g_config.EibUnits().Find("licht", stored));
+  EXPECT_EQ(stored.Value[0], 1);
+}
+
+}  // namespace
