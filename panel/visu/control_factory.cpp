@@ -1,5 +1,10 @@
 #include "control_factory.h"
 
+#include "controls/control_button.h"
+#include "controls/control_button_group.h"
+#include "controls/control_label.h"
+#include "controls/control_rollo.h"
+#include "controls/control_slider.h"
 #include "qframe_eib_control.h"
 
 namespace {
@@ -17,11 +22,14 @@ struct _control_class_row {
 };
 
 // One row per control class, by type number. Type 0 is the label control:
-// every type without a row of its own is created as it. Until the label
-// class is there, type 0 is the plain control, which paints the label's
-// background, picture, frame and caption.
+// every type without a row of its own is created as it.
 const _control_class_row kControlClasses[] = {
-    {0, &Create<CQFrame_Eib_Control>},
+    {0, &Create<CQFrame_Eib_Control_Label>},
+    {1, &Create<CQFrame_Eib_Control_Button>},
+    {3, &Create<CQFrame_Eib_Control_Slider>},
+    {14, &Create<CQFrame_Eib_Control_SceneGroup>},
+    {22, &Create<CQFrame_Eib_Control_Rollo>},
+    {29, &Create<CQFrame_Eib_Control_Label_Splitt>},
 };
 
 ControlCreator Find(int typ) {

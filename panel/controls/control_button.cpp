@@ -1,0 +1,141 @@
+// The button: press and click actions, remote click and image-map lines.
+// The edit-mode chooser is in control_button_chooser.cpp.
+#include "control_button.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTextStream>
+
+#include "control_common.h"
+#include "log.h"
+#include "shell/main_services.h"
+#include "shell/main_window.h"
+#include "shell/shell_globals.h"
+#include "visu/control_actions.h"
+#include "visu/control_info.h"
+#include "visu/page_services.h"
+
+namespace {
+
+// The page number of action 5 with the time programs screen.
+constexpr int TIMER_PAGE = 252;
+
+bool ValidPage(int page) {
+  return (page >= 0 && page < VisuUserPageCount()) || (page >= FIRST_SPECIAL_PAGE && page <= 255);
+}
+
+}  // namespace
+
+CQFrame_Eib_Control_Button::CQFrame_Eib_Control_Button(QWidget* parent)
+    : CQFrame_Eib_Control(parent) {}
+
+bool CQFrame_Eib_Control_Button::has_address() const {
+  return m_eib_control.EibUnit[0].has_write_addr();
+}
+
+void CQFrame_Eib_Control_Button::write_html_area(QTextStream& stream) {
+  WriteControlArea(stream, this);
+}
+
+int CQFrame_Eib_Control_Button::remote_click(uint32_t id) {
+  if (id != m_id) return 0;
+  if (m_eib_control.Password[0] == 0) clicked();
+  return 1;
+}
+
+void CQFrame_Eib_Control_Button::pressed() {
+  if (check_password() == 0) {
+    update();
+    return;
+  }
+  const _eib_control& c = m_eib_control;
+  switch (c.Toggle) {
+    case 0:
+    case 2:
+    case 4:
+    case 6:
+      if (has_address()) set_state(true);
+      break;
+    case 1:
+      if (has_address()) update();
+      break;
+    case 3:
+      if (has_address()) {
+        set_state(true);
+        ControlWrite(c.EibUnit[0], c.StandValue);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CQFrame_Eib_Control_Button::clicked() {
+  if (edit_mode()) {
+    set_state(!get_state());
+    return;
+  }
+  PlayClickSound(0);
+  if (check_password() == 0) {
+    update();
+    return;
+  }
+  _eib_control& c = m_eib_control;
+  if (c.Toggle == 5) {
+    const int page = TruncToInt(c.Param_Float[0], -1, 256);
+    const int index = TruncToInt(c.Param_Float[1], -1, 256);
+    if (page == TIMER_PAGE && index >= 0 && index <= 255) {
+      ControlOpenTimer(index, this);
+    } else if (page != TIMER_PAGE && ValidPage(page)) {
+      if (CMainWindow_Services* main = MainServices()) main->set_page(page);
+    } else {
+      write_log("CQFrame_Eib_Control_Button::clicked - page %d/%d refused\n", page, index);
+    }
+  }
+  if (c.Toggle == 4) start_application(Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0])));
+  if (c.Toggle == 6) play_sound_file(Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0])));
+
+  if (!has_address()) {
+    update();
+    return;
+  }
+  _eib_unit& unit = c.EibUnit[0];
+  switch (c.Toggle) {
+    case 0:
+      set_state(false);
+      ControlWrite(unit, c.StandValue);
+      break;
+    case 1:
+      set_state(unit.Value[0] != 0);
+      ControlWrite(unit, DecodeEisValue(unit.Eis_Typ, unit.Value) == 0 ? 1 : 0);
+      break;
+    case 2:
+      m_toggle_on = !m_toggle_on;
+      set_state(m_toggle_on);
+      ControlWrite(unit, SinglePrecision(m_toggle_on ? c.StandValue : c.StandValueOff));
+      break;
+    case 3:
+      set_state(false);
+      ControlWrite(unit, SinglePrecision(c.StandValueOff));
+      break;
+    case 4:
+    case 6:
+      set_state(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void CQFrame_Eib_Control_Button::play_sound_file(const QString& name) {
+  if (m_sound) m_sound->stop();
+  m_sound.reset();
+  if (!IsBareFileName(name)) {
+    write_log("CQFrame_Eib_Control_Button::clicked - sound name refused: %s\n",
+              name.toLatin1().constData());
+    return;
+  }
+  const QString path = QFile::decodeName(g_config.BaseDir) + QStringLiteral("sounds/") + name;
+  m_sound = CreateControlSound(path, 1);
+  if (m_sound) m_sound->play();
+}

@@ -1,0 +1,183 @@
+#include "control_button_group.h"
+
+#include <cstring>
+
+#include "control_common.h"
+#include "visu/control_info.h"
+#include "visu/dlg_control_options.h"
+#include "visu/page_services.h"
+#include "visu/qframe_eib_control_pushbutton.h"
+#include "visu/visu_services.h"
+
+namespace {
+
+QString ButtonText(const _eib_control& c, int i) {
+  return Latin1Field(c.Param_Str[i], sizeof(c.Param_Str[i]));
+}
+
+}  // namespace
+
+CQFrame_Eib_Control_SceneGroup::CQFrame_Eib_Control_SceneGroup(QWidget* parent)
+    : CQFrame_Eib_Control(parent) {
+  for (int i = 0; i < BUTTONS; ++i) {
+    auto* button = new CQFrame_Eib_Control_PushButton(QString::number(i + 1), this);
+    button->hide();
+    connect(button, &QPushButton::clicked, this, [this, i] { slot_button_clicked(i); });
+    m_buttons[i] = button;
+  }
+  m_buttons[0]->show();
+}
+
+void CQFrame_Eib_Control_SceneGroup::set_eib_control(const _eib_control& control) {
+  CQFrame_Eib_Control::set_eib_control(control);
+  m_busy = true;
+  const _eib_control& c = m_eib_control;
+  set_control_geometry(c.x, c.y, c.w, c.h);
+  for (auto* button : m_buttons) {
+    button->setStyleSheet(m_style_sheet_on);
+    if (edit_mode()) {
+      button->setEnabled(false);
+      button->installEventFilter(this);
+    }
+  }
+  update_buttons();
+  m_busy = false;
+}
+
+void CQFrame_Eib_Control_SceneGroup::update_buttons() {
+  m_button_count = 0;
+  for (auto* button : m_buttons) button->hide();
+  for (int i = 0; i < BUTTONS; ++i) {
+    const QString text = ButtonText(m_eib_control, i);
+    if (text.isEmpty()) break;
+    m_buttons[i]->setText(text);
+    m_buttons[i]->show();
+    ++m_button_count;
+  }
+  if (edit_mode()) m_buttons[0]->setDown(true);
+  set_control_geometry(x(), y(), width(), height());
+}
+
+void CQFrame_Eib_Control_SceneGroup::write_html_area(QTextStream&) {}
+
+void CQFrame_Eib_Control_SceneGroup::set_state(bool) {}
+
+void CQFrame_Eib_Control_SceneGroup::update_style_sheet() {
+  CQFrame_Eib_Control::update_style_sheet();
+  setStyleSheet(m_style_sheet_off);
+  if (edit_mode()) mark_only(0);
+}
+
+void CQFrame_Eib_Control_SceneGroup::update_cursor() {
+  for (auto* button : m_buttons) button->setCursor(Qt::PointingHandCursor);
+}
+
+void CQFrame_Eib_Control_SceneGroup::set_control_geometry(int x, int y, int width, int height) {
+  CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
+  const int n = m_button_count;
+  if (n == 0) return;
+  if (m_eib_control.Vertical == 0) {
+    const float step = static_cast<float>(width) / n;
+    float left = 0;
+    for (int i = 0; i < n; ++i) {
+      m_buttons[i]->setGeometry(static_cast<int>(left), 0, static_cast<int>(step), height);
+      left += step;
+    }
+  } else {
+    const float step = static_cast<float>(height) / n;
+    float top = 0;
+    for (int i = 0; i < n; ++i) {
+      m_buttons[i]->setGeometry(0, static_cast<int>(top), width, static_cast<int>(step));
+      top += step;
+    }
+  }
+}
+
+int CQFrame_Eib_Control_SceneGroup::remote_click(uint32_t) { return 0; }
+
+void CQFrame_Eib_Control_SceneGroup::mark_only(int n) {
+  for (int i = 0; i < BUTTONS; ++i) {
+    m_buttons[i]->setStyleSheet(i == n ? m_style_sheet_on : m_style_sheet_off);
+  }
+}
+
+void CQFrame_Eib_Control_SceneGroup::slot_button_clicked(int n) {
+  if (m_busy || n < 0 || n >= BUTTONS) return;
+  m_busy = true;
+  _eib_control& c = m_eib_control;
+  for (int i = 0; i < BUTTONS; ++i) {
+    if (i != n) m_buttons[i]->setStyleSheet(m_style_sheet_off);
+  }
+  if (c.Scale == 0) {
+    m_buttons[n]->setStyleSheet(m_style_sheet_on);
+    ControlWrite(c.EibUnit[0], c.Param_Float[n]);
+  } else {
+    for (int j = 0; j < CONTROL_UNITS; ++j) {
+      if (j != n) ControlWrite(c.EibUnit[j], 0);
+    }
+    if (n < CONTROL_UNITS) {
+      m_buttons[n]->setStyleSheet(m_style_sheet_on);
+      ControlWrite(c.EibUnit[n], c.Param_Float[n]);
+    }
+  }
+  emit signal_selected(this);
+  m_busy = false;
+}
+
+int CQFrame_Eib_Control_SceneGroup::on_eib_telegram(_eib_telegram telegram) {
+  if (CQFrame_Eib_Control::on_eib_telegram(telegram) == 0) return 0;
+  m_busy = true;
+  _eib_control& c = m_eib_control;
+  if (c.Scale != 0) {
+    for (int i = 0; i < CONTROL_UNITS; ++i) {
+      _eib_unit& unit = c.EibUnit[i];
+      if (!unit.has_addr(telegram.dest)) continue;
+      if (DecodeEisValue(unit.Eis_Typ, unit.Value) == c.Param_Float[i]) {
+        mark_only(i);
+      } else {
+        m_buttons[i]->setStyleSheet(m_style_sheet_off);
+      }
+      break;
+    }
+  } else {
+    for (int s = 0; s < CONTROL_UNITS; ++s) {
+      _eib_unit& unit = c.EibUnit[s];
+      if (unit.Eis_Typ == 0) continue;
+      const double value = DecodeEisValue(unit.Eis_Typ, unit.Value);
+      for (int j = 0; j < BUTTONS && j < m_button_count; ++j) {
+        if (c.Param_Float[j] == value) mark_only(j);
+      }
+    }
+  }
+  m_busy = false;
+  return 1;
+}
+
+void CQFrame_Eib_Control_SceneGroup::show_options() {
+  _eib_control& c = m_eib_control;
+  CQFrame_Eib_Control_Options dlg(m_page);
+  dlg.add_check_box(0, tr("Vertikal"), &c.Vertical, 0);
+  ++dlg.m_row;
+  dlg.add_check_box(1, tr("Getrennte Adressen"), &c.Scale, 0);
+  ++dlg.m_row;
+  for (int i = 0; i < BUTTONS; ++i) {
+    dlg.add_double_spin_box(i, tr("Wert Button %1").arg(i + 1), &c.Param_Float[i], 0);
+    dlg.add_line_edit(i, tr("Text Button %1").arg(i + 1), c.Param_Str[i], 2, sizeof(c.Param_Str[i]));
+    ++dlg.m_row;
+  }
+  if (!dlg.exec_dialog()) return;
+  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  update_buttons();
+  CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
+    for (int i = 0; i < BUTTONS; ++i) {
+      to.Param_Float[i] = from.Param_Float[i];
+      std::memcpy(to.Param_Str[i], from.Param_Str[i], sizeof(to.Param_Str[i]));
+    }
+  });
+  if (CPage_Editor_Page_Services* editor = PageEditorPages()) {
+    for (int i = 0; i < editor->selected_count(); ++i) {
+      auto* other = dynamic_cast<CQFrame_Eib_Control_SceneGroup*>(editor->selected_control(i));
+      if (other && other != this) other->update_buttons();
+    }
+  }
+}

@@ -1,0 +1,120 @@
+#include "control_common.h"
+
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "log.h"
+#include "shell/main_window.h"
+#include "shell/panel_globals.h"
+#include "shell/send_path.h"
+#include "visu/page_services.h"
+#include "visu/qframe_eib_control.h"
+
+// Outside any namespace, as the resource initialiser requires.
+static void InitControlResourcesOnce() { Q_INIT_RESOURCE(panel_controls); }
+
+namespace {
+
+ControlWriteHook& WriteHook() {
+  static ControlWriteHook hook;
+  return hook;
+}
+
+ControlTimerHook& TimerHook() {
+  static ControlTimerHook hook;
+  return hook;
+}
+
+bool SameAddr(const uint8_t* a, const uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+}  // namespace
+
+int ControlWrite(const _eib_unit& unit, double value) {
+  if (!unit.has_write_addr()) return 0;
+  if (WriteHook()) return WriteHook()(unit.Addr_Write, unit.Eis_Typ, value);
+  return SendEibWrite(unit.Addr_Write, unit.Eis_Typ, value);
+}
+
+void SetControlWriteHook(ControlWriteHook hook) { WriteHook() = std::move(hook); }
+
+void ControlOpenTimer(int index, QObject* caller) {
+  if (TimerHook()) {
+    TimerHook()(index, caller);
+  } else if (g_dlg_main) {
+    g_dlg_main->OnButtonLeft_Clock(index, caller);
+  }
+}
+
+void SetControlTimerHook(ControlTimerHook hook) { TimerHook() = std::move(hook); }
+
+bool HandleLockAndHide(CQFrame_Eib_Control* control, const _eib_telegram& telegram) {
+  if (telegram.cmd != CMD_RESPONSE && telegram.cmd != CMD_WRITE) return false;
+  if (!_eib_unit::is_addr_set(telegram.dest)) return false;
+  const _eib_control& c = control->m_eib_control;
+  bool taken = false;
+  if (SameAddr(telegram.dest, c.Addr_Sperre)) {
+    control->set_control_enabled(telegram.data[0] != 0);
+    control->update_cursor();
+    taken = true;
+  }
+  if (SameAddr(telegram.dest, c.Addr_Hide)) {
+    control->setVisible(telegram.data[0] != 0);
+    taken = true;
+  }
+  return taken;
+}
+
+int TruncToInt(double value, int lo, int hi) {
+  if (std::isnan(value) || value <= lo) return lo;
+  if (value >= hi) return hi;
+  return static_cast<int>(std::trunc(value));
+}
+
+double SinglePrecision(double value) {
+  if (std::isnan(value)) return value;
+  const double limit = std::numeric_limits<float>::max();
+  return static_cast<float>(std::max(-limit, std::min(limit, value)));
+}
+
+bool InRange(double value, double lo, double hi) { return value >= lo && value <= hi; }
+
+void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit) {
+  if (size == 0) return;
+  const QByteArray bytes = text.toLatin1();
+  const size_t length = std::min({static_cast<size_t>(bytes.size()), limit, size - 1});
+  std::memset(field, 0, size);
+  std::memcpy(field, bytes.constData(), length);
+}
+
+QString ArrowIconPath(const char* direction) {
+  return QStringLiteral(":/images/images_intern/icon_arrow_%1.png").arg(QLatin1String(direction));
+}
+
+void InitControlResources() {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    InitControlResourcesOnce();
+  }
+}
+
+void WriteControlArea(QTextStream& stream, CQFrame_Eib_Control* control) {
+  CPage_Main_Services* main = PageMainServices();
+  const int bar = main ? main->top_bar_height() : 0;
+  QString title = control->m_tooltip;
+  title.replace(QLatin1Char('\n'), QLatin1Char('_')).replace(QLatin1Char(' '), QLatin1Char('_'));
+  const int x = control->x();
+  const int y = control->y();
+  stream << QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\"\r\n")
+                .arg(x)
+                .arg(y + bar)
+                .arg(x + control->width())
+                .arg(y + control->height() + bar);
+  stream << QStringLiteral("href=control_%1.cgi alt=Button title=%2>\r\n")
+                .arg(QString::number(control->m_id), title);
+}

@@ -1,0 +1,80 @@
+// What the page controls share beyond the control base: the one road by
+// which they write a value (with a seam tests replace by a recorder), the
+// time-programs screen of the button's page action, the lock and hide
+// addresses, checked number conversions, Latin-1 text fields, the
+// compiled-in arrow pictures and the image-map lines of a whole control.
+//
+// GUI thread only.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "eib_telegram.h"
+#include "eib_unit.h"
+
+class CQFrame_Eib_Control;
+class QObject;
+class QTextStream;
+
+// --- writing values -----------------------------------------------------------
+
+// Sends value as a WRITE telegram to the data point's write address under
+// its EIS type (SendEibWrite). A data point without a write address
+// (0/0/0) is never written: result 0 and nothing leaves. Otherwise the
+// result of the send path (1 sent, 0 refused).
+int ControlWrite(const _eib_unit& unit, double value);
+
+// Replaces the send path under ControlWrite (tests record with it); an
+// empty function restores SendEibWrite.
+using ControlWriteHook = std::function<int(const uint8_t group[3], int eis, double value)>;
+void SetControlWriteHook(ControlWriteHook hook);
+
+// --- time programs screen -----------------------------------------------------
+
+// Opens the time programs screen on program index / 8, channel index % 8
+// (CDlg_Quarzel_Main::OnButtonLeft_Clock with the caller).
+void ControlOpenTimer(int index, QObject* caller);
+using ControlTimerHook = std::function<void(int index, QObject* caller)>;
+// Replaces the main window's screen (tests); empty restores it.
+void SetControlTimerHook(ControlTimerHook hook);
+
+// --- lock and hide addresses --------------------------------------------------
+
+// The base's handling of Addr_Sperre and Addr_Hide for controls that take
+// telegrams without the base: a telegram to the lock address enables the
+// control when its first data byte is not 0 (else disables it), a
+// telegram to the hide address shows or hides it. True when the telegram
+// was one of these (it is then not a value). Commands other than RESPONSE
+// and WRITE are not looked at.
+bool HandleLockAndHide(CQFrame_Eib_Control* control, const _eib_telegram& telegram);
+
+// --- numbers and texts ----------------------------------------------------------
+
+// value truncated toward zero and limited to lo .. hi; NaN gives lo.
+int TruncToInt(double value, int lo, int hi);
+// value rounded to the nearest single-precision number, limited to the
+// single-precision range (NaN stays NaN).
+double SinglePrecision(double value);
+// True when value lies in lo .. hi (NaN never).
+bool InRange(double value, double lo, double hi);
+// Writes text as Latin-1 into a field of size bytes: at most limit
+// characters (and never more than size - 1), the rest zeroed.
+void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit);
+
+// --- pictures ---------------------------------------------------------------------
+
+// The compiled-in arrow pictures ("up", "down", "left", "right") at
+// ":/images/images_intern/icon_arrow_<dir>.png".
+QString ArrowIconPath(const char* direction);
+void InitControlResources();
+
+// --- image map --------------------------------------------------------------------
+
+// The two image-map lines of a whole control: its rectangle on the page
+// moved down by the main window's top bar, its identifier and its tooltip
+// text with every line feed and blank turned into "_" ("alt=Button").
+void WriteControlArea(QTextStream& stream, CQFrame_Eib_Control* control);

@@ -1,0 +1,109 @@
+#include "control_label.h"
+
+#include <QPainter>
+
+#include "visu/control_info.h"
+#include "visu/control_style.h"
+#include "visu/dlg_control_options.h"
+#include "visu/page_services.h"
+#include "visu/value_format.h"
+#include "visu/visu_services.h"
+
+namespace {
+
+constexpr double DEFAULT_LEFT_PERCENT = 69;
+constexpr double DEFAULT_RIGHT_PERCENT = 30;
+
+void RefreshEditor() {
+  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+}
+
+}  // namespace
+
+// --- label ---------------------------------------------------------------------
+
+CQFrame_Eib_Control_Label::CQFrame_Eib_Control_Label(QWidget* parent)
+    : CQFrame_Eib_Control(parent) {}
+
+void CQFrame_Eib_Control_Label::write_html_area(QTextStream&) {}
+
+int CQFrame_Eib_Control_Label::remote_click(uint32_t) { return 0; }
+
+void CQFrame_Eib_Control_Label::clicked() {
+  if (edit_mode()) set_state(!get_state());
+}
+
+void CQFrame_Eib_Control_Label::show_options() {
+  CQFrame_Eib_Control_Options dlg(m_page);
+  dlg.add_check_box(0, QStringLiteral("Vertikal"), &m_eib_control.Vertical, 0);
+  ++dlg.m_row;
+  if (!dlg.exec_dialog()) return;
+  RefreshEditor();
+  CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
+    to.Vertical = from.Vertical;
+  });
+}
+
+// --- two-part label --------------------------------------------------------------
+
+CQFrame_Eib_Control_Label_Splitt::CQFrame_Eib_Control_Label_Splitt(QWidget* parent)
+    : CQFrame_Eib_Control(parent) {}
+
+void CQFrame_Eib_Control_Label_Splitt::write_html_area(QTextStream&) {}
+
+int CQFrame_Eib_Control_Label_Splitt::remote_click(uint32_t) { return 0; }
+
+void CQFrame_Eib_Control_Label_Splitt::clicked() {}
+
+QString CQFrame_Eib_Control_Label_Splitt::value_text() {
+  char text[VALUE_TEXT_SIZE] = {};
+  format_value(text);
+  return QString::fromLatin1(text);
+}
+
+void CQFrame_Eib_Control_Label_Splitt::paintEvent(QPaintEvent*) {
+  _eib_control& c = m_eib_control;
+  if (!(c.Param_Float[0] > 0)) c.Param_Float[0] = DEFAULT_LEFT_PERCENT;
+  if (!(c.Param_Float[1] > 0)) c.Param_Float[1] = DEFAULT_RIGHT_PERCENT;
+  const double w = c.w;
+  const double h = height();
+  const double left = w * c.Param_Float[0] / 100;
+  const double right = w * c.Param_Float[1] / 100;
+
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPen pen(RecordColor(c.Font_Color_Off), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  painter.setPen(pen);
+  painter.setBrush(RecordColor(c.Bg_Color_Off));
+  painter.drawRoundedRect(QRectF(1, 1, left - 2, h - 2), 4, 4);
+  painter.setBrush(RecordColor(c.Bg_Color_On));
+  painter.drawRoundedRect(QRectF(w - right - 1, 1, right - 2, h - 2), 4, 4);
+
+  painter.setFont(QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight));
+  QString caption = Latin1Field(c.Caption, sizeof(c.Caption));
+  caption.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+  painter.drawText(QRectF(4, 3, left - 8, h - 6), Qt::AlignLeft | Qt::AlignVCenter, caption);
+  painter.setPen(QPen(RecordColor(c.Font_Color_On), 1));
+  painter.drawText(QRectF(w - right + 3, 3, right - 8, h - 6), Qt::AlignRight | Qt::AlignVCenter,
+                   value_text());
+  draw_frame(painter);
+}
+
+void CQFrame_Eib_Control_Label_Splitt::show_options() {
+  CQFrame_Eib_Control_Options dlg(m_page);
+  dlg.add_double_spin_box(0, QStringLiteral("Breite Links in %"), &m_eib_control.Param_Float[0], 0);
+  ++dlg.m_row;
+  dlg.add_double_spin_box(1, QStringLiteral("Breite Rechts in %"), &m_eib_control.Param_Float[1], 0);
+  ++dlg.m_row;
+  if (!dlg.exec_dialog()) return;
+  RefreshEditor();
+  CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
+    to.Param_Float[0] = from.Param_Float[0];
+    to.Param_Float[1] = from.Param_Float[1];
+  });
+  if (CPage_Editor_Page_Services* editor = PageEditorPages()) {
+    for (int i = 0; i < editor->selected_count(); ++i) {
+      if (CQFrame_Eib_Control* other = editor->selected_control(i)) other->update();
+    }
+  }
+}

@@ -1,0 +1,62 @@
+#include "control_menu_dialog.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+#include "shell/prompt.h"
+
+CControl_Menu_Dialog::CControl_Menu_Dialog(QWidget* parent, const QPoint& at)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool), m_menu(new QMenu(this)), m_at(at) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setGeometry(at.x(), at.y(), 1, 1);
+  connect(m_menu, &QMenu::triggered, this, [this](QAction* action) {
+    if (!action->data().isValid()) return;
+    m_chosen = action->data().toInt();
+    done(1);
+  });
+  // A menu closed without a choice ends the dialog; a choice arrives
+  // before the menu hides, so the dialog is already finished then.
+  connect(m_menu, &QMenu::aboutToHide, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible() && m_chosen < 0) done(0);
+    });
+  });
+}
+
+QAction* CControl_Menu_Dialog::add_item(QMenu* menu, const QString& text, int number) {
+  QAction* action = menu->addAction(text);
+  action->setData(number);
+  return action;
+}
+
+bool CControl_Menu_Dialog::run(int& chosen) {
+  m_chosen = -1;
+  if (Prompt()->run(PromptKind::Dialog, this, QStringLiteral("menu")) != 1 || m_chosen < 0) {
+    return false;
+  }
+  chosen = m_chosen;
+  return true;
+}
+
+bool CControl_Menu_Dialog::choose(int number) {
+  QList<QMenu*> menus{m_menu};
+  for (int i = 0; i < menus.size(); ++i) {
+    for (QAction* action : menus[i]->actions()) {
+      if (action->menu()) {
+        menus.append(action->menu());
+      } else if (action->data().isValid() && action->data().toInt() == number) {
+        action->trigger();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void CControl_Menu_Dialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Under the prompt of tests the menu is not popped up: nothing would
+  // close it there.
+  if (dynamic_cast<CPrompt_Default*>(Prompt())) m_menu->popup(m_at, m_menu->actions().value(0));
+}

@@ -1,0 +1,116 @@
+// The button group: configured buttons, layout, clicks on a common or on
+// separate addresses, and the marking by telegrams.
+#include "controls/control_button_group.h"
+#include "controls_test_support.h"
+#include "visu/qframe_eib_control_pushbutton.h"
+
+namespace {
+
+class PanelControlSceneGroup : public ControlTest {
+ protected:
+  _eib_control GroupRecord(std::initializer_list<const char*> texts,
+                           std::initializer_list<double> values, int w = 100) {
+    _eib_control c = Record(14, 0, 0, w, 40);
+    c.Bg_Color_On = 0x00FF00;
+    c.Bg_Color_Off = 0x0000FF;
+    int i = 0;
+    for (const char* t : texts) CopyText(c.Param_Str[i], sizeof(c.Param_Str[i]), t), ++i;
+    i = 0;
+    for (double v : values) c.Param_Float[i++] = v;
+    SetUnit(c, 0, "mode", 5, 1, 1, 1);
+    return c;
+  }
+  // Indices of the buttons that carry the on style.
+  static std::vector<int> Marked(CQFrame_Eib_Control_SceneGroup* g) {
+    std::vector<int> on;
+    for (int i = 0; i < CQFrame_Eib_Control_SceneGroup::BUTTONS; ++i) {
+      if (g->m_buttons[i]->styleSheet() == g->m_style_sheet_on) on.push_back(i);
+    }
+    return on;
+  }
+};
+
+TEST_F(PanelControlSceneGroup, TheFirstEmptyCaptionEndsTheButtons) {
+  auto* none = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({}, {}));
+  EXPECT_EQ(none->m_button_count, 0);
+  EXPECT_FALSE(none->m_buttons[0]->isVisible());
+  auto* two = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "", "D"}, {}));
+  EXPECT_EQ(two->m_button_count, 2);
+  EXPECT_TRUE(two->m_buttons[1]->isVisible());
+  EXPECT_FALSE(two->m_buttons[3]->isVisible());
+}
+
+TEST_F(PanelControlSceneGroup, ButtonsTileTheControl) {
+  auto* row = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "C"}, {}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(row->m_buttons[i]->geometry(), QRect(33 * i, 0, 33, 40)) << i;
+  _eib_control c = GroupRecord({"A", "B"}, {});
+  c.Vertical = 1;
+  auto* column = Make<CQFrame_Eib_Control_SceneGroup>(c);
+  EXPECT_EQ(column->m_buttons[1]->geometry(), QRect(0, 20, 100, 20));
+}
+
+TEST_F(PanelControlSceneGroup, CommonAddressClickSendsAndMarks) {
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "C"}, {10, 20, 30}));
+  EXPECT_EQ(Marked(group).size(), 16u) << "all on after configuration";
+  QTest::mouseClick(group->m_buttons[1], Qt::LeftButton);
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 20)}));
+  EXPECT_EQ(Marked(group), (std::vector<int>{1}));
+}
+
+TEST_F(PanelControlSceneGroup, NothingIsWrittenToAnUnsetAddress) {
+  _eib_control c = GroupRecord({"A"}, {10});
+  c.EibUnit[0] = _eib_unit();
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(c);
+  group->slot_button_clicked(0);
+  EXPECT_TRUE(m_sent.empty());
+  EXPECT_EQ(Marked(group), (std::vector<int>{0}));
+}
+
+TEST_F(PanelControlSceneGroup, SeparateAddressesClearTheOtherSlots) {
+  _eib_control c = GroupRecord({"A", "B", "C", "D", "E", "F", "G", "H"}, {1, 2, 3, 4, 5, 6, 7, 8});
+  c.Scale = 1;
+  SetUnit(c, 1, "b", 1, 1, 1, 2);
+  SetUnit(c, 2, "c", 1, 1, 1, 3);  // slots 3 and 4 have no address
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(c);
+  group->slot_button_clicked(1);
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 0), Sent(1, 1, 3, 1, 0), Sent(1, 1, 2, 1, 2)}));
+  EXPECT_EQ(Marked(group), (std::vector<int>{1}));
+  m_sent.clear();
+  group->slot_button_clicked(7);
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 0), Sent(1, 1, 2, 1, 0), Sent(1, 1, 3, 1, 0)}));
+  EXPECT_TRUE(Marked(group).empty()) << "button 7 keeps its off style";
+}
+
+TEST_F(PanelControlSceneGroup, TelegramsMarkTheLastButtonWithTheirValue) {
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "C"}, {10, 20, 20, 30}));
+  EXPECT_EQ(group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 20)), 1);
+  EXPECT_EQ(Marked(group), (std::vector<int>{2}));
+  group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 30));  // only hidden button 3 has it
+  EXPECT_EQ(Marked(group), (std::vector<int>{2}));
+  EXPECT_EQ(group->on_eib_telegram(Telegram(CMD_READ, 1, 1, 1, 5, 10)), 0);
+  EXPECT_EQ(Marked(group), (std::vector<int>{2}));
+}
+
+TEST_F(PanelControlSceneGroup, SeparateAddressTelegramUnmarksOnlyItsButton) {
+  _eib_control c = GroupRecord({"A", "B", "C"}, {1, 1, 1});
+  c.Scale = 1;
+  SetUnit(c, 2, "c", 1, 1, 1, 3);
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(c);
+  group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 3, 1, 1));
+  EXPECT_EQ(Marked(group), (std::vector<int>{2}));
+  group->slot_button_clicked(0);
+  group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 3, 1, 0));
+  EXPECT_EQ(Marked(group), (std::vector<int>{0}));
+}
+
+TEST_F(PanelControlSceneGroup, EditModeShowsTheFirstButtonPressedAndSendsNothing) {
+  g_config.EditMode = 1;
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B"}, {1, 2}));
+  EXPECT_FALSE(group->m_buttons[1]->isEnabled());
+  EXPECT_TRUE(group->m_buttons[0]->isDown());
+  group->update_style_sheet();
+  EXPECT_EQ(Marked(group), (std::vector<int>{0}));
+  EXPECT_EQ(group->remote_click(group->m_id), 0);
+}
+
+}  // namespace

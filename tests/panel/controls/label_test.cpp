@@ -1,0 +1,123 @@
+// The text labels: caption and value text, on/off look, lock and hide
+// addresses, the two-part label's boxes and the option dialogs.
+#include <QCheckBox>
+#include <QImage>
+
+#include "controls/control_label.h"
+#include "controls_test_support.h"
+
+namespace {
+
+class PanelControlLabel : public ControlTest {
+ protected:
+  static QRgb Pixel(QWidget* widget, int x, int y) {
+    return widget->grab().toImage().pixel(x, y) & 0xFFFFFF;
+  }
+};
+
+TEST_F(PanelControlLabel, FollowsTheValueWithTextsAndColours) {
+  _eib_control c = Record(0);
+  CopyText(c.Caption, sizeof(c.Caption), "Licht");
+  CopyText(c.Caption_On, sizeof(c.Caption_On), "Licht an");
+  c.Bg_Color_On = 0x00FF00;
+  c.Bg_Color_Off = 0x0000FF;
+  SetUnit(c, 0, "light", 1, 1, 2, 3);
+  auto* label = Make<CQFrame_Eib_Control_Label>(c);
+  EXPECT_EQ(Pixel(label, 6, 6), 0x0000FFu);
+  EXPECT_EQ(label->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1)), 1);
+  EXPECT_TRUE(label->get_state());
+  EXPECT_EQ(label->m_caption_on, "Licht an");
+  EXPECT_EQ(Pixel(label, 6, 6), 0x00FF00u);
+  label->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 0));
+  EXPECT_FALSE(label->get_state());
+  EXPECT_EQ(label->on_eib_telegram(Telegram(CMD_READ, 1, 2, 3, 1, 1)), 0);
+  EXPECT_FALSE(label->get_state()) << "a read request changes nothing";
+  EXPECT_TRUE(m_sent.empty());
+}
+
+TEST_F(PanelControlLabel, ValueTextFollowsTheMaskAndEisType) {
+  struct Case {
+    uint8_t eis;
+    const char* mask;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5, "", 21.46, " 21.5\xB0"},
+      {5, "%.2f C", 21.46, "21.46 C"},
+      {5, "%d", 21.46, "21"},
+      {9, "", 21.46, "21.5"},
+  };
+  for (const Case& k : cases) {
+    _eib_control c = Record(0);
+    CopyText(c.Caption, sizeof(c.Caption), "T");
+    CopyText(c.Caption_Mask, sizeof(c.Caption_Mask), k.mask);
+    c.Offset = k.value - 21;  // the data point carries 21 exactly
+    SetUnit(c, 0, "temp", k.eis, 1, 2, 3);
+    auto* label = Make<CQFrame_Eib_Control_Label>(c);
+    label->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, k.eis, 21));
+    // Without a mask types 5 and 9 show no value; the split label always does.
+    c.Typ = 29;
+    auto* split = Make<CQFrame_Eib_Control_Label_Splitt>(c);
+    split->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, k.eis, 21));
+    EXPECT_EQ(split->value_text(), QString::fromLatin1(k.text)) << k.mask;
+    if (k.mask[0]) EXPECT_EQ(label->m_caption_off, "T" + QString::fromLatin1(k.text));
+    else EXPECT_EQ(label->m_caption_off, "T");
+  }
+}
+
+TEST_F(PanelControlLabel, HideAndLockAddressesAreNoValues) {
+  _eib_control c = Record(0);
+  SetUnit(c, 0, "light", 1, 1, 2, 3);
+  const uint8_t hide[3] = {2, 0, 1};
+  std::memcpy(c.Addr_Hide, hide, 3);
+  auto* label = Make<CQFrame_Eib_Control_Label>(c);
+  label->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  EXPECT_EQ(label->on_eib_telegram(Telegram(CMD_WRITE, 2, 0, 1, 1, 0)), 0);
+  EXPECT_FALSE(label->isVisible());
+  label->on_eib_telegram(Telegram(CMD_WRITE, 2, 0, 1, 1, 1));
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_TRUE(label->get_state()) << "the value is unchanged by either";
+}
+
+TEST_F(PanelControlLabel, ClickPreviewsInEditModeOnlyAndNeverClicksRemotely) {
+  auto* run = Make<CQFrame_Eib_Control_Label>(Record(0));
+  QTest::mouseClick(run, Qt::LeftButton);
+  EXPECT_FALSE(run->get_state());
+  EXPECT_EQ(run->remote_click(run->m_id), 0);
+  g_config.EditMode = 1;
+  auto* edit = Make<CQFrame_Eib_Control_Label>(Record(0));
+  edit->clicked();
+  EXPECT_TRUE(edit->get_state());
+}
+
+TEST_F(PanelControlLabel, SplitLabelDrawsDefaultBoxesAndStoresTheDefaults) {
+  _eib_control c = Record(29, 0, 0, 200, 60);
+  c.Bg_Color_Off = 0xFF0000;
+  c.Bg_Color_On = 0x00FF00;
+  c.Font_Size = 8;
+  auto* split = Make<CQFrame_Eib_Control_Label_Splitt>(c);
+  const QImage image = split->grab().toImage();
+  EXPECT_EQ(image.pixel(10, 8) & 0xFFFFFF, 0xFF0000u);   // left box: 0 .. 138
+  EXPECT_EQ(image.pixel(150, 8) & 0xFFFFFF, 0x00FF00u);  // right box: 139 .. 199
+  EXPECT_EQ(split->m_eib_control.Param_Float[0], 69);
+  EXPECT_EQ(split->m_eib_control.Param_Float[1], 30);
+}
+
+TEST_F(PanelControlLabel, OptionDialogsWriteTheirFieldsAndRefreshTheEditor) {
+  FakeEditor editor;
+  SetPageEditor(&editor);
+  auto* label = Make<CQFrame_Eib_Control_Label>(Record(0));
+  m_prompt.push_fn([](QDialog* dlg) {
+    dlg->findChild<QCheckBox*>()->setChecked(true);
+    dlg->accept();
+    return 1;
+  });
+  label->show_options();
+  EXPECT_EQ(label->m_eib_control.Vertical, 1);
+  m_prompt.push(0);
+  label->show_options();
+  EXPECT_EQ(editor.widget_updates, 1) << "cancel refreshes nothing";
+}
+
+}  // namespace
