@@ -25,6 +25,7 @@
 #include "logic_services.h"
 #include "lua_script.h"
 #include "mail_trigger.h"
+#include "msg_ids.h"
 #include "network_svr.h"
 #include "network_udp.h"
 #include "page_services.h"
@@ -34,36 +35,6 @@
 #include "status_services.h"
 #include "system_command.h"
 #include "thread.h"
-
-// Message ids the daemon answers or sends (the ids the link itself knows
-// are in msg_header.h).
-constexpr int32_t MSG_STATUS_UPDATE = 2;
-constexpr int32_t MSG_LOGIC_SAVED = 13;
-constexpr int32_t MSG_SCRIPT_SAVED = 14;
-constexpr int32_t MSG_TRACE_SVR_ENABLE = 22;
-constexpr int32_t MSG_TRACE_SVR_DISABLE = 23;
-constexpr int32_t MSG_SERVER_LOG = 25;
-constexpr int32_t MSG_SERVICE_STATUS = 40;
-constexpr int32_t MSG_CONFIG_NAME_GET = 104;
-constexpr int32_t MSG_CONFIG_NAME = 105;
-constexpr int32_t MSG_VERSION_GET = 106;
-constexpr int32_t MSG_VERSION = 107;
-constexpr int32_t MSG_PASSWORD = 108;
-constexpr int32_t MSG_PASSWORD_OK = 109;
-constexpr int32_t MSG_PASSWORD_REQUIRED = 110;
-constexpr int32_t MSG_PAGE_COUNT = 113;
-constexpr int32_t MSG_TIME_GET = 120;
-constexpr int32_t MSG_TIME = 121;
-constexpr int32_t MSG_TIME_SET = 122;
-constexpr int32_t MSG_TIME_SET_DONE = 123;
-constexpr int32_t MSG_MBUS_RELOAD = 214;
-constexpr int32_t MSG_DISK_SPACE = 300;
-constexpr int32_t MSG_REINIT = 500;
-constexpr int32_t MSG_REBOOT = 501;
-constexpr int32_t MSG_SYNC = 502;
-constexpr int32_t MSG_RELOAD = 503;
-constexpr int32_t MSG_TIMER_CHANNEL_SET = 612;
-constexpr int32_t MSG_KEEP_ALIVE = 1000;
 
 // Size of the password payload and of the text fields of 107, 121 and 123.
 constexpr uint32_t PASSWORD_SIZE = 64;

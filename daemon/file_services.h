@@ -17,31 +17,10 @@
 
 #include "atomic_file.h"
 #include "link_path.h"
+#include "msg_ids.h"
 
 class CConfig;
 class CNetwork_Svr;
-
-constexpr int32_t MSG_FILE_PUT = 60;
-constexpr int32_t MSG_FILE_PUT_ACK = 61;
-constexpr int32_t MSG_FILE = 62;
-constexpr int32_t MSG_FILE_NOT_AVAILABLE = 64;
-constexpr int32_t MSG_CONFIG_SELECT = 65;
-constexpr int32_t MSG_NETWORK_CONFIG_GET = 66;
-constexpr int32_t MSG_NETWORK_CONFIG = 67;
-constexpr int32_t MSG_NETWORK_CONFIG_SET = 68;
-constexpr int32_t MSG_RESTART_REQUIRED = 69;
-constexpr int32_t MSG_CONFIG_FILES_GET = 70;
-constexpr int32_t MSG_CONFIG_FILES_DONE = 71;
-constexpr int32_t MSG_IMAGES_GET = 72;
-constexpr int32_t MSG_IMAGES_DONE = 73;
-constexpr int32_t MSG_FILE_LIST_GET = 74;
-constexpr int32_t MSG_FILE_LIST_ENTRY = 75;
-constexpr int32_t MSG_FILE_REMOVE = 76;
-constexpr int32_t MSG_LOG_FILES_GET = 77;
-constexpr int32_t MSG_LOG_FILES_DONE = 78;
-constexpr int32_t MSG_CONFIG_SELECT_OK = 700;
-constexpr int32_t MSG_CONFIG_SELECT_ERROR = 701;
-
 
 // Network settings record of messages 67 and 68: six 32-byte text fields
 // (address, mask, broadcast address, gateway, name server, unused).

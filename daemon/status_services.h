@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "eib_telegram.h"
+#include "msg_ids.h"
 
 class CConfig;
 class CEibUnitTable;
@@ -15,9 +16,6 @@ class CNetwork_Svr;
 struct _eib_unit;
 struct _network_config;
 
-constexpr int32_t MSG_STATUS_UPDATE_DONE = 3;
-constexpr int32_t MSG_MBUS_FRAME_IN = 201;
-constexpr int32_t MSG_MBUS_FRAME_OUT = 202;
 // The M-Bus frame record, sent unchanged.
 constexpr uint32_t MBUS_FRAME_SIZE = 520;
 
