@@ -1,5 +1,5 @@
 // One QApplication for every test of this program, built before the first
-// test runs. Copy this file into other panel test folders as it is.
+// test runs; linked into every panel test program.
 #include <gtest/gtest.h>
 
 #include <QApplication>
