@@ -11,7 +11,7 @@
 #include "daemon_flags.h"
 #include "ini_file.h"
 #include "log.h"
-#include "buses/eibd.h"
+#include "part_factory.h"
 #include "system_command.h"
 
 std::atomic<bool> g_reinit{false};
@@ -104,15 +104,14 @@ void CDaemon::HandleSignal(int sig) {
 // Construction
 
 CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
-  for (int i = 0; i < PART_COUNT; ++i) {
-    m_parts[i].reset(new CDaemonPart(GetPartDescriptor(static_cast<PartId>(i)), m_config));
-  }
-  EibPartOutlets eib;
-  eib.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
+  PartOutlets outlets;
+  outlets.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
     m_server.send_msg(id, size, data, 0);
   };
-  eib.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
-  m_parts[PART_EIBD].reset(new CQuarzel_EIBD(m_config, eib));
+  outlets.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
+  for (int i = 0; i < PART_COUNT; ++i) {
+    m_parts[i] = CreatePart(static_cast<PartId>(i), m_config, outlets);
+  }
   SetMbusFrameServer(&m_server);
 
   m_logic.tick().SetTickCounter(&m_logic_ticks);

@@ -7,6 +7,7 @@
 #include "daemon.h"
 #include "daemon_flags.h"
 #include "log.h"
+#include "logic/logic_files.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ int CQuarzel_LOGIC::start(const _eibd_config& eibd) {
   SetAddresses(eibd);
   stop();
   init_timers();
+  // Counter, CSV, scene and summer/winter files of the blocks live in the
+  // configuration directory.
+  SetLogicFileDir(m_config.GetConfigDir());
   // load, send_debug_all, start, propagate_outputs, after_start under one
   // hold of the logic lock.
   m_gui.load_and_start(m_config);

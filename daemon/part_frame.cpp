@@ -7,7 +7,9 @@
 CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
     : m_desc(descriptor), m_config(config) {}
 
-CDaemonPart::~CDaemonPart() {
+CDaemonPart::~CDaemonPart() { end_thread(); }
+
+void CDaemonPart::end_thread() {
   m_quit.store(true);
   {
     std::lock_guard<std::mutex> lock(m_wake_mutex);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,17 @@
 #include "thread.h"
 
 class CConfig;
+
+// Where a part's output goes besides the router: the daemon core wires these
+// to the process router, the panel server and the broadcast link.
+struct PartOutlets {
+  // The router (empty: the process router SendNetvar).
+  std::function<void(const _eib_telegram&, int channel)> send_netvar;
+  // A message to all panels.
+  std::function<void(int32_t id, uint32_t size, const void* data)> send_to_panels;
+  // A telegram to the other daemons (called only when BroadcastSend is on).
+  std::function<void(const _eib_telegram&)> broadcast;
+};
 
 enum class PartFamily : uint8_t {
   CreatedOnce,  // thread created once and kept; stop only empties the queue
@@ -88,6 +100,11 @@ class CDaemonPart {
   virtual void close_device() {}                    // stop, calling thread
   virtual void turn() {}                            // part thread, each turn
   virtual void work(const _eib_telegram& tel) { (void)tel; }  // part thread
+
+  // Makes the part thread leave for good and joins it. A derived part calls
+  // it first in its destructor, so the thread never runs a hook of a part
+  // whose members are already gone.
+  void end_thread();
 
  private:
   void thread_loop();

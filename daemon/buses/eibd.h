@@ -23,16 +23,7 @@
 constexpr int32_t MSG_EIB_STATE = 42;
 constexpr int EIB_TP_UART_BAUD = 19200;
 
-// Where the part's output goes besides its own queue; the daemon core
-// wires them to the router, the panel server and the broadcast link.
-struct EibPartOutlets {
-  // The router (default: the process router SendNetvar).
-  std::function<void(const _eib_telegram&, int channel)> send_netvar;
-  // A message to all panels.
-  std::function<void(int32_t id, uint32_t size, const void* data)> send_to_panels;
-  // A telegram to the other daemons (called only when BroadcastSend is on).
-  std::function<void(const _eib_telegram&)> broadcast;
-};
+using EibPartOutlets = PartOutlets;
 
 // The devices and state bytes of the part. A base of CQuarzel_EIBD listed
 // before the part frame, so the frame's thread has ended before they go.

@@ -1,10 +1,27 @@
 #include "logic_factory.h"
 
+#include "logic_alarm.h"
+#include "logic_irrigation.h"
+#include "logic_sun.h"
+#include "logic_temp_watch.h"
+#include "logic_csv_log.h"
+#include "logic_heat.h"
+#include "logic_push_button.h"
+#include "logic_scene.h"
+#include "logic_selector.h"
+#include "logic_assign.h"
+#include "logic_controller.h"
+#include "logic_load_shed.h"
+#include "logic_routing.h"
+#include "logic_telegram.h"
 #include "logic_blind.h"
 #include "logic_compare.h"
+#include "logic_counter.h"
 #include "logic_gates.h"
 #include "logic_math.h"
+#include "logic_schema.h"
 #include "logic_shading.h"
+#include "logic_timer.h"
 
 std::unique_ptr<CLogic_GUI_Control> create_logic_block(int typ) {
   switch (typ) {
@@ -42,6 +59,106 @@ std::unique_ptr<CLogic_GUI_Control> create_logic_block(int typ) {
       return std::make_unique<CLogic_GUI_Control_BESCHATTUNG_EINFACH>();
     case LOGIC_TYP_BESCHATTUNG_GEREGELT:
       return std::make_unique<CLogic_GUI_Control_BESCHATTUNG_GEREGELT>();
+    case LOGIC_TYP_TIMER:
+      return std::make_unique<CLogic_GUI_Control_TIMER>();
+    case LOGIC_TYP_R_TIMER:
+      return std::make_unique<CLogic_GUI_Control_R_TIMER>();
+    case LOGIC_TYP_BLINK:
+      return std::make_unique<CLogic_GUI_Control_BLINK>();
+    case LOGIC_TYP_BLINK_EINFACH:
+      return std::make_unique<CLogic_GUI_Control_BLINK_EINFACH>();
+    case LOGIC_TYP_PWM:
+      return std::make_unique<CLogic_GUI_Control_PWM>();
+    case LOGIC_TYP_UHR:
+      return std::make_unique<CLogic_GUI_Control_UHR>();
+    case LOGIC_TYP_DATUM:
+      return std::make_unique<CLogic_GUI_Control_DATUM>();
+    case LOGIC_TYP_COUNTER:
+      return std::make_unique<CLogic_GUI_Control_COUNTER>();
+    case LOGIC_TYP_COUNTER_STWM:
+      return std::make_unique<CLogic_GUI_Control_COUNTER_STWM>();
+    case LOGIC_TYP_ASSIGN_1_1:
+      return std::make_unique<CLogic_GUI_Control_ASSIGN_1_1>();
+    case LOGIC_TYP_ASSIGN_1N:
+    case LOGIC_TYP_ASSIGN_1N_57:
+    case LOGIC_TYP_ASSIGN_1N_58:
+      return std::make_unique<CLogic_GUI_Control_ASSIGN_1N>();
+    case LOGIC_TYP_ASSIGN_NN:
+      return std::make_unique<CLogic_GUI_Control_ASSIGN_NN>();
+    case LOGIC_TYP_ASSIGN_SR:
+      return std::make_unique<CLogic_GUI_Control_ASSIGN_SR>();
+    case LOGIC_TYP_MULTIPLEX:
+      return std::make_unique<CLogic_GUI_Control_MULTIPLEX>();
+    case LOGIC_TYP_DEMULTIPLEX:
+      return std::make_unique<CLogic_GUI_Control_DEMULTIPLEX>();
+    case LOGIC_TYP_TRIGGER:
+      return std::make_unique<CLogic_GUI_Control_TRIGGER>();
+    case LOGIC_TYP_INIT:
+      return std::make_unique<CLogic_GUI_Control_INIT>();
+    case LOGIC_TYP_RESET_IMPULS:
+      return std::make_unique<CLogic_GUI_Control_RESET_IMPULS>();
+    case LOGIC_TYP_DIG_ENTPRELLUNG:
+      return std::make_unique<CLogic_GUI_Control_DIG_ENTPRELLUNG>();
+    case LOGIC_TYP_EIBTEST:
+      return std::make_unique<CLogic_GUI_Control_EIBTEST>();
+    case LOGIC_TYP_TGM_MON:
+      return std::make_unique<CLogic_GUI_Control_TGM_MON>();
+    case LOGIC_TYP_TELEGRAMM_UEBERWACHUNG:
+      return std::make_unique<CLogic_GUI_Control_TELEGRAMM_UEBERWACHUNG>();
+    case LOGIC_TYP_TGM_READ_1:
+      return std::make_unique<CLogic_GUI_Control_TGM_READ_1>();
+    case LOGIC_TYP_TGM_READ_16:
+      return std::make_unique<CLogic_GUI_Control_TGM_READ_16>();
+    case LOGIC_TYP_PID:
+      return std::make_unique<CLogic_GUI_Control_PID>();
+    case LOGIC_TYP_EINZELRR:
+      return std::make_unique<CLogic_GUI_Control_EINZELRR>();
+    case LOGIC_TYP_RGB:
+      return std::make_unique<CLogic_GUI_Control_RGB>();
+    case LOGIC_TYP_DUO_MAX:
+      return std::make_unique<CLogic_GUI_Control_DUO_MAX>();
+    case LOGIC_TYP_CSV_LOG_EINFACH:
+      return std::make_unique<CLogic_GUI_Control_CSV_LOG_EINFACH>();
+    case LOGIC_TYP_CSV_LOG_MEHRFACH:
+      return std::make_unique<CLogic_GUI_Control_CSV_LOG_MEHRFACH>();
+    case LOGIC_TYP_SZENE:
+      return std::make_unique<CLogic_GUI_Control_SZENE>();
+    case LOGIC_TYP_PV_MON:
+      return std::make_unique<CLogic_GUI_Control_PV_MON>();
+    case LOGIC_TYP_EWS_MF:
+      return std::make_unique<CLogic_GUI_Control_EWS_MF>();
+    case LOGIC_TYP_EWS_AW:
+      return std::make_unique<CLogic_GUI_Control_EWS_AW>();
+    case LOGIC_TYP_EWS_BM:
+      return std::make_unique<CLogic_GUI_Control_EWS_BM>();
+    case LOGIC_TYP_EWS_ZF:
+      return std::make_unique<CLogic_GUI_Control_EWS_ZF>();
+    case LOGIC_TYP_EWS_HAND_AUTO:
+      return std::make_unique<CLogic_GUI_Control_EWS_HAND_AUTO>();
+    case LOGIC_TYP_RAUMF:
+      return std::make_unique<CLogic_GUI_Control_RAUMF>();
+    case LOGIC_TYP_MULTIF_TAST_2:
+      return std::make_unique<CLogic_GUI_Control_MULTIF_TAST_2>();
+    case LOGIC_TYP_MULTIF_TAST_3:
+      return std::make_unique<CLogic_GUI_Control_MULTIF_TAST_3>();
+    case LOGIC_TYP_COUNT_WAERMELEIST:
+      return std::make_unique<CLogic_GUI_Control_COUNT_WAERMELEIST>();
+    case LOGIC_TYP_SO_WINT_UMSCH:
+      return std::make_unique<CLogic_GUI_Control_SO_WINT_UMSCH>();
+    case LOGIC_TYP_SCHEMA:
+      return std::make_unique<CLogic_GUI_Control_SCHEMA>();
+    case LOGIC_TYP_SUN:
+      return std::make_unique<CLogic_GUI_Control_SUN>();
+    case LOGIC_TYP_TEMP_WATCH:
+      return std::make_unique<CLogic_GUI_Control_TEMP_WATCH>();
+    case LOGIC_TYP_RAIN:
+      return std::make_unique<CLogic_GUI_Control_RAIN>();
+    case LOGIC_TYP_ALARM_ML:
+      return std::make_unique<CLogic_GUI_Control_ALARM_ML>();
+    case LOGIC_TYP_ALARM_SB:
+      return std::make_unique<CLogic_GUI_Control_ALARM_SB>();
+    case LOGIC_TYP_ALARM_STRG:
+      return std::make_unique<CLogic_GUI_Control_ALARM_STRG>();
     default:
       return nullptr;
   }

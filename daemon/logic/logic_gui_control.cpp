@@ -191,3 +191,17 @@ double CLogic_GUI_Control::input_logic_value(int i) const {
   if (ctrl.InvertInput[i]) return v == 0.0 ? 1.0 : 0.0;
   return v;
 }
+
+void CLogic_GUI_Control::send_own_telegram(_eib_telegram tel) const {
+  if (m_owner == nullptr || !ctrl.Active) return;
+  tel.set_src_addr(m_owner->sender_address());
+  tel.from = FROM_LOGIC_GUI;
+  m_owner->emit_telegram(tel);
+}
+
+std::vector<CLogic_GUI_Control*> CLogic_GUI_Control::owner_blocks() const {
+  std::vector<CLogic_GUI_Control*> out;
+  if (m_owner == nullptr) return out;
+  for (const auto& b : m_owner->m_blocks) out.push_back(b.get());
+  return out;
+}

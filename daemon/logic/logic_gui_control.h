@@ -59,6 +59,15 @@ class CLogic_GUI_Control {
   bool is_locked() const { return ctrl.LockValue != 0.0; }
   const _logic_gui_control& record() const { return ctrl; }
 
+  // Sends a telegram the block built itself (a read request, a switching
+  // telegram that is not one of its outputs) through its manager, with the
+  // daemon's sender address as source and the logic as origin. An inactive
+  // block, or one no manager loaded, sends nothing.
+  void send_own_telegram(_eib_telegram tel) const;
+  // The blocks of the manager this block belongs to, in load order (empty
+  // when it belongs to none); valid until the manager loads again.
+  std::vector<CLogic_GUI_Control*> owner_blocks() const;
+
  protected:
   // Value of an input as a gate reads it: inverted inputs read 1 for 0 and
   // 0 for anything else.

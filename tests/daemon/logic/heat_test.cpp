@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "block_files_support.h"
+#include "ini_file.h"
+#include "logic/logic_heat.h"
+#include "logic_harness.h"
+
+namespace logic_test {
+namespace {
+
+// --- heat meter ---
+
+_logic_gui_control HeatMeter(const char* name) {
+  _logic_gui_control rec = Block(LOGIC_TYP_COUNT_WAERMELEIST);
+  CopyText(rec.Name, sizeof(rec.Name), name);
+  rec.Page = 2;
+  BindInputs(rec, 5);
+  BindOutputs(rec, 2);
+  return rec;
+}
+
+double CounterTotal(const TempDir& dir, const char* name) {
+  CIniFile ini(dir.file(LOGIC_COUNTER_FILE_NAME));
+  return ini.GetDouble("Actual", name, -1);
+}
+
+const double kPower = 1000 * static_cast<double>(4.19f) * 20 / 3600;  // about 23.28 kW
+
+TEST(BlockHeatMeter, PowerAndEnergyOverAnHour) {
+  BlockFileDir files;
+  LogicHarness h;
+  h.Load({HeatMeter("wmz")});
+  h.In(0, 60);
+  h.In(1, 40);
+  h.In(2, 1000);
+  h.In(3, 1);
+  h.Seconds(1);
+  EXPECT_NEAR(h.Out(0, 0), kPower, 1e-9);
+  h.Seconds(3599);
+  // Up to one 62-s refresh interval may still be open.
+  EXPECT_NEAR(h.Out(0, 1), kPower, kPower * 62 / 3600);
+  EXPECT_LE(h.Out(0, 1), kPower);
+  EXPECT_EQ(h.Last(OutAddr(1)), static_cast<float>(h.Out(0, 1)));
+  // Saved every 3602 s.
+  h.Seconds(3);
+  EXPECT_NEAR(CounterTotal(files.tmp, "wmz"), h.Out(0, 1), 1e-6);
+}
+
+TEST(BlockHeatMeter, NothingCountsWithoutEnableOrValues) {
+  BlockFileDir files;
+  {
+    LogicHarness h;
+    h.Load({HeatMeter("never")});
+    h.In(0, 60);
+    h.In(1, 40);  // no flow value ever
+    h.In(3, 1);
+    h.Seconds(100);
+    EXPECT_EQ(h.Out(0, 0), 0);
+    EXPECT_EQ(h.Out(0, 1), 0);
+  }
+  LogicHarness h;
+  h.Load({HeatMeter("off")});
+  h.In(0, 60);
+  h.In(1, 40);
+  h.In(2, 1000);
+  h.In(3, 1);
+  h.Seconds(10);
+  h.In(3, 0);
+  const double total = h.Out(0, 1);
+  h.Seconds(200);
+  EXPECT_EQ(h.Out(0, 0), 0);
+  EXPECT_EQ(h.Out(0, 1), total);
+}
+
+TEST(BlockHeatMeter, TotalSurvivesReloadAndResetClearsTheFile) {
+  BlockFileDir files;
+  WriteText(files.tmp.file(LOGIC_COUNTER_FILE_NAME), "[Actual]\nother=4.000000\nwmz=12.500000\n");
+  {
+    LogicHarness h;
+    h.Load({HeatMeter("wmz")});
+    EXPECT_EQ(h.Out(0, 1), 12.5);
+    h.In(0, 60);
+    h.In(1, 40);
+    h.In(2, 1000);
+    h.In(3, 1);
+    h.Seconds(70);
+    EXPECT_GT(h.Out(0, 1), 12.5);
+  }  // a reload discards the block, which saves its total
+  const double saved = CounterTotal(files.tmp, "wmz");
+  EXPECT_GT(saved, 12.5);
+  EXPECT_EQ(CounterTotal(files.tmp, "other"), 4);
+
+  LogicHarness h;
+  h.Load({HeatMeter("wmz")});
+  EXPECT_EQ(h.Out(0, 1), saved);
+  h.In(4, 1);  // reset
+  EXPECT_EQ(h.Out(0, 1), 0);
+  EXPECT_EQ(h.Out(0, 0), 0);
+  EXPECT_EQ(CounterTotal(files.tmp, "wmz"), 0);
+  EXPECT_EQ(h.Last(OutAddr(1)), 0);
+}
+
+TEST(BlockHeatMeter, UnnamedBlockIsFiledByPageAndId) {
+  BlockFileDir files;
+  {
+    LogicHarness h;
+    h.Load({HeatMeter(""), HeatMeter("")});
+  }
+  EXPECT_EQ(CounterTotal(files.tmp, "page_2_id_0"), 0);
+  EXPECT_EQ(CounterTotal(files.tmp, "page_2_id_1"), 0);
+}
+
+// --- summer/winter switch-over ---
+
+constexpr int kHourTicks = 60 * 61;  // 60 samples, one every 61 s
+
+_logic_gui_control SoWint(const char* days, int wait, const char* name = "sw") {
+  _logic_gui_control rec = Block(LOGIC_TYP_SO_WINT_UMSCH);
+  CopyText(rec.Name, sizeof(rec.Name), name);
+  rec.EibUnitIn[0] = Unit("Aussen", InAddr(0), EIS_FLOAT);
+  rec.EibUnitIn[1] = Named(days);
+  rec.EibUnitIn[2] = Named("#15");
+  BindOutputs(rec, 5);
+  rec.Param[0] = wait;
+  return rec;
+}
+
+void RunSeconds(LogicHarness& h, int seconds) {
+  for (int s = 0; s < seconds; ++s) h.mgr.tick_1s();
+}
+
+std::string SoWintFile(const TempDir& dir) { return dir.file(LOGIC_SO_WINT_FILE_NAME); }
+
+TEST(BlockSoWint, WaitsForTheFullRingWhenAsked) {
+  for (int wait : {0, 1}) {
+    SCOPED_TRACE(wait);
+    BlockFileDir files;
+    LogicHarness h;
+    h.Load({SoWint("#2", wait)});
+    h.In(0, 20);
+    RunSeconds(h, 61);
+    EXPECT_EQ(h.Out(0, 1), 20);  // average of the running hour
+    RunSeconds(h, kHourTicks - 61);
+    EXPECT_EQ(h.Out(0, 3), 1);
+    EXPECT_EQ(h.Out(0, 2), 20);
+    EXPECT_EQ(h.Out(0, 0), wait ? 0 : 1);
+    RunSeconds(h, 46 * kHourTicks);
+    EXPECT_EQ(h.Out(0, 3), 47);
+    EXPECT_EQ(h.Out(0, 0), wait ? 0 : 1);
+    RunSeconds(h, kHourTicks);
+    EXPECT_EQ(h.Out(0, 4), 1);  // 48 values: the ring wrapped
+    EXPECT_EQ(h.Out(0, 3), 0);
+    EXPECT_EQ(h.Out(0, 0), 1);
+
+    CIniFile ini(SoWintFile(files.tmp));
+    EXPECT_EQ(ini.GetDouble("sw", "A_Array_Ok", -1), 1);
+    EXPECT_EQ(ini.GetDouble("sw", "A_Durchschnitt_Gesamt_Anzahl", -1), 0);
+    EXPECT_EQ(ini.GetDouble("sw", "Value_47", -1), 20);
+    EXPECT_EQ(ini.GetString("sw", "Value_48", "none"), "none");
+  }
+}
+
+TEST(BlockSoWint, DaysInputIsLimited) {
+  for (auto [days, taken] : {std::pair<const char*, double>{"#9", 7}, {"#0", 1}, {"#-3", 1}}) {
+    SCOPED_TRACE(days);
+    BlockFileDir files;
+    LogicHarness h;
+    h.Load({SoWint(days, 0)});
+    RunSeconds(h, 61);
+    EXPECT_EQ(h.Rec(0).InputValue[1], taken);
+  }
+}
+
+TEST(BlockSoWint, RestartLoadsStoredHours) {
+  BlockFileDir files;
+  std::string text = "[sw]\nA_Durchschnitt_Gesamt_Anzahl=30.000000\nA_Array_Ok=0.000000\n";
+  double sum = 0;
+  for (int i = 0; i < 30; ++i) {
+    text += "Value_" + std::to_string(i) + "=" + std::to_string(i) + ".000000\n";
+    sum += i;
+  }
+  WriteText(SoWintFile(files.tmp), text);
+  LogicHarness h;
+  h.Load({SoWint("#2", 0)});
+  h.In(0, 10);
+  EXPECT_EQ(h.Out(0, 3), 30);
+  RunSeconds(h, 61);
+  EXPECT_DOUBLE_EQ(h.Out(0, 2), sum / 30);
+}
+
+// A broken position in the file never indexes outside the ring.
+TEST(BlockSoWint, StoredPositionOutsideTheRingStartsOver) {
+  for (const char* position : {"168", "-5", "1e300", "nan"}) {
+    SCOPED_TRACE(position);
+    BlockFileDir files;
+    WriteText(SoWintFile(files.tmp),
+              std::string("[sw]\nA_Durchschnitt_Gesamt_Anzahl=") + position + "\n");
+    LogicHarness h;
+    h.Load({SoWint("#7", 0)});
+    EXPECT_EQ(h.Out(0, 3), 0);
+    h.In(0, 4);
+    RunSeconds(h, kHourTicks);
+    EXPECT_EQ(h.Out(0, 3), 1);
+    EXPECT_EQ(h.Out(0, 2), 4);
+  }
+}
+
+// A days input that is not a constant is unknown at load; the stored hours
+// are kept anyway and survive the next save.
+TEST(BlockSoWint, WiredDaysInputKeepsStoredHours) {
+  BlockFileDir files;
+  WriteText(SoWintFile(files.tmp), "[sw]\nA_Durchschnitt_Gesamt_Anzahl=3\nValue_0=51\n");
+  {
+    LogicHarness h;
+    h.Load({SoWint("days_wire", 0)});
+    h.In(0, 8);
+    RunSeconds(h, 61);
+    EXPECT_EQ(h.Out(0, 2), 17);  // (51 + 0 + 0) / 3
+  }  // the destructor saves
+  CIniFile ini(SoWintFile(files.tmp));
+  EXPECT_EQ(ini.GetDouble("sw", "A_Durchschnitt_Gesamt_Anzahl", -1), 3);
+  EXPECT_EQ(ini.GetDouble("sw", "Value_0", -1), 51);
+}
+
+}  // namespace
+}  // namespace logic_test
