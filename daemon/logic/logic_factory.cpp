@@ -22,6 +22,8 @@
 #include "logic_schema.h"
 #include "logic_shading.h"
 #include "logic_timer.h"
+#include "logic_mixer.h"
+#include "logic_mixer_circuit.h"
 
 std::unique_ptr<CLogic_GUI_Control> create_logic_block(int typ) {
   switch (typ) {
@@ -159,6 +161,16 @@ std::unique_ptr<CLogic_GUI_Control> create_logic_block(int typ) {
       return std::make_unique<CLogic_GUI_Control_ALARM_SB>();
     case LOGIC_TYP_ALARM_STRG:
       return std::make_unique<CLogic_GUI_Control_ALARM_STRG>();
+    case LOGIC_TYP_MISCHER_STAND:
+      return std::make_unique<CLogic_GUI_Control_MISCHER_STAND>();
+    case LOGIC_TYP_MISCHER_VL:
+      return std::make_unique<CLogic_GUI_Control_MISCHER_VL>();
+    case LOGIC_TYP_MISCHER_RL:
+      return std::make_unique<CLogic_GUI_Control_MISCHER_RL>();
+    case LOGIC_TYP_MISCHER_JAL_AKT:
+      return std::make_unique<CLogic_GUI_Control_MISCHER_JAL_AKT>();
+    case LOGIC_TYP_MISCHER_MAN:
+      return std::make_unique<CLogic_GUI_Control_MISCHER_MAN>();
     default:
       return nullptr;
   }
