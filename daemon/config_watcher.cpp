@@ -47,7 +47,7 @@ const WatchRow kRows[] = {
     {"quarzel_users.ini", Reload::Users, -1},
     {"quarzel_lua.lua", Reload::Nothing, -1, WatchService::Script},
     {"quarzel_timers.ini", Reload::Timers, -1, WatchService::Timers},
-    {"quarzel_logic_remote.ini", Reload::Settings, -1},
+    {"quarzel_logic_remote.ini", Reload::Settings, PART_IRTRANS},
 };
 
 void ReloadRow(CDaemon& d, const WatchRow& row) {

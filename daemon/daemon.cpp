@@ -11,6 +11,8 @@
 #include "daemon_flags.h"
 #include "ini_file.h"
 #include "log.h"
+#include "devices/irtrans.h"
+#include "devices/mbusd.h"
 #include "part_factory.h"
 #include "system_command.h"
 
@@ -111,6 +113,11 @@ CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
   outlets.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
   for (int i = 0; i < PART_COUNT; ++i) {
     m_parts[i] = CreatePart(static_cast<PartId>(i), m_config, outlets);
+  }
+  m_irtrans = dynamic_cast<CQuarzel_IRTrans*>(m_parts[PART_IRTRANS].get());
+  // The M-Bus part answers a command (215) to the panel that sent it.
+  if (auto* mbus = dynamic_cast<CQuarzel_MBUSD*>(m_parts[PART_MBUSD].get())) {
+    mbus->set_reply([this](int32_t id, int conn) { m_server.send_cmd(id, conn); });
   }
   SetMbusFrameServer(&m_server);
 
@@ -214,6 +221,7 @@ void CDaemon::RestartService(WatchService service) {
 
 void CDaemon::ReplacePart(PartId id, std::unique_ptr<CDaemonPart> part) {
   m_parts[id] = std::move(part);
+  if (id == PART_IRTRANS) m_irtrans = dynamic_cast<CQuarzel_IRTrans*>(m_parts[id].get());
 }
 
 void CDaemon::ReplaceControls(std::vector<_eib_control> controls) {
@@ -416,6 +424,7 @@ void CDaemon::RunTurn() {
   DispatchIncoming();
   SendTraceLines();
   GetClock().sleep_ms(10);
+  if (m_irtrans != nullptr) m_irtrans->tick_10ms();
 
   if (m_turn_counter++ > 9) {
     m_turn_counter = 0;

@@ -36,6 +36,8 @@
 #include "system_command.h"
 #include "thread.h"
 
+class CQuarzel_IRTrans;
+
 // Size of the password payload and of the text fields of 107, 121 and 123.
 constexpr uint32_t PASSWORD_SIZE = 64;
 
@@ -194,6 +196,7 @@ class CDaemon {
   CEibNetwork m_udp;
   CNetwork_Svr m_server;
   std::unique_ptr<CDaemonPart> m_parts[PART_COUNT];
+  CQuarzel_IRTrans* m_irtrans = nullptr;  // the IR receiver's 10 ms step
 
   mutable CCriticalSection m_incoming_lock;
   std::deque<Incoming> m_incoming;

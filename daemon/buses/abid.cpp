@@ -1,0 +1,85 @@
+#include "buses/abid.h"
+
+#include "clock.h"
+#include "daemon.h"
+#include "log.h"
+#include "parts.h"
+
+CQuarzel_ABID::CQuarzel_ABID(const CConfig& config, PartOutlets outlets)
+    : CDaemonPart(GetPartDescriptor(PART_ABID), config),
+      m_config(config),
+      m_out(std::move(outlets)),
+      m_comm(config, [this](const _eib_telegram& t, int channel) { m_out.send_netvar(t, channel); }) {
+  if (!m_out.send_netvar) {
+    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
+  }
+}
+
+CQuarzel_ABID::~CQuarzel_ABID() {
+  end_thread();
+  m_comm.close();
+}
+
+void CQuarzel_ABID::open_device() {
+  const _abi_config& c = m_config.m_abi_config;
+  m_comm.init(c.m_baudrate, c.CommPort);
+  m_comm.init_vars();
+  m_comm.queue_poll(0x80, 0, 0, nullptr);  // the null message
+}
+
+void CQuarzel_ABID::turn() {
+  if (!m_entered) {
+    m_entered = true;
+    m_poll_state.store(0);
+    m_last_refresh = GetClock().now();
+  }
+  if (!m_comm.port_open()) return;
+  switch (m_config.m_abi_config.m_typ) {
+    case 1:
+      poll_mc1200();
+      break;
+    case 2:
+      poll_mc1100();
+      break;
+    default:
+      poll_mc1500();
+      break;
+  }
+  const time_t now = GetClock().now();
+  if (now - m_last_refresh > kRefreshSeconds) {
+    m_comm.publish_all(true);
+    m_last_refresh = now;
+  }
+}
+
+void CQuarzel_ABID::work(const _eib_telegram& tel) {
+  // While the port is closed the telegrams are not mapped: the next start,
+  // which reopens it, empties the queue anyway.
+  if (!m_comm.port_open()) return;
+  m_comm.OnTelegram(tel);
+}
+
+void CQuarzel_ABID::poll_mc1500() {
+  const int state = m_poll_state.load();
+  if (state >= 0 && state < kMc1500PollSteps) {
+    if (m_comm.queue_size() == 0) {
+      m_comm.queue_poll(static_cast<uint8_t>(0x90 + state), 0, 0, nullptr);
+      m_poll_state.store(state + 1);
+    }
+    return;
+  }
+  if (m_comm.take_rx_count() == 0) write_log("ABI::error communication\n");
+  m_poll_state.store(0);
+}
+
+void CQuarzel_ABID::poll_mc1200() {
+  const int state = m_poll_state.load();
+  if (state == 0 || state == 1) {
+    if (m_comm.queue_size() == 0) {
+      m_comm.queue_poll(state == 0 ? 0xAE : 0x9E, 0, 0, nullptr);
+      m_poll_state.store(state + 1);
+    }
+    return;
+  }
+  m_poll_state.store(0);
+}

@@ -1,0 +1,331 @@
+#include "buses/can_adapter_arm.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "buses/serial_port.h"
+#include "clock.h"
+#include "log.h"
+
+namespace {
+
+constexpr int kSerialBaud = 115200;
+constexpr uint8_t kBel = 7;
+constexpr uint8_t kCr = 13;
+
+// The lines logged when a step of the line set-up fails.
+struct SetupFailure {
+  SerialSetupStep step;
+  const char* step_line;  // nullptr: none
+  const char* problem_line;
+};
+
+const SetupFailure kSetupFailures[] = {
+    {SerialSetupStep::GetAttributes, "tcgetattr\n",
+     "Problem with device: Could not get terminal attributes.\n"},
+    {SerialSetupStep::OutputSpeed, "cfsetospeed\n",
+     "Problem with output device: Could not set Baudrate.\n"},
+    {SerialSetupStep::InputSpeed, "cfsetispeed\n",
+     "Problem with input device: Could not set Baudrate.\n"},
+    {SerialSetupStep::SetAttributes, nullptr,
+     "Problem with device: Could not set terminal attributes.\n"},
+    {SerialSetupStep::Flush, "tcflush\n", "Problem with device: Could not flush.\n"},
+};
+
+void log_setup_failure(SerialSetupStep step) {
+  for (const SetupFailure& f : kSetupFailures) {
+    if (f.step != step) continue;
+    if (f.step_line != nullptr) write_log("%s", f.step_line);
+    write_log("%s", f.problem_line);
+  }
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// digits hex digits of line from pos; false when the line is too short or
+// a character is no hex digit.
+bool read_hex(const char* line, int size, int pos, int digits, uint32_t& out) {
+  if (pos < 0 || pos + digits > size) return false;
+  uint32_t v = 0;
+  for (int i = 0; i < digits; i++) {
+    int d = hex_digit(line[pos + i]);
+    if (d < 0) return false;
+    v = (v << 4) | static_cast<uint32_t>(d);
+  }
+  out = v;
+  return true;
+}
+
+bool log_enabled(const std::function<bool()>& on) { return on && on(); }
+
+}  // namespace
+
+// --------------------------------------------------------------- CSerial_Can
+
+int CSerial_Can::open(const char* device) {
+  if (is_open()) return 1;
+  write_log("CSerial_Can::open %s\n", device != nullptr ? device : "");
+  int fd = SerialOpenDevice(device);
+  if (fd < 0) {
+    write_log("Error while opening serial device\n");
+    close();
+    return 0;
+  }
+  m_fd_read.store(fd);
+  m_fd_write.store(fd);
+  SerialLine line;
+  line.baud = kSerialBaud;
+  line.data_bits = 8;
+  line.parity = SerialParity::None;
+  line.stop_bits = 1;
+  line.vmin = 1;
+  line.vtime = 5;
+  SerialSetupStep step = SerialSetupLine(fd, line);
+  if (step != SerialSetupStep::Ok) {
+    log_setup_failure(step);
+    close();
+    return 0;
+  }
+  write_log("CSerial_Can::open - OK\n");
+  return 1;
+}
+
+int CSerial_Can::close() {
+  int fd_read = m_fd_read.exchange(-1);
+  int fd_write = m_fd_write.exchange(-1);
+  write_log("CSerial_Can::close\n");
+  if (fd_read >= 0) ::close(fd_read);
+  if (fd_write >= 0 && fd_write != fd_read) ::close(fd_write);
+  return 1;
+}
+
+int CSerial_Can::write(const uint8_t* bytes, int count) {
+  std::lock_guard<std::mutex> guard(m_write_lock);
+  int fd = m_fd_write.load();
+  if (fd < 0) {
+    write_log("CSerial_Can::write - INVALID_HANDLE_VALUE\n");
+    return 0;
+  }
+  ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
+  if (n != count) {
+    write_log("CSerial_Can::write - error\n");
+    return -1;
+  }
+  if (log_enabled(m_log_write)) {
+    write_log("CSerial_Can::write - ");
+    LogHexDump(bytes, count);
+    write_log("\n");
+  }
+  return count;
+}
+
+int CSerial_Can::read(uint8_t* buf, int count) {
+  if (m_fd_read.load() < 0) {
+    write_log("CSerial_Can::read - invalid_handle_value\n");
+    return 0;
+  }
+  int total = 0;
+  while (total < count) {
+    int fd = m_fd_read.load();
+    if (fd < 0) break;
+    int n = SerialReadSome(fd, buf + total, count - total, kReadWaitMs);
+    if (n < 0) {
+      // Error or hang-up of the far end: wait as long as an empty read.
+      usleep(kReadWaitMs * 1000);
+    }
+    if (n <= 0) break;
+    total += n;
+  }
+  return total;
+}
+
+// ------------------------------------------------------------ line protocol
+
+const char* CanArmBitrateCommand(int bitrate) {
+  static const char* const kCommands[] = {
+      "S8\r",                // 0: 1000 kbit/s
+      "S6\r", "S6\r",        // 1, 2: 500 kbit/s
+      "S5\r", "S5\r",        // 3, 4: 250 kbit/s
+      "S4\r", "S4\r",        // 5, 6: 125 kbit/s
+      "S3\r",                // 7: 100 kbit/s
+      "S2\r", "S2\r",        // 8, 9: 50 kbit/s
+      "S1\r", "S1\r",        // 10, 11: 20 kbit/s
+      "S0\r", "S0\r",        // 12, 13: 10 kbit/s
+      "S7\r",                // 14: 800 kbit/s
+  };
+  const int count = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
+  return bitrate >= 0 && bitrate < count ? kCommands[bitrate] : nullptr;
+}
+
+int CanArmParseLine(const char* line, int size, _can_frame& frame) {
+  if (line == nullptr || size < 1) return 0;
+  int id_digits = 0;
+  switch (line[0]) {
+    case 't':
+    case 'r': id_digits = 3; break;
+    case 'T':
+    case 'R': id_digits = 8; break;
+    default: return 0;  // answers and acknowledgements of the adapter
+  }
+  const bool remote = line[0] == 'r' || line[0] == 'R';
+  _can_frame f;
+  uint32_t id = 0;
+  const int len_pos = 1 + id_digits;
+  bool ok = read_hex(line, size, 1, id_digits, id) && len_pos < size && line[len_pos] >= '0' &&
+            line[len_pos] <= '9';
+  int pos = len_pos + 1;
+  if (ok) {
+    f.id = id_digits == 8 ? (id | CAN_ID_EXTENDED) : id;
+    f.len = static_cast<uint8_t>(line[len_pos] - '0');
+    const int count = remote ? 0 : (f.len > CAN_DATA_SIZE ? CAN_DATA_SIZE : f.len);
+    for (int i = 0; ok && i < count; i++) {
+      uint32_t byte = 0;
+      ok = read_hex(line, size, pos, 2, byte);
+      f.data[i] = static_cast<uint8_t>(byte);
+      pos += 2;
+    }
+  }
+  // A time stamp of four hex digits may follow the data.
+  uint32_t stamp = 0;
+  if (ok) ok = pos < size && (line[pos] == '\r' || read_hex(line, size, pos, 4, stamp));
+  if (!ok) {
+    write_log("CCan_Comm_Arm::parse_line - malformed line dropped\n");
+    return 0;
+  }
+  frame = f;
+  return 1;
+}
+
+int CanArmFormatLine(const _can_frame& frame, char* out, int room) {
+  const bool extended = (frame.id & CAN_ID_EXTENDED) != 0;
+  const bool remote = (frame.len & CAN_LEN_REMOTE) != 0;
+  const unsigned long id = frame.id & ~CAN_ID_EXTENDED;
+  const int len = frame.len & ~CAN_LEN_REMOTE;
+  const char* form = extended ? (remote ? "R%08lX%i" : "T%08lX%i") : (remote ? "r%03lX%i" : "t%03lX%i");
+  int n = snprintf(out, static_cast<size_t>(room), form, id, len);
+  const int count = remote ? 0 : (len > CAN_DATA_SIZE ? CAN_DATA_SIZE : len);
+  for (int i = 0; i < count && n > 0 && n < room; i++) {
+    n += snprintf(out + n, static_cast<size_t>(room - n), "%02X", frame.data[i]);
+  }
+  if (n > 0 && n < room - 1) {
+    out[n++] = '\r';
+    out[n] = 0;
+  }
+  return n < room ? n : room - 1;
+}
+
+// ------------------------------------------------------------ CCan_Comm_Arm
+
+CCan_Comm_Arm::CCan_Comm_Arm(CanAdapterOptions options) : m_options(std::move(options)) {
+  m_port.set_write_log(m_options.log_serial_write);
+}
+
+CCan_Comm_Arm::~CCan_Comm_Arm() {
+  stop_reader();
+  if (m_port.is_open()) m_port.close();
+}
+
+void CCan_Comm_Arm::write_text(const char* text) {
+  m_port.write(reinterpret_cast<const uint8_t*>(text), static_cast<int>(strlen(text)));
+}
+
+int CCan_Comm_Arm::socket_open(int bitrate, const char* device) {
+  if (m_port.is_open()) {
+    stop_reader();
+    m_port.close();
+  }
+  m_port.open(device);
+  write_log("init device \"%s\", baudrate: %d\n", device != nullptr ? device : "", bitrate);
+  start_reader();
+  GetClock().sleep_ms(kSettleMs);
+  write_text("\r\r\r\r");
+  write_text("C\r");
+  const char* rate = CanArmBitrateCommand(bitrate);
+  if (rate != nullptr) write_text(rate);
+  write_text("O\r");
+  GetClock().sleep_ms(kSettleMs);
+  return 1;
+}
+
+int CCan_Comm_Arm::socket_close() {
+  write_text("C\r");
+  // The reader leaves before its port closes, so it never waits on a
+  // descriptor number that is handed out again.
+  stop_reader();
+  m_port.close();
+  return 1;
+}
+
+void CCan_Comm_Arm::stop_reader() { m_reader.Stop(); }
+
+int CCan_Comm_Arm::add_can_id(uint32_t id) {
+  (void)id;
+  return 1;
+}
+
+int CCan_Comm_Arm::add_node(int node) {
+  (void)node;
+  return 1;
+}
+
+int CCan_Comm_Arm::start_reader() {
+  if (!m_port.is_open()) {
+    write_log("Invalid CAN Handle\n");
+    return 0;
+  }
+  if (m_reader_alive.load()) return 0;
+  m_reader.Stop();  // collects a reader that left on its own
+  m_reader_alive.store(true);
+  int started = m_reader.Start(&CCan_Comm_Arm::thread_can_reader, this);
+  if (started == 0) m_reader_alive.store(false);
+  return started;
+}
+
+int CCan_Comm_Arm::PutData(const _can_frame* frame) {
+  if (!m_port.is_open()) {
+    write_log("Invalid CAN Handle\n");
+    return 0;
+  }
+  char line[64];
+  int n = CanArmFormatLine(*frame, line, sizeof(line));
+  m_port.write(reinterpret_cast<const uint8_t*>(line), n);
+  return 1;
+}
+
+void* CCan_Comm_Arm::thread_can_reader(void* cthread) {
+  CThread* thread = static_cast<CThread*>(cthread);
+  static_cast<CCan_Comm_Arm*>(thread->GetOwner())->read_lines();
+  return nullptr;
+}
+
+void CCan_Comm_Arm::read_lines() {
+  write_log("CCan_Comm_Arm::thread_can_reader - enter\n");
+  write_log("start can reader\n");
+  char line[kLineSize];
+  int used = 0;
+  while (m_port.is_open() && m_reader.IsRunning()) {
+    uint8_t byte = 0;
+    // The read waits a bounded time; nothing came: try again.
+    if (m_port.read(&byte, 1) != 1) continue;
+    line[used++] = static_cast<char>(byte);
+    if (used < kLineSize && byte != kBel && byte != kCr) continue;
+    if (log_enabled(m_options.log_serial_read)) {
+      LogHexDump(reinterpret_cast<const uint8_t*>(line), used);
+      write_log("\n");
+    }
+    _can_frame frame;
+    if (byte == kCr && CanArmParseLine(line, used, frame) == 1 && m_options.on_frame) {
+      m_options.on_frame(frame);
+    }
+    used = 0;
+  }
+  m_reader_alive.store(false);
+  write_log("CCan_Comm_Arm::thread_can_reader - leave\n");
+}

@@ -1,0 +1,401 @@
+#include "buses/can_modules.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "eis_codec.h"
+
+namespace {
+
+// Base identifiers (plus the node number).
+constexpr uint32_t kInputs = 0x180;
+constexpr uint32_t kOutputs = 0x200;
+constexpr uint32_t kAnalogLow = 0x280;
+constexpr uint32_t kOutput8 = 0x300;
+constexpr uint32_t kAnalogHigh = 0x380;
+constexpr uint32_t kSdoAnswer = 0x580;
+constexpr uint32_t kObjects = 0x600;
+constexpr uint32_t kBootUp = 0x700;
+
+// HHIO56 analog scaling written at every boot-up.
+constexpr uint16_t kScaleOffset = 0x6431;
+constexpr uint16_t kScaleFactor = 0x6432;
+constexpr int32_t kScaleOffsetValue = -220;
+constexpr uint32_t kScaleFactorValue = 65536;
+
+// Bitwise, so that a NaN equals itself and is not resent on every call.
+bool differs(double a, double b) { return memcmp(&a, &b, sizeof(a)) != 0; }
+
+// A telegram whose source and group address both are the data point's
+// write address.
+_eib_telegram telegram_of(uint8_t command, const _eib_unit& unit) {
+  _eib_telegram t(command);
+  t.set_src_addr(unit.Addr_Write);
+  t.set_dest_addr(unit.Addr_Write);
+  return t;
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+std::string format(const char* fmt, ...) {
+  char text[96];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(text, sizeof(text), fmt, args);
+  va_end(args);
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- actions
+
+void CanActions::frame(const _can_frame& f, bool trace) {
+  CanAction a;
+  a.kind = CanAction::SendFrame;
+  a.frame = f;
+  a.trace = trace;
+  items.push_back(a);
+}
+
+void CanActions::telegram(const _eib_telegram& t) {
+  CanAction a;
+  a.kind = CanAction::RouteTelegram;
+  a.telegram = t;
+  items.push_back(a);
+}
+
+void CanActions::pause(int ms) {
+  CanAction a;
+  a.kind = CanAction::Pause;
+  a.pause_ms = ms;
+  items.push_back(a);
+}
+
+void CanActions::log(std::string text) {
+  CanAction a;
+  a.kind = CanAction::Log;
+  a.text = std::move(text);
+  items.push_back(a);
+}
+
+// -------------------------------------------------------------- CCan_Master
+
+void CCan_Master::send_values(bool force, CanActions& out) {
+  if (force || m_first_send) {
+    memset(m_last, 0, sizeof(m_last));
+    m_first_send = false;
+  }
+  for (int i = 0; i < CAN_MASTER_COUNT; i++) {
+    _can_master& rec = m_units.Ostavo[i];
+    if (rec.Node_Id == 0) continue;
+    LastSent& last = m_last[i];
+    for (int j = 0; j < 8; j++) {
+      if (!force && !differs(rec.AnalogValue[j], last.analog[j])) continue;
+      _eib_telegram t = telegram_of(CMD_RESPONSE, rec.AnalogIn[j]);
+      t.set_data(rec.AnalogIn[j].Value, 3);
+      t.eis = 5;
+      out.telegram(t);
+      last.analog[j] = rec.AnalogValue[j];
+    }
+    for (int j = 0; j < 9; j++) {
+      const _eib_unit& unit = rec.DigOut[j];
+      if (!unit.has_write_addr()) continue;
+      if (!force && rec.DigOutState[j] == last.outputs[j]) continue;
+      _eib_telegram t = telegram_of(CMD_RESPONSE, unit);
+      t.data[0] = unit.Value[0];
+      t.len = GetEisLength(unit.Eis_Typ);
+      t.eis = unit.Eis_Typ;
+      out.telegram(t);
+      last.outputs[j] = rec.DigOutState[j];
+    }
+    for (int j = 0; j < 2; j++) {
+      if (!force && rec.DigInState[j] == last.inputs[j]) continue;
+      _eib_telegram t = telegram_of(CMD_RESPONSE, rec.DigIn[j]);
+      t.data[0] = rec.DigInState[j];
+      t.len = 1;
+      t.eis = 0;
+      out.telegram(t);
+      last.inputs[j] = rec.DigInState[j];
+    }
+    for (int j = 0; j < 8; j++) {
+      if (!force && !differs(rec.ObjectValue[j], last.objects[j])) continue;
+      _eib_telegram t = telegram_of(CMD_RESPONSE, rec.SDO[j]);
+      WriteFloat32BE(rec.ObjectValue[j], t.data);
+      t.len = 5;
+      t.eis = 9;
+      out.telegram(t);
+      last.objects[j] = rec.ObjectValue[j];
+    }
+  }
+}
+
+int CCan_Master::OnCanFrame(const _can_frame& frame, CanActions& out) {
+  const uint32_t id = frame.id & ~CAN_ID_EXTENDED;
+  const uint8_t* d = frame.data;
+  for (int i = CAN_MASTER_COUNT - 1; i >= 0; i--) {
+    _can_master& rec = m_units.Ostavo[i];
+    const uint32_t node = rec.Node_Id;
+    if (node == 0) continue;
+    if (id == kObjects + node) {
+      uint16_t index = 0;
+      uint16_t sub = 0;
+      CCan_Comm::parse_sdo_index(frame, &index, &sub);
+      if (index == CAN_OBJECT_VALUES && sub >= 1 && sub <= 8) {
+        uint32_t bits = 0;
+        CCan_Comm::parse_sdo_upload(frame, &bits);
+        float value;
+        memcpy(&value, &bits, sizeof(value));
+        rec.ObjectValue[sub - 1] = value;
+        send_values(false, out);
+      }
+      return 1;
+    }
+    if (id == kAnalogLow + node || id == kAnalogHigh + node) {
+      const int first = id == kAnalogLow + node ? 0 : 4;
+      for (int j = 0; j < 4; j++) {
+        rec.AnalogValue[first + j] = DecodeFloat16(d + 2 * j);
+        rec.AnalogIn[first + j].Value[0] = d[2 * j];
+        rec.AnalogIn[first + j].Value[1] = d[2 * j + 1];
+      }
+    } else if (id == kOutputs + node) {
+      for (int j = 0; j < 8; j++) {
+        rec.DigOutState[j] = d[j];
+        rec.DigOut[j].Value[0] = d[j];
+      }
+    } else if (id == kOutput8 + node) {
+      rec.DigOutState[8] = d[0];
+      rec.DigOut[8].Value[0] = d[0];
+    } else if (id == kInputs + node) {
+      rec.DigInState[0] = d[0] & 0x01;
+      rec.DigInState[1] = (d[0] & 0x02) != 0 ? 1 : 0;
+    } else {
+      continue;
+    }
+    send_values(false, out);
+    return 1;
+  }
+  return 0;
+}
+
+void CCan_Master::send_outputs(int index, CanActions& out) {
+  const _can_master& rec = m_units.Ostavo[index];
+  if (rec.Node_Id == 0) return;
+  uint8_t data[CAN_DATA_SIZE] = {};
+  memcpy(data, rec.DigOutState, 8);
+  out.frame(CanNodeFrame(rec.Node_Id, kOutputs, 8, data), true);
+  memset(data, 0, sizeof(data));
+  data[0] = rec.DigOutState[8];
+  out.frame(CanNodeFrame(rec.Node_Id, kOutput8, 8, data), true);
+}
+
+void CCan_Master::OnTelegram(const _eib_telegram& t, CanActions& out) {
+  if (t.cmd == CMD_READ) {
+    send_values(true, out);
+    return;
+  }
+  if (t.cmd != CMD_WRITE) return;
+  for (int i = 0; i < CAN_MASTER_COUNT; i++) {
+    _can_master& rec = m_units.Ostavo[i];
+    if (rec.Node_Id == 0) continue;
+    for (int j = 0; j < 9; j++) {
+      if (!rec.DigOut[j].is_write_addr(t.dest)) continue;
+      rec.DigOutState[j] = t.data[0];
+      rec.DigOut[j].Value[0] = t.data[0];
+      send_outputs(i, out);
+    }
+  }
+  send_values(false, out);
+}
+
+// ---------------------------------------------------------------- CCan_HHIO
+
+void CCan_HHIO::set_sender(const uint8_t addr[3]) { memcpy(m_sender, addr, 3); }
+
+void CCan_HHIO::send_values(bool force, CanActions& out) {
+  for (int i = 0; i < CAN_HHIO56_COUNT; i++) {
+    const _hhio56& rec = m_units.HHIO56[i];
+    if (rec.Node_Id == 0) continue;
+    LastSent56& last = m_last56[i];
+    for (int j = 0; j < 4; j++) {
+      const _eib_unit& unit = rec.AnalogIn[j];
+      if (!unit.has_write_addr()) continue;
+      if (!force && rec.AnalogRaw[j] == last.analog[j]) continue;
+      _eib_telegram t;
+      t.init(CMD_WRITE, unit.Addr_Write, m_sender, unit.Eis_Typ, rec.AnalogRaw[j] / 100.0);
+      out.telegram(t);
+      last.analog[j] = rec.AnalogRaw[j];
+    }
+    for (int b = 0; b < 7; b++) {
+      for (int k = 0; k < 8; k++) {
+        const _eib_unit& unit = rec.DigIo[8 * b + k];
+        if (!unit.has_write_addr()) continue;
+        const uint8_t mask = static_cast<uint8_t>(1u << k);
+        const bool in = (rec.InputBytes[b] & mask) != 0;
+        const bool set = (rec.OutputBytes[b] & mask) != 0;
+        if (!force && in == ((last.inputs[b] & mask) != 0) && set == ((last.outputs[b] & mask) != 0)) {
+          continue;
+        }
+        _eib_telegram t = telegram_of(CMD_WRITE, unit);
+        t.eis = 1;
+        t.len = 1;
+        t.data[0] = (in || set) ? 1 : 0;
+        out.telegram(t);
+      }
+      last.inputs[b] = rec.InputBytes[b];
+      last.outputs[b] = rec.OutputBytes[b];
+    }
+  }
+  for (int i = 0; i < CAN_HHIO8_COUNT; i++) {
+    const _hhio8& rec = m_units.HHIO8[i];
+    if (rec.Node_Id == 0) continue;
+    LastSent8& last = m_last8[i];
+    for (int j = 0; j < 8; j++) {
+      const _eib_unit& unit = rec.DigIo[j];
+      if (unit.has_write_addr() && (force || rec.InputState[j] != last.inputs[j])) {
+        _eib_telegram t = telegram_of(CMD_WRITE, unit);
+        t.eis = 1;
+        t.len = 1;
+        t.data[0] = (rec.InputState[j] != 0 || rec.OutputState[j] != 0) ? 1 : 0;
+        out.telegram(t);
+      }
+      last.inputs[j] = rec.InputState[j];
+      last.outputs[j] = rec.OutputState[j];
+    }
+  }
+}
+
+void CCan_HHIO::assign_node(uint32_t serial, CanActions& out) {
+  int node = 0;
+  for (const _hhio56& rec : m_units.HHIO56) {
+    if (rec.Node_Id != 0 && static_cast<uint32_t>(rec.Serial) == serial) {
+      node = rec.Node_Id;
+      break;
+    }
+  }
+  for (int i = 0; node == 0 && i < CAN_HHIO8_COUNT; i++) {
+    const _hhio8& rec = m_units.HHIO8[i];
+    if (rec.Node_Id != 0 && static_cast<uint32_t>(rec.Serial) == serial) node = rec.Node_Id;
+  }
+  if (node == 0) return;
+  out.log(format("assign hhmodule: %08x, node: %d...\n", serial, node));
+  out.frame(CanAssignNodeFrame(node, serial), false);
+  out.pause(CAN_ASSIGN_PAUSE_MS);
+  out.log(format("Start Node: %d\n", node));
+  out.frame(CanNmtFrame(CAN_NMT_START, node), false);
+}
+
+int CCan_HHIO::OnCanFrame(const _can_frame& frame, CanActions& out) {
+  // A module without node number announces its serial number.
+  if ((frame.id & CAN_ID_EXTENDED) != 0 && frame.len == 0) {
+    const uint32_t high = (frame.id >> 16) & 0xFFF;
+    if (high == 0x400 || high == 0) {
+      assign_node(frame.id & ~CAN_ID_EXTENDED, out);
+      return 1;
+    }
+  }
+  const uint32_t id = frame.id & ~CAN_ID_EXTENDED;
+  const uint8_t* d = frame.data;
+  const bool boot_up_form = frame.len == 1 && d[0] == 0;
+
+  for (int i = CAN_HHIO8_COUNT - 1; i >= 0; i--) {
+    _hhio8& rec = m_units.HHIO8[i];
+    const uint32_t node = rec.Node_Id;
+    if (node == 0) continue;
+    if (id == kBootUp + node && boot_up_form) {
+      out.frame(CanNmtFrame(CAN_NMT_START, rec.Node_Id), false);
+      return 1;
+    }
+    if (id == kSdoAnswer + node) {
+      CCan_Comm::parse_sdo_index(frame, &rec.SdoIndex, &rec.SdoSubIndex);
+      if (rec.SdoIndex == CAN_OBJECT_DEVICE_TYPE) send_outputs_hhio8(i, out);
+      // Another module may answer on the same identifier: the search goes on.
+    } else if (id == kInputs + node) {
+      for (int j = 0; j < 8; j++) rec.InputState[j] = (d[0] >> j) & 1;
+      send_values(false, out);
+      return 1;
+    }
+  }
+
+  for (int i = CAN_HHIO56_COUNT - 1; i >= 0; i--) {
+    _hhio56& rec = m_units.HHIO56[i];
+    const uint32_t node = rec.Node_Id;
+    if (node == 0) continue;
+    if (id == kBootUp + node && boot_up_form) {
+      out.frame(CanNmtFrame(CAN_NMT_START, rec.Node_Id), false);
+      for (uint8_t sub = 1; sub <= 4; sub++) {
+        _can_frame f;
+        CanSdoWriteFrame(rec.Node_Id, kScaleOffset, sub, 4,
+                         static_cast<uint32_t>(kScaleOffsetValue), f);
+        out.frame(f, false);
+        CanSdoWriteFrame(rec.Node_Id, kScaleFactor, sub, 4, kScaleFactorValue, f);
+        out.frame(f, false);
+      }
+      return 1;
+    }
+    if (id == kSdoAnswer + node) {
+      CCan_Comm::parse_sdo_index(frame, &rec.SdoIndex, &rec.SdoSubIndex);
+      if (rec.SdoIndex == CAN_OBJECT_DEVICE_TYPE) send_outputs_hhio56(i, out);
+      return 1;
+    }
+    if (id == kAnalogLow + node) {
+      for (int j = 0; j < 4; j++) {
+        rec.AnalogRaw[j] = static_cast<uint16_t>(d[2 * j] + 256 * d[2 * j + 1]);
+      }
+    } else if (id == kInputs + node || id == kOutputs + node) {
+      // Only bytes 2 to 6 carry inputs.
+      memcpy(rec.InputBytes + 2, d + 2, 5);
+    } else {
+      continue;
+    }
+    send_values(false, out);
+    return 1;
+  }
+  return 0;
+}
+
+void CCan_HHIO::send_outputs_hhio8(int index, CanActions& out) {
+  const _hhio8& rec = m_units.HHIO8[index];
+  if (rec.Node_Id == 0) return;
+  uint8_t data[CAN_DATA_SIZE] = {};
+  for (int j = 0; j < 8; j++) {
+    if (rec.OutputState[j] != 0) data[0] = static_cast<uint8_t>(data[0] | (1u << j));
+  }
+  data[1] = static_cast<uint8_t>(~data[0]);
+  out.frame(CanNodeFrame(rec.Node_Id, kOutputs, 3, data), true);
+}
+
+void CCan_HHIO::send_outputs_hhio56(int index, CanActions& out) {
+  const _hhio56& rec = m_units.HHIO56[index];
+  if (rec.Node_Id == 0) return;
+  uint8_t data[CAN_DATA_SIZE] = {};
+  memcpy(data, rec.OutputBytes, 7);
+  out.frame(CanNodeFrame(rec.Node_Id, kOutputs, 8, data), true);
+}
+
+void CCan_HHIO::OnTelegram(const _eib_telegram& t, CanActions& out) {
+  if (t.cmd != CMD_WRITE) return;
+  for (int i = 0; i < CAN_HHIO56_COUNT; i++) {
+    _hhio56& rec = m_units.HHIO56[i];
+    if (rec.Node_Id == 0) continue;
+    for (int k = 0; k < 56; k++) {
+      if (!rec.DigIo[k].is_write_addr(t.dest)) continue;
+      const uint8_t mask = static_cast<uint8_t>(1u << (k % 8));
+      uint8_t& bits = rec.OutputBytes[k / 8];
+      bits = static_cast<uint8_t>(t.data[0] != 0 ? (bits | mask) : (bits & ~mask));
+      send_outputs_hhio56(i, out);
+    }
+    send_values(false, out);
+  }
+  for (int i = 0; i < CAN_HHIO8_COUNT; i++) {
+    _hhio8& rec = m_units.HHIO8[i];
+    if (rec.Node_Id == 0) continue;
+    for (int j = 0; j < 8; j++) {
+      if (!rec.DigIo[j].is_write_addr(t.dest)) continue;
+      rec.OutputState[j] = t.data[0];
+      send_outputs_hhio8(i, out);
+    }
+    send_values(false, out);
+  }
+}

@@ -1,0 +1,112 @@
+// The devices on the CAN bus and their data points: up to 24 Ostavo nodes
+// (CCan_Master: 9 digital outputs, 2 digital inputs, 8 analog inputs, 8
+// object values; telegrams with CMD_RESPONSE) and the HHIO56 and HHIO8 I/O
+// modules (CCan_HHIO: announced by serial number, given their node number,
+// started with NMT; telegrams with CMD_WRITE).
+//
+// The handlers work on the module records of a _can_units_config and say
+// what is to be sent as a list of actions (frames, telegrams, pauses, log
+// lines) that the CAN part carries out once it has released the records.
+// They take no lock themselves: the caller serialises all calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "buses/can_adapter.h"
+#include "eib_telegram.h"
+#include "settings_buses.h"
+
+// Object and subindex range of the Ostavo object values.
+constexpr uint16_t CAN_OBJECT_VALUES = 0x2510;
+// Device-type object every module answers once it runs.
+constexpr uint16_t CAN_OBJECT_DEVICE_TYPE = 0x1000;
+// Pause between the node assignment of a module and its start.
+constexpr int CAN_ASSIGN_PAUSE_MS = 200;
+
+struct CanAction {
+  enum Kind : uint8_t { SendFrame, RouteTelegram, Pause, Log };
+  Kind kind = SendFrame;
+  bool trace = false;  // SendFrame: write trace after sending
+  _can_frame frame;
+  _eib_telegram telegram;
+  int pause_ms = 0;
+  std::string text;
+};
+
+// The actions of one handler call, in order.
+struct CanActions {
+  std::vector<CanAction> items;
+
+  void frame(const _can_frame& f, bool trace);
+  void telegram(const _eib_telegram& t);
+  void pause(int ms);
+  void log(std::string text);
+};
+
+// The Ostavo nodes (records Ostavo[0..23]).
+class CCan_Master {
+ public:
+  explicit CCan_Master(_can_units_config& units) : m_units(units) {}
+
+  // Changed values (all when forced) as CMD_RESPONSE telegrams.
+  void send_values(bool force, CanActions& out);
+  // 1 when the frame belonged to a configured node.
+  int OnCanFrame(const _can_frame& frame, CanActions& out);
+  // READ: every value again; WRITE: the digital outputs of that address.
+  void OnTelegram(const _eib_telegram& t, CanActions& out);
+  // The output frames 0x200 + node (outputs 0 to 7) and 0x300 + node
+  // (output 8) of one node.
+  void send_outputs(int index, CanActions& out);
+
+ private:
+  struct LastSent {
+    uint8_t outputs[9];
+    uint8_t inputs[2];
+    double analog[8];
+    double objects[8];
+  };
+
+  _can_units_config& m_units;
+  LastSent m_last[CAN_MASTER_COUNT] = {};
+  bool m_first_send = true;
+};
+
+// The HHIO56 (records HHIO56[0..5]) and HHIO8 (HHIO8[0..7]) modules.
+class CCan_HHIO {
+ public:
+  explicit CCan_HHIO(_can_units_config& units) : m_units(units) {}
+
+  // The daemon's own source address for the analog telegrams.
+  void set_sender(const uint8_t addr[3]);
+
+  void send_values(bool force, CanActions& out);
+  int OnCanFrame(const _can_frame& frame, CanActions& out);
+  // WRITE only: the digital points of that address.
+  void OnTelegram(const _eib_telegram& t, CanActions& out);
+  void send_outputs_hhio8(int index, CanActions& out);
+  void send_outputs_hhio56(int index, CanActions& out);
+  // Gives the configured module of that serial number its node number
+  // and starts it.
+  void assign_node(uint32_t serial, CanActions& out);
+
+  // Whether module records are configured (node number and serial set).
+  static bool configured(const _can_node& node) { return node.Node_Id != 0 && node.Serial != 0; }
+
+ private:
+  struct LastSent56 {
+    uint16_t analog[4];
+    uint8_t inputs[7];
+    uint8_t outputs[7];
+  };
+  struct LastSent8 {
+    uint8_t inputs[8];
+    uint8_t outputs[8];
+  };
+
+  _can_units_config& m_units;
+  uint8_t m_sender[3] = {};
+  LastSent56 m_last56[CAN_HHIO56_COUNT] = {};
+  LastSent8 m_last8[CAN_HHIO8_COUNT] = {};
+};

@@ -1,0 +1,56 @@
+// The CSYS part: exchanges telegrams with up to sixteen programmable
+// controllers over UDP. Each controller slot serves one main group: routed
+// telegrams of that main group (and every telegram to 255/255/255) go to
+// the slot's address; telegrams from the controllers are routed on channel
+// 14 only for main groups that a slot serves. A controller confirms each
+// telegram with a CMD_CSYS_ACK telegram, which the part waits for when
+// UseAck is set.
+//
+// A created-once part of the part frame: start opens the UDP sockets, stop
+// closes them and empties the queue; the thread takes one telegram per
+// 1 ms turn.
+#pragma once
+
+#include <atomic>
+
+#include "buses/csys_network.h"
+#include "config.h"
+#include "part_frame.h"
+
+class CQuarzel_CSYSD : public CDaemonPart {
+ public:
+  static constexpr int kAckWaits = 250;  // times 1 ms
+
+  // config: the daemon's configuration (quarzel_csysd.ini record). An
+  // empty send_netvar outlet means the process router.
+  explicit CQuarzel_CSYSD(const CConfig& config, PartOutlets outlets = {});
+  ~CQuarzel_CSYSD() override;
+
+  bool reports_running() const override { return thread_flag(); }
+
+  // From the reader: one telegram a controller sent.
+  void on_csys_telegram(const _eib_telegram& tel, const sockaddr_in& from);
+  // Sends tel to every slot in use that serves its main group (every slot
+  // in use for 255/255/255), waiting for the acknowledgement after each.
+  void send_to_controllers(const _eib_telegram& tel);
+
+  const CCsysNetwork& link() const { return m_net; }
+  int ack_count() const { return m_acks.load(); }
+
+ protected:
+  void open_device() override;
+  void close_device() override;
+  void work(const _eib_telegram& tel) override;
+
+ private:
+  const _csysd_config& settings() const { return m_config.m_csysd_config; }
+  bool slot_in_use(int slot) const;
+  bool main_group_served(uint8_t main_group) const;
+
+  const CConfig& m_config;
+  PartOutlets m_out;
+  CCsysNetwork m_net;
+  // Incremented by the reader, compared by the part thread.
+  std::atomic<int> m_acks{0};
+  int m_last_ack = 0;
+};

@@ -1,0 +1,151 @@
+#include "devices/bacnet.h"
+
+#include <cstring>
+
+#include "clock.h"
+#include "daemon.h"
+#include "devices/bacnet_text.h"
+#include "log.h"
+#include "parts.h"
+
+CQuarzel_BACNET::CQuarzel_BACNET(CConfig& config, PartOutlets outlets, BacnetLinkSettings link)
+    : CDaemonPart(GetPartDescriptor(PART_BACNET), config),
+      m_config(config),
+      m_out(std::move(outlets)),
+      m_link_settings(std::move(link)),
+      m_cfg(std::make_unique<_bacnet_config>()) {
+  if (!m_out.send_netvar) {
+    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
+  }
+  m_client.set_read_handler([this](const bacnet::PropertyRef& ref,
+                                   const std::vector<bacnet::Value>& values) {
+    on_read_answer(ref, values);
+  });
+}
+
+CQuarzel_BACNET::~CQuarzel_BACNET() { end_thread(); }
+
+_eib_unit CQuarzel_BACNET::unit(int i) const {
+  std::lock_guard<std::mutex> lock(m_state);
+  if (i < 0 || i >= BACNET_ENTRY_COUNT) return _eib_unit();
+  return m_cfg->Unit[i];
+}
+
+void CQuarzel_BACNET::open_device() {
+  std::lock_guard<std::mutex> lock(m_state);
+  *m_cfg = m_config.m_bacnet_config;
+  memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
+}
+
+void CQuarzel_BACNET::publish(const _eib_unit& unit, double value) {
+  uint8_t own[3];
+  {
+    std::lock_guard<std::mutex> lock(m_state);
+    memcpy(own, m_own_addr, sizeof(own));
+  }
+  _eib_telegram tel;
+  tel.init(CMD_WRITE, unit.Addr_Write, own, unit.Eis_Typ, value);
+  m_out.send_netvar(tel, kChannel);
+}
+
+// ------------------------------------------------------------ part thread
+
+void CQuarzel_BACNET::turn() {
+  if (!m_client.is_open()) {
+    // Start-up of a thread: the link and its handlers.
+    if (!m_client.open(m_link_settings)) return;
+    m_port.store(m_client.local_port());
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_state);
+    m_client.set_debug(m_cfg->Debug != 0);
+  }
+  const time_t now = GetClock().now();
+  if (now == m_last_second) return;
+  m_last_second = now;
+  read_due_entries();
+  if (++m_seconds >= kRepublishSeconds) {
+    m_seconds = 0;
+    republish_all();
+  }
+}
+
+void CQuarzel_BACNET::read_due_entries() {
+  for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
+    EntryRequest req{};
+    {
+      std::lock_guard<std::mutex> lock(m_state);
+      _bacnet_config& c = *m_cfg;
+      if (c.Device_Address[i] == 0 || (c.Read_Write[i] != 0 && c.Read_Write[i] != 2)) continue;
+      if (c.countdown[i] < 0) continue;  // never read
+      if (c.countdown[i] > 0) c.countdown[i]--;
+      if (c.countdown[i] != 0) continue;
+      c.countdown[i] = c.Zyklisch[i];
+      req = {static_cast<uint32_t>(c.Device_Address[i]), static_cast<uint32_t>(c.Object_Type[i]),
+             static_cast<uint32_t>(c.Object_Index[i]), static_cast<uint32_t>(c.Object_Property[i])};
+    }
+    m_pending_entry = i;
+    m_client.ReadValue(req.device, req.type, req.instance, req.property, bacnet::kArrayAll);
+  }
+}
+
+void CQuarzel_BACNET::republish_all() {
+  std::vector<_eib_unit> due;
+  {
+    std::lock_guard<std::mutex> lock(m_state);
+    for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
+      const _eib_unit& u = m_cfg->Unit[i];
+      if (m_cfg->Device_Address[i] != 0 && u.Eis_Typ != 0 && u.has_write_addr()) due.push_back(u);
+    }
+  }
+  for (const _eib_unit& u : due) publish(u, u.get_value());
+}
+
+void CQuarzel_BACNET::work(const _eib_telegram& tel) {
+  if (tel.cmd != CMD_WRITE) return;
+  for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
+    EntryRequest req{};
+    double value = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_state);
+      _bacnet_config& c = *m_cfg;
+      _eib_unit& u = c.Unit[i];
+      if (c.Device_Address[i] == 0 || u.Eis_Typ == 0) continue;
+      if (c.Read_Write[i] != 1 && c.Read_Write[i] != 2) continue;
+      if (!u.is_write_addr(tel.dest)) continue;
+      tel.get_data(u.Value);
+      value = u.get_value();
+      req = {static_cast<uint32_t>(c.Device_Address[i]), static_cast<uint32_t>(c.Object_Type[i]),
+             static_cast<uint32_t>(c.Object_Index[i]), static_cast<uint32_t>(c.Object_Property[i])};
+    }
+    m_pending_entry = i;
+    m_client.WriteValue(req.device, req.type, req.instance, req.property, bacnet::kArrayAll, value);
+  }
+}
+
+void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,
+                                     const std::vector<bacnet::Value>& values) {
+  if (m_pending_entry < 0 || values.empty()) return;
+  double number = 0;
+  std::string text;
+  for (size_t k = 0; k < values.size(); k++) {
+    number = bacnet::ValueNumber(values[k], ref.property);
+    if (k > 0) text += ",";
+    text += bacnet::ValueText(values[k], ref.property);
+  }
+  _eib_unit unit;
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> lock(m_state);
+    if (m_cfg->Debug != 0) {
+      if (values.size() > 1) text = "{" + text + "}";
+      write_log("%s\r\n", text.c_str());
+    }
+    _eib_unit& u = m_cfg->Unit[m_pending_entry];
+    const double before = u.get_value();
+    u.set_value(number);
+    changed = number != before && u.Eis_Typ != 0 && u.has_write_addr();
+    unit = u;
+  }
+  if (changed) publish(unit, number);
+}

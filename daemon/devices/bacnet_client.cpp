@@ -1,0 +1,501 @@
+#include "devices/bacnet_client.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "clock.h"
+#include "devices/bacnet_text.h"
+#include "log.h"
+
+using namespace bacnet;
+
+namespace {
+
+bool env_int(const char* name, long min, long max, long& out) {
+  const char* text = getenv(name);
+  if (text == nullptr || *text == 0) return false;
+  long v = 0;
+  const char* end = text + strlen(text);
+  auto r = std::from_chars(text, end, v);
+  if (r.ec != std::errc() || r.ptr != end || v < min || v > max) {
+    write_log("BACnet: %s=%s ignored\n", name, text);
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+void mac_of(const sockaddr_in& a, uint8_t mac[6]) {
+  memcpy(mac, &a.sin_addr.s_addr, 4);
+  memcpy(mac + 4, &a.sin_port, 2);
+}
+
+// The protocol's data type for a value written to an object of the type.
+std::vector<uint8_t> encode_write_value(uint32_t object_type, int32_t v) {
+  Writer w;
+  switch (object_type) {
+    case 0: case 1: case 2:  // analog input, output, value
+      w.app_real(static_cast<float>(v));
+      break;
+    case 46:  // large analog value
+      w.app_double(v);
+      break;
+    case 3: case 4: case 5:  // binary: inactive / active
+      if (v >= 0) w.app_enumerated(static_cast<uint32_t>(v));
+      else w.app_signed(v);
+      break;
+    case 45:  // integer value
+      w.app_signed(v);
+      break;
+    default:  // multi-state and the other counting objects
+      if (v >= 0) w.app_unsigned(static_cast<uint32_t>(v));
+      else w.app_signed(v);
+      break;
+  }
+  return w.bytes;
+}
+
+}  // namespace
+
+BacnetLinkSettings BacnetLinkSettingsFromEnv() {
+  BacnetLinkSettings s;
+  long v = 0;
+  if (env_int("BACNET_IP_PORT", 0, 65535, v)) s.port = static_cast<uint16_t>(v);
+  if (env_int("BACNET_APDU_TIMEOUT", 1, 3600000, v)) s.apdu_timeout_ms = static_cast<int>(v);
+  if (env_int("BACNET_INVOKE_ID", 1, 255, v)) s.first_invoke_id = static_cast<uint8_t>(v);
+  const char* iface = getenv("BACNET_IFACE");
+  if (iface != nullptr && *iface != 0) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+      for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+        if (strcmp(i->ifa_name, iface) != 0) continue;
+        char text[INET_ADDRSTRLEN] = {0};
+        const sockaddr_in* a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        inet_ntop(AF_INET, &a->sin_addr, text, sizeof(text));
+        s.bind_addr = text;
+        if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr != nullptr) {
+          const sockaddr_in* b = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr);
+          inet_ntop(AF_INET, &b->sin_addr, text, sizeof(text));
+          s.broadcast = text;
+        }
+        break;
+      }
+      freeifaddrs(list);
+    }
+  }
+  return s;
+}
+
+// ------------------------------------------------------------ socket
+
+bool CBacnetClient::open(const BacnetLinkSettings& settings) {
+  close();
+  m_settings = settings;
+  m_last_invoke_id = static_cast<uint8_t>(settings.first_invoke_id - 1);
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) {
+    write_log("BACnet: no UDP socket\n");
+    return false;
+  }
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof(one));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(settings.port);
+  if (inet_pton(AF_INET, settings.bind_addr.c_str(), &a.sin_addr) != 1 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+    write_log("BACnet: cannot bind %s:%u\n", settings.bind_addr.c_str(),
+              static_cast<unsigned>(settings.port));
+    ::close(fd);
+    return false;
+  }
+  m_sock = fd;
+  return true;
+}
+
+void CBacnetClient::close() {
+  if (m_sock >= 0) ::close(m_sock);
+  m_sock = -1;
+}
+
+uint16_t CBacnetClient::local_port() const {
+  sockaddr_in a{};
+  socklen_t len = sizeof(a);
+  if (m_sock < 0 || getsockname(m_sock, reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+  return ntohs(a.sin_port);
+}
+
+bool CBacnetClient::send(const std::vector<uint8_t>& frame, const Address& dest, bool broadcast) {
+  if (m_sock < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  if (broadcast) {
+    const uint16_t port = m_settings.broadcast_port ? m_settings.broadcast_port : local_port();
+    a.sin_port = htons(port);
+    if (inet_pton(AF_INET, m_settings.broadcast.c_str(), &a.sin_addr) != 1) return false;
+  } else {
+    if (dest.mac_len != 6) return false;
+    memcpy(&a.sin_addr.s_addr, dest.mac, 4);
+    memcpy(&a.sin_port, dest.mac + 4, 2);
+  }
+  return ::sendto(m_sock, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&a),
+                  sizeof(a)) == static_cast<ssize_t>(frame.size());
+}
+
+void CBacnetClient::send_apdu(const Address& dest, bool expecting_reply,
+                              const std::vector<uint8_t>& apdu) {
+  send(Frame(BVLC_ORIGINAL_UNICAST, dest, expecting_reply, apdu), dest, false);
+}
+
+void CBacnetClient::broadcast_apdu(const std::vector<uint8_t>& apdu) {
+  Address global;
+  global.net = kBroadcastNet;
+  send(Frame(BVLC_ORIGINAL_BROADCAST, global, false, apdu), global, true);
+}
+
+void CBacnetClient::receive_once(int timeout_ms) {
+  if (m_sock < 0) return;
+  pollfd p{m_sock, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  sockaddr_in from{};
+  socklen_t len = sizeof(from);
+  ssize_t n = ::recvfrom(m_sock, m_rx, sizeof(m_rx), 0, reinterpret_cast<sockaddr*>(&from), &len);
+  if (n <= 0) return;
+  uint8_t mac[6];
+  mac_of(from, mac);
+  handle(m_rx, static_cast<size_t>(n), mac);
+}
+
+// ------------------------------------------------------------ transactions
+
+uint8_t CBacnetClient::next_invoke_id() {
+  if (++m_last_invoke_id == 0) m_last_invoke_id = 1;
+  return m_last_invoke_id;
+}
+
+void CBacnetClient::free_invoke_id() {
+  m_tsm = Transaction();
+}
+
+void CBacnetClient::tsm_tick(int elapsed_ms) {
+  if (!m_tsm.active || m_tsm.failed) return;
+  m_tsm.timer_ms -= elapsed_ms;
+  if (m_tsm.timer_ms > 0) return;
+  if (m_tsm.retries_left > 0) {
+    m_tsm.retries_left--;
+    m_tsm.timer_ms = m_settings.apdu_timeout_ms;
+    send(m_tsm.frame, m_tsm.dest, false);
+  } else {
+    m_tsm.failed = true;
+  }
+}
+
+bool CBacnetClient::find_binding(uint32_t device, Address& out) const {
+  for (const CacheEntry& e : m_cache) {
+    if (e.instance == device) {
+      out = e.addr;
+      return true;
+    }
+  }
+  return false;
+}
+
+int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
+                            const char* tsm_timeout_line) {
+  const int timeout_s = (m_settings.apdu_timeout_ms / 1000) * m_settings.apdu_retries;
+  bool bound = find_binding(device, m_target);
+  if (!bound) broadcast_apdu(WhoIsApdu(device, device));
+  CClock& clock = GetClock();
+  time_t last = clock.now();
+  int unbound_s = 0;
+  for (;;) {
+    const time_t now = clock.now();
+    if (now != last) {
+      const int elapsed = now > last ? static_cast<int>(now - last) : 0;
+      tsm_tick(elapsed * 1000);
+      if (!bound) unbound_s += elapsed;
+      last = now;
+    }
+    if (m_error) break;
+    if (!bound) bound = find_binding(device, m_target);
+    if (bound) {
+      if (m_pending_invoke_id == 0) {
+        m_pending_invoke_id = next_invoke_id();
+        m_tsm = Transaction();
+        m_tsm.active = true;
+        m_tsm.invoke_id = m_pending_invoke_id;
+        m_tsm.dest = m_target;
+        m_tsm.frame = Frame(BVLC_ORIGINAL_UNICAST, m_target, true, build(m_pending_invoke_id));
+        m_tsm.timer_ms = m_settings.apdu_timeout_ms;
+        m_tsm.retries_left = m_settings.apdu_retries;
+        send(m_tsm.frame, m_target, false);
+      } else if (!m_tsm.active) {
+        break;  // the answer was handled
+      } else if (m_tsm.failed) {
+        write_log("%s", tsm_timeout_line);
+        free_invoke_id();
+        m_error = true;
+        break;
+      }
+    } else if (unbound_s > timeout_s) {
+      write_log("\rBACnet::Error: APDU Timeout!\r\n");
+      m_error = true;
+      break;
+    }
+    receive_once(100);
+  }
+  return m_error ? 1 : 0;
+}
+
+int CBacnetClient::ReadValue(uint32_t device, uint32_t object_type, uint32_t instance,
+                             uint32_t property, uint32_t array_index) {
+  if (m_debug) {
+    write_log("BACnet::ReadValue: ID %u,Object Type: %u,Index: %u,Property: %u\n", device,
+              object_type, instance, property);
+  }
+  m_error = false;
+  if (m_pending_invoke_id != 0) free_invoke_id();
+  m_pending_invoke_id = 0;
+  if (device > kMaxInstance) {
+    write_log("device-instance=%u - it must be less than %u\r\n", device, kMaxInstance);
+    return 1;
+  }
+  if (object_type > 1023) {
+    write_log("object-type=%u - it must be less than %u\r\n", object_type, 1024u);
+    return 1;
+  }
+  if (instance > kMaxInstance) {
+    write_log("object-instance=%u - it must be less than %u\r\n", instance, kMaxInstance + 1);
+    return 1;
+  }
+  if (property > kMaxInstance) {
+    write_log("property=%u - it must be less than %u\r\n", property, kMaxInstance + 1);
+    return 1;
+  }
+  return transact(
+      device,
+      [&](uint8_t id) {
+        return ReadPropertyApdu(id, static_cast<uint16_t>(object_type), instance, property,
+                                array_index);
+      },
+      "\rBACnet::Error: TSM Timeout!\r\n");
+}
+
+int CBacnetClient::WriteValue(uint32_t device, uint32_t object_type, uint32_t instance,
+                              uint32_t property, uint32_t array_index, double value) {
+  if (m_debug) {
+    write_log("BACnet::WriteValue: Value: %.2f, ID %u,Object Type: %u,Index: %u,Property: %u\n",
+              value, device, object_type, instance, property);
+  }
+  m_error = false;
+  if (m_pending_invoke_id != 0) free_invoke_id();
+  m_pending_invoke_id = 0;
+  const double t = std::trunc(value);
+  if (!std::isfinite(t) || t < -2147483648.0 || t > 2147483647.0) {
+    write_log("BACnet::WriteValue: value out of range\n");
+    return 1;
+  }
+  const std::vector<uint8_t> encoded = encode_write_value(object_type, static_cast<int32_t>(t));
+  return transact(
+      device,
+      [&](uint8_t id) {
+        return WritePropertyApdu(id, static_cast<uint16_t>(object_type & 0x3FF), instance,
+                                 property, array_index, encoded);
+      },
+      "\rError: TSM Timeout!\r\n");
+}
+
+// ------------------------------------------------------------ receiving
+
+void CBacnetClient::handle(const uint8_t* data, size_t len, const uint8_t from_mac[6]) {
+  Packet p;
+  ApduHeader h;
+  if (!ParsePacket(data, len, from_mac, p)) {
+    write_log("BACnet: malformed datagram of %u bytes dropped\n", static_cast<unsigned>(len));
+    return;
+  }
+  if (p.network_message) return;
+  if (!ParseApdu(p.apdu, p.apdu_len, h)) {
+    write_log("BACnet: malformed APDU dropped\n");
+    return;
+  }
+  switch (h.type) {
+    case PDU_UNCONFIRMED:
+      if (h.service == SERVICE_I_AM) {
+        on_i_am(p, h);
+      } else if (h.service == SERVICE_WHO_IS) {
+        uint32_t low = 0, high = 0;
+        if (DecodeWhoIs(h.data, h.len, low, high) && low <= kMaxInstance && kMaxInstance <= high) {
+          broadcast_apdu(IAmApdu(kMaxInstance, kMaxApdu, SEGMENTATION_NONE, 0));
+        }
+      }
+      break;
+    case PDU_CONFIRMED:
+      handle_confirmed(p, h);
+      break;
+    default:
+      handle_answer(p, h);
+      break;
+  }
+}
+
+void CBacnetClient::handle_confirmed(const Packet& p, const ApduHeader& h) {
+  if (h.flags & 0x08) return;  // segmented requests are not taken
+  if (h.service == SERVICE_READ_PROPERTY) {
+    serve_read_property(p, h);
+  } else {
+    send_apdu(p.src, false, RejectApdu(h.invoke_id, REJECT_UNRECOGNIZED_SERVICE));
+  }
+}
+
+void CBacnetClient::serve_read_property(const Packet& p, const ApduHeader& h) {
+  PropertyRef ref;
+  if (!DecodeReadPropertyRequest(h.data, h.len, ref)) {
+    send_apdu(p.src, false, RejectApdu(h.invoke_id, 5 /* missing-required-parameter */));
+    return;
+  }
+  if (ref.object_type != OBJECT_DEVICE || ref.instance != kMaxInstance) {
+    send_apdu(p.src, false,
+              ErrorApdu(h.invoke_id, SERVICE_READ_PROPERTY, ERROR_CLASS_OBJECT, ERROR_UNKNOWN_OBJECT));
+    return;
+  }
+  Writer value;
+  switch (ref.property) {
+    case PROP_OBJECT_IDENTIFIER: value.app_object_id(OBJECT_DEVICE, kMaxInstance); break;
+    case PROP_OBJECT_NAME: value.app_character_string("Quarzel"); break;
+    case PROP_OBJECT_TYPE: value.app_enumerated(OBJECT_DEVICE); break;
+    case PROP_VENDOR_NAME: value.app_character_string(kVendorName); break;
+    case PROP_VENDOR_ID: value.app_unsigned(0); break;
+    case PROP_SYSTEM_STATUS: value.app_enumerated(0); break;
+    case PROP_PROTOCOL_VERSION: value.app_unsigned(1); break;
+    case PROP_PROTOCOL_REVISION: value.app_unsigned(14); break;
+    case PROP_MAX_APDU: value.app_unsigned(kMaxApdu); break;
+    case PROP_SEGMENTATION: value.app_enumerated(SEGMENTATION_NONE); break;
+    case PROP_OBJECT_LIST:
+      if (ref.array_index == 0) value.app_unsigned(1);
+      else if (ref.array_index == kArrayAll || ref.array_index == 1)
+        value.app_object_id(OBJECT_DEVICE, kMaxInstance);
+      break;
+    default: break;
+  }
+  if (value.bytes.empty()) {
+    send_apdu(p.src, false,
+              ErrorApdu(h.invoke_id, SERVICE_READ_PROPERTY, ERROR_CLASS_PROPERTY,
+                        ERROR_UNKNOWN_PROPERTY));
+    return;
+  }
+  Writer ack;
+  ack.bytes = ComplexAckHeader(h.invoke_id, SERVICE_READ_PROPERTY);
+  ack.ctx_object_id(0, OBJECT_DEVICE, kMaxInstance);
+  ack.ctx_unsigned(1, ref.property);
+  if (ref.array_index != kArrayAll) ack.ctx_unsigned(2, ref.array_index);
+  ack.opening(3);
+  ack.bytes.insert(ack.bytes.end(), value.bytes.begin(), value.bytes.end());
+  ack.closing(3);
+  send_apdu(p.src, false, ack.bytes);
+}
+
+void CBacnetClient::on_i_am(const Packet& p, const ApduHeader& h) {
+  IAm iam;
+  if (!DecodeIAm(h.data, h.len, iam)) {
+    write_log("BACnet: malformed I-Am dropped\n");
+    return;
+  }
+  bool known = false;
+  for (CacheEntry& e : m_cache) {
+    if (e.instance == iam.instance) {
+      e.addr = p.src;
+      e.max_apdu = iam.max_apdu;
+      known = true;
+    }
+  }
+  if (!known && m_cache.size() < kMaxCacheEntries) {
+    m_cache.push_back({iam.instance, iam.max_apdu, p.src});
+  }
+  log_cache();
+}
+
+void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {
+  // Only the answer to the pending request from its target counts.
+  if (!m_tsm.active || m_tsm.failed || h.invoke_id != m_pending_invoke_id || p.src != m_target) {
+    return;
+  }
+  switch (h.type) {
+    case PDU_COMPLEX_ACK: {
+      if ((h.flags & 0x08) != 0 || h.service != SERVICE_READ_PROPERTY) break;
+      PropertyRef ref;
+      std::vector<Value> values;
+      if (DecodeReadPropertyAck(h.data, h.len, ref, values)) {
+        if (m_read_handler) m_read_handler(ref, values);
+      } else {
+        write_log("BACnet: malformed ReadProperty answer dropped\n");
+      }
+      break;
+    }
+    case PDU_SIMPLE_ACK:
+      if (h.service == SERVICE_WRITE_PROPERTY) {
+        write_log("\r\nBACnet::WriteProperty Acknowledged!\r\n");
+      }
+      break;
+    case PDU_REJECT:
+      write_log("BACnet Reject: %s\r\n", RejectReasonText(h.service));
+      m_error = true;
+      break;
+    case PDU_ABORT:
+      write_log("BACnet Abort: %s\r\n", AbortReasonText(h.service));
+      m_error = true;
+      break;
+    case PDU_ERROR:  // the transaction ends, no value is taken
+    default:
+      break;
+  }
+  free_invoke_id();
+}
+
+void CBacnetClient::log_cache() const {
+  std::string text;
+  char buf[96];
+  snprintf_c(buf, sizeof(buf), ";%-7s %-20s %-5s %-20s %-4s\n", "Device", "MAC", "SNET", "SADR",
+             "APDU");
+  text += buf;
+  text += ";------- -------------------- ----- -------------------- ----\n";
+  auto bytes = [](const uint8_t* b, uint8_t len) {
+    std::string s;
+    char x[8];
+    for (int i = 0; i < 7; i++) {
+      if (i < len) {
+        snprintf_c(x, sizeof(x), "%02X", b[i]);
+        s += x;
+        s += (i + 1 < len) ? ":" : " ";
+      } else {
+        s += "   ";
+      }
+    }
+    return s;
+  };
+  for (const CacheEntry& e : m_cache) {
+    snprintf_c(buf, sizeof(buf), " %-7u ", e.instance);
+    text += buf;
+    text += bytes(e.addr.mac, e.addr.mac_len);
+    snprintf_c(buf, sizeof(buf), " %-5hu ", e.addr.net);
+    text += buf;
+    text += e.addr.net == 0 ? "0 " + std::string(19, ' ') : bytes(e.addr.adr, e.addr.len);
+    snprintf_c(buf, sizeof(buf), " %-4hu \n", static_cast<unsigned short>(e.max_apdu));
+    text += buf;
+  }
+  snprintf_c(buf, sizeof(buf), ";\n; Total Devices: %u\n", static_cast<unsigned>(m_cache.size()));
+  text += buf;
+  write_log("%s", text.c_str());
+}

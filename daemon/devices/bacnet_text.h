@@ -1,0 +1,21 @@
+// What the BACnet part makes of a decoded application value: the number it
+// stores into the data point and the text it logs while Debug is on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "devices/bacnet_codec.h"
+
+namespace bacnet {
+
+// NULL, strings, dates, times and object ids give 0; enumerations of the
+// polarity and present-value properties give their low byte.
+double ValueNumber(const Value& v, uint32_t property);
+// "BACnet::..." text of one value (property decides enumeration names).
+std::string ValueText(const Value& v, uint32_t property);
+// Names of reject and abort reasons.
+const char* RejectReasonText(uint8_t reason);
+const char* AbortReasonText(uint8_t reason);
+
+}  // namespace bacnet

@@ -1,0 +1,317 @@
+#include "devices/fias.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "clock.h"
+#include "daemon.h"
+#include "devices/host_lookup.h"
+#include "log.h"
+#include "parts.h"
+
+namespace {
+
+constexpr int kFiasChannel = 40;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// "DA%02d%02d%02d|TI%02d%02d%02d|" of the clock seam's local time.
+std::string DateTimeFields() {
+  const struct tm now = GetClock().local_now();
+  char fields[64];
+  snprintf(fields, sizeof(fields), "DA%02d%02d%02d|TI%02d%02d%02d|", now.tm_year % 100,
+           now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  return fields;
+}
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+int FiasToInt(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*p - '0');
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+CQuarzel_FIAS::CQuarzel_FIAS(CConfig& config, PartOutlets outlets)
+    : CDaemonPart(GetPartDescriptor(PART_FIAS), config),
+      m_config(config),
+      m_out(std::move(outlets)) {
+  if (!m_out.send_netvar) {
+    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
+  }
+}
+
+CQuarzel_FIAS::~CQuarzel_FIAS() {
+  end_thread();
+  drop_socket(true);
+}
+
+std::string CQuarzel_FIAS::LinkDescription() {
+  return std::string("LD|") + DateTimeFields() + "IFEM|V#Quarzel - " + FIAS_VERSION + "|";
+}
+
+std::string CQuarzel_FIAS::LinkAlive() { return std::string("LA|") + DateTimeFields(); }
+
+// ------------------------------------------------------------ start, stop
+
+void CQuarzel_FIAS::open_device() {
+  // stop has waited for the thread: a socket it left behind (shut down by
+  // stop) is closed here. A thread that did not leave keeps its own.
+  if (thread_flag()) return;
+  drop_socket(true);
+  m_connected.store(false);
+  m_state.store(FIAS_CONNECT);
+  m_step_counter = 0;
+  m_entered = false;
+}
+
+void CQuarzel_FIAS::close_device() {
+  write_log("CQuarzel_FIAS::close()\n");
+  m_connected.store(false);
+  m_state.store(FIAS_CONNECT);
+  // The thread may be reading or sending: it sees the shut-down socket
+  // fail and closes it itself.
+  drop_socket(!thread_flag());
+}
+
+void CQuarzel_FIAS::drop_socket(bool close_it) {
+  std::lock_guard<std::mutex> lock(m_socket_lock);
+  if (m_socket < 0) return;
+  shutdown(m_socket, SHUT_RDWR);
+  if (close_it) {
+    ::close(m_socket);
+    m_socket = -1;
+  }
+}
+
+void CQuarzel_FIAS::turn() {
+  if (!m_entered) {
+    write_log("CQuarzel_FIAS::thread_fias_write - enter\n");
+    m_entered = true;
+  }
+  step();
+}
+
+// ------------------------------------------------------------------ link
+
+int CQuarzel_FIAS::open() {
+  if (m_socket < 0) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      write_log("CQuarzel_FIAS::socket_open error\n");
+      return 0;
+    }
+    write_log("CQuarzel_FIAS::socket open ok\n");
+    std::lock_guard<std::mutex> lock(m_socket_lock);
+    m_socket = fd;
+  }
+  if (m_connected.load()) return 1;
+
+  const _fias_config& cfg = m_config.m_fias_config;
+  char host[FIAS_TEXT_SIZE];
+  CopyText(host, sizeof(host), cfg.m_str_ip_addr);
+  const int port = cfg.m_port;
+  char dotted[INET_ADDRSTRLEN + FIAS_TEXT_SIZE] = {0};
+  std::string official;
+  if (LookupHostIPv4(host, dotted, sizeof(dotted), official)) {
+    write_log("%s = %s\n", official.c_str(), dotted);
+  } else {
+    write_log("CQuarzel_FIAS::error gethostbyname\n");
+  }
+  if (dotted[0] == 0) CopyText(dotted, sizeof(dotted), host);
+  write_log("CQuarzel_FIAS::using server ip: %s\n", dotted);
+
+  sockaddr_in addr;
+  memset(&addr, 0, sizeof(addr));
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (inet_pton(AF_INET, dotted, &addr.sin_addr) == 1 && port > 0 && port <= 65535 &&
+      ConnectBounded(m_socket, addr, m_connect_wait_ms.load())) {
+    m_connected.store(true);
+    write_log("CQuarzel_FIAS::connect OK to %s:%d\n", dotted, port);
+    return 1;
+  }
+  close();
+  write_log("CQuarzel_FIAS::error connect to %s:%d\n", dotted, port);
+  return 0;
+}
+
+void CQuarzel_FIAS::close() {
+  write_log("CQuarzel_FIAS::close()\n");
+  m_connected.store(false);
+  m_state.store(FIAS_CONNECT);
+  drop_socket(true);
+}
+
+int CQuarzel_FIAS::send_msg(const std::string& text) {
+  const int fd = m_socket;
+  if (fd < 0 || !m_connected.load()) return 0;
+  write_log("FIAS->: %s\n", text.c_str());
+  std::string frame;
+  frame.reserve(text.size() + 2);
+  frame += static_cast<char>(FIAS_STX);
+  frame += text;
+  frame += static_cast<char>(FIAS_ETX);
+
+  pollfd p{fd, POLLOUT, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, m_send_wait_ms.load());
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) {
+    write_log("CQuarzel_FIAS::send_msg - send timeout\n");
+    close();
+    return 0;
+  }
+  const ssize_t sent = ready > 0 ? send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) : -1;
+  if (sent != static_cast<ssize_t>(frame.size())) {
+    write_log("CQuarzel_FIAS::send_msg - error\n");
+    close();
+  }
+  return static_cast<int>(sent);
+}
+
+int CQuarzel_FIAS::read_record() {
+  m_record.clear();
+  const int fd = m_socket;
+  if (fd < 0 || !m_connected.load()) return 0;
+  const int64_t end = SteadyMs() + m_read_wait_ms.load();
+  bool in_record = false;
+  for (;;) {
+    const int64_t left = end - SteadyMs();
+    // A record cut off by the wait is dropped; its rest is skipped as
+    // bytes before the next STX.
+    if (left <= 0) return 0;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready == 0) return 0;
+    if (ready < 0 && errno == EINTR) continue;
+    uint8_t byte = 0;
+    const ssize_t rc = ready > 0 ? recv(fd, &byte, 1, 0) : -1;
+    if (rc < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (rc <= 0) {
+      // An error, or the peer closed the connection (no byte).
+      write_log("CNetwork_Client::rc %d\n", static_cast<int>(rc));
+      close();
+      return 0;
+    }
+    if (!in_record) {
+      in_record = byte == FIAS_STX;
+      continue;
+    }
+    if (byte == FIAS_ETX) {
+      write_log("<-FIAS: %s\n", m_record.c_str());
+      return static_cast<int>(m_record.size());
+    }
+    m_record += static_cast<char>(byte);
+    if (m_record.size() >= FIAS_MAX_RECORD) return static_cast<int>(m_record.size());
+  }
+}
+
+void CQuarzel_FIAS::step() {
+  if (!m_connected.load() && m_state.load() > FIAS_WAIT) m_state.store(FIAS_CONNECT);
+  const int wait_turns = m_wait_turns.load();
+  switch (m_state.load()) {
+    case FIAS_CONNECT:
+      m_step_counter = 0;
+      if (!m_connected.load()) open();
+      m_state.store(m_connected.load() ? FIAS_WAIT_LINK_START : FIAS_WAIT);
+      break;
+    case FIAS_WAIT:
+      if (m_step_counter++ > wait_turns) {
+        m_step_counter = 0;
+        m_state.store(FIAS_CONNECT);
+      }
+      break;
+    case FIAS_WAIT_LINK_START:
+      if (read_record() > 0 && StartsWith(m_record, "LS")) m_state.store(FIAS_LINK_SETUP);
+      if (m_step_counter++ > wait_turns) {
+        close();
+        m_step_counter = 0;
+      }
+      break;
+    case FIAS_LINK_SETUP:
+      send_msg(LinkDescription());
+      send_msg("LR|RIGI|FLRN|");
+      send_msg("LR|RIGO|FLRN|");
+      send_msg(LinkAlive());
+      m_state.store(m_connected.load() ? FIAS_LINK_UP : FIAS_CONNECT);
+      break;
+    case FIAS_LINK_UP:
+      if (read_record() > 0) {
+        if (StartsWith(m_record, "GI")) {
+          check_in(m_record);
+        } else if (StartsWith(m_record, "GO")) {
+          check_out(m_record);
+        } else if (StartsWith(m_record, "LA")) {
+          m_step_counter = 0;
+        } else if (StartsWith(m_record, "LE")) {
+          close();
+          return;
+        }
+      }
+      if (m_step_counter++ > m_alive_turns.load()) {
+        send_msg(LinkAlive());
+        m_step_counter = 0;
+      }
+      break;
+    default:
+      m_state.store(FIAS_CONNECT);
+      break;
+  }
+}
+
+// ------------------------------------------------------------- records
+
+void CQuarzel_FIAS::rooms_from_record(const std::string& record, double value) {
+  const _fias_config& cfg = m_config.m_fias_config;
+  size_t at = 3;  // after the record type and its "|"
+  while (at < record.size()) {
+    const size_t bar = record.find('|', at);
+    if (bar == std::string::npos) break;  // a last field without "|"
+    const std::string field = record.substr(at, bar - at);
+    if (field.size() <= 1) break;
+    if (StartsWith(field, "RN")) {
+      const int number = FiasToInt(field.c_str() + 2);
+      for (int room = 0; room < FIAS_ROOM_COUNT; room++) {
+        if (FiasToInt(cfg.RoomNr[room]) == number) {
+          send_room_value(room, value);
+          break;
+        }
+      }
+    }
+    at = bar + 1;
+  }
+}
+
+void CQuarzel_FIAS::send_room_value(int room, double value) {
+  if (room < 0 || room >= FIAS_ROOM_COUNT) return;
+  const _eib_unit& unit = m_config.m_fias_config.EIB_Unit[room];
+  _eib_telegram tel;
+  tel.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
+  m_out.send_netvar(tel, kFiasChannel);
+}

@@ -1,0 +1,146 @@
+#include "devices/herz.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "log.h"
+#include "number_text.h"
+#include "parts.h"
+
+namespace {
+
+// Froeling parameter names and their slots; a slot of -1 is a name the
+// boiler sends that carries no value for us.
+struct FroelingName {
+  const char* name;
+  int slot;
+};
+const FroelingName kFroelingNames[] = {
+    {"KEST", 0},  {"AGT", 1},   {"REO2", 2},  {"EINS", 3},  {"PIST", 5},  {"PUOB", 6},
+    {"PUUN", 7},  {"RLTP", 8},  {"PRIL", 9},  {"SEKL", 10}, {"TERT", 11}, {"TFR", 12},
+    {"VL1S", 14}, {"VL2I", 15}, {"VL2S", 16}, {"AT", 17},   {"AZTN", 18}, {"AZTT", 19},
+    {"KZTN", 20}, {"KZTT", 21}, {"OEKZ", 22}, {"BSTD", 23}, {"PUI", 24},  {"PUS", 25},
+    {"ERRO", 26}, {"IAUA", -1}, {"ACUA", -1}, {"ACAC", -1}, {"$", -1},
+};
+// Slots whose value is the parameter's text.
+bool is_text_slot(int slot) { return slot == 19 || slot == 21; }
+
+// A reader step shared by both line formats: log the byte, cut an overlong
+// line, else store it. Returns true when the line is full.
+bool line_full(const char* who, int position, uint8_t byte, bool log_read) {
+  if (log_read) write_log("%s::got %02d: %c-0x%02X\n", who, position, byte, byte);
+  return position > CSerialDevicePart::kLastPosition;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ boiler part
+
+CQuarzel_HERZ::CQuarzel_HERZ(CConfig& config, PartOutlets outlets)
+    : CSerialDevicePart(GetPartDescriptor(PART_HERZ), config, std::move(outlets)),
+      m_froeling(*this) {}
+
+CQuarzel_HERZ::~CQuarzel_HERZ() { shut_down(); }
+
+void CQuarzel_HERZ::load_settings() {
+  take_settings(config().m_herz_config);
+  set_send_all(true);
+}
+
+bool CQuarzel_HERZ::receive() {
+  if (protokoll() == kProtocolHerz) {
+    if (got() != 1) return false;
+    parse_line();
+    return true;
+  }
+  if (protokoll() == kProtocolFroeling) {
+    if (m_froeling.got() != 1) return false;
+    m_froeling.parse_line();
+    return true;
+  }
+  return false;
+}
+
+int CQuarzel_HERZ::got() {
+  char* buf = buffer();
+  int position = 0;
+  return read_bytes([&](uint8_t byte) {
+    if (line_full("CQuarzel_HERZ", position, byte, log_serial_read())) return ByteStep::Done;
+    if (byte == '\r' || byte == '\n') {
+      buf[position] = 0;
+      return ByteStep::Done;
+    }
+    buf[position++] = static_cast<char>(byte);
+    return ByteStep::Next;
+  });
+}
+
+void CQuarzel_HERZ::parse_line() {
+  std::vector<std::string> words;
+  const char* p = buffer();
+  while (*p != 0 && static_cast<int>(words.size()) < kMaxWords) {
+    while (*p == ' ') ++p;
+    const char* start = p;
+    while (*p != 0 && *p != ' ') ++p;
+    if (p > start) words.emplace_back(start, p);
+  }
+  // A heading line names the columns and carries no values.
+  for (const std::string& word : words) {
+    if (word.find("Datum") != std::string::npos || word.find("Uhrzeit") != std::string::npos) {
+      return;
+    }
+  }
+  for (size_t n = 0; n < words.size(); ++n) {
+    const int slot_no = static_cast<int>(n);
+    const double value = text_to_double(words[n]);
+    const _eib_unit unit = store_value(slot_no, value, nullptr);
+    if (unit.Eis_Typ == 0) continue;
+    // Date and time go out as texts when their data points are texts.
+    const char* text = slot_no < 2 ? words[n].c_str() : nullptr;
+    publish(value_telegram(unit, value, text));
+  }
+}
+
+// ------------------------------------------------------------ Froeling
+
+int CQuarzel_FROELING::slot_of(const char* name) {
+  for (const FroelingName& entry : kFroelingNames) {
+    if (strcmp(entry.name, name) == 0) return entry.slot;
+  }
+  return -1;
+}
+
+int CQuarzel_FROELING::got() {
+  char* buf = m_part.buffer();
+  int position = 0;
+  return m_part.read_bytes([&](uint8_t byte) {
+    using Step = CSerialDevicePart::ByteStep;
+    if (line_full("CQuarzel_FROELING", position, byte, m_part.log_serial_read())) {
+      return Step::Done;
+    }
+    if (byte == '\n') {
+      buf[position] = 0;
+      return Step::Done;
+    }
+    // A CR ends the text where it stands; reading goes on to the LF.
+    buf[position++] = byte == '\r' ? 0 : static_cast<char>(byte);
+    return Step::Next;
+  });
+}
+
+void CQuarzel_FROELING::parse_line() {
+  const char* line = m_part.buffer();
+  const char* sep = strchr(line, ';');
+  if (sep == nullptr || sep == line || sep[1] == 0) return;
+  const std::string name(line, sep);
+  const char* text = sep + 1;
+  const int slot_no = slot_of(name.c_str());
+  if (slot_no < 0) return;
+  const double value = text_to_double(text);
+  bool changed = false;
+  const _eib_unit unit = is_text_slot(slot_no) ? m_part.store_text(slot_no, text, value, &changed)
+                                               : m_part.store_value(slot_no, value, &changed);
+  if (unit.Eis_Typ == 0) return;
+  if (changed || m_part.send_all()) m_part.publish(m_part.stored_telegram(unit));
+}

@@ -1,0 +1,398 @@
+#include "devices/mbus_comm.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "config.h"
+#include "daemon.h"
+#include "log.h"
+#include "msg_ids.h"
+#include "status_services.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Longest single wait inside an exchange, so an abort is seen quickly.
+constexpr int kSliceMs = 10;
+
+int ms_left(SteadyClock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now());
+  return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+}  // namespace
+
+CMBus_Comm::CMBus_Comm(const CConfig& config, MbusCommOutlets outlets)
+    : m_config(config), m_out(std::move(outlets)) {
+  if (!m_out.send_netvar) {
+    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
+  }
+}
+
+void CMBus_Comm::set_timing(const MbusTiming& timing) {
+  m_timing = timing;
+  m_port.set_attempt_ms(timing.read_attempt_ms);
+}
+
+void CMBus_Comm::abort() {
+  m_abort.store(true);
+  m_port.close();
+  m_port_open.store(false);
+}
+
+bool CMBus_Comm::wait_ms(int ms) {
+  const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
+  while (!m_abort.load()) {
+    const int left = ms_left(end);
+    if (left <= 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, kSliceMs)));
+  }
+  return false;
+}
+
+double CMBus_Comm::value(int unit, int def) const {
+  if (unit < 0 || unit >= MBUS_METER_COUNT || def < 0 || def >= MBUS_DEF_COUNT) return 0;
+  std::lock_guard<std::mutex> guard(m_values_lock);
+  return m_values[unit][def];
+}
+
+bool CMBus_Comm::is_gateway(int unit) const {
+  return m_config.m_mbus_config.IPAddress[unit][0] != '\0';
+}
+
+void CMBus_Comm::report(int32_t id, const _mbus_frame& frame) {
+  if (m_out.report_frame) {
+    m_out.report_frame(id, frame);
+  } else if (id == MSG_MBUS_FRAME_OUT) {
+    SendMbusFrameWrite(reinterpret_cast<const char*>(&frame));
+  } else {
+    SendMbusFrameRead(reinterpret_cast<const char*>(&frame));
+  }
+}
+
+void CMBus_Comm::trace_frame(const _mbus_frame& rec, const char* prefix) {
+  const _daemon_config& logging = m_config.m_daemon_config;
+  if (logging.LogSerialRead == 0 && logging.LogSerialWrite == 0) return;
+  write_log("%s\n", format_frame(rec, prefix).c_str());
+}
+
+// ------------------------------------------------------------- serial side
+
+int CMBus_Comm::init_device() {
+  m_port_open.store(false);
+  m_port.close();
+  const _mbus_config& cfg = m_config.m_mbus_config;
+  if (m_port.open(cfg.m_comm_port, cfg.m_baudrate) == 0) {
+    write_log("init device \"%s\" - ERROR\n", cfg.m_comm_port);
+    return 0;
+  }
+  write_log("init device \"%s\" - OK\n", cfg.m_comm_port);
+  m_port_open.store(true);
+  return 1;
+}
+
+void CMBus_Comm::close_device() {
+  m_port.close();
+  m_port_open.store(false);
+}
+
+int CMBus_Comm::read_message(_mbus_frame& rec, bool& accepted) {
+  accepted = false;
+  uint8_t buf[MBUS_RX_BUFFER] = {};
+  if (m_port.read(buf, 1) < 1) return 0;
+  write_log("<-read message:\n");
+  int got;
+  switch (buf[0]) {
+    case MBUS_SINGLE_CHAR:
+      write_log("got ACK\n");
+      accepted = from_message(rec, buf, 1);
+      return accepted ? 1 : 0;
+    case MBUS_SHORT_START:
+      got = m_port.read(buf + 1, 4);
+      if (got < 4) {
+        write_log("error read, estimate 4, got %d\n", got);
+        return 0;
+      }
+      accepted = from_message(rec, buf, 5);
+      return accepted ? 1 : 0;
+    case MBUS_LONG_START: {
+      got = m_port.read(buf + 1, 2);
+      if (got < 2) {
+        write_log("error read, estimate 2, got %d\n", got);
+        return 0;
+      }
+      if (buf[1] != buf[2]) {
+        write_log("error read, l1: %d != l2 %d\n", buf[1], buf[2]);
+        return 0;
+      }
+      const int l = buf[1];
+      if (l == 3) {
+        got = m_port.read(buf + 3, 6);
+        if (got < 6) {
+          write_log("error read, estimate 6, got %d\n", got);
+          return 0;
+        }
+        accepted = from_message(rec, buf, 9);
+        return accepted ? 1 : 0;
+      }
+      const int want = l + 3;  // 0x68 C A CI data CS 0x16
+      got = m_port.read(buf + 3, want);
+      if (got < want) write_log("error read, estimate %d, got %d\n", l + 5, got);
+      // A frame shorter than announced is still shown to the panels; the
+      // missing bytes read as zeros and fail its checks.
+      accepted = from_message(rec, buf, static_cast<size_t>(3 + got));
+      trace_frame(rec, "<-MBUS: ");
+      return 1;
+    }
+    default:
+      write_log("error unknown command: %x\n", buf[0]);
+      return 0;
+  }
+}
+
+void CMBus_Comm::serial_exchange(const _mbus_frame& out) {
+  m_port.write(out.m_raw, out.m_raw_len);  // a failed write still waits and reads
+  trace_frame(out, "MBUS->: ");
+  report(MSG_MBUS_FRAME_OUT, out);
+  wait_ms(m_timing.answer_wait_ms);
+  _mbus_frame in;
+  bool accepted = false;
+  if (read_message(in, accepted) != 0) {
+    report(MSG_MBUS_FRAME_IN, in);
+    if (accepted) OnMessageRead(in);
+  } else {
+    write_log("error no answer from meter\n");
+  }
+  close_device();
+}
+
+void CMBus_Comm::init_node(uint8_t address) {
+  if (init_device() == 0) return;
+  write_log("init node: %d - \n", address);
+  serial_exchange(init_frame(address));
+}
+
+void CMBus_Comm::request_data(uint8_t address, uint8_t c) {
+  if (init_device() == 0) return;
+  write_log("request data from: %d: \n", address);
+  serial_exchange(request_frame(address, c));
+}
+
+void CMBus_Comm::set_baudrate(uint8_t address, uint8_t baud_code) {
+  if (init_device() == 0) return;
+  write_log("init baudrate: %d - \n", address);
+  serial_exchange(baudrate_frame(address, baud_code));
+}
+
+void CMBus_Comm::set_node_addr(uint8_t old_address, uint8_t new_address) {
+  if (init_device() == 0) return;
+  write_log("set node addr: %d to %d - ", old_address, new_address);
+  serial_exchange(set_address_frame(old_address, new_address));
+}
+
+void CMBus_Comm::read_all(uint8_t c) {
+  const _mbus_config& cfg = m_config.m_mbus_config;
+  for (int unit = 0; unit < MBUS_METER_COUNT && !m_abort.load(); ++unit) {
+    if (cfg.Id[unit] <= 0) continue;
+    if (is_gateway(unit)) {
+      tcp_request_data(unit, c);
+    } else {
+      request_data(static_cast<uint8_t>(cfg.Id[unit] & 0xFF), c);
+      wait_ms(m_timing.poll_pause_ms);
+    }
+  }
+}
+
+// ----------------------------------------------------------- answers
+
+void CMBus_Comm::OnMessageRead(const _mbus_frame& frame) {
+  {
+    std::lock_guard<std::mutex> guard(m_values_lock);
+    if (!decode_frame(m_config.m_mbus_config, frame, m_values)) return;
+  }
+  send_values();
+}
+
+void CMBus_Comm::send_values() {
+  MbusValueTable values;
+  {
+    std::lock_guard<std::mutex> guard(m_values_lock);
+    memcpy(values, m_values, sizeof(values));
+  }
+  value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values,
+                  [this](const _eib_telegram& t) { m_out.send_netvar(t, MBUS_CHANNEL); });
+}
+
+// ------------------------------------------------------------ gateways
+
+int CMBus_Comm::socket_open(const std::string& host, int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (sock < 0) {
+    write_log("CMBus_Comm::socket_open error\n");
+    return -1;
+  }
+  std::string ip;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+    write_log("CMBus_Comm::error gethostbyname\n");
+  } else {
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* a = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    if (inet_ntop(AF_INET, &a->sin_addr, text, sizeof(text)) != nullptr) ip = text;
+  }
+  if (found != nullptr) freeaddrinfo(found);
+  if (ip.empty()) {
+    ip = host;
+    write_log("CMBus_Comm::using ip: %s\n", ip.c_str());
+  }
+
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  bool ok = port > 0 && port <= 65535 && inet_pton(AF_INET, ip.c_str(), &addr.sin_addr) == 1;
+  // Connect without blocking, so the wait is bounded and an abort ends it.
+  if (ok) ok = fcntl(sock, F_SETFL, fcntl(sock, F_GETFL, 0) | O_NONBLOCK) == 0;
+  if (ok && ::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    ok = errno == EINPROGRESS;
+    const auto end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_connect_ms);
+    bool done = false;
+    while (ok && !done) {
+      const int left = ms_left(end);
+      if (left <= 0 || m_abort.load()) {
+        ok = false;
+        break;
+      }
+      pollfd p{sock, POLLOUT, 0};
+      if (::poll(&p, 1, std::min(left, kSliceMs)) > 0) {
+        int err = 0;
+        socklen_t len = sizeof(err);
+        ok = getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+        done = true;
+      }
+    }
+  }
+  if (!ok) {
+    ::close(sock);
+    return -1;
+  }
+  return sock;
+}
+
+int CMBus_Comm::socket_read_data(int sock, uint8_t* buffer, int size) {
+  const auto end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_receive_ms);
+  ssize_t n = 0;
+  while (!m_abort.load()) {
+    const int left = ms_left(end);
+    pollfd p{sock, POLLIN, 0};
+    const int ready = ::poll(&p, 1, std::min(left, kSliceMs));
+    if (ready > 0) {
+      n = ::recv(sock, buffer, static_cast<size_t>(size), 0);
+      break;
+    }
+    if (ready < 0 && errno != EINTR) break;
+    if (left <= 0) break;
+  }
+  if (n <= 0) {
+    write_log("CMBus_Comm::socket read data - Error\n");
+    return 0;
+  }
+  return static_cast<int>(n);
+}
+
+bool CMBus_Comm::socket_send(int sock, const _mbus_frame& frame) {
+  const ssize_t n = ::send(sock, frame.m_raw, frame.m_raw_len, MSG_NOSIGNAL);
+  if (n != frame.m_raw_len) {
+    write_log("CMBus_Comm::socket sendto - Error\n");
+    return false;
+  }
+  return true;
+}
+
+int CMBus_Comm::open_unit_socket(int unit) {
+  std::string host;
+  int port = 0;
+  MbusSplitGateway(m_config.m_mbus_config.IPAddress[unit], host, port);
+  return socket_open(host, port);
+}
+
+void CMBus_Comm::handle_answer(const uint8_t* bytes, int count) {
+  // Only the first frame of an answer is looked at.
+  _mbus_frame rec;
+  const bool accepted = from_message(rec, bytes, static_cast<size_t>(count));
+  trace_frame(rec, "<-MBUS: ");
+  report(MSG_MBUS_FRAME_IN, rec);
+  if (accepted) OnMessageRead(rec);
+}
+
+void CMBus_Comm::tcp_single(int unit, const _mbus_frame& out, bool trace_out) {
+  const int sock = open_unit_socket(unit);
+  if (sock < 0) return;
+  if (trace_out) trace_frame(out, "MBUS->: ");
+  report(MSG_MBUS_FRAME_OUT, out);
+  if (socket_send(sock, out) && wait_ms(m_timing.answer_wait_ms)) {
+    uint8_t buf[MBUS_TCP_READ] = {};
+    const int n = socket_read_data(sock, buf, MBUS_TCP_READ);
+    if (n > 0) handle_answer(buf, n);
+  }
+  ::close(sock);
+}
+
+void CMBus_Comm::tcp_init_node(int unit) {
+  if (unit < 0 || unit >= MBUS_METER_COUNT) return;
+  const uint8_t id = static_cast<uint8_t>(m_config.m_mbus_config.Id[unit] & 0xFF);
+  write_log("init node: %d - \n", m_config.m_mbus_config.Id[unit]);
+  tcp_single(unit, init_frame(id), true);
+}
+
+void CMBus_Comm::tcp_set_node_addr(int unit, uint8_t old_address, uint8_t new_address) {
+  if (unit < 0 || unit >= MBUS_METER_COUNT) return;
+  write_log("set node addr: %d to %d - ", old_address, new_address);
+  tcp_single(unit, set_address_frame(old_address, new_address), false);
+}
+
+void CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
+  if (unit < 0 || unit >= MBUS_METER_COUNT) return;
+  const uint8_t id = static_cast<uint8_t>(m_config.m_mbus_config.Id[unit] & 0xFF);
+  const int sock = open_unit_socket(unit);
+  if (sock < 0) return;
+  uint8_t buf[MBUS_TCP_READ];
+
+  // The select exchange; the request rounds follow only when it was answered.
+  const _mbus_frame select = select_frame(id);
+  report(MSG_MBUS_FRAME_OUT, select);
+  trace_frame(select, "MBUS->: ");
+  bool go_on = socket_send(sock, select);
+  if (go_on) {
+    memset(buf, 0, sizeof(buf));
+    const int n = socket_read_data(sock, buf, MBUS_TCP_READ);
+    go_on = n > 0;
+    if (go_on) handle_answer(buf, n);
+  }
+  for (int round = 0; go_on && round < 3 && !m_abort.load(); ++round) {
+    const _mbus_frame request = request_frame(id, c);
+    report(MSG_MBUS_FRAME_OUT, request);
+    trace_frame(request, "MBUS->: ");
+    if (!socket_send(sock, request)) break;
+    memset(buf, 0, sizeof(buf));
+    const int n = socket_read_data(sock, buf, MBUS_TCP_READ);
+    if (n <= 0) break;
+    handle_answer(buf, n);
+    c = c == MBUS_C_REQUEST ? MBUS_C_REQUEST_ALT : MBUS_C_REQUEST;
+  }
+  ::close(sock);
+}

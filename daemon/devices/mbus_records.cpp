@@ -1,0 +1,143 @@
+#include "devices/mbus_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "log.h"
+
+namespace {
+
+// The search never starts past this offset of the user data.
+constexpr int kLastSearchOffset = 249;
+
+double le_signed16(const uint8_t* b) {
+  return static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+}
+
+uint32_t le_u32(const uint8_t* b) {
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+double le_signed32(const uint8_t* b) { return static_cast<int32_t>(le_u32(b)); }
+
+double le_float32(const uint8_t* b) {
+  const uint32_t bits = le_u32(b);
+  float f;
+  memcpy(&f, &bits, sizeof(f));
+  return f;
+}
+
+// Decimal digits of a BCD field, high nibble first; the first nibble above
+// 9 ends the number.
+double bcd_value(const uint8_t* b, int length) {
+  double v = 0;
+  for (int i = 0; i < 2 * length; ++i) {
+    const uint8_t nibble = (i % 2 == 0) ? (b[i / 2] >> 4) : (b[i / 2] & 0x0F);
+    if (nibble > 9) break;
+    v = v * 10 + nibble;
+  }
+  return v;
+}
+
+void log_invalid() { write_log("CMBus_Comm::OnMessageRead - invalid data definition\n"); }
+
+// The code bytes of one definition: the last k of the eight, k being the
+// number of non-zero bytes among them.
+int code_bytes(const int32_t (&code)[MBUS_CODE_COUNT], uint8_t out[MBUS_CODE_COUNT]) {
+  int k = 0;
+  for (int32_t b : code)
+    if ((b & 0xFF) != 0) ++k;
+  for (int i = 0; i < k; ++i) out[i] = static_cast<uint8_t>(code[MBUS_CODE_COUNT - k + i] & 0xFF);
+  return k;
+}
+
+// Fixed-offset value: b0.. from the offset, lengths 1 to 4. False when the
+// length has no form (the entry stays).
+bool fixed_value(const uint8_t* b, int length, int data_type, double& value) {
+  switch (length) {
+    case 1: value = b[0]; return true;
+    case 2: value = le_signed16(b); return true;
+    case 3: value = 65536.0 * b[0] + 256.0 * b[1] + b[2]; return true;
+    case 4: value = data_type == 1 ? le_float32(b) : le_signed32(b); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void CMBus_Records::swap_bytes(uint8_t* field, int length) {
+  if (length == 2 || length == 4 || length == 6) std::reverse(field, field + length);
+}
+
+double CMBus_Records::decode_value(const uint8_t* field, int length, int data_type, int swap,
+                                   int bcd) {
+  if (length <= 0 || length > MBUS_MAX_FIELD) return 0;
+  uint8_t b[MBUS_MAX_FIELD];
+  memcpy(b, field, static_cast<size_t>(length));
+  if ((bcd == 0) == (swap == 0)) swap_bytes(b, length);
+  if (bcd != 0) return length <= 6 ? bcd_value(b, length) : 0;
+  switch (length) {
+    case 1: return b[0];
+    case 2: return le_signed16(b);
+    case 3: return b[0] + 256.0 * b[1] + 65536.0 * b[2];
+    case 4: return data_type != 0 ? le_float32(b) : le_signed32(b);
+    default: return 0;
+  }
+}
+
+bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
+                                 MbusValueTable& values) {
+  if (frame.m_a == 0) return false;
+  // The user data with room behind it, so a search near the end compares
+  // and decodes zeros instead of reading past the record.
+  uint8_t data[MBUS_FRAME_DATA_SIZE + MBUS_CODE_COUNT + MBUS_MAX_FIELD] = {};
+  memcpy(data, frame.m_data, MBUS_FRAME_DATA_SIZE);
+
+  for (int m = 0; m < MBUS_METER_COUNT; ++m) {
+    if (cfg.Id[m] != frame.m_a) continue;
+    for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
+      const int offs = cfg.Mbus_ID_Offs[m][d];
+      const int len = cfg.Mbus_ID_Len[m][d];
+      const int type = cfg.Mbus_ID_DataTyp[m][d];
+      uint8_t code[MBUS_CODE_COUNT];
+      const int k = code_bytes(cfg.Mbus_ID_Code[m][d], code);
+
+      if (k > 0 && len != 0) {
+        if (offs < 0 || len > MBUS_MAX_FIELD) {
+          log_invalid();
+          continue;
+        }
+        for (int o = offs; o <= kLastSearchOffset; ++o) {
+          if (memcmp(data + o, code, static_cast<size_t>(k)) != 0) continue;
+          values[m][d] = decode_value(data + o + k, len, type, cfg.Mbus_ID_Swap[m][d],
+                                      cfg.Mbus_BCD_Code[m][d]);
+          break;
+        }
+        continue;
+      }
+
+      if (offs < 0 || len < 0 || offs + len > MBUS_FRAME_DATA_SIZE || type < 0 || type > 1) {
+        log_invalid();
+        continue;
+      }
+      double v;
+      if (fixed_value(data + offs, len, type, v)) values[m][d] = v;
+    }
+  }
+  return true;
+}
+
+void CMBus_Records::value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
+                                    const MbusValueTable& values,
+                                    const std::function<void(const _eib_telegram&)>& send) {
+  for (int m = 0; m < MBUS_METER_COUNT; ++m) {
+    for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
+      const _eib_unit& unit = cfg.Mbus_Eib_Unit[m][d];
+      if (!unit.has_write_addr()) continue;
+      _eib_telegram t;
+      t.init(CMD_RESPONSE, unit.Addr_Write, own_address, unit.Eis_Typ, values[m][d]);
+      send(t);
+    }
+  }
+}

@@ -1,0 +1,48 @@
+// M-Bus data records: picking values out of a meter's answer with the data
+// definitions of quarzel_mbus.ini, and the telegrams that carry the values
+// table to the router. The user data is not interpreted by the application
+// layer's DIF/VIF rules: a definition either searches for its code bytes and
+// takes the value right behind them, or takes the value at a fixed offset.
+// Units and scaling are not applied.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "devices/mbus_frame.h"
+#include "eib_telegram.h"
+#include "settings_meters.h"
+
+// One value per meter and data definition.
+using MbusValueTable = double[MBUS_METER_COUNT][MBUS_DEF_COUNT];
+
+// The longest value field a data definition may name.
+constexpr int MBUS_MAX_FIELD = 32;
+
+// Statics of the M-Bus master (CMBus_Comm derives from this).
+struct CMBus_Records {
+  // Reverses a field of 2, 4 or 6 bytes in place; other lengths stay.
+  static void swap_bytes(uint8_t* field, int length);
+
+  // One value of a field of length bytes (0 or less: 0; above
+  // MBUS_MAX_FIELD: 0). The field is reversed when BCD and swap are both 0
+  // or both set; BCD fields of 1 to 6 bytes are read as decimal digits (a
+  // nibble above 9 ends the number); binary fields of 1 to 4 bytes as
+  // unsigned (1, 3 bytes), signed 16 bits, and signed 32 bits or IEEE
+  // single precision (data type not 0), least significant byte first.
+  static double decode_value(const uint8_t* field, int length, int data_type, int swap, int bcd);
+
+  // The table part of OnMessageRead: every unit whose Id equals the frame's
+  // A-field gets each of its 16 definitions applied to the user data.
+  // False (and nothing changed) for an A-field of 0. Invalid fixed-offset
+  // definitions are logged and leave their entry.
+  static bool decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
+                           MbusValueTable& values);
+
+  // Calls send for one RESPONSE telegram per table entry whose data point
+  // has a write address: from own_address to that address, the data
+  // point's EIS type, the value encoded for it.
+  static void value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
+                              const MbusValueTable& values,
+                              const std::function<void(const _eib_telegram&)>& send);
+};

@@ -1,0 +1,226 @@
+#include "devices/modbusd.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "clock.h"
+#include "daemon.h"
+#include "log.h"
+#include "parts.h"
+
+namespace {
+
+// The number truncated toward zero; false for NaN and values outside int32.
+bool truncate_to_int32(double value, int32_t& out) {
+  if (!std::isfinite(value)) return false;
+  const double t = std::trunc(value);
+  if (t < -2147483648.0 || t > 2147483647.0) return false;
+  out = static_cast<int32_t>(t);
+  return true;
+}
+
+uint32_t float_bits(float f) {
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof(bits));
+  return bits;
+}
+
+float bits_float(uint32_t bits) {
+  float f;
+  memcpy(&f, &bits, sizeof(f));
+  return f;
+}
+
+bool two_registers(const _eib_unit& unit) { return unit.Eis_Typ == 11 || unit.Eis_Typ == 12; }
+
+}  // namespace
+
+int ModbusBaudRate(int32_t code) {
+  static const int kRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                               19200, 38400, 56000, 57600, 115200, 128000, 256000};
+  if (code < 0 || code >= static_cast<int32_t>(sizeof(kRates) / sizeof(kRates[0]))) return 115200;
+  return kRates[code];
+}
+
+// ------------------------------------------------------------- CModbusLink
+
+void CModbusLink::adopt(modbus_t* ctx) {
+  close();
+  m_ctx = ctx;
+}
+
+void CModbusLink::close() {
+  if (m_ctx == nullptr) return;
+  modbus_close(m_ctx);
+  modbus_free(m_ctx);
+  m_ctx = nullptr;
+}
+
+int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit& unit) {
+  if (m_ctx == nullptr) return 0;
+  if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
+    write_log("CQuarzel_MODBUSD::Read wrong slave addr: %d\n", slave);
+    return 0;
+  }
+  modbus_set_slave(m_ctx, slave);
+  int rc = -1;
+  switch (function_code) {
+    case 1:
+    case 2: {
+      uint8_t bit = 0;
+      rc = function_code == 1 ? modbus_read_bits(m_ctx, register_addr, 1, &bit)
+                              : modbus_read_input_bits(m_ctx, register_addr, 1, &bit);
+      if (rc == 1) unit.set_value(bit ? 1.0 : 0.0);
+      break;
+    }
+    case 3:
+    case 4: {
+      uint16_t regs[2] = {0, 0};
+      const int count = two_registers(unit) ? 2 : 1;
+      rc = function_code == 3 ? modbus_read_registers(m_ctx, register_addr, count, regs)
+                              : modbus_read_input_registers(m_ctx, register_addr, count, regs);
+      if (rc != count) break;
+      // Two registers: the one at the address holds the low half.
+      const uint32_t bits = (static_cast<uint32_t>(regs[1]) << 16) | regs[0];
+      if (unit.Eis_Typ == 11) {
+        unit.set_value(static_cast<double>(static_cast<int32_t>(bits)));
+      } else if (unit.Eis_Typ == 12) {
+        unit.set_value(static_cast<double>(bits_float(bits)));
+      } else {
+        unit.set_value(static_cast<double>(regs[0]));
+      }
+      break;
+    }
+    case 5: {
+      int32_t v = 0;
+      if (!truncate_to_int32(unit.get_value(), v)) {
+        write_log("CQuarzel_MODBUSD::Read value of %s out of range\n", unit.Name);
+        return 0;
+      }
+      rc = modbus_write_bit(m_ctx, register_addr, v != 0 ? 1 : 0);
+      break;
+    }
+    case 6: {
+      const double value = unit.get_value();
+      if (unit.Eis_Typ == 12) {
+        // A float goes high half first.
+        const uint32_t bits = float_bits(static_cast<float>(value));
+        rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits >> 16));
+        rc = modbus_write_register(m_ctx, register_addr + 1, static_cast<uint16_t>(bits & 0xFFFF));
+        break;
+      }
+      int32_t v = 0;
+      if (!truncate_to_int32(value, v)) {
+        write_log("CQuarzel_MODBUSD::Read value of %s out of range\n", unit.Name);
+        return 0;
+      }
+      const uint32_t bits = static_cast<uint32_t>(v);
+      rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits & 0xFFFF));
+      if (unit.Eis_Typ == 11) {
+        rc = modbus_write_register(m_ctx, register_addr + 1, static_cast<uint16_t>(bits >> 16));
+      }
+      break;
+    }
+    default:
+      return 0;
+  }
+  return rc > 0 ? 1 : 0;
+}
+
+// -------------------------------------------------------- CQuarzel_MODBUSD
+
+CQuarzel_MODBUSD::CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets)
+    : CDaemonPart(GetPartDescriptor(PART_MODBUSD), config),
+      m_config(config),
+      m_out(std::move(outlets)) {
+  if (!m_out.send_netvar) {
+    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
+  }
+}
+
+CQuarzel_MODBUSD::~CQuarzel_MODBUSD() { end_thread(); }
+
+void CQuarzel_MODBUSD::close_device() {
+  std::lock_guard<std::mutex> lock(m_state);
+  m_link.close();
+}
+
+void CQuarzel_MODBUSD::open_device() {
+  const _modbus_config& cfg = m_config.m_modbus_config;
+  const char parity = cfg.m_parity == 1 ? 'E' : cfg.m_parity == 2 ? 'O' : 'N';
+  const int baud = ModbusBaudRate(cfg.m_baudrate);
+  const int data_bits = cfg.m_databit == 0 ? 7 : 8;
+  const int stop_bits = cfg.stopbit == 1 ? 2 : 1;
+
+  std::lock_guard<std::mutex> lock(m_state);
+  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) m_units[i] = cfg.Unit[i];
+  memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
+
+  modbus_t* ctx = modbus_new_rtu(cfg.m_comm_port, baud, parity, data_bits, stop_bits);
+  if (ctx != nullptr && m_config.m_daemon_config.LogSerialRead != 0) modbus_set_debug(ctx, 1);
+  if (ctx != nullptr && modbus_connect(ctx) == 0) {
+    write_log("CQuarzel_MODBUSD::open() - OK\n");
+  } else {
+    write_log("CQuarzel_MODBUSD::open() - ERROR\n");
+    if (ctx != nullptr) modbus_free(ctx);
+    ctx = nullptr;
+  }
+  m_link.adopt(ctx);
+}
+
+int CQuarzel_MODBUSD::Read(int slave, int function_code, int register_addr, _eib_unit& unit) {
+  std::lock_guard<std::mutex> lock(m_state);
+  return m_link.Read(slave, function_code, register_addr, unit);
+}
+
+void CQuarzel_MODBUSD::adopt_connection(modbus_t* ctx) {
+  std::lock_guard<std::mutex> lock(m_state);
+  m_link.adopt(ctx);
+}
+
+bool CQuarzel_MODBUSD::connected() const {
+  std::lock_guard<std::mutex> lock(m_state);
+  return m_link.is_open();
+}
+
+_modbus_unit CQuarzel_MODBUSD::entry(int i) const {
+  std::lock_guard<std::mutex> lock(m_state);
+  if (i < 0 || i >= FIELDBUS_UNIT_COUNT) return _modbus_unit();
+  return m_units[i];
+}
+
+// ------------------------------------------------------------ part thread
+
+void CQuarzel_MODBUSD::turn() {
+  const time_t now = GetClock().now();
+  if (now == m_last_second) return;
+  m_last_second = now;
+  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) serve_entry(i);
+}
+
+void CQuarzel_MODBUSD::serve_entry(int i) {
+  _eib_telegram tel;
+  bool publish = false;
+  {
+    std::lock_guard<std::mutex> lock(m_state);
+    _modbus_unit& u = m_units[i];
+    if (u.eib_name.Eis_Typ == 0) return;
+    const int32_t before = u.interval_counter--;
+    if (before > 0) return;
+    const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name);
+    if (ok && u.function_code >= 1 && u.function_code <= 4) {
+      tel.init(CMD_WRITE, u.eib_name.Addr_Write, m_own_addr, u.eib_name.Eis_Typ,
+               u.eib_name.get_value());
+      publish = true;
+    }
+    u.interval_counter = u.interval;
+  }
+  if (publish) m_out.send_netvar(tel, kChannel);
+}
+
+void CQuarzel_MODBUSD::work(const _eib_telegram& tel) {
+  std::lock_guard<std::mutex> lock(m_state);
+  for (_modbus_unit& u : m_units) {
+    if (u.eib_name.Eis_Typ != 0 && u.eib_name.has_addr(tel.dest)) tel.get_data(u.eib_name.Value);
+  }
+}

@@ -1,0 +1,98 @@
+// The Modbus master part: up to 128 entries, each tying one coil, discrete
+// input or register of one slave to a data point. Read entries are read
+// cyclically and their values published on router channel 41; write entries
+// take their value from the telegrams that reach their data point and write
+// it to the slave at each of their turns. The line is Modbus RTU on a serial
+// port (libmodbus).
+//
+// A created-once part of the part frame: start is open, stop is close (which
+// also releases the Modbus connection).
+#pragma once
+
+#include <modbus.h>
+
+#include <ctime>
+#include <mutex>
+
+#include "config.h"
+#include "part_frame.h"
+
+constexpr int MODBUS_MAX_SLAVE = 247;
+
+// Line rate of a baud-rate code of quarzel_modbus.ini (115200 for codes
+// outside the list).
+int ModbusBaudRate(int32_t code);
+
+// One Modbus connection and the transfers of one entry on it. The part owns
+// one; the connection may be any libmodbus context (the part opens RTU).
+class CModbusLink {
+ public:
+  CModbusLink() = default;
+  ~CModbusLink() { close(); }
+  CModbusLink(const CModbusLink&) = delete;
+  CModbusLink& operator=(const CModbusLink&) = delete;
+
+  // Takes ownership of a connected context (closes the one held before).
+  void adopt(modbus_t* ctx);
+  // Closes and frees the connection; nothing without one.
+  void close();
+  bool is_open() const { return m_ctx != nullptr; }
+
+  // One transfer of an entry: function code 1..4 read into unit's value,
+  // 5 and 6 write unit's value (the two-register layouts of EIS types 11
+  // and 12 included). 1 when the last library call succeeded, else 0 (also
+  // without a connection, for a slave address outside 0..247 and for other
+  // function codes).
+  int Read(int slave, int function_code, int register_addr, _eib_unit& unit);
+
+ private:
+  modbus_t* m_ctx = nullptr;
+};
+
+class CQuarzel_MODBUSD : public CDaemonPart {
+ public:
+  static constexpr int kChannel = 41;
+
+  // Outlets left empty default to the process router.
+  explicit CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets = {});
+  ~CQuarzel_MODBUSD() override;
+
+  // The part's start: 0 when m_use_it is 0, else 1 (also when the line
+  // could not be opened).
+  int open() { return start(); }
+  // The part's stop: empties the queue and releases the connection; 1.
+  int close() { return stop(); }
+
+  bool reports_running() const override { return thread_flag(); }
+
+  // One transfer on the part's connection (see CModbusLink::Read).
+  int Read(int slave, int function_code, int register_addr, _eib_unit& unit);
+
+  // Replaces the part's connection (for a line opened elsewhere).
+  void adopt_connection(modbus_t* ctx);
+  bool connected() const;
+  // A copy of entry i as the part holds it at run time.
+  _modbus_unit entry(int i) const;
+
+ protected:
+  void open_device() override;
+  void close_device() override;
+  void turn() override;
+  void work(const _eib_telegram& tel) override;
+
+ private:
+  void serve_entry(int i);
+
+  CConfig& m_config;
+  PartOutlets m_out;
+
+  // The run-time entries (copied from the settings at each open, countdown
+  // and values kept here), the own address and the connection. The lock is
+  // held for one entry's transfer at most, so open never waits long.
+  mutable std::mutex m_state;
+  _modbus_unit m_units[FIELDBUS_UNIT_COUNT];
+  uint8_t m_own_addr[3] = {};
+  CModbusLink m_link;
+
+  time_t m_last_second = 0;  // part thread only
+};

@@ -1,0 +1,173 @@
+#include "devices/serial_device.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "clock.h"
+#include "daemon.h"
+#include "log.h"
+
+CSerialDevicePart::CSerialDevicePart(const PartDescriptor& descriptor, CConfig& config,
+                                     PartOutlets outlets)
+    : CDaemonPart(descriptor, config), m_config(config), m_out(std::move(outlets)) {
+  if (!m_out.send_netvar) {
+    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
+  }
+}
+
+CSerialDevicePart::~CSerialDevicePart() { shut_down(); }
+
+void CSerialDevicePart::shut_down() {
+  // Closing the port makes a reader inside read_bytes return at once.
+  m_port.close();
+  end_thread();
+}
+
+_eib_unit CSerialDevicePart::slot(int n) const {
+  std::lock_guard<std::mutex> lock(m_slots_lock);
+  if (n < 0 || n >= static_cast<int>(m_slots.size())) return _eib_unit();
+  return m_slots[static_cast<size_t>(n)];
+}
+
+int CSerialDevicePart::slot_count() const {
+  std::lock_guard<std::mutex> lock(m_slots_lock);
+  return static_cast<int>(m_slots.size());
+}
+
+// ------------------------------------------------------------ start, stop
+
+void CSerialDevicePart::open_device() {
+  load_settings();
+  memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
+  m_log_read = m_config.m_daemon_config.LogSerialRead != 0;
+  memset(m_buffer, 0, sizeof(m_buffer));
+  m_entered = false;
+  m_last_second = 0;
+  m_seconds = 0;
+  m_port.open(m_path.c_str(), m_baud_code, m_databit_code, m_stopbit_code, m_parity_code);
+  m_device_up.store(true);
+}
+
+void CSerialDevicePart::close_device() { m_port.close(); }
+
+// ------------------------------------------------------------ thread
+
+void CSerialDevicePart::count_seconds() {
+  const time_t now = GetClock().now();
+  if (m_last_second == 0 || now < m_last_second) {
+    m_last_second = now;
+    return;
+  }
+  m_seconds += static_cast<int>(now - m_last_second);
+  m_last_second = now;
+  if (m_seconds >= kSendAllSeconds) {
+    m_send_all.store(true);
+    m_seconds = 0;
+  }
+}
+
+void CSerialDevicePart::turn() {
+  if (!m_device_up.load()) return;  // the device work has ended until the next start
+  if (!m_entered) {
+    m_entered = true;
+    on_enter();
+  }
+  count_seconds();
+  if (m_port.is_open() && receive()) m_send_all.store(false);
+  if (!m_port.is_open()) {
+    m_device_up.store(false);
+    on_leave();
+  }
+}
+
+int CSerialDevicePart::read_bytes(const std::function<ByteStep(uint8_t byte)>& on_byte) {
+  memset(m_buffer, 0, sizeof(m_buffer));
+  int misses = 0;
+  while (m_port.is_open()) {
+    uint8_t byte = 0;
+    if (m_port.read(&byte, 1) != 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kMissSleepMs));
+      if (++misses >= kMaxMisses) return 0;
+      continue;
+    }
+    misses = 0;
+    if (on_byte(byte) == ByteStep::Done) return 1;
+  }
+  return 0;
+}
+
+// ------------------------------------------------------------ values
+
+namespace {
+
+// Unchanged: the same number as before, or the same stored bytes (a value
+// whose EIS form cannot hold it exactly reads back differently every time).
+bool value_changed(double value, double old_value, const uint8_t* old_bytes,
+                   const _eib_unit& unit) {
+  if (value == old_value) return false;
+  return memcmp(old_bytes, unit.Value, EIS_DATA_SIZE) != 0;
+}
+
+}  // namespace
+
+_eib_unit CSerialDevicePart::store_value(int n, double value, bool* changed) {
+  std::lock_guard<std::mutex> lock(m_slots_lock);
+  if (n < 0 || n >= static_cast<int>(m_slots.size())) {
+    if (changed != nullptr) *changed = false;
+    return _eib_unit();
+  }
+  _eib_unit& unit = m_slots[static_cast<size_t>(n)];
+  const double old_value = unit.get_value();
+  uint8_t old_bytes[EIS_DATA_SIZE];
+  memcpy(old_bytes, unit.Value, sizeof(old_bytes));
+  unit.set_value(value);
+  if (changed != nullptr) *changed = value_changed(value, old_value, old_bytes, unit);
+  return unit;
+}
+
+_eib_unit CSerialDevicePart::store_text(int n, const char* text, double value, bool* changed) {
+  std::lock_guard<std::mutex> lock(m_slots_lock);
+  if (n < 0 || n >= static_cast<int>(m_slots.size())) {
+    if (changed != nullptr) *changed = false;
+    return _eib_unit();
+  }
+  _eib_unit& unit = m_slots[static_cast<size_t>(n)];
+  const double old_value = unit.get_value();
+  uint8_t old_bytes[EIS_DATA_SIZE];
+  memcpy(old_bytes, unit.Value, sizeof(old_bytes));
+  memset(unit.Value, 0, sizeof(unit.Value));
+  for (int i = 0; text != nullptr && i < EIS_DATA_SIZE && text[i] != 0; ++i) {
+    unit.Value[i] = static_cast<uint8_t>(text[i]);
+  }
+  if (changed != nullptr) *changed = value_changed(value, old_value, old_bytes, unit);
+  return unit;
+}
+
+_eib_telegram CSerialDevicePart::value_telegram(const _eib_unit& unit, double value,
+                                                const char* text) const {
+  _eib_telegram t;
+  t.init(CMD_WRITE, unit.Addr_Write, m_own_addr, unit.Eis_Typ, value);
+  if (text != nullptr && unit.Eis_Typ == 15) {
+    const size_t len = strlen(text);
+    if (len <= 13) {
+      memset(t.data, 0, sizeof(t.data));
+      memcpy(t.data, text, len);
+    }
+  }
+  return t;
+}
+
+_eib_telegram CSerialDevicePart::stored_telegram(const _eib_unit& unit) const {
+  _eib_telegram t(CMD_WRITE);
+  t.set_src_addr(m_own_addr);
+  t.set_dest_addr(unit.Addr_Write);
+  t.eis = unit.Eis_Typ;
+  t.len = GetEisLength(unit.Eis_Typ);
+  memcpy(t.data, unit.Value, sizeof(t.data));
+  return t;
+}
+
+void CSerialDevicePart::publish(const _eib_telegram& tel) {
+  m_out.send_netvar(tel, descriptor().channel);
+}

@@ -1,0 +1,144 @@
+// The common shape of the device parts that listen to a device on a serial
+// line and turn what it sends into data-point values: the boiler part
+// (quarzel_herz.ini), the VBus part (quarzel_vbus.ini) and the weather
+// station part (quarzel_serial.ini). Stop-flag parts of the part frame:
+//
+// - start opens the port with the line codes of the part's settings and
+//   takes a copy of the settings (the value slots with their data points,
+//   the daemon's own source address, the serial read log switch);
+// - stop closes the port, which ends the part's device work; the frame then
+//   empties the queue and waits for the thread;
+// - each turn counts wall-clock seconds (clock seam) and sets the send-all
+//   flag every 60 of them, receives one line or frame from the port and
+//   converts it (clearing the send-all flag), and ends the device work for
+//   good when the port is no longer open (also when it never opened): the
+//   part no longer reports itself running until the next start;
+// - routed telegrams are taken from the queue and thrown away.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "devices/serial_serial.h"
+#include "part_frame.h"
+
+class CSerialDevicePart : public CDaemonPart {
+ public:
+  static constexpr int kBufferSize = 4096;
+  // Received bytes beyond this position end a line or frame as it is.
+  static constexpr int kLastPosition = 4093;
+  // Silent one-byte reads in a row after which a reader gives up.
+  static constexpr int kMaxMisses = 22;
+  static constexpr int kMissSleepMs = 10;
+  static constexpr int kSendAllSeconds = 60;
+
+  // The router channel is the descriptor's. Outlets left empty default to
+  // the process router.
+  CSerialDevicePart(const PartDescriptor& descriptor, CConfig& config, PartOutlets outlets);
+  ~CSerialDevicePart() override;
+
+  // The running flag of message 40: the thread runs and still works on its
+  // device.
+  bool reports_running() const override { return thread_flag() && m_device_up.load(); }
+
+  const CSerial_Serial& port() const { return m_port; }
+  // A copy of value slot n (all zero for an unknown slot).
+  _eib_unit slot(int n) const;
+  int slot_count() const;
+  bool send_all() const { return m_send_all.load(); }
+
+  // --- used by the protocol readers of the parts (part thread only) ---
+
+  // What a reader does with one received byte.
+  enum class ByteStep { Next, Done };
+  // Zeroes the receive buffer and reads single bytes, handing each to
+  // on_byte, until it answers Done (1), the 22nd silent read in a row or a
+  // closed port (0).
+  int read_bytes(const std::function<ByteStep(uint8_t byte)>& on_byte);
+  char* buffer() { return m_buffer; }
+  CSerial_Serial& line() { return m_port; }
+  bool log_serial_read() const { return m_log_read; }
+
+  // Stores value into slot n. Returns the slot's data point as it is now
+  // (EIS type 0: no data point) and sets changed unless value equals the
+  // slot's former value or the stored bytes stayed the same.
+  _eib_unit store_value(int n, double value, bool* changed);
+  // Stores text into slot n: the 14 value bytes zeroed, then up to 14
+  // characters; the rest as store_value with value as the number to compare.
+  _eib_unit store_text(int n, const char* text, double value, bool* changed);
+  // A WRITE telegram of the value to the data point's write address from
+  // the daemon's own address; for a text data point (EIS type 15) and a
+  // text of at most 13 characters the data bytes are the text itself.
+  _eib_telegram value_telegram(const _eib_unit& unit, double value,
+                               const char* text = nullptr) const;
+  // A WRITE telegram carrying the data point's own 14 value bytes.
+  _eib_telegram stored_telegram(const _eib_unit& unit) const;
+  // Hands a telegram to the router with the part's channel.
+  void publish(const _eib_telegram& tel);
+
+ protected:
+  // Copies the part's settings record; called by open_device.
+  virtual void load_settings() = 0;
+  template <int N>
+  void take_settings(const _serial_device_config<N>& c) {
+    m_protokoll = c.m_protokoll;
+    m_path = c.m_comm_port;
+    m_baud_code = c.m_baudrate;
+    m_databit_code = c.m_databit;
+    m_parity_code = c.m_parity;
+    m_stopbit_code = c.stopbit;
+    std::lock_guard<std::mutex> lock(m_slots_lock);
+    m_slots.assign(c.Unit, c.Unit + N);
+  }
+  // Receives and converts one line or frame; true when one was converted.
+  virtual bool receive() = 0;
+  // Called in the thread's first turn after a start and when the device
+  // work ends.
+  virtual void on_enter() {}
+  virtual void on_leave() {}
+
+  // Ends the device work and the frame's thread. Every part class calls it
+  // first in its destructor.
+  void shut_down();
+
+  void open_device() override;
+  void close_device() override;
+  void turn() override;
+
+  CConfig& config() { return m_config; }
+  int32_t protokoll() const { return m_protokoll; }
+  void set_send_all(bool on) { m_send_all.store(on); }
+
+ private:
+  void count_seconds();
+
+  CConfig& m_config;
+  PartOutlets m_out;
+  CSerial_Serial m_port;
+
+  // Settings copied at start (part thread reads them while it runs).
+  int32_t m_protokoll = 0;
+  std::string m_path;
+  int32_t m_baud_code = 0;
+  int32_t m_databit_code = 0;
+  int32_t m_parity_code = 0;
+  int32_t m_stopbit_code = 0;
+  uint8_t m_own_addr[3] = {0, 0, 0};
+  bool m_log_read = false;
+
+  mutable std::mutex m_slots_lock;  // m_slots only; never held while sending
+  std::vector<_eib_unit> m_slots;
+
+  std::atomic<bool> m_device_up{false};
+  std::atomic<bool> m_send_all{false};
+  bool m_entered = false;  // part thread
+  time_t m_last_second = 0;
+  int m_seconds = 0;
+  char m_buffer[kBufferSize] = {};
+};

@@ -1,0 +1,64 @@
+// The plain serial port of the device parts that only listen to a line
+// (boiler, VBus solar controller, weather station): opens a device in raw
+// mode with the line codes of the part's settings, reads with a polling
+// time-out and writes whole buffers.
+//
+// The line codes are the indexes the settings pages store:
+// - baud-rate code (m_baudrate): see CSerial_Serial::line_speed;
+// - data-bits code (m_databit): 0 gives 7 data bits, any other 8;
+// - parity code (m_parity): 1 even, 2 odd, any other none;
+// - stop-bits code (stopbit): passed along; the line always runs with one
+//   stop bit.
+//
+// One thread reads; close may come from another thread (a part's stop): it
+// waits for a read attempt in progress (at most one 10 ms poll) so a
+// descriptor is never closed under a running read.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class CSerial_Serial {
+ public:
+  // Wait of one read attempt.
+  static constexpr int kAttemptMs = 10;
+  // Read attempts allowed per byte still missing (about one second).
+  static constexpr int kAttemptsPerByte = 100;
+
+  CSerial_Serial();
+  virtual ~CSerial_Serial();
+  CSerial_Serial(const CSerial_Serial&) = delete;
+  CSerial_Serial& operator=(const CSerial_Serial&) = delete;
+
+  // Opens path read-write, not as controlling terminal, with synchronous
+  // writes, and sets the line up. 1 when open (also when it already was),
+  // 0 on failure (logged; the port stays closed).
+  int open(const char* path, int baud_code, int databit_code, int stopbit_code, int parity_code);
+  // The number of bytes read, 0 to count; 0 for a closed port. Each attempt
+  // that brings nothing waits 10 ms; reading gives up when the attempts
+  // reach 100 times the bytes still missing.
+  int read(uint8_t* buf, int count);
+  // count when written in full, -1 on a short or failed write, 0 for a
+  // closed port.
+  int write(const uint8_t* data, int count);
+  // Closes the descriptors (one held by both fields only once). Returns 1.
+  int close();
+  bool is_open() const { return m_fd_read.load() >= 0 && m_fd_write.load() >= 0; }
+
+  // Raw line set-up of fd with the four codes; 1 on success, 0 when a step
+  // failed (each failure logged).
+  static int configure(int fd, int baud_code, int databit_code, int stopbit_code,
+                       int parity_code);
+  // The line speed in baud of a baud-rate code: 0 110, 1 300, 2 600,
+  // 3 1200, 4 2400, 5 4800, 6 9600, 7 (14400) 9600, 8 19200, 9 38400,
+  // 10 (56000) 57600, 11 57600, 12 115200, 13 and 14 (128000, 256000)
+  // 115200, any other 9600.
+  static int line_speed(int baud_code);
+
+  std::atomic<int> m_fd_read;
+  std::atomic<int> m_fd_write;
+
+ private:
+  std::mutex m_io;  // held around every use of the descriptors
+};

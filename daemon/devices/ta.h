@@ -1,0 +1,20 @@
+// The TA controller part: keeps the settings of one TA controller
+// (quarzel_ta.ini) and runs a thread that only drains the routed-telegram
+// queue; there is no device protocol. Started while UseIt is set, the
+// thread runs until stop and reports the part running (message 804).
+#pragma once
+
+#include "config.h"
+#include "part_frame.h"
+#include "parts.h"
+
+constexpr int32_t MSG_SERVICE_RUNNING_TA = 804;
+
+class CQuarzel_TA : public CDaemonPart {
+ public:
+  explicit CQuarzel_TA(const CConfig& config)
+      : CDaemonPart(GetPartDescriptor(PART_TA), config) {}
+  ~CQuarzel_TA() override { end_thread(); }
+
+  bool reports_running() const override { return thread_flag(); }
+};

@@ -1,0 +1,66 @@
+// The UPnP part: turns data-point changes into network messages or
+// commands. Each of the 32 entries of quarzel_upnp.ini watches one data
+// point; when a WRITE telegram for it arrives and the entry's edge
+// condition holds, the entry sends its text to a device over TCP or UDP,
+// or runs it as a command. Nothing is read back and no telegram is sent.
+//
+// A created-once part of the part frame without an enable key of its own;
+// the router offers it every telegram.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "part_frame.h"
+
+// Edge values of an entry.
+constexpr int UPNP_EDGE_RISING = 0;
+constexpr int UPNP_EDGE_FALLING = 1;
+constexpr int UPNP_EDGE_CHANGE = 2;
+constexpr int UPNP_EDGE_ALWAYS = 3;
+
+// Whether an entry with this edge fires when its value goes from old_value
+// to new_value.
+bool UpnpEdgeFires(int edge, double old_value, double new_value);
+
+// The text an entry sends: content with every backslash-n pair turned into
+// a line feed and, when the result holds "%d", that "%d" replaced by the
+// value truncated toward zero ("%%" then stands for "%"). At most 2047
+// characters. False (text empty) when the content holds a conversion other
+// than one "%d" and "%%", or the value is NaN or outside the int range.
+bool UpnpBuildText(const char* content, double value, std::string& text);
+
+// The argument vector of a content run as a command: words separated by
+// blanks, tabs or line feeds; single or double quotes group a word (the
+// quotes are dropped). No other character is special.
+std::vector<std::string> UpnpSplitCommand(const char* content);
+
+class CQuarzel_UPNP : public CDaemonPart {
+ public:
+  static constexpr int kDefaultConnectTimeoutMs = 5000;
+
+  // config: the daemon's configuration (the 32 entries). The part sends no
+  // telegrams, so it takes no outlets.
+  explicit CQuarzel_UPNP(CConfig& config);
+  ~CQuarzel_UPNP() override;
+
+  // Evaluates one entry with the value its data point holds now: updates
+  // the last value and, when the edge fires, runs the command or sends
+  // the text. Part thread.
+  void send_entry(_upnp_config& entry);
+
+  // Upper bound of a TCP connect (ms).
+  void set_connect_timeout_ms(int ms) { m_connect_timeout_ms.store(ms); }
+
+ protected:
+  void work(const _eib_telegram& tel) override;
+
+ private:
+  void run_command(const _upnp_config& entry);
+  void send_text(const _upnp_config& entry, const std::string& text);
+
+  CConfig& m_config;
+  std::atomic<int> m_connect_timeout_ms{kDefaultConnectTimeoutMs};
+};

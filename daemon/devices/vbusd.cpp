@@ -1,0 +1,127 @@
+#include "devices/vbusd.h"
+
+#include <cstring>
+
+#include "log.h"
+#include "parts.h"
+
+namespace {
+
+// Source addresses of controller types the part recognises but does not
+// decode.
+const uint16_t kUnsupported[] = {
+    0x0001, 0x0010, 0x2121, 0x3011, 0x3111, 0x3211, 0x3221, 0x3231, 0x3241, 0x3251, 0x3271,
+    0x3311, 0x4010, 0x4211, 0x4212, 0x4221, 0x4223, 0x4231, 0x4241, 0x4251, 0x4278, 0x4279,
+    0x4311, 0x4410, 0x4420, 0x5111, 0x5210, 0x5221, 0x5311, 0x5510, 0x6510, 0x6520, 0x6521,
+    0x6610, 0x6620, 0x7211, 0x7212, 0x7213, 0x7311, 0x7312, 0x7313, 0x7316, 0x7317, 0x7321,
+    0x7326, 0x7327, 0x7331, 0x7411, 0x7511, 0x7611, 0x7621, 0x7622, 0x7711, 0x7712, 0x7721,
+    0x7722, 0x7731, 0x7751, 0x7761, 0x7762, 0x7F21, 0x7F31, 0x7F61, 0x7F62, 0x7F63, 0x7F71,
+    0x7F7E,
+};
+
+uint16_t le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
+
+}  // namespace
+
+CQuarzel_VBUSD::CQuarzel_VBUSD(CConfig& config, PartOutlets outlets)
+    : CSerialDevicePart(GetPartDescriptor(PART_VBUSD), config, std::move(outlets)) {}
+
+CQuarzel_VBUSD::~CQuarzel_VBUSD() { shut_down(); }
+
+// m_protokoll only serves the settings page: the frame's source address
+// says which controller speaks.
+void CQuarzel_VBUSD::load_settings() { take_settings(config().m_vbus_config); }
+
+uint8_t CQuarzel_VBUSD::checksum(const uint8_t* bytes, int count) {
+  uint8_t sum = 0;
+  for (int i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  return static_cast<uint8_t>(~sum & 0x7F);
+}
+
+bool CQuarzel_VBUSD::is_unsupported(uint16_t source) {
+  for (uint16_t address : kUnsupported) {
+    if (address == source) return true;
+  }
+  return false;
+}
+
+bool CQuarzel_VBUSD::receive() {
+  if (read_frame() != 1) return false;
+  decode();
+  return true;
+}
+
+int CQuarzel_VBUSD::read_frame() {
+  m_header = VbusHeader();
+  memset(m_payload, 0, sizeof(m_payload));
+  CSerial_Serial& port = line();
+  if (!port.is_open()) return 0;
+
+  uint8_t sync = 0;
+  if (port.read(&sync, 1) != 1 || sync != kSync) return 0;
+
+  uint8_t hdr[kHeaderSize] = {};
+  int n = port.read(hdr, kHeaderSize);
+  if (n != kHeaderSize) {
+    write_log("CQuarzel_VBUSD:: error read hdr estimated 9 byte, got %d\n", n);
+    return 0;
+  }
+  m_header.destination = le16(hdr);
+  m_header.source = le16(hdr + 2);
+  m_header.version = hdr[4];
+  m_header.command = le16(hdr + 5);
+  m_header.frames = hdr[7];
+  m_header.checksum = hdr[8];
+  if (m_header.version != kVersion || m_header.command != kCommand) return 0;
+  if (checksum(hdr, 8) != m_header.checksum) {
+    write_log("CQuarzel_VBUSD::crc error\n");
+    return 0;
+  }
+
+  for (int k = 0; k < m_header.frames && k < kMaxFrames; ++k) {
+    uint8_t frame[kFrameSize] = {};
+    n = port.read(frame, kFrameSize);
+    if (n != kFrameSize) {
+      write_log("CQuarzel_VBUSD:: error read frame estimated 6 byte, got %d\n", n);
+      return 0;
+    }
+    memcpy(m_payload[k], frame, sizeof(frame));
+    for (int j = 0; j < 4; ++j) {
+      if (frame[4] & (1 << j)) m_payload[k][j] = static_cast<uint8_t>(frame[j] | 0x80);
+    }
+    if (checksum(frame, 5) != frame[5]) {
+      write_log("CQuarzel_VBUSD::crc error\n");
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int16_t CQuarzel_VBUSD::int16_at(int k, int j) const {
+  return static_cast<int16_t>(le16(&m_payload[k][j]));
+}
+
+void CQuarzel_VBUSD::decode() {
+  const uint16_t source = m_header.source;
+  if (source == kController) {
+    for (int s = 0; s < 8; ++s) publish(s, int16_at(s / 2, (s % 2) * 2) / 10.0);
+    publish(8, int16_at(4, 0) / 10.0);
+    publish(9, int16_at(4, 2) / 100.0);
+    for (int j = 0; j < 4; ++j) publish(10 + j, m_payload[5][j]);
+    publish(14, int16_at(6, 0) / 10.0);
+    publish(15, int16_at(6, 2));
+  } else if (is_unsupported(source)) {
+    write_log("CQuarzel_VBUSD:: Control Typ %0xX unsupported\n", source);
+  } else {
+    write_log("CQuarzel_VBUSD::unknown address/control typ 0x%04X\n", source);
+  }
+  set_send_all(false);
+}
+
+void CQuarzel_VBUSD::publish(int slot_no, double value) {
+  bool changed = false;
+  const _eib_unit unit = store_value(slot_no, value, &changed);
+  if (unit.Eis_Typ == 0) return;
+  if (!changed && !send_all()) return;
+  CSerialDevicePart::publish(value_telegram(unit, value));
+}

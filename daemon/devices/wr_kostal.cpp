@@ -1,0 +1,266 @@
+#include "devices/wr_kostal.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "devices/host_lookup.h"
+#include "log.h"
+
+const KostalRequest kKostalRequests[KOSTAL_REQUEST_COUNT] = {
+    {0x45, 11},  // total energy
+    {0x9D, 11},  // day energy
+    {0x57, 15},  // state and fault
+    {0x43, 73},  // string and phase values
+};
+
+namespace {
+
+constexpr int kSliceMs = 50;
+constexpr int kStringCount = 3;
+constexpr int kPhaseCount = 3;
+
+uint16_t u16_le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t u32_le(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Waits up to timeout_ms for events on fd in short slices, giving up as soon
+// as go_on() turns false. True when the events came.
+template <class GoOn>
+bool wait_fd(int fd, short events, int timeout_ms, GoOn go_on) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (!go_on()) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          end - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd p{fd, events, 0};
+    const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSliceMs)));
+    if (rc > 0) return true;
+    if (rc < 0 && errno != EINTR) return false;
+  }
+}
+
+// The address to connect to: the first IPv4 address host resolves to, or
+// host itself as a dotted address when it does not resolve.
+void resolve(const char* host, char* addr_text, size_t size) {
+  std::string official;
+  if (LookupHostIPv4(host, addr_text, size, official)) {
+    write_log("CQuarzel_WR_Kostal::%s = %s\n", official.c_str(), addr_text);
+    return;
+  }
+  write_log("CQuarzel_WR_Kostal::error gethostbyname\n");
+  CopyText(addr_text, size, host);
+  write_log("CQuarzel_WR_Kostal::using ip: %s\n", addr_text);
+}
+
+}  // namespace
+
+CQuarzel_WR_Kostal::CQuarzel_WR_Kostal(CConfig& config, PartOutlets outlets)
+    : CWrPart(PART_WR_KOSTAL, config, config.m_wr_kostal_config, std::move(outlets),
+              MSG_WR_KOSTAL_STATE) {}
+
+CQuarzel_WR_Kostal::~CQuarzel_WR_Kostal() { end_device_thread(); }
+
+void CQuarzel_WR_Kostal::set_timeouts(int connect_ms, int answer_ms) {
+  m_connect_ms.store(connect_ms);
+  m_answer_ms.store(answer_ms);
+}
+
+void CQuarzel_WR_Kostal::BuildRequest(uint8_t id, uint8_t command,
+                                      uint8_t out[KOSTAL_REQUEST_SIZE]) {
+  out[0] = 0x62;
+  out[1] = id;
+  out[2] = 0x03;
+  out[3] = id;
+  out[4] = 0x00;
+  out[5] = command;
+  uint8_t sum = 0;
+  for (int k = 0; k < 6; k++) sum = static_cast<uint8_t>(sum + out[k]);
+  out[6] = static_cast<uint8_t>(0x100 - sum);
+  out[7] = 0x00;
+}
+
+const char* CQuarzel_WR_Kostal::StateText(uint8_t state) {
+  static const char* const kTexts[] = {"Aus",        "Leerlauf",   "Anfahren",
+                                       "Einsp. MPP", "Abg.Einsp.", "Einspeisen"};
+  if (state < sizeof(kTexts) / sizeof(kTexts[0])) return kTexts[state];
+  return "------";
+}
+
+// ------------------------------------------------------------------ poll
+
+// The socket connected to host and port, -1 when the connect failed, -2
+// when no socket could be made.
+int CQuarzel_WR_Kostal::connect_inverter(int i, const char* host, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    write_log("CQuarzel_WR_Kostal::socket_open error\n");
+    return -2;
+  }
+  char addr_text[NET_DEVICE_IP_SIZE];
+  resolve(host, addr_text, sizeof(addr_text));
+
+  bool ok = false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (port > 0 && port <= 0xFFFF && inet_pton(AF_INET, addr_text, &a.sin_addr) == 1 &&
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
+      ok = true;
+    } else if (errno == EINPROGRESS &&
+               wait_fd(fd, POLLOUT, m_connect_ms.load(), [&] { return may_continue(i); })) {
+      int err = 0;
+      socklen_t len = sizeof(err);
+      ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+    }
+  }
+  if (!ok) {
+    write_log("CQuarzel_WR_Kostal::Error connect to: %s\n", addr_text);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void CQuarzel_WR_Kostal::poll(int i) {
+  // A copy, so a reload of the settings cannot change them half-way.
+  char host[NET_DEVICE_IP_SIZE];
+  CopyText(host, sizeof(host), m_devices[i].m_ip_addr);
+  const int port = m_devices[i].m_port;
+  const uint8_t id = static_cast<uint8_t>(m_devices[i].m_id);
+  if (host[0] == 0 || port == 0) return;
+
+  const int fd = connect_inverter(i, host, port);
+  if (fd == -2) return;
+  note_connect(i, fd >= 0);
+  if (fd < 0) return;
+
+  for (int r = 0; r < KOSTAL_REQUEST_COUNT && may_continue(i); r++) {
+    uint8_t request[KOSTAL_REQUEST_SIZE];
+    uint8_t answer[KOSTAL_MAX_ANSWER] = {};
+    BuildRequest(id, kKostalRequests[r].command, request);
+    if (PutData(i, fd, request, answer, kKostalRequests[r].answer_length) == 1) {
+      publish(i, r, answer);
+    }
+  }
+  ::close(fd);
+}
+
+int CQuarzel_WR_Kostal::PutData(int i, int sock, const uint8_t request[KOSTAL_REQUEST_SIZE],
+                                uint8_t* answer, int length) {
+  auto go_on = [&] { return may_continue(i); };
+  int sent = 0;
+  while (sent < KOSTAL_REQUEST_SIZE) {
+    ssize_t n = -1;
+    if (wait_fd(sock, POLLOUT, m_answer_ms.load(), go_on)) {
+      n = ::send(sock, request + sent, KOSTAL_REQUEST_SIZE - sent, MSG_NOSIGNAL);
+    }
+    if (n <= 0) {
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      write_log("CQuarzel_WR_Kostal::PutData sendto - Error\n");
+      return 0;
+    }
+    sent += static_cast<int>(n);
+  }
+  int got = 0;
+  while (got < length) {
+    if (!wait_fd(sock, POLLIN, m_answer_ms.load(), go_on)) return 0;
+    const ssize_t n = ::recv(sock, answer + got, static_cast<size_t>(length - got), 0);
+    if (n <= 0) {
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      return 0;
+    }
+    got += static_cast<int>(n);
+    if (!may_continue(i)) return 0;
+  }
+  return 1;
+}
+
+// --------------------------------------------------------------- publish
+
+void CQuarzel_WR_Kostal::publish(int i, int request, const uint8_t* answer) {
+  switch (request) {
+    case 0:
+      send_value(i, KOSTAL_SLOT_TOTAL_ENERGY, u32_le(answer + 5));
+      break;
+    case 1:
+      send_value(i, KOSTAL_SLOT_DAY_ENERGY, u32_le(answer + 5));
+      break;
+    case 2:
+      publish_state(i, answer);
+      break;
+    default:
+      publish_values(i, answer);
+      break;
+  }
+}
+
+void CQuarzel_WR_Kostal::publish_state(int i, const uint8_t* answer) {
+  const uint8_t state = answer[5];
+  const uint8_t fault = answer[6];
+  send_value(i, KOSTAL_SLOT_STATE, state);
+  send_state_text(i, state);
+  send_value(i, KOSTAL_SLOT_FAULT, fault);
+  send_value(i, KOSTAL_SLOT_FAULT_CODE, fault == 0 ? 0 : u16_le(answer + 7));
+}
+
+void CQuarzel_WR_Kostal::publish_values(int i, const uint8_t* answer) {
+  write_log("<-KOSTAL:\n");
+  LogHexDump(answer, kKostalRequests[3].answer_length);
+  write_log("\n");
+  double string_power = 0;
+  for (int s = 0; s < kStringCount; s++) {
+    string_power += publish_triple(i, KOSTAL_SLOT_STRINGS + 3 * s, answer + 5 + 10 * s);
+  }
+  double phase_power = 0;
+  for (int p = 0; p < kPhaseCount; p++) {
+    phase_power += publish_triple(i, KOSTAL_SLOT_PHASES + 3 * p, answer + 35 + 8 * p);
+  }
+  send_value(i, KOSTAL_SLOT_STRING_POWER_SUM, string_power);
+  send_value(i, KOSTAL_SLOT_PHASE_POWER_SUM, phase_power);
+}
+
+double CQuarzel_WR_Kostal::publish_triple(int i, int slot, const uint8_t* fields) {
+  const uint16_t power = u16_le(fields + 4);
+  send_value(i, slot, u16_le(fields));
+  send_value(i, slot + 1, u16_le(fields + 2));
+  send_value(i, slot + 2, power);
+  return power;
+}
+
+void CQuarzel_WR_Kostal::send_value(int i, int slot, double value) {
+  const _eib_unit unit = m_devices[i].Unit[slot];
+  if (unit.Eis_Typ == 0 || !unit.has_write_addr()) return;
+  _eib_telegram t;
+  t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
+  m_out.send_netvar(t, CHANNEL_WR_KOSTAL);
+}
+
+// The state text goes out whether or not the slot has a data point; the
+// router refuses a telegram without a group address.
+void CQuarzel_WR_Kostal::send_state_text(int i, uint8_t state) {
+  constexpr uint8_t kEisText = 15;
+  _eib_unit& unit = m_devices[i].Unit[KOSTAL_SLOT_STATE_TEXT];
+  unit.Eis_Typ = kEisText;
+  _eib_telegram t;
+  t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, kEisText, 0);
+  memset(t.data, 0, sizeof(t.data));
+  const char* text = StateText(state);
+  memcpy(t.data, text, strlen(text) + 1);
+  m_out.send_netvar(t, CHANNEL_WR_KOSTAL);
+}

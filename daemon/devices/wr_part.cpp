@@ -1,0 +1,112 @@
+#include "devices/wr_part.h"
+
+#include <cstring>
+
+#include "clock.h"
+#include "daemon.h"
+#include "daemon_flags.h"
+
+static_assert(WR_SMA_UNIT_COUNT == WR_KOSTAL_UNIT_COUNT,
+              "the SMA and Kostal parts share one instantiation");
+
+uint8_t NextConnectCount(uint8_t count) {
+  if (count == 0) return 2;
+  if (count == 255) return 0;
+  return static_cast<uint8_t>(count + 1);
+}
+
+template <int N>
+CWrPart<N>::CWrPart(PartId id, CConfig& config, Devices& devices, PartOutlets outlets,
+                    int32_t state_msg_id)
+    : CDaemonPart(GetPartDescriptor(id), config),
+      m_config(config),
+      m_devices(devices),
+      m_out(std::move(outlets)),
+      m_state_msg_id(state_msg_id) {
+  if (!m_out.send_netvar) {
+    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
+  }
+}
+
+template <int N>
+CWrPart<N>::~CWrPart() { end_device_thread(); }
+
+template <int N>
+void CWrPart<N>::end_device_thread() {
+  // Device work in progress gives up at its next wait.
+  m_closing.store(true);
+  end_thread();
+}
+
+template <int N>
+bool CWrPart<N>::may_continue(int i) const {
+  return !m_closing.load() && !g_reinit.load() && !g_stop.load() && inverter_enabled(i);
+}
+
+template <int N>
+void CWrPart<N>::note_connect(int i, bool ok) {
+  if (!ok) {
+    m_connected[i].store(0);
+    return;
+  }
+  if (m_closing.load()) return;  // stop has cleared the state already
+  m_connected[i].store(1);
+  m_connect_count[i].store(NextConnectCount(m_connect_count[i].load()));
+}
+
+template <int N>
+void CWrPart<N>::open_device() {
+  for (int i = 0; i < WR_DEVICE_COUNT; i++) {
+    if (inverter_enabled(i)) m_countdown[i].store(0);
+  }
+  m_last_second.store(GetClock().now());
+  m_closing.store(false);
+}
+
+template <int N>
+void CWrPart<N>::close_device() {
+  m_closing.store(true);
+  for (int i = 0; i < WR_DEVICE_COUNT; i++) {
+    m_connected[i].store(0);
+    m_connect_count[i].store(0);
+  }
+}
+
+template <int N>
+void CWrPart<N>::turn() {
+  const time_t now = GetClock().now();
+  if (now == m_last_second.load()) return;
+  m_last_second.store(now);
+  for (int i = 0; i < WR_DEVICE_COUNT && !m_closing.load(); i++) {
+    if (!inverter_enabled(i)) continue;
+    int left = m_countdown[i].load();
+    if (left > 0) left--;
+    if (left == 0) {
+      left = m_devices[i].m_intervall;
+      m_countdown[i].store(left);
+      poll(i);
+    } else {
+      m_countdown[i].store(left);
+    }
+  }
+  ++m_second_steps;
+}
+
+template <int N>
+void CWrPart<N>::state_bytes(uint8_t out[WR_STATE_SIZE]) const {
+  memset(out, 0, WR_STATE_SIZE);
+  for (int i = 0; i < WR_DEVICE_COUNT; i++) {
+    out[2 * i] = m_connected[i].load();
+    out[2 * i + 1] = m_connect_count[i].load();
+  }
+}
+
+template <int N>
+void CWrPart<N>::send_status() {
+  uint8_t bytes[WR_STATE_SIZE];
+  state_bytes(bytes);
+  if (m_out.send_to_panels) m_out.send_to_panels(m_state_msg_id, WR_STATE_SIZE, bytes);
+}
+
+template class CWrPart<WR_KOSTAL_UNIT_COUNT>;
+template class CWrPart<WR_FRONIUS_UNIT_COUNT>;

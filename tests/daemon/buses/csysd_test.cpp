@@ -1,0 +1,299 @@
+// The CSYS part against scripted controllers on 127.0.0.1: which slots a
+// routed telegram reaches, the datagram format, the acknowledgement wait
+// and what received telegrams are routed.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "buses/csysd.h"
+#include "daemon/buses/bus_test_util.h"
+#include "daemon_flags.h"
+#include "parts.h"
+
+using bustest::Fd;
+using bustest::LogCapture;
+using bustest::wait_until;
+
+namespace {
+
+uint16_t get16(const std::vector<uint8_t>& d, size_t at) {
+  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
+}
+
+_eib_telegram telegram_to(uint8_t main, uint8_t middle, uint8_t sub, uint8_t cmd = CMD_WRITE) {
+  _eib_telegram t(cmd);
+  t.set_src_addr(1, 1, 7);
+  t.set_dest_addr(main, middle, sub);
+  t.eis = 1;
+  t.len = 1;
+  t.data[0] = 1;
+  t.from = 2;
+  return t;
+}
+
+// A datagram as a controller sends it.
+std::vector<uint8_t> controller_datagram(const _eib_telegram& t, uint16_t type = 1231,
+                                         int total = -1) {
+  std::vector<uint8_t> d(44, 0);
+  d[0] = 0x00;
+  d[1] = 0x2D;
+  d[2] = 0x53;
+  d[3] = 0x33;
+  d[8] = static_cast<uint8_t>(type & 0xFF);
+  d[9] = static_cast<uint8_t>(type >> 8);
+  d[12] = 24;
+  const int tl = total < 0 ? 44 : total;
+  d[14] = static_cast<uint8_t>(tl & 0xFF);
+  d[15] = static_cast<uint8_t>(tl >> 8);
+  memcpy(d.data() + 20, &t, 24);
+  return d;
+}
+
+// A controller: listens on 127.0.0.1 at the part's send port.
+struct Controller {
+  Fd sock;
+  int port = 0;
+
+  // Binds a port p on 127.0.0.1 whose predecessor p - 1 is free for the
+  // part to listen on.
+  bool bind_pair() {
+    for (int attempt = 0; attempt < 50; attempt++) {
+      Fd probe(::socket(AF_INET, SOCK_DGRAM, 0));
+      sockaddr_in a = nettest::loopback(0);
+      if (::bind(probe.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) continue;
+      int p = nettest::bound_port(probe.fd);
+      if (p < 2) continue;
+      Fd below(::socket(AF_INET, SOCK_DGRAM, 0));
+      sockaddr_in any{};
+      any.sin_family = AF_INET;
+      any.sin_addr.s_addr = htonl(INADDR_ANY);
+      any.sin_port = htons(static_cast<uint16_t>(p - 1));
+      if (::bind(below.fd, reinterpret_cast<sockaddr*>(&any), sizeof(any)) != 0) continue;
+      sock.reset(probe.fd);
+      probe.fd = -1;
+      port = p;
+      return true;
+    }
+    return false;
+  }
+  std::vector<uint8_t> receive(int timeout_ms = 1000) {
+    pollfd p{sock.fd, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return {};
+    uint8_t buf[512];
+    ssize_t n = ::recv(sock.fd, buf, sizeof(buf), 0);
+    if (n <= 0) return {};
+    return std::vector<uint8_t>(buf, buf + n);
+  }
+  // All datagrams until quiet_ms pass without one.
+  std::vector<std::vector<uint8_t>> drain(int quiet_ms = 400) {
+    std::vector<std::vector<uint8_t>> out;
+    for (;;) {
+      std::vector<uint8_t> d = receive(quiet_ms);
+      if (d.empty()) return out;
+      out.push_back(d);
+    }
+  }
+  // Sends to the part's receive port.
+  bool send_to_part(const std::vector<uint8_t>& d) {
+    sockaddr_in to = nettest::loopback(port - 1);
+    return ::sendto(sock.fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                    sizeof(to)) == static_cast<ssize_t>(d.size());
+  }
+};
+
+}  // namespace
+
+class CsysdPart : public ::testing::Test {
+ protected:
+  struct Routed {
+    _eib_telegram t;
+    int channel;
+  };
+
+  void SetUp() override {
+    g_reinit.store(false);
+    ASSERT_TRUE(controller.bind_pair());
+    _csysd_config& c = config.m_csysd_config;
+    c.m_fuse_it = 1;
+    c.UseAck = 0;
+    c.PortCodeSys = controller.port - 1;
+  }
+
+  void set_slot(int i, int main_group, const char* ip) {
+    config.m_csysd_config.HG[i] = main_group;
+    CopyText(config.m_csysd_config.HG_IP[i], CSYSD_IP_SIZE, ip);
+  }
+
+  void make_part() {
+    PartOutlets out;
+    out.send_netvar = [this](const _eib_telegram& t, int channel) {
+      std::lock_guard<std::mutex> g(mutex);
+      routed.push_back({t, channel});
+    };
+    part.reset(new CQuarzel_CSYSD(config, out));
+  }
+  size_t routed_count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return routed.size();
+  }
+  Routed routed_at(size_t i) {
+    std::lock_guard<std::mutex> g(mutex);
+    return routed.at(i);
+  }
+
+  CConfig config;
+  Controller controller;
+  std::mutex mutex;
+  std::vector<Routed> routed;
+  std::unique_ptr<CQuarzel_CSYSD> part;
+};
+
+TEST_F(CsysdPart, DefaultConfigurationOpensNothingAndReportsNoLamp) {
+  config.m_csysd_config.m_fuse_it = 0;
+  make_part();
+  EXPECT_EQ(part->start(), 0);
+  EXPECT_FALSE(part->link().is_open());
+  EXPECT_FALSE(part->reports_running());
+  part->OnNetvar(telegram_to(1, 2, 3));
+  EXPECT_EQ(part->queue_size(), 0u);
+}
+
+TEST_F(CsysdPart, TelegramsReachEverySlotOfTheirMainGroupAsDatagrams) {
+  set_slot(0, 1, "127.0.0.1");
+  set_slot(3, 1, "127.0.0.1");
+  set_slot(5, 2, "127.0.0.1");
+  set_slot(6, 1, "");           // no address: not in use
+  set_slot(7, 0, "127.0.0.1");  // no main group: not in use
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  EXPECT_TRUE(part->reports_running());
+
+  const _eib_telegram t = telegram_to(1, 2, 3);
+  part->OnNetvar(t);
+  std::vector<std::vector<uint8_t>> got = controller.drain();
+  ASSERT_EQ(got.size(), 2u);
+  uint16_t sequence = 0;
+  for (const std::vector<uint8_t>& d : got) {
+    ASSERT_EQ(d.size(), 44u);
+    EXPECT_EQ(d[0], 0x00);
+    EXPECT_EQ(d[1], 0x2D);
+    EXPECT_EQ(d[2], 0x53);
+    EXPECT_EQ(d[3], 0x33);
+    EXPECT_EQ(get16(d, 4), 0);
+    EXPECT_EQ(get16(d, 8), 1232);
+    EXPECT_EQ(get16(d, 12), 24);
+    EXPECT_EQ(get16(d, 14), 44);
+    EXPECT_EQ(memcmp(d.data() + 20, &t, 24), 0);  // all 24 bytes as queued
+    if (sequence != 0) {
+      EXPECT_EQ(get16(d, 16), sequence + 1);
+    }
+    sequence = get16(d, 16);
+  }
+
+  part->OnNetvar(telegram_to(3, 0, 1));  // no slot serves main group 3
+  EXPECT_TRUE(controller.drain().empty());
+  part->OnNetvar(telegram_to(2, 0, 1));
+  EXPECT_EQ(controller.drain().size(), 1u);
+  part->OnNetvar(telegram_to(255, 255, 255));  // every slot in use
+  EXPECT_EQ(controller.drain().size(), 3u);
+}
+
+TEST_F(CsysdPart, MissingAcknowledgementRepeatsOnceAndAnAcknowledgementEndsTheWait) {
+  LogCapture log;
+  set_slot(0, 1, "127.0.0.1");
+  config.m_csysd_config.UseAck = 1;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+
+  part->OnNetvar(telegram_to(1, 0, 1));
+  ASSERT_FALSE(controller.receive().empty());
+  std::vector<uint8_t> repeat = controller.receive(1000);
+  ASSERT_EQ(repeat.size(), 44u);
+  EXPECT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
+  EXPECT_TRUE(controller.drain(300).empty());
+
+  LogCapture::clear();
+  part->OnNetvar(telegram_to(1, 0, 2));
+  ASSERT_FALSE(controller.receive().empty());
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  EXPECT_TRUE(controller.drain(400).empty());
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
+  EXPECT_EQ(part->ack_count(), 1);
+  EXPECT_EQ(routed_count(), 0u);  // an acknowledgement is never routed
+}
+
+TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
+  set_slot(0, 1, "127.0.0.1");
+  set_slot(1, 9, "10.0.0.9");  // the sender's address is not compared
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+
+  _eib_telegram in = telegram_to(9, 1, 2);
+  in.eis = 5;
+  in.from = 4;
+  in.len = 3;
+  in.data[1] = 0x12;
+  in.data[2] = 0x34;
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(in)));
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }, 2000));
+  Routed r = routed_at(0);
+  EXPECT_EQ(r.channel, 14);
+  EXPECT_EQ(r.t.dest[0], 9);
+  EXPECT_EQ(r.t.dest[2], 2);
+  EXPECT_EQ(r.t.src[2], 7);
+  EXPECT_EQ(r.t.cmd, CMD_WRITE);
+  EXPECT_EQ(r.t.len, 3);
+  EXPECT_EQ(r.t.data[2], 0x34);
+  EXPECT_EQ(r.t.eis, 0);   // the router fills in what it needs
+  EXPECT_EQ(r.t.from, 0);
+
+  // Main group 5 has no slot; wrong type, marker or total length, a short
+  // datagram and an empty one are dropped; the reader keeps running.
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(5, 0, 1))));
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(1, 0, 1), 1232)));
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(1, 0, 2), 1231, 43)));
+  std::vector<uint8_t> marker = controller_datagram(telegram_to(1, 0, 3));
+  marker[1] = 'E';
+  ASSERT_TRUE(controller.send_to_part(marker));
+  std::vector<uint8_t> short_one = controller_datagram(telegram_to(1, 0, 4), 1231, 30);
+  short_one.resize(30);
+  ASSERT_TRUE(controller.send_to_part(short_one));
+  ASSERT_TRUE(controller.send_to_part({}));
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(1, 7, 7))));
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 2; }, 2000));
+  EXPECT_EQ(routed_at(1).t.dest[1], 7);
+  EXPECT_FALSE(wait_until([&] { return routed_count() > 2; }, 200));
+}
+
+TEST_F(CsysdPart, StopClosesTheLinkAndRestartReopensItKeepingTheSequence) {
+  set_slot(0, 1, "127.0.0.1");
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  part->OnNetvar(telegram_to(1, 0, 1));
+  std::vector<uint8_t> first = controller.receive();
+  ASSERT_EQ(first.size(), 44u);
+
+  part->stop();
+  EXPECT_FALSE(part->link().is_open());
+  EXPECT_FALSE(part->link().reader_running());
+  const _eib_telegram t = telegram_to(1, 0, 2);
+  CCsysNetwork closed(nullptr);
+  EXPECT_EQ(closed.send_telegram("127.0.0.1", t), 0);
+
+  ASSERT_EQ(part->start(), 1);
+  part->OnNetvar(t);
+  std::vector<uint8_t> second = controller.receive();
+  ASSERT_EQ(second.size(), 44u);
+  EXPECT_EQ(get16(second, 16), get16(first, 16) + 1);
+}
+
+TEST(CsysdLink, InvalidAddressSendsNothing) {
+  LogCapture log;
+  CCsysNetwork net(nullptr);
+  ASSERT_EQ(net.socket_open(0), 1);
+  _eib_telegram t(CMD_WRITE);
+  EXPECT_EQ(net.send_telegram("not-an-address", t), 0);
+  EXPECT_EQ(LogCapture::count("CCsysNetwork::PutData - error inet_aton: not-an-address\n"), 1);
+  net.socket_close();
+  EXPECT_FALSE(net.reader_running());
+}

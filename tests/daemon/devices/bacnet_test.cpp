@@ -1,0 +1,389 @@
+// The BACnet client: frame encoding and decoding, the client's
+// transactions against a scripted BACnet/IP device on 127.0.0.1 (Who-Is to
+// 127.255.255.255), and the part's cyclic reads, writes and publishing.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+
+#include "clock.h"
+#include "daemon/buses/bus_test_util.h"
+#include "daemon_flags.h"
+#include "devices/bacnet.h"
+#include "devices/bacnet_text.h"
+
+using bustest::LogCapture;
+using bustest::wait_until;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// A BACnet/IP device played by the test: bound to any address on its own
+// port so that it also hears the broadcast Who-Is.
+struct Device {
+  nettest::Fd sock;
+  sockaddr_in last_from{};
+
+  Device() {
+    sock.reset(::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ::bind(sock.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  }
+  uint16_t port() const { return static_cast<uint16_t>(nettest::bound_port(sock.fd)); }
+  Bytes receive(int timeout_ms = 2000) {
+    pollfd p{sock.fd, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return {};
+    uint8_t buf[1600];
+    socklen_t len = sizeof(last_from);
+    ssize_t n = ::recvfrom(sock.fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&last_from),
+                           &len);
+    return n > 0 ? Bytes(buf, buf + n) : Bytes();
+  }
+  // Answers the last sender (the client's unicast address).
+  void answer(const Bytes& apdu) {
+    Bytes f = {0x81, 0x0A, 0, 0, 0x01, 0x00};
+    f.insert(f.end(), apdu.begin(), apdu.end());
+    f[2] = static_cast<uint8_t>(f.size() >> 8);
+    f[3] = static_cast<uint8_t>(f.size());
+    ::sendto(sock.fd, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&last_from),
+             sizeof(last_from));
+  }
+  // I-Am of device 1234 (max APDU 1476, no segmentation, vendor 7).
+  void i_am() { answer({0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2, 0x22, 0x05, 0xC4, 0x91, 0x03, 0x21, 0x07}); }
+  // Waits for the Who-Is for 1234 and answers it; then the next request.
+  Bytes bind_and_receive() {
+    Bytes who = receive();
+    if (who.size() < 12 || who[1] != 0x0B || who[11] != 0x08) return {};
+    i_am();
+    return receive();
+  }
+};
+
+BacnetLinkSettings link_to(const Device& d) {
+  BacnetLinkSettings s;
+  s.bind_addr = "127.0.0.1";
+  s.port = 0;
+  s.broadcast = "127.255.255.255";
+  s.broadcast_port = d.port();
+  s.apdu_timeout_ms = 1000;
+  s.apdu_retries = 1;
+  return s;
+}
+
+// ReadProperty-ACK for analog-input 1 / present-value with one value.
+Bytes rp_ack(uint8_t invoke, const Bytes& value, uint8_t prop = 0x55, uint8_t type_hi = 0) {
+  Bytes a = {0x30, invoke, 0x0C, 0x0C, type_hi, 0x00, 0x00, 0x01, 0x19, prop, 0x3E};
+  a.insert(a.end(), value.begin(), value.end());
+  a.push_back(0x3F);
+  return a;
+}
+
+}  // namespace
+
+TEST(BacnetCodec, EncodesRequestsAsOnTheWire) {
+  bacnet::Address global;
+  global.net = bacnet::kBroadcastNet;
+  EXPECT_EQ(bacnet::Frame(bacnet::BVLC_ORIGINAL_BROADCAST, global, false, bacnet::WhoIsApdu(1234, 1234)),
+            (Bytes{0x81, 0x0B, 0x00, 0x12, 0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF, 0x10, 0x08, 0x0A,
+                   0x04, 0xD2, 0x1A, 0x04, 0xD2}));
+  EXPECT_EQ(bacnet::ReadPropertyApdu(7, 0, 1, 85, bacnet::kArrayAll),
+            (Bytes{0x00, 0x05, 0x07, 0x0C, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x19, 0x55}));
+  bacnet::Writer v;
+  v.app_real(21.5f);
+  EXPECT_EQ(bacnet::WritePropertyApdu(9, 2, 3, 85, 4, v.bytes),
+            (Bytes{0x00, 0x05, 0x09, 0x0F, 0x0C, 0x00, 0x80, 0x00, 0x03, 0x19, 0x55, 0x29, 0x04,
+                   0x3E, 0x44, 0x41, 0xAC, 0x00, 0x00, 0x3F}));
+  bacnet::Writer s;
+  s.app_signed(-2);
+  s.app_unsigned(300);
+  EXPECT_EQ(s.bytes, (Bytes{0x31, 0xFE, 0x22, 0x01, 0x2C}));
+}
+
+TEST(BacnetCodec, DecodesValuesAndDropsMalformedInput) {
+  const uint8_t mac[6] = {127, 0, 0, 1, 0xBA, 0xC0};
+  bacnet::Packet p;
+  // Routed answer: source network 5, address 0x0A.
+  const Bytes routed = {0x81, 0x0A, 0x00, 0x0B, 0x01, 0x08, 0x00, 0x05, 0x01, 0x0A, 0x20};
+  ASSERT_TRUE(bacnet::ParsePacket(routed.data(), routed.size(), mac, p));
+  EXPECT_EQ(p.src.net, 5);
+  EXPECT_EQ(p.src.len, 1);
+  EXPECT_EQ(p.src.adr[0], 0x0A);
+  EXPECT_EQ(p.apdu_len, 1u);
+  Bytes cut = routed;
+  cut.resize(9);
+  cut[3] = 9;
+  EXPECT_FALSE(bacnet::ParsePacket(cut.data(), cut.size(), mac, p));
+  Bytes wrong_len = routed;
+  wrong_len[3] = 0x20;
+  EXPECT_FALSE(bacnet::ParsePacket(wrong_len.data(), wrong_len.size(), mac, p));
+
+  struct Case {
+    Bytes value;
+    uint32_t property;
+    double number;
+    const char* text;
+  } cases[] = {
+      {{0x91, 0x01}, 85, 1, "BACnet::active"},
+      {{0x92, 0x01, 0x01}, 85, 1, "BACnet::active"},  // present-value: the low byte
+      {{0x91, 0x3E}, 117, 62, "BACnet::degrees-celsius"},
+      {{0x91, 0x33}, 79, 51, "BACnet::reserved 51"},
+      {{0x75, 0x04, 0x00, 'A', 0x01, 'b'}, 77, 0, "BACnet::A.b\""},
+      {{0x31, 0xFE}, 85, -2, "BACnet::-2"},
+      {{0x10}, 85, 0, "BACnet::FALSE"},
+      {{0x00}, 85, 0, "BACnet::Null"},
+      {{0x82, 0x05, 0xA0}, 111, 0, "BACnet::{true,false,true}"},
+      {{0xA4, 0x7C, 0x05, 0x11, 0x05}, 56, 0, "BACnet::Friday, May 17, 2024"},
+      {{0xB4, 0x0D, 0xFF, 0x07, 0x00}, 57, 0, "BACnet::13:**:07.00"},
+      {{0xC4, 0x00, 0x00, 0x00, 0x05}, 75, 0, "BACnet::(analog-input, 5)"},
+  };
+  for (const Case& c : cases) {
+    bacnet::PropertyRef ref;
+    std::vector<bacnet::Value> values;
+    Bytes ack = rp_ack(1, c.value);
+    ack[9] = static_cast<uint8_t>(c.property);
+    ASSERT_TRUE(bacnet::DecodeReadPropertyAck(ack.data() + 3, ack.size() - 3, ref, values))
+        << c.text;
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_DOUBLE_EQ(bacnet::ValueNumber(values[0], c.property), c.number) << c.text;
+    EXPECT_EQ(bacnet::ValueText(values[0], c.property), c.text);
+  }
+  // A value whose length runs past the end, and a missing closing tag.
+  bacnet::PropertyRef ref;
+  std::vector<bacnet::Value> values;
+  Bytes bad = rp_ack(1, {0x44, 0x41, 0xAC});
+  EXPECT_FALSE(bacnet::DecodeReadPropertyAck(bad.data() + 3, bad.size() - 3, ref, values));
+  Bytes open = rp_ack(1, {0x91, 0x01});
+  open.pop_back();
+  EXPECT_FALSE(bacnet::DecodeReadPropertyAck(open.data() + 3, open.size() - 3, ref, values));
+}
+
+class BacnetClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(client.open(link_to(device)));
+    client.set_read_handler([this](const bacnet::PropertyRef& ref,
+                                   const std::vector<bacnet::Value>& values) {
+      property = ref.property;
+      for (const auto& v : values) numbers.push_back(bacnet::ValueNumber(v, ref.property));
+    });
+  }
+  void TearDown() override { SetClock(nullptr); }
+
+  Device device;
+  CBacnetClient client;
+  uint32_t property = 0;
+  std::vector<double> numbers;
+};
+
+TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
+  LogCapture log;
+  auto read = std::async(std::launch::async, [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  Bytes req = device.bind_and_receive();
+  ASSERT_EQ(req, (Bytes{0x81, 0x0A, 0x00, 0x11, 0x01, 0x04, 0x00, 0x05, 0x01, 0x0C, 0x0C, 0x00,
+                        0x00, 0x00, 0x01, 0x19, 0x55}));
+  device.answer(rp_ack(9, {0x44, 0x00, 0x00, 0x00, 0x00}));  // wrong invoke id: ignored
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(read.get(), 0);
+  EXPECT_EQ(numbers, std::vector<double>{21.5});
+  EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
+
+  // Bound now: no second Who-Is. A write of an analog value goes as REAL.
+  auto write = std::async(std::launch::async, [&] { return client.WriteValue(1234, 1, 2, 85, bacnet::kArrayAll, 7.9); });
+  Bytes w = device.receive();
+  ASSERT_EQ(w.size(), 24u);
+  EXPECT_EQ(w[9], 0x0F);
+  EXPECT_EQ(Bytes(w.begin() + 18, w.end()), (Bytes{0x44, 0x40, 0xE0, 0x00, 0x00, 0x3F}));  // 7.0
+  device.answer({0x20, w[8], 0x0F});
+  ASSERT_EQ(write.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(write.get(), 0);
+  EXPECT_EQ(log.count("\r\nBACnet::WriteProperty Acknowledged!\r\n"), 1);
+
+  // Reject and abort end the transaction with an error.
+  auto rejected = std::async(std::launch::async, [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  Bytes r = device.receive();
+  ASSERT_GT(r.size(), 8u);
+  device.answer({0x60, r[8], 0x09});
+  ASSERT_EQ(rejected.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(rejected.get(), 1);
+  EXPECT_EQ(log.count("BACnet Reject: unrecognized-service\r\n"), 1);
+}
+
+TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
+  LogCapture log;
+  EXPECT_EQ(client.ReadValue(4194304, 0, 1, 85, bacnet::kArrayAll), 1);
+  EXPECT_EQ(log.count("device-instance=4194304 - it must be less than 4194303\r\n"), 1);
+  EXPECT_EQ(client.ReadValue(1, 1024, 1, 85, bacnet::kArrayAll), 1);
+  EXPECT_EQ(log.count("object-type=1024 - it must be less than 1024\r\n"), 1);
+  EXPECT_TRUE(device.receive(100).empty());  // no packet was sent
+
+  // Time runs fast: nobody answers the Who-Is, then nobody the request.
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  std::atomic<bool> ticking{true};
+  std::thread ticker([&] {
+    while (ticking.load()) {
+      clock.advance_ms(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  EXPECT_EQ(client.ReadValue(4321, 0, 1, 85, bacnet::kArrayAll), 1);
+  EXPECT_EQ(log.count("\rBACnet::Error: APDU Timeout!\r\n"), 1);
+  Bytes who = device.receive(0);
+  EXPECT_EQ(who.size(), 18u);
+
+  auto read = std::async(std::launch::async, [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  Bytes first = device.bind_and_receive();
+  Bytes retry = device.receive();
+  EXPECT_EQ(first, retry);  // one retry of the same request
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(read.get(), 1);
+  EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
+  ticking.store(false);
+  ticker.join();
+}
+
+TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {
+  // Who-Is without a range: I-Am of 4194303 to the broadcast address.
+  Bytes who = {0x81, 0x0A, 0x00, 0x08, 0x01, 0x00, 0x10, 0x08};
+  sockaddr_in to = nettest::loopback(client.local_port());
+  ::sendto(device.sock.fd, who.data(), who.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  auto pump = [&] {
+    for (int i = 0; i < 5; i++) client.receive_once(20);
+  };
+  pump();
+  Bytes iam = device.receive(1000);
+  ASSERT_GE(iam.size(), 18u);
+  EXPECT_EQ(Bytes(iam.begin() + 10, iam.begin() + 17), (Bytes{0x10, 0x00, 0xC4, 0x02, 0x3F, 0xFF, 0xFF}));
+
+  // ReadProperty vendor-name of the own device object.
+  Bytes rp = {0x81, 0x0A, 0x00, 0x11, 0x01, 0x04, 0x00, 0x05, 0x03, 0x0C,
+              0x0C, 0x02, 0x3F, 0xFF, 0xFF, 0x19, 0x79};
+  ::sendto(device.sock.fd, rp.data(), rp.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+  pump();
+  Bytes ack = device.receive(1000);
+  const std::string text(ack.begin(), ack.end());
+  EXPECT_EQ(ack[6], 0x30);
+  EXPECT_NE(text.find("BACnet Quarzel"), std::string::npos);
+}
+
+class BacnetPart : public ::testing::Test {
+ protected:
+  struct Routed {
+    _eib_telegram t;
+    int channel;
+  };
+  void SetUp() override {
+    g_reinit.store(false);
+    SetClock(&clock);
+    config.m_bacnet_config.UseIt = 1;
+    config.m_eibd_config.Addr_Sender[2] = 10;
+  }
+  void TearDown() override {
+    part.reset();
+    SetClock(nullptr);
+  }
+  void entry(int i, int rw, int period, uint8_t sub) {
+    _bacnet_config& c = config.m_bacnet_config;
+    c.Device_Address[i] = 1234;
+    c.Read_Write[i] = rw;
+    c.Object_Type[i] = 0;
+    c.Object_Index[i] = 1;
+    c.Object_Property[i] = 85;
+    c.Zyklisch[i] = period;
+    c.countdown[i] = period;
+    c.Unit[i].set_name("bac");
+    c.Unit[i].Eis_Typ = 9;
+    c.Unit[i].Addr_Write[0] = 5;
+    c.Unit[i].Addr_Write[2] = sub;
+  }
+  void make_part() {
+    PartOutlets out;
+    out.send_netvar = [this](const _eib_telegram& t, int channel) {
+      std::lock_guard<std::mutex> g(mutex);
+      routed.push_back({t, channel});
+    };
+    BacnetLinkSettings link = link_to(device);
+    link.apdu_timeout_ms = 10000;  // the test's clock steps never time a request out
+    part = std::make_unique<CQuarzel_BACNET>(config, out, link);
+  }
+  size_t routed_count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return routed.size();
+  }
+
+  CManualClock clock{1700000000000};
+  CConfig config;
+  Device device;
+  std::mutex mutex;
+  std::vector<Routed> routed;
+  std::unique_ptr<CQuarzel_BACNET> part;
+};
+
+TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
+  entry(0, 0, 0, 1);   // read every second
+  entry(1, 0, -1, 2);  // never read
+  config.m_bacnet_config.Device_Address[2] = 0;  // empty entry
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+  clock.advance_ms(1000);
+  Bytes req = device.bind_and_receive();
+  ASSERT_GT(req.size(), 8u);
+  EXPECT_EQ(req[15], 0x19);
+  device.answer(rp_ack(req[8], {0x91, 0x01}));
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }));
+  EXPECT_EQ(routed[0].channel, 38);
+  EXPECT_EQ(routed[0].t.dest[2], 1);
+  EXPECT_EQ(routed[0].t.src[2], 10);
+  EXPECT_FLOAT_EQ(DecodeEisValue(9, routed[0].t.data), 1.0f);
+
+  // The same value again: stored, nothing sent. Entry 1 never asks.
+  for (int s = 2; s <= 60; s++) {
+    clock.advance_ms(1000);
+    Bytes r = device.receive();
+    ASSERT_GT(r.size(), 14u) << "second " << s;
+    EXPECT_EQ(r[14], 0x01);  // entry 0's object each time
+    device.answer(rp_ack(r[8], {0x91, 0x01}));
+  }
+  // The 60th second republishes entry 0 and entry 1 (both have addresses).
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 3; }));
+  EXPECT_EQ(routed[1].t.dest[2], 1);
+  EXPECT_EQ(routed[2].t.dest[2], 2);
+}
+
+TEST_F(BacnetPart, WriteTelegramsWriteEveryMatchingEntryInOrder) {
+  entry(0, 1, 0, 7);
+  entry(1, 2, -1, 7);
+  config.m_bacnet_config.Object_Index[1] = 2;
+  entry(2, 0, -1, 7);  // read only: not written
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+
+  _eib_telegram read(CMD_READ);
+  read.set_dest_addr(5, 0, 7);
+  part->OnNetvar(read);
+  _eib_telegram t;
+  const uint8_t ga[3] = {5, 0, 7}, src[3] = {1, 1, 1};
+  t.init(CMD_WRITE, ga, src, 9, 3);
+  part->OnNetvar(t);
+  Bytes first = device.bind_and_receive();
+  ASSERT_GT(first.size(), 14u);
+  EXPECT_EQ(first[9], 0x0F);
+  EXPECT_EQ(first[14], 0x01);
+  device.answer({0x20, first[8], 0x0F});
+  Bytes second = device.receive();
+  ASSERT_GT(second.size(), 14u);
+  EXPECT_EQ(second[14], 0x02);
+  device.answer({0x20, second[8], 0x0F});
+  EXPECT_TRUE(device.receive(200).empty());
+  EXPECT_FLOAT_EQ(static_cast<float>(part->unit(0).get_value()), 3.0f);
+
+  // Disabled by a reload: the thread ends and clears its flag.
+  config.m_bacnet_config.UseIt = 0;
+  EXPECT_EQ(part->start(), 0);
+  EXPECT_TRUE(wait_until([&] { return !part->thread_flag(); }));
+}

@@ -1,0 +1,166 @@
+// The boiler part with a scripted Herz or Froeling boiler on a
+// pseudo-terminal pair.
+#include <cstring>
+
+#include "daemon/devices/serial_part_test_util.h"
+#include "devices/herz.h"
+#include "eis_codec.h"
+
+using devtest::LogCapture;
+using devtest::data_point;
+using devtest::wait_until;
+
+class HerzPart : public devtest::SerialPartFixture<CQuarzel_HERZ> {
+ protected:
+  void SetUp() override {
+    SerialPartFixture::SetUp();
+    enable(config.m_herz_config, CQuarzel_HERZ::kProtocolHerz);
+  }
+  _eib_unit* slots() { return config.m_herz_config.Unit; }
+};
+
+TEST_F(HerzPart, HeadingLinePublishesNothing) {
+  slots()[0] = data_point(9, 0, 0);
+  slots()[2] = data_point(9, 0, 2);
+  ASSERT_EQ(start(), 1);
+  send("Datum Uhrzeit Status KesselSoll\r\n");
+  send("3 Uhrzeit 4\n");
+  send("7 8 9\n");
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
+  ASSERT_TRUE(quiet(200));
+  EXPECT_EQ(recorder.size(), 2u);  // only the value line
+  EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 0).at(0).data), 7.0f);
+}
+
+TEST_F(HerzPart, ValueLineFillsTheSlotsInOrderAndIsAlwaysSent) {
+  const struct {
+    uint8_t date_eis;
+    const char* date_text;  // nullptr: a number
+    double date_number;
+    double time_number;
+  } cases[] = {{15, "12.12.11", 0, 0}, {9, nullptr, 12.12, 10}};
+  for (const auto& c : cases) {
+    recorder.clear();
+    slots()[0] = data_point(c.date_eis, 0, 0);
+    slots()[1] = data_point(c.date_eis, 0, 1);
+    slots()[2] = data_point(14, 0, 2);
+    slots()[3] = data_point(9, 0, 3);
+    ASSERT_EQ(start(), 1);
+    send("12.12.11  10:15 3 65.5\r\n");
+    send("12.12.11  10:15 3 65.5\r\n");  // the same line is sent again
+    ASSERT_TRUE(recorder.wait_size(8));
+    ASSERT_TRUE(quiet(200));
+    EXPECT_EQ(recorder.size(), 8u);
+    for (const devtest::Routed& r : recorder.all()) {
+      EXPECT_EQ(r.channel, 15);
+      EXPECT_EQ(r.t.cmd, CMD_WRITE);
+      EXPECT_EQ(r.t.src[2], devtest::kOwnAddr[2]);
+    }
+    const _eib_telegram date = recorder.to(1, 0, 0).at(0);
+    const _eib_telegram time = recorder.to(1, 0, 1).at(0);
+    if (c.date_text != nullptr) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(date.data), c.date_text);
+      EXPECT_STREQ(reinterpret_cast<const char*>(time.data), "10:15");
+    } else {
+      EXPECT_FLOAT_EQ(ReadFloat32BE(date.data), static_cast<float>(c.date_number));
+      EXPECT_FLOAT_EQ(ReadFloat32BE(time.data), static_cast<float>(c.time_number));
+    }
+    EXPECT_EQ(recorder.to(1, 0, 2).at(0).data[0], 3);
+    EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 3).at(0).data), 65.5f);
+    EXPECT_EQ(recorder.to(1, 0, 3).size(), 2u);
+  }
+}
+
+class HerzFroelingPart : public HerzPart {
+ protected:
+  void SetUp() override {
+    HerzPart::SetUp();
+    config.m_herz_config.m_protokoll = CQuarzel_HERZ::kProtocolFroeling;
+    slots()[0] = data_point(9, 0, 0);    // KEST
+    slots()[21] = data_point(15, 0, 21); // KZTT, boiler state as text
+    SetClock(&clock);
+  }
+};
+
+TEST(HerzFroelingNames, NamesPickTheirSlots) {
+  const struct {
+    const char* name;
+    int slot;
+  } cases[] = {{"KEST", 0},  {"EINS", 3},  {"PIST", 5},  {"TFR", 12}, {"VL1S", 14},
+               {"AZTT", 19}, {"KZTT", 21}, {"ERRO", 26}, {"IAUA", -1}, {"$", -1},
+               {"kest", -1}, {"XYZ", -1},  {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(CQuarzel_FROELING::slot_of(c.name), c.slot) << c.name;
+}
+
+TEST_F(HerzFroelingPart, ValueIsSentOnChangeOrAfterAMinute) {
+  ASSERT_EQ(start(), 1);
+  send("KEST;65.0\r\n");  // the CR ends the text, the LF the line
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 0).size() == 1; }));
+  const _eib_telegram t = recorder.to(1, 0, 0)[0];
+  EXPECT_EQ(recorder.all()[0].channel, 15);
+  EXPECT_EQ(t.len, GetEisLength(9));
+  EXPECT_FLOAT_EQ(ReadFloat32BE(t.data), 65.0f);
+
+  send("KEST;65.0\n");
+  send("KEST;65\n");
+  EXPECT_TRUE(quiet(500));
+
+  send("KEST;66.5\n");
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 0).size() == 2; }));
+  EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 0)[1].data), 66.5f);
+
+  clock.advance_ms(60000);
+  ASSERT_TRUE(send_until("KEST;66.5\n", [&] { return recorder.to(1, 0, 0).size() == 3; }));
+  EXPECT_TRUE(quiet(300));
+  EXPECT_EQ(recorder.to(1, 0, 0).size(), 3u);
+}
+
+TEST_F(HerzFroelingPart, StateTextIsStoredButSentOnlyWithTheSendAllFlag) {
+  ASSERT_EQ(start(), 1);
+  // The first line after start goes out with the send-all flag.
+  send("KZTT;Heizen\n");
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 21).size() == 1; }));
+  EXPECT_STREQ(reinterpret_cast<const char*>(recorder.to(1, 0, 21)[0].data), "Heizen");
+  EXPECT_EQ(recorder.to(1, 0, 21)[0].len, 14);
+
+  // A text reads as the number 0 like the one before: no change.
+  send("KZTT;Ausbrand und Abschaltung\n");
+  ASSERT_TRUE(wait_until([&] {
+    return memcmp(part->slot(21).Value, "Ausbrand und A", 14) == 0;
+  }));
+  EXPECT_TRUE(quiet(300));
+
+  clock.advance_ms(61000);
+  ASSERT_TRUE(send_until("KZTT;Aus\n", [&] { return recorder.to(1, 0, 21).size() == 2; }));
+  EXPECT_STREQ(reinterpret_cast<const char*>(recorder.to(1, 0, 21)[1].data), "Aus");
+}
+
+TEST_F(HerzFroelingPart, UnknownAndSlotlessNamesChangeNothing) {
+  slots()[17] = data_point(9, 0, 17);  // AT
+  ASSERT_EQ(start(), 1);
+  send("IAUA;1\nXYZ;5\nKEST\n;7\nAT;\nAT;-3.5\n");
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+  EXPECT_TRUE(quiet(300));
+  EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 17).at(0).data), -3.5f);
+  EXPECT_EQ(part->slot(0).get_value(), 0);
+}
+
+TEST_F(HerzFroelingPart, OtherProtocolsReadNothing) {
+  LogCapture log;
+  config.m_daemon_config.LogSerialRead = 1;
+  config.m_herz_config.m_protokoll = 2;
+  ASSERT_EQ(start(), 1);
+  send("KEST;65.0\n");
+  EXPECT_TRUE(quiet(400));
+  EXPECT_EQ(LogCapture::count("::got "), 0);
+  EXPECT_TRUE(part->reports_running());
+}
+
+TEST_F(HerzFroelingPart, ReadLogShowsEveryByte) {
+  LogCapture log;
+  config.m_daemon_config.LogSerialRead = 1;
+  ASSERT_EQ(start(), 1);
+  send("AT;1\n");
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_FROELING::got 04: \n-0x0A"));
+  EXPECT_EQ(LogCapture::count("CQuarzel_FROELING::got 00: A-0x41"), 1);
+}

@@ -1,0 +1,200 @@
+// M-Bus data records: field decoding, the search and fixed-offset
+// definitions applied to a meter's answer, and the telegrams of the values
+// table.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "config.h"
+#include "daemon/devices/mbus_test_util.h"
+#include "devices/mbus_comm.h"
+
+using bustest::LogCapture;
+using mbustest::Bytes;
+using mbustest::Recorder;
+
+namespace {
+
+struct Def {
+  int offs = 0;
+  int len = 0;
+  int type = 0;
+  int swap = 0;
+  int bcd = 0;
+  Bytes code;  // right-aligned into the eight code bytes
+};
+
+void set_def(_mbus_config& cfg, int m, int d, const Def& def) {
+  cfg.Mbus_ID_Offs[m][d] = def.offs;
+  cfg.Mbus_ID_Len[m][d] = def.len;
+  cfg.Mbus_ID_DataTyp[m][d] = def.type;
+  cfg.Mbus_ID_Swap[m][d] = def.swap;
+  cfg.Mbus_BCD_Code[m][d] = def.bcd;
+  for (int b = 0; b < MBUS_CODE_COUNT; ++b) cfg.Mbus_ID_Code[m][d][b] = 0;
+  const int first = MBUS_CODE_COUNT - static_cast<int>(def.code.size());
+  for (size_t i = 0; i < def.code.size(); ++i) cfg.Mbus_ID_Code[m][d][first + i] = def.code[i];
+}
+
+void map_unit(_mbus_config& cfg, int m, int d, uint8_t eis, uint8_t sub) {
+  _eib_unit& u = cfg.Mbus_Eib_Unit[m][d];
+  u.set_name("meter value");
+  u.Addr_Write[0] = 4;
+  u.Addr_Write[1] = 1;
+  u.Addr_Write[2] = sub;
+  u.Eis_Typ = eis;
+}
+
+_mbus_frame answer_from(uint8_t address, const Bytes& user_data) {
+  const Bytes raw = mbustest::long_frame(0x08, address, 0x72, user_data);
+  _mbus_frame f;
+  EXPECT_TRUE(CMBus_Frames::from_message(f, raw.data(), raw.size()));
+  return f;
+}
+
+}  // namespace
+
+TEST(MbusRecords, FieldsDecodeByLengthSwapAndBcd) {
+  struct Case {
+    const char* what;
+    Bytes field;
+    int type, swap, bcd;
+    double value;
+  };
+  const Case cases[] = {
+      {"binary, swap set: least significant first", {0x39, 0x30, 0x00, 0x00}, 0, 1, 0, 12345},
+      {"binary, swap clear: most significant first", {0x00, 0x00, 0x30, 0x39}, 0, 0, 0, 12345},
+      {"binary 16 bits is signed", {0xFF, 0xFF}, 0, 1, 0, -1},
+      {"binary 32 bits is signed", {0xFE, 0xFF, 0xFF, 0xFF}, 0, 1, 0, -2},
+      {"three bytes are never reversed", {0x01, 0x02, 0x03}, 0, 0, 0, 197121},
+      {"one byte", {0xC8}, 0, 0, 0, 200},
+      {"float", {0x00, 0x00, 0xC0, 0x3F}, 1, 1, 0, 1.5},
+      {"bcd, swap set: last byte most significant", {0x45, 0x23, 0x01, 0x00}, 0, 1, 1, 12345},
+      {"bcd, swap clear: first byte most significant", {0x45, 0x23, 0x01, 0x00}, 0, 0, 1,
+       45230100},
+      {"bcd of six bytes", {0x56, 0x34, 0x12, 0x00, 0x00, 0x00}, 0, 1, 1, 123456},
+      {"bcd nibble above 9 ends the number", {0x12, 0x3A}, 0, 0, 1, 123},
+      {"bcd of one byte", {0x42}, 0, 0, 1, 42},
+      {"bcd of seven bytes", {1, 2, 3, 4, 5, 6, 7}, 0, 0, 1, 0},
+      {"binary of five bytes", {1, 2, 3, 4, 5}, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(CMBus_Records::decode_value(c.field.data(), static_cast<int>(c.field.size()),
+                                                 c.type, c.swap, c.bcd),
+                     c.value)
+        << c.what;
+  }
+  const uint8_t any[4] = {1, 2, 3, 4};
+  EXPECT_EQ(CMBus_Records::decode_value(any, 0, 0, 0, 0), 0);
+  EXPECT_EQ(CMBus_Records::decode_value(any, -3, 0, 0, 0), 0);
+  EXPECT_EQ(CMBus_Records::decode_value(any, MBUS_MAX_FIELD + 1, 0, 0, 0), 0);
+
+  uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+  CMBus_Records::swap_bytes(six, 6);
+  EXPECT_EQ(Bytes(six, six + 6), Bytes({6, 5, 4, 3, 2, 1}));
+  CMBus_Records::swap_bytes(six, 3);
+  EXPECT_EQ(Bytes(six, six + 6), Bytes({6, 5, 4, 3, 2, 1}));
+}
+
+TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
+  auto cfg = std::make_unique<_mbus_config>();
+  cfg->Id[0] = 5;
+  cfg->Id[3] = 5;  // a second unit with the same address
+  cfg->Id[4] = 6;
+  Bytes data = {0x0C, 0x13, 0x45, 0x23, 0x01, 0x00,   // 0: BCD 12345
+                0x04, 0x13, 0x39, 0x30, 0x00, 0x00,   // 6: 12345
+                0x04, 0x13, 0x10, 0x27, 0x00, 0x00,   // 12: the same code, 10000
+                0x00, 0x00, 0xC0, 0x3F};              // 18: 1.5
+  data.resize(252, 0);
+  data[250] = 0xEE;  // a code past the last searched offset
+  data[251] = 0xFF;
+  const _mbus_frame answer = answer_from(5, data);
+
+  set_def(*cfg, 0, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
+  set_def(*cfg, 0, 1, {7, 4, 0, 1, 0, {0x04, 0x13}});   // starts after the first one
+  set_def(*cfg, 0, 2, {0, 4, 0, 1, 1, {0x0C, 0x13}});
+  set_def(*cfg, 0, 3, {8, 2, 0, 0, 0, {}});             // fixed: 39 30
+  set_def(*cfg, 0, 4, {254, 2, 0, 0, 0, {}});           // past the user data
+  set_def(*cfg, 0, 5, {0, 2, 2, 0, 0, {}});             // no such data type
+  set_def(*cfg, 0, 6, {0, 4, 0, 1, 0, {0xAA, 0xBB}});   // not in the answer
+  set_def(*cfg, 0, 7, {2, 3, 0, 0, 0, {}});             // fixed: 45 23 01
+  set_def(*cfg, 0, 8, {18, 4, 1, 0, 0, {}});            // fixed float
+  set_def(*cfg, 0, 9, {0, 2, 0, 1, 0, {0xEE, 0xFF}});   // only at offset 250
+  set_def(*cfg, 0, 10, {-4, 2, 0, 1, 0, {0x04, 0x13}}); // negative offset
+  set_def(*cfg, 0, 11, {-1, 2, 0, 0, 0, {}});
+  set_def(*cfg, 3, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
+  set_def(*cfg, 4, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
+
+  MbusValueTable values;
+  for (auto& row : values)
+    for (double& v : row) v = 7;
+  LogCapture log;
+  ASSERT_TRUE(CMBus_Records::decode_frame(*cfg, answer, values));
+
+  EXPECT_EQ(values[0][0], 12345);
+  EXPECT_EQ(values[0][1], 10000);
+  EXPECT_EQ(values[0][2], 12345);
+  EXPECT_EQ(values[0][3], 12345);
+  EXPECT_EQ(values[0][4], 7);
+  EXPECT_EQ(values[0][5], 7);
+  EXPECT_EQ(values[0][6], 7);
+  EXPECT_EQ(values[0][7], 65536.0 * 0x45 + 256 * 0x23 + 1);
+  EXPECT_EQ(values[0][8], 1.5);
+  EXPECT_EQ(values[0][9], 7);
+  EXPECT_EQ(values[0][10], 7);
+  EXPECT_EQ(values[0][11], 7);
+  EXPECT_EQ(values[0][12], 7);  // an empty definition changes nothing
+  EXPECT_EQ(values[3][0], 12345);
+  EXPECT_EQ(values[4][0], 7);  // another address
+  EXPECT_EQ(LogCapture::count("CMBus_Comm::OnMessageRead - invalid data definition"), 4);
+
+  _mbus_frame ack;
+  const uint8_t e5 = 0xE5;
+  CMBus_Frames::from_message(ack, &e5, 1);
+  EXPECT_FALSE(CMBus_Records::decode_frame(*cfg, ack, values));
+}
+
+TEST(MbusRecords, AnswersSendTheWholeTableOnTheMbusChannel) {
+  CConfig config;
+  _mbus_config& cfg = config.m_mbus_config;
+  config.m_eibd_config.Addr_Sender[0] = 1;
+  config.m_eibd_config.Addr_Sender[1] = 1;
+  config.m_eibd_config.Addr_Sender[2] = 250;
+  cfg.Id[0] = 5;
+  set_def(cfg, 0, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
+  map_unit(cfg, 0, 0, 1, 10);   // a bit: 12345 becomes 1
+  map_unit(cfg, 0, 1, 11, 11);  // never read: 0
+  map_unit(cfg, 9, 15, 9, 12);  // another meter: 0
+  cfg.Mbus_Eib_Unit[2][2].set_name("no address");
+
+  Recorder rec;
+  CMBus_Comm comm(config, rec.outlets());
+
+  comm.OnMessageRead(answer_from(5, {0x04, 0x13, 0x39, 0x30, 0x00, 0x00}));
+  auto routed = rec.routed();
+  ASSERT_EQ(routed.size(), 3u);
+  for (const auto& r : routed) {
+    EXPECT_EQ(r.channel, 18);
+    EXPECT_EQ(r.t.cmd, CMD_RESPONSE);
+    EXPECT_EQ(r.t.src[2], 250);
+    EXPECT_EQ(r.t.len, GetEisLength(r.t.eis));
+  }
+  EXPECT_EQ(routed[0].t.dest[2], 10);
+  EXPECT_EQ(routed[0].t.data[0], 1);
+  EXPECT_EQ(routed[1].t.dest[2], 11);
+  EXPECT_EQ(routed[2].t.dest[2], 12);
+  EXPECT_EQ(comm.value(0, 0), 12345);
+
+  // An answer from an address no unit has: nothing changes, all is sent again.
+  rec.clear();
+  comm.OnMessageRead(answer_from(7, {0x04, 0x13, 0x01, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(rec.routed().size(), 3u);
+  EXPECT_EQ(comm.value(0, 0), 12345);
+
+  // A single character (A-field 0) sends nothing.
+  rec.clear();
+  _mbus_frame ack;
+  const uint8_t e5 = 0xE5;
+  CMBus_Frames::from_message(ack, &e5, 1);
+  comm.OnMessageRead(ack);
+  EXPECT_TRUE(rec.routed().empty());
+}

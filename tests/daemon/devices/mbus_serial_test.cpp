@@ -1,0 +1,194 @@
+// The serial side of the M-Bus master against a scripted meter on a
+// pseudo-terminal: the exchanges, the line set-up, reading answers of every
+// form, and an abort while an exchange waits.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "config.h"
+#include "daemon/devices/mbus_test_util.h"
+#include "devices/mbus_comm.h"
+
+using bustest::LogCapture;
+using bustest::wait_until;
+using mbustest::Bytes;
+using mbustest::Recorder;
+using mbustest::ScriptedMeter;
+using mbustest::long_frame;
+using mbustest::raw_of;
+
+namespace {
+
+// 28 bytes of user data holding 04 13 39 30 00 00 (12345) at offset 4.
+Bytes meter_data() {
+  Bytes d = {0x11, 0x22, 0x33, 0x44, 0x04, 0x13, 0x39, 0x30, 0x00, 0x00};
+  d.resize(28, 0x00);
+  return d;
+}
+
+}  // namespace
+
+class MbusSerial : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _mbus_config& cfg = config.m_mbus_config;
+    cfg.m_baudrate = 7;  // no such index: 2400 baud
+    cfg.Id[0] = 5;
+    cfg.Mbus_ID_Len[0][0] = 4;
+    cfg.Mbus_ID_Swap[0][0] = 1;
+    cfg.Mbus_ID_Code[0][0][6] = 0x04;
+    cfg.Mbus_ID_Code[0][0][7] = 0x13;
+    _eib_unit& u = cfg.Mbus_Eib_Unit[0][0];
+    u.set_name("heat");
+    u.Addr_Write[0] = 3;
+    u.Addr_Write[2] = 1;
+    u.Eis_Typ = 11;
+    config.m_daemon_config.LogSerialRead = 1;
+  }
+
+  void use_port(const std::string& path) {
+    CopyText(config.m_mbus_config.m_comm_port, MBUS_PORT_SIZE, path.c_str());
+  }
+
+  CConfig config;
+  Recorder rec;
+};
+
+TEST_F(MbusSerial, RequestIsAnsweredDecodedAndShownToPanels) {
+  ScriptedMeter meter([](const Bytes& req) {
+    return req == Bytes({0x10, 0x7B, 0x05, 0x80, 0x16}) ? long_frame(0x08, 0x05, 0x72, meter_data())
+                                                        : Bytes();
+  });
+  ASSERT_TRUE(meter.ok());
+  use_port(meter.path());
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+  LogCapture log;
+
+  comm.request_data(5, 0x7B);
+
+  ASSERT_EQ(meter.count(), 1u);
+  EXPECT_EQ(meter.speed(), static_cast<speed_t>(B2400));
+  const auto out = rec.frames(MSG_MBUS_FRAME_OUT);
+  const auto in = rec.frames(MSG_MBUS_FRAME_IN);
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(raw_of(out[0].frame), Bytes({0x10, 0x7B, 0x05, 0x80, 0x16}));
+  EXPECT_EQ(in[0].frame.m_len, 28);
+  EXPECT_EQ(in[0].frame.m_a, 5);
+  EXPECT_EQ(comm.value(0, 0), 12345);
+  const auto routed = rec.routed();
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0].channel, 18);
+  EXPECT_EQ(routed[0].t.dest[0], 3);
+  EXPECT_FALSE(comm.port_open());
+  EXPECT_FALSE(comm.port().is_open());
+  EXPECT_EQ(LogCapture::count("request data from: 5: "), 1);
+  EXPECT_EQ(LogCapture::count("MBUS->: 10 7B 05 80 16"), 1);
+  EXPECT_EQ(LogCapture::count("<-MBUS: 68 1F 1F 68 08 05 72 11 22 33 44 04 13 39 30"), 1);
+}
+
+TEST_F(MbusSerial, AnswersOfEveryForm) {
+  Bytes truncated = long_frame(0x08, 0x05, 0x72, meter_data());
+  truncated.resize(20);
+  Bytes bad_cs = long_frame(0x08, 0x05, 0x72, meter_data());
+  bad_cs[bad_cs.size() - 2] ^= 0xFF;
+  struct Case {
+    const char* what;
+    Bytes answer;
+    size_t reported_in;  // 201 messages
+    size_t routed;       // telegrams
+    bool decoded;        // the value changed to 12345
+    const char* log;
+  };
+  const Case cases[] = {
+      {"single character", {0xE5}, 1, 0, false, "got ACK"},
+      {"long frame without data", {0x68, 0x03, 0x03, 0x68, 0x08, 0x05, 0x72, 0x7F, 0x16}, 1, 1,
+       false, "<-read message:"},
+      {"shorter than announced", truncated, 1, 0, false, "error read, estimate 36, got 17"},
+      {"bad checksum", bad_cs, 1, 0, false, "error from_message, checksum_calc"},
+      {"short frame", {0x10, 0x08, 0x05, 0x0D, 0x16}, 0, 0, false, "error no answer from meter"},
+      {"unequal lengths", {0x68, 0x1F, 0x1E}, 0, 0, false, "error read, l1: 31 != l2 30"},
+      {"unknown", {0x42}, 0, 0, false, "error unknown command: 42"},
+      {"silence", {}, 0, 0, false, "error no answer from meter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedMeter meter([&](const Bytes&) { return c.answer; });
+    ASSERT_TRUE(meter.ok());
+    use_port(meter.path());
+    rec.clear();
+    CMBus_Comm comm(config, rec.outlets());
+    MbusTiming t = mbustest::fast_timing();
+    t.read_attempt_ms = 2;  // a frame that stays short must not take seconds
+    comm.set_timing(t);
+    LogCapture log;
+
+    comm.request_data(5, 0x7B);
+
+    EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_OUT).size(), 1u);
+    EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_IN).size(), c.reported_in);
+    EXPECT_EQ(rec.routed().size(), c.routed);
+    EXPECT_EQ(comm.value(0, 0), c.decoded ? 12345 : 0);
+    EXPECT_GE(LogCapture::count(c.log), 1);
+    if (c.answer.size() == 9) {
+      EXPECT_EQ(LogCapture::count("<-MBUS: "), 0);
+    }
+  }
+}
+
+TEST_F(MbusSerial, ServiceFramesGoOutOnTheLine) {
+  ScriptedMeter meter([](const Bytes&) { return Bytes({0xE5}); });
+  ASSERT_TRUE(meter.ok());
+  use_port(meter.path());
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+  LogCapture log;
+
+  comm.init_node(9);
+  comm.set_baudrate(3, 0xBB);
+  comm.set_node_addr(5, 7);
+
+  const auto seen = meter.all();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], raw_of(CMBus_Frames::init_frame(9)));
+  EXPECT_EQ(seen[1], raw_of(CMBus_Frames::baudrate_frame(3, 0xBB)));
+  EXPECT_EQ(seen[2], raw_of(CMBus_Frames::set_address_frame(5, 7)));
+  EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_IN).size(), 3u);
+  EXPECT_EQ(LogCapture::count("init node: 9 - "), 1);
+  EXPECT_EQ(LogCapture::count("init baudrate: 3 - "), 1);
+  EXPECT_EQ(LogCapture::count("set node addr: 5 to 7 - "), 1);
+}
+
+TEST_F(MbusSerial, PortThatCannotBeOpenedSendsNothing) {
+  use_port("/nonexistent/ttyMBUS");
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+  LogCapture log;
+
+  comm.request_data(5, 0x7B);
+
+  EXPECT_TRUE(rec.frames().empty());
+  EXPECT_EQ(LogCapture::count("init device \"/nonexistent/ttyMBUS\" - ERROR"), 1);
+  EXPECT_EQ(LogCapture::count("Error while opening serial device: "), 1);
+  EXPECT_EQ(LogCapture::count("request data from"), 0);
+}
+
+TEST_F(MbusSerial, AbortEndsAWaitingExchangeAtOnce) {
+  ScriptedMeter meter([](const Bytes&) { return Bytes(); });
+  ASSERT_TRUE(meter.ok());
+  use_port(meter.path());
+  CMBus_Comm comm(config, rec.outlets());
+  MbusTiming t = mbustest::fast_timing();
+  t.answer_wait_ms = 20000;
+  comm.set_timing(t);
+
+  auto done = std::async(std::launch::async, [&] { comm.request_data(5, 0x7B); });
+  ASSERT_TRUE(meter.wait_count(1));
+  const auto start = std::chrono::steady_clock::now();
+  comm.abort();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(comm.port().is_open());
+  EXPECT_TRUE(rec.frames(MSG_MBUS_FRAME_IN).empty());
+}

@@ -1,0 +1,128 @@
+// The gateway side of the M-Bus master against a scripted TCP gateway on
+// 127.0.0.1: the read-out with its select exchange and alternating request
+// rounds, the service exchanges, and gateways that stay silent or are gone.
+#include <gtest/gtest.h>
+
+#include "config.h"
+#include "daemon/devices/mbus_test_util.h"
+#include "devices/mbus_comm.h"
+
+using bustest::LogCapture;
+using bustest::wait_until;
+using mbustest::Bytes;
+using mbustest::Recorder;
+using mbustest::ScriptedGateway;
+using mbustest::long_frame;
+using mbustest::raw_of;
+
+class MbusTcp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _mbus_config& cfg = config.m_mbus_config;
+    cfg.Id[2] = 5;
+    cfg.Mbus_ID_Len[2][0] = 4;
+    cfg.Mbus_ID_Swap[2][0] = 1;
+    cfg.Mbus_ID_Code[2][0][6] = 0x04;
+    cfg.Mbus_ID_Code[2][0][7] = 0x13;
+    config.m_daemon_config.LogSerialWrite = 1;
+  }
+  void use_gateway(const std::string& address) {
+    CopyText(config.m_mbus_config.IPAddress[2], MBUS_IP_SIZE, address.c_str());
+  }
+  static Bytes answer(uint8_t low) { return long_frame(0x08, 0x05, 0x72, {0x04, 0x13, low, 0, 0, 0}); }
+
+  CConfig config;
+  Recorder rec;
+};
+
+TEST_F(MbusTcp, ReadOutSelectsThenRequestsThreeTimesWithAlternatingC) {
+  uint8_t round = 0;
+  ScriptedGateway gw([&](const Bytes& req) {
+    if (req[0] == 0x68) return Bytes({0xE5});
+    return answer(++round);
+  });
+  use_gateway("127.0.0.1:" + std::to_string(gw.port()));
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+  LogCapture log;
+
+  comm.tcp_request_data(2, 0x7B);
+
+  const auto seen = gw.all();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], raw_of(CMBus_Frames::select_frame(5)));
+  EXPECT_EQ(seen[1], Bytes({0x10, 0x7B, 0x05, 0x80, 0x16}));
+  EXPECT_EQ(seen[2], Bytes({0x10, 0x5B, 0x05, 0x60, 0x16}));
+  EXPECT_EQ(seen[3], Bytes({0x10, 0x7B, 0x05, 0x80, 0x16}));
+  EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_OUT).size(), 4u);
+  EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_IN).size(), 4u);
+  EXPECT_EQ(comm.value(2, 0), 3);  // the last answer wins
+  EXPECT_TRUE(wait_until([&] { return gw.closed() == 1; }));
+  EXPECT_EQ(LogCapture::count("MBUS->: 10 5B 05 60 16"), 1);
+}
+
+TEST_F(MbusTcp, ReadOutEndsWhenTheGatewayFallsSilent) {
+  struct Case {
+    const char* what;
+    int answered;  // frames the gateway answers
+    size_t sent;
+    size_t reported_in;
+  };
+  const Case cases[] = {
+      {"select unanswered: no request rounds", 0, 1, 0},
+      {"first request unanswered", 1, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int answered = 0;
+    ScriptedGateway gw([&](const Bytes&) { return answered++ < c.answered ? Bytes({0xE5}) : Bytes(); });
+    use_gateway("127.0.0.1:" + std::to_string(gw.port()));
+    rec.clear();
+    CMBus_Comm comm(config, rec.outlets());
+    comm.set_timing(mbustest::fast_timing());
+    LogCapture log;
+
+    comm.tcp_request_data(2, 0x7B);
+
+    EXPECT_EQ(gw.count(), c.sent);
+    EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_IN).size(), c.reported_in);
+    EXPECT_EQ(LogCapture::count("CMBus_Comm::socket read data - Error"), 1);
+    EXPECT_TRUE(wait_until([&] { return gw.closed() == 1; }));
+  }
+}
+
+TEST_F(MbusTcp, ServiceExchangesThroughTheGateway) {
+  ScriptedGateway gw([](const Bytes&) { return Bytes({0xE5}); });
+  use_gateway("localhost:" + std::to_string(gw.port()));
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+  LogCapture log;
+
+  comm.tcp_init_node(2);
+  comm.tcp_set_node_addr(2, 5, 7);
+
+  const auto seen = gw.all();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], raw_of(CMBus_Frames::init_frame(5)));
+  EXPECT_EQ(seen[1], raw_of(CMBus_Frames::set_address_frame(5, 7)));
+  EXPECT_EQ(gw.connections(), 2);
+  EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_OUT).size(), 2u);
+  EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_IN).size(), 2u);
+  EXPECT_EQ(LogCapture::count("init node: 5 - "), 1);
+  EXPECT_EQ(LogCapture::count("set node addr: 5 to 7 - "), 1);
+  // Only the initialisation traces its frame.
+  EXPECT_EQ(LogCapture::count("MBUS->: "), 1);
+}
+
+TEST_F(MbusTcp, UnreachableGatewayEndsTheExchange) {
+  const int port = nettest::free_tcp_port();
+  use_gateway("127.0.0.1:" + std::to_string(port));
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+
+  comm.tcp_request_data(2, 0x7B);
+  comm.tcp_init_node(2);
+
+  EXPECT_TRUE(rec.frames().empty());
+  EXPECT_TRUE(rec.routed().empty());
+}

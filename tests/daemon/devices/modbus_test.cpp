@@ -1,0 +1,375 @@
+// The Modbus master: the transfers and value layouts against a libmodbus
+// TCP server, and the whole part on an RTU line (a pseudo-terminal pair
+// with a libmodbus RTU slave on the far end).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "clock.h"
+#include "daemon/buses/bus_test_util.h"
+#include "daemon_flags.h"
+#include "devices/modbusd.h"
+
+using bustest::LogCapture;
+using bustest::PtyPair;
+using bustest::wait_until;
+
+namespace {
+
+// A libmodbus slave serving one register map from a test thread, over TCP
+// on 127.0.0.1 (port chosen by the system) or on an open file descriptor
+// (the master side of a pseudo-terminal, RTU framing).
+class ModbusSlave {
+ public:
+  // TCP on 127.0.0.1.
+  ModbusSlave() {
+    m_ctx = modbus_new_tcp("127.0.0.1", 0);
+    m_listen = modbus_tcp_listen(m_ctx, 1);
+    m_port = nettest::bound_port(m_listen);
+    init();
+    m_thread = std::thread([this] {
+      while (!m_stop.load()) {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+          modbus_tcp_accept(m_ctx, &m_listen);
+          serve();
+        }
+      }
+    });
+  }
+  // RTU on fd (not owned), answering as slave id.
+  ModbusSlave(int fd, int slave) {
+    m_ctx = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
+    modbus_set_slave(m_ctx, slave);
+    modbus_set_socket(m_ctx, fd);
+    m_rtu = true;
+    init();
+    m_thread = std::thread([this] { serve(); });
+  }
+  ~ModbusSlave() {
+    m_stop.store(true);
+    m_thread.join();
+    if (!m_rtu) modbus_close(m_ctx);
+    if (m_listen >= 0) ::close(m_listen);
+    modbus_mapping_free(m_map);
+    modbus_free(m_ctx);
+  }
+
+  int port() const { return m_port; }
+  int requests() const { return m_requests.load(); }
+  uint16_t reg(int a) {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_map->tab_registers[a];
+  }
+  void set_reg(int a, uint16_t v) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_map->tab_registers[a] = v;
+  }
+  void set_input_reg(int a, uint16_t v) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_map->tab_input_registers[a] = v;
+  }
+  void set_input_bit(int a, uint8_t v) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_map->tab_input_bits[a] = v;
+  }
+  uint8_t bit(int a) {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_map->tab_bits[a];
+  }
+  void set_bit(int a, uint8_t v) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_map->tab_bits[a] = v;
+  }
+
+ private:
+  void init() {
+    m_map = modbus_mapping_new(100, 100, 100, 100);
+    modbus_set_indication_timeout(m_ctx, 0, 50000);
+  }
+  void serve() {
+    uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH > MODBUS_TCP_MAX_ADU_LENGTH ? MODBUS_RTU_MAX_ADU_LENGTH
+                                                                       : MODBUS_TCP_MAX_ADU_LENGTH];
+    while (!m_stop.load()) {
+      int rc = modbus_receive(m_ctx, query);
+      if (rc > 0) {
+        std::lock_guard<std::mutex> g(m_lock);
+        modbus_reply(m_ctx, query, rc, m_map);
+        ++m_requests;
+      } else if (rc < 0 && errno != ETIMEDOUT && !m_rtu) {
+        return;  // the TCP client went away
+      }
+    }
+  }
+
+  modbus_t* m_ctx = nullptr;
+  modbus_mapping_t* m_map = nullptr;
+  int m_listen = -1;
+  int m_port = 0;
+  bool m_rtu = false;
+  std::mutex m_lock;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_requests{0};
+  std::thread m_thread;
+};
+
+_eib_unit point(uint8_t eis, uint8_t sub, double value = 0) {
+  _eib_unit u;
+  u.set_name("mb");
+  u.Eis_Typ = eis;
+  u.Addr_Write[0] = 3;
+  u.Addr_Write[1] = 1;
+  u.Addr_Write[2] = sub;
+  u.set_value(value);
+  return u;
+}
+
+modbus_t* tcp_client(int port) {
+  modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+  if (modbus_connect(ctx) != 0) {
+    modbus_free(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+}  // namespace
+
+TEST(ModbusLink, ReadsTheRegisterLayoutsOfEachFunctionCode) {
+  ModbusSlave slave;
+  slave.set_reg(10, 0x0000);
+  slave.set_reg(11, 0x4148);
+  slave.set_input_reg(20, 0x0001);
+  slave.set_input_reg(21, 0x0001);
+  slave.set_input_reg(30, 0xFFFE);
+  slave.set_input_reg(31, 0xFFFF);
+  slave.set_reg(40, 0xFFFF);
+  slave.set_bit(5, 1);
+  slave.set_input_bit(6, 1);
+  CModbusLink link;
+  link.adopt(tcp_client(slave.port()));
+  ASSERT_TRUE(link.is_open());
+
+  struct Case {
+    int fc, reg;
+    uint8_t eis;
+    double expect;
+  } cases[] = {
+      {3, 10, 12, 12.5},     // float: low half at the address
+      {4, 20, 11, 65537},    // 32-bit integer over two input registers
+      {4, 30, 11, -2},       // signed
+      {3, 40, 9, 65535},     // EIS 9 (float) from one register: unsigned 16 bits
+      {1, 5, 1, 1},          // coil
+      {2, 6, 1, 1},          // discrete input
+  };
+  for (const Case& c : cases) {
+    _eib_unit u = point(c.eis, 1);
+    EXPECT_EQ(link.Read(1, c.fc, c.reg, u), 1) << "fc " << c.fc << " reg " << c.reg;
+    // The number is stored in the data point's own encoding.
+    uint8_t expect[EIS_DATA_SIZE];
+    EncodeEisValue(c.expect, c.eis, expect);
+    EXPECT_EQ(memcmp(u.Value, expect, EIS_DATA_SIZE), 0) << "fc " << c.fc << " reg " << c.reg;
+  }
+}
+
+TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
+  ModbusSlave slave;
+  CModbusLink link;
+  link.adopt(tcp_client(slave.port()));
+  ASSERT_TRUE(link.is_open());
+
+  _eib_unit f = point(12, 1);
+  f.Value[0] = 12;  // what the data point's value reads as
+  ASSERT_EQ(f.get_value(), 12);
+  EXPECT_EQ(link.Read(1, 6, 10, f), 1);
+  EXPECT_EQ(slave.reg(10), 0x4140);  // float 12.0: high half at the address
+  EXPECT_EQ(slave.reg(11), 0x0000);
+
+  _eib_unit i = point(11, 1);
+  const uint8_t minus[4] = {0xFF, 0xFE, 0xFF, 0xFE};  // -65538
+  memcpy(i.Value, minus, 4);
+  ASSERT_EQ(i.get_value(), -65538);
+  EXPECT_EQ(link.Read(1, 6, 20, i), 1);
+  EXPECT_EQ(slave.reg(20), 0xFFFE);  // integer: low half at the address
+  EXPECT_EQ(slave.reg(21), 0xFFFE);
+
+  slave.set_reg(31, 0x5555);
+  _eib_unit one = point(9, 1, 7.9);
+  EXPECT_EQ(link.Read(1, 6, 30, one), 1);
+  EXPECT_EQ(slave.reg(30), 7);        // truncated
+  EXPECT_EQ(slave.reg(31), 0x5555);   // one register only
+
+  _eib_unit coil = point(1, 1, 1);
+  EXPECT_EQ(link.Read(1, 5, 3, coil), 1);
+  EXPECT_EQ(slave.bit(3), 1);
+
+  LogCapture log;
+  const int before = slave.requests();
+  _eib_unit any = point(9, 1, 1);
+  EXPECT_EQ(link.Read(248, 3, 0, any), 0);
+  EXPECT_EQ(log.count("CQuarzel_MODBUSD::Read wrong slave addr: 248\n"), 1);
+  EXPECT_EQ(link.Read(1, 7, 0, any), 0);  // not a function code of the part
+  _eib_unit nan = point(9, 1, 0);
+  nan.Value[0] = 0x7F;  // IEEE single NaN, most significant byte first
+  nan.Value[1] = 0xC0;
+  ASSERT_TRUE(std::isnan(nan.get_value()));
+  EXPECT_EQ(link.Read(1, 6, 50, nan), 0);  // no integer from NaN
+  EXPECT_EQ(slave.requests(), before);
+
+  link.close();
+  EXPECT_EQ(link.Read(1, 3, 0, any), 0);  // no connection
+}
+
+class ModbusPart : public ::testing::Test {
+ protected:
+  struct Routed {
+    _eib_telegram t;
+    int channel;
+  };
+
+  void SetUp() override {
+    g_reinit.store(false);
+    SetClock(&clock);
+    _modbus_config& c = config.m_modbus_config;
+    c.m_use_it = 1;
+    c.m_baudrate = 6;
+    c.m_databit = 8;
+    c.stopbit = 0;
+    CopyText(c.m_comm_port, sizeof(c.m_comm_port), pty.slave_path.c_str());
+    for (_modbus_unit& u : c.Unit) u.interval = 500;
+    config.m_eibd_config.Addr_Sender[0] = 1;
+    config.m_eibd_config.Addr_Sender[1] = 1;
+    config.m_eibd_config.Addr_Sender[2] = 10;
+  }
+  void TearDown() override {
+    part.reset();
+    SetClock(nullptr);
+  }
+
+  void set_entry(int i, int slave_addr, int fc, int reg, _eib_unit unit, int interval = 0) {
+    _modbus_unit& u = config.m_modbus_config.Unit[i];
+    u.modbus_addr = slave_addr;
+    u.function_code = fc;
+    u.register_addr = reg;
+    u.eib_name = unit;
+    u.interval = interval;
+    u.interval_counter = 0;
+  }
+  void make_part() {
+    PartOutlets out;
+    out.send_netvar = [this](const _eib_telegram& t, int channel) {
+      std::lock_guard<std::mutex> g(mutex);
+      routed.push_back({t, channel});
+    };
+    part = std::make_unique<CQuarzel_MODBUSD>(config, out);
+  }
+  std::vector<Routed> routed_copy() {
+    std::lock_guard<std::mutex> g(mutex);
+    return routed;
+  }
+  size_t routed_count() { return routed_copy().size(); }
+  // One more wall-clock second for the part thread.
+  void next_second() { clock.advance_ms(1000); }
+
+  CManualClock clock{1700000000000};
+  CConfig config;
+  PtyPair pty;
+  std::mutex mutex;
+  std::vector<Routed> routed;
+  std::unique_ptr<CQuarzel_MODBUSD> part;
+};
+
+TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
+  ASSERT_TRUE(pty.ok());
+  ModbusSlave slave(pty.master.fd, 5);
+  slave.set_reg(10, 0x0001);
+  slave.set_reg(11, 0x0001);
+  set_entry(0, 5, 3, 10, point(11, 1), 0);       // read every second
+  _eib_unit target = point(9, 2);
+  target.Addr_Listen[0][0] = 4;
+  target.Addr_Listen[0][1] = 4;
+  target.Addr_Listen[0][2] = 4;
+  set_entry(1, 5, 6, 20, target, 2);              // write every third second
+  set_entry(2, 5, 3, 30, point(0, 3), 0);         // no EIS type: never served
+  make_part();
+  LogCapture log;
+  ASSERT_EQ(part->open(), 1);
+  EXPECT_EQ(log.count("CQuarzel_MODBUSD::open() - OK\n"), 1);
+  EXPECT_TRUE(part->reports_running());
+
+  // The first turn serves both entries (countdowns start at 0).
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 1 && slave.requests() == 2; }));
+  std::vector<Routed> r = routed_copy();
+  EXPECT_EQ(r[0].channel, 41);
+  EXPECT_EQ(r[0].t.cmd, CMD_WRITE);
+  EXPECT_EQ(r[0].t.dest[2], 1);
+  EXPECT_EQ(r[0].t.src[2], 10);
+  EXPECT_EQ(r[0].t.eis, 11);
+  EXPECT_DOUBLE_EQ(DecodeEisValue(11, r[0].t.data), 65537);
+
+  // The value 7 reaches the write entry through its listen address.
+  _eib_telegram t;
+  t.init(CMD_WRITE, target.Addr_Listen[0], config.m_eibd_config.Addr_Sender, 9, 7);
+  part->OnNetvar(t);
+  ASSERT_TRUE(wait_until([&] { return part->entry(1).eib_name.get_value() == 7; }));
+
+  for (int s = 1; s <= 2; s++) {
+    next_second();
+    ASSERT_TRUE(wait_until([&] { return routed_count() == 1u + s; }));
+    EXPECT_EQ(slave.reg(20), 0);  // the write entry waits interval + 1 seconds
+  }
+  next_second();
+  ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));
+  slave.set_reg(20, 0);
+  for (int s = 1; s <= 3; s++) next_second(), wait_until([&] { return routed_count() == 4u + s; });
+  ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));  // the same value again
+  EXPECT_EQ(slave.requests(), 2 + 6 + 2);  // entry 2 never asked the slave
+  for (const Routed& x : routed_copy()) EXPECT_EQ(x.t.dest[2], 1);
+}
+
+TEST_F(ModbusPart, DisabledOrUnopenablePartsAndWrongSlaves) {
+  config.m_modbus_config.m_use_it = 0;
+  make_part();
+  EXPECT_EQ(part->open(), 0);
+  EXPECT_FALSE(part->thread_flag());
+  part->OnNetvar(_eib_telegram(CMD_WRITE));
+  EXPECT_EQ(part->queue_size(), 0u);
+
+  LogCapture log;
+  config.m_modbus_config.m_use_it = 1;
+  CopyText(config.m_modbus_config.m_comm_port, 64, "/nonexistent/tty");
+  set_entry(0, 248, 3, 0, point(9, 1), 0);
+  EXPECT_EQ(part->open(), 1);
+  EXPECT_EQ(log.count("CQuarzel_MODBUSD::open() - ERROR\n"), 1);
+  EXPECT_TRUE(part->thread_flag());
+  EXPECT_FALSE(part->connected());
+
+  // A wrong slave address is refused before the connection is looked at;
+  // without a connection nothing is published.
+  ASSERT_TRUE(pty.ok());
+  CopyText(config.m_modbus_config.m_comm_port, 64, pty.slave_path.c_str());
+  EXPECT_EQ(part->open(), 1);
+  EXPECT_TRUE(part->connected());
+  next_second();
+  EXPECT_TRUE(log.wait_for("CQuarzel_MODBUSD::Read wrong slave addr: 248\n"));
+  EXPECT_EQ(routed_count(), 0u);
+  EXPECT_TRUE(pty.silent(100));
+
+  EXPECT_EQ(part->close(), 1);
+  EXPECT_FALSE(part->connected());
+  EXPECT_TRUE(part->thread_flag());  // the thread stays
+}
+
+TEST(ModbusBaud, CodesMapToLineRates) {
+  EXPECT_EQ(ModbusBaudRate(0), 110);
+  EXPECT_EQ(ModbusBaudRate(6), 9600);
+  EXPECT_EQ(ModbusBaudRate(14), 256000);
+  EXPECT_EQ(ModbusBaudRate(15), 115200);
+  EXPECT_EQ(ModbusBaudRate(9600), 115200);  // the settings' default is no code
+  EXPECT_EQ(ModbusBaudRate(-1), 115200);
+}

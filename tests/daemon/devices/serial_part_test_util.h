@@ -1,0 +1,146 @@
+// Helpers of the tests of the serial device parts: a recorder for the
+// telegrams a part hands to the router, data points for its value slots and
+// a fixture that plays the device on a pseudo-terminal pair.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "config.h"
+#include "daemon/buses/bus_test_util.h"
+#include "daemon_flags.h"
+#include "part_frame.h"
+
+namespace devtest {
+
+using bustest::LogCapture;
+using bustest::PtyPair;
+using bustest::wait_until;
+
+struct Routed {
+  _eib_telegram t;
+  int channel;
+};
+
+// Records what a part sends to the router.
+class RouterRecorder {
+ public:
+  PartOutlets outlets() {
+    PartOutlets out;
+    out.send_netvar = [this](const _eib_telegram& t, int channel) {
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_routed.push_back({t, channel});
+    };
+    return out;
+  }
+  size_t size() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_routed.size();
+  }
+  std::vector<Routed> all() const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_routed;
+  }
+  // The telegrams to group address main/middle/sub.
+  std::vector<_eib_telegram> to(uint8_t main, uint8_t middle, uint8_t sub) const {
+    std::vector<_eib_telegram> out;
+    for (const Routed& r : all()) {
+      if (r.t.dest[0] == main && r.t.dest[1] == middle && r.t.dest[2] == sub) out.push_back(r.t);
+    }
+    return out;
+  }
+  bool wait_size(size_t n, int timeout_ms = 3000) const {
+    return wait_until([&] { return size() >= n; }, timeout_ms);
+  }
+  void clear() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_routed.clear();
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<Routed> m_routed;
+};
+
+// A data point with write address 1/middle/sub.
+inline _eib_unit data_point(uint8_t eis, uint8_t middle, uint8_t sub) {
+  _eib_unit u;
+  u.set_name("dp");
+  u.Eis_Typ = eis;
+  u.Addr_Write[0] = 1;
+  u.Addr_Write[1] = middle;
+  u.Addr_Write[2] = sub;
+  return u;
+}
+
+inline std::vector<uint8_t> bytes_of(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The daemon's own source address used by the fixtures.
+constexpr uint8_t kOwnAddr[3] = {1, 1, 250};
+
+// Plays the device of a serial part on a pseudo-terminal pair. PartT is
+// constructed from (CConfig&, PartOutlets).
+template <class PartT>
+class SerialPartFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_reinit.store(false);
+    ASSERT_TRUE(pty.ok());
+    for (int i = 0; i < 3; ++i) config.m_eibd_config.Addr_Sender[i] = kOwnAddr[i];
+  }
+  void TearDown() override {
+    part.reset();
+    SetClock(nullptr);
+  }
+
+  // Enables the part on the pseudo-terminal (9600 baud, 8 data bits).
+  template <int N>
+  void enable(_serial_device_config<N>& c, int protokoll = 0) {
+    c.m_fuse_it = 1;
+    c.m_protokoll = protokoll;
+    CopyText(c.m_comm_port, sizeof(c.m_comm_port), pty.slave_path.c_str());
+    c.m_baudrate = 6;
+    c.m_databit = 1;
+  }
+  int start() {
+    part.reset(new PartT(config, recorder.outlets()));
+    return part->start();
+  }
+  // Writes to the part from the device side.
+  void send(const std::string& text) { send_bytes(bytes_of(text)); }
+  void send_bytes(const std::vector<uint8_t>& b) { ASSERT_TRUE(pty.write(b)); }
+  // True when nothing reaches the router for quiet_ms.
+  bool quiet(int quiet_ms = 400) {
+    const size_t before = recorder.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(quiet_ms));
+    return recorder.size() == before;
+  }
+
+  // Sends frame until pred holds, at most tries times, waiting up to
+  // wait_ms after each. The part's seconds are counted once per turn, so a
+  // clock step is seen from the frame after the one being read.
+  bool send_until(const std::string& frame, const std::function<bool()>& pred, int tries = 3,
+                  int wait_ms = 600) {
+    for (int i = 0; i < tries; ++i) {
+      send(frame);
+      if (wait_until(pred, wait_ms)) return true;
+    }
+    return false;
+  }
+
+  CManualClock clock{1700000000000};
+  CConfig config;
+  PtyPair pty;
+  RouterRecorder recorder;
+  std::unique_ptr<PartT> part;
+};
+
+}  // namespace devtest

@@ -1,0 +1,233 @@
+// The UPnP part: edge conditions, the text it builds, and the part thread
+// sending to scripted UDP and TCP peers on 127.0.0.1 (and starting commands
+// through a recording command layer).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "daemon/buses/bus_test_util.h"
+#include "daemon_flags.h"
+#include "devices/upnp.h"
+#include "system_command.h"
+
+using bustest::LogCapture;
+using bustest::UdpPeer;
+using bustest::wait_until;
+
+namespace {
+
+constexpr uint8_t kEisFloat = 9;  // 4-byte float
+
+_eib_telegram value_telegram(uint8_t cmd, const uint8_t* dest, double value) {
+  _eib_telegram t;
+  t.init(cmd, dest, dest, kEisFloat, value);
+  return t;
+}
+
+struct RecordingCommand : CSystemCommand {
+  int Run(const std::vector<std::string>& argv, bool wait) override {
+    std::lock_guard<std::mutex> g(mutex);
+    runs.push_back(argv);
+    waits.push_back(wait);
+    return 0;
+  }
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> runs;
+  std::vector<bool> waits;
+};
+
+}  // namespace
+
+TEST(UpnpEdge, FiresByEdgeOverValueSequences) {
+  struct Case {
+    int edge;
+    std::vector<double> values;
+    std::vector<bool> fires;
+  };
+  const Case cases[] = {
+      {UPNP_EDGE_RISING, {0, 1, 1, 0, 5}, {false, true, false, false, true}},
+      {UPNP_EDGE_FALLING, {0, 4, 0, 0}, {false, false, true, false}},
+      {UPNP_EDGE_CHANGE, {3, 3, 0}, {true, false, true}},
+      {UPNP_EDGE_ALWAYS, {0, 0, 2}, {true, true, true}},
+      {7, {1, 0, 1}, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    double last = 0;  // the last value of a new entry
+    for (size_t i = 0; i < c.values.size(); i++) {
+      EXPECT_EQ(UpnpEdgeFires(c.edge, last, c.values[i]), c.fires[i])
+          << "edge " << c.edge << " step " << i;
+      last = c.values[i];
+    }
+  }
+}
+
+TEST(UpnpText, BuildsLineFeedsAndOneIntegerPlaceholder) {
+  struct Case {
+    const char* content;
+    double value;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"GET /x?v=%d", 21.7, true, "GET /x?v=21"},
+      {"GET /x?v=%d", -21.7, true, "GET /x?v=-21"},
+      {"a\\nb\\n", 0, true, "a\nb\n"},
+      {"end\\", 0, true, "end\\"},
+      {"\\\\n", 0, true, "\\\n"},
+      {"100%% %d", 5, true, "100% 5"},
+      {"%02d stays", 5, true, "%02d stays"},  // no "%d": not a format
+      {"%s %d", 5, false, ""},
+      {"%d %d", 5, false, ""},
+      {"v=%d%", 5, false, ""},
+      {"v=%d", std::nan(""), false, ""},
+      {"v=%d", 3e9, false, ""},
+      {"no placeholder", std::nan(""), true, "no placeholder"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "stale";
+    EXPECT_EQ(UpnpBuildText(c.content, c.value, text), c.ok) << c.content;
+    EXPECT_EQ(text, c.text) << c.content;
+  }
+  std::string long_content(UPNP_CONTENT_SIZE - 1, 'x');
+  long_content.replace(0, 2, "%d");
+  std::string text;
+  ASSERT_TRUE(UpnpBuildText(long_content.c_str(), 123456, text));
+  EXPECT_EQ(text.size(), static_cast<size_t>(UPNP_CONTENT_SIZE - 1));
+  EXPECT_EQ(text.compare(0, 6, "123456"), 0);
+}
+
+TEST(UpnpText, SplitsCommandWithoutShell) {
+  EXPECT_EQ(UpnpSplitCommand("  logger -t 'two words' \"a b\"c a\\nb $(x);\n"),
+            (std::vector<std::string>{"logger", "-t", "two words", "a bc", "a\\nb", "$(x);"}));
+  EXPECT_TRUE(UpnpSplitCommand(" \t ").empty());
+  EXPECT_EQ(UpnpSplitCommand("x ''"), (std::vector<std::string>{"x", ""}));
+}
+
+class UpnpPart : public ::testing::Test {
+ protected:
+  const uint8_t kAddr[3] = {1, 2, 3};
+
+  void SetUp() override {
+    g_reinit.store(false);
+    g_stop.store(false);
+  }
+  void TearDown() override {
+    g_stop.store(false);
+    SetSystemCommand(nullptr);
+  }
+
+  _upnp_config& entry(int i, int port, int protocol, int edge, const char* content) {
+    _upnp_config& e = config.m_upnp_config[i];
+    e.UseIt = 1;
+    CopyText(e.Caption, sizeof(e.Caption), "Entry");
+    CopyText(e.IPAddr, sizeof(e.IPAddr), "127.0.0.1");
+    e.Port = port;
+    e.Protokoll = protocol;
+    e.Edge = edge;
+    CopyText(e.Content, sizeof(e.Content), content);
+    e.EIB_Unit.set_name("Light");
+    memcpy(e.EIB_Unit.Addr_Write, kAddr, 3);
+    e.EIB_Unit.Eis_Typ = kEisFloat;
+    return e;
+  }
+
+  // Offers one telegram and waits until the part thread took it.
+  void offer(uint8_t cmd, double value) {
+    const uint64_t before = part.taken_count();
+    part.OnNetvar(value_telegram(cmd, kAddr, value));
+    ASSERT_TRUE(wait_until([&] { return part.taken_count() > before; }));
+  }
+
+  static std::string text_of(const std::vector<uint8_t>& d) { return std::string(d.begin(), d.end()); }
+
+  CConfig config;
+  CQuarzel_UPNP part{config};
+  UdpPeer peer;
+};
+
+TEST_F(UpnpPart, RisingEdgeSendsValueAsDatagramWithTerminatingZero) {
+  entry(0, peer.port(), 1, UPNP_EDGE_RISING, "GET /x?v=%d");
+  ASSERT_EQ(part.start(), 1);
+  for (double v : {0.0, 21.7, 21.7, 0.0, 5.0}) offer(CMD_WRITE, v);
+  EXPECT_EQ(text_of(peer.receive()), std::string("GET /x?v=21\0", 12));
+  EXPECT_EQ(text_of(peer.receive()), std::string("GET /x?v=5\0", 11));
+  EXPECT_TRUE(peer.receive(150).empty());
+}
+
+TEST_F(UpnpPart, OnlyWriteTelegramsAreEvaluated) {
+  entry(0, peer.port(), 1, UPNP_EDGE_RISING, "on");
+  ASSERT_EQ(part.start(), 1);
+  offer(CMD_RESPONSE, 1);
+  offer(CMD_READ, 1);
+  EXPECT_EQ(config.m_upnp_config[0].LastValue, 0.0);
+  EXPECT_TRUE(peer.receive(100).empty());
+  offer(CMD_WRITE, 1);  // still a rising edge from 0
+  EXPECT_EQ(text_of(peer.receive()), std::string("on\0", 3));
+}
+
+TEST_F(UpnpPart, EntriesOfOneDataPointActInIndexOrderPastFailures) {
+  LogCapture log;
+  const int closed_port = nettest::free_tcp_port();
+  entry(0, peer.port(), 1, UPNP_EDGE_ALWAYS, "first");
+  entry(1, closed_port, 0, UPNP_EDGE_ALWAYS, "refused");
+  entry(2, peer.port(), 1, UPNP_EDGE_ALWAYS, "second");
+  _upnp_config& unused = entry(3, peer.port(), 1, UPNP_EDGE_ALWAYS, "unused");
+  unused.UseIt = 0;
+  _upnp_config& constant = entry(4, peer.port(), 1, UPNP_EDGE_ALWAYS, "constant");
+  constant.EIB_Unit = _eib_unit();  // "#" data point: no write address
+  constant.EIB_Unit.set_name("#1");
+  ASSERT_EQ(part.start(), 1);
+  offer(CMD_WRITE, 1);
+  EXPECT_EQ(text_of(peer.receive()), std::string("first\0", 6));
+  EXPECT_EQ(text_of(peer.receive()), std::string("second\0", 7));
+  EXPECT_TRUE(peer.receive(150).empty());
+  EXPECT_EQ(LogCapture::count("CQuarzel_UPNP::Error connect to: 127.0.0.1"), 1);
+}
+
+TEST_F(UpnpPart, TcpEntryConnectsSendsTextAndCloses) {
+  nettest::Fd listener(nettest::tcp_listen(0));
+  entry(0, nettest::bound_port(listener.fd), 0, UPNP_EDGE_CHANGE, "a\\nb=%d");
+  ASSERT_EQ(part.start(), 1);
+  part.OnNetvar(value_telegram(CMD_WRITE, kAddr, 7));
+  nettest::Fd conn(nettest::tcp_accept(listener.fd));
+  ASSERT_GE(conn.fd, 0);
+  char got[6] = {};
+  ASSERT_TRUE(nettest::recv_bytes(conn.fd, got, sizeof(got)));
+  EXPECT_EQ(std::string(got, sizeof(got)), std::string("a\nb=7\0", 6));
+  EXPECT_TRUE(nettest::wait_closed(conn.fd));
+}
+
+TEST_F(UpnpPart, CommandEntryRunsContentAsStoredWithoutShell) {
+  RecordingCommand recorder;
+  SetSystemCommand(&recorder);
+  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_RISING, "notify-all 'room 1' a\\nb %d");
+  e.AsCmd = 1;
+  ASSERT_EQ(part.start(), 1);
+  offer(CMD_WRITE, 1);
+  offer(CMD_WRITE, 2);  // no rising edge
+  std::lock_guard<std::mutex> g(recorder.mutex);
+  ASSERT_EQ(recorder.runs.size(), 1u);
+  EXPECT_EQ(recorder.runs[0], (std::vector<std::string>{"notify-all", "room 1", "a\\nb", "%d"}));
+  EXPECT_FALSE(recorder.waits[0]);  // in the background
+  EXPECT_TRUE(peer.receive(100).empty());
+}
+
+TEST_F(UpnpPart, RefusedFormatSendsNothingButKeepsLastValue) {
+  LogCapture log;
+  entry(0, peer.port(), 1, UPNP_EDGE_ALWAYS, "%s=%d");
+  ASSERT_EQ(part.start(), 1);
+  offer(CMD_WRITE, 4);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_UPNP::content not sent"));
+  EXPECT_EQ(config.m_upnp_config[0].LastValue, 4.0);
+  EXPECT_TRUE(peer.receive(100).empty());
+}
+
+TEST_F(UpnpPart, TelegramsAreIgnoredAfterShutdown) {
+  entry(0, peer.port(), 1, UPNP_EDGE_ALWAYS, "x");
+  ASSERT_EQ(part.start(), 1);
+  g_stop.store(true);
+  offer(CMD_WRITE, 1);
+  EXPECT_TRUE(peer.receive(100).empty());
+  g_stop.store(false);
+}
