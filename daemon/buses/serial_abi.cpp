@@ -78,32 +78,6 @@ int CSerial_Abi::read(uint8_t* buf, int length) {
 
 namespace {
 
-// The two log lines of a failed set-up step.
-void log_failed_step(SerialSetupStep step) {
-  switch (step) {
-    case SerialSetupStep::Ok:
-      break;
-    case SerialSetupStep::GetAttributes:
-      write_log("tcgetattr\n");
-      write_log("Problem with device: Could not get terminal attributes.\n");
-      break;
-    case SerialSetupStep::OutputSpeed:
-      write_log("cfsetospeed\n");
-      write_log("Problem with output device: Could not set Baudrate.\n");
-      break;
-    case SerialSetupStep::InputSpeed:
-      write_log("cfsetispeed\n");
-      write_log("Problem with input device: Could not set Baudrate.\n");
-      break;
-    case SerialSetupStep::SetAttributes:
-      write_log("Problem with device: Could not set terminal attributes.\n");
-      break;
-    case SerialSetupStep::Flush:
-      write_log("tcflush\n");
-      write_log("Problem with device: Could not flush.\n");
-      break;
-  }
-}
 
 // 110 baud, which the shared line set-up does not know.
 SerialSetupStep set_110_baud(int fd) {
@@ -134,6 +108,6 @@ int CSerial_Abi::set_termios(int fd, int baud) {
   line.vtime = 5;
   SerialSetupStep step = SerialSetupLine(fd, line);
   if (step == SerialSetupStep::Ok && rate == 110) step = set_110_baud(fd);
-  log_failed_step(step);
+  SerialLogSetupStep(step);
   return step == SerialSetupStep::Ok ? 1 : 0;
 }

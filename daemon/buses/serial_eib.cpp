@@ -21,33 +21,6 @@ std::atomic<int> g_dump_counter{0};
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Logs the failure lines of one set-up step; true when the step succeeded.
-bool log_setup_step(SerialSetupStep step) {
-  switch (step) {
-    case SerialSetupStep::Ok:
-      return true;
-    case SerialSetupStep::GetAttributes:
-      write_log("tcgetattr\n");
-      write_log("Problem with device: Could not get terminal attributes.\n");
-      break;
-    case SerialSetupStep::OutputSpeed:
-      write_log("cfsetospeed\n");
-      write_log("Problem with output device: Could not set Baudrate.\n");
-      break;
-    case SerialSetupStep::InputSpeed:
-      write_log("cfsetispeed\n");
-      write_log("Problem with input device: Could not set Baudrate.\n");
-      break;
-    case SerialSetupStep::SetAttributes:
-      write_log("Problem with device: Could not set terminal attributes.\n");
-      break;
-    case SerialSetupStep::Flush:
-      write_log("tcflush\n");
-      write_log("Problem with device: Could not flush.\n");
-      break;
-  }
-  return false;
-}
 
 const char* command_text(uint8_t command) {
   switch (command) {
@@ -86,7 +59,7 @@ int CSerial_Eib::open(const char* path, int baud) {
   line.vtime = 5;
   // Once per descriptor member; both hold the same descriptor.
   for (int member = 0; member < 2; member++) {
-    if (!log_setup_step(SerialSetupLine(fd, line))) {
+    if (!SerialLogSetupStep(SerialSetupLine(fd, line))) {
       close();
       return 0;
     }

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "log.h"
+
 speed_t SerialSpeed(int baud) {
   struct Rate {
     int baud;
@@ -103,4 +105,31 @@ int SerialReadSome(int fd, uint8_t* buf, int count, int wait_ms) {
   if (n < 0) return (errno == EINTR || errno == EAGAIN) ? 0 : -1;
   if (n == 0) return -1;  // end of file: the other end is gone
   return static_cast<int>(n);
+}
+
+bool SerialLogSetupStep(SerialSetupStep step) {
+  switch (step) {
+    case SerialSetupStep::Ok:
+      return true;
+    case SerialSetupStep::GetAttributes:
+      write_log("tcgetattr\n");
+      write_log("Problem with device: Could not get terminal attributes.\n");
+      break;
+    case SerialSetupStep::OutputSpeed:
+      write_log("cfsetospeed\n");
+      write_log("Problem with output device: Could not set Baudrate.\n");
+      break;
+    case SerialSetupStep::InputSpeed:
+      write_log("cfsetispeed\n");
+      write_log("Problem with input device: Could not set Baudrate.\n");
+      break;
+    case SerialSetupStep::SetAttributes:
+      write_log("Problem with device: Could not set terminal attributes.\n");
+      break;
+    case SerialSetupStep::Flush:
+      write_log("tcflush\n");
+      write_log("Problem with device: Could not flush.\n");
+      break;
+  }
+  return false;
 }

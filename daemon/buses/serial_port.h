@@ -49,6 +49,8 @@ bool SerialIsPseudoTerminal(int fd);
 // flushed. A pseudo-terminal that refuses the parity bits is set up
 // without them; that is no failure.
 SerialSetupStep SerialSetupLine(int fd, const SerialLine& line);
+// Logs the two lines of a failed set-up step; true (nothing logged) for Ok.
+bool SerialLogSetupStep(SerialSetupStep step);
 
 // Waits up to wait_ms for fd to become readable and reads what is there,
 // at most count bytes. Returns the number read, 0 when nothing came within

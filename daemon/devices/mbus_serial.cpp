@@ -39,30 +39,10 @@ int CSerial_Mbus::open(const char* device, int baud_index) {
   line.stop_bits = 1;
   line.vmin = 1;
   line.vtime = 5;
-  switch (SerialSetupLine(fd, line)) {
-    case SerialSetupStep::Ok:
-      m_fd = fd;
-      write_log("CSerial_Mbus::open - OK\n");
-      return 1;
-    case SerialSetupStep::GetAttributes:
-      write_log("tcgetattr\n");
-      write_log("Problem with device: Could not get terminal attributes.\n");
-      break;
-    case SerialSetupStep::OutputSpeed:
-      write_log("cfsetospeed\n");
-      write_log("Problem with output device: Could not set Baudrate.\n");
-      break;
-    case SerialSetupStep::InputSpeed:
-      write_log("cfsetispeed\n");
-      write_log("Problem with input device: Could not set Baudrate.\n");
-      break;
-    case SerialSetupStep::SetAttributes:
-      write_log("Problem with device: Could not set terminal attributes.\n");
-      break;
-    case SerialSetupStep::Flush:
-      write_log("tcflush\n");
-      write_log("Problem with device: Could not flush.\n");
-      break;
+  if (SerialLogSetupStep(SerialSetupLine(fd, line))) {
+    m_fd = fd;
+    write_log("CSerial_Mbus::open - OK\n");
+    return 1;
   }
   ::close(fd);
   return 0;
