@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "german_locale.h"
+
 namespace {
 
 class IniFileTest : public ::testing::Test {
@@ -232,26 +234,14 @@ TEST_F(IniFileTest, TypedValuesTextForms)
 
 TEST_F(IniFileTest, NumbersIgnoreAGermanLocale)
 {
-    const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_DE@euro", "de_DE.ISO-8859-1"};
-    const char* found = nullptr;
-    for (const char* n : names)
-        if (std::setlocale(LC_ALL, n)) {
-            found = n;
-            break;
-        }
-    if (!found) GTEST_SKIP() << "no German locale installed";
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    EXPECT_STREQ(probe, "1,5") << "locale " << found << " does not use a decimal comma";
-
     WriteFile("l.ini", "[S]\nd=1.5\nu=12.9\n");
-    {
+    UnderGermanLocale([&] {
         CIniFile ini(dir_ + "l.ini");
         EXPECT_EQ(ini.GetDouble("S", "d", 0), 1.5);
         EXPECT_EQ(ini.GetULong("S", "u", 0), 12u);
         ini.PutDouble("S", "p", 2.25);
-    }
-    std::setlocale(LC_ALL, "C");
+    });
+    if (IsSkipped()) return;
     EXPECT_EQ(ReadFile("l.ini"), "[S]\nd=1.5\nu=12.9\np=2.250000\n\n");
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/german_locale.h"
 #include "visu/value_format.h"
 
 namespace {
@@ -121,19 +122,10 @@ TEST(VisuValueFormat, LongResultsStayInsideTheBuffer) {
 }
 
 TEST(VisuValueFormat, NumbersIgnoreTheProcessLocale) {
-  const char* const locales[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8"};
-  const std::string saved = std::setlocale(LC_ALL, nullptr);
-  bool switched = false;
-  for (const char* name : locales) {
-    if (std::setlocale(LC_ALL, name)) {
-      switched = true;
-      break;
-    }
-  }
-  EXPECT_EQ(Format(5, "", 21.5), " 21.5\xB0");
-  EXPECT_EQ(Format(9, "%.2f", 1234.5), "1234.50");
-  std::setlocale(LC_ALL, saved.c_str());
-  if (!switched) GTEST_SKIP() << "no comma locale installed";
+  UnderGermanLocale([] {
+    EXPECT_EQ(Format(5, "", 21.5), " 21.5\xB0");
+    EXPECT_EQ(Format(9, "%.2f", 1234.5), "1234.50");
+  });
 }
 
 }  // namespace
