@@ -232,8 +232,12 @@ TEST_F(KnxTunnel, SilentGatewayGetsFourSendsThenTheConnectionRestarts) {
   auto start = std::chrono::steady_clock::now();
   auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
   int requests = 0;
-  while (!gateway.receive_service(KNX_TUNNELLING_REQUEST, 800).empty()) requests++;
+  // Generous waits: on a loaded machine the retries may come late.
+  while (requests < 4 && !gateway.receive_service(KNX_TUNNELLING_REQUEST, 3000).empty()) {
+    requests++;
+  }
   EXPECT_FALSE(sent.get());
+  EXPECT_TRUE(gateway.receive_service(KNX_TUNNELLING_REQUEST, 300).empty()) << "a fifth send";
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(1400));
   EXPECT_LT(took, std::chrono::milliseconds(10000));  // generous: loaded machines
