@@ -1,10 +1,23 @@
 #include "control_factory.h"
 
+#include "controls/control_alarm.h"
+#include "controls/control_android.h"
 #include "controls/control_button.h"
+#include "controls/control_button_code.h"
+#include "controls/control_button_dimm.h"
 #include "controls/control_button_group.h"
+#include "controls/control_calendar.h"
+#include "controls/control_code_switch.h"
+#include "controls/control_errmsg.h"
 #include "controls/control_label.h"
+#include "controls/control_lcd.h"
+#include "controls/control_music_player.h"
+#include "controls/control_note.h"
+#include "controls/control_progress.h"
 #include "controls/control_rollo.h"
+#include "controls/control_shape.h"
 #include "controls/control_slider.h"
+#include "controls/control_timer.h"
 #include "qframe_eib_control.h"
 
 namespace {
@@ -27,9 +40,22 @@ const _control_class_row kControlClasses[] = {
     {0, &Create<CQFrame_Eib_Control_Label>},
     {1, &Create<CQFrame_Eib_Control_Button>},
     {3, &Create<CQFrame_Eib_Control_Slider>},
+    {4, &Create<CQFrame_Eib_Control_Progress>},
+    {7, &Create<CQFrame_Eib_Control_LCD>},
+    {11, &Create<CQFrame_Eib_Control_TIMER>},
+    {12, &Create<CQFrame_Eib_Control_NOTE>},
+    {13, &Create<CQFrame_Eib_Control_CALENDER>},
     {14, &Create<CQFrame_Eib_Control_SceneGroup>},
+    {18, &Create<CQFrame_Eib_Control_MusicPlayer>},
+    {21, &Create<CQFrame_Eib_Control_Alarm>},
     {22, &Create<CQFrame_Eib_Control_Rollo>},
+    {24, &Create<CQFrame_Eib_Control_ErrMsg>},
+    {27, &Create<CQFrame_Eib_Control_FORM>},
+    {28, &Create<CQFrame_Eib_Control_Android>},
     {29, &Create<CQFrame_Eib_Control_Label_Splitt>},
+    {30, &Create<CQFrame_Eib_Control_Button_Code>},
+    {32, &Create<CQFrame_Eib_Control_CodeSchalter>},
+    {33, &Create<CQFrame_Eib_Control_Button_Dimm>},
 };
 
 ControlCreator Find(int typ) {

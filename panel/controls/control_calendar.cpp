@@ -1,0 +1,184 @@
+#include "control_calendar.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLocale>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "clock.h"
+#include "control_common.h"
+#include "shell/main_window.h"
+#include "shell/shell_globals.h"
+#include "visu/control_info.h"
+#include "visu/control_style.h"
+
+namespace {
+
+const char* const kWeekdayNames[CQFrame_Eib_Control_CALENDER::DAYS] = {"Mo", "Di", "Mi", "Do",
+                                                                       "Fr", "Sa", "So"};
+
+QString DayStyle(const QColor& bg, const QColor& fg) {
+  return QStringLiteral("background: rgb(%1, %2, %3); ").arg(bg.red()).arg(bg.green()).arg(bg.blue()) +
+         QStringLiteral("color: rgb(%1, %2, %3); ").arg(fg.red()).arg(fg.green()).arg(fg.blue());
+}
+
+QPushButton* MakeArrowButton(QWidget* parent, const char* direction) {
+  auto* button = new QPushButton(parent);
+  const QPixmap pixmap(ArrowIconPath(direction));
+  button->setIcon(QIcon(pixmap));
+  if (!pixmap.isNull()) button->setIconSize(pixmap.size());
+  button->setDefault(false);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+CQFrame_Eib_Control_CALENDER::CQFrame_Eib_Control_CALENDER(QWidget* parent)
+    : CQFrame_Eib_Control(parent) {
+  InitControlResources();
+  auto* outer = new QGridLayout(this);
+  outer->setContentsMargins(4, 4, 4, 4);
+
+  m_header = new QFrame(this);
+  auto* header_grid = new QGridLayout(m_header);
+  header_grid->setContentsMargins(2, 2, 2, 2);
+  m_title = new QLabel(m_header);
+  m_title->setMaximumHeight(35);
+  header_grid->addWidget(m_title, 0, 0, 1, 10);
+  outer->addWidget(m_header, 0, 0, 1, 10);
+
+  m_month_frame = new QFrame(this);
+  auto* grid = new QGridLayout(m_month_frame);
+  grid->setContentsMargins(2, 2, 2, 2);
+  m_button_minus = MakeArrowButton(m_month_frame, "left");
+  grid->addWidget(m_button_minus, 0, 0, 1, 2);
+  m_month_label = new QLabel(QStringLiteral("Oktober 2009"), m_month_frame);
+  m_month_label->setAlignment(Qt::AlignCenter);
+  grid->addWidget(m_month_label, 0, 2, 1, 3);
+  m_button_plus = MakeArrowButton(m_month_frame, "right");
+  grid->addWidget(m_button_plus, 0, 5, 1, 2);
+  for (int col = 0; col < DAYS; ++col) {
+    m_weekdays[col] = new QLabel(QString::fromLatin1(kWeekdayNames[col]), m_month_frame);
+    m_weekdays[col]->setAlignment(Qt::AlignCenter);
+    grid->addWidget(m_weekdays[col], 1, col);
+  }
+  for (int row = 0; row < WEEKS; ++row) {
+    for (int col = 0; col < DAYS; ++col) {
+      m_days[row][col] = new QLabel(m_month_frame);
+      m_days[row][col]->setAlignment(Qt::AlignCenter);
+      grid->addWidget(m_days[row][col], row + 2, col);
+    }
+  }
+  outer->addWidget(m_month_frame, 1, 0, 8, 10);
+
+  m_button_today = new QPushButton(QStringLiteral("Heute"), this);
+  m_button_today->setMaximumHeight(25);
+  m_button_today->setDefault(false);
+  m_button_today->setAutoDefault(false);
+  outer->addWidget(m_button_today, 9, 0, 1, 10);
+
+  connect(m_button_today, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_CALENDER::slot_button_today_clicked);
+  connect(m_button_plus, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_CALENDER::slot_button_month_plus_clicked);
+  connect(m_button_minus, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_CALENDER::slot_button_month_minus_clicked);
+}
+
+QDate CQFrame_Eib_Control_CALENDER::today() {
+  const struct tm now = GetClock().local_now();
+  return QDate(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+}
+
+void CQFrame_Eib_Control_CALENDER::set_eib_control(const _eib_control& control) {
+  CQFrame_Eib_Control::set_eib_control(control);
+  update_params();
+  if (g_config.m_system_config.UseKeyboard == 0) m_button_today->setFocusPolicy(Qt::NoFocus);
+  m_date = today();
+  update_month();
+}
+
+void CQFrame_Eib_Control_CALENDER::write_html_area(QTextStream&) {}
+
+void CQFrame_Eib_Control_CALENDER::set_state(bool) {}
+
+void CQFrame_Eib_Control_CALENDER::update_caption() {
+  CQFrame_Eib_Control::update_caption();
+  m_title->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+}
+
+void CQFrame_Eib_Control_CALENDER::update_tooltip() { CQFrame_Eib_Control::update_tooltip(); }
+
+void CQFrame_Eib_Control_CALENDER::update_style_sheet() {
+  CQFrame_Eib_Control::update_style_sheet();
+  setStyleSheet(m_style_sheet_off);
+}
+
+void CQFrame_Eib_Control_CALENDER::update_params() { CQFrame_Eib_Control::update_params(); }
+
+int CQFrame_Eib_Control_CALENDER::on_eib_telegram(_eib_telegram telegram) {
+  return CQFrame_Eib_Control::on_eib_telegram(telegram);
+}
+
+void CQFrame_Eib_Control_CALENDER::set_control_geometry(int x, int y, int width, int height) {
+  CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
+}
+
+int CQFrame_Eib_Control_CALENDER::remote_click(uint32_t) { return 0; }
+
+void CQFrame_Eib_Control_CALENDER::resizeEvent(QResizeEvent*) {}
+
+void CQFrame_Eib_Control_CALENDER::slot_button_today_clicked() {
+  PlayClickSound(0);
+  m_date = today();
+  update_month();
+}
+
+void CQFrame_Eib_Control_CALENDER::slot_button_month_plus_clicked() {
+  m_date = m_date.addMonths(1);
+  update_month();
+}
+
+void CQFrame_Eib_Control_CALENDER::slot_button_month_minus_clicked() {
+  m_date = m_date.addMonths(-1);
+  update_month();
+}
+
+void CQFrame_Eib_Control_CALENDER::update_month() {
+  if (!m_date.isValid()) return;
+  m_month_label->setText(QLocale::system().toString(m_date, QStringLiteral("MMMM yyyy")));
+  const int month = m_date.month();
+  QDate day(m_date.year(), month, 1);
+  day = day.addDays(1 - day.dayOfWeek());  // back to the Monday on or before the 1st
+  const QDate now = today();
+  const QColor bg = RecordColor(m_eib_control.Bg_Color_Off);
+  const QColor fg = RecordColor(m_eib_control.Font_Color_Off);
+  for (int row = 0; row < WEEKS; ++row) {
+    for (int col = 0; col < DAYS; ++col) {
+      QLabel* label = m_days[row][col];
+      label->setText(day.toString(QStringLiteral("dd")));
+      QString style = day.month() == month ? DayStyle(bg, fg) : DayStyle(Qt::lightGray, Qt::black);
+      if (day == now) style = DayStyle(Qt::red, fg);
+      label->setStyleSheet(style);
+      day = day.addDays(1);
+    }
+  }
+}
+
+void CQFrame_Eib_Control_CALENDER::set_text_color(uint32_t rgb) {
+  QPalette pal = palette();
+  pal.setBrush(QPalette::All, foregroundRole(), RecordColor(rgb));
+  setPalette(pal);
+  update_month();
+}
+
+void CQFrame_Eib_Control_CALENDER::set_background_color(uint32_t rgb) {
+  QPalette pal = palette();
+  pal.setBrush(QPalette::All, backgroundRole(), RecordColor(rgb));
+  setPalette(pal);
+  update_month();
+}

@@ -1,0 +1,65 @@
+// CQFrame_Eib_Control_CALENDER (control type 13): a wall-calendar view of
+// one month, six week rows of seven days, Monday first. Days of the shown
+// month in the record's off colours, neighbouring months' days grey,
+// today red. Two arrow buttons step by one month, "Heute" returns to the
+// current month. It only displays dates: it shows no data-point value and
+// sends nothing. Today comes from the clock seam.
+#pragma once
+
+#include <QDate>
+
+#include "visu/qframe_eib_control.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
+  Q_OBJECT
+
+ public:
+  static constexpr int WEEKS = 6;
+  static constexpr int DAYS = 7;
+
+  explicit CQFrame_Eib_Control_CALENDER(QWidget* parent);
+
+  void set_eib_control(const _eib_control& control) override;
+  void write_html_area(QTextStream& stream) override;
+  void set_state(bool state) override;
+  void update_caption() override;
+  void update_tooltip() override;
+  void update_style_sheet() override;
+  void update_params() override;
+  int on_eib_telegram(_eib_telegram telegram) override;
+  void set_control_geometry(int x, int y, int width, int height) override;
+  int remote_click(uint32_t id) override;
+
+  // Fills the month label and the 42 day labels from the shown date.
+  void update_month();
+  // Foreground / background brush of the control's palette (all groups).
+  void set_text_color(uint32_t rgb);
+  void set_background_color(uint32_t rgb);
+
+  // Today's date by the clock seam.
+  static QDate today();
+
+  QFrame* m_header = nullptr;
+  QLabel* m_title = nullptr;
+  QFrame* m_month_frame = nullptr;
+  QPushButton* m_button_minus = nullptr;
+  QLabel* m_month_label = nullptr;
+  QPushButton* m_button_plus = nullptr;
+  QLabel* m_weekdays[DAYS] = {};
+  QLabel* m_days[WEEKS][DAYS] = {};
+  QPushButton* m_button_today = nullptr;
+  // Some day of the shown month; null until set_eib_control.
+  QDate m_date;
+
+ public slots:
+  void slot_button_today_clicked();
+  void slot_button_month_plus_clicked();
+  void slot_button_month_minus_clicked();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+};

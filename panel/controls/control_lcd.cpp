@@ -1,0 +1,122 @@
+#include "control_lcd.h"
+
+#include <QComboBox>
+#include <QLCDNumber>
+#include <cmath>
+
+#include "control_page_area.h"
+#include "visu/dlg_control_options.h"
+#include "visu/page_services.h"
+#include "visu/value_format.h"
+#include "visu/visu_services.h"
+
+CQFrame_Eib_Control_LCD::CQFrame_Eib_Control_LCD(QWidget* parent)
+    : CQFrame_Eib_Control(parent), m_lcd(new QLCDNumber(this)) {
+  m_lcd->setSegmentStyle(QLCDNumber::Filled);
+  m_lcd->setFocusPolicy(Qt::NoFocus);
+}
+
+void CQFrame_Eib_Control_LCD::set_eib_control(const _eib_control& control) {
+  CQFrame_Eib_Control::set_eib_control(control);
+  update_params();
+  m_lcd->show();
+}
+
+void CQFrame_Eib_Control_LCD::write_html_area(QTextStream& stream) {
+  WriteControlPageArea(stream, this);
+}
+
+void CQFrame_Eib_Control_LCD::set_state(bool) {}
+
+int CQFrame_Eib_Control_LCD::digit_count(int eis) {
+  switch (eis) {
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+      return 2;
+    case 3:
+    case 4:
+    case 6:
+    case 13:
+    case 14:
+      return 4;
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+      return 8;
+    default:
+      return 5;
+  }
+}
+
+double CQFrame_Eib_Control_LCD::round_to_decimals(double x, int decimals) {
+  if (decimals <= 0) return x;
+  const double scale = std::pow(10.0, decimals);
+  const double scaled = x * scale;
+  if (!std::isfinite(scaled)) return x;
+  return std::floor(scaled + 0.5) / scale;
+}
+
+void CQFrame_Eib_Control_LCD::update_caption() {
+  CQFrame_Eib_Control::update_caption();
+  _eib_control& c = m_eib_control;
+  if (c.Factor == 0) c.Factor = 1;
+  const double x = round_to_decimals(c.EibUnit[0].get_value() * c.Factor + c.Offset, c.Decimals);
+  if (c.Param_Float[0] == 0) {
+    m_shown_text.clear();
+    m_lcd->display(x);
+    return;
+  }
+  char text[VALUE_TEXT_SIZE] = {};
+  format_value(text);
+  m_shown_text = QString::fromLatin1(text);
+  const int comma = m_shown_text.indexOf(QLatin1Char(','));
+  if (comma >= 0) m_shown_text[comma] = QLatin1Char('.');
+  m_lcd->display(m_shown_text);
+}
+
+void CQFrame_Eib_Control_LCD::update_style_sheet() {
+  CQFrame_Eib_Control::update_style_sheet();
+  setStyleSheet(m_style_sheet_off);
+  m_lcd->setStyleSheet(QStringLiteral("background: transparent; "));
+}
+
+void CQFrame_Eib_Control_LCD::update_params() {
+  CQFrame_Eib_Control::update_params();
+  m_lcd->setDigitCount(digit_count(m_eib_control.EibUnit[0].Eis_Typ));
+}
+
+int CQFrame_Eib_Control_LCD::on_eib_telegram(_eib_telegram telegram) {
+  return CQFrame_Eib_Control::on_eib_telegram(telegram) != 0 ? 1 : 0;
+}
+
+void CQFrame_Eib_Control_LCD::set_control_geometry(int x, int y, int width, int height) {
+  CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
+  // From (2, 2) to (w - 3, h - 3) of the control as it now stands.
+  m_lcd->setGeometry(QRect(QPoint(2, 2), QPoint(this->width() - 3, this->height() - 3)));
+}
+
+int CQFrame_Eib_Control_LCD::remote_click(uint32_t) { return 0; }
+
+void CQFrame_Eib_Control_LCD::show_options() {
+  CQFrame_Eib_Control_Options dlg(m_page);
+  QComboBox* mode = dlg.add_combo_box(0, QStringLiteral("Anzeige"), &m_eib_control.Param_Float[0], 0);
+  mode->addItem(tr("Als Zahl (automatisch)"));
+  mode->addItem(tr("Mit Formatangabe aus Zahlendarstellung"));
+  dlg.add_double_spin_box(0, QStringLiteral("Liniendicke"), &m_eib_control.Param_Float[1], 0);
+  ++dlg.m_row;
+  if (!dlg.exec_dialog()) return;
+  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  const int copied = CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
+    to.Param_Float[0] = from.Param_Float[0];
+    to.Param_Float[1] = from.Param_Float[1];
+  });
+  if (copied == 0) return;
+  if (CPage_Editor_Page_Services* editor = PageEditorPages()) {
+    for (int i = 0; i < editor->selected_count(); ++i) {
+      if (CQFrame_Eib_Control* other = editor->selected_control(i)) other->update();
+    }
+  }
+}

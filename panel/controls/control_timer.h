@@ -1,0 +1,112 @@
+// CQFrame_Eib_Control_TIMER, control type 11: a kitchen-timer countdown on
+// a page. Hours, minutes and seconds are set with arrow buttons or typed;
+// single or repeating run; an optional sound from the sounds folder. When
+// the countdown runs out the control wakes the screen, shows its page,
+// plays the sound once and writes StandValue to data-point slot 0; in
+// repeat mode it starts again. A title row shows the caption, the date and
+// the time of day.
+//
+// What the user sets lives only in the running control. Telegrams never
+// start, stop or change the countdown (only the base's lock and hide).
+// The one-second tick is a Qt object timer of the control (timerEvent ->
+// tick()); the date and time come from the clock seam.
+//
+// GUI thread only.
+#pragma once
+
+#include <memory>
+
+#include "visu/qframe_eib_control.h"
+
+class QFrame;
+class QLabel;
+class CQDoubleSpinBox;
+class CQFrame_Eib_Control_PushButton;
+class CControl_Menu_Dialog;
+
+class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
+  Q_OBJECT
+
+ public:
+  explicit CQFrame_Eib_Control_TIMER(QWidget* parent);
+  ~CQFrame_Eib_Control_TIMER() override;
+
+  void set_eib_control(const _eib_control& control) override;
+  void write_html_area(QTextStream& stream) override;
+  void set_state(bool state) override;
+  void update_caption() override;
+  void update_tooltip() override;
+  void update_style_sheet() override;
+  void update_params() override;
+  int on_eib_telegram(_eib_telegram telegram) override;
+  void set_control_geometry(int x, int y, int width, int height) override;
+  int remote_click(uint32_t id) override;
+
+  // The one-second step: date and time labels, countdown.
+  void tick();
+  // True when "Wiederholen" is shown pressed.
+  bool repeat_mode() const;
+  // The sound folder's *.wav names as the chooser offers them (entry n is
+  // identifier n + 1).
+  QStringList sound_names() const;
+
+  QFrame* m_frame_title;
+  QFrame* m_frame_mode;
+  QFrame* m_frame_sound;
+  QFrame* m_frame_start_stop;
+  QLabel* m_label_caption;
+  QLabel* m_label_date;
+  QLabel* m_label_time;
+  QLabel* m_label_h;
+  QLabel* m_label_m;
+  QLabel* m_label_s;
+  CQDoubleSpinBox* m_spin_h;
+  CQDoubleSpinBox* m_spin_m;
+  CQDoubleSpinBox* m_spin_s;
+  CQFrame_Eib_Control_PushButton* m_button_start;
+  CQFrame_Eib_Control_PushButton* m_button_stop;
+  QLabel* m_label_countdown;
+  CQFrame_Eib_Control_PushButton* m_button_h_plus;
+  CQFrame_Eib_Control_PushButton* m_button_h_minus;
+  CQFrame_Eib_Control_PushButton* m_button_m_plus;
+  CQFrame_Eib_Control_PushButton* m_button_m_minus;
+  CQFrame_Eib_Control_PushButton* m_button_s_plus;
+  CQFrame_Eib_Control_PushButton* m_button_s_minus;
+  CQFrame_Eib_Control_PushButton* m_button_single;
+  CQFrame_Eib_Control_PushButton* m_button_repeat;
+  // The sound chooser last built (child of the control); null before.
+  CControl_Menu_Dialog* m_menu_sound = nullptr;
+  QLabel* m_label_sound;
+  CQFrame_Eib_Control_PushButton* m_button_sound;
+  // The chosen sound (this control's own, not the base's action sound).
+  std::unique_ptr<CControl_Sound> m_sound;
+  int m_remaining = 0;
+  bool m_running = false;
+
+ public slots:
+  void slot_button_h_plus_clicked();
+  void slot_button_h_minus_clicked();
+  void slot_button_m_plus_clicked();
+  void slot_button_m_minus_clicked();
+  void slot_button_s_plus_clicked();
+  void slot_button_s_minus_clicked();
+  void slot_button_typ_single_clicked();
+  void slot_button_typ_repeat_clicked();
+  void slot_button_action_sound_clicked();
+  void slot_popup_sound(int id);
+  void slot_button_start_timer_clicked();
+  void slot_button_stop_timer_clicked();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  void timer_expired();
+  void set_countdown_background(const QColor& color);
+  CQFrame_Eib_Control_PushButton* make_button(const QString& text, QWidget* parent);
+  CQFrame_Eib_Control_PushButton* make_arrow(const char* direction, void (CQFrame_Eib_Control_TIMER::*slot)());
+  CQDoubleSpinBox* make_field(int maximum);
+
+  int m_timer_id = 0;
+};

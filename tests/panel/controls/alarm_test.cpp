@@ -1,0 +1,184 @@
+// The alarm: edge evaluation, page change, acknowledge by touch, reset by
+// the second data point, the right-button write and the option copy.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <cmath>
+
+#include "controls/control_alarm.h"
+#include "controls/control_button.h"
+#include "controls_test_support.h"
+#include "panel/visu/page_test_support.h"
+
+namespace {
+
+constexpr int ALARM_PAGE = 4;
+
+class PanelControlAlarm : public ControlTest {
+ protected:
+  // Alarm on 1/2/3 (EIS 1), reset on 1/2/4 (EIS 1), on page ALARM_PAGE.
+  _eib_control AlarmRecord(double edge, double lock = 0, double reset = 0,
+                           double reset_value = 1) {
+    _eib_control c = Record(21);
+    c.Page = ALARM_PAGE;
+    c.Frame = 1;
+    c.Param_Float[0] = edge;
+    c.Param_Float[1] = lock;
+    c.Param_Float[2] = reset;
+    c.StandValue = reset_value;
+    SetUnit(c, 0, "alarm", 1, 1, 2, 3);
+    SetUnit(c, 1, "reset", 1, 1, 2, 4);
+    return c;
+  }
+  CQFrame_Eib_Control_Alarm* Alarm(const _eib_control& c) {
+    return Make<CQFrame_Eib_Control_Alarm>(c);
+  }
+  static _eib_telegram Value(double v, uint8_t cmd = CMD_WRITE) {
+    return Telegram(cmd, 1, 2, 3, 1, v);
+  }
+  static _eib_telegram Reset(double v) { return Telegram(CMD_WRITE, 1, 2, 4, 1, v); }
+};
+
+TEST_F(PanelControlAlarm, RisingAlarmChangesToItsPageOnlyForAnUnlockedWriteWhileHidden) {
+  struct Case {
+    const char* name;
+    double lock;
+    uint8_t cmd;
+    bool page_shown;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {
+      {"hidden write", 0, CMD_WRITE, false, {ALARM_PAGE}},
+      {"locked", 1, CMD_WRITE, false, {}},
+      {"lock NaN", std::nan(""), CMD_WRITE, false, {}},
+      {"response", 0, CMD_RESPONSE, false, {}},
+      {"page shown", 0, CMD_WRITE, true, {}},
+  };
+  for (const Case& k : cases) {
+    m_main.pages.clear();
+    m_main.visible_pages.clear();
+    if (k.page_shown) m_main.visible_pages.insert(ALARM_PAGE);
+    auto* alarm = Alarm(AlarmRecord(0, k.lock));
+    EXPECT_EQ(alarm->on_eib_telegram(Value(1, k.cmd)), 1) << k.name;
+    EXPECT_EQ(m_main.pages, k.pages) << k.name;
+    EXPECT_EQ(alarm->m_alarm_state, 1) << k.name << ": the state changes in every case";
+    EXPECT_TRUE(alarm->get_state()) << k.name;
+  }
+  EXPECT_TRUE(m_sent.empty());
+}
+
+TEST_F(PanelControlAlarm, RisingSequenceNeedsATouchAfterTheConditionEnded) {
+  auto* alarm = Alarm(AlarmRecord(0));
+  alarm->on_eib_telegram(Value(0));
+  EXPECT_EQ(alarm->m_alarm_state, 0);
+  alarm->on_eib_telegram(Value(1));
+  alarm->on_eib_telegram(Value(1));
+  EXPECT_EQ(m_main.pages, (std::vector<int>{ALARM_PAGE})) << "a second 1 changes no page";
+  QTest::mouseClick(alarm, Qt::LeftButton);
+  EXPECT_EQ(alarm->m_alarm_state, 1) << "a touch while the condition holds leaves it";
+  alarm->on_eib_telegram(Value(0));
+  EXPECT_EQ(alarm->m_alarm_state, 2);
+  EXPECT_FALSE(alarm->get_state());
+  QTest::mouseClick(alarm, Qt::LeftButton);
+  EXPECT_EQ(alarm->m_alarm_state, 0);
+  alarm->on_eib_telegram(Value(1));
+  EXPECT_EQ(alarm->m_alarm_state, 1);
+  EXPECT_EQ(m_main.pages, (std::vector<int>{ALARM_PAGE, ALARM_PAGE}));
+}
+
+TEST_F(PanelControlAlarm, FallingSequence) {
+  auto* alarm = Alarm(AlarmRecord(1));
+  alarm->on_eib_telegram(Value(0));
+  EXPECT_EQ(alarm->m_alarm_state, 1);
+  EXPECT_TRUE(alarm->get_state());
+  EXPECT_TRUE(m_main.pages.empty()) << "the first 0 from quiet changes no page";
+  alarm->on_eib_telegram(Value(0));
+  EXPECT_EQ(m_main.pages, (std::vector<int>{ALARM_PAGE}));
+  alarm->on_eib_telegram(Value(1));
+  EXPECT_EQ(alarm->m_alarm_state, 2);
+  EXPECT_FALSE(alarm->get_state());
+  alarm->clicked();
+  EXPECT_EQ(alarm->m_alarm_state, 0);
+}
+
+TEST_F(PanelControlAlarm, ResetTelegramAcknowledgesOnlyAnEndedAlarmWithTheResetValue) {
+  auto* alarm = Alarm(AlarmRecord(0, 0, 1, 1));
+  alarm->on_eib_telegram(Value(1));
+  alarm->on_eib_telegram(Reset(1));
+  EXPECT_EQ(alarm->m_alarm_state, 1) << "no reset while the alarm holds";
+  alarm->on_eib_telegram(Value(0));
+  ASSERT_EQ(alarm->m_alarm_state, 2);
+  alarm->on_eib_telegram(Reset(0));
+  EXPECT_EQ(alarm->m_alarm_state, 2) << "another value than StandValue";
+  EXPECT_FALSE(alarm->get_state());
+  alarm->on_eib_telegram(Reset(1));
+  EXPECT_EQ(alarm->m_alarm_state, 0);
+  EXPECT_TRUE(alarm->get_state()) << "the display follows the reset telegram's value";
+
+  auto* off = Alarm(AlarmRecord(0, 0, 0, 1));
+  off->on_eib_telegram(Value(1));
+  off->on_eib_telegram(Value(0));
+  off->on_eib_telegram(Reset(1));
+  EXPECT_EQ(off->m_alarm_state, 2) << "without Param_Float_2 slot 2 is no reset address";
+}
+
+TEST_F(PanelControlAlarm, ResetValueWhileAlarmHoldsIsWhatTheNextTouchEvaluates) {
+  auto* alarm = Alarm(AlarmRecord(0, 0, 1, 0));
+  alarm->on_eib_telegram(Value(1));
+  alarm->on_eib_telegram(Reset(0));
+  EXPECT_EQ(alarm->m_alarm_state, 1);
+  alarm->clicked();
+  EXPECT_EQ(alarm->m_alarm_state, 0) << "the reset's 0 is now the stored alarm value";
+}
+
+TEST_F(PanelControlAlarm, RightReleaseWritesStandValueInRunModeOnly) {
+  _eib_control c = AlarmRecord(0, 0, 0, 7);
+  auto* alarm = Alarm(c);
+  QTest::mouseClick(alarm, Qt::RightButton);
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 2, 3, 1, 7)}));
+
+  _eib_control no_addr = c;
+  std::memset(no_addr.EibUnit[0].Addr_Write, 0, 3);
+  QTest::mouseClick(Alarm(no_addr), Qt::RightButton);
+  EXPECT_EQ(m_sent.size(), 1u);
+
+  g_config.EditMode = 1;
+  auto* edit = Alarm(c);
+  QTest::mouseClick(edit, Qt::RightButton);
+  EXPECT_EQ(m_sent.size(), 1u) << "edit mode sends nothing";
+  ASSERT_EQ(m_prompt.asked().size(), 1u) << "the release opened the option dialog";
+  EXPECT_EQ(m_prompt.asked()[0].kind, PromptKind::Dialog);
+}
+
+TEST_F(PanelControlAlarm, OptionDialogCopiesTheThreeSettingsIntoSelectedAlarmsOnly) {
+  g_config.EditMode = 1;
+  FakePageEditor editor;
+  SetPageEditor(&editor);
+  auto* source = Alarm(AlarmRecord(0));
+  std::vector<CQFrame_Eib_Control*> others = {Alarm(AlarmRecord(0)), Alarm(AlarmRecord(0)),
+                                              Make<CQFrame_Eib_Control_Button>(Record(1))};
+  editor.selection = {source, others[0], others[1], others[2]};
+  QStringList entries;
+  m_prompt.push_fn([&entries](QDialog* dlg) {
+    auto* combo = dlg->findChild<QComboBox*>();
+    for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+    combo->setCurrentIndex(1);
+    for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) box->setChecked(true);
+    dlg->accept();
+    return 1;
+  });
+  source->show_options();
+  EXPECT_EQ(entries, (QStringList{"Steigende Flanke", "Fallende Flanke", "Flankenwechsel", "Immer"}));
+  EXPECT_EQ(editor.widget_updates, 1);
+  for (CQFrame_Eib_Control* control : {static_cast<CQFrame_Eib_Control*>(source), others[0],
+                                       others[1]}) {
+    const _eib_control& r = control->m_eib_control;
+    EXPECT_EQ(r.Param_Float[0], 1);
+    EXPECT_EQ(r.Param_Float[1], 1);
+    EXPECT_EQ(r.Param_Float[2], 1);
+  }
+  EXPECT_EQ(others[2]->m_eib_control.Param_Float[0], 0) << "the button keeps its record";
+  SetPageEditor(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The month calendar: the 42-day grid with its colours, today's mark,
+// stepping by months, the keyboard focus of "Heute" and telegrams.
+#include <QLabel>
+#include <QPushButton>
+
+#include "clock.h"
+#include "controls/control_calendar.h"
+#include "controls_test_support.h"
+
+namespace {
+
+class PanelControlCalendar : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    SetClock(&m_clock);
+    g_config.m_system_config.UseKeyboard = 0;
+  }
+  void TearDown() override {
+    SetClock(nullptr);
+    g_config.m_system_config.UseKeyboard = 0;
+    ControlTest::TearDown();
+  }
+
+  CQFrame_Eib_Control_CALENDER* MakeCalendar(int year, int month, int day) {
+    m_clock.set_local(year, month, day, 12, 0);
+    _eib_control c = Record(13, 0, 0, 300, 300);
+    c.Bg_Color_Off = 0x102030;
+    c.Font_Color_Off = 0x405060;
+    CopyText(c.Caption, sizeof(c.Caption), "Kalender");
+    return Make<CQFrame_Eib_Control_CALENDER>(c);
+  }
+
+  static QString Text(CQFrame_Eib_Control_CALENDER* cal, int row, int col) {
+    return cal->m_days[row][col]->text();
+  }
+  static QString Style(CQFrame_Eib_Control_CALENDER* cal, int row, int col) {
+    return cal->m_days[row][col]->styleSheet();
+  }
+
+  const QString kOwn = "background: rgb(16, 32, 48); color: rgb(64, 80, 96); ";
+  const QString kGrey = "background: rgb(192, 192, 192); color: rgb(0, 0, 0); ";
+  const QString kToday = "background: rgb(255, 0, 0); color: rgb(64, 80, 96); ";
+  CManualClock m_clock;
+};
+
+TEST_F(PanelControlCalendar, MonthStartingOnMondayFillsSixRows) {
+  auto* cal = MakeCalendar(2009, 6, 15);
+  EXPECT_EQ(cal->m_title->text(), "Kalender");
+  EXPECT_TRUE(cal->m_month_label->text().endsWith(" 2009")) << cal->m_month_label->text().toStdString();
+  EXPECT_EQ(Text(cal, 0, 0), "01");
+  EXPECT_EQ(Style(cal, 0, 0), kOwn);
+  EXPECT_EQ(Text(cal, 2, 0), "15");
+  EXPECT_EQ(Style(cal, 2, 0), kToday);
+  EXPECT_EQ(Text(cal, 4, 1), "30");
+  EXPECT_EQ(Style(cal, 4, 1), kOwn);
+  for (int col = 2; col < 7; ++col) {
+    EXPECT_EQ(Text(cal, 4, col), QString("%1").arg(col - 1, 2, 10, QChar('0')));
+    EXPECT_EQ(Style(cal, 4, col), kGrey);
+  }
+  for (int col = 0; col < 7; ++col) {
+    EXPECT_EQ(Text(cal, 5, col), QString("%1").arg(col + 6, 2, 10, QChar('0')));
+    EXPECT_EQ(Style(cal, 5, col), kGrey);
+  }
+}
+
+TEST_F(PanelControlCalendar, TodayInAGreyCellIsRedAndMonthsStepByCalendar) {
+  auto* cal = MakeCalendar(2009, 2, 28);
+  cal->m_button_plus->click();  // March 2009 begins on a Sunday
+  const char* feb[] = {"23", "24", "25", "26", "27"};
+  for (int col = 0; col < 5; ++col) {
+    EXPECT_EQ(Text(cal, 0, col), feb[col]);
+    EXPECT_EQ(Style(cal, 0, col), kGrey);
+  }
+  EXPECT_EQ(Text(cal, 0, 5), "28");
+  EXPECT_EQ(Style(cal, 0, 5), kToday);
+  EXPECT_EQ(Text(cal, 0, 6), "01");
+  EXPECT_EQ(Style(cal, 0, 6), kOwn);
+
+  m_clock.set_local(2010, 1, 31, 12, 0);
+  cal->m_button_today->click();
+  EXPECT_EQ(cal->m_date, QDate(2010, 1, 31));
+  cal->m_button_plus->click();
+  EXPECT_EQ(cal->m_date, QDate(2010, 2, 28));
+  cal->m_button_today->click();
+  cal->m_button_minus->click();
+  EXPECT_EQ(cal->m_date, QDate(2009, 12, 31));
+  EXPECT_TRUE(cal->m_month_label->text().endsWith(" 2009"));
+  EXPECT_EQ(Text(cal, 0, 0), "30") << "December 2009 starts on a Tuesday";
+}
+
+TEST_F(PanelControlCalendar, FocusTelegramsAndClicksChangeNothingElse) {
+  auto* cal = MakeCalendar(2009, 6, 15);
+  EXPECT_EQ(cal->m_button_today->focusPolicy(), Qt::NoFocus);
+  EXPECT_NE(cal->m_button_plus->focusPolicy(), Qt::NoFocus);
+  EXPECT_NE(cal->m_button_minus->focusPolicy(), Qt::NoFocus);
+  g_config.m_system_config.UseKeyboard = 1;
+  auto* with_keys = MakeCalendar(2009, 6, 15);
+  EXPECT_NE(with_keys->m_button_today->focusPolicy(), Qt::NoFocus);
+
+  _eib_control c = cal->m_eib_control;
+  SetUnit(c, 0, "date", 1, 1, 2, 3);
+  cal->set_eib_control(c);
+  cal->m_button_plus->click();
+  EXPECT_EQ(cal->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1)), 1);
+  EXPECT_EQ(cal->m_date, QDate(2009, 7, 15)) << "a telegram does not move the month";
+  EXPECT_EQ(Text(cal, 0, 0), "29");
+  EXPECT_EQ(cal->remote_click(cal->m_id), 0);
+  QTest::mouseClick(cal, Qt::LeftButton);
+  EXPECT_TRUE(m_sent.empty());
+}
+
+}  // namespace
