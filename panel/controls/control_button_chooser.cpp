@@ -27,19 +27,9 @@ namespace {
 constexpr int TIMER_ITEMS = 2000;
 // Longest target text the record keeps.
 constexpr size_t TARGET_TEXT = 64;
-// Pages listed in the menu itself; the others go below "Weitere...".
-constexpr int FIRST_MENU_PAGES = 16;
-
-void AddPageItem(QMenu* menu, int page) {
-  CQFrame_Eib_Control_Container* widget = FindPageWidget(page);
-  if (!widget) return;
-  CControl_Menu_Dialog::add_item(menu, QStringLiteral("%1 - %2").arg(page).arg(widget->m_caption),
-                                 page);
-}
 
 void AddSpecialItem(QMenu* menu, const char* text, int page) {
-  CControl_Menu_Dialog::add_item(menu, QStringLiteral("%1 - %2").arg(page).arg(QString::fromUtf8(text)),
-                                 page);
+  CControl_Menu_Dialog::add_page_item(menu, QString::fromUtf8(text), page);
 }
 
 void RefreshEditor() {
@@ -112,10 +102,7 @@ void CQFrame_Eib_Control_Button::slot_button_option() {
 void CQFrame_Eib_Control_Button::choose_page() {
   CControl_Menu_Dialog dlg(this, QCursor::pos());
   QMenu* menu = dlg.menu();
-  const int pages = VisuUserPageCount();
-  for (int page = 0; page < FIRST_MENU_PAGES && page < pages; ++page) AddPageItem(menu, page);
-  QMenu* more = menu->addMenu(QStringLiteral("Weitere..."));
-  for (int page = FIRST_MENU_PAGES; page < pages; ++page) AddPageItem(more, page);
+  CControl_Menu_Dialog::add_user_pages(menu);
   AddSpecialItem(menu, "Logiken", 249);
   AddSpecialItem(menu, "System", 250);
   AddSpecialItem(menu, "Logger", 251);

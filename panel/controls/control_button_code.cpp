@@ -30,8 +30,6 @@
 namespace {
 
 constexpr int TICK_MS = 1000;
-// Pages listed in the menu itself; the others go below "Weitere...".
-constexpr int FIRST_MENU_PAGES = 16;
 
 bool ValidPage(int page) {
   return (page >= 0 && page < VisuUserPageCount()) || (page >= FIRST_SPECIAL_PAGE && page <= 255);
@@ -47,16 +45,8 @@ void ChangePage(int page, const char* why) {
   if (CMainWindow_Services* main = MainServices()) main->set_page(page);
 }
 
-void AddPageItem(QMenu* menu, int page) {
-  CQFrame_Eib_Control_Container* widget = FindPageWidget(page);
-  if (!widget) return;
-  CControl_Menu_Dialog::add_item(menu, QStringLiteral("%1 - %2").arg(page).arg(widget->m_caption),
-                                 page);
-}
-
 void AddSpecialItem(QMenu* menu, const char* text, int page) {
-  CControl_Menu_Dialog::add_item(menu, QStringLiteral("%1 - %2").arg(page).arg(QString::fromUtf8(text)),
-                                 page);
+  CControl_Menu_Dialog::add_page_item(menu, QString::fromUtf8(text), page);
 }
 
 }  // namespace
@@ -132,10 +122,7 @@ void CQFrame_Eib_Control_Button_Code::slot_button_option() {
   emit signal_selected(this);
   CControl_Menu_Dialog dlg(this, QCursor::pos());
   QMenu* menu = dlg.menu();
-  const int pages = VisuUserPageCount();
-  for (int page = 0; page < FIRST_MENU_PAGES && page < pages; ++page) AddPageItem(menu, page);
-  QMenu* more = menu->addMenu(QStringLiteral("Weitere..."));
-  for (int page = FIRST_MENU_PAGES; page < pages; ++page) AddPageItem(more, page);
+  CControl_Menu_Dialog::add_user_pages(menu);
   AddSpecialItem(menu, "Logiken", 249);
   AddSpecialItem(menu, "System", 250);
   AddSpecialItem(menu, "Logger", 251);

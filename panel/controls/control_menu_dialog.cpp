@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "shell/prompt.h"
+#include "visu/page_services.h"
+#include "visu/qframe_eib_control_container.h"
 
 CControl_Menu_Dialog::CControl_Menu_Dialog(QWidget* parent, const QPoint& at)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool), m_menu(new QMenu(this)), m_at(at) {
@@ -59,4 +61,21 @@ void CControl_Menu_Dialog::showEvent(QShowEvent* event) {
   // Under the prompt of tests the menu is not popped up: nothing would
   // close it there.
   if (dynamic_cast<CPrompt_Default*>(Prompt())) m_menu->popup(m_at, m_menu->actions().value(0));
+}
+
+void CControl_Menu_Dialog::add_page_item(QMenu* menu, const QString& text, int page) {
+  add_item(menu, QStringLiteral("%1 - %2").arg(page).arg(text), page);
+}
+
+void CControl_Menu_Dialog::add_user_pages(QMenu* menu) {
+  constexpr int kFirstMenuPages = 16;
+  const int pages = VisuUserPageCount();
+  auto add = [](QMenu* m, int page) {
+    if (CQFrame_Eib_Control_Container* widget = FindPageWidget(page)) {
+      add_page_item(m, widget->m_caption, page);
+    }
+  };
+  for (int page = 0; page < kFirstMenuPages && page < pages; ++page) add(menu, page);
+  QMenu* more = menu->addMenu(QStringLiteral("Weitere..."));
+  for (int page = kFirstMenuPages; page < pages; ++page) add(more, page);
 }

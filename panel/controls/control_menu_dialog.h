@@ -22,6 +22,11 @@ class CControl_Menu_Dialog : public QDialog {
   // The menu to fill; items are numbered with add_item.
   QMenu* menu() const { return m_menu; }
   static QAction* add_item(QMenu* menu, const QString& text, int number);
+  // "<page> - <text>" with the page number as the item's number.
+  static void add_page_item(QMenu* menu, const QString& text, int page);
+  // The user pages that exist, each with its caption: the first 16 in menu,
+  // the others below "Weitere...".
+  static void add_user_pages(QMenu* menu);
 
   // Runs the menu through the prompt; true and the number in chosen when
   // an item was chosen.
