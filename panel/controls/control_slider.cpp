@@ -154,6 +154,12 @@ void CQFrame_Eib_Control_Slider::slot_valueChanged(int) {
   }
   m_busy = true;
   ControlWrite(unit, value_of_position(m_slider->value()));
+  // The user's own value wins over one received while the handle or a step
+  // button was held: that value is dropped, the handle keeps what was sent.
+  if (m_apply_countdown != 0) {
+    m_apply_countdown = 0;
+    m_pending_value = m_last_value = m_slider->value();
+  }
   m_busy = false;
   update();
 }

@@ -6,7 +6,8 @@
 // "Anzeige umkehren", Param_Float_0). A held step button repeats after 8
 // ticks, then every tick. Telegrams move the slider one second after the
 // last new value, mapped back with the inverse of the send formula, and
-// never while the user holds the handle or a step button.
+// never while the user holds the handle or a step button; a value received
+// during the hold is dropped when the release sends the user's own value.
 //
 // Parameters: Param_Float_1 hides the step buttons, Param_Float_2 is the
 // handle length (0 gives 30, at least 5), Param_Float_3 shows the caption,

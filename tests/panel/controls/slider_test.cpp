@@ -161,6 +161,40 @@ TEST_F(PanelControlSlider, DoesNotJumpWhileTheUserHoldsIt) {
   EXPECT_EQ(s->m_slider->value(), 40) << "nor while a step button is held";
 }
 
+TEST_F(PanelControlSlider, ReleaseAtANewPositionSendsItAndDropsTheValueReceivedMeanwhile) {
+  auto* s = Slider(SliderRecord());
+  s->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 40));
+  Ticks(s, CQFrame_Eib_Control_Slider::APPLY_DELAY_TICKS);
+  ASSERT_EQ(s->m_slider->value(), 40);
+  // A drag: the handle goes down, moves to 70 (tracking is off, so nothing
+  // is sent yet), a value arrives from the bus, and the handle is released.
+  s->m_slider->setSliderDown(true);
+  s->m_slider->setSliderPosition(70);
+  s->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 55));
+  Ticks(s, 15);
+  EXPECT_TRUE(m_sent.empty());
+  s->m_slider->setSliderDown(false);
+  ASSERT_EQ(m_sent.size(), 1u);
+  EXPECT_DOUBLE_EQ(m_sent[0].value, 70);
+  Ticks(s, 20);
+  EXPECT_EQ(s->m_slider->value(), 70) << "the handle shows what was sent";
+  EXPECT_EQ(m_sent.size(), 1u);
+  s->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 55));
+  Ticks(s, CQFrame_Eib_Control_Slider::APPLY_DELAY_TICKS);
+  EXPECT_EQ(s->m_slider->value(), 55) << "the dropped value counts as new afterwards";
+
+  // The same with a step button: the click's step is the user's value.
+  m_sent.clear();
+  Press(s, s->m_rect_plus, Qt::LeftButton);
+  s->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 20));
+  Ticks(s, 5);
+  Release(s, s->m_rect_plus, Qt::LeftButton);
+  ASSERT_EQ(m_sent.size(), 1u);
+  EXPECT_DOUBLE_EQ(m_sent[0].value, 56);
+  Ticks(s, 20);
+  EXPECT_EQ(s->m_slider->value(), 56);
+}
+
 TEST_F(PanelControlSlider, StepButtonsStepOnceOrRepeatWhileHeld) {
   _eib_control c = SliderRecord();
   c.MaxValue = 12;
