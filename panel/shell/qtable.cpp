@@ -82,8 +82,11 @@ void CQTable::setRowLabel(int row, const QString& text, bool adjustHeight) {
 
 void CQTable::setCellTextAlign(int row, int column, const QString& text, int alignment) {
   if (auto* cell = dynamic_cast<CQTable_AlignTableItem*>(item(row, column))) {
-    cell->m_alignment = alignment;
-    cell->setText(text);  // notifies the view, which repaints the cell
+    // Each setter notifies the view of a change, which repaints the cell;
+    // the alignment goes through setData so that a new alignment with the
+    // same text is noticed as well.
+    cell->setText(text);
+    if (cell->m_alignment != alignment) cell->setData(Qt::TextAlignmentRole, alignment);
     return;
   }
   if (QTableWidgetItem* other = item(row, column)) {

@@ -47,6 +47,22 @@ TEST_F(PanelShellTable, SameColourChangesNothing) {
   EXPECT_EQ(changed.count(), 1);
 }
 
+TEST_F(PanelShellTable, NewAlignmentWithTheSameTextRepaintsTheCell) {
+  CQTable table(1, 1);
+  table.setCellTextAlign(0, 0, "x", Qt::AlignLeft);
+  table.setCellColor(0, 0, Qt::blue);
+  QSignalSpy changed(table.model(), &QAbstractItemModel::dataChanged);
+  table.setCellTextAlign(0, 0, "x", Qt::AlignRight);
+  ASSERT_EQ(changed.count(), 1) << "the view is told, so it repaints the cell";
+  EXPECT_EQ(changed[0][0].toModelIndex(), table.model()->index(0, 0));
+  EXPECT_EQ(table.model()->index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight));
+  EXPECT_EQ(table.cellColor(0, 0), QColor(Qt::blue));
+  table.setCellTextAlign(0, 0, "x", Qt::AlignLeft);
+  EXPECT_EQ(changed.count(), 2) << "and back";
+  table.setCellTextAlign(0, 0, "x", Qt::AlignLeft);
+  EXPECT_EQ(changed.count(), 2) << "nothing changed: nothing to repaint";
+}
+
 TEST_F(PanelShellTable, SortingMovesWholeRowsWithColoursAndAlignment) {
   CQTable table(3, 2);
   const char* names[] = {"Kueche", "Bad", "Flur"};
