@@ -19,8 +19,11 @@ const KeySlot kKeySlots[FKEY_COUNT] = {
     &CQFrame_FKey::slot_button_clicked_11, &CQFrame_FKey::slot_button_clicked_12,
 };
 
-void SetRoleColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+// Sets the colour of the widget's own background (or foreground) role in
+// every colour group: Window for frames, Button for push buttons.
+void SetRoleColor(QWidget* widget, bool background, const QColor& color) {
   if (!widget) return;
+  const QPalette::ColorRole role = background ? widget->backgroundRole() : widget->foregroundRole();
   QPalette palette = widget->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, role, color);
@@ -81,15 +84,15 @@ void CQFrame_FKey::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CQFrame_FKey::set_bg_color(const QColor& color) {
-  SetRoleColor(this, QPalette::Window, color);
-  SetRoleColor(m_content, QPalette::Window, color);
-  for (QPushButton* key : m_fkey) SetRoleColor(key, QPalette::Window, color);
+  SetRoleColor(this, true, color);
+  SetRoleColor(m_content, true, color);
+  for (QPushButton* key : m_fkey) SetRoleColor(key, true, color);
 }
 
 void CQFrame_FKey::set_fg_color(const QColor& color) {
-  SetRoleColor(this, QPalette::WindowText, color);
-  SetRoleColor(m_content, QPalette::WindowText, color);
-  for (QPushButton* key : m_fkey) SetRoleColor(key, QPalette::WindowText, color);
+  SetRoleColor(this, false, color);
+  SetRoleColor(m_content, false, color);
+  for (QPushButton* key : m_fkey) SetRoleColor(key, false, color);
 }
 
 void CQFrame_FKey::set_font(const QFont& font) {

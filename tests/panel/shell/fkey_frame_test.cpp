@@ -84,4 +84,33 @@ TEST(PanelFKey, ImageMapAndWebClick) {
   EXPECT_EQ(page.keys, std::vector<int>{2});
 }
 
+TEST(PanelFKey, ColoursReachTheKeysThemselves) {
+  QWidget parent;
+  RecordingPage page(&parent, true);
+  page.resize(600, 400);
+  parent.resize(600, 400);
+  parent.show();
+  page.show_page();
+  const QColor bg(0x20, 0x60, 0xa0);
+  const QColor fg(0xf0, 0xe0, 0x10);
+  page.set_bg_color(bg);
+  page.set_fg_color(fg);
+  for (QPushButton* key : page.m_fkey) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      EXPECT_EQ(key->palette().color(group, key->backgroundRole()), bg);
+      EXPECT_EQ(key->palette().color(group, key->foregroundRole()), fg);
+    }
+  }
+  EXPECT_EQ(page.palette().color(page.backgroundRole()), bg);
+  EXPECT_EQ(page.m_content->palette().color(page.m_content->foregroundRole()), fg);
+  // What the user sees: the middle of a caption-less key is painted in a
+  // shade of it (the style lightens a button's face), not in a grey.
+  QPushButton* key = page.m_fkey[0];
+  const QColor painted = key->grab().toImage().pixelColor(key->width() / 2, key->height() / 2);
+  EXPECT_NEAR(painted.red(), bg.red(), 64);
+  EXPECT_NEAR(painted.green(), bg.green(), 64);
+  EXPECT_NEAR(painted.blue(), bg.blue(), 64);
+  EXPECT_GT(painted.blue() - painted.red(), 60);
+}
+
 }  // namespace
