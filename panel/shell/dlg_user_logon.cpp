@@ -92,7 +92,14 @@ int CDlg_Config_User_Logon::exec_dialog() {
       ApplyStyle(w, bg, fg);
     }
   }
-  return Prompt()->run(PromptKind::Dialog, this, windowTitle()) == 1 ? 1 : 0;
+  // Hiding the dialog for the keyboard ends its modal loop, yet after a
+  // cancelled keyboard or a wrong password the dialog is shown again and
+  // stays open for another try: run the loop again while it is shown.
+  int result = 0;
+  do {
+    result = Prompt()->run(PromptKind::Dialog, this, windowTitle());
+  } while (result == 0 && isVisible());
+  return result == 1 ? 1 : 0;
 }
 
 bool CDlg_Config_User_Logon::eventFilter(QObject* watched, QEvent* event) {

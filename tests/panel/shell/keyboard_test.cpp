@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
+#include "modal_driver.h"
 #include "shell/keyboard.h"
 #include "shell_test_support.h"
 
@@ -181,6 +182,38 @@ TEST_F(PanelShellKeyboard, RealKeysReturnAndEscape) {
     EXPECT_EQ(keyboard.exec(), result);
     EXPECT_EQ(keyboard.m_text, result ? "HALLO" : "");
   }
+}
+
+TEST_F(PanelShellKeyboard, RealLoopOfTheNumberPadFromItsField) {
+  SetPrompt(nullptr);
+  CQDoubleSpinBox box;
+  Setup(box, 1, 0, 100, 12, "");
+  auto press = [](QStringList labels) {
+    return [labels](CDlg_Keyboard* keyboard) {
+      for (const QString& label : labels) {
+        for (auto* key : keyboard->findChildren<CDlg_Keyboard_Button*>()) {
+          if (key->text() == label) QTest::mouseClick(key, Qt::LeftButton);
+        }
+      }
+    };
+  };
+  bool open_inside = false;
+  ModalDriver driver({
+      ModalDriver::On<CDlg_Keyboard>([&](CDlg_Keyboard* keyboard) {
+        open_inside = g_keyboard_open;
+        press({"2", "5", ".", "5", "OK"})(keyboard);
+      }),
+      ModalDriver::On<CDlg_Keyboard>(
+          [](CDlg_Keyboard* keyboard) { QTest::keyClick(keyboard, Qt::Key_Escape); }),
+  });
+  Touch(box);
+  EXPECT_DOUBLE_EQ(box.value(), 25.5);
+  EXPECT_TRUE(open_inside);
+  Touch(box);  // the second keyboard is left with Escape
+  EXPECT_DOUBLE_EQ(box.value(), 25.5);
+  EXPECT_EQ(driver.steps_done(), 2u);
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_FALSE(g_keyboard_open);
 }
 
 TEST_F(PanelShellKeyboard, NumberPadLayout) {

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "main_test_support.h"
+#include "modal_driver.h"
 #include "shell/panel_messages.h"
 #include "shell/screensaver.h"
 
@@ -54,6 +55,17 @@ TEST_F(PanelScreensaver, CleanScreenCountsSixtySecondsDown) {
   EXPECT_EQ(shown.front(), 60);
   EXPECT_EQ(shown[1], 59);
   EXPECT_EQ(shown.back(), 1);
+}
+
+TEST_F(PanelScreensaver, CleanScreenRealLoopEndsWithItsCountdown) {
+  m_prompt.set_time_divisor(1000);  // one-second ticks of 1 ms
+  CDlg_Quarzel_Main_Clean clean(nullptr);
+  SetPrompt(nullptr);
+  ModalDriver guard({});  // nothing to press: only the deadline
+  EXPECT_EQ(Prompt()->run(PromptKind::Dialog, &clean, QString()), 0);
+  EXPECT_EQ(clean.m_seconds, 0);
+  EXPECT_EQ(clean.m_lcd->intValue(), 1);
+  EXPECT_FALSE(guard.timed_out());
 }
 
 TEST_F(PanelScreensaver, DebugWindowLogsLocalLinesAndSwitchesServerTracing) {

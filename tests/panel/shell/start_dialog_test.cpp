@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "ini_file.h"
+#include "modal_driver.h"
 #include "shell/dlg_config_start.h"
 #include "shell_test_support.h"
 
@@ -217,6 +218,40 @@ TEST_F(PanelShellStartDialog, LanguageDialogClosesOnlyThroughOk) {
   });
   EXPECT_EQ(dlg.exec(), 1);
   EXPECT_EQ(dlg.m_combo_language->currentIndex(), 1);
+}
+
+TEST_F(PanelShellStartDialog, RealLoopsIgnoreEscapeAndEndThroughTheirButtons) {
+  SetPrompt(nullptr);
+  MakeDirs({"config_haus"});
+  using Start = CDlg_Config_Start;
+  using LoadChoice = CDlg_Config_Start_Sel_Load_Cfg;
+  using Language = CDlg_Config_Start_Sel_Language;
+  auto escape_and_close = [](QDialog* dlg) {
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    dlg->close();
+  };
+  ModalDriver driver({
+      ModalDriver::On<Start>([](Start* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); }),
+      ModalDriver::On<Start>([](Start* dlg) { QTest::mouseClick(dlg->m_button_ok, Qt::LeftButton); }),
+      ModalDriver::On<LoadChoice>(escape_and_close),
+      ModalDriver::On<LoadChoice>(
+          [](LoadChoice* dlg) { QTest::mouseClick(dlg->m_button_cancel, Qt::LeftButton); }),
+      ModalDriver::On<Language>(escape_and_close),
+      ModalDriver::On<Language>([](Language* dlg) {
+        dlg->m_combo_language->setCurrentIndex(1);
+        QTest::mouseClick(dlg->m_button_ok, Qt::LeftButton);
+      }),
+  });
+  Start start;
+  EXPECT_EQ(start.exec(), 1);
+  EXPECT_STREQ(g_config.PathConfig, "config_haus/");
+  LoadChoice load;
+  EXPECT_EQ(load.exec(), 0);
+  Language language;
+  EXPECT_EQ(language.exec(), 1);
+  EXPECT_EQ(language.m_combo_language->currentIndex(), 1);
+  EXPECT_EQ(driver.steps_done(), 6u);
+  EXPECT_FALSE(driver.timed_out());
 }
 
 }  // namespace

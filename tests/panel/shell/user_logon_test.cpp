@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <cstring>
 
 #include "ini_file.h"
 #include "shell/dlg_user_logon.h"
 #include "shell/keyboard.h"
+#include "modal_driver.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -176,6 +178,39 @@ TEST_F(PanelShellUserLogon, ExecDialogUsesStyleColours) {
   EXPECT_EQ(dlg.exec_dialog(), 0);
   EXPECT_EQ(list_bg, m_main.global_bg_color());
   EXPECT_EQ(dlg.palette().color(dlg.foregroundRole()), m_main.global_font_color());
+}
+
+TEST_F(PanelShellUserLogon, RealLoopStaysOpenAfterCancelAndWrongPassword) {
+  SetPrompt(nullptr);  // every dialog runs its own modal loop
+  auto choose_bob = [](CDlg_Config_User_Logon* dlg) {
+    dlg->m_listbox->setCurrentItem(dlg->m_listbox->findItems("bob", Qt::MatchExactly).first());
+    dlg->m_button_ok->click();
+  };
+  auto type = [](const QString& text) {
+    return [text](CDlg_Keyboard* keyboard) {
+      for (const QChar c : text) ModalDriver::Click(keyboard, QString(c));
+      ModalDriver::Click(keyboard, "OK");
+    };
+  };
+  using Logon = CDlg_Config_User_Logon;
+  ModalDriver driver({
+      ModalDriver::On<Logon>(choose_bob),
+      ModalDriver::On<CDlg_Keyboard>([](CDlg_Keyboard* k) { ModalDriver::Click(k, "Abbrechen"); }),
+      ModalDriver::On<Logon>(choose_bob),  // still open after the cancel
+      ModalDriver::On<CDlg_Keyboard>(type("FALSCH")),
+      ModalDriver::On<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->text(), "Falsches Passwort");
+        box->button(QMessageBox::Ok)->click();
+      }),
+      ModalDriver::On<Logon>(choose_bob),  // still open after the wrong password
+      ModalDriver::On<CDlg_Keyboard>(type("PASS")),
+  });
+  CDlg_Config_User_Logon dlg(&m_main.widget);
+  EXPECT_EQ(dlg.exec_dialog(), 1);
+  EXPECT_EQ(driver.steps_done(), 7u);
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_EQ(g_config.User, 3);
+  EXPECT_FALSE(dlg.isVisible());
 }
 
 }  // namespace
