@@ -6,8 +6,10 @@
 #include <QtTest/QTest>
 #include <memory>
 
+#include "modal_driver.h"
 #include "shell/dlg_progress.h"
 #include "shell/msgbox.h"
+#include "shell/msgbox_ok.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -70,6 +72,30 @@ TEST_F(PanelShellProgress, CancelCountsOnlyForItsShowing) {
   EXPECT_TRUE(ProgressIsCancelled());
   ProgressHide();
   EXPECT_FALSE(ProgressIsCancelled());
+}
+
+TEST_F(PanelShellProgress, CancelPressedWhileTheWorkRunsItsEventLoop) {
+  // A caller counts items and lets events run between them, as the
+  // loading of a configuration does; the user presses "Abbrechen".
+  ProgressShow(0, 10, "Lade", "Seite");
+  QTimer press;
+  press.setSingleShot(true);
+  QObject::connect(&press, &QTimer::timeout,
+                   [this] { QTest::mouseClick(m_progress->cancel_button(), Qt::LeftButton); });
+  press.start(20);
+  QElapsedTimer clock;
+  clock.start();
+  int items = 0;
+  while (!ProgressIsCancelled() && clock.elapsed() < 20000) {
+    ProgressStep();
+    ++items;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_TRUE(ProgressIsCancelled());
+  EXPECT_FALSE(ProgressIsVisible());
+  EXPECT_EQ(m_progress->value(), items);
+  ProgressShow(0, 10, "Lade", "Seite");
+  EXPECT_FALSE(ProgressIsCancelled()) << "the next showing starts uncancelled";
 }
 
 TEST_F(PanelShellProgress, HelpersWithoutDialogDoNothing) {
@@ -213,6 +239,38 @@ TEST_F(PanelShellInfoBox, NextNoticeDeletesThePreviousBox) {
   EXPECT_TRUE(first.isNull());
   EXPECT_EQ(g_msgbox->text(), "zwei");
   EXPECT_EQ(g_msgbox->parentWidget(), &m_main.widget);
+}
+
+TEST_F(PanelShellInfoBox, OkDialogRealLoopClosesItselfOrThroughOk) {
+  g_config.ScreensaverSeconds = 30;
+  m_prompt.set_time_divisor(1000);  // one-second ticks of 1 ms
+  CDlg_Quarzel_Main_MsgBox_Ok timed(&m_main.widget);
+  CDlg_Quarzel_Main_MsgBox_Ok manual(&m_main.widget);
+  SetPrompt(nullptr);
+  EXPECT_EQ(timed.m_seconds, 0);
+  EXPECT_TRUE(timed.m_label->text().isEmpty());
+  EXPECT_EQ(timed.m_label->font().family(), "Arial");
+  EXPECT_EQ(timed.m_label->font().pointSize(), 10);
+  EXPECT_EQ(timed.m_button_ok->text(), "OK");
+  EXPECT_TRUE(timed.windowFlags() & Qt::WindowStaysOnTopHint);
+
+  timed.m_label->setText("Fertig");
+  timed.m_seconds = 3;
+  ModalDriver guard({});
+  EXPECT_EQ(timed.exec(), 1) << "closed by its own countdown";
+  EXPECT_EQ(timed.m_seconds, 0);
+  EXPECT_GE(m_main.screensaver_hidden, 1) << "an open box keeps the screensaver away";
+  EXPECT_EQ(g_screensaver_countdown, 30);
+
+  // Without seconds only the button ends it, however many ticks pass.
+  const int before = m_main.screensaver_hidden;
+  ModalDriver driver({ModalDriver::On<CDlg_Quarzel_Main_MsgBox_Ok>(
+      [](CDlg_Quarzel_Main_MsgBox_Ok* box) { QTest::mouseClick(box->m_button_ok, Qt::LeftButton); },
+      [&](CDlg_Quarzel_Main_MsgBox_Ok*) { return m_main.screensaver_hidden >= before + 5; })});
+  EXPECT_EQ(manual.exec(), 1);
+  EXPECT_EQ(driver.steps_done(), 1u);
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_FALSE(guard.timed_out());
 }
 
 class PanelShellWindowPlacement : public ShellTest {};
