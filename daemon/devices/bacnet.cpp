@@ -60,6 +60,9 @@ void CQuarzel_BACNET::turn() {
     std::lock_guard<std::mutex> lock(m_state);
     m_client.set_debug(m_cfg->Debug != 0);
   }
+  // Between requests: the BBMD registration, Who-Is and reads of the own
+  // device object.
+  m_client.poll();
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;

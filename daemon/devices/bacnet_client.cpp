@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,6 +22,25 @@ using namespace bacnet;
 
 namespace {
 
+// A numeric environment setting: its range and where it goes.
+struct EnvNumber {
+  const char* name;
+  long min, max;
+  void (*set)(BacnetLinkSettings& s, long v);
+};
+const EnvNumber kEnvNumbers[] = {
+    {"BACNET_IP_PORT", 0, 65535,
+     [](BacnetLinkSettings& s, long v) { s.port = static_cast<uint16_t>(v); }},
+    {"BACNET_APDU_TIMEOUT", 1, 3600000,
+     [](BacnetLinkSettings& s, long v) { s.apdu_timeout_ms = static_cast<int>(v); }},
+    {"BACNET_INVOKE_ID", 1, 255,
+     [](BacnetLinkSettings& s, long v) { s.first_invoke_id = static_cast<uint8_t>(v); }},
+    {"BACNET_BBMD_PORT", 1, 65535,
+     [](BacnetLinkSettings& s, long v) { s.bbmd_port = static_cast<uint16_t>(v); }},
+    {"BACNET_BBMD_TIMETOLIVE", 1, 65535,
+     [](BacnetLinkSettings& s, long v) { s.bbmd_ttl_s = static_cast<uint16_t>(v); }},
+};
+
 bool env_int(const char* name, long min, long max, long& out) {
   const char* text = getenv(name);
   if (text == nullptr || *text == 0) return false;
@@ -33,6 +53,21 @@ bool env_int(const char* name, long min, long max, long& out) {
   }
   out = v;
   return true;
+}
+
+// The IPv4 address of a host name or dotted address; false when unknown.
+bool ipv4_of(const char* host, std::string& out) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return false;
+  char text[INET_ADDRSTRLEN] = {0};
+  const sockaddr_in* a = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
+  const bool ok = inet_ntop(AF_INET, &a->sin_addr, text, sizeof(text)) != nullptr;
+  freeaddrinfo(list);
+  if (ok) out = text;
+  return ok;
 }
 
 void mac_of(const sockaddr_in& a, uint8_t mac[6]) {
@@ -69,10 +104,14 @@ std::vector<uint8_t> encode_write_value(uint32_t object_type, int32_t v) {
 
 BacnetLinkSettings BacnetLinkSettingsFromEnv() {
   BacnetLinkSettings s;
-  long v = 0;
-  if (env_int("BACNET_IP_PORT", 0, 65535, v)) s.port = static_cast<uint16_t>(v);
-  if (env_int("BACNET_APDU_TIMEOUT", 1, 3600000, v)) s.apdu_timeout_ms = static_cast<int>(v);
-  if (env_int("BACNET_INVOKE_ID", 1, 255, v)) s.first_invoke_id = static_cast<uint8_t>(v);
+  for (const EnvNumber& e : kEnvNumbers) {
+    long v = 0;
+    if (env_int(e.name, e.min, e.max, v)) e.set(s, v);
+  }
+  const char* bbmd = getenv("BACNET_BBMD_ADDRESS");
+  if (bbmd != nullptr && *bbmd != 0 && !ipv4_of(bbmd, s.bbmd_address)) {
+    write_log("BACnet: BACNET_BBMD_ADDRESS=%s ignored\n", bbmd);
+  }
   const char* iface = getenv("BACNET_IFACE");
   if (iface != nullptr && *iface != 0) {
     ifaddrs* list = nullptr;
@@ -122,6 +161,23 @@ bool CBacnetClient::open(const BacnetLinkSettings& settings) {
     return false;
   }
   m_sock = fd;
+  m_device = bacnet::LocalDevice();
+  m_device.apdu_timeout_ms = settings.apdu_timeout_ms;
+  m_device.apdu_retries = settings.apdu_retries;
+  m_reg = Registration();
+  if (!settings.bbmd_address.empty()) {
+    sockaddr_in b{};
+    b.sin_port = htons(settings.bbmd_port);
+    if (inet_pton(AF_INET, settings.bbmd_address.c_str(), &b.sin_addr) == 1) {
+      m_reg.active = true;
+      m_reg.bbmd.mac_len = 6;
+      mac_of(b, m_reg.bbmd.mac);
+      m_reg.renew_at_ms = GetClock().monotonic_ms();  // at once
+      keep_registration();
+    } else {
+      write_log("BACnet: BBMD address %s unusable\n", settings.bbmd_address.c_str());
+    }
+  }
   return true;
 }
 
@@ -162,20 +218,68 @@ void CBacnetClient::send_apdu(const Address& dest, bool expecting_reply,
 void CBacnetClient::broadcast_apdu(const std::vector<uint8_t>& apdu) {
   Address global;
   global.net = kBroadcastNet;
-  send(Frame(BVLC_ORIGINAL_BROADCAST, global, false, apdu), global, true);
+  if (m_reg.active) {
+    // A foreign device has the BBMD distribute its broadcasts.
+    send(Frame(BVLC_DISTRIBUTE_BROADCAST, global, false, apdu), m_reg.bbmd, false);
+  } else {
+    send(Frame(BVLC_ORIGINAL_BROADCAST, global, false, apdu), global, true);
+  }
 }
 
-void CBacnetClient::receive_once(int timeout_ms) {
-  if (m_sock < 0) return;
+// ------------------------------------------------------------ foreign device
+
+void CBacnetClient::send_registration(int64_t now_ms) {
+  send(RegisterForeignDeviceFrame(m_settings.bbmd_ttl_s), m_reg.bbmd, false);
+  m_reg.answered = false;
+  m_reg.resend_at_ms = now_ms + m_settings.apdu_timeout_ms;
+  // Renewed when half the time to live has passed, well before the BBMD
+  // drops the entry.
+  m_reg.renew_at_ms = now_ms + static_cast<int64_t>(m_settings.bbmd_ttl_s) * 1000 / 2;
+}
+
+void CBacnetClient::keep_registration() {
+  if (!m_reg.active) return;
+  const int64_t now = GetClock().monotonic_ms();
+  if (now >= m_reg.renew_at_ms) {
+    m_reg.resends_left = m_settings.apdu_retries;
+    send_registration(now);
+  } else if (!m_reg.answered && m_reg.resends_left > 0 && now >= m_reg.resend_at_ms) {
+    // An unanswered registration is repeated like a request.
+    m_reg.resends_left--;
+    send_registration(now);
+  }
+}
+
+void CBacnetClient::on_bvlc_result(uint16_t code, const uint8_t from_mac[6]) {
+  // Only the BBMD's results count.
+  if (!m_reg.active || memcmp(from_mac, m_reg.bbmd.mac, 6) != 0) return;
+  m_reg.answered = true;  // no repeat before the renewal
+  m_reg.registered = code == BVLC_RESULT_SUCCESS;
+  if (m_reg.registered) return;
+  write_log("BACnet BVLC-Result: %s\r\n", BvlcResultText(code));
+  // A BBMD that lost the registration (restarted) refuses to distribute:
+  // register again at once.
+  if (code == BVLC_RESULT_DISTRIBUTE_NAK) m_reg.renew_at_ms = GetClock().monotonic_ms();
+}
+
+void CBacnetClient::poll() {
+  for (int i = 0; i < 64 && receive_once(0); i++) {
+  }
+}
+
+bool CBacnetClient::receive_once(int timeout_ms) {
+  if (m_sock < 0) return false;
+  keep_registration();
   pollfd p{m_sock, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  if (::poll(&p, 1, timeout_ms) <= 0) return false;
   sockaddr_in from{};
   socklen_t len = sizeof(from);
   ssize_t n = ::recvfrom(m_sock, m_rx, sizeof(m_rx), 0, reinterpret_cast<sockaddr*>(&from), &len);
-  if (n <= 0) return;
+  if (n <= 0) return false;
   uint8_t mac[6];
   mac_of(from, mac);
   handle(m_rx, static_cast<size_t>(n), mac);
+  return true;
 }
 
 // ------------------------------------------------------------ transactions
@@ -203,7 +307,7 @@ void CBacnetClient::tsm_tick(int elapsed_ms) {
 }
 
 bool CBacnetClient::find_binding(uint32_t device, Address& out) const {
-  for (const CacheEntry& e : m_cache) {
+  for (const Binding& e : m_cache) {
     if (e.instance == device) {
       out = e.addr;
       return true;
@@ -322,6 +426,11 @@ int CBacnetClient::WriteValue(uint32_t device, uint32_t object_type, uint32_t in
 void CBacnetClient::handle(const uint8_t* data, size_t len, const uint8_t from_mac[6]) {
   Packet p;
   ApduHeader h;
+  uint16_t result = 0;
+  if (ParseBvlcResult(data, len, result)) {
+    on_bvlc_result(result, from_mac);
+    return;
+  }
   if (!ParsePacket(data, len, from_mac, p)) {
     write_log("BACnet: malformed datagram of %u bytes dropped\n", static_cast<unsigned>(len));
     return;
@@ -337,8 +446,10 @@ void CBacnetClient::handle(const uint8_t* data, size_t len, const uint8_t from_m
         on_i_am(p, h);
       } else if (h.service == SERVICE_WHO_IS) {
         uint32_t low = 0, high = 0;
-        if (DecodeWhoIs(h.data, h.len, low, high) && low <= kMaxInstance && kMaxInstance <= high) {
-          broadcast_apdu(IAmApdu(kMaxInstance, kMaxApdu, SEGMENTATION_NONE, 0));
+        if (DecodeWhoIs(h.data, h.len, low, high) && low <= m_device.instance &&
+            m_device.instance <= high) {
+          broadcast_apdu(
+              IAmApdu(m_device.instance, kMaxApdu, SEGMENTATION_NONE, m_device.vendor_id));
         }
       }
       break;
@@ -363,47 +474,29 @@ void CBacnetClient::handle_confirmed(const Packet& p, const ApduHeader& h) {
 void CBacnetClient::serve_read_property(const Packet& p, const ApduHeader& h) {
   PropertyRef ref;
   if (!DecodeReadPropertyRequest(h.data, h.len, ref)) {
-    send_apdu(p.src, false, RejectApdu(h.invoke_id, 5 /* missing-required-parameter */));
+    send_apdu(p.src, false, RejectApdu(h.invoke_id, REJECT_MISSING_REQUIRED_PARAMETER));
     return;
   }
-  if (ref.object_type != OBJECT_DEVICE || ref.instance != kMaxInstance) {
+  std::vector<uint8_t> value;
+  PropertyError err;
+  if (!ReadDeviceProperty(m_device, m_cache, ref, value, err)) {
     send_apdu(p.src, false,
-              ErrorApdu(h.invoke_id, SERVICE_READ_PROPERTY, ERROR_CLASS_OBJECT, ERROR_UNKNOWN_OBJECT));
-    return;
-  }
-  Writer value;
-  switch (ref.property) {
-    case PROP_OBJECT_IDENTIFIER: value.app_object_id(OBJECT_DEVICE, kMaxInstance); break;
-    case PROP_OBJECT_NAME: value.app_character_string("Quarzel"); break;
-    case PROP_OBJECT_TYPE: value.app_enumerated(OBJECT_DEVICE); break;
-    case PROP_VENDOR_NAME: value.app_character_string(kVendorName); break;
-    case PROP_VENDOR_ID: value.app_unsigned(0); break;
-    case PROP_SYSTEM_STATUS: value.app_enumerated(0); break;
-    case PROP_PROTOCOL_VERSION: value.app_unsigned(1); break;
-    case PROP_PROTOCOL_REVISION: value.app_unsigned(14); break;
-    case PROP_MAX_APDU: value.app_unsigned(kMaxApdu); break;
-    case PROP_SEGMENTATION: value.app_enumerated(SEGMENTATION_NONE); break;
-    case PROP_OBJECT_LIST:
-      if (ref.array_index == 0) value.app_unsigned(1);
-      else if (ref.array_index == kArrayAll || ref.array_index == 1)
-        value.app_object_id(OBJECT_DEVICE, kMaxInstance);
-      break;
-    default: break;
-  }
-  if (value.bytes.empty()) {
-    send_apdu(p.src, false,
-              ErrorApdu(h.invoke_id, SERVICE_READ_PROPERTY, ERROR_CLASS_PROPERTY,
-                        ERROR_UNKNOWN_PROPERTY));
+              ErrorApdu(h.invoke_id, SERVICE_READ_PROPERTY, err.error_class, err.error_code));
     return;
   }
   Writer ack;
   ack.bytes = ComplexAckHeader(h.invoke_id, SERVICE_READ_PROPERTY);
-  ack.ctx_object_id(0, OBJECT_DEVICE, kMaxInstance);
+  ack.ctx_object_id(0, OBJECT_DEVICE, m_device.instance);
   ack.ctx_unsigned(1, ref.property);
   if (ref.array_index != kArrayAll) ack.ctx_unsigned(2, ref.array_index);
   ack.opening(3);
-  ack.bytes.insert(ack.bytes.end(), value.bytes.begin(), value.bytes.end());
+  ack.bytes.insert(ack.bytes.end(), value.begin(), value.end());
   ack.closing(3);
+  if (ack.bytes.size() > h.max_apdu || ack.bytes.size() > kMaxApdu) {
+    // An answer that would need segments (a long address list).
+    send_apdu(p.src, false, AbortApdu(h.invoke_id, ABORT_SEGMENTATION_NOT_SUPPORTED));
+    return;
+  }
   send_apdu(p.src, false, ack.bytes);
 }
 
@@ -414,7 +507,7 @@ void CBacnetClient::on_i_am(const Packet& p, const ApduHeader& h) {
     return;
   }
   bool known = false;
-  for (CacheEntry& e : m_cache) {
+  for (Binding& e : m_cache) {
     if (e.instance == iam.instance) {
       e.addr = p.src;
       e.max_apdu = iam.max_apdu;
@@ -422,7 +515,11 @@ void CBacnetClient::on_i_am(const Packet& p, const ApduHeader& h) {
     }
   }
   if (!known && m_cache.size() < kMaxCacheEntries) {
-    m_cache.push_back({iam.instance, iam.max_apdu, p.src});
+    Binding b;
+    b.instance = iam.instance;
+    b.max_apdu = iam.max_apdu;
+    b.addr = p.src;
+    m_cache.push_back(b);
   }
   log_cache();
 }
@@ -485,7 +582,7 @@ void CBacnetClient::log_cache() const {
     }
     return s;
   };
-  for (const CacheEntry& e : m_cache) {
+  for (const Binding& e : m_cache) {
     snprintf_c(buf, sizeof(buf), " %-7u ", e.instance);
     text += buf;
     text += bytes(e.addr.mac, e.addr.mac_len);

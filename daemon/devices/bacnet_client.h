@@ -1,9 +1,12 @@
 // The BACnet/IP client of the BACnet part: one UDP socket, the address
 // cache of the devices that answered Who-Is, one confirmed transaction at a
 // time with its time-out and retries, and the small local device object
-// (instance 4194303) that answers Who-Is and ReadProperty. All of it runs on
-// the thread that calls ReadValue and WriteValue; the installed read
-// handler is called from inside them.
+// (instance 4194303) that answers Who-Is and ReadProperty. With a BBMD set,
+// the client is a foreign device of it: it registers and renews the
+// registration, and its broadcasts go to the BBMD for distribution;
+// unicasts go straight to their devices. All of it runs on the thread that
+// calls ReadValue, WriteValue and poll; the installed read handler is called
+// from inside them.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +15,13 @@
 #include <vector>
 
 #include "devices/bacnet_codec.h"
+#include "devices/bacnet_device.h"
 
 // Settings of the BACnet/IP link. From the environment: BACNET_IP_PORT,
-// BACNET_APDU_TIMEOUT (ms), BACNET_INVOKE_ID (first invoke id) and
-// BACNET_IFACE (interface whose broadcast address Who-Is goes to).
+// BACNET_APDU_TIMEOUT (ms), BACNET_INVOKE_ID (first invoke id),
+// BACNET_IFACE (interface whose broadcast address Who-Is goes to), and
+// BACNET_BBMD_ADDRESS, BACNET_BBMD_PORT, BACNET_BBMD_TIMETOLIVE (seconds)
+// of the BBMD the client registers with as a foreign device.
 struct BacnetLinkSettings {
   std::string bind_addr = "0.0.0.0";
   uint16_t port = 47808;                  // local UDP port; 0: any
@@ -24,13 +30,15 @@ struct BacnetLinkSettings {
   int apdu_timeout_ms = 3000;
   int apdu_retries = 3;
   uint8_t first_invoke_id = 1;
+  std::string bbmd_address;               // IPv4 address; empty: no BBMD
+  uint16_t bbmd_port = 47808;
+  uint16_t bbmd_ttl_s = 60000;            // time to live of the registration
 };
 BacnetLinkSettings BacnetLinkSettingsFromEnv();
 
 class CBacnetClient {
  public:
   static constexpr size_t kMaxCacheEntries = 255;
-  static constexpr const char* kVendorName = "BACnet Quarzel";
 
   // Called with the acknowledged property and its values (ReadValue's answer).
   using ReadHandler =
@@ -41,7 +49,8 @@ class CBacnetClient {
   CBacnetClient(const CBacnetClient&) = delete;
   CBacnetClient& operator=(const CBacnetClient&) = delete;
 
-  // Opens the socket; false (logged) when it cannot be bound.
+  // Opens the socket and, with a BBMD, registers with it; false (logged)
+  // when the socket cannot be bound.
   bool open(const BacnetLinkSettings& settings);
   void close();
   bool is_open() const { return m_sock >= 0; }
@@ -59,14 +68,24 @@ class CBacnetClient {
 
   // The binding of a device instance; false when the cache has none.
   bool find_binding(uint32_t device, bacnet::Address& out) const;
-  // Receives and handles datagrams for up to timeout_ms (one at most).
-  void receive_once(int timeout_ms);
+  // Renews the foreign-device registration when due, then receives and
+  // handles one datagram waiting up to timeout_ms; true when one came.
+  bool receive_once(int timeout_ms);
+  // Between requests: the registration and every datagram already waiting.
+  void poll();
+  // Whether the BBMD acknowledged the last registration.
+  bool registered() const { return m_reg.registered; }
 
  private:
-  struct CacheEntry {
-    uint32_t instance;
-    uint32_t max_apdu;
-    bacnet::Address addr;
+  // The foreign-device registration with the BBMD (monotonic clock).
+  struct Registration {
+    bool active = false;          // a BBMD is set
+    bacnet::Address bbmd;
+    int64_t renew_at_ms = 0;      // next registration
+    int64_t resend_at_ms = 0;     // repeat of an unanswered one
+    int resends_left = 0;
+    bool answered = false;        // the BBMD answered the last registration
+    bool registered = false;      // ... with success
   };
   struct Transaction {
     bool active = false;
@@ -83,6 +102,9 @@ class CBacnetClient {
   void tsm_tick(int elapsed_ms);
   void free_invoke_id();
   uint8_t next_invoke_id();
+  void keep_registration();
+  void send_registration(int64_t now_ms);
+  void on_bvlc_result(uint16_t code, const uint8_t from_mac[6]);
 
   bool send(const std::vector<uint8_t>& frame, const bacnet::Address& dest, bool broadcast);
   void send_apdu(const bacnet::Address& dest, bool expecting_reply, const std::vector<uint8_t>& apdu);
@@ -99,7 +121,9 @@ class CBacnetClient {
   bool m_debug = false;
   ReadHandler m_read_handler;
 
-  std::vector<CacheEntry> m_cache;
+  bacnet::LocalDevice m_device;
+  Registration m_reg;
+  std::vector<bacnet::Binding> m_cache;
   Transaction m_tsm;
   uint8_t m_last_invoke_id = 0;
   uint8_t m_pending_invoke_id = 0;  // 0: none

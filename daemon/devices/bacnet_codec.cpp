@@ -91,6 +91,24 @@ void Writer::app_character_string(const std::string& text) {
   bytes.insert(bytes.end(), text.begin(), text.end());
 }
 
+void Writer::app_octet_string(const uint8_t* data, size_t len) {
+  tag(TAG_OCTET_STRING, false, static_cast<uint32_t>(len));
+  bytes.insert(bytes.end(), data, data + len);
+}
+
+void Writer::app_bit_string(const std::vector<bool>& bits) {
+  const size_t octets = (bits.size() + 7) / 8;
+  tag(TAG_BIT_STRING, false, static_cast<uint32_t>(octets + 1));
+  u8(static_cast<uint8_t>(octets * 8 - bits.size()));  // unused bits of the last octet
+  for (size_t o = 0; o < octets; o++) {
+    uint8_t v = 0;
+    for (size_t b = 0; b < 8 && o * 8 + b < bits.size(); b++) {
+      if (bits[o * 8 + b]) v |= static_cast<uint8_t>(0x80 >> b);
+    }
+    u8(v);
+  }
+}
+
 void Writer::ctx_unsigned(uint8_t number, uint32_t v) {
   tag(number, true, static_cast<uint32_t>(UnsignedLength(v)));
   raw_unsigned(v, UnsignedLength(v));
@@ -202,6 +220,15 @@ std::vector<uint8_t> ErrorApdu(uint8_t invoke_id, uint8_t service, uint8_t error
 
 std::vector<uint8_t> RejectApdu(uint8_t invoke_id, uint8_t reason) {
   return {PDU_REJECT, invoke_id, reason};
+}
+
+std::vector<uint8_t> AbortApdu(uint8_t invoke_id, uint8_t reason) {
+  return {static_cast<uint8_t>(PDU_ABORT | 0x01), invoke_id, reason};
+}
+
+std::vector<uint8_t> RegisterForeignDeviceFrame(uint16_t ttl_s) {
+  return {BVLC_TYPE, BVLC_REGISTER_FOREIGN_DEVICE, 0x00, 0x06, static_cast<uint8_t>(ttl_s >> 8),
+          static_cast<uint8_t>(ttl_s & 0xFF)};
 }
 
 // ------------------------------------------------------------ decoding
@@ -356,6 +383,14 @@ bool Reader::app_value(Value& v) {
   }
 }
 
+bool ParseBvlcResult(const uint8_t* data, size_t len, uint16_t& code) {
+  if (len != 6 || data[0] != BVLC_TYPE || data[1] != BVLC_RESULT || data[2] != 0 || data[3] != 6) {
+    return false;
+  }
+  code = static_cast<uint16_t>((data[4] << 8) | data[5]);
+  return true;
+}
+
 bool ParsePacket(const uint8_t* data, size_t len, const uint8_t from_mac[6], Packet& out) {
   out = Packet();
   if (len < 4 || data[0] != BVLC_TYPE) return false;
@@ -400,6 +435,16 @@ bool ParsePacket(const uint8_t* data, size_t len, const uint8_t from_mac[6], Pac
   return true;
 }
 
+namespace {
+
+// Maximum APDU length accepted, from its 4-bit code in a confirmed request.
+uint16_t max_apdu_of(uint8_t code) {
+  static const uint16_t kLengths[] = {50, 128, 206, 480, 1024, 1476};
+  return code < sizeof(kLengths) / sizeof(kLengths[0]) ? kLengths[code] : 50;
+}
+
+}  // namespace
+
 bool ParseApdu(const uint8_t* apdu, size_t len, ApduHeader& out) {
   out = ApduHeader();
   if (len < 2) return false;
@@ -413,6 +458,7 @@ bool ParseApdu(const uint8_t* apdu, size_t len, ApduHeader& out) {
       if (len < data) return false;
       out.invoke_id = apdu[2];
       out.service = apdu[data - 1];
+      out.max_apdu = max_apdu_of(apdu[1] & 0x0F);
       break;
     case PDU_UNCONFIRMED:
       data = 2;

@@ -1,6 +1,7 @@
 // BACnet/IP encoding and decoding for the client of the BACnet part: the
 // BVLC and NPDU headers, the APDU headers, application and context tags,
-// and the services the part uses (Who-Is, I-Am, ReadProperty,
+// the foreign-device functions of BVLC (Register-Foreign-Device,
+// BVLC-Result), and the services the part uses (Who-Is, I-Am, ReadProperty,
 // WriteProperty, the error, reject and abort answers). Every decoder checks
 // each length against the bytes it was given and reports malformed input
 // with false.
@@ -21,9 +22,17 @@ constexpr uint16_t kMaxApdu = 1476;
 
 // BVLC functions of BACnet/IP.
 constexpr uint8_t BVLC_TYPE = 0x81;
+constexpr uint8_t BVLC_RESULT = 0x00;
 constexpr uint8_t BVLC_FORWARDED_NPDU = 0x04;
+constexpr uint8_t BVLC_REGISTER_FOREIGN_DEVICE = 0x05;
+constexpr uint8_t BVLC_DISTRIBUTE_BROADCAST = 0x09;
 constexpr uint8_t BVLC_ORIGINAL_UNICAST = 0x0A;
 constexpr uint8_t BVLC_ORIGINAL_BROADCAST = 0x0B;
+
+// Result codes of BVLC-Result: success, or the NAK of a BBMD function.
+constexpr uint16_t BVLC_RESULT_SUCCESS = 0x0000;
+constexpr uint16_t BVLC_RESULT_REGISTER_NAK = 0x0030;
+constexpr uint16_t BVLC_RESULT_DISTRIBUTE_NAK = 0x0060;
 
 // APDU types (high nibble of the first octet).
 enum PduType : uint8_t {
@@ -60,16 +69,24 @@ enum AppTag : uint8_t {
   TAG_OBJECT_ID = 12,
 };
 
-// Object types and properties the part names.
+// Object types and properties the part and its device object name.
 constexpr uint16_t OBJECT_DEVICE = 8;
+constexpr uint32_t PROP_APDU_TIMEOUT = 11;
+constexpr uint32_t PROP_APPLICATION_SOFTWARE_VERSION = 12;
+constexpr uint32_t PROP_DEVICE_ADDRESS_BINDING = 30;
 constexpr uint32_t PROP_EVENT_STATE = 36;
+constexpr uint32_t PROP_FIRMWARE_REVISION = 44;
 constexpr uint32_t PROP_MAX_APDU = 62;
+constexpr uint32_t PROP_MODEL_NAME = 70;
+constexpr uint32_t PROP_NUMBER_OF_APDU_RETRIES = 73;
 constexpr uint32_t PROP_OBJECT_IDENTIFIER = 75;
 constexpr uint32_t PROP_OBJECT_LIST = 76;
 constexpr uint32_t PROP_OBJECT_NAME = 77;
 constexpr uint32_t PROP_OBJECT_TYPE = 79;
 constexpr uint32_t PROP_POLARITY = 84;
 constexpr uint32_t PROP_PRESENT_VALUE = 85;
+constexpr uint32_t PROP_PROTOCOL_OBJECT_TYPES_SUPPORTED = 96;
+constexpr uint32_t PROP_PROTOCOL_SERVICES_SUPPORTED = 97;
 constexpr uint32_t PROP_PROTOCOL_VERSION = 98;
 constexpr uint32_t PROP_RELIABILITY = 103;
 constexpr uint32_t PROP_SEGMENTATION = 107;
@@ -78,14 +95,20 @@ constexpr uint32_t PROP_UNITS = 117;
 constexpr uint32_t PROP_VENDOR_ID = 120;
 constexpr uint32_t PROP_VENDOR_NAME = 121;
 constexpr uint32_t PROP_PROTOCOL_REVISION = 139;
+constexpr uint32_t PROP_DATABASE_REVISION = 155;
 constexpr uint32_t PROP_NODE_TYPE = 208;
+constexpr uint32_t PROP_PROPERTY_LIST = 371;
 
 constexpr uint8_t SEGMENTATION_NONE = 3;
+constexpr uint8_t REJECT_MISSING_REQUIRED_PARAMETER = 5;
 constexpr uint8_t REJECT_UNRECOGNIZED_SERVICE = 9;
+constexpr uint8_t ABORT_SEGMENTATION_NOT_SUPPORTED = 4;
 constexpr uint8_t ERROR_CLASS_OBJECT = 1;
 constexpr uint8_t ERROR_CLASS_PROPERTY = 2;
 constexpr uint8_t ERROR_UNKNOWN_OBJECT = 31;
 constexpr uint8_t ERROR_UNKNOWN_PROPERTY = 32;
+constexpr uint8_t ERROR_INVALID_ARRAY_INDEX = 42;
+constexpr uint8_t ERROR_PROPERTY_IS_NOT_AN_ARRAY = 50;
 
 // A BACnet address: the B/IP address of the station or router (MAC: four
 // address octets and the port, network order) and, for a device behind a
@@ -138,6 +161,10 @@ class Writer {
   void app_enumerated(uint32_t v);
   void app_object_id(uint16_t type, uint32_t instance);
   void app_character_string(const std::string& text);
+  void app_octet_string(const uint8_t* data, size_t len);
+  // bits[i] is bit i of the string (the first bit is the high bit of the
+  // first data octet).
+  void app_bit_string(const std::vector<bool>& bits);
   void ctx_unsigned(uint8_t number, uint32_t v);
   void ctx_object_id(uint8_t number, uint16_t type, uint32_t instance);
 
@@ -167,6 +194,10 @@ std::vector<uint8_t> ComplexAckHeader(uint8_t invoke_id, uint8_t service);
 std::vector<uint8_t> ErrorApdu(uint8_t invoke_id, uint8_t service, uint8_t error_class,
                                uint8_t error_code);
 std::vector<uint8_t> RejectApdu(uint8_t invoke_id, uint8_t reason);
+// Abort sent by the server side of a transaction.
+std::vector<uint8_t> AbortApdu(uint8_t invoke_id, uint8_t reason);
+// Register-Foreign-Device with its time to live in seconds.
+std::vector<uint8_t> RegisterForeignDeviceFrame(uint16_t ttl_s);
 
 // ------------------------------------------------------------ decoding
 
@@ -198,6 +229,9 @@ class Reader {
   size_t m_pos = 0;
 };
 
+// The result code of a BVLC-Result datagram; false for any other datagram.
+bool ParseBvlcResult(const uint8_t* data, size_t len, uint16_t& code);
+
 // A received datagram up to its APDU.
 struct Packet {
   Address src;              // where the answer goes / who sent it
@@ -213,6 +247,7 @@ struct ApduHeader {
   uint8_t flags = 0;         // low nibble of the first octet
   uint8_t invoke_id = 0;
   uint8_t service = 0;       // service choice (reason for reject and abort)
+  uint16_t max_apdu = 0;     // confirmed request: largest answer the requester takes
   const uint8_t* data = nullptr;  // service data
   size_t len = 0;
 };

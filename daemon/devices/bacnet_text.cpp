@@ -215,4 +215,17 @@ const char* AbortReasonText(uint8_t reason) {
   return n ? n : (reason >= 64 ? "proprietary" : "reserved");
 }
 
+const char* BvlcResultText(uint16_t code) {
+  // Indexed by the code's second hex digit (0x0000, 0x0010 .. 0x0060).
+  static const char* const kResults[] = {"Successful completion",
+                                         "Write-Broadcast-Distribution-Table NAK",
+                                         "Read-Broadcast-Distribution-Table NAK",
+                                         "Register-Foreign-Device NAK",
+                                         "Read-Foreign-Device-Table NAK",
+                                         "Delete-Foreign-Device-Table-Entry NAK",
+                                         "Distribute-Broadcast-To-Network NAK"};
+  const char* n = (code & 0xFF0F) == 0 ? name_of(kResults, code >> 4) : nullptr;
+  return n ? n : "unknown result";
+}
+
 }  // namespace bacnet

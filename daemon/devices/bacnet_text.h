@@ -17,5 +17,7 @@ std::string ValueText(const Value& v, uint32_t property);
 // Names of reject and abort reasons.
 const char* RejectReasonText(uint8_t reason);
 const char* AbortReasonText(uint8_t reason);
+// Name of a BVLC-Result code ("Register-Foreign-Device NAK", ...).
+const char* BvlcResultText(uint16_t code);
 
 }  // namespace bacnet

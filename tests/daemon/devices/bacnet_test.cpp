@@ -1,6 +1,8 @@
 // The BACnet client: frame encoding and decoding, the client's
 // transactions against a scripted BACnet/IP device on 127.0.0.1 (Who-Is to
-// 127.255.255.255), and the part's cyclic reads, writes and publishing.
+// 127.255.255.255), the foreign-device registration with a scripted BBMD,
+// the own device object, and the part's cyclic reads, writes and
+// publishing.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -19,16 +21,17 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 // A BACnet/IP device played by the test: bound to any address on its own
-// port so that it also hears the broadcast Who-Is.
+// port so that it also hears the broadcast Who-Is (a BBMD binds to
+// 127.0.0.1 only).
 struct Device {
   nettest::Fd sock;
   sockaddr_in last_from{};
 
-  Device() {
+  explicit Device(uint32_t bind_addr = INADDR_ANY) {
     sock.reset(::socket(AF_INET, SOCK_DGRAM, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_addr.s_addr = htonl(bind_addr);
     ::bind(sock.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
   }
   uint16_t port() const { return static_cast<uint16_t>(nettest::bound_port(sock.fd)); }
@@ -47,8 +50,11 @@ struct Device {
     f.insert(f.end(), apdu.begin(), apdu.end());
     f[2] = static_cast<uint8_t>(f.size() >> 8);
     f[3] = static_cast<uint8_t>(f.size());
-    ::sendto(sock.fd, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&last_from),
-             sizeof(last_from));
+    send_to(f, last_from);
+  }
+  void send_to(const Bytes& frame, const sockaddr_in& to) {
+    ::sendto(sock.fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+             sizeof(to));
   }
   // I-Am of device 1234 (max APDU 1476, no segmentation, vendor 7).
   void i_am() { answer({0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2, 0x22, 0x05, 0xC4, 0x91, 0x03, 0x21, 0x07}); }
@@ -80,6 +86,31 @@ Bytes rp_ack(uint8_t invoke, const Bytes& value, uint8_t prop = 0x55, uint8_t ty
   return a;
 }
 
+// The answer of the own device object (4194303) to a ReadProperty.
+Bytes own_answer(uint8_t invoke, uint32_t property, uint32_t index, const Bytes& value) {
+  bacnet::Writer w;
+  w.bytes = {0x30, invoke, 0x0C};
+  w.ctx_object_id(0, bacnet::OBJECT_DEVICE, bacnet::kMaxInstance);
+  w.ctx_unsigned(1, property);
+  if (index != bacnet::kArrayAll) w.ctx_unsigned(2, index);
+  w.opening(3);
+  w.bytes.insert(w.bytes.end(), value.begin(), value.end());
+  w.closing(3);
+  return w.bytes;
+}
+
+// A character string value (ANSI X3.4).
+Bytes text_value(const std::string& t) {
+  Bytes b = {0x75, static_cast<uint8_t>(t.size() + 1), 0x00};
+  for (char c : t) b.push_back(static_cast<uint8_t>(c));
+  return b;
+}
+
+const Bytes kRegisterTtl60 = {0x81, 0x05, 0x00, 0x06, 0x00, 0x3C};
+Bytes bvlc_result(uint16_t code) {
+  return {0x81, 0x00, 0x00, 0x06, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+}
+
 }  // namespace
 
 TEST(BacnetCodec, EncodesRequestsAsOnTheWire) {
@@ -98,7 +129,14 @@ TEST(BacnetCodec, EncodesRequestsAsOnTheWire) {
   bacnet::Writer s;
   s.app_signed(-2);
   s.app_unsigned(300);
-  EXPECT_EQ(s.bytes, (Bytes{0x31, 0xFE, 0x22, 0x01, 0x2C}));
+  s.app_bit_string({true, false, false, false, false, false, false, false, false, true});
+  EXPECT_EQ(s.bytes, (Bytes{0x31, 0xFE, 0x22, 0x01, 0x2C, 0x83, 0x06, 0x80, 0x40}));
+  EXPECT_EQ(bacnet::RegisterForeignDeviceFrame(60), kRegisterTtl60);
+  uint16_t code = 0;
+  const Bytes nak = bvlc_result(0x0030);
+  ASSERT_TRUE(bacnet::ParseBvlcResult(nak.data(), nak.size(), code));
+  EXPECT_EQ(code, 0x0030);
+  EXPECT_FALSE(bacnet::ParseBvlcResult(nak.data(), 5, code));
 }
 
 TEST(BacnetCodec, DecodesValuesAndDropsMalformedInput) {
@@ -269,6 +307,226 @@ TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {
   EXPECT_NE(text.find("BACnet Quarzel"), std::string::npos);
 }
 
+TEST_F(BacnetClient, AnswersEveryRequiredPropertyOfItsDeviceObject) {
+  LogCapture log;
+  const sockaddr_in to = nettest::loopback(client.local_port());
+  uint8_t invoke = 0;
+  // Sends a ReadProperty to the client and returns the APDU of its answer.
+  auto ask = [&](uint16_t type, uint32_t property, uint32_t index, uint8_t max_apdu_code = 5) {
+    Bytes apdu = bacnet::ReadPropertyApdu(++invoke, type, bacnet::kMaxInstance, property, index);
+    apdu[1] = max_apdu_code;
+    device.send_to(bacnet::Frame(bacnet::BVLC_ORIGINAL_UNICAST, bacnet::Address(), true, apdu), to);
+    Bytes answer;
+    wait_until([&] {
+      client.receive_once(10);
+      answer = device.receive(0);
+      return !answer.empty();
+    });
+    return answer.size() > 6 ? Bytes(answer.begin() + 6, answer.end()) : Bytes();
+  };
+  constexpr uint32_t kAll = bacnet::kArrayAll;
+  const Bytes own_id = {0xC4, 0x02, 0x3F, 0xFF, 0xFF};
+  struct Case {
+    uint32_t property, index;
+    Bytes value;
+  } cases[] = {
+      {75, kAll, own_id},                                     // object-identifier
+      {77, kAll, text_value("Quarzel")},                      // object-name
+      {79, kAll, {0x91, 0x08}},                               // object-type: device
+      {112, kAll, {0x91, 0x00}},                              // system-status: operational
+      {121, kAll, text_value("BACnet Quarzel")},              // vendor-name
+      {120, kAll, {0x21, 0x00}},                              // vendor-identifier
+      {70, kAll, text_value("Quarzel")},                      // model-name
+      {44, kAll, text_value("4.251")},                        // firmware-revision
+      {12, kAll, text_value("4.251")},                        // application-software-version
+      {98, kAll, {0x21, 0x01}},                               // protocol-version
+      {139, kAll, {0x21, 0x0E}},                              // protocol-revision
+      // protocol-services-supported: 41 bits, readProperty, i-Am, who-Is
+      {97, kAll, {0x85, 0x07, 0x07, 0x00, 0x08, 0x00, 0x20, 0x20, 0x00}},
+      // protocol-object-types-supported: 55 bits, device
+      {96, kAll, {0x85, 0x08, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {76, kAll, own_id},                                     // object-list
+      {76, 0, {0x21, 0x01}},
+      {76, 1, own_id},
+      {62, kAll, {0x22, 0x05, 0xC4}},                         // max-apdu-length-accepted
+      {107, kAll, {0x91, 0x03}},                              // segmentation: none
+      {11, kAll, {0x22, 0x03, 0xE8}},                         // apdu-timeout (ms)
+      {73, kAll, {0x21, 0x01}},                               // number-of-apdu-retries
+      {30, kAll, {}},                                         // device-address-binding
+      {155, kAll, {0x21, 0x00}},                              // database-revision
+      {371, 0, {0x21, 0x11}},                                 // property-list
+      {371, 2, {0x91, 0x79}},
+  };
+  for (const Case& c : cases) {
+    const Bytes answer = ask(bacnet::OBJECT_DEVICE, c.property, c.index);
+    EXPECT_EQ(answer, own_answer(invoke, c.property, c.index, c.value))
+        << "property " << c.property;
+  }
+
+  // Refusals: unknown property, index to a plain property, index past the
+  // array, another object.
+  struct Refusal {
+    uint16_t type;
+    uint32_t property, index;
+    uint8_t error_class, error_code;
+  } refusals[] = {
+      {8, 85, kAll, 2, 32}, {8, 121, 1, 2, 50}, {8, 76, 2, 2, 42}, {0, 85, kAll, 1, 31}};
+  for (const Refusal& r : refusals) {
+    const Bytes answer = ask(r.type, r.property, r.index);
+    EXPECT_EQ(answer, (Bytes{0x50, invoke, 0x0C, 0x91, r.error_class, 0x91, r.error_code}))
+        << "property " << r.property;
+  }
+
+  // Bound devices are listed with their B/IP addresses.
+  for (uint32_t instance : {1234u, 1235u, 1236u}) {
+    device.send_to(bacnet::Frame(bacnet::BVLC_ORIGINAL_UNICAST, bacnet::Address(), false,
+                                 bacnet::IAmApdu(instance, 1476, 3, 7)),
+                   to);
+  }
+  ASSERT_TRUE(wait_until([&] {
+    client.receive_once(10);
+    return log.count("; Total Devices: 3\n") == 1;
+  }));
+  const uint16_t port = device.port();
+  Bytes bindings;
+  for (uint8_t low : {0xD2, 0xD3, 0xD4}) {
+    const Bytes one = {0xC4, 0x02, 0x00, 0x04, low, 0x21, 0x00, 0x65, 0x06,
+                       127,  0,    0,    1,    static_cast<uint8_t>(port >> 8),
+                       static_cast<uint8_t>(port)};
+    bindings.insert(bindings.end(), one.begin(), one.end());
+  }
+  Bytes answer = ask(8, 30, kAll);
+  EXPECT_EQ(answer, own_answer(invoke, 30, kAll, bindings));
+  // Too long for a requester that takes 50 octets: no segments, an abort.
+  answer = ask(8, 30, kAll, 0);
+  EXPECT_EQ(answer, (Bytes{0x71, invoke, 0x04}));
+}
+
+class BacnetForeignDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetClock(&clock);
+    BacnetLinkSettings link = link_to(device);
+    link.bbmd_address = "127.0.0.1";
+    link.bbmd_port = bbmd.port();
+    link.bbmd_ttl_s = 60;
+    ASSERT_TRUE(client.open(link));
+  }
+  void TearDown() override { SetClock(nullptr); }
+  // Polls the client until the BBMD receives a datagram.
+  Bytes at_bbmd() {
+    Bytes b;
+    wait_until([&] {
+      client.poll();
+      b = bbmd.receive(0);
+      return !b.empty();
+    });
+    return b;
+  }
+  void bbmd_sends(const Bytes& frame) {
+    bbmd.send_to(frame, nettest::loopback(client.local_port()));
+  }
+
+  CManualClock clock{1700000000000};
+  Device bbmd{INADDR_LOOPBACK};
+  Device device;
+  CBacnetClient client;
+};
+
+TEST_F(BacnetForeignDevice, RegistersRenewsAndBroadcastsThroughTheBbmd) {
+  EXPECT_EQ(bbmd.receive(), kRegisterTtl60);  // at once
+  bbmd_sends(bvlc_result(0));
+  ASSERT_TRUE(wait_until([&] {
+    client.poll();
+    return client.registered();
+  }));
+  // Renewed when half the time to live has passed, not before.
+  clock.advance_ms(29999);
+  client.poll();
+  EXPECT_TRUE(bbmd.receive(100).empty());
+  clock.advance_ms(1);
+  EXPECT_EQ(at_bbmd(), kRegisterTtl60);
+  bbmd_sends(bvlc_result(0));
+
+  // The Who-Is goes to the BBMD for distribution, not as a local broadcast.
+  auto read = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  EXPECT_EQ(bbmd.receive(), (Bytes{0x81, 0x09, 0x00, 0x12, 0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF,
+                                   0x10, 0x08, 0x0A, 0x04, 0xD2, 0x1A, 0x04, 0xD2}));
+  // The BBMD forwards the device's I-Am with the device's own address ...
+  const uint16_t port = device.port();
+  Bytes forwarded = {0x81, 0x04, 0x00, 0x00, 127, 0, 0, 1, static_cast<uint8_t>(port >> 8),
+                     static_cast<uint8_t>(port), 0x01, 0x00};
+  const Bytes iam = bacnet::IAmApdu(1234, 1476, 3, 7);
+  forwarded.insert(forwarded.end(), iam.begin(), iam.end());
+  forwarded[3] = static_cast<uint8_t>(forwarded.size());
+  bbmd_sends(forwarded);
+  // ... and the request goes straight to the device.
+  Bytes req = device.receive();
+  ASSERT_GT(req.size(), 9u);
+  EXPECT_EQ(req[1], bacnet::BVLC_ORIGINAL_UNICAST);
+  EXPECT_EQ(req[9], bacnet::SERVICE_READ_PROPERTY);
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(read.get(), 0);
+  EXPECT_TRUE(bbmd.receive(100).empty());
+}
+
+TEST_F(BacnetForeignDevice, LogsNaksAndRepeatsAnUnansweredRegistration) {
+  LogCapture log;
+  EXPECT_EQ(bbmd.receive(), kRegisterTtl60);
+  // Unanswered: repeated after the APDU time-out, as often as the retries
+  // allow (one), then left to the renewal.
+  clock.advance_ms(1000);
+  EXPECT_EQ(at_bbmd(), kRegisterTtl60);
+  clock.advance_ms(1000);
+  client.poll();
+  EXPECT_TRUE(bbmd.receive(100).empty());
+
+  // A NAK from another station is not the BBMD's; the BBMD's is logged.
+  device.send_to(bvlc_result(0x0030), nettest::loopback(client.local_port()));
+  bbmd_sends(bvlc_result(0x0030));
+  const char* const kRefused = "BACnet BVLC-Result: Register-Foreign-Device NAK\r\n";
+  ASSERT_TRUE(wait_until([&] {
+    client.poll();
+    return log.count(kRefused) >= 1;
+  }));
+  client.poll();
+  EXPECT_EQ(log.count(kRefused), 1);
+  EXPECT_FALSE(client.registered());
+
+  // A BBMD that lost the registration refuses to distribute: registered
+  // again at once.
+  bbmd_sends(bvlc_result(0x0060));
+  EXPECT_EQ(at_bbmd(), kRegisterTtl60);
+  EXPECT_EQ(log.count("BACnet BVLC-Result: Distribute-Broadcast-To-Network NAK\r\n"), 1);
+}
+
+TEST(BacnetLinkSettings, ReadsTheBbmdFromTheEnvironment) {
+  LogCapture log;
+  const char* const kNames[] = {"BACNET_BBMD_ADDRESS", "BACNET_BBMD_PORT",
+                                "BACNET_BBMD_TIMETOLIVE"};
+  for (const char* n : kNames) unsetenv(n);
+  BacnetLinkSettings s = BacnetLinkSettingsFromEnv();
+  EXPECT_EQ(s.bbmd_address, "");
+  EXPECT_EQ(s.bbmd_port, 47808);
+  EXPECT_EQ(s.bbmd_ttl_s, 60000);
+
+  setenv("BACNET_BBMD_ADDRESS", "127.0.0.2", 1);
+  setenv("BACNET_BBMD_PORT", "47809", 1);
+  setenv("BACNET_BBMD_TIMETOLIVE", "900", 1);
+  s = BacnetLinkSettingsFromEnv();
+  EXPECT_EQ(s.bbmd_address, "127.0.0.2");
+  EXPECT_EQ(s.bbmd_port, 47809);
+  EXPECT_EQ(s.bbmd_ttl_s, 900);
+
+  // Out of range: logged and left at the default.
+  setenv("BACNET_BBMD_TIMETOLIVE", "65536", 1);
+  EXPECT_EQ(BacnetLinkSettingsFromEnv().bbmd_ttl_s, 60000);
+  EXPECT_EQ(log.count("BACnet: BACNET_BBMD_TIMETOLIVE=65536 ignored\n"), 1);
+  for (const char* n : kNames) unsetenv(n);
+}
+
 class BacnetPart : public ::testing::Test {
  protected:
   struct Routed {
@@ -307,6 +565,11 @@ class BacnetPart : public ::testing::Test {
     };
     BacnetLinkSettings link = link_to(device);
     link.apdu_timeout_ms = 10000;  // the test's clock steps never time a request out
+    if (bbmd_port != 0) {
+      link.bbmd_address = "127.0.0.1";
+      link.bbmd_port = bbmd_port;
+      link.bbmd_ttl_s = 60;
+    }
     part = std::make_unique<CQuarzel_BACNET>(config, out, link);
   }
   size_t routed_count() {
@@ -317,6 +580,7 @@ class BacnetPart : public ::testing::Test {
   CManualClock clock{1700000000000};
   CConfig config;
   Device device;
+  uint16_t bbmd_port = 0;
   std::mutex mutex;
   std::vector<Routed> routed;
   std::unique_ptr<CQuarzel_BACNET> part;
@@ -386,4 +650,15 @@ TEST_F(BacnetPart, WriteTelegramsWriteEveryMatchingEntryInOrder) {
   config.m_bacnet_config.UseIt = 0;
   EXPECT_EQ(part->start(), 0);
   EXPECT_TRUE(wait_until([&] { return !part->thread_flag(); }));
+}
+
+TEST_F(BacnetPart, RegistersWithTheBbmdAndRenewsBetweenRequests) {
+  Device bbmd(INADDR_LOOPBACK);
+  bbmd_port = bbmd.port();
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  EXPECT_EQ(bbmd.receive(), kRegisterTtl60);
+  bbmd.send_to(bvlc_result(0), bbmd.last_from);
+  clock.advance_ms(30000);
+  EXPECT_EQ(bbmd.receive(), kRegisterTtl60);
 }
