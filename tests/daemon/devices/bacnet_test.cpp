@@ -470,6 +470,18 @@ TEST_F(BacnetForeignDevice, RegistersRenewsAndBroadcastsThroughTheBbmd) {
   ASSERT_EQ(read.wait_for(std::chrono::seconds(3)), std::future_status::ready);
   EXPECT_EQ(read.get(), 0);
   EXPECT_TRUE(bbmd.receive(100).empty());
+
+  // A Who-Is the BBMD forwards is answered with an I-Am distributed by it.
+  forwarded.resize(12);
+  const Bytes who = bacnet::WhoIsApdu(0, bacnet::kMaxInstance);
+  forwarded.insert(forwarded.end(), who.begin(), who.end());
+  forwarded[3] = static_cast<uint8_t>(forwarded.size());
+  bbmd_sends(forwarded);
+  bacnet::Address global;
+  global.net = bacnet::kBroadcastNet;
+  EXPECT_EQ(at_bbmd(), bacnet::Frame(bacnet::BVLC_DISTRIBUTE_BROADCAST, global, false,
+                                     bacnet::IAmApdu(bacnet::kMaxInstance, 1476, 3, 0)));
+  EXPECT_TRUE(device.receive(100).empty());
 }
 
 TEST_F(BacnetForeignDevice, LogsNaksAndRepeatsAnUnansweredRegistration) {
