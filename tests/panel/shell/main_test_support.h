@@ -144,6 +144,10 @@ class LogCapture {
     for (const std::string& l : m_lines) n += l == line;
     return n;
   }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lines;
+  }
 
  private:
   static inline LogCapture* s_capture = nullptr;
