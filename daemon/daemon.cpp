@@ -287,6 +287,11 @@ void CDaemon::InitAll() {
   SendStart();
 }
 
+void CDaemon::ConfigSelected() {
+  if (!m_options.path_config.empty()) m_options.path_config = m_config.PathConfig;
+  InitAll();
+}
+
 void CDaemon::ReadControls() {
   m_pages.ReadControls(m_config,
                        [this](std::vector<_eib_control> c) { ReplaceControls(std::move(c)); });

@@ -161,6 +161,9 @@ class CDaemon {
   // and/or the panels (conn 0: all).
   void SendStatus(bool internal, bool panels, int conn);
   void SendStart();
+  // Message 65 accepted: the panel's directory (now in PathConfig) holds
+  // over a "--config" directory for the rest of the run; then InitAll.
+  void ConfigSelected();
   void ClearIncomingLocked();
   void End(int code);
   void PlainFanOut(const _eib_telegram& tel);
@@ -213,7 +216,7 @@ class CDaemon {
   CFileServices m_files{m_config, m_server,
                         FileServiceHooks{[this](int s) { m_watch_countdown = s; },
                                          [this](int s) { m_sync_countdown = s; },
-                                         [this] { InitAll(); }}};
+                                         [this] { ConfigSelected(); }}};
 
   // Services of the daemon core, reached by their router channels.
   CQuarzel_LOGD m_logd{m_config, PanelSender()};

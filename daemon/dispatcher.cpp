@@ -93,6 +93,14 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
     case 202:
     case 611:
       break;
+    // Served by the logger's and the presence simulation's hooks above.
+    case MSG_LOG_FILE_REQUEST:
+    case MSG_LOG_CLEAR:
+    case MSG_LOG_TRANSVER:
+    case MSG_LOG_TRANSVER_CANCEL:
+    case MSG_LOG_TRANSVER_BLOCKS:
+    case MSG_AW_SIM_CLEAR:
+      break;
     case MSG_LOGIC_SAVED:
     case MSG_SCRIPT_SAVED:
       CheckConfigChanged();
@@ -161,8 +169,6 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
       break;
     case MSG_TIMER_CHANNEL_SET:
       MsgTimerChannel(size, data);
-      m_logic.init_timers();
-      m_files.SendFile(m_config.PathConfig, "quarzel_timers.ini", 0, false);
       break;
     case MSG_STATUS_UPDATE:
       SendStatus(false, true, conn);
@@ -263,6 +269,9 @@ void CDaemon::MsgTimeSet(uint32_t size, const char* data, int conn) {
   SendTime(MSG_TIME_SET_DONE, conn);
 }
 
+// Stores one channel of a time program, reloads the time programs and
+// sends the file to every panel; a short payload or a program or channel
+// out of range changes nothing and sends nothing.
 void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
   if (size < 32 || data == nullptr) return;
   int32_t v[8];
@@ -286,6 +295,8 @@ void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
   if (m_config.TimerIni().Write() == 0) {
     write_log("CNetwork_Svr::Msg - cannot write quarzel_timers.ini\n");
   }
+  m_logic.init_timers();
+  m_files.SendFile(m_config.PathConfig, "quarzel_timers.ini", 0, false);
 }
 
 void CDaemon::MsgMbusReload(int id, uint32_t size, const char* data, int conn) {

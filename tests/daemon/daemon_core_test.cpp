@@ -1,5 +1,6 @@
 // The daemon core in-process: part frame, router, main loop with the clock
 // seam, dispatcher with the system-command recorder.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -340,7 +341,27 @@ class DaemonDispatcher : public ::testing::Test {
     return ids;
   }
 
+  // Every log line of the daemon from now on.
+  void CaptureLog() {
+    daemon->SetLogObserver([this](const char* text) {
+      std::lock_guard<std::mutex> lock(log_mutex);
+      log += text;
+    });
+  }
+  std::string Log() {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    return log;
+  }
+  // The text payload of the next message with that id.
+  std::string NextText(int id) {
+    Message m;
+    if (!client.ReceiveId(id, m, 5000)) return "<no message " + std::to_string(id) + ">";
+    return std::string(m.payload.begin(), m.payload.end()).c_str();
+  }
+
   RecordingCommand recorder;
+  std::mutex log_mutex;
+  std::string log;
   std::unique_ptr<TempWorkDir> dir;
   std::string old_cwd;
   std::unique_ptr<CDaemon> daemon;
@@ -405,6 +426,68 @@ TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
   EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz + 1);
   EXPECT_EQ(daemon->part(PART_EIBD).started_count(), eib);
   EXPECT_EQ(daemon->sync_countdown(), 30);
+}
+
+TEST_F(DaemonDispatcher, HookMessagesLeaveNoUnknownLine) {
+  Start();
+  CaptureLog();
+  for (int id : {MSG_AW_SIM_CLEAR, MSG_LOG_FILE_REQUEST, MSG_LOG_CLEAR, MSG_LOG_TRANSVER,
+                 MSG_LOG_TRANSVER_CANCEL, MSG_LOG_TRANSVER_BLOCKS}) {
+    client.Send(id);
+  }
+  IdsUntilKeepAlive();
+  EXPECT_EQ(Log().find("unknown msg.typ"), std::string::npos) << Log();
+  client.Send(MSG_LOG_FILE_READY);  // sent by the daemon, not served
+  IdsUntilKeepAlive();
+  EXPECT_NE(Log().find("unknown msg.typ: 31\n"), std::string::npos);
+}
+
+TEST_F(DaemonDispatcher, TimerChannelOutOfRangeChangesNothing) {
+  Start();
+  auto payload = [](int32_t program, int32_t channel) {
+    std::vector<uint8_t> p(32, 0);
+    const int32_t v[8] = {program, channel, 7, 30, 22, 0, 0x7f, 1};
+    for (int i = 0; i < 8; ++i) _msg_header::put32(p.data() + 4 * i, static_cast<uint32_t>(v[i]));
+    return p;
+  };
+  const std::string timers = dir->cfg() + "quarzel_timers.ini";
+  std::vector<uint8_t> short_payload = payload(3, 2);
+  short_payload.resize(28);
+  struct Case {
+    std::vector<uint8_t> payload;
+    bool applied;
+  } cases[] = {{payload(32, 0), false},
+               {payload(0, 8), false},
+               {payload(-1, 0), false},
+               {short_payload, false},
+               {payload(3, 2), true}};
+  for (const Case& c : cases) {
+    client.Send(MSG_TIMER_CHANNEL_SET, c.payload.data(), static_cast<uint32_t>(c.payload.size()));
+    const std::vector<int> ids = IdsUntilKeepAlive();
+    EXPECT_EQ(ids, c.applied ? std::vector<int>{MSG_FILE} : std::vector<int>{});
+    EXPECT_EQ(access(timers.c_str(), F_OK) == 0, c.applied);
+  }
+}
+
+TEST_F(DaemonDispatcher, ConfigSelectEndsTheCommandLineDirectory) {
+  DaemonOptions options;
+  options.path_config = "cfg2/";
+  Start(options);
+  ASSERT_EQ(mkdir((dir->path() + "/cfg2").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir->path() + "/config_default").c_str(), 0755), 0);
+  client.Send(MSG_CONFIG_NAME_GET);
+  EXPECT_EQ(NextText(MSG_CONFIG_NAME), "cfg2/");
+
+  const char chosen[] = "config_default/";
+  client.Send(MSG_CONFIG_SELECT, chosen, sizeof(chosen));
+  Message m;
+  ASSERT_TRUE(client.Receive(m, 5000));
+  EXPECT_EQ(m.id, MSG_CONFIG_SELECT_OK);
+  EXPECT_EQ(NextText(MSG_CONFIG_NAME), "config_default/");
+  // The choice holds for the rest of the run, through a re-initialisation too.
+  client.Send(MSG_REINIT);
+  client.Send(MSG_CONFIG_NAME_GET);
+  EXPECT_EQ(NextText(MSG_CONFIG_NAME), "config_default/");
 }
 
 // --- small pieces ---------------------------------------------------------
