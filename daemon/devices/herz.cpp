@@ -85,13 +85,12 @@ void CQuarzel_HERZ::parse_line() {
     while (*p != 0 && *p != ' ') ++p;
     if (p > start) words.emplace_back(start, p);
   }
-  // A heading line names the columns and carries no values.
-  for (const std::string& word : words) {
-    if (word.find("Datum") != std::string::npos || word.find("Uhrzeit") != std::string::npos) {
+  for (size_t n = 0; n < words.size(); ++n) {
+    // A heading names the columns: conversion stops at its first word.
+    if (words[n].find("Datum") != std::string::npos ||
+        words[n].find("Uhrzeit") != std::string::npos) {
       return;
     }
-  }
-  for (size_t n = 0; n < words.size(); ++n) {
     const int slot_no = static_cast<int>(n);
     const double value = text_to_double(words[n]);
     const _eib_unit unit = store_value(slot_no, value, nullptr);

@@ -19,17 +19,21 @@ class HerzPart : public devtest::SerialPartFixture<CQuarzel_HERZ> {
   _eib_unit* slots() { return config.m_herz_config.Unit; }
 };
 
-TEST_F(HerzPart, HeadingLinePublishesNothing) {
+TEST_F(HerzPart, ConversionStopsAtAHeadingWord) {
   slots()[0] = data_point(9, 0, 0);
   slots()[2] = data_point(9, 0, 2);
   ASSERT_EQ(start(), 1);
-  send("Datum Uhrzeit Status KesselSoll\r\n");
-  send("3 Uhrzeit 4\n");
+  send("Datum Uhrzeit Status KesselSoll\r\n");  // nothing
+  send("3 4 Uhrzeit 5\n");                      // slot 0 only
   send("7 8 9\n");
-  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 3; }));
   ASSERT_TRUE(quiet(200));
-  EXPECT_EQ(recorder.size(), 2u);  // only the value line
-  EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 0).at(0).data), 7.0f);
+  EXPECT_EQ(recorder.size(), 3u);
+  const std::vector<_eib_telegram> first = recorder.to(1, 0, 0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_FLOAT_EQ(ReadFloat32BE(first[0].data), 3.0f);
+  EXPECT_FLOAT_EQ(ReadFloat32BE(first[1].data), 7.0f);
+  EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 2).at(0).data), 9.0f);
 }
 
 TEST_F(HerzPart, ValueLineFillsTheSlotsInOrderAndIsAlwaysSent) {
