@@ -137,5 +137,6 @@ void CDaemonPart::thread_loop() {
   }
   // A created-once thread only ends with the part object or, for a part
   // that leaves when disabled, so that the next enabled start creates one.
+  thread_leaving();
   m_thread_flag.store(false);
 }

@@ -100,6 +100,7 @@ class CDaemonPart {
   virtual void close_device() {}                    // stop, calling thread
   virtual void turn() {}                            // part thread, each turn
   virtual void work(const _eib_telegram& tel) { (void)tel; }  // part thread
+  virtual void thread_leaving() {}                  // part thread, as it ends
 
   // Makes the part thread leave for good and joins it. A derived part calls
   // it first in its destructor, so the thread never runs a hook of a part

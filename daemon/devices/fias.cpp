@@ -116,6 +116,8 @@ void CQuarzel_FIAS::turn() {
   step();
 }
 
+void CQuarzel_FIAS::thread_leaving() { write_log("CQuarzel_FIAS::thread_fias_write - leave\n"); }
+
 // ------------------------------------------------------------------ link
 
 int CQuarzel_FIAS::open() {

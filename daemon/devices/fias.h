@@ -87,6 +87,7 @@ class CQuarzel_FIAS : public CDaemonPart {
   void open_device() override;
   void close_device() override;
   void turn() override;
+  void thread_leaving() override;
 
  private:
   void rooms_from_record(const std::string& record, double value);

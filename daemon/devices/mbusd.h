@@ -88,6 +88,7 @@ class CQuarzel_MBUSD : public CDaemonPart {
   void close_device() override;
   void turn() override;
   void work(const _eib_telegram& tel) override;
+  void thread_leaving() override;
 
  private:
   // Carries out one command on the part thread (the queue's lock is not

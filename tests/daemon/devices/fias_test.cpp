@@ -243,12 +243,14 @@ TEST_F(Fias, RefusedConnectionIsRetriedAfterTheWaitTurns) {
 }
 
 TEST_F(Fias, DisabledReloadEndsThreadAndLink) {
+  LogCapture log;
   ASSERT_EQ(part.start(), 1);
   Fd conn(nettest::tcp_accept(listener.fd));
   ASSERT_GE(conn.fd, 0);
   config.m_fias_config.m_enable = 0;
   EXPECT_EQ(part.start(), 0);
   EXPECT_FALSE(part.thread_flag());
+  EXPECT_EQ(LogCapture::count("CQuarzel_FIAS::thread_fias_write - leave\n"), 1);
   EXPECT_FALSE(part.reports_running());
   EXPECT_TRUE(nettest::wait_closed(conn.fd));
   part.OnNetvar(_eib_telegram(CMD_WRITE));

@@ -215,10 +215,12 @@ TEST_F(MbusPart, StopEndsAPollAtOnce) {
   clock.advance_ms(1000);
   ASSERT_TRUE(meter.wait_count(1));
 
+  LogCapture log;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(part->stop(), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_FALSE(part->thread_flag());
+  EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD::thread_mbusd_write - Leave\n"), 1);
   EXPECT_EQ(meter.count(), 1u);  // the second meter was not asked
   EXPECT_EQ(part->queue_size(), 0u);
   EXPECT_EQ(part->taken_count(), 1u);  // routed telegrams are taken and dropped
