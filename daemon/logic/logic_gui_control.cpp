@@ -49,6 +49,10 @@ void CLogic_GUI_Control::tick_10ms() {}
 void CLogic_GUI_Control::tick_100ms() {}
 void CLogic_GUI_Control::start() {}
 void CLogic_GUI_Control::after_start() {}
+bool CLogic_GUI_Control::sends_output(int i) const {
+  (void)i;
+  return true;
+}
 
 void CLogic_GUI_Control::tick_1s() {
   if (ctrl.Zykl > 0.0) {
@@ -129,7 +133,7 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
 }
 
 void CLogic_GUI_Control::write_output(int i, bool force) {
-  if (i < 0 || i >= LOGIC_SLOT_COUNT || !ctrl.Active) return;
+  if (i < 0 || i >= LOGIC_SLOT_COUNT || !ctrl.Active || !sends_output(i)) return;
   if (ctrl.EibUnitSperre.Name[0] != '\0' && ctrl.LockValue != 0.0) {
     ctrl.OutputValue[i] = 0.0;
     ctrl.OutputSent[i] = 0.0;

@@ -44,10 +44,14 @@ class CLogic_GUI_Control {
   virtual void start();
   virtual void after_start();
   virtual void parse_constants();
+  // Whether output i is ever written as a telegram (also by the cyclic
+  // re-send and the lock). Base: every output.
+  virtual bool sends_output(int i) const;
 
   // --- helpers for the block classes and the manager ---
 
-  // Turns a changed output value into a WRITE telegram for its data point.
+  // Turns a changed output value into a WRITE telegram for its data point
+  // (nothing for an output the block keeps to itself, see sends_output).
   void write_output(int i, bool force);
   // write_output of every output in order, when the block is Active.
   void write_all_outputs(bool force);

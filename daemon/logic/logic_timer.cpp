@@ -529,16 +529,15 @@ void CLogic_GUI_Control_DATUM::configure(const _logic_gui_control& rec) {
 }
 
 // Outputs 8 and 9 hold the time of the last server telegram (seconds since
-// 1970) for the logic's debug view; they are not written, because their
-// data points are the time and date data points themselves, which receive
-// the server telegrams and would otherwise get that number as a time.
-void CLogic_GUI_Control_DATUM::write_value_outputs(bool force) {
-  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
-    if (i != TIME_SERVER && i != DATE_SERVER) write_output(i, force);
-  }
+// 1970) for the logic's debug view; they are never written (not by the
+// cyclic re-send or the lock either), because their data points are the
+// time and date data points themselves, which receive the server telegrams
+// and would otherwise get that number as a time.
+bool CLogic_GUI_Control_DATUM::sends_output(int i) const {
+  return i != TIME_SERVER && i != DATE_SERVER;
 }
 
-void CLogic_GUI_Control_DATUM::calc() { write_value_outputs(false); }
+void CLogic_GUI_Control_DATUM::calc() { write_all_outputs(false); }
 
 void CLogic_GUI_Control_DATUM::tick_1s() {
   CLogic_GUI_Control::tick_1s();
@@ -575,5 +574,5 @@ void CLogic_GUI_Control_DATUM::tick_1s() {
     out[DATE_SERVER] = static_cast<double>(GetClock().now());
   }
   if (server_count == 0) server_count = 60;
-  write_value_outputs(false);
+  write_all_outputs(false);
 }

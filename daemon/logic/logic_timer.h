@@ -154,10 +154,9 @@ class CLogic_GUI_Control_DATUM : public CLogic_GUI_Control {
   void calc() override;
   void tick_1s() override;
   void configure(const _logic_gui_control& rec) override;
+  // Outputs 8 and 9 are never written as telegrams.
+  bool sends_output(int i) const override;
 
  private:
-  // Writes every output except the two server outputs.
-  void write_value_outputs(bool force);
-
   int32_t server_count = 0;
 };

@@ -522,5 +522,38 @@ TEST(BlockTimerDatum, OutputsAndServerTelegramsAtYearEnd) {
   EXPECT_EQ(t.h.Out(0, 7), 2025);
 }
 
+// Outputs 8 and 9 hold seconds since 1970: neither the cyclic re-send nor
+// the lock may send them to the time and date data points.
+TEST(BlockTimerDatum, ServerOutputsGetOnlyServerTelegrams) {
+  _logic_gui_control rec = Block(LOGIC_TYP_DATUM);
+  rec.Zykl = 1;
+  rec.EibUnitIn[0] = Unit("enable", InAddr(0), EIS_SWITCH);
+  const Addr lock{4, 0, 1}, time_dp{3, 0, 1}, date_dp{3, 0, 2};
+  rec.EibUnitSperre = Unit("lock", lock, EIS_SWITCH);
+  BindOutputs(rec, 8);
+  rec.EibUnitOut[8] = Unit("time", time_dp, 3);
+  rec.EibUnitOut[9] = Unit("date", date_dp, 4);
+
+  ClockedLogic t;
+  t.clock.set_local(2024, 6, 3, 10, 20, 30);
+  t.h.Load({rec});
+  t.h.In(0, 1, EIS_SWITCH);
+  t.Seconds(5);
+  EXPECT_GE(t.h.SentTo(OutAddr(7)).size(), 3u) << "the cyclic re-send runs";
+  t.h.Send(lock, EIS_SWITCH, 1);
+  t.Seconds(2);
+  t.h.Send(lock, EIS_SWITCH, 0);
+  t.Seconds(2);
+  // One server telegram each (the next is due after 60 s), and nothing else.
+  const auto times = t.h.SentTo(time_dp);
+  const auto dates = t.h.SentTo(date_dp);
+  ASSERT_EQ(times.size(), 1u);
+  ASSERT_EQ(dates.size(), 1u);
+  EXPECT_EQ(times[0].data[0], 10 + 1 * 32);  // Monday
+  EXPECT_EQ(times[0].data[1], 20);
+  EXPECT_EQ(dates[0].data[0], 3);
+  EXPECT_EQ(dates[0].data[1], 6);
+}
+
 }  // namespace
 }  // namespace logic_test
