@@ -1,6 +1,11 @@
 #include "logic_csv_log.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -19,6 +24,17 @@ void default_max_lines(_logic_gui_control& rec, int index) {
   if (rec.Param[index] == 0.0) rec.Param[index] = CLogic_GUI_Control_CSV_Log::DEFAULT_MAX_LINES;
 }
 
+// The file at path as a stream, opened with flags (O_NOFOLLOW added: a
+// symbolic link is never followed) and created 0644; nullptr on failure.
+FILE* open_log_file(const std::string& path, int flags, const char* mode) {
+  if (path.empty()) return nullptr;
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, mode);
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
 }  // namespace
 
 int csv_log_decimals(double param) {
@@ -26,19 +42,48 @@ int csv_log_decimals(double param) {
   return logic_to_int32(param);
 }
 
+bool absolute_csv_name_ok(const char* name) {
+  const size_t n = strnlen(name, LOGIC_NAME_SIZE);
+  static const char kExt[] = ".csv";
+  const size_t ext = sizeof(kExt) - 1;
+  if (n <= ext || name[0] != '/' || strncasecmp(name + n - ext, kExt, ext) != 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  // No ".." component: "/a/../b.csv" is refused, "/a/b..c.csv" is not.
+  for (const char* part = name; part != nullptr && *part != '\0';) {
+    const char* end = strchr(part, '/');
+    const size_t len = end ? static_cast<size_t>(end - part) : strlen(part);
+    if (len == 2 && part[0] == '.' && part[1] == '.') return false;
+    part = end ? end + 1 : nullptr;
+  }
+  return true;
+}
+
 CLogic_GUI_Control_CSV_Log::CLogic_GUI_Control_CSV_Log(const char* class_name, int max_param,
-                                                       bool value_output)
-    : m_class(class_name), m_max_param(max_param), m_value_output(value_output) {}
+                                                       int absolute_param, bool value_output)
+    : m_class(class_name),
+      m_max_param(max_param),
+      m_absolute_param(absolute_param),
+      m_value_output(value_output) {}
 
 void CLogic_GUI_Control_CSV_Log::configure_file() {
   start_delay = START_DELAY_S;
   prev_enable = 0.0;
   line.clear();
   trim_count = 0;
-  // The file always lies in the configuration directory: the block's
-  // "absolute path" parameter is not followed, and a name with a path part
-  // is refused, so no logic file can make the daemon write elsewhere.
-  if (!logic_block_file_path(ctrl.Name, path)) {
+  // An absolute name is taken only with the absolute-path parameter and only
+  // in the safe form; any other name is a bare name in the configuration
+  // directory, so a logic file cannot make the daemon write elsewhere.
+  bool ok;
+  if (ctrl.Param[m_absolute_param] != 0.0 && ctrl.Name[0] == '/') {
+    ok = absolute_csv_name_ok(ctrl.Name);
+    path = ok ? std::string(ctrl.Name) : std::string();
+  } else {
+    ok = logic_block_file_path(ctrl.Name, path);
+  }
+  if (!ok) {
     write_log("%s::file name \"%s\" refused: a log file is a bare name in the configuration "
               "directory\n",
               m_class, PrintableName(ctrl.Name, LOGIC_NAME_SIZE).c_str());
@@ -69,7 +114,7 @@ std::string CLogic_GUI_Control_CSV_Log::value_column(double value, int decimals,
 
 void CLogic_GUI_Control_CSV_Log::append_line() {
   if (start_delay > 0) return;
-  FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "a");
+  FILE* f = open_log_file(path, O_WRONLY | O_APPEND | O_CREAT, "a");
   if (f == nullptr) {
     log_error_open();
     return;
@@ -85,7 +130,7 @@ void CLogic_GUI_Control_CSV_Log::append_line() {
 }
 
 void CLogic_GUI_Control_CSV_Log::trim_file(uint32_t max, uint32_t keep) {
-  FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "r");
+  FILE* f = open_log_file(path, O_RDONLY, "r");
   if (f == nullptr) {
     log_error_open();
     return;
@@ -131,7 +176,7 @@ void CLogic_GUI_Control_CSV_Log::tick_1s() {
 // --- CSV_LOG_EINFACH ---
 
 CLogic_GUI_Control_CSV_LOG_EINFACH::CLogic_GUI_Control_CSV_LOG_EINFACH()
-    : CLogic_GUI_Control_CSV_Log("CLogic_GUI_Control_CSV_LOG_EINFACH", 8, true) {}
+    : CLogic_GUI_Control_CSV_Log("CLogic_GUI_Control_CSV_LOG_EINFACH", 8, 7, true) {}
 
 void CLogic_GUI_Control_CSV_LOG_EINFACH::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
@@ -197,7 +242,7 @@ bool CLogic_GUI_Control_CSV_LOG_EINFACH::on_telegram(_eib_telegram tel) {
 // --- CSV_LOG_MEHRFACH ---
 
 CLogic_GUI_Control_CSV_LOG_MEHRFACH::CLogic_GUI_Control_CSV_LOG_MEHRFACH()
-    : CLogic_GUI_Control_CSV_Log("CLogic_GUI_Control_CSV_LOG_MEHRFACH", 1, false) {}
+    : CLogic_GUI_Control_CSV_Log("CLogic_GUI_Control_CSV_LOG_MEHRFACH", 1, 0, false) {}
 
 void CLogic_GUI_Control_CSV_LOG_MEHRFACH::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);

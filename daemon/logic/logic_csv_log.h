@@ -1,7 +1,11 @@
 // CSV logging blocks: CSV_LOG_EINFACH logs one data point per write
 // telegram (or on an enable edge), CSV_LOG_MEHRFACH up to fifteen values in
-// one line on an enable edge. The file is named after the block, lies in
-// the configuration directory and is trimmed about once a day.
+// one line on an enable edge. The file is named after the block and is
+// trimmed about once a day. It lies in the configuration directory, or,
+// with the block's absolute-path parameter, at the absolute path the name
+// gives when that is a safe one (absolute_csv_name_ok).
+//
+// The file is never opened through a symbolic link and is created 0644.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +33,10 @@ class CLogic_GUI_Control_CSV_Log : public CLogic_GUI_Control {
   const std::string& current_line() const { return line; }
 
  protected:
-  // class_name prefixes the log lines; max_param is the index of the
-  // maximum-lines parameter.
-  CLogic_GUI_Control_CSV_Log(const char* class_name, int max_param, bool value_output);
+  // class_name prefixes the log lines; max_param and absolute_param are the
+  // indexes of the maximum-lines and the absolute-path parameters.
+  CLogic_GUI_Control_CSV_Log(const char* class_name, int max_param, int absolute_param,
+                             bool value_output);
 
   // Fields, path and defaults; run after the base class's configure.
   void configure_file();
@@ -53,11 +58,16 @@ class CLogic_GUI_Control_CSV_Log : public CLogic_GUI_Control {
 
   const char* m_class;
   int m_max_param;
+  int m_absolute_param;
   bool m_value_output;  // output 1 = the logged value
 };
 
 // Decimals of the value column: 0 to 10 as given, anything else 3.
 int csv_log_decimals(double param);
+
+// An absolute CSV file name a logic file may give: starts with "/", ends in
+// ".csv" (any case), has no ".." component and no control character.
+bool absolute_csv_name_ok(const char* name);
 
 class CLogic_GUI_Control_CSV_LOG_EINFACH : public CLogic_GUI_Control_CSV_Log {
  public:

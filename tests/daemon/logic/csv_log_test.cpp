@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "block_files_support.h"
+#include "log.h"
 #include "logic_harness.h"
 
 namespace logic_test {
@@ -202,7 +204,7 @@ TEST(BlockCsvLog, DailyTrimKeepsTheNewestLines) {
 }
 
 // Block names from the logic file never place a file outside the
-// configuration directory, whatever the absolute-path parameter says.
+// configuration directory unless the absolute-path parameter is set.
 TEST(BlockCsvLog, NamesWithPathPartsWriteNothing) {
   BlockFileDir files;
   TempDir outside;
@@ -215,7 +217,7 @@ TEST(BlockCsvLog, NamesWithPathPartsWriteNothing) {
     int absolute_param;
   };
   const NameCase cases[] = {
-      {absolute, 1}, {absolute, 0}, {escape, 0}, {"sub/log.csv", 0}, {"a\\b.csv", 0}, {"..", 0},
+      {absolute, 0}, {escape, 0}, {escape, 1}, {"sub/log.csv", 0}, {"a\\b.csv", 0}, {"..", 0},
       {"", 0},
   };
   for (const NameCase& c : cases) {
@@ -236,6 +238,86 @@ TEST(BlockCsvLog, NamesWithPathPartsWriteNothing) {
     EXPECT_FALSE(Exists(outside.file("escape.csv")));
     EXPECT_TRUE(std::filesystem::is_empty(files.tmp.dir()));
   }
+}
+
+std::string g_csv_log;
+void CaptureCsvLog(const char* text) { g_csv_log += text; }
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// With the absolute-path parameter an absolute name is taken in its safe
+// form only: a ".csv" name (any case) without ".." components or control
+// characters, never through a symbolic link, created 0644.
+TEST(BlockCsvLog, AbsoluteNamesInTheSafeFormOnly) {
+  BlockFileDir files;
+  TempDir outside;
+  const std::string target = outside.file("target.csv");
+  std::filesystem::create_symlink(target, outside.file("link.csv"));
+  struct NameCase {
+    std::string name;
+    bool written;
+    const char* logged;  // a line the case logs, nullptr: none
+  };
+  const NameCase cases[] = {
+      {outside.file("log.csv"), true, nullptr},
+      {outside.file("Upper.CSV"), true, nullptr},
+      {outside.file("dots..in.name.csv"), true, nullptr},
+      {outside.file("log.txt"), false, "refused"},
+      {outside.file("log.csv.txt"), false, "refused"},
+      {outside.dir() + "../y.csv", false, "refused"},
+      {outside.dir() + "sub/../z.csv", false, "refused"},
+      {outside.file("tab\tname.csv"), false, "refused"},
+      {outside.file("link.csv"), false, "::error open "},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int typ : {LOGIC_TYP_CSV_LOG_EINFACH, LOGIC_TYP_CSV_LOG_MEHRFACH}) {
+      const std::filesystem::path file(c.name);
+      const bool link = std::filesystem::is_symlink(file);
+      std::error_code ec;
+      if (!link) std::filesystem::remove(file, ec);
+      g_csv_log.clear();
+      SetWriteLogHook(CaptureCsvLog);
+      {
+        ClockedHarness ch;
+        _logic_gui_control rec = Einfach(c.name.c_str(), 1, {5});
+        rec.Typ = typ;
+        rec.Param[typ == LOGIC_TYP_CSV_LOG_EINFACH ? 7 : 0] = 1;
+        StartEnabled(ch.h, rec);
+        SendFrom(ch.h, kValue, {1, 1, 15}, 1);
+        ch.h.Send(kEnable, EIS_SWITCH, 0);
+        ch.h.Send(kEnable, EIS_SWITCH, 1);
+        EXPECT_EQ(ch.h.Out(0, 0), c.written ? (typ == LOGIC_TYP_CSV_LOG_EINFACH ? 2 : 1) : 0);
+      }
+      SetWriteLogHook(nullptr);
+      if (c.logged) {
+        EXPECT_NE(g_csv_log.find(c.logged), std::string::npos) << g_csv_log;
+      }
+      if (c.written) {
+        EXPECT_EQ(ReadLines(c.name).size(), typ == LOGIC_TYP_CSV_LOG_EINFACH ? 2u : 1u);
+        const auto perms = std::filesystem::status(file).permissions();
+        EXPECT_EQ(perms & std::filesystem::perms::all,
+                  std::filesystem::perms(0644) & ~std::filesystem::perms(CurrentUmask()));
+      } else if (!link) {
+        EXPECT_FALSE(Exists(c.name));
+      }
+    }
+  }
+  EXPECT_FALSE(Exists(target)) << "the link was followed";
+  EXPECT_FALSE(Exists(outside.dir() + "z.csv"));
+  EXPECT_TRUE(std::filesystem::is_empty(files.tmp.dir()));
+
+  // Relative names stay in the configuration directory.
+  ClockedHarness ch;
+  _logic_gui_control rec = Einfach("rel.csv", 1, {5});
+  rec.Param[7] = 1;
+  StartEnabled(ch.h, rec);
+  SendFrom(ch.h, kValue, {1, 1, 15}, 1);
+  EXPECT_EQ(ReadLines(files.tmp.file("rel.csv")).size(), 1u);
 }
 
 TEST(BlockCsvLog, UnwritableFileIsNotCounted) {
