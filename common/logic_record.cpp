@@ -101,7 +101,7 @@ void write_logic_sheet(CIniFile& ini, const _logic_gui_sheet& sheet) {
 }
 
 std::string read_logic_page_name(CIniFile& ini, int page) {
-  return ini.GetString("Page_" + format_int(page), "PageName", "");
+  return ini.GetString("Page_" + format_int(page), "PageName", "Seite " + format_int(page));
 }
 
 void write_logic_page_name(CIniFile& ini, int page, const std::string& name) {

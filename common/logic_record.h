@@ -170,8 +170,8 @@ struct _logic_gui_sheet {
 };
 void read_logic_sheet(CIniFile& ini, _logic_gui_sheet& sheet);
 void write_logic_sheet(CIniFile& ini, const _logic_gui_sheet& sheet);
-// Caption of editor page p (section "Page_<p>", key PageName); "" when the
-// page has none (the editor then shows its own default caption).
+// Caption of editor page p (section "Page_<p>", key PageName); "Seite <p>"
+// when the page has none.
 std::string read_logic_page_name(CIniFile& ini, int page);
 void write_logic_page_name(CIniFile& ini, int page, const std::string& name);
 

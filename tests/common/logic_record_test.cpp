@@ -184,7 +184,8 @@ TEST_F(LogicRecordTest, SheetSettingsAreClampedWhenRead) {
   EXPECT_EQ(sheet.Logic_ScrollView_W, 800);
   EXPECT_EQ(sheet.Logic_ScrollView_H, 5000);
   EXPECT_EQ(read_logic_page_name(ini, 2), "Heizung");
-  EXPECT_EQ(read_logic_page_name(ini, 0), "");
+  EXPECT_EQ(read_logic_page_name(ini, 0), "Seite 0");
+  EXPECT_EQ(read_logic_page_name(ini, 11), "Seite 11");
 
   CIniFile empty(dir_ + "none.ini");
   read_logic_sheet(empty, sheet);
