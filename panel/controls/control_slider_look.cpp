@@ -76,6 +76,10 @@ void CQFrame_Eib_Control_Slider::update_style_sheet() {
       QStringLiteral("qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, stop: 1 %2); ")
           .arg(StyleColorText(off), StyleColorText(on));
   const QString outline = StyleColorText(RecordColor(c.Font_Color_Off));
+  // A new sheet reaches children that were polished already only when the
+  // control itself is polished; else the slider would keep the toolkit's
+  // colours until the next change of the sheet.
+  ensurePolished();
   setStyleSheet(
       QStringLiteral("QSlider::groove:horizontal {margin: 0px 0 0px 0; height: %1; border: 1px solid "
                      "black; border-radius: 4px; background: %2; }")

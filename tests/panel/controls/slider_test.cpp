@@ -195,6 +195,21 @@ TEST_F(PanelControlSlider, ReleaseAtANewPositionSendsItAndDropsTheValueReceivedM
   EXPECT_EQ(s->m_slider->value(), 56);
 }
 
+TEST_F(PanelControlSlider, StyleSheetColoursTheGrooveAndItsFilledPart) {
+  _eib_control c = SliderRecord(420, 50);
+  c.Bg_Color_Off = 0x3C3C3C;
+  c.Bg_Color_On = 0x1E5AA0;
+  auto* s = Slider(c);
+  s->m_slider->setValue(20);
+  const QImage image = s->grab().toImage();
+  const QRect area = s->m_slider->geometry();
+  const int mid = area.center().y();
+  const QColor filled = image.pixelColor(area.left() + area.width() / 20, mid);
+  const QColor groove = image.pixelColor(area.left() + area.width() * 9 / 10, mid);
+  EXPECT_EQ(filled, QColor(0x1E, 0x5A, 0xA0)) << "filled part: Bg_Color_On";
+  EXPECT_EQ(groove, QColor(0x3C, 0x3C, 0x3C)) << "groove: Bg_Color_Off";
+}
+
 TEST_F(PanelControlSlider, StepButtonsStepOnceOrRepeatWhileHeld) {
   _eib_control c = SliderRecord();
   c.MaxValue = 12;
