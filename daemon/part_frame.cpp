@@ -26,6 +26,7 @@ int CDaemonPart::start() {
     if (m_desc.leaves_when_disabled) m_wake.notify_all();
     return m_desc.disabled_result;
   }
+  if (!prepare_start()) return m_desc.disabled_result;
   ++m_started_count;
   open_device();
   if (m_desc.family == PartFamily::NoThread) return 1;
@@ -113,12 +114,8 @@ bool CDaemonPart::sleep_turn(int ms) {
 void CDaemonPart::thread_loop() {
   const bool one_per_turn = m_desc.turn_ms <= 1;
   while (sleep_turn(m_desc.turn_ms)) {
-    if (g_reinit.load()) {
-      if (!sleep_turn(100)) break;
-      continue;
-    }
-    if (!m_enabled.load()) {
-      if (!sleep_turn(100)) break;
+    if (g_reinit.load() || !m_enabled.load() || !device_ready()) {
+      if (!sleep_turn(m_desc.pause_ms)) break;
       continue;
     }
     turn();

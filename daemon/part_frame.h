@@ -54,6 +54,9 @@ struct PartDescriptor {
   bool leaves_when_disabled;  // created-once thread that ends when disabled
   // The part's enable key in the settings; nullptr: always enabled.
   int32_t (*enable_key)(const CConfig& config);
+  // Pause of the part thread while the daemon re-initialises, the part is
+  // disabled or its device is not there (device_ready).
+  int pause_ms = 100;
 };
 
 class CDaemonPart {
@@ -89,18 +92,24 @@ class CDaemonPart {
   // The thread flag (created flag or running flag, by family).
   bool thread_flag() const { return m_thread_flag.load(); }
   size_t queue_size() const;
-  // Number of start calls that passed the enable test.
+  // Number of start calls that passed the enable test and prepare_start.
   int started_count() const { return m_started_count.load(); }
   // Telegrams the thread took from the queue.
   uint64_t taken_count() const { return m_taken.load(); }
 
  protected:
   // Device hooks, called on the thread named.
+  // start, calling thread, once the part is enabled: false refuses the
+  // start (it returns the disabled result and creates no thread).
+  virtual bool prepare_start() { return true; }
   virtual void open_device() {}                     // start, calling thread
   virtual void close_device() {}                    // stop, calling thread
   virtual void turn() {}                            // part thread, each turn
   virtual void work(const _eib_telegram& tel) { (void)tel; }  // part thread
   virtual void thread_leaving() {}                  // part thread, as it ends
+  // Part thread, each turn: false keeps the thread idle for pause_ms
+  // without touching the queue or the device.
+  virtual bool device_ready() const { return true; }
 
   // Makes the part thread leave for good and joins it. A derived part calls
   // it first in its destructor, so the thread never runs a hook of a part

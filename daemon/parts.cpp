@@ -16,12 +16,13 @@ using F = PartFamily;
 using G = NetvarGate;
 
 // name, thread, channel, bound, family, gate, turn ms, disabled result,
-// leaves when disabled, enable key
+// leaves when disabled, enable key[, pause ms]
 const PartDescriptor kParts[PART_COUNT] = {
     {"CQuarzel_EIBD", "thread_eibd_write", CHANNEL_EIB, 1000, F::CreatedOnce,
      G::EnableAndThread, 1, 0, false, [](const CConfig& s) { return s.m_eibd_config.UseEibd; }},
     {"CQuarzel_CAND", "thread_cand_write", CHANNEL_CAN, 3000, F::CreatedOnce,
-     G::EnableAndThread, 10, 0, false, [](const CConfig& s) { return s.m_can_units_config.m_fuse_it; }},
+     G::EnableAndThread, 10, 0, false, [](const CConfig& s) { return s.m_can_units_config.m_fuse_it; },
+     200},
     {"CQuarzel_UPNP", "thread_upnp_write", 0, 1000, F::CreatedOnce, G::ThreadOnly, 10, 0,
      false, nullptr},
     {"CQuarzel_ABID", "thread_abid_write", 17, 1000, F::CreatedOnce, G::ThreadOnly, 10, 0,

@@ -123,10 +123,9 @@ std::unique_ptr<CCan_Comm> CQuarzel_CAND::make_adapter(int typ) {
   }
 }
 
-void CQuarzel_CAND::open_device() {
-  refresh_units();
-  const _can_units_config& cfg = m_config.m_can_units_config;
-
+// Replaces the adapter by the one Can_Typ names; an unknown type leaves
+// none and refuses the start.
+bool CQuarzel_CAND::prepare_start() {
   std::unique_ptr<CCan_Comm> old;
   {
     std::unique_lock<std::shared_mutex> guard(m_adapter_lock);
@@ -135,15 +134,24 @@ void CQuarzel_CAND::open_device() {
   if (old) old->socket_close();
   old.reset();
 
-  std::unique_ptr<CCan_Comm> created = make_adapter(cfg.Can_Typ);
-  if (!created) return;
+  std::unique_ptr<CCan_Comm> created = make_adapter(m_config.m_can_units_config.Can_Typ);
+  if (!created) return false;
+  std::unique_lock<std::shared_mutex> guard(m_adapter_lock);
+  m_adapter = std::move(created);
+  return true;
+}
+
+void CQuarzel_CAND::open_device() {
+  refresh_units();
+  const _can_units_config& cfg = m_config.m_can_units_config;
   // Only this thread replaces the adapter, so it may keep using it
   // without the lock.
-  CCan_Comm* adapter = created.get();
+  CCan_Comm* adapter = nullptr;
   {
-    std::unique_lock<std::shared_mutex> guard(m_adapter_lock);
-    m_adapter = std::move(created);
+    std::shared_lock<std::shared_mutex> guard(m_adapter_lock);
+    adapter = m_adapter.get();
   }
+  if (adapter == nullptr) return;
   if (adapter->socket_open(cfg.Can_Baudrate, cfg.Can_Serial) == 0) return;
   register_ids(*adapter);
   start_modules(*adapter);
@@ -282,7 +290,6 @@ void CQuarzel_CAND::put_frame(const _can_frame& frame, bool trace) {
 // ------------------------------------------------------------ part thread
 
 void CQuarzel_CAND::turn() {
-  if (!has_adapter()) return;
   const int64_t now = GetClock().monotonic_ms();
   if (now < m_refresh_due.load()) return;
   m_refresh_due.store(now + kRefreshMs);
@@ -295,8 +302,6 @@ void CQuarzel_CAND::turn() {
 }
 
 void CQuarzel_CAND::work(const _eib_telegram& tel) {
-  // Without an adapter the part idles; the telegram is dropped.
-  if (!has_adapter()) return;
   dispatch_telegram(tel);
   const int pause = m_config.m_eibd_config.TpUartSleeptime;
   if (pause > 0) GetClock().sleep_ms(pause);

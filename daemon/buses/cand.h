@@ -65,7 +65,10 @@ class CQuarzel_CAND : public CDaemonPart {
   std::unique_ptr<_can_units_config> units() const;
 
  protected:
+  bool prepare_start() override;
   void open_device() override;
+  // Without an adapter the thread idles and leaves the queue alone.
+  bool device_ready() const override { return has_adapter(); }
   void turn() override;
   void work(const _eib_telegram& tel) override;
 

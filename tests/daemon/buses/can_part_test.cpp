@@ -4,9 +4,11 @@
 // 10-second output refresh and the restarts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "buses/can_adapter_udp.h"
 #include "buses/cand.h"
@@ -285,10 +287,32 @@ TEST_F(CanPart, RestartsDisabledOrWithUnknownAdapter) {
 
   config.m_can_units_config.m_fuse_it = 1;
   config.m_can_units_config.Can_Typ = 3;
-  part->start();
+  EXPECT_EQ(0, part->start());
   EXPECT_EQ(1, LogCapture::count("unknown can typ\n"));
   EXPECT_FALSE(part->has_adapter());
   EXPECT_EQ(1, LogCapture::count("CCan_Comm_Udp::socket_close"));
+  // The thread of the earlier start idles without an adapter and leaves the
+  // queue alone.
+  EXPECT_TRUE(part->thread_flag());
+  part->OnNetvar(telegram_to(1, 2, 3, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(1u, part->queue_size());
+  EXPECT_EQ(0u, part->taken_count());
+}
+
+TEST_F(CanPart, UnknownAdapterAtFirstStartCreatesNoThread) {
+  config.m_can_units_config.Can_Typ = 3;
+  make_part();
+  EXPECT_EQ(0, part->start());
+  EXPECT_EQ(1, LogCapture::count("unknown can typ\n"));
+  EXPECT_FALSE(part->thread_flag());
+  EXPECT_FALSE(part->reports_running()) << "the service lamp stays off";
+  part->OnNetvar(telegram_to(1, 2, 3, 1));
+  EXPECT_EQ(0u, part->queue_size());
+  // The CAN thread pauses 200 ms while re-initialising, disabled or without
+  // an adapter; the ABI thread 100 ms.
+  EXPECT_EQ(200, GetPartDescriptor(PART_CAND).pause_ms);
+  EXPECT_EQ(100, GetPartDescriptor(PART_ABID).pause_ms);
 }
 
 TEST_F(CanPart, EsdCardRunsWithoutSendingAnything) {
