@@ -10,6 +10,7 @@
 #include "controls/control_rollo.h"
 #include "controls/control_rollo_dlg.h"
 #include "controls_test_support.h"
+#include "panel/modal_driver.h"
 
 namespace {
 
@@ -208,6 +209,27 @@ TEST_F(PanelControlRollo, DialogClosesByItself) {
   WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
     EXPECT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 5000));
   });
+}
+
+TEST_F(PanelControlRollo, RealLoopOfBothPopupsEndsThroughBeenden) {
+  SetPrompt(nullptr);
+  using Shutter = CQFrame_Eib_Control_Rollo_Dlg_Rollo;
+  using Blind = CQFrame_Eib_Control_Rollo_Dlg_Raffstor;
+  ModalDriver driver({
+      ModalDriver::On<Shutter>([](Shutter* dlg) {
+        QTest::mouseClick(dlg->m_button_ab, Qt::LeftButton);
+        QTest::mouseClick(dlg->m_button_beenden, Qt::LeftButton);
+      }),
+      ModalDriver::On<Blind>([](Blind* dlg) {
+        QTest::mouseClick(dlg->m_button_lamelle_ab, Qt::LeftButton);
+        QTest::mouseClick(dlg->m_button_beenden, Qt::LeftButton);
+      }),
+  });
+  Rollo(false)->clicked();
+  Rollo(true)->clicked();
+  EXPECT_EQ(driver.steps_done(), 2u);
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(2, 0, 1, 1, 1), Sent(2, 0, 3, 1, 1)}));
 }
 
 TEST_F(PanelControlRollo, EditModeAndRemoteClickOpenNothing) {

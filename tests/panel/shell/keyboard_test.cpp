@@ -5,7 +5,7 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
-#include "modal_driver.h"
+#include "panel/modal_driver.h"
 #include "shell/keyboard.h"
 #include "shell_test_support.h"
 

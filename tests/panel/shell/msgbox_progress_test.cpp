@@ -6,7 +6,7 @@
 #include <QtTest/QTest>
 #include <memory>
 
-#include "modal_driver.h"
+#include "panel/modal_driver.h"
 #include "shell/dlg_progress.h"
 #include "shell/msgbox.h"
 #include "shell/msgbox_ok.h"

@@ -6,7 +6,7 @@
 
 #include "clock.h"
 #include "main_test_support.h"
-#include "modal_driver.h"
+#include "panel/modal_driver.h"
 #include "shell/panel_messages.h"
 #include "shell/screensaver.h"
 

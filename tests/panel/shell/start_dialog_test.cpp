@@ -2,13 +2,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtTest/QTest>
 #include <sys/stat.h>
 
 #include "ini_file.h"
-#include "modal_driver.h"
+#include "panel/modal_driver.h"
 #include "shell/dlg_config_start.h"
 #include "shell_test_support.h"
 
@@ -232,6 +233,12 @@ TEST_F(PanelShellStartDialog, RealLoopsIgnoreEscapeAndEndThroughTheirButtons) {
   };
   ModalDriver driver({
       ModalDriver::On<Start>([](Start* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); }),
+      // "Neu" asks for the name in a text input of its own.
+      ModalDriver::On<Start>([](Start* dlg) { QTest::mouseClick(dlg->m_button_new, Qt::LeftButton); }),
+      ModalDriver::On<QInputDialog>([](QInputDialog* input) {
+        input->setTextValue("Garten");
+        input->accept();
+      }),
       ModalDriver::On<Start>([](Start* dlg) { QTest::mouseClick(dlg->m_button_ok, Qt::LeftButton); }),
       ModalDriver::On<LoadChoice>(escape_and_close),
       ModalDriver::On<LoadChoice>(
@@ -244,13 +251,13 @@ TEST_F(PanelShellStartDialog, RealLoopsIgnoreEscapeAndEndThroughTheirButtons) {
   });
   Start start;
   EXPECT_EQ(start.exec(), 1);
-  EXPECT_STREQ(g_config.PathConfig, "config_haus/");
+  EXPECT_STREQ(g_config.PathConfig, "config_garten/");
   LoadChoice load;
   EXPECT_EQ(load.exec(), 0);
   Language language;
   EXPECT_EQ(language.exec(), 1);
   EXPECT_EQ(language.m_combo_language->currentIndex(), 1);
-  EXPECT_EQ(driver.steps_done(), 6u);
+  EXPECT_EQ(driver.steps_done(), 8u);
   EXPECT_FALSE(driver.timed_out());
 }
 

@@ -9,7 +9,7 @@
 #include "ini_file.h"
 #include "shell/dlg_user_logon.h"
 #include "shell/keyboard.h"
-#include "modal_driver.h"
+#include "panel/modal_driver.h"
 #include "shell_test_support.h"
 
 namespace {

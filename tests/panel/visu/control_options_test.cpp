@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "page_test_support.h"
+#include "panel/modal_driver.h"
 #include "shell/keyboard.h"
 #include "visu/dlg_control_options.h"
 
@@ -76,6 +77,30 @@ TEST_F(VisuOptionDialog, CancelStoresNothing) {
   });
   EXPECT_EQ(dlg.exec_dialog(), 0);
   EXPECT_EQ(c.Param_Float[0], 5.0);
+}
+
+TEST_F(VisuOptionDialog, RealLoopStoresOnOkOnly) {
+  SetPrompt(nullptr);
+  _eib_control c;
+  c.Param_Float[0] = 5.0;
+  ModalDriver driver({
+      ModalDriver::On<CQFrame_Eib_Control_Options>([](CQFrame_Eib_Control_Options* dlg) {
+        dlg->findChildren<QCheckBox*>().value(0)->setChecked(false);
+        ModalDriver::Click(dlg, "Abbrechen");
+      }),
+      ModalDriver::On<CQFrame_Eib_Control_Options>([](CQFrame_Eib_Control_Options* dlg) {
+        dlg->findChildren<QCheckBox*>().value(0)->setChecked(false);
+        ModalDriver::Click(dlg, "OK");
+      }),
+  });
+  for (int expected : {0, 1}) {
+    CQFrame_Eib_Control_Options dlg(&m_canvas);
+    dlg.add_check_box_double(0, "Schalter", &c.Param_Float[0], 0);
+    EXPECT_EQ(dlg.exec_dialog(), expected);
+    EXPECT_EQ(c.Param_Float[0], expected ? 0.0 : 5.0);
+  }
+  EXPECT_EQ(driver.steps_done(), 2u);
+  EXPECT_FALSE(driver.timed_out());
 }
 
 TEST_F(VisuOptionDialog, TextsStayInsideTheirFields) {
