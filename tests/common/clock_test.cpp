@@ -42,7 +42,7 @@ TEST(Clock, ManualSleepAdvancesInsteadOfSleeping) {
   clock.set_local(2024, 12, 31, 23, 59, 59);
   auto t0 = std::chrono::steady_clock::now();
   clock.sleep_ms(3600 * 1000);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));  // not an hour
   struct tm t = clock.local_now();
   EXPECT_EQ(t.tm_year, 125);
   EXPECT_EQ(t.tm_mon, 0);

@@ -18,18 +18,12 @@
 
 #include "log.h"
 #include "msg_header.h"
+#include "test_support/wait.h"
 
 namespace nettest {
 
-// Waits until pred() holds, at most timeout_ms. Returns pred()'s last value.
-inline bool wait_until(const std::function<bool()>& pred, int timeout_ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= end) return pred();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using test_support::kWaitMs;
+using test_support::wait_until;
 
 // Collects every logged text while it lives.
 class LogCapture {
@@ -51,7 +45,7 @@ class LogCapture {
       if (l.find(needle) != std::string::npos) ++n;
     return n;
   }
-  static bool wait_for(const std::string& needle, int min_count = 1, int timeout_ms = 3000) {
+  static bool wait_for(const std::string& needle, int min_count = 1, int timeout_ms = kWaitMs) {
     return wait_until([&] { return count(needle) >= min_count; }, timeout_ms);
   }
 
@@ -125,7 +119,7 @@ inline int free_udp_port() {
   return bound_port(s.fd);
 }
 
-inline int tcp_accept(int listen_fd, int timeout_ms = 3000) {
+inline int tcp_accept(int listen_fd, int timeout_ms = kWaitMs) {
   pollfd p{listen_fd, POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return -1;
   return ::accept(listen_fd, nullptr, nullptr);
@@ -154,7 +148,7 @@ inline bool send_bytes(int fd, const void* data, size_t len) {
 }
 
 // Reads exactly len bytes; false on end of stream, error or timeout.
-inline bool recv_bytes(int fd, void* data, size_t len, int timeout_ms = 3000) {
+inline bool recv_bytes(int fd, void* data, size_t len, int timeout_ms = kWaitMs) {
   char* p = static_cast<char*>(data);
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (len > 0) {
@@ -174,7 +168,7 @@ inline bool recv_bytes(int fd, void* data, size_t len, int timeout_ms = 3000) {
 
 // True when the peer closed the stream within timeout_ms (data before the
 // end is skipped).
-inline bool wait_closed(int fd, int timeout_ms = 3000) {
+inline bool wait_closed(int fd, int timeout_ms = kWaitMs) {
   char buf[4096];
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
@@ -213,7 +207,7 @@ inline bool send_msg_raw(int fd, int32_t id, const std::vector<uint8_t>& payload
 
 // Reads one message; false on timeout or end of stream.
 inline bool recv_msg_raw(int fd, _msg_header* h, std::vector<uint8_t>* payload,
-                         int timeout_ms = 3000) {
+                         int timeout_ms = kWaitMs) {
   uint8_t raw[MSG_HEADER_SIZE];
   if (!recv_bytes(fd, raw, sizeof(raw), timeout_ms)) return false;
   *h = _msg_header::from_bytes(raw);

@@ -78,8 +78,8 @@ TEST_F(NetworkClientTest, ReceivesFramesAndSkipsBadHeadersAndOversizedPayloads) 
   ASSERT_TRUE(send_msg_raw(peer.fd, 5, {}, 1234));
   ASSERT_TRUE(send_msg_raw(peer.fd, 20, {'a', 'b', 'c'}));
 
-  ASSERT_TRUE(wait_until([&] { return received_count() >= 4; }, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The last message sent is the fourth taken: none before it slipped through.
+  ASSERT_TRUE(wait_until([&] { return received_count() >= 4; }));
   std::lock_guard<std::mutex> g(mutex);
   ASSERT_EQ(received.size(), 4u);
   EXPECT_EQ(received[0].id, 7);
@@ -113,7 +113,7 @@ TEST_F(NetworkClientTest, SendsWholeMessagesWithoutInterleavingAndRefusesOversiz
     for (int n = 0; n < kThreads * kPerThread; ++n) {
       _msg_header h;
       std::vector<uint8_t> p;
-      if (!recv_msg_raw(peer.fd, &h, &p, 5000)) break;
+      if (!recv_msg_raw(peer.fd, &h, &p)) break;
       int t = h.id - 100;
       bool ok = h.cob_id == MSG_COB_ID && t >= 0 && t < kThreads && h.size == kSize;
       if (ok) {
@@ -148,10 +148,10 @@ TEST_F(NetworkClientTest, SendsWholeMessagesWithoutInterleavingAndRefusesOversiz
   std::thread big_reader([&] {
     _msg_header h;
     std::vector<uint8_t> p;
-    ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p, 5000));
+    ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p));
     EXPECT_EQ(h.id, 50);
     EXPECT_EQ(h.size + MSG_HEADER_SIZE, MSG_MAX_TOTAL_SIZE);
-    ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p, 5000));
+    ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p));
     EXPECT_EQ(h.id, 52);
     EXPECT_EQ(h.size, 0u);
   });
@@ -181,13 +181,13 @@ TEST_F(NetworkClientTest, RetriesUntilServerComesUpAndReconnectsAfterServerClose
   // The server comes up: the client connects by itself.
   listener.reset(tcp_listen(port));
   ASSERT_GE(listener.fd, 0);
-  peer.reset(tcp_accept(listener.fd, 3000));
+  peer.reset(tcp_accept(listener.fd));
   ASSERT_GE(peer.fd, 0);
   ASSERT_TRUE(wait_until([&] { return connected == 1 && client.is_connected(); }));
 
   // The server closes the connection: the client reconnects.
   peer.reset();
-  peer.reset(tcp_accept(listener.fd, 3000));
+  peer.reset(tcp_accept(listener.fd));
   ASSERT_GE(peer.fd, 0);
   ASSERT_TRUE(wait_until([&] { return connected == 2 && client.is_connected(); }));
   EXPECT_GE(LogCapture::count("CNetwork_Client::rc 0\n"), 1);
@@ -225,7 +225,7 @@ TEST_F(NetworkClientTest, ServerThatStopsReadingEndsInSendTimeoutAndReconnect) {
   EXPECT_EQ(LogCapture::count("CNetwork_Client::send_msg - send timeout\n"), 1);
   EXPECT_TRUE(wait_until([&] { return disconnected >= 1; }));
   // The reader connects again by itself.
-  Fd second(tcp_accept(listener.fd, 3000));
+  Fd second(tcp_accept(listener.fd));
   EXPECT_GE(second.fd, 0);
 }
 

@@ -79,7 +79,7 @@ class NetworkSvrTest : public ::testing::Test {
     for (const Got& r : got) n += r.id == id;
     return n;
   }
-  static int next_id(int fd, int timeout_ms = 3000) {
+  static int next_id(int fd, int timeout_ms = kWaitMs) {
     _msg_header h;
     std::vector<uint8_t> p;
     return recv_msg_raw(fd, &h, &p, timeout_ms) ? h.id : -1;
@@ -234,7 +234,7 @@ TEST_F(NetworkSvrTest, StalledPeerIsDroppedWhileOthersGetEveryMessageInOrder) {
     for (int n = 0; n < kCount; ++n) {
       _msg_header h;
       std::vector<uint8_t> p;
-      if (!recv_msg_raw(fd, &h, &p, 5000) || h.id != 200 || h.size != kSize) return;
+      if (!recv_msg_raw(fd, &h, &p) || h.id != 200 || h.size != kSize) return;
       int seq;
       memcpy(&seq, p.data(), 4);
       if (seq != n) return;
@@ -291,7 +291,7 @@ TEST_F(NetworkSvrTest, ClientAndServerCarryTheLargestMessage) {
   EXPECT_EQ(count_got(72), 0);
 
   EXPECT_EQ(svr.send_msg(70, MSG_MAX_PAYLOAD, big.data(), conn), 1);
-  ASSERT_TRUE(wait_until([&] { return client_got == 1; }, 5000));
+  ASSERT_TRUE(wait_until([&] { return client_got == 1; }));
   EXPECT_TRUE(client_data == big);
 
   client.close();
@@ -310,7 +310,8 @@ TEST(NetworkSvrBind, BusyPortIsReportedAndStopEndsTheRetries) {
   EXPECT_FALSE(svr.is_listening());
   const auto t0 = std::chrono::steady_clock::now();
   svr.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+  // Below the 2 s pause between bind retries that stop cuts short.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1900));
 }
 
 }  // namespace

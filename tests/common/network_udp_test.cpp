@@ -113,14 +113,19 @@ TEST(NetworkUdp, BroadcastReachesOtherLinksNotItselfWithRunningSequence) {
   }
 
   ASSERT_TRUE(wait_until([&] { return sink_b.count() == 3; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(sink_b.count(), 3u);
-  EXPECT_EQ(sink_a.count(), 0u);  // its own datagrams come back and are dropped
   EXPECT_EQ(0, memcmp(&sink_b.tels[0], &tel, sizeof(tel)));
   EXPECT_EQ(sink_b.from[0].sin_addr.s_addr, htonl(INADDR_LOOPBACK));
   EXPECT_EQ(LogCapture::count("->NV: "), 3);
   EXPECT_EQ(LogCapture::count("<-NV: "), 3);
   SetTelegramTrace(false);
+
+  // Its own datagrams come back and are dropped: the first that a takes is
+  // the one b sends after them, and b drops its own in turn.
+  ASSERT_EQ(b.send_telegram(make_tel(4)), 1);
+  ASSERT_TRUE(wait_until([&] { return sink_a.count() >= 1; }));
+  EXPECT_EQ(sink_a.count(), 1u);
+  EXPECT_EQ(sink_a.tels[0].dest[2], make_tel(4).dest[2]);
+  EXPECT_EQ(sink_b.count(), 3u);
 }
 
 TEST(NetworkUdp, ReaderChecksHeaderLengthAndSender) {

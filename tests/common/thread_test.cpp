@@ -30,7 +30,7 @@ void* WorkerEntry(void* arg) {
 }
 
 bool WaitFor(const std::atomic<int>& value, int at_least) {
-  auto deadline = Clock::now() + std::chrono::seconds(5);
+  auto deadline = Clock::now() + std::chrono::seconds(10);
   while (value.load() < at_least) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -69,11 +69,13 @@ TEST(Thread, RestartAfterStopRunsEntryAgain) {
 }
 
 TEST(Thread, StopWithoutStartReturnsAtOnce) {
+  // A stop of a running thread pauses 20 ms before the join: a hundred
+  // stops without a start stay below the two seconds that would take, even
+  // on a busy machine.
   CThread th;
   auto t0 = Clock::now();
-  EXPECT_EQ(th.Stop(), 1);
-  EXPECT_EQ(th.Stop(), 1);
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(15));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(th.Stop(), 1);
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(100 * 20));
 }
 
 TEST(Thread, DestructorStopsTheWorker) {

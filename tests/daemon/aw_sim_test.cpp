@@ -163,9 +163,7 @@ TEST_F(AwSimTest, ClearMessageEmptiesTheRecordingAndAnswers) {
 TEST_F(AwSimTest, ThreadEndsWhenDisabled) {
   LogCapture log;
   ASSERT_EQ(m_sim->start(), 1);
-  for (int i = 0; i < 200 && !log.Contains("thread_aw_sim_write - enter"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(test_support::wait_until([&] { return log.Contains("thread_aw_sim_write - enter"); }));
   m_config.m_aw_sim_config.m_enable = 0;
   EXPECT_EQ(m_sim->start(), 0);
   EXPECT_FALSE(m_sim->running());

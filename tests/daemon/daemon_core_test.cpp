@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,7 +23,7 @@
 namespace {
 
 template <class Pred>
-bool WaitFor(Pred pred, int timeout_ms = 2000) {
+bool WaitFor(Pred pred, int timeout_ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
     if (pred()) return true;
@@ -52,6 +54,38 @@ class RecordingPart : public CDaemonPart {
   bool m_running;
   std::mutex m_mutex;
   std::vector<_eib_telegram> m_taken;
+};
+
+// A part whose thread stops in the first telegram it takes until released.
+class HeldPart : public CDaemonPart {
+ public:
+  HeldPart(PartId id, const CConfig& s) : CDaemonPart(GetPartDescriptor(id), s) {}
+  ~HeldPart() override {
+    release();
+    end_thread();
+  }
+  bool held() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_changed.notify_all();
+  }
+
+ protected:
+  void work(const _eib_telegram&) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_held = true;
+    m_changed.wait(lock, [this] { return m_released; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_held = false;
+  bool m_released = false;
 };
 
 class RecordingCommand : public CSystemCommand {
@@ -98,17 +132,15 @@ TEST(DaemonPartFrame, QueueBoundReinitAndEnableGate) {
   EXPECT_EQ(part.queue_size(), 0u) << "re-initialisation drops telegrams";
   g_reinit.store(false);
 
-  // Fill while paused: a second start empties the queue.
-  CDaemonPart paused(GetPartDescriptor(PART_DMX), *settings);
+  // Fill while the thread is held in its first telegram: a second start
+  // empties the queue.
   settings->m_dmx_config.m_use_it = 1;
+  HeldPart paused(PART_DMX, *settings);
   ASSERT_EQ(paused.start(), 1);
-  g_reinit.store(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  // The gate tests the flag, so feed around it by clearing it per call.
+  paused.OnNetvar(Telegram(1, 1, 0));
+  ASSERT_TRUE(WaitFor([&] { return paused.held(); }));
   for (int i = 0; i < 1002; ++i) {
-    g_reinit.store(false);
     paused.OnNetvar(Telegram(1, 1, 1));
-    g_reinit.store(true);
     if (i == 1000) {
       EXPECT_EQ(paused.queue_size(), 1001u);
     }
@@ -116,7 +148,7 @@ TEST(DaemonPartFrame, QueueBoundReinitAndEnableGate) {
   EXPECT_EQ(paused.queue_size(), 902u);
   paused.start();
   EXPECT_EQ(paused.queue_size(), 0u);
-  g_reinit.store(false);
+  paused.release();
 }
 
 TEST(DaemonPartFrame, StopFlagPartLeavesAndRestarts) {
@@ -129,7 +161,8 @@ TEST(DaemonPartFrame, StopFlagPartLeavesAndRestarts) {
 
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(part.stop(), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  // Well below the two seconds stop gives a thread that does not leave.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
   EXPECT_FALSE(part.thread_flag());
 
   settings->m_herz_config.m_fuse_it = 0;
@@ -169,13 +202,13 @@ TEST_F(DaemonRouter, OriginChangesAfterTheSourcePartAndSourceIsSkipped) {
   EXPECT_EQ(parts[PART_UPNP]->Taken().at(0).from, FROM_BUS);
   EXPECT_EQ(parts[PART_CAND]->Taken().at(0).from, FROM_EIB);
   EXPECT_EQ(parts[PART_ABID]->Taken().at(0).from, FROM_EIB);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(parts[PART_EIBD]->Taken().empty());
 
   // The logic's channel: every part is offered the telegram as FROM_DAEMON.
+  // The source part takes it first: it was never offered the one before.
   daemon->SendNetvar(Telegram(1, 1, 2), CHANNEL_LOGIC);
   ASSERT_TRUE(WaitFor([&] { return parts[PART_EIBD]->Taken().size() == 1; }));
   EXPECT_EQ(parts[PART_EIBD]->Taken().at(0).from, FROM_DAEMON);
+  EXPECT_EQ(parts[PART_EIBD]->Taken().at(0).dest[2], 2);
 }
 
 TEST_F(DaemonRouter, TableUpdateFillsTypeValidAndClearsCountdown) {
@@ -202,8 +235,11 @@ TEST_F(DaemonRouter, TableUpdateFillsTypeValidAndClearsCountdown) {
   g_reinit.store(true);
   daemon->SendNetvar(Telegram(1, 2, 3), 0);
   g_reinit.store(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(parts[PART_EIBD]->Taken().size(), 1u);
+  // The next telegram is the second the part takes.
+  daemon->SendNetvar(Telegram(1, 2, 4), 0);
+  ASSERT_TRUE(WaitFor([&] { return parts[PART_EIBD]->Taken().size() >= 2; }));
+  EXPECT_EQ(parts[PART_EIBD]->Taken().size(), 2u);
+  EXPECT_EQ(parts[PART_EIBD]->Taken().at(1).dest[2], 4);
 }
 
 // --- main loop with the clock seam ----------------------------------------
@@ -321,16 +357,25 @@ class DaemonDispatcher : public ::testing::Test {
       daemon->ReplacePart(id, std::make_unique<RecordingPart>(id, daemon->config(), true));
     }
     ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
+    if (before_run) before_run();
     loop = std::thread([this] { daemon->Run(); });
     ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
     ASSERT_EQ(client.Logon(), 109);
   }
   void TearDown() override {
-    if (daemon) daemon->Quit();
-    if (loop.joinable()) loop.join();
+    StopLoop();
     daemon.reset();
+    SetClock(nullptr);
     SetSystemCommand(nullptr);
     if (!old_cwd.empty()) (void)chdir(old_cwd.c_str());
+  }
+  std::string Log() {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    return log;
+  }
+  void StopLoop() {
+    if (daemon) daemon->Quit();
+    if (loop.joinable()) loop.join();
   }
   // Sends 1000 and returns the ids received before its answer.
   std::vector<int> IdsUntilKeepAlive() {
@@ -348,17 +393,24 @@ class DaemonDispatcher : public ::testing::Test {
       log += text;
     });
   }
-  std::string Log() {
-    std::lock_guard<std::mutex> lock(log_mutex);
-    return log;
-  }
   // The text payload of the next message with that id.
   std::string NextText(int id) {
     Message m;
-    if (!client.ReceiveId(id, m, 5000)) return "<no message " + std::to_string(id) + ">";
+    if (!client.ReceiveId(id, m)) return "<no message " + std::to_string(id) + ">";
     return std::string(m.payload.begin(), m.payload.end()).c_str();
   }
 
+  // Wall time that does not move while the loop still sleeps for real.
+  class FrozenClock : public CManualClock {
+   public:
+    FrozenClock() : CManualClock(1700000000000) {}
+    void sleep_ms(int64_t ms) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+  };
+
+  FrozenClock frozen;
+  std::function<void()> before_run;  // after Start, before the loop runs
   RecordingCommand recorder;
   std::mutex log_mutex;
   std::string log;
@@ -416,13 +468,28 @@ TEST_F(DaemonDispatcher, RebootSequence) {
 }
 
 TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
+  // The clock stands still: no second step of the loop can count the sync
+  // countdown down or run the periodic watcher between the reload and the
+  // checks.
+  SetClock(&frozen);
+  // The loop's first turns take one second step (it has not seen a second
+  // yet); a data point whose answer is one second overdue marks it.
+  before_run = [&] {
+    CaptureLog();
+    _eib_unit marker;
+    marker.set_name("FirstSecond");
+    marker.Addr_Write[0] = 1;
+    marker.ReadCountdown = 1;
+    daemon->config().EibUnits().Replace({marker});
+  };
   Start();
+  ASSERT_TRUE(WaitFor([&] { return Log().find("response timeout: FirstSecond\n") != std::string::npos; }));
   const int herz = daemon->part(PART_HERZ).started_count();
   const int eib = daemon->part(PART_EIBD).started_count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");
+  dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");  // new: changed
   client.Send(503);  // reload at once
   IdsUntilKeepAlive();
+  StopLoop();
   EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz + 1);
   EXPECT_EQ(daemon->part(PART_EIBD).started_count(), eib);
   EXPECT_EQ(daemon->sync_countdown(), 30);
@@ -481,7 +548,7 @@ TEST_F(DaemonDispatcher, ConfigSelectEndsTheCommandLineDirectory) {
   const char chosen[] = "config_default/";
   client.Send(MSG_CONFIG_SELECT, chosen, sizeof(chosen));
   Message m;
-  ASSERT_TRUE(client.Receive(m, 5000));
+  ASSERT_TRUE(client.Receive(m));
   EXPECT_EQ(m.id, MSG_CONFIG_SELECT_OK);
   EXPECT_EQ(NextText(MSG_CONFIG_NAME), "config_default/");
   // The choice holds for the rest of the run, through a re-initialisation too.

@@ -51,26 +51,27 @@ class DaemonProcess {
     s << in.rdbuf();
     return s.str();
   }
-  bool WaitLog(const std::string& text, int timeout_ms = 5000) const {
+  bool WaitLog(const std::string& text, int timeout_ms = kWaitMs) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       if (Log().find(text) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
   }
-  // Exit status once the process ended within timeout_ms, else -1000.
-  int WaitExit(int timeout_ms) {
+  // Exit status once the process ended within timeout_ms (0: has it ended
+  // now?), else -1000.
+  int WaitExit(int timeout_ms = kWaitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
       int status = 0;
       if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
         m_exited = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
       }
+      if (std::chrono::steady_clock::now() >= end) return -1000;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return -1000;
   }
   void Signal(int sig) const { kill(m_pid, sig); }
 
@@ -87,7 +88,7 @@ struct Started {
   DaemonProcess daemon;
   Started(std::vector<std::string> args, const std::string& network = "")
       : dir(port, network), daemon(dir, std::move(args)) {}
-  bool Ready() const { return daemon.WaitLog("CNetwork_Svr listening on port"); }
+  bool Ready() const { return daemon.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs); }
 };
 
 _eib_telegram AsTelegram(const Message& m) {
@@ -106,15 +107,16 @@ TEST(DaemonProcess, UsageAlwaysAndSigintOnlyWithDebug) {
             std::string::npos);
   s.daemon.Signal(SIGINT);
   EXPECT_TRUE(s.daemon.WaitLog("Signal: 2\n"));
-  EXPECT_EQ(s.daemon.WaitExit(300), -1000) << "without -d SIGINT must not end the daemon";
+  // Without -d SIGINT must not end the daemon: it still answers afterwards.
   TestClient c;
   ASSERT_TRUE(c.Connect(s.port));
   EXPECT_EQ(c.Logon(), 109);
+  EXPECT_EQ(s.daemon.WaitExit(0), -1000);
 
   Started d({"-d"});
   ASSERT_TRUE(d.Ready()) << d.daemon.Log();
   d.daemon.Signal(SIGINT);
-  EXPECT_EQ(d.daemon.WaitExit(5000), 0);
+  EXPECT_EQ(d.daemon.WaitExit(), 0);
   EXPECT_NE(d.daemon.Log().find("Signal: 2\n"), std::string::npos);
 }
 
@@ -146,12 +148,16 @@ TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
     EXPECT_EQ(t.dest[2], 5);
     EXPECT_EQ(t.from, FROM_QZL);
   }
-  // The connection that never logged on saw nothing, and what it sends is
-  // refused.
-  EXPECT_FALSE(stranger.Receive(m, 200));
+  // The connection that never logged on saw nothing (the answer to its
+  // keep-alive is the first it gets), and what it sends is refused.
+  ASSERT_TRUE(stranger.Send(1000));
+  ASSERT_TRUE(stranger.Receive(m));
+  EXPECT_EQ(m.id, 1000);
   ASSERT_TRUE(stranger.Send(1, internal.data(), 24));
   EXPECT_TRUE(s.daemon.WaitLog("msg.typ 1 refused"));
-  EXPECT_FALSE(a.Receive(m, 200));
+  ASSERT_TRUE(a.Send(1000));
+  ASSERT_TRUE(a.Receive(m));
+  EXPECT_EQ(m.id, 1000);
 
   auto zero = MakeTelegram(0, 0, 0, CMD_WRITE);
   ASSERT_TRUE(a.Send(1, zero.data(), 24));
@@ -168,9 +174,12 @@ TEST(DaemonProcess, VersionPasswordKeepAliveAndTime) {
   ASSERT_TRUE(c.Send(1000));
   ASSERT_TRUE(c.Receive(m));
   EXPECT_EQ(m.id, 1000);
-  // Not logged on: the version request is refused.
+  // Not logged on: the version request is refused (the keep-alive after it
+  // is answered first).
   ASSERT_TRUE(c.Send(106));
-  EXPECT_FALSE(c.Receive(m, 200));
+  ASSERT_TRUE(c.Send(1000));
+  ASSERT_TRUE(c.Receive(m));
+  EXPECT_EQ(m.id, 1000);
   EXPECT_EQ(c.Logon("secret"), 109);
 
   ASSERT_TRUE(c.Send(106));
@@ -197,9 +206,9 @@ TEST(DaemonProcess, VersionPasswordKeepAliveAndTime) {
 TEST(DaemonProcess, ChangedConfigurationFileIsReloaded) {
   Started s({});
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  // A new file counts as changed; the watcher looks every four seconds.
   s.dir.WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=0\n");
-  EXPECT_TRUE(s.daemon.WaitLog("quarzel_herz.ini changed, reloading...\n", 7000))
+  EXPECT_TRUE(s.daemon.WaitLog("quarzel_herz.ini changed, reloading...\n", 2 * kWaitMs))
       << s.daemon.Log();
 }
 
@@ -255,7 +264,7 @@ TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {
   ASSERT_TRUE(c.Send(1, two.data(), 24));
   Message m;
   bool seen = false;
-  for (int i = 0; i < 50 && !seen && c.Receive(m, 3000); ++i) {
+  for (int i = 0; i < 50 && !seen && c.Receive(m); ++i) {
     if (m.id != 1) continue;
     const _eib_telegram t = AsTelegram(m);
     if (t.dest[0] == 1 && t.dest[1] == 1 && t.dest[2] == 3 && t.cmd == CMD_WRITE) {

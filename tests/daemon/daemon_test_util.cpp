@@ -124,7 +124,7 @@ int TestClient::Logon(const std::string& password) {
   memcpy(pw, password.data(), password.size() < 63 ? password.size() : 63);
   if (!Send(108, pw, sizeof(pw))) return 0;
   Message m;
-  while (Receive(m, 3000)) {
+  while (Receive(m)) {
     if (m.id == 109 || m.id == 110) return m.id;
   }
   return 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support/wait.h"
+
 // A fresh folder below /tmp with a configuration folder "cfg/" and a
 // quarzel.ini that names it; removed again by the destructor.
 class TempWorkDir {
@@ -21,6 +23,8 @@ class TempWorkDir {
   std::string m_path;
 };
 
+using test_support::kWaitMs;
+
 int FreeTcpPort();
 int FreeUdpPort();
 
@@ -34,12 +38,12 @@ class TestClient {
   TestClient() = default;
   ~TestClient();
   // Connects to 127.0.0.1:port, retrying up to timeout_ms.
-  bool Connect(int port, int timeout_ms = 5000);
+  bool Connect(int port, int timeout_ms = kWaitMs);
   bool Send(int32_t id, const void* payload = nullptr, uint32_t size = 0);
   // Next message within timeout_ms; false on timeout or close.
-  bool Receive(Message& msg, int timeout_ms = 2000);
+  bool Receive(Message& msg, int timeout_ms = kWaitMs);
   // Next message with that id (others are skipped).
-  bool ReceiveId(int32_t id, Message& msg, int timeout_ms = 2000);
+  bool ReceiveId(int32_t id, Message& msg, int timeout_ms = kWaitMs);
   // Sends a 64-byte password message and waits for 109 or 110.
   int Logon(const std::string& password = "");
 

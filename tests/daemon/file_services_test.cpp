@@ -121,7 +121,12 @@ class DaemonFileTransfer : public ::testing::Test {
     if (recv_msg_raw(p.fd.fd, &h, &m.payload)) m.id = h.id;
     return m;
   }
-  static bool Quiet(Panel& p) { return quiet_for(p.fd.fd, 150); }
+  // True when nothing more was sent to p: a keep-alive sent now is the next
+  // message it gets.
+  bool Quiet(Panel& p) {
+    svr.send_cmd(MSG_KEEP_ALIVE, p.conn);
+    return Next(p).id == MSG_KEEP_ALIVE;
+  }
 
   bool Send(int id, const std::vector<char>& payload, Panel& from) {
     return files.Msg(id, static_cast<uint32_t>(payload.size()), payload.data(), from.conn);

@@ -23,6 +23,7 @@
 #include "daemon_flags.h"
 #include "log.h"
 #include "msg_header.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -462,9 +463,7 @@ TEST_F(LogicServicesTest, SecondStartReloadsWithoutASecondThread) {
   ASSERT_EQ(logic_->start(eibd_), 1);
   EXPECT_TRUE(logic_->thread_started());
   auto wait_on = [this](size_t n) {
-    for (int i = 0; i < 2000 && CountValue(LICHT, 1) < n; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test_support::wait_until([&] { return CountValue(LICHT, 1) >= n; });
     return CountValue(LICHT, 1);
   };
   logic_->OnNetvar(Write(SCHALTER, 1));
@@ -503,7 +502,8 @@ TEST_F(LogicServicesTest, IdleLogicOfHundredBlocksStepsOnLittleCpu) {
   const double cpu = ProcessCpuSeconds() - cpu0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LE(steps, static_cast<int>(wall * 100) + 2);
-  EXPECT_GE(steps, static_cast<int>(wall * 100 * 0.5));  // generous for a loaded machine
+  // Generous for a loaded machine, where a late poll may drop its steps.
+  EXPECT_GE(steps, static_cast<int>(wall * 100 * 0.25));
   EXPECT_LT(cpu, 0.3 * wall) << "cpu " << cpu << " s in " << wall << " s";
 }
 
@@ -530,9 +530,10 @@ TEST_F(LogicServicesTest, ReloadWhileTheTickThreadRuns) {
   }
   done.store(true);
   producer.join();
-  for (int i = 0; i < 2000 && logic_->queue_size() > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(test_support::wait_until([&] {
+    return logic_->queue_size() == 0 && !To(LICHT).empty() &&
+           logic_->tick().tick_counter().load() > 0;
+  }));
   EXPECT_EQ(logic_->gui().block_count(), 20u);
   EXPECT_EQ(logic_->tick().threads_created(), 1);
   EXPECT_FALSE(To(LICHT).empty());

@@ -178,20 +178,21 @@ TEST_F(LuaScriptTest, MissingScriptIsLoadedOnceItAppears) {
 
 TEST_F(LuaScriptTest, ReloadInterruptsARunningCallOnTheScriptThread) {
   const std::string runs = m_base + "runs.txt";
+  const std::string inside = m_base + "inside.txt";
   Script("local f = io.open('" + runs + "', 'a'); f:write('run\\n'); f:close()\n"
-         "function OnNetvar() while true do end end\n");
+         "function OnNetvar()\n"
+         "  local g = io.open('" + inside + "', 'w'); g:write('in'); g:close()\n"
+         "  while true do end\n"
+         "end\n");
   m_script->start();
-  auto wait_for = [&](const std::string& text) {
-    for (int i = 0; i < 1000 && Text(runs) != text; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return Text(runs) == text;
+  auto wait_for = [&](const std::string& path, const std::string& text) {
+    return test_support::wait_until([&] { return Text(path) == text; });
   };
-  ASSERT_TRUE(wait_for("run\n"));
+  ASSERT_TRUE(wait_for(runs, "run\n"));
   m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // inside the endless call
+  ASSERT_TRUE(wait_for(inside, "in"));  // inside the endless call
   m_script->start();
-  EXPECT_TRUE(wait_for("run\nrun\n"));
+  EXPECT_TRUE(wait_for(runs, "run\nrun\n"));
 }
 
 TEST_F(LuaScriptTest, ScriptFunctionResults) {

@@ -73,7 +73,7 @@ class MailTest : public ServiceTest {
       }
       run.alias_moved = !std::filesystem::exists(m_root + "/etc/ssmtp/revaliases") &&
                         std::filesystem::exists(m_root + "/etc/ssmtp/_revaliases_");
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a run takes time
       {
         std::lock_guard<std::mutex> lock(m_runs_lock);
         m_runs.push_back(run);
@@ -84,7 +84,7 @@ class MailTest : public ServiceTest {
   }
   int Fire(CMailTrigger& mail, std::initializer_list<double> values, uint8_t sub = 1) {
     for (double v : values) mail.check_mail(Tel(2, 0, sub, CMD_WRITE, EIS_SWITCH, v));
-    EXPECT_TRUE(mail.WaitIdle(5000));
+    EXPECT_TRUE(mail.WaitIdle(test_support::kWaitMs));
     std::lock_guard<std::mutex> lock(m_runs_lock);
     const int n = static_cast<int>(m_runs.size());
     m_runs.clear();
@@ -131,7 +131,7 @@ TEST_F(MailTest, MailFilesArgumentsAndAliasFile) {
   mail.SetWorkDir(m_base);
   ASSERT_EQ(Fire(mail, {}), 0);
   mail.check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
-  ASSERT_TRUE(mail.WaitIdle(5000));
+  ASSERT_TRUE(mail.WaitIdle(test_support::kWaitMs));
   ASSERT_EQ(m_runs.size(), 1u);
   const MailRun& run = m_runs[0];
   ASSERT_EQ(run.argv.size(), 4u);

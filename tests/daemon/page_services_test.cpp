@@ -10,6 +10,7 @@
 #include "common/net_test_util.h"
 #include "common/settings_test_dir.h"
 #include "config.h"
+#include "msg_ids.h"
 #include "network_svr.h"
 #include "page_services.h"
 
@@ -217,6 +218,12 @@ class DaemonPageLink : public DaemonPageFiles {
     svr.set_logged_on(conn, true);
   }
   void TearDown() override { svr.stop(); }
+  // True when nothing more was sent: a keep-alive sent now is the next
+  // message the panel gets.
+  bool NothingMore() {
+    svr.send_cmd(MSG_KEEP_ALIVE, conn);
+    return NextId() == MSG_KEEP_ALIVE;
+  }
   int NextId(std::vector<uint8_t>* payload = nullptr) {
     _msg_header h;
     std::vector<uint8_t> p;
@@ -237,7 +244,7 @@ TEST_F(DaemonPageLink, EmptyListAnswersStartAndEndOnly) {
   pages.Android_Req_Config(svr, conn);
   EXPECT_EQ(NextId(), MSG_ANDROID_CONFIG_START);
   EXPECT_EQ(NextId(), MSG_ANDROID_CONFIG_END);
-  EXPECT_TRUE(quiet_for(panel.fd, 100));
+  EXPECT_TRUE(NothingMore());
   EXPECT_EQ(log.count("Android_Req_Config...\n"), 1);
 }
 

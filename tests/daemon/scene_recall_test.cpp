@@ -40,10 +40,7 @@ class SceneRecallTest : public ServiceTest {
     ASSERT_TRUE(WriteScenes(m_base, "cfg/", n, s.get(), 1));
   }
   static bool WaitIdle(CLogic_Scene& scene) {
-    for (int i = 0; i < 500 && scene.active_recalls() > 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return scene.active_recalls() == 0;
+    return test_support::wait_until([&] { return scene.active_recalls() == 0; });
   }
 };
 
@@ -125,7 +122,7 @@ TEST_F(SceneRecallTest, SecondRecallOfARunningSceneIsRefused) {
   });
   LogCapture log;
   scene.LoadScene(4);
-  ASSERT_EQ(first_sent.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(first_sent.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_TRUE(scene.running(4));
   scene.LoadScene(4);
   EXPECT_TRUE(log.Contains("error scene: 5 allready running"));

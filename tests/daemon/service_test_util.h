@@ -18,6 +18,7 @@
 #include "clock.h"
 #include "config.h"
 #include "log.h"
+#include "test_support/wait.h"
 
 namespace service_test {
 

@@ -184,6 +184,12 @@ class DaemonStatusLink : public ::testing::Test {
     SetMbusFrameServer(nullptr);
     svr.stop();
   }
+  // True when nothing more was sent: a keep-alive sent now is the next
+  // message the panel gets.
+  bool NothingMore() {
+    svr.send_cmd(MSG_KEEP_ALIVE, conn);
+    return NextId() == MSG_KEEP_ALIVE;
+  }
   int NextId(std::vector<uint8_t>* payload = nullptr) {
     _msg_header h;
     std::vector<uint8_t> p;
@@ -233,7 +239,7 @@ TEST_F(DaemonStatusLink, ReplaysKnownAndInternalValuesToLogicScriptAndPanel) {
   EXPECT_EQ(memcmp(p.data(), &t, sizeof(t)), 0);
   EXPECT_EQ(NextId(), MSG_NETVAR);
   EXPECT_EQ(NextId(), MSG_STATUS_UPDATE_DONE);
-  EXPECT_TRUE(quiet_for(panel.fd, 100));
+  EXPECT_TRUE(NothingMore());
   EXPECT_EQ(log.count("Update status intern: Ja, extern: Ja ...\n"), 1);
 }
 
@@ -254,7 +260,7 @@ TEST_F(DaemonStatusLink, InternalOnlySendsNoValuesButTheEndToAllPanels) {
   EXPECT_TRUE(got.empty());
   EXPECT_EQ(NextId(), MSG_NETVAR);
   EXPECT_EQ(NextId(), MSG_STATUS_UPDATE_DONE);
-  EXPECT_TRUE(quiet_for(panel.fd, 100));
+  EXPECT_TRUE(NothingMore());
 }
 
 TEST_F(DaemonStatusLink, StartTelegramGoesToCsysAndOnlyThroughAPassingUdpTest) {
@@ -272,7 +278,7 @@ TEST_F(DaemonStatusLink, StartTelegramGoesToCsysAndOnlyThroughAPassingUdpTest) {
     EXPECT_EQ(csys.size(), 1u);
     EXPECT_EQ(udp.size(), allowed ? 1u : 0u);
   }
-  EXPECT_TRUE(quiet_for(panel.fd, 100));
+  EXPECT_TRUE(NothingMore());
 }
 
 TEST_F(DaemonStatusLink, MbusFramesReachAllPanels) {
@@ -287,5 +293,5 @@ TEST_F(DaemonStatusLink, MbusFramesReachAllPanels) {
   ASSERT_EQ(p.size(), MBUS_FRAME_SIZE);
   EXPECT_EQ(memcmp(p.data(), frame, MBUS_FRAME_SIZE), 0);
   EXPECT_EQ(NextId(), MSG_MBUS_FRAME_IN);
-  EXPECT_TRUE(quiet_for(panel.fd, 100));
+  EXPECT_TRUE(NothingMore());
 }

@@ -110,10 +110,10 @@ class AckingPanel {
       Bytes b = m_pty.read(1, 20);
       if (b.empty() || b[0] != 0x05) continue;
       m_pty.write({0x06});
-      Bytes f = m_pty.read(7, 500);
+      Bytes f = m_pty.read(7);
       if (f.size() < 7) continue;
       const int rest = f[1] - 3 + 2;
-      Bytes tail = m_pty.read(static_cast<size_t>(rest), 500);
+      Bytes tail = m_pty.read(static_cast<size_t>(rest));
       f.insert(f.end(), tail.begin(), tail.end());
       m_pty.write({0x06});
       std::lock_guard<std::mutex> g(m_mutex);
@@ -509,7 +509,7 @@ TEST_F(AbiLink, SendsAQueuedMessageUnderEnqAckControl) {
 TEST_F(AbiLink, GivesUpAfterThreeUnansweredTries) {
   LogCapture log;
   comm.queue_poll(0x91, 0, 0, nullptr);
-  EXPECT_EQ(pty.read(3, 3000), (Bytes{0x05, 0x05, 0x05}));
+  EXPECT_EQ(pty.read(3), (Bytes{0x05, 0x05, 0x05}));
   EXPECT_TRUE(LogCapture::wait_for("\nerror write mesage, giving up after 3 trys\n\n"));
   EXPECT_EQ(comm.queue_size(), 0u);
   EXPECT_TRUE(pty.silent(300));
@@ -524,10 +524,10 @@ TEST_F(AbiLink, PanelSendingAtTheSameMomentGoesFirst) {
   ASSERT_EQ(pty.read(1), Bytes{0x06});
   ASSERT_TRUE(pty.write(frame(0x00, 0x27, 0, {0x02, 0x00})));
   ASSERT_EQ(pty.read(1), Bytes{0x06});
-  ASSERT_TRUE(wait_until([&] { return router.count() == 1; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return router.count() == 1; }));
   EXPECT_EQ(router.at(0).t.dest[0], 3);
   EXPECT_EQ(router.at(0).channel, 17);
-  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0; }));
   EXPECT_TRUE(pty.silent(300));  // the daemon's message counts as sent
   EXPECT_EQ(comm.rx_count(), 1);
 }
@@ -539,7 +539,7 @@ TEST_F(AbiLink, EveryByteAfterAMessageIsAnsweredAndTheNextMessageReceived) {
   ASSERT_EQ(pty.read(1), Bytes{0x06});
   ASSERT_TRUE(pty.write(frame(0x00, 0x00, 0, {})));
   ASSERT_EQ(pty.read(1), Bytes{0x06});
-  ASSERT_TRUE(wait_until([&] { return comm.life_count() == 1; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return comm.life_count() == 1; }));
   EXPECT_EQ(comm.rx_count(), 2);
   EXPECT_EQ(comm.status_var(AbiTable::Faults, 0, 0).value, 1.0);
 }
@@ -633,8 +633,8 @@ TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
     EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));
   }
 
-  ASSERT_TRUE(LogCapture::wait_for("ABI::error communication\n", 1, 8000));
-  ASSERT_TRUE(wait_until([&] { return panel.count() >= 10; }, 5000));
+  ASSERT_TRUE(LogCapture::wait_for("ABI::error communication\n", 1, 2 * nettest::kWaitMs));
+  ASSERT_TRUE(wait_until([&] { return panel.count() >= 10; }));
   std::vector<Bytes> frames = panel.frames();
   EXPECT_EQ(frames[0], frame(0x00, 0x80, 0, {}));  // the null message after start
   for (int i = 0; i < 8; i++) EXPECT_EQ(frames[1 + i], frame(0x00, 0x90 + i, 0, {})) << i;
@@ -649,8 +649,7 @@ TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
         for (const Bytes& f : panel.frames())
           if (f == sperre) return true;
         return false;
-      },
-      5000));
+      }));
   for (const Bytes& f : panel.frames()) EXPECT_NE(f, frame(0x00, 0x92, 2, {}));
   int commands = 0;
   for (const Bytes& f : panel.frames()) commands += f[5] == 0x88 ? 1 : 0;
@@ -666,21 +665,24 @@ TEST_F(AbiPart, AllStatesAreSentAgainEverySixtySeconds) {
   AckingPanel panel(pty);
   make_part();
   ASSERT_EQ(part->start(), 1);
-  ASSERT_TRUE(wait_until([&] { return panel.count() >= 2; }, 5000));  // the thread polls
+  ASSERT_TRUE(wait_until([&] { return panel.count() >= 2; }));  // the thread polls
   EXPECT_EQ(router.count(), 0u);
 
-  clock.advance_ms(60000);  // exactly 60 s: not yet
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Exactly 60 s: not yet, though the thread went round since.
+  size_t polls = panel.count();
+  clock.advance_ms(60000);
+  ASSERT_TRUE(wait_until([&] { return panel.count() >= polls + 2; }));
   EXPECT_EQ(router.count(), 0u);
   clock.advance_ms(1000);
-  ASSERT_TRUE(wait_until([&] { return router.count() == 2; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return router.count() == 2; }));
   EXPECT_EQ(router.at(0).t.dest[2], 2);  // faults before the MG table
   EXPECT_EQ(router.at(1).t.dest[2], 3);
   EXPECT_EQ(router.at(0).channel, 17);
+  polls = panel.count();
   clock.advance_ms(30000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(wait_until([&] { return panel.count() >= polls + 2; }));
   EXPECT_EQ(router.count(), 2u);
   clock.advance_ms(31000);
-  ASSERT_TRUE(wait_until([&] { return router.count() == 4; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return router.count() == 4; }));
   part.reset();
 }

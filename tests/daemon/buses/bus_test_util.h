@@ -47,7 +47,7 @@ struct PtyPair {
     return ::write(master.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
   // Reads until count bytes arrived or timeout_ms passed.
-  std::vector<uint8_t> read(size_t count, int timeout_ms = 2000) const {
+  std::vector<uint8_t> read(size_t count, int timeout_ms = nettest::kWaitMs) const {
     std::vector<uint8_t> out;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (out.size() < count) {
@@ -85,7 +85,7 @@ struct UdpPeer {
   int port() const { return nettest::bound_port(sock.fd); }
 
   // One datagram within timeout_ms; empty when none came.
-  std::vector<uint8_t> receive(int timeout_ms = 2000) {
+  std::vector<uint8_t> receive(int timeout_ms = nettest::kWaitMs) {
     pollfd p{sock.fd, POLLIN, 0};
     if (::poll(&p, 1, timeout_ms) <= 0) return {};
     uint8_t buf[1024];
@@ -97,7 +97,7 @@ struct UdpPeer {
   }
   // The next datagram of the given KNXnet/IP service type (others are
   // skipped); empty when none came within timeout_ms.
-  std::vector<uint8_t> receive_service(uint16_t service, int timeout_ms = 2000) {
+  std::vector<uint8_t> receive_service(uint16_t service, int timeout_ms = nettest::kWaitMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -294,7 +294,7 @@ TEST_F(CanArm, ReaderDeliversFramesAndDropsErrorAnswers) {
   // of them in two pieces.
   ASSERT_TRUE(pty.write(text("t18\x07z\r\rt18110F\rT0000")));
   ASSERT_TRUE(pty.write(text("01230\r")));
-  ASSERT_TRUE(wait_until([&] { return delivered.count() >= 2; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return delivered.count() >= 2; }));
   EXPECT_TRUE(pty.silent(30));
   ASSERT_EQ(2u, delivered.count());
   EXPECT_EQ(0x181u, delivered.at(0).id);
@@ -305,7 +305,7 @@ TEST_F(CanArm, ReaderDeliversFramesAndDropsErrorAnswers) {
   // An overlong line restarts the buffer without a frame.
   ASSERT_TRUE(pty.write(std::vector<uint8_t>(CCan_Comm_Arm::kLineSize, 'x')));
   ASSERT_TRUE(pty.write(text("t2000\r")));
-  ASSERT_TRUE(wait_until([&] { return delivered.count() >= 3; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return delivered.count() >= 3; }));
   EXPECT_EQ(0x200u, delivered.at(2).id);
 
   _can_frame f;
@@ -400,7 +400,7 @@ TEST_F(CanUdp, SendsEachFrameAsOneDatagram) {
 TEST_F(CanUdp, ReaderTakesOnlyForeignGatewayFrames) {
   auto udp = make();
   udp->socket_open(0, "");
-  ASSERT_TRUE(wait_until([&] { return udp->reader_running(); }, 2000));
+  ASSERT_TRUE(wait_until([&] { return udp->reader_running(); }));
   const uint32_t self = udp->sender_id();
   std::vector<uint8_t> short_one = datagram(self + 1, CAN_UDP_TYPE_ACCEPT, 0x101);
   short_one.resize(30);
@@ -419,8 +419,10 @@ TEST_F(CanUdp, ReaderTakesOnlyForeignGatewayFrames) {
   send_to(*udp, bad_magic);
   send_to(*udp, wrong_length);
   send_to(*udp, datagram(self + 1, CAN_UDP_TYPE_ACCEPT, 0x181));
-  ASSERT_TRUE(wait_until([&] { return delivered.count() >= 1; }, 2000));
-  EXPECT_FALSE(wait_until([&] { return delivered.count() > 1; }, 50));
+  // The reader takes the datagrams in order: once the last one is there,
+  // every one before it was dropped.
+  ASSERT_TRUE(wait_until([&] { return delivered.count() >= 1; }));
+  EXPECT_EQ(1u, delivered.count());
   EXPECT_EQ(0x181u, delivered.at(0).id);
   EXPECT_EQ(0x5A, delivered.at(0).data[0]);
 }
@@ -429,11 +431,12 @@ TEST_F(CanUdp, CloseEndsTheReaderAndPutDataReopens) {
   auto udp = make();
   const int readers = CCan_Comm_Udp::reader_count();
   udp->socket_open(0, "");
-  ASSERT_TRUE(wait_until([&] { return udp->reader_running(); }, 2000));
+  ASSERT_TRUE(wait_until([&] { return udp->reader_running(); }));
   EXPECT_EQ(readers + 1, CCan_Comm_Udp::reader_count());
   auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(1, udp->socket_close());
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1000));
+  // Well below the 2 s close would wait for a reader that did not wake.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1900));
   EXPECT_FALSE(udp->reader_running());
   EXPECT_FALSE(udp->is_opened());
   EXPECT_EQ(readers, CCan_Comm_Udp::reader_count());

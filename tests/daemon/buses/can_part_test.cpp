@@ -85,7 +85,7 @@ class CanPart : public ::testing::Test {
       routed.push_back({t, channel});
       ++entered;
       changed.notify_all();
-      changed.wait_for(g, std::chrono::seconds(5), [this] { return !hold; });
+      changed.wait_for(g, std::chrono::seconds(10), [this] { return !hold; });
     };
     part.reset(new CQuarzel_CAND(config, out));
     part->set_udp_endpoint("127.0.0.1", 0, gateway.port());
@@ -123,18 +123,32 @@ class CanPart : public ::testing::Test {
     sockaddr_in to = nettest::loopback(port);
     ::sendto(gateway.sock.fd, d, sizeof(d), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
   }
-  // The frames the gateway receives until it is quiet for quiet_ms.
-  std::vector<_can_frame> gateway_frames(int quiet_ms = 150) {
+  // The frames the gateway receives: the expected number, each waited for
+  // up to 10 s, then any further ones that are already there (a frame sent
+  // before the last expected one shows up).
+  std::vector<_can_frame> gateway_frames(size_t expected) {
     std::vector<_can_frame> frames;
-    for (;;) {
-      std::vector<uint8_t> d = gateway.receive(quiet_ms);
-      if (d.empty()) return frames;
-      CanUdpHeader h;
-      _can_frame f;
-      EXPECT_TRUE(CanUdpDecode(d.data(), static_cast<int>(d.size()), h, f));
-      EXPECT_EQ(CAN_UDP_TYPE_SEND, h.type);
-      frames.push_back(f);
+    while (receive_frame(frames, frames.size() < expected ? 10000 : 0)) {
     }
+    return frames;
+  }
+  // The frames that arrive until the gateway is quiet for quiet_ms: for
+  // checking that nothing is sent.
+  std::vector<_can_frame> gateway_quiet(int quiet_ms) {
+    std::vector<_can_frame> frames;
+    while (receive_frame(frames, quiet_ms)) {
+    }
+    return frames;
+  }
+  bool receive_frame(std::vector<_can_frame>& frames, int timeout_ms) {
+    std::vector<uint8_t> d = gateway.receive(timeout_ms);
+    if (d.empty()) return false;
+    CanUdpHeader h;
+    _can_frame f;
+    EXPECT_TRUE(CanUdpDecode(d.data(), static_cast<int>(d.size()), h, f));
+    EXPECT_EQ(CAN_UDP_TYPE_SEND, h.type);
+    frames.push_back(f);
+    return true;
   }
 
   void ostavo_node() {
@@ -172,7 +186,7 @@ TEST_F(CanPart, StartRegistersIdsAndResetsSilentModulesOnce) {
   // 2047 identifiers, a dot after every 52.
   EXPECT_NE(std::string::npos, out.find("add can id's\n" + std::string(39, '.') + "\n"));
 
-  std::vector<_can_frame> f = gateway_frames();
+  std::vector<_can_frame> f = gateway_frames(2);
   ASSERT_EQ(2u, f.size());
   EXPECT_EQ(0x604u, f[0].id);
   EXPECT_EQ((std::vector<uint8_t>{0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}), data_of(f[0]));
@@ -190,13 +204,13 @@ TEST_F(CanPart, StartRegistersIdsAndResetsSilentModulesOnce) {
   // The module answers the device-type request: it gets its output image,
   // and the next start does not reset it.
   gateway_sends(0x584, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x0F, 0x00});
-  f = gateway_frames();
+  f = gateway_frames(1);
   ASSERT_EQ(1u, f.size());
   EXPECT_EQ(0x204u, f[0].id);
   EXPECT_EQ((std::vector<uint8_t>{0x00, 0xFF, 0x00}), data_of(f[0]));
 
   EXPECT_EQ(1, part->start());
-  f = gateway_frames();
+  f = gateway_frames(1);
   ASSERT_EQ(1u, f.size());
   EXPECT_EQ(0x604u, f[0].id);
   EXPECT_EQ(1, LogCapture::count("Reset HH Module...\n"));
@@ -209,28 +223,34 @@ TEST_F(CanPart, TelegramsBecomeFramesAndFramesTelegrams) {
   make_part();
   ASSERT_EQ(1, part->start());
   // No module: no device-type request, no reset.
-  EXPECT_TRUE(gateway_frames().empty());
+  EXPECT_TRUE(gateway_frames(0).empty());
   EXPECT_EQ(0, LogCapture::count("Reset HH Module"));
   forget_routed();
 
   part->OnNetvar(telegram_to(1, 2, 3, 1));
-  std::vector<_can_frame> f = gateway_frames();
+  std::vector<_can_frame> f = gateway_frames(2);
   ASSERT_EQ(2u, f.size());
   EXPECT_EQ(0x205u, f[0].id);
   EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}), data_of(f[0]));
   EXPECT_EQ(0x305u, f[1].id);
   EXPECT_EQ(1, LogCapture::count("->CAN_WRITE ID:205, Len 8, DATA: [01][00][00][00][00][00][00][00]\n"));
-  ASSERT_TRUE(wait_until([&] { return taken().size() == 1; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return taken().size() == 1; }));
   EXPECT_EQ(CMD_RESPONSE, taken()[0].t.cmd);
   EXPECT_EQ(1, taken()[0].t.data[0]);
 
-  // A response from the router changes nothing on the bus.
+  // A response from the router changes nothing on the bus: the next frames
+  // are those of the write after it.
   part->OnNetvar(telegram_to(1, 2, 3, 0, CMD_RESPONSE));
-  EXPECT_TRUE(gateway_frames().empty());
+  part->OnNetvar(telegram_to(1, 2, 3, 0));
+  f = gateway_frames(2);
+  ASSERT_EQ(2u, f.size());
+  EXPECT_EQ(0x205u, f[0].id);
+  EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0}), data_of(f[0]));
+  ASSERT_TRUE(wait_until([&] { return taken().size() == 2; }));
 
   forget_routed();
   gateway_sends(0x185, {0x01});
-  ASSERT_TRUE(wait_until([&] { return taken().size() == 1; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return taken().size() == 1; }));
   EXPECT_EQ(CHANNEL_CAN, taken()[0].channel);
   EXPECT_EQ(1, taken()[0].t.data[0]);
   EXPECT_EQ(1, LogCapture::count("<-CAN_READ ID:185, Len 1, DATA: [01]\n"));
@@ -240,11 +260,11 @@ TEST_F(CanPart, OstavoOutputsAreRefreshedEveryTenSeconds) {
   ostavo_node();
   make_part();
   ASSERT_EQ(1, part->start());
-  EXPECT_TRUE(gateway_frames().empty());
+  EXPECT_TRUE(gateway_frames(0).empty());
   clock.advance_ms(9000);
-  EXPECT_TRUE(gateway_frames(200).empty());
+  EXPECT_TRUE(gateway_quiet(200).empty());
   clock.advance_ms(1000);
-  std::vector<_can_frame> f = gateway_frames();
+  std::vector<_can_frame> f = gateway_frames(2);
   ASSERT_EQ(2u, f.size());
   EXPECT_EQ(0x205u, f[0].id);
   EXPECT_EQ(0x305u, f[1].id);
@@ -263,14 +283,14 @@ TEST_F(CanPart, QueueDropsTheOldestHundredAbove3000) {
   part->OnNetvar(telegram_to(1, 2, 3, 1));
   {
     std::unique_lock<std::mutex> g(mutex);
-    ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(3), [this] { return entered > 0; }));
+    ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(10), [this] { return entered > 0; }));
   }
   for (int i = 0; i < 3001; i++) part->OnNetvar(telegram_to(9, 9, 9, 1));
   EXPECT_EQ(3001u, part->queue_size());
   part->OnNetvar(telegram_to(9, 9, 9, 1));
   EXPECT_EQ(2902u, part->queue_size());
   release();
-  EXPECT_TRUE(wait_until([&] { return part->queue_size() == 0; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return part->queue_size() == 0; }));
 }
 
 TEST_F(CanPart, RestartsDisabledOrWithUnknownAdapter) {
@@ -324,8 +344,8 @@ TEST_F(CanPart, EsdCardRunsWithoutSendingAnything) {
   EXPECT_TRUE(part->has_adapter());
   EXPECT_EQ(1, LogCapture::count("Invalid CAN Handle\n"));  // the reader
   part->OnNetvar(telegram_to(1, 2, 3, 1));
-  EXPECT_TRUE(wait_until([&] { return LogCapture::count("Invalid CAN Handle\n") == 3; }, 2000));
-  EXPECT_TRUE(gateway_frames(50).empty());
+  EXPECT_TRUE(wait_until([&] { return LogCapture::count("Invalid CAN Handle\n") == 3; }));
+  EXPECT_TRUE(gateway_quiet(50).empty());
 }
 
 TEST_F(CanPart, SerialAdapterCarriesFramesAsLines) {
@@ -346,7 +366,7 @@ TEST_F(CanPart, SerialAdapterCarriesFramesAsLines) {
 
   forget_routed();
   ASSERT_TRUE(pty.write(text("t184104\r")));
-  ASSERT_TRUE(wait_until([&] { return taken().size() == 1; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return taken().size() == 1; }));
   EXPECT_EQ(CMD_WRITE, taken()[0].t.cmd);
   EXPECT_EQ(2, taken()[0].t.dest[2]);
   EXPECT_EQ(1, taken()[0].t.data[0]);

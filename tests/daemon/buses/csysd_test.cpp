@@ -76,7 +76,7 @@ struct Controller {
     }
     return false;
   }
-  std::vector<uint8_t> receive(int timeout_ms = 1000) {
+  std::vector<uint8_t> receive(int timeout_ms = nettest::kWaitMs) {
     pollfd p{sock.fd, POLLIN, 0};
     if (::poll(&p, 1, timeout_ms) <= 0) return {};
     uint8_t buf[512];
@@ -84,8 +84,18 @@ struct Controller {
     if (n <= 0) return {};
     return std::vector<uint8_t>(buf, buf + n);
   }
+  // The expected number of datagrams, each waited for, then any further
+  // ones that are already there.
+  std::vector<std::vector<uint8_t>> take(size_t expected) {
+    std::vector<std::vector<uint8_t>> out;
+    for (;;) {
+      std::vector<uint8_t> d = receive(out.size() < expected ? nettest::kWaitMs : 0);
+      if (d.empty()) return out;
+      out.push_back(d);
+    }
+  }
   // All datagrams until quiet_ms pass without one.
-  std::vector<std::vector<uint8_t>> drain(int quiet_ms = 400) {
+  std::vector<std::vector<uint8_t>> drain(int quiet_ms) {
     std::vector<std::vector<uint8_t>> out;
     for (;;) {
       std::vector<uint8_t> d = receive(quiet_ms);
@@ -170,7 +180,7 @@ TEST_F(CsysdPart, TelegramsReachEverySlotOfTheirMainGroupAsDatagrams) {
 
   const _eib_telegram t = telegram_to(1, 2, 3);
   part->OnNetvar(t);
-  std::vector<std::vector<uint8_t>> got = controller.drain();
+  std::vector<std::vector<uint8_t>> got = controller.take(2);
   ASSERT_EQ(got.size(), 2u);
   uint16_t sequence = 0;
   for (const std::vector<uint8_t>& d : got) {
@@ -190,12 +200,15 @@ TEST_F(CsysdPart, TelegramsReachEverySlotOfTheirMainGroupAsDatagrams) {
     sequence = get16(d, 16);
   }
 
-  part->OnNetvar(telegram_to(3, 0, 1));  // no slot serves main group 3
-  EXPECT_TRUE(controller.drain().empty());
-  part->OnNetvar(telegram_to(2, 0, 1));
-  EXPECT_EQ(controller.drain().size(), 1u);
+  // No slot serves main group 3: the next datagram is that of main group 2.
+  part->OnNetvar(telegram_to(3, 0, 1));
+  const _eib_telegram two = telegram_to(2, 0, 1);
+  part->OnNetvar(two);
+  got = controller.take(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(memcmp(got[0].data() + 20, &two, 24), 0);
   part->OnNetvar(telegram_to(255, 255, 255));  // every slot in use
-  EXPECT_EQ(controller.drain().size(), 3u);
+  EXPECT_EQ(controller.take(3).size(), 3u);
 }
 
 TEST_F(CsysdPart, MissingAcknowledgementRepeatsOnceAndAnAcknowledgementEndsTheWait) {
@@ -207,15 +220,18 @@ TEST_F(CsysdPart, MissingAcknowledgementRepeatsOnceAndAnAcknowledgementEndsTheWa
 
   part->OnNetvar(telegram_to(1, 0, 1));
   ASSERT_FALSE(controller.receive().empty());
-  std::vector<uint8_t> repeat = controller.receive(1000);
+  std::vector<uint8_t> repeat = controller.receive();
   ASSERT_EQ(repeat.size(), 44u);
   EXPECT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
   EXPECT_TRUE(controller.drain(300).empty());
 
+  // The acknowledgement is counted before the part sends, so that the
+  // part's 250 ms wait cannot run out on a busy machine before it arrives.
   LogCapture::clear();
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 1; }));
   part->OnNetvar(telegram_to(1, 0, 2));
   ASSERT_FALSE(controller.receive().empty());
-  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
   EXPECT_TRUE(controller.drain(400).empty());
   EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
   EXPECT_EQ(part->ack_count(), 1);
@@ -235,7 +251,7 @@ TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   in.data[1] = 0x12;
   in.data[2] = 0x34;
   ASSERT_TRUE(controller.send_to_part(controller_datagram(in)));
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }));
   Routed r = routed_at(0);
   EXPECT_EQ(r.channel, 14);
   EXPECT_EQ(r.t.dest[0], 9);
@@ -260,9 +276,11 @@ TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   ASSERT_TRUE(controller.send_to_part(short_one));
   ASSERT_TRUE(controller.send_to_part({}));
   ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(1, 7, 7))));
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 2; }, 2000));
+  // The reader takes the datagrams in order: the last one is the second
+  // routed, so none of those before it was.
+  ASSERT_TRUE(wait_until([&] { return routed_count() >= 2; }));
   EXPECT_EQ(routed_at(1).t.dest[1], 7);
-  EXPECT_FALSE(wait_until([&] { return routed_count() > 2; }, 200));
+  EXPECT_EQ(routed_count(), 2u);
 }
 
 TEST_F(CsysdPart, StopClosesTheLinkAndRestartReopensItKeepingTheSequence) {

@@ -131,7 +131,7 @@ TEST_F(EibPart, LoopBackRoutesBusTelegramsBackWithTheSendGap) {
   part->OnNetvar(write_to(1, 2, 4, CMD_RESPONSE));
   auto start = std::chrono::steady_clock::now();
   for (uint8_t i = 0; i < 20; i++) part->OnNetvar(write_to(1, 2, i + 1));
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 20; }, 5000));
+  ASSERT_TRUE(wait_until([&] { return routed_count() == 20; }));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * 4));
   for (size_t i = 0; i < 20; i++) {
     EXPECT_EQ(routed_at(i).channel, CHANNEL_EIB);
@@ -170,7 +170,7 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
 
   // The initial read-out asks 1/2/3 only; the coupler confirms.
   const size_t read_wire = 2 * 8 + 2;
-  std::vector<uint8_t> read = pty.read(read_wire, 3000);
+  std::vector<uint8_t> read = pty.read(read_wire);
   ASSERT_EQ(read.size(), read_wire);
   EXPECT_EQ(read[1], 0xBC);
   EXPECT_EQ(read[3], 0x11);   // source 1.1
@@ -183,7 +183,7 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   ASSERT_EQ(netvars.size(), 1u);
   EXPECT_EQ(netvars[0].bytes.size(), sizeof(_eib_telegram));
   EXPECT_EQ(broadcasts, 1);
-  ASSERT_TRUE(wait_until([&] { return !part->initial_read(); }, 3000));
+  ASSERT_TRUE(wait_until([&] { return !part->initial_read(); }));
   EXPECT_TRUE(pty.silent(300));  // 15/0/1 and the unreadable point are skipped
 
   // A frame from the bus is routed on channel 11.
@@ -203,8 +203,8 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   // A silent coupler: four attempts with a reset before the fourth, then
   // the bus state drops and the next telegram starts with a reset.
   part->OnNetvar(write_to(1, 2, 3));
-  ASSERT_TRUE(LogCapture::wait_for("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n", 1, 4000));
-  std::vector<uint8_t> wire = pty.read(4 * read_wire + 1, 500);
+  ASSERT_TRUE(LogCapture::wait_for("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n"));
+  std::vector<uint8_t> wire = pty.read(4 * read_wire + 1);
   EXPECT_EQ(wire.size(), 4 * read_wire + 1);
   EXPECT_EQ(part->bus_state(), 0);
   EXPECT_TRUE(part->reset_request());
@@ -217,7 +217,7 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   EXPECT_EQ(panel_msgs(MSG_EIB_STATE)[0].bytes, (std::vector<uint8_t>{1, 0, 0, 0}));
 
   part->OnNetvar(write_to(1, 2, 3));
-  std::vector<uint8_t> first = pty.read(1, 2000);
+  std::vector<uint8_t> first = pty.read(1);
   EXPECT_EQ(first, std::vector<uint8_t>{TPUART_RESET_REQUEST});
   EXPECT_EQ(pty.read(read_wire).size(), read_wire);
   pty.write({TPUART_CONFIRM_POSITIVE});
@@ -304,7 +304,7 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
       std::this_thread::sleep_for(std::chrono::milliseconds(120));
     }
   });
-  bool up = wait_until([&] { return part->tunnel(0).connection_state() == 4; }, 5000);
+  bool up = wait_until([&] { return part->tunnel(0).connection_state() == 4; });
   ticking.store(false);
   ticker.join();
   ASSERT_TRUE(up);
@@ -312,7 +312,7 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
 
   // The first connection starts the read-out: a READ of 1/2/3 with the
   // first sequence number of the connection.
-  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 1; }, 3000));
+  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 1; }));
   std::vector<uint8_t> read = gateway.requests()[0];
   ASSERT_EQ(read.size(), 21u);
   EXPECT_EQ(read[7], 7);
@@ -322,7 +322,7 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   EXPECT_EQ(read[20], 0x00);  // CMD_READ
 
   part->OnNetvar(write_to(1, 2, 3));
-  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 2; }, 3000));
+  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 2; }));
   std::vector<uint8_t> write = gateway.requests()[1];
   ASSERT_EQ(write.size(), 21u);
   EXPECT_EQ(write[8], 1);

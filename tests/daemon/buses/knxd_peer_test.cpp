@@ -137,7 +137,7 @@ class Child {
   void stop() {
     if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
-    bool gone = wait_until([&] { return waitpid(m_pid, nullptr, WNOHANG) != 0; }, 3000);
+    bool gone = wait_until([&] { return waitpid(m_pid, nullptr, WNOHANG) != 0; });
     if (!gone) {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
@@ -186,7 +186,7 @@ TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
   Child server;
   ASSERT_TRUE(server.start({knxd, dir + "/knxd.ini"}, dir + "/knxd.log"));
   struct stat st;
-  ASSERT_TRUE(wait_until([&] { return stat(sock.c_str(), &st) == 0; }, 5000))
+  ASSERT_TRUE(wait_until([&] { return stat(sock.c_str(), &st) == 0; }))
       << read_file(dir + "/knxd.log");
   ASSERT_TRUE(server.running()) << read_file(dir + "/knxd.log");
 

@@ -233,7 +233,7 @@ TEST_F(KnxTunnel, SilentGatewayGetsFourSendsThenTheConnectionRestarts) {
   auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
   int requests = 0;
   // Generous waits: on a loaded machine the retries may come late.
-  while (requests < 4 && !gateway.receive_service(KNX_TUNNELLING_REQUEST, 3000).empty()) {
+  while (requests < 4 && !gateway.receive_service(KNX_TUNNELLING_REQUEST).empty()) {
     requests++;
   }
   EXPECT_FALSE(sent.get());

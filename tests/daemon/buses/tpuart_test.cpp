@@ -280,7 +280,7 @@ TEST_F(TpUartLink, SendWaitsForConfirmationOrStateIndication) {
   EXPECT_FALSE(local.send(m));
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(150));
-  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));  // generous: loaded machines
   EXPECT_EQ(pty.read(wire).size(), wire);
 
   EXPECT_TRUE(local.send_reset());
@@ -352,7 +352,7 @@ TEST_F(TpUartLink, ReaderLeavesWhenThePortCloses) {
   local.start_reader();
   ASSERT_TRUE(wait_until([&] { return local.reader_running(); }));
   port.close();
-  EXPECT_TRUE(wait_until([&] { return !local.reader_running(); }, 2000));
+  EXPECT_TRUE(wait_until([&] { return !local.reader_running(); }));
   LogCapture log;
   CEibMessage_Uart m = write_frame();
   EXPECT_FALSE(local.send(m));

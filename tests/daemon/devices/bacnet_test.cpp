@@ -35,7 +35,7 @@ struct Device {
     ::bind(sock.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
   }
   uint16_t port() const { return static_cast<uint16_t>(nettest::bound_port(sock.fd)); }
-  Bytes receive(int timeout_ms = 2000) {
+  Bytes receive(int timeout_ms = nettest::kWaitMs) {
     pollfd p{sock.fd, POLLIN, 0};
     if (::poll(&p, 1, timeout_ms) <= 0) return {};
     uint8_t buf[1600];
@@ -223,7 +223,7 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
                         0x00, 0x00, 0x01, 0x19, 0x55}));
   device.answer(rp_ack(9, {0x44, 0x00, 0x00, 0x00, 0x00}));  // wrong invoke id: ignored
   device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
-  ASSERT_EQ(read.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(read.get(), 0);
   EXPECT_EQ(numbers, std::vector<double>{21.5});
   EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
@@ -235,7 +235,7 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   EXPECT_EQ(w[9], 0x0F);
   EXPECT_EQ(Bytes(w.begin() + 18, w.end()), (Bytes{0x44, 0x40, 0xE0, 0x00, 0x00, 0x3F}));  // 7.0
   device.answer({0x20, w[8], 0x0F});
-  ASSERT_EQ(write.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(write.get(), 0);
   EXPECT_EQ(log.count("\r\nBACnet::WriteProperty Acknowledged!\r\n"), 1);
 
@@ -244,7 +244,7 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   Bytes r = device.receive();
   ASSERT_GT(r.size(), 8u);
   device.answer({0x60, r[8], 0x09});
-  ASSERT_EQ(rejected.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  ASSERT_EQ(rejected.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(rejected.get(), 1);
   EXPECT_EQ(log.count("BACnet Reject: unrecognized-service\r\n"), 1);
 }
@@ -276,7 +276,7 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   Bytes first = device.bind_and_receive();
   Bytes retry = device.receive();
   EXPECT_EQ(first, retry);  // one retry of the same request
-  ASSERT_EQ(read.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(read.get(), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
   ticking.store(false);

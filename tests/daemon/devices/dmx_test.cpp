@@ -84,9 +84,11 @@ TEST_F(DmxPart, DisabledPartQueuesNothingButKeepsItsThread) {
   ASSERT_EQ(part->start(), 1);
   config.m_dmx_config.m_use_it = 0;
   EXPECT_EQ(part->start(), 0);
+  const uint64_t taken = part->taken_count();
   part->OnNetvar(telegram_to(2, 1, 1, CMD_WRITE, 10));
+  // Refused at the gate: neither queued nor taken since.
   EXPECT_EQ(part->queue_size(), 0u);
+  EXPECT_EQ(part->taken_count(), taken);
   EXPECT_TRUE(part->reports_running());  // the lamp stays on after a disabled reload
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(value(0, 0), 0);
 }

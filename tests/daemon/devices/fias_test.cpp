@@ -25,7 +25,7 @@ void send_record(int fd, const std::string& text) {
 }
 
 // The next framed record; "" when none came within timeout_ms.
-std::string receive_record(int fd, int timeout_ms = 3000) {
+std::string receive_record(int fd, int timeout_ms = nettest::kWaitMs) {
   std::string text;
   char c = 0;
   do {
@@ -206,9 +206,9 @@ TEST_F(Fias, MissingLinkStartClosesAfterTheWaitTurns) {
   Fd conn(nettest::tcp_accept(listener.fd));
   ASSERT_GE(conn.fd, 0);
   LogCapture::clear();  // start has closed the link once
-  EXPECT_TRUE(nettest::wait_closed(conn.fd, 5000));
+  EXPECT_TRUE(nettest::wait_closed(conn.fd));
   EXPECT_EQ(LogCapture::count("CQuarzel_FIAS::close()"), 1);
-  Fd again(nettest::tcp_accept(listener.fd, 5000));
+  Fd again(nettest::tcp_accept(listener.fd));
   EXPECT_GE(again.fd, 0);
 }
 
@@ -219,7 +219,7 @@ TEST_F(Fias, PeerClosingEndsTheReadOnceAndReconnects) {
     Fd conn;
     ASSERT_EQ(link_up(conn), 1);
   }
-  Fd again(nettest::tcp_accept(listener.fd, 5000));
+  Fd again(nettest::tcp_accept(listener.fd));
   ASSERT_GE(again.fd, 0);
   EXPECT_EQ(LogCapture::count("CNetwork_Client::rc 0"), 1);
 }
@@ -229,7 +229,7 @@ TEST_F(Fias, QuietPeerGetsLinkAliveRecords) {
   ASSERT_EQ(part.start(), 1);
   Fd conn;
   ASSERT_EQ(link_up(conn), 1);
-  EXPECT_EQ(receive_record(conn.fd, 2000), "LA|DA250307|TI140509|");
+  EXPECT_EQ(receive_record(conn.fd), "LA|DA250307|TI140509|");
 }
 
 TEST_F(Fias, RefusedConnectionIsRetriedAfterTheWaitTurns) {
@@ -238,7 +238,7 @@ TEST_F(Fias, RefusedConnectionIsRetriedAfterTheWaitTurns) {
   listener.reset();
   ASSERT_EQ(part.start(), 1);
   const std::string refused = "CQuarzel_FIAS::error connect to 127.0.0.1:" + std::to_string(port);
-  EXPECT_TRUE(LogCapture::wait_for(refused, 2, 4000));
+  EXPECT_TRUE(LogCapture::wait_for(refused, 2));
   EXPECT_GE(LogCapture::count("CQuarzel_FIAS::using server ip: 127.0.0.1"), 2);
 }
 

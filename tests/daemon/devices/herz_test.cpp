@@ -105,10 +105,9 @@ TEST_F(HerzFroelingPart, ValueIsSentOnChangeOrAfterAMinute) {
   EXPECT_EQ(t.len, GetEisLength(9));
   EXPECT_FLOAT_EQ(ReadFloat32BE(t.data), 65.0f);
 
+  // Unchanged: the next value sent is that of the line after them.
   send("KEST;65.0\n");
   send("KEST;65\n");
-  EXPECT_TRUE(quiet(500));
-
   send("KEST;66.5\n");
   ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 0).size() == 2; }));
   EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 0)[1].data), 66.5f);

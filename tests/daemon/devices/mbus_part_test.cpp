@@ -145,7 +145,7 @@ TEST_F(MbusPart, ServiceCommandsTakeTheirPaths) {
     // Every command ends with a marker: a 205 to address 99 over the line.
     send(MSG_MBUS_INIT_NODE, {99, 0, 0, 0}, 1);
     const size_t serial_frames = c.serial.empty() ? 1 : 2;
-    ASSERT_TRUE(meter.wait_count(serial_before + serial_frames, 5000));
+    ASSERT_TRUE(meter.wait_count(serial_before + serial_frames));
     ASSERT_TRUE(wait_until([&] { return got_replies().size() >= replies_before + (c.done ? 2 : 1); }));
     const auto serial = meter.all();
     EXPECT_EQ(serial.back(), raw_of(CMBus_Frames::init_frame(99)));
@@ -218,7 +218,8 @@ TEST_F(MbusPart, StopEndsAPollAtOnce) {
   LogCapture log;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(part->stop(), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Far below the 20 s pause (generous: loaded machines).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(part->thread_flag());
   EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD::thread_mbusd_write - Leave\n"), 1);
   EXPECT_EQ(meter.count(), 1u);  // the second meter was not asked

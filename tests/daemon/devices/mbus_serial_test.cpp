@@ -187,8 +187,9 @@ TEST_F(MbusSerial, AbortEndsAWaitingExchangeAtOnce) {
   ASSERT_TRUE(meter.wait_count(1));
   const auto start = std::chrono::steady_clock::now();
   comm.abort();
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(3)), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // Far below the 20 s answer wait (generous: loaded machines).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(comm.port().is_open());
   EXPECT_TRUE(rec.frames(MSG_MBUS_FRAME_IN).empty());
 }

@@ -83,7 +83,7 @@ class RequestLog {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_requests.size();
   }
-  bool wait_count(size_t n, int timeout_ms = 3000) const {
+  bool wait_count(size_t n, int timeout_ms = nettest::kWaitMs) const {
     return bustest::wait_until([&] { return count() >= n; }, timeout_ms);
   }
 
@@ -243,14 +243,15 @@ class Recorder {
   std::vector<Reported> m_frames;
 };
 
-// Short waits for tests.
+// Short pauses for tests. The waits for an answer stay long enough for a
+// busy machine (20 read attempts per byte): they end when the bytes come.
 inline MbusTiming fast_timing() {
   MbusTiming t;
   t.answer_wait_ms = 40;
   t.poll_pause_ms = 20;
-  t.tcp_connect_ms = 1000;
-  t.tcp_receive_ms = 300;
-  t.read_attempt_ms = 10;
+  t.tcp_connect_ms = 5000;
+  t.tcp_receive_ms = 3000;
+  t.read_attempt_ms = 50;
   return t;
 }
 

@@ -252,11 +252,14 @@ TEST_F(SerialDevicePart, StartStopAndAPortThatDoesNotOpen) {
   EXPECT_EQ(part->start(), 1);
   EXPECT_TRUE(part->port().is_open());
   EXPECT_TRUE(LogCapture::wait_for("CQuarzel_ELSNERD::thread_seriald_write - enter", 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  send(frame(Weather()));  // read: the thread works on the line
+  ASSERT_TRUE(wait_until([&] { return !recorder.to(1, 0, 0).empty(); }));
   EXPECT_TRUE(part->reports_running());
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(part->stop(), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  // Below the 2 s stop gives a thread that does not leave (generous: loaded
+  // machines).
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
   EXPECT_FALSE(part->thread_flag());
   EXPECT_FALSE(part->reports_running());
   EXPECT_FALSE(part->port().is_open());

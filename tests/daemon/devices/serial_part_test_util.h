@@ -55,7 +55,7 @@ class RouterRecorder {
     }
     return out;
   }
-  bool wait_size(size_t n, int timeout_ms = 3000) const {
+  bool wait_size(size_t n, int timeout_ms = nettest::kWaitMs) const {
     return wait_until([&] { return size() >= n; }, timeout_ms);
   }
   void clear() {
@@ -125,10 +125,10 @@ class SerialPartFixture : public ::testing::Test {
   }
 
   // Sends frame until pred holds, at most tries times, waiting up to
-  // wait_ms after each. The part's seconds are counted once per turn, so a
-  // clock step is seen from the frame after the one being read.
-  bool send_until(const std::string& frame, const std::function<bool()>& pred, int tries = 3,
-                  int wait_ms = 600) {
+  // wait_ms after each (10 s in all). The part's seconds are counted once per
+  // turn, so a clock step is seen from the frame after the one being read.
+  bool send_until(const std::string& frame, const std::function<bool()>& pred, int tries = 20,
+                  int wait_ms = 500) {
     for (int i = 0; i < tries; ++i) {
       send(frame);
       if (wait_until(pred, wait_ms)) return true;

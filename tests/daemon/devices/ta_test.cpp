@@ -41,7 +41,7 @@ TEST_F(TaPart, ThreadDrainsQueueUntilStop) {
   // The thread does not look at UseIt again: only stop ends it.
   config->m_ta_config.UseIt = 0;
   for (int k = 0; k < 20; k++) part->OnNetvar(_eib_telegram(CMD_WRITE));
-  EXPECT_TRUE(wait_until([&] { return part->taken_count() == 20; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return part->taken_count() == 20; }));
   EXPECT_TRUE(part->reports_running());
 
   EXPECT_EQ(part->stop(), 1);

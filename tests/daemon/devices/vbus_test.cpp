@@ -154,9 +154,10 @@ TEST_F(VbusPart, UnchangedValuesAreSentAgainAfterAMinute) {
   EXPECT_EQ(recorder.to(1, 1, 0).size(), 1u);
 
   clock.advance_ms(60000);
-  for (int i = 0; i < 3 && recorder.to(1, 1, 1).empty(); ++i) {
+  // The step is seen from the frame after the one being read.
+  for (int i = 0; i < 20 && recorder.to(1, 1, 1).empty(); ++i) {
     send_bytes(f);
-    wait_until([&] { return !recorder.to(1, 1, 1).empty(); }, 600);
+    wait_until([&] { return !recorder.to(1, 1, 1).empty(); }, 500);
   }
   // Every slot with a data point once more, sensor 2 (0) included.
   ASSERT_EQ(recorder.to(1, 1, 1).size(), 1u);

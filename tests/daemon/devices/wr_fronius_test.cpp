@@ -64,7 +64,7 @@ TEST_F(WrFroniusPart, EnabledReportsRunningAndZeroState) {
     EXPECT_EQ(panels[0].second, std::vector<uint8_t>(16, 0));
   }
   for (int k = 0; k < 10; k++) part->OnNetvar(_eib_telegram(CMD_WRITE));
-  EXPECT_TRUE(wait_until([&] { return part->taken_count() == 10; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return part->taken_count() == 10; }));
 
   // Disabled by a reload: the restart ends the thread and starts none.
   config->m_wr_fronius_config[1].UseIt = 0;

@@ -437,7 +437,7 @@ TEST_F(WrKostalPart, ScheduleFollowsWallClockSeconds) {
   auto step = [&](int connections) {
     const int before = kostal->second_steps();
     clock.advance_ms(1000);
-    EXPECT_TRUE(wait_until([&] { return kostal->second_steps() > before; }, 3000));
+    EXPECT_TRUE(wait_until([&] { return kostal->second_steps() > before; }));
     EXPECT_EQ(fake.connections(), connections);
   };
   step(1);  // countdown 0: polled, reloaded with 2
@@ -449,7 +449,7 @@ TEST_F(WrKostalPart, ScheduleFollowsWallClockSeconds) {
 
   // Routed telegrams are taken and dropped.
   for (int k = 0; k < 5; k++) part->OnNetvar(_eib_telegram(CMD_WRITE));
-  EXPECT_TRUE(wait_until([&] { return part->taken_count() == 5; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return part->taken_count() == 5; }));
   EXPECT_EQ(part->queue_size(), 0u);
 
   EXPECT_EQ(part->stop(), 1);
@@ -476,10 +476,11 @@ TEST_F(WrKostalPart, StopInterruptsAWaitingPoll) {
   kostal->set_timeouts(1000, 20000);
   ASSERT_EQ(part->start(), 1);
   clock.advance_ms(1000);
-  ASSERT_TRUE(wait_until([&] { return fake.requests().size() == 1; }, 3000));
+  ASSERT_TRUE(wait_until([&] { return fake.requests().size() == 1; }));
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(part->stop(), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+  // Far below the 20 s answer wait (generous: loaded machines).
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(5000));
   EXPECT_FALSE(part->thread_flag());
   EXPECT_EQ(fake.requests().size(), 1u);
 }

@@ -42,7 +42,7 @@ class WrSmaPart : public ::testing::Test {
   bool next_second() {
     const int before = sma->second_steps();
     clock.advance_ms(1000);
-    return wait_until([&] { return sma->second_steps() > before; }, 3000);
+    return wait_until([&] { return sma->second_steps() > before; });
   }
 
   CManualClock clock{1700000000000};
@@ -101,6 +101,6 @@ TEST_F(WrSmaPart, RoutedTelegramsAreDrained) {
   g_reinit.store(false);
   for (int k = 0; k < 2000; k++) part->OnNetvar(_eib_telegram(CMD_WRITE));
   EXPECT_LE(part->queue_size(), 1001u);
-  EXPECT_TRUE(wait_until([&] { return part->queue_size() == 0; }, 3000));
+  EXPECT_TRUE(wait_until([&] { return part->queue_size() == 0; }));
   EXPECT_EQ(routed.load(), 0);
 }

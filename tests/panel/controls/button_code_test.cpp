@@ -162,7 +162,7 @@ TEST_F(PanelControlButtonCode, RealTickReturnsOnItsOwn) {
   code->set_eib_control(code->m_eib_control);  // applying again keeps one timer
   m_prompt.push_text(QString());
   code->clicked();
-  for (int i = 0; i < 200 && m_main.pages.size() < 2; ++i) QTest::qWait(10);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return m_main.pages.size() >= 2; }, 10000));
   EXPECT_EQ(m_main.pages, (std::vector<int>{250, 2}));
 }
 

@@ -107,7 +107,7 @@ TEST_F(PanelControlCodeSwitch, ImpulseWritesZeroAfterWholeSeconds) {
     keypad->slot_ok();
     ASSERT_EQ(m_sent.size(), 1u) << k.impulse;
     if (k.zero) {
-      EXPECT_TRUE(QTest::qWaitFor([this] { return m_sent.size() == 2; }, 2000)) << k.impulse;
+      EXPECT_TRUE(QTest::qWaitFor([this] { return m_sent.size() == 2; }, 10000)) << k.impulse;
       EXPECT_EQ(m_sent.back(), Sent(1, 1, 2, 5, 0));
     } else {
       QTest::qWait(20);
@@ -124,7 +124,7 @@ TEST_F(PanelControlCodeSwitch, ImpulseEndWritesToTheSlotOfTheLatestCode) {
   keypad->slot_ok();
   keypad->m_input_edit->setText("33");
   keypad->slot_ok();
-  EXPECT_TRUE(QTest::qWaitFor([this] { return m_sent.size() == 4; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return m_sent.size() == 4; }, 10000));
   EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 10), Sent(1, 1, 3, 5, 30),
                                             Sent(1, 1, 3, 5, 0), Sent(1, 1, 3, 5, 0)}));
 }

@@ -207,7 +207,7 @@ TEST_F(PanelControlRollo, DialogClosesByItself) {
   m_prompt.set_time_divisor(18000);  // three minutes become 10 ms
   auto* rollo = Rollo(false);
   WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    EXPECT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 10000));
   });
 }
 

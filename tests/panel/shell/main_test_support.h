@@ -30,7 +30,7 @@
 #include "shell/shell_globals.h"
 
 // Pumps the event loop until pred holds or timeout_ms passed.
-inline bool WaitFor(const std::function<bool()>& pred, int timeout_ms = 3000) {
+inline bool WaitFor(const std::function<bool()>& pred, int timeout_ms = 10000) {
   QElapsedTimer timer;
   timer.start();
   while (!pred()) {
@@ -95,7 +95,7 @@ class FakeDaemon {
     m_got.clear();
   }
   // Waits until a message with id arrived; its payload into payload.
-  bool wait_msg(int id, std::string* payload = nullptr, int timeout_ms = 3000) {
+  bool wait_msg(int id, std::string* payload = nullptr, int timeout_ms = 10000) {
     return WaitFor(
         [&] {
           for (const ReceivedMsg& m : got()) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <csignal>
 
@@ -24,7 +26,7 @@ TEST(PanelMainSmoke, StartsInTestModeAndQuitsOnSignal) {
   // A listening port the panel may connect to (nothing answers it).
   CNetwork_Svr server;
   ASSERT_EQ(server.start(0, "127.0.0.1"), 1);
-  for (int i = 0; i < 200 && server.listen_port() == 0; ++i) QThread::msleep(5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.listen_port() != 0; }, 10000));
   QFile ini(dir.path() + "/quarzel.ini");
   ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
   ini.write(QString("[Global]\nMaxDlg=8\n\n[Network]\nServerPort=%1\n")
@@ -39,9 +41,11 @@ TEST(PanelMainSmoke, StartsInTestModeAndQuitsOnSignal) {
   panel.setProcessEnvironment(env);
   panel.setProcessChannelMode(QProcess::MergedChannels);
   panel.start(binary, {"--testmode", "--config", "config_smoke", "--serverip", "127.0.0.1"});
-  ASSERT_TRUE(panel.waitForStarted(5000));
+  ASSERT_TRUE(panel.waitForStarted(10000));
   QByteArray output;
-  for (int i = 0; i < 100 && !output.contains("-- show --"); ++i) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!output.contains("-- show --") && waited.elapsed() < 20000) {
     panel.waitForReadyRead(100);
     output += panel.readAll();
   }
