@@ -148,7 +148,8 @@ TEST_F(VbusPart, UnchangedValuesAreSentAgainAfterAMinute) {
   ASSERT_EQ(start(), 1);
   const Bytes f = controller_frame(215, 0);
   send_bytes(f);
-  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 1, 0).size() == 1; }));
+  // The frame's last changed slot is published last.
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 1, 15).size() == 1; }));
   send_bytes(f);
   EXPECT_TRUE(quiet(600));
   EXPECT_EQ(recorder.to(1, 1, 0).size(), 1u);
