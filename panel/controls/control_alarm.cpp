@@ -5,8 +5,8 @@
 
 #include "control_common.h"
 #include "eis_codec.h"
-#include "shell/main_services.h"
-#include "shell/main_window.h"
+#include "shell/base/click_sound.h"
+#include "shell/base/main_services.h"
 #include "visu/dlg_control_options.h"
 #include "visu/visu_services.h"
 

@@ -8,9 +8,9 @@
 
 #include "control_common.h"
 #include "log.h"
-#include "shell/main_services.h"
-#include "shell/main_window.h"
-#include "shell/shell_globals.h"
+#include "shell/base/click_sound.h"
+#include "shell/base/main_services.h"
+#include "shell/base/shell_globals.h"
 #include "visu/control_actions.h"
 #include "visu/control_info.h"
 #include "visu/page_services.h"

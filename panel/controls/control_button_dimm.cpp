@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "control_common.h"
-#include "shell/main_window.h"
+#include "shell/base/click_sound.h"
 #include "visu/control_style.h"
 
 namespace {

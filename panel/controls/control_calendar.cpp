@@ -10,8 +10,8 @@
 
 #include "clock.h"
 #include "control_common.h"
-#include "shell/main_window.h"
-#include "shell/shell_globals.h"
+#include "shell/base/click_sound.h"
+#include "shell/base/shell_globals.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "control_common.h"
-#include "shell/keyboard.h"
-#include "shell/msgbox.h"
-#include "shell/prompt.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/prompt.h"
 #include "visu/control_info.h"
 #include "visu/dlg_control_options.h"
 #include "visu/page_services.h"

@@ -6,10 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "control_services.h"
 #include "log.h"
-#include "shell/main_window.h"
-#include "shell/panel_globals.h"
-#include "shell/send_path.h"
 #include "visu/page_services.h"
 #include "visu/qframe_eib_control.h"
 
@@ -18,15 +16,7 @@ static void InitControlResourcesOnce() { Q_INIT_RESOURCE(panel_controls); }
 
 namespace {
 
-ControlWriteHook& WriteHook() {
-  static ControlWriteHook hook;
-  return hook;
-}
-
-ControlTimerHook& TimerHook() {
-  static ControlTimerHook hook;
-  return hook;
-}
+CControl_Main_Services* s_main = nullptr;
 
 bool SameAddr(const uint8_t* a, const uint8_t* b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -34,23 +24,17 @@ bool SameAddr(const uint8_t* a, const uint8_t* b) {
 
 }  // namespace
 
-int ControlWrite(const _eib_unit& unit, double value) {
-  if (!unit.has_write_addr()) return 0;
-  if (WriteHook()) return WriteHook()(unit.Addr_Write, unit.Eis_Typ, value);
-  return SendEibWrite(unit.Addr_Write, unit.Eis_Typ, value);
-}
+CControl_Main_Services* ControlMainServices() { return s_main; }
+void SetControlMainServices(CControl_Main_Services* services) { s_main = services; }
 
-void SetControlWriteHook(ControlWriteHook hook) { WriteHook() = std::move(hook); }
+int ControlWrite(const _eib_unit& unit, double value) {
+  if (!unit.has_write_addr() || s_main == nullptr) return 0;
+  return s_main->send_eib_write(unit.Addr_Write, unit.Eis_Typ, value);
+}
 
 void ControlOpenTimer(int index, QObject* caller) {
-  if (TimerHook()) {
-    TimerHook()(index, caller);
-  } else if (g_dlg_main) {
-    g_dlg_main->OnButtonLeft_Clock(index, caller);
-  }
+  if (s_main) s_main->open_timer_screen(index, caller);
 }
-
-void SetControlTimerHook(ControlTimerHook hook) { TimerHook() = std::move(hook); }
 
 bool HandleLockAndHide(CQFrame_Eib_Control* control, const _eib_telegram& telegram) {
   if (telegram.cmd != CMD_RESPONSE && telegram.cmd != CMD_WRITE) return false;

@@ -1,6 +1,6 @@
 // What the page controls share beyond the control base: the one road by
-// which they write a value (with a seam tests replace by a recorder), the
-// time-programs screen of the button's page action, the lock and hide
+// which they write a value (through the main window's send path, see
+// control_services.h), the time-programs screen of the button's page action, the lock and hide
 // addresses, checked number conversions, Latin-1 text fields, the
 // compiled-in arrow pictures and the image-map lines of a whole control.
 //
@@ -11,7 +11,6 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 #include "eib_telegram.h"
 #include "eib_unit.h"
@@ -25,22 +24,15 @@ class QTextStream;
 // Sends value as a WRITE telegram to the data point's write address under
 // its EIS type (SendEibWrite). A data point without a write address
 // (0/0/0) is never written: result 0 and nothing leaves. Otherwise the
-// result of the send path (1 sent, 0 refused).
+// result of the send path (1 sent, 0 refused; 0 without a main window).
 int ControlWrite(const _eib_unit& unit, double value);
-
-// Replaces the send path under ControlWrite (tests record with it); an
-// empty function restores SendEibWrite.
-using ControlWriteHook = std::function<int(const uint8_t group[3], int eis, double value)>;
-void SetControlWriteHook(ControlWriteHook hook);
 
 // --- time programs screen -----------------------------------------------------
 
 // Opens the time programs screen on program index / 8, channel index % 8
-// (CDlg_Quarzel_Main::OnButtonLeft_Clock with the caller).
+// (CDlg_Quarzel_Main::OnButtonLeft_Clock with the caller); nothing
+// without a main window.
 void ControlOpenTimer(int index, QObject* caller);
-using ControlTimerHook = std::function<void(int index, QObject* caller)>;
-// Replaces the main window's screen (tests); empty restores it.
-void SetControlTimerHook(ControlTimerHook hook);
 
 // --- lock and hide addresses --------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "shell/prompt.h"
+#include "shell/base/prompt.h"
 #include "visu/page_services.h"
 #include "visu/qframe_eib_control_container.h"
 

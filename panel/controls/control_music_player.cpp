@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <QGridLayout>
 
-#include "shell/shell_globals.h"
+#include "shell/base/shell_globals.h"
 
 CQFrame_Eib_Control_MusicPlayer::CQFrame_Eib_Control_MusicPlayer(QWidget* parent)
     : CQFrame_Eib_Control(parent), m_frame(new QFrame(this)) {

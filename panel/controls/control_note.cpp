@@ -16,9 +16,9 @@
 
 #include "control_common.h"
 #include "control_menu_dialog.h"
-#include "shell/keyboard.h"
-#include "shell/msgbox.h"
-#include "shell/shell_globals.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"
 

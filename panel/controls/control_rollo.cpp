@@ -6,8 +6,8 @@
 
 #include "control_common.h"
 #include "control_rollo_dlg.h"
-#include "shell/main_window.h"
-#include "shell/prompt.h"
+#include "shell/base/click_sound.h"
+#include "shell/base/prompt.h"
 #include "visu/dlg_control_options.h"
 #include "visu/visu_services.h"
 

@@ -10,8 +10,8 @@
 
 #include "control_common.h"
 #include "control_rollo.h"
-#include "shell/main_services.h"
-#include "shell/prompt.h"
+#include "shell/base/main_services.h"
+#include "shell/base/prompt.h"
 
 namespace {
 

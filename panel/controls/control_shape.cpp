@@ -8,8 +8,8 @@
 
 #include "control_common.h"
 #include "eis_codec.h"
-#include "shell/keyboard.h"
-#include "shell/main_window.h"
+#include "shell/base/click_sound.h"
+#include "shell/base/keyboard.h"
 #include "visu/control_style.h"
 #include "visu/dlg_control_options.h"
 #include "visu/page_services.h"

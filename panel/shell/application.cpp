@@ -13,18 +13,18 @@
 #include <unistd.h>
 
 #include "command_line.h"
-#include "dlg_config_start.h"
-#include "dlg_progress.h"
-#include "language.h"
 #include "link_hooks.h"
 #include "log.h"
 #include "main_window.h"
-#include "panel_globals.h"
-#include "panel_resources.h"
-#include "prompt.h"
 #include "screensaver.h"
-#include "shell_globals.h"
-#include "translator.h"
+#include "shell/base/dlg_config_start.h"
+#include "shell/base/dlg_progress.h"
+#include "shell/base/language.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/panel_resources.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
+#include "shell/base/translator.h"
 
 namespace {
 

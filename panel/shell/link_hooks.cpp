@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "main_window.h"
-#include "panel_globals.h"
 #include "panel_messages.h"
-#include "shell_globals.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/shell_globals.h"
 
 std::mutex& LinkPostLock() {
   static std::mutex lock;

@@ -8,24 +8,24 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSound>
 #include <QThread>
 #include <QTimerEvent>
 #include <thread>
 #include <unistd.h>
 
-#include "dlg_progress.h"
-#include "dlg_user_logon.h"
+#include "controls/control_classes.h"
 #include "ini_file.h"
 #include "link_hooks.h"
 #include "log.h"
-#include "msgbox.h"
-#include "panel_globals.h"
 #include "panel_messages.h"
-#include "panel_resources.h"
-#include "prompt.h"
 #include "screensaver.h"
-#include "shell_globals.h"
+#include "shell/base/dlg_progress.h"
+#include "shell/base/dlg_user_logon.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/panel_resources.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
 #include "top_bar.h"
 
 namespace {
@@ -62,6 +62,8 @@ CDlg_Quarzel_Main::Event_Svr_Read::Event_Svr_Read(QEvent::Type type, int id, uin
 
 CDlg_Quarzel_Main::Event_Svr_Read::~Event_Svr_Read() { delete[] m_data; }
 
+CDlg_Quarzel_Main* g_dlg_main = nullptr;
+
 // --- construction ----------------------------------------------------------------
 
 CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent)
@@ -77,6 +79,8 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent)
   SetMainServices(this);
   SetVisuMainServices(this);
   SetPageMainServices(this);
+  SetControlMainServices(this);
+  SetControlFactory(&PanelControlClasses());
   InitPanelResources();
 
   ProgressShow(0, 21, QString(), QString());
@@ -130,6 +134,7 @@ CDlg_Quarzel_Main::~CDlg_Quarzel_Main() {
   if (MainServices() == this) SetMainServices(nullptr);
   if (VisuMainServices() == this) SetVisuMainServices(nullptr);
   if (PageMainServices() == this) SetPageMainServices(nullptr);
+  if (ControlMainServices() == this) SetControlMainServices(nullptr);
   DeletePages();
   g_dlg_progress = nullptr;
   delete g_msgbox;
@@ -350,13 +355,6 @@ void CDlg_Quarzel_Main::keyReleaseEvent(QKeyEvent* event) {
 }
 
 // --- process-wide helpers ---------------------------------------------------------------------
-
-void PlayClickSound(int) {
-  const _system_config& sys = g_config.m_system_config;
-  if (!sys.ClickSound) return;
-  QSound::play(QString::fromLocal8Bit(g_config.BaseDir) + "sounds/" +
-               QString::fromLatin1(sys.ClickSoundFilename));
-}
 
 void ShowBusy(bool on, QWidget*, const QString& text) {
   if (!on) {

@@ -17,8 +17,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "controls/control_services.h"
 #include "eib_telegram.h"
-#include "main_services.h"
+#include "shell/base/main_services.h"
 #include "visu/page_services.h"
 #include "visu/visu_services.h"
 
@@ -46,7 +47,8 @@ constexpr int DOWNLOAD_PAGE_FILES = 255;
 class CDlg_Quarzel_Main : public QDialog,
                           public CMainWindow_Services,
                           public CVisu_Main_Services,
-                          public CPage_Main_Services {
+                          public CPage_Main_Services,
+                          public CControl_Main_Services {
   Q_OBJECT
  public:
   // One received message on its way from the reader thread to the GUI
@@ -117,6 +119,9 @@ class CDlg_Quarzel_Main : public QDialog,
   void send_unit_values(int page) override { SendUnitValues(page); }
   int top_bar_height() override;
   void set_top_bar_style(const QColor& bg, const QColor& font) override;
+  // --- CControl_Main_Services ---
+  int send_eib_write(const uint8_t group[3], int eis, double value) override;
+  void open_timer_screen(int index, QObject* caller) override { OnButtonLeft_Clock(index, caller); }
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;
@@ -201,9 +206,13 @@ class CDlg_Quarzel_Main : public QDialog,
   int m_timer_keepalive = 0;
 };
 
-// Plays <base directory>sounds/<ClickSoundFilename> once when ClickSound
-// is on; the argument is not used.
-void PlayClickSound(int unused);
+// The main window; null before it is built and after it is gone. Written
+// only by the GUI thread (under LinkPostLock, which the link's reader
+// thread takes while it posts to the window). Known to the top layer only:
+// everything below reaches the window through the service interfaces it
+// implements.
+extern CDlg_Quarzel_Main* g_dlg_main;
+
 // Busy indication on the global progress dialog: on shows it at step 5 of
 // 10 with text (unless it is already visible), off hides it.
 void ShowBusy(bool on, QWidget* caller, const QString& text);

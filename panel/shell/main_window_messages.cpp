@@ -9,21 +9,21 @@
 #include <string>
 
 #include "atomic_file.h"
-#include "dlg_config_start.h"
-#include "dlg_progress.h"
 #include "ini_file.h"
-#include "keyboard.h"
 #include "link_hooks.h"
 #include "link_path.h"
 #include "log.h"
 #include "main_window.h"
-#include "msgbox.h"
 #include "number_text.h"
-#include "panel_globals.h"
 #include "panel_messages.h"
 #include "screensaver.h"
 #include "send_path.h"
-#include "shell_globals.h"
+#include "shell/base/dlg_config_start.h"
+#include "shell/base/dlg_progress.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "log.h"
 #include "main_window.h"
-#include "msgbox.h"
-#include "panel_globals.h"
-#include "prompt.h"
 #include "screensaver.h"
-#include "shell_globals.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
 #include "top_bar.h"
 #include "visu/qframe_eib_control_container.h"
 

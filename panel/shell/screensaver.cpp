@@ -16,10 +16,10 @@
 
 #include "clock.h"
 #include "main_window.h"
-#include "panel_globals.h"
 #include "panel_messages.h"
-#include "prompt.h"
-#include "shell_globals.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "eib_unit.h"
 #include "log.h"
 #include "main_window.h"
-#include "panel_globals.h"
-#include "shell_globals.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
@@ -44,6 +44,10 @@ size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) 
 
 _eib_telegram UnitValueTelegram(const _eib_unit& unit) {
   return PanelTelegram(CMD_RESPONSE, unit.Addr_Write, unit.Eis_Typ, unit.get_value(), 0);
+}
+
+int CDlg_Quarzel_Main::send_eib_write(const uint8_t group[3], int eis, double value) {
+  return SendEibWrite(group, eis, value);
 }
 
 void CDlg_Quarzel_Main::SendUnitValues(int page_number) {

@@ -9,12 +9,12 @@
 #include <QPushButton>
 
 #include "clock.h"
-#include "dlg_user_logon.h"
 #include "main_window.h"
-#include "msgbox.h"
-#include "panel_globals.h"
 #include "screensaver.h"
-#include "shell_globals.h"
+#include "shell/base/dlg_user_logon.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/shell_globals.h"
 
 // Outside any namespace, as the resource initialiser requires.
 static void InitShellIcons() { Q_INIT_RESOURCE(shell_icons); }

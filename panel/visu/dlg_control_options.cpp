@@ -12,8 +12,8 @@
 
 #include "page_services.h"
 #include "qframe_eib_control.h"
-#include "shell/keyboard.h"
-#include "shell/prompt.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/prompt.h"
 
 namespace {
 

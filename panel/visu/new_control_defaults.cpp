@@ -10,8 +10,8 @@
 #include "page_services.h"
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
-#include "shell/main_services.h"
-#include "shell/shell_globals.h"
+#include "shell/base/main_services.h"
+#include "shell/base/shell_globals.h"
 
 namespace {
 

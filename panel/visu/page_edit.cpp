@@ -15,9 +15,9 @@
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
 #include "qframe_eib_control_resize.h"
-#include "shell/main_services.h"
-#include "shell/msgbox.h"
-#include "shell/shell_globals.h"
+#include "shell/base/main_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "page_services.h"
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
-#include "shell/msgbox.h"
-#include "shell/shell_globals.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
 
 namespace {
 

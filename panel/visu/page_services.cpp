@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qframe_eib_control_container.h"
-#include "shell/shell_globals.h"
+#include "shell/base/shell_globals.h"
 
 namespace {
 

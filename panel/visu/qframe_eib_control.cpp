@@ -13,7 +13,7 @@
 #include "control_style.h"
 #include "log.h"
 #include "qframe_eib_control_resize.h"
-#include "shell/shell_globals.h"
+#include "shell/base/shell_globals.h"
 #include "value_format.h"
 #include "visu_resources.h"
 

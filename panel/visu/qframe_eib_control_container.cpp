@@ -16,9 +16,9 @@
 #include "log.h"
 #include "page_services.h"
 #include "qframe_eib_control.h"
-#include "shell/main_services.h"
-#include "shell/msgbox.h"
-#include "shell/shell_globals.h"
+#include "shell/base/main_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
 #include "visu_services.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "control_info.h"
 #include "log.h"
 #include "qframe_eib_control.h"
-#include "shell/keyboard.h"
-#include "shell/main_services.h"
-#include "shell/msgbox.h"
-#include "shell/shell_globals.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/main_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
 #include "visu_services.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "controls/control_menu_dialog.h"
 #include "controls_test_support.h"
 #include "panel/visu/page_test_support.h"
-#include "shell/keyboard.h"
+#include "shell/base/keyboard.h"
 #include "visu/dlg_control_options.h"
 
 namespace {

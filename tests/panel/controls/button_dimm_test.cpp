@@ -6,8 +6,8 @@
 
 #include "controls/control_button_code.h"
 #include "controls/control_button_dimm.h"
+#include "controls/control_classes.h"
 #include "controls_test_support.h"
-#include "visu/control_factory.h"
 
 namespace {
 
@@ -140,8 +140,9 @@ namespace {
 
 TEST(PanelControlButtonDimmFactory, PageWidgetsCreateTheTwoButtonsByType) {
   QWidget parent;
-  EXPECT_NE(dynamic_cast<CQFrame_Eib_Control_Button_Dimm*>(CreateControlOfType(33, &parent)), nullptr);
-  EXPECT_NE(dynamic_cast<CQFrame_Eib_Control_Button_Code*>(CreateControlOfType(30, &parent)), nullptr);
+  CControl_Classes& classes = PanelControlClasses();
+  EXPECT_NE(dynamic_cast<CQFrame_Eib_Control_Button_Dimm*>(classes.create(33, &parent)), nullptr);
+  EXPECT_NE(dynamic_cast<CQFrame_Eib_Control_Button_Code*>(classes.create(30, &parent)), nullptr);
 }
 
 }  // namespace

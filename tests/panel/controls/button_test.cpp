@@ -11,8 +11,8 @@
 #include "controls/control_button.h"
 #include "controls/control_menu_dialog.h"
 #include "controls_test_support.h"
-#include "shell/keyboard.h"
-#include "shell/panel_globals.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/panel_globals.h"
 
 namespace {
 

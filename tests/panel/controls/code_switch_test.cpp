@@ -8,7 +8,7 @@
 #include "controls/control_code_switch.h"
 #include "controls_test_support.h"
 #include "panel/visu/page_test_support.h"
-#include "shell/keyboard.h"
+#include "shell/base/keyboard.h"
 
 namespace {
 

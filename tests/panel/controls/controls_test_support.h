@@ -1,14 +1,17 @@
 // Fixture of the page-control tests: the visualisation fixture (scripted
 // prompt, fake main window and editor, recording launcher and sounds, a
-// shown canvas) plus a recorder of every value the controls write, a
-// recorder of the time-programs screen and the main window's page
-// services (top bar 40 pixels high).
+// shown canvas) plus the program's table of control classes and a fake of
+// the main window's page and control services: top bar 40 pixels high, a
+// recorder of every value the controls write and of the time-programs
+// screen.
 #pragma once
 
 #include <QtTest/QTest>
 #include <vector>
 
+#include "controls/control_classes.h"
 #include "controls/control_common.h"
+#include "controls/control_services.h"
 #include "panel/visu/visu_test_support.h"
 #include "visu/page_services.h"
 
@@ -27,11 +30,23 @@ inline std::ostream& operator<<(std::ostream& os, const SentValue& s) {
             << s.eis << " = " << s.value;
 }
 
-class FakeControlsPageMain : public CPage_Main_Services {
+class FakeControlsMain : public CPage_Main_Services, public CControl_Main_Services {
  public:
   void send_unit_values(int) override {}
   int top_bar_height() override { return 40; }
   void set_top_bar_style(const QColor&, const QColor&) override {}
+  int send_eib_write(const uint8_t group[3], int eis, double value) override {
+    sent.push_back({{group[0], group[1], group[2]}, eis, value});
+    return 1;
+  }
+  void open_timer_screen(int index, QObject* caller) override {
+    timer_screens.push_back(index);
+    timer_callers.push_back(caller);
+  }
+
+  std::vector<SentValue> sent;
+  std::vector<int> timer_screens;
+  std::vector<QObject*> timer_callers;
 };
 
 class ControlTest : public VisuTest {
@@ -39,18 +54,12 @@ class ControlTest : public VisuTest {
   void SetUp() override {
     VisuTest::SetUp();
     SetPageMainServices(&m_page_main);
-    SetControlWriteHook([this](const uint8_t group[3], int eis, double value) {
-      m_sent.push_back({{group[0], group[1], group[2]}, eis, value});
-      return 1;
-    });
-    SetControlTimerHook([this](int index, QObject* caller) {
-      m_timer_screens.push_back(index);
-      m_timer_callers.push_back(caller);
-    });
+    SetControlMainServices(&m_page_main);
+    SetControlFactory(&PanelControlClasses());
   }
   void TearDown() override {
-    SetControlWriteHook(nullptr);
-    SetControlTimerHook(nullptr);
+    SetControlFactory(nullptr);
+    SetControlMainServices(nullptr);
     SetPageMainServices(nullptr);
     VisuTest::TearDown();
   }
@@ -79,8 +88,8 @@ class ControlTest : public VisuTest {
     return t;
   }
 
-  std::vector<SentValue> m_sent;
-  std::vector<int> m_timer_screens;
-  std::vector<QObject*> m_timer_callers;
-  FakeControlsPageMain m_page_main;
+  FakeControlsMain m_page_main;
+  std::vector<SentValue>& m_sent = m_page_main.sent;
+  std::vector<int>& m_timer_screens = m_page_main.timer_screens;
+  std::vector<QObject*>& m_timer_callers = m_page_main.timer_callers;
 };

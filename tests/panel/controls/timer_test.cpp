@@ -10,7 +10,7 @@
 #include "controls/control_menu_dialog.h"
 #include "controls/control_timer.h"
 #include "controls_test_support.h"
-#include "shell/keyboard.h"
+#include "shell/base/keyboard.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 
 namespace {

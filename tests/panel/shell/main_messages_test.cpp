@@ -6,10 +6,10 @@
 #include <QTextEdit>
 
 #include "main_test_support.h"
-#include "shell/keyboard.h"
-#include "shell/msgbox.h"
-#include "shell/screensaver.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
+#include "shell/screensaver.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {

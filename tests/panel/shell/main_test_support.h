@@ -23,11 +23,11 @@
 #include "log.h"
 #include "network_client.h"
 #include "network_svr.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
 #include "shell/link_hooks.h"
 #include "shell/main_window.h"
-#include "shell/panel_globals.h"
-#include "shell/prompt.h"
-#include "shell/shell_globals.h"
 
 // Pumps the event loop until pred holds or timeout_ms passed.
 inline bool WaitFor(const std::function<bool()>& pred, int timeout_ms = 10000) {

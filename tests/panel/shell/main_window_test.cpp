@@ -7,8 +7,8 @@
 #include <QScreen>
 
 #include "main_test_support.h"
-#include "shell/dlg_progress.h"
-#include "shell/msgbox.h"
+#include "shell/base/dlg_progress.h"
+#include "shell/base/msgbox.h"
 #include "shell/screensaver.h"
 #include "shell/top_bar.h"
 #include "visu/qframe_eib_control.h"

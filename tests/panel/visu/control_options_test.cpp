@@ -7,7 +7,7 @@
 
 #include "page_test_support.h"
 #include "panel/modal_driver.h"
-#include "shell/keyboard.h"
+#include "shell/base/keyboard.h"
 #include "visu/dlg_control_options.h"
 
 using VisuOptionDialog = PageTest;

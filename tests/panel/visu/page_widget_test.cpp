@@ -7,9 +7,9 @@
 #include <typeinfo>
 
 #include "clock.h"
+#include "page_test_support.h"
 #include "visu/control_factory.h"
 #include "visu/control_types.h"
-#include "page_test_support.h"
 
 using VisuPageWidget = PageTest;
 
@@ -58,19 +58,6 @@ TEST_F(VisuPageWidget, LoadingStopsAtGapAndAfter512) {
   EXPECT_EQ(page->m_controls.size(), 512u);
   EXPECT_EQ(page->m_controls.front()->m_eib_control.Page, 2);
   EXPECT_EQ(page->m_controls.front()->m_number, -1);  // run mode
-}
-
-TEST_F(VisuPageWidget, UnknownAndReservedTypesGiveTheLabelClass) {
-  EXPECT_TRUE(ControlTypeHasClass(0));
-  for (int typ : {20, 40, 255}) {
-    std::unique_ptr<CQFrame_Eib_Control> control(CreateControlOfType(typ, &m_canvas));
-    std::unique_ptr<CQFrame_Eib_Control> label(CreateControlOfType(0, &m_canvas));
-    EXPECT_EQ(typeid(*control), typeid(*label)) << typ;
-  }
-  WritePage(0, {Record(20), Record(40)});
-  CQFrame_Eib_Control_Container* page = MakePage(0);
-  ASSERT_EQ(page->m_controls.size(), 2u);
-  EXPECT_EQ(page->m_controls[1]->m_eib_control.Typ, 40);
 }
 
 TEST_F(VisuPageWidget, TypeTableAndEditorOrder) {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "eib_telegram.h"
-#include "shell/main_services.h"
-#include "shell/prompt.h"
-#include "shell/shell_globals.h"
+#include "shell/base/main_services.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
 #include "visu/control_actions.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/visu_services.h"

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/main_services.h"
-#include "shell/prompt.h"
-#include "shell/shell_globals.h"
+#include "shell/base/main_services.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
 
 class FakeMainServices : public CMainWindow_Services {
  public:

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "ini_file.h"
-#include "shell/dlg_user_logon.h"
-#include "shell/keyboard.h"
 #include "panel/modal_driver.h"
+#include "shell/base/dlg_user_logon.h"
+#include "shell/base/keyboard.h"
 #include "shell_test_support.h"
 
 namespace {

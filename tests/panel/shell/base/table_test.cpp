@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
-#include "shell/qtable.h"
+#include "shell/base/qtable.h"
 #include "shell_test_support.h"
 
 namespace {

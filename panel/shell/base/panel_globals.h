@@ -10,7 +10,6 @@
 #include "network_client.h"
 #include "timer_program.h"
 
-class CDlg_Quarzel_Main;
 class CLanguage;
 class CQTranslator;
 
@@ -34,10 +33,6 @@ extern bool g_test_mode;
 // was created.
 extern bool g_server_is_local;
 
-// The main window; null before it is built and after it is gone. Written
-// only by the GUI thread (under LinkPostLock, which the link's reader
-// thread takes while it posts to the window).
-extern CDlg_Quarzel_Main* g_dlg_main;
 // True from the end of the first show until quitting: messages and
 // telegrams are dropped outside it.
 extern bool g_main_ready;

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "panel/modal_driver.h"
-#include "shell/dlg_progress.h"
-#include "shell/msgbox.h"
-#include "shell/msgbox_ok.h"
+#include "shell/base/dlg_progress.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/msgbox_ok.h"
 #include "shell_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include "shell/language.h"
+#include "shell/base/language.h"
 #include "shell_test_support.h"
 
 namespace {

@@ -9,7 +9,6 @@ TimerTable g_timers;
 TimerTable g_timers_prev;
 bool g_test_mode = false;
 bool g_server_is_local = false;
-CDlg_Quarzel_Main* g_dlg_main = nullptr;
 bool g_main_ready = false;
 int g_sync_countdown = 0;
 QString g_server_platform;

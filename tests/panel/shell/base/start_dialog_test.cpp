@@ -10,7 +10,7 @@
 
 #include "ini_file.h"
 #include "panel/modal_driver.h"
-#include "shell/dlg_config_start.h"
+#include "shell/base/dlg_config_start.h"
 #include "shell_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QtTest/QTest>
 
 #include "panel/modal_driver.h"
-#include "shell/keyboard.h"
+#include "shell/base/keyboard.h"
 #include "shell_test_support.h"
 
 namespace {
