@@ -119,6 +119,20 @@ inline int free_udp_port() {
   return bound_port(s.fd);
 }
 
+// A UDP socket on port of every local address, shared (SO_REUSEADDR) with
+// the links that bind the same port, so it sees their broadcasts too.
+inline int udp_socket_on(int port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  return fd;
+}
+
 inline int tcp_accept(int listen_fd, int timeout_ms = kWaitMs) {
   pollfd p{listen_fd, POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return -1;

@@ -47,18 +47,6 @@ _eib_telegram make_tel(uint8_t sub) {
   return tel;
 }
 
-int udp_socket_on(int port) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  return fd;
-}
-
 // A datagram as a foreign daemon would build it; size is what goes on the
 // wire (the telegram is cut or zero-padded to it).
 std::vector<uint8_t> datagram(const char* magic, uint32_t sender, uint16_t total_field,

@@ -1,0 +1,305 @@
+// The telegram router's rules, one table row each, against a daemon in this
+// process. A logged-on panel sees every routed telegram (message 1) and,
+// with logic debugging on, the state of a logic block whose inputs listen
+// to the addresses under test (message 12); a UDP socket on the broadcast
+// port sees what leaves for other daemons; the data-point table shows what
+// the linked page controls did.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/net_test_util.h"
+#include "daemon.h"
+#include "daemon_test_util.h"
+#include "eis_codec.h"
+#include "logic_record.h"
+#include "parts.h"
+
+namespace {
+
+constexpr uint8_t kEisFloat = 9;  // 4-byte float, so every row can use its own value
+
+struct Addr3 {
+  uint8_t a, b, c;
+};
+
+bool Same(Addr3 x, Addr3 y) { return x.a == y.a && x.b == y.b && x.c == y.c; }
+Addr3 DestOf(const _eib_telegram& t) { return {t.dest[0], t.dest[1], t.dest[2]}; }
+
+constexpr Addr3 kFeedbackInternal{20, 1, 1};  // logic block input 0
+constexpr Addr3 kFeedbackBus{1, 1, 1};        // logic block input 1
+constexpr Addr3 kProbe{20, 8, 8};             // logic block input 2
+constexpr Addr3 kListenWrite{20, 2, 1};
+constexpr Addr3 kListen{20, 2, 2};
+constexpr Addr3 kLinkedA{5, 1, 1};
+constexpr Addr3 kBus{1, 2, 3};
+constexpr Addr3 kAll255{255, 255, 255};
+constexpr Addr3 kPart255{255, 1, 255};
+constexpr Addr3 kUdpMarker{30, 0, 0};
+
+const char kUnits[] =
+    "[FeedbackInternal]\nEis_Typ=9\nAddr_Write=20:1:1\n"
+    "[FeedbackBus]\nEis_Typ=9\nAddr_Write=1:1:1\n"
+    "[Probe]\nEis_Typ=9\nAddr_Write=20:8:8\n"
+    "[Listening]\nEis_Typ=9\nAddr_Write=20:2:1\nAddr_Listen_0=20:2:2\n"
+    "[Linked_A]\nEis_Typ=9\nAddr_Write=5:1:1\n"
+    "[Linked_B]\nEis_Typ=9\nAddr_Write=5:1:2\n"
+    "[Linked_C]\nEis_Typ=9\nAddr_Write=5:1:3\n";
+
+const char kLogic[] =
+    "[Control_0]\nUseIt=1\nTyp=1\nActive=1\nName=Inputs\n"
+    "EibUnitIn_0=FeedbackInternal\nEibUnitIn_1=FeedbackBus\nEibUnitIn_2=Probe\n";
+
+enum class Entry { Part, OtherDaemon };
+
+// One routed telegram as a panel gets it.
+struct Seen {
+  Addr3 dest;
+  uint8_t cmd;
+  uint8_t from;
+};
+
+struct RouteCase {
+  const char* what;
+  // Settings: BroadcastSend, BroadcastReceive, Broadcast_Block_255_255_255,
+  // TestLinkedAddress.
+  int send, receive, block_255, linked;
+  Entry entry;
+  int channel;  // Entry::Part
+  Addr3 dest;
+  uint8_t cmd;
+  double value;
+  std::vector<Seen> panels;  // message 1 of this row, in order
+  bool udp;                  // sent to the other daemons
+  double logic_in0;          // logic block input on 20/1/1 afterwards
+  double logic_in1;          // logic block input on 1/1/1 afterwards
+  double linked_b;           // Linked_B (same control as Linked_A) afterwards
+  double linked_c;           // Linked_C (a control type that links nothing)
+};
+
+const uint8_t kTestSender[3] = {1, 1, 77};
+
+_eib_telegram MakeTelegram(Addr3 dest, uint8_t cmd, double value) {
+  const uint8_t group[3] = {dest.a, dest.b, dest.c};
+  _eib_telegram t;
+  t.init(cmd, group, kTestSender, kEisFloat, value);
+  return t;
+}
+
+double UnitValue(CDaemon& d, const char* name) {
+  _eib_unit u;
+  if (!d.config().EibUnits().Find(name, u)) return NAN;
+  return DecodeEisValue(u.Eis_Typ, u.Value);
+}
+
+// A socket on the broadcast port that waits a while for each datagram.
+int UdpObserver(int port) {
+  const int fd = nettest::udp_socket_on(port);
+  timeval tv{test_support::kWaitMs / 1000, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  return fd;
+}
+
+// The group addresses of the telegrams the observer receives before the
+// marker; false when the marker does not come.
+bool UdpUntilMarker(int fd, std::vector<Addr3>& dests) {
+  constexpr size_t kHeader = 20;
+  uint8_t buf[512];
+  for (;;) {
+    const ssize_t n = recv(fd, buf, sizeof(buf), 0);
+    if (n < 0) return false;
+    if (static_cast<size_t>(n) < kHeader + sizeof(_eib_telegram)) continue;
+    _eib_telegram t;
+    memcpy(&t, buf + kHeader, sizeof(t));
+    if (Same(DestOf(t), kUdpMarker)) return true;
+    dests.push_back(DestOf(t));
+  }
+}
+
+class RouterRules : public ::testing::Test {
+ protected:
+  void StartDaemon(const RouteCase& c) {
+    dir = std::make_unique<TempWorkDir>(0);
+    char cwd[4096];
+    old_cwd = getcwd(cwd, sizeof(cwd));
+    ASSERT_EQ(chdir(dir->path().c_str()), 0);
+    dir->WriteFile("cfg/quarzel_eib_units.ini", kUnits);
+    dir->WriteFile("cfg/quarzel_logic_gui.ini", kLogic);
+    dir->WriteFile("cfg/quarzel_eibd.ini",
+                   "[Global]\nUseEibd=0\nTestLinkedAddress=" + std::to_string(c.linked) + "\n");
+    dir->WriteFile("cfg/quarzel_network.ini",
+                   "[Network]\nUpdate_Ok=1\nBroadcastSend=" + std::to_string(c.send) +
+                       "\nBroadcastReceive=" + std::to_string(c.receive) +
+                       "\nBroadcast_Block_255_255_255=" + std::to_string(c.block_255) + "\n");
+    daemon = std::make_unique<CDaemon>(DaemonOptions{});
+    ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
+    loop = std::thread([this] { daemon->Run(); });
+    ASSERT_TRUE(panel.Connect(daemon->server().listen_port()));
+    ASSERT_EQ(panel.Logon(), 109);
+    ASSERT_TRUE(panel.Send(10));  // logic debugging on: message 12 per block input
+    Message m;
+    ASSERT_TRUE(panel.ReceiveId(10, m, test_support::kWaitMs));
+    udp = UdpObserver(daemon->config().m_network_config.PortBroadcast);
+    ASSERT_GE(udp, 0);
+
+    // Linked_A and Linked_B share a label; Linked_A and Linked_C a control
+    // type whose data points are not linked.
+    _eib_control label, page_timer;
+    label.UseIt = page_timer.UseIt = 1;
+    label.Typ = 0;
+    page_timer.Typ = 14;
+    ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_A", label.EibUnit[0]));
+    ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_B", label.EibUnit[1]));
+    page_timer.EibUnit[0] = label.EibUnit[0];
+    ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_C", page_timer.EibUnit[1]));
+    daemon->ReplaceControls({label, page_timer});
+  }
+  void TearDown() override {
+    if (udp >= 0) close(udp);
+    udp = -1;
+    if (daemon) daemon->Quit();
+    if (loop.joinable()) loop.join();
+    daemon.reset();
+    if (!old_cwd.empty()) (void)chdir(old_cwd.c_str());
+  }
+
+  // The routed telegrams (message 1) up to the answer of a keep-alive.
+  std::vector<Seen> PanelMessages() {
+    std::vector<Seen> seen;
+    panel.Send(MSG_KEEP_ALIVE);
+    Message m;
+    while (panel.Receive(m, test_support::kWaitMs) && m.id != MSG_KEEP_ALIVE) {
+      if (m.id != 1 || m.payload.size() != sizeof(_eib_telegram)) continue;
+      _eib_telegram t;
+      memcpy(&t, m.payload.data(), sizeof(t));
+      seen.push_back({DestOf(t), t.cmd, t.from});
+    }
+    return seen;
+  }
+
+  // The inputs of the logic block once it has taken a probe routed after
+  // the row's telegram (the logic takes its telegrams in order).
+  bool LogicInputs(double probe, double& in0, double& in1) {
+    daemon->SendNetvar(MakeTelegram(kProbe, CMD_WRITE, probe), 0);
+    Message m;
+    while (panel.ReceiveId(MSG_LOGIC_DEBUG_BLOCK, m, test_support::kWaitMs)) {
+      _logic_debug_state s;
+      if (m.payload.size() != sizeof(s)) return false;
+      memcpy(&s, m.payload.data(), sizeof(s));
+      if (s.InputValue[2] != probe) continue;
+      in0 = s.InputValue[0];
+      in1 = s.InputValue[1];
+      return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<TempWorkDir> dir;
+  std::string old_cwd;
+  std::unique_ptr<CDaemon> daemon;
+  std::thread loop;
+  TestClient panel;
+  int udp = -1;
+};
+
+constexpr uint8_t W = CMD_WRITE;
+constexpr uint8_t R = CMD_READ;
+constexpr uint8_t RESP = CMD_RESPONSE;
+
+TEST_F(RouterRules, Table) {
+  const RouteCase cases[] = {
+      {"a logic write to an internal address reaches the logic again as a response", 1, 1, 1, 1,
+       Entry::Part, CHANNEL_LOGIC, kFeedbackInternal, W, 7,
+       {{kFeedbackInternal, W, FROM_LOGIC_GUI}}, true, 7, 0, 0, 0},
+      {"a logic response to an internal address is fed back too", 1, 1, 1, 1, Entry::Part,
+       CHANNEL_LOGIC, kFeedbackInternal, RESP, 8, {{kFeedbackInternal, RESP, FROM_LOGIC_GUI}},
+       true, 8, 0, 0, 0},
+      {"a logic write to a bus address is not fed back", 1, 1, 1, 1, Entry::Part, CHANNEL_LOGIC,
+       kFeedbackBus, W, 7, {{kFeedbackBus, W, FROM_LOGIC_GUI}}, true, 0, 0, 0, 0},
+      {"another part's write reaches the logic once, as it is", 1, 1, 1, 1, Entry::Part,
+       CHANNEL_EIB, kFeedbackBus, W, 6, {{kFeedbackBus, W, FROM_EIB}}, true, 0, 6, 0, 0},
+      {"a changed value on an internal listen address: the copy to the write address first", 0,
+       1, 1, 1, Entry::Part, 0, kListen, W, 5,
+       {{kListenWrite, W, FROM_LISTEN}, {kListen, W, FROM_DAEMON}}, false, 0, 0, 0, 0},
+      {"an unchanged value on a listen address makes no copy", 0, 1, 1, 1, Entry::Part, 0,
+       kListen, W, 0, {{kListen, W, FROM_DAEMON}}, false, 0, 0, 0, 0},
+      {"a write to the write address itself makes no copy", 0, 1, 1, 1, Entry::Part, 0,
+       kListenWrite, W, 5, {{kListenWrite, W, FROM_DAEMON}}, false, 0, 0, 0, 0},
+      {"a write goes to the other daemons when BroadcastSend is on", 1, 1, 1, 1, Entry::Part, 0,
+       kBus, W, 1, {{kBus, W, FROM_DAEMON}}, true, 0, 0, 0, 0},
+      {"a read goes to the other daemons too", 1, 1, 1, 1, Entry::Part, 0, kBus, R, 0,
+       {{kBus, R, FROM_DAEMON}}, true, 0, 0, 0, 0},
+      {"nothing goes to the other daemons when BroadcastSend is off", 0, 1, 1, 1, Entry::Part, 0,
+       kBus, W, 1, {{kBus, W, FROM_DAEMON}}, false, 0, 0, 0, 0},
+      {"255/255/255 reaches the panels but not the other daemons while blocked", 1, 1, 1, 1,
+       Entry::Part, 0, kAll255, W, 1, {{kAll255, W, FROM_DAEMON}}, false, 0, 0, 0, 0},
+      {"255/255/255 goes out when not blocked", 1, 1, 0, 1, Entry::Part, 0, kAll255, W, 1,
+       {{kAll255, W, FROM_DAEMON}}, true, 0, 0, 0, 0},
+      {"255/1/255 is not blocked", 1, 1, 1, 1, Entry::Part, 0, kPart255, W, 1,
+       {{kPart255, W, FROM_DAEMON}}, true, 0, 0, 0, 0},
+      {"from another daemon: origin 5, to the logic and the panels, never sent back", 1, 1, 1,
+       1, Entry::OtherDaemon, 0, kFeedbackInternal, W, 4,
+       {{kFeedbackInternal, W, FROM_BROADCAST}}, false, 4, 0, 0, 0},
+      {"from another daemon while BroadcastReceive is off: nothing", 1, 0, 1, 1,
+       Entry::OtherDaemon, 0, kFeedbackInternal, W, 4, {}, false, 0, 0, 0, 0},
+      {"from another daemon to a blocked 255/255/255: nothing", 1, 1, 1, 1, Entry::OtherDaemon,
+       0, kAll255, W, 4, {}, false, 0, 0, 0, 0},
+      {"from another daemon with a command that is no read, response or write: nothing", 1, 1,
+       1, 1, Entry::OtherDaemon, 0, kFeedbackInternal, 3, 4, {}, false, 0, 0, 0, 0},
+      {"a value on one data point of a label reaches the label's other data points", 0, 1, 1, 1,
+       Entry::Part, 0, kLinkedA, W, 9, {{kLinkedA, W, FROM_DAEMON}}, false, 0, 0, 9, 0},
+      {"linked data points stay apart while TestLinkedAddress is off", 0, 1, 1, 0, Entry::Part,
+       0, kLinkedA, W, 9, {{kLinkedA, W, FROM_DAEMON}}, false, 0, 0, 0, 0},
+      {"a read changes no linked data point", 0, 1, 1, 1, Entry::Part, 0, kLinkedA, R, 9,
+       {{kLinkedA, R, FROM_DAEMON}}, false, 0, 0, 0, 0},
+  };
+  double probe = 1000;
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    StartDaemon(c);
+    if (HasFatalFailure()) return;
+
+    _eib_telegram tel = MakeTelegram(c.dest, c.cmd, c.value);
+    if (c.entry == Entry::Part) {
+      daemon->SendNetvar(tel, c.channel);
+    } else {
+      daemon->ReceiveNetvar(tel);
+    }
+    daemon->udp().send_telegram(MakeTelegram(kUdpMarker, CMD_WRITE, 0));
+
+    const std::vector<Seen> seen = PanelMessages();
+    ASSERT_EQ(seen.size(), c.panels.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_TRUE(Same(seen[i].dest, c.panels[i].dest)) << "message " << i;
+      EXPECT_EQ(seen[i].cmd, c.panels[i].cmd) << "message " << i;
+      EXPECT_EQ(seen[i].from, c.panels[i].from) << "message " << i;
+    }
+
+    std::vector<Addr3> sent;
+    ASSERT_TRUE(UdpUntilMarker(udp, sent));
+    ASSERT_EQ(sent.size(), c.udp ? 1u : 0u);
+    if (c.udp) {
+      EXPECT_TRUE(Same(sent[0], c.dest));
+    }
+
+    double in0 = -1, in1 = -1;
+    probe += 1;
+    ASSERT_TRUE(LogicInputs(probe, in0, in1));
+    EXPECT_EQ(in0, c.logic_in0);
+    EXPECT_EQ(in1, c.logic_in1);
+
+    EXPECT_EQ(UnitValue(*daemon, "Linked_B"), c.linked_b);
+    EXPECT_EQ(UnitValue(*daemon, "Linked_C"), c.linked_c);
+  }
+}
+
+}  // namespace
