@@ -8,6 +8,15 @@
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
 
+CNetwork_Client g_client;
+
+namespace {
+CNetwork_Client* s_link = nullptr;
+}  // namespace
+
+CNetwork_Client& PanelLink() { return s_link ? *s_link : g_client; }
+void SetPanelLink(CNetwork_Client* client) { s_link = client; }
+
 std::mutex& LinkPostLock() {
   static std::mutex lock;
   return lock;

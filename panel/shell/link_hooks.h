@@ -1,12 +1,24 @@
-// The panel's side of the message link's reader thread: the password on
-// every connection and the hand-over of every received message to the GUI
+// The panel's side of the message link: its one client (known to this top
+// layer only; pages and controls write through CControl_Main_Services), the
+// password the reader thread sends on every connection and the hand-over of every received message to the GUI
 // thread as a posted CDlg_Quarzel_Main::Event_Svr_Read.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 
-class CNetwork_Client;
+#include "network_client.h"
+
+// The panel's one link client to the daemon.
+extern CNetwork_Client g_client;
+// The link client the panel uses: g_client unless a test set another one.
+CNetwork_Client& PanelLink();
+// Sets the link client in use (nullptr restores g_client). Not owned.
+void SetPanelLink(CNetwork_Client* client);
+
+// Bytes received and sent on the link (counted by the link's threads).
+inline uint32_t LinkRxBytes() { return CNetwork_Client::m_nrx_bytes.load(); }
+inline uint32_t LinkTxBytes() { return CNetwork_Client::m_ntx_bytes.load(); }
 
 // Installs network_client_connected, _received and _disconnected.
 void InstallLinkHandlers(CNetwork_Client& client);

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "clock.h"
+#include "link_hooks.h"
 #include "main_window.h"
 #include "panel_messages.h"
 #include "shell/base/panel_globals.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "eib_unit.h"
+#include "link_hooks.h"
 #include "log.h"
 #include "main_window.h"
 #include "shell/base/panel_globals.h"

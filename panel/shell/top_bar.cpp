@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "clock.h"
+#include "link_hooks.h"
 #include "main_window.h"
 #include "screensaver.h"
 #include "shell/base/dlg_user_logon.h"

@@ -2,7 +2,6 @@
 
 #include "language.h"
 
-CNetwork_Client g_client;
 CLanguage g_language;
 CQTranslator* g_translator = nullptr;
 TimerTable g_timers;
@@ -15,10 +14,3 @@ QString g_server_platform;
 QString g_server_version;
 QString g_server_date;
 QString g_server_config;
-
-namespace {
-CNetwork_Client* s_link = nullptr;
-}  // namespace
-
-CNetwork_Client& PanelLink() { return s_link ? *s_link : g_client; }
-void SetPanelLink(CNetwork_Client* client) { s_link = client; }

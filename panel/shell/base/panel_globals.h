@@ -1,24 +1,17 @@
 // Process-wide objects and flags of the panel program beyond those of
-// shell_globals.h: the link client, the translation table, the time
-// programs, the mode flags set by the command line and the texts kept from
-// the daemon's answers. GUI thread only, except where noted.
+// shell_globals.h: the translation table, the time programs, the mode
+// flags set by the command line and the texts kept from the daemon's
+// answers. The link client belongs to the main window's layer
+// (shell/link_hooks.h). GUI thread only.
 #pragma once
 
 #include <QString>
 #include <atomic>
 
-#include "network_client.h"
 #include "timer_program.h"
 
 class CLanguage;
 class CQTranslator;
-
-// The panel's one link client to the daemon.
-extern CNetwork_Client g_client;
-// The link client the panel uses: g_client unless a test set another one.
-CNetwork_Client& PanelLink();
-// Sets the link client in use (nullptr restores g_client). Not owned.
-void SetPanelLink(CNetwork_Client* client);
 
 // The translation table and the translator that asks it.
 extern CLanguage g_language;
@@ -46,7 +39,3 @@ extern QString g_server_platform;
 extern QString g_server_version;
 extern QString g_server_date;
 extern QString g_server_config;
-
-// Bytes received and sent on the link (counted by the link's threads).
-inline uint32_t LinkRxBytes() { return CNetwork_Client::m_nrx_bytes.load(); }
-inline uint32_t LinkTxBytes() { return CNetwork_Client::m_ntx_bytes.load(); }
