@@ -59,7 +59,7 @@ void SetGeometryMinHeight(QWidget* widget, int x, int y, int width) {
   if (widget) widget->setGeometry(x, y, width, widget->minimumHeight());
 }
 
-CQFrame_Menue_Top::CQFrame_Menue_Top(QWidget* parent) : QFrame(parent) {
+CQFrame_Menue_Top::CQFrame_Menue_Top(CDlg_Quarzel_Main* main) : QFrame(main), m_main(main) {
   static const bool icons_ready = (InitShellIcons(), true);
   (void)icons_ready;
   auto* grid = new QGridLayout(this);
@@ -208,9 +208,9 @@ void CQFrame_Menue_Top::OnSecond() {
     m_title->setText(now.toString(width() > 600 ? "hh:mm:ss - dd.MM.yyyy" : "hh:mm - dd.MM"));
   }
   const _system_config& sys = g_config.m_system_config;
-  if (sys.AutoSwitchUser && !g_config.EditMode && g_config.User != 1 && g_dlg_main &&
-      g_dlg_main->m_auto_user_countdown > 5) {
-    const int left = g_dlg_main->m_auto_user_countdown;
+  if (sys.AutoSwitchUser && !g_config.EditMode && g_config.User != 1 &&
+      m_main->m_auto_user_countdown > 5) {
+    const int left = m_main->m_auto_user_countdown;
     if (g_config.ShowUserButtonInTitle) {
       m_button_user->setText(tr("Benutzer %1 (%2 s)").arg(UserName(g_config.User)).arg(left));
     } else {
@@ -228,50 +228,49 @@ void CQFrame_Menue_Top::timerEvent(QTimerEvent*) { OnSecond(); }
 
 // --- page navigation ---------------------------------------------------------------
 
-int CQFrame_Menue_Top::NextPage(bool right) {
+int CQFrame_Menue_Top::NextPage(bool right) const {
   const bool edit = g_config.EditMode != 0;
   const int last = (g_config.m_system_config.Hide_Navi || edit || g_config.User == 0)
                        ? g_config.MaxDlg - 1
                        : USER_PAGE_COUNT - 1;
-  if (last <= 0 || g_dlg_main == nullptr) return 0;
+  if (last <= 0) return 0;
   if (right) {
     for (int i = 0; i < last; ++i) {
-      if (g_dlg_main->page_visible(i)) return i + 1;
+      if (m_main->page_visible(i)) return i + 1;
     }
   } else {
     for (int i = last; i >= 1; --i) {
-      if (g_dlg_main->page_visible(i)) return i - 1;
+      if (m_main->page_visible(i)) return i - 1;
     }
   }
   return 0;
 }
 
 void CQFrame_Menue_Top::slot_button_page_right() {
-  if (navigation_hidden() || !g_dlg_main) return;
-  g_dlg_main->SetPage(NextPage(true));
+  if (navigation_hidden()) return;
+  m_main->SetPage(NextPage(true));
 }
 
 void CQFrame_Menue_Top::slot_button_page_left() {
-  if (navigation_hidden() || !g_dlg_main) return;
-  g_dlg_main->SetPage(NextPage(false));
+  if (navigation_hidden()) return;
+  m_main->SetPage(NextPage(false));
 }
 
 void CQFrame_Menue_Top::fill_page_menu(QMenu* menu) {
-  if (!g_dlg_main) return;
   const bool edit = g_config.EditMode != 0;
   menu->setFont(BoldArial(12));
-  auto add_page = [](QMenu* m, int n) {
+  auto add_page = [this](QMenu* m, int n) {
     QAction* action =
-        m->addAction(QIcon(kIconMonitor), QString("%1 - %2").arg(n).arg(g_dlg_main->page_caption(n)));
+        m->addAction(QIcon(kIconMonitor), QString("%1 - %2").arg(n).arg(m_main->page_caption(n)));
     action->setData(n);
   };
   for (int n = 0; n < USER_PAGE_COUNT && n < g_config.MaxDlg; ++n) {
-    if (edit || g_dlg_main->page_has_controls(n)) add_page(menu, n);
+    if (edit || m_main->page_has_controls(n)) add_page(menu, n);
   }
   bool more = edit;
   if (!more && g_config.MaxDlg > USER_PAGE_COUNT && g_config.User == 0) {
     for (int n = USER_PAGE_COUNT; n < g_config.MaxDlg && !more; ++n) {
-      more = g_dlg_main->page_has_controls(n);
+      more = m_main->page_has_controls(n);
     }
   }
   if (more) {
@@ -296,11 +295,11 @@ void CQFrame_Menue_Top::fill_page_menu(QMenu* menu) {
 }
 
 void CQFrame_Menue_Top::slot_button_page() {
-  if (navigation_hidden() || !g_dlg_main) return;
+  if (navigation_hidden()) return;
   QMenu menu(m_button_page);
   fill_page_menu(&menu);
   QAction* chosen = menu.exec(QCursor::pos());
-  if (chosen && chosen->data().isValid()) g_dlg_main->SetPage(chosen->data().toInt());
+  if (chosen && chosen->data().isValid()) m_main->SetPage(chosen->data().toInt());
 }
 
 // --- user logon and window buttons ----------------------------------------------------
@@ -312,51 +311,48 @@ void CQFrame_Menue_Top::slot_button_user_logon() {
     ShowInfoBox(tr("Keine Benutzer angelegt."), 60);
     return;
   }
-  if (g_dlg_main) g_dlg_main->m_auto_user_countdown = 0;
+  m_main->m_auto_user_countdown = 0;
   {
-    CDlg_Config_User_Logon logon(g_dlg_main);
+    CDlg_Config_User_Logon logon(m_main);
     logon.exec_dialog();
   }
-  if (g_dlg_main) g_dlg_main->m_auto_user_countdown = 600;
+  m_main->m_auto_user_countdown = 600;
 }
 
 void CQFrame_Menue_Top::slot_button_close() {
-  if (g_dlg_main) g_dlg_main->Quit();
+  m_main->Quit();
 }
 
 void CQFrame_Menue_Top::slot_tray_exit() { slot_button_close(); }
 
 void CQFrame_Menue_Top::slot_button_minimize() {
-  if (!g_dlg_main) return;
-  g_dlg_main->setWindowState((g_dlg_main->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+  m_main->setWindowState((m_main->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
 }
 
 void CQFrame_Menue_Top::slot_button_min_max() {
-  if (!g_dlg_main) return;
-  const Qt::WindowStates state = g_dlg_main->windowState();
+  const Qt::WindowStates state = m_main->windowState();
   if (state & Qt::WindowMaximized) {
-    g_dlg_main->setWindowState((state & ~Qt::WindowMaximized) | Qt::WindowActive);
+    m_main->setWindowState((state & ~Qt::WindowMaximized) | Qt::WindowActive);
     m_button_min_max->setIcon(QIcon(":/images/images_intern/b_up.png"));
   } else {
-    g_dlg_main->setWindowState((state & ~Qt::WindowActive) | Qt::WindowMaximized);
+    m_main->setWindowState((state & ~Qt::WindowActive) | Qt::WindowMaximized);
     m_button_min_max->setIcon(QIcon(":/images/images_intern/icon_arrow_updown.png"));
   }
 }
 
 void CQFrame_Menue_Top::slot_tray_show() {
-  if (g_dlg_main) g_dlg_main->ShowMainWindow();
+  m_main->ShowMainWindow();
 }
 
 void CQFrame_Menue_Top::slot_tray_hide() {
-  if (g_dlg_main) g_dlg_main->hide();
+  m_main->hide();
 }
 
 void CQFrame_Menue_Top::slot_tray_clicked() {
-  if (!g_dlg_main) return;
-  if (g_dlg_main->isVisible()) {
-    g_dlg_main->hide();
+  if (m_main->isVisible()) {
+    m_main->hide();
   } else {
-    g_dlg_main->ShowMainWindow();
+    m_main->ShowMainWindow();
   }
 }
 
@@ -380,18 +376,17 @@ void CQFrame_Menue_Top::fill_service_menu(QMenu* menu) {
 }
 
 void CQFrame_Menue_Top::run_service_value(int value) {
-  if (!g_dlg_main) return;
   if (value == kServiceDebug) {
-    if (g_dlg_main->debug_window()) g_dlg_main->debug_window()->ShowDlg();
+    if (m_main->debug_window()) m_main->debug_window()->ShowDlg();
     return;
   }
   if (value == kServiceSendPages || value == kServiceSendImages) {
     // The transfers run on the online page of the settings screen, which
     // opens with page 246.
-    g_dlg_main->SetPage(PAGE_SETTINGS);
+    m_main->SetPage(PAGE_SETTINGS);
     return;
   }
-  g_dlg_main->SetPage(value);
+  m_main->SetPage(value);
 }
 
 void CQFrame_Menue_Top::mouseReleaseEvent(QMouseEvent* event) {

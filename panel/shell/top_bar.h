@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QString>
 
+class CDlg_Quarzel_Main;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -14,7 +15,8 @@ class QPushButton;
 class CQFrame_Menue_Top : public QFrame {
   Q_OBJECT
  public:
-  explicit CQFrame_Menue_Top(QWidget* parent);
+  // A child of main, the window it belongs to and acts on.
+  explicit CQFrame_Menue_Top(CDlg_Quarzel_Main* main);
 
   // Builds the style texts from the shown page's colours, then updates
   // title and buttons.
@@ -28,7 +30,7 @@ class CQFrame_Menue_Top : public QFrame {
 
   // Page reached by the arrows from the visible page (Algorithms of the
   // arrow walk); right: +1, left: -1.
-  static int NextPage(bool right);
+  int NextPage(bool right) const;
   // One clock and state step (what the one-second timer does).
   void OnSecond();
   // Entries of the page menu and of the service menu; each action's data
@@ -74,6 +76,8 @@ class CQFrame_Menue_Top : public QFrame {
 
  private:
   bool navigation_hidden() const;
+
+  CDlg_Quarzel_Main* const m_main;
 };
 
 // Gives widget the geometry (x, y, width, its minimum height).

@@ -48,7 +48,7 @@ TEST_F(PanelTopBar, ArrowWalkFollowsTheUserRange) {
     g_config.User = 0;
     m_window->SetPage(c.shown);
     g_config.User = c.user;
-    EXPECT_EQ(CQFrame_Menue_Top::NextPage(c.right), c.expected)
+    EXPECT_EQ(Bar()->NextPage(c.right), c.expected)
         << "user " << c.user << " on " << c.shown << (c.right ? " right" : " left");
   }
 }
