@@ -16,13 +16,13 @@
 
 #include "eib_telegram.h"
 #include "log.h"
+#include "test_support/log_capture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string g_log;
-void CaptureLog(const char* text) { g_log += text; }
+using test_support::LogCapture;
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -45,14 +45,12 @@ class ConfigTest : public ::testing::Test {
     m_dir = tmpl;
     m_old_cwd = fs::current_path();
     fs::current_path(m_dir);
-    g_log.clear();
-    SetWriteLogHook(CaptureLog);
   }
   void TearDown() override {
-    SetWriteLogHook(nullptr);
     fs::current_path(m_old_cwd);
     fs::remove_all(m_dir);
   }
+  LogCapture m_log;
   fs::path m_dir;
   fs::path m_old_cwd;
 };
@@ -78,7 +76,7 @@ TEST_F(ConfigTest, NoMainFileGivesDefaultsAndCreatesNothing) {
     EXPECT_EQ(cfg.ShowStartDlg, 1);
   }
   EXPECT_TRUE(fs::is_empty(m_dir));
-  EXPECT_EQ(g_log, "");
+  EXPECT_EQ(LogCapture::text(), "");
 }
 
 TEST_F(ConfigTest, MaxDlgAndAutosaveSecAreCorrected) {
@@ -166,7 +164,7 @@ TEST_F(ConfigTest, ReadAllLogsAndCreatesOnlyTheNetworkFile) {
   CConfig cfg;
   cfg.ReadMainIni();
   cfg.ReadAll();
-  EXPECT_EQ(g_log,
+  EXPECT_EQ(LogCapture::text(),
             "\nusing config: config_default/\n\n"
             "read eib units\nsize 2\nread eib units ok in\n");
   EXPECT_EQ(cfg.EibUnits().Count(), 2u);
@@ -195,14 +193,14 @@ TEST_F(ConfigTest, TelegramTraceFollowsTheDaemonAndNetworkFiles) {
   WriteText(m_dir / "config_default/quarzel_daemon.ini", "[Logging]\nLogNetworkOut=1\n");
   cfg.ReadDaemon();
   EXPECT_TRUE(GetTelegramTrace());
-  g_log.clear();
+  LogCapture::clear();
   _eib_telegram tel(CMD_WRITE);
   tel.set_dest_addr(1, 2, 3);
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   DumpEibMsg("->NV: ", tel, &peer);
-  EXPECT_NE(g_log.find(":17001"), std::string::npos) << g_log;
+  EXPECT_NE(LogCapture::text().find(":17001"), std::string::npos) << LogCapture::text();
   SetTelegramTrace(false);
   SetTracePortBroadcast(16001);
 }

@@ -14,13 +14,14 @@
 
 #include "config.h"
 #include "log.h"
+#include "test_support/log_capture.h"
+#include "test_support/units.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string g_log;
-void CaptureLog(const char* text) { g_log += text; }
+using test_support::LogCapture;
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -39,11 +40,8 @@ class EibUnitTest : public ::testing::Test {
     fs::create_directories(m_dir / "cfg");
     CopyText(m_cfg.BaseDir, sizeof(m_cfg.BaseDir), (m_dir.string() + "/").c_str());
     ASSERT_TRUE(m_cfg.SetPathConfig("cfg/"));
-    g_log.clear();
-    SetWriteLogHook(CaptureLog);
   }
   void TearDown() override {
-    SetWriteLogHook(nullptr);
     fs::remove_all(m_dir);
   }
   void Write(const char* name, const std::string& text) {
@@ -51,19 +49,12 @@ class EibUnitTest : public ::testing::Test {
   }
   fs::path File(const char* name) const { return m_dir / "cfg" / name; }
 
+  LogCapture m_log;
   fs::path m_dir;
   CConfig m_cfg;
 };
 
-_eib_unit Unit(const char* name, uint8_t a, uint8_t b, uint8_t c, uint8_t eis) {
-  _eib_unit u;
-  u.set_name(name);
-  u.Addr_Write[0] = a;
-  u.Addr_Write[1] = b;
-  u.Addr_Write[2] = c;
-  u.Eis_Typ = eis;
-  return u;
-}
+using test_support::Unit;
 
 TEST(EibUnitRecord, StartsZeroAndMatchesAddresses) {
   const _eib_unit zero;
@@ -126,7 +117,7 @@ TEST_F(EibUnitTest, ReadsUnitsConstantsAndSavedValues) {
   Write("quarzel_eib_units.ini", units);
   Write("quarzel_debit_values.ini", debit);
   m_cfg.ReadEibUnits();
-  EXPECT_EQ(g_log, "read eib units\nsize 5\nread eib units ok in\n");
+  EXPECT_EQ(LogCapture::text(), "read eib units\nsize 5\nread eib units ok in\n");
   ASSERT_EQ(m_cfg.EibUnits().Count(), 5u);
 
   _eib_unit u;
@@ -169,10 +160,10 @@ TEST_F(EibUnitTest, MissingFileGivesAnEmptyTable) {
   m_cfg.ReadEibUnits();
   EXPECT_EQ(m_cfg.EibUnits().Count(), 1u);
   fs::remove(File("quarzel_eib_units.ini"));
-  g_log.clear();
+  LogCapture::clear();
   m_cfg.ReadEibUnits();
   EXPECT_EQ(m_cfg.EibUnits().Count(), 0u);
-  EXPECT_EQ(g_log, "read eib units\nread eib units ok in\n");
+  EXPECT_EQ(LogCapture::text(), "read eib units\nread eib units ok in\n");
 }
 
 TEST_F(EibUnitTest, FindEibUnit) {

@@ -10,17 +10,13 @@
 
 #include "config.h"
 #include "ini_file.h"
+#include "test_support/units.h"
 
 namespace {
 
 _eib_unit MakeUnit(const char* name, uint8_t a, uint8_t b, uint8_t c, uint8_t eis) {
-  _eib_unit u;
-  u.set_name(name);
-  u.Addr_Write[0] = a;
-  u.Addr_Write[1] = b;
-  u.Addr_Write[2] = c;
+  _eib_unit u = test_support::Unit(name, a, b, c, eis);
   u.Addr_Listen[2][0] = 7;
-  u.Eis_Typ = eis;
   u.Valid = 1;
   return u;
 }

@@ -18,51 +18,14 @@
 
 #include "log.h"
 #include "msg_header.h"
+#include "test_support/log_capture.h"
 #include "test_support/wait.h"
 
 namespace nettest {
 
 using test_support::kWaitMs;
+using test_support::LogCapture;
 using test_support::wait_until;
-
-// Collects every logged text while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    clear();
-    SetWriteLogHook(&LogCapture::hook);
-  }
-  ~LogCapture() { SetWriteLogHook(nullptr); }
-
-  static void clear() {
-    std::lock_guard<std::mutex> g(mutex());
-    lines().clear();
-  }
-  static int count(const std::string& needle) {
-    std::lock_guard<std::mutex> g(mutex());
-    int n = 0;
-    for (const std::string& l : lines())
-      if (l.find(needle) != std::string::npos) ++n;
-    return n;
-  }
-  static bool wait_for(const std::string& needle, int min_count = 1, int timeout_ms = kWaitMs) {
-    return wait_until([&] { return count(needle) >= min_count; }, timeout_ms);
-  }
-
- private:
-  static void hook(const char* text) {
-    std::lock_guard<std::mutex> g(mutex());
-    lines().push_back(text);
-  }
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> l;
-    return l;
-  }
-};
 
 // Closes its socket number on scope exit.
 struct Fd {

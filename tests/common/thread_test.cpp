@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "test_support/wait.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -30,12 +32,7 @@ void* WorkerEntry(void* arg) {
 }
 
 bool WaitFor(const std::atomic<int>& value, int at_least) {
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (value.load() < at_least) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return test_support::wait_until([&] { return value.load() >= at_least; });
 }
 
 TEST(Thread, StartRunsEntryWithOwnerAndStopJoins) {

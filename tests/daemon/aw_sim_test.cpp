@@ -11,6 +11,7 @@ namespace {
 
 using service_test::LogCapture;
 using service_test::ServiceTest;
+using test_support::Unit;
 
 constexpr uint8_t EIS_SWITCH = 1;
 constexpr uint8_t EIS_COUNTER1 = 14;
@@ -57,7 +58,7 @@ TEST_F(AwSimTest, RecordsWritesBetweenStartAndStop) {
   Enter();
   LogCapture log;
   Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 1));
-  EXPECT_TRUE(log.Contains("CQuarzel_AW_Sim::Record_Start\n"));
+  EXPECT_TRUE(log.contains("CQuarzel_AW_Sim::Record_Start\n"));
   ASSERT_EQ(Sent().size(), 1u);
   EXPECT_EQ(Sent()[0].tel.dest[2], 1) << "replay switched off";
   EXPECT_EQ(Sent()[0].channel, 39);
@@ -70,8 +71,8 @@ TEST_F(AwSimTest, RecordsWritesBetweenStartAndStop) {
   Route(Tel(1, 1, 2, CMD_WRITE, EIS_COUNTER1, 13));  // not chosen
   Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 0));
   Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 0));
-  EXPECT_EQ(log.Count("CQuarzel_AW_Sim::Record_Stop\n"), 1);
-  EXPECT_EQ(log.Count("CQuarzel_AW_Sim::Write:"), 1);
+  EXPECT_EQ(log.count("CQuarzel_AW_Sim::Record_Stop\n"), 1);
+  EXPECT_EQ(log.count("CQuarzel_AW_Sim::Write:"), 1);
   std::vector<_log_record> file;
   ASSERT_TRUE(ReadRecordFile(Path(), file));
   ASSERT_EQ(file.size(), 2u);
@@ -90,7 +91,7 @@ TEST_F(AwSimTest, ReplaySendsAtTheRecordedWeekdayAndMinute) {
   Enter();
   LogCapture log;
   Route(Tel(5, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
-  EXPECT_TRUE(log.Contains("CQuarzel_AW_Sim::Play_Start\n"));
+  EXPECT_TRUE(log.contains("CQuarzel_AW_Sim::Play_Start\n"));
   ClearSent();
   m_sim->replay_step();
   EXPECT_TRUE(Sent().empty()) << "18:29 is not the recorded minute";
@@ -163,11 +164,11 @@ TEST_F(AwSimTest, ClearMessageEmptiesTheRecordingAndAnswers) {
 TEST_F(AwSimTest, ThreadEndsWhenDisabled) {
   LogCapture log;
   ASSERT_EQ(m_sim->start(), 1);
-  ASSERT_TRUE(test_support::wait_until([&] { return log.Contains("thread_aw_sim_write - enter"); }));
+  ASSERT_TRUE(test_support::wait_until([&] { return log.contains("thread_aw_sim_write - enter"); }));
   m_config.m_aw_sim_config.m_enable = 0;
   EXPECT_EQ(m_sim->start(), 0);
   EXPECT_FALSE(m_sim->running());
-  EXPECT_TRUE(log.Contains("CQuarzel_AW_Sim::thread_aw_sim_write - leave\n"));
+  EXPECT_TRUE(log.contains("CQuarzel_AW_Sim::thread_aw_sim_write - leave\n"));
 }
 
 }  // namespace

@@ -19,18 +19,11 @@
 #include "daemon_flags.h"
 #include "daemon_test_util.h"
 #include "system_command.h"
+#include "test_support/wait.h"
 
 namespace {
 
-template <class Pred>
-bool WaitFor(Pred pred, int timeout_ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
+using test_support::wait_until;
 
 // A part that records what its thread takes and may claim to run.
 class RecordingPart : public CDaemonPart {
@@ -138,7 +131,7 @@ TEST(DaemonPartFrame, QueueBoundReinitAndEnableGate) {
   HeldPart paused(PART_DMX, *settings);
   ASSERT_EQ(paused.start(), 1);
   paused.OnNetvar(Telegram(1, 1, 0));
-  ASSERT_TRUE(WaitFor([&] { return paused.held(); }));
+  ASSERT_TRUE(wait_until([&] { return paused.held(); }));
   for (int i = 0; i < 1002; ++i) {
     paused.OnNetvar(Telegram(1, 1, 1));
     if (i == 1000) {
@@ -157,7 +150,7 @@ TEST(DaemonPartFrame, StopFlagPartLeavesAndRestarts) {
   RecordingPart part(PART_HERZ, *settings);
   ASSERT_EQ(part.start(), 1);
   part.OnNetvar(Telegram(1, 2, 3));
-  ASSERT_TRUE(WaitFor([&] { return part.Taken().size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return part.Taken().size() == 1; }));
 
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(part.stop(), 1);
@@ -171,7 +164,7 @@ TEST(DaemonPartFrame, StopFlagPartLeavesAndRestarts) {
   settings->m_herz_config.m_fuse_it = 1;
   EXPECT_EQ(part.start(), 1);
   part.OnNetvar(Telegram(1, 2, 4));
-  EXPECT_TRUE(WaitFor([&] { return part.Taken().size() == 2; }));
+  EXPECT_TRUE(wait_until([&] { return part.Taken().size() == 2; }));
 }
 
 // --- router ---------------------------------------------------------------
@@ -196,9 +189,9 @@ class DaemonRouter : public ::testing::Test {
 
 TEST_F(DaemonRouter, OriginChangesAfterTheSourcePartAndSourceIsSkipped) {
   daemon->SendNetvar(Telegram(1, 1, 1), CHANNEL_EIB);
-  ASSERT_TRUE(WaitFor([&] { return parts[PART_CAND]->Taken().size() == 1; }));
-  ASSERT_TRUE(WaitFor([&] { return parts[PART_ABID]->Taken().size() == 1; }));
-  ASSERT_TRUE(WaitFor([&] { return parts[PART_UPNP]->Taken().size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return parts[PART_CAND]->Taken().size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return parts[PART_ABID]->Taken().size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return parts[PART_UPNP]->Taken().size() == 1; }));
   EXPECT_EQ(parts[PART_UPNP]->Taken().at(0).from, FROM_BUS);
   EXPECT_EQ(parts[PART_CAND]->Taken().at(0).from, FROM_EIB);
   EXPECT_EQ(parts[PART_ABID]->Taken().at(0).from, FROM_EIB);
@@ -206,7 +199,7 @@ TEST_F(DaemonRouter, OriginChangesAfterTheSourcePartAndSourceIsSkipped) {
   // The logic's channel: every part is offered the telegram as FROM_DAEMON.
   // The source part takes it first: it was never offered the one before.
   daemon->SendNetvar(Telegram(1, 1, 2), CHANNEL_LOGIC);
-  ASSERT_TRUE(WaitFor([&] { return parts[PART_EIBD]->Taken().size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return parts[PART_EIBD]->Taken().size() == 1; }));
   EXPECT_EQ(parts[PART_EIBD]->Taken().at(0).from, FROM_DAEMON);
   EXPECT_EQ(parts[PART_EIBD]->Taken().at(0).dest[2], 2);
 }
@@ -227,7 +220,7 @@ TEST_F(DaemonRouter, TableUpdateFillsTypeValidAndClearsCountdown) {
   EXPECT_EQ(after.Valid, 1);
   EXPECT_EQ(after.ReadCountdown, 0);
   EXPECT_EQ(after.Value[0], 1);
-  ASSERT_TRUE(WaitFor([&] { return parts[PART_EIBD]->Taken().size() == 1; }));
+  ASSERT_TRUE(wait_until([&] { return parts[PART_EIBD]->Taken().size() == 1; }));
   EXPECT_EQ(parts[PART_EIBD]->Taken().at(0).eis, 1) << "EIS type taken from the data point";
 
   // 0/0/0 and telegrams during re-initialisation go nowhere.
@@ -237,7 +230,7 @@ TEST_F(DaemonRouter, TableUpdateFillsTypeValidAndClearsCountdown) {
   g_reinit.store(false);
   // The next telegram is the second the part takes.
   daemon->SendNetvar(Telegram(1, 2, 4), 0);
-  ASSERT_TRUE(WaitFor([&] { return parts[PART_EIBD]->Taken().size() >= 2; }));
+  ASSERT_TRUE(wait_until([&] { return parts[PART_EIBD]->Taken().size() >= 2; }));
   EXPECT_EQ(parts[PART_EIBD]->Taken().size(), 2u);
   EXPECT_EQ(parts[PART_EIBD]->Taken().at(1).dest[2], 4);
 }
@@ -483,7 +476,7 @@ TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
     daemon->config().EibUnits().Replace({marker});
   };
   Start();
-  ASSERT_TRUE(WaitFor([&] { return Log().find("response timeout: FirstSecond\n") != std::string::npos; }));
+  ASSERT_TRUE(wait_until([&] { return Log().find("response timeout: FirstSecond\n") != std::string::npos; }));
   const int herz = daemon->part(PART_HERZ).started_count();
   const int eib = daemon->part(PART_EIBD).started_count();
   dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");  // new: changed

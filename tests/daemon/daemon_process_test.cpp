@@ -52,12 +52,8 @@ class DaemonProcess {
     return s.str();
   }
   bool WaitLog(const std::string& text, int timeout_ms = kWaitMs) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      if (Log().find(text) != std::string::npos) return true;
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return test_support::wait_until([&] { return Log().find(text) != std::string::npos; },
+                                    timeout_ms);
   }
   // Exit status once the process ended within timeout_ms (0: has it ended
   // now?), else -1000.

@@ -12,6 +12,7 @@
 namespace {
 
 using service_test::ServiceTest;
+using test_support::Unit;
 
 constexpr uint8_t EIS_SWITCH = 1;
 constexpr uint8_t EIS_FLOAT4 = 9;

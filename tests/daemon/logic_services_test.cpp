@@ -23,24 +23,14 @@
 #include "daemon_flags.h"
 #include "log.h"
 #include "msg_header.h"
+#include "test_support/log_capture.h"
 #include "test_support/wait.h"
 
 namespace {
 
-std::mutex g_log_mutex;
-std::string g_log;
-void CaptureLog(const char* text) {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  g_log += text;
-}
-std::string Log() {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  return g_log;
-}
-void ClearLog() {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  g_log.clear();
-}
+using test_support::LogCapture;
+
+std::string Log() { return LogCapture::text(); }
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -130,12 +120,11 @@ class LogicServicesTest : public ::testing::Test {
     memcpy(eibd_.DateserverAddress.Addr_Write, date_addr, 3);
     clock_.set_weekday_time(1, 7, 59, 40);  // Monday, 2024-01-01
     SetClock(&clock_);
-    ClearLog();
-    SetWriteLogHook(CaptureLog);
+    log_ = std::make_unique<LogCapture>();
   }
   void TearDown() override {
     logic_.reset();
-    SetWriteLogHook(nullptr);
+    log_.reset();
     SetClock(nullptr);
     g_reinit.store(false);
     std::filesystem::remove_all(dir_);
@@ -218,6 +207,7 @@ class LogicServicesTest : public ::testing::Test {
   _eibd_config eibd_;
   CManualClock clock_;
   std::unique_ptr<CQuarzel_LOGIC> logic_;
+  std::unique_ptr<LogCapture> log_;
   std::mutex routed_mutex_;
   std::vector<Routed> routed_;
 };
@@ -267,7 +257,7 @@ TEST_F(LogicServicesTest, TimeAndDateTelegramBytes) {
   EXPECT_EQ(Count(Log(), "---------- send date message ---------- \n"), 5u);
 
   // 0/0/0 switches a telegram off, silently.
-  ClearLog();
+  LogCapture::clear();
   logic_->stop();
   _eibd_config none = eibd_;
   memset(none.TimeserverAddress.Addr_Write, 0, 3);
@@ -409,7 +399,7 @@ TEST_F(LogicServicesTest, ReloadResendsOnlyRestartChannelsAndSwitchesOffDisabled
 
   // The program switched off while its channels are on.
   WriteTimers(ProgramText(0, {restart, quiet}, 0));
-  ClearLog();
+  LogCapture::clear();
   logic_->init_timers();
   Clock(1);
   EXPECT_NE(Log().find("TIMER_OFF: 0/0(Flur-Kanal0)"), std::string::npos) << Log();

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,19 +17,14 @@
 #include "clock.h"
 #include "daemon_flags.h"
 #include "log.h"
+#include "test_support/log_capture.h"
+#include "test_support/wait.h"
 
 namespace {
 
-std::mutex g_log_mutex;
-std::string g_log;
-void CaptureLog(const char* text) {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  g_log += text;
-}
-std::string Log() {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  return g_log;
-}
+using test_support::LogCapture;
+
+std::string Log() { return LogCapture::text(); }
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -83,16 +77,12 @@ class LogicTickTest : public ::testing::Test {
     g_reinit.store(false);
     clock_.set_local(2024, 1, 1, 0, 0, 0);  // on a second boundary
     SetClock(&clock_);
-    {
-      std::lock_guard<std::mutex> lock(g_log_mutex);
-      g_log.clear();
-    }
-    SetWriteLogHook(CaptureLog);
+    log_ = std::make_unique<LogCapture>();
     tick_ = std::make_unique<CLogicTick>(target_);
   }
   void TearDown() override {
     tick_.reset();
-    SetWriteLogHook(nullptr);
+    log_.reset();
     SetClock(nullptr);
     g_reinit.store(false);
   }
@@ -109,6 +99,7 @@ class LogicTickTest : public ::testing::Test {
   CManualClock clock_;
   RecordingTarget target_;
   std::unique_ptr<CLogicTick> tick_;
+  std::unique_ptr<LogCapture> log_;
 };
 
 TEST_F(LogicTickTest, CatchUpMakesAtMostTenStepsAndDropsBigDelays) {
@@ -238,14 +229,8 @@ TEST(LogicTickThread, RunsTenMillisecondStepsOnLittleCpu) {
   EXPECT_FALSE(tick.start());  // one thread only
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the time measured
   target.Queue(3);
-  const auto wait_until = [](const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  };
-  wait_until([&] { return target.t1s.load() != 0; });
-  wait_until([&] {
+  test_support::wait_until([&] { return target.t1s.load() != 0; });
+  test_support::wait_until([&] {
     std::lock_guard<std::mutex> lock(target.mutex);
     return !target.delivered.empty();
   });

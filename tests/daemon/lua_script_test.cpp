@@ -15,6 +15,7 @@ namespace {
 
 using service_test::LogCapture;
 using service_test::ServiceTest;
+using test_support::Unit;
 
 constexpr uint8_t EIS_SWITCH = 1;
 constexpr uint8_t EIS_TEXT = 15;
@@ -121,7 +122,7 @@ TEST_F(LuaScriptTest, ErrorsAreReportedAndTheScriptStaysLoaded) {
     LogCapture log;
     Load();
     Steps(20);
-    EXPECT_EQ(log.Count("CLua_Script::Error:(ErrNum: 2) "), 3) << c.script;  // 100, 100, 1000
+    EXPECT_EQ(log.count("CLua_Script::Error:(ErrNum: 2) "), 3) << c.script;  // 100, 100, 1000
     const auto prints = Prints();
     ASSERT_EQ(prints.size(), 3u) << c.script;
     EXPECT_EQ(prints[0], c.line);
@@ -147,8 +148,8 @@ TEST_F(LuaScriptTest, OnNetvarOnlyForTheWriteAddress) {
   m_script->OnNetvar(Tel(7, 7, 7, CMD_WRITE, EIS_SWITCH, 1));  // no data point
   m_script->Pass();
   EXPECT_EQ(Global("calls"), 2);
-  EXPECT_TRUE(log.Contains("CLua_Script::l_qzl_print: Lamp|1|1.1.7|1/1/1|CMD_WRITE\n"));
-  EXPECT_TRUE(log.Contains("Lamp|1|1.1.7|1/1/1|CMD_RESPONSE"));
+  EXPECT_TRUE(log.contains("CLua_Script::l_qzl_print: Lamp|1|1.1.7|1/1/1|CMD_WRITE\n"));
+  EXPECT_TRUE(log.contains("Lamp|1|1.1.7|1/1/1|CMD_RESPONSE"));
 }
 
 TEST_F(LuaScriptTest, OsExitReloadsTheScriptInsteadOfEndingTheDaemon) {
@@ -160,7 +161,7 @@ TEST_F(LuaScriptTest, OsExitReloadsTheScriptInsteadOfEndingTheDaemon) {
   LogCapture log;
   const int64_t before = m_clock.now_ms();
   Steps(10);
-  EXPECT_TRUE(log.Contains("g_exit: 3\n"));
+  EXPECT_TRUE(log.contains("g_exit: 3\n"));
   EXPECT_EQ(Text(runs), "run\nrun\n") << "runs again from its top";
   EXPECT_GE(m_clock.now_ms() - before, 5000) << "after the exit delay";
   EXPECT_TRUE(m_script->loaded());
@@ -219,7 +220,7 @@ TEST_F(LuaScriptTest, ScriptFunctionResults) {
   luaL_dostring(L, "return wdir");
   EXPECT_EQ(std::string(lua_tostring(L, -1)), cfg());
   lua_settop(L, 0);
-  EXPECT_TRUE(log.Contains("CLua_Script::l_qzl_print: A1B\n"));
+  EXPECT_TRUE(log.contains("CLua_Script::l_qzl_print: A1B\n"));
   EXPECT_EQ(Prints(), (std::vector<std::string>{"A1B", "WATCH\tw\t5"}));
 }
 
@@ -264,9 +265,9 @@ TEST_F(LuaScriptTest, WriteVarSendsChangesOrWhenForced) {
   EXPECT_EQ(ex.dest[2], 3);
   EXPECT_EQ(ex.len, 1);
   EXPECT_EQ(ex.data[0], 1);
-  EXPECT_TRUE(log.Contains("qzl_write_var: error too less parameters\n"));
-  EXPECT_TRUE(log.Contains("qzl_write_var: error no valid write address: NoAddr\n"));
-  EXPECT_TRUE(log.Contains("qzl_write_var: error knx variable not found: Gone\n"));
+  EXPECT_TRUE(log.contains("qzl_write_var: error too less parameters\n"));
+  EXPECT_TRUE(log.contains("qzl_write_var: error no valid write address: NoAddr\n"));
+  EXPECT_TRUE(log.contains("qzl_write_var: error knx variable not found: Gone\n"));
   _eib_unit text;
   ASSERT_TRUE(m_config.EibUnits().Find("Text", text));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Value), 5), "hello");

@@ -15,6 +15,7 @@
 namespace {
 
 using service_test::ServiceTest;
+using test_support::Unit;
 
 constexpr uint8_t EIS_SWITCH = 1;
 

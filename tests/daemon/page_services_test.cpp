@@ -13,20 +13,13 @@
 #include "msg_ids.h"
 #include "network_svr.h"
 #include "page_services.h"
+#include "test_support/units.h"
 
 using namespace nettest;
 
 namespace {
 
-_eib_unit Unit(const char* name, uint8_t main, uint8_t middle, uint8_t sub, uint8_t eis) {
-  _eib_unit u;
-  u.set_name(name);
-  u.Addr_Write[0] = main;
-  u.Addr_Write[1] = middle;
-  u.Addr_Write[2] = sub;
-  u.Eis_Typ = eis;
-  return u;
-}
+using test_support::Unit;
 
 std::string Text64(const char (&field)[MOBILE_TEXT_SIZE]) {
   return std::string(field, strnlen(field, MOBILE_TEXT_SIZE));

@@ -12,6 +12,7 @@ namespace {
 
 using service_test::LogCapture;
 using service_test::ServiceTest;
+using test_support::Unit;
 
 constexpr uint8_t EIS_FLOAT2 = 5;
 constexpr uint8_t EIS_COUNTER1 = 14;  // one-byte counter 0..255
@@ -68,17 +69,17 @@ TEST_F(SceneRecallTest, TelegramValuesSelectRecallOrStore) {
     EXPECT_EQ(scene.OnNetvar(Tel(0, 0, 9, c.cmd, c.eis, c.value)), 1);
     ASSERT_TRUE(WaitIdle(scene));
     if (c.line != nullptr) {
-      EXPECT_TRUE(log.Contains(c.line)) << c.value;
+      EXPECT_TRUE(log.contains(c.line)) << c.value;
     } else {
-      EXPECT_FALSE(log.Contains("scene")) << c.value;
-      EXPECT_FALSE(log.Contains("Scene")) << c.value;
+      EXPECT_FALSE(log.contains("scene")) << c.value;
+      EXPECT_FALSE(log.contains("Scene")) << c.value;
     }
   }
   LogCapture log;
   m_config.m_eibd_config.SceneAddress = _eib_unit();
   CLogic_Scene scene(m_config, TelegramRecorder());
   scene.OnNetvar(Tel(0, 0, 0, CMD_WRITE, EIS_COUNTER1, 1));
-  EXPECT_FALSE(log.Contains("load scene"));
+  EXPECT_FALSE(log.contains("load scene"));
 }
 
 TEST_F(SceneRecallTest, EntriesGoOutAfterTheirDelays) {
@@ -103,7 +104,7 @@ TEST_F(SceneRecallTest, EntriesGoOutAfterTheirDelays) {
   uint8_t data[EIS_DATA_SIZE];
   memcpy(data, c.data, sizeof(data));
   EXPECT_NEAR(DecodeEisValue(EIS_FLOAT2, data), 22.0, 0.01);
-  EXPECT_TRUE(log.Contains("load scene: 1 finished"));
+  EXPECT_TRUE(log.contains("load scene: 1 finished"));
 }
 
 TEST_F(SceneRecallTest, SecondRecallOfARunningSceneIsRefused) {
@@ -125,7 +126,7 @@ TEST_F(SceneRecallTest, SecondRecallOfARunningSceneIsRefused) {
   ASSERT_EQ(first_sent.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_TRUE(scene.running(4));
   scene.LoadScene(4);
-  EXPECT_TRUE(log.Contains("error scene: 5 allready running"));
+  EXPECT_TRUE(log.contains("error scene: 5 allready running"));
   go_on.set_value();
   ASSERT_TRUE(WaitIdle(scene));
   EXPECT_EQ(Sent().size(), 2u);

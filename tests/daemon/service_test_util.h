@@ -18,41 +18,13 @@
 #include "clock.h"
 #include "config.h"
 #include "log.h"
+#include "test_support/log_capture.h"
+#include "test_support/units.h"
 #include "test_support/wait.h"
 
 namespace service_test {
 
-// Every log line while a LogCapture exists.
-class LogCapture {
- public:
-  LogCapture() {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Lines().clear();
-    SetWriteLogHook(&LogCapture::Hook);
-  }
-  ~LogCapture() { SetWriteLogHook(nullptr); }
-  bool Contains(const std::string& text) const { return Count(text) > 0; }
-  int Count(const std::string& text) const {
-    std::lock_guard<std::mutex> lock(Mutex());
-    int n = 0;
-    for (const std::string& l : Lines()) n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-
- private:
-  static void Hook(const char* text) {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Lines().push_back(text);
-  }
-  static std::mutex& Mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-};
+using test_support::LogCapture;
 
 struct SentTelegram {
   _eib_telegram tel;
@@ -96,15 +68,6 @@ class ServiceTest : public ::testing::Test {
     return ss.str();
   }
 
-  static _eib_unit Unit(const char* name, uint8_t a, uint8_t b, uint8_t c, uint8_t eis) {
-    _eib_unit u;
-    u.set_name(name);
-    u.Addr_Write[0] = a;
-    u.Addr_Write[1] = b;
-    u.Addr_Write[2] = c;
-    u.Eis_Typ = eis;
-    return u;
-  }
   static _eib_telegram Tel(uint8_t a, uint8_t b, uint8_t c, uint8_t cmd, uint8_t eis,
                            double value) {
     const uint8_t group[3] = {a, b, c};

@@ -16,6 +16,7 @@
 #include "network_svr.h"
 #include "status_services.h"
 #include "system_command.h"
+#include "test_support/units.h"
 
 using namespace nettest;
 namespace fs = std::filesystem;
@@ -31,12 +32,7 @@ std::string ReadFile(const std::string& path) {
 
 _eib_unit Unit(const char* name, uint8_t main, uint8_t middle, uint8_t sub, uint8_t eis,
                double value, bool valid) {
-  _eib_unit u;
-  u.set_name(name);
-  u.Addr_Write[0] = main;
-  u.Addr_Write[1] = middle;
-  u.Addr_Write[2] = sub;
-  u.Eis_Typ = eis;
+  _eib_unit u = test_support::Unit(name, main, middle, sub, eis);
   u.set_value(value);
   u.Valid = valid ? 1 : 0;
   return u;

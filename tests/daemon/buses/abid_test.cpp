@@ -12,6 +12,7 @@
 #include "clock.h"
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
+#include "test_support/units.h"
 
 using bustest::Fd;
 using bustest::LogCapture;
@@ -38,15 +39,7 @@ Bytes frame(uint8_t a, uint8_t f, uint8_t n, const Bytes& data) {
 
 Bytes wire_of(const _abi_msg& m) { return Bytes(m.wire, m.wire + m.wire_count); }
 
-_eib_unit unit(const char* name, uint8_t main, uint8_t middle, uint8_t sub, uint8_t eis) {
-  _eib_unit u;
-  u.set_name(name);
-  u.Addr_Write[0] = main;
-  u.Addr_Write[1] = middle;
-  u.Addr_Write[2] = sub;
-  u.Eis_Typ = eis;
-  return u;
-}
+using test_support::Unit;
 
 _eib_telegram write_value(uint8_t main, uint8_t middle, uint8_t sub, double v,
                           uint8_t cmd = CMD_WRITE) {
@@ -331,9 +324,9 @@ TEST_F(AbiStatus, PublishesChangesAndTheForcedRefreshInTableOrder) {
   config.m_eibd_config.Addr_Sender[0] = 1;
   config.m_eibd_config.Addr_Sender[1] = 2;
   config.m_eibd_config.Addr_Sender[2] = 3;
-  config.EibUnits().Replace({unit("ABI_Status_SB_Intern_Scharf_SB01", 1, 0, 1, 1),
-                             unit("ABI_Stoerung_Batterie", 1, 0, 2, 1),
-                             unit("ABI_Status_MG_Aus_MG02", 1, 0, 3, 1)});
+  config.EibUnits().Replace({Unit("ABI_Status_SB_Intern_Scharf_SB01", 1, 0, 1, 1),
+                             Unit("ABI_Stoerung_Batterie", 1, 0, 2, 1),
+                             Unit("ABI_Status_MG_Aus_MG02", 1, 0, 3, 1)});
   comm.init_vars();
   EXPECT_STREQ(comm.status_var(AbiTable::SB4, 0, 1).unit.Name,
                "ABI_Status_SB_Intern_Scharf_SB01");
@@ -374,13 +367,13 @@ class AbiCommands : public ::testing::Test {
   void SetUp() override {
     g_reinit.store(false);
     config.EibUnits().Replace({
-        unit("ABI_Befehl_SB_Abstellen", 2, 0, 1, 14),
-        unit("ABI_Befehl_SB_Intern_S_US", 2, 0, 2, 14),
-        unit("ABI_Befehl_MG_Ein_Aus", 2, 0, 3, 14),
-        unit("ABI_Befehl_Reset", 2, 0, 4, 14),
-        unit("ABI_Befehl_SB_Extern_Unscharf_Sperre_Ein", 2, 0, 5, 14),
-        unit("ABI_Befehl_SB_Schaltfunktion_Zeit_03", 2, 0, 6, 14),
-        unit("ABI_Befehl_SB_UnScharf", 2, 0, 7, 14),
+        Unit("ABI_Befehl_SB_Abstellen", 2, 0, 1, 14),
+        Unit("ABI_Befehl_SB_Intern_S_US", 2, 0, 2, 14),
+        Unit("ABI_Befehl_MG_Ein_Aus", 2, 0, 3, 14),
+        Unit("ABI_Befehl_Reset", 2, 0, 4, 14),
+        Unit("ABI_Befehl_SB_Extern_Unscharf_Sperre_Ein", 2, 0, 5, 14),
+        Unit("ABI_Befehl_SB_Schaltfunktion_Zeit_03", 2, 0, 6, 14),
+        Unit("ABI_Befehl_SB_UnScharf", 2, 0, 7, 14),
     });
   }
   // A link of panel family typ (its address byte is set by init; the port
@@ -516,7 +509,7 @@ TEST_F(AbiLink, GivesUpAfterThreeUnansweredTries) {
 }
 
 TEST_F(AbiLink, PanelSendingAtTheSameMomentGoesFirst) {
-  config.EibUnits().Replace({unit("ABI_Stoerung_Netzspannung", 3, 0, 1, 1)});
+  config.EibUnits().Replace({Unit("ABI_Stoerung_Netzspannung", 3, 0, 1, 1)});
   comm.init_vars();
   comm.queue_poll(0x97, 0, 0, nullptr);
   ASSERT_EQ(pty.read(1), Bytes{0x05});
@@ -619,8 +612,8 @@ TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
   LogCapture log;
   config.m_abi_config.m_typ = 7;       // polls like an MC-1500
   config.m_abi_config.m_baudrate = 2000;  // not a known rate: 9600
-  config.EibUnits().Replace({unit("ABI_Befehl_SB_Abstellen", 2, 0, 1, 14),
-                             unit("ABI_Befehl_SB_Extern_Unscharf_Sperre_Ein", 2, 0, 5, 14)});
+  config.EibUnits().Replace({Unit("ABI_Befehl_SB_Abstellen", 2, 0, 1, 14),
+                             Unit("ABI_Befehl_SB_Extern_Unscharf_Sperre_Ein", 2, 0, 5, 14)});
   AckingPanel panel(pty);
   make_part();
   ASSERT_EQ(part->start(), 1);
@@ -660,8 +653,8 @@ TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
 TEST_F(AbiPart, AllStatesAreSentAgainEverySixtySeconds) {
   CManualClock clock(1700000000000LL);
   SetClock(&clock);
-  config.EibUnits().Replace({unit("ABI_Stoerung_Batterie", 1, 0, 2, 1),
-                             unit("ABI_Status_MG_Aus_MG150", 1, 0, 3, 1)});
+  config.EibUnits().Replace({Unit("ABI_Stoerung_Batterie", 1, 0, 2, 1),
+                             Unit("ABI_Status_MG_Aus_MG150", 1, 0, 3, 1)});
   AckingPanel panel(pty);
   make_part();
   ASSERT_EQ(part->start(), 1);

@@ -6,17 +6,12 @@
 #include <memory>
 
 #include "buses/can_modules.h"
+#include "test_support/units.h"
 
 namespace {
 
 _eib_unit point(uint8_t main, uint8_t middle, uint8_t sub, uint8_t eis = 1) {
-  _eib_unit u;
-  u.set_name("p");
-  u.Addr_Write[0] = main;
-  u.Addr_Write[1] = middle;
-  u.Addr_Write[2] = sub;
-  u.Eis_Typ = eis;
-  return u;
+  return test_support::Unit("p", main, middle, sub, eis);
 }
 
 _can_frame frame_of(uint32_t id, std::vector<uint8_t> data, int len = -1) {

@@ -16,6 +16,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "parts.h"
+#include "test_support/units.h"
 
 using bustest::LogCapture;
 using bustest::PtyPair;
@@ -25,13 +26,7 @@ using bustest::wait_until;
 namespace {
 
 _eib_unit point(uint8_t main, uint8_t middle, uint8_t sub) {
-  _eib_unit u;
-  u.set_name("p");
-  u.Addr_Write[0] = main;
-  u.Addr_Write[1] = middle;
-  u.Addr_Write[2] = sub;
-  u.Eis_Typ = 1;
-  return u;
+  return test_support::Unit("p", main, middle, sub, 1);
 }
 
 _eib_telegram telegram_to(uint8_t main, uint8_t middle, uint8_t sub, uint8_t value,

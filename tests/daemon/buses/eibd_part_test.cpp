@@ -10,6 +10,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "parts.h"
+#include "test_support/units.h"
 
 using bustest::LogCapture;
 using bustest::PtyPair;
@@ -20,13 +21,8 @@ using bustest::knx_frame;
 namespace {
 
 _eib_unit make_unit(const char* name, uint8_t main, uint8_t middle, uint8_t sub, uint8_t read) {
-  _eib_unit u;
-  u.set_name(name);
-  u.Addr_Write[0] = main;
-  u.Addr_Write[1] = middle;
-  u.Addr_Write[2] = sub;
+  _eib_unit u = test_support::Unit(name, main, middle, sub, 1);
   u.Read = read;
-  u.Eis_Typ = 1;
   return u;
 }
 

@@ -14,6 +14,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "devices/modbusd.h"
+#include "test_support/units.h"
 
 using bustest::LogCapture;
 using bustest::PtyPair;
@@ -119,12 +120,7 @@ class ModbusSlave {
 };
 
 _eib_unit point(uint8_t eis, uint8_t sub, double value = 0) {
-  _eib_unit u;
-  u.set_name("mb");
-  u.Eis_Typ = eis;
-  u.Addr_Write[0] = 3;
-  u.Addr_Write[1] = 1;
-  u.Addr_Write[2] = sub;
+  _eib_unit u = test_support::Unit("mb", 3, 1, sub, eis);
   u.set_value(value);
   return u;
 }

@@ -16,6 +16,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "part_frame.h"
+#include "test_support/units.h"
 
 namespace devtest {
 
@@ -70,13 +71,7 @@ class RouterRecorder {
 
 // A data point with write address 1/middle/sub.
 inline _eib_unit data_point(uint8_t eis, uint8_t middle, uint8_t sub) {
-  _eib_unit u;
-  u.set_name("dp");
-  u.Eis_Typ = eis;
-  u.Addr_Write[0] = 1;
-  u.Addr_Write[1] = middle;
-  u.Addr_Write[2] = sub;
-  return u;
+  return test_support::Unit("dp", 1, middle, sub, eis);
 }
 
 inline std::vector<uint8_t> bytes_of(const std::string& text) {

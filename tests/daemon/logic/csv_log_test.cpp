@@ -7,6 +7,7 @@
 #include "block_files_support.h"
 #include "log.h"
 #include "logic_harness.h"
+#include "test_support/log_capture.h"
 
 namespace logic_test {
 namespace {
@@ -240,9 +241,6 @@ TEST(BlockCsvLog, NamesWithPathPartsWriteNothing) {
   }
 }
 
-std::string g_csv_log;
-void CaptureCsvLog(const char* text) { g_csv_log += text; }
-
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -280,9 +278,9 @@ TEST(BlockCsvLog, AbsoluteNamesInTheSafeFormOnly) {
       const bool link = std::filesystem::is_symlink(file);
       std::error_code ec;
       if (!link) std::filesystem::remove(file, ec);
-      g_csv_log.clear();
-      SetWriteLogHook(CaptureCsvLog);
+      std::string logged;
       {
+        test_support::LogCapture log;
         ClockedHarness ch;
         _logic_gui_control rec = Einfach(c.name.c_str(), 1, {5});
         rec.Typ = typ;
@@ -292,10 +290,10 @@ TEST(BlockCsvLog, AbsoluteNamesInTheSafeFormOnly) {
         ch.h.Send(kEnable, EIS_SWITCH, 0);
         ch.h.Send(kEnable, EIS_SWITCH, 1);
         EXPECT_EQ(ch.h.Out(0, 0), c.written ? (typ == LOGIC_TYP_CSV_LOG_EINFACH ? 2 : 1) : 0);
+        logged = log.text();
       }
-      SetWriteLogHook(nullptr);
       if (c.logged) {
-        EXPECT_NE(g_csv_log.find(c.logged), std::string::npos) << g_csv_log;
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
       }
       if (c.written) {
         EXPECT_EQ(ReadLines(c.name).size(), typ == LOGIC_TYP_CSV_LOG_EINFACH ? 2u : 1u);

@@ -12,16 +12,12 @@
 #include "log.h"
 #include "logic_harness.h"
 #include "msg_header.h"
+#include "test_support/log_capture.h"
 
 namespace logic_test {
 namespace {
 
-std::mutex g_log_mutex;
-std::string g_log;
-void CaptureLog(const char* text) {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  g_log += text;
-}
+using test_support::LogCapture;
 
 class LogicManagerFile : public ::testing::Test {
  protected:
@@ -32,17 +28,15 @@ class LogicManagerFile : public ::testing::Test {
     CopyText(config_.BaseDir, sizeof(config_.BaseDir), (dir_ + "/").c_str());
     config_.SetPathConfig("");
     config_.EibUnits().Replace({Unit("Schalter", {1, 1, 1}, EIS_SWITCH), Unit("Licht", {1, 1, 9}, EIS_SWITCH)});
-    g_log.clear();
-    SetWriteLogHook(CaptureLog);
   }
   void TearDown() override {
-    SetWriteLogHook(nullptr);
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   void WriteLogic(const std::string& text) {
     std::ofstream(dir_ + "/" + LOGIC_FILE_NAME, std::ios::binary) << text;
   }
 
+  LogCapture log_;
   std::string dir_;
   CConfig config_;
 };
@@ -60,8 +54,8 @@ TEST_F(LogicManagerFile, LoadsSectionsUntilTheFirstGapWithIdsEqualToSectionNumbe
   ASSERT_EQ(h.mgr.block_count(), 2u);
   EXPECT_EQ(h.Rec(0).ID, 0);
   EXPECT_EQ(h.Rec(1).ID, 3);
-  EXPECT_NE(g_log.find("unknown block type 60 in Control_2"), std::string::npos) << g_log;
-  EXPECT_EQ(g_log.find("type 28"), std::string::npos) << g_log;
+  EXPECT_TRUE(log_.contains("unknown block type 60 in Control_2")) << log_.text();
+  EXPECT_FALSE(log_.contains("type 28")) << log_.text();
 
   // Names were resolved in the data-point table: the OR gate works.
   h.Send({1, 1, 1}, EIS_SWITCH, 1);

@@ -28,17 +28,18 @@
 #include "shell/base/shell_globals.h"
 #include "shell/link_hooks.h"
 #include "shell/main_window.h"
+#include "test_support/log_capture.h"
+#include "test_support/wait.h"
 
 // Pumps the event loop until pred holds or timeout_ms passed.
-inline bool WaitFor(const std::function<bool()>& pred, int timeout_ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
+inline bool WaitFor(const std::function<bool()>& pred, int timeout_ms = test_support::kWaitMs) {
+  return test_support::wait_until(
+      [&] {
+        if (pred()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return false;
+      },
+      timeout_ms);
 }
 
 struct ReceivedMsg {
@@ -95,7 +96,7 @@ class FakeDaemon {
     m_got.clear();
   }
   // Waits until a message with id arrived; its payload into payload.
-  bool wait_msg(int id, std::string* payload = nullptr, int timeout_ms = 10000) {
+  bool wait_msg(int id, std::string* payload = nullptr, int timeout_ms = test_support::kWaitMs) {
     return WaitFor(
         [&] {
           for (const ReceivedMsg& m : got()) {
@@ -115,45 +116,7 @@ class FakeDaemon {
   std::vector<ReceivedMsg> m_got;
 };
 
-// Collects every log line while installed.
-class LogCapture {
- public:
-  LogCapture() {
-    s_capture = this;
-    SetWriteLogHook([](const char* text) {
-      if (s_capture) {
-        std::lock_guard<std::mutex> lock(s_capture->m_lock);
-        s_capture->m_lines.push_back(text);
-      }
-    });
-  }
-  ~LogCapture() {
-    SetWriteLogHook(nullptr);
-    s_capture = nullptr;
-  }
-  bool contains(const std::string& line) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    for (const std::string& l : m_lines) {
-      if (l == line) return true;
-    }
-    return false;
-  }
-  int count(const std::string& line) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    int n = 0;
-    for (const std::string& l : m_lines) n += l == line;
-    return n;
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_lines;
-  }
-
- private:
-  static inline LogCapture* s_capture = nullptr;
-  std::mutex m_lock;
-  std::vector<std::string> m_lines;
-};
+using test_support::LogCapture;
 
 class MainWindowTest : public ::testing::Test {
  protected:
