@@ -1,5 +1,7 @@
 // Telegram paths of the panel: sending as message 1, storing received
 // values in the data-point table, stored values to the pages.
+#include "controls/control_classes.h"
+#include "controls/control_common.h"
 #include "eib_unit.h"
 #include "main_test_support.h"
 #include "shell/panel_messages.h"
@@ -27,6 +29,11 @@ _eib_telegram Telegram(uint8_t cmd, uint8_t a, uint8_t b, uint8_t c, uint8_t fir
   return t;
 }
 
+// Message 1 as the panel (1.1.200) sends value 1 under EIS 1 to 1/2/3.
+std::string WriteOneTo123() {
+  return std::string("\x01\x01\xc8\x01\x01\x02\x03\x04\x02\x01\x01", 11) + std::string(13, '\0');
+}
+
 class PanelSendPath : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -45,9 +52,32 @@ TEST_F(PanelSendPath, SendEibWriteSendsTheExactTelegram) {
   EXPECT_EQ(SendEibWrite(group, 1, 1.0), 1);
   std::string payload;
   ASSERT_TRUE(daemon.wait_msg(MSG_NETVAR, &payload));
-  const std::string expected = std::string("\x01\x01\xc8\x01\x01\x02\x03\x04\x02\x01\x01", 11) +
-                               std::string(13, '\0');
-  EXPECT_EQ(payload, expected);
+  EXPECT_EQ(payload, WriteOneTo123());
+}
+
+// The main window registers itself as every service of the layers below and
+// leaves none behind; a control's value goes out through it unchanged.
+TEST_F(PanelSendPath, ControlsWriteThroughTheServicesOfTheMainWindow) {
+  FakeDaemon daemon;
+  CDlg_Quarzel_Main* window = Show();
+  EXPECT_EQ(MainServices(), window);
+  EXPECT_EQ(VisuMainServices(), window);
+  EXPECT_EQ(PageMainServices(), window);
+  EXPECT_EQ(ControlMainServices(), window);
+  EXPECT_EQ(ControlFactory(), &PanelControlClasses());
+  Connect(daemon);
+  const _eib_unit unit = Unit("Licht", {1, 2, 3});
+  EXPECT_EQ(ControlWrite(unit, 1.0), 1);
+  std::string payload;
+  ASSERT_TRUE(daemon.wait_msg(MSG_NETVAR, &payload));
+  EXPECT_EQ(payload, WriteOneTo123());
+
+  m_window.reset();
+  EXPECT_EQ(MainServices(), nullptr);
+  EXPECT_EQ(VisuMainServices(), nullptr);
+  EXPECT_EQ(PageMainServices(), nullptr);
+  EXPECT_EQ(ControlMainServices(), nullptr);
+  EXPECT_EQ(ControlWrite(unit, 1.0), 0) << "no main window, nothing leaves";
 }
 
 TEST_F(PanelSendPath, RefusedBeforeShowAndInEditMode) {
