@@ -1,5 +1,5 @@
 // What the page controls need from the main window and from the page
-// editor beyond CMainWindow_Services (shell/main_services.h), as small
+// editor beyond CMainWindow_Services (shell/base/main_services.h), as small
 // interfaces: the main window and the page editor implement them and
 // register themselves when they are built; tests register fakes. Also the
 // process-wide flags of the visualisation and the editor's undo list.

@@ -3,7 +3,7 @@
 
 #include <QIcon>
 
-// Registers the resources of the panel library once (a static library's
+// Registers the resources of the shell's basic library once (a static library's
 // resources are not registered by themselves).
 void InitPanelResources();
 // The window icon ":/images/images_intern/main_icon.png".
