@@ -8,6 +8,7 @@
 #include "control_button_group.h"
 #include "control_calendar.h"
 #include "control_code_switch.h"
+#include "control_eiblog.h"
 #include "control_errmsg.h"
 #include "control_label.h"
 #include "control_lcd.h"
@@ -42,6 +43,7 @@ const _control_class_row kControlClasses[] = {
     {3, &Create<CQFrame_Eib_Control_Slider>},
     {4, &Create<CQFrame_Eib_Control_Progress>},
     {7, &Create<CQFrame_Eib_Control_LCD>},
+    {8, &Create<CQFrame_Eib_Control_EIBLOG>},
     {11, &Create<CQFrame_Eib_Control_TIMER>},
     {12, &Create<CQFrame_Eib_Control_NOTE>},
     {13, &Create<CQFrame_Eib_Control_CALENDER>},

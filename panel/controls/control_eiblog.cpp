@@ -1,0 +1,209 @@
+#include "control_eiblog.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "control_common.h"
+#include "eis_codec.h"
+#include "shell/base/click_sound.h"
+#include "shell/base/qtable.h"
+#include "shell/base/shell_globals.h"
+#include "visu/control_info.h"
+#include "visu/dlg_control_options.h"
+
+namespace {
+
+constexpr int EIS_SWITCH = 1;
+const char* const DATE_FORMAT = "dd/MM/yyyy";
+const char* const TIME_FORMAT = "hh.mm.ss";
+
+struct _eiblog_column {
+  const char* header;
+  int width;
+};
+const _eiblog_column kColumns[] = {{"Datum", 95}, {"Zeit", 85}, {"Wert", 65}, {"Adresse", 95}};
+
+QLabel* MakeLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setMargin(4);
+  return label;
+}
+
+QString OneDecimal(double value) { return QString::asprintf("%0.1f", value); }
+
+}  // namespace
+
+CQFrame_Eib_Control_EIBLOG_Dlg::CQFrame_Eib_Control_EIBLOG_Dlg(QWidget* parent) : QDialog(parent) {
+  setMinimumSize(350, 200);
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+  m_table = new CQTable(0, 4, this);
+  m_table->setReadOnly(true);
+  m_table->setMinimumSize(350, 200);
+  for (int i = 0; i < 4; ++i) {
+    m_table->setColumnLabel(i, QString::fromLatin1(kColumns[i].header));
+    m_table->setColumnWidth(i, kColumns[i].width);
+  }
+  grid->addWidget(m_table, 0, 0, 9, 10);
+  m_button_close = new QPushButton(QStringLiteral("Beenden"), this);
+  m_button_clr = new QPushButton(QStringLiteral("CLR"), this);
+  for (QPushButton* b : {m_button_close, m_button_clr}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  grid->addWidget(m_button_close, 9, 3, 1, 7);
+  grid->addWidget(m_button_clr, 9, 0);
+  connect(m_button_close, &QPushButton::clicked, this, &QDialog::close);
+  connect(m_button_clr, &QPushButton::clicked, this, &CQFrame_Eib_Control_EIBLOG_Dlg::slot_clr);
+}
+
+void CQFrame_Eib_Control_EIBLOG_Dlg::slot_clr() {
+  m_table->setNumRows(0);
+  PlayClickSound(0);
+}
+
+CQFrame_Eib_Control_EIBLOG::CQFrame_Eib_Control_EIBLOG(QWidget* parent)
+    : CQFrame_Eib_Control(parent) {
+  InitControlResources();
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(3, 3, 3, 3);
+  m_label_caption = MakeLabel(this);
+  m_label_date = MakeLabel(this);
+  m_label_time = MakeLabel(this);
+  m_label_value = MakeLabel(this);
+  m_button_list = new QPushButton(this);
+  m_button_list->setAutoDefault(false);
+  m_button_list->setDefault(false);
+  grid->addWidget(m_label_caption, 0, 0, 1, 6);
+  grid->addWidget(m_button_list, 0, 6, 1, 4);
+  grid->addWidget(m_label_date, 1, 0, 1, 4);
+  grid->addWidget(m_label_time, 1, 4, 1, 3);
+  grid->addWidget(m_label_value, 1, 7, 1, 3);
+  m_dlg = new CQFrame_Eib_Control_EIBLOG_Dlg(this);
+  connect(m_button_list, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_EIBLOG::slot_button_max_clicked);
+}
+
+QString CQFrame_Eib_Control_EIBLOG::caption_text() const {
+  return Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption));
+}
+
+void CQFrame_Eib_Control_EIBLOG::set_eib_control(const _eib_control& control) {
+  CQFrame_Eib_Control::set_eib_control(control);
+  update_params();
+  if (g_config.m_system_config.UseKeyboard == 0) m_button_list->setFocusPolicy(Qt::NoFocus);
+  m_button_list->setIcon(QIcon(QStringLiteral(":/images/images_intern/b_down.png")));
+  if (edit_mode()) {
+    const QDateTime now = QDateTime::currentDateTime();
+    m_label_caption->setText(caption_text());
+    m_label_date->setText(now.toString(QString::fromLatin1(DATE_FORMAT)));
+    m_label_time->setText(now.toString(QString::fromLatin1(TIME_FORMAT)));
+    m_label_value->setText(QStringLiteral("0.0"));
+    m_button_list->setEnabled(false);
+  }
+  apply_single_line();
+  m_dlg->setWindowTitle(caption_text());
+}
+
+void CQFrame_Eib_Control_EIBLOG::apply_single_line() {
+  const bool both = m_eib_control.Param_Float[0] == 0;
+  m_label_caption->setVisible(both);
+  m_button_list->setVisible(both);
+}
+
+void CQFrame_Eib_Control_EIBLOG::write_html_area(QTextStream&) {}
+
+void CQFrame_Eib_Control_EIBLOG::set_state(bool) {}
+
+void CQFrame_Eib_Control_EIBLOG::update_caption() {
+  CQFrame_Eib_Control::update_caption();
+  m_label_caption->setText(caption_text());
+  m_dlg->setWindowTitle(caption_text());
+}
+
+void CQFrame_Eib_Control_EIBLOG::update_style_sheet() {
+  CQFrame_Eib_Control::update_style_sheet();
+  setStyleSheet(m_style_sheet_off);
+}
+
+int CQFrame_Eib_Control_EIBLOG::on_eib_telegram(_eib_telegram telegram) {
+  if (CQFrame_Eib_Control::on_eib_telegram(telegram) == 0) return 0;
+  _eib_control& c = m_eib_control;
+  if (c.Factor == 0) c.Factor = 1.0;
+  _eib_unit& unit = c.EibUnit[0];
+  const double decoded = DecodeEisValue(unit.Eis_Typ, unit.Value);
+  const QString caption = caption_text();
+  m_label_caption->setText(caption);
+  m_dlg->setWindowTitle(caption);
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString date = now.toString(QString::fromLatin1(DATE_FORMAT));
+  const QString time = now.toString(QString::fromLatin1(TIME_FORMAT));
+  m_label_date->setText(date);
+  m_label_time->setText(time);
+  const float v = static_cast<float>(decoded * c.Factor + c.Offset);
+  m_label_value->setText(OneDecimal(v));
+  if (m_last_listed && *m_last_listed == v) return 1;
+  m_last_listed = v;
+
+  CQTable* table = m_dlg->m_table;
+  table->insertRows(0);
+  while (table->numRows() > CQFrame_Eib_Control_EIBLOG_Dlg::MAX_ROWS) {
+    table->removeRows({table->numRows() - 1});
+  }
+  table->setText(0, 0, date);
+  table->setText(0, 1, time);
+  if (unit.Eis_Typ == EIS_SWITCH) {
+    table->setText(0, 2, v == 0 ? QStringLiteral("AUS") : QStringLiteral("EIN"));
+  } else {
+    table->setText(0, 2, OneDecimal(v));
+  }
+  table->setText(0, 3,
+                 QString::asprintf("%d.%d.%d->%d/%d/%d", telegram.src[0], telegram.src[1],
+                                   telegram.src[2], telegram.dest[0], telegram.dest[1],
+                                   telegram.dest[2]));
+  if (unit.Eis_Typ == EIS_SWITCH) table->setRowColor(0, v == 0 ? Qt::red : Qt::green);
+  if (m_dlg->isVisible()) {
+    table->setCurrentCell(0, 0);
+    table->ensureCellVisible(0, 0);
+  }
+  return 1;
+}
+
+int CQFrame_Eib_Control_EIBLOG::remote_click(uint32_t) { return 0; }
+
+void CQFrame_Eib_Control_EIBLOG::show_options() {
+  CQFrame_Eib_Control_Options dlg(m_page);
+  dlg.add_check_box_double(0, tr("Einzeilige Darstellung"), &m_eib_control.Param_Float[0], 0);
+  ++dlg.m_row;
+  if (dlg.exec_dialog()) apply_single_line();
+}
+
+void CQFrame_Eib_Control_EIBLOG::hide_all() {
+  hide();
+  m_dlg->hide();
+}
+
+void CQFrame_Eib_Control_EIBLOG::toggle_list() {
+  if (m_dlg->isVisible()) {
+    m_dlg->hide();
+    return;
+  }
+  m_dlg->m_button_clr->setVisible(g_config.User == 0);
+  m_dlg->show();
+}
+
+void CQFrame_Eib_Control_EIBLOG::slot_button_max_clicked() {
+  PlayClickSound(0);
+  if (edit_mode()) return;
+  toggle_list();
+}
+
+void CQFrame_Eib_Control_EIBLOG::mouseReleaseEvent(QMouseEvent* event) {
+  if (!event) return;
+  if (!edit_mode() && event->button() == Qt::RightButton) toggle_list();
+  CQFrame_Eib_Control::mouseReleaseEvent(event);
+}

@@ -1,0 +1,73 @@
+// CQFrame_Eib_Control_EIBLOG (control type 8): the telegram list. A small
+// two-line panel shows the caption and the date, time and value of the last
+// telegram that concerned one of its data points; the last 32 changes of
+// that value (newest first, held in memory only) are listed in a window of
+// its own, opened with the control's button or a right click.
+#pragma once
+
+#include <QDialog>
+#include <optional>
+
+#include "visu/qframe_eib_control.h"
+
+class CQTable;
+class QLabel;
+class QPushButton;
+
+// The list window: the table of changes, "Beenden" and "CLR".
+class CQFrame_Eib_Control_EIBLOG_Dlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Rows kept at most.
+  static constexpr int MAX_ROWS = 32;
+
+  explicit CQFrame_Eib_Control_EIBLOG_Dlg(QWidget* parent);
+
+  CQTable* m_table;
+  QPushButton* m_button_close;
+  QPushButton* m_button_clr;
+
+ public slots:
+  void slot_clr();
+};
+
+class CQFrame_Eib_Control_EIBLOG : public CQFrame_Eib_Control {
+  Q_OBJECT
+
+ public:
+  explicit CQFrame_Eib_Control_EIBLOG(QWidget* parent);
+
+  void set_eib_control(const _eib_control& control) override;
+  void write_html_area(QTextStream& stream) override;
+  void set_state(bool state) override;
+  void update_caption() override;
+  void update_style_sheet() override;
+  int on_eib_telegram(_eib_telegram telegram) override;
+  int remote_click(uint32_t id) override;
+  void show_options() override;
+
+  // Hides the control and its list window.
+  void hide_all();
+  // Hides a shown list window, else shows it ("CLR" for user 0 only).
+  void toggle_list();
+
+  QLabel* m_label_caption;
+  QLabel* m_label_date;
+  QLabel* m_label_time;
+  QLabel* m_label_value;
+  QPushButton* m_button_list;
+  // Value of the newest row; unset until the first telegram.
+  std::optional<float> m_last_listed;
+  CQFrame_Eib_Control_EIBLOG_Dlg* m_dlg;
+
+ public slots:
+  void slot_button_max_clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void apply_single_line();
+  QString caption_text() const;
+};

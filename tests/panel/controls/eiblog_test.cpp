@@ -1,0 +1,121 @@
+// The telegram list: labels, the bounded list of changes, switch rows,
+// "CLR" and the single-line form.
+#include <QLabel>
+#include <QPushButton>
+
+#include "controls/control_eiblog.h"
+#include "controls_test_support.h"
+#include "shell/base/qtable.h"
+
+namespace {
+
+class PanelControlEibLog : public ControlTest {
+ protected:
+  CQFrame_Eib_Control_EIBLOG* List(uint8_t eis, double factor = 1, double offset = 0) {
+    _eib_control c = Record(8, 10, 20, 200, 60);
+    CopyText(c.Caption, sizeof(c.Caption), "Zaehler");
+    c.Factor = factor;
+    c.Offset = offset;
+    SetUnit(c, 0, "meter", eis, 1, 2, 3);
+    return Make<CQFrame_Eib_Control_EIBLOG>(c);
+  }
+  static CQTable* Table(CQFrame_Eib_Control_EIBLOG* list) { return list->m_dlg->m_table; }
+};
+
+TEST_F(PanelControlEibLog, FactoryBuildsItForType8) {
+  std::unique_ptr<CQFrame_Eib_Control> control(PanelControlClasses().create(8, &m_canvas));
+  EXPECT_NE(dynamic_cast<CQFrame_Eib_Control_EIBLOG*>(control.get()), nullptr);
+}
+
+TEST_F(PanelControlEibLog, KeepsTheNewest32ChangesAndSkipsRepeats) {
+  auto* list = List(9);
+  for (int i = 0; i < 33; ++i) EXPECT_EQ(list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, i)), 1);
+  ASSERT_EQ(Table(list)->numRows(), 32);
+  EXPECT_EQ(Table(list)->text(0, 2), "32.0");
+  EXPECT_EQ(Table(list)->text(31, 2), "1.0") << "the oldest value is gone";
+  EXPECT_EQ(Table(list)->text(0, 3), "1.1.250->1/2/3");
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 32));
+  EXPECT_EQ(Table(list)->numRows(), 32);
+  EXPECT_EQ(Table(list)->text(0, 2), "32.0");
+  EXPECT_EQ(list->m_label_value->text(), "32.0");
+  EXPECT_EQ(list->m_label_caption->text(), "Zaehler");
+  EXPECT_EQ(list->m_dlg->windowTitle(), "Zaehler");
+  EXPECT_EQ(list->on_eib_telegram(Telegram(CMD_READ, 1, 2, 3, 9, 77)), 0);
+  EXPECT_EQ(list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 4, 9, 77)), 0);
+  EXPECT_EQ(Table(list)->text(0, 2), "32.0") << "a read or a foreign address is not listed";
+}
+
+TEST_F(PanelControlEibLog, SwitchRowsReadEinGreenAndAusRed) {
+  auto* list = List(1);
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  EXPECT_EQ(list->m_label_value->text(), "1.0");
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 0));
+  EXPECT_EQ(list->m_label_value->text(), "0.0");
+  ASSERT_EQ(Table(list)->numRows(), 2);
+  EXPECT_EQ(Table(list)->text(0, 2), "AUS");
+  EXPECT_EQ(Table(list)->cellColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(Table(list)->text(1, 2), "EIN");
+  EXPECT_EQ(Table(list)->cellColor(1, 3), QColor(Qt::green));
+}
+
+TEST_F(PanelControlEibLog, ComparesValuesNotTextsAndAppliesFactorAndOffset) {
+  auto* list = List(9);
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 0.03));
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 0.04));
+  EXPECT_EQ(Table(list)->numRows(), 2);
+  EXPECT_EQ(Table(list)->text(1, 2), "0.0");
+
+  auto* zero = List(9, 0, 5);
+  zero->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 2));
+  EXPECT_EQ(zero->m_eib_control.Factor, 1.0) << "a Factor of 0 acts as 1 and is stored";
+  EXPECT_EQ(zero->m_label_value->text(), "7.0");
+}
+
+TEST_F(PanelControlEibLog, ClrEmptiesTheListButKeepsTheLastValue) {
+  auto* list = List(9);
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 4));
+  list->m_dlg->m_button_clr->click();
+  EXPECT_EQ(Table(list)->numRows(), 0);
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 4));
+  EXPECT_EQ(Table(list)->numRows(), 0);
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 5));
+  EXPECT_EQ(Table(list)->numRows(), 1);
+}
+
+TEST_F(PanelControlEibLog, ButtonAndRightClickToggleTheWindowClrForUser0Only) {
+  auto* list = List(9);
+  g_config.User = 3;
+  list->m_button_list->click();
+  EXPECT_TRUE(list->m_dlg->isVisible());
+  EXPECT_FALSE(list->m_dlg->m_button_clr->isVisible());
+  QTest::mouseClick(list, Qt::RightButton);
+  EXPECT_FALSE(list->m_dlg->isVisible());
+  g_config.User = 0;
+  QTest::mouseClick(list, Qt::RightButton);
+  EXPECT_TRUE(list->m_dlg->isVisible());
+  EXPECT_TRUE(list->m_dlg->m_button_clr->isVisible());
+  list->m_dlg->m_button_close->click();
+  EXPECT_FALSE(list->m_dlg->isVisible());
+  EXPECT_EQ(list->remote_click(list->m_id), 0);
+}
+
+TEST_F(PanelControlEibLog, SingleLineHidesCaptionAndButton) {
+  _eib_control c = Record(8, 10, 20, 200, 60);
+  c.Param_Float[0] = 1;
+  auto* list = Make<CQFrame_Eib_Control_EIBLOG>(c);
+  EXPECT_FALSE(list->m_label_caption->isVisible());
+  EXPECT_FALSE(list->m_button_list->isVisible());
+  EXPECT_TRUE(list->m_label_date->isVisible());
+}
+
+TEST_F(PanelControlEibLog, EditModeShowsAPreviewAndTheButtonDoesNothing) {
+  g_config.EditMode = 1;
+  auto* list = List(9);
+  EXPECT_EQ(list->m_label_value->text(), "0.0");
+  EXPECT_FALSE(list->m_label_date->text().isEmpty());
+  EXPECT_FALSE(list->m_button_list->isEnabled());
+  list->slot_button_max_clicked();
+  EXPECT_FALSE(list->m_dlg->isVisible());
+}
+
+}  // namespace
