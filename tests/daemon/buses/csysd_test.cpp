@@ -9,6 +9,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "parts.h"
+#include "test_support/part_test.h"
 
 using bustest::Fd;
 using bustest::LogCapture;
@@ -113,15 +114,10 @@ struct Controller {
 
 }  // namespace
 
-class CsysdPart : public ::testing::Test {
+class CsysdPart : public test_support::PartTest<CQuarzel_CSYSD> {
  protected:
-  struct Routed {
-    _eib_telegram t;
-    int channel;
-  };
-
   void SetUp() override {
-    g_reinit.store(false);
+    PartTest::SetUp();
     ASSERT_TRUE(controller.bind_pair());
     _csysd_config& c = config.m_csysd_config;
     c.m_fuse_it = 1;
@@ -134,28 +130,9 @@ class CsysdPart : public ::testing::Test {
     CopyText(config.m_csysd_config.HG_IP[i], CSYSD_IP_SIZE, ip);
   }
 
-  void make_part() {
-    PartOutlets out;
-    out.send_netvar = [this](const _eib_telegram& t, int channel) {
-      std::lock_guard<std::mutex> g(mutex);
-      routed.push_back({t, channel});
-    };
-    part.reset(new CQuarzel_CSYSD(config, out));
-  }
-  size_t routed_count() {
-    std::lock_guard<std::mutex> g(mutex);
-    return routed.size();
-  }
-  Routed routed_at(size_t i) {
-    std::lock_guard<std::mutex> g(mutex);
-    return routed.at(i);
-  }
+  void make_part() { part.reset(new CQuarzel_CSYSD(config, recorder.outlets())); }
 
-  CConfig config;
   Controller controller;
-  std::mutex mutex;
-  std::vector<Routed> routed;
-  std::unique_ptr<CQuarzel_CSYSD> part;
 };
 
 TEST_F(CsysdPart, DefaultConfigurationOpensNothingAndReportsNoLamp) {
@@ -235,7 +212,7 @@ TEST_F(CsysdPart, MissingAcknowledgementRepeatsOnceAndAnAcknowledgementEndsTheWa
   EXPECT_TRUE(controller.drain(400).empty());
   EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
   EXPECT_EQ(part->ack_count(), 1);
-  EXPECT_EQ(routed_count(), 0u);  // an acknowledgement is never routed
+  EXPECT_EQ(recorder.size(), 0u);  // an acknowledgement is never routed
 }
 
 TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
@@ -251,8 +228,8 @@ TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   in.data[1] = 0x12;
   in.data[2] = 0x34;
   ASSERT_TRUE(controller.send_to_part(controller_datagram(in)));
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }));
-  Routed r = routed_at(0);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+  Routed r = recorder.at(0);
   EXPECT_EQ(r.channel, 14);
   EXPECT_EQ(r.t.dest[0], 9);
   EXPECT_EQ(r.t.dest[2], 2);
@@ -278,9 +255,9 @@ TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(1, 7, 7))));
   // The reader takes the datagrams in order: the last one is the second
   // routed, so none of those before it was.
-  ASSERT_TRUE(wait_until([&] { return routed_count() >= 2; }));
-  EXPECT_EQ(routed_at(1).t.dest[1], 7);
-  EXPECT_EQ(routed_count(), 2u);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
+  EXPECT_EQ(recorder.at(1).t.dest[1], 7);
+  EXPECT_EQ(recorder.size(), 2u);
 }
 
 TEST_F(CsysdPart, StopClosesTheLinkAndRestartReopensItKeepingTheSequence) {

@@ -11,6 +11,7 @@
 #include "daemon_flags.h"
 #include "parts.h"
 #include "test_support/units.h"
+#include "test_support/part_test.h"
 
 using bustest::LogCapture;
 using bustest::PtyPair;
@@ -38,19 +39,15 @@ _eib_telegram write_to(uint8_t main, uint8_t middle, uint8_t sub, uint8_t cmd = 
 
 }  // namespace
 
-class EibPart : public ::testing::Test {
+class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
  protected:
-  struct Routed {
-    _eib_telegram t;
-    int channel;
-  };
   struct PanelMsg {
     int32_t id;
     std::vector<uint8_t> bytes;
   };
 
   void SetUp() override {
-    g_reinit.store(false);
+    PartTest::SetUp();
     _eibd_config& c = config.m_eibd_config;
     c.UseEibd = 1;
     c.UartMode = 2;
@@ -59,14 +56,10 @@ class EibPart : public ::testing::Test {
     c.Addr_Sender[2] = 10;
     CopyText(c.IPAddrLocal, sizeof(c.IPAddrLocal), "0.0.0.0");
   }
-  void TearDown() override { SetClock(nullptr); }
 
   void make_part() {
     EibPartOutlets out;
-    out.send_netvar = [this](const _eib_telegram& t, int channel) {
-      std::lock_guard<std::mutex> g(mutex);
-      routed.push_back({t, channel});
-    };
+    out.send_netvar = recorder.outlets().send_netvar;
     out.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
       std::lock_guard<std::mutex> g(mutex);
       const uint8_t* b = static_cast<const uint8_t*>(data);
@@ -78,14 +71,6 @@ class EibPart : public ::testing::Test {
     };
     part.reset(new CQuarzel_EIBD(config, out));
   }
-  size_t routed_count() {
-    std::lock_guard<std::mutex> g(mutex);
-    return routed.size();
-  }
-  Routed routed_at(size_t i) {
-    std::lock_guard<std::mutex> g(mutex);
-    return routed.at(i);
-  }
   std::vector<PanelMsg> panel_msgs(int32_t id) {
     std::lock_guard<std::mutex> g(mutex);
     std::vector<PanelMsg> out;
@@ -95,12 +80,9 @@ class EibPart : public ::testing::Test {
     return out;
   }
 
-  CConfig config;
   std::mutex mutex;
-  std::vector<Routed> routed;
   std::vector<PanelMsg> panels;
   int broadcasts = 0;
-  std::unique_ptr<CQuarzel_EIBD> part;
 };
 
 TEST_F(EibPart, DisabledPartStartsNothingAndDropsTelegrams) {
@@ -127,13 +109,13 @@ TEST_F(EibPart, LoopBackRoutesBusTelegramsBackWithTheSendGap) {
   part->OnNetvar(write_to(1, 2, 4, CMD_RESPONSE));
   auto start = std::chrono::steady_clock::now();
   for (uint8_t i = 0; i < 20; i++) part->OnNetvar(write_to(1, 2, i + 1));
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 20; }));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 20; }));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * 4));
   for (size_t i = 0; i < 20; i++) {
-    EXPECT_EQ(routed_at(i).channel, CHANNEL_EIB);
-    EXPECT_EQ(routed_at(i).t.dest[0], 1);
-    EXPECT_EQ(routed_at(i).t.dest[1], 2);
-    EXPECT_EQ(routed_at(i).t.dest[2], i + 1);
+    EXPECT_EQ(recorder.at(i).channel, CHANNEL_EIB);
+    EXPECT_EQ(recorder.at(i).t.dest[0], 1);
+    EXPECT_EQ(recorder.at(i).t.dest[1], 2);
+    EXPECT_EQ(recorder.at(i).t.dest[2], i + 1);
   }
 
   // Mode 2: one state message per tunnel, also for unused ones.
@@ -190,10 +172,10 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   const uint8_t value = 1;
   in.set_data(&value, 1);
   pty.write(std::vector<uint8_t>(in.frame(), in.frame() + in.frame_size()));
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }));
-  EXPECT_EQ(routed_at(0).channel, CHANNEL_EIB);
-  EXPECT_EQ(routed_at(0).t.dest[0], 2);
-  EXPECT_EQ(routed_at(0).t.src[2], 20);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+  EXPECT_EQ(recorder.at(0).channel, CHANNEL_EIB);
+  EXPECT_EQ(recorder.at(0).t.dest[0], 2);
+  EXPECT_EQ(recorder.at(0).t.src[2], 20);
   EXPECT_EQ(part->bus_state(), 1);
 
   // A silent coupler: four attempts with a reset before the fourth, then
@@ -329,9 +311,9 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   // From the gateway: routed on channel 11.
   gateway.send_to_client(knx_frame(KNX_TUNNELLING_REQUEST, {4, 7, 0, 0, 0x29, 0, 0xBC, 0xE0, 0x11,
                                                             20, (2 << 3) | 3, 4, 1, 0, 0x80}));
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }));
-  EXPECT_EQ(routed_at(0).channel, CHANNEL_EIB);
-  EXPECT_EQ(routed_at(0).t.dest[1], 3);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+  EXPECT_EQ(recorder.at(0).channel, CHANNEL_EIB);
+  EXPECT_EQ(recorder.at(0).t.dest[1], 3);
 
   {
     std::lock_guard<std::mutex> g(mutex);

@@ -13,6 +13,7 @@
 #include "daemon_flags.h"
 #include "devices/bacnet.h"
 #include "devices/bacnet_text.h"
+#include "test_support/part_test.h"
 
 using bustest::LogCapture;
 using bustest::wait_until;
@@ -539,21 +540,13 @@ TEST(BacnetLinkSettings, ReadsTheBbmdFromTheEnvironment) {
   for (const char* n : kNames) unsetenv(n);
 }
 
-class BacnetPart : public ::testing::Test {
+class BacnetPart : public test_support::PartTest<CQuarzel_BACNET> {
  protected:
-  struct Routed {
-    _eib_telegram t;
-    int channel;
-  };
   void SetUp() override {
-    g_reinit.store(false);
+    PartTest::SetUp();
     SetClock(&clock);
     config.m_bacnet_config.UseIt = 1;
     config.m_eibd_config.Addr_Sender[2] = 10;
-  }
-  void TearDown() override {
-    part.reset();
-    SetClock(nullptr);
   }
   void entry(int i, int rw, int period, uint8_t sub) {
     _bacnet_config& c = config.m_bacnet_config;
@@ -570,11 +563,6 @@ class BacnetPart : public ::testing::Test {
     c.Unit[i].Addr_Write[2] = sub;
   }
   void make_part() {
-    PartOutlets out;
-    out.send_netvar = [this](const _eib_telegram& t, int channel) {
-      std::lock_guard<std::mutex> g(mutex);
-      routed.push_back({t, channel});
-    };
     BacnetLinkSettings link = link_to(device);
     link.apdu_timeout_ms = 10000;  // the test's clock steps never time a request out
     if (bbmd_port != 0) {
@@ -582,20 +570,12 @@ class BacnetPart : public ::testing::Test {
       link.bbmd_port = bbmd_port;
       link.bbmd_ttl_s = 60;
     }
-    part = std::make_unique<CQuarzel_BACNET>(config, out, link);
-  }
-  size_t routed_count() {
-    std::lock_guard<std::mutex> g(mutex);
-    return routed.size();
+    part = std::make_unique<CQuarzel_BACNET>(config, recorder.outlets(), link);
   }
 
   CManualClock clock{1700000000000};
-  CConfig config;
   Device device;
   uint16_t bbmd_port = 0;
-  std::mutex mutex;
-  std::vector<Routed> routed;
-  std::unique_ptr<CQuarzel_BACNET> part;
 };
 
 TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
@@ -610,11 +590,11 @@ TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
   ASSERT_GT(req.size(), 8u);
   EXPECT_EQ(req[15], 0x19);
   device.answer(rp_ack(req[8], {0x91, 0x01}));
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 1; }));
-  EXPECT_EQ(routed[0].channel, 38);
-  EXPECT_EQ(routed[0].t.dest[2], 1);
-  EXPECT_EQ(routed[0].t.src[2], 10);
-  EXPECT_FLOAT_EQ(DecodeEisValue(9, routed[0].t.data), 1.0f);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+  EXPECT_EQ(recorder.at(0).channel, 38);
+  EXPECT_EQ(recorder.at(0).t.dest[2], 1);
+  EXPECT_EQ(recorder.at(0).t.src[2], 10);
+  EXPECT_FLOAT_EQ(DecodeEisValue(9, recorder.at(0).t.data), 1.0f);
 
   // The same value again: stored, nothing sent. Entry 1 never asks.
   for (int s = 2; s <= 60; s++) {
@@ -625,9 +605,9 @@ TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
     device.answer(rp_ack(r[8], {0x91, 0x01}));
   }
   // The 60th second republishes entry 0 and entry 1 (both have addresses).
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 3; }));
-  EXPECT_EQ(routed[1].t.dest[2], 1);
-  EXPECT_EQ(routed[2].t.dest[2], 2);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
+  EXPECT_EQ(recorder.at(1).t.dest[2], 1);
+  EXPECT_EQ(recorder.at(2).t.dest[2], 2);
 }
 
 TEST_F(BacnetPart, WriteTelegramsWriteEveryMatchingEntryInOrder) {

@@ -15,6 +15,7 @@
 #include "daemon_flags.h"
 #include "devices/modbusd.h"
 #include "test_support/units.h"
+#include "test_support/part_test.h"
 
 using bustest::LogCapture;
 using bustest::PtyPair;
@@ -221,15 +222,10 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   EXPECT_EQ(link.Read(1, 3, 0, any), 0);  // no connection
 }
 
-class ModbusPart : public ::testing::Test {
+class ModbusPart : public test_support::PartTest<CQuarzel_MODBUSD> {
  protected:
-  struct Routed {
-    _eib_telegram t;
-    int channel;
-  };
-
   void SetUp() override {
-    g_reinit.store(false);
+    PartTest::SetUp();
     SetClock(&clock);
     _modbus_config& c = config.m_modbus_config;
     c.m_use_it = 1;
@@ -242,11 +238,6 @@ class ModbusPart : public ::testing::Test {
     config.m_eibd_config.Addr_Sender[1] = 1;
     config.m_eibd_config.Addr_Sender[2] = 10;
   }
-  void TearDown() override {
-    part.reset();
-    SetClock(nullptr);
-  }
-
   void set_entry(int i, int slave_addr, int fc, int reg, _eib_unit unit, int interval = 0) {
     _modbus_unit& u = config.m_modbus_config.Unit[i];
     u.modbus_addr = slave_addr;
@@ -256,28 +247,12 @@ class ModbusPart : public ::testing::Test {
     u.interval = interval;
     u.interval_counter = 0;
   }
-  void make_part() {
-    PartOutlets out;
-    out.send_netvar = [this](const _eib_telegram& t, int channel) {
-      std::lock_guard<std::mutex> g(mutex);
-      routed.push_back({t, channel});
-    };
-    part = std::make_unique<CQuarzel_MODBUSD>(config, out);
-  }
-  std::vector<Routed> routed_copy() {
-    std::lock_guard<std::mutex> g(mutex);
-    return routed;
-  }
-  size_t routed_count() { return routed_copy().size(); }
+  void make_part() { part = std::make_unique<CQuarzel_MODBUSD>(config, recorder.outlets()); }
   // One more wall-clock second for the part thread.
   void next_second() { clock.advance_ms(1000); }
 
   CManualClock clock{1700000000000};
-  CConfig config;
   PtyPair pty;
-  std::mutex mutex;
-  std::vector<Routed> routed;
-  std::unique_ptr<CQuarzel_MODBUSD> part;
 };
 
 TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
@@ -299,8 +274,8 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   EXPECT_TRUE(part->reports_running());
 
   // The first turn serves both entries (countdowns start at 0).
-  ASSERT_TRUE(wait_until([&] { return routed_count() == 1 && slave.requests() == 2; }));
-  std::vector<Routed> r = routed_copy();
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1 && slave.requests() == 2; }));
+  std::vector<Routed> r = recorder.all();
   EXPECT_EQ(r[0].channel, 41);
   EXPECT_EQ(r[0].t.cmd, CMD_WRITE);
   EXPECT_EQ(r[0].t.dest[2], 1);
@@ -316,16 +291,16 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
 
   for (int s = 1; s <= 2; s++) {
     next_second();
-    ASSERT_TRUE(wait_until([&] { return routed_count() == 1u + s; }));
+    ASSERT_TRUE(wait_until([&] { return recorder.size() == 1u + s; }));
     EXPECT_EQ(slave.reg(20), 0);  // the write entry waits interval + 1 seconds
   }
   next_second();
   ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));
   slave.set_reg(20, 0);
-  for (int s = 1; s <= 3; s++) next_second(), wait_until([&] { return routed_count() == 4u + s; });
+  for (int s = 1; s <= 3; s++) next_second(), wait_until([&] { return recorder.size() == 4u + s; });
   ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));  // the same value again
   EXPECT_EQ(slave.requests(), 2 + 6 + 2);  // entry 2 never asked the slave
-  for (const Routed& x : routed_copy()) EXPECT_EQ(x.t.dest[2], 1);
+  for (const Routed& x : recorder.all()) EXPECT_EQ(x.t.dest[2], 1);
 }
 
 TEST_F(ModbusPart, DisabledOrUnopenablePartsAndWrongSlaves) {
@@ -353,7 +328,7 @@ TEST_F(ModbusPart, DisabledOrUnopenablePartsAndWrongSlaves) {
   EXPECT_TRUE(part->connected());
   next_second();
   EXPECT_TRUE(log.wait_for("CQuarzel_MODBUSD::Read wrong slave addr: 248\n"));
-  EXPECT_EQ(routed_count(), 0u);
+  EXPECT_EQ(recorder.size(), 0u);
   EXPECT_TRUE(pty.silent(100));
 
   EXPECT_EQ(part->close(), 1);

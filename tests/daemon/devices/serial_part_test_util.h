@@ -16,6 +16,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "part_frame.h"
+#include "test_support/part_test.h"
 #include "test_support/units.h"
 
 namespace devtest {
@@ -24,50 +25,8 @@ using bustest::LogCapture;
 using bustest::PtyPair;
 using bustest::wait_until;
 
-struct Routed {
-  _eib_telegram t;
-  int channel;
-};
-
-// Records what a part sends to the router.
-class RouterRecorder {
- public:
-  PartOutlets outlets() {
-    PartOutlets out;
-    out.send_netvar = [this](const _eib_telegram& t, int channel) {
-      std::lock_guard<std::mutex> g(m_mutex);
-      m_routed.push_back({t, channel});
-    };
-    return out;
-  }
-  size_t size() const {
-    std::lock_guard<std::mutex> g(m_mutex);
-    return m_routed.size();
-  }
-  std::vector<Routed> all() const {
-    std::lock_guard<std::mutex> g(m_mutex);
-    return m_routed;
-  }
-  // The telegrams to group address main/middle/sub.
-  std::vector<_eib_telegram> to(uint8_t main, uint8_t middle, uint8_t sub) const {
-    std::vector<_eib_telegram> out;
-    for (const Routed& r : all()) {
-      if (r.t.dest[0] == main && r.t.dest[1] == middle && r.t.dest[2] == sub) out.push_back(r.t);
-    }
-    return out;
-  }
-  bool wait_size(size_t n, int timeout_ms = nettest::kWaitMs) const {
-    return wait_until([&] { return size() >= n; }, timeout_ms);
-  }
-  void clear() {
-    std::lock_guard<std::mutex> g(m_mutex);
-    m_routed.clear();
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::vector<Routed> m_routed;
-};
+using test_support::Routed;
+using test_support::RouterRecorder;
 
 // A data point with write address 1/middle/sub.
 inline _eib_unit data_point(uint8_t eis, uint8_t middle, uint8_t sub) {
@@ -84,16 +43,16 @@ constexpr uint8_t kOwnAddr[3] = {1, 1, 250};
 // Plays the device of a serial part on a pseudo-terminal pair. PartT is
 // constructed from (CConfig&, PartOutlets).
 template <class PartT>
-class SerialPartFixture : public ::testing::Test {
+class SerialPartFixture : public test_support::PartTest<PartT> {
  protected:
+  using test_support::PartTest<PartT>::config;
+  using test_support::PartTest<PartT>::recorder;
+  using test_support::PartTest<PartT>::part;
+
   void SetUp() override {
-    g_reinit.store(false);
+    test_support::PartTest<PartT>::SetUp();
     ASSERT_TRUE(pty.ok());
     for (int i = 0; i < 3; ++i) config.m_eibd_config.Addr_Sender[i] = kOwnAddr[i];
-  }
-  void TearDown() override {
-    part.reset();
-    SetClock(nullptr);
   }
 
   // Enables the part on the pseudo-terminal (9600 baud, 8 data bits).
@@ -132,10 +91,7 @@ class SerialPartFixture : public ::testing::Test {
   }
 
   CManualClock clock{1700000000000};
-  CConfig config;
   PtyPair pty;
-  RouterRecorder recorder;
-  std::unique_ptr<PartT> part;
 };
 
 }  // namespace devtest
