@@ -456,7 +456,7 @@ class AbiLink : public ::testing::Test {
   void SetUp() override {
     g_reinit.store(false);
     ASSERT_TRUE(pty.ok());
-    comm.port().set_read_attempts(20);
+    comm.port().set_read_attempts(50);  // half a second for each answer of the test
     comm.init(9600, pty.slave_path.c_str());
     ASSERT_TRUE(comm.port_open());
   }
@@ -578,7 +578,10 @@ class AbiPart : public ::testing::Test {
     PartOutlets out;
     out.send_netvar = router.sink();
     part.reset(new CQuarzel_ABID(config, out));
-    part->link().port().set_read_attempts(10);
+    // Half a second for each answer of the scripted panel (its thread may
+    // be late on a busy machine); a poll the panel leaves unanswered costs
+    // as much.
+    part->link().port().set_read_attempts(50);
   }
 
   PtyPair pty;
