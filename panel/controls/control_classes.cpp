@@ -8,6 +8,7 @@
 #include "control_button_group.h"
 #include "control_calendar.h"
 #include "control_code_switch.h"
+#include "control_dial.h"
 #include "control_eiblog.h"
 #include "control_errmsg.h"
 #include "control_label.h"
@@ -42,6 +43,7 @@ const _control_class_row kControlClasses[] = {
     {1, &Create<CQFrame_Eib_Control_Button>},
     {3, &Create<CQFrame_Eib_Control_Slider>},
     {4, &Create<CQFrame_Eib_Control_Progress>},
+    {6, &Create<CQFrame_Eib_Control_Dial>},
     {7, &Create<CQFrame_Eib_Control_LCD>},
     {8, &Create<CQFrame_Eib_Control_EIBLOG>},
     {11, &Create<CQFrame_Eib_Control_TIMER>},
