@@ -11,6 +11,7 @@
 #include "control_dial.h"
 #include "control_eiblog.h"
 #include "control_errmsg.h"
+#include "control_fuellst.h"
 #include "control_label.h"
 #include "control_lcd.h"
 #include "control_music_player.h"
@@ -54,6 +55,7 @@ const _control_class_row kControlClasses[] = {
     {21, &Create<CQFrame_Eib_Control_Alarm>},
     {22, &Create<CQFrame_Eib_Control_Rollo>},
     {24, &Create<CQFrame_Eib_Control_ErrMsg>},
+    {25, &Create<CQFrame_Eib_Control_Fuellst>},
     {27, &Create<CQFrame_Eib_Control_FORM>},
     {28, &Create<CQFrame_Eib_Control_Android>},
     {29, &Create<CQFrame_Eib_Control_Label_Splitt>},

@@ -75,6 +75,15 @@ void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit)
   std::memcpy(field, bytes.constData(), length);
 }
 
+Qt::Alignment CaptionAlignment(const _eib_control& c) {
+  Qt::Alignment align = Qt::AlignHCenter;
+  if (c.TextAlign == 1) align = Qt::AlignLeft;
+  if (c.TextAlign == 2) align = Qt::AlignRight;
+  if (c.TextAlignV == 1) return align | Qt::AlignVCenter;
+  if (c.TextAlignV == 2) return align | Qt::AlignBottom;
+  return align | Qt::AlignTop;
+}
+
 QString ArrowIconPath(const char* direction) {
   return QStringLiteral(":/images/images_intern/icon_arrow_%1.png").arg(QLatin1String(direction));
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "eib_control.h"
 #include "eib_telegram.h"
 #include "eib_unit.h"
 
@@ -56,6 +57,9 @@ bool InRange(double value, double lo, double hi);
 // Writes text as Latin-1 into a field of size bytes: at most limit
 // characters (and never more than size - 1), the rest zeroed.
 void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit);
+// Alignment of a caption from the record: TextAlign 1 left, 2 right, else
+// centred; TextAlignV 1 centred, 2 bottom, else top.
+Qt::Alignment CaptionAlignment(const _eib_control& control);
 
 // --- pictures ---------------------------------------------------------------------
 

@@ -16,15 +16,6 @@ namespace {
 
 constexpr int EDIT_MODE_FILL = 50;
 
-Qt::Alignment TextAlignment(const _eib_control& c) {
-  Qt::Alignment align = Qt::AlignHCenter;
-  if (c.TextAlign == 1) align = Qt::AlignLeft;
-  if (c.TextAlign == 2) align = Qt::AlignRight;
-  if (c.TextAlignV == 1) return align | Qt::AlignVCenter;
-  if (c.TextAlignV == 2) return align | Qt::AlignBottom;
-  return align | Qt::AlignTop;
-}
-
 void RefreshEditor() {
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
 }
@@ -43,7 +34,7 @@ void CQFrame_Eib_Control_Progress_Progr::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false));
   painter.setPen(QPen(RecordColor(c.Font_Color_Off), 1));
-  painter.drawText(rect().adjusted(2, 2, -2, -2), TextAlignment(c), m_control->bar_text());
+  painter.drawText(rect().adjusted(2, 2, -2, -2), CaptionAlignment(c), m_control->bar_text());
 }
 
 // --- the control ------------------------------------------------------------------------

@@ -1,0 +1,42 @@
+// CQFrame_Eib_Control_Fuellst, control type 25: a vessel whose bar rises
+// with the value of data-point slot 0 (times Factor plus Offset), in whole
+// percent of the range MinValue .. MaxValue, with three scale marks (top
+// MaxValue, middle halfway, bottom MinValue) and m_caption_off written over
+// it. It paints itself completely and only displays.
+//
+// The level is (value - MinValue) / (MaxValue - MinValue), limited to
+// 0 .. 100 percent, so ranges that do not start at 0 fill correctly. A
+// range whose integer parts are both 0 becomes 0 .. 100 in the record.
+// Bg_Color_Off colours the vessel (left out when Transparent), Bg_Color_On
+// the bar, Font_Color_Off the scale and caption. In edit mode the vessel
+// shows half full.
+#pragma once
+
+#include "visu/qframe_eib_control.h"
+
+class CQFrame_Eib_Control_Fuellst : public CQFrame_Eib_Control {
+  Q_OBJECT
+
+ public:
+  explicit CQFrame_Eib_Control_Fuellst(QWidget* parent);
+
+  void set_eib_control(const _eib_control& control) override;
+  void write_html_area(QTextStream& stream) override;
+  void set_state(bool state) override;
+  void update_caption() override;
+  void update_design() override;
+  void update_transparent() override;
+  void update_style_sheet() override;
+  int on_eib_telegram(_eib_telegram telegram) override;
+  void set_control_geometry(int x, int y, int width, int height) override;
+  int remote_click(uint32_t id) override;
+
+  // The three scale labels, top to bottom.
+  QStringList scale_labels() const;
+
+  double m_value = 0;
+  double m_level = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
