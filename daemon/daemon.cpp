@@ -219,7 +219,7 @@ void CDaemon::RestartService(WatchService service) {
   }
 }
 
-void CDaemon::ReplacePart(PartId id, std::unique_ptr<CDaemonPart> part) {
+void CDaemon::ReplacePart(PartId id, PartPtr<CDaemonPart> part) {
   m_parts[id] = std::move(part);
   if (id == PART_IRTRANS) m_irtrans = dynamic_cast<CQuarzel_IRTrans*>(m_parts[id].get());
 }

@@ -125,7 +125,7 @@ class CDaemon {
   void SetLogicThreadStarted(bool on) { m_logic_started.store(on); }
   void SetScriptThreadStarted(bool on) { m_script_started.store(on); }
   // Replaces one part object (before Start); the daemon owns it.
-  void ReplacePart(PartId id, std::unique_ptr<CDaemonPart> part);
+  void ReplacePart(PartId id, PartPtr<CDaemonPart> part);
   // Replaces the control list (the page controls linking data points).
   void ReplaceControls(std::vector<_eib_control> controls);
 
@@ -198,7 +198,7 @@ class CDaemon {
   CConfig m_config;
   CEibNetwork m_udp;
   CNetwork_Svr m_server;
-  std::unique_ptr<CDaemonPart> m_parts[PART_COUNT];
+  PartPtr<CDaemonPart> m_parts[PART_COUNT];
   CQuarzel_IRTrans* m_irtrans = nullptr;  // the IR receiver's 10 ms step
 
   mutable CCriticalSection m_incoming_lock;

@@ -20,45 +20,45 @@
 #include "devices/wr_kostal.h"
 #include "devices/wr_sma.h"
 
-std::unique_ptr<CDaemonPart> CreatePart(PartId id, CConfig& config, const PartOutlets& outlets) {
+PartPtr<CDaemonPart> CreatePart(PartId id, CConfig& config, const PartOutlets& outlets) {
   switch (id) {
     case PART_EIBD:
-      return std::make_unique<CQuarzel_EIBD>(config, outlets);
+      return MakePart<CQuarzel_EIBD>(config, outlets);
     case PART_CAND:
-      return std::make_unique<CQuarzel_CAND>(config, outlets);
+      return MakePart<CQuarzel_CAND>(config, outlets);
     case PART_WR_KOSTAL:
-      return std::make_unique<CQuarzel_WR_Kostal>(config, outlets);
+      return MakePart<CQuarzel_WR_Kostal>(config, outlets);
     case PART_WR_SMA:
-      return std::make_unique<CQuarzel_WR_SMA>(config, outlets);
+      return MakePart<CQuarzel_WR_SMA>(config, outlets);
     case PART_WR_FRONIUS:
-      return std::make_unique<CQuarzel_WR_FRONIUS>(config, outlets);
+      return MakePart<CQuarzel_WR_FRONIUS>(config, outlets);
     case PART_TA:
-      return std::make_unique<CQuarzel_TA>(config);
+      return MakePart<CQuarzel_TA>(config);
     case PART_UPNP:
-      return std::make_unique<CQuarzel_UPNP>(config);
+      return MakePart<CQuarzel_UPNP>(config);
     case PART_FIAS:
-      return std::make_unique<CQuarzel_FIAS>(config, outlets);
+      return MakePart<CQuarzel_FIAS>(config, outlets);
     case PART_IRTRANS:
-      return std::make_unique<CQuarzel_IRTrans>(config, outlets);
+      return MakePart<CQuarzel_IRTrans>(config, outlets);
     case PART_CSYSD:
-      return std::make_unique<CQuarzel_CSYSD>(config, outlets);
+      return MakePart<CQuarzel_CSYSD>(config, outlets);
     case PART_ABID:
-      return std::make_unique<CQuarzel_ABID>(config, outlets);
+      return MakePart<CQuarzel_ABID>(config, outlets);
     case PART_MODBUSD:
-      return std::make_unique<CQuarzel_MODBUSD>(config, outlets);
+      return MakePart<CQuarzel_MODBUSD>(config, outlets);
     case PART_BACNET:
-      return std::make_unique<CQuarzel_BACNET>(config, outlets);
+      return MakePart<CQuarzel_BACNET>(config, outlets);
     case PART_MBUSD:
-      return std::make_unique<CQuarzel_MBUSD>(config, outlets);
+      return MakePart<CQuarzel_MBUSD>(config, outlets);
     case PART_HERZ:
-      return std::make_unique<CQuarzel_HERZ>(config, outlets);
+      return MakePart<CQuarzel_HERZ>(config, outlets);
     case PART_VBUSD:
-      return std::make_unique<CQuarzel_VBUSD>(config, outlets);
+      return MakePart<CQuarzel_VBUSD>(config, outlets);
     case PART_ELSNERD:
-      return std::make_unique<CQuarzel_ELSNERD>(config, outlets);
+      return MakePart<CQuarzel_ELSNERD>(config, outlets);
     case PART_DMX:
-      return std::make_unique<CQuarzel_DMX>(config);
+      return MakePart<CQuarzel_DMX>(config);
     default:
-      return std::make_unique<CDaemonPart>(GetPartDescriptor(id), config);
+      return MakePart<CDaemonPart>(GetPartDescriptor(id), config);
   }
 }

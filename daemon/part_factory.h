@@ -10,4 +10,4 @@
 
 class CConfig;
 
-std::unique_ptr<CDaemonPart> CreatePart(PartId id, CConfig& config, const PartOutlets& outlets);
+PartPtr<CDaemonPart> CreatePart(PartId id, CConfig& config, const PartOutlets& outlets);

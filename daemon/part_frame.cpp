@@ -1,13 +1,33 @@
 #include "part_frame.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "daemon_flags.h"
+#include "log.h"
+#include "settings_gate.h"
 
 CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
     : m_desc(descriptor), m_config(config) {}
 
-CDaemonPart::~CDaemonPart() { end_thread(); }
+void PartDeleter::operator()(CDaemonPart* part) const {
+  if (part == nullptr) return;
+  part->m_quit.store(true);
+  part->interrupt_device();
+  part->end_thread();
+  delete part;
+}
+
+CDaemonPart::~CDaemonPart() {
+  if (m_thread.joinable()) {
+    // The derived part is gone already while its thread may still run one
+    // of its hooks: a part must be held by a PartPtr.
+    write_log("%s destroyed with its thread running\n", m_desc.name);
+    fprintf(stderr, "%s destroyed with its thread running\n", m_desc.name);
+    std::abort();
+  }
+}
 
 void CDaemonPart::end_thread() {
   m_quit.store(true);
@@ -111,26 +131,31 @@ bool CDaemonPart::sleep_turn(int ms) {
   return !should_leave();
 }
 
-void CDaemonPart::thread_loop() {
+bool CDaemonPart::run_turn() {
+  // The device hooks read the part's settings: not while a reload runs.
+  CSettingsTurn settings;
+  if (!settings || !m_enabled.load() || !device_ready()) return false;
+  turn();
   const bool one_per_turn = m_desc.turn_ms <= 1;
+  for (;;) {
+    _eib_telegram tel;
+    {
+      CLockGuard guard(m_lock);
+      if (m_queue.empty()) break;
+      tel = m_queue.front();
+      m_queue.pop_front();
+    }
+    ++m_taken;
+    work(tel);
+    if (one_per_turn) break;
+  }
+  return true;
+}
+
+void CDaemonPart::thread_loop() {
   while (sleep_turn(m_desc.turn_ms)) {
-    if (g_reinit.load() || !m_enabled.load() || !device_ready()) {
-      if (!sleep_turn(m_desc.pause_ms)) break;
-      continue;
-    }
-    turn();
-    for (;;) {
-      _eib_telegram tel;
-      {
-        CLockGuard guard(m_lock);
-        if (m_queue.empty()) break;
-        tel = m_queue.front();
-        m_queue.pop_front();
-      }
-      ++m_taken;
-      work(tel);
-      if (one_per_turn) break;
-    }
+    // Paused (re-initialisation), disabled or no device: one more sleep.
+    if (!run_turn() && !sleep_turn(m_desc.pause_ms)) break;
   }
   // A created-once thread only ends with the part object or, for a part
   // that leaves when disabled, so that the next enabled start creates one.

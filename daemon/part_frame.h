@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -59,13 +60,32 @@ struct PartDescriptor {
   int pause_ms = 100;
 };
 
+class CDaemonPart;
+
+// The owner of a part object. A part lives in a PartPtr; its deleter first
+// makes the part's device work give up (interrupt_device), then ends and
+// joins the part thread, and only then destroys the part. So no hook of a
+// part runs while the part is being destroyed, and no derived part has to
+// remember to stop the thread. A part with a running thread that is
+// destroyed any other way ends the process with a log line.
+struct PartDeleter {
+  void operator()(CDaemonPart* part) const;
+};
+template <class T>
+using PartPtr = std::unique_ptr<T, PartDeleter>;
+
+template <class T, class... Args>
+PartPtr<T> MakePart(Args&&... args) {
+  return PartPtr<T>(new T(std::forward<Args>(args)...));
+}
+
 class CDaemonPart {
  public:
   static constexpr size_t kDropBlock = 100;
   static constexpr int kStopWaits = 2000;  // times 1 ms
 
   CDaemonPart(const PartDescriptor& descriptor, const CConfig& config);
-  // Makes the thread leave and joins it.
+  // The thread has ended already (PartDeleter).
   virtual ~CDaemonPart();
   CDaemonPart(const CDaemonPart&) = delete;
   CDaemonPart& operator=(const CDaemonPart&) = delete;
@@ -111,13 +131,21 @@ class CDaemonPart {
   // without touching the queue or the device.
   virtual bool device_ready() const { return true; }
 
-  // Makes the part thread leave for good and joins it. A derived part calls
-  // it first in its destructor, so the thread never runs a hook of a part
-  // whose members are already gone.
-  void end_thread();
+  // Called by the owner before it joins the part thread: makes device work
+  // in progress on that thread give up at once (close the port, abort a
+  // wait). The part's own reader threads end in the derived destructor,
+  // which runs after the part thread has been joined.
+  virtual void interrupt_device() {}
 
  private:
+  friend struct PartDeleter;
+  // Makes the part thread leave for good and joins it.
+  void end_thread();
+
   void thread_loop();
+  // One turn: the turn hook and the telegrams of the turn. False when the
+  // turn was skipped (re-initialisation or disabled).
+  bool run_turn();
   void ensure_thread();
   void clear_queue();
   // Sleeps ms or until the thread is told to leave; false then.

@@ -16,7 +16,6 @@ CQuarzel_ABID::CQuarzel_ABID(const CConfig& config, PartOutlets outlets)
 }
 
 CQuarzel_ABID::~CQuarzel_ABID() {
-  end_thread();
   m_comm.close();
 }
 

@@ -55,7 +55,6 @@ CQuarzel_CAND::CQuarzel_CAND(CConfig& config, PartOutlets outlets)
 }
 
 CQuarzel_CAND::~CQuarzel_CAND() {
-  end_thread();
   std::unique_ptr<CCan_Comm> adapter;
   {
     std::unique_lock<std::shared_mutex> guard(m_adapter_lock);

@@ -21,7 +21,6 @@ CQuarzel_CSYSD::CQuarzel_CSYSD(const CConfig& config, PartOutlets outlets)
 }
 
 CQuarzel_CSYSD::~CQuarzel_CSYSD() {
-  end_thread();
   m_net.socket_close();
 }
 

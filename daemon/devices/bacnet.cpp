@@ -23,8 +23,6 @@ CQuarzel_BACNET::CQuarzel_BACNET(CConfig& config, PartOutlets outlets, BacnetLin
   });
 }
 
-CQuarzel_BACNET::~CQuarzel_BACNET() { end_thread(); }
-
 _eib_unit CQuarzel_BACNET::unit(int i) const {
   std::lock_guard<std::mutex> lock(m_state);
   if (i < 0 || i >= BACNET_ENTRY_COUNT) return _eib_unit();

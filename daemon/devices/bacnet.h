@@ -25,7 +25,6 @@ class CQuarzel_BACNET : public CDaemonPart {
   // left empty default to the process router.
   explicit CQuarzel_BACNET(CConfig& config, PartOutlets outlets = {},
                            BacnetLinkSettings link = BacnetLinkSettingsFromEnv());
-  ~CQuarzel_BACNET() override;
 
   // The local UDP port once the thread opened the link (0 before).
   uint16_t local_port() const { return m_port.load(); }

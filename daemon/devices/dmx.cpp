@@ -5,8 +5,6 @@
 CQuarzel_DMX::CQuarzel_DMX(CConfig& config)
     : CDaemonPart(GetPartDescriptor(PART_DMX), config), m_config(config) {}
 
-CQuarzel_DMX::~CQuarzel_DMX() { end_thread(); }
-
 _dmx_unit CQuarzel_DMX::entry(int n) const {
   std::lock_guard<std::mutex> lock(m_entries_lock);
   if (n < 0 || n >= static_cast<int>(m_entries.size())) return _dmx_unit();

@@ -17,7 +17,6 @@
 class CQuarzel_DMX : public CDaemonPart {
  public:
   explicit CQuarzel_DMX(CConfig& config);
-  ~CQuarzel_DMX() override;
 
   bool reports_running() const override { return thread_flag(); }
 

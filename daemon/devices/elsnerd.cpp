@@ -16,7 +16,6 @@ const int kFieldWidths[SERIAL_UNIT_COUNT] = {5, 2, 2, 2, 1, 3, 4, 1, 1, 2, 2, 2,
 CQuarzel_ELSNERD::CQuarzel_ELSNERD(CConfig& config, PartOutlets outlets)
     : CSerialDevicePart(GetPartDescriptor(PART_ELSNERD), config, std::move(outlets)) {}
 
-CQuarzel_ELSNERD::~CQuarzel_ELSNERD() { shut_down(); }
 
 void CQuarzel_ELSNERD::load_settings() { take_settings(config().m_serial_config); }
 

@@ -23,7 +23,6 @@ class CQuarzel_ELSNERD : public CSerialDevicePart {
   static constexpr uint8_t kEnd = 0x03;
 
   explicit CQuarzel_ELSNERD(CConfig& config, PartOutlets outlets = {});
-  ~CQuarzel_ELSNERD() override;
 
   // Receives one frame into the buffer: 1 when one ended (ETX) or the
   // buffer is full, 0 when the line stayed silent or the port closed.

@@ -66,7 +66,6 @@ CQuarzel_FIAS::CQuarzel_FIAS(CConfig& config, PartOutlets outlets)
 }
 
 CQuarzel_FIAS::~CQuarzel_FIAS() {
-  end_thread();
   drop_socket(true);
 }
 

@@ -41,7 +41,6 @@ class CQuarzel_HERZ : public CSerialDevicePart {
   static constexpr int kMaxWords = HERZ_UNIT_COUNT;
 
   explicit CQuarzel_HERZ(CConfig& config, PartOutlets outlets = {});
-  ~CQuarzel_HERZ() override;
 
   // Reads one Herz line (ended by CR or LF) into the buffer: 1 when it
   // ended or the buffer is full, 0 when the line stayed silent or the port

@@ -197,7 +197,6 @@ CQuarzel_IRTrans::CQuarzel_IRTrans(CConfig& config, PartOutlets outlets)
 CQuarzel_IRTrans::~CQuarzel_IRTrans() {
   // The reader calls into this object: it ends before any member goes.
   m_net.socket_close();
-  end_thread();
 }
 
 void CQuarzel_IRTrans::set_endpoint(const std::string& address, int port) {

@@ -64,10 +64,7 @@ CQuarzel_MBUSD::CQuarzel_MBUSD(CConfig& config, PartOutlets outlets, MbusCommOut
       m_out(std::move(outlets)),
       m_comm(config, comm_outlets_for(m_out, std::move(comm_outlets))) {}
 
-CQuarzel_MBUSD::~CQuarzel_MBUSD() {
-  m_comm.abort();
-  end_thread();
-}
+void CQuarzel_MBUSD::interrupt_device() { m_comm.abort(); }
 
 void CQuarzel_MBUSD::set_reply(ReplyFn reply) {
   std::lock_guard<std::mutex> guard(m_reply_lock);

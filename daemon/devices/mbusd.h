@@ -69,7 +69,6 @@ class CQuarzel_MBUSD : public CDaemonPart {
   // empty they go to outlets.send_netvar (or the process router) and to
   // SendMbusFrameWrite / SendMbusFrameRead.
   CQuarzel_MBUSD(CConfig& config, PartOutlets outlets = {}, MbusCommOutlets comm_outlets = {});
-  ~CQuarzel_MBUSD() override;
 
   // Queues a service command (205, 210..214) for the part thread while the
   // part is enabled, its thread runs and no re-initialisation is under way.
@@ -86,6 +85,7 @@ class CQuarzel_MBUSD : public CDaemonPart {
  protected:
   void open_device() override;
   void close_device() override;
+  void interrupt_device() override;
   void turn() override;
   void work(const _eib_telegram& tel) override;
   void thread_leaving() override;

@@ -138,8 +138,6 @@ CQuarzel_MODBUSD::CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets)
   }
 }
 
-CQuarzel_MODBUSD::~CQuarzel_MODBUSD() { end_thread(); }
-
 void CQuarzel_MODBUSD::close_device() {
   std::lock_guard<std::mutex> lock(m_state);
   m_link.close();

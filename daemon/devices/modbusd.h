@@ -55,7 +55,6 @@ class CQuarzel_MODBUSD : public CDaemonPart {
 
   // Outlets left empty default to the process router.
   explicit CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets = {});
-  ~CQuarzel_MODBUSD() override;
 
   // The part's start: 0 when m_use_it is 0, else 1 (also when the line
   // could not be opened).

@@ -16,12 +16,11 @@ CSerialDevicePart::CSerialDevicePart(const PartDescriptor& descriptor, CConfig& 
   }
 }
 
-CSerialDevicePart::~CSerialDevicePart() { shut_down(); }
+CSerialDevicePart::~CSerialDevicePart() = default;
 
-void CSerialDevicePart::shut_down() {
+void CSerialDevicePart::interrupt_device() {
   // Closing the port makes a reader inside read_bytes return at once.
   m_port.close();
-  end_thread();
 }
 
 _eib_unit CSerialDevicePart::slot(int n) const {

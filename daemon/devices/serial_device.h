@@ -103,12 +103,9 @@ class CSerialDevicePart : public CDaemonPart {
   virtual void on_enter() {}
   virtual void on_leave() {}
 
-  // Ends the device work and the frame's thread. Every part class calls it
-  // first in its destructor.
-  void shut_down();
-
   void open_device() override;
   void close_device() override;
+  void interrupt_device() override;
   void turn() override;
 
   CConfig& config() { return m_config; }

@@ -14,7 +14,5 @@ class CQuarzel_TA : public CDaemonPart {
  public:
   explicit CQuarzel_TA(const CConfig& config)
       : CDaemonPart(GetPartDescriptor(PART_TA), config) {}
-  ~CQuarzel_TA() override { end_thread(); }
-
   bool reports_running() const override { return thread_flag(); }
 };

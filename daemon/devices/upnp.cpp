@@ -111,8 +111,6 @@ std::vector<std::string> UpnpSplitCommand(const char* content) {
 CQuarzel_UPNP::CQuarzel_UPNP(CConfig& config)
     : CDaemonPart(GetPartDescriptor(PART_UPNP), config), m_config(config) {}
 
-CQuarzel_UPNP::~CQuarzel_UPNP() { end_thread(); }
-
 void CQuarzel_UPNP::work(const _eib_telegram& tel) {
   // The thread ends its work with the daemon's shutdown.
   if (g_stop.load() || tel.cmd != CMD_WRITE) return;

@@ -44,7 +44,6 @@ class CQuarzel_UPNP : public CDaemonPart {
   // config: the daemon's configuration (the 32 entries). The part sends no
   // telegrams, so it takes no outlets.
   explicit CQuarzel_UPNP(CConfig& config);
-  ~CQuarzel_UPNP() override;
 
   // Evaluates one entry with the value its data point holds now: updates
   // the last value and, when the edge fires, runs the command or sends

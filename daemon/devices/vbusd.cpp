@@ -26,7 +26,6 @@ uint16_t le16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8
 CQuarzel_VBUSD::CQuarzel_VBUSD(CConfig& config, PartOutlets outlets)
     : CSerialDevicePart(GetPartDescriptor(PART_VBUSD), config, std::move(outlets)) {}
 
-CQuarzel_VBUSD::~CQuarzel_VBUSD() { shut_down(); }
 
 // m_protokoll only serves the settings page: the frame's source address
 // says which controller speaks.

@@ -40,7 +40,6 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   static constexpr int kSlotsUsed = 16;
 
   explicit CQuarzel_VBUSD(CConfig& config, PartOutlets outlets = {});
-  ~CQuarzel_VBUSD() override;
 
   // The VBus checksum of count bytes.
   static uint8_t checksum(const uint8_t* bytes, int count);

@@ -48,7 +48,6 @@ class CQuarzel_WR_Kostal : public CWrPart<WR_KOSTAL_UNIT_COUNT> {
 
   // Outlets left empty: the process router, and no panels.
   explicit CQuarzel_WR_Kostal(CConfig& config, PartOutlets outlets = {});
-  ~CQuarzel_WR_Kostal() override;
 
   // The request frame for inverter address id and a command: 0x62, id,
   // 0x03, id, 0x00, command, checksum (bytes 0 to 6 add up to 0), 0x00.

@@ -29,13 +29,12 @@ CWrPart<N>::CWrPart(PartId id, CConfig& config, Devices& devices, PartOutlets ou
 }
 
 template <int N>
-CWrPart<N>::~CWrPart() { end_device_thread(); }
+CWrPart<N>::~CWrPart() = default;
 
 template <int N>
-void CWrPart<N>::end_device_thread() {
+void CWrPart<N>::interrupt_device() {
   // Device work in progress gives up at its next wait.
   m_closing.store(true);
-  end_thread();
 }
 
 template <int N>

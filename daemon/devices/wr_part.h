@@ -54,14 +54,12 @@ class CWrPart : public CDaemonPart {
   // True while device work may go on: not stopping, no re-initialisation,
   // no shutdown, inverter i still enabled.
   bool may_continue(int i) const;
-  // Makes the part thread leave for good, giving up device work in
-  // progress. A derived part with a poll calls it first in its destructor.
-  void end_device_thread();
   // A successful or failed connect of inverter i.
   void note_connect(int i, bool ok);
 
   void open_device() override;
   void close_device() override;
+  void interrupt_device() override;
   void turn() override;
 
   CConfig& m_config;

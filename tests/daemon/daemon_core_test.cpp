@@ -53,10 +53,6 @@ class RecordingPart : public CDaemonPart {
 class HeldPart : public CDaemonPart {
  public:
   HeldPart(PartId id, const CConfig& s) : CDaemonPart(GetPartDescriptor(id), s) {}
-  ~HeldPart() override {
-    release();
-    end_thread();
-  }
   bool held() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_held;
@@ -73,6 +69,8 @@ class HeldPart : public CDaemonPart {
     m_held = true;
     m_changed.wait(lock, [this] { return m_released; });
   }
+  // The owner lets a held thread go before it joins it.
+  void interrupt_device() override { release(); }
 
  private:
   std::mutex m_mutex;
@@ -110,61 +108,61 @@ _eib_telegram Telegram(uint8_t a, uint8_t b, uint8_t c, uint8_t cmd = CMD_WRITE)
 
 TEST(DaemonPartFrame, QueueBoundReinitAndEnableGate) {
   auto settings = std::make_unique<CConfig>();
-  CDaemonPart part(GetPartDescriptor(PART_MODBUSD), *settings);
-  part.OnNetvar(Telegram(1, 1, 1));
-  EXPECT_EQ(part.queue_size(), 0u) << "never started: dropped";
+  auto part = MakePart<CDaemonPart>(GetPartDescriptor(PART_MODBUSD), *settings);
+  part->OnNetvar(Telegram(1, 1, 1));
+  EXPECT_EQ(part->queue_size(), 0u) << "never started: dropped";
 
-  EXPECT_EQ(part.start(), 0) << "disabled";
-  EXPECT_FALSE(part.thread_flag());
+  EXPECT_EQ(part->start(), 0) << "disabled";
+  EXPECT_FALSE(part->thread_flag());
 
   settings->m_modbus_config.m_use_it = 1;
   g_reinit.store(true);  // keeps the thread from draining the queue
-  EXPECT_EQ(part.start(), 1);
-  EXPECT_TRUE(part.thread_flag());
-  part.OnNetvar(Telegram(1, 1, 1));
-  EXPECT_EQ(part.queue_size(), 0u) << "re-initialisation drops telegrams";
+  EXPECT_EQ(part->start(), 1);
+  EXPECT_TRUE(part->thread_flag());
+  part->OnNetvar(Telegram(1, 1, 1));
+  EXPECT_EQ(part->queue_size(), 0u) << "re-initialisation drops telegrams";
   g_reinit.store(false);
 
   // Fill while the thread is held in its first telegram: a second start
   // empties the queue.
   settings->m_dmx_config.m_use_it = 1;
-  HeldPart paused(PART_DMX, *settings);
-  ASSERT_EQ(paused.start(), 1);
-  paused.OnNetvar(Telegram(1, 1, 0));
-  ASSERT_TRUE(wait_until([&] { return paused.held(); }));
+  auto paused = MakePart<HeldPart>(PART_DMX, *settings);
+  ASSERT_EQ(paused->start(), 1);
+  paused->OnNetvar(Telegram(1, 1, 0));
+  ASSERT_TRUE(wait_until([&] { return paused->held(); }));
   for (int i = 0; i < 1002; ++i) {
-    paused.OnNetvar(Telegram(1, 1, 1));
+    paused->OnNetvar(Telegram(1, 1, 1));
     if (i == 1000) {
-      EXPECT_EQ(paused.queue_size(), 1001u);
+      EXPECT_EQ(paused->queue_size(), 1001u);
     }
   }
-  EXPECT_EQ(paused.queue_size(), 902u);
-  paused.start();
-  EXPECT_EQ(paused.queue_size(), 0u);
-  paused.release();
+  EXPECT_EQ(paused->queue_size(), 902u);
+  paused->start();
+  EXPECT_EQ(paused->queue_size(), 0u);
+  paused->release();
 }
 
 TEST(DaemonPartFrame, StopFlagPartLeavesAndRestarts) {
   auto settings = std::make_unique<CConfig>();
   settings->m_herz_config.m_fuse_it = 1;
-  RecordingPart part(PART_HERZ, *settings);
-  ASSERT_EQ(part.start(), 1);
-  part.OnNetvar(Telegram(1, 2, 3));
-  ASSERT_TRUE(wait_until([&] { return part.Taken().size() == 1; }));
+  auto part = MakePart<RecordingPart>(PART_HERZ, *settings);
+  ASSERT_EQ(part->start(), 1);
+  part->OnNetvar(Telegram(1, 2, 3));
+  ASSERT_TRUE(wait_until([&] { return part->Taken().size() == 1; }));
 
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(part.stop(), 1);
+  EXPECT_EQ(part->stop(), 1);
   // Well below the two seconds stop gives a thread that does not leave.
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
-  EXPECT_FALSE(part.thread_flag());
+  EXPECT_FALSE(part->thread_flag());
 
   settings->m_herz_config.m_fuse_it = 0;
-  EXPECT_EQ(part.start(), 0);
-  EXPECT_FALSE(part.thread_flag()) << "a disabled stop-flag part stays gone";
+  EXPECT_EQ(part->start(), 0);
+  EXPECT_FALSE(part->thread_flag()) << "a disabled stop-flag part stays gone";
   settings->m_herz_config.m_fuse_it = 1;
-  EXPECT_EQ(part.start(), 1);
-  part.OnNetvar(Telegram(1, 2, 4));
-  EXPECT_TRUE(wait_until([&] { return part.Taken().size() == 2; }));
+  EXPECT_EQ(part->start(), 1);
+  part->OnNetvar(Telegram(1, 2, 4));
+  EXPECT_TRUE(wait_until([&] { return part->Taken().size() == 2; }));
 }
 
 // --- router ---------------------------------------------------------------
@@ -177,7 +175,7 @@ class DaemonRouter : public ::testing::Test {
     daemon->config().m_can_units_config.m_fuse_it = 1;
     daemon->config().m_abi_config.m_fuse_it = 1;
     for (PartId id : {PART_UPNP, PART_EIBD, PART_CAND, PART_ABID}) {
-      auto p = std::make_unique<RecordingPart>(id, daemon->config());
+      auto p = MakePart<RecordingPart>(id, daemon->config());
       parts[id] = p.get();
       daemon->ReplacePart(id, std::move(p));
       parts[id]->start();
@@ -347,7 +345,7 @@ class DaemonDispatcher : public ::testing::Test {
     daemon = std::make_unique<CDaemon>(options);
     daemon->config().m_herz_config.m_fuse_it = 1;
     for (PartId id : {PART_EIBD, PART_HERZ, PART_CSYSD}) {
-      daemon->ReplacePart(id, std::make_unique<RecordingPart>(id, daemon->config(), true));
+      daemon->ReplacePart(id, MakePart<RecordingPart>(id, daemon->config(), true));
     }
     ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
     if (before_run) before_run();

@@ -82,7 +82,7 @@ class PartTest : public ::testing::Test {
 
   CConfig config;
   RouterRecorder recorder;
-  std::unique_ptr<PartT> part;
+  PartPtr<PartT> part;
 };
 
 }  // namespace test_support

@@ -587,7 +587,7 @@ class AbiPart : public ::testing::Test {
   PtyPair pty;
   CConfig config;
   Router router;
-  std::unique_ptr<CQuarzel_ABID> part;
+  PartPtr<CQuarzel_ABID> part;
 };
 
 TEST_F(AbiPart, DisabledPartIdlesButKeepsQueuingAfterItRan) {

@@ -167,7 +167,7 @@ class CanPart : public ::testing::Test {
   bool hold = false;
   int entered = 0;
   std::vector<Routed> routed;
-  std::unique_ptr<CQuarzel_CAND> part;
+  PartPtr<CQuarzel_CAND> part;
 };
 
 TEST_F(CanPart, StartRegistersIdsAndResetsSilentModulesOnce) {

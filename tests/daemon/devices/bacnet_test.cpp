@@ -570,7 +570,7 @@ class BacnetPart : public test_support::PartTest<CQuarzel_BACNET> {
       link.bbmd_port = bbmd_port;
       link.bbmd_ttl_s = 60;
     }
-    part = std::make_unique<CQuarzel_BACNET>(config, recorder.outlets(), link);
+    part = MakePart<CQuarzel_BACNET>(config, recorder.outlets(), link);
   }
 
   CManualClock clock{1700000000000};

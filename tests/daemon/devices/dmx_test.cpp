@@ -49,7 +49,7 @@ class DmxPart : public ::testing::Test {
   uint8_t value(int n, int byte) const { return part->entry(n).eib_name.Value[byte]; }
 
   CConfig config;
-  std::unique_ptr<CQuarzel_DMX> part;
+  PartPtr<CQuarzel_DMX> part;
 };
 
 TEST_F(DmxPart, TelegramsToTheDataPointReplaceTheStoredValue) {

@@ -76,11 +76,11 @@ class Fias : public ::testing::Test {
     for (int room = 0; room < 5; room++) CopyText(f.RoomNr[room], sizeof(f.RoomNr[room]), "1");
     CopyText(f.RoomNr[0], sizeof(f.RoomNr[0]), "");  // counts as room number 0
     config.m_eibd_config.Addr_Sender[2] = 10;
-    part.set_wait_turns(5);
-    part.set_read_wait_ms(50);
+    part->set_wait_turns(5);
+    part->set_read_wait_ms(50);
   }
   void TearDown() override {
-    part.stop();
+    part->stop();
     SetClock(nullptr);
   }
 
@@ -110,7 +110,7 @@ class Fias : public ::testing::Test {
     EXPECT_EQ(receive_record(conn.fd), "LR|RIGI|FLRN|");
     EXPECT_EQ(receive_record(conn.fd), "LR|RIGO|FLRN|");
     EXPECT_EQ(receive_record(conn.fd), "LA|DA250307|TI140509|");
-    return wait_until([&] { return part.state() == FIAS_LINK_UP; }) ? 1 : 0;
+    return wait_until([&] { return part->state() == FIAS_LINK_UP; }) ? 1 : 0;
   }
 
   CManualClock clock;
@@ -118,7 +118,7 @@ class Fias : public ::testing::Test {
   std::mutex mutex;
   std::vector<Routed> routed;
   CConfig config;
-  CQuarzel_FIAS part{config, outlets()};
+  PartPtr<CQuarzel_FIAS> part = MakePart<CQuarzel_FIAS>(config, outlets());
 };
 
 TEST_F(Fias, CheckInAndOutFindRoomsByNumber) {
@@ -142,9 +142,9 @@ TEST_F(Fias, CheckInAndOutFindRoomsByNumber) {
   for (const Case& c : cases) {
     routed.clear();
     if (c.in) {
-      part.check_in(c.record);
+      part->check_in(c.record);
     } else {
-      part.check_out(c.record);
+      part->check_out(c.record);
     }
     std::vector<Routed> r = routed_copy();
     ASSERT_EQ(r.size(), c.rooms.size()) << c.record;
@@ -157,8 +157,8 @@ TEST_F(Fias, CheckInAndOutFindRoomsByNumber) {
 }
 
 TEST_F(Fias, LinkStartGetsSetUpRecordsAndGuestsReachRooms) {
-  ASSERT_EQ(part.start(), 1);
-  EXPECT_TRUE(part.reports_running());
+  ASSERT_EQ(part->start(), 1);
+  EXPECT_TRUE(part->reports_running());
   Fd conn;
   ASSERT_EQ(link_up(conn), 1);
   send_record(conn.fd, "GI|RN101|G#7|");
@@ -174,14 +174,14 @@ TEST_F(Fias, LinkStartGetsSetUpRecordsAndGuestsReachRooms) {
   EXPECT_EQ(r[2].room, 6);
 
   // Routed telegrams are taken and thrown away: nothing goes to the peer.
-  const uint64_t taken = part.taken_count();
-  part.OnNetvar(_eib_telegram(CMD_WRITE));
-  EXPECT_TRUE(wait_until([&] { return part.taken_count() > taken; }));
+  const uint64_t taken = part->taken_count();
+  part->OnNetvar(_eib_telegram(CMD_WRITE));
+  EXPECT_TRUE(wait_until([&] { return part->taken_count() > taken; }));
   EXPECT_TRUE(nettest::quiet_for(conn.fd, 200));
 }
 
 TEST_F(Fias, OnlyARecordStartingWithLsStartsTheLink) {
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   Fd conn(nettest::tcp_accept(listener.fd));
   ASSERT_GE(conn.fd, 0);
   send_record(conn.fd, "XLS|");
@@ -191,7 +191,7 @@ TEST_F(Fias, OnlyARecordStartingWithLsStartsTheLink) {
 }
 
 TEST_F(Fias, LinkEndClosesAndTheLinkReconnects) {
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   Fd conn;
   ASSERT_EQ(link_up(conn), 1);
   send_record(conn.fd, "LE|");
@@ -202,7 +202,7 @@ TEST_F(Fias, LinkEndClosesAndTheLinkReconnects) {
 
 TEST_F(Fias, MissingLinkStartClosesAfterTheWaitTurns) {
   LogCapture log;
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   Fd conn(nettest::tcp_accept(listener.fd));
   ASSERT_GE(conn.fd, 0);
   LogCapture::clear();  // start has closed the link once
@@ -214,7 +214,7 @@ TEST_F(Fias, MissingLinkStartClosesAfterTheWaitTurns) {
 
 TEST_F(Fias, PeerClosingEndsTheReadOnceAndReconnects) {
   LogCapture log;
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   {
     Fd conn;
     ASSERT_EQ(link_up(conn), 1);
@@ -225,8 +225,8 @@ TEST_F(Fias, PeerClosingEndsTheReadOnceAndReconnects) {
 }
 
 TEST_F(Fias, QuietPeerGetsLinkAliveRecords) {
-  part.set_alive_turns(3);
-  ASSERT_EQ(part.start(), 1);
+  part->set_alive_turns(3);
+  ASSERT_EQ(part->start(), 1);
   Fd conn;
   ASSERT_EQ(link_up(conn), 1);
   EXPECT_EQ(receive_record(conn.fd), "LA|DA250307|TI140509|");
@@ -236,7 +236,7 @@ TEST_F(Fias, RefusedConnectionIsRetriedAfterTheWaitTurns) {
   LogCapture log;
   const int port = config.m_fias_config.m_port;
   listener.reset();
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   const std::string refused = "CQuarzel_FIAS::error connect to 127.0.0.1:" + std::to_string(port);
   EXPECT_TRUE(LogCapture::wait_for(refused, 2));
   EXPECT_GE(LogCapture::count("CQuarzel_FIAS::using server ip: 127.0.0.1"), 2);
@@ -244,15 +244,15 @@ TEST_F(Fias, RefusedConnectionIsRetriedAfterTheWaitTurns) {
 
 TEST_F(Fias, DisabledReloadEndsThreadAndLink) {
   LogCapture log;
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   Fd conn(nettest::tcp_accept(listener.fd));
   ASSERT_GE(conn.fd, 0);
   config.m_fias_config.m_enable = 0;
-  EXPECT_EQ(part.start(), 0);
-  EXPECT_FALSE(part.thread_flag());
+  EXPECT_EQ(part->start(), 0);
+  EXPECT_FALSE(part->thread_flag());
   EXPECT_EQ(LogCapture::count("CQuarzel_FIAS::thread_fias_write - leave\n"), 1);
-  EXPECT_FALSE(part.reports_running());
+  EXPECT_FALSE(part->reports_running());
   EXPECT_TRUE(nettest::wait_closed(conn.fd));
-  part.OnNetvar(_eib_telegram(CMD_WRITE));
-  EXPECT_EQ(part.queue_size(), 0u);
+  part->OnNetvar(_eib_telegram(CMD_WRITE));
+  EXPECT_EQ(part->queue_size(), 0u);
 }

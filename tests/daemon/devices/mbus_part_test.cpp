@@ -61,7 +61,7 @@ class MbusPart : public ::testing::Test {
 
   void make_part(const std::string& port, MbusTiming timing = mbustest::fast_timing()) {
     CopyText(config.m_mbus_config.m_comm_port, MBUS_PORT_SIZE, port.c_str());
-    part = std::make_unique<CQuarzel_MBUSD>(config, PartOutlets{}, rec.outlets());
+    part = MakePart<CQuarzel_MBUSD>(config, PartOutlets{}, rec.outlets());
     part->comm().set_timing(timing);
     part->set_reply([this](int32_t id, int conn) {
       std::lock_guard<std::mutex> g(mutex);
@@ -82,7 +82,7 @@ class MbusPart : public ::testing::Test {
   Recorder rec;
   std::mutex mutex;
   std::vector<Reply> replies;
-  std::unique_ptr<CQuarzel_MBUSD> part;
+  PartPtr<CQuarzel_MBUSD> part;
 };
 
 TEST_F(MbusPart, DisabledPartStartsNothingAndDropsEverything) {

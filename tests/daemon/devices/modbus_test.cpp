@@ -247,7 +247,7 @@ class ModbusPart : public test_support::PartTest<CQuarzel_MODBUSD> {
     u.interval = interval;
     u.interval_counter = 0;
   }
-  void make_part() { part = std::make_unique<CQuarzel_MODBUSD>(config, recorder.outlets()); }
+  void make_part() { part = MakePart<CQuarzel_MODBUSD>(config, recorder.outlets()); }
   // One more wall-clock second for the part thread.
   void next_second() { clock.advance_ms(1000); }
 

@@ -22,7 +22,7 @@ class TaPart : public ::testing::Test {
   void TearDown() override { part.reset(); }
 
   std::unique_ptr<CConfig> config;
-  std::unique_ptr<CDaemonPart> part;
+  PartPtr<CDaemonPart> part;
 };
 
 TEST_F(TaPart, DisabledStartReturnsOneWithoutThread) {

@@ -134,21 +134,21 @@ class UpnpPart : public ::testing::Test {
 
   // Offers one telegram and waits until the part thread took it.
   void offer(uint8_t cmd, double value) {
-    const uint64_t before = part.taken_count();
-    part.OnNetvar(value_telegram(cmd, kAddr, value));
-    ASSERT_TRUE(wait_until([&] { return part.taken_count() > before; }));
+    const uint64_t before = part->taken_count();
+    part->OnNetvar(value_telegram(cmd, kAddr, value));
+    ASSERT_TRUE(wait_until([&] { return part->taken_count() > before; }));
   }
 
   static std::string text_of(const std::vector<uint8_t>& d) { return std::string(d.begin(), d.end()); }
 
   CConfig config;
-  CQuarzel_UPNP part{config};
+  PartPtr<CQuarzel_UPNP> part = MakePart<CQuarzel_UPNP>(config);
   UdpPeer peer;
 };
 
 TEST_F(UpnpPart, RisingEdgeSendsValueAsDatagramWithTerminatingZero) {
   entry(0, peer.port(), 1, UPNP_EDGE_RISING, "GET /x?v=%d");
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   for (double v : {0.0, 21.7, 21.7, 0.0, 5.0}) offer(CMD_WRITE, v);
   EXPECT_EQ(text_of(peer.receive()), std::string("GET /x?v=21\0", 12));
   EXPECT_EQ(text_of(peer.receive()), std::string("GET /x?v=5\0", 11));
@@ -157,7 +157,7 @@ TEST_F(UpnpPart, RisingEdgeSendsValueAsDatagramWithTerminatingZero) {
 
 TEST_F(UpnpPart, OnlyWriteTelegramsAreEvaluated) {
   entry(0, peer.port(), 1, UPNP_EDGE_RISING, "on");
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   offer(CMD_RESPONSE, 1);
   offer(CMD_READ, 1);
   EXPECT_EQ(config.m_upnp_config[0].LastValue, 0.0);
@@ -177,7 +177,7 @@ TEST_F(UpnpPart, EntriesOfOneDataPointActInIndexOrderPastFailures) {
   _upnp_config& constant = entry(4, peer.port(), 1, UPNP_EDGE_ALWAYS, "constant");
   constant.EIB_Unit = _eib_unit();  // "#" data point: no write address
   constant.EIB_Unit.set_name("#1");
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   offer(CMD_WRITE, 1);
   EXPECT_EQ(text_of(peer.receive()), std::string("first\0", 6));
   EXPECT_EQ(text_of(peer.receive()), std::string("second\0", 7));
@@ -188,8 +188,8 @@ TEST_F(UpnpPart, EntriesOfOneDataPointActInIndexOrderPastFailures) {
 TEST_F(UpnpPart, TcpEntryConnectsSendsTextAndCloses) {
   nettest::Fd listener(nettest::tcp_listen(0));
   entry(0, nettest::bound_port(listener.fd), 0, UPNP_EDGE_CHANGE, "a\\nb=%d");
-  ASSERT_EQ(part.start(), 1);
-  part.OnNetvar(value_telegram(CMD_WRITE, kAddr, 7));
+  ASSERT_EQ(part->start(), 1);
+  part->OnNetvar(value_telegram(CMD_WRITE, kAddr, 7));
   nettest::Fd conn(nettest::tcp_accept(listener.fd));
   ASSERT_GE(conn.fd, 0);
   char got[6] = {};
@@ -203,7 +203,7 @@ TEST_F(UpnpPart, CommandEntryRunsContentAsStoredWithoutShell) {
   SetSystemCommand(&recorder);
   _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_RISING, "notify-all 'room 1' a\\nb %d");
   e.AsCmd = 1;
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   offer(CMD_WRITE, 1);
   offer(CMD_WRITE, 2);  // no rising edge
   std::lock_guard<std::mutex> g(recorder.mutex);
@@ -216,7 +216,7 @@ TEST_F(UpnpPart, CommandEntryRunsContentAsStoredWithoutShell) {
 TEST_F(UpnpPart, RefusedFormatSendsNothingButKeepsLastValue) {
   LogCapture log;
   entry(0, peer.port(), 1, UPNP_EDGE_ALWAYS, "%s=%d");
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   offer(CMD_WRITE, 4);
   ASSERT_TRUE(LogCapture::wait_for("CQuarzel_UPNP::content not sent"));
   EXPECT_EQ(config.m_upnp_config[0].LastValue, 4.0);
@@ -225,7 +225,7 @@ TEST_F(UpnpPart, RefusedFormatSendsNothingButKeepsLastValue) {
 
 TEST_F(UpnpPart, TelegramsAreIgnoredAfterShutdown) {
   entry(0, peer.port(), 1, UPNP_EDGE_ALWAYS, "x");
-  ASSERT_EQ(part.start(), 1);
+  ASSERT_EQ(part->start(), 1);
   g_stop.store(true);
   offer(CMD_WRITE, 1);
   EXPECT_TRUE(peer.receive(100).empty());

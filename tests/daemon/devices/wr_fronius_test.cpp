@@ -32,7 +32,7 @@ class WrFroniusPart : public ::testing::Test {
   void TearDown() override { part.reset(); }
 
   std::unique_ptr<CConfig> config;
-  std::unique_ptr<CDaemonPart> part;
+  PartPtr<CDaemonPart> part;
   CQuarzel_WR_FRONIUS* fronius = nullptr;
   std::mutex mutex;
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> panels;

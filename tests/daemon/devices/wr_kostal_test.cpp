@@ -259,7 +259,7 @@ class WrKostalPart : public ::testing::Test {
   }
 
   std::unique_ptr<CConfig> config;
-  std::unique_ptr<CDaemonPart> part;
+  PartPtr<CDaemonPart> part;
   CQuarzel_WR_Kostal* kostal = nullptr;
   std::mutex mutex;
   std::vector<Sent> sent;

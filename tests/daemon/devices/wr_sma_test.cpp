@@ -47,7 +47,7 @@ class WrSmaPart : public ::testing::Test {
 
   CManualClock clock{1700000000000};
   std::unique_ptr<CConfig> config;
-  std::unique_ptr<CDaemonPart> part;
+  PartPtr<CDaemonPart> part;
   CQuarzel_WR_SMA* sma = nullptr;
   std::atomic<int> routed{0};
   std::mutex mutex;
