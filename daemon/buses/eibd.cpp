@@ -9,6 +9,7 @@
 #include "daemon_flags.h"
 #include "log.h"
 #include "parts.h"
+#include "settings_gate.h"
 
 namespace {
 
@@ -38,10 +39,15 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
 }
 
 CQuarzel_EIBD::~CQuarzel_EIBD() {
-  // The frame's thread and the readers may still call in until the bases
-  // are gone; from here on they do nothing.
-  m_closing.store(true);
+  // The part thread has ended (PartDeleter); the readers call into this
+  // object, so they end before any member goes.
   m_uart.stop_reader();
+  for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.socket_close();
+}
+
+void CQuarzel_EIBD::interrupt_device() {
+  // Sends in progress and the tunnels' handlers give up.
+  m_closing.store(true);
 }
 
 bool CQuarzel_EIBD::usable() const {
@@ -60,18 +66,23 @@ void CQuarzel_EIBD::close_device() {
 
 void CQuarzel_EIBD::open_device() {
   const _eibd_config& cfg = settings();
-  m_poll_index.store(0);
-  m_poll_counter.store(0);
+  {
+    CLockGuard guard(m_link_lock);
+    m_poll_index.store(0);
+    m_poll_counter.store(0);
+  }
   write_log("Init_EIB_Communication\n");
   const uint8_t zero[4] = {0, 0, 0, 0};
   send_state_message(zero);
-  m_first_connect.store(1);
-  m_link_state.store(0);
+  {
+    CLockGuard guard(m_link_lock);
+    m_first_connect.store(1);
+    m_link_state.store(0);
+  }
   m_bus_state.store(0);
   m_send_gap = cfg.TpUartSleeptime;
 
   if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
-    m_link_state.store(0);
     close_device();
     // The reader is stopped before its port closes, so it never reads a
     // descriptor number that is handed out again.
@@ -82,8 +93,8 @@ void CQuarzel_EIBD::open_device() {
       m_uart.set_mode(cfg.UartMode);
       m_uart.send_reset();
       m_uart.start_reader();
-      m_link_state.store(1);
     }
+    CLockGuard guard(m_link_lock);
     m_link_state.store(1);
     m_initial_read.store(1);
   } else if (cfg.UartMode == 2) {
@@ -103,6 +114,7 @@ void CQuarzel_EIBD::open_device() {
 }
 
 void CQuarzel_EIBD::set_link_state(uint8_t state) {
+  CLockGuard guard(m_link_lock);
   if (m_first_connect.load() == 1 && state != 0) {
     m_poll_index.store(0);
     m_poll_counter.store(0);
@@ -197,6 +209,9 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
 
 void CQuarzel_EIBD::poll_read_units() {
   if (!usable()) return;
+  // Held for the whole step, so a first connection that restarts the
+  // read-out is not overwritten by the step's own progress.
+  CLockGuard guard(m_link_lock);
   if (m_link_state.load() != 1) {
     m_poll_index.store(0);
     m_poll_counter.store(0);
@@ -259,10 +274,14 @@ void CQuarzel_EIBD::decode_uart_state(uint8_t b) {
 
 void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int accept) {
   if (count == 1) decode_uart_state(msg.frame()[0]);
-  if (!usable() || count == 0 || accept != 1) return;
+  CSettingsTurn settings;
+  if (!settings || !usable() || count == 0 || accept != 1) return;
   _eib_telegram t;
   msg.to_telegram(t);
-  m_link_state.store(1);
+  {
+    CLockGuard guard(m_link_lock);
+    m_link_state.store(1);
+  }
   m_bus_state.store(1);
   m_out.send_netvar(t, CHANNEL_EIB);
 }

@@ -25,20 +25,24 @@ constexpr int EIB_TP_UART_BAUD = 19200;
 
 using EibPartOutlets = PartOutlets;
 
-// The devices and state bytes of the part. A base of CQuarzel_EIBD listed
-// before the part frame, so the frame's thread has ended before they go.
+// The devices and state bytes of the part, a base of CQuarzel_EIBD.
 struct CEibPartDevices {
   CEibPartDevices();
 
-  // State bytes; written by several threads, each write a single store.
+  // The link and read-out state: the tunnels' readers, the TP-UART reader,
+  // the part thread and start change it together, under m_link_lock; the
+  // atomics let the status and the tests read single bytes without it.
+  CCriticalSection m_link_lock;
   std::atomic<uint8_t> m_link_state{0};
-  std::atomic<uint8_t> m_bus_state{0};
-  std::atomic<uint8_t> m_temp_warning{0};
-  std::atomic<uint8_t> m_reset_request{0};
   std::atomic<uint8_t> m_first_connect{1};
   std::atomic<uint8_t> m_initial_read{1};
   std::atomic<int> m_poll_index{0};
   std::atomic<int> m_poll_counter{0};
+
+  // Single bytes, each written by one store.
+  std::atomic<uint8_t> m_bus_state{0};
+  std::atomic<uint8_t> m_temp_warning{0};
+  std::atomic<uint8_t> m_reset_request{0};
   std::atomic<bool> m_closing{false};
 
   // Part thread only.
@@ -98,6 +102,7 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
  protected:
   void open_device() override;
   void close_device() override;
+  void interrupt_device() override;
   void turn() override;
   void work(const _eib_telegram& tel) override;
 

@@ -184,7 +184,8 @@ int CKnxNetIp_Network::configure(const char* local_address, const char* remote_h
 }
 
 int CKnxNetIp_Network::socket_open() {
-  socket_close();
+  CLockGuard open_guard(m_open_lock);
+  close_locked();
   resolve_remote();
   write_log("CKnxNetIp_Network::socket_open\n");
   m_open.store(false);
@@ -222,7 +223,10 @@ int CKnxNetIp_Network::socket_open() {
 
   if (m_reader.joinable()) m_reader.join();
   m_closing.store(false);
-  m_socket.store(fd);
+  {
+    CLockGuard guard(m_socket_lock);
+    m_socket.store(fd);
+  }
   m_reader_running.store(true);
   m_reader = std::thread(&CKnxNetIp_Network::thread_sock_reader, this);
   m_open.store(true);
@@ -231,7 +235,13 @@ int CKnxNetIp_Network::socket_open() {
 }
 
 int CKnxNetIp_Network::socket_close() {
-  if (!m_open.load()) return 1;
+  CLockGuard open_guard(m_open_lock);
+  close_locked();
+  return 1;
+}
+
+void CKnxNetIp_Network::close_locked() {
+  if (!m_open.load()) return;
   Send_DisConnectRequest();
   write_log("CKnxNetIp_Network::socket_close\n");
   m_open.store(false);
@@ -244,29 +254,33 @@ int CKnxNetIp_Network::socket_close() {
   for (int i = 0; i < kReaderWaits && m_reader_running.load(); i++) sleep_ms(1);
   if (m_reader_running.load()) {
     write_log("CKnxNetIp_Network::wait_thread_leave ERROR still running\n");
-    if (m_reader.joinable()) m_reader.detach();
-  } else if (m_reader.joinable()) {
-    m_reader.join();
   }
+  // Joined all the same: the reader calls into its owner, so it must not
+  // outlive this object; it leaves at its next poll once m_closing is set.
+  if (m_reader.joinable()) m_reader.join();
   // Closed only after the reader has left, so it never reads a descriptor
   // number that was handed out again.
-  fd = m_socket.exchange(-1);
-  if (fd >= 0) ::close(fd);
+  {
+    CLockGuard guard(m_socket_lock);
+    fd = m_socket.exchange(-1);
+    if (fd >= 0) ::close(fd);
+  }
   m_local_port.store(0);
-  return 1;
 }
 
 bool CKnxNetIp_Network::PutData(const uint8_t* bytes, int count) {
-  int fd = m_socket.load();
-  if (!m_open.load() || fd < 0) return false;
   sockaddr_in remote;
-  if (!remote_sockaddr(remote) ||
-      sendto(fd, bytes, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&remote),
-             sizeof(remote)) != count) {
-    write_log("CKnxNetIp_Network::PutData sendto - Error\n");
-    return false;
+  bool sent = false;
+  {
+    CLockGuard guard(m_socket_lock);
+    int fd = m_socket.load();
+    if (!m_open.load() || fd < 0) return false;
+    sent = remote_sockaddr(remote) &&
+           sendto(fd, bytes, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&remote),
+                  sizeof(remote)) == count;
   }
-  return true;
+  if (!sent) write_log("CKnxNetIp_Network::PutData sendto - Error\n");
+  return sent;
 }
 
 void CKnxNetIp_Network::fill_hpai(_knx_hpai& hpai) const {

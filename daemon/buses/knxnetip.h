@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "eib_telegram.h"
+#include "thread.h"
 
 // Service types.
 constexpr uint16_t KNX_CONNECT_REQUEST = 0x0205;
@@ -182,8 +183,16 @@ class CKnxNetIp_Network {
   void resolve_remote();
   void link_state(uint8_t state);
   bool remote_sockaddr(sockaddr_in& addr) const;
+  void close_locked();
 
+  // socket_open and socket_close one at a time (the part thread reopens,
+  // a reload or the destructor closes): m_reader is started and joined
+  // only under it.
+  CCriticalSection m_open_lock;
   std::thread m_reader;
+  // m_socket is set and closed under m_socket_lock, and every datagram is
+  // sent under it, so no send uses a descriptor that is being closed.
+  CCriticalSection m_socket_lock;
   std::atomic<int> m_socket{-1};
   std::atomic<bool> m_open{false};
   std::atomic<bool> m_reader_running{false};
