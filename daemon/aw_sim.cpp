@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "daemon_flags.h"
+#include "settings_gate.h"
 #include "log.h"
 #include "parts.h"
 
@@ -261,7 +262,8 @@ void CQuarzel_AW_Sim::thread_aw_sim_write() {
   ThreadEnter();
   while (Enabled() && !g_stop.load() && !m_quit.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (g_reinit.load()) {
+    CSettingsTurn settings;
+    if (!settings) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }

@@ -6,6 +6,7 @@
 #include "daemon.h"
 #include "daemon_flags.h"
 #include "log.h"
+#include "settings_gate.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void CDaemon::CheckConfigChanged() {
     any = true;
     LogChanged("quarzel_eib_units.ini");
     m_hour_counter = 0;
+    CSettingsReload reload;
     if (m_config.FileChanged("quarzel_daemon.ini", true)) {
       LogChanged("quarzel_daemon.ini");
       m_config.ReadDaemon();
@@ -80,6 +82,7 @@ void CDaemon::CheckConfigChanged() {
   if (m_config.FileChanged("quarzel_network.ini", true)) {
     any = true;
     LogChanged("quarzel_network.ini");
+    CSettingsReload reload;
     m_config.ReadNetwork();
     InitAll();
   }
@@ -88,8 +91,9 @@ void CDaemon::CheckConfigChanged() {
     if (!m_config.FileChanged(row.file, true)) continue;
     any = true;
     // The time programs are replaced while the router and the part threads
-    // hold still.
+    // hold still; every file is read while no thread reads the settings.
     if (timers) g_reinit.store(true);
+    CSettingsReload reload;
     LogChanged(row.file);
     ReloadRow(*this, row);
     RestartService(row.service);

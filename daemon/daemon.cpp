@@ -14,6 +14,7 @@
 #include "devices/irtrans.h"
 #include "devices/mbusd.h"
 #include "part_factory.h"
+#include "settings_gate.h"
 #include "system_command.h"
 
 std::atomic<bool> g_reinit{false};
@@ -263,26 +264,30 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
 
 void CDaemon::InitAll() {
   g_reinit.store(true);
-  ++m_init_count;
-  m_config.ReadMainIni();
-  if (!m_options.path_config.empty()) m_config.SetPathConfig(m_options.path_config.c_str());
-  m_config.ReadAll();
-  ApplyRouteSettings();
-  m_server.set_log_network_in(m_config.m_daemon_config.LogNetworkIn != 0);
+  {
+    // Waits until no thread reads the settings before they are rewritten.
+    CSettingsReload reload;
+    ++m_init_count;
+    m_config.ReadMainIni();
+    if (!m_options.path_config.empty()) m_config.SetPathConfig(m_options.path_config.c_str());
+    m_config.ReadAll();
+    ApplyRouteSettings();
+    m_server.set_log_network_in(m_config.m_daemon_config.LogNetworkIn != 0);
 
-  m_logd.start();
-  for (size_t i = 0; i < kPartStartCount; ++i) m_parts[kPartStartOrder[i]]->start();
-  m_aw_sim.start();
-  StartLogic();
-  StartScript();
+    m_logd.start();
+    for (size_t i = 0; i < kPartStartCount; ++i) m_parts[kPartStartOrder[i]]->start();
+    m_aw_sim.start();
+    StartLogic();
+    StartScript();
 
-  m_udp.socket_close();
-  const _network_config& net = m_config.m_network_config;
-  m_udp.socket_open(net.BroadcastIpAdress, net.PortBroadcast, net.PortBroadcast, 1);
-  ReadControls();
+    m_udp.socket_close();
+    const _network_config& net = m_config.m_network_config;
+    m_udp.socket_open(net.BroadcastIpAdress, net.PortBroadcast, net.PortBroadcast, 1);
+    ReadControls();
 
-  m_hour_counter = 0;
-  g_reinit.store(false);
+    m_hour_counter = 0;
+    g_reinit.store(false);
+  }
   SendStatus(true, true, 0);
   SendStart();
 }
@@ -324,6 +329,7 @@ void CDaemon::ApplyRouteSettings() {
 void CDaemon::Shutdown() {
   g_stop.store(true);
   g_reinit.store(true);
+  CSettingsReload quiet;  // no thread inside a turn while the parts stop
   m_logd.stop();
   m_parts[PART_EIBD]->stop();
   m_server.stop();

@@ -8,6 +8,7 @@
 #include "daemon_flags.h"
 #include "ini_file.h"
 #include "log.h"
+#include "settings_gate.h"
 #include "system_command.h"
 
 namespace {
@@ -302,7 +303,10 @@ void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
 void CDaemon::MsgMbusReload(int id, uint32_t size, const char* data, int conn) {
   m_config.FileChanged("quarzel_mbus.ini", true);
   write_log("quarzel_mbus.ini changed, reloading...\n");
-  m_config.ReadSettingsFile("quarzel_mbus.ini");
-  m_parts[PART_MBUSD]->start();
+  {
+    CSettingsReload reload;
+    m_config.ReadSettingsFile("quarzel_mbus.ini");
+    m_parts[PART_MBUSD]->start();
+  }
   m_parts[PART_MBUSD]->Msg(id, size, data, conn);
 }

@@ -7,6 +7,7 @@
 
 #include "clock.h"
 #include "daemon_flags.h"
+#include "settings_gate.h"
 #include "eis_codec.h"
 #include "ini_file.h"
 #include "log.h"
@@ -352,12 +353,16 @@ size_t CQuarzel_LOGD::queue_size() const { return m_queue.Size(); }
 
 void CQuarzel_LOGD::thread_logd() {
   while (!m_quit.load()) {
-    if (g_reinit.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      continue;
+    bool passed = false;
+    {
+      // Sampling reads the logging settings: not while a reload runs.
+      CSettingsTurn settings;
+      if (settings) {
+        Pass();
+        passed = true;
+      }
     }
-    Pass();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(passed ? 10 : 100));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "clock.h"
 #include "daemon_flags.h"
+#include "settings_gate.h"
 #include "log.h"
 
 CLogicTick::CLogicTick(CLogicTickTarget& target) : m_target(target) { reset(); }
@@ -125,7 +126,9 @@ void CLogicTick::thread_loop() {
   write_log("CQuarzel_LOGIC::thread_logic_gui - enter\n");
   while (!m_quit.load()) {
     sleep_ms(kPollMs);
-    if (pass() == kReinit) {
+    // The blocks read the time programs and settings: not during a reload.
+    CSettingsTurn settings;
+    if (!settings || pass() == kReinit) {
       sleep_ms(kReinitSleepMs);
       reanchor();
     }

@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "daemon_flags.h"
+#include "settings_gate.h"
 #include "log.h"
 #include "script_functions.h"
 
@@ -346,7 +347,15 @@ void CLua_Script::Pass() {
 
 void CLua_Script::thread_lua() {
   while (!m_quit.load()) {
-    Pass();
+    {
+      // The script reads the settings (its file, the configuration folder).
+      CSettingsTurn settings;
+      if (settings) {
+        Pass();
+      } else {
+        m_step_time = get_time_ms();  // no catching up after the pause
+      }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(g_reinit.load() ? 10 : 3));
   }
 }

@@ -1,0 +1,44 @@
+#include "settings_gate.h"
+
+#include <time.h>
+
+#include "daemon_flags.h"
+
+CSettingsGate& SettingsGate() {
+  static CSettingsGate gate;
+  return gate;
+}
+
+bool CSettingsGate::Enter() {
+  CLockGuard guard(m_lock);
+  // The flag is set before a reload holds the gate; tests also set it
+  // alone to pause the threads.
+  if (m_holds > 0 || g_reinit.load()) return false;
+  ++m_inside;
+  return true;
+}
+
+void CSettingsGate::Leave() {
+  CLockGuard guard(m_lock);
+  --m_inside;
+}
+
+void CSettingsGate::Hold() {
+  {
+    CLockGuard guard(m_lock);
+    ++m_holds;
+  }
+  for (;;) {
+    {
+      CLockGuard guard(m_lock);
+      if (m_inside == 0) return;
+    }
+    timespec pause{0, 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void CSettingsGate::Release() {
+  CLockGuard guard(m_lock);
+  --m_holds;
+}

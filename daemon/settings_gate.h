@@ -1,0 +1,54 @@
+// The gate between the threads that read the daemon's settings (CConfig)
+// and a reload that rewrites them. Every such thread runs each turn inside
+// a CSettingsTurn; a reload (InitAll, a file reload of CheckConfigChanged)
+// holds a CSettingsReload, which waits until no turn is inside and keeps
+// new turns out until it ends. So no thread ever reads a setting while it
+// is being rewritten.
+#pragma once
+
+#include "thread.h"
+
+class CSettingsGate {
+ public:
+  // Enters one turn: false (not entered) while a reload holds the gate or
+  // the re-initialisation flag is set; the thread then skips its turn.
+  bool Enter();
+  void Leave();
+  // Keeps new turns out and waits until every turn inside has left. Holds
+  // nest (a reload inside InitAll).
+  void Hold();
+  void Release();
+
+ private:
+  CCriticalSection m_lock;  // both counts
+  int m_inside = 0;
+  int m_holds = 0;
+};
+
+CSettingsGate& SettingsGate();
+
+// One turn of a thread that reads the settings.
+class CSettingsTurn {
+ public:
+  CSettingsTurn() : m_entered(SettingsGate().Enter()) {}
+  ~CSettingsTurn() {
+    if (m_entered) SettingsGate().Leave();
+  }
+  CSettingsTurn(const CSettingsTurn&) = delete;
+  CSettingsTurn& operator=(const CSettingsTurn&) = delete;
+  // False: a reload runs, the turn is skipped.
+  explicit operator bool() const { return m_entered; }
+
+ private:
+  bool m_entered;
+};
+
+// A reload of the settings; waits for the readers in its constructor.
+// Never created on a thread that is inside a CSettingsTurn.
+class CSettingsReload {
+ public:
+  CSettingsReload() { SettingsGate().Hold(); }
+  ~CSettingsReload() { SettingsGate().Release(); }
+  CSettingsReload(const CSettingsReload&) = delete;
+  CSettingsReload& operator=(const CSettingsReload&) = delete;
+};
