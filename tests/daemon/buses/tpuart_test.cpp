@@ -78,7 +78,9 @@ TEST(TpUartFrame, FieldsRoundTripThroughTelegram) {
   for (const Case& c : cases) {
     _eib_telegram t(c.cmd);
     t.set_dest_addr(15, 7, 255);
-    t.set_data(c.data.data(), c.len);
+    // The length counts the command octet: c.len - 1 data bytes follow it.
+    t.set_data(c.data.data(), static_cast<uint8_t>(c.data.size()));
+    t.len = c.len;
     const uint8_t source[3] = {15, 15, 250};
     CEibMessage_Uart m;
     m.from_telegram(t, source, c.routing7);

@@ -1,0 +1,38 @@
+// Run-time options of the sanitizer builds (QUARZEL_SANITIZE), linked into
+// every test program and both programs of such a build, so that ctest, the
+// test discovery and a program started by hand behave alike: the first
+// report ends the program with a failure (exit code 23).
+//
+// Suppressions name third-party code only, each with its reason.
+
+extern "C" {
+
+const char* __asan_default_options() {
+  return "halt_on_error=1:abort_on_error=0:exitcode=23:detect_leaks=1:"
+         "detect_stack_use_after_return=1:strict_string_checks=1:"
+         "check_initialization_order=1";
+}
+
+const char* __ubsan_default_options() {
+  return "halt_on_error=1:print_stacktrace=1:exitcode=23";
+}
+
+const char* __lsan_default_options() { return "exitcode=23"; }
+
+const char* __lsan_default_suppressions() {
+  return
+      // glibc: setlocale keeps the data of a loaded locale for the life of
+      // the process (the locale tests switch to a German locale).
+      "leak:setlocale\n"
+      "leak:_nl_make_l10nflist\n"
+      "leak:_nl_load_locale_from_archive\n"
+      // fontconfig (loaded by Qt's offscreen platform): its caches of
+      // fonts and patterns are never freed.
+      "leak:libfontconfig.so\n";
+}
+
+const char* __tsan_default_options() {
+  return "halt_on_error=1:exitcode=23:second_deadlock_stack=1";
+}
+
+}  // extern "C"
