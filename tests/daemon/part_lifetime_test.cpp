@@ -12,18 +12,11 @@
 #include "part_frame.h"
 #include "parts.h"
 #include "settings_gate.h"
+#include "test_support/wait.h"
 
 namespace {
 
-template <class Pred>
-bool Eventually(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return pred();
-}
+using test_support::wait_until;
 
 // A part whose turn uses its own members and which checks, while it is
 // being destroyed, that its thread no longer runs.
@@ -58,7 +51,7 @@ TEST(PartLifetime, OwnerEndsTheThreadBeforeThePartIsDestroyed) {
   std::atomic<int> thread_at_destruction{-1};
   PartPtr<TurningPart> part = MakePart<TurningPart>(config, thread_at_destruction);
   ASSERT_EQ(part->start(), 1);
-  ASSERT_TRUE(Eventually([&] { return part->turns() > 2; }));
+  ASSERT_TRUE(wait_until([&] { return part->turns() > 2; }));
   part.reset();
   EXPECT_EQ(thread_at_destruction.load(), 0) << "the thread ran while the part was destroyed";
 }
@@ -87,7 +80,7 @@ TEST(SettingsGate, ReloadWaitsForTheTurnInsideAndKeepsNewTurnsOut) {
     inside.store(true);
     while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
-  ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+  ASSERT_TRUE(wait_until([&] { return inside.load(); }));
 
   std::atomic<bool> reloading{false};
   std::atomic<bool> reloaded{false};
@@ -100,7 +93,7 @@ TEST(SettingsGate, ReloadWaitsForTheTurnInsideAndKeepsNewTurnsOut) {
       EXPECT_FALSE(static_cast<bool>(refused)) << "a turn began during the reload";
     }
   });
-  ASSERT_TRUE(Eventually([&] { return reloading.load(); }));
+  ASSERT_TRUE(wait_until([&] { return reloading.load(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(reloaded.load()) << "the reload did not wait for the turn inside";
   leave.store(true);
