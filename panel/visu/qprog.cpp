@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +28,8 @@ QString QProg::percentText() const {
 }
 
 void QProg::setValue(double value) {
+  // No number keeps the value shown.
+  if (std::isnan(value)) return;
   if (value > m_max) {
     m_value = m_max;
   } else if (value < m_min) {

@@ -1,6 +1,7 @@
 // The bar gauge: range handling, bar length and percentage, the signal
 // that follows painting, and a picture that stretches with the widget.
 #include <QSignalSpy>
+#include <cmath>
 
 #include "visu/qprog.h"
 #include "visu_test_support.h"
@@ -47,6 +48,8 @@ TEST_F(VisuQProg, NarrowedRangeMovesValueOrLeavesLastBar) {
   QProg gauge(&m_canvas);
   gauge.setMinValue(10);
   gauge.setValue(7);
+  EXPECT_EQ(gauge.value(), 10);
+  gauge.setValue(std::nan(""));
   EXPECT_EQ(gauge.value(), 10);
   gauge.setValue(12);
   gauge.setMaxValue(5);  // below the minimum: range 5 .. 10, value 5
