@@ -26,6 +26,7 @@ const char* __lsan_default_suppressions() {
       "leak:setlocale\n"
       "leak:_nl_make_l10nflist\n"
       "leak:_nl_load_locale_from_archive\n"
+      "leak:__argz_add_sep\n"
       // fontconfig (loaded by Qt's offscreen platform): its caches of
       // fonts and patterns are never freed.
       "leak:libfontconfig.so\n";
