@@ -34,7 +34,7 @@ void MakeConstant(const char* name, _eib_unit& unit) {
   unit.set_name(name);
   memset(unit.Addr_Write, 0, sizeof(unit.Addr_Write));
   memset(unit.Addr_Listen, 0, sizeof(unit.Addr_Listen));
-  unit.Eis_Typ = 0;
+  unit.Eis_Typ = EIS_NONE;
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ bool CConfig::FindEibUnit(const char* name, _eib_unit& unit) const {
     return false;
   }
   unit.ReadCountdown = 0;
-  return unit.Eis_Typ != 0;
+  return unit.Eis_Typ != EIS_NONE;
 }
 
 double CConfig::ReadDebitValue(const char* name) const {

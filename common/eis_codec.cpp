@@ -124,51 +124,51 @@ double ReadFloat32BE(const uint8_t* data) {
 void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
   memset(data, 0, EIS_DATA_SIZE);
   switch (eis) {
-    case 1:
-    case 7:
-    case 8:
+    case EIS_SWITCH:
+    case EIS_DRIVE:
+    case EIS_PRIORITY:
       data[0] = switch_byte(value);
       break;
-    case 2:
-    case 13:
-    case 14:
+    case EIS_DIMMER:
+    case EIS_CHAR:
+    case EIS_COUNTER8:
       data[0] = static_cast<uint8_t>(EisToUnsigned(value));
       break;
-    case 3: {
+    case EIS_TIME: {
       uint32_t u = EisToUnsigned(value);
       data[0] = static_cast<uint8_t>(u >> 16);
       data[1] = static_cast<uint8_t>(u >> 8);
       data[2] = static_cast<uint8_t>(u);
       break;
     }
-    case 4:
+    case EIS_DATE:
       break;
-    case 6: {
+    case EIS_PERCENT: {
       double pct = value;
       if (!(pct >= 0)) pct = 0;  // negative or NaN
       if (pct > 100) pct = 100;
       data[0] = static_cast<uint8_t>(EisToUnsigned(std::ceil(pct * kPercentFactor)));
       break;
     }
-    case 9:
+    case EIS_FLOAT4:
       WriteFloat32BE(value, data);
       break;
-    case 10: {
+    case EIS_COUNTER16: {
       uint32_t u = EisToUnsigned(value) & 0xFFFF;
       data[0] = static_cast<uint8_t>(u >> 8);
       data[1] = static_cast<uint8_t>(u);
       break;
     }
-    case 11:
+    case EIS_COUNTER32:
       WriteUInt32BE(EisToUnsigned(value), data);
       break;
-    case 15: {
+    case EIS_TEXT: {
       char text[EIS_DATA_SIZE + 1];
       snprintf_c(text, sizeof(text), "%.1f", value);
       memcpy(data, text, strlen(text));
       break;
     }
-    default:  // 0, 5, 12 and undefined types
+    default:  // EIS_NONE, EIS_FLOAT2, EIS_ACCESS and undefined types
       put_float16(value, data);
       break;
   }
@@ -176,24 +176,25 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
 
 double DecodeEisValue(uint8_t eis, uint8_t* data) {
   switch (eis) {
-    case 1:
+    case EIS_SWITCH:
       data[0] = data[0] != 0 ? 1 : 0;
       return data[0];
-    case 3:
-    case 4:
-    case 15:
+    case EIS_TIME:
+    case EIS_DATE:
+    case EIS_TEXT:
       return 0;
-    case 5:
+    case EIS_FLOAT2:
       return DecodeFloat16(data);
-    case 6:
+    case EIS_PERCENT:
       return std::floor(data[0] / kPercentFactor);
-    case 9:
+    case EIS_FLOAT4:
       return ReadFloat32BE(data);
-    case 10:
+    case EIS_COUNTER16:
       return ReadInt16BE(data);
-    case 11:
+    case EIS_COUNTER32:
       return static_cast<int32_t>(ReadUInt32BE(data));
-    default:  // 0, 2, 7, 8, 12, 13, 14 and undefined types
+    default:  // EIS_NONE, EIS_DIMMER, EIS_DRIVE, EIS_PRIORITY, EIS_ACCESS,
+              // EIS_CHAR, EIS_COUNTER8 and undefined types
       return data[0];
   }
 }

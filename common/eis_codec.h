@@ -9,6 +9,25 @@ constexpr int EIS_DATA_SIZE = 14;
 // Number of defined EIS types (0 = no type, 1..15).
 constexpr int EIS_TYPE_COUNT = 16;
 
+// The EIS types: the data type of a data point, carried in every telegram.
+// Code and tests name them only by these constants.
+constexpr uint8_t EIS_NONE = 0;        // undefined
+constexpr uint8_t EIS_SWITCH = 1;      // 1 bit, switching
+constexpr uint8_t EIS_DIMMER = 2;      // 4 bit, dimmer control
+constexpr uint8_t EIS_TIME = 3;        // 3 bytes, time of day
+constexpr uint8_t EIS_DATE = 4;        // 3 bytes, date
+constexpr uint8_t EIS_FLOAT2 = 5;      // 2-byte float (heating)
+constexpr uint8_t EIS_PERCENT = 6;     // 1 byte, value 0..100 %
+constexpr uint8_t EIS_DRIVE = 7;       // 1 bit, drive control
+constexpr uint8_t EIS_PRIORITY = 8;    // 2 bit, priority
+constexpr uint8_t EIS_FLOAT4 = 9;      // 4-byte float
+constexpr uint8_t EIS_COUNTER16 = 10;  // 2-byte counter
+constexpr uint8_t EIS_COUNTER32 = 11;  // 4-byte counter
+constexpr uint8_t EIS_ACCESS = 12;     // 4 bytes, access control
+constexpr uint8_t EIS_CHAR = 13;       // 1 byte, character
+constexpr uint8_t EIS_COUNTER8 = 14;   // 1-byte counter 0..255
+constexpr uint8_t EIS_TEXT = 15;       // 14-byte text
+
 // Display name of an EIS type for the panel's type list (UTF-8 text);
 // "" for types above 15.
 const char* GetEisName(uint8_t eis);

@@ -122,9 +122,9 @@ void DumpEibMsg(const char* tag, const _eib_telegram& tel, const sockaddr_in* pe
            copy.dest[0], copy.dest[1], copy.dest[2]);
   line.column(buf, 20);
 
-  if (copy.eis == 0) {
+  if (copy.eis == EIS_NONE) {
     line.column("NO_EIS", 10);
-  } else if (copy.eis == 15) {
+  } else if (copy.eis == EIS_TEXT) {
     line.column(reinterpret_cast<const char*>(copy.data),
                 strnlen(reinterpret_cast<const char*>(copy.data), EIS_DATA_SIZE), 9);
     line.add(" ");
@@ -134,7 +134,7 @@ void DumpEibMsg(const char* tag, const _eib_telegram& tel, const sockaddr_in* pe
     line.add(" ");
   }
 
-  if (copy.eis != 15) {
+  if (copy.eis != EIS_TEXT) {
     int n = copy.len;
     if (n > 1) n--;
     if (n > EIS_DATA_SIZE) n = EIS_DATA_SIZE;

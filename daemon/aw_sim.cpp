@@ -75,7 +75,7 @@ void CQuarzel_AW_Sim::OnNetvar(_eib_telegram tel) {
 }
 
 void CQuarzel_AW_Sim::SendSwitchOff(const _eib_unit& unit) {
-  if (unit.Eis_Typ == 0) return;
+  if (unit.Eis_Typ == EIS_NONE) return;
   _eib_telegram tel;
   tel.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, 0.0);
   if (m_send) m_send(tel, CHANNEL_AW_SIM);

@@ -14,13 +14,13 @@
 
 #include "config.h"
 #include "log_buffer.h"
+#include "msg_ids.h"
+#include "netvar_receiver.h"
 #include "service_links.h"
 
-constexpr int32_t MSG_AW_SIM_CLEAR = 150;
-constexpr int32_t MSG_AW_SIM_CLEARED = 151;
 constexpr const char* AW_SIM_FILE_NAME = "quarzel_aw_sim.log";
 
-class CQuarzel_AW_Sim {
+class CQuarzel_AW_Sim : public CNetvarReceiver {
  public:
   static constexpr int kStopWaits = 2000;  // times 1 ms
   static constexpr int kPassesPerStep = 6;
@@ -35,6 +35,7 @@ class CQuarzel_AW_Sim {
   int start(bool with_thread = true);
   int stop();
   void OnNetvar(_eib_telegram tel);
+  void OfferNetvar(const _eib_telegram& tel) override { OnNetvar(tel); }
   // Message 150: stop both, delete the recording, answer 151.
   void Msg(int id, uint32_t size, const void* data, int conn);
 

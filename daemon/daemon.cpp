@@ -107,13 +107,12 @@ void CDaemon::HandleSignal(int sig) {
 // Construction
 
 CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
-  PartOutlets outlets;
-  outlets.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
+  m_outlets.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
     m_server.send_msg(id, size, data, 0);
   };
-  outlets.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
+  m_outlets.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
   for (int i = 0; i < PART_COUNT; ++i) {
-    m_parts[i] = CreatePart(static_cast<PartId>(i), m_config, outlets);
+    m_parts[i] = CreatePart(static_cast<PartId>(i), m_config, m_outlets);
   }
   m_irtrans = dynamic_cast<CQuarzel_IRTrans*>(m_parts[PART_IRTRANS].get());
   // The M-Bus part answers a command (215) to the panel that sent it.
@@ -225,6 +224,56 @@ void CDaemon::ReplacePart(PartId id, PartPtr<CDaemonPart> part) {
   if (id == PART_IRTRANS) m_irtrans = dynamic_cast<CQuarzel_IRTrans*>(m_parts[id].get());
 }
 
+PartId CDaemon::AddPart(const PartRow& row) {
+  m_added_rows.push_back(row);
+  m_added_parts.push_back(CreatePart(m_added_rows.back(), m_config, m_outlets));
+  return static_cast<PartId>(RECEIVER_COUNT + m_added_parts.size() - 1);
+}
+
+CDaemonPart& CDaemon::part(PartId id) {
+  if (id >= RECEIVER_COUNT) return *m_added_parts[id - RECEIVER_COUNT];
+  return *m_parts[id];
+}
+
+const PartRow& CDaemon::Row(PartId id) const {
+  if (id >= RECEIVER_COUNT) return m_added_rows[id - RECEIVER_COUNT];
+  return GetPartRow(id);
+}
+
+CNetvarReceiver& CDaemon::Receiver(PartId id) {
+  switch (id) {
+    case SERVICE_LOGGER:
+      return m_logd;
+    case SERVICE_AW_SIM:
+      return m_aw_sim;
+    case SERVICE_LOGIC:
+      return m_logic;
+    case SERVICE_SCENE:
+      return m_scene;
+    case SERVICE_SCRIPT:
+      return m_lua;
+    default:
+      return part(id);
+  }
+}
+
+bool CDaemon::ReceiverRunning(PartId id) {
+  switch (id) {
+    case SERVICE_LOGGER:
+      return m_logd.started();
+    case SERVICE_AW_SIM:
+      return m_aw_sim.running();
+    case SERVICE_LOGIC:
+      return m_logic_started.load();
+    case SERVICE_SCRIPT:
+      return m_script_started.load();
+    case SERVICE_SCENE:
+      return false;
+    default:
+      return part(id).reports_running();
+  }
+}
+
 void CDaemon::ReplaceControls(std::vector<_eib_control> controls) {
   std::unique_lock<std::shared_mutex> lock(m_controls_lock);
   m_controls = std::move(controls);
@@ -275,7 +324,7 @@ void CDaemon::InitAll() {
     m_server.set_log_network_in(m_config.m_daemon_config.LogNetworkIn != 0);
 
     m_logd.start();
-    for (size_t i = 0; i < kPartStartCount; ++i) m_parts[kPartStartOrder[i]]->start();
+    ForEachIn(kPartStartOrder, kPartStartCount, [this](PartId id) { part(id).start(); });
     m_aw_sim.start();
     StartLogic();
     StartScript();

@@ -126,13 +126,19 @@ class CDaemon {
   void SetScriptThreadStarted(bool on) { m_script_started.store(on); }
   // Replaces one part object (before Start); the daemon owns it.
   void ReplacePart(PartId id, PartPtr<CDaemonPart> part);
+  // Adds a part that the table does not hold, from its row alone (before
+  // Start): its object comes from the row's factory; it is started after
+  // the fixed start order, offered telegrams after the fixed router and
+  // fan-out orders and reported after the fixed status order. Returns its
+  // id.
+  PartId AddPart(const PartRow& row);
   // Replaces the control list (the page controls linking data points).
   void ReplaceControls(std::vector<_eib_control> controls);
 
   CConfig& config() { return m_config; }
   CNetwork_Svr& server() { return m_server; }
   CEibNetwork& udp() { return m_udp; }
-  CDaemonPart& part(PartId id) { return *m_parts[id]; }
+  CDaemonPart& part(PartId id);
   size_t incoming_count() const;
   size_t trace_count() const;
   int watcher_countdown() const { return m_watch_countdown; }
@@ -167,10 +173,16 @@ class CDaemon {
   void ClearIncomingLocked();
   void End(int code);
   void PlainFanOut(const _eib_telegram& tel);
-  // One slot of the router's or the plain fan-out's order.
-  void Offer(const RouterSlot& slot, const _eib_telegram& tel);
-  // The daemon-core service behind a router channel.
-  void OfferService(int channel, const _eib_telegram& tel);
+  // The row, the receiver and the running state of a part or service.
+  const PartRow& Row(PartId id) const;
+  CNetvarReceiver& Receiver(PartId id);
+  bool ReceiverRunning(PartId id);
+  // Calls f for every id of a fixed order, then for every added part.
+  template <class F>
+  void ForEachIn(const PartId* order, size_t count, F f) {
+    for (size_t i = 0; i < count; ++i) f(order[i]);
+    for (size_t i = 0; i < m_added_parts.size(); ++i) f(static_cast<PartId>(RECEIVER_COUNT + i));
+  }
   PanelSend PanelSender();
   CLua_Script::Links ScriptLinks();
   // Starts the logic services part and the script part.
@@ -199,6 +211,10 @@ class CDaemon {
   CEibNetwork m_udp;
   CNetwork_Svr m_server;
   PartPtr<CDaemonPart> m_parts[PART_COUNT];
+  // Parts added by AddPart with their rows (ids from RECEIVER_COUNT on).
+  std::deque<PartRow> m_added_rows;
+  std::vector<PartPtr<CDaemonPart>> m_added_parts;
+  PartOutlets m_outlets;
   CQuarzel_IRTrans* m_irtrans = nullptr;  // the IR receiver's 10 ms step
 
   mutable CCriticalSection m_incoming_lock;

@@ -50,10 +50,10 @@ bool PasswordAccepted(const char* configured, size_t configured_size, const char
 bool CDaemon::DemoRefuses(int id) const {
   if (!g_demo_server.load()) return false;
   switch (id) {
-    case 60:
-    case 65:
-    case 68:
-    case 76:
+    case MSG_FILE_PUT:
+    case MSG_CONFIG_SELECT:
+    case MSG_NETWORK_CONFIG_SET:
+    case MSG_FILE_REMOVE:
     case MSG_TIME_SET:
     case MSG_REINIT:
     case MSG_REBOOT:
@@ -84,15 +84,15 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
       m_server.send_cmd(id, 0);
       break;
     case MSG_LOGIC_DEBUG_BLOCK:
-    case 15:
-    case 21:
-    case 100:
-    case 101:
+    case MSG_NO_ACTION_15:
+    case MSG_NO_ACTION_21:
+    case MSG_NO_ACTION_100:
+    case MSG_NO_ACTION_101:
     case MSG_PASSWORD_OK:
     case MSG_PASSWORD_REQUIRED:
-    case 201:
-    case 202:
-    case 611:
+    case MSG_MBUS_FRAME_IN:
+    case MSG_MBUS_FRAME_OUT:
+    case MSG_NO_ACTION_611:
       break;
     // Served by the logger's and the presence simulation's hooks above.
     case MSG_LOG_FILE_REQUEST:
@@ -141,11 +141,11 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
     case MSG_TIME_SET:
       MsgTimeSet(size, data, conn);
       break;
-    case 205:
-    case 210:
-    case 211:
-    case 212:
-    case 213:
+    case MSG_MBUS_INIT_NODE:
+    case MSG_MBUS_REQUEST_DATA:
+    case MSG_MBUS_SET_BAUDRATE:
+    case MSG_MBUS_SET_ADDRESS:
+    case MSG_MBUS_INIT_UNIT:
       m_parts[PART_MBUSD]->Msg(id, size, data, conn);
       break;
     case MSG_MBUS_RELOAD:
@@ -174,7 +174,7 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
     case MSG_STATUS_UPDATE:
       SendStatus(false, true, conn);
       break;
-    case 600:
+    case MSG_ANDROID_CONFIG:
       m_pages.Android_Req_Config(m_server, conn);
       break;
     case MSG_KEEP_ALIVE:
@@ -203,22 +203,10 @@ void CDaemon::MsgNetvar(uint32_t size, const char* data) {
 }
 
 void CDaemon::MsgServiceStatus(int conn) {
-  for (size_t i = 0; i < kStatusOrderCount; ++i) {
-    const StatusSlot& s = kStatusOrder[i];
-    bool running = false;
-    if (s.part != PART_COUNT) {
-      running = m_parts[s.part]->reports_running();
-    } else if (s.msg_id == 43) {
-      running = m_logd.started();
-    } else if (s.msg_id == 57) {
-      running = m_aw_sim.running();
-    } else if (s.msg_id == 48) {
-      running = m_logic_started.load();
-    } else if (s.msg_id == 49) {
-      running = m_script_started.load();
-    }
-    if (running) m_server.send_cmd(s.msg_id, conn);
-  }
+  ForEachIn(kStatusOrder, kStatusOrderCount, [&](PartId id) {
+    const int32_t msg = Row(id).status_msg;
+    if (msg != 0 && ReceiverRunning(id)) m_server.send_cmd(msg, conn);
+  });
   for (size_t i = 0; i < kDetailStatusCount; ++i) {
     CDaemonPart& p = *m_parts[kDetailStatusOrder[i]];
     if (p.reports_running()) p.send_status();

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kMsgConfigName = 105;
 constexpr const char* kNetworkFile = "quarzel_network.ini";
 
 // Copies text into a zero-filled field of size bytes, cut to size-1.
@@ -223,7 +222,7 @@ void CFileServices::ConfigSelect(uint32_t size, const char* data, int conn) {
   m_server.send_cmd(MSG_CONFIG_SELECT_OK, conn);
   if (m_hooks.init_all) m_hooks.init_all();
   const char* path = m_config.PathConfig;
-  m_server.send_msg(kMsgConfigName,
+  m_server.send_msg(MSG_CONFIG_NAME,
                     static_cast<uint32_t>(strnlen(path, sizeof(m_config.PathConfig) - 1) + 1), path,
                     conn);
 }

@@ -17,19 +17,9 @@
 
 #include "config.h"
 #include "log_buffer.h"
+#include "msg_ids.h"
+#include "netvar_receiver.h"
 #include "service_links.h"
-
-// Messages of the logger.
-constexpr int32_t MSG_LOG_FILE_REQUEST = 30;
-constexpr int32_t MSG_LOG_FILE_READY = 31;
-constexpr int32_t MSG_LOG_CLEAR = 32;
-constexpr int32_t MSG_LOG_TRANSVER = 33;
-constexpr int32_t MSG_LOG_TRANSVER_START = 34;
-constexpr int32_t MSG_LOG_TRANSVER_RECORD = 35;
-constexpr int32_t MSG_LOG_TRANSVER_STOP = 36;
-constexpr int32_t MSG_LOG_TRANSVER_CANCEL = 37;
-constexpr int32_t MSG_LOG_TRANSVER_BLOCKS = 38;
-constexpr int32_t MSG_LOG_TRANSVER_BLOCK = 39;
 
 constexpr const char* LOG_FILE_NAME = "quarzel.log";
 constexpr const char* LOG_INI_NAME = "quarzel.log.ini";
@@ -107,7 +97,7 @@ class CLogBuffer {
 };
 
 // The logger part.
-class CQuarzel_LOGD {
+class CQuarzel_LOGD : public CNetvarReceiver {
  public:
   static constexpr size_t kBlockRecords = 1000;
 
@@ -126,6 +116,7 @@ class CQuarzel_LOGD {
   int stop();
   // The router's entry for channel 16.
   void OnNetvar(_eib_telegram tel);
+  void OfferNetvar(const _eib_telegram& tel) override { OnNetvar(tel); }
   // The panel message hook: records requests 30, 32, 33, 37 and 38.
   void Msg(int id, uint32_t size, const void* data, int conn);
 

@@ -25,7 +25,7 @@ CQuarzel_LOGIC::CQuarzel_LOGIC(CConfig& config, bool run_thread)
       m_tick(*this) {
   // Block outputs go to the router only; the manager calls this with its
   // lock held, and the router never calls back into the manager.
-  m_gui.SetTelegramSink([this](const _eib_telegram& tel) { m_router(tel, kChannel); });
+  m_gui.SetTelegramSink([this](const _eib_telegram& tel) { m_router(tel, CHANNEL_LOGIC); });
 }
 
 CQuarzel_LOGIC::~CQuarzel_LOGIC() { m_tick.stop(); }
@@ -88,7 +88,7 @@ size_t CQuarzel_LOGIC::queue_size() const {
 }
 
 void CQuarzel_LOGIC::send_and_queue(const _eib_telegram& tel) {
-  m_router(tel, kChannel);
+  m_router(tel, CHANNEL_LOGIC);
   CLockGuard guard(m_queue_lock);
   m_queue.push_back(tel);
 }

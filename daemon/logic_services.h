@@ -34,15 +34,15 @@
 #include "eib_telegram.h"
 #include "logic/logic_gui.h"
 #include "logic_tick.h"
+#include "netvar_receiver.h"
 #include "settings_buses.h"
 #include "thread.h"
 #include "timer_program.h"
 
 class CConfig;
 
-class CQuarzel_LOGIC : private CLogicTickTarget {
+class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
  public:
-  static constexpr int kChannel = 13;          // router channel of the logic
   static constexpr size_t kQueueBound = 1000;  // above this the oldest go
   static constexpr size_t kQueueDrop = 100;    // dropped in one step
   static constexpr int kActivationDelay = 15;  // clock() calls before the first evaluation
@@ -82,6 +82,7 @@ class CQuarzel_LOGIC : private CLogicTickTarget {
   // re-init and before the first start; above 1000 entries the 100 oldest
   // go first).
   void OnNetvar(_eib_telegram tel);
+  void OfferNetvar(const _eib_telegram& tel) override { OnNetvar(tel); }
   // Panel message hook: logic debugging (10, 11) goes to the block manager.
   void Msg(int32_t id, uint32_t size, const void* payload, int conn);
   // Re-reads the 32 time programs from the configuration's in-memory

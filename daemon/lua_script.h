@@ -19,15 +19,16 @@
 #include <thread>
 
 #include "config.h"
+#include "msg_ids.h"
+#include "netvar_receiver.h"
 #include "service_links.h"
 
 struct lua_State;
 
-constexpr int32_t MSG_SCRIPT_PRINT = 20;
 constexpr uint32_t SCRIPT_PRINT_SIZE = 256;
 constexpr const char* LUA_SCRIPT_NAME = "quarzel_lua.lua";
 
-class CLua_Script {
+class CLua_Script : public CNetvarReceiver {
  public:
   // What the script part needs of the rest of the daemon.
   struct Links {
@@ -51,6 +52,7 @@ class CLua_Script {
   int stop();
   // The router's entry for channel 19.
   void OnNetvar(_eib_telegram tel);
+  void OfferNetvar(const _eib_telegram& tel) override { OnNetvar(tel); }
   void Msg(int, uint32_t, const void*, int) {}
 
   // --- script thread ---

@@ -109,7 +109,7 @@ int CMailTrigger::check_mail(_eib_telegram tel) {
     for (int i = 0; i < MAIL_ENTRY_COUNT; ++i) {
       _mail_entry& rule = m_config.m_mail_entries[i];
       _eib_unit& unit = rule.EibUnit;
-      if (unit.Eis_Typ == 0 || !unit.has_addr(tel.dest)) continue;
+      if (unit.Eis_Typ == EIS_NONE || !unit.has_addr(tel.dest)) continue;
       uint8_t data[EIS_DATA_SIZE];
       memcpy(data, tel.data, sizeof(data));
       const double v = DecodeEisValue(unit.Eis_Typ, data);

@@ -22,7 +22,7 @@ void CopyFirst64(char (&dest)[MOBILE_TEXT_SIZE], const char* src, size_t src_siz
 }
 
 void SetUnit(_mobile_page_record& rec, int slot, const _eib_unit& unit, bool eis6_as_14) {
-  rec.Eis_Typ[slot] = eis6_as_14 && unit.Eis_Typ == 6 ? 14 : unit.Eis_Typ;
+  rec.Eis_Typ[slot] = eis6_as_14 && unit.Eis_Typ == EIS_PERCENT ? EIS_COUNTER8 : unit.Eis_Typ;
   memcpy(rec.Addr_Write[slot], unit.Addr_Write, 3);
 }
 

@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "eib_control.h"
+#include "msg_ids.h"
 
 class CConfig;
 class CNetwork_Svr;
-
-constexpr int32_t MSG_ANDROID_CONFIG = 600;
-constexpr int32_t MSG_ANDROID_CONFIG_START = 601;
-constexpr int32_t MSG_ANDROID_CONFIG_END = 602;
 
 constexpr int MOBILE_TEXT_SIZE = 64;
 

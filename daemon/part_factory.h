@@ -1,6 +1,5 @@
-// The object of each daemon part: a part with device code has a class of
-// its own (one case per class in part_factory.cpp); every other part runs
-// the plain frame with its descriptor.
+// The object of each daemon part, built by the factory of its row in the
+// part table (parts.cpp).
 #pragma once
 
 #include <memory>
@@ -11,3 +10,6 @@
 class CConfig;
 
 PartPtr<CDaemonPart> CreatePart(PartId id, CConfig& config, const PartOutlets& outlets);
+// The object of a row that is not in the table (a part added at run time).
+PartPtr<CDaemonPart> CreatePart(const PartRow& row, CConfig& config,
+                                        const PartOutlets& outlets);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "eib_telegram.h"
+#include "netvar_receiver.h"
 #include "thread.h"
 
 class CConfig;
@@ -79,7 +80,7 @@ PartPtr<T> MakePart(Args&&... args) {
   return PartPtr<T>(new T(std::forward<Args>(args)...));
 }
 
-class CDaemonPart {
+class CDaemonPart : public CNetvarReceiver {
  public:
   static constexpr size_t kDropBlock = 100;
   static constexpr int kStopWaits = 2000;  // times 1 ms
@@ -98,6 +99,7 @@ class CDaemonPart {
   int stop();
   // Offers one routed telegram: queues a copy (see NetvarGate).
   void OnNetvar(_eib_telegram tel);
+  void OfferNetvar(const _eib_telegram& tel) override { OnNetvar(tel); }
 
   // Pre-dispatch hook of panel messages (empty in the frame).
   virtual void Msg(int id, uint32_t size, const char* data, int conn);

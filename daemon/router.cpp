@@ -33,38 +33,9 @@ void CDaemon::SendToPanels(const _eib_telegram& tel) {
   m_server.send_msg(MSG_NETVAR, sizeof(tel), &tel, 0);
 }
 
-void CDaemon::OfferService(int channel, const _eib_telegram& tel) {
-  switch (channel) {
-    case CHANNEL_LOGGER:
-      m_logd.OnNetvar(tel);
-      break;
-    case CHANNEL_AW_SIM:
-      m_aw_sim.OnNetvar(tel);
-      break;
-    case CHANNEL_LOGIC:
-      m_logic.OnNetvar(tel);
-      break;
-    case CHANNEL_SCENE:
-      m_scene.OnNetvar(tel);
-      break;
-    case CHANNEL_SCRIPT:
-      m_lua.OnNetvar(tel);
-      break;
-    default:
-      break;
-  }
-}
-
-void CDaemon::Offer(const RouterSlot& slot, const _eib_telegram& tel) {
-  if (slot.part != PART_COUNT) {
-    m_parts[slot.part]->OnNetvar(tel);
-  } else {
-    OfferService(slot.channel, tel);
-  }
-}
-
 void CDaemon::PlainFanOut(const _eib_telegram& tel) {
-  for (size_t i = 0; i < kPlainFanOutCount; ++i) Offer(kPlainFanOut[i], tel);
+  ForEachIn(kPlainFanOut, kPlainFanOutCount,
+            [&](PartId id) { Receiver(id).OfferNetvar(tel); });
 }
 
 void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
@@ -77,21 +48,20 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
   const bool internal = IsInternal(tel.dest);
   UpdateControlUnits(tel);
   UpdateEibUnits(tel);
-  for (size_t i = 0; i < kRouterOrderCount; ++i) {
-    const RouterSlot& slot = kRouterOrder[i];
-    if (slot.channel != 0 && slot.channel == channel) {
+  ForEachIn(kRouterOrder, kRouterOrderCount, [&](PartId id) {
+    const PartRow& row = Row(id);
+    if (row.frame.channel != 0 && row.frame.channel == channel) {
       // The logic hears its own writes to internal addresses as responses.
-      if (channel == CHANNEL_LOGIC && internal && tel.cmd != CMD_READ) {
+      if (id == SERVICE_LOGIC && internal && tel.cmd != CMD_READ) {
         _eib_telegram feedback = tel;
         feedback.cmd = CMD_RESPONSE;
         m_logic.OnNetvar(feedback);
       }
-      const int origin = OriginAfterChannel(channel);
-      if (origin != 0) tel.from = static_cast<uint8_t>(origin);
-      continue;
+      if (row.origin != 0) tel.from = row.origin;
+      return;
     }
-    Offer(slot, tel);
-  }
+    Receiver(id).OfferNetvar(tel);
+  });
   if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
   SendToPanels(tel);
@@ -114,7 +84,7 @@ void CDaemon::UpdateEibUnits(_eib_telegram& tel) {
   if (tel.cmd == CMD_READ) return;
   const bool internal = IsInternal(tel.dest);
   std::vector<_eib_telegram> listen_copies;
-  uint8_t eis_for_tel = 0;
+  uint8_t eis_for_tel = EIS_NONE;
   m_config.EibUnits().Update([&](_eib_unit& u) {
     if (!u.has_addr(tel.dest)) return false;
     const double before = DecodeEisValue(u.Eis_Typ, u.Value);
@@ -127,11 +97,11 @@ void CDaemon::UpdateEibUnits(_eib_telegram& tel) {
       listen_copies.push_back(copy);
     }
     u.Valid = 1;
-    if (u.is_write_addr(tel.dest) && tel.eis == 0 && eis_for_tel == 0) eis_for_tel = u.Eis_Typ;
+    if (u.is_write_addr(tel.dest) && tel.eis == EIS_NONE && eis_for_tel == EIS_NONE) eis_for_tel = u.Eis_Typ;
     if (tel.cmd == CMD_RESPONSE || tel.cmd == CMD_WRITE) u.ReadCountdown = 0;
     return true;
   });
-  if (eis_for_tel != 0) tel.eis = eis_for_tel;
+  if (eis_for_tel != EIS_NONE) tel.eis = eis_for_tel;
   for (const _eib_telegram& copy : listen_copies) SendToPanels(copy);
 }
 
@@ -144,7 +114,7 @@ void CDaemon::UpdateControlUnits(const _eib_telegram& tel) {
     for (const _eib_unit& cu : c.EibUnit) concerned = concerned || cu.has_addr(tel.dest);
     if (!concerned) continue;
     for (const _eib_unit& cu : c.EibUnit) {
-      if (cu.Eis_Typ == 0) continue;
+      if (cu.Eis_Typ == EIS_NONE) continue;
       m_config.EibUnits().Update([&](_eib_unit& u) {
         if (!u.is_write_addr(cu.Addr_Write)) return false;
         memcpy(u.Value, tel.data, EIS_DATA_SIZE);

@@ -11,9 +11,10 @@
 #include <mutex>
 
 #include "config.h"
+#include "netvar_receiver.h"
 #include "service_links.h"
 
-class CLogic_Scene {
+class CLogic_Scene : public CNetvarReceiver {
  public:
   CLogic_Scene(CConfig& config, TelegramSend send = RouterSend());
   // Waits for the running recalls (they end early once the object goes).
@@ -23,6 +24,7 @@ class CLogic_Scene {
 
   // Router entry (channel 43), also for message 1 and other daemons. 1.
   int OnNetvar(_eib_telegram tel);
+  void OfferNetvar(const _eib_telegram& tel) override { OnNetvar(tel); }
   // Starts a recall of scene index n (0..127) unless one is running.
   void LoadScene(int n);
   // Stores the current values of scene n's data points, on this thread.

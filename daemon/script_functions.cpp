@@ -105,7 +105,7 @@ int l_qzl_write_var(lua_State* L) {
     tel.set_src_addr(sender);
     tel.set_dest_addr(u.Addr_Write);
     tel.eis = u.Eis_Typ;
-    if (u.Eis_Typ == 15) {
+    if (u.Eis_Typ == EIS_TEXT) {
       memset(u.Value, 0, EIS_DATA_SIZE);
       memcpy(u.Value, text.data(), std::min<size_t>(text.size(), EIS_DATA_SIZE));
     } else {

@@ -87,7 +87,7 @@ bool SaveDebitValues(CConfig& config) {
   };
   std::vector<Saved> saved;
   config.EibUnits().ForEach([&saved](const _eib_unit& u) {
-    if (!u.has_write_addr() || u.Name[0] == '\0' || u.is_constant() || u.Eis_Typ == 0) return;
+    if (!u.has_write_addr() || u.Name[0] == '\0' || u.is_constant() || u.Eis_Typ == EIS_NONE) return;
     saved.push_back({u.Name, u.get_value()});
   });
 
@@ -144,7 +144,7 @@ _eib_telegram MakeStartTelegram(const uint8_t own_address[3]) {
   _eib_telegram tel(CMD_WRITE);
   tel.set_src_addr(own_address);
   tel.set_group_addr(255, 255, 255);
-  tel.eis = 14;
+  tel.eis = EIS_COUNTER8;
   tel.from = 0;
   tel.len = 0;
   tel.data[0] = 10;

@@ -23,8 +23,6 @@
 
 class CConfig;
 
-constexpr int ABI_CHANNEL = 17;
-
 constexpr int ABI_SB_AREAS = 8;
 constexpr int ABI_SB_STATES = 15;
 constexpr int ABI_SB4_AREAS = 4;

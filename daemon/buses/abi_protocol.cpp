@@ -143,7 +143,7 @@ void _abi_var::init(const CConfig& config, const char* name, bool is_active, flo
 }
 
 bool _abi_var::accept(const _eib_telegram& tel) {
-  if (unit.Eis_Typ == 0 || !unit.has_addr(tel.dest)) return false;
+  if (unit.Eis_Typ == EIS_NONE || !unit.has_addr(tel.dest)) return false;
   uint8_t bytes[EIS_DATA_SIZE];
   tel.get_data(bytes);
   value = DecodeEisValue(unit.Eis_Typ, bytes);
@@ -151,7 +151,7 @@ bool _abi_var::accept(const _eib_telegram& tel) {
 }
 
 bool _abi_var::publish(bool force, const uint8_t sender[3], _eib_telegram& out) {
-  if (!active || !unit.has_write_addr() || unit.Eis_Typ == 0) return false;
+  if (!active || !unit.has_write_addr() || unit.Eis_Typ == EIS_NONE) return false;
   if (force) last_sent = value - 999.0;
   if (value == last_sent) return false;
   last_sent = value;

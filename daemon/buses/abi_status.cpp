@@ -5,6 +5,7 @@
 #include "buses/abi_comm.h"
 #include "config.h"
 #include "log.h"
+#include "parts.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ void CAbi_Comm::collect(AbiTable table, bool force, std::vector<_eib_telegram>& 
 
 void CAbi_Comm::send_all(const std::vector<_eib_telegram>& telegrams) {
   if (!m_send) return;
-  for (const _eib_telegram& t : telegrams) m_send(t, ABI_CHANNEL);
+  for (const _eib_telegram& t : telegrams) m_send(t, GetPartDescriptor(PART_ABID).channel);
 }
 
 void CAbi_Comm::publish_table(AbiTable table, bool force) {

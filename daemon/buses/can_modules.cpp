@@ -95,7 +95,7 @@ void CCan_Master::send_values(bool force, CanActions& out) {
       if (!force && !differs(rec.AnalogValue[j], last.analog[j])) continue;
       _eib_telegram t = telegram_of(CMD_RESPONSE, rec.AnalogIn[j]);
       t.set_data(rec.AnalogIn[j].Value, 3);
-      t.eis = 5;
+      t.eis = EIS_FLOAT2;
       out.telegram(t);
       last.analog[j] = rec.AnalogValue[j];
     }
@@ -115,7 +115,7 @@ void CCan_Master::send_values(bool force, CanActions& out) {
       _eib_telegram t = telegram_of(CMD_RESPONSE, rec.DigIn[j]);
       t.data[0] = rec.DigInState[j];
       t.len = 1;
-      t.eis = 0;
+      t.eis = EIS_NONE;
       out.telegram(t);
       last.inputs[j] = rec.DigInState[j];
     }
@@ -124,7 +124,7 @@ void CCan_Master::send_values(bool force, CanActions& out) {
       _eib_telegram t = telegram_of(CMD_RESPONSE, rec.SDO[j]);
       WriteFloat32BE(rec.ObjectValue[j], t.data);
       t.len = 5;
-      t.eis = 9;
+      t.eis = EIS_FLOAT4;
       out.telegram(t);
       last.objects[j] = rec.ObjectValue[j];
     }
@@ -238,7 +238,7 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
           continue;
         }
         _eib_telegram t = telegram_of(CMD_WRITE, unit);
-        t.eis = 1;
+        t.eis = EIS_SWITCH;
         t.len = 1;
         t.data[0] = (in || set) ? 1 : 0;
         out.telegram(t);
@@ -255,7 +255,7 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
       const _eib_unit& unit = rec.DigIo[j];
       if (unit.has_write_addr() && (force || rec.InputState[j] != last.inputs[j])) {
         _eib_telegram t = telegram_of(CMD_WRITE, unit);
-        t.eis = 1;
+        t.eis = EIS_SWITCH;
         t.len = 1;
         t.data[0] = (rec.InputState[j] != 0 || rec.OutputState[j] != 0) ? 1 : 0;
         out.telegram(t);

@@ -18,9 +18,9 @@
 #include "buses/knxnetip.h"
 #include "buses/serial_eib.h"
 #include "config.h"
+#include "msg_ids.h"
 #include "part_frame.h"
 
-constexpr int32_t MSG_EIB_STATE = 42;
 constexpr int EIB_TP_UART_BAUD = 19200;
 
 using EibPartOutlets = PartOutlets;

@@ -43,7 +43,7 @@ void CQuarzel_BACNET::publish(const _eib_unit& unit, double value) {
   }
   _eib_telegram tel;
   tel.init(CMD_WRITE, unit.Addr_Write, own, unit.Eis_Typ, value);
-  m_out.send_netvar(tel, kChannel);
+  m_out.send_netvar(tel, descriptor().channel);
 }
 
 // ------------------------------------------------------------ part thread
@@ -96,7 +96,7 @@ void CQuarzel_BACNET::republish_all() {
     std::lock_guard<std::mutex> lock(m_state);
     for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
       const _eib_unit& u = m_cfg->Unit[i];
-      if (m_cfg->Device_Address[i] != 0 && u.Eis_Typ != 0 && u.has_write_addr()) due.push_back(u);
+      if (m_cfg->Device_Address[i] != 0 && u.Eis_Typ != EIS_NONE && u.has_write_addr()) due.push_back(u);
     }
   }
   for (const _eib_unit& u : due) publish(u, u.get_value());
@@ -111,7 +111,7 @@ void CQuarzel_BACNET::work(const _eib_telegram& tel) {
       std::lock_guard<std::mutex> lock(m_state);
       _bacnet_config& c = *m_cfg;
       _eib_unit& u = c.Unit[i];
-      if (c.Device_Address[i] == 0 || u.Eis_Typ == 0) continue;
+      if (c.Device_Address[i] == 0 || u.Eis_Typ == EIS_NONE) continue;
       if (c.Read_Write[i] != 1 && c.Read_Write[i] != 2) continue;
       if (!u.is_write_addr(tel.dest)) continue;
       tel.get_data(u.Value);
@@ -145,7 +145,7 @@ void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,
     _eib_unit& u = m_cfg->Unit[m_pending_entry];
     const double before = u.get_value();
     u.set_value(number);
-    changed = number != before && u.Eis_Typ != 0 && u.has_write_addr();
+    changed = number != before && u.Eis_Typ != EIS_NONE && u.has_write_addr();
     unit = u;
   }
   if (changed) publish(unit, number);

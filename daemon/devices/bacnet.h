@@ -18,7 +18,6 @@
 
 class CQuarzel_BACNET : public CDaemonPart {
  public:
-  static constexpr int kChannel = 38;
   static constexpr int kRepublishSeconds = 60;
 
   // link: the BACnet/IP settings (default: from the environment). Outlets

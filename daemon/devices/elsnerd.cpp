@@ -74,7 +74,7 @@ void CQuarzel_ELSNERD::parse_field(const char* text, int* pos, int width, int sl
   field[w] = 0;
   *pos += width;
 
-  if (slot(slot_no).Eis_Typ == 0) return;
+  if (slot(slot_no).Eis_Typ == EIS_NONE) return;
   double value;
   if (field[0] == 'J') {
     value = 1;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kFiasChannel = 40;
-
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, strlen(prefix), prefix) == 0;
 }
@@ -314,5 +312,5 @@ void CQuarzel_FIAS::send_room_value(int room, double value) {
   const _eib_unit& unit = m_config.m_fias_config.EIB_Unit[room];
   _eib_telegram tel;
   tel.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
-  m_out.send_netvar(tel, kFiasChannel);
+  m_out.send_netvar(tel, descriptor().channel);
 }

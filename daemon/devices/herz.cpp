@@ -93,7 +93,7 @@ void CQuarzel_HERZ::parse_line() {
     const int slot_no = static_cast<int>(n);
     const double value = text_to_double(words[n]);
     const _eib_unit unit = store_value(slot_no, value, nullptr);
-    if (unit.Eis_Typ == 0) continue;
+    if (unit.Eis_Typ == EIS_NONE) continue;
     // Date and time go out as texts when their data points are texts.
     const char* text = slot_no < 2 ? words[n].c_str() : nullptr;
     publish(value_telegram(unit, value, text));
@@ -139,6 +139,6 @@ void CQuarzel_FROELING::parse_line() {
   bool changed = false;
   const _eib_unit unit = is_text_slot(slot_no) ? m_part.store_text(slot_no, text, value, &changed)
                                                : m_part.store_value(slot_no, value, &changed);
-  if (unit.Eis_Typ == 0) return;
+  if (unit.Eis_Typ == EIS_NONE) return;
   if (changed || m_part.send_all()) m_part.publish(m_part.stored_telegram(unit));
 }

@@ -217,7 +217,7 @@ void CQuarzel_IRTrans::tick_10ms() {
 
 void CQuarzel_IRTrans::on_code(const char* code, int length, const char* sender) {
   if (length < 0) return;
-  if (m_out.send_to_panels) m_out.send_to_panels(kMsgIrCode, static_cast<uint32_t>(length), code);
+  if (m_out.send_to_panels) m_out.send_to_panels(MSG_IR_CODE, static_cast<uint32_t>(length), code);
 
   std::string text(code, strnlen(code, static_cast<size_t>(length)));
   if (text.size() > kMaxCode) text.resize(kMaxCode);

@@ -79,8 +79,6 @@ class CIRTRansNetwork {
 
 class CQuarzel_IRTrans : public CDaemonPart {
  public:
-  // The panels' message with a received code.
-  static constexpr int32_t kMsgIrCode = 80;
   // Main-loop ticks (10 ms) a toggle blocks further toggles.
   static constexpr int kToggleLockTicks = 20;
   // Longest code kept as the last code.

@@ -18,6 +18,7 @@
 #include "daemon.h"
 #include "log.h"
 #include "msg_ids.h"
+#include "parts.h"
 #include "status_services.h"
 
 namespace {
@@ -232,7 +233,7 @@ void CMBus_Comm::send_values() {
     memcpy(values, m_values, sizeof(values));
   }
   value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values,
-                  [this](const _eib_telegram& t) { m_out.send_netvar(t, MBUS_CHANNEL); });
+                  [this](const _eib_telegram& t) { m_out.send_netvar(t, GetPartDescriptor(PART_MBUSD).channel); });
 }
 
 // ------------------------------------------------------------ gateways

@@ -23,7 +23,6 @@
 
 class CConfig;
 
-constexpr int MBUS_CHANNEL = 18;
 // Receive buffer of one serial answer.
 constexpr int MBUS_RX_BUFFER = 4132;
 // Bytes asked for by one receive from a gateway.

@@ -18,16 +18,8 @@
 #include <thread>
 
 #include "devices/mbus_comm.h"
+#include "msg_ids.h"
 #include "part_frame.h"
-
-// Service messages of the M-Bus settings page (201, 202 and 214 are in
-// msg_ids.h).
-constexpr int32_t MSG_MBUS_INIT_NODE = 205;
-constexpr int32_t MSG_MBUS_REQUEST_DATA = 210;
-constexpr int32_t MSG_MBUS_SET_BAUDRATE = 211;
-constexpr int32_t MSG_MBUS_SET_ADDRESS = 212;
-constexpr int32_t MSG_MBUS_INIT_UNIT = 213;
-constexpr int32_t MSG_MBUS_SERVICE_DONE = 215;
 
 // One queued service command: the message, its first four payload bytes and
 // the connection it came from.

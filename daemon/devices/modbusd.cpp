@@ -31,7 +31,7 @@ float bits_float(uint32_t bits) {
   return f;
 }
 
-bool two_registers(const _eib_unit& unit) { return unit.Eis_Typ == 11 || unit.Eis_Typ == 12; }
+bool two_registers(const _eib_unit& unit) { return unit.Eis_Typ == EIS_COUNTER32 || unit.Eis_Typ == EIS_ACCESS; }
 
 }  // namespace
 
@@ -82,9 +82,9 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       if (rc != count) break;
       // Two registers: the one at the address holds the low half.
       const uint32_t bits = (static_cast<uint32_t>(regs[1]) << 16) | regs[0];
-      if (unit.Eis_Typ == 11) {
+      if (unit.Eis_Typ == EIS_COUNTER32) {
         unit.set_value(static_cast<double>(static_cast<int32_t>(bits)));
-      } else if (unit.Eis_Typ == 12) {
+      } else if (unit.Eis_Typ == EIS_ACCESS) {
         unit.set_value(static_cast<double>(bits_float(bits)));
       } else {
         unit.set_value(static_cast<double>(regs[0]));
@@ -102,7 +102,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
     }
     case 6: {
       const double value = unit.get_value();
-      if (unit.Eis_Typ == 12) {
+      if (unit.Eis_Typ == EIS_ACCESS) {
         // A float goes high half first.
         const uint32_t bits = float_bits(static_cast<float>(value));
         rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits >> 16));
@@ -116,7 +116,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       }
       const uint32_t bits = static_cast<uint32_t>(v);
       rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits & 0xFFFF));
-      if (unit.Eis_Typ == 11) {
+      if (unit.Eis_Typ == EIS_COUNTER32) {
         rc = modbus_write_register(m_ctx, register_addr + 1, static_cast<uint16_t>(bits >> 16));
       }
       break;
@@ -202,7 +202,7 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
   {
     std::lock_guard<std::mutex> lock(m_state);
     _modbus_unit& u = m_units[i];
-    if (u.eib_name.Eis_Typ == 0) return;
+    if (u.eib_name.Eis_Typ == EIS_NONE) return;
     const int32_t before = u.interval_counter--;
     if (before > 0) return;
     const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name);
@@ -213,12 +213,12 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     }
     u.interval_counter = u.interval;
   }
-  if (publish) m_out.send_netvar(tel, kChannel);
+  if (publish) m_out.send_netvar(tel, descriptor().channel);
 }
 
 void CQuarzel_MODBUSD::work(const _eib_telegram& tel) {
   std::lock_guard<std::mutex> lock(m_state);
   for (_modbus_unit& u : m_units) {
-    if (u.eib_name.Eis_Typ != 0 && u.eib_name.has_addr(tel.dest)) tel.get_data(u.eib_name.Value);
+    if (u.eib_name.Eis_Typ != EIS_NONE && u.eib_name.has_addr(tel.dest)) tel.get_data(u.eib_name.Value);
   }
 }

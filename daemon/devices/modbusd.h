@@ -51,7 +51,6 @@ class CModbusLink {
 
 class CQuarzel_MODBUSD : public CDaemonPart {
  public:
-  static constexpr int kChannel = 41;
 
   // Outlets left empty default to the process router.
   explicit CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets = {});

@@ -147,7 +147,7 @@ _eib_telegram CSerialDevicePart::value_telegram(const _eib_unit& unit, double va
                                                 const char* text) const {
   _eib_telegram t;
   t.init(CMD_WRITE, unit.Addr_Write, m_own_addr, unit.Eis_Typ, value);
-  if (text != nullptr && unit.Eis_Typ == 15) {
+  if (text != nullptr && unit.Eis_Typ == EIS_TEXT) {
     const size_t len = strlen(text);
     if (len <= 13) {
       memset(t.data, 0, sizeof(t.data));

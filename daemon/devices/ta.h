@@ -5,10 +5,9 @@
 #pragma once
 
 #include "config.h"
+#include "msg_ids.h"
 #include "part_frame.h"
 #include "parts.h"
-
-constexpr int32_t MSG_SERVICE_RUNNING_TA = 804;
 
 class CQuarzel_TA : public CDaemonPart {
  public:

@@ -120,7 +120,7 @@ void CQuarzel_VBUSD::decode() {
 void CQuarzel_VBUSD::publish(int slot_no, double value) {
   bool changed = false;
   const _eib_unit unit = store_value(slot_no, value, &changed);
-  if (unit.Eis_Typ == 0) return;
+  if (unit.Eis_Typ == EIS_NONE) return;
   if (!changed && !send_all()) return;
   CSerialDevicePart::publish(value_telegram(unit, value));
 }

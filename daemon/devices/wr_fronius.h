@@ -7,8 +7,7 @@
 #pragma once
 
 #include "devices/wr_part.h"
-
-constexpr int32_t MSG_SERVICE_RUNNING_FRONIUS = 802;
+#include "msg_ids.h"
 
 using CQuarzel_WR_FRONIUS = CWrIdlePart<WR_FRONIUS_UNIT_COUNT, PART_WR_FRONIUS,
                                         &CConfig::m_wr_fronius_config,

@@ -244,22 +244,21 @@ double CQuarzel_WR_Kostal::publish_triple(int i, int slot, const uint8_t* fields
 
 void CQuarzel_WR_Kostal::send_value(int i, int slot, double value) {
   const _eib_unit unit = m_devices[i].Unit[slot];
-  if (unit.Eis_Typ == 0 || !unit.has_write_addr()) return;
+  if (unit.Eis_Typ == EIS_NONE || !unit.has_write_addr()) return;
   _eib_telegram t;
   t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
-  m_out.send_netvar(t, CHANNEL_WR_KOSTAL);
+  m_out.send_netvar(t, descriptor().channel);
 }
 
 // The state text goes out whether or not the slot has a data point; the
 // router refuses a telegram without a group address.
 void CQuarzel_WR_Kostal::send_state_text(int i, uint8_t state) {
-  constexpr uint8_t kEisText = 15;
   _eib_unit& unit = m_devices[i].Unit[KOSTAL_SLOT_STATE_TEXT];
-  unit.Eis_Typ = kEisText;
+  unit.Eis_Typ = EIS_TEXT;
   _eib_telegram t;
-  t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, kEisText, 0);
+  t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, EIS_TEXT, 0);
   memset(t.data, 0, sizeof(t.data));
   const char* text = StateText(state);
   memcpy(t.data, text, strlen(text) + 1);
-  m_out.send_netvar(t, CHANNEL_WR_KOSTAL);
+  m_out.send_netvar(t, descriptor().channel);
 }

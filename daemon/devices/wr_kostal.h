@@ -10,10 +10,7 @@
 #include <cstdint>
 
 #include "devices/wr_part.h"
-
-constexpr int32_t MSG_SERVICE_RUNNING_WR_KOSTAL = 51;
-constexpr int32_t MSG_WR_KOSTAL_STATE = 58;
-constexpr int CHANNEL_WR_KOSTAL = 37;
+#include "msg_ids.h"
 
 constexpr int KOSTAL_REQUEST_SIZE = 8;
 constexpr int KOSTAL_REQUEST_COUNT = 4;

@@ -6,9 +6,7 @@
 #pragma once
 
 #include "devices/wr_part.h"
-
-constexpr int32_t MSG_WR_SMA_STATE = 53;
-constexpr int32_t MSG_SERVICE_RUNNING_WR_SMA = 59;
+#include "msg_ids.h"
 
 using CQuarzel_WR_SMA = CWrIdlePart<WR_SMA_UNIT_COUNT, PART_WR_SMA, &CConfig::m_wr_sma_config,
                                     MSG_WR_SMA_STATE>;

@@ -80,7 +80,7 @@ void CLogic_GUI_Control_ALARM_ML::tick_1s() {
   const int32_t period = logic_to_int32(ctrl.Param[0]);
   if (read_countdown > 0 && --read_countdown < 1) {
     const _eib_unit& detector = ctrl.EibUnitIn[0];
-    if (detector.Eis_Typ != 0) {
+    if (detector.Eis_Typ != EIS_NONE) {
       logic_send_value(*this, CMD_READ, detector.Addr_Write, detector.Eis_Typ, 0.0);
     }
     read_countdown = period;

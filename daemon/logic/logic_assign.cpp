@@ -28,7 +28,7 @@ double CLogic_GUI_Control_AssignBase::assigned_value(int in, int out) const {
   const double v = ctrl.InputValue[in];
   if (!ctrl.InvertOutput[out]) return v;
   const uint8_t eis = ctrl.EibUnitIn[in].Eis_Typ;
-  if (eis == 0 || eis == 1) return v == 0.0 ? 1.0 : 0.0;
+  if (eis == EIS_NONE || eis == EIS_SWITCH) return v == 0.0 ? 1.0 : 0.0;
   return -v;
 }
 
@@ -103,7 +103,7 @@ void CLogic_GUI_Control_ASSIGN_1_1::write_to_e1() {
 }
 
 void CLogic_GUI_Control_ASSIGN_1_1::after_start() {
-  if (mode() == ALWAYS || (!delaying() && (ctrl.EibUnitIn[0].Eis_Typ == 0 || ctrl.InvertOutput[0]))) {
+  if (mode() == ALWAYS || (!delaying() && (ctrl.EibUnitIn[0].Eis_Typ == EIS_NONE || ctrl.InvertOutput[0]))) {
     evaluate();
   }
   last_out[0] = ctrl.OutputValue[0];
@@ -177,7 +177,7 @@ void CLogic_GUI_Control_ASSIGN_1N::tick_100ms() {
 }
 
 void CLogic_GUI_Control_ASSIGN_1N::after_start() {
-  if (!delaying() && (ctrl.EibUnitIn[0].Eis_Typ == 0 || ctrl.InvertOutput[0])) evaluate();
+  if (!delaying() && (ctrl.EibUnitIn[0].Eis_Typ == EIS_NONE || ctrl.InvertOutput[0])) evaluate();
   for (int j = 0; j < outputs; ++j) last_out[j] = ctrl.OutputValue[j];
 }
 
@@ -197,7 +197,7 @@ void CLogic_GUI_Control_ASSIGN_NN::calc() {
       case ALWAYS:
         // Data points are assigned by their telegrams; wires and constants
         // here.
-        if (input_connected(i) && ctrl.EibUnitIn[i].Eis_Typ == 0) assign(i);
+        if (input_connected(i) && ctrl.EibUnitIn[i].Eis_Typ == EIS_NONE) assign(i);
         break;
       case RISING:
         if (rising(i, i)) assign(i);

@@ -211,8 +211,6 @@ constexpr int32_t DEFAULT_TRANSITION_MS = 100;
 constexpr int32_t MIN_TRANSITION_MS = 10;
 constexpr int32_t STEP_MS = 10;
 constexpr double MIN_FADE_STEP = static_cast<double>(0.1f);
-constexpr uint8_t EIS_PERCENT = 6;
-constexpr uint8_t EIS_BYTE = 14;
 }  // namespace
 
 void CLogic_GUI_Control_RGB::configure(const _logic_gui_control& rec) {
@@ -225,7 +223,7 @@ void CLogic_GUI_Control_RGB::configure(const _logic_gui_control& rec) {
     step[c] = 0.0;
     current[c] = ctrl.OutputValue[c];
     // The channels are bytes 0-255, also on a percent data point.
-    if (ctrl.EibUnitOut[c].Eis_Typ == EIS_PERCENT) ctrl.EibUnitOut[c].Eis_Typ = EIS_BYTE;
+    if (ctrl.EibUnitOut[c].Eis_Typ == EIS_PERCENT) ctrl.EibUnitOut[c].Eis_Typ = EIS_COUNTER8;
   }
   const int32_t t = logic_to_int32(ctrl.Param[0]);
   transition_ms = (t == 0 || t == 1) ? DEFAULT_TRANSITION_MS : std::max(t, MIN_TRANSITION_MS);

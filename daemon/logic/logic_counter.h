@@ -68,7 +68,7 @@ class CLogic_GUI_Control_COUNTER : public CLogic_GUI_Control {
   std::vector<LogicCounterEntry> entries();
   int32_t kind() const { return ctrl.TypLogic; }
   // Input 0 comes over an internal connection or is a constant.
-  bool input_internal() const { return ctrl.EibUnitIn[0].Eis_Typ == 0; }
+  bool input_internal() const { return ctrl.EibUnitIn[0].Eis_Typ == EIS_NONE; }
   // The period factor of Param[1]: 1, 3600 or 86400.
   double period_factor() const;
   // Param[0] below 1 becomes 3600 (in memory only).
@@ -115,7 +115,7 @@ class CLogic_GUI_Control_COUNTER_STWM : public CLogic_GUI_Control {
 
  private:
   std::vector<LogicCounterEntry> entries();
-  bool input_internal() const { return ctrl.EibUnitIn[0].Eis_Typ == 0; }
+  bool input_internal() const { return ctrl.EibUnitIn[0].Eis_Typ == EIS_NONE; }
   void take_local_time();
 
   bool configured = false;

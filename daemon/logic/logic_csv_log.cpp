@@ -226,7 +226,7 @@ void CLogic_GUI_Control_CSV_LOG_EINFACH::calc() {
 bool CLogic_GUI_Control_CSV_LOG_EINFACH::on_telegram(_eib_telegram tel) {
   const bool handled = CLogic_GUI_Control::on_telegram(tel);
   if (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE) return handled;
-  if (tel.eis == 0 || !ctrl.EibUnitIn[1].is_write_addr(tel.dest)) return handled;
+  if (tel.eis == EIS_NONE || !ctrl.EibUnitIn[1].is_write_addr(tel.dest)) return handled;
   build_line(&tel);
   if (tel.cmd != CMD_WRITE || ctrl.InputValue[0] == 0.0) return handled;
   const double value = ctrl.InputValue[1];

@@ -82,7 +82,7 @@ void CLogic_GUI_Control::parse_constants() {
     if (in.is_constant()) {
       ctrl.InputValue[i] = constant_value(in);
       ctrl.InputValid[i] = true;
-    } else if (in.Name[0] != '\0' && in.Eis_Typ == 0) {
+    } else if (in.Name[0] != '\0' && in.Eis_Typ == EIS_NONE) {
       ctrl.InputValid[i] = true;  // a wire end: the value comes over the wire
     }
     if (ctrl.EibUnitOut[i].is_constant()) ctrl.OutputValue[i] = constant_value(ctrl.EibUnitOut[i]);
@@ -146,7 +146,7 @@ void CLogic_GUI_Control::write_output(int i, bool force) {
   send_debug();
 
   const _eib_unit& unit = ctrl.EibUnitOut[i];
-  if (unit.Eis_Typ == 0 || !unit.has_write_addr()) return;
+  if (unit.Eis_Typ == EIS_NONE || !unit.has_write_addr()) return;
   send_output_telegram(i);
 }
 
@@ -156,7 +156,7 @@ void CLogic_GUI_Control::send_output_telegram(int i) {
   _eib_telegram tel;
   tel.init(CMD_WRITE, unit.Addr_Write, m_owner ? m_owner->sender_address() : no_sender,
            unit.Eis_Typ, 0.0);
-  if (ctrl.Typ == LOGIC_TYP_COUNTER && unit.Eis_Typ == 15) {
+  if (ctrl.Typ == LOGIC_TYP_COUNTER && unit.Eis_Typ == EIS_TEXT) {
     logic_duration_text(ctrl.OutputValue[i], tel.data);
   } else {
     EncodeEisValue(ctrl.OutputValue[i], unit.Eis_Typ, tel.data);

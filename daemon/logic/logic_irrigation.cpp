@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr uint8_t kEisSwitch = 1;
-constexpr uint8_t kEisCounter = 11;
-
 int32_t at_least_one(int32_t minutes) { return minutes < 1 ? 1 : minutes; }
 
 }  // namespace
@@ -44,7 +41,7 @@ void CLogic_GUI_Control_RAIN::send(Family f, int n, uint8_t eis, double value) {
 
 void CLogic_GUI_Control_RAIN::clear_input(int i) {
   const _eib_unit& unit = ctrl.EibUnitIn[i];
-  if (unit.Eis_Typ != 0) logic_send_value(*this, CMD_WRITE, unit.Addr_Write, unit.Eis_Typ, 0.0);
+  if (unit.Eis_Typ != EIS_NONE) logic_send_value(*this, CMD_WRITE, unit.Addr_Write, unit.Eis_Typ, 0.0);
   ctrl.InputValue[i] = 0.0;
 }
 
@@ -141,7 +138,7 @@ void CLogic_GUI_Control_RAIN::tick_1s() {
   const int32_t start = logic_to_int32(s);
   if (start != prev_start) {
     // A new start or a stop clears the pause.
-    if (ctrl.EibUnitIn[1].Eis_Typ != 0) clear_input(1);
+    if (ctrl.EibUnitIn[1].Eis_Typ != EIS_NONE) clear_input(1);
     prev_start = start;
     on_start_change(start != 0);
   }
@@ -163,12 +160,12 @@ void CLogic_GUI_Control_RAIN::send_changes() {
   for (int n = 1; n <= valve_count_used(); ++n) {
     Valve& v = valves[n - 1];
     if (v.remaining_seconds != v.remaining_sent) {
-      send(kRemainingMinutes, n, kEisCounter, v.remaining_minutes);
-      send(kRemainingSeconds, n, kEisCounter, v.remaining_secpart);
+      send(kRemainingMinutes, n, EIS_COUNTER32, v.remaining_minutes);
+      send(kRemainingSeconds, n, EIS_COUNTER32, v.remaining_secpart);
       v.remaining_sent = v.remaining_seconds;
     }
     if (v.valve_on != v.valve_on_sent) {
-      send(kValve, n, kEisSwitch, v.valve_on);
+      send(kValve, n, EIS_SWITCH, v.valve_on);
       v.valve_on_sent = v.valve_on;
     }
   }

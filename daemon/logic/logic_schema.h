@@ -53,7 +53,7 @@ class CLogic_GUI_Control_SCHEMA : public CLogic_GUI_Control {
   // Sets kp of controllers first...last from a parameter (0 means 10).
   void set_kp(int first, int last, double param);
 
-  bool output_is_switch(int out) const { return ctrl.EibUnitOut[out].Eis_Typ == 1; }
+  bool output_is_switch(int out) const { return ctrl.EibUnitOut[out].Eis_Typ == EIS_SWITCH; }
   double in(int i) const { return ctrl.InputValue[i]; }
   bool valid(int i) const { return ctrl.InputValid[i]; }
   double& out(int j) { return ctrl.OutputValue[j]; }

@@ -303,7 +303,7 @@ void CLogic_GUI_Control_SCHEMA::solar_valve_switching() {
 
   int selected = -1;
   for (int k = 1; k <= 5 && selected < 0; ++k) {
-    if (in(0) > in(k) + p(0) && ctrl.EibUnitOut[k - 1].Eis_Typ != 0) selected = k - 1;
+    if (in(0) > in(k) + p(0) && ctrl.EibUnitOut[k - 1].Eis_Typ != EIS_NONE) selected = k - 1;
   }
   for (int j = 0; j <= 5; ++j) out(j) = 0.0;
   if (selected >= 0) out(selected) = 1.0;

@@ -17,7 +17,7 @@ void logic_send_value(const CLogic_GUI_Control& block, uint8_t cmd, const uint8_
 }
 
 void logic_send_read_request(const CLogic_GUI_Control& block, const _eib_unit& unit) {
-  if (unit.Eis_Typ == 0) return;
+  if (unit.Eis_Typ == EIS_NONE) return;
   _eib_telegram tel(CMD_READ);
   tel.set_dest_addr(unit.Addr_Write);
   tel.eis = unit.Eis_Typ;
@@ -29,7 +29,7 @@ void logic_send_switch(const CLogic_GUI_Control& block, uint8_t main, uint8_t mi
                        bool on) {
   _eib_telegram tel(CMD_WRITE);
   tel.set_group_addr(main, middle, sub);
-  tel.eis = 1;
+  tel.eis = EIS_SWITCH;
   tel.len = 1;
   tel.data[0] = on ? 1 : 0;
   logic_send_telegram(block, tel);

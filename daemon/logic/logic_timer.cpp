@@ -129,7 +129,7 @@ void CLogic_GUI_Control_TIMER::calc() {
     case STAIRCASE:
       // A trigger bound to a bus data point is pressed by its telegrams
       // (on_telegram); here only internal triggers and constants press.
-      if (ctrl.EibUnitIn[0].Eis_Typ == 0 && rising) {
+      if (ctrl.EibUnitIn[0].Eis_Typ == EIS_NONE && rising) {
         if (!running) {
           start_period(ctrl.ValueOutOn);
         } else if (ctrl.Param[3] != 0.0) {
@@ -190,7 +190,7 @@ bool CLogic_GUI_Control_TIMER::on_telegram(_eib_telegram tel) {
 
   // Staircase with a bus trigger: every WRITE to the trigger is a press,
   // also one that repeats the value.
-  if (ctrl.TypLogic == STAIRCASE && ctrl.EibUnitIn[0].Eis_Typ != 0 &&
+  if (ctrl.TypLogic == STAIRCASE && ctrl.EibUnitIn[0].Eis_Typ != EIS_NONE &&
       slot_matches(ctrl.EibUnitIn[0], tel)) {
     const double trigger = ctrl.InputValue[0];
     if (trigger == 0.0) {
@@ -558,19 +558,19 @@ void CLogic_GUI_Control_DATUM::tick_1s() {
 
   if (server_count > 0) --server_count;
   const _eib_unit& time_unit = ctrl.EibUnitOut[TIME_SERVER];
-  if (time_unit.Eis_Typ != 0 && server_count == 0) {
+  if (time_unit.Eis_Typ != EIS_NONE && server_count == 0) {
     write_log("CLogic_GUI::send timeserver message\n");
     const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_hour + t.tm_wday * 32),
                              static_cast<uint8_t>(t.tm_min), static_cast<uint8_t>(t.tm_sec)};
-    send_write(*this, time_unit.Addr_Write, 3, data);
+    send_write(*this, time_unit.Addr_Write, EIS_TIME, data);
     out[TIME_SERVER] = static_cast<double>(GetClock().now());
   }
   const _eib_unit& date_unit = ctrl.EibUnitOut[DATE_SERVER];
-  if (date_unit.Eis_Typ != 0 && server_count == 0) {
+  if (date_unit.Eis_Typ != EIS_NONE && server_count == 0) {
     write_log("CLogic_GUI::send dateserver message\n");
     const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_mday), static_cast<uint8_t>(t.tm_mon + 1),
                              static_cast<uint8_t>(t.tm_year + 1900 - 2000)};
-    send_write(*this, date_unit.Addr_Write, 4, data);
+    send_write(*this, date_unit.Addr_Write, EIS_DATE, data);
     out[DATE_SERVER] = static_cast<double>(GetClock().now());
   }
   if (server_count == 0) server_count = 60;

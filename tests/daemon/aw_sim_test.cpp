@@ -13,8 +13,6 @@ using service_test::LogCapture;
 using service_test::ServiceTest;
 using test_support::Unit;
 
-constexpr uint8_t EIS_SWITCH = 1;
-constexpr uint8_t EIS_COUNTER1 = 14;
 
 class AwSimTest : public ServiceTest {
  protected:
@@ -25,7 +23,7 @@ class AwSimTest : public ServiceTest {
     cfg.m_record_days = 14;
     cfg.EibUnit[0] = Unit("Rec", 5, 0, 0, EIS_SWITCH);
     cfg.EibUnit[1] = Unit("Play", 5, 0, 1, EIS_SWITCH);
-    cfg.EibUnit[2] = Unit("Lamp", 1, 1, 1, EIS_COUNTER1);
+    cfg.EibUnit[2] = Unit("Lamp", 1, 1, 1, EIS_COUNTER8);
     cfg.EibUnit[2].Addr_Listen[0][0] = 1;
     cfg.EibUnit[2].Addr_Listen[0][1] = 1;
     cfg.EibUnit[2].Addr_Listen[0][2] = 9;
@@ -44,7 +42,7 @@ class AwSimTest : public ServiceTest {
     r.dest[0] = 1;
     r.dest[1] = 1;
     r.dest[2] = sub;
-    r.eis = EIS_COUNTER1;
+    r.eis = EIS_COUNTER8;
     r.cmd = CMD_WRITE;
     r.value = value;
     r.time = time;
@@ -64,11 +62,11 @@ TEST_F(AwSimTest, RecordsWritesBetweenStartAndStop) {
   EXPECT_EQ(Sent()[0].channel, 39);
   EXPECT_EQ(Sent()[0].tel.data[0], 0);
 
-  Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER1, 10));
-  Route(Tel(1, 1, 9, CMD_WRITE, EIS_COUNTER1, 11));  // listen address
-  Route(Tel(1, 1, 1, CMD_READ, EIS_COUNTER1, 0));
-  Route(Tel(1, 1, 1, CMD_RESPONSE, EIS_COUNTER1, 12));
-  Route(Tel(1, 1, 2, CMD_WRITE, EIS_COUNTER1, 13));  // not chosen
+  Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER8, 10));
+  Route(Tel(1, 1, 9, CMD_WRITE, EIS_COUNTER8, 11));  // listen address
+  Route(Tel(1, 1, 1, CMD_READ, EIS_COUNTER8, 0));
+  Route(Tel(1, 1, 1, CMD_RESPONSE, EIS_COUNTER8, 12));
+  Route(Tel(1, 1, 2, CMD_WRITE, EIS_COUNTER8, 13));  // not chosen
   Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 0));
   Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 0));
   EXPECT_EQ(log.count("CQuarzel_AW_Sim::Record_Stop\n"), 1);

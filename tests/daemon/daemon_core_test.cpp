@@ -29,7 +29,9 @@ using test_support::wait_until;
 class RecordingPart : public CDaemonPart {
  public:
   RecordingPart(PartId id, const CConfig& s, bool running = false)
-      : CDaemonPart(GetPartDescriptor(id), s), m_running(running) {}
+      : RecordingPart(GetPartDescriptor(id), s, running) {}
+  RecordingPart(const PartDescriptor& descriptor, const CConfig& s, bool running)
+      : CDaemonPart(descriptor, s), m_running(running) {}
   ~RecordingPart() override = default;
   bool reports_running() const override { return m_running; }
   std::vector<_eib_telegram> Taken() {
@@ -336,7 +338,9 @@ TEST_F(DaemonMainLoop, ServerTraceQueueIsBounded) {
 
 class DaemonDispatcher : public ::testing::Test {
  protected:
-  void Start(DaemonOptions options = DaemonOptions{}) {
+  // before: called with the new daemon before it starts.
+  void Start(DaemonOptions options = DaemonOptions{},
+             const std::function<void(CDaemon&)>& before = nullptr) {
     dir = std::make_unique<TempWorkDir>(0);
     char cwd[4096];
     old_cwd = getcwd(cwd, sizeof(cwd));
@@ -347,6 +351,7 @@ class DaemonDispatcher : public ::testing::Test {
     for (PartId id : {PART_EIBD, PART_HERZ, PART_CSYSD}) {
       daemon->ReplacePart(id, MakePart<RecordingPart>(id, daemon->config(), true));
     }
+    if (before) before(*daemon);
     ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
     if (before_run) before_run();
     loop = std::thread([this] { daemon->Run(); });
@@ -416,6 +421,56 @@ TEST_F(DaemonDispatcher, ServiceStatusInTheFixedOrder) {
   Start();
   client.Send(40);
   EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{41, 43, 50, 47, 48, 49}));
+}
+
+// A part the table does not hold needs one row and its class: the daemon
+// creates it by the row's factory, starts it, reports it to message 40 and
+// routes telegrams to it and past it by the row's channel and origin.
+constexpr int kDummyChannel = 90;
+constexpr int32_t kDummyRunning = 990;
+
+class DummyPart : public RecordingPart {
+ public:
+  DummyPart(CConfig& config, const PartOutlets& outlets);
+};
+
+const PartRow kDummyRow = {
+    {"CQuarzel_DUMMY", "thread_dummy_write", kDummyChannel, 1000, PartFamily::CreatedOnce,
+     NetvarGate::ThreadOnly, 10, 0, false, nullptr},
+    kDummyRunning, FROM_QZL, &MakePartObject<DummyPart>};
+
+DummyPart::DummyPart(CConfig& config, const PartOutlets&)
+    : RecordingPart(kDummyRow.frame, config, true) {}
+
+TEST_F(DaemonDispatcher, AddedPartNeedsOneRow) {
+  PartId id = PART_COUNT;
+  Start(DaemonOptions{}, [&](CDaemon& d) { id = d.AddPart(kDummyRow); });
+  auto& dummy = static_cast<DummyPart&>(daemon->part(id));
+  EXPECT_EQ(dummy.started_count(), 1);
+  client.Send(MSG_SERVICE_STATUS);
+  EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{41, 43, 50, 47, 48, 49, kDummyRunning}));
+
+  // Telegrams of other channels and of panels reach it.
+  daemon->SendNetvar(Telegram(1, 1, 1), CHANNEL_LOGIC);
+  EXPECT_TRUE(WaitFor([&] { return dummy.Taken().size() == 1; }));
+  const std::vector<uint8_t> from_panel = MakeTelegram(1, 1, 2, CMD_WRITE);
+  client.Send(MSG_NETVAR, from_panel.data(), static_cast<uint32_t>(from_panel.size()));
+  EXPECT_TRUE(WaitFor([&] { return dummy.Taken().size() == 2; }));
+
+  // Its own channel passes it by and gives the telegram its origin.
+  daemon->SendNetvar(Telegram(1, 1, 3), kDummyChannel);
+  bool seen = false;
+  Message m;
+  while (!seen && client.Receive(m)) {
+    if (m.id != MSG_NETVAR || m.payload.size() != sizeof(_eib_telegram)) continue;
+    _eib_telegram t;
+    memcpy(&t, m.payload.data(), sizeof(t));
+    if (t.dest[2] != 3) continue;
+    seen = true;
+    EXPECT_EQ(t.from, FROM_QZL);
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(dummy.Taken().size() + dummy.queue_size(), 2u);
 }
 
 TEST_F(DaemonDispatcher, DateIsCheckedAndSetThroughTheCommandLayer) {

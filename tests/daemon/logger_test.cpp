@@ -14,8 +14,6 @@ namespace {
 using service_test::ServiceTest;
 using test_support::Unit;
 
-constexpr uint8_t EIS_SWITCH = 1;
-constexpr uint8_t EIS_FLOAT4 = 9;
 
 class LoggerTest : public ServiceTest {
  protected:

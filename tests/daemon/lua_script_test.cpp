@@ -17,8 +17,6 @@ using service_test::LogCapture;
 using service_test::ServiceTest;
 using test_support::Unit;
 
-constexpr uint8_t EIS_SWITCH = 1;
-constexpr uint8_t EIS_TEXT = 15;
 
 class LuaScriptTest : public ServiceTest {
  protected:

@@ -17,7 +17,6 @@ namespace {
 using service_test::ServiceTest;
 using test_support::Unit;
 
-constexpr uint8_t EIS_SWITCH = 1;
 
 struct MailRun {
   std::vector<std::string> argv;

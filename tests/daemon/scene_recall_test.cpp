@@ -14,18 +14,14 @@ using service_test::LogCapture;
 using service_test::ServiceTest;
 using test_support::Unit;
 
-constexpr uint8_t EIS_FLOAT2 = 5;
-constexpr uint8_t EIS_COUNTER1 = 14;  // one-byte counter 0..255
-constexpr uint8_t EIS_COUNTER2 = 10;  // two-byte counter
-
 class SceneRecallTest : public ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    m_config.EibUnits().Replace({Unit("A", 1, 1, 1, EIS_COUNTER1), Unit("B", 1, 1, 2, EIS_COUNTER1),
-                                 Unit("C", 1, 1, 3, EIS_FLOAT2), Unit("Scene", 0, 0, 9, EIS_COUNTER1)});
+    m_config.EibUnits().Replace({Unit("A", 1, 1, 1, EIS_COUNTER8), Unit("B", 1, 1, 2, EIS_COUNTER8),
+                                 Unit("C", 1, 1, 3, EIS_FLOAT2), Unit("Scene", 0, 0, 9, EIS_COUNTER8)});
     _eibd_config& eibd = m_config.m_eibd_config;
-    eibd.SceneAddress = Unit("Scene", 0, 0, 9, EIS_COUNTER1);
+    eibd.SceneAddress = Unit("Scene", 0, 0, 9, EIS_COUNTER8);
     eibd.Addr_Sender[0] = 15;
     eibd.Addr_Sender[1] = 15;
     eibd.Addr_Sender[2] = 250;
@@ -53,15 +49,15 @@ TEST_F(SceneRecallTest, TelegramValuesSelectRecallOrStore) {
     const char* line;  // expected log line, nullptr: nothing
   };
   const Case cases[] = {
-      {CMD_WRITE, EIS_COUNTER1, 1, "load scene: 1..."},
-      {CMD_WRITE, EIS_COUNTER1, 128, "load scene: 128..."},
-      {CMD_WRITE, EIS_COUNTER1, 129, "CLogic_Scene::SaveScene: 0\n"},
-      {CMD_WRITE, EIS_COUNTER1, 255, "CLogic_Scene::SaveScene: 126\n"},
+      {CMD_WRITE, EIS_COUNTER8, 1, "load scene: 1..."},
+      {CMD_WRITE, EIS_COUNTER8, 128, "load scene: 128..."},
+      {CMD_WRITE, EIS_COUNTER8, 129, "CLogic_Scene::SaveScene: 0\n"},
+      {CMD_WRITE, EIS_COUNTER8, 255, "CLogic_Scene::SaveScene: 126\n"},
       {CMD_WRITE, EIS_FLOAT2, 2.7, "load scene: 2..."},
-      {CMD_WRITE, EIS_COUNTER1, 0, nullptr},
-      {CMD_WRITE, EIS_COUNTER2, 256, nullptr},
-      {CMD_READ, EIS_COUNTER1, 1, nullptr},
-      {CMD_RESPONSE, EIS_COUNTER1, 1, nullptr},
+      {CMD_WRITE, EIS_COUNTER8, 0, nullptr},
+      {CMD_WRITE, EIS_COUNTER16, 256, nullptr},
+      {CMD_READ, EIS_COUNTER8, 1, nullptr},
+      {CMD_RESPONSE, EIS_COUNTER8, 1, nullptr},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -78,7 +74,7 @@ TEST_F(SceneRecallTest, TelegramValuesSelectRecallOrStore) {
   LogCapture log;
   m_config.m_eibd_config.SceneAddress = _eib_unit();
   CLogic_Scene scene(m_config, TelegramRecorder());
-  scene.OnNetvar(Tel(0, 0, 0, CMD_WRITE, EIS_COUNTER1, 1));
+  scene.OnNetvar(Tel(0, 0, 0, CMD_WRITE, EIS_COUNTER8, 1));
   EXPECT_FALSE(log.contains("load scene"));
 }
 
@@ -138,10 +134,10 @@ TEST_F(SceneRecallTest, StoredValuesComeBackOnRecall) {
   m_config.EibUnits().UpdateByName("A", [](_eib_unit& u) { u.set_value(42); });
   m_config.EibUnits().UpdateByName("B", [](_eib_unit& u) { u.set_value(7); });
   CLogic_Scene scene(m_config, TelegramRecorder());
-  scene.OnNetvar(Tel(0, 0, 9, CMD_WRITE, EIS_COUNTER1, 129 + 2));
+  scene.OnNetvar(Tel(0, 0, 9, CMD_WRITE, EIS_COUNTER8, 129 + 2));
   EXPECT_EQ(scene.save_countdown(), 5);
   m_config.EibUnits().UpdateByName("A", [](_eib_unit& u) { u.set_value(0); });
-  scene.OnNetvar(Tel(0, 0, 9, CMD_WRITE, EIS_COUNTER1, 3));
+  scene.OnNetvar(Tel(0, 0, 9, CMD_WRITE, EIS_COUNTER8, 3));
   ASSERT_TRUE(WaitIdle(scene));
   const auto sent = Sent();
   ASSERT_EQ(sent.size(), 2u);

@@ -8,6 +8,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "devices/irtrans.h"
 #include "daemon_flags.h"
+#include "msg_ids.h"
 #include "parts.h"
 
 using bustest::LogCapture;
@@ -16,8 +17,6 @@ using nettest::Fd;
 
 namespace {
 
-constexpr uint8_t kEisSwitch = 1;
-constexpr uint8_t kEisFloat = 9;
 
 _eib_unit make_unit(const char* name, uint8_t sub, uint8_t eis, double value) {
   _eib_unit u;
@@ -64,10 +63,10 @@ class IrTrans : public ::testing::Test {
     config.m_eibd_config.Addr_Sender[0] = 1;
     config.m_eibd_config.Addr_Sender[1] = 1;
     config.m_eibd_config.Addr_Sender[2] = 10;
-    config.EibUnits().Replace({make_unit("Lamp", 1, kEisSwitch, 0),
-                               make_unit("Fan", 2, kEisSwitch, 0),
-                               make_unit("Dimmer", 3, kEisFloat, 50),
-                               make_unit("Volume", 4, kEisFloat, 99.5)});
+    config.EibUnits().Replace({make_unit("Lamp", 1, EIS_SWITCH, 0),
+                               make_unit("Fan", 2, EIS_SWITCH, 0),
+                               make_unit("Dimmer", 3, EIS_FLOAT4, 50),
+                               make_unit("Volume", 4, EIS_FLOAT4, 99.5)});
   }
 
   // Key j of remote r, with its slots' codes, data points and values.
@@ -142,7 +141,7 @@ TEST_F(IrTrans, HeldKeyRepeatsEverySecondS0ForDimmingOnly) {
   EXPECT_DOUBLE_EQ(dimmer.get_value(), 30);
   // Every code reaches the panels as received.
   ASSERT_EQ(panels.size(), 4u);
-  EXPECT_EQ(panels[1], std::make_pair(CQuarzel_IRTrans::kMsgIrCode, std::string("S0")));
+  EXPECT_EQ(panels[1], std::make_pair(MSG_IR_CODE, std::string("S0")));
 }
 
 TEST_F(IrTrans, ToggleIsLockedUntilTwentyTicksRunDown) {

@@ -17,11 +17,10 @@ using bustest::wait_until;
 
 namespace {
 
-constexpr uint8_t kEisFloat = 9;  // 4-byte float
 
 _eib_telegram value_telegram(uint8_t cmd, const uint8_t* dest, double value) {
   _eib_telegram t;
-  t.init(cmd, dest, dest, kEisFloat, value);
+  t.init(cmd, dest, dest, EIS_FLOAT4, value);
   return t;
 }
 
@@ -128,7 +127,7 @@ class UpnpPart : public ::testing::Test {
     CopyText(e.Content, sizeof(e.Content), content);
     e.EIB_Unit.set_name("Light");
     memcpy(e.EIB_Unit.Addr_Write, kAddr, 3);
-    e.EIB_Unit.Eis_Typ = kEisFloat;
+    e.EIB_Unit.Eis_Typ = EIS_FLOAT4;
     return e;
   }
 

@@ -285,7 +285,7 @@ TEST_F(WrKostalPart, PollPublishesEverySlotInOrder) {
   ASSERT_EQ(all.size(), 26u);
   std::vector<int> order;
   for (const Sent& s : all) {
-    EXPECT_EQ(s.channel, CHANNEL_WR_KOSTAL);
+    EXPECT_EQ(s.channel, GetPartDescriptor(PART_WR_KOSTAL).channel);
     EXPECT_EQ(s.t.cmd, CMD_WRITE);
     EXPECT_EQ(s.t.src[0], 1);
     EXPECT_EQ(s.t.src[1], 2);

@@ -201,9 +201,9 @@ TEST_F(BlockAlarm, ZoneWithoutLinesIsReady) {
   unit.EibUnitIn[0] = Named("sb");
   BindOutputs(unit, 9);
   _logic_gui_control zone = Zone("nothing", "sb", 0);
-  zone.EibUnitIn[1] = Unit("id", {1, 0, 20}, EIS_FLOAT);
+  zone.EibUnitIn[1] = Unit("id", {1, 0, 20}, EIS_FLOAT4);
   h.Load({unit, zone});
-  h.Send({1, 0, 20}, EIS_FLOAT, 7);  // no line has ID 7
+  h.Send({1, 0, 20}, EIS_FLOAT4, 7);  // no line has ID 7
   EXPECT_EQ(h.Out(1, 1), 1.0);
   EXPECT_EQ(U(0), 1.0);
   // Parameters below their minimum are raised in the record.

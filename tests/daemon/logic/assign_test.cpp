@@ -11,7 +11,7 @@ namespace {
 const Addr kE1 = InAddr(0);
 const Addr kA1 = OutAddr(0);
 
-_logic_gui_control Assign11(int mode, uint8_t eis = EIS_FLOAT) {
+_logic_gui_control Assign11(int mode, uint8_t eis = EIS_FLOAT4) {
   _logic_gui_control rec = Block(LOGIC_TYP_ASSIGN_1_1, mode);
   rec.EibUnitIn[0] = Unit("E1", kE1, eis);
   rec.EibUnitOut[0] = Unit("A1", kA1, eis);
@@ -110,14 +110,14 @@ TEST_P(AssignInvert, InvertedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(BlockAssign, AssignInvert,
                          ::testing::Values(InvertCase{5, 21.5, -21.5},  // 2-byte float
-                                           InvertCase{EIS_FLOAT, -3, 3},
+                                           InvertCase{EIS_FLOAT4, -3, 3},
                                            InvertCase{EIS_SWITCH, 1, 0}, InvertCase{EIS_SWITCH, 0, 1}));
 
 TEST(BlockAssign, OneToNDrivesOnlyItsOutputCount) {
   for (int typ : {LOGIC_TYP_ASSIGN_1N_57, LOGIC_TYP_ASSIGN_1N_58, LOGIC_TYP_ASSIGN_1N}) {
     LogicHarness h;
     _logic_gui_control rec = Block(typ);
-    rec.EibUnitIn[0] = Unit("E1", kE1, EIS_FLOAT);
+    rec.EibUnitIn[0] = Unit("E1", kE1, EIS_FLOAT4);
     BindOutputs(rec, 8);
     rec.InvertOutput[1] = 1;
     h.Load({rec});
@@ -137,7 +137,7 @@ TEST(BlockAssign, OneToNDrivesOnlyItsOutputCount) {
 TEST(BlockAssign, OneToNLockSendsNothing) {
   LogicHarness h;
   _logic_gui_control rec = Block(LOGIC_TYP_ASSIGN_1N);
-  rec.EibUnitIn[0] = Unit("E1", kE1, EIS_FLOAT);
+  rec.EibUnitIn[0] = Unit("E1", kE1, EIS_FLOAT4);
   rec.EibUnitSperre = Unit("lock", {1, 7, 7}, EIS_SWITCH);
   BindOutputs(rec, 2);
   h.Load({rec});
@@ -186,7 +186,7 @@ TEST(BlockAssign, SetResetFlipFlop) {
   LogicHarness h;
   _logic_gui_control rec = Block(LOGIC_TYP_ASSIGN_SR);
   BindInputs(rec, 3, EIS_SWITCH);
-  rec.EibUnitOut[0] = Unit("A1", kA1, EIS_FLOAT);
+  rec.EibUnitOut[0] = Unit("A1", kA1, EIS_FLOAT4);
   rec.ValueOutOn = 80;
   rec.ValueOutOff = 10;
   h.Load({rec});
@@ -196,7 +196,7 @@ TEST(BlockAssign, SetResetFlipFlop) {
   h.In(1, 1, EIS_SWITCH);  // reset
   h.In(2, 1, EIS_SWITCH);  // toggle: on
   h.In(2, 0, EIS_SWITCH);
-  h.Send(kA1, EIS_FLOAT, 55);  // seen on the output's data point
+  h.Send(kA1, EIS_FLOAT4, 55);  // seen on the output's data point
   h.In(2, 1, EIS_SWITCH);      // toggle from 55: on
   h.In(2, 0, EIS_SWITCH);
   h.In(2, 1, EIS_SWITCH);      // toggle: off

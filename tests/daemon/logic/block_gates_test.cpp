@@ -88,7 +88,7 @@ TEST_P(GateTable, ResultOverConnectedInputs) {
   _logic_gui_control rec = Block(c.typ);
   rec.ValueOutOn = 10;
   rec.ValueOutOff = 20;
-  for (int i : c.connected) rec.EibUnitIn[i] = Unit("E", InAddr(i), EIS_FLOAT);
+  for (int i : c.connected) rec.EibUnitIn[i] = Unit("E", InAddr(i), EIS_FLOAT4);
   for (int i : c.inverted) rec.InvertInput[i] = 1;
   LogicHarness h;
   h.Load({rec});

@@ -166,7 +166,7 @@ _logic_gui_control Rgb(const char* run_time, const char* fade, double transition
   _logic_gui_control rec = Block(LOGIC_TYP_RGB);
   rec.EibUnitIn[0] = Unit("start", InAddr(0), EIS_SWITCH);
   rec.EibUnitIn[1] = Named(run_time);
-  rec.EibUnitIn[2] = Unit("select", InAddr(2), EIS_FLOAT);
+  rec.EibUnitIn[2] = Unit("select", InAddr(2), EIS_FLOAT4);
   static const char* kColours[8] = {"#1", "#2", "#3", "#4", "#5", "#6", "#7", "#8"};
   for (int n = 0; n < 8; ++n) rec.EibUnitIn[3 + n] = Named(kColours[n]);  // blue = n + 1
   rec.EibUnitIn[11] = Named(fade);

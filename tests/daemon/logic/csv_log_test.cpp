@@ -31,7 +31,7 @@ _logic_gui_control Einfach(const char* name, int separator, std::vector<int> col
   _logic_gui_control rec = Block(LOGIC_TYP_CSV_LOG_EINFACH, separator);
   CopyText(rec.Name, sizeof(rec.Name), name);
   rec.EibUnitIn[0] = Unit("Freigabe", kEnable, EIS_SWITCH);
-  rec.EibUnitIn[1] = Unit("Temp_Wohnen", kValue, EIS_FLOAT);
+  rec.EibUnitIn[1] = Unit("Temp_Wohnen", kValue, EIS_FLOAT4);
   rec.EibUnitOut[0] = Named("count");
   rec.EibUnitOut[1] = Named("value");
   for (int c : columns) rec.Param[c] = 1;
@@ -43,7 +43,7 @@ void SendFrom(LogicHarness& h, Addr to, Addr from, double value, uint8_t cmd = C
   const uint8_t group[3] = {to.a, to.b, to.c};
   const uint8_t src[3] = {from.a, from.b, from.c};
   _eib_telegram t;
-  t.init(cmd, group, src, EIS_FLOAT, value);
+  t.init(cmd, group, src, EIS_FLOAT4, value);
   h.mgr.on_telegram(t);
 }
 
@@ -144,14 +144,14 @@ TEST(BlockCsvLog, MehrfachLogsNamedInputs) {
   _logic_gui_control rec = Block(LOGIC_TYP_CSV_LOG_MEHRFACH, 1);
   CopyText(rec.Name, sizeof(rec.Name), "multi.csv");
   rec.EibUnitIn[0] = Unit("Freigabe", kEnable, EIS_SWITCH);
-  rec.EibUnitIn[1] = Unit("a", {1, 0, 2}, EIS_FLOAT);
+  rec.EibUnitIn[1] = Unit("a", {1, 0, 2}, EIS_FLOAT4);
   rec.EibUnitIn[3] = Named("#-0.25");
   rec.Param[2] = 11;  // out of range: 3 decimals
   ch.h.Load({rec});
   ch.h.Seconds(10);
-  ch.h.Send({1, 0, 2}, EIS_FLOAT, 21.5);
+  ch.h.Send({1, 0, 2}, EIS_FLOAT4, 21.5);
   ch.h.Send(kEnable, EIS_SWITCH, 1);
-  ch.h.Send({1, 0, 2}, EIS_FLOAT, 22);  // no edge: no line
+  ch.h.Send({1, 0, 2}, EIS_FLOAT4, 22);  // no edge: no line
   ch.clock.set_local(2025, 12, 24, 18, 30, 0);
   ch.h.Send(kEnable, EIS_SWITCH, 0);
   ch.h.Send(kEnable, EIS_SWITCH, 1);

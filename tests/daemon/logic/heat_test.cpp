@@ -119,7 +119,7 @@ constexpr int kHourTicks = 60 * 61;  // 60 samples, one every 61 s
 _logic_gui_control SoWint(const char* days, int wait, const char* name = "sw") {
   _logic_gui_control rec = Block(LOGIC_TYP_SO_WINT_UMSCH);
   CopyText(rec.Name, sizeof(rec.Name), name);
-  rec.EibUnitIn[0] = Unit("Aussen", InAddr(0), EIS_FLOAT);
+  rec.EibUnitIn[0] = Unit("Aussen", InAddr(0), EIS_FLOAT4);
   rec.EibUnitIn[1] = Named(days);
   rec.EibUnitIn[2] = Named("#15");
   BindOutputs(rec, 5);

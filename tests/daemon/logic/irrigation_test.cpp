@@ -6,7 +6,6 @@ using namespace logic_test;
 
 namespace {
 
-constexpr uint8_t EIS_COUNTER = 11;
 const Addr kStart{1, 0, 1};
 const Addr kPause{1, 0, 2};
 const Addr kPump{2, 0, 1};
@@ -27,7 +26,7 @@ class BlockIrrigation : public ::testing::Test {
       rec.Param[1 + 2 * f] = 10;
       rec.Param[2 + 2 * f] = f + 1;
     }
-    rec.EibUnitIn[0] = Unit("start", kStart, EIS_FLOAT);
+    rec.EibUnitIn[0] = Unit("start", kStart, EIS_FLOAT4);
     rec.EibUnitIn[1] = Unit("pause", kPause, EIS_SWITCH);
     rec.EibUnitOut[0] = Unit("pump", kPump, EIS_SWITCH);
     h.Load({rec});
@@ -37,11 +36,11 @@ class BlockIrrigation : public ::testing::Test {
     Load(3);
     h.Send(Enable(1), EIS_SWITCH, 1);
     h.Send(Enable(3), EIS_SWITCH, 1);
-    h.Send(Target(1), EIS_COUNTER, 1);
-    h.Send(Target(2), EIS_COUNTER, 5);
-    h.Send(Target(3), EIS_COUNTER, 2);
+    h.Send(Target(1), EIS_COUNTER32, 1);
+    h.Send(Target(2), EIS_COUNTER32, 5);
+    h.Send(Target(3), EIS_COUNTER32, 2);
   }
-  void Start(double value) { h.Send(kStart, EIS_FLOAT, value); }
+  void Start(double value) { h.Send(kStart, EIS_FLOAT4, value); }
   double Pump() const { return h.Out(0, 0); }
   bool Open(int n) const { return h.Last(Valve(n)) == 1.0; }
   double Remaining(int n) const { return h.Last(RemainMin(n)) * 60 + h.Last(RemainSec(n)); }
@@ -106,16 +105,16 @@ TEST_F(BlockIrrigation, PauseHoldsTheRemainingTime) {
 TEST_F(BlockIrrigation, NewTargetTimeForOpenValve) {
   Load(1);
   h.Send(Enable(1), EIS_SWITCH, 1);
-  h.Send(Target(1), EIS_COUNTER, 2);
+  h.Send(Target(1), EIS_COUNTER32, 2);
   Start(1);
   h.Seconds(90);
   ASSERT_EQ(Remaining(1), 30);
-  h.Send(Target(1), EIS_COUNTER, 5);  // sent at once, without a tick
+  h.Send(Target(1), EIS_COUNTER32, 5);  // sent at once, without a tick
   EXPECT_EQ(Remaining(1), 30 + 3 * 60);
   h.Seconds(1);
   EXPECT_EQ(Remaining(1), 30 + 3 * 60 - 1);
   // A shorter target than already watered closes the valve next.
-  h.Send(Target(1), EIS_COUNTER, 1);
+  h.Send(Target(1), EIS_COUNTER32, 1);
   EXPECT_EQ(Remaining(1), 0);
   h.Seconds(1);
   EXPECT_FALSE(Open(1));
@@ -129,7 +128,7 @@ TEST_F(BlockIrrigation, ReadTelegramsAndOtherStartValues) {
   _eib_telegram read;
   read.init(CMD_READ, group, src, EIS_SWITCH, 1);
   h.mgr.on_telegram(read);  // a READ to the enable address changes nothing
-  h.Send(Target(1), EIS_COUNTER, 1);
+  h.Send(Target(1), EIS_COUNTER32, 1);
   Start(1);
   h.Seconds(1);
   EXPECT_TRUE(h.SentTo(Valve(1)).empty());

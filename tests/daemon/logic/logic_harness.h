@@ -17,8 +17,6 @@
 
 namespace logic_test {
 
-constexpr uint8_t EIS_SWITCH = 1;
-constexpr uint8_t EIS_FLOAT = 9;  // 4-byte float
 
 struct Addr {
   uint8_t a, b, c;
@@ -57,10 +55,10 @@ inline _logic_gui_control Block(int typ, int typ_logic = 0) {
 // Input i bound to data point 1/0/(i+1) as a float, output j to 2/0/(j+1).
 inline Addr InAddr(int i) { return {1, 0, static_cast<uint8_t>(i + 1)}; }
 inline Addr OutAddr(int j) { return {2, 0, static_cast<uint8_t>(j + 1)}; }
-inline void BindInputs(_logic_gui_control& rec, int count, uint8_t eis = EIS_FLOAT) {
+inline void BindInputs(_logic_gui_control& rec, int count, uint8_t eis = EIS_FLOAT4) {
   for (int i = 0; i < count; ++i) rec.EibUnitIn[i] = Unit("in", InAddr(i), eis);
 }
-inline void BindOutputs(_logic_gui_control& rec, int count, uint8_t eis = EIS_FLOAT) {
+inline void BindOutputs(_logic_gui_control& rec, int count, uint8_t eis = EIS_FLOAT4) {
   for (int j = 0; j < count; ++j) rec.EibUnitOut[j] = Unit("out", OutAddr(j), eis);
 }
 
@@ -90,7 +88,7 @@ class LogicHarness {
     t.init(cmd, group, src, eis, value);
     mgr.on_telegram(t);
   }
-  void In(int i, double value, uint8_t eis = EIS_FLOAT) { Send(InAddr(i), eis, value); }
+  void In(int i, double value, uint8_t eis = EIS_FLOAT4) { Send(InAddr(i), eis, value); }
 
   // Runs ms of logic time in 10-ms steps.
   void RunMs(int64_t ms) {

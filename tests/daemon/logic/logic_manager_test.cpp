@@ -142,15 +142,15 @@ TEST(LogicManager, WireLoopSettlesAndDataPointNameIsAlsoAWire) {
 
 TEST(LogicManager, TelegramsReachInputsAndLockButNotReadsOrInactiveBlocks) {
   _logic_gui_control m = Block(LOGIC_TYP_MATH);
-  m.EibUnitIn[0] = Unit("x", InAddr(0), EIS_FLOAT);
-  m.EibUnitIn[1] = Unit("x", InAddr(0), EIS_FLOAT);  // same data point twice
+  m.EibUnitIn[0] = Unit("x", InAddr(0), EIS_FLOAT4);
+  m.EibUnitIn[1] = Unit("x", InAddr(0), EIS_FLOAT4);  // same data point twice
   BindOutputs(m, 1);
   _logic_gui_control idle = m;
   idle.Active = 0;
-  idle.EibUnitOut[0] = Unit("y", OutAddr(1), EIS_FLOAT);
+  idle.EibUnitOut[0] = Unit("y", OutAddr(1), EIS_FLOAT4);
   LogicHarness h;
   h.Load({m, idle});
-  h.Send(InAddr(0), EIS_FLOAT, 3, CMD_READ);
+  h.Send(InAddr(0), EIS_FLOAT4, 3, CMD_READ);
   EXPECT_FALSE(h.Rec(0).InputValid[0]);
   h.In(0, 3);
   EXPECT_EQ(h.Out(0, 0), 6.0);
@@ -158,7 +158,7 @@ TEST(LogicManager, TelegramsReachInputsAndLockButNotReadsOrInactiveBlocks) {
   EXPECT_EQ(h.Rec(1).InputValue[1], 3.0);  // inactive: stored ...
   h.Seconds(2);
   EXPECT_TRUE(h.SentTo(OutAddr(1)).empty());  // ... never sent
-  h.Send(InAddr(0), EIS_FLOAT, 4, CMD_RESPONSE);
+  h.Send(InAddr(0), EIS_FLOAT4, 4, CMD_RESPONSE);
   EXPECT_EQ(h.Out(0, 0), 8.0);
 }
 
@@ -179,15 +179,15 @@ TEST(LogicManager, CyclicResendEveryWholeZyklSeconds) {
 
 TEST(LogicManager, UpdateInputValidCopiesTheTableFlags) {
   _logic_gui_control m = Block(LOGIC_TYP_MATH);
-  m.EibUnitIn[0] = Unit("Temp", InAddr(0), EIS_FLOAT);
-  m.EibUnitIn[1] = Unit("Fehlt", InAddr(1), EIS_FLOAT);
+  m.EibUnitIn[0] = Unit("Temp", InAddr(0), EIS_FLOAT4);
+  m.EibUnitIn[1] = Unit("Fehlt", InAddr(1), EIS_FLOAT4);
   LogicHarness h;
   h.Load({m});
   h.In(0, 1);
   h.In(1, 1);
   ASSERT_TRUE(h.Rec(0).InputValid[0]);
   CEibUnitTable table;
-  _eib_unit temp = Unit("Temp", InAddr(0), EIS_FLOAT);
+  _eib_unit temp = Unit("Temp", InAddr(0), EIS_FLOAT4);
   temp.Valid = 0;
   table.Replace({temp});
   h.mgr.Msg(MSG_LOGIC_DEBUG_ENABLE, 0, nullptr);

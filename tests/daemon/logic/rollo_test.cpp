@@ -19,8 +19,8 @@ class RolloBlind : public ::testing::Test {
     BindInputs(rec, 5);
     rec.EibUnitOut[A1] = Unit("auf", OutAddr(A1), EIS_SWITCH);
     rec.EibUnitOut[A2] = Unit("ab", OutAddr(A2), EIS_SWITCH);
-    rec.EibUnitOut[A3] = Unit("hoehe", OutAddr(A3), EIS_FLOAT);
-    rec.EibUnitOut[A4] = Unit("neigung", OutAddr(A4), EIS_FLOAT);
+    rec.EibUnitOut[A3] = Unit("hoehe", OutAddr(A3), EIS_FLOAT4);
+    rec.EibUnitOut[A4] = Unit("neigung", OutAddr(A4), EIS_FLOAT4);
     h.Load({rec});
   }
   void PastStartDelay() {
@@ -151,7 +151,7 @@ TEST_F(RolloBlind, ResponseOnE1RetriggersTheVenetianBlindOnly) {
     h.In(down, 1);
     h.Step();
     ASSERT_TRUE(Running());
-    h.Send(InAddr(0), EIS_FLOAT, 0, CMD_RESPONSE);  // E1 unchanged
+    h.Send(InAddr(0), EIS_FLOAT4, 0, CMD_RESPONSE);  // E1 unchanged
     h.Step();
     EXPECT_EQ(Running(), typ == LOGIC_TYP_ROLLO) << typ;
   }

@@ -62,7 +62,7 @@ TEST(BlockRouting, DemultiplexModes) {
   for (const Case& c : {Case{0, 0, 3}, Case{1, 0, 4}, Case{2, 0, 20}, Case{2, -1, 19}, Case{7, 0, 0}}) {
     _logic_gui_control rec = Block(LOGIC_TYP_DEMULTIPLEX, c.mode);
     BindInputs(rec, 8, EIS_SWITCH);
-    rec.EibUnitOut[0] = Unit("Wert", OutAddr(0), EIS_FLOAT);
+    rec.EibUnitOut[0] = Unit("Wert", OutAddr(0), EIS_FLOAT4);
     rec.Param[0] = c.offset;
     LogicHarness h;
     h.Load({rec});

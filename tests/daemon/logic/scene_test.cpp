@@ -12,18 +12,17 @@ namespace {
 
 constexpr Addr kNumber = {1, 0, 1};
 constexpr Addr kEnable = {1, 0, 2};
-constexpr uint8_t EIS_BYTE = 14;  // 1-byte value 0..255
 
 // Scene block "scenes.ini" with the scene number on 1/0/1, the recall
 // enable on 1/0/2 and named outputs out1..outN on 2/0/1...
 _logic_gui_control Scene(int outputs, const char* name = "scenes.ini") {
   _logic_gui_control rec = Block(LOGIC_TYP_SZENE);
   CopyText(rec.Name, sizeof(rec.Name), name);
-  rec.EibUnitIn[0] = Unit("Szenennummer", kNumber, EIS_BYTE);
+  rec.EibUnitIn[0] = Unit("Szenennummer", kNumber, EIS_COUNTER8);
   rec.EibUnitIn[1] = Unit("Freigabe", kEnable, EIS_SWITCH);
   for (int j = 0; j < outputs; ++j) {
     const std::string dp = "out" + std::to_string(j + 1);
-    rec.EibUnitOut[j] = Unit(dp.c_str(), OutAddr(j), EIS_FLOAT);
+    rec.EibUnitOut[j] = Unit(dp.c_str(), OutAddr(j), EIS_FLOAT4);
   }
   return rec;
 }
@@ -40,29 +39,29 @@ TEST(BlockScene, StoreAndRecallByTelegram) {
   h.Load({Scene(2)});
   h.Send(kEnable, EIS_SWITCH, 1);
   // Read-back: the outputs follow their data points.
-  h.Send(OutAddr(0), EIS_FLOAT, 21.5);
-  h.Send(OutAddr(1), EIS_FLOAT, 3);
-  h.Send(kNumber, EIS_BYTE, 133);  // store as scene 5
+  h.Send(OutAddr(0), EIS_FLOAT4, 21.5);
+  h.Send(OutAddr(1), EIS_FLOAT4, 3);
+  h.Send(kNumber, EIS_COUNTER8, 133);  // store as scene 5
   EXPECT_EQ(Stored(path, 5, "out1"), 21.5);
   EXPECT_EQ(Stored(path, 5, "out2"), 3);
 
-  h.Send(OutAddr(0), EIS_FLOAT, 18);
-  h.Send(OutAddr(1), EIS_FLOAT, 0);
+  h.Send(OutAddr(0), EIS_FLOAT4, 18);
+  h.Send(OutAddr(1), EIS_FLOAT4, 0);
   h.sent.clear();
-  h.Send(kNumber, EIS_BYTE, 5);
+  h.Send(kNumber, EIS_COUNTER8, 5);
   EXPECT_EQ(h.Out(0, 0), 21.5);
   EXPECT_EQ(h.Out(0, 1), 3);
   EXPECT_EQ(h.Last(OutAddr(0)), 21.5);
   EXPECT_EQ(h.Last(OutAddr(1)), 3);
 
   // Every recall sends all outputs, also unchanged ones.
-  h.Send(kNumber, EIS_BYTE, 5);
+  h.Send(kNumber, EIS_COUNTER8, 5);
   EXPECT_EQ(h.SentTo(OutAddr(0)).size(), 2u);
 
   // Recalls need the enable.
   h.Send(kEnable, EIS_SWITCH, 0);
   h.sent.clear();
-  h.Send(kNumber, EIS_BYTE, 5);
+  h.Send(kNumber, EIS_COUNTER8, 5);
   EXPECT_TRUE(h.sent.empty());
 }
 
@@ -71,18 +70,18 @@ TEST(BlockScene, MissingSceneAndNewDataPointRecallAsZero) {
   {
     LogicHarness h;
     h.Load({Scene(1)});
-    h.Send(OutAddr(0), EIS_FLOAT, 7);
-    h.Send(kNumber, EIS_BYTE, 128);  // store scene 0 with out1 only
+    h.Send(OutAddr(0), EIS_FLOAT4, 7);
+    h.Send(kNumber, EIS_COUNTER8, 128);  // store scene 0 with out1 only
   }
   LogicHarness h;
   h.Load({Scene(2)});
   h.Send(kEnable, EIS_SWITCH, 1);
-  h.Send(OutAddr(1), EIS_FLOAT, 9);
+  h.Send(OutAddr(1), EIS_FLOAT4, 9);
   h.sent.clear();
-  h.Send(kNumber, EIS_BYTE, 0);
+  h.Send(kNumber, EIS_COUNTER8, 0);
   EXPECT_EQ(h.Last(OutAddr(0)), 7);
   EXPECT_EQ(h.Last(OutAddr(1)), 0);  // added after the store: 0, and sent
-  h.Send(kNumber, EIS_BYTE, 42);     // never stored
+  h.Send(kNumber, EIS_COUNTER8, 42);     // never stored
   EXPECT_EQ(h.Last(OutAddr(0)), 0);
   EXPECT_EQ(h.Last(OutAddr(1)), 0);
 }
@@ -99,7 +98,7 @@ TEST(BlockScene, LoadDoesNotOverwriteStoredScene) {
   h.Load({rec});
   h.Seconds(2);
   EXPECT_EQ(Stored(path, 0, "out1"), 7);
-  h.Send(kNumber, EIS_BYTE, 0);
+  h.Send(kNumber, EIS_COUNTER8, 0);
   EXPECT_EQ(h.Last(OutAddr(0)), 7);
 }
 
@@ -112,8 +111,8 @@ TEST(BlockScene, NamesWithPathPartsStoreNothing) {
     SCOPED_TRACE(name);
     LogicHarness h;
     h.Load({Scene(1, name.c_str())});
-    h.Send(OutAddr(0), EIS_FLOAT, 7);
-    h.Send(kNumber, EIS_BYTE, 130);
+    h.Send(OutAddr(0), EIS_FLOAT4, 7);
+    h.Send(kNumber, EIS_COUNTER8, 130);
     EXPECT_FALSE(Exists(outside.file("scenes.ini")));
     EXPECT_TRUE(std::filesystem::is_empty(files.tmp.dir()));
   }

@@ -14,12 +14,11 @@ namespace logic_test {
 
 using Slots = std::vector<std::pair<int, double>>;  // (slot, value)
 
-constexpr uint8_t EIS_BYTE = 14;  // unsigned 0...255
 
 // A schema block with inputs 0-7 bound as floats, outputs 0-7 with out_eis
 // and the given parameters.
 inline _logic_gui_control SchemaBlock(int schema, const Slots& params,
-                                      uint8_t out_eis = EIS_FLOAT) {
+                                      uint8_t out_eis = EIS_FLOAT4) {
   _logic_gui_control rec = Block(LOGIC_TYP_SCHEMA, schema);
   BindInputs(rec, 8);
   BindOutputs(rec, 8, out_eis);

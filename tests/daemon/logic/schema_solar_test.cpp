@@ -23,7 +23,7 @@ TEST_F(BlockSchemaSolar, PumpOutputIsOnOffOnASwitchAndASpeedOtherwise) {
   const Slots params = {{0, 80}, {1, 120}};
   LogicHarness sw, speed;
   sw.Load({SolarBlock(16, params, EIS_SWITCH)});
-  speed.Load({SolarBlock(16, params, EIS_BYTE)});
+  speed.Load({SolarBlock(16, params, EIS_COUNTER8)});
   int on_ticks = 0;
   for (int tk = 10; tk <= 130; ++tk) {
     for (LogicHarness* x : {&sw, &speed}) {
@@ -60,7 +60,7 @@ TEST_F(BlockSchemaSolar, SchemaSixteenSwitchesWithItsDifferencesAndLimits) {
 
 TEST_F(BlockSchemaSolar, SpeedFollowsTheTemperatureDifference) {
   // Schema 16 with kp 2: y = 2 * ((Tk + 10) - Tp) + 0.01 * integral.
-  Load(SolarBlock(16, {{0, 80}, {1, 120}, {3, 2}}, EIS_BYTE));
+  Load(SolarBlock(16, {{0, 80}, {1, 120}, {3, 2}}, EIS_COUNTER8));
   Expect({{0, 60}, {1, 30}}, {{0, 80}}, "error 40");
   h.In(1, 45);
   h.Seconds(4);
@@ -102,7 +102,7 @@ TEST_F(BlockSchemaSolar, SchemaElevenPausesWhileChargingTheBuffer) {
 }
 
 TEST_F(BlockSchemaSolar, SchemaElevenRunsAtFullSpeedOnALargeDifference) {
-  Load(SolarBlock(11, {{0, 120}, {1, 60}, {2, 90}, {4, 2}}, EIS_BYTE));
+  Load(SolarBlock(11, {{0, 120}, {1, 60}, {2, 90}, {4, 2}}, EIS_COUNTER8));
   Expect({{0, 60}, {1, 58}, {2, 30}}, {{0, 255}}, "collector 30 K above the buffer");
   h.In(2, 40);
   h.Seconds(5);
@@ -138,7 +138,7 @@ TEST_F(BlockSchemaSolar, SchemaThirteenValveTurnsToTheBottomWithinFifteenSeconds
 
 TEST_F(BlockSchemaSolar, SchemaThirteenBufferPumpSpeed) {
   // kp 1 in every controller: y = error + 0.01 * integral.
-  Load(SolarBlock(13, {{1, 90}, {2, 120}, {4, 1}}, EIS_BYTE));
+  Load(SolarBlock(13, {{1, 90}, {2, 120}, {4, 1}}, EIS_COUNTER8));
   Expect({{0, 70}, {1, 20}, {2, 75}, {3, 70}, {4, 30}, {5, 45}}, {{0, 35}, {1, 0}, {2, 40}},
          "controlled");
   Expect({{2, 76}}, {{0, 35}, {2, 255}}, "exchanger more than 40 K above the store");
@@ -158,7 +158,7 @@ TEST_F(BlockSchemaSolar, SchemaFourteenBufferPumpFollowsTheExchanger) {
 }
 
 TEST_F(BlockSchemaSolar, SchemaFourteenBufferPumpSpeed) {
-  Load(SolarBlock(14, {{1, 90}, {2, 120}, {4, 1}}, EIS_BYTE));
+  Load(SolarBlock(14, {{1, 90}, {2, 120}, {4, 1}}, EIS_COUNTER8));
   Expect({{0, 70}, {1, 45}, {2, 40}, {3, 30}}, {{0, 50}, {1, 255}},
          "exchanger 25 K above the buffer");
   Expect({{1, 39}}, {{1, 30}}, "19 K: the controller's minimum");
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(BlockSchemaSolar, SchemaFifteen, ::testing::ValuesIn(kV
 
 TEST_F(BlockSchemaSolar, SchemaSeventeenOpensTheFirstEligibleStoreEveryThirtySeconds) {
   // Collector 60, difference 5: stores 2 and 4 are eligible.
-  Load(SolarBlock(17, {{0, 5}}, EIS_FLOAT));
+  Load(SolarBlock(17, {{0, 5}}, EIS_FLOAT4));
   Expect({{0, 60}, {1, 58}, {2, 40}, {3, 58}, {4, 40}, {5, 70}},
          {{0, 0}, {1, 1}, {2, 0}, {3, 0}, {4, 0}}, "first decision");
   h.In(2, 58);
@@ -257,7 +257,7 @@ TEST_F(BlockSchemaSolar, SchemaEighteenCyclesASwitchedPumpWhileTheTankWaits) {
 
 TEST_F(BlockSchemaSolar, SchemaEighteenControllerKeepsTheConfiguredGain) {
   // kp 2 from configure: error (80 + 10) - 40 = 50 gives 100.
-  Load(SolarBlock(18, {{0, 100}, {1, 60}, {2, 80}}, EIS_BYTE));
+  Load(SolarBlock(18, {{0, 100}, {1, 60}, {2, 80}}, EIS_COUNTER8));
   Expect({{0, 80}, {1, 40}, {2, 30}, {3, 20}, {4, 28}}, {{0, 100}, {1, 0}}, "tank");
 }
 

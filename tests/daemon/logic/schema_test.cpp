@@ -312,9 +312,9 @@ TEST_F(BlockSchema, ScreedProgrammeIsResetAndRestoredOverTheBus) {
   h.Seconds(15);
   EXPECT_EQ(Out(0), 30.0);
   // Restore: falling phase, 3 s left, setpoint 40.
-  h.Send(OutAddr(2), EIS_FLOAT, 2);
-  h.Send(OutAddr(1), EIS_FLOAT, 3);
-  h.Send(OutAddr(0), EIS_FLOAT, 40);
+  h.Send(OutAddr(2), EIS_FLOAT4, 2);
+  h.Send(OutAddr(1), EIS_FLOAT4, 3);
+  h.Send(OutAddr(0), EIS_FLOAT4, 40);
   EXPECT_EQ(Out(2), 2.0);
   EXPECT_EQ(Out(0), 40.0);
   h.Seconds(3);

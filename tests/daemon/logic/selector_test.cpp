@@ -105,7 +105,7 @@ TEST(BlockSelector, HandAutoForcesAllOutputsOnModeChangeOnly) {
 TEST(BlockSelector, ZfSkipsUnconnectedSideAndForcesOnSwitch) {
   _logic_gui_control rec = Block(LOGIC_TYP_EWS_ZF);
   rec.EibUnitIn[0] = Unit("sel", InAddr(0), EIS_SWITCH);
-  rec.EibUnitIn[1] = Unit("v1", InAddr(1), EIS_FLOAT);  // value 2 unconnected
+  rec.EibUnitIn[1] = Unit("v1", InAddr(1), EIS_FLOAT4);  // value 2 unconnected
   BindOutputs(rec, 1);
   LogicHarness h;
   h.Load({rec});

@@ -23,7 +23,7 @@ TEST(BlockTelegram, WatchdogAlarmsAfterSilenceAndRepeats) {
   rec.EibUnitIn[1] = Named("#60");
   rec.EibUnitIn[2] = Unit("reset", InAddr(2), EIS_SWITCH);
   rec.EibUnitOut[0] = Unit("alarm", OutAddr(0), EIS_SWITCH);
-  rec.EibUnitOut[1] = Unit("rest", OutAddr(1), EIS_FLOAT);
+  rec.EibUnitOut[1] = Unit("rest", OutAddr(1), EIS_FLOAT4);
   h.Load({rec});
   h.Seconds(100);  // not armed before the first telegram
   EXPECT_TRUE(h.SentTo(OutAddr(0)).empty());
@@ -46,8 +46,8 @@ TEST(BlockTelegram, ReadOneOnEdgesCountsRequests) {
   LogicHarness h;
   _logic_gui_control rec = Block(LOGIC_TYP_TGM_READ_1, 0);
   rec.EibUnitIn[0] = Unit("trigger", InAddr(0), EIS_SWITCH);
-  rec.EibUnitIn[1] = Unit("target", {5, 0, 1}, EIS_FLOAT);
-  rec.EibUnitOut[0] = Unit("status", OutAddr(0), EIS_FLOAT);
+  rec.EibUnitIn[1] = Unit("target", {5, 0, 1}, EIS_FLOAT4);
+  rec.EibUnitOut[0] = Unit("status", OutAddr(0), EIS_FLOAT4);
   h.Load({rec});
   h.In(0, 1, EIS_SWITCH);
   h.In(0, 1, EIS_SWITCH);
@@ -59,7 +59,7 @@ TEST(BlockTelegram, ReadOneOnEdgesCountsRequests) {
   EXPECT_EQ(r.dest[0], 5);
   EXPECT_EQ(r.dest[1], 0);
   EXPECT_EQ(r.dest[2], 1);
-  EXPECT_EQ(r.eis, EIS_FLOAT);
+  EXPECT_EQ(r.eis, EIS_FLOAT4);
   EXPECT_EQ(r.len, 1);
   EXPECT_EQ(r.data[0], 0);
   EXPECT_EQ(r.src[0], 1);
@@ -73,8 +73,8 @@ TEST(BlockTelegram, ReadOneCyclic) {
   LogicHarness h;
   _logic_gui_control rec = Block(LOGIC_TYP_TGM_READ_1, 3);
   rec.EibUnitIn[0] = Named("#300");
-  rec.EibUnitIn[1] = Unit("target", {5, 0, 1}, EIS_FLOAT);
-  rec.EibUnitOut[0] = Unit("status", OutAddr(0), EIS_FLOAT);
+  rec.EibUnitIn[1] = Unit("target", {5, 0, 1}, EIS_FLOAT4);
+  rec.EibUnitOut[0] = Unit("status", OutAddr(0), EIS_FLOAT4);
   h.Load({rec});
   h.Seconds(1);
   EXPECT_EQ(h.Last(OutAddr(0)), 299.0);
@@ -171,7 +171,7 @@ TEST(BlockTelegram, ReadSixteenCyclicAndAnswersReadBack) {
   EXPECT_TRUE(Reads(h).empty());
   h.Seconds(1);
   EXPECT_EQ(Reads(h).size(), 15u);
-  h.Send(OutAddr(2), EIS_FLOAT, 17.25, CMD_RESPONSE);
+  h.Send(OutAddr(2), EIS_FLOAT4, 17.25, CMD_RESPONSE);
   EXPECT_EQ(h.Out(0, 2), 17.25);
 }
 
@@ -181,8 +181,8 @@ TEST(BlockTelegram, MonitorBlocksMirrorTheirDataPoints) {
     _logic_gui_control rec = Block(typ);
     BindOutputs(rec, 8);
     h.Load({rec});
-    h.Send(OutAddr(4), EIS_FLOAT, 3.5);
-    h.Send(OutAddr(6), EIS_FLOAT, -1, CMD_RESPONSE);
+    h.Send(OutAddr(4), EIS_FLOAT4, 3.5);
+    h.Send(OutAddr(6), EIS_FLOAT4, -1, CMD_RESPONSE);
     h.Seconds(2);
     EXPECT_EQ(h.Out(0, 4), 3.5);
     EXPECT_EQ(h.Out(0, 6), -1.0);

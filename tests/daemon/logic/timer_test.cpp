@@ -43,7 +43,7 @@ _logic_gui_control Timer(int mode, int time_base) {
   rec.ValueOutOff = kOff;
   rec.Param[0] = time_base;
   rec.EibUnitIn[0] = Unit("trigger", InAddr(0), EIS_SWITCH);
-  rec.EibUnitIn[1] = Unit("time", InAddr(1), EIS_FLOAT);
+  rec.EibUnitIn[1] = Unit("time", InAddr(1), EIS_FLOAT4);
   BindOutputs(rec, 2);
   return rec;
 }
@@ -245,7 +245,7 @@ _logic_gui_control AbsenceTimer() {
   rec.ValueOutOff = kOff;
   std::snprintf(rec.Name, sizeof(rec.Name), "%s", "Urlaub");
   BindInputs(rec, 5, EIS_SWITCH);
-  rec.EibUnitIn[2] = Unit("days", InAddr(2), EIS_FLOAT);
+  rec.EibUnitIn[2] = Unit("days", InAddr(2), EIS_FLOAT4);
   BindOutputs(rec, 4);
   return rec;
 }
@@ -430,7 +430,7 @@ TEST(BlockTimerPwm, DutyCycleFollowsValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     _logic_gui_control rec = Block(LOGIC_TYP_PWM);
-    rec.EibUnitIn[0] = Unit("value", InAddr(0), EIS_FLOAT);
+    rec.EibUnitIn[0] = Unit("value", InAddr(0), EIS_FLOAT4);
     BindOutputs(rec, 2);
     ClockedLogic t;
     t.h.Load({rec});
