@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr uint8_t kEisFloat = 9;  // 4-byte float, so every row can use its own value
 
 struct Addr3 {
   uint8_t a, b, c;
@@ -90,7 +89,7 @@ const uint8_t kTestSender[3] = {1, 1, 77};
 _eib_telegram MakeTelegram(Addr3 dest, uint8_t cmd, double value) {
   const uint8_t group[3] = {dest.a, dest.b, dest.c};
   _eib_telegram t;
-  t.init(cmd, group, kTestSender, kEisFloat, value);
+  t.init(cmd, group, kTestSender, EIS_FLOAT4, value);
   return t;
 }
 
