@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int EIS_SWITCH = 1;
 const char* const DATE_FORMAT = "dd/MM/yyyy";
 const char* const TIME_FORMAT = "hh.mm.ss";
 
