@@ -452,10 +452,10 @@ TEST_F(DaemonDispatcher, AddedPartNeedsOneRow) {
 
   // Telegrams of other channels and of panels reach it.
   daemon->SendNetvar(Telegram(1, 1, 1), CHANNEL_LOGIC);
-  EXPECT_TRUE(WaitFor([&] { return dummy.Taken().size() == 1; }));
+  EXPECT_TRUE(wait_until([&] { return dummy.Taken().size() == 1; }));
   const std::vector<uint8_t> from_panel = MakeTelegram(1, 1, 2, CMD_WRITE);
   client.Send(MSG_NETVAR, from_panel.data(), static_cast<uint32_t>(from_panel.size()));
-  EXPECT_TRUE(WaitFor([&] { return dummy.Taken().size() == 2; }));
+  EXPECT_TRUE(wait_until([&] { return dummy.Taken().size() == 2; }));
 
   // Its own channel passes it by and gives the telegram its origin.
   daemon->SendNetvar(Telegram(1, 1, 3), kDummyChannel);
