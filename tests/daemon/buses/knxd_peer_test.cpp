@@ -201,10 +201,16 @@ TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
       [](uint8_t) {});
   tunnel.configure("0.0.0.0", "127.0.0.1", port);
 
-  // The state machine, one step per heartbeat call.
-  tunnel.check_connection();
-  ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() != 0; }, 10000))
-      << read_file(dir + "/knxd.log");
+  // The state machine, one step per heartbeat call. knxd may open its UDP
+  // server a little after its local socket: an unanswered connect request is
+  // given up and sent again, as the heartbeat does, for up to 30 s.
+  bool answered = false;
+  for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+    tunnel.check_connection();  // sends the connect request
+    answered = wait_until([&] { return tunnel.connect_channel() != 0; }, 3000);
+    if (!answered) tunnel.check_connection();  // gives it up
+  }
+  ASSERT_TRUE(answered) << read_file(dir + "/knxd.log");
   tunnel.check_connection();
   ASSERT_TRUE(tunnel.connected());
   tunnel.check_connection();
