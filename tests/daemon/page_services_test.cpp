@@ -140,7 +140,7 @@ TEST_F(DaemonPageFiles, ReadsEveryPageWithTimerAndRgbRemoteControls) {
   const _mobile_page_record& rmo = mobile[0];
   EXPECT_EQ(rmo.Page, 0);
   EXPECT_EQ(rmo.Typ, 1);
-  EXPECT_EQ(rmo.Factor, 2.5);
+  EXPECT_EQ(double{rmo.Factor}, 2.5);  // a copy: the record is packed
   EXPECT_EQ(std::string(rmo.Caption, 64), std::string(64, 'A'));
   EXPECT_EQ(Text64(rmo.Password), "geheim");
   EXPECT_EQ(rmo.Eis_Typ[0], 1);

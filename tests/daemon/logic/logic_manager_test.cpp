@@ -196,8 +196,8 @@ TEST(LogicManager, UpdateInputValidCopiesTheTableFlags) {
   EXPECT_FALSE(h.Rec(0).InputValid[0]);
   EXPECT_TRUE(h.Rec(0).InputValid[1]);  // not in the table: unchanged
   ASSERT_EQ(h.debug.size(), 1u);
-  EXPECT_EQ(h.debug[0].InputValid[0], 0.0);
-  EXPECT_EQ(h.debug[0].InputValid[1], 1.0);
+  EXPECT_EQ(double{h.debug[0].InputValid[0]}, 0.0);  // copies: the record is packed
+  EXPECT_EQ(double{h.debug[0].InputValid[1]}, 1.0);
   h.mgr.Msg(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
 }
 
