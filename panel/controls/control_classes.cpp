@@ -20,6 +20,7 @@
 #include "control_rollo.h"
 #include "control_shape.h"
 #include "control_slider.h"
+#include "control_spinbox.h"
 #include "control_timer.h"
 #include "visu/qframe_eib_control.h"
 
@@ -42,6 +43,7 @@ struct _control_class_row {
 const _control_class_row kControlClasses[] = {
     {0, &Create<CQFrame_Eib_Control_Label>},
     {1, &Create<CQFrame_Eib_Control_Button>},
+    {2, &Create<CQFrame_Eib_Control_Spinbox>},
     {3, &Create<CQFrame_Eib_Control_Slider>},
     {4, &Create<CQFrame_Eib_Control_Progress>},
     {6, &Create<CQFrame_Eib_Control_Dial>},
