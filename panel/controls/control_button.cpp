@@ -48,25 +48,29 @@ void CQFrame_Eib_Control_Button::pressed() {
     update();
     return;
   }
-  const _eib_control& c = m_eib_control;
+  if (PressWriteAction(this)) return;
+  if ((m_eib_control.Toggle == 4 || m_eib_control.Toggle == 6) && has_address()) set_state(true);
+}
+
+bool PressWriteAction(CQFrame_Eib_Control* control) {
+  const _eib_control& c = control->m_eib_control;
+  const bool address = c.EibUnit[0].has_write_addr();
   switch (c.Toggle) {
     case 0:
     case 2:
-    case 4:
-    case 6:
-      if (has_address()) set_state(true);
-      break;
+      if (address) control->set_state(true);
+      return true;
     case 1:
-      if (has_address()) update();
-      break;
+      if (address) control->update();
+      return true;
     case 3:
-      if (has_address()) {
-        set_state(true);
+      if (address) {
+        control->set_state(true);
         ControlWrite(c.EibUnit[0], c.StandValue);
       }
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 
@@ -95,36 +99,42 @@ void CQFrame_Eib_Control_Button::clicked() {
   if (c.Toggle == 4) start_application(Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0])));
   if (c.Toggle == 6) play_sound_file(Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0])));
 
-  if (!has_address()) {
-    update();
-    return;
-  }
+  if (!ClickWriteAction(this, m_toggle_on)) return;
+  if (c.Toggle == 6) set_state(false);
+}
+
+bool ClickWriteAction(CQFrame_Eib_Control* control, bool& toggle_on) {
+  _eib_control& c = control->m_eib_control;
   _eib_unit& unit = c.EibUnit[0];
+  if (!unit.has_write_addr()) {
+    control->update();
+    return false;
+  }
   switch (c.Toggle) {
     case 0:
-      set_state(false);
+      control->set_state(false);
       ControlWrite(unit, c.StandValue);
       break;
     case 1:
-      set_state(unit.Value[0] != 0);
+      control->set_state(unit.Value[0] != 0);
       ControlWrite(unit, DecodeEisValue(unit.Eis_Typ, unit.Value) == 0 ? 1 : 0);
       break;
     case 2:
-      m_toggle_on = !m_toggle_on;
-      set_state(m_toggle_on);
-      ControlWrite(unit, SinglePrecision(m_toggle_on ? c.StandValue : c.StandValueOff));
+      toggle_on = !toggle_on;
+      control->set_state(toggle_on);
+      ControlWrite(unit, SinglePrecision(toggle_on ? c.StandValue : c.StandValueOff));
       break;
     case 3:
-      set_state(false);
+      control->set_state(false);
       ControlWrite(unit, SinglePrecision(c.StandValueOff));
       break;
     case 4:
-    case 6:
-      set_state(false);
+      control->set_state(false);
       break;
     default:
       break;
   }
+  return true;
 }
 
 void CQFrame_Eib_Control_Button::play_sound_file(const QString& name) {

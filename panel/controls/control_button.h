@@ -48,3 +48,11 @@ class CQFrame_Eib_Control_Button : public CQFrame_Eib_Control {
   void choose_command();
   void play_sound_file(const QString& name);
 };
+
+// The writing actions shared by the buttons whose slot 1 is their data
+// point (Toggle 0 to 3). Press: true when the action was one of them.
+bool PressWriteAction(CQFrame_Eib_Control* control);
+// Click, after the password check: without a write address in slot 1 only
+// a repaint and false; otherwise actions 0 to 3 write (2 flips toggle_on),
+// action 4 switches the display off, and true.
+bool ClickWriteAction(CQFrame_Eib_Control* control, bool& toggle_on);

@@ -6,6 +6,7 @@
 #include "control_button_code.h"
 #include "control_button_dimm.h"
 #include "control_button_group.h"
+#include "control_button_rmo.h"
 #include "control_calendar.h"
 #include "control_code_switch.h"
 #include "control_dial.h"
@@ -62,6 +63,7 @@ const _control_class_row kControlClasses[] = {
     {28, &Create<CQFrame_Eib_Control_Android>},
     {29, &Create<CQFrame_Eib_Control_Label_Splitt>},
     {30, &Create<CQFrame_Eib_Control_Button_Code>},
+    {31, &Create<CQFrame_Eib_Control_Button_RMO>},
     {32, &Create<CQFrame_Eib_Control_CodeSchalter>},
     {33, &Create<CQFrame_Eib_Control_Button_Dimm>},
 };
