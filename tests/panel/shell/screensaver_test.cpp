@@ -1,5 +1,6 @@
 // Screensaver clock, clean-screen countdown and the debug window.
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLCDNumber>
 #include <QTextEdit>
@@ -41,6 +42,26 @@ TEST_F(PanelScreensaver, ColonBlinksAndTouchHidesWithoutReachingThePage) {
     EXPECT_EQ(saver.cursor().shape(), Qt::ArrowCursor);
   }
   SetClock(nullptr);
+}
+
+TEST_F(PanelScreensaver, EveryKeyOrMouseInputHidesIt) {
+  CDlg_Quarzel_Main_Screensaver saver(nullptr);
+  const QEvent::Type mouse[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                QEvent::MouseMove};
+  const QEvent::Type keys[] = {QEvent::KeyPress, QEvent::KeyRelease};
+  for (QEvent::Type type : mouse) {
+    saver.ShowFullScreen();
+    QMouseEvent event(type, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&saver, &event);
+    EXPECT_FALSE(saver.isVisible()) << type;
+    EXPECT_EQ(saver.cursor().shape(), Qt::ArrowCursor);
+  }
+  for (QEvent::Type type : keys) {
+    saver.ShowFullScreen();
+    QKeyEvent event(type, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&saver, &event);
+    EXPECT_FALSE(saver.isVisible()) << type;
+  }
 }
 
 TEST_F(PanelScreensaver, CleanScreenCountsSixtySecondsDown) {
