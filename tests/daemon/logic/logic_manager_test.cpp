@@ -221,9 +221,9 @@ TEST(LogicDebug, EnableSendsOneStatePerBlockAndDisableStopsThem) {
   h.In(0, 2.5);
   ASSERT_FALSE(h.debug.empty());
   EXPECT_EQ(h.debug.back().ID, 2);
-  EXPECT_EQ(h.debug.back().InputValue[0], 2.5);
-  EXPECT_EQ(h.debug.back().InputValid[0], 1.0);
-  EXPECT_EQ(h.debug.back().InputValid[1], 0.0);
+  EXPECT_EQ(double{h.debug.back().InputValue[0]}, 2.5);
+  EXPECT_EQ(double{h.debug.back().InputValid[0]}, 1.0);
+  EXPECT_EQ(double{h.debug.back().InputValid[1]}, 0.0);
 
   h.mgr.Msg(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
   h.debug.clear();
