@@ -89,15 +89,7 @@ int CQFrame_Eib_Control_Alarm::remote_click(uint32_t id) {
 }
 
 void CQFrame_Eib_Control_Alarm::clicked() {
-  if (edit_mode()) {
-    set_state(!get_state());
-    return;
-  }
-  PlayClickSound(0);
-  if (check_password() == 0) {
-    update();
-    return;
-  }
+  if (!ButtonClickGoesOn(this)) return;
   const double value = alarm_value();
   show_alarm_condition(value);
   if (rising_edge() && value == 0) m_alarm_state = 0;

@@ -75,15 +75,7 @@ bool PressWriteAction(CQFrame_Eib_Control* control) {
 }
 
 void CQFrame_Eib_Control_Button::clicked() {
-  if (edit_mode()) {
-    set_state(!get_state());
-    return;
-  }
-  PlayClickSound(0);
-  if (check_password() == 0) {
-    update();
-    return;
-  }
+  if (!ButtonClickGoesOn(this)) return;
   _eib_control& c = m_eib_control;
   if (c.Toggle == 5) {
     const int page = TruncToInt(c.Param_Float[0], -1, 256);

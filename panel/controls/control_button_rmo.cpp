@@ -58,15 +58,7 @@ void CQFrame_Eib_Control_Button_RMO::pressed() {
 }
 
 void CQFrame_Eib_Control_Button_RMO::clicked() {
-  if (edit_mode()) {
-    set_state(!get_state());
-    return;
-  }
-  PlayClickSound(0);
-  if (check_password() == 0) {
-    update();
-    return;
-  }
+  if (!ButtonClickGoesOn(this)) return;
   ClickWriteAction(this, m_toggle_on);
 }
 

@@ -8,6 +8,7 @@
 
 #include "control_services.h"
 #include "log.h"
+#include "shell/base/click_sound.h"
 #include "visu/page_services.h"
 #include "visu/qframe_eib_control.h"
 
@@ -110,4 +111,17 @@ void WriteControlArea(QTextStream& stream, CQFrame_Eib_Control* control) {
                 .arg(y + control->height() + bar);
   stream << QStringLiteral("href=control_%1.cgi alt=Button title=%2>\r\n")
                 .arg(QString::number(control->m_id), title);
+}
+
+bool ButtonClickGoesOn(CQFrame_Eib_Control* control) {
+  if (control->edit_mode()) {
+    control->set_state(!control->get_state());
+    return false;
+  }
+  PlayClickSound(0);
+  if (control->check_password() == 0) {
+    control->update();
+    return false;
+  }
+  return true;
 }

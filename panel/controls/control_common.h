@@ -74,3 +74,8 @@ void InitControlResources();
 // moved down by the main window's top bar, its identifier and its tooltip
 // text with every line feed and blank turned into "_" ("alt=Button").
 void WriteControlArea(QTextStream& stream, CQFrame_Eib_Control* control);
+
+// The start of a click on a button-like control: in edit mode the click only
+// flips the shown state; otherwise the click sound plays and a refused
+// password repaints. True when the click goes on to its action.
+bool ButtonClickGoesOn(CQFrame_Eib_Control* control);
