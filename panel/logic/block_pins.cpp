@@ -1,0 +1,265 @@
+#include "block_pins.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
+
+#include "block_widget.h"
+#include "number_text.h"
+#include "shell/base/msgbox.h"
+
+namespace {
+
+// Live values are shown within +-2^48.
+constexpr double PIN_VALUE_LIMIT = 281474976710656.0;
+// A composed pin text "(value)name" is cut to this many characters.
+constexpr int PIN_TEXT_MAX = 254;
+
+const QColor kInputRowColour(244, 221, 189);
+const QColor kOutputRowColour(BLOCK_COLOUR_R, BLOCK_COLOUR_G, BLOCK_COLOUR_B);
+
+// EIS type texts appended to a data point's tooltip, by type 1..15.
+const char* const kEisTexts[] = {
+    "",
+    "\nEIS Typ 1 - Bit (Schalten)",
+    "\nEIS Typ 2 - 4 Bit (Dimmer Control)",
+    "\nEIS Typ 3 - 3 Byte (Zeit)",
+    "\nEIS Typ 4 - 3 Byte (Datum)",
+    "\nEIS Typ 5 - 2 Byte float (Heizung)",
+    "\nEIS Typ 6 - 1 Byte (0-100%)",
+    "\nEIS Typ 7 - 1 Bit (Antriebssteuerung)",
+    "\nEIS Typ 8 - 2 Bit (Priorität)",
+    "\nEIS Typ 9 - 4 Byte float",
+    "\nEIS Typ 10 - 2 Byte Zählwert",
+    "\nEIS Typ 11 - 4 Byte Zählwert",
+    "\nEIS Typ 12 - 4 Byte (Zugangskontrolle)",
+    "\nEIS Typ 13 - 1 Byte (ASCII Zeichen)",
+    "\nEIS Typ 14 - 1 Byte Zählwert",
+    "\nEIS Typ 15 - 14 Byte (String)",
+};
+
+QString limited_value(double value) {
+  return QString::fromStdString(format_fixed(std::clamp(value, -PIN_VALUE_LIMIT, PIN_VALUE_LIMIT), 1));
+}
+
+// The unit's name: Latin-1 bytes in the record.
+QString unit_name(const _eib_unit& unit) { return QString::fromLatin1(unit.Name); }
+
+}  // namespace
+
+PinCells pin_cells(int row_kind, int width, int height, int pin_count, bool any_flag, int pin) {
+  if (pin_count <= 0 || width <= 0) return {};
+  const int h = height / pin_count;
+  const int q = static_cast<int>(0.25f * static_cast<float>(width));
+  const int v = static_cast<int>((any_flag ? 0.5 : 0.75) * width);
+  const int y0 = pin * h, y1 = y0 + h - 1;
+  auto cell = [&](int x0, int x1) { return QRect(QPoint(x0, y0), QPoint(x1, y1)).adjusted(1, 1, -1, -1); };
+  PinCells cells;
+  if (row_kind == PIN_ROW_INPUTS) {
+    cells.label = cell(0, q - 1);
+    cells.value = cell(q, q + v - 1);
+    if (any_flag) cells.invert = cell(q + v, 2 * q + v - 1);
+  } else {
+    cells.label = cell(width - q, width - 1);
+    cells.value = cell(width - q - v, width - q - 1);
+    if (any_flag) cells.invert = cell(width - 2 * q - v, width - q - v - 1);
+  }
+  return cells;
+}
+
+QString pin_value_text(double value, bool valid) { return (valid ? QString() : QStringLiteral("?")) + limited_value(value); }
+
+QString pin_tooltip_text(const QString& pin_text, const _eib_unit& unit, double value) {
+  QString text;
+  if (!pin_text.isEmpty()) text += pin_text + ":\n";
+  if (unit.Name[0] == '\0') {
+    text += "Nicht belegt";
+  } else if (unit.Eis_Typ != 0) {
+    text += QStringLiteral("EIB Name: \"%1\"\nAdresse: %2/%3/%4")
+                .arg(unit_name(unit))
+                .arg(unit.Addr_Write[0])
+                .arg(unit.Addr_Write[1])
+                .arg(unit.Addr_Write[2]);
+    if (unit.Eis_Typ < std::size(kEisTexts)) text += QString::fromUtf8(kEisTexts[unit.Eis_Typ]);
+  } else if (unit.is_constant()) {
+    text += QStringLiteral("Konstante: \"%1\"").arg(unit_name(unit));
+  } else {
+    text += QStringLiteral("Name: \"%1\" (intern) ").arg(unit_name(unit));
+  }
+  return text + "\nWert: " + limited_value(value);
+}
+
+CQFrame_Logic_GUI_Control_Eib_Button_Grp::CQFrame_Logic_GUI_Control_Eib_Button_Grp(
+    int row_kind, QWidget* parent, CQFrame_Logic_GUI_Control* block)
+    : QFrame(parent), m_block(block), m_row_kind(row_kind) {
+  setMouseTracking(true);
+  setAutoFillBackground(true);
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::set_pin_text(int pin, const QString& text) {
+  if (pin < 0 || pin >= LOGIC_SLOT_COUNT) return;
+  m_pin_text[pin] = text;
+  if (pin >= m_pin_count) {
+    m_pin_count = pin + 1;
+    setMinimumHeight(PIN_HEIGHT * m_pin_count);
+    setMaximumHeight(PIN_HEIGHT * m_pin_count);
+    update_cells();
+  }
+  update();
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::set_pin_flag(int pin, uint8_t flag) {
+  if (pin < 0 || pin >= LOGIC_SLOT_COUNT) return;
+  m_pin_flag[pin] = flag;
+  update_cells();
+  update();
+}
+
+bool CQFrame_Logic_GUI_Control_Eib_Button_Grp::any_flag() const {
+  return std::any_of(std::begin(m_pin_flag), std::end(m_pin_flag), [](uint8_t f) { return f != 0; });
+}
+
+QSize CQFrame_Logic_GUI_Control_Eib_Button_Grp::sizeHint() const {
+  return QSize(any_flag() ? 120 : 80, 40 * m_pin_count);
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::update_cells() {
+  const bool flagged = any_flag();
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    m_cells[i] = i < m_pin_count ? pin_cells(m_row_kind, width(), height(), m_pin_count, flagged, i) : PinCells{};
+  }
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  update_cells();
+}
+
+const _eib_unit& CQFrame_Logic_GUI_Control_Eib_Button_Grp::unit(int pin) const {
+  const _logic_gui_control& rec = m_block->m_control;
+  return m_row_kind == PIN_ROW_INPUTS ? rec.EibUnitIn[pin] : rec.EibUnitOut[pin];
+}
+
+int32_t& CQFrame_Logic_GUI_Control_Eib_Button_Grp::invert_flag(int pin) const {
+  _logic_gui_control& rec = m_block->m_control;
+  return m_row_kind == PIN_ROW_INPUTS ? rec.InvertInput[pin] : rec.InvertOutput[pin];
+}
+
+double CQFrame_Logic_GUI_Control_Eib_Button_Grp::value(int pin) const {
+  const _logic_gui_control& rec = m_block->m_control;
+  return m_row_kind == PIN_ROW_INPUTS ? rec.InputValue[pin] : rec.OutputValue[pin];
+}
+
+bool CQFrame_Logic_GUI_Control_Eib_Button_Grp::valid(int pin) const {
+  return m_row_kind != PIN_ROW_INPUTS || m_block->m_control.InputValid[pin];
+}
+
+bool CQFrame_Logic_GUI_Control_Eib_Button_Grp::hit(int pin, const QPoint& point) const {
+  const PinCells& c = m_cells[pin];
+  return c.value.contains(point) || c.label.contains(point) || (m_pin_flag[pin] && c.invert.contains(point));
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
+  if (m_pin_count == 0 || width() <= 0 || height() <= 0) return;
+  const int typ = m_block->m_control.Typ;
+  if (typ == LOGIC_TYP_EIBTEST || typ == LOGIC_TYP_TGM_MON) m_block->m_pin_mode = PIN_MODE_NAMES;
+  const int mode = m_block->m_pin_mode;
+  const bool inputs = m_row_kind == PIN_ROW_INPUTS;
+  const QColor row_colour = inputs ? kInputRowColour : kOutputRowColour;
+
+  QPixmap pixmap(size());
+  pixmap.fill(row_colour);
+  {
+    QPainter p(&pixmap);
+    p.setFont(QFont("Courier", 8));
+    p.setPen(QPen(Qt::black, 1));
+    for (int i = 0; i < m_pin_count; ++i) {
+      const PinCells& c = m_cells[i];
+      const double v = value(i);
+      const QString text = pin_value_text(v, valid(i));
+      const QColor value_colour = v != 0.0 ? QColor(Qt::green) : row_colour;
+      if (mode == PIN_MODE_NUMBERS) {
+        p.fillRect(c.value, inputs && !valid(i) ? QColor(Qt::yellow) : value_colour);
+        p.fillRect(c.label, unit(i).Name[0] != '\0' ? QColor(Qt::darkCyan) : row_colour);
+        p.drawText(c.label.adjusted(2, 0, -2, 0), (inputs ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                   (inputs ? QStringLiteral("E%1") : QStringLiteral("A%1")).arg(i + 1));
+        p.drawRect(c.value.adjusted(0, 0, -1, -1));
+        p.drawText(c.value.adjusted(1, 1, -1, -1), Qt::AlignRight | Qt::AlignVCenter, text);
+      } else {
+        const QRect cell = c.label.united(c.value);
+        p.fillRect(cell, value_colour);
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        const QString name = mode == PIN_MODE_NAMES ? unit_name(unit(i)) : m_pin_text[i];
+        p.drawText(cell.adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("(%1)%2").arg(text, name).left(PIN_TEXT_MAX));
+      }
+      if (m_pin_flag[i]) {
+        const bool inverted = invert_flag(i) != 0;
+        p.fillRect(c.invert, inverted ? QColor(Qt::green) : row_colour);
+        QStyleOptionButton option;
+        option.rect = c.invert;
+        option.state = QStyle::State_Enabled | (inverted ? QStyle::State_Sunken : QStyle::State_Raised);
+        style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &p, this);
+        p.drawText(c.invert.adjusted(1, 1, -1, -1), Qt::AlignCenter, QStringLiteral("Inv"));
+      }
+    }
+  }
+  QPainter(this).drawPixmap(0, 0, pixmap);
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && m_pin_count > 0) {
+    for (int i = 0; i < m_pin_count; ++i) {
+      const bool on = hit(i, event->pos());
+      if (on == (m_pressed[i] != 0)) continue;
+      m_pressed[i] = on ? 1 : 0;
+      emit signal_io_mouseover(this, i);
+    }
+  }
+  event->ignore();  // the block selects itself and arms its drag
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::mouseReleaseEvent(QMouseEvent* event) {
+  event->ignore();
+  if (event->button() != Qt::LeftButton || m_pin_count == 0) return;
+  const QPoint pos = event->pos();
+  for (int i = 0; i < m_pin_count; ++i) {
+    if (m_pressed[i]) {
+      m_pressed[i] = 0;
+      emit signal_io_mouseover(this, i);
+    }
+    const PinCells& c = m_cells[i];
+    if (m_pin_flag[i] && c.invert.contains(pos)) {
+      if (AskYesNo(tr("Ein- Ausgang invertieren?")) == QMessageBox::Yes) {
+        int32_t& flag = invert_flag(i);
+        flag = flag != 0 ? 0 : 1;
+      }
+      update();
+      return;
+    }
+    if (c.value.contains(pos) || c.label.contains(pos)) {
+      emit signal_io_clicked(this, i);
+      return;
+    }
+  }
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::mouseMoveEvent(QMouseEvent* event) {
+  event->ignore();
+  for (int i = 0; i < m_pin_count; ++i) {
+    if (hit(i, event->pos())) update_pin_tooltip(i);
+  }
+}
+
+void CQFrame_Logic_GUI_Control_Eib_Button_Grp::update_pin_tooltip(int pin) {
+  if (m_pin_count == 0 || pin < 0 || pin >= LOGIC_SLOT_COUNT) return;
+  const QString text = pin_tooltip_text(m_pin_text[pin], unit(pin), value(pin));
+  if (text == m_tooltip) return;
+  m_tooltip = text;
+  setToolTip(QString());
+  setToolTip(text);
+  emit signal_tooltip(this, text);
+}
