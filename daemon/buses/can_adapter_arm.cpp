@@ -1,11 +1,8 @@
 #include "buses/can_adapter_arm.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
-#include "buses/serial_port.h"
 #include "clock.h"
 #include "log.h"
 
@@ -14,33 +11,6 @@ namespace {
 constexpr int kSerialBaud = 115200;
 constexpr uint8_t kBel = 7;
 constexpr uint8_t kCr = 13;
-
-// The lines logged when a step of the line set-up fails.
-struct SetupFailure {
-  SerialSetupStep step;
-  const char* step_line;  // nullptr: none
-  const char* problem_line;
-};
-
-const SetupFailure kSetupFailures[] = {
-    {SerialSetupStep::GetAttributes, "tcgetattr\n",
-     "Problem with device: Could not get terminal attributes.\n"},
-    {SerialSetupStep::OutputSpeed, "cfsetospeed\n",
-     "Problem with output device: Could not set Baudrate.\n"},
-    {SerialSetupStep::InputSpeed, "cfsetispeed\n",
-     "Problem with input device: Could not set Baudrate.\n"},
-    {SerialSetupStep::SetAttributes, nullptr,
-     "Problem with device: Could not set terminal attributes.\n"},
-    {SerialSetupStep::Flush, "tcflush\n", "Problem with device: Could not flush.\n"},
-};
-
-void log_setup_failure(SerialSetupStep step) {
-  for (const SetupFailure& f : kSetupFailures) {
-    if (f.step != step) continue;
-    if (f.step_line != nullptr) write_log("%s", f.step_line);
-    write_log("%s", f.problem_line);
-  }
-}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -70,80 +40,26 @@ bool log_enabled(const std::function<bool()>& on) { return on && on(); }
 // --------------------------------------------------------------- CSerial_Can
 
 int CSerial_Can::open(const char* device) {
-  if (is_open()) return 1;
-  write_log("CSerial_Can::open %s\n", device != nullptr ? device : "");
-  int fd = SerialOpenDevice(device);
-  if (fd < 0) {
-    write_log("Error while opening serial device\n");
-    close();
-    return 0;
-  }
-  m_fd_read.store(fd);
-  m_fd_write.store(fd);
-  SerialLine line;
-  line.baud = kSerialBaud;
-  line.data_bits = 8;
-  line.parity = SerialParity::None;
-  line.stop_bits = 1;
-  line.vmin = 1;
-  line.vtime = 5;
-  SerialSetupStep step = SerialSetupLine(fd, line);
-  if (step != SerialSetupStep::Ok) {
-    log_setup_failure(step);
-    close();
-    return 0;
-  }
-  write_log("CSerial_Can::open - OK\n");
-  return 1;
+  return m_port.open(device, SerialLine{kSerialBaud, 8, SerialParity::None, 1}) == 1 ? 1 : 0;
 }
 
 int CSerial_Can::close() {
-  int fd_read = m_fd_read.exchange(-1);
-  int fd_write = m_fd_write.exchange(-1);
-  write_log("CSerial_Can::close\n");
-  if (fd_read >= 0) ::close(fd_read);
-  if (fd_write >= 0 && fd_write != fd_read) ::close(fd_write);
+  m_port.close();
   return 1;
 }
 
 int CSerial_Can::write(const uint8_t* bytes, int count) {
-  std::lock_guard<std::mutex> guard(m_write_lock);
-  int fd = m_fd_write.load();
-  if (fd < 0) {
-    write_log("CSerial_Can::write - INVALID_HANDLE_VALUE\n");
-    return 0;
-  }
-  ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
-  if (n != count) {
-    write_log("CSerial_Can::write - error\n");
-    return -1;
-  }
-  if (log_enabled(m_log_write)) {
+  const int n = m_port.write(bytes, count);
+  if (n == count && m_port.is_open() && log_enabled(m_log_write)) {
     write_log("CSerial_Can::write - ");
     LogHexDump(bytes, count);
     write_log("\n");
   }
-  return count;
+  return n;
 }
 
 int CSerial_Can::read(uint8_t* buf, int count) {
-  if (m_fd_read.load() < 0) {
-    write_log("CSerial_Can::read - invalid_handle_value\n");
-    return 0;
-  }
-  int total = 0;
-  while (total < count) {
-    int fd = m_fd_read.load();
-    if (fd < 0) break;
-    int n = SerialReadSome(fd, buf + total, count - total, kReadWaitMs);
-    if (n < 0) {
-      // Error or hang-up of the far end: wait as long as an empty read.
-      usleep(kReadWaitMs * 1000);
-    }
-    if (n <= 0) break;
-    total += n;
-  }
-  return total;
+  return m_port.read(buf, count, SerialReadWhileData(kReadWaitMs));
 }
 
 // ------------------------------------------------------------ line protocol

@@ -4,18 +4,16 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
+#include <functional>
 
 #include "buses/can_adapter.h"
+#include "buses/serial_port.h"
 #include "thread.h"
 
 // The adapter's serial port: raw 8N1 at 115200 baud.
 class CSerial_Can {
  public:
   CSerial_Can() = default;
-  ~CSerial_Can() {
-    if (is_open()) close();
-  }
   CSerial_Can(const CSerial_Can&) = delete;
   CSerial_Can& operator=(const CSerial_Can&) = delete;
 
@@ -29,7 +27,7 @@ class CSerial_Can {
   // Reads until count bytes came or a bounded wait brought nothing; the
   // count read (0 when closed).
   int read(uint8_t* buf, int count);
-  bool is_open() const { return m_fd_read.load() != -1 && m_fd_write.load() != -1; }
+  bool is_open() const { return m_port.is_open(); }
 
   // Per-byte send log (LogSerialWrite).
   void set_write_log(std::function<bool()> on) { m_log_write = std::move(on); }
@@ -38,9 +36,7 @@ class CSerial_Can {
   static constexpr int kReadWaitMs = 10;
 
  private:
-  std::atomic<int> m_fd_read{-1};
-  std::atomic<int> m_fd_write{-1};
-  std::mutex m_write_lock;
+  CSerialPort m_port{"CSerial_Can", false, SerialCloseLog::Always};
   std::function<bool()> m_log_write;
 };
 

@@ -5,13 +5,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "buses/serial_port.h"
+
 class CSerial_Abi {
  public:
   static constexpr int kReadAttempts = 25;  // of 10 ms each
   static constexpr int kAttemptMs = 10;
 
   CSerial_Abi() = default;
-  ~CSerial_Abi();
   CSerial_Abi(const CSerial_Abi&) = delete;
   CSerial_Abi& operator=(const CSerial_Abi&) = delete;
 
@@ -24,16 +25,12 @@ class CSerial_Abi {
   int write(const uint8_t* data, int length);
   // Reads up to length bytes within the read attempts; the count read.
   int read(uint8_t* buf, int length);
-  bool is_open() const { return m_read_fd.load() >= 0 && m_write_fd.load() >= 0; }
-
-  // Line set-up of fd at baud; 0 after the first failing step (logged).
-  static int set_termios(int fd, int baud);
+  bool is_open() const { return m_port.is_open(); }
 
   // Number of 10 ms attempts of one read (default kReadAttempts).
   void set_read_attempts(int attempts) { m_attempts.store(attempts > 0 ? attempts : 1); }
 
  private:
-  std::atomic<int> m_read_fd{-1};
-  std::atomic<int> m_write_fd{-1};
+  CSerialPort m_port{"CSerial_Abi", true, SerialCloseLog::Always};
   std::atomic<int> m_attempts{kReadAttempts};
 };

@@ -1,7 +1,5 @@
 #include "serial_eib.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,7 +7,6 @@
 #include <thread>
 
 #include "log.h"
-#include "serial_port.h"
 
 namespace {
 
@@ -20,7 +17,6 @@ const int kReadWaitMs = 20;
 std::atomic<int> g_dump_counter{0};
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 
 const char* command_text(uint8_t command) {
   switch (command) {
@@ -35,86 +31,22 @@ const char* command_text(uint8_t command) {
 
 // ---------------------------------------------------------------- CSerial_Eib
 
-CSerial_Eib::CSerial_Eib() : m_fd_write(-1), m_fd_read(-1) {}
-
-CSerial_Eib::~CSerial_Eib() { close(); }
-
 int CSerial_Eib::open(const char* path, int baud) {
-  if (is_open()) return 1;
-  write_log("CSerial_Eib::open %s\n", path ? path : "");
-  int fd = SerialOpenDevice(path);
-  m_fd_read.store(fd);
-  m_fd_write.store(fd);
-  if (fd < 0) {
-    write_log("Error while opening serial device\n");
-    close();
-    return 0;
-  }
-  SerialLine line;
-  line.baud = baud == 9600 ? 9600 : 19200;
-  line.data_bits = 8;
-  line.parity = SerialParity::Even;
-  line.stop_bits = 1;
-  line.vmin = 1;
-  line.vtime = 5;
-  // Once per descriptor member; both hold the same descriptor.
-  for (int member = 0; member < 2; member++) {
-    if (!SerialLogSetupStep(SerialSetupLine(fd, line))) {
-      close();
-      return 0;
-    }
-  }
-  write_log("CSerial_Eib::open - OK\n");
-  return 1;
+  const SerialLine line{baud == 9600 ? 9600 : 19200, 8, SerialParity::Even, 1};
+  return m_port.open(path, line) == 1 ? 1 : 0;
 }
 
 int CSerial_Eib::close() {
-  int fd_read = m_fd_read.exchange(-1);
-  int fd_write = m_fd_write.exchange(-1);
-  if (fd_read >= 0) {
-    write_log("CSerial_Eib::close m_fd_read\n");
-    ::close(fd_read);
-  }
-  if (fd_write >= 0) {
-    write_log("CSerial_Eib::close m_fd_write\n");
-    if (fd_write != fd_read) ::close(fd_write);
-  }
+  m_port.close();
   return 1;
 }
 
-bool CSerial_Eib::is_open() const { return m_fd_read.load() != -1 && m_fd_write.load() != -1; }
-
-int CSerial_Eib::write(const uint8_t* bytes, int count) {
-  int fd = m_fd_write.load();
-  if (fd == -1) {
-    write_log("CSerial_Eib::write - INVALID_HANDLE_VALUE\n");
-    return 0;
-  }
-  ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
-  if (n != count) {
-    write_log("CSerial_Eib::write - error\n");
-    return -1;
-  }
-  return count;
-}
+int CSerial_Eib::write(const uint8_t* bytes, int count) { return m_port.write(bytes, count); }
 
 int CSerial_Eib::read(uint8_t* buf, int count) {
-  if (m_fd_read.load() == -1) {
-    write_log("CSerial_Eib::read - invalid_handle_value\n");
-    return 0;
-  }
-  int total = 0;
-  for (int attempt = 0; attempt < kReadAttempts && total < count; attempt++) {
-    int fd = m_fd_read.load();
-    if (fd == -1) break;
-    int n = SerialReadSome(fd, buf + total, count - total, kReadWaitMs);
-    if (n > 0) {
-      total += n;
-    } else if (n < 0) {
-      sleep_ms(1);
-    }
-  }
-  return total;
+  SerialReadBudget budget = SerialReadAttempts(kReadWaitMs, kReadAttempts);
+  budget.error_pause_ms = 1;
+  return m_port.read(buf, count, budget);
 }
 
 // ----------------------------------------------------------- CEibMessage_Uart

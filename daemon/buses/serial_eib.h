@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "buses/serial_port.h"
 #include "eib_telegram.h"
 #include "thread.h"
 
@@ -31,21 +32,23 @@ constexpr uint8_t TPUART_CONFIRM_NEGATIVE = 0x0B;
 // A state indication of the coupler: low four bits 0111.
 inline bool IsTpUartStateIndication(uint8_t b) { return (b & 0x0F) == 0x07; }
 
-// The serial port of the bus coupler. Both descriptors hold the same
-// descriptor once open. One thread reads while another writes.
+// The serial port of the bus coupler. One thread reads while another
+// writes.
 class CSerial_Eib {
  public:
-  CSerial_Eib();
-  virtual ~CSerial_Eib();
+  CSerial_Eib() = default;
+  virtual ~CSerial_Eib() = default;
   CSerial_Eib(const CSerial_Eib&) = delete;
   CSerial_Eib& operator=(const CSerial_Eib&) = delete;
 
   // 1 when open (also when it already was), 0 on failure. 8 data bits, even
   // parity, 1 stop bit; 9600 baud when baud is 9600, otherwise 19200.
   int open(const char* path, int baud);
-  // Closes the descriptors; returns 1.
+  // Closes the port; returns 1.
   int close();
-  bool is_open() const;
+  bool is_open() const { return m_port.is_open(); }
+  // The open descriptor, -1 when closed.
+  int fd() const { return m_port.fd(); }
   // count when all bytes were written; 0 when closed; -1 on a short or
   // failed write.
   int write(const uint8_t* bytes, int count);
@@ -53,8 +56,8 @@ class CSerial_Eib {
   // remaining bytes (about 200 ms in all). 0 when closed.
   int read(uint8_t* buf, int count);
 
-  std::atomic<int> m_fd_write;
-  std::atomic<int> m_fd_read;
+ private:
+  CSerialPort m_port{"CSerial_Eib", false, SerialCloseLog::Descriptors};
 };
 
 // One KNX TP1 standard frame (octet 0 first) and its mode-0 transmit

@@ -7,40 +7,68 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "log.h"
 
-speed_t SerialSpeed(int baud) {
-  struct Rate {
-    int baud;
-    speed_t speed;
-  };
-  static const Rate kRates[] = {
-      {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
-      {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-      {57600, B57600},   {115200, B115200}, {230400, B230400},
-  };
-  for (const Rate& rate : kRates) {
-    if (rate.baud == baud) return rate.speed;
+namespace {
+
+// The step of the line set-up that failed.
+enum class SetupStep : uint8_t {
+  Ok,
+  GetAttributes,  // tcgetattr
+  OutputSpeed,    // cfsetospeed
+  InputSpeed,     // cfsetispeed
+  SetAttributes,  // tcsetattr
+  Flush,          // tcflush
+};
+
+// The lines logged when a step of the line set-up fails.
+struct SetupFailure {
+  SetupStep step;
+  const char* step_line;  // nullptr: none
+  const char* problem_line;
+};
+
+const SetupFailure kSetupFailures[] = {
+    {SetupStep::GetAttributes, "tcgetattr\n",
+     "Problem with device: Could not get terminal attributes.\n"},
+    {SetupStep::OutputSpeed, "cfsetospeed\n", "Problem with output device: Could not set Baudrate.\n"},
+    {SetupStep::InputSpeed, "cfsetispeed\n", "Problem with input device: Could not set Baudrate.\n"},
+    {SetupStep::SetAttributes, nullptr, "Problem with device: Could not set terminal attributes.\n"},
+    {SetupStep::Flush, "tcflush\n", "Problem with device: Could not flush.\n"},
+};
+
+// Logs the lines of a failed step; true (nothing logged) for Ok.
+bool log_setup_step(SetupStep step) {
+  for (const SetupFailure& f : kSetupFailures) {
+    if (f.step != step) continue;
+    if (f.step_line != nullptr) write_log("%s", f.step_line);
+    write_log("%s", f.problem_line);
   }
-  return B0;
+  return step == SetupStep::Ok;
 }
 
-int SerialOpenDevice(const char* path) {
+// Opens path for reading and writing, without becoming the controlling
+// terminal, with synchronous writes, then switches the descriptor to
+// blocking reads. -1 on failure (errno set).
+int open_device(const char* path) {
   if (path == nullptr || path[0] == 0) {
     errno = ENOENT;
     return -1;
   }
   int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_SYNC);
   if (fd < 0) return -1;
-  // Reads block from here on. Asynchronous notification stays off: a
-  // terminal raises SIGIO on every received byte, which ends a process
-  // that does not catch it; readers wait with poll instead.
+  // Asynchronous notification stays off: a terminal raises SIGIO on every
+  // received byte, which ends a process that does not catch it; readers
+  // wait with poll instead.
   (void)fcntl(fd, F_SETFL, 0);
   return fd;
 }
 
-bool SerialIsPseudoTerminal(int fd) {
+// True for the slave side of a pseudo-terminal.
+bool is_pseudo_terminal(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   // Unix98 pseudo-terminal slaves use the majors 136 to 143.
@@ -48,9 +76,14 @@ bool SerialIsPseudoTerminal(int fd) {
   return dev_major >= 136 && dev_major <= 143;
 }
 
-SerialSetupStep SerialSetupLine(int fd, const SerialLine& line) {
+// Raw line set-up: parity checking and break ignoring on input, no input or
+// output processing, receiver on, hang-up on close, modem lines ignored, no
+// flow control, no echo or signals; the line's character size, parity,
+// stop bits, speed and read minimum/time; applied at once, then both queues
+// flushed.
+SetupStep setup_line(int fd, const SerialLine& line) {
   struct termios tio;
-  if (tcgetattr(fd, &tio) != 0) return SerialSetupStep::GetAttributes;
+  if (tcgetattr(fd, &tio) != 0) return SetupStep::GetAttributes;
 
   tio.c_iflag |= IGNBRK | INPCK;
   tio.c_iflag &= ~(BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
@@ -78,21 +111,24 @@ SerialSetupStep SerialSetupLine(int fd, const SerialLine& line) {
 
   speed_t speed = SerialSpeed(line.baud);
   if (speed == B0) speed = B9600;
-  if (cfsetospeed(&tio, speed) != 0) return SerialSetupStep::OutputSpeed;
-  if (cfsetispeed(&tio, speed) != 0) return SerialSetupStep::InputSpeed;
+  if (cfsetospeed(&tio, speed) != 0) return SetupStep::OutputSpeed;
+  if (cfsetispeed(&tio, speed) != 0) return SetupStep::InputSpeed;
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-    // A pseudo-terminal has no parity generator and may refuse the parity
-    // bits; it takes the rest of the line settings.
-    if (!SerialIsPseudoTerminal(fd)) return SerialSetupStep::SetAttributes;
-    tio.c_cflag &= ~(PARENB | PARODD);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) return SerialSetupStep::SetAttributes;
+    // A pseudo-terminal has no parity generator and no character size and
+    // may refuse them; it takes the rest of the line settings.
+    if (!is_pseudo_terminal(fd)) return SetupStep::SetAttributes;
+    tio.c_cflag &= ~(PARENB | PARODD | CSIZE);
+    tio.c_cflag |= CS8;
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) return SetupStep::SetAttributes;
   }
-  if (tcflush(fd, TCIOFLUSH) != 0) return SerialSetupStep::Flush;
-  return SerialSetupStep::Ok;
+  if (tcflush(fd, TCIOFLUSH) != 0) return SetupStep::Flush;
+  return SetupStep::Ok;
 }
 
-int SerialReadSome(int fd, uint8_t* buf, int count, int wait_ms) {
-  if (fd < 0 || count <= 0) return -1;
+// Waits up to wait_ms for fd to become readable and reads what is there,
+// at most count bytes. The number read, 0 when nothing came within the
+// wait, -1 on an error or a hang-up of the other end.
+int read_some(int fd, uint8_t* buf, int count, int wait_ms) {
   struct pollfd pfd;
   pfd.fd = fd;
   pfd.events = POLLIN;
@@ -107,29 +143,118 @@ int SerialReadSome(int fd, uint8_t* buf, int count, int wait_ms) {
   return static_cast<int>(n);
 }
 
-bool SerialLogSetupStep(SerialSetupStep step) {
-  switch (step) {
-    case SerialSetupStep::Ok:
-      return true;
-    case SerialSetupStep::GetAttributes:
-      write_log("tcgetattr\n");
-      write_log("Problem with device: Could not get terminal attributes.\n");
-      break;
-    case SerialSetupStep::OutputSpeed:
-      write_log("cfsetospeed\n");
-      write_log("Problem with output device: Could not set Baudrate.\n");
-      break;
-    case SerialSetupStep::InputSpeed:
-      write_log("cfsetispeed\n");
-      write_log("Problem with input device: Could not set Baudrate.\n");
-      break;
-    case SerialSetupStep::SetAttributes:
-      write_log("Problem with device: Could not set terminal attributes.\n");
-      break;
-    case SerialSetupStep::Flush:
-      write_log("tcflush\n");
-      write_log("Problem with device: Could not flush.\n");
-      break;
+}  // namespace
+
+speed_t SerialSpeed(int baud) {
+  struct Rate {
+    int baud;
+    speed_t speed;
+  };
+  static const Rate kRates[] = {
+      {110, B110},       {300, B300},       {600, B600},     {1200, B1200},
+      {2400, B2400},     {4800, B4800},     {9600, B9600},   {19200, B19200},
+      {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400},
+  };
+  for (const Rate& rate : kRates) {
+    if (rate.baud == baud) return rate.speed;
   }
-  return false;
+  return B0;
+}
+
+// ---------------------------------------------------------------- CSerialPort
+
+CSerialPort::CSerialPort(const char* name, bool names_device, SerialCloseLog close_log)
+    : m_name(name), m_names_device(names_device), m_close_log(close_log) {}
+
+CSerialPort::~CSerialPort() {
+  if (is_open()) close();
+}
+
+int CSerialPort::open(const char* device, const SerialLine& line) {
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  if (m_fd.load() >= 0) return 1;
+  const char* name = device != nullptr ? device : "";
+  write_log("%s::open %s\n", m_name, name);
+  const int fd = open_device(device);
+  if (fd < 0) {
+    if (m_names_device) {
+      write_log("Error while opening serial device: ");
+      write_log("%s", name);
+      write_log("\n");
+    } else {
+      write_log("Error while opening serial device\n");
+    }
+    close_locked();
+    return 0;
+  }
+  m_fd.store(fd);
+  if (!log_setup_step(setup_line(fd, line))) {
+    close_locked();
+    return -1;
+  }
+  write_log("%s::open - OK\n", m_name);
+  return 1;
+}
+
+bool CSerialPort::close() {
+  m_closers.fetch_add(1);  // a running read takes no further attempt
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  const bool was_open = close_locked();
+  m_closers.fetch_sub(1);
+  return was_open;
+}
+
+bool CSerialPort::close_locked() {
+  const int fd = m_fd.exchange(-1);
+  if (m_close_log == SerialCloseLog::Always) {
+    write_log("%s::close\n", m_name);
+  } else if (m_close_log == SerialCloseLog::Descriptors && fd >= 0) {
+    write_log("%s::close m_fd_read\n", m_name);
+    write_log("%s::close m_fd_write\n", m_name);
+  }
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+
+int CSerialPort::write(const uint8_t* data, int count) {
+  std::lock_guard<std::mutex> writer(m_write_lock);
+  std::shared_lock<std::shared_mutex> lock(m_lock);
+  const int fd = m_fd.load();
+  if (fd < 0) {
+    write_log("%s::write - INVALID_HANDLE_VALUE\n", m_name);
+    return 0;
+  }
+  const ssize_t n = ::write(fd, data, static_cast<size_t>(count));
+  if (n != count) {
+    write_log("%s::write - error\n", m_name);
+    return -1;
+  }
+  return count;
+}
+
+int CSerialPort::read(uint8_t* buf, int count, const SerialReadBudget& budget) {
+  if (!is_open()) {
+    write_log("%s::read - invalid_handle_value\n", m_name);
+    return 0;
+  }
+  const int pause_ms = budget.error_pause_ms >= 0 ? budget.error_pause_ms : budget.attempt_ms;
+  int total = 0;
+  for (int attempt = 0; total < count; ++attempt) {
+    const int limit = budget.per_missing_byte ? budget.attempts * (count - total) : budget.attempts;
+    if (attempt >= limit || m_closers.load() > 0) break;
+    int n;
+    {
+      std::shared_lock<std::shared_mutex> lock(m_lock);
+      const int fd = m_fd.load();
+      if (fd < 0) break;  // closed meanwhile
+      n = read_some(fd, buf + total, count - total, budget.attempt_ms);
+    }
+    if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    if (n > 0) {
+      total += n;
+    } else if (budget.stop_when_empty) {
+      break;
+    }
+  }
+  return total;
 }

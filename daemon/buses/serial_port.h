@@ -1,58 +1,124 @@
-// Small termios helpers shared by the serial links of the daemon: open a
-// device in raw form, set up the line, wait for bytes with a bounded wait.
-// Each link keeps its own log lines; these helpers only report which step
-// failed.
+// The one serial transport of the daemon's links (TP-UART coupler, alarm
+// panel, CAN adapter, M-Bus master, listening device parts): CSerialPort
+// opens a device in raw form, sets its line up (termios), reads with a
+// bounded wait, writes whole buffers and closes. Each link owns one port
+// and gives it its class name for the log lines ("CSerial_Abi::write -
+// error"), its line settings and its read budget.
 #pragma once
 
 #include <termios.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
+#include <mutex>
+#include <shared_mutex>
 
 enum class SerialParity : uint8_t { None, Even, Odd };
 
+// Line settings of a link. Every link reads with VMIN 1 and VTIME 5.
 struct SerialLine {
-  int baud = 19200;
+  int baud = 19200;  // one of the standard rates 110 .. 230400; others: 9600
   int data_bits = 8;  // 5..8
   SerialParity parity = SerialParity::None;
   int stop_bits = 1;  // 1 or 2
   uint8_t vmin = 1;   // termios VMIN
-  uint8_t vtime = 0;  // termios VTIME, tenths of a second
-};
-
-// The step of SerialSetupLine that failed.
-enum class SerialSetupStep : uint8_t {
-  Ok,
-  GetAttributes,  // tcgetattr
-  OutputSpeed,    // cfsetospeed
-  InputSpeed,     // cfsetispeed
-  SetAttributes,  // tcsetattr
-  Flush,          // tcflush
+  uint8_t vtime = 5;  // termios VTIME, tenths of a second
 };
 
 // The termios speed constant of a baud rate; B0 when the rate is not one of
 // the standard rates.
 speed_t SerialSpeed(int baud);
 
-// Opens path for reading and writing, without becoming the controlling
-// terminal, with synchronous writes, then switches the descriptor to
-// blocking reads (no asynchronous notification: no SIGIO). -1 on failure
-// (errno set).
-int SerialOpenDevice(const char* path);
+// How long one CSerialPort::read may take: attempts of one bounded wait
+// each. An attempt that fails at once (error, hang-up of the far end) still
+// takes its time: it pauses before the next.
+struct SerialReadBudget {
+  int attempt_ms = 10;  // wait of one attempt
+  int attempts = 1;     // attempts of one read, or per byte still missing
+  bool per_missing_byte = false;
+  // The first attempt that brings nothing ends the read.
+  bool stop_when_empty = false;
+  // Pause after an attempt that failed at once; -1: as long as an attempt.
+  int error_pause_ms = -1;
+};
 
-// True for the slave side of a pseudo-terminal.
-bool SerialIsPseudoTerminal(int fd);
+// A read of at most attempts waits of attempt_ms.
+inline SerialReadBudget SerialReadAttempts(int attempt_ms, int attempts) {
+  SerialReadBudget b;
+  b.attempt_ms = attempt_ms;
+  b.attempts = attempts;
+  return b;
+}
 
-// Raw line set-up: parity checking and break ignoring on input, no input or
-// output processing, receiver on, hang-up on close, modem lines ignored, no
-// flow control, no echo or signals; the given character size, parity, stop
-// bits, speed and read minimum/time; applied at once, then both queues
-// flushed. A pseudo-terminal that refuses the parity bits is set up
-// without them; that is no failure.
-SerialSetupStep SerialSetupLine(int fd, const SerialLine& line);
-// Logs the two lines of a failed set-up step; true (nothing logged) for Ok.
-bool SerialLogSetupStep(SerialSetupStep step);
+// A read of at most attempts waits of attempt_ms per byte still missing:
+// the time allowed shrinks as bytes arrive.
+inline SerialReadBudget SerialReadPerMissingByte(int attempt_ms, int attempts) {
+  SerialReadBudget b = SerialReadAttempts(attempt_ms, attempts);
+  b.per_missing_byte = true;
+  return b;
+}
 
-// Waits up to wait_ms for fd to become readable and reads what is there,
-// at most count bytes. Returns the number read, 0 when nothing came within
-// the wait, -1 on an error or a hang-up of the other end.
-int SerialReadSome(int fd, uint8_t* buf, int count, int wait_ms);
+// A read that goes on while bytes come and ends at the first empty wait.
+inline SerialReadBudget SerialReadWhileData(int attempt_ms) {
+  SerialReadBudget b = SerialReadAttempts(attempt_ms, INT_MAX);
+  b.stop_when_empty = true;
+  return b;
+}
+
+// What a port logs when it closes (links differ here).
+enum class SerialCloseLog : uint8_t {
+  None,
+  // "<name>::close" on every close, also of a closed port and after a
+  // failed open.
+  Always,
+  // "<name>::close m_fd_read" and "<name>::close m_fd_write" when a
+  // descriptor was open (also after a failed line set-up).
+  Descriptors,
+};
+
+// One serial port of a link. Every use of the descriptor holds the port's
+// lock (shared for reads and writes, exclusive for open and close), so
+// close, from any thread, waits for a read attempt (one bounded wait) or a
+// write in progress, and a closed descriptor is never used again; a read
+// takes no further attempt once a close is waiting. Writes of several
+// threads do not interleave.
+class CSerialPort {
+ public:
+  // name: the link's class name in the log lines; names_device: the line
+  // of a failed open names the device.
+  CSerialPort(const char* name, bool names_device, SerialCloseLog close_log);
+  ~CSerialPort();
+  CSerialPort(const CSerialPort&) = delete;
+  CSerialPort& operator=(const CSerialPort&) = delete;
+
+  // Opens device for reading and writing (not as controlling terminal,
+  // synchronous writes, blocking reads, no SIGIO) and sets the line up: no
+  // input or output processing, no flow control, no echo or signals, modem
+  // lines ignored, then both queues flushed. 1 when open (also when it
+  // already was), 0 when the device could not be opened, -1 when the set-up
+  // failed (each logged; the port is closed again).
+  int open(const char* device, const SerialLine& line);
+  // Closes the descriptor; true when one was open.
+  bool close();
+  bool is_open() const { return m_fd.load() >= 0; }
+  // The open descriptor, -1 when closed.
+  int fd() const { return m_fd.load(); }
+  // count when all bytes were written, 0 when closed, -1 on a short or
+  // failed write.
+  int write(const uint8_t* data, int count);
+  // Reads up to count bytes within the budget; the number read (0 when
+  // closed).
+  int read(uint8_t* buf, int count, const SerialReadBudget& budget);
+
+ private:
+  bool close_locked();
+
+  const char* m_name;
+  const bool m_names_device;
+  const SerialCloseLog m_close_log;
+  std::shared_mutex m_lock;  // the descriptor's life: shared while it is used
+  std::mutex m_write_lock;   // one writer at a time
+  std::atomic<int> m_fd{-1};  // changed only under the exclusive lock
+  std::atomic<int> m_closers{0};  // closes waiting for the lock
+};

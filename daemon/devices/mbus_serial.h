@@ -3,14 +3,14 @@
 // time allowed shrinks as bytes arrive (about 200 ms per missing byte).
 //
 // close may be called from another thread while the owner reads or writes
-// (the part's stop): every access to the descriptor takes the port's lock,
-// and no access waits longer than one read attempt while holding it, so a
-// closed descriptor is never used again.
+// (the part's stop): the port waits for the read attempt or write in
+// progress, so a closed descriptor is never used again.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "buses/serial_port.h"
 
 // Bit rate of the baud-rate index of the settings: 0 300, 1 600, 2 1200,
 // 3 2400, 4 4800, 5 9600; any other index 2400.
@@ -23,7 +23,7 @@ class CSerial_Mbus {
   static constexpr int kAttemptsPerByte = 20;
 
   CSerial_Mbus() = default;
-  virtual ~CSerial_Mbus();
+  virtual ~CSerial_Mbus() = default;
   CSerial_Mbus(const CSerial_Mbus&) = delete;
   CSerial_Mbus& operator=(const CSerial_Mbus&) = delete;
 
@@ -36,14 +36,13 @@ class CSerial_Mbus {
   // n on success, 0 with a closed port, -1 when not all bytes were written.
   int write(const uint8_t* buffer, int n);
   // Closes the port (any thread).
-  void close();
-  bool is_open() const;
+  void close() { m_port.close(); }
+  bool is_open() const { return m_port.is_open(); }
 
   // Wait per read attempt in ms (tests shorten it).
   void set_attempt_ms(int ms) { m_attempt_ms.store(ms > 0 ? ms : 1); }
 
  private:
-  mutable std::mutex m_lock;  // guards m_fd
-  int m_fd = -1;              // read and write descriptor (one open file)
+  CSerialPort m_port{"CSerial_Mbus", true, SerialCloseLog::None};
   std::atomic<int> m_attempt_ms{kAttemptMs};
 };

@@ -10,14 +10,14 @@
 // - stop-bits code (stopbit): passed along; the line always runs with one
 //   stop bit.
 //
-// One thread reads; close may come from another thread (a part's stop): it
-// waits for a read attempt in progress (at most one 10 ms poll) so a
+// One thread reads; close may come from another thread (a part's stop): the
+// port waits for a read attempt in progress (at most one 10 ms poll) so a
 // descriptor is never closed under a running read.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "buses/serial_port.h"
 
 class CSerial_Serial {
  public:
@@ -26,8 +26,8 @@ class CSerial_Serial {
   // Read attempts allowed per byte still missing (about one second).
   static constexpr int kAttemptsPerByte = 100;
 
-  CSerial_Serial();
-  virtual ~CSerial_Serial();
+  CSerial_Serial() = default;
+  virtual ~CSerial_Serial() = default;
   CSerial_Serial(const CSerial_Serial&) = delete;
   CSerial_Serial& operator=(const CSerial_Serial&) = delete;
 
@@ -42,23 +42,20 @@ class CSerial_Serial {
   // count when written in full, -1 on a short or failed write, 0 for a
   // closed port.
   int write(const uint8_t* data, int count);
-  // Closes the descriptors (one held by both fields only once). Returns 1.
+  // Closes the port. Returns 1.
   int close();
-  bool is_open() const { return m_fd_read.load() >= 0 && m_fd_write.load() >= 0; }
+  bool is_open() const { return m_port.is_open(); }
+  // The open descriptor, -1 when closed.
+  int fd() const { return m_port.fd(); }
 
-  // Raw line set-up of fd with the four codes; 1 on success, 0 when a step
-  // failed (each failure logged).
-  static int configure(int fd, int baud_code, int databit_code, int stopbit_code,
-                       int parity_code);
+  // The line of the four codes.
+  static SerialLine line(int baud_code, int databit_code, int stopbit_code, int parity_code);
   // The line speed in baud of a baud-rate code: 0 110, 1 300, 2 600,
   // 3 1200, 4 2400, 5 4800, 6 9600, 7 (14400) 9600, 8 19200, 9 38400,
   // 10 (56000) 57600, 11 57600, 12 115200, 13 and 14 (128000, 256000)
   // 115200, any other 9600.
   static int line_speed(int baud_code);
 
-  std::atomic<int> m_fd_read;
-  std::atomic<int> m_fd_write;
-
  private:
-  std::mutex m_io;  // held around every use of the descriptors
+  CSerialPort m_port{"CSerial_Serial", true, SerialCloseLog::Descriptors};
 };

@@ -152,11 +152,10 @@ TEST(SerialEib, OpensPseudoTerminalWithEvenParityLine) {
   EXPECT_FALSE(port.is_open());
   ASSERT_EQ(port.open(pty.slave_path.c_str(), 19200), 1);
   EXPECT_TRUE(port.is_open());
-  EXPECT_EQ(port.m_fd_read.load(), port.m_fd_write.load());
   EXPECT_EQ(port.open(pty.slave_path.c_str(), 19200), 1);  // already open
 
   struct termios tio;
-  ASSERT_EQ(tcgetattr(port.m_fd_read.load(), &tio), 0);
+  ASSERT_EQ(tcgetattr(port.fd(), &tio), 0);
   EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(tio.c_cc[VMIN], 1);
   EXPECT_EQ(tio.c_cc[VTIME], 5);
@@ -199,7 +198,7 @@ TEST(SerialEib, OpenFailuresAreLoggedAndLeaveThePortClosed) {
   EXPECT_EQ(LogCapture::count("tcgetattr\n"), 1);
   EXPECT_EQ(LogCapture::count("Problem with device: Could not get terminal attributes.\n"), 1);
   EXPECT_FALSE(port.is_open());
-  EXPECT_EQ(port.m_fd_read.load(), -1);
+  EXPECT_EQ(port.fd(), -1);
 }
 
 // ------------------------------------------------- frame object and reader

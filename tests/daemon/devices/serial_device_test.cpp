@@ -69,7 +69,7 @@ TEST(SerialDevicePort, OpenSetsTheLineFromTheCodes) {
     CSerial_Serial port;
     ASSERT_EQ(port.open(pty.slave_path.c_str(), c.baud_code, c.databit, c.stopbit, c.parity), 1);
     struct termios tio;
-    ASSERT_EQ(tcgetattr(port.m_fd_read.load(), &tio), 0);
+    ASSERT_EQ(tcgetattr(port.fd(), &tio), 0);
     EXPECT_EQ(cfgetospeed(&tio), c.speed) << c.baud_code;
     EXPECT_EQ(cfgetispeed(&tio), c.speed) << c.baud_code;
     EXPECT_EQ(tio.c_cflag & CSIZE, c.size) << c.baud_code;
@@ -77,7 +77,6 @@ TEST(SerialDevicePort, OpenSetsTheLineFromTheCodes) {
     EXPECT_EQ(tio.c_lflag, 0u);
     EXPECT_EQ(tio.c_cc[VMIN], 1);
     EXPECT_EQ(tio.c_cc[VTIME], 5);
-    EXPECT_EQ(port.m_fd_read.load(), port.m_fd_write.load());
   }
 }
 
@@ -98,7 +97,7 @@ TEST(SerialDevicePort, ReadsWritesAndClosesOnce) {
   EXPECT_EQ(port.write(out, 2), 2);
   EXPECT_EQ(pty.read(2), std::vector<uint8_t>({9, 8}));
 
-  const int fd = port.m_fd_read.load();
+  const int fd = port.fd();
   EXPECT_EQ(port.close(), 1);
   EXPECT_FALSE(port.is_open());
   EXPECT_EQ(LogCapture::count("CSerial_Serial::close m_fd_read"), 1);
