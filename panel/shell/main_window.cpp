@@ -2,6 +2,7 @@
 // window handling and quitting.
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "controls/control_classes.h"
+#include "editor/dlg_config_control.h"
 #include "ini_file.h"
 #include "link_hooks.h"
 #include "log.h"
@@ -39,6 +41,12 @@ QRect AvailableDesktop() {
 }
 
 QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff); }
+
+// This window's page editor; null outside edit mode.
+CDlg_Config_Control* PageEditorDialog() {
+  if (!g_config.EditMode || g_dlg_config_control == nullptr) return nullptr;
+  return PageEditor() == g_dlg_config_control ? g_dlg_config_control : nullptr;
+}
 
 // The delayed sync after received configuration files, in the background.
 void SyncFileSystem() {
@@ -105,6 +113,9 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent)
 
   if (g_config.EditMode) {
     write_log("edit mode is on\n");
+    // Before any page widget: each connects to the editor when it is built.
+    g_dlg_config_control = new CDlg_Config_Control(this);
+    SetPageEditor(g_dlg_config_control);
     ProgressStep();
   }
 
@@ -287,8 +298,13 @@ void CDlg_Quarzel_Main::OnSecondTick() {
 
   if (g_config.AutosaveSec > 0 && g_config.EditMode &&
       (m_autosave_countdown == 0 || --m_autosave_countdown == 0)) {
-    // The page editor saves the current page here once it exists.
-    m_autosave_countdown = g_config.AutosaveSec;
+    if (QApplication::activeModalWidget() != nullptr) {
+      // A dialog may be editing a control: save once it is closed.
+      m_autosave_countdown = 1;
+    } else {
+      if (CDlg_Config_Control* editor = PageEditorDialog()) editor->slot_button_save();
+      m_autosave_countdown = g_config.AutosaveSec;
+    }
   }
 
   if (m_dlg_dbg->isVisible()) {
@@ -300,8 +316,10 @@ void CDlg_Quarzel_Main::OnSecondTick() {
 
 void CDlg_Quarzel_Main::Quit() {
   if (g_config.EditMode) {
-    // The page editor saves on Yes once it exists; the program ends anyway.
-    AskYesNo(tr("Änderungen speichern?"));
+    // Saved on Yes; the program ends on any answer.
+    if (AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) {
+      if (CDlg_Config_Control* editor = PageEditorDialog()) editor->slot_button_save();
+    }
   } else if (!g_test_mode) {
     if (AskYesNo(tr("Programm wirklich beenden?")) != QMessageBox::Yes) return;
   }

@@ -1,0 +1,203 @@
+// Page editor: construction and lifecycle, the services the page widgets
+// use, and the dialog-level operations (save, "Test", new control, delete,
+// hide and show, forwarding slots, main-window size, copy).
+#include "dlg_config_control.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "log.h"
+#include "shell/base/main_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/panel_resources.h"
+#include "shell/base/shell_globals.h"
+#include "visu/qframe_eib_control.h"
+#include "visu/qframe_eib_control_container.h"
+
+CDlg_Config_Control* g_dlg_config_control = nullptr;
+
+CDlg_Config_Control::CDlg_Config_Control(QWidget* parent) : QDialog(parent, Qt::Tool) {
+  // Every page widget connects to the hub; the editor's own signals feed it.
+  connect(this, &CDlg_Config_Control::signal_clear_selection, &m_signals,
+          &CPage_Editor_Signals::signal_clear_selection);
+  connect(this, &CDlg_Config_Control::signal_button_paste, &m_signals,
+          &CPage_Editor_Signals::signal_button_paste);
+  connect(this, &CDlg_Config_Control::signal_button_save, &m_signals,
+          &CPage_Editor_Signals::signal_button_save);
+  connect(this, &CDlg_Config_Control::signal_button_group, &m_signals,
+          &CPage_Editor_Signals::signal_button_group);
+  connect(this, &CDlg_Config_Control::signal_button_show_all, &m_signals,
+          &CPage_Editor_Signals::signal_button_show_all);
+  connect(this, &CDlg_Config_Control::signal_button_remove_widget, &m_signals,
+          &CPage_Editor_Signals::signal_button_remove_widget);
+  connect(this, &CDlg_Config_Control::signal_button_tab_order, &m_signals,
+          &CPage_Editor_Signals::signal_button_tab_order);
+  connect(this, &CDlg_Config_Control::signal_dialog_caption_textChanged, &m_signals,
+          &CPage_Editor_Signals::signal_dialog_caption_textChanged);
+  connect(this, &CDlg_Config_Control::signal_add_control, &m_signals,
+          &CPage_Editor_Signals::signal_add_control);
+
+  build_window();
+  fill_image_lists();
+  fill_control_list();
+  setWindowIcon(MainIcon());
+  const _system_config& sys = g_config.m_system_config;
+  m_button_adjust_main_window->setText(
+      QStringLiteral("%1x%2").arg(sys.ScreenWidth).arg(sys.ScreenHeight));
+  m_tree_control->setEnabled(false);
+}
+
+CDlg_Config_Control::~CDlg_Config_Control() {
+  m_selection.clear();
+  m_clipboard.clear();
+  m_undo.clear();
+  // A page widget outliving the editor must not reach a dead one.
+  if (PageEditor() == this) SetPageEditor(nullptr);
+  if (g_dlg_config_control == this) g_dlg_config_control = nullptr;
+}
+
+// --- events: the tool window ignores mouse and keys of its own ----------------------------------
+
+void CDlg_Config_Control::mousePressEvent(QMouseEvent*) {}
+void CDlg_Config_Control::mouseReleaseEvent(QMouseEvent*) {}
+void CDlg_Config_Control::keyPressEvent(QKeyEvent*) {}
+void CDlg_Config_Control::keyReleaseEvent(QKeyEvent*) {}
+
+// --- services of the page widgets and controls ---------------------------------------------------
+
+void CDlg_Config_Control::set_undo_button(const QString& tooltip, bool enabled) {
+  m_button_redo->setToolTip(tooltip);
+  m_button_redo->setEnabled(enabled);
+}
+
+void CDlg_Config_Control::show_options_entry() {
+  m_tab->setCurrentIndex(1);
+  m_tree_control->setCurrentItem(m_item_options);
+  m_item_options->setSelected(true);
+}
+
+QString CDlg_Config_Control::caption_text() { return m_edit_dialog_caption->text(); }
+
+void CDlg_Config_Control::set_caption_text(const QString& text) {
+  m_edit_dialog_caption->setText(text);
+}
+
+void CDlg_Config_Control::set_background_checks(bool center, bool keep_aspect, bool quick_start,
+                                                bool scale) {
+  m_check_center_bg_image->setChecked(center);
+  m_check_keep_aspect_bg_image->setChecked(keep_aspect);
+  m_check_quick_start->setChecked(quick_start);
+  m_check_scale_bg_image->setChecked(scale);
+}
+
+bool CDlg_Config_Control::tab_order_pressed() { return m_button_tab_order->isChecked(); }
+
+bool CDlg_Config_Control::keep_data_points() { return m_check_keep_links->isChecked(); }
+
+void CDlg_Config_Control::set_group_button_style(const QString& style_sheet) {
+  m_button_group->setStyleSheet(style_sheet);
+}
+
+void CDlg_Config_Control::show_editor() {
+  if (m_busy) return;
+  show();
+  raise();
+  if (m_first_show) {
+    setGeometry(x(), y(), 200, 550);
+    m_first_show = false;
+  }
+  m_check_quick_start->setEnabled(g_config.QuickStart != 0);
+}
+
+// --- dialog-level operations -----------------------------------------------------------------------
+
+void CDlg_Config_Control::slot_adjust_main_window() {
+  if (m_filling) return;
+  QWidget* main = MainWidget();
+  if (!main) return;
+  const _system_config& sys = g_config.m_system_config;
+  main->setGeometry(main->x(), main->y(), sys.ScreenWidth, sys.ScreenHeight);
+}
+
+void CDlg_Config_Control::slot_checkbox_hidden() {
+  apply([this](CQFrame_Eib_Control* c) {
+    c->m_eib_control.Hidden = m_checkbox_hidden->isChecked() ? 1 : 0;
+    c->update_hidden();
+    c->update();
+  });
+}
+
+void CDlg_Config_Control::slot_button_hide() {
+  if (m_filling || !m_control) return;
+  m_checkbox_hidden->setChecked(true);
+  slot_checkbox_hidden();
+}
+
+void CDlg_Config_Control::slot_button_show() {
+  m_checkbox_hidden->setChecked(false);
+  slot_checkbox_hidden();
+  emit signal_button_show_all();
+}
+
+void CDlg_Config_Control::slot_button_save() {
+  update_control();
+  if (CQFrame_Eib_Control_Container* page = FindPageWidget(0)) page->slot_save();
+}
+
+void CDlg_Config_Control::slot_test() {
+  m_busy = true;
+  slot_button_save();
+  hide();
+  QWidget* main = MainWidget();
+  if (main) main->hide();
+  if (!g_config.WriteMainIni()) write_log("CDlg_Config_Control::slot_test - cannot write quarzel.ini\n");
+  show();
+  if (main) {
+    main->show();
+    ShowWindowNormal(main);
+  }
+  m_busy = false;
+}
+
+void CDlg_Config_Control::slot_listbox_controls_doubleClicked(QListWidgetItem* item) {
+  if (!item) return;
+  update_control();
+  emit signal_add_control(item->type());
+}
+
+void CDlg_Config_Control::slot_button_remove_widget() {
+  emit signal_button_remove_widget();
+  emit signal_clear_selection();
+  set_control(nullptr);
+}
+
+void CDlg_Config_Control::slot_dialog_caption_textChanged(const QString& text) {
+  emit signal_dialog_caption_textChanged(text);
+}
+
+void CDlg_Config_Control::slot_button_tab_order() { emit signal_button_tab_order(); }
+
+void CDlg_Config_Control::slot_button_group() { emit signal_button_group(); }
+
+void CDlg_Config_Control::slot_button_paste() { emit signal_button_paste(); }
+
+void CDlg_Config_Control::slot_button_copy() {
+  if (!m_control) return;
+  if (g_controls_locked) {
+    ShowInfoBox(tr("Kopieren nicht möglich wenn Controls gesperrt sind!"), 60);
+    return;
+  }
+  m_copy_record = m_control->m_eib_control;
+  m_clipboard.clear();
+  const std::vector<CQFrame_Eib_Control*> members = live_selection();
+  if (members.empty()) {
+    m_clipboard.push_back(m_copy_record);
+  } else {
+    for (CQFrame_Eib_Control* c : members) m_clipboard.push_back(c->m_eib_control);
+  }
+  m_button_paste->setEnabled(true);
+}

@@ -1,0 +1,344 @@
+// CDlg_Config_Control: the page editor, the installer's tool window for
+// drawing the visualisation pages on the panel itself. It exists only in
+// edit mode: the main window builds exactly one before any page widget,
+// publishes it in g_dlg_config_control and registers it as the page
+// editor (SetPageEditor, visu/visu_services.h), so that the page widgets
+// and the controls reach it through CPage_Editor_Page_Services.
+//
+// It always works on the page the main window shows: the page's own
+// settings, its current control and the multi-selection of its controls.
+// Commands that change a page's list of controls leave the editor through
+// the nine signals of its CPage_Editor_Signals hub and are carried out by
+// the page widgets.
+//
+// The current control and the selection are held as guarded pointers: a
+// control deleted or reloaded by its page (also while a modal dialog of the
+// editor is open) reads as none and is never written.
+//
+// Files: dlg_config_control.cpp (lifecycle and dialog-level operations),
+// dlg_config_control_build.cpp (the widget inventory),
+// dlg_config_control_selection.cpp (current control, selection, the five
+// data-point slots), dlg_config_control_props.cpp (property changes).
+//
+// GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QTreeWidget>
+#include <functional>
+#include <vector>
+
+#include "eib_control.h"
+#include "visu/page_services.h"
+#include "visu/visu_services.h"
+
+class CQDoubleSpinBox;
+class CQFrame_Eib_Control;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+// The two property trees: a tree widget that sets a solid pen after the
+// standard row painting.
+class CDlg_Config_Control_Tree : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+
+ protected:
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
+  Q_OBJECT
+
+ public:
+  // parent: the main window. Builds the whole window; not shown.
+  explicit CDlg_Config_Control(QWidget* parent);
+  ~CDlg_Config_Control() override;
+
+  // --- CPage_Editor_Services ---
+  CControl_Undo_List& undo_list() override { return m_undo; }
+  void set_undo_button(const QString& tooltip, bool enabled) override;
+  void show_options_entry() override;
+  void update_widgets() override;
+
+  // --- CPage_Editor_Page_Services ---
+  CPage_Editor_Signals* page_signals() override { return &m_signals; }
+  void set_control(CQFrame_Eib_Control* control) override;
+  CQFrame_Eib_Control* current_control() override;
+  void add_selected_control(CQFrame_Eib_Control* control) override;
+  void remove_selected_control(CQFrame_Eib_Control* control) override;
+  int selected_count() override;
+  CQFrame_Eib_Control* selected_control(int index) override;
+  void button_copy() override { slot_button_copy(); }
+  void button_remove_widget() override { slot_button_remove_widget(); }
+  void show_editor() override;
+  void set_current_page(int page) override { m_page = page; }
+  QString caption_text() override;
+  void set_caption_text(const QString& text) override;
+  void set_window_title(const QString& title) override { setWindowTitle(title); }
+  void set_background_checks(bool center, bool keep_aspect, bool quick_start,
+                             bool scale) override;
+  bool tab_order_pressed() override;
+  bool keep_data_points() override;
+  void set_group_button_style(const QString& style_sheet) override;
+  _eib_control& clipboard_record() override { return m_copy_record; }
+  std::vector<_eib_control>& clipboard_list() override { return m_clipboard; }
+
+  // Stores every editor widget into the current control (nothing without one).
+  void update_control();
+
+  // --- state (Parts of the editor and the page widgets read it) ---
+  QPointer<CQFrame_Eib_Control> m_control;
+  std::vector<QPointer<CQFrame_Eib_Control>> m_selection;
+  int m_page = 0;
+  bool m_filling = false;
+  bool m_busy = false;
+  bool m_first_show = true;
+  bool m_row_shaded = false;
+  _eib_control m_copy_record;
+  std::vector<_eib_control> m_clipboard;
+  CControl_Undo_List m_undo;
+  int m_last_x = 0;
+  int m_last_y = 0;
+  int m_last_w = 0;
+  int m_last_h = 0;
+  QString m_last_image_file;
+
+  // --- widgets ---
+  QPushButton* m_button_eib_config_top = nullptr;
+  QPushButton* m_button_import = nullptr;
+  QPushButton* m_button_test = nullptr;
+  QTabWidget* m_tab = nullptr;
+  QPushButton* m_button_tab_order = nullptr;
+  QPushButton* m_button_remove_widget = nullptr;
+  QPushButton* m_button_redo = nullptr;
+  QPushButton* m_button_copy = nullptr;
+  QPushButton* m_button_paste = nullptr;
+  QPushButton* m_button_goto_page = nullptr;
+  QPushButton* m_button_lock = nullptr;
+  QPushButton* m_button_group = nullptr;
+  QPushButton* m_button_show = nullptr;
+  QPushButton* m_button_hide = nullptr;
+  QPushButton* m_button_save = nullptr;
+
+  QListWidget* m_listbox_controls = nullptr;
+
+  CDlg_Config_Control_Tree* m_tree_page = nullptr;
+  CDlg_Config_Control_Tree* m_tree_control = nullptr;
+  QFrame* m_frame_arrange = nullptr;
+  QPushButton* m_button_same_width = nullptr;
+  QPushButton* m_button_same_height = nullptr;
+  QPushButton* m_button_same_size = nullptr;
+  QPushButton* m_button_same_y = nullptr;
+  QPushButton* m_button_arrange_x = nullptr;
+  QPushButton* m_button_same_x = nullptr;
+  QPushButton* m_button_arrange_y = nullptr;
+
+  QLineEdit* m_edit_dialog_caption = nullptr;
+  QPushButton* m_button_bg_color_dlg = nullptr;
+  QPushButton* m_button_font_color_dlg = nullptr;
+  QPushButton* m_button_select_bg_image = nullptr;
+  QPushButton* m_button_remove_bg_image = nullptr;
+  QCheckBox* m_check_center_bg_image = nullptr;
+  QCheckBox* m_check_scale_bg_image = nullptr;
+  QCheckBox* m_check_keep_aspect_bg_image = nullptr;
+  QCheckBox* m_check_quick_start = nullptr;
+  QPushButton* m_button_adjust_main_window = nullptr;
+
+  QTreeWidgetItem* m_item_options = nullptr;
+  QTreeWidgetItem* m_item_bg_off = nullptr;
+  QTreeWidgetItem* m_item_bg_on = nullptr;
+  QTreeWidgetItem* m_item_font_off = nullptr;
+  QTreeWidgetItem* m_item_font_on = nullptr;
+  QTreeWidgetItem* m_item_image_on = nullptr;
+  QTreeWidgetItem* m_item_image_off = nullptr;
+  QPushButton* m_button_widget_option = nullptr;
+  QComboBox* m_combo_toggle = nullptr;
+  QSpinBox* m_spinbox_pos_x = nullptr;
+  QSpinBox* m_spinbox_pos_y = nullptr;
+  QSpinBox* m_spinbox_pos_w = nullptr;
+  QSpinBox* m_spinbox_pos_h = nullptr;
+  QLineEdit* m_edit_caption_off = nullptr;
+  QLineEdit* m_edit_caption_on = nullptr;
+  QPushButton* m_button_caption_set_on_to_off = nullptr;
+  QComboBox* m_combobox_text_align_h = nullptr;
+  QComboBox* m_combobox_text_align_v = nullptr;
+  QPushButton* m_button_sel_font = nullptr;
+  QPushButton* m_button_sel_bg_color_off = nullptr;
+  QPushButton* m_button_sel_bg_color_on = nullptr;
+  QPushButton* m_button_sel_font_color_off = nullptr;
+  QPushButton* m_button_sel_font_color_on = nullptr;
+  CQDoubleSpinBox* m_spinbox_stand_value_on = nullptr;
+  CQDoubleSpinBox* m_spinbox_stand_value_off = nullptr;
+  CQDoubleSpinBox* m_spinbox_stand_value_min = nullptr;
+  CQDoubleSpinBox* m_spinbox_stand_value_max = nullptr;
+  CQDoubleSpinBox* m_spinbox_linestep = nullptr;
+  QSpinBox* m_spinbox_decimals = nullptr;
+  QComboBox* m_combo_mask = nullptr;
+  QLineEdit* m_edit_faktor = nullptr;
+  QLineEdit* m_edit_offs = nullptr;
+  QComboBox* m_combo_image_on = nullptr;
+  QComboBox* m_combo_image_off = nullptr;
+  QCheckBox* m_checkbox_scale = nullptr;
+  QPushButton* m_button_remove_image_config = nullptr;
+  QPushButton* m_button_import_image_config = nullptr;
+  QCheckBox* m_checkbox_transparent = nullptr;
+  QCheckBox* m_checkbox_frame = nullptr;
+  QLineEdit* m_edit_password = nullptr;
+  QCheckBox* m_checkbox_ignore_rmo = nullptr;
+  QSpinBox* m_spinbox_android = nullptr;
+  CQDoubleSpinBox* m_spinbox_param[CONTROL_PARAMS] = {};
+  QLineEdit* m_edit_param[CONTROL_PARAMS] = {};
+  QPushButton* m_button_widget_name = nullptr;
+  QCheckBox* m_checkbox_hidden = nullptr;
+  QLineEdit* m_edit_sperre = nullptr;
+  QLineEdit* m_edit_hide = nullptr;
+
+  QFrame* m_frame_eib = nullptr;
+  QLabel* m_label_eib_unit[CONTROL_UNITS] = {};
+  QPushButton* m_button_reset_eib_unit[CONTROL_UNITS] = {};
+  QPushButton* m_button_eib_config = nullptr;
+
+  QCheckBox* m_check_keep_links = nullptr;
+
+  // --- building (dlg_config_control_build.cpp) ---
+  QTreeWidgetItem* add_tree_item(QTreeWidget* tree, const QString& label, QWidget* widget);
+  QTreeWidgetItem* add_tree_child_item(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                       const QString& label, QWidget* widget);
+
+ signals:
+  void signal_clear_selection();
+  void signal_button_paste();
+  void signal_button_save();
+  void signal_button_group();
+  void signal_button_show_all();
+  void signal_button_remove_widget();
+  void signal_button_tab_order();
+  void signal_dialog_caption_textChanged(const QString& text);
+  void signal_add_control(int typ);
+
+ public slots:
+  // Property changes (dlg_config_control_props.cpp).
+  void slot_spinbox_pos_valueChanged_x(int value);
+  void slot_spinbox_pos_valueChanged_y(int value);
+  void slot_spinbox_pos_valueChanged_w(int value);
+  void slot_spinbox_pos_valueChanged_h(int value);
+  void slot_sel_font();
+  void slot_sel_font_color_on();
+  void slot_sel_font_color_off();
+  void slot_sel_bg_color_on();
+  void slot_sel_bg_color_off();
+  void slot_adjust_main_window();
+  // Current control (dlg_config_control_selection.cpp).
+  void slot_widget_name_clicked();
+  void slot_widget_option_clicked();
+  void slot_widget_caption_on_textChanged(const QString& text);
+  void slot_widget_caption_off_textChanged(const QString& text);
+  void slot_widget_password_textChanged(const QString& text);
+  void slot_widget_sperre_textChanged(const QString& text);
+  void slot_widget_hide_textChanged(const QString& text);
+  void slot_button_caption_set_on_to_off();
+  void slot_combo_image_on_activated(const QString& text);
+  void slot_combo_image_off_activated(const QString& text);
+  void slot_param_textChanged(const QString& text);
+  void slot_param_valueChanged(double value);
+  void slot_combobox_text_align_activated_h(int index);
+  void slot_combobox_text_align_activated_v(int index);
+  void slot_checkbox_frame();
+  void slot_checkbox_scale();
+  void slot_checkbox_transparent();
+  void slot_checkbox_hidden();
+  void slot_spinbox_android_valueChanged(int value);
+  void slot_toggle_activated(int index);
+  void slot_combo_mask_textChanged(const QString& text);
+  void slot_edit_faktor_textChanged(const QString& text);
+  void slot_edit_offs_textChanged(const QString& text);
+  void slot_spinbox_decimals_valueChanged(int value);
+  void slot_spinbox_linestep_valueChanged(double value);
+  void slot_listbox_controls_doubleClicked(QListWidgetItem* item);
+  void slot_reset_eib_unit_clicked0() { slot_reset_eib_unit_clicked(0); }
+  void slot_reset_eib_unit_clicked1() { slot_reset_eib_unit_clicked(1); }
+  void slot_reset_eib_unit_clicked2() { slot_reset_eib_unit_clicked(2); }
+  void slot_reset_eib_unit_clicked3() { slot_reset_eib_unit_clicked(3); }
+  void slot_reset_eib_unit_clicked4() { slot_reset_eib_unit_clicked(4); }
+  void slot_reset_eib_unit_clicked(int index);
+  void slot_test();
+  void slot_tab_eib_unit_selected(const QString& name);
+  void slot_tab_eib_unit_selected(const QString& name, int index);
+  void slot_spinbox_stand_value_on_valueChanged(double value);
+  void slot_spinbox_stand_value_off_valueChanged(double value);
+  void slot_spinbox_stand_value_min_valueChanged(double value);
+  void slot_spinbox_stand_value_max_valueChanged(double value);
+  void slot_checkbox_ignore_rmo_clicked();
+  void slot_button_remove_widget();
+  void slot_button_tab_order();
+  void slot_dialog_caption_textChanged(const QString& text);
+  void slot_button_copy();
+  void slot_button_paste();
+  void slot_button_save();
+  void slot_button_group();
+  void slot_button_hide();
+  void slot_button_show();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ public:
+  void accept() override { hide(); }
+  void reject() override { hide(); }
+
+ private:
+  void build_window();
+  void build_tab_new();
+  void build_tab_format();
+  void build_page_tree();
+  void build_control_tree();
+  void build_arrange_frame();
+  void build_tab_eib();
+  void build_tab_general();
+  void fill_image_lists();
+  void fill_control_list();
+
+  // The living members of the selection, in selection order.
+  std::vector<CQFrame_Eib_Control*> live_selection();
+  // The selection rule of the change slots: nothing while m_filling is set
+  // or without a current control; else fn for the current control and,
+  // with two or more selected controls, for every member in list order.
+  void apply(const std::function<void(CQFrame_Eib_Control*)>& fn);
+  // The members only (count of two or more).
+  void apply_to_selection(const std::function<void(CQFrame_Eib_Control*)>& fn);
+  // Visibility and enabled state of the group widgets for the selection count.
+  void update_group_widgets();
+  // The slot labels of the current control and the data-point lookup.
+  void lookup_slot(CQFrame_Eib_Control* control, int index);
+  void update_slot_captions();
+  void update_option_row();
+  // Runs the colour dialog for a colour field; false when cancelled.
+  void choose_colour(uint32_t _eib_control::*field, QTreeWidgetItem* item, bool state);
+  void choose_image(char (_eib_control::*field)[CONTROL_SHORT_SIZE], QTreeWidgetItem* item,
+                    const QString& text, bool on);
+  void move_selection(int dx, int dy, int dw, int dh);
+  void set_value_field(double _eib_control::*field, double value);
+  void set_alignment(int32_t _eib_control::*field, int index);
+  // One parameter field (number or text) changed.
+  void param_changed(QObject* field);
+
+  CPage_Editor_Signals m_signals;
+};
+
+// The one page editor; null outside edit mode.
+extern CDlg_Config_Control* g_dlg_config_control;

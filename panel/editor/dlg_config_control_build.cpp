@@ -1,0 +1,573 @@
+// Page editor: the widget inventory (window grid, the tabs "Neu",
+// "Format", "GrAdr verknüpfen" and "Allgemein", the two property trees and
+// the arrangement frame) and its wiring.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cfloat>
+
+#include "dlg_config_control.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/panel_resources.h"
+#include "shell/base/shell_globals.h"
+#include "visu/control_types.h"
+
+namespace {
+
+const char kIconDir[] = ":/images/images_intern/";
+
+QString StateStyle(int r, int g, int b) {
+  return QStringLiteral("background: rgb(%1, %2, %3); ").arg(r).arg(g).arg(b);
+}
+const QString& Yellow() {
+  static const QString style = StateStyle(255, 255, 0);
+  return style;
+}
+
+QIcon EditorIcon(const char* name) { return QIcon(QString::fromLatin1(kIconDir) + name); }
+
+// A push button without auto-default behaviour.
+QPushButton* PlainButton(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  return button;
+}
+
+// A tool button of the window grid: icon and tooltip, no text.
+QPushButton* IconButton(const char* icon, const QString& tooltip, QWidget* parent) {
+  QPushButton* button = PlainButton(QString(), parent);
+  button->setIcon(EditorIcon(icon));
+  button->setToolTip(tooltip);
+  return button;
+}
+
+// The panel's number field as the value rows use it: step 1, the range of
+// single-precision +-1e12, keyboard tracking off, no on-screen keyboard.
+CQDoubleSpinBox* ValueField(QWidget* parent, int decimals) {
+  auto* box = new CQDoubleSpinBox(parent);
+  const double limit = static_cast<double>(1e12f);
+  box->setDecimals(decimals);
+  box->setRange(-limit, limit);
+  box->setSingleStep(1.0);
+  box->setKeyboardTracking(false);
+  box->setValue(0);
+  box->m_no_keyboard = false;
+  return box;
+}
+
+}  // namespace
+
+void CDlg_Config_Control_Tree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const {
+  QTreeWidget::drawRow(painter, option, index);
+  painter->setPen(Qt::SolidLine);
+}
+
+// --- rows ------------------------------------------------------------------------------
+
+QTreeWidgetItem* CDlg_Config_Control::add_tree_item(QTreeWidget* tree, const QString& label,
+                                                    QWidget* widget) {
+  auto* item = new QTreeWidgetItem(tree);
+  item->setText(0, label);
+  QFont font(QStringLiteral("Arial"), 10);
+  font.setWeight(75);
+  item->setFont(0, font);
+  const QBrush brush(m_row_shaded ? QColor(220, 220, 220) : QColor(Qt::white));
+  m_row_shaded = !m_row_shaded;
+  item->setBackground(0, brush);
+  item->setBackground(1, brush);
+  if (widget) tree->setItemWidget(item, 1, widget);
+  return item;
+}
+
+QTreeWidgetItem* CDlg_Config_Control::add_tree_child_item(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                                          const QString& label, QWidget* widget) {
+  auto* item = new QTreeWidgetItem(parent, 1);
+  item->setText(0, label);
+  const QBrush brush(m_row_shaded ? QColor(220, 220, 220) : QColor(Qt::white));
+  m_row_shaded = !m_row_shaded;
+  item->setBackground(0, brush);
+  item->setBackground(1, brush);
+  if (widget) tree->setItemWidget(item, 1, widget);
+  return item;
+}
+
+// --- window -------------------------------------------------------------------------------
+
+void CDlg_Config_Control::build_window() {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  // The tool window opens narrow (200 pixels); its contents scroll or clip.
+  grid->setSizeConstraint(QLayout::SetNoConstraint);
+
+  m_button_eib_config_top = PlainButton(tr("Adressen bearbeiten..."), this);
+  m_button_eib_config_top->setStyleSheet(Yellow());
+  grid->addWidget(m_button_eib_config_top, 0, 0, 1, 2);
+  m_button_import = PlainButton(tr("Import Seiten verschieben"), this);
+  grid->addWidget(m_button_import, 0, 2, 1, 2);
+  m_button_test = PlainButton(tr("Test"), this);
+  grid->addWidget(m_button_test, 0, 4, 1, 2);
+  connect(m_button_test, &QPushButton::clicked, this, &CDlg_Config_Control::slot_test);
+
+  m_tab = new QTabWidget(this);
+  grid->addWidget(m_tab, 1, 0, 16, 6);
+  build_tab_new();
+  build_tab_format();
+  build_tab_eib();
+  build_tab_general();
+
+  m_button_tab_order = IconButton("designer-tab-order-tool.png", tr("Reihenfolge"), this);
+  m_button_tab_order->setCheckable(true);
+  m_button_remove_widget = IconButton("standardbutton-delete-128.png", tr("Löschen (Entf)"), this);
+  m_button_redo = IconButton("undo.png", tr("Rückgängig (Strg+Z)"), this);
+  m_button_copy = IconButton("copy.png", tr("Kopieren (Strg+c)"), this);
+  m_button_paste = IconButton("paste.png", tr("Einfügen (Strg+v)"), this);
+  m_button_goto_page = IconButton("view-page-multi-32.png", tr("Seite..."), this);
+  m_button_lock = IconButton("editbreaklayout.png", tr("Elemente sperren"), this);
+  m_button_group = IconButton("editgrid.png", tr("Gruppieren"), this);
+  m_button_show = IconButton("zoom-in-32.png", tr("Alle Controls einblenden"), this);
+  m_button_hide = IconButton("zoom-out-32.png", tr("Ausgewählte Controls ausblenden"), this);
+  m_button_save = IconButton("standardbutton-save-128.png", tr("Speichern"), this);
+  QPushButton* row17[] = {m_button_tab_order, m_button_remove_widget, m_button_redo,
+                          m_button_copy,      m_button_paste,         m_button_goto_page};
+  for (int c = 0; c < 6; ++c) grid->addWidget(row17[c], 17, c);
+  QPushButton* row18[] = {m_button_lock, m_button_group, m_button_show, m_button_hide};
+  for (int c = 0; c < 4; ++c) grid->addWidget(row18[c], 18, c);
+  grid->addWidget(m_button_save, 18, 4, 1, 2);
+  m_button_remove_widget->setEnabled(false);
+  m_button_redo->setEnabled(false);
+  m_button_copy->setEnabled(false);
+  m_button_paste->setEnabled(false);
+
+  connect(m_button_tab_order, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_tab_order);
+  connect(m_button_remove_widget, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_button_remove_widget);
+  connect(m_button_copy, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_copy);
+  connect(m_button_paste, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_paste);
+  connect(m_button_group, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_group);
+  connect(m_button_show, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_show);
+  connect(m_button_hide, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_hide);
+  connect(m_button_save, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_save);
+}
+
+// --- tab "Neu" ----------------------------------------------------------------------------
+
+void CDlg_Config_Control::build_tab_new() {
+  auto* box = new QWidget(m_tab);
+  auto* layout = new QVBoxLayout(box);
+  layout->addWidget(new QLabel(tr("Auswahl Control, Doppelklick zum hinzufügen"), box));
+  m_listbox_controls = new QListWidget(box);
+  layout->addWidget(m_listbox_controls);
+  m_tab->addTab(box, tr("Neu"));
+  connect(m_listbox_controls, &QListWidget::itemDoubleClicked, this,
+          &CDlg_Config_Control::slot_listbox_controls_doubleClicked);
+}
+
+void CDlg_Config_Control::fill_control_list() {
+  int count = 0;
+  const int* order = ControlEditorOrder(&count);
+  for (int i = 0; i < count; ++i) {
+    const _control_type_info* info = ControlTypeInfo(order[i]);
+    if (!info || !info->editor_entry) continue;
+    // The item type carries the control type number a double click creates.
+    new QListWidgetItem(tr(info->editor_entry), m_listbox_controls, order[i]);
+  }
+}
+
+// --- tab "Format" -------------------------------------------------------------------------
+
+void CDlg_Config_Control::build_tab_format() {
+  auto* splitter = new QSplitter(Qt::Vertical, m_tab);
+  m_tree_page = new CDlg_Config_Control_Tree(splitter);
+  m_tree_control = new CDlg_Config_Control_Tree(splitter);
+  for (CDlg_Config_Control_Tree* tree : {m_tree_page, m_tree_control}) {
+    tree->setColumnCount(2);
+    tree->setHeaderLabels({tr("Eigenschaft"), tr("Wert")});
+    tree->setColumnWidth(0, 180);
+    tree->setColumnWidth(1, 80);
+  }
+  build_page_tree();
+  build_control_tree();
+  build_arrange_frame();
+  splitter->addWidget(m_frame_arrange);
+  splitter->setStretchFactor(0, 2);
+  splitter->setStretchFactor(1, 10);
+  m_tab->addTab(splitter, tr("Format"));
+}
+
+void CDlg_Config_Control::build_page_tree() {
+  QTreeWidget* t = m_tree_page;
+  m_edit_dialog_caption = new QLineEdit(t);
+  add_tree_item(t, tr("Text Seite"), m_edit_dialog_caption);
+  connect(m_edit_dialog_caption, &QLineEdit::textChanged, this,
+          &CDlg_Config_Control::slot_dialog_caption_textChanged);
+  m_button_bg_color_dlg = new QPushButton(tr("Auswahl"), t);
+  add_tree_item(t, tr("Hintergrundfarbe"), m_button_bg_color_dlg);
+  m_button_font_color_dlg = new QPushButton(tr("Auswahl"), t);
+  add_tree_item(t, tr("Schriftfarbe"), m_button_font_color_dlg);
+  m_button_select_bg_image = new QPushButton(tr("Importieren"), t);
+  add_tree_item(t, tr("Hintergrundbild"), m_button_select_bg_image);
+  m_button_remove_bg_image = new QPushButton(tr("Löschen"), t);
+  add_tree_item(t, tr("Hintergrundbild"), m_button_remove_bg_image);
+  m_check_center_bg_image = new QCheckBox(tr("Zentrieren"), t);
+  add_tree_item(t, tr("Hintergrundbild"), m_check_center_bg_image);
+  m_check_scale_bg_image = new QCheckBox(tr("Skalieren"), t);
+  add_tree_item(t, tr("Hintergrundbild"), m_check_scale_bg_image);
+  m_check_keep_aspect_bg_image = new QCheckBox(tr("Beibehalten"), t);
+  add_tree_item(t, tr("Seitenverhältnis"), m_check_keep_aspect_bg_image);
+  m_check_quick_start = new QCheckBox(tr("Ja"), t);
+  add_tree_item(t, tr("Quick Start"), m_check_quick_start);
+  m_button_adjust_main_window = new QPushButton(tr("Auswahl"), t);
+  add_tree_item(t, tr("Hauptfenster ausrichten"), m_button_adjust_main_window);
+  connect(m_button_adjust_main_window, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_adjust_main_window);
+}
+
+void CDlg_Config_Control::build_control_tree() {
+  QTreeWidget* t = m_tree_control;
+  const _system_config& sys = g_config.m_system_config;
+
+  m_button_widget_option = new QPushButton(tr("Optionsdialog..."), t);
+  m_button_widget_option->setStyleSheet(Yellow());
+  m_button_widget_option->setMaximumHeight(25);
+  m_item_options = add_tree_item(t, tr("Optionen"), m_button_widget_option);
+  connect(m_button_widget_option, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_widget_option_clicked);
+
+  m_combo_toggle = new QComboBox(t);
+  m_combo_toggle->setStyleSheet(Yellow());
+  m_combo_toggle->setMaximumHeight(25);
+  m_combo_toggle->addItems({tr("0:Schalten Wertgeber (EIS1-14,nur Wert EIN senden)"),
+                            tr("1:Umschalten (Toggeln EIS1)"),
+                            tr("2:Umschalten/Wertgeber (Toggeln EIS1-14, Wert EIN/AUS)"),
+                            tr("3:Taster/Wertgeber (EIS1-14, Wert EIN/AUS)"),
+                            tr("4:Anwendung starten"), tr("5:Seite wechseln"),
+                            tr("6:Klang abspielen")});
+  add_tree_item(t, tr("Aktion bei Betätigung"), m_combo_toggle);
+  connect(m_combo_toggle, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CDlg_Config_Control::slot_toggle_activated);
+
+  // Position.
+  QTreeWidgetItem* group = add_tree_item(t, tr("Position"), nullptr);
+  group->setIcon(0, EditorIcon("icon_sizeall.png"));
+  auto pos_box = [t](int max) {
+    auto* box = new QSpinBox(t);
+    box->setRange(0, max);
+    box->setSingleStep(1);
+    box->setKeyboardTracking(false);
+    return box;
+  };
+  m_spinbox_pos_x = pos_box(2 * sys.ScreenWidth);
+  m_spinbox_pos_y = pos_box(2 * sys.ScreenHeight);
+  m_spinbox_pos_w = pos_box(9999);
+  m_spinbox_pos_h = pos_box(9999);
+  add_tree_child_item(t, group, QStringLiteral("X"), m_spinbox_pos_x);
+  add_tree_child_item(t, group, QStringLiteral("Y"), m_spinbox_pos_y);
+  add_tree_child_item(t, group, tr("Breite"), m_spinbox_pos_w);
+  add_tree_child_item(t, group, tr("Höhe"), m_spinbox_pos_h);
+  connect(m_spinbox_pos_x, QOverload<int>::of(&QSpinBox::valueChanged), this,
+          &CDlg_Config_Control::slot_spinbox_pos_valueChanged_x);
+  connect(m_spinbox_pos_y, QOverload<int>::of(&QSpinBox::valueChanged), this,
+          &CDlg_Config_Control::slot_spinbox_pos_valueChanged_y);
+  connect(m_spinbox_pos_w, QOverload<int>::of(&QSpinBox::valueChanged), this,
+          &CDlg_Config_Control::slot_spinbox_pos_valueChanged_w);
+  connect(m_spinbox_pos_h, QOverload<int>::of(&QSpinBox::valueChanged), this,
+          &CDlg_Config_Control::slot_spinbox_pos_valueChanged_h);
+
+  // Text.
+  group = add_tree_item(t, tr("Text"), nullptr);
+  group->setIcon(0, EditorIcon("icon_textsuperscript.png"));
+  m_edit_caption_off = new QLineEdit(t);
+  add_tree_child_item(t, group, tr("Aus"), m_edit_caption_off);
+  connect(m_edit_caption_off, &QLineEdit::textChanged, this,
+          &CDlg_Config_Control::slot_widget_caption_off_textChanged);
+  m_edit_caption_on = new QLineEdit(t);
+  add_tree_child_item(t, group, tr("Ein"), m_edit_caption_on);
+  connect(m_edit_caption_on, &QLineEdit::textChanged, this,
+          &CDlg_Config_Control::slot_widget_caption_on_textChanged);
+  m_button_caption_set_on_to_off = PlainButton(tr("Ein<>Aus"), t);
+  add_tree_child_item(t, group, tr("Ein<>Aus"), m_button_caption_set_on_to_off);
+  connect(m_button_caption_set_on_to_off, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_button_caption_set_on_to_off);
+  m_combobox_text_align_h = new QComboBox(t);
+  m_combobox_text_align_h->addItems({tr("Zentriert"), tr("Links"), tr("Rechts")});
+  add_tree_child_item(t, group, tr("Ausrichtung Horizontal"), m_combobox_text_align_h);
+  connect(m_combobox_text_align_h, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CDlg_Config_Control::slot_combobox_text_align_activated_h);
+  m_combobox_text_align_v = new QComboBox(t);
+  m_combobox_text_align_v->addItems({tr("Oben"), tr("Mitte"), tr("Unten")});
+  add_tree_child_item(t, group, tr("Ausrichtung Vertikal"), m_combobox_text_align_v);
+  connect(m_combobox_text_align_v, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CDlg_Config_Control::slot_combobox_text_align_activated_v);
+  m_button_sel_font = new QPushButton(tr("Schriftart"), t);
+  add_tree_child_item(t, group, tr("Schriftart"), m_button_sel_font);
+  connect(m_button_sel_font, &QPushButton::clicked, this, &CDlg_Config_Control::slot_sel_font);
+
+  // Colours.
+  group = add_tree_item(t, tr("Farben"), nullptr);
+  group->setIcon(0, EditorIcon("icon_textsuperscript.png"));
+  m_button_sel_bg_color_off = new QPushButton(tr("Auswahl"), t);
+  m_item_bg_off = add_tree_child_item(t, group, tr("Hintergrund AUS"), m_button_sel_bg_color_off);
+  m_button_sel_bg_color_on = new QPushButton(tr("Auswahl"), t);
+  m_item_bg_on = add_tree_child_item(t, group, tr("Hintergrund EIN"), m_button_sel_bg_color_on);
+  m_button_sel_font_color_off = new QPushButton(tr("Auswahl"), t);
+  m_item_font_off = add_tree_child_item(t, group, tr("Schriftfarbe AUS"), m_button_sel_font_color_off);
+  m_button_sel_font_color_on = new QPushButton(tr("Auswahl"), t);
+  m_item_font_on = add_tree_child_item(t, group, tr("Schriftfarbe EIN"), m_button_sel_font_color_on);
+  connect(m_button_sel_bg_color_off, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_sel_bg_color_off);
+  connect(m_button_sel_bg_color_on, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_sel_bg_color_on);
+  connect(m_button_sel_font_color_off, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_sel_font_color_off);
+  connect(m_button_sel_font_color_on, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_sel_font_color_on);
+
+  // Values.
+  group = add_tree_item(t, tr("Wert Ein/Aus"), nullptr);
+  group->setIcon(0, EditorIcon("icon_tabordertool.png"));
+  m_spinbox_stand_value_on = ValueField(t, 1);
+  m_spinbox_stand_value_off = ValueField(t, 1);
+  m_spinbox_stand_value_min = ValueField(t, 3);
+  m_spinbox_stand_value_max = ValueField(t, 3);
+  m_spinbox_linestep = ValueField(t, 3);
+  m_spinbox_linestep->setMinimum(0.0001);
+  add_tree_child_item(t, group, tr("Wert Ein"), m_spinbox_stand_value_on);
+  add_tree_child_item(t, group, tr("Wert Aus"), m_spinbox_stand_value_off);
+  add_tree_child_item(t, group, tr("Minimum"), m_spinbox_stand_value_min);
+  add_tree_child_item(t, group, tr("Maximum"), m_spinbox_stand_value_max);
+  add_tree_child_item(t, group, tr("Schrittweite +/-"), m_spinbox_linestep);
+  m_spinbox_decimals = new QSpinBox(t);
+  m_spinbox_decimals->setRange(0, 8);
+  add_tree_child_item(t, group, tr("Dezimalstellen"), m_spinbox_decimals);
+  const auto dvalue = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
+  connect(m_spinbox_stand_value_on, dvalue, this,
+          &CDlg_Config_Control::slot_spinbox_stand_value_on_valueChanged);
+  connect(m_spinbox_stand_value_off, dvalue, this,
+          &CDlg_Config_Control::slot_spinbox_stand_value_off_valueChanged);
+  connect(m_spinbox_stand_value_min, dvalue, this,
+          &CDlg_Config_Control::slot_spinbox_stand_value_min_valueChanged);
+  connect(m_spinbox_stand_value_max, dvalue, this,
+          &CDlg_Config_Control::slot_spinbox_stand_value_max_valueChanged);
+  connect(m_spinbox_linestep, dvalue, this, &CDlg_Config_Control::slot_spinbox_linestep_valueChanged);
+  connect(m_spinbox_decimals, QOverload<int>::of(&QSpinBox::valueChanged), this,
+          &CDlg_Config_Control::slot_spinbox_decimals_valueChanged);
+
+  // Number display.
+  group = add_tree_item(t, tr("Zahlendarstellung"), nullptr);
+  group->setIcon(0, EditorIcon("icon_lcd.png"));
+  m_combo_mask = new QComboBox(t);
+  m_combo_mask->setEditable(true);
+  m_combo_mask->addItems({QStringLiteral("%d"), QStringLiteral("%d Lux"), QStringLiteral("%d km/h"),
+                          QStringLiteral("%d kw/h"), QStringLiteral("%d %%"),
+                          QString::fromUtf8("%.1f °"), QString::fromUtf8("%.2f °")});
+  add_tree_child_item(t, group, tr("Darstellung"), m_combo_mask);
+  connect(m_combo_mask, &QComboBox::currentTextChanged, this,
+          &CDlg_Config_Control::slot_combo_mask_textChanged);
+  m_edit_faktor = new QLineEdit(t);
+  add_tree_child_item(t, group, tr("Faktor"), m_edit_faktor);
+  connect(m_edit_faktor, &QLineEdit::textChanged, this,
+          &CDlg_Config_Control::slot_edit_faktor_textChanged);
+  m_edit_offs = new QLineEdit(t);
+  add_tree_child_item(t, group, tr("Offset"), m_edit_offs);
+  connect(m_edit_offs, &QLineEdit::textChanged, this, &CDlg_Config_Control::slot_edit_offs_textChanged);
+
+  // Pictures.
+  group = add_tree_item(t, tr("Grafiken"), nullptr);
+  group->setIcon(0, EditorIcon("icon_insertimage.png"));
+  m_combo_image_on = new QComboBox(t);
+  m_item_image_on = add_tree_child_item(t, group, tr("Grafik EIN"), m_combo_image_on);
+  m_combo_image_off = new QComboBox(t);
+  m_item_image_off = add_tree_child_item(t, group, tr("Grafik AUS"), m_combo_image_off);
+  connect(m_combo_image_on, &QComboBox::textActivated, this,
+          &CDlg_Config_Control::slot_combo_image_on_activated);
+  connect(m_combo_image_off, &QComboBox::textActivated, this,
+          &CDlg_Config_Control::slot_combo_image_off_activated);
+  m_checkbox_scale = new QCheckBox(t);
+  add_tree_child_item(t, group, tr("Grafik Zoomen"), m_checkbox_scale);
+  connect(m_checkbox_scale, &QCheckBox::clicked, this, &CDlg_Config_Control::slot_checkbox_scale);
+  m_button_remove_image_config = new QPushButton(tr("Löschen"), t);
+  add_tree_child_item(t, group, tr("Grafik in Konfiguration"), m_button_remove_image_config);
+  m_button_import_image_config = new QPushButton(tr("Importieren"), t);
+  add_tree_child_item(t, group, tr("Grafik in Konfiguration"), m_button_import_image_config);
+
+  m_checkbox_transparent = new QCheckBox(t);
+  add_tree_item(t, tr("Transparent"), m_checkbox_transparent);
+  connect(m_checkbox_transparent, &QCheckBox::clicked, this,
+          &CDlg_Config_Control::slot_checkbox_transparent);
+  m_checkbox_frame = new QCheckBox(t);
+  add_tree_item(t, tr("Rahmen"), m_checkbox_frame);
+  connect(m_checkbox_frame, &QCheckBox::clicked, this, &CDlg_Config_Control::slot_checkbox_frame);
+  m_edit_password = new QLineEdit(t);
+  m_edit_password->setMaximumHeight(20);
+  m_edit_password->setEchoMode(QLineEdit::Password);
+  add_tree_item(t, tr("Passwort"), m_edit_password);
+  connect(m_edit_password, &QLineEdit::textChanged, this,
+          &CDlg_Config_Control::slot_widget_password_textChanged);
+  m_checkbox_ignore_rmo = new QCheckBox(t);
+  add_tree_item(t, tr("Rückmeldung ignorieren"), m_checkbox_ignore_rmo);
+  connect(m_checkbox_ignore_rmo, &QCheckBox::clicked, this,
+          &CDlg_Config_Control::slot_checkbox_ignore_rmo_clicked);
+  m_spinbox_android = new QSpinBox(t);
+  m_spinbox_android->setRange(0, 16);
+  add_tree_item(t, tr("Seite iPhone/Android"), m_spinbox_android);
+  connect(m_spinbox_android, QOverload<int>::of(&QSpinBox::valueChanged), this,
+          &CDlg_Config_Control::slot_spinbox_android_valueChanged);
+
+  // Parameters: 16 number fields, then 16 text fields.
+  group = add_tree_item(t, tr("Parameter"), nullptr);
+  group->setIcon(0, EditorIcon("icon_spinbox.png"));
+  for (int i = 0; i < CONTROL_PARAMS; ++i) {
+    m_spinbox_param[i] = ValueField(t, 1);
+    m_spinbox_param[i]->setRange(-65500, 65500);
+    add_tree_child_item(t, group, tr("Parameter %1").arg(i + 1), m_spinbox_param[i]);
+    connect(m_spinbox_param[i], dvalue, this, &CDlg_Config_Control::slot_param_valueChanged);
+  }
+  for (int i = 0; i < CONTROL_PARAMS; ++i) {
+    m_edit_param[i] = new QLineEdit(t);
+    add_tree_child_item(t, group, tr("Parameter %1").arg(i + 1), m_edit_param[i]);
+    connect(m_edit_param[i], &QLineEdit::textChanged, this,
+            &CDlg_Config_Control::slot_param_textChanged);
+  }
+
+  m_button_widget_name = new QPushButton(tr("Auswahl"), t);
+  m_button_widget_name->setMaximumHeight(25);
+  add_tree_item(t, tr("Name"), m_button_widget_name);
+  connect(m_button_widget_name, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_widget_name_clicked);
+  m_checkbox_hidden = new QCheckBox(t);
+  add_tree_item(t, tr("Ausblenden"), m_checkbox_hidden);
+  connect(m_checkbox_hidden, &QCheckBox::clicked, this, &CDlg_Config_Control::slot_checkbox_hidden);
+
+  auto* frame = new QFrame(t);
+  frame->setMaximumHeight(35);
+  auto* row = new QHBoxLayout(frame);
+  row->setContentsMargins(1, 1, 1, 1);
+  m_edit_sperre = new QLineEdit(frame);
+  m_edit_hide = new QLineEdit(frame);
+  for (QLineEdit* edit : {m_edit_sperre, m_edit_hide}) {
+    edit->setMaximumHeight(20);
+    row->addWidget(edit);
+  }
+  add_tree_item(t, tr("Adr: Sperre/Unsichtbar"), frame);
+  connect(m_edit_sperre, &QLineEdit::textChanged, this,
+          &CDlg_Config_Control::slot_widget_sperre_textChanged);
+  connect(m_edit_hide, &QLineEdit::textChanged, this, &CDlg_Config_Control::slot_widget_hide_textChanged);
+}
+
+void CDlg_Config_Control::build_arrange_frame() {
+  m_frame_arrange = new QFrame(m_tab);
+  m_frame_arrange->setMaximumHeight(120);
+  auto* grid = new QGridLayout(m_frame_arrange);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setSpacing(2);
+  auto make = [this](const char* icon, const QString& tip) {
+    QPushButton* button = IconButton(icon, tip, m_frame_arrange);
+    button->setIconSize(button->icon().actualSize(QSize(256, 256)));
+    return button;
+  };
+  m_button_same_width = make("icon_same_width.png", tr("Gleiche Breite"));
+  m_button_same_height = make("icon_same_height.png", tr("Gleiche Höhe"));
+  m_button_same_size = make("icon_same_size.png", tr("Gleiche Größe"));
+  for (QPushButton* b : {m_button_same_width, m_button_same_height, m_button_same_size}) {
+    b->setMinimumHeight(35);
+    b->setMaximumHeight(35);
+    b->setMaximumWidth(35);
+  }
+  grid->addWidget(m_button_same_width, 0, 0);
+  grid->addWidget(m_button_same_height, 0, 1);
+  grid->addWidget(m_button_same_size, 0, 2);
+  m_button_same_y = make("icon_same_y.png", tr("Horizontal anordnen"));
+  m_button_arrange_x = make("icon_arrange_hor.png", tr("Horizontal aufteilen"));
+  m_button_same_y->setMaximumHeight(35);
+  m_button_arrange_x->setMaximumHeight(35);
+  grid->addWidget(m_button_same_y, 1, 0, 1, 3);
+  grid->addWidget(m_button_arrange_x, 2, 0, 1, 3);
+  m_button_same_x = make("icon_same_x.png", tr("Vertikal anordnen"));
+  m_button_arrange_y = make("icon_arrange_ver.png", tr("Vertikal aufteilen Y"));
+  for (QPushButton* b : {m_button_same_x, m_button_arrange_y}) {
+    b->setMinimumHeight(90);
+    b->setMaximumHeight(90);
+    b->setMaximumWidth(35);
+  }
+  grid->addWidget(m_button_same_x, 0, 3, 3, 1, Qt::AlignTop);
+  grid->addWidget(m_button_arrange_y, 0, 4, 3, 1, Qt::AlignTop);
+  m_frame_arrange->hide();
+}
+
+// --- tab "GrAdr verknüpfen" ---------------------------------------------------------------
+
+void CDlg_Config_Control::build_tab_eib() {
+  m_frame_eib = new QFrame(m_tab);
+  auto* grid = new QGridLayout(m_frame_eib);
+  grid->setContentsMargins(0, 0, 0, 0);
+  for (int n = 0; n < CONTROL_UNITS; ++n) {
+    QLabel* label = new QLabel(QString(), m_frame_eib);
+    label->setStyleSheet(Yellow());
+    label->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    label->setMaximumHeight(25);
+    m_label_eib_unit[n] = label;
+    grid->addWidget(label, n, 0, 1, 3);
+    QPushButton* button = PlainButton(
+        n == 0 ? tr("EIB 1 (->)") : tr("EIB %1 (<-)").arg(n + 1), m_frame_eib);
+    button->setToolTip(n == 0 ? tr("Schreibadresse") : tr("Mithöradresse %1").arg(n + 1));
+    button->setIcon(EditorIcon("icon_cancel.png"));
+    button->setStyleSheet(QStringLiteral("text-align: left center"));
+    button->setMaximumHeight(20);
+    m_button_reset_eib_unit[n] = button;
+    grid->addWidget(button, n, 3);
+    connect(button, &QPushButton::clicked, this, [this, n] { slot_reset_eib_unit_clicked(n); });
+  }
+  auto* hint = new QLabel(tr("Doppelklick oder rechte Maustaste für Auswahl"), m_frame_eib);
+  hint->setMaximumHeight(35);
+  grid->addWidget(hint, 5, 0, 1, 3);
+  m_button_eib_config = PlainButton(tr("Adressen bearbeiten..."), m_frame_eib);
+  m_button_eib_config->setStyleSheet(Yellow());
+  grid->addWidget(m_button_eib_config, 5, 3);
+  grid->setRowStretch(6, 10);
+  m_tab->addTab(m_frame_eib, tr("GrAdr verknüpfen"));
+}
+
+// --- tab "Allgemein" ----------------------------------------------------------------------
+
+void CDlg_Config_Control::build_tab_general() {
+  auto* frame = new QFrame(m_tab);
+  auto* grid = new QGridLayout(frame);
+  grid->setContentsMargins(0, 0, 0, 0);
+  m_check_keep_links =
+      new QCheckBox(tr("EIB Verknüpfungen beim Kopieren\nvon Controls nicht löschen"), frame);
+  m_check_keep_links->setChecked(true);
+  grid->addWidget(m_check_keep_links, 0, 0, 1, 5);
+  grid->setRowStretch(9, 10);
+  m_tab->addTab(frame, tr("Allgemein"));
+}
+
+// --- picture lists ------------------------------------------------------------------------
+
+void CDlg_Config_Control::fill_image_lists() {
+  QStringList names;
+  names << tr("Keine Grafik");
+  const QString dir = QString::fromLocal8Bit(g_config.BaseDir) +
+                      QString::fromLatin1(g_config.PathConfig) + QStringLiteral("controls/");
+  names << QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+  names << QDir(QStringLiteral(":/controls/images_intern/controls/"))
+               .entryList(QDir::Files, QDir::Name);
+  for (QComboBox* combo : {m_combo_image_on, m_combo_image_off}) {
+    combo->clear();
+    combo->addItems(names);
+  }
+}

@@ -1,0 +1,21 @@
+// How the page editor writes texts and typed numbers into a control's
+// record (_eib_control). GUI thread only; pure functions.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+// Empties the field (size bytes), then copies in the Latin-1 text, cut to
+// at most min(size, limit) - 1 bytes: the field keeps its terminator, and
+// a limit below the field's width is what the page file keeps of it.
+void PutText(char* field, size_t size, const QString& text, size_t limit = SIZE_MAX);
+
+// A number typed as text ("Faktor", "Offset"): "." as decimal point in any
+// locale; text that does not start with a number, an empty one too, gives 0.
+double ParseNumberText(const QString& text);
+
+// The number mask "Darstellung" (Caption_Mask) is taken only when it is
+// empty or, as far as the record keeps it, in the safe form the control
+// base formats with (value_format.h).
+bool AcceptMask(const QString& text);

@@ -1,0 +1,129 @@
+// Page editor window: signals to the pages, showing, title and size, the
+// list "Neu", keys, hide and show, delete.
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "editor_test_support.h"
+
+class EditorDialog : public EditorTest {};
+
+TEST_F(EditorDialog, PageShowGivesTitleChecksAndFirstSize) {
+  g_config.QuickStart = 0;
+  WritePage(0, {Named(1, "A", 10, 10)}, {{"Caption", "Wohnen\\nEG"}, {"CenterBgImage", "1"}});
+  CQFrame_Eib_Control_Container* page = MakePage(0, true);
+  EXPECT_TRUE(m_dlg->isVisible());
+  EXPECT_EQ(m_dlg->windowTitle(), QString("Konfig Seite \"Wohnen EG\", Nummer 0 "));
+  EXPECT_EQ(m_dlg->size(), QSize(200, 550));
+  EXPECT_TRUE(m_dlg->m_check_center_bg_image->isChecked());
+  EXPECT_FALSE(m_dlg->m_check_quick_start->isEnabled());
+  EXPECT_EQ(m_dlg->m_page, 0);
+
+  // Closed by the window frame, moved and resized by the user: the next
+  // page show keeps what the user left.
+  m_dlg->resize(300, 400);
+  m_dlg->reject();
+  EXPECT_FALSE(m_dlg->isVisible());
+  page->hide_page();
+  g_config.QuickStart = 1;
+  MakePage(1, true);
+  EXPECT_TRUE(m_dlg->isVisible());
+  EXPECT_EQ(m_dlg->size(), QSize(300, 400));
+  EXPECT_EQ(m_dlg->m_page, 1);
+  EXPECT_TRUE(m_dlg->m_check_quick_start->isEnabled());
+}
+
+TEST_F(EditorDialog, ListNeuCreatesOnTheVisiblePageOnly) {
+  ASSERT_EQ(m_dlg->m_listbox_controls->count(), 33);
+  EXPECT_EQ(m_dlg->m_listbox_controls->item(0)->text(), QString("Beschriftungsfeld / Anzeige"));
+  CQFrame_Eib_Control_Container* hidden = MakePage(1);
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  Select(page->m_controls[0]);
+  m_dlg->m_edit_caption_off->setText("vorher");
+
+  QListWidgetItem* button = nullptr;
+  for (int i = 0; i < m_dlg->m_listbox_controls->count(); ++i) {
+    QListWidgetItem* item = m_dlg->m_listbox_controls->item(i);
+    EXPECT_NE(item->type(), 20);
+    if (item->text() == "Button") button = item;
+  }
+  ASSERT_NE(button, nullptr);
+  m_dlg->slot_listbox_controls_doubleClicked(nullptr);
+  EXPECT_EQ(page->m_controls.size(), 1u);
+  m_dlg->slot_listbox_controls_doubleClicked(button);
+  ASSERT_EQ(page->m_controls.size(), 2u);
+  EXPECT_EQ(page->m_controls[1]->m_eib_control.Typ, 1);
+  EXPECT_TRUE(hidden->m_controls.empty());
+  EXPECT_STREQ(page->m_controls[0]->m_eib_control.Caption, "vorher");
+  EXPECT_EQ(m_dlg->current_control(), page->m_controls[1]);
+}
+
+TEST_F(EditorDialog, EscapeAndReturnNeitherCloseNorPress) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  Select(page->m_controls[0]);
+  m_dlg->m_button_save->setDefault(true);
+  for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_dlg.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_dlg.get(), &release);
+    EXPECT_TRUE(m_dlg->isVisible()) << key;
+  }
+  EXPECT_EQ(m_dlg->current_control(), page->m_controls[0]);
+}
+
+TEST_F(EditorDialog, HideAndShowControls) {
+  CQFrame_Eib_Control_Container* page =
+      ShownPage({Named(0, "A", 10, 10), Named(0, "B", 200, 10), Named(0, "C", 400, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  CQFrame_Eib_Control* b = page->m_controls[1];
+  // Without a current control hiding does nothing.
+  m_dlg->slot_button_hide();
+  EXPECT_EQ(a->m_eib_control.Hidden, 0);
+
+  Select(a);
+  SelectMore(b);
+  m_dlg->slot_button_hide();
+  EXPECT_EQ(a->m_eib_control.Hidden, 1);
+  EXPECT_EQ(b->m_eib_control.Hidden, 1);
+  EXPECT_EQ(page->m_controls[2]->m_eib_control.Hidden, 0);
+
+  // "Show all" works without a current control too.
+  page->slot_clear_selection();
+  ASSERT_EQ(m_dlg->current_control(), nullptr);
+  m_dlg->slot_button_show();
+  EXPECT_EQ(a->m_eib_control.Hidden, 0);
+  EXPECT_EQ(b->m_eib_control.Hidden, 0);
+}
+
+TEST_F(EditorDialog, DeleteRemovesTheSelectionAndClearsEveryPage) {
+  CQFrame_Eib_Control_Container* page =
+      ShownPage({Named(0, "A", 10, 10), Named(0, "B", 200, 10), Named(0, "C", 400, 10)});
+  Select(page->m_controls[0]);
+  SelectMore(page->m_controls[1]);
+  EXPECT_TRUE(m_dlg->m_button_remove_widget->isEnabled());
+  m_dlg->m_button_remove_widget->click();
+  ASSERT_EQ(page->m_controls.size(), 1u);
+  EXPECT_EQ(NameOf(page->m_controls[0]), QString("C"));
+  EXPECT_EQ(m_dlg->current_control(), nullptr);
+  EXPECT_EQ(m_dlg->selected_count(), 0);
+  EXPECT_FALSE(m_dlg->m_button_remove_widget->isEnabled());
+  EXPECT_FALSE(m_dlg->m_tree_control->isEnabled());
+}
+
+TEST_F(EditorDialog, PageCaptionGoesToTheShownPage) {
+  CQFrame_Eib_Control_Container* other = MakePage(1);
+  CQFrame_Eib_Control_Container* page = ShownPage({});
+  m_dlg->m_edit_dialog_caption->setText("Küche");
+  EXPECT_EQ(page->m_caption, QString("Küche"));
+  EXPECT_NE(other->m_caption, QString("Küche"));
+}
+
+TEST_F(EditorDialog, RightClickOptionsEntrySwitchesToFormat) {
+  ShownPage({Named(0, "A", 10, 10)});
+  m_dlg->m_tab->setCurrentIndex(0);
+  m_dlg->show_options_entry();
+  EXPECT_EQ(m_dlg->m_tab->currentIndex(), 1);
+  EXPECT_EQ(m_dlg->m_tree_control->currentItem(), m_dlg->m_item_options);
+}

@@ -1,0 +1,237 @@
+// Page editor: property changes for the current control and the
+// selection, the colour and font dialogs, texts, masks and geometry.
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "editor_test_support.h"
+#include "panel/modal_driver.h"
+
+class EditorProps : public EditorTest {
+ protected:
+  // Page 0 with three controls, all three selected (A current).
+  CQFrame_Eib_Control_Container* ThreeSelected() {
+    _eib_control a = Named(0, "A", 100, 10), b = Named(0, "B", 300, 40), c = Named(1, "C", 500, 70);
+    CopyText(a.Caption, sizeof(a.Caption), "Aus A");
+    CopyText(b.Caption, sizeof(b.Caption), "Aus B");
+    CQFrame_Eib_Control_Container* page = ShownPage({a, b, c});
+    Select(page->m_controls[0]);
+    SelectMore(page->m_controls[1]);
+    SelectMore(page->m_controls[2]);
+    return page;
+  }
+};
+
+TEST_F(EditorProps, FlagsAndAlignmentReachEverySelectedControl) {
+  CQFrame_Eib_Control_Container* page = ThreeSelected();
+  m_dlg->m_checkbox_frame->click();
+  m_dlg->m_checkbox_transparent->click();
+  m_dlg->slot_combobox_text_align_activated_h(2);
+  m_dlg->slot_toggle_activated(5);
+  for (CQFrame_Eib_Control* c : page->m_controls) {
+    EXPECT_EQ(c->m_eib_control.Frame, 1);
+    EXPECT_EQ(c->m_eib_control.Transparent, 1);
+    EXPECT_EQ(c->m_eib_control.TextAlign, 2);
+    EXPECT_EQ(c->m_eib_control.Toggle, 5);
+  }
+  // While the editor fills its widgets nothing is written.
+  m_dlg->m_filling = true;
+  m_dlg->m_checkbox_frame->click();
+  m_dlg->m_filling = false;
+  EXPECT_EQ(page->m_controls[1]->m_eib_control.Frame, 1);
+}
+
+TEST_F(EditorProps, NumbersTypedAsText) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  Select(a);
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"2.5", 2.5}, {"abc", 0}, {"", 0}, {"-1e3", -1000}, {"3,5", 3}};
+  for (const Case& c : cases) {
+    m_dlg->m_edit_faktor->setText(c.text);
+    EXPECT_DOUBLE_EQ(a->m_eib_control.Factor, c.value) << c.text;
+    m_dlg->m_edit_offs->setText(c.text);
+    EXPECT_DOUBLE_EQ(a->m_eib_control.Offset, c.value) << c.text;
+  }
+}
+
+TEST_F(EditorProps, TextsAreCutToTheirFields) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  Select(a);
+  m_dlg->m_edit_caption_off->setText(QString(300, QChar('x')));
+  EXPECT_EQ(strlen(a->m_eib_control.Caption), 254u);
+  m_dlg->m_edit_password->setText(QString(100, QChar('p')));
+  EXPECT_EQ(strlen(a->m_eib_control.Password), 63u);
+  EXPECT_EQ(m_dlg->m_edit_password->echoMode(), QLineEdit::Password);
+  m_dlg->m_edit_param[3]->setText(QString(100, QChar('s')));
+  EXPECT_EQ(strlen(a->m_eib_control.Param_Str[3]), 63u);
+}
+
+TEST_F(EditorProps, OnlySafeMasksAreTaken) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  Select(a);
+  m_dlg->m_combo_mask->setEditText("%.1f Grad");
+  EXPECT_STREQ(a->m_eib_control.Caption_Mask, "%.1f Grad");
+  for (const char* unsafe : {"%s", "%n", "%d %d", "%*d"}) {
+    m_dlg->m_combo_mask->setEditText(unsafe);
+    EXPECT_STREQ(a->m_eib_control.Caption_Mask, "%.1f Grad") << unsafe;
+  }
+  // Nor when the form is stored.
+  m_dlg->update_control();
+  EXPECT_STREQ(a->m_eib_control.Caption_Mask, "%.1f Grad");
+  m_dlg->m_combo_mask->setEditText("");
+  EXPECT_STREQ(a->m_eib_control.Caption_Mask, "");
+}
+
+TEST_F(EditorProps, OnCaptionFromOffKeepsEachMembersOwn) {
+  CQFrame_Eib_Control_Container* page = ThreeSelected();
+  m_dlg->m_button_caption_set_on_to_off->click();
+  EXPECT_STREQ(page->m_controls[0]->m_eib_control.Caption_On, "Aus A");
+  EXPECT_STREQ(page->m_controls[1]->m_eib_control.Caption_On, "Aus B");
+}
+
+TEST_F(EditorProps, OneParameterChangeCopiesOnlyThatParameter) {
+  _eib_control a = Named(22, "A", 10, 10), b = Named(6, "B", 300, 10);
+  a.Param_Float[0] = 1;
+  b.Param_Float[0] = 7;
+  b.Param_Float[1] = 8;
+  CopyText(b.Param_Str[0], 64, "eigen");
+  CQFrame_Eib_Control_Container* page = ShownPage({a, b});
+  CQFrame_Eib_Control* ca = page->m_controls[0];
+  CQFrame_Eib_Control* cb = page->m_controls[1];
+  Select(ca);
+  SelectMore(cb);
+  m_dlg->m_edit_param[2]->setText("neu");
+  m_dlg->m_spinbox_param[5]->setValue(42);
+  EXPECT_STREQ(ca->m_eib_control.Param_Str[2], "neu");
+  EXPECT_STREQ(cb->m_eib_control.Param_Str[2], "neu");
+  EXPECT_EQ(ca->m_eib_control.Param_Float[5], 42);
+  EXPECT_EQ(cb->m_eib_control.Param_Float[5], 42);
+  // B's other parameters stay B's.
+  EXPECT_EQ(cb->m_eib_control.Param_Float[0], 7);
+  EXPECT_EQ(cb->m_eib_control.Param_Float[1], 8);
+  EXPECT_STREQ(cb->m_eib_control.Param_Str[0], "eigen");
+  EXPECT_EQ(ca->m_eib_control.Param_Float[0], 1);
+}
+
+TEST_F(EditorProps, PositionMovesTheSelectionByTheDifference) {
+  CQFrame_Eib_Control_Container* page = ThreeSelected();
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  ASSERT_EQ(m_dlg->m_spinbox_pos_x->value(), 100);
+  m_dlg->m_spinbox_pos_x->setValue(110);
+  EXPECT_EQ(a->m_eib_control.x, 110);
+  EXPECT_EQ(page->m_controls[1]->m_eib_control.x, 310);
+  EXPECT_EQ(page->m_controls[2]->m_eib_control.x, 510);
+  m_dlg->m_spinbox_pos_h->setValue(a->height() + 5);
+  EXPECT_EQ(page->m_controls[1]->m_eib_control.h, 55);
+
+  // One control: it goes to the value itself.
+  Select(page->m_controls[1]);
+  m_dlg->m_spinbox_pos_x->setValue(110);
+  EXPECT_EQ(page->m_controls[1]->m_eib_control.x, 110);
+  EXPECT_EQ(page->m_controls[1]->x(), 110);
+  EXPECT_EQ(a->m_eib_control.x, 110);
+}
+
+TEST_F(EditorProps, NoPictureEmptiesTheName) {
+  _eib_control a = Named(1, "A", 10, 10);
+  CopyText(a.Image2, sizeof(a.Image2), "lamp_on.png");
+  CQFrame_Eib_Control_Container* page = ShownPage({a});
+  Select(page->m_controls[0]);
+  EXPECT_EQ(m_dlg->m_combo_image_on->currentText(), QString("lamp_on.png"));
+  m_dlg->slot_combo_image_on_activated(QString("Keine Grafik"));
+  EXPECT_STREQ(page->m_controls[0]->m_eib_control.Image2, "");
+  EXPECT_EQ(m_dlg->m_tree_control->currentItem(), m_dlg->m_item_image_on);
+  m_dlg->slot_combo_image_off_activated(QString("lamp_off.png"));
+  EXPECT_STREQ(page->m_controls[0]->m_eib_control.Image1, "lamp_off.png");
+}
+
+TEST_F(EditorProps, ColourDialogSetsOrCancels) {
+  CQFrame_Eib_Control_Container* page = ThreeSelected();
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  m_prompt.push(QDialog::Rejected);
+  m_dlg->slot_sel_bg_color_on();
+  EXPECT_EQ(a->m_eib_control.Bg_Color_On, 0xFFFFFFu);
+
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* colours = qobject_cast<QColorDialog*>(dlg);
+    EXPECT_EQ(colours->currentColor(), QColor(255, 255, 255));
+    colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    colours->accept();
+    return QDialog::Accepted;
+  });
+  m_dlg->slot_sel_bg_color_on();
+  for (CQFrame_Eib_Control* c : page->m_controls) EXPECT_EQ(c->m_eib_control.Bg_Color_On, 0x123456u);
+  EXPECT_EQ(m_dlg->m_tree_control->currentItem(), m_dlg->m_item_bg_on);
+}
+
+TEST_F(EditorProps, ControlDeletedWhileADialogIsOpenIsNotWritten) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10), Named(0, "B", 200, 10)});
+  Select(page->m_controls[0]);
+  SelectMore(page->m_controls[1]);
+  // The page reloads its file while the colour dialog is open: every
+  // control the editor knew is gone.
+  m_prompt.push_fn([page](QDialog* dlg) {
+    page->load_page(0, true);
+    qobject_cast<QColorDialog*>(dlg)->setCurrentColor(Qt::red);
+    dlg->accept();
+    return QDialog::Accepted;
+  });
+  m_dlg->slot_sel_font_color_off();
+  EXPECT_EQ(m_dlg->current_control(), nullptr);
+  EXPECT_EQ(m_dlg->selected_count(), 0);
+  ASSERT_EQ(page->m_controls.size(), 2u);
+  EXPECT_EQ(page->m_controls[0]->m_eib_control.Font_Color_Off, 0u);
+
+  Select(page->m_controls[0]);
+  m_prompt.push_fn([page](QDialog* dlg) {
+    page->load_page(0, true);
+    dlg->accept();
+    return QDialog::Accepted;
+  });
+  m_dlg->slot_sel_font();
+  EXPECT_EQ(m_dlg->current_control(), nullptr);
+}
+
+// The real modal loops of the two dialogs of this file.
+TEST_F(EditorProps, ColourAndFontDialogsRunTheirOwnLoop) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  Select(a);
+  SetPrompt(nullptr);
+  {
+    ModalDriver driver({ModalDriver::On<QColorDialog>([](QColorDialog* d) {
+      d->setCurrentColor(QColor(1, 2, 3));
+      d->accept();
+    })});
+    m_dlg->slot_sel_font_color_on();
+    EXPECT_TRUE(driver.finished());
+    EXPECT_FALSE(driver.timed_out());
+  }
+  EXPECT_EQ(a->m_eib_control.Font_Color_On, 0x010203u);
+  int weight = -1;
+  {
+    ModalDriver driver({ModalDriver::On<QFontDialog>([&weight](QFontDialog* d) {
+      QFont font(QStringLiteral("Courier"), 17);
+      font.setWeight(75);
+      d->setCurrentFont(font);
+      weight = d->currentFont().weight();
+      d->accept();
+    })});
+    m_dlg->slot_sel_font();
+    EXPECT_TRUE(driver.finished());
+    EXPECT_FALSE(driver.timed_out());
+  }
+  EXPECT_EQ(a->m_eib_control.Font_Size, 17);
+  EXPECT_EQ(a->m_eib_control.Font_Weight, weight);
+  EXPECT_FALSE(QString::fromLatin1(a->m_eib_control.Font_Name).isEmpty());
+  EXPECT_EQ(m_dlg->m_button_sel_font->text(), QString::fromLatin1(a->m_eib_control.Font_Name));
+  SetPrompt(&m_prompt);
+}
