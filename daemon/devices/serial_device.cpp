@@ -108,39 +108,39 @@ bool value_changed(double value, double old_value, const uint8_t* old_bytes,
   return memcmp(old_bytes, unit.Value, EIS_DATA_SIZE) != 0;
 }
 
-}  // namespace
-
-_eib_unit CSerialDevicePart::store_value(int n, double value, bool* changed) {
-  std::lock_guard<std::mutex> lock(m_slots_lock);
-  if (n < 0 || n >= static_cast<int>(m_slots.size())) {
+// Slot n of slots after fill, which stores value; changed (when given) tells
+// whether it changed. An empty unit for a number out of range.
+template <typename Fill>
+_eib_unit change_slot(std::vector<_eib_unit>& slots, int n, double value, bool* changed,
+                      Fill fill) {
+  if (n < 0 || n >= static_cast<int>(slots.size())) {
     if (changed != nullptr) *changed = false;
     return _eib_unit();
   }
-  _eib_unit& unit = m_slots[static_cast<size_t>(n)];
+  _eib_unit& unit = slots[static_cast<size_t>(n)];
   const double old_value = unit.get_value();
   uint8_t old_bytes[EIS_DATA_SIZE];
   memcpy(old_bytes, unit.Value, sizeof(old_bytes));
-  unit.set_value(value);
+  fill(unit);
   if (changed != nullptr) *changed = value_changed(value, old_value, old_bytes, unit);
   return unit;
 }
 
+}  // namespace
+
+_eib_unit CSerialDevicePart::store_value(int n, double value, bool* changed) {
+  std::lock_guard<std::mutex> lock(m_slots_lock);
+  return change_slot(m_slots, n, value, changed, [value](_eib_unit& unit) { unit.set_value(value); });
+}
+
 _eib_unit CSerialDevicePart::store_text(int n, const char* text, double value, bool* changed) {
   std::lock_guard<std::mutex> lock(m_slots_lock);
-  if (n < 0 || n >= static_cast<int>(m_slots.size())) {
-    if (changed != nullptr) *changed = false;
-    return _eib_unit();
-  }
-  _eib_unit& unit = m_slots[static_cast<size_t>(n)];
-  const double old_value = unit.get_value();
-  uint8_t old_bytes[EIS_DATA_SIZE];
-  memcpy(old_bytes, unit.Value, sizeof(old_bytes));
-  memset(unit.Value, 0, sizeof(unit.Value));
-  for (int i = 0; text != nullptr && i < EIS_DATA_SIZE && text[i] != 0; ++i) {
-    unit.Value[i] = static_cast<uint8_t>(text[i]);
-  }
-  if (changed != nullptr) *changed = value_changed(value, old_value, old_bytes, unit);
-  return unit;
+  return change_slot(m_slots, n, value, changed, [text](_eib_unit& unit) {
+    memset(unit.Value, 0, sizeof(unit.Value));
+    for (int i = 0; text != nullptr && i < EIS_DATA_SIZE && text[i] != 0; ++i) {
+      unit.Value[i] = static_cast<uint8_t>(text[i]);
+    }
+  });
 }
 
 _eib_telegram CSerialDevicePart::value_telegram(const _eib_unit& unit, double value,

@@ -35,16 +35,23 @@ std::vector<uint8_t> bus_frame(uint8_t control, uint8_t cmd, const std::vector<u
   return f;
 }
 
-}  // namespace
-
-TEST(TpUartFrame, WriteOfOneByteValueEncodesAsIndexPairs) {
+// A group write from 1.1.10 to 1/2/3: length field len, first data byte
+// data0.
+CEibMessage_Uart write_frame(uint8_t len = 1, uint8_t data0 = 1) {
   _eib_telegram t(CMD_WRITE);
   t.set_dest_addr(1, 2, 3);
-  t.len = 2;
-  t.data[0] = 0x5A;
+  t.len = len;
+  t.data[0] = data0;
   const uint8_t source[3] = {1, 1, 10};
   CEibMessage_Uart m;
   m.from_telegram(t, source, false);
+  return m;
+}
+
+}  // namespace
+
+TEST(TpUartFrame, WriteOfOneByteValueEncodesAsIndexPairs) {
+  CEibMessage_Uart m = write_frame(2, 0x5A);
 
   const uint8_t octets[9] = {0xBC, 0x11, 0x0A, 0x0A, 0x03, 0xE2, 0x00, 0x80, 0x5A};
   std::vector<uint8_t> expected;
@@ -128,13 +135,7 @@ TEST(TpUartFrame, ServiceNamesAndTraceLine) {
   EXPECT_STREQ(EibServiceName(0xC0FF), "reserved\n");
   EXPECT_STREQ(EibServiceName(0x03E0), "Unknown code\n");
 
-  _eib_telegram t(CMD_WRITE);
-  t.set_dest_addr(1, 2, 3);
-  t.len = 1;
-  t.data[0] = 1;
-  const uint8_t source[3] = {1, 1, 10};
-  CEibMessage_Uart m;
-  m.from_telegram(t, source, false);
+  CEibMessage_Uart m = write_frame();
   LogCapture log;
   m.trace("->EIB: ");
   char expected[128];
@@ -231,16 +232,6 @@ class TpUartLink : public ::testing::Test {
   Received received_at(size_t i) {
     std::lock_guard<std::mutex> g(mutex);
     return received.at(i);
-  }
-  CEibMessage_Uart write_frame() {
-    _eib_telegram t(CMD_WRITE);
-    t.set_dest_addr(1, 2, 3);
-    t.len = 1;
-    t.data[0] = 1;
-    const uint8_t source[3] = {1, 1, 10};
-    CEibMessage_Uart m;
-    m.from_telegram(t, source, false);
-    return m;
   }
 
   PtyPair pty;
