@@ -15,6 +15,7 @@
 #include "control_fuellst.h"
 #include "control_label.h"
 #include "control_lcd.h"
+#include "control_log.h"
 #include "control_music_player.h"
 #include "control_note.h"
 #include "control_progress.h"
@@ -50,6 +51,7 @@ const _control_class_row kControlClasses[] = {
     {6, &Create<CQFrame_Eib_Control_Dial>},
     {7, &Create<CQFrame_Eib_Control_LCD>},
     {8, &Create<CQFrame_Eib_Control_EIBLOG>},
+    {10, &Create<CQFrame_Eib_Control_LOG>},
     {11, &Create<CQFrame_Eib_Control_TIMER>},
     {12, &Create<CQFrame_Eib_Control_NOTE>},
     {13, &Create<CQFrame_Eib_Control_CALENDER>},

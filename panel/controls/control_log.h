@@ -1,0 +1,79 @@
+// CQFrame_Eib_Control_LOG, control type 10: the value history chart. It
+// records, in the panel's memory only, each new value its data points take
+// while the control exists and draws them as one curve in a trend chart
+// (CQFrame_Scope, channel 0). A title bar shows the caption and the last
+// recorded value with the date and time it arrived; "Löschen" clears the
+// history after a question, "Max" / "Min" enlarges the control over the
+// page and restores it.
+//
+// A value equal to the last recorded one (as decoded, before Factor and
+// Offset) adds nothing. The history holds at most HISTORY_LIMIT + 1 points:
+// beyond HISTORY_LIMIT the HISTORY_TRIM oldest go before the next is added.
+// Values that are no finite number are not recorded.
+//
+// Param_Float_0 hides both buttons, Param_Float_1 the title bar;
+// Font_Color_Off colours the curve and grid, Bg_Color_Off the chart.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "visu/qframe_eib_control.h"
+#include "visu/qframe_scope.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class CQFrame_Eib_Control_LOG : public CQFrame_Eib_Control {
+  Q_OBJECT
+
+ public:
+  static constexpr size_t HISTORY_LIMIT = 8192;
+  static constexpr size_t HISTORY_TRIM = 10;
+
+  explicit CQFrame_Eib_Control_LOG(QWidget* parent);
+
+  void set_eib_control(const _eib_control& control) override;
+  void write_html_area(QTextStream& stream) override;
+  void set_state(bool state) override;
+  void update_caption() override;
+  void update_style_sheet() override;
+  int on_eib_telegram(_eib_telegram telegram) override;
+  void set_control_geometry(int x, int y, int width, int height) override;
+  int remote_click(uint32_t id) override;
+  void show_options() override;
+
+  // The recorded points (channel 0 of the chart's data).
+  const CScope_Channel& history() const { return m_history[0]; }
+
+  QFrame* m_frame_title;
+  QLabel* m_label_title;
+  QLabel* m_label_value;
+  QLabel* m_label_date;
+  QLabel* m_label_time;
+  CQFrame_Scope* m_scope;
+  QPushButton* m_button_clr;
+  QPushButton* m_button_min_max;
+  bool m_maximized = false;
+  // Last recorded value as decoded; unset until the first value. (Not the
+  // base's m_last_value, which serves the button actions.)
+  std::optional<double> m_last_value;
+
+ public slots:
+  void slot_button_clr_clicked();
+  void slot_button_min_max_clicked();
+  void slot_cursor_right_button_up(qint64 time, double value);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh_chart();
+  void apply_visibility();
+  void set_chart_labels(bool shown);
+
+  CScope_Channels m_history;
+};
