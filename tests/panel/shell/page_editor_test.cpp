@@ -1,0 +1,283 @@
+// The page editor in the main window: built in edit mode before the pages,
+// "Test", autosave and the quit question; and the road of an edit from the
+// editor through the page file and the real quarzel_daemon into a second
+// panel.
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+#include <QUdpSocket>
+
+#include "editor/dlg_config_control.h"
+#include "link_path.h"
+#include "main_test_support.h"
+#include "msg_ids.h"
+#include "shell/base/panel_globals.h"
+#include "test_support/units.h"
+#include "visu/qframe_eib_control.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A page file with one Button control "Licht_EG" captioned "Alt".
+QByteArray ButtonPage() {
+  return "[Global]\nCaption=Wohnen\n\n[Control_0]\nUseIt=1\nTyp=1\nName=Licht_EG\n"
+         "Caption=Alt\nx=10\ny=10\nw=175\nh=37\n\n";
+}
+
+}  // namespace
+
+class PanelPageEditor : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    WriteFile("config_test/quarzel_dlg_0.ini", ButtonPage());
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    g_config.EditMode = 0;
+    g_config.AutosaveSec = 0;
+  }
+
+  // Edit mode with page 0 shown; returns the editor.
+  CDlg_Config_Control* ShowEditing() {
+    LoadConfig();
+    g_config.EditMode = 1;
+    Show();
+    return g_dlg_config_control;
+  }
+
+  // Clicks the first control of page 0 and types caption into "Aus".
+  void EditCaption(CDlg_Config_Control* editor, const QString& caption) {
+    CQFrame_Eib_Control* control = m_window->page(0)->m_controls.at(0);
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    ASSERT_EQ(editor->current_control(), control);
+    editor->m_edit_caption_off->clear();
+    QTest::keyClicks(editor->m_edit_caption_off, caption);
+  }
+};
+
+TEST_F(PanelPageEditor, EditModeBuildsTheEditorBeforeThePages) {
+  LoadConfig();
+  LogCapture log;
+  CDlg_Config_Control* editor = ShowEditing();
+  EXPECT_TRUE(log.contains("edit mode is on\n"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(PageEditor(), editor);
+  EXPECT_EQ(editor->parent(), m_window.get());
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->windowTitle(), QString("Konfig Seite \"Wohnen\", Nummer 0 "));
+  EXPECT_EQ(editor->size(), QSize(200, 550));
+
+  // The page widgets talk to this editor: a click makes a control current.
+  EditCaption(editor, "Neu");
+  EXPECT_STREQ(m_window->page(0)->m_controls[0]->m_eib_control.Caption, "Neu");
+
+  m_window.reset();
+  EXPECT_EQ(g_dlg_config_control, nullptr);
+  EXPECT_EQ(PageEditor(), nullptr);
+  g_config.EditMode = 0;
+  Show();
+  EXPECT_EQ(g_dlg_config_control, nullptr);
+}
+
+TEST_F(PanelPageEditor, TestSavesEveryPageAndTheMainSettings) {
+  CDlg_Config_Control* editor = ShowEditing();
+  ASSERT_NE(editor, nullptr);
+  EditCaption(editor, "Neu");
+  ASSERT_TRUE(QFile::remove(m_dir.path() + "/quarzel.ini"));
+  editor->m_button_test->click();
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
+  for (int n = 0; n < g_config.MaxDlg; ++n) {
+    EXPECT_TRUE(QFile::exists(ConfigPath(QString("quarzel_dlg_%1.ini").arg(n)))) << n;
+  }
+  EXPECT_TRUE(ReadAll(m_dir.path() + "/quarzel.ini").contains("PathConfig=config_test/"));
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_TRUE(m_window->isVisible());
+  EXPECT_FALSE(editor->m_busy);
+  // A save leaves no current control.
+  EXPECT_EQ(editor->current_control(), nullptr);
+}
+
+TEST_F(PanelPageEditor, AutosaveWaitsWhileAModalDialogIsOpen) {
+  LoadConfig();
+  g_config.AutosaveSec = 2;
+  CDlg_Config_Control* editor = ShowEditing();
+  g_config.AutosaveSec = 2;
+  m_window->m_autosave_countdown = 2;
+  EditCaption(editor, "Neu");
+  {
+    QDialog modal(m_window.get());
+    modal.setModal(true);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    for (int i = 0; i < 4; ++i) m_window->OnSecondTick();
+    EXPECT_FALSE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
+    EXPECT_EQ(editor->current_control(), m_window->page(0)->m_controls[0]);
+  }
+  m_window->OnSecondTick();
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
+}
+
+TEST_F(PanelPageEditor, QuitSavesOnYesOnly) {
+  CDlg_Config_Control* editor = ShowEditing();
+  EditCaption(editor, "Nein");
+  m_prompt.push(QMessageBox::No);
+  m_window->Quit();
+  EXPECT_FALSE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Nein"));
+
+  m_window.reset();
+  editor = ShowEditing();
+  EditCaption(editor, "Ja");
+  m_prompt.push(QMessageBox::Yes);
+  m_window->Quit();
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Ja"));
+}
+
+// --- end to end -------------------------------------------------------------------------------
+
+namespace {
+
+int FreePort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  return server.serverPort();
+}
+
+int FreeUdpPort() {
+  QUdpSocket socket;
+  socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+  return socket.localPort();
+}
+
+// The real daemon in a working folder of its own, on a loopback port.
+class RealDaemon {
+ public:
+  explicit RealDaemon(const QString& dir) : m_port(FreePort()) {
+    QDir().mkpath(dir + "/config_test");
+    QFile ini(dir + "/quarzel.ini");
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QString("[Global]\nPathConfig=config_test/\n[Network]\nServerPort=%1\n"
+                      "PasswordServer=e2e\nBroadcastIpAdress=127.255.255.255\n"
+                      "PortBroadcast=%2\nBroadcastSend=0\n")
+                  .arg(m_port)
+                  .arg(FreeUdpPort())
+                  .toLatin1());
+    ini.close();
+    m_process.setWorkingDirectory(dir);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QString(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon", QStringList{});
+  }
+  ~RealDaemon() {
+    m_process.kill();
+    m_process.waitForFinished(10000);
+  }
+  bool ready() {
+    return WaitFor([this] {
+      m_output += m_process.readAll();
+      return m_output.contains("CNetwork_Svr listening on port");
+    });
+  }
+  int port() const { return m_port; }
+  QByteArray output() {
+    m_output += m_process.readAll();
+    return m_output;
+  }
+
+ private:
+  int m_port;
+  QProcess m_process;
+  QByteArray m_output;
+};
+
+}  // namespace
+
+TEST_F(PanelPageEditor, AnEditReachesASecondPanelThroughTheDaemon) {
+  if (!QFile::exists(QString(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon")) {
+    GTEST_SKIP() << "quarzel_daemon not built";
+  }
+  QTemporaryDir daemon_dir;
+  QTemporaryDir second_dir;
+  ASSERT_TRUE(daemon_dir.isValid() && second_dir.isValid());
+  RealDaemon daemon(daemon_dir.path());
+  ASSERT_TRUE(daemon.ready()) << daemon.output().toStdString();
+
+  // The installer's panel: edits caption and data point of the button in
+  // the editor and saves.
+  WriteFile("quarzel.ini",
+            QString("[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
+                    "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\nServerPort=%1\n"
+                    "PasswordServer=e2e\n")
+                .arg(daemon.port())
+                .toLatin1());
+  CDlg_Config_Control* editor = ShowEditing();
+  g_config.EibUnits().Replace({test_support::Unit("Licht_Wohnen", 1, 2, 3, 1)});
+  EditCaption(editor, "Neu");
+  editor->slot_tab_eib_unit_selected(QString("Licht_Wohnen"));
+  editor->m_button_save->click();
+  const QByteArray page = ReadAll(ConfigPath("quarzel_dlg_0.ini"));
+  ASSERT_TRUE(page.contains("Caption=Neu")) << page.toStdString();
+  ASSERT_TRUE(page.contains("Eib_Unit_Name=Licht_Wohnen"));
+
+  // The page file goes to the daemon as the configuration transfer sends it.
+  m_client->set_server("127.0.0.1", daemon.port());
+  m_client->start();
+  ASSERT_TRUE(WaitFor([this] { return m_client->is_connected(); }));
+  QByteArray put(FILE_HEADER_SIZE, '\0');
+  qstrncpy(put.data(), "config_test/", FILE_FIELD_SIZE);
+  qstrncpy(put.data() + FILE_FIELD_SIZE, "quarzel_dlg_0.ini", FILE_FIELD_SIZE);
+  put += page;
+  m_client->send_msg(MSG_FILE_PUT, static_cast<uint32_t>(put.size()), put.constData());
+  const QString on_daemon = daemon_dir.path() + "/config_test/quarzel_dlg_0.ini";
+  ASSERT_TRUE(WaitFor([&] { return ReadAll(on_daemon) == page; }))
+      << daemon.output().toStdString();
+  m_window.reset();
+  // The second panel gets a link of its own.
+  m_client->close();
+  SetPanelLink(nullptr);
+  m_client = std::make_unique<CNetwork_Client>();
+  m_client->set_reconnect_interval_ms(50);
+  InstallLinkHandlers(*m_client);
+  SetPanelLink(m_client.get());
+
+  // A second panel with an empty configuration loads its pages from the
+  // daemon when it connects.
+  ASSERT_TRUE(QDir::setCurrent(second_dir.path()));
+  ASSERT_TRUE(QDir(second_dir.path()).mkpath("config_test"));
+  QFile ini(second_dir.path() + "/quarzel.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(QString("[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
+                    "ScreensaverSeconds=0\nAutoLoadConfig=1\nLoadQzlCfgOnConnect=1\n\n"
+                    "[Network]\nIpAdressServer=127.0.0.1\nServerPort=%1\nPasswordServer=e2e\n")
+                .arg(daemon.port())
+                .toLatin1());
+  ini.close();
+  LoadConfig();
+  ASSERT_EQ(g_config.EditMode, 0);
+  Show();
+  ASSERT_TRUE(m_window->page(0)->m_controls.empty());
+  UpdateLinkPassword();
+  m_client->set_server("127.0.0.1", daemon.port());
+  m_client->start();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        const auto& controls = m_window->page(0)->m_controls;
+        return !controls.empty() &&
+               QByteArray(controls[0]->m_eib_control.Caption) == "Neu";
+      },
+      4 * test_support::kWaitMs))
+      << daemon.output().toStdString();
+  const _eib_control& seen = m_window->page(0)->m_controls[0]->m_eib_control;
+  EXPECT_STREQ(seen.Eib_Unit_Name[0], "Licht_Wohnen");
+  EXPECT_STREQ(seen.Name, "Licht_EG");
+  EXPECT_EQ(seen.Typ, 1);
+  EXPECT_EQ(g_dlg_config_control, nullptr);
+}
