@@ -16,14 +16,18 @@
 #include "control_label.h"
 #include "control_lcd.h"
 #include "control_log.h"
+#include "control_mischer_fernv.h"
 #include "control_music_player.h"
 #include "control_note.h"
 #include "control_progress.h"
+#include "control_raumr_fernv.h"
+#include "control_rgb_fernv.h"
 #include "control_rollo.h"
 #include "control_shape.h"
 #include "control_slider.h"
 #include "control_spinbox.h"
 #include "control_timer.h"
+#include "control_timer_fernv.h"
 #include "visu/qframe_eib_control.h"
 
 namespace {
@@ -56,9 +60,13 @@ const _control_class_row kControlClasses[] = {
     {12, &Create<CQFrame_Eib_Control_NOTE>},
     {13, &Create<CQFrame_Eib_Control_CALENDER>},
     {14, &Create<CQFrame_Eib_Control_SceneGroup>},
+    {15, &Create<CQFrame_Eib_Control_Mischer_Fernv>},
+    {16, &Create<CQFrame_Eib_Control_RaumR_Fernv>},
+    {17, &Create<CQFrame_Eib_Control_Timer_Fernv>},
     {18, &Create<CQFrame_Eib_Control_MusicPlayer>},
     {21, &Create<CQFrame_Eib_Control_Alarm>},
     {22, &Create<CQFrame_Eib_Control_Rollo>},
+    {23, &Create<CQFrame_Eib_Control_RGB_Fernv>},
     {24, &Create<CQFrame_Eib_Control_ErrMsg>},
     {25, &Create<CQFrame_Eib_Control_Fuellst>},
     {27, &Create<CQFrame_Eib_Control_FORM>},

@@ -37,6 +37,8 @@ void ControlOpenTimer(int index, QObject* caller) {
   if (s_main) s_main->open_timer_screen(index, caller);
 }
 
+int ControlTransferFile(const char* name) { return s_main ? s_main->transfer_file(name) : 0; }
+
 bool HandleLockAndHide(CQFrame_Eib_Control* control, const _eib_telegram& telegram) {
   if (telegram.cmd != CMD_RESPONSE && telegram.cmd != CMD_WRITE) return false;
   if (!_eib_unit::is_addr_set(telegram.dest)) return false;

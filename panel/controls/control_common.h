@@ -35,6 +35,10 @@ int ControlWrite(const _eib_unit& unit, double value);
 // without a main window.
 void ControlOpenTimer(int index, QObject* caller);
 
+// Transfers the file name of the configuration directory to the daemon
+// (message 60); 0 without a main window or when it cannot be read.
+int ControlTransferFile(const char* name);
+
 // --- lock and hide addresses --------------------------------------------------
 
 // The base's handling of Addr_Sperre and Addr_Hide for controls that take

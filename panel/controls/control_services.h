@@ -19,6 +19,10 @@ class CControl_Main_Services {
   // Opens the time programs screen on program index / 8, channel index % 8
   // (CDlg_Quarzel_Main::OnButtonLeft_Clock with the caller).
   virtual void open_timer_screen(int index, QObject* caller) = 0;
+  // Sends the file name of the configuration directory to the daemon as
+  // message 60 (TransferFile). 1 when sent; 0 when it cannot be read,
+  // which it reports itself. Base: nothing is sent.
+  virtual int transfer_file(const char*) { return 0; }
 };
 
 // The registered main window; null before one is registered.

@@ -122,6 +122,7 @@ class CDlg_Quarzel_Main : public QDialog,
   // --- CControl_Main_Services ---
   int send_eib_write(const uint8_t group[3], int eis, double value) override;
   void open_timer_screen(int index, QObject* caller) override { OnButtonLeft_Clock(index, caller); }
+  int transfer_file(const char* name) override;
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;

@@ -1,11 +1,16 @@
 #include "send_path.h"
 
+#include <QFile>
 #include <cstring>
+#include <string>
 
 #include "eib_unit.h"
 #include "link_hooks.h"
+#include "link_path.h"
 #include "log.h"
+#include "msg_ids.h"
 #include "main_window.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
@@ -33,6 +38,24 @@ int SendEibMsg(int command, const uint8_t group[3], int eis, double value) {
 int SendEibWrite(const uint8_t group[3], int eis, double value) {
   return SendEibMsg(CMD_WRITE, group, eis, value);
 }
+
+int TransferFile(const char* name) {
+  const std::string path = std::string(g_config.BaseDir) + g_config.PathConfig + name;
+  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!file.open(QIODevice::ReadOnly)) {
+    ShowInfoBox(QObject::tr("Datei kann nicht gelesen werden:\n%1").arg(QString::fromLatin1(name)), 60);
+    return 0;
+  }
+  const QByteArray content = file.readAll();
+  QByteArray payload(FILE_HEADER_SIZE, '\0');
+  CopyText(payload.data(), FILE_FIELD_SIZE, g_config.PathConfig);
+  CopyText(payload.data() + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
+  payload += content;
+  write_log("transver: %s\n", name);
+  return PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()), payload.constData()) ? 1 : 0;
+}
+
+int CDlg_Quarzel_Main::transfer_file(const char* name) { return TransferFile(name); }
 
 size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) {
   if (telegram.cmd == CMD_READ) return 0;

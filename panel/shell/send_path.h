@@ -26,3 +26,9 @@ size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram);
 // The RESPONSE telegram that carries a data point's stored value inside the
 // panel (a constant "#n" carries n).
 _eib_telegram UnitValueTelegram(const struct _eib_unit& unit);
+
+// Reads the file name of the configuration directory whole and sends it to
+// the daemon as message 60 (directory and name in two 64-byte fields, then
+// the content); logs "transver: <name>". 1 when sent; 0 when the file
+// cannot be read (shown in a notice for 60 s) or the link did not take it.
+int TransferFile(const char* name);

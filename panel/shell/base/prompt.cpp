@@ -1,6 +1,7 @@
 #include "prompt.h"
 
 #include <QDialog>
+#include <QColorDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -65,5 +66,14 @@ bool PromptGetText(QWidget* parent, const QString& title, const QString& label, 
   dlg.setTextValue(text);
   if (Prompt()->run(PromptKind::TextInput, &dlg, label) != QDialog::Accepted) return false;
   text = dlg.textValue();
+  return true;
+}
+
+bool PromptGetColor(QWidget* parent, QColor& colour) {
+  QColorDialog dlg(colour, parent);
+  if (Prompt()->run(PromptKind::Colour, &dlg, dlg.windowTitle()) != QDialog::Accepted) return false;
+  const QColor chosen = dlg.selectedColor();
+  if (!chosen.isValid()) return false;
+  colour = chosen;
   return true;
 }

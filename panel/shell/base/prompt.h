@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class QColor;
 class QDialog;
 class QWidget;
 
@@ -83,3 +84,7 @@ void SetPrompt(CPrompt* prompt);
 // Standard text input (title, label, start text) through the prompt; true
 // and the answer in text when confirmed.
 bool PromptGetText(QWidget* parent, const QString& title, const QString& label, QString& text);
+
+// Colour dialog (parent, start colour) through the prompt; true and the
+// chosen colour in colour when confirmed with a valid colour.
+bool PromptGetColor(QWidget* parent, QColor& colour);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QtTest/QTest>
+#include <string>
 #include <vector>
 
 #include "controls/control_classes.h"
@@ -44,7 +45,13 @@ class FakeControlsMain : public CPage_Main_Services, public CControl_Main_Servic
     timer_callers.push_back(caller);
   }
 
+  int transfer_file(const char* name) override {
+    transfers.push_back(name);
+    return 1;
+  }
+
   std::vector<SentValue> sent;
+  std::vector<std::string> transfers;
   std::vector<int> timer_screens;
   std::vector<QObject*> timer_callers;
 };

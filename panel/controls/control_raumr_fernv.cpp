@@ -1,0 +1,78 @@
+#include "control_raumr_fernv.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLCDNumber>
+#include <QLabel>
+
+#include "control_common.h"
+#include "visu/qframe_eib_control_pushbutton.h"
+
+namespace {
+
+const _logic_panel_family kRaumR = {LOGIC_TYP_EINZELRR, -1, "Auswahl Raumregler", 350, 250,
+                                    "Raumregler:\nNummer: %1\nName: %2"};
+
+}  // namespace
+
+CQFrame_Eib_Control_RaumR_Fernv::CQFrame_Eib_Control_RaumR_Fernv(QWidget* parent)
+    : CQFrame_Eib_Control_Heating_Panel(parent, kRaumR) {
+  m_reset_logic_id = true;
+  m_label_name->setParent(m_frame_modes);
+  m_label_name->setMaximumHeight(35);
+  m_modes_grid->addWidget(m_label_name, 0, 0, 1, 2);
+  m_modes_grid->addWidget(m_label_room, 0, 2);
+  m_modes_grid->addWidget(m_lcd_room, 0, 3);
+  place_rows(2);
+  m_label_heat = add_status_label("AH", 0);
+  m_label_cool = add_status_label("AK", 1);
+  m_label_percent = add_status_label("%", 2);
+  m_label_y = add_status_label("Y", 3);
+  m_label_set_actual = add_status_label("S", 4);
+}
+
+void CQFrame_Eib_Control_RaumR_Fernv::take_block(const _logic_gui_control& block) {
+  const _eib_unit* in = block.EibUnitIn;
+  const _eib_unit* out = block.EibUnitOut;
+  CQFrame_Eib_Control_Heating_Panel::take_block(block);
+  m_unit_room_temp = in[4];
+  m_unit_lock = in[5];
+  m_unit_heat_cool = in[6];
+  m_unit_valve_heat = out[0];
+  m_unit_valve_cool = out[1];
+  m_unit_valve_percent = out[2];
+  m_unit_pid_y = out[3];
+  m_unit_set_actual = out[4];
+}
+
+int CQFrame_Eib_Control_RaumR_Fernv::on_eib_telegram(_eib_telegram telegram) {
+  if (match_unit_telegram(m_unit_room_temp, telegram)) m_lcd_room->display(unit_value(m_unit_room_temp));
+  match_unit_telegram(m_unit_lock, telegram);
+  if (match_unit_telegram(m_unit_set_komfort, telegram)) m_lcd_komfort->display(unit_value(m_unit_set_komfort));
+  match_unit_telegram(m_unit_heat_cool, telegram);
+  if (match_unit_telegram(m_unit_valve_heat, telegram)) {
+    set_status(m_label_heat, m_unit_valve_heat, QColor(255, 0, 0));
+  }
+  if (match_unit_telegram(m_unit_valve_cool, telegram)) {
+    set_status(m_label_cool, m_unit_valve_cool, QColor(0, 0, 255));
+  }
+  if (match_unit_telegram(m_unit_valve_percent, telegram)) {
+    m_label_percent->setText(QString::asprintf("%d%%", unit_int(m_unit_valve_percent)));
+  }
+  if (match_unit_telegram(m_unit_pid_y, telegram)) {
+    m_label_y->setText(QString::asprintf("Y:%d", unit_int(m_unit_pid_y)));
+  }
+  if (match_unit_telegram(m_unit_set_actual, telegram)) {
+    m_label_set_actual->setText(QString::asprintf("S:%.1f", SinglePrecision(unit_value(m_unit_set_actual))));
+  }
+  return finish_telegram(telegram);
+}
+
+void CQFrame_Eib_Control_RaumR_Fernv::update_unit_tooltips() {
+  update_common_tooltips();
+  set_unit_tooltip(m_label_heat, m_unit_valve_heat);
+  set_unit_tooltip(m_label_cool, m_unit_valve_cool);
+  set_unit_tooltip(m_label_percent, m_unit_valve_percent);
+  set_unit_tooltip(m_label_y, m_unit_pid_y);
+  set_unit_tooltip(m_label_set_actual, m_unit_set_actual);
+}

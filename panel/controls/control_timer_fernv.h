@@ -1,0 +1,117 @@
+// CQFrame_Eib_Control_Timer_Fernv (control type 17, "Uhr
+// Fernverstellung"): one channel of one of the 32 time programs on a page.
+// Shows and edits the channel's on and off time, weekdays and active flag
+// in the panel's time-program table; two seconds after the last change the
+// whole quarzel_timers.ini is written and transferred to the daemon (once
+// for any number of changes). The title shows the channel's caption and,
+// every two seconds, whether the channel is on now; it can open the time
+// programs page. When the daemon sends quarzel_timers.ini (another panel
+// changed it), the fields follow; a change of this panel that is still
+// waiting to be saved is kept over such a reload.
+#pragma once
+
+#include <QStringList>
+
+#include "timer_program.h"
+#include "visu/qframe_eib_control.h"
+
+class CQDoubleSpinBox;
+class CQFrame_Eib_Control_PushButton;
+class QLabel;
+class QMenu;
+
+class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
+  Q_OBJECT
+
+ public:
+  static constexpr int REPEAT_DELAY_TICKS = 8;
+  // Ticks from the last change to the save, and between title refreshes.
+  static constexpr int SAVE_TICKS = 20;
+  static constexpr int DISPLAY_TICKS = 20;
+
+  explicit CQFrame_Eib_Control_Timer_Fernv(QWidget* parent);
+
+  void set_eib_control(const _eib_control& control) override;
+  void write_html_area(QTextStream& stream) override;
+  void set_state(bool state) override;
+  void update_tooltip() override;
+  void update_style_sheet() override;
+  void on_svr_msg(int msg_id, int size, const char* payload) override;
+  void on_timer() override;
+  int remote_click(uint32_t id) override;
+  void show_options() override;
+
+  // Moves the shown channel between the widgets and the table: save true
+  // stores the fields into the table (and starts the save countdown),
+  // false fills them from it.
+  void show_timer(bool save);
+
+  QLabel* m_label_on = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_title = nullptr;
+  QLabel* m_label_off = nullptr;
+  CQDoubleSpinBox* m_spin_on_h = nullptr;
+  CQDoubleSpinBox* m_spin_on_m = nullptr;
+  CQDoubleSpinBox* m_spin_off_h = nullptr;
+  CQDoubleSpinBox* m_spin_off_m = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_on_0_plus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_on_1_plus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_on_0_minus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_on_1_minus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_off_0_plus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_off_1_plus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_off_0_minus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_off_1_minus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_day[7] = {};
+  CQFrame_Eib_Control_PushButton* m_button_typ = nullptr;
+  bool m_busy = false;
+  int m_repeat_count = 0;
+  bool m_repeat = false;
+  int m_display_countdown = 0;
+  int m_save_countdown = 0;
+  QMenu* m_menu_timer = nullptr;
+  QStringList m_weekday_names;
+  unsigned m_timer = 0;
+  unsigned m_channel = 0;
+
+ public slots:
+  void slot_button_goto_page();
+  void slot_popup_sel_timer(int id);
+  void slot_button_on_0_plus();
+  void slot_button_on_0_minus();
+  void slot_button_on_1_plus();
+  void slot_button_on_1_minus();
+  void slot_button_off_0_plus();
+  void slot_button_off_0_minus();
+  void slot_button_off_1_plus();
+  void slot_button_off_1_minus();
+  void slot_step_pressed();
+  void slot_step_released();
+  void slot_weeekday_clicked(int day);
+  void slot_button_typ();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // What this control changes in its channel, kept until it is saved so
+  // that a reload of the table in between does not lose it.
+  struct _channel_edit {
+    _timer_time on;
+    _timer_time off;
+    uint8_t weekdays = 0;
+    int32_t enable = 0;
+  };
+
+  void limit_indexes();
+  _timer& shown() const;
+  void step(CQDoubleSpinBox* spin, int delta);
+  void show_active();
+  void apply_visibility();
+  void mark_changed();
+  void save_and_transfer();
+  void refresh_title();
+  QString channel_caption() const;
+
+  bool m_edit_pending = false;
+  _channel_edit m_edit;
+};

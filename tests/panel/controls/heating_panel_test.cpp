@@ -1,0 +1,253 @@
+// The mixing-circuit (type 15) and room-controller (type 16) remote panels
+// and the block binding they share with the RGB panel: chooser, binding by
+// name, telegrams, keys, compact mode, options.
+#include <QLCDNumber>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QCheckBox>
+
+#include "controls/control_mischer_fernv.h"
+#include "controls/control_raumr_fernv.h"
+#include "logic_panel_support.h"
+#include "panel/visu/page_test_support.h"
+#include "visu/dlg_control_options.h"
+#include "visu/qframe_eib_control_pushbutton.h"
+
+namespace {
+
+const std::vector<std::string> kMixerIn = {"Mode", "Komfort", "Standby", "Nacht",
+                                           "Vorlauf", "Aussen", "Raum", "Sperre"};
+const std::vector<std::string> kMixerOut = {"Auf", "Zu", "Prozent", "Pumpe", "Y", "VLSoll", "PWM"};
+const std::vector<std::string> kRoomIn = {"Mode", "Komfort", "Standby", "Nacht",
+                                          "Raum", "Sperre", "HeizKuehl"};
+const std::vector<std::string> kRoomOut = {"Heizen", "Kuehlen", "Prozent", "Y", "SAkt"};
+
+class PanelHeating : public LogicPanelTest {
+ protected:
+  void SetUp() override {
+    LogicPanelTest::SetUp();
+    Units({{"Mode", 14}, {"Komfort", 5}, {"Standby", 5}, {"Nacht", 5}, {"Vorlauf", 9},
+           {"Aussen", 9}, {"Raum", 9}, {"Sperre", 1}, {"Auf", 1}, {"Zu", 1}, {"Prozent", 9},
+           {"Pumpe", 1}, {"Y", 14}, {"VLSoll", 9}, {"PWM", 1}, {"Heizen", 1}, {"Kuehlen", 1},
+           {"SAkt", 9}, {"HeizKuehl", 1}, {"Hand", 1}});
+  }
+  CQFrame_Eib_Control_Mischer_Fernv* Mixer(double step = 0.5) {
+    _eib_control c = Bound(15, "Heizkreis");
+    c.Step = step;
+    SetUnit(c, 0, "Hand", 1, 1, 0, Sub("Hand"));
+    return Make<CQFrame_Eib_Control_Mischer_Fernv>(c);
+  }
+};
+
+TEST_F(PanelHeating, ChooserListsAcceptedBlocksUntilTheFirstUnusedSection) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis") + Block(1, LOGIC_TYP_AND, "Und") +
+             Block(2, LOGIC_TYP_MISCHER_RL, "Ruecklauf") + Block(3, LOGIC_TYP_EINZELRR, "Bad") +
+             "[Control_4]\nUseIt=0\n\n" + Block(5, LOGIC_TYP_MISCHER_VL, "Hinten"));
+  g_config.EditMode = 1;
+  FakeEditor editor;
+  SetPageEditor(&editor);
+  auto* mixer = Make<CQFrame_Eib_Control_Mischer_Fernv>(Record(15));
+  EXPECT_EQ(mixer->m_button_typ->text(), "Auswahl Mischer");
+  mixer->m_button_typ->click();
+  ASSERT_NE(mixer->m_popup, nullptr);
+  QStringList items;
+  for (QAction* a : mixer->m_popup->actions()) items << a->text();
+  EXPECT_EQ(items, (QStringList{"ID: 0 - Heizkreis", "ID: 2 - Ruecklauf"}));
+  mixer->m_popup->actions()[1]->trigger();
+  EXPECT_STREQ(mixer->m_eib_control.Param_Str[0], "Ruecklauf");
+  EXPECT_EQ(mixer->m_logic_id, 2);
+  EXPECT_EQ(mixer->toolTip(), "Mischer GUI, Nummer: 2\nName: Logik GUI, ID: 2\nRuecklauf");
+  EXPECT_EQ(editor.widget_updates, 1);
+  mixer->m_popup->close();
+
+  // The room controller takes only type 14; the RGB type is nowhere.
+  auto* room = Make<CQFrame_Eib_Control_RaumR_Fernv>(Record(16));
+  room->m_button_typ->click();
+  ASSERT_EQ(room->m_popup->actions().size(), 1);
+  EXPECT_EQ(room->m_popup->actions()[0]->text(), "ID: 3 - Bad");
+  room->m_popup->close();
+  WriteLogic(Block(0, LOGIC_TYP_AND, "Und"));
+  room->m_button_typ->click();
+  EXPECT_TRUE(room->m_popup->actions().isEmpty());
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().kind, PromptKind::Notice);
+  EXPECT_EQ(m_prompt.asked().back().text,
+            "Keine Logik für dieses Control vorhanden!\nBitte Konfigurieren Sie zuerst die Logik.");
+  EXPECT_EQ(g_msgbox_seconds, 60);
+  SetPageEditor(nullptr);
+}
+
+TEST_F(PanelHeating, BindsTheFirstAcceptedBlockOfThatNameAndItsDataPoints) {
+  WriteLogic(Block(0, LOGIC_TYP_AND, "Heizkreis", {"Aussen"}) +
+             Block(1, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut) +
+             Block(2, LOGIC_TYP_MISCHER_VL, "Heizkreis", {"Nacht"}) +
+             Block(3, LOGIC_TYP_MISCHER_VL, "heizkreis"));
+  auto* mixer = Mixer();
+  EXPECT_EQ(mixer->m_logic_id, 1);
+  EXPECT_STREQ(mixer->m_unit_outside_temp.Name, "Aussen");
+  EXPECT_EQ(mixer->m_unit_set_komfort.Addr_Write[2], Sub("Komfort"));
+  EXPECT_EQ(mixer->toolTip(), "Mischer GUI, Nummer: 1\nName: Logik GUI, ID: 1\nHeizkreis");
+  EXPECT_EQ(mixer->m_lcd_komfort->toolTip(),
+            QString("EIB Name: \"Komfort\"\nAdresse: 1/0/%1\nEIS Typ 5 - 2 Byte float (Heizung)")
+                .arg(Sub("Komfort")));
+  EXPECT_FALSE(mixer->m_label_room->isHidden());
+
+  // A block that is gone leaves a fresh panel unbound: nothing is sent and
+  // the read-outs that need a data point are hidden.
+  auto* other = Make<CQFrame_Eib_Control_Mischer_Fernv>(Bound(15, "Weg"));
+  EXPECT_EQ(other->m_logic_id, 0);
+  EXPECT_TRUE(other->m_label_room->isHidden());
+  EXPECT_TRUE(other->m_label_percent->isHidden());
+  other->m_button_komfort_plus->click();
+  EXPECT_EQ(other->m_lcd_komfort->value(), 22.5);
+  EXPECT_TRUE(m_sent.empty());
+}
+
+TEST_F(PanelHeating, ComfortStepsWriteEachResultAsTheExactNumber) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
+  auto* mixer = Mixer();
+  mixer->on_eib_telegram(ValueOf("Komfort", 21.0));
+  EXPECT_EQ(mixer->m_lcd_komfort->value(), 21.0);
+  for (int i = 0; i < 3; ++i) mixer->m_button_komfort_plus->click();
+  EXPECT_EQ(mixer->m_lcd_komfort->value(), 22.5);
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Komfort", 21.5), SentTo("Komfort", 22.0),
+                                            SentTo("Komfort", 22.5)}));
+  // A setpoint that a float cannot hold goes out as the double it is.
+  m_sent.clear();
+  _eib_control c = mixer->m_eib_control;
+  c.Step = 0.1;
+  mixer->set_eib_control(c);
+  mixer->on_eib_telegram(ValueOf("Nacht", 20.2));
+  mixer->m_button_nacht_plus->click();
+  ASSERT_EQ(m_sent.size(), 1u);
+  EXPECT_EQ(m_sent[0].value, mixer->m_lcd_nacht->value());
+  EXPECT_NE(m_sent[0].value, static_cast<double>(static_cast<float>(m_sent[0].value)));
+}
+
+TEST_F(PanelHeating, HeldKeyRepeatsFromTheEighthTickAndOnceAtRelease) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
+  auto* mixer = Mixer(0);
+  EXPECT_EQ(mixer->m_eib_control.Step, 0.5) << "step 0 becomes 0.5";
+  mixer->on_eib_telegram(ValueOf("Nacht", 18));
+  QTest::mousePress(mixer->m_button_nacht_minus, Qt::LeftButton);
+  for (int tick = 1; tick <= 11; ++tick) mixer->on_timer();
+  QTest::mouseRelease(mixer->m_button_nacht_minus, Qt::LeftButton);
+  EXPECT_EQ(mixer->m_lcd_nacht->value(), 15.5);
+  EXPECT_EQ(m_sent.size(), 5u);
+  EXPECT_FALSE(mixer->m_repeat);
+}
+
+TEST_F(PanelHeating, ModeKeysAndModeTelegramsAndHandAutoMemory) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
+  auto* mixer = Mixer();
+  mixer->m_button_mode_standby->click();
+  EXPECT_TRUE(mixer->m_button_mode_standby->isChecked());
+  EXPECT_FALSE(mixer->m_button_mode_komfort->isChecked());
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Mode", 2)}));
+  m_sent.clear();
+  mixer->on_eib_telegram(ValueOf("Mode", 4));
+  EXPECT_TRUE(mixer->m_button_mode_frost->isChecked());
+  EXPECT_FALSE(mixer->m_button_mode_standby->isChecked());
+  EXPECT_TRUE(m_sent.empty());
+
+  // Hand at Nacht remembers Nacht; Auto brings it back.
+  mixer->on_eib_telegram(ValueOf("Mode", 3));
+  mixer->on_eib_telegram(ValueOf("Hand", 1));
+  EXPECT_TRUE(mixer->m_button_mode_hand->isChecked());
+  mixer->on_eib_telegram(ValueOf("Mode", 1));
+  EXPECT_TRUE(mixer->m_button_mode_komfort->isChecked());
+  EXPECT_EQ(mixer->on_eib_telegram(ValueOf("Hand", 0)), 1);
+  EXPECT_TRUE(mixer->m_button_mode_auto->isChecked());
+  EXPECT_TRUE(mixer->m_button_mode_nacht->isChecked());
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Mode", 3)}));
+  m_sent.clear();
+  mixer->m_button_mode_hand->click();
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Hand", 1)}));
+}
+
+TEST_F(PanelHeating, StatusRowFollowsTheOutputsAndReadsKeepValues) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
+  auto* mixer = Mixer();
+  const QString border =
+      "border-width: 1px; border-style: solid; border-color: rgb(10,10,10); border-radius: 3px; ";
+  mixer->on_eib_telegram(ValueOf("Auf", 1));
+  EXPECT_EQ(mixer->m_label_valve_open->styleSheet(), border + "background: rgb(255, 0, 0); ");
+  mixer->on_eib_telegram(ValueOf("Auf", 0));
+  EXPECT_EQ(mixer->m_label_valve_open->styleSheet(), border + "background: rgb(255, 255, 255); ");
+  mixer->on_eib_telegram(ValueOf("Prozent", 12.7));
+  EXPECT_EQ(mixer->m_label_percent->text(), "12%");
+  mixer->on_eib_telegram(ValueOf("VLSoll", 55));
+  EXPECT_EQ(mixer->m_label_flow_set->text(), "S:55.0");
+  mixer->on_eib_telegram(ValueOf("Vorlauf", 48.3));
+  EXPECT_EQ(mixer->m_label_flow_actual->text(), "I:48.3");
+  mixer->on_eib_telegram(ValueOf("Aussen", -3.5));
+  EXPECT_EQ(mixer->m_lcd_outside->value(), -3.5);
+  // A READ asks for the value: it carries none and changes nothing.
+  mixer->on_eib_telegram(ValueOf("Aussen", 0, CMD_READ));
+  EXPECT_EQ(mixer->m_lcd_outside->value(), -3.5);
+  EXPECT_EQ(CQFrame_Eib_Control_Logic_Panel::unit_value(mixer->m_unit_outside_temp), -3.5);
+
+  // The room controller colours its cooling valve blue.
+  WriteLogic(Block(0, LOGIC_TYP_EINZELRR, "Bad", kRoomIn, kRoomOut));
+  auto* room = Make<CQFrame_Eib_Control_RaumR_Fernv>(Bound(16, "Bad"));
+  room->on_eib_telegram(ValueOf("Kuehlen", 1));
+  EXPECT_EQ(room->m_label_cool->styleSheet(), border + "background: rgb(0, 0, 255); ");
+  room->on_eib_telegram(ValueOf("SAkt", 21.5));
+  EXPECT_EQ(room->m_label_set_actual->text(), "S:21.5");
+  EXPECT_EQ(room->toolTip(), "Raumregler:\nNummer: 0\nName: Logik GUI, ID: 0\nBad");
+}
+
+TEST_F(PanelHeating, CompactModeExpandsInsideThePageAndCloses) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
+  m_canvas.resize(800, 480);
+  for (const auto& c : {std::array<int, 4>{150, 100, 2, 2}, std::array<int, 4>{700, 400, 400, 180}}) {
+    _eib_control record = Bound(15, "Heizkreis", c[0], c[1], 80, 30);
+    record.Param_Float[1] = 1;
+    CopyText(record.Caption, sizeof(record.Caption), "Heizung");
+    auto* mixer = Make<CQFrame_Eib_Control_Mischer_Fernv>(record);
+    EXPECT_TRUE(mixer->m_frame->isHidden());
+    EXPECT_TRUE(mixer->m_frame_status->isHidden());
+    EXPECT_EQ(mixer->m_button_typ->text(), "Heizung");
+    mixer->m_button_typ->click();
+    EXPECT_EQ(mixer->geometry(), QRect(c[2], c[3], 400, 300));
+    EXPECT_FALSE(mixer->m_frame->isHidden());
+    EXPECT_EQ(mixer->m_button_typ->text(), "Beenden");
+    mixer->m_button_typ->click();
+    EXPECT_EQ(mixer->geometry(), QRect(c[0], c[1], 80, 30));
+    EXPECT_EQ(mixer->m_button_typ->text(), "Heizung");
+    EXPECT_EQ(mixer->m_eib_control.x, c[0]) << "the expanded geometry is never stored";
+  }
+}
+
+TEST_F(PanelHeating, OptionsHideRowsAndCopyToTheSelectedPanels) {
+  g_config.EditMode = 1;
+  FakePageEditor editor;
+  SetPageEditor(&editor);
+  auto* mixer = Make<CQFrame_Eib_Control_Mischer_Fernv>(Record(15));
+  auto* other = Make<CQFrame_Eib_Control_Mischer_Fernv>(Record(15));
+  auto* room = Make<CQFrame_Eib_Control_RaumR_Fernv>(Record(16));
+  editor.selection = {mixer, other, room};
+  m_prompt.push_fn([](QDialog* dlg) {
+    QStringList texts;
+    for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) {
+      texts << box->text();
+      if (box->text() == "Soll Standby ausblenden") box->setChecked(true);
+    }
+    if (texts != QStringList{"Alle Bedienelemente ausblenden", "Hand/Automatik ausblenden",
+                             "Soll Standby ausblenden", "Soll Nacht ausblenden"}) {
+      return 0;
+    }
+    static_cast<CQFrame_Eib_Control_Options*>(dlg)->accept();
+    return 1;
+  });
+  mixer->show_options();
+  EXPECT_EQ(mixer->m_eib_control.Param_Float[3], 1);
+  EXPECT_TRUE(mixer->m_lcd_standby->isHidden());
+  EXPECT_FALSE(mixer->m_lcd_nacht->isHidden());
+  EXPECT_EQ(other->m_eib_control.Param_Float[3], 1);
+  EXPECT_EQ(room->m_eib_control.Param_Float[3], 0) << "another type keeps its options";
+  SetPageEditor(nullptr);
+}
+
+}  // namespace

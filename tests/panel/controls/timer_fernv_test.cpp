@@ -1,0 +1,207 @@
+// The time-switch remote panel (type 17): one channel of the panel's time
+// programs, saved and transferred two seconds after the last change, and
+// following the file when the daemon sends it.
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+
+#include "clock.h"
+#include "controls/control_timer_fernv.h"
+#include "controls_test_support.h"
+#include "ini_file.h"
+#include "link_path.h"
+#include "msg_ids.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/panel_globals.h"
+#include "visu/qframe_eib_control_pushbutton.h"
+
+namespace {
+
+class PanelTimerFernv : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
+    m_clock.set_weekday_time(1, 7, 0, 30);  // Monday 07:00:30
+    SetClock(&m_clock);
+    WriteTimers(
+        "[Timer_0]\nUseIt=1\nCaption=Haus\n\n"
+        "[Timer_2]\nUseIt=1\nCaption=Heizung\nCaption_On_Off_1=Flur\nTime_On_1=07:00:00\n"
+        "Time_Off_1=07:00:00\nUse_Off_Value_1=0\nOn_Off_Enable_1=1\nWeekDays_1=2\n"
+        "Caption_On_Off_3=Bad\nTime_On_3=06:30:00\nTime_Off_3=22:15:00\nUse_Off_Value_3=1\n\n"
+        "[Timer_5]\nUseIt=1\nUseYearTimer=1\nCaption_On_Off_0=Garten\nWeekDays_0=3\n\n");
+  }
+  void TearDown() override {
+    SetClock(nullptr);
+    for (_timer& t : g_timers) t = _timer();
+    ControlTest::TearDown();
+  }
+  void WriteTimers(const QByteArray& text) {
+    QFile file(m_dir.path() + "/config_default/" + TIMERS_FILE_NAME);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    ASSERT_EQ(g_config.ReadTimersFile(), 1);
+    for (int n = 0; n < TIMER_COUNT; ++n) {
+      g_timers[n] = _timer();
+      g_config.ReadTimer(n, g_timers[n]);
+    }
+  }
+  QString FileKey(const char* section, const char* key) {
+    CIniFile ini;
+    ini.Read(QFile::encodeName(m_dir.path()).toStdString() + "/config_default/", TIMERS_FILE_NAME);
+    return QString::fromStdString(ini.GetString(section, key, "?"));
+  }
+  CQFrame_Eib_Control_Timer_Fernv* Switch(int program, int channel, int goto_page = 0) {
+    _eib_control c = Record(17, 10, 20, 300, 200);
+    c.Param_Float[0] = program;
+    c.Param_Float[1] = channel;
+    c.Param_Float[2] = goto_page;
+    c.Bg_Color_On = 0x00FF00;
+    return Make<CQFrame_Eib_Control_Timer_Fernv>(c);
+  }
+  static std::string Payload62(const char* name) {
+    std::string payload(FILE_HEADER_SIZE, '\0');
+    std::memcpy(&payload[0], "config_default/", 15);
+    std::memcpy(&payload[FILE_FIELD_SIZE], name, std::strlen(name));
+    return payload + "x";
+  }
+
+  CManualClock m_clock;
+  std::vector<std::string>& m_transfers = m_page_main.transfers;
+};
+
+TEST_F(PanelTimerFernv, StepsWithinTwoSecondsGiveOneWriteAndOneTransfer) {
+  auto* sw = Switch(2, 3);
+  EXPECT_EQ(sw->m_spin_on_h->value(), 6);
+  EXPECT_EQ(sw->m_spin_off_m->value(), 15);
+  sw->m_button_on_0_plus->click();
+  for (int i = 0; i < 15; ++i) sw->on_timer();
+  sw->m_button_off_1_plus->click();
+  sw->m_button_off_1_plus->click();
+  for (int i = 0; i < 19; ++i) sw->on_timer();
+  EXPECT_TRUE(m_transfers.empty()) << "2 s after the last change, not before";
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "06:30:00");
+  sw->on_timer();
+  EXPECT_EQ(m_transfers, (std::vector<std::string>{TIMERS_FILE_NAME}));
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "07:30:00");
+  EXPECT_EQ(FileKey("Timer_2", "Time_Off_3"), "22:17:00");
+  for (int i = 0; i < 40; ++i) sw->on_timer();
+  EXPECT_EQ(m_transfers.size(), 1u);
+  // No wrap at the ends of a field.
+  sw->m_spin_on_h->setValue(23);
+  sw->m_button_on_0_plus->click();
+  EXPECT_EQ(g_timers[2].Time_On[3].hour, 23);
+}
+
+TEST_F(PanelTimerFernv, WithoutOffValueTheOffTimeFollowsTheOnTime) {
+  auto* sw = Switch(2, 1);
+  EXPECT_TRUE(sw->m_spin_off_h->isHidden());
+  EXPECT_TRUE(sw->m_label_off->isHidden());
+  sw->m_button_on_1_minus->click();
+  EXPECT_EQ(g_timers[2].Time_On[1].minute, 0) << "no wrap below 0";
+  sw->m_button_on_1_plus->click();
+  sw->m_button_on_0_minus->click();
+  EXPECT_EQ(g_timers[2].Time_On[1].hour, 6);
+  EXPECT_EQ(g_timers[2].Time_On[1].minute, 1);
+  EXPECT_EQ(g_timers[2].Time_Off[1].hour, 6);
+  EXPECT_EQ(g_timers[2].Time_Off[1].minute, 1);
+  sw->m_spin_on_h->setValue(0);
+  sw->m_button_on_0_minus->click();
+  EXPECT_EQ(g_timers[2].Time_On[1].hour, 0);
+}
+
+TEST_F(PanelTimerFernv, WeekdaysActiveFlagAndYearCalendar) {
+  auto* sw = Switch(2, 1);
+  EXPECT_FALSE(sw->m_button_day[1]->icon().isNull()) << "Monday set";
+  EXPECT_TRUE(sw->m_button_day[0]->icon().isNull());
+  sw->m_button_day[0]->click();
+  EXPECT_EQ(g_timers[2].WeekDays[1], 3);
+  EXPECT_FALSE(sw->m_button_day[0]->icon().isNull());
+  EXPECT_EQ(sw->m_button_typ->text(), "Uhr aktivieren (Uhr ist aktiv)");
+  sw->m_button_typ->click();
+  EXPECT_EQ(g_timers[2].On_Off_Enable[1], 0);
+  EXPECT_EQ(sw->m_button_typ->text(), "Uhr aktivieren (Uhr ist nicht aktiv)");
+  for (int i = 0; i < 20; ++i) sw->on_timer();
+  EXPECT_EQ(FileKey("Timer_2", "WeekDays_1"), "3");
+  EXPECT_EQ(FileKey("Timer_2", "On_Off_Enable_1"), "0");
+
+  auto* year = Switch(5, 0);
+  for (QWidget* day : year->m_button_day) EXPECT_TRUE(day->isHidden());
+  year->m_button_on_0_plus->click();
+  EXPECT_EQ(g_timers[5].WeekDays[0], 255);
+  // Out-of-range numbers show program 0, channel 0.
+  auto* wrong = Switch(32, 8);
+  EXPECT_EQ(wrong->m_timer, 0u);
+  EXPECT_EQ(wrong->m_channel, 0u);
+}
+
+TEST_F(PanelTimerFernv, TitleShowsTheOnStateWithinTwoSeconds) {
+  auto* sw = Switch(2, 1);
+  sw->on_timer();
+  EXPECT_EQ(sw->m_button_title->text(), "Flur (Uhr hat eingeschaltet)");
+  EXPECT_EQ(sw->m_button_title->styleSheet(), "background: rgb(0, 255, 0); color: rgb(0, 0, 0); ");
+  m_clock.set_weekday_time(1, 7, 2, 0);
+  for (int i = 0; i < 19; ++i) sw->on_timer();
+  EXPECT_EQ(sw->m_button_title->text(), "Flur (Uhr hat eingeschaltet)");
+  sw->on_timer();
+  EXPECT_EQ(sw->m_button_title->text(), "Flur");
+}
+
+TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange) {
+  auto* sw = Switch(2, 3);
+  WriteTimers("[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=21:00:00\n"
+              "Use_Off_Value_3=1\nWeekDays_3=127\nCaption_On_Off_1=Flur\nTime_On_1=09:00:00\n");
+  const std::string other = Payload62("quarzel_other.ini");
+  sw->on_svr_msg(MSG_FILE, static_cast<int>(other.size()), other.data());
+  EXPECT_EQ(sw->m_spin_on_h->value(), 6) << "another file changes nothing";
+  const std::string timers = Payload62(TIMERS_FILE_NAME);
+  sw->on_svr_msg(MSG_FILE, static_cast<int>(timers.size()), timers.data());
+  EXPECT_EQ(sw->m_spin_on_h->value(), 5);
+  EXPECT_EQ(sw->m_spin_off_h->value(), 21);
+
+  // A step waiting for its save survives the next reload and is saved
+  // together with the other panel's changes.
+  sw->m_button_on_1_plus->click();
+  WriteTimers("[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=21:00:00\n"
+              "Use_Off_Value_3=1\nCaption_On_Off_1=Flur\nTime_On_1=09:45:00\n");
+  sw->on_svr_msg(MSG_FILE, static_cast<int>(timers.size()), timers.data());
+  EXPECT_EQ(sw->m_spin_on_m->value(), 11);
+  for (int i = 0; i < 20; ++i) sw->on_timer();
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "05:11:00");
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_1"), "09:45:00");
+}
+
+TEST_F(PanelTimerFernv, TitleOpensTheTimePageOnlyWhenSetAndWithoutCallerRights) {
+  Switch(2, 3)->m_button_title->click();
+  EXPECT_TRUE(m_timer_screens.empty());
+  Switch(2, 3, 1)->m_button_title->click();
+  EXPECT_EQ(m_timer_screens, (std::vector<int>{19}));
+  EXPECT_EQ(m_timer_callers, (std::vector<QObject*>{nullptr}));
+}
+
+TEST_F(PanelTimerFernv, EditModeChooserSetsProgramAndChannel) {
+  g_config.EditMode = 1;
+  FakeEditor editor;
+  SetPageEditor(&editor);
+  auto* sw = Switch(0, 0);
+  EXPECT_EQ(sw->m_button_typ->text(), "Auswahl Uhr");
+  EXPECT_FALSE(sw->m_spin_on_h->isEnabled());
+  sw->m_button_typ->click();
+  ASSERT_NE(sw->m_menu_timer, nullptr);
+  ASSERT_EQ(sw->m_menu_timer->actions().size(), TIMER_COUNT);
+  QMenu* third = sw->m_menu_timer->actions()[2]->menu();
+  EXPECT_EQ(sw->m_menu_timer->actions()[2]->text(), "3-Heizung");
+  ASSERT_EQ(third->actions().size(), TIMER_CHANNELS);
+  EXPECT_EQ(third->actions()[3]->text(), "4-Bad");
+  third->actions()[3]->trigger();
+  EXPECT_EQ(sw->m_eib_control.Param_Float[0], 2);
+  EXPECT_EQ(sw->m_eib_control.Param_Float[1], 3);
+  EXPECT_EQ(sw->m_button_title->text(), "Bad");
+  EXPECT_EQ(sw->m_spin_off_h->value(), 22);
+  EXPECT_EQ(editor.widget_updates, 1);
+  sw->m_menu_timer->close();
+  SetPageEditor(nullptr);
+}
+
+}  // namespace
