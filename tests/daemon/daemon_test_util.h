@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/ports.h"
 #include "test_support/wait.h"
 
 // A fresh folder below /tmp with a configuration folder "cfg/" and a
@@ -25,8 +26,8 @@ class TempWorkDir {
 
 using test_support::kWaitMs;
 
-int FreeTcpPort();
-int FreeUdpPort();
+using test_support::FreeTcpPort;
+using test_support::FreeUdpPort;
 
 struct Message {
   int32_t id = 0;

@@ -1,7 +1,13 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <mutex>
 
 #include "log.h"
 #include "test_support/log_capture.h"
+#include "test_support/ports.h"
 #include "test_support/units.h"
 
 namespace test_support {
@@ -73,5 +79,29 @@ _eib_unit Unit(const char* name, uint8_t main, uint8_t middle, uint8_t sub, uint
   u.Eis_Typ = eis;
   return u;
 }
+
+}  // namespace test_support
+
+namespace test_support {
+
+namespace {
+
+int FreePort(int type) {
+  const int fd = socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t len = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+int FreeTcpPort() { return FreePort(SOCK_STREAM); }
+int FreeUdpPort() { return FreePort(SOCK_DGRAM); }
 
 }  // namespace test_support

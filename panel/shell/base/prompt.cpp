@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -75,5 +76,19 @@ bool PromptGetColor(QWidget* parent, QColor& colour) {
   const QColor chosen = dlg.selectedColor();
   if (!chosen.isValid()) return false;
   colour = chosen;
+  return true;
+}
+
+bool PromptOpenFile(QWidget* parent, const QString& caption, const QString& start,
+                    const QString& filter, QString& path) {
+  QFileDialog dlg(parent, caption, start, filter);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  // The widget dialog everywhere: the same on the panel and in tests.
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (Prompt()->run(PromptKind::File, &dlg, caption) != QDialog::Accepted) return false;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
+  path = chosen.first();
   return true;
 }

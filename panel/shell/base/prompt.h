@@ -88,3 +88,9 @@ bool PromptGetText(QWidget* parent, const QString& title, const QString& label, 
 // Colour dialog (parent, start colour) through the prompt; true and the
 // chosen colour in colour when confirmed with a valid colour.
 bool PromptGetColor(QWidget* parent, QColor& colour);
+
+// The toolkit's own file-open dialog (caption, start path, filter such as
+// "Images (*.png *.jpg *.bmp)") through the prompt; true and the chosen
+// file's path in path when a file was chosen, path unchanged otherwise.
+bool PromptOpenFile(QWidget* parent, const QString& caption, const QString& start,
+                    const QString& filter, QString& path);
