@@ -124,7 +124,7 @@ CNetwork_Client::~CNetwork_Client() {
   m_stop.store(true);
   std::shared_ptr<CLinkSocket> sock;
   {
-    CLockGuard g(m_state_lock);
+    std::lock_guard<std::mutex> g(m_state_lock);
     sock.swap(m_sock);
   }
   if (sock) sock->shutdown_both();
@@ -137,7 +137,7 @@ CNetwork_Client::~CNetwork_Client() {
 }
 
 void CNetwork_Client::set_server(const std::string& host, int port) {
-  CLockGuard g(m_state_lock);
+  std::lock_guard<std::mutex> g(m_state_lock);
   m_host = host;
   m_port = port;
 }
@@ -148,7 +148,7 @@ int CNetwork_Client::get_socket() const {
 }
 
 std::shared_ptr<CLinkSocket> CNetwork_Client::current_socket() const {
-  CLockGuard g(m_state_lock);
+  std::lock_guard<std::mutex> g(m_state_lock);
   return m_sock;
 }
 
@@ -171,7 +171,7 @@ void CNetwork_Client::disconnect() {
   m_connected.store(false);
   std::shared_ptr<CLinkSocket> sock;
   {
-    CLockGuard g(m_state_lock);
+    std::lock_guard<std::mutex> g(m_state_lock);
     sock.swap(m_sock);
   }
   // The number itself is closed by its last holder (see CLinkSocket).
@@ -204,7 +204,7 @@ int CNetwork_Client::send_msg(int id, uint32_t size, const void* payload) {
   bool timed_out = false;
   size_t sent;
   {
-    CLockGuard g(m_send_lock);
+    std::lock_guard<std::mutex> g(m_send_lock);
     sent = link_io::send_all(sock->fd(), msg.data(), msg.size(), m_send_timeout_ms.load(),
                              &timed_out);
   }
@@ -234,7 +234,7 @@ bool CNetwork_Client::connect_once() {
   std::string host;
   int port;
   {
-    CLockGuard g(m_state_lock);
+    std::lock_guard<std::mutex> g(m_state_lock);
     host = m_host;
     port = m_port;
   }
@@ -345,7 +345,7 @@ void CNetwork_Client::thread_sock_reader() {
         wait_ms(kSocketRetryMs);
         continue;
       }
-      CLockGuard g(m_state_lock);
+      std::lock_guard<std::mutex> g(m_state_lock);
       m_sock = std::make_shared<CLinkSocket>(fd);
     }
     if (!m_connected.load()) {

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "msg_header.h"
-#include "thread.h"
 
 // A TCP socket number with exactly one owner: the number is closed when the
 // last holder lets go, so a reused number never mixes two connections.
@@ -118,12 +118,12 @@ class CNetwork_Client {
 
   NetworkClientHandlers m_handlers;
 
-  mutable CCriticalSection m_state_lock;  // m_sock, m_host, m_port
+  mutable std::mutex m_state_lock;  // m_sock, m_host, m_port
   std::shared_ptr<CLinkSocket> m_sock;
   std::string m_host;
   int m_port;
 
-  CCriticalSection m_send_lock;  // one message at a time on the wire
+  std::mutex m_send_lock;  // one message at a time on the wire
 
   std::atomic<bool> m_stop;
   std::atomic<bool> m_connected;

@@ -77,7 +77,7 @@ void CNetwork_Svr::stop() {
   if (m_acceptor.joinable()) m_acceptor.join();
   if (m_writer.joinable()) m_writer.join();
   {
-    CLockGuard g(m_lock);
+    std::lock_guard<std::mutex> g(m_lock);
     for (const ConnPtr& c : m_conns) c->sock.shutdown_both();
   }
   reap_readers(true);
@@ -97,7 +97,7 @@ void CNetwork_Svr::wake_writer() {
 void CNetwork_Svr::reap_readers(bool all) {
   std::list<Reader> finished;
   {
-    CLockGuard g(m_readers_lock);
+    std::lock_guard<std::mutex> g(m_readers_lock);
     for (auto it = m_readers.begin(); it != m_readers.end();) {
       if (all || it->done->load()) {
         finished.push_back(std::move(*it));
@@ -173,12 +173,12 @@ void CNetwork_Svr::thread_sock_acceptor() {
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
     ConnPtr conn;
     {
-      CLockGuard g(m_lock);
+      std::lock_guard<std::mutex> g(m_lock);
       conn = std::make_shared<Connection>(m_next_conn_id++, fd, text);
       m_conns.push_back(conn);
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    CLockGuard g(m_readers_lock);
+    std::lock_guard<std::mutex> g(m_readers_lock);
     m_readers.push_back(Reader{std::thread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
   }
 
@@ -198,7 +198,7 @@ void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<
   serve_connection(conn);
 
   {
-    CLockGuard g(m_lock);
+    std::lock_guard<std::mutex> g(m_lock);
     if (!conn->removed) drop_locked(conn);
   }
   write_log("CNetwork_Svr::connection closed: %s\n", conn->peer.c_str());
@@ -279,7 +279,7 @@ void CNetwork_Svr::drop_locked(const ConnPtr& conn) {
 }
 
 int CNetwork_Svr::set_logged_on(int conn, bool on) {
-  CLockGuard g(m_lock);
+  std::lock_guard<std::mutex> g(m_lock);
   ConnPtr c = find_locked(conn);
   if (!c) return 0;
   c->logged_on.store(on);
@@ -287,19 +287,19 @@ int CNetwork_Svr::set_logged_on(int conn, bool on) {
 }
 
 bool CNetwork_Svr::is_logged_on(int conn) const {
-  CLockGuard g(m_lock);
+  std::lock_guard<std::mutex> g(m_lock);
   ConnPtr c = find_locked(conn);
   return c && c->logged_on.load();
 }
 
 bool CNetwork_Svr::is_subscribed(int conn) const {
-  CLockGuard g(m_lock);
+  std::lock_guard<std::mutex> g(m_lock);
   ConnPtr c = find_locked(conn);
   return c && c->subscribed.load();
 }
 
 size_t CNetwork_Svr::connection_count() const {
-  CLockGuard g(m_lock);
+  std::lock_guard<std::mutex> g(m_lock);
   return m_conns.size();
 }
 
@@ -325,14 +325,14 @@ int CNetwork_Svr::send_msg(int id, uint32_t size, const void* payload, int conn)
     DumpEibMsg("->TCP: ", tel, nullptr);
   }
   {
-    CLockGuard g(m_lock);
+    std::lock_guard<std::mutex> g(m_lock);
     if (m_conns.empty()) return 1;
   }
   // One copy of the message, shared by every connection it goes to.
   auto msg = std::make_shared<std::vector<char>>(link_io::build_message(id, size, payload));
   int overflowed = 0;
   {
-    CLockGuard g(m_lock);
+    std::lock_guard<std::mutex> g(m_lock);
     std::vector<ConnPtr> full;
     for (const ConnPtr& c : m_conns) {
       if (conn != 0 && c->id != conn) continue;
@@ -360,7 +360,7 @@ int CNetwork_Svr::send_cmd(int id, int conn) { return send_msg(id, 0, nullptr, c
 int CNetwork_Svr::send_msg_except(int id, uint32_t size, const void* payload, int conn) {
   std::vector<int> targets;
   {
-    CLockGuard g(m_lock);
+    std::lock_guard<std::mutex> g(m_lock);
     for (const ConnPtr& c : m_conns)
       if (c->id != conn && c->logged_on.load()) targets.push_back(c->id);
   }
@@ -375,7 +375,7 @@ bool CNetwork_Svr::write_some(const ConnPtr& conn) {
     std::shared_ptr<std::vector<char>> msg;
     size_t offset;
     {
-      CLockGuard g(m_lock);
+      std::lock_guard<std::mutex> g(m_lock);
       if (conn->removed || conn->queue.empty()) return true;
       msg = conn->queue.front();
       offset = conn->front_offset;
@@ -386,7 +386,7 @@ bool CNetwork_Svr::write_some(const ConnPtr& conn) {
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK;
     }
-    CLockGuard g(m_lock);
+    std::lock_guard<std::mutex> g(m_lock);
     if (conn->removed || conn->queue.empty() || conn->queue.front() != msg) return true;
     conn->front_offset += static_cast<size_t>(rc);
     conn->queued_bytes -= static_cast<size_t>(rc);
@@ -405,7 +405,7 @@ void CNetwork_Svr::thread_sock_writer() {
     int timeout = kWriterIdlePollMs;
     const int limit = m_send_timeout_ms.load();
     {
-      CLockGuard g(m_lock);
+      std::lock_guard<std::mutex> g(m_lock);
       const int64_t now = link_io::now_ms();
       for (const ConnPtr& c : m_conns) {
         if (c->queue.empty()) continue;
@@ -433,7 +433,7 @@ void CNetwork_Svr::thread_sock_writer() {
     }
     int dropped = 0;
     {
-      CLockGuard g(m_lock);
+      std::lock_guard<std::mutex> g(m_lock);
       const int64_t now = link_io::now_ms();
       for (const ConnPtr& c : pending) {
         if (c->removed) continue;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,7 +111,7 @@ class CNetwork_Svr {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
-  CCriticalSection m_readers_lock;
+  std::mutex m_readers_lock;
   std::list<Reader> m_readers;
 
   int m_port;

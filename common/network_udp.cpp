@@ -133,7 +133,7 @@ int CNetwork::socket_open(const char* address, int read_port, int write_port, in
     write_log("CNetwork::socket_open write- error inet_aton\n");
 
   {
-    CLockGuard g(m_write_lock);
+    std::lock_guard<std::mutex> g(m_write_lock);
     m_write_sock = open_udp_socket("CNetwork::socket_open write- error socket\n",
                                    "CNetwork::socket_open write- error setsockopt\n");
   }
@@ -162,7 +162,7 @@ void CNetwork::socket_close() {
   // The reader has ended, so no one waits on these numbers any more.
   close_socket(m_read_sock);
   {
-    CLockGuard g(m_write_lock);
+    std::lock_guard<std::mutex> g(m_write_lock);
     close_socket(m_write_sock);
   }
   if (m_wake_fd >= 0) {
@@ -189,7 +189,7 @@ int CNetwork::PutData(uint16_t type, const void* payload, int length, uint16_t l
   const size_t total = static_cast<size_t>(UDP_HEADER_SIZE + length);
   ssize_t rc = -1;
   {
-    CLockGuard g(m_write_lock);
+    std::lock_guard<std::mutex> g(m_write_lock);
     if (m_write_sock >= 0)
       rc = ::sendto(m_write_sock, datagram, total, MSG_NOSIGNAL,
                     reinterpret_cast<const sockaddr*>(&m_destination), sizeof(m_destination));

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "eib_telegram.h"
-#include "thread.h"
 
 #pragma pack(push, 1)
 struct _udp_msg_header {
@@ -80,7 +80,7 @@ class CNetwork {
   int m_bound_read_port;
   int m_read_sock;   // owned by the link; closed only after the reader ended
   int m_write_sock;
-  CCriticalSection m_write_lock;  // m_write_sock against senders
+  std::mutex m_write_lock;  // m_write_sock against senders
   int m_wake_fd;     // wakes the reader for socket_close
   std::atomic<bool> m_open;
   std::atomic<bool> m_reader_running;

@@ -1,37 +1,24 @@
-// The lock type of the system and a worker-thread handle with a cooperative
-// stop.
+// The thread and lock types of the system. The daemon's threads are
+// std::thread objects owned (and joined) by the object whose loop they run;
+// its locks are std::mutex. CCriticalSection and CThread are the names the
+// parts use for the same two things: a CCriticalSection is a std::mutex (so
+// std::lock_guard, std::unique_lock and std::condition_variable take it as
+// it is), a CThread a std::thread handle with a cooperative stop.
 #pragma once
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 // A plain (non-recursive) mutex: locking it twice from one thread blocks.
-class CCriticalSection {
+class CCriticalSection : public std::mutex {
  public:
-  CCriticalSection();
-  virtual ~CCriticalSection();
-  CCriticalSection(const CCriticalSection&) = delete;
-  CCriticalSection& operator=(const CCriticalSection&) = delete;
+  CCriticalSection() = default;
+  virtual ~CCriticalSection() = default;
 
-  void Lock();
-  void Unlock();
-
- private:
-  pthread_mutex_t m_mutex;
-};
-
-// Holds a CCriticalSection for the lifetime of a scope.
-class CLockGuard {
- public:
-  explicit CLockGuard(CCriticalSection& cs) : m_cs(cs) { m_cs.Lock(); }
-  ~CLockGuard() { m_cs.Unlock(); }
-  CLockGuard(const CLockGuard&) = delete;
-  CLockGuard& operator=(const CLockGuard&) = delete;
-
- private:
-  CCriticalSection& m_cs;
+  void Lock() { lock(); }
+  void Unlock() { unlock(); }
 };
 
 // A worker thread. The entry function gets the CThread itself; it reads the
@@ -40,7 +27,7 @@ class CThread {
  public:
   typedef void* (*Entry)(void* cthread);
 
-  CThread();
+  CThread() = default;
   ~CThread();
   CThread(const CThread&) = delete;
   CThread& operator=(const CThread&) = delete;
@@ -55,8 +42,7 @@ class CThread {
   void* GetOwner() const { return m_owner; }
 
  private:
-  pthread_t m_thread;
-  bool m_started;
-  std::atomic<int32_t> m_running;
-  void* m_owner;
+  std::thread m_thread;
+  std::atomic<int32_t> m_running{0};
+  void* m_owner = nullptr;  // set before the thread starts
 };

@@ -157,7 +157,7 @@ CDaemon::~CDaemon() {
   SetWriteLogHook(nullptr);
   g_daemon.store(nullptr);
   for (auto& p : m_parts) p.reset();
-  CLockGuard guard(m_incoming_lock);
+  std::lock_guard<std::mutex> guard(m_incoming_lock);
   ClearIncomingLocked();
 }
 
@@ -280,7 +280,7 @@ void CDaemon::ReplaceControls(std::vector<_eib_control> controls) {
 }
 
 void CDaemon::SetLogObserver(std::function<void(const char*)> observer) {
-  CLockGuard guard(m_observer_lock);
+  std::lock_guard<std::mutex> guard(m_observer_lock);
   m_log_observer = std::move(observer);
 }
 
@@ -397,7 +397,7 @@ void CDaemon::ClearIncomingLocked() {
 void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) {
   bool overflow = false;
   {
-    CLockGuard guard(m_incoming_lock);
+    std::lock_guard<std::mutex> guard(m_incoming_lock);
     if (m_incoming.size() >= kMaxIncoming || m_incoming_bytes + size > kMaxIncomingBytes) {
       // The main loop cannot keep up: drop what waits and this message.
       ClearIncomingLocked();
@@ -415,21 +415,21 @@ void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) 
 
 void CDaemon::write_log_hook(const char* text) {
   if (g_server_trace.load() && text != nullptr && text[0] != '\0') {
-    CLockGuard guard(m_trace_lock);
+    std::lock_guard<std::mutex> guard(m_trace_lock);
     if (m_trace.size() >= kMaxTraceLines) m_trace.pop_front();
     m_trace.emplace_back(text);
   }
-  CLockGuard guard(m_observer_lock);
+  std::lock_guard<std::mutex> guard(m_observer_lock);
   if (m_log_observer) m_log_observer(text);
 }
 
 size_t CDaemon::incoming_count() const {
-  CLockGuard guard(m_incoming_lock);
+  std::lock_guard<std::mutex> guard(m_incoming_lock);
   return m_incoming.size();
 }
 
 size_t CDaemon::trace_count() const {
-  CLockGuard guard(m_trace_lock);
+  std::lock_guard<std::mutex> guard(m_trace_lock);
   return m_trace.size();
 }
 
@@ -445,7 +445,7 @@ void CDaemon::DispatchIncoming() {
   for (int n = 0; n < kMsgsPerTurn; ++n) {
     Incoming e;
     {
-      CLockGuard guard(m_incoming_lock);
+      std::lock_guard<std::mutex> guard(m_incoming_lock);
       if (m_incoming.empty()) return;
       if (m_incoming.size() > kMaxIncoming) {
         ClearIncomingLocked();
@@ -465,7 +465,7 @@ void CDaemon::SendTraceLines() {
   for (int n = 0; n < kTraceLinesPerTurn; ++n) {
     std::string line;
     {
-      CLockGuard guard(m_trace_lock);
+      std::lock_guard<std::mutex> guard(m_trace_lock);
       if (m_trace.empty()) return;
       line = std::move(m_trace.front());
       m_trace.pop_front();

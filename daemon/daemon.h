@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -221,7 +222,7 @@ class CDaemon {
   std::deque<Incoming> m_incoming;
   size_t m_incoming_bytes = 0;
 
-  mutable CCriticalSection m_trace_lock;
+  mutable std::mutex m_trace_lock;
   std::deque<std::string> m_trace;
 
   mutable std::shared_mutex m_controls_lock;
@@ -273,7 +274,7 @@ class CDaemon {
 
   std::function<void(int)> m_exit_hook;
   std::function<void(const char*)> m_log_observer;
-  CCriticalSection m_observer_lock;
+  std::mutex m_observer_lock;
 };
 
 // The router for every thread of the process: forwards to the current

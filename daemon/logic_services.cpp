@@ -34,7 +34,7 @@ void CQuarzel_LOGIC::SetRouter(Router router) { m_router = std::move(router); }
 
 void CQuarzel_LOGIC::SetAddresses(const _eibd_config& eibd) {
   {
-    CLockGuard guard(m_addr_lock);
+    std::lock_guard<std::mutex> guard(m_addr_lock);
     CopyAddr(m_addr.sender, eibd.Addr_Sender);
     CopyAddr(m_addr.time, eibd.TimeserverAddress.Addr_Write);
     CopyAddr(m_addr.date, eibd.DateserverAddress.Addr_Write);
@@ -43,7 +43,7 @@ void CQuarzel_LOGIC::SetAddresses(const _eibd_config& eibd) {
 }
 
 CQuarzel_LOGIC::Addresses CQuarzel_LOGIC::addresses() const {
-  CLockGuard guard(m_addr_lock);
+  std::lock_guard<std::mutex> guard(m_addr_lock);
   return m_addr;
 }
 
@@ -68,14 +68,14 @@ int CQuarzel_LOGIC::start(const _eibd_config& eibd) {
 }
 
 int CQuarzel_LOGIC::stop() {
-  CLockGuard guard(m_queue_lock);
+  std::lock_guard<std::mutex> guard(m_queue_lock);
   m_queue.clear();
   return 1;
 }
 
 void CQuarzel_LOGIC::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load() || !m_thread_started.load()) return;
-  CLockGuard guard(m_queue_lock);
+  std::lock_guard<std::mutex> guard(m_queue_lock);
   if (m_queue.size() > kQueueBound) {
     m_queue.erase(m_queue.begin(), m_queue.begin() + kQueueDrop);
   }
@@ -83,13 +83,13 @@ void CQuarzel_LOGIC::OnNetvar(_eib_telegram tel) {
 }
 
 size_t CQuarzel_LOGIC::queue_size() const {
-  CLockGuard guard(m_queue_lock);
+  std::lock_guard<std::mutex> guard(m_queue_lock);
   return m_queue.size();
 }
 
 void CQuarzel_LOGIC::send_and_queue(const _eib_telegram& tel) {
   m_router(tel, CHANNEL_LOGIC);
-  CLockGuard guard(m_queue_lock);
+  std::lock_guard<std::mutex> guard(m_queue_lock);
   m_queue.push_back(tel);
 }
 
@@ -107,7 +107,7 @@ void CQuarzel_LOGIC::init_timers() {
   // it once, then swap it in, so the tick thread never sees it half-read.
   std::unique_ptr<TimerTable> fresh;
   {
-    CLockGuard guard(m_timer_lock);
+    std::lock_guard<std::mutex> guard(m_timer_lock);
     fresh.reset(new TimerTable(*m_timers));
   }
   const struct tm now = GetClock().local_now();
@@ -117,7 +117,7 @@ void CQuarzel_LOGIC::init_timers() {
     m_config.ReadTimer(i, t);
     TimerIsOn(t, now, m_config.EibUnits());
   }
-  CLockGuard guard(m_timer_lock);
+  std::lock_guard<std::mutex> guard(m_timer_lock);
   m_timers.swap(fresh);
   for (int i = 0; i < TIMER_COUNT; ++i) {
     const _timer& t = (*m_timers)[i];
@@ -190,7 +190,7 @@ void CQuarzel_LOGIC::clock() {
   // The telegrams leave after the table lock is released.
   std::vector<_eib_telegram> out;
   {
-    CLockGuard guard(m_timer_lock);
+    std::lock_guard<std::mutex> guard(m_timer_lock);
     for (int i = 0; i < TIMER_COUNT; ++i) {
       TimerIsOn((*m_timers)[i], now, m_config.EibUnits());
       for (int j = 0; j < TIMER_CHANNELS; ++j) evaluate_channel(i, j, when, out);
@@ -250,7 +250,7 @@ void CQuarzel_LOGIC::tick_1s() {
 void CQuarzel_LOGIC::time_messages() { send_time_messages(); }
 
 bool CQuarzel_LOGIC::take_telegram(_eib_telegram& tel) {
-  CLockGuard guard(m_queue_lock);
+  std::lock_guard<std::mutex> guard(m_queue_lock);
   if (m_queue.empty()) return false;
   tel = m_queue.front();
   m_queue.pop_front();
@@ -261,6 +261,6 @@ void CQuarzel_LOGIC::on_telegram(const _eib_telegram& tel) { m_gui.on_telegram(t
 
 int CQuarzel_LOGIC::channel_on(int timer, int channel) const {
   if (timer < 0 || timer >= TIMER_COUNT || channel < 0 || channel >= TIMER_CHANNELS) return 0;
-  CLockGuard guard(m_timer_lock);
+  std::lock_guard<std::mutex> guard(m_timer_lock);
   return (*m_timers)[timer].ChannelOn[channel] != 0 ? 1 : 0;
 }

@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "eib_telegram.h"
@@ -138,10 +139,10 @@ class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
   mutable CCriticalSection m_queue_lock;
   std::deque<_eib_telegram> m_queue;
 
-  mutable CCriticalSection m_addr_lock;
+  mutable std::mutex m_addr_lock;
   Addresses m_addr;
 
-  mutable CCriticalSection m_timer_lock;  // m_timers and m_prev
+  mutable std::mutex m_timer_lock;  // m_timers and m_prev
   std::unique_ptr<TimerTable> m_timers;
   PrevTable m_prev{};
   int32_t m_activation = kActivationDelay;  // tick thread only

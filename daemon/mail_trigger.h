@@ -19,6 +19,7 @@
 
 #include "config.h"
 #include "eib_telegram.h"
+#include "thread.h"
 
 // Runs a program (argv[0] looked up in PATH, no shell) with its standard
 // input read from the file stdin_path and waits for it. Returns its exit
@@ -75,7 +76,7 @@ class CMailTrigger {
   std::string m_work_dir;
 
   std::mutex m_rules_lock;  // previous values and data-point values of the rules
-  std::mutex m_mail_lock;   // one mail at a time
+  CCriticalSection m_mail_lock;  // one mail at a time
 
   std::mutex m_threads_lock;
   std::condition_variable m_threads_done;

@@ -82,12 +82,12 @@ int CDaemonPart::stop() {
 }
 
 void CDaemonPart::clear_queue() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   m_queue.clear();
 }
 
 size_t CDaemonPart::queue_size() const {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   return m_queue.size();
 }
 
@@ -103,7 +103,7 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       if (!m_thread_flag.load()) return;
       break;
   }
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (m_queue.size() > m_desc.bound) {
     m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
   }
@@ -140,7 +140,7 @@ bool CDaemonPart::run_turn() {
   for (;;) {
     _eib_telegram tel;
     {
-      CLockGuard guard(m_lock);
+      std::lock_guard<std::mutex> guard(m_lock);
       if (m_queue.empty()) break;
       tel = m_queue.front();
       m_queue.pop_front();

@@ -10,7 +10,7 @@ CSettingsGate& SettingsGate() {
 }
 
 bool CSettingsGate::Enter() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   // The flag is set before a reload holds the gate; tests also set it
   // alone to pause the threads.
   if (m_holds > 0 || g_reinit.load()) return false;
@@ -19,18 +19,18 @@ bool CSettingsGate::Enter() {
 }
 
 void CSettingsGate::Leave() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   --m_inside;
 }
 
 void CSettingsGate::Hold() {
   {
-    CLockGuard guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_lock);
     ++m_holds;
   }
   for (;;) {
     {
-      CLockGuard guard(m_lock);
+      std::lock_guard<std::mutex> guard(m_lock);
       if (m_inside == 0) return;
     }
     timespec pause{0, 1000000L};
@@ -39,6 +39,6 @@ void CSettingsGate::Hold() {
 }
 
 void CSettingsGate::Release() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   --m_holds;
 }

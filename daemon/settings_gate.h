@@ -6,7 +6,7 @@
 // is being rewritten.
 #pragma once
 
-#include "thread.h"
+#include <mutex>
 
 class CSettingsGate {
  public:
@@ -20,7 +20,7 @@ class CSettingsGate {
   void Release();
 
  private:
-  CCriticalSection m_lock;  // both counts
+  std::mutex m_lock;  // both counts
   int m_inside = 0;
   int m_holds = 0;
 };

@@ -67,7 +67,7 @@ void CQuarzel_EIBD::close_device() {
 void CQuarzel_EIBD::open_device() {
   const _eibd_config& cfg = settings();
   {
-    CLockGuard guard(m_link_lock);
+    std::lock_guard<std::mutex> guard(m_link_lock);
     m_poll_index.store(0);
     m_poll_counter.store(0);
   }
@@ -75,7 +75,7 @@ void CQuarzel_EIBD::open_device() {
   const uint8_t zero[4] = {0, 0, 0, 0};
   send_state_message(zero);
   {
-    CLockGuard guard(m_link_lock);
+    std::lock_guard<std::mutex> guard(m_link_lock);
     m_first_connect.store(1);
     m_link_state.store(0);
   }
@@ -94,7 +94,7 @@ void CQuarzel_EIBD::open_device() {
       m_uart.send_reset();
       m_uart.start_reader();
     }
-    CLockGuard guard(m_link_lock);
+    std::lock_guard<std::mutex> guard(m_link_lock);
     m_link_state.store(1);
     m_initial_read.store(1);
   } else if (cfg.UartMode == 2) {
@@ -114,7 +114,7 @@ void CQuarzel_EIBD::open_device() {
 }
 
 void CQuarzel_EIBD::set_link_state(uint8_t state) {
-  CLockGuard guard(m_link_lock);
+  std::lock_guard<std::mutex> guard(m_link_lock);
   if (m_first_connect.load() == 1 && state != 0) {
     m_poll_index.store(0);
     m_poll_counter.store(0);
@@ -211,7 +211,7 @@ void CQuarzel_EIBD::poll_read_units() {
   if (!usable()) return;
   // Held for the whole step, so a first connection that restarts the
   // read-out is not overwritten by the step's own progress.
-  CLockGuard guard(m_link_lock);
+  std::lock_guard<std::mutex> guard(m_link_lock);
   if (m_link_state.load() != 1) {
     m_poll_index.store(0);
     m_poll_counter.store(0);
@@ -279,7 +279,7 @@ void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int 
   _eib_telegram t;
   msg.to_telegram(t);
   {
-    CLockGuard guard(m_link_lock);
+    std::lock_guard<std::mutex> guard(m_link_lock);
     m_link_state.store(1);
   }
   m_bus_state.store(1);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <mutex>
 
 #include "buses/knxnetip.h"
 #include "buses/serial_eib.h"
@@ -32,7 +33,7 @@ struct CEibPartDevices {
   // The link and read-out state: the tunnels' readers, the TP-UART reader,
   // the part thread and start change it together, under m_link_lock; the
   // atomics let the status and the tests read single bytes without it.
-  CCriticalSection m_link_lock;
+  std::mutex m_link_lock;
   std::atomic<uint8_t> m_link_state{0};
   std::atomic<uint8_t> m_first_connect{1};
   std::atomic<uint8_t> m_initial_read{1};

@@ -184,7 +184,7 @@ int CKnxNetIp_Network::configure(const char* local_address, const char* remote_h
 }
 
 int CKnxNetIp_Network::socket_open() {
-  CLockGuard open_guard(m_open_lock);
+  std::lock_guard<std::mutex> open_guard(m_open_lock);
   close_locked();
   resolve_remote();
   write_log("CKnxNetIp_Network::socket_open\n");
@@ -224,7 +224,7 @@ int CKnxNetIp_Network::socket_open() {
   if (m_reader.joinable()) m_reader.join();
   m_closing.store(false);
   {
-    CLockGuard guard(m_socket_lock);
+    std::lock_guard<std::mutex> guard(m_socket_lock);
     m_socket.store(fd);
   }
   m_reader_running.store(true);
@@ -235,7 +235,7 @@ int CKnxNetIp_Network::socket_open() {
 }
 
 int CKnxNetIp_Network::socket_close() {
-  CLockGuard open_guard(m_open_lock);
+  std::lock_guard<std::mutex> open_guard(m_open_lock);
   close_locked();
   return 1;
 }
@@ -261,7 +261,7 @@ void CKnxNetIp_Network::close_locked() {
   // Closed only after the reader has left, so it never reads a descriptor
   // number that was handed out again.
   {
-    CLockGuard guard(m_socket_lock);
+    std::lock_guard<std::mutex> guard(m_socket_lock);
     fd = m_socket.exchange(-1);
     if (fd >= 0) ::close(fd);
   }
@@ -272,7 +272,7 @@ bool CKnxNetIp_Network::PutData(const uint8_t* bytes, int count) {
   sockaddr_in remote;
   bool sent = false;
   {
-    CLockGuard guard(m_socket_lock);
+    std::lock_guard<std::mutex> guard(m_socket_lock);
     int fd = m_socket.load();
     if (!m_open.load() || fd < 0) return false;
     sent = remote_sockaddr(remote) &&

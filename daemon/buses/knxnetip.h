@@ -188,11 +188,11 @@ class CKnxNetIp_Network {
   // socket_open and socket_close one at a time (the part thread reopens,
   // a reload or the destructor closes): m_reader is started and joined
   // only under it.
-  CCriticalSection m_open_lock;
+  std::mutex m_open_lock;
   std::thread m_reader;
   // m_socket is set and closed under m_socket_lock, and every datagram is
   // sent under it, so no send uses a descriptor that is being closed.
-  CCriticalSection m_socket_lock;
+  std::mutex m_socket_lock;
   std::atomic<int> m_socket{-1};
   std::atomic<bool> m_open{false};
   std::atomic<bool> m_reader_running{false};

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "log.h"
@@ -321,11 +322,12 @@ bool CEibMessage_Uart_Local::send(CEibMessage_Uart& frame) {
   }
   int size = frame.encode_transmit();
   int written;
-  m_confirm_lock.Lock();
-  m_confirm_positive.store(false);
-  m_confirm_negative.store(false);
-  written = m_port.write(frame.transmit(), size);
-  m_confirm_lock.Unlock();
+  {
+    std::lock_guard<std::mutex> guard(m_confirm_lock);
+    m_confirm_positive.store(false);
+    m_confirm_negative.store(false);
+    written = m_port.write(frame.transmit(), size);
+  }
   if (written != size) return false;  // nothing to wait for
   for (int i = 0; i < kConfirmPolls; i++) {
     if (m_confirm_positive.load() || m_confirm_negative.load()) return true;
@@ -335,7 +337,7 @@ bool CEibMessage_Uart_Local::send(CEibMessage_Uart& frame) {
 }
 
 void CEibMessage_Uart_Local::on_service_byte(uint8_t b) {
-  CLockGuard guard(m_confirm_lock);
+  std::lock_guard<std::mutex> guard(m_confirm_lock);
   if (b == TPUART_CONFIRM_POSITIVE) {
     m_last_confirmation.store(b);
     m_confirm_positive.store(true);

@@ -47,7 +47,7 @@ class CMbusCommandQueue {
   std::deque<MbusCommand> entries() const;
 
  private:
-  mutable std::mutex m_lock;
+  mutable CCriticalSection m_lock;  // m_queue
   std::deque<MbusCommand> m_queue;
 };
 

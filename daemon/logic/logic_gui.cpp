@@ -17,17 +17,17 @@ CLogic_GUI::CLogic_GUI() = default;
 CLogic_GUI::~CLogic_GUI() = default;
 
 void CLogic_GUI::SetTelegramSink(TelegramSink sink) {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   m_telegram_sink = std::move(sink);
 }
 
 void CLogic_GUI::SetDebugSink(DebugSink sink) {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   m_debug_sink = std::move(sink);
 }
 
 void CLogic_GUI::SetSenderAddress(uint8_t area, uint8_t line, uint8_t device) {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   m_sender = {area, line, device};
 }
 
@@ -45,18 +45,18 @@ std::vector<_logic_gui_control> read_logic_file(const std::string& path, const C
 
 void CLogic_GUI::load(const CConfig& config) {
   const auto records = read_logic_file(config.GetConfigDir() + LOGIC_FILE_NAME, config);
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   load_locked(records);
 }
 
 void CLogic_GUI::load_records(const std::vector<_logic_gui_control>& records) {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   load_locked(records);
 }
 
 void CLogic_GUI::load_and_start(const CConfig& config) {
   const auto records = read_logic_file(config.GetConfigDir() + LOGIC_FILE_NAME, config);
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   load_locked(records);
   send_debug_all_locked();
   start_locked();
@@ -139,21 +139,21 @@ void CLogic_GUI::call_unlocked(void (CLogic_GUI_Control::*op)()) {
 }
 
 void CLogic_GUI::start() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   start_locked();
 }
 
 void CLogic_GUI::start_locked() { call_unlocked(&CLogic_GUI_Control::start); }
 
 void CLogic_GUI::after_start() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   after_start_locked();
 }
 
 void CLogic_GUI::after_start_locked() { call_unlocked(&CLogic_GUI_Control::after_start); }
 
 void CLogic_GUI::tick_10ms() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (!m_loaded) return;
   for (auto& b : m_blocks) {
     if (!b->is_locked()) b->tick_10ms();
@@ -170,24 +170,24 @@ void CLogic_GUI::tick_10ms() {
 }
 
 void CLogic_GUI::tick_100ms() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   call_unlocked(&CLogic_GUI_Control::tick_100ms);
 }
 
 void CLogic_GUI::tick_1s() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   call_unlocked(&CLogic_GUI_Control::tick_1s);
 }
 
 int CLogic_GUI::on_telegram(const _eib_telegram& tel) {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (!m_loaded) return 0;
   for (auto& b : m_blocks) b->on_telegram(tel);
   return 1;
 }
 
 void CLogic_GUI::propagate_outputs() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   propagate_locked();
 }
 
@@ -204,7 +204,7 @@ void CLogic_GUI::propagate_locked() {
 }
 
 void CLogic_GUI::update_input_valid(const CEibUnitTable& units) {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   if (!m_loaded) return;
   _eib_unit found;
   for (auto& b : m_blocks) {
@@ -226,7 +226,7 @@ void CLogic_GUI::update_input_valid(const CEibUnitTable& units) {
 void CLogic_GUI::Msg(int32_t id, uint32_t /*size*/, const void* /*payload*/) {
   if (id == MSG_LOGIC_DEBUG_ENABLE) {
     write_log("logic-debug enabled\n");
-    CLockGuard guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_lock);
     m_debug = true;
     send_debug_all_locked();
   } else if (id == MSG_LOGIC_DEBUG_DISABLE) {
@@ -236,7 +236,7 @@ void CLogic_GUI::Msg(int32_t id, uint32_t /*size*/, const void* /*payload*/) {
 }
 
 void CLogic_GUI::send_debug_all() {
-  CLockGuard guard(m_lock);
+  std::lock_guard<std::mutex> guard(m_lock);
   send_debug_all_locked();
 }
 

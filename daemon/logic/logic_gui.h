@@ -23,12 +23,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "eib_telegram.h"
 #include "logic_record.h"
-#include "thread.h"
 
 class CConfig;
 class CEibUnitTable;
@@ -109,7 +109,7 @@ class CLogic_GUI {
   void propagate_locked();
   void send_debug_all_locked();
 
-  CCriticalSection m_lock;
+  std::mutex m_lock;
   std::vector<std::unique_ptr<CLogic_GUI_Control>> m_blocks;
   std::atomic<bool> m_loaded{false};
   std::atomic<bool> m_debug{false};

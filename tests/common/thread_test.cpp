@@ -92,7 +92,7 @@ TEST(Thread, CriticalSectionExcludesOtherThreads) {
   std::atomic<int> acquired{0};
   cs.Lock();
   std::thread other([&] {
-    CLockGuard guard(cs);
+    std::lock_guard<std::mutex> guard(cs);
     acquired = 1;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -107,7 +107,7 @@ TEST(Thread, CriticalSectionExcludesOtherThreads) {
   for (auto& t : workers) {
     t = std::thread([&] {
       for (int i = 0; i < 20000; ++i) {
-        CLockGuard guard(cs);
+        std::lock_guard<std::mutex> guard(cs);
         long v = counter;
         counter = v + 1;
       }
