@@ -18,6 +18,7 @@
 #include "ini_file.h"
 #include "log.h"
 #include "network_svr.h"
+#include "settings_gate.h"
 #include "status_services.h"
 
 namespace {
@@ -212,6 +213,8 @@ void CFileServices::ConfigSelect(uint32_t size, const char* data, int conn) {
     return;
   }
   if (name != m_config.PathConfig) {
+    // The script and logger threads read the configuration directory.
+    CSettingsReload reload;
     if (!m_config.SetPathConfig(name.c_str())) {
       m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
       return;
@@ -265,12 +268,15 @@ void CFileServices::NetworkConfigSet(uint32_t size, const char* data, int conn) 
     }
   }
   _network_config& net = m_config.m_network_config;
-  const NetworkFields fields(net);
-  // Address, mask and broadcast address are kept when their field is empty;
-  // gateway and name server are always taken.
-  for (int i = 0; i < 5; ++i) {
-    if (i < 3 && value[i].empty()) continue;
-    CopyText(fields.at[i], NET_TEXT_SIZE, value[i].c_str());
+  {
+    CSettingsReload reload;
+    const NetworkFields fields(net);
+    // Address, mask and broadcast address are kept when their field is
+    // empty; gateway and name server are always taken.
+    for (int i = 0; i < 5; ++i) {
+      if (i < 3 && value[i].empty()) continue;
+      CopyText(fields.at[i], NET_TEXT_SIZE, value[i].c_str());
+    }
   }
   if (!m_config.WriteMainIni()) write_log("CNetwork_Svr::Msg - cannot write quarzel.ini\n");
   // Kept in the network settings file so they hold after a restart; the
