@@ -25,6 +25,15 @@ constexpr LogicBlockShape kShapes[] = {
     {LOGIC_TYP_AND_4, 4, 1, GATE, 0},
     {LOGIC_TYP_ASSIGN_1N, 1, 8, ASSIGN, 0},
     {LOGIC_TYP_INIT, 1, 8, 0, 0},
+    // Heat meter: the factor; the medium list only fills the factor in.
+    {LOGIC_TYP_COUNT_WAERMELEIST, 5, 2, PARAM_0, TYP_LOGIC},
+    // Counter: the kind, the value (time span or count) and its unit.
+    {LOGIC_TYP_COUNTER, 2, 2, TYP_LOGIC | logic_param_bits(0, 2), 0},
+    {LOGIC_TYP_MISCHER_STAND, 4, 5, logic_param_bits(0, 3), 0},
+    {LOGIC_TYP_MISCHER_VL, 8, 8, logic_param_bits(0, 14), 0},
+    {LOGIC_TYP_RGB, 12, 3, PARAM_0, 0},
+    {LOGIC_TYP_EINZELRR, 7, 5, TYP_LOGIC | logic_param_bits(0, 5), 0},
+    {LOGIC_TYP_PID, 3, 3, logic_param_bits(0, 8), 0},
     {LOGIC_TYP_CMP_2, 8, 1, CMP, 0},
     {LOGIC_TYP_ASSIGN_SR, 3, 1, ON_OFF, 0},
     // N:N has no delay and always follows its outputs: it shares the
@@ -34,24 +43,55 @@ constexpr LogicBlockShape kShapes[] = {
     {LOGIC_TYP_OR_4, 4, 1, GATE, 0},
     {LOGIC_TYP_OR_8, 8, 1, GATE, 0},
     {LOGIC_TYP_ASSIGN_1_1, 1, 1, ASSIGN, 0},
+    // The bus test block and the telegram monitor only carry data points on
+    // their outputs.
+    {LOGIC_TYP_EIBTEST, 0, 8, 0, 0},
     {LOGIC_TYP_CMP_0, 2, 1, CMP | PARAM_0, 0},
     // Thresholds of the eight steps (Param 0..7), input offset (Param 9),
     // hysteresis (Param 10).
     {LOGIC_TYP_CMP_WIN, 1, 8, ON_OFF | logic_param_bits(0, 8) | logic_param_bits(9, 2), TYP_LOGIC},
+    {LOGIC_TYP_MISCHER_RL, 11, 8, logic_param_bits(0, 16), 0},
+    // Load limiting: the meter type (Param 0) and a reserve (Param 2) are
+    // offered but not used.
+    {LOGIC_TYP_DUO_MAX, 8, 8, logic_param_bits(1, 1) | logic_param_bits(3, 6), PARAM_0 | logic_param_bits(2, 1)},
+    // PWM: eight reserve values.
+    {LOGIC_TYP_PWM, 4, 2, 0, logic_param_bits(0, 8)},
     {LOGIC_TYP_TRIGGER, 1, 1, TYP_LOGIC, 0},
     {LOGIC_TYP_MULTIPLEX, 1, 8, TYP_LOGIC | PARAM_0, 0},
+    {LOGIC_TYP_MISCHER_JAL_AKT, 2, 2, 0, PARAM_0},
     {LOGIC_TYP_DEMULTIPLEX, 8, 1, TYP_LOGIC | PARAM_0, 0},
+    {LOGIC_TYP_SO_WINT_UMSCH, 3, 5, PARAM_0, 0},
+    // CSV logger: seven column and option flags (Param 0..6), absolute path
+    // (7), line limit (8), decimals (9), separator.
+    {LOGIC_TYP_CSV_LOG_EINFACH, 2, 2, TYP_LOGIC | logic_param_bits(0, 10), 0},
+    // Read request: a reserve value (Param 0) besides the trigger.
+    {LOGIC_TYP_TGM_READ_1, 2, 1, TYP_LOGIC, PARAM_0},
+    {LOGIC_TYP_PV_MON, 3, 5, PARAM_0, 0},
     {LOGIC_TYP_CMP_GRENZWERT_EIN, 4, 1, ON_OFF, TYP_LOGIC},
     {LOGIC_TYP_CMP_GRENZWERT_AUS, 4, 1, ON_OFF, TYP_LOGIC},
     {LOGIC_TYP_EWS_AW, 8, 1, TYP_LOGIC, 0},
     {LOGIC_TYP_EWS_MF, 8, 2, 0, TYP_LOGIC},
     {LOGIC_TYP_EWS_ZF, 3, 1, 0, TYP_LOGIC},
+    {LOGIC_TYP_TGM_MON, 0, 8, 0, 0},
+    {LOGIC_TYP_RAUMF, 3, 3, logic_param_bits(0, 6), 0},
     {LOGIC_TYP_ASSIGN_1N_57, 1, 2, ASSIGN, 0},
     {LOGIC_TYP_ASSIGN_1N_58, 1, 4, ASSIGN, 0},
-    // The 16 bit patterns.
+    // Alarm detector line: reading interval (0), detector type, tamper
+    // level (2).
+    {LOGIC_TYP_ALARM_ML, 2, 3, TYP_LOGIC | PARAM_0 | logic_param_bits(2, 1), 0},
+    {LOGIC_TYP_ALARM_SB, 8, 3, TYP_LOGIC, 0},
+    {LOGIC_TYP_ALARM_STRG, 11, 9, logic_param_bits(0, 3), 0},
+    {LOGIC_TYP_MISCHER_MAN, 5, 4, logic_param_bits(0, 4), 0},
+    {LOGIC_TYP_CSV_LOG_MEHRFACH, 16, 1, TYP_LOGIC | logic_param_bits(0, 3), 0},
+    // The bit patterns.
     {LOGIC_TYP_EWS_BM, 8, 1, logic_param_bits(0, 16), TYP_LOGIC},
     // The editor offers a byte value the switchover does not use.
     {LOGIC_TYP_EWS_HAND_AUTO, 4, 2, 0, TYP_LOGIC | PARAM_0},
+    // Hour/day/week/month/year counter: factor and period are offered but
+    // the block counts every period.
+    {LOGIC_TYP_COUNTER_STWM, 2, 10, 0, logic_param_bits(0, 2)},
+    {LOGIC_TYP_TGM_READ_16, 2, 16, TYP_LOGIC | logic_param_bits(0, 2), 0},
+    {LOGIC_TYP_SZENE, 2, 16, 0, 0},
 };
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "block_classes.h"
 
+#include "block_alarm.h"
 #include "block_compare.h"
+#include "block_counter.h"
 #include "block_gates.h"
+#include "block_heating.h"
+#include "block_logging.h"
+#include "block_mixer.h"
+#include "block_request.h"
 #include "block_selectors.h"
+#include "block_tools.h"
 
 CQFrame_Logic_GUI_Control* new_block_widget(int typ, QWidget* canvas) {
   switch (typ) {
@@ -54,6 +61,60 @@ CQFrame_Logic_GUI_Control* new_block_widget(int typ, QWidget* canvas) {
       return new CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN(canvas);
     case LOGIC_TYP_CMP_GRENZWERT_AUS:
       return new CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS(canvas);
+    case LOGIC_TYP_ALARM_ML:
+      return new CQFrame_Logic_GUI_Control_ALARM_ML(canvas);
+    case LOGIC_TYP_ALARM_SB:
+      return new CQFrame_Logic_GUI_Control_ALARM_SB(canvas);
+    case LOGIC_TYP_ALARM_STRG:
+      return new CQFrame_Logic_GUI_Control_ALARM_STRG(canvas);
+    case LOGIC_TYP_COUNTER:
+      return new CQFrame_Logic_GUI_Control_COUNTER(canvas);
+    case LOGIC_TYP_COUNTER_STWM:
+      return new CQFrame_Logic_GUI_Control_COUNTER_STWM(canvas);
+    case LOGIC_TYP_COUNT_WAERMELEIST:
+      return new CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST(canvas);
+    case LOGIC_TYP_EIBTEST:
+      return new CQFrame_Logic_GUI_Control_EibTest(canvas);
+    case LOGIC_TYP_TGM_MON:
+      return new CQFrame_Logic_GUI_Control_TGM_MON(canvas);
+    case LOGIC_TYP_COMMENT:
+      return new CQFrame_Logic_GUI_Control_Comment(canvas);
+    case LOGIC_TYP_TGM_READ_1:
+      return new CQFrame_Logic_GUI_Control_TGM_READ_1(canvas);
+    case LOGIC_TYP_TGM_READ_16:
+      return new CQFrame_Logic_GUI_Control_TGM_READ_16(canvas);
+    case LOGIC_TYP_SZENE:
+      return new CQFrame_Logic_GUI_Control_SZENE(canvas);
+    case LOGIC_TYP_CSV_LOG_EINFACH:
+      return new CQFrame_Logic_GUI_Control_CSV_LOG_EINFACH(canvas);
+    case LOGIC_TYP_CSV_LOG_MEHRFACH:
+      return new CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH(canvas);
+    case LOGIC_TYP_PV_MON:
+      return new CQFrame_Logic_GUI_Control_PV_MON(canvas);
+    case LOGIC_TYP_DUO_MAX:
+      return new CQFrame_Logic_GUI_Control_DUO_MAX(canvas);
+    case LOGIC_TYP_PWM:
+      return new CQFrame_Logic_GUI_Control_PWM(canvas);
+    case LOGIC_TYP_RGB:
+      return new CQFrame_Logic_GUI_Control_RGB(canvas);
+    case LOGIC_TYP_MISCHER_STAND:
+      return new CQFrame_Logic_GUI_Control_MISCHER_STAND(canvas);
+    case LOGIC_TYP_MISCHER_VL:
+      return new CQFrame_Logic_GUI_Control_MISCHER_VL(canvas);
+    case LOGIC_TYP_MISCHER_RL:
+      return new CQFrame_Logic_GUI_Control_MISCHER_RL(canvas);
+    case LOGIC_TYP_MISCHER_JAL_AKT:
+      return new CQFrame_Logic_GUI_Control_MISCHER_JAL_AKT(canvas);
+    case LOGIC_TYP_MISCHER_MAN:
+      return new CQFrame_Logic_GUI_Control_MISCHER_MAN(canvas);
+    case LOGIC_TYP_EINZELRR:
+      return new CQFrame_Logic_GUI_Control_EINZELRR(canvas);
+    case LOGIC_TYP_PID:
+      return new CQFrame_Logic_GUI_Control_PID(canvas);
+    case LOGIC_TYP_SO_WINT_UMSCH:
+      return new CQFrame_Logic_GUI_Control_SO_WINT_UMSCH(canvas);
+    case LOGIC_TYP_RAUMF:
+      return new CQFrame_Logic_GUI_Control_RAUMF(canvas);
     default:
       return nullptr;
   }

@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <utility>
 
 #include "block_param_dialog.h"
 #include "block_pins.h"
+#include "shell/base/keyboard.h"
 
 namespace {
 
@@ -29,24 +31,12 @@ void add_to_grid(QGridLayout* grid, QWidget* row, const BlockCell& cell) {
   grid->addWidget(row, cell.row, cell.col, cell.rows, cell.cols);
 }
 
-void add_row(CQFrame_Logic_GUI_Control_Param& dlg, _logic_gui_control& rec, const BlockRowSpec& row) {
-  const QString label = text_of(row.label.c_str(), row.raw);
-  switch (row.kind) {
-    case BlockRowKind::Value:
-      dlg.add_value(row.slot, label, *logic_field_double(rec, row.field));
-      return;
-    case BlockRowKind::CheckValue:
-      dlg.add_check_value(row.slot, label, *logic_field_double(rec, row.field));
-      return;
-    case BlockRowKind::Check:
-      dlg.add_check(row.slot, label, *logic_field_int(rec, row.field));
-      return;
-    case BlockRowKind::Choice:
-      if (QComboBox* box = dlg.add_choice(row.slot, label, *logic_field_int(rec, row.field))) {
-        for (const char* item : row.items) box->addItem(text_of(item, false));
-      }
-      return;
-  }
+// A double cut toward zero into the int range (0 for NaN).
+int32_t whole(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
 }
 
 }  // namespace
@@ -57,6 +47,10 @@ std::vector<BlockPinSpec> numbered_pins(const char* prefix, int count, bool inve
     pins.push_back({QString::fromLatin1(prefix) + QString::number(i), invertible});
   }
   return pins;
+}
+
+BlockRowSpec param_row(int slot, const char* label, int param, int decimals) {
+  return {BlockRowKind::Value, slot, label, logic_param_field(param), {}, false, decimals};
 }
 
 std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int first_slot, int first_param) {
@@ -83,7 +77,9 @@ BlockWidgetSpec column_spec(int typ, std::vector<BlockPinSpec> inputs, std::vect
 const std::vector<BlockWidgetSpec>& block_widget_specs() {
   static const std::vector<BlockWidgetSpec> specs = [] {
     std::vector<BlockWidgetSpec> all;
-    for (auto group : {gate_block_specs, selector_block_specs, compare_block_specs}) {
+    for (auto group : {gate_block_specs, selector_block_specs, compare_block_specs, alarm_block_specs,
+                       counter_block_specs, request_block_specs, logging_block_specs, mixer_block_specs,
+                       heating_block_specs}) {
       for (BlockWidgetSpec& spec : group()) all.push_back(std::move(spec));
     }
     return all;
@@ -110,8 +106,50 @@ CQFrame_Logic_GUI_Control_Spec::CQFrame_Logic_GUI_Control_Spec(QWidget* parent, 
   add_to_grid(grid, outputs(), m_spec->output_cell);
 }
 
-void CQFrame_Logic_GUI_Control_Spec::edit_param() {
+void CQFrame_Logic_GUI_Control_Spec::edit_param() { run_dialog(); }
+
+void CQFrame_Logic_GUI_Control_Spec::dialog_built(CQFrame_Logic_GUI_Control_Param&, const std::vector<QLabel*>&) {}
+
+int CQFrame_Logic_GUI_Control_Spec::run_dialog() {
   CQFrame_Logic_GUI_Control_Param dlg(this, &m_control);
-  for (const BlockRowSpec& row : m_spec->rows) add_row(dlg, m_control, row);
-  dlg.exec_dialog();
+  std::vector<QLabel*> labels(PARAM_ROW_SLOTS, nullptr);
+  // List positions of double fields, and the fields they go back to.
+  std::vector<std::pair<int32_t, double*>> copies;
+  copies.reserve(m_spec->rows.size());
+  for (const BlockRowSpec& row : m_spec->rows) {
+    const QString label = text_of(row.label.c_str(), row.raw);
+    QComboBox* list = nullptr;
+    switch (row.kind) {
+      case BlockRowKind::Value:
+        if (auto* box = dlg.add_value(row.slot, label, *logic_field_double(m_control, row.field), &labels[row.slot])) {
+          box->setDecimals(row.decimals);
+          box->setValue(*logic_field_double(m_control, row.field));
+        }
+        break;
+      case BlockRowKind::CheckValue:
+        dlg.add_check_value(row.slot, label, *logic_field_double(m_control, row.field));
+        break;
+      case BlockRowKind::Check:
+        dlg.add_check(row.slot, label, *logic_field_int(m_control, row.field));
+        break;
+      case BlockRowKind::Choice:
+        list = dlg.add_choice(row.slot, label, *logic_field_int(m_control, row.field));
+        break;
+      case BlockRowKind::ChoiceCopy: {
+        double* field = logic_field_double(m_control, row.field);
+        copies.emplace_back(whole(*field), field);
+        list = dlg.add_choice(row.slot, label, copies.back().first);
+        break;
+      }
+    }
+    if (list) {
+      for (const char* item : row.items) list->addItem(text_of(item, false));
+    }
+  }
+  dialog_built(dlg, labels);
+  const int ok = dlg.exec_dialog();
+  if (ok) {
+    for (const auto& [position, field] : copies) *field = position;
+  }
+  return ok;
 }

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "block_widget.h"
+
+class QLabel;
+class CQFrame_Logic_GUI_Control_Param;
 #include "logic_block_table.h"
 
 struct BlockPinSpec {
@@ -32,6 +35,10 @@ enum class BlockRowKind {
   Check,       // check box on an int field
   CheckValue,  // check box on a double field (1.0 / 0.0)
   Choice,      // list on an int field; item n stands for n
+  // List on a double field that keeps a list position: the field cut to a
+  // whole number goes into the list, and "OK" stores the position back as
+  // a double.
+  ChoiceCopy,
 };
 
 struct BlockRowSpec {
@@ -41,6 +48,7 @@ struct BlockRowSpec {
   LogicField field;
   std::vector<const char*> items = {};
   bool raw = false;  // label shown as it is
+  int decimals = 1;  // of a number row
 };
 
 struct BlockWidgetSpec {
@@ -55,6 +63,8 @@ struct BlockWidgetSpec {
 
 // "<prefix><first>" .. "<prefix><first + count - 1>".
 std::vector<BlockPinSpec> numbered_pins(const char* prefix, int count, bool invertible = false, int first = 1);
+// A number row on Param param.
+BlockRowSpec param_row(int slot, const char* label, int param, int decimals = 1);
 // Number rows "<prefix>1" .. "<prefix><count>" in slots first_slot.. on
 // Param first_param...
 std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int first_slot, int first_param);
@@ -74,6 +84,12 @@ const std::vector<BlockWidgetSpec>& block_widget_specs();
 std::vector<BlockWidgetSpec> gate_block_specs();
 std::vector<BlockWidgetSpec> selector_block_specs();
 std::vector<BlockWidgetSpec> compare_block_specs();
+std::vector<BlockWidgetSpec> alarm_block_specs();
+std::vector<BlockWidgetSpec> counter_block_specs();
+std::vector<BlockWidgetSpec> request_block_specs();
+std::vector<BlockWidgetSpec> logging_block_specs();
+std::vector<BlockWidgetSpec> mixer_block_specs();
+std::vector<BlockWidgetSpec> heating_block_specs();
 
 class CQFrame_Logic_GUI_Control_Spec : public CQFrame_Logic_GUI_Control {
   Q_OBJECT
@@ -86,6 +102,14 @@ class CQFrame_Logic_GUI_Control_Spec : public CQFrame_Logic_GUI_Control {
   void edit_param() override;
 
   const BlockWidgetSpec& spec() const { return *m_spec; }
+
+ protected:
+  // Builds the dialog of the entry's rows, runs it and returns 1 after
+  // "OK"; list copies of double fields are stored back on "OK" only.
+  int run_dialog();
+  // Called once the rows are added, before the dialog runs; labels holds
+  // the label of every number row by slot. Nothing in the base.
+  virtual void dialog_built(CQFrame_Logic_GUI_Control_Param& dlg, const std::vector<QLabel*>& labels);
 
  private:
   const BlockWidgetSpec* m_spec;

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "daemon/logic/logic_harness.h"
 #include "ini_file.h"
 #include "panel/logic/logic_test_support.h"
+#include "logic/block_spec.h"
 #include "shell/base/keyboard.h"
 
 namespace logic_widget_test {
@@ -83,16 +85,21 @@ class BlockRoundTrip : public BlockTest {
   // Stores the blocks as the editor does, reads them with the daemon's
   // reader (checking that every stored field came back) and starts them.
   void SaveAndRun(const std::vector<CQFrame_Logic_GUI_Control*>& blocks) {
+    SaveAndRead(blocks);
+    m_logic.Load(m_records);
+  }
+
+  // Stores the blocks and reads them back into m_records.
+  void SaveAndRead(const std::vector<CQFrame_Logic_GUI_Control*>& blocks) {
     const std::string path = m_config.GetConfigDir() + LOGIC_FILE_NAME;
     {
       CIniFile ini(path);
       for (size_t n = 0; n < blocks.size(); ++n) write_control(static_cast<int>(n), ini, blocks[n]->m_control);
       ASSERT_EQ(ini.Write(), 1);
     }
-    const std::vector<_logic_gui_control> records = read_logic_file(path, m_config);
-    ASSERT_EQ(records.size(), blocks.size());
-    for (size_t n = 0; n < blocks.size(); ++n) ExpectStored(blocks[n]->m_control, records[n]);
-    m_logic.Load(records);
+    m_records = read_logic_file(path, m_config);
+    ASSERT_EQ(m_records.size(), blocks.size());
+    for (size_t n = 0; n < blocks.size(); ++n) ExpectStored(blocks[n]->m_control, m_records[n]);
   }
 
   static void ExpectStored(const _logic_gui_control& edited, const _logic_gui_control& read) {
@@ -106,7 +113,8 @@ class BlockRoundTrip : public BlockTest {
     EXPECT_EQ(read.UseValueOutOff, edited.UseValueOutOff);
     EXPECT_EQ(read.X, edited.X);
     EXPECT_EQ(read.W, edited.W);
-    for (int i = 0; i < LOGIC_PARAM_COUNT; ++i) EXPECT_EQ(read.Param[i], edited.Param[i]) << "Param " << i;
+    // Numbers are stored with six decimals.
+    for (int i = 0; i < LOGIC_PARAM_COUNT; ++i) EXPECT_NEAR(read.Param[i], edited.Param[i], 1e-6) << "Param " << i;
     for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
       EXPECT_EQ(read.InvertInput[i], edited.InvertInput[i]) << i;
       EXPECT_EQ(read.InvertOutput[i], edited.InvertOutput[i]) << i;
@@ -116,6 +124,7 @@ class BlockRoundTrip : public BlockTest {
 
   QTemporaryDir m_dir;
   CConfig m_config;
+  std::vector<_logic_gui_control> m_records;
   LogicHarness m_logic;
 };
 
@@ -188,6 +197,25 @@ TEST_F(BlockRoundTrip, ComparatorRunsTheEditedRelationAndOffValue) {
   m_logic.In(0, 1.0);
   m_logic.Seconds(1);
   EXPECT_EQ(m_logic.Last(OutAddr(0)), 3.0);
+}
+
+// Every dialog of every block type, with every row changed, comes back
+// from the daemon's reader as edited.
+TEST_F(BlockRoundTrip, EveryTypesEditedSettingsAreReadBack) {
+  std::vector<CQFrame_Logic_GUI_Control*> blocks;
+  for (const BlockWidgetSpec& spec : block_widget_specs()) {
+    auto* block = Make(Bound(spec.typ, 1, 1));
+    Edit(block, [](QDialog* d) {
+      int k = 0;
+      for (auto* box : d->findChildren<CQDoubleSpinBox*>()) box->setValue(150.5 + 10 * k++);
+      for (auto* box : d->findChildren<QCheckBox*>()) box->setChecked(!box->isChecked());
+      for (auto* list : d->findChildren<QComboBox*>()) list->setCurrentIndex(list->count() - 1);
+      d->findChild<QSpinBox*>()->setValue(7);
+    });
+    EXPECT_EQ(block->m_control.Zykl, 7.0) << spec.typ;
+    blocks.push_back(block);
+  }
+  SaveAndRead(blocks);
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST_F(BlockTypes, EveryWidgetMatchesTheSharedBlockTable) {
     for (const BlockRowSpec& row : spec.rows) {
       EXPECT_TRUE((shape->reads | shape->kept) & logic_field_bit(row.field)) << row.label << " field " << row.field;
       EXPECT_TRUE(seen.insert(row.field).second) << row.label;
-      const bool is_double = row.kind == BlockRowKind::Value || row.kind == BlockRowKind::CheckValue;
+      const bool is_double = row.kind == BlockRowKind::Value || row.kind == BlockRowKind::CheckValue ||
+                             row.kind == BlockRowKind::ChoiceCopy;
       _logic_gui_control rec = Record(spec.typ);
       EXPECT_EQ(is_double, logic_field_double(rec, row.field) != nullptr) << row.label;
       EXPECT_EQ(!is_double, logic_field_int(rec, row.field) != nullptr) << row.label;
@@ -107,7 +108,14 @@ TEST_F(BlockTypes, EveryWidgetMatchesTheSharedBlockTable) {
       }
     }
   }
-  for (int i = 0; i < count; ++i) EXPECT_NE(block_widget_spec(shapes[i].typ), nullptr) << shapes[i].typ;
+  // Every type of the table has a widget with its pins (the tool blocks
+  // without a table entry of their own).
+  for (int i = 0; i < count; ++i) {
+    std::unique_ptr<CQFrame_Logic_GUI_Control> block(Make(Record(shapes[i].typ)));
+    ASSERT_NE(block, nullptr) << shapes[i].typ;
+    EXPECT_EQ(block->inputs()->pin_count(), shapes[i].inputs) << shapes[i].typ;
+    EXPECT_EQ(block->outputs()->pin_count(), shapes[i].outputs) << shapes[i].typ;
+  }
   EXPECT_EQ(new_block_widget(60, m_canvas.get()), nullptr);
 }
 

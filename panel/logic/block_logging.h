@@ -1,0 +1,67 @@
+// Widgets of the logging, energy and lighting blocks: the two CSV loggers,
+// the photovoltaic monitor, load limiting, PWM and the RGB light. Their
+// pins and dialog rows are entries of logging_block_specs(); none has an
+// invertible pin. The CSV loggers and the RGB light correct some values
+// before and after their dialog runs.
+#pragma once
+
+#include "block_spec.h"
+
+// What the two CSV loggers share: line limit and decimals at per-type
+// indexes. Before the dialog a line limit of 0 becomes the type's default
+// and decimals outside 0..10 become 3; after "OK" a line limit below 100
+// becomes 100 and decimals outside 0..10 again 3.
+class CQFrame_Logic_GUI_Control_CSV_Log : public CQFrame_Logic_GUI_Control_Spec {
+  Q_OBJECT
+ public:
+  void edit_param() override;
+
+ protected:
+  CQFrame_Logic_GUI_Control_CSV_Log(QWidget* parent, int typ, int max_lines_param, int decimals_param,
+                                    double default_lines);
+
+ private:
+  void correct_decimals();
+  int m_max_lines_param;
+  int m_decimals_param;
+  double m_default_lines;
+};
+
+class CQFrame_Logic_GUI_Control_CSV_LOG_EINFACH : public CQFrame_Logic_GUI_Control_CSV_Log {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Logic_GUI_Control_CSV_LOG_EINFACH(QWidget* parent);
+};
+
+class CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH : public CQFrame_Logic_GUI_Control_CSV_Log {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH(QWidget* parent);
+};
+
+class CQFrame_Logic_GUI_Control_PV_MON : public CQFrame_Logic_GUI_Control_Spec {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Logic_GUI_Control_PV_MON(QWidget* parent);
+};
+
+class CQFrame_Logic_GUI_Control_DUO_MAX : public CQFrame_Logic_GUI_Control_Spec {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Logic_GUI_Control_DUO_MAX(QWidget* parent);
+};
+
+class CQFrame_Logic_GUI_Control_PWM : public CQFrame_Logic_GUI_Control_Spec {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Logic_GUI_Control_PWM(QWidget* parent);
+};
+
+// The transition time (Param 0): 0 or 1 shows as 100 before the dialog;
+// below 10 becomes 10 after it, by "OK" or by "Abbrechen".
+class CQFrame_Logic_GUI_Control_RGB : public CQFrame_Logic_GUI_Control_Spec {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Logic_GUI_Control_RGB(QWidget* parent);
+  void edit_param() override;
+};
