@@ -3,6 +3,7 @@
 // editor through the page file and the real quarzel_daemon into a second
 // panel.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -235,10 +236,19 @@ TEST_F(PanelPageEditor, AnEditReachesASecondPanelThroughTheDaemon) {
   qstrncpy(put.data(), "config_test/", FILE_FIELD_SIZE);
   qstrncpy(put.data() + FILE_FIELD_SIZE, "quarzel_dlg_0.ini", FILE_FIELD_SIZE);
   put += page;
-  m_client->send_msg(MSG_FILE_PUT, static_cast<uint32_t>(put.size()), put.constData());
+  // The link sends its password from its own thread once connected, so a
+  // put sent right after the connection may reach the daemon before the
+  // logon and be refused as too big: it is sent again until it arrives.
   const QString on_daemon = daemon_dir.path() + "/config_test/quarzel_dlg_0.ini";
-  ASSERT_TRUE(WaitFor([&] { return ReadAll(on_daemon) == page; }))
-      << daemon.output().toStdString();
+  QElapsedTimer since_put;
+  ASSERT_TRUE(WaitFor([&] {
+    if (ReadAll(on_daemon) == page) return true;
+    if (!since_put.isValid() || since_put.elapsed() > 300) {
+      m_client->send_msg(MSG_FILE_PUT, static_cast<uint32_t>(put.size()), put.constData());
+      since_put.start();
+    }
+    return false;
+  })) << daemon.output().toStdString();
   m_window.reset();
   // The second panel gets a link of its own.
   m_client->close();
