@@ -184,6 +184,11 @@ void CQFrame_Eib_Control_Heating_Panel::take_block(const _logic_gui_control& blo
   m_unit_set_nacht = block.EibUnitIn[3];
 }
 
+void CQFrame_Eib_Control_Heating_Panel::update_caption() {
+  CQFrame_Eib_Control_Logic_Panel::update_caption();
+  m_label_name->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+}
+
 void CQFrame_Eib_Control_Heating_Panel::apply_rows() {
   const _eib_control& c = m_eib_control;
   m_button_mode_hand->setVisible(c.Param_Float[2] == 0);

@@ -26,6 +26,7 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   CQFrame_Eib_Control_Heating_Panel(QWidget* parent, const _logic_panel_family& family);
 
   void set_eib_control(const _eib_control& control) override;
+  void update_caption() override;
   void on_timer() override;
 
   // The mode button of n pressed, the other three released (none for

@@ -209,6 +209,7 @@ TEST_F(PanelHeating, CompactModeExpandsInsideThePageAndCloses) {
     EXPECT_TRUE(mixer->m_frame->isHidden());
     EXPECT_TRUE(mixer->m_frame_status->isHidden());
     EXPECT_EQ(mixer->m_button_typ->text(), "Heizung");
+    EXPECT_EQ(mixer->m_label_name->text(), "Heizung");
     mixer->m_button_typ->click();
     EXPECT_EQ(mixer->geometry(), QRect(c[2], c[3], 400, 300));
     EXPECT_FALSE(mixer->m_frame->isHidden());
