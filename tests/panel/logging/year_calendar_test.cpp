@@ -1,0 +1,241 @@
+// The year calendar dialog of a time program and its iCalendar import,
+// laid out by the year of an injected clock.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeWidget>
+#include <cstring>
+#include <functional>
+
+#include "clock.h"
+#include "logging/dlg_config_timer_year.h"
+#include "logging/ics_import.h"
+#include "panel/modal_driver.h"
+#include "shell/base/prompt.h"
+#include "shell/base/qtable.h"
+#include "shell/base/shell_globals.h"
+
+namespace {
+
+class YearCalendar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_clock.set_local(2025, 3, 10, 12, 0);
+    SetClock(&m_clock);
+    SetPrompt(&m_prompt);
+    const QByteArray base = QFile::encodeName(m_dir.path()) + "/";
+    std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
+    std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
+    std::strncpy(g_config.PathConfig, "config_default/", sizeof(g_config.PathConfig) - 1);
+    for (int i = 0; i < TIMER_COUNT; ++i) {
+      m_timers[i] = _timer();
+      std::snprintf(m_timers[i].Caption, sizeof(m_timers[i].Caption), "Uhr%d", i + 1);
+    }
+    m_dlg.m_timers = m_timers;
+    m_dlg.m_timer = &m_timers[2];
+  }
+  void TearDown() override {
+    delete g_msgbox;
+    g_msgbox = nullptr;
+    SetPrompt(nullptr);
+    SetClock(nullptr);
+  }
+  QColor Cell(int month, int day) { return m_dlg.m_table->cellColor(month - 1, day - 1); }
+  QPushButton* Button(const QString& text) {
+    for (QPushButton* b : m_dlg.findChildren<QPushButton*>()) {
+      if (b->text() == text) return b;
+    }
+    return nullptr;
+  }
+  // Runs the dialog: the answer does what acts does in the shown dialog,
+  // then presses "Speichern" (or "Abbrechen").
+  int Run(bool save, const std::function<void()>& acts = [] {}) {
+    m_prompt.push_fn([save, acts](QDialog* dlg) {
+      auto* year = static_cast<CDlg_Config_Timer_Year*>(dlg);
+      acts();
+      if (save) year->slot_button_ok();
+      if (!save) year->slot_button_cancel();
+      return year->result();
+    });
+    return m_dlg.exec_dialog();
+  }
+  QString WriteIcs(const QByteArray& text) {
+    const QString path = m_dir.path() + "/ferien.ics";
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+  }
+  void Import(const QString& path) {
+    m_prompt.push_fn([path](QDialog* dlg) {
+      static_cast<QFileDialog*>(dlg)->selectFile(path);
+      return 1;
+    });
+    m_dlg.slot_button_ics();
+  }
+  QTreeWidgetItem* Top(const QString& text) {
+    const QList<QTreeWidgetItem*> items = m_dlg.m_tree->findItems(text, Qt::MatchExactly, 0);
+    return items.isEmpty() ? nullptr : items.first();
+  }
+
+  QTemporaryDir m_dir;
+  CManualClock m_clock;
+  CPrompt_Scripted m_prompt;
+  _timer m_timers[TIMER_COUNT];
+  CDlg_Config_Timer_Year m_dlg{nullptr};
+};
+
+TEST_F(YearCalendar, DaysTheYearLacksShowWhiteAndKeepWhatWasStored) {
+  std::memset(m_timers[2].YearCalendar, 1, sizeof(m_timers[2].YearCalendar));
+  EXPECT_EQ(Run(true, [this] {
+              EXPECT_EQ(Cell(2, 28), QColor(Qt::blue));
+              EXPECT_EQ(Cell(2, 29), QColor(Qt::white)) << "2025 is no leap year";
+              EXPECT_EQ(Cell(4, 31), QColor(Qt::white));
+              Button("Alle Aus")->click();
+              EXPECT_EQ(Cell(1, 1), QColor(Qt::lightGray));
+              EXPECT_EQ(Cell(2, 30), QColor(Qt::white));
+            }),
+            1);
+  EXPECT_EQ(m_timers[2].YearCalendar[0][0], 0);
+  EXPECT_EQ(m_timers[2].YearCalendar[1][28], 1) << "29 February of a leap year stays";
+
+  // A tapped white cell turns blue and is stored as active; cells toggle on
+  // becoming current and on a double tap.
+  EXPECT_EQ(Run(true, [this] {
+              m_dlg.slot_tab_currentChanged(3, 30);
+              EXPECT_EQ(Cell(4, 31), QColor(Qt::blue));
+              m_dlg.slot_tab_doubleClicked(0, 4, 1, QPoint());
+              EXPECT_EQ(Cell(1, 5), QColor(Qt::blue));
+            }),
+            1);
+  EXPECT_EQ(m_timers[2].YearCalendar[3][30], 1);
+  EXPECT_EQ(m_timers[2].YearCalendar[0][4], 1);
+  EXPECT_EQ(m_timers[2].YearCalendar[0][5], 0);
+
+  EXPECT_EQ(Run(false, [this] {
+              Button("Invertieren")->click();
+              Button("Invertieren")->click();
+              EXPECT_EQ(Cell(1, 5), QColor(Qt::blue));
+              EXPECT_EQ(Cell(4, 31), QColor(Qt::white)) << "invert whitens the missing days";
+              Button("Alle Ein")->click();
+            }),
+            0);
+  EXPECT_EQ(m_timers[2].YearCalendar[0][5], 0) << "cancelled";
+}
+
+TEST_F(YearCalendar, WeekendsAndCopyToAnotherProgram) {
+  m_dlg.show_dialog();
+  Button("Alle Ein")->click();
+  Button("SA/SO")->click();
+  EXPECT_EQ(Cell(3, 8), QColor(Qt::lightGray)) << "Saturday 8 March 2025";
+  EXPECT_EQ(Cell(3, 9), QColor(Qt::lightGray));
+  EXPECT_EQ(Cell(3, 10), QColor(Qt::blue));
+  Button("SA/SO")->click();
+  EXPECT_EQ(Cell(3, 8), QColor(Qt::blue));
+  Button("SA/SO")->click();
+  ASSERT_EQ(m_dlg.m_popup_copy->actions().size(), TIMER_COUNT);
+  EXPECT_EQ(m_dlg.m_popup_copy->actions()[4]->text(), "5-Uhr5");
+  m_dlg.m_popup_copy->actions()[4]->trigger();
+  EXPECT_EQ(m_timers[4].YearCalendar[2][7], 0);
+  EXPECT_EQ(m_timers[4].YearCalendar[2][9], 1);
+  EXPECT_STREQ(m_timers[4].Caption, "Uhr5");
+  EXPECT_EQ(Run(false), 0);
+  EXPECT_EQ(m_timers[2].YearCalendar[2][9], 1) << "the copy stored the edited record too";
+}
+
+TEST_F(YearCalendar, IcsTreeOfCategoriesSummariesAndDates) {
+  const QString path = WriteIcs(
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nCATEGORIES:Feiertage\r\nSUMMARY:Neujahr\r\n"
+      "DTSTART;VALUE=DATE:20250101\r\nDTEND;VALUE=DATE:20250102\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nCATEGORIES:Feiertage\r\nSUMMARY:Tag der\r\n  Arbeit\r\n"
+      "DTSTART;TZID=Europe/Vienna:20250501T230000\r\nDTEND:20250502T000000Z\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\nCATEGORIES:Feier\nSUMMARY:Alt\nDTSTART:20200301\nRRULE:FREQ=YEARLY\nEND:VEVENT\n"
+      "BEGIN:VEVENT\nDTSTART:20250601\nDTEND:20250602\nEND:VEVENT\n"
+      "BEGIN:VEVENT\nCATEGORIES:Offen\nSUMMARY:Nie beendet\nDTSTART:20250701\n"
+      "END:VCALENDAR\n");
+  m_dlg.show_dialog();
+  Import(path);
+  ASSERT_EQ(m_dlg.m_tree->topLevelItemCount(), 1) << "one shared category, nothing else";
+  QTreeWidgetItem* category = Top("Feier");
+  ASSERT_NE(category, nullptr) << "Feier reused and renamed Feiertage";
+  EXPECT_EQ(category->text(1), "0");
+  ASSERT_EQ(category->childCount(), 3);
+  // The tree sorts: Alt, Neujahr, Tag der.
+  QTreeWidgetItem* neujahr = category->child(1);
+  EXPECT_EQ(neujahr->text(0), "Neujahr");
+  EXPECT_EQ(neujahr->text(1), "1");
+  ASSERT_EQ(neujahr->childCount(), 2);
+  EXPECT_EQ(neujahr->child(0)->text(0), "20250101");
+  EXPECT_EQ(neujahr->child(0)->text(1), "2");
+  EXPECT_EQ(neujahr->child(1)->text(1), "3");
+  EXPECT_EQ(category->child(2)->text(0), "Tag der") << "a folded line keeps its first line";
+  EXPECT_EQ(category->child(2)->child(0)->text(0), "20250501T230000");
+
+  // Importing the category marks the start days of this year's events only.
+  Button("Alle Aus")->click();
+  m_dlg.m_tree->setCurrentItem(category);
+  m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
+  EXPECT_EQ(Cell(1, 1), QColor(Qt::blue));
+  EXPECT_EQ(Cell(5, 1), QColor(Qt::blue)) << "the date, whatever the time zone";
+  EXPECT_EQ(Cell(1, 2), QColor(Qt::lightGray)) << "end dates are left out";
+  EXPECT_EQ(Cell(3, 1), QColor(Qt::lightGray)) << "a recurring event of 2020";
+  EXPECT_TRUE(category->isExpanded());
+  m_dlg.m_tree->setCurrentItem(neujahr);
+  m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_OFF);
+  EXPECT_EQ(Cell(1, 1), QColor(Qt::lightGray));
+
+  // In another year only a single date entry marks its day.
+  m_clock.set_local(2026, 1, 5, 12, 0);
+  m_dlg.m_tree->setCurrentItem(category);
+  m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
+  EXPECT_EQ(Cell(1, 1), QColor(Qt::lightGray));
+  m_dlg.m_tree->setCurrentItem(neujahr->child(1));
+  m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
+  EXPECT_EQ(Cell(1, 2), QColor(Qt::blue));
+}
+
+TEST_F(YearCalendar, MissingFileIsReportedAndBadDatesMarkNothing) {
+  m_dlg.show_dialog();
+  const QString missing = m_dir.path() + "/weg.ics";
+  m_prompt.push_fn([missing](QDialog* dlg) {
+    static_cast<QFileDialog*>(dlg)->selectFile(missing);
+    return 1;
+  });
+  m_dlg.slot_button_ics();
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().text, "Fehler beim Öffnen der Datei:\n" + missing);
+  EXPECT_EQ(g_msgbox_seconds, 60);
+
+  QTreeWidget tree;
+  QString text = "BEGIN:VEVENT\nSUMMARY:Kurz\nDTSTART:2025\nDTEND:20251399\nEND:VEVENT\n";
+  QTextStream in(&text);
+  IcsReadIntoTree(in, &tree);
+  ASSERT_EQ(tree.topLevelItemCount(), 1);
+  int marks = 0;
+  for (int i = 0; i < 2; ++i) {
+    IcsMarkDays(tree.topLevelItem(0)->child(i), 2025, [&marks](int, int) { ++marks; });
+  }
+  EXPECT_EQ(marks, 0);
+}
+
+TEST_F(YearCalendar, RealModalLoopEndsWithSave) {
+  SetPrompt(nullptr);
+  ModalDriver driver({ModalDriver::On<CDlg_Config_Timer_Year>([](CDlg_Config_Timer_Year* dlg) {
+    ModalDriver::Click(dlg, "Alle Ein");
+    ModalDriver::Click(dlg, "Speichern");
+  })});
+  EXPECT_EQ(m_dlg.exec_dialog(), 1);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_EQ(m_timers[2].YearCalendar[11][30], 1);
+  SetPrompt(&m_prompt);
+}
+
+}  // namespace
