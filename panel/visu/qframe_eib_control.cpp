@@ -14,12 +14,11 @@
 #include "log.h"
 #include "qframe_eib_control_resize.h"
 #include "shell/base/shell_globals.h"
+#include "shell/base/widget_id.h"
 #include "value_format.h"
 #include "visu_resources.h"
 
 namespace {
-
-const char kIdProperty[] = "quarzel_control_id";
 
 bool IsAnyOf(int typ, std::initializer_list<int> types) {
   for (int t : types) {
@@ -226,14 +225,7 @@ QString CQFrame_Eib_Control::write_html_area_child(QWidget* child, const QString
              .arg(QString::number(widget_id(child)), alt, title);
 }
 
-uint32_t CQFrame_Eib_Control::widget_id(QWidget* widget) {
-  static uint32_t s_next_id = 0;
-  const QVariant stored = widget->property(kIdProperty);
-  if (stored.isValid()) return stored.toUInt();
-  if (++s_next_id == 0) ++s_next_id;
-  widget->setProperty(kIdProperty, QVariant::fromValue(s_next_id));
-  return s_next_id;
-}
+uint32_t CQFrame_Eib_Control::widget_id(QWidget* widget) { return WidgetId(widget); }
 
 void CQFrame_Eib_Control::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

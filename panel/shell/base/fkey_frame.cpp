@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTextStream>
 
-#include "visu/qframe_eib_control.h"
+#include "widget_id.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ void CQFrame_FKey::set_font(const QFont& font) {
 }
 
 uint32_t CQFrame_FKey::key_id(QPushButton* button) {
-  return CQFrame_Eib_Control::widget_id(button);
+  return WidgetId(button);
 }
 
 void CQFrame_FKey::write_image_map(QTextStream& stream) {

@@ -7,7 +7,7 @@
 #include <QTextStream>
 #include <vector>
 
-#include "shell/fkey_frame.h"
+#include "shell/base/fkey_frame.h"
 
 namespace {
 
