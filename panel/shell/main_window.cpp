@@ -88,6 +88,7 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent)
   SetVisuMainServices(this);
   SetPageMainServices(this);
   SetControlMainServices(this);
+  SetDatapointsMainServices(this);
   SetControlFactory(&PanelControlClasses());
   InitPanelResources();
 
@@ -146,6 +147,7 @@ CDlg_Quarzel_Main::~CDlg_Quarzel_Main() {
   if (VisuMainServices() == this) SetVisuMainServices(nullptr);
   if (PageMainServices() == this) SetPageMainServices(nullptr);
   if (ControlMainServices() == this) SetControlMainServices(nullptr);
+  if (DatapointsMainServices() == this) SetDatapointsMainServices(nullptr);
   DeletePages();
   g_dlg_progress = nullptr;
   delete g_msgbox;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "controls/control_services.h"
+#include "datapoints/datapoints_services.h"
 #include "eib_telegram.h"
 #include "shell/base/main_services.h"
 #include "visu/page_services.h"
@@ -48,7 +49,8 @@ class CDlg_Quarzel_Main : public QDialog,
                           public CMainWindow_Services,
                           public CVisu_Main_Services,
                           public CPage_Main_Services,
-                          public CControl_Main_Services {
+                          public CControl_Main_Services,
+                          public CDatapoints_Main_Services {
   Q_OBJECT
  public:
   // One received message on its way from the reader thread to the GUI
@@ -123,6 +125,8 @@ class CDlg_Quarzel_Main : public QDialog,
   int send_eib_write(const uint8_t group[3], int eis, double value) override;
   void open_timer_screen(int index, QObject* caller) override { OnButtonLeft_Clock(index, caller); }
   int transfer_file(const char* name) override;
+  // --- CDatapoints_Main_Services ---
+  int send_link_msg(int id, uint32_t size, const void* payload) override;
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;

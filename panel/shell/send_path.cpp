@@ -74,6 +74,10 @@ int CDlg_Quarzel_Main::send_eib_write(const uint8_t group[3], int eis, double va
   return SendEibWrite(group, eis, value);
 }
 
+int CDlg_Quarzel_Main::send_link_msg(int id, uint32_t size, const void* payload) {
+  return PanelLink().send_msg(id, size, payload);
+}
+
 void CDlg_Quarzel_Main::SendUnitValues(int page_number) {
   if (!g_main_ready || g_config.EditMode) return;
   const std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();

@@ -1,0 +1,347 @@
+// The bus monitor's send panel (address, EIS type, length, command, value,
+// "Senden"), taking a data point or a monitor row into it, and the CSV
+// export of the monitor table.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTextStream>
+#include <cstring>
+
+#include "datapoints_services.h"
+#include "dlg_eib_log.h"
+#include "eis_codec.h"
+#include "log.h"
+#include "msg_header.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/prompt.h"
+#include "shell/base/qtable.h"
+#include "shell/base/shell_globals.h"
+
+namespace {
+
+constexpr int EIS_TYPES = 16;
+constexpr int EIS_STRING = 15;
+const char kHexPrefix[] = "0x";
+
+const char* const kSendEisTexts[EIS_TYPES] = {
+    "Typ 0 - (undefiniert)",           "Typ 1 - Bit (Schalten)",
+    "Typ 2 - 4 Bit (Dimmer Control)",  "Typ 3 - 3 Byte (Zeit)",
+    "Typ 4 - 3 Byte (Datum)",          "Typ 5 - 2 Byte float (Heizung)",
+    "Typ 6 - 1 Byte (0-100%)",         "Typ 7 - 1 Bit (Antriebssteuerung)",
+    "Typ 8 - 2 Bit (Priorität)",       "Typ 9 - 4 Byte float",
+    "Typ 10 - 2 Byte Zählwert",        "Typ 11 - 4 Byte Zählwert",
+    "Typ 12 - 4 Byte (Zugangskontrolle)", "Typ 13 - 1 Byte (ASCII Zeichen)",
+    "Typ 14 - 1 Byte Zählwert",        "Typ 15 - 14 Byte (String)",
+};
+
+// Numbers of a text split at any of the separators; false when one is no
+// decimal integer or the count is outside min .. max.
+bool Numbers(const QString& text, const QString& separators, int min, int max, QList<int>& out) {
+  QString pattern = QStringLiteral("[");
+  for (QChar c : separators) pattern += QRegularExpression::escape(QString(c));
+  pattern += QStringLiteral("]");
+  const QStringList parts = text.trimmed().split(QRegularExpression(pattern), Qt::SkipEmptyParts);
+  if (parts.size() < min || parts.size() > max) return false;
+  out.clear();
+  for (const QString& part : parts) {
+    bool ok = false;
+    const int n = part.toInt(&ok);
+    if (!ok) return false;
+    out.append(n);
+  }
+  return true;
+}
+
+bool InRange(int value, int lo, int hi) { return value >= lo && value <= hi; }
+
+int HexDigit(QChar c) {
+  const ushort u = c.unicode();
+  if (u >= '0' && u <= '9') return u - '0';
+  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  return -1;
+}
+
+// Hexadecimal digits two at a time (a single last one alone) into out;
+// the bytes beyond the buffer are not kept.
+bool HexBytes(const QString& digits, uint8_t out[EIS_DATA_SIZE]) {
+  if (digits.isEmpty()) return false;
+  int n = 0;
+  for (int i = 0; i < digits.size(); i += 2) {
+    const int high = HexDigit(digits[i]);
+    const int low = i + 1 < digits.size() ? HexDigit(digits[i + 1]) : 0;
+    if (high < 0 || low < 0) return false;
+    const int value = i + 1 < digits.size() ? high * 16 + low : high;
+    if (n < EIS_DATA_SIZE) out[n++] = static_cast<uint8_t>(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE]) {
+  std::memset(out, 0, EIS_DATA_SIZE);
+  bool ok = false;
+  switch (eis) {
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+      out[0] = text == QLatin1String("0") ? 0 : 1;
+      return true;
+    case 3: {
+      // As the monitor shows it: hour (with the weekday in the top three
+      // bits), minute, second.
+      QList<int> n;
+      if (!Numbers(text, QStringLiteral(":"), 2, 3, n)) return false;
+      if (n.size() == 2) n.append(0);
+      if (!InRange(n[0], 0, 255) || (n[0] & 0x1F) > 23 || !InRange(n[1], 0, 59) || !InRange(n[2], 0, 59)) {
+        return false;
+      }
+      for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(n[i]);
+      return true;
+    }
+    case 4: {
+      QList<int> n;
+      if (!Numbers(text, QStringLiteral("."), 3, 3, n)) return false;
+      if (!InRange(n[0], 1, 31) || !InRange(n[1], 1, 12) || !InRange(n[2], 0, 99)) return false;
+      for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(n[i]);
+      return true;
+    }
+    case 5: {
+      const double v = text.toDouble(&ok);
+      if (!ok) return false;
+      const uint16_t word = EncodeFloat16(v);
+      out[0] = static_cast<uint8_t>(word >> 8);
+      out[1] = static_cast<uint8_t>(word);
+      return true;
+    }
+    case 6: {
+      const uint32_t v = text.toUInt(&ok);
+      if (!ok) return false;
+      const float scaled = static_cast<float>(v) * 2.55f;
+      out[0] = static_cast<uint8_t>(static_cast<uint32_t>(scaled));
+      return true;
+    }
+    case 9: {
+      const double v = text.toDouble(&ok);
+      if (!ok) return false;
+      WriteFloat32BE(v, out);
+      return true;
+    }
+    case 10: {
+      const int v = text.toInt(&ok);
+      if (!ok) return false;
+      out[0] = static_cast<uint8_t>(v >> 8);
+      out[1] = static_cast<uint8_t>(v);
+      return true;
+    }
+    case 11: {
+      const uint32_t v = text.toUInt(&ok);
+      if (!ok) return false;
+      WriteUInt32BE(v, out);
+      return true;
+    }
+    case 13:
+    case 14: {
+      const uint32_t v = text.toUInt(&ok);
+      if (!ok) return false;
+      out[0] = static_cast<uint8_t>(v);
+      return true;
+    }
+    case EIS_STRING:
+      for (int i = 0; i < text.size() && i < EIS_DATA_SIZE; ++i) {
+        const ushort c = text[i].unicode();
+        out[i] = c > 255 ? 0 : static_cast<uint8_t>(c);
+      }
+      return true;
+    default: {
+      if (text.startsWith(QLatin1String(kHexPrefix))) return HexBytes(text.mid(2), out);
+      const uint32_t v = text.toUInt(&ok);
+      if (!ok) return false;
+      out[0] = static_cast<uint8_t>(v);
+      return true;
+    }
+  }
+}
+
+QFrame* CDlg_Eib_Log::build_send_frame() {
+  auto* frame = new QFrame(this);
+  frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  auto* grid = new QGridLayout(frame);
+  grid->setContentsMargins(4, 4, 4, 4);
+  m_eib_addr = new CQFrame_Eib_Spinbox(frame);
+  m_combo_eis_typ = new QComboBox(frame);
+  for (const char* text : kSendEisTexts) m_combo_eis_typ->addItem(tr(text));
+  m_spin_len = new QSpinBox(frame);
+  m_spin_len->setRange(1, EIS_DATA_SIZE);
+  m_spin_len->setSingleStep(1);
+  m_combo_cmd = new QComboBox(frame);
+  m_combo_cmd->addItems({QStringLiteral("CMD_READ"), QStringLiteral("CMD_RESPONSE"), QStringLiteral("CMD_WRITE")});
+  m_edit_value = new QLineEdit(frame);
+  m_button_send = new QPushButton(tr("Senden"), frame);
+  m_button_send->setAutoDefault(false);
+  QWidget* row[] = {new QLabel(tr("Zieladresse"), frame),
+                    m_eib_addr,
+                    new QLabel(QStringLiteral("EIS:"), frame),
+                    m_combo_eis_typ,
+                    new QLabel(QStringLiteral("L:"), frame),
+                    m_spin_len,
+                    new QLabel(tr("Befehl:"), frame),
+                    m_combo_cmd,
+                    new QLabel(tr("Wert:"), frame),
+                    m_edit_value,
+                    m_button_send};
+  for (int i = 0; i < 11; ++i) grid->addWidget(row[i], 0, i);
+  connect(m_combo_eis_typ, QOverload<int>::of(&QComboBox::activated), this,
+          &CDlg_Eib_Log::slot_combo_eis_typ_activated);
+  connect(m_combo_eis_typ, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CDlg_Eib_Log::slot_combo_eis_typ_highlighted);
+  connect(m_button_send, &QPushButton::clicked, this, &CDlg_Eib_Log::slot_button_send);
+  return frame;
+}
+
+void CDlg_Eib_Log::slot_combo_eis_typ_activated(int index) { slot_combo_eis_typ_highlighted(index); }
+
+void CDlg_Eib_Log::slot_combo_eis_typ_highlighted(int index) {
+  QString value = m_edit_value->text();
+  if (index != 0) {
+    // While the list is open the current entry is still the previous one.
+    m_spin_len->setValue(GetEisLength(static_cast<uint8_t>(m_combo_eis_typ->currentIndex())));
+    m_spin_len->setEnabled(false);
+    if (value.startsWith(QLatin1String(kHexPrefix))) m_edit_value->setText(value.mid(2));
+  } else {
+    m_spin_len->setEnabled(true);
+    if (!value.startsWith(QLatin1String(kHexPrefix))) m_edit_value->setText(kHexPrefix + value);
+  }
+}
+
+void CDlg_Eib_Log::slot_filter_on_clicked(int row, int, int, const QPoint&) {
+  _eib_unit unit;
+  if (!g_config.EibUnits().Find(m_filter->text(row, 0).toLatin1().constData(), unit)) return;
+  m_eib_addr->m_spin_main->setValue(unit.Addr_Write[0]);
+  m_eib_addr->m_spin_middle->setValue(unit.Addr_Write[1]);
+  m_eib_addr->m_spin_sub->setValue(unit.Addr_Write[2]);
+  m_combo_eis_typ->setCurrentIndex(unit.Eis_Typ < EIS_TYPES ? unit.Eis_Typ : 0);
+  m_spin_len->setValue(GetEisLength(unit.Eis_Typ));
+}
+
+void CDlg_Eib_Log::slot_tab_doubleClicked(int row, int, int, const QPoint&) {
+  QList<int> n;
+  if (Numbers(m_tab->text(row, COL_DEST), QStringLiteral("/ .,;"), 2, 1000, n)) {
+    const int main = n[0] & 0xFF;
+    const int middle = n.size() >= 3 ? n[1] & 0xFF : (n[1] >> 8) & 0xFF;
+    const int sub = n.size() >= 3 ? n[2] & 0xFF : n[1] & 0xFF;
+    m_eib_addr->m_spin_main->setValue(main);
+    m_eib_addr->m_spin_middle->setValue(middle);
+    m_eib_addr->m_spin_sub->setValue(sub);
+  }
+
+  const QString cmd = m_tab->text(row, COL_CMD);
+  if (cmd.startsWith(QLatin1String("READ"))) {
+    m_combo_cmd->setCurrentIndex(CMD_READ);
+  } else if (cmd.startsWith(QLatin1String("RESPONSE"))) {
+    m_combo_cmd->setCurrentIndex(CMD_RESPONSE);
+  } else if (cmd.startsWith(QLatin1String("WRITE"))) {
+    m_combo_cmd->setCurrentIndex(CMD_WRITE);
+  }
+
+  const QString eis_text = m_tab->text(row, COL_EIS);
+  int eis = 0;
+  for (int i = EIS_TYPES - 1; i >= 1 && eis == 0; --i) {
+    if (eis_text.startsWith(QString::asprintf("Typ %02d", i))) eis = i;
+  }
+  m_combo_eis_typ->setCurrentIndex(eis);
+
+  QString value = m_tab->text(row, COL_DATA);
+  if (eis != EIS_STRING) {
+    value.remove(QLatin1Char('%'));
+    value.remove(QChar(0x00B0));
+    value.remove(QLatin1String(kHexPrefix));
+  }
+  if (eis != 0) m_spin_len->setValue(GetEisLength(static_cast<uint8_t>(eis)));
+  m_edit_value->setText(value);
+}
+
+void CDlg_Eib_Log::slot_button_send() {
+  if (m_combo_cmd->currentIndex() == CMD_READ) {
+    m_combo_eis_typ->setCurrentIndex(0);
+    m_spin_len->setValue(1);
+    m_edit_value->setText(QStringLiteral("0x00"));
+  }
+  const int eis = m_combo_eis_typ->currentIndex();
+  uint8_t value[EIS_DATA_SIZE];
+  if (!EibLogEncodeValue(m_edit_value->text(), eis, value)) {
+    write_log("CDlg_Eib_Log::slot_button_send - invalid value: %s\n",
+              m_edit_value->text().toLocal8Bit().constData());
+    return;
+  }
+
+  const uint8_t cmd = static_cast<uint8_t>(m_combo_cmd->currentIndex());
+  _eib_telegram telegram(cmd);
+  telegram.set_src_addr(g_config.m_eibd_config.Addr_Sender);
+  telegram.eis = static_cast<uint8_t>(eis);
+  telegram.set_group_addr(static_cast<uint8_t>(m_eib_addr->m_spin_main->value()),
+                          static_cast<uint8_t>(m_eib_addr->m_spin_middle->value()),
+                          static_cast<uint8_t>(m_eib_addr->m_spin_sub->value()));
+  telegram.from = 0;
+  uint8_t length = 1;
+  if (cmd != CMD_READ) {
+    length = eis != 0 ? GetEisLength(static_cast<uint8_t>(eis)) : static_cast<uint8_t>(m_spin_len->value());
+  }
+  telegram.set_data(value, length);
+
+  // Internal group addresses come back from the daemon to every panel.
+  if (telegram.dest[0] <= 15 && telegram.dest[1] <= 15) add_telegram(telegram);
+  if (CDatapoints_Main_Services* services = DatapointsMainServices()) {
+    services->send_link_msg(MSG_NETVAR, sizeof(telegram), &telegram);
+  }
+}
+
+void CDlg_Eib_Log::export_csv() {
+  const QString caption = tr("Dateiname für Ausgabe");
+  QFileDialog dlg(this, caption, QString::fromLocal8Bit(g_config.BaseDir) + QString::fromLocal8Bit(g_config.PathConfig),
+                  QStringLiteral("CSV Files (*.csv)"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  if (!Prompt()->run(PromptKind::File, &dlg, caption)) return;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty() || chosen[0].isEmpty()) return;
+  // The name is lower-cased; the folders stay as they are, so that a folder
+  // with capitals is still found.
+  const QFileInfo info(chosen[0]);
+  QString name = info.fileName().toLower();
+  if (!name.contains(QLatin1String(".csv"))) name += QStringLiteral(".csv");
+  QFile file(info.dir().filePath(name));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    ShowInfoBox(tr("Fehler beim Öffnen der Datei"), 60);
+    return;
+  }
+
+  ProgressShow(0, m_tab->numRows(), QStringLiteral("Writing Data..."), QString());
+  const bool running = m_running;
+  m_running = false;
+  QTextStream out(&file);
+  for (int col = 0; col < m_tab->numCols(); ++col) {
+    const QTableWidgetItem* header = m_tab->horizontalHeaderItem(col);
+    out << (header ? header->text() : QString()) << ";";
+  }
+  out << "\n";
+  for (int row = 0; row < m_tab->numRows(); ++row) {
+    ProgressStep();
+    for (int col = 0; col < m_tab->numCols(); ++col) out << m_tab->text(row, col) << ";";
+    out << "\n";
+  }
+  out.flush();
+  file.close();
+  m_running = running;
+  ProgressHide();
+}
