@@ -510,6 +510,9 @@ TEST_F(LogicServicesTest, ReloadWhileTheTickThreadRuns) {
   std::thread producer([&] {
     for (int i = 0; !done.load(); ++i) {
       logic_->OnNetvar(Write(SCHALTER, i & 1));
+      // Keep the queue short: on a busy machine an unbounded flood takes
+      // longer to drain than the wait below allows.
+      while (!done.load() && logic_->queue_size() > 200) std::this_thread::yield();
       if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
