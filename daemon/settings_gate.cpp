@@ -5,8 +5,10 @@
 #include "daemon_flags.h"
 
 CSettingsGate& SettingsGate() {
-  static CSettingsGate gate;
-  return gate;
+  // Never destroyed: when the daemon ends itself with exit(), its worker
+  // threads still run and may take a turn while static objects go away.
+  static CSettingsGate* gate = new CSettingsGate;
+  return *gate;
 }
 
 bool CSettingsGate::Enter() {

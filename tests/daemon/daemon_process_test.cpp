@@ -112,7 +112,7 @@ TEST(DaemonProcess, UsageAlwaysAndSigintOnlyWithDebug) {
   Started d({"-d"});
   ASSERT_TRUE(d.Ready()) << d.daemon.Log();
   d.daemon.Signal(SIGINT);
-  EXPECT_EQ(d.daemon.WaitExit(), 0);
+  EXPECT_EQ(d.daemon.WaitExit(), 0) << d.daemon.Log();
   EXPECT_NE(d.daemon.Log().find("Signal: 2\n"), std::string::npos);
 }
 

@@ -495,6 +495,7 @@ TEST_F(LogicServicesTest, IdleLogicOfHundredBlocksStepsOnLittleCpu) {
   // Generous for a loaded machine, where a late poll may drop its steps.
   EXPECT_GE(steps, static_cast<int>(wall * 100 * 0.25));
   EXPECT_LT(cpu, 0.3 * wall) << "cpu " << cpu << " s in " << wall << " s";
+  logic_.reset();  // its tick thread counts into watchdog until it has ended
 }
 
 // Reloads from the main thread while the tick thread runs ticks and

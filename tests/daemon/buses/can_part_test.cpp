@@ -175,11 +175,14 @@ TEST_F(CanPart, StartRegistersIdsAndResetsSilentModulesOnce) {
   make_part();
   testing::internal::CaptureStdout();
   EXPECT_EQ(1, part->start());
-  const std::string out = testing::internal::GetCapturedStdout();
+  std::string out = testing::internal::GetCapturedStdout();
+  // The reader thread starts meanwhile and may log in the middle of the dots.
+  const std::string reader = "CCan_Comm_Udp::thread_udp_reader - enter\n";
+  if (size_t at = out.find(reader); at != std::string::npos) out.erase(at, reader.size());
   EXPECT_TRUE(part->reports_running());
   EXPECT_EQ(1, LogCapture::count("using UDP can device\n"));
   // 2047 identifiers, a dot after every 52.
-  EXPECT_NE(std::string::npos, out.find("add can id's\n" + std::string(39, '.') + "\n"));
+  EXPECT_NE(std::string::npos, out.find("add can id's\n" + std::string(39, '.') + "\n")) << out;
 
   std::vector<_can_frame> f = gateway_frames(2);
   ASSERT_EQ(2u, f.size());
