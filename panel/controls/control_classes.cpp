@@ -25,6 +25,7 @@
 #include "control_rollo.h"
 #include "control_shape.h"
 #include "control_slider.h"
+#include "control_slideshow.h"
 #include "control_spinbox.h"
 #include "control_timer.h"
 #include "control_timer_fernv.h"
@@ -52,6 +53,7 @@ const _control_class_row kControlClasses[] = {
     {2, &Create<CQFrame_Eib_Control_Spinbox>},
     {3, &Create<CQFrame_Eib_Control_Slider>},
     {4, &Create<CQFrame_Eib_Control_Progress>},
+    {5, &Create<CQFrame_Eib_Control_SlideShow>},
     {6, &Create<CQFrame_Eib_Control_Dial>},
     {7, &Create<CQFrame_Eib_Control_LCD>},
     {8, &Create<CQFrame_Eib_Control_EIBLOG>},

@@ -1,5 +1,7 @@
 #include "control_common.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,8 @@
 #include "control_services.h"
 #include "log.h"
 #include "shell/base/click_sound.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
 #include "visu/page_services.h"
 #include "visu/qframe_eib_control.h"
 
@@ -126,4 +130,49 @@ bool ButtonClickGoesOn(CQFrame_Eib_Control* control) {
     return false;
   }
   return true;
+}
+
+// --- pictures of a control in the configuration's image folder ---------------------
+
+QString SafeFileComponent(const QString& name) {
+  QString safe = name;
+  for (int i = 0; i < safe.size(); ++i) {
+    const QChar ch = safe.at(i);
+    const bool kept = (ch.unicode() < 0x80 && ch.isLetterOrNumber()) || ch == QLatin1Char('_') ||
+                      ch == QLatin1Char('-') || (ch == QLatin1Char('.') && i > 0);
+    if (!kept) safe[i] = QLatin1Char('_');
+  }
+  return safe;
+}
+
+QString ControlImageFolder() {
+  return QFile::decodeName(g_config.GetConfigDir().c_str()) + QStringLiteral("bg_dlg/");
+}
+
+QString ControlImageFile(const QString& name, int n) {
+  return ControlImageFolder() + SafeFileComponent(name) + QStringLiteral("_%1.png").arg(n);
+}
+
+bool LoadImportImage(const QString& path, QImage& image) {
+  ShowBusy(true, nullptr, QStringLiteral("Loading..."));
+  const bool loaded = image.load(path);
+  ShowBusy(false, nullptr, QString());
+  if (!loaded) {
+    ShowInfoBox(QCoreApplication::translate("CQFrame_Eib_Control", "Fehler beim Laden der Datei") +
+                    QStringLiteral(":\n") + path,
+                60);
+  }
+  return loaded;
+}
+
+bool SaveImportImage(const QImage& image, const QString& target, const QString& name) {
+  ShowBusy(true, nullptr, QStringLiteral("Loading..."));
+  const bool saved = image.save(target, "PNG");
+  ShowBusy(false, nullptr, QString());
+  if (!saved) {
+    ShowInfoBox(QCoreApplication::translate("CQFrame_Eib_Control", "Fehler beim Speichern der Datei") +
+                    QStringLiteral(":\n") + name,
+                60);
+  }
+  return saved;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,25 @@ Qt::Alignment CaptionAlignment(const _eib_control& control);
 // ":/images/images_intern/icon_arrow_<dir>.png".
 QString ArrowIconPath(const char* direction);
 void InitControlResources();
+
+// --- pictures of a control in the configuration's image folder ---------------------
+
+// A control's name as one file-name component: letters, digits, "_", "-"
+// and "." stay, every other character becomes "_", and so does a leading
+// ".". Whatever the name, the file stays inside its folder.
+QString SafeFileComponent(const QString& name);
+// The configuration's image folder "<base><PathConfig>bg_dlg/".
+QString ControlImageFolder();
+// "<image folder><safe name>_<n>.png".
+QString ControlImageFile(const QString& name, int n);
+// Reads a picture file chosen for import (format from the file) with the
+// busy display "Loading..." meanwhile; false after the notice "Fehler beim
+// Laden der Datei:\n<path>" (60 s).
+bool LoadImportImage(const QString& path, QImage& image);
+// Writes image as PNG to target with the busy display "Loading..."
+// meanwhile; false after the notice "Fehler beim Speichern der
+// Datei:\n<name>" (60 s).
+bool SaveImportImage(const QImage& image, const QString& target, const QString& name);
 
 // --- image map --------------------------------------------------------------------
 

@@ -373,14 +373,3 @@ void CDlg_Quarzel_Main::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) return;
   QDialog::keyReleaseEvent(event);
 }
-
-// --- process-wide helpers ---------------------------------------------------------------------
-
-void ShowBusy(bool on, QWidget*, const QString& text) {
-  if (!on) {
-    ProgressHide();
-    return;
-  }
-  if (ProgressIsVisible()) return;
-  ProgressShow(5, 10, text, QString());
-}

@@ -217,7 +217,3 @@ class CDlg_Quarzel_Main : public QDialog,
 // everything below reaches the window through the service interfaces it
 // implements.
 extern CDlg_Quarzel_Main* g_dlg_main;
-
-// Busy indication on the global progress dialog: on shows it at step 5 of
-// 10 with text (unless it is already visible), off hides it.
-void ShowBusy(bool on, QWidget* caller, const QString& text);

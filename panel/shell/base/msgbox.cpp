@@ -122,3 +122,12 @@ void ShowWindowNormal(QWidget* window) {
                         g_config.m_system_config.ScreenHeight);
   }
 }
+
+void ShowBusy(bool on, QWidget*, const QString& text) {
+  if (!on) {
+    ProgressHide();
+    return;
+  }
+  if (ProgressIsVisible()) return;
+  ProgressShow(5, 10, text, QString());
+}

@@ -22,6 +22,11 @@ void ShowInfoBox(const QString& text, int seconds);
 // g_msgbox_seconds down and closes and deletes g_msgbox at 0.
 void InfoBoxTick();
 
+// The busy display: on shows the global progress dialog at step 5 of 10
+// with text as its upper line (unless it is already visible), off hides
+// it. caller is not used.
+void ShowBusy(bool on, QWidget* caller, const QString& text);
+
 // Global progress dialog (g_dlg_progress); each does nothing without it.
 void ProgressShow(int value, int total, const QString& text1, const QString& text2);
 void ProgressHide();
