@@ -8,6 +8,7 @@
 #include "control_button_group.h"
 #include "control_button_rmo.h"
 #include "control_calendar.h"
+#include "control_cam.h"
 #include "control_code_switch.h"
 #include "control_dial.h"
 #include "control_eiblog.h"
@@ -71,6 +72,7 @@ const _control_class_row kControlClasses[] = {
     {23, &Create<CQFrame_Eib_Control_RGB_Fernv>},
     {24, &Create<CQFrame_Eib_Control_ErrMsg>},
     {25, &Create<CQFrame_Eib_Control_Fuellst>},
+    {26, &Create<CQFrame_Eib_Control_CAM>},
     {27, &Create<CQFrame_Eib_Control_FORM>},
     {28, &Create<CQFrame_Eib_Control_Android>},
     {29, &Create<CQFrame_Eib_Control_Label_Splitt>},

@@ -1,0 +1,389 @@
+#include "control_cam.h"
+
+#include <QAuthenticator>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPixmap>
+#include <cmath>
+
+#include "control_cam_snapshot.h"
+#include "control_common.h"
+#include "shell/base/panel_globals.h"
+#include "thread.h"
+#include "visu/control_info.h"
+#include "visu/dlg_control_options.h"
+#include "visu/qframe_eib_control_pushbutton.h"
+#include "visu/visu_services.h"
+
+namespace {
+
+// Held around the start of a fetch and around a snapshot, by every camera.
+CCriticalSection& CameraLock() {
+  static CCriticalSection lock;
+  return lock;
+}
+
+// A failure on the way to the camera (refused, host not found, timeout,
+// proxy, protocol). An answer of the camera with an error status is no
+// such failure: its body is taken like any reply.
+bool IsTransportFailure(QNetworkReply::NetworkError error) {
+  const int code = static_cast<int>(error);
+  return (code > 0 && code < 200) || (code >= 300 && code < 400);
+}
+
+QString ParamText(const _eib_control& c, int n) {
+  return Latin1Field(c.Param_Str[n], sizeof(c.Param_Str[n]));
+}
+
+int IntervalMs(const _eib_control& c) {
+  return static_cast<int>(std::trunc(c.Param_Float[0] * 1000));
+}
+
+void RefreshEditor() {
+  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+}
+
+}  // namespace
+
+CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
+    : CQFrame_Eib_Control(parent),
+      m_label_title(new QLabel(this)),
+      m_label_picture(new QLabel(this)),
+      m_label_status(new QLabel(this)),
+      m_label_right(new QLabel(this)),
+      m_button_update(new CQFrame_Eib_Control_PushButton(QString(), this)),
+      m_button_snapshot(
+          new CQFrame_Eib_Control_PushButton(QStringLiteral("Anzeige Schnappschüsse"), this)) {
+  InitControlResources();
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(3, 3, 3, 3);
+  m_label_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_label_picture->setScaledContents(true);
+  m_label_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_label_right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  m_button_update->setIcon(QIcon(QStringLiteral(":/images/images_intern/redo.png")));
+  m_button_update->setIconSize(QSize(16, 16));
+  m_button_snapshot->setIcon(QIcon(QStringLiteral(":/images/images_intern/icon_insertimage.png")));
+  grid->addWidget(m_label_title, 0, 0, 1, 10);
+  grid->addWidget(m_label_picture, 1, 0, 1, 10);
+  grid->setRowStretch(1, 5);
+  grid->addWidget(m_label_status, 2, 0, 1, 7);
+  grid->addWidget(m_label_right, 2, 7, 1, 2);
+  grid->addWidget(m_button_update, 2, 9, 1, 1);
+  grid->addWidget(m_button_snapshot, 3, 0, 1, 10);
+  connect(m_button_update, &QPushButton::clicked, this, &CQFrame_Eib_Control_CAM::slot_button_update);
+  connect(m_button_snapshot, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_CAM::slot_button_snapshot);
+}
+
+CQFrame_Eib_Control_CAM::~CQFrame_Eib_Control_CAM() {
+  // The running transfer ends without reaching this half-destroyed control.
+  if (m_reply) m_reply->disconnect(this);
+  delete m_http;
+}
+
+void CQFrame_Eib_Control_CAM::set_eib_control(const _eib_control& control) {
+  m_ready = false;
+  CQFrame_Eib_Control::set_eib_control(control);
+  m_last_value = 0;
+  // One snapshot dialog at a time: the one made for the last record.
+  delete m_snapshot;
+  m_snapshot = new CQFrame_Eib_Control_CAM_Snapshot(this, Qt::WindowFlags());
+  m_use_internal = g_server_is_local;
+  if (!(m_eib_control.Param_Float[0] > 0)) m_eib_control.Param_Float[0] = 1.0;
+  apply_visibility();
+  connect_http();
+  m_ready = true;
+}
+
+void CQFrame_Eib_Control_CAM::apply_visibility() {
+  const _eib_control& c = m_eib_control;
+  m_label_title->setVisible(c.Param_Float[1] == 0);
+  const bool status = c.Param_Float[2] == 0;
+  m_label_status->setVisible(status);
+  m_label_right->setVisible(status);
+  m_button_update->setVisible(status);
+  m_button_snapshot->setVisible(c.Param_Float[4] != 0);
+}
+
+void CQFrame_Eib_Control_CAM::write_html_area(QTextStream&) {}
+
+void CQFrame_Eib_Control_CAM::set_state(bool) {}
+
+void CQFrame_Eib_Control_CAM::update_caption() {
+  CQFrame_Eib_Control::update_caption();
+  const _eib_control& c = m_eib_control;
+  const QString caption = Latin1Field(c.Caption, sizeof(c.Caption));
+  m_label_title->setText(caption.isEmpty() ? ParamText(c, 4) : caption);
+}
+
+void CQFrame_Eib_Control_CAM::update_tooltip() {
+  CQFrame_Eib_Control::update_tooltip();
+  const _eib_control& c = m_eib_control;
+  setToolTip(Latin1Field(c.Caption, sizeof(c.Caption)) + QStringLiteral("\n") + m_tooltip);
+}
+
+void CQFrame_Eib_Control_CAM::update_style_sheet() {
+  CQFrame_Eib_Control::update_style_sheet();
+  setStyleSheet(m_style_sheet_off);
+}
+
+int CQFrame_Eib_Control_CAM::on_eib_telegram(_eib_telegram telegram) {
+  if (CQFrame_Eib_Control::on_eib_telegram(telegram) == 0) return 0;
+  if (telegram.cmd != CMD_WRITE) return 1;
+  const double value = m_eib_control.EibUnit[0].get_value();
+  if (value != m_last_value) {
+    if (value != 0 && m_last_value == 0) m_snapshot_countdown = SNAPSHOT_DELAY_MS;
+    m_last_value = value;
+  }
+  return 1;
+}
+
+void CQFrame_Eib_Control_CAM::on_timer() {
+  CQFrame_Eib_Control::on_timer();
+  if (m_snapshot_countdown > 0) {
+    m_snapshot_countdown -= TICK_MS;
+    // Taken only between two transfers; while a fetch is due or running
+    // the pending snapshot lapses.
+    if (m_snapshot_countdown <= 0 && m_refresh_countdown > 0) {
+      m_snapshot_countdown = 0;
+      if (m_snapshot && m_ready && !m_busy) {
+        std::lock_guard<CCriticalSection> lock(CameraLock());
+        m_busy = true;
+        m_snapshot->take_snapshot();
+        m_busy = false;
+      }
+    }
+  }
+  if (!m_options_open && isVisible() && m_refresh_countdown > 0 && !m_busy) {
+    m_refresh_countdown -= TICK_MS;
+    if (m_refresh_countdown <= 0) {
+      m_refresh_countdown = 0;
+      std::lock_guard<CCriticalSection> lock(CameraLock());
+      fetch_picture();
+    }
+  }
+}
+
+int CQFrame_Eib_Control_CAM::remote_click(uint32_t) { return 0; }
+
+void CQFrame_Eib_Control_CAM::clicked() { m_refresh_countdown = SHOW_DELAY_MS; }
+
+void CQFrame_Eib_Control_CAM::showEvent(QShowEvent* event) {
+  CQFrame_Eib_Control::showEvent(event);
+  m_refresh_countdown = SHOW_DELAY_MS;
+}
+
+void CQFrame_Eib_Control_CAM::slot_button_snapshot() {
+  if (!m_snapshot || !m_ready) return;
+  m_snapshot->show();
+  m_snapshot->raise();
+}
+
+void CQFrame_Eib_Control_CAM::slot_button_update() { m_refresh_countdown = SHOW_DELAY_MS; }
+
+// --- HTTP ----------------------------------------------------------------------------
+
+void CQFrame_Eib_Control_CAM::connect_http() {
+  if (edit_mode()) {
+    m_label_status->setText(QStringLiteral("Edit Mode (offline)"));
+    return;
+  }
+  if (m_reply) m_reply->abort();
+  m_buffer.clear();
+  delete m_http;
+  m_http = new QNetworkAccessManager(this);
+  connect(m_http, &QNetworkAccessManager::authenticationRequired, this,
+          &CQFrame_Eib_Control_CAM::authenticationRequired);
+  connect(m_http, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+          &CQFrame_Eib_Control_CAM::proxyAuthenticationRequired);
+}
+
+QUrl CQFrame_Eib_Control_CAM::request_url() const {
+  const _eib_control& c = m_eib_control;
+  const QString address = ParamText(c, m_use_internal ? 4 : 5);
+  if (address.isEmpty()) return QUrl();
+  const QUrl url(address);
+  // The port of the record always wins over one written in the URL; text
+  // that is no number gives port 0.
+  bool ok = false;
+  const uint port = ParamText(c, m_use_internal ? 2 : 3).toUInt(&ok);
+  QUrl target;
+  target.setScheme(QStringLiteral("http"));
+  target.setHost(url.host());
+  target.setPort(ok && port <= 0xFFFF ? static_cast<int>(port) : 0);
+  target.setPath(url.path().isEmpty() ? QStringLiteral("/") : url.path());
+  target.setQuery(url.query());
+  return target;
+}
+
+void CQFrame_Eib_Control_CAM::fetch_picture() {
+  if (edit_mode()) return;
+  const _eib_control& c = m_eib_control;
+  if (c.Param_Float[3] == 0) {
+    if (m_reply) m_reply->abort();
+    m_buffer.clear();
+    if (ParamText(c, m_use_internal ? 4 : 5).isEmpty()) {
+      m_label_status->setText(QStringLiteral("Keine Url!"));
+      return;
+    }
+    if (ParamText(c, m_use_internal ? 2 : 3).isEmpty()) {
+      m_label_status->setText(QStringLiteral("Kein Port!"));
+      return;
+    }
+    if (!m_http) return;
+    const QUrl url = request_url();
+    m_request_host = url.host();
+    m_auth_given = false;
+    QNetworkReply* reply = m_http->get(QNetworkRequest(url));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this,
+            &CQFrame_Eib_Control_CAM::responseHeaderReceived);
+    connect(reply, &QIODevice::readyRead, this, &CQFrame_Eib_Control_CAM::readyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
+      dataReadProgress(static_cast<int>(got), static_cast<int>(total));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { reply_finished(reply); });
+    requestStarted(++m_get_id);
+    return;
+  }
+  // A file path: the internal one while the server runs on this machine.
+  const QString path = ParamText(c, g_server_is_local ? 4 : 5);
+  QPixmap picture;
+  if (picture.load(path)) {
+    m_label_picture->setPixmap(picture);
+  } else {
+    m_label_status->setText(QStringLiteral("error load pixmap"));
+  }
+  m_refresh_countdown = IntervalMs(c);
+}
+
+void CQFrame_Eib_Control_CAM::reply_finished(QNetworkReply* reply) {
+  reply->deleteLater();
+  if (reply != m_reply) return;
+  m_reply = nullptr;
+  const QNetworkReply::NetworkError error = reply->error();
+  // A transfer this control cancelled itself says nothing about the camera.
+  if (error == QNetworkReply::OperationCanceledError) return;
+  const bool failed = IsTransportFailure(error);
+  if (!failed) {
+    m_buffer += reply->readAll();
+    requestFinished(m_get_id, false);
+  } else {
+    stateChanged(0);
+  }
+  done(failed);
+}
+
+void CQFrame_Eib_Control_CAM::requestFinished(int id, bool error) {
+  if (id != m_get_id || error) return;
+  QPixmap picture;
+  if (picture.loadFromData(m_buffer)) {
+    m_label_picture->setPixmap(picture);
+  } else {
+    m_label_status->setText(QStringLiteral("unknown image format"));
+    m_label_picture->clear();
+  }
+}
+
+void CQFrame_Eib_Control_CAM::done(bool error) {
+  if (error) m_use_internal = !m_use_internal;
+  m_refresh_countdown = IntervalMs(m_eib_control);
+}
+
+void CQFrame_Eib_Control_CAM::authenticationRequired(QNetworkReply* reply,
+                                                     QAuthenticator* authenticator) {
+  m_label_status->setText(QStringLiteral("authenticationRequired"));
+  // Only the camera's own first 401 of this request gets the credentials;
+  // a second one means they were refused.
+  if (reply != m_reply || m_auth_given ||
+      reply->url().host().compare(m_request_host, Qt::CaseInsensitive) != 0) {
+    return;
+  }
+  m_auth_given = true;
+  authenticator->setUser(ParamText(m_eib_control, 0));
+  authenticator->setPassword(ParamText(m_eib_control, 1));
+}
+
+void CQFrame_Eib_Control_CAM::proxyAuthenticationRequired(const QNetworkProxy&, QAuthenticator*) {
+  // The camera's credentials are never handed to a proxy.
+  m_label_status->setText(QStringLiteral("proxyAuthenticationRequired"));
+}
+
+void CQFrame_Eib_Control_CAM::dataReadProgress(int done, int total) {
+  m_label_status->setText(QStringLiteral("dataReadProgress %1/%2").arg(done).arg(total));
+}
+
+void CQFrame_Eib_Control_CAM::dataSendProgress(int done, int total) {
+  m_label_status->setText(QStringLiteral("dataSendProgress %1/%2").arg(done).arg(total));
+}
+
+void CQFrame_Eib_Control_CAM::readyRead() {
+  if (m_reply) m_buffer += m_reply->readAll();
+  m_label_status->setText(QStringLiteral("readyRead"));
+}
+
+void CQFrame_Eib_Control_CAM::requestStarted(int id) {
+  m_label_status->setText(QStringLiteral("requestStarted %1").arg(id));
+}
+
+void CQFrame_Eib_Control_CAM::responseHeaderReceived() {
+  m_label_status->setText(QStringLiteral("responseHeaderReceived "));
+}
+
+void CQFrame_Eib_Control_CAM::stateChanged(int state) {
+  static const char* const kStates[] = {"Unconnected", "HostLookup", "Connecting", "Sending",
+                                        "Reading",     "Connected",  "Closing"};
+  if (state >= 0 && state < 7) {
+    m_label_status->setText(QString::fromLatin1(kStates[state]));
+  } else {
+    m_label_status->setText(QStringLiteral("stateChanged %1").arg(state));
+  }
+}
+
+// --- options ------------------------------------------------------------------------
+
+void CQFrame_Eib_Control_CAM::show_options() {
+  m_ready = false;
+  m_options_open = true;
+  _eib_control& c = m_eib_control;
+  CQFrame_Eib_Control_Options dlg(m_page);
+  dlg.add_double_spin_box(0, QStringLiteral("Interval in Sekunden"), &c.Param_Float[0], 0);
+  ++dlg.m_row;
+  const char* const checks[] = {"Titelleiste ausblenden", "Statusleiste ausblenden",
+                                "Pfad verwenden (Als Datei laden), Pfad ist Url",
+                                "Schanppschuss verwenden"};
+  for (int i = 0; i < 4; ++i) {
+    dlg.add_check_box_double(i, QString::fromLatin1(checks[i]), &c.Param_Float[i + 1], 0);
+    ++dlg.m_row;
+  }
+  const char* const texts[] = {"Benutzer", "Passwort", "Port Intern", "Port Extern",
+                               "URL Intern", "URL Extern"};
+  for (int i = 0; i < 6; ++i) {
+    QLineEdit* edit = dlg.add_line_edit(i + 1, QString::fromLatin1(texts[i]), c.Param_Str[i], 0);
+    if (i == 1 && edit) edit->setEchoMode(QLineEdit::Password);
+    ++dlg.m_row;
+  }
+  if (dlg.exec_dialog()) {
+    m_refresh_countdown = 0;
+    if (m_reply) m_reply->abort();
+    m_label_picture->clear();
+    RefreshEditor();
+    CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
+      for (int i = 0; i < 3; ++i) to.Param_Float[i] = from.Param_Float[i];
+    });
+    apply_visibility();
+    m_label_status->clear();
+    m_label_title->clear();
+    m_use_internal = g_server_is_local;
+    connect_http();
+    fetch_picture();
+  }
+  m_options_open = false;
+  m_ready = true;
+}

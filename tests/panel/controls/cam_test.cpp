@@ -1,0 +1,279 @@
+// The camera picture and its snapshots against an HTTP server on 127.0.0.1
+// started by the test: the request's port, path and query, the missing URL
+// and port, the switch to the other address after a refused connection
+// (never after a cancelled one), the camera's own 401, file mode, and the
+// snapshot ring with its sizes, shift and recovery.
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "controls/control_cam.h"
+#include "controls/control_cam_snapshot.h"
+#include "visu/qframe_eib_control_pushbutton.h"
+#include "controls_test_support.h"
+#include "http_test_server.h"
+#include "shell/base/panel_globals.h"
+#include "test_support/ports.h"
+#include "test_support/wait.h"
+
+namespace {
+
+QByteArray Png(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+class PanelControlCam : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default/bg_dlg"));
+    g_server_is_local = true;
+    HttpTestServer::Reply picture;
+    picture.type = "image/png";
+    picture.body = Png(640, 480);
+    m_server.set("/cam.png", picture);
+  }
+  void TearDown() override {
+    g_server_is_local = false;
+    ControlTest::TearDown();
+  }
+  QString Folder() const { return base_path("config_default/bg_dlg/"); }
+  _eib_control CamRecord(const QString& url, const QString& port) {
+    _eib_control c = Record(26, 0, 0, 320, 240);
+    CopyText(c.Name, sizeof(c.Name), "Kamera");
+    c.Param_Float[0] = 1;
+    CopyText(c.Param_Str[2], sizeof(c.Param_Str[2]), port.toLatin1().constData());
+    CopyText(c.Param_Str[4], sizeof(c.Param_Str[4]), url.toLatin1().constData());
+    SetUnit(c, 0, "ausloeser", 1, 1, 2, 3);
+    return c;
+  }
+  QString Port() const { return QString::number(m_server.port()); }
+  // Ticks until the fetch that the show armed has started.
+  static void TickToFetch(CQFrame_Eib_Control_CAM* cam) {
+    for (int i = 0; i < 10 && cam->m_refresh_countdown > 0; ++i) cam->on_timer();
+  }
+  // Waits until the transfer has ended (the interval is armed again).
+  static bool Fetched(CQFrame_Eib_Control_CAM* cam) {
+    return QTest::qWaitFor([cam] { return cam->m_refresh_countdown > 0; }, test_support::kWaitMs);
+  }
+  static QSize Shown(CQFrame_Eib_Control_CAM* cam) {
+    return cam->m_label_picture->pixmap(Qt::ReturnByValue).size();
+  }
+
+  HttpTestServer m_server;
+};
+
+TEST_F(PanelControlCam, FactoryBuildsItForType26) {
+  std::unique_ptr<CQFrame_Eib_Control> control(PanelControlClasses().create(26, &m_canvas));
+  EXPECT_NE(dynamic_cast<CQFrame_Eib_Control_CAM*>(control.get()), nullptr);
+}
+
+TEST_F(PanelControlCam, RequestsPathAndQueryOnThePortOfTheRecord) {
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord("http://127.0.0.1:8080/cam.png?res=hi&x=1", Port()));
+  EXPECT_EQ(cam->m_refresh_countdown, 1000) << "the first fetch follows the show";
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  ASSERT_EQ(m_server.targets.size(), 1);
+  EXPECT_EQ(m_server.targets[0], "/cam.png?res=hi&x=1");
+  EXPECT_EQ(Shown(cam), QSize(640, 480));
+  EXPECT_EQ(cam->m_refresh_countdown, 1000);
+  EXPECT_TRUE(cam->m_use_internal);
+  EXPECT_EQ(cam->m_label_title->text(), "http://127.0.0.1:8080/cam.png?res=hi&x=1");
+}
+
+TEST_F(PanelControlCam, NoUrlOrNoPortAsksNothingAndWaitsForTheNextClick) {
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord("", Port()));
+  TickToFetch(cam);
+  EXPECT_EQ(cam->m_label_status->text(), "Keine Url!");
+  EXPECT_EQ(cam->m_refresh_countdown, 0);
+  for (int i = 0; i < 20; ++i) cam->on_timer();
+  EXPECT_TRUE(m_server.targets.isEmpty());
+  auto* no_port = Make<CQFrame_Eib_Control_CAM>(CamRecord(m_server.url("/cam.png"), ""));
+  TickToFetch(no_port);
+  EXPECT_EQ(no_port->m_label_status->text(), "Kein Port!");
+  no_port->m_button_update->click();
+  EXPECT_EQ(no_port->m_refresh_countdown, 1000);
+}
+
+TEST_F(PanelControlCam, ARefusedInternalAddressMakesTheNextFetchUseTheExternalOne) {
+  _eib_control c = CamRecord("http://127.0.0.1/cam.png", QString::number(test_support::FreeTcpPort()));
+  CopyText(c.Param_Str[3], sizeof(c.Param_Str[3]), Port().toLatin1().constData());
+  CopyText(c.Param_Str[5], sizeof(c.Param_Str[5]), "http://127.0.0.1/cam.png");
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  EXPECT_FALSE(cam->m_use_internal);
+  EXPECT_TRUE(Shown(cam).isEmpty());
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  EXPECT_EQ(m_server.targets.size(), 1);
+  EXPECT_EQ(Shown(cam), QSize(640, 480));
+  EXPECT_FALSE(cam->m_use_internal) << "a good transfer stays on its address";
+}
+
+TEST_F(PanelControlCam, ACancelledRequestDoesNotSwitchTheAddress) {
+  HttpTestServer::Reply slow;
+  slow.type = "image/png";
+  slow.body = Png(20, 10);
+  slow.delay_ms = 3000;
+  m_server.set("/slow.png", slow);
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord("http://127.0.0.1/slow.png", Port()));
+  TickToFetch(cam);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.targets.size() == 1; }, test_support::kWaitMs));
+  m_server.set("/slow.png", HttpTestServer::Reply{200, "image/png", Png(30, 10), {}, {}, 0});
+  cam->fetch_picture();
+  EXPECT_TRUE(cam->m_use_internal);
+  ASSERT_TRUE(Fetched(cam));
+  EXPECT_TRUE(cam->m_use_internal);
+  EXPECT_EQ(Shown(cam), QSize(30, 10));
+}
+
+TEST_F(PanelControlCam, TheCamerasOwn401GetsTheCredentialsOnce) {
+  HttpTestServer::Reply locked;
+  locked.type = "image/png";
+  locked.body = Png(64, 48);
+  locked.credentials = "admin:geheim";
+  m_server.set("/locked.png", locked);
+  _eib_control c = CamRecord("http://127.0.0.1/locked.png", Port());
+  CopyText(c.Param_Str[0], sizeof(c.Param_Str[0]), "admin");
+  CopyText(c.Param_Str[1], sizeof(c.Param_Str[1]), "geheim");
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  EXPECT_EQ(Shown(cam), QSize(64, 48));
+  ASSERT_EQ(m_server.authorizations.size(), 2);
+  EXPECT_EQ(m_server.authorizations[0], "") << "no credentials before the camera asks";
+  EXPECT_EQ(m_server.authorizations[1], "Basic " + QByteArray("admin:geheim").toBase64());
+
+  CopyText(c.Param_Str[1], sizeof(c.Param_Str[1]), "falsch");
+  auto* wrong = Make<CQFrame_Eib_Control_CAM>(c);
+  TickToFetch(wrong);
+  ASSERT_TRUE(Fetched(wrong));
+  EXPECT_EQ(wrong->m_label_status->text(), "unknown image format");
+  EXPECT_EQ(m_server.targets.size(), 4) << "refused credentials are not sent again";
+  EXPECT_TRUE(wrong->m_use_internal) << "the camera answered";
+}
+
+TEST_F(PanelControlCam, FileModeLoadsThePathOrSaysItCouldNot) {
+  QImage image(50, 40, QImage::Format_RGB32);
+  image.fill(Qt::yellow);
+  ASSERT_TRUE(image.save(base_path("bild.png")));
+  _eib_control c = CamRecord(base_path("bild.png"), "");
+  c.Param_Float[3] = 1;
+  c.Param_Float[0] = 2.55;
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
+  TickToFetch(cam);
+  EXPECT_EQ(Shown(cam), QSize(50, 40));
+  EXPECT_EQ(cam->m_refresh_countdown, 2550);
+  CopyText(c.Param_Str[4], sizeof(c.Param_Str[4]), "/nicht/da.png");
+  cam->set_eib_control(c);
+  cam->fetch_picture();
+  EXPECT_EQ(cam->m_label_status->text(), "error load pixmap");
+  EXPECT_TRUE(m_server.targets.isEmpty());
+}
+
+TEST_F(PanelControlCam, IntervalAndLinesFromTheRecordEditModeStaysOffline) {
+  _eib_control c = CamRecord(m_server.url("/cam.png"), Port());
+  c.Param_Float[0] = 0;
+  c.Param_Float[2] = 1;
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
+  EXPECT_EQ(cam->m_eib_control.Param_Float[0], 1.0);
+  EXPECT_FALSE(cam->m_label_status->isVisible());
+  EXPECT_FALSE(cam->m_button_update->isVisible());
+  EXPECT_TRUE(cam->m_label_title->isVisible());
+  EXPECT_FALSE(cam->m_button_snapshot->isVisible());
+  g_config.EditMode = 1;
+  auto* edit = Make<CQFrame_Eib_Control_CAM>(CamRecord(m_server.url("/cam.png"), Port()));
+  EXPECT_EQ(edit->m_label_status->text(), "Edit Mode (offline)");
+  edit->fetch_picture();
+  QTest::qWait(50);
+  EXPECT_TRUE(m_server.targets.isEmpty());
+}
+
+TEST_F(PanelControlCam, RisingTriggerTakesOneSnapshotAbout300msLater) {
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord(m_server.url("/cam.png"), Port()));
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  CQFrame_Eib_Control_CAM_Snapshot* ring = cam->m_snapshot;
+  EXPECT_EQ(cam->on_eib_telegram(Telegram(CMD_RESPONSE, 1, 2, 3, 1, 1)), 1);
+  EXPECT_EQ(cam->m_snapshot_countdown, 0) << "only a WRITE triggers";
+  cam->on_eib_telegram(Telegram(CMD_RESPONSE, 1, 2, 3, 1, 0));
+  cam->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  cam->on_timer();
+  cam->on_timer();
+  EXPECT_FALSE(QFile::exists(Folder() + "Kamera_1.png"));
+  cam->on_timer();
+  QImage stored;
+  ASSERT_TRUE(stored.load(Folder() + "Kamera_1.png"));
+  EXPECT_EQ(stored.size(), QSize(500, 375));
+  ASSERT_TRUE(stored.load(Folder() + "Kamera_pv_1.png"));
+  EXPECT_EQ(stored.size(), QSize(200, 150));
+  EXPECT_EQ(ring->m_current, 1);
+  EXPECT_EQ(ring->m_list->count(), 1);
+
+  cam->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 0));
+  cam->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  for (int i = 0; i < 3; ++i) cam->on_timer();
+  EXPECT_EQ(ring->m_current, 2);
+  EXPECT_EQ(cam->m_snapshot_countdown, 0);
+}
+
+TEST_F(PanelControlCam, TheSixteenthSnapshotShiftsTheRingAndANewDialogFindsTheNewest) {
+  HttpTestServer::Reply small;
+  small.type = "image/png";
+  small.body = Png(320, 240);
+  m_server.set("/small.png", small);
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord(m_server.url("/small.png"), Port()));
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  CQFrame_Eib_Control_CAM_Snapshot* ring = cam->m_snapshot;
+  for (int i = 0; i < 15; ++i) ring->take_snapshot();
+  EXPECT_EQ(ring->m_current, 15);
+  EXPECT_FALSE(QFile::exists(Folder() + "Kamera_0.png"));
+  // Mark the oldest so that its way down the ring can be seen.
+  QImage mark(7, 7, QImage::Format_RGB32);
+  mark.fill(Qt::red);
+  ASSERT_TRUE(mark.save(Folder() + "Kamera_1.png"));
+  QImage stored;
+  ASSERT_TRUE(stored.load(Folder() + "Kamera_15.png"));
+  EXPECT_EQ(stored.size(), QSize(320, 240)) << "small pictures keep their size";
+  ring->take_snapshot();
+  EXPECT_EQ(ring->m_current, 15);
+  EXPECT_TRUE(QFile::exists(Folder() + "Kamera_0.png"));
+  EXPECT_TRUE(QFile::exists(Folder() + "Kamera_pv_0.png"));
+  ASSERT_TRUE(stored.load(Folder() + "Kamera_0.png"));
+  EXPECT_EQ(stored.size(), QSize(7, 7));
+  EXPECT_EQ(ring->m_list->count(), 16);
+
+  cam->set_eib_control(cam->m_eib_control);
+  EXPECT_EQ(cam->m_snapshot->m_current, 15);
+  EXPECT_EQ(cam->findChildren<CQFrame_Eib_Control_CAM_Snapshot*>().size(), 1)
+      << "the previous dialog is freed";
+  EXPECT_FALSE(cam->m_snapshot->m_label_display->pixmap(Qt::ReturnByValue).isNull());
+}
+
+TEST_F(PanelControlCam, NoPictureNoSnapshotAndNamesAreNoPaths) {
+  _eib_control c = CamRecord("", Port());
+  CopyText(c.Name, sizeof(c.Name), "../x");
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
+  cam->m_snapshot->take_snapshot();
+  EXPECT_EQ(cam->m_snapshot->m_current, 0);
+  EXPECT_EQ(cam->m_snapshot->snapshot_file_name(3), Folder() + "_._x_3.png");
+  EXPECT_EQ(cam->m_snapshot->preview_file_name(3), Folder() + "_._x_pv_3.png");
+  CopyText(c.Name, sizeof(c.Name), "");
+  cam->set_eib_control(c);
+  EXPECT_EQ(cam->m_snapshot->snapshot_file_name(1), Folder() + "_1.png");
+  EXPECT_EQ(cam->m_snapshot->preview_file_name(1), Folder() + "_pv_1.png");
+}
+
+}  // namespace
