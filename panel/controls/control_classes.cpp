@@ -17,6 +17,7 @@
 #include "control_label.h"
 #include "control_lcd.h"
 #include "control_log.h"
+#include "control_menu.h"
 #include "control_mischer_fernv.h"
 #include "control_music_player.h"
 #include "control_note.h"
@@ -67,6 +68,7 @@ const _control_class_row kControlClasses[] = {
     {16, &Create<CQFrame_Eib_Control_RaumR_Fernv>},
     {17, &Create<CQFrame_Eib_Control_Timer_Fernv>},
     {18, &Create<CQFrame_Eib_Control_MusicPlayer>},
+    {19, &Create<CQFrame_Eib_Control_Menu>},
     {21, &Create<CQFrame_Eib_Control_Alarm>},
     {22, &Create<CQFrame_Eib_Control_Rollo>},
     {23, &Create<CQFrame_Eib_Control_RGB_Fernv>},
