@@ -14,6 +14,7 @@
 #include "control_eiblog.h"
 #include "control_errmsg.h"
 #include "control_fuellst.h"
+#include "control_ie.h"
 #include "control_label.h"
 #include "control_lcd.h"
 #include "control_log.h"
@@ -59,6 +60,7 @@ const _control_class_row kControlClasses[] = {
     {6, &Create<CQFrame_Eib_Control_Dial>},
     {7, &Create<CQFrame_Eib_Control_LCD>},
     {8, &Create<CQFrame_Eib_Control_EIBLOG>},
+    {9, &Create<CQFrame_Eib_Control_IE>},
     {10, &Create<CQFrame_Eib_Control_LOG>},
     {11, &Create<CQFrame_Eib_Control_TIMER>},
     {12, &Create<CQFrame_Eib_Control_NOTE>},

@@ -1,0 +1,129 @@
+// CQFrame_Eib_Control_IE, control type 9: a web browser on a page. A title
+// row with the URL field and the buttons back, forward, "Update",
+// "Verlauf" and "Max" above a web view and a progress bar. The control
+// shows one fixed URL (Param_Str_0) or lets the user type http and https
+// URLs, which it remembers, ten per page, in section "Url_<page>" of
+// quarzel_servers.ini; it reloads every Param_Float_1 seconds when that is
+// above 0 and hides its title row with Param_Float_0. HTTP log-ins are
+// asked on the on-screen keyboard and remembered per host and realm.
+//
+// The web view runs JavaScript, but not Java, plugins or clipboard access.
+// GUI thread only.
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QStringList>
+#include <QWebView>
+
+#include "visu/qframe_eib_control.h"
+
+class CQLineEdit;
+class QGridLayout;
+class QProgressBar;
+class QPushButton;
+
+class CQFrame_Eib_Control_IE_QWebView : public QWebView {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Eib_Control_IE_QWebView(QWidget* parent) : QWebView(parent) {}
+
+ protected:
+  // A link or script asking for a new window loads into this view.
+  QWebView* createWindow(QWebPage::WebWindowType type) override;
+};
+
+// The web view's network access: the proxy of the default settings (group
+// "proxy"), HTTP log-ins on the on-screen keyboard and request statistics.
+class NetworkAccessManager : public QNetworkAccessManager {
+  Q_OBJECT
+ public:
+  explicit NetworkAccessManager(QObject* parent);
+
+  // The statistics line written after every tenth finished request.
+  static QString stats_line(qint64 finished, qint64 cached, qint64 pipelined, qint64 encrypted);
+
+  qint64 m_requests_finished = 0;
+  qint64 m_requests_from_cache = 0;
+  qint64 m_requests_pipelined = 0;
+  qint64 m_requests_encrypted = 0;
+
+ public slots:
+  void loadSettings();
+  void requestFinished(QNetworkReply* reply);
+
+ protected:
+  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                               QIODevice* outgoing_data) override;
+
+ private slots:
+  void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+  void proxyAuthenticationRequired(const QNetworkProxy& proxy, QAuthenticator* authenticator);
+};
+
+class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
+  Q_OBJECT
+
+ public:
+  static constexpr int HISTORY_SIZE = 10;
+  // First-show delay of the first load.
+  static constexpr int FIRST_LOAD_MS = 2000;
+
+  explicit CQFrame_Eib_Control_IE(QWidget* parent);
+
+  void set_eib_control(const _eib_control& control) override;
+  void write_html_area(QTextStream& stream) override;
+  void set_state(bool state) override;
+  void update_style_sheet() override;
+  int on_eib_telegram(_eib_telegram telegram) override;
+  int remote_click(uint32_t id) override;
+  void show_options() override;
+
+  // Builds the web view, its network access and the progress bar (once,
+  // while m_create_browser is set); hides the view in edit mode.
+  void CreateBrowser();
+  // Title row visible unless Param_Float_0 is set.
+  void update_title_row();
+  // Section "Url_<page>" of quarzel_servers.ini.
+  QString history_section() const;
+  void read_history();
+  void write_history();
+
+  // A typed address as it is loaded and remembered: "www." gets "http://"
+  // in front; scheme and host are lower case, the rest as typed. Empty
+  // when it is no http or https URL.
+  static QString typed_url(const QString& text);
+
+  QGridLayout* m_layout;
+  CQLineEdit* m_edit_url;
+  QPushButton* m_button_back;
+  QPushButton* m_button_forward;
+  QPushButton* m_button_update;
+  QPushButton* m_button_history;
+  QPushButton* m_button_max;
+  QStringList m_url_history;
+  CQFrame_Eib_Control_IE_QWebView* m_web_view = nullptr;
+  QProgressBar* m_progress = nullptr;
+  int m_refresh_countdown = 0;
+  int m_refresh_timer_id = 0;
+  bool m_create_browser = false;
+  bool m_maximised = false;
+  bool m_first_show = true;
+
+ public slots:
+  void slot_button_back();
+  void slot_button_forward();
+  void slot_button_update();
+  void slot_button_history();
+  // Loads history entry index (0 .. 9) or, for 1000, clears entries 1 .. 9.
+  void slot_history_chosen(int index);
+  void slot_button_max();
+  void slot_url_textChanged(const QString& text);
+  void setProgress(int progress);
+  void finishLoading(bool ok);
+  void linkClicked(const QUrl& url);
+  void urlChanged(const QUrl& url);
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+};
