@@ -1,0 +1,178 @@
+// The page base of the settings container and the "Debug" page: built on
+// first display, refilled on every display, saved into quarzel_daemon.ini
+// as the daemon's own reader reads it, and sent to the daemon.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "controls/control_services.h"
+#include "link_path.h"
+#include "test_support/log_capture.h"
+#include "msg_ids.h"
+#include "settings/sys_settings_daemon.h"
+#include "shell/base/shell_globals.h"
+
+namespace {
+
+class RecordingMain : public CControl_Main_Services {
+ public:
+  int send_eib_write(const uint8_t*, int, double) override { return 0; }
+  void open_timer_screen(int, QObject*) override {}
+  int transfer_file(const char* name) override {
+    sent.emplace_back(name);
+    return 1;
+  }
+  std::vector<std::string> sent;
+};
+
+// A MSG_FILE payload naming file (the content is not looked at).
+QByteArray FileMsg(const char* file, int size = FILE_HEADER_SIZE + 4) {
+  QByteArray payload(FILE_HEADER_SIZE + 4, '\0');
+  payload.replace(FILE_FIELD_SIZE, static_cast<int>(std::strlen(file)), file);
+  return payload.left(size);
+}
+
+class SysSettingsDaemon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    const QByteArray base = QFile::encodeName(m_dir.path()) + "/";
+    std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
+    std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
+    ASSERT_TRUE(g_config.SetPathConfig("config_default/"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
+    g_config.m_daemon_config = _daemon_config();
+    SetControlMainServices(&m_main);
+    m_page = new CQFrame_Sys_Settings_Daemon(&m_tabs);
+    m_tabs.addTab(new QWidget, "Online");
+    m_tabs.addTab(m_page, "Debug");
+  }
+  void TearDown() override { SetControlMainServices(nullptr); }
+
+  QString IniPath() const { return m_dir.path() + "/config_default/quarzel_daemon.ini"; }
+  void WriteIni(const char* text) {
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  QByteArray ReadIni() {
+    QFile file(IniPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void ShowDebugTab() {
+    m_tabs.setCurrentIndex(1);
+    m_tabs.show();
+    ASSERT_TRUE(m_page->isVisible());
+  }
+  // What the daemon reads from the written file.
+  _daemon_config DaemonReads() {
+    CConfig daemon;
+    std::memcpy(daemon.BaseDir, g_config.BaseDir, sizeof(daemon.BaseDir));
+    daemon.SetPathConfig(g_config.PathConfig);
+    daemon.ReadDaemon();
+    return daemon.m_daemon_config;
+  }
+
+  QTemporaryDir m_dir;
+  RecordingMain m_main;
+  QTabWidget m_tabs;
+  CQFrame_Sys_Settings_Daemon* m_page = nullptr;
+};
+
+TEST_F(SysSettingsDaemon, PageNeverDisplayedHasNoWidgetsAndIgnoresEverything) {
+  m_page->slot_load();
+  m_page->slot_save();
+  const QByteArray msg = FileMsg("quarzel_daemon.ini");
+  m_page->OnSvrMsg(MSG_FILE, msg.size(), msg.constData());
+  EXPECT_FALSE(m_page->IsCreated());
+  EXPECT_TRUE(m_page->findChildren<QCheckBox*>().isEmpty());
+  EXPECT_FALSE(QFile::exists(IniPath()));
+  EXPECT_TRUE(m_main.sent.empty());
+}
+
+TEST_F(SysSettingsDaemon, SaveWritesWhatTheDaemonReadsKeepsOtherKeysAndTransfers) {
+  WriteIni("[Logging]\nLogNetworkIn=5\nLogNetworkOut=0\nLogCanWrite=1\nKeepMe=7\n[Other]\nKey=abc\n");
+  g_config.ReadDaemon();
+  ShowDebugTab();
+  EXPECT_TRUE(m_page->m_switch[0]->isChecked());  // 5 ticks the box
+  EXPECT_FALSE(m_page->m_switch[1]->isChecked());
+  EXPECT_TRUE(m_page->m_switch[5]->isChecked());
+  m_page->m_switch[2]->setChecked(true);
+  m_page->m_switch[5]->setChecked(false);
+  // "Speichern" reaches the page's own save through the base's slot.
+  QPushButton* save = nullptr;
+  for (QPushButton* b : m_page->findChildren<QPushButton*>()) {
+    if (b->text() == "Speichern") save = b;
+  }
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+
+  const _daemon_config read = DaemonReads();
+  EXPECT_EQ(read.LogNetworkIn, 1);
+  EXPECT_EQ(read.LogNetworkOut, 0);
+  EXPECT_EQ(read.LogSerialRead, 1);
+  EXPECT_EQ(read.LogSerialWrite, 0);
+  EXPECT_EQ(read.LogCanRead, 0);
+  EXPECT_EQ(read.LogCanWrite, 0);
+  const QByteArray text = ReadIni();
+  for (const char* key : {"LogNetworkIn=1", "LogNetworkOut=0", "LogSerialRead=1", "LogSerialWrite=0",
+                          "LogCanRead=0", "LogCanWrite=0", "KeepMe=7", "[Other]", "Key=abc"}) {
+    EXPECT_TRUE(text.contains(key)) << key << " in\n" << text.constData();
+  }
+  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_daemon.ini"});
+}
+
+TEST_F(SysSettingsDaemon, DisplayAgainRefillsFromConfigAndDoesNotRebuild) {
+  g_config.m_daemon_config.LogCanRead = 1;
+  ShowDebugTab();
+  QCheckBox* first = m_page->m_switch[4];
+  EXPECT_TRUE(first->isChecked());
+  first->setChecked(false);  // not saved
+  m_tabs.setCurrentIndex(0);
+  m_tabs.setCurrentIndex(1);
+  EXPECT_EQ(m_page->m_switch[4], first);
+  EXPECT_EQ(m_page->findChildren<QCheckBox*>().size(), CQFrame_Sys_Settings_Daemon::kSwitchCount);
+  EXPECT_TRUE(first->isChecked());
+  EXPECT_FALSE(QFile::exists(IniPath()));
+}
+
+TEST_F(SysSettingsDaemon, ServerMessagesOnlyWhileVisible) {
+  test_support::LogCapture log;
+  ShowDebugTab();
+  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  EXPECT_EQ(log.count_line("transver: ok\n"), 1);
+
+  // A file while another tab is current leaves the page; showing it reloads.
+  m_tabs.setCurrentIndex(0);
+  g_config.m_daemon_config.LogNetworkOut = 1;
+  const QByteArray own = FileMsg("quarzel_daemon.ini");
+  m_page->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  EXPECT_FALSE(m_page->m_switch[1]->isChecked());
+  EXPECT_EQ(log.count_line("transver: ok\n"), 1);
+  m_tabs.setCurrentIndex(1);
+  EXPECT_TRUE(m_page->m_switch[1]->isChecked());
+
+  // While shown: a short payload or a name differing in case is ignored,
+  // the exact name reloads.
+  g_config.m_daemon_config.LogNetworkOut = 0;
+  const QByteArray shortMsg = FileMsg("quarzel_daemon.ini", FILE_HEADER_SIZE - 1);
+  const QByteArray upper = FileMsg("Quarzel_daemon.ini");
+  m_page->OnSvrMsg(MSG_FILE, shortMsg.size(), shortMsg.constData());
+  m_page->OnSvrMsg(MSG_FILE, upper.size(), upper.constData());
+  EXPECT_TRUE(m_page->m_switch[1]->isChecked());
+  m_page->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  EXPECT_FALSE(m_page->m_switch[1]->isChecked());
+}
+
+}  // namespace
