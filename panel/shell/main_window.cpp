@@ -21,6 +21,7 @@
 #include "log.h"
 #include "panel_messages.h"
 #include "screensaver.h"
+#include "settings/sys_main.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/dlg_user_logon.h"
 #include "shell/base/msgbox.h"
@@ -110,6 +111,8 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent)
   ProgressSetTexts("Init Application", QString());
   write_log("Init Dialog m_dlg_sys\n");
   ProgressSetText1("Init Dialog System");
+  m_sys_main = new CQFrame_Sys_Main(this);
+  m_sys_main->HideDlg();
   ProgressStep();
 
   if (g_config.EditMode) {
@@ -350,6 +353,7 @@ void CDlg_Quarzel_Main::resizeEvent(QResizeEvent* event) {
   SetGeometryMinHeight(m_menu_top, 0, 0, width());
   m_menu_top->show_bar();
   PlacePages(0, m_menu_top->minimumHeight(), width(), height() - m_menu_top->minimumHeight());
+  m_sys_main->SetGeometry(0, m_menu_top->minimumHeight(), width(), height() - m_menu_top->minimumHeight());
 }
 
 void CDlg_Quarzel_Main::mousePressEvent(QMouseEvent* event) { m_press_pos = event->pos(); }

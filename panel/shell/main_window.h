@@ -28,6 +28,7 @@ class CDlg_Quarzel_Main_Dbg;
 class CDlg_Quarzel_Main_Screensaver;
 class CQFrame_Eib_Control_Container;
 class CQFrame_Menue_Top;
+class CQFrame_Sys_Main;
 
 // Special screens (page numbers that are never user pages).
 constexpr int PAGE_CLEAN_SCREEN = 245;
@@ -90,6 +91,7 @@ class CDlg_Quarzel_Main : public QDialog,
 
   QEvent::Type svr_event_type() const { return m_svr_event_type; }
   CQFrame_Menue_Top* top_bar() const { return m_menu_top; }
+  CQFrame_Sys_Main* sys_main() const { return m_sys_main; }
   CDlg_Quarzel_Main_Dbg* debug_window() const { return m_dlg_dbg; }
   CDlg_Quarzel_Main_Screensaver* screensaver() const { return m_dlg_screensaver; }
   const std::vector<CQFrame_Eib_Control_Container*>& pages() const { return m_pages; }
@@ -204,6 +206,8 @@ class CDlg_Quarzel_Main : public QDialog,
   CDlg_Quarzel_Main_Dbg* m_dlg_dbg = nullptr;
   std::vector<CQFrame_Eib_Control_Container*> m_pages;
   CQFrame_Menue_Top* m_menu_top = nullptr;
+  // The system menu (page 250) with the screens behind it.
+  CQFrame_Sys_Main* m_sys_main = nullptr;
   QPoint m_press_pos;
   QEvent::Type m_svr_event_type;
   int m_timer_page = 0;

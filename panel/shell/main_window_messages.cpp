@@ -18,6 +18,7 @@
 #include "panel_messages.h"
 #include "screensaver.h"
 #include "send_path.h"
+#include "settings/sys_main.h"
 #include "shell/base/dlg_config_start.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
@@ -200,6 +201,7 @@ void CDlg_Quarzel_Main::OnNetvar(const char* data) {
   memcpy(&telegram, data, sizeof(telegram));
   DumpEibMsg("<-TCP", telegram, nullptr);
   StoreTelegramValues(g_config.EibUnits(), telegram);
+  m_sys_main->OnEibTelegram(telegram);
   if (!g_config.EditMode) {
     for (CQFrame_Eib_Control_Container* p : m_pages) p->on_eib_telegram(telegram);
   }

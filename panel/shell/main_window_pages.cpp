@@ -6,6 +6,7 @@
 #include "log.h"
 #include "main_window.h"
 #include "screensaver.h"
+#include "settings/sys_main.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
@@ -124,6 +125,7 @@ void CDlg_Quarzel_Main::SetPage(int n) {
   }
   CQFrame_Eib_Control_Container* p = page(n);
   if (!p) return;
+  m_sys_main->HideDlg();
   HideAllPages();
   p->set_controls_enabled(MayOperatePage(g_config.User, n));
   if (MayShowPage(g_config.User, n)) p->show();
@@ -135,8 +137,8 @@ void CDlg_Quarzel_Main::RefuseInTestMode() {
 }
 
 void CDlg_Quarzel_Main::RefuseMissingScreen() {
-  // The system menu and the screens behind it are not part of this panel
-  // build; their page numbers answer with the refusal text.
+  // Screens this panel build does not have (settings, scenes, logic,
+  // script, logger) answer with the refusal text.
   ShowInfoBox(tr("Aufruf im Test- oder Editmode nicht möglich!"), 60);
 }
 
@@ -170,7 +172,11 @@ void CDlg_Quarzel_Main::OpenSpecialScreen(int n) {
       }
       RefuseMissingScreen();
       return;
-    default:  // 246 settings, 250 system menu, 253 scenes
+    case PAGE_SYSTEM:
+      HideAllPages();
+      m_sys_main->ShowDlg();
+      return;
+    default:  // 246 settings, 253 scenes
       RefuseMissingScreen();
       return;
   }

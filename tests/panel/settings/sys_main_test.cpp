@@ -1,0 +1,114 @@
+// The system menu: refusals by test mode and user, the keys that switch
+// pages, the bus monitor built once on its first opening with the menu's
+// geometry, telegrams handed to it, and the way back to the menu.
+#include <QPushButton>
+#include <string>
+
+#include "datapoints/dlg_eib_log.h"
+#include "panel/visu/visu_test_support.h"
+#include "settings/sys_main.h"
+#include "shell/base/panel_globals.h"
+#include "test_support/log_capture.h"
+
+using test_support::LogCapture;
+
+namespace {
+
+const char kRights[] = "Seite nicht freigeschaltet!\nBitte melden sie sich mit Benutzer root an.";
+const char kTestMode[] = "Aufruf im Test- oder Editmode nicht möglich!";
+
+class PanelSysMain : public VisuTest {
+ protected:
+  void SetUp() override {
+    VisuTest::SetUp();
+    g_test_mode = false;
+    g_config.User = 0;
+    m_menu = new CQFrame_Sys_Main(&m_canvas);
+    m_menu->HideDlg();
+    m_menu->SetGeometry(0, 40, 800, 560);
+  }
+  void TearDown() override {
+    delete m_menu;
+    g_test_mode = false;
+    g_config.User = 0;
+    VisuTest::TearDown();
+  }
+
+  // The texts of the boxes the key asked, one per box.
+  std::vector<std::string> Press(int index) {
+    m_prompt.clear();
+    m_menu->OnFKey(index);
+    std::vector<std::string> texts;
+    for (const PromptRecord& r : m_prompt.asked()) texts.push_back(r.text.toStdString());
+    return texts;
+  }
+  static std::vector<std::string> Box(const char* text) { return {text}; }
+
+  CQFrame_Sys_Main* m_menu = nullptr;
+};
+
+TEST_F(PanelSysMain, KeysAndRefusals) {
+  EXPECT_EQ(m_menu->m_fkey[1]->text(), QString("Einstellungen"));
+  EXPECT_EQ(m_menu->m_fkey[7]->text(), QString("KNX Monitor"));
+  EXPECT_TRUE(m_menu->m_fkey[3]->text().isEmpty());
+
+  g_config.User = 3;
+  EXPECT_EQ(Press(1), Box(kRights));
+  EXPECT_EQ(Press(3), Box(kRights));
+  EXPECT_EQ(Press(7), Box(kRights));
+  EXPECT_EQ(Press(10), Box(kRights));
+  EXPECT_TRUE(Press(9).empty());
+  EXPECT_TRUE(Press(11).empty());
+  EXPECT_EQ(m_menu->m_dlg_eib_log, nullptr) << "a refused opening creates nothing";
+
+  g_config.User = 0;
+  EXPECT_TRUE(Press(3).empty());
+  g_test_mode = true;
+  g_config.User = 3;
+  EXPECT_EQ(Press(6), Box(kTestMode)) << "test mode is checked before the user";
+  EXPECT_EQ(Press(0), Box(kTestMode));
+  EXPECT_EQ(Press(2), Box(kTestMode));
+  g_config.User = 0;
+  EXPECT_TRUE(Press(7).empty()) << "the monitor opens in test mode";
+  EXPECT_NE(m_menu->m_dlg_eib_log, nullptr);
+}
+
+TEST_F(PanelSysMain, BackAndQuitSwitchPages) {
+  EXPECT_TRUE(Press(5).empty());
+  EXPECT_TRUE(Press(10).empty());
+  EXPECT_EQ(m_main.pages, (std::vector<int>{0, 255}));
+}
+
+TEST_F(PanelSysMain, MonitorIsBuiltOnceAndLeadsBack) {
+  LogCapture log;
+  m_menu->ShowDlg();
+  EXPECT_TRUE(m_menu->isVisible());
+  EXPECT_EQ(g_screensaver_countdown, 0);
+  m_menu->OnEibTelegram(_eib_telegram(CMD_WRITE));  // nothing built yet: nothing happens
+  Press(7);
+  CDlg_Eib_Log* monitor = m_menu->m_dlg_eib_log;
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->isVisible());
+  EXPECT_FALSE(m_menu->isVisible());
+  EXPECT_EQ(monitor->geometry(), QRect(0, 40, 800, 560));
+  Press(7);
+  EXPECT_EQ(m_menu->m_dlg_eib_log, monitor);
+  EXPECT_EQ(LogCapture::count_line("init dialog m_dlg_eib_log\n"), 1);
+
+  monitor->OnFKey(1);  // "Start"
+  _eib_telegram t(CMD_WRITE);
+  t.set_dest_addr(1, 2, 3);
+  m_menu->OnEibTelegram(t);
+  EXPECT_EQ(monitor->m_row, 1);
+
+  m_menu->SetGeometry(0, 30, 640, 450);
+  EXPECT_EQ(monitor->geometry(), QRect(0, 30, 640, 450));
+
+  monitor->m_fkey[5]->click();  // "Zurück"
+  EXPECT_FALSE(monitor->isVisible());
+  EXPECT_TRUE(m_menu->isVisible());
+  m_menu->HideDlg();
+  EXPECT_FALSE(m_menu->isVisible());
+}
+
+}  // namespace
