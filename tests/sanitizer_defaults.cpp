@@ -36,4 +36,17 @@ const char* __tsan_default_options() {
   return "halt_on_error=1:exitcode=23:second_deadlock_stack=1";
 }
 
+const char* __tsan_default_suppressions() {
+  return
+      // Qt is not built with ThreadSanitizer: the locks inlined into its
+      // own code are invisible, so the allocations and copies that QtGui
+      // makes on the global thread pool (QImage scaling and conversion in
+      // parallel slices) and that QtWidgets makes on the file dialogs'
+      // file-information thread look unordered against the main thread's.
+      // QtCore stays watched: its event-queue wake-ups and thread starts
+      // are what orders our own hand-overs to the main thread.
+      "called_from_lib:libQt5Gui.so\n"
+      "called_from_lib:libQt5Widgets.so\n";
+}
+
 }  // extern "C"
