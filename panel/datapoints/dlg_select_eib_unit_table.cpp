@@ -1,0 +1,360 @@
+#include "dlg_select_eib_unit_table.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+
+#include "config.h"
+#include "controls/control_common.h"
+#include "eis_type_text.h"
+#include "number_text.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
+#include "visu/group_address_text.h"
+
+namespace {
+
+const char* const kHeaders[CDlg_Select_Eib_Unit_Table::COLUMN_COUNT] = {
+    "Name", "Lesen", "Szene", "Schreiben", "EIS Typ", "Mith. 1", "Mith. 2", "Mith. 3", "Mith. 4", "Wert",
+};
+
+// Columns hidden in select mode.
+const int kEditOnlyColumns[] = {
+    CDlg_Select_Eib_Unit_Table::COL_READ,     CDlg_Select_Eib_Unit_Table::COL_LISTEN_1,
+    CDlg_Select_Eib_Unit_Table::COL_LISTEN_2, CDlg_Select_Eib_Unit_Table::COL_LISTEN_3,
+    CDlg_Select_Eib_Unit_Table::COL_LISTEN_4, CDlg_Select_Eib_Unit_Table::COL_SCENE,
+};
+// Columns that stay read-only in edit mode.
+const int kReadOnlyColumns[] = {
+    CDlg_Select_Eib_Unit_Table::COL_READ, CDlg_Select_Eib_Unit_Table::COL_NAME,
+    CDlg_Select_Eib_Unit_Table::COL_EIS, CDlg_Select_Eib_Unit_Table::COL_SCENE,
+    CDlg_Select_Eib_Unit_Table::COL_VALUE,
+};
+
+bool IsAddressColumn(int column) {
+  return column == CDlg_Select_Eib_Unit_Table::COL_WRITE ||
+         (column >= CDlg_Select_Eib_Unit_Table::COL_LISTEN_1 &&
+          column <= CDlg_Select_Eib_Unit_Table::COL_LISTEN_4);
+}
+
+}  // namespace
+
+// --- table widget ----------------------------------------------------------------
+
+CDlg_Select_Eib_Unit_TableWidget::CDlg_Select_Eib_Unit_TableWidget(int rows, int columns, QWidget* parent)
+    : QTableWidget(rows, columns, parent) {
+  Init();
+}
+
+CDlg_Select_Eib_Unit_TableWidget::CDlg_Select_Eib_Unit_TableWidget(QWidget* parent) : QTableWidget(parent) {
+  Init();
+}
+
+void CDlg_Select_Eib_Unit_TableWidget::Init() {
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+  installEventFilter(this);
+  setWordWrap(false);
+}
+
+void CDlg_Select_Eib_Unit_TableWidget::set_cell_text(int row, int column, const QString& text) {
+  if (row >= rowCount()) setRowCount(row + 1);
+  if (QTableWidgetItem* cell = item(row, column)) {
+    cell->setText(text);
+  } else {
+    put_item(row, column, new QTableWidgetItem(text));
+  }
+}
+
+QString CDlg_Select_Eib_Unit_TableWidget::cell_text(int row, int column) {
+  if (row >= rowCount()) setRowCount(row + 1);
+  QTableWidgetItem* cell = item(row, column);
+  if (cell == nullptr) {
+    cell = new QTableWidgetItem(QString());
+    put_item(row, column, cell);
+  }
+  return cell->text();
+}
+
+void CDlg_Select_Eib_Unit_TableWidget::put_item(int row, int column, QTableWidgetItem* cell) {
+  cell->setFlags(cell->flags() | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+  setItem(row, column, cell);
+}
+
+void CDlg_Select_Eib_Unit_TableWidget::set_column_read_only(int column, bool read_only) {
+  for (int row = 0; row < rowCount(); ++row) {
+    if (QTableWidgetItem* cell = item(row, column)) {
+      cell->setFlags(read_only ? cell->flags() & ~Qt::ItemIsEditable : cell->flags() | Qt::ItemIsEditable);
+    }
+  }
+}
+
+void CDlg_Select_Eib_Unit_TableWidget::set_all_read_only(bool read_only) {
+  for (int column = 0; column < columnCount(); ++column) set_column_read_only(column, read_only);
+}
+
+void CDlg_Select_Eib_Unit_TableWidget::set_cell_background(int row, int column, const QColor& color) {
+  if (QTableWidgetItem* cell = item(row, column)) cell->setBackground(QBrush(color));
+}
+
+void CDlg_Select_Eib_Unit_TableWidget::set_column_background(int column, const QColor& color) {
+  for (int row = 0; row < rowCount(); ++row) set_cell_background(row, column, color);
+}
+
+bool CDlg_Select_Eib_Unit_TableWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    bool handled = false;
+    emit signal_key_event(static_cast<QKeyEvent*>(event), &handled);
+    return handled;
+  }
+  return QTableWidget::eventFilter(watched, event);
+}
+
+void CDlg_Select_Eib_Unit_TableWidget::dragEnterEvent(QDragEnterEvent*) {}
+void CDlg_Select_Eib_Unit_TableWidget::dragMoveEvent(QDragMoveEvent*) {}
+void CDlg_Select_Eib_Unit_TableWidget::dragLeaveEvent(QDragLeaveEvent*) {}
+void CDlg_Select_Eib_Unit_TableWidget::dropEvent(QDropEvent*) {}
+
+bool CDlg_Select_Eib_Unit_TableWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  return QAbstractItemView::edit(index, trigger, event);
+}
+
+bool CDlg_Select_Eib_Unit_TableWidget::dropMimeData(int, int, const QMimeData*, Qt::DropAction) {
+  return false;
+}
+
+// --- frame -------------------------------------------------------------------------
+
+const char* const CDlg_Select_Eib_Unit_Table::UNITS_FILE = "quarzel_eib_units.ini";
+const char* const CDlg_Select_Eib_Unit_Table::NAMES_FILE = "quarzel_eib_units_name.ini";
+
+CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame(parent) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 4, 4, 4);
+
+  m_splitter = new QSplitter(Qt::Horizontal, this);
+  grid->addWidget(m_splitter, 0, 0, 9, 5);
+
+  m_table = new CDlg_Select_Eib_Unit_TableWidget(0, COLUMN_COUNT, m_splitter);
+  for (int column = 0; column < COLUMN_COUNT; ++column) {
+    m_table->setHorizontalHeaderItem(column, new QTableWidgetItem(tr(kHeaders[column])));
+  }
+  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_splitter->addWidget(m_table);
+  connect(m_table, &CDlg_Select_Eib_Unit_TableWidget::signal_key_event, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tab_key_event);
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tab_customContextMenuRequested);
+  connect(m_table, &QTableWidget::cellDoubleClicked, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tab_cellDoubleClicked);
+  connect(m_table, &QTableWidget::cellChanged, this, &CDlg_Select_Eib_Unit_Table::slot_table_cellChanged);
+
+  m_button_update = new QPushButton(tr("Aktualisieren"), this);
+  m_button_save = new QPushButton(tr("Speichern"), this);
+  for (QPushButton* button : {m_button_update, m_button_save}) {
+    button->setDefault(false);
+    button->setAutoDefault(false);
+  }
+  grid->addWidget(m_button_update, 9, 3);
+  grid->addWidget(m_button_save, 9, 4);
+  connect(m_button_update, &QPushButton::clicked, this, &CDlg_Select_Eib_Unit_Table::slot_button_update);
+  connect(m_button_save, &QPushButton::clicked, this, &CDlg_Select_Eib_Unit_Table::slot_save);
+
+  m_menu_table = new QMenu(this);
+  build_table_menu();
+  set_select_mode(true);
+}
+
+void CDlg_Select_Eib_Unit_Table::build_table_menu() {
+  QMenu* types = m_menu_table->addMenu(tr("EIS Typen"));
+  for (int type = 1; type <= EIS_TYPE_MAX; ++type) types->addAction(tr(EisMenuText(type)))->setData(type);
+  m_menu_table->addAction(tr("Szenenauswahl Ja/Nein"))->setData(MENU_SCENE);
+  m_menu_table->addAction(tr("Zyklisch Lesen Ein/Aus\tStrg+W"))->setData(MENU_READ);
+  m_menu_table->addSeparator();
+  m_menu_table->addAction(tr("Sortierung Ein"))->setData(MENU_SORT_ON);
+  m_menu_table->addAction(tr("Sortierung Aus"))->setData(MENU_SORT_OFF);
+  m_menu_table->addSeparator();
+  m_menu_table->addAction(tr("Wert Senden"))->setData(MENU_SEND_VALUE);
+}
+
+void CDlg_Select_Eib_Unit_Table::set_select_mode(bool on) {
+  m_select_mode = on;
+  if (on) {
+    m_table->set_all_read_only(true);
+    m_table->set_column_background(COL_VALUE, Qt::lightGray);
+    for (int column : kEditOnlyColumns) m_table->hideColumn(column);
+    m_button_save->hide();
+    return;
+  }
+  m_table->set_all_read_only(false);
+  for (int column : kReadOnlyColumns) {
+    m_table->set_column_read_only(column, true);
+    m_table->set_column_background(column, Qt::lightGray);
+  }
+  for (int column : kEditOnlyColumns) m_table->showColumn(column);
+  m_button_save->show();
+}
+
+void CDlg_Select_Eib_Unit_Table::set_sorting(bool on) {
+  ShowBusy(true, this, QStringLiteral("Sorting.."));
+  m_sorting = on;
+  m_table->setSortingEnabled(on);
+  ShowBusy(false, this, QString());
+}
+
+QString CDlg_Select_Eib_Unit_Table::current_unit_name() {
+  QTableWidgetItem* current = m_table->currentItem();
+  if (current == nullptr) return QString();
+  return m_table->cell_text(current->row(), COL_NAME);
+}
+
+void CDlg_Select_Eib_Unit_Table::run_menu_action(int value) {
+  const int row = m_table->currentRow();
+  if (value >= 1 && value <= EIS_TYPE_MAX) {
+    slot_set_eis_typ(value);
+  } else if (value == MENU_SCENE) {
+    slot_swap_scene_typ();
+  } else if (value == MENU_READ) {
+    slot_set_read_addr(row);
+  } else if (value == MENU_SORT_ON) {
+    ShowBusy(true, this, QStringLiteral("Sorting..."));
+    m_sorting = true;
+    m_table->setSortingEnabled(true);
+    ShowBusy(false, this, QString());
+  } else if (value == MENU_SORT_OFF) {
+    m_sorting = false;
+    m_table->setSortingEnabled(false);
+  } else if (value == MENU_SEND_VALUE) {
+    slot_set_switch(row);
+  }
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_tab_customContextMenuRequested(QPoint pos) {
+  const QPoint global = m_table->viewport()->mapToGlobal(pos);
+  QAction* chosen = nullptr;
+  if (m_select_mode) {
+    QMenu menu(this);
+    menu.addAction(tr("Sortierung Ein"))->setData(MENU_SORT_ON);
+    menu.addAction(tr("Sortierung Aus"))->setData(MENU_SORT_OFF);
+    chosen = menu.exec(global);
+    if (chosen != nullptr) run_menu_action(chosen->data().toInt());
+    return;
+  }
+  chosen = m_menu_table->exec(global);
+  if (chosen != nullptr) run_menu_action(chosen->data().toInt());
+}
+
+void CDlg_Select_Eib_Unit_Table::contextMenuEvent(QContextMenuEvent*) {}
+
+void CDlg_Select_Eib_Unit_Table::slot_button_update() { reload_units(); }
+void CDlg_Select_Eib_Unit_Table::slot_load() { reload_units(); }
+void CDlg_Select_Eib_Unit_Table::slot_save() { save_units(); }
+
+// --- cell edits --------------------------------------------------------------------
+
+QList<int> CDlg_Select_Eib_Unit_Table::selected_rows_for_change() {
+  const QList<QTableWidgetItem*> items = m_table->selectedItems();
+  if (items.size() > 1 && m_sorting) {
+    m_sorting = false;
+    m_table->setSortingEnabled(false);
+  }
+  // Rows are taken after sorting stopped, so every row is where it stays.
+  QList<int> rows;
+  for (QTableWidgetItem* cell : m_table->selectedItems()) rows.append(cell->row());
+  return rows;
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_set_eis_typ(int row, int type) {
+  m_busy = true;
+  const QString text = EisCellText(type);
+  if (row >= 0 && !text.isEmpty()) m_table->set_cell_text(row, COL_EIS, text);
+  m_busy = false;
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_set_eis_typ(int type) {
+  for (int row : selected_rows_for_change()) slot_set_eis_typ(row, type);
+}
+
+int CDlg_Select_Eib_Unit_Table::slot_get_eis_typ(int row) {
+  return EisTypeOfCellText(m_table->cell_text(row, COL_EIS));
+}
+
+void CDlg_Select_Eib_Unit_Table::toggle_flag(int row, int column) {
+  const bool set = m_table->cell_text(row, column) == yes();
+  m_table->set_cell_text(row, column, set ? no() : yes());
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_swap_scene_typ(int row) {
+  if (row >= 0) toggle_flag(row, COL_SCENE);
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_swap_scene_typ() {
+  for (int row : selected_rows_for_change()) toggle_flag(row, COL_SCENE);
+}
+
+int CDlg_Select_Eib_Unit_Table::slot_get_scene_typ(int row) {
+  return m_table->cell_text(row, COL_SCENE) == yes() ? 1 : 0;
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_set_read_addr(int) {
+  // The selection decides, not the row: one toggle per selected item.
+  for (int row : selected_rows_for_change()) toggle_flag(row, COL_READ);
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_tab_cellDoubleClicked(int row, int column) {
+  if (m_busy || column == COL_VALUE) return;
+  if (m_select_mode) {
+    emit signal_selected(current_unit_name());
+    return;
+  }
+  m_busy = true;
+  if (column == COL_READ || column == COL_SCENE) toggle_flag(row, column);
+  m_busy = false;
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_table_cellChanged(int row, int column) {
+  if (m_busy || !IsAddressColumn(column)) return;
+  QTableWidgetItem* cell = m_table->item(row, column);
+  if (cell == nullptr) return;
+  uint8_t addr[3];
+  // A text that does not parse stays as typed.
+  if (!eib_addr_from_string(cell->text(), addr)) return;
+  m_busy = true;
+  cell->setText(eib_addr_to_string(addr));
+  m_busy = false;
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_set_switch(int row) {
+  if (row < 0 || m_table->item(row, m_table->currentColumn()) == nullptr) return;
+  QTableWidgetItem* name_item = m_table->item(row, COL_NAME);
+  QTableWidgetItem* value_item = m_table->item(row, COL_VALUE);
+  if (name_item == nullptr || value_item == nullptr) return;
+  _eib_unit unit;
+  if (!g_config.EibUnits().Find(name_item->text().toLatin1().constData(), unit)) return;
+
+  CDlg_Keyboard keyboard(this, true, QString());
+  keyboard.m_text = value_item->text();
+  if (keyboard.exec() == 0) return;
+  // A text that is not wholly a number is refused rather than sent as 0.
+  const std::string text = keyboard.m_text.trimmed().toStdString();
+  size_t used = 0;
+  const double value = text_to_double(text, &used);
+  if (text.empty() || used != text.size()) {
+    ShowInfoBox(tr("Ungültiger Wert: %1").arg(keyboard.m_text), 0);
+    return;
+  }
+  ControlWrite(unit, value);
+  value_item->setText(QStringLiteral("%1").arg(value, 0, 'f', 1));
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_tab_key_event(QKeyEvent* event, bool* handled) {
+  *handled = false;
+  if (m_select_mode) return;
+  if (event->type() != QEvent::KeyPress || !(event->modifiers() & Qt::ControlModifier)) return;
+  if (event->key() == Qt::Key_W) slot_set_read_addr(m_table->currentRow());
+}

@@ -1,0 +1,149 @@
+// Reloading the unit table from the book and saving it back to the
+// data-point file, the daemon and the book.
+#include <QHeaderView>
+#include <QStringList>
+#include <algorithm>
+#include <map>
+
+#include "config.h"
+#include "controls/control_common.h"
+#include "datapoints_services.h"
+#include "dlg_select_eib_unit_table.h"
+#include "eis_type_text.h"
+#include "eis_codec.h"
+#include "msg_ids.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
+#include "visu/group_address_text.h"
+
+namespace {
+
+// Above this many data points reload and save show the progress dialog.
+constexpr int kProgressFrom = 100;
+// Rows between two moves of the progress bar.
+constexpr int kReloadStep = 50;
+constexpr int kSaveStep = 100;
+// Columns set to a fixed width after each reload.
+const int kNarrowColumns[] = {
+    CDlg_Select_Eib_Unit_Table::COL_READ,     CDlg_Select_Eib_Unit_Table::COL_WRITE,
+    CDlg_Select_Eib_Unit_Table::COL_LISTEN_1, CDlg_Select_Eib_Unit_Table::COL_LISTEN_2,
+    CDlg_Select_Eib_Unit_Table::COL_LISTEN_3, CDlg_Select_Eib_Unit_Table::COL_LISTEN_4,
+};
+constexpr int kNarrowWidth = 80;
+
+void ParseAddrCell(const QString& text, uint8_t addr[3]) {
+  // A text that does not parse saves 0/0/0.
+  addr[0] = addr[1] = addr[2] = 0;
+  eib_addr_from_string(text, addr);
+}
+
+}  // namespace
+
+void CDlg_Select_Eib_Unit_Table::reload_units() {
+  m_busy = true;
+  const std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();
+  const int n = static_cast<int>(units.size());
+  if (n > kProgressFrom) ProgressShow(0, n, tr("Aktualisiere Geräteliste..."), QString());
+
+  const std::string dir = g_config.GetConfigDir();
+  m_ini_names.Read(dir, NAMES_FILE);
+  m_ini_units.Read(dir, UNITS_FILE);
+
+  m_table->clearContents();
+  m_table->setRowCount(n);
+  m_sorting = false;
+  m_table->setSortingEnabled(false);
+  m_table->setContentsMargins(2, 2, 2, 2);
+
+  int counter = 0;
+  for (int i = 0; i < n; ++i) {
+    const _eib_unit& unit = units[static_cast<size_t>(i)];
+    m_table->set_cell_text(i, COL_NAME, QString::fromLatin1(unit.Name));
+    m_table->set_cell_text(i, COL_READ, unit.Read ? yes() : no());
+    m_table->set_cell_text(i, COL_WRITE, eib_addr_to_string(unit.Addr_Write));
+    for (int k = 0; k < EIB_UNIT_LISTEN_COUNT; ++k) {
+      m_table->set_cell_text(i, COL_LISTEN_1 + k, eib_addr_to_string(unit.Addr_Listen[k]));
+    }
+    slot_set_eis_typ(i, unit.Eis_Typ);
+    m_busy = true;
+    m_table->set_cell_text(i, COL_SCENE, unit.SceneSelection ? yes() : no());
+    uint8_t value[EIS_DATA_SIZE];
+    std::copy(unit.Value, unit.Value + EIS_DATA_SIZE, value);
+    m_table->set_cell_text(i, COL_VALUE, QStringLiteral("%1").arg(DecodeEisValue(unit.Eis_Typ, value), 0, 'f', 2));
+    if (++counter > kReloadStep - 1) {
+      ProgressSetValue(i);
+      counter = 0;
+    }
+  }
+
+  set_select_mode(m_select_mode);
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+  for (int column : kNarrowColumns) m_table->setColumnWidth(column, kNarrowWidth);
+  m_busy = false;
+  ProgressHide();
+}
+
+bool CDlg_Select_Eib_Unit_Table::save_units() {
+  // Names the daemon cannot tell apart or cannot hold are refused before
+  // anything is written.
+  QStringList faults;
+  std::map<QByteArray, int> first_row;
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    const QByteArray name = m_table->cell_text(row, COL_NAME).toLatin1();
+    if (name.isEmpty()) continue;
+    if (name.size() > EIB_UNIT_NAME_SIZE - 1) {
+      faults << tr("Zeile %1: Name zu lang").arg(row + 1);
+    }
+    const auto found = first_row.emplace(name, row);
+    if (!found.second) {
+      faults << tr("Zeile %1: Name wie Zeile %2").arg(row + 1).arg(found.first->second + 1);
+    }
+  }
+  if (!faults.isEmpty()) {
+    ShowInfoBox(tr("Nicht gespeichert:") + QStringLiteral("\n") + faults.join(QStringLiteral("\n")), 0);
+    return false;
+  }
+
+  const int n = static_cast<int>(g_config.EibUnits().Count());
+  if (n > kProgressFrom) ProgressShow(0, n, tr("Speichere Geräteliste..."), QString());
+  m_ini_units.Clear();
+  int counter = 0;
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    if (++counter > kSaveStep - 1) {
+      ProgressSetValue(row);
+      counter = 0;
+    }
+    _eib_unit unit;
+    unit.set_name(m_table->cell_text(row, COL_NAME).toLatin1().constData());
+    if (unit.Name[0] == '\0') continue;
+    ParseAddrCell(m_table->cell_text(row, COL_WRITE), unit.Addr_Write);
+    for (int k = 0; k < EIB_UNIT_LISTEN_COUNT; ++k) {
+      ParseAddrCell(m_table->cell_text(row, COL_LISTEN_1 + k), unit.Addr_Listen[k]);
+    }
+    unit.Read = m_table->cell_text(row, COL_READ) == yes() ? 1 : 0;
+    unit.Eis_Typ = static_cast<uint8_t>(slot_get_eis_typ(row));
+    unit.SceneSelection = static_cast<uint8_t>(slot_get_scene_typ(row));
+    g_config.WriteEibUnit(unit, m_ini_units);
+  }
+
+  // A file that cannot be written (or was never loaded, so it has no path)
+  // stops the save: the daemon must not be told to load what is not there.
+  const bool written = !m_ini_units.GetPath().empty() && !m_ini_names.GetPath().empty() &&
+                       m_ini_units.Write() != 0 && m_ini_names.Write() != 0;
+  if (!written) {
+    ProgressHide();
+    ShowInfoBox(tr("Geräteliste konnte nicht gespeichert werden"), 0);
+    return false;
+  }
+
+  g_config.ReadEibUnits();
+  ControlTransferFile(UNITS_FILE);
+  ControlTransferFile(NAMES_FILE);
+  if (CDatapoints_Main_Services* services = DatapointsMainServices()) {
+    services->send_link_msg(MSG_RELOAD, 0, nullptr);
+  }
+  ProgressHide();
+  emit signal_eib_saved();
+  return true;
+}

@@ -1,0 +1,350 @@
+// The data-point table frame: address texts, select and edit mode, the cell
+// edits, "Wert Senden", and reload and save checked through the daemon's own
+// reader of the data-point file.
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "controls/control_services.h"
+#include "datapoints/datapoints_services.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
+#include "datapoints/eis_type_text.h"
+#include "msg_ids.h"
+#include "panel/modal_driver.h"
+#include "panel/visu/visu_test_support.h"
+#include "shell/base/keyboard.h"
+#include "visu/group_address_text.h"
+
+namespace {
+
+using Table = CDlg_Select_Eib_Unit_Table;
+
+// The group-name file in the form the ini writer writes.
+const char* const kNames = "[Name_HG]\n1=Licht\n\n[Name_MG]\n1_2=Erdgeschoss\n\n";
+
+QString Addr(int a, int b, int c) {
+  const uint8_t addr[3] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c)};
+  return eib_addr_to_string(addr);
+}
+
+TEST(PanelEibUnitTexts, EisTypes) {
+  EXPECT_EQ(EisCellText(0), QStringLiteral("00 - (undefiniert)"));
+  EXPECT_EQ(EisCellText(5), QStringLiteral("05 - 2 Byte float (Heizung)"));
+  EXPECT_EQ(EisCellText(8), QString::fromUtf8("08 - 2 Bit (Priorität)"));
+  EXPECT_TRUE(EisCellText(16).isEmpty());
+  EXPECT_EQ(EisTypeOfCellText(QStringLiteral("15 - 14 Byte (String)")), 15);
+  EXPECT_EQ(EisTypeOfCellText(QStringLiteral("16 - x")), 0);
+  EXPECT_EQ(EisTypeOfCellText(QStringLiteral("Licht")), 0);
+  EXPECT_STREQ(EisMenuText(9), "Typ 9 - 4 Byte float");
+}
+
+class RecordingMain : public CDatapoints_Main_Services, public CControl_Main_Services {
+ public:
+  int send_link_msg(int id, uint32_t, const void*) override {
+    log.push_back("msg " + std::to_string(id));
+    return 1;
+  }
+  int send_eib_write(const uint8_t group[3], int eis, double value) override {
+    log.push_back("write " + Addr(group[0], group[1], group[2]).remove(QLatin1Char(' ')).toStdString() + " eis " +
+                  std::to_string(eis) + " " + QString::number(value).toStdString());
+    return 1;
+  }
+  void open_timer_screen(int, QObject*) override {}
+  int transfer_file(const char* name) override {
+    log.push_back(std::string("file ") + name);
+    return 1;
+  }
+  std::vector<std::string> log;
+};
+
+_eib_unit Unit(const char* name, uint8_t eis, uint8_t a, uint8_t b, uint8_t c) {
+  _eib_unit u;
+  u.set_name(name);
+  u.Eis_Typ = eis;
+  u.Addr_Write[0] = a;
+  u.Addr_Write[1] = b;
+  u.Addr_Write[2] = c;
+  return u;
+}
+
+class PanelEibUnitTable : public VisuTest {
+ protected:
+  void SetUp() override {
+    VisuTest::SetUp();
+    SetDatapointsMainServices(&m_main);
+    SetControlMainServices(&m_main);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(g_config.GetConfigDir())));
+    _eib_unit lamp = Unit("Licht Flur", 1, 1, 2, 3);
+    lamp.Read = 1;
+    lamp.Addr_Listen[1][0] = 1;
+    lamp.Addr_Listen[1][1] = 5;
+    lamp.Addr_Listen[1][2] = 7;
+    lamp.set_value(1);
+    _eib_unit heat = Unit("Temperatur", 5, 2, 0, 10);
+    heat.SceneSelection = 1;
+    heat.set_value(21.5);
+    g_config.EibUnits().Replace({lamp, heat, Unit("Dimmer", 6, 1, 2, 4)});
+    m_frame = new Table(&m_canvas);
+    m_frame->show();
+  }
+  void TearDown() override {
+    delete m_frame;
+    g_config.EibUnits().Clear();
+    SetDatapointsMainServices(nullptr);
+    SetControlMainServices(nullptr);
+    VisuTest::TearDown();
+  }
+  QString Cell(int row, int col) { return m_frame->m_table->cell_text(row, col); }
+  QTableWidgetItem* Item(int row, int col) { return m_frame->m_table->item(row, col); }
+  void Edit() {
+    m_frame->set_select_mode(false);
+    m_frame->reload_units();
+  }
+  std::string ConfigFile(const char* name) const {
+    QFile file(QString::fromStdString(g_config.GetConfigDir()) + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly)) return std::string();
+    return file.readAll().toStdString();
+  }
+  void WriteConfigFile(const char* name, const char* content) const {
+    QFile file(QString::fromStdString(g_config.GetConfigDir()) + QString::fromLatin1(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    QTest::keyPress(m_frame->m_table, static_cast<Qt::Key>(key), modifiers);
+    QTest::keyRelease(m_frame->m_table, static_cast<Qt::Key>(key), modifiers);
+  }
+
+  RecordingMain m_main;
+  Table* m_frame = nullptr;
+};
+
+TEST_F(PanelEibUnitTable, SelectModeShowsTheBookReadOnlyAndPicksByDoubleClick) {
+  m_frame->slot_load();
+  ASSERT_EQ(m_frame->m_table->rowCount(), 3);
+  EXPECT_EQ(Cell(0, Table::COL_NAME), QStringLiteral("Licht Flur"));
+  EXPECT_EQ(Cell(0, Table::COL_READ), QStringLiteral("Ja"));
+  EXPECT_EQ(Cell(0, Table::COL_SCENE), QStringLiteral("Nein"));
+  EXPECT_EQ(Cell(0, Table::COL_WRITE), Addr(1, 2, 3));
+  EXPECT_EQ(Cell(0, Table::COL_LISTEN_2), Addr(1, 5, 7));
+  EXPECT_EQ(Cell(0, Table::COL_EIS), QStringLiteral("01 - Bit (Schalten)"));
+  EXPECT_EQ(Cell(1, Table::COL_VALUE), QStringLiteral("21.50"));
+  EXPECT_EQ(Cell(1, Table::COL_SCENE), QStringLiteral("Ja"));
+  for (int column : {1, 2, 5, 6, 7, 8}) EXPECT_TRUE(m_frame->m_table->isColumnHidden(column)) << column;
+  EXPECT_FALSE(m_frame->m_button_save->isVisible());
+  EXPECT_FALSE(Item(0, Table::COL_WRITE)->flags() & Qt::ItemIsEditable);
+
+  QSignalSpy picked(m_frame, &Table::signal_selected);
+  m_frame->m_table->setCurrentCell(1, Table::COL_VALUE);
+  m_frame->slot_tab_cellDoubleClicked(1, Table::COL_VALUE);
+  EXPECT_EQ(picked.count(), 0);
+  m_frame->m_table->setCurrentCell(1, Table::COL_WRITE);
+  m_frame->slot_tab_cellDoubleClicked(1, Table::COL_WRITE);
+  ASSERT_EQ(picked.count(), 1);
+  EXPECT_EQ(picked[0][0].toString(), QStringLiteral("Temperatur"));
+
+  // Keys and flag toggles are edit mode's.
+  m_frame->m_table->setCurrentCell(0, Table::COL_NAME);
+  Key(Qt::Key_W);
+  EXPECT_EQ(Cell(0, Table::COL_READ), QStringLiteral("Ja"));
+}
+
+TEST_F(PanelEibUnitTable, EditModeColumnsAndFlagToggles) {
+  Edit();
+  for (int column : {0, 1, 2, 4, 9}) {
+    EXPECT_FALSE(Item(0, column)->flags() & Qt::ItemIsEditable) << column;
+    EXPECT_EQ(Item(0, column)->background().color(), QColor(Qt::lightGray)) << column;
+  }
+  for (int column : {3, 5, 6, 7, 8}) {
+    EXPECT_TRUE(Item(0, column)->flags() & Qt::ItemIsEditable) << column;
+    EXPECT_FALSE(m_frame->m_table->isColumnHidden(column)) << column;
+  }
+  EXPECT_TRUE(m_frame->m_button_save->isVisible());
+
+  m_frame->slot_tab_cellDoubleClicked(0, Table::COL_READ);
+  EXPECT_EQ(Cell(0, Table::COL_READ), QStringLiteral("Nein"));
+  m_frame->slot_tab_cellDoubleClicked(0, Table::COL_READ);
+  EXPECT_EQ(Cell(0, Table::COL_READ), QStringLiteral("Ja"));
+  m_frame->m_table->set_cell_text(2, Table::COL_SCENE, QString());
+  m_frame->slot_tab_cellDoubleClicked(2, Table::COL_SCENE);
+  EXPECT_EQ(Cell(2, Table::COL_SCENE), QStringLiteral("Ja"));
+  m_frame->slot_tab_cellDoubleClicked(1, Table::COL_VALUE);
+  EXPECT_EQ(Cell(1, Table::COL_VALUE), QStringLiteral("21.50"));
+
+  // Ctrl+W toggles once per selected item of the row.
+  m_frame->m_table->setCurrentCell(2, Table::COL_NAME);
+  m_frame->m_table->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 2), true);
+  Key(Qt::Key_W);
+  EXPECT_EQ(Cell(2, Table::COL_READ), QStringLiteral("Ja"));
+  m_frame->m_table->clearSelection();
+  m_frame->m_table->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 1), true);
+  Key(Qt::Key_W);
+  EXPECT_EQ(Cell(2, Table::COL_READ), QStringLiteral("Ja"));
+}
+
+TEST_F(PanelEibUnitTable, EisTypeOfSelectedRowsSwitchesSortingOff) {
+  Edit();
+  m_frame->run_menu_action(Table::MENU_SORT_ON);
+  EXPECT_TRUE(m_frame->m_table->isSortingEnabled());
+  m_frame->m_table->clearSelection();
+  const QString first = Cell(0, Table::COL_NAME);
+  const QString last = Cell(2, Table::COL_NAME);
+  m_frame->m_table->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
+  m_frame->m_table->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 0), true);
+  m_frame->run_menu_action(9);
+  EXPECT_FALSE(m_frame->m_sorting);
+  EXPECT_FALSE(m_frame->m_table->isSortingEnabled());
+  EXPECT_EQ(Cell(0, Table::COL_NAME), first);
+  EXPECT_EQ(Cell(0, Table::COL_EIS), QStringLiteral("09 - 4 Byte float"));
+  EXPECT_EQ(Cell(2, Table::COL_NAME), last);
+  EXPECT_EQ(Cell(2, Table::COL_EIS), QStringLiteral("09 - 4 Byte float"));
+}
+
+TEST_F(PanelEibUnitTable, AddressCellsAreNormalisedWhenTheyParse) {
+  Edit();
+  EXPECT_EQ(Addr(0, 0, 0), QStringLiteral("  0/  0/  0"));
+  EXPECT_EQ(Addr(10, 0, 255), QStringLiteral(" 10/  0/255"));
+  struct Case {
+    const char* typed;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"1/2/3", Addr(1, 2, 3)},   {"1.2.3", Addr(1, 2, 3)}, {"1/2047", Addr(1, 7, 255)},
+      {"1 2 3", Addr(1, 2, 3)},   {"1;2;3", Addr(1, 2, 3)}, {"1 / 2 / 3", Addr(1, 2, 3)},
+      {"", Addr(0, 0, 0)},        {"Licht", "Licht"},       {"300/1/1", "300/1/1"},
+  };
+  for (const Case& c : cases) {
+    Item(0, Table::COL_LISTEN_1)->setText(QString::fromLatin1(c.typed));
+    EXPECT_EQ(Cell(0, Table::COL_LISTEN_1), c.shown) << c.typed;
+  }
+  // Other columns are left as written.
+  Item(0, Table::COL_NAME)->setText(QStringLiteral("1.2.3"));
+  EXPECT_EQ(Cell(0, Table::COL_NAME), QStringLiteral("1.2.3"));
+}
+
+TEST_F(PanelEibUnitTable, SendValueWritesTheBooksAddressAndType) {
+  Edit();
+  m_frame->m_table->set_cell_text(1, Table::COL_EIS, EisCellText(1));  // the book's type counts
+  m_frame->m_table->setCurrentCell(1, Table::COL_NAME);
+  m_prompt.push_text(QStringLiteral("22.5"));
+  m_frame->run_menu_action(Table::MENU_SEND_VALUE);
+  EXPECT_EQ(m_main.log, std::vector<std::string>{"write 2/0/10 eis 5 22.5"});
+  EXPECT_EQ(Cell(1, Table::COL_VALUE), QStringLiteral("22.5"));
+
+  // A word is refused with a notice, nothing is sent.
+  m_prompt.push_text(QStringLiteral("warm"));
+  m_frame->slot_set_switch(1);
+  EXPECT_EQ(m_main.log.size(), 1u);
+  EXPECT_EQ(m_prompt.asked().back().kind, PromptKind::Notice);
+  EXPECT_EQ(Cell(1, Table::COL_VALUE), QStringLiteral("22.5"));
+
+  // Cancelled, or a row the book does not know: nothing.
+  m_prompt.push(0);
+  m_frame->slot_set_switch(1);
+  m_frame->m_table->set_cell_text(1, Table::COL_NAME, QStringLiteral("Neu"));
+  const size_t asked = m_prompt.asked().size();
+  m_frame->slot_set_switch(1);
+  EXPECT_EQ(m_prompt.asked().size(), asked);
+  EXPECT_EQ(m_main.log.size(), 1u);
+}
+
+TEST_F(PanelEibUnitTable, SendValueRealKeyboardLoop) {
+  Edit();
+  m_frame->m_table->setCurrentCell(0, Table::COL_NAME);
+  SetPrompt(nullptr);
+  ModalDriver driver({ModalDriver::On<CDlg_Keyboard>([](CDlg_Keyboard* dlg) {
+    dlg->m_edit->setText(QStringLiteral("1"));
+    dlg->accept();
+  })});
+  m_frame->slot_set_switch(0);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_EQ(m_main.log, std::vector<std::string>{"write 1/2/3 eis 1 1"});
+  EXPECT_EQ(Cell(0, Table::COL_VALUE), QStringLiteral("1.0"));
+}
+
+TEST_F(PanelEibUnitTable, SaveWritesWhatTheDaemonReadsAndTransfers) {
+  WriteConfigFile(Table::NAMES_FILE, kNames);
+  Edit();
+  QSignalSpy saved(m_frame, &Table::signal_eib_saved);
+  // Edits: a listen address typed, flags toggled, a type chosen, an
+  // unparsable address, a row without name, a changed value.
+  Item(2, Table::COL_LISTEN_1)->setText(QStringLiteral("3 4 5"));
+  m_frame->slot_tab_cellDoubleClicked(2, Table::COL_SCENE);
+  m_frame->slot_set_eis_typ(2, 9);
+  Item(2, Table::COL_WRITE)->setText(QStringLiteral("Keller"));
+  m_frame->m_table->set_cell_text(3, Table::COL_WRITE, Addr(4, 4, 4));
+  m_frame->m_table->set_cell_text(1, Table::COL_VALUE, QStringLiteral("99.00"));
+  m_frame->m_table->set_cell_text(0, Table::COL_READ, QStringLiteral("ja"));
+  ASSERT_TRUE(m_frame->save_units());
+
+  EXPECT_EQ(m_main.log, (std::vector<std::string>{"file quarzel_eib_units.ini", "file quarzel_eib_units_name.ini",
+                                                  "msg " + std::to_string(MSG_RELOAD)}));
+  EXPECT_EQ(saved.count(), 1);
+  EXPECT_EQ(ConfigFile(Table::NAMES_FILE), kNames);
+
+  // The daemon's own reader sees the table as edited.
+  CConfig daemon;
+  std::strcpy(daemon.BaseDir, g_config.BaseDir);
+  std::strcpy(daemon.PathConfig, g_config.PathConfig);
+  daemon.ReadEibUnits();
+  const std::vector<_eib_unit> units = daemon.EibUnits().Snapshot();
+  ASSERT_EQ(units.size(), 3u);
+  EXPECT_STREQ(units[0].Name, "Licht Flur");
+  EXPECT_EQ(units[0].Read, 0);  // only the translated "Ja" sets it
+  EXPECT_EQ(units[0].Addr_Listen[1][1], 5);
+  EXPECT_STREQ(units[1].Name, "Temperatur");
+  EXPECT_EQ(units[1].Eis_Typ, 5);
+  EXPECT_EQ(units[1].SceneSelection, 1);
+  EXPECT_EQ(units[1].get_value(), 0.0);  // the shown value is never saved
+  EXPECT_STREQ(units[2].Name, "Dimmer");
+  EXPECT_EQ(units[2].Eis_Typ, 9);
+  EXPECT_EQ(units[2].SceneSelection, 1);
+  EXPECT_FALSE(units[2].has_write_addr());
+  EXPECT_EQ(units[2].Addr_Listen[0][0], 3);
+  EXPECT_EQ(units[2].Addr_Listen[0][2], 5);
+  // The panel's own book was re-read from the written file.
+  EXPECT_EQ(g_config.EibUnits().Count(), 3u);
+  _eib_unit dimmer;
+  ASSERT_TRUE(g_config.EibUnits().Find("Dimmer", dimmer));
+  EXPECT_EQ(dimmer.Eis_Typ, 9);
+
+  // Reload shows the saved book; edits since then are gone.
+  m_frame->m_table->set_cell_text(0, Table::COL_NAME, QStringLiteral("Weg"));
+  m_frame->slot_button_update();
+  EXPECT_EQ(m_frame->m_table->rowCount(), 3);
+  EXPECT_EQ(Cell(0, Table::COL_NAME), QStringLiteral("Licht Flur"));
+  EXPECT_EQ(Cell(2, Table::COL_EIS), QStringLiteral("09 - 4 Byte float"));
+}
+
+TEST_F(PanelEibUnitTable, SaveRefusesBadNamesAndUnwritableFiles) {
+  WriteConfigFile(Table::UNITS_FILE, "[Alt]\nEis_Typ=1\n");
+  Edit();
+  m_frame->m_table->set_cell_text(2, Table::COL_NAME, QStringLiteral("Licht Flur"));
+  m_frame->m_table->set_cell_text(1, Table::COL_NAME, QString(64, QLatin1Char('x')));
+  EXPECT_FALSE(m_frame->save_units());
+  ASSERT_FALSE(m_prompt.asked().empty());
+  const QString notice = m_prompt.asked().back().text;
+  EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 2"))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 3"))) << notice.toStdString();
+  EXPECT_EQ(ConfigFile(Table::UNITS_FILE), "[Alt]\nEis_Typ=1\n");
+  EXPECT_TRUE(m_main.log.empty());
+
+  // A frame that never loaded has no file to write: reported, nothing sent.
+  Table fresh(&m_canvas);
+  QSignalSpy saved(&fresh, &Table::signal_eib_saved);
+  m_prompt.clear();
+  EXPECT_FALSE(fresh.save_units());
+  EXPECT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_TRUE(m_main.log.empty());
+  EXPECT_EQ(saved.count(), 0);
+}
+
+}  // namespace
