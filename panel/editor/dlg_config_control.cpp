@@ -184,20 +184,3 @@ void CDlg_Config_Control::slot_button_tab_order() { emit signal_button_tab_order
 void CDlg_Config_Control::slot_button_group() { emit signal_button_group(); }
 
 void CDlg_Config_Control::slot_button_paste() { emit signal_button_paste(); }
-
-void CDlg_Config_Control::slot_button_copy() {
-  if (!m_control) return;
-  if (g_controls_locked) {
-    ShowInfoBox(tr("Kopieren nicht möglich wenn Controls gesperrt sind!"), 60);
-    return;
-  }
-  m_copy_record = m_control->m_eib_control;
-  m_clipboard.clear();
-  const std::vector<CQFrame_Eib_Control*> members = live_selection();
-  if (members.empty()) {
-    m_clipboard.push_back(m_copy_record);
-  } else {
-    for (CQFrame_Eib_Control* c : members) m_clipboard.push_back(c->m_eib_control);
-  }
-  m_button_paste->setEnabled(true);
-}

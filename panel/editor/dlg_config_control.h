@@ -25,6 +25,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTreeWidget>
 #include <functional>
@@ -43,6 +44,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -216,6 +218,9 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   QTreeWidgetItem* add_tree_item(QTreeWidget* tree, const QString& label, QWidget* widget);
   QTreeWidgetItem* add_tree_child_item(QTreeWidget* tree, QTreeWidgetItem* parent,
                                        const QString& label, QWidget* widget);
+  // The entries of the page menu "Seite..." (pages 0 to 15, the rest
+  // under "Weitere...", the visible page checked).
+  void fill_page_menu(QMenu* menu);
 
  signals:
   void signal_clear_selection();
@@ -240,6 +245,23 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void slot_sel_bg_color_on();
   void slot_sel_bg_color_off();
   void slot_adjust_main_window();
+  // Tools (dlg_config_control_tools.cpp).
+  void slot_same_size();
+  void slot_same_width();
+  void slot_same_height();
+  void slot_same_x();
+  void slot_same_y();
+  void slot_arrange_x();
+  void slot_arrange_y();
+  void slot_sel_bg_color_dlg();
+  void slot_sel_font_color_dlg();
+  void slot_goto_page();
+  void slot_center_bg_image();
+  void slot_scale_bg_image();
+  void slot_keep_aspect_bg_image();
+  void slot_quick_start();
+  void slot_button_redo();
+  void slot_button_lock();
   // Current control (dlg_config_control_selection.cpp).
   void slot_widget_name_clicked();
   void slot_widget_option_clicked();
@@ -334,6 +356,11 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void move_selection(int dx, int dy, int dw, int dh);
   void set_value_field(double _eib_control::*field, double value);
   void set_alignment(int32_t _eib_control::*field, int index);
+  // Tools (dlg_config_control_tools.cpp): every member gets its unchanged
+  // geometry (undo) and then to(own, first member's).
+  void align(const std::function<QRect(const QRect& own, const QRect& first)>& to);
+  void distribute(bool horizontal);
+  void choose_page_colour(bool font);
   // One parameter field (number or text) changed.
   void param_changed(QObject* field);
 

@@ -157,6 +157,9 @@ void CDlg_Config_Control::build_window() {
   connect(m_button_remove_widget, &QPushButton::clicked, this,
           &CDlg_Config_Control::slot_button_remove_widget);
   connect(m_button_copy, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_copy);
+  connect(m_button_redo, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_redo);
+  connect(m_button_goto_page, &QPushButton::clicked, this, &CDlg_Config_Control::slot_goto_page);
+  connect(m_button_lock, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_lock);
   connect(m_button_paste, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_paste);
   connect(m_button_group, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_group);
   connect(m_button_show, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_show);
@@ -217,8 +220,12 @@ void CDlg_Config_Control::build_page_tree() {
           &CDlg_Config_Control::slot_dialog_caption_textChanged);
   m_button_bg_color_dlg = new QPushButton(tr("Auswahl"), t);
   add_tree_item(t, tr("Hintergrundfarbe"), m_button_bg_color_dlg);
+  connect(m_button_bg_color_dlg, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_sel_bg_color_dlg);
   m_button_font_color_dlg = new QPushButton(tr("Auswahl"), t);
   add_tree_item(t, tr("Schriftfarbe"), m_button_font_color_dlg);
+  connect(m_button_font_color_dlg, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_sel_font_color_dlg);
   m_button_select_bg_image = new QPushButton(tr("Importieren"), t);
   add_tree_item(t, tr("Hintergrundbild"), m_button_select_bg_image);
   m_button_remove_bg_image = new QPushButton(tr("Löschen"), t);
@@ -231,6 +238,13 @@ void CDlg_Config_Control::build_page_tree() {
   add_tree_item(t, tr("Seitenverhältnis"), m_check_keep_aspect_bg_image);
   m_check_quick_start = new QCheckBox(tr("Ja"), t);
   add_tree_item(t, tr("Quick Start"), m_check_quick_start);
+  connect(m_check_center_bg_image, &QCheckBox::clicked, this,
+          &CDlg_Config_Control::slot_center_bg_image);
+  connect(m_check_scale_bg_image, &QCheckBox::clicked, this,
+          &CDlg_Config_Control::slot_scale_bg_image);
+  connect(m_check_keep_aspect_bg_image, &QCheckBox::clicked, this,
+          &CDlg_Config_Control::slot_keep_aspect_bg_image);
+  connect(m_check_quick_start, &QCheckBox::clicked, this, &CDlg_Config_Control::slot_quick_start);
   m_button_adjust_main_window = new QPushButton(tr("Auswahl"), t);
   add_tree_item(t, tr("Hauptfenster ausrichten"), m_button_adjust_main_window);
   connect(m_button_adjust_main_window, &QPushButton::clicked, this,
@@ -506,6 +520,13 @@ void CDlg_Config_Control::build_arrange_frame() {
   }
   grid->addWidget(m_button_same_x, 0, 3, 3, 1, Qt::AlignTop);
   grid->addWidget(m_button_arrange_y, 0, 4, 3, 1, Qt::AlignTop);
+  connect(m_button_same_width, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_width);
+  connect(m_button_same_height, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_height);
+  connect(m_button_same_size, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_size);
+  connect(m_button_same_y, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_y);
+  connect(m_button_arrange_x, &QPushButton::clicked, this, &CDlg_Config_Control::slot_arrange_x);
+  connect(m_button_same_x, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_x);
+  connect(m_button_arrange_y, &QPushButton::clicked, this, &CDlg_Config_Control::slot_arrange_y);
   m_frame_arrange->hide();
 }
 

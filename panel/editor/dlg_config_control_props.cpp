@@ -332,12 +332,15 @@ void CDlg_Config_Control::slot_combo_image_off_activated(const QString& text) {
 
 void CDlg_Config_Control::move_selection(int dx, int dy, int dw, int dh) {
   if (m_filling) return;
+  // Each moved control first records where it was, so that undo goes back.
   if (selected_count() < 2) {
+    if (m_control) m_control->record_undo();
     update_control();
     return;
   }
   for (CQFrame_Eib_Control* c : live_selection()) {
     const _eib_control& r = c->m_eib_control;
+    c->record_undo();
     c->set_control_geometry(r.x + dx, r.y + dy, r.w + dw, r.h + dh);
   }
 }

@@ -399,8 +399,14 @@ void CQFrame_Eib_Control_Container::slot_redo() {
   _control_undo_entry entry;
   if (list.count() == 0) return;
   list.suspended = true;
-  list.take_last(entry);
-  CQFrame_Eib_Control* control = entry.control.data();
+  // An entry that would leave its control where it is undoes nothing: the
+  // next older one is taken in one press.
+  CQFrame_Eib_Control* control = nullptr;
+  while (list.take_last(entry)) {
+    control = entry.control.data();
+    if (control && control->geometry() != QRect(entry.x, entry.y, entry.width, entry.height)) break;
+    control = nullptr;
+  }
   const int pages = VisuUserPageCount();
   for (int p = 0; control && p < pages; ++p) {
     CQFrame_Eib_Control_Container* page = FindPageWidget(p);

@@ -48,9 +48,12 @@ class CControl_Undo_List {
  public:
   static constexpr int MAX_ENTRIES = 1000;
 
-  // Appends the entry and drops the oldest ones beyond MAX_ENTRIES.
+  // Appends the entry and drops the oldest ones beyond MAX_ENTRIES. An
+  // entry equal to the newest one (same control, same geometry) is not
+  // added again. Entries of deleted controls are dropped first.
   void append(const _control_undo_entry& entry);
-  // Removes the newest entry into entry; false when the list is empty.
+  // Removes the newest entry of a living control into entry; false when
+  // there is none (entries of deleted controls are dropped).
   bool take_last(_control_undo_entry& entry);
   int count() const { return static_cast<int>(m_entries.size()); }
   const std::deque<_control_undo_entry>& entries() const { return m_entries; }
@@ -60,6 +63,7 @@ class CControl_Undo_List {
   bool suspended = false;
 
  private:
+  void drop_deleted();
   std::deque<_control_undo_entry> m_entries;
 };
 

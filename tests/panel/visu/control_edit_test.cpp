@@ -86,7 +86,7 @@ TEST_F(VisuControlEdit, EditModeParts) {
   EXPECT_TRUE(guard.isNull());
 }
 
-TEST_F(VisuControlEdit, PressAndReleaseSelectAndRecordTwice) {
+TEST_F(VisuControlEdit, PressAndReleaseSelectAndRecordTheGeometryOnce) {
   TestControl* control = MakeEditControl(Record(0, 30, 40, 100, 50));
   QSignalSpy selected(control, &CQFrame_Eib_Control::signal_selected);
   QSignalSpy multi(control, &CQFrame_Eib_Control::signal_selected_multi);
@@ -94,9 +94,10 @@ TEST_F(VisuControlEdit, PressAndReleaseSelectAndRecordTwice) {
   Release(control, QPoint(10, 10));
   EXPECT_EQ(selected.count(), 1);
   EXPECT_EQ(multi.count(), 0);
-  EXPECT_EQ(UndoGeometries(), (std::vector<QRect>{QRect(30, 40, 100, 50), QRect(30, 40, 100, 50)}));
+  // Press and release both record; an unchanged geometry is kept once.
+  EXPECT_EQ(UndoGeometries(), (std::vector<QRect>{QRect(30, 40, 100, 50)}));
   EXPECT_EQ(control->clicks, 1);
-  EXPECT_EQ(m_editor.tooltip, QString::fromUtf8("Rückgängig (Strg+Z) 2"));
+  EXPECT_EQ(m_editor.tooltip, QString::fromUtf8("Rückgängig (Strg+Z) 1"));
   EXPECT_TRUE(m_editor.undo_enabled);
   EXPECT_FALSE(control->m_dragging);
 }

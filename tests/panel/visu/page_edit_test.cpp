@@ -379,6 +379,7 @@ TEST_F(VisuPageEdit, UndoGoesBackOneGeometryAtATime) {
 
   // An entry of a control on a hidden page switches to that page first.
   other->m_controls[0]->record_undo();
+  other->m_controls[0]->move_control(50, 50);
   page->slot_redo();
   EXPECT_EQ(m_main.pages, std::vector<int>{1});
 
