@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "buses/can_adapter_udp.h"
@@ -176,9 +177,9 @@ TEST_F(CanPart, StartRegistersIdsAndResetsSilentModulesOnce) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(1, part->start());
   std::string out = testing::internal::GetCapturedStdout();
-  // The reader thread starts meanwhile and may log in the middle of the dots.
-  const std::string reader = "CCan_Comm_Udp::thread_udp_reader - enter\n";
-  if (size_t at = out.find(reader); at != std::string::npos) out.erase(at, reader.size());
+  // The UDP link's reader thread starts and ends meanwhile and may log in
+  // the middle of the dots: leave out its own lines.
+  out = std::regex_replace(out, std::regex("CCan_Comm_Udp::[^\n]*\n"), "");
   EXPECT_TRUE(part->reports_running());
   EXPECT_EQ(1, LogCapture::count("using UDP can device\n"));
   // 2047 identifiers, a dot after every 52.
