@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kBlocks = 500;
 
-_eib_unit Slot(const std::string& name, uint8_t a = 0, uint8_t b = 0, uint8_t c = 0, uint8_t eis = 0) {
+_eib_unit Slot(const std::string& name, uint8_t a = 0, uint8_t b = 0, uint8_t c = 0,
+               uint8_t eis = 0) {
   _eib_unit u;
   u.set_name(name.c_str());
   u.Addr_Write[0] = a;
@@ -27,7 +28,7 @@ _eib_unit Slot(const std::string& name, uint8_t a = 0, uint8_t b = 0, uint8_t c 
 // Block i reads the wire of block i-1 and drives its own wire; every tenth
 // block also has a data point on its first input and output.
 std::vector<_logic_gui_control> Sheet() {
-  static const int kTypes[] = {LOGIC_TYP_OR, LOGIC_TYP_AND, LOGIC_TYP_CMP_0, LOGIC_TYP_MATH,
+  static const int kTypes[] = {LOGIC_TYP_OR,      LOGIC_TYP_AND, LOGIC_TYP_CMP_0, LOGIC_TYP_MATH,
                                LOGIC_TYP_MIN_MAX, LOGIC_TYP_ABS, LOGIC_TYP_ROLLO};
   std::vector<_logic_gui_control> sheet;
   for (int i = 0; i < kBlocks; ++i) {

@@ -29,7 +29,9 @@ int64_t CSystemClock::now_ms() {
   return timespec_ms(ts);
 }
 
-struct tm CSystemClock::local_now() { return local_of(now()); }
+struct tm CSystemClock::local_now() {
+  return local_of(now());
+}
 
 int64_t CSystemClock::monotonic_ms() {
   timespec ts{};
@@ -54,7 +56,9 @@ time_t CManualClock::now() {
 
 int64_t CManualClock::now_ms() { return m_wall_ms.load(); }
 
-struct tm CManualClock::local_now() { return local_of(now()); }
+struct tm CManualClock::local_now() {
+  return local_of(now());
+}
 
 int64_t CManualClock::monotonic_ms() { return m_mono_ms.load(); }
 

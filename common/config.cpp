@@ -80,9 +80,21 @@ static_assert(IniTableValid(kDirectoryKeys), "key bound to a member of another s
 
 // Writing order of kGlobalKeys (which follow Locale and PathConfig).
 const char* const kGlobalWriteOrder[] = {
-    "Language", "EditMode", "LoadQzlCfgOnConnect", "ShowTooltips", "QuickStart",
-    "ShowUserButtonInTitle", "User", "ShowStartDlg", "AutoLoadConfig", "ScreensaverSeconds",
-    "LogMaxRecordCount", "MaxDlg", "BoardType", "LogMinimumFreeDiskSpaceMB", "ShowFullScreen",
+    "Language",
+    "EditMode",
+    "LoadQzlCfgOnConnect",
+    "ShowTooltips",
+    "QuickStart",
+    "ShowUserButtonInTitle",
+    "User",
+    "ShowStartDlg",
+    "AutoLoadConfig",
+    "ScreensaverSeconds",
+    "LogMaxRecordCount",
+    "MaxDlg",
+    "BoardType",
+    "LogMinimumFreeDiskSpaceMB",
+    "ShowFullScreen",
     "AutosaveSec",
 };
 
@@ -206,34 +218,24 @@ struct SettingsFile {
 
 // The bus, device and service settings files in the order they are read.
 const SettingsFile kSettingsFiles[] = {
-    {"quarzel_eibd.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadEibd(b, d, c.m_eibd_config, l);
-     }},
+    {"quarzel_eibd.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                            const EibUnitResolver& l) { ReadEibd(b, d, c.m_eibd_config, l); }},
     {"quarzel_csysd.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
        ReadCsysd(b, d, c.m_csysd_config, c.m_network_config.BroadcastIpAdress);
      }},
-    {"quarzel_abi.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
-       ReadAbi(b, d, c.m_abi_config);
-     }},
+    {"quarzel_abi.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                           const EibUnitResolver&) { ReadAbi(b, d, c.m_abi_config); }},
     {"quarzel_can_units.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadCanUnits(b, d, c.m_can_units_config, l);
      }},
-    {"quarzel_mbus.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadMbus(b, d, c.m_mbus_config, l);
-     }},
-    {"quarzel_herz.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadHerz(b, d, c.m_herz_config, l);
-     }},
-    {"quarzel_vbus.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadVbus(b, d, c.m_vbus_config, l);
-     }},
+    {"quarzel_mbus.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                            const EibUnitResolver& l) { ReadMbus(b, d, c.m_mbus_config, l); }},
+    {"quarzel_herz.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                            const EibUnitResolver& l) { ReadHerz(b, d, c.m_herz_config, l); }},
+    {"quarzel_vbus.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                            const EibUnitResolver& l) { ReadVbus(b, d, c.m_vbus_config, l); }},
     {"quarzel_serial.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadSerial(b, d, c.m_serial_config, l);
@@ -242,54 +244,40 @@ const SettingsFile kSettingsFiles[] = {
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadModbus(b, d, c.m_modbus_config, l);
      }},
-    {"quarzel_dmx.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadDmx(b, d, c.m_dmx_config, l);
-     }},
+    {"quarzel_dmx.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                           const EibUnitResolver& l) { ReadDmx(b, d, c.m_dmx_config, l); }},
     {"quarzel_wr_kostal.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadWrKostal(b, d, c.m_wr_kostal_config, l);
      }},
-    {"quarzel_wr_sma.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadWrSma(b, d, c.m_wr_sma_config, l);
-     }},
+    {"quarzel_wr_sma.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                              const EibUnitResolver& l) { ReadWrSma(b, d, c.m_wr_sma_config, l); }},
     {"quarzel_wr_fronius.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadWrFronius(b, d, c.m_wr_fronius_config, l);
      }},
-    {"quarzel_ta.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadTa(b, d, c.m_ta_config, l);
-     }},
+    {"quarzel_ta.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                          const EibUnitResolver& l) { ReadTa(b, d, c.m_ta_config, l); }},
     {"quarzel_bacnet.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadBacnet(b, d, c.m_bacnet_config, l);
      }},
-    {"quarzel_aw_sim.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadAwSim(b, d, c.m_aw_sim_config, l);
-     }},
-    {"quarzel_fias.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadFias(b, d, c.m_fias_config, l);
-     }},
+    {"quarzel_aw_sim.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                              const EibUnitResolver& l) { ReadAwSim(b, d, c.m_aw_sim_config, l); }},
+    {"quarzel_fias.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                            const EibUnitResolver& l) { ReadFias(b, d, c.m_fias_config, l); }},
     {"quarzel_mail.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadMail(b, d, c.m_mail_config, c.m_mail_entries, l);
      }},
-    {"quarzel_upnp.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadUpnp(b, d, c.m_upnp_config, l);
-     }},
+    {"quarzel_upnp.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                            const EibUnitResolver& l) { ReadUpnp(b, d, c.m_upnp_config, l); }},
     {"quarzel_logic_remote.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadLogicRemote(b, d, c.m_logic_remote_config, l);
      }},
-    {"quarzel_logging.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
-       ReadLogging(b, d, c.m_logging_config);
-     }},
+    {"quarzel_logging.ini", [](CConfig& c, const std::string& b, const std::string& d,
+                               const EibUnitResolver&) { ReadLogging(b, d, c.m_logging_config); }},
 };
 
 }  // namespace

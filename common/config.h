@@ -36,7 +36,7 @@ constexpr int CONFIG_TEXT_SIZE = 64;
 // The values of the main settings file quarzel.ini (and the directories).
 // CConfig derives from it, so they read as config.MaxDlg and so on.
 struct _main_settings {
-  char Locale[CONFIG_PATH_SIZE] = {};       // locale handed to the C library
+  char Locale[CONFIG_PATH_SIZE] = {};      // locale handed to the C library
   char BaseDir[CONFIG_PATH_SIZE] = {};     // working directory + "/"
   char PathConfig[CONFIG_PATH_SIZE] = {};  // configuration subdirectory, ends in "/"
   char Language[CONFIG_PATH_SIZE] = {};

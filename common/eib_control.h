@@ -12,11 +12,11 @@
 
 class CIniFile;
 
-constexpr int CONTROL_UNITS = 5;          // data points per control
-constexpr int CONTROL_TEXT_SIZE = 255;    // Name, Caption, Caption_On
-constexpr int CONTROL_SHORT_SIZE = 64;    // Caption_Mask, Image1, Image2, data-point names
-constexpr int CONTROL_FONT_SIZE = 65;     // Font_Name, Password
-constexpr int CONTROL_PARAMS = 16;        // Param_Float_%d, Param_Str_%d
+constexpr int CONTROL_UNITS = 5;             // data points per control
+constexpr int CONTROL_TEXT_SIZE = 255;       // Name, Caption, Caption_On
+constexpr int CONTROL_SHORT_SIZE = 64;       // Caption_Mask, Image1, Image2, data-point names
+constexpr int CONTROL_FONT_SIZE = 65;        // Font_Name, Password
+constexpr int CONTROL_PARAMS = 16;           // Param_Float_%d, Param_Str_%d
 constexpr int CONTROL_PARAM_STR_SIZE = 128;  // of which the first 64 bytes are used
 constexpr int CONTROL_MAX_PER_PAGE = 512;
 
@@ -27,7 +27,7 @@ using EibUnitResolver = std::function<bool(const char* name, _eib_unit& unit)>;
 struct _eib_control {
   int32_t UseIt = 0;  // 0 = no control
   char Eib_Unit_Name[CONTROL_UNITS][CONTROL_SHORT_SIZE] = {};
-  uint8_t Typ = 0;    // control type
+  uint8_t Typ = 0;  // control type
   char Name[CONTROL_TEXT_SIZE] = {};
   char Caption_On[CONTROL_TEXT_SIZE] = {};
   char Caption[CONTROL_TEXT_SIZE] = {};
@@ -59,7 +59,7 @@ struct _eib_control {
   uint32_t Id_Group = 0;
   int32_t Font_Size = 0;
   int32_t Font_Weight = 0;
-  uint32_t Font_Color_On = 0;   // colours 0x00RRGGBB
+  uint32_t Font_Color_On = 0;  // colours 0x00RRGGBB
   uint32_t Font_Color_Off = 0;
   uint32_t Bg_Color_On = 0;
   uint32_t Bg_Color_Off = 0;
@@ -68,7 +68,7 @@ struct _eib_control {
   double Param_Float[CONTROL_PARAMS] = {};
   char Param_Str[CONTROL_PARAMS][CONTROL_PARAM_STR_SIZE] = {};
   _eib_unit EibUnit[CONTROL_UNITS];  // resolved from Eib_Unit_Name
-  int32_t Page = 0;  // page of the control, set by the caller, not stored
+  int32_t Page = 0;                  // page of the control, set by the caller, not stored
 };
 
 // "quarzel_dlg_<page>.ini".

@@ -29,13 +29,13 @@ constexpr uint8_t FROM_LOGIC_SCRIPT = 11;
 
 #pragma pack(push, 1)
 struct _eib_telegram {
-  uint8_t src[3];                // physical source address: area, line, device
-  uint8_t eis;                   // EIS type 0..15 (0: no type)
-  uint8_t dest[3];               // group address: main, middle, sub
-  uint8_t from;                  // origin code (FROM_*)
-  uint8_t cmd;                   // command code (CMD_*)
-  uint8_t len;                   // data length, GetEisLength(eis)
-  uint8_t data[EIS_DATA_SIZE];   // EIS bytes, most significant first
+  uint8_t src[3];               // physical source address: area, line, device
+  uint8_t eis;                  // EIS type 0..15 (0: no type)
+  uint8_t dest[3];              // group address: main, middle, sub
+  uint8_t from;                 // origin code (FROM_*)
+  uint8_t cmd;                  // command code (CMD_*)
+  uint8_t len;                  // data length, GetEisLength(eis)
+  uint8_t data[EIS_DATA_SIZE];  // EIS bytes, most significant first
 
   _eib_telegram() : _eib_telegram(CMD_READ) {}
   explicit _eib_telegram(uint8_t command)
@@ -66,8 +66,8 @@ struct _eib_telegram {
 
   // Fills the whole record: command, group and source address, EIS type,
   // data length and the encoded value; the origin stays 0.
-  void init(uint8_t command, const uint8_t* group, const uint8_t* source,
-            uint8_t eis_type, double value) {
+  void init(uint8_t command, const uint8_t* group, const uint8_t* source, uint8_t eis_type,
+            double value) {
     *this = _eib_telegram(command);
     set_src_addr(source);
     set_dest_addr(group);

@@ -156,7 +156,8 @@ bool CConfig::ReadEibUnit(CIniSection& section, const char* name, _eib_unit& uni
   }
   unit.set_name(name);
   unit.Eis_Typ = static_cast<uint8_t>(text_to_int32(section.GetValue("Eis_Typ", "0")));
-  unit.SceneSelection = static_cast<uint8_t>(text_to_int32(section.GetValue("SceneSelection", "1")));
+  unit.SceneSelection =
+      static_cast<uint8_t>(text_to_int32(section.GetValue("SceneSelection", "1")));
   unit.Read = static_cast<uint8_t>(text_to_int32(section.GetValue("Read", "0")));
   memset(unit.Addr_Write, 0, sizeof(unit.Addr_Write));
   ParseGroupAddress(section.GetValue("Addr_Write", "").c_str(), unit.Addr_Write);

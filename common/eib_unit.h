@@ -33,14 +33,14 @@ constexpr uint8_t EIB_UNIT_READ_COUNTDOWN = 4;
 // an empty name means "not connected".
 struct _eib_unit {
   char Name[EIB_UNIT_NAME_SIZE] = {};
-  uint8_t Addr_Write[3] = {};                           // main, middle, sub; 0/0/0 = none
-  uint8_t Addr_Listen[EIB_UNIT_LISTEN_COUNT][3] = {};   // 0/0/0 = empty slot
+  uint8_t Addr_Write[3] = {};                          // main, middle, sub; 0/0/0 = none
+  uint8_t Addr_Listen[EIB_UNIT_LISTEN_COUNT][3] = {};  // 0/0/0 = empty slot
   uint8_t Read = 0;            // 1: bus parts request the value with a read telegram
   uint8_t Eis_Typ = 0;         // EIS type 0..15
   uint8_t SceneSelection = 0;  // panel's scene selection flag (1 when read from a file without it)
   uint8_t Value[EIS_DATA_SIZE] = {};  // value in the EIS data-byte form of Eis_Typ
-  uint8_t Valid = 0;           // 1: Value holds a known value
-  uint8_t ReadCountdown = 0;   // non-zero while a read request waits for its answer
+  uint8_t Valid = 0;                  // 1: Value holds a known value
+  uint8_t ReadCountdown = 0;          // non-zero while a read request waits for its answer
 
   // Sets Name to at most 63 characters of name (nullptr gives ""), always
   // terminated. Safe when name points into this record's own Name.

@@ -22,446 +22,400 @@ const size_t kMaxLine = 8191;
 // file format has always done.
 const size_t kNumberChars = 31;
 
-std::string strip_line_breaks(const std::string& text)
-{
-    if (text.find_first_of("\r\n") == std::string::npos) return text;
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\r' && c != '\n') out += c;
-    return out;
+std::string strip_line_breaks(const std::string& text) {
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
 }
 
 // Stored double text: "," read as ".". The whole text is converted (not only
 // its first 31 characters) so that values written in full read back exactly.
-double ini_text_to_double(std::string text)
-{
-    std::replace(text.begin(), text.end(), ',', '.');
-    return text_to_double(text);
+double ini_text_to_double(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  return text_to_double(text);
 }
 
-std::string dir_of(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+std::string dir_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
-bool write_all(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
+bool write_all(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
     }
-    return true;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 // Creates a new temporary file next to target, hidden from directory
 // listings by a leading "."; returns its descriptor and name, or -1.
-int create_temp_beside(const std::string& target, std::string& temp_name)
-{
-    static unsigned counter = 0;
-    const size_t slash = target.rfind('/');
-    const std::string prefix = slash == std::string::npos
-                                   ? "." + target
-                                   : target.substr(0, slash + 1) + "." + target.substr(slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_name = prefix + ".tmp" + format_uint(static_cast<uint64_t>(getpid())) + "_" +
-                    format_uint(__atomic_fetch_add(&counter, 1u, __ATOMIC_RELAXED));
-        const int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+int create_temp_beside(const std::string& target, std::string& temp_name) {
+  static unsigned counter = 0;
+  const size_t slash = target.rfind('/');
+  const std::string prefix = slash == std::string::npos
+                                 ? "." + target
+                                 : target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_name = prefix + ".tmp" + format_uint(static_cast<uint64_t>(getpid())) + "_" +
+                format_uint(__atomic_fetch_add(&counter, 1u, __ATOMIC_RELAXED));
+    const int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- CIniSection
 
 CIniSection::CIniSection(const std::string& name) : m_name(name) {}
 
-std::string CIniSection::GetValue(const std::string& key, const std::string& def)
-{
-    for (size_t i = 0; i < m_keys.size(); ++i)
-        if (m_keys[i] == key) return m_values[i];
-    Add(key, def);
-    return def;
+std::string CIniSection::GetValue(const std::string& key, const std::string& def) {
+  for (size_t i = 0; i < m_keys.size(); ++i)
+    if (m_keys[i] == key) return m_values[i];
+  Add(key, def);
+  return def;
 }
 
-double CIniSection::GetDouble(const std::string& key, const std::string& def_text) const
-{
-    for (size_t i = 0; i < m_keys.size(); ++i)
-        if (m_keys[i] == key) return ini_text_to_double(m_values[i]);
-    return ini_text_to_double(def_text);
+double CIniSection::GetDouble(const std::string& key, const std::string& def_text) const {
+  for (size_t i = 0; i < m_keys.size(); ++i)
+    if (m_keys[i] == key) return ini_text_to_double(m_values[i]);
+  return ini_text_to_double(def_text);
 }
 
-void CIniSection::SetValue(const std::string& key, const std::string& value)
-{
-    const std::string k = strip_line_breaks(key);
-    for (size_t i = 0; i < m_keys.size(); ++i) {
-        if (m_keys[i] == k) {
-            m_values[i] = strip_line_breaks(value);
-            return;
-        }
+void CIniSection::SetValue(const std::string& key, const std::string& value) {
+  const std::string k = strip_line_breaks(key);
+  for (size_t i = 0; i < m_keys.size(); ++i) {
+    if (m_keys[i] == k) {
+      m_values[i] = strip_line_breaks(value);
+      return;
     }
-    Add(k, value);
+  }
+  Add(k, value);
 }
 
-void CIniSection::Add(const std::string& key, const std::string& value)
-{
-    m_keys.push_back(strip_line_breaks(key));
-    m_values.push_back(strip_line_breaks(value));
+void CIniSection::Add(const std::string& key, const std::string& value) {
+  m_keys.push_back(strip_line_breaks(key));
+  m_values.push_back(strip_line_breaks(value));
 }
 
-std::string CIniSection::GetKey(int i) const
-{
-    return i >= 0 && i < GetKeyCount() ? m_keys[static_cast<size_t>(i)] : std::string();
+std::string CIniSection::GetKey(int i) const {
+  return i >= 0 && i < GetKeyCount() ? m_keys[static_cast<size_t>(i)] : std::string();
 }
 
-std::string CIniSection::GetValueAt(int i) const
-{
-    return i >= 0 && i < GetKeyCount() ? m_values[static_cast<size_t>(i)] : std::string();
+std::string CIniSection::GetValueAt(int i) const {
+  return i >= 0 && i < GetKeyCount() ? m_values[static_cast<size_t>(i)] : std::string();
 }
 
 // ------------------------------------------------------------------- CIniFile
 
 CIniFile::CIniFile() = default;
 
-CIniFile::CIniFile(const std::string& path)
-{
-    Read(std::string(), path);
-}
+CIniFile::CIniFile(const std::string& path) { Read(std::string(), path); }
 
 CIniFile::CIniFile(const std::string& base_dir, const std::string& config_dir,
-                   const std::string& file_name)
-{
-    Open(base_dir, config_dir, file_name);
+                   const std::string& file_name) {
+  Open(base_dir, config_dir, file_name);
 }
 
-CIniFile::~CIniFile()
-{
-    if (!m_path.empty() && m_modified) Write();
-    Clear();
+CIniFile::~CIniFile() {
+  if (!m_path.empty() && m_modified) Write();
+  Clear();
 }
 
 int CIniFile::Open(const std::string& base_dir, const std::string& config_dir,
-                   const std::string& file_name)
-{
-    m_modified = false;
-    return Read(base_dir + config_dir, file_name);
+                   const std::string& file_name) {
+  m_modified = false;
+  return Read(base_dir + config_dir, file_name);
 }
 
-int CIniFile::Read(const std::string& dir, const std::string& name)
-{
-    m_path = dir + name;
-    Clear();
-    FILE* f = fopen(m_path.c_str(), "rb");
-    if (!f) return 0;
-    std::string content;
-    char buf[16384];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-    fclose(f);
-    Parse(content);
-    return 1;
+int CIniFile::Read(const std::string& dir, const std::string& name) {
+  m_path = dir + name;
+  Clear();
+  FILE* f = fopen(m_path.c_str(), "rb");
+  if (!f) return 0;
+  std::string content;
+  char buf[16384];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+  fclose(f);
+  Parse(content);
+  return 1;
 }
 
-void CIniFile::Parse(const std::string& content)
-{
-    // Split into lines: a piece ends after a line feed or at kMaxLine bytes;
-    // the first CR and the first LF of each piece are removed, empty pieces
-    // dropped.
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < content.size()) {
-        size_t end = content.find('\n', pos);
-        end = end == std::string::npos ? content.size() : end + 1;
-        end = std::min(end, pos + kMaxLine);
-        std::string line = content.substr(pos, end - pos);
-        pos = end;
-        const size_t cr = line.find('\r');
-        if (cr != std::string::npos) line.erase(cr, 1);
-        const size_t lf = line.find('\n');
-        if (lf != std::string::npos) line.erase(lf, 1);
-        if (!line.empty()) lines.push_back(std::move(line));
-    }
+void CIniFile::Parse(const std::string& content) {
+  // Split into lines: a piece ends after a line feed or at kMaxLine bytes;
+  // the first CR and the first LF of each piece are removed, empty pieces
+  // dropped.
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < content.size()) {
+    size_t end = content.find('\n', pos);
+    end = end == std::string::npos ? content.size() : end + 1;
+    end = std::min(end, pos + kMaxLine);
+    std::string line = content.substr(pos, end - pos);
+    pos = end;
+    const size_t cr = line.find('\r');
+    if (cr != std::string::npos) line.erase(cr, 1);
+    const size_t lf = line.find('\n');
+    if (lf != std::string::npos) line.erase(lf, 1);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
 
-    size_t i = 0;
-    while (i < lines.size()) {
-        // Next section line: "[" in the first column and a later "]".
-        const std::string& head = lines[i++];
-        if (head[0] != '[') continue;
-        const size_t close = head.rfind(']');
-        if (close == std::string::npos) continue;
-        m_sections.push_back(std::make_unique<CIniSection>(head.substr(1, close - 1)));
-        CIniSection& section = *m_sections.back();
-        // Its key lines, up to the next line starting with "[".
-        for (; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
-            if (line[0] == ';') continue;
-            if (line[0] == '[') break;
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            section.Add(line.substr(0, eq), line.substr(eq + 1));
-        }
+  size_t i = 0;
+  while (i < lines.size()) {
+    // Next section line: "[" in the first column and a later "]".
+    const std::string& head = lines[i++];
+    if (head[0] != '[') continue;
+    const size_t close = head.rfind(']');
+    if (close == std::string::npos) continue;
+    m_sections.push_back(std::make_unique<CIniSection>(head.substr(1, close - 1)));
+    CIniSection& section = *m_sections.back();
+    // Its key lines, up to the next line starting with "[".
+    for (; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line[0] == ';') continue;
+      if (line[0] == '[') break;
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      section.Add(line.substr(0, eq), line.substr(eq + 1));
     }
+  }
 }
 
-void CIniFile::Clear()
-{
-    m_sections.clear();
-    m_current = nullptr;
+void CIniFile::Clear() {
+  m_sections.clear();
+  m_current = nullptr;
 }
 
-int CIniFile::Write()
-{
-    if (m_path.empty()) return 0;
-    std::string text;
-    for (const auto& s : m_sections) {
-        text += '[' + s->GetName() + "]\n";
-        for (int k = 0; k < s->GetKeyCount(); ++k)
-            text += s->GetKey(k) + '=' + s->GetValueAt(k) + '\n';
-        text += '\n';
-    }
+int CIniFile::Write() {
+  if (m_path.empty()) return 0;
+  std::string text;
+  for (const auto& s : m_sections) {
+    text += '[' + s->GetName() + "]\n";
+    for (int k = 0; k < s->GetKeyCount(); ++k) text += s->GetKey(k) + '=' + s->GetValueAt(k) + '\n';
+    text += '\n';
+  }
 
-    // A symbolic link is written through, as opening the path would do.
-    std::string target = m_path;
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(target.c_str(), nullptr)) {
-            target = real;
-            free(real);
-        }
+  // A symbolic link is written through, as opening the path would do.
+  std::string target = m_path;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      free(real);
     }
-    const bool exists = stat(target.c_str(), &st) == 0;
+  }
+  const bool exists = stat(target.c_str(), &st) == 0;
 
-    std::string temp;
-    const int fd = create_temp_beside(target, temp);
-    if (fd < 0) return 0;
-    bool ok = true;
-    if (exists) {
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Not allowed for an ordinary user: the file gets our owner.
-        }
-        ok = fchmod(fd, st.st_mode & 07777) == 0;
-    } else if (m_create_mode >= 0) {
-        ok = fchmod(fd, static_cast<mode_t>(m_create_mode) & 07777) == 0;
+  std::string temp;
+  const int fd = create_temp_beside(target, temp);
+  if (fd < 0) return 0;
+  bool ok = true;
+  if (exists) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not allowed for an ordinary user: the file gets our owner.
     }
-    ok = ok && write_all(fd, text) && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return 0;
-    }
-    // Make the rename itself durable.
-    const int dfd = ::open(dir_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        ::close(dfd);
-    }
-    return 1;
+    ok = fchmod(fd, st.st_mode & 07777) == 0;
+  } else if (m_create_mode >= 0) {
+    ok = fchmod(fd, static_cast<mode_t>(m_create_mode) & 07777) == 0;
+  }
+  ok = ok && write_all(fd, text) && fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
+    unlink(temp.c_str());
+    return 0;
+  }
+  // Make the rename itself durable.
+  const int dfd = ::open(dir_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+  return 1;
 }
 
-CIniSection* CIniFile::FindSection(const std::string& name)
-{
-    if (m_current && m_current->HasName(name)) return m_current;
-    for (const auto& s : m_sections) {
-        if (s->HasName(name)) {
-            m_current = s.get();
-            return m_current;
-        }
+CIniSection* CIniFile::FindSection(const std::string& name) {
+  if (m_current && m_current->HasName(name)) return m_current;
+  for (const auto& s : m_sections) {
+    if (s->HasName(name)) {
+      m_current = s.get();
+      return m_current;
     }
-    return nullptr;
+  }
+  return nullptr;
 }
 
-CIniSection* CIniFile::GetSection(int i)
-{
-    if (i < 0 || i >= GetSectionCount()) return nullptr;
-    return m_sections[static_cast<size_t>(i)].get();
+CIniSection* CIniFile::GetSection(int i) {
+  if (i < 0 || i >= GetSectionCount()) return nullptr;
+  return m_sections[static_cast<size_t>(i)].get();
 }
 
 std::string CIniFile::GetString(const std::string& section, const std::string& key,
-                                const std::string& def)
-{
-    CIniSection* s = FindSection(section);
-    return s ? s->GetValue(key, def) : def;
+                                const std::string& def) {
+  CIniSection* s = FindSection(section);
+  return s ? s->GetValue(key, def) : def;
 }
 
-int32_t CIniFile::GetInt(const std::string& section, const std::string& key, int32_t def)
-{
-    const std::string text = GetString(section, key, format_int(def));
-    return text_to_int32(std::string_view(text).substr(0, kNumberChars));
+int32_t CIniFile::GetInt(const std::string& section, const std::string& key, int32_t def) {
+  const std::string text = GetString(section, key, format_int(def));
+  return text_to_int32(std::string_view(text).substr(0, kNumberChars));
 }
 
-int32_t CIniFile::GetLong(const std::string& section, const std::string& key, int32_t def)
-{
-    return GetInt(section, key, def);
+int32_t CIniFile::GetLong(const std::string& section, const std::string& key, int32_t def) {
+  return GetInt(section, key, def);
 }
 
-uint32_t CIniFile::GetULong(const std::string& section, const std::string& key, uint32_t def)
-{
-    const std::string text = GetString(section, key, format_uint(def));
-    const double v = text_to_double(std::string_view(text).substr(0, kNumberChars));
-    if (!(v > 0)) return 0; // negative, zero and NaN
-    if (v >= 4294967295.0) return 4294967295u;
-    return static_cast<uint32_t>(v);
+uint32_t CIniFile::GetULong(const std::string& section, const std::string& key, uint32_t def) {
+  const std::string text = GetString(section, key, format_uint(def));
+  const double v = text_to_double(std::string_view(text).substr(0, kNumberChars));
+  if (!(v > 0)) return 0;  // negative, zero and NaN
+  if (v >= 4294967295.0) return 4294967295u;
+  return static_cast<uint32_t>(v);
 }
 
-double CIniFile::GetDouble(const std::string& section, const std::string& key, double def)
-{
-    return ini_text_to_double(GetString(section, key, format_fixed(def)));
+double CIniFile::GetDouble(const std::string& section, const std::string& key, double def) {
+  return ini_text_to_double(GetString(section, key, format_fixed(def)));
 }
 
-uint32_t CIniFile::GetHex(const std::string& section, const std::string& key, uint32_t def)
-{
-    const std::string text = GetString(section, key, "0X" + format_hex(def));
-    return text_to_uint32(text, 16);
+uint32_t CIniFile::GetHex(const std::string& section, const std::string& key, uint32_t def) {
+  const std::string text = GetString(section, key, "0X" + format_hex(def));
+  return text_to_uint32(text, 16);
 }
 
-uint64_t CIniFile::GetInt64(const std::string& section, const std::string& key, uint64_t def)
-{
-    const std::string text = GetString(section, key, format_hex(def, 16));
-    if (text.size() < 16) return def;
-    uint64_t v = 0;
-    for (size_t i = 0; i < 16; i += 2) {
-        const uint8_t byte = static_cast<uint8_t>(text_to_int64(text.substr(i, 2), 16));
-        v = (v << 8) | byte;
-    }
-    return v;
+uint64_t CIniFile::GetInt64(const std::string& section, const std::string& key, uint64_t def) {
+  const std::string text = GetString(section, key, format_hex(def, 16));
+  if (text.size() < 16) return def;
+  uint64_t v = 0;
+  for (size_t i = 0; i < 16; i += 2) {
+    const uint8_t byte = static_cast<uint8_t>(text_to_int64(text.substr(i, 2), 16));
+    v = (v << 8) | byte;
+  }
+  return v;
 }
 
 void CIniFile::GetStringCopy(char* dest, size_t length, const std::string& section,
-                             const std::string& key, const std::string& def)
-{
-    if (!dest || length == 0) return;
-    const std::string text = GetString(section, key, def);
-    const size_t n = std::min(text.size(), length - 1);
-    memcpy(dest, text.data(), n);
-    dest[n] = '\0';
+                             const std::string& key, const std::string& def) {
+  if (!dest || length == 0) return;
+  const std::string text = GetString(section, key, def);
+  const size_t n = std::min(text.size(), length - 1);
+  memcpy(dest, text.data(), n);
+  dest[n] = '\0';
 }
 
 void CIniFile::PutString(const std::string& section, const std::string& key,
-                         const std::string& value)
-{
-    m_modified = true;
-    const std::string name = strip_line_breaks(section);
-    CIniSection* s = FindSection(name);
-    if (!s) {
-        m_sections.push_back(std::make_unique<CIniSection>(name));
-        s = m_current = m_sections.back().get();
-    }
-    s->SetValue(key, value);
+                         const std::string& value) {
+  m_modified = true;
+  const std::string name = strip_line_breaks(section);
+  CIniSection* s = FindSection(name);
+  if (!s) {
+    m_sections.push_back(std::make_unique<CIniSection>(name));
+    s = m_current = m_sections.back().get();
+  }
+  s->SetValue(key, value);
 }
 
-void CIniFile::PutInt(const std::string& section, const std::string& key, int32_t value)
-{
-    PutString(section, key, format_int(value));
+void CIniFile::PutInt(const std::string& section, const std::string& key, int32_t value) {
+  PutString(section, key, format_int(value));
 }
 
-void CIniFile::PutLong(const std::string& section, const std::string& key, int32_t value)
-{
-    PutString(section, key, format_int(value));
+void CIniFile::PutLong(const std::string& section, const std::string& key, int32_t value) {
+  PutString(section, key, format_int(value));
 }
 
-void CIniFile::PutULong(const std::string& section, const std::string& key, uint32_t value)
-{
-    PutString(section, key, format_uint(value));
+void CIniFile::PutULong(const std::string& section, const std::string& key, uint32_t value) {
+  PutString(section, key, format_uint(value));
 }
 
-void CIniFile::PutDouble(const std::string& section, const std::string& key, double value)
-{
-    PutString(section, key, format_fixed(value));
+void CIniFile::PutDouble(const std::string& section, const std::string& key, double value) {
+  PutString(section, key, format_fixed(value));
 }
 
-void CIniFile::PutHex(const std::string& section, const std::string& key, uint32_t value)
-{
-    PutString(section, key, "0X" + format_hex(value, 8));
+void CIniFile::PutHex(const std::string& section, const std::string& key, uint32_t value) {
+  PutString(section, key, "0X" + format_hex(value, 8));
 }
 
-void CIniFile::PutInt64(const std::string& section, const std::string& key, uint64_t value)
-{
-    PutString(section, key, format_hex(value, 16));
+void CIniFile::PutInt64(const std::string& section, const std::string& key, uint64_t value) {
+  PutString(section, key, format_hex(value, 16));
 }
 
 void CIniFile::PutText(const std::string& value, size_t /*length*/, const std::string& section,
-                       const std::string& key)
-{
-    PutString(section, key, value);
+                       const std::string& key) {
+  PutString(section, key, value);
 }
 
 // ------------------------------------------------------------ file system
 
-std::string GetCurrentDir()
-{
-    std::string buf(256, '\0');
-    while (getcwd(&buf[0], buf.size()) == nullptr) {
-        if (errno != ERANGE) return std::string();
-        buf.resize(buf.size() * 2);
-    }
-    buf.resize(strlen(buf.c_str()));
-    if (buf.empty() || buf.back() != '/') buf += '/';
-    return buf;
+std::string GetCurrentDir() {
+  std::string buf(256, '\0');
+  while (getcwd(&buf[0], buf.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(strlen(buf.c_str()));
+  if (buf.empty() || buf.back() != '/') buf += '/';
+  return buf;
 }
 
-bool FileExists(const std::string& path)
-{
-    if (path.empty()) return false;
-    std::string p = path;
-    if (p.back() == '/' || p.back() == '\\') p.pop_back();
-    if (p.empty()) p = "/"; // "/" itself
-    struct stat st;
-    return stat(p.c_str(), &st) == 0;
+bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  std::string p = path;
+  if (p.back() == '/' || p.back() == '\\') p.pop_back();
+  if (p.empty()) p = "/";  // "/" itself
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
 }
 
-bool CreateDirectories(const std::string& path, bool cut_file_name)
-{
-    if (path.empty()) return false;
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    if (cut_file_name) {
-        const size_t last = p.rfind('/');
-        // Only a file name (or a file right below "/"): nothing to create.
-        if (last == std::string::npos || last == 0) return true;
-        p.erase(last);
-    }
-    if (p.size() > 1 && p.back() == '/') p.pop_back();
-    for (size_t i = 1; i < p.size(); ++i)
-        if (p[i] == '/') mkdir(p.substr(0, i).c_str(), 0755);
-    mkdir(p.c_str(), 0755);
-    return true;
+bool CreateDirectories(const std::string& path, bool cut_file_name) {
+  if (path.empty()) return false;
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (cut_file_name) {
+    const size_t last = p.rfind('/');
+    // Only a file name (or a file right below "/"): nothing to create.
+    if (last == std::string::npos || last == 0) return true;
+    p.erase(last);
+  }
+  if (p.size() > 1 && p.back() == '/') p.pop_back();
+  for (size_t i = 1; i < p.size(); ++i)
+    if (p[i] == '/') mkdir(p.substr(0, i).c_str(), 0755);
+  mkdir(p.c_str(), 0755);
+  return true;
 }
 
-bool ListDirectory(const std::string& dir, std::vector<std::string>& list)
-{
-    std::string d = dir;
-    std::replace(d.begin(), d.end(), '\\', '/');
-    DIR* h = opendir(d.c_str());
-    if (!h) {
-        write_log("error open dir: %s\n", d.c_str());
-        return false;
-    }
-    while (const dirent* e = readdir(h))
-        if (e->d_name[0] != '.') list.emplace_back(e->d_name);
-    closedir(h);
-    return true;
+bool ListDirectory(const std::string& dir, std::vector<std::string>& list) {
+  std::string d = dir;
+  std::replace(d.begin(), d.end(), '\\', '/');
+  DIR* h = opendir(d.c_str());
+  if (!h) {
+    write_log("error open dir: %s\n", d.c_str());
+    return false;
+  }
+  while (const dirent* e = readdir(h))
+    if (e->d_name[0] != '.') list.emplace_back(e->d_name);
+  closedir(h);
+  return true;
 }
 
-double GetDiskFreeMB(const std::string& path)
-{
-    struct statvfs vfs;
-    if (statvfs(path.c_str(), &vfs) != 0) return 0.0;
-    return static_cast<double>(vfs.f_bfree) * static_cast<double>(vfs.f_frsize) / 1048576.0;
+double GetDiskFreeMB(const std::string& path) {
+  struct statvfs vfs;
+  if (statvfs(path.c_str(), &vfs) != 0) return 0.0;
+  return static_cast<double>(vfs.f_bfree) * static_cast<double>(vfs.f_frsize) / 1048576.0;
 }
 
-double GetDiskSizeMB(const std::string& path)
-{
-    struct statvfs vfs;
-    if (statvfs(path.c_str(), &vfs) != 0) return 0.0;
-    return static_cast<double>(vfs.f_blocks) * static_cast<double>(vfs.f_frsize) / 1048576.0;
+double GetDiskSizeMB(const std::string& path) {
+  struct statvfs vfs;
+  if (statvfs(path.c_str(), &vfs) != 0) return 0.0;
+  return static_cast<double>(vfs.f_blocks) * static_cast<double>(vfs.f_frsize) / 1048576.0;
 }

@@ -15,33 +15,33 @@
 
 // One section: its name and parallel lists of keys and values.
 class CIniSection {
-public:
-    explicit CIniSection(const std::string& name);
+ public:
+  explicit CIniSection(const std::string& name);
 
-    const std::string& GetName() const { return m_name; }
-    bool HasName(const std::string& name) const { return m_name == name; }
+  const std::string& GetName() const { return m_name; }
+  bool HasName(const std::string& name) const { return m_name == name; }
 
-    // Value of the first equal key; a missing key is appended with the
-    // default as its value, and the default is returned.
-    std::string GetValue(const std::string& key, const std::string& def);
-    // Value of the first equal key converted to double ("," read as ".");
-    // a missing key converts the default text and inserts nothing.
-    double GetDouble(const std::string& key, const std::string& def_text) const;
-    // Replaces the value of the first equal key, or appends key and value.
-    void SetValue(const std::string& key, const std::string& value);
-    // Appends key and value without looking for an equal key.
-    void Add(const std::string& key, const std::string& value);
+  // Value of the first equal key; a missing key is appended with the
+  // default as its value, and the default is returned.
+  std::string GetValue(const std::string& key, const std::string& def);
+  // Value of the first equal key converted to double ("," read as ".");
+  // a missing key converts the default text and inserts nothing.
+  double GetDouble(const std::string& key, const std::string& def_text) const;
+  // Replaces the value of the first equal key, or appends key and value.
+  void SetValue(const std::string& key, const std::string& value);
+  // Appends key and value without looking for an equal key.
+  void Add(const std::string& key, const std::string& value);
 
-    // Keys and values in file order (index 0 .. GetKeyCount()-1; an index out
-    // of range gives an empty text).
-    int GetKeyCount() const { return static_cast<int>(m_keys.size()); }
-    std::string GetKey(int i) const;
-    std::string GetValueAt(int i) const;
+  // Keys and values in file order (index 0 .. GetKeyCount()-1; an index out
+  // of range gives an empty text).
+  int GetKeyCount() const { return static_cast<int>(m_keys.size()); }
+  std::string GetKey(int i) const;
+  std::string GetValueAt(int i) const;
 
-private:
-    std::string m_name;
-    std::vector<std::string> m_keys;
-    std::vector<std::string> m_values;
+ private:
+  std::string m_name;
+  std::vector<std::string> m_keys;
+  std::vector<std::string> m_values;
 };
 
 // SetValue, Add and CIniFile::PutString remove every CR and LF from section
@@ -49,90 +49,88 @@ private:
 // so never add keys or sections to the file).
 
 class CIniFile {
-public:
-    CIniFile();
-    explicit CIniFile(const std::string& path);
-    // Path is the three parts joined without separator (directories end in "/").
-    CIniFile(const std::string& base_dir, const std::string& config_dir,
-             const std::string& file_name);
-    // Writes the file when it has a path and was modified.
-    ~CIniFile();
+ public:
+  CIniFile();
+  explicit CIniFile(const std::string& path);
+  // Path is the three parts joined without separator (directories end in "/").
+  CIniFile(const std::string& base_dir, const std::string& config_dir,
+           const std::string& file_name);
+  // Writes the file when it has a path and was modified.
+  ~CIniFile();
 
-    CIniFile(const CIniFile&) = delete;
-    CIniFile& operator=(const CIniFile&) = delete;
+  CIniFile(const CIniFile&) = delete;
+  CIniFile& operator=(const CIniFile&) = delete;
 
-    // Joins the three parts as the constructor does, clears the modified
-    // flag and reads the file; returns what Read returns.
-    int Open(const std::string& base_dir, const std::string& config_dir,
-             const std::string& file_name);
-    // Path becomes dir + name, the object is cleared and the file read.
-    // 0 when the file cannot be opened (object empty, path kept), else 1.
-    // Does not change the modified flag.
-    int Read(const std::string& dir, const std::string& name);
-    // Drops all sections and the current section.
-    void Clear();
-    // Writes the whole file: a temporary file in the same folder is written,
-    // synced and renamed over the old file, so the file is never left
-    // half-written. A replaced file keeps its mode (and owner where allowed);
-    // a new file gets the default mode or the one set with SetFileMode.
-    // 0 on failure (nothing changed), else 1. Does not change the modified flag.
-    int Write();
+  // Joins the three parts as the constructor does, clears the modified
+  // flag and reads the file; returns what Read returns.
+  int Open(const std::string& base_dir, const std::string& config_dir,
+           const std::string& file_name);
+  // Path becomes dir + name, the object is cleared and the file read.
+  // 0 when the file cannot be opened (object empty, path kept), else 1.
+  // Does not change the modified flag.
+  int Read(const std::string& dir, const std::string& name);
+  // Drops all sections and the current section.
+  void Clear();
+  // Writes the whole file: a temporary file in the same folder is written,
+  // synced and renamed over the old file, so the file is never left
+  // half-written. A replaced file keeps its mode (and owner where allowed);
+  // a new file gets the default mode or the one set with SetFileMode.
+  // 0 on failure (nothing changed), else 1. Does not change the modified flag.
+  int Write();
 
-    // Mode (e.g. 0600) for a file that Write creates; -1 (the default) means
-    // 0666 less the process umask.
-    void SetFileMode(int mode) { m_create_mode = mode; }
+  // Mode (e.g. 0600) for a file that Write creates; -1 (the default) means
+  // 0666 less the process umask.
+  void SetFileMode(int mode) { m_create_mode = mode; }
 
-    const std::string& GetPath() const { return m_path; }
-    bool IsModified() const { return m_modified; }
+  const std::string& GetPath() const { return m_path; }
+  bool IsModified() const { return m_modified; }
 
-    // Getters: missing section -> default, nothing created; section without
-    // the key -> the key is inserted with the default text (not setting the
-    // modified flag) and the default is returned.
-    std::string GetString(const std::string& section, const std::string& key,
-                          const std::string& def);
-    int32_t GetInt(const std::string& section, const std::string& key, int32_t def);
-    int32_t GetLong(const std::string& section, const std::string& key, int32_t def);
-    // Fraction dropped, negative gives 0, too large gives 4294967295.
-    uint32_t GetULong(const std::string& section, const std::string& key, uint32_t def);
-    // "," in the stored text reads as ".".
-    double GetDouble(const std::string& section, const std::string& key, double def);
-    uint32_t GetHex(const std::string& section, const std::string& key, uint32_t def);
-    // 16 hex digits, most significant byte first; a shorter text gives def.
-    uint64_t GetInt64(const std::string& section, const std::string& key, uint64_t def);
-    // GetString copied into dest (cut to length-1 characters, terminated).
-    void GetStringCopy(char* dest, size_t length, const std::string& section,
-                       const std::string& key, const std::string& def);
+  // Getters: missing section -> default, nothing created; section without
+  // the key -> the key is inserted with the default text (not setting the
+  // modified flag) and the default is returned.
+  std::string GetString(const std::string& section, const std::string& key, const std::string& def);
+  int32_t GetInt(const std::string& section, const std::string& key, int32_t def);
+  int32_t GetLong(const std::string& section, const std::string& key, int32_t def);
+  // Fraction dropped, negative gives 0, too large gives 4294967295.
+  uint32_t GetULong(const std::string& section, const std::string& key, uint32_t def);
+  // "," in the stored text reads as ".".
+  double GetDouble(const std::string& section, const std::string& key, double def);
+  uint32_t GetHex(const std::string& section, const std::string& key, uint32_t def);
+  // 16 hex digits, most significant byte first; a shorter text gives def.
+  uint64_t GetInt64(const std::string& section, const std::string& key, uint64_t def);
+  // GetString copied into dest (cut to length-1 characters, terminated).
+  void GetStringCopy(char* dest, size_t length, const std::string& section, const std::string& key,
+                     const std::string& def);
 
-    // Setters: set the modified flag, replace the first equal key or append
-    // it, and create the section at the end when missing.
-    void PutString(const std::string& section, const std::string& key,
-                   const std::string& value);
-    void PutInt(const std::string& section, const std::string& key, int32_t value);
-    void PutLong(const std::string& section, const std::string& key, int32_t value);
-    void PutULong(const std::string& section, const std::string& key, uint32_t value);
-    // "%f" form with "." ("1.500000"); very large values are written in full.
-    void PutDouble(const std::string& section, const std::string& key, double value);
-    // "0X" and 8 lower-case digits ("0X0000001f").
-    void PutHex(const std::string& section, const std::string& key, uint32_t value);
-    // 16 lower-case hex digits, most significant byte first.
-    void PutInt64(const std::string& section, const std::string& key, uint64_t value);
-    // PutString with the value first; length is not used.
-    void PutText(const std::string& value, size_t length, const std::string& section,
-                 const std::string& key);
+  // Setters: set the modified flag, replace the first equal key or append
+  // it, and create the section at the end when missing.
+  void PutString(const std::string& section, const std::string& key, const std::string& value);
+  void PutInt(const std::string& section, const std::string& key, int32_t value);
+  void PutLong(const std::string& section, const std::string& key, int32_t value);
+  void PutULong(const std::string& section, const std::string& key, uint32_t value);
+  // "%f" form with "." ("1.500000"); very large values are written in full.
+  void PutDouble(const std::string& section, const std::string& key, double value);
+  // "0X" and 8 lower-case digits ("0X0000001f").
+  void PutHex(const std::string& section, const std::string& key, uint32_t value);
+  // 16 lower-case hex digits, most significant byte first.
+  void PutInt64(const std::string& section, const std::string& key, uint64_t value);
+  // PutString with the value first; length is not used.
+  void PutText(const std::string& value, size_t length, const std::string& section,
+               const std::string& key);
 
-    // Sections in file order (then creation order); nullptr when out of range.
-    int GetSectionCount() const { return static_cast<int>(m_sections.size()); }
-    CIniSection* GetSection(int i);
+  // Sections in file order (then creation order); nullptr when out of range.
+  int GetSectionCount() const { return static_cast<int>(m_sections.size()); }
+  CIniSection* GetSection(int i);
 
-private:
-    CIniSection* FindSection(const std::string& name);
-    void Parse(const std::string& content);
+ private:
+  CIniSection* FindSection(const std::string& name);
+  void Parse(const std::string& content);
 
-    std::vector<std::unique_ptr<CIniSection>> m_sections;
-    std::string m_path;
-    bool m_modified = false;
-    CIniSection* m_current = nullptr;
-    int m_create_mode = -1;
+  std::vector<std::unique_ptr<CIniSection>> m_sections;
+  std::string m_path;
+  bool m_modified = false;
+  CIniSection* m_current = nullptr;
+  int m_create_mode = -1;
 };
 
 // File-system helpers.

@@ -82,9 +82,7 @@ void ParseGroupAddr(const std::string& text, uint8_t* addr) {
 }
 
 // Text of a fixed-size field, never reading past its end.
-std::string FieldText(const char* p, size_t size) {
-  return std::string(p, strnlen(p, size));
-}
+std::string FieldText(const char* p, size_t size) { return std::string(p, strnlen(p, size)); }
 
 }  // namespace
 
@@ -159,7 +157,8 @@ void IniIo::ReadField(const std::string& section, char* record, const IniField& 
         break;
       }
       case IniKind::Byte: {
-        const uint8_t v = static_cast<uint8_t>(m_ini.GetInt(section, key, static_cast<int32_t>(def)));
+        const uint8_t v =
+            static_cast<uint8_t>(m_ini.GetInt(section, key, static_cast<int32_t>(def)));
         *reinterpret_cast<uint8_t*>(p) = v;
         break;
       }

@@ -60,9 +60,9 @@ enum class IniKind : uint8_t {
 
 enum class IniClamp : uint8_t {
   None,
-  Range,         // below lo becomes lo, above hi becomes hi
-  UnsignedMax,   // taken as unsigned 32-bit: above hi (negatives too) becomes hi
-  ZeroIsDefault, // 0 becomes the default
+  Range,          // below lo becomes lo, above hi becomes hi
+  UnsignedMax,    // taken as unsigned 32-bit: above hi (negatives too) becomes hi
+  ZeroIsDefault,  // 0 becomes the default
 };
 
 // Where a member lies in its record: byte offset of element [0], size of one
@@ -248,8 +248,7 @@ struct IniTable {
   template <size_t N, size_t R, size_t W>
   constexpr IniTable(const IniField (&f)[N], const char* const (&read)[R],
                      const char* const (&write)[W])
-      : fields(f), count(N), read_order(read), read_count(R), write_order(write),
-        write_count(W) {}
+      : fields(f), count(N), read_order(read), read_count(R), write_order(write), write_count(W) {}
 };
 
 // Position of a repeated record: key index, section index and the number
@@ -285,8 +284,7 @@ class IniIo {
   // record into section. A writer never changes the record.
   void Fields(const std::string& section, void* record, const IniTable& table, IniAt at = {});
   // For writers walking a const record; a reader ignores the call.
-  void Fields(const std::string& section, const void* record, const IniTable& table,
-              IniAt at = {});
+  void Fields(const std::string& section, const void* record, const IniTable& table, IniAt at = {});
 
   // Sets unit to the data point named name, as the DataPoint kind reads it:
   // cleared, name set (cut to 63 characters), looked up when not empty.

@@ -59,19 +59,24 @@ class CTraceLine {
 
 const char* command_name(uint8_t cmd) {
   switch (cmd) {
-    case CMD_READ: return "CMD_READ\t";
-    case CMD_RESPONSE: return "CMD_RESPONSE\t";
-    case CMD_WRITE: return "CMD_WRITE\t";
-    case CMD_CSYS_ACK: return "CMD_CSYS_ACK\t";
-    default: return "CMD_UNKNOWN\t";
+    case CMD_READ:
+      return "CMD_READ\t";
+    case CMD_RESPONSE:
+      return "CMD_RESPONSE\t";
+    case CMD_WRITE:
+      return "CMD_WRITE\t";
+    case CMD_CSYS_ACK:
+      return "CMD_CSYS_ACK\t";
+    default:
+      return "CMD_UNKNOWN\t";
   }
 }
 
 const char* origin_name(uint8_t from) {
   static const char* const names[] = {
-      "",           "FROM_BUS\t",  "FROM_DAEMON\t",    "FROM_LISTEN\t",
+      "",           "FROM_BUS\t",       "FROM_DAEMON\t",        "FROM_LISTEN\t",
       "FROM_QZL\t", "FROM_BROADCAST\t", "FROM_UPDATE_INTERN\t", "FROM_EIB\t",
-      "FROM_CAN\t", "FROM_CSYSD\t", "FROM_LOGIC_GUI\t", "FROM_LOGIC_SCRIPT\t",
+      "FROM_CAN\t", "FROM_CSYSD\t",     "FROM_LOGIC_GUI\t",     "FROM_LOGIC_SCRIPT\t",
   };
   return from < sizeof(names) / sizeof(names[0]) ? names[from] : "";
 }

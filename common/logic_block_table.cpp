@@ -6,7 +6,8 @@
 namespace {
 
 constexpr uint32_t TYP_LOGIC = logic_field_bit(LOGIC_FIELD_TYP_LOGIC);
-constexpr uint32_t ON_OFF = logic_field_bit(LOGIC_FIELD_VALUE_OUT_ON) | logic_field_bit(LOGIC_FIELD_VALUE_OUT_OFF);
+constexpr uint32_t ON_OFF =
+    logic_field_bit(LOGIC_FIELD_VALUE_OUT_ON) | logic_field_bit(LOGIC_FIELD_VALUE_OUT_OFF);
 constexpr uint32_t USE_OFF = logic_field_bit(LOGIC_FIELD_USE_VALUE_OUT_OFF);
 constexpr uint32_t PARAM_0 = logic_param_bits(0, 1);
 // Gates: "Wert Ein", "Wert Aus", force writing (Param 0).
@@ -53,7 +54,8 @@ constexpr LogicBlockShape kShapes[] = {
     {LOGIC_TYP_MISCHER_RL, 11, 8, logic_param_bits(0, 16), 0},
     // Load limiting: the meter type (Param 0) and a reserve (Param 2) are
     // offered but not used.
-    {LOGIC_TYP_DUO_MAX, 8, 8, logic_param_bits(1, 1) | logic_param_bits(3, 6), PARAM_0 | logic_param_bits(2, 1)},
+    {LOGIC_TYP_DUO_MAX, 8, 8, logic_param_bits(1, 1) | logic_param_bits(3, 6),
+     PARAM_0 | logic_param_bits(2, 1)},
     // PWM: eight reserve values.
     {LOGIC_TYP_PWM, 4, 2, 0, logic_param_bits(0, 8)},
     {LOGIC_TYP_TRIGGER, 1, 1, TYP_LOGIC, 0},

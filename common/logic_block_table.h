@@ -22,7 +22,9 @@ enum LogicField : int {
 };
 static_assert(LOGIC_FIELD_COUNT <= 32, "field sets are 32-bit masks");
 
-constexpr LogicField logic_param_field(int i) { return static_cast<LogicField>(LOGIC_FIELD_PARAM_0 + i); }
+constexpr LogicField logic_param_field(int i) {
+  return static_cast<LogicField>(LOGIC_FIELD_PARAM_0 + i);
+}
 constexpr uint32_t logic_field_bit(LogicField f) { return uint32_t{1} << f; }
 // Param first .. first + count - 1.
 constexpr uint32_t logic_param_bits(int first, int count) {

@@ -14,8 +14,8 @@ std::string indexed_key(const char* key, int i) { return std::string(key) + "_" 
 
 // Reads one slot name and resolves it in the data-point table. The record
 // is zero, so a name that is not in the table leaves a bare name.
-void read_slot(CIniFile& ini, const std::string& section, const std::string& key,
-               _eib_unit& unit, const CConfig& config) {
+void read_slot(CIniFile& ini, const std::string& section, const std::string& key, _eib_unit& unit,
+               const CConfig& config) {
   ini.GetStringCopy(unit.Name, sizeof(unit.Name), section, key, "");
   if (unit.Name[0] == '\0') return;
   config.FindEibUnit(unit.Name, unit);

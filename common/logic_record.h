@@ -18,7 +18,7 @@ class CIniFile;
 // Name of the logic file in the configuration directory.
 constexpr const char* LOGIC_FILE_NAME = "quarzel_logic_gui.ini";
 
-constexpr int LOGIC_SLOT_COUNT = 16;        // inputs and outputs per block
+constexpr int LOGIC_SLOT_COUNT = 16;  // inputs and outputs per block
 constexpr int LOGIC_PARAM_COUNT = 16;
 constexpr int LOGIC_NAME_SIZE = 256;        // Name: at most 255 characters
 constexpr int LOGIC_BLOCK_STATE_SIZE = 28;  // small per-class state
@@ -108,12 +108,12 @@ enum LogicTyp : int32_t {
 // One block of a logic sheet. Zeroed first, then filled; copied whole.
 struct _logic_gui_control {
   // --- configuration part (stored in the file) ---
-  int32_t UseIt;       // 1: the section describes a block; 0 ends the list
-  int32_t ID;          // block number = section number (not stored)
-  int32_t Active;      // 0: computes and sends nothing
-  double Zykl;         // cyclic re-send period in seconds; 0 = off
-  int32_t Typ;         // block type (LogicTyp)
-  int32_t Page;        // editor page
+  int32_t UseIt;   // 1: the section describes a block; 0 ends the list
+  int32_t ID;      // block number = section number (not stored)
+  int32_t Active;  // 0: computes and sends nothing
+  double Zykl;     // cyclic re-send period in seconds; 0 = off
+  int32_t Typ;     // block type (LogicTyp)
+  int32_t Page;    // editor page
   char Name[LOGIC_NAME_SIZE];
   int32_t TypLogic;    // variant of the type
   int32_t X, Y, W, H;  // position and size on the editor page
@@ -133,8 +133,8 @@ struct _logic_gui_control {
   double InputValue[LOGIC_SLOT_COUNT];
   bool InputValid[LOGIC_SLOT_COUNT];
   double OutputValue[LOGIC_SLOT_COUNT];
-  double OutputSent[LOGIC_SLOT_COUNT];  // value at the last accepted change
-  bool OutputChanged[LOGIC_SLOT_COUNT]; // not yet carried over internal connections
+  double OutputSent[LOGIC_SLOT_COUNT];   // value at the last accepted change
+  bool OutputChanged[LOGIC_SLOT_COUNT];  // not yet carried over internal connections
   uint8_t BlockState[LOGIC_BLOCK_STATE_SIZE];
 };
 
@@ -180,9 +180,9 @@ void write_logic_page_name(CIniFile& ini, int page, const std::string& name);
 // IEEE 754 doubles.
 #pragma pack(push, 1)
 struct _logic_debug_state {
-  int32_t ID;                             // section number of the block
+  int32_t ID;  // section number of the block
   double InputValue[LOGIC_SLOT_COUNT];
-  double InputValid[LOGIC_SLOT_COUNT];    // 0.0 or 1.0
+  double InputValid[LOGIC_SLOT_COUNT];  // 0.0 or 1.0
   double OutputValue[LOGIC_SLOT_COUNT];
   double LockValue;
 };

@@ -11,11 +11,11 @@ constexpr int32_t MSG_COB_ID = 8562;
 constexpr uint32_t MSG_MAX_TOTAL_SIZE = 4194304;
 
 // Ids interpreted by the link itself; all others are only carried.
-constexpr int32_t MSG_NETVAR = 1;               // payload: one _eib_telegram
-constexpr int32_t MSG_LOGIC_DEBUG_ENABLE = 10;  // server: subscribes the connection
-constexpr int32_t MSG_LOGIC_DEBUG_DISABLE = 11; // server: ends the subscription
-constexpr int32_t MSG_LOGIC_DEBUG_BLOCK = 12;   // server: only to subscribed connections
-constexpr int32_t MSG_CLOSE = 102;              // server: ends the connection
+constexpr int32_t MSG_NETVAR = 1;                // payload: one _eib_telegram
+constexpr int32_t MSG_LOGIC_DEBUG_ENABLE = 10;   // server: subscribes the connection
+constexpr int32_t MSG_LOGIC_DEBUG_DISABLE = 11;  // server: ends the subscription
+constexpr int32_t MSG_LOGIC_DEBUG_BLOCK = 12;    // server: only to subscribed connections
+constexpr int32_t MSG_CLOSE = 102;               // server: ends the connection
 
 #pragma pack(push, 1)
 struct _msg_header {

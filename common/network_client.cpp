@@ -205,8 +205,8 @@ int CNetwork_Client::send_msg(int id, uint32_t size, const void* payload) {
   size_t sent;
   {
     std::lock_guard<std::mutex> g(m_send_lock);
-    sent = link_io::send_all(sock->fd(), msg.data(), msg.size(), m_send_timeout_ms.load(),
-                             &timed_out);
+    sent =
+        link_io::send_all(sock->fd(), msg.data(), msg.size(), m_send_timeout_ms.load(), &timed_out);
   }
   m_ntx_bytes.fetch_add(static_cast<uint32_t>(sent));
   if (timed_out) {

@@ -179,7 +179,8 @@ void CNetwork_Svr::thread_sock_acceptor() {
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> g(m_readers_lock);
-    m_readers.push_back(Reader{std::thread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
+    m_readers.push_back(
+        Reader{std::thread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
   }
 
   if (m_listen_fd >= 0) {
@@ -234,7 +235,8 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn) {
       continue;
     }
     if (h.size == 0) {
-      if (m_handlers.network_svr_received) m_handlers.network_svr_received(h.id, 0, nullptr, conn->id);
+      if (m_handlers.network_svr_received)
+        m_handlers.network_svr_received(h.id, 0, nullptr, conn->id);
       continue;
     }
     char* buf = static_cast<char*>(malloc(h.size));
@@ -343,8 +345,7 @@ int CNetwork_Svr::send_msg(int id, uint32_t size, const void* payload, int conn)
     for (const ConnPtr& c : full) drop_locked(c);
     overflowed = static_cast<int>(full.size());
   }
-  for (int i = 0; i < overflowed; ++i)
-    write_log("CNetwork_Svr::send_msg error, removing socket\n");
+  for (int i = 0; i < overflowed; ++i) write_log("CNetwork_Svr::send_msg error, removing socket\n");
   wake_writer();
   return 1;
 }

@@ -225,8 +225,8 @@ void CNetwork::thread_sock_reader() {
     uint8_t buf[UDP_MAX_DATAGRAM] = {};
     sockaddr_in from{};
     socklen_t from_len = sizeof(from);
-    ssize_t rc = ::recvfrom(m_read_sock, buf, sizeof(buf), 0,
-                            reinterpret_cast<sockaddr*>(&from), &from_len);
+    ssize_t rc =
+        ::recvfrom(m_read_sock, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&from), &from_len);
     if (rc < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       break;

@@ -14,15 +14,15 @@
 
 #pragma pack(push, 1)
 struct _udp_msg_header {
-  uint8_t zero;          // 0
-  char magic[3];         // "EIB"
-  uint32_t sender_id;    // process id + instance
-  uint16_t type;         // payload type, 0: telegram
-  uint16_t reserved1;    // 0
-  uint16_t length;       // payload length set by the sender
-  uint16_t total_length; // 20 + payload bytes
-  uint16_t sequence;     // 1 for the first datagram of a link
-  uint16_t reserved2;    // 0
+  uint8_t zero;           // 0
+  char magic[3];          // "EIB"
+  uint32_t sender_id;     // process id + instance
+  uint16_t type;          // payload type, 0: telegram
+  uint16_t reserved1;     // 0
+  uint16_t length;        // payload length set by the sender
+  uint16_t total_length;  // 20 + payload bytes
+  uint16_t sequence;      // 1 for the first datagram of a link
+  uint16_t reserved2;     // 0
 
   // Wire form (little-endian numbers).
   void to_bytes(uint8_t out[20]) const;
@@ -78,10 +78,10 @@ class CNetwork {
   int m_read_port;
   int m_write_port;
   int m_bound_read_port;
-  int m_read_sock;   // owned by the link; closed only after the reader ended
+  int m_read_sock;  // owned by the link; closed only after the reader ended
   int m_write_sock;
   std::mutex m_write_lock;  // m_write_sock against senders
-  int m_wake_fd;     // wakes the reader for socket_close
+  int m_wake_fd;            // wakes the reader for socket_close
   std::atomic<bool> m_open;
   std::atomic<bool> m_reader_running;
   std::atomic<uint16_t> m_sequence;

@@ -17,8 +17,8 @@ void ReadScene(CIniFile& ini, int n, _scene& scene, const EibUnitResolver& resol
   for (int j = 0; j < SCENE_ENTRIES; ++j) {
     _scene_unit& entry = scene.Entries[j];
     entry.UseIt = ini.GetInt(sec, Key("UseIt", j), 0);
-    ini.GetStringCopy(entry.EibUnit.Name, sizeof(entry.EibUnit.Name), sec,
-                      Key("EibUnitName", j), "");
+    ini.GetStringCopy(entry.EibUnit.Name, sizeof(entry.EibUnit.Name), sec, Key("EibUnitName", j),
+                      "");
     entry.Timer = ini.GetInt(sec, Key("Timer", j), 0);
     entry.Value = ini.GetDouble(sec, Key("Value", j), 0);
     if (resolve) resolve(entry.EibUnit.Name, entry.EibUnit);

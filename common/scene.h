@@ -9,9 +9,9 @@
 
 #include "eib_unit.h"
 
-constexpr int SCENE_COUNT = 128;        // scenes per installation
-constexpr int SCENE_ENTRIES = 64;       // entries per scene
-constexpr int SCENE_NAME_SIZE = 64;     // Name: at most 63 characters
+constexpr int SCENE_COUNT = 128;     // scenes per installation
+constexpr int SCENE_ENTRIES = 64;    // entries per scene
+constexpr int SCENE_NAME_SIZE = 64;  // Name: at most 63 characters
 
 constexpr const char* SCENE_FILE_NAME = "quarzel_scene.ini";
 
@@ -20,11 +20,11 @@ constexpr const char* SCENE_FILE_NAME = "quarzel_scene.ini";
 using EibUnitResolver = std::function<bool(const char* name, _eib_unit& unit)>;
 
 struct _scene_unit {
-  _eib_unit EibUnit;    // the data point; only its name is stored
-  int32_t UseIt = 0;    // entry in use
-  int32_t Timer = 0;    // delay in seconds before the entry is sent
-  double Value = 0;     // value sent for the data point
-  uint8_t Sent = 0;     // run-time: handled by the current recall
+  _eib_unit EibUnit;  // the data point; only its name is stored
+  int32_t UseIt = 0;  // entry in use
+  int32_t Timer = 0;  // delay in seconds before the entry is sent
+  double Value = 0;   // value sent for the data point
+  uint8_t Sent = 0;   // run-time: handled by the current recall
 };
 
 struct _scene {

@@ -87,8 +87,8 @@ auto* NodeOf(Module& m) {
 
 template <class Cfg>
 void WalkCanUnits(IniIo& io, Cfg& cfg) {
-  using Bus = std::conditional_t<std::is_const<Cfg>::value, const _can_bus_settings,
-                                 _can_bus_settings>;
+  using Bus =
+      std::conditional_t<std::is_const<Cfg>::value, const _can_bus_settings, _can_bus_settings>;
   io.Fields("Global", static_cast<Bus*>(&cfg), kCanGlobal);
   for (int i = 0; i < CAN_MASTER_COUNT; ++i) {
     const std::string section = IniName("Ostavo_%d", i);
@@ -186,8 +186,7 @@ void ReadCsysd(const std::string& base, const std::string& cfgdir, _csysd_config
 }
 
 bool WriteCsysd(const std::string& base, const std::string& cfgdir, const _csysd_config& cfg) {
-  return IniWriteFile(base, cfgdir, kCsysdFile,
-                      [&](IniIo& io) { WalkCsysd(io, cfg, nullptr); });
+  return IniWriteFile(base, cfgdir, kCsysdFile, [&](IniIo& io) { WalkCsysd(io, cfg, nullptr); });
 }
 
 void ReadAbi(const std::string& base, const std::string& cfgdir, _abi_config& cfg) {
@@ -197,6 +196,7 @@ void ReadAbi(const std::string& base, const std::string& cfgdir, _abi_config& cf
 }
 
 bool WriteAbi(const std::string& base, const std::string& cfgdir, const _abi_config& cfg) {
-  return IniWriteFile(base, cfgdir, kAbiFile,
-                      [&](IniIo& io) { io.Fields("Global", &cfg, IniTable(kAbi, kAbiWriteOrder)); });
+  return IniWriteFile(base, cfgdir, kAbiFile, [&](IniIo& io) {
+    io.Fields("Global", &cfg, IniTable(kAbi, kAbiWriteOrder));
+  });
 }

@@ -77,9 +77,9 @@ struct _hhio56 : _can_node {
   _eib_unit DigIo[56];
   // Run time of the CAN part; not in the file.
   uint16_t AnalogRaw[4] = {};
-  uint8_t InputBytes[7] = {};   // bit k of byte b: DigIo 8b+k
+  uint8_t InputBytes[7] = {};  // bit k of byte b: DigIo 8b+k
   uint8_t OutputBytes[7] = {};
-  uint16_t SdoIndex = 0;        // object index of the last SDO answer (0 = none yet)
+  uint16_t SdoIndex = 0;  // object index of the last SDO answer (0 = none yet)
   uint16_t SdoSubIndex = 0;
 };
 

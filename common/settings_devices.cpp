@@ -21,7 +21,8 @@ void ReadInverters(const std::string& base, const std::string& cfgdir, const cha
                    _net_device_config<N> (&cfg)[WR_DEVICE_COUNT], const EibUnitLookup& lookup) {
   for (auto& device : cfg) IniClearRecord(device);
   IniReadFile(base, cfgdir, file, lookup, [&](IniIo& io) {
-    for (int i = 0; i < WR_DEVICE_COUNT; ++i) io.Fields(IniName("WR_%d", i), &cfg[i], kNetDevice<N>);
+    for (int i = 0; i < WR_DEVICE_COUNT; ++i)
+      io.Fields(IniName("WR_%d", i), &cfg[i], kNetDevice<N>);
   });
 }
 
@@ -29,7 +30,8 @@ template <int N>
 bool WriteInverters(const std::string& base, const std::string& cfgdir, const char* file,
                     const _net_device_config<N> (&cfg)[WR_DEVICE_COUNT]) {
   return IniWriteFile(base, cfgdir, file, [&](IniIo& io) {
-    for (int i = 0; i < WR_DEVICE_COUNT; ++i) io.Fields(IniName("WR_%d", i), &cfg[i], kNetDevice<N>);
+    for (int i = 0; i < WR_DEVICE_COUNT; ++i)
+      io.Fields(IniName("WR_%d", i), &cfg[i], kNetDevice<N>);
   });
 }
 
@@ -59,7 +61,8 @@ static_assert(IniTableValid(kBacnetEntry), "bacnet entry");
 template <class Cfg>
 void WalkBacnet(IniIo& io, Cfg& cfg) {
   io.Fields("Global", &cfg, kBacnetGlobal);
-  for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) io.Fields("Global", &cfg, kBacnetEntry, IniAt::Key(i));
+  for (int i = 0; i < BACNET_ENTRY_COUNT; ++i)
+    io.Fields("Global", &cfg, kBacnetEntry, IniAt::Key(i));
 }
 
 // ---- quarzel_fias.ini -------------------------------------------------------
@@ -107,7 +110,8 @@ static_assert(IniTableValid(kUpnpEntry), "upnp entry");
 
 template <class Entries>
 void WalkUpnp(IniIo& io, Entries& entries) {
-  for (int i = 0; i < UPNP_ENTRY_COUNT; ++i) io.Fields(IniName("UPNP_%d", i), &entries[i], kUpnpEntry);
+  for (int i = 0; i < UPNP_ENTRY_COUNT; ++i)
+    io.Fields(IniName("UPNP_%d", i), &entries[i], kUpnpEntry);
 }
 
 const char kKostalFile[] = "quarzel_wr_kostal.ini";

@@ -53,10 +53,10 @@ constexpr IniField kDaemonKeys[] = {
 static_assert(IniTableValid(kDaemonKeys), "key bound to a member of another size");
 
 const char* const kSystemWriteOrder[] = {
-    "ScreenWidth", "ScreenHeight", "UseKeyboard", "UseInputDialog", "ClickSoundFilename",
-    "ClickSound", "Hide_Close", "Hide_Min", "Hide_Max", "Hide_Navi", "ChangePage",
-    "ShowLoginScreen", "AutoSwitchUser", "AutoSwitchUserNum", "AutoSwitchUserTime",
-    "AutoSwitchPageTime",
+    "ScreenWidth",        "ScreenHeight",      "UseKeyboard",        "UseInputDialog",
+    "ClickSoundFilename", "ClickSound",        "Hide_Close",         "Hide_Min",
+    "Hide_Max",           "Hide_Navi",         "ChangePage",         "ShowLoginScreen",
+    "AutoSwitchUser",     "AutoSwitchUserNum", "AutoSwitchUserTime", "AutoSwitchPageTime",
 };
 
 // The network and system tables take some defaults from quarzel.ini, so they

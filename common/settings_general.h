@@ -72,4 +72,3 @@ struct _system_config {
   int32_t ChangePage = 0;
   int32_t AutoSwitchPageTime = 0;
 };
-

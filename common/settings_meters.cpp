@@ -16,9 +16,8 @@ constexpr IniField kMbusGlobal[] = {
     IniInt("stopbit", INI_AT(_mbus_config, stopbit), 0),
 };
 static_assert(IniTableValid(kMbusGlobal), "mbus globals");
-constexpr const char* kMbusGlobalWriteOrder[] = {"m_fuse_it", "m_intervall", "m_baudrate",
-                                                 "m_databit", "m_parity",    "stopbit",
-                                                 "m_comm_port"};
+constexpr const char* kMbusGlobalWriteOrder[] = {
+    "m_fuse_it", "m_intervall", "m_baudrate", "m_databit", "m_parity", "stopbit", "m_comm_port"};
 
 // Per meter, indexed by the section (meter) number.
 constexpr IniField kMbusMeter[] = {
@@ -31,8 +30,7 @@ static_assert(IniTableValid(kMbusMeter), "mbus meter");
 
 // The eight code bytes of one data definition; see ReadMbus for the forms.
 // The form of the file is its Global key UseLongLong.
-void ReadMbusCode(CIniFile& ini, const std::string& section, const std::string& key,
-                  void* member) {
+void ReadMbusCode(CIniFile& ini, const std::string& section, const std::string& key, void* member) {
   int32_t* code = static_cast<int32_t*>(member);
   if (ini.GetInt("Global", "UseLongLong", 0) != 0) {
     for (int b = 0; b < MBUS_CODE_COUNT; ++b)
@@ -64,8 +62,8 @@ constexpr IniField kMbusDef[] = {
 };
 static_assert(IniTableValid(kMbusDef), "mbus data definition");
 constexpr const char* kMbusDefWriteOrder[] = {
-    "Mbus_ID_Offs_%d",     "Mbus_ID_Len_%d",  "Mbus_ID_DataTyp_%d", "Mbus_ID_Swap_%d",
-    "Mbus_Eib_Unit_%d",    "Mbus_ID_Code_%d", "Mbus_BCD_Code_%d"};
+    "Mbus_ID_Offs_%d",  "Mbus_ID_Len_%d",  "Mbus_ID_DataTyp_%d", "Mbus_ID_Swap_%d",
+    "Mbus_Eib_Unit_%d", "Mbus_ID_Code_%d", "Mbus_BCD_Code_%d"};
 
 template <class Cfg>
 void WalkMbus(IniIo& io, Cfg& cfg) {

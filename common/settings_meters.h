@@ -18,8 +18,8 @@
 #include "ini_table.h"
 
 constexpr int MBUS_METER_COUNT = 32;
-constexpr int MBUS_DEF_COUNT = 16;     // data definitions per meter
-constexpr int MBUS_CODE_COUNT = 8;     // code bytes per data definition
+constexpr int MBUS_DEF_COUNT = 16;  // data definitions per meter
+constexpr int MBUS_CODE_COUNT = 8;  // code bytes per data definition
 constexpr int MBUS_PORT_SIZE = 256;
 constexpr int MBUS_IP_SIZE = 64;
 constexpr int MBUS_NAME_SIZE = 32;

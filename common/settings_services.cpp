@@ -23,8 +23,8 @@ static_assert(IniTableValid(kLoggingWindow), "logging window");
 
 // One channel; the key number is the channel number, which also picks the
 // default colour.
-constexpr double kChannelColors[LOG_CHANNEL_COUNT] = {255,     65280,   16711680, 16762900,
-                                                      65535,   6602944, 10526884, 0};
+constexpr double kChannelColors[LOG_CHANNEL_COUNT] = {255,   65280,   16711680, 16762900,
+                                                      65535, 6602944, 10526884, 0};
 constexpr IniField kLoggingChannel[] = {
     IniText("Caption_%d", INI_AT(_log_channel, Caption)),
     IniText("EibUnitName_%d", INI_AT(_log_channel, EibUnitName)),
@@ -171,14 +171,14 @@ void ReadLogicRemote(const std::string& base, const std::string& cfgdir,
 
 bool WriteLogicRemote(const std::string& base, const std::string& cfgdir,
                       const _logic_remote_config (&remotes)[REMOTE_COUNT]) {
-  return IniWriteFile(base, cfgdir, kRemoteFile,
-                      [&](IniIo& io) { WalkLogicRemote(io, remotes); });
+  return IniWriteFile(base, cfgdir, kRemoteFile, [&](IniIo& io) { WalkLogicRemote(io, remotes); });
 }
 
 void ReadAwSim(const std::string& base, const std::string& cfgdir, _aw_sim_config& cfg,
                const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kAwSimFile, lookup, [&](IniIo& io) { io.Fields("Global", &cfg, kAwSim); });
+  IniReadFile(base, cfgdir, kAwSimFile, lookup,
+              [&](IniIo& io) { io.Fields("Global", &cfg, kAwSim); });
 }
 
 bool WriteAwSim(const std::string& base, const std::string& cfgdir, const _aw_sim_config& cfg) {

@@ -51,13 +51,13 @@ double sun_set_local(double T) {
 void sun_position(double phi, double T, double H, double* azimuth, double* elevation) {
   const double delta = sun_declination(T);
   const double tau = H * 1.000000049212868 * 15.0 * RAD;
-  double az = std::atan2(-std::cos(delta) * std::sin(tau),
-                         std::sin(delta) * std::cos(phi) -
-                             std::cos(delta) * std::cos(tau) * std::sin(phi));
+  double az =
+      std::atan2(-std::cos(delta) * std::sin(tau),
+                 std::sin(delta) * std::cos(phi) - std::cos(delta) * std::cos(tau) * std::sin(phi));
   if (az < 0.0) az += SUN_PI + SUN_PI;
   *azimuth = az;
-  *elevation = std::asin(std::sin(delta) * std::sin(phi) +
-                         std::cos(delta) * std::cos(tau) * std::cos(phi));
+  *elevation =
+      std::asin(std::sin(delta) * std::sin(phi) + std::cos(delta) * std::cos(tau) * std::cos(phi));
 }
 
 double calc_sunrise_sunset(double longitude, double latitude, double zone, double T, double t) {

@@ -23,10 +23,10 @@
 class CIniFile;
 class CEibUnitTable;
 
-constexpr int TIMER_COUNT = 32;           // time programs per installation
-constexpr int TIMER_CHANNELS = 8;         // channels per time program
-constexpr int TIMER_CAPTION_SIZE = 256;   // Caption: at most 255 characters
-constexpr int TIMER_TEXT_SIZE = 255;      // channel texts: at most 254 characters
+constexpr int TIMER_COUNT = 32;          // time programs per installation
+constexpr int TIMER_CHANNELS = 8;        // channels per time program
+constexpr int TIMER_CAPTION_SIZE = 256;  // Caption: at most 255 characters
+constexpr int TIMER_TEXT_SIZE = 255;     // channel texts: at most 254 characters
 constexpr int TIMER_MONTHS = 12;
 constexpr int TIMER_MONTH_DAYS = 31;
 
@@ -51,27 +51,27 @@ struct _timer {
   char Caption[TIMER_CAPTION_SIZE] = {};
   _timer_time Time_On[TIMER_CHANNELS];
   _timer_time Time_Off[TIMER_CHANNELS];
-  int32_t Send_Zykl[TIMER_CHANNELS] = {};      // period of the cyclic on send
-  int32_t Send_Zykl_Off[TIMER_CHANNELS] = {};  // period of the cyclic off send
+  int32_t Send_Zykl[TIMER_CHANNELS] = {};                      // period of the cyclic on send
+  int32_t Send_Zykl_Off[TIMER_CHANNELS] = {};                  // period of the cyclic off send
   char Eib_Unit[TIMER_CHANNELS][TIMER_TEXT_SIZE] = {};         // data-point name
   char Eib_Unit_Sperre[TIMER_CHANNELS][TIMER_TEXT_SIZE] = {};  // lock data point ("" = none)
   char Caption_On_Off[TIMER_CHANNELS][TIMER_TEXT_SIZE] = {};   // channel label
-  double Eib_Value[TIMER_CHANNELS] = {};      // value sent on switching on
-  double Eib_Value_Off[TIMER_CHANNELS] = {};  // value sent on switching off
-  int32_t Use_Off_Value[TIMER_CHANNELS] = {};      // channel has an off time and value
-  int32_t Sperre_Inv[TIMER_CHANNELS] = {};         // invert the lock data point
-  int32_t Update_On_Restart[TIMER_CHANNELS] = {};  // resend at (re)start / lock change
-  int32_t On_Off_Enable[TIMER_CHANNELS] = {};      // channel enabled
+  double Eib_Value[TIMER_CHANNELS] = {};                       // value sent on switching on
+  double Eib_Value_Off[TIMER_CHANNELS] = {};                   // value sent on switching off
+  int32_t Use_Off_Value[TIMER_CHANNELS] = {};                  // channel has an off time and value
+  int32_t Sperre_Inv[TIMER_CHANNELS] = {};                     // invert the lock data point
+  int32_t Update_On_Restart[TIMER_CHANNELS] = {};              // resend at (re)start / lock change
+  int32_t On_Off_Enable[TIMER_CHANNELS] = {};                  // channel enabled
   uint8_t WeekDays[TIMER_CHANNELS] = {};  // bit 0 Sunday .. bit 6 Saturday (tm_wday)
   uint8_t YearCalendar[TIMER_MONTHS][TIMER_MONTH_DAYS] = {};  // [month][day-1]: 1 = runs
 
   // Run-time state (never stored).
   int32_t PrevUpdateOnRestart[TIMER_CHANNELS] = {};
-  uint8_t AnyOn = 0;                          // result of the last evaluation
-  uint8_t ChannelOn[TIMER_CHANNELS] = {};     // channel on by the clock
-  uint8_t LockState[TIMER_CHANNELS] = {};     // lock active at the last evaluation
+  uint8_t AnyOn = 0;                       // result of the last evaluation
+  uint8_t ChannelOn[TIMER_CHANNELS] = {};  // channel on by the clock
+  uint8_t LockState[TIMER_CHANNELS] = {};  // lock active at the last evaluation
   uint8_t PrevLockState[TIMER_CHANNELS] = {};
-  uint8_t LockChanged[TIMER_CHANNELS] = {};   // lock changed while Update_On_Restart is set
+  uint8_t LockChanged[TIMER_CHANNELS] = {};  // lock changed while Update_On_Restart is set
   int32_t SendCountdownOn[TIMER_CHANNELS] = {};
   int32_t SendCountdownOff[TIMER_CHANNELS] = {};
   _eib_unit EibUnit[TIMER_CHANNELS];        // resolved from Eib_Unit

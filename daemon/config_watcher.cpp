@@ -53,11 +53,20 @@ const WatchRow kRows[] = {
 
 void ReloadRow(CDaemon& d, const WatchRow& row) {
   switch (row.reload) {
-    case Reload::Settings: d.config().ReadSettingsFile(row.file); break;
-    case Reload::Daemon: d.config().ReadDaemon(); break;
-    case Reload::Users: d.config().ReadUsers(); break;
-    case Reload::Timers: d.config().ReadTimersFile(); break;
-    case Reload::Nothing: break;
+    case Reload::Settings:
+      d.config().ReadSettingsFile(row.file);
+      break;
+    case Reload::Daemon:
+      d.config().ReadDaemon();
+      break;
+    case Reload::Users:
+      d.config().ReadUsers();
+      break;
+    case Reload::Timers:
+      d.config().ReadTimersFile();
+      break;
+    case Reload::Nothing:
+      break;
   }
   if (row.part >= 0) d.part(static_cast<PartId>(row.part)).start();
 }

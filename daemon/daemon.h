@@ -230,10 +230,10 @@ class CDaemon {
 
   // File, page and status services of the panels.
   CPageServices m_pages;
-  CFileServices m_files{m_config, m_server,
-                        FileServiceHooks{[this](int s) { m_watch_countdown = s; },
-                                         [this](int s) { m_sync_countdown = s; },
-                                         [this] { ConfigSelected(); }}};
+  CFileServices m_files{
+      m_config, m_server,
+      FileServiceHooks{[this](int s) { m_watch_countdown = s; },
+                       [this](int s) { m_sync_countdown = s; }, [this] { ConfigSelected(); }}};
 
   // Services of the daemon core, reached by their router channels.
   CQuarzel_LOGD m_logd{m_config, PanelSender()};
@@ -241,8 +241,8 @@ class CDaemon {
   CQuarzel_LOGIC m_logic{m_config};
   CLogic_Scene m_scene{m_config};
   CLua_Script m_lua{m_config, ScriptLinks()};
-  CMailTrigger m_mail{m_config, [](const std::vector<std::string>& argv,
-                                   const std::string& stdin_path) {
+  CMailTrigger m_mail{m_config,
+                      [](const std::vector<std::string>& argv, const std::string& stdin_path) {
                         return GetSystemCommand().RunWithInput(argv, stdin_path);
                       }};
 

@@ -120,10 +120,10 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
       MsgServiceStatus(conn);
       break;
     case MSG_CONFIG_NAME_GET:
-      m_server.send_msg(MSG_CONFIG_NAME,
-                        static_cast<uint32_t>(strnlen(m_config.PathConfig,
-                                                      sizeof(m_config.PathConfig) - 1) + 1),
-                        m_config.PathConfig, conn);
+      m_server.send_msg(
+          MSG_CONFIG_NAME,
+          static_cast<uint32_t>(strnlen(m_config.PathConfig, sizeof(m_config.PathConfig) - 1) + 1),
+          m_config.PathConfig, conn);
       break;
     case MSG_VERSION_GET:
       SendVersion(conn);
@@ -215,9 +215,10 @@ void CDaemon::MsgServiceStatus(int conn) {
 
 void CDaemon::MsgPassword(uint32_t size, const char* data, int conn) {
   const char* configured = m_config.m_network_config.PasswordServer;
-  const bool ok = PasswordAccepted(configured, sizeof(m_config.m_network_config.PasswordServer),
-                                   m_config.m_network_config.PasswordServerMaster,
-                                   sizeof(m_config.m_network_config.PasswordServerMaster), data, size);
+  const bool ok =
+      PasswordAccepted(configured, sizeof(m_config.m_network_config.PasswordServer),
+                       m_config.m_network_config.PasswordServerMaster,
+                       sizeof(m_config.m_network_config.PasswordServerMaster), data, size);
   m_server.set_logged_on(conn, ok);
   m_server.send_cmd(ok ? MSG_PASSWORD_OK : MSG_PASSWORD_REQUIRED, conn);
 }

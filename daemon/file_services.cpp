@@ -316,8 +316,8 @@ void CFileServices::FileListGet(int conn) {
     for (const std::string& n : names) {
       write_log("%s\n", n.c_str());
       const std::string entry = sub + n;
-      m_server.send_msg(MSG_FILE_LIST_ENTRY, static_cast<uint32_t>(entry.size() + 1),
-                        entry.c_str(), conn);
+      m_server.send_msg(MSG_FILE_LIST_ENTRY, static_cast<uint32_t>(entry.size() + 1), entry.c_str(),
+                        conn);
     }
   }
 }

@@ -27,10 +27,8 @@ class CNetwork_Svr;
 constexpr uint32_t NETWORK_FIELD_SIZE = 32;
 constexpr uint32_t NETWORK_RECORD_SIZE = 6 * NETWORK_FIELD_SIZE;
 
-
 // True for a dotted-quad IPv4 address ("192.168.0.10").
 bool IsIpv4Address(const char* text);
-
 
 // Sends base_dir + directory + name as message 62 (file header, then the
 // content): to_others false: to conn only (0: all logged-on panels);

@@ -196,9 +196,8 @@ void CLogBuffer::MaintainLocked() {
       m_overflow.insert(m_overflow.end(), m_recent.begin(), m_recent.begin() + n);
       m_recent.erase(m_recent.begin(), m_recent.begin() + n);
     }
-    if (m_overflow.size() > 2 &&
-        (m_overflow.back().time - m_overflow.front().time > window ||
-         (max_count != 0 && m_overflow.size() > max_count))) {
+    if (m_overflow.size() > 2 && (m_overflow.back().time - m_overflow.front().time > window ||
+                                  (max_count != 0 && m_overflow.size() > max_count))) {
       RotateBufferLocked();
     }
   }

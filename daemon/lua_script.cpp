@@ -284,11 +284,8 @@ void CLua_Script::CallOnNetvar(const _eib_telegram& tel) {
   snprintf(src, sizeof(src), "%d.%d.%d", tel.src[0], tel.src[1], tel.src[2]);
   snprintf(dest, sizeof(dest), "%d/%d/%d", tel.dest[0], tel.dest[1], tel.dest[2]);
   const Arg args[5] = {
-      {unit.Name, 0},
-      {nullptr, DecodeEisValue(unit.Eis_Typ, unit.Value)},
-      {src, 0},
-      {dest, 0},
-      {tel.cmd == CMD_WRITE ? "CMD_WRITE" : "CMD_RESPONSE", 0},
+      {unit.Name, 0}, {nullptr, DecodeEisValue(unit.Eis_Typ, unit.Value)},      {src, 0},
+      {dest, 0},      {tel.cmd == CMD_WRITE ? "CMD_WRITE" : "CMD_RESPONSE", 0},
   };
   Call("OnNetvar", args, 5);
 }

@@ -32,11 +32,11 @@ class CLua_Script : public CNetvarReceiver {
  public:
   // What the script part needs of the rest of the daemon.
   struct Links {
-    PanelSend panels;                                   // message 20 to all panels
-    TelegramSend send = RouterSend();                   // telegrams of the script
-    std::function<bool()> logic_debug;                  // the logic debug flag
+    PanelSend panels;                                             // message 20 to all panels
+    TelegramSend send = RouterSend();                             // telegrams of the script
+    std::function<bool()> logic_debug;                            // the logic debug flag
     std::function<int(int timer, int channel)> timer_channel_on;  // ChannelOn, 1 or 0
-    std::atomic<int32_t>* tick_counter = nullptr;       // script tick counter (watchdog)
+    std::atomic<int32_t>* tick_counter = nullptr;                 // script tick counter (watchdog)
   };
 
   CLua_Script(CConfig& config, Links links);

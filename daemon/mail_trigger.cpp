@@ -56,8 +56,8 @@ std::string StripLineBreaks(const char* text) {
   return out;
 }
 
-std::string BuildMailText(const char* from, const char* to, const char* subject,
-                          const char* body, const char* device, double value) {
+std::string BuildMailText(const char* from, const char* to, const char* subject, const char* body,
+                          const char* device, double value) {
   char number[64];
   snprintf_c(number, sizeof(number), "%.2f", value);
   std::string text;
@@ -77,13 +77,18 @@ std::string BuildSsmtpConf(const _mail_config& relay) {
     const char* key;
     const char* value;
   } lines[] = {
-      {"root", relay.root},           {"mailhub", relay.mailhub},
-      {"hostname", relay.hostname},   {"AuthUser", relay.AuthUser},
-      {"AuthPass", relay.AuthPass},   {"rewriteDomain", relay.rewriteDomain},
-      {"UseSTARTTLS", relay.UseSTARTTLS}, {"FromLineOverride", relay.FromLineOverride},
+      {"root", relay.root},
+      {"mailhub", relay.mailhub},
+      {"hostname", relay.hostname},
+      {"AuthUser", relay.AuthUser},
+      {"AuthPass", relay.AuthPass},
+      {"rewriteDomain", relay.rewriteDomain},
+      {"UseSTARTTLS", relay.UseSTARTTLS},
+      {"FromLineOverride", relay.FromLineOverride},
   };
   std::string text;
-  for (const auto& line : lines) text += std::string(line.key) + "=" + StripLineBreaks(line.value) + "\n";
+  for (const auto& line : lines)
+    text += std::string(line.key) + "=" + StripLineBreaks(line.value) + "\n";
   return text;
 }
 
@@ -117,11 +122,20 @@ int CMailTrigger::check_mail(_eib_telegram tel) {
       const double p = rule.LastValue;
       bool fire = false;
       switch (rule.Typ) {
-        case MAIL_TYP_ON: fire = v != 0 && p == 0; break;
-        case MAIL_TYP_OFF: fire = v == 0 && p != 0; break;
-        case MAIL_TYP_CHANGE: fire = v != p; break;
-        case MAIL_TYP_EVERY: fire = true; break;
-        default: break;
+        case MAIL_TYP_ON:
+          fire = v != 0 && p == 0;
+          break;
+        case MAIL_TYP_OFF:
+          fire = v == 0 && p != 0;
+          break;
+        case MAIL_TYP_CHANGE:
+          fire = v != p;
+          break;
+        case MAIL_TYP_EVERY:
+          fire = true;
+          break;
+        default:
+          break;
       }
       rule.LastValue = v;
       if (fire) fired.push_back(i);
@@ -156,8 +170,7 @@ void CMailTrigger::thread_mail(int i) {
 
 void CMailTrigger::SendMail(const _mail_config& relay, const _mail_entry& rule, double value) {
   if (!IsValidMailAddress(rule.AddrTo) || !IsValidMailAddress(rule.AddrFrom)) {
-    write_log("CMailTrigger::thread_mail - invalid mail address, mail %s not sent\n",
-              rule.EIBUnit);
+    write_log("CMailTrigger::thread_mail - invalid mail address, mail %s not sent\n", rule.EIBUnit);
     return;
   }
   if (!m_runner) {

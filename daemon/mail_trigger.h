@@ -39,8 +39,8 @@ bool IsValidMailAddress(const char* address);
 // The text without CR and LF.
 std::string StripLineBreaks(const char* text);
 // The message text of one mail (From, To, Subject, body, device and value).
-std::string BuildMailText(const char* from, const char* to, const char* subject,
-                          const char* body, const char* device, double value);
+std::string BuildMailText(const char* from, const char* to, const char* subject, const char* body,
+                          const char* device, double value);
 // The relay configuration of the mail program (eight "key=value" lines).
 std::string BuildSsmtpConf(const _mail_config& relay);
 
@@ -75,7 +75,7 @@ class CMailTrigger {
   std::string m_alias_file = "/etc/ssmtp/revaliases";
   std::string m_work_dir;
 
-  std::mutex m_rules_lock;  // previous values and data-point values of the rules
+  std::mutex m_rules_lock;       // previous values and data-point values of the rules
   CCriticalSection m_mail_lock;  // one mail at a time
 
   std::mutex m_threads_lock;

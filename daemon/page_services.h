@@ -23,8 +23,8 @@ constexpr int MOBILE_TEXT_SIZE = 64;
 // the control's text (not terminated when it has 64 characters or more).
 #pragma pack(push, 1)
 struct _mobile_page_record {
-  int32_t Page;          // the control's AndroidPage minus 1
-  int32_t Typ;           // control type (29 sent as 0, 31 as 1)
+  int32_t Page;  // the control's AndroidPage minus 1
+  int32_t Typ;   // control type (29 sent as 0, 31 as 1)
   int32_t Toggle;
   int32_t IgnoreRMO;
   int32_t Decimals;
@@ -50,7 +50,8 @@ struct _mobile_page_record {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(_mobile_page_record) == 1520, "_mobile_page_record is a 1520-byte wire record");
+static_assert(sizeof(_mobile_page_record) == 1520,
+              "_mobile_page_record is a 1520-byte wire record");
 static_assert(offsetof(_mobile_page_record, Factor) == 28, "mobile record layout");
 static_assert(offsetof(_mobile_page_record, Eis_Typ) == 84, "mobile record layout");
 static_assert(offsetof(_mobile_page_record, Addr_Write) == 89, "mobile record layout");

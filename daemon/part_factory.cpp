@@ -2,8 +2,7 @@
 
 #include "config.h"
 
-PartPtr<CDaemonPart> CreatePart(const PartRow& row, CConfig& config,
-                                        const PartOutlets& outlets) {
+PartPtr<CDaemonPart> CreatePart(const PartRow& row, CConfig& config, const PartOutlets& outlets) {
   if (row.factory != nullptr) return row.factory(config, outlets);
   return MakePart<CDaemonPart>(row.frame, config);
 }

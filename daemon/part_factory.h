@@ -11,5 +11,4 @@ class CConfig;
 
 PartPtr<CDaemonPart> CreatePart(PartId id, CConfig& config, const PartOutlets& outlets);
 // The object of a row that is not in the table (a part added at run time).
-PartPtr<CDaemonPart> CreatePart(const PartRow& row, CConfig& config,
-                                        const PartOutlets& outlets);
+PartPtr<CDaemonPart> CreatePart(const PartRow& row, CConfig& config, const PartOutlets& outlets);

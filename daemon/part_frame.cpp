@@ -31,9 +31,7 @@ CDaemonPart::~CDaemonPart() {
 
 void CDaemonPart::end_thread() {
   m_quit.store(true);
-  {
-    std::lock_guard<std::mutex> lock(m_wake_mutex);
-  }
+  { std::lock_guard<std::mutex> lock(m_wake_mutex); }
   m_wake.notify_all();
   if (m_thread.joinable()) m_thread.join();
 }
@@ -56,7 +54,7 @@ int CDaemonPart::start() {
 }
 
 void CDaemonPart::ensure_thread() {
-  if (m_thread_flag.load()) return;  // the running thread picks up the new settings
+  if (m_thread_flag.load()) return;          // the running thread picks up the new settings
   if (m_thread.joinable()) m_thread.join();  // a thread that already left
   m_thread_flag.store(true);
   m_thread = std::thread(&CDaemonPart::thread_loop, this);
@@ -69,9 +67,7 @@ int CDaemonPart::stop() {
     return 1;
   }
   m_stop_request.store(true);
-  {
-    std::lock_guard<std::mutex> lock(m_wake_mutex);
-  }
+  { std::lock_guard<std::mutex> lock(m_wake_mutex); }
   m_wake.notify_all();
   close_device();
   clear_queue();

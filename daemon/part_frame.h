@@ -51,8 +51,8 @@ struct PartDescriptor {
   size_t bound;             // queue entries above which the 100 oldest go
   PartFamily family;
   NetvarGate gate;
-  int turn_ms;              // sleep per turn of the part thread
-  int disabled_result;      // what start returns for a disabled part
+  int turn_ms;                // sleep per turn of the part thread
+  int disabled_result;        // what start returns for a disabled part
   bool leaves_when_disabled;  // created-once thread that ends when disabled
   // The part's enable key in the settings; nullptr: always enabled.
   int32_t (*enable_key)(const CConfig& config);
@@ -124,11 +124,11 @@ class CDaemonPart : public CNetvarReceiver {
   // start, calling thread, once the part is enabled: false refuses the
   // start (it returns the disabled result and creates no thread).
   virtual bool prepare_start() { return true; }
-  virtual void open_device() {}                     // start, calling thread
-  virtual void close_device() {}                    // stop, calling thread
-  virtual void turn() {}                            // part thread, each turn
+  virtual void open_device() {}                               // start, calling thread
+  virtual void close_device() {}                              // stop, calling thread
+  virtual void turn() {}                                      // part thread, each turn
   virtual void work(const _eib_telegram& tel) { (void)tel; }  // part thread
-  virtual void thread_leaving() {}                  // part thread, as it ends
+  virtual void thread_leaving() {}                            // part thread, as it ends
   // Part thread, each turn: false keeps the thread idle for pause_ms
   // without touching the queue or the device.
   virtual bool device_ready() const { return true; }

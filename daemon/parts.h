@@ -85,8 +85,8 @@ using PartFactory = PartPtr<CDaemonPart> (*)(CConfig& config, const PartOutlets&
 // running message and its origin; its object is a member of the daemon.
 struct PartRow {
   PartDescriptor frame;
-  int32_t status_msg;  // running message answering MSG_SERVICE_STATUS, 0: none
-  uint8_t origin;      // origin set once the router passed the receiver, 0: none
+  int32_t status_msg;   // running message answering MSG_SERVICE_STATUS, 0: none
+  uint8_t origin;       // origin set once the router passed the receiver, 0: none
   PartFactory factory;  // nullptr for the services
 };
 

@@ -34,8 +34,7 @@ void CDaemon::SendToPanels(const _eib_telegram& tel) {
 }
 
 void CDaemon::PlainFanOut(const _eib_telegram& tel) {
-  ForEachIn(kPlainFanOut, kPlainFanOutCount,
-            [&](PartId id) { Receiver(id).OfferNetvar(tel); });
+  ForEachIn(kPlainFanOut, kPlainFanOutCount, [&](PartId id) { Receiver(id).OfferNetvar(tel); });
 }
 
 void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
@@ -97,7 +96,8 @@ void CDaemon::UpdateEibUnits(_eib_telegram& tel) {
       listen_copies.push_back(copy);
     }
     u.Valid = 1;
-    if (u.is_write_addr(tel.dest) && tel.eis == EIS_NONE && eis_for_tel == EIS_NONE) eis_for_tel = u.Eis_Typ;
+    if (u.is_write_addr(tel.dest) && tel.eis == EIS_NONE && eis_for_tel == EIS_NONE)
+      eis_for_tel = u.Eis_Typ;
     if (tel.cmd == CMD_RESPONSE || tel.cmd == CMD_WRITE) u.ReadCountdown = 0;
     return true;
   });
@@ -123,4 +123,3 @@ void CDaemon::UpdateControlUnits(const _eib_telegram& tel) {
     }
   }
 }
-

@@ -20,9 +20,7 @@ CLogic_Scene::~CLogic_Scene() {
   m_threads_done.wait(lock, [this] { return m_active == 0; });
 }
 
-bool CLogic_Scene::running(int n) const {
-  return n >= 0 && n < SCENE_COUNT && m_running[n].load();
-}
+bool CLogic_Scene::running(int n) const { return n >= 0 && n < SCENE_COUNT && m_running[n].load(); }
 
 int CLogic_Scene::active_recalls() const {
   std::lock_guard<std::mutex> lock(m_threads_lock);

@@ -37,7 +37,9 @@ int64_t ToInt(double v) {
 
 uint8_t ToByte(double v) { return static_cast<uint8_t>(ToInt(v) & 0xFF); }
 
-std::string Cut(const std::string& text) { return text.size() > kTextMax ? text.substr(0, kTextMax) : text; }
+std::string Cut(const std::string& text) {
+  return text.size() > kTextMax ? text.substr(0, kTextMax) : text;
+}
 
 int PushNumber(lua_State* L, double v) {
   lua_settop(L, 0);
@@ -183,7 +185,8 @@ int l_qzl_get_clock(lua_State* L) {
   int on = 0;
   if (timer >= 0 && timer < TIMER_COUNT && channel >= 0 && channel < TIMER_CHANNELS &&
       script->links().timer_channel_on) {
-    on = script->links().timer_channel_on(static_cast<int>(timer), static_cast<int>(channel)) ? 1 : 0;
+    on = script->links().timer_channel_on(static_cast<int>(timer), static_cast<int>(channel)) ? 1
+                                                                                              : 0;
   }
   return PushNumber(L, on);
 }
@@ -251,20 +254,13 @@ void RegisterScriptFunctions(lua_State* L, CLua_Script* script) {
     const char* name;
     lua_CFunction fn;
   } kFunctions[] = {
-      {"qzl_write_var", l_qzl_write_var},
-      {"qzl_write_var_ex", l_qzl_write_var_ex},
-      {"qzl_get_var", l_qzl_get_var},
-      {"qzl_set_opt", l_qzl_nothing},
-      {"qzl_print", l_qzl_print},
-      {"qzl_get_wdir", l_qzl_get_wdir},
-      {"qzl_watch", l_qzl_watch},
-      {"qzl_get_param", l_qzl_nothing},
-      {"qzl_get_clock", l_qzl_get_clock},
-      {"qzl_break", l_qzl_nothing},
-      {"qzl_bit_and", l_qzl_bit_op<OpAnd>},
-      {"qzl_bit_or", l_qzl_bit_op<OpOr>},
-      {"qzl_bit_xor", l_qzl_bit_op<OpXor>},
-      {"qzl_bit_set", l_qzl_bit_set},
+      {"qzl_write_var", l_qzl_write_var},   {"qzl_write_var_ex", l_qzl_write_var_ex},
+      {"qzl_get_var", l_qzl_get_var},       {"qzl_set_opt", l_qzl_nothing},
+      {"qzl_print", l_qzl_print},           {"qzl_get_wdir", l_qzl_get_wdir},
+      {"qzl_watch", l_qzl_watch},           {"qzl_get_param", l_qzl_nothing},
+      {"qzl_get_clock", l_qzl_get_clock},   {"qzl_break", l_qzl_nothing},
+      {"qzl_bit_and", l_qzl_bit_op<OpAnd>}, {"qzl_bit_or", l_qzl_bit_op<OpOr>},
+      {"qzl_bit_xor", l_qzl_bit_op<OpXor>}, {"qzl_bit_set", l_qzl_bit_set},
       {"qzl_bit_get", l_qzl_bit_get},
   };
   for (const auto& f : kFunctions) {

@@ -87,7 +87,8 @@ bool SaveDebitValues(CConfig& config) {
   };
   std::vector<Saved> saved;
   config.EibUnits().ForEach([&saved](const _eib_unit& u) {
-    if (!u.has_write_addr() || u.Name[0] == '\0' || u.is_constant() || u.Eis_Typ == EIS_NONE) return;
+    if (!u.has_write_addr() || u.Name[0] == '\0' || u.is_constant() || u.Eis_Typ == EIS_NONE)
+      return;
     saved.push_back({u.Name, u.get_value()});
   });
 
@@ -128,7 +129,8 @@ void UpdateStatus(const CEibUnitTable& units, const uint8_t own_address[3], CNet
   std::vector<_eib_telegram> telegrams;
   units.ForEach([&](const _eib_unit& u) {
     if (!u.has_write_addr()) return;
-    if (u.Valid || IsInternal(u.Addr_Write)) telegrams.push_back(MakeStatusTelegram(u, own_address));
+    if (u.Valid || IsInternal(u.Addr_Write))
+      telegrams.push_back(MakeStatusTelegram(u, own_address));
   });
   for (const _eib_telegram& tel : telegrams) {
     if (internal) {

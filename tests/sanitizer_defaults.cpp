@@ -13,9 +13,7 @@ const char* __asan_default_options() {
          "check_initialization_order=1";
 }
 
-const char* __ubsan_default_options() {
-  return "halt_on_error=1:print_stacktrace=1:exitcode=23";
-}
+const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1:exitcode=23"; }
 
 const char* __lsan_default_options() { return "exitcode=23"; }
 

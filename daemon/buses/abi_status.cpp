@@ -10,10 +10,14 @@
 namespace {
 
 const char* const kSbStates[ABI_SB_STATES] = {
-    "Scharf",          "Intern_Extern_Scharf", "Intern_Bereit",     "Extern_Bereit",
-    "Unscharf_Bereit", "Stoerung",             "Sabotage",          "Alarm",
-    "Unscharf_Sperre", "MG_Aus_Im_SB",         "Gehtest_Ein",       "Sabotage_Falschcode",
-    "Bedrohungsalarm", "Extern_Scharf",        "Intern_Scharf",
+    "Scharf",          "Intern_Extern_Scharf",
+    "Intern_Bereit",   "Extern_Bereit",
+    "Unscharf_Bereit", "Stoerung",
+    "Sabotage",        "Alarm",
+    "Unscharf_Sperre", "MG_Aus_Im_SB",
+    "Gehtest_Ein",     "Sabotage_Falschcode",
+    "Bedrohungsalarm", "Extern_Scharf",
+    "Intern_Scharf",
 };
 const char* const kSb4States[ABI_SB4_STATES] = {
     "Unscharf",      "Intern_Scharf", "Extern_Scharf", "Intern_Bereit",
@@ -23,12 +27,11 @@ const char* const kMbStates[ABI_MB_STATES] = {"Offen", "Ausloesung", "Aus", "Sab
                                               "Offen_Alarm"};
 const char* const kMgStates[ABI_MG_STATES] = {"Ruhe_Offen", "Ausloesung", "Aus",
                                               "Sabotage",   "Service",    "Offen_Alarm"};
-const char* const kMg64States[ABI_MG64_STATES] = {"Ruhe_Offen", "Aus", "Sabotage",
-                                                  "Offen_Alarm"};
+const char* const kMg64States[ABI_MG64_STATES] = {"Ruhe_Offen", "Aus", "Sabotage", "Offen_Alarm"};
 const char* const kFaults[ABI_FAULTS] = {
-    "Batterie",         "Netzspannung",     "12V_Systemspannung",  "Parameterspeicher",
-    "I_BUS",            "M_BUS",            "Uebertragungsgeraet", "Protokolldrucker",
-    "Kommunikation",    "Externe_Geraete",  "Pufferbatterie",      "Sammel_Allgemein",
+    "Batterie",      "Netzspannung",    "12V_Systemspannung",  "Parameterspeicher",
+    "I_BUS",         "M_BUS",           "Uebertragungsgeraet", "Protokolldrucker",
+    "Kommunikation", "Externe_Geraete", "Pufferbatterie",      "Sammel_Allgemein",
 };
 
 // MB state set by each function; MG likewise.
@@ -46,12 +49,18 @@ struct Shape {
 
 Shape ShapeOf(AbiTable table) {
   switch (table) {
-    case AbiTable::SB: return {ABI_SB_AREAS, ABI_SB_STATES};
-    case AbiTable::SB4: return {ABI_SB4_AREAS, ABI_SB4_STATES};
-    case AbiTable::MB: return {ABI_MB_AREAS * 8, ABI_MB_STATES};
-    case AbiTable::MG: return {ABI_MG_GROUPS, ABI_MG_STATES};
-    case AbiTable::MG64: return {ABI_MG64_GROUPS, ABI_MG64_STATES};
-    case AbiTable::Faults: return {ABI_FAULTS, 1};
+    case AbiTable::SB:
+      return {ABI_SB_AREAS, ABI_SB_STATES};
+    case AbiTable::SB4:
+      return {ABI_SB4_AREAS, ABI_SB4_STATES};
+    case AbiTable::MB:
+      return {ABI_MB_AREAS * 8, ABI_MB_STATES};
+    case AbiTable::MG:
+      return {ABI_MG_GROUPS, ABI_MG_STATES};
+    case AbiTable::MG64:
+      return {ABI_MG64_GROUPS, ABI_MG64_STATES};
+    case AbiTable::Faults:
+      return {ABI_FAULTS, 1};
   }
   return {0, 0};
 }
@@ -62,12 +71,18 @@ auto VarAt(T& t, AbiTable table, int entry, int state) -> decltype(&t.sb[0][0]) 
   Shape s = ShapeOf(table);
   if (entry < 0 || entry >= s.entries || state < 0 || state >= s.states) return nullptr;
   switch (table) {
-    case AbiTable::SB: return &t.sb[entry][state];
-    case AbiTable::SB4: return &t.sb4[entry][state];
-    case AbiTable::MB: return &t.mb[entry / 8][entry % 8][state];
-    case AbiTable::MG: return &t.mg[entry][state];
-    case AbiTable::MG64: return &t.mg64[entry][state];
-    case AbiTable::Faults: return &t.faults[entry];
+    case AbiTable::SB:
+      return &t.sb[entry][state];
+    case AbiTable::SB4:
+      return &t.sb4[entry][state];
+    case AbiTable::MB:
+      return &t.mb[entry / 8][entry % 8][state];
+    case AbiTable::MG:
+      return &t.mg[entry][state];
+    case AbiTable::MG64:
+      return &t.mg64[entry][state];
+    case AbiTable::Faults:
+      return &t.faults[entry];
   }
   return nullptr;
 }
@@ -157,11 +172,20 @@ bool CAbi_Comm::decode_sb4(const uint8_t* data, int count) {
 bool CAbi_Comm::decode_mb(uint8_t function, const uint8_t* data, int count) {
   int state;
   switch (function) {
-    case 0x21: state = kMbOffen; break;
-    case 0x22: state = kMbAusloesung; break;
-    case 0x23: state = kMbAus; break;
-    case 0x2D: state = kMbSabotage; break;
-    default: return false;
+    case 0x21:
+      state = kMbOffen;
+      break;
+    case 0x22:
+      state = kMbAusloesung;
+      break;
+    case 0x23:
+      state = kMbAus;
+      break;
+    case 0x2D:
+      state = kMbSabotage;
+      break;
+    default:
+      return false;
   }
   if (count < ABI_MB_DATA) return false;
   std::lock_guard<std::mutex> g(m_vars_lock);
@@ -169,8 +193,8 @@ bool CAbi_Comm::decode_mb(uint8_t function, const uint8_t* data, int count) {
     for (int m = 0; m < 8; m++) {
       _abi_var* v = m_vars.mb[s][m];
       v[state].value = Bit(data[s], m);
-      const bool alarm = v[kMbOffen].value == 1.0 || v[kMbAusloesung].value == 1.0 ||
-                         v[kMbSabotage].value == 1.0;
+      const bool alarm =
+          v[kMbOffen].value == 1.0 || v[kMbAusloesung].value == 1.0 || v[kMbSabotage].value == 1.0;
       v[kMbAlarm].value = alarm ? 1.0 : 0.0;
     }
   }
@@ -180,20 +204,31 @@ bool CAbi_Comm::decode_mb(uint8_t function, const uint8_t* data, int count) {
 bool CAbi_Comm::decode_mg(uint8_t function, const uint8_t* data, int count) {
   int state;
   switch (function) {
-    case 0x24: state = kMgRuhe; break;
-    case 0x25: state = kMgAusloesung; break;
-    case 0x26: state = kMgAus; break;
-    case 0x2B: state = kMgSabotage; break;
-    case 0x2C: state = kMgService; break;
-    default: return false;
+    case 0x24:
+      state = kMgRuhe;
+      break;
+    case 0x25:
+      state = kMgAusloesung;
+      break;
+    case 0x26:
+      state = kMgAus;
+      break;
+    case 0x2B:
+      state = kMgSabotage;
+      break;
+    case 0x2C:
+      state = kMgService;
+      break;
+    default:
+      return false;
   }
   if (count < ABI_MG_DATA) return false;
   std::lock_guard<std::mutex> g(m_vars_lock);
   for (int group = 0; group < ABI_MG_GROUPS; group++) {
     _abi_var* v = m_vars.mg[group];
     v[state].value = Bit(data[group / 8], group % 8);
-    const bool alarm = v[kMgRuhe].value == 1.0 || v[kMgAusloesung].value == 1.0 ||
-                       v[kMgSabotage].value == 1.0;
+    const bool alarm =
+        v[kMgRuhe].value == 1.0 || v[kMgAusloesung].value == 1.0 || v[kMgSabotage].value == 1.0;
     v[kMgAlarm].value = alarm ? 1.0 : 0.0;
   }
   return true;
@@ -209,8 +244,8 @@ bool CAbi_Comm::decode_mg64(uint8_t block, const uint8_t* data, int count) {
     v[kMg64Aus].value = Bit(data[j], 1);
     m_vars.mg64_triggered[group] = (data[j] & 0x04) != 0;
     v[kMg64Sabotage].value = Bit(data[j], 3);
-    const bool alarm = v[kMg64Ruhe].value == 1.0 || m_vars.mg64_triggered[group] ||
-                       v[kMg64Sabotage].value == 1.0;
+    const bool alarm =
+        v[kMg64Ruhe].value == 1.0 || m_vars.mg64_triggered[group] || v[kMg64Sabotage].value == 1.0;
     v[kMg64Alarm].value = alarm ? 1.0 : 0.0;
   }
   return true;
@@ -219,9 +254,8 @@ bool CAbi_Comm::decode_mg64(uint8_t block, const uint8_t* data, int count) {
 bool CAbi_Comm::decode_faults(const uint8_t* data, int count) {
   if (count < ABI_FAULT_DATA) return false;
   // Entry -> (byte, bit) of the fault message.
-  static const uint8_t kSource[ABI_FAULTS - 1][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 5}, {0, 6},
-                                                     {0, 7}, {1, 0}, {1, 1}, {1, 2}, {1, 3},
-                                                     {1, 4}};
+  static const uint8_t kSource[ABI_FAULTS - 1][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 5}, {0, 6}, {0, 7},
+                                                     {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}};
   std::lock_guard<std::mutex> g(m_vars_lock);
   bool any = false;
   for (int i = 0; i < ABI_FAULTS - 1; i++) {

@@ -9,15 +9,14 @@ CQuarzel_ABID::CQuarzel_ABID(const CConfig& config, PartOutlets outlets)
     : CDaemonPart(GetPartDescriptor(PART_ABID), config),
       m_config(config),
       m_out(std::move(outlets)),
-      m_comm(config, [this](const _eib_telegram& t, int channel) { m_out.send_netvar(t, channel); }) {
+      m_comm(config,
+             [this](const _eib_telegram& t, int channel) { m_out.send_netvar(t, channel); }) {
   if (!m_out.send_netvar) {
     m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
   }
 }
 
-CQuarzel_ABID::~CQuarzel_ABID() {
-  m_comm.close();
-}
+CQuarzel_ABID::~CQuarzel_ABID() { m_comm.close(); }
 
 void CQuarzel_ABID::open_device() {
   const _abi_config& c = m_config.m_abi_config;

@@ -130,11 +130,20 @@ int CCan_Comm::parse_sdo_upload(const _can_frame& frame, uint32_t* value) {
   *value = 0;
   int count = 0;
   switch (frame.data[0]) {
-    case 0x43: count = 4; break;
-    case 0x47: count = 3; break;
-    case 0x4B: count = 2; break;
-    case 0x4F: count = 1; break;
-    default: return 0;
+    case 0x43:
+      count = 4;
+      break;
+    case 0x47:
+      count = 3;
+      break;
+    case 0x4B:
+      count = 2;
+      break;
+    case 0x4F:
+      count = 1;
+      break;
+    default:
+      return 0;
   }
   for (int i = 0; i < count; i++) *value |= static_cast<uint32_t>(frame.data[4 + i]) << (8 * i);
   return count;

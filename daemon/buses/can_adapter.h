@@ -19,8 +19,8 @@ constexpr int CAN_FRAME_SIZE = 16;
 // One CAN frame; also the payload of the CAN-over-UDP datagrams, where it
 // is carried little-endian (CanFrameToBytes, CanFrameFromBytes).
 struct _can_frame {
-  uint32_t id = 0;        // identifier, CAN_ID_EXTENDED for the 29-bit form
-  uint8_t len = 0;        // data bytes 0..8, CAN_LEN_REMOTE for a remote request
+  uint32_t id = 0;  // identifier, CAN_ID_EXTENDED for the 29-bit form
+  uint8_t len = 0;  // data bytes 0..8, CAN_LEN_REMOTE for a remote request
   uint8_t reserved[3] = {};
   uint8_t data[CAN_DATA_SIZE] = {};
 };

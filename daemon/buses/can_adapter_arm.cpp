@@ -66,15 +66,15 @@ int CSerial_Can::read(uint8_t* buf, int count) {
 
 const char* CanArmBitrateCommand(int bitrate) {
   static const char* const kCommands[] = {
-      "S8\r",                // 0: 1000 kbit/s
-      "S6\r", "S6\r",        // 1, 2: 500 kbit/s
-      "S5\r", "S5\r",        // 3, 4: 250 kbit/s
-      "S4\r", "S4\r",        // 5, 6: 125 kbit/s
-      "S3\r",                // 7: 100 kbit/s
-      "S2\r", "S2\r",        // 8, 9: 50 kbit/s
-      "S1\r", "S1\r",        // 10, 11: 20 kbit/s
-      "S0\r", "S0\r",        // 12, 13: 10 kbit/s
-      "S7\r",                // 14: 800 kbit/s
+      "S8\r",          // 0: 1000 kbit/s
+      "S6\r", "S6\r",  // 1, 2: 500 kbit/s
+      "S5\r", "S5\r",  // 3, 4: 250 kbit/s
+      "S4\r", "S4\r",  // 5, 6: 125 kbit/s
+      "S3\r",          // 7: 100 kbit/s
+      "S2\r", "S2\r",  // 8, 9: 50 kbit/s
+      "S1\r", "S1\r",  // 10, 11: 20 kbit/s
+      "S0\r", "S0\r",  // 12, 13: 10 kbit/s
+      "S7\r",          // 14: 800 kbit/s
   };
   const int count = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
   return bitrate >= 0 && bitrate < count ? kCommands[bitrate] : nullptr;
@@ -85,10 +85,15 @@ int CanArmParseLine(const char* line, int size, _can_frame& frame) {
   int id_digits = 0;
   switch (line[0]) {
     case 't':
-    case 'r': id_digits = 3; break;
+    case 'r':
+      id_digits = 3;
+      break;
     case 'T':
-    case 'R': id_digits = 8; break;
-    default: return 0;  // answers and acknowledgements of the adapter
+    case 'R':
+      id_digits = 8;
+      break;
+    default:
+      return 0;  // answers and acknowledgements of the adapter
   }
   const bool remote = line[0] == 'r' || line[0] == 'R';
   _can_frame f;
@@ -124,7 +129,8 @@ int CanArmFormatLine(const _can_frame& frame, char* out, int room) {
   const bool remote = (frame.len & CAN_LEN_REMOTE) != 0;
   const unsigned long id = frame.id & ~CAN_ID_EXTENDED;
   const int len = frame.len & ~CAN_LEN_REMOTE;
-  const char* form = extended ? (remote ? "R%08lX%i" : "T%08lX%i") : (remote ? "r%03lX%i" : "t%03lX%i");
+  const char* form =
+      extended ? (remote ? "R%08lX%i" : "T%08lX%i") : (remote ? "r%03lX%i" : "t%03lX%i");
   int n = snprintf(out, static_cast<size_t>(room), form, id, len);
   const int count = remote ? 0 : (len > CAN_DATA_SIZE ? CAN_DATA_SIZE : len);
   for (int i = 0; i < count && n > 0 && n < room; i++) {

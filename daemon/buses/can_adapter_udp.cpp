@@ -205,8 +205,8 @@ int CCan_Comm_Udp::PutData(const _can_frame* frame) {
   uint8_t datagram[CAN_UDP_DATAGRAM_SIZE];
   CanUdpEncode(header, *frame, datagram);
   if (sendto(m_write_sock.load(), datagram, sizeof(datagram), 0,
-             reinterpret_cast<const sockaddr*>(&m_destination), sizeof(m_destination)) !=
-      static_cast<ssize_t>(sizeof(datagram))) {
+             reinterpret_cast<const sockaddr*>(&m_destination),
+             sizeof(m_destination)) != static_cast<ssize_t>(sizeof(datagram))) {
     write_log("CCan_Comm_Udp::PutData sendto - Error\n");
   }
   return 1;

@@ -21,9 +21,9 @@ constexpr int CAN_UDP_DATAGRAM_SIZE = CAN_UDP_HEADER_SIZE + CAN_FRAME_SIZE;
 
 // The datagram header; numbers little-endian on the wire.
 struct CanUdpHeader {
-  uint32_t sender = 0;    // process id of the sending daemon
+  uint32_t sender = 0;  // process id of the sending daemon
   uint16_t type = 0;
-  uint16_t count = 1;     // ignored by the receiver
+  uint16_t count = 1;  // ignored by the receiver
   uint16_t total_length = CAN_UDP_DATAGRAM_SIZE;
   uint16_t sequence = 0;
 };

@@ -234,7 +234,8 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
         const uint8_t mask = static_cast<uint8_t>(1u << k);
         const bool in = (rec.InputBytes[b] & mask) != 0;
         const bool set = (rec.OutputBytes[b] & mask) != 0;
-        if (!force && in == ((last.inputs[b] & mask) != 0) && set == ((last.outputs[b] & mask) != 0)) {
+        if (!force && in == ((last.inputs[b] & mask) != 0) &&
+            set == ((last.outputs[b] & mask) != 0)) {
           continue;
         }
         _eib_telegram t = telegram_of(CMD_WRITE, unit);

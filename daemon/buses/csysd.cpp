@@ -20,9 +20,7 @@ CQuarzel_CSYSD::CQuarzel_CSYSD(const CConfig& config, PartOutlets outlets)
   }
 }
 
-CQuarzel_CSYSD::~CQuarzel_CSYSD() {
-  m_net.socket_close();
-}
+CQuarzel_CSYSD::~CQuarzel_CSYSD() { m_net.socket_close(); }
 
 bool CQuarzel_CSYSD::slot_in_use(int slot) const {
   return settings().HG[slot] != 0 && settings().HG_IP[slot][0] != 0;

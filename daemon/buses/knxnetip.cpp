@@ -117,8 +117,7 @@ CKnxNetIp_Network::~CKnxNetIp_Network() {
   if (m_reader.joinable()) m_reader.join();
 }
 
-void CKnxNetIp_Network::set_handlers(TelegramHandler on_telegram,
-                                     LinkStateHandler on_link_state) {
+void CKnxNetIp_Network::set_handlers(TelegramHandler on_telegram, LinkStateHandler on_link_state) {
   m_on_telegram = std::move(on_telegram);
   m_on_link_state = std::move(on_link_state);
 }
@@ -167,8 +166,7 @@ bool CKnxNetIp_Network::remote_sockaddr(sockaddr_in& addr) const {
   return inet_aton(m_remote_text, &addr.sin_addr) != 0;
 }
 
-int CKnxNetIp_Network::configure(const char* local_address, const char* remote_host,
-                                 int port) {
+int CKnxNetIp_Network::configure(const char* local_address, const char* remote_host, int port) {
   CopyText(m_local_text, sizeof(m_local_text), local_address);
   {
     std::lock_guard<std::mutex> lock(m_remote_lock);
@@ -405,8 +403,7 @@ bool CKnxNetIp_Network::send(const _eib_telegram& t) {
   if (!m_connected.load()) return false;
   uint8_t sequence = m_sequence.fetch_add(1);
   uint8_t frame[64];
-  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, frame,
-                                       sizeof(frame));
+  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, frame, sizeof(frame));
   if (size == 0) {
     write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", t.len);
     return false;
@@ -488,9 +485,9 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
     case KNX_CONNECT_RESPONSE: {
       if (size < static_cast<int>(sizeof(_knx_channel_response))) break;
       _knx_connect_response response = {};
-      memcpy(&response, frame,
-             size < static_cast<int>(sizeof(response)) ? static_cast<size_t>(size)
-                                                       : sizeof(response));
+      memcpy(
+          &response, frame,
+          size < static_cast<int>(sizeof(response)) ? static_cast<size_t>(size) : sizeof(response));
       if (size >= static_cast<int>(sizeof(response))) {
         m_gateway_data = response.data;
         memcpy(m_gateway_crd, response.crd, sizeof(m_gateway_crd));

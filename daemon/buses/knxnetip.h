@@ -213,8 +213,8 @@ class CKnxNetIp_Network {
   char m_local_text[255] = {};
   char m_remote_host[255] = {};
   char m_remote_text[255] = {};
-  mutable std::mutex m_remote_lock;  // m_remote_host, m_remote_text
-  std::atomic<uint16_t> m_local_port{0};  // network byte order
+  mutable std::mutex m_remote_lock;          // m_remote_host, m_remote_text
+  std::atomic<uint16_t> m_local_port{0};     // network byte order
   std::atomic<uint32_t> m_local_address{0};  // host byte order
   std::atomic<bool> m_configured{false};
   std::atomic<bool> m_connected{false};

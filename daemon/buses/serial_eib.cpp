@@ -21,10 +21,14 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 const char* command_text(uint8_t command) {
   switch (command) {
-    case CMD_READ: return "  CMD_READ";
-    case CMD_RESPONSE: return "  CMD_RESPONSE";
-    case CMD_WRITE: return "  CMD_WRITE";
-    default: return "  CMD_UNKNOWN";
+    case CMD_READ:
+      return "  CMD_READ";
+    case CMD_RESPONSE:
+      return "  CMD_RESPONSE";
+    case CMD_WRITE:
+      return "  CMD_WRITE";
+    default:
+      return "  CMD_UNKNOWN";
   }
 }
 

@@ -24,8 +24,8 @@ constexpr int UART_MODE_PEER = 1;
 
 // TP-UART service bytes.
 constexpr uint8_t TPUART_RESET_REQUEST = 0x01;
-constexpr uint8_t TPUART_DATA_START = 0x80;     // OR octet index
-constexpr uint8_t TPUART_DATA_END = 0x40;       // OR octet count, checksum follows
+constexpr uint8_t TPUART_DATA_START = 0x80;  // OR octet index
+constexpr uint8_t TPUART_DATA_END = 0x40;    // OR octet count, checksum follows
 constexpr uint8_t TPUART_CONFIRM_POSITIVE = 0x8B;
 constexpr uint8_t TPUART_CONFIRM_NEGATIVE = 0x0B;
 
@@ -66,8 +66,8 @@ class CSerial_Eib {
 class CEibMessage_Uart {
  public:
   static constexpr int kBufferSize = 255;
-  static constexpr int kHeaderSize = 6;   // octets 0..5
-  static constexpr int kMaxLength = 15;   // the 4-bit length field
+  static constexpr int kHeaderSize = 6;  // octets 0..5
+  static constexpr int kMaxLength = 15;  // the 4-bit length field
 
   CEibMessage_Uart();
   virtual ~CEibMessage_Uart();
@@ -141,7 +141,7 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // message, byte count, accept flag.
   typedef std::function<void(const CEibMessage_Uart&, int, int)> Handler;
 
-  static constexpr int kConfirmPolls = 100;   // times
+  static constexpr int kConfirmPolls = 100;  // times
   static constexpr int kConfirmPollMs = 2;
 
   explicit CEibMessage_Uart_Local(CSerial_Eib& port);

@@ -34,9 +34,12 @@ struct SetupFailure {
 const SetupFailure kSetupFailures[] = {
     {SetupStep::GetAttributes, "tcgetattr\n",
      "Problem with device: Could not get terminal attributes.\n"},
-    {SetupStep::OutputSpeed, "cfsetospeed\n", "Problem with output device: Could not set Baudrate.\n"},
-    {SetupStep::InputSpeed, "cfsetispeed\n", "Problem with input device: Could not set Baudrate.\n"},
-    {SetupStep::SetAttributes, nullptr, "Problem with device: Could not set terminal attributes.\n"},
+    {SetupStep::OutputSpeed, "cfsetospeed\n",
+     "Problem with output device: Could not set Baudrate.\n"},
+    {SetupStep::InputSpeed, "cfsetispeed\n",
+     "Problem with input device: Could not set Baudrate.\n"},
+    {SetupStep::SetAttributes, nullptr,
+     "Problem with device: Could not set terminal attributes.\n"},
     {SetupStep::Flush, "tcflush\n", "Problem with device: Could not flush.\n"},
 };
 
@@ -94,10 +97,18 @@ SetupStep setup_line(int fd, const SerialLine& line) {
 
   tcflag_t size = CS8;
   switch (line.data_bits) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    default: size = CS8; break;
+    case 5:
+      size = CS5;
+      break;
+    case 6:
+      size = CS6;
+      break;
+    case 7:
+      size = CS7;
+      break;
+    default:
+      size = CS8;
+      break;
   }
   tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   tio.c_cflag |= size | CREAD | HUPCL | CLOCAL;
@@ -151,9 +162,9 @@ speed_t SerialSpeed(int baud) {
     speed_t speed;
   };
   static const Rate kRates[] = {
-      {110, B110},       {300, B300},       {600, B600},     {1200, B1200},
-      {2400, B2400},     {4800, B4800},     {9600, B9600},   {19200, B19200},
-      {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400},
+      {110, B110},     {300, B300},     {600, B600},       {1200, B1200},
+      {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},
+      {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
   };
   for (const Rate& rate : kRates) {
     if (rate.baud == baud) return rate.speed;

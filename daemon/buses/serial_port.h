@@ -18,7 +18,7 @@ enum class SerialParity : uint8_t { None, Even, Odd };
 
 // Line settings of a link. Every link reads with VMIN 1 and VTIME 5.
 struct SerialLine {
-  int baud = 19200;  // one of the standard rates 110 .. 230400; others: 9600
+  int baud = 19200;   // one of the standard rates 110 .. 230400; others: 9600
   int data_bits = 8;  // 5..8
   SerialParity parity = SerialParity::None;
   int stop_bits = 1;  // 1 or 2
@@ -117,8 +117,8 @@ class CSerialPort {
   const char* m_name;
   const bool m_names_device;
   const SerialCloseLog m_close_log;
-  std::shared_mutex m_lock;  // the descriptor's life: shared while it is used
-  std::mutex m_write_lock;   // one writer at a time
-  std::atomic<int> m_fd{-1};  // changed only under the exclusive lock
+  std::shared_mutex m_lock;       // the descriptor's life: shared while it is used
+  std::mutex m_write_lock;        // one writer at a time
+  std::atomic<int> m_fd{-1};      // changed only under the exclusive lock
   std::atomic<int> m_closers{0};  // closes waiting for the lock
 };

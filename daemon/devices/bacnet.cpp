@@ -17,10 +17,10 @@ CQuarzel_BACNET::CQuarzel_BACNET(CConfig& config, PartOutlets outlets, BacnetLin
   if (!m_out.send_netvar) {
     m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
   }
-  m_client.set_read_handler([this](const bacnet::PropertyRef& ref,
-                                   const std::vector<bacnet::Value>& values) {
-    on_read_answer(ref, values);
-  });
+  m_client.set_read_handler(
+      [this](const bacnet::PropertyRef& ref, const std::vector<bacnet::Value>& values) {
+        on_read_answer(ref, values);
+      });
 }
 
 _eib_unit CQuarzel_BACNET::unit(int i) const {
@@ -96,7 +96,8 @@ void CQuarzel_BACNET::republish_all() {
     std::lock_guard<std::mutex> lock(m_state);
     for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
       const _eib_unit& u = m_cfg->Unit[i];
-      if (m_cfg->Device_Address[i] != 0 && u.Eis_Typ != EIS_NONE && u.has_write_addr()) due.push_back(u);
+      if (m_cfg->Device_Address[i] != 0 && u.Eis_Typ != EIS_NONE && u.has_write_addr())
+        due.push_back(u);
     }
   }
   for (const _eib_unit& u : due) publish(u, u.get_value());

@@ -79,22 +79,30 @@ void mac_of(const sockaddr_in& a, uint8_t mac[6]) {
 std::vector<uint8_t> encode_write_value(uint32_t object_type, int32_t v) {
   Writer w;
   switch (object_type) {
-    case 0: case 1: case 2:  // analog input, output, value
+    case 0:
+    case 1:
+    case 2:  // analog input, output, value
       w.app_real(static_cast<float>(v));
       break;
     case 46:  // large analog value
       w.app_double(v);
       break;
-    case 3: case 4: case 5:  // binary: inactive / active
-      if (v >= 0) w.app_enumerated(static_cast<uint32_t>(v));
-      else w.app_signed(v);
+    case 3:
+    case 4:
+    case 5:  // binary: inactive / active
+      if (v >= 0)
+        w.app_enumerated(static_cast<uint32_t>(v));
+      else
+        w.app_signed(v);
       break;
     case 45:  // integer value
       w.app_signed(v);
       break;
     default:  // multi-state and the other counting objects
-      if (v >= 0) w.app_unsigned(static_cast<uint32_t>(v));
-      else w.app_signed(v);
+      if (v >= 0)
+        w.app_unsigned(static_cast<uint32_t>(v));
+      else
+        w.app_signed(v);
       break;
   }
   return w.bytes;
@@ -289,9 +297,7 @@ uint8_t CBacnetClient::next_invoke_id() {
   return m_last_invoke_id;
 }
 
-void CBacnetClient::free_invoke_id() {
-  m_tsm = Transaction();
-}
+void CBacnetClient::free_invoke_id() { m_tsm = Transaction(); }
 
 void CBacnetClient::tsm_tick(int elapsed_ms) {
   if (!m_tsm.active || m_tsm.failed) return;
@@ -415,8 +421,8 @@ int CBacnetClient::WriteValue(uint32_t device, uint32_t object_type, uint32_t in
   return transact(
       device,
       [&](uint8_t id) {
-        return WritePropertyApdu(id, static_cast<uint16_t>(object_type & 0x3FF), instance,
-                                 property, array_index, encoded);
+        return WritePropertyApdu(id, static_cast<uint16_t>(object_type & 0x3FF), instance, property,
+                                 array_index, encoded);
       },
       "\rError: TSM Timeout!\r\n");
 }

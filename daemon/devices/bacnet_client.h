@@ -24,15 +24,15 @@
 // of the BBMD the client registers with as a foreign device.
 struct BacnetLinkSettings {
   std::string bind_addr = "0.0.0.0";
-  uint16_t port = 47808;                  // local UDP port; 0: any
+  uint16_t port = 47808;  // local UDP port; 0: any
   std::string broadcast = "255.255.255.255";
-  uint16_t broadcast_port = 0;            // 0: the local port
+  uint16_t broadcast_port = 0;  // 0: the local port
   int apdu_timeout_ms = 3000;
   int apdu_retries = 3;
   uint8_t first_invoke_id = 1;
-  std::string bbmd_address;               // IPv4 address; empty: no BBMD
+  std::string bbmd_address;  // IPv4 address; empty: no BBMD
   uint16_t bbmd_port = 47808;
-  uint16_t bbmd_ttl_s = 60000;            // time to live of the registration
+  uint16_t bbmd_ttl_s = 60000;  // time to live of the registration
 };
 BacnetLinkSettings BacnetLinkSettingsFromEnv();
 
@@ -79,13 +79,13 @@ class CBacnetClient {
  private:
   // The foreign-device registration with the BBMD (monotonic clock).
   struct Registration {
-    bool active = false;          // a BBMD is set
+    bool active = false;  // a BBMD is set
     bacnet::Address bbmd;
-    int64_t renew_at_ms = 0;      // next registration
-    int64_t resend_at_ms = 0;     // repeat of an unanswered one
+    int64_t renew_at_ms = 0;   // next registration
+    int64_t resend_at_ms = 0;  // repeat of an unanswered one
     int resends_left = 0;
-    bool answered = false;        // the BBMD answered the last registration
-    bool registered = false;      // ... with success
+    bool answered = false;    // the BBMD answered the last registration
+    bool registered = false;  // ... with success
   };
   struct Transaction {
     bool active = false;
@@ -107,7 +107,8 @@ class CBacnetClient {
   void on_bvlc_result(uint16_t code, const uint8_t from_mac[6]);
 
   bool send(const std::vector<uint8_t>& frame, const bacnet::Address& dest, bool broadcast);
-  void send_apdu(const bacnet::Address& dest, bool expecting_reply, const std::vector<uint8_t>& apdu);
+  void send_apdu(const bacnet::Address& dest, bool expecting_reply,
+                 const std::vector<uint8_t>& apdu);
   void broadcast_apdu(const std::vector<uint8_t>& apdu);
   void handle(const uint8_t* data, size_t len, const uint8_t from_mac[6]);
   void handle_confirmed(const bacnet::Packet& p, const bacnet::ApduHeader& h);

@@ -29,8 +29,10 @@ void Writer::raw_unsigned(uint32_t v, size_t len) {
 
 void Writer::tag(uint8_t number, bool context, uint32_t len_value) {
   uint8_t first = context ? 0x08 : 0x00;
-  if (number <= 14) first |= static_cast<uint8_t>(number << 4);
-  else first |= 0xF0;
+  if (number <= 14)
+    first |= static_cast<uint8_t>(number << 4);
+  else
+    first |= 0xF0;
   first |= static_cast<uint8_t>(len_value <= 4 ? len_value : 5);
   u8(first);
   if (number > 14) u8(number);
@@ -58,9 +60,12 @@ void Writer::app_enumerated(uint32_t v) {
 
 void Writer::app_signed(int32_t v) {
   size_t len = 4;
-  if (v >= -128 && v <= 127) len = 1;
-  else if (v >= -32768 && v <= 32767) len = 2;
-  else if (v >= -8388608 && v <= 8388607) len = 3;
+  if (v >= -128 && v <= 127)
+    len = 1;
+  else if (v >= -32768 && v <= 32767)
+    len = 2;
+  else if (v >= -8388608 && v <= 8388607)
+    len = 3;
   tag(TAG_SIGNED, false, static_cast<uint32_t>(len));
   raw_unsigned(static_cast<uint32_t>(v), len);
 }
@@ -124,7 +129,7 @@ std::vector<uint8_t> Frame(uint8_t bvlc_function, const Address& dest, bool expe
   Writer w;
   w.u8(BVLC_TYPE);
   w.u8(bvlc_function);
-  w.u16(0);  // length, filled in below
+  w.u16(0);    // length, filled in below
   w.u8(0x01);  // NPDU version
   uint8_t control = expecting_reply ? 0x04 : 0x00;
   if (dest.net != 0) control |= 0x20;
@@ -227,8 +232,8 @@ std::vector<uint8_t> AbortApdu(uint8_t invoke_id, uint8_t reason) {
 }
 
 std::vector<uint8_t> RegisterForeignDeviceFrame(uint16_t ttl_s) {
-  return {BVLC_TYPE, BVLC_REGISTER_FOREIGN_DEVICE, 0x00, 0x06, static_cast<uint8_t>(ttl_s >> 8),
-          static_cast<uint8_t>(ttl_s & 0xFF)};
+  return {BVLC_TYPE, BVLC_REGISTER_FOREIGN_DEVICE,     0x00,
+          0x06,      static_cast<uint8_t>(ttl_s >> 8), static_cast<uint8_t>(ttl_s & 0xFF)};
 }
 
 // ------------------------------------------------------------ decoding

@@ -131,12 +131,12 @@ struct Value {
   int32_t signed_value = 0;
   float real = 0;
   double dbl = 0;
-  std::vector<uint8_t> bytes;   // OCTET STRING, CHARACTER STRING (without
-                                // its character set), BIT STRING (the data)
-  uint8_t unused_bits = 0;      // BIT STRING
-  uint8_t date_time[4] = {};    // DATE: year-1900, month, day, weekday;
-                                // TIME: hour, minute, second, hundredths
-  uint16_t object_type = 0;     // OBJECT ID
+  std::vector<uint8_t> bytes;  // OCTET STRING, CHARACTER STRING (without
+                               // its character set), BIT STRING (the data)
+  uint8_t unused_bits = 0;     // BIT STRING
+  uint8_t date_time[4] = {};   // DATE: year-1900, month, day, weekday;
+                               // TIME: hour, minute, second, hundredths
+  uint16_t object_type = 0;    // OBJECT ID
   uint32_t instance = 0;
 };
 
@@ -234,7 +234,7 @@ bool ParseBvlcResult(const uint8_t* data, size_t len, uint16_t& code);
 
 // A received datagram up to its APDU.
 struct Packet {
-  Address src;              // where the answer goes / who sent it
+  Address src;  // where the answer goes / who sent it
   bool network_message = false;
   const uint8_t* apdu = nullptr;
   size_t apdu_len = 0;
@@ -243,11 +243,11 @@ struct Packet {
 bool ParsePacket(const uint8_t* data, size_t len, const uint8_t from_mac[6], Packet& out);
 
 struct ApduHeader {
-  uint8_t type = 0;          // PduType
-  uint8_t flags = 0;         // low nibble of the first octet
+  uint8_t type = 0;   // PduType
+  uint8_t flags = 0;  // low nibble of the first octet
   uint8_t invoke_id = 0;
-  uint8_t service = 0;       // service choice (reason for reject and abort)
-  uint16_t max_apdu = 0;     // confirmed request: largest answer the requester takes
+  uint8_t service = 0;            // service choice (reason for reject and abort)
+  uint16_t max_apdu = 0;          // confirmed request: largest answer the requester takes
   const uint8_t* data = nullptr;  // service data
   size_t len = 0;
 };

@@ -78,19 +78,39 @@ bool ReadDeviceProperty(const LocalDevice& device, const std::vector<Binding>& b
     return array(kPropertyCount, [&](uint32_t i) { w.app_enumerated(kPropertyList[i - 1]); });
   }
   switch (ref.property) {
-    case PROP_OBJECT_IDENTIFIER: w.app_object_id(OBJECT_DEVICE, device.instance); break;
-    case PROP_OBJECT_NAME: w.app_character_string(device.object_name); break;
-    case PROP_OBJECT_TYPE: w.app_enumerated(OBJECT_DEVICE); break;
-    case PROP_SYSTEM_STATUS: w.app_enumerated(kSystemStatusOperational); break;
-    case PROP_VENDOR_NAME: w.app_character_string(device.vendor_name); break;
-    case PROP_VENDOR_ID: w.app_unsigned(device.vendor_id); break;
-    case PROP_MODEL_NAME: w.app_character_string(device.model_name); break;
-    case PROP_FIRMWARE_REVISION: w.app_character_string(device.firmware_revision); break;
+    case PROP_OBJECT_IDENTIFIER:
+      w.app_object_id(OBJECT_DEVICE, device.instance);
+      break;
+    case PROP_OBJECT_NAME:
+      w.app_character_string(device.object_name);
+      break;
+    case PROP_OBJECT_TYPE:
+      w.app_enumerated(OBJECT_DEVICE);
+      break;
+    case PROP_SYSTEM_STATUS:
+      w.app_enumerated(kSystemStatusOperational);
+      break;
+    case PROP_VENDOR_NAME:
+      w.app_character_string(device.vendor_name);
+      break;
+    case PROP_VENDOR_ID:
+      w.app_unsigned(device.vendor_id);
+      break;
+    case PROP_MODEL_NAME:
+      w.app_character_string(device.model_name);
+      break;
+    case PROP_FIRMWARE_REVISION:
+      w.app_character_string(device.firmware_revision);
+      break;
     case PROP_APPLICATION_SOFTWARE_VERSION:
       w.app_character_string(device.application_software_version);
       break;
-    case PROP_PROTOCOL_VERSION: w.app_unsigned(kProtocolVersion); break;
-    case PROP_PROTOCOL_REVISION: w.app_unsigned(device.protocol_revision); break;
+    case PROP_PROTOCOL_VERSION:
+      w.app_unsigned(kProtocolVersion);
+      break;
+    case PROP_PROTOCOL_REVISION:
+      w.app_unsigned(device.protocol_revision);
+      break;
     case PROP_PROTOCOL_SERVICES_SUPPORTED: {
       std::vector<bool> bits(kServiceCount, false);
       for (unsigned s : kExecutedServices) bits[s] = true;
@@ -103,9 +123,15 @@ bool ReadDeviceProperty(const LocalDevice& device, const std::vector<Binding>& b
       w.app_bit_string(bits);
       break;
     }
-    case PROP_MAX_APDU: w.app_unsigned(kMaxApdu); break;
-    case PROP_SEGMENTATION: w.app_enumerated(SEGMENTATION_NONE); break;
-    case PROP_APDU_TIMEOUT: w.app_unsigned(static_cast<uint32_t>(device.apdu_timeout_ms)); break;
+    case PROP_MAX_APDU:
+      w.app_unsigned(kMaxApdu);
+      break;
+    case PROP_SEGMENTATION:
+      w.app_enumerated(SEGMENTATION_NONE);
+      break;
+    case PROP_APDU_TIMEOUT:
+      w.app_unsigned(static_cast<uint32_t>(device.apdu_timeout_ms));
+      break;
     case PROP_NUMBER_OF_APDU_RETRIES:
       w.app_unsigned(static_cast<uint32_t>(device.apdu_retries));
       break;
@@ -115,11 +141,15 @@ bool ReadDeviceProperty(const LocalDevice& device, const std::vector<Binding>& b
       for (const Binding& b : bindings) {
         w.app_object_id(OBJECT_DEVICE, b.instance);
         w.app_unsigned(b.addr.net);
-        if (b.addr.net == 0) w.app_octet_string(b.addr.mac, b.addr.mac_len);
-        else w.app_octet_string(b.addr.adr, b.addr.len);
+        if (b.addr.net == 0)
+          w.app_octet_string(b.addr.mac, b.addr.mac_len);
+        else
+          w.app_octet_string(b.addr.adr, b.addr.len);
       }
       break;
-    case PROP_DATABASE_REVISION: w.app_unsigned(device.database_revision); break;
+    case PROP_DATABASE_REVISION:
+      w.app_unsigned(device.database_revision);
+      break;
     default:
       return fail(err, ERROR_CLASS_PROPERTY, ERROR_UNKNOWN_PROPERTY);
   }

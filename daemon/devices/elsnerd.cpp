@@ -16,16 +16,11 @@ const int kFieldWidths[SERIAL_UNIT_COUNT] = {5, 2, 2, 2, 1, 3, 4, 1, 1, 2, 2, 2,
 CQuarzel_ELSNERD::CQuarzel_ELSNERD(CConfig& config, PartOutlets outlets)
     : CSerialDevicePart(GetPartDescriptor(PART_ELSNERD), config, std::move(outlets)) {}
 
-
 void CQuarzel_ELSNERD::load_settings() { take_settings(config().m_serial_config); }
 
-void CQuarzel_ELSNERD::on_enter() {
-  write_log("CQuarzel_ELSNERD::thread_seriald_write - enter\n");
-}
+void CQuarzel_ELSNERD::on_enter() { write_log("CQuarzel_ELSNERD::thread_seriald_write - enter\n"); }
 
-void CQuarzel_ELSNERD::on_leave() {
-  write_log("CQuarzel_ELSNERD::thread_seriald_write - leave\n");
-}
+void CQuarzel_ELSNERD::on_leave() { write_log("CQuarzel_ELSNERD::thread_seriald_write - leave\n"); }
 
 bool CQuarzel_ELSNERD::receive() {
   if (got() != 1) return false;
@@ -69,7 +64,8 @@ void CQuarzel_ELSNERD::parse_elsner() {
 
 void CQuarzel_ELSNERD::parse_field(const char* text, int* pos, int width, int slot_no) {
   char field[16] = {};
-  const int w = width < static_cast<int>(sizeof(field)) ? width : static_cast<int>(sizeof(field)) - 1;
+  const int w =
+      width < static_cast<int>(sizeof(field)) ? width : static_cast<int>(sizeof(field)) - 1;
   memcpy(field, text + *pos, static_cast<size_t>(w));
   field[w] = 0;
   *pos += width;

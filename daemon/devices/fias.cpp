@@ -63,9 +63,7 @@ CQuarzel_FIAS::CQuarzel_FIAS(CConfig& config, PartOutlets outlets)
   }
 }
 
-CQuarzel_FIAS::~CQuarzel_FIAS() {
-  drop_socket(true);
-}
+CQuarzel_FIAS::~CQuarzel_FIAS() { drop_socket(true); }
 
 std::string CQuarzel_FIAS::LinkDescription() {
   return std::string("LD|") + DateTimeFields() + "IFEM|V#Quarzel - " + FIAS_VERSION + "|";

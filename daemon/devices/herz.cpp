@@ -41,7 +41,6 @@ CQuarzel_HERZ::CQuarzel_HERZ(CConfig& config, PartOutlets outlets)
     : CSerialDevicePart(GetPartDescriptor(PART_HERZ), config, std::move(outlets)),
       m_froeling(*this) {}
 
-
 void CQuarzel_HERZ::load_settings() {
   take_settings(config().m_herz_config);
   set_send_all(true);

@@ -141,8 +141,8 @@ void CIRTRansNetwork::thread_sock_reader() {
     memset(buffer, 0, sizeof(buffer));
     sockaddr_in from{};
     socklen_t from_length = sizeof(from);
-    const ssize_t got = recvfrom(fd, buffer, kMaxDatagram, 0,
-                                 reinterpret_cast<sockaddr*>(&from), &from_length);
+    const ssize_t got =
+        recvfrom(fd, buffer, kMaxDatagram, 0, reinterpret_cast<sockaddr*>(&from), &from_length);
     if (m_closing.load()) break;
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
@@ -189,9 +189,8 @@ CQuarzel_IRTrans::CQuarzel_IRTrans(CConfig& config, PartOutlets outlets)
   if (!m_out.send_netvar) {
     m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
   }
-  m_net.set_handler([this](const char* code, int length, const char* sender) {
-    on_code(code, length, sender);
-  });
+  m_net.set_handler(
+      [this](const char* code, int length, const char* sender) { on_code(code, length, sender); });
 }
 
 CQuarzel_IRTrans::~CQuarzel_IRTrans() {

@@ -233,7 +233,9 @@ void CMBus_Comm::send_values() {
     memcpy(values, m_values, sizeof(values));
   }
   value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values,
-                  [this](const _eib_telegram& t) { m_out.send_netvar(t, GetPartDescriptor(PART_MBUSD).channel); });
+                  [this](const _eib_telegram& t) {
+                    m_out.send_netvar(t, GetPartDescriptor(PART_MBUSD).channel);
+                  });
 }
 
 // ------------------------------------------------------------ gateways

@@ -30,10 +30,10 @@ constexpr int MBUS_TCP_READ = 1024;
 
 // Waits of the exchanges, settable so tests run fast.
 struct MbusTiming {
-  int answer_wait_ms = 2500;   // after a frame, before its answer is read
-  int poll_pause_ms = 5000;    // after each serial meter of a poll
-  int tcp_connect_ms = 7000;   // connecting to a gateway
-  int tcp_receive_ms = 3000;   // one receive from a gateway
+  int answer_wait_ms = 2500;                       // after a frame, before its answer is read
+  int poll_pause_ms = 5000;                        // after each serial meter of a poll
+  int tcp_connect_ms = 7000;                       // connecting to a gateway
+  int tcp_receive_ms = 3000;                       // one receive from a gateway
   int read_attempt_ms = CSerial_Mbus::kAttemptMs;  // serial read attempt
 };
 

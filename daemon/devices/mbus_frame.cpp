@@ -43,8 +43,7 @@ _mbus_frame CMBus_Frames::build_short(uint8_t c, uint8_t a) {
   return f;
 }
 
-_mbus_frame CMBus_Frames::build_long(uint8_t c, uint8_t a, uint8_t ci, const uint8_t* data,
-                                     int n) {
+_mbus_frame CMBus_Frames::build_long(uint8_t c, uint8_t a, uint8_t ci, const uint8_t* data, int n) {
   n = std::max(0, std::min(n, kMaxBuiltData));
   _mbus_frame f;
   const uint8_t l = static_cast<uint8_t>(n + 3);
@@ -113,7 +112,8 @@ bool CMBus_Frames::from_message(_mbus_frame& rec, const uint8_t* raw, size_t cou
       rec.m_stop = at(4);
       const uint8_t calc = static_cast<uint8_t>(rec.m_c + rec.m_a);
       if (calc != rec.m_cs) write_log("error from_message, checksum_calc != m_cs\n");
-      if (rec.m_stop != MBUS_STOP) write_log("error from_message, m_stop: %02x != 0x16\n", rec.m_stop);
+      if (rec.m_stop != MBUS_STOP)
+        write_log("error from_message, m_stop: %02x != 0x16\n", rec.m_stop);
       return false;
     }
 

@@ -29,18 +29,18 @@ constexpr size_t MBUS_FRAME_TEXT_SIZE = 1024;
 
 #pragma pack(push, 1)
 struct _mbus_frame {
-  uint8_t m_len = 0;        // user-data length n (long frames: L - 3)
-  uint8_t m_start = 0;      // 0x10 short, 0x68 long, 0xE5 single character
-  uint8_t m_l1 = 0;         // first length byte L
-  uint8_t m_l2 = 0;         // second length byte L
-  uint8_t m_c = 0;          // C-field
-  uint8_t m_a = 0;          // A-field (primary address)
-  uint8_t m_ci = 0;         // CI-field (long frames; 0 in short frames)
-  uint8_t m_stop = 0;       // stop character
+  uint8_t m_len = 0;                          // user-data length n (long frames: L - 3)
+  uint8_t m_start = 0;                        // 0x10 short, 0x68 long, 0xE5 single character
+  uint8_t m_l1 = 0;                           // first length byte L
+  uint8_t m_l2 = 0;                           // second length byte L
+  uint8_t m_c = 0;                            // C-field
+  uint8_t m_a = 0;                            // A-field (primary address)
+  uint8_t m_ci = 0;                           // CI-field (long frames; 0 in short frames)
+  uint8_t m_stop = 0;                         // stop character
   uint8_t m_data[MBUS_FRAME_DATA_SIZE] = {};  // user data (m_len bytes used)
-  uint8_t m_cs = 0;         // checksum: computed when built, as received when read
-  uint8_t m_raw_len = 0;    // number of raw bytes held in m_raw
-  uint8_t m_raw[MBUS_FRAME_RAW_SIZE] = {};    // the frame as sent, or its first 255 bytes as read
+  uint8_t m_cs = 0;                         // checksum: computed when built, as received when read
+  uint8_t m_raw_len = 0;                    // number of raw bytes held in m_raw
+  uint8_t m_raw[MBUS_FRAME_RAW_SIZE] = {};  // the frame as sent, or its first 255 bytes as read
 };
 #pragma pack(pop)
 

@@ -56,11 +56,20 @@ int code_bytes(const int32_t (&code)[MBUS_CODE_COUNT], uint8_t out[MBUS_CODE_COU
 // length has no form (the entry stays).
 bool fixed_value(const uint8_t* b, int length, int data_type, double& value) {
   switch (length) {
-    case 1: value = b[0]; return true;
-    case 2: value = le_signed16(b); return true;
-    case 3: value = 65536.0 * b[0] + 256.0 * b[1] + b[2]; return true;
-    case 4: value = data_type == 1 ? le_float32(b) : le_signed32(b); return true;
-    default: return false;
+    case 1:
+      value = b[0];
+      return true;
+    case 2:
+      value = le_signed16(b);
+      return true;
+    case 3:
+      value = 65536.0 * b[0] + 256.0 * b[1] + b[2];
+      return true;
+    case 4:
+      value = data_type == 1 ? le_float32(b) : le_signed32(b);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -78,11 +87,16 @@ double CMBus_Records::decode_value(const uint8_t* field, int length, int data_ty
   if ((bcd == 0) == (swap == 0)) swap_bytes(b, length);
   if (bcd != 0) return length <= 6 ? bcd_value(b, length) : 0;
   switch (length) {
-    case 1: return b[0];
-    case 2: return le_signed16(b);
-    case 3: return b[0] + 256.0 * b[1] + 65536.0 * b[2];
-    case 4: return data_type != 0 ? le_float32(b) : le_signed32(b);
-    default: return 0;
+    case 1:
+      return b[0];
+    case 2:
+      return le_signed16(b);
+    case 3:
+      return b[0] + 256.0 * b[1] + 65536.0 * b[2];
+    case 4:
+      return data_type != 0 ? le_float32(b) : le_signed32(b);
+    default:
+      return 0;
   }
 }
 

@@ -101,9 +101,7 @@ void CQuarzel_MBUSD::work(const _eib_telegram& tel) {
   (void)tel;  // routed telegrams are not for the meters
 }
 
-void CQuarzel_MBUSD::thread_leaving() {
-  write_log("CQuarzel_MBUSD::thread_mbusd_write - Leave\n");
-}
+void CQuarzel_MBUSD::thread_leaving() { write_log("CQuarzel_MBUSD::thread_mbusd_write - Leave\n"); }
 
 void CQuarzel_MBUSD::turn() {
   if (m_thread_id != std::this_thread::get_id()) {

@@ -31,7 +31,9 @@ float bits_float(uint32_t bits) {
   return f;
 }
 
-bool two_registers(const _eib_unit& unit) { return unit.Eis_Typ == EIS_COUNTER32 || unit.Eis_Typ == EIS_ACCESS; }
+bool two_registers(const _eib_unit& unit) {
+  return unit.Eis_Typ == EIS_COUNTER32 || unit.Eis_Typ == EIS_ACCESS;
+}
 
 }  // namespace
 
@@ -219,6 +221,7 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
 void CQuarzel_MODBUSD::work(const _eib_telegram& tel) {
   std::lock_guard<std::mutex> lock(m_state);
   for (_modbus_unit& u : m_units) {
-    if (u.eib_name.Eis_Typ != EIS_NONE && u.eib_name.has_addr(tel.dest)) tel.get_data(u.eib_name.Value);
+    if (u.eib_name.Eis_Typ != EIS_NONE && u.eib_name.has_addr(tel.dest))
+      tel.get_data(u.eib_name.Value);
   }
 }

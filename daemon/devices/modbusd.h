@@ -51,7 +51,6 @@ class CModbusLink {
 
 class CQuarzel_MODBUSD : public CDaemonPart {
  public:
-
   // Outlets left empty default to the process router.
   explicit CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets = {});
 

@@ -130,7 +130,8 @@ _eib_unit change_slot(std::vector<_eib_unit>& slots, int n, double value, bool* 
 
 _eib_unit CSerialDevicePart::store_value(int n, double value, bool* changed) {
   std::lock_guard<std::mutex> lock(m_slots_lock);
-  return change_slot(m_slots, n, value, changed, [value](_eib_unit& unit) { unit.set_value(value); });
+  return change_slot(m_slots, n, value, changed,
+                     [value](_eib_unit& unit) { unit.set_value(value); });
 }
 
 _eib_unit CSerialDevicePart::store_text(int n, const char* text, double value, bool* changed) {

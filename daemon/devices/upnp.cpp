@@ -29,11 +29,16 @@ void AppendInt(std::string& out, int value) {
 
 bool UpnpEdgeFires(int edge, double old_value, double new_value) {
   switch (edge) {
-    case UPNP_EDGE_RISING: return old_value == 0 && new_value != 0;
-    case UPNP_EDGE_FALLING: return old_value != 0 && new_value == 0;
-    case UPNP_EDGE_CHANGE: return new_value != old_value;
-    case UPNP_EDGE_ALWAYS: return true;
-    default: return false;
+    case UPNP_EDGE_RISING:
+      return old_value == 0 && new_value != 0;
+    case UPNP_EDGE_FALLING:
+      return old_value != 0 && new_value == 0;
+    case UPNP_EDGE_CHANGE:
+      return new_value != old_value;
+    case UPNP_EDGE_ALWAYS:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -132,9 +137,10 @@ void CQuarzel_UPNP::send_entry(_upnp_config& entry) {
   }
   std::string text;
   if (!UpnpBuildText(entry.Content, new_value, text)) {
-    write_log("CQuarzel_UPNP::content not sent (conversion other than one %%d, or no integer "
-              "value): %s\n",
-              entry.Caption);
+    write_log(
+        "CQuarzel_UPNP::content not sent (conversion other than one %%d, or no integer "
+        "value): %s\n",
+        entry.Caption);
     return;
   }
   send_text(entry, text);

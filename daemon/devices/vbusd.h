@@ -56,7 +56,6 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   // send-all flag is set.
   void publish(int slot, double value);
 
-
  protected:
   void load_settings() override;
   bool receive() override;

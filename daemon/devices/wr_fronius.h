@@ -10,5 +10,4 @@
 #include "msg_ids.h"
 
 using CQuarzel_WR_FRONIUS = CWrIdlePart<WR_FRONIUS_UNIT_COUNT, PART_WR_FRONIUS,
-                                        &CConfig::m_wr_fronius_config,
-                                        MSG_SERVICE_RUNNING_FRONIUS>;
+                                        &CConfig::m_wr_fronius_config, MSG_SERVICE_RUNNING_FRONIUS>;

@@ -73,7 +73,6 @@ CQuarzel_WR_Kostal::CQuarzel_WR_Kostal(CConfig& config, PartOutlets outlets)
     : CWrPart(PART_WR_KOSTAL, config, config.m_wr_kostal_config, std::move(outlets),
               MSG_WR_KOSTAL_STATE) {}
 
-
 void CQuarzel_WR_Kostal::set_timeouts(int connect_ms, int answer_ms) {
   m_connect_ms.store(connect_ms);
   m_answer_ms.store(answer_ms);

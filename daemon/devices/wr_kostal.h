@@ -24,8 +24,8 @@ enum KostalSlot {
   KOSTAL_SLOT_STATE_TEXT = 3,
   KOSTAL_SLOT_FAULT = 4,
   KOSTAL_SLOT_FAULT_CODE = 5,
-  KOSTAL_SLOT_STRINGS = 6,   // voltage, current, power of string s at 6 + 3 s
-  KOSTAL_SLOT_PHASES = 15,   // voltage, current, power of phase p at 15 + 3 p
+  KOSTAL_SLOT_STRINGS = 6,  // voltage, current, power of string s at 6 + 3 s
+  KOSTAL_SLOT_PHASES = 15,  // voltage, current, power of phase p at 15 + 3 p
   KOSTAL_SLOT_STRING_POWER_SUM = 24,
   KOSTAL_SLOT_PHASE_POWER_SUM = 25,
 };

@@ -27,8 +27,7 @@ class CWrPart : public CDaemonPart {
 
   // devices: the part's four settings records inside config. state_msg_id:
   // the id of the part's 16-byte state message.
-  CWrPart(PartId id, CConfig& config, Devices& devices, PartOutlets outlets,
-          int32_t state_msg_id);
+  CWrPart(PartId id, CConfig& config, Devices& devices, PartOutlets outlets, int32_t state_msg_id);
   ~CWrPart() override;
 
   // Sends the 16-byte state message to all panels.

@@ -8,5 +8,5 @@
 #include "devices/wr_part.h"
 #include "msg_ids.h"
 
-using CQuarzel_WR_SMA = CWrIdlePart<WR_SMA_UNIT_COUNT, PART_WR_SMA, &CConfig::m_wr_sma_config,
-                                    MSG_WR_SMA_STATE>;
+using CQuarzel_WR_SMA =
+    CWrIdlePart<WR_SMA_UNIT_COUNT, PART_WR_SMA, &CConfig::m_wr_sma_config, MSG_WR_SMA_STATE>;

@@ -13,8 +13,8 @@ constexpr int kIdInputs = 8;  // inputs 0..7 carry the IDs of the blocks below
 // inputs (a named input whose value equals the ID; the first such input
 // counts), in the manager's load order, and points each back at parent.
 template <class Child, class Parent>
-std::vector<Child*> register_children(Parent& parent, const _logic_gui_control& rec,
-                                      int32_t typ, void (Child::*link)(Parent*)) {
+std::vector<Child*> register_children(Parent& parent, const _logic_gui_control& rec, int32_t typ,
+                                      void (Child::*link)(Parent*)) {
   std::vector<Child*> found;
   for (CLogic_GUI_Control* block : parent.owner_blocks()) {
     if (block->record().Typ != typ) continue;
@@ -126,7 +126,8 @@ void CLogic_GUI_Control_ALARM_SB::start() {
 
 void CLogic_GUI_Control_ALARM_SB::after_start() {
   CLogic_GUI_Control::after_start();
-  lines = register_children(*this, ctrl, LOGIC_TYP_ALARM_ML, &CLogic_GUI_Control_ALARM_ML::set_zone);
+  lines =
+      register_children(*this, ctrl, LOGIC_TYP_ALARM_ML, &CLogic_GUI_Control_ALARM_ML::set_zone);
 }
 
 void CLogic_GUI_Control_ALARM_SB::calc() {

@@ -41,7 +41,8 @@ void CLogic_GUI_Control_AssignFromE1::tick_10ms() {
 
 bool CLogic_GUI_Control_AssignFromE1::on_telegram(_eib_telegram tel) {
   const bool handled = CLogic_GUI_Control::on_telegram(tel);
-  if (handled && tel.cmd == CMD_WRITE && mode() == ALWAYS && ctrl.EibUnitIn[0].is_write_addr(tel.dest)) {
+  if (handled && tel.cmd == CMD_WRITE && mode() == ALWAYS &&
+      ctrl.EibUnitIn[0].is_write_addr(tel.dest)) {
     write_to_e1();
   }
   return handled;
@@ -103,7 +104,8 @@ void CLogic_GUI_Control_ASSIGN_1_1::write_to_e1() {
 }
 
 void CLogic_GUI_Control_ASSIGN_1_1::after_start() {
-  if (mode() == ALWAYS || (!delaying() && (ctrl.EibUnitIn[0].Eis_Typ == EIS_NONE || ctrl.InvertOutput[0]))) {
+  if (mode() == ALWAYS ||
+      (!delaying() && (ctrl.EibUnitIn[0].Eis_Typ == EIS_NONE || ctrl.InvertOutput[0]))) {
     evaluate();
   }
   last_out[0] = ctrl.OutputValue[0];

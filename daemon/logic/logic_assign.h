@@ -35,8 +35,12 @@ class CLogic_GUI_Control_AssignBase : public CLogic_GUI_Control {
   bool delaying() const { return delay > 0; }
   // The value output j takes from input i.
   double assigned_value(int in, int out) const;
-  bool rising(int in, int channel) const { return last_in[channel] == 0.0 && ctrl.InputValue[in] != 0.0; }
-  bool falling(int in, int channel) const { return last_in[channel] != 0.0 && ctrl.InputValue[in] == 0.0; }
+  bool rising(int in, int channel) const {
+    return last_in[channel] == 0.0 && ctrl.InputValue[in] != 0.0;
+  }
+  bool falling(int in, int channel) const {
+    return last_in[channel] != 0.0 && ctrl.InputValue[in] == 0.0;
+  }
   bool output_flipped(int j) const { return (ctrl.OutputValue[j] != 0.0) != (last_out[j] != 0.0); }
   void toggle(int j) { ctrl.OutputValue[j] = ctrl.OutputValue[j] != 0.0 ? 0.0 : 1.0; }
 
@@ -104,7 +108,9 @@ class CLogic_GUI_Control_ASSIGN_NN : public CLogic_GUI_Control_AssignBase {
 
  private:
   void assign(int channel);
-  bool wired(int channel) const { return input_connected(channel) && ctrl.EibUnitOut[channel].Name[0] != '\0'; }
+  bool wired(int channel) const {
+    return input_connected(channel) && ctrl.EibUnitOut[channel].Name[0] != '\0';
+  }
 };
 
 // Inputs "Set", "Reset", "Set/Reset"; A1 takes ValueOutOn or ValueOutOff.

@@ -58,7 +58,8 @@ void CLogic_GUI_Control_Blind::motor_stop() {
 
 bool CLogic_GUI_Control_Blind::on_telegram(_eib_telegram tel) {
   if (!CLogic_GUI_Control::on_telegram(tel)) return false;
-  if ((responses_retrigger || tel.cmd == CMD_WRITE) && slot_matches(ctrl.EibUnitIn[IN_HEIGHT], tel)) {
+  if ((responses_retrigger || tel.cmd == CMD_WRITE) &&
+      slot_matches(ctrl.EibUnitIn[IN_HEIGHT], tel)) {
     // The base has stored the value already. Outside the start delay the
     // target is set one below, so that the idle machine sees a difference
     // and every write starts a positioning cycle.
@@ -117,12 +118,18 @@ void CLogic_GUI_Control_Blind::manual_inputs() {
   const double stop = ctrl.InputValue[manual_first + 2];
   if (rising(m_prev_up, up)) {
     m_state = m_tilt_state = 0;
-    if (running()) motor_stop(); else motor_up();
+    if (running())
+      motor_stop();
+    else
+      motor_up();
   }
   m_prev_up = up;
   if (rising(m_prev_down, down)) {
     m_state = m_tilt_state = 0;
-    if (running()) motor_stop(); else motor_down();
+    if (running())
+      motor_stop();
+    else
+      motor_down();
   }
   m_prev_down = down;
   if (rising(m_prev_stop, stop)) {
@@ -292,7 +299,8 @@ void CLogic_GUI_Control_Blind::travel_model(double run_ms, double slat_ms) {
 // Stops any run, also a manual one, after the height run time entered plus
 // 10 s.
 void CLogic_GUI_Control_Blind::run_time_guard() {
-  if (running() && m_guard_ticks == 0) m_guard_ticks = logic_to_int32((ctrl.Param[0] + 10.0) * 100.0);
+  if (running() && m_guard_ticks == 0)
+    m_guard_ticks = logic_to_int32((ctrl.Param[0] + 10.0) * 100.0);
   if (!running()) m_guard_ticks = 0;
   if (m_guard_ticks > 0) {
     --m_guard_ticks;

@@ -31,7 +31,9 @@ class CLogic_GUI_Control_Blind : public CLogic_GUI_Control {
   static constexpr int OUT_UP = 0, OUT_DOWN = 1, OUT_HEIGHT = 2, OUT_TILT = 3;
   static constexpr int IN_HEIGHT = 0, IN_TILT = 1;
 
-  bool running() const { return ctrl.OutputValue[OUT_UP] != 0.0 || ctrl.OutputValue[OUT_DOWN] != 0.0; }
+  bool running() const {
+    return ctrl.OutputValue[OUT_UP] != 0.0 || ctrl.OutputValue[OUT_DOWN] != 0.0;
+  }
   // The running motor has brought pos to the target (or beyond).
   bool target_reached(double pos, double target) const {
     return (ctrl.OutputValue[OUT_UP] != 0.0 && pos <= target) ||

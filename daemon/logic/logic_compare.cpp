@@ -44,25 +44,36 @@ bool CLogic_GUI_Control_CMP_1::relation(bool r) const {
   const double e1 = in(0), offs1 = in(1), e3 = in(2), offs2 = in(3);
   const double a = e1 + offs1, b = e3 + offs2;
   switch (ctrl.TypLogic) {
-    case 0: return a == b;
-    case 1: return a >= b;
-    case 2: return a > b;
-    case 3: return a <= b;
-    case 4: return a < b;
+    case 0:
+      return a == b;
+    case 1:
+      return a >= b;
+    case 2:
+      return a > b;
+    case 3:
+      return a <= b;
+    case 4:
+      return a < b;
     case 5:
       if (e1 < offs1) r = true;
       if (e3 > offs2) r = false;
       return r;
-    case 6: return e1 > offs1 && e3 < offs2;
-    case 7: return e1 > offs1 && e3 > offs2;
-    case 8: return e1 > offs1 || e3 > offs2;
-    case 9: return e1 < offs1 || e3 < offs2;
-    case 10: return e1 > offs1 || e3 < offs2;
+    case 6:
+      return e1 > offs1 && e3 < offs2;
+    case 7:
+      return e1 > offs1 && e3 > offs2;
+    case 8:
+      return e1 > offs1 || e3 > offs2;
+    case 9:
+      return e1 < offs1 || e3 < offs2;
+    case 10:
+      return e1 > offs1 || e3 < offs2;
     case 11:
       if (e1 > offs1) r = true;
       if (e3 < offs2) r = false;
       return r;
-    default: return r;
+    default:
+      return r;
   }
 }
 

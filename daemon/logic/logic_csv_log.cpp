@@ -84,9 +84,10 @@ void CLogic_GUI_Control_CSV_Log::configure_file() {
     ok = logic_block_file_path(ctrl.Name, path);
   }
   if (!ok) {
-    write_log("%s::file name \"%s\" refused: a log file is a bare name in the configuration "
-              "directory\n",
-              m_class, PrintableName(ctrl.Name, LOGIC_NAME_SIZE).c_str());
+    write_log(
+        "%s::file name \"%s\" refused: a log file is a bare name in the configuration "
+        "directory\n",
+        m_class, PrintableName(ctrl.Name, LOGIC_NAME_SIZE).c_str());
   }
   default_max_lines(ctrl, m_max_param);
 }
@@ -119,7 +120,8 @@ void CLogic_GUI_Control_CSV_Log::append_line() {
     log_error_open();
     return;
   }
-  const bool written = fwrite(line.data(), 1, line.size(), f) == line.size() && fputc('\n', f) != EOF;
+  const bool written =
+      fwrite(line.data(), 1, line.size(), f) == line.size() && fputc('\n', f) != EOF;
   if (fclose(f) != 0 || !written) {
     write_log("%s::error write %s\n", m_class, path.c_str());
     return;

@@ -1,7 +1,9 @@
 #include "logic_gates.h"
 
 CLogic_GUI_Control_Gate::CLogic_GUI_Control_Gate(int typ, int typ4, int typ8)
-    : input_count(typ == typ4 ? 4 : typ == typ8 ? 8 : 2) {}
+    : input_count(typ == typ4   ? 4
+                  : typ == typ8 ? 8
+                                : 2) {}
 
 void CLogic_GUI_Control_Gate::calc() {
   const bool previous = ctrl.BlockState[0] != 0;

@@ -70,7 +70,8 @@ void CLogic_GUI_Control::configure(const _logic_gui_control& rec) {
     const _eib_unit& unit = ctrl.EibUnitIn[i];
     // Data points on a virtual group address live only in the daemon and
     // need no read at start.
-    ctrl.InputValid[i] = !unit.is_constant() && (unit.Addr_Write[0] > 15 || unit.Addr_Write[1] > 15);
+    ctrl.InputValid[i] =
+        !unit.is_constant() && (unit.Addr_Write[0] > 15 || unit.Addr_Write[1] > 15);
   }
   parse_constants();
 }

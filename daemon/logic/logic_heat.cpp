@@ -59,7 +59,8 @@ void CLogic_GUI_Control_COUNT_WAERMELEIST::update_power() {
   }
   if (power_ok) {
     const double c = ctrl.Param[0] != 0.0 ? ctrl.Param[0] : kWaterFactor;
-    ctrl.OutputValue[0] = ctrl.InputValue[2] * c * (ctrl.InputValue[0] - ctrl.InputValue[1]) / 3600.0;
+    ctrl.OutputValue[0] =
+        ctrl.InputValue[2] * c * (ctrl.InputValue[0] - ctrl.InputValue[1]) / 3600.0;
   }
   write_all_outputs(false);
 }

@@ -47,7 +47,7 @@ class CLogic_GUI_Control_COUNT_WAERMELEIST : public CLogic_GUI_Control {
 // ring has been filled once. Param_0: switch only once the ring is full.
 class CLogic_GUI_Control_SO_WINT_UMSCH : public CLogic_GUI_Control {
  public:
-  static constexpr int HOURS = 168;  // 7 days x 24 hours
+  static constexpr int HOURS = 168;               // 7 days x 24 hours
   static constexpr int32_t SAMPLE_PERIOD_S = 59;  // sample when the count is above it
   static constexpr int32_t SAMPLES_PER_HOUR = 60;
 

@@ -41,7 +41,8 @@ void CLogic_GUI_Control_RAIN::send(Family f, int n, uint8_t eis, double value) {
 
 void CLogic_GUI_Control_RAIN::clear_input(int i) {
   const _eib_unit& unit = ctrl.EibUnitIn[i];
-  if (unit.Eis_Typ != EIS_NONE) logic_send_value(*this, CMD_WRITE, unit.Addr_Write, unit.Eis_Typ, 0.0);
+  if (unit.Eis_Typ != EIS_NONE)
+    logic_send_value(*this, CMD_WRITE, unit.Addr_Write, unit.Eis_Typ, 0.0);
   ctrl.InputValue[i] = 0.0;
 }
 

@@ -8,14 +8,26 @@
 
 namespace {
 
-enum ParamIndex { WH_PER_PULSE = 1, RESTORE_WINDOW = 3, CHANNELS = 4, LOCK_MAIN = 5, LOCK_MIDDLE = 6, SHED_MAIN = 7, SHED_MIDDLE = 8 };
+enum ParamIndex {
+  WH_PER_PULSE = 1,
+  RESTORE_WINDOW = 3,
+  CHANNELS = 4,
+  LOCK_MAIN = 5,
+  LOCK_MIDDLE = 6,
+  SHED_MAIN = 7,
+  SHED_MIDDLE = 8
+};
 
 int64_t now_ms() { return GetClock().now_ms(); }
-double seconds_between(int64_t from_ms, int64_t to_ms) { return static_cast<double>(to_ms - from_ms) / 1000.0; }
+double seconds_between(int64_t from_ms, int64_t to_ms) {
+  return static_cast<double>(to_ms - from_ms) / 1000.0;
+}
 
 }  // namespace
 
-uint8_t CLogic_GUI_Control_DUO_MAX::param_byte(int k) const { return logic_to_int<uint8_t>(ctrl.Param[k]); }
+uint8_t CLogic_GUI_Control_DUO_MAX::param_byte(int k) const {
+  return logic_to_int<uint8_t>(ctrl.Param[k]);
+}
 
 void CLogic_GUI_Control_DUO_MAX::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
@@ -34,7 +46,8 @@ bool CLogic_GUI_Control_DUO_MAX::on_telegram(_eib_telegram tel) {
   channel_telegram(tel);
   const bool handled = CLogic_GUI_Control::on_telegram(tel);
   if (tel.cmd == CMD_WRITE && ctrl.EibUnitIn[PULSE].is_write_addr(tel.dest)) pulse();
-  if (tel.cmd == CMD_WRITE && ctrl.EibUnitIn[PERIOD_START].is_write_addr(tel.dest)) period_start_check();
+  if (tel.cmd == CMD_WRITE && ctrl.EibUnitIn[PERIOD_START].is_write_addr(tel.dest))
+    period_start_check();
   return handled;
 }
 
@@ -44,7 +57,8 @@ void CLogic_GUI_Control_DUO_MAX::channel_telegram(const _eib_telegram& tel) {
   const int i = tel.dest[2];
   if (i >= channels) return;
   const bool on = tel.data[0] != 0;
-  if (tel.dest[0] == param_byte(LOCK_MAIN) && tel.dest[1] == param_byte(LOCK_MIDDLE)) locked[i] = on;
+  if (tel.dest[0] == param_byte(LOCK_MAIN) && tel.dest[1] == param_byte(LOCK_MIDDLE))
+    locked[i] = on;
   if (tel.dest[0] == param_byte(SHED_MAIN) && tel.dest[1] == param_byte(SHED_MIDDLE)) sent[i] = on;
 }
 
@@ -123,7 +137,8 @@ void CLogic_GUI_Control_DUO_MAX::send_channels(bool force) {
   if (ctrl.LockValue != 0.0) return;
   for (int i = 0; i < channels; ++i) {
     if (!force && state[i] == sent[i]) continue;
-    logic_send_switch(*this, param_byte(SHED_MAIN), param_byte(SHED_MIDDLE), static_cast<uint8_t>(i), state[i]);
+    logic_send_switch(*this, param_byte(SHED_MAIN), param_byte(SHED_MIDDLE),
+                      static_cast<uint8_t>(i), state[i]);
     sent[i] = state[i];
   }
 }

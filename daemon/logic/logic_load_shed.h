@@ -21,7 +21,15 @@ class CLogic_GUI_Control_DUO_MAX : public CLogic_GUI_Control {
   static constexpr int MAX_CHANNELS = 255;
   static constexpr int DEFAULT_CHANNELS = 8;
   enum Input { PULSE = 0, PERIOD_START = 1, LIMIT_KW = 2, PERIOD_S = 3 };
-  enum Output { ALLOWED = 0, USED = 1, LAST_POWER = 2, POWER_SUM = 3, MEAN_POWER = 4, TENDENCY = 5, LEVEL = 6 };
+  enum Output {
+    ALLOWED = 0,
+    USED = 1,
+    LAST_POWER = 2,
+    POWER_SUM = 3,
+    MEAN_POWER = 4,
+    TENDENCY = 5,
+    LEVEL = 6
+  };
 
   void configure(const _logic_gui_control& rec) override;
   void tick_1s() override;

@@ -88,8 +88,7 @@ double CLogic_GUI_Control_Mixer_Circuit::curve(const mixer_circuit_params& p,
                        p.outside_design, p.exponent, p.room_influence);
 }
 
-double CLogic_GUI_Control_Mixer_Circuit::publish_setpoint(const mixer_circuit_params& p,
-                                                          double w) {
+double CLogic_GUI_Control_Mixer_Circuit::publish_setpoint(const mixer_circuit_params& p, double w) {
   const double v = w + p.offset;
   ctrl.OutputValue[FLOW_SETPOINT] = heating_on ? v : 0.0;
   ctrl.OutputValue[PUMP] = heating_on ? 1.0 : 0.0;
@@ -199,7 +198,8 @@ void CLogic_GUI_Control_MISCHER_RL::return_limit() {
   double* out = ctrl.OutputValue;
   out[RETURN_LIMIT] = 0.0;
   if (ctrl.InputValid[RETURN]) {
-    const double limit = ctrl.Param[in[EXTERNAL_ON] != 0.0 ? RL_RETURN_MAX_EXTERNAL : RL_RETURN_MAX];
+    const double limit =
+        ctrl.Param[in[EXTERNAL_ON] != 0.0 ? RL_RETURN_MAX_EXTERNAL : RL_RETURN_MAX];
     if (in[RETURN] > limit) {
       if (pid.y > 0.0) pid.y = 0.0;
       out[RETURN_LIMIT] = 1.0;

@@ -18,14 +18,14 @@ struct mixer_circuit_slots {
   int run_time;        // valve run time in seconds; 0: 120
   int outside_design;  // outside temperature of the maximum flow temperature
   int room_influence;
-  int exponent;        // radiator exponent x 100
-  int kp;              // 0: 1
+  int exponent;  // radiator exponent x 100
+  int kp;        // 0: 1
   int ki;
-  int summer_off;      // summer cut-off temperature; 0: none
-  int room_off;        // room cut-off margin; 0: none
-  int offset;          // added to the flow setpoint
-  int min_pause;       // shortest pause between pulses; 0: automatic
-  int max_pulse;       // longest pulse; 0: the run time
+  int summer_off;  // summer cut-off temperature; 0: none
+  int room_off;    // room cut-off margin; 0: none
+  int offset;      // added to the flow setpoint
+  int min_pause;   // shortest pause between pulses; 0: automatic
+  int max_pulse;   // longest pulse; 0: the run time
 };
 
 // The parameter values with their defaults for 0 applied.
@@ -40,8 +40,16 @@ struct mixer_circuit_params {
 // "Prozent", "Pumpe", "PID Y", "VL Soll" (0 while off).
 class CLogic_GUI_Control_Mixer_Circuit : public CLogic_GUI_Control_Mixer_Valve {
  public:
-  enum Input { MODE = 0, COMFORT = 1, STANDBY = 2, NIGHT = 3, FLOW = 4, OUTSIDE = 5, ROOM = 6,
-               BLOCKED = 7 };
+  enum Input {
+    MODE = 0,
+    COMFORT = 1,
+    STANDBY = 2,
+    NIGHT = 3,
+    FLOW = 4,
+    OUTSIDE = 5,
+    ROOM = 6,
+    BLOCKED = 7
+  };
   enum Output { PERCENT = 2, PUMP = 3, Y = 4, FLOW_SETPOINT = 5 };
   enum Mode { STANDBY_MODE = 2, NIGHT_MODE = 3, FROST_MODE = 4 };
   static constexpr int32_t REVERSAL_PAUSE_S = 1;

@@ -62,7 +62,7 @@ void CLogic_GUI_Control_DEMULTIPLEX::calc() {
       n = i + 1;
       break;
     }
-    if (ctrl.TypLogic == 1) n = i;               // last set input, counted from 0
+    if (ctrl.TypLogic == 1) n = i;                 // last set input, counted from 0
     if (ctrl.TypLogic == 2) n += int64_t{1} << i;  // bit-coded
   }
   ctrl.OutputValue[0] = static_cast<double>(n + logic_to_int32(ctrl.Param[0]));

@@ -22,9 +22,10 @@ void CLogic_GUI_Control_SZENE::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   // The scene file always lies in the configuration directory.
   if (!logic_block_file_path(ctrl.Name, path)) {
-    write_log("CLogic_GUI_Control_SZENE::file name \"%s\" refused: a scene file is a bare name "
-              "in the configuration directory\n",
-              PrintableName(ctrl.Name, LOGIC_NAME_SIZE).c_str());
+    write_log(
+        "CLogic_GUI_Control_SZENE::file name \"%s\" refused: a scene file is a bare name "
+        "in the configuration directory\n",
+        PrintableName(ctrl.Name, LOGIC_NAME_SIZE).c_str());
   }
 }
 

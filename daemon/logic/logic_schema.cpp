@@ -52,20 +52,47 @@ void CLogic_GUI_Control_SCHEMA::tick_1s() {
     return;  // nothing is written for an inactive block
   }
   switch (ctrl.TypLogic) {
-    case 1: boiler_demand(false); break;
-    case 2: tank_charging(); break;
-    case 3: fresh_water(); break;
-    case 4: screed_drying(); break;
-    case 5: boiler_demand(true); break;
-    case 11: solar_valve_tank_buffer(); break;
-    case 12: solar_two_pumps(); break;
-    case 13: solar_two_fields(); break;
-    case 14: solar_exchanger(); break;
-    case 15: solar_buffer_valve(); break;
-    case 16: solar_buffer(); break;
-    case 17: solar_valve_switching(); break;
-    case 18: solar_tank_buffer_pool(); break;
-    default: break;  // reserved schemas compute nothing
+    case 1:
+      boiler_demand(false);
+      break;
+    case 2:
+      tank_charging();
+      break;
+    case 3:
+      fresh_water();
+      break;
+    case 4:
+      screed_drying();
+      break;
+    case 5:
+      boiler_demand(true);
+      break;
+    case 11:
+      solar_valve_tank_buffer();
+      break;
+    case 12:
+      solar_two_pumps();
+      break;
+    case 13:
+      solar_two_fields();
+      break;
+    case 14:
+      solar_exchanger();
+      break;
+    case 15:
+      solar_buffer_valve();
+      break;
+    case 16:
+      solar_buffer();
+      break;
+    case 17:
+      solar_valve_switching();
+      break;
+    case 18:
+      solar_tank_buffer_pool();
+      break;
+    default:
+      break;  // reserved schemas compute nothing
   }
   write_all_outputs(false);
 }

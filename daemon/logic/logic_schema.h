@@ -35,14 +35,14 @@ class CLogic_GUI_Control_SCHEMA : public CLogic_GUI_Control {
   void screed_drying();  // 4
 
   // Solar schemas (logic_schema_solar.cpp).
-  void solar_valve_tank_buffer();   // 11
-  void solar_two_pumps();           // 12
-  void solar_two_fields();          // 13
-  void solar_exchanger();           // 14
-  void solar_buffer_valve();        // 15
-  void solar_buffer();              // 16
-  void solar_valve_switching();     // 17
-  void solar_tank_buffer_pool();    // 18
+  void solar_valve_tank_buffer();  // 11
+  void solar_two_pumps();          // 12
+  void solar_two_fields();         // 13
+  void solar_exchanger();          // 14
+  void solar_buffer_valve();       // 15
+  void solar_buffer();             // 16
+  void solar_valve_switching();    // 17
+  void solar_tank_buffer_pool();   // 18
   // Value of pump output `out` switched `on`: 0/1 on a switching data
   // point, otherwise 0 while off and the controller output (30...255) of
   // `pid` on store temperature `store` against `source` + `d_on` while on.

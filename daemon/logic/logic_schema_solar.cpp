@@ -72,7 +72,7 @@ bool CLogic_GUI_Control_SCHEMA::pump_controlled(bool on, int out) const {
 }
 
 double CLogic_GUI_Control_SCHEMA::pump_output(bool on, int out, double store, double source,
-                                               double d_on, pid_state& c) {
+                                              double d_on, pid_state& c) {
   if (output_is_switch(out)) return flag(on);
   if (!on) return 0.0;
   // The error is (source + d_on) - store: the larger the difference, the
@@ -98,7 +98,7 @@ void CLogic_GUI_Control_SCHEMA::solar_valve_tank_buffer() {
 
   if ((tk - d_on > tb && tb < p(1)) || s(4) != 0.0) {
     s(1) = tb;
-    out(1) = 1.0;  // tank
+    out(1) = 1.0;                             // tank
   } else if (tk - d_off < tb || tb > p(1)) {  // the tank cannot take heat
     if (tk - d_on > tp) {
       out(1) = 0.0;  // buffer

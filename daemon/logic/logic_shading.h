@@ -16,5 +16,7 @@ class CLogic_GUI_Control_Shading : public CLogic_GUI_Control {
   }
 };
 
-using CLogic_GUI_Control_BESCHATTUNG_EINFACH = CLogic_GUI_Control_Shading<LOGIC_TYP_BESCHATTUNG_EINFACH>;
-using CLogic_GUI_Control_BESCHATTUNG_GEREGELT = CLogic_GUI_Control_Shading<LOGIC_TYP_BESCHATTUNG_GEREGELT>;
+using CLogic_GUI_Control_BESCHATTUNG_EINFACH =
+    CLogic_GUI_Control_Shading<LOGIC_TYP_BESCHATTUNG_EINFACH>;
+using CLogic_GUI_Control_BESCHATTUNG_GEREGELT =
+    CLogic_GUI_Control_Shading<LOGIC_TYP_BESCHATTUNG_GEREGELT>;

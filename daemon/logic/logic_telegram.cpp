@@ -29,7 +29,8 @@ int32_t CLogic_GUI_Control_TELEGRAMM_UEBERWACHUNG::timeout() const {
 bool CLogic_GUI_Control_TELEGRAMM_UEBERWACHUNG::on_telegram(_eib_telegram tel) {
   const bool handled = CLogic_GUI_Control::on_telegram(tel);
   if (!handled) return false;
-  if ((tel.cmd == CMD_WRITE || tel.cmd == CMD_RESPONSE) && ctrl.EibUnitIn[WATCHED].is_write_addr(tel.dest)) {
+  if ((tel.cmd == CMD_WRITE || tel.cmd == CMD_RESPONSE) &&
+      ctrl.EibUnitIn[WATCHED].is_write_addr(tel.dest)) {
     countdown = timeout();
     write_all_outputs(false);
   }
@@ -175,7 +176,8 @@ void CLogic_GUI_Control_TGM_READ_16::calc() {
 
 bool CLogic_GUI_Control_TGM_READ_16::on_telegram(_eib_telegram tel) {
   const bool handled = CLogic_GUI_Control::on_telegram(tel);
-  if (!handled || tel.cmd != CMD_WRITE || !ctrl.EibUnitIn[TRIGGER].has_addr(tel.dest)) return handled;
+  if (!handled || tel.cmd != CMD_WRITE || !ctrl.EibUnitIn[TRIGGER].has_addr(tel.dest))
+    return handled;
   const bool go = (ctrl.TypLogic == READ16_WRITE_POSITIVE && ctrl.InputValue[TRIGGER] > 0.0) ||
                   ctrl.TypLogic == READ16_WRITE;
   if (go) {

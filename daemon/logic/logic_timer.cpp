@@ -207,10 +207,9 @@ bool CLogic_GUI_Control_TIMER::on_telegram(_eib_telegram tel) {
 
   // A changed duration moves the end of the running period.
   const double duration = ctrl.InputValue[1];
-  if (ctrl.Param[2] != 0.0 && ctrl.EibUnitIn[1].is_write_addr(tel.dest) &&
-      duration != prev_time && running) {
-    const int64_t moved =
-        static_cast<int64_t>(countdown) + logic_to_int32(duration - prev_time);
+  if (ctrl.Param[2] != 0.0 && ctrl.EibUnitIn[1].is_write_addr(tel.dest) && duration != prev_time &&
+      running) {
+    const int64_t moved = static_cast<int64_t>(countdown) + logic_to_int32(duration - prev_time);
     countdown = moved < 0 ? 0 : saturate_int32(moved);
     ctrl.OutputValue[1] = countdown;
     write_output(1, false);
@@ -508,8 +507,7 @@ void CLogic_GUI_Control_UHR::calc() {
   const uint32_t end = begin + 60u;
   const bool in_time = end >= begin ? (begin <= s && s <= end) : (s < end || s > begin);
   const int weekday_slot = 3 + (now.tm_wday >= 0 && now.tm_wday <= 6 ? now.tm_wday : 0);
-  const bool inside =
-      ctrl.InputValue[weekday_slot] != 0.0 && ctrl.InputValue[0] != 0.0 && in_time;
+  const bool inside = ctrl.InputValue[weekday_slot] != 0.0 && ctrl.InputValue[0] != 0.0 && in_time;
 
   if (inside && !in_window) {
     ctrl.OutputValue[0] = ctrl.ValueOutOn;
@@ -561,15 +559,17 @@ void CLogic_GUI_Control_DATUM::tick_1s() {
   if (time_unit.Eis_Typ != EIS_NONE && server_count == 0) {
     write_log("CLogic_GUI::send timeserver message\n");
     const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_hour + t.tm_wday * 32),
-                             static_cast<uint8_t>(t.tm_min), static_cast<uint8_t>(t.tm_sec)};
+                                         static_cast<uint8_t>(t.tm_min),
+                                         static_cast<uint8_t>(t.tm_sec)};
     send_write(*this, time_unit.Addr_Write, EIS_TIME, data);
     out[TIME_SERVER] = static_cast<double>(GetClock().now());
   }
   const _eib_unit& date_unit = ctrl.EibUnitOut[DATE_SERVER];
   if (date_unit.Eis_Typ != EIS_NONE && server_count == 0) {
     write_log("CLogic_GUI::send dateserver message\n");
-    const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_mday), static_cast<uint8_t>(t.tm_mon + 1),
-                             static_cast<uint8_t>(t.tm_year + 1900 - 2000)};
+    const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_mday),
+                                         static_cast<uint8_t>(t.tm_mon + 1),
+                                         static_cast<uint8_t>(t.tm_year + 1900 - 2000)};
     send_write(*this, date_unit.Addr_Write, EIS_DATE, data);
     out[DATE_SERVER] = static_cast<double>(GetClock().now());
   }

@@ -28,8 +28,8 @@ bool pid_step(double actual, double setpoint, int16_t min, int16_t max, pid_stat
   if (state.sum > 1000) state.sum = 1000;
   if (state.sum < -1000) state.sum = -1000;
 
-  const double y = state.kp * e + (state.ki * state.ta) * state.sum +
-                   (state.kd / state.ta) * (e - state.e_prev);
+  const double y =
+      state.kp * e + (state.ki * state.ta) * state.sum + (state.kd / state.ta) * (e - state.e_prev);
   // Whole number within 16 bits: a result beyond the range stands at its
   // end instead of wrapping round to the other sign.
   state.y = logic_to_int16(y);

@@ -11,15 +11,15 @@ constexpr double PID_NO_VALUE = 1000.0;
 constexpr double PID_DEFAULT_TA = static_cast<double>(0.01f);
 
 struct pid_state {
-  int32_t sum;       // integral of the error in whole units, -1000..1000
-  double e_prev;     // error of the previous computation
+  int32_t sum;    // integral of the error in whole units, -1000..1000
+  double e_prev;  // error of the previous computation
   double kp;
   double ki;
   double kd;
-  double ta;         // sampling-time factor; 0 is replaced by PID_DEFAULT_TA
-  double y;          // controller output, always a whole number
+  double ta;  // sampling-time factor; 0 is replaced by PID_DEFAULT_TA
+  double y;   // controller output, always a whole number
   double reserved;
-  int16_t countdown; // calls left until the next computation
+  int16_t countdown;  // calls left until the next computation
 };
 
 // All zero, then ta = PID_DEFAULT_TA.

@@ -42,7 +42,8 @@ void valve_step(valve_state& s, double y, double run_time_s, bool enabled,
       if (s.timer == 0) set_signals(s, 0.0, 0.0);
     } else {
       // A negative run time counts as 0, so the close run always ends.
-      const int64_t close_s = int64_t{std::max(logic_to_int32(run_time_s), 0)} + VALVE_CLOSE_OVERRUN_S;
+      const int64_t close_s =
+          int64_t{std::max(logic_to_int32(run_time_s), 0)} + VALVE_CLOSE_OVERRUN_S;
       s.mode = VALVE_DISABLED;
       s.timer = saturate_int32(close_s);
       set_signals(s, 0.0, 1.0);

@@ -8,17 +8,17 @@
 #include <cstdint>
 
 struct valve_state {
-  int32_t mode;      // VALVE_IDLE, VALVE_OPENING, VALVE_CLOSING, VALVE_DISABLED
-  int32_t timer;     // seconds left in the current step
-  int16_t t_pulse;   // length of the next pulse in seconds
-  int16_t t_pause;   // length of the pause after a pulse in seconds
-  double position;   // estimated opening in percent
-  double open;       // the open signal, 0/1
-  double close;      // the close signal, 0/1
+  int32_t mode;     // VALVE_IDLE, VALVE_OPENING, VALVE_CLOSING, VALVE_DISABLED
+  int32_t timer;    // seconds left in the current step
+  int16_t t_pulse;  // length of the next pulse in seconds
+  int16_t t_pause;  // length of the pause after a pulse in seconds
+  double position;  // estimated opening in percent
+  double open;      // the open signal, 0/1
+  double close;     // the close signal, 0/1
 };
 
 enum ValveMode : int32_t {
-  VALVE_IDLE = 0,      // idle or pausing
+  VALVE_IDLE = 0,  // idle or pausing
   VALVE_OPENING = 1,
   VALVE_CLOSING = 2,
   VALVE_DISABLED = 3,  // driven closed because the circuit is off

@@ -20,8 +20,8 @@ namespace {
 const char kDefaultName[] = "view3d";
 
 // The three angles of each preset, in degrees.
-const double kPresets[CQFrame_Eib_Control_3D::PRESETS][3] = {
-    {3, 3, 0}, {3, 93, 0}, {3, 183, 0}, {3, 273, 0}, {93, 0, -3}, {273, 0, 3}};
+const double kPresets[CQFrame_Eib_Control_3D::PRESETS][3] = {{3, 3, 0},   {3, 93, 0},  {3, 183, 0},
+                                                             {3, 273, 0}, {93, 0, -3}, {273, 0, 3}};
 
 QString FontSheet(int size) {
   return QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3; ")
@@ -109,7 +109,8 @@ void CQFrame_Eib_Control_3D::add_config_button() {
   m_button_config->setMaximumWidth(60);
   m_button_config->setStyleSheet(FontSheet(9));
   m_layout->addWidget(m_button_config, 9, 0);
-  connect(m_button_config, &QPushButton::clicked, this, &CQFrame_Eib_Control_3D::slot_button_option);
+  connect(m_button_config, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_3D::slot_button_option);
 }
 
 void CQFrame_Eib_Control_3D::slot_button_plus() { emit signal_selected(this); }
@@ -130,7 +131,8 @@ void CQFrame_Eib_Control_3D::slot_button_option() {
   _eib_control& c = m_eib_control;
   dlg.m_check_preview->setChecked(c.Param_Float[0] != 0);
   dlg.m_spin_first->setValue(c.Param_Float[1]);
-  if (Prompt()->run(PromptKind::Dialog, &dlg, tr("Vorschaubilder verwenden")) != QDialog::Accepted) {
+  if (Prompt()->run(PromptKind::Dialog, &dlg, tr("Vorschaubilder verwenden")) !=
+      QDialog::Accepted) {
     return;
   }
   c.Param_Float[0] = dlg.m_check_preview->isChecked() ? 1.0 : 0.0;

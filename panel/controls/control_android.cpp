@@ -43,9 +43,9 @@ void CQFrame_Eib_Control_Android::write_html_area(QTextStream&) {}
 void CQFrame_Eib_Control_Android::update_caption() {
   CQFrame_Eib_Control::update_caption();
   const _eib_control& c = m_eib_control;
-  m_name_label->setText(QStringLiteral("(S%1) %2")
-                            .arg(QString::number(c.AndroidPage),
-                                 Latin1Field(c.Caption, sizeof(c.Caption))));
+  m_name_label->setText(
+      QStringLiteral("(S%1) %2")
+          .arg(QString::number(c.AndroidPage), Latin1Field(c.Caption, sizeof(c.Caption))));
 }
 
 void CQFrame_Eib_Control_Android::update_style_sheet() {

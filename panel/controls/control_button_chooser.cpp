@@ -112,7 +112,8 @@ void CQFrame_Eib_Control_Button::choose_page() {
     QMenu* sub = clocks->addMenu(
         QStringLiteral("%1-%2").arg(t + 1).arg(Latin1Field(timer.Caption, sizeof(timer.Caption))));
     for (int ch = 0; ch < TIMER_CHANNELS; ++ch) {
-      const QString caption = Latin1Field(timer.Caption_On_Off[ch], sizeof(timer.Caption_On_Off[ch]));
+      const QString caption =
+          Latin1Field(timer.Caption_On_Off[ch], sizeof(timer.Caption_On_Off[ch]));
       CControl_Menu_Dialog::add_item(sub, QStringLiteral("%1-%2").arg(ch + 1).arg(caption),
                                      TIMER_ITEMS + TIMER_CHANNELS * t + ch);
     }
@@ -137,9 +138,11 @@ void CQFrame_Eib_Control_Button::choose_page() {
 void CQFrame_Eib_Control_Button::choose_sound() {
   const QString folder = QFile::decodeName(g_config.BaseDir) + QStringLiteral("sounds");
   // Without QDir::CaseSensitive the pattern matches in any letter case.
-  QStringList names = QDir(folder).entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot);
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [](const QString& n) { return !n.toLower().contains(QStringLiteral(".wav")); }),
+  QStringList names =
+      QDir(folder).entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot);
+  names.erase(std::remove_if(
+                  names.begin(), names.end(),
+                  [](const QString& n) { return !n.toLower().contains(QStringLiteral(".wav")); }),
               names.end());
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) < 0;

@@ -162,7 +162,8 @@ void CQFrame_Eib_Control_SceneGroup::show_options() {
   ++dlg.m_row;
   for (int i = 0; i < BUTTONS; ++i) {
     dlg.add_double_spin_box(i, tr("Wert Button %1").arg(i + 1), &c.Param_Float[i], 0);
-    dlg.add_line_edit(i, tr("Text Button %1").arg(i + 1), c.Param_Str[i], 2, sizeof(c.Param_Str[i]));
+    dlg.add_line_edit(i, tr("Text Button %1").arg(i + 1), c.Param_Str[i], 2,
+                      sizeof(c.Param_Str[i]));
     ++dlg.m_row;
   }
   if (!dlg.exec_dialog()) return;

@@ -21,7 +21,10 @@ const char* const kWeekdayNames[CQFrame_Eib_Control_CALENDER::DAYS] = {"Mo", "Di
                                                                        "Fr", "Sa", "So"};
 
 QString DayStyle(const QColor& bg, const QColor& fg) {
-  return QStringLiteral("background: rgb(%1, %2, %3); ").arg(bg.red()).arg(bg.green()).arg(bg.blue()) +
+  return QStringLiteral("background: rgb(%1, %2, %3); ")
+             .arg(bg.red())
+             .arg(bg.green())
+             .arg(bg.blue()) +
          QStringLiteral("color: rgb(%1, %2, %3); ").arg(fg.red()).arg(fg.green()).arg(fg.blue());
 }
 

@@ -76,7 +76,8 @@ CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
   grid->addWidget(m_label_right, 2, 7, 1, 2);
   grid->addWidget(m_button_update, 2, 9, 1, 1);
   grid->addWidget(m_button_snapshot, 3, 0, 1, 10);
-  connect(m_button_update, &QPushButton::clicked, this, &CQFrame_Eib_Control_CAM::slot_button_update);
+  connect(m_button_update, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_CAM::slot_button_update);
   connect(m_button_snapshot, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_CAM::slot_button_snapshot);
 }
@@ -362,8 +363,8 @@ void CQFrame_Eib_Control_CAM::show_options() {
     dlg.add_check_box_double(i, QString::fromLatin1(checks[i]), &c.Param_Float[i + 1], 0);
     ++dlg.m_row;
   }
-  const char* const texts[] = {"Benutzer", "Passwort", "Port Intern", "Port Extern",
-                               "URL Intern", "URL Extern"};
+  const char* const texts[] = {"Benutzer",    "Passwort",   "Port Intern",
+                               "Port Extern", "URL Intern", "URL Extern"};
   for (int i = 0; i < 6; ++i) {
     QLineEdit* edit = dlg.add_line_edit(i + 1, QString::fromLatin1(texts[i]), c.Param_Str[i], 0);
     if (i == 1 && edit) edit->setEchoMode(QLineEdit::Password);

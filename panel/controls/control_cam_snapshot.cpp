@@ -47,7 +47,8 @@ CQFrame_Eib_Control_CAM_Snapshot::CQFrame_Eib_Control_CAM_Snapshot(CQFrame_Eib_C
   auto* close = new QPushButton(QStringLiteral("Beenden"), this);
   close->setAutoDefault(false);
   grid->addWidget(close, 4, 0, 1, 3);
-  connect(m_list, &QListWidget::itemClicked, this, &CQFrame_Eib_Control_CAM_Snapshot::slot_itemClicked);
+  connect(m_list, &QListWidget::itemClicked, this,
+          &CQFrame_Eib_Control_CAM_Snapshot::slot_itemClicked);
   connect(close, &QPushButton::clicked, this, &QWidget::hide);
   load_previews();
   for (int n = SLOTS - 1; n >= 0; --n) {
@@ -112,12 +113,14 @@ void CQFrame_Eib_Control_CAM_Snapshot::take_snapshot() {
   }
   QPixmap picture = shown;
   if (picture.width() > MAX_PICTURE || picture.height() > MAX_PICTURE) {
-    picture = picture.scaled(MAX_PICTURE, MAX_PICTURE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture =
+        picture.scaled(MAX_PICTURE, MAX_PICTURE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   {
     const _eib_control& c = m_camera->m_eib_control;
     QPainter painter(&picture);
-    const QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false);
+    const QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight,
+                     false);
     painter.setFont(font);
     const int h = QFontMetrics(font).height();
     painter.setPen(QPen(RecordColor(c.Font_Color_Off), 1));

@@ -170,9 +170,10 @@ bool SaveImportImage(const QImage& image, const QString& target, const QString& 
   const bool saved = image.save(target, "PNG");
   ShowBusy(false, nullptr, QString());
   if (!saved) {
-    ShowInfoBox(QCoreApplication::translate("CQFrame_Eib_Control", "Fehler beim Speichern der Datei") +
-                    QStringLiteral(":\n") + name,
-                60);
+    ShowInfoBox(
+        QCoreApplication::translate("CQFrame_Eib_Control", "Fehler beim Speichern der Datei") +
+            QStringLiteral(":\n") + name,
+        60);
   }
   return saved;
 }

@@ -72,7 +72,8 @@ void CQFrame_Eib_Control_Dial::update_style_sheet() {
   const _eib_control& c = m_eib_control;
   m_gauge->m_face_color = RecordColor(c.Bg_Color_Off);
   m_gauge->m_scale_color = RecordColor(c.Font_Color_Off);
-  const QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false);
+  const QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight,
+                   false);
   m_gauge->setLabelFont(font);
   m_gauge->setDigitFont(font);
   m_gauge->setDigitFormat(QStringLiteral("%.%1f").arg(c.Decimals));
@@ -102,7 +103,8 @@ int CQFrame_Eib_Control_Dial::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_Dial::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_check_box_double(0, QStringLiteral("0-360 Grad Anzeige"), &m_eib_control.Param_Float[0], 0);
+  dlg.add_check_box_double(0, QStringLiteral("0-360 Grad Anzeige"), &m_eib_control.Param_Float[0],
+                           0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   apply_full_circle();

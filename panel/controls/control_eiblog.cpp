@@ -160,10 +160,10 @@ int CQFrame_Eib_Control_EIBLOG::on_eib_telegram(_eib_telegram telegram) {
   } else {
     table->setText(0, 2, OneDecimal(v));
   }
-  table->setText(0, 3,
-                 QString::asprintf("%d.%d.%d->%d/%d/%d", telegram.src[0], telegram.src[1],
-                                   telegram.src[2], telegram.dest[0], telegram.dest[1],
-                                   telegram.dest[2]));
+  table->setText(
+      0, 3,
+      QString::asprintf("%d.%d.%d->%d/%d/%d", telegram.src[0], telegram.src[1], telegram.src[2],
+                        telegram.dest[0], telegram.dest[1], telegram.dest[2]));
   if (unit.Eis_Typ == EIS_SWITCH) table->setRowColor(0, v == 0 ? Qt::red : Qt::green);
   if (m_dlg->isVisible()) {
     table->setCurrentCell(0, 0);

@@ -18,9 +18,12 @@ const char kEditHint[] = "Fehlerm. rechte Maustaste Konfig...";
 // Text alignment of the record: TextAlign 1 left, 2 right, else centred;
 // TextAlignV 1 centred, 2 bottom, else top.
 Qt::Alignment RecordAlignment(const _eib_control& c) {
-  Qt::Alignment align = c.TextAlign == 1 ? Qt::AlignLeft : c.TextAlign == 2 ? Qt::AlignRight
-                                                                              : Qt::AlignHCenter;
-  align |= c.TextAlignV == 1 ? Qt::AlignVCenter : c.TextAlignV == 2 ? Qt::AlignBottom : Qt::AlignTop;
+  Qt::Alignment align = c.TextAlign == 1   ? Qt::AlignLeft
+                        : c.TextAlign == 2 ? Qt::AlignRight
+                                           : Qt::AlignHCenter;
+  align |= c.TextAlignV == 1   ? Qt::AlignVCenter
+           : c.TextAlignV == 2 ? Qt::AlignBottom
+                               : Qt::AlignTop;
   return align;
 }
 
@@ -63,7 +66,9 @@ QString CQFrame_Eib_Control_ErrMsg::shown_text() const {
   return text;
 }
 
-bool CQFrame_Eib_Control_ErrMsg::value_ok() const { return m_value == m_eib_control.Param_Float[0]; }
+bool CQFrame_Eib_Control_ErrMsg::value_ok() const {
+  return m_value == m_eib_control.Param_Float[0];
+}
 
 void CQFrame_Eib_Control_ErrMsg::paintEvent(QPaintEvent*) {
   const _eib_control& c = m_eib_control;
@@ -80,20 +85,21 @@ void CQFrame_Eib_Control_ErrMsg::paintEvent(QPaintEvent*) {
     painter.setBrush(gradient);
     painter.drawRoundedRect(1, 1, w - 2, h - 2, 3, 3);
   }
-  QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), std::max(1, c.Font_Size), c.Font_Weight);
+  QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), std::max(1, c.Font_Size),
+             c.Font_Weight);
   font.setItalic(false);
   painter.setFont(font);
   painter.setPen(QPen(RecordColor(ok ? c.Font_Color_Off : c.Font_Color_On), 1, Qt::SolidLine,
                       Qt::SquareCap, Qt::BevelJoin));
-  painter.drawText(rect().adjusted(2, 2, -2, -2), static_cast<int>(RecordAlignment(c)), shown_text());
+  painter.drawText(rect().adjusted(2, 2, -2, -2), static_cast<int>(RecordAlignment(c)),
+                   shown_text());
 }
 
 void CQFrame_Eib_Control_ErrMsg::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
   _eib_control& c = m_eib_control;
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
-    const QString text_label =
-        i == 0 ? tr("OK Meldung") : tr("Meldungstext %1").arg(i);
+    const QString text_label = i == 0 ? tr("OK Meldung") : tr("Meldungstext %1").arg(i);
     dlg.add_line_edit(i, text_label, c.Param_Str[i], 0, sizeof(c.Param_Str[i]));
     dlg.add_double_spin_box(i, tr("Wert %1").arg(i + 1), &c.Param_Float[i], 2);
     ++dlg.m_row;
@@ -103,7 +109,8 @@ void CQFrame_Eib_Control_ErrMsg::show_options() {
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     std::copy(std::begin(from.Param_Float), std::end(from.Param_Float), std::begin(to.Param_Float));
     for (int i = 0; i < CONTROL_PARAMS; ++i) {
-      std::copy(std::begin(from.Param_Str[i]), std::end(from.Param_Str[i]), std::begin(to.Param_Str[i]));
+      std::copy(std::begin(from.Param_Str[i]), std::end(from.Param_Str[i]),
+                std::begin(to.Param_Str[i]));
     }
   });
 }

@@ -30,7 +30,8 @@ QPen OutlinePen() { return QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::R
 
 }  // namespace
 
-CQFrame_Eib_Control_Fuellst::CQFrame_Eib_Control_Fuellst(QWidget* parent) : CQFrame_Eib_Control(parent) {}
+CQFrame_Eib_Control_Fuellst::CQFrame_Eib_Control_Fuellst(QWidget* parent)
+    : CQFrame_Eib_Control(parent) {}
 
 void CQFrame_Eib_Control_Fuellst::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
@@ -91,7 +92,8 @@ QStringList CQFrame_Eib_Control_Fuellst::scale_labels() const {
   const _eib_control& c = m_eib_control;
   const double middle = c.MinValue + (c.MaxValue - c.MinValue) / 2;
   QStringList labels;
-  for (double v : {c.MaxValue, middle, c.MinValue}) labels << QStringLiteral("%1").arg(v, 0, 'g', 6);
+  for (double v : {c.MaxValue, middle, c.MinValue})
+    labels << QStringLiteral("%1").arg(v, 0, 'g', 6);
   return labels;
 }
 
@@ -99,7 +101,8 @@ void CQFrame_Eib_Control_Fuellst::paintEvent(QPaintEvent*) {
   const _eib_control& c = m_eib_control;
   const int w = width();
   const int h = height();
-  const QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false);
+  const QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight,
+                   false);
   const int font_height = QFontMetrics(font).height();
   QPainter painter(this);
   painter.setFont(font);
@@ -115,7 +118,8 @@ void CQFrame_Eib_Control_Fuellst::paintEvent(QPaintEvent*) {
   const double bar = scale_height / 100 * m_level;
   painter.setPen(OutlinePen());
   painter.setBrush(VerticalGradient(RecordColor(c.Bg_Color_On), h));
-  painter.drawRoundedRect(QRectF(margin, h - margin - bar, w - 2 * margin, bar), CORNER_RADIUS, CORNER_RADIUS);
+  painter.drawRoundedRect(QRectF(margin, h - margin - bar, w - 2 * margin, bar), CORNER_RADIUS,
+                          CORNER_RADIUS);
 
   const QColor text_color = RecordColor(c.Font_Color_Off);
   painter.setPen(QPen(text_color, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));

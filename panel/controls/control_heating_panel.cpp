@@ -28,8 +28,9 @@ QLCDNumber* MakeLcd(QWidget* parent) {
 
 }  // namespace
 
-CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_Heating_Panel::make_button(
-    const QString& text, const char* icon, QWidget* parent) {
+CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_Heating_Panel::make_button(const QString& text,
+                                                                               const char* icon,
+                                                                               QWidget* parent) {
   auto* button = new CQFrame_Eib_Control_PushButton(text, parent);
   if (icon) {
     const QPixmap pixmap(QString(":/images/images_intern/%1").arg(icon));
@@ -65,8 +66,8 @@ CQFrame_Eib_Control_Heating_Panel::CQFrame_Eib_Control_Heating_Panel(
   m_button_mode_hand = make_button(tr("Handbetrieb"), "icon_mischer_hand.png", m_frame_modes);
   m_button_mode_auto = make_button(tr("Automatikbetrieb"), "icon_mischer_auto.png", m_frame_modes);
   CQFrame_Eib_Control_PushButton* const modes[] = {m_button_mode_komfort, m_button_mode_standby,
-                                                    m_button_mode_nacht, m_button_mode_frost,
-                                                    m_button_mode_hand, m_button_mode_auto};
+                                                   m_button_mode_nacht,   m_button_mode_frost,
+                                                   m_button_mode_hand,    m_button_mode_auto};
   for (CQFrame_Eib_Control_PushButton* b : modes) b->setCheckable(true);
   for (int i = 0; i < 4; ++i) m_modes_grid->addWidget(modes[i], 1, i);
   m_modes_grid->addWidget(m_button_mode_hand, 2, 0, 1, 2);
@@ -113,15 +114,17 @@ CQFrame_Eib_Control_Heating_Panel::CQFrame_Eib_Control_Heating_Panel(
   connect(m_button_mode_auto, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_Heating_Panel::slot_button_mode_auto);
   const std::pair<CQFrame_Eib_Control_PushButton*, void (CQFrame_Eib_Control_Heating_Panel::*)()>
-      steps[] = {{m_button_komfort_plus, &CQFrame_Eib_Control_Heating_Panel::slot_button_komfort_plus},
-                 {m_button_komfort_minus, &CQFrame_Eib_Control_Heating_Panel::slot_button_komfort_minus},
-                 {m_button_standby_plus, &CQFrame_Eib_Control_Heating_Panel::slot_button_standby_plus},
-                 {m_button_standby_minus, &CQFrame_Eib_Control_Heating_Panel::slot_button_standby_minus},
-                 {m_button_nacht_plus, &CQFrame_Eib_Control_Heating_Panel::slot_button_nacht_plus},
-                 {m_button_nacht_minus, &CQFrame_Eib_Control_Heating_Panel::slot_button_nacht_minus}};
+      steps[] = {
+          {m_button_komfort_plus, &CQFrame_Eib_Control_Heating_Panel::slot_button_komfort_plus},
+          {m_button_komfort_minus, &CQFrame_Eib_Control_Heating_Panel::slot_button_komfort_minus},
+          {m_button_standby_plus, &CQFrame_Eib_Control_Heating_Panel::slot_button_standby_plus},
+          {m_button_standby_minus, &CQFrame_Eib_Control_Heating_Panel::slot_button_standby_minus},
+          {m_button_nacht_plus, &CQFrame_Eib_Control_Heating_Panel::slot_button_nacht_plus},
+          {m_button_nacht_minus, &CQFrame_Eib_Control_Heating_Panel::slot_button_nacht_minus}};
   for (const auto& s : steps) {
     connect(s.first, &QPushButton::clicked, this, s.second);
-    connect(s.first, &QPushButton::pressed, this, &CQFrame_Eib_Control_Heating_Panel::slot_step_pressed);
+    connect(s.first, &QPushButton::pressed, this,
+            &CQFrame_Eib_Control_Heating_Panel::slot_step_pressed);
     connect(s.first, &QPushButton::released, this,
             &CQFrame_Eib_Control_Heating_Panel::slot_step_released);
   }
@@ -193,8 +196,8 @@ void CQFrame_Eib_Control_Heating_Panel::apply_rows() {
   const _eib_control& c = m_eib_control;
   m_button_mode_hand->setVisible(c.Param_Float[2] == 0);
   m_button_mode_auto->setVisible(c.Param_Float[2] == 0);
-  for (QWidget* w : std::initializer_list<QWidget*>{m_label_row_standby, m_lcd_standby,
-                                                    m_button_standby_plus, m_button_standby_minus}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           m_label_row_standby, m_lcd_standby, m_button_standby_plus, m_button_standby_minus}) {
     w->setVisible(c.Param_Float[3] == 0);
   }
   for (QWidget* w : std::initializer_list<QWidget*>{m_label_row_nacht, m_lcd_nacht,
@@ -318,8 +321,10 @@ int CQFrame_Eib_Control_Heating_Panel::finish_telegram(const _eib_telegram& tele
       m_busy = false;
     }
   }
-  if (match_unit_telegram(m_unit_set_standby, telegram)) m_lcd_standby->display(unit_value(m_unit_set_standby));
-  if (match_unit_telegram(m_unit_set_nacht, telegram)) m_lcd_nacht->display(unit_value(m_unit_set_nacht));
+  if (match_unit_telegram(m_unit_set_standby, telegram))
+    m_lcd_standby->display(unit_value(m_unit_set_standby));
+  if (match_unit_telegram(m_unit_set_nacht, telegram))
+    m_lcd_nacht->display(unit_value(m_unit_set_nacht));
   if (CQFrame_Eib_Control::on_eib_telegram(telegram) == 0) return 0;
   m_busy = true;
   const double hand = SinglePrecision(unit_number(m_eib_control.EibUnit[0]));

@@ -114,8 +114,9 @@ void NetworkAccessManager::loadSettings() {
   settings.beginGroup(QStringLiteral("proxy"));
   QNetworkProxy proxy;
   if (settings.value(QStringLiteral("enabled"), false).toBool()) {
-    proxy.setType(settings.value(QStringLiteral("type"), 0).toInt() == 0 ? QNetworkProxy::Socks5Proxy
-                                                                         : QNetworkProxy::HttpProxy);
+    proxy.setType(settings.value(QStringLiteral("type"), 0).toInt() == 0
+                      ? QNetworkProxy::Socks5Proxy
+                      : QNetworkProxy::HttpProxy);
     proxy.setHostName(settings.value(QStringLiteral("hostName")).toString());
     proxy.setPort(static_cast<quint16>(settings.value(QStringLiteral("port"), 1080).toInt()));
     proxy.setUser(settings.value(QStringLiteral("userName")).toString());
@@ -161,8 +162,8 @@ void NetworkAccessManager::requestFinished(QNetworkReply* reply) {
     ++m_requests_encrypted;
   }
   if (m_requests_finished % 10 != 0) return;
-  qDebug().noquote() << stats_line(m_requests_finished, m_requests_from_cache,
-                                    m_requests_pipelined, m_requests_encrypted);
+  qDebug().noquote() << stats_line(m_requests_finished, m_requests_from_cache, m_requests_pipelined,
+                                   m_requests_encrypted);
 }
 
 // --- control -----------------------------------------------------------------------------
@@ -180,8 +181,8 @@ CQFrame_Eib_Control_IE::CQFrame_Eib_Control_IE(QWidget* parent)
   m_layout->setContentsMargins(5, 5, 5, 5);
   m_button_back->setIcon(QIcon(QStringLiteral(":/images/images_intern/b_back.png")));
   m_button_forward->setIcon(QIcon(QStringLiteral(":/images/images_intern/b_next.png")));
-  for (QPushButton* button : {m_button_back, m_button_forward, m_button_update, m_button_history,
-                              m_button_max}) {
+  for (QPushButton* button :
+       {m_button_back, m_button_forward, m_button_update, m_button_history, m_button_max}) {
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setMinimumHeight(25);
@@ -197,9 +198,12 @@ CQFrame_Eib_Control_IE::CQFrame_Eib_Control_IE(QWidget* parent)
   m_layout->addWidget(m_button_history, 0, 4);
   m_layout->addWidget(m_button_max, 0, 5);
   connect(m_button_back, &QPushButton::clicked, this, &CQFrame_Eib_Control_IE::slot_button_back);
-  connect(m_button_forward, &QPushButton::clicked, this, &CQFrame_Eib_Control_IE::slot_button_forward);
-  connect(m_button_update, &QPushButton::clicked, this, &CQFrame_Eib_Control_IE::slot_button_update);
-  connect(m_button_history, &QPushButton::clicked, this, &CQFrame_Eib_Control_IE::slot_button_history);
+  connect(m_button_forward, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_IE::slot_button_forward);
+  connect(m_button_update, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_IE::slot_button_update);
+  connect(m_button_history, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_IE::slot_button_history);
   connect(m_button_max, &QPushButton::clicked, this, &CQFrame_Eib_Control_IE::slot_button_max);
   connect(m_edit_url, &QLineEdit::textChanged, this, &CQFrame_Eib_Control_IE::slot_url_textChanged);
 }
@@ -260,9 +264,9 @@ int CQFrame_Eib_Control_IE::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_IE::update_title_row() {
   const bool shown = m_eib_control.Param_Float[0] == 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{m_button_back, m_button_forward,
-                                                    m_button_update, m_button_max,
-                                                    m_button_history, m_edit_url}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{m_button_back, m_button_forward, m_button_update,
+                                       m_button_max, m_button_history, m_edit_url}) {
     w->setVisible(shown);
   }
 }
@@ -292,7 +296,8 @@ void CQFrame_Eib_Control_IE::read_history() {
   CIniFile ini(g_config.BaseDir, "", kServersFile);
   const std::string section = history_section().toStdString();
   for (int i = 0; i < HISTORY_SIZE; ++i) {
-    m_url_history.append(QString::fromLatin1(ini.GetString(section, std::to_string(i), "").c_str()));
+    m_url_history.append(
+        QString::fromLatin1(ini.GetString(section, std::to_string(i), "").c_str()));
   }
 }
 
@@ -307,7 +312,8 @@ void CQFrame_Eib_Control_IE::write_history() {
 
 QString CQFrame_Eib_Control_IE::typed_url(const QString& text) {
   QString t = text;
-  if (t.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)) t.prepend(QStringLiteral("http://"));
+  if (t.startsWith(QStringLiteral("www."), Qt::CaseInsensitive))
+    t.prepend(QStringLiteral("http://"));
   const QUrl url(t, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || url.host().isEmpty() ||
@@ -390,7 +396,8 @@ void CQFrame_Eib_Control_IE::slot_button_max() {
   if (!m_maximised) {
     m_maximised = true;
     const QWidget* page = parentWidget();
-    set_control_geometry(2, 2, page ? page->width() - 4 : width(), page ? page->height() - 4 : height());
+    set_control_geometry(2, 2, page ? page->width() - 4 : width(),
+                         page ? page->height() - 4 : height());
     raise();
     m_button_max->setText(QStringLiteral("Min"));
   } else {

@@ -39,9 +39,8 @@ void CQFrame_Eib_Control_Label::show_options() {
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   RefreshEditor();
-  CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
-    to.Vertical = from.Vertical;
-  });
+  CopyOptionsToSelection(
+      this, [](const _eib_control& from, _eib_control& to) { to.Vertical = from.Vertical; });
 }
 
 // --- two-part label --------------------------------------------------------------
@@ -93,7 +92,8 @@ void CQFrame_Eib_Control_Label_Splitt::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
   dlg.add_double_spin_box(0, QStringLiteral("Breite Links in %"), &m_eib_control.Param_Float[0], 0);
   ++dlg.m_row;
-  dlg.add_double_spin_box(1, QStringLiteral("Breite Rechts in %"), &m_eib_control.Param_Float[1], 0);
+  dlg.add_double_spin_box(1, QStringLiteral("Breite Rechts in %"), &m_eib_control.Param_Float[1],
+                          0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   RefreshEditor();

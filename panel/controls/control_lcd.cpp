@@ -102,7 +102,8 @@ int CQFrame_Eib_Control_LCD::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_LCD::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
-  QComboBox* mode = dlg.add_combo_box(0, QStringLiteral("Anzeige"), &m_eib_control.Param_Float[0], 0);
+  QComboBox* mode =
+      dlg.add_combo_box(0, QStringLiteral("Anzeige"), &m_eib_control.Param_Float[0], 0);
   mode->addItem(tr("Als Zahl (automatisch)"));
   mode->addItem(tr("Mit Formatangabe aus Zahlendarstellung"));
   dlg.add_double_spin_box(0, QStringLiteral("Liniendicke"), &m_eib_control.Param_Float[1], 0);

@@ -66,7 +66,8 @@ CQFrame_Eib_Control_LOG::CQFrame_Eib_Control_LOG(QWidget* parent) : CQFrame_Eib_
   m_button_min_max = Button(QStringLiteral("Max"), this);
   grid->addWidget(m_button_clr, 9, 0);
   grid->addWidget(m_button_min_max, 9, 9);
-  connect(m_button_clr, &QPushButton::clicked, this, &CQFrame_Eib_Control_LOG::slot_button_clr_clicked);
+  connect(m_button_clr, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_LOG::slot_button_clr_clicked);
   connect(m_button_min_max, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_LOG::slot_button_min_max_clicked);
 }
@@ -152,7 +153,8 @@ int CQFrame_Eib_Control_LOG::remote_click(uint32_t) { return 0; }
 void CQFrame_Eib_Control_LOG::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
   _eib_control& c = m_eib_control;
-  dlg.add_check_box_double(0, QStringLiteral("Buttons Min/Max löschen ausblenden"), &c.Param_Float[0], 0);
+  dlg.add_check_box_double(0, QStringLiteral("Buttons Min/Max löschen ausblenden"),
+                           &c.Param_Float[0], 0);
   ++dlg.m_row;
   dlg.add_check_box_double(1, QStringLiteral("Titelleiste ausblenden"), &c.Param_Float[1], 0);
   ++dlg.m_row;

@@ -64,7 +64,10 @@ QString LogicInfo(int id, const QString& name) {
 }  // namespace
 
 QString LogicBackgroundStyle(const QColor& color) {
-  return QString("background: rgb(%1, %2, %3); ").arg(color.red()).arg(color.green()).arg(color.blue());
+  return QString("background: rgb(%1, %2, %3); ")
+      .arg(color.red())
+      .arg(color.green())
+      .arg(color.blue());
 }
 
 QString LogicStatusStyle(double value, const QColor& active, uint32_t bg_color_off) {
@@ -75,8 +78,8 @@ QString LogicStatusStyle(double value, const QColor& active, uint32_t bg_color_o
                                               (bg_color_off >> 8) & 0xFF, bg_color_off & 0xFF));
 }
 
-CQFrame_Eib_Control_Logic_Panel::CQFrame_Eib_Control_Logic_Panel(
-    QWidget* parent, const _logic_panel_family& family)
+CQFrame_Eib_Control_Logic_Panel::CQFrame_Eib_Control_Logic_Panel(QWidget* parent,
+                                                                 const _logic_panel_family& family)
     : CQFrame_Eib_Control(parent), m_family(family) {
   InitControlResources();
   m_frame = new QFrame(this);

@@ -28,12 +28,12 @@ class QMenu;
 
 // What tells the three panels apart in the binding.
 struct _logic_panel_family {
-  int typ_a;                // accepted block types (typ_b -1: only one)
+  int typ_a;  // accepted block types (typ_b -1: only one)
   int typ_b;
   const char* button_text;  // m_button_typ outside compact run mode
   int width;                // expanded size
   int height;
-  const char* heading;      // control tooltip with id and info; null: info alone
+  const char* heading;  // control tooltip with id and info; null: info alone
 };
 
 class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {

@@ -220,11 +220,14 @@ void CQFrame_Eib_Control_Menu::create_items() {
     const char* preview;
   };
   const Special specials[] = {
-      {m_item_system, c.Param_Float[1], "System", ":/images/images_intern/icon_monitor_128x128_system.png",
-       nullptr},
-      {m_item_logger, c.Param_Float[2], "Logger", kMonitor, ":/images/images_intern/icon_logger_big.png"},
-      {m_item_clock, c.Param_Float[7], "Uhr", kMonitor, ":/images/images_intern/icon_clock_big.png"},
-      {m_item_scenes, c.Param_Float[8], "Szenen", kMonitor, ":/images/images_intern/icon_movies.png"},
+      {m_item_system, c.Param_Float[1], "System",
+       ":/images/images_intern/icon_monitor_128x128_system.png", nullptr},
+      {m_item_logger, c.Param_Float[2], "Logger", kMonitor,
+       ":/images/images_intern/icon_logger_big.png"},
+      {m_item_clock, c.Param_Float[7], "Uhr", kMonitor,
+       ":/images/images_intern/icon_clock_big.png"},
+      {m_item_scenes, c.Param_Float[8], "Szenen", kMonitor,
+       ":/images/images_intern/icon_movies.png"},
   };
   for (const Special& s : specials) {
     if (s.param == 0) {
@@ -247,21 +250,22 @@ void CQFrame_Eib_Control_Menu::create_items() {
   m_arrow_last->setVisible(true);
   const int dir = orientation();
   if (dir == 0) {
-    m_arrow_first->set_content(QString(), QPixmap(QStringLiteral(":/images/images_intern/b_up.png")),
-                               QPixmap());
-    m_arrow_last->set_content(QString(), QPixmap(QStringLiteral(":/images/images_intern/b_down.png")),
-                              QPixmap());
+    m_arrow_first->set_content(
+        QString(), QPixmap(QStringLiteral(":/images/images_intern/b_up.png")), QPixmap());
+    m_arrow_last->set_content(
+        QString(), QPixmap(QStringLiteral(":/images/images_intern/b_down.png")), QPixmap());
   } else if (dir == 1) {
-    m_arrow_first->set_content(QString(), QPixmap(QStringLiteral(":/images/images_intern/b_back.png")),
-                               QPixmap());
-    m_arrow_last->set_content(QString(), QPixmap(QStringLiteral(":/images/images_intern/b_next.png")),
-                              QPixmap());
+    m_arrow_first->set_content(
+        QString(), QPixmap(QStringLiteral(":/images/images_intern/b_back.png")), QPixmap());
+    m_arrow_last->set_content(
+        QString(), QPixmap(QStringLiteral(":/images/images_intern/b_next.png")), QPixmap());
   }
 }
 
 std::vector<CQFrame_Eib_Control_Menu_Item*> CQFrame_Eib_Control_Menu::shown_specials() const {
   std::vector<CQFrame_Eib_Control_Menu_Item*> out;
-  for (CQFrame_Eib_Control_Menu_Item* item : {m_item_clock, m_item_scenes, m_item_logger, m_item_system}) {
+  for (CQFrame_Eib_Control_Menu_Item* item :
+       {m_item_clock, m_item_scenes, m_item_logger, m_item_system}) {
     if (item->m_shown) out.push_back(item);
   }
   return out;
@@ -338,8 +342,8 @@ void CQFrame_Eib_Control_Menu::set_control_geometry(int x, int y, int width, int
   m_content->setGeometry(0, 0, w, static_cast<int>(s));
 }
 
-void CQFrame_Eib_Control_Menu::layout_grid(int w, int h,
-                                           const std::vector<CQFrame_Eib_Control_Menu_Item*>& tiles) {
+void CQFrame_Eib_Control_Menu::layout_grid(
+    int w, int h, const std::vector<CQFrame_Eib_Control_Menu_Item*>& tiles) {
   // Four columns, filled row by row from the top left; the grid fills the
   // control and does not scroll.
   m_arrow_first->setVisible(false);
@@ -431,7 +435,8 @@ void CQFrame_Eib_Control_Menu::select_at(const QPoint& pos) {
   const int dir = orientation();
   QScrollBar* bar =
       dir == 0 ? m_scroll_area->verticalScrollBar() : m_scroll_area->horizontalScrollBar();
-  const int step = m_items.empty() ? 0 : 2 * (dir == 0 ? m_items[0]->width() : m_items[0]->height());
+  const int step =
+      m_items.empty() ? 0 : 2 * (dir == 0 ? m_items[0]->width() : m_items[0]->height());
   if (m_arrow_first->m_shown && m_arrow_first->geometry().contains(pos)) {
     const int target = std::max(0, bar->sliderPosition() + step);
     (dir == 0 ? m_slide_target_v : m_slide_target_h) = target;
@@ -506,11 +511,14 @@ void CQFrame_Eib_Control_Menu::show_options() {
   ++dlg.m_row;
   dlg.add_double_spin_box(1, tr("Anzahl Seiten"), &c.Param_Float[5], 0);
   ++dlg.m_row;
-  const std::pair<const char*, int> checks[] = {
-      {"Vorschau nicht anzeigen", 0},      {"Systemmenü anzeigen", 1},
-      {"Logger anzeigen", 2},              {"Uhr anzeigen", 7},
-      {"Szenen anzeigen", 8},              {"Inhalt mit Maus verschiebbar", 9},
-      {"Navigation links / rechts anzeigen", 10}, {"Von Benutzerverwaltung ausschliessen", 11}};
+  const std::pair<const char*, int> checks[] = {{"Vorschau nicht anzeigen", 0},
+                                                {"Systemmenü anzeigen", 1},
+                                                {"Logger anzeigen", 2},
+                                                {"Uhr anzeigen", 7},
+                                                {"Szenen anzeigen", 8},
+                                                {"Inhalt mit Maus verschiebbar", 9},
+                                                {"Navigation links / rechts anzeigen", 10},
+                                                {"Von Benutzerverwaltung ausschliessen", 11}};
   int index = 0;
   for (const auto& check : checks) {
     dlg.add_check_box_double(index++, tr(check.first), &c.Param_Float[check.second], 0);

@@ -11,9 +11,12 @@
 
 namespace {
 
-const _logic_panel_family kMischer = {LOGIC_TYP_MISCHER_VL, LOGIC_TYP_MISCHER_RL,
-                                      "Auswahl Mischer",    400,
-                                      300,                  "Mischer GUI, Nummer: %1\nName: %2"};
+const _logic_panel_family kMischer = {LOGIC_TYP_MISCHER_VL,
+                                      LOGIC_TYP_MISCHER_RL,
+                                      "Auswahl Mischer",
+                                      400,
+                                      300,
+                                      "Mischer GUI, Nummer: %1\nName: %2"};
 
 }  // namespace
 
@@ -70,13 +73,18 @@ void CQFrame_Eib_Control_Mischer_Fernv::configure_after_binding() {
 
 int CQFrame_Eib_Control_Mischer_Fernv::on_eib_telegram(_eib_telegram telegram) {
   const QColor red(255, 0, 0);
-  if (match_unit_telegram(m_unit_outside_temp, telegram)) m_lcd_outside->display(unit_value(m_unit_outside_temp));
+  if (match_unit_telegram(m_unit_outside_temp, telegram))
+    m_lcd_outside->display(unit_value(m_unit_outside_temp));
   match_unit_telegram(m_unit_flow_temp, telegram);
-  if (match_unit_telegram(m_unit_room_temp, telegram)) m_lcd_room->display(unit_value(m_unit_room_temp));
+  if (match_unit_telegram(m_unit_room_temp, telegram))
+    m_lcd_room->display(unit_value(m_unit_room_temp));
   match_unit_telegram(m_unit_lock, telegram);
-  if (match_unit_telegram(m_unit_set_komfort, telegram)) m_lcd_komfort->display(unit_value(m_unit_set_komfort));
-  if (match_unit_telegram(m_unit_valve_open, telegram)) set_status(m_label_valve_open, m_unit_valve_open, red);
-  if (match_unit_telegram(m_unit_valve_close, telegram)) set_status(m_label_valve_close, m_unit_valve_close, red);
+  if (match_unit_telegram(m_unit_set_komfort, telegram))
+    m_lcd_komfort->display(unit_value(m_unit_set_komfort));
+  if (match_unit_telegram(m_unit_valve_open, telegram))
+    set_status(m_label_valve_open, m_unit_valve_open, red);
+  if (match_unit_telegram(m_unit_valve_close, telegram))
+    set_status(m_label_valve_close, m_unit_valve_close, red);
   if (match_unit_telegram(m_unit_valve_percent, telegram)) {
     m_label_percent->setText(QString::asprintf("%d%%", unit_int(m_unit_valve_percent)));
   }
@@ -86,10 +94,12 @@ int CQFrame_Eib_Control_Mischer_Fernv::on_eib_telegram(_eib_telegram telegram) {
     m_label_y->setText(QString::asprintf("Y:%d", unit_int(m_unit_pid_y)));
   }
   if (match_unit_telegram(m_unit_flow_set, telegram)) {
-    m_label_flow_set->setText(QString::asprintf("S:%.1f", SinglePrecision(unit_value(m_unit_flow_set))));
+    m_label_flow_set->setText(
+        QString::asprintf("S:%.1f", SinglePrecision(unit_value(m_unit_flow_set))));
   }
   if (match_unit_telegram(m_unit_flow_temp, telegram)) {
-    m_label_flow_actual->setText(QString::asprintf("I:%.1f", SinglePrecision(unit_value(m_unit_flow_temp))));
+    m_label_flow_actual->setText(
+        QString::asprintf("I:%.1f", SinglePrecision(unit_value(m_unit_flow_temp))));
   }
   return finish_telegram(telegram);
 }

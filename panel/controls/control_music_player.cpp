@@ -11,8 +11,9 @@ CQFrame_Eib_Control_MusicPlayer::CQFrame_Eib_Control_MusicPlayer(QWidget* parent
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(m_frame, 0, 0);
-  m_playlist_path = QStringLiteral("%1%2quarzel_playlist.ini")
-                        .arg(QFile::decodeName(g_config.BaseDir), QFile::decodeName(g_config.PathConfig));
+  m_playlist_path =
+      QStringLiteral("%1%2quarzel_playlist.ini")
+          .arg(QFile::decodeName(g_config.BaseDir), QFile::decodeName(g_config.PathConfig));
 }
 
 void CQFrame_Eib_Control_MusicPlayer::set_eib_control(const _eib_control& control) {

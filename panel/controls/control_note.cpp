@@ -36,7 +36,9 @@ QString ConfigDir() { return QFile::decodeName(g_config.PathConfig); }
 // --- drawing surface ------------------------------------------------------------
 
 CQFrame_Eib_Control_NOTE_Canvas::CQFrame_Eib_Control_NOTE_Canvas(QWidget* parent)
-    : QWidget(parent), m_buffer(size()), m_pen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin) {
+    : QWidget(parent),
+      m_buffer(size()),
+      m_pen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin) {
   setAttribute(Qt::WA_StaticContents);
   setBackgroundRole(QPalette::Base);
   setCursor(Qt::CrossCursor);
@@ -51,7 +53,8 @@ void CQFrame_Eib_Control_NOTE_Canvas::draw_text(QPainter& painter) {
   if (m_text.isEmpty()) return;
   painter.setFont(font());
   painter.setPen(m_pen);
-  const QRect area(QPoint(TEXT_MARGIN, TEXT_MARGIN), QPoint(width() - 1 - TEXT_MARGIN, height() - 1 - TEXT_MARGIN));
+  const QRect area(QPoint(TEXT_MARGIN, TEXT_MARGIN),
+                   QPoint(width() - 1 - TEXT_MARGIN, height() - 1 - TEXT_MARGIN));
   painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_text);
 }
 
@@ -81,7 +84,8 @@ void CQFrame_Eib_Control_NOTE_Canvas::mouseMoveEvent(QMouseEvent* event) {
     painter.drawPolyline(m_polyline, 3);
   }
   const int pen = m_pen.width();
-  QRect dirty = QRect(m_polyline[0], m_polyline[1]).normalized() | QRect(m_polyline[1], m_polyline[2]).normalized();
+  QRect dirty = QRect(m_polyline[0], m_polyline[1]).normalized() |
+                QRect(m_polyline[1], m_polyline[2]).normalized();
   dirty = dirty.adjusted(-pen, -pen, pen, pen);
   repaint(dirty);
   update();
@@ -143,22 +147,27 @@ CQFrame_Eib_Control_NOTE::CQFrame_Eib_Control_NOTE(QWidget* parent)
     grid->addWidget(button, 19, column, 1, 5);
     column += 5;
   }
-  for (QPushButton* button : {m_button_keybd, m_button_open, m_button_save, m_button_delete, m_button_clr}) {
+  for (QPushButton* button :
+       {m_button_keybd, m_button_open, m_button_save, m_button_delete, m_button_clr}) {
     button->setMaximumHeight(BUTTON_HEIGHT);
     button->setAutoDefault(false);
     button->setDefault(false);
   }
-  connect(m_button_keybd, &QPushButton::clicked, this, &CQFrame_Eib_Control_NOTE::slot_button_keybd_clicked);
+  connect(m_button_keybd, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_NOTE::slot_button_keybd_clicked);
   connect(m_button_open, &QPushButton::clicked, this, &CQFrame_Eib_Control_NOTE::slot_button_open);
   connect(m_button_save, &QPushButton::clicked, this, &CQFrame_Eib_Control_NOTE::slot_button_save);
-  connect(m_button_delete, &QPushButton::clicked, this, &CQFrame_Eib_Control_NOTE::slot_button_delete);
-  connect(m_button_clr, &QPushButton::clicked, this, &CQFrame_Eib_Control_NOTE::slot_button_clr_clicked);
+  connect(m_button_delete, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_NOTE::slot_button_delete);
+  connect(m_button_clr, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_NOTE::slot_button_clr_clicked);
 }
 
 void CQFrame_Eib_Control_NOTE::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   if (g_config.m_system_config.UseKeyboard == 0) {
-    for (QPushButton* button : {m_button_keybd, m_button_open, m_button_save, m_button_delete, m_button_clr}) {
+    for (QPushButton* button :
+         {m_button_keybd, m_button_open, m_button_save, m_button_delete, m_button_clr}) {
       button->setFocusPolicy(Qt::NoFocus);
     }
   }
@@ -166,7 +175,8 @@ void CQFrame_Eib_Control_NOTE::set_eib_control(const _eib_control& control) {
   m_canvas->m_bg_color = RecordColor(c.Bg_Color_Off);
   m_canvas->clear_drawing();
   m_canvas->m_pen.setColor(RecordColor(c.Font_Color_Off));
-  QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), std::max(1, static_cast<int>(c.Font_Size)),
+  QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)),
+             std::max(1, static_cast<int>(c.Font_Size)),
              std::clamp(static_cast<int>(c.Font_Weight), 0, 99), false);
   m_label_caption->setFont(font);
 }
@@ -196,19 +206,22 @@ int CQFrame_Eib_Control_NOTE::remote_click(uint32_t) { return 0; }
 void CQFrame_Eib_Control_NOTE::resizeEvent(QResizeEvent*) {}
 
 QString CQFrame_Eib_Control_NOTE::note_file(const QString& name) {
-  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return QString();
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+    return QString();
   return ConfigDir() + QStringLiteral("note_") + name + QStringLiteral(".png");
 }
 
 QStringList CQFrame_Eib_Control_NOTE::note_names() {
   const QStringList entries =
-      QDir(ConfigDir()).entryList({QStringLiteral("*.png")}, QDir::AllEntries | QDir::NoDotAndDotDot,
-                                  QDir::Name | QDir::IgnoreCase);
+      QDir(ConfigDir())
+          .entryList({QStringLiteral("*.png")}, QDir::AllEntries | QDir::NoDotAndDotDot,
+                     QDir::Name | QDir::IgnoreCase);
   QStringList names;
   for (const QString& entry : entries) {
     qWarning("%s", qPrintable(entry));
     const QString lower = entry.toLower();
-    if (lower.startsWith(QStringLiteral("note_")) && lower.contains(QStringLiteral(".png"))) names.append(entry);
+    if (lower.startsWith(QStringLiteral("note_")) && lower.contains(QStringLiteral(".png")))
+      names.append(entry);
   }
   return names;
 }

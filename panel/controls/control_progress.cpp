@@ -32,7 +32,8 @@ void CQFrame_Eib_Control_Progress_Progr::paintEvent(QPaintEvent* event) {
   QProgressBar::paintEvent(event);
   const _eib_control& c = m_control->m_eib_control;
   QPainter painter(this);
-  painter.setFont(QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false));
+  painter.setFont(
+      QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false));
   painter.setPen(QPen(RecordColor(c.Font_Color_Off), 1));
   painter.drawText(rect().adjusted(2, 2, -2, -2), CaptionAlignment(c), m_control->bar_text());
 }

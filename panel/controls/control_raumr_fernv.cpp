@@ -10,8 +10,8 @@
 
 namespace {
 
-const _logic_panel_family kRaumR = {LOGIC_TYP_EINZELRR, -1, "Auswahl Raumregler", 350, 250,
-                                    "Raumregler:\nNummer: %1\nName: %2"};
+const _logic_panel_family kRaumR = {
+    LOGIC_TYP_EINZELRR, -1, "Auswahl Raumregler", 350, 250, "Raumregler:\nNummer: %1\nName: %2"};
 
 }  // namespace
 
@@ -46,9 +46,11 @@ void CQFrame_Eib_Control_RaumR_Fernv::take_block(const _logic_gui_control& block
 }
 
 int CQFrame_Eib_Control_RaumR_Fernv::on_eib_telegram(_eib_telegram telegram) {
-  if (match_unit_telegram(m_unit_room_temp, telegram)) m_lcd_room->display(unit_value(m_unit_room_temp));
+  if (match_unit_telegram(m_unit_room_temp, telegram))
+    m_lcd_room->display(unit_value(m_unit_room_temp));
   match_unit_telegram(m_unit_lock, telegram);
-  if (match_unit_telegram(m_unit_set_komfort, telegram)) m_lcd_komfort->display(unit_value(m_unit_set_komfort));
+  if (match_unit_telegram(m_unit_set_komfort, telegram))
+    m_lcd_komfort->display(unit_value(m_unit_set_komfort));
   match_unit_telegram(m_unit_heat_cool, telegram);
   if (match_unit_telegram(m_unit_valve_heat, telegram)) {
     set_status(m_label_heat, m_unit_valve_heat, QColor(255, 0, 0));
@@ -63,7 +65,8 @@ int CQFrame_Eib_Control_RaumR_Fernv::on_eib_telegram(_eib_telegram telegram) {
     m_label_y->setText(QString::asprintf("Y:%d", unit_int(m_unit_pid_y)));
   }
   if (match_unit_telegram(m_unit_set_actual, telegram)) {
-    m_label_set_actual->setText(QString::asprintf("S:%.1f", SinglePrecision(unit_value(m_unit_set_actual))));
+    m_label_set_actual->setText(
+        QString::asprintf("S:%.1f", SinglePrecision(unit_value(m_unit_set_actual))));
   }
   return finish_telegram(telegram);
 }

@@ -68,7 +68,8 @@ CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
   const struct {
     const char* text;
     QColor colour;
-  } channels[] = {{"Rot:", QColor(255, 0, 0)}, {"Grün:", QColor(0, 255, 0)}, {"Blau:", QColor(0, 0, 255)}};
+  } channels[] = {
+      {"Rot:", QColor(255, 0, 0)}, {"Grün:", QColor(0, 255, 0)}, {"Blau:", QColor(0, 0, 255)}};
   QLCDNumber** lcds[] = {&m_lcd_red, &m_lcd_green, &m_lcd_blue};
   for (int i = 0; i < 3; ++i) {
     auto* label = new QLabel(tr(channels[i].text), colours);
@@ -126,24 +127,28 @@ CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
   inner->addWidget(keys, 8, 0, 1, 5);
 
   const std::pair<CQFrame_Eib_Control_PushButton*, void (CQFrame_Eib_Control_RGB_Fernv::*)()>
-      steps[] = {{m_button_time_auto_plus, &CQFrame_Eib_Control_RGB_Fernv::slot_button_time_auto_plus},
-                 {m_button_time_auto_minus, &CQFrame_Eib_Control_RGB_Fernv::slot_button_time_auto_minus},
-                 {m_button_time_dimm_plus, &CQFrame_Eib_Control_RGB_Fernv::slot_button_time_dimm_plus},
-                 {m_button_time_dimm_minus, &CQFrame_Eib_Control_RGB_Fernv::slot_button_time_dimm_minus}};
+      steps[] = {
+          {m_button_time_auto_plus, &CQFrame_Eib_Control_RGB_Fernv::slot_button_time_auto_plus},
+          {m_button_time_auto_minus, &CQFrame_Eib_Control_RGB_Fernv::slot_button_time_auto_minus},
+          {m_button_time_dimm_plus, &CQFrame_Eib_Control_RGB_Fernv::slot_button_time_dimm_plus},
+          {m_button_time_dimm_minus, &CQFrame_Eib_Control_RGB_Fernv::slot_button_time_dimm_minus}};
   for (const auto& s : steps) {
     connect(s.first, &QPushButton::clicked, this, s.second);
-    connect(s.first, &QPushButton::pressed, this, &CQFrame_Eib_Control_RGB_Fernv::slot_step_pressed);
-    connect(s.first, &QPushButton::released, this, &CQFrame_Eib_Control_RGB_Fernv::slot_step_released);
+    connect(s.first, &QPushButton::pressed, this,
+            &CQFrame_Eib_Control_RGB_Fernv::slot_step_pressed);
+    connect(s.first, &QPushButton::released, this,
+            &CQFrame_Eib_Control_RGB_Fernv::slot_step_released);
   }
-  connect(m_button_auto, &QPushButton::clicked, this, &CQFrame_Eib_Control_RGB_Fernv::slot_button_auto);
+  connect(m_button_auto, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_RGB_Fernv::slot_button_auto);
   connect(m_button_sel_color, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_RGB_Fernv::slot_button_sel_color);
 
   if (edit_mode()) {
     m_frame->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_frame, m_button_time_auto_plus,
-                                                      m_button_time_auto_minus, m_button_auto,
-                                                      m_button_sel_color}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_frame, m_button_time_auto_plus, m_button_time_auto_minus,
+                                         m_button_auto, m_button_sel_color}) {
       w->installEventFilter(this);
     }
     for (QWidget* w : m_button_f) w->installEventFilter(this);
@@ -222,13 +227,15 @@ void CQFrame_Eib_Control_RGB_Fernv::show_auto_state(bool running) {
   const QColor white(255, 255, 255);
   if (running) {
     m_label_auto->setText(tr("läuft..."));
-    m_label_auto->setStyleSheet(ColourStyle(QColor(255, 0, 0), white) +
-                                " border: 1px solid black; border-radius: 3px; text-align: center; ");
+    m_label_auto->setStyleSheet(
+        ColourStyle(QColor(255, 0, 0), white) +
+        " border: 1px solid black; border-radius: 3px; text-align: center; ");
     return;
   }
   m_label_auto->setText(tr("aus"));
-  m_label_auto->setStyleSheet(ColourStyle(RecordColor(m_eib_control.Bg_Color_Off), white) +
-                              " border: 1px solid black; border-radius: 3px; text-align: center center; ");
+  m_label_auto->setStyleSheet(
+      ColourStyle(RecordColor(m_eib_control.Bg_Color_Off), white) +
+      " border: 1px solid black; border-radius: 3px; text-align: center center; ");
 }
 
 int CQFrame_Eib_Control_RGB_Fernv::on_eib_telegram(_eib_telegram telegram) {
@@ -238,8 +245,10 @@ int CQFrame_Eib_Control_RGB_Fernv::on_eib_telegram(_eib_telegram telegram) {
     m_button_auto->setDown(running);
     show_auto_state(running);
   }
-  if (match_unit_telegram(m_unit_time_auto, telegram)) m_lcd_time_auto->display(unit_number(m_unit_time_auto));
-  if (match_unit_telegram(m_unit_time_dimm, telegram)) m_lcd_time_dimm->display(unit_number(m_unit_time_dimm));
+  if (match_unit_telegram(m_unit_time_auto, telegram))
+    m_lcd_time_auto->display(unit_number(m_unit_time_auto));
+  if (match_unit_telegram(m_unit_time_dimm, telegram))
+    m_lcd_time_dimm->display(unit_number(m_unit_time_dimm));
   const std::pair<_eib_unit*, QLCDNumber*> outputs[] = {
       {&m_unit_red, m_lcd_red}, {&m_unit_green, m_lcd_green}, {&m_unit_blue, m_lcd_blue}};
   for (const auto& o : outputs) {
@@ -249,7 +258,8 @@ int CQFrame_Eib_Control_RGB_Fernv::on_eib_telegram(_eib_telegram telegram) {
   }
   for (int i = 0; i < COLOURS; ++i) {
     if (!match_unit_telegram(m_unit_color[i], telegram)) continue;
-    m_button_f[i]->setStyleSheet(LogicBackgroundStyle(ColourOfNumber(unit_number(m_unit_color[i]))));
+    m_button_f[i]->setStyleSheet(
+        LogicBackgroundStyle(ColourOfNumber(unit_number(m_unit_color[i]))));
     refresh_swatch();
     break;
   }

@@ -104,7 +104,8 @@ void CQFrame_Eib_Control_Rollo_Dlg::tick() {
     return;
   }
   bool held = false;
-  for (const Column& column : m_columns) held = held || column.plus->isDown() || column.minus->isDown();
+  for (const Column& column : m_columns)
+    held = held || column.plus->isDown() || column.minus->isDown();
   if (m_repeat_delay > 0 && --m_repeat_delay == 0) {
     for (const Column& column : m_columns) {
       if (column.plus->isDown()) {
@@ -197,8 +198,12 @@ void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf() { m_control->send_to
 void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_stop() { m_control->send_to_slot(1, 1); }
 void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_ab() { m_control->send_to_slot(0, 1); }
 void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf_ab_plus_pressed() { arrow_pressed(); }
-void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf_ab_plus_released() { arrow_released(true); }
-void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf_ab_plus_clicked() { step(m_slider_auf_ab, 1); }
+void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf_ab_plus_released() {
+  arrow_released(true);
+}
+void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf_ab_plus_clicked() {
+  step(m_slider_auf_ab, 1);
+}
 void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf_ab_minus_pressed() { arrow_pressed(); }
 void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf_ab_minus_released() {
   arrow_released(false);
@@ -257,9 +262,11 @@ CQFrame_Eib_Control_Rollo_Dlg_Raffstor::CQFrame_Eib_Control_Rollo_Dlg_Raffstor(
   connect_arrow(m_button_auf_ab_minus, &Self::slot_button_auf_ab_minus_pressed,
                 &Self::slot_button_auf_ab_minus_released, &Self::slot_button_auf_ab_minus_clicked);
   connect_arrow(m_button_lamelle_auf_ab_plus, &Self::slot_button_lamelle_auf_ab_plus_pressed,
-                &Self::slot_button_lamelle_auf_ab_plus_released, &Self::slot_button_lamelle_auf_ab_plus_clicked);
+                &Self::slot_button_lamelle_auf_ab_plus_released,
+                &Self::slot_button_lamelle_auf_ab_plus_clicked);
   connect_arrow(m_button_lamelle_auf_ab_minus, &Self::slot_button_lamelle_auf_ab_minus_pressed,
-                &Self::slot_button_lamelle_auf_ab_minus_released, &Self::slot_button_lamelle_auf_ab_minus_clicked);
+                &Self::slot_button_lamelle_auf_ab_minus_released,
+                &Self::slot_button_lamelle_auf_ab_minus_clicked);
   connect(m_slider_auf_ab, &QSlider::valueChanged, this, &Self::slot_slider_auf_ab_valueChanged);
   connect(m_slider_lamelle_auf_ab, &QSlider::valueChanged, this,
           &Self::slot_slider_lamelle_auf_ab_valueChanged);
@@ -267,8 +274,9 @@ CQFrame_Eib_Control_Rollo_Dlg_Raffstor::CQFrame_Eib_Control_Rollo_Dlg_Raffstor(
 
   m_columns.push_back({m_slider_auf_ab, m_label_auf_ab, m_button_auf_ab_plus, m_button_auf_ab_minus,
                        &control->m_raff_hoehe, &m_shown_height});
-  m_columns.push_back({m_slider_lamelle_auf_ab, m_label_lamelle_auf_ab, m_button_lamelle_auf_ab_plus,
-                       m_button_lamelle_auf_ab_minus, &control->m_raff_lamelle, &m_shown_slat});
+  m_columns.push_back({m_slider_lamelle_auf_ab, m_label_lamelle_auf_ab,
+                       m_button_lamelle_auf_ab_plus, m_button_lamelle_auf_ab_minus,
+                       &control->m_raff_lamelle, &m_shown_slat});
   start(QStringLiteral("Raffstor"));
 }
 

@@ -39,22 +39,38 @@ QPolygon ShapePolygon(int shape, int w, int h, int k) {
   const int w2 = w / 2, h2 = h / 2, w4 = w / 4, h4 = h / 4;
   const int w34 = 3 * w4, h34 = 3 * h4;
   switch (shape) {
-    case 4: return QPolygon({{k, k}, {w - k, h2}, {k, h - k}});
-    case 5: return QPolygon({{k, h2}, {w - k, k}, {w - k, h - k}});
-    case 6: return QPolygon({{k, h - k}, {w2, k}, {w - k, h - k}});
-    case 7: return QPolygon({{k, k}, {w - k, k}, {w2, h - k}});
+    case 4:
+      return QPolygon({{k, k}, {w - k, h2}, {k, h - k}});
+    case 5:
+      return QPolygon({{k, h2}, {w - k, k}, {w - k, h - k}});
+    case 6:
+      return QPolygon({{k, h - k}, {w2, k}, {w - k, h - k}});
+    case 7:
+      return QPolygon({{k, k}, {w - k, k}, {w2, h - k}});
     case 8:
-      return QPolygon({{k, h4}, {w2, h4}, {w2, k}, {w - 2 * k, h2}, {w2, h - 2 * k}, {w2, h34}, {k, h34}});
+      return QPolygon(
+          {{k, h4}, {w2, h4}, {w2, k}, {w - 2 * k, h2}, {w2, h - 2 * k}, {w2, h34}, {k, h34}});
     case 9:
-      return QPolygon({{k, h2}, {w2, k}, {w2, h4}, {w - 2 * k, h4}, {w - 2 * k, h34}, {w2, h34},
+      return QPolygon({{k, h2},
+                       {w2, k},
+                       {w2, h4},
+                       {w - 2 * k, h4},
+                       {w - 2 * k, h34},
+                       {w2, h34},
                        {w2, h - 2 * k}});
     case 10:
-      return QPolygon({{w2, k}, {w - 2 * k, h2}, {w34, h2}, {w34, h - 2 * k}, {w4, h - 2 * k},
-                       {w4, h2}, {k, h2}});
+      return QPolygon({{w2, k},
+                       {w - 2 * k, h2},
+                       {w34, h2},
+                       {w34, h - 2 * k},
+                       {w4, h - 2 * k},
+                       {w4, h2},
+                       {k, h2}});
     case 11:
-      return QPolygon({{w2, h - 2 * k}, {k, h2}, {w4, h2}, {w4, k}, {w34, k}, {w34, h2},
-                       {w - 2 * k, h2}});
-    default: return QPolygon();
+      return QPolygon(
+          {{w2, h - 2 * k}, {k, h2}, {w4, h2}, {w4, k}, {w34, k}, {w34, h2}, {w - 2 * k, h2}});
+    default:
+      return QPolygon();
   }
 }
 
@@ -93,11 +109,16 @@ QRegion CQFrame_Eib_Control_FORM::mask_region() const {
   const QRect whole(0, 0, w, h);
   const QRect inner = whole.adjusted(inset, inset, -inset, -inset);
   switch (shape()) {
-    case 0: return QRegion(whole).subtracted(QRegion(inner));
-    case 1: return QRegion(whole, QRegion::Ellipse).subtracted(QRegion(inner, QRegion::Ellipse));
-    case 2: return QRegion(1, h / 2 - 2 * a, w - 2, 2 * a);
-    case 3: return QRegion(w / 2 - 2 * a, 1, 2 * a, h - 2);
-    default: return QRegion();
+    case 0:
+      return QRegion(whole).subtracted(QRegion(inner));
+    case 1:
+      return QRegion(whole, QRegion::Ellipse).subtracted(QRegion(inner, QRegion::Ellipse));
+    case 2:
+      return QRegion(1, h / 2 - 2 * a, w - 2, 2 * a);
+    case 3:
+      return QRegion(w / 2 - 2 * a, 1, 2 * a, h - 2);
+    default:
+      return QRegion();
   }
 }
 
@@ -233,12 +254,15 @@ void CQFrame_Eib_Control_FORM::show_options() {
   QComboBox* combo = dlg.add_combo_box(0, QStringLiteral("Typ"), &c.Param_Float[0], 0);
   for (const char* text : kShapeTexts) combo->addItem(tr(text));
   combo->setCurrentIndex(shape() >= 0 ? shape() : -1);
-  connect(combo, QOverload<int>::of(&QComboBox::activated), this, &CQFrame_Eib_Control_FORM::slot_combo);
+  connect(combo, QOverload<int>::of(&QComboBox::activated), this,
+          &CQFrame_Eib_Control_FORM::slot_combo);
   connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &CQFrame_Eib_Control_FORM::slot_combo);
-  connect(combo, QOverload<int>::of(&QComboBox::highlighted), this, &CQFrame_Eib_Control_FORM::slot_combo);
+  connect(combo, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CQFrame_Eib_Control_FORM::slot_combo);
 
-  CQDoubleSpinBox* line = dlg.add_double_spin_box(1, QStringLiteral("Liniendicke"), &c.Param_Float[1], 0);
+  CQDoubleSpinBox* line =
+      dlg.add_double_spin_box(1, QStringLiteral("Liniendicke"), &c.Param_Float[1], 0);
   ++dlg.m_row;
   connect(line, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
           &CQFrame_Eib_Control_FORM::slot_line_valueChanged);

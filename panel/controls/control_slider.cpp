@@ -72,7 +72,8 @@ void CQFrame_Eib_Control_Slider::set_control_geometry(int x, int y, int width, i
     if (buttons) {
       m_rect_minus = Area(text ? t : 0, 0, s, h);
       m_rect_plus = Area(w - s, 0, s, h);
-      m_rect_slider = text ? Area(t + s + 2, 0, w - 2 * s - 2 - t, h) : Area(s + 1, 0, w - 2 * s - 1, h);
+      m_rect_slider =
+          text ? Area(t + s + 2, 0, w - 2 * s - 2 - t, h) : Area(s + 1, 0, w - 2 * s - 1, h);
     } else {
       m_rect_slider = text ? Area(t, 0, w - t - 2, h) : Area(0, 0, w, h);
     }
@@ -169,9 +170,10 @@ void CQFrame_Eib_Control_Slider::slot_button_plus_clicked() { step_by(1); }
 void CQFrame_Eib_Control_Slider::slot_button_minus_clicked() { step_by(-1); }
 
 void CQFrame_Eib_Control_Slider::step_by(int direction) {
-  const long long target =
-      static_cast<long long>(m_slider->value()) + direction * static_cast<long long>(m_slider->singleStep());
-  m_slider->setValue(static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, target))));
+  const long long target = static_cast<long long>(m_slider->value()) +
+                           direction * static_cast<long long>(m_slider->singleStep());
+  m_slider->setValue(
+      static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, target))));
   update();
 }
 

@@ -39,8 +39,8 @@ void CQFrame_Eib_Control_Slider::paintEvent(QPaintEvent*) {
   draw_frame(painter);
 }
 
-void CQFrame_Eib_Control_Slider::draw_step_button(QPainter& painter, const QRect& rect, bool pressed,
-                                                  const QPixmap& pixmap) {
+void CQFrame_Eib_Control_Slider::draw_step_button(QPainter& painter, const QRect& rect,
+                                                  bool pressed, const QPixmap& pixmap) {
   painter.save();
   const QColor background = RecordColor(m_eib_control.Bg_Color_Off);
   const QColor light = color_light(background, 120);
@@ -81,16 +81,19 @@ void CQFrame_Eib_Control_Slider::update_style_sheet() {
   // colours until the next change of the sheet.
   ensurePolished();
   setStyleSheet(
-      QStringLiteral("QSlider::groove:horizontal {margin: 0px 0 0px 0; height: %1; border: 1px solid "
-                     "black; border-radius: 4px; background: %2; }")
+      QStringLiteral(
+          "QSlider::groove:horizontal {margin: 0px 0 0px 0; height: %1; border: 1px solid "
+          "black; border-radius: 4px; background: %2; }")
           .arg(height() - 8)
           .arg(groove) +
-      QStringLiteral("QSlider::handle:horizontal {margin: 0px 0 0px 0; width: %1px; background: %2; "
-                     "border: 1px solid black; border-radius: %3px; }")
+      QStringLiteral(
+          "QSlider::handle:horizontal {margin: 0px 0 0px 0; width: %1px; background: %2; "
+          "border: 1px solid black; border-radius: %3px; }")
           .arg(handle)
           .arg(fill)
           .arg(c.h / 3) +
-      QStringLiteral("QSlider::sub-page:horizontal{background: %1;border: 1px solid %2;border-radius: 1px;}")
+      QStringLiteral(
+          "QSlider::sub-page:horizontal{background: %1;border: 1px solid %2;border-radius: 1px;}")
           .arg(filled, outline) +
       QStringLiteral("QSlider::groove:vertical {margin: 0 0px 0 0px; border: 1px solid black; "
                      "border-radius: 4px; background: %1; }")
@@ -100,7 +103,8 @@ void CQFrame_Eib_Control_Slider::update_style_sheet() {
           .arg(handle)
           .arg(fill)
           .arg(c.w / 3) +
-      QStringLiteral("QSlider::sub-page:vertical{background: %1;border: 1px solid %2;border-radius: 1px;}")
+      QStringLiteral(
+          "QSlider::sub-page:vertical{background: %1;border: 1px solid %2;border-radius: 1px;}")
           .arg(filled, outline));
 }
 

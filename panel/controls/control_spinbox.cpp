@@ -227,7 +227,8 @@ void CQFrame_Eib_Control_Spinbox::show_options() {
   show_field_text();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     to.Param_Float[0] = from.Param_Float[0];
-    std::copy(std::begin(from.Param_Str[0]), std::end(from.Param_Str[0]), std::begin(to.Param_Str[0]));
+    std::copy(std::begin(from.Param_Str[0]), std::end(from.Param_Str[0]),
+              std::begin(to.Param_Str[0]));
   });
 }
 

@@ -73,8 +73,7 @@ class CQFrame_Eib_Control_Spinbox : public CQFrame_Eib_Control {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void draw_step_button(QPainter& painter, const QRect& rect, bool pressed,
-                        const QPixmap& pixmap);
+  void draw_step_button(QPainter& painter, const QRect& rect, bool pressed, const QPixmap& pixmap);
   void draw_box_background(QPainter& painter);
   void show_field_text();
   void enable_field(bool enabled);

@@ -31,7 +31,8 @@ static void InitTimerResourcesOnce() { Q_INIT_RESOURCE(control_timer); }
 namespace {
 
 constexpr int TICK_MS = 1000;
-const char* const kCountdownRest = " border: 1px solid black; border-style: outset; border-radius: 5px;";
+const char* const kCountdownRest =
+    " border: 1px solid black; border-style: outset; border-radius: 5px;";
 
 void InitTimerResources() {
   static bool done = false;
@@ -70,13 +71,12 @@ void StepField(QDoubleSpinBox* field, int delta) {
 }
 
 // The local date and time of the clock seam.
-QDateTime Now() {
-  return QDateTime::fromMSecsSinceEpoch(GetClock().now_ms());
-}
+QDateTime Now() { return QDateTime::fromMSecsSinceEpoch(GetClock().now_ms()); }
 
 }  // namespace
 
-CQFrame_Eib_Control_TIMER::CQFrame_Eib_Control_TIMER(QWidget* parent) : CQFrame_Eib_Control(parent) {
+CQFrame_Eib_Control_TIMER::CQFrame_Eib_Control_TIMER(QWidget* parent)
+    : CQFrame_Eib_Control(parent) {
   InitControlResources();
   InitTimerResources();
 
@@ -111,11 +111,16 @@ CQFrame_Eib_Control_TIMER::CQFrame_Eib_Control_TIMER(QWidget* parent) : CQFrame_
   m_button_stop = make_button(QStringLiteral("Stopp"), m_frame_start_stop);
   SetIcon(m_button_start, QStringLiteral(":/images/images_intern/icon_play.png"));
   SetIcon(m_button_stop, QStringLiteral(":/images/images_intern/icon_stop.png"));
-  connect(m_button_single, &QPushButton::clicked, this, &CQFrame_Eib_Control_TIMER::slot_button_typ_single_clicked);
-  connect(m_button_repeat, &QPushButton::clicked, this, &CQFrame_Eib_Control_TIMER::slot_button_typ_repeat_clicked);
-  connect(m_button_sound, &QPushButton::clicked, this, &CQFrame_Eib_Control_TIMER::slot_button_action_sound_clicked);
-  connect(m_button_start, &QPushButton::clicked, this, &CQFrame_Eib_Control_TIMER::slot_button_start_timer_clicked);
-  connect(m_button_stop, &QPushButton::clicked, this, &CQFrame_Eib_Control_TIMER::slot_button_stop_timer_clicked);
+  connect(m_button_single, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_TIMER::slot_button_typ_single_clicked);
+  connect(m_button_repeat, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_TIMER::slot_button_typ_repeat_clicked);
+  connect(m_button_sound, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_TIMER::slot_button_action_sound_clicked);
+  connect(m_button_start, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_TIMER::slot_button_start_timer_clicked);
+  connect(m_button_stop, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_TIMER::slot_button_stop_timer_clicked);
 
   QGridLayout* grid = Grid(this, 4);
   grid->addWidget(m_frame_title, 0, 0, 1, 10);
@@ -158,7 +163,8 @@ CQFrame_Eib_Control_TIMER::CQFrame_Eib_Control_TIMER(QWidget* parent) : CQFrame_
 
 CQFrame_Eib_Control_TIMER::~CQFrame_Eib_Control_TIMER() = default;
 
-CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_TIMER::make_button(const QString& text, QWidget* parent) {
+CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_TIMER::make_button(const QString& text,
+                                                                       QWidget* parent) {
   auto* button = new CQFrame_Eib_Control_PushButton(text, parent);
   connect(button, &QPushButton::clicked, button, &CQFrame_Eib_Control_PushButton::slot_clicked);
   connect(button, &QPushButton::pressed, button, &CQFrame_Eib_Control_PushButton::slot_pressed);
@@ -168,8 +174,8 @@ CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_TIMER::make_button(const QSt
   return button;
 }
 
-CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_TIMER::make_arrow(const char* direction,
-                                                                      void (CQFrame_Eib_Control_TIMER::*slot)()) {
+CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_TIMER::make_arrow(
+    const char* direction, void (CQFrame_Eib_Control_TIMER::*slot)()) {
   CQFrame_Eib_Control_PushButton* button = make_button(QString(), this);
   button->setFlat(true);
   SetIcon(button, ArrowIconPath(direction));
@@ -250,7 +256,8 @@ void CQFrame_Eib_Control_TIMER::tick() {
   --m_remaining;
   if (m_remaining == 0) timer_expired();
   const int rest = m_remaining % 3600;
-  m_label_countdown->setText(QString::asprintf("%02d:%02d:%02d", m_remaining / 3600, rest / 60, rest % 60));
+  m_label_countdown->setText(
+      QString::asprintf("%02d:%02d:%02d", m_remaining / 3600, rest / 60, rest % 60));
 }
 
 void CQFrame_Eib_Control_TIMER::set_countdown_background(const QColor& color) {
@@ -262,8 +269,8 @@ void CQFrame_Eib_Control_TIMER::set_countdown_background(const QColor& color) {
 }
 
 void CQFrame_Eib_Control_TIMER::slot_button_start_timer_clicked() {
-  m_remaining = TruncToInt(m_spin_h->value(), 0, 23) * 3600 + TruncToInt(m_spin_m->value(), 0, 59) * 60 +
-                TruncToInt(m_spin_s->value(), 0, 59);
+  m_remaining = TruncToInt(m_spin_h->value(), 0, 23) * 3600 +
+                TruncToInt(m_spin_m->value(), 0, 59) * 60 + TruncToInt(m_spin_s->value(), 0, 59);
   set_countdown_background(QColor(Qt::red));
   m_running = true;
   m_button_start->setDown(true);
@@ -333,7 +340,8 @@ void CQFrame_Eib_Control_TIMER::slot_button_action_sound_clicked() {
   m_menu_sound = new CControl_Menu_Dialog(this, QCursor::pos());
   CControl_Menu_Dialog::add_item(m_menu_sound->menu(), tr("Kein Klang"), 0);
   const QStringList names = sound_names();
-  for (int i = 0; i < names.size(); ++i) CControl_Menu_Dialog::add_item(m_menu_sound->menu(), names[i], i + 1);
+  for (int i = 0; i < names.size(); ++i)
+    CControl_Menu_Dialog::add_item(m_menu_sound->menu(), names[i], i + 1);
   int chosen = 0;
   if (!m_menu_sound->run(chosen)) return;
   slot_popup_sound(chosen);
@@ -356,6 +364,7 @@ void CQFrame_Eib_Control_TIMER::slot_popup_sound(int id) {
     return;
   }
   m_label_sound->setText(name);
-  m_sound = CreateControlSound(QFile::decodeName(g_config.BaseDir) + QStringLiteral("sounds/") + name, 1);
+  m_sound =
+      CreateControlSound(QFile::decodeName(g_config.BaseDir) + QStringLiteral("sounds/") + name, 1);
   if (m_sound) m_sound->play();
 }

@@ -105,7 +105,8 @@ class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
   void timer_expired();
   void set_countdown_background(const QColor& color);
   CQFrame_Eib_Control_PushButton* make_button(const QString& text, QWidget* parent);
-  CQFrame_Eib_Control_PushButton* make_arrow(const char* direction, void (CQFrame_Eib_Control_TIMER::*slot)());
+  CQFrame_Eib_Control_PushButton* make_arrow(const char* direction,
+                                             void (CQFrame_Eib_Control_TIMER::*slot)());
   CQDoubleSpinBox* make_field(int maximum);
 
   int m_timer_id = 0;

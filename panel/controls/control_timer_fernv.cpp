@@ -90,7 +90,8 @@ CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent
       {m_label_off, m_button_off_0_minus, m_spin_off_h, m_button_off_0_plus, m_button_off_1_minus,
        m_spin_off_m, m_button_off_1_plus}};
   for (int r = 0; r < 2; ++r) {
-    for (int col = 0; col < COLUMNS; ++col) grid->addWidget(const_cast<QWidget*>(rows[r][col]), r + 1, col);
+    for (int col = 0; col < COLUMNS; ++col)
+      grid->addWidget(const_cast<QWidget*>(rows[r][col]), r + 1, col);
   }
   for (int i = 0; i < 7; ++i) {
     m_button_day[i] = new CQFrame_Eib_Control_PushButton(m_weekday_names[i], this);
@@ -103,7 +104,8 @@ CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent
 
   connect(m_button_title, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_Timer_Fernv::slot_button_goto_page);
-  connect(m_button_typ, &QPushButton::clicked, this, &CQFrame_Eib_Control_Timer_Fernv::slot_button_typ);
+  connect(m_button_typ, &QPushButton::clicked, this,
+          &CQFrame_Eib_Control_Timer_Fernv::slot_button_typ);
   const std::pair<CQFrame_Eib_Control_PushButton*, void (CQFrame_Eib_Control_Timer_Fernv::*)()>
       steps[] = {{m_button_on_0_plus, &CQFrame_Eib_Control_Timer_Fernv::slot_button_on_0_plus},
                  {m_button_on_0_minus, &CQFrame_Eib_Control_Timer_Fernv::slot_button_on_0_minus},
@@ -115,8 +117,10 @@ CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent
                  {m_button_off_1_minus, &CQFrame_Eib_Control_Timer_Fernv::slot_button_off_1_minus}};
   for (const auto& s : steps) {
     connect(s.first, &QPushButton::clicked, this, s.second);
-    connect(s.first, &QPushButton::pressed, this, &CQFrame_Eib_Control_Timer_Fernv::slot_step_pressed);
-    connect(s.first, &QPushButton::released, this, &CQFrame_Eib_Control_Timer_Fernv::slot_step_released);
+    connect(s.first, &QPushButton::pressed, this,
+            &CQFrame_Eib_Control_Timer_Fernv::slot_step_pressed);
+    connect(s.first, &QPushButton::released, this,
+            &CQFrame_Eib_Control_Timer_Fernv::slot_step_released);
   }
   if (edit_mode()) m_button_title->setEnabled(false);
 }
@@ -144,10 +148,10 @@ void CQFrame_Eib_Control_Timer_Fernv::set_eib_control(const _eib_control& contro
   m_button_title->setText(channel_caption());
   apply_visibility();
   if (edit_mode()) {
-    QWidget* const fixed[] = {m_spin_on_h,          m_spin_on_m,          m_spin_off_h,
-                              m_spin_off_m,         m_button_on_0_plus,   m_button_on_0_minus,
-                              m_button_on_1_plus,   m_button_on_1_minus,  m_button_off_0_plus,
-                              m_button_off_0_minus, m_button_off_1_plus,  m_button_off_1_minus};
+    QWidget* const fixed[] = {m_spin_on_h,          m_spin_on_m,         m_spin_off_h,
+                              m_spin_off_m,         m_button_on_0_plus,  m_button_on_0_minus,
+                              m_button_on_1_plus,   m_button_on_1_minus, m_button_off_0_plus,
+                              m_button_off_0_minus, m_button_off_1_plus, m_button_off_1_minus};
     for (QWidget* w : fixed) {
       w->setEnabled(false);
       w->installEventFilter(this);
@@ -195,7 +199,8 @@ void CQFrame_Eib_Control_Timer_Fernv::show_timer(bool save) {
   } else {
     for (int i = 0; i < 7; ++i) {
       m_button_day[i]->setVisible(m_eib_control.Param_Float[4] == 0);
-      m_button_day[i]->setIcon((t.WeekDays[ch] >> i) & 1 ? QIcon(IconPath("icon_checkbox.png")) : QIcon());
+      m_button_day[i]->setIcon((t.WeekDays[ch] >> i) & 1 ? QIcon(IconPath("icon_checkbox.png"))
+                                                         : QIcon());
     }
   }
   if (save) mark_changed();
@@ -278,8 +283,8 @@ void CQFrame_Eib_Control_Timer_Fernv::slot_button_typ() {
     QMenu* sub = m_menu_timer->addMenu(
         QString("%1-%2").arg(i + 1).arg(Latin1Field(t.Caption, sizeof(t.Caption))));
     for (int j = 0; j < TIMER_CHANNELS; ++j) {
-      QAction* action = sub->addAction(
-          QString("%1-%2").arg(j + 1).arg(Latin1Field(t.Caption_On_Off[j], sizeof(t.Caption_On_Off[j]))));
+      QAction* action = sub->addAction(QString("%1-%2").arg(j + 1).arg(
+          Latin1Field(t.Caption_On_Off[j], sizeof(t.Caption_On_Off[j]))));
       action->setData(i * MENU_STRIDE + j);
     }
     connect(sub, &QMenu::triggered, this,
@@ -395,9 +400,11 @@ void CQFrame_Eib_Control_Timer_Fernv::update_style_sheet() {
   const QString font = StyleFontText(Latin1Field(c.Font_Name, sizeof(c.Font_Name)),
                                      c.Font_Size + c.Font_Size / 2, c.Font_Weight);
   const QString sheet =
-      QString("border: 2px solid gray;  border-radius: 0px; background-color: white; color: black; %1 ")
+      QString(
+          "border: 2px solid gray;  border-radius: 0px; background-color: white; color: black; %1 ")
           .arg(font);
-  for (QWidget* w : std::initializer_list<QWidget*>{m_spin_on_h, m_spin_on_m, m_spin_off_h, m_spin_off_m}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{m_spin_on_h, m_spin_on_m, m_spin_off_h, m_spin_off_m}) {
     w->setStyleSheet(sheet);
   }
 }

@@ -8,4 +8,6 @@ CDatapoints_Main_Services* g_datapoints_main_services = nullptr;
 
 CDatapoints_Main_Services* DatapointsMainServices() { return g_datapoints_main_services; }
 
-void SetDatapointsMainServices(CDatapoints_Main_Services* services) { g_datapoints_main_services = services; }
+void SetDatapointsMainServices(CDatapoints_Main_Services* services) {
+  g_datapoints_main_services = services;
+}

@@ -28,29 +28,45 @@ constexpr int STRING_CHARS = 13;
 const int kPageBackKey = 5;
 
 const char* const kEisTexts[EIS_TYPES] = {
-    "Typ 00-0  (undefiniert)",          "Typ 01-1  Bit (Schalten)",
-    "Typ 02-4  Bit (Dimmer Control)",   "Typ 03-3  Byte (Zeit)",
-    "Typ 04-3  Byte (Datum)",           "Typ 05-2  Byte float (Heizung)",
-    "Typ 06-1  Byte (Wert)",            "Typ 07-1  Bit (Antriebssteuerung)",
-    "Typ 08-2  Bit (Priorität)",        "Typ 09-4  Byte float",
-    "Typ 10-2  Byte Zählwert",          "Typ 11-4  Byte Zählwert",
-    "Typ 12-4  Byte (Zugangskontrolle)", "Typ 13-1  Byte (ASCII Zeichen)",
-    "Typ 14-1  Byte Zählwert",          "Typ 15-14 Byte (String)",
+    "Typ 00-0  (undefiniert)",
+    "Typ 01-1  Bit (Schalten)",
+    "Typ 02-4  Bit (Dimmer Control)",
+    "Typ 03-3  Byte (Zeit)",
+    "Typ 04-3  Byte (Datum)",
+    "Typ 05-2  Byte float (Heizung)",
+    "Typ 06-1  Byte (Wert)",
+    "Typ 07-1  Bit (Antriebssteuerung)",
+    "Typ 08-2  Bit (Priorität)",
+    "Typ 09-4  Byte float",
+    "Typ 10-2  Byte Zählwert",
+    "Typ 11-4  Byte Zählwert",
+    "Typ 12-4  Byte (Zugangskontrolle)",
+    "Typ 13-1  Byte (ASCII Zeichen)",
+    "Typ 14-1  Byte Zählwert",
+    "Typ 15-14 Byte (String)",
 };
 
 const char* const kFilterEisTexts[EIS_TYPES] = {
-    "Typ 00 - (undefiniert)",           "Typ 01 - Bit (Schalten)",
-    "Typ 02 - 4 Bit (Dimmer Control)",  "Typ 03 - 3 Byte (Zeit)",
-    "Typ 04 - 3 Byte (Datum)",          "Typ 05 - 2 Byte float (Heizung)",
-    "Typ 06 - 1 Byte (0-100%)",         "Typ 07 - 1 Bit (Antriebssteuerung)",
-    "Typ 08 - 2 Bit (Priorität)",       "Typ 09 - 4 Byte float",
-    "Typ 10 - 2 Byte Zählwert",         "Typ 11 - 4 Byte Zählwert",
-    "Typ 12 - 4 Byte (Zugangskontrolle)", "Typ 13 - 1 Byte (ASCII Zeichen)",
-    "Typ 14 - 1 Byte Zählwert",         "Typ 15 - 14 Byte (String)",
+    "Typ 00 - (undefiniert)",
+    "Typ 01 - Bit (Schalten)",
+    "Typ 02 - 4 Bit (Dimmer Control)",
+    "Typ 03 - 3 Byte (Zeit)",
+    "Typ 04 - 3 Byte (Datum)",
+    "Typ 05 - 2 Byte float (Heizung)",
+    "Typ 06 - 1 Byte (0-100%)",
+    "Typ 07 - 1 Bit (Antriebssteuerung)",
+    "Typ 08 - 2 Bit (Priorität)",
+    "Typ 09 - 4 Byte float",
+    "Typ 10 - 2 Byte Zählwert",
+    "Typ 11 - 4 Byte Zählwert",
+    "Typ 12 - 4 Byte (Zugangskontrolle)",
+    "Typ 13 - 1 Byte (ASCII Zeichen)",
+    "Typ 14 - 1 Byte Zählwert",
+    "Typ 15 - 14 Byte (String)",
 };
 
-const char* const kColumnLabels[] = {"Zeit",   "Name",  "EIS Typ", "CMD",       "Quelle",
-                                     "Ziel",   "Länge", "Daten",   "Daten Hex", "IP Adresse"};
+const char* const kColumnLabels[] = {"Zeit", "Name",  "EIS Typ", "CMD",       "Quelle",
+                                     "Ziel", "Länge", "Daten",   "Daten Hex", "IP Adresse"};
 
 QString TableText(const char* const table[], int eis) {
   return eis >= 0 && eis < EIS_TYPES ? QString::fromUtf8(table[eis]) : QString();
@@ -219,7 +235,8 @@ QFrame* CDlg_Eib_Log::build_filter_frame() {
   m_check_unknown_addr = new QCheckBox(tr("Unbekannte Adressen ausblenden"), options);
   m_check_auto_scroll = new QCheckBox(tr("Auto Scroll"), options);
   m_check_auto_scroll->setChecked(false);
-  QCheckBox* checks[] = {m_check_own_addr, m_check_intern_addr, m_check_unknown_addr, m_check_auto_scroll};
+  QCheckBox* checks[] = {m_check_own_addr, m_check_intern_addr, m_check_unknown_addr,
+                         m_check_auto_scroll};
   for (int i = 0; i < 4; ++i) option_grid->addWidget(checks[i], 1, i);
   option_grid->addWidget(new QLabel(tr("Max. Telegramme"), options), 1, 4);
   m_spin_max_tgm = new CQDoubleSpinBox(options);
@@ -330,8 +347,10 @@ void CDlg_Eib_Log::add_telegram(const _eib_telegram& telegram) {
   for (int col = 0; col < 10; ++col) m_tab->setCellText(m_row, col, texts[col]);
 
   m_tab->setRowColor(m_row, known ? QColor(Qt::green) : QColor(Qt::red));
-  if (Internal(telegram.src[0], telegram.src[1])) m_tab->setCellColor(m_row, COL_SRC, Qt::lightGray);
-  if (Internal(telegram.dest[0], telegram.dest[1])) m_tab->setCellColor(m_row, COL_DEST, Qt::lightGray);
+  if (Internal(telegram.src[0], telegram.src[1]))
+    m_tab->setCellColor(m_row, COL_SRC, Qt::lightGray);
+  if (Internal(telegram.dest[0], telegram.dest[1]))
+    m_tab->setCellColor(m_row, COL_DEST, Qt::lightGray);
   if (m_check_auto_scroll->isChecked()) m_tab->ensureCellVisible(m_row, 0);
   m_busy = false;
   ++m_row;
@@ -343,8 +362,11 @@ void CDlg_Eib_Log::set_filter_row(int row, const QString& name) {
   _eib_unit unit;
   if (g_config.EibUnits().Find(name.toLatin1().constData(), unit)) {
     m_filter->setCellText(row, 0, name);
-    m_filter->setCellText(
-        row, 1, QStringLiteral("%1/%2/%3").arg(unit.Addr_Write[0]).arg(unit.Addr_Write[1]).arg(unit.Addr_Write[2]));
+    m_filter->setCellText(row, 1,
+                          QStringLiteral("%1/%2/%3")
+                              .arg(unit.Addr_Write[0])
+                              .arg(unit.Addr_Write[1])
+                              .arg(unit.Addr_Write[2]));
     m_filter->setCellText(row, 2, EibLogFilterEisText(unit.Eis_Typ));
   }
   m_filter->adjustColumns();
@@ -367,4 +389,6 @@ void CDlg_Eib_Log::slot_button_move_filter_off() {
 
 void CDlg_Eib_Log::slot_button_move_filter_off_all() { m_filter->setNumRows(0); }
 
-void CDlg_Eib_Log::slot_filter_on_doubleClicked(int, int, int, const QPoint&) { slot_button_move_filter_off(); }
+void CDlg_Eib_Log::slot_filter_on_doubleClicked(int, int, int, const QPoint&) {
+  slot_button_move_filter_off();
+}

@@ -60,7 +60,18 @@ class CDlg_Eib_Log : public CQFrame_FKey {
  public:
   // Rows the table grows and loses at a time.
   static constexpr int ROW_STEP = 50;
-  enum Column { COL_TIME, COL_NAME, COL_EIS, COL_CMD, COL_SRC, COL_DEST, COL_LEN, COL_DATA, COL_HEX, COL_IP };
+  enum Column {
+    COL_TIME,
+    COL_NAME,
+    COL_EIS,
+    COL_CMD,
+    COL_SRC,
+    COL_DEST,
+    COL_LEN,
+    COL_DATA,
+    COL_HEX,
+    COL_IP
+  };
 
   explicit CDlg_Eib_Log(QWidget* parent);
 

@@ -32,14 +32,22 @@ constexpr int EIS_STRING = 15;
 const char kHexPrefix[] = "0x";
 
 const char* const kSendEisTexts[EIS_TYPES] = {
-    "Typ 0 - (undefiniert)",           "Typ 1 - Bit (Schalten)",
-    "Typ 2 - 4 Bit (Dimmer Control)",  "Typ 3 - 3 Byte (Zeit)",
-    "Typ 4 - 3 Byte (Datum)",          "Typ 5 - 2 Byte float (Heizung)",
-    "Typ 6 - 1 Byte (0-100%)",         "Typ 7 - 1 Bit (Antriebssteuerung)",
-    "Typ 8 - 2 Bit (Priorität)",       "Typ 9 - 4 Byte float",
-    "Typ 10 - 2 Byte Zählwert",        "Typ 11 - 4 Byte Zählwert",
-    "Typ 12 - 4 Byte (Zugangskontrolle)", "Typ 13 - 1 Byte (ASCII Zeichen)",
-    "Typ 14 - 1 Byte Zählwert",        "Typ 15 - 14 Byte (String)",
+    "Typ 0 - (undefiniert)",
+    "Typ 1 - Bit (Schalten)",
+    "Typ 2 - 4 Bit (Dimmer Control)",
+    "Typ 3 - 3 Byte (Zeit)",
+    "Typ 4 - 3 Byte (Datum)",
+    "Typ 5 - 2 Byte float (Heizung)",
+    "Typ 6 - 1 Byte (0-100%)",
+    "Typ 7 - 1 Bit (Antriebssteuerung)",
+    "Typ 8 - 2 Bit (Priorität)",
+    "Typ 9 - 4 Byte float",
+    "Typ 10 - 2 Byte Zählwert",
+    "Typ 11 - 4 Byte Zählwert",
+    "Typ 12 - 4 Byte (Zugangskontrolle)",
+    "Typ 13 - 1 Byte (ASCII Zeichen)",
+    "Typ 14 - 1 Byte Zählwert",
+    "Typ 15 - 14 Byte (String)",
 };
 
 // Numbers of a text split at any of the separators; false when one is no
@@ -103,7 +111,8 @@ bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE])
       QList<int> n;
       if (!Numbers(text, QStringLiteral(":"), 2, 3, n)) return false;
       if (n.size() == 2) n.append(0);
-      if (!InRange(n[0], 0, 255) || (n[0] & 0x1F) > 23 || !InRange(n[1], 0, 59) || !InRange(n[2], 0, 59)) {
+      if (!InRange(n[0], 0, 255) || (n[0] & 0x1F) > 23 || !InRange(n[1], 0, 59) ||
+          !InRange(n[2], 0, 59)) {
         return false;
       }
       for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(n[i]);
@@ -185,7 +194,8 @@ QFrame* CDlg_Eib_Log::build_send_frame() {
   m_spin_len->setRange(1, EIS_DATA_SIZE);
   m_spin_len->setSingleStep(1);
   m_combo_cmd = new QComboBox(frame);
-  m_combo_cmd->addItems({QStringLiteral("CMD_READ"), QStringLiteral("CMD_RESPONSE"), QStringLiteral("CMD_WRITE")});
+  m_combo_cmd->addItems(
+      {QStringLiteral("CMD_READ"), QStringLiteral("CMD_RESPONSE"), QStringLiteral("CMD_WRITE")});
   m_edit_value = new QLineEdit(frame);
   m_button_send = new QPushButton(tr("Senden"), frame);
   m_button_send->setAutoDefault(false);
@@ -209,7 +219,9 @@ QFrame* CDlg_Eib_Log::build_send_frame() {
   return frame;
 }
 
-void CDlg_Eib_Log::slot_combo_eis_typ_activated(int index) { slot_combo_eis_typ_highlighted(index); }
+void CDlg_Eib_Log::slot_combo_eis_typ_activated(int index) {
+  slot_combo_eis_typ_highlighted(index);
+}
 
 void CDlg_Eib_Log::slot_combo_eis_typ_highlighted(int index) {
   QString value = m_edit_value->text();
@@ -295,7 +307,8 @@ void CDlg_Eib_Log::slot_button_send() {
   telegram.from = 0;
   uint8_t length = 1;
   if (cmd != CMD_READ) {
-    length = eis != 0 ? GetEisLength(static_cast<uint8_t>(eis)) : static_cast<uint8_t>(m_spin_len->value());
+    length = eis != 0 ? GetEisLength(static_cast<uint8_t>(eis))
+                      : static_cast<uint8_t>(m_spin_len->value());
   }
   telegram.set_data(value, length);
 
@@ -308,8 +321,10 @@ void CDlg_Eib_Log::slot_button_send() {
 
 void CDlg_Eib_Log::export_csv() {
   const QString caption = tr("Dateiname für Ausgabe");
-  QFileDialog dlg(this, caption, QString::fromLocal8Bit(g_config.BaseDir) + QString::fromLocal8Bit(g_config.PathConfig),
-                  QStringLiteral("CSV Files (*.csv)"));
+  QFileDialog dlg(
+      this, caption,
+      QString::fromLocal8Bit(g_config.BaseDir) + QString::fromLocal8Bit(g_config.PathConfig),
+      QStringLiteral("CSV Files (*.csv)"));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   if (!Prompt()->run(PromptKind::File, &dlg, caption)) return;

@@ -39,7 +39,8 @@ void CDlg_Select_Eib_Unit::show_dialog() {
   setVisible(true);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect available = screen->availableGeometry();
-    setGeometry(available.width() / 2 - width() / 2, available.height() / 2 - height() / 2, width(), height());
+    setGeometry(available.width() / 2 - width() / 2, available.height() / 2 - height() / 2, width(),
+                height());
   }
   if (m_eib_unit_table->m_table->rowCount() == 0) m_eib_unit_table->slot_load();
 }

@@ -21,7 +21,8 @@
 namespace {
 
 const char* const kHeaders[CDlg_Select_Eib_Unit_Table::COLUMN_COUNT] = {
-    "Name", "Lesen", "Szene", "Schreiben", "EIS Typ", "Mith. 1", "Mith. 2", "Mith. 3", "Mith. 4", "Wert",
+    "Name",    "Lesen",   "Szene",   "Schreiben", "EIS Typ",
+    "Mith. 1", "Mith. 2", "Mith. 3", "Mith. 4",   "Wert",
 };
 
 // Columns hidden in select mode.
@@ -32,8 +33,8 @@ const int kEditOnlyColumns[] = {
 };
 // Columns that stay read-only in edit mode.
 const int kReadOnlyColumns[] = {
-    CDlg_Select_Eib_Unit_Table::COL_READ, CDlg_Select_Eib_Unit_Table::COL_NAME,
-    CDlg_Select_Eib_Unit_Table::COL_EIS, CDlg_Select_Eib_Unit_Table::COL_SCENE,
+    CDlg_Select_Eib_Unit_Table::COL_READ,  CDlg_Select_Eib_Unit_Table::COL_NAME,
+    CDlg_Select_Eib_Unit_Table::COL_EIS,   CDlg_Select_Eib_Unit_Table::COL_SCENE,
     CDlg_Select_Eib_Unit_Table::COL_VALUE,
 };
 
@@ -47,12 +48,14 @@ bool IsAddressColumn(int column) {
 
 // --- table widget ----------------------------------------------------------------
 
-CDlg_Select_Eib_Unit_TableWidget::CDlg_Select_Eib_Unit_TableWidget(int rows, int columns, QWidget* parent)
+CDlg_Select_Eib_Unit_TableWidget::CDlg_Select_Eib_Unit_TableWidget(int rows, int columns,
+                                                                   QWidget* parent)
     : QTableWidget(rows, columns, parent) {
   Init();
 }
 
-CDlg_Select_Eib_Unit_TableWidget::CDlg_Select_Eib_Unit_TableWidget(QWidget* parent) : QTableWidget(parent) {
+CDlg_Select_Eib_Unit_TableWidget::CDlg_Select_Eib_Unit_TableWidget(QWidget* parent)
+    : QTableWidget(parent) {
   Init();
 }
 
@@ -89,7 +92,8 @@ void CDlg_Select_Eib_Unit_TableWidget::put_item(int row, int column, QTableWidge
 void CDlg_Select_Eib_Unit_TableWidget::set_column_read_only(int column, bool read_only) {
   for (int row = 0; row < rowCount(); ++row) {
     if (QTableWidgetItem* cell = item(row, column)) {
-      cell->setFlags(read_only ? cell->flags() & ~Qt::ItemIsEditable : cell->flags() | Qt::ItemIsEditable);
+      cell->setFlags(read_only ? cell->flags() & ~Qt::ItemIsEditable
+                               : cell->flags() | Qt::ItemIsEditable);
     }
   }
 }
@@ -98,7 +102,8 @@ void CDlg_Select_Eib_Unit_TableWidget::set_all_read_only(bool read_only) {
   for (int column = 0; column < columnCount(); ++column) set_column_read_only(column, read_only);
 }
 
-void CDlg_Select_Eib_Unit_TableWidget::set_cell_background(int row, int column, const QColor& color) {
+void CDlg_Select_Eib_Unit_TableWidget::set_cell_background(int row, int column,
+                                                           const QColor& color) {
   if (QTableWidgetItem* cell = item(row, column)) cell->setBackground(QBrush(color));
 }
 
@@ -120,7 +125,8 @@ void CDlg_Select_Eib_Unit_TableWidget::dragMoveEvent(QDragMoveEvent*) {}
 void CDlg_Select_Eib_Unit_TableWidget::dragLeaveEvent(QDragLeaveEvent*) {}
 void CDlg_Select_Eib_Unit_TableWidget::dropEvent(QDropEvent*) {}
 
-bool CDlg_Select_Eib_Unit_TableWidget::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+bool CDlg_Select_Eib_Unit_TableWidget::edit(const QModelIndex& index, EditTrigger trigger,
+                                            QEvent* event) {
   return QAbstractItemView::edit(index, trigger, event);
 }
 
@@ -152,7 +158,8 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
           &CDlg_Select_Eib_Unit_Table::slot_tab_customContextMenuRequested);
   connect(m_table, &QTableWidget::cellDoubleClicked, this,
           &CDlg_Select_Eib_Unit_Table::slot_tab_cellDoubleClicked);
-  connect(m_table, &QTableWidget::cellChanged, this, &CDlg_Select_Eib_Unit_Table::slot_table_cellChanged);
+  connect(m_table, &QTableWidget::cellChanged, this,
+          &CDlg_Select_Eib_Unit_Table::slot_table_cellChanged);
 
   m_button_update = new QPushButton(tr("Aktualisieren"), this);
   m_button_save = new QPushButton(tr("Speichern"), this);
@@ -162,7 +169,8 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
   }
   grid->addWidget(m_button_update, 9, 3);
   grid->addWidget(m_button_save, 9, 4);
-  connect(m_button_update, &QPushButton::clicked, this, &CDlg_Select_Eib_Unit_Table::slot_button_update);
+  connect(m_button_update, &QPushButton::clicked, this,
+          &CDlg_Select_Eib_Unit_Table::slot_button_update);
   connect(m_button_save, &QPushButton::clicked, this, &CDlg_Select_Eib_Unit_Table::slot_save);
 
   m_menu_table = new QMenu(this);
@@ -172,7 +180,8 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
 
 void CDlg_Select_Eib_Unit_Table::build_table_menu() {
   QMenu* types = m_menu_table->addMenu(tr("EIS Typen"));
-  for (int type = 1; type <= EIS_TYPE_MAX; ++type) types->addAction(tr(EisMenuText(type)))->setData(type);
+  for (int type = 1; type <= EIS_TYPE_MAX; ++type)
+    types->addAction(tr(EisMenuText(type)))->setData(type);
   m_menu_table->addAction(tr("Szenenauswahl Ja/Nein"))->setData(MENU_SCENE);
   m_menu_table->addAction(tr("Zyklisch Lesen Ein/Aus\tStrg+W"))->setData(MENU_READ);
   m_menu_table->addSeparator();

@@ -69,7 +69,8 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
     m_table->set_cell_text(i, COL_SCENE, unit.SceneSelection ? yes() : no());
     uint8_t value[EIS_DATA_SIZE];
     std::copy(unit.Value, unit.Value + EIS_DATA_SIZE, value);
-    m_table->set_cell_text(i, COL_VALUE, QStringLiteral("%1").arg(DecodeEisValue(unit.Eis_Typ, value), 0, 'f', 2));
+    m_table->set_cell_text(
+        i, COL_VALUE, QStringLiteral("%1").arg(DecodeEisValue(unit.Eis_Typ, value), 0, 'f', 2));
     if (++counter > kReloadStep - 1) {
       ProgressSetValue(i);
       counter = 0;
@@ -101,7 +102,8 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
     }
   }
   if (!faults.isEmpty()) {
-    ShowInfoBox(tr("Nicht gespeichert:") + QStringLiteral("\n") + faults.join(QStringLiteral("\n")), 0);
+    ShowInfoBox(tr("Nicht gespeichert:") + QStringLiteral("\n") + faults.join(QStringLiteral("\n")),
+                0);
     return false;
   }
 

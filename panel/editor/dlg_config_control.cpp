@@ -113,7 +113,8 @@ void CDlg_Config_Control::show_editor() {
   m_check_quick_start->setEnabled(g_config.QuickStart != 0);
 }
 
-// --- dialog-level operations -----------------------------------------------------------------------
+// --- dialog-level operations
+// -----------------------------------------------------------------------
 
 void CDlg_Config_Control::slot_adjust_main_window() {
   if (m_filling) return;
@@ -154,7 +155,8 @@ void CDlg_Config_Control::slot_test() {
   hide();
   QWidget* main = MainWidget();
   if (main) main->hide();
-  if (!g_config.WriteMainIni()) write_log("CDlg_Config_Control::slot_test - cannot write quarzel.ini\n");
+  if (!g_config.WriteMainIni())
+    write_log("CDlg_Config_Control::slot_test - cannot write quarzel.ini\n");
   show();
   if (main) {
     main->show();

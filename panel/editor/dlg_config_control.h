@@ -89,8 +89,7 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   QString caption_text() override;
   void set_caption_text(const QString& text) override;
   void set_window_title(const QString& title) override { setWindowTitle(title); }
-  void set_background_checks(bool center, bool keep_aspect, bool quick_start,
-                             bool scale) override;
+  void set_background_checks(bool center, bool keep_aspect, bool quick_start, bool scale) override;
   bool tab_order_pressed() override;
   bool keep_data_points() override;
   void set_group_button_style(const QString& style_sheet) override;

@@ -94,7 +94,8 @@ QTreeWidgetItem* CDlg_Config_Control::add_tree_item(QTreeWidget* tree, const QSt
   return item;
 }
 
-QTreeWidgetItem* CDlg_Config_Control::add_tree_child_item(QTreeWidget* tree, QTreeWidgetItem* parent,
+QTreeWidgetItem* CDlg_Config_Control::add_tree_child_item(QTreeWidget* tree,
+                                                          QTreeWidgetItem* parent,
                                                           const QString& label, QWidget* widget) {
   auto* item = new QTreeWidgetItem(parent, 1);
   item->setText(0, label);
@@ -153,7 +154,8 @@ void CDlg_Config_Control::build_window() {
   m_button_copy->setEnabled(false);
   m_button_paste->setEnabled(false);
 
-  connect(m_button_tab_order, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_tab_order);
+  connect(m_button_tab_order, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_button_tab_order);
   connect(m_button_remove_widget, &QPushButton::clicked, this,
           &CDlg_Config_Control::slot_button_remove_widget);
   connect(m_button_copy, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_copy);
@@ -265,12 +267,11 @@ void CDlg_Config_Control::build_control_tree() {
   m_combo_toggle = new QComboBox(t);
   m_combo_toggle->setStyleSheet(Yellow());
   m_combo_toggle->setMaximumHeight(25);
-  m_combo_toggle->addItems({tr("0:Schalten Wertgeber (EIS1-14,nur Wert EIN senden)"),
-                            tr("1:Umschalten (Toggeln EIS1)"),
-                            tr("2:Umschalten/Wertgeber (Toggeln EIS1-14, Wert EIN/AUS)"),
-                            tr("3:Taster/Wertgeber (EIS1-14, Wert EIN/AUS)"),
-                            tr("4:Anwendung starten"), tr("5:Seite wechseln"),
-                            tr("6:Klang abspielen")});
+  m_combo_toggle->addItems(
+      {tr("0:Schalten Wertgeber (EIS1-14,nur Wert EIN senden)"), tr("1:Umschalten (Toggeln EIS1)"),
+       tr("2:Umschalten/Wertgeber (Toggeln EIS1-14, Wert EIN/AUS)"),
+       tr("3:Taster/Wertgeber (EIS1-14, Wert EIN/AUS)"), tr("4:Anwendung starten"),
+       tr("5:Seite wechseln"), tr("6:Klang abspielen")});
   add_tree_item(t, tr("Aktion bei Betätigung"), m_combo_toggle);
   connect(m_combo_toggle, QOverload<int>::of(&QComboBox::highlighted), this,
           &CDlg_Config_Control::slot_toggle_activated);
@@ -339,9 +340,11 @@ void CDlg_Config_Control::build_control_tree() {
   m_button_sel_bg_color_on = new QPushButton(tr("Auswahl"), t);
   m_item_bg_on = add_tree_child_item(t, group, tr("Hintergrund EIN"), m_button_sel_bg_color_on);
   m_button_sel_font_color_off = new QPushButton(tr("Auswahl"), t);
-  m_item_font_off = add_tree_child_item(t, group, tr("Schriftfarbe AUS"), m_button_sel_font_color_off);
+  m_item_font_off =
+      add_tree_child_item(t, group, tr("Schriftfarbe AUS"), m_button_sel_font_color_off);
   m_button_sel_font_color_on = new QPushButton(tr("Auswahl"), t);
-  m_item_font_on = add_tree_child_item(t, group, tr("Schriftfarbe EIN"), m_button_sel_font_color_on);
+  m_item_font_on =
+      add_tree_child_item(t, group, tr("Schriftfarbe EIN"), m_button_sel_font_color_on);
   connect(m_button_sel_bg_color_off, &QPushButton::clicked, this,
           &CDlg_Config_Control::slot_sel_bg_color_off);
   connect(m_button_sel_bg_color_on, &QPushButton::clicked, this,
@@ -377,7 +380,8 @@ void CDlg_Config_Control::build_control_tree() {
           &CDlg_Config_Control::slot_spinbox_stand_value_min_valueChanged);
   connect(m_spinbox_stand_value_max, dvalue, this,
           &CDlg_Config_Control::slot_spinbox_stand_value_max_valueChanged);
-  connect(m_spinbox_linestep, dvalue, this, &CDlg_Config_Control::slot_spinbox_linestep_valueChanged);
+  connect(m_spinbox_linestep, dvalue, this,
+          &CDlg_Config_Control::slot_spinbox_linestep_valueChanged);
   connect(m_spinbox_decimals, QOverload<int>::of(&QSpinBox::valueChanged), this,
           &CDlg_Config_Control::slot_spinbox_decimals_valueChanged);
 
@@ -398,7 +402,8 @@ void CDlg_Config_Control::build_control_tree() {
           &CDlg_Config_Control::slot_edit_faktor_textChanged);
   m_edit_offs = new QLineEdit(t);
   add_tree_child_item(t, group, tr("Offset"), m_edit_offs);
-  connect(m_edit_offs, &QLineEdit::textChanged, this, &CDlg_Config_Control::slot_edit_offs_textChanged);
+  connect(m_edit_offs, &QLineEdit::textChanged, this,
+          &CDlg_Config_Control::slot_edit_offs_textChanged);
 
   // Pictures.
   group = add_tree_item(t, tr("Grafiken"), nullptr);
@@ -480,7 +485,8 @@ void CDlg_Config_Control::build_control_tree() {
   add_tree_item(t, tr("Adr: Sperre/Unsichtbar"), frame);
   connect(m_edit_sperre, &QLineEdit::textChanged, this,
           &CDlg_Config_Control::slot_widget_sperre_textChanged);
-  connect(m_edit_hide, &QLineEdit::textChanged, this, &CDlg_Config_Control::slot_widget_hide_textChanged);
+  connect(m_edit_hide, &QLineEdit::textChanged, this,
+          &CDlg_Config_Control::slot_widget_hide_textChanged);
 }
 
 void CDlg_Config_Control::build_arrange_frame() {
@@ -521,7 +527,8 @@ void CDlg_Config_Control::build_arrange_frame() {
   grid->addWidget(m_button_same_x, 0, 3, 3, 1, Qt::AlignTop);
   grid->addWidget(m_button_arrange_y, 0, 4, 3, 1, Qt::AlignTop);
   connect(m_button_same_width, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_width);
-  connect(m_button_same_height, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_height);
+  connect(m_button_same_height, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_same_height);
   connect(m_button_same_size, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_size);
   connect(m_button_same_y, &QPushButton::clicked, this, &CDlg_Config_Control::slot_same_y);
   connect(m_button_arrange_x, &QPushButton::clicked, this, &CDlg_Config_Control::slot_arrange_x);
@@ -543,8 +550,8 @@ void CDlg_Config_Control::build_tab_eib() {
     label->setMaximumHeight(25);
     m_label_eib_unit[n] = label;
     grid->addWidget(label, n, 0, 1, 3);
-    QPushButton* button = PlainButton(
-        n == 0 ? tr("EIB 1 (->)") : tr("EIB %1 (<-)").arg(n + 1), m_frame_eib);
+    QPushButton* button =
+        PlainButton(n == 0 ? tr("EIB 1 (->)") : tr("EIB %1 (<-)").arg(n + 1), m_frame_eib);
     button->setToolTip(n == 0 ? tr("Schreibadresse") : tr("Mithöradresse %1").arg(n + 1));
     button->setIcon(EditorIcon("icon_cancel.png"));
     button->setStyleSheet(QStringLiteral("text-align: left center"));

@@ -143,8 +143,7 @@ void CDlg_Config_Control::slot_spinbox_stand_value_max_valueChanged(double value
 
 void CDlg_Config_Control::slot_widget_password_textChanged(const QString& text) {
   apply([&text](CQFrame_Eib_Control* c) {
-    PutText(c->m_eib_control.Password, sizeof(c->m_eib_control.Password), text,
-            CONTROL_SHORT_SIZE);
+    PutText(c->m_eib_control.Password, sizeof(c->m_eib_control.Password), text, CONTROL_SHORT_SIZE);
   });
 }
 

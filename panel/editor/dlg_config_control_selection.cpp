@@ -30,10 +30,10 @@ QString StateStyle(int r, int g, int b) {
 
 // Control types that show the row "Optionen" (the others hide it).
 bool TypeHasOptions(int typ) {
-  static const bool kShown[34] = {
-      true,  false, true,  true,  true,  true,  true,  false, false, false, false, false,
-      false, false, true,  true,  true,  false, false, true,  false, true,  true,  true,
-      true,  false, true,  true,  true,  true,  false, false, true,  false};
+  static const bool kShown[34] = {true,  false, true,  true,  true,  true, true, false, false,
+                                  false, false, false, false, false, true, true, true,  false,
+                                  false, true,  false, true,  true,  true, true, false, true,
+                                  true,  true,  true,  false, false, true, false};
   return typ >= 0 && typ < 34 && kShown[typ];
 }
 
@@ -217,8 +217,8 @@ void CDlg_Config_Control::update_widgets() {
   m_checkbox_transparent->setChecked(c.Transparent != 0);
   m_checkbox_hidden->setChecked(c.Hidden != 0);
   m_spinbox_android->setValue(c.AndroidPage);
-  for (auto [combo, field] : {std::make_pair(m_combo_image_on, c.Image2),
-                              std::make_pair(m_combo_image_off, c.Image1)}) {
+  for (auto [combo, field] :
+       {std::make_pair(m_combo_image_on, c.Image2), std::make_pair(m_combo_image_off, c.Image1)}) {
     const int at = combo->findText(Field(field, CONTROL_SHORT_SIZE),
                                    Qt::MatchExactly | Qt::MatchCaseSensitive);
     combo->setCurrentIndex(at >= 0 ? at : 0);
@@ -273,8 +273,8 @@ void CDlg_Config_Control::update_control() {
   c.Transparent = m_checkbox_transparent->isChecked() ? 1 : 0;
   c.Hidden = m_checkbox_hidden->isChecked() ? 1 : 0;
   c.AndroidPage = m_spinbox_android->value();
-  for (auto [combo, field] : {std::make_pair(m_combo_image_on, c.Image2),
-                              std::make_pair(m_combo_image_off, c.Image1)}) {
+  for (auto [combo, field] :
+       {std::make_pair(m_combo_image_on, c.Image2), std::make_pair(m_combo_image_off, c.Image1)}) {
     const QString text = combo->currentText();
     PutText(field, CONTROL_SHORT_SIZE, text == tr("Keine Grafik") ? QString() : text);
   }
@@ -293,7 +293,8 @@ void CDlg_Config_Control::update_control() {
   m_filling = false;
 }
 
-// --- data-point slots ------------------------------------------------------------------------------
+// --- data-point slots
+// ------------------------------------------------------------------------------
 
 void CDlg_Config_Control::slot_tab_eib_unit_selected(const QString& name) {
   if (m_filling) return;
@@ -341,7 +342,8 @@ void CDlg_Config_Control::slot_reset_eib_unit_clicked(int index) {
   update_widgets();
 }
 
-// --- name and option dialog ------------------------------------------------------------------------
+// --- name and option dialog
+// ------------------------------------------------------------------------
 
 void CDlg_Config_Control::slot_widget_name_clicked() {
   if (m_filling || !m_control) return;

@@ -26,7 +26,8 @@ QString StateStyle(int r, int g, int b) {
 
 // --- alignment ---------------------------------------------------------------------------------
 
-void CDlg_Config_Control::align(const std::function<QRect(const QRect& own, const QRect& first)>& to) {
+void CDlg_Config_Control::align(
+    const std::function<QRect(const QRect& own, const QRect& first)>& to) {
   const std::vector<CQFrame_Eib_Control*> members = live_selection();
   if (members.size() < 2) return;
   const _eib_control& f = members.front()->m_eib_control;
@@ -43,23 +44,33 @@ void CDlg_Config_Control::align(const std::function<QRect(const QRect& own, cons
 }
 
 void CDlg_Config_Control::slot_same_x() {
-  align([](const QRect& own, const QRect& first) { return QRect(first.x(), own.y(), own.width(), own.height()); });
+  align([](const QRect& own, const QRect& first) {
+    return QRect(first.x(), own.y(), own.width(), own.height());
+  });
 }
 
 void CDlg_Config_Control::slot_same_y() {
-  align([](const QRect& own, const QRect& first) { return QRect(own.x(), first.y(), own.width(), own.height()); });
+  align([](const QRect& own, const QRect& first) {
+    return QRect(own.x(), first.y(), own.width(), own.height());
+  });
 }
 
 void CDlg_Config_Control::slot_same_width() {
-  align([](const QRect& own, const QRect& first) { return QRect(own.x(), own.y(), first.width(), own.height()); });
+  align([](const QRect& own, const QRect& first) {
+    return QRect(own.x(), own.y(), first.width(), own.height());
+  });
 }
 
 void CDlg_Config_Control::slot_same_height() {
-  align([](const QRect& own, const QRect& first) { return QRect(own.x(), own.y(), own.width(), first.height()); });
+  align([](const QRect& own, const QRect& first) {
+    return QRect(own.x(), own.y(), own.width(), first.height());
+  });
 }
 
 void CDlg_Config_Control::slot_same_size() {
-  align([](const QRect& own, const QRect& first) { return QRect(own.x(), own.y(), first.width(), first.height()); });
+  align([](const QRect& own, const QRect& first) {
+    return QRect(own.x(), own.y(), first.width(), first.height());
+  });
 }
 
 void CDlg_Config_Control::distribute(bool horizontal) {
@@ -93,7 +104,8 @@ void CDlg_Config_Control::slot_arrange_x() { distribute(true); }
 
 void CDlg_Config_Control::slot_arrange_y() { distribute(false); }
 
-// --- lock, copy, undo ------------------------------------------------------------------------------
+// --- lock, copy, undo
+// ------------------------------------------------------------------------------
 
 void CDlg_Config_Control::slot_button_lock() {
   g_controls_locked = !g_controls_locked;
@@ -127,7 +139,8 @@ void CDlg_Config_Control::slot_button_redo() {
   if (CQFrame_Eib_Control_Container* page = FindPageWidget(m_page)) page->slot_redo();
 }
 
-// --- page menu ---------------------------------------------------------------------------------------
+// --- page menu
+// ---------------------------------------------------------------------------------------
 
 void CDlg_Config_Control::fill_page_menu(QMenu* menu) {
   // Every page is offered: the editor exists in edit mode only.
@@ -156,13 +169,15 @@ void CDlg_Config_Control::slot_goto_page() {
   if (CMainWindow_Services* main = MainServices()) main->set_page(page);
 }
 
-// --- page settings -------------------------------------------------------------------------------------
+// --- page settings
+// -------------------------------------------------------------------------------------
 
 void CDlg_Config_Control::choose_page_colour(bool font) {
   if (m_filling) return;
   CQFrame_Eib_Control_Container* page = FindPageWidget(m_page);
   if (!page) return;
-  const QColor preset = page->palette().color(font ? page->foregroundRole() : page->backgroundRole());
+  const QColor preset =
+      page->palette().color(font ? page->foregroundRole() : page->backgroundRole());
   QColorDialog dialog(preset, this);
   if (Prompt()->run(PromptKind::Colour, &dialog, tr("Farbe")) != QDialog::Accepted) return;
   // The page may have gone while the dialog was open.

@@ -27,8 +27,8 @@ namespace {
 constexpr int COLUMN_WIDTH = 25;
 constexpr int NOTICE_SECONDS = 60;
 
-const char* const kMonths[TIMER_MONTHS] = {"Jänner", "Februar", "März",      "April",
-                                           "Mai",    "Juni",    "Juli",      "August",
+const char* const kMonths[TIMER_MONTHS] = {"Jänner",    "Februar", "März",     "April",
+                                           "Mai",       "Juni",    "Juli",     "August",
                                            "Septemper", "Oktober", "November", "Dezember"};
 
 const QColor kOn = Qt::blue;
@@ -59,7 +59,8 @@ CDlg_Config_Timer_Year::CDlg_Config_Timer_Year(QWidget* parent)
   for (int m = 0; m < TIMER_MONTHS; ++m) {
     for (int d = 0; d < TIMER_MONTH_DAYS; ++d) m_table->setCellColor(m, d, kOff);
   }
-  connect(m_table, QOverload<int, int>::of(&CQTable::currentChanged), this, &CDlg_Config_Timer_Year::slot_tab_currentChanged);
+  connect(m_table, QOverload<int, int>::of(&CQTable::currentChanged), this,
+          &CDlg_Config_Timer_Year::slot_tab_currentChanged);
   connect(m_table, &CQTable::doubleClicked, this, &CDlg_Config_Timer_Year::slot_tab_doubleClicked);
 
   m_tree = new QTreeWidget(splitter);
@@ -76,7 +77,8 @@ CDlg_Config_Timer_Year::CDlg_Config_Timer_Year(QWidget* parent)
   connect(m_popup_tree, &QMenu::triggered, this,
           [this](QAction* action) { slot_popup_tree(action->data().toInt()); });
 
-  auto button = [this, grid](const QString& text, int column, void (CDlg_Config_Timer_Year::*slot)()) {
+  auto button = [this, grid](const QString& text, int column,
+                             void (CDlg_Config_Timer_Year::*slot)()) {
     auto* b = new QPushButton(text, this);
     b->setAutoDefault(false);
     grid->addWidget(b, 9, column);
@@ -118,7 +120,10 @@ void CDlg_Config_Timer_Year::show_dialog() {
   for (int m = 0; m < TIMER_MONTHS; ++m) {
     for (int d = 0; d < TIMER_MONTH_DAYS; ++d) {
       const bool missing = d >= DaysInMonth(year, m);
-      m_table->setCellColor(m, d, missing ? kMissing : m_timer_work.YearCalendar[m][d] ? kOn : kOff);
+      m_table->setCellColor(m, d,
+                            missing                           ? kMissing
+                            : m_timer_work.YearCalendar[m][d] ? kOn
+                                                              : kOff);
     }
   }
   show();
@@ -129,8 +134,8 @@ void CDlg_Config_Timer_Year::show_dialog() {
   m_popup_copy = new QMenu(this);
   for (int i = 0; m_timers && i < TIMER_COUNT; ++i) {
     const _timer& t = m_timers[i];
-    QAction* action = m_popup_copy->addAction(
-        QString("%1-%2").arg(i + 1).arg(QString::fromLatin1(t.Caption, qstrnlen(t.Caption, sizeof(t.Caption)))));
+    QAction* action = m_popup_copy->addAction(QString("%1-%2").arg(i + 1).arg(
+        QString::fromLatin1(t.Caption, qstrnlen(t.Caption, sizeof(t.Caption)))));
     action->setData(i);
   }
   connect(m_popup_copy, &QMenu::triggered, this,
@@ -196,7 +201,8 @@ void CDlg_Config_Timer_Year::slot_button_sa_so() {
 void CDlg_Config_Timer_Year::slot_popup_copy(int id) {
   if (!m_timers || id < 0 || id >= TIMER_COUNT) return;
   store_table();
-  std::memcpy(m_timers[id].YearCalendar, m_timer_work.YearCalendar, sizeof(m_timer_work.YearCalendar));
+  std::memcpy(m_timers[id].YearCalendar, m_timer_work.YearCalendar,
+              sizeof(m_timer_work.YearCalendar));
 }
 
 void CDlg_Config_Timer_Year::slot_button_ok() {

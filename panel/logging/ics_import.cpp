@@ -24,7 +24,8 @@ bool TakeKeyword(QStringList& lines, const char* keyword, QString& value) {
   return true;
 }
 
-QTreeWidgetItem* NewEntry(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text, int typ) {
+QTreeWidgetItem* NewEntry(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& text,
+                          int typ) {
   auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
   item->setText(0, text);
   item->setText(1, QString::number(typ));

@@ -16,9 +16,11 @@ std::vector<BlockRowSpec> on_off_rows() {
 // list (its label shown untranslated).
 std::vector<BlockRowSpec> relation_rows(bool hysteresis, std::vector<const char*> relations) {
   std::vector<BlockRowSpec> rows = on_off_rows();
-  if (hysteresis) rows.push_back({BlockRowKind::Value, 2, "Hysterese EIN/AUS", logic_param_field(0)});
+  if (hysteresis)
+    rows.push_back({BlockRowKind::Value, 2, "Hysterese EIN/AUS", logic_param_field(0)});
   rows.push_back({BlockRowKind::Check, 0, "Aus Wert Senden", LOGIC_FIELD_USE_VALUE_OUT_OFF});
-  rows.push_back({BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC, std::move(relations), true});
+  rows.push_back(
+      {BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC, std::move(relations), true});
   return rows;
 }
 
@@ -37,7 +39,9 @@ std::vector<BlockRowSpec> step_rows() {
   return single_type_rows(std::move(middle), "Stufen");
 }
 
-std::vector<BlockPinSpec> limit_pins() { return {pin("E1"), pin("Grenze Ein"), pin("Grenze Aus"), pin("Freigabe")}; }
+std::vector<BlockPinSpec> limit_pins() {
+  return {pin("E1"), pin("Grenze Ein"), pin("Grenze Aus"), pin("Freigabe")};
+}
 
 }  // namespace
 
@@ -46,26 +50,27 @@ std::vector<BlockWidgetSpec> compare_block_specs() {
       column_spec(LOGIC_TYP_CMP_0, {pin("E1"), pin("E2")}, {pin("A1")}, 0,
                   relation_rows(true, {"E1 GLEICH  E2", "E1 GROSSER/GLEICH  E2", "E1 GROSSER E2",
                                        "E1 KLEINER/GLEICH  E2", "E1 KLEINER E2"})),
-      column_spec(LOGIC_TYP_CMP_1, {pin("E1"), raw_pin("+Offs1"), pin("E3"), raw_pin("+Offs2")}, {raw_pin("A 1")}, 0,
-                  relation_rows(false, {"E1+Offs1  GLEICH  E3+Offs2",
-                                        "E1+Offs1  GROSSER/GLEICH  E3+Offs2",
-                                        "E1+Offs1  GROSSER E3+Offs2",
-                                        "E1+Offs1  KLEINER/GLEICH  E3+Offs2",
-                                        "E1+Offs1  KLEINER E3+Offs2",
-                                        "E1 KLEINER Offs1 = EIN, E3 GROESSER Offs2 = AUS",
-                                        "E1 GROESSER Offs1 UND E3 KLEINER Offs2",
-                                        "E1 GROESSER Offs1 UND E3 GROESSER Offs2",
-                                        "E1 GROESSER Offs1 ODER E3 GROESSER Offs2",
-                                        "E1 KLEINER Offs1 ODER E3 KLEINER Offs2",
-                                        "E1 GROESSER Offs1 ODER E3 KLEINER Offs2",
-                                        "E1 GROESSER Offs1 = EIN, E2 KLEINER Offs2 = AUS"})),
+      column_spec(
+          LOGIC_TYP_CMP_1, {pin("E1"), raw_pin("+Offs1"), pin("E3"), raw_pin("+Offs2")},
+          {raw_pin("A 1")}, 0,
+          relation_rows(
+              false,
+              {"E1+Offs1  GLEICH  E3+Offs2", "E1+Offs1  GROSSER/GLEICH  E3+Offs2",
+               "E1+Offs1  GROSSER E3+Offs2", "E1+Offs1  KLEINER/GLEICH  E3+Offs2",
+               "E1+Offs1  KLEINER E3+Offs2", "E1 KLEINER Offs1 = EIN, E3 GROESSER Offs2 = AUS",
+               "E1 GROESSER Offs1 UND E3 KLEINER Offs2", "E1 GROESSER Offs1 UND E3 GROESSER Offs2",
+               "E1 GROESSER Offs1 ODER E3 GROESSER Offs2", "E1 KLEINER Offs1 ODER E3 KLEINER Offs2",
+               "E1 GROESSER Offs1 ODER E3 KLEINER Offs2",
+               "E1 GROESSER Offs1 = EIN, E2 KLEINER Offs2 = AUS"})),
       column_spec(LOGIC_TYP_CMP_2,
-                  {pin("E1"), raw_pin("+Offs1"), pin("E3"), raw_pin("+Offs2"), pin("E5"), raw_pin("+Offs2"), pin("E7"),
-                   raw_pin("+Offs2")},
+                  {pin("E1"), raw_pin("+Offs1"), pin("E3"), raw_pin("+Offs2"), pin("E5"),
+                   raw_pin("+Offs2"), pin("E7"), raw_pin("+Offs2")},
                   {raw_pin("A 1")}, 0,
-                  relation_rows(false, {"E1+Offs1 KLEINER E3+Offs2 = EIN, E5+Offs3 GROESSER E7+Offs4 = AUS",
-                                        "E1+Offs1 GRÖSSER E3+Offs2 = EIN, E5+Offs3 KLEINER E7+Offs4 = AUS"})),
-      column_spec(LOGIC_TYP_CMP_WIN, {pin("Vergleichswert")}, numbered_pins("Stufe ", 8), 0, step_rows()),
+                  relation_rows(
+                      false, {"E1+Offs1 KLEINER E3+Offs2 = EIN, E5+Offs3 GROESSER E7+Offs4 = AUS",
+                              "E1+Offs1 GRÖSSER E3+Offs2 = EIN, E5+Offs3 KLEINER E7+Offs4 = AUS"})),
+      column_spec(LOGIC_TYP_CMP_WIN, {pin("Vergleichswert")}, numbered_pins("Stufe ", 8), 0,
+                  step_rows()),
       column_spec(LOGIC_TYP_CMP_GRENZWERT_EIN, limit_pins(), {pin("A1")}, 0,
                   single_type_rows({}, "E1 < EIN: A1=EIN,E1 > AUS: A1=AUS")),
       column_spec(LOGIC_TYP_CMP_GRENZWERT_AUS, limit_pins(), {pin("A1")}, 0,
@@ -85,8 +90,10 @@ CQFrame_Logic_GUI_Control_CMP_2::CQFrame_Logic_GUI_Control_CMP_2(QWidget* parent
 CQFrame_Logic_GUI_Control_CMP_WIN::CQFrame_Logic_GUI_Control_CMP_WIN(QWidget* parent)
     : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_WIN) {}
 
-CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN::CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN(QWidget* parent)
+CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN::CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN(
+    QWidget* parent)
     : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_GRENZWERT_EIN) {}
 
-CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS::CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS(QWidget* parent)
+CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS::CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS(
+    QWidget* parent)
     : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_GRENZWERT_AUS) {}

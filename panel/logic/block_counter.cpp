@@ -40,8 +40,8 @@ struct Medium {
   float factor;
 };
 const Medium kMedia[] = {
-    {"Wert manuell vorgeben", 0.0f},         {"Wasser (4.19)", 4.19f},
-    {"Frostschutz -20° (3.49)", 3.49f},      {"Frostschutz -30° (3.68)", 3.68f},
+    {"Wert manuell vorgeben", 0.0f},    {"Wasser (4.19)", 4.19f},
+    {"Frostschutz -20° (3.49)", 3.49f}, {"Frostschutz -30° (3.68)", 3.68f},
     {"Frostschutz -40° (3.43)", 3.43f},
 };
 
@@ -73,8 +73,9 @@ std::vector<BlockWidgetSpec> counter_block_specs() {
                    raw_row(BlockRowKind::ChoiceCopy, 1, "Faktor", logic_param_field(1),
                            {"Sekunden", "Stunden", "Tage"})}),
       column_spec(LOGIC_TYP_COUNTER_STWM, inputs,
-                  named_pins({"Stunde Aktuell", "Tag Aktuell", "Woche Aktuell", "Monat Aktuell", "Jahr Aktuell",
-                              "Stunde vorher", "Tag vorherig", "Woche vorherig", "Monat vorherig", "Jahr vorherig"}),
+                  named_pins({"Stunde Aktuell", "Tag Aktuell", "Woche Aktuell", "Monat Aktuell",
+                              "Jahr Aktuell", "Stunde vorher", "Tag vorherig", "Woche vorherig",
+                              "Monat vorherig", "Jahr vorherig"}),
                   0,
                   {raw_row(BlockRowKind::Value, 0, "Faktor", logic_param_field(0)),
                    raw_row(BlockRowKind::ChoiceCopy, 0, "Faktor", logic_param_field(1),
@@ -82,8 +83,8 @@ std::vector<BlockWidgetSpec> counter_block_specs() {
       column_spec(LOGIC_TYP_COUNT_WAERMELEIST,
                   named_pins({"Temp. Vorlauf", "Temp. Rücklauf", "Menge l/h", "Freigabe", "Reset"}),
                   named_pins({"Momentanleistung", "Gesamt (kwh)"}), 0,
-                  {param_row(0, "Faktor", 0),
-                   raw_row(BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC, medium_entries())}),
+                  {param_row(0, "Faktor", 0), raw_row(BlockRowKind::Choice, 0, "Typ",
+                                                      LOGIC_FIELD_TYP_LOGIC, medium_entries())}),
   };
 }
 
@@ -114,7 +115,8 @@ void CQFrame_Logic_GUI_Control_COUNTER::slot_combo_activated(int kind) {
   if (!m_kind_choice || !m_value_box || kind < 0 || kind >= COUNTER_KIND_COUNT) return;
   const ValueRow row = kCounterKinds[kind].value;
   QString label;
-  if (row == ValueRow::Time) label = kind == COUNTER_KIND_RAW_TIME ? QStringLiteral("Zeit") : tr("Zeit");
+  if (row == ValueRow::Time)
+    label = kind == COUNTER_KIND_RAW_TIME ? QStringLiteral("Zeit") : tr("Zeit");
   if (row == ValueRow::Count) label = tr("Anzahl Werte");
   if (m_value_label) m_value_label->setText(label);
   m_value_box->setEnabled(row != ValueRow::None);
@@ -124,11 +126,13 @@ void CQFrame_Logic_GUI_Control_COUNTER::slot_combo_activated(int kind) {
 CQFrame_Logic_GUI_Control_COUNTER_STWM::CQFrame_Logic_GUI_Control_COUNTER_STWM(QWidget* parent)
     : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_COUNTER_STWM) {}
 
-CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST::CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST(QWidget* parent)
+CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST::CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST(
+    QWidget* parent)
     : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_COUNT_WAERMELEIST) {}
 
 void CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST::edit_param() {
   if (!run_dialog()) return;
   const int medium = m_control.TypLogic;
-  if (medium >= 1 && medium < static_cast<int>(std::size(kMedia))) m_control.Param[0] = kMedia[medium].factor;
+  if (medium >= 1 && medium < static_cast<int>(std::size(kMedia)))
+    m_control.Param[0] = kMedia[medium].factor;
 }

@@ -28,7 +28,8 @@ class CQFrame_Logic_GUI_Control_COUNTER : public CQFrame_Logic_GUI_Control_Spec 
   void slot_combo_activated(int kind);
 
  protected:
-  void dialog_built(CQFrame_Logic_GUI_Control_Param& dlg, const std::vector<QLabel*>& labels) override;
+  void dialog_built(CQFrame_Logic_GUI_Control_Param& dlg,
+                    const std::vector<QLabel*>& labels) override;
 };
 
 class CQFrame_Logic_GUI_Control_COUNTER_STWM : public CQFrame_Logic_GUI_Control_Spec {

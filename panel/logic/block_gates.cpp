@@ -21,7 +21,10 @@ std::vector<BlockRowSpec> gate_rows() {
 
 // The dialog of the three assignment kinds.
 std::vector<BlockRowSpec> assign_rows() {
-  return {{BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC,
+  return {{BlockRowKind::Choice,
+           0,
+           "Typ",
+           LOGIC_FIELD_TYP_LOGIC,
            {"Immer", "Steigende Flanke", "Fallende Flanke", "Set / Reset (Tasterfunktion)",
             "Flankenwechsel (bei Änderung)"}},
           {BlockRowKind::Value, 0, "Verzögert aktivieren", PARAM_0},
@@ -30,12 +33,22 @@ std::vector<BlockRowSpec> assign_rows() {
 
 // AND and OR: n invertible inputs, one output.
 BlockWidgetSpec gate(int typ, int n, int margin) {
-  return {typ, numbered_pins("E", n, true), numbered_pins("A", 1), margin, {0, 0, n + 1, 3}, {0, 3, 1, 3},
+  return {typ,
+          numbered_pins("E", n, true),
+          numbered_pins("A", 1),
+          margin,
+          {0, 0, n + 1, 3},
+          {0, 3, 1, 3},
           gate_rows()};
 }
 
 BlockWidgetSpec assign_1n(int typ, int m) {
-  return {typ, numbered_pins("E", 1), numbered_pins("A", m, true), 2, {0, 0, 1, 2}, {0, 2, m + 1, 2},
+  return {typ,
+          numbered_pins("E", 1),
+          numbered_pins("A", m, true),
+          2,
+          {0, 0, 1, 2},
+          {0, 2, m + 1, 2},
           assign_rows()};
 }
 
@@ -58,28 +71,59 @@ std::vector<BlockWidgetSpec> gate_block_specs() {
       gate(LOGIC_TYP_OR, 2, 1),
       gate(LOGIC_TYP_OR_4, 4, 1),
       gate(LOGIC_TYP_OR_8, 8, 1),
-      {LOGIC_TYP_ASSIGN_1_1, numbered_pins("E", 1), numbered_pins("A", 1, true), 0, {0, 0, 1, 2}, {0, 2, 1, 2},
+      {LOGIC_TYP_ASSIGN_1_1,
+       numbered_pins("E", 1),
+       numbered_pins("A", 1, true),
+       0,
+       {0, 0, 1, 2},
+       {0, 2, 1, 2},
        assign_rows()},
       assign_1n(LOGIC_TYP_ASSIGN_1N, 8),
       assign_1n(LOGIC_TYP_ASSIGN_1N_57, 2),
       assign_1n(LOGIC_TYP_ASSIGN_1N_58, 4),
-      {LOGIC_TYP_ASSIGN_NN, numbered_pins("E", 8), numbered_pins("A", 8, true), 2, {0, 0, 9, 2}, {0, 2, 9, 2},
+      {LOGIC_TYP_ASSIGN_NN,
+       numbered_pins("E", 8),
+       numbered_pins("A", 8, true),
+       2,
+       {0, 0, 9, 2},
+       {0, 2, 9, 2},
        assign_rows()},
-      {LOGIC_TYP_ASSIGN_SR, named_pins({"Set", "Reset", "Set/Reset"}), numbered_pins("A", 1), 2, {0, 0, 3, 2},
-       {0, 2, 1, 2}, on_off_rows()},
-      {LOGIC_TYP_TRIGGER, numbered_pins("E", 1), numbered_pins("A", 1), 0, {0, 0, 1, 2}, {0, 2, 1, 2},
-       {{BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC,
+      {LOGIC_TYP_ASSIGN_SR,
+       named_pins({"Set", "Reset", "Set/Reset"}),
+       numbered_pins("A", 1),
+       2,
+       {0, 0, 3, 2},
+       {0, 2, 1, 2},
+       on_off_rows()},
+      {LOGIC_TYP_TRIGGER,
+       numbered_pins("E", 1),
+       numbered_pins("A", 1),
+       0,
+       {0, 0, 1, 2},
+       {0, 2, 1, 2},
+       {{BlockRowKind::Choice,
+         0,
+         "Typ",
+         LOGIC_FIELD_TYP_LOGIC,
          {"Steigende Flanke", "Fallende Flanke", "Bei Änderung", "Bei jedem Telegramm"}}}},
-      {LOGIC_TYP_INIT, numbered_pins("E", 1), numbered_pins("A", 8, true), 2, {0, 0, 1, 2}, {0, 2, 9, 2}, {}},
+      {LOGIC_TYP_INIT,
+       numbered_pins("E", 1),
+       numbered_pins("A", 8, true),
+       2,
+       {0, 0, 1, 2},
+       {0, 2, 9, 2},
+       {}},
   };
 }
 
 CQFrame_Logic_GUI_Control_AND::CQFrame_Logic_GUI_Control_AND(QWidget* parent, int typ)
-    : CQFrame_Logic_GUI_Control_Spec(parent, pick(typ, {LOGIC_TYP_AND_4, LOGIC_TYP_AND_8}, LOGIC_TYP_AND)),
+    : CQFrame_Logic_GUI_Control_Spec(parent,
+                                     pick(typ, {LOGIC_TYP_AND_4, LOGIC_TYP_AND_8}, LOGIC_TYP_AND)),
       m_input_count(inputs()->pin_count()) {}
 
 CQFrame_Logic_GUI_Control_OR::CQFrame_Logic_GUI_Control_OR(QWidget* parent, int typ)
-    : CQFrame_Logic_GUI_Control_Spec(parent, pick(typ, {LOGIC_TYP_OR_4, LOGIC_TYP_OR_8}, LOGIC_TYP_OR)),
+    : CQFrame_Logic_GUI_Control_Spec(parent,
+                                     pick(typ, {LOGIC_TYP_OR_4, LOGIC_TYP_OR_8}, LOGIC_TYP_OR)),
       m_input_count(inputs()->pin_count()) {}
 
 CQFrame_Logic_GUI_Control_Assign_1_1::CQFrame_Logic_GUI_Control_Assign_1_1(QWidget* parent)
@@ -87,7 +131,8 @@ CQFrame_Logic_GUI_Control_Assign_1_1::CQFrame_Logic_GUI_Control_Assign_1_1(QWidg
 
 CQFrame_Logic_GUI_Control_Assign_1N::CQFrame_Logic_GUI_Control_Assign_1N(QWidget* parent, int typ)
     : CQFrame_Logic_GUI_Control_Spec(
-          parent, pick(typ, {LOGIC_TYP_ASSIGN_1N_57, LOGIC_TYP_ASSIGN_1N_58}, LOGIC_TYP_ASSIGN_1N)) {}
+          parent,
+          pick(typ, {LOGIC_TYP_ASSIGN_1N_57, LOGIC_TYP_ASSIGN_1N_58}, LOGIC_TYP_ASSIGN_1N)) {}
 
 CQFrame_Logic_GUI_Control_Assign_NN::CQFrame_Logic_GUI_Control_Assign_NN(QWidget* parent)
     : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_ASSIGN_NN) {}

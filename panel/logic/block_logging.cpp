@@ -19,7 +19,8 @@ BlockRowSpec flag_row(int slot, const char* label, int param) {
 }
 
 BlockRowSpec separator_row() {
-  return {BlockRowKind::Choice, 0, "Trennzeichen", LOGIC_FIELD_TYP_LOGIC, {"Tabulator", "Semikolon"}};
+  return {
+      BlockRowKind::Choice, 0, "Trennzeichen", LOGIC_FIELD_TYP_LOGIC, {"Tabulator", "Semikolon"}};
 }
 
 // The rows after the column flags: line limit, decimals, separator.
@@ -31,8 +32,9 @@ void add_file_rows(std::vector<BlockRowSpec>& rows, int max_lines_param) {
 
 std::vector<BlockRowSpec> csv_einfach_rows() {
   std::vector<BlockRowSpec> rows;
-  const char* const flags[] = {"Spalte Datum", "Spalte Zeit", "Spalte Adr. Quelle", "Spalte Adr. Ziel",
-                               "Spalte Name",  "Spalte Wert", "Nur Änderungen",     "Absoluter Pfad"};
+  const char* const flags[] = {"Spalte Datum",     "Spalte Zeit",   "Spalte Adr. Quelle",
+                               "Spalte Adr. Ziel", "Spalte Name",   "Spalte Wert",
+                               "Nur Änderungen",   "Absoluter Pfad"};
   for (int k = 0; k < 8; ++k) rows.push_back(flag_row(k, flags[k], k));
   add_file_rows(rows, 8);
   return rows;
@@ -47,7 +49,8 @@ std::vector<BlockRowSpec> csv_mehrfach_rows() {
 // "<before><n><after>" for n = 1 .. count.
 std::vector<BlockPinSpec> pins_between(const char* before, int count, const char* after) {
   std::vector<BlockPinSpec> pins;
-  for (int n = 1; n <= count; ++n) pins.push_back({QString("%1%2%3").arg(before).arg(n).arg(after)});
+  for (int n = 1; n <= count; ++n)
+    pins.push_back({QString("%1%2%3").arg(before).arg(n).arg(after)});
   return pins;
 }
 
@@ -66,26 +69,28 @@ std::vector<BlockRowSpec> reserve_rows(int count) {
 
 std::vector<BlockWidgetSpec> logging_block_specs() {
   return {
-      column_spec(LOGIC_TYP_CSV_LOG_EINFACH, named_pins({"Freigabe", "Adresse"}), named_pins({"Anzahl", "Wert"}), 0,
-                  csv_einfach_rows()),
-      column_spec(LOGIC_TYP_CSV_LOG_MEHRFACH, join(named_pins({"Freigabe"}), numbered_pins("Adresse ", 15)),
+      column_spec(LOGIC_TYP_CSV_LOG_EINFACH, named_pins({"Freigabe", "Adresse"}),
+                  named_pins({"Anzahl", "Wert"}), 0, csv_einfach_rows()),
+      column_spec(LOGIC_TYP_CSV_LOG_MEHRFACH,
+                  join(named_pins({"Freigabe"}), numbered_pins("Adresse ", 15)),
                   named_pins({"Status"}), 0, csv_mehrfach_rows()),
       column_spec(LOGIC_TYP_PV_MON, named_pins({"Bezug EVU", "Photovoltaik", "Reset Max"}),
-                  named_pins({"Diff. Photovoltaik", "Diff. Verbrauch", "Verbrauch minus PV", "Max. Photovoltaik",
-                              "Max. Verbrauch"}),
+                  named_pins({"Diff. Photovoltaik", "Diff. Verbrauch", "Verbrauch minus PV",
+                              "Max. Photovoltaik", "Max. Verbrauch"}),
                   0, {flag_row(0, "Max. Werte autom. Reset (um 0.00h)", 0)}),
-      column_spec(LOGIC_TYP_DUO_MAX,
-                  named_pins({"Zaehler Impuls", "EVU Resetimpuls", "Lastgrenze kW", "Zeit Messung EVU s", "Reserve",
-                              "Reserve", "Reserve", "Reserve"}),
-                  named_pins({"Aktuelle Lastgrenze kWh", "Summe Impulse kWh", "Leistung letzer Impuls kW",
-                              "Leistung gesamt kW", "Leistung gesamt mittel kWh", "Tendenz", "Abwurf Level (Mux inkl.)",
-                              "Reserve"}),
-                  0,
-                  {param_row(0, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0), param_row(1, "Impulswert in Wh", 1),
-                   param_row(2, "Reserve", 2), param_row(3, "Fenster Wiedereinschalten %", 3),
-                   param_row(4, "Kanal Anzahl", 4), param_row(5, "Kanal Sperre HG", 5),
-                   param_row(6, "Kanal Sperre MG", 6), param_row(7, "Kanal Abwurf HG", 7),
-                   param_row(8, "Kanal Abwurf MG", 8)}),
+      column_spec(
+          LOGIC_TYP_DUO_MAX,
+          named_pins({"Zaehler Impuls", "EVU Resetimpuls", "Lastgrenze kW", "Zeit Messung EVU s",
+                      "Reserve", "Reserve", "Reserve", "Reserve"}),
+          named_pins({"Aktuelle Lastgrenze kWh", "Summe Impulse kWh", "Leistung letzer Impuls kW",
+                      "Leistung gesamt kW", "Leistung gesamt mittel kWh", "Tendenz",
+                      "Abwurf Level (Mux inkl.)", "Reserve"}),
+          0,
+          {param_row(0, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0),
+           param_row(1, "Impulswert in Wh", 1), param_row(2, "Reserve", 2),
+           param_row(3, "Fenster Wiedereinschalten %", 3), param_row(4, "Kanal Anzahl", 4),
+           param_row(5, "Kanal Sperre HG", 5), param_row(6, "Kanal Sperre MG", 6),
+           param_row(7, "Kanal Abwurf HG", 7), param_row(8, "Kanal Abwurf MG", 8)}),
       column_spec(LOGIC_TYP_PWM, named_pins({"Analogwert", "Taktzeit", "Minimum", "Maximum"}),
                   named_pins({"Takt", "Zeit (info)"}), 0, reserve_rows(8)),
       column_spec(LOGIC_TYP_RGB,
@@ -97,8 +102,10 @@ std::vector<BlockWidgetSpec> logging_block_specs() {
   };
 }
 
-CQFrame_Logic_GUI_Control_CSV_Log::CQFrame_Logic_GUI_Control_CSV_Log(QWidget* parent, int typ, int max_lines_param,
-                                                                     int decimals_param, double default_lines)
+CQFrame_Logic_GUI_Control_CSV_Log::CQFrame_Logic_GUI_Control_CSV_Log(QWidget* parent, int typ,
+                                                                     int max_lines_param,
+                                                                     int decimals_param,
+                                                                     double default_lines)
     : CQFrame_Logic_GUI_Control_Spec(parent, typ),
       m_max_lines_param(max_lines_param),
       m_decimals_param(decimals_param),
@@ -118,11 +125,15 @@ void CQFrame_Logic_GUI_Control_CSV_Log::edit_param() {
   correct_decimals();
 }
 
-CQFrame_Logic_GUI_Control_CSV_LOG_EINFACH::CQFrame_Logic_GUI_Control_CSV_LOG_EINFACH(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_CSV_Log(parent, LOGIC_TYP_CSV_LOG_EINFACH, 8, 9, CSV_EINFACH_DEFAULT_LINES) {}
+CQFrame_Logic_GUI_Control_CSV_LOG_EINFACH::CQFrame_Logic_GUI_Control_CSV_LOG_EINFACH(
+    QWidget* parent)
+    : CQFrame_Logic_GUI_Control_CSV_Log(parent, LOGIC_TYP_CSV_LOG_EINFACH, 8, 9,
+                                        CSV_EINFACH_DEFAULT_LINES) {}
 
-CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH::CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_CSV_Log(parent, LOGIC_TYP_CSV_LOG_MEHRFACH, 1, 2, CSV_MEHRFACH_DEFAULT_LINES) {}
+CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH::CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH(
+    QWidget* parent)
+    : CQFrame_Logic_GUI_Control_CSV_Log(parent, LOGIC_TYP_CSV_LOG_MEHRFACH, 1, 2,
+                                        CSV_MEHRFACH_DEFAULT_LINES) {}
 
 CQFrame_Logic_GUI_Control_PV_MON::CQFrame_Logic_GUI_Control_PV_MON(QWidget* parent)
     : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_PV_MON) {}

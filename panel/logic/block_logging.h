@@ -17,8 +17,8 @@ class CQFrame_Logic_GUI_Control_CSV_Log : public CQFrame_Logic_GUI_Control_Spec 
   void edit_param() override;
 
  protected:
-  CQFrame_Logic_GUI_Control_CSV_Log(QWidget* parent, int typ, int max_lines_param, int decimals_param,
-                                    double default_lines);
+  CQFrame_Logic_GUI_Control_CSV_Log(QWidget* parent, int typ, int max_lines_param,
+                                    int decimals_param, double default_lines);
 
  private:
   void correct_decimals();

@@ -24,7 +24,8 @@ bool bound(Box* const* boxes, Field* const* fields, int i) {
 
 }  // namespace
 
-CQFrame_Logic_GUI_Control_Param::CQFrame_Logic_GUI_Control_Param(QWidget* parent, _logic_gui_control* record)
+CQFrame_Logic_GUI_Control_Param::CQFrame_Logic_GUI_Control_Param(QWidget* parent,
+                                                                 _logic_gui_control* record)
     : QDialog(parent), m_record(record) {
   m_layout = new QGridLayout(this);
   m_layout->setContentsMargins(2, 2, 2, 2);
@@ -58,8 +59,8 @@ QLabel* CQFrame_Logic_GUI_Control_Param::add_label(const QString& text) {
   return label;
 }
 
-CQDoubleSpinBox* CQFrame_Logic_GUI_Control_Param::add_value(int index, const QString& label, double& field,
-                                                             QLabel** label_out) {
+CQDoubleSpinBox* CQFrame_Logic_GUI_Control_Param::add_value(int index, const QString& label,
+                                                            double& field, QLabel** label_out) {
   if (index < 0 || index >= PARAM_ROW_SLOTS) return nullptr;
   QLabel* text = add_label(label);
   auto* box = new CQDoubleSpinBox(this);
@@ -84,19 +85,22 @@ QCheckBox* CQFrame_Logic_GUI_Control_Param::add_check_row(const QString& label, 
   return box;
 }
 
-QCheckBox* CQFrame_Logic_GUI_Control_Param::add_check(int index, const QString& label, int32_t& field) {
+QCheckBox* CQFrame_Logic_GUI_Control_Param::add_check(int index, const QString& label,
+                                                      int32_t& field) {
   if (index < 0 || index >= PARAM_ROW_SLOTS) return nullptr;
   m_check_fields[index] = &field;
   return m_check_boxes[index] = add_check_row(label, field != 0);
 }
 
-QCheckBox* CQFrame_Logic_GUI_Control_Param::add_check_value(int index, const QString& label, double& field) {
+QCheckBox* CQFrame_Logic_GUI_Control_Param::add_check_value(int index, const QString& label,
+                                                            double& field) {
   if (index < 0 || index >= PARAM_ROW_SLOTS) return nullptr;
   m_flag_fields[index] = &field;
   return m_flag_boxes[index] = add_check_row(label, field != 0.0);
 }
 
-QComboBox* CQFrame_Logic_GUI_Control_Param::add_choice(int index, const QString& label, int32_t& field) {
+QComboBox* CQFrame_Logic_GUI_Control_Param::add_choice(int index, const QString& label,
+                                                       int32_t& field) {
   if (index < 0 || index >= PARAM_CHOICE_SLOTS) return nullptr;
   add_label(label);
   auto* box = new QComboBox(this);
@@ -128,12 +132,15 @@ void CQFrame_Logic_GUI_Control_Param::load_rows() {
   for (int i = 0; i < PARAM_CHOICE_SLOTS; ++i) {
     if (!bound(m_choice_boxes, m_choice_fields, i)) continue;
     const int value = *m_choice_fields[i];
-    m_choice_boxes[i]->setCurrentIndex(value >= 0 && value < m_choice_boxes[i]->count() ? value : -1);
+    m_choice_boxes[i]->setCurrentIndex(value >= 0 && value < m_choice_boxes[i]->count() ? value
+                                                                                        : -1);
     m_choice_shown[i] = m_choice_boxes[i]->currentIndex();
   }
   // The period is shown in whole seconds, cut toward zero and kept in range.
   const double zykl = m_record->Zykl;
-  m_zykl_box->setValue(zykl >= PARAM_ZYKL_MAX ? PARAM_ZYKL_MAX : zykl > 0.0 ? static_cast<int>(zykl) : 0);
+  m_zykl_box->setValue(zykl >= PARAM_ZYKL_MAX ? PARAM_ZYKL_MAX
+                       : zykl > 0.0           ? static_cast<int>(zykl)
+                                              : 0);
   m_zykl_shown = m_zykl_box->value();
   m_active_box->setChecked(m_record->Active != 0);
   m_active_shown = m_active_box->isChecked();
@@ -146,12 +153,14 @@ int CQFrame_Logic_GUI_Control_Param::exec_dialog() {
 
 void CQFrame_Logic_GUI_Control_Param::accept() {
   for (int i = 0; i < PARAM_ROW_SLOTS; ++i) {
-    if (bound(m_number_boxes, m_number_fields, i) && m_number_boxes[i]->value() != m_number_shown[i]) {
+    if (bound(m_number_boxes, m_number_fields, i) &&
+        m_number_boxes[i]->value() != m_number_shown[i]) {
       *m_number_fields[i] = m_number_boxes[i]->value();
     }
   }
   for (int i = 0; i < PARAM_ROW_SLOTS; ++i) {
-    if (bound(m_check_boxes, m_check_fields, i) && m_check_boxes[i]->isChecked() != m_check_shown[i]) {
+    if (bound(m_check_boxes, m_check_fields, i) &&
+        m_check_boxes[i]->isChecked() != m_check_shown[i]) {
       *m_check_fields[i] = m_check_boxes[i]->isChecked() ? 1 : 0;
     }
   }
@@ -166,6 +175,7 @@ void CQFrame_Logic_GUI_Control_Param::accept() {
     if (index >= 0 && index != m_choice_shown[i]) *m_choice_fields[i] = index;
   }
   if (m_zykl_box->value() != m_zykl_shown) m_record->Zykl = m_zykl_box->value();
-  if (m_active_box->isChecked() != m_active_shown) m_record->Active = m_active_box->isChecked() ? 1 : 0;
+  if (m_active_box->isChecked() != m_active_shown)
+    m_record->Active = m_active_box->isChecked() ? 1 : 0;
   QDialog::done(QDialog::Accepted);
 }

@@ -41,7 +41,8 @@ class CQFrame_Logic_GUI_Control_Param : public QDialog {
   CQFrame_Logic_GUI_Control_Param(QWidget* parent, _logic_gui_control* record);
 
   // A labelled number box on field (slot 0..15); null for a slot above 15.
-  CQDoubleSpinBox* add_value(int index, const QString& label, double& field, QLabel** label_out = nullptr);
+  CQDoubleSpinBox* add_value(int index, const QString& label, double& field,
+                             QLabel** label_out = nullptr);
   // A check box on an int field (slot 0..15); null for a slot above 15.
   QCheckBox* add_check(int index, const QString& label, int32_t& field);
   // A check box on a double field, 1.0 or 0.0 (slot 0..15).

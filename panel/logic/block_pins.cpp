@@ -42,7 +42,8 @@ const char* const kEisTexts[] = {
 };
 
 QString limited_value(double value) {
-  return QString::fromStdString(format_fixed(std::clamp(value, -PIN_VALUE_LIMIT, PIN_VALUE_LIMIT), 1));
+  return QString::fromStdString(
+      format_fixed(std::clamp(value, -PIN_VALUE_LIMIT, PIN_VALUE_LIMIT), 1));
 }
 
 // The unit's name: Latin-1 bytes in the record.
@@ -56,7 +57,9 @@ PinCells pin_cells(int row_kind, int width, int height, int pin_count, bool any_
   const int q = static_cast<int>(0.25f * static_cast<float>(width));
   const int v = static_cast<int>((any_flag ? 0.5 : 0.75) * width);
   const int y0 = pin * h, y1 = y0 + h - 1;
-  auto cell = [&](int x0, int x1) { return QRect(QPoint(x0, y0), QPoint(x1, y1)).adjusted(1, 1, -1, -1); };
+  auto cell = [&](int x0, int x1) {
+    return QRect(QPoint(x0, y0), QPoint(x1, y1)).adjusted(1, 1, -1, -1);
+  };
   PinCells cells;
   if (row_kind == PIN_ROW_INPUTS) {
     cells.label = cell(0, q - 1);
@@ -70,7 +73,9 @@ PinCells pin_cells(int row_kind, int width, int height, int pin_count, bool any_
   return cells;
 }
 
-QString pin_value_text(double value, bool valid) { return (valid ? QString() : QStringLiteral("?")) + limited_value(value); }
+QString pin_value_text(double value, bool valid) {
+  return (valid ? QString() : QStringLiteral("?")) + limited_value(value);
+}
 
 QString pin_tooltip_text(const QString& pin_text, const _eib_unit& unit, double value) {
   QString text;
@@ -119,7 +124,8 @@ void CQFrame_Logic_GUI_Control_Eib_Button_Grp::set_pin_flag(int pin, uint8_t fla
 }
 
 bool CQFrame_Logic_GUI_Control_Eib_Button_Grp::any_flag() const {
-  return std::any_of(std::begin(m_pin_flag), std::end(m_pin_flag), [](uint8_t f) { return f != 0; });
+  return std::any_of(std::begin(m_pin_flag), std::end(m_pin_flag),
+                     [](uint8_t f) { return f != 0; });
 }
 
 QSize CQFrame_Logic_GUI_Control_Eib_Button_Grp::sizeHint() const {
@@ -129,7 +135,8 @@ QSize CQFrame_Logic_GUI_Control_Eib_Button_Grp::sizeHint() const {
 void CQFrame_Logic_GUI_Control_Eib_Button_Grp::update_cells() {
   const bool flagged = any_flag();
   for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
-    m_cells[i] = i < m_pin_count ? pin_cells(m_row_kind, width(), height(), m_pin_count, flagged, i) : PinCells{};
+    m_cells[i] = i < m_pin_count ? pin_cells(m_row_kind, width(), height(), m_pin_count, flagged, i)
+                                 : PinCells{};
   }
 }
 
@@ -159,7 +166,8 @@ bool CQFrame_Logic_GUI_Control_Eib_Button_Grp::valid(int pin) const {
 
 bool CQFrame_Logic_GUI_Control_Eib_Button_Grp::hit(int pin, const QPoint& point) const {
   const PinCells& c = m_cells[pin];
-  return c.value.contains(point) || c.label.contains(point) || (m_pin_flag[pin] && c.invert.contains(point));
+  return c.value.contains(point) || c.label.contains(point) ||
+         (m_pin_flag[pin] && c.invert.contains(point));
 }
 
 void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
@@ -184,7 +192,8 @@ void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
       if (mode == PIN_MODE_NUMBERS) {
         p.fillRect(c.value, inputs && !valid(i) ? QColor(Qt::yellow) : value_colour);
         p.fillRect(c.label, unit(i).Name[0] != '\0' ? QColor(Qt::darkCyan) : row_colour);
-        p.drawText(c.label.adjusted(2, 0, -2, 0), (inputs ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+        p.drawText(c.label.adjusted(2, 0, -2, 0),
+                   (inputs ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                    (inputs ? QStringLiteral("E%1") : QStringLiteral("A%1")).arg(i + 1));
         p.drawRect(c.value.adjusted(0, 0, -1, -1));
         p.drawText(c.value.adjusted(1, 1, -1, -1), Qt::AlignRight | Qt::AlignVCenter, text);
@@ -201,7 +210,8 @@ void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
         p.fillRect(c.invert, inverted ? QColor(Qt::green) : row_colour);
         QStyleOptionButton option;
         option.rect = c.invert;
-        option.state = QStyle::State_Enabled | (inverted ? QStyle::State_Sunken : QStyle::State_Raised);
+        option.state =
+            QStyle::State_Enabled | (inverted ? QStyle::State_Sunken : QStyle::State_Raised);
         style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &p, this);
         p.drawText(c.invert.adjusted(1, 1, -1, -1), Qt::AlignCenter, QStringLiteral("Inv"));
       }

@@ -54,7 +54,8 @@ class CQFrame_Logic_GUI_Control_Eib_Button_Grp : public QFrame {
   Q_OBJECT
 
  public:
-  CQFrame_Logic_GUI_Control_Eib_Button_Grp(int row_kind, QWidget* parent, CQFrame_Logic_GUI_Control* block);
+  CQFrame_Logic_GUI_Control_Eib_Button_Grp(int row_kind, QWidget* parent,
+                                           CQFrame_Logic_GUI_Control* block);
 
   // Text of pin n (0..15); giving pin n a text makes the row at least n + 1
   // pins long (20 pixels each).

@@ -18,11 +18,13 @@ QString text_of(const char* text, bool raw) {
   return raw ? QString::fromUtf8(text) : QCoreApplication::translate(kTextContext, text);
 }
 
-void label_pins(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row, const std::vector<BlockPinSpec>& pins) {
+void label_pins(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row,
+                const std::vector<BlockPinSpec>& pins) {
   for (size_t i = 0; i < pins.size(); ++i) {
     const int pin = static_cast<int>(i);
     row->set_pin_text(pin, pins[i].raw ? pins[i].text
-                                       : QCoreApplication::translate(kTextContext, pins[i].text.toUtf8().constData()));
+                                       : QCoreApplication::translate(
+                                             kTextContext, pins[i].text.toUtf8().constData()));
     if (pins[i].invertible) row->set_pin_flag(pin, 1);
   }
 }
@@ -53,7 +55,8 @@ BlockRowSpec param_row(int slot, const char* label, int param, int decimals) {
   return {BlockRowKind::Value, slot, label, logic_param_field(param), {}, false, decimals};
 }
 
-std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int first_slot, int first_param) {
+std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int first_slot,
+                                              int first_param) {
   std::vector<BlockRowSpec> rows;
   for (int k = 0; k < count; ++k) {
     rows.push_back({BlockRowKind::Value, first_slot + k, prefix + std::to_string(k + 1),
@@ -68,18 +71,25 @@ std::vector<BlockPinSpec> named_pins(std::initializer_list<const char*> texts, b
   return pins;
 }
 
-BlockWidgetSpec column_spec(int typ, std::vector<BlockPinSpec> inputs, std::vector<BlockPinSpec> outputs, int margin,
+BlockWidgetSpec column_spec(int typ, std::vector<BlockPinSpec> inputs,
+                            std::vector<BlockPinSpec> outputs, int margin,
                             std::vector<BlockRowSpec> rows) {
   const int n_in = static_cast<int>(inputs.size()), n_out = static_cast<int>(outputs.size());
-  return {typ, std::move(inputs), std::move(outputs), margin, {0, 0, n_in, 2}, {0, 2, n_out, 2}, std::move(rows)};
+  return {typ,
+          std::move(inputs),
+          std::move(outputs),
+          margin,
+          {0, 0, n_in, 2},
+          {0, 2, n_out, 2},
+          std::move(rows)};
 }
 
 const std::vector<BlockWidgetSpec>& block_widget_specs() {
   static const std::vector<BlockWidgetSpec> specs = [] {
     std::vector<BlockWidgetSpec> all;
-    for (auto group : {gate_block_specs, selector_block_specs, compare_block_specs, alarm_block_specs,
-                       counter_block_specs, request_block_specs, logging_block_specs, mixer_block_specs,
-                       heating_block_specs}) {
+    for (auto group : {gate_block_specs, selector_block_specs, compare_block_specs,
+                       alarm_block_specs, counter_block_specs, request_block_specs,
+                       logging_block_specs, mixer_block_specs, heating_block_specs}) {
       for (BlockWidgetSpec& spec : group()) all.push_back(std::move(spec));
     }
     return all;
@@ -108,7 +118,8 @@ CQFrame_Logic_GUI_Control_Spec::CQFrame_Logic_GUI_Control_Spec(QWidget* parent, 
 
 void CQFrame_Logic_GUI_Control_Spec::edit_param() { run_dialog(); }
 
-void CQFrame_Logic_GUI_Control_Spec::dialog_built(CQFrame_Logic_GUI_Control_Param&, const std::vector<QLabel*>&) {}
+void CQFrame_Logic_GUI_Control_Spec::dialog_built(CQFrame_Logic_GUI_Control_Param&,
+                                                  const std::vector<QLabel*>&) {}
 
 int CQFrame_Logic_GUI_Control_Spec::run_dialog() {
   CQFrame_Logic_GUI_Control_Param dlg(this, &m_control);
@@ -121,7 +132,8 @@ int CQFrame_Logic_GUI_Control_Spec::run_dialog() {
     QComboBox* list = nullptr;
     switch (row.kind) {
       case BlockRowKind::Value:
-        if (auto* box = dlg.add_value(row.slot, label, *logic_field_double(m_control, row.field), &labels[row.slot])) {
+        if (auto* box = dlg.add_value(row.slot, label, *logic_field_double(m_control, row.field),
+                                      &labels[row.slot])) {
           box->setDecimals(row.decimals);
           box->setValue(*logic_field_double(m_control, row.field));
         }

@@ -62,17 +62,20 @@ struct BlockWidgetSpec {
 };
 
 // "<prefix><first>" .. "<prefix><first + count - 1>".
-std::vector<BlockPinSpec> numbered_pins(const char* prefix, int count, bool invertible = false, int first = 1);
+std::vector<BlockPinSpec> numbered_pins(const char* prefix, int count, bool invertible = false,
+                                        int first = 1);
 // A number row on Param param.
 BlockRowSpec param_row(int slot, const char* label, int param, int decimals = 1);
 // Number rows "<prefix>1" .. "<prefix><count>" in slots first_slot.. on
 // Param first_param...
-std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int first_slot, int first_param);
+std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int first_slot,
+                                              int first_param);
 // One pin per text.
 std::vector<BlockPinSpec> named_pins(std::initializer_list<const char*> texts, bool raw = false);
 // A type whose body has two columns of width 2, the inputs from (0, 0) and
 // the outputs from (0, 2), each spanning its pin count.
-BlockWidgetSpec column_spec(int typ, std::vector<BlockPinSpec> inputs, std::vector<BlockPinSpec> outputs, int margin,
+BlockWidgetSpec column_spec(int typ, std::vector<BlockPinSpec> inputs,
+                            std::vector<BlockPinSpec> outputs, int margin,
                             std::vector<BlockRowSpec> rows);
 
 // The entry of a type, or nullptr.
@@ -109,7 +112,8 @@ class CQFrame_Logic_GUI_Control_Spec : public CQFrame_Logic_GUI_Control {
   int run_dialog();
   // Called once the rows are added, before the dialog runs; labels holds
   // the label of every number row by slot. Nothing in the base.
-  virtual void dialog_built(CQFrame_Logic_GUI_Control_Param& dlg, const std::vector<QLabel*>& labels);
+  virtual void dialog_built(CQFrame_Logic_GUI_Control_Param& dlg,
+                            const std::vector<QLabel*>& labels);
 
  private:
   const BlockWidgetSpec* m_spec;

@@ -91,10 +91,10 @@ constexpr TypeLabel kLabels[] = {
 
 constexpr const char* kTimerLabels[] = {"T_ON", "T_OFF", "T_PULS", "T_TREP"};
 constexpr const char* kMathLabels[] = {"ADD", "SUB", "MUL", "DIV"};
-constexpr const char* kCounterLabels[] = {
-    "ZAEHL_PULS_COUNT", "ZAEHL_PULS_H",   "ZAEHL_UPTIME",  "ZAEHL_PULS_LENGTH",
-    "ZAEHL_SUM",        "ZAEHL_AVR_TIME", "ZAEHL_AVR_COUNT", "ZAEHL_MAXIMUM",
-    "ZAEHL_MINIMUM",    "ZAEHL_DIFF",     "ZAEHL_LEIST_EL"};
+constexpr const char* kCounterLabels[] = {"ZAEHL_PULS_COUNT",  "ZAEHL_PULS_H",  "ZAEHL_UPTIME",
+                                          "ZAEHL_PULS_LENGTH", "ZAEHL_SUM",     "ZAEHL_AVR_TIME",
+                                          "ZAEHL_AVR_COUNT",   "ZAEHL_MAXIMUM", "ZAEHL_MINIMUM",
+                                          "ZAEHL_DIFF",        "ZAEHL_LEIST_EL"};
 constexpr const char* kCompareLabels[] = {"E1==E2", "E1>=E2", "E1> E2", "E1<=E2", "E1< E2"};
 
 // Entry i of a variant list, or the fallback for i outside it.
@@ -129,12 +129,16 @@ QString block_title_text(const _logic_gui_control& rec) {
 }
 
 QString block_state_text(const _logic_gui_control& rec) {
-  return QString(rec.LockValue == 0.0 ? "SP:0 " : "SP:1 ") + QString(rec.Active != 0 ? "AKT:1 " : "AKT:0 ");
+  return QString(rec.LockValue == 0.0 ? "SP:0 " : "SP:1 ") +
+         QString(rec.Active != 0 ? "AKT:1 " : "AKT:0 ");
 }
 
-bool block_title_alarm(const _logic_gui_control& rec) { return rec.LockValue != 0.0 || rec.Active == 0; }
+bool block_title_alarm(const _logic_gui_control& rec) {
+  return rec.LockValue != 0.0 || rec.Active == 0;
+}
 
-CQFrame_Logic_GUI_Control_Top::CQFrame_Logic_GUI_Control_Top(QWidget* parent, CQFrame_Logic_GUI_Control* block)
+CQFrame_Logic_GUI_Control_Top::CQFrame_Logic_GUI_Control_Top(QWidget* parent,
+                                                             CQFrame_Logic_GUI_Control* block)
     : QFrame(parent), m_block(block) {
   setAutoFillBackground(true);
   setMinimumHeight(BLOCK_TITLE_HEIGHT);

@@ -47,7 +47,8 @@ bool addr_matches(const uint8_t* addr, const uint8_t* dest) {
   return _eib_unit::is_addr_set(addr) && std::equal(addr, addr + 3, dest);
 }
 
-QPushButton* add_button(QGridLayout* grid, QWidget* parent, const QString& text, int row, int col, int max_width) {
+QPushButton* add_button(QGridLayout* grid, QWidget* parent, const QString& text, int row, int col,
+                        int max_width) {
   auto* button = new QPushButton(text, parent);
   button->setMaximumWidth(max_width);
   grid->addWidget(button, row, col);
@@ -61,15 +62,16 @@ QGridLayout* tool_grid(CQFrame_Logic_GUI_Control* block) {
   auto* grid = new QGridLayout(block->body());
   grid->setContentsMargins(2, 2, 2, 2);
   grid->setSpacing(2);
-  for (int n = 0; n < TOOL_BLOCK_ROWS; ++n) block->outputs()->set_pin_text(n, QStringLiteral("A%1").arg(n + 1));
+  for (int n = 0; n < TOOL_BLOCK_ROWS; ++n)
+    block->outputs()->set_pin_text(n, QStringLiteral("A%1").arg(n + 1));
   return grid;
 }
 
 }  // namespace
 
 QString tgm_monitor_line(const _eib_telegram& tel) {
-  QString line = padded(QString::asprintf("%u.%u.%u->%u/%u/%u", tel.src[0], tel.src[1], tel.src[2], tel.dest[0],
-                                          tel.dest[1], tel.dest[2]),
+  QString line = padded(QString::asprintf("%u.%u.%u->%u/%u/%u", tel.src[0], tel.src[1], tel.src[2],
+                                          tel.dest[0], tel.dest[1], tel.dest[2]),
                         19);
   if (tel.eis == EIS_NONE) {
     line += padded("NO_EIS", 10);
@@ -79,7 +81,9 @@ QString tgm_monitor_line(const _eib_telegram& tel) {
     line += padded(QString::fromLatin1(text, n), 9) + ' ';
   } else {
     _eib_telegram copy = tel;
-    line += padded(QString::fromStdString(format_fixed(DecodeEisValue(copy.eis, copy.data), 1)), 9) + ' ';
+    line +=
+        padded(QString::fromStdString(format_fixed(DecodeEisValue(copy.eis, copy.data), 1)), 9) +
+        ' ';
   }
   if (tel.eis != EIS_TEXT) {
     // The length byte counts the command byte along when above 1; never more
@@ -193,8 +197,10 @@ CQFrame_Logic_GUI_Control_TGM_MON::CQFrame_Logic_GUI_Control_TGM_MON(QWidget* pa
   grid->addWidget(m_copy_button, 8, 0);
   grid->addWidget(m_clear_button, 8, 1);
   grid->addWidget(m_log_time, 8, 2);
-  connect(m_copy_button, &QPushButton::clicked, this, &CQFrame_Logic_GUI_Control_TGM_MON::slot_copy);
-  connect(m_clear_button, &QPushButton::clicked, this, &CQFrame_Logic_GUI_Control_TGM_MON::slot_clear);
+  connect(m_copy_button, &QPushButton::clicked, this,
+          &CQFrame_Logic_GUI_Control_TGM_MON::slot_copy);
+  connect(m_clear_button, &QPushButton::clicked, this,
+          &CQFrame_Logic_GUI_Control_TGM_MON::slot_clear);
 }
 
 void CQFrame_Logic_GUI_Control_TGM_MON::set_logic_control(const _logic_gui_control& control) {
@@ -246,7 +252,8 @@ void CQFrame_Logic_GUI_Control_Comment::set_logic_control(const _logic_gui_contr
 }
 
 void CQFrame_Logic_GUI_Control_Comment::update_text() {
-  m_comment_label->setText(QString::fromLatin1(m_control.Name).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+  m_comment_label->setText(
+      QString::fromLatin1(m_control.Name).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
 }
 
 void CQFrame_Logic_GUI_Control_Comment::edit_param() {

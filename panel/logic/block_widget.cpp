@@ -68,8 +68,10 @@ void CQFrame_Logic_GUI_Control::set_logic_control(const _logic_gui_control& cont
   m_top->setToolTip(QStringLiteral("Seite: %1, ID: %2").arg(m_control.Page).arg(m_control.ID));
   if (m_control.X < 0) m_control.X = 0;
   if (m_control.Y < 0) m_control.Y = 0;
-  if (m_control.X > canvas_width() - BLOCK_EDGE_MARGIN) m_control.X = canvas_width() - BLOCK_EDGE_MARGIN;
-  if (m_control.Y > canvas_height() - BLOCK_EDGE_MARGIN) m_control.Y = canvas_height() - BLOCK_EDGE_MARGIN;
+  if (m_control.X > canvas_width() - BLOCK_EDGE_MARGIN)
+    m_control.X = canvas_width() - BLOCK_EDGE_MARGIN;
+  if (m_control.Y > canvas_height() - BLOCK_EDGE_MARGIN)
+    m_control.Y = canvas_height() - BLOCK_EDGE_MARGIN;
   set_geometry(m_control.X, m_control.Y, m_control.W, m_control.H);
   if (m_control.Typ == LOGIC_TYP_COMMENT) m_top->hide();
   show();
@@ -112,17 +114,20 @@ int CQFrame_Logic_GUI_Control::row_number(CQFrame_Logic_GUI_Control_Eib_Button_G
   return -1;
 }
 
-void CQFrame_Logic_GUI_Control::slot_io_clicked(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row, int pin) {
+void CQFrame_Logic_GUI_Control::slot_io_clicked(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row,
+                                                int pin) {
   const int n = row_number(row);
   if (n >= 0) emit signal_io_clicked(this, n, pin);
 }
 
-void CQFrame_Logic_GUI_Control::slot_io_mouseover(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row, int pin) {
+void CQFrame_Logic_GUI_Control::slot_io_mouseover(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row,
+                                                  int pin) {
   const int n = row_number(row);
   if (n >= 0) emit signal_io_mouseover(this, n, pin);
 }
 
-void CQFrame_Logic_GUI_Control::slot_tooltip(CQFrame_Logic_GUI_Control_Eib_Button_Grp*, QString text) {
+void CQFrame_Logic_GUI_Control::slot_tooltip(CQFrame_Logic_GUI_Control_Eib_Button_Grp*,
+                                             QString text) {
   emit signal_tooltip(this, text);
 }
 
@@ -159,7 +164,8 @@ void CQFrame_Logic_GUI_Control::mousePressEvent(QMouseEvent* event) {
 void CQFrame_Logic_GUI_Control::mouseMoveEvent(QMouseEvent* event) {
   if (m_press_pos == QPoint(-1, -1)) return;
   const QPoint pos = event->pos();
-  if (std::abs(pos.x() - m_last_pos.x()) < BLOCK_DRAG_STEP && std::abs(pos.y() - m_last_pos.y()) < BLOCK_DRAG_STEP) {
+  if (std::abs(pos.x() - m_last_pos.x()) < BLOCK_DRAG_STEP &&
+      std::abs(pos.y() - m_last_pos.y()) < BLOCK_DRAG_STEP) {
     return;
   }
   if (m_resizing) {

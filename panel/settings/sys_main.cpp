@@ -39,8 +39,9 @@ CQFrame_Sys_Main::CQFrame_Sys_Main(QWidget* parent) : CQFrame_FKey(parent, true)
   about->setAlignment(Qt::AlignCenter);
   grid->addWidget(about, 12, 2, 1, 2);
 
-  const char* const keys[FKEY_COUNT] = {"Logik",     "Einstellungen", "Uhren",  nullptr, "Szenen", "Zurück",
-                                        "KNX Liste", "KNX Monitor",   "Logger", nullptr, "Beenden", nullptr};
+  const char* const keys[FKEY_COUNT] = {"Logik",  "Einstellungen", "Uhren",     nullptr,
+                                        "Szenen", "Zurück",        "KNX Liste", "KNX Monitor",
+                                        "Logger", nullptr,         "Beenden",   nullptr};
   for (int i = 0; i < FKEY_COUNT; ++i) {
     if (keys[i]) m_fkey[i]->setText(tr(keys[i]));
   }
@@ -118,7 +119,8 @@ void CQFrame_Sys_Main::InitDlg(int number) {
     m_dlg_eib_log = new CDlg_Eib_Log(m_parent);
     m_dlg_eib_log->setGeometry(geometry());
     m_dlg_eib_log->hide_log();
-    connect(m_dlg_eib_log, &CQFrame_FKey::signal_fkey, this, &CQFrame_Sys_Main::slot_fkey_Dlg_EibLog);
+    connect(m_dlg_eib_log, &CQFrame_FKey::signal_fkey, this,
+            &CQFrame_Sys_Main::slot_fkey_Dlg_EibLog);
   }
   ProgressHide();
 }

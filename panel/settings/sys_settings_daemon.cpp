@@ -19,10 +19,14 @@ struct SwitchRow {
 };
 
 constexpr SwitchRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk IN"), &_daemon_config::LogNetworkIn},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk OUT"), &_daemon_config::LogNetworkOut},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell IN"), &_daemon_config::LogSerialRead},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell OUT"), &_daemon_config::LogSerialWrite},
+    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk IN"),
+     &_daemon_config::LogNetworkIn},
+    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk OUT"),
+     &_daemon_config::LogNetworkOut},
+    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell IN"),
+     &_daemon_config::LogSerialRead},
+    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell OUT"),
+     &_daemon_config::LogSerialWrite},
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN IN"), &_daemon_config::LogCanRead},
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN OUT"), &_daemon_config::LogCanWrite},
 };

@@ -8,8 +8,7 @@
 #include "shell/base/prompt.h"
 #include "visu/picture_frame.h"
 
-CDlg_Select_Image::CDlg_Select_Image(QWidget* parent, const char* name, bool modal,
-                                     Qt::WindowFlags)
+CDlg_Select_Image::CDlg_Select_Image(QWidget* parent, const char* name, bool modal, Qt::WindowFlags)
     : QDialog(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint) {
   if (name) setObjectName(QString::fromLatin1(name));
   setModal(modal);

@@ -1,7 +1,7 @@
 // The panel's side of the message link: its one client (known to this top
 // layer only; pages and controls write through CControl_Main_Services), the
-// password the reader thread sends on every connection and the hand-over of every received message to the GUI
-// thread as a posted CDlg_Quarzel_Main::Event_Svr_Read.
+// password the reader thread sends on every connection and the hand-over of every received message
+// to the GUI thread as a posted CDlg_Quarzel_Main::Event_Svr_Read.
 #pragma once
 
 #include <cstdint>

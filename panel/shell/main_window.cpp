@@ -75,8 +75,7 @@ CDlg_Quarzel_Main* g_dlg_main = nullptr;
 
 // --- construction ----------------------------------------------------------------
 
-CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent)
-    : QDialog(parent, Qt::CustomizeWindowHint) {
+CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::CustomizeWindowHint) {
   g_dlg_progress = new QDlg_Progress(this);
   m_svr_event_type = static_cast<QEvent::Type>(QEvent::registerEventType());
   g_main_ready = false;
@@ -186,8 +185,8 @@ void CDlg_Quarzel_Main::ShowMainWindow() {
 
   const QRect desktop = AvailableDesktop();
   if (!g_config.ShowFullScreen || g_config.EditMode) {
-    setGeometry(desktop.width() / 2 - sys.ScreenWidth / 2, desktop.height() / 2 - sys.ScreenHeight / 2,
-                sys.ScreenWidth, sys.ScreenHeight);
+    setGeometry(desktop.width() / 2 - sys.ScreenWidth / 2,
+                desktop.height() / 2 - sys.ScreenHeight / 2, sys.ScreenWidth, sys.ScreenHeight);
   } else {
     move(0, 0);
     setGeometry(0, 0, sys.ScreenWidth, sys.ScreenHeight);
@@ -210,7 +209,8 @@ void CDlg_Quarzel_Main::ShowMainWindow() {
 
 void CDlg_Quarzel_Main::LoadStyle() {
   CIniFile ini(g_config.BaseDir, g_config.PathConfig, kStyleFile);
-  m_global_font_name = QString::fromLatin1(ini.GetString(kStyleSection, "GlobalFontName", "SansSerif").c_str());
+  m_global_font_name =
+      QString::fromLatin1(ini.GetString(kStyleSection, "GlobalFontName", "SansSerif").c_str());
   m_global_font_size = ini.GetInt(kStyleSection, "GlobalFontSize", 14);
   m_global_font_weight = ini.GetInt(kStyleSection, "GlobalFontWeight", 100);
   m_global_font_color = ini.GetULong(kStyleSection, "GlobalFontColor", 16777215);
@@ -353,7 +353,8 @@ void CDlg_Quarzel_Main::resizeEvent(QResizeEvent* event) {
   SetGeometryMinHeight(m_menu_top, 0, 0, width());
   m_menu_top->show_bar();
   PlacePages(0, m_menu_top->minimumHeight(), width(), height() - m_menu_top->minimumHeight());
-  m_sys_main->SetGeometry(0, m_menu_top->minimumHeight(), width(), height() - m_menu_top->minimumHeight());
+  m_sys_main->SetGeometry(0, m_menu_top->minimumHeight(), width(),
+                          height() - m_menu_top->minimumHeight());
 }
 
 void CDlg_Quarzel_Main::mousePressEvent(QMouseEvent* event) { m_press_pos = event->pos(); }

@@ -38,15 +38,20 @@ int StatusRequestDelay() { return g_server_is_local ? 2 : 4; }
 
 // Names of the four download groups, in request order.
 const char* const kSettingsFiles[] = {
-    "quarzel_eib_units.ini", "quarzel_eib_units_name.ini", "quarzel_debit_values.ini",
-    "quarzel_abi.ini",       "quarzel_can_units.ini",      "quarzel_csysd.ini",
-    "quarzel_network.ini",   "quarzel_daemon.ini",         "quarzel_eibd.ini",
-    "quarzel_mail.ini",      "quarzel_upnp.ini",           "quarzel_mbus.ini",
-    "quarzel_modbus.ini",    "quarzel_dmx.ini",            "quarzel_serial.ini",
-    "quarzel_herz.ini",      "quarzel_vbus.ini",           "quarzel_aw_sim.ini",
-    "quarzel_users.ini",     "quarzel_logging.ini",        "quarzel_scene.ini",
-    "quarzel_timers.ini",    "quarzel_wr_kostal.ini",      "quarzel_wr_sma.ini",
-    "quarzel_wr_fronius.ini", "quarzel_ta.ini",            "quarzel_bacnet.ini",
+    "quarzel_eib_units.ini",    "quarzel_eib_units_name.ini",
+    "quarzel_debit_values.ini", "quarzel_abi.ini",
+    "quarzel_can_units.ini",    "quarzel_csysd.ini",
+    "quarzel_network.ini",      "quarzel_daemon.ini",
+    "quarzel_eibd.ini",         "quarzel_mail.ini",
+    "quarzel_upnp.ini",         "quarzel_mbus.ini",
+    "quarzel_modbus.ini",       "quarzel_dmx.ini",
+    "quarzel_serial.ini",       "quarzel_herz.ini",
+    "quarzel_vbus.ini",         "quarzel_aw_sim.ini",
+    "quarzel_users.ini",        "quarzel_logging.ini",
+    "quarzel_scene.ini",        "quarzel_timers.ini",
+    "quarzel_wr_kostal.ini",    "quarzel_wr_sma.ini",
+    "quarzel_wr_fronius.ini",   "quarzel_ta.ini",
+    "quarzel_bacnet.ini",
 };
 const char* const kLogicFiles[] = {"quarzel_logic_remote.ini", "quarzel_lua.lua",
                                    "quarzel_logic_gui.ini", "quarzel_logic_gui_counter.ini"};
@@ -227,8 +232,7 @@ void CDlg_Quarzel_Main::OnPasswordRequired() {
   if (keyboard.exec() == 1) {
     char password[PASSWORD_PAYLOAD_SIZE] = {};
     const QByteArray typed = keyboard.m_text.toLatin1();
-    memcpy(password, typed.constData(),
-           std::min<size_t>(typed.size(), PASSWORD_PAYLOAD_SIZE - 1));
+    memcpy(password, typed.constData(), std::min<size_t>(typed.size(), PASSWORD_PAYLOAD_SIZE - 1));
     PanelLink().send_msg(MSG_PASSWORD, sizeof(password), password);
     return;
   }
@@ -301,7 +305,8 @@ void CDlg_Quarzel_Main::LoadConfigOnConnect(bool& hand_on) {
       if (images && AskYesNo(tr("Lokale Grafiken vorher löschen?")) == QMessageBox::Yes) {
         const QString dir = QString::fromLocal8Bit(g_config.BaseDir) +
                             QString::fromLatin1(g_config.PathConfig) + "bg_dlg/";
-        for (int n = 0; n < g_config.MaxDlg; ++n) QFile::remove(dir + QString("bg_dlg_%1.png").arg(n));
+        for (int n = 0; n < g_config.MaxDlg; ++n)
+          QFile::remove(dir + QString("bg_dlg_%1.png").arg(n));
       }
       if (AskYesNo(tr("Konfiguration wirklich laden?\nLokale Konfiguration wird dadurch mit den "
                       "Daten vom Server überschrieben.")) != QMessageBox::Yes) {
@@ -379,8 +384,8 @@ void CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
     ProgressHide();
     m_download_running = false;
   }
-  if (QString::fromLatin1(dir.c_str()).compare(QString::fromLatin1(g_config.PathConfig),
-                                               Qt::CaseInsensitive) == 0) {
+  if (QString::fromLatin1(dir.c_str())
+          .compare(QString::fromLatin1(g_config.PathConfig), Qt::CaseInsensitive) == 0) {
     g_sync_countdown = 120;
     ReloadReceivedFile(qname);
   }

@@ -224,6 +224,7 @@ void write_log_hook(const char* line) {
   if (QThread::currentThread() == app->thread()) {
     AddLocalLine(copy);
   } else {
-    QMetaObject::invokeMethod(app, [copy] { AddLocalLine(copy); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [copy] { AddLocalLine(copy); }, Qt::QueuedConnection);
   }
 }

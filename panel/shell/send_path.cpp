@@ -43,7 +43,8 @@ int TransferFile(const char* name) {
   const std::string path = std::string(g_config.BaseDir) + g_config.PathConfig + name;
   QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
   if (!file.open(QIODevice::ReadOnly)) {
-    ShowInfoBox(QObject::tr("Datei kann nicht gelesen werden:\n%1").arg(QString::fromLatin1(name)), 60);
+    ShowInfoBox(QObject::tr("Datei kann nicht gelesen werden:\n%1").arg(QString::fromLatin1(name)),
+                60);
     return 0;
   }
   const QByteArray content = file.readAll();
@@ -52,7 +53,10 @@ int TransferFile(const char* name) {
   CopyText(payload.data() + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
   payload += content;
   write_log("transver: %s\n", name);
-  return PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()), payload.constData()) ? 1 : 0;
+  return PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()),
+                              payload.constData())
+             ? 1
+             : 0;
 }
 
 int CDlg_Quarzel_Main::transfer_file(const char* name) { return TransferFile(name); }

@@ -319,9 +319,7 @@ void CQFrame_Menue_Top::slot_button_user_logon() {
   m_main->m_auto_user_countdown = 600;
 }
 
-void CQFrame_Menue_Top::slot_button_close() {
-  m_main->Quit();
-}
+void CQFrame_Menue_Top::slot_button_close() { m_main->Quit(); }
 
 void CQFrame_Menue_Top::slot_tray_exit() { slot_button_close(); }
 
@@ -340,13 +338,9 @@ void CQFrame_Menue_Top::slot_button_min_max() {
   }
 }
 
-void CQFrame_Menue_Top::slot_tray_show() {
-  m_main->ShowMainWindow();
-}
+void CQFrame_Menue_Top::slot_tray_show() { m_main->ShowMainWindow(); }
 
-void CQFrame_Menue_Top::slot_tray_hide() {
-  m_main->hide();
-}
+void CQFrame_Menue_Top::slot_tray_hide() { m_main->hide(); }
 
 void CQFrame_Menue_Top::slot_tray_clicked() {
   if (m_main->isVisible()) {
@@ -392,8 +386,7 @@ void CQFrame_Menue_Top::run_service_value(int value) {
 void CQFrame_Menue_Top::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::RightButton) return;
   if (g_config.User != 0) {
-    ShowInfoBox(
-        tr("Seite nicht freigeschaltet!\nBitte melden sie sich mit Benutzer root an."), 60);
+    ShowInfoBox(tr("Seite nicht freigeschaltet!\nBitte melden sie sich mit Benutzer root an."), 60);
     return;
   }
   QMenu menu(m_title);

@@ -5,15 +5,18 @@
 namespace {
 
 const char* const kTypeLines[] = {
-    "Typ: Label\n",      "Typ: Button\n",      "Typ: Edit\n",          "Typ: Slider\n",
-    "Typ: Progress\n",   "Typ: SlideShow\n",   "Typ: Dial\n",          "Typ: LCD\n",
-    "Typ: EIBLOG\n",     "Typ: Website\n",     "Typ: LOG\n",           "Typ: TIMER\n",
-    "Typ: NOTE\n",       "Typ: CALENDER\n",    "Typ: SceneGroup\n",    "Typ: MischerFernv\n",
-    "Typ: RaumrFernv\n", "Typ: UhrFernv\n",    "Typ: MusicPlayer\n",   "Typ: Menue\n",
-    "",                  "Typ: Alarm\n",       "Typ: Rollo\n",         "Typ: RGBFernv\n",
-    "Typ: ErrMsg\n",     "Typ: Fuellst\n",     "Typ: KamPic\n",        "Typ: Form\n",
-    "Typ: Android\n",    "Typ: Label_Splt\n",  "Typ: Button Code\n",   "Typ: Button RMO\n",
-    "Typ: CodeSchalter\n", "Typ: Dimmer\n",
+    "Typ: Label\n",        "Typ: Button\n",     "Typ: Edit\n",
+    "Typ: Slider\n",       "Typ: Progress\n",   "Typ: SlideShow\n",
+    "Typ: Dial\n",         "Typ: LCD\n",        "Typ: EIBLOG\n",
+    "Typ: Website\n",      "Typ: LOG\n",        "Typ: TIMER\n",
+    "Typ: NOTE\n",         "Typ: CALENDER\n",   "Typ: SceneGroup\n",
+    "Typ: MischerFernv\n", "Typ: RaumrFernv\n", "Typ: UhrFernv\n",
+    "Typ: MusicPlayer\n",  "Typ: Menue\n",      "",
+    "Typ: Alarm\n",        "Typ: Rollo\n",      "Typ: RGBFernv\n",
+    "Typ: ErrMsg\n",       "Typ: Fuellst\n",    "Typ: KamPic\n",
+    "Typ: Form\n",         "Typ: Android\n",    "Typ: Label_Splt\n",
+    "Typ: Button Code\n",  "Typ: Button RMO\n", "Typ: CodeSchalter\n",
+    "Typ: Dimmer\n",
 };
 
 const char* const kActionLines[] = {

@@ -60,8 +60,8 @@ StyleInputs Inputs(const _eib_control& c) {
   in.bg_off_pressed = StyleColorText(RecordColor(c.Bg_Color_Off).darker(150));
   in.high_on_pressed = StyleColorText(high_on.darker(150));
   in.high_off_pressed = StyleColorText(high_off.darker(150));
-  in.font = StyleFontText(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size,
-                          c.Font_Weight);
+  in.font =
+      StyleFontText(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight);
   return in;
 }
 
@@ -74,7 +74,9 @@ QString Rule(const char* tmpl, const Args&... args) {
 
 }  // namespace
 
-QColor RecordColor(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+QColor RecordColor(uint32_t rgb) {
+  return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 QString StyleColorText(const QColor& color) {
   return QStringLiteral("rgb(%1, %2, %3)")
@@ -111,23 +113,22 @@ bool ControlKeepsEmptySheets(int typ) {
 
 _control_style_sheets BuildControlStyleSheets(const _eib_control& c) {
   const StyleInputs in = Inputs(c);
-  const QString common =
-      Rule(kCheckBox, in.high_off, in.bg_off, in.font_off, in.font) +
-      Rule(kFrame, in.high_off, in.bg_off) +
-      Rule(kSpinBox, in.font_on, in.bg_off, in.bg_off, in.font_off, in.font) +
-      Rule(kProgressBar, in.bg_off, in.font_off, in.font, in.bg_on, in.font_on);
+  const QString common = Rule(kCheckBox, in.high_off, in.bg_off, in.font_off, in.font) +
+                         Rule(kFrame, in.high_off, in.bg_off) +
+                         Rule(kSpinBox, in.font_on, in.bg_off, in.bg_off, in.font_off, in.font) +
+                         Rule(kProgressBar, in.bg_off, in.font_off, in.font, in.bg_on, in.font_on);
   const QString tail = Rule(kLineEdit, in.bg_off, in.font_off, in.font) +
                        Rule(kLcdNumber, in.bg_off, in.font_off, in.font);
 
   _control_style_sheets sheets;
   sheets.on = Rule(kSliderLabelOn, in.high_on, in.bg_on, in.font_on, in.font, in.bg_on_pressed,
-                    in.high_on_pressed) +
+                   in.high_on_pressed) +
               common +
               Rule(kPushButton, in.high_on, in.bg_on, in.font_on, in.font_on, in.font,
                    in.bg_on_pressed, in.high_on_pressed) +
               tail;
   sheets.off = Rule(kSliderLabelOff, in.high_off, in.bg_off, in.font_off, in.font,
-                     in.bg_off_pressed, in.high_off_pressed) +
+                    in.bg_off_pressed, in.high_off_pressed) +
                common +
                Rule(kPushButton, in.high_off, in.bg_off, in.font_off, in.font_off, in.font,
                     in.bg_off_pressed, in.high_off_pressed) +

@@ -40,8 +40,8 @@ const _control_type_info kTypes[] = {
 };
 static_assert(sizeof(kTypes) / sizeof(kTypes[0]) == CONTROL_TYPE_COUNT, "one row per type");
 
-const int kEditorOrder[] = {0,  29, 27, 1,  30, 31, 33, 2,  3,  4,  25, 26, 5,  6,  7,  32, 19,
-                            8,  9,  28, 10, 11, 12, 13, 14, 15, 16, 17, 23, 21, 24, 22, 18};
+const int kEditorOrder[] = {0, 29, 27, 1,  30, 31, 33, 2,  3,  4,  25, 26, 5,  6,  7,  32, 19,
+                            8, 9,  28, 10, 11, 12, 13, 14, 15, 16, 17, 23, 21, 24, 22, 18};
 static_assert(sizeof(kEditorOrder) / sizeof(kEditorOrder[0]) == CONTROL_TYPE_COUNT - 1,
               "every type but 20");
 

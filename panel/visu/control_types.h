@@ -9,7 +9,8 @@ constexpr int CONTROL_TYPE_COUNT = 34;  // 0 .. 33
 
 struct _control_type_info {
   int typ;
-  const char* editor_entry;  // German text (UTF-8) of the editor's list, to translate; null: not offered
+  const char*
+      editor_entry;  // German text (UTF-8) of the editor's list, to translate; null: not offered
   const char* name_pattern;  // %1 page number, %2 controls on the page + 1; "" none
   int width;
   int height;

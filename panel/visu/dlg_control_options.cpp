@@ -118,7 +118,8 @@ QLineEdit* CQFrame_Eib_Control_Options::add_line_edit(int index, const QString& 
   m_inner->addWidget(edit, m_row, column + 1);
   m_texts[index] = {edit, field};
   m_text_sizes[index] = field_size;
-  if (field) edit->setText(QString::fromLatin1(field, static_cast<int>(strnlen(field, field_size))));
+  if (field)
+    edit->setText(QString::fromLatin1(field, static_cast<int>(strnlen(field, field_size))));
   return edit;
 }
 

@@ -41,8 +41,7 @@ class CQFrame_Eib_Control_Options : public QDialog {
   QLabel* add_label(const QString& text);
   // Label at (row, column), spin box at (row, column + 1). The caller
   // advances the row.
-  CQDoubleSpinBox* add_double_spin_box(int index, const QString& label, double* field,
-                                       int column);
+  CQDoubleSpinBox* add_double_spin_box(int index, const QString& label, double* field, int column);
   // Label and combo box; advances the row. The caller adds the entries
   // (their order gives the stored index).
   QComboBox* add_combo_box(int index, const QString& label, double* field, int column);
@@ -87,5 +86,6 @@ class CQFrame_Eib_Control_Options : public QDialog {
 // when the page editor's multi-selection holds more than one control, runs
 // copy(source record, other record) for every other selected control whose
 // Typ equals the source's Typ. Returns how many records were copied to.
-int CopyOptionsToSelection(CQFrame_Eib_Control* source,
-                           const std::function<void(const _eib_control& from, _eib_control& to)>& copy);
+int CopyOptionsToSelection(
+    CQFrame_Eib_Control* source,
+    const std::function<void(const _eib_control& from, _eib_control& to)>& copy);

@@ -287,7 +287,8 @@ void CQFrame_Eib_Control_Container::slot_new_control(int typ) {
   if (!editor || !isVisible()) return;
   if (!can_add_controls(1)) return;
   uint32_t global_bg = 1973790;
-  if (CMainWindow_Services* main = MainServices()) global_bg = main->global_bg_color().rgb() & 0xFFFFFFu;
+  if (CMainWindow_Services* main = MainServices())
+    global_bg = main->global_bg_color().rgb() & 0xFFFFFFu;
   const struct tm local = GetClock().local_now();
   const QTime now(local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<int>(GetClock().now_ms() % 1000));

@@ -95,8 +95,8 @@ void ClearControlDataPoints(_eib_control& record) {
 }
 
 bool CQFrame_Eib_Control_Container::can_add_controls(int count) {
-  if (count >= 0 && m_controls.size() + static_cast<size_t>(count) <=
-                        static_cast<size_t>(CONTROL_MAX_PER_PAGE)) {
+  if (count >= 0 &&
+      m_controls.size() + static_cast<size_t>(count) <= static_cast<size_t>(CONTROL_MAX_PER_PAGE)) {
     return true;
   }
   write_log("CQFrame_Eib_Control_Container - page %d holds %d controls, %d more refused\n",
@@ -156,7 +156,8 @@ void CQFrame_Eib_Control_Container::slot_widget_selected_multi(CQFrame_Eib_Contr
 void CQFrame_Eib_Control_Container::select_rubber_band(const QPoint& event_pos) {
   CPage_Editor_Page_Services* editor = PageEditorPages();
   if (!editor || !m_rubber_band) return;
-  const QRect r = QRect(m_bg->mapFrom(this, m_press_pos), m_bg->mapFrom(this, event_pos)).normalized();
+  const QRect r =
+      QRect(m_bg->mapFrom(this, m_press_pos), m_bg->mapFrom(this, event_pos)).normalized();
   m_rubber_band->setGeometry(
       QRect(QPoint(r.left() + 2, r.top() + 2), QPoint(r.right() - 2, r.bottom() - 2)));
   if (m_rubber_band->isHidden()) {
@@ -264,7 +265,8 @@ void CQFrame_Eib_Control_Container::slot_button_remove_widget() {
     }
   } else {
     std::vector<CQFrame_Eib_Control*> selection;
-    for (int i = 0; i < editor->selected_count(); ++i) selection.push_back(editor->selected_control(i));
+    for (int i = 0; i < editor->selected_count(); ++i)
+      selection.push_back(editor->selected_control(i));
     editor->set_control(nullptr);
     for (CQFrame_Eib_Control* control : selection) remove_control(control);
   }
@@ -314,7 +316,8 @@ void CQFrame_Eib_Control_Container::slot_group() {
   editor->set_group_button_style(GroupButtonStyle(decider->m_eib_control.Id_Group != 0));
 }
 
-// --- paste ----------------------------------------------------------------------------------------
+// --- paste
+// ----------------------------------------------------------------------------------------
 
 void CQFrame_Eib_Control_Container::slot_paste() {
   CPage_Editor_Page_Services* editor = PageEditorPages();
@@ -354,7 +357,8 @@ void CQFrame_Eib_Control_Container::slot_paste() {
                                   [page](int n) { return CopyName(page, n); }));
     CQFrame_Eib_Control* pasted = create_control(clip);
     if (pasted->m_eib_control.Typ == 28) {
-      pasted->m_eib_control.AndroidPage = NextAndroidPage(pasted->m_eib_control.AndroidPage, pasted);
+      pasted->m_eib_control.AndroidPage =
+          NextAndroidPage(pasted->m_eib_control.AndroidPage, pasted);
     }
     pasted->update_caption();
     editor->set_control(pasted);
@@ -390,7 +394,8 @@ void CQFrame_Eib_Control_Container::paste_list(CPage_Editor_Page_Services* edito
   }
 }
 
-// --- undo ------------------------------------------------------------------------------------------
+// --- undo
+// ------------------------------------------------------------------------------------------
 
 void CQFrame_Eib_Control_Container::slot_redo() {
   CPage_Editor_Page_Services* editor = PageEditorPages();

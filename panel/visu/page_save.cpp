@@ -87,7 +87,8 @@ void CQFrame_Eib_Control_Container::save_preview() {
   const QString dir = preview_dir();
   CreateDirectories(QFile::encodeName(dir).toStdString(), false);
   QPixmap picture = grab();
-  picture = picture.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  picture =
+      picture.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   {
     QPainter painter(&picture);
     painter.setBrush(Qt::NoBrush);

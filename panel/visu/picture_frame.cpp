@@ -6,7 +6,9 @@
 #include <QStyleOptionFrame>
 #include <qdrawutil.h>
 
-CQFrame_Picture::CQFrame_Picture(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::NoFrame); }
+CQFrame_Picture::CQFrame_Picture(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::NoFrame);
+}
 
 QString CQFrame_Picture::bare_file_name(const QString& path) {
   int cut = path.lastIndexOf(QLatin1Char('/'));
@@ -78,7 +80,8 @@ void CQFrame_Picture::paintEvent(QPaintEvent*) {
   if (m_fill_bg) painter.fillRect(rect(), palette().brush(backgroundRole()));
   if (m_pixmap.width() > 0 && m_pixmap.height() > 0) {
     QPoint at(0, 0);
-    if (m_center) at = QPoint(width() / 2 - m_pixmap.width() / 2, height() / 2 - m_pixmap.height() / 2);
+    if (m_center)
+      at = QPoint(width() / 2 - m_pixmap.width() / 2, height() / 2 - m_pixmap.height() / 2);
     painter.drawPixmap(at, m_pixmap);
   }
   if (frameShape() != QFrame::NoFrame) {

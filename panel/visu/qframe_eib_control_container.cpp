@@ -163,10 +163,8 @@ CQFrame_Eib_Control_Container::CQFrame_Eib_Control_Container(QWidget* parent, in
     m_rubber_band = new QFrame(m_bg);
     m_rubber_band->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_rubber_band->setAutoFillBackground(true);
-    m_rubber_band->setStyleSheet(QStringLiteral("background: rgb(%1, %2, %3); ")
-                                     .arg(192)
-                                     .arg(192)
-                                     .arg(192));
+    m_rubber_band->setStyleSheet(
+        QStringLiteral("background: rgb(%1, %2, %3); ").arg(192).arg(192).arg(192));
     m_rubber_band->hide();
     installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
@@ -188,7 +186,9 @@ QString CQFrame_Eib_Control_Container::bg_image_path(int page_number) {
          QStringLiteral(".png");
 }
 
-QString CQFrame_Eib_Control_Container::preview_dir() { return ConfigDir() + QStringLiteral("preview/"); }
+QString CQFrame_Eib_Control_Container::preview_dir() {
+  return ConfigDir() + QStringLiteral("preview/");
+}
 
 QString CQFrame_Eib_Control_Container::preview_path(int page_number) {
   return preview_dir() + QStringLiteral("preview_") + QString::number(page_number) +
@@ -275,8 +275,8 @@ void CQFrame_Eib_Control_Container::show() {
     editor->set_caption_text(m_caption);
     QString caption = m_caption;
     caption.replace(QStringLiteral("\\n"), QStringLiteral(" "));
-    editor->set_window_title(
-        QStringLiteral("Konfig Seite \"%1\", Nummer %2 ").arg(caption, QString::number(m_page_number)));
+    editor->set_window_title(QStringLiteral("Konfig Seite \"%1\", Nummer %2 ")
+                                 .arg(caption, QString::number(m_page_number)));
     editor->set_background_checks(m_center_bg_image, m_keep_aspect_bg_image, m_quick_start,
                                   m_scale_bg_image);
     editor->show_editor();
@@ -451,7 +451,8 @@ void CQFrame_Eib_Control_Container::set_keep_aspect_bg_image(bool on) {
 
 void CQFrame_Eib_Control_Container::set_quick_start(bool on) { m_quick_start = on; }
 
-// --- mouse and keys ---------------------------------------------------------------------------------
+// --- mouse and keys
+// ---------------------------------------------------------------------------------
 
 void CQFrame_Eib_Control_Container::mousePressEvent(QMouseEvent* event) {
   m_pressed_button = static_cast<int32_t>(event->button());

@@ -52,8 +52,8 @@ class CQFrame_Eib_Control_Container_Bg : public QFrame {
 
   // Where a picture of size `picture` is drawn on a canvas of size `canvas`
   // with the page's three background flags.
-  static QRect picture_rect(const QSize& canvas, const QSize& picture, bool scale,
-                            bool keep_aspect, bool center);
+  static QRect picture_rect(const QSize& canvas, const QSize& picture, bool scale, bool keep_aspect,
+                            bool center);
 
   CQFrame_Eib_Control_Container* m_container;
   QPixmap m_pixmap;

@@ -9,9 +9,7 @@
 
 namespace {
 
-bool HasGradient(int typ) {
-  return typ == 1 || typ == 22 || typ == 24 || typ == 25 || typ == 30;
-}
+bool HasGradient(int typ) { return typ == 1 || typ == 22 || typ == 24 || typ == 25 || typ == 30; }
 
 bool DrawsCaption(int typ) {
   return typ != 2 && typ != 3 && typ != 4 && typ != 7 && typ != 26 && typ != 27;
@@ -95,7 +93,8 @@ void CQFrame_Eib_Control::draw_frame(QPainter& painter) {
   if (c.Frame == 0) return;
   painter.save();
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(RecordColor(c.Font_Color_Off), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setPen(
+      QPen(RecordColor(c.Font_Color_Off), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawRoundedRect(1, 1, width() - 2, height() - 2, 3, 3);
   if (c.Typ == 21) {
     QColor inner = RecordColor(c.Bg_Color_Off);

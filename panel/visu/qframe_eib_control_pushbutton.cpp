@@ -2,8 +2,7 @@
 
 #include <QSignalBlocker>
 
-CQFrame_Eib_Control_PushButton::CQFrame_Eib_Control_PushButton(const QString& text,
-                                                               QWidget* parent)
+CQFrame_Eib_Control_PushButton::CQFrame_Eib_Control_PushButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent) {
   setAutoDefault(false);
   setDefault(false);

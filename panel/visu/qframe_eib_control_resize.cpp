@@ -87,8 +87,8 @@ void CQFrame_Eib_Control_Resize::mouseMoveEvent(QMouseEvent* event) {
   } else if (moving) {
     move(pointer);
     if (list) list->suspended = true;
-    owner->set_control_geometry(x() + RESIZE_HANDLE_SIZE, y() + RESIZE_HANDLE_SIZE,
-                                owner->width(), owner->height());
+    owner->set_control_geometry(x() + RESIZE_HANDLE_SIZE, y() + RESIZE_HANDLE_SIZE, owner->width(),
+                                owner->height());
     if (list) list->suspended = false;
     if (editor) editor->update_widgets();
   }

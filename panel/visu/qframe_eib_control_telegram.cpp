@@ -28,7 +28,9 @@ void ResetScreensaverNow() {
   if (CVisu_Main_Services* main = VisuMainServices()) main->reset_screensaver();
 }
 
-QString ParamText(const _eib_control& c) { return Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0])); }
+QString ParamText(const _eib_control& c) {
+  return Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0]));
+}
 
 }  // namespace
 
@@ -199,9 +201,9 @@ int CQFrame_Eib_Control::check_password() {
   }
   g_password_entry_open = true;
   CDlg_Keyboard keyboard(this, true, QString());
-  keyboard.m_label->setText(QString::fromUtf8(
-      "Diese Funktion ist passortgeschützt!\nBitte geben Sie das Passwort ein,\n"
-      "betätigen Sie dann die Funktion ein weiteres mal."));
+  keyboard.m_label->setText(
+      QString::fromUtf8("Diese Funktion ist passortgeschützt!\nBitte geben Sie das Passwort ein,\n"
+                        "betätigen Sie dann die Funktion ein weiteres mal."));
   keyboard.m_edit->setEchoMode(QLineEdit::Password);
   if (keyboard.exec() != 1) {
     g_password_entry_open = false;

@@ -18,7 +18,7 @@ constexpr int CURSOR_TIMER_MS = 1000;
 constexpr int COLUMNS = SCOPE_DIVISIONS + 1;
 
 const QColor kChannelColors[SCOPE_CHANNELS] = {
-    QColor(38, 154, 255), QColor(Qt::green), QColor(Qt::red),  QColor(255, 200, 20),
+    QColor(38, 154, 255), QColor(Qt::green),     QColor(Qt::red),  QColor(255, 200, 20),
     QColor(Qt::cyan),     QColor(100, 192, 192), QColor(Qt::gray), QColor(50, 50, 50),
 };
 
@@ -132,15 +132,16 @@ void CQFrame_Scope::compute_cursor(const QPoint& pos) {
   const double cw = w / COLUMNS;
   const double rh = h / COLUMNS;
   const double value_den = h - rh;
-  const double value =
-      value_den != 0 ? m_value_min + (m_value_max - m_value_min) * (h - pos.y()) / value_den : m_value_min;
+  const double value = value_den != 0
+                           ? m_value_min + (m_value_max - m_value_min) * (h - pos.y()) / value_den
+                           : m_value_min;
   const double time_den = w - cw;
   const double offset =
       time_den != 0 ? static_cast<double>(m_time_max - m_time_min) * (pos.x() - cw) / time_den : 0;
   uint32_t seconds = 0;
   if (offset > 0) {
     seconds = offset >= std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                              : static_cast<uint32_t>(offset);
+                                                             : static_cast<uint32_t>(offset);
   }
   m_cursor_value = static_cast<float>(value);
   m_cursor_time = static_cast<uint32_t>(m_time_min) + seconds;
@@ -150,7 +151,8 @@ int CQFrame_Scope::bar_count() const {
   const int64_t span = m_time_max - m_time_min;
   if (m_chart_interval <= 0 || span <= 0) return 0;
   const int64_t n = span / m_chart_interval;
-  return n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(n);
+  return n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                             : static_cast<int>(n);
 }
 
 CQFrame_Scope::Bars CQFrame_Scope::compute_bars(int channel) const {

@@ -20,7 +20,9 @@ QPen OutlinePen() { return QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::R
 
 QString Number(double value) { return QString::asprintf("%.1f", value); }
 
-QDateTime LocalTime(uint32_t seconds) { return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds)); }
+QDateTime LocalTime(uint32_t seconds) {
+  return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(seconds));
+}
 
 }  // namespace
 
@@ -67,8 +69,9 @@ void CQFrame_Scope::draw_grid(QPainter& painter) {
   if (m_show_time_labels) {
     const int label_height = 2 * painter.fontMetrics().height();
     for (int k = 0; k < TIME_LABELS; ++k) {
-      painter.drawText(QRect(static_cast<int>(cw * (1 + 2 * k)), 0, 2 * static_cast<int>(cw), label_height),
-                       Qt::AlignCenter, time_label(k));
+      painter.drawText(
+          QRect(static_cast<int>(cw * (1 + 2 * k)), 0, 2 * static_cast<int>(cw), label_height),
+          Qt::AlignCenter, time_label(k));
     }
   }
 
@@ -93,8 +96,9 @@ QString CQFrame_Scope::time_label(int k) const {
   const uint32_t start = static_cast<uint32_t>(m_time_min) + static_cast<uint32_t>(k) * step;
   const QDateTime from = LocalTime(start);
   const QDateTime to = LocalTime(start + step);
-  return from.toString(QStringLiteral("hh:mm")) + QStringLiteral(" - ") + to.toString(QStringLiteral("hh:mm")) +
-         QStringLiteral("\n(") + from.toString(QStringLiteral("dd.MM")) + QStringLiteral(" - ") +
+  return from.toString(QStringLiteral("hh:mm")) + QStringLiteral(" - ") +
+         to.toString(QStringLiteral("hh:mm")) + QStringLiteral("\n(") +
+         from.toString(QStringLiteral("dd.MM")) + QStringLiteral(" - ") +
          to.toString(QStringLiteral("dd.MM")) + QStringLiteral(")");
 }
 
@@ -104,7 +108,8 @@ void CQFrame_Scope::draw_curves(QPainter& painter) {
   for (int ch = 0; ch < SCOPE_CHANNELS; ++ch) {
     if (!drawn(ch)) continue;
     const int pen_width = m_channel_width[ch];
-    painter.setPen(QPen(m_channel_color[ch], pen_width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setPen(
+        QPen(m_channel_color[ch], pen_width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     bool first = true;
     double prev_x = 0, prev_y = 0;
     for (const _log_record& point : (*m_data)[ch]) {
@@ -181,8 +186,8 @@ void CQFrame_Scope::draw_bars(QPainter& painter, ChartKind kind) {
           quantity = b.sum[k];
           // Without a positive sum there is no scale: every bar keeps the
           // least height.
-          double bar_height =
-              largest_sum > 0 ? (h - rh) * (quantity - m_value_min) / largest_sum : MIN_SUM_BAR_HEIGHT;
+          double bar_height = largest_sum > 0 ? (h - rh) * (quantity - m_value_min) / largest_sum
+                                              : MIN_SUM_BAR_HEIGHT;
           if (!(bar_height >= MIN_SUM_BAR_HEIGHT)) bar_height = MIN_SUM_BAR_HEIGHT;
           y_bar = h - bar_height;
           x_end = map_x(s + interval) - 2;
@@ -197,11 +202,13 @@ void CQFrame_Scope::draw_bars(QPainter& painter, ChartKind kind) {
       if (bar_width > 0) {
         painter.setPen(OutlinePen());
         painter.setBrush(m_channel_color[ch]);
-        painter.drawRoundedRect(QRect(left, top, bar_width, static_cast<int>(h)), BAR_RADIUS, BAR_RADIUS);
+        painter.drawRoundedRect(QRect(left, top, bar_width, static_cast<int>(h)), BAR_RADIUS,
+                                BAR_RADIUS);
       }
       painter.setOpacity(1);
       painter.setPen(Qt::black);
-      painter.drawText(QPoint(static_cast<int>(xs + 2), static_cast<int>(y_bar + d)), Number(quantity));
+      painter.drawText(QPoint(static_cast<int>(xs + 2), static_cast<int>(y_bar + d)),
+                       Number(quantity));
     }
   }
   painter.restore();
@@ -245,7 +252,8 @@ void CQFrame_Scope::draw_pie(QPainter& painter, ChartKind kind) {
     painter.drawRoundedRect(box, BAR_RADIUS, BAR_RADIUS);
     const QString text =
         kind == ChartKind::Average
-            ? QString::asprintf("%s: %.1f = %.1f%%", m_channel_name[ch].toUtf8().constData(), quantity, share)
+            ? QString::asprintf("%s: %.1f = %.1f%%", m_channel_name[ch].toUtf8().constData(),
+                                quantity, share)
             : QString::asprintf("%.1f = %.1f%%", quantity, share);
     painter.setPen(Qt::black);
     painter.drawText(box, Qt::AlignCenter, text);

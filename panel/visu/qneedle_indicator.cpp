@@ -230,7 +230,8 @@ void QNeedleIndicator::drawNeedle(QPainter& painter) {
   painter.rotate(needleAngle());
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::red);
-  const QPolygonF needle({QPointF(0, -2), QPointF(100, 0), QPointF(0, 2), QPointF(-30, 5), QPointF(-30, -5)});
+  const QPolygonF needle(
+      {QPointF(0, -2), QPointF(100, 0), QPointF(0, 2), QPointF(-30, 5), QPointF(-30, -5)});
   painter.drawConvexPolygon(needle);
   painter.setBrush(Qt::black);
   painter.drawEllipse(QRectF(-5, -5, 10, 10));

@@ -68,7 +68,8 @@ bool CQPushButton_Image::set_pixmaps(QPixmap* up, QPixmap* down, bool force) {
   return update_size();
 }
 
-bool CQPushButton_Image::load_pixmaps(const QString& up_file, const QString& down_file, bool reload) {
+bool CQPushButton_Image::load_pixmaps(const QString& up_file, const QString& down_file,
+                                      bool reload) {
   if (up_file == m_file_up && down_file == m_file_down && !reload) return true;
   if (!m_own_pixmaps) {
     // Pictures handed in earlier stay with their owner.
@@ -86,7 +87,8 @@ bool CQPushButton_Image::load_pixmaps(const QString& up_file, const QString& dow
 }
 
 bool CQPushButton_Image::set_images(const QString& up_file, const QString& down_file,
-                                    const QString& icon_file, const QString& overlay_file, bool force) {
+                                    const QString& icon_file, const QString& overlay_file,
+                                    bool force) {
   if (up_file == m_file_up && down_file == m_file_down && icon_file == m_file_icon &&
       overlay_file == m_file_overlay && !force) {
     return true;
@@ -133,7 +135,8 @@ void CQPushButton_Image::paintEvent(QPaintEvent* event) {
   if (!m_led_shown) return;
   QPainter painter(this);
   painter.setBrush(QBrush(m_led_state ? m_led_on : m_led_off));
-  painter.drawRoundedRect(QRect(width() / 2 - 5, 0, LED_SIZE - 1, LED_SIZE - 1), 25, 25, Qt::RelativeSize);
+  painter.drawRoundedRect(QRect(width() / 2 - 5, 0, LED_SIZE - 1, LED_SIZE - 1), 25, 25,
+                          Qt::RelativeSize);
 }
 
 void CQPushButton_Image::slot_clicked() { emit clicked(this); }

@@ -21,7 +21,7 @@ constexpr int VALUE_TEXT_SIZE = 255;
 
 // A checked mask.
 struct _value_mask {
-  bool valid = false;  // false: empty or not in the safe form
+  bool valid = false;   // false: empty or not in the safe form
   char conversion = 0;  // d i u f e g x
 };
 

@@ -83,7 +83,7 @@ TEST_F(ConfigTest, MaxDlgAndAutosaveSecAreCorrected) {
   const struct {
     int in, max_dlg, autosave;
   } cases[] = {
-      {0, 8, 0},      {7, 8, 300},   {8, 8, 300},     {1, 8, 300},   {-5, 8, -5},
+      {0, 8, 0},       {7, 8, 300},     {8, 8, 300},     {1, 8, 300},     {-5, 8, -5},
       {256, 256, 300}, {299, 256, 300}, {300, 256, 300}, {600, 256, 600},
   };
   for (const auto& c : cases) {
@@ -146,8 +146,8 @@ TEST_F(ConfigTest, WriteMainIniWritesTheKnownKeysInOrderOwnerOnly) {
 TEST_F(ConfigTest, OverlongTextsAreCutOrRefused) {
   const std::string long_path(300, 'p');
   const std::string long_ip(100, '1');
-  WriteText(m_dir / "quarzel.ini", "[Global]\nPathConfig=" + long_path + "/\n[Network]\nGateway=" +
-                                       long_ip + "\n");
+  WriteText(m_dir / "quarzel.ini",
+            "[Global]\nPathConfig=" + long_path + "/\n[Network]\nGateway=" + long_ip + "\n");
   CConfig cfg;
   cfg.ReadMainIni();
   EXPECT_STREQ(cfg.PathConfig, "config_default/");  // a cut path would name another folder

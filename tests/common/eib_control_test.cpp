@@ -36,18 +36,46 @@ class EibControlTest : public ::testing::Test {
 void ExpectSameStored(const _eib_control& a, const _eib_control& b) {
 #define SAME(f) EXPECT_EQ(a.f, b.f) << #f
 #define SAME_TEXT(f) EXPECT_STREQ(a.f, b.f) << #f
-  SAME(UseIt); SAME(Typ);
-  SAME_TEXT(Name); SAME_TEXT(Caption_On); SAME_TEXT(Caption); SAME_TEXT(Caption_Mask);
-  SAME_TEXT(Image1); SAME_TEXT(Image2);
-  SAME(TextAlign); SAME(TextAlignV); SAME(Factor); SAME(Offset);
-  SAME(x); SAME(y); SAME(w); SAME(h); SAME(Toggle);
-  SAME(Frame); SAME(Vertical); SAME(FrameWidth); SAME(Scale); SAME(Transparent);
-  SAME(Hidden); SAME(AndroidPage); SAME(IgnoreRMO);
-  SAME(StandValue); SAME(StandValueOff); SAME(Decimals); SAME(Step);
-  SAME_TEXT(Font_Name); SAME_TEXT(Password);
-  SAME(Id_Group); SAME(Font_Size); SAME(Font_Weight);
-  SAME(Font_Color_On); SAME(Font_Color_Off); SAME(Bg_Color_On); SAME(Bg_Color_Off);
-  SAME(MinValue); SAME(MaxValue);
+  SAME(UseIt);
+  SAME(Typ);
+  SAME_TEXT(Name);
+  SAME_TEXT(Caption_On);
+  SAME_TEXT(Caption);
+  SAME_TEXT(Caption_Mask);
+  SAME_TEXT(Image1);
+  SAME_TEXT(Image2);
+  SAME(TextAlign);
+  SAME(TextAlignV);
+  SAME(Factor);
+  SAME(Offset);
+  SAME(x);
+  SAME(y);
+  SAME(w);
+  SAME(h);
+  SAME(Toggle);
+  SAME(Frame);
+  SAME(Vertical);
+  SAME(FrameWidth);
+  SAME(Scale);
+  SAME(Transparent);
+  SAME(Hidden);
+  SAME(AndroidPage);
+  SAME(IgnoreRMO);
+  SAME(StandValue);
+  SAME(StandValueOff);
+  SAME(Decimals);
+  SAME(Step);
+  SAME_TEXT(Font_Name);
+  SAME_TEXT(Password);
+  SAME(Id_Group);
+  SAME(Font_Size);
+  SAME(Font_Weight);
+  SAME(Font_Color_On);
+  SAME(Font_Color_Off);
+  SAME(Bg_Color_On);
+  SAME(Bg_Color_Off);
+  SAME(MinValue);
+  SAME(MaxValue);
   for (int k = 0; k < 3; ++k) {
     SAME(Addr_Sperre[k]);
     SAME(Addr_Hide[k]);
@@ -117,9 +145,11 @@ TEST_F(EibControlTest, ValuesAndFormats) {
   CIniFile ini;
   LoadPage(ini,
            "[Control_0]\nUseIt=1\nTyp=258\nFactor=0\nMaxValue=1,5\nAddr_Hide=1:2:3\n"
-           "Addr_Sperre=4:5\nName=" + std::string(400, 'n') + "\nFont_Name=" +
-               std::string(100, 'f') + "\nParam_Str_15=" + std::string(100, 'p') +
-               "\nCaption=Wohnzimmer \xb0" "C\nEib_Unit_Name=temp\nEib_Unit_Name_4=absent\n"
+           "Addr_Sperre=4:5\nName=" +
+               std::string(400, 'n') + "\nFont_Name=" + std::string(100, 'f') +
+               "\nParam_Str_15=" + std::string(100, 'p') +
+               "\nCaption=Wohnzimmer \xb0"
+               "C\nEib_Unit_Name=temp\nEib_Unit_Name_4=absent\n"
                "Bg_Color_On=255\nDecimals=2\nx=oops\n");
   CConfig config;
   _eib_unit temp;
@@ -141,7 +171,9 @@ TEST_F(EibControlTest, ValuesAndFormats) {
   EXPECT_EQ(strlen(c.Name), 254u);
   EXPECT_EQ(strlen(c.Font_Name), 63u);
   EXPECT_EQ(strlen(c.Param_Str[15]), 63u);
-  EXPECT_STREQ(c.Caption, "Wohnzimmer \xb0" "C");
+  EXPECT_STREQ(c.Caption,
+               "Wohnzimmer \xb0"
+               "C");
   EXPECT_EQ(c.EibUnit[0].Eis_Typ, 5);
   EXPECT_EQ(c.EibUnit[0].Addr_Write[0], 3);
   EXPECT_STREQ(c.EibUnit[4].Name, "absent");
@@ -190,29 +222,54 @@ TEST_F(EibControlTest, WriteReadWriteRoundTrip) {
   _eib_control& c = *a;
   c.UseIt = 1;
   c.Typ = 17;
-  strcpy(c.Name, "Taster K\xfc" "che");
+  strcpy(c.Name,
+         "Taster K\xfc"
+         "che");
   strcpy(c.Caption_On, "an");
   strcpy(c.Caption, "aus");
-  strcpy(c.Caption_Mask, "%.1f \xb0" "C");
+  strcpy(c.Caption_Mask,
+         "%.1f \xb0"
+         "C");
   strcpy(c.Image1, "on.png");
   strcpy(c.Image2, "off.png");
   c.TextAlign = 2;
   c.TextAlignV = 3;
   c.Factor = 0.5;
   c.Offset = -2.25;
-  c.x = 10; c.y = 20; c.w = 300; c.h = 40;
-  c.Toggle = 5; c.Frame = 1; c.Vertical = 1; c.FrameWidth = 3; c.Scale = 1;
-  c.Transparent = 1; c.Hidden = 1; c.AndroidPage = 2; c.IgnoreRMO = 1;
-  c.StandValue = 1.5; c.StandValueOff = -1.5; c.Decimals = 2; c.Step = 0.5;
+  c.x = 10;
+  c.y = 20;
+  c.w = 300;
+  c.h = 40;
+  c.Toggle = 5;
+  c.Frame = 1;
+  c.Vertical = 1;
+  c.FrameWidth = 3;
+  c.Scale = 1;
+  c.Transparent = 1;
+  c.Hidden = 1;
+  c.AndroidPage = 2;
+  c.IgnoreRMO = 1;
+  c.StandValue = 1.5;
+  c.StandValueOff = -1.5;
+  c.Decimals = 2;
+  c.Step = 0.5;
   strcpy(c.Font_Name, "DejaVu Sans");
   strcpy(c.Password, "1234");
-  c.Addr_Sperre[0] = 1; c.Addr_Sperre[1] = 2; c.Addr_Sperre[2] = 200;
-  c.Addr_Hide[0] = 31; c.Addr_Hide[1] = 7; c.Addr_Hide[2] = 255;
+  c.Addr_Sperre[0] = 1;
+  c.Addr_Sperre[1] = 2;
+  c.Addr_Sperre[2] = 200;
+  c.Addr_Hide[0] = 31;
+  c.Addr_Hide[1] = 7;
+  c.Addr_Hide[2] = 255;
   c.Id_Group = 4000000000u;
-  c.Font_Size = 14; c.Font_Weight = 75;
-  c.Font_Color_On = 0xFF0000; c.Font_Color_Off = 0x00FF00;
-  c.Bg_Color_On = 0x0000FF; c.Bg_Color_Off = 0;
-  c.MinValue = -40; c.MaxValue = 125.5;
+  c.Font_Size = 14;
+  c.Font_Weight = 75;
+  c.Font_Color_On = 0xFF0000;
+  c.Font_Color_Off = 0x00FF00;
+  c.Bg_Color_On = 0x0000FF;
+  c.Bg_Color_Off = 0;
+  c.MinValue = -40;
+  c.MaxValue = 125.5;
   for (int i = 0; i < CONTROL_UNITS; ++i) {
     snprintf(c.Eib_Unit_Name[i], sizeof(c.Eib_Unit_Name[i]), "dp %d", i);
   }

@@ -41,9 +41,7 @@ class EibUnitTest : public ::testing::Test {
     CopyText(m_cfg.BaseDir, sizeof(m_cfg.BaseDir), (m_dir.string() + "/").c_str());
     ASSERT_TRUE(m_cfg.SetPathConfig("cfg/"));
   }
-  void TearDown() override {
-    fs::remove_all(m_dir);
-  }
+  void TearDown() override { fs::remove_all(m_dir); }
   void Write(const char* name, const std::string& text) {
     std::ofstream(m_dir / "cfg" / name, std::ios::binary) << text;
   }
@@ -94,8 +92,9 @@ TEST(EibUnitRecord, ParseGroupAddress) {
     const char* text;
     uint8_t a, b, c;
   } cases[] = {
-      {"1:2:3", 1, 2, 3}, {"1:2", 1, 2, 9},   {"", 9, 9, 9},        {"1/2/3", 1, 9, 9},
-      {"1:2:3:4", 1, 2, 3}, {"300:x:-1", 44, 0, 255}, {"31:7:255", 31, 7, 255}, {"1::3", 1, 0, 3},
+      {"1:2:3", 1, 2, 3},       {"1:2", 1, 2, 9},     {"", 9, 9, 9},
+      {"1/2/3", 1, 9, 9},       {"1:2:3:4", 1, 2, 3}, {"300:x:-1", 44, 0, 255},
+      {"31:7:255", 31, 7, 255}, {"1::3", 1, 0, 3},
   };
   for (const auto& c : cases) {
     uint8_t addr[3] = {9, 9, 9};

@@ -167,14 +167,28 @@ struct Float16Case {
 
 TEST(EisCodec, Float16Encode) {
   const Float16Case cases[] = {
-      {21.5, 0x0C33},   {-1, 0x879C},      {20, 0x07D0},     {20.48, 0x0C00},
-      {1, 0x0064},      {0.5, 0x0032},     {0.004, 0},       {-0.004, 0},
+      {21.5, 0x0C33},
+      {-1, 0x879C},
+      {20, 0x07D0},
+      {20.48, 0x0C00},
+      {1, 0x0064},
+      {0.5, 0x0032},
+      {0.004, 0},
+      {-0.004, 0},
       // Nearest step, not truncated: 20.3 is 2029.999... hundredths.
-      {20.3, 0x07EE},   {0.29, 0x001D},    {-20.3, 0x8012},
-      {20.47, 0x07FF},  {-20.48, 0x8000},  {-20.49, 0x8BFF},
+      {20.3, 0x07EE},
+      {0.29, 0x001D},
+      {-20.3, 0x8012},
+      {20.47, 0x07FF},
+      {-20.48, 0x8000},
+      {-20.49, 0x8BFF},
       // Beyond the range: clamped, never wrapped into the sign bit.
-      {670760.96, 0x7FFF}, {1e9, 0x7FFF},  {kInf, 0x7FFF},
-      {-671088.64, 0xF800}, {-1e9, 0xF800}, {-kInf, 0xF800},
+      {670760.96, 0x7FFF},
+      {1e9, 0x7FFF},
+      {kInf, 0x7FFF},
+      {-671088.64, 0xF800},
+      {-1e9, 0xF800},
+      {-kInf, 0xF800},
       {kNaN, 0},
   };
   for (const auto& c : cases) {

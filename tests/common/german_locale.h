@@ -65,4 +65,3 @@ void UnderGermanLocale(F f) {
   f();
   uselocale(old);
 }
-

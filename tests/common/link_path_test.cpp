@@ -57,7 +57,8 @@ TEST(LinkPath, FileHeaderFieldsMustBeTerminatedInsideTheirField) {
 
   std::vector<char> long_name = h;
   memset(long_name.data() + 64, 'a', 64);  // runs into the content
-  EXPECT_FALSE(ParseFileHeader(long_name.data(), static_cast<uint32_t>(long_name.size()), dir, name));
+  EXPECT_FALSE(
+      ParseFileHeader(long_name.data(), static_cast<uint32_t>(long_name.size()), dir, name));
   std::vector<char> long_dir = h;
   memset(long_dir.data(), 'a', 63);
   long_dir[63] = '/';  // 64 characters, no terminator

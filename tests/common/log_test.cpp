@@ -60,7 +60,8 @@ class LogTest : public ::testing::Test {
   }
 };
 
-_eib_telegram Telegram(uint8_t eis, double value, uint8_t cmd = CMD_WRITE, uint8_t from = FROM_BUS) {
+_eib_telegram Telegram(uint8_t eis, double value, uint8_t cmd = CMD_WRITE,
+                       uint8_t from = FROM_BUS) {
   const uint8_t group[3] = {1, 2, 3};
   const uint8_t source[3] = {1, 1, 20};
   _eib_telegram tel;
@@ -122,7 +123,8 @@ TEST_F(LogTest, LinesOfThreadsNeverInterleave) {
   while (std::getline(in, line)) {
     int t = line.size() > 1 ? line[1] - '0' : -1;
     ASSERT_TRUE(t >= 0 && t < kThreads) << line;
-    std::string prefix = "T" + std::to_string(t) + " " + std::string(200, static_cast<char>('a' + t)) + " ";
+    std::string prefix =
+        "T" + std::to_string(t) + " " + std::string(200, static_cast<char>('a' + t)) + " ";
     ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
     ++count;
   }
@@ -169,7 +171,10 @@ TEST_F(LogTest, TraceValueAndDataColumns) {
   struct {
     uint8_t len;
     const char* column;
-  } lengths[] = {{0, "          "}, {1, "01        "}, {3, "0102      "}, {15, "0102030405060708090A0B0C0D0E"},
+  } lengths[] = {{0, "          "},
+                 {1, "01        "},
+                 {3, "0102      "},
+                 {15, "0102030405060708090A0B0C0D0E"},
                  {255, "0102030405060708090A0B0C0D0E"}};
   for (const auto& c : lengths) {
     _eib_telegram tel = Telegram(2, 0);
@@ -182,9 +187,11 @@ TEST_F(LogTest, TraceValueAndDataColumns) {
 
 TEST_F(LogTest, TraceCommandAndOriginNames) {
   EXPECT_NE(Trace(Telegram(1, 1, CMD_READ)).find("CMD_READ\t   FROM_BUS\t"), std::string::npos);
-  EXPECT_NE(Trace(Telegram(1, 1, CMD_RESPONSE, FROM_LOGIC_SCRIPT)).find("CMD_RESPONSE\tFROM_LOGIC_SCRIPT\t\n"),
+  EXPECT_NE(Trace(Telegram(1, 1, CMD_RESPONSE, FROM_LOGIC_SCRIPT))
+                .find("CMD_RESPONSE\tFROM_LOGIC_SCRIPT\t\n"),
             std::string::npos);
-  EXPECT_NE(Trace(Telegram(1, 1, CMD_CSYS_ACK, FROM_UPDATE_INTERN)).find("CMD_CSYS_ACK\tFROM_UPDATE_INTERN\t\n"),
+  EXPECT_NE(Trace(Telegram(1, 1, CMD_CSYS_ACK, FROM_UPDATE_INTERN))
+                .find("CMD_CSYS_ACK\tFROM_UPDATE_INTERN\t\n"),
             std::string::npos);
   std::string unknown = Trace(Telegram(1, 1, 7, 0));
   EXPECT_EQ(unknown.substr(unknown.size() - 25), "CMD_UNKNOWN\t" + std::string(12, ' ') + "\n");

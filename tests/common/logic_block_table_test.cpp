@@ -15,7 +15,8 @@ TEST(LogicBlockTable, FieldsNameTheirRecordMembers) {
   EXPECT_EQ(logic_field_int(rec, LOGIC_FIELD_USE_VALUE_OUT_ON), &rec.UseValueOutOn);
   EXPECT_EQ(logic_field_int(rec, LOGIC_FIELD_USE_VALUE_OUT_OFF), &rec.UseValueOutOff);
   EXPECT_EQ(logic_field_int(rec, logic_param_field(3)), nullptr);
-  EXPECT_EQ(logic_param_bits(9, 2), logic_field_bit(logic_param_field(9)) | logic_field_bit(logic_param_field(10)));
+  EXPECT_EQ(logic_param_bits(9, 2),
+            logic_field_bit(logic_param_field(9)) | logic_field_bit(logic_param_field(10)));
 }
 
 TEST(LogicBlockTable, LooksTypesUp) {

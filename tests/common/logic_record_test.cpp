@@ -29,7 +29,8 @@ class LogicRecordTest : public ::testing::Test {
     char tmpl[] = "/tmp/quarzel_logic_rec_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = std::string(tmpl) + "/";
-    config_.EibUnits().Replace({MakeUnit("Licht Flur", 1, 2, 3, 1), MakeUnit("Temp Bad", 2, 0, 9, 5)});
+    config_.EibUnits().Replace(
+        {MakeUnit("Licht Flur", 1, 2, 3, 1), MakeUnit("Temp Bad", 2, 0, 9, 5)});
   }
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
@@ -44,13 +45,26 @@ class LogicRecordTest : public ::testing::Test {
 // Compares the configuration part of two records.
 void ExpectSameConfig(const _logic_gui_control& a, const _logic_gui_control& b) {
 #define SAME(f) EXPECT_EQ(a.f, b.f) << #f
-  SAME(UseIt); SAME(Active); SAME(Zykl); SAME(Typ); SAME(Page); SAME(TypLogic);
-  SAME(X); SAME(Y); SAME(W); SAME(H); SAME(ValueOutOn); SAME(ValueOutOff);
-  SAME(UseValueOutOn); SAME(UseValueOutOff);
+  SAME(UseIt);
+  SAME(Active);
+  SAME(Zykl);
+  SAME(Typ);
+  SAME(Page);
+  SAME(TypLogic);
+  SAME(X);
+  SAME(Y);
+  SAME(W);
+  SAME(H);
+  SAME(ValueOutOn);
+  SAME(ValueOutOff);
+  SAME(UseValueOutOn);
+  SAME(UseValueOutOff);
   EXPECT_STREQ(a.Name, b.Name);
   EXPECT_TRUE(SameUnit(a.EibUnitSperre, b.EibUnitSperre));
   for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
-    SAME(Param[i]); SAME(InvertInput[i]); SAME(InvertOutput[i]);
+    SAME(Param[i]);
+    SAME(InvertInput[i]);
+    SAME(InvertOutput[i]);
     EXPECT_TRUE(SameUnit(a.EibUnitIn[i], b.EibUnitIn[i])) << "input " << i;
     EXPECT_TRUE(SameUnit(a.EibUnitOut[i], b.EibUnitOut[i])) << "output " << i;
   }
@@ -71,7 +85,8 @@ void ExpectRunTimeZero(const _logic_gui_control& r) {
 
 TEST_F(LogicRecordTest, ReadWriteReadRoundTripGivesEqualRecords) {
   WriteFile(
-      "[Control_0]\nUseIt=1\nTyp=22\nPage=3\nName=Rollo K\xfc" "che\nTypLogic=2\nActive=0\n"
+      "[Control_0]\nUseIt=1\nTyp=22\nPage=3\nName=Rollo K\xfc"
+      "che\nTypLogic=2\nActive=0\n"
       "Zykl=0,5\nEibUnitSperre=#1\nX=10\nY=-20\nW=300\nH=150\nValueOutOn=12.25\n"
       "ValueOutOff=-3.5\nUseValueOutOn=0\nUseValueOutOff=1\n"
       "EibUnitIn_0=Licht Flur\nEibUnitIn_1=#12.5\nEibUnitIn_2=_@ac_101112123001\n"
@@ -82,7 +97,9 @@ TEST_F(LogicRecordTest, ReadWriteReadRoundTripGivesEqualRecords) {
   read_control(0, in, first, config_);
 
   EXPECT_EQ(first.Zykl, 0.5);  // "," read as "."
-  EXPECT_STREQ(first.Name, "Rollo K\xfc" "che");
+  EXPECT_STREQ(first.Name,
+               "Rollo K\xfc"
+               "che");
   EXPECT_EQ(first.Param[15], 0.001);
   EXPECT_TRUE(SameUnit(first.EibUnitIn[0], MakeUnit("Licht Flur", 1, 2, 3, 1)));
 
@@ -160,11 +177,27 @@ TEST_F(LogicRecordTest, NewSectionGetsKeysInFileOrder) {
   CIniSection* sec = ini.GetSection(0);
   ASSERT_NE(sec, nullptr);
   EXPECT_EQ(sec->GetName(), "Control_0");
-  const std::vector<std::string> head = {"Typ", "Page", "Active", "Zykl", "EibUnitSperre", "TypLogic",
-                                         "Name", "UseIt", "X", "Y", "W", "H", "ValueOutOn",
-                                         "ValueOutOff", "UseValueOutOn", "UseValueOutOff",
-                                         "EibUnitIn_0", "InvertInput_0", "EibUnitOut_0",
-                                         "InvertOutput_0", "EibUnitIn_1"};
+  const std::vector<std::string> head = {"Typ",
+                                         "Page",
+                                         "Active",
+                                         "Zykl",
+                                         "EibUnitSperre",
+                                         "TypLogic",
+                                         "Name",
+                                         "UseIt",
+                                         "X",
+                                         "Y",
+                                         "W",
+                                         "H",
+                                         "ValueOutOn",
+                                         "ValueOutOff",
+                                         "UseValueOutOn",
+                                         "UseValueOutOff",
+                                         "EibUnitIn_0",
+                                         "InvertInput_0",
+                                         "EibUnitOut_0",
+                                         "InvertOutput_0",
+                                         "EibUnitIn_1"};
   for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(sec->GetKey(static_cast<int>(i)), head[i]);
   EXPECT_EQ(sec->GetValueAt(3), "1.500000");
   EXPECT_EQ(sec->GetKey(16 + 64), "Param_0");
@@ -172,7 +205,9 @@ TEST_F(LogicRecordTest, NewSectionGetsKeysInFileOrder) {
 }
 
 TEST_F(LogicRecordTest, SheetSettingsAreClampedWhenRead) {
-  WriteFile("[Global]\nLogic_Pages=0\nLogic_ScrollView_W=100\nLogic_ScrollView_H=5000\n[Page_2]\nPageName=Heizung\n");
+  WriteFile(
+      "[Global]\nLogic_Pages=0\nLogic_ScrollView_W=100\nLogic_ScrollView_H=5000\n[Page_2]"
+      "\nPageName=Heizung\n");
   CIniFile ini(dir_ + LOGIC_FILE_NAME);
   _logic_gui_sheet sheet{};
   read_logic_sheet(ini, sheet);

@@ -122,7 +122,10 @@ TEST_F(NetworkClientTest, SendsWholeMessagesWithoutInterleavingAndRefusesOversiz
         ok = seq == next_seq[t]++;
         for (size_t i = 4; ok && i < p.size(); ++i) ok = p[i] == static_cast<uint8_t>(t);
       }
-      if (ok) ++good; else bad = true;
+      if (ok)
+        ++good;
+      else
+        bad = true;
     }
   });
   std::vector<std::thread> senders;

@@ -167,7 +167,8 @@ TEST_F(NetworkSvrTest, RefusedAndInvalidHeadersNeverDesynchroniseTheStream) {
   ASSERT_GT(conn, 0);
 
   // Before logon only small payloads are taken.
-  ASSERT_TRUE(send_msg_raw(raw.fd, 108, fake_header_payload(CNetwork_Svr::kMaxPayloadBeforeLogon + 1, 77)));
+  ASSERT_TRUE(
+      send_msg_raw(raw.fd, 108, fake_header_payload(CNetwork_Svr::kMaxPayloadBeforeLogon + 1, 77)));
   ASSERT_TRUE(send_msg_raw(raw.fd, 108, std::vector<uint8_t>(64, 'x')));
   Got g;
   ASSERT_TRUE(wait_got(108, &g));
@@ -189,9 +190,9 @@ TEST_F(NetworkSvrTest, RefusedAndInvalidHeadersNeverDesynchroniseTheStream) {
 
   // Too big to send at all; nobody connected: accepted and dropped.
   EXPECT_EQ(svr.send_msg(60, MSG_MAX_PAYLOAD + 1, nullptr, 0), 0);
-  EXPECT_EQ(LogCapture::count(
-                "CNetwork_Svr::send_msg - message size too big: ID: 60, size: 4194289\n"),
-            1);
+  EXPECT_EQ(
+      LogCapture::count("CNetwork_Svr::send_msg - message size too big: ID: 60, size: 4194289\n"),
+      1);
 
   // A peer leaving in the middle of a payload loses only that message.
   std::vector<uint8_t> half = header_bytes(61, 100);
@@ -306,7 +307,8 @@ TEST(NetworkSvrBind, BusyPortIsReportedAndStopEndsTheRetries) {
   const int port = bound_port(busy.fd);
   CNetwork_Svr svr;
   ASSERT_EQ(svr.start(port, "127.0.0.1"), 1);
-  EXPECT_TRUE(LogCapture::wait_for("CNetwork_Svr::error bind to port: " + std::to_string(port) + "\n"));
+  EXPECT_TRUE(
+      LogCapture::wait_for("CNetwork_Svr::error bind to port: " + std::to_string(port) + "\n"));
   EXPECT_FALSE(svr.is_listening());
   const auto t0 = std::chrono::steady_clock::now();
   svr.stop();

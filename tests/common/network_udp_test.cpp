@@ -49,8 +49,8 @@ _eib_telegram make_tel(uint8_t sub) {
 
 // A datagram as a foreign daemon would build it; size is what goes on the
 // wire (the telegram is cut or zero-padded to it).
-std::vector<uint8_t> datagram(const char* magic, uint32_t sender, uint16_t total_field,
-                              size_t size, const _eib_telegram& tel) {
+std::vector<uint8_t> datagram(const char* magic, uint32_t sender, uint16_t total_field, size_t size,
+                              const _eib_telegram& tel) {
   _udp_msg_header h{};
   h.zero = 0;
   memcpy(h.magic, magic, 3);
@@ -136,13 +136,18 @@ TEST(NetworkUdp, ReaderChecksHeaderLengthAndSender) {
   const std::vector<Case> cases = {
       {"valid", datagram("EIB", foreign, 44, 44, tel), true, nullptr},
       {"other magic", datagram("-S3", foreign, 44, 44, tel), true, nullptr},
-      {"wrong total", datagram("EIB", foreign, 40, 44, tel), false, "CNetwork::read udp wrong length\n"},
-      {"wrong magic", datagram("XIB", foreign, 44, 44, tel), false, "CNetwork::read udp wrong hdr\n"},
+      {"wrong total", datagram("EIB", foreign, 40, 44, tel), false,
+       "CNetwork::read udp wrong length\n"},
+      {"wrong magic", datagram("XIB", foreign, 44, 44, tel), false,
+       "CNetwork::read udp wrong hdr\n"},
       {"empty", {}, false, "CNetwork::read udp wrong hdr\n"},
-      {"header cut", datagram("EIB", foreign, 10, 10, tel), false, "CNetwork::read udp wrong length\n"},
+      {"header cut", datagram("EIB", foreign, 10, 10, tel), false,
+       "CNetwork::read udp wrong length\n"},
       {"short telegram", datagram("EIB", foreign, 30, 30, tel), false, nullptr},
-      {"too long", datagram("EIB", foreign, 300, 300, tel), false, "CNetwork::read udp wrong length\n"},
-      {"own id above 16 bits", datagram("EIB", link.sender_id() + 0x10000, 44, 44, tel), false, nullptr},
+      {"too long", datagram("EIB", foreign, 300, 300, tel), false,
+       "CNetwork::read udp wrong length\n"},
+      {"own id above 16 bits", datagram("EIB", link.sender_id() + 0x10000, 44, 44, tel), false,
+       nullptr},
   };
 
   Fd sender(::socket(AF_INET, SOCK_DGRAM, 0));

@@ -46,7 +46,8 @@ TEST_F(SceneTest, ReadsOneSceneWithDefaultsAndResolvedNames) {
   WriteFile(
       "[Scene_4]\nName=wrong\n"
       "[Scene_5]\nName=Abend \xe4\nUseIt_0=1\nEibUnitName_0=dimmer\nTimer_0=3\nValue_0=42,5\n"
-      "UseIt_1=1\nEibUnitName_1=unknown\nEibUnitName_2=" + std::string(100, 'x') + "\n");
+      "UseIt_1=1\nEibUnitName_1=unknown\nEibUnitName_2=" +
+      std::string(100, 'x') + "\n");
   CConfig config;
   _eib_unit dimmer;
   dimmer.set_name("dimmer");

@@ -77,8 +77,9 @@ TEST_F(SettingsMetersTest, SerialDeviceOrdersDiffer) {
   auto serial = std::make_unique<_serial_config>();
   ASSERT_TRUE(WriteVbus(dir, "", *vbus));
   ASSERT_TRUE(WriteSerial(dir, "", *serial));
-  EXPECT_EQ(Text("quarzel_vbus.ini").find("[Global]\nm_fuse_it=0\nm_comm_port=\nm_protokoll=0\n"
-                                          "m_baudrate=0\n"),
+  EXPECT_EQ(Text("quarzel_vbus.ini")
+                .find("[Global]\nm_fuse_it=0\nm_comm_port=\nm_protokoll=0\n"
+                      "m_baudrate=0\n"),
             0u);
   EXPECT_EQ(Text("quarzel_serial.ini").find("[Global]\nm_fuse_it=0\nm_protokoll=0\nm_comm_port=\n"),
             0u);

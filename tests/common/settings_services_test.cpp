@@ -24,7 +24,6 @@
 
 namespace {
 
-
 using TempDir = SettingsTestDir;
 
 // "section/key" -> value of the first such key of an ini text.
@@ -75,20 +74,32 @@ FileCase MakeCase(const char* file, std::function<void(const std::string&, Rec&)
 }
 
 // Records that CConfig holds several of.
-struct MailAll { _mail_config cfg; _mail_entry entries[MAIL_ENTRY_COUNT]; };
-struct RemoteAll { _logic_remote_config r[REMOTE_COUNT]; };
-struct KostalAll { _wr_kostal_config d[WR_DEVICE_COUNT]; };
-struct SmaAll { _wr_sma_config d[WR_DEVICE_COUNT]; };
-struct FroniusAll { _wr_fronius_config d[WR_DEVICE_COUNT]; };
-struct UpnpAll { _upnp_config e[UPNP_ENTRY_COUNT]; };
+struct MailAll {
+  _mail_config cfg;
+  _mail_entry entries[MAIL_ENTRY_COUNT];
+};
+struct RemoteAll {
+  _logic_remote_config r[REMOTE_COUNT];
+};
+struct KostalAll {
+  _wr_kostal_config d[WR_DEVICE_COUNT];
+};
+struct SmaAll {
+  _wr_sma_config d[WR_DEVICE_COUNT];
+};
+struct FroniusAll {
+  _wr_fronius_config d[WR_DEVICE_COUNT];
+};
+struct UpnpAll {
+  _upnp_config e[UPNP_ENTRY_COUNT];
+};
 
 std::vector<FileCase> AllFiles() {
   std::vector<FileCase> v;
-#define SIMPLE(T, file, R, W)                                                             \
-  v.push_back(MakeCase<T>(                                                                \
-      file, [](const std::string& d, T& r) { R; }, [](const std::string& d, const T& r) { \
-        return W;                                                                         \
-      }))
+#define SIMPLE(T, file, R, W)                      \
+  v.push_back(MakeCase<T>(                         \
+      file, [](const std::string& d, T& r) { R; }, \
+      [](const std::string& d, const T& r) { return W; }))
   SIMPLE(_logging_config, "quarzel_logging.ini", ReadLogging(d, "", r), WriteLogging(d, "", r));
   SIMPLE(MailAll, "quarzel_mail.ini", ReadMail(d, "", r.cfg, r.entries, nullptr),
          WriteMail(d, "", r.cfg, r.entries));

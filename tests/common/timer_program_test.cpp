@@ -73,8 +73,26 @@ TEST(TimerIsOnTest, SwitchingWindowsAndWeekdays) {
       {"on equals off: after the minute", {8, 0, 0}, {8, 0, 0}, 1, 0x7F, MON, 8, 1, 1, false},
       {"no off value: off time ignored", {8, 0, 0}, {17, 0, 0}, 0, 0x7F, MON, 9, 0, 0, false},
       {"no off value: the minute", {8, 0, 0}, {17, 0, 0}, 0, 0x7F, MON, 8, 0, 59, true},
-      {"no off value at 23:59:30 to midnight", {23, 59, 30}, {0, 0, 0}, 0, 0x7F, MON, 23, 59, 59, true},
-      {"no off value at 23:59:30 does not wrap", {23, 59, 30}, {0, 0, 0}, 0, 0x7F, MON, 0, 0, 10, false},
+      {"no off value at 23:59:30 to midnight",
+       {23, 59, 30},
+       {0, 0, 0},
+       0,
+       0x7F,
+       MON,
+       23,
+       59,
+       59,
+       true},
+      {"no off value at 23:59:30 does not wrap",
+       {23, 59, 30},
+       {0, 0, 0},
+       0,
+       0x7F,
+       MON,
+       0,
+       0,
+       10,
+       false},
       {"weekdays Mon-Fri on Monday", {8, 0, 0}, {17, 0, 0}, 1, 0x3E, MON, 12, 0, 0, true},
       {"weekdays Mon-Fri on Saturday", {8, 0, 0}, {17, 0, 0}, 1, 0x3E, SAT, 12, 0, 0, false},
       {"weekdays Mon-Fri on Sunday", {8, 0, 0}, {17, 0, 0}, 1, 0x3E, SUN, 12, 0, 0, false},
@@ -231,7 +249,8 @@ TEST_F(TimerFileTest, ReadingRules) {
       << "Time_On_0=7:30:00\nTime_Off_0=18:45:30\n"
       << "Eib_Unit_1=" << std::string(300, 'n') << "\nEib_Unit_2=light\n"
       << "Send_Zykl_0=60\nSend_Zykl_Off_0=90\nUpdate_On_Restart_0=0\nSend_Zykl_1=60\n"
-      << "WeekDays_0=511\nEib_Value_0=1,5\nCaption_On_Off_0=K\xfc" "che\n";
+      << "WeekDays_0=511\nEib_Value_0=1,5\nCaption_On_Off_0=K\xfc"
+         "che\n";
   CConfig config;
   config.EibUnits().Replace({MakeUnit("light", 5, 1)});
   CIniFile ini;
@@ -251,10 +270,12 @@ TEST_F(TimerFileTest, ReadingRules) {
   EXPECT_EQ(t->EibUnit[2].Addr_Write[0], 5);  // resolved from the table
   EXPECT_EQ(t->SendCountdownOn[0], 60);       // no restart update: countdown runs
   EXPECT_EQ(t->SendCountdownOff[0], 90);
-  EXPECT_EQ(t->SendCountdownOn[1], 0);        // restart update: send at once
-  EXPECT_EQ(t->WeekDays[0], 0xFF);            // low 8 bits
+  EXPECT_EQ(t->SendCountdownOn[1], 0);  // restart update: send at once
+  EXPECT_EQ(t->WeekDays[0], 0xFF);      // low 8 bits
   EXPECT_DOUBLE_EQ(t->Eib_Value[0], 1.5);
-  EXPECT_STREQ(t->Caption_On_Off[0], "K\xfc" "che");
+  EXPECT_STREQ(t->Caption_On_Off[0],
+               "K\xfc"
+               "che");
 }
 
 TEST_F(TimerFileTest, WriteReadWriteRoundTrip) {

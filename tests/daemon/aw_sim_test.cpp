@@ -13,7 +13,6 @@ using service_test::LogCapture;
 using service_test::ServiceTest;
 using test_support::Unit;
 
-
 class AwSimTest : public ServiceTest {
  protected:
   void SetUp() override {
@@ -162,7 +161,8 @@ TEST_F(AwSimTest, ClearMessageEmptiesTheRecordingAndAnswers) {
 TEST_F(AwSimTest, ThreadEndsWhenDisabled) {
   LogCapture log;
   ASSERT_EQ(m_sim->start(), 1);
-  ASSERT_TRUE(test_support::wait_until([&] { return log.contains("thread_aw_sim_write - enter"); }));
+  ASSERT_TRUE(
+      test_support::wait_until([&] { return log.contains("thread_aw_sim_write - enter"); }));
   m_config.m_aw_sim_config.m_enable = 0;
   EXPECT_EQ(m_sim->start(), 0);
   EXPECT_FALSE(m_sim->running());

@@ -434,10 +434,11 @@ class DummyPart : public RecordingPart {
   DummyPart(CConfig& config, const PartOutlets& outlets);
 };
 
-const PartRow kDummyRow = {
-    {"CQuarzel_DUMMY", "thread_dummy_write", kDummyChannel, 1000, PartFamily::CreatedOnce,
-     NetvarGate::ThreadOnly, 10, 0, false, nullptr},
-    kDummyRunning, FROM_QZL, &MakePartObject<DummyPart>};
+const PartRow kDummyRow = {{"CQuarzel_DUMMY", "thread_dummy_write", kDummyChannel, 1000,
+                            PartFamily::CreatedOnce, NetvarGate::ThreadOnly, 10, 0, false, nullptr},
+                           kDummyRunning,
+                           FROM_QZL,
+                           &MakePartObject<DummyPart>};
 
 DummyPart::DummyPart(CConfig& config, const PartOutlets&)
     : RecordingPart(kDummyRow.frame, config, true) {}
@@ -529,11 +530,12 @@ TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
     daemon->config().EibUnits().Replace({marker});
   };
   Start();
-  ASSERT_TRUE(wait_until([&] { return Log().find("response timeout: FirstSecond\n") != std::string::npos; }));
+  ASSERT_TRUE(wait_until(
+      [&] { return Log().find("response timeout: FirstSecond\n") != std::string::npos; }));
   const int herz = daemon->part(PART_HERZ).started_count();
   const int eib = daemon->part(PART_EIBD).started_count();
   dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");  // new: changed
-  client.Send(503);  // reload at once
+  client.Send(503);                                                   // reload at once
   IdsUntilKeepAlive();
   StopLoop();
   EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz + 1);
@@ -649,8 +651,8 @@ TEST(DaemonCommandLine, Options) {
   TempWorkDir dir(0);
   const std::string with = dir.path() + "/cfg/";
   const std::string without = dir.path() + "/cfg";
-  const char* a[] = {"quarzel_daemon", "-d", "-demosvr", "-startdelay", "250", "--config",
-                     without.c_str()};
+  const char* a[] = {"quarzel_daemon", "-d",           "-demosvr", "-startdelay", "250",
+                     "--config",       without.c_str()};
   DaemonOptions o = ParseCommandLine(7, a);
   EXPECT_TRUE(o.debug);
   EXPECT_TRUE(o.demo_server);

@@ -20,11 +20,10 @@ TempWorkDir::TempWorkDir(int server_port, const std::string& extra_network) {
   m_path = mkdtemp(tmpl);
   const std::string cmd = "mkdir -p '" + m_path + "/cfg'";
   (void)system(cmd.c_str());
-  WriteFile("quarzel.ini", "[Global]\nPathConfig=cfg/\n[Network]\nServerPort=" +
-                               std::to_string(server_port) +
-                               "\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" +
-                               std::to_string(FreeUdpPort()) + "\nBroadcastSend=0\n" +
-                               extra_network);
+  WriteFile("quarzel.ini",
+            "[Global]\nPathConfig=cfg/\n[Network]\nServerPort=" + std::to_string(server_port) +
+                "\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" +
+                std::to_string(FreeUdpPort()) + "\nBroadcastSend=0\n" + extra_network);
 }
 
 TempWorkDir::~TempWorkDir() {
@@ -68,9 +67,9 @@ bool TestClient::ReadFull(void* buf, size_t n, int timeout_ms) {
   uint8_t* p = static_cast<uint8_t*>(buf);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (n > 0) {
-    const int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-            .count());
+    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          end - std::chrono::steady_clock::now())
+                                          .count());
     if (left <= 0) return false;
     pollfd pfd{m_fd, POLLIN, 0};
     if (poll(&pfd, 1, left) <= 0) return false;
@@ -94,9 +93,9 @@ bool TestClient::Receive(Message& msg, int timeout_ms) {
 bool TestClient::ReceiveId(int32_t id, Message& msg, int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
-    const int left = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-            .count());
+    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          end - std::chrono::steady_clock::now())
+                                          .count());
     if (!Receive(msg, left > 0 ? left : 1)) return false;
     if (msg.id == id) return true;
   }

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 // Names from the link
 
 TEST(DaemonFileNames, Ipv4Addresses) {
-  for (const char* ok : {"192.168.0.10", "0.0.0.0", "255.255.255.0"}) EXPECT_TRUE(IsIpv4Address(ok)) << ok;
+  for (const char* ok : {"192.168.0.10", "0.0.0.0", "255.255.255.0"})
+    EXPECT_TRUE(IsIpv4Address(ok)) << ok;
   for (const char* bad : {"", "1.2.3", "1.2.3.256", "192.168.0.1\n", " 1.2.3.4", "1.2.3.4 x",
                           "host.example", "::1"}) {
     EXPECT_FALSE(IsIpv4Address(bad)) << bad;
@@ -42,9 +43,7 @@ namespace {
 struct LinkMessage {
   int id = -1;
   std::vector<uint8_t> payload;
-  std::string text() const {
-    return std::string(payload.begin(), payload.end()).c_str();
-  }
+  std::string text() const { return std::string(payload.begin(), payload.end()).c_str(); }
 };
 
 std::vector<char> FileHeader(const std::string& dir, const std::string& name,
@@ -158,10 +157,10 @@ class DaemonFileTransfer : public ::testing::Test {
   Panel a, b, stranger;
   std::vector<int> watch, sync;
   int init_calls = 0;
-  CFileServices files{config, svr,
-                      FileServiceHooks{[this](int s) { watch.push_back(s); },
-                                       [this](int s) { sync.push_back(s); },
-                                       [this] { ++init_calls; }}};
+  CFileServices files{
+      config, svr,
+      FileServiceHooks{[this](int s) { watch.push_back(s); }, [this](int s) { sync.push_back(s); },
+                       [this] { ++init_calls; }}};
 };
 
 TEST_F(DaemonFileTransfer, StoredFileIsAcknowledgedAndForwardedToTheOtherLoggedOnPanels) {
@@ -237,12 +236,12 @@ TEST_F(DaemonFileTransfer, FetchAnswersTheFileOrNotAvailable) {
   LinkMessage m = Next(a);
   ASSERT_EQ(m.id, MSG_FILE);
   ASSERT_EQ(m.payload.size(), FILE_HEADER_SIZE + 7);
-  EXPECT_EQ(std::string(m.payload.begin() + 64, m.payload.begin() + 80), std::string("quarzel_mail.ini"));
+  EXPECT_EQ(std::string(m.payload.begin() + 64, m.payload.begin() + 80),
+            std::string("quarzel_mail.ini"));
   EXPECT_EQ(std::string(m.payload.begin() + 128, m.payload.end()), "[Mail]\n");
 
-  const char* missing[][2] = {{"config_default/", "fehlt.ini"},
-                              {"config_default/", "leer.ini"},
-                              {"../", "etc/passwd"}};
+  const char* missing[][2] = {
+      {"config_default/", "fehlt.ini"}, {"config_default/", "leer.ini"}, {"../", "etc/passwd"}};
   for (const auto& n : missing) {
     ASSERT_TRUE(Send(MSG_FILE, FileHeader(n[0], n[1]), a));
     EXPECT_EQ(Next(a).id, MSG_FILE_NOT_AVAILABLE) << n[1];
@@ -283,7 +282,8 @@ TEST_F(DaemonFileTransfer, ConfigurationFilesAreSentInTableOrderWithoutLogFiles)
     ASSERT_NE(m.id, -1);
     if (m.id == MSG_CONFIG_FILES_DONE) break;
     if (m.id == MSG_FILE_NOT_AVAILABLE) ++not_available;
-    if (m.id == MSG_FILE) sent.push_back(std::string(m.payload.begin() + 64, m.payload.end()).c_str());
+    if (m.id == MSG_FILE)
+      sent.push_back(std::string(m.payload.begin() + 64, m.payload.end()).c_str());
   }
   EXPECT_EQ(sent, (std::vector<std::string>{"quarzel_eibd.ini", "quarzel_dlg_0.ini"}));
   EXPECT_EQ(not_available, WATCHED_FILE_COUNT - 1 - 2);
@@ -404,9 +404,9 @@ TEST_F(DaemonFileTransfer, NetworkSettingsAreSentAndSet) {
   EXPECT_EQ(std::vector<char>(m.payload.begin(), m.payload.end()), expect);
 
   config.FileChanged(nullptr, false);
-  ASSERT_TRUE(Send(MSG_NETWORK_CONFIG_SET,
-                   NetworkRecord({"192.168.1.20", "255.255.255.0", "", "192.168.1.1", "192.168.1.2"}),
-                   a));
+  ASSERT_TRUE(
+      Send(MSG_NETWORK_CONFIG_SET,
+           NetworkRecord({"192.168.1.20", "255.255.255.0", "", "192.168.1.1", "192.168.1.2"}), a));
   EXPECT_EQ(Next(a).id, MSG_RESTART_REQUIRED);
   EXPECT_EQ(Read(root + "/etc/resolv.conf"), "nameserver 192.168.1.2\n");
   EXPECT_EQ(Read(root + "/etc/network/interfaces"),

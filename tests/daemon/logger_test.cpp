@@ -14,12 +14,12 @@ namespace {
 using service_test::ServiceTest;
 using test_support::Unit;
 
-
 class LoggerTest : public ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    m_config.EibUnits().Replace({Unit("Temp", 1, 2, 3, EIS_FLOAT4), Unit("Lamp", 1, 2, 4, EIS_SWITCH)});
+    m_config.EibUnits().Replace(
+        {Unit("Temp", 1, 2, 3, EIS_FLOAT4), Unit("Lamp", 1, 2, 4, EIS_SWITCH)});
     _logging_config& lc = m_config.m_logging_config;
     lc.History = 3;
     lc.MaxInternalLog = 1;
@@ -61,8 +61,8 @@ TEST(LoggerRecord, LittleEndianLayout) {
   r.time = 0x0102030405060708;
   uint8_t b[LOG_RECORD_SIZE];
   LogRecordToBytes(r, b);
-  const uint8_t expected[24] = {1, 0, 0, 0, 0, 9, 5, 2, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
-                                8, 7, 6, 5, 4, 3, 2, 1};
+  const uint8_t expected[24] = {1, 0, 0,    0,    0, 9, 5, 2, 0, 0, 0, 0,
+                                0, 0, 0xF0, 0x3F, 8, 7, 6, 5, 4, 3, 2, 1};
   EXPECT_EQ(0, memcmp(b, expected, sizeof(b)));
   const _log_record back = LogRecordFromBytes(b);
   EXPECT_EQ(back.time, r.time);

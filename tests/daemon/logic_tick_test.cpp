@@ -226,7 +226,7 @@ TEST(LogicTickThread, RunsTenMillisecondStepsOnLittleCpu) {
   const auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = ProcessCpuSeconds();
   ASSERT_TRUE(tick.start());
-  EXPECT_FALSE(tick.start());  // one thread only
+  EXPECT_FALSE(tick.start());                                    // one thread only
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the time measured
   target.Queue(3);
   test_support::wait_until([&] { return target.t1s.load() != 0; });

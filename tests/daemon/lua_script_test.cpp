@@ -17,7 +17,6 @@ using service_test::LogCapture;
 using service_test::ServiceTest;
 using test_support::Unit;
 
-
 class LuaScriptTest : public ServiceTest {
  protected:
   void SetUp() override {
@@ -152,7 +151,8 @@ TEST_F(LuaScriptTest, OnNetvarOnlyForTheWriteAddress) {
 
 TEST_F(LuaScriptTest, OsExitReloadsTheScriptInsteadOfEndingTheDaemon) {
   const std::string runs = m_base + "runs.txt";
-  Script("local f = io.open('" + runs + "', 'a'); f:write('run\\n'); f:close()\n"
+  Script("local f = io.open('" + runs +
+         "', 'a'); f:write('run\\n'); f:close()\n"
          "function OnTimer(ms) pcall(os.exit, 3) end\n");
   Load();
   EXPECT_EQ(Text(runs), "run\n");
@@ -178,9 +178,12 @@ TEST_F(LuaScriptTest, MissingScriptIsLoadedOnceItAppears) {
 TEST_F(LuaScriptTest, ReloadInterruptsARunningCallOnTheScriptThread) {
   const std::string runs = m_base + "runs.txt";
   const std::string inside = m_base + "inside.txt";
-  Script("local f = io.open('" + runs + "', 'a'); f:write('run\\n'); f:close()\n"
+  Script("local f = io.open('" + runs +
+         "', 'a'); f:write('run\\n'); f:close()\n"
          "function OnNetvar()\n"
-         "  local g = io.open('" + inside + "', 'w'); g:write('in'); g:close()\n"
+         "  local g = io.open('" +
+         inside +
+         "', 'w'); g:write('in'); g:close()\n"
          "  while true do end\n"
          "end\n");
   m_script->start();

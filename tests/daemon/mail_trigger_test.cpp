@@ -17,11 +17,10 @@ namespace {
 using service_test::ServiceTest;
 using test_support::Unit;
 
-
 struct MailRun {
   std::vector<std::string> argv;
-  std::string text;        // standard input
-  std::string conf;        // the configuration given with -C
+  std::string text;  // standard input
+  std::string conf;  // the configuration given with -C
   mode_t conf_mode = 0;
   bool alias_moved = false;
 };
@@ -106,12 +105,8 @@ TEST_F(MailTest, RuleConditions) {
     int mails;
   };
   const Case cases[] = {
-      {MAIL_TYP_ON, {0, 1, 1, 0, 1}, 2},
-      {MAIL_TYP_OFF, {0}, 0},
-      {MAIL_TYP_OFF, {1, 0, 0}, 1},
-      {MAIL_TYP_CHANGE, {1, 1, 0}, 2},
-      {MAIL_TYP_EVERY, {1, 1}, 2},
-      {7, {1, 0, 1}, 0},
+      {MAIL_TYP_ON, {0, 1, 1, 0, 1}, 2}, {MAIL_TYP_OFF, {0}, 0},      {MAIL_TYP_OFF, {1, 0, 0}, 1},
+      {MAIL_TYP_CHANGE, {1, 1, 0}, 2},   {MAIL_TYP_EVERY, {1, 1}, 2}, {7, {1, 0, 1}, 0},
   };
   for (const Case& c : cases) {
     SetRule(0, "Alarm", c.typ);
@@ -166,9 +161,14 @@ TEST_F(MailTest, AddressesAreChecked) {
     bool ok;
   };
   const Case cases[] = {
-      {"owner@example.org", true}, {"", false},          {"owner.example.org", false},
-      {"a@b@c", false},           {"-oQ/tmp@x", false},  {"a b@c", false},
-      {"a@b\n", false},           {"a\t@b", false},
+      {"owner@example.org", true},
+      {"", false},
+      {"owner.example.org", false},
+      {"a@b@c", false},
+      {"-oQ/tmp@x", false},
+      {"a b@c", false},
+      {"a@b\n", false},
+      {"a\t@b", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidMailAddress(c.address), c.ok) << c.address;
 

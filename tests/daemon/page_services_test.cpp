@@ -114,10 +114,10 @@ TEST_F(DaemonPageFiles, RecordOfOneControl) {
     int typ;
     int page;
     bool mobile;
-  } cases[] = {{0, 1, true}, {29, 1, true}, {1, 1, true}, {2, 1, true}, {3, 1, true},
-               {21, 1, true}, {26, 1, true}, {9, 1, true}, {28, 1, true}, {4, 1, true},
-               {23, 1, true}, {17, 1, true}, {5, 1, false}, {30, 1, false}, {1, 0, false},
-               {1, -1, false}};
+  } cases[] = {{0, 1, true},  {29, 1, true},  {1, 1, true},  {2, 1, true},
+               {3, 1, true},  {21, 1, true},  {26, 1, true}, {9, 1, true},
+               {28, 1, true}, {4, 1, true},   {23, 1, true}, {17, 1, true},
+               {5, 1, false}, {30, 1, false}, {1, 0, false}, {1, -1, false}};
   for (const auto& k : cases) {
     _eib_control x;
     x.Typ = static_cast<uint8_t>(k.typ);
@@ -154,7 +154,8 @@ TEST_F(DaemonPageFiles, ReadsEveryPageWithTimerAndRgbRemoteControls) {
   EXPECT_EQ(timer.Param_Float[0], 40);
   EXPECT_EQ(timer.Param_Float[1], 2.7);
   const double expect[] = {7, 30, 22, 15, 62, 1, 1, 1};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(timer.Param_Float[MOBILE_TIMER_ON_HOUR + i], expect[i]) << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(timer.Param_Float[MOBILE_TIMER_ON_HOUR + i], expect[i]) << i;
   EXPECT_EQ(Text64(timer.Param_Str[0]), "Morgens");
 
   // RGB_Fernv: the first RGB block of that name supplies the data points.

@@ -19,14 +19,16 @@ class SceneRecallTest : public ServiceTest {
   void SetUp() override {
     ServiceTest::SetUp();
     m_config.EibUnits().Replace({Unit("A", 1, 1, 1, EIS_COUNTER8), Unit("B", 1, 1, 2, EIS_COUNTER8),
-                                 Unit("C", 1, 1, 3, EIS_FLOAT2), Unit("Scene", 0, 0, 9, EIS_COUNTER8)});
+                                 Unit("C", 1, 1, 3, EIS_FLOAT2),
+                                 Unit("Scene", 0, 0, 9, EIS_COUNTER8)});
     _eibd_config& eibd = m_config.m_eibd_config;
     eibd.SceneAddress = Unit("Scene", 0, 0, 9, EIS_COUNTER8);
     eibd.Addr_Sender[0] = 15;
     eibd.Addr_Sender[1] = 15;
     eibd.Addr_Sender[2] = 250;
   }
-  void WriteScene(int n, const std::vector<std::pair<const char*, int>>& entries, double value = 0) {
+  void WriteScene(int n, const std::vector<std::pair<const char*, int>>& entries,
+                  double value = 0) {
     std::unique_ptr<_scene> s(new _scene());
     for (size_t k = 0; k < entries.size(); ++k) {
       s->Entries[k].EibUnit.set_name(entries[k].first);

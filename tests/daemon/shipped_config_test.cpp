@@ -42,8 +42,8 @@ bool IsErrorLine(const std::string& line) {
   std::string lower = line;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const char* word : {"error", "unknown", "cannot", "can't", "refused", "not found",
-                           "failed", "invalid", "missing"}) {
+  for (const char* word : {"error", "unknown", "cannot", "can't", "refused", "not found", "failed",
+                           "invalid", "missing"}) {
     if (lower.find(word) != std::string::npos) return true;
   }
   return false;

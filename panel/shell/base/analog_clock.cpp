@@ -55,7 +55,8 @@ void CAnalogClock::paintEvent(QPaintEvent*) {
   painter.setWindow(-500, -500, 1000, 1000);
   const QRect view = painter.viewport();
   const int d = qMin(view.width(), view.height());
-  painter.setViewport(view.left() + (view.width() - d) / 2, view.top() + (view.height() - d) / 2, d, d);
+  painter.setViewport(view.left() + (view.width() - d) / 2, view.top() + (view.height() - d) / 2, d,
+                      d);
 
   painter.save();
   painter.rotate(hour_angle(m_time));

@@ -118,7 +118,8 @@ CDlg_Config_Start::CDlg_Config_Start(QWidget* parent, Qt::WindowFlags flags)
   FillList();
 
   connect(m_edit_find, &QLineEdit::textChanged, this, &CDlg_Config_Start::slot_find_textChanged);
-  connect(m_edit_find, &QLineEdit::returnPressed, this, &CDlg_Config_Start::slot_find_returnPressed);
+  connect(m_edit_find, &QLineEdit::returnPressed, this,
+          &CDlg_Config_Start::slot_find_returnPressed);
   connect(m_combo_server->lineEdit(), &QLineEdit::returnPressed, this,
           &CDlg_Config_Start::slot_server_returnPressed);
   connect(m_edit_password, &QLineEdit::returnPressed, this,
@@ -188,9 +189,9 @@ void CDlg_Config_Start::slot_listbox_highlighted(const QString& row) {
   m_server_list.clear();
   m_combo_server->clear();
   for (int n = 0; n < kHistorySize; ++n) {
-    const QString entry = FromLatin1(file.ini().GetString(
-        kSectionServers, Latin1(QStringLiteral("%1_%2").arg(key).arg(n)),
-        n == 0 ? "127.0.0.1" : ""));
+    const QString entry = FromLatin1(
+        file.ini().GetString(kSectionServers, Latin1(QStringLiteral("%1_%2").arg(key).arg(n)),
+                             n == 0 ? "127.0.0.1" : ""));
     m_server_list.append(entry);
     m_combo_server->addItem(entry);
   }

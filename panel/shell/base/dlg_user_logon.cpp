@@ -21,9 +21,7 @@ namespace {
 
 const char* const kUsersFile = "quarzel_users.ini";
 
-QString UserName(int user) {
-  return QString::fromLatin1(g_config.m_users_config.UserName[user]);
-}
+QString UserName(int user) { return QString::fromLatin1(g_config.m_users_config.UserName[user]); }
 
 QString UserPassword(int user) {
   return QString::fromLatin1(g_config.m_users_config.Password[user]);

@@ -100,9 +100,7 @@ void CQFrame_FKey::set_font(const QFont& font) {
   m_content->setFont(font);
 }
 
-uint32_t CQFrame_FKey::key_id(QPushButton* button) {
-  return WidgetId(button);
-}
+uint32_t CQFrame_FKey::key_id(QPushButton* button) { return WidgetId(button); }
 
 void CQFrame_FKey::write_image_map(QTextStream& stream) {
   if (!isVisible()) return;

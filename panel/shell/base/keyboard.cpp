@@ -62,8 +62,7 @@ void CDlg_Keyboard_Button::slot_clicked() {
   if (length > 0) m_edit->setSelection(length - 1, 1);
 }
 
-CDlg_Keyboard::CDlg_Keyboard(QWidget*, bool full, const QString& text)
-    : QDialog(MainWidget()) {
+CDlg_Keyboard::CDlg_Keyboard(QWidget*, bool full, const QString& text) : QDialog(MainWidget()) {
   setModal(true);
   setWindowTitle(tr("Tastatur"));
   m_layout = new QGridLayout(this);
@@ -88,8 +87,8 @@ CDlg_Keyboard::CDlg_Keyboard(QWidget*, bool full, const QString& text)
 CDlg_Keyboard::~CDlg_Keyboard() = default;
 
 CDlg_Keyboard_Button* CDlg_Keyboard::AddKey(int code, const QString& label, QWidget* parent,
-                                            QGridLayout* layout, int row, int column,
-                                            int row_span, int column_span) {
+                                            QGridLayout* layout, int row, int column, int row_span,
+                                            int column_span) {
   auto* key = new CDlg_Keyboard_Button(parent, code);
   key->setText(label);
   key->m_keyboard = this;

@@ -51,9 +51,8 @@ class CDlg_Keyboard : public QDialog {
   // paused and g_keyboard_open set; 1 when confirmed, 0 when cancelled.
   int exec() override;
 
-  CDlg_Keyboard_Button* AddKey(int code, const QString& label, QWidget* parent,
-                               QGridLayout* layout, int row, int column, int row_span,
-                               int column_span);
+  CDlg_Keyboard_Button* AddKey(int code, const QString& label, QWidget* parent, QGridLayout* layout,
+                               int row, int column, int row_span, int column_span);
 
   void done(int result) override;
   void accept() override;

@@ -70,14 +70,16 @@ QString CLanguage::Escape(const QString& text) {
 
 QString CLanguage::Unescape(const QString& text) {
   QString s = text;
-  for (const EscapeForm& e : kEscapes) s.replace(QLatin1String(e.written), QString(QLatin1Char(e.real)));
+  for (const EscapeForm& e : kEscapes)
+    s.replace(QLatin1String(e.written), QString(QLatin1Char(e.real)));
   return s;
 }
 
-QString CLanguage::NumberText(int n) { return QString::fromLatin1("%1").arg(n, 4, 10, QLatin1Char('0')); }
+QString CLanguage::NumberText(int n) {
+  return QString::fromLatin1("%1").arg(n, 4, 10, QLatin1Char('0'));
+}
 
-bool CLanguage::Load(const QString& language_path, const QString& reference_path,
-                     bool skip_empty) {
+bool CLanguage::Load(const QString& language_path, const QString& reference_path, bool skip_empty) {
   QString lang_path = language_path;
   QString ref_path = reference_path;
   lang_path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -129,7 +131,8 @@ QString CLanguage::GetStringT(const QString& text) {
   }
   if (!m_missing.contains(text)) {
     m_missing.append(text);
-    qWarning("%s", qUtf8Printable(QStringLiteral("CLanguage::GetStringT Text not found: %1").arg(text)));
+    qWarning("%s",
+             qUtf8Printable(QStringLiteral("CLanguage::GetStringT Text not found: %1").arg(text)));
   }
   return text;
 }

@@ -47,15 +47,13 @@ CQTable::CQTable(int rows, int columns, QWidget* parent, const char* name)
   verticalHeader()->setSectionsClickable(false);
   connect(this, &QTableWidget::currentCellChanged, this,
           [this](int row, int column, int, int) { emit currentChanged(row, column); });
-  connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
-    emit clicked(row, column, m_last_button, m_last_pos);
-  });
+  connect(this, &QTableWidget::cellClicked, this,
+          [this](int row, int column) { emit clicked(row, column, m_last_button, m_last_pos); });
   connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
     emit doubleClicked(row, column, m_last_button, m_last_pos);
   });
-  connect(this, &QTableWidget::cellPressed, this, [this](int row, int column) {
-    emit pressed(row, column, m_last_button, m_last_pos);
-  });
+  connect(this, &QTableWidget::cellPressed, this,
+          [this](int row, int column) { emit pressed(row, column, m_last_button, m_last_pos); });
   connect(this, &QTableWidget::itemSelectionChanged, this, [this]() { emit selectionChanged(); });
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CQTable::slot_header_clicked);
 }

@@ -203,9 +203,7 @@ TEST(AbiProtocol, DumpShowsTheLengthFieldMinusThree) {
 class AbiStatus : public ::testing::Test {
  protected:
   void SetUp() override { g_reinit.store(false); }
-  double value(AbiTable t, int entry, int state) {
-    return comm.status_var(t, entry, state).value;
-  }
+  double value(AbiTable t, int entry, int state) { return comm.status_var(t, entry, state).value; }
   CConfig config;
   Router router;
   CAbi_Comm comm{config, router.sink()};
@@ -298,8 +296,8 @@ TEST_F(AbiStatus, DispatchRefusesWrongLengthsAndUnknownFunctions) {
   LogCapture log;
   auto msg = [](uint8_t f, uint8_t n, int count) {
     _abi_msg m;
-    const uint8_t header[7] = {0x02, static_cast<uint8_t>(count + 3),
-                               static_cast<uint8_t>(count + 3), 0x02, 0x00, f, n};
+    const uint8_t header[7] = {
+        0x02, static_cast<uint8_t>(count + 3), static_cast<uint8_t>(count + 3), 0x02, 0x00, f, n};
     uint8_t data[64] = {};
     data[0] = 0x01;
     m.parse(header, data, count);
@@ -328,8 +326,7 @@ TEST_F(AbiStatus, PublishesChangesAndTheForcedRefreshInTableOrder) {
                              Unit("ABI_Stoerung_Batterie", 1, 0, 2, 1),
                              Unit("ABI_Status_MG_Aus_MG02", 1, 0, 3, 1)});
   comm.init_vars();
-  EXPECT_STREQ(comm.status_var(AbiTable::SB4, 0, 1).unit.Name,
-               "ABI_Status_SB_Intern_Scharf_SB01");
+  EXPECT_STREQ(comm.status_var(AbiTable::SB4, 0, 1).unit.Name, "ABI_Status_SB_Intern_Scharf_SB01");
   comm.publish_all(false);
   EXPECT_EQ(router.count(), 0u);  // nothing changed
 
@@ -355,7 +352,7 @@ TEST_F(AbiStatus, PublishesChangesAndTheForcedRefreshInTableOrder) {
   EXPECT_EQ(router.at(0).t.dest[2], 1);
   EXPECT_EQ(router.at(0).t.data[0] & 1, 1);  // the SB table's value first
   EXPECT_EQ(router.at(1).t.dest[2], 2);
-  EXPECT_EQ(router.at(2).t.dest[2], 3);      // MG64 group 2
+  EXPECT_EQ(router.at(2).t.dest[2], 3);  // MG64 group 2
   EXPECT_EQ(router.at(3).t.dest[2], 1);
   EXPECT_EQ(router.at(3).t.data[0] & 1, 0);  // then the SB4 table's value
 }
@@ -422,8 +419,8 @@ TEST_F(AbiCommands, EachFamilyGetsItsOwnMessage) {
   for (const Case& c : cases) {
     std::unique_ptr<CAbi_Comm> link = make_link(c.typ);
     link->OnTelegram(write_value(2, 0, c.sub, c.v, c.cmd));
-    EXPECT_EQ(queued_wires(*link), c.expect) << "typ " << c.typ << " sub " << int(c.sub)
-                                             << " v " << c.v;
+    EXPECT_EQ(queued_wires(*link), c.expect)
+        << "typ " << c.typ << " sub " << int(c.sub) << " v " << c.v;
   }
 }
 
@@ -613,7 +610,7 @@ TEST_F(AbiPart, DisabledPartIdlesButKeepsQueuingAfterItRan) {
 
 TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
   LogCapture log;
-  config.m_abi_config.m_typ = 7;       // polls like an MC-1500
+  config.m_abi_config.m_typ = 7;          // polls like an MC-1500
   config.m_abi_config.m_baudrate = 2000;  // not a known rate: 9600
   config.EibUnits().Replace({Unit("ABI_Befehl_SB_Abstellen", 2, 0, 1, 14),
                              Unit("ABI_Befehl_SB_Extern_Unscharf_Sperre_Ein", 2, 0, 5, 14)});
@@ -640,12 +637,11 @@ TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
   part->OnNetvar(write_value(2, 0, 1, 3));
   part->OnNetvar(write_value(2, 0, 5, 2));
   const Bytes sperre = frame(0x00, 0x88, 0, {0x10, 0x26, 0x01});
-  ASSERT_TRUE(wait_until(
-      [&] {
-        for (const Bytes& f : panel.frames())
-          if (f == sperre) return true;
-        return false;
-      }));
+  ASSERT_TRUE(wait_until([&] {
+    for (const Bytes& f : panel.frames())
+      if (f == sperre) return true;
+    return false;
+  }));
   for (const Bytes& f : panel.frames()) EXPECT_NE(f, frame(0x00, 0x92, 2, {}));
   int commands = 0;
   for (const Bytes& f : panel.frames()) commands += f[5] == 0x88 ? 1 : 0;
@@ -656,8 +652,8 @@ TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
 TEST_F(AbiPart, AllStatesAreSentAgainEverySixtySeconds) {
   CManualClock clock(1700000000000LL);
   SetClock(&clock);
-  config.EibUnits().Replace({Unit("ABI_Stoerung_Batterie", 1, 0, 2, 1),
-                             Unit("ABI_Status_MG_Aus_MG150", 1, 0, 3, 1)});
+  config.EibUnits().Replace(
+      {Unit("ABI_Stoerung_Batterie", 1, 0, 2, 1), Unit("ABI_Status_MG_Aus_MG150", 1, 0, 3, 1)});
   AckingPanel panel(pty);
   make_part();
   ASSERT_EQ(part->start(), 1);

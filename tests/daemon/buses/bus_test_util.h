@@ -90,8 +90,8 @@ struct UdpPeer {
     if (::poll(&p, 1, timeout_ms) <= 0) return {};
     uint8_t buf[1024];
     socklen_t len = sizeof(last_from);
-    ssize_t n = ::recvfrom(sock.fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&last_from),
-                           &len);
+    ssize_t n =
+        ::recvfrom(sock.fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&last_from), &len);
     if (n <= 0) return {};
     return std::vector<uint8_t>(buf, buf + n);
   }

@@ -137,8 +137,8 @@ TEST(CanFrame, SdoReadersTakeIndexAndUploadValue) {
     uint32_t value;
   };
   const Case cases[] = {
-      {0x43, 4, 0x44332211}, {0x47, 3, 0x332211}, {0x4B, 2, 0x2211}, {0x4F, 1, 0x11},
-      {0x23, 0, 0},          {0x60, 0, 0},
+      {0x43, 4, 0x44332211}, {0x47, 3, 0x332211}, {0x4B, 2, 0x2211},
+      {0x4F, 1, 0x11},       {0x23, 0, 0},        {0x60, 0, 0},
   };
   for (const Case& c : cases) {
     _can_frame f;
@@ -384,10 +384,10 @@ TEST_F(CanUdp, SendsEachFrameAsOneDatagram) {
   ASSERT_EQ(36u, a.size());
   ASSERT_EQ(36u, b.size());
   const uint32_t pid = static_cast<uint32_t>(getpid());
-  EXPECT_EQ((std::vector<uint8_t>{0x00, 'C', 'A', 'N', uint8_t(pid), uint8_t(pid >> 8),
-                                  uint8_t(pid >> 16), uint8_t(pid >> 24), 0x6F, 0x07, 0, 0, 1, 0,
-                                  36, 0}),
-            std::vector<uint8_t>(a.begin(), a.begin() + 16));
+  EXPECT_EQ(
+      (std::vector<uint8_t>{0x00, 'C', 'A', 'N', uint8_t(pid), uint8_t(pid >> 8),
+                            uint8_t(pid >> 16), uint8_t(pid >> 24), 0x6F, 0x07, 0, 0, 1, 0, 36, 0}),
+      std::vector<uint8_t>(a.begin(), a.begin() + 16));
   EXPECT_EQ(0, a[18]);
   EXPECT_EQ(0, a[19]);
   const uint16_t seq_a = static_cast<uint16_t>(a[16] | (a[17] << 8));

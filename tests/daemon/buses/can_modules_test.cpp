@@ -125,8 +125,8 @@ TEST_F(CanModules, OstavoReadResendsEveryValueAsResponse) {
 
 TEST_F(CanModules, OstavoObjectFrameStoresSinglePrecisionValue) {
   _can_master& m = ostavo();
-  EXPECT_EQ(1, master.OnCanFrame(frame_of(0x605, {0x43, 0x10, 0x25, 0x02, 0x00, 0x00, 0xC0, 0x3F}),
-                                 out));
+  EXPECT_EQ(
+      1, master.OnCanFrame(frame_of(0x605, {0x43, 0x10, 0x25, 0x02, 0x00, 0x00, 0xC0, 0x3F}), out));
   EXPECT_EQ(1.5, m.ObjectValue[1]);
   std::vector<_eib_telegram> t = telegrams();
   ASSERT_EQ(1u, t.size());

@@ -232,7 +232,8 @@ TEST_F(CanPart, TelegramsBecomeFramesAndFramesTelegrams) {
   EXPECT_EQ(0x205u, f[0].id);
   EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}), data_of(f[0]));
   EXPECT_EQ(0x305u, f[1].id);
-  EXPECT_EQ(1, LogCapture::count("->CAN_WRITE ID:205, Len 8, DATA: [01][00][00][00][00][00][00][00]\n"));
+  EXPECT_EQ(
+      1, LogCapture::count("->CAN_WRITE ID:205, Len 8, DATA: [01][00][00][00][00][00][00][00]\n"));
   ASSERT_TRUE(wait_until([&] { return taken().size() == 1; }));
   EXPECT_EQ(CMD_RESPONSE, taken()[0].t.cmd);
   EXPECT_EQ(1, taken()[0].t.data[0]);

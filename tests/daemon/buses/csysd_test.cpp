@@ -107,8 +107,8 @@ struct Controller {
   // Sends to the part's receive port.
   bool send_to_part(const std::vector<uint8_t>& d) {
     sockaddr_in to = nettest::loopback(port - 1);
-    return ::sendto(sock.fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                    sizeof(to)) == static_cast<ssize_t>(d.size());
+    return ::sendto(sock.fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) ==
+           static_cast<ssize_t>(d.size());
   }
 };
 
@@ -237,7 +237,7 @@ TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   EXPECT_EQ(r.t.cmd, CMD_WRITE);
   EXPECT_EQ(r.t.len, 3);
   EXPECT_EQ(r.t.data[2], 0x34);
-  EXPECT_EQ(r.t.eis, 0);   // the router fills in what it needs
+  EXPECT_EQ(r.t.eis, 0);  // the router fills in what it needs
   EXPECT_EQ(r.t.from, 0);
 
   // Main group 5 has no slot; wrong type, marker or total length, a short

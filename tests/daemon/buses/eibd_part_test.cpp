@@ -13,11 +13,11 @@
 #include "test_support/units.h"
 #include "test_support/part_test.h"
 
+using bustest::knx_frame;
 using bustest::LogCapture;
 using bustest::PtyPair;
 using bustest::UdpPeer;
 using bustest::wait_until;
-using bustest::knx_frame;
 
 namespace {
 
@@ -240,8 +240,8 @@ class ScriptedGateway {
       const uint16_t service = static_cast<uint16_t>((d[2] << 8) | d[3]);
       std::lock_guard<std::mutex> g(m_mutex);
       if (service == KNX_CONNECT_REQUEST) {
-        m_peer.answer(knx_frame(KNX_CONNECT_RESPONSE, {m_channel, 0, 8, 1, 127, 0, 0, 1, 0, 0,
-                                                       4, 4, 0x11, 0xF0}));
+        m_peer.answer(knx_frame(KNX_CONNECT_RESPONSE,
+                                {m_channel, 0, 8, 1, 127, 0, 0, 1, 0, 0, 4, 4, 0x11, 0xF0}));
       } else if (service == KNX_CONNECTIONSTATE_REQUEST) {
         m_peer.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {m_channel, 0}));
       } else if (service == KNX_TUNNELLING_REQUEST && d.size() >= 10) {

@@ -232,8 +232,8 @@ TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
   bool heard = false;
   for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
     EXPECT_TRUE(tunnel.send(t));
-    heard = wait_until([&] { return read_file(dir + "/listen.log").find("1/2/3") !=
-                                    std::string::npos; }, 500);
+    heard = wait_until(
+        [&] { return read_file(dir + "/listen.log").find("1/2/3") != std::string::npos; }, 500);
   }
   EXPECT_TRUE(heard) << read_file(dir + "/listen.log");
   EXPECT_NE(read_file(dir + "/listen.log").find("0C 1A"), std::string::npos)

@@ -8,16 +8,16 @@
 #include "buses/knxnetip.h"
 #include "daemon/buses/bus_test_util.h"
 
+using bustest::knx_frame;
 using bustest::LogCapture;
 using bustest::UdpPeer;
-using bustest::knx_frame;
 using bustest::wait_until;
 
 namespace {
 
 std::vector<uint8_t> connect_response(uint8_t channel, uint8_t status) {
-  return knx_frame(KNX_CONNECT_RESPONSE, {channel, status, 0x08, 0x01, 127, 0, 0, 1, 0x0E, 0x57,
-                                          0x04, 0x04, 0x11, 0xF0});
+  return knx_frame(KNX_CONNECT_RESPONSE,
+                   {channel, status, 0x08, 0x01, 127, 0, 0, 1, 0x0E, 0x57, 0x04, 0x04, 0x11, 0xF0});
 }
 
 std::vector<uint8_t> tunnelling_request(uint8_t channel, uint8_t sequence,
@@ -86,8 +86,12 @@ TEST(KnxCemi, DecodesOnlyFramesThatHoldTheirFields) {
   const Case cases[] = {
       {"switch", cemi_ind(1, {0x81}), true, CMD_WRITE, 1, {0x01}},
       {"float", cemi_ind(3, {0x40, 0x0C, 0x1A}), true, CMD_RESPONSE, 3, {0x0C, 0x1A}},
-      {"additional info skipped", cemi_ind(2, {0x80, 0x33}, {0x03, 0x01, 0x02}), true,
-       CMD_WRITE, 2, {0x33}},
+      {"additional info skipped",
+       cemi_ind(2, {0x80, 0x33}, {0x03, 0x01, 0x02}),
+       true,
+       CMD_WRITE,
+       2,
+       {0x33}},
       {"data cut short", cemi_ind(3, {0x80, 0x0C}), false, 0, 0, {}},
       {"no command octet", cemi_ind(1, {}), false, 0, 0, {}},
       {"length above 15", cemi_ind(16, std::vector<uint8_t>(17, 0x80)), false, 0, 0, {}},
@@ -243,9 +247,9 @@ TEST_F(KnxTunnel, SilentGatewayGetsFourSendsThenTheConnectionRestarts) {
   EXPECT_LT(took, std::chrono::milliseconds(10000));  // generous: loaded machines
   EXPECT_EQ(requests, 4);
   for (int i = 0; i < 3; i++) {
-    EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again " + std::to_string(i) +
-                                " from 3\n"),
-              1);
+    EXPECT_EQ(
+        LogCapture::count("tunnel_request timeout, try again " + std::to_string(i) + " from 3\n"),
+        1);
   }
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n"), 1);
   EXPECT_EQ(tunnel.connection_state(), 0);
@@ -257,12 +261,12 @@ TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
   connect(4);
   LogCapture log;
   const std::vector<std::vector<uint8_t>> bad = {
-      {0x06, 0x10, 0x04},                                         // shorter than a header
-      {0x05, 0x10, 0x04, 0x21, 0x00, 0x0A, 0x04, 4, 0, 0},        // wrong header length
-      {0x06, 0x10, 0x04, 0x20, 0x00, 0x40, 0x04, 4, 0, 0},        // longer than received
-      knx_frame(KNX_TUNNELLING_ACK, {0x04, 4}),                   // ack cut short
-      knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {4}),               // answer cut short
-      knx_frame(0x0530, {0x01, 0x02}),                            // unknown service
+      {0x06, 0x10, 0x04},                                   // shorter than a header
+      {0x05, 0x10, 0x04, 0x21, 0x00, 0x0A, 0x04, 4, 0, 0},  // wrong header length
+      {0x06, 0x10, 0x04, 0x20, 0x00, 0x40, 0x04, 4, 0, 0},  // longer than received
+      knx_frame(KNX_TUNNELLING_ACK, {0x04, 4}),             // ack cut short
+      knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {4}),         // answer cut short
+      knx_frame(0x0530, {0x01, 0x02}),                      // unknown service
   };
   for (const auto& d : bad) gateway.answer(d);
   // Tunnelling requests that cannot be decoded are still acknowledged.

@@ -178,24 +178,28 @@ TEST(SerialPort, LogLinesCarryTheLinkNameAndItsCloseStyle) {
   ASSERT_TRUE(pty.ok());
   const std::string tty = pty.slave_path;
   using Lines = std::vector<std::string>;
-  const Lines setup_failed = {"tcgetattr\n", "Problem with device: Could not get terminal attributes.\n"};
+  const Lines setup_failed = {"tcgetattr\n",
+                              "Problem with device: Could not get terminal attributes.\n"};
   struct Case {
     bool names_device;
     SerialCloseLog close_log;
-    Lines missing;   // after "CSerial_X::open /nonexistent/tty\n"
+    Lines missing;    // after "CSerial_X::open /nonexistent/tty\n"
     Lines not_a_tty;  // after "CSerial_X::open /dev/null\n" and the set-up lines
-    Lines closes;    // close of an open port, then of a closed one
+    Lines closes;     // close of an open port, then of a closed one
   };
   const Case cases[] = {
-      {true, SerialCloseLog::None,
+      {true,
+       SerialCloseLog::None,
        {"Error while opening serial device: ", "/nonexistent/tty", "\n"},
        {},
        {}},
-      {false, SerialCloseLog::Always,
+      {false,
+       SerialCloseLog::Always,
        {"Error while opening serial device\n", "CSerial_X::close\n"},
        {"CSerial_X::close\n"},
        {"CSerial_X::close\n", "CSerial_X::close\n"}},
-      {false, SerialCloseLog::Descriptors,
+      {false,
+       SerialCloseLog::Descriptors,
        {"Error while opening serial device\n"},
        {"CSerial_X::close m_fd_read\n", "CSerial_X::close m_fd_write\n"},
        {"CSerial_X::close m_fd_read\n", "CSerial_X::close m_fd_write\n"}},

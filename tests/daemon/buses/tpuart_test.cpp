@@ -77,8 +77,8 @@ TEST(TpUartFrame, FieldsRoundTripThroughTelegram) {
     uint8_t octet5;
   };
   const Case cases[] = {
-      {CMD_WRITE, 1, {0x01}, false, 0xE1},          // switch: value in the command octet
-      {CMD_READ, 1, {0x00}, true, 0xF1},            // routing counter 7
+      {CMD_WRITE, 1, {0x01}, false, 0xE1},           // switch: value in the command octet
+      {CMD_READ, 1, {0x00}, true, 0xF1},             // routing counter 7
       {CMD_RESPONSE, 3, {0x0C, 0x1A}, false, 0xE3},  // two-byte float
       {CMD_WRITE, 15, std::vector<uint8_t>(14, 0x41), false, 0xEF},
   };
@@ -139,7 +139,8 @@ TEST(TpUartFrame, ServiceNamesAndTraceLine) {
   LogCapture log;
   m.trace("->EIB: ");
   char expected[128];
-  snprintf(expected, sizeof(expected), "%-12s%-20sNO_EIS  BC 11 0A 0A 03 E1 00 81 %02X  CMD_WRITE\n",
+  snprintf(expected, sizeof(expected),
+           "%-12s%-20sNO_EIS  BC 11 0A 0A 03 E1 00 81 %02X  CMD_WRITE\n",
            "->EIB: ", " 1.1.10->1/2/3 ", m.frame()[8]);
   EXPECT_EQ(LogCapture::count(expected), 1) << expected;
 }

@@ -41,8 +41,8 @@ struct Device {
     if (::poll(&p, 1, timeout_ms) <= 0) return {};
     uint8_t buf[1600];
     socklen_t len = sizeof(last_from);
-    ssize_t n = ::recvfrom(sock.fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&last_from),
-                           &len);
+    ssize_t n =
+        ::recvfrom(sock.fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr*>(&last_from), &len);
     return n > 0 ? Bytes(buf, buf + n) : Bytes();
   }
   // Answers the last sender (the client's unicast address).
@@ -58,7 +58,9 @@ struct Device {
              sizeof(to));
   }
   // I-Am of device 1234 (max APDU 1476, no segmentation, vendor 7).
-  void i_am() { answer({0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2, 0x22, 0x05, 0xC4, 0x91, 0x03, 0x21, 0x07}); }
+  void i_am() {
+    answer({0x10, 0x00, 0xC4, 0x02, 0x00, 0x04, 0xD2, 0x22, 0x05, 0xC4, 0x91, 0x03, 0x21, 0x07});
+  }
   // Waits for the Who-Is for 1234 and answers it; then the next request.
   Bytes bind_and_receive() {
     Bytes who = receive();
@@ -117,16 +119,17 @@ Bytes bvlc_result(uint16_t code) {
 TEST(BacnetCodec, EncodesRequestsAsOnTheWire) {
   bacnet::Address global;
   global.net = bacnet::kBroadcastNet;
-  EXPECT_EQ(bacnet::Frame(bacnet::BVLC_ORIGINAL_BROADCAST, global, false, bacnet::WhoIsApdu(1234, 1234)),
-            (Bytes{0x81, 0x0B, 0x00, 0x12, 0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF, 0x10, 0x08, 0x0A,
-                   0x04, 0xD2, 0x1A, 0x04, 0xD2}));
+  EXPECT_EQ(
+      bacnet::Frame(bacnet::BVLC_ORIGINAL_BROADCAST, global, false, bacnet::WhoIsApdu(1234, 1234)),
+      (Bytes{0x81, 0x0B, 0x00, 0x12, 0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF, 0x10, 0x08, 0x0A, 0x04,
+             0xD2, 0x1A, 0x04, 0xD2}));
   EXPECT_EQ(bacnet::ReadPropertyApdu(7, 0, 1, 85, bacnet::kArrayAll),
             (Bytes{0x00, 0x05, 0x07, 0x0C, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x19, 0x55}));
   bacnet::Writer v;
   v.app_real(21.5f);
   EXPECT_EQ(bacnet::WritePropertyApdu(9, 2, 3, 85, 4, v.bytes),
-            (Bytes{0x00, 0x05, 0x09, 0x0F, 0x0C, 0x00, 0x80, 0x00, 0x03, 0x19, 0x55, 0x29, 0x04,
-                   0x3E, 0x44, 0x41, 0xAC, 0x00, 0x00, 0x3F}));
+            (Bytes{0x00, 0x05, 0x09, 0x0F, 0x0C, 0x00, 0x80, 0x00, 0x03, 0x19,
+                   0x55, 0x29, 0x04, 0x3E, 0x44, 0x41, 0xAC, 0x00, 0x00, 0x3F}));
   bacnet::Writer s;
   s.app_signed(-2);
   s.app_unsigned(300);
@@ -202,11 +205,11 @@ class BacnetClient : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(client.open(link_to(device)));
-    client.set_read_handler([this](const bacnet::PropertyRef& ref,
-                                   const std::vector<bacnet::Value>& values) {
-      property = ref.property;
-      for (const auto& v : values) numbers.push_back(bacnet::ValueNumber(v, ref.property));
-    });
+    client.set_read_handler(
+        [this](const bacnet::PropertyRef& ref, const std::vector<bacnet::Value>& values) {
+          property = ref.property;
+          for (const auto& v : values) numbers.push_back(bacnet::ValueNumber(v, ref.property));
+        });
   }
   void TearDown() override { SetClock(nullptr); }
 
@@ -218,7 +221,8 @@ class BacnetClient : public ::testing::Test {
 
 TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   LogCapture log;
-  auto read = std::async(std::launch::async, [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  auto read = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
   Bytes req = device.bind_and_receive();
   ASSERT_EQ(req, (Bytes{0x81, 0x0A, 0x00, 0x11, 0x01, 0x04, 0x00, 0x05, 0x01, 0x0C, 0x0C, 0x00,
                         0x00, 0x00, 0x01, 0x19, 0x55}));
@@ -230,7 +234,9 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
 
   // Bound now: no second Who-Is. A write of an analog value goes as REAL.
-  auto write = std::async(std::launch::async, [&] { return client.WriteValue(1234, 1, 2, 85, bacnet::kArrayAll, 7.9); });
+  auto write = std::async(std::launch::async, [&] {
+    return client.WriteValue(1234, 1, 2, 85, bacnet::kArrayAll, 7.9);
+  });
   Bytes w = device.receive();
   ASSERT_EQ(w.size(), 24u);
   EXPECT_EQ(w[9], 0x0F);
@@ -241,7 +247,8 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   EXPECT_EQ(log.count("\r\nBACnet::WriteProperty Acknowledged!\r\n"), 1);
 
   // Reject and abort end the transaction with an error.
-  auto rejected = std::async(std::launch::async, [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  auto rejected = std::async(std::launch::async,
+                             [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
   Bytes r = device.receive();
   ASSERT_GT(r.size(), 8u);
   device.answer({0x60, r[8], 0x09});
@@ -273,7 +280,8 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   Bytes who = device.receive(0);
   EXPECT_EQ(who.size(), 18u);
 
-  auto read = std::async(std::launch::async, [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  auto read = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
   Bytes first = device.bind_and_receive();
   Bytes retry = device.receive();
   EXPECT_EQ(first, retry);  // one retry of the same request
@@ -295,11 +303,12 @@ TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {
   pump();
   Bytes iam = device.receive(1000);
   ASSERT_GE(iam.size(), 18u);
-  EXPECT_EQ(Bytes(iam.begin() + 10, iam.begin() + 17), (Bytes{0x10, 0x00, 0xC4, 0x02, 0x3F, 0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(iam.begin() + 10, iam.begin() + 17),
+            (Bytes{0x10, 0x00, 0xC4, 0x02, 0x3F, 0xFF, 0xFF}));
 
   // ReadProperty vendor-name of the own device object.
-  Bytes rp = {0x81, 0x0A, 0x00, 0x11, 0x01, 0x04, 0x00, 0x05, 0x03, 0x0C,
-              0x0C, 0x02, 0x3F, 0xFF, 0xFF, 0x19, 0x79};
+  Bytes rp = {0x81, 0x0A, 0x00, 0x11, 0x01, 0x04, 0x00, 0x05, 0x03,
+              0x0C, 0x0C, 0x02, 0x3F, 0xFF, 0xFF, 0x19, 0x79};
   ::sendto(device.sock.fd, rp.data(), rp.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
   pump();
   Bytes ack = device.receive(1000);
@@ -331,31 +340,31 @@ TEST_F(BacnetClient, AnswersEveryRequiredPropertyOfItsDeviceObject) {
     uint32_t property, index;
     Bytes value;
   } cases[] = {
-      {75, kAll, own_id},                                     // object-identifier
-      {77, kAll, text_value("Quarzel")},                      // object-name
-      {79, kAll, {0x91, 0x08}},                               // object-type: device
-      {112, kAll, {0x91, 0x00}},                              // system-status: operational
-      {121, kAll, text_value("BACnet Quarzel")},              // vendor-name
-      {120, kAll, {0x21, 0x00}},                              // vendor-identifier
-      {70, kAll, text_value("Quarzel")},                      // model-name
-      {44, kAll, text_value("4.251")},                        // firmware-revision
-      {12, kAll, text_value("4.251")},                        // application-software-version
-      {98, kAll, {0x21, 0x01}},                               // protocol-version
-      {139, kAll, {0x21, 0x0E}},                              // protocol-revision
+      {75, kAll, own_id},                         // object-identifier
+      {77, kAll, text_value("Quarzel")},          // object-name
+      {79, kAll, {0x91, 0x08}},                   // object-type: device
+      {112, kAll, {0x91, 0x00}},                  // system-status: operational
+      {121, kAll, text_value("BACnet Quarzel")},  // vendor-name
+      {120, kAll, {0x21, 0x00}},                  // vendor-identifier
+      {70, kAll, text_value("Quarzel")},          // model-name
+      {44, kAll, text_value("4.251")},            // firmware-revision
+      {12, kAll, text_value("4.251")},            // application-software-version
+      {98, kAll, {0x21, 0x01}},                   // protocol-version
+      {139, kAll, {0x21, 0x0E}},                  // protocol-revision
       // protocol-services-supported: 41 bits, readProperty, i-Am, who-Is
       {97, kAll, {0x85, 0x07, 0x07, 0x00, 0x08, 0x00, 0x20, 0x20, 0x00}},
       // protocol-object-types-supported: 55 bits, device
       {96, kAll, {0x85, 0x08, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {76, kAll, own_id},                                     // object-list
+      {76, kAll, own_id},  // object-list
       {76, 0, {0x21, 0x01}},
       {76, 1, own_id},
-      {62, kAll, {0x22, 0x05, 0xC4}},                         // max-apdu-length-accepted
-      {107, kAll, {0x91, 0x03}},                              // segmentation: none
-      {11, kAll, {0x22, 0x03, 0xE8}},                         // apdu-timeout (ms)
-      {73, kAll, {0x21, 0x01}},                               // number-of-apdu-retries
-      {30, kAll, {}},                                         // device-address-binding
-      {155, kAll, {0x21, 0x00}},                              // database-revision
-      {371, 0, {0x21, 0x11}},                                 // property-list
+      {62, kAll, {0x22, 0x05, 0xC4}},  // max-apdu-length-accepted
+      {107, kAll, {0x91, 0x03}},       // segmentation: none
+      {11, kAll, {0x22, 0x03, 0xE8}},  // apdu-timeout (ms)
+      {73, kAll, {0x21, 0x01}},        // number-of-apdu-retries
+      {30, kAll, {}},                  // device-address-binding
+      {155, kAll, {0x21, 0x00}},       // database-revision
+      {371, 0, {0x21, 0x11}},          // property-list
       {371, 2, {0x91, 0x79}},
   };
   for (const Case& c : cases) {
@@ -391,8 +400,20 @@ TEST_F(BacnetClient, AnswersEveryRequiredPropertyOfItsDeviceObject) {
   const uint16_t port = device.port();
   Bytes bindings;
   for (uint8_t low : {0xD2, 0xD3, 0xD4}) {
-    const Bytes one = {0xC4, 0x02, 0x00, 0x04, low, 0x21, 0x00, 0x65, 0x06,
-                       127,  0,    0,    1,    static_cast<uint8_t>(port >> 8),
+    const Bytes one = {0xC4,
+                       0x02,
+                       0x00,
+                       0x04,
+                       low,
+                       0x21,
+                       0x00,
+                       0x65,
+                       0x06,
+                       127,
+                       0,
+                       0,
+                       1,
+                       static_cast<uint8_t>(port >> 8),
                        static_cast<uint8_t>(port)};
     bindings.insert(bindings.end(), one.begin(), one.end());
   }
@@ -452,12 +473,22 @@ TEST_F(BacnetForeignDevice, RegistersRenewsAndBroadcastsThroughTheBbmd) {
   // The Who-Is goes to the BBMD for distribution, not as a local broadcast.
   auto read = std::async(std::launch::async,
                          [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
-  EXPECT_EQ(bbmd.receive(), (Bytes{0x81, 0x09, 0x00, 0x12, 0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF,
-                                   0x10, 0x08, 0x0A, 0x04, 0xD2, 0x1A, 0x04, 0xD2}));
+  EXPECT_EQ(bbmd.receive(), (Bytes{0x81, 0x09, 0x00, 0x12, 0x01, 0x20, 0xFF, 0xFF, 0x00, 0xFF, 0x10,
+                                   0x08, 0x0A, 0x04, 0xD2, 0x1A, 0x04, 0xD2}));
   // The BBMD forwards the device's I-Am with the device's own address ...
   const uint16_t port = device.port();
-  Bytes forwarded = {0x81, 0x04, 0x00, 0x00, 127, 0, 0, 1, static_cast<uint8_t>(port >> 8),
-                     static_cast<uint8_t>(port), 0x01, 0x00};
+  Bytes forwarded = {0x81,
+                     0x04,
+                     0x00,
+                     0x00,
+                     127,
+                     0,
+                     0,
+                     1,
+                     static_cast<uint8_t>(port >> 8),
+                     static_cast<uint8_t>(port),
+                     0x01,
+                     0x00};
   const Bytes iam = bacnet::IAmApdu(1234, 1476, 3, 7);
   forwarded.insert(forwarded.end(), iam.begin(), iam.end());
   forwarded[3] = static_cast<uint8_t>(forwarded.size());
@@ -579,8 +610,8 @@ class BacnetPart : public test_support::PartTest<CQuarzel_BACNET> {
 };
 
 TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
-  entry(0, 0, 0, 1);   // read every second
-  entry(1, 0, -1, 2);  // never read
+  entry(0, 0, 0, 1);                             // read every second
+  entry(1, 0, -1, 2);                            // never read
   config.m_bacnet_config.Device_Address[2] = 0;  // empty entry
   make_part();
   ASSERT_EQ(part->start(), 1);

@@ -42,8 +42,14 @@ std::string receive_record(int fd, int timeout_ms = nettest::kWaitMs) {
 
 TEST(FiasText, IntegerLikeAtoiWithoutOverflow) {
   const std::pair<const char*, int> cases[] = {
-      {"101", 101}, {"0101", 101}, {"", 0},           {" 7x", 7},
-      {"-3", -3},   {"abc", 0},    {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+      {"101", 101},
+      {"0101", 101},
+      {"", 0},
+      {" 7x", 7},
+      {"-3", -3},
+      {"abc", 0},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(FiasToInt(c.first), c.second) << c.first;
 }
@@ -130,12 +136,12 @@ TEST_F(Fias, CheckInAndOutFindRoomsByNumber) {
   const Case cases[] = {
       {true, "GI|RN101|G#7|", {5}},
       {false, "GO|RN101|RN102|", {5, 6}},
-      {true, "GI|RN0101|", {5}},           // compared as integers
-      {true, "GI|RN0|", {0}},              // an empty room number is 0
-      {true, "GI|RN101", {}},              // a last field without "|"
-      {true, "GI|G#7|X|RN101|", {}},       // a one-character field ends the scan
-      {true, "GI||RN101|", {}},            // so does an empty one
-      {false, "GO|RN999|", {}},            // no such room
+      {true, "GI|RN0101|", {5}},      // compared as integers
+      {true, "GI|RN0|", {0}},         // an empty room number is 0
+      {true, "GI|RN101", {}},         // a last field without "|"
+      {true, "GI|G#7|X|RN101|", {}},  // a one-character field ends the scan
+      {true, "GI||RN101|", {}},       // so does an empty one
+      {false, "GO|RN999|", {}},       // no such room
       {false, "GO|RN102|GSN|RN102|", {6, 6}},
       {true, "GI", {}},
   };

@@ -6,8 +6,8 @@
 #include "devices/herz.h"
 #include "eis_codec.h"
 
-using devtest::LogCapture;
 using devtest::data_point;
+using devtest::LogCapture;
 using devtest::wait_until;
 
 class HerzPart : public devtest::SerialPartFixture<CQuarzel_HERZ> {
@@ -80,8 +80,8 @@ class HerzFroelingPart : public HerzPart {
   void SetUp() override {
     HerzPart::SetUp();
     config.m_herz_config.m_protokoll = CQuarzel_HERZ::kProtocolFroeling;
-    slots()[0] = data_point(9, 0, 0);    // KEST
-    slots()[21] = data_point(15, 0, 21); // KZTT, boiler state as text
+    slots()[0] = data_point(9, 0, 0);     // KEST
+    slots()[21] = data_point(15, 0, 21);  // KZTT, boiler state as text
     SetClock(&clock);
   }
 };
@@ -90,7 +90,7 @@ TEST(HerzFroelingNames, NamesPickTheirSlots) {
   const struct {
     const char* name;
     int slot;
-  } cases[] = {{"KEST", 0},  {"EINS", 3},  {"PIST", 5},  {"TFR", 12}, {"VL1S", 14},
+  } cases[] = {{"KEST", 0},  {"EINS", 3},  {"PIST", 5},  {"TFR", 12},  {"VL1S", 14},
                {"AZTT", 19}, {"KZTT", 21}, {"ERRO", 26}, {"IAUA", -1}, {"$", -1},
                {"kest", -1}, {"XYZ", -1},  {"", -1}};
   for (const auto& c : cases) EXPECT_EQ(CQuarzel_FROELING::slot_of(c.name), c.slot) << c.name;
@@ -128,9 +128,7 @@ TEST_F(HerzFroelingPart, StateTextIsStoredButSentOnlyWithTheSendAllFlag) {
 
   // A text reads as the number 0 like the one before: no change.
   send("KZTT;Ausbrand und Abschaltung\n");
-  ASSERT_TRUE(wait_until([&] {
-    return memcmp(part->slot(21).Value, "Ausbrand und A", 14) == 0;
-  }));
+  ASSERT_TRUE(wait_until([&] { return memcmp(part->slot(21).Value, "Ausbrand und A", 14) == 0; }));
   EXPECT_TRUE(quiet(300));
 
   clock.advance_ms(61000);

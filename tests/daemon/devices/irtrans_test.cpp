@@ -17,7 +17,6 @@ using nettest::Fd;
 
 namespace {
 
-
 _eib_unit make_unit(const char* name, uint8_t sub, uint8_t eis, double value) {
   _eib_unit u;
   u.set_name(name);
@@ -63,10 +62,9 @@ class IrTrans : public ::testing::Test {
     config.m_eibd_config.Addr_Sender[0] = 1;
     config.m_eibd_config.Addr_Sender[1] = 1;
     config.m_eibd_config.Addr_Sender[2] = 10;
-    config.EibUnits().Replace({make_unit("Lamp", 1, EIS_SWITCH, 0),
-                               make_unit("Fan", 2, EIS_SWITCH, 0),
-                               make_unit("Dimmer", 3, EIS_FLOAT4, 50),
-                               make_unit("Volume", 4, EIS_FLOAT4, 99.5)});
+    config.EibUnits().Replace(
+        {make_unit("Lamp", 1, EIS_SWITCH, 0), make_unit("Fan", 2, EIS_SWITCH, 0),
+         make_unit("Dimmer", 3, EIS_FLOAT4, 50), make_unit("Volume", 4, EIS_FLOAT4, 99.5)});
   }
 
   // Key j of remote r, with its slots' codes, data points and values.
@@ -75,7 +73,8 @@ class IrTrans : public ::testing::Test {
     _logic_remote_key& k = config.m_logic_remote_config[r].Key[j];
     k.Active = 1;
     k.Typ = typ;
-    for (size_t i = 0; i < codes.size(); i++) CopyText(k.Keycode[i], sizeof(k.Keycode[i]), codes[i]);
+    for (size_t i = 0; i < codes.size(); i++)
+      CopyText(k.Keycode[i], sizeof(k.Keycode[i]), codes[i]);
     for (size_t i = 0; i < units.size(); i++) config.FindEibUnit(units[i], k.EibUnit[i]);
     for (size_t i = 0; i < values.size(); i++) k.Value[i] = values[i];
     return k;
@@ -183,8 +182,8 @@ TEST_F(IrTrans, DimmingStepsAndLimits) {
     double expect;
   };
   const Case cases[] = {
-      {"Dimmer", 0.5, 0, false, 0},   // step 0 counts as 1; not below 0
-      {"Dimmer", 7, -3, false, 6},    // negative step counts as 1
+      {"Dimmer", 0.5, 0, false, 0},    // step 0 counts as 1; not below 0
+      {"Dimmer", 7, -3, false, 6},     // negative step counts as 1
       {"Volume", 99.5, 1, true, 100},  // not above 100
       {"Volume", 20, 2.5, true, 22.5},
   };

@@ -14,10 +14,10 @@
 using bustest::LogCapture;
 using bustest::wait_until;
 using mbustest::Bytes;
+using mbustest::raw_of;
 using mbustest::Recorder;
 using mbustest::ScriptedGateway;
 using mbustest::ScriptedMeter;
-using mbustest::raw_of;
 
 TEST(MbusCommandQueue, DropsTheTenOldestAboveOneHundred) {
   CMbusCommandQueue q;
@@ -69,8 +69,8 @@ class MbusPart : public ::testing::Test {
     });
   }
   void send(int id, std::vector<uint8_t> payload, int conn = 7) {
-    part->Msg(id, static_cast<uint32_t>(payload.size()), reinterpret_cast<const char*>(payload.data()),
-              conn);
+    part->Msg(id, static_cast<uint32_t>(payload.size()),
+              reinterpret_cast<const char*>(payload.data()), conn);
   }
   std::vector<Reply> got_replies() {
     std::lock_guard<std::mutex> g(mutex);
@@ -118,19 +118,43 @@ TEST_F(MbusPart, ServiceCommandsTakeTheirPaths) {
     bool done;      // 215 answers
   };
   const Case cases[] = {
-      {"205 initialises an address over the line", 205, {9, 0, 0, 0},
-       raw_of(CMBus_Frames::init_frame(9)), {}, true},
-      {"213 initialises the unit's Id", 213, {1, 0, 0, 0}, raw_of(CMBus_Frames::init_frame(3)), {},
+      {"205 initialises an address over the line",
+       205,
+       {9, 0, 0, 0},
+       raw_of(CMBus_Frames::init_frame(9)),
+       {},
+       true},
+      {"213 initialises the unit's Id",
+       213,
+       {1, 0, 0, 0},
+       raw_of(CMBus_Frames::init_frame(3)),
+       {},
        true},
       {"213 of a gateway unit", 213, {2, 0, 0, 0}, {}, raw_of(CMBus_Frames::init_frame(4)), true},
       {"213 of unit 40 sends nothing", 213, {40, 0, 0, 0}, {}, {}, true},
-      {"212 uses the old address, not the Id", 212, {1, 5, 7, 0},
-       raw_of(CMBus_Frames::set_address_frame(5, 7)), {}, false},
-      {"211 goes over the line also for a gateway unit", 211, {2, 0xB8, 0, 0},
-       raw_of(CMBus_Frames::baudrate_frame(4, 0xB8)), {}, false},
-      {"210 of a line unit", 210, {1, 0x7B, 0, 0}, raw_of(CMBus_Frames::request_frame(3, 0x7B)), {},
+      {"212 uses the old address, not the Id",
+       212,
+       {1, 5, 7, 0},
+       raw_of(CMBus_Frames::set_address_frame(5, 7)),
+       {},
        false},
-      {"210 of a gateway unit", 210, {2, 0x7B, 0, 0}, {}, raw_of(CMBus_Frames::select_frame(4)),
+      {"211 goes over the line also for a gateway unit",
+       211,
+       {2, 0xB8, 0, 0},
+       raw_of(CMBus_Frames::baudrate_frame(4, 0xB8)),
+       {},
+       false},
+      {"210 of a line unit",
+       210,
+       {1, 0x7B, 0, 0},
+       raw_of(CMBus_Frames::request_frame(3, 0x7B)),
+       {},
+       false},
+      {"210 of a gateway unit",
+       210,
+       {2, 0x7B, 0, 0},
+       {},
+       raw_of(CMBus_Frames::select_frame(4)),
        false},
       {"210 of unit -1 sends nothing", 210, {0xFF, 0x7B, 0, 0}, {}, {}, false},
       {"a short payload is dropped", 205, {9, 0}, {}, {}, false},
@@ -146,7 +170,8 @@ TEST_F(MbusPart, ServiceCommandsTakeTheirPaths) {
     send(MSG_MBUS_INIT_NODE, {99, 0, 0, 0}, 1);
     const size_t serial_frames = c.serial.empty() ? 1 : 2;
     ASSERT_TRUE(meter.wait_count(serial_before + serial_frames));
-    ASSERT_TRUE(wait_until([&] { return got_replies().size() >= replies_before + (c.done ? 2 : 1); }));
+    ASSERT_TRUE(
+        wait_until([&] { return got_replies().size() >= replies_before + (c.done ? 2 : 1); }));
     const auto serial = meter.all();
     EXPECT_EQ(serial.back(), raw_of(CMBus_Frames::init_frame(99)));
     if (!c.serial.empty()) {

@@ -69,8 +69,7 @@ TEST(MbusRecords, FieldsDecodeByLengthSwapAndBcd) {
       {"one byte", {0xC8}, 0, 0, 0, 200},
       {"float", {0x00, 0x00, 0xC0, 0x3F}, 1, 1, 0, 1.5},
       {"bcd, swap set: last byte most significant", {0x45, 0x23, 0x01, 0x00}, 0, 1, 1, 12345},
-      {"bcd, swap clear: first byte most significant", {0x45, 0x23, 0x01, 0x00}, 0, 0, 1,
-       45230100},
+      {"bcd, swap clear: first byte most significant", {0x45, 0x23, 0x01, 0x00}, 0, 0, 1, 45230100},
       {"bcd of six bytes", {0x56, 0x34, 0x12, 0x00, 0x00, 0x00}, 0, 1, 1, 123456},
       {"bcd nibble above 9 ends the number", {0x12, 0x3A}, 0, 0, 1, 123},
       {"bcd of one byte", {0x42}, 0, 0, 1, 42},
@@ -100,26 +99,26 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   cfg->Id[0] = 5;
   cfg->Id[3] = 5;  // a second unit with the same address
   cfg->Id[4] = 6;
-  Bytes data = {0x0C, 0x13, 0x45, 0x23, 0x01, 0x00,   // 0: BCD 12345
-                0x04, 0x13, 0x39, 0x30, 0x00, 0x00,   // 6: 12345
-                0x04, 0x13, 0x10, 0x27, 0x00, 0x00,   // 12: the same code, 10000
-                0x00, 0x00, 0xC0, 0x3F};              // 18: 1.5
+  Bytes data = {0x0C, 0x13, 0x45, 0x23, 0x01, 0x00,  // 0: BCD 12345
+                0x04, 0x13, 0x39, 0x30, 0x00, 0x00,  // 6: 12345
+                0x04, 0x13, 0x10, 0x27, 0x00, 0x00,  // 12: the same code, 10000
+                0x00, 0x00, 0xC0, 0x3F};             // 18: 1.5
   data.resize(252, 0);
   data[250] = 0xEE;  // a code past the last searched offset
   data[251] = 0xFF;
   const _mbus_frame answer = answer_from(5, data);
 
   set_def(*cfg, 0, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
-  set_def(*cfg, 0, 1, {7, 4, 0, 1, 0, {0x04, 0x13}});   // starts after the first one
+  set_def(*cfg, 0, 1, {7, 4, 0, 1, 0, {0x04, 0x13}});  // starts after the first one
   set_def(*cfg, 0, 2, {0, 4, 0, 1, 1, {0x0C, 0x13}});
-  set_def(*cfg, 0, 3, {8, 2, 0, 0, 0, {}});             // fixed: 39 30
-  set_def(*cfg, 0, 4, {254, 2, 0, 0, 0, {}});           // past the user data
-  set_def(*cfg, 0, 5, {0, 2, 2, 0, 0, {}});             // no such data type
-  set_def(*cfg, 0, 6, {0, 4, 0, 1, 0, {0xAA, 0xBB}});   // not in the answer
-  set_def(*cfg, 0, 7, {2, 3, 0, 0, 0, {}});             // fixed: 45 23 01
-  set_def(*cfg, 0, 8, {18, 4, 1, 0, 0, {}});            // fixed float
-  set_def(*cfg, 0, 9, {0, 2, 0, 1, 0, {0xEE, 0xFF}});   // only at offset 250
-  set_def(*cfg, 0, 10, {-4, 2, 0, 1, 0, {0x04, 0x13}}); // negative offset
+  set_def(*cfg, 0, 3, {8, 2, 0, 0, 0, {}});              // fixed: 39 30
+  set_def(*cfg, 0, 4, {254, 2, 0, 0, 0, {}});            // past the user data
+  set_def(*cfg, 0, 5, {0, 2, 2, 0, 0, {}});              // no such data type
+  set_def(*cfg, 0, 6, {0, 4, 0, 1, 0, {0xAA, 0xBB}});    // not in the answer
+  set_def(*cfg, 0, 7, {2, 3, 0, 0, 0, {}});              // fixed: 45 23 01
+  set_def(*cfg, 0, 8, {18, 4, 1, 0, 0, {}});             // fixed float
+  set_def(*cfg, 0, 9, {0, 2, 0, 1, 0, {0xEE, 0xFF}});    // only at offset 250
+  set_def(*cfg, 0, 10, {-4, 2, 0, 1, 0, {0x04, 0x13}});  // negative offset
   set_def(*cfg, 0, 11, {-1, 2, 0, 0, 0, {}});
   set_def(*cfg, 3, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
   set_def(*cfg, 4, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});

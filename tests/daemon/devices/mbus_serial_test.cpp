@@ -12,10 +12,10 @@
 using bustest::LogCapture;
 using bustest::wait_until;
 using mbustest::Bytes;
-using mbustest::Recorder;
-using mbustest::ScriptedMeter;
 using mbustest::long_frame;
 using mbustest::raw_of;
+using mbustest::Recorder;
+using mbustest::ScriptedMeter;
 
 namespace {
 
@@ -103,8 +103,12 @@ TEST_F(MbusSerial, AnswersOfEveryForm) {
   };
   const Case cases[] = {
       {"single character", {0xE5}, 1, 0, false, "got ACK"},
-      {"long frame without data", {0x68, 0x03, 0x03, 0x68, 0x08, 0x05, 0x72, 0x7F, 0x16}, 1, 1,
-       false, "<-read message:"},
+      {"long frame without data",
+       {0x68, 0x03, 0x03, 0x68, 0x08, 0x05, 0x72, 0x7F, 0x16},
+       1,
+       1,
+       false,
+       "<-read message:"},
       {"shorter than announced", truncated, 1, 0, false, "error read, estimate 36, got 17"},
       {"bad checksum", bad_cs, 1, 0, false, "error from_message, checksum_calc"},
       {"short frame", {0x10, 0x08, 0x05, 0x0D, 0x16}, 0, 0, false, "error no answer from meter"},

@@ -10,10 +10,10 @@
 using bustest::LogCapture;
 using bustest::wait_until;
 using mbustest::Bytes;
-using mbustest::Recorder;
-using mbustest::ScriptedGateway;
 using mbustest::long_frame;
 using mbustest::raw_of;
+using mbustest::Recorder;
+using mbustest::ScriptedGateway;
 
 class MbusTcp : public ::testing::Test {
  protected:
@@ -29,7 +29,9 @@ class MbusTcp : public ::testing::Test {
   void use_gateway(const std::string& address) {
     CopyText(config.m_mbus_config.IPAddress[2], MBUS_IP_SIZE, address.c_str());
   }
-  static Bytes answer(uint8_t low) { return long_frame(0x08, 0x05, 0x72, {0x04, 0x13, low, 0, 0, 0}); }
+  static Bytes answer(uint8_t low) {
+    return long_frame(0x08, 0x05, 0x72, {0x04, 0x13, low, 0, 0, 0});
+  }
 
   CConfig config;
   Recorder rec;
@@ -75,7 +77,8 @@ TEST_F(MbusTcp, ReadOutEndsWhenTheGatewayFallsSilent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int answered = 0;
-    ScriptedGateway gw([&](const Bytes&) { return answered++ < c.answered ? Bytes({0xE5}) : Bytes(); });
+    ScriptedGateway gw(
+        [&](const Bytes&) { return answered++ < c.answered ? Bytes({0xE5}) : Bytes(); });
     use_gateway("127.0.0.1:" + std::to_string(gw.port()));
     rec.clear();
     CMBus_Comm comm(config, rec.outlets());

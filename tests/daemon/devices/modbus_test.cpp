@@ -95,8 +95,9 @@ class ModbusSlave {
     modbus_set_indication_timeout(m_ctx, 0, 50000);
   }
   void serve() {
-    uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH > MODBUS_TCP_MAX_ADU_LENGTH ? MODBUS_RTU_MAX_ADU_LENGTH
-                                                                       : MODBUS_TCP_MAX_ADU_LENGTH];
+    uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH > MODBUS_TCP_MAX_ADU_LENGTH
+                      ? MODBUS_RTU_MAX_ADU_LENGTH
+                      : MODBUS_TCP_MAX_ADU_LENGTH];
     while (!m_stop.load()) {
       int rc = modbus_receive(m_ctx, query);
       if (rc > 0) {
@@ -157,12 +158,12 @@ TEST(ModbusLink, ReadsTheRegisterLayoutsOfEachFunctionCode) {
     uint8_t eis;
     double expect;
   } cases[] = {
-      {3, 10, 12, 12.5},     // float: low half at the address
-      {4, 20, 11, 65537},    // 32-bit integer over two input registers
-      {4, 30, 11, -2},       // signed
-      {3, 40, 9, 65535},     // EIS 9 (float) from one register: unsigned 16 bits
-      {1, 5, 1, 1},          // coil
-      {2, 6, 1, 1},          // discrete input
+      {3, 10, 12, 12.5},   // float: low half at the address
+      {4, 20, 11, 65537},  // 32-bit integer over two input registers
+      {4, 30, 11, -2},     // signed
+      {3, 40, 9, 65535},   // EIS 9 (float) from one register: unsigned 16 bits
+      {1, 5, 1, 1},        // coil
+      {2, 6, 1, 1},        // discrete input
   };
   for (const Case& c : cases) {
     _eib_unit u = point(c.eis, 1);
@@ -198,8 +199,8 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   slave.set_reg(31, 0x5555);
   _eib_unit one = point(9, 1, 7.9);
   EXPECT_EQ(link.Read(1, 6, 30, one), 1);
-  EXPECT_EQ(slave.reg(30), 7);        // truncated
-  EXPECT_EQ(slave.reg(31), 0x5555);   // one register only
+  EXPECT_EQ(slave.reg(30), 7);       // truncated
+  EXPECT_EQ(slave.reg(31), 0x5555);  // one register only
 
   _eib_unit coil = point(1, 1, 1);
   EXPECT_EQ(link.Read(1, 5, 3, coil), 1);
@@ -260,13 +261,13 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   ModbusSlave slave(pty.master.fd, 5);
   slave.set_reg(10, 0x0001);
   slave.set_reg(11, 0x0001);
-  set_entry(0, 5, 3, 10, point(11, 1), 0);       // read every second
+  set_entry(0, 5, 3, 10, point(11, 1), 0);  // read every second
   _eib_unit target = point(9, 2);
   target.Addr_Listen[0][0] = 4;
   target.Addr_Listen[0][1] = 4;
   target.Addr_Listen[0][2] = 4;
-  set_entry(1, 5, 6, 20, target, 2);              // write every third second
-  set_entry(2, 5, 3, 30, point(0, 3), 0);         // no EIS type: never served
+  set_entry(1, 5, 6, 20, target, 2);       // write every third second
+  set_entry(2, 5, 3, 30, point(0, 3), 0);  // no EIS type: never served
   make_part();
   LogCapture log;
   ASSERT_EQ(part->open(), 1);
@@ -299,7 +300,7 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   slave.set_reg(20, 0);
   for (int s = 1; s <= 3; s++) next_second(), wait_until([&] { return recorder.size() == 4u + s; });
   ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));  // the same value again
-  EXPECT_EQ(slave.requests(), 2 + 6 + 2);  // entry 2 never asked the slave
+  EXPECT_EQ(slave.requests(), 2 + 6 + 2);                       // entry 2 never asked the slave
   for (const Routed& x : recorder.all()) EXPECT_EQ(x.t.dest[2], 1);
 }
 

@@ -10,9 +10,9 @@
 #include "devices/elsnerd.h"
 #include "eis_codec.h"
 
+using devtest::data_point;
 using devtest::LogCapture;
 using devtest::PtyPair;
-using devtest::data_point;
 using devtest::wait_until;
 
 namespace {
@@ -20,8 +20,8 @@ namespace {
 // The sixteen fields of a station frame in frame order.
 struct Weather {
   std::string temp = "+21.5", south = "05", west = "00", east = "12", twilight = "N",
-              daylight = "999", wind = "03.4", rain = "N", weekday = "3", day = "15",
-              month = "05", year = "24", hour = "12", minute = "30", second = "45", summer = "J";
+              daylight = "999", wind = "03.4", rain = "N", weekday = "3", day = "15", month = "05",
+              year = "24", hour = "12", minute = "30", second = "45", summer = "J";
 };
 
 // "W", the fields, the decimal sum of the bytes so far and ETX.
@@ -46,9 +46,8 @@ TEST(SerialDevicePort, BaudCodesMapToLineSpeeds) {
   const struct {
     int code;
     int baud;
-  } cases[] = {{0, 110},      {1, 300},     {6, 9600},    {7, 9600},     {8, 19200},
-               {10, 57600},   {12, 115200}, {13, 115200}, {14, 115200},  {15, 9600},
-               {20, 9600},    {-1, 9600}};
+  } cases[] = {{0, 110},     {1, 300},     {6, 9600},    {7, 9600},  {8, 19200}, {10, 57600},
+               {12, 115200}, {13, 115200}, {14, 115200}, {15, 9600}, {20, 9600}, {-1, 9600}};
   for (const auto& c : cases) EXPECT_EQ(CSerial_Serial::line_speed(c.code), c.baud) << c.code;
 }
 
@@ -127,13 +126,13 @@ class SerialDevicePart : public devtest::SerialPartFixture<CQuarzel_ELSNERD> {
     SerialPartFixture::SetUp();
     enable(config.m_serial_config);
     _eib_unit* u = config.m_serial_config.Unit;
-    u[0] = data_point(9, 0, 0);    // temperature, 4-byte float
-    u[1] = data_point(14, 0, 1);   // sun south
-    u[4] = data_point(1, 0, 4);    // twilight
-    u[6] = data_point(9, 0, 6);    // wind
-    u[7] = data_point(1, 0, 7);    // rain
-    u[13] = data_point(15, 0, 13); // minute as text
-    u[15] = data_point(1, 0, 15);  // summer time
+    u[0] = data_point(9, 0, 0);     // temperature, 4-byte float
+    u[1] = data_point(14, 0, 1);    // sun south
+    u[4] = data_point(1, 0, 4);     // twilight
+    u[6] = data_point(9, 0, 6);     // wind
+    u[7] = data_point(1, 0, 7);     // rain
+    u[13] = data_point(15, 0, 13);  // minute as text
+    u[15] = data_point(1, 0, 15);   // summer time
   }
 };
 

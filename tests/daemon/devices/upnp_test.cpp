@@ -17,7 +17,6 @@ using bustest::wait_until;
 
 namespace {
 
-
 _eib_telegram value_telegram(uint8_t cmd, const uint8_t* dest, double value) {
   _eib_telegram t;
   t.init(cmd, dest, dest, EIS_FLOAT4, value);
@@ -138,7 +137,9 @@ class UpnpPart : public ::testing::Test {
     ASSERT_TRUE(wait_until([&] { return part->taken_count() > before; }));
   }
 
-  static std::string text_of(const std::vector<uint8_t>& d) { return std::string(d.begin(), d.end()); }
+  static std::string text_of(const std::vector<uint8_t>& d) {
+    return std::string(d.begin(), d.end());
+  }
 
   CConfig config;
   PartPtr<CQuarzel_UPNP> part = MakePart<CQuarzel_UPNP>(config);

@@ -3,8 +3,8 @@
 #include "devices/vbusd.h"
 #include "eis_codec.h"
 
-using devtest::LogCapture;
 using devtest::data_point;
+using devtest::LogCapture;
 using devtest::wait_until;
 
 namespace {
@@ -14,9 +14,15 @@ using Bytes = std::vector<uint8_t>;
 // A VBus header (with sync byte and checksum) for count payload frames.
 Bytes header(uint16_t source, uint8_t count, uint8_t version = 0x10, uint16_t command = 0x0100,
              int checksum_delta = 0) {
-  Bytes h = {0xAA, 0x10, 0x00, static_cast<uint8_t>(source & 0xFF),
-             static_cast<uint8_t>(source >> 8), version, static_cast<uint8_t>(command & 0xFF),
-             static_cast<uint8_t>(command >> 8), count};
+  Bytes h = {0xAA,
+             0x10,
+             0x00,
+             static_cast<uint8_t>(source & 0xFF),
+             static_cast<uint8_t>(source >> 8),
+             version,
+             static_cast<uint8_t>(command & 0xFF),
+             static_cast<uint8_t>(command >> 8),
+             count};
   h.push_back(static_cast<uint8_t>(CQuarzel_VBUSD::checksum(h.data() + 1, 8) + checksum_delta));
   return h;
 }
@@ -45,9 +51,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
 // A controller frame of 7 payload frames: sensors 1 and 2, irradiation and
 // flow, the four speeds, heat and the last value.
 Bytes controller_frame(int16_t s1, int16_t s2, uint8_t speed_a1 = 100) {
-  return header(0x7210, 7) + payload(le16(s1, s2)) + payload(le16(0, 0)) +
-         payload(le16(0, 0)) + payload(le16(0, 0)) + payload(le16(100, 1234)) +
-         payload({speed_a1, 50, 0, 0}) + payload(le16(400, 7));
+  return header(0x7210, 7) + payload(le16(s1, s2)) + payload(le16(0, 0)) + payload(le16(0, 0)) +
+         payload(le16(0, 0)) + payload(le16(100, 1234)) + payload({speed_a1, 50, 0, 0}) +
+         payload(le16(400, 7));
 }
 
 float float_at(const _eib_telegram& t) { return ReadFloat32BE(t.data); }

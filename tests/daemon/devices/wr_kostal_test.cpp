@@ -155,8 +155,8 @@ TEST(WrKostalFrame, RequestBytesAndChecksums) {
 
 TEST(WrKostalFrame, StateTextsAndConnectCounter) {
   const std::pair<int, const char*> texts[] = {
-      {0, "Aus"},        {1, "Leerlauf"},   {2, "Anfahren"}, {3, "Einsp. MPP"},
-      {4, "Abg.Einsp."}, {5, "Einspeisen"}, {6, "------"},   {9, "------"}, {255, "------"}};
+      {0, "Aus"},        {1, "Leerlauf"}, {2, "Anfahren"}, {3, "Einsp. MPP"}, {4, "Abg.Einsp."},
+      {5, "Einspeisen"}, {6, "------"},   {9, "------"},   {255, "------"}};
   for (const auto& t : texts) {
     EXPECT_STREQ(CQuarzel_WR_Kostal::StateText(static_cast<uint8_t>(t.first)), t.second);
   }
@@ -337,8 +337,8 @@ TEST_F(WrKostalPart, StateAnswerCases) {
     const char* text;
     uint32_t published_code;
   };
-  const Case cases[] = {{9, 0, 0x1234, "------", 0}, {5, 0, 77, "Einspeisen", 0},
-                        {1, 2, 0x0304, "Leerlauf", 0x0304}};
+  const Case cases[] = {
+      {9, 0, 0x1234, "------", 0}, {5, 0, 77, "Einspeisen", 0}, {1, 2, 0x0304, "Leerlauf", 0x0304}};
   FakeInverter fake;
   script_all(fake);
   enable(0, fake.port());
@@ -385,7 +385,7 @@ TEST_F(WrKostalPart, SlotsWithoutDataPointAreSkipped) {
   FakeInverter fake;
   script_all(fake);
   enable(0, fake.port());
-  config->m_wr_kostal_config[0].Unit[0].Eis_Typ = 0;              // no type
+  config->m_wr_kostal_config[0].Unit[0].Eis_Typ = 0;               // no type
   memset(config->m_wr_kostal_config[0].Unit[1].Addr_Write, 0, 3);  // no address
   make_part();
 

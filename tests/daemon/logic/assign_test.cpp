@@ -85,9 +85,9 @@ TEST_P(AssignEdges, SendsOnTheModesEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockAssign, AssignEdges,
-                         ::testing::Values(EdgeCase{1, {1, 1, 0, 1}, {1, 1}},         // rising
-                                           EdgeCase{2, {1, 0, 0, 1, 0}, {0, 0}},      // falling
-                                           EdgeCase{3, {1, 0, 1, 0, 1}, {1, 0, 1}},  // toggle
+                         ::testing::Values(EdgeCase{1, {1, 1, 0, 1}, {1, 1}},          // rising
+                                           EdgeCase{2, {1, 0, 0, 1, 0}, {0, 0}},       // falling
+                                           EdgeCase{3, {1, 0, 1, 0, 1}, {1, 0, 1}},    // toggle
                                            EdgeCase{4, {1, 1, 0, 0, 1}, {1, 0, 1}}));  // change
 
 struct InvertCase {
@@ -111,7 +111,8 @@ TEST_P(AssignInvert, InvertedOutput) {
 INSTANTIATE_TEST_SUITE_P(BlockAssign, AssignInvert,
                          ::testing::Values(InvertCase{5, 21.5, -21.5},  // 2-byte float
                                            InvertCase{EIS_FLOAT4, -3, 3},
-                                           InvertCase{EIS_SWITCH, 1, 0}, InvertCase{EIS_SWITCH, 0, 1}));
+                                           InvertCase{EIS_SWITCH, 1, 0},
+                                           InvertCase{EIS_SWITCH, 0, 1}));
 
 TEST(BlockAssign, OneToNDrivesOnlyItsOutputCount) {
   for (int typ : {LOGIC_TYP_ASSIGN_1N_57, LOGIC_TYP_ASSIGN_1N_58, LOGIC_TYP_ASSIGN_1N}) {
@@ -197,9 +198,9 @@ TEST(BlockAssign, SetResetFlipFlop) {
   h.In(2, 1, EIS_SWITCH);  // toggle: on
   h.In(2, 0, EIS_SWITCH);
   h.Send(kA1, EIS_FLOAT4, 55);  // seen on the output's data point
-  h.In(2, 1, EIS_SWITCH);      // toggle from 55: on
+  h.In(2, 1, EIS_SWITCH);       // toggle from 55: on
   h.In(2, 0, EIS_SWITCH);
-  h.In(2, 1, EIS_SWITCH);      // toggle: off
+  h.In(2, 1, EIS_SWITCH);  // toggle: off
   EXPECT_EQ(Values(h.SentTo(kA1)), (std::vector<double>{80, 10, 80, 80, 10}));
 }
 

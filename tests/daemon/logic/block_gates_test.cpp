@@ -100,21 +100,18 @@ TEST_P(GateTable, ResultOverConnectedInputs) {
 INSTANTIATE_TEST_SUITE_P(
     BlockGates, GateTable,
     ::testing::Values(
-        GateCase{LOGIC_TYP_AND, {0}, {}, {1}, 10},                  // unconnected E2 ignored
-        GateCase{LOGIC_TYP_AND, {}, {}, {}, 20},                    // nothing connected: off
-        GateCase{LOGIC_TYP_AND, {0}, {0}, {5}, 20},                 // inverted 5 reads 0
-        GateCase{LOGIC_TYP_AND, {0}, {0}, {0}, 10},                 // inverted 0 reads 1
-        GateCase{LOGIC_TYP_AND, {0, 1, 2}, {}, {1, 1, 0}, 10},      // type 0 sees two inputs
-        GateCase{LOGIC_TYP_AND_4, {0, 1, 3}, {}, {1, 1, 0}, 20},    // type 3 sees four
-        GateCase{LOGIC_TYP_AND_4, {0, 4}, {}, {1, 0}, 10},          // ... not five
-        GateCase{LOGIC_TYP_AND_8, {0, 7}, {}, {1, 0}, 20},          // type 24 sees eight
-        GateCase{LOGIC_TYP_OR, {}, {}, {}, 20},
-        GateCase{LOGIC_TYP_OR, {1}, {}, {2}, 10},
-        GateCase{LOGIC_TYP_OR, {2}, {}, {1}, 20},                   // type 1 sees two
-        GateCase{LOGIC_TYP_OR_4, {3}, {}, {1}, 10},
-        GateCase{LOGIC_TYP_OR_4, {4}, {}, {1}, 20},
-        GateCase{LOGIC_TYP_OR_8, {7}, {}, {-1}, 10},
-        GateCase{LOGIC_TYP_OR, {0}, {0}, {0}, 10}));
+        GateCase{LOGIC_TYP_AND, {0}, {}, {1}, 10},                // unconnected E2 ignored
+        GateCase{LOGIC_TYP_AND, {}, {}, {}, 20},                  // nothing connected: off
+        GateCase{LOGIC_TYP_AND, {0}, {0}, {5}, 20},               // inverted 5 reads 0
+        GateCase{LOGIC_TYP_AND, {0}, {0}, {0}, 10},               // inverted 0 reads 1
+        GateCase{LOGIC_TYP_AND, {0, 1, 2}, {}, {1, 1, 0}, 10},    // type 0 sees two inputs
+        GateCase{LOGIC_TYP_AND_4, {0, 1, 3}, {}, {1, 1, 0}, 20},  // type 3 sees four
+        GateCase{LOGIC_TYP_AND_4, {0, 4}, {}, {1, 0}, 10},        // ... not five
+        GateCase{LOGIC_TYP_AND_8, {0, 7}, {}, {1, 0}, 20},        // type 24 sees eight
+        GateCase{LOGIC_TYP_OR, {}, {}, {}, 20}, GateCase{LOGIC_TYP_OR, {1}, {}, {2}, 10},
+        GateCase{LOGIC_TYP_OR, {2}, {}, {1}, 20},  // type 1 sees two
+        GateCase{LOGIC_TYP_OR_4, {3}, {}, {1}, 10}, GateCase{LOGIC_TYP_OR_4, {4}, {}, {1}, 20},
+        GateCase{LOGIC_TYP_OR_8, {7}, {}, {-1}, 10}, GateCase{LOGIC_TYP_OR, {0}, {0}, {0}, 10}));
 
 }  // namespace
 }  // namespace logic_test

@@ -11,7 +11,8 @@ TEST(BlockTable, EveryTypeOfTheEditorsTableHasABlock) {
   int count = 0;
   const LogicBlockShape* shapes = logic_block_shapes(count);
   ASSERT_GT(count, 0);
-  for (int i = 0; i < count; ++i) EXPECT_NE(create_logic_block(shapes[i].typ), nullptr) << shapes[i].typ;
+  for (int i = 0; i < count; ++i)
+    EXPECT_NE(create_logic_block(shapes[i].typ), nullptr) << shapes[i].typ;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace logic_test {
 namespace {
 
 // P only (Kp 1), output range min..max, control interval 1 s unless given.
-_logic_gui_control Pid(double min, double max, double pwm_base, int incremental, double interval = 1) {
+_logic_gui_control Pid(double min, double max, double pwm_base, int incremental,
+                       double interval = 1) {
   _logic_gui_control rec = Block(LOGIC_TYP_PID);
   BindInputs(rec, 3);
   BindOutputs(rec, 3);
@@ -90,7 +91,8 @@ TEST(BlockController, RoomTwoPointHeatingWithHysteresis) {
     double room;
     double valve;
   };
-  for (const Step& s : {Step{20.4, 1}, Step{21.4, 1}, Step{21.6, 0}, Step{21.0, 0}, Step{20.49, 1}}) {
+  for (const Step& s :
+       {Step{20.4, 1}, Step{21.4, 1}, Step{21.6, 0}, Step{21.0, 0}, Step{20.49, 1}}) {
     h.In(4, s.room);
     h.Seconds(1);
     EXPECT_EQ(h.Out(0, 0), s.valve) << s.room;

@@ -214,9 +214,14 @@ TEST(BlockCounter, ValuesSurviveReloadAndOtherEntriesStay) {
     CIniFile seed(t.file());
     seed.PutString("Fremd", "key", "kept");
   }
-  std::vector<_logic_gui_control> sheet = {avg, Block(LOGIC_TYP_AND), Block(LOGIC_TYP_AND), a,
-                                           Block(LOGIC_TYP_AND), Block(LOGIC_TYP_AND),
-                                           Block(LOGIC_TYP_AND), b};
+  std::vector<_logic_gui_control> sheet = {avg,
+                                           Block(LOGIC_TYP_AND),
+                                           Block(LOGIC_TYP_AND),
+                                           a,
+                                           Block(LOGIC_TYP_AND),
+                                           Block(LOGIC_TYP_AND),
+                                           Block(LOGIC_TYP_AND),
+                                           b};
   t.h.Load(sheet);
   EXPECT_STREQ(t.h.Rec(3).Name, "page_0_id_3");
   EXPECT_STREQ(t.h.Rec(7).Name, "page_0_id_7");

@@ -112,8 +112,7 @@ TEST(BlockCsvLog, EinfachEnableStartDelayAndResend) {
   h.Send(kEnable, EIS_SWITCH, 1);
   h.Send(kEnable, EIS_SWITCH, 0);
   h.Send(kEnable, EIS_SWITCH, 1);
-  EXPECT_EQ(ReadLines(path),
-            (std::vector<std::string>{"7:5:9;5.0;", "8:0:0;7.0;", "8:0:0;7.0;"}));
+  EXPECT_EQ(ReadLines(path), (std::vector<std::string>{"7:5:9;5.0;", "8:0:0;7.0;", "8:0:0;7.0;"}));
   EXPECT_EQ(h.Out(0, 0), 3);
 }
 
@@ -218,8 +217,8 @@ TEST(BlockCsvLog, NamesWithPathPartsWriteNothing) {
     int absolute_param;
   };
   const NameCase cases[] = {
-      {absolute, 0}, {escape, 0}, {escape, 1}, {"sub/log.csv", 0}, {"a\\b.csv", 0}, {"..", 0},
-      {"", 0},
+      {absolute, 0},   {escape, 0}, {escape, 1}, {"sub/log.csv", 0},
+      {"a\\b.csv", 0}, {"..", 0},   {"", 0},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);

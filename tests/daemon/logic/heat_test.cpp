@@ -218,7 +218,7 @@ TEST(BlockSoWint, WiredDaysInputKeepsStoredHours) {
     h.In(0, 8);
     RunSeconds(h, 61);
     EXPECT_EQ(h.Out(0, 2), 17);  // (51 + 0 + 0) / 3
-  }  // the destructor saves
+  }                              // the destructor saves
   CIniFile ini(SoWintFile(files.tmp));
   EXPECT_EQ(ini.GetDouble("sw", "A_Durchschnitt_Gesamt_Anzahl", -1), 3);
   EXPECT_EQ(ini.GetDouble("sw", "Value_0", -1), 51);

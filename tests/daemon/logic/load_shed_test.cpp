@@ -65,10 +65,10 @@ TEST(BlockLoadShed, AllowedEnergyAndPulsePower) {
   EXPECT_NEAR(h.Out(0, 1), 0.001, 1e-12);
   h.RunMs(3600);
   Pulse(h);
-  EXPECT_NEAR(h.Out(0, 2), 1.0, 1e-9);          // kW of the last interval
-  EXPECT_NEAR(h.Out(0, 1), 0.002, 1e-12);       // kWh counted
+  EXPECT_NEAR(h.Out(0, 2), 1.0, 1e-9);                  // kW of the last interval
+  EXPECT_NEAR(h.Out(0, 1), 0.002, 1e-12);               // kWh counted
   EXPECT_NEAR(h.Out(0, 4), 0.002 * 3600 / 63.6, 1e-9);  // mean over the period
-  EXPECT_EQ(h.Out(0, 5), 1.0);                  // rising tendency
+  EXPECT_EQ(h.Out(0, 5), 1.0);                          // rising tendency
   h.RunMs(1800);
   Pulse(h);
   EXPECT_NEAR(h.Out(0, 2), 2.0, 1e-9);
@@ -84,7 +84,7 @@ TEST(BlockLoadShed, ShedsInOrderSkipsLockedAndRestores) {
   LogicHarness h;
   h.Load({DuoMax(4)});
   h.Send({kLock.a, kLock.b, 1}, EIS_SWITCH, 1);  // channel 1 is never shed
-  Pulse(h);                                       // starts the period
+  Pulse(h);                                      // starts the period
   h.RunMs(100);
   Pulse(h);  // 2 Wh used, nothing allowed yet
   EXPECT_EQ(h.Out(0, 6), 1.0);

@@ -17,7 +17,6 @@
 
 namespace logic_test {
 
-
 struct Addr {
   uint8_t a, b, c;
 };

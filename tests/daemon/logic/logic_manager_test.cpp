@@ -27,11 +27,10 @@ class LogicManagerFile : public ::testing::Test {
     dir_ = tmpl;
     CopyText(config_.BaseDir, sizeof(config_.BaseDir), (dir_ + "/").c_str());
     config_.SetPathConfig("");
-    config_.EibUnits().Replace({Unit("Schalter", {1, 1, 1}, EIS_SWITCH), Unit("Licht", {1, 1, 9}, EIS_SWITCH)});
+    config_.EibUnits().Replace(
+        {Unit("Schalter", {1, 1, 1}, EIS_SWITCH), Unit("Licht", {1, 1, 9}, EIS_SWITCH)});
   }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   void WriteLogic(const std::string& text) {
     std::ofstream(dir_ + "/" + LOGIC_FILE_NAME, std::ios::binary) << text;
   }
@@ -268,14 +267,15 @@ TEST(LogicManager, CounterDurationTextDropsPartsThatDoNotFit) {
   const struct {
     double seconds;
     const char* text;
-  } cases[] = {{3725, "1h 02m 05s"}, {3725.9, "1h 02m 05s"}, {0, "0h 00m 00s"},
-               {36000000, "10000h 00m"}, {1e12, "596523h 14m"},
-               {std::numeric_limits<double>::quiet_NaN(), "0h 00m 00s"}};
+  } cases[] = {{3725, "1h 02m 05s"},  {3725.9, "1h 02m 05s"},
+               {0, "0h 00m 00s"},     {36000000, "10000h 00m"},
+               {1e12, "596523h 14m"}, {std::numeric_limits<double>::quiet_NaN(), "0h 00m 00s"}};
   for (const auto& c : cases) {
     uint8_t data[EIS_DATA_SIZE];
     memset(data, 0xff, sizeof(data));
     logic_duration_text(c.seconds, data);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), 14)),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data),
+                          strnlen(reinterpret_cast<const char*>(data), 14)),
               c.text);
   }
 }

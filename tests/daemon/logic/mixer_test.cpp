@@ -145,7 +145,8 @@ TEST(BlockMixerJalAkt, CommandsBecomeDirectionAndStop) {
     std::string got;
     for (const auto& t : h.sent) {
       if (!got.empty()) got += ' ';
-      got += (t.dest[2] == 1 ? "D" : "S") + std::to_string(static_cast<int>(LogicHarness::Value(t)));
+      got +=
+          (t.dest[2] == 1 ? "D" : "S") + std::to_string(static_cast<int>(LogicHarness::Value(t)));
     }
     EXPECT_EQ(got, s.sent) << "input " << s.input << " = " << s.value;
   }
@@ -354,7 +355,7 @@ TEST(BlockMixerVl, TimeProportionalOutputFollowsThePosition) {
   h.In(5, 0);
   h.In(4, -88);  // y = 128: one 60-s pulse to 50.2 %
   h.Seconds(1);
-  h.In(4, 40);   // then the controller stands at 0
+  h.In(4, 40);  // then the controller stands at 0
   Trace t;
   t.Add(h.Out(0, 6) != 0.0 ? '1' : '0');
   for (int i = 1; i < 240; ++i) {

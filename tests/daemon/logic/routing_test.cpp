@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MuxCase{0, 3, 2.7, {0, 0, 0, 0, 1, 0, 0, 0}},  // the numbered one
                       MuxCase{0, 9, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
                       MuxCase{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
-                      MuxCase{2, 133, 0, {1, 0, 1, 0, 0, 0, 0, 1}},   // bits
+                      MuxCase{2, 133, 0, {1, 0, 1, 0, 0, 0, 0, 1}},      // bits
                       MuxCase{2, 1e300, 0, {1, 1, 1, 1, 1, 1, 1, 1}}));  // range end, no UB
 
 TEST(BlockRouting, DemultiplexModes) {
@@ -59,7 +59,8 @@ TEST(BlockRouting, DemultiplexModes) {
     double offset;
     double expected;
   };
-  for (const Case& c : {Case{0, 0, 3}, Case{1, 0, 4}, Case{2, 0, 20}, Case{2, -1, 19}, Case{7, 0, 0}}) {
+  for (const Case& c :
+       {Case{0, 0, 3}, Case{1, 0, 4}, Case{2, 0, 20}, Case{2, -1, 19}, Case{7, 0, 0}}) {
     _logic_gui_control rec = Block(LOGIC_TYP_DEMULTIPLEX, c.mode);
     BindInputs(rec, 8, EIS_SWITCH);
     rec.EibUnitOut[0] = Unit("Wert", OutAddr(0), EIS_FLOAT4);

@@ -80,8 +80,8 @@ TEST(BlockScene, MissingSceneAndNewDataPointRecallAsZero) {
   h.sent.clear();
   h.Send(kNumber, EIS_COUNTER8, 0);
   EXPECT_EQ(h.Last(OutAddr(0)), 7);
-  EXPECT_EQ(h.Last(OutAddr(1)), 0);  // added after the store: 0, and sent
-  h.Send(kNumber, EIS_COUNTER8, 42);     // never stored
+  EXPECT_EQ(h.Last(OutAddr(1)), 0);   // added after the store: 0, and sent
+  h.Send(kNumber, EIS_COUNTER8, 42);  // never stored
   EXPECT_EQ(h.Last(OutAddr(0)), 0);
   EXPECT_EQ(h.Last(OutAddr(1)), 0);
 }

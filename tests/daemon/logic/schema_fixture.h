@@ -14,7 +14,6 @@ namespace logic_test {
 
 using Slots = std::vector<std::pair<int, double>>;  // (slot, value)
 
-
 // A schema block with inputs 0-7 bound as floats, outputs 0-7 with out_eis
 // and the given parameters.
 inline _logic_gui_control SchemaBlock(int schema, const Slots& params,

@@ -67,7 +67,7 @@ TEST_F(BlockSchemaSolar, SpeedFollowsTheTemperatureDifference) {
   EXPECT_EQ(Out(0), 80.0);  // the controller computes every fifth second
   Tick();
   EXPECT_EQ(Out(0), 50.0);  // error 25
-  h.In(1, 56);  // inside the hysteresis: still on
+  h.In(1, 56);              // inside the hysteresis: still on
   h.Seconds(5);
   EXPECT_EQ(Out(0), 30.0);  // error 14: the minimum speed
 }
@@ -128,8 +128,8 @@ TEST_F(BlockSchemaSolar, SchemaTwelveChargesTheTankFirstAndStopsAboveTheCollecto
 TEST_F(BlockSchemaSolar, SchemaThirteenValveTurnsToTheBottomWithinFifteenSeconds) {
   // Buffer max 90, collector max 120; field 1 warm, field 2 cold.
   Load(SolarBlock(13, {{1, 90}, {2, 120}}));
-  Expect({{0, 70}, {1, 20}, {2, 60}, {3, 40}, {4, 30}, {5, 45}},
-         {{0, 1}, {1, 0}, {2, 1}, {3, 0}}, "charging the top");
+  Expect({{0, 70}, {1, 20}, {2, 60}, {3, 40}, {4, 30}, {5, 45}}, {{0, 1}, {1, 0}, {2, 1}, {3, 0}},
+         "charging the top");
   Expect({{2, 54}}, {{3, 1}}, "exchanger too cold for the top: no period running");
   Expect({{2, 60}}, {{3, 0}}, "back to the top");
   h.In(2, 54);

@@ -79,22 +79,38 @@ TEST_P(BoilerTable, OneTick) {
   h.Load({SchemaBlock(c.schema, c.params)});
   for (const auto& in : c.inputs) h.In(in.first, in.second);
   h.Seconds(1);
-  for (const auto& e : c.expected) EXPECT_DOUBLE_EQ(h.Out(0, e.first), e.second) << "A" << e.first + 1;
+  for (const auto& e : c.expected)
+    EXPECT_DOUBLE_EQ(h.Out(0, e.first), e.second) << "A" << e.first + 1;
 }
 
 // Schema 1: T1 boiler, T2 tank, T3 heating setpoint, T4 hot-water setpoint,
 // T5 hot-water lock, T6 heating lock. A1 demand, A2 hot water, A3 byte,
 // A4 setpoint.
 const BoilerCase kBoilerCases[] = {
-    {"HeatingDemandWithOvershoot", 1, {{0, 5}}, {{0, 40}, {1, 50}, {2, 50}, {3, 45}},
+    {"HeatingDemandWithOvershoot",
+     1,
+     {{0, 5}},
+     {{0, 40}, {1, 50}, {2, 50}, {3, 45}},
      {{0, 1}, {1, 0}, {2, 255.0 / 80 * 55}, {3, 55}}},
-    {"HotWaterBelowDefaultSwitchOn", 1, {{4, 10}}, {{0, 40}, {1, 35}, {2, 50}, {3, 50}},
+    {"HotWaterBelowDefaultSwitchOn",
+     1,
+     {{4, 10}},
+     {{0, 40}, {1, 35}, {2, 50}, {3, 50}},
      {{0, 1}, {1, 1}, {2, 255.0 / 80 * 60}, {3, 60}}},
-    {"HotWaterAboveOwnSwitchOn", 1, {{3, 30}}, {{0, 40}, {1, 35}, {2, 50}, {3, 50}},
+    {"HotWaterAboveOwnSwitchOn",
+     1,
+     {{3, 30}},
+     {{0, 40}, {1, 35}, {2, 50}, {3, 50}},
      {{1, 0}, {3, 50}}},
-    {"HotWaterLocked", 1, {{4, 10}}, {{0, 40}, {1, 35}, {2, 50}, {3, 50}, {4, 1}},
+    {"HotWaterLocked",
+     1,
+     {{4, 10}},
+     {{0, 40}, {1, 35}, {2, 50}, {3, 50}, {4, 1}},
      {{1, 0}, {3, 50}}},
-    {"HeatingLocked", 1, {}, {{0, 40}, {1, 50}, {2, 50}, {3, 45}, {5, 1}},
+    {"HeatingLocked",
+     1,
+     {},
+     {{0, 40}, {1, 50}, {2, 50}, {3, 45}, {5, 1}},
      {{0, 0}, {2, 0}, {3, 0}}},
     {"NoHeatingSetpoint", 1, {{0, 5}}, {{0, 40}, {1, 50}, {3, 45}}, {{0, 0}, {3, 0}}},
     {"MaximumLimitsSetpoint", 1, {{6, 60}}, {{0, 40}, {1, 50}, {2, 70}}, {{0, 1}, {3, 60}}},
@@ -107,19 +123,40 @@ const BoilerCase kBoilerCases[] = {
     {"TankTemperatureAloneIsEnough", 1, {}, {{1, 50}, {2, 50}}, {{0, 1}, {3, 50}}},
     // Schema 5: T5 legionella setpoint, T6 start, T7 hot-water lock, T8
     // heating lock; A7 legionella heating runs.
-    {"LegionellaStart", 5, {{4, 5}}, {{0, 40}, {1, 50}, {3, 45}, {4, 65}, {5, 1}},
+    {"LegionellaStart",
+     5,
+     {{4, 5}},
+     {{0, 40}, {1, 50}, {3, 45}, {4, 65}, {5, 1}},
      {{0, 1}, {1, 1}, {3, 70}, {6, 1}}},
-    {"LegionellaStartWithTankAlreadyHot", 5, {{4, 5}},
-     {{0, 40}, {1, 65}, {3, 45}, {4, 65}, {5, 1}}, {{0, 0}, {1, 0}, {3, 0}, {6, 0}}},
-    {"LegionellaHotWaterHysteresis", 5, {}, {{0, 40}, {1, 34}, {2, 50}, {3, 45}},
+    {"LegionellaStartWithTankAlreadyHot",
+     5,
+     {{4, 5}},
+     {{0, 40}, {1, 65}, {3, 45}, {4, 65}, {5, 1}},
+     {{0, 0}, {1, 0}, {3, 0}, {6, 0}}},
+    {"LegionellaHotWaterHysteresis",
+     5,
+     {},
+     {{0, 40}, {1, 34}, {2, 50}, {3, 45}},
      {{1, 1}, {3, 45}}},
-    {"LegionellaHotWaterInsideHysteresis", 5, {}, {{0, 40}, {1, 36}, {2, 50}, {3, 45}},
+    {"LegionellaHotWaterInsideHysteresis",
+     5,
+     {},
+     {{0, 40}, {1, 36}, {2, 50}, {3, 45}},
      {{1, 0}, {3, 50}}},
-    {"LegionellaHotWaterLockOnT7", 5, {}, {{0, 40}, {1, 34}, {2, 50}, {3, 45}, {6, 1}},
+    {"LegionellaHotWaterLockOnT7",
+     5,
+     {},
+     {{0, 40}, {1, 34}, {2, 50}, {3, 45}, {6, 1}},
      {{1, 0}, {3, 50}}},
-    {"LegionellaHeatingLockOnT8", 5, {}, {{0, 40}, {1, 50}, {2, 50}, {3, 45}, {5, 0}, {7, 1}},
+    {"LegionellaHeatingLockOnT8",
+     5,
+     {},
+     {{0, 40}, {1, 50}, {2, 50}, {3, 45}, {5, 0}, {7, 1}},
      {{0, 0}, {3, 0}}},
-    {"LegionellaT6IsTheStartNotAHeatingLock", 5, {}, {{0, 40}, {1, 50}, {2, 50}, {4, 60}, {5, 1}},
+    {"LegionellaT6IsTheStartNotAHeatingLock",
+     5,
+     {},
+     {{0, 40}, {1, 50}, {2, 50}, {4, 60}, {5, 1}},
      {{0, 1}, {3, 60}, {6, 1}}},
 };
 
@@ -134,7 +171,7 @@ TEST_F(BlockSchema, BoilerKeepsItsMinimumRunAndPause) {
   h.In(0, 60);  // hot: the demand ends at once, the burner runs on
   run += History(0, 5);
   EXPECT_EQ(Out(5), 9.0);  // pause remaining
-  h.In(0, 40);  // cold again during the pause
+  h.In(0, 40);             // cold again during the pause
   Tick();
   run += std::to_string(static_cast<int>(Out(0)));
   EXPECT_EQ(Out(4), 4.0);  // minimum run reloaded on every waiting tick

@@ -38,7 +38,7 @@ TEST(Shading, ConstantOutputHoldsItsValueWithoutTelegrams) {
   h.Seconds(2);
   EXPECT_EQ(h.Out(0, 0), 7.0);
   EXPECT_EQ(h.Rec(0).OutputSent[0], 7.0);  // written on the first step
-  EXPECT_TRUE(h.sent.empty());           // a constant has no data point
+  EXPECT_TRUE(h.sent.empty());             // a constant has no data point
 }
 
 }  // namespace

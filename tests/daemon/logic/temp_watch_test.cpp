@@ -98,7 +98,7 @@ TEST_F(BlockTempWatch, AutomaticResetStartsFromCurrentTemperature) {
   EXPECT_EQ(Alarm(), 0.0);
   EXPECT_EQ(h.Out(0, 1), 0.0);
   EXPECT_EQ(h.Out(0, 2), 599.0);  // the new window runs from this second
-  h.In(0, 24.5);  // 1.5 above the new reference
+  h.In(0, 24.5);                  // 1.5 above the new reference
   EXPECT_EQ(Alarm(), 0.0);
   h.In(0, 25.0);
   EXPECT_EQ(Alarm(), 1.0);

@@ -126,11 +126,11 @@ TEST_F(BlockTimer, PulseRestartsOnRisingEdgeAndIgnoresFallingTrigger) {
 
 struct StaircaseCase {
   const char* name;
-  double retrigger;      // Param_3
-  double zero_off;       // Param_4
+  double retrigger;             // Param_3
+  double zero_off;              // Param_4
   std::vector<double> presses;  // WRITEs to the trigger, one second apart
-  double after_presses;  // output 0 right after them
-  int seconds_to_off;    // further seconds until output 0 is off (0: already)
+  double after_presses;         // output 0 right after them
+  int seconds_to_off;           // further seconds until output 0 is off (0: already)
 };
 
 void PrintTo(const StaircaseCase& c, std::ostream* os) { *os << c.name; }
@@ -158,17 +158,18 @@ TEST_P(BlockTimerStaircase, BusPresses) {
   EXPECT_EQ(t.h.Out(0, 0), kOff);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BlockTimer, BlockTimerStaircase,
-    ::testing::Values(
-        // A second press of 1 during the period switches off.
-        StaircaseCase{"SecondPressOff", 0, 0, {1, 1}, kOff, 0},
-        // With retrigger the period restarts: 10 s after the second press.
-        StaircaseCase{"Retrigger", 1, 0, {1, 1}, kOn, 9},
-        // A 0 switches off only with Param_4.
-        StaircaseCase{"ZeroIgnored", 0, 0, {1, 0}, kOn, 8},
-        StaircaseCase{"ZeroSwitchesOff", 0, 1, {1, 0}, kOff, 0}),
-    [](const ::testing::TestParamInfo<StaircaseCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(BlockTimer, BlockTimerStaircase,
+                         ::testing::Values(
+                             // A second press of 1 during the period switches off.
+                             StaircaseCase{"SecondPressOff", 0, 0, {1, 1}, kOff, 0},
+                             // With retrigger the period restarts: 10 s after the second press.
+                             StaircaseCase{"Retrigger", 1, 0, {1, 1}, kOn, 9},
+                             // A 0 switches off only with Param_4.
+                             StaircaseCase{"ZeroIgnored", 0, 0, {1, 0}, kOn, 8},
+                             StaircaseCase{"ZeroSwitchesOff", 0, 1, {1, 0}, kOff, 0}),
+                         [](const ::testing::TestParamInfo<StaircaseCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // A staircase fed over an internal connection presses on rising edges only.
 TEST_F(BlockTimer, StaircaseWithInternalTriggerPressesOnRisingEdges) {

@@ -14,7 +14,7 @@ using logic_test::SignalRuns;
 char Symbol(const valve_state& s) { return s.open != 0.0 ? 'O' : (s.close != 0.0 ? 'C' : '-'); }
 
 std::string Seconds(valve_state& s, int seconds, double y, double run_time, bool enabled,
-                const valve_options& opt = valve_options()) {
+                    const valve_options& opt = valve_options()) {
   SignalRuns runs;
   for (int i = 0; i < seconds; ++i) {
     valve_step(s, y, run_time, enabled, opt);
@@ -42,7 +42,7 @@ TEST(ValveStep, DeadBandDecidesAgainEverySecond) {
   EXPECT_EQ(s.mode, VALVE_IDLE);
   EXPECT_EQ(s.timer, 1);
   EXPECT_EQ(Seconds(s, 1, 2, 120, true), "O1");  // starts at once
-  EXPECT_EQ(s.timer, 1);                     // at least one second
+  EXPECT_EQ(s.timer, 1);                         // at least one second
 }
 
 TEST(ValveStep, ReversalStopsTheRunningPulse) {
@@ -78,9 +78,9 @@ TEST(ValveStep, PulseAndPauseLengths) {
     int pulse, pause;
   };
   const Case cases[] = {
-      {120, 51, 0, 0, 24, 96},    {120, -51, 0, 0, 24, 96},   {120, 2, 0, 0, 1, 119},
-      {120, 255, 0, 0, 120, 1},   {0, 100, 0, 0, 1, 1},       {120, 255, 60, 0, 60, 1},
-      {120, 51, 0, 100, 24, 100}, {120, 51, 0, 50, 24, 96},   {120, 51, -5, 0, 24, 96},
+      {120, 51, 0, 0, 24, 96},         {120, -51, 0, 0, 24, 96}, {120, 2, 0, 0, 1, 119},
+      {120, 255, 0, 0, 120, 1},        {0, 100, 0, 0, 1, 1},     {120, 255, 60, 0, 60, 1},
+      {120, 51, 0, 100, 24, 100},      {120, 51, 0, 50, 24, 96}, {120, 51, -5, 0, 24, 96},
       {1e12, 255, 0, 0, 32767, 32767},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,7 @@ constexpr int ALARM_PAGE = 4;
 class PanelControlAlarm : public ControlTest {
  protected:
   // Alarm on 1/2/3 (EIS 1), reset on 1/2/4 (EIS 1), on page ALARM_PAGE.
-  _eib_control AlarmRecord(double edge, double lock = 0, double reset = 0,
-                           double reset_value = 1) {
+  _eib_control AlarmRecord(double edge, double lock = 0, double reset = 0, double reset_value = 1) {
     _eib_control c = Record(21);
     c.Page = ALARM_PAGE;
     c.Frame = 1;
@@ -168,10 +167,11 @@ TEST_F(PanelControlAlarm, OptionDialogCopiesTheThreeSettingsIntoSelectedAlarmsOn
     return 1;
   });
   source->show_options();
-  EXPECT_EQ(entries, (QStringList{"Steigende Flanke", "Fallende Flanke", "Flankenwechsel", "Immer"}));
+  EXPECT_EQ(entries,
+            (QStringList{"Steigende Flanke", "Fallende Flanke", "Flankenwechsel", "Immer"}));
   EXPECT_EQ(editor.widget_updates, 1);
-  for (CQFrame_Eib_Control* control : {static_cast<CQFrame_Eib_Control*>(source), others[0],
-                                       others[1]}) {
+  for (CQFrame_Eib_Control* control :
+       {static_cast<CQFrame_Eib_Control*>(source), others[0], others[1]}) {
     const _eib_control& r = control->m_eib_control;
     EXPECT_EQ(r.Param_Float[0], 1);
     EXPECT_EQ(r.Param_Float[1], 1);

@@ -21,7 +21,9 @@ class PanelControlAndroid : public ControlTest {
 TEST_F(PanelControlAndroid, LabelShowsPageNumberAndLatin1Caption) {
   auto* bare = new CQFrame_Eib_Control_Android(&m_canvas);
   EXPECT_EQ(bare->m_name_label->text(), "Name");
-  auto* marker = Make<CQFrame_Eib_Control_Android>(MarkerRecord(3, "K\xfc" "che"));
+  auto* marker = Make<CQFrame_Eib_Control_Android>(MarkerRecord(3,
+                                                                "K\xfc"
+                                                                "che"));
   EXPECT_EQ(marker->m_name_label->text(), QString::fromUtf8("(S3) Küche"));
 }
 

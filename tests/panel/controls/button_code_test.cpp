@@ -93,7 +93,8 @@ TEST_F(PanelControlButtonCode, EveryClickAsksAgainWithAHiddenEntry) {
     code->clicked();
   }
   EXPECT_EQ(echo, QLineEdit::Password);
-  EXPECT_TRUE(info.startsWith(QString::fromUtf8("Diese Funktion ist passortgeschützt!"))) << info.toStdString();
+  EXPECT_TRUE(info.startsWith(QString::fromUtf8("Diese Funktion ist passortgeschützt!")))
+      << info.toStdString();
   EXPECT_EQ(m_main.pages, (std::vector<int>{3, 3})) << "no grace period; fraction dropped";
   EXPECT_EQ(m_prompt.asked().size(), 2u);
 }

@@ -46,11 +46,11 @@ TEST_F(PanelControlButtonDimm, PressSendsStepReleaseOnAKeySendsStop) {
     std::vector<double> sent;
   };
   const Case cases[] = {
-      {70, 20, {9, 0}},   // right key, released on the left key
-      {20, 20, {1, 0}},   // left key
-      {20, 150, {1}},     // dragged outside the control: no stop
-      {1, 1, {}},         // the border belongs to no key
-      {99, 70, {0}},      // pressed on the border, released on a key
+      {70, 20, {9, 0}},  // right key, released on the left key
+      {20, 20, {1, 0}},  // left key
+      {20, 150, {1}},    // dragged outside the control: no stop
+      {1, 1, {}},        // the border belongs to no key
+      {99, 70, {0}},     // pressed on the border, released on a key
   };
   for (const Case& k : cases) {
     m_sent.clear();
@@ -131,7 +131,8 @@ TEST_F(PanelControlButtonDimm, PaintsOutlineAndTwoKeysWithArrows) {
   const QColor top = image.pixelColor(10, 5);
   const QColor bottom = image.pixelColor(10, 34);
   EXPECT_GT(top.blue(), bottom.blue()) << "gradient from light to dark";
-  EXPECT_NE(image.copy(dimm->m_rect_right), image.copy(dimm->m_rect_left)) << "two different arrows";
+  EXPECT_NE(image.copy(dimm->m_rect_right), image.copy(dimm->m_rect_left))
+      << "two different arrows";
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(PanelControlSceneGroup, TheFirstEmptyCaptionEndsTheButtons) {
 
 TEST_F(PanelControlSceneGroup, ButtonsTileTheControl) {
   auto* row = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "C"}, {}));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(row->m_buttons[i]->geometry(), QRect(33 * i, 0, 33, 40)) << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(row->m_buttons[i]->geometry(), QRect(33 * i, 0, 33, 40)) << i;
   _eib_control c = GroupRecord({"A", "B"}, {});
   c.Vertical = 1;
   auto* column = Make<CQFrame_Eib_Control_SceneGroup>(c);
@@ -73,16 +74,19 @@ TEST_F(PanelControlSceneGroup, SeparateAddressesClearTheOtherSlots) {
   SetUnit(c, 2, "c", 1, 1, 1, 3);  // slots 3 and 4 have no address
   auto* group = Make<CQFrame_Eib_Control_SceneGroup>(c);
   group->slot_button_clicked(1);
-  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 0), Sent(1, 1, 3, 1, 0), Sent(1, 1, 2, 1, 2)}));
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 0), Sent(1, 1, 3, 1, 0),
+                                            Sent(1, 1, 2, 1, 2)}));
   EXPECT_EQ(Marked(group), (std::vector<int>{1}));
   m_sent.clear();
   group->slot_button_clicked(7);
-  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 0), Sent(1, 1, 2, 1, 0), Sent(1, 1, 3, 1, 0)}));
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 0), Sent(1, 1, 2, 1, 0),
+                                            Sent(1, 1, 3, 1, 0)}));
   EXPECT_TRUE(Marked(group).empty()) << "button 7 keeps its off style";
 }
 
 TEST_F(PanelControlSceneGroup, TelegramsMarkTheLastButtonWithTheirValue) {
-  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "C"}, {10, 20, 20, 30}));
+  auto* group =
+      Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "C"}, {10, 20, 20, 30}));
   EXPECT_EQ(group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 20)), 1);
   EXPECT_EQ(Marked(group), (std::vector<int>{2}));
   group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 30));  // only hidden button 3 has it

@@ -100,13 +100,9 @@ TEST_F(PanelControlButton, PageActionSwitchesPagesAndOpensTimeProgramChannels) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {3.9, 0, {3}, {}},
-      {252, 19, {}, {19}},  // program index 2, channel tab 3
-      {255, 0, {255}, {}},
-      {nan, 0, {}, {}},
-      {1e300, 0, {}, {}},
-      {-3, 0, {}, {}},
-      {40, 0, {}, {}},  // beyond MaxDlg, not a special screen
+      {3.9, 0, {3}, {}},   {252, 19, {}, {19}},  // program index 2, channel tab 3
+      {255, 0, {255}, {}}, {nan, 0, {}, {}},    {1e300, 0, {}, {}},
+      {-3, 0, {}, {}},     {40, 0, {}, {}},  // beyond MaxDlg, not a special screen
       {252, 1e12, {}, {}},
   };
   for (const Case& k : cases) {
@@ -145,7 +141,8 @@ TEST_F(PanelControlButton, ProgramAndSoundActionsRunOncePerClickWithOrWithoutDat
     ASSERT_EQ(m_launcher.started.size(), 1u);
     EXPECT_EQ(m_launcher.started[0], (QStringList{"xterm", "-e", "top"}));
     const std::string create = "create " + base_path("sounds/gong.wav").toStdString() + " 1";
-    EXPECT_EQ(m_sounds, (std::vector<std::string>{create, "play", "stop", "delete", create, "play"}));
+    EXPECT_EQ(m_sounds,
+              (std::vector<std::string>{create, "play", "stop", "delete", create, "play"}));
   }
   EXPECT_TRUE(m_sent.empty());
 }
@@ -237,7 +234,8 @@ TEST_F(PanelControlButton, PageChooserStoresTimeProgramChannelsAndPages) {
   EXPECT_EQ(button->m_eib_control.Param_Float[1], 16);
   EXPECT_EQ(editor.widget_updates, 1);
 
-  m_prompt.push_fn([](QDialog* dlg) { return static_cast<CControl_Menu_Dialog*>(dlg)->choose(251); });
+  m_prompt.push_fn(
+      [](QDialog* dlg) { return static_cast<CControl_Menu_Dialog*>(dlg)->choose(251); });
   button->slot_button_option();
   EXPECT_EQ(button->m_eib_control.Param_Float[0], 251);
   EXPECT_EQ(button->m_eib_control.Param_Float[1], 16) << "a plain page leaves the channel";
@@ -300,7 +298,8 @@ TEST_F(PanelControlButton, ImageMapLinesUseTheMainWindowCoordinates) {
   const QStringList lines = text.split("\r\n");
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0], "<area shape=\"rect\" coords=\"10,60,110,110\"");
-  EXPECT_TRUE(lines[1].startsWith(QString("href=control_%1.cgi alt=Button title=Typ:_Button_").arg(button->m_id)))
+  EXPECT_TRUE(lines[1].startsWith(
+      QString("href=control_%1.cgi alt=Button title=Typ:_Button_").arg(button->m_id)))
       << lines[1].toStdString();
   const QString title = lines[1].mid(lines[1].indexOf("title="));
   EXPECT_FALSE(title.contains(' ') || title.contains('\n')) << title.toStdString();

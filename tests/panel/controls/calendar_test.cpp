@@ -47,7 +47,8 @@ class PanelControlCalendar : public ControlTest {
 TEST_F(PanelControlCalendar, MonthStartingOnMondayFillsSixRows) {
   auto* cal = MakeCalendar(2009, 6, 15);
   EXPECT_EQ(cal->m_title->text(), "Kalender");
-  EXPECT_TRUE(cal->m_month_label->text().endsWith(" 2009")) << cal->m_month_label->text().toStdString();
+  EXPECT_TRUE(cal->m_month_label->text().endsWith(" 2009"))
+      << cal->m_month_label->text().toStdString();
   EXPECT_EQ(Text(cal, 0, 0), "01");
   EXPECT_EQ(Style(cal, 0, 0), kOwn);
   EXPECT_EQ(Text(cal, 2, 0), "15");

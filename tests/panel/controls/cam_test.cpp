@@ -79,7 +79,8 @@ TEST_F(PanelControlCam, FactoryBuildsItForType26) {
 }
 
 TEST_F(PanelControlCam, RequestsPathAndQueryOnThePortOfTheRecord) {
-  auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord("http://127.0.0.1:8080/cam.png?res=hi&x=1", Port()));
+  auto* cam =
+      Make<CQFrame_Eib_Control_CAM>(CamRecord("http://127.0.0.1:8080/cam.png?res=hi&x=1", Port()));
   EXPECT_EQ(cam->m_refresh_countdown, 1000) << "the first fetch follows the show";
   TickToFetch(cam);
   ASSERT_TRUE(Fetched(cam));
@@ -106,7 +107,8 @@ TEST_F(PanelControlCam, NoUrlOrNoPortAsksNothingAndWaitsForTheNextClick) {
 }
 
 TEST_F(PanelControlCam, ARefusedInternalAddressMakesTheNextFetchUseTheExternalOne) {
-  _eib_control c = CamRecord("http://127.0.0.1/cam.png", QString::number(test_support::FreeTcpPort()));
+  _eib_control c =
+      CamRecord("http://127.0.0.1/cam.png", QString::number(test_support::FreeTcpPort()));
   CopyText(c.Param_Str[3], sizeof(c.Param_Str[3]), Port().toLatin1().constData());
   CopyText(c.Param_Str[5], sizeof(c.Param_Str[5]), "http://127.0.0.1/cam.png");
   auto* cam = Make<CQFrame_Eib_Control_CAM>(c);

@@ -87,8 +87,9 @@ TEST_F(PanelControlCodeSwitch, CodesCompareExactlyLowerNumberWinsAndEisZeroOnlyC
     EXPECT_EQ(keypad->m_input_edit->text(), "") << entry;
   }
   EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 10), Sent(1, 1, 2, 5, 20)}));
-  const auto wrong = std::count_if(m_prompt.asked().begin(), m_prompt.asked().end(),
-                                   [](const PromptRecord& r) { return r.kind == PromptKind::Notice; });
+  const auto wrong =
+      std::count_if(m_prompt.asked().begin(), m_prompt.asked().end(),
+                    [](const PromptRecord& r) { return r.kind == PromptKind::Notice; });
   EXPECT_EQ(wrong, 2) << "only the two case variants are wrong";
 }
 
@@ -99,8 +100,7 @@ TEST_F(PanelControlCodeSwitch, ImpulseWritesZeroAfterWholeSeconds) {
     bool zero;
   };
   for (const Case& k : {Case{3, true}, Case{0.5, true}, Case{0, false}, Case{-2, false},
-                        Case{std::nan(""), false},
-                        Case{1e300, false} /* far beyond the wait */}) {
+                        Case{std::nan(""), false}, Case{1e300, false} /* far beyond the wait */}) {
     m_sent.clear();
     auto* keypad = Keypad(KeypadRecord(k.impulse));
     keypad->m_input_edit->setText("22");

@@ -29,7 +29,8 @@ TEST_F(PanelControlEibLog, FactoryBuildsItForType8) {
 
 TEST_F(PanelControlEibLog, KeepsTheNewest32ChangesAndSkipsRepeats) {
   auto* list = List(9);
-  for (int i = 0; i < 33; ++i) EXPECT_EQ(list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, i)), 1);
+  for (int i = 0; i < 33; ++i)
+    EXPECT_EQ(list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, i)), 1);
   ASSERT_EQ(Table(list)->numRows(), 32);
   EXPECT_EQ(Table(list)->text(0, 2), "32.0");
   EXPECT_EQ(Table(list)->text(31, 2), "1.0") << "the oldest value is gone";

@@ -96,8 +96,9 @@ TEST_F(PanelControlErrMsg, OptionDialogCopiesTheTableToSameTypeOnly) {
   auto* peer2 = Make<CQFrame_Eib_Control_ErrMsg>(Record(24));
   auto* foreign = Make<CQFrame_Eib_Control_ErrMsg>(Record(0));
   editor.set_control(source);
-  for (CQFrame_Eib_Control* c : {static_cast<CQFrame_Eib_Control*>(peer), static_cast<CQFrame_Eib_Control*>(peer2),
-                                 static_cast<CQFrame_Eib_Control*>(foreign)}) {
+  for (CQFrame_Eib_Control* c :
+       {static_cast<CQFrame_Eib_Control*>(peer), static_cast<CQFrame_Eib_Control*>(peer2),
+        static_cast<CQFrame_Eib_Control*>(foreign)}) {
     editor.add_selected_control(c);
   }
   m_prompt.push_fn([](QDialog* dlg) {

@@ -16,21 +16,21 @@
 
 namespace {
 
-const std::vector<std::string> kMixerIn = {"Mode", "Komfort", "Standby", "Nacht",
-                                           "Vorlauf", "Aussen", "Raum", "Sperre"};
+const std::vector<std::string> kMixerIn = {"Mode",    "Komfort", "Standby", "Nacht",
+                                           "Vorlauf", "Aussen",  "Raum",    "Sperre"};
 const std::vector<std::string> kMixerOut = {"Auf", "Zu", "Prozent", "Pumpe", "Y", "VLSoll", "PWM"};
-const std::vector<std::string> kRoomIn = {"Mode", "Komfort", "Standby", "Nacht",
-                                          "Raum", "Sperre", "HeizKuehl"};
+const std::vector<std::string> kRoomIn = {"Mode", "Komfort", "Standby",  "Nacht",
+                                          "Raum", "Sperre",  "HeizKuehl"};
 const std::vector<std::string> kRoomOut = {"Heizen", "Kuehlen", "Prozent", "Y", "SAkt"};
 
 class PanelHeating : public LogicPanelTest {
  protected:
   void SetUp() override {
     LogicPanelTest::SetUp();
-    Units({{"Mode", 14}, {"Komfort", 5}, {"Standby", 5}, {"Nacht", 5}, {"Vorlauf", 9},
-           {"Aussen", 9}, {"Raum", 9}, {"Sperre", 1}, {"Auf", 1}, {"Zu", 1}, {"Prozent", 9},
-           {"Pumpe", 1}, {"Y", 14}, {"VLSoll", 9}, {"PWM", 1}, {"Heizen", 1}, {"Kuehlen", 1},
-           {"SAkt", 9}, {"HeizKuehl", 1}, {"Hand", 1}});
+    Units({{"Mode", 14},   {"Komfort", 5}, {"Standby", 5}, {"Nacht", 5},     {"Vorlauf", 9},
+           {"Aussen", 9},  {"Raum", 9},    {"Sperre", 1},  {"Auf", 1},       {"Zu", 1},
+           {"Prozent", 9}, {"Pumpe", 1},   {"Y", 14},      {"VLSoll", 9},    {"PWM", 1},
+           {"Heizen", 1},  {"Kuehlen", 1}, {"SAkt", 9},    {"HeizKuehl", 1}, {"Hand", 1}});
   }
   CQFrame_Eib_Control_Mischer_Fernv* Mixer(double step = 0.5) {
     _eib_control c = Bound(15, "Heizkreis");
@@ -201,7 +201,8 @@ TEST_F(PanelHeating, StatusRowFollowsTheOutputsAndReadsKeepValues) {
 TEST_F(PanelHeating, CompactModeExpandsInsideThePageAndCloses) {
   WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
   m_canvas.resize(800, 480);
-  for (const auto& c : {std::array<int, 4>{150, 100, 2, 2}, std::array<int, 4>{700, 400, 400, 180}}) {
+  for (const auto& c :
+       {std::array<int, 4>{150, 100, 2, 2}, std::array<int, 4>{700, 400, 400, 180}}) {
     _eib_control record = Bound(15, "Heizkreis", c[0], c[1], 80, 30);
     record.Param_Float[1] = 1;
     CopyText(record.Caption, sizeof(record.Caption), "Heizung");

@@ -68,8 +68,7 @@ class HttpTestServer {
     if (path.isEmpty()) path = QStringLiteral("/");
     const Reply reply = m_replies.value(path, Reply{404, "text/plain", "not found", {}, {}, 0});
     QByteArray answer;
-    if (!reply.credentials.isEmpty() &&
-        authorization != "Basic " + reply.credentials.toBase64()) {
+    if (!reply.credentials.isEmpty() && authorization != "Basic " + reply.credentials.toBase64()) {
       answer = Answer(401, "text/html", "<html>401</html>",
                       "WWW-Authenticate: Basic realm=\"" + reply.realm + "\"\r\n");
     } else {
@@ -84,8 +83,8 @@ class HttpTestServer {
   static QByteArray Answer(int status, const QByteArray& type, const QByteArray& body,
                            const QByteArray& extra) {
     return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type +
-           "\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" +
+           extra + "\r\n" + body;
   }
 
   QTcpServer m_server;

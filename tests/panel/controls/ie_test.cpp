@@ -33,8 +33,8 @@ class PanelControlIE : public ControlTest {
     }
     QSettings().remove(QStringLiteral("proxy"));
     // Whatever the control's own proxy setting, nothing leaves the machine.
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", static_cast<quint16>(m_server.port())));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1",
+                                                     static_cast<quint16>(m_server.port())));
     QWebSettings::globalSettings()->setAttribute(QWebSettings::DnsPrefetchEnabled, false);
     HttpTestServer::Reply page;
     page.body = "<html><head><title>Startseite</title></head><body>Hallo</body></html>";
@@ -85,7 +85,8 @@ TEST_F(PanelControlIE, WwwGetsHttpAndBecomesHistoryEntryZeroOfThePage) {
   Go(ie, "HTTP://Example.ORG/Pfad/Datei.html");
   EXPECT_EQ(ie->m_edit_url->text(), "HTTP://Example.ORG/Pfad/Datei.html") << "kept as typed";
   EXPECT_EQ(Stored(3, 0), "http://example.org/Pfad/Datei.html");
-  for (const char* refused : {"ftp://example.org/", "file:///etc/passwd", "javascript:alert(1)", ""}) {
+  for (const char* refused :
+       {"ftp://example.org/", "file:///etc/passwd", "javascript:alert(1)", ""}) {
     Go(ie, refused);
     EXPECT_EQ(Stored(3, 0), "http://example.org/Pfad/Datei.html") << refused;
   }
@@ -109,15 +110,13 @@ TEST_F(PanelControlIE, ClearingTheHistoryKeepsEntryZeroAndIsSavedAtOnce) {
   auto* ie = Browser(2);
   Go(ie, "http://a.example/");
   Go(ie, "http://b.example/");
-  m_prompt.push_fn([](QDialog* d) {
-    return static_cast<CControl_Menu_Dialog*>(d)->choose(1000) ? 1 : 0;
-  });
+  m_prompt.push_fn(
+      [](QDialog* d) { return static_cast<CControl_Menu_Dialog*>(d)->choose(1000) ? 1 : 0; });
   ie->m_button_history->click();
   EXPECT_EQ(Stored(2, 0), "http://b.example/");
   EXPECT_EQ(Stored(2, 1), "");
-  m_prompt.push_fn([](QDialog* d) {
-    return static_cast<CControl_Menu_Dialog*>(d)->choose(0) ? 1 : 0;
-  });
+  m_prompt.push_fn(
+      [](QDialog* d) { return static_cast<CControl_Menu_Dialog*>(d)->choose(0) ? 1 : 0; });
   ie->m_edit_url->setText("anders");
   ie->m_button_history->click();
   EXPECT_EQ(ie->m_edit_url->text(), "http://b.example/");
@@ -134,7 +133,8 @@ TEST_F(PanelControlIE, AFixedUrlLoadsAndLeavesTheHistoryAlone) {
   EXPECT_FALSE(QFile::exists(base_path("quarzel_servers.ini")));
   EXPECT_FALSE(ie->m_web_view->settings()->testAttribute(QWebSettings::JavaEnabled));
   EXPECT_FALSE(ie->m_web_view->settings()->testAttribute(QWebSettings::PluginsEnabled));
-  EXPECT_FALSE(ie->m_web_view->settings()->testAttribute(QWebSettings::JavascriptCanAccessClipboard));
+  EXPECT_FALSE(
+      ie->m_web_view->settings()->testAttribute(QWebSettings::JavascriptCanAccessClipboard));
   EXPECT_TRUE(ie->m_web_view->settings()->testAttribute(QWebSettings::JavascriptEnabled));
 }
 
@@ -231,9 +231,9 @@ TEST_F(PanelControlIE, ReloadsEveryWholeIntervalAfterTheFirstTick) {
     double interval;
     std::vector<bool> reloads;
   };
-  for (const Case& k : {Case{2.7, {true, false, true, false, true}},
-                        Case{0.5, {true, true, true, true, true}},
-                        Case{0, {false, false, false, false, false}}}) {
+  for (const Case& k :
+       {Case{2.7, {true, false, true, false, true}}, Case{0.5, {true, true, true, true, true}},
+        Case{0, {false, false, false, false, false}}}) {
     auto* ie = Browser(0, "http://fest.example/");
     ie->m_eib_control.Param_Float[1] = k.interval;
     std::vector<bool> seen;

@@ -61,8 +61,10 @@ TEST_F(PanelControlLabel, ValueTextFollowsTheMaskAndEisType) {
     auto* split = Make<CQFrame_Eib_Control_Label_Splitt>(c);
     split->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, k.eis, 21));
     EXPECT_EQ(split->value_text(), QString::fromLatin1(k.text)) << k.mask;
-    if (k.mask[0]) EXPECT_EQ(label->m_caption_off, "T" + QString::fromLatin1(k.text));
-    else EXPECT_EQ(label->m_caption_off, "T");
+    if (k.mask[0])
+      EXPECT_EQ(label->m_caption_off, "T" + QString::fromLatin1(k.text));
+    else
+      EXPECT_EQ(label->m_caption_off, "T");
   }
 }
 

@@ -56,10 +56,11 @@ TEST_F(PanelControlLcd, ShowsScaledRoundedNumberWithDigitsOfTheType) {
 }
 
 TEST_F(PanelControlLcd, DigitCountTable) {
-  const std::pair<int, int> rows[] = {{1, 2}, {2, 2}, {7, 2},  {8, 2},  {3, 4},  {4, 4},  {6, 4},
-                                      {13, 4}, {14, 4}, {5, 5}, {9, 8}, {10, 8}, {11, 8}, {12, 8},
-                                      {0, 5}, {15, 5}, {200, 5}};
-  for (const auto& row : rows) EXPECT_EQ(CQFrame_Eib_Control_LCD::digit_count(row.first), row.second);
+  const std::pair<int, int> rows[] = {{1, 2},  {2, 2},  {7, 2},  {8, 2},  {3, 4},  {4, 4},
+                                      {6, 4},  {13, 4}, {14, 4}, {5, 5},  {9, 8},  {10, 8},
+                                      {11, 8}, {12, 8}, {0, 5},  {15, 5}, {200, 5}};
+  for (const auto& row : rows)
+    EXPECT_EQ(CQFrame_Eib_Control_LCD::digit_count(row.first), row.second);
 }
 
 TEST_F(PanelControlLcd, RoundsHalfUpByFloor) {
@@ -113,7 +114,8 @@ TEST_F(PanelControlLcd, NumberCoversControlLessTwoPixelsAndAreaLines) {
   const QStringList lines = out.split("\r\n");
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0], "<area shape=\"rect\" coords=\"10,20,160,75\"");
-  EXPECT_TRUE(lines[1].startsWith(QString("href=control_%1.cgi alt=Button title=Typ:_LCD_").arg(lcd->m_id)))
+  EXPECT_TRUE(
+      lines[1].startsWith(QString("href=control_%1.cgi alt=Button title=Typ:_LCD_").arg(lcd->m_id)))
       << lines[1].toStdString();
   EXPECT_FALSE(lines[1].mid(lines[1].indexOf("title=")).contains(' '));
   EXPECT_TRUE(lines[1].endsWith(">"));

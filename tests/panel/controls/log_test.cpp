@@ -34,7 +34,9 @@ class PanelControlLog : public ControlTest {
     CopyText(c.Caption, sizeof(c.Caption), "EIB Log");
     return c;
   }
-  CQFrame_Eib_Control_LOG* Log(const _eib_control& c = LogRecord()) { return Make<CQFrame_Eib_Control_LOG>(c); }
+  CQFrame_Eib_Control_LOG* Log(const _eib_control& c = LogRecord()) {
+    return Make<CQFrame_Eib_Control_LOG>(c);
+  }
   static int Send(CQFrame_Eib_Control_LOG* log, double value, uint8_t cmd = CMD_WRITE) {
     return log->on_eib_telegram(Telegram(cmd, 1, 2, 3, 9, value));
   }

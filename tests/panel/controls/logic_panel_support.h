@@ -43,8 +43,8 @@ class LogicPanelTest : public ControlTest {
   static std::string Block(int n, int typ, const std::string& name,
                            const std::vector<std::string>& inputs = {},
                            const std::vector<std::string>& outputs = {}) {
-    std::string text = "[Control_" + std::to_string(n) + "]\nUseIt=1\nTyp=" +
-                       std::to_string(typ) + "\nName=" + name + "\n";
+    std::string text = "[Control_" + std::to_string(n) + "]\nUseIt=1\nTyp=" + std::to_string(typ) +
+                       "\nName=" + name + "\n";
     for (size_t i = 0; i < inputs.size(); ++i) {
       text += "EibUnitIn_" + std::to_string(i) + "=" + inputs[i] + "\n";
     }

@@ -148,7 +148,8 @@ TEST_F(PanelControlMenu, TileSizesOfBothStrips) {
   EXPECT_EQ(Make<CQFrame_Eib_Control_Menu>(h)->m_items[3]->geometry(), QRect(198, 0, 198, 98))
       << "three tiles share 600 - 4 pixels";
   h.Param_Float[5] = 0;
-  EXPECT_EQ(ShownPages(Make<CQFrame_Eib_Control_Menu>(h)).size(), 0u) << "no tile: no division by 0";
+  EXPECT_EQ(ShownPages(Make<CQFrame_Eib_Control_Menu>(h)).size(), 0u)
+      << "no tile: no division by 0";
 }
 
 TEST_F(PanelControlMenu, ArrowsMoveTheStripAndTheStripCanBeDragged) {
@@ -197,7 +198,8 @@ TEST_F(PanelControlMenu, APasswordIsAskedAtTheFirstTapAndItsGraceTimeEnds) {
   const size_t asked = m_prompt.asked().size();
   for (int i = 0; i < PASSWORD_GRACE_TICKS; ++i) menu->on_timer();
   Gesture(menu, three, QPoint(), three);
-  EXPECT_EQ(m_prompt.asked().size(), asked + 1) << "after the grace time the password is asked again";
+  EXPECT_EQ(m_prompt.asked().size(), asked + 1)
+      << "after the grace time the password is asked again";
   EXPECT_EQ(m_main.pages.size(), 1u);
 }
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t INK = 0x0000FF;   // Font_Color_Off, as a record colour
-constexpr uint32_t PAPER = 0xFFFFFF; // Bg_Color_Off
+constexpr uint32_t INK = 0x0000FF;    // Font_Color_Off, as a record colour
+constexpr uint32_t PAPER = 0xFFFFFF;  // Bg_Color_Off
 
 class PanelControlNote : public ControlTest {
  protected:
@@ -40,7 +40,8 @@ class PanelControlNote : public ControlTest {
   static int Count(const QImage& image, QRgb color) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+      for (int x = 0; x < image.width(); ++x)
+        count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
     return count;
   }
   static void Stroke(CQFrame_Eib_Control_NOTE* n, QPoint from, QPoint to) {
@@ -50,7 +51,9 @@ class PanelControlNote : public ControlTest {
     QApplication::sendEvent(canvas, &move);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
   }
-  void Touch(const char* name) { QFile(base_path(QString("notes/") + name)).open(QIODevice::WriteOnly); }
+  void Touch(const char* name) {
+    QFile(base_path(QString("notes/") + name)).open(QIODevice::WriteOnly);
+  }
   // Answers the next pop-up list: records its entries, chooses number.
   void ChooseFromList(QStringList* listed, int number) {
     m_prompt.push_fn([listed, number](QDialog* dlg) {
@@ -113,7 +116,7 @@ TEST_F(PanelControlNote, SaveWritesTheNoteWithItsTextAndReplacesSilently) {
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), n->m_canvas->m_buffer.size());
   const int area = saved.width() * saved.height();
-  EXPECT_LT(Count(saved, PAPER), area);  // the text is in the picture
+  EXPECT_LT(Count(saved, PAPER), area);       // the text is in the picture
   EXPECT_EQ(Count(Drawing(n), PAPER), area);  // but not in the drawing
 
   n->m_button_clr->click();
@@ -178,7 +181,8 @@ TEST_F(PanelControlNote, CaptionAndKeyboardFocusFollowTheSettings) {
   CopyText(c.Caption, sizeof(c.Caption), "Notiz f\xFCr heute");
   auto* n = Make<CQFrame_Eib_Control_NOTE>(c);
   EXPECT_EQ(n->m_label_caption->text(), QString::fromUtf8("Notiz für heute"));
-  for (QPushButton* b : {n->m_button_keybd, n->m_button_open, n->m_button_save, n->m_button_delete, n->m_button_clr})
+  for (QPushButton* b :
+       {n->m_button_keybd, n->m_button_open, n->m_button_save, n->m_button_delete, n->m_button_clr})
     EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(n->remote_click(n->m_id), 0);
 }

@@ -37,13 +37,13 @@ TEST_F(PanelControlProgress, FillFromRange) {
     int fill;
   };
   const Case cases[] = {
-      {0, 255, 128, 1, 0, 0, 50},   // span 255, step 2.55
-      {-20, 80, 30, 1, 0, 0, 50},   // distance from -20
-      {20, 30, 25, 1, 0, 0, 10},    // span is |20| + |30|
-      {0, 100, -30, 1, 0, 0, 30},   // below the minimum: the distance
-      {0, 100, 30, 1, 0, 1, 70},    // reversed
-      {0, 100, 200, 0.1, 5, 0, 25}, // factor and offset first
-      {0.5, 0.9, 40, 1, 0, 0, 40},  // integer parts 0: range 0 .. 100
+      {0, 255, 128, 1, 0, 0, 50},    // span 255, step 2.55
+      {-20, 80, 30, 1, 0, 0, 50},    // distance from -20
+      {20, 30, 25, 1, 0, 0, 10},     // span is |20| + |30|
+      {0, 100, -30, 1, 0, 0, 30},    // below the minimum: the distance
+      {0, 100, 30, 1, 0, 1, 70},     // reversed
+      {0, 100, 200, 0.1, 5, 0, 25},  // factor and offset first
+      {0.5, 0.9, 40, 1, 0, 0, 40},   // integer parts 0: range 0 .. 100
   };
   for (const Case& k : cases) {
     _eib_control c = BarRecord(k.min, k.max);
@@ -52,7 +52,8 @@ TEST_F(PanelControlProgress, FillFromRange) {
     c.Param_Float[0] = k.invert;
     auto* bar = Bar(c);
     EXPECT_EQ(Send(bar, k.value), 1);
-    EXPECT_EQ(bar->m_progress_bar->value(), k.fill) << k.min << ".." << k.max << " value " << k.value;
+    EXPECT_EQ(bar->m_progress_bar->value(), k.fill)
+        << k.min << ".." << k.max << " value " << k.value;
     EXPECT_EQ(bar->m_progress_bar->minimum(), 0);
     EXPECT_EQ(bar->m_progress_bar->maximum(), 100);
   }

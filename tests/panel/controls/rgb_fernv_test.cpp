@@ -15,9 +15,21 @@ class PanelRgb : public LogicPanelTest {
  protected:
   void SetUp() override {
     LogicPanelTest::SetUp();
-    Units({{"Auto", 1}, {"Lauf", 10}, {"Wahl", 14}, {"F1", 11}, {"F2", 11}, {"F3", 11},
-           {"F4", 11}, {"F5", 11}, {"F6", 11}, {"F7", 11}, {"F8", 11}, {"Dimm", 10},
-           {"Rot", 6}, {"Gruen", 14}, {"Blau", 14}});
+    Units({{"Auto", 1},
+           {"Lauf", 10},
+           {"Wahl", 14},
+           {"F1", 11},
+           {"F2", 11},
+           {"F3", 11},
+           {"F4", 11},
+           {"F5", 11},
+           {"F6", 11},
+           {"F7", 11},
+           {"F8", 11},
+           {"Dimm", 10},
+           {"Rot", 6},
+           {"Gruen", 14},
+           {"Blau", 14}});
     WriteRgbLogic("Dimm");
   }
   void WriteRgbLogic(const std::string& dimm) {
@@ -26,7 +38,9 @@ class PanelRgb : public LogicPanelTest {
                      {"Auto", "Lauf", "Wahl", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", dimm},
                      {"Rot", "Gruen", "Blau"}));
   }
-  CQFrame_Eib_Control_RGB_Fernv* Rgb() { return Make<CQFrame_Eib_Control_RGB_Fernv>(Bound(23, "Licht")); }
+  CQFrame_Eib_Control_RGB_Fernv* Rgb() {
+    return Make<CQFrame_Eib_Control_RGB_Fernv>(Bound(23, "Licht"));
+  }
 };
 
 TEST_F(PanelRgb, BindsTheRgbBlockAndTakesPercentOutputsAsPlainNumbers) {
@@ -39,8 +53,9 @@ TEST_F(PanelRgb, BindsTheRgbBlockAndTakesPercentOutputsAsPlainNumbers) {
   EXPECT_EQ(rgb->m_lcd_red->value(), 128);
   rgb->on_eib_telegram(ValueOf("Gruen", 64));
   EXPECT_EQ(rgb->m_label_name->styleSheet(), "background: rgb(128, 64, 0); ");
-  EXPECT_EQ(rgb->m_lcd_red->toolTip(),
-            QString("EIB Name: \"Rot\"\nAdresse: 1/0/%1\nEIS Typ 14 - 1 Byte Zählwert").arg(Sub("Rot")));
+  EXPECT_EQ(
+      rgb->m_lcd_red->toolTip(),
+      QString("EIB Name: \"Rot\"\nAdresse: 1/0/%1\nEIS Typ 14 - 1 Byte Zählwert").arg(Sub("Rot")));
 }
 
 TEST_F(PanelRgb, HoldingAnFKeyStoresTheShownColour) {
@@ -107,8 +122,9 @@ TEST_F(PanelRgb, ColourDialogStopsTheAutomaticAndSendsTheChoice) {
     return 1;
   });
   rgb->m_button_sel_color->click();
-  EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Auto", 0), Sent(1, 0, Sub("Rot"), EIS_COUNTER8, 10),
-                                            SentTo("Gruen", 20), SentTo("Blau", 30)}));
+  EXPECT_EQ(m_sent,
+            (std::vector<SentValue>{SentTo("Auto", 0), Sent(1, 0, Sub("Rot"), EIS_COUNTER8, 10),
+                                    SentTo("Gruen", 20), SentTo("Blau", 30)}));
   EXPECT_EQ(rgb->m_lcd_blue->value(), 30);
 }
 

@@ -36,7 +36,9 @@ class PanelControlRollo : public ControlTest {
     SetUnit(c, 3, "slat", 6, 2, 0, 4);
     return c;
   }
-  CQFrame_Eib_Control_Rollo* Rollo(bool blind) { return Make<CQFrame_Eib_Control_Rollo>(RolloRecord(blind)); }
+  CQFrame_Eib_Control_Rollo* Rollo(bool blind) {
+    return Make<CQFrame_Eib_Control_Rollo>(RolloRecord(blind));
+  }
 
   // Opens the control's pop-up and runs fn on it.
   template <class Dlg>
@@ -62,7 +64,8 @@ TEST_F(PanelControlRollo, FeedbackGoesToTheFirstMatchingSlotWithAType) {
   EXPECT_EQ(rollo->m_rollo_hoehe, 0);
   EXPECT_EQ(rollo->on_eib_telegram(Telegram(CMD_RESPONSE, 2, 0, 3, 6, 40)), 1);
   EXPECT_EQ(rollo->m_rollo_hoehe, 40);
-  EXPECT_EQ(rollo->on_eib_telegram(Telegram(CMD_WRITE, 2, 0, 4, 6, 40)), 1) << "slot 3 in shutter mode";
+  EXPECT_EQ(rollo->on_eib_telegram(Telegram(CMD_WRITE, 2, 0, 4, 6, 40)), 1)
+      << "slot 3 in shutter mode";
   EXPECT_EQ(rollo->on_eib_telegram(Telegram(CMD_WRITE, 9, 9, 9, 6, 40)), 0);
 
   _eib_control c = RolloRecord(true);
@@ -102,113 +105,123 @@ TEST_F(PanelControlRollo, LockAndHideAddressesAreObeyed) {
   EXPECT_TRUE(rollo->isVisible());
   EXPECT_TRUE(rollo->isEnabled());
 
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [&](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    rollo->on_eib_telegram(Telegram(CMD_WRITE, 3, 0, 1, 1, 0));
-    dlg->m_button_ab->click();
-    EXPECT_TRUE(m_sent.empty()) << "the lock arrived while the pop-up was open";
-    dlg->tick();
-    EXPECT_FALSE(dlg->isVisible());
-  });
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(
+      rollo, [&](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
+        rollo->on_eib_telegram(Telegram(CMD_WRITE, 3, 0, 1, 1, 0));
+        dlg->m_button_ab->click();
+        EXPECT_TRUE(m_sent.empty()) << "the lock arrived while the pop-up was open";
+        dlg->tick();
+        EXPECT_FALSE(dlg->isVisible());
+      });
 }
 
 TEST_F(PanelControlRollo, ShutterButtonsAndSliderWriteTheirSlots) {
   auto* rollo = Rollo(false);
   rollo->m_rollo_hoehe = 57.5;
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [&](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    EXPECT_EQ(dlg->windowTitle(), "Rollo");
-    EXPECT_EQ(dlg->m_slider_auf_ab->value(), 57);
-    EXPECT_EQ(dlg->m_label_auf_ab->text(), "57.5 %");
-    EXPECT_TRUE(m_sent.empty()) << "setting the slider up sends nothing";
-    dlg->m_button_auf->click();
-    dlg->m_button_ab->click();
-    dlg->m_button_stop->click();
-    dlg->m_slider_auf_ab->setValue(80);
-    rollo->on_eib_telegram(Telegram(CMD_WRITE, 2, 0, 3, 6, 40));
-    dlg->tick();
-    EXPECT_EQ(dlg->m_label_auf_ab->text(), "40 %");
-    rollo->m_rollo_hoehe = 150;
-    dlg->tick();
-    EXPECT_EQ(dlg->m_label_auf_ab->text(), "150 %");
-    EXPECT_EQ(dlg->m_slider_auf_ab->value(), 80) << "feedback never moves the slider";
-  });
-  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(2, 0, 1, 1, 0), Sent(2, 0, 1, 1, 1), Sent(2, 0, 2, 1, 1),
-                                            Sent(2, 0, 3, 6, 80)}));
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(
+      rollo, [&](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Rollo");
+        EXPECT_EQ(dlg->m_slider_auf_ab->value(), 57);
+        EXPECT_EQ(dlg->m_label_auf_ab->text(), "57.5 %");
+        EXPECT_TRUE(m_sent.empty()) << "setting the slider up sends nothing";
+        dlg->m_button_auf->click();
+        dlg->m_button_ab->click();
+        dlg->m_button_stop->click();
+        dlg->m_slider_auf_ab->setValue(80);
+        rollo->on_eib_telegram(Telegram(CMD_WRITE, 2, 0, 3, 6, 40));
+        dlg->tick();
+        EXPECT_EQ(dlg->m_label_auf_ab->text(), "40 %");
+        rollo->m_rollo_hoehe = 150;
+        dlg->tick();
+        EXPECT_EQ(dlg->m_label_auf_ab->text(), "150 %");
+        EXPECT_EQ(dlg->m_slider_auf_ab->value(), 80) << "feedback never moves the slider";
+      });
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(2, 0, 1, 1, 0), Sent(2, 0, 1, 1, 1),
+                                            Sent(2, 0, 2, 1, 1), Sent(2, 0, 3, 6, 80)}));
   EXPECT_FALSE(rollo->get_state());
 }
 
 TEST_F(PanelControlRollo, PositionsBeyondTheRangeAreLimited) {
   auto* rollo = Rollo(false);
   rollo->m_rollo_hoehe = 1e300;
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    EXPECT_EQ(dlg->m_slider_auf_ab->value(), 100);
-  });
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo,
+                                                  [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
+                                                    EXPECT_EQ(dlg->m_slider_auf_ab->value(), 100);
+                                                  });
   rollo->m_rollo_hoehe = std::nan("");
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    EXPECT_EQ(dlg->m_slider_auf_ab->value(), 0);
-  });
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo,
+                                                  [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
+                                                    EXPECT_EQ(dlg->m_slider_auf_ab->value(), 0);
+                                                  });
 }
 
 TEST_F(PanelControlRollo, ArrowsStepAndRepeatAfterEightTicks) {
   auto* rollo = Rollo(false);
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [&](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    EXPECT_EQ(dlg->m_label_auf_ab->text(), "0 %");
-    dlg->m_button_auf_ab_minus->click();
-    EXPECT_TRUE(m_sent.empty()) << "the up arrow at 0 changes nothing";
-    QTest::mousePress(dlg->m_button_auf_ab_plus, Qt::LeftButton);
-    for (int i = 0; i < 7; ++i) dlg->tick();
-    EXPECT_TRUE(m_sent.empty());
-    dlg->tick();
-    dlg->tick();
-    dlg->tick();
-    QTest::mouseRelease(dlg->m_button_auf_ab_plus, Qt::LeftButton);
-    dlg->tick();
-  });
-  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(2, 0, 3, 6, 5), Sent(2, 0, 3, 6, 10), Sent(2, 0, 3, 6, 15),
-                                            Sent(2, 0, 3, 6, 20)}))
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(
+      rollo, [&](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
+        EXPECT_EQ(dlg->m_label_auf_ab->text(), "0 %");
+        dlg->m_button_auf_ab_minus->click();
+        EXPECT_TRUE(m_sent.empty()) << "the up arrow at 0 changes nothing";
+        QTest::mousePress(dlg->m_button_auf_ab_plus, Qt::LeftButton);
+        for (int i = 0; i < 7; ++i) dlg->tick();
+        EXPECT_TRUE(m_sent.empty());
+        dlg->tick();
+        dlg->tick();
+        dlg->tick();
+        QTest::mouseRelease(dlg->m_button_auf_ab_plus, Qt::LeftButton);
+        dlg->tick();
+      });
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(2, 0, 3, 6, 5), Sent(2, 0, 3, 6, 10),
+                                            Sent(2, 0, 3, 6, 15), Sent(2, 0, 3, 6, 20)}))
       << "three repeats, then one more step for the release";
 }
 
 TEST_F(PanelControlRollo, BlindDialogDrivesHeightAndSlat) {
   auto* rollo = Rollo(true);
   rollo->on_eib_telegram(Telegram(CMD_WRITE, 2, 0, 4, 6, 30));
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Raffstor>(rollo, [&](CQFrame_Eib_Control_Rollo_Dlg_Raffstor* dlg) {
-    EXPECT_EQ(dlg->windowTitle(), "Raffstor");
-    EXPECT_EQ(dlg->m_slider_lamelle_auf_ab->value(), 30);
-    dlg->m_button_auf->click();
-    dlg->m_button_lamelle_auf->click();
-    dlg->m_button_lamelle_ab->click();
-    dlg->m_button_ab->click();
-    dlg->m_button_auf_ab_plus->click();
-    dlg->m_button_lamelle_auf_ab_minus->click();
-    QTest::mousePress(dlg->m_button_lamelle_auf_ab_plus, Qt::LeftButton);
-    for (int i = 0; i < 9; ++i) dlg->tick();
-    dlg->m_button_lamelle_auf_ab_plus->setDown(false);
-    dlg->slot_button_lamelle_auf_ab_plus_released();
-  });
-  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(2, 0, 1, 1, 0), Sent(2, 0, 3, 1, 0), Sent(2, 0, 3, 1, 1),
-                                            Sent(2, 0, 1, 1, 1), Sent(2, 0, 2, 6, 5), Sent(2, 0, 4, 6, 25),
-                                            Sent(2, 0, 4, 6, 30), Sent(2, 0, 4, 6, 35)}));
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Raffstor>(
+      rollo, [&](CQFrame_Eib_Control_Rollo_Dlg_Raffstor* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Raffstor");
+        EXPECT_EQ(dlg->m_slider_lamelle_auf_ab->value(), 30);
+        dlg->m_button_auf->click();
+        dlg->m_button_lamelle_auf->click();
+        dlg->m_button_lamelle_ab->click();
+        dlg->m_button_ab->click();
+        dlg->m_button_auf_ab_plus->click();
+        dlg->m_button_lamelle_auf_ab_minus->click();
+        QTest::mousePress(dlg->m_button_lamelle_auf_ab_plus, Qt::LeftButton);
+        for (int i = 0; i < 9; ++i) dlg->tick();
+        dlg->m_button_lamelle_auf_ab_plus->setDown(false);
+        dlg->slot_button_lamelle_auf_ab_plus_released();
+      });
+  EXPECT_EQ(m_sent,
+            (std::vector<SentValue>{Sent(2, 0, 1, 1, 0), Sent(2, 0, 3, 1, 0), Sent(2, 0, 3, 1, 1),
+                                    Sent(2, 0, 1, 1, 1), Sent(2, 0, 2, 6, 5), Sent(2, 0, 4, 6, 25),
+                                    Sent(2, 0, 4, 6, 30), Sent(2, 0, 4, 6, 35)}));
 }
 
 TEST_F(PanelControlRollo, DialogIsPulledInsideTheMainWindow) {
   auto* rollo = Make<CQFrame_Eib_Control_Rollo>(RolloRecord(false));
   rollo->move(790, 590);
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    EXPECT_EQ(dlg->geometry().x(), 800 - dlg->width() - 10);
-    EXPECT_EQ(dlg->geometry().y(), 600 - dlg->height() - 40);
-  });
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(
+      rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
+        EXPECT_EQ(dlg->geometry().x(), 800 - dlg->width() - 10);
+        EXPECT_EQ(dlg->geometry().y(), 600 - dlg->height() - 40);
+      });
   rollo->move(0, 0);
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    EXPECT_EQ(dlg->geometry().topLeft(), QPoint(30, 40));
-  });
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(
+      rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
+        EXPECT_EQ(dlg->geometry().topLeft(), QPoint(30, 40));
+      });
 }
 
 TEST_F(PanelControlRollo, DialogClosesByItself) {
   m_prompt.set_time_divisor(18000);  // three minutes become 10 ms
   auto* rollo = Rollo(false);
-  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
-    EXPECT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 10000));
-  });
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(
+      rollo, [](CQFrame_Eib_Control_Rollo_Dlg_Rollo* dlg) {
+        EXPECT_TRUE(QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 10000));
+      });
 }
 
 TEST_F(PanelControlRollo, RealLoopOfBothPopupsEndsThroughBeenden) {

@@ -142,7 +142,8 @@ TEST_F(PanelControlShape, OptionDialogLiveSlotsAndCopyToSelection) {
   editor.add_selected_control(other);
   m_prompt.push_fn([](QDialog* dlg) {
     for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) {
-      if (box->text() == QString::fromUtf8("Füllung") || box->text() == "Text anzeigen") box->setChecked(true);
+      if (box->text() == QString::fromUtf8("Füllung") || box->text() == "Text anzeigen")
+        box->setChecked(true);
     }
     dlg->accept();
     return 1;

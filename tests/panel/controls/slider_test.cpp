@@ -21,7 +21,9 @@ class PanelControlSlider : public ControlTest {
     SetUnit(c, 0, "level", 9, 1, 2, 3);  // 4-byte float: values arrive exactly
     return c;
   }
-  CQFrame_Eib_Control_Slider* Slider(const _eib_control& c) { return Make<CQFrame_Eib_Control_Slider>(c); }
+  CQFrame_Eib_Control_Slider* Slider(const _eib_control& c) {
+    return Make<CQFrame_Eib_Control_Slider>(c);
+  }
   static void Ticks(CQFrame_Eib_Control_Slider* s, int n) {
     for (int i = 0; i < n; ++i) s->on_timer();
   }
@@ -41,7 +43,16 @@ TEST_F(PanelControlSlider, LayoutFollowsOrientationButtonsAndText) {
   };
   const Case cases[] = {
       {400, 100, 0, 0, 0, 0, {0, 0, 100, 100}, {101, 0, 199, 100}, {300, 0, 100, 100}, {}},
-      {400, 100, 0, 0, 1, 0, {160, 0, 100, 100}, {262, 0, 38, 100}, {300, 0, 100, 100}, {0, 0, 160, 100}},
+      {400,
+       100,
+       0,
+       0,
+       1,
+       0,
+       {160, 0, 100, 100},
+       {262, 0, 38, 100},
+       {300, 0, 100, 100},
+       {0, 0, 160, 100}},
       {400, 100, 0, 1, 0, 0, {}, {0, 0, 400, 100}, {}, {}},
       {400, 100, 0, 1, 1, 25, {}, {100, 0, 298, 100}, {}, {0, 0, 100, 100}},
       {100, 400, 1, 0, 1, 0, {0, 0, 100, 100}, {1, 101, 99, 199}, {0, 300, 100, 100}, {}},
@@ -100,9 +111,8 @@ TEST_F(PanelControlSlider, SendsAndReceivesThroughInverseMappings) {
     double value;
   };
   const Case cases[] = {
-      {1, 0, 1, 30, 70},     {2, 0, 0, 50, 100},  {1, 10, 0, 20, 30},
-      {2, 10, 0, 20, 50},    {2, 10, 1, 20, 50},  {0.1, 0, 0, 50, 5},
-      {0, 0, 0, 42, 42},  // a Factor of 0 counts as 1
+      {1, 0, 1, 30, 70},  {2, 0, 0, 50, 100}, {1, 10, 0, 20, 30}, {2, 10, 0, 20, 50},
+      {2, 10, 1, 20, 50}, {0.1, 0, 0, 50, 5}, {0, 0, 0, 42, 42},  // a Factor of 0 counts as 1
   };
   for (const Case& k : cases) {
     m_sent.clear();

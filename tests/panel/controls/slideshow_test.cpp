@@ -169,8 +169,10 @@ TEST_F(PanelControlSlideShow, ImportAndDeleteFailuresSayWhatFailed) {
   dlg.m_spin_box->setValue(7);
   dlg.slot_button_delete_clicked();
   const QString missing = Folder() + "garten_7.png";
-  EXPECT_EQ(Asked(PromptKind::Question).back(), QString::fromUtf8("Grafik wirklich löschen?\n") + missing);
-  EXPECT_EQ(Asked(PromptKind::Notice).back(), QString::fromUtf8("Fehler beim Löschen der Datei:\n") + missing);
+  EXPECT_EQ(Asked(PromptKind::Question).back(),
+            QString::fromUtf8("Grafik wirklich löschen?\n") + missing);
+  EXPECT_EQ(Asked(PromptKind::Notice).back(),
+            QString::fromUtf8("Fehler beim Löschen der Datei:\n") + missing);
   EXPECT_TRUE(show->m_pictures[7]->isNull());
 }
 

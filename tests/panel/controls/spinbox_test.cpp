@@ -96,9 +96,9 @@ TEST_F(PanelControlSpinbox, StepAndDecimalsAreCorrected) {
     int shown_decimals;
     double corrected;
   };
-  for (const Case& k : {Case{0, 0.5, 0, 1}, Case{1, 0.5, 1, 0.5}, Case{1, 0, 1, 1},
-                        Case{400, 0.5, CQFrame_Eib_Control_Spinbox::MAX_DECIMALS, 0.5},
-                        Case{-3, 0.5, 0, 1}}) {
+  for (const Case& k :
+       {Case{0, 0.5, 0, 1}, Case{1, 0.5, 1, 0.5}, Case{1, 0, 1, 1},
+        Case{400, 0.5, CQFrame_Eib_Control_Spinbox::MAX_DECIMALS, 0.5}, Case{-3, 0.5, 0, 1}}) {
     auto* spin = Spin(SpinRecord(1, k.decimals, k.step));
     EXPECT_EQ(spin->m_spin_box->decimals(), k.shown_decimals) << k.decimals;
     EXPECT_EQ(spin->m_eib_control.Step, k.corrected) << k.decimals << " " << k.step;

@@ -150,8 +150,9 @@ TEST_F(PanelTimerFernv, TitleShowsTheOnStateWithinTwoSeconds) {
 
 TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange) {
   auto* sw = Switch(2, 3);
-  WriteTimers("[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=21:00:00\n"
-              "Use_Off_Value_3=1\nWeekDays_3=127\nCaption_On_Off_1=Flur\nTime_On_1=09:00:00\n");
+  WriteTimers(
+      "[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=21:00:00\n"
+      "Use_Off_Value_3=1\nWeekDays_3=127\nCaption_On_Off_1=Flur\nTime_On_1=09:00:00\n");
   const std::string other = Payload62("quarzel_other.ini");
   sw->on_svr_msg(MSG_FILE, static_cast<int>(other.size()), other.data());
   EXPECT_EQ(sw->m_spin_on_h->value(), 6) << "another file changes nothing";
@@ -163,8 +164,9 @@ TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange)
   // A step waiting for its save survives the next reload and is saved
   // together with the other panel's changes.
   sw->m_button_on_1_plus->click();
-  WriteTimers("[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=21:00:00\n"
-              "Use_Off_Value_3=1\nCaption_On_Off_1=Flur\nTime_On_1=09:45:00\n");
+  WriteTimers(
+      "[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=21:00:00\n"
+      "Use_Off_Value_3=1\nCaption_On_Off_1=Flur\nTime_On_1=09:45:00\n");
   sw->on_svr_msg(MSG_FILE, static_cast<int>(timers.size()), timers.data());
   EXPECT_EQ(sw->m_spin_on_m->value(), 11);
   for (int i = 0; i < 20; ++i) sw->on_timer();

@@ -79,7 +79,8 @@ TEST_F(PanelControlTimer, StartAtZeroRunsWithoutExpiringUntilStop) {
   EXPECT_TRUE(t->m_button_stop->isDown());
   EXPECT_FALSE(t->m_button_start->isDown());
   EXPECT_EQ(t->m_label_countdown->styleSheet(),
-            "background: rgb(16, 32, 48);  border: 1px solid black; border-style: outset; border-radius: 5px;");
+            "background: rgb(16, 32, 48);  border: 1px solid black; border-style: outset; "
+            "border-radius: 5px;");
 }
 
 TEST_F(PanelControlTimer, SingleRunExpiresOnceWithTelegramPageAndSound) {
@@ -149,17 +150,20 @@ TEST_F(PanelControlTimer, StopInTheLastSecondAndTelegramsChangeNothing) {
 TEST_F(PanelControlTimer, SoundChooserListsWavFilesAndKeinKlangClears) {
   auto* t = Timer();
   QDir(m_dir.path()).mkpath("sounds");
-  for (const char* name : {"b.wav", "a.WAV", "c.txt"}) QFile(base_path(QString("sounds/") + name)).open(QIODevice::WriteOnly);
+  for (const char* name : {"b.wav", "a.WAV", "c.txt"})
+    QFile(base_path(QString("sounds/") + name)).open(QIODevice::WriteOnly);
   QStringList listed;
   m_prompt.push_fn([&listed](QDialog* dlg) {
     auto* menu = static_cast<CControl_Menu_Dialog*>(dlg);
-    for (QAction* a : menu->menu()->actions()) listed << QString("%1=%2").arg(a->text()).arg(a->data().toInt());
+    for (QAction* a : menu->menu()->actions())
+      listed << QString("%1=%2").arg(a->text()).arg(a->data().toInt());
     return menu->choose(2);
   });
   t->m_button_sound->click();
   EXPECT_EQ(listed, (QStringList{"Kein Klang=0", "a.WAV=1", "b.wav=2"}));
   EXPECT_EQ(t->m_label_sound->text(), "b.wav");
-  EXPECT_EQ(m_sounds, (std::vector<std::string>{"create " + base_path("sounds/b.wav").toStdString() + " 1", "play"}));
+  EXPECT_EQ(m_sounds, (std::vector<std::string>{
+                          "create " + base_path("sounds/b.wav").toStdString() + " 1", "play"}));
 
   m_sounds.clear();
   m_prompt.push_fn([](QDialog* dlg) { return static_cast<CControl_Menu_Dialog*>(dlg)->choose(0); });
@@ -175,7 +179,9 @@ TEST_F(PanelControlTimer, SoundChooserListsWavFilesAndKeinKlangClears) {
 
 TEST_F(PanelControlTimer, TitleRowShowsCaptionDateAndTimeAcrossMidnight) {
   _eib_control c = Record(11, 0, 0, 500, 300);
-  CopyText(c.Caption, sizeof(c.Caption), "K\xFC" "che");
+  CopyText(c.Caption, sizeof(c.Caption),
+           "K\xFC"
+           "che");
   auto* t = Make<CQFrame_Eib_Control_TIMER>(c);
   EXPECT_EQ(t->m_label_caption->text(), QString::fromUtf8("Küche"));
   m_clock.set_local(2026, 12, 31, 23, 59, 59);

@@ -66,8 +66,8 @@ class PanelEibLog : public VisuTest {
     _eib_unit listened = Unit("Licht Flur", 1, 1, 0, 9);
     listened.Addr_Listen[0][0] = 1;
     listened.Addr_Listen[0][2] = 10;
-    g_config.EibUnits().Replace({Unit("Temperatur", 9, 1, 2, 3), Unit("Dimmer", 6, 1, 2, 4), listened,
-                                 Unit("Licht Bad", 1, 1, 0, 10)});
+    g_config.EibUnits().Replace({Unit("Temperatur", 9, 1, 2, 3), Unit("Dimmer", 6, 1, 2, 4),
+                                 listened, Unit("Licht Bad", 1, 1, 0, 10)});
     m_log = new CDlg_Eib_Log(&m_canvas);
   }
   void TearDown() override {
@@ -152,8 +152,9 @@ TEST_F(PanelEibLog, RowsOfKnownAndUnknownTelegrams) {
   Start();
   m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {1, 2, 4}, {255}));
   ASSERT_EQ(m_log->m_tab->numRows(), 50);
-  const QStringList row0 = {"14.05.09.000", "Dimmer", "Typ 06-1  Byte (Wert)", "WRITE", "1.1.5",
-                            "1/2/4",        "1",      "100%",                  "0xff",  ""};
+  const QStringList row0 = {
+      "14.05.09.000", "Dimmer", "Typ 06-1  Byte (Wert)", "WRITE", "1.1.5", "1/2/4", "1", "100%",
+      "0xff",         ""};
   for (int col = 0; col < 10; ++col) EXPECT_EQ(Cell(0, col), row0[col]) << col;
   EXPECT_EQ(m_log->m_tab->cellColor(0, 0), QColor(Qt::green));
 
@@ -252,7 +253,8 @@ TEST_F(PanelEibLog, SendBuildsTheTelegram) {
   SendValue(9, CMD_READ, "21.5");
   ASSERT_EQ(m_link.ids, std::vector<int>{MSG_NETVAR});
   // The READ of the panel (1.1.200) to 1/2/3: type 0, length 1, byte 0.
-  EXPECT_EQ(m_link.payloads[0], std::string("\x01\x01\xc8\x00\x01\x02\x03\x00\x00\x01", 10) + std::string(14, '\0'));
+  EXPECT_EQ(m_link.payloads[0],
+            std::string("\x01\x01\xc8\x00\x01\x02\x03\x00\x00\x01", 10) + std::string(14, '\0'));
   EXPECT_EQ(m_log->m_combo_eis_typ->currentIndex(), 0);
   EXPECT_EQ(m_log->m_edit_value->text(), QString("0x00"));
   EXPECT_EQ(m_log->m_row, 1) << "listed by the send panel itself";
@@ -268,11 +270,18 @@ TEST_F(PanelEibLog, SendBuildsTheTelegram) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {1, "0", {0}},          {1, "", {1}},          {6, "100", {255}},
-      {6, "50", {127}},       {6, "101", {1}},       {13, "300", {44}},
-      {10, "-2", {0xFF, 0xFE}}, {11, "16909060", {1, 2, 3, 4}},
-      {3, "12:30:05", {12, 30, 5}}, {4, "24.12.26", {24, 12, 26}},
-      {9, "21.5", {0x41, 0xAC, 0, 0}}, {15, "Hi", {'H', 'i', 0}},
+      {1, "0", {0}},
+      {1, "", {1}},
+      {6, "100", {255}},
+      {6, "50", {127}},
+      {6, "101", {1}},
+      {13, "300", {44}},
+      {10, "-2", {0xFF, 0xFE}},
+      {11, "16909060", {1, 2, 3, 4}},
+      {3, "12:30:05", {12, 30, 5}},
+      {4, "24.12.26", {24, 12, 26}},
+      {9, "21.5", {0x41, 0xAC, 0, 0}},
+      {15, "Hi", {'H', 'i', 0}},
   };
   for (const Case& k : cases) {
     SendValue(k.eis, CMD_WRITE, k.text);
@@ -280,7 +289,8 @@ TEST_F(PanelEibLog, SendBuildsTheTelegram) {
     EXPECT_EQ(t.eis, k.eis);
     EXPECT_EQ(t.cmd, CMD_WRITE);
     EXPECT_EQ(t.len, GetEisLength(static_cast<uint8_t>(k.eis)));
-    for (size_t i = 0; i < k.bytes.size(); ++i) EXPECT_EQ(t.data[i], k.bytes[i]) << k.eis << " " << k.text;
+    for (size_t i = 0; i < k.bytes.size(); ++i)
+      EXPECT_EQ(t.data[i], k.bytes[i]) << k.eis << " " << k.text;
   }
 
   m_log->m_spin_len->setValue(3);
@@ -342,7 +352,8 @@ TEST_F(PanelEibLog, CsvExportWritesEveryRowWithTenFields) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the name is lower-cased, the folder kept";
   const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
   ASSERT_EQ(lines.size(), 1 + 50 + 1);
-  EXPECT_EQ(lines[0], QString::fromUtf8("Zeit;Name;EIS Typ;CMD;Quelle;Ziel;Länge;Daten;Daten Hex;IP Adresse;"));
+  EXPECT_EQ(lines[0], QString::fromUtf8(
+                          "Zeit;Name;EIS Typ;CMD;Quelle;Ziel;Länge;Daten;Daten Hex;IP Adresse;"));
   EXPECT_TRUE(lines[1].startsWith("14.05.09.000;Temperatur;"));
   EXPECT_EQ(lines[50], QString(10, ';'));
   EXPECT_TRUE(m_log->m_running) << "the run state comes back";

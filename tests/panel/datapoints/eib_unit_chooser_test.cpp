@@ -109,9 +109,8 @@ TEST_F(PanelEibUnitChooser, SaveInBookEditingEndsTheChoice) {
 
 TEST_F(PanelEibUnitChooser, RealLoopEndsWithEscape) {
   SetPrompt(nullptr);
-  ModalDriver driver({ModalDriver::On<CDlg_Select_Eib_Unit>([](CDlg_Select_Eib_Unit* dlg) {
-    QTest::keyClick(dlg, Qt::Key_Escape);
-  })});
+  ModalDriver driver({ModalDriver::On<CDlg_Select_Eib_Unit>(
+      [](CDlg_Select_Eib_Unit* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); })});
   m_dlg->m_eib_unit_name = QStringLiteral("alt");
   EXPECT_EQ(m_dlg->exec_dialog(), 0);
   EXPECT_TRUE(driver.finished());

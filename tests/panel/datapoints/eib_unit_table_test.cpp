@@ -30,7 +30,8 @@ using Table = CDlg_Select_Eib_Unit_Table;
 const char* const kNames = "[Name_HG]\n1=Licht\n\n[Name_MG]\n1_2=Erdgeschoss\n\n";
 
 QString Addr(int a, int b, int c) {
-  const uint8_t addr[3] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c)};
+  const uint8_t addr[3] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b),
+                           static_cast<uint8_t>(c)};
   return eib_addr_to_string(addr);
 }
 
@@ -52,8 +53,9 @@ class RecordingMain : public CDatapoints_Main_Services, public CControl_Main_Ser
     return 1;
   }
   int send_eib_write(const uint8_t group[3], int eis, double value) override {
-    log.push_back("write " + Addr(group[0], group[1], group[2]).remove(QLatin1Char(' ')).toStdString() + " eis " +
-                  std::to_string(eis) + " " + QString::number(value).toStdString());
+    log.push_back("write " +
+                  Addr(group[0], group[1], group[2]).remove(QLatin1Char(' ')).toStdString() +
+                  " eis " + std::to_string(eis) + " " + QString::number(value).toStdString());
     return 1;
   }
   void open_timer_screen(int, QObject*) override {}
@@ -137,7 +139,8 @@ TEST_F(PanelEibUnitTable, SelectModeShowsTheBookReadOnlyAndPicksByDoubleClick) {
   EXPECT_EQ(Cell(0, Table::COL_EIS), QStringLiteral("01 - Bit (Schalten)"));
   EXPECT_EQ(Cell(1, Table::COL_VALUE), QStringLiteral("21.50"));
   EXPECT_EQ(Cell(1, Table::COL_SCENE), QStringLiteral("Ja"));
-  for (int column : {1, 2, 5, 6, 7, 8}) EXPECT_TRUE(m_frame->m_table->isColumnHidden(column)) << column;
+  for (int column : {1, 2, 5, 6, 7, 8})
+    EXPECT_TRUE(m_frame->m_table->isColumnHidden(column)) << column;
   EXPECT_FALSE(m_frame->m_button_save->isVisible());
   EXPECT_FALSE(Item(0, Table::COL_WRITE)->flags() & Qt::ItemIsEditable);
 
@@ -216,9 +219,9 @@ TEST_F(PanelEibUnitTable, AddressCellsAreNormalisedWhenTheyParse) {
     QString shown;
   };
   const Case cases[] = {
-      {"1/2/3", Addr(1, 2, 3)},   {"1.2.3", Addr(1, 2, 3)}, {"1/2047", Addr(1, 7, 255)},
-      {"1 2 3", Addr(1, 2, 3)},   {"1;2;3", Addr(1, 2, 3)}, {"1 / 2 / 3", Addr(1, 2, 3)},
-      {"", Addr(0, 0, 0)},        {"Licht", "Licht"},       {"300/1/1", "300/1/1"},
+      {"1/2/3", Addr(1, 2, 3)}, {"1.2.3", Addr(1, 2, 3)}, {"1/2047", Addr(1, 7, 255)},
+      {"1 2 3", Addr(1, 2, 3)}, {"1;2;3", Addr(1, 2, 3)}, {"1 / 2 / 3", Addr(1, 2, 3)},
+      {"", Addr(0, 0, 0)},      {"Licht", "Licht"},       {"300/1/1", "300/1/1"},
   };
   for (const Case& c : cases) {
     Item(0, Table::COL_LISTEN_1)->setText(QString::fromLatin1(c.typed));
@@ -285,7 +288,8 @@ TEST_F(PanelEibUnitTable, SaveWritesWhatTheDaemonReadsAndTransfers) {
   m_frame->m_table->set_cell_text(0, Table::COL_READ, QStringLiteral("ja"));
   ASSERT_TRUE(m_frame->save_units());
 
-  EXPECT_EQ(m_main.log, (std::vector<std::string>{"file quarzel_eib_units.ini", "file quarzel_eib_units_name.ini",
+  EXPECT_EQ(m_main.log, (std::vector<std::string>{"file quarzel_eib_units.ini",
+                                                  "file quarzel_eib_units_name.ini",
                                                   "msg " + std::to_string(MSG_RELOAD)}));
   EXPECT_EQ(saved.count(), 1);
   EXPECT_EQ(ConfigFile(Table::NAMES_FILE), kNames);

@@ -27,8 +27,8 @@ class EditorTest : public PageTest {
     g_config.EditMode = 1;
     g_config.m_system_config.ScreenWidth = 1024;
     g_config.m_system_config.ScreenHeight = 768;
-    g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 3, 1),
-                                 test_support::Unit("Temperatur", 2, 0, 7, 9)});
+    g_config.EibUnits().Replace(
+        {test_support::Unit("Licht", 1, 2, 3, 1), test_support::Unit("Temperatur", 2, 0, 7, 9)});
     m_dlg = std::make_unique<CDlg_Config_Control>(nullptr);
     SetPageEditor(m_dlg.get());
   }

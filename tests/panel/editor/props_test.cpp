@@ -168,7 +168,8 @@ TEST_F(EditorProps, ColourDialogSetsOrCancels) {
     return QDialog::Accepted;
   });
   m_dlg->slot_sel_bg_color_on();
-  for (CQFrame_Eib_Control* c : page->m_controls) EXPECT_EQ(c->m_eib_control.Bg_Color_On, 0x123456u);
+  for (CQFrame_Eib_Control* c : page->m_controls)
+    EXPECT_EQ(c->m_eib_control.Bg_Color_On, 0x123456u);
   EXPECT_EQ(m_dlg->m_tree_control->currentItem(), m_dlg->m_item_bg_on);
 }
 

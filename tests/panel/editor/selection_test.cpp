@@ -17,8 +17,8 @@ class EditorSelection : public EditorTest {
 };
 
 TEST_F(EditorSelection, AddingBuildsTheSelectionInOrder) {
-  CQFrame_Eib_Control_Container* page = ShownPage(
-      {Named(0, "A", 10, 10), Named(0, "B", 200, 10), Named(0, "C", 400, 10)});
+  CQFrame_Eib_Control_Container* page =
+      ShownPage({Named(0, "A", 10, 10), Named(0, "B", 200, 10), Named(0, "C", 400, 10)});
   CQFrame_Eib_Control* a = page->m_controls[0];
   CQFrame_Eib_Control* b = page->m_controls[1];
   CQFrame_Eib_Control* c = page->m_controls[2];
@@ -133,7 +133,8 @@ TEST_F(EditorSelection, ChoosingADataPoint) {
 
   // The next choice takes the first free slot; with all five full slot 1
   // is replaced.
-  for (const char* name : {"Temperatur", "X", "Y", "Z"}) m_dlg->slot_tab_eib_unit_selected(QString(name));
+  for (const char* name : {"Temperatur", "X", "Y", "Z"})
+    m_dlg->slot_tab_eib_unit_selected(QString(name));
   EXPECT_STREQ(a->m_eib_control.Eib_Unit_Name[1], "Temperatur");
   EXPECT_STREQ(a->m_eib_control.Eib_Unit_Name[4], "Z");
   m_dlg->slot_tab_eib_unit_selected(QString("Temperatur"));

@@ -24,15 +24,15 @@ class EditorTools : public EditorTest {
 };
 
 TEST_F(EditorTools, DistributeEvenlyInSelectionOrder) {
-  CQFrame_Eib_Control_Container* page = SelectedInOrder(
-      {Named(0, "A", 10, 20), Named(0, "B", 200, 80), Named(0, "C", 110, 300)});
+  CQFrame_Eib_Control_Container* page =
+      SelectedInOrder({Named(0, "A", 10, 20), Named(0, "B", 200, 80), Named(0, "C", 110, 300)});
   m_dlg->m_button_arrange_x->click();
   EXPECT_EQ(Xs(page), (std::vector<int>{10, 60, 110}));
   for (CQFrame_Eib_Control* c : page->m_controls) EXPECT_EQ(c->m_eib_control.y, 20);
 
   // Last left of first: nothing at all.
-  CQFrame_Eib_Control_Container* other = SelectedInOrder(
-      {Named(0, "A2", 110, 20), Named(0, "B2", 200, 80), Named(0, "C2", 10, 300)});
+  CQFrame_Eib_Control_Container* other =
+      SelectedInOrder({Named(0, "A2", 110, 20), Named(0, "B2", 200, 80), Named(0, "C2", 10, 300)});
   m_dlg->slot_arrange_x();
   EXPECT_EQ(Xs(other), (std::vector<int>{110, 200, 10}));
 }
@@ -125,9 +125,8 @@ TEST_F(EditorTools, PageMenuListsSixteenAndTheRestBelowMore) {
   EXPECT_EQ(more[15]->data().toInt(), 31);
 
   // Choosing an entry switches the main window's page.
-  m_prompt.push_fn([](QDialog* dlg) {
-    return static_cast<CControl_Menu_Dialog*>(dlg)->choose(20) ? 1 : 0;
-  });
+  m_prompt.push_fn(
+      [](QDialog* dlg) { return static_cast<CControl_Menu_Dialog*>(dlg)->choose(20) ? 1 : 0; });
   m_dlg->slot_goto_page();
   EXPECT_EQ(m_main.pages, std::vector<int>{20});
   m_prompt.push(0);

@@ -57,7 +57,8 @@ class YearCalendar : public ::testing::Test {
   }
   // Runs the dialog: the answer does what acts does in the shown dialog,
   // then presses "Speichern" (or "Abbrechen").
-  int Run(bool save, const std::function<void()>& acts = [] {}) {
+  int Run(
+      bool save, const std::function<void()>& acts = [] {}) {
     m_prompt.push_fn([save, acts](QDialog* dlg) {
       auto* year = static_cast<CDlg_Config_Timer_Year*>(dlg);
       acts();
@@ -95,38 +96,41 @@ class YearCalendar : public ::testing::Test {
 
 TEST_F(YearCalendar, DaysTheYearLacksShowWhiteAndKeepWhatWasStored) {
   std::memset(m_timers[2].YearCalendar, 1, sizeof(m_timers[2].YearCalendar));
-  EXPECT_EQ(Run(true, [this] {
-              EXPECT_EQ(Cell(2, 28), QColor(Qt::blue));
-              EXPECT_EQ(Cell(2, 29), QColor(Qt::white)) << "2025 is no leap year";
-              EXPECT_EQ(Cell(4, 31), QColor(Qt::white));
-              Button("Alle Aus")->click();
-              EXPECT_EQ(Cell(1, 1), QColor(Qt::lightGray));
-              EXPECT_EQ(Cell(2, 30), QColor(Qt::white));
-            }),
+  EXPECT_EQ(Run(true,
+                [this] {
+                  EXPECT_EQ(Cell(2, 28), QColor(Qt::blue));
+                  EXPECT_EQ(Cell(2, 29), QColor(Qt::white)) << "2025 is no leap year";
+                  EXPECT_EQ(Cell(4, 31), QColor(Qt::white));
+                  Button("Alle Aus")->click();
+                  EXPECT_EQ(Cell(1, 1), QColor(Qt::lightGray));
+                  EXPECT_EQ(Cell(2, 30), QColor(Qt::white));
+                }),
             1);
   EXPECT_EQ(m_timers[2].YearCalendar[0][0], 0);
   EXPECT_EQ(m_timers[2].YearCalendar[1][28], 1) << "29 February of a leap year stays";
 
   // A tapped white cell turns blue and is stored as active; cells toggle on
   // becoming current and on a double tap.
-  EXPECT_EQ(Run(true, [this] {
-              m_dlg.slot_tab_currentChanged(3, 30);
-              EXPECT_EQ(Cell(4, 31), QColor(Qt::blue));
-              m_dlg.slot_tab_doubleClicked(0, 4, 1, QPoint());
-              EXPECT_EQ(Cell(1, 5), QColor(Qt::blue));
-            }),
+  EXPECT_EQ(Run(true,
+                [this] {
+                  m_dlg.slot_tab_currentChanged(3, 30);
+                  EXPECT_EQ(Cell(4, 31), QColor(Qt::blue));
+                  m_dlg.slot_tab_doubleClicked(0, 4, 1, QPoint());
+                  EXPECT_EQ(Cell(1, 5), QColor(Qt::blue));
+                }),
             1);
   EXPECT_EQ(m_timers[2].YearCalendar[3][30], 1);
   EXPECT_EQ(m_timers[2].YearCalendar[0][4], 1);
   EXPECT_EQ(m_timers[2].YearCalendar[0][5], 0);
 
-  EXPECT_EQ(Run(false, [this] {
-              Button("Invertieren")->click();
-              Button("Invertieren")->click();
-              EXPECT_EQ(Cell(1, 5), QColor(Qt::blue));
-              EXPECT_EQ(Cell(4, 31), QColor(Qt::white)) << "invert whitens the missing days";
-              Button("Alle Ein")->click();
-            }),
+  EXPECT_EQ(Run(false,
+                [this] {
+                  Button("Invertieren")->click();
+                  Button("Invertieren")->click();
+                  EXPECT_EQ(Cell(1, 5), QColor(Qt::blue));
+                  EXPECT_EQ(Cell(4, 31), QColor(Qt::white)) << "invert whitens the missing days";
+                  Button("Alle Ein")->click();
+                }),
             0);
   EXPECT_EQ(m_timers[2].YearCalendar[0][5], 0) << "cancelled";
 }
@@ -157,7 +161,8 @@ TEST_F(YearCalendar, IcsTreeOfCategoriesSummariesAndDates) {
       "DTSTART;VALUE=DATE:20250101\r\nDTEND;VALUE=DATE:20250102\r\nEND:VEVENT\r\n"
       "BEGIN:VEVENT\r\nCATEGORIES:Feiertage\r\nSUMMARY:Tag der\r\n  Arbeit\r\n"
       "DTSTART;TZID=Europe/Vienna:20250501T230000\r\nDTEND:20250502T000000Z\r\nEND:VEVENT\r\n"
-      "BEGIN:VEVENT\nCATEGORIES:Feier\nSUMMARY:Alt\nDTSTART:20200301\nRRULE:FREQ=YEARLY\nEND:VEVENT\n"
+      "BEGIN:VEVENT\nCATEGORIES:Feier\nSUMMARY:Alt\nDTSTART:20200301\nRRULE:FREQ=YEARLY\nEND:"
+      "VEVENT\n"
       "BEGIN:VEVENT\nDTSTART:20250601\nDTEND:20250602\nEND:VEVENT\n"
       "BEGIN:VEVENT\nCATEGORIES:Offen\nSUMMARY:Nie beendet\nDTSTART:20250701\n"
       "END:VCALENDAR\n");

@@ -34,8 +34,12 @@ QWidget* RowWidget(QDialog* d, const QString& text, int n = 0) {
   ADD_FAILURE() << "no row " << text.toStdString();
   return nullptr;
 }
-CQDoubleSpinBox* Number(QDialog* d, const QString& text) { return qobject_cast<CQDoubleSpinBox*>(RowWidget(d, text)); }
-QComboBox* List(QDialog* d, const QString& text, int n = 0) { return qobject_cast<QComboBox*>(RowWidget(d, text, n)); }
+CQDoubleSpinBox* Number(QDialog* d, const QString& text) {
+  return qobject_cast<CQDoubleSpinBox*>(RowWidget(d, text));
+}
+QComboBox* List(QDialog* d, const QString& text, int n = 0) {
+  return qobject_cast<QComboBox*>(RowWidget(d, text, n));
+}
 
 class BlockDialogs : public BlockTest {
  protected:
@@ -70,7 +74,8 @@ TEST_F(BlockDialogs, CounterValueRowFollowsTheKind) {
     _logic_gui_control rec = Record(LOGIC_TYP_COUNTER);
     rec.TypLogic = c.kind;
     auto* counter = static_cast<CQFrame_Logic_GUI_Control_COUNTER*>(Make(rec));
-    Run(counter,
+    Run(
+        counter,
         [&](QDialog*) {
           EXPECT_EQ(counter->m_value_label->text(), c.label) << c.kind;
           EXPECT_EQ(counter->m_value_box->isEnabled(), c.value_on) << c.kind;
@@ -82,7 +87,8 @@ TEST_F(BlockDialogs, CounterValueRowFollowsTheKind) {
 
   // Moving through the open list changes the row before a kind is chosen.
   auto* counter = static_cast<CQFrame_Logic_GUI_Control_COUNTER*>(Make(Record(LOGIC_TYP_COUNTER)));
-  Run(counter,
+  Run(
+      counter,
       [&](QDialog*) {
         emit counter->m_kind_choice->highlighted(9);
         EXPECT_EQ(counter->m_value_label->text(), "Zeit");
@@ -111,7 +117,8 @@ TEST_F(BlockDialogs, ListPositionsInDoubleFieldsAreStoredOnOkOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typ);
     auto* cancelled = WithParam(c.typ, c.param, c.stored);
-    Run(cancelled,
+    Run(
+        cancelled,
         [&](QDialog* d) {
           QComboBox* list = List(d, c.label, c.list_n);
           ASSERT_NE(list, nullptr);
@@ -120,22 +127,26 @@ TEST_F(BlockDialogs, ListPositionsInDoubleFieldsAreStoredOnOkOnly) {
         false);
     EXPECT_EQ(cancelled->m_control.Param[c.param], c.stored);
     auto* accepted = WithParam(c.typ, c.param, c.stored);
-    Run(accepted, [](QDialog*) {}, true);
+    Run(
+        accepted, [](QDialog*) {}, true);
     EXPECT_EQ(accepted->m_control.Param[c.param], c.after_ok);
   }
   // A picked entry is stored as its position.
   auto* alarm = WithParam(LOGIC_TYP_ALARM_ML, 2, 0.0);
-  Run(alarm, [](QDialog* d) { List(d, "Typ Sabotageeingang")->setCurrentIndex(1); }, true);
+  Run(
+      alarm, [](QDialog* d) { List(d, "Typ Sabotageeingang")->setCurrentIndex(1); }, true);
   EXPECT_EQ(alarm->m_control.Param[2], 1.0);
   // A position outside the list comes back unchanged (minimum counter).
   auto* minimum = WithParam(LOGIC_TYP_COUNTER, 1, 10.0);
-  Run(minimum, [](QDialog*) {}, true);
+  Run(
+      minimum, [](QDialog*) {}, true);
   EXPECT_EQ(minimum->m_control.Param[1], 10.0);
 }
 
 TEST_F(BlockDialogs, HeatMeterStoresTheFactorOfItsMedium) {
   auto* water = Make(Record(LOGIC_TYP_COUNT_WAERMELEIST));
-  Run(water,
+  Run(
+      water,
       [](QDialog* d) {
         Number(d, "Faktor")->setValue(9.0);
         List(d, "Typ")->setCurrentIndex(List(d, "Typ")->findText("Wasser (4.19)"));
@@ -146,14 +157,16 @@ TEST_F(BlockDialogs, HeatMeterStoresTheFactorOfItsMedium) {
   EXPECT_EQ(water->m_control.Param[0], 4.190000057220459);
 
   auto* manual = Make(Record(LOGIC_TYP_COUNT_WAERMELEIST));
-  Run(manual, [](QDialog* d) { Number(d, "Faktor")->setValue(4.2); }, true);
+  Run(
+      manual, [](QDialog* d) { Number(d, "Faktor")->setValue(4.2); }, true);
   EXPECT_EQ(manual->m_control.Param[0], 4.2);
 
   _logic_gui_control rec = Record(LOGIC_TYP_COUNT_WAERMELEIST);
   rec.TypLogic = 2;
   rec.Param[0] = 1.25;
   auto* cancelled = Make(rec);
-  Run(cancelled, [](QDialog* d) { List(d, "Typ")->setCurrentIndex(1); }, false);
+  Run(
+      cancelled, [](QDialog* d) { List(d, "Typ")->setCurrentIndex(1); }, false);
   EXPECT_EQ(cancelled->m_control.TypLogic, 2);
   EXPECT_EQ(cancelled->m_control.Param[0], 1.25);
 }
@@ -161,11 +174,14 @@ TEST_F(BlockDialogs, HeatMeterStoresTheFactorOfItsMedium) {
 TEST_F(BlockDialogs, CsvLoggersCorrectLinesAndDecimals) {
   // Defaults written before the dialog stay after "Abbrechen".
   auto* mehrfach = WithParam(LOGIC_TYP_CSV_LOG_MEHRFACH, 1, 0.0);
-  Run(mehrfach, [](QDialog* d) { EXPECT_EQ(Number(d, "Maximale Anzahl Zeilen")->value(), 10000.0); }, false);
+  Run(
+      mehrfach,
+      [](QDialog* d) { EXPECT_EQ(Number(d, "Maximale Anzahl Zeilen")->value(), 10000.0); }, false);
   EXPECT_EQ(mehrfach->m_control.Param[1], 10000.0);
   auto* einfach = WithParam(LOGIC_TYP_CSV_LOG_EINFACH, 8, 0.0);
   einfach->m_control.Param[9] = 12.0;
-  Run(einfach, [](QDialog*) {}, false);
+  Run(
+      einfach, [](QDialog*) {}, false);
   EXPECT_EQ(einfach->m_control.Param[8], 100000.0);
   EXPECT_EQ(einfach->m_control.Param[9], 3.0);
 
@@ -173,10 +189,12 @@ TEST_F(BlockDialogs, CsvLoggersCorrectLinesAndDecimals) {
     double lines, decimals;
     double stored_lines, stored_decimals;
   };
-  const Case cases[] = {{50, 10, 100, 10}, {-5, 10.5, 100, 3}, {250000, 0, 250000, 0}, {100, 2, 100, 2}};
+  const Case cases[] = {
+      {50, 10, 100, 10}, {-5, 10.5, 100, 3}, {250000, 0, 250000, 0}, {100, 2, 100, 2}};
   for (const Case& c : cases) {
     auto* block = WithParam(LOGIC_TYP_CSV_LOG_EINFACH, 8, 500.0);
-    Run(block,
+    Run(
+        block,
         [&](QDialog* d) {
           Number(d, "Maximale Anzahl Zeilen")->setValue(c.lines);
           Number(d, "Anzahl Nachkommastellen")->setValue(c.decimals);
@@ -191,29 +209,38 @@ TEST_F(BlockDialogs, CsvLoggersCorrectLinesAndDecimals) {
 
 TEST_F(BlockDialogs, RgbTransitionTimeIsCorrectedEitherWay) {
   auto* preset = WithParam(LOGIC_TYP_RGB, 0, 1.0);
-  Run(preset, [](QDialog* d) { EXPECT_EQ(Number(d, "Zeit Uebergang in ms (min 10ms)")->value(), 100.0); }, false);
+  Run(
+      preset,
+      [](QDialog* d) { EXPECT_EQ(Number(d, "Zeit Uebergang in ms (min 10ms)")->value(), 100.0); },
+      false);
   EXPECT_EQ(preset->m_control.Param[0], 100.0);
   auto* short_time = WithParam(LOGIC_TYP_RGB, 0, 1.5);
-  Run(short_time, [](QDialog*) {}, false);
+  Run(
+      short_time, [](QDialog*) {}, false);
   EXPECT_EQ(short_time->m_control.Param[0], 10.0);
   auto* zero = WithParam(LOGIC_TYP_RGB, 0, 500.0);
-  Run(zero, [](QDialog* d) { Number(d, "Zeit Uebergang in ms (min 10ms)")->setValue(0.0); }, true);
+  Run(
+      zero, [](QDialog* d) { Number(d, "Zeit Uebergang in ms (min 10ms)")->setValue(0.0); }, true);
   EXPECT_EQ(zero->m_control.Param[0], 10.0);
 }
 
 TEST_F(BlockDialogs, RowsBindPerTypeIndexesAndDecimals) {
   // "Laufzeit" sits at different indexes in the two circuits.
-  for (auto [typ, param] : {std::pair{LOGIC_TYP_MISCHER_VL, 3}, std::pair{LOGIC_TYP_MISCHER_RL, 5}}) {
+  for (auto [typ, param] :
+       {std::pair{LOGIC_TYP_MISCHER_VL, 3}, std::pair{LOGIC_TYP_MISCHER_RL, 5}}) {
     auto* mixer = Make(Record(typ));
-    Run(mixer, [](QDialog* d) { Number(d, "Laufzeit")->setValue(120.0); }, true);
+    Run(
+        mixer, [](QDialog* d) { Number(d, "Laufzeit")->setValue(120.0); }, true);
     EXPECT_EQ(mixer->m_control.Param[param], 120.0) << typ;
   }
   // Gains of the room controller show three decimals, those of the PID one.
   auto* room = WithParam(LOGIC_TYP_EINZELRR, 2, 0.125);
-  Run(room, [](QDialog* d) { EXPECT_EQ(Number(d, "Verstärkung P")->text(), "0.125"); }, true);
+  Run(
+      room, [](QDialog* d) { EXPECT_EQ(Number(d, "Verstärkung P")->text(), "0.125"); }, true);
   EXPECT_EQ(room->m_control.Param[2], 0.125);
   auto* pid = WithParam(LOGIC_TYP_PID, 1, 0.125);
-  Run(pid,
+  Run(
+      pid,
       [](QDialog* d) {
         EXPECT_EQ(Number(d, "Vertärkung P")->decimals(), 1);
         Number(d, "Vertärkung P")->setValue(0.36);
@@ -222,7 +249,11 @@ TEST_F(BlockDialogs, RowsBindPerTypeIndexesAndDecimals) {
   EXPECT_EQ(pid->m_control.Param[1], 0.4);  // as the box holds it
   // A check box on a double reflects any non-zero value.
   auto* valve = WithParam(LOGIC_TYP_MISCHER_MAN, 2, 0.5);
-  Run(valve, [](QDialog* d) { EXPECT_TRUE(qobject_cast<QCheckBox*>(RowWidget(d, "Abgleich beim Start"))->isChecked()); },
+  Run(
+      valve,
+      [](QDialog* d) {
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(RowWidget(d, "Abgleich beim Start"))->isChecked());
+      },
       false);
 }
 

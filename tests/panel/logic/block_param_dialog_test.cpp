@@ -19,11 +19,11 @@ using ParamDialog = BlockTest;
 TEST_F(ParamDialog, OkWritesOnlyWhatTheInstallerChanged) {
   _logic_gui_control rec = Record(LOGIC_TYP_AND);
   rec.Zykl = 2.7;
-  rec.ValueOutOn = 1.23;   // more decimals than the box shows
+  rec.ValueOutOn = 1.23;  // more decimals than the box shows
   rec.ValueOutOff = 4.56;
   rec.Param[0] = 0.0;
   rec.UseValueOutOff = 7;
-  rec.TypLogic = 9;        // no item of the list
+  rec.TypLogic = 9;  // no item of the list
   CQFrame_Logic_GUI_Control_Param dlg(nullptr, &rec);
   dlg.add_value(0, "on", rec.ValueOutOn);
   dlg.add_value(1, "off", rec.ValueOutOff);
@@ -135,8 +135,8 @@ TEST_F(ParamDialog, RealModalLoopEditsTheBlock) {
     d->findChild<QComboBox*>()->setCurrentIndex(3);
     ModalDriver::Click(d, "OK");
   })});
-  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPoint(20, 20), block->mapToGlobal(QPoint(20, 20)), Qt::LeftButton,
-                  Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPoint(20, 20), block->mapToGlobal(QPoint(20, 20)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(block, &dbl);
   EXPECT_TRUE(driver.finished());
   EXPECT_FALSE(driver.timed_out());

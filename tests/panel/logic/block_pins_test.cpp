@@ -63,7 +63,8 @@ TEST(PinTexts, TooltipDescribesWhatThePinIsBoundTo) {
   EXPECT_EQ(pin_tooltip_text("E1", none, 0.0), "E1:\nNicht belegt\nWert: 0.0");
   EXPECT_EQ(pin_tooltip_text("", wire, 1.5), "Name: \"_@ac_120000000\" (intern) \nWert: 1.5");
   EXPECT_EQ(pin_tooltip_text("A1", point, 1e30),
-            "A1:\nEIB Name: \"Licht\"\nAdresse: 1/2/3\nEIS Typ 1 - Bit (Schalten)\nWert: 281474976710656.0");
+            "A1:\nEIB Name: \"Licht\"\nAdresse: 1/2/3\nEIS Typ 1 - Bit (Schalten)\nWert: "
+            "281474976710656.0");
 }
 
 // A bare block whose output row has 8 pins of which only 3..7 invert.

@@ -34,7 +34,8 @@ CQDoubleSpinBox* NumberRow(QDialog* d, const QString& text) {
   for (int r = 0; r < grid->rowCount(); ++r) {
     QLayoutItem* left = grid->itemAtPosition(r, 0);
     auto* label = left ? qobject_cast<QLabel*>(left->widget()) : nullptr;
-    if (label && label->text() == text) return qobject_cast<CQDoubleSpinBox*>(grid->itemAtPosition(r, 1)->widget());
+    if (label && label->text() == text)
+      return qobject_cast<CQDoubleSpinBox*>(grid->itemAtPosition(r, 1)->widget());
   }
   ADD_FAILURE() << "no row " << text.toStdString();
   static CQDoubleSpinBox dummy;
@@ -54,7 +55,8 @@ class BlockRoundTrip : public BlockTest {
   void SetUp() override {
     BlockTest::SetUp();
     ASSERT_TRUE(m_dir.isValid());
-    CopyText(m_config.BaseDir, sizeof(m_config.BaseDir), (m_dir.path().toStdString() + "/").c_str());
+    CopyText(m_config.BaseDir, sizeof(m_config.BaseDir),
+             (m_dir.path().toStdString() + "/").c_str());
     m_config.SetPathConfig("");
     std::vector<_eib_unit> units;
     for (int i = 0; i < 8; ++i) {
@@ -67,8 +69,10 @@ class BlockRoundTrip : public BlockTest {
   // A record of the type with its first inputs and outputs bound by name.
   static _logic_gui_control Bound(int typ, int inputs, int outputs) {
     _logic_gui_control rec = Record(typ);
-    for (int i = 0; i < inputs; ++i) rec.EibUnitIn[i].set_name(("In" + std::to_string(i + 1)).c_str());
-    for (int j = 0; j < outputs; ++j) rec.EibUnitOut[j].set_name(("Out" + std::to_string(j + 1)).c_str());
+    for (int i = 0; i < inputs; ++i)
+      rec.EibUnitIn[i].set_name(("In" + std::to_string(i + 1)).c_str());
+    for (int j = 0; j < outputs; ++j)
+      rec.EibUnitOut[j].set_name(("Out" + std::to_string(j + 1)).c_str());
     return rec;
   }
 
@@ -94,7 +98,8 @@ class BlockRoundTrip : public BlockTest {
     const std::string path = m_config.GetConfigDir() + LOGIC_FILE_NAME;
     {
       CIniFile ini(path);
-      for (size_t n = 0; n < blocks.size(); ++n) write_control(static_cast<int>(n), ini, blocks[n]->m_control);
+      for (size_t n = 0; n < blocks.size(); ++n)
+        write_control(static_cast<int>(n), ini, blocks[n]->m_control);
       ASSERT_EQ(ini.Write(), 1);
     }
     m_records = read_logic_file(path, m_config);
@@ -114,7 +119,8 @@ class BlockRoundTrip : public BlockTest {
     EXPECT_EQ(read.X, edited.X);
     EXPECT_EQ(read.W, edited.W);
     // Numbers are stored with six decimals.
-    for (int i = 0; i < LOGIC_PARAM_COUNT; ++i) EXPECT_NEAR(read.Param[i], edited.Param[i], 1e-6) << "Param " << i;
+    for (int i = 0; i < LOGIC_PARAM_COUNT; ++i)
+      EXPECT_NEAR(read.Param[i], edited.Param[i], 1e-6) << "Param " << i;
     for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
       EXPECT_EQ(read.InvertInput[i], edited.InvertInput[i]) << i;
       EXPECT_EQ(read.InvertOutput[i], edited.InvertOutput[i]) << i;

@@ -48,7 +48,8 @@ class ToolBlocks : public BlockTest {
 
 using test_support::Unit;
 
-_eib_telegram Telegram(uint8_t cmd, uint8_t eis, std::vector<uint8_t> group, std::vector<uint8_t> data) {
+_eib_telegram Telegram(uint8_t cmd, uint8_t eis, std::vector<uint8_t> group,
+                       std::vector<uint8_t> data) {
   _eib_telegram t(cmd);
   t.set_src_addr(1, 1, 20);
   t.set_dest_addr(group[0], group[1], group[2]);
@@ -95,15 +96,17 @@ TEST(MonitorLine, ColumnsArePaddedAndNeverCut) {
   EXPECT_EQ(tgm_monitor_line(Telegram(CMD_WRITE, EIS_SWITCH, {1, 2, 3}, {0x01})),
             "1.1.20->1/2/3      1.0       01         CMD_WRITE\t  \n");
   // Text telegram: at most 13 characters, no data field.
-  EXPECT_EQ(tgm_monitor_line(Telegram(CMD_RESPONSE, EIS_TEXT, {1, 2, 3},
-                                      {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'})),
+  EXPECT_EQ(tgm_monitor_line(
+                Telegram(CMD_RESPONSE, EIS_TEXT, {1, 2, 3},
+                         {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'})),
             "1.1.20->1/2/3      ABCDEFGHIJKLM CMD_RESPONSE\t\n");
   EXPECT_EQ(tgm_monitor_line(Telegram(5, EIS_NONE, {31, 7, 255}, {})),
             "1.1.20->31/7/255   NO_EIS               CMD_UNKNOWN\t\n");
   // A length byte beyond the telegram shows its 14 data bytes only.
   _eib_telegram wide = Telegram(CMD_READ, EIS_COUNTER8, {1, 2, 3}, {0xAB});
   wide.len = 40;
-  EXPECT_EQ(tgm_monitor_line(wide), "1.1.20->1/2/3      171.0     AB00000000000000000000000000 CMD_READ\t   \n");
+  EXPECT_EQ(tgm_monitor_line(wide),
+            "1.1.20->1/2/3      171.0     AB00000000000000000000000000 CMD_READ\t   \n");
 }
 
 TEST(MonitorFilter, CountsOnlyTypedUnitsAndSetAddresses) {
@@ -135,7 +138,8 @@ TEST_F(ToolBlocks, MonitorListsWhileShownAndKeepsBoundedLines) {
   EXPECT_EQ(monitor->m_monitor_text->toPlainText(), tgm_monitor_line(tel));
   monitor->m_log_time->setChecked(true);
   monitor->add_telegram(tel);
-  EXPECT_TRUE(monitor->m_monitor_text->toPlainText().contains(QRegExp("\n\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\d 1\\.1\\.20")));
+  EXPECT_TRUE(monitor->m_monitor_text->toPlainText().contains(
+      QRegExp("\n\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\d 1\\.1\\.20")));
   monitor->m_log_time->setChecked(false);
   for (int i = 0; i < TGM_MON_MAX_LINES + 10; ++i) monitor->add_telegram(tel);
   EXPECT_LE(monitor->m_monitor_text->document()->blockCount(), TGM_MON_MAX_LINES);

@@ -63,7 +63,8 @@ class BlockTypes : public BlockTest {
  protected:
   // Opens the block's dialog, records what it shows, then answers with fn
   // (nothing: cancel).
-  DialogView OpenDialog(CQFrame_Logic_GUI_Control* block, std::function<void(QDialog*)> fn = nullptr) {
+  DialogView OpenDialog(CQFrame_Logic_GUI_Control* block,
+                        std::function<void(QDialog*)> fn = nullptr) {
     DialogView view;
     m_prompt.push_fn([&](QDialog* d) {
       view = View(d);
@@ -93,9 +94,11 @@ TEST_F(BlockTypes, EveryWidgetMatchesTheSharedBlockTable) {
     // keeps on purpose), and no field is offered twice.
     std::set<int> seen;
     for (const BlockRowSpec& row : spec.rows) {
-      EXPECT_TRUE((shape->reads | shape->kept) & logic_field_bit(row.field)) << row.label << " field " << row.field;
+      EXPECT_TRUE((shape->reads | shape->kept) & logic_field_bit(row.field))
+          << row.label << " field " << row.field;
       EXPECT_TRUE(seen.insert(row.field).second) << row.label;
-      const bool is_double = row.kind == BlockRowKind::Value || row.kind == BlockRowKind::CheckValue ||
+      const bool is_double = row.kind == BlockRowKind::Value ||
+                             row.kind == BlockRowKind::CheckValue ||
                              row.kind == BlockRowKind::ChoiceCopy;
       _logic_gui_control rec = Record(spec.typ);
       EXPECT_EQ(is_double, logic_field_double(rec, row.field) != nullptr) << row.label;
@@ -126,12 +129,14 @@ TEST_F(BlockTypes, GatesLabelAndFlagTheirInputsByType) {
   };
   const QStringList e2{"E1", "E2"}, e4{"E1", "E2", "E3", "E4"};
   const QStringList e8{"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"};
-  for (const Case& c : {Case{LOGIC_TYP_AND, e2}, Case{LOGIC_TYP_AND_4, e4}, Case{LOGIC_TYP_AND_8, e8}}) {
+  for (const Case& c :
+       {Case{LOGIC_TYP_AND, e2}, Case{LOGIC_TYP_AND_4, e4}, Case{LOGIC_TYP_AND_8, e8}}) {
     CQFrame_Logic_GUI_Control_AND gate(m_canvas.get(), c.typ);
     EXPECT_EQ(PinTexts(gate.inputs()), c.inputs);
     EXPECT_EQ(gate.m_input_count, c.inputs.size());
   }
-  for (const Case& c : {Case{LOGIC_TYP_OR, e2}, Case{LOGIC_TYP_OR_4, e4}, Case{LOGIC_TYP_OR_8, e8}}) {
+  for (const Case& c :
+       {Case{LOGIC_TYP_OR, e2}, Case{LOGIC_TYP_OR_4, e4}, Case{LOGIC_TYP_OR_8, e8}}) {
     CQFrame_Logic_GUI_Control_OR gate(m_canvas.get(), c.typ);
     EXPECT_EQ(PinTexts(gate.inputs()), c.inputs);
   }
@@ -154,19 +159,22 @@ TEST_F(BlockTypes, AssignmentsAndInitInvertOutputsOnly) {
     bool outputs_invert;
   };
   const Case cases[] = {
-      {LOGIC_TYP_ASSIGN_1_1, 1, 1, true}, {LOGIC_TYP_ASSIGN_1N, 1, 8, true}, {LOGIC_TYP_ASSIGN_1N_57, 1, 2, true},
-      {LOGIC_TYP_ASSIGN_1N_58, 1, 4, true}, {LOGIC_TYP_ASSIGN_NN, 8, 8, true}, {LOGIC_TYP_INIT, 1, 8, true},
-      {LOGIC_TYP_ASSIGN_SR, 3, 1, false}, {LOGIC_TYP_TRIGGER, 1, 1, false},
+      {LOGIC_TYP_ASSIGN_1_1, 1, 1, true},   {LOGIC_TYP_ASSIGN_1N, 1, 8, true},
+      {LOGIC_TYP_ASSIGN_1N_57, 1, 2, true}, {LOGIC_TYP_ASSIGN_1N_58, 1, 4, true},
+      {LOGIC_TYP_ASSIGN_NN, 8, 8, true},    {LOGIC_TYP_INIT, 1, 8, true},
+      {LOGIC_TYP_ASSIGN_SR, 3, 1, false},   {LOGIC_TYP_TRIGGER, 1, 1, false},
   };
   for (const Case& c : cases) {
     auto* block = Make(Record(c.typ));
     EXPECT_TRUE(FlaggedPins(block->inputs()).empty()) << c.typ;
-    EXPECT_EQ(FlaggedPins(block->outputs()).size(), c.outputs_invert ? size_t(c.outputs) : 0u) << c.typ;
+    EXPECT_EQ(FlaggedPins(block->outputs()).size(), c.outputs_invert ? size_t(c.outputs) : 0u)
+        << c.typ;
   }
   CQFrame_Logic_GUI_Control_Assign_1N other(m_canvas.get(), 99);
   EXPECT_EQ(other.outputs()->pin_count(), 8);
   EXPECT_EQ(PinTexts(Make(Record(LOGIC_TYP_ASSIGN_1N_57))->outputs()), (QStringList{"A1", "A2"}));
-  EXPECT_EQ(PinTexts(Make(Record(LOGIC_TYP_ASSIGN_SR))->inputs()), (QStringList{"Set", "Reset", "Set/Reset"}));
+  EXPECT_EQ(PinTexts(Make(Record(LOGIC_TYP_ASSIGN_SR))->inputs()),
+            (QStringList{"Set", "Reset", "Set/Reset"}));
 }
 
 TEST_F(BlockTypes, SelectorsAndComparatorsLabelTheirPins) {
@@ -178,7 +186,9 @@ TEST_F(BlockTypes, SelectorsAndComparatorsLabelTheirPins) {
       {LOGIC_TYP_EWS_HAND_AUTO,
        {"Betriebsart 0/1/2", "BA 0: Wert Auto", "BA 1: Wert Hand Ein", "BA 2: Wert Hand Aus"},
        {"A1", "Betriebsart"}},
-      {LOGIC_TYP_EWS_BM, {"Bit 0", "Bit 1", "Bit 2", "Bit 3", "Bit 4", "Bit 5", "Bit 6", "Bit 7"}, {"A1"}},
+      {LOGIC_TYP_EWS_BM,
+       {"Bit 0", "Bit 1", "Bit 2", "Bit 3", "Bit 4", "Bit 5", "Bit 6", "Bit 7"},
+       {"A1"}},
       {LOGIC_TYP_MULTIPLEX, {"Wert"}, {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"}},
       {LOGIC_TYP_CMP_2, {"E1", "+Offs1", "E3", "+Offs2", "E5", "+Offs2", "E7", "+Offs2"}, {"A 1"}},
       {LOGIC_TYP_CMP_WIN,
@@ -190,7 +200,8 @@ TEST_F(BlockTypes, SelectorsAndComparatorsLabelTheirPins) {
     auto* block = Make(Record(c.typ));
     EXPECT_EQ(PinTexts(block->inputs()), c.inputs) << c.typ;
     EXPECT_EQ(PinTexts(block->outputs()), c.outputs) << c.typ;
-    EXPECT_TRUE(FlaggedPins(block->inputs()).empty() && FlaggedPins(block->outputs()).empty()) << c.typ;
+    EXPECT_TRUE(FlaggedPins(block->inputs()).empty() && FlaggedPins(block->outputs()).empty())
+        << c.typ;
   }
 }
 
@@ -200,7 +211,8 @@ TEST_F(BlockTypes, SameWordsStandAtDifferentPositionsOfTheTypeLists) {
   DialogView assign = OpenDialog(Make(rec));
   EXPECT_EQ(assign.items.size(), 5);
   EXPECT_EQ(assign.items.value(assign.current), "Fallende Flanke");
-  EXPECT_EQ(assign.rows, (QStringList{"Typ", "Verzögert aktivieren", "Externe Änderung am Ausgang ignorieren"}));
+  EXPECT_EQ(assign.rows,
+            (QStringList{"Typ", "Verzögert aktivieren", "Externe Änderung am Ausgang ignorieren"}));
   rec.Typ = LOGIC_TYP_TRIGGER;
   DialogView trigger = OpenDialog(Make(rec));
   EXPECT_EQ(trigger.items.size(), 4);

@@ -116,14 +116,21 @@ TEST(BlockTitle, LabelsByTypeAndVariant) {
     const char* label;
   };
   const Case cases[] = {
-      {LOGIC_TYP_AND_4, 0, "UND 4E"},      {LOGIC_TYP_ASSIGN_1N_57, 0, "ZUW.1=N/2"},
-      {LOGIC_TYP_COUNTER, 10, "ZAEHL_LEIST_EL"}, {LOGIC_TYP_COUNTER, 11, "ZAEHL_???"},
-      {LOGIC_TYP_TIMER, 4, ""},            {LOGIC_TYP_TIMER, 2, "T_PULS"},
-      {LOGIC_TYP_CMP_0, 2, "E1> E2"},      {LOGIC_TYP_MATH, -1, ""},
-      {LOGIC_TYP_BLINK_EINFACH, 0, "TAKT"}, {60, 0, "UNKNOWN"},
-      {77, 0, "UNKNOWN"},                  {LOGIC_TYP_SZENE, 0, "SZENE"},
+      {LOGIC_TYP_AND_4, 0, "UND 4E"},
+      {LOGIC_TYP_ASSIGN_1N_57, 0, "ZUW.1=N/2"},
+      {LOGIC_TYP_COUNTER, 10, "ZAEHL_LEIST_EL"},
+      {LOGIC_TYP_COUNTER, 11, "ZAEHL_???"},
+      {LOGIC_TYP_TIMER, 4, ""},
+      {LOGIC_TYP_TIMER, 2, "T_PULS"},
+      {LOGIC_TYP_CMP_0, 2, "E1> E2"},
+      {LOGIC_TYP_MATH, -1, ""},
+      {LOGIC_TYP_BLINK_EINFACH, 0, "TAKT"},
+      {60, 0, "UNKNOWN"},
+      {77, 0, "UNKNOWN"},
+      {LOGIC_TYP_SZENE, 0, "SZENE"},
   };
-  for (const Case& c : cases) EXPECT_EQ(block_type_label(c.typ, c.typ_logic), c.label) << c.typ << "/" << c.typ_logic;
+  for (const Case& c : cases)
+    EXPECT_EQ(block_type_label(c.typ, c.typ_logic), c.label) << c.typ << "/" << c.typ_logic;
 }
 
 TEST_F(BlockWidget, TitleShowsNumberStateAndAlarmColour) {

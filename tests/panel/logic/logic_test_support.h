@@ -49,9 +49,13 @@ inline void Release(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftBut
   SendMouse(w, QEvent::MouseButtonRelease, pos, button, Qt::NoButton);
 }
 // A move with the left button held.
-inline void Drag(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton); }
+inline void Drag(QWidget* w, QPoint pos) {
+  SendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton);
+}
 // A move without a button.
-inline void Hover(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton); }
+inline void Hover(QWidget* w, QPoint pos) {
+  SendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton);
+}
 
 // Clicks the dialog's button with the text.
 inline void ClickButton(QDialog* dlg, const QString& text) {

@@ -101,7 +101,8 @@ TEST_F(SysSettingsDaemon, PageNeverDisplayedHasNoWidgetsAndIgnoresEverything) {
 }
 
 TEST_F(SysSettingsDaemon, SaveWritesWhatTheDaemonReadsKeepsOtherKeysAndTransfers) {
-  WriteIni("[Logging]\nLogNetworkIn=5\nLogNetworkOut=0\nLogCanWrite=1\nKeepMe=7\n[Other]\nKey=abc\n");
+  WriteIni(
+      "[Logging]\nLogNetworkIn=5\nLogNetworkOut=0\nLogCanWrite=1\nKeepMe=7\n[Other]\nKey=abc\n");
   g_config.ReadDaemon();
   ShowDebugTab();
   EXPECT_TRUE(m_page->m_switch[0]->isChecked());  // 5 ticks the box
@@ -125,8 +126,9 @@ TEST_F(SysSettingsDaemon, SaveWritesWhatTheDaemonReadsKeepsOtherKeysAndTransfers
   EXPECT_EQ(read.LogCanRead, 0);
   EXPECT_EQ(read.LogCanWrite, 0);
   const QByteArray text = ReadIni();
-  for (const char* key : {"LogNetworkIn=1", "LogNetworkOut=0", "LogSerialRead=1", "LogSerialWrite=0",
-                          "LogCanRead=0", "LogCanWrite=0", "KeepMe=7", "[Other]", "Key=abc"}) {
+  for (const char* key :
+       {"LogNetworkIn=1", "LogNetworkOut=0", "LogSerialRead=1", "LogSerialWrite=0", "LogCanRead=0",
+        "LogCanWrite=0", "KeepMe=7", "[Other]", "Key=abc"}) {
     EXPECT_TRUE(text.contains(key)) << key << " in\n" << text.constData();
   }
   EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_daemon.ini"});

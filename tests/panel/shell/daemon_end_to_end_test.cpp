@@ -46,10 +46,12 @@ class DaemonProcess {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QString(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon", QStringList());
     if (!m_process.waitForStarted(test_support::kWaitMs)) return false;
-    return WaitFor([&] {
-      m_output += m_process.readAll();
-      return m_output.contains("CNetwork_Svr listening on port");
-    }, 2 * test_support::kWaitMs);
+    return WaitFor(
+        [&] {
+          m_output += m_process.readAll();
+          return m_output.contains("CNetwork_Svr listening on port");
+        },
+        2 * test_support::kWaitMs);
   }
   QByteArray Output() {
     m_output += m_process.readAll();

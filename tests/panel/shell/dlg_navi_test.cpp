@@ -91,15 +91,15 @@ TEST_F(PanelNavi, OpensCentredAtTheMenusMinimumSize) {
   dlg.exec_centred();
   EXPECT_EQ(size, QSize(626, 500));
   const QRect main = m_window->geometry();
-  EXPECT_EQ(pos, QPoint(main.left() + main.width() / 2 - 308, main.top() + main.height() / 2 - 240));
+  EXPECT_EQ(pos,
+            QPoint(main.left() + main.width() / 2 - 308, main.top() + main.height() / 2 - 240));
 }
 
 TEST_F(PanelNavi, RealLoopTapShowsThePageAndEndsTheDialog) {
   SetPrompt(nullptr);
   CDlg_Navi dlg(m_window.get());
-  ModalDriver driver({ModalDriver::On<CDlg_Navi>([&](CDlg_Navi* d) {
-    Tap(d->m_menu, 5, QPoint(3, 2));
-  })});
+  ModalDriver driver(
+      {ModalDriver::On<CDlg_Navi>([&](CDlg_Navi* d) { Tap(d->m_menu, 5, QPoint(3, 2)); })});
   EXPECT_EQ(dlg.exec_centred(), 0);
   EXPECT_EQ(m_window->visible_page(), 5);
   EXPECT_FALSE(dlg.isVisible());

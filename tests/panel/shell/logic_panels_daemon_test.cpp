@@ -95,11 +95,12 @@ class LogicPanelsDaemon : public MainWindowTest {
     WriteFile("config_test/quarzel_timers.ini",
               "[Timer_0]\nUseIt=1\nCaption=Haus\nCaption_On_Off_0=Flur\nTime_On_0=06:30:00\n"
               "Time_Off_0=22:00:00\nUse_Off_Value_0=1\nOn_Off_Enable_0=1\nWeekDays_0=127\n\n");
-    WriteFile("config_test/quarzel_dlg_0.ini",
-              "[Global]\nCaption=Test\n\n"
-              "[Control_0]\nUseIt=1\nTyp=16\nx=10\ny=10\nw=350\nh=250\nStep=0.5\nParam_Str_0=Bad\n\n"
-              "[Control_1]\nUseIt=1\nTyp=17\nx=400\ny=10\nw=300\nh=200\nParam_Float_0=0\n"
-              "Param_Float_1=0\n\n");
+    WriteFile(
+        "config_test/quarzel_dlg_0.ini",
+        "[Global]\nCaption=Test\n\n"
+        "[Control_0]\nUseIt=1\nTyp=16\nx=10\ny=10\nw=350\nh=250\nStep=0.5\nParam_Str_0=Bad\n\n"
+        "[Control_1]\nUseIt=1\nTyp=17\nx=400\ny=10\nw=300\nh=200\nParam_Float_0=0\n"
+        "Param_Float_1=0\n\n");
 
     m_daemon.setWorkingDirectory(m_dir.path());
     m_daemon.setProcessChannelMode(QProcess::MergedChannels);
@@ -153,7 +154,8 @@ TEST_F(LogicPanelsDaemon, SetpointKeyReachesTheBlockAndItsOutputComesBack) {
   // The block runs once a second with the new comfort setpoint and sends
   // its active setpoint, which the panel shows.
   EXPECT_TRUE(WaitFor([&] { return room->m_label_set_actual->text() == "S:22.5"; }, 20000))
-      << room->m_label_set_actual->text().toStdString() << "\n" << DaemonLog();
+      << room->m_label_set_actual->text().toStdString() << "\n"
+      << DaemonLog();
   room->m_button_komfort_minus->click();
   room->m_button_komfort_minus->click();
   EXPECT_TRUE(WaitFor([&] { return room->m_label_set_actual->text() == "S:21.5"; }, 20000));

@@ -239,8 +239,8 @@ TEST_F(PanelMainMessages, LoadQuestionNoLeavesTheDecisionOpen) {
   g_config.AutoLoadConfig = 0;
   g_config.ShowStartDlg = 1;
   Show();
-  m_prompt.push(1);                   // load choice dialog: OK
-  m_prompt.push(QMessageBox::No);     // "Konfiguration wirklich laden?"
+  m_prompt.push(1);                // load choice dialog: OK
+  m_prompt.push(QMessageBox::No);  // "Konfiguration wirklich laden?"
   Msg(MSG_CONFIG_NAME, "config_test/");
   EXPECT_FALSE(m_window->m_config_loaded);
   EXPECT_EQ(m_window->m_status_request_countdown, 4);
@@ -252,7 +252,7 @@ TEST_F(PanelMainMessages, OtherConfigurationAsksOnceToSwitchTheDaemon) {
   FakeDaemon daemon;
   Show();
   Connect(daemon);
-  m_prompt.push(QMessageBox::Ok);   // the mismatch notice
+  m_prompt.push(QMessageBox::Ok);  // the mismatch notice
   m_prompt.push(QMessageBox::Yes);
   m_prompt.push(QMessageBox::Yes);
   Msg(MSG_CONFIG_NAME, "config_daemon/");
@@ -281,8 +281,8 @@ TEST_F(PanelMainMessages, KeepAliveEchoAndReloadAndServerLog) {
   EXPECT_FALSE(ProgressIsVisible());
 
   Msg(MSG_SERVER_LOG, std::string("daemon line\n") + '\0');
-  EXPECT_TRUE(m_window->debug_window()->m_log_view->toPlainText().endsWith(
-      "SERVER: daemon line\n"));
+  EXPECT_TRUE(
+      m_window->debug_window()->m_log_view->toPlainText().endsWith("SERVER: daemon line\n"));
 }
 
 }  // namespace

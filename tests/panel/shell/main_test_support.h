@@ -164,9 +164,7 @@ class MainWindowTest : public ::testing::Test {
     }
     WriteFile(QString("config_test/quarzel_dlg_%1.ini").arg(n), text);
   }
-  QString ConfigPath(const QString& name) const {
-    return m_dir.path() + "/config_test/" + name;
-  }
+  QString ConfigPath(const QString& name) const { return m_dir.path() + "/config_test/" + name; }
 
   // Reads the settings (the test may change g_config afterwards) ...
   void LoadConfig() {

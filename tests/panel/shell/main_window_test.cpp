@@ -127,7 +127,8 @@ TEST_F(PanelMainWindow, QuitAsksOutsideTestModeAndStaysOnNo) {
   m_prompt.push(QMessageBox::No);
   m_window->Quit();
   EXPECT_FALSE(g_main_ready) << "edit mode ends whatever the answer";
-  EXPECT_EQ(Asked(PromptKind::Question), std::vector<QString>{QString::fromUtf8("Änderungen speichern?")});
+  EXPECT_EQ(Asked(PromptKind::Question),
+            std::vector<QString>{QString::fromUtf8("Änderungen speichern?")});
   g_config.EditMode = 0;
 }
 

@@ -280,8 +280,7 @@ TEST_F(PanelPageEditor, AnEditReachesASecondPanelThroughTheDaemon) {
   ASSERT_TRUE(WaitFor(
       [this] {
         const auto& controls = m_window->page(0)->m_controls;
-        return !controls.empty() &&
-               QByteArray(controls[0]->m_eib_control.Caption) == "Neu";
+        return !controls.empty() && QByteArray(controls[0]->m_eib_control.Caption) == "Neu";
       },
       4 * test_support::kWaitMs))
       << daemon.output().toStdString();

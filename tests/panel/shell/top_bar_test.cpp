@@ -43,7 +43,7 @@ TEST_F(PanelTopBar, ArrowWalkFollowsTheUserRange) {
     bool right;
     int expected;
   } cases[] = {{3, 15, true, 0}, {0, 15, true, 16}, {3, 20, true, 0}, {3, 20, false, 0},
-               {0, 0, false, 0},  {0, 31, true, 0},  {0, 5, false, 4}};
+               {0, 0, false, 0}, {0, 31, true, 0},  {0, 5, false, 4}};
   for (const Case& c : cases) {
     g_config.User = 0;
     m_window->SetPage(c.shown);
@@ -57,8 +57,14 @@ TEST_F(PanelTopBar, PageMenuListsUsedPagesAndSpecialScreens) {
   QMenu menu;
   Bar()->fill_page_menu(&menu);
   QStringList expected{"0 - Start", "3 - Drei Zeilen", "[Weitere...]"};
-  for (int n = 16; n < 32; ++n) expected << QString("%1 - %2").arg(n).arg(m_window->page_caption(n));
-  expected << "System" << "Logiken" << "Logger" << "Uhren" << "Szenen" << "Reinigen";
+  for (int n = 16; n < 32; ++n)
+    expected << QString("%1 - %2").arg(n).arg(m_window->page_caption(n));
+  expected << "System"
+           << "Logiken"
+           << "Logger"
+           << "Uhren"
+           << "Szenen"
+           << "Reinigen";
   EXPECT_EQ(Entries(&menu), expected);
   EXPECT_EQ(m_window->page_caption(20), "Zwanzig");
   g_config.User = 2;
@@ -147,7 +153,8 @@ TEST_F(PanelTopBar, StyleTextsFromThePageColours) {
       "0), stop: 1 rgb(0, 0, 0)); color: rgb(255, 255, 255);"));
   Bar()->set_style(QColor(30, 30, 30), QColor(255, 255, 255));
   EXPECT_TRUE(Bar()->m_style_label.contains("stop: 0 rgb(48, 48, 48), stop: 1 rgb(30, 30, 30)"));
-  EXPECT_EQ(Bar()->styleSheet(), Bar()->m_style_button + Bar()->m_style_frame + Bar()->m_style_label);
+  EXPECT_EQ(Bar()->styleSheet(),
+            Bar()->m_style_button + Bar()->m_style_frame + Bar()->m_style_label);
 }
 
 }  // namespace

@@ -143,9 +143,9 @@ TEST_F(VisuControlBase, InformationText) {
   record.EibUnit[0].Addr_Listen[1][1] = 5;
   record.EibUnit[0].Addr_Listen[1][2] = 6;
   record.EibUnit[0].Addr_Listen[3][2] = 9;
-  SetUnit(record, 1, "", 5, 7, 7, 7);           // no name: left out
+  SetUnit(record, 1, "", 5, 7, 7, 7);            // no name: left out
   SetUnit(record, 2, "Z\xE4hler", 10, 2, 0, 1);  // Latin-1 name
-  SetUnit(record, 3, "Ohne Typ", 0, 2, 0, 2);     // no type: left out
+  SetUnit(record, 3, "Ohne Typ", 0, 2, 0, 2);    // no type: left out
   const QString expected = QString::fromUtf8(
       "Typ: Button\n"
       "4:Anwendung_starten_(Befehl=Control Name)\n"
@@ -168,10 +168,14 @@ TEST_F(VisuControlBase, InformationText) {
     int toggle;
     const char* text;
   } const lines[] = {
-      {0, 1, "Typ: Label\n"},          {20, 0, ""},
-      {34, 0, ""},                     {33, 0, "Typ: Dimmer\n"},
-      {1, 7, "Typ: Button\n"},         {1, 6, "Typ: Button\n6:Klang_abspielen\n"},
-      {31, 2, "Typ: Button RMO\n"},    {29, 0, "Typ: Label_Splt\n"},
+      {0, 1, "Typ: Label\n"},
+      {20, 0, ""},
+      {34, 0, ""},
+      {33, 0, "Typ: Dimmer\n"},
+      {1, 7, "Typ: Button\n"},
+      {1, 6, "Typ: Button\n6:Klang_abspielen\n"},
+      {31, 2, "Typ: Button RMO\n"},
+      {29, 0, "Typ: Label_Splt\n"},
   };
   for (const Case& c : lines) {
     _eib_control r = Record(c.typ);
@@ -217,7 +221,8 @@ TEST_F(VisuControlBase, ImageMapLine) {
   const QString id = QString::number(CQFrame_Eib_Control::widget_id(child));
   EXPECT_EQ(CQFrame_Eib_Control::write_html_area_child(child, "Licht", "Wohnen", 0, 32),
             "<area shape=\"rect\" coords=\"45,68,65,78\"\r\n"
-            "href=control_" + id + ".cgi alt=Licht title=Wohnen>\r\n");
+            "href=control_" +
+                id + ".cgi alt=Licht title=Wohnen>\r\n");
   EXPECT_EQ(CQFrame_Eib_Control::widget_id(child), id.toUInt());
   EXPECT_EQ(CQFrame_Eib_Control::widget_id(control), control->m_id);
   EXPECT_EQ(control->remote_click(control->m_id), 0);

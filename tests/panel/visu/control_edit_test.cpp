@@ -107,10 +107,8 @@ TEST_F(VisuControlEdit, SelectionSignalsByModifiers) {
     Qt::KeyboardModifiers mods;
     bool multi;
   } const cases[] = {
-      {Qt::NoModifier, false},
-      {Qt::ControlModifier, true},
-      {Qt::ShiftModifier, true},
-      {Qt::ControlModifier | Qt::ShiftModifier, false},
+      {Qt::NoModifier, false},   {Qt::ControlModifier, true},
+      {Qt::ShiftModifier, true}, {Qt::ControlModifier | Qt::ShiftModifier, false},
       {Qt::AltModifier, false},
   };
   for (const Case& c : cases) {

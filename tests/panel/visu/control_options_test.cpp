@@ -136,8 +136,8 @@ TEST_F(VisuOptionDialog, IndexAboveFifteenAddsNothing) {
 
 TEST_F(VisuOptionDialog, OptionsCopyToSelectedControlsOfTheSameType) {
   EnableEditMode();
-  WritePage(0, {Named(6, "a", 0, 0), Named(6, "b", 0, 0), Named(6, "c", 0, 0),
-                Named(1, "d", 0, 0)});
+  WritePage(0,
+            {Named(6, "a", 0, 0), Named(6, "b", 0, 0), Named(6, "c", 0, 0), Named(1, "d", 0, 0)});
   CQFrame_Eib_Control_Container* page = MakePage(0, true);
   std::vector<CQFrame_Eib_Control*>& sel = m_editor.selection;
   sel.assign(page->m_controls.begin(), page->m_controls.end());

@@ -95,18 +95,19 @@ TEST_F(VisuControlStyle, OnBackgroundChangesOnlyItsRules) {
                        "QProgressBar::chunk {background-color: " + green);
   EXPECT_EQ(after.off, expected_off);
   // On sheet: the first rule, the chunk and the push button.
-  EXPECT_TRUE(after.on.startsWith("QSlider, QLabel  { background-color: qlineargradient(x1: 0, "
-                                  "y1: 0, x2: 0, y2: 1, stop: 0 " +
-                                  StyleColorText(QColor(0, 255, 0).lighter(160)) +
-                                  ", stop: 1 " + green));
+  EXPECT_TRUE(
+      after.on.startsWith("QSlider, QLabel  { background-color: qlineargradient(x1: 0, "
+                          "y1: 0, x2: 0, y2: 1, stop: 0 " +
+                          StyleColorText(QColor(0, 255, 0).lighter(160)) + ", stop: 1 " + green));
   EXPECT_TRUE(after.on.contains("QProgressBar::chunk {background-color: " + green));
-  EXPECT_TRUE(after.on.contains("QPushButton { background-color: qlineargradient(x1: 0, y1: 0, "
-                                "x2: 0, y2: 1, stop: 0 " +
-                                StyleColorText(QColor(0, 255, 0).lighter(160)) + ", stop: 1 " +
-                                green));
-  EXPECT_TRUE(after.on.contains("QCheckBox { background-color: qlineargradient(x1: 0, y1: 0, "
-                                "x2: 0, y2: 1, stop: 0 rgb(232, 232, 232), stop: 1 rgb(255, 255, "
-                                "255))"));
+  EXPECT_TRUE(
+      after.on.contains("QPushButton { background-color: qlineargradient(x1: 0, y1: 0, "
+                        "x2: 0, y2: 1, stop: 0 " +
+                        StyleColorText(QColor(0, 255, 0).lighter(160)) + ", stop: 1 " + green));
+  EXPECT_TRUE(
+      after.on.contains("QCheckBox { background-color: qlineargradient(x1: 0, y1: 0, "
+                        "x2: 0, y2: 1, stop: 0 rgb(232, 232, 232), stop: 1 rgb(255, 255, "
+                        "255))"));
 }
 
 TEST_F(VisuControlStyle, FontFragment) {

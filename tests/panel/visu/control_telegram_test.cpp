@@ -108,7 +108,7 @@ TEST_F(VisuControlTelegram, DisplayUpdateByType) {
     bool caption;
     bool state;
   } const cases[] = {
-      {0, true, true},   {27, true, true}, {4, true, false},  {29, true, false},
+      {0, true, true},    {27, true, true},  {4, true, false},   {29, true, false},
       {28, false, false}, {2, false, false}, {30, false, false}, {5, false, false},
   };
   for (const Case& c : cases) {
@@ -158,8 +158,7 @@ TEST_F(VisuControlTelegram, ProgramStartOnRisingWrites) {
   TestControl* button = MakeButton(4, "/usr/bin/melder -t \"Alarm Keller\" &");
   for (double v : {1, 1, 0, 1}) Write(button, v);
   ASSERT_EQ(m_launcher.started.size(), 2u);
-  EXPECT_EQ(m_launcher.started[0],
-            (QStringList{"/usr/bin/melder", "-t", "Alarm Keller"}));
+  EXPECT_EQ(m_launcher.started[0], (QStringList{"/usr/bin/melder", "-t", "Alarm Keller"}));
   EXPECT_EQ(m_main.screensaver_resets, 4);  // reset and start_application each
 
   // A RESPONSE starts nothing but counts as the previous value.
@@ -212,7 +211,7 @@ TEST_F(VisuControlTelegram, SoundPlaysAndStopsOnEdges) {
   EXPECT_EQ(m_sounds, (std::vector<std::string>{"create " + path + " -1", "play", "stop"}));
   Write(button, 1);  // the old sound goes, a new one plays
   EXPECT_EQ(m_sounds, (std::vector<std::string>{"create " + path + " -1", "play", "stop", "stop",
-                                                 "delete", "create " + path + " -1", "play"}));
+                                                "delete", "create " + path + " -1", "play"}));
 
   m_sounds.clear();
   TestControl* refused = MakeButton(6, "../../etc/gong.wav", 1);
@@ -225,7 +224,8 @@ TEST_F(VisuControlTelegram, SoundRepetitions) {
   struct Case {
     double param;
     int loops;
-  } const cases[] = {{0, 1}, {0.5, 1}, {1, 1}, {3.7, 3}, {-0.1, SOUND_ENDLESS}, {-5, SOUND_ENDLESS}};
+  } const cases[] = {
+      {0, 1}, {0.5, 1}, {1, 1}, {3.7, 3}, {-0.1, SOUND_ENDLESS}, {-5, SOUND_ENDLESS}};
   for (const Case& c : cases) EXPECT_EQ(SoundLoops(c.param), c.loops) << c.param;
 }
 
@@ -284,8 +284,9 @@ TEST_F(VisuControlPassword, WrongPasswordShowsANotice) {
   EXPECT_EQ(button->check_password(), 0);
   ASSERT_EQ(m_prompt.asked().size(), 2u);
   EXPECT_EQ(m_prompt.asked()[1].kind, PromptKind::Notice);
-  EXPECT_EQ(m_prompt.asked()[1].text,
-            QString::fromUtf8("Diese Funktion ist Passortgeschützt\nBitte geben Sie das Passwort ein."));
+  EXPECT_EQ(
+      m_prompt.asked()[1].text,
+      QString::fromUtf8("Diese Funktion ist Passortgeschützt\nBitte geben Sie das Passwort ein."));
   EXPECT_EQ(g_msgbox_seconds, 60);
   EXPECT_EQ(button->m_password_grace, 0);
   EXPECT_FALSE(g_password_entry_open);

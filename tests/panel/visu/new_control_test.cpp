@@ -55,10 +55,10 @@ TEST_F(VisuPageNewControl, PlacementWrapsAtThePageEdge) {
     QPoint expected;
     QPoint cascade_after;
   } cases[] = {
-      {{700, 0}, {350, 250}, {5, 5}, {5, 5}},      // 705 + 350 >= 1022
+      {{700, 0}, {350, 250}, {5, 5}, {5, 5}},  // 705 + 350 >= 1022
       {{700, 0}, {176, 29}, {705, 5}, {705, 5}},
-      {{1014, 0}, {2, 2}, {1019, 5}, {5, 5}},       // keeps x, cascade restarts
-      {{0, 400}, {176, 200}, {5, 5}, {5, 5}},       // 405 + 200 >= 598
+      {{1014, 0}, {2, 2}, {1019, 5}, {5, 5}},  // keeps x, cascade restarts
+      {{0, 400}, {176, 200}, {5, 5}, {5, 5}},  // 405 + 200 >= 598
   };
   for (const Case& c : cases) {
     QPoint cascade = c.cascade;

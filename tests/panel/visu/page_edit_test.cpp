@@ -81,9 +81,9 @@ TEST_F(VisuPageEdit, PressOnPageKeepsSelectionOnlyWithCtrlOrShiftAlone) {
 }
 
 TEST_F(VisuPageEdit, RubberBandSelectsByTopLeftCorner) {
-  CQFrame_Eib_Control_Container* page = ShownPage(
-      {Named(0, "In", 100, 100), Named(0, "Edge", 300, 200), Named(0, "Part", 50, 150),
-       Named(0, "Out", 600, 400)});
+  CQFrame_Eib_Control_Container* page =
+      ShownPage({Named(0, "In", 100, 100), Named(0, "Edge", 300, 200), Named(0, "Part", 50, 150),
+                 Named(0, "Out", 600, 400)});
   const auto drag = [&](QPoint from, QPoint to) {
     SendMouse(page, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     SendMouse(page, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
@@ -364,9 +364,9 @@ TEST_F(VisuPageEdit, UndoGoesBackOneGeometryAtATime) {
   CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
   CQFrame_Eib_Control* a = page->m_controls[0];
   EXPECT_EQ(m_editor.list.count(), 0);  // loading records nothing
-  a->record_undo();                                   // press: before
+  a->record_undo();                     // press: before
   a->move_control(300, 200);
-  a->record_undo();                                   // release: after
+  a->record_undo();  // release: after
   a->move_control(500, 500);
   QTest::keyClick(a, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(a->pos(), QPoint(300, 200));

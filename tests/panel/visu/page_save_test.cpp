@@ -29,8 +29,7 @@ TEST_F(VisuPageSave, SectionsFollowTheTabNumbers) {
   const int numbers[] = {5, 2, 9, 2, 32000};
   for (size_t i = 0; i < page->m_controls.size(); ++i) page->m_controls[i]->m_number = numbers[i];
   ASSERT_TRUE(page->save_page());
-  EXPECT_EQ(SavedNames(0),
-            (std::vector<std::string>{"two", "two_b", "five", "nine", "last"}));
+  EXPECT_EQ(SavedNames(0), (std::vector<std::string>{"two", "two_b", "five", "nine", "last"}));
 }
 
 TEST_F(VisuPageSave, TheWholeFileIsRewritten) {
@@ -63,8 +62,10 @@ TEST_F(VisuPageSave, GlobalSectionRoundTrip) {
   QFile raw(page_path(2));
   ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
   const QByteArray bytes = raw.readAll();
-  EXPECT_TRUE(bytes.startsWith("[Global]\nCaption=K\xFC" "che\nBgColor=1193046\nFontColor=15584169\n"
-                               "ScaleBgImage=0\nCenterBgImage=1\nKeepAspectBgImage=0\nQuickStart=1\n"))
+  EXPECT_TRUE(
+      bytes.startsWith("[Global]\nCaption=K\xFC"
+                       "che\nBgColor=1193046\nFontColor=15584169\n"
+                       "ScaleBgImage=0\nCenterBgImage=1\nKeepAspectBgImage=0\nQuickStart=1\n"))
       << bytes.constData();
 
   page->load_page(2, true);

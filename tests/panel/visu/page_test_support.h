@@ -80,9 +80,7 @@ class FakePageEditor : public CPage_Editor_Page_Services {
   QString caption_text() override { return caption; }
   void set_caption_text(const QString& text) override { caption = text; }
   void set_window_title(const QString& title) override { window_title = title; }
-  void set_background_checks(bool c, bool k, bool q, bool s) override {
-    checks = {c, k, q, s};
-  }
+  void set_background_checks(bool c, bool k, bool q, bool s) override { checks = {c, k, q, s}; }
   bool tab_order_pressed() override { return tab_order; }
   bool keep_data_points() override { return keep_points; }
   void set_group_button_style(const QString& style) override { group_style = style; }

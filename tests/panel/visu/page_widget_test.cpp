@@ -29,8 +29,15 @@ TEST_F(VisuPageWidget, EmptyPageFileGivesDefaults) {
 }
 
 TEST_F(VisuPageWidget, GlobalSectionIsRead) {
-  WritePage(3, {}, {{"Caption", "K\xFC" "che"}, {"BgColor", "1193046"}, {"FontColor", "255"},
-                    {"ScaleBgImage", "1"}, {"CenterBgImage", "2"}, {"KeepAspectBgImage", "0"}});
+  WritePage(3, {},
+            {{"Caption",
+              "K\xFC"
+              "che"},
+             {"BgColor", "1193046"},
+             {"FontColor", "255"},
+             {"ScaleBgImage", "1"},
+             {"CenterBgImage", "2"},
+             {"KeepAspectBgImage", "0"}});
   CQFrame_Eib_Control_Container* page = MakePage(3);
   EXPECT_EQ(page->m_caption, QString::fromUtf8("Küche"));
   EXPECT_EQ(page->m_bg_color, 0x123456u);
@@ -147,7 +154,7 @@ TEST_F(VisuPageWidget, BackgroundPictureRectangle) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CQFrame_Eib_Control_Container_Bg::picture_rect(QSize(1000, 800), c.picture, c.scale,
-                                                            c.keep, c.center),
+                                                             c.keep, c.center),
               c.expected)
         << c.picture.width() << "x" << c.picture.height();
   }

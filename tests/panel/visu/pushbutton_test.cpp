@@ -20,8 +20,9 @@ TEST_F(VisuPushButton, SignalsCarryTheButton) {
   EXPECT_FALSE(plus->isDefault());
   std::vector<CQFrame_Eib_Control_PushButton*> clicked;
   for (auto* b : {plus, minus}) {
-    QObject::connect(b, &CQFrame_Eib_Control_PushButton::signal_clicked,
-                     [&clicked](CQFrame_Eib_Control_PushButton* sender) { clicked.push_back(sender); });
+    QObject::connect(
+        b, &CQFrame_Eib_Control_PushButton::signal_clicked,
+        [&clicked](CQFrame_Eib_Control_PushButton* sender) { clicked.push_back(sender); });
   }
   QSignalSpy pressed(plus, &CQFrame_Eib_Control_PushButton::signal_pressed);
   QSignalSpy released(plus, &CQFrame_Eib_Control_PushButton::signal_released);

@@ -41,7 +41,8 @@ class VisuScope : public VisuTest {
   }
 
   void Send(QEvent::Type type, QPoint pos, Qt::MouseButton button) {
-    QMouseEvent event(type, pos, button, type == QEvent::MouseMove ? Qt::NoButton : button, Qt::NoModifier);
+    QMouseEvent event(type, pos, button, type == QEvent::MouseMove ? Qt::NoButton : button,
+                      Qt::NoModifier);
     QApplication::sendEvent(m_scope, &event);
   }
 
@@ -169,7 +170,8 @@ TEST_F(VisuScope, LonePointIsADotAtTheBottomLeftOfThePlot) {
   const QImage shown = m_scope->grab().toImage();
   EXPECT_EQ(shown.pixelColor(40, H - 1), m_scope->m_channel_color[0]);
   for (int x = 60; x < W - 2; x += 20) {
-    for (int y = 2; y < H - 2; ++y) ASSERT_EQ(shown.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    for (int y = 2; y < H - 2; ++y)
+      ASSERT_EQ(shown.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
   }
 }
 
@@ -207,15 +209,16 @@ TEST_F(VisuScope, GuideLinesAtValueAndTimeOffset) {
   m_scope->m_hlp_line_value_x = 1800;
   m_scope->set_data(&m_data);
   const QImage shown = m_scope->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(20, 120), QColor(Qt::red));   // y = 220 - 200 * 0.5
-  EXPECT_EQ(shown.pixelColor(240, 60), QColor(Qt::red));   // x = 40 + 400 * 0.5
+  EXPECT_EQ(shown.pixelColor(20, 120), QColor(Qt::red));  // y = 220 - 200 * 0.5
+  EXPECT_EQ(shown.pixelColor(240, 60), QColor(Qt::red));  // x = 40 + 400 * 0.5
   EXPECT_EQ(PictureAt(20, 120), QColor(Qt::white));
 }
 
 TEST_F(VisuScope, SumBarsKeepTheLeastHeight) {
   // Bar sums 90, 30, -20, -20 (boundary points count twice) over a
   // smallest value of -10: the third bar's height would be negative.
-  for (double v : {50, 40, -10, -10, -10}) m_data[0].push_back(Point(T0 + 3600 * m_data[0].size(), v));
+  for (double v : {50, 40, -10, -10, -10})
+    m_data[0].push_back(Point(T0 + 3600 * m_data[0].size(), v));
   m_scope->m_show_grid = false;
   m_scope->m_show_data = false;
   m_scope->m_chart_sum = true;
@@ -255,7 +258,8 @@ TEST_F(VisuScope, TimeLabelsAndTheSmallViewWithoutText) {
     const QImage image = m_scope->picture().toImage();
     int n = 0;
     for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == QColor(90, 90, 90) ? 1 : 0;
+      for (int x = 0; x < image.width(); ++x)
+        n += image.pixelColor(x, y) == QColor(90, 90, 90) ? 1 : 0;
     }
     return n;
   };
@@ -275,7 +279,8 @@ TEST_F(VisuScope, ResizeRendersAnewAtTheNextTick) {
   EXPECT_EQ(m_scope->picture().size(), QSize(W, H));
   m_scope->resize(300, 150);
   EXPECT_EQ(m_scope->picture().size(), QSize(W, H));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return m_scope->picture().size() == QSize(300, 150); }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return m_scope->picture().size() == QSize(300, 150); }, 10000));
 }
 
 }  // namespace

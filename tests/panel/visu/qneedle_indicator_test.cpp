@@ -95,7 +95,7 @@ TEST_F(VisuNeedle, FaceCentredAndSizedByShorterSide) {
   gauge.resize(400, 200);
   const QImage image = gauge.grab().toImage();
   // Face diameter 244 of 256 units, side 200: radius about 95 pixels.
-  EXPECT_EQ(image.pixelColor(200, 30), QColor(Qt::blue));  // inside, above the centre
+  EXPECT_EQ(image.pixelColor(200, 30), QColor(Qt::blue));         // inside, above the centre
   EXPECT_NE(image.pixelColor(200 - 120, 100), QColor(Qt::blue));  // left of the face
-  EXPECT_EQ(image.pixelColor(200, 100), QColor(Qt::black));  // the hub
+  EXPECT_EQ(image.pixelColor(200, 100), QColor(Qt::black));       // the hub
 }

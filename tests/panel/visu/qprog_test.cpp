@@ -26,10 +26,8 @@ TEST_F(VisuQProg, BarAndPercentFromRange) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 100, 0, 0, 0, "0%"},
-      {0, 200, 50, 0, 90, "25%"},
-      {0, 3, 1, 1, 120, "33.3%"},
-      {0, 100, 150, 0, 360, "100%"},  // limited to the maximum
+      {0, 100, 0, 0, 0, "0%"},     {0, 200, 50, 0, 90, "25%"},
+      {0, 3, 1, 1, 120, "33.3%"},  {0, 100, 150, 0, 360, "100%"},  // limited to the maximum
       {-50, 50, 0, 0, 180, "50%"},
   };
   for (const Case& k : cases) {

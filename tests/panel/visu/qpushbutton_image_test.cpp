@@ -16,14 +16,17 @@ namespace {
 void Listen(CQPushButton_Image& button, std::vector<std::string>& log) {
   QObject::connect(&button, &QPushButton::pressed, [&log] { log.push_back("pressed"); });
   QObject::connect(&button, &QPushButton::released, [&log] { log.push_back("released"); });
-  QObject::connect(&button, qOverload<CQPushButton_Image*>(&CQPushButton_Image::clicked),
-                   [&log, &button](CQPushButton_Image* b) { log.push_back(b == &button ? "clicked(b)" : "?"); });
+  QObject::connect(
+      &button, qOverload<CQPushButton_Image*>(&CQPushButton_Image::clicked),
+      [&log, &button](CQPushButton_Image* b) { log.push_back(b == &button ? "clicked(b)" : "?"); });
   QObject::connect(&button, qOverload<CQPushButton_Image*>(&CQPushButton_Image::clicked_down),
                    [&log](CQPushButton_Image*) { log.push_back("clicked_down(b)"); });
-  QObject::connect(&button, qOverload<>(&CQPushButton_Image::clicked_down), [&log] { log.push_back("clicked_down"); });
+  QObject::connect(&button, qOverload<>(&CQPushButton_Image::clicked_down),
+                   [&log] { log.push_back("clicked_down"); });
   QObject::connect(&button, qOverload<CQPushButton_Image*>(&CQPushButton_Image::clicked_up),
                    [&log](CQPushButton_Image*) { log.push_back("clicked_up(b)"); });
-  QObject::connect(&button, qOverload<>(&CQPushButton_Image::clicked_up), [&log] { log.push_back("clicked_up"); });
+  QObject::connect(&button, qOverload<>(&CQPushButton_Image::clicked_up),
+                   [&log] { log.push_back("clicked_up"); });
 }
 
 QImage Filled(int w, int h, const QColor& corner, const QColor& inner) {
@@ -45,8 +48,8 @@ TEST_F(VisuImageButton, SignalsInOrder) {
   Listen(button, log);
   QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
   QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
-  EXPECT_EQ(log, std::vector<std::string>({"pressed", "clicked_down(b)", "clicked_down", "released", "clicked(b)",
-                                           "clicked_up(b)", "clicked_up"}));
+  EXPECT_EQ(log, std::vector<std::string>({"pressed", "clicked_down(b)", "clicked_down", "released",
+                                           "clicked(b)", "clicked_up(b)", "clicked_up"}));
 
   log.clear();
   for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
@@ -58,8 +61,8 @@ TEST_F(VisuImageButton, SignalsInOrder) {
   // Released outside: no click, but both release signals.
   QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
   QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-  EXPECT_EQ(log, std::vector<std::string>({"pressed", "clicked_down(b)", "clicked_down", "clicked_up(b)",
-                                           "clicked_up"}));
+  EXPECT_EQ(log, std::vector<std::string>({"pressed", "clicked_down(b)", "clicked_down",
+                                           "clicked_up(b)", "clicked_up"}));
 
   log.clear();
   button.click();
@@ -93,7 +96,8 @@ TEST_F(VisuImageButton, FaceFromFiles) {
   EXPECT_EQ(button.m_pixmap_up, before);
 
   // An up picture that does not load: false, icon name kept.
-  EXPECT_FALSE(button.set_images(base_path("missing.png"), down, base_path("other.png"), QString(), false));
+  EXPECT_FALSE(
+      button.set_images(base_path("missing.png"), down, base_path("other.png"), QString(), false));
   EXPECT_EQ(button.m_file_icon, icon);
 
   button.apply_background();

@@ -51,14 +51,17 @@ TEST(VisuValueFormat, EisTable) {
       {13, "", 65, {}, " 65"},
       {14, "0x%02x", 255, {}, "0xff"},
       {15, "%d", 0, {'H', 'a', 'l', 'l', 'o'}, "Hallo"},
-      {15, "", 0, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd'},
+      {15,
+       "",
+       0,
+       {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd'},
        "0123456789abcd"},
       {1, "", 1, {}, " 1"},
       {12, "", -7.9, {}, " -7"},
       {99, "", 3, {}, " 3"},
       {1, "%d%%", 50, {}, "50%"},
-      {1, "%d,5", 3, {}, "3.5"},       // the first comma becomes a point
-      {13, "%d,5", 3, {}, "3,5"},      // except for types 3, 4, 13 and 15
+      {1, "%d,5", 3, {}, "3.5"},   // the first comma becomes a point
+      {13, "%d,5", 3, {}, "3,5"},  // except for types 3, 4, 13 and 15
       {9, "%+08.2f", 3.14159, {}, "+0003.14"},
       {9, "%.1e", 1500, {}, "1.5e+03"},
       {9, "%g W", 0.5, {}, "0.5 W"},
@@ -84,9 +87,9 @@ TEST(VisuValueFormat, FloatAndWholeMasksAcrossTypes) {
 // formatter: the value is shown as without a mask.
 TEST(VisuValueFormat, UnsafeMasksShowTheValueWithoutMask) {
   const char* const masks[] = {
-      "%s", "%n", "%p", "%c", "%d %d", "%.2f / %.2f", "%ld", "%lf", "%hd", "%lld", "%*d",
-      "%.*f", "%", "Wert %", "%5$d", "%F", "%X", "%E", "%.300f", "%1000d", "abc", "%%",
-      "%q", "%.2f %s", "%-",
+      "%s",     "%n",     "%p",   "%c", "%d %d",  "%.2f / %.2f", "%ld", "%lf", "%hd",
+      "%lld",   "%*d",    "%.*f", "%",  "Wert %", "%5$d",        "%F",  "%X",  "%E",
+      "%.300f", "%1000d", "abc",  "%%", "%q",     "%.2f %s",     "%-",
   };
   for (const char* mask : masks) {
     EXPECT_EQ(Format(9, mask, 21.5), "21.5") << mask;
@@ -100,9 +103,17 @@ TEST(VisuValueFormat, ParseValueMask) {
     const char* mask;
     char conversion;
   } const cases[] = {
-      {"%d", 'd'},          {"Temp: %5.1f \xB0""C", 'f'}, {"%%%u%%", 'u'},
-      {"%-+ #08.3e", 'e'},  {"%.f", 'f'},                 {"%254d", 'd'},
-      {"%.254g", 'g'},      {"0x%x", 'x'},                {"%i Stufen", 'i'},
+      {"%d", 'd'},
+      {"Temp: %5.1f \xB0"
+       "C",
+       'f'},
+      {"%%%u%%", 'u'},
+      {"%-+ #08.3e", 'e'},
+      {"%.f", 'f'},
+      {"%254d", 'd'},
+      {"%.254g", 'g'},
+      {"0x%x", 'x'},
+      {"%i Stufen", 'i'},
   };
   for (const Case& c : cases) {
     const _value_mask m = ParseValueMask(c.mask, 64);

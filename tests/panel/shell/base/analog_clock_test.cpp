@@ -28,11 +28,11 @@ class PanelShellClock : public ShellTest {
 bool Dark(const QColor& c) { return c.lightness() < 64; }
 
 TEST_F(PanelShellClock, HandAngles) {
-  EXPECT_EQ(CAnalogClock::hour_angle(QTime(3, 0)), 0);     // right
-  EXPECT_EQ(CAnalogClock::minute_angle(QTime(3, 0)), -90); // up
-  EXPECT_EQ(CAnalogClock::hour_angle(QTime(18, 30)), 105); // 195 from twelve
-  EXPECT_EQ(CAnalogClock::minute_angle(QTime(6, 30)), 90); // down
-  EXPECT_EQ(CAnalogClock::hour_angle(QTime(6, 31)), 105);  // minute / 2 in integers
+  EXPECT_EQ(CAnalogClock::hour_angle(QTime(3, 0)), 0);      // right
+  EXPECT_EQ(CAnalogClock::minute_angle(QTime(3, 0)), -90);  // up
+  EXPECT_EQ(CAnalogClock::hour_angle(QTime(18, 30)), 105);  // 195 from twelve
+  EXPECT_EQ(CAnalogClock::minute_angle(QTime(6, 30)), 90);  // down
+  EXPECT_EQ(CAnalogClock::hour_angle(QTime(6, 31)), 105);   // minute / 2 in integers
 }
 
 TEST_F(PanelShellClock, FaceInCentredSquare) {
@@ -69,18 +69,19 @@ TEST_F(PanelShellClock, DragMovesOnlyAWindow) {
   CAnalogClock clock(&page);
   clock.move(10, 10);
   QTest::mousePress(&clock, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(300, 300), QPointF(300, 300), Qt::LeftButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(300, 300), QPointF(300, 300),
+                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&clock, &move);
   EXPECT_EQ(clock.pos(), QPoint(10, 10));
 
   CAnalogClock window;
   window.move(100, 100);
   QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-  QMouseEvent drag(QEvent::MouseMove, QPointF(5, 5), QPointF(400, 300), QPointF(400, 300), Qt::LeftButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(5, 5), QPointF(400, 300), QPointF(400, 300),
+                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&window, &drag);
-  EXPECT_EQ(window.pos(), QPoint(400 - 5, 300 - 5) - (window.geometry().topLeft() - window.frameGeometry().topLeft()));
+  EXPECT_EQ(window.pos(), QPoint(400 - 5, 300 - 5) -
+                              (window.geometry().topLeft() - window.frameGeometry().topLeft()));
 }
 
 }  // namespace

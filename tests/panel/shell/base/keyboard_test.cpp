@@ -65,7 +65,13 @@ TEST_F(PanelShellKeyboard, NumberPadEntries) {
   const Case cases[] = {
       {"first key replaces", 0, -1000000, 1000000, 12, " s", {"3", "OK"}, 3},
       {"delete first edits", 0, -1000000, 1000000, 12, " s", {"Del", "5", "OK"}, 15},
-      {"single precision then rounding", 1, -1000000, 1000000, 0, "", {"2", ".", "3", "5", "OK"},
+      {"single precision then rounding",
+       1,
+       -1000000,
+       1000000,
+       0,
+       "",
+       {"2", ".", "3", "5", "OK"},
        2.3},
       {"no number gives 0", 0, -10, 10, 7, "", {"1", "-", "2", "OK"}, 0},
       {"no number clamped to minimum", 0, 5, 10, 7, "", {"1", "-", "2", "OK"}, 5},
@@ -171,8 +177,8 @@ TEST_F(PanelShellKeyboard, FullKeyboardTypesUmlautSpaceAndHash) {
 }
 
 TEST_F(PanelShellKeyboard, RealKeysReturnAndEscape) {
-  for (auto [key, result] : {std::pair<int, int>{Qt::Key_Return, 1}, {Qt::Key_Enter, 1},
-                             {Qt::Key_Escape, 0}}) {
+  for (auto [key, result] :
+       {std::pair<int, int>{Qt::Key_Return, 1}, {Qt::Key_Enter, 1}, {Qt::Key_Escape, 0}}) {
     CDlg_Keyboard keyboard(nullptr, true, QString());
     keyboard.m_text = "HALLO";
     m_prompt.push_fn([key = key](QDialog* dlg) {
@@ -222,9 +228,9 @@ TEST_F(PanelShellKeyboard, NumberPadLayout) {
     const char* label;
     int row, column, column_span;
   };
-  const Place places[] = {{"7", 2, 0, 1}, {"Del", 2, 3, 1}, {"-", 3, 3, 1}, {"#", 4, 3, 1},
-                          {"0", 5, 0, 2}, {".", 5, 2, 1},   {"Abbrechen", 6, 0, 2},
-                          {"OK", 6, 2, 2}};
+  const Place places[] = {{"7", 2, 0, 1},         {"Del", 2, 3, 1}, {"-", 3, 3, 1},
+                          {"#", 4, 3, 1},         {"0", 5, 0, 2},   {".", 5, 2, 1},
+                          {"Abbrechen", 6, 0, 2}, {"OK", 6, 2, 2}};
   for (const Place& p : places) {
     SCOPED_TRACE(p.label);
     CDlg_Keyboard_Button* key = nullptr;

@@ -160,8 +160,9 @@ TEST_F(PanelShellLanguage, ShippedTablesPairEveryText) {
   EXPECT_EQ(english.TranslatedCount(), english.ReferenceCount());
   EXPECT_EQ(english.GetStringT("Abbrechen"), "Cancel");
   EXPECT_EQ(english.GetStringT("Falsches Passwort"), "Wrong password");
-  EXPECT_EQ(english.GetStringT("Auswahl welche Einstellungen bei\nVerbindung geladen werden sollen"),
-            "Choose which settings are\nloaded on connection");
+  EXPECT_EQ(
+      english.GetStringT("Auswahl welche Einstellungen bei\nVerbindung geladen werden sollen"),
+      "Choose which settings are\nloaded on connection");
   CLanguage german;
   ASSERT_TRUE(german.Load(dir + "deutsch.txt", dir + "reference.txt", true));
   for (int i = 0; i < german.TranslatedCount(); ++i)

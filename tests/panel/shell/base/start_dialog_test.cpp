@@ -70,9 +70,12 @@ TEST_F(PanelShellStartDialog, FindSelectsFirstMatchInAnyCase) {
 
 TEST_F(PanelShellStartDialog, NewConfigurationNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Küche 2", "config_kueche_2/"},     {"config_Test", "config_test/"},
-      {"Config_Test", "config_config_test/"}, {"a/b", "config_ab/"},
-      {"config_", "config_/"},             {"Ä-Ö:Ü&x\\y", "config_ae_oe_ue_x_y/"},
+      {"Küche 2", "config_kueche_2/"},
+      {"config_Test", "config_test/"},
+      {"Config_Test", "config_config_test/"},
+      {"a/b", "config_ab/"},
+      {"config_", "config_/"},
+      {"Ä-Ö:Ü&x\\y", "config_ae_oe_ue_x_y/"},
   };
   for (const auto& c : cases) EXPECT_EQ(NewConfigRow(QString::fromUtf8(c.first)), c.second);
 }
@@ -234,12 +237,14 @@ TEST_F(PanelShellStartDialog, RealLoopsIgnoreEscapeAndEndThroughTheirButtons) {
   ModalDriver driver({
       ModalDriver::On<Start>([](Start* dlg) { QTest::keyClick(dlg, Qt::Key_Escape); }),
       // "Neu" asks for the name in a text input of its own.
-      ModalDriver::On<Start>([](Start* dlg) { QTest::mouseClick(dlg->m_button_new, Qt::LeftButton); }),
+      ModalDriver::On<Start>(
+          [](Start* dlg) { QTest::mouseClick(dlg->m_button_new, Qt::LeftButton); }),
       ModalDriver::On<QInputDialog>([](QInputDialog* input) {
         input->setTextValue("Garten");
         input->accept();
       }),
-      ModalDriver::On<Start>([](Start* dlg) { QTest::mouseClick(dlg->m_button_ok, Qt::LeftButton); }),
+      ModalDriver::On<Start>(
+          [](Start* dlg) { QTest::mouseClick(dlg->m_button_ok, Qt::LeftButton); }),
       ModalDriver::On<LoadChoice>(escape_and_close),
       ModalDriver::On<LoadChoice>(
           [](LoadChoice* dlg) { QTest::mouseClick(dlg->m_button_cancel, Qt::LeftButton); }),
