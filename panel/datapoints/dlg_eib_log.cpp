@@ -2,6 +2,8 @@
 // send panel and the export are in dlg_eib_log_send.cpp.
 #include "dlg_eib_log.h"
 
+#include "dlg_select_eib_unit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -212,10 +214,9 @@ QFrame* CDlg_Eib_Log::build_filter_frame() {
   connect(m_filter, &CQTable::doubleClicked, this, &CDlg_Eib_Log::slot_filter_on_doubleClicked);
   grid->addWidget(m_filter, 1, 0, 19, 4);
 
-  // Picking data points needs the data-point chooser, which the panel does
-  // not have yet: the key stays disabled until it does.
   m_button_sel_eib_unit = PlainButton(tr("Geräte..."), m_frame_filter);
-  m_button_sel_eib_unit->setEnabled(false);
+  connect(m_button_sel_eib_unit, &QPushButton::clicked, this,
+          &CDlg_Eib_Log::slot_button_sel_eib_unit);
   auto* remove = PlainButton(tr("Entfernen"), m_frame_filter);
   auto* remove_all = PlainButton(tr("Alle entfernen"), m_frame_filter);
   connect(remove, &QPushButton::clicked, this, &CDlg_Eib_Log::slot_button_move_filter_off);
@@ -370,6 +371,17 @@ void CDlg_Eib_Log::set_filter_row(int row, const QString& name) {
     m_filter->setCellText(row, 2, EibLogFilterEisText(unit.Eis_Typ));
   }
   m_filter->adjustColumns();
+}
+
+// The chooser is made once and shown non-modally on every press; a cancel
+// only hides it.
+void CDlg_Eib_Log::slot_button_sel_eib_unit() {
+  if (m_dlg_select_eib_unit == nullptr) {
+    m_dlg_select_eib_unit = new CDlg_Select_Eib_Unit(this);
+    connect(m_dlg_select_eib_unit, &CDlg_Select_Eib_Unit::signal_selected, this,
+            &CDlg_Eib_Log::slot_eib_unit_selected);
+  }
+  m_dlg_select_eib_unit->show_dialog();
 }
 
 void CDlg_Eib_Log::slot_eib_unit_selected(const QString& name) {

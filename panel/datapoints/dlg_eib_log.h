@@ -17,6 +17,8 @@
 #include "eib_telegram.h"
 #include "shell/base/fkey_frame.h"
 
+class CDlg_Select_Eib_Unit;
+
 class CQDoubleSpinBox;
 class CQTable;
 class QCheckBox;
@@ -96,6 +98,7 @@ class CDlg_Eib_Log : public CQFrame_FKey {
   CQDoubleSpinBox* m_spin_max_tgm;
   CQTable* m_filter;
   QPushButton* m_button_sel_eib_unit;
+  CDlg_Select_Eib_Unit* m_dlg_select_eib_unit = nullptr;  // made on first use, a child
   CQFrame_Eib_Spinbox* m_eib_addr;
   QComboBox* m_combo_eis_typ;
   QSpinBox* m_spin_len;
@@ -107,6 +110,7 @@ class CDlg_Eib_Log : public CQFrame_FKey {
   int32_t m_row = 0;
 
  public slots:
+  void slot_button_sel_eib_unit();
   void slot_eib_unit_selected(const QString& name);
   void slot_button_move_filter_off();
   void slot_button_move_filter_off_all();

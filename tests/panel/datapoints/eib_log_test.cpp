@@ -15,6 +15,7 @@
 #include "clock.h"
 #include "datapoints/datapoints_services.h"
 #include "datapoints/dlg_eib_log.h"
+#include "datapoints/dlg_select_eib_unit.h"
 #include "eis_codec.h"
 #include "msg_header.h"
 #include "panel/visu/visu_test_support.h"
@@ -222,6 +223,26 @@ TEST_F(PanelEibLog, OptionsHideOwnInternalAndUnknown) {
   EXPECT_EQ(m_log->m_filter->numRows(), 1) << "an unknown name gives an empty row";
   m_log->slot_button_move_filter_off_all();
   EXPECT_EQ(m_log->m_filter->numRows(), 0);
+}
+
+// "Geräte..." shows one chooser, made on the first press; its choice lands
+// in the address list.
+TEST_F(PanelEibLog, DevicesKeyShowsTheChooserAndTakesItsChoice) {
+  ASSERT_TRUE(m_log->m_button_sel_eib_unit->isEnabled());
+  m_log->m_button_sel_eib_unit->click();
+  CDlg_Select_Eib_Unit* chooser = m_log->m_dlg_select_eib_unit;
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(chooser->isVisible());
+  EXPECT_FALSE(chooser->isModal());
+  emit chooser->signal_selected("Dimmer");
+  ASSERT_EQ(m_log->m_filter->numRows(), 1);
+  EXPECT_EQ(m_log->m_filter->text(0, 1), QString("1/2/4"));
+  chooser->hide();
+  m_log->m_button_sel_eib_unit->click();
+  EXPECT_EQ(m_log->m_dlg_select_eib_unit, chooser);
+  EXPECT_EQ(m_log->findChildren<CDlg_Select_Eib_Unit*>().size(), 1);
+  EXPECT_TRUE(chooser->isVisible());
+  chooser->hide();
 }
 
 TEST_F(PanelEibLog, RowLimitDropsTheOldestFifty) {
