@@ -1,8 +1,8 @@
 #include "block_alarm.h"
 
-std::vector<BlockWidgetSpec> alarm_block_specs() {
+std::vector<BlockWidgetDesc> alarm_block_descs() {
   return {
-      column_spec(LOGIC_TYP_ALARM_ML, named_pins({"Melder", "Sabotage"}),
+      column_desc(LOGIC_TYP_ALARM_ML, named_pins({"Melder", "Sabotage"}),
                   named_pins({"ID", "Geschlossen", "Sabotage"}), 0,
                   {{BlockRowKind::Value, 0, "Zyklisch Lesen in s", logic_param_field(0)},
                    {BlockRowKind::Choice,
@@ -15,12 +15,12 @@ std::vector<BlockWidgetSpec> alarm_block_specs() {
                     "Typ Sabotageeingang",
                     logic_param_field(2),
                     {"1=Sabotage", "0=Sabotage"}}}),
-      column_spec(LOGIC_TYP_ALARM_SB,
+      column_desc(LOGIC_TYP_ALARM_SB,
                   named_pins({"ID ML 01", "ID ML 02", "ID ML 03", "ID ML 04", "ID ML 05",
                               "ID ML 06", "ID ML 07", "ID ML 08"}),
                   named_pins({"ID", "Bereit", "Sabotage"}), 0,
                   {{BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC, {"Intern", "Extern"}}}),
-      column_spec(
+      column_desc(
           LOGIC_TYP_ALARM_STRG,
           named_pins({"ID SB 01", "ID SB 02", "ID SB 03", "ID SB 04", "ID SB 05", "ID SB 06",
                       "ID SB 07", "ID SB 08", "Intern Scharfstellen", "Extern Scharfstellen",
@@ -36,10 +36,10 @@ std::vector<BlockWidgetSpec> alarm_block_specs() {
 }
 
 CQFrame_Logic_GUI_Control_ALARM_ML::CQFrame_Logic_GUI_Control_ALARM_ML(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_ALARM_ML) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ALARM_ML) {}
 
 CQFrame_Logic_GUI_Control_ALARM_SB::CQFrame_Logic_GUI_Control_ALARM_SB(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_ALARM_SB) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ALARM_SB) {}
 
 CQFrame_Logic_GUI_Control_ALARM_STRG::CQFrame_Logic_GUI_Control_ALARM_STRG(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_ALARM_STRG) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ALARM_STRG) {}

@@ -2,20 +2,20 @@
 
 namespace {
 
-BlockPinSpec pin(const char* text) { return {QString::fromUtf8(text)}; }
+BlockPinDesc pin(const char* text) { return {QString::fromUtf8(text)}; }
 // A label shown untranslated.
-BlockPinSpec raw_pin(const char* text) { return {QString::fromUtf8(text), false, true}; }
+BlockPinDesc raw_pin(const char* text) { return {QString::fromUtf8(text), false, true}; }
 
 // "Wert Ein" and "Wert Aus" in number slots 0 and 1.
-std::vector<BlockRowSpec> on_off_rows() {
+std::vector<BlockRowDesc> on_off_rows() {
   return {{BlockRowKind::Value, 0, "Wert Ein", LOGIC_FIELD_VALUE_OUT_ON},
           {BlockRowKind::Value, 1, "Wert Aus", LOGIC_FIELD_VALUE_OUT_OFF}};
 }
 
 // On/off rows, an optional hysteresis, "Aus Wert Senden" and the relation
 // list (its label shown untranslated).
-std::vector<BlockRowSpec> relation_rows(bool hysteresis, std::vector<const char*> relations) {
-  std::vector<BlockRowSpec> rows = on_off_rows();
+std::vector<BlockRowDesc> relation_rows(bool hysteresis, std::vector<const char*> relations) {
+  std::vector<BlockRowDesc> rows = on_off_rows();
   if (hysteresis)
     rows.push_back({BlockRowKind::Value, 2, "Hysterese EIN/AUS", logic_param_field(0)});
   rows.push_back({BlockRowKind::Check, 0, "Aus Wert Senden", LOGIC_FIELD_USE_VALUE_OUT_OFF});
@@ -25,32 +25,32 @@ std::vector<BlockRowSpec> relation_rows(bool hysteresis, std::vector<const char*
 }
 
 // On/off rows, then further rows, then a "Typ" list with one entry.
-std::vector<BlockRowSpec> single_type_rows(std::vector<BlockRowSpec> middle, const char* entry) {
-  std::vector<BlockRowSpec> rows = on_off_rows();
-  for (BlockRowSpec& row : middle) rows.push_back(std::move(row));
+std::vector<BlockRowDesc> single_type_rows(std::vector<BlockRowDesc> middle, const char* entry) {
+  std::vector<BlockRowDesc> rows = on_off_rows();
+  for (BlockRowDesc& row : middle) rows.push_back(std::move(row));
   rows.push_back({BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC, {entry}});
   return rows;
 }
 
-std::vector<BlockRowSpec> step_rows() {
-  std::vector<BlockRowSpec> middle = numbered_value_rows("Stufe ", 8, 2, 0);
+std::vector<BlockRowDesc> step_rows() {
+  std::vector<BlockRowDesc> middle = numbered_value_rows("Stufe ", 8, 2, 0);
   middle.push_back({BlockRowKind::Value, 10, "Offset Eingang +/-", logic_param_field(9)});
   middle.push_back({BlockRowKind::Value, 11, "Hysterese", logic_param_field(10)});
   return single_type_rows(std::move(middle), "Stufen");
 }
 
-std::vector<BlockPinSpec> limit_pins() {
+std::vector<BlockPinDesc> limit_pins() {
   return {pin("E1"), pin("Grenze Ein"), pin("Grenze Aus"), pin("Freigabe")};
 }
 
 }  // namespace
 
-std::vector<BlockWidgetSpec> compare_block_specs() {
+std::vector<BlockWidgetDesc> compare_block_descs() {
   return {
-      column_spec(LOGIC_TYP_CMP_0, {pin("E1"), pin("E2")}, {pin("A1")}, 0,
+      column_desc(LOGIC_TYP_CMP_0, {pin("E1"), pin("E2")}, {pin("A1")}, 0,
                   relation_rows(true, {"E1 GLEICH  E2", "E1 GROSSER/GLEICH  E2", "E1 GROSSER E2",
                                        "E1 KLEINER/GLEICH  E2", "E1 KLEINER E2"})),
-      column_spec(
+      column_desc(
           LOGIC_TYP_CMP_1, {pin("E1"), raw_pin("+Offs1"), pin("E3"), raw_pin("+Offs2")},
           {raw_pin("A 1")}, 0,
           relation_rows(
@@ -62,38 +62,38 @@ std::vector<BlockWidgetSpec> compare_block_specs() {
                "E1 GROESSER Offs1 ODER E3 GROESSER Offs2", "E1 KLEINER Offs1 ODER E3 KLEINER Offs2",
                "E1 GROESSER Offs1 ODER E3 KLEINER Offs2",
                "E1 GROESSER Offs1 = EIN, E2 KLEINER Offs2 = AUS"})),
-      column_spec(LOGIC_TYP_CMP_2,
+      column_desc(LOGIC_TYP_CMP_2,
                   {pin("E1"), raw_pin("+Offs1"), pin("E3"), raw_pin("+Offs2"), pin("E5"),
                    raw_pin("+Offs2"), pin("E7"), raw_pin("+Offs2")},
                   {raw_pin("A 1")}, 0,
                   relation_rows(
                       false, {"E1+Offs1 KLEINER E3+Offs2 = EIN, E5+Offs3 GROESSER E7+Offs4 = AUS",
                               "E1+Offs1 GRÖSSER E3+Offs2 = EIN, E5+Offs3 KLEINER E7+Offs4 = AUS"})),
-      column_spec(LOGIC_TYP_CMP_WIN, {pin("Vergleichswert")}, numbered_pins("Stufe ", 8), 0,
+      column_desc(LOGIC_TYP_CMP_WIN, {pin("Vergleichswert")}, numbered_pins("Stufe ", 8), 0,
                   step_rows()),
-      column_spec(LOGIC_TYP_CMP_GRENZWERT_EIN, limit_pins(), {pin("A1")}, 0,
+      column_desc(LOGIC_TYP_CMP_GRENZWERT_EIN, limit_pins(), {pin("A1")}, 0,
                   single_type_rows({}, "E1 < EIN: A1=EIN,E1 > AUS: A1=AUS")),
-      column_spec(LOGIC_TYP_CMP_GRENZWERT_AUS, limit_pins(), {pin("A1")}, 0,
+      column_desc(LOGIC_TYP_CMP_GRENZWERT_AUS, limit_pins(), {pin("A1")}, 0,
                   single_type_rows({}, "E1 > EIN: A1=EIN,E1 < AUS: A1=AUS")),
   };
 }
 
 CQFrame_Logic_GUI_Control_CMP_0::CQFrame_Logic_GUI_Control_CMP_0(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_0) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_0) {}
 
 CQFrame_Logic_GUI_Control_CMP_1::CQFrame_Logic_GUI_Control_CMP_1(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_1) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_1) {}
 
 CQFrame_Logic_GUI_Control_CMP_2::CQFrame_Logic_GUI_Control_CMP_2(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_2) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_2) {}
 
 CQFrame_Logic_GUI_Control_CMP_WIN::CQFrame_Logic_GUI_Control_CMP_WIN(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_WIN) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_WIN) {}
 
 CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN::CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN(
     QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_GRENZWERT_EIN) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_GRENZWERT_EIN) {}
 
 CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS::CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS(
     QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_CMP_GRENZWERT_AUS) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_GRENZWERT_AUS) {}

@@ -57,22 +57,22 @@ std::vector<const char*> medium_entries() {
   return entries;
 }
 
-BlockRowSpec raw_row(BlockRowKind kind, int slot, const char* label, LogicField field,
+BlockRowDesc raw_row(BlockRowKind kind, int slot, const char* label, LogicField field,
                      std::vector<const char*> items = {}) {
   return {kind, slot, label, field, std::move(items), true};
 }
 
 }  // namespace
 
-std::vector<BlockWidgetSpec> counter_block_specs() {
-  const std::vector<BlockPinSpec> inputs = named_pins({"Zähler", "Reset"});
+std::vector<BlockWidgetDesc> counter_block_descs() {
+  const std::vector<BlockPinDesc> inputs = named_pins({"Zähler", "Reset"});
   return {
-      column_spec(LOGIC_TYP_COUNTER, inputs, named_pins({"Aktuell", "Gesamt"}), 0,
+      column_desc(LOGIC_TYP_COUNTER, inputs, named_pins({"Aktuell", "Gesamt"}), 0,
                   {raw_row(BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC, kind_entries()),
                    param_row(0, "", 0),
                    raw_row(BlockRowKind::ChoiceCopy, 1, "Faktor", logic_param_field(1),
                            {"Sekunden", "Stunden", "Tage"})}),
-      column_spec(LOGIC_TYP_COUNTER_STWM, inputs,
+      column_desc(LOGIC_TYP_COUNTER_STWM, inputs,
                   named_pins({"Stunde Aktuell", "Tag Aktuell", "Woche Aktuell", "Monat Aktuell",
                               "Jahr Aktuell", "Stunde vorher", "Tag vorherig", "Woche vorherig",
                               "Monat vorherig", "Jahr vorherig"}),
@@ -80,7 +80,7 @@ std::vector<BlockWidgetSpec> counter_block_specs() {
                   {raw_row(BlockRowKind::Value, 0, "Faktor", logic_param_field(0)),
                    raw_row(BlockRowKind::ChoiceCopy, 0, "Faktor", logic_param_field(1),
                            {"Stunde", "Tag", "Woche", "Monat"})}),
-      column_spec(LOGIC_TYP_COUNT_WAERMELEIST,
+      column_desc(LOGIC_TYP_COUNT_WAERMELEIST,
                   named_pins({"Temp. Vorlauf", "Temp. Rücklauf", "Menge l/h", "Freigabe", "Reset"}),
                   named_pins({"Momentanleistung", "Gesamt (kwh)"}), 0,
                   {param_row(0, "Faktor", 0), raw_row(BlockRowKind::Choice, 0, "Typ",
@@ -89,7 +89,7 @@ std::vector<BlockWidgetSpec> counter_block_specs() {
 }
 
 CQFrame_Logic_GUI_Control_COUNTER::CQFrame_Logic_GUI_Control_COUNTER(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_COUNTER) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_COUNTER) {}
 
 void CQFrame_Logic_GUI_Control_COUNTER::edit_param() {
   run_dialog();
@@ -124,11 +124,11 @@ void CQFrame_Logic_GUI_Control_COUNTER::slot_combo_activated(int kind) {
 }
 
 CQFrame_Logic_GUI_Control_COUNTER_STWM::CQFrame_Logic_GUI_Control_COUNTER_STWM(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_COUNTER_STWM) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_COUNTER_STWM) {}
 
 CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST::CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST(
     QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_COUNT_WAERMELEIST) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_COUNT_WAERMELEIST) {}
 
 void CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST::edit_param() {
   if (!run_dialog()) return;

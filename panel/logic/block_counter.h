@@ -1,16 +1,16 @@
 // Widgets of the counting blocks: the counter with eleven kinds, the hour/
 // day/week/month/year counter and the heat meter. Their pins and dialog rows
-// are entries of counter_block_specs(); none has an invertible pin. The
+// are entries of counter_block_descs(); none has an invertible pin. The
 // counter's dialog follows the kind being picked; the heat meter puts the
 // factor of the chosen medium into its factor after "OK".
 #pragma once
 
-#include "block_spec.h"
+#include "block_desc.h"
 
 class QComboBox;
 class QDoubleSpinBox;
 
-class CQFrame_Logic_GUI_Control_COUNTER : public CQFrame_Logic_GUI_Control_Spec {
+class CQFrame_Logic_GUI_Control_COUNTER : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_COUNTER(QWidget* parent);
@@ -32,13 +32,13 @@ class CQFrame_Logic_GUI_Control_COUNTER : public CQFrame_Logic_GUI_Control_Spec 
                     const std::vector<QLabel*>& labels) override;
 };
 
-class CQFrame_Logic_GUI_Control_COUNTER_STWM : public CQFrame_Logic_GUI_Control_Spec {
+class CQFrame_Logic_GUI_Control_COUNTER_STWM : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_COUNTER_STWM(QWidget* parent);
 };
 
-class CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST : public CQFrame_Logic_GUI_Control_Spec {
+class CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST(QWidget* parent);

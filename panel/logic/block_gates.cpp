@@ -8,19 +8,19 @@ constexpr LogicField PARAM_0 = logic_param_field(0);
 constexpr LogicField PARAM_1 = logic_param_field(1);
 
 // "Wert Ein" and "Wert Aus".
-std::vector<BlockRowSpec> on_off_rows() {
+std::vector<BlockRowDesc> on_off_rows() {
   return {{BlockRowKind::Value, 0, "Wert Ein", LOGIC_FIELD_VALUE_OUT_ON},
           {BlockRowKind::Value, 1, "Wert Aus", LOGIC_FIELD_VALUE_OUT_OFF}};
 }
 
-std::vector<BlockRowSpec> gate_rows() {
-  std::vector<BlockRowSpec> rows = on_off_rows();
+std::vector<BlockRowDesc> gate_rows() {
+  std::vector<BlockRowDesc> rows = on_off_rows();
   rows.push_back({BlockRowKind::CheckValue, 0, "Ausgänge zwangsweise schreiben", PARAM_0});
   return rows;
 }
 
 // The dialog of the three assignment kinds.
-std::vector<BlockRowSpec> assign_rows() {
+std::vector<BlockRowDesc> assign_rows() {
   return {{BlockRowKind::Choice,
            0,
            "Typ",
@@ -32,7 +32,7 @@ std::vector<BlockRowSpec> assign_rows() {
 }
 
 // AND and OR: n invertible inputs, one output.
-BlockWidgetSpec gate(int typ, int n, int margin) {
+BlockWidgetDesc gate(int typ, int n, int margin) {
   return {typ,
           numbered_pins("E", n, true),
           numbered_pins("A", 1),
@@ -42,7 +42,7 @@ BlockWidgetSpec gate(int typ, int n, int margin) {
           gate_rows()};
 }
 
-BlockWidgetSpec assign_1n(int typ, int m) {
+BlockWidgetDesc assign_1n(int typ, int m) {
   return {typ,
           numbered_pins("E", 1),
           numbered_pins("A", m, true),
@@ -63,7 +63,7 @@ int pick(int typ, std::initializer_list<int> wide, int fallback) {
 
 }  // namespace
 
-std::vector<BlockWidgetSpec> gate_block_specs() {
+std::vector<BlockWidgetDesc> gate_block_descs() {
   return {
       gate(LOGIC_TYP_AND, 2, 0),
       gate(LOGIC_TYP_AND_4, 4, 0),
@@ -117,31 +117,31 @@ std::vector<BlockWidgetSpec> gate_block_specs() {
 }
 
 CQFrame_Logic_GUI_Control_AND::CQFrame_Logic_GUI_Control_AND(QWidget* parent, int typ)
-    : CQFrame_Logic_GUI_Control_Spec(parent,
+    : CQFrame_Logic_GUI_Control_Desc(parent,
                                      pick(typ, {LOGIC_TYP_AND_4, LOGIC_TYP_AND_8}, LOGIC_TYP_AND)),
       m_input_count(inputs()->pin_count()) {}
 
 CQFrame_Logic_GUI_Control_OR::CQFrame_Logic_GUI_Control_OR(QWidget* parent, int typ)
-    : CQFrame_Logic_GUI_Control_Spec(parent,
+    : CQFrame_Logic_GUI_Control_Desc(parent,
                                      pick(typ, {LOGIC_TYP_OR_4, LOGIC_TYP_OR_8}, LOGIC_TYP_OR)),
       m_input_count(inputs()->pin_count()) {}
 
 CQFrame_Logic_GUI_Control_Assign_1_1::CQFrame_Logic_GUI_Control_Assign_1_1(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_ASSIGN_1_1) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ASSIGN_1_1) {}
 
 CQFrame_Logic_GUI_Control_Assign_1N::CQFrame_Logic_GUI_Control_Assign_1N(QWidget* parent, int typ)
-    : CQFrame_Logic_GUI_Control_Spec(
+    : CQFrame_Logic_GUI_Control_Desc(
           parent,
           pick(typ, {LOGIC_TYP_ASSIGN_1N_57, LOGIC_TYP_ASSIGN_1N_58}, LOGIC_TYP_ASSIGN_1N)) {}
 
 CQFrame_Logic_GUI_Control_Assign_NN::CQFrame_Logic_GUI_Control_Assign_NN(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_ASSIGN_NN) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ASSIGN_NN) {}
 
 CQFrame_Logic_GUI_Control_Assign_SR::CQFrame_Logic_GUI_Control_Assign_SR(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_ASSIGN_SR) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ASSIGN_SR) {}
 
 CQFrame_Logic_GUI_Control_TRIGGER::CQFrame_Logic_GUI_Control_TRIGGER(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_TRIGGER) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_TRIGGER) {}
 
 CQFrame_Logic_GUI_Control_INIT::CQFrame_Logic_GUI_Control_INIT(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_INIT) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_INIT) {}

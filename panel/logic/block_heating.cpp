@@ -7,9 +7,9 @@ constexpr int GAIN_DECIMALS = 3;
 
 }  // namespace
 
-std::vector<BlockWidgetSpec> heating_block_specs() {
+std::vector<BlockWidgetDesc> heating_block_descs() {
   return {
-      column_spec(
+      column_desc(
           LOGIC_TYP_EINZELRR,
           named_pins({"Betriebsart", "Soll Komfort", "Soll Standby", "Soll Nacht", "Raumfühler",
                       "Sperre Ein", "Heizen=1,Kühlen=0"}),
@@ -22,7 +22,7 @@ std::vector<BlockWidgetSpec> heating_block_specs() {
            param_row(3, "Verstärkung/Zeit I", 3, GAIN_DECIMALS),
            param_row(4, "Frostschutztemperatur", 4),
            {BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC, {"Zweipunkt", "PID Regler"}}}),
-      column_spec(LOGIC_TYP_PID, named_pins({"Sollwert", "Istwert", "Sperre"}),
+      column_desc(LOGIC_TYP_PID, named_pins({"Sollwert", "Istwert", "Sperre"}),
                   named_pins({"PID Y", "Prozent", "PWM"}), 0,
                   {param_row(0, "Regelzeit", 0),
                    param_row(1, "Vertärkung P", 1),
@@ -36,12 +36,12 @@ std::vector<BlockWidgetSpec> heating_block_specs() {
                     "Typ Prozentausgang",
                     logic_param_field(7),
                     {"Absolut", "Inkrementell"}}}),
-      column_spec(LOGIC_TYP_SO_WINT_UMSCH,
+      column_desc(LOGIC_TYP_SO_WINT_UMSCH,
                   named_pins({"Aussentemperatur", "Tage Durschnitt (1-7)", "Schwellwert"}),
                   named_pins({"Sommerbetrieb", "Durchschnitt Stunde", "Durchschnitt Gesamt",
                               "Anzahl Messwerte", "Durchschnitt OK"}),
                   2, {param_row(0, "Warten bis alle Messwerte erfasst\n(1=warten)", 0)}),
-      column_spec(LOGIC_TYP_RAUMF, named_pins({"Raumfühler", "Abgleich +/-", "Betriebsart Autom."}),
+      column_desc(LOGIC_TYP_RAUMF, named_pins({"Raumfühler", "Abgleich +/-", "Betriebsart Autom."}),
                   named_pins({"Raumfühler", "Betriebsart", "Handbtr."}), 2,
                   {param_row(0, "Grenzwert Komfort >= (55)", 0),
                    param_row(1, "Grenzwert Komfort Offset Ausgang +/- (51.2)", 1),
@@ -53,13 +53,13 @@ std::vector<BlockWidgetSpec> heating_block_specs() {
 }
 
 CQFrame_Logic_GUI_Control_EINZELRR::CQFrame_Logic_GUI_Control_EINZELRR(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_EINZELRR) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EINZELRR) {}
 
 CQFrame_Logic_GUI_Control_PID::CQFrame_Logic_GUI_Control_PID(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_PID) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_PID) {}
 
 CQFrame_Logic_GUI_Control_SO_WINT_UMSCH::CQFrame_Logic_GUI_Control_SO_WINT_UMSCH(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_SO_WINT_UMSCH) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_SO_WINT_UMSCH) {}
 
 CQFrame_Logic_GUI_Control_RAUMF::CQFrame_Logic_GUI_Control_RAUMF(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_RAUMF) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RAUMF) {}

@@ -14,24 +14,24 @@ constexpr double CSV_DEFAULT_DECIMALS = 3.0;
 constexpr double RGB_DEFAULT_TRANSITION_MS = 100.0;
 constexpr double RGB_MIN_TRANSITION_MS = 10.0;
 
-BlockRowSpec flag_row(int slot, const char* label, int param) {
+BlockRowDesc flag_row(int slot, const char* label, int param) {
   return {BlockRowKind::CheckValue, slot, label, logic_param_field(param)};
 }
 
-BlockRowSpec separator_row() {
+BlockRowDesc separator_row() {
   return {
       BlockRowKind::Choice, 0, "Trennzeichen", LOGIC_FIELD_TYP_LOGIC, {"Tabulator", "Semikolon"}};
 }
 
 // The rows after the column flags: line limit, decimals, separator.
-void add_file_rows(std::vector<BlockRowSpec>& rows, int max_lines_param) {
+void add_file_rows(std::vector<BlockRowDesc>& rows, int max_lines_param) {
   rows.push_back(param_row(0, "Maximale Anzahl Zeilen", max_lines_param));
   rows.push_back(param_row(1, "Anzahl Nachkommastellen", max_lines_param + 1));
   rows.push_back(separator_row());
 }
 
-std::vector<BlockRowSpec> csv_einfach_rows() {
-  std::vector<BlockRowSpec> rows;
+std::vector<BlockRowDesc> csv_einfach_rows() {
+  std::vector<BlockRowDesc> rows;
   const char* const flags[] = {"Spalte Datum",     "Spalte Zeit",   "Spalte Adr. Quelle",
                                "Spalte Adr. Ziel", "Spalte Name",   "Spalte Wert",
                                "Nur Änderungen",   "Absoluter Pfad"};
@@ -40,45 +40,45 @@ std::vector<BlockRowSpec> csv_einfach_rows() {
   return rows;
 }
 
-std::vector<BlockRowSpec> csv_mehrfach_rows() {
-  std::vector<BlockRowSpec> rows = {flag_row(0, "Absoluter Pfad", 0)};
+std::vector<BlockRowDesc> csv_mehrfach_rows() {
+  std::vector<BlockRowDesc> rows = {flag_row(0, "Absoluter Pfad", 0)};
   add_file_rows(rows, 1);
   return rows;
 }
 
 // "<before><n><after>" for n = 1 .. count.
-std::vector<BlockPinSpec> pins_between(const char* before, int count, const char* after) {
-  std::vector<BlockPinSpec> pins;
+std::vector<BlockPinDesc> pins_between(const char* before, int count, const char* after) {
+  std::vector<BlockPinDesc> pins;
   for (int n = 1; n <= count; ++n)
     pins.push_back({QString("%1%2%3").arg(before).arg(n).arg(after)});
   return pins;
 }
 
-std::vector<BlockPinSpec> join(std::vector<BlockPinSpec> a, std::vector<BlockPinSpec> b) {
-  for (BlockPinSpec& pin : b) a.push_back(std::move(pin));
+std::vector<BlockPinDesc> join(std::vector<BlockPinDesc> a, std::vector<BlockPinDesc> b) {
+  for (BlockPinDesc& pin : b) a.push_back(std::move(pin));
   return a;
 }
 
-std::vector<BlockRowSpec> reserve_rows(int count) {
-  std::vector<BlockRowSpec> rows;
+std::vector<BlockRowDesc> reserve_rows(int count) {
+  std::vector<BlockRowDesc> rows;
   for (int k = 0; k < count; ++k) rows.push_back(param_row(k, "Reserve", k));
   return rows;
 }
 
 }  // namespace
 
-std::vector<BlockWidgetSpec> logging_block_specs() {
+std::vector<BlockWidgetDesc> logging_block_descs() {
   return {
-      column_spec(LOGIC_TYP_CSV_LOG_EINFACH, named_pins({"Freigabe", "Adresse"}),
+      column_desc(LOGIC_TYP_CSV_LOG_EINFACH, named_pins({"Freigabe", "Adresse"}),
                   named_pins({"Anzahl", "Wert"}), 0, csv_einfach_rows()),
-      column_spec(LOGIC_TYP_CSV_LOG_MEHRFACH,
+      column_desc(LOGIC_TYP_CSV_LOG_MEHRFACH,
                   join(named_pins({"Freigabe"}), numbered_pins("Adresse ", 15)),
                   named_pins({"Status"}), 0, csv_mehrfach_rows()),
-      column_spec(LOGIC_TYP_PV_MON, named_pins({"Bezug EVU", "Photovoltaik", "Reset Max"}),
+      column_desc(LOGIC_TYP_PV_MON, named_pins({"Bezug EVU", "Photovoltaik", "Reset Max"}),
                   named_pins({"Diff. Photovoltaik", "Diff. Verbrauch", "Verbrauch minus PV",
                               "Max. Photovoltaik", "Max. Verbrauch"}),
                   0, {flag_row(0, "Max. Werte autom. Reset (um 0.00h)", 0)}),
-      column_spec(
+      column_desc(
           LOGIC_TYP_DUO_MAX,
           named_pins({"Zaehler Impuls", "EVU Resetimpuls", "Lastgrenze kW", "Zeit Messung EVU s",
                       "Reserve", "Reserve", "Reserve", "Reserve"}),
@@ -91,9 +91,9 @@ std::vector<BlockWidgetSpec> logging_block_specs() {
            param_row(3, "Fenster Wiedereinschalten %", 3), param_row(4, "Kanal Anzahl", 4),
            param_row(5, "Kanal Sperre HG", 5), param_row(6, "Kanal Sperre MG", 6),
            param_row(7, "Kanal Abwurf HG", 7), param_row(8, "Kanal Abwurf MG", 8)}),
-      column_spec(LOGIC_TYP_PWM, named_pins({"Analogwert", "Taktzeit", "Minimum", "Maximum"}),
+      column_desc(LOGIC_TYP_PWM, named_pins({"Analogwert", "Taktzeit", "Minimum", "Maximum"}),
                   named_pins({"Takt", "Zeit (info)"}), 0, reserve_rows(8)),
-      column_spec(LOGIC_TYP_RGB,
+      column_desc(LOGIC_TYP_RGB,
                   join(join(named_pins({"Start Automatik", "Laufzeit", "Auswahl Farbe"}),
                             pins_between("Farbe ", 8, " (EIS 11)")),
                        named_pins({"Dimmzeit"})),
@@ -106,7 +106,7 @@ CQFrame_Logic_GUI_Control_CSV_Log::CQFrame_Logic_GUI_Control_CSV_Log(QWidget* pa
                                                                      int max_lines_param,
                                                                      int decimals_param,
                                                                      double default_lines)
-    : CQFrame_Logic_GUI_Control_Spec(parent, typ),
+    : CQFrame_Logic_GUI_Control_Desc(parent, typ),
       m_max_lines_param(max_lines_param),
       m_decimals_param(decimals_param),
       m_default_lines(default_lines) {}
@@ -136,16 +136,16 @@ CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH::CQFrame_Logic_GUI_Control_CSV_LOG_ME
                                         CSV_MEHRFACH_DEFAULT_LINES) {}
 
 CQFrame_Logic_GUI_Control_PV_MON::CQFrame_Logic_GUI_Control_PV_MON(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_PV_MON) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_PV_MON) {}
 
 CQFrame_Logic_GUI_Control_DUO_MAX::CQFrame_Logic_GUI_Control_DUO_MAX(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_DUO_MAX) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_DUO_MAX) {}
 
 CQFrame_Logic_GUI_Control_PWM::CQFrame_Logic_GUI_Control_PWM(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_PWM) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_PWM) {}
 
 CQFrame_Logic_GUI_Control_RGB::CQFrame_Logic_GUI_Control_RGB(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_RGB) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RGB) {}
 
 void CQFrame_Logic_GUI_Control_RGB::edit_param() {
   double& transition = m_control.Param[0];

@@ -1,17 +1,17 @@
 // Widgets of the logging, energy and lighting blocks: the two CSV loggers,
 // the photovoltaic monitor, load limiting, PWM and the RGB light. Their
-// pins and dialog rows are entries of logging_block_specs(); none has an
+// pins and dialog rows are entries of logging_block_descs(); none has an
 // invertible pin. The CSV loggers and the RGB light correct some values
 // before and after their dialog runs.
 #pragma once
 
-#include "block_spec.h"
+#include "block_desc.h"
 
 // What the two CSV loggers share: line limit and decimals at per-type
 // indexes. Before the dialog a line limit of 0 becomes the type's default
 // and decimals outside 0..10 become 3; after "OK" a line limit below 100
 // becomes 100 and decimals outside 0..10 again 3.
-class CQFrame_Logic_GUI_Control_CSV_Log : public CQFrame_Logic_GUI_Control_Spec {
+class CQFrame_Logic_GUI_Control_CSV_Log : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   void edit_param() override;
@@ -39,19 +39,19 @@ class CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH : public CQFrame_Logic_GUI_Cont
   explicit CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH(QWidget* parent);
 };
 
-class CQFrame_Logic_GUI_Control_PV_MON : public CQFrame_Logic_GUI_Control_Spec {
+class CQFrame_Logic_GUI_Control_PV_MON : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_PV_MON(QWidget* parent);
 };
 
-class CQFrame_Logic_GUI_Control_DUO_MAX : public CQFrame_Logic_GUI_Control_Spec {
+class CQFrame_Logic_GUI_Control_DUO_MAX : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_DUO_MAX(QWidget* parent);
 };
 
-class CQFrame_Logic_GUI_Control_PWM : public CQFrame_Logic_GUI_Control_Spec {
+class CQFrame_Logic_GUI_Control_PWM : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_PWM(QWidget* parent);
@@ -59,7 +59,7 @@ class CQFrame_Logic_GUI_Control_PWM : public CQFrame_Logic_GUI_Control_Spec {
 
 // The transition time (Param 0): 0 or 1 shows as 100 before the dialog;
 // below 10 becomes 10 after it, by "OK" or by "Abbrechen".
-class CQFrame_Logic_GUI_Control_RGB : public CQFrame_Logic_GUI_Control_Spec {
+class CQFrame_Logic_GUI_Control_RGB : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_RGB(QWidget* parent);

@@ -5,28 +5,28 @@ namespace {
 // Gain rows show three decimals.
 constexpr int GAIN_DECIMALS = 3;
 
-BlockRowSpec gain(int slot, const char* label, int param) {
+BlockRowDesc gain(int slot, const char* label, int param) {
   return param_row(slot, label, param, GAIN_DECIMALS);
 }
 
-std::vector<BlockPinSpec> circuit_inputs(std::initializer_list<const char*> more) {
-  std::vector<BlockPinSpec> pins =
+std::vector<BlockPinDesc> circuit_inputs(std::initializer_list<const char*> more) {
+  std::vector<BlockPinDesc> pins =
       named_pins({"Betriebsart", "Soll Komfort", "Soll Standby", "Soll Nacht", "F.Vorlauf",
                   "F.Aussen", "F.Raum", "Sperre"});
-  for (BlockPinSpec& pin : named_pins(more)) pins.push_back(std::move(pin));
+  for (BlockPinDesc& pin : named_pins(more)) pins.push_back(std::move(pin));
   return pins;
 }
 
 }  // namespace
 
-std::vector<BlockWidgetSpec> mixer_block_specs() {
+std::vector<BlockWidgetDesc> mixer_block_descs() {
   return {
-      column_spec(LOGIC_TYP_MISCHER_STAND,
+      column_desc(LOGIC_TYP_MISCHER_STAND,
                   named_pins({"Sollwert", "F.Vorlauf", "Sperre", "Kühlbetrieb"}),
                   named_pins({"MK Auf", "MK Zu", "Prozent", "Pumpe", "PID Y"}), 2,
                   {param_row(0, "Laufzeit", 0), gain(1, "Verstärkung P", 1),
                    gain(2, "Verstärkung/Zeit I", 2)}),
-      column_spec(
+      column_desc(
           LOGIC_TYP_MISCHER_VL, circuit_inputs({}),
           named_pins({"MK Auf", "MK Zu", "Prozent", "Pumpe", "PID Y", "VL Soll", "PWM", "Timer"}),
           0,
@@ -39,7 +39,7 @@ std::vector<BlockWidgetSpec> mixer_block_specs() {
            param_row(11, "Soll Offset (+/-)", 11),
            param_row(12, "Min. Pausenzeit(0=Automatisch)", 12),
            param_row(13, "Max. Taktzeit(0=Automatisch)", 13)}),
-      column_spec(
+      column_desc(
           LOGIC_TYP_MISCHER_RL, circuit_inputs({"F.Rücklauf", "Freig.Soll Extern", "Soll Extern"}),
           named_pins(
               {"MK Auf", "MK Zu", "Prozent", "Pumpe", "PID Y", "VL Soll", "Timer", "RL Begr"}),
@@ -54,9 +54,9 @@ std::vector<BlockWidgetSpec> mixer_block_specs() {
            param_row(13, "Soll Offset (+/-)", 13),
            param_row(14, "Min. Pausenzeit(0=Automatisch)", 14),
            param_row(15, "Max. Taktzeit(0=Automatisch)", 15)}),
-      column_spec(LOGIC_TYP_MISCHER_JAL_AKT, named_pins({"MK Auf", "MK Zu"}),
+      column_desc(LOGIC_TYP_MISCHER_JAL_AKT, named_pins({"MK Auf", "MK Zu"}),
                   named_pins({"Auf/Ab (1=Auf,0=Zu)", "Stop"}), 2, {param_row(0, "Reserve", 0)}),
-      column_spec(LOGIC_TYP_MISCHER_MAN,
+      column_desc(LOGIC_TYP_MISCHER_MAN,
                   named_pins({"Prozent", "Freigabe", "Laufzeit", "Manuell Auf", "Manuell Zu"}),
                   named_pins({"MK Auf", "MK Zu", "Istwert", "Autoabgleich"}), 2,
                   {param_row(0, "Laufzeit Überlauf Auf/Zu", 0),
@@ -67,17 +67,17 @@ std::vector<BlockWidgetSpec> mixer_block_specs() {
 }
 
 CQFrame_Logic_GUI_Control_MISCHER_STAND::CQFrame_Logic_GUI_Control_MISCHER_STAND(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_MISCHER_STAND) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_STAND) {}
 
 CQFrame_Logic_GUI_Control_MISCHER_VL::CQFrame_Logic_GUI_Control_MISCHER_VL(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_MISCHER_VL) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_VL) {}
 
 CQFrame_Logic_GUI_Control_MISCHER_RL::CQFrame_Logic_GUI_Control_MISCHER_RL(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_MISCHER_RL) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_RL) {}
 
 CQFrame_Logic_GUI_Control_MISCHER_JAL_AKT::CQFrame_Logic_GUI_Control_MISCHER_JAL_AKT(
     QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_MISCHER_JAL_AKT) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_JAL_AKT) {}
 
 CQFrame_Logic_GUI_Control_MISCHER_MAN::CQFrame_Logic_GUI_Control_MISCHER_MAN(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_MISCHER_MAN) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_MAN) {}

@@ -5,42 +5,42 @@ namespace {
 constexpr LogicField PARAM_0 = logic_param_field(0);
 
 // A "Typ" list with the single entry "Immer".
-BlockRowSpec always_choice() {
+BlockRowDesc always_choice() {
   return {BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC, {"Immer"}};
 }
 
-std::vector<BlockRowSpec> bit_pattern_rows() {
-  std::vector<BlockRowSpec> rows = {always_choice()};
-  for (BlockRowSpec& row : numbered_value_rows("Byte Wert ", LOGIC_PARAM_COUNT, 0, 0))
+std::vector<BlockRowDesc> bit_pattern_rows() {
+  std::vector<BlockRowDesc> rows = {always_choice()};
+  for (BlockRowDesc& row : numbered_value_rows("Byte Wert ", LOGIC_PARAM_COUNT, 0, 0))
     rows.push_back(std::move(row));
   return rows;
 }
 
 }  // namespace
 
-std::vector<BlockWidgetSpec> selector_block_specs() {
+std::vector<BlockWidgetDesc> selector_block_descs() {
   return {
-      column_spec(LOGIC_TYP_MULTIPLEX, named_pins({"Wert"}), numbered_pins("A", 8), 0,
+      column_desc(LOGIC_TYP_MULTIPLEX, named_pins({"Wert"}), numbered_pins("A", 8), 0,
                   {{BlockRowKind::Value, 0, "Offset Eingang +/-", PARAM_0},
                    {BlockRowKind::Choice,
                     0,
                     "Typ",
                     LOGIC_FIELD_TYP_LOGIC,
                     {"Nummer Ausgang excl.", "Nummer Ausgang inkl.", "Bitcodiert"}}}),
-      column_spec(LOGIC_TYP_DEMULTIPLEX, numbered_pins("E", 8), named_pins({"Wert"}), 0,
+      column_desc(LOGIC_TYP_DEMULTIPLEX, numbered_pins("E", 8), named_pins({"Wert"}), 0,
                   {{BlockRowKind::Value, 0, "Offset Ausgang +/-", PARAM_0},
                    {BlockRowKind::Choice,
                     0,
                     "Typ",
                     LOGIC_FIELD_TYP_LOGIC,
                     {"Nummer Eingang excl.", "Nummer Eingang inkl.", "Bitcodiert"}}}),
-      column_spec(LOGIC_TYP_EWS_ZF, named_pins({"E1_Sel", "Wert 1", "Wert 2"}),
+      column_desc(LOGIC_TYP_EWS_ZF, named_pins({"E1_Sel", "Wert 1", "Wert 2"}),
                   numbered_pins("A", 1), 2, {always_choice()}),
-      column_spec(LOGIC_TYP_EWS_MF,
+      column_desc(LOGIC_TYP_EWS_MF,
                   named_pins({"E1_Sel", "E1_Wert", "E2_Sel", "E2_Wert", "E3_Sel", "E3_Wert",
                               "E4_Sel", "E4_Wert"}),
                   named_pins({"A1", "A1_Sel"}), 2, {always_choice()}),
-      column_spec(
+      column_desc(
           LOGIC_TYP_EWS_AW,
           named_pins({"Sel", "Wert 1", "Wert 2", "Wert 3", "Wert 4", "Wert 5", "Wert 6", "Wert 7"}),
           numbered_pins("A", 1), 2,
@@ -49,9 +49,9 @@ std::vector<BlockWidgetSpec> selector_block_specs() {
             "Typ",
             LOGIC_FIELD_TYP_LOGIC,
             {"Auswahl Eingang mit 1-8", "Auswahl Eingang mit 0-7"}}}),
-      column_spec(LOGIC_TYP_EWS_BM, numbered_pins("Bit ", 8, false, 0), numbered_pins("A", 1), 2,
+      column_desc(LOGIC_TYP_EWS_BM, numbered_pins("Bit ", 8, false, 0), numbered_pins("A", 1), 2,
                   bit_pattern_rows()),
-      column_spec(LOGIC_TYP_EWS_HAND_AUTO,
+      column_desc(LOGIC_TYP_EWS_HAND_AUTO,
                   named_pins({"Betriebsart 0/1/2", "BA 0: Wert Auto", "BA 1: Wert Hand Ein",
                               "BA 2: Wert Hand Aus"}),
                   named_pins({"A1", "Betriebsart"}), 2,
@@ -60,22 +60,22 @@ std::vector<BlockWidgetSpec> selector_block_specs() {
 }
 
 CQFrame_Logic_GUI_Control_MULTIPLEX::CQFrame_Logic_GUI_Control_MULTIPLEX(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_MULTIPLEX) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MULTIPLEX) {}
 
 CQFrame_Logic_GUI_Control_DEMULTIPLEX::CQFrame_Logic_GUI_Control_DEMULTIPLEX(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_DEMULTIPLEX) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_DEMULTIPLEX) {}
 
 CQFrame_Logic_GUI_Control_EWS_ZF::CQFrame_Logic_GUI_Control_EWS_ZF(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_EWS_ZF) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_ZF) {}
 
 CQFrame_Logic_GUI_Control_EWS_MF::CQFrame_Logic_GUI_Control_EWS_MF(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_EWS_MF) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_MF) {}
 
 CQFrame_Logic_GUI_Control_EWS_AW::CQFrame_Logic_GUI_Control_EWS_AW(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_EWS_AW) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_AW) {}
 
 CQFrame_Logic_GUI_Control_EWS_BM::CQFrame_Logic_GUI_Control_EWS_BM(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_EWS_BM) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_BM) {}
 
 CQFrame_Logic_GUI_Control_HAND_AUTO::CQFrame_Logic_GUI_Control_HAND_AUTO(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Spec(parent, LOGIC_TYP_EWS_HAND_AUTO) {}
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_HAND_AUTO) {}

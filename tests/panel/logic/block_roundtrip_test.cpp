@@ -17,7 +17,7 @@
 #include "daemon/logic/logic_harness.h"
 #include "ini_file.h"
 #include "panel/logic/logic_test_support.h"
-#include "logic/block_spec.h"
+#include "logic/block_desc.h"
 #include "shell/base/keyboard.h"
 
 namespace logic_widget_test {
@@ -209,8 +209,8 @@ TEST_F(BlockRoundTrip, ComparatorRunsTheEditedRelationAndOffValue) {
 // from the daemon's reader as edited.
 TEST_F(BlockRoundTrip, EveryTypesEditedSettingsAreReadBack) {
   std::vector<CQFrame_Logic_GUI_Control*> blocks;
-  for (const BlockWidgetSpec& spec : block_widget_specs()) {
-    auto* block = Make(Bound(spec.typ, 1, 1));
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    auto* block = Make(Bound(desc.typ, 1, 1));
     Edit(block, [](QDialog* d) {
       int k = 0;
       for (auto* box : d->findChildren<CQDoubleSpinBox*>()) box->setValue(150.5 + 10 * k++);
@@ -218,7 +218,7 @@ TEST_F(BlockRoundTrip, EveryTypesEditedSettingsAreReadBack) {
       for (auto* list : d->findChildren<QComboBox*>()) list->setCurrentIndex(list->count() - 1);
       d->findChild<QSpinBox*>()->setValue(7);
     });
-    EXPECT_EQ(block->m_control.Zykl, 7.0) << spec.typ;
+    EXPECT_EQ(block->m_control.Zykl, 7.0) << desc.typ;
     blocks.push_back(block);
   }
   SaveAndRead(blocks);

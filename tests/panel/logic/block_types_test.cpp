@@ -12,7 +12,7 @@
 
 #include "logic/block_gates.h"
 #include "logic/block_param_dialog.h"
-#include "logic/block_spec.h"
+#include "logic/block_desc.h"
 #include "logic_block_table.h"
 #include "panel/logic/logic_test_support.h"
 #include "shell/base/keyboard.h"
@@ -80,27 +80,27 @@ TEST_F(BlockTypes, EveryWidgetMatchesTheSharedBlockTable) {
   int count = 0;
   const LogicBlockShape* shapes = logic_block_shapes(count);
   for (int i = 1; i < count; ++i) EXPECT_LT(shapes[i - 1].typ, shapes[i].typ) << "table sorted";
-  for (const BlockWidgetSpec& spec : block_widget_specs()) {
-    SCOPED_TRACE(spec.typ);
-    const LogicBlockShape* shape = logic_block_shape(spec.typ);
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    SCOPED_TRACE(desc.typ);
+    const LogicBlockShape* shape = logic_block_shape(desc.typ);
     ASSERT_NE(shape, nullptr);
-    std::unique_ptr<CQFrame_Logic_GUI_Control> block(Make(Record(spec.typ)));
+    std::unique_ptr<CQFrame_Logic_GUI_Control> block(Make(Record(desc.typ)));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(block->m_control.Typ, spec.typ);
+    EXPECT_EQ(block->m_control.Typ, desc.typ);
     EXPECT_EQ(block->inputs()->pin_count(), shape->inputs);
     EXPECT_EQ(block->outputs()->pin_count(), shape->outputs);
     EXPECT_EQ(block->inputs()->height(), PIN_HEIGHT * shape->inputs);
     // Every field a dialog row writes is one the daemon's block reads (or
     // keeps on purpose), and no field is offered twice.
     std::set<int> seen;
-    for (const BlockRowSpec& row : spec.rows) {
+    for (const BlockRowDesc& row : desc.rows) {
       EXPECT_TRUE((shape->reads | shape->kept) & logic_field_bit(row.field))
           << row.label << " field " << row.field;
       EXPECT_TRUE(seen.insert(row.field).second) << row.label;
       const bool is_double = row.kind == BlockRowKind::Value ||
                              row.kind == BlockRowKind::CheckValue ||
                              row.kind == BlockRowKind::ChoiceCopy;
-      _logic_gui_control rec = Record(spec.typ);
+      _logic_gui_control rec = Record(desc.typ);
       EXPECT_EQ(is_double, logic_field_double(rec, row.field) != nullptr) << row.label;
       EXPECT_EQ(!is_double, logic_field_int(rec, row.field) != nullptr) << row.label;
     }

@@ -1,7 +1,7 @@
 // Block widgets described by a table: the many block types whose widget is
 // only labelled pins in a grid plus a parameter dialog of bound rows share
-// one class, CQFrame_Logic_GUI_Control_Spec, that builds both from the
-// type's BlockWidgetSpec. The named class of each type derives from it and
+// one class, CQFrame_Logic_GUI_Control_Desc, that builds both from the
+// type's BlockWidgetDesc. The named class of each type derives from it and
 // picks its entry.
 //
 // Dialog rows name their field as a LogicField (common/logic_block_table.h),
@@ -19,7 +19,7 @@ class QLabel;
 class CQFrame_Logic_GUI_Control_Param;
 #include "logic_block_table.h"
 
-struct BlockPinSpec {
+struct BlockPinDesc {
   QString text;
   bool invertible = false;
   bool raw = false;  // shown as it is, not through the translation
@@ -41,7 +41,7 @@ enum class BlockRowKind {
   ChoiceCopy,
 };
 
-struct BlockRowSpec {
+struct BlockRowDesc {
   BlockRowKind kind;
   int slot;
   std::string label;
@@ -51,60 +51,60 @@ struct BlockRowSpec {
   int decimals = 1;  // of a number row
 };
 
-struct BlockWidgetSpec {
+struct BlockWidgetDesc {
   int typ;
-  std::vector<BlockPinSpec> inputs;
-  std::vector<BlockPinSpec> outputs;
+  std::vector<BlockPinDesc> inputs;
+  std::vector<BlockPinDesc> outputs;
   int margin;  // body grid margin and spacing
   BlockCell input_cell;
   BlockCell output_cell;
-  std::vector<BlockRowSpec> rows;
+  std::vector<BlockRowDesc> rows;
 };
 
 // "<prefix><first>" .. "<prefix><first + count - 1>".
-std::vector<BlockPinSpec> numbered_pins(const char* prefix, int count, bool invertible = false,
+std::vector<BlockPinDesc> numbered_pins(const char* prefix, int count, bool invertible = false,
                                         int first = 1);
 // A number row on Param param.
-BlockRowSpec param_row(int slot, const char* label, int param, int decimals = 1);
+BlockRowDesc param_row(int slot, const char* label, int param, int decimals = 1);
 // Number rows "<prefix>1" .. "<prefix><count>" in slots first_slot.. on
 // Param first_param...
-std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int first_slot,
+std::vector<BlockRowDesc> numbered_value_rows(const char* prefix, int count, int first_slot,
                                               int first_param);
 // One pin per text.
-std::vector<BlockPinSpec> named_pins(std::initializer_list<const char*> texts, bool raw = false);
+std::vector<BlockPinDesc> named_pins(std::initializer_list<const char*> texts, bool raw = false);
 // A type whose body has two columns of width 2, the inputs from (0, 0) and
 // the outputs from (0, 2), each spanning its pin count.
-BlockWidgetSpec column_spec(int typ, std::vector<BlockPinSpec> inputs,
-                            std::vector<BlockPinSpec> outputs, int margin,
-                            std::vector<BlockRowSpec> rows);
+BlockWidgetDesc column_desc(int typ, std::vector<BlockPinDesc> inputs,
+                            std::vector<BlockPinDesc> outputs, int margin,
+                            std::vector<BlockRowDesc> rows);
 
 // The entry of a type, or nullptr.
-const BlockWidgetSpec* block_widget_spec(int typ);
+const BlockWidgetDesc* block_widget_desc(int typ);
 // Every entry, in the order the groups list them.
-const std::vector<BlockWidgetSpec>& block_widget_specs();
+const std::vector<BlockWidgetDesc>& block_widget_descs();
 
 // The groups' tables (one file per group of block types).
-std::vector<BlockWidgetSpec> gate_block_specs();
-std::vector<BlockWidgetSpec> selector_block_specs();
-std::vector<BlockWidgetSpec> compare_block_specs();
-std::vector<BlockWidgetSpec> alarm_block_specs();
-std::vector<BlockWidgetSpec> counter_block_specs();
-std::vector<BlockWidgetSpec> request_block_specs();
-std::vector<BlockWidgetSpec> logging_block_specs();
-std::vector<BlockWidgetSpec> mixer_block_specs();
-std::vector<BlockWidgetSpec> heating_block_specs();
+std::vector<BlockWidgetDesc> gate_block_descs();
+std::vector<BlockWidgetDesc> selector_block_descs();
+std::vector<BlockWidgetDesc> compare_block_descs();
+std::vector<BlockWidgetDesc> alarm_block_descs();
+std::vector<BlockWidgetDesc> counter_block_descs();
+std::vector<BlockWidgetDesc> request_block_descs();
+std::vector<BlockWidgetDesc> logging_block_descs();
+std::vector<BlockWidgetDesc> mixer_block_descs();
+std::vector<BlockWidgetDesc> heating_block_descs();
 
-class CQFrame_Logic_GUI_Control_Spec : public CQFrame_Logic_GUI_Control {
+class CQFrame_Logic_GUI_Control_Desc : public CQFrame_Logic_GUI_Control {
   Q_OBJECT
 
  public:
   // Builds the pins and the body grid of the type's entry, which must exist.
-  CQFrame_Logic_GUI_Control_Spec(QWidget* parent, int typ);
+  CQFrame_Logic_GUI_Control_Desc(QWidget* parent, int typ);
 
   // The dialog of the entry's rows over m_control.
   void edit_param() override;
 
-  const BlockWidgetSpec& spec() const { return *m_spec; }
+  const BlockWidgetDesc& desc() const { return *m_desc; }
 
  protected:
   // Builds the dialog of the entry's rows, runs it and returns 1 after
@@ -116,5 +116,5 @@ class CQFrame_Logic_GUI_Control_Spec : public CQFrame_Logic_GUI_Control {
                             const std::vector<QLabel*>& labels);
 
  private:
-  const BlockWidgetSpec* m_spec;
+  const BlockWidgetDesc* m_desc;
 };

@@ -1,4 +1,4 @@
-#include "block_spec.h"
+#include "block_desc.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,7 +19,7 @@ QString text_of(const char* text, bool raw) {
 }
 
 void label_pins(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row,
-                const std::vector<BlockPinSpec>& pins) {
+                const std::vector<BlockPinDesc>& pins) {
   for (size_t i = 0; i < pins.size(); ++i) {
     const int pin = static_cast<int>(i);
     row->set_pin_text(pin, pins[i].raw ? pins[i].text
@@ -43,21 +43,21 @@ int32_t whole(double v) {
 
 }  // namespace
 
-std::vector<BlockPinSpec> numbered_pins(const char* prefix, int count, bool invertible, int first) {
-  std::vector<BlockPinSpec> pins;
+std::vector<BlockPinDesc> numbered_pins(const char* prefix, int count, bool invertible, int first) {
+  std::vector<BlockPinDesc> pins;
   for (int i = first; i < first + count; ++i) {
     pins.push_back({QString::fromLatin1(prefix) + QString::number(i), invertible});
   }
   return pins;
 }
 
-BlockRowSpec param_row(int slot, const char* label, int param, int decimals) {
+BlockRowDesc param_row(int slot, const char* label, int param, int decimals) {
   return {BlockRowKind::Value, slot, label, logic_param_field(param), {}, false, decimals};
 }
 
-std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int first_slot,
+std::vector<BlockRowDesc> numbered_value_rows(const char* prefix, int count, int first_slot,
                                               int first_param) {
-  std::vector<BlockRowSpec> rows;
+  std::vector<BlockRowDesc> rows;
   for (int k = 0; k < count; ++k) {
     rows.push_back({BlockRowKind::Value, first_slot + k, prefix + std::to_string(k + 1),
                     logic_param_field(first_param + k)});
@@ -65,15 +65,15 @@ std::vector<BlockRowSpec> numbered_value_rows(const char* prefix, int count, int
   return rows;
 }
 
-std::vector<BlockPinSpec> named_pins(std::initializer_list<const char*> texts, bool raw) {
-  std::vector<BlockPinSpec> pins;
+std::vector<BlockPinDesc> named_pins(std::initializer_list<const char*> texts, bool raw) {
+  std::vector<BlockPinDesc> pins;
   for (const char* text : texts) pins.push_back({QString::fromUtf8(text), false, raw});
   return pins;
 }
 
-BlockWidgetSpec column_spec(int typ, std::vector<BlockPinSpec> inputs,
-                            std::vector<BlockPinSpec> outputs, int margin,
-                            std::vector<BlockRowSpec> rows) {
+BlockWidgetDesc column_desc(int typ, std::vector<BlockPinDesc> inputs,
+                            std::vector<BlockPinDesc> outputs, int margin,
+                            std::vector<BlockRowDesc> rows) {
   const int n_in = static_cast<int>(inputs.size()), n_out = static_cast<int>(outputs.size());
   return {typ,
           std::move(inputs),
@@ -84,50 +84,50 @@ BlockWidgetSpec column_spec(int typ, std::vector<BlockPinSpec> inputs,
           std::move(rows)};
 }
 
-const std::vector<BlockWidgetSpec>& block_widget_specs() {
-  static const std::vector<BlockWidgetSpec> specs = [] {
-    std::vector<BlockWidgetSpec> all;
-    for (auto group : {gate_block_specs, selector_block_specs, compare_block_specs,
-                       alarm_block_specs, counter_block_specs, request_block_specs,
-                       logging_block_specs, mixer_block_specs, heating_block_specs}) {
-      for (BlockWidgetSpec& spec : group()) all.push_back(std::move(spec));
+const std::vector<BlockWidgetDesc>& block_widget_descs() {
+  static const std::vector<BlockWidgetDesc> descs = [] {
+    std::vector<BlockWidgetDesc> all;
+    for (auto group : {gate_block_descs, selector_block_descs, compare_block_descs,
+                       alarm_block_descs, counter_block_descs, request_block_descs,
+                       logging_block_descs, mixer_block_descs, heating_block_descs}) {
+      for (BlockWidgetDesc& desc : group()) all.push_back(std::move(desc));
     }
     return all;
   }();
-  return specs;
+  return descs;
 }
 
-const BlockWidgetSpec* block_widget_spec(int typ) {
-  for (const BlockWidgetSpec& spec : block_widget_specs()) {
-    if (spec.typ == typ) return &spec;
+const BlockWidgetDesc* block_widget_desc(int typ) {
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    if (desc.typ == typ) return &desc;
   }
   return nullptr;
 }
 
-CQFrame_Logic_GUI_Control_Spec::CQFrame_Logic_GUI_Control_Spec(QWidget* parent, int typ)
-    : CQFrame_Logic_GUI_Control(parent), m_spec(block_widget_spec(typ)) {
-  Q_ASSERT(m_spec != nullptr);
+CQFrame_Logic_GUI_Control_Desc::CQFrame_Logic_GUI_Control_Desc(QWidget* parent, int typ)
+    : CQFrame_Logic_GUI_Control(parent), m_desc(block_widget_desc(typ)) {
+  Q_ASSERT(m_desc != nullptr);
   auto* grid = new QGridLayout(body());
-  grid->setContentsMargins(m_spec->margin, m_spec->margin, m_spec->margin, m_spec->margin);
-  grid->setSpacing(m_spec->margin);
-  label_pins(inputs(), m_spec->inputs);
-  add_to_grid(grid, inputs(), m_spec->input_cell);
-  label_pins(outputs(), m_spec->outputs);
-  add_to_grid(grid, outputs(), m_spec->output_cell);
+  grid->setContentsMargins(m_desc->margin, m_desc->margin, m_desc->margin, m_desc->margin);
+  grid->setSpacing(m_desc->margin);
+  label_pins(inputs(), m_desc->inputs);
+  add_to_grid(grid, inputs(), m_desc->input_cell);
+  label_pins(outputs(), m_desc->outputs);
+  add_to_grid(grid, outputs(), m_desc->output_cell);
 }
 
-void CQFrame_Logic_GUI_Control_Spec::edit_param() { run_dialog(); }
+void CQFrame_Logic_GUI_Control_Desc::edit_param() { run_dialog(); }
 
-void CQFrame_Logic_GUI_Control_Spec::dialog_built(CQFrame_Logic_GUI_Control_Param&,
+void CQFrame_Logic_GUI_Control_Desc::dialog_built(CQFrame_Logic_GUI_Control_Param&,
                                                   const std::vector<QLabel*>&) {}
 
-int CQFrame_Logic_GUI_Control_Spec::run_dialog() {
+int CQFrame_Logic_GUI_Control_Desc::run_dialog() {
   CQFrame_Logic_GUI_Control_Param dlg(this, &m_control);
   std::vector<QLabel*> labels(PARAM_ROW_SLOTS, nullptr);
   // List positions of double fields, and the fields they go back to.
   std::vector<std::pair<int32_t, double*>> copies;
-  copies.reserve(m_spec->rows.size());
-  for (const BlockRowSpec& row : m_spec->rows) {
+  copies.reserve(m_desc->rows.size());
+  for (const BlockRowDesc& row : m_desc->rows) {
     const QString label = text_of(row.label.c_str(), row.raw);
     QComboBox* list = nullptr;
     switch (row.kind) {
