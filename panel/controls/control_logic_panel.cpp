@@ -1,4 +1,5 @@
 #include "control_logic_panel.h"
+#include "shell/base/eis_type_text.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -17,26 +18,6 @@
 #include "visu/visu_services.h"
 
 namespace {
-
-// Lines of the data-point tooltips by EIS type.
-const char* const kEisLines[] = {
-    "\nEIS Typ 0 - (undefiniert)",
-    "\nEIS Typ 1 - Bit (Schalten)",
-    "\nEIS Typ 2 - 4 Bit (Dimmer Control)",
-    "\nEIS Typ 3 - 3 Byte (Zeit)",
-    "\nEIS Typ 4 - 3 Byte (Datum)",
-    "\nEIS Typ 5 - 2 Byte float (Heizung)",
-    "\nEIS Typ 6 - 1 Byte (0-100%)",
-    "\nEIS Typ 7 - 1 Bit (Antriebssteuerung)",
-    "\nEIS Typ 8 - 2 Bit (Priorität)",
-    "\nEIS Typ 9 - 4 Byte float",
-    "\nEIS Typ 10 - 2 Byte Zählwert",
-    "\nEIS Typ 11 - 4 Byte Zählwert",
-    "\nEIS Typ 12 - 4 Byte (Zugangskontrolle)",
-    "\nEIS Typ 13 - 1 Byte (ASCII Zeichen)",
-    "\nEIS Typ 14 - 1 Byte Zählwert",
-    "\nEIS Typ 15 - 14 Byte (String)",
-};
 
 // Reads the blocks of the logic file in order, from section 0 to the first
 // one that is not in use, and calls fn(n, block) for each; fn returns false
@@ -122,8 +103,8 @@ QString CQFrame_Eib_Control_Logic_Panel::unit_tooltip(const _eib_unit& unit) {
                      .arg(unit.Addr_Write[0])
                      .arg(unit.Addr_Write[1])
                      .arg(unit.Addr_Write[2]);
-  if (unit.Eis_Typ < sizeof(kEisLines) / sizeof(kEisLines[0])) {
-    text += QString::fromUtf8(kEisLines[unit.Eis_Typ]);
+  if (unit.Eis_Typ <= EIS_TYPE_MAX) {
+    text += "\nEIS " + QString::fromUtf8(EisTypeText(unit.Eis_Typ));
   }
   return text;
 }

@@ -15,6 +15,7 @@
 #include <QTextStream>
 #include <cstring>
 
+#include "shell/base/eis_type_text.h"
 #include "datapoints_services.h"
 #include "dlg_eib_log.h"
 #include "eis_codec.h"
@@ -30,25 +31,6 @@ namespace {
 constexpr int EIS_TYPES = 16;
 constexpr int EIS_STRING = 15;
 const char kHexPrefix[] = "0x";
-
-const char* const kSendEisTexts[EIS_TYPES] = {
-    "Typ 0 - (undefiniert)",
-    "Typ 1 - Bit (Schalten)",
-    "Typ 2 - 4 Bit (Dimmer Control)",
-    "Typ 3 - 3 Byte (Zeit)",
-    "Typ 4 - 3 Byte (Datum)",
-    "Typ 5 - 2 Byte float (Heizung)",
-    "Typ 6 - 1 Byte (0-100%)",
-    "Typ 7 - 1 Bit (Antriebssteuerung)",
-    "Typ 8 - 2 Bit (Priorität)",
-    "Typ 9 - 4 Byte float",
-    "Typ 10 - 2 Byte Zählwert",
-    "Typ 11 - 4 Byte Zählwert",
-    "Typ 12 - 4 Byte (Zugangskontrolle)",
-    "Typ 13 - 1 Byte (ASCII Zeichen)",
-    "Typ 14 - 1 Byte Zählwert",
-    "Typ 15 - 14 Byte (String)",
-};
 
 // Numbers of a text split at any of the separators; false when one is no
 // decimal integer or the count is outside min .. max.
@@ -189,7 +171,7 @@ QFrame* CDlg_Eib_Log::build_send_frame() {
   grid->setContentsMargins(4, 4, 4, 4);
   m_eib_addr = new CQFrame_Eib_Spinbox(frame);
   m_combo_eis_typ = new QComboBox(frame);
-  for (const char* text : kSendEisTexts) m_combo_eis_typ->addItem(tr(text));
+  for (int typ = 0; typ < EIS_TYPES; ++typ) m_combo_eis_typ->addItem(tr(EisTypeText(typ)));
   m_spin_len = new QSpinBox(frame);
   m_spin_len->setRange(1, EIS_DATA_SIZE);
   m_spin_len->setSingleStep(1);

@@ -11,7 +11,7 @@
 
 #include "config.h"
 #include "controls/control_common.h"
-#include "eis_type_text.h"
+#include "shell/base/eis_type_text.h"
 #include "number_text.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"

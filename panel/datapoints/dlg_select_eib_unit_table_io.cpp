@@ -9,7 +9,7 @@
 #include "controls/control_common.h"
 #include "datapoints_services.h"
 #include "dlg_select_eib_unit_table.h"
-#include "eis_type_text.h"
+#include "shell/base/eis_type_text.h"
 #include "eis_codec.h"
 #include "msg_ids.h"
 #include "shell/base/msgbox.h"

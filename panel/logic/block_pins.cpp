@@ -1,4 +1,5 @@
 #include "block_pins.h"
+#include "shell/base/eis_type_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,26 +21,6 @@ constexpr int PIN_TEXT_MAX = 254;
 
 const QColor kInputRowColour(244, 221, 189);
 const QColor kOutputRowColour(BLOCK_COLOUR_R, BLOCK_COLOUR_G, BLOCK_COLOUR_B);
-
-// EIS type texts appended to a data point's tooltip, by type 1..15.
-const char* const kEisTexts[] = {
-    "",
-    "\nEIS Typ 1 - Bit (Schalten)",
-    "\nEIS Typ 2 - 4 Bit (Dimmer Control)",
-    "\nEIS Typ 3 - 3 Byte (Zeit)",
-    "\nEIS Typ 4 - 3 Byte (Datum)",
-    "\nEIS Typ 5 - 2 Byte float (Heizung)",
-    "\nEIS Typ 6 - 1 Byte (0-100%)",
-    "\nEIS Typ 7 - 1 Bit (Antriebssteuerung)",
-    "\nEIS Typ 8 - 2 Bit (Priorität)",
-    "\nEIS Typ 9 - 4 Byte float",
-    "\nEIS Typ 10 - 2 Byte Zählwert",
-    "\nEIS Typ 11 - 4 Byte Zählwert",
-    "\nEIS Typ 12 - 4 Byte (Zugangskontrolle)",
-    "\nEIS Typ 13 - 1 Byte (ASCII Zeichen)",
-    "\nEIS Typ 14 - 1 Byte Zählwert",
-    "\nEIS Typ 15 - 14 Byte (String)",
-};
 
 QString limited_value(double value) {
   return QString::fromStdString(
@@ -88,7 +69,9 @@ QString pin_tooltip_text(const QString& pin_text, const _eib_unit& unit, double 
                 .arg(unit.Addr_Write[0])
                 .arg(unit.Addr_Write[1])
                 .arg(unit.Addr_Write[2]);
-    if (unit.Eis_Typ < std::size(kEisTexts)) text += QString::fromUtf8(kEisTexts[unit.Eis_Typ]);
+    if (unit.Eis_Typ >= 1 && unit.Eis_Typ <= EIS_TYPE_MAX) {
+      text += "\nEIS " + QString::fromUtf8(EisTypeText(unit.Eis_Typ));
+    }
   } else if (unit.is_constant()) {
     text += QStringLiteral("Konstante: \"%1\"").arg(unit_name(unit));
   } else {

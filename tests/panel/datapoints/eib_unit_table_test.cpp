@@ -15,7 +15,7 @@
 #include "controls/control_services.h"
 #include "datapoints/datapoints_services.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
-#include "datapoints/eis_type_text.h"
+#include "shell/base/eis_type_text.h"
 #include "msg_ids.h"
 #include "panel/modal_driver.h"
 #include "panel/visu/visu_test_support.h"

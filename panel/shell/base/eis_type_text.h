@@ -1,5 +1,6 @@
-// The EIS type texts of the data-point book: its "EIS Typ" cells and its
-// "EIS Typen" menu.
+// The EIS type texts the panel shows: the data-point book's "EIS Typ" cells
+// and "EIS Typen" menu, the bus monitor's type box and the data-point
+// tooltips of the logic blocks and panels.
 #pragma once
 
 #include <QString>
@@ -10,6 +11,9 @@ constexpr int EIS_TYPE_MAX = 15;
 // The "EIS Typ" cell text of a type 0 .. 15 ("05 - 2 Byte float
 // (Heizung)"); empty for any other type. Not translated.
 QString EisCellText(int type);
+// "Typ 5 - 2 Byte float (Heizung)" for a type 0 .. 15, untranslated; empty
+// for any other type.
+const char* EisTypeText(int type);
 // The menu text of a type 1 .. 15 ("Typ 5 - 2 Byte float (Heizung)"),
 // untranslated; empty for any other type.
 const char* EisMenuText(int type);

@@ -1,5 +1,8 @@
 #include "eis_type_text.h"
 
+#include <array>
+#include <string>
+
 namespace {
 
 // Descriptions shared by the cell and the menu texts, by type.
@@ -22,25 +25,6 @@ const char* const kEisDescriptions[EIS_TYPE_MAX + 1] = {
     "14 Byte (String)",
 };
 
-const char* const kEisMenuTexts[EIS_TYPE_MAX + 1] = {
-    nullptr,
-    "Typ 1 - Bit (Schalten)",
-    "Typ 2 - 4 Bit (Dimmer Control)",
-    "Typ 3 - 3 Byte (Zeit)",
-    "Typ 4 - 3 Byte (Datum)",
-    "Typ 5 - 2 Byte float (Heizung)",
-    "Typ 6 - 1 Byte (0-100%)",
-    "Typ 7 - 1 Bit (Antriebssteuerung)",
-    "Typ 8 - 2 Bit (Priorität)",
-    "Typ 9 - 4 Byte float",
-    "Typ 10 - 2 Byte Zählwert",
-    "Typ 11 - 4 Byte Zählwert",
-    "Typ 12 - 4 Byte (Zugangskontrolle)",
-    "Typ 13 - 1 Byte (ASCII Zeichen)",
-    "Typ 14 - 1 Byte Zählwert",
-    "Typ 15 - 14 Byte (String)",
-};
-
 }  // namespace
 
 QString EisCellText(int type) {
@@ -49,10 +33,19 @@ QString EisCellText(int type) {
          QString::fromUtf8(kEisDescriptions[type]);
 }
 
-const char* EisMenuText(int type) {
-  if (type < 1 || type > EIS_TYPE_MAX) return "";
-  return kEisMenuTexts[type];
+const char* EisTypeText(int type) {
+  if (type < 0 || type > EIS_TYPE_MAX) return "";
+  static const std::array<std::string, EIS_TYPE_MAX + 1> texts = [] {
+    std::array<std::string, EIS_TYPE_MAX + 1> t;
+    for (int i = 0; i <= EIS_TYPE_MAX; ++i) {
+      t[i] = "Typ " + std::to_string(i) + " - " + kEisDescriptions[i];
+    }
+    return t;
+  }();
+  return texts[type].c_str();
 }
+
+const char* EisMenuText(int type) { return type < 1 ? "" : EisTypeText(type); }
 
 int EisTypeOfCellText(const QString& text) {
   const QString head = text.left(2);
