@@ -26,3 +26,62 @@ int CThread::Stop() {
   if (m_thread.joinable()) m_thread.join();
   return 1;
 }
+
+bool CThreadGroup::Start(std::function<void()> job) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  reap_locked();
+  m_jobs.emplace_back();
+  Job* slot = &m_jobs.back();
+  try {
+    // The job marks itself done under the lock, after the thread object
+    // has been stored (the lock is held until then).
+    slot->thread = std::thread([this, slot, job = std::move(job)] {
+      job();
+      std::lock_guard<std::mutex> done_lock(m_lock);
+      slot->done = true;
+      --m_running;
+      m_done.notify_all();
+    });
+  } catch (const std::system_error&) {
+    m_jobs.pop_back();
+    return false;
+  }
+  ++m_running;
+  return true;
+}
+
+int CThreadGroup::Running() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_running;
+}
+
+bool CThreadGroup::WaitIdle(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  auto idle = [this] { return m_running == 0; };
+  if (timeout_ms < 0) {
+    m_done.wait(lock, idle);
+    return true;
+  }
+  return m_done.wait_for(lock, std::chrono::milliseconds(timeout_ms), idle);
+}
+
+void CThreadGroup::JoinAll() {
+  std::list<Job> jobs;
+  {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_done.wait(lock, [this] { return m_running == 0; });
+    jobs.swap(m_jobs);
+  }
+  for (Job& job : jobs) job.thread.join();
+}
+
+void CThreadGroup::reap_locked() {
+  for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+    if (it->done) {
+      it->thread.join();
+      it = m_jobs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}

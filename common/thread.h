@@ -7,7 +7,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -45,4 +48,42 @@ class CThread {
   std::thread m_thread;
   std::atomic<int32_t> m_running{0};
   void* m_owner = nullptr;  // set before the thread starts
+};
+
+// Short-lived jobs that each run on a thread of their own (a scene recall,
+// a mail). The group owns the threads: it joins those that have finished
+// when it starts the next one and joins all of them before it is destroyed,
+// so no job outlives its owner. Declare it after everything the jobs use,
+// and tell the jobs to end early before the owner is destroyed.
+class CThreadGroup {
+ public:
+  CThreadGroup() = default;
+  ~CThreadGroup() { JoinAll(); }
+  CThreadGroup(const CThreadGroup&) = delete;
+  CThreadGroup& operator=(const CThreadGroup&) = delete;
+
+  // Runs job on a new thread. False (and nothing run) when no thread can be
+  // had.
+  bool Start(std::function<void()> job);
+  // Jobs that have not finished yet.
+  int Running() const;
+  // Waits until every job has finished; false after timeout_ms (< 0: no
+  // limit).
+  bool WaitIdle(int timeout_ms);
+  // Waits for every job and joins its thread.
+  void JoinAll();
+
+ private:
+  struct Job {
+    std::thread thread;
+    bool done = false;
+  };
+  // Joins the threads of finished jobs (called under m_lock; a finished
+  // job's thread only has its return left, so the join is short).
+  void reap_locked();
+
+  mutable std::mutex m_lock;
+  std::condition_variable m_done;
+  std::list<Job> m_jobs;
+  int m_running = 0;
 };

@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "ini_file.h"
 #include "log.h"
@@ -95,17 +93,9 @@ std::string BuildSsmtpConf(const _mail_config& relay) {
 CMailTrigger::CMailTrigger(CConfig& config, MailRunner runner)
     : m_config(config), m_runner(std::move(runner)) {}
 
-CMailTrigger::~CMailTrigger() { WaitIdle(-1); }
+CMailTrigger::~CMailTrigger() { m_mails.JoinAll(); }
 
-bool CMailTrigger::WaitIdle(int timeout_ms) {
-  std::unique_lock<std::mutex> lock(m_threads_lock);
-  if (timeout_ms < 0) {
-    m_threads_done.wait(lock, [this] { return m_active == 0; });
-    return true;
-  }
-  return m_threads_done.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                 [this] { return m_active == 0; });
-}
+bool CMailTrigger::WaitIdle(int timeout_ms) { return m_mails.WaitIdle(timeout_ms); }
 
 int CMailTrigger::check_mail(_eib_telegram tel) {
   std::vector<int> fired;
@@ -142,11 +132,8 @@ int CMailTrigger::check_mail(_eib_telegram tel) {
     }
   }
   for (int i : fired) {
-    {
-      std::lock_guard<std::mutex> lock(m_threads_lock);
-      ++m_active;
-    }
-    std::thread(&CMailTrigger::thread_mail, this, i).detach();
+    if (!m_mails.Start([this, i] { thread_mail(i); }))
+      write_log("CMailTrigger::check_mail - no thread, mail %d not sent\n", i);
   }
   return 1;
 }
@@ -163,9 +150,6 @@ void CMailTrigger::thread_mail(int i) {
     std::lock_guard<std::mutex> lock(m_mail_lock);
     SendMail(m_config.m_mail_config, rule, value);
   }
-  std::lock_guard<std::mutex> lock(m_threads_lock);
-  --m_active;
-  m_threads_done.notify_all();
 }
 
 void CMailTrigger::SendMail(const _mail_config& relay, const _mail_entry& rule, double value) {

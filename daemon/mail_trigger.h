@@ -10,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -47,7 +46,7 @@ std::string BuildSsmtpConf(const _mail_config& relay);
 class CMailTrigger {
  public:
   CMailTrigger(CConfig& config, MailRunner runner);
-  // Waits for the mail threads still running.
+  // Waits for the mails still being sent and joins their threads.
   ~CMailTrigger();
   CMailTrigger(const CMailTrigger&) = delete;
   CMailTrigger& operator=(const CMailTrigger&) = delete;
@@ -78,7 +77,5 @@ class CMailTrigger {
   std::mutex m_rules_lock;       // previous values and data-point values of the rules
   CCriticalSection m_mail_lock;  // one mail at a time
 
-  std::mutex m_threads_lock;
-  std::condition_variable m_threads_done;
-  int m_active = 0;
+  CThreadGroup m_mails;  // last: joined before the members above go
 };

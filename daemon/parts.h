@@ -26,7 +26,8 @@
 // watchdogs, configuration watcher). Each part object owns its part thread
 // (and its device's reader threads) and joins them before it is destroyed;
 // the daemon owns the part objects (CDaemon::m_parts). The services
-// (logger, presence simulation, logic tick, script, scene recalls) are
+// (logger, presence simulation, logic tick, script, scene recalls and
+// alarm mails, the last two in a CThreadGroup) are
 // members of CDaemon and own and join their threads the same way.
 #pragma once
 

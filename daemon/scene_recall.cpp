@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "clock.h"
 #include "log.h"
@@ -16,16 +15,12 @@ CLogic_Scene::CLogic_Scene(CConfig& config, TelegramSend send)
 
 CLogic_Scene::~CLogic_Scene() {
   m_quit.store(true);
-  std::unique_lock<std::mutex> lock(m_threads_lock);
-  m_threads_done.wait(lock, [this] { return m_active == 0; });
+  m_recalls.JoinAll();
 }
 
 bool CLogic_Scene::running(int n) const { return n >= 0 && n < SCENE_COUNT && m_running[n].load(); }
 
-int CLogic_Scene::active_recalls() const {
-  std::lock_guard<std::mutex> lock(m_threads_lock);
-  return m_active;
-}
+int CLogic_Scene::active_recalls() const { return m_recalls.Running(); }
 
 int CLogic_Scene::OnNetvar(_eib_telegram tel) {
   const _eib_unit& scene_addr = m_config.m_eibd_config.SceneAddress;
@@ -55,11 +50,10 @@ void CLogic_Scene::LoadScene(int n) {
     write_log("error scene: %d allready running\n", n + 1);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(m_threads_lock);
-    ++m_active;
+  if (!m_recalls.Start([this, n] { thread_load_scene(n); })) {
+    m_running[n].store(false);
+    write_log("error scene: %d no thread\n", n + 1);
   }
-  std::thread(&CLogic_Scene::thread_load_scene, this, n).detach();
 }
 
 void CLogic_Scene::thread_load_scene(int n) {
@@ -89,9 +83,6 @@ void CLogic_Scene::thread_load_scene(int n) {
 
   m_running[n].store(false);
   write_log("load scene: %d finished\n", n + 1);
-  std::lock_guard<std::mutex> lock(m_threads_lock);
-  --m_active;
-  m_threads_done.notify_all();
 }
 
 void CLogic_Scene::SaveScene(int n) {

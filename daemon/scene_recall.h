@@ -6,18 +6,17 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "config.h"
 #include "netvar_receiver.h"
 #include "service_links.h"
+#include "thread.h"
 
 class CLogic_Scene : public CNetvarReceiver {
  public:
   CLogic_Scene(CConfig& config, TelegramSend send = RouterSend());
-  // Waits for the running recalls (they end early once the object goes).
+  // Ends the running recalls early and joins their threads.
   ~CLogic_Scene();
   CLogic_Scene(const CLogic_Scene&) = delete;
   CLogic_Scene& operator=(const CLogic_Scene&) = delete;
@@ -48,8 +47,6 @@ class CLogic_Scene : public CNetvarReceiver {
   std::atomic<int> m_save_countdown{0};
   std::atomic<int> m_save_value{0};
 
-  mutable std::mutex m_threads_lock;
-  std::condition_variable m_threads_done;
-  int m_active = 0;
   std::atomic<bool> m_quit{false};
+  CThreadGroup m_recalls;  // last: joined before the members above go
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "test_support/thread_end.h"
 #include "test_support/wait.h"
 
 namespace {
@@ -115,6 +116,46 @@ TEST(Thread, CriticalSectionExcludesOtherThreads) {
   }
   for (auto& t : workers) t.join();
   EXPECT_EQ(counter, 80000);
+}
+
+TEST(ThreadGroup, JobsRunAndFinishedThreadsAreJoined) {
+  CThreadGroup group;
+  std::atomic<int> runs{0};
+  std::atomic<bool> release{false};
+  std::atomic<bool> first_ended{false};
+  ASSERT_TRUE(group.Start([&] {
+    test_support::MarkThreadEnd(&first_ended, 0);
+    ++runs;
+  }));
+  ASSERT_TRUE(group.WaitIdle(test_support::kWaitMs));
+  // The next start joins the finished thread.
+  ASSERT_TRUE(group.Start([&] {
+    ++runs;
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }));
+  EXPECT_TRUE(first_ended.load());
+  EXPECT_EQ(group.Running(), 1);
+  EXPECT_FALSE(group.WaitIdle(20));
+  release.store(true);
+  EXPECT_TRUE(group.WaitIdle(test_support::kWaitMs));
+  EXPECT_EQ(group.Running(), 0);
+  EXPECT_EQ(runs.load(), 2);
+}
+
+TEST(ThreadGroup, DestructorWaitsUntilEveryThreadHasEnded) {
+  std::atomic<bool> ended[3] = {};
+  std::atomic<int> started{0};
+  {
+    CThreadGroup group;
+    for (auto& flag : ended) {
+      ASSERT_TRUE(group.Start([&] {
+        test_support::MarkThreadEnd(&flag);
+        ++started;
+      }));
+    }
+    ASSERT_TRUE(WaitFor(started, 3));
+  }
+  for (auto& flag : ended) EXPECT_TRUE(flag.load());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mail_trigger.h"
 #include "service_test_util.h"
 #include "system_command.h"
+#include "test_support/thread_end.h"
 
 namespace {
 
@@ -153,6 +154,24 @@ TEST_F(MailTest, TwoRulesOnOneDataPointSendOneAfterTheOther) {
   CMailTrigger mail(m_config, Runner());
   EXPECT_EQ(Fire(mail, {1}), 2);
   EXPECT_FALSE(m_overlap.load());
+}
+
+TEST_F(MailTest, GoingTriggerJoinsItsMailThreads) {
+  // The trigger is destroyed while a mail is still being sent: the
+  // destructor returns only after the mail's thread has ended.
+  std::atomic<bool> started{false};
+  std::atomic<bool> ended{false};
+  auto mail = std::make_unique<CMailTrigger>(
+      m_config, [&](const std::vector<std::string>&, const std::string&) {
+        test_support::MarkThreadEnd(&ended);
+        started.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return 0;
+      });
+  mail->check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+  ASSERT_TRUE(test_support::wait_until([&] { return started.load(); }));
+  mail.reset();
+  EXPECT_TRUE(ended.load());
 }
 
 TEST_F(MailTest, AddressesAreChecked) {

@@ -7,6 +7,7 @@
 
 #include "scene_recall.h"
 #include "service_test_util.h"
+#include "test_support/thread_end.h"
 
 namespace {
 
@@ -129,6 +130,24 @@ TEST_F(SceneRecallTest, SecondRecallOfARunningSceneIsRefused) {
   ASSERT_TRUE(WaitIdle(scene));
   EXPECT_EQ(Sent().size(), 2u);
   EXPECT_FALSE(scene.running(4));
+}
+
+TEST_F(SceneRecallTest, GoingSceneEndsAndJoinsItsRecalls) {
+  // A recall waiting for a long delay ends when the scene goes, and its
+  // thread has ended by the time the destructor returns.
+  WriteScene(6, {{"A", 0}, {"B", 3600}});
+  std::atomic<bool> first_sent{false};
+  std::atomic<bool> ended{false};
+  auto record = TelegramRecorder();
+  auto scene = std::make_unique<CLogic_Scene>(m_config, [&](const _eib_telegram& tel, int channel) {
+    record(tel, channel);
+    test_support::MarkThreadEnd(&ended);
+    first_sent.store(true);
+  });
+  scene->LoadScene(6);
+  ASSERT_TRUE(test_support::wait_until([&] { return first_sent.load(); }));
+  scene.reset();
+  EXPECT_TRUE(ended.load());
 }
 
 TEST_F(SceneRecallTest, StoredValuesComeBackOnRecall) {
