@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "eib_telegram.h"
 
@@ -95,9 +96,20 @@ void write_log(const char* fmt, ...) {
   char text[kLogBufferSize];
   va_list ap;
   va_start(ap, fmt);
-  if (vsnprintf_c(text, sizeof(text), fmt, ap) < 0) text[0] = 0;
+  va_list again;
+  va_copy(again, ap);
+  const int wanted = vsnprintf_c(text, sizeof(text), fmt, ap);
   va_end(ap);
+  if (wanted < 0) text[0] = 0;
   size_t len = strlen(text);
+  if (wanted >= static_cast<int>(sizeof(text))) {
+    // A line cut at the buffer's end keeps its line break, so the next
+    // line never runs into it.
+    std::vector<char> whole(static_cast<size_t>(wanted) + 1);
+    if (vsnprintf_c(whole.data(), whole.size(), fmt, again) == wanted && whole[wanted - 1] == '\n')
+      text[len - 1] = '\n';
+  }
+  va_end(again);
   // One stdio call under the stream lock keeps lines of different threads
   // apart.
   flockfile(stdout);

@@ -81,14 +81,18 @@ TEST_F(LogTest, PrintsOnceFormattedAndCallsHook) {
   EXPECT_EQ(g_hook_texts[1], "");  // empty messages reach the hook too
 }
 
-TEST_F(LogTest, LongMessageIsCutTo4095) {
+TEST_F(LogTest, LongMessageIsCutTo4095AndKeepsItsLineBreak) {
   std::string big(10000, 'x');
   testing::internal::CaptureStdout();
   write_log("%s|tail\n", big.c_str());
+  write_log("next\n");
+  write_log("%s", (big + "\n").c_str());
+  write_log("%s", big.c_str());  // a text without a line break gets none
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, std::string(4095, 'x'));
-  ASSERT_EQ(g_hook_texts.size(), 1u);
-  EXPECT_EQ(g_hook_texts[0], std::string(4095, 'x'));
+  const std::string cut = std::string(4094, 'x') + "\n";
+  EXPECT_EQ(out, cut + "next\n" + cut + std::string(4095, 'x'));
+  ASSERT_EQ(g_hook_texts.size(), 4u);
+  EXPECT_EQ(g_hook_texts[0], cut);
 }
 
 TEST_F(LogTest, NumbersIgnoreTheProcessLocale) {
