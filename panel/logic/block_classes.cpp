@@ -1,6 +1,9 @@
 #include "block_classes.h"
 
 #include "block_alarm.h"
+#include "block_arith.h"
+#include "block_buttons.h"
+#include "block_clock.h"
 #include "block_compare.h"
 #include "block_counter.h"
 #include "block_gates.h"
@@ -8,7 +11,11 @@
 #include "block_logging.h"
 #include "block_mixer.h"
 #include "block_request.h"
+#include "block_schema.h"
 #include "block_selectors.h"
+#include "block_shading.h"
+#include "block_sun.h"
+#include "block_timers.h"
 #include "block_tools.h"
 
 CQFrame_Logic_GUI_Control* new_block_widget(int typ, QWidget* canvas) {
@@ -115,6 +122,50 @@ CQFrame_Logic_GUI_Control* new_block_widget(int typ, QWidget* canvas) {
       return new CQFrame_Logic_GUI_Control_SO_WINT_UMSCH(canvas);
     case LOGIC_TYP_RAUMF:
       return new CQFrame_Logic_GUI_Control_RAUMF(canvas);
+    case LOGIC_TYP_MATH:
+      return new CQFrame_Logic_GUI_Control_MATH(canvas);
+    case LOGIC_TYP_MIN_MAX:
+      return new CQFrame_Logic_GUI_Control_MIN_MAX(canvas);
+    case LOGIC_TYP_TEMP_WATCH:
+      return new CQFrame_Logic_GUI_Control_TEMP_WATCH(canvas);
+    case LOGIC_TYP_ABS:
+      return new CQFrame_Logic_GUI_Control_ABS(canvas);
+    case LOGIC_TYP_SCHEMA:
+      return new CQFrame_Logic_GUI_Control_SCHEMA(canvas);
+    case LOGIC_TYP_SUN:
+      return new CQFrame_Logic_GUI_Control_SUN(canvas);
+    case LOGIC_TYP_ROLLO:
+      return new CQFrame_Logic_GUI_Control_ROLLO(canvas);
+    case LOGIC_TYP_RAFFSTOR:
+      return new CQFrame_Logic_GUI_Control_RAFFSTOR(canvas);
+    case LOGIC_TYP_BESCHATTUNG_EINFACH:
+      return new CQFrame_Logic_GUI_Control_BESCHATTUNG_EINFACH(canvas);
+    case LOGIC_TYP_BESCHATTUNG_GEREGELT:
+      return new CQFrame_Logic_GUI_Control_BESCHATTUNG_GEREGELT(canvas);
+    case LOGIC_TYP_TIMER:
+      return new CQFrame_Logic_GUI_Control_TIMER(canvas);
+    case LOGIC_TYP_R_TIMER:
+      return new CQFrame_Logic_GUI_Control_R_TIMER(canvas);
+    case LOGIC_TYP_BLINK:
+      return new CQFrame_Logic_GUI_Control_BLINK(canvas);
+    case LOGIC_TYP_BLINK_EINFACH:
+      return new CQFrame_Logic_GUI_Control_BLINK_EINFACH(canvas);
+    case LOGIC_TYP_RESET_IMPULS:
+      return new CQFrame_Logic_GUI_Control_RESET_IMPULS(canvas);
+    case LOGIC_TYP_MULTIF_TAST_2:
+      return new CQFrame_Logic_GUI_Control_MULTIF_TAST_2(canvas);
+    case LOGIC_TYP_MULTIF_TAST_3:
+      return new CQFrame_Logic_GUI_Control_MULTIF_TAST_3(canvas);
+    case LOGIC_TYP_DIG_ENTPRELLUNG:
+      return new CQFrame_Logic_GUI_Control_DIG_ENTPRELLUNG(canvas);
+    case LOGIC_TYP_TELEGRAMM_UEBERWACHUNG:
+      return new CQFrame_Logic_GUI_Control_TELEGRAMM_UEBERWACHUNG(canvas);
+    case LOGIC_TYP_RAIN:
+      return new CQFrame_Logic_GUI_Control_RAIN(canvas);
+    case LOGIC_TYP_UHR:
+      return new CQFrame_Logic_GUI_Control_UHR(canvas);
+    case LOGIC_TYP_DATUM:
+      return new CQFrame_Logic_GUI_Control_DATUM(canvas);
     default:
       return nullptr;
   }

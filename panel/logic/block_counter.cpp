@@ -57,11 +57,6 @@ std::vector<const char*> medium_entries() {
   return entries;
 }
 
-BlockRowDesc raw_row(BlockRowKind kind, int slot, const char* label, LogicField field,
-                     std::vector<const char*> items = {}) {
-  return {kind, slot, label, field, std::move(items), true};
-}
-
 }  // namespace
 
 std::vector<BlockWidgetDesc> counter_block_descs() {

@@ -71,6 +71,11 @@ std::vector<BlockPinDesc> named_pins(std::initializer_list<const char*> texts, b
   return pins;
 }
 
+BlockRowDesc raw_row(BlockRowKind kind, int slot, const char* label, LogicField field,
+                     std::vector<const char*> items) {
+  return {kind, slot, label, field, std::move(items), true};
+}
+
 BlockWidgetDesc column_desc(int typ, std::vector<BlockPinDesc> inputs,
                             std::vector<BlockPinDesc> outputs, int margin,
                             std::vector<BlockRowDesc> rows) {
@@ -87,9 +92,11 @@ BlockWidgetDesc column_desc(int typ, std::vector<BlockPinDesc> inputs,
 const std::vector<BlockWidgetDesc>& block_widget_descs() {
   static const std::vector<BlockWidgetDesc> descs = [] {
     std::vector<BlockWidgetDesc> all;
-    for (auto group : {gate_block_descs, selector_block_descs, compare_block_descs,
-                       alarm_block_descs, counter_block_descs, request_block_descs,
-                       logging_block_descs, mixer_block_descs, heating_block_descs}) {
+    for (auto group :
+         {gate_block_descs, selector_block_descs, compare_block_descs, alarm_block_descs,
+          counter_block_descs, request_block_descs, logging_block_descs, mixer_block_descs,
+          heating_block_descs, arith_block_descs, sun_block_descs, shading_block_descs,
+          schema_block_descs, timer_block_descs, button_block_descs, clock_block_descs}) {
       for (BlockWidgetDesc& desc : group()) all.push_back(std::move(desc));
     }
     return all;
@@ -124,8 +131,14 @@ void CQFrame_Logic_GUI_Control_Desc::dialog_built(CQFrame_Logic_GUI_Control_Para
 int CQFrame_Logic_GUI_Control_Desc::run_dialog() {
   CQFrame_Logic_GUI_Control_Param dlg(this, &m_control);
   std::vector<QLabel*> labels(PARAM_ROW_SLOTS, nullptr);
-  // List positions of double fields, and the fields they go back to.
-  std::vector<std::pair<int32_t, double*>> copies;
+  // List positions of double fields, their lists and the fields they go
+  // back to.
+  struct Copy {
+    int32_t position;
+    QComboBox* list;
+    double* field;
+  };
+  std::vector<Copy> copies;
   copies.reserve(m_desc->rows.size());
   for (const BlockRowDesc& row : m_desc->rows) {
     const QString label = text_of(row.label.c_str(), row.raw);
@@ -149,8 +162,8 @@ int CQFrame_Logic_GUI_Control_Desc::run_dialog() {
         break;
       case BlockRowKind::ChoiceCopy: {
         double* field = logic_field_double(m_control, row.field);
-        copies.emplace_back(whole(*field), field);
-        list = dlg.add_choice(row.slot, label, copies.back().first);
+        copies.push_back({whole(*field), nullptr, field});
+        list = copies.back().list = dlg.add_choice(row.slot, label, copies.back().position);
         break;
       }
     }
@@ -161,7 +174,10 @@ int CQFrame_Logic_GUI_Control_Desc::run_dialog() {
   dialog_built(dlg, labels);
   const int ok = dlg.exec_dialog();
   if (ok) {
-    for (const auto& [position, field] : copies) *field = position;
+    // A list left without an entry keeps the stored value as it was.
+    for (const Copy& copy : copies) {
+      if (copy.list && copy.list->currentIndex() >= 0) *copy.field = copy.position;
+    }
   }
   return ok;
 }

@@ -72,6 +72,9 @@ std::vector<BlockRowDesc> numbered_value_rows(const char* prefix, int count, int
                                               int first_param);
 // One pin per text.
 std::vector<BlockPinDesc> named_pins(std::initializer_list<const char*> texts, bool raw = false);
+// A row whose label is shown as it is.
+BlockRowDesc raw_row(BlockRowKind kind, int slot, const char* label, LogicField field,
+                     std::vector<const char*> items = {});
 // A type whose body has two columns of width 2, the inputs from (0, 0) and
 // the outputs from (0, 2), each spanning its pin count.
 BlockWidgetDesc column_desc(int typ, std::vector<BlockPinDesc> inputs,
@@ -93,6 +96,13 @@ std::vector<BlockWidgetDesc> request_block_descs();
 std::vector<BlockWidgetDesc> logging_block_descs();
 std::vector<BlockWidgetDesc> mixer_block_descs();
 std::vector<BlockWidgetDesc> heating_block_descs();
+std::vector<BlockWidgetDesc> arith_block_descs();
+std::vector<BlockWidgetDesc> sun_block_descs();
+std::vector<BlockWidgetDesc> shading_block_descs();
+std::vector<BlockWidgetDesc> schema_block_descs();
+std::vector<BlockWidgetDesc> timer_block_descs();
+std::vector<BlockWidgetDesc> button_block_descs();
+std::vector<BlockWidgetDesc> clock_block_descs();
 
 class CQFrame_Logic_GUI_Control_Desc : public CQFrame_Logic_GUI_Control {
   Q_OBJECT
@@ -108,7 +118,8 @@ class CQFrame_Logic_GUI_Control_Desc : public CQFrame_Logic_GUI_Control {
 
  protected:
   // Builds the dialog of the entry's rows, runs it and returns 1 after
-  // "OK"; list copies of double fields are stored back on "OK" only.
+  // "OK"; list copies of double fields are stored back on "OK" only, and
+  // only when their list shows an entry.
   int run_dialog();
   // Called once the rows are added, before the dialog runs; labels holds
   // the label of every number row by slot. Nothing in the base.

@@ -16,49 +16,7 @@
 namespace logic_widget_test {
 namespace {
 
-// The widget in column 1 of the row whose column 0 shows text (label or
-// check box); the n-th such row when several share the text.
-QWidget* RowWidget(QDialog* d, const QString& text, int n = 0) {
-  auto* grid = d->findChild<QGridLayout*>();
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    QLayoutItem* left = grid->itemAtPosition(r, 0);
-    QWidget* w = left ? left->widget() : nullptr;
-    auto* label = qobject_cast<QLabel*>(w);
-    auto* box = qobject_cast<QCheckBox*>(w);
-    const bool match = (label && label->text() == text) || (box && box->text() == text);
-    if (!match || n-- > 0) continue;
-    if (box) return box;
-    QLayoutItem* right = grid->itemAtPosition(r, 1);
-    return right ? right->widget() : nullptr;
-  }
-  ADD_FAILURE() << "no row " << text.toStdString();
-  return nullptr;
-}
-CQDoubleSpinBox* Number(QDialog* d, const QString& text) {
-  return qobject_cast<CQDoubleSpinBox*>(RowWidget(d, text));
-}
-QComboBox* List(QDialog* d, const QString& text, int n = 0) {
-  return qobject_cast<QComboBox*>(RowWidget(d, text, n));
-}
-
-class BlockDialogs : public BlockTest {
- protected:
-  // Opens the block's dialog; fn looks at it and changes it; ok presses OK,
-  // else "Abbrechen".
-  void Run(CQFrame_Logic_GUI_Control* block, std::function<void(QDialog*)> fn, bool ok) {
-    m_prompt.push_fn([fn, ok](QDialog* d) {
-      fn(d);
-      ClickButton(d, ok ? "OK" : "Abbrechen");
-      return d->result();
-    });
-    block->edit_param();
-  }
-  CQFrame_Logic_GUI_Control* WithParam(int typ, int index, double value) {
-    _logic_gui_control rec = Record(typ);
-    rec.Param[index] = value;
-    return Make(rec);
-  }
-};
+class BlockDialogs : public BlockTest {};
 
 TEST_F(BlockDialogs, CounterValueRowFollowsTheKind) {
   struct Case {
@@ -113,6 +71,14 @@ TEST_F(BlockDialogs, ListPositionsInDoubleFieldsAreStoredOnOkOnly) {
       {LOGIC_TYP_ALARM_ML, 2, 0.7, "Typ Sabotageeingang", 0, "1=Sabotage", 0.0},
       {LOGIC_TYP_PID, 7, 1.7, "Typ Prozentausgang", 0, "Inkrementell", 1.0},
       {LOGIC_TYP_PID, 7, -0.5, "Typ Prozentausgang", 0, "Absolut", 0.0},
+      {LOGIC_TYP_TEMP_WATCH, 0, 1.7, "Typ", 0, "Nur Positiv", 1.0},
+      {LOGIC_TYP_TIMER, 0, 1.9, "Zeitbasis", 0, "100 ms", 1.0},
+      {LOGIC_TYP_TIMER, 0, 3.7, "Zeitbasis", 0, "", 3.7},  // no entry: kept whole
+      {LOGIC_TYP_BLINK_EINFACH, 0, 2.2, "Zeitbasis", 0, "10 ms", 2.0},
+      {LOGIC_TYP_RESET_IMPULS, 0, 2.7, "Typ", 0, "1 Tag", 2.0},
+      {LOGIC_TYP_RESET_IMPULS, 0, 6.0, "Typ", 0, "", 6.0},
+      {LOGIC_TYP_MULTIF_TAST_2, 1, 1.7, "Typ Ausgang 1", 0, "Puls", 1.0},
+      {LOGIC_TYP_MULTIF_TAST_2, 2, -1.0, "Typ Ausgang 2", 0, "", -1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typ);

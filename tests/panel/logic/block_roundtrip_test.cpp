@@ -10,12 +10,16 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "config.h"
 #include "daemon/logic/logic_harness.h"
 #include "ini_file.h"
+#include "logic/logic_factory.h"
+#include "logic_block_table.h"
+#include "msg_header.h"
 #include "panel/logic/logic_test_support.h"
 #include "logic/block_desc.h"
 #include "shell/base/keyboard.h"
@@ -203,6 +207,40 @@ TEST_F(BlockRoundTrip, ComparatorRunsTheEditedRelationAndOffValue) {
   m_logic.In(0, 1.0);
   m_logic.Seconds(1);
   EXPECT_EQ(m_logic.Last(OutAddr(0)), 3.0);
+}
+
+TEST_F(BlockRoundTrip, MathRunsTheEditedOperation) {
+  auto* math = Make(Bound(LOGIC_TYP_MATH, 2, 1));
+  Edit(math, [](QDialog* d) { Pick(d, "E1*E2 Multiplikation"); });
+  SaveAndRun({math});
+  m_logic.In(0, 3.0);
+  m_logic.In(1, 4.0);
+  m_logic.Seconds(2);
+  EXPECT_EQ(m_logic.Last(OutAddr(0)), 12.0);
+}
+
+// A sheet with one block of every type the daemon runs: the editor has a
+// widget for each, the daemon reads every one back, runs them and reports
+// each block's live values.
+TEST_F(BlockRoundTrip, EveryTypeTheDaemonRunsComesBackFromTheEditorsSheet) {
+  std::vector<CQFrame_Logic_GUI_Control*> blocks;
+  for (int typ = 0; typ < 256; ++typ) {
+    if (!create_logic_block(typ)) continue;
+    EXPECT_NE(logic_block_shape(typ), nullptr) << typ;
+    auto* block = Make(Bound(typ, 1, 1));
+    ASSERT_NE(block, nullptr) << "no widget for type " << typ;
+    blocks.push_back(block);
+  }
+  ASSERT_GE(blocks.size(), 70u);
+  SaveAndRun(blocks);
+  ASSERT_EQ(m_logic.mgr.block_count(), blocks.size());
+  m_logic.Seconds(3);
+  m_logic.mgr.Msg(MSG_LOGIC_DEBUG_ENABLE, 0, nullptr);
+  std::set<int> ids;
+  for (const _logic_debug_state& state : m_logic.debug) ids.insert(state.ID);
+  EXPECT_EQ(ids.size(), blocks.size());
+  for (size_t n = 0; n < m_logic.mgr.block_count(); ++n)
+    EXPECT_EQ(m_logic.Rec(n).Typ, blocks[n]->m_control.Typ) << n;
 }
 
 // Every dialog of every block type, with every row changed, comes back

@@ -20,20 +20,6 @@
 namespace logic_widget_test {
 namespace {
 
-QStringList PinTexts(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row) {
-  QStringList texts;
-  for (int i = 0; i < row->pin_count(); ++i) texts << row->pin_text(i);
-  return texts;
-}
-
-std::vector<int> FlaggedPins(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row) {
-  std::vector<int> pins;
-  for (int i = 0; i < row->pin_count(); ++i) {
-    if (row->pin_flag(i)) pins.push_back(i);
-  }
-  return pins;
-}
-
 // What an open dialog shows, in grid order: the text of every added row
 // (label or check box) and the items and current entry of its list.
 struct DialogView {

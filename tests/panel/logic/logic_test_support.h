@@ -6,17 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QDialog>
 #include <QPushButton>
+#include <QStringList>
 #include <QMouseEvent>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "logic/block_classes.h"
 #include "logic/block_pins.h"
 #include "logic/block_title.h"
 #include "logic/block_widget.h"
 #include "logic_record.h"
+#include "shell/base/keyboard.h"
 #include "shell/base/prompt.h"
 
 namespace logic_widget_test {
@@ -68,6 +76,49 @@ inline void ClickButton(QDialog* dlg, const QString& text) {
   ADD_FAILURE() << "no button " << text.toStdString();
 }
 
+// The texts of a pin row's pins, and the pins with an "Inv" box.
+inline QStringList PinTexts(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row) {
+  QStringList texts;
+  for (int i = 0; i < row->pin_count(); ++i) texts << row->pin_text(i);
+  return texts;
+}
+inline std::vector<int> FlaggedPins(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row) {
+  std::vector<int> pins;
+  for (int i = 0; i < row->pin_count(); ++i) {
+    if (row->pin_flag(i)) pins.push_back(i);
+  }
+  return pins;
+}
+
+// The widget in column 1 of the dialog row whose column 0 shows text
+// (label or check box; the check box itself); the n-th such row when
+// several share the text.
+inline QWidget* RowWidget(QDialog* d, const QString& text, int n = 0) {
+  auto* grid = d->findChild<QGridLayout*>();
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    QLayoutItem* left = grid->itemAtPosition(r, 0);
+    QWidget* w = left ? left->widget() : nullptr;
+    auto* label = qobject_cast<QLabel*>(w);
+    auto* box = qobject_cast<QCheckBox*>(w);
+    const bool match = (label && label->text() == text) || (box && box->text() == text);
+    if (!match || n-- > 0) continue;
+    if (box) return box;
+    QLayoutItem* right = grid->itemAtPosition(r, 1);
+    return right ? right->widget() : nullptr;
+  }
+  ADD_FAILURE() << "no row " << text.toStdString();
+  return nullptr;
+}
+inline CQDoubleSpinBox* Number(QDialog* d, const QString& text) {
+  return qobject_cast<CQDoubleSpinBox*>(RowWidget(d, text));
+}
+inline QComboBox* List(QDialog* d, const QString& text, int n = 0) {
+  return qobject_cast<QComboBox*>(RowWidget(d, text, n));
+}
+inline QCheckBox* Check(QDialog* d, const QString& text) {
+  return qobject_cast<QCheckBox*>(RowWidget(d, text));
+}
+
 class BlockTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,6 +137,24 @@ class BlockTest : public ::testing::Test {
     CQFrame_Logic_GUI_Control* block = new_block_widget(rec.Typ, m_canvas.get());
     if (block) block->set_logic_control(rec);
     return block;
+  }
+
+  // Opens the block's dialog; fn looks at it and changes it; ok presses
+  // "OK", else "Abbrechen".
+  void Run(CQFrame_Logic_GUI_Control* block, std::function<void(QDialog*)> fn, bool ok) {
+    m_prompt.push_fn([fn, ok](QDialog* d) {
+      fn(d);
+      ClickButton(d, ok ? "OK" : "Abbrechen");
+      return d->result();
+    });
+    block->edit_param();
+  }
+
+  // The widget of a record of the type whose Param index holds value.
+  CQFrame_Logic_GUI_Control* WithParam(int typ, int index, double value) {
+    _logic_gui_control rec = Record(typ);
+    rec.Param[index] = value;
+    return Make(rec);
   }
 
   CPrompt_Scripted m_prompt;

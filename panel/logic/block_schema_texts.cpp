@@ -1,0 +1,176 @@
+// The heating-scheme catalogue: the title of every scheme number and the
+// texts of the inputs T1..T8, outputs A1..A8 and parameters P1..P16 of
+// each scheme that has its own. Shown as they are, never translated.
+#include <QStringList>
+#include <iterator>
+
+#include "block_schema.h"
+
+namespace {
+
+const char* const kTitles[SCHEMA_COUNT] = {
+    "Deaktivieren",
+    "Schema 1: Einfache Kesselanforderung",
+    "Schema 2: Boilerladung",
+    "Schema 3: Frischwassermodul",
+    "Schema 4: Estrich Ausheizprogramm",
+    "Schema 5: Kesselanforderung mit Legionellen Aufheizung",
+    "Schema 6: Reserve",
+    "Schema 7: Reserve",
+    "Schema 8: Reserve",
+    "Schema 9: Reserve",
+    "Schema 10: Reserve",
+    "Schema 11: Solaranlage mit Puffer und Boilerladung Umschaltventil",
+    "Schema S12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen",
+    "Schema S13: Solaranlage mit 2 Kollektoren, Wärmetauscher",
+    "Schema S14: Solaranlage mit Wärmetauscher",
+    "Schema S15: Solaranlage Pufferladung mit Umschaltventil",
+    "Schema S16: Solaranlage Pufferladung",
+    "Schema S17: Solar Ventilumschaltung",
+    "Schema S18: Solar Boiler - Puffer -Pool",
+};
+
+// The texts of one scheme; a missing text (nullptr or past the list) is
+// the bare prefix.
+struct SchemaTexts {
+  int number;
+  const char* in[SCHEMA_PINS];
+  const char* out[SCHEMA_PINS];
+  const char* param[SCHEMA_PARAMS];
+};
+
+const char* const kBoilerParams[] = {
+    "P1:Soll Überhöhung Heizbetrieb",
+    "P2:Pausenzeit",
+    "P3:Kessel Min Laufzeit in Sek.",
+    nullptr,  // P4 differs between schemes 1 and 5
+    "P5:Soll Überhöhung Warmwasserbetrieb",
+    "P6:Faktor Analogausgang 0-255\n(=Kessel Maximaltemperatur bei 10V)",
+    "P7:Kessel Maximaltemperatur",
+    "P8:Kessel Schalthysterese Ein",
+    "P9:Kessel Schalthysterese Aus",
+    "P10: Kessel Soll Minimum",
+};
+
+const SchemaTexts kSchemes[] = {
+    {1,
+     {"T1:Fuehler Kessel", "T2:Fuehler Boiler", "T3:Soll Heizbetrieb", "T4:Soll Warmwasserbetrieb",
+      "T5:Sperre Warmwasser", "T6:Sperre Heizbetrieb"},
+     {"A1:Kessel Anforderung Bit", "A2:Warmwasseranforderung", "A3:Kessel Anforderung Byte",
+      "A4:Kessel Soll(info)", "A5:Kessel Min Laufzeit(info)", "A6:Kessel Pausezeit(info)"},
+     {kBoilerParams[0], kBoilerParams[1], kBoilerParams[2], "P4:Boiler Einschalttemperatur",
+      kBoilerParams[4], kBoilerParams[5], kBoilerParams[6], kBoilerParams[7], kBoilerParams[8],
+      kBoilerParams[9]}},
+    {2,
+     {"T1:Fuehler Boiler Oben", "T2:Fuehler Boiler Unten", "T3:Sperre", "T4:Soll Boiler Ein",
+      "T5:Soll Boiler Aus", "T6:Fühler Vorlauf"},
+     {"A1:Anforderung Heizung", "A2:Solltemperatur", "A3:Anforderung Pumpe", "A4:Restlaufzeit"},
+     {"P1:Reserve", "P2:Reserve", "P3:Max. Ladezeit in s", "P4:Soll Überhöhung"}},
+    {3,
+     {"T1:Fuehler Tauscher Prim.", "T2:Fuehler Brauchwasser Vorlauf",
+      "T3:Fuehler Brauchwasser Ruecklauf", "T4:Anforderung (Druckabfallsch.)",
+      "T5:Warmwasser Solltemperatur", "T6:Sperre Zirkulation", "T7:Sperre Gesamt"},
+     {"A1:Pumpe Primaer", "A2:Pumpe Zirkulation"},
+     {"P1:Max. Temp. Tauscher Prim.", "P2:Sollwert Ueberhoehung", "P3:Zirkulation Nachlaufzeit",
+      "P4:Zirkulation Takt Ein", "P5:Zirkulation Takt Aus", "P6:PID-P (10)", "P7:PID-I (5)",
+      "P8:PID-D (1)"}},
+    {4,
+     {"T1:Soll Minimum Start", "T2:Soll Steigung", "T3:Soll Maximum", "T4:Soll Minimum Stop",
+      "T5:Zeit Steigung", "T6:Zeit Maximum", "T7:Reset"},
+     {"A1: Sollwert", "A2: Restzeit", "A3: Status"},
+     {"P1:Zeitfaktor"}},
+    {5,
+     {"T1:Fuehler Kessel", "T2:Fuehler Boiler", "T3:Soll Heizbetrieb", "T4:Soll Warmwasserbetrieb",
+      "T5:Soll Legioenellen Aufheizung", "T6:Start Legioenellen Aufheizung", "T7:Sperre Warmwasser",
+      "T8:Sperre Heizbetrieb"},
+     {"A1:Kessel Anforderung Bit", "A2:Warmwasseranforderung", "A3:Kessel Anforderung Byte",
+      "A4:Kessel Soll(info)", "A5:Kessel Min Laufzeit(info)", "A6:Kessel Pausezeit(info)",
+      "A7:Legioenellen Aufheizung(info)"},
+     {kBoilerParams[0], kBoilerParams[1], kBoilerParams[2], "P4:Boiler Schalthysterese",
+      kBoilerParams[4], kBoilerParams[5], kBoilerParams[6], kBoilerParams[7], kBoilerParams[8],
+      kBoilerParams[9]}},
+    {11,
+     {"T1:Kollektor", "T2:Boiler", "T3:Puffer"},
+     {"A1:Kollektor", "A2:Boiler-Puffer", "A3:Puffer Pause (info)"},
+     {"P1:Kollektor Maximaltemperatur", "P2:Boiler Maximaltemperatur",
+      "P3:Puffer Maximaltemperatur", "P4:Differenz - Solar Ein", "P5:Verstärkung (PID-P)",
+      "P6:Differenz - Solar Aus\n(0=Automatisch)", "P7:Boiler Vorrang", "P8:Puffer Taktung in s"}},
+    {12,
+     {"T1:Kollektor", "T2:Puffer_Unten", "T3:Puffer_Oben", "T4:Boiler_Unten", "T5:Boiler_Oben",
+      "T6:Boiler Maximaltemperatur", "T7:Puffer Maximaltemperatur", "T8:Sperre Boiler"},
+     {"A1:Pumpe_Puffer", "A2:Pumpe_Boiler"},
+     {nullptr, nullptr, nullptr, nullptr, "P5:Kollektor Maximaltemperatur",
+      "P6:Differenz Solar - Puffer Ein", "P7:Differenz Solar - Boiler Ein",
+      "P8:Verstärkung (PID-P)", "P9:Differenz Solar - Puffer Aus\n(0=Automatisch)",
+      "P10:Differenz Solar - Boiler Aus\n(0=Automatisch)"}},
+    {13,
+     {"T1:Kollektor_1", "T2:Kollektor_2", "T3:Tauscher_Prim.", "T4:Tauscher_Sek.",
+      "T5:Puffer_Unten", "T6:Puffer_Oben"},
+     {"A1:Kollektor_1", "A2:Kollektor_2", "A3:Puffer", "A4:Umschaltventil Puffer Oben / Unten"},
+     {nullptr, "P2:Puffer Maximaltemperatur", "P3:Kollektor Maximaltemperatur",
+      "P4:Differenz Solar - Puffer Ein", "P5:Verstärkung (PID-P)",
+      "P6:Differenz Solar - Puffer Aus\n(0=Automatisch)"}},
+    {14,
+     {"T1:Kollektor", "T2:Tauscher_Prim.", "T3:Tauscher_Sek.", "T4:Puffer_Unten", "T5:Puffer_Oben"},
+     {"A1:Kollektor", "A2:Puffer"},
+     {nullptr, "P2:Puffer Maximaltemperatur", "P3:Kollektor Maximaltemperatur",
+      "P4:Differenz Solar - Puffer Ein", "P5:Verstärkung (PID-P)",
+      "P6:Differenz Solar - Puffer Aus\n(0=Automatisch)"}},
+    {15,
+     {"T1:Kollektor", "T2:Puffer_Oben", "T3:Puffer_Unten"},
+     {"A1:Pumpe_Kollektor", "A2:Umschaltventil Puffer Oben / Unten"},
+     {nullptr, "P2:Puffer Maximaltemperatur", "P3:Kollektor Maximaltemperatur",
+      "P4:Differenz Solar - Puffer Ein", "P5:Ventil Invertieren", "P6:Verstärkung (PID-P)",
+      "P7:Differenz Solar - Puffer Aus\n(0=Automatisch)"}},
+    {16,
+     {"T1:Kollektor", "T2:Puffer_Unten"},
+     {"A1:Pumpe_Kollektor"},
+     {"P1:Puffer Maximaltemperatur", "P2:Kollektor Maximaltemperatur",
+      "P3:Differenz Solar - Puffer Ein", "P4:Verstärkung (PID-P)",
+      "P5:Differenz Solar - Puffer Aus\n(0=Automatisch)"}},
+    {17,
+     {"T1:Kollektor", "T2:Puffer_1", "T3:Puffer_2", "T4:Puffer_3", "T5:Puffer_4", "T6:Puffer_5"},
+     {"A1:Ventil_1", "A2:Ventil_2", "A3:Ventil_3", "A4:Ventil_4", "A5:Ventil_5"},
+     {"P1:Differenz Puffer - Solar", "P2:Schalthysterese"}},
+    {18,
+     {"T1:Kollektor", "T2:Boiler", "T3:Puffer", "T4:Pool", "T5:Max_Pool"},
+     {"A1:Kollektor", "A2:Boiler-Puffer", "A3:Puffer-Pool"},
+     {"P1:Kollektor Maximaltemperatur", "P2:Boiler Maximaltemperatur",
+      "P3:Puffer Maximaltemperatur", "P4:Pumpe Taktzeit", "P5:Differenz - Solar Ein",
+      "P6:Differenz - Solar Aus\n(0=Automatisch)"}},
+};
+
+// Reserved numbers: they keep whatever texts were there.
+constexpr int SCHEMA_RESERVED_FIRST = 6;
+constexpr int SCHEMA_RESERVED_LAST = 10;
+
+QString text_or_bare(const char* text, const char* prefix, int n) {
+  return text ? QString::fromUtf8(text) : QStringLiteral("%1%2:").arg(prefix).arg(n);
+}
+
+template <size_t N>
+void set_texts(QString (&target)[N], const char* const (&texts)[N], const char* prefix) {
+  for (size_t i = 0; i < N; ++i)
+    target[i] = text_or_bare(texts[i], prefix, static_cast<int>(i) + 1);
+}
+
+}  // namespace
+
+QStringList schema_titles() {
+  QStringList titles;
+  for (const char* title : kTitles) titles << QString::fromUtf8(title);
+  return titles;
+}
+
+void CQFrame_Logic_GUI_Control_SCHEMA::load_schema_texts(int number) {
+  m_schema_names = schema_titles();
+  if (number >= SCHEMA_RESERVED_FIRST && number <= SCHEMA_RESERVED_LAST) return;
+  static const SchemaTexts bare = {0, {}, {}, {}};
+  const SchemaTexts* texts = &bare;
+  for (const SchemaTexts& scheme : kSchemes) {
+    if (scheme.number == number) texts = &scheme;
+  }
+  set_texts(m_text_in, texts->in, "T");
+  set_texts(m_text_out, texts->out, "A");
+  set_texts(m_text_param, texts->param, "P");
+}

@@ -1,0 +1,40 @@
+#include "block_shading.h"
+
+namespace {
+
+// The reserved shading controllers: four inputs, one output, one row.
+BlockWidgetDesc reserve_desc(int typ) {
+  return column_desc(typ, named_pins({"Reserve", "Reserve", "Reserve", "Reserve"}),
+                     named_pins({"Reserve"}), 0, {param_row(0, "Reserve", 0)});
+}
+
+}  // namespace
+
+std::vector<BlockWidgetDesc> shading_block_descs() {
+  return {
+      column_desc(LOGIC_TYP_ROLLO,
+                  named_pins({"Soll Hoehe %", "Manuell Auf", "Manuell Zu", "Manuell Stopp"}),
+                  named_pins({"Auf", "Zu", "Istwert %"}), 0, {param_row(0, "Laufzeit Hoehe", 0)}),
+      column_desc(LOGIC_TYP_RAFFSTOR,
+                  named_pins({"Soll Hoehe %", "Soll Neigung %", "Manuell Auf", "Manuell Ab",
+                              "Manuell Stopp"}),
+                  named_pins({"Auf", "Ab", "Istwert Hoehe %", "Istwert Neigung %"}), 0,
+                  {param_row(0, "Laufzeit Hoehe", 0), param_row(1, "Laufzeit Neigung", 1)}),
+      reserve_desc(LOGIC_TYP_BESCHATTUNG_EINFACH),
+      reserve_desc(LOGIC_TYP_BESCHATTUNG_GEREGELT),
+  };
+}
+
+CQFrame_Logic_GUI_Control_ROLLO::CQFrame_Logic_GUI_Control_ROLLO(QWidget* parent)
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ROLLO) {}
+
+CQFrame_Logic_GUI_Control_RAFFSTOR::CQFrame_Logic_GUI_Control_RAFFSTOR(QWidget* parent)
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RAFFSTOR) {}
+
+CQFrame_Logic_GUI_Control_BESCHATTUNG_EINFACH::CQFrame_Logic_GUI_Control_BESCHATTUNG_EINFACH(
+    QWidget* parent)
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_BESCHATTUNG_EINFACH) {}
+
+CQFrame_Logic_GUI_Control_BESCHATTUNG_GEREGELT::CQFrame_Logic_GUI_Control_BESCHATTUNG_GEREGELT(
+    QWidget* parent)
+    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_BESCHATTUNG_GEREGELT) {}

@@ -1,0 +1,258 @@
+// The sun block's sunrise/sunset preview on the panel's clock, and the
+// heating-scheme block: its catalogue, pins, parameter dialog and picture
+// chooser.
+#include <QComboBox>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+#include "clock.h"
+#include "logic/block_schema.h"
+#include "logic/block_sun.h"
+#include "panel/logic/logic_test_support.h"
+
+namespace logic_widget_test {
+namespace {
+
+TEST(SunPreview, CutsHoursAndMinutesTowardZero) {
+  struct Case {
+    const char* tag;
+    double hours;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"U", 17.999, "U: 17h 59m"},
+      {"A", 6.2583, "A: 6h 15m"},
+      {"A", -0.5, "A: 0h -30m"},
+      {"A", -0.001, "A: 0h 0m"},
+      {"U", std::numeric_limits<double>::quiet_NaN(), "U: 0h 0m"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sun_preview_text(c.tag, c.hours), c.text) << c.hours;
+}
+
+class SunBlock : public BlockTest {
+ protected:
+  void SetUp() override {
+    BlockTest::SetUp();
+    SetClock(&m_clock);
+  }
+  void TearDown() override {
+    SetClock(nullptr);
+    BlockTest::TearDown();
+  }
+  // A new block's settings: Graz-like place, UTC+2, no offsets.
+  static _logic_gui_control NewSun() {
+    _logic_gui_control rec = Record(LOGIC_TYP_SUN);
+    rec.Param[0] = 15.4;
+    rec.Param[1] = 47.0;
+    rec.Param[4] = 2.0;
+    rec.Param[5] = 1.0;
+    return rec;
+  }
+  // Minutes after midnight that a preview label shows.
+  static int Minutes(QLabel* label) {
+    const auto m = QRegularExpression("^[AU]: (\\d+)h (-?\\d+)m$").match(label->text());
+    EXPECT_TRUE(m.hasMatch()) << label->text().toStdString();
+    return m.captured(1).toInt() * 60 + m.captured(2).toInt();
+  }
+
+  CManualClock m_clock;
+};
+
+TEST_F(SunBlock, PreviewFollowsTheClockTheOffsetsAndEveryDialog) {
+  m_clock.set_local(2024, 6, 21, 12, 0);
+  auto* sun = static_cast<CQFrame_Logic_GUI_Control_SUN*>(Make(NewSun()));
+  const int rise = Minutes(sun->m_label_sunrise), set = Minutes(sun->m_label_sunset);
+  EXPECT_NEAR(rise, 5 * 60 + 5, 20);  // about 05:05 local time at midsummer
+  EXPECT_NEAR(set, 20 * 60 + 55, 20);
+
+  Run(
+      sun,
+      [](QDialog* d) {
+        Number(d, "Offs. Aufgang in Min")->setValue(30.0);
+        Number(d, "Offs. Untergang in Min")->setValue(-20.0);
+        Number(d, "Längengrad")->setValue(15.43);
+      },
+      true);
+  EXPECT_EQ(Minutes(sun->m_label_sunrise), rise + 30);
+  EXPECT_EQ(Minutes(sun->m_label_sunset), set - 20);
+  EXPECT_DOUBLE_EQ(sun->m_control.Param[0], 15.4);
+
+  // "Abbrechen" keeps the settings but still looks at today's date.
+  m_clock.set_local(2024, 12, 21, 12, 0);
+  Run(
+      sun, [](QDialog* d) { Number(d, "Zeitzone")->setValue(5.0); }, false);
+  EXPECT_EQ(sun->m_control.Param[4], 2.0);
+  EXPECT_NEAR(Minutes(sun->m_label_sunrise), 8 * 60 + 40 + 30, 25);  // about 08:40 at UTC+2
+}
+
+TEST_F(SunBlock, PolarNightShowsNoTimes) {
+  m_clock.set_local(2024, 12, 21, 12, 0);
+  _logic_gui_control rec = NewSun();
+  rec.Param[1] = 80.0;
+  rec.Param[2] = 30.0;
+  auto* sun = static_cast<CQFrame_Logic_GUI_Control_SUN*>(Make(rec));
+  EXPECT_EQ(sun->m_label_sunrise->text(), "A: 0h 0m");
+  EXPECT_EQ(sun->m_label_sunset->text(), "U: 0h 0m");
+}
+
+QStringList Bare(const char* prefix, int count) {
+  QStringList texts;
+  for (int n = 1; n <= count; ++n) texts << QStringLiteral("%1%2:").arg(prefix).arg(n);
+  return texts;
+}
+
+QPixmap Preview(CQFrame_Logic_GUI_Control_SCHEMA_Image* chooser) {
+  return chooser->m_label_image->pixmap(Qt::ReturnByValue);
+}
+
+class SchemaBlock : public BlockTest {
+ protected:
+  CQFrame_Logic_GUI_Control_SCHEMA* MakeSchema(int number) {
+    _logic_gui_control rec = Record(LOGIC_TYP_SCHEMA);
+    rec.TypLogic = number;
+    return static_cast<CQFrame_Logic_GUI_Control_SCHEMA*>(Make(rec));
+  }
+  static QStringList Params(const CQFrame_Logic_GUI_Control_SCHEMA& w) {
+    QStringList texts;
+    for (const QString& t : w.m_text_param) texts << t;
+    return texts;
+  }
+};
+
+TEST_F(SchemaBlock, CatalogueGivesTitlesAndTextsByNumber) {
+  CQFrame_Logic_GUI_Control_SCHEMA fresh(m_canvas.get());
+  fresh.load_schema_texts(7);  // reserved: nothing loaded yet stays empty
+  EXPECT_EQ(fresh.m_schema_names.size(), SCHEMA_COUNT);
+  EXPECT_TRUE(fresh.m_text_in[0].isEmpty() && fresh.m_text_param[15].isEmpty());
+
+  for (int bare : {0, 25, -1}) {
+    fresh.load_schema_texts(bare);
+    EXPECT_EQ(Params(fresh), Bare("P", 16)) << bare;
+    EXPECT_EQ(fresh.m_text_out[7], "A8:");
+  }
+  fresh.load_schema_texts(12);
+  fresh.load_schema_texts(12);
+  EXPECT_EQ(fresh.m_schema_names.size(), SCHEMA_COUNT);
+  EXPECT_EQ(fresh.m_schema_names[12],
+            "Schema S12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen");
+  EXPECT_EQ(Params(fresh).mid(0, 5), (Bare("P", 4) << "P5:Kollektor Maximaltemperatur"));
+  fresh.load_schema_texts(1);
+  fresh.load_schema_texts(7);
+  EXPECT_EQ(fresh.m_text_in[0], "T1:Fuehler Kessel");
+  EXPECT_EQ(fresh.m_text_param[5],
+            "P6:Faktor Analogausgang 0-255\n(=Kessel Maximaltemperatur bei 10V)");
+  EXPECT_EQ(fresh.m_text_param[3], "P4:Boiler Einschalttemperatur");
+  fresh.load_schema_texts(5);
+  EXPECT_EQ(fresh.m_text_param[3], "P4:Boiler Schalthysterese");
+  EXPECT_EQ(fresh.m_text_in[7], "T8:Sperre Heizbetrieb");
+}
+
+TEST_F(SchemaBlock, ChooserPreviewsAndOkTakesTheScheme) {
+  auto* block = MakeSchema(0);
+  for (int k = 0; k < 16; ++k) block->m_control.Param[k] = k + 0.5;
+  EXPECT_EQ(PinTexts(block->inputs()), Bare("T", 8));
+  EXPECT_EQ(PinTexts(block->outputs()), Bare("A", 8));
+  EXPECT_EQ(block->m_button_image->text(), "Schema 0 ...");
+
+  block->m_button_image->click();
+  auto* chooser = block->m_dlg_image;
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(chooser->isVisible());
+  EXPECT_FALSE(chooser->isModal());
+  EXPECT_EQ(chooser->m_combo->currentText(), "Deaktivieren");
+  EXPECT_TRUE(Preview(chooser).isNull());
+
+  // Picking previews only.
+  chooser->m_combo->setCurrentIndex(2);
+  emit chooser->m_combo->activated(2);
+  EXPECT_FALSE(Preview(chooser).isNull());
+  EXPECT_EQ(block->m_control.TypLogic, 0);
+
+  // "Abbrechen" hides it; the next click shows the block's own scheme.
+  ClickButton(chooser, "Abbrechen");
+  EXPECT_FALSE(chooser->isVisible());
+  block->m_button_image->click();
+  EXPECT_EQ(block->m_dlg_image, chooser);
+  EXPECT_EQ(chooser->m_combo->currentIndex(), 0);
+  EXPECT_TRUE(Preview(chooser).isNull());
+
+  chooser->m_combo->setCurrentIndex(chooser->m_combo->findText("Schema 2: Boilerladung"));
+  ClickButton(chooser, "Ok");
+  EXPECT_EQ(block->m_control.TypLogic, 2);
+  EXPECT_FALSE(chooser->isVisible());
+  EXPECT_EQ(block->m_button_image->text(), "Schema 2 ...");
+  EXPECT_EQ(
+      PinTexts(block->inputs()),
+      (QStringList{"T1:Fuehler Boiler Oben", "T2:Fuehler Boiler Unten", "T3:Sperre",
+                   "T4:Soll Boiler Ein", "T5:Soll Boiler Aus", "T6:Fühler Vorlauf", "T7:", "T8:"}));
+  EXPECT_EQ(PinTexts(block->outputs()),
+            (QStringList{"A1:Anforderung Heizung", "A2:Solltemperatur", "A3:Anforderung Pumpe",
+                         "A4:Restlaufzeit", "A5:", "A6:", "A7:", "A8:"}));
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(block->m_control.Param[k], k + 0.5);
+
+  // Switching to a reserved scheme keeps the texts on the pins.
+  block->m_button_image->click();
+  chooser->m_combo->setCurrentIndex(7);
+  ClickButton(chooser, "Ok");
+  EXPECT_EQ(block->m_control.TypLogic, 7);
+  EXPECT_EQ(block->inputs()->pin_text(0), "T1:Fuehler Boiler Oben");
+
+  // Each block has its own chooser.
+  auto* other = MakeSchema(12);
+  other->m_button_image->click();
+  EXPECT_NE(other->m_dlg_image, chooser);
+  EXPECT_EQ(other->m_dlg_image->m_combo->currentIndex(), 12);
+}
+
+TEST_F(SchemaBlock, DialogShowsTheSchemeAndItsParameterTexts) {
+  auto* block = MakeSchema(12);
+  Run(
+      block,
+      [](QDialog* d) {
+        QComboBox* scheme = List(d, "Typ");
+        EXPECT_FALSE(scheme->isEnabled());
+        EXPECT_EQ(scheme->count(), SCHEMA_COUNT);
+        EXPECT_EQ(scheme->currentIndex(), 12);
+        EXPECT_EQ(d->findChildren<CQDoubleSpinBox*>().size(), 16);
+        Number(d, "P1:")->setValue(3.0);
+        Number(d, "P5:Kollektor Maximaltemperatur")->setValue(95.0);
+        Number(d, "P16:")->setValue(-2.0);
+      },
+      true);
+  EXPECT_EQ(block->m_control.TypLogic, 12);
+  EXPECT_EQ(block->m_control.Param[0], 3.0);
+  EXPECT_EQ(block->m_control.Param[4], 95.0);
+  EXPECT_EQ(block->m_control.Param[15], -2.0);
+
+  auto* screed = MakeSchema(4);
+  Run(
+      screed,
+      [](QDialog* d) {
+        EXPECT_EQ(List(d, "Typ")->currentText(), "Schema 4: Estrich Ausheizprogramm");
+        Number(d, "P1:Zeitfaktor")->setValue(2.0);
+        Number(d, "P2:")->setValue(2.0);
+      },
+      false);
+  EXPECT_EQ(screed->m_control.Param[0], 0.0);
+}
+
+TEST(SchemaPictures, DrawnForEverySchemeBlankForReservesNoneElse) {
+  for (int n : {0, 19, -3}) EXPECT_TRUE(schema_picture(n).isNull()) << n;
+  for (int n = 1; n < SCHEMA_COUNT; ++n) {
+    const QImage image = schema_picture(n).toImage();
+    ASSERT_EQ(image.size(), QSize(SCHEMA_PICTURE_W, SCHEMA_PICTURE_H)) << n;
+    bool blank = true;
+    for (int y = 0; y < image.height() && blank; y += 2) {
+      for (int x = 0; x < image.width() && blank; x += 2) blank = image.pixel(x, y) == 0xffffffffu;
+    }
+    EXPECT_EQ(blank, n >= 6 && n <= 10) << n;
+  }
+}
+
+}  // namespace
+}  // namespace logic_widget_test
