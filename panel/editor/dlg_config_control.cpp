@@ -10,11 +10,15 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "dlg_config_import_controls.h"
+#include "editor_services.h"
 #include "log.h"
 #include "shell/base/main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_resources.h"
+#include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "visu/page_services.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -46,6 +50,7 @@ CDlg_Config_Control::CDlg_Config_Control(QWidget* parent) : QDialog(parent, Qt::
   fill_control_list();
   setWindowIcon(MainIcon());
   const _system_config& sys = g_config.m_system_config;
+  if (m_table_eib_unit) PageEditorMainServices()->reload_unit_table(m_table_eib_unit);
   m_button_adjust_main_window->setText(
       QStringLiteral("%1x%2").arg(sys.ScreenWidth).arg(sys.ScreenHeight));
   m_tree_control->setEnabled(false);
@@ -186,3 +191,50 @@ void CDlg_Config_Control::slot_button_tab_order() { emit signal_button_tab_order
 void CDlg_Config_Control::slot_button_group() { emit signal_button_group(); }
 
 void CDlg_Config_Control::slot_button_paste() { emit signal_button_paste(); }
+
+void CDlg_Config_Control::slot_show_eib_config() {
+  update_control();
+  set_control(nullptr);
+  CPage_Editor_Main_Services* services = PageEditorMainServices();
+  const int result = services ? services->exec_unit_editor(this) : 0;
+  if (result != 0) {
+    set_control(nullptr);
+    emit signal_clear_selection();
+    if (m_table_eib_unit) services->reload_unit_table(m_table_eib_unit);
+    ProgressShow(0, 512, QString(), QString());
+    // The write data point of every control is looked up again by its name
+    // (a name no longer in the book clears its addresses).
+    for (int page = 0; page < VisuUserPageCount(); ++page) {
+      CQFrame_Eib_Control_Container* widget = FindPageWidget(page);
+      if (!widget) continue;
+      for (CQFrame_Eib_Control* control : widget->m_controls) {
+        _eib_control& r = control->m_eib_control;
+        _eib_unit unit;
+        r.EibUnit[0] = g_config.FindEibUnit(r.Eib_Unit_Name[0], unit) ? unit : _eib_unit();
+        control->update_tooltip();
+        ProgressStep();
+      }
+    }
+  }
+  ProgressHide();
+}
+
+void CDlg_Config_Control::slot_show_import() {
+  update_control();
+  set_control(nullptr);
+  hide();
+  m_busy = true;
+  const int page = m_page;
+  {
+    CDlg_Config_Import_Controls dialog(MainWidget());
+    dialog.setModal(true);
+    // Highlighting the page's row shows that page behind the dialog.
+    dialog.m_listbox_dlg->setCurrentRow(page);
+    Prompt()->run(PromptKind::Dialog, &dialog, dialog.windowTitle());
+    m_page = page;
+    m_busy = false;
+    if (CMainWindow_Services* main = MainServices()) main->set_page(page);
+    set_control(nullptr);
+    emit signal_clear_selection();
+  }
+}

@@ -18,7 +18,11 @@
 // Files: dlg_config_control.cpp (lifecycle and dialog-level operations),
 // dlg_config_control_build.cpp (the widget inventory),
 // dlg_config_control_selection.cpp (current control, selection, the five
-// data-point slots), dlg_config_control_props.cpp (property changes).
+// data-point slots), dlg_config_control_props.cpp (property changes),
+// dlg_config_control_tools.cpp (arrangement, lock, clipboard, undo, page
+// settings), dlg_config_control_images.cpp (control pictures and page
+// backgrounds). The data-point table and editor and the main window's page
+// list are reached through CPage_Editor_Main_Services (editor_services.h).
 //
 // GUI thread only.
 #pragma once
@@ -95,6 +99,11 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void set_group_button_style(const QString& style_sheet) override;
   _eib_control& clipboard_record() override { return m_copy_record; }
   std::vector<_eib_control>& clipboard_list() override { return m_clipboard; }
+
+  // The name an imported control picture is stored with: the bare file
+  // name of path (backslashes count as slashes), in lower case, with its
+  // extension replaced by ".png"; empty when nothing is left of it.
+  static QString imported_image_name(const QString& path);
 
   // Stores every editor widget into the current control (nothing without one).
   void update_control();
@@ -210,6 +219,9 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   QLabel* m_label_eib_unit[CONTROL_UNITS] = {};
   QPushButton* m_button_reset_eib_unit[CONTROL_UNITS] = {};
   QPushButton* m_button_eib_config = nullptr;
+  // The data-point table frame (CDlg_Select_Eib_Unit_Table); null without
+  // registered main-window services.
+  QWidget* m_table_eib_unit = nullptr;
 
   QCheckBox* m_check_keep_links = nullptr;
 
@@ -220,6 +232,10 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   // The entries of the page menu "Seite..." (pages 0 to 15, the rest
   // under "Weitere...", the visible page checked).
   void fill_page_menu(QMenu* menu);
+  // Rebuilds the two picture lists "Grafik EIN" and "Grafik AUS": "Keine
+  // Grafik", the built-in pictures, then the readable pictures of the
+  // configuration's "controls/" folder.
+  void fill_image_lists();
 
  signals:
   void signal_clear_selection();
@@ -295,6 +311,15 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void slot_reset_eib_unit_clicked4() { slot_reset_eib_unit_clicked(4); }
   void slot_reset_eib_unit_clicked(int index);
   void slot_test();
+  void slot_show_eib_config();
+  void slot_show_import();
+  // Pictures (dlg_config_control_images.cpp).
+  void slot_remove_image_config();
+  void slot_import_image_config();
+  void slot_remove_image(const QString& path);
+  void slot_import_image(const QString& path, const QString& folder);
+  void slot_select_bg_image();
+  void slot_remove_bg_image();
   void slot_tab_eib_unit_selected(const QString& name);
   void slot_tab_eib_unit_selected(const QString& name, int index);
   void slot_spinbox_stand_value_on_valueChanged(double value);
@@ -331,7 +356,6 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void build_arrange_frame();
   void build_tab_eib();
   void build_tab_general();
-  void fill_image_lists();
   void fill_control_list();
 
   // The living members of the selection, in selection order.

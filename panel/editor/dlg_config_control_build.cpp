@@ -3,7 +3,6 @@
 // the arrangement frame) and its wiring.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,14 +19,14 @@
 #include <cfloat>
 
 #include "dlg_config_control.h"
+#include "editor_icons.h"
+#include "editor_services.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/panel_resources.h"
 #include "shell/base/shell_globals.h"
 #include "visu/control_types.h"
 
 namespace {
-
-const char kIconDir[] = ":/images/images_intern/";
 
 QString StateStyle(int r, int g, int b) {
   return QStringLiteral("background: rgb(%1, %2, %3); ").arg(r).arg(g).arg(b);
@@ -36,8 +35,6 @@ const QString& Yellow() {
   static const QString style = StateStyle(255, 255, 0);
   return style;
 }
-
-QIcon EditorIcon(const char* name) { return QIcon(QString::fromLatin1(kIconDir) + name); }
 
 // A push button without auto-default behaviour.
 QPushButton* PlainButton(const QString& text, QWidget* parent) {
@@ -123,6 +120,9 @@ void CDlg_Config_Control::build_window() {
   m_button_test = PlainButton(tr("Test"), this);
   grid->addWidget(m_button_test, 0, 4, 1, 2);
   connect(m_button_test, &QPushButton::clicked, this, &CDlg_Config_Control::slot_test);
+  connect(m_button_eib_config_top, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_show_eib_config);
+  connect(m_button_import, &QPushButton::clicked, this, &CDlg_Config_Control::slot_show_import);
 
   m_tab = new QTabWidget(this);
   grid->addWidget(m_tab, 1, 0, 16, 6);
@@ -189,7 +189,8 @@ void CDlg_Config_Control::fill_control_list() {
     const _control_type_info* info = ControlTypeInfo(order[i]);
     if (!info || !info->editor_entry) continue;
     // The item type carries the control type number a double click creates.
-    new QListWidgetItem(tr(info->editor_entry), m_listbox_controls, order[i]);
+    new QListWidgetItem(EditorIcon(EditorListIconName(order[i])), tr(info->editor_entry),
+                        m_listbox_controls, order[i]);
   }
 }
 
@@ -232,6 +233,10 @@ void CDlg_Config_Control::build_page_tree() {
   add_tree_item(t, tr("Hintergrundbild"), m_button_select_bg_image);
   m_button_remove_bg_image = new QPushButton(tr("Löschen"), t);
   add_tree_item(t, tr("Hintergrundbild"), m_button_remove_bg_image);
+  connect(m_button_select_bg_image, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_select_bg_image);
+  connect(m_button_remove_bg_image, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_remove_bg_image);
   m_check_center_bg_image = new QCheckBox(tr("Zentrieren"), t);
   add_tree_item(t, tr("Hintergrundbild"), m_check_center_bg_image);
   m_check_scale_bg_image = new QCheckBox(tr("Skalieren"), t);
@@ -423,6 +428,10 @@ void CDlg_Config_Control::build_control_tree() {
   add_tree_child_item(t, group, tr("Grafik in Konfiguration"), m_button_remove_image_config);
   m_button_import_image_config = new QPushButton(tr("Importieren"), t);
   add_tree_child_item(t, group, tr("Grafik in Konfiguration"), m_button_import_image_config);
+  connect(m_button_remove_image_config, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_remove_image_config);
+  connect(m_button_import_image_config, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_import_image_config);
 
   m_checkbox_transparent = new QCheckBox(t);
   add_tree_item(t, tr("Transparent"), m_checkbox_transparent);
@@ -566,7 +575,17 @@ void CDlg_Config_Control::build_tab_eib() {
   m_button_eib_config = PlainButton(tr("Adressen bearbeiten..."), m_frame_eib);
   m_button_eib_config->setStyleSheet(Yellow());
   grid->addWidget(m_button_eib_config, 5, 3);
-  grid->setRowStretch(6, 10);
+  connect(m_button_eib_config, &QPushButton::clicked, this,
+          &CDlg_Config_Control::slot_show_eib_config);
+  if (CPage_Editor_Main_Services* services = PageEditorMainServices()) {
+    m_table_eib_unit = services->create_unit_table(
+        m_frame_eib, [this](const QString& name) { slot_tab_eib_unit_selected(name); });
+  }
+  if (m_table_eib_unit) {
+    grid->addWidget(m_table_eib_unit, 6, 0, 1, 4);
+  } else {
+    grid->setRowStretch(6, 10);
+  }
   m_tab->addTab(m_frame_eib, tr("GrAdr verknüpfen"));
 }
 
@@ -582,20 +601,4 @@ void CDlg_Config_Control::build_tab_general() {
   grid->addWidget(m_check_keep_links, 0, 0, 1, 5);
   grid->setRowStretch(9, 10);
   m_tab->addTab(frame, tr("Allgemein"));
-}
-
-// --- picture lists ------------------------------------------------------------------------
-
-void CDlg_Config_Control::fill_image_lists() {
-  QStringList names;
-  names << tr("Keine Grafik");
-  const QString dir = QString::fromLocal8Bit(g_config.BaseDir) +
-                      QString::fromLatin1(g_config.PathConfig) + QStringLiteral("controls/");
-  names << QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-  names << QDir(QStringLiteral(":/controls/images_intern/controls/"))
-               .entryList(QDir::Files, QDir::Name);
-  for (QComboBox* combo : {m_combo_image_on, m_combo_image_off}) {
-    combo->clear();
-    combo->addItems(names);
-  }
 }

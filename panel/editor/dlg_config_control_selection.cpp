@@ -219,9 +219,11 @@ void CDlg_Config_Control::update_widgets() {
   m_spinbox_android->setValue(c.AndroidPage);
   for (auto [combo, field] :
        {std::make_pair(m_combo_image_on, c.Image2), std::make_pair(m_combo_image_off, c.Image1)}) {
-    const int at = combo->findText(Field(field, CONTROL_SHORT_SIZE),
-                                   Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const QString name = Field(field, CONTROL_SHORT_SIZE);
+    const int at = combo->findData(name, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     combo->setCurrentIndex(at >= 0 ? at : 0);
+    // A name whose picture is not offered (file gone, typed) is kept.
+    if (at < 0 && !name.isEmpty()) combo->setEditText(name);
   }
   for (int n = 0; n < CONTROL_UNITS; ++n) {
     m_label_eib_unit[n]->setText(Field(c.Eib_Unit_Name[n], CONTROL_SHORT_SIZE));

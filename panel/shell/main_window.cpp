@@ -89,6 +89,7 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
   SetPageMainServices(this);
   SetControlMainServices(this);
   SetDatapointsMainServices(this);
+  SetPageEditorMainServices(this);
   SetControlFactory(&PanelControlClasses());
   InitPanelResources();
 
@@ -150,6 +151,7 @@ CDlg_Quarzel_Main::~CDlg_Quarzel_Main() {
   if (PageMainServices() == this) SetPageMainServices(nullptr);
   if (ControlMainServices() == this) SetControlMainServices(nullptr);
   if (DatapointsMainServices() == this) SetDatapointsMainServices(nullptr);
+  if (PageEditorMainServices() == this) SetPageEditorMainServices(nullptr);
   DeletePages();
   g_dlg_progress = nullptr;
   delete g_msgbox;

@@ -19,6 +19,7 @@
 
 #include "controls/control_services.h"
 #include "datapoints/datapoints_services.h"
+#include "editor/editor_services.h"
 #include "eib_telegram.h"
 #include "shell/base/main_services.h"
 #include "visu/page_services.h"
@@ -51,7 +52,8 @@ class CDlg_Quarzel_Main : public QDialog,
                           public CVisu_Main_Services,
                           public CPage_Main_Services,
                           public CControl_Main_Services,
-                          public CDatapoints_Main_Services {
+                          public CDatapoints_Main_Services,
+                          public CPage_Editor_Main_Services {
   Q_OBJECT
  public:
   // One received message on its way from the reader thread to the GUI
@@ -129,6 +131,12 @@ class CDlg_Quarzel_Main : public QDialog,
   int transfer_file(const char* name) override;
   // --- CDatapoints_Main_Services ---
   int send_link_msg(int id, uint32_t size, const void* payload) override;
+  // --- CPage_Editor_Main_Services ---
+  QWidget* create_unit_table(QWidget* parent,
+                             std::function<void(const QString&)> on_selected) override;
+  void reload_unit_table(QWidget* table) override;
+  int exec_unit_editor(QWidget* parent) override;
+  void swap_pages(int a, int b) override;
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;

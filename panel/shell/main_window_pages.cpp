@@ -2,7 +2,10 @@
 // special screens and the time programs entry.
 #include <QDialog>
 #include <QLabel>
+#include <utility>
 
+#include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
 #include "log.h"
 #include "main_window.h"
 #include "screensaver.h"
@@ -58,6 +61,12 @@ void CDlg_Quarzel_Main::CreateUserDialogs() {
     m_pages[n]->update_menu_controls();
   }
   ProgressHide();
+}
+
+void CDlg_Quarzel_Main::swap_pages(int a, int b) {
+  const int count = static_cast<int>(m_pages.size());
+  if (a < 0 || b < 0 || a >= count || b >= count) return;
+  std::swap(m_pages[a], m_pages[b]);
 }
 
 CQFrame_Eib_Control_Container* CDlg_Quarzel_Main::page(int n) const {
@@ -213,4 +222,27 @@ void CDlg_Quarzel_Main::OnButtonLeft_Clock(int index, QObject* caller) {
 
 void CDlg_Quarzel_Main::OnPageTick() {
   for (CQFrame_Eib_Control_Container* p : m_pages) p->on_timer();
+}
+
+// --- the page editor's data-point book -------------------------------------------
+
+QWidget* CDlg_Quarzel_Main::create_unit_table(QWidget* parent,
+                                              std::function<void(const QString&)> on_selected) {
+  auto* table = new CDlg_Select_Eib_Unit_Table(parent);
+  table->set_select_mode(true);
+  connect(table, &CDlg_Select_Eib_Unit_Table::signal_selected, table,
+          [on_selected](const QString& name) { on_selected(name); });
+  return table;
+}
+
+void CDlg_Quarzel_Main::reload_unit_table(QWidget* table) {
+  if (auto* units = qobject_cast<CDlg_Select_Eib_Unit_Table*>(table)) units->slot_load();
+}
+
+int CDlg_Quarzel_Main::exec_unit_editor(QWidget* parent) {
+  // The book in edit mode: its "Speichern" writes the data points, hands
+  // them to the daemon and ends the dialog with a non-zero result.
+  CDlg_Select_Eib_Unit dialog(parent);
+  dialog.m_eib_unit_table->set_select_mode(false);
+  return dialog.exec_dialog();
 }

@@ -39,7 +39,8 @@ QPixmap LoadControlPicture(const char* field, size_t size) {
               name.toLatin1().constData());
     return pixmap;
   }
-  if (pixmap.load(ControlResourcePath(name))) return pixmap;
+  pixmap = BuiltinControlPicture(name);
+  if (!pixmap.isNull()) return pixmap;
   const QString dir = QFile::decodeName(g_config.GetConfigDir().c_str());
   pixmap.load(dir + QStringLiteral("controls/") + name);
   return pixmap;
@@ -49,7 +50,6 @@ QPixmap LoadControlPicture(const char* field, size_t size) {
 
 CQFrame_Eib_Control::CQFrame_Eib_Control(QWidget* parent)
     : QWidget(parent), m_page(parent), m_edit_mode(g_config.EditMode != 0) {
-  InitVisuResources();
   m_id = widget_id(this);
   if (!m_edit_mode) return;
   m_size_handle = new CQFrame_Eib_Control_Resize(parent);

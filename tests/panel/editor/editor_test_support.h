@@ -13,17 +13,49 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "editor/dlg_config_control.h"
+#include "editor/editor_services.h"
 #include "shell/base/keyboard.h"
 #include "panel/visu/page_test_support.h"
 #include "test_support/units.h"
+
+// The main window as the editor uses it: a stand-in data-point table that
+// hands on what the test chooses, a data-point editor with a set result and
+// the page list exchanges it was asked for.
+class FakeEditorMain : public CPage_Editor_Main_Services {
+ public:
+  QWidget* create_unit_table(QWidget* parent,
+                             std::function<void(const QString&)> on_selected) override {
+    table = new QWidget(parent);
+    choose = std::move(on_selected);
+    return table;
+  }
+  void reload_unit_table(QWidget* t) override { reloads += t == table ? 1 : 0; }
+  int exec_unit_editor(QWidget*) override {
+    ++editor_runs;
+    if (during_editor) during_editor();
+    return editor_result;
+  }
+  void swap_pages(int a, int b) override { swaps.emplace_back(a, b); }
+
+  QWidget* table = nullptr;
+  std::function<void(const QString&)> choose;
+  int reloads = 0;
+  int editor_runs = 0;
+  int editor_result = 0;
+  std::function<void()> during_editor;
+  std::vector<std::pair<int, int>> swaps;
+};
 
 class EditorTest : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
+    SetPageEditorMainServices(&m_editor_main);
     g_config.EditMode = 1;
     g_config.m_system_config.ScreenWidth = 1024;
     g_config.m_system_config.ScreenHeight = 768;
@@ -35,6 +67,7 @@ class EditorTest : public PageTest {
   void TearDown() override {
     m_pages.clear();
     m_dlg.reset();
+    SetPageEditorMainServices(nullptr);
     g_config.EibUnits().Clear();
     PageTest::TearDown();
   }
@@ -58,5 +91,6 @@ class EditorTest : public PageTest {
     return out;
   }
 
+  FakeEditorMain m_editor_main;
   std::unique_ptr<CDlg_Config_Control> m_dlg;
 };

@@ -142,15 +142,15 @@ TEST_F(EditorProps, PositionMovesTheSelectionByTheDifference) {
 
 TEST_F(EditorProps, NoPictureEmptiesTheName) {
   _eib_control a = Named(1, "A", 10, 10);
-  CopyText(a.Image2, sizeof(a.Image2), "lamp_on.png");
+  CopyText(a.Image2, sizeof(a.Image2), "Lampe_1ein.png");
   CQFrame_Eib_Control_Container* page = ShownPage({a});
   Select(page->m_controls[0]);
-  EXPECT_EQ(m_dlg->m_combo_image_on->currentText(), QString("lamp_on.png"));
+  EXPECT_EQ(m_dlg->m_combo_image_on->currentText(), QString("Lampe_1ein.png"));
   m_dlg->slot_combo_image_on_activated(QString("Keine Grafik"));
   EXPECT_STREQ(page->m_controls[0]->m_eib_control.Image2, "");
   EXPECT_EQ(m_dlg->m_tree_control->currentItem(), m_dlg->m_item_image_on);
-  m_dlg->slot_combo_image_off_activated(QString("lamp_off.png"));
-  EXPECT_STREQ(page->m_controls[0]->m_eib_control.Image1, "lamp_off.png");
+  m_dlg->slot_combo_image_off_activated(QString("Lampe_1aus.png"));
+  EXPECT_STREQ(page->m_controls[0]->m_eib_control.Image1, "Lampe_1aus.png");
 }
 
 TEST_F(EditorProps, ColourDialogSetsOrCancels) {

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
 #include "editor/dlg_config_control.h"
 #include "link_path.h"
 #include "main_test_support.h"
@@ -141,6 +143,37 @@ TEST_F(PanelPageEditor, QuitSavesOnYesOnly) {
   m_prompt.push(QMessageBox::Yes);
   m_window->Quit();
   EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Ja"));
+}
+
+TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
+  CDlg_Config_Control* editor = ShowEditing();
+  ASSERT_NE(editor, nullptr);
+  auto* table = qobject_cast<CDlg_Select_Eib_Unit_Table*>(editor->m_table_eib_unit);
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(table->m_select_mode);
+  g_config.EibUnits().Replace({test_support::Unit("Licht_Wohnen", 1, 2, 3, 1)});
+  table->slot_load();
+  ASSERT_EQ(table->m_table->rowCount(), 1);
+
+  // A double click on the row (as the table's handler gets it) puts the data point into the current control.
+  CQFrame_Eib_Control* control = m_window->page(0)->m_controls.at(0);
+  QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+  editor->m_tab->setCurrentIndex(2);
+  table->m_table->setCurrentCell(0, CDlg_Select_Eib_Unit_Table::COL_NAME);
+  table->slot_tab_cellDoubleClicked(0, CDlg_Select_Eib_Unit_Table::COL_NAME);
+  EXPECT_STREQ(control->m_eib_control.Eib_Unit_Name[0], "Licht_Wohnen");
+  EXPECT_EQ(control->m_eib_control.EibUnit[0].Addr_Write[1], 2);
+
+  // "Adressen bearbeiten..." opens the book for editing.
+  bool editing = false;
+  m_prompt.push_fn([&editing](QDialog* dlg) {
+    auto* book = qobject_cast<CDlg_Select_Eib_Unit*>(dlg);
+    editing = book && !book->m_eib_unit_table->m_select_mode;
+    return 0;
+  });
+  editor->m_button_eib_config->click();
+  EXPECT_TRUE(editing);
+  EXPECT_EQ(m_prompt.pending(), 0u);
 }
 
 // --- end to end -------------------------------------------------------------------------------

@@ -184,7 +184,7 @@ TEST_F(VisuControlBase, InformationText) {
   }
 }
 
-TEST_F(VisuControlBase, PicturesFromResourcesAndTheControlsFolder) {
+TEST_F(VisuControlBase, PicturesBuiltInAndFromTheControlsFolder) {
   ASSERT_TRUE(QDir().mkpath(base_path("config_default/controls")));
   QImage image(6, 4, QImage::Format_ARGB32);
   image.fill(Qt::blue);
@@ -192,10 +192,10 @@ TEST_F(VisuControlBase, PicturesFromResourcesAndTheControlsFolder) {
   ASSERT_TRUE(image.save(base_path("outside.png")));
 
   _eib_control record = Record(1);
-  CopyText(record.Image2, sizeof(record.Image2), "lamp_on.png");  // built in
+  CopyText(record.Image2, sizeof(record.Image2), "Lampe_1ein.png");  // built in
   CopyText(record.Image1, sizeof(record.Image1), "own.png");
   TestControl* control = MakeControl(record);
-  EXPECT_EQ(control->m_pixmap_on.size(), QSize(32, 32));
+  EXPECT_EQ(control->m_pixmap_on.size(), QSize(48, 48));
   EXPECT_EQ(control->m_pixmap_off.size(), QSize(6, 4));
 
   // Names with a path part are refused; other types load nothing.
