@@ -17,6 +17,7 @@
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "visu/page_services.h"
+#include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 #include "visu/visu_resources.h"
 
@@ -74,6 +75,9 @@ void CDlg_Config_Control::fill_image_lists() {
     const QIcon icon = ReadIcon(ControlsFolder() + name);
     if (!icon.isNull()) add(name, icon);
   }
+  // The lists start over at "Keine Grafik": the current control's pictures
+  // are shown again, or the next store of the form would drop them.
+  if (m_control) update_widgets();
 }
 
 // --- control pictures -------------------------------------------------------------------

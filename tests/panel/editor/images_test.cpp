@@ -100,10 +100,18 @@ TEST_F(EditorImages, ListsOfferNoPictureTheBuiltInsThenTheConfigurationsOwn) {
 }
 
 TEST_F(EditorImages, ControlPictureImportStoresPngOnceAndReportsRepeats) {
+  _eib_control c = Named(1, "A", 10, 10);
+  CopyText(c.Image2, sizeof(c.Image2), "Lampe_1ein.png");
+  CQFrame_Eib_Control_Container* page = ShownPage({c});
+  Select(page->m_controls[0]);
   const QString source = base_path("Lampe.BMP");
   ASSERT_TRUE(WriteImage(source, QSize(7, 5), "BMP"));
   ChooseFile(source);
   m_dlg->slot_import_image_config();
+  // The rebuilt lists still show the current control's picture.
+  EXPECT_EQ(m_dlg->m_combo_image_on->currentText(), QString("Lampe_1ein.png"));
+  m_dlg->update_control();
+  EXPECT_STREQ(page->m_controls[0]->m_eib_control.Image2, "Lampe_1ein.png");
 
   QImageReader reader(Controls() + "lampe.png");
   EXPECT_EQ(reader.format(), QByteArray("png"));
