@@ -1,19 +1,23 @@
 #include "dlg_select_eib_unit_table.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTreeWidget>
 
 #include "config.h"
 #include "controls/control_common.h"
 #include "shell/base/eis_type_text.h"
 #include "number_text.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/line_edit.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "visu/group_address_text.h"
@@ -23,6 +27,11 @@ namespace {
 const char* const kHeaders[CDlg_Select_Eib_Unit_Table::COLUMN_COUNT] = {
     "Name",    "Lesen",   "Szene",   "Schreiben", "EIS Typ",
     "Mith. 1", "Mith. 2", "Mith. 3", "Mith. 4",   "Wert",
+};
+
+const char* const kImportHeaders[CDlg_Select_Eib_Unit_Table::IMPORT_COLUMN_COUNT] = {
+    "Hauptgruppe", "Mittelgruppe", "Adresse Schreiben", "Untergruppe", "EIS Typ",
+    "Mithören 1",  "Mithören 2",   "Mithören 3",        "Mithören 4",
 };
 
 // Columns hidden in select mode.
@@ -138,6 +147,7 @@ bool CDlg_Select_Eib_Unit_TableWidget::dropMimeData(int, int, const QMimeData*, 
 
 const char* const CDlg_Select_Eib_Unit_Table::UNITS_FILE = "quarzel_eib_units.ini";
 const char* const CDlg_Select_Eib_Unit_Table::NAMES_FILE = "quarzel_eib_units_name.ini";
+const char* const CDlg_Select_Eib_Unit_Table::FILE_CODEC = "ISO-8859-1";
 
 CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame(parent) {
   auto* grid = new QGridLayout(this);
@@ -146,12 +156,29 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
   m_splitter = new QSplitter(Qt::Horizontal, this);
   grid->addWidget(m_splitter, 0, 0, 9, 5);
 
+  m_tree = new QTreeWidget(m_splitter);
+  build_tree_header();
+  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_splitter->addWidget(m_tree);
+  connect(m_tree, &QTreeWidget::itemClicked, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tree_itemClicked);
+  connect(m_tree, &QTreeWidget::itemPressed, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tree_itemPressed);
+  connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tree_itemSelectionChanged);
+  connect(m_tree, &QWidget::customContextMenuRequested, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tree_customContextMenuRequested);
+  connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tree_itemDoubleClicked);
+
   m_table = new CDlg_Select_Eib_Unit_TableWidget(0, COLUMN_COUNT, m_splitter);
   for (int column = 0; column < COLUMN_COUNT; ++column) {
     m_table->setHorizontalHeaderItem(column, new QTableWidgetItem(tr(kHeaders[column])));
   }
   m_table->setContextMenuPolicy(Qt::CustomContextMenu);
   m_splitter->addWidget(m_table);
+  connect(m_table, &QTableWidget::currentItemChanged, this,
+          &CDlg_Select_Eib_Unit_Table::slot_currentItemChanged);
   connect(m_table, &CDlg_Select_Eib_Unit_TableWidget::signal_key_event, this,
           &CDlg_Select_Eib_Unit_Table::slot_tab_key_event);
   connect(m_table, &QWidget::customContextMenuRequested, this,
@@ -161,21 +188,66 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
   connect(m_table, &QTableWidget::cellChanged, this,
           &CDlg_Select_Eib_Unit_Table::slot_table_cellChanged);
 
+  build_import_frame();
+
+  grid->addWidget(new QLabel(tr("Suchen"), this), 9, 0);
+  m_edit_find = new CQLineEdit(this);
+  grid->addWidget(m_edit_find, 9, 1);
+  connect(m_edit_find, &QLineEdit::textChanged, this,
+          &CDlg_Select_Eib_Unit_Table::slot_find_textChanged);
+  connect(m_edit_find, &QLineEdit::returnPressed, this,
+          &CDlg_Select_Eib_Unit_Table::slot_find_returnPressed);
+  m_button_find = new QPushButton(tr("Suchen"), this);
   m_button_update = new QPushButton(tr("Aktualisieren"), this);
   m_button_save = new QPushButton(tr("Speichern"), this);
-  for (QPushButton* button : {m_button_update, m_button_save}) {
+  for (QPushButton* button : {m_button_find, m_button_update, m_button_save}) {
     button->setDefault(false);
     button->setAutoDefault(false);
   }
+  grid->addWidget(m_button_find, 9, 2);
   grid->addWidget(m_button_update, 9, 3);
   grid->addWidget(m_button_save, 9, 4);
+  connect(m_button_find, &QPushButton::clicked, this,
+          &CDlg_Select_Eib_Unit_Table::slot_find_returnPressed);
   connect(m_button_update, &QPushButton::clicked, this,
           &CDlg_Select_Eib_Unit_Table::slot_button_update);
   connect(m_button_save, &QPushButton::clicked, this, &CDlg_Select_Eib_Unit_Table::slot_save);
 
   m_menu_table = new QMenu(this);
   build_table_menu();
+  m_menu_tree = new QMenu(this);
+  build_tree_menu();
   set_select_mode(true);
+}
+
+void CDlg_Select_Eib_Unit_Table::build_import_frame() {
+  m_frame_import = new QFrame(m_splitter);
+  m_splitter->addWidget(m_frame_import);
+  auto* grid = new QGridLayout(m_frame_import);
+  grid->setContentsMargins(0, 0, 0, 0);
+  m_table_import = new CDlg_Select_Eib_Unit_TableWidget(0, IMPORT_COLUMN_COUNT, m_frame_import);
+  for (int column = 0; column < IMPORT_COLUMN_COUNT; ++column) {
+    m_table_import->setHorizontalHeaderItem(column,
+                                            new QTableWidgetItem(tr(kImportHeaders[column])));
+  }
+  grid->addWidget(m_table_import, 0, 0, 9, 4);
+  connect(m_table_import, &QTableWidget::cellDoubleClicked, this,
+          &CDlg_Select_Eib_Unit_Table::slot_tab_import_cellDoubleClicked);
+  m_button_import_all = new QPushButton(tr("Alle Importieren"), m_frame_import);
+  grid->addWidget(m_button_import_all, 9, 0, 1, 2);
+  connect(m_button_import_all, &QPushButton::clicked, this,
+          &CDlg_Select_Eib_Unit_Table::slot_import_all);
+  m_button_import_sel = new QPushButton(tr("Auswahl Importieren"), m_frame_import);
+  grid->addWidget(m_button_import_sel, 9, 2, 1, 2);
+  connect(m_button_import_sel, &QPushButton::clicked, this,
+          &CDlg_Select_Eib_Unit_Table::slot_import_sel);
+  m_check_ask_name = new QCheckBox(tr("Namen abfragen"), m_frame_import);
+  m_check_ask_name->setChecked(false);
+  grid->addWidget(m_check_ask_name, 10, 0, 1, 2);
+  m_check_append_addr = new QCheckBox(tr("Adresse anhängen"), m_frame_import);
+  m_check_append_addr->setChecked(true);
+  grid->addWidget(m_check_append_addr, 10, 2, 1, 2);
+  m_frame_import->hide();
 }
 
 void CDlg_Select_Eib_Unit_Table::build_table_menu() {
@@ -184,9 +256,18 @@ void CDlg_Select_Eib_Unit_Table::build_table_menu() {
     types->addAction(tr(EisMenuText(type)))->setData(type);
   m_menu_table->addAction(tr("Szenenauswahl Ja/Nein"))->setData(MENU_SCENE);
   m_menu_table->addAction(tr("Zyklisch Lesen Ein/Aus\tStrg+W"))->setData(MENU_READ);
+  m_menu_table->addAction(tr("Neu\tStrg+N"))->setData(MENU_NEW);
+  m_menu_table->addAction(tr("Umbenennen\tStrg+R"))->setData(MENU_RENAME);
+  m_menu_table->addSeparator();
+  m_menu_table->addAction(tr("Kopieren\tStrg+C"))->setData(MENU_COPY);
+  m_menu_table->addAction(tr("Einfügen\tStrg+V"))->setData(MENU_PASTE);
+  m_menu_table->addAction(tr("Löschen\tEntf"))->setData(MENU_DELETE);
   m_menu_table->addSeparator();
   m_menu_table->addAction(tr("Sortierung Ein"))->setData(MENU_SORT_ON);
   m_menu_table->addAction(tr("Sortierung Aus"))->setData(MENU_SORT_OFF);
+  m_menu_table->addSeparator();
+  m_menu_table->addAction(tr("ESF Import"))->setData(MENU_ESF_IMPORT);
+  m_menu_table->addAction(tr("CSV Import"))->setData(MENU_CSV_IMPORT);
   m_menu_table->addSeparator();
   m_menu_table->addAction(tr("Wert Senden"))->setData(MENU_SEND_VALUE);
 }
@@ -230,6 +311,16 @@ void CDlg_Select_Eib_Unit_Table::run_menu_action(int value) {
     slot_swap_scene_typ();
   } else if (value == MENU_READ) {
     slot_set_read_addr(row);
+  } else if (value == MENU_NEW) {
+    slot_set_new(row);
+  } else if (value == MENU_RENAME) {
+    slot_set_rename(row);
+  } else if (value == MENU_COPY) {
+    slot_set_copy(row);
+  } else if (value == MENU_PASTE) {
+    slot_set_paste(row);
+  } else if (value == MENU_DELETE) {
+    slot_set_delete(row);
   } else if (value == MENU_SORT_ON) {
     ShowBusy(true, this, QStringLiteral("Sorting..."));
     m_sorting = true;
@@ -238,6 +329,10 @@ void CDlg_Select_Eib_Unit_Table::run_menu_action(int value) {
   } else if (value == MENU_SORT_OFF) {
     m_sorting = false;
     m_table->setSortingEnabled(false);
+  } else if (value == MENU_ESF_IMPORT) {
+    read_esf_file();
+  } else if (value == MENU_CSV_IMPORT) {
+    import_csv();
   } else if (value == MENU_SEND_VALUE) {
     slot_set_switch(row);
   }
@@ -364,6 +459,34 @@ void CDlg_Select_Eib_Unit_Table::slot_set_switch(int row) {
 void CDlg_Select_Eib_Unit_Table::slot_tab_key_event(QKeyEvent* event, bool* handled) {
   *handled = false;
   if (m_select_mode) return;
+  const int row = m_table->currentRow();
+  if (event->key() == Qt::Key_Delete) {
+    // The table never sees Delete; its release deletes unless a cell
+    // editor is open.
+    *handled = true;
+    if (event->type() == QEvent::KeyRelease && !m_table->is_editing()) {
+      slot_set_delete(row);
+    }
+    return;
+  }
   if (event->type() != QEvent::KeyPress || !(event->modifiers() & Qt::ControlModifier)) return;
-  if (event->key() == Qt::Key_W) slot_set_read_addr(m_table->currentRow());
+  switch (event->key()) {
+    case Qt::Key_C:
+      slot_set_copy(row);
+      break;
+    case Qt::Key_N:
+      slot_set_new(row);
+      break;
+    case Qt::Key_R:
+      slot_set_rename(row);
+      break;
+    case Qt::Key_V:
+      slot_set_paste(row);
+      break;
+    case Qt::Key_W:
+      slot_set_read_addr(row);
+      break;
+    default:
+      break;
+  }
 }

@@ -12,16 +12,26 @@
 // frame's own cell writes raise.
 #pragma once
 
+#include <QFile>
 #include <QFrame>
+#include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTableWidget>
+#include <functional>
 
 #include "ini_file.h"
 
+class CQLineEdit;
+class QCheckBox;
 class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QTextStream;
+struct _eib_unit;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 // The unit table's widget: no drag and drop, no word wrap, every key press
 // and release offered to signal_key_event first, and cell helpers that
@@ -46,6 +56,8 @@ class CDlg_Select_Eib_Unit_TableWidget : public QTableWidget {
   // Solid backgrounds of existing items; missing items are skipped.
   void set_cell_background(int row, int column, const QColor& color);
   void set_column_background(int column, const QColor& color);
+  // Whether a cell editor is open.
+  bool is_editing() const { return state() == QAbstractItemView::EditingState; }
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -81,17 +93,44 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
     COL_VALUE,
     COLUMN_COUNT
   };
+  // Columns of the import table.
+  enum ImportColumn {
+    IMP_MAIN,
+    IMP_MIDDLE,
+    IMP_WRITE,
+    IMP_NAME,
+    IMP_EIS,
+    IMP_LISTEN_1,
+    IMP_LISTEN_2,
+    IMP_LISTEN_3,
+    IMP_LISTEN_4,
+    IMPORT_COLUMN_COUNT
+  };
   // Action values of the table menu entries.
   enum MenuAction {
     MENU_READ = 98,
     MENU_SCENE = 99,
+    MENU_NEW = 100,
+    MENU_RENAME = 101,
+    MENU_COPY = 102,
+    MENU_PASTE = 103,
+    MENU_DELETE = 104,
     MENU_SORT_ON = 110,
     MENU_SORT_OFF = 111,
+    MENU_ESF_IMPORT = 112,
+    MENU_CSV_IMPORT = 113,
     MENU_SEND_VALUE = 114,
   };
+  // Item types of the group tree.
+  enum TreeItemType { TREE_MAIN = 0, TREE_MIDDLE = 1, TREE_UNIT = 2 };
+  // Action values of the tree menu entries.
+  enum TreeMenuAction { TREE_MENU_RENAME = 1, TREE_MENU_COLLAPSE = 2, TREE_MENU_EXPAND = 3 };
   // Data-point and group-name files of the configuration directory.
   static const char* const UNITS_FILE;
   static const char* const NAMES_FILE;
+  // Text encoding of the CSV and ESF files: 8-bit names, as in the
+  // data-point file.
+  static const char* const FILE_CODEC;
 
   explicit CDlg_Select_Eib_Unit_Table(QWidget* parent);
 
@@ -108,17 +147,72 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // reported and nothing is written further or sent; false then.
   bool save_units();
 
+  // An address text as eib_addr_from_string reads it; 0/0/0 when it does
+  // not parse.
+  static void parse_address(const QString& text, uint8_t addr[3]);
+
+  // CSV and ESF files of the data-point list. The exports write the book
+  // (the last saved state); the imports add rows to the table.
+  void export_csv();
+  void import_csv();
+  void export_esf();
+  void read_esf_file();
+  // Imports row of the import table: 1 added, -2 an existing data point
+  // updated, -1 ignored, 0 the name question was cancelled.
+  int import_esf_row(int row, bool ask);
+
+  // The name rule of typed and imported names (blanks, "=", "-", ":", "&"
+  // and backslash to "_", umlauts and sharp s spelled out).
+  static QString normalize_unit_name(const QString& text);
+  // Whether a name can stand as a section of the data-point file: not
+  // empty, at most 63 characters, 8-bit, no control characters.
+  static bool unit_name_storable(const QString& name);
+  // The first row whose name is exactly name; -1 when there is none.
+  int find_unit_row(const QString& name);
+  // Renames the first data point of the loaded page controls and the
+  // channel data points of the time programs (quarzel_timers.ini written);
+  // true when a time program changed.
+  bool rename_unit_references(const QByteArray& old_name, const QByteArray& new_name);
+
+  // Rebuilds the group tree from the book and the group names.
+  void build_group_tree();
+  // Group names of m_ini_names ("Hauptgruppe" / "Mittelgruppe" when the
+  // group has none), and storing both names of a group in it.
+  QString main_group_name(int main);
+  QString middle_group_name(int main, int middle);
+  void set_group_names(int main, int middle, const QString& main_name, const QString& middle_name);
+
   // The menu of the unit table in edit mode (select mode: a menu of its
   // own with the two sorting entries).
   QMenu* table_menu() const { return m_menu_table; }
   // Runs the entry of a menu action value.
   void run_menu_action(int value);
+  // Runs the entry of a tree menu action value on the tree's current item.
+  void run_tree_menu_action(int value);
 
   CDlg_Select_Eib_Unit_TableWidget* m_table;
+  CDlg_Select_Eib_Unit_TableWidget* m_table_import;
+  QTreeWidget* m_tree;
   QSplitter* m_splitter;
+  QFrame* m_frame_import;
+  QPushButton* m_button_import_all;
+  QPushButton* m_button_import_sel;
+  QCheckBox* m_check_ask_name;
+  QCheckBox* m_check_append_addr;
+  CQLineEdit* m_edit_find;
+  QPushButton* m_button_find;
   QPushButton* m_button_update;
   QPushButton* m_button_save;
   QMenu* m_menu_table;
+  QMenu* m_menu_tree;
+  // Cells found by the last new search, in findItems order. Held as
+  // indexes of the table's model: a removed row drops out by itself, and a
+  // reload empties the list.
+  QList<QPersistentModelIndex> m_find_items;
+  QString m_find_text;
+  int m_find_index = 0;
+  // Cells selected at the last copy, held the same way.
+  QList<QPersistentModelIndex> m_copy_items;
   CIniFile m_ini_units;
   CIniFile m_ini_names;
   bool m_select_mode = true;
@@ -132,11 +226,22 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
  public slots:
   void slot_tab_key_event(QKeyEvent* event, bool* handled);
   void slot_tab_cellDoubleClicked(int row, int column);
+  void slot_tab_import_cellDoubleClicked(int row, int column);
   void slot_table_cellChanged(int row, int column);
+  void slot_currentItemChanged(QTableWidgetItem* current, QTableWidgetItem* previous);
   void slot_tab_customContextMenuRequested(QPoint pos);
+  void slot_tree_customContextMenuRequested(QPoint pos);
+  void slot_tree_itemDoubleClicked(QTreeWidgetItem* item, int column);
+  void slot_tree_itemClicked(QTreeWidgetItem* item, int column);
+  void slot_tree_itemPressed(QTreeWidgetItem* item, int column);
+  void slot_tree_itemSelectionChanged();
+  void slot_find_textChanged(QString text);
+  void slot_find_returnPressed();
   void slot_button_update();
   void slot_load();
   void slot_save();
+  void slot_import_all();
+  void slot_import_sel();
   void slot_set_eis_typ(int type);
   void slot_set_eis_typ(int row, int type);
   int slot_get_eis_typ(int row);
@@ -145,9 +250,16 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   int slot_get_scene_typ(int row);
   void slot_set_read_addr(int row);
   void slot_set_switch(int row);
+  void slot_set_rename(int row);
+  void slot_set_new(int row);
+  void slot_set_copy(int row);
+  void slot_set_paste(int row);
+  void slot_set_delete(int row);
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // F3 released within the frame: find next.
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   QString yes() const { return tr("Ja"); }
@@ -157,4 +269,32 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // sorting off first when several items are selected.
   QList<int> selected_rows_for_change();
   void build_table_menu();
+  void build_tree_menu();
+  QString config_dir_text();
+  // The save dialog of the exports: the chosen path, with suffix added
+  // when it does not hold it yet.
+  bool choose_export_file(const QString& filter, const QString& suffix, QString& path);
+  // Writes a file chosen in the save dialog: first_line, then one line per
+  // record of the book through write_unit.
+  void export_book(const QString& filter, const QString& suffix, const QString& first_line,
+                   const std::function<void(QTextStream&, const _eib_unit&)>& write_unit);
+  // The open dialog of the imports and the chosen file opened.
+  bool open_import_file(const QString& filter, QFile& file);
+  // Opens a data file as text; a failure is reported with the path.
+  bool open_data_file(QFile& file, QIODevice::OpenMode mode);
+  // The text of a cell of the import table (empty when it has no item).
+  QString import_text(int row, int column) const;
+  // The two ESF imports over a list of import rows, with the summary.
+  void import_esf_rows(const QList<int>& rows);
+  void build_tree_header();
+  void build_import_frame();
+  // The find's two halves (m_busy is already set).
+  void find_new(const QString& text);
+  // A find text as searched: an address text in the table's form.
+  static QString find_text_of(const QString& text);
+  void find_next();
+  // Makes the found cell current, cyan and selected.
+  void show_found(const QPersistentModelIndex& index);
+  // "Name Bearbeiten" on a group item.
+  void rename_group(QTreeWidgetItem* item);
 };

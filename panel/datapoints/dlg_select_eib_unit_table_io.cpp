@@ -31,16 +31,17 @@ const int kNarrowColumns[] = {
 };
 constexpr int kNarrowWidth = 80;
 
-void ParseAddrCell(const QString& text, uint8_t addr[3]) {
-  // A text that does not parse saves 0/0/0.
-  addr[0] = addr[1] = addr[2] = 0;
-  eib_addr_from_string(text, addr);
-}
-
 }  // namespace
+
+void CDlg_Select_Eib_Unit_Table::parse_address(const QString& text, uint8_t addr[3]) {
+  if (!eib_addr_from_string(text, addr)) addr[0] = addr[1] = addr[2] = 0;
+}
 
 void CDlg_Select_Eib_Unit_Table::reload_units() {
   m_busy = true;
+  // The rows are refilled: found and copied cells are gone.
+  m_find_items.clear();
+  m_copy_items.clear();
   const std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();
   const int n = static_cast<int>(units.size());
   if (n > kProgressFrom) ProgressShow(0, n, tr("Aktualisiere Geräteliste..."), QString());
@@ -81,6 +82,7 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();
   for (int column : kNarrowColumns) m_table->setColumnWidth(column, kNarrowWidth);
+  build_group_tree();
   m_busy = false;
   ProgressHide();
 }
@@ -119,9 +121,9 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
     _eib_unit unit;
     unit.set_name(m_table->cell_text(row, COL_NAME).toLatin1().constData());
     if (unit.Name[0] == '\0') continue;
-    ParseAddrCell(m_table->cell_text(row, COL_WRITE), unit.Addr_Write);
+    parse_address(m_table->cell_text(row, COL_WRITE), unit.Addr_Write);
     for (int k = 0; k < EIB_UNIT_LISTEN_COUNT; ++k) {
-      ParseAddrCell(m_table->cell_text(row, COL_LISTEN_1 + k), unit.Addr_Listen[k]);
+      parse_address(m_table->cell_text(row, COL_LISTEN_1 + k), unit.Addr_Listen[k]);
     }
     unit.Read = m_table->cell_text(row, COL_READ) == yes() ? 1 : 0;
     unit.Eis_Typ = static_cast<uint8_t>(slot_get_eis_typ(row));
@@ -145,6 +147,7 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   if (CDatapoints_Main_Services* services = DatapointsMainServices()) {
     services->send_link_msg(MSG_RELOAD, 0, nullptr);
   }
+  build_group_tree();
   ProgressHide();
   emit signal_eib_saved();
   return true;

@@ -17,6 +17,7 @@
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "shell/base/eis_type_text.h"
 #include "msg_ids.h"
+#include "eib_unit_test_support.h"
 #include "panel/modal_driver.h"
 #include "panel/visu/visu_test_support.h"
 #include "shell/base/keyboard.h"
@@ -29,12 +30,6 @@ using Table = CDlg_Select_Eib_Unit_Table;
 // The group-name file in the form the ini writer writes.
 const char* const kNames = "[Name_HG]\n1=Licht\n\n[Name_MG]\n1_2=Erdgeschoss\n\n";
 
-QString Addr(int a, int b, int c) {
-  const uint8_t addr[3] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b),
-                           static_cast<uint8_t>(c)};
-  return eib_addr_to_string(addr);
-}
-
 TEST(PanelEibUnitTexts, EisTypes) {
   EXPECT_EQ(EisCellText(0), QStringLiteral("00 - (undefiniert)"));
   EXPECT_EQ(EisCellText(5), QStringLiteral("05 - 2 Byte float (Heizung)"));
@@ -45,88 +40,6 @@ TEST(PanelEibUnitTexts, EisTypes) {
   EXPECT_EQ(EisTypeOfCellText(QStringLiteral("Licht")), 0);
   EXPECT_STREQ(EisMenuText(9), "Typ 9 - 4 Byte float");
 }
-
-class RecordingMain : public CDatapoints_Main_Services, public CControl_Main_Services {
- public:
-  int send_link_msg(int id, uint32_t, const void*) override {
-    log.push_back("msg " + std::to_string(id));
-    return 1;
-  }
-  int send_eib_write(const uint8_t group[3], int eis, double value) override {
-    log.push_back("write " +
-                  Addr(group[0], group[1], group[2]).remove(QLatin1Char(' ')).toStdString() +
-                  " eis " + std::to_string(eis) + " " + QString::number(value).toStdString());
-    return 1;
-  }
-  void open_timer_screen(int, QObject*) override {}
-  int transfer_file(const char* name) override {
-    log.push_back(std::string("file ") + name);
-    return 1;
-  }
-  std::vector<std::string> log;
-};
-
-_eib_unit Unit(const char* name, uint8_t eis, uint8_t a, uint8_t b, uint8_t c) {
-  _eib_unit u;
-  u.set_name(name);
-  u.Eis_Typ = eis;
-  u.Addr_Write[0] = a;
-  u.Addr_Write[1] = b;
-  u.Addr_Write[2] = c;
-  return u;
-}
-
-class PanelEibUnitTable : public VisuTest {
- protected:
-  void SetUp() override {
-    VisuTest::SetUp();
-    SetDatapointsMainServices(&m_main);
-    SetControlMainServices(&m_main);
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(g_config.GetConfigDir())));
-    _eib_unit lamp = Unit("Licht Flur", 1, 1, 2, 3);
-    lamp.Read = 1;
-    lamp.Addr_Listen[1][0] = 1;
-    lamp.Addr_Listen[1][1] = 5;
-    lamp.Addr_Listen[1][2] = 7;
-    lamp.set_value(1);
-    _eib_unit heat = Unit("Temperatur", 5, 2, 0, 10);
-    heat.SceneSelection = 1;
-    heat.set_value(21.5);
-    g_config.EibUnits().Replace({lamp, heat, Unit("Dimmer", 6, 1, 2, 4)});
-    m_frame = new Table(&m_canvas);
-    m_frame->show();
-  }
-  void TearDown() override {
-    delete m_frame;
-    g_config.EibUnits().Clear();
-    SetDatapointsMainServices(nullptr);
-    SetControlMainServices(nullptr);
-    VisuTest::TearDown();
-  }
-  QString Cell(int row, int col) { return m_frame->m_table->cell_text(row, col); }
-  QTableWidgetItem* Item(int row, int col) { return m_frame->m_table->item(row, col); }
-  void Edit() {
-    m_frame->set_select_mode(false);
-    m_frame->reload_units();
-  }
-  std::string ConfigFile(const char* name) const {
-    QFile file(QString::fromStdString(g_config.GetConfigDir()) + QString::fromLatin1(name));
-    if (!file.open(QIODevice::ReadOnly)) return std::string();
-    return file.readAll().toStdString();
-  }
-  void WriteConfigFile(const char* name, const char* content) const {
-    QFile file(QString::fromStdString(g_config.GetConfigDir()) + QString::fromLatin1(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-  }
-  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-    QTest::keyPress(m_frame->m_table, static_cast<Qt::Key>(key), modifiers);
-    QTest::keyRelease(m_frame->m_table, static_cast<Qt::Key>(key), modifiers);
-  }
-
-  RecordingMain m_main;
-  Table* m_frame = nullptr;
-};
 
 TEST_F(PanelEibUnitTable, SelectModeShowsTheBookReadOnlyAndPicksByDoubleClick) {
   m_frame->slot_load();
@@ -292,7 +205,11 @@ TEST_F(PanelEibUnitTable, SaveWritesWhatTheDaemonReadsAndTransfers) {
                                                   "file quarzel_eib_units_name.ini",
                                                   "msg " + std::to_string(MSG_RELOAD)}));
   EXPECT_EQ(saved.count(), 1);
-  EXPECT_EQ(ConfigFile(Table::NAMES_FILE), kNames);
+  // The groups the tree met without a name are written with their default
+  // names.
+  EXPECT_EQ(
+      ConfigFile(Table::NAMES_FILE),
+      "[Name_HG]\n1=Licht\n2=Hauptgruppe\n\n[Name_MG]\n1_2=Erdgeschoss\n2_0=Mittelgruppe\n\n");
 
   // The daemon's own reader sees the table as edited.
   CConfig daemon;
