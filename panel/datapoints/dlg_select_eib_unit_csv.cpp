@@ -146,7 +146,8 @@ void CDlg_Select_Eib_Unit_Table::import_csv() {
       ++ignored;
       continue;
     }
-    if (find_unit_row(name) >= 0) {
+    // Found under the file's name or under the name it is stored as.
+    if (find_unit_row(fields[CSV_NAME]) >= 0 || find_unit_row(name) >= 0) {
       ++existing;
       continue;
     }

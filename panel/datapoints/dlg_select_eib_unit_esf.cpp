@@ -162,7 +162,6 @@ int CDlg_Select_Eib_Unit_Table::import_esf_row(int row, bool ask) {
   // is appended: a re-import finds it there.
   QString plain = name;
   while (plain.startsWith(QLatin1Char('_'))) plain.remove(0, 1);
-  plain = normalize_unit_name(plain);
   if (m_check_append_addr->isChecked()) {
     addr_text.remove(QLatin1Char(' '));
     name += QStringLiteral("_") + addr_text;
@@ -180,14 +179,17 @@ int CDlg_Select_Eib_Unit_Table::import_esf_row(int row, bool ask) {
   if (!unit_name_storable(name)) return -1;
 
   int target = find_unit_row(name);
-  if (target < 0 && !ask && !plain.isEmpty() && plain != name) {
+  if (target < 0 && !ask && m_check_append_addr->isChecked()) {
     // The same data point under its exported name and address.
-    const int same = find_unit_row(plain);
-    uint8_t existing[3];
-    if (same >= 0) parse_address(m_table->cell_text(same, COL_WRITE), existing);
-    if (same >= 0 && std::equal(existing, existing + 3, addr)) {
+    for (const QString& candidate : {plain, normalize_unit_name(plain)}) {
+      const int same = candidate.isEmpty() ? -1 : find_unit_row(candidate);
+      if (same < 0) continue;
+      uint8_t existing[3];
+      parse_address(m_table->cell_text(same, COL_WRITE), existing);
+      if (!std::equal(existing, existing + 3, addr)) continue;
       target = same;
-      name = plain;
+      name = candidate;
+      break;
     }
   }
   const bool added = target < 0;

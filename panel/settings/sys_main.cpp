@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_eib_log.h"
 #include "log.h"
 #include "shell/base/analog_clock.h"
@@ -85,7 +86,10 @@ void CQFrame_Sys_Main::OnFKey(int index) {
       if (CMainWindow_Services* main = MainServices()) main->set_page(PAGE_USER_FIRST);
       return;
     case 6:  // "KNX Liste"
-      if (allowed_in_test_mode() && allowed_for_user()) refuse_missing_screen();
+      if (!allowed_in_test_mode() || !allowed_for_user()) return;
+      if (!m_dlg_eib_unit_list) InitDlg(DLG_EIB_UNIT_LIST);
+      HideDlg();
+      m_dlg_eib_unit_list->show_list();
       return;
     case 7:  // "KNX Monitor"
       if (!allowed_for_user()) return;
@@ -121,12 +125,21 @@ void CQFrame_Sys_Main::InitDlg(int number) {
     m_dlg_eib_log->hide_log();
     connect(m_dlg_eib_log, &CQFrame_FKey::signal_fkey, this,
             &CQFrame_Sys_Main::slot_fkey_Dlg_EibLog);
+  } else if (number == DLG_EIB_UNIT_LIST) {
+    write_log("init dialog m_dlg_eib_unit_list\n");
+    ProgressSetText2(QStringLiteral("CDlg_Config_Eib_Unit_List"));
+    m_dlg_eib_unit_list = new CDlg_Config_Eib_Unit_List(m_parent);
+    m_dlg_eib_unit_list->setGeometry(geometry());
+    m_dlg_eib_unit_list->hide_list();
+    connect(m_dlg_eib_unit_list, &CQFrame_FKey::signal_fkey, this,
+            &CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList);
   }
   ProgressHide();
 }
 
 void CQFrame_Sys_Main::HideAllDlg() {
   if (m_dlg_eib_log && m_dlg_eib_log->isVisible()) m_dlg_eib_log->hide_log();
+  if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->hide_list();
 }
 
 void CQFrame_Sys_Main::HideDlg() {
@@ -145,10 +158,15 @@ void CQFrame_Sys_Main::ShowDlg() {
 void CQFrame_Sys_Main::SetGeometry(int x, int y, int w, int h) {
   setGeometry(x, y, w, h);
   if (m_dlg_eib_log) m_dlg_eib_log->setGeometry(geometry());
+  if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->setGeometry(geometry());
 }
 
 void CQFrame_Sys_Main::OnEibTelegram(_eib_telegram telegram) {
   if (m_dlg_eib_log) m_dlg_eib_log->add_telegram(telegram);
+}
+
+void CQFrame_Sys_Main::OnSvrMsg(int id, uint32_t size, const char* payload) {
+  if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->on_svr_msg(id, size, payload);
 }
 
 void CQFrame_Sys_Main::slot_fkey_Dlg_EibLog(int index) {
@@ -156,3 +174,5 @@ void CQFrame_Sys_Main::slot_fkey_Dlg_EibLog(int index) {
   HideAllDlg();
   ShowDlg();
 }
+
+void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { slot_fkey_Dlg_EibLog(index); }

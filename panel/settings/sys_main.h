@@ -6,7 +6,8 @@
 // each sub-page on its first opening with the menu's position and size, and
 // comes back when a sub-page's "Zurück" key is pressed.
 //
-// Of the sub-pages the panel has the bus monitor ("KNX Monitor"); the keys
+// Of the sub-pages the panel has the bus monitor ("KNX Monitor") and the
+// data-point list ("KNX Liste"); the keys
 // of the others make their checks and then answer that the screen is not
 // available in this panel.
 //
@@ -17,6 +18,7 @@
 #include "shell/base/fkey_frame.h"
 
 class CAnalogClock;
+class CDlg_Config_Eib_Unit_List;
 class CDlg_Eib_Log;
 
 class CQFrame_Sys_Main : public CQFrame_FKey {
@@ -25,6 +27,7 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
  public:
   // Sub-page numbers of InitDlg.
   static constexpr int DLG_EIB_LOG = 5;
+  static constexpr int DLG_EIB_UNIT_LIST = 6;
 
   explicit CQFrame_Sys_Main(QWidget* parent);
 
@@ -35,15 +38,19 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   void ShowDlg_Timer(bool force);
   void OnFKey(int index) override;
   void OnEibTelegram(_eib_telegram telegram);
+  // Every message from the daemon, for the data-point list once it exists.
+  void OnSvrMsg(int id, uint32_t size, const char* payload);
   // Creates sub-page number on its first use.
   void InitDlg(int number);
   void HideAllDlg();
 
   CAnalogClock* m_clock;
   CDlg_Eib_Log* m_dlg_eib_log = nullptr;
+  CDlg_Config_Eib_Unit_List* m_dlg_eib_unit_list = nullptr;
 
  public slots:
   void slot_fkey_Dlg_EibLog(int index);
+  void slot_fkey_Dlg_EibUnitList(int index);
 
  private:
   // The checks of the keys: false (after the refusal box) when refused.

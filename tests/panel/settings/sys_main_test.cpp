@@ -4,7 +4,13 @@
 #include <QPushButton>
 #include <string>
 
+#include <QDir>
+
+#include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_eib_log.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
+#include "link_path.h"
+#include "msg_ids.h"
 #include "panel/visu/visu_test_support.h"
 #include "settings/sys_main.h"
 #include "shell/base/panel_globals.h"
@@ -109,6 +115,37 @@ TEST_F(PanelSysMain, MonitorIsBuiltOnceAndLeadsBack) {
   EXPECT_TRUE(m_menu->isVisible());
   m_menu->HideDlg();
   EXPECT_FALSE(m_menu->isVisible());
+}
+
+TEST_F(PanelSysMain, DataPointListIsBuiltOnceFollowsTheDaemonAndLeadsBack) {
+  LogCapture log;
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(g_config.GetConfigDir())));
+  _eib_unit unit;
+  unit.set_name("Licht");
+  g_config.EibUnits().Replace({unit});
+  m_menu->ShowDlg();
+  EXPECT_TRUE(Press(6).empty());
+  CDlg_Config_Eib_Unit_List* list = m_menu->m_dlg_eib_unit_list;
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_FALSE(m_menu->isVisible());
+  EXPECT_EQ(list->geometry(), QRect(0, 40, 800, 560));
+  EXPECT_EQ(list->m_eib_unit_table->m_table->rowCount(), 1);
+  Press(6);
+  EXPECT_EQ(m_menu->m_dlg_eib_unit_list, list);
+  EXPECT_EQ(LogCapture::count_line("init dialog m_dlg_eib_unit_list\n"), 1);
+
+  // The daemon's data-point file reloads the list.
+  g_config.EibUnits().Replace({unit, unit});
+  QByteArray payload(FILE_HEADER_SIZE, '\0');
+  payload.replace(FILE_FIELD_SIZE, 21, "quarzel_eib_units.ini");
+  m_menu->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.constData());
+  EXPECT_EQ(list->m_eib_unit_table->m_table->rowCount(), 2);
+
+  list->m_fkey[5]->click();  // "Zurück"
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(m_menu->isVisible());
+  g_config.EibUnits().Clear();
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// The editor dialog "EIB Config" (its ends, "Mithöradressen ausfüllen")
+// and the list page "KNX Liste" (keys, reload on the daemon's files).
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstring>
+
+#include "datapoints/dlg_config_eib_unit.h"
+#include "eib_unit_test_support.h"
+#include "link_path.h"
+#include "msg_ids.h"
+#include "panel/modal_driver.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+using Table = CDlg_Select_Eib_Unit_Table;
+
+class PanelEibUnitEditors : public PanelEibUnitTable {
+ protected:
+  // A page-0 control of type typ with the given data points (name, write
+  // address as in the book).
+  CQFrame_Eib_Control* AddControl(CQFrame_Eib_Control_Container& page, int typ,
+                                  const std::vector<_eib_unit>& units) {
+    _eib_control record;
+    record.UseIt = 1;
+    record.Typ = static_cast<uint8_t>(typ);
+    for (size_t k = 0; k < units.size(); ++k) {
+      std::strcpy(record.Eib_Unit_Name[k], units[k].Name);
+      record.EibUnit[k] = units[k];
+    }
+    return page.create_control(record);
+  }
+  _eib_unit BookUnit(const char* name) {
+    _eib_unit unit;
+    g_config.EibUnits().Find(name, unit);
+    return unit;
+  }
+  static QString Listen(const _eib_unit& unit) {
+    QString out;
+    for (const uint8_t* listen : unit.Addr_Listen) {
+      out += QStringLiteral("%1/%2/%3 ").arg(listen[0]).arg(listen[1]).arg(listen[2]);
+    }
+    return out.trimmed();
+  }
+  QByteArray FileMsg(const char* name) {
+    QByteArray payload(FILE_HEADER_SIZE + 4, '\0');
+    payload.replace(FILE_FIELD_SIZE, static_cast<int>(std::strlen(name)), name);
+    return payload;
+  }
+};
+
+TEST_F(PanelEibUnitEditors, ListenAddressSlots) {
+  _eib_unit entry = Unit("A", 1, 1, 1, 1);
+  const uint8_t own[3] = {1, 1, 1};
+  const uint8_t b[3] = {1, 1, 2};
+  const uint8_t c[3] = {1, 1, 3};
+  EXPECT_FALSE(CDlg_Config_Eib_Unit::add_listen_addr(entry, own));
+  // An address already in a later slot is not added again.
+  std::memcpy(entry.Addr_Listen[2], b, 3);
+  EXPECT_FALSE(CDlg_Config_Eib_Unit::add_listen_addr(entry, b));
+  EXPECT_TRUE(CDlg_Config_Eib_Unit::add_listen_addr(entry, c));
+  EXPECT_EQ(Listen(entry), QStringLiteral("1/1/3 0/0/0 1/1/2 0/0/0"));
+  const uint8_t d[3] = {1, 1, 4};
+  const uint8_t e[3] = {1, 1, 5};
+  EXPECT_TRUE(CDlg_Config_Eib_Unit::add_listen_addr(entry, d));
+  EXPECT_TRUE(CDlg_Config_Eib_Unit::add_listen_addr(entry, e));
+  // All four in use: dropped.
+  const uint8_t f[3] = {1, 1, 6};
+  EXPECT_FALSE(CDlg_Config_Eib_Unit::add_listen_addr(entry, f));
+  EXPECT_EQ(Listen(entry), QStringLiteral("1/1/3 1/1/4 1/1/2 1/1/5"));
+}
+
+TEST_F(PanelEibUnitEditors, FillListenAddressesFromThePageControls) {
+  g_config.EibUnits().Replace({Unit("Schalten", 1, 1, 1, 1), Unit("Status", 1, 1, 1, 2),
+                               Unit("Rollo", 1, 2, 0, 1), Unit("Rollo_Status", 1, 2, 0, 2)});
+  CQFrame_Eib_Control_Container page(&m_canvas, 0);
+  AddControl(page, 1, {BookUnit("Schalten"), BookUnit("Status")});
+  AddControl(page, 1, {BookUnit("Schalten")});                          // only one data point
+  AddControl(page, 22, {BookUnit("Rollo"), BookUnit("Rollo_Status")});  // a type that does not link
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("EIB Config"));
+  EXPECT_FALSE(dlg.m_eib_unit_table->m_select_mode);
+  ASSERT_EQ(dlg.m_eib_unit_table->m_table->rowCount(), 4);
+
+  // Refused: nothing happens.
+  m_prompt.push(QMessageBox::No);
+  dlg.m_button_link->click();
+  EXPECT_TRUE(m_main.log.empty());
+
+  m_prompt.push(QMessageBox::Yes);
+  dlg.m_button_link->click();
+  EXPECT_EQ(Listen(BookUnit("Schalten")), QStringLiteral("1/1/2 0/0/0 0/0/0 0/0/0"));
+  EXPECT_EQ(Listen(BookUnit("Status")), QStringLiteral("1/1/1 0/0/0 0/0/0 0/0/0"));
+  EXPECT_EQ(Listen(BookUnit("Rollo")), QStringLiteral("0/0/0 0/0/0 0/0/0 0/0/0"));
+  // The file holds them at once; the table shows them; the daemon gets them
+  // with the next save.
+  const std::string units = ConfigFile(Table::UNITS_FILE);
+  EXPECT_NE(units.find("Addr_Listen_0=1:1:1"), std::string::npos) << units;
+  EXPECT_NE(units.find("Addr_Listen_0=1:1:2"), std::string::npos) << units;
+  const int status = dlg.m_eib_unit_table->find_unit_row(QStringLiteral("Status"));
+  EXPECT_EQ(dlg.m_eib_unit_table->m_table->cell_text(status, Table::COL_LISTEN_1), Addr(1, 1, 1));
+  EXPECT_EQ(m_main.log.size(), 3u);
+
+  // A second run saves again and adds nothing.
+  m_prompt.push(QMessageBox::Yes);
+  dlg.m_button_link->click();
+  EXPECT_FALSE(dlg.link_all_pages());
+  EXPECT_EQ(Listen(BookUnit("Schalten")), QStringLiteral("1/1/2 0/0/0 0/0/0 0/0/0"));
+  EXPECT_EQ(m_main.log.size(), 6u);
+}
+
+TEST_F(PanelEibUnitEditors, DialogEndsWithOneOnlyAfterSpeichern) {
+  {
+    CDlg_Config_Eib_Unit dlg(&m_canvas);
+    m_prompt.push_fn([&](QDialog*) {
+      dlg.m_button_save->click();
+      return dlg.result();
+    });
+    EXPECT_EQ(dlg.exec(), 1);
+    EXPECT_EQ(m_main.log.size(), 3u);
+  }
+  m_main.log.clear();
+  // "Beenden" with Yes saves and ends with 0; with No nothing is saved.
+  for (int answer : {QMessageBox::No, QMessageBox::Yes}) {
+    CDlg_Config_Eib_Unit dlg(&m_canvas);
+    m_prompt.push_fn([&, answer](QDialog*) {
+      m_prompt.push(answer);
+      dlg.m_button_cancel->click();
+      return dlg.result();
+    });
+    EXPECT_EQ(dlg.exec(), 0) << answer;
+    EXPECT_EQ(m_main.log.size(), answer == QMessageBox::Yes ? 3u : 0u) << answer;
+  }
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  m_prompt.push_fn([&](QDialog*) {
+    dlg.accept();
+    return dlg.result();
+  });
+  EXPECT_EQ(dlg.exec(), 0);
+  EXPECT_EQ(m_main.log.size(), 3u);
+}
+
+TEST_F(PanelEibUnitEditors, DialogRealLoopEndsWithEscape) {
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  SetPrompt(nullptr);
+  ModalDriver driver({ModalDriver::On<CDlg_Config_Eib_Unit>(
+      [](CDlg_Config_Eib_Unit* d) { QTest::keyClick(d, Qt::Key_Escape); })});
+  EXPECT_EQ(dlg.exec(), 0);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_TRUE(m_main.log.empty());
+}
+
+TEST_F(PanelEibUnitEditors, ListPageKeysAndReloads) {
+  CDlg_Config_Eib_Unit_List list(&m_canvas);
+  EXPECT_EQ(list.m_fkey[0]->text(), QStringLiteral("CSV Export"));
+  EXPECT_EQ(list.m_fkey[4]->text(), QStringLiteral("Speichern"));
+  EXPECT_FALSE(list.m_eib_unit_table->m_select_mode);
+  EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 0);
+  list.show_list();
+  EXPECT_TRUE(list.isVisible());
+  ASSERT_EQ(list.m_eib_unit_table->m_table->rowCount(), 3);
+
+  // Shown again: unsaved edits are gone.
+  list.m_eib_unit_table->m_table->removeRow(0);
+  list.hide_list();
+  list.show_list();
+  EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 3);
+
+  // The daemon's data-point files reload it, other files do not.
+  list.m_eib_unit_table->m_table->removeRow(0);
+  const QByteArray scene = FileMsg("quarzel_scene.ini");
+  list.on_svr_msg(MSG_FILE, static_cast<uint32_t>(scene.size()), scene.constData());
+  EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 2);
+  const QByteArray names = FileMsg("quarzel_eib_units_name.ini");
+  list.on_svr_msg(MSG_FILE, FILE_HEADER_SIZE - 1, names.constData());
+  EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 2);
+  list.hide_list();
+  list.on_svr_msg(MSG_FILE, static_cast<uint32_t>(names.size()), names.constData());
+  EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 3);
+
+  // "Speichern" saves and sends; keys 3 and 4 do nothing; "Zurück" hides.
+  list.show_list();
+  list.m_fkey[2]->click();
+  list.m_fkey[3]->click();
+  EXPECT_TRUE(m_main.log.empty());
+  list.m_fkey[4]->click();
+  EXPECT_EQ(m_main.log.size(), 3u);
+  list.m_fkey[5]->click();
+  EXPECT_FALSE(list.isVisible());
+}
+
+}  // namespace

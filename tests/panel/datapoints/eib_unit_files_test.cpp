@@ -1,0 +1,247 @@
+// CSV and ESF files of the data-point list: the exports write the book,
+// the imports add rows to the table. Every file is written by the test
+// itself (or by our own export).
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "eib_unit_test_support.h"
+#include "shell/base/eis_type_text.h"
+
+namespace {
+
+using Table = CDlg_Select_Eib_Unit_Table;
+
+class PanelEibUnitFiles : public PanelEibUnitTable {
+ protected:
+  void SetUp() override {
+    PanelEibUnitTable::SetUp();
+    m_files = QString::fromStdString(g_config.GetConfigDir()) + "Dateien";
+    ASSERT_TRUE(QDir().mkpath(m_files));
+  }
+  // Answers the next file dialog with path.
+  void ChooseFile(const QString& path) {
+    m_prompt.push_fn([path](QDialog* dlg) {
+      static_cast<QFileDialog*>(dlg)->selectFile(path);
+      return 1;
+    });
+  }
+  QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+  QString LastNotice() {
+    for (auto it = m_prompt.asked().rbegin(); it != m_prompt.asked().rend(); ++it) {
+      if (it->kind == PromptKind::Notice) return it->text;
+    }
+    return QString();
+  }
+  int Row(const char* name) { return m_frame->find_unit_row(QString::fromUtf8(name)); }
+
+  QString m_files;
+};
+
+// The summary box of an import; existing_label names the second count.
+QString Summary(const char* existing_label, int ignored, int existing, int imported) {
+  return QString::fromUtf8("Geräteimport:\n\nIgnoriert:\t\t\t%1\n%2:\t%3\nGesamt importiert:\t\t%4")
+      .arg(ignored)
+      .arg(QString::fromUtf8(existing_label))
+      .arg(existing)
+      .arg(imported);
+}
+QString CsvSummary(int ignored, int existing, int imported) {
+  return Summary("Vorhandene übersprungen", ignored, existing, imported);
+}
+QString EsfSummary(int ignored, int existing, int imported) {
+  return Summary("Vorhandene übersprungen/aktualisiert", ignored, existing, imported);
+}
+
+TEST_F(PanelEibUnitFiles, CsvExportWritesTheBookAndReimportSkipsEveryLine) {
+  WriteConfigFile(Table::NAMES_FILE, "[Name_HG]\n1=Licht\n\n");
+  Edit();
+  // An unsaved edit is not exported.
+  m_frame->m_table->set_cell_text(0, Table::COL_NAME, QStringLiteral("Neu"));
+  ChooseFile(m_files + "/Liste");
+  m_frame->export_csv();
+  // The letter case stays; the suffix is added as it was missing.
+  const QByteArray csv = ReadFile(m_files + "/Liste.csv");
+  const QList<QByteArray> lines = csv.split('\n');
+  ASSERT_EQ(lines.size(), 5) << csv.toStdString();
+  EXPECT_EQ(lines[0],
+            "Hauptgruppe\tMittelgruppe\tName\tAdresse\tMith_1\tMith_2\tMith_3\tMith_4\tLesen\tEIS "
+            "Typ\tSzene\t");
+  EXPECT_EQ(lines[1],
+            "Licht\tMittelgruppe\tLicht Flur\t  1/  2/  3\t  0/  0/  0\t  1/  5/  7\t  0/  0/  0\t"
+            "  0/  0/  0\t1\t1\t0\t");
+  EXPECT_EQ(lines[2].left(31), "Hauptgruppe\tMittelgruppe\tTemper");
+  EXPECT_TRUE(lines[2].endsWith("\t0\t5\t1\t"));
+  EXPECT_TRUE(lines[4].isEmpty());
+
+  // A path that holds the suffix is kept as it is.
+  ChooseFile(m_files + "/liste.csv.txt");
+  m_frame->export_csv();
+  EXPECT_TRUE(QFile::exists(m_files + "/liste.csv.txt"));
+
+  m_frame->reload_units();
+  ChooseFile(m_files + "/Liste.csv");
+  m_frame->import_csv();
+  EXPECT_EQ(LastNotice(), CsvSummary(0, 3, 0));
+  EXPECT_EQ(m_frame->m_table->rowCount(), 3);
+}
+
+TEST_F(PanelEibUnitFiles, CsvImportTakesWholeLinesWithNamesTheFileCanHold) {
+  Edit();
+  // Names in the file are 8-bit ("\xe4" is a-umlaut).
+  WriteFile(m_files + "/import.csv",
+            "kein Kopf\n"
+            "Aussen\tWetter\tWind St\xe4rke\t3/1/1\t3/1/2\t\t\t\t2\tabc\t1\n"  // 11 fields
+            "Aussen\tWetter\tRegen\t3/1/3\t\t\t\t\t0\t1\r\n"                   // 10 fields
+            "\n"                                                               // empty
+            "Aussen\tWetter\tWind_Staerke\t3/1/9\t\t\t\t\t0\t1\t0\t\n"         // repeated
+            "Aussen\tSonne\tLux\t300/1/1\t\t\t\t\t0\t9\t0\t\r\n"               // CR LF
+            "Aussen\tSonne\tA\x01"
+            "B\t3/2/2\t\t\t\t\t0\t1\t0\t\n"                    // control char
+            "Licht\tEG\tDimmer\t1/2/9\t\t\t\t\t0\t1\t0\t\n");  // in the book
+  ChooseFile(m_files + "/import.csv");
+  m_frame->import_csv();
+  EXPECT_EQ(LastNotice(), CsvSummary(3, 2, 2));
+  ASSERT_EQ(m_frame->m_table->rowCount(), 5);
+  EXPECT_EQ(Cell(3, Table::COL_NAME), QStringLiteral("Wind_Staerke"));
+  EXPECT_EQ(Cell(3, Table::COL_WRITE), Addr(3, 1, 1));
+  EXPECT_EQ(Cell(3, Table::COL_LISTEN_1), Addr(3, 1, 2));
+  EXPECT_EQ(Cell(3, Table::COL_LISTEN_2), Addr(0, 0, 0));
+  EXPECT_EQ(Cell(3, Table::COL_READ), QStringLiteral("Ja"));
+  EXPECT_EQ(Cell(3, Table::COL_EIS), EisCellText(0));
+  EXPECT_EQ(Cell(3, Table::COL_SCENE), QStringLiteral("Ja"));
+  EXPECT_TRUE(Cell(3, Table::COL_VALUE).isEmpty());
+  // A number above 255 is refused: no address.
+  EXPECT_EQ(Cell(4, Table::COL_NAME), QStringLiteral("Lux"));
+  EXPECT_EQ(Cell(4, Table::COL_WRITE), Addr(0, 0, 0));
+  EXPECT_EQ(Cell(4, Table::COL_EIS), EisCellText(9));
+  // The group names wait for the save.
+  EXPECT_EQ(m_frame->main_group_name(3), QStringLiteral("Aussen"));
+  EXPECT_EQ(m_frame->middle_group_name(3, 1), QStringLiteral("Wetter"));
+
+  // A file that cannot be opened.
+  m_prompt.push_fn([this](QDialog* dlg) {
+    static_cast<QFileDialog*>(dlg)->selectFile(m_files + "/import.csv");
+    QFile(m_files + "/import.csv").remove();
+    return 1;
+  });
+  m_frame->import_csv();
+  EXPECT_TRUE(LastNotice().startsWith(QString::fromUtf8("Fehler beim Öffnen der Datei:\n")));
+}
+
+TEST_F(PanelEibUnitFiles, EsfImportTableAndImportingRows) {
+  WriteFile(m_files + "/gruppen.esf",
+            "Projekt\n"
+            "Licht.EG.1/2/3\tLampe\tEIS 12 Uncertain (4 Byte)\tLow\t1/2/4 1/2/5\n"
+            "; Kommentar\n"
+            "\n"
+            "Heizung.OG.Bad.2/1/1\tBad Temp\tUncertain (2 Byte)\tLow\t2/1/2\t2/1/3\n"
+            "Kurz\tx\n"
+            "NurEinTeil\tTor\t1 Bit\tLow\n"
+            "Licht.EG.1/2/7\tTemperatur\t1 Bit\tLow\n");
+  Edit();
+  ChooseFile(m_files + "/gruppen.esf");
+  m_frame->run_menu_action(Table::MENU_ESF_IMPORT);
+  EXPECT_FALSE(m_frame->m_frame_import->isHidden());
+  CDlg_Select_Eib_Unit_TableWidget* imp = m_frame->m_table_import;
+  ASSERT_EQ(imp->rowCount(), 5);
+  EXPECT_EQ(imp->item(0, Table::IMP_MAIN)->text(), QStringLiteral("Licht"));
+  EXPECT_EQ(imp->item(0, Table::IMP_WRITE)->text(), QStringLiteral("1/2/3"));
+  EXPECT_EQ(imp->item(0, Table::IMP_LISTEN_2)->text(), QStringLiteral("1/2/5"));
+  // A "." in a group name does not shift the address.
+  EXPECT_EQ(imp->item(1, Table::IMP_MIDDLE)->text(), QStringLiteral("OG.Bad"));
+  EXPECT_EQ(imp->item(1, Table::IMP_WRITE)->text(), QStringLiteral("2/1/1"));
+  EXPECT_EQ(imp->item(1, Table::IMP_LISTEN_2)->text(), QStringLiteral("2/1/3"));
+  EXPECT_EQ(imp->item(2, Table::IMP_NAME), nullptr);
+  EXPECT_EQ(imp->item(3, Table::IMP_MAIN), nullptr);
+  EXPECT_FALSE(imp->item(0, Table::IMP_NAME)->flags() & Qt::ItemIsEditable);
+
+  // Nothing selected.
+  m_frame->slot_import_sel();
+  EXPECT_EQ(LastNotice(), QString::fromUtf8("Keine Elemente markiert"));
+
+  // All rows, keeping the bus addresses.
+  m_prompt.push(QMessageBox::No);
+  m_frame->slot_import_all();
+  EXPECT_EQ(LastNotice(), EsfSummary(2, 0, 3));
+  const int lamp = Row("Lampe_1/2/3");
+  ASSERT_GE(lamp, 0);
+  EXPECT_EQ(Cell(lamp, Table::COL_EIS), EisCellText(12));
+  // Shown in the table's form once the edit-mode rules are applied again.
+  EXPECT_EQ(Cell(lamp, Table::COL_WRITE), Addr(1, 2, 3));
+  EXPECT_EQ(Cell(lamp, Table::COL_LISTEN_1), Addr(1, 2, 4));
+  EXPECT_EQ(Cell(lamp, Table::COL_LISTEN_3), Addr(0, 0, 0));
+  EXPECT_EQ(Cell(lamp, Table::COL_SCENE), QStringLiteral("Nein"));
+  EXPECT_EQ(Item(lamp, Table::COL_EIS)->background().color(), QColor(Qt::lightGray));
+  EXPECT_EQ(Cell(Row("Bad_Temp_2/1/1"), Table::COL_EIS), EisCellText(5));
+  EXPECT_GE(Row("Temperatur_1/2/7"), 0);
+  EXPECT_EQ(m_frame->middle_group_name(2, 1), QStringLiteral("OG.Bad"));
+  EXPECT_EQ(m_frame->m_table->rowCount(), 6);
+
+  // Without the address appended, an existing name is updated.
+  m_frame->m_check_append_addr->setChecked(false);
+  m_frame->m_table_import->setRangeSelected(QTableWidgetSelectionRange(4, 0, 4, 3), true);
+  m_frame->slot_import_sel();
+  EXPECT_EQ(LastNotice(), EsfSummary(0, 1, 0));
+  EXPECT_EQ(Cell(1, Table::COL_WRITE), QStringLiteral("  1/  2/  7"));
+  EXPECT_EQ(Cell(1, Table::COL_READ), QStringLiteral("Nein"));
+  EXPECT_EQ(Cell(1, Table::COL_EIS), EisCellText(5));  // kept
+  EXPECT_EQ(Cell(1, Table::COL_SCENE), QStringLiteral("Ja"));
+
+  // A double click asks for the name and writes the group names at once.
+  m_prompt.push_text(QStringLiteral("Tor auf"));
+  m_frame->slot_tab_import_cellDoubleClicked(1, 0);
+  EXPECT_GE(Row("Tor_auf"), 0);
+  EXPECT_NE(ConfigFile(Table::NAMES_FILE).find("2_1=OG.Bad"), std::string::npos);
+
+  // All rows after deleting the bus addresses: only internal ones stay.
+  m_frame->m_table->set_cell_text(0, Table::COL_WRITE, Addr(16, 0, 1));
+  m_frame->m_table->set_cell_text(2, Table::COL_WRITE, Addr(1, 16, 1));
+  m_frame->m_check_append_addr->setChecked(true);
+  m_prompt.push(QMessageBox::Yes);
+  m_frame->slot_import_all();
+  EXPECT_EQ(Row("Licht Flur"), 0);
+  EXPECT_EQ(Row("Dimmer"), 1);
+  EXPECT_EQ(Row("Temperatur"), -1);
+  EXPECT_EQ(m_frame->m_table->rowCount(), 5);
+}
+
+TEST_F(PanelEibUnitFiles, EsfExportReadsBackWithoutDuplicates) {
+  WriteConfigFile(Table::NAMES_FILE, "[Name_HG]\n1=Licht\n\n[Name_MG]\n1_2=EG\n\n");
+  Edit();
+  ChooseFile(m_files + "/Export.ESF");
+  m_frame->export_esf();
+  const QByteArray esf = ReadFile(m_files + "/Export.ESF");
+  const QList<QByteArray> lines = esf.split('\n');
+  ASSERT_EQ(lines.size(), 5) << esf.toStdString();
+  EXPECT_EQ(lines[0], QByteArray(g_config.PathConfig));
+  EXPECT_EQ(lines[1],
+            "Licht.EG.1/2/3\tLicht Flur\tEIS 1 'Switching' (1 Bit)\tLow\t0/0/0\t1/5/7\t0/0/0\t"
+            "0/0/0\t");
+  EXPECT_EQ(lines[2],
+            "Hauptgruppe.Mittelgruppe.2/0/10\tTemperatur\tEIS 5 Uncertain (2 Byte)\tLow\t0/0/0\t"
+            "0/0/0\t0/0/0\t0/0/0\t");
+  EXPECT_TRUE(lines[3].contains("\tEIS 6 Uncertain (1 Byte)\t"));
+
+  // Read back with the address appended (the default): every line finds
+  // its data point; the listen addresses of every field are read.
+  ChooseFile(m_files + "/Export.ESF");
+  m_frame->read_esf_file();
+  EXPECT_EQ(m_frame->m_table_import->item(0, Table::IMP_LISTEN_2)->text(), QStringLiteral("1/5/7"));
+  m_prompt.push(QMessageBox::No);
+  m_frame->slot_import_all();
+  EXPECT_EQ(LastNotice(), EsfSummary(0, 3, 0));
+  EXPECT_EQ(m_frame->m_table->rowCount(), 3);
+  EXPECT_EQ(Row("Licht Flur"), 0);
+}
+
+}  // namespace

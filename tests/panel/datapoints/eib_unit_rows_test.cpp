@@ -1,0 +1,257 @@
+// Row operations of the data-point table: new with the next name and
+// address, the name rule, rename into pages and time programs, copy and
+// paste of cells, delete of rows and addresses.
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <cstring>
+
+#include "eib_unit_test_support.h"
+#include "shell/base/eis_type_text.h"
+#include "visu/page_services.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+using Table = CDlg_Select_Eib_Unit_Table;
+
+class PanelEibUnitRows : public PanelEibUnitTable {
+ protected:
+  // A book of ten switches P0 .. P9 at 1/1/1 .. 1/1/10, in edit mode.
+  void TenRows() {
+    std::vector<_eib_unit> units;
+    for (int i = 0; i < 10; ++i) {
+      units.push_back(
+          Unit(("P" + std::to_string(i)).c_str(), 1, 1, 1, static_cast<uint8_t>(i + 1)));
+    }
+    g_config.EibUnits().Replace(units);
+    Edit();
+  }
+  void Select(int row, int column) {
+    m_frame->m_table->setRangeSelected(QTableWidgetSelectionRange(row, column, row, column), true);
+  }
+  std::vector<QString> Names() {
+    std::vector<QString> out;
+    for (int row = 0; row < m_frame->m_table->rowCount(); ++row) out.push_back(Cell(row, 0));
+    return out;
+  }
+  std::vector<QString> Notices() {
+    std::vector<QString> out;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind == PromptKind::Notice) out.push_back(r.text);
+    }
+    return out;
+  }
+};
+
+TEST_F(PanelEibUnitRows, NewSuggestsTheNextNameAndCopiesTheRowOneAddressOn) {
+  Edit();
+  struct Case {
+    const char* name;
+    const char* next;
+  };
+  const Case cases[] = {{"Licht09", "Licht10"},         {"Licht9", "Licht10"},
+                        {"Licht99", "Licht100"},        {"007", "008"},
+                        {"Raum2_Licht", "Raum3_Licht"}, {"Licht", "Licht1"}};
+  for (const Case& c : cases) {
+    m_frame->m_table->set_cell_text(2, Table::COL_NAME, QString::fromLatin1(c.name));
+    QString suggested;
+    m_prompt.push_fn([&](QDialog* dlg) {
+      suggested = static_cast<QInputDialog*>(dlg)->textValue();
+      return 0;
+    });
+    m_frame->slot_set_new(2);
+    EXPECT_EQ(suggested, QString::fromLatin1(c.next)) << c.name;
+  }
+  EXPECT_EQ(m_frame->m_table->rowCount(), 3);
+
+  // Ctrl+N on the current row copies it, one sub address on.
+  m_frame->m_table->set_cell_text(2, Table::COL_WRITE, Addr(1, 2, 255));
+  m_frame->m_table->set_cell_text(2, Table::COL_LISTEN_1, Addr(7, 7, 7));
+  m_frame->m_table->setCurrentCell(2, Table::COL_WRITE);
+  m_prompt.push_text(QStringLiteral("Dimmer2"));
+  Key(Qt::Key_N);
+  ASSERT_EQ(m_frame->m_table->rowCount(), 4);
+  EXPECT_EQ(Cell(3, Table::COL_NAME), QStringLiteral("Dimmer2"));
+  EXPECT_EQ(Cell(3, Table::COL_WRITE), Addr(1, 3, 0));
+  EXPECT_EQ(Cell(3, Table::COL_EIS), EisCellText(6));
+  EXPECT_EQ(Cell(3, Table::COL_LISTEN_1), Addr(0, 0, 0));
+  EXPECT_EQ(Cell(3, Table::COL_VALUE), Cell(2, Table::COL_VALUE));
+  EXPECT_EQ(Item(3, Table::COL_NAME)->background().color(), QColor(Qt::lightGray));
+  EXPECT_TRUE(Item(3, Table::COL_WRITE)->flags() & Qt::ItemIsEditable);
+  EXPECT_EQ(m_frame->m_table->currentRow(), 3);
+  m_frame->m_table->set_cell_text(3, Table::COL_WRITE, Addr(1, 255, 255));
+  m_prompt.push_text(QStringLiteral("Dimmer3"));
+  m_frame->run_menu_action(Table::MENU_NEW);
+  EXPECT_EQ(Cell(4, Table::COL_WRITE), Addr(1, 0, 0));
+
+  // Select mode knows no keys.
+  m_frame->set_select_mode(true);
+  Key(Qt::Key_N);
+  Key(Qt::Key_Delete, Qt::NoModifier);
+  EXPECT_EQ(m_frame->m_table->rowCount(), 5);
+}
+
+TEST_F(PanelEibUnitRows, NamesFollowTheRuleAndStayUnique) {
+  struct Case {
+    const char* typed;
+    const char* stored;
+  };
+  const Case cases[] = {{"Küche Licht-1", "Kueche_Licht_1"},
+                        {"Äpfel", "aepfel"},
+                        {"Öl Über Maß", "Oel_Ueber_Mass"},
+                        {"a=b:c&d\\e", "a_b_c_d_e"},
+                        {"1/2.3", "1/2.3"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Table::normalize_unit_name(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored))
+        << c.typed;
+  }
+
+  // A blank book: Ctrl+N without a current row makes a blank data point.
+  g_config.EibUnits().Clear();
+  Edit();
+  m_prompt.push_text(QString::fromUtf8("Küche Licht-1"));
+  m_frame->slot_set_new(-1);
+  ASSERT_EQ(m_frame->m_table->rowCount(), 1);
+  EXPECT_EQ(Cell(0, Table::COL_NAME), QStringLiteral("Kueche_Licht_1"));
+  EXPECT_EQ(Cell(0, Table::COL_READ), QStringLiteral("Nein"));
+  EXPECT_EQ(Cell(0, Table::COL_SCENE), QStringLiteral("Nein"));
+  EXPECT_EQ(Cell(0, Table::COL_WRITE), Addr(0, 0, 0));
+  EXPECT_EQ(Cell(0, Table::COL_LISTEN_4), Addr(0, 0, 0));
+  EXPECT_EQ(Cell(0, Table::COL_EIS), EisCellText(1));
+  EXPECT_EQ(Cell(0, Table::COL_VALUE), QStringLiteral("0.0"));
+
+  // A name that is there already, and one the data-point file cannot hold.
+  m_prompt.push_text(QString::fromUtf8("Küche_Licht_1"));
+  m_frame->slot_set_new(-1);
+  m_prompt.push_text(QString(70, QLatin1Char('x')));
+  m_frame->slot_set_new(-1);
+  EXPECT_EQ(m_frame->m_table->rowCount(), 1);
+  const std::vector<QString> notices = Notices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], QString::fromUtf8("Gerät bereits vorhanden"));
+}
+
+TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndReachesPagesAndTimePrograms) {
+  WriteConfigFile("quarzel_timers.ini",
+                  "[Timer_3]\nUseIt=1\nEib_Unit_0=Dimmer\nEib_Unit_Sperre_0=Dimmer\n"
+                  "Eib_Unit_5=Dimmer\n\n");
+  ASSERT_NE(g_config.ReadTimersFile(), 0);
+  CQFrame_Eib_Control_Container page(&m_canvas, 0);
+  _eib_control record;
+  record.UseIt = 1;
+  record.Typ = 0;
+  std::strcpy(record.Eib_Unit_Name[0], "Dimmer");
+  std::strcpy(record.Eib_Unit_Name[1], "Dimmer");
+  record.EibUnit[0].set_name("Dimmer");
+  CQFrame_Eib_Control* control = page.create_control(record);
+
+  Edit();
+  m_frame->m_table->setCurrentCell(2, Table::COL_WRITE);
+  m_prompt.push_text(QStringLiteral("Temperatur"));
+  m_prompt.push(1);  // the notice
+  m_prompt.push_text(QString::fromUtf8("Dimmer Küche"));
+  Key(Qt::Key_R);
+  EXPECT_EQ(Cell(2, Table::COL_NAME), QStringLiteral("Dimmer_Kueche"));
+  const std::vector<QString> notices = Notices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], QString::fromUtf8("Gerät bereits vorhanden, bitte anderen Namen angeben"));
+
+  EXPECT_STREQ(control->m_eib_control.Eib_Unit_Name[0], "Dimmer_Kueche");
+  EXPECT_STREQ(control->m_eib_control.EibUnit[0].Name, "Dimmer_Kueche");
+  EXPECT_STREQ(control->m_eib_control.Eib_Unit_Name[1], "Dimmer");
+  const std::string timers = ConfigFile("quarzel_timers.ini");
+  for (const char* line :
+       {"Eib_Unit_0=Dimmer_Kueche\n", "Eib_Unit_5=Dimmer_Kueche\n", "Eib_Unit_Sperre_0=Dimmer\n"}) {
+    EXPECT_NE(timers.find(line), std::string::npos) << line << " in\n" << timers;
+  }
+  // Nothing goes to the daemon yet.
+  EXPECT_TRUE(m_main.log.empty());
+
+  // Its own name is taken too: asked again until cancelled.
+  m_prompt.clear();
+  m_prompt.push_text(QStringLiteral("Dimmer_Kueche"));
+  m_prompt.push(1);
+  m_prompt.push(0);
+  m_frame->slot_set_rename(2);
+  EXPECT_EQ(m_prompt.asked().size(), 3u);
+  EXPECT_EQ(Cell(2, Table::COL_NAME), QStringLiteral("Dimmer_Kueche"));
+}
+
+TEST_F(PanelEibUnitRows, PasteKeepsTheShapeOfTheCopiedCells) {
+  TenRows();
+  m_frame->m_table->item(3, Table::COL_LISTEN_1)->setText(QStringLiteral("3.3.3"));
+  m_frame->m_table->item(4, Table::COL_LISTEN_1)->setText(QStringLiteral("4.4.4"));
+  Select(3, Table::COL_LISTEN_1);
+  Select(4, Table::COL_LISTEN_1);
+  Key(Qt::Key_C);
+  m_frame->m_table->clearSelection();
+  m_frame->m_table->setCurrentCell(7, Table::COL_LISTEN_2);
+  Key(Qt::Key_V);
+  EXPECT_EQ(Cell(7, Table::COL_LISTEN_2), Addr(3, 3, 3));
+  EXPECT_EQ(Cell(8, Table::COL_LISTEN_2), Addr(4, 4, 4));
+  EXPECT_EQ(Cell(9, Table::COL_LISTEN_2), Addr(0, 0, 0));
+  // Off the bottom of the table: skipped.
+  m_frame->m_table->setCurrentCell(9, Table::COL_LISTEN_3);
+  Key(Qt::Key_V);
+  EXPECT_EQ(Cell(9, Table::COL_LISTEN_3), Addr(3, 3, 3));
+  EXPECT_EQ(m_frame->m_table->rowCount(), 10);
+
+  // Copied cells of a removed row are not pasted; after a reload none are.
+  m_frame->m_table->clearSelection();
+  Select(9, Table::COL_WRITE);
+  m_frame->slot_set_copy(9);
+  m_frame->m_table->removeRow(9);
+  m_frame->m_table->setCurrentCell(0, Table::COL_WRITE);
+  m_frame->slot_set_paste(0);
+  EXPECT_EQ(Cell(0, Table::COL_WRITE), Addr(1, 1, 1));
+  Select(5, Table::COL_WRITE);
+  m_frame->slot_set_copy(5);
+  m_frame->reload_units();
+  m_frame->m_table->setCurrentCell(0, Table::COL_WRITE);
+  m_frame->slot_set_paste(0);
+  EXPECT_EQ(Cell(0, Table::COL_WRITE), Addr(1, 1, 1));
+
+  // A copied name cell asks for a new data point after that row.
+  m_frame->m_table->clearSelection();
+  Select(4, Table::COL_NAME);
+  m_frame->slot_set_copy(4);
+  QString suggested;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    suggested = static_cast<QInputDialog*>(dlg)->textValue();
+    return 0;
+  });
+  m_frame->slot_set_paste(0);
+  EXPECT_EQ(suggested, QStringLiteral("P5"));
+}
+
+TEST_F(PanelEibUnitRows, DeleteRemovesSelectedRowsOrClearsAddresses) {
+  TenRows();
+  // Name cells of rows 8 and 2, in that order.
+  Select(8, Table::COL_NAME);
+  Select(2, Table::COL_NAME);
+  Key(Qt::Key_Delete, Qt::NoModifier);
+  EXPECT_EQ(Names(), (std::vector<QString>{"P0", "P1", "P3", "P4", "P5", "P6", "P7", "P9"}));
+  EXPECT_EQ(m_frame->m_table->currentRow(), 7);
+
+  // First cell in "EIS Typ": only selected address cells are cleared.
+  m_frame->m_table->clearSelection();
+  m_frame->m_table->set_cell_text(1, Table::COL_LISTEN_4, Addr(9, 9, 9));
+  Select(1, Table::COL_EIS);
+  Select(1, Table::COL_LISTEN_4);
+  m_frame->run_menu_action(Table::MENU_DELETE);
+  EXPECT_EQ(m_frame->m_table->rowCount(), 8);
+  EXPECT_EQ(Cell(1, Table::COL_LISTEN_4), Addr(0, 0, 0));
+  EXPECT_EQ(Cell(1, Table::COL_EIS), EisCellText(1));
+  EXPECT_EQ(Cell(1, Table::COL_WRITE), Addr(1, 1, 2));
+
+  // Delete while a cell editor is open deletes nothing.
+  m_frame->m_table->clearSelection();
+  m_frame->m_table->setCurrentCell(0, Table::COL_WRITE);
+  m_frame->m_table->editItem(Item(0, Table::COL_WRITE));
+  ASSERT_TRUE(m_frame->m_table->is_editing());
+  Key(Qt::Key_Delete, Qt::NoModifier);
+  EXPECT_EQ(m_frame->m_table->rowCount(), 8);
+  EXPECT_EQ(Cell(0, Table::COL_WRITE), Addr(1, 1, 1));
+}
+
+}  // namespace
