@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "editor/dlg_config_control.h"
+#include "editor/dlg_config_import_controls.h"
 #include "link_path.h"
 #include "main_test_support.h"
 #include "msg_ids.h"
@@ -155,7 +157,8 @@ TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
   table->slot_load();
   ASSERT_EQ(table->m_table->rowCount(), 1);
 
-  // A double click on the row (as the table's handler gets it) puts the data point into the current control.
+  // A double click on the row (as the table's handler gets it) puts the data point into the current
+  // control.
   CQFrame_Eib_Control* control = m_window->page(0)->m_controls.at(0);
   QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
   editor->m_tab->setCurrentIndex(2);
@@ -174,6 +177,34 @@ TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
   editor->m_button_eib_config->click();
   EXPECT_TRUE(editing);
   EXPECT_EQ(m_prompt.pending(), 0u);
+}
+
+TEST_F(PanelPageEditor, PageMoveExchangesTheMainWindowsPages) {
+  CDlg_Config_Control* editor = ShowEditing();
+  ASSERT_NE(editor, nullptr);
+  CQFrame_Eib_Control_Container* first = m_window->page(0);
+  CQFrame_Eib_Control_Container* second = m_window->page(1);
+  bool moved = false;
+  m_prompt.push_fn([&moved](QDialog* dlg) {
+    auto* order = qobject_cast<CDlg_Config_Import_Controls*>(dlg);
+    if (!order || order->m_listbox_dlg->currentRow() != 0) return 0;
+    order->m_button_dlg_down->click();
+    moved = true;
+    return 0;
+  });
+  editor->m_button_import->click();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(m_window->page(1), first);
+  EXPECT_EQ(m_window->page(0), second);
+  EXPECT_EQ(first->m_page_number, 1);
+  EXPECT_EQ(second->m_page_number, 0);
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_1.ini")).contains("Caption=Wohnen"));
+  EXPECT_FALSE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Wohnen"));
+  // Back on the remembered page number, with the editor shown again.
+  EXPECT_EQ(editor->m_page, 0);
+  EXPECT_FALSE(editor->m_busy);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_TRUE(second->isVisible());
 }
 
 // --- end to end -------------------------------------------------------------------------------
