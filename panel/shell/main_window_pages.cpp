@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <utility>
 
-#include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "log.h"
 #include "main_window.h"
@@ -240,9 +240,8 @@ void CDlg_Quarzel_Main::reload_unit_table(QWidget* table) {
 }
 
 int CDlg_Quarzel_Main::exec_unit_editor(QWidget* parent) {
-  // The book in edit mode: its "Speichern" writes the data points, hands
-  // them to the daemon and ends the dialog with a non-zero result.
-  CDlg_Select_Eib_Unit dialog(parent);
-  dialog.m_eib_unit_table->set_select_mode(false);
-  return dialog.exec_dialog();
+  // "EIB Config": its "Speichern" writes the data points, hands them to the
+  // daemon and ends the dialog with 1.
+  CDlg_Config_Eib_Unit dialog(parent);
+  return dialog.exec();
 }

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
-#include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "editor/dlg_config_control.h"
 #include "editor/dlg_config_import_controls.h"
@@ -170,7 +170,7 @@ TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
   // "Adressen bearbeiten..." opens the book for editing.
   bool editing = false;
   m_prompt.push_fn([&editing](QDialog* dlg) {
-    auto* book = qobject_cast<CDlg_Select_Eib_Unit*>(dlg);
+    auto* book = qobject_cast<CDlg_Config_Eib_Unit*>(dlg);
     editing = book && !book->m_eib_unit_table->m_select_mode;
     return 0;
   });
