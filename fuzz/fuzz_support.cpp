@@ -1,0 +1,68 @@
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+// The programs log to stdout; millions of runs would flood the terminal.
+// libFuzzer reports on stderr, which stays.
+struct QuietStdout {
+  QuietStdout() {
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      ::dup2(null_fd, STDOUT_FILENO);
+      ::close(null_fd);
+    }
+  }
+} g_quiet_stdout;
+
+}  // namespace
+
+std::string FuzzInput::text(size_t count) {
+  if (count > left()) count = left();
+  std::string s(reinterpret_cast<const char*>(rest()), count);
+  m_pos += count;
+  return s;
+}
+
+FuzzFile::FuzzFile(const uint8_t* data, size_t size) {
+  m_fd = ::memfd_create("fuzz_input", 0);
+  if (m_fd < 0) return;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(m_fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  m_path = "/proc/self/fd/" + std::to_string(m_fd);
+}
+
+FuzzFile::~FuzzFile() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+FuzzConfigDir& FuzzConfigDir::instance() {
+  static FuzzConfigDir dir;
+  return dir;
+}
+
+FuzzConfigDir::FuzzConfigDir() {
+  m_dir = "/dev/shm/quarzel_fuzz_" + std::to_string(::getpid()) + "/";
+  ::mkdir(m_dir.c_str(), 0700);
+}
+
+void FuzzConfigDir::put(const std::string& name, const uint8_t* data, size_t size) const {
+  std::FILE* f = std::fopen((m_dir + name).c_str(), "wb");
+  if (!f) return;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+}
+
+void FuzzConfigDir::put(const std::string& name, const std::string& text) const {
+  put(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
