@@ -287,6 +287,12 @@ void CConfig::ReadDeviceSettings() {
   for (const SettingsFile& f : kSettingsFiles) f.read(*this, BaseDir, PathConfig, lookup);
 }
 
+std::vector<std::string> CConfig::SettingsFileNames() {
+  std::vector<std::string> names;
+  for (const SettingsFile& f : kSettingsFiles) names.push_back(f.name);
+  return names;
+}
+
 bool CConfig::ReadSettingsFile(const std::string& file_name) {
   for (const SettingsFile& f : kSettingsFiles) {
     if (file_name != f.name) continue;

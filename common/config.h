@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config_watch.h"
 #include "eib_control.h"
@@ -151,6 +152,8 @@ class CConfig : public _main_settings {
   // Reads one of them by its file name ("quarzel_mbus.ini"); false for a
   // name that is not one of these files.
   bool ReadSettingsFile(const std::string& file_name);
+  // The names of these files, in reading order.
+  static std::vector<std::string> SettingsFileNames();
 
   // --- time programs, scenes and page controls ---
   // (The records belong to their callers; data-point names are resolved

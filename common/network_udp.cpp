@@ -205,6 +205,18 @@ void CNetwork::GetData(const uint8_t* datagram, void* dest, int length) {
   memcpy(dest, datagram + UDP_HEADER_SIZE, static_cast<size_t>(length));
 }
 
+void CNetwork::handle_datagram(const uint8_t* buf, int size, const sockaddr_in& from) {
+  if (size < 4 || !valid_magic(buf)) {
+    write_log("CNetwork::read udp wrong hdr\n");
+    return;
+  }
+  if (size < UDP_HEADER_SIZE || _udp_msg_header::from_bytes(buf).total_length != size) {
+    write_log("CNetwork::read udp wrong length\n");
+    return;
+  }
+  on_data_read(buf, size, from);
+}
+
 void CNetwork::thread_sock_reader() {
   write_log("CNetwork::thread_sock_reader - enter\n");
   int count = m_nreader_count.fetch_add(1) + 1;
@@ -231,16 +243,7 @@ void CNetwork::thread_sock_reader() {
       if (errno == EINTR || errno == EAGAIN) continue;
       break;
     }
-    const int size = static_cast<int>(rc);
-    if (size < 4 || !valid_magic(buf)) {
-      write_log("CNetwork::read udp wrong hdr\n");
-      continue;
-    }
-    if (size < UDP_HEADER_SIZE || _udp_msg_header::from_bytes(buf).total_length != size) {
-      write_log("CNetwork::read udp wrong length\n");
-      continue;
-    }
-    on_data_read(buf, size, from);
+    handle_datagram(buf, static_cast<int>(rc), from);
     // A flood of broadcasts must not starve the other threads.
     if (++passed % 12 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

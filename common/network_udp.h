@@ -63,6 +63,11 @@ class CNetwork {
   // The bound receive port (useful when opened with read port 0).
   int read_port() const { return m_bound_read_port; }
 
+  // One received datagram of size bytes as the reader thread hands it on
+  // (also the entry point of the fuzzing harness): checks the header and
+  // length, then on_data_read.
+  void handle_datagram(const uint8_t* buf, int size, const sockaddr_in& from);
+
   // Running reader threads of all links in the process.
   static std::atomic<int> m_nreader_count;
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 
 namespace {
@@ -65,4 +67,13 @@ void FuzzConfigDir::put(const std::string& name, const uint8_t* data, size_t siz
 
 void FuzzConfigDir::put(const std::string& name, const std::string& text) const {
   put(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void FuzzConfigDir::clear() const {
+  DIR* d = ::opendir(m_dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_type == DT_REG) ::unlink((m_dir + e->d_name).c_str());
+  }
+  ::closedir(d);
 }

@@ -47,6 +47,8 @@ class FuzzConfigDir {
   const std::string& dir() const { return m_dir; }
   void put(const std::string& name, const uint8_t* data, size_t size) const;
   void put(const std::string& name, const std::string& text) const;
+  // Removes every file in it (what a run left behind).
+  void clear() const;
 
  private:
   FuzzConfigDir();

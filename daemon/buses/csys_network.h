@@ -51,9 +51,12 @@ class CCsysNetwork {
   bool reader_running() const { return m_reader_running.load(); }
   uint16_t sequence() const { return m_sequence; }
 
+  // One received datagram of size bytes as the reader thread hands it on
+  // (also the entry point of the fuzzing harness).
+  void handle_datagram(const uint8_t* bytes, int size, const sockaddr_in& from);
+
  private:
   void thread_sock_reader();
-  void handle_datagram(const uint8_t* bytes, int size, const sockaddr_in& from);
 
   Receiver m_receiver;
   std::thread m_reader;

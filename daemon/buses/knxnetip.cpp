@@ -471,6 +471,7 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
               ntohs(from.sin_port));
     return;
   }
+  if (size < static_cast<int>(sizeof(_knx_header))) return;  // not even a header
   _knx_header header;
   memcpy(&header, frame, sizeof(header));
   const int total = KnxTotalLength(header);

@@ -174,9 +174,12 @@ class CKnxNetIp_Network {
 
   std::atomic<uint16_t> m_connection_state{0};
 
+  // One received datagram of size bytes as the reader thread hands it on
+  // (also the entry point of the fuzzing harness).
+  void handle_datagram(const uint8_t* frame, int size, const sockaddr_in& from);
+
  private:
   void thread_sock_reader();
-  void handle_datagram(const uint8_t* frame, int size, const sockaddr_in& from);
   void on_tunnelling_request(const uint8_t* frame, int size, const sockaddr_in& from);
   void send_channel_request(uint16_t service, uint8_t channel);
   void fill_hpai(_knx_hpai& hpai) const;

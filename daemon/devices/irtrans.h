@@ -60,9 +60,12 @@ class CIRTRansNetwork {
   // Bound port of the receive socket (0 when closed).
   int local_port() const;
 
+  // One received datagram of size bytes as the reader thread hands it on
+  // (also the entry point of the fuzzing harness).
+  void handle_datagram(const uint8_t* bytes, int count, const sockaddr_in& from);
+
  private:
   void thread_sock_reader();
-  void handle_datagram(const uint8_t* bytes, int count, const sockaddr_in& from);
 
   std::thread m_reader;
   int m_recv_port = 0;

@@ -131,7 +131,7 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
         continue;
       }
 
-      if (offs < 0 || len < 0 || offs + len > MBUS_FRAME_DATA_SIZE || type < 0 || type > 1) {
+      if (offs < 0 || len < 0 || offs > MBUS_FRAME_DATA_SIZE - len || type < 0 || type > 1) {
         log_invalid();
         continue;
       }

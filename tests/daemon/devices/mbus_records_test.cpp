@@ -120,6 +120,7 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   set_def(*cfg, 0, 9, {0, 2, 0, 1, 0, {0xEE, 0xFF}});    // only at offset 250
   set_def(*cfg, 0, 10, {-4, 2, 0, 1, 0, {0x04, 0x13}});  // negative offset
   set_def(*cfg, 0, 11, {-1, 2, 0, 0, 0, {}});
+  set_def(*cfg, 0, 13, {2147483647, 1, 0, 0, 0, {}});  // offset + length beyond int
   set_def(*cfg, 3, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
   set_def(*cfg, 4, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
 
@@ -142,9 +143,10 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   EXPECT_EQ(values[0][10], 7);
   EXPECT_EQ(values[0][11], 7);
   EXPECT_EQ(values[0][12], 7);  // an empty definition changes nothing
+  EXPECT_EQ(values[0][13], 7);
   EXPECT_EQ(values[3][0], 12345);
   EXPECT_EQ(values[4][0], 7);  // another address
-  EXPECT_EQ(LogCapture::count("CMBus_Comm::OnMessageRead - invalid data definition"), 4);
+  EXPECT_EQ(LogCapture::count("CMBus_Comm::OnMessageRead - invalid data definition"), 5);
 
   _mbus_frame ack;
   const uint8_t e5 = 0xE5;

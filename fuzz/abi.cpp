@@ -1,0 +1,21 @@
+// A message from the alarm panel: its 7 header bytes and data bytes, acted
+// on by function.
+#include <cstdint>
+#include <cstring>
+
+#include "buses/abi_comm.h"
+#include "buses/abi_protocol.h"
+#include "config.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < ABI_HEADER_SIZE || size > ABI_HEADER_SIZE + ABI_MAX_READ_DATA) return 0;
+  static CConfig config;
+  CAbi_Comm abi(config, [](const _eib_telegram&, int) {});
+  abi.init_vars();
+  _abi_msg msg;
+  if (msg.parse(data, data + ABI_HEADER_SIZE, static_cast<int>(size) - ABI_HEADER_SIZE)) {
+    abi.dispatch_message(msg);
+    abi.publish_all(true);
+  }
+  return 0;
+}

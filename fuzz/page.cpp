@@ -1,0 +1,17 @@
+// A page file of the panel as the daemon reads it for its controls.
+#include <cstdint>
+#include <vector>
+
+#include "config.h"
+#include "eib_control.h"
+#include "fuzz_support.h"
+#include "ini_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static CConfig config;
+  FuzzFile file(data, size);
+  CIniFile page(file.path());
+  std::vector<_eib_control> controls;
+  ReadPageControls(page, 1, controls, config.Resolver());
+  return 0;
+}
