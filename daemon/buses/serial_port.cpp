@@ -6,7 +6,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -215,7 +217,18 @@ bool CSerialPort::close() {
   return was_open;
 }
 
+void CSerialPort::open_memory(const uint8_t* bytes, size_t count) {
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  close_locked();
+  m_memory.assign(bytes, bytes + count);
+  m_memory_pos = 0;
+  m_in_memory.store(true);
+}
+
 bool CSerialPort::close_locked() {
+  const bool was_memory = m_in_memory.exchange(false);
+  m_memory.clear();
+  m_memory_pos = 0;
   const int fd = m_fd.exchange(-1);
   if (m_close_log == SerialCloseLog::Always) {
     write_log("%s::close\n", m_name);
@@ -224,12 +237,13 @@ bool CSerialPort::close_locked() {
     write_log("%s::close m_fd_write\n", m_name);
   }
   if (fd >= 0) ::close(fd);
-  return fd >= 0;
+  return fd >= 0 || was_memory;
 }
 
 int CSerialPort::write(const uint8_t* data, int count) {
   std::lock_guard<std::mutex> writer(m_write_lock);
   std::shared_lock<std::shared_mutex> lock(m_lock);
+  if (m_in_memory.load()) return count;
   const int fd = m_fd.load();
   if (fd < 0) {
     write_log("%s::write - INVALID_HANDLE_VALUE\n", m_name);
@@ -247,6 +261,14 @@ int CSerialPort::read(uint8_t* buf, int count, const SerialReadBudget& budget) {
   if (!is_open()) {
     write_log("%s::read - invalid_handle_value\n", m_name);
     return 0;
+  }
+  if (m_in_memory.load()) {
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    if (!m_in_memory.load()) return 0;  // closed meanwhile
+    const size_t n = std::min(static_cast<size_t>(count), m_memory.size() - m_memory_pos);
+    if (n > 0) std::memcpy(buf, m_memory.data() + m_memory_pos, n);
+    m_memory_pos += n;
+    return static_cast<int>(n);
   }
   const int pause_ms = budget.error_pause_ms >= 0 ? budget.error_pause_ms : budget.attempt_ms;
   int total = 0;

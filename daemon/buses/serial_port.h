@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 enum class SerialParity : uint8_t { None, Even, Odd };
 
@@ -101,7 +103,12 @@ class CSerialPort {
   int open(const char* device, const SerialLine& line);
   // Closes the descriptor; true when one was open.
   bool close();
-  bool is_open() const { return m_fd.load() >= 0; }
+  // Opens the port on bytes in memory instead of a device: reads take them
+  // in order (and bring nothing once they are used up), writes are taken
+  // and dropped, until close. This is how the fuzzing harnesses feed a
+  // link's reader.
+  void open_memory(const uint8_t* bytes, size_t count);
+  bool is_open() const { return m_fd.load() >= 0 || m_in_memory.load(); }
   // The open descriptor, -1 when closed.
   int fd() const { return m_fd.load(); }
   // count when all bytes were written, 0 when closed, -1 on a short or
@@ -121,4 +128,8 @@ class CSerialPort {
   std::mutex m_write_lock;        // one writer at a time
   std::atomic<int> m_fd{-1};      // changed only under the exclusive lock
   std::atomic<int> m_closers{0};  // closes waiting for the lock
+  // open_memory: the bytes and the next to read (under the exclusive lock).
+  std::atomic<bool> m_in_memory{false};
+  std::vector<uint8_t> m_memory;
+  size_t m_memory_pos = 0;
 };
