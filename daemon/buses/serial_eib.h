@@ -56,6 +56,9 @@ class CSerial_Eib {
   // remaining bytes (about 200 ms in all). 0 when closed.
   int read(uint8_t* buf, int count);
 
+  // The transport itself (the fuzzing harnesses open it on bytes in memory).
+  CSerialPort& port() { return m_port; }
+
  private:
   CSerialPort m_port{"CSerial_Eib", false, SerialCloseLog::Descriptors};
 };

@@ -266,7 +266,11 @@ int CSerialPort::read(uint8_t* buf, int count, const SerialReadBudget& budget) {
     std::unique_lock<std::shared_mutex> lock(m_lock);
     if (!m_in_memory.load()) return 0;  // closed meanwhile
     const size_t n = std::min(static_cast<size_t>(count), m_memory.size() - m_memory_pos);
-    if (n > 0) std::memcpy(buf, m_memory.data() + m_memory_pos, n);
+    if (n == 0) {
+      close_locked();  // used up: the far end has gone
+      return 0;
+    }
+    std::memcpy(buf, m_memory.data() + m_memory_pos, n);
     m_memory_pos += n;
     return static_cast<int>(n);
   }

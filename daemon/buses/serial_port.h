@@ -104,9 +104,9 @@ class CSerialPort {
   // Closes the descriptor; true when one was open.
   bool close();
   // Opens the port on bytes in memory instead of a device: reads take them
-  // in order (and bring nothing once they are used up), writes are taken
-  // and dropped, until close. This is how the fuzzing harnesses feed a
-  // link's reader.
+  // in order, writes are taken and dropped; the first read after the last
+  // byte brings nothing and closes the port, as a device that went away.
+  // This is how the fuzzing harnesses feed a link's reader.
   void open_memory(const uint8_t* bytes, size_t count);
   bool is_open() const { return m_fd.load() >= 0 || m_in_memory.load(); }
   // The open descriptor, -1 when closed.

@@ -75,6 +75,9 @@ class CBacnetClient {
   void poll();
   // Whether the BBMD acknowledged the last registration.
   bool registered() const { return m_reg.registered; }
+  // One received datagram from the 6-octet B/IP address from_mac, as the
+  // receive calls hand it on (also the entry point of the fuzzing harness).
+  void handle(const uint8_t* data, size_t len, const uint8_t from_mac[6]);
 
  private:
   // The foreign-device registration with the BBMD (monotonic clock).
@@ -110,7 +113,6 @@ class CBacnetClient {
   void send_apdu(const bacnet::Address& dest, bool expecting_reply,
                  const std::vector<uint8_t>& apdu);
   void broadcast_apdu(const std::vector<uint8_t>& apdu);
-  void handle(const uint8_t* data, size_t len, const uint8_t from_mac[6]);
   void handle_confirmed(const bacnet::Packet& p, const bacnet::ApduHeader& h);
   void handle_answer(const bacnet::Packet& p, const bacnet::ApduHeader& h);
   void on_i_am(const bacnet::Packet& p, const bacnet::ApduHeader& h);

@@ -86,6 +86,7 @@ int CSerialDevicePart::read_bytes(const std::function<ByteStep(uint8_t byte)>& o
   while (m_port.is_open()) {
     uint8_t byte = 0;
     if (m_port.read(&byte, 1) != 1) {
+      if (!m_port.is_open()) return 0;  // closed meanwhile: no wait for more
       std::this_thread::sleep_for(std::chrono::milliseconds(kMissSleepMs));
       if (++misses >= kMaxMisses) return 0;
       continue;

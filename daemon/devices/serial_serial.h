@@ -56,6 +56,9 @@ class CSerial_Serial {
   // 115200, any other 9600.
   static int line_speed(int baud_code);
 
+  // The transport itself (the fuzzing harnesses open it on bytes in memory).
+  CSerialPort& port() { return m_port; }
+
  private:
   CSerialPort m_port{"CSerial_Serial", true, SerialCloseLog::Descriptors};
 };

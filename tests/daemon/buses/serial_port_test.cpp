@@ -242,21 +242,20 @@ TEST(SerialPort, LogLinesCarryTheLinkNameAndItsCloseStyle) {
   }
 }
 
-TEST(SerialPort, APortOnBytesInMemoryReadsThemInOrderUntilClosed) {
+TEST(SerialPort, APortOnBytesInMemoryReadsThemInOrderThenCloses) {
   CSerialPort port("CSerial_X", false, SerialCloseLog::None);
   const std::vector<uint8_t> bytes = Bytes("abcde");
   port.open_memory(bytes.data(), bytes.size());
   EXPECT_TRUE(port.is_open());
   uint8_t buf[8] = {};
   EXPECT_EQ(3, port.read(buf, 3, SerialReadAttempts(10, 1)));
+  EXPECT_EQ(2, port.write(buf, 2));
   EXPECT_EQ(2, port.read(buf + 3, 8, SerialReadAttempts(10, 1)));
   EXPECT_EQ(Bytes("abcde"), std::vector<uint8_t>(buf, buf + 5));
-  // Used up: reads bring nothing at once and the port stays open.
+  EXPECT_TRUE(port.is_open());
+  // Used up: the next read brings nothing at once and closes the port.
   EXPECT_EQ(0, ElapsedMs([&] { EXPECT_EQ(0, port.read(buf, 1, SerialReadAttempts(1000, 5))); }) /
                    1000);
-  EXPECT_EQ(2, port.write(buf, 2));
-  EXPECT_TRUE(port.is_open());
-  EXPECT_TRUE(port.close());
   EXPECT_FALSE(port.is_open());
-  EXPECT_EQ(0, port.read(buf, 1, SerialReadAttempts(10, 1)));
+  EXPECT_FALSE(port.close());
 }

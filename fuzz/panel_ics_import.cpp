@@ -1,0 +1,39 @@
+// An ".ics" file imported into the year calendar: the category tree, then
+// the days of every entry in it.
+#include <QApplication>
+#include <QByteArray>
+#include <QTextStream>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cstdint>
+#include <cstdlib>
+
+#include "ics_import.h"
+
+namespace {
+// Lives to the end of the process (never destroyed, so nothing Qt keeps
+// for it counts as a leak at exit).
+QApplication* g_app = nullptr;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  g_app = new QApplication(*argc, *argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  QTextStream in(&bytes);
+  QTreeWidget tree;
+  IcsReadIntoTree(in, &tree);
+  for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+    IcsMarkDays(*it, 2026, [](int, int) {});
+    IcsDate((*it)->text(0));
+  }
+  return 0;
+}
+
+// fontconfig (loaded by Qt's offscreen platform) never frees its caches of
+// fonts and patterns.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
