@@ -2,6 +2,8 @@
 // of all configuration files.
 #include "config.h"
 
+#include <algorithm>
+
 #include <clocale>
 #include <cstring>
 #include <vector>
@@ -160,6 +162,22 @@ bool CConfig::WriteMainIni() {
   io.Fields(kGlobal, settings, IniTable(kGlobalKeys, kGlobalWriteOrder));
   io.Fields(kNetwork, settings, kNetworkKeys);
   return m_main_ini.Write() != 0;
+}
+
+bool CConfig::UpdateMainIni(const std::vector<std::string>& keys) {
+  CIniFile ini;
+  ini.Read(BaseDir, kMainFile);
+  ini.SetFileMode(kSecretFileMode);
+  const _main_settings* settings = this;
+  IniIo io = IniIo::Writer(ini);
+  const auto put = [&](const char* section, const IniField& field) {
+    if (std::find(keys.begin(), keys.end(), field.key) == keys.end()) return;
+    const IniField one[] = {field};
+    io.Fields(section, settings, one);
+  };
+  for (const IniField& field : kGlobalKeys) put(kGlobal, field);
+  for (const IniField& field : kNetworkKeys) put(kNetwork, field);
+  return ini.Write() != 0;
 }
 
 EibUnitResolver CConfig::Resolver() const {

@@ -92,6 +92,10 @@ class CConfig : public _main_settings {
   // Rewrites quarzel.ini (mode 0600 when created) from the members; false
   // when it cannot be written.
   bool WriteMainIni();
+  // Puts only the named keys of [Global] and [Network] from the members
+  // into quarzel.ini as it is on disk now (read, modify, write): every
+  // other key and section stays. False when it cannot be written.
+  bool UpdateMainIni(const std::vector<std::string>& keys);
   // Reads every configuration file of the configuration directory, then
   // takes the change-detection snapshot.
   void ReadAll();
@@ -138,13 +142,13 @@ class CConfig : public _main_settings {
   // --- general settings files ---
 
   void ReadNetwork();
-  void WriteNetwork();
+  bool WriteNetwork();
   void ReadUsers();
-  void WriteUsers();
+  bool WriteUsers();
   void ReadDaemon();
-  void WriteDaemon();
+  bool WriteDaemon();
   void ReadSystem();
-  void WriteSystem();
+  bool WriteSystem();
 
   // --- bus, device and service settings files ---
   // Reads all of them, in the fixed order, into the records below.

@@ -159,11 +159,12 @@ void CConfig::ReadNetwork() {
   SetTracePortBroadcast(m_network_config.PortBroadcast);
 }
 
-void CConfig::WriteNetwork() {
+bool CConfig::WriteNetwork() {
   CIniFile ini(BaseDir, PathConfig, kNetworkFile);
   ini.SetFileMode(kSecretFileMode);
   const NetworkTable table(*this);
   IniIo::Writer(ini).Fields(kNetwork, &m_network_config, table.fields);
+  return ini.Write() == 1;
 }
 
 void CConfig::ReadUsers() {
@@ -172,11 +173,12 @@ void CConfig::ReadUsers() {
   WalkUsers(io, m_users_config);
 }
 
-void CConfig::WriteUsers() {
+bool CConfig::WriteUsers() {
   CIniFile ini(BaseDir, PathConfig, kUsersFile);
   ini.SetFileMode(kSecretFileMode);
   IniIo io = IniIo::Writer(ini);
   WalkUsers(io, m_users_config);
+  return ini.Write() == 1;
 }
 
 void CConfig::ReadDaemon() {
@@ -187,9 +189,10 @@ void CConfig::ReadDaemon() {
   SetTracePortBroadcast(m_network_config.PortBroadcast);
 }
 
-void CConfig::WriteDaemon() {
+bool CConfig::WriteDaemon() {
   CIniFile ini(BaseDir, PathConfig, kDaemonFile);
   IniIo::Writer(ini).Fields(kLogging, &m_daemon_config, kDaemonKeys);
+  return ini.Write() == 1;
 }
 
 void CConfig::ReadSystem() {
@@ -198,8 +201,9 @@ void CConfig::ReadSystem() {
   IniIo::Reader(ini, nullptr).Fields(kGlobal, &m_system_config, table.fields);
 }
 
-void CConfig::WriteSystem() {
+bool CConfig::WriteSystem() {
   CIniFile ini(BaseDir, PathConfig, kSystemFile);
   const SystemTable table(*this);
   IniIo::Writer(ini).Fields(kGlobal, &m_system_config, IniTable(table.fields, kSystemWriteOrder));
+  return ini.Write() == 1;
 }

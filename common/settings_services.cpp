@@ -157,6 +157,12 @@ void ReadMail(const std::string& base, const std::string& cfgdir, _mail_config& 
   });
 }
 
+void MailDefaults(_mail_config& cfg) {
+  IniClearRecord(cfg);
+  CIniFile none;  // no file: every key takes its default
+  IniIo::Reader(none, nullptr).Fields("Global", &cfg, kMailGlobal);
+}
+
 bool WriteMail(const std::string& base, const std::string& cfgdir, const _mail_config& cfg,
                const _mail_entry (&entries)[MAIL_ENTRY_COUNT]) {
   return IniWriteFile(

@@ -112,6 +112,8 @@ bool WriteLogging(const std::string& base, const std::string& cfgdir, const _log
 // The mail file holds the relay password: a new file is created with mode 0600.
 void ReadMail(const std::string& base, const std::string& cfgdir, _mail_config& cfg,
               _mail_entry (&entries)[MAIL_ENTRY_COUNT], const EibUnitLookup& lookup);
+// The relay settings a missing quarzel_mail.ini gives.
+void MailDefaults(_mail_config& cfg);
 bool WriteMail(const std::string& base, const std::string& cfgdir, const _mail_config& cfg,
                const _mail_entry (&entries)[MAIL_ENTRY_COUNT]);
 

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_eib_log.h"
@@ -12,6 +13,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
+#include "sys_settings.h"
 
 namespace {
 
@@ -73,6 +75,11 @@ void CQFrame_Sys_Main::OnFKey(int index) {
       if (allowed_in_test_mode() && allowed_for_user()) refuse_missing_screen();
       return;
     case 1:  // "Einstellungen"
+      if (!allowed_for_user()) return;
+      if (!m_dlg_sys_settings) InitDlg(DLG_SYS_SETTINGS);
+      HideDlg();
+      m_dlg_sys_settings->ShowDlg();
+      return;
     case 4:  // "Szenen"
       if (allowed_for_user()) refuse_missing_screen();
       return;
@@ -117,6 +124,15 @@ void CQFrame_Sys_Main::ShowDlg_Timer(bool force) {
 
 void CQFrame_Sys_Main::InitDlg(int number) {
   ProgressShow(5, 10, tr("Erzeuge Dialoge..."), QString());
+  if (number == DLG_SYS_SETTINGS) {
+    write_log("init dialog m_dlg_sys_settings\n");
+    ProgressSetText2(QStringLiteral("CQFrame_Sys_Settings"));
+    m_dlg_sys_settings = new CQFrame_Sys_Settings(m_parent);
+    m_dlg_sys_settings->setGeometry(geometry());
+    m_dlg_sys_settings->HideDlg();
+    connect(m_dlg_sys_settings, &CQFrame_FKey::signal_fkey, this,
+            &CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings);
+  }
   if (number == DLG_EIB_LOG) {
     write_log("init dialog m_dlg_eib_log\n");
     ProgressSetText2(QStringLiteral("CDlg_Eib_Log"));
@@ -138,6 +154,7 @@ void CQFrame_Sys_Main::InitDlg(int number) {
 }
 
 void CQFrame_Sys_Main::HideAllDlg() {
+  if (m_dlg_sys_settings && m_dlg_sys_settings->isVisible()) m_dlg_sys_settings->HideDlg();
   if (m_dlg_eib_log && m_dlg_eib_log->isVisible()) m_dlg_eib_log->hide_log();
   if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->hide_list();
 }
@@ -157,6 +174,7 @@ void CQFrame_Sys_Main::ShowDlg() {
 
 void CQFrame_Sys_Main::SetGeometry(int x, int y, int w, int h) {
   setGeometry(x, y, w, h);
+  if (m_dlg_sys_settings) m_dlg_sys_settings->setGeometry(geometry());
   if (m_dlg_eib_log) m_dlg_eib_log->setGeometry(geometry());
   if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->setGeometry(geometry());
 }
@@ -166,8 +184,19 @@ void CQFrame_Sys_Main::OnEibTelegram(_eib_telegram telegram) {
 }
 
 void CQFrame_Sys_Main::OnSvrMsg(int id, uint32_t size, const char* payload) {
+  if (m_dlg_sys_settings) m_dlg_sys_settings->OnSvrMsg(id, size, payload);
   if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->on_svr_msg(id, size, payload);
 }
+
+void CQFrame_Sys_Main::ShowDlg_SysSettings(int tab) {
+  HideAllDlg();
+  if (!m_dlg_sys_settings) InitDlg(DLG_SYS_SETTINGS);
+  HideDlg();
+  m_dlg_sys_settings->ShowDlg();
+  m_dlg_sys_settings->m_tab->setCurrentIndex(tab);
+}
+
+void CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings(int index) { slot_fkey_Dlg_EibLog(index); }
 
 void CQFrame_Sys_Main::slot_fkey_Dlg_EibLog(int index) {
   if (index != KEY_BACK) return;

@@ -4,9 +4,10 @@
 #include <QGridLayout>
 #include <QPushButton>
 
-#include "controls/control_common.h"
+#include "ini_file.h"
 #include "log.h"
 #include "msg_ids.h"
+#include "settings_services.h"
 #include "shell/base/shell_globals.h"
 
 const char* const kSysSettingsDaemonFile = "quarzel_daemon.ini";
@@ -16,20 +17,35 @@ namespace {
 struct SwitchRow {
   const char* caption;
   int32_t _daemon_config::*value;
+  const char* key;
 };
 
 constexpr SwitchRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk IN"),
-     &_daemon_config::LogNetworkIn},
+     &_daemon_config::LogNetworkIn, "LogNetworkIn"},
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk OUT"),
-     &_daemon_config::LogNetworkOut},
+     &_daemon_config::LogNetworkOut, "LogNetworkOut"},
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell IN"),
-     &_daemon_config::LogSerialRead},
+     &_daemon_config::LogSerialRead, "LogSerialRead"},
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell OUT"),
-     &_daemon_config::LogSerialWrite},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN IN"), &_daemon_config::LogCanRead},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN OUT"), &_daemon_config::LogCanWrite},
+     &_daemon_config::LogSerialWrite, "LogSerialWrite"},
+    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN IN"), &_daemon_config::LogCanRead, "LogCanRead"},
+    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN OUT"), &_daemon_config::LogCanWrite, "LogCanWrite"},
 };
+
+// Whether the key stands in section [Logging] of the file as it is on
+// disk. The page shows a missing key as off, whatever default the shared
+// reader gives it.
+bool KeyInFile(CIniFile& ini, const char* key) {
+  for (int s = 0; s < ini.GetSectionCount(); ++s) {
+    CIniSection* section = ini.GetSection(s);
+    if (!section->HasName("Logging")) continue;
+    for (int k = 0; k < section->GetKeyCount(); ++k) {
+      if (section->GetKey(k) == key) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -53,8 +69,11 @@ void CQFrame_Sys_Settings_Daemon::CreateWidgets(QWidget*) {
 
 void CQFrame_Sys_Settings_Daemon::slot_load() {
   if (!IsCreated()) return;
+  CIniFile file;
+  file.Read(g_config.GetConfigDir(), kSysSettingsDaemonFile);
   for (int i = 0; i < kSwitchCount; ++i) {
-    m_switch[i]->setChecked(g_config.m_daemon_config.*kSwitches[i].value != 0);
+    m_switch[i]->setChecked(KeyInFile(file, kSwitches[i].key) &&
+                            g_config.m_daemon_config.*kSwitches[i].value != 0);
   }
 }
 
@@ -63,8 +82,7 @@ void CQFrame_Sys_Settings_Daemon::slot_save() {
   for (int i = 0; i < kSwitchCount; ++i) {
     g_config.m_daemon_config.*kSwitches[i].value = m_switch[i]->isChecked() ? 1 : 0;
   }
-  g_config.WriteDaemon();
-  ControlTransferFile(kSysSettingsDaemonFile);
+  SettingsTransferWritten(g_config.WriteDaemon(), kSysSettingsDaemonFile);
 }
 
 void CQFrame_Sys_Settings_Daemon::OnSvrMsg(int id, unsigned int size, const char* data) {

@@ -90,6 +90,7 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
   SetControlMainServices(this);
   SetDatapointsMainServices(this);
   SetPageEditorMainServices(this);
+  SetSettingsMainServices(this);
   SetControlFactory(&PanelControlClasses());
   InitPanelResources();
 
@@ -152,6 +153,7 @@ CDlg_Quarzel_Main::~CDlg_Quarzel_Main() {
   if (ControlMainServices() == this) SetControlMainServices(nullptr);
   if (DatapointsMainServices() == this) SetDatapointsMainServices(nullptr);
   if (PageEditorMainServices() == this) SetPageEditorMainServices(nullptr);
+  if (SettingsMainServices() == this) SetSettingsMainServices(nullptr);
   DeletePages();
   g_dlg_progress = nullptr;
   delete g_msgbox;

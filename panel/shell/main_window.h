@@ -21,6 +21,7 @@
 #include "datapoints/datapoints_services.h"
 #include "editor/editor_services.h"
 #include "eib_telegram.h"
+#include "settings/settings_services.h"
 #include "shell/base/main_services.h"
 #include "visu/page_services.h"
 #include "visu/visu_services.h"
@@ -53,7 +54,8 @@ class CDlg_Quarzel_Main : public QDialog,
                           public CPage_Main_Services,
                           public CControl_Main_Services,
                           public CDatapoints_Main_Services,
-                          public CPage_Editor_Main_Services {
+                          public CPage_Editor_Main_Services,
+                          public CSettings_Main_Services {
   Q_OBJECT
  public:
   // One received message on its way from the reader thread to the GUI
@@ -129,7 +131,7 @@ class CDlg_Quarzel_Main : public QDialog,
   int send_eib_write(const uint8_t group[3], int eis, double value) override;
   void open_timer_screen(int index, QObject* caller) override { OnButtonLeft_Clock(index, caller); }
   int transfer_file(const char* name) override;
-  // --- CDatapoints_Main_Services ---
+  // --- CDatapoints_Main_Services, CSettings_Main_Services ---
   int send_link_msg(int id, uint32_t size, const void* payload) override;
   // --- CPage_Editor_Main_Services ---
   QWidget* create_unit_table(QWidget* parent,
@@ -137,6 +139,10 @@ class CDlg_Quarzel_Main : public QDialog,
   void reload_unit_table(QWidget* table) override;
   int exec_unit_editor(QWidget* parent) override;
   void swap_pages(int a, int b) override;
+  // --- CSettings_Main_Services ---
+  void set_user_switch_countdown(int seconds) override { m_auto_user_countdown = seconds; }
+  bool link_connected() override;
+  void relink() override;
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;

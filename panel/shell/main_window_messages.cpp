@@ -85,6 +85,7 @@ const ReloadEntry kReloads[] = {
     {"quarzel_herz.ini", [] { ReadSettings("quarzel_herz.ini"); }},
     {"quarzel_vbus.ini", [] { ReadSettings("quarzel_vbus.ini"); }},
     {"quarzel_aw_sim.ini", [] { ReadSettings("quarzel_aw_sim.ini"); }},
+    {"quarzel_fias.ini", [] { ReadSettings("quarzel_fias.ini"); }},
     {"quarzel_wr_kostal.ini", [] { ReadSettings("quarzel_wr_kostal.ini"); }},
     {"quarzel_wr_sma.ini", [] { ReadSettings("quarzel_wr_sma.ini"); }},
     {"quarzel_wr_fronius.ini", [] { ReadSettings("quarzel_wr_fronius.ini"); }},

@@ -185,7 +185,11 @@ void CDlg_Quarzel_Main::OpenSpecialScreen(int n) {
       HideAllPages();
       m_sys_main->ShowDlg();
       return;
-    default:  // 246 settings, 253 scenes
+    case PAGE_SETTINGS:
+      HideAllPages();
+      m_sys_main->ShowDlg_SysSettings(0);
+      return;
+    default:  // 253 scenes
       RefuseMissingScreen();
       return;
   }

@@ -8,6 +8,7 @@
 #include "link_hooks.h"
 #include "link_path.h"
 #include "log.h"
+#include "msg_header.h"
 #include "msg_ids.h"
 #include "main_window.h"
 #include "shell/base/msgbox.h"
@@ -41,22 +42,35 @@ int SendEibWrite(const uint8_t group[3], int eis, double value) {
 
 int TransferFile(const char* name) {
   const std::string path = std::string(g_config.BaseDir) + g_config.PathConfig + name;
-  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-  if (!file.open(QIODevice::ReadOnly)) {
-    ShowInfoBox(QObject::tr("Datei kann nicht gelesen werden:\n%1").arg(QString::fromLatin1(name)),
-                60);
+  const QString shown = QString::fromLocal8Bit(path.c_str());
+  // Both names must end inside their 64-byte fields: a longer name is
+  // refused, not cut (a cut name would land as another file).
+  if (std::strlen(name) >= FILE_FIELD_SIZE || std::strlen(g_config.PathConfig) >= FILE_FIELD_SIZE) {
+    ShowInfoBox(QObject::tr("Dateiname zu lang") + ":\n" + shown, 60);
     return 0;
   }
-  const QByteArray content = file.readAll();
+  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+  if (!file.open(QIODevice::ReadOnly)) {
+    ShowInfoBox(QObject::tr("Fehler beim Öffnen der Datei") + ":\n" + shown, 60);
+    return 0;
+  }
+  const qint64 size = file.size();
+  if (size > static_cast<qint64>(MSG_MAX_PAYLOAD - FILE_HEADER_SIZE)) {
+    ShowInfoBox(QObject::tr("Datei zu groß für die Übertragung") + ":\n" + shown, 60);
+    return 0;
+  }
+  const QByteArray content = file.read(size);
+  if (content.size() != size) {
+    ShowInfoBox(QObject::tr("Fehler beim Laden der Datei") + ":\n" + shown, 60);
+    return 0;
+  }
   QByteArray payload(FILE_HEADER_SIZE, '\0');
   CopyText(payload.data(), FILE_FIELD_SIZE, g_config.PathConfig);
   CopyText(payload.data() + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
   payload += content;
   write_log("transver: %s\n", name);
-  return PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()),
-                              payload.constData())
-             ? 1
-             : 0;
+  PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()), payload.constData());
+  return 1;
 }
 
 int CDlg_Quarzel_Main::transfer_file(const char* name) { return TransferFile(name); }
@@ -80,6 +94,13 @@ int CDlg_Quarzel_Main::send_eib_write(const uint8_t group[3], int eis, double va
 
 int CDlg_Quarzel_Main::send_link_msg(int id, uint32_t size, const void* payload) {
   return PanelLink().send_msg(id, size, payload);
+}
+
+bool CDlg_Quarzel_Main::link_connected() { return PanelLink().is_connected(); }
+
+void CDlg_Quarzel_Main::relink() {
+  ConfigureLinkServer(PanelLink());
+  PanelLink().disconnect();
 }
 
 void CDlg_Quarzel_Main::SendUnitValues(int page_number) {

@@ -29,6 +29,8 @@ _eib_telegram UnitValueTelegram(const struct _eib_unit& unit);
 
 // Reads the file name of the configuration directory whole and sends it to
 // the daemon as message 60 (directory and name in two 64-byte fields, then
-// the content); logs "transver: <name>". 1 when sent; 0 when the file
-// cannot be read (shown in a notice for 60 s) or the link did not take it.
+// the content); logs "transver: <name>" and returns 1 (the link drops the
+// message quietly while it is down). 0, after a notice of 60 s and with
+// nothing sent, when a name does not fit its field, when the file cannot
+// be opened or read whole, or when it does not fit one message.
 int TransferFile(const char* name);

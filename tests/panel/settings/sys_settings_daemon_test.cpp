@@ -15,60 +15,34 @@
 #include <vector>
 
 #include "config.h"
-#include "controls/control_services.h"
 #include "link_path.h"
 #include "test_support/log_capture.h"
 #include "msg_ids.h"
 #include "settings/sys_settings_daemon.h"
+#include "settings_test_support.h"
 #include "shell/base/shell_globals.h"
 
 namespace {
 
-class RecordingMain : public CControl_Main_Services {
- public:
-  int send_eib_write(const uint8_t*, int, double) override { return 0; }
-  void open_timer_screen(int, QObject*) override {}
-  int transfer_file(const char* name) override {
-    sent.emplace_back(name);
-    return 1;
-  }
-  std::vector<std::string> sent;
-};
-
-// A MSG_FILE payload naming file (the content is not looked at).
-QByteArray FileMsg(const char* file, int size = FILE_HEADER_SIZE + 4) {
-  QByteArray payload(FILE_HEADER_SIZE + 4, '\0');
-  payload.replace(FILE_FIELD_SIZE, static_cast<int>(std::strlen(file)), file);
-  return payload.left(size);
-}
-
-class SysSettingsDaemon : public ::testing::Test {
+class SysSettingsDaemon : public SettingsTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_dir.isValid());
-    const QByteArray base = QFile::encodeName(m_dir.path()) + "/";
-    std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
-    std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
-    ASSERT_TRUE(g_config.SetPathConfig("config_default/"));
-    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
+    SettingsTest::SetUp();
     g_config.m_daemon_config = _daemon_config();
-    SetControlMainServices(&m_main);
     m_page = new CQFrame_Sys_Settings_Daemon(&m_tabs);
     m_tabs.addTab(new QWidget, "Online");
     m_tabs.addTab(m_page, "Debug");
   }
-  void TearDown() override { SetControlMainServices(nullptr); }
 
-  QString IniPath() const { return m_dir.path() + "/config_default/quarzel_daemon.ini"; }
-  void WriteIni(const char* text) {
-    QFile file(IniPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
+  QString IniPath() const { return ConfigPath("quarzel_daemon.ini"); }
+  // A file that names every switch, so the page shows CConfig's values.
+  void WriteAllOff() {
+    WriteIni(
+        "[Logging]\nLogNetworkIn=0\nLogNetworkOut=0\nLogSerialRead=0\nLogSerialWrite=0\n"
+        "LogCanRead=0\nLogCanWrite=0\n");
   }
-  QByteArray ReadIni() {
-    QFile file(IniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  void WriteIni(const char* text) { WriteConfig("quarzel_daemon.ini", text); }
+  QByteArray ReadIni() { return ReadConfig("quarzel_daemon.ini"); }
   void ShowDebugTab() {
     m_tabs.setCurrentIndex(1);
     m_tabs.show();
@@ -83,8 +57,6 @@ class SysSettingsDaemon : public ::testing::Test {
     return daemon.m_daemon_config;
   }
 
-  QTemporaryDir m_dir;
-  RecordingMain m_main;
   QTabWidget m_tabs;
   CQFrame_Sys_Settings_Daemon* m_page = nullptr;
 };
@@ -97,7 +69,7 @@ TEST_F(SysSettingsDaemon, PageNeverDisplayedHasNoWidgetsAndIgnoresEverything) {
   EXPECT_FALSE(m_page->IsCreated());
   EXPECT_TRUE(m_page->findChildren<QCheckBox*>().isEmpty());
   EXPECT_FALSE(QFile::exists(IniPath()));
-  EXPECT_TRUE(m_main.sent.empty());
+  EXPECT_TRUE(m_main.sent_files.empty());
 }
 
 TEST_F(SysSettingsDaemon, SaveWritesWhatTheDaemonReadsKeepsOtherKeysAndTransfers) {
@@ -131,10 +103,35 @@ TEST_F(SysSettingsDaemon, SaveWritesWhatTheDaemonReadsKeepsOtherKeysAndTransfers
         "LogCanWrite=0", "KeepMe=7", "[Other]", "Key=abc"}) {
     EXPECT_TRUE(text.contains(key)) << key << " in\n" << text.constData();
   }
-  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_daemon.ini"});
+  EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_daemon.ini"});
+}
+
+TEST_F(SysSettingsDaemon, AKeyMissingFromTheFileShowsOffAndTheDaemonKeepsItsDefault) {
+  // The shared reader gives a missing LogNetworkIn 1; the page shows what
+  // the file holds.
+  WriteIni("[Logging]\nLogNetworkOut=1\n");
+  g_config.ReadDaemon();
+  EXPECT_EQ(g_config.m_daemon_config.LogNetworkIn, 1);
+  ShowDebugTab();
+  EXPECT_FALSE(m_page->m_switch[0]->isChecked());
+  EXPECT_TRUE(m_page->m_switch[1]->isChecked());
+  EXPECT_EQ(DaemonReads().LogNetworkIn, 1) << "the daemon's default is left alone";
+  m_page->slot_save();
+  EXPECT_EQ(DaemonReads().LogNetworkIn, 0) << "saving writes what the page showed";
+}
+
+TEST_F(SysSettingsDaemon, AFailedWriteIsReportedAndNotTransferred) {
+  ShowDebugTab();
+  ASSERT_TRUE(g_config.SetPathConfig("missing_folder/"));
+  m_page->slot_save();
+  EXPECT_TRUE(m_main.sent_files.empty());
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Asked()[0], QString("Fehler beim Speichern der Datei:\nquarzel_daemon.ini"));
 }
 
 TEST_F(SysSettingsDaemon, DisplayAgainRefillsFromConfigAndDoesNotRebuild) {
+  WriteAllOff();
+  const QByteArray before = ReadIni();
   g_config.m_daemon_config.LogCanRead = 1;
   ShowDebugTab();
   QCheckBox* first = m_page->m_switch[4];
@@ -145,10 +142,11 @@ TEST_F(SysSettingsDaemon, DisplayAgainRefillsFromConfigAndDoesNotRebuild) {
   EXPECT_EQ(m_page->m_switch[4], first);
   EXPECT_EQ(m_page->findChildren<QCheckBox*>().size(), CQFrame_Sys_Settings_Daemon::kSwitchCount);
   EXPECT_TRUE(first->isChecked());
-  EXPECT_FALSE(QFile::exists(IniPath()));
+  EXPECT_EQ(ReadIni(), before) << "nothing was saved";
 }
 
 TEST_F(SysSettingsDaemon, ServerMessagesOnlyWhileVisible) {
+  WriteAllOff();
   test_support::LogCapture log;
   ShowDebugTab();
   m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);

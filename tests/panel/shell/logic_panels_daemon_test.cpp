@@ -8,9 +8,6 @@
 #include <QFile>
 #include <QLCDNumber>
 #include <QLabel>
-#include <QProcess>
-#include <QTcpServer>
-#include <QHostAddress>
 #include <atomic>
 #include <mutex>
 
@@ -18,18 +15,12 @@
 #include "controls/control_timer_fernv.h"
 #include "link_path.h"
 #include "msg_ids.h"
-#include "main_test_support.h"
+#include "real_daemon_test.h"
 #include "shell/base/keyboard.h"
 #include "visu/qframe_eib_control_container.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 
 namespace {
-
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 // A second panel's link: logs on and records the files it is sent.
 class OtherPanel {
@@ -69,19 +60,10 @@ class OtherPanel {
   std::atomic<bool> m_logged_on{false};
 };
 
-class LogicPanelsDaemon : public MainWindowTest {
+class LogicPanelsDaemon : public RealDaemonTest {
  protected:
   void SetUp() override {
-    MainWindowTest::SetUp();
-    g_server_version.clear();
-    m_port = FreePort();
-    WriteFile("quarzel.ini",
-              QString("[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
-                      "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\nServerPort=%1\n"
-                      "BroadcastIpAdress=127.255.255.255\nPortBroadcast=%2\nBroadcastSend=0\n")
-                  .arg(m_port)
-                  .arg(FreePort())
-                  .toLatin1());
+    RealDaemonTest::SetUp();
     QByteArray units;
     const char* const names[] = {"Mode", "Komfort", "Standby", "Nacht", "Raum", "SollAkt"};
     for (int i = 0; i < 6; ++i) {
@@ -102,43 +84,12 @@ class LogicPanelsDaemon : public MainWindowTest {
         "[Control_1]\nUseIt=1\nTyp=17\nx=400\ny=10\nw=300\nh=200\nParam_Float_0=0\n"
         "Param_Float_1=0\n\n");
 
-    m_daemon.setWorkingDirectory(m_dir.path());
-    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
-    m_daemon.setStandardOutputFile(m_dir.path() + "/daemon.log");
-    m_daemon.start(QString(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon", QStringList());
-    ASSERT_TRUE(m_daemon.waitForStarted(10000));
-    ASSERT_TRUE(WaitForDaemonLog("CNetwork_Svr listening on port")) << DaemonLog();
+    StartDaemon();
   }
   void TearDown() override {
     for (_timer& t : g_timers) t = _timer();
-    m_daemon.kill();
-    m_daemon.waitForFinished(10000);
-    MainWindowTest::TearDown();
+    RealDaemonTest::TearDown();
   }
-
-  std::string DaemonLog() {
-    QFile file(m_dir.path() + "/daemon.log");
-    if (!file.open(QIODevice::ReadOnly)) return std::string();
-    return file.readAll().toStdString();
-  }
-  bool WaitForDaemonLog(const std::string& text, int timeout_ms = 20000) {
-    return WaitFor([&] { return DaemonLog().find(text) != std::string::npos; }, timeout_ms);
-  }
-  // Shows the main window and connects it to the daemon.
-  void ShowConnected() {
-    LoadConfig();
-    // As the program's start does: the time programs into the table.
-    for (int n = 0; n < TIMER_COUNT; ++n) g_config.ReadTimer(n, g_timers[n]);
-    Show();
-    m_client->set_server("127.0.0.1", m_port);
-    m_client->start();
-    ASSERT_TRUE(WaitFor([&] { return m_client->is_connected(); }, 20000));
-    // The daemon answered the logon: the version request came back.
-    ASSERT_TRUE(WaitFor([] { return !g_server_version.isEmpty(); }, 20000)) << DaemonLog();
-  }
-
-  int m_port = 0;
-  QProcess m_daemon;
 };
 
 TEST_F(LogicPanelsDaemon, SetpointKeyReachesTheBlockAndItsOutputComesBack) {

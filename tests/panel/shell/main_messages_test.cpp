@@ -183,6 +183,14 @@ TEST_F(PanelMainMessages, ReceivedFilesStayInsideTheConfigurationFolders) {
   EXPECT_TRUE(QDir(m_dir.path()).entryList({"evil*"}).isEmpty());
 }
 
+TEST_F(PanelMainMessages, AReceivedFiasFileIsReadIntoTheConfiguration) {
+  Show();
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_fias.ini",
+                            "[Global]\nm_port=6001\n[Room_3]\nRoomNr=104\n"));
+  EXPECT_EQ(g_config.m_fias_config.m_port, 6001);
+  EXPECT_STREQ(g_config.m_fias_config.RoomNr[3], "104");
+}
+
 TEST_F(PanelMainMessages, BackgroundPictureReloadsTheRightPage) {
   Show();
   QImage image(4, 4, QImage::Format_RGB32);

@@ -3,6 +3,8 @@
 #include "controls/control_classes.h"
 #include "controls/control_common.h"
 #include "eib_unit.h"
+#include "link_path.h"
+#include "msg_ids.h"
 #include "main_test_support.h"
 #include "shell/panel_messages.h"
 #include "shell/send_path.h"
@@ -53,6 +55,42 @@ TEST_F(PanelSendPath, SendEibWriteSendsTheExactTelegram) {
   std::string payload;
   ASSERT_TRUE(daemon.wait_msg(MSG_NETVAR, &payload));
   EXPECT_EQ(payload, WriteOneTo123());
+}
+
+TEST_F(PanelSendPath, TransferFileSendsTheHeadAndContentOrRefuses) {
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  WriteFile("config_test/quarzel_herz.ini", "[Global]\nx=1\n");
+  WriteFile("config_test/empty.ini", "");
+  EXPECT_EQ(TransferFile("quarzel_herz.ini"), 1);
+  EXPECT_EQ(TransferFile("empty.ini"), 1);
+  std::vector<ReceivedMsg> got;
+  ASSERT_TRUE(WaitFor([&] {
+    got.clear();
+    for (const ReceivedMsg& m : daemon.got()) {
+      if (m.id == MSG_FILE_PUT) got.push_back(m);
+    }
+    return got.size() >= 2;
+  }));
+  std::string head(FILE_HEADER_SIZE, '\0');
+  head.replace(0, 12, "config_test/");
+  head.replace(FILE_FIELD_SIZE, 16, "quarzel_herz.ini");
+  EXPECT_EQ(got[0].id, MSG_FILE_PUT);
+  EXPECT_EQ(got[0].payload, head + "[Global]\nx=1\n");
+  EXPECT_EQ(got[1].payload.size(), FILE_HEADER_SIZE) << "an empty file is the head alone";
+
+  daemon.clear();
+  const std::string long_name = std::string(60, 'n') + ".ini";
+  WriteFile(QString("config_test/") + long_name.c_str(), "x");
+  EXPECT_EQ(TransferFile(long_name.c_str()), 0);
+  EXPECT_EQ(TransferFile("missing.ini"), 0);
+  const std::vector<QString> notices = Asked(PromptKind::Notice);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_TRUE(notices[0].startsWith("Dateiname zu lang:\n"));
+  EXPECT_EQ(notices[1], "Fehler beim Öffnen der Datei:\n" + ConfigPath("missing.ini"));
+  WaitFor([] { return false; }, 200);
+  for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE_PUT);
 }
 
 // The main window registers itself as every service of the layers below and

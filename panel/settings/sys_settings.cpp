@@ -1,0 +1,208 @@
+#include "sys_settings.h"
+
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimerEvent>
+#include <algorithm>
+#include <array>
+
+#include "msg_ids.h"
+#include "settings_services.h"
+#include "shell/base/main_services.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
+#include "sys_settings_aw_sim.h"
+#include "sys_settings_daemon.h"
+#include "sys_settings_fias.h"
+#include "sys_settings_mail.h"
+#include "sys_settings_net.h"
+#include "sys_settings_qzl.h"
+#include "sys_settings_table.h"
+#include "sys_settings_user.h"
+
+CQFrame_Sys_Settings* g_sys_settings = nullptr;
+
+namespace {
+
+constexpr int KEY_PAGE_MENU = 0;
+constexpr int KEY_STATUS = 2;
+constexpr int KEY_BACK = 5;
+
+const char kLampRed[] = "background-color: red;";
+const char kLampGreen[] = "background-color: rgb(0,255,0);";
+
+// One settings page: its tab caption, its page-menu text (the caption when
+// null), its place in the order in which server messages reach the pages,
+// and how it is created and handed a message.
+struct PageRow {
+  const char* caption;
+  const char* menu_text;
+  int msg_order;
+  CQFrame_Sys_Settings_Base* (*create)(QWidget* parent);
+  void (*on_msg)(CQFrame_Sys_Settings_Base* page, int id, unsigned int size, const char* data);
+};
+
+template <class Page>
+CQFrame_Sys_Settings_Base* CreatePage(QWidget* parent) {
+  return new Page(parent);
+}
+template <class Page>
+void PageMsg(CQFrame_Sys_Settings_Base* page, int id, unsigned int size, const char* data) {
+  static_cast<Page*>(page)->OnSvrMsg(id, size, data);
+}
+template <class Page>
+constexpr PageRow Row(const char* caption, int msg_order, const char* menu_text = nullptr) {
+  return {caption, menu_text, msg_order, &CreatePage<Page>, &PageMsg<Page>};
+}
+
+// The pages in tab order. Server messages reach them in msg_order: M-Bus,
+// boilers, VBus, weather station, Kostal, BACnet, CAN, ABI, CSYS, KNX/EIB,
+// network, visualisation, Online, remote control, UPnP, presence
+// simulation, FIAS, daemon logging, mail, users.
+const PageRow kPages[] = {
+    Row<CQFrame_Sys_Settings_Qzl>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Visualisierung"), 11),
+    Row<CQFrame_Sys_Settings_Net>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Netzwerk"), 10),
+    Row<CQFrame_Sys_Settings_AW_Sim>(
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Anwesenheitssimulation"), 15),
+    Row<CQFrame_Sys_Settings_FIAS>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "FIAS"), 16),
+    Row<CQFrame_Sys_Settings_Mail>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Mail"), 18),
+    Row<CQFrame_Sys_Settings_User>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Benutzer"), 19),
+    Row<CQFrame_Sys_Settings_Daemon>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Debug"), 17),
+};
+constexpr int kPageCount = static_cast<int>(sizeof(kPages) / sizeof(kPages[0]));
+
+struct LampRow {
+  const char* text;
+  int msg_id;
+  bool shown;
+};
+
+// Left to right; the texts are not translated.
+constexpr LampRow kLamps[CQFrame_Sys_Settings::kLampCount] = {
+    {"EIBD", MSG_SERVICE_RUNNING_EIBD, true},
+    {"CAND", MSG_SERVICE_RUNNING_CAND, true},
+    {"LOGIC", MSG_SERVICE_RUNNING_LOGIC, true},
+    {"CSYSD", MSG_SERVICE_RUNNING_CSYSD, true},
+    {"HERZ", MSG_SERVICE_RUNNING_HERZ, true},
+    {"LOGD", MSG_SERVICE_RUNNING_LOGD, true},
+    {"ABID", MSG_SERVICE_RUNNING_ABID, true},
+    {"MBUS", MSG_SERVICE_RUNNING_MBUS, true},
+    {"SCRIPT", MSG_SERVICE_RUNNING_SCRIPT, true},
+    {"WR.KOST", MSG_SERVICE_RUNNING_WR_KOSTAL, true},
+    {"FIAS", MSG_SERVICE_RUNNING_FIAS, false},
+    {"MODBUS", MSG_SERVICE_RUNNING_MODBUS, false},
+    {"DMX", MSG_SERVICE_RUNNING_DMX, false},
+    {"ELSNER", MSG_SERVICE_RUNNING_ELSNER, true},
+    {"FRONIUS", MSG_SERVICE_RUNNING_FRONIUS, false},
+    {"TA", MSG_SERVICE_RUNNING_TA, true},
+};
+
+}  // namespace
+
+CQFrame_Sys_Settings::CQFrame_Sys_Settings(QWidget* parent) : CQFrame_FKey(parent, false) {
+  g_sys_settings = this;
+  auto* grid = new QGridLayout(m_content);
+  grid->setContentsMargins(1, 1, 1, 1);
+  m_tab = new QTabWidget(m_content);
+  grid->addWidget(m_tab, 0, 0, 1, 9);
+  grid->setRowStretch(2, 10);
+
+  auto* strip = new QFrame(m_content);
+  auto* lamps = new QGridLayout(strip);
+  lamps->setContentsMargins(0, 0, 0, 0);
+  for (int i = 0; i < kLampCount; ++i) {
+    m_lamp[i] = new QLabel(QString(), strip);
+    m_lamp[i]->setMaximumSize(85, 35);
+    m_lamp[i]->setText(QString::fromLatin1(kLamps[i].text));
+    if (!kLamps[i].shown) m_lamp[i]->hide();
+    lamps->addWidget(m_lamp[i], 0, i);
+  }
+  grid->addWidget(strip, 11, 0, 1, 9);
+
+  for (const PageRow& row : kPages) {
+    CQFrame_Sys_Settings_Base* page = row.create(this);
+    m_pages.push_back(page);
+    m_tab->addTab(page, tr(row.caption));
+  }
+
+  m_fkey[0]->setText(QStringLiteral("Auswahl"));
+  m_fkey[1]->setText(QString());
+  m_fkey[2]->setText(tr("Statusabfrage"));
+  m_fkey[4]->setText(QString());
+
+  m_status_timer = startTimer(Prompt()->timer_ms(kStatusIntervalMs));
+}
+
+CQFrame_Sys_Settings::~CQFrame_Sys_Settings() {
+  if (g_sys_settings == this) g_sys_settings = nullptr;
+}
+
+void CQFrame_Sys_Settings::OnFKey(int index) {
+  switch (index) {
+    case KEY_PAGE_MENU:
+      ShowPageMenu();
+      return;
+    case KEY_STATUS:
+      RequestStatus();
+      return;
+    case KEY_BACK:
+      HideDlg();
+      return;
+    default:
+      return;
+  }
+}
+
+void CQFrame_Sys_Settings::ShowPageMenu() {
+  QMenu menu(this);
+  const QIcon icon(QStringLiteral(":/images/images_intern/icon_monitor_96x96.png"));
+  for (int i = 0; i < kPageCount; ++i) {
+    const char* text = kPages[i].menu_text ? kPages[i].menu_text : kPages[i].caption;
+    menu.addAction(icon, tr(text))->setData(i);
+  }
+  SelectPage(RunMenuAtCursor(&menu));
+}
+
+void CQFrame_Sys_Settings::SelectPage(int data) {
+  if (data >= 0 && data < m_tab->count()) m_tab->setCurrentIndex(data);
+}
+
+void CQFrame_Sys_Settings::RequestStatus() {
+  for (QLabel* lamp : m_lamp) lamp->setStyleSheet(QString::fromLatin1(kLampRed));
+  SettingsSendCmd(MSG_SERVICE_STATUS);
+}
+
+void CQFrame_Sys_Settings::ShowDlg() {
+  g_screensaver_countdown = 0;
+  if (CMainWindow_Services* main = MainServices()) main->hide_screensaver();
+  show_page();
+  RequestStatus();
+}
+
+void CQFrame_Sys_Settings::HideDlg() {
+  hide_page();
+  RestartScreensaverCountdown();
+}
+
+void CQFrame_Sys_Settings::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != m_status_timer) return;
+  if (isVisible()) SettingsSendCmd(MSG_SERVICE_STATUS);
+}
+
+void CQFrame_Sys_Settings::OnSvrMsg(int id, unsigned int size, const char* data) {
+  static const std::array<int, kPageCount> order = [] {
+    std::array<int, kPageCount> o{};
+    for (int i = 0; i < kPageCount; ++i) o[i] = i;
+    std::sort(o.begin(), o.end(),
+              [](int a, int b) { return kPages[a].msg_order < kPages[b].msg_order; });
+    return o;
+  }();
+  for (int i : order) kPages[i].on_msg(m_pages[i], id, size, data);
+  for (int i = 0; i < kLampCount; ++i) {
+    if (kLamps[i].msg_id == id) m_lamp[i]->setStyleSheet(QString::fromLatin1(kLampGreen));
+  }
+}

@@ -1,0 +1,67 @@
+// CQFrame_Sys_Settings: the full-screen page that holds the settings pages
+// as the tabs of one tab widget, shows under the tabs a strip of status
+// lamps that tell which parts of the daemon run, and hands every server
+// message to every page. The system menu builds it on first use and shows
+// and hides it.
+//
+// The pages are rows of one table (sys_settings.cpp, kPages): caption,
+// page-menu text, place in the order of server messages and the page class.
+// Each page is created with the container and builds its widgets when its
+// tab is first displayed (CQFrame_Sys_Settings_Base).
+//
+// GUI thread only.
+#pragma once
+
+#include <vector>
+
+#include "shell/base/fkey_frame.h"
+
+class CQFrame_Sys_Settings_Base;
+class QLabel;
+class QTabWidget;
+class QTimerEvent;
+
+class CQFrame_Sys_Settings : public CQFrame_FKey {
+  Q_OBJECT
+
+ public:
+  static constexpr int kLampCount = 16;
+  static constexpr int kStatusIntervalMs = 5000;
+
+  explicit CQFrame_Sys_Settings(QWidget* parent);
+  ~CQFrame_Sys_Settings() override;
+
+  void ShowDlg();
+  void HideDlg();
+  // Every server message: to every page, then the lamp of a status answer.
+  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void OnFKey(int index) override;
+
+  // All lamps red, then MSG_SERVICE_STATUS to the daemon.
+  void RequestStatus();
+  // The page menu at the mouse cursor; a choice makes its tab current.
+  void ShowPageMenu();
+  // Makes the tab of page-menu entry data current (the menu's action).
+  void SelectPage(int data);
+
+  // The page of class Page; null when the container has none.
+  template <class Page>
+  Page* page() const {
+    for (CQFrame_Sys_Settings_Base* p : m_pages) {
+      if (auto* typed = dynamic_cast<Page*>(p)) return typed;
+    }
+    return nullptr;
+  }
+
+  QTabWidget* m_tab;
+  // In the order of the page table (tab order).
+  std::vector<CQFrame_Sys_Settings_Base*> m_pages;
+  QLabel* m_lamp[kLampCount] = {};
+  int m_status_timer = 0;
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+};
+
+// The one container; null before it is built.
+extern CQFrame_Sys_Settings* g_sys_settings;

@@ -1,0 +1,130 @@
+#include "sys_settings_aw_sim.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "controls/control_common.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "msg_ids.h"
+#include "settings_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
+#include "sys_settings_table.h"
+
+const char* const kSysSettingsAwSimFile = "quarzel_aw_sim.ini";
+
+CQFrame_Sys_Settings_AW_Sim::CQFrame_Sys_Settings_AW_Sim(QWidget* parent)
+    : CQFrame_Sys_Settings_Base(parent) {}
+
+void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+  m_enable = new QCheckBox(tr("Dienst aktivieren"), this);
+  grid->addWidget(m_enable, 0, 0);
+  connect(m_enable, SIGNAL(clicked()), this, SLOT(slot_enable()));
+  grid->addWidget(new QLabel(tr("Aufzeichnungsdauer Tage: "), this), 0, 2);
+  m_record_days = new QSpinBox(this);
+  m_record_days->setRange(1, 28);
+  grid->addWidget(m_record_days, 0, 3);
+  m_record_test = new QCheckBox(tr("Aufzeichnung Testen"), this);
+  grid->addWidget(m_record_test, 0, 4);
+  m_reset = new QPushButton(tr("Reset"), this);
+  grid->addWidget(m_reset, 0, 8, 1, 2);
+  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset()));
+
+  m_table = new QTableWidget(AW_SIM_UNIT_COUNT, 1, this);
+  m_table->setHorizontalHeaderLabels({tr("KNX Gerät")});
+  m_table->setContentsMargins(2, 2, 2, 2);
+  m_table->setSortingEnabled(false);
+  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  QStringList rows{tr("Aufzeichnung Start/Stopp"), tr("Simulation Start/Stopp")};
+  for (int i = 1; i <= AW_SIM_UNIT_COUNT - 2; ++i) rows << tr("Gerät %1").arg(i);
+  m_table->setVerticalHeaderLabels(rows);
+  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
+          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  grid->addWidget(m_table, 2, 0, 9, 10);
+
+  m_select = new CDlg_Select_Eib_Unit(this);
+  connect(m_select, SIGNAL(signal_selected(QString)), this,
+          SLOT(slot_aw_sim_eib_unit_selected(const QString)));
+  m_menu = new QMenu(this);
+  m_menu->addAction(tr("KNX Gerät Auswahl"))->setData(MENU_SELECT);
+  m_menu->addAction(tr("KNX Gerät Löschen"))->setData(MENU_CLEAR);
+
+  grid->setRowStretch(10, 10);
+  m_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_save, 11, 8, 1, 2);
+  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+}
+
+void CQFrame_Sys_Settings_AW_Sim::slot_load() {
+  if (!IsCreated()) return;
+  const _aw_sim_config& cfg = g_config.m_aw_sim_config;
+  m_record_days->setValue(cfg.m_record_days);
+  m_record_test->setChecked(cfg.m_record_test != 0);
+  m_enable->setChecked(cfg.m_enable != 0);
+  for (int i = 0; i < AW_SIM_UNIT_COUNT; ++i) {
+    auto* item = new QTableWidgetItem(QString::fromLatin1(cfg.EibUnit[i].Name));
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    m_table->setItem(i, 0, item);
+  }
+  ResizeToContents(m_table);
+  slot_enable();
+}
+
+void CQFrame_Sys_Settings_AW_Sim::slot_enable() {
+  const bool on = m_enable->isChecked();
+  m_record_days->setEnabled(on);
+  m_record_test->setEnabled(on);
+  m_table->setEnabled(on);
+}
+
+void CQFrame_Sys_Settings_AW_Sim::slot_save() {
+  if (!IsCreated()) return;
+  _aw_sim_config& cfg = g_config.m_aw_sim_config;
+  cfg.m_record_days = m_record_days->value();
+  cfg.m_record_test = m_record_test->isChecked() ? 1 : 0;
+  cfg.m_enable = m_enable->isChecked() ? 1 : 0;
+  for (int i = 0; i < AW_SIM_UNIT_COUNT; ++i) {
+    PutLatin1Field(cfg.EibUnit[i].Name, sizeof(cfg.EibUnit[i].Name), CellText(m_table, i, 0),
+                   sizeof(cfg.EibUnit[i].Name) - 1);
+  }
+  SettingsTransferWritten(
+      WriteAwSim(g_config.BaseDir, g_config.PathConfig, g_config.m_aw_sim_config),
+      kSysSettingsAwSimFile);
+}
+
+void CQFrame_Sys_Settings_AW_Sim::slot_reset() {
+  if (AskYesNo(tr("Aufzeichnung wirklich löschen?")) != QMessageBox::Yes) return;
+  SettingsSendCmd(MSG_AW_SIM_CLEAR);
+}
+
+void CQFrame_Sys_Settings_AW_Sim::slot_tab_customContextMenuRequested(const QPoint&) {
+  RunMenuAction(RunMenuAtCursor(m_menu));
+}
+
+void CQFrame_Sys_Settings_AW_Sim::RunMenuAction(int data) {
+  if (m_table->currentItem() == nullptr) return;
+  if (data == MENU_SELECT) m_select->show_dialog();
+  if (data == MENU_CLEAR) SetCurrentRowText(m_table, 0, QString());
+}
+
+void CQFrame_Sys_Settings_AW_Sim::slot_aw_sim_eib_unit_selected(const QString name) {
+  SetCurrentRowText(m_table, 0, name);
+}
+
+void CQFrame_Sys_Settings_AW_Sim::OnSvrMsg(int id, unsigned int size, const char* data) {
+  if (!IsCreated()) return;
+  if (id == MSG_AW_SIM_CLEARED) {
+    ShowInfoBox(tr("Aufzeichnung gelöscht!"), 60);
+    return;
+  }
+  ReloadOnFile(id, size, data, kSysSettingsAwSimFile);
+}

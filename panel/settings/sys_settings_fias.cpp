@@ -1,0 +1,163 @@
+#include "sys_settings_fias.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "controls/control_common.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "settings_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
+#include "sys_settings_table.h"
+
+const char* const kSysSettingsFiasFile = "quarzel_fias.ini";
+
+namespace {
+
+constexpr int kPortMin = 1;
+constexpr int kPortMax = 65000;
+
+// Protocol items; the index is m_protokol. Not translated.
+const char* const kProtocols[] = {"Protel Hotelsoftware", "Reserve 1", "Reserve 2", "Reserve 3"};
+
+}  // namespace
+
+CQFrame_Sys_Settings_FIAS::CQFrame_Sys_Settings_FIAS(QWidget* parent)
+    : CQFrame_Sys_Settings_Base(parent) {}
+
+void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+  m_enable = new QCheckBox(tr("Dienst aktivieren"), this);
+  connect(m_enable, SIGNAL(clicked()), this, SLOT(slot_enable()));
+  grid->addWidget(m_enable, 0, 0);
+  grid->addWidget(new QLabel(tr("IP Adresse Server: "), this), 0, 1);
+  m_ip_addr = new QLineEdit(this);
+  m_ip_addr->setMaximumWidth(200);
+  m_ip_addr->setMaxLength(FIAS_TEXT_SIZE - 1);
+  grid->addWidget(m_ip_addr, 0, 2);
+  grid->addWidget(new QLabel(tr("Port: "), this), 0, 3);
+  m_port = new QSpinBox(this);
+  m_port->setRange(kPortMin, kPortMax);
+  grid->addWidget(m_port, 0, 4);
+  grid->addWidget(new QLabel(tr("Protokoll: "), this), 0, 5);
+  m_protokol = new QComboBox(this);
+  for (const char* item : kProtocols) m_protokol->addItem(QString::fromLatin1(item));
+  grid->addWidget(m_protokol, 0, 6);
+  m_reset = new QPushButton(tr("Reset"), this);
+  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset()));
+  grid->addWidget(m_reset, 0, 7);
+
+  m_table = new QTableWidget(FIAS_ROOM_COUNT, 3, this);
+  m_table->setHorizontalHeaderLabels(
+      {tr("Bezeichnung"), tr("FIAS Raum Nr"), tr("EIB Gerät Belegt")});
+  QStringList rows;
+  for (int i = 1; i <= FIAS_ROOM_COUNT; ++i) rows << tr("Raum Nr.: %1").arg(i);
+  m_table->setVerticalHeaderLabels(rows);
+  m_table->setContentsMargins(2, 2, 2, 2);
+  m_table->setSortingEnabled(false);
+  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
+          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  grid->addWidget(m_table, 1, 0, 9, 10);
+  grid->setRowStretch(9, 10);
+
+  m_menu = new QMenu(this);
+  m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_SELECT);
+  m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_CLEAR);
+  m_select = new CDlg_Select_Eib_Unit(this);
+  connect(m_select, SIGNAL(signal_selected(QString)), this,
+          SLOT(slot_fias_eib_unit_selected(const QString)));
+
+  m_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_save, 10, 8, 1, 2);
+  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+}
+
+void CQFrame_Sys_Settings_FIAS::slot_load() {
+  if (!IsCreated()) return;
+  const _fias_config& cfg = g_config.m_fias_config;
+  m_enable->setChecked(cfg.m_enable != 0);
+  m_port->setValue(cfg.m_port);
+  m_ip_addr->setText(QString::fromLatin1(cfg.m_str_ip_addr));
+  m_protokol->setCurrentIndex(cfg.m_protokol);
+  for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
+    SetCellText(m_table, i, COL_NAME, QString::fromLatin1(cfg.Name[i]));
+    SetCellText(m_table, i, COL_ROOM_NR, QString::fromLatin1(cfg.RoomNr[i]));
+    SetCellText(m_table, i, COL_UNIT, QString::fromLatin1(cfg.EIB_Unit[i].Name));
+  }
+  ResizeToContents(m_table);
+  slot_enable();
+}
+
+void CQFrame_Sys_Settings_FIAS::slot_enable() {
+  const bool on = m_enable->isChecked();
+  m_port->setEnabled(on);
+  m_ip_addr->setEnabled(on);
+  m_table->setEnabled(on);
+}
+
+void CQFrame_Sys_Settings_FIAS::slot_save() {
+  if (!IsCreated()) return;
+  _fias_config& cfg = g_config.m_fias_config;
+  cfg.m_enable = m_enable->isChecked() ? 1 : 0;
+  cfg.m_port = m_port->value();
+  PutLatin1Field(cfg.m_str_ip_addr, sizeof(cfg.m_str_ip_addr), m_ip_addr->text(),
+                 sizeof(cfg.m_str_ip_addr) - 1);
+  cfg.m_protokol = m_protokol->currentIndex();
+  for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
+    PutLatin1Field(cfg.Name[i], sizeof(cfg.Name[i]), CellText(m_table, i, COL_NAME),
+                   sizeof(cfg.Name[i]) - 1);
+    PutLatin1Field(cfg.RoomNr[i], sizeof(cfg.RoomNr[i]), CellText(m_table, i, COL_ROOM_NR),
+                   sizeof(cfg.RoomNr[i]) - 1);
+    PutLatin1Field(cfg.EIB_Unit[i].Name, sizeof(cfg.EIB_Unit[i].Name),
+                   CellText(m_table, i, COL_UNIT), sizeof(cfg.EIB_Unit[i].Name) - 1);
+  }
+  SettingsTransferWritten(WriteFias(g_config.BaseDir, g_config.PathConfig, cfg),
+                          kSysSettingsFiasFile);
+}
+
+void CQFrame_Sys_Settings_FIAS::slot_reset() {
+  if (AskYesNo(tr("Tabelle wirklich zurücksetzen?")) != QMessageBox::Yes) return;
+  _fias_config& cfg = g_config.m_fias_config;
+  for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
+    const QString number = QString::asprintf("%03d", i + 1);
+    const QString unit = QString::asprintf("ROOM_%03d", i + 1);
+    SetCellText(m_table, i, COL_NAME, QString());
+    SetCellText(m_table, i, COL_ROOM_NR, number);
+    SetCellText(m_table, i, COL_UNIT, unit);
+    cfg.Name[i][0] = '\0';
+    PutLatin1Field(cfg.RoomNr[i], sizeof(cfg.RoomNr[i]), number, sizeof(cfg.RoomNr[i]) - 1);
+    PutLatin1Field(cfg.EIB_Unit[i].Name, sizeof(cfg.EIB_Unit[i].Name), unit,
+                   sizeof(cfg.EIB_Unit[i].Name) - 1);
+  }
+  ResizeToContents(m_table);
+  slot_enable();
+}
+
+void CQFrame_Sys_Settings_FIAS::slot_tab_customContextMenuRequested(const QPoint&) {
+  if (m_table->currentItem() != nullptr) RunMenuAction(RunMenuAtCursor(m_menu));
+}
+
+void CQFrame_Sys_Settings_FIAS::RunMenuAction(int data) {
+  if (m_table->currentItem() == nullptr) return;
+  if (data == MENU_SELECT) m_select->show_dialog();
+  if (data == MENU_CLEAR) SetCurrentRowText(m_table, COL_UNIT, QString());
+}
+
+void CQFrame_Sys_Settings_FIAS::slot_fias_eib_unit_selected(const QString name) {
+  SetCurrentRowText(m_table, COL_UNIT, name);
+}
+
+void CQFrame_Sys_Settings_FIAS::OnSvrMsg(int id, unsigned int size, const char* data) {
+  ReloadOnFile(id, size, data, kSysSettingsFiasFile);
+}

@@ -1,0 +1,51 @@
+// The settings page "Netzwerk": the daemon's quarzel_network.ini (UDP
+// telegram broadcast between daemons, the message link's port and the
+// password a panel must give) and the address of the daemon this panel
+// connects to ([Network] IpAdressServer of quarzel.ini). A save writes both
+// files, sends the network file and, once the daemon acknowledged it, asks
+// the daemon to re-initialise its parts (message 500); a changed server
+// address or port then moves the panel's link there.
+//
+// GUI thread only.
+#pragma once
+
+#include "sys_settings_base.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+extern const char* const kSysSettingsNetFile;
+
+class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Base {
+  Q_OBJECT
+
+ public:
+  explicit CQFrame_Sys_Settings_Net(QWidget* parent);
+
+  void CreateWidgets(QWidget* parent) override;
+  // Once created: 62 of its own file reloads; the acknowledgement (61) of
+  // a saved file sends 500 and moves the link when its target changed.
+  void OnSvrMsg(int id, unsigned int size, const char* data);
+
+  QLineEdit* m_broadcast_ip = nullptr;
+  QLineEdit* m_broadcast_port = nullptr;
+  QCheckBox* m_broadcast_send = nullptr;
+  QCheckBox* m_broadcast_receive = nullptr;
+  QCheckBox* m_broadcast_block = nullptr;
+  QLineEdit* m_server_ip = nullptr;
+  QLineEdit* m_server_password = nullptr;
+  QLineEdit* m_server_port = nullptr;
+  QPushButton* m_save = nullptr;
+  // A saved file waits for its acknowledgement; then whether the link must
+  // move.
+  bool m_reinit_pending = false;
+  bool m_relink_pending = false;
+
+ public slots:
+  void slot_save() override;
+  void slot_load() override;
+
+ private:
+  void finish_save();
+};

@@ -1,0 +1,331 @@
+#include "sys_settings_qzl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSound>
+
+#include "controls/control_common.h"
+#include "ini_file.h"
+#include "settings_services.h"
+#include "shell/base/click_sound.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/language.h"
+#include "shell/base/main_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/panel_globals.h"
+#include "shell/base/shell_globals.h"
+#include "visu/page_services.h"
+#include "visu/qframe_eib_control.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+const char kSystemFile[] = "quarzel_system.ini";
+const char kMainFile[] = "quarzel.ini";
+constexpr int kAutosaveMin = 300;
+
+// One check box: caption, grid cell, and the value it stands for (in the
+// main settings of quarzel.ini or in quarzel_system.ini).
+struct CheckRow {
+  const char* caption;
+  int row, column, span;
+  int32_t _main_settings::*main;
+  int32_t _system_config::*sys;
+};
+
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Qzl", text)
+const CheckRow kChecks[CQFrame_Sys_Settings_Qzl::CB_COUNT] = {
+    {TR("Startdialog anzeigen"), 2, 0, 2, &_main_settings::ShowStartDlg, nullptr},
+    {TR("Benutzername in Titelleiste anzeigen"), 2, 3, 3, &_main_settings::ShowUserButtonInTitle,
+     nullptr},
+    {TR("Visualisierung bei Änderung neu laden"), 3, 0, 3, &_main_settings::LoadQzlCfgOnConnect,
+     nullptr},
+    {TR("Gesamte Konfig beim Start automatisch laden"), 3, 3, 3, &_main_settings::AutoLoadConfig,
+     nullptr},
+    {TR("Tooltipps anzeigen"), 4, 3, 3, &_main_settings::ShowTooltips, nullptr},
+    {TR("Benutzer Anmeldedialog anzeigen"), 5, 0, 3, nullptr, &_system_config::ShowLoginScreen},
+    {TR("Automatisch umschalten auf Benutzer:"), 6, 0, 2, nullptr, &_system_config::AutoSwitchUser},
+    {TR("Quick Start"), 8, 3, 3, &_main_settings::QuickStart, nullptr},
+    {TR("Dialog für Zahleneingabe anzeigen (Touchbedienung)"), 9, 0, 3, nullptr,
+     &_system_config::UseInputDialog},
+    {TR("Verschieben Hauptfenster verhindern (Touchbedienung)"), 9, 3, 3,
+     &_main_settings::ShowFullScreen, nullptr},
+    {TR("Schliessen ausbl."), 10, 0, 1, nullptr, &_system_config::Hide_Close},
+    {TR("Minimieren ausbl."), 10, 1, 1, nullptr, &_system_config::Hide_Min},
+    {TR("Maximieren ausbl."), 10, 2, 1, nullptr, &_system_config::Hide_Max},
+    {TR("Navigation ausbl."), 10, 3, 1, nullptr, &_system_config::Hide_Navi},
+    {TR("Klang bei klick abspielen"), 11, 0, 2, nullptr, &_system_config::ClickSound},
+};
+
+// One spin box: its label (none for the user number), the grid cells of
+// label and box, range, suffix (not translated), the value and the unit
+// the box shows it in (60: minutes of a value in seconds).
+struct SpinRow {
+  const char* label;
+  int row, label_column, label_span, column;
+  int max;  // -1: the panel's page count
+  int min;
+  const char* suffix;
+  int32_t _main_settings::*main;
+  int32_t _system_config::*sys;
+  int unit;
+};
+
+const SpinRow kSpins[CQFrame_Sys_Settings_Qzl::SB_COUNT] = {
+    {TR("Bildschirmschoner (0=Aus)"), 5, 3, 2, 5, 32000, 0, " Min.",
+     &_main_settings::ScreensaverSeconds, nullptr, 60},
+    {nullptr, 6, 0, 0, 2, 16, 1, "", nullptr, &_system_config::AutoSwitchUserNum, 1},
+    {TR("Zeit Benutzerumschaltung"), 6, 3, 2, 5, 32000, 0, " Sek.", nullptr,
+     &_system_config::AutoSwitchUserTime, 1},
+    {TR("Automatisch auf Seite wechseln (0=Aus)"), 7, 0, 2, 2, -1, 0, "", nullptr,
+     &_system_config::ChangePage, 1},
+    {TR("Zeit Seitenwechsel"), 7, 3, 2, 5, 32000, 0, " Sek.", nullptr,
+     &_system_config::AutoSwitchPageTime, 1},
+    {TR("Automatisch Speichern"), 12, 0, 1, 1, 10000, 0, " min", &_main_settings::AutosaveSec,
+     nullptr, 60},
+};
+#undef TR
+
+// The keys of quarzel.ini the page owns.
+const std::vector<std::string> kMainKeys = {
+    "AutosaveSec",         "Language",          "ShowStartDlg",          "EditMode",
+    "AutoLoadConfig",      "ShowFullScreen",    "LoadQzlCfgOnConnect",   "ShowUserButtonInTitle",
+    "ShowTooltips",        "ScreensaverSeconds", "QuickStart",
+};
+
+int32_t& Value(int32_t _main_settings::*main, int32_t _system_config::*sys) {
+  return main ? g_config.*main : g_config.m_system_config.*sys;
+}
+
+// An edit's text read as an unsigned decimal number; 0 when it is none.
+int32_t EditNumber(const QLineEdit* edit) {
+  bool ok = false;
+  const uint value = edit->text().trimmed().toUInt(&ok, 10);
+  return ok && value <= static_cast<uint>(INT32_MAX) ? static_cast<int32_t>(value) : 0;
+}
+
+// Every control of every built user page refreshes its tooltip.
+void UpdateAllTooltips() {
+  for (CQFrame_Eib_Control_Container* page : PageWidgets()) {
+    if (page->m_page_number < 0 || page->m_page_number >= g_config.MaxDlg) continue;
+    for (CQFrame_Eib_Control* control : page->m_controls) control->update_tooltip();
+  }
+}
+
+void UpdateTopBar() {
+  if (CMainWindow_Services* main = MainServices()) main->update_top_bar_buttons();
+}
+
+}  // namespace
+
+CQFrame_Sys_Settings_Qzl::CQFrame_Sys_Settings_Qzl(QWidget* parent)
+    : CQFrame_Sys_Settings_Base(parent) {}
+
+void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+
+  grid->addWidget(new QLabel(tr("Auflösung (Breite/Höhe)"), this), 0, 0);
+  m_width = new QLineEdit(this);
+  m_width->setMaximumWidth(100);
+  grid->addWidget(m_width, 0, 1);
+  m_height = new QLineEdit(this);
+  m_height->setMaximumWidth(100);
+  grid->addWidget(m_height, 0, 2);
+
+  grid->addWidget(new QLabel(tr("Sprache"), this), 1, 0);
+  m_language = new QComboBox(this);
+  m_language->addItems({QStringLiteral("deutsch"), QStringLiteral("english")});
+  grid->addWidget(m_language, 1, 1);
+  auto* missing = new QPushButton(tr("Übersetzungen speichern"), this);
+  connect(missing, SIGNAL(clicked()), this, SLOT(slot_save_missing_text()));
+  grid->addWidget(missing, 1, 2, 1, 3);
+
+  for (int i = 0; i < CB_COUNT; ++i) {
+    const CheckRow& row = kChecks[i];
+    m_check[i] = new QCheckBox(tr(row.caption), this);
+    grid->addWidget(m_check[i], row.row, row.column, 1, row.span);
+  }
+  connect(m_check[CB_AUTO_USER], SIGNAL(clicked()), this, SLOT(slot_auto_switch_user()));
+
+  for (int i = 0; i < SB_COUNT; ++i) {
+    const SpinRow& row = kSpins[i];
+    if (row.label) grid->addWidget(new QLabel(tr(row.label), this), row.row, row.label_column, 1,
+                                   row.label_span);
+    m_spin[i] = new CQDoubleSpinBox(this);
+    m_spin[i]->setDecimals(0);
+    m_spin[i]->setSingleStep(1);
+    m_spin[i]->setKeyboardTracking(false);
+    m_spin[i]->setRange(row.min, row.max < 0 ? g_config.MaxDlg : row.max);
+    m_spin[i]->setSuffix(QString::fromLatin1(row.suffix));
+    grid->addWidget(m_spin[i], row.row, row.column);
+  }
+
+  auto* sound = new QPushButton(QStringLiteral("..."), this);
+  connect(sound, SIGNAL(clicked()), this, SLOT(slot_select_sound()));
+  grid->addWidget(sound, 11, 2);
+  m_sound_label = new QLabel(QString::fromLatin1(g_config.m_system_config.ClickSoundFilename), this);
+  m_sound_label->setFrameStyle(QFrame::Box | QFrame::Raised);
+  grid->addWidget(m_sound_label, 11, 3, 1, 2);
+
+  grid->addWidget(new QLabel(tr("Hinweis: Einstellungen in diesem Reiter werden nicht "
+                                "automatisch auf den Server übertragen."),
+                             this),
+                  13, 0, 1, 6);
+  grid->setRowStretch(14, 10);
+  m_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_save, 15, 5);
+  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+}
+
+void CQFrame_Sys_Settings_Qzl::slot_load() {
+  if (!IsCreated()) return;
+  const QString language = QString::fromLatin1(g_config.Language);
+  const int item = m_language->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (item >= 0) {
+    m_language->setCurrentIndex(item);
+  } else {
+    m_language->setItemText(m_language->currentIndex(), language);
+  }
+  m_width->setText(QString::number(g_config.m_system_config.ScreenWidth));
+  m_height->setText(QString::number(g_config.m_system_config.ScreenHeight));
+  for (int i = 0; i < CB_COUNT; ++i)
+    m_check[i]->setChecked(Value(kChecks[i].main, kChecks[i].sys) != 0);
+  for (int i = 0; i < SB_COUNT; ++i)
+    m_spin[i]->setValue(Value(kSpins[i].main, kSpins[i].sys) / kSpins[i].unit);
+  slot_auto_switch_user();
+}
+
+void CQFrame_Sys_Settings_Qzl::slot_auto_switch_user() {
+  m_spin[SB_USER_NUM]->setEnabled(m_check[CB_AUTO_USER]->isChecked());
+}
+
+void CQFrame_Sys_Settings_Qzl::slot_save_missing_text() { g_language.WriteMissing(); }
+
+void CQFrame_Sys_Settings_Qzl::slot_save() {
+  if (!IsCreated()) return;
+  auto spin = [this](int i) { return static_cast<int32_t>(m_spin[i]->value()); };
+  auto checked = [this](int i) { return m_check[i]->isChecked() ? 1 : 0; };
+  auto store_check = [&](int i) { Value(kChecks[i].main, kChecks[i].sys) = checked(i); };
+
+  // quarzel.ini
+  g_config.AutosaveSec = spin(SB_AUTOSAVE) * 60;
+  if (g_config.AutosaveSec >= 1 && g_config.AutosaveSec < kAutosaveMin) {
+    g_config.AutosaveSec = kAutosaveMin;
+    m_spin[SB_AUTOSAVE]->setValue(kAutosaveMin / 60);
+  }
+  PutLatin1Field(g_config.Language, sizeof(g_config.Language), m_language->currentText(),
+                 sizeof(g_config.Language) - 1);
+  store_check(CB_START_DLG);
+  if (!m_check[CB_START_DLG]->isChecked()) g_config.EditMode = 0;
+  for (int i : {CB_AUTO_LOAD, CB_FULL_SCREEN, CB_HIDE_CLOSE, CB_HIDE_MIN, CB_HIDE_MAX,
+                CB_HIDE_NAVI, CB_LOGIN, CB_RELOAD_ON_CHANGE, CB_USER_IN_TITLE})
+    store_check(i);
+  UpdateTopBar();
+  const int32_t tooltips = g_config.ShowTooltips;
+  store_check(CB_TOOLTIPS);
+  if (g_config.ShowTooltips != tooltips) UpdateAllTooltips();
+  g_config.ScreensaverSeconds = spin(SB_SCREENSAVER) * 60;
+  store_check(CB_QUICK_START);
+  const bool main_written = g_config.UpdateMainIni(kMainKeys);
+
+  // quarzel_system.ini
+  _system_config& sys = g_config.m_system_config;
+  sys.ScreenHeight = EditNumber(m_height);
+  sys.ScreenWidth = EditNumber(m_width);
+  sys.ChangePage = spin(SB_PAGE);
+  sys.AutoSwitchPageTime = spin(SB_PAGE_TIME);
+  sys.AutoSwitchUserNum = spin(SB_USER_NUM);
+  sys.AutoSwitchUserTime = spin(SB_USER_TIME);
+  if (CSettings_Main_Services* main = SettingsMainServices())
+    main->set_user_switch_countdown(sys.AutoSwitchUserTime);
+  store_check(CB_AUTO_USER);
+  sys.UseKeyboard = 0;
+  store_check(CB_INPUT_DIALOG);
+  store_check(CB_CLICK_SOUND);
+  apply_window_size();
+  if (sys.ScreenWidth < kMinWidth) sys.ScreenWidth = kMinWidth;
+  if (sys.ScreenHeight < kMinHeight) sys.ScreenHeight = kMinHeight;
+  const bool system_written = g_config.WriteSystem();
+
+  slot_auto_switch_user();
+  UpdateTopBar();
+  if (!main_written || !system_written) {
+    ShowInfoBox(tr("Fehler beim Speichern der Datei:\n%1")
+                    .arg(QString::fromLatin1(main_written ? kSystemFile : kMainFile)),
+                60);
+  }
+}
+
+void CQFrame_Sys_Settings_Qzl::apply_window_size() {
+  QWidget* window = MainWidget();
+  if (window == nullptr) return;
+  int w = EditNumber(m_width);
+  int h = EditNumber(m_height);
+  if (w == window->width() && h == window->height()) return;
+  if (w < kMinWidth) {
+    w = kMinWidth;
+    m_width->setText(QString::number(w));
+  }
+  if (h < kMinHeight) {
+    h = kMinHeight;
+    m_height->setText(QString::number(h));
+  }
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect desk = screen->availableGeometry();
+    if (w > desk.width()) {
+      w = desk.width();
+      m_width->setText(QString::number(w));
+    }
+    if (h > desk.height()) {
+      h = desk.height();
+      m_height->setText(QString::number(h));
+    }
+  }
+  window->setGeometry(0, 0, w, h);
+}
+
+void CQFrame_Sys_Settings_Qzl::slot_select_sound() {
+  delete m_sound_menu;
+  m_sound_menu = new QMenu(this);
+  const QDir folder(QString::fromLocal8Bit(GetCurrentDir().c_str()) + "sounds");
+  const QStringList names =
+      folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  for (int i = 0; i < names.size(); ++i) {
+    if (names[i].toLower().contains(QLatin1String(".wav")))
+      m_sound_menu->addAction(names[i])->setData(i);
+  }
+  connect(m_sound_menu, &QMenu::triggered, this,
+          [this](QAction* action) { slot_popup_sound(action->data().toInt()); });
+  m_sound_menu->popup(QCursor::pos());
+}
+
+void CQFrame_Sys_Settings_Qzl::slot_popup_sound(int id) {
+  QString text;
+  if (m_sound_menu) {
+    for (QAction* action : m_sound_menu->actions()) {
+      if (action->data().toInt() == id) text = action->text();
+    }
+  }
+  m_sound_label->setText(text);
+  const QString path = ClickSoundPath(text);
+  if (!path.isEmpty()) QSound::play(path);
+  PutLatin1Field(g_config.m_system_config.ClickSoundFilename,
+                 sizeof(g_config.m_system_config.ClickSoundFilename), text,
+                 sizeof(g_config.m_system_config.ClickSoundFilename) - 1);
+}
+
+void CQFrame_Sys_Settings_Qzl::OnSvrMsg(int id, unsigned int size, const char* data) {
+  ReloadOnFile(id, size, data, kSystemFile);
+}

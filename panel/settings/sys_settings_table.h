@@ -1,0 +1,23 @@
+// Helpers of the settings pages' tables (QTableWidget) and menus.
+#pragma once
+
+#include <QString>
+
+class QTableWidget;
+
+// The text of a cell; empty for a cell without an item.
+QString CellText(const QTableWidget* table, int row, int column);
+// Sets a cell's text, keeping the item (and its flags) when there is one.
+void SetCellText(QTableWidget* table, int row, int column, const QString& text);
+// Clears or sets the editable flag of every item of a column.
+void SetColumnEditable(QTableWidget* table, int column, bool editable);
+// Columns and rows sized to their contents.
+void ResizeToContents(QTableWidget* table);
+// Sets the text of column in the current item's row and resizes the table;
+// false (nothing changed) when the table has no current item.
+bool SetCurrentRowText(QTableWidget* table, int column, const QString& text);
+
+class QMenu;
+// Runs a menu modally at the mouse cursor; the chosen entry's data, -1 when
+// none was chosen.
+int RunMenuAtCursor(QMenu* menu);

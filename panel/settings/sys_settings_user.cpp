@@ -1,0 +1,98 @@
+#include "sys_settings_user.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "controls/control_common.h"
+#include "settings_services.h"
+#include "shell/base/shell_globals.h"
+
+const char* const kSysSettingsUserFile = "quarzel_users.ini";
+
+namespace {
+
+QLabel* HeaderLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  label->setFixedHeight(label->sizeHint().height());
+  return label;
+}
+
+}  // namespace
+
+CQFrame_Sys_Settings_User::CQFrame_Sys_Settings_User(QWidget* parent)
+    : CQFrame_Sys_Settings_Base(parent) {}
+
+void CQFrame_Sys_Settings_User::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(HeaderLabel(tr("Benutzername"), this), 0, 0);
+  grid->addWidget(HeaderLabel(tr("Passwort"), this), 0, 1);
+  grid->addWidget(HeaderLabel(tr("Anzeige / Bedienung (A = Anzeige, B = Bedienung)"), this), 0, 2,
+                  1, 4);
+  for (int user = 0; user < USER_COUNT; ++user) {
+    m_name[user] = new QLineEdit(this);
+    m_name[user]->setMaxLength(USER_TEXT_SIZE - 1);
+    grid->addWidget(m_name[user], user + 1, 0);
+    m_password[user] = new QLineEdit(this);
+    m_password[user]->setMaxLength(USER_TEXT_SIZE - 1);
+    m_password[user]->setEchoMode(QLineEdit::Password);
+    grid->addWidget(m_password[user], user + 1, 1);
+    auto* box = new QFrame(this);
+    box->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* rights = new QGridLayout(box);
+    for (int page = 0; page < USER_PAGE_COUNT; ++page) {
+      m_show[user][page] = new QCheckBox(QStringLiteral("A.%1").arg(page + 1), box);
+      m_operate[user][page] = new QCheckBox(QStringLiteral("B.%1").arg(page + 1), box);
+      rights->addWidget(m_show[user][page], 0, page);
+      rights->addWidget(m_operate[user][page], 1, page);
+    }
+    grid->addWidget(box, user + 1, 2, 1, 4);
+  }
+  grid->setRowStretch(USER_COUNT + 1, 10);
+  m_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_save, USER_COUNT + 2, 5);
+  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  SetCreated();
+}
+
+void CQFrame_Sys_Settings_User::slot_load() {
+  if (!IsCreated()) return;
+  g_config.ReadUsers();
+  const _users_config& users = g_config.m_users_config;
+  for (int user = 0; user < USER_COUNT; ++user) {
+    m_name[user]->setText(QString::fromLatin1(users.UserName[user]));
+    m_name[user]->setEnabled(user != 0);
+    m_password[user]->setText(QString::fromLatin1(users.Password[user]));
+    for (int page = 0; page < USER_PAGE_COUNT; ++page) {
+      const bool fixed = user == 0 || page == 0;
+      m_show[user][page]->setChecked(fixed || users.ShowDlg[user][page] != 0);
+      m_operate[user][page]->setChecked(fixed || users.OperateDlg[user][page] != 0);
+      m_show[user][page]->setEnabled(!fixed);
+      m_operate[user][page]->setEnabled(!fixed);
+    }
+  }
+}
+
+void CQFrame_Sys_Settings_User::slot_save() {
+  if (!IsCreated()) return;
+  _users_config& users = g_config.m_users_config;
+  for (int user = 0; user < USER_COUNT; ++user) {
+    PutLatin1Field(users.UserName[user], USER_TEXT_SIZE, m_name[user]->text().toLower(),
+                   USER_TEXT_SIZE - 1);
+    PutLatin1Field(users.Password[user], USER_TEXT_SIZE, m_password[user]->text().toLower(),
+                   USER_TEXT_SIZE - 1);
+    for (int page = 0; page < USER_PAGE_COUNT; ++page) {
+      users.ShowDlg[user][page] = m_show[user][page]->isChecked() ? 1 : 0;
+      users.OperateDlg[user][page] = m_operate[user][page]->isChecked() ? 1 : 0;
+    }
+  }
+  SettingsTransferWritten(g_config.WriteUsers(), kSysSettingsUserFile);
+}
+
+void CQFrame_Sys_Settings_User::OnSvrMsg(int id, unsigned int size, const char* data) {
+  ReloadOnFile(id, size, data, kSysSettingsUserFile);
+}

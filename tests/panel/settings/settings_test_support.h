@@ -1,0 +1,114 @@
+// Fixture of the settings-page tests: a temporary base directory with a
+// configuration folder, a scripted prompt, and a fake main window that
+// records the messages and file transfers the pages send.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "controls/control_services.h"
+#include "link_path.h"
+#include "settings/settings_services.h"
+#include "shell/base/main_services.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
+
+class FakeSettingsMain : public CMainWindow_Services,
+                         public CControl_Main_Services,
+                         public CSettings_Main_Services {
+ public:
+  QWidget* main_widget() override { return window; }
+  void hide_screensaver() override {}
+  void update_top_bar_buttons() override { ++top_bar_updates; }
+  void set_page(int) override {}
+  QColor global_bg_color() override { return Qt::black; }
+  QColor global_font_color() override { return Qt::white; }
+  int send_eib_write(const uint8_t*, int, double) override { return 0; }
+  void open_timer_screen(int, QObject*) override {}
+  int transfer_file(const char* name) override {
+    if (refused_files.count(name)) return 0;
+    sent_files.emplace_back(name);
+    return 1;
+  }
+  int send_link_msg(int id, uint32_t, const void*) override {
+    sent_ids.push_back(id);
+    return 1;
+  }
+  void set_user_switch_countdown(int seconds) override { user_countdown = seconds; }
+  bool link_connected() override { return connected; }
+  void relink() override { ++relinks; }
+
+  QWidget* window = nullptr;
+  int top_bar_updates = 0;
+  std::vector<std::string> sent_files;
+  std::set<std::string> refused_files;  // transfer_file fails for these
+  std::vector<int> sent_ids;
+  int user_countdown = -1;
+  bool connected = true;
+  int relinks = 0;
+};
+
+// A MSG_FILE payload naming file (the content is not looked at).
+inline QByteArray FileMsg(const char* file, int size = FILE_HEADER_SIZE + 4) {
+  QByteArray payload(FILE_HEADER_SIZE + 4, '\0');
+  payload.replace(FILE_FIELD_SIZE, static_cast<int>(std::strlen(file)), file);
+  return payload.left(size);
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    const QByteArray base = QFile::encodeName(m_dir.path()) + "/";
+    std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
+    std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
+    ASSERT_TRUE(g_config.SetPathConfig("config_default/"));
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
+    SetPrompt(&m_prompt);
+    SetMainServices(&m_main);
+    SetControlMainServices(&m_main);
+    SetSettingsMainServices(&m_main);
+  }
+  void TearDown() override {
+    SetSettingsMainServices(nullptr);
+    SetControlMainServices(nullptr);
+    SetMainServices(nullptr);
+    SetPrompt(nullptr);
+    delete g_msgbox;
+    g_msgbox = nullptr;
+  }
+
+  QString ConfigPath(const char* name) const {
+    return m_dir.path() + "/config_default/" + QString::fromLatin1(name);
+  }
+  void WriteConfig(const char* name, const QByteArray& text) {
+    QFile file(ConfigPath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  QByteArray ReadConfig(const char* name) const {
+    QFile file(ConfigPath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  // Notices and questions the prompt was asked, in order.
+  std::vector<QString> Asked() const {
+    std::vector<QString> out;
+    for (const PromptRecord& r : m_prompt.asked()) out.push_back(r.text);
+    return out;
+  }
+
+  QTemporaryDir m_dir;
+  CPrompt_Scripted m_prompt;
+  FakeSettingsMain m_main;
+};

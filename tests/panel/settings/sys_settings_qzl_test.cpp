@@ -1,0 +1,140 @@
+// The visualisation page: its values from quarzel.ini and
+// quarzel_system.ini, the save that writes both files locally (quarzel.ini
+// read, modified and written: keys the page does not own stay), the window
+// size it applies and the click sound it chooses.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "ini_file.h"
+#include "settings/sys_settings_qzl.h"
+#include "settings_test_support.h"
+#include "shell/base/click_sound.h"
+#include "shell/base/keyboard.h"
+
+namespace {
+
+using Page = CQFrame_Sys_Settings_Qzl;
+
+class QzlPage : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    m_old_cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    WriteBase("quarzel.ini",
+              "[Global]\nPathConfig=config_default/\nLanguage=francais\nShowStartDlg=1\n"
+              "EditMode=1\nAutosaveSec=600\nMaxDlg=8\nShowLoginScreen=1\nOwnKey=7\n"
+              "[Network]\nServerPort=19555\n");
+    WriteConfig("quarzel_system.ini", "[Global]\nScreenWidth=800\nScreenHeight=600\n");
+    g_config.ReadMainIni();
+    g_config.ReadSystem();
+    m_window.setGeometry(0, 0, 800, 600);
+    m_main.window = &m_window;
+    m_page = new Page(&m_tabs);
+    m_tabs.addTab(new QWidget, "Online");
+    m_tabs.addTab(m_page, "Visualisierung");
+    m_tabs.setCurrentIndex(1);
+    m_tabs.show();
+  }
+  void TearDown() override {
+    QDir::setCurrent(m_old_cwd);
+    SettingsTest::TearDown();
+  }
+  void WriteBase(const char* name, const QByteArray& text) {
+    QFile file(m_dir.path() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  std::string MainIni(const char* key) {
+    CIniFile ini(std::string(g_config.BaseDir) + "quarzel.ini");
+    return ini.GetString("Global", key, "<none>");
+  }
+  std::string SystemIni(const char* key) {
+    CIniFile ini(g_config.GetConfigDir() + "quarzel_system.ini");
+    return ini.GetString("Global", key, "<none>");
+  }
+
+  QString m_old_cwd;
+  QWidget m_window;
+  QTabWidget m_tabs;
+  Page* m_page = nullptr;
+};
+
+TEST_F(QzlPage, SaveWritesBothFilesKeepingForeignKeys) {
+  EXPECT_EQ(m_page->m_language->currentText(), QString("francais"));
+  EXPECT_EQ(m_page->m_spin[Page::SB_AUTOSAVE]->value(), 10);
+  m_page->m_spin[Page::SB_AUTOSAVE]->setValue(3);
+  m_page->m_check[Page::CB_START_DLG]->setChecked(false);
+  m_page->m_check[Page::CB_AUTO_USER]->setChecked(true);
+  m_page->m_spin[Page::SB_USER_TIME]->setValue(90);
+  m_page->m_spin[Page::SB_SCREENSAVER]->setValue(2);
+  m_page->m_save->click();
+
+  EXPECT_EQ(m_page->m_spin[Page::SB_AUTOSAVE]->value(), 5);
+  EXPECT_EQ(MainIni("AutosaveSec"), "300");
+  EXPECT_EQ(MainIni("ShowStartDlg"), "0");
+  EXPECT_EQ(MainIni("EditMode"), "0");
+  EXPECT_EQ(MainIni("ScreensaverSeconds"), "120");
+  EXPECT_EQ(MainIni("Language"), "francais");
+  EXPECT_EQ(MainIni("OwnKey"), "7");
+  EXPECT_EQ(MainIni("ShowLoginScreen"), "1");
+  CIniFile main_ini(std::string(g_config.BaseDir) + "quarzel.ini");
+  EXPECT_EQ(main_ini.GetString("Network", "ServerPort", ""), "19555");
+  EXPECT_EQ(SystemIni("AutoSwitchUser"), "1");
+  EXPECT_EQ(SystemIni("AutoSwitchUserTime"), "90");
+  EXPECT_EQ(SystemIni("UseKeyboard"), "0");
+  EXPECT_EQ(m_main.user_countdown, 90);
+  EXPECT_GE(m_main.top_bar_updates, 2);
+  EXPECT_TRUE(m_main.sent_files.empty()) << "nothing is transferred";
+  EXPECT_TRUE(m_main.sent_ids.empty());
+}
+
+TEST_F(QzlPage, AWidthBelowTheMinimumIsRaisedForWindowAndFile) {
+  m_page->m_width->setText("100");
+  m_page->m_height->setText("kein");
+  m_page->m_save->click();
+  EXPECT_EQ(m_page->m_width->text(), QString("480"));
+  EXPECT_EQ(m_page->m_height->text(), QString("272"));
+  EXPECT_EQ(m_window.geometry(), QRect(0, 0, 480, 272));
+  EXPECT_EQ(SystemIni("ScreenWidth"), "480");
+  EXPECT_EQ(SystemIni("ScreenHeight"), "272");
+
+  // The window's own size leaves its geometry alone.
+  m_window.setGeometry(10, 10, 700, 500);
+  m_page->m_width->setText("700");
+  m_page->m_height->setText("500");
+  m_page->m_save->click();
+  EXPECT_EQ(m_window.geometry(), QRect(10, 10, 700, 500));
+}
+
+TEST_F(QzlPage, ClickSoundIsChosenFromTheSoundsFolder) {
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("sounds"));
+  for (const char* name : {"b.WAV", "a.wav", "c.txt"}) {
+    QFile file(m_dir.path() + "/sounds/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  m_page->slot_select_sound();
+  ASSERT_NE(m_page->m_sound_menu, nullptr);
+  QStringList items;
+  for (QAction* action : m_page->m_sound_menu->actions()) items << action->text();
+  EXPECT_EQ(items, QStringList({"a.wav", "b.WAV"}));
+  m_page->m_sound_menu->actions()[1]->trigger();
+  EXPECT_EQ(m_page->m_sound_label->text(), QString("b.WAV"));
+  EXPECT_STREQ(g_config.m_system_config.ClickSoundFilename, "b.WAV");
+  m_page->m_sound_menu->close();
+}
+
+TEST(ClickSound, OnlyABareNameInsideTheSoundsFolderIsPlayed) {
+  std::strcpy(g_config.BaseDir, "/base/");
+  EXPECT_EQ(ClickSoundPath("click.wav"), QString("/base/sounds/click.wav"));
+  for (const char* name : {"", ".", "..", "../x.wav", "a/b.wav", "a\\b.wav", "/etc/x.wav"})
+    EXPECT_TRUE(ClickSoundPath(name).isEmpty()) << name;
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The settings container: its pages as tabs, the page menu, the status
+// lamps with their request on showing, on F3 and every five seconds while
+// shown, and every server message handed to every page.
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "msg_ids.h"
+#include "settings/sys_main.h"
+#include "settings/sys_settings.h"
+#include "settings/sys_settings_aw_sim.h"
+#include "settings/sys_settings_mail.h"
+#include "settings_test_support.h"
+#include "test_support/wait.h"
+
+namespace {
+
+const QString kRed = "background-color: red;";
+const QString kGreen = "background-color: rgb(0,255,0);";
+
+class SysSettings : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    m_canvas.setGeometry(0, 0, 800, 600);
+    m_canvas.show();
+    m_settings = new CQFrame_Sys_Settings(&m_canvas);
+    m_settings->setGeometry(0, 0, 800, 600);
+    m_settings->HideDlg();
+  }
+  void TearDown() override {
+    delete m_settings;
+    SettingsTest::TearDown();
+  }
+
+  std::vector<QString> LampStyles() const {
+    std::vector<QString> out;
+    for (QLabel* lamp : m_settings->m_lamp) out.push_back(lamp->styleSheet());
+    return out;
+  }
+  int Sent(int id) const {
+    return static_cast<int>(std::count(m_main.sent_ids.begin(), m_main.sent_ids.end(), id));
+  }
+  int TabOf(const QString& caption) const {
+    for (int i = 0; i < m_settings->m_tab->count(); ++i) {
+      if (m_settings->m_tab->tabText(i) == caption) return i;
+    }
+    return -1;
+  }
+
+  QWidget m_canvas;
+  CQFrame_Sys_Settings* m_settings = nullptr;
+};
+
+TEST_F(SysSettings, PagesKeysAndLampsAsBuilt) {
+  EXPECT_EQ(g_sys_settings, m_settings);
+  QStringList captions;
+  for (int i = 0; i < m_settings->m_tab->count(); ++i) captions << m_settings->m_tab->tabText(i);
+  EXPECT_EQ(captions, QStringList({"Visualisierung", "Netzwerk", "Anwesenheitssimulation", "FIAS", "Mail",
+                                   "Benutzer", "Debug"}));
+  EXPECT_EQ(m_settings->m_fkey[0]->text(), QString("Auswahl"));
+  EXPECT_EQ(m_settings->m_fkey[2]->text(), QString("Statusabfrage"));
+  EXPECT_EQ(m_settings->m_fkey[5]->text(), QString("Zurück"));
+  for (int i : {1, 3, 4}) EXPECT_TRUE(m_settings->m_fkey[i]->text().isEmpty());
+
+  m_settings->ShowDlg();
+  QStringList shown;
+  for (QLabel* lamp : m_settings->m_lamp) {
+    if (lamp->isVisible()) shown << lamp->text();
+  }
+  EXPECT_EQ(shown, QStringList({"EIBD", "CAND", "LOGIC", "CSYSD", "HERZ", "LOGD", "ABID", "MBUS",
+                                "SCRIPT", "WR.KOST", "ELSNER", "TA"}));
+  // No page built its widgets but the one of the current tab.
+  EXPECT_TRUE(m_settings->page<CQFrame_Sys_Settings_Base>()->IsCreated());
+  EXPECT_FALSE(m_settings->page<CQFrame_Sys_Settings_Mail>()->IsCreated());
+}
+
+TEST_F(SysSettings, ShowingResetsTheLampsAndAsksOnceAnswersLightThem) {
+  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_LOGIC, 0, nullptr);
+  m_settings->ShowDlg();
+  EXPECT_EQ(g_screensaver_countdown, 0);
+  EXPECT_EQ(LampStyles(), std::vector<QString>(CQFrame_Sys_Settings::kLampCount, kRed));
+  EXPECT_EQ(m_main.sent_ids, std::vector<int>{MSG_SERVICE_STATUS});
+
+  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
+  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_TA, 0, nullptr);
+  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_FRONIUS, 5, "12345");
+  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_AW_SIM, 0, nullptr);
+  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_WR_SMA, 0, nullptr);
+  std::vector<QString> expected(CQFrame_Sys_Settings::kLampCount, kRed);
+  expected[0] = kGreen;   // EIBD
+  expected[14] = kGreen;  // FRONIUS, hidden
+  expected[15] = kGreen;  // TA
+  EXPECT_EQ(LampStyles(), expected);
+  EXPECT_FALSE(m_settings->m_lamp[14]->isVisible());
+
+  // F3 asks again from red.
+  m_settings->OnFKey(2);
+  EXPECT_EQ(LampStyles(), std::vector<QString>(CQFrame_Sys_Settings::kLampCount, kRed));
+  EXPECT_EQ(Sent(MSG_SERVICE_STATUS), 2);
+
+  // F6 hides and hands the key on.
+  int emitted = -1;
+  QObject::connect(m_settings, &CQFrame_FKey::signal_fkey, [&](int index) { emitted = index; });
+  g_config.ScreensaverSeconds = 120;
+  m_settings->m_fkey[5]->click();
+  EXPECT_FALSE(m_settings->isVisible());
+  EXPECT_EQ(emitted, 5);
+  EXPECT_EQ(g_screensaver_countdown, 120);
+  g_config.ScreensaverSeconds = 0;
+}
+
+TEST_F(SysSettings, TheStatusTimerAsksOnlyWhileShown) {
+  delete m_settings;
+  m_prompt.set_time_divisor(100);  // five seconds become 50 ms
+  m_settings = new CQFrame_Sys_Settings(&m_canvas);
+  m_settings->HideDlg();
+  test_support::wait_until(
+      [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return false;
+      },
+      400);
+  EXPECT_EQ(Sent(MSG_SERVICE_STATUS), 0);
+  m_settings->ShowDlg();
+  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Sent(MSG_SERVICE_STATUS) >= 3;
+      },
+      test_support::kWaitMs));
+  EXPECT_EQ(m_settings->m_lamp[0]->styleSheet(), kGreen) << "the timer resets no lamp";
+}
+
+TEST_F(SysSettings, ServerMessagesReachPagesVisibleOrNot) {
+  const int tab = TabOf("Anwesenheitssimulation");
+  m_settings->ShowDlg();
+  m_settings->m_tab->setCurrentIndex(tab);
+  auto* aw_sim = m_settings->page<CQFrame_Sys_Settings_AW_Sim>();
+  ASSERT_TRUE(aw_sim->IsCreated());
+  m_settings->m_tab->setCurrentIndex(0);
+  m_settings->OnSvrMsg(MSG_AW_SIM_CLEARED, 0, nullptr);
+  EXPECT_EQ(Asked(), std::vector<QString>{"Aufzeichnung gelöscht!"});
+
+  // A page never shown ignores its file.
+  g_config.m_mail_config.mailhub[0] = 'x';
+  const QByteArray mail = FileMsg("quarzel_mail.ini");
+  m_settings->OnSvrMsg(MSG_FILE, mail.size(), mail.constData());
+  EXPECT_FALSE(m_settings->page<CQFrame_Sys_Settings_Mail>()->IsCreated());
+}
+
+TEST_F(SysSettings, PageMenuChoosesATab) {
+  m_settings->ShowDlg();
+  // The menu's own loop: the entry "Debug" is triggered while it runs.
+  QTimer::singleShot(0, [] {
+    QWidget* popup = QApplication::activePopupWidget();
+    auto* menu = qobject_cast<QMenu*>(popup);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == "Debug") {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    }
+  });
+  m_settings->OnFKey(0);
+  EXPECT_EQ(m_settings->m_tab->tabText(m_settings->m_tab->currentIndex()), QString("Debug"));
+  // Closed without a choice: the tab stays.
+  QTimer::singleShot(0, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  m_settings->ShowPageMenu();
+  EXPECT_EQ(m_settings->m_tab->tabText(m_settings->m_tab->currentIndex()), QString("Debug"));
+  m_settings->SelectPage(TabOf("FIAS"));
+  EXPECT_EQ(m_settings->m_tab->currentIndex(), TabOf("FIAS"));
+}
+
+TEST_F(SysSettings, TheSystemMenuOpensTheContainerAndItLeadsBack) {
+  delete m_settings;
+  m_settings = nullptr;
+  CQFrame_Sys_Main menu(&m_canvas);
+  menu.HideDlg();
+  menu.SetGeometry(0, 40, 800, 560);
+  menu.OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);  // nothing built yet
+  g_config.User = 2;
+  menu.OnFKey(1);  // "Einstellungen"
+  EXPECT_EQ(menu.m_dlg_sys_settings, nullptr) << "refused to a user other than root";
+  menu.ShowDlg_SysSettings(2);  // the settings screen opens it for any user
+  CQFrame_Sys_Settings* settings = menu.m_dlg_sys_settings;
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_EQ(settings->m_tab->currentIndex(), 2);
+  EXPECT_EQ(settings->geometry(), QRect(0, 40, 800, 560));
+  menu.OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
+  EXPECT_EQ(settings->m_lamp[0]->styleSheet(), kGreen);
+  settings->m_fkey[5]->click();  // "Zurück"
+  EXPECT_FALSE(settings->isVisible());
+  EXPECT_TRUE(menu.isVisible());
+  g_config.User = 0;
+  menu.OnFKey(1);
+  EXPECT_EQ(menu.m_dlg_sys_settings, settings) << "built once";
+  EXPECT_TRUE(settings->isVisible());
+  menu.HideDlg();
+  EXPECT_FALSE(settings->isVisible());
+}
+
+}  // namespace

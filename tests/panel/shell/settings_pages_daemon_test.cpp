@@ -1,0 +1,98 @@
+// The settings container against the real quarzel_daemon: the main
+// window's settings screen asks for the status of the daemon's parts and
+// lights their lamps; the debug, mail and FIAS pages write their files,
+// send them (message 60) and the daemon takes and reloads them; the
+// presence simulation's reset is answered by the daemon.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "msg_ids.h"
+#include "real_daemon_test.h"
+#include "settings/sys_main.h"
+#include "settings/sys_settings.h"
+#include "settings/sys_settings_aw_sim.h"
+#include "settings/sys_settings_daemon.h"
+#include "settings/sys_settings_fias.h"
+#include "settings/sys_settings_mail.h"
+#include "settings/sys_settings_user.h"
+
+namespace {
+
+class SettingsPagesDaemon : public RealDaemonTest {
+ protected:
+  void SetUp() override {
+    RealDaemonTest::SetUp();
+    WriteFile("config_test/quarzel_aw_sim.ini", "[Global]\nm_enable=1\nm_record_days=2\n");
+    StartDaemon();
+    ShowConnected();
+    g_config.User = 0;
+    m_window->SetPage(PAGE_SETTINGS);
+    m_settings = m_window->sys_main()->m_dlg_sys_settings;
+  }
+  void ShowTab(const QString& caption) {
+    for (int i = 0; i < m_settings->m_tab->count(); ++i) {
+      if (m_settings->m_tab->tabText(i) == caption) m_settings->m_tab->setCurrentIndex(i);
+    }
+  }
+
+  CQFrame_Sys_Settings* m_settings = nullptr;
+};
+
+TEST_F(SettingsPagesDaemon, LampsDebugMailFiasAndPresenceReset) {
+  LogCapture log;
+  ASSERT_NE(m_settings, nullptr);
+  ASSERT_TRUE(m_settings->isVisible());
+  // The logic part always runs: its lamp turns green on the daemon's answer.
+  EXPECT_TRUE(WaitFor([&] {
+    return m_settings->m_lamp[2]->styleSheet() == "background-color: rgb(0,255,0);";
+  })) << DaemonLog();
+
+  ShowTab("Debug");
+  auto* debug = m_settings->page<CQFrame_Sys_Settings_Daemon>();
+  debug->m_switch[2]->setChecked(true);
+  debug->slot_save();
+  EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_daemon.ini")) << DaemonLog();
+  EXPECT_TRUE(WaitFor([] { return LogCapture::contains("transver: ok"); }));
+  EXPECT_TRUE(WaitForDaemonLog("quarzel_daemon.ini changed, reloading...")) << DaemonLog();
+
+  ShowTab("Mail");
+  auto* mail = m_settings->page<CQFrame_Sys_Settings_Mail>();
+  mail->m_table->item(0, 4)->setText("Alarm");
+  mail->m_save->click();
+  EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_mail.ini")) << DaemonLog();
+
+  ShowTab("FIAS");
+  auto* fias = m_settings->page<CQFrame_Sys_Settings_FIAS>();
+  m_prompt.push(QMessageBox::Yes);
+  fias->m_reset->click();
+  fias->m_save->click();
+  EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_fias.ini")) << DaemonLog();
+  EXPECT_TRUE(WaitForDaemonLog("quarzel_fias.ini changed, reloading...")) << DaemonLog();
+
+  ShowTab("Benutzer");
+  auto* users = m_settings->page<CQFrame_Sys_Settings_User>();
+  users->m_name[1]->setText("Gast");
+  users->m_password[1]->setText("Tor");
+  users->m_save->click();
+  EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_users.ini")) << DaemonLog();
+  EXPECT_TRUE(WaitForDaemonLog("quarzel_users.ini changed, reloading...")) << DaemonLog();
+
+  ShowTab("Anwesenheitssimulation");
+  auto* aw_sim = m_settings->page<CQFrame_Sys_Settings_AW_Sim>();
+  m_prompt.clear();
+  m_prompt.push(QMessageBox::Yes);
+  aw_sim->m_reset->click();
+  EXPECT_TRUE(WaitFor([&] {
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.text == "Aufzeichnung gelöscht!") return true;
+    }
+    return false;
+  })) << DaemonLog();
+}
+
+}  // namespace
