@@ -20,6 +20,7 @@
 #include "sys_settings_fias.h"
 #include "sys_settings_mail.h"
 #include "sys_settings_net.h"
+#include "sys_settings_online.h"
 #include "sys_settings_qzl.h"
 #include "sys_settings_table.h"
 #include "sys_settings_user.h"
@@ -44,6 +45,8 @@ struct PageRow {
   int msg_order;
   CQFrame_Sys_Settings_Base* (*create)(QWidget* parent);
   void (*on_msg)(CQFrame_Sys_Settings_Base* page, int id, unsigned int size, const char* data);
+  // Run every 5 s, the container shown or not; null for most pages.
+  void (*on_timer)(CQFrame_Sys_Settings_Base* page);
 };
 
 template <class Page>
@@ -55,8 +58,17 @@ void PageMsg(CQFrame_Sys_Settings_Base* page, int id, unsigned int size, const c
   static_cast<Page*>(page)->OnSvrMsg(id, size, data);
 }
 template <class Page>
+void PageTimer(CQFrame_Sys_Settings_Base* page) {
+  static_cast<Page*>(page)->OnTimer();
+}
+template <class Page>
 constexpr PageRow Row(const char* caption, int msg_order, const char* menu_text = nullptr) {
-  return {caption, menu_text, msg_order, &CreatePage<Page>, &PageMsg<Page>};
+  return {caption, menu_text, msg_order, &CreatePage<Page>, &PageMsg<Page>, nullptr};
+}
+// A page with a status hook of its own.
+template <class Page>
+constexpr PageRow TimedRow(const char* caption, int msg_order) {
+  return {caption, nullptr, msg_order, &CreatePage<Page>, &PageMsg<Page>, &PageTimer<Page>};
 }
 
 // The pages in tab order. Server messages reach them in msg_order: M-Bus,
@@ -64,6 +76,7 @@ constexpr PageRow Row(const char* caption, int msg_order, const char* menu_text 
 // network, visualisation, Online, remote control, UPnP, presence
 // simulation, FIAS, daemon logging, mail, users.
 const PageRow kPages[] = {
+    TimedRow<CQFrame_Sys_Settings_Online>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Online"), 12),
     Row<CQFrame_Sys_Settings_Qzl>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Visualisierung"), 11),
     Row<CQFrame_Sys_Settings_Net>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Netzwerk"), 10),
     Row<CQFrame_Sys_Settings_AW_Sim>(
@@ -191,6 +204,9 @@ void CQFrame_Sys_Settings::HideDlg() {
 void CQFrame_Sys_Settings::timerEvent(QTimerEvent* event) {
   if (event->timerId() != m_status_timer) return;
   if (isVisible()) SettingsSendCmd(MSG_SERVICE_STATUS);
+  for (int i = 0; i < kPageCount; ++i) {
+    if (kPages[i].on_timer) kPages[i].on_timer(m_pages[i]);
+  }
 }
 
 void CQFrame_Sys_Settings::OnSvrMsg(int id, unsigned int size, const char* data) {

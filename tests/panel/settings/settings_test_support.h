@@ -14,6 +14,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config.h"
@@ -41,8 +42,9 @@ class FakeSettingsMain : public CMainWindow_Services,
     sent_files.emplace_back(name);
     return 1;
   }
-  int send_link_msg(int id, uint32_t, const void*) override {
+  int send_link_msg(int id, uint32_t size, const void* payload) override {
     sent_ids.push_back(id);
+    sent_msgs.emplace_back(id, std::string(static_cast<const char*>(payload), payload ? size : 0));
     return 1;
   }
   void set_user_switch_countdown(int seconds) override { user_countdown = seconds; }
@@ -54,6 +56,7 @@ class FakeSettingsMain : public CMainWindow_Services,
   std::vector<std::string> sent_files;
   std::set<std::string> refused_files;  // transfer_file fails for these
   std::vector<int> sent_ids;
+  std::vector<std::pair<int, std::string>> sent_msgs;
   int user_countdown = -1;
   bool connected = true;
   int relinks = 0;

@@ -60,7 +60,7 @@ TEST_F(SysSettings, PagesKeysAndLampsAsBuilt) {
   EXPECT_EQ(g_sys_settings, m_settings);
   QStringList captions;
   for (int i = 0; i < m_settings->m_tab->count(); ++i) captions << m_settings->m_tab->tabText(i);
-  EXPECT_EQ(captions, QStringList({"Visualisierung", "Netzwerk", "Anwesenheitssimulation", "FIAS", "Mail",
+  EXPECT_EQ(captions, QStringList({"Online", "Visualisierung", "Netzwerk", "Anwesenheitssimulation", "FIAS", "Mail",
                                    "Benutzer", "Debug"}));
   EXPECT_EQ(m_settings->m_fkey[0]->text(), QString("Auswahl"));
   EXPECT_EQ(m_settings->m_fkey[2]->text(), QString("Statusabfrage"));
@@ -84,7 +84,7 @@ TEST_F(SysSettings, ShowingResetsTheLampsAndAsksOnceAnswersLightThem) {
   m_settings->ShowDlg();
   EXPECT_EQ(g_screensaver_countdown, 0);
   EXPECT_EQ(LampStyles(), std::vector<QString>(CQFrame_Sys_Settings::kLampCount, kRed));
-  EXPECT_EQ(m_main.sent_ids, std::vector<int>{MSG_SERVICE_STATUS});
+  EXPECT_EQ(Sent(MSG_SERVICE_STATUS), 1);
 
   m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
   m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_TA, 0, nullptr);

@@ -19,6 +19,7 @@
 #include "settings/sys_settings_daemon.h"
 #include "settings/sys_settings_fias.h"
 #include "settings/sys_settings_mail.h"
+#include "settings/sys_settings_online.h"
 #include "settings/sys_settings_user.h"
 
 namespace {
@@ -93,6 +94,27 @@ TEST_F(SettingsPagesDaemon, LampsDebugMailFiasAndPresenceReset) {
     }
     return false;
   })) << DaemonLog();
+}
+
+TEST_F(SettingsPagesDaemon, OnlinePageShowsTheDaemonAndSendsThePagesOneByOne) {
+  ShowTab("Online");
+  auto* online = m_settings->page<CQFrame_Sys_Settings_Online>();
+  ASSERT_TRUE(online->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return online->m_version->text().startsWith("Host:"); }))
+      << DaemonLog();
+  EXPECT_TRUE(online->m_version->text().contains("Version: 4.251"));
+  EXPECT_TRUE(WaitFor([&] { return online->m_time->text().startsWith("Serverzeit"); }));
+  for (int n : {0, 1, 5})
+    WriteFile(QString("config_test/quarzel_dlg_%1.ini").arg(n), "[Global]\nCaption=x\n");
+  m_prompt.push(QMessageBox::Yes);
+  online->m_action[2]->click();  // "Nur Visualisierung auf Server übertragen"
+  ASSERT_TRUE(WaitForDaemonLog("CNetwork_Svr::Msg::Sync")) << DaemonLog();
+  const std::string log = DaemonLog();
+  const size_t first = log.find("got remote file: quarzel_dlg_0.ini");
+  const size_t second = log.find("got remote file: quarzel_dlg_1.ini");
+  const size_t third = log.find("got remote file: quarzel_dlg_5.ini");
+  const size_t sync = log.find("CNetwork_Svr::Msg::Sync");
+  EXPECT_TRUE(first < second && second < third && third < sync) << log;
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+#include "sys_settings_transfer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "controls/control_common.h"
+#include "log.h"
+#include "msg_ids.h"
+#include "settings_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
+
+namespace {
+
+const char* const kPictureFolders[] = {"bg_dlg/", "controls/", "preview/"};
+const char* const kLocalFiles[] = {"quarzel_system.ini", "quarzel_debit_values.ini",
+                                   "quarzel.log.ini"};
+
+QString ConfigDir() { return QString::fromLocal8Bit(g_config.GetConfigDir().c_str()); }
+
+QStringList FilesOf(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+QString WaitText() { return QObject::tr("Warte auf Bestätigung..."); }
+
+}  // namespace
+
+CSettings_Transfer::CSettings_Transfer(QObject* parent) : QObject(parent) {
+  m_timer.setSingleShot(true);
+  connect(&m_timer, &QTimer::timeout, this, &CSettings_Transfer::slot_timeout);
+}
+
+QStringList CSettings_Transfer::BuildFileList(bool pictures) {
+  QStringList list;
+  if (pictures) {
+    for (const char* folder : kPictureFolders) {
+      for (const QString& name : FilesOf(ConfigDir() + folder)) {
+        if (name.toLower().contains(QLatin1String(".png"))) list << QLatin1String(folder) + name;
+      }
+    }
+  }
+  for (const QString& name : FilesOf(ConfigDir())) {
+    const QString lower = name.toLower();
+    if (!lower.contains(QLatin1String(".ini")) && !lower.contains(QLatin1String(".lua"))) continue;
+    bool local = false;
+    for (const char* own : kLocalFiles) local = local || lower == QLatin1String(own);
+    if (!local) list << name;
+  }
+  return list;
+}
+
+bool CSettings_Transfer::confirm() {
+  CSettings_Main_Services* main = SettingsMainServices();
+  if (main == nullptr || !main->link_connected()) {
+    ShowInfoBox(tr("Keine Verbindung zum Server"), 60);
+    return false;
+  }
+  return AskYesNo(tr("Konfiguration wird überschrieben, wirklich übertragen?")) == QMessageBox::Yes;
+}
+
+void CSettings_Transfer::StartImages() {
+  if (!confirm()) return;
+  QStringList files;
+  for (const QString& name : BuildFileList(true)) {
+    const QString lower = name.toLower();
+    if (lower.contains(QLatin1String("png")) && !lower.startsWith(QLatin1String("png")))
+      files << name;
+  }
+  if (files.isEmpty()) {
+    ShowInfoBox(tr("Keine Grafiken zum Übertragen vorhanden"), 60);
+    return;
+  }
+  start(files, files.size(), files.size());
+}
+
+void CSettings_Transfer::StartConfigAll() {
+  if (!confirm()) return;
+  const QStringList files = BuildFileList(false);
+  start(files, files.size(), files.size());
+}
+
+void CSettings_Transfer::StartConfigQzl() {
+  if (!confirm()) return;
+  QStringList files;
+  for (int i = 0; i < g_config.MaxDlg; ++i) {
+    const QString name = QStringLiteral("quarzel_dlg_%1.ini").arg(i);
+    if (QFile::exists(ConfigDir() + name)) files << name;
+  }
+  start(files, files.size(), g_config.MaxDlg);
+}
+
+void CSettings_Transfer::start(const QStringList& files, int value, int total) {
+  ProgressShow(value, total, tr("Dateitransver..."), WaitText());
+  m_transfer_list = files;
+  m_failed.clear();
+  m_current.clear();
+  m_transfer_active = true;
+  send_next();
+}
+
+void CSettings_Transfer::send_next() {
+  m_timer.stop();
+  m_current.clear();
+  while (!m_transfer_list.isEmpty()) {
+    const QString name = m_transfer_list.takeFirst();
+    if (ControlTransferFile(name.toLocal8Bit().constData()) == 1) {
+      m_current = name;
+      m_timer.start(Prompt()->timer_ms(kAckTimeoutMs));
+      return;
+    }
+    m_failed << name;
+  }
+  finish();
+}
+
+void CSettings_Transfer::finish() {
+  m_timer.stop();
+  ProgressHide();
+  SettingsSendCmd(MSG_SYNC);
+  if (m_failed.isEmpty()) return;
+  const QString failed = m_failed.join(QLatin1Char('\n'));
+  m_failed.clear();
+  ShowInfoBox(tr("Nicht übertragen:") + "\n" + failed, 60);
+}
+
+void CSettings_Transfer::OnAck() {
+  if (!m_transfer_active) return;
+  ProgressSetValue(m_transfer_list.size());
+  if (m_transfer_list.isEmpty()) {
+    m_current.clear();
+    finish();
+    return;
+  }
+  ProgressSetText1(m_transfer_list.first());
+  ProgressSetText2(WaitText());
+  send_next();
+}
+
+void CSettings_Transfer::slot_timeout() {
+  if (m_current.isEmpty()) return;
+  write_log("transver: no acknowledgement for %s\n", m_current.toLocal8Bit().constData());
+  m_failed << m_current;
+  send_next();
+}

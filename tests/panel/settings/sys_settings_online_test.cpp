@@ -1,0 +1,174 @@
+// The Online page: link and version display, the daemon's time, network
+// texts and file list, the date it sends, and the transfer queue going on
+// while another tab is shown.
+#include <QDate>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "msg_ids.h"
+#include "settings/sys_settings_online.h"
+#include "settings/sys_settings_online_dialogs.h"
+#include "settings_test_support.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/line_edit.h"
+
+namespace {
+
+using Page = CQFrame_Sys_Settings_Online;
+
+class OnlinePage : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    g_config.EditMode = 0;
+    g_config.MaxDlg = 32;
+    m_page = new Page(&m_tabs);
+    m_tabs.addTab(m_page, "Online");
+    m_tabs.addTab(new QWidget, "Debug");
+    m_tabs.show();
+  }
+  std::vector<int> Ids() const { return m_main.sent_ids; }
+  std::string Payload(int id) const {
+    for (const auto& m : m_main.sent_msgs) {
+      if (m.first == id) return m.second;
+    }
+    return "<none>";
+  }
+  void Msg(int id, const std::string& payload) {
+    m_page->OnSvrMsg(id, static_cast<unsigned>(payload.size()), payload.data());
+  }
+  static std::string Fields(std::initializer_list<const char*> texts, size_t width) {
+    std::string out;
+    for (const char* t : texts) {
+      std::string f(width, '\0');
+      f.replace(0, std::strlen(t), t);
+      out += f;
+    }
+    return out;
+  }
+
+  QTabWidget m_tabs;
+  Page* m_page = nullptr;
+};
+
+TEST_F(OnlinePage, ShowingAsksTheDaemonAndShowsItsAnswers) {
+  ASSERT_TRUE(m_page->IsCreated());
+  EXPECT_EQ(Ids(), (std::vector<int>{MSG_NETWORK_CONFIG_GET, MSG_VERSION_GET, MSG_TIME_GET}));
+  EXPECT_EQ(m_page->m_status->text(), QString("Server Status: OK"));
+  EXPECT_FALSE(m_page->m_save->isVisible());
+
+  Msg(MSG_VERSION, Fields({"LINUX_ARM", "4.251", "09092013", ""}, 32));
+  EXPECT_EQ(m_page->m_version->text(), QString("Host:LINUX_ARM, Version: 4.251, Build: 09092013"));
+  EXPECT_EQ(m_page->m_version->styleSheet(), QString("background-color: rgb(0,255,0);"));
+  Msg(MSG_TIME, "13.12.2026 23:50");
+  EXPECT_EQ(m_page->m_time->text(), QString("Serverzeit (DD.MM.yyyy HH:mm): 13.12.2026 23:50"));
+
+  Msg(MSG_NETWORK_CONFIG, Fields({"10.0.0.5", "255.0.0.0", "", "10.0.0.1", "8.8.8.8", ""}, 32).substr(0, 191));
+  EXPECT_NE(m_page->m_net[Page::NET_ADDRESS], QString("10.0.0.5")) << "191 bytes change nothing";
+  Msg(MSG_NETWORK_CONFIG, Fields({"10.0.0.5", "255.0.0.0", "", "10.0.0.1", "8.8.8.8", ""}, 32));
+  EXPECT_EQ(m_page->m_net[Page::NET_ADDRESS], QString("10.0.0.5"));
+  EXPECT_EQ(m_page->m_net[Page::NET_BROADCAST], QString());
+
+  m_main.connected = false;
+  m_page->OnTimer();
+  EXPECT_EQ(m_page->m_status->text(), QString("Server Status: not Connected"));
+}
+
+TEST_F(OnlinePage, SynchronisingSendsTheHundredByteDateText) {
+  Msg(MSG_VERSION, Fields({"LINUX_ARM", "4.251", "09092013", ""}, 32));
+  m_page->m_action[9]->click();  // "Zeit mit Host synchronisieren"
+  const std::string payload = Payload(MSG_TIME_SET);
+  ASSERT_EQ(payload.size(), 100u);
+  EXPECT_EQ(std::strlen(payload.c_str()), 12u);
+  EXPECT_TRUE(Asked().empty()) << "a Linux host passes the platform check";
+  m_page->OnSvrMsg(MSG_VERSION, 0, nullptr);  // wrong size: the label stays
+  EXPECT_EQ(Page::DateArgument(5, 3, 2026, 7, 9), QString("030507092026"));
+  EXPECT_TRUE(Page::DateArgument(31, 2, 2026, 7, 9).isEmpty());
+  EXPECT_TRUE(Page::DateArgument(1, 1, 2026, 24, 0).isEmpty());
+  EXPECT_TRUE(Page::DateArgument(1, 1, 2026, 0, 60).isEmpty());
+}
+
+TEST_F(OnlinePage, FileListRowsAndDeletion) {
+  for (const char* entry : {"quarzel_herz.ini", "bg_dlg/a.png", "quarzel.log", "bg_dlg", ".ini"})
+    Msg(MSG_FILE_LIST_ENTRY, std::string(entry) + '\0');
+  ASSERT_EQ(m_page->m_files->rowCount(), 3);
+  EXPECT_TRUE(m_page->m_files->item(0, 0)->icon().isNull());
+  m_page->m_files->item(0, 0)->setSelected(true);
+  m_page->m_files->item(2, 0)->setSelected(true);
+  m_main.sent_ids.clear();
+  m_prompt.push(QMessageBox::Yes);
+  m_page->slot_filelist_delete();
+  EXPECT_EQ(Ids(), (std::vector<int>{MSG_FILE_REMOVE, MSG_FILE_REMOVE, MSG_FILE_LIST_GET}));
+  EXPECT_EQ(Payload(MSG_FILE_REMOVE), std::string("quarzel_herz.ini") + '\0');
+  EXPECT_EQ(m_page->m_files->rowCount(), 0);
+}
+
+TEST_F(OnlinePage, RemoteNetworkRefusesLongFieldsAndSendsTheTypedTexts) {
+  Msg(MSG_VERSION, Fields({"LINUX_ARM", "4.251", "09092013", ""}, 32));
+  std::strcpy(g_config.IpAdressServer, "127.0.0.1");
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* net = static_cast<CQFrame_Sys_Settings_Online_Remote_Net*>(dlg);
+    net->m_edit[0]->setText(QString(32, '1'));
+    return 1;
+  });
+  m_main.sent_ids.clear();
+  m_page->slot_set_remote_ip();
+  EXPECT_TRUE(Ids().empty());
+  ASSERT_FALSE(Asked().empty());
+  EXPECT_TRUE(Asked().back().startsWith("Eingabe zu lang")) << Asked().back().toStdString();
+  m_prompt.clear();
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* net = static_cast<CQFrame_Sys_Settings_Online_Remote_Net*>(dlg);
+    net->m_edit[0]->setText(" 10.0.0.7 ");
+    net->m_edit[3]->setText("");
+    return 1;
+  });
+  m_page->slot_set_remote_ip();
+  EXPECT_EQ(Ids(), (std::vector<int>{MSG_NETWORK_CONFIG_SET, MSG_NETWORK_CONFIG_GET,
+                                     MSG_VERSION_GET}));
+  const std::string payload = Payload(MSG_NETWORK_CONFIG_SET);
+  ASSERT_EQ(payload.size(), 192u);
+  EXPECT_EQ(payload.substr(0, 11), std::string(" 10.0.0.7 ") + '\0');
+  EXPECT_EQ(payload[96], '\0') << "the empty gateway is sent empty";
+  EXPECT_STREQ(g_config.m_network_config.Gateway, "127.0.0.1");
+  EXPECT_STREQ(g_config.IpAdressServer, "10.0.0.7");
+}
+
+TEST_F(OnlinePage, TheQueueGoesOnWhileAnotherTabIsShown) {
+  for (const char* name : {"quarzel_dlg_0.ini", "quarzel_dlg_1.ini", "quarzel_dlg_5.ini"})
+    WriteConfig(name, "[Global]\n");
+  m_prompt.push(QMessageBox::Yes);
+  m_page->m_action[2]->click();  // "Nur Visualisierung auf Server übertragen"
+  m_tabs.setCurrentIndex(1);
+  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  EXPECT_EQ(m_main.sent_files.size(), 3u);
+  EXPECT_EQ(Ids().back(), MSG_SYNC);
+}
+
+TEST_F(OnlinePage, TheDialogsRunTheirOwnLoop) {
+  CQFrame_Sys_Settings_Online_Remote_Time time_dialog(m_page);
+  EXPECT_EQ(time_dialog.value(CQFrame_Sys_Settings_Online_Remote_Time::YEAR),
+            QDate::currentDate().year());
+  QTimer::singleShot(0, [&] {
+    for (QPushButton* b : time_dialog.findChildren<QPushButton*>()) {
+      if (b->text() == "Ok") b->click();
+    }
+  });
+  EXPECT_EQ(time_dialog.exec(), QDialog::Accepted);
+  const QString texts[5] = {"1", "2", "3", "4", "5"};
+  CQFrame_Sys_Settings_Online_Remote_Net net_dialog(m_page, texts);
+  EXPECT_EQ(net_dialog.m_edit[4]->text(), QString("5"));
+  QTimer::singleShot(0, [&] {
+    for (QPushButton* b : net_dialog.findChildren<QPushButton*>()) {
+      if (b->text() == "Abbrechen") b->click();
+    }
+  });
+  EXPECT_EQ(net_dialog.exec(), QDialog::Rejected);
+}
+
+}  // namespace
