@@ -129,16 +129,22 @@ bool WriteSerialDevice(const std::string& base, const std::string& cfgdir, const
 
 // ---- quarzel_modbus.ini, quarzel_dmx.ini ------------------------------------
 
+// Defaults of the line settings: the indexes of 9600 baud, 8 data bits and
+// 1 stop bit in the lists of the settings pages and the Modbus part.
+constexpr int kFieldbusBaud9600 = 6;
+constexpr int kFieldbusDatabits8 = 1;
+constexpr int kFieldbusStopbits1 = 0;
+
 template <class U>
 constexpr IniField kFieldbusGlobal[] = {
     IniInt("m_use_it", INI_AT(_fieldbus_config<U>, m_use_it), 0),
     IniInt("m_mode", INI_AT(_fieldbus_config<U>, m_mode), 0),
     IniInt("m_protokoll", INI_AT(_fieldbus_config<U>, m_protokoll), 0),
     IniText("m_comm_port", INI_AT(_fieldbus_config<U>, m_comm_port)),
-    IniInt("m_baudrate", INI_AT(_fieldbus_config<U>, m_baudrate), 9600),
-    IniInt("m_databit", INI_AT(_fieldbus_config<U>, m_databit), 8),
+    IniInt("m_baudrate", INI_AT(_fieldbus_config<U>, m_baudrate), kFieldbusBaud9600),
+    IniInt("m_databit", INI_AT(_fieldbus_config<U>, m_databit), kFieldbusDatabits8),
     IniInt("m_parity", INI_AT(_fieldbus_config<U>, m_parity), 0),
-    IniInt("stopbit", INI_AT(_fieldbus_config<U>, stopbit), 1),
+    IniInt("stopbit", INI_AT(_fieldbus_config<U>, stopbit), kFieldbusStopbits1),
 };
 
 // The entry table; only the address key differs between the two files.

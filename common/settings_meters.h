@@ -101,10 +101,10 @@ struct _fieldbus_config {
   int32_t m_mode = 0;
   int32_t m_protokoll = 0;
   char m_comm_port[FIELDBUS_TEXT_SIZE] = {};
-  int32_t m_baudrate = 0;  // as a number
-  int32_t m_databit = 0;
+  int32_t m_baudrate = 0;  // index: 0 110, 1 300, ... 6 9600, ... 14 256000
+  int32_t m_databit = 0;   // index: 0 7 bits, 1 8 bits
   int32_t m_parity = 0;
-  int32_t stopbit = 0;
+  int32_t stopbit = 0;  // index: 0 one stop bit, 1 two
   UnitT Unit[FIELDBUS_UNIT_COUNT];
 };
 using _modbus_config = _fieldbus_config<_modbus_unit>;

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <string>
 
-#include "devices/mbus_frame.h"
+#include "mbus_frame.h"
 #include "devices/mbus_records.h"
 #include "devices/mbus_serial.h"
 #include "eib_telegram.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "devices/mbus_frame.h"
+#include "mbus_frame.h"
 #include "eib_telegram.h"
 #include "settings_meters.h"
 

@@ -92,9 +92,11 @@ TEST_F(SettingsMetersTest, ModbusAndDmxDefaults) {
   auto dmx = std::make_unique<_dmx_config>();
   ReadModbus(dir, "", *modbus, nullptr);
   ReadDmx(dir, "", *dmx, nullptr);
-  EXPECT_EQ(modbus->m_baudrate, 9600);
-  EXPECT_EQ(modbus->m_databit, 8);
-  EXPECT_EQ(modbus->stopbit, 1);
+  // Indexes of 9600 baud, 8 data bits, 1 stop bit.
+  EXPECT_EQ(modbus->m_baudrate, 6);
+  EXPECT_EQ(modbus->m_databit, 1);
+  EXPECT_EQ(modbus->stopbit, 0);
+  EXPECT_EQ(dmx->m_baudrate, 6);
   for (int i = 0; i < FIELDBUS_UNIT_COUNT; ++i) {
     EXPECT_EQ(modbus->Unit[i].interval, 500);
     EXPECT_EQ(dmx->Unit[i].interval, 500);

@@ -43,6 +43,8 @@ class QDlg_Progress : public QDialog {
   QString text2() const;
   bool cancel_visible() const;
   QPushButton* cancel_button() const { return m_button_cancel; }
+  // The lower text line (an owner may colour it).
+  QLabel* text2_label() const { return m_label2; }
 
   void done(int result) override;
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "daemon/devices/mbus_test_util.h"
-#include "devices/mbus_frame.h"
+#include "mbus_frame.h"
 
 using bustest::LogCapture;
 using mbustest::Bytes;

@@ -342,6 +342,6 @@ TEST(ModbusBaud, CodesMapToLineRates) {
   EXPECT_EQ(ModbusBaudRate(6), 9600);
   EXPECT_EQ(ModbusBaudRate(14), 256000);
   EXPECT_EQ(ModbusBaudRate(15), 115200);
-  EXPECT_EQ(ModbusBaudRate(9600), 115200);  // the settings' default is no code
+  EXPECT_EQ(ModbusBaudRate(9600), 115200);  // a rate is no code
   EXPECT_EQ(ModbusBaudRate(-1), 115200);
 }

@@ -3,8 +3,9 @@
 // and 202), building the frames the master sends, checking received bytes,
 // and the text form of a frame shown in the trace and on the panels.
 //
-// This file depends on the shared library only, so the panel's M-Bus
-// settings page can format the records it receives the same way.
+// Shared by both programs: the daemon's M-Bus master builds, checks and
+// traces frames with it, the panel's M-Bus settings page formats the
+// records of messages 201 and 202 with the same code.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "devices/mbus_frame.h"
+#include "mbus_frame.h"
 
 #include <algorithm>
 #include <cstdio>

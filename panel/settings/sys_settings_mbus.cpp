@@ -1,0 +1,499 @@
+#include "sys_settings_mbus.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <cstring>
+
+#include "controls/control_common.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "dlg_config_mbus.h"
+#include "mbus_frame.h"
+#include "msg_ids.h"
+#include "settings_services.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/prompt.h"
+#include "shell/base/qtable.h"
+#include "shell/base/shell_globals.h"
+
+const char* const kSysSettingsMbusFile = "quarzel_mbus.ini";
+
+namespace {
+
+constexpr int kIntervalMin = 1;
+constexpr int kIntervalMax = 604800;  // one week
+constexpr int kProbeLastAddr = 255;
+constexpr int kCommandSize = 4;
+// Baud-rate switch code of the speed choice 0 ("300"); the others follow.
+constexpr int kBaudCodeFirst = 0xB8;
+constexpr int kControlRequest = 0x7B;
+
+// Line-setting choices; the index is what the file stores. Not translated.
+const char* const kBaudrates[] = {"300", "600", "1200", "2400", "4800", "9600"};
+const char* const kDatabits[] = {"7", "8"};
+const char* const kStopbits[] = {"1", "2"};
+const char* const kParities[] = {"none", "even", "odd"};
+
+// Meter types of the submenu; the index is the type number. Not translated.
+const char* const kMeterTypes[CQFrame_Sys_Settings_MBus::kMeterTypeCount] = {
+    "ISTA SENSORIC II", "KAMSTRUP WASSERZAEHLER", "KAMSTRUP WMZ", "HYDROMETER FLYPPER 4",
+    "KAMSTRUP WMZ MC601", "HYDRUS EWT", "ABB-IP DBB 13000", "HYDROMETER SHARKY BR 773",
+    "USER-5", "USER-6", "USER-7", "USER-8", "USER-9", "USER-10", "USER-11", "USER-12", "USER-13"};
+constexpr int kPresetTypes = 8;  // types 0..7 carry presets
+const char kGatewayAbb[] = "127.0.0.1:6021";
+
+// One preset data definition of a meter type: data definition def gets the
+// point text, offset, length, swap and BCD flag, and the code (hex text,
+// right-aligned as the data-definition dialog reads it).
+struct MbusPreset {
+  int type;
+  int def;
+  const char* point;
+  int offset;
+  int len;
+  int swap;
+  int bcd;
+  const char* code;
+};
+
+constexpr MbusPreset kPresets[] = {
+    {0, 0, "Volumen", 0, 4, 1, 0, "0415"},
+    {0, 1, "Waermeleistung", 0, 4, 1, 0, "0407"},
+    {0, 2, "Druchfuss", 0, 4, 1, 0, "043B"},
+    {0, 3, "Leistung", 0, 4, 1, 0, "042B"},
+    {0, 4, "VL Temp", 0, 2, 1, 0, "045B"},
+    {0, 5, "RL Temp", 0, 2, 1, 0, "045F"},
+    {1, 0, "Volumen", 95, 4, 1, 0, ""},
+    {2, 0, "Leistung", 32, 4, 1, 0, ""},
+    {2, 1, "T1", 38, 4, 1, 0, ""},
+    {2, 2, "T2", 44, 4, 1, 0, ""},
+    {3, 0, "Gesamtvolumen", 0, 4, 0, 0, "0C14"},
+    {3, 1, "Vorwaertsvolumen", 0, 4, 0, 0, "8C20"},
+    {3, 2, "Rueckwaertsvolumen", 0, 4, 0, 0, "8C30"},
+    {3, 3, "Durchfluss", 0, 4, 0, 0, "0B3B"},
+    {4, 0, "Leistung", 0, 4, 1, 0, "0406"},
+    {5, 0, "Gesamtvolumen", 0, 4, 1, 1, "0C13"},
+    {6, 0, "Gesamt kwh", 0, 6, 1, 1, "0E04"},
+    {6, 1, "P-L1", 0, 4, 1, 0, "04A9FF01"},
+    {6, 2, "P-L2", 0, 4, 1, 0, "04A9FF02"},
+    {6, 3, "P-L3", 0, 4, 1, 0, "04A9FF03"},
+    {6, 4, "P-L1+L2-L3", 0, 4, 1, 0, "0429"},
+    {6, 5, "A-L1", 0, 2, 1, 1, "0AFDDAFF01"},
+    {6, 6, "A-L2", 0, 2, 1, 1, "0AFDDAFF02"},
+    {6, 7, "A-L3", 0, 2, 1, 1, "0AFDDAFF03"},
+    {6, 8, "V-L1", 0, 2, 1, 1, "0AFDC8FF01"},
+    {6, 9, "V-L2", 0, 2, 1, 1, "0AFDC8FF02"},
+    {6, 10, "V-L3", 0, 2, 1, 1, "0AFDC8FF03"},
+    {7, 0, "Aktuelle Energie kwh", 0, 4, 1, 1, "0C06"},
+    {7, 1, "Volumen", 0, 4, 1, 1, "0C13"},
+    {7, 2, "Durchfluss", 0, 3, 1, 1, "0B3B"},
+    {7, 3, "Temp. VL", 0, 2, 1, 1, "0A5A"},
+    {7, 4, "Temp. RL", 0, 2, 1, 1, "0A5E"},
+    {7, 5, "Tarifenergie 1", 0, 4, 1, 1, "8C1006"},
+};
+
+QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
+  auto* box = new QComboBox(parent);
+  for (int i = 0; i < count; ++i) box->addItem(QString::fromLatin1(items[i]));
+  return box;
+}
+
+QPushButton* PlainButton(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setDefault(false);
+  button->setAutoDefault(false);
+  return button;
+}
+
+// Text of a cell as a stored unsigned number; no number gives 0.
+int32_t CellNumber(const CQTable* table, int row, int column) {
+  return static_cast<int32_t>(table->text(row, column).trimmed().toUInt());
+}
+
+void SetReadOnlyCell(CQTable* table, int row, int column, const QString& text) {
+  table->setCellText(row, column, text);
+  QTableWidgetItem* item = table->item(row, column);
+  item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+}
+
+}  // namespace
+
+CQFrame_Sys_Settings_MBus::CQFrame_Sys_Settings_MBus(QWidget* parent)
+    : CQFrame_Sys_Settings_Base(parent) {}
+
+QString CQFrame_Sys_Settings_MBus::MeterTypeName(int type) {
+  if (type < 0 || type >= kMeterTypeCount) return QStringLiteral("USER");
+  return QString::fromLatin1(kMeterTypes[type]);
+}
+
+void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  m_search_active = false;
+  m_search_row = 0;
+  m_search_addr = 0;
+
+  auto* grid = new QGridLayout(this);
+  m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
+  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
+  grid->addWidget(m_use_it, 0, 0, 1, 2);
+  grid->addWidget(new QLabel(tr("Abfrageintervall [s]"), this), 0, 2);
+  m_intervall = new QSpinBox(this);
+  m_intervall->setRange(kIntervalMin, kIntervalMax);
+  grid->addWidget(m_intervall, 0, 3);
+
+  m_comm_port = new QLineEdit(this);
+  m_comm_port->setMaximumWidth(130);
+  m_baudrate = Choices(this, kBaudrates, 6);
+  m_databit = Choices(this, kDatabits, 2);
+  m_stopbit = Choices(this, kStopbits, 2);
+  m_parity = Choices(this, kParities, 3);
+  const QString labels[] = {tr("Schnittstelle"), tr("Baudrate"), tr("Datenbits"), tr("Stopbits"),
+                            tr("Parity")};
+  QWidget* fields[] = {m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity};
+  for (int i = 0; i < 5; ++i) {
+    grid->addWidget(new QLabel(labels[i], this), 1, 2 * i);
+    grid->addWidget(fields[i], 1, 2 * i + 1);
+  }
+
+  m_table = new CQTable(MBUS_METER_COUNT, kColumns, this);
+  m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  const QString headers[] = {tr("Name"), tr("ID"), tr("Typ"), tr("Typ - Name"),
+                             tr("ABB-IP Adresse:Port")};
+  for (int c = 0; c < COL_EIB; ++c) m_table->setColumnLabel(c, headers[c]);
+  for (int d = 0; d < MBUS_DEF_COUNT; ++d)
+    m_table->setColumnLabel(COL_EIB + d, QStringLiteral("EIB %1").arg(d + 1));
+  m_table->setColumnWidth(COL_ID, 50);
+  m_table->setColumnWidth(COL_TYP, 40);
+  m_table->setColumnWidth(COL_TYP_NAME, 200);
+  m_table->setColumnWidth(COL_IP, 150);
+  connect(m_table, SIGNAL(contextMenuRequested(int, int, const QPoint&)), this,
+          SLOT(slot_mbus_contextMenuRequested(int, int, const QPoint&)));
+  grid->addWidget(m_table, 2, 0, 1, 10);
+
+  m_button_search = PlainButton(tr("Automatisch suchen (nur seriell!)"), this);
+  connect(m_button_search, SIGNAL(clicked()), this, SLOT(slot_mbus_button_auto_search()));
+  grid->addWidget(m_button_search, 3, 3, 1, 2);
+
+  m_dump_out = new QLineEdit(this);
+  m_dump_in = new QLineEdit(this);
+  for (QLineEdit* line : {m_dump_out, m_dump_in}) line->setReadOnly(true);
+  grid->addWidget(new QLabel(tr("Gesendet"), this), 4, 0);
+  grid->addWidget(m_dump_out, 4, 1, 1, 2);
+  grid->addWidget(new QLabel(tr("Empfangen"), this), 4, 3);
+  grid->addWidget(m_dump_in, 4, 4, 1, 5);
+  m_button_clear = PlainButton(tr("CLR"), this);
+  connect(m_button_clear, SIGNAL(clicked()), this, SLOT(slot_mbus_button_dump_clear()));
+  grid->addWidget(m_button_clear, 4, 9);
+  grid->setRowStretch(5, 10);
+  m_button_save = new QPushButton(tr("Speichern"), this);
+  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  grid->addWidget(m_button_save, 6, 8, 1, 2);
+
+  m_menu = new QMenu(this);
+  auto entry = [this](QMenu* menu, const QString& text, int id, void (CQFrame_Sys_Settings_MBus::*
+                                                                          slot)(int)) {
+    QAction* action = menu->addAction(text);
+    action->setData(id);
+    connect(action, &QAction::triggered, this, [this, id, slot] { (this->*slot)(id); });
+  };
+  auto popup = &CQFrame_Sys_Settings_MBus::slot_mbus_popup;
+  entry(m_menu, tr("EIB Gerät Auswahl"), MENU_EIB_SELECT, popup);
+  entry(m_menu, tr("EIB Gerät Löschen"), MENU_EIB_CLEAR, popup);
+  entry(m_menu, tr("Zeile Löschen"), MENU_ROW_CLEAR, popup);
+  entry(m_menu, tr("Daten Definition"), MENU_DATA_DEF, popup);
+  QMenu* types = m_menu->addMenu(tr("Zähler - Typen"));
+  void (CQFrame_Sys_Settings_MBus::*typ)(int) = &CQFrame_Sys_Settings_MBus::slot_mbus_popup_typ;
+  for (int t = 0; t < kMeterTypeCount; ++t) entry(types, MeterTypeName(t), t, typ);
+  m_menu->addSeparator();
+  entry(m_menu, tr("Initialisierung senden (C=0x40)"), MENU_INIT, popup);
+  entry(m_menu, tr("Leseanforderung senden (C=0x7B)"), MENU_REQUEST, popup);
+  entry(m_menu, tr("Primäradresse programmieren"), MENU_SET_ADDRESS, popup);
+  entry(m_menu, tr("Baudrate programmieren (nur seriell)"), MENU_SET_BAUDRATE, popup);
+
+  m_select = new CDlg_Select_Eib_Unit(this);
+  connect(m_select, SIGNAL(signal_selected(QString)), this,
+          SLOT(slot_mbus_eib_unit_selected(const QString)));
+
+  m_probe_timer = new QTimer(this);
+  m_probe_timer->setSingleShot(true);
+  connect(m_probe_timer, &QTimer::timeout, this, [this] {
+    if (m_search_active) SearchNext();
+  });
+}
+
+void CQFrame_Sys_Settings_MBus::slot_load() {
+  if (!IsCreated()) return;
+  const _mbus_config& cfg = g_config.m_mbus_config;
+  m_use_it->setChecked(cfg.m_fuse_it != 0);
+  m_comm_port->setText(QString::fromLatin1(cfg.m_comm_port));
+  m_intervall->setValue(cfg.m_intervall);
+  m_baudrate->setCurrentIndex(cfg.m_baudrate);
+  m_databit->setCurrentIndex(cfg.m_databit);
+  m_parity->setCurrentIndex(cfg.m_parity);
+  m_stopbit->setCurrentIndex(cfg.stopbit);
+  for (int n = 0; n < MBUS_METER_COUNT; ++n) {
+    m_table->setCellText(n, COL_NAME, QString::fromLatin1(cfg.Name[n]));
+    m_table->setCellText(n, COL_ID, QString::number(cfg.Id[n]));
+    SetReadOnlyCell(m_table, n, COL_TYP, QString::number(cfg.Typ[n]));
+    SetReadOnlyCell(m_table, n, COL_TYP_NAME, MeterTypeName(cfg.Typ[n]));
+    m_table->setCellColor(n, COL_TYP, Qt::lightGray);
+    m_table->setCellColor(n, COL_TYP_NAME, Qt::lightGray);
+    m_table->setCellText(n, COL_IP, QString::fromLatin1(cfg.IPAddress[n]));
+    for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
+      m_table->setCellText(n, COL_EIB + d, QString::fromLatin1(cfg.Mbus_Eib_Unit[n][d].Name));
+      m_table->setCellColor(n, COL_EIB + d, Qt::lightGray);
+    }
+  }
+  slot_use_it();
+}
+
+void CQFrame_Sys_Settings_MBus::slot_use_it() {
+  if (!IsCreated()) return;
+  const bool on = m_use_it->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{m_intervall, m_comm_port, m_baudrate,
+                                                    m_databit, m_parity, m_stopbit})
+    w->setEnabled(on);
+}
+
+void CQFrame_Sys_Settings_MBus::slot_save() {
+  if (!IsCreated()) return;
+  _mbus_config& cfg = g_config.m_mbus_config;
+  cfg.m_fuse_it = m_use_it->isChecked() ? 1 : 0;
+  cfg.m_intervall = m_intervall->value();
+  cfg.m_baudrate = m_baudrate->currentIndex();
+  cfg.m_databit = m_databit->currentIndex();
+  cfg.m_parity = m_parity->currentIndex();
+  cfg.stopbit = m_stopbit->currentIndex();
+  PutLatin1Field(cfg.m_comm_port, sizeof(cfg.m_comm_port), m_comm_port->text(),
+                 sizeof(cfg.m_comm_port) - 1);
+  for (int n = 0; n < MBUS_METER_COUNT; ++n) {
+    PutLatin1Field(cfg.Name[n], sizeof(cfg.Name[n]), m_table->text(n, COL_NAME),
+                   sizeof(cfg.Name[n]) - 1);
+    cfg.Id[n] = CellNumber(m_table, n, COL_ID);
+    cfg.Typ[n] = CellNumber(m_table, n, COL_TYP);
+    PutLatin1Field(cfg.IPAddress[n], sizeof(cfg.IPAddress[n]), m_table->text(n, COL_IP),
+                   sizeof(cfg.IPAddress[n]) - 1);
+    for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
+      char* name = cfg.Mbus_Eib_Unit[n][d].Name;
+      PutLatin1Field(name, EIB_UNIT_NAME_SIZE, m_table->text(n, COL_EIB + d),
+                     EIB_UNIT_NAME_SIZE - 1);
+    }
+  }
+  SettingsTransferWritten(WriteMbus(g_config.BaseDir, g_config.PathConfig, cfg),
+                          kSysSettingsMbusFile);
+  SettingsSendCmd(MSG_MBUS_RELOAD);
+  slot_use_it();
+}
+
+void CQFrame_Sys_Settings_MBus::slot_mbus_contextMenuRequested(int, int, const QPoint&) {
+  m_menu->popup(QCursor::pos());
+}
+
+int CQFrame_Sys_Settings_MBus::EibColumn() const {
+  const int column = m_table->currentColumn();
+  return column >= COL_EIB ? column : COL_EIB;
+}
+
+void CQFrame_Sys_Settings_MBus::slot_mbus_popup(int id) {
+  if (!IsCreated()) return;
+  const int row = m_table->currentRow();
+  if (id == MENU_EIB_SELECT) {
+    m_select->show_dialog();
+    return;
+  }
+  if (row < 0) return;  // every other entry works on the current row
+  switch (id) {
+    case MENU_EIB_CLEAR:
+      m_table->setCellText(row, EibColumn(), QString());
+      break;
+    case MENU_ROW_CLEAR:
+      for (int c = 0; c < kColumns; ++c) {
+        m_table->setCellText(row, c,
+                             c == COL_ID || c == COL_TYP ? QStringLiteral("0") : QString());
+      }
+      break;
+    case MENU_DATA_DEF: {
+      CDlg_Config_MBUS_Unit_DataDef dlg(this, Qt::WindowFlags());
+      dlg.m_unit = row;
+      dlg.exec_dialog();
+      break;
+    }
+    case MENU_INIT:
+    case MENU_REQUEST:
+    case MENU_SET_ADDRESS:
+    case MENU_SET_BAUDRATE:
+      ServiceCommand(id);
+      break;
+    default:
+      break;
+  }
+}
+
+void CQFrame_Sys_Settings_MBus::ServiceCommand(int id) {
+  const int row = m_table->currentRow();
+  slot_mbus_button_dump_clear();
+  switch (id) {
+    case MENU_INIT:
+      ProgressShow(5, 10, tr("Warte auf Antwort..."), QString());
+      SendCommand(MSG_MBUS_INIT_UNIT, row);
+      break;
+    case MENU_REQUEST:
+      SendCommand(MSG_MBUS_REQUEST_DATA, row, kControlRequest);
+      break;
+    case MENU_SET_ADDRESS: {
+      CDlg_Config_MBUS_Src_Dst_Addr dlg(this, Qt::WindowFlags());
+      if (Prompt()->run(PromptKind::Dialog, &dlg, tr("Primäradresse programmieren")) == 1)
+        SendCommand(MSG_MBUS_SET_ADDRESS, row, dlg.m_old_addr->value(), dlg.m_new_addr->value());
+      break;
+    }
+    case MENU_SET_BAUDRATE: {
+      const int index = m_baudrate->currentIndex();
+      SendCommand(MSG_MBUS_SET_BAUDRATE, row, index < 0 ? 0 : kBaudCodeFirst + index);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CQFrame_Sys_Settings_MBus::slot_mbus_popup_typ(int type) {
+  if (!IsCreated()) return;
+  const int row = m_table->currentRow();
+  if (row >= 0) slot_mbus_popup_typ(row, type);
+}
+
+void CQFrame_Sys_Settings_MBus::slot_mbus_popup_typ(int row, int type) {
+  if (!IsCreated() || row < 0 || row >= MBUS_METER_COUNT) return;
+  _mbus_config& cfg = g_config.m_mbus_config;
+  // A type starts its meter's definitions afresh, BCD flags included.
+  for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
+    cfg.Mbus_ID_Offs[row][d] = 0;
+    cfg.Mbus_ID_Len[row][d] = 0;
+    cfg.Mbus_ID_DataTyp[row][d] = 0;
+    cfg.Mbus_ID_Swap[row][d] = 0;
+    cfg.Mbus_BCD_Code[row][d] = 0;
+    std::memset(cfg.Mbus_ID_Code[row][d], 0, sizeof(cfg.Mbus_ID_Code[row][d]));
+  }
+  for (int c = 0; c < kColumns; ++c) m_table->setCellText(row, c, QString());
+  m_table->setCellText(row, COL_ID, QStringLiteral("1"));
+  m_table->setCellText(row, COL_TYP, QString::number(type));
+  if (type < 0 || type >= kPresetTypes) {
+    m_table->setCellText(row, COL_TYP_NAME, QStringLiteral("USER"));
+    return;
+  }
+  m_table->setCellText(row, COL_TYP_NAME, MeterTypeName(type));
+  for (const MbusPreset& p : kPresets) {
+    if (p.type != type) continue;
+    cfg.Mbus_ID_Offs[row][p.def] = p.offset;
+    cfg.Mbus_ID_Len[row][p.def] = p.len;
+    cfg.Mbus_ID_Swap[row][p.def] = p.swap;
+    cfg.Mbus_BCD_Code[row][p.def] = p.bcd;
+    MbusCodeFromText(QString::fromLatin1(p.code), cfg.Mbus_ID_Code[row][p.def]);
+    m_table->setCellText(row, COL_EIB + p.def, QString::fromLatin1(p.point));
+  }
+  if (type == 6) m_table->setCellText(row, COL_IP, QString::fromLatin1(kGatewayAbb));
+}
+
+void CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected(const QString name) {
+  const int row = m_table->currentRow();
+  if (row >= 0) m_table->setCellText(row, EibColumn(), name);
+  m_select->hide();
+}
+
+void CQFrame_Sys_Settings_MBus::SendCommand(int id, int b0, int b1, int b2) {
+  const uint8_t payload[kCommandSize] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1),
+                                         static_cast<uint8_t>(b2), 0};
+  if (CSettings_Main_Services* main = SettingsMainServices())
+    main->send_link_msg(id, kCommandSize, payload);
+}
+
+void CQFrame_Sys_Settings_MBus::SendProbe() {
+  SendCommand(MSG_MBUS_INIT_NODE, m_search_addr);
+  m_probe_timer->start(Prompt()->timer_ms(kProbeTimeoutMs));
+}
+
+void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
+  if (!IsCreated()) return;
+  slot_save();
+  SettingsSendCmd(MSG_MBUS_RELOAD);
+  m_search_active = true;
+  m_search_row = 0;
+  m_search_addr = 0;
+  ProgressShow(0, kProbeLastAddr + 1, tr("Suche"), QString());
+  for (int n = 0; n < m_table->numRows(); ++n) {
+    m_table->setCellText(n, COL_NAME, QString());
+    m_table->setCellText(n, COL_ID, QStringLiteral("0"));
+    m_table->setCellColor(n, COL_NAME, Qt::white);
+    m_table->setCellColor(n, COL_ID, Qt::white);
+  }
+  m_dump_in->clear();
+  ProgressSetText2(tr("Adresse: %1").arg(0));
+  SendProbe();
+}
+
+void CQFrame_Sys_Settings_MBus::SearchNext() {
+  m_probe_timer->stop();
+  ++m_search_addr;
+  if (m_search_addr > kProbeLastAddr || ProgressIsCancelled()) {
+    ProgressHide();
+    m_search_row = 0;
+    m_search_active = false;
+    return;
+  }
+  m_dump_in->clear();
+  ProgressSetText2(tr("Adresse: %1").arg(m_search_addr));
+  ProgressStep();
+  SendProbe();
+}
+
+void CQFrame_Sys_Settings_MBus::slot_mbus_button_dump_clear() {
+  if (!IsCreated()) return;
+  m_dump_in->clear();
+  m_dump_out->clear();
+}
+
+void CQFrame_Sys_Settings_MBus::OnSvrMsg(int id, unsigned int size, const char* data) {
+  if (!IsCreated()) return;
+  switch (id) {
+    case MSG_FILE:
+      ReloadOnFile(id, size, data, kSysSettingsMbusFile);
+      break;
+    case MSG_MBUS_FRAME_IN:
+    case MSG_MBUS_FRAME_OUT: {
+      if (size != sizeof(_mbus_frame) || data == nullptr) return;
+      _mbus_frame frame;
+      std::memcpy(&frame, data, sizeof(frame));
+      const QString text = QString::fromLatin1(CMBus_Frames::format_frame(frame, "").c_str());
+      if (id == MSG_MBUS_FRAME_OUT) {
+        m_dump_out->setText(text);
+        return;
+      }
+      m_dump_in->setText(text);
+      if (!m_search_active || m_search_row >= m_table->numRows()) return;
+      // An acknowledgement carries no address: the probed one answered.
+      const int found = frame.m_start == MBUS_SINGLE_CHAR ? m_search_addr : frame.m_a;
+      m_table->setCellText(m_search_row, COL_ID, QString::number(found));
+      m_table->setCellColor(m_search_row, COL_NAME, Qt::green);
+      m_table->setCellColor(m_search_row, COL_ID, Qt::green);
+      ++m_search_row;
+      break;
+    }
+    case MSG_MBUS_SERVICE_DONE:
+      if (m_search_active)
+        SearchNext();
+      else
+        ProgressHide();
+      break;
+    default:
+      break;
+  }
+}

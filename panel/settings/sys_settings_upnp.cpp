@@ -1,0 +1,230 @@
+#include "sys_settings_upnp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "controls/control_common.h"
+#include "controls/control_services.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "settings_services.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/shell_globals.h"
+
+const char* const kSysSettingsUpnpFile = "quarzel_upnp.ini";
+
+namespace {
+
+constexpr int kTestMax = 100;
+const char kLineBreak[] = "\\n";  // a line break of Content in the file
+
+const char* const kEdges[] = {
+    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_UPNP", "Steigende Flanke"),
+    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_UPNP", "Fallende Flanke"),
+    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_UPNP", "Flankenwechsel"),
+    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_UPNP", "Immer"),
+};
+
+QPushButton* NarrowButton(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setMaximumWidth(35);
+  return button;
+}
+
+}  // namespace
+
+CQFrame_Sys_Settings_UPNP::CQFrame_Sys_Settings_UPNP(QWidget* parent)
+    : CQFrame_Sys_Settings_Base(parent) {}
+
+void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  auto* grid = new QGridLayout(this);
+  m_use_it = new QCheckBox(tr("Verwenden"), this);
+  m_button_prev = new QPushButton(QStringLiteral("<<"), this);
+  m_button_sel = new QPushButton(tr("Auswahl ..."), this);
+  m_button_next = new QPushButton(QStringLiteral(">>"), this);
+  grid->addWidget(m_use_it, 0, 0);
+  grid->addWidget(m_button_prev, 0, 1);
+  grid->addWidget(m_button_sel, 0, 2, 1, 3);
+  grid->addWidget(m_button_next, 0, 5);
+
+  grid->addWidget(new QLabel(tr("Name"), this), 1, 0);
+  m_caption = new QLineEdit(this);
+  m_caption->setMaxLength(UPNP_TEXT_SIZE - 1);
+  grid->addWidget(m_caption, 1, 1, 1, 5);
+
+  grid->addWidget(new QLabel(tr("IP Adresse:"), this), 2, 0);
+  m_ip_addr = new QLineEdit(this);
+  m_ip_addr->setMaxLength(UPNP_TEXT_SIZE - 1);
+  grid->addWidget(m_ip_addr, 2, 1);
+  grid->addWidget(new QLabel(tr("Port:"), this), 2, 2);
+  m_port = new QLineEdit(this);
+  m_port->setMaximumWidth(80);
+  grid->addWidget(m_port, 2, 3);
+
+  grid->addWidget(new QLabel(tr("Protokoll:"), this), 3, 0);
+  m_protokoll = new QComboBox(this);
+  m_protokoll->addItem(QStringLiteral("TCP"));
+  m_protokoll->addItem(QStringLiteral("UDP"));
+  m_protokoll->setMaximumWidth(80);
+  grid->addWidget(m_protokoll, 3, 1);
+
+  grid->addWidget(new QLabel(tr("EIB Gerät"), this), 4, 0);
+  m_eib_unit = new QLabel(this);
+  m_eib_unit->setStyleSheet(QStringLiteral("border: 1px solid black;  "));
+  grid->addWidget(m_eib_unit, 4, 1);
+  m_button_eib_sel = NarrowButton(QStringLiteral("..."), this);
+  m_button_eib_clr = NarrowButton(QString(), this);
+  m_button_eib_clr->setIcon(QIcon(QStringLiteral(":/images/images_intern/icon_cancel.png")));
+  grid->addWidget(m_button_eib_sel, 4, 2);
+  grid->addWidget(m_button_eib_clr, 4, 3);
+  m_test_value = new CQDoubleSpinBox(this);
+  m_test_value->setRange(0, kTestMax);
+  m_test_value->setSingleStep(1);
+  m_test_value->setDecimals(0);
+  m_test_value->setKeyboardTracking(false);
+  grid->addWidget(m_test_value, 4, 4);
+  m_button_test = new QPushButton(tr("Test"), this);
+  grid->addWidget(m_button_test, 4, 5);
+
+  grid->addWidget(new QLabel(tr("Auslöseverhalten"), this), 5, 0);
+  m_edge = new QComboBox(this);
+  for (const char* edge : kEdges) m_edge->addItem(tr(edge));
+  grid->addWidget(m_edge, 5, 1);
+
+  m_as_cmd = new QCheckBox(tr("Als Befehl ausführen"), this);
+  grid->addWidget(m_as_cmd, 6, 0, 1, 4);
+  grid->addWidget(new QLabel(tr("Inhalt:"), this), 7, 0, 1, 6);
+  m_content = new QTextEdit(this);
+  m_content->setLineWrapMode(QTextEdit::NoWrap);
+  m_content->setStyleSheet(QStringLiteral("font: Courier 10"));
+  m_content->setFont(QFont(QStringLiteral("Courier"), 10));
+  m_content->setAcceptRichText(false);
+  grid->addWidget(m_content, 8, 0, 3, 6);
+  grid->setRowStretch(11, 10);
+  m_button_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_button_save, 12, 5);
+
+  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
+  connect(m_button_prev, SIGNAL(clicked()), this, SLOT(slot_prev()));
+  connect(m_button_sel, SIGNAL(clicked()), this, SLOT(slot_sel()));
+  connect(m_button_next, SIGNAL(clicked()), this, SLOT(slot_next()));
+  connect(m_button_eib_sel, SIGNAL(clicked()), this, SLOT(slot_eib_sel()));
+  connect(m_button_eib_clr, SIGNAL(clicked()), this, SLOT(slot_eib_clr()));
+  connect(m_button_test, SIGNAL(clicked()), this, SLOT(slot_test()));
+  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  m_index = 0;
+}
+
+void CQFrame_Sys_Settings_UPNP::ExchangeEntry(Direction direction, int index) {
+  if (index < 0 || index >= UPNP_ENTRY_COUNT) return;
+  _upnp_config& entry = g_config.m_upnp_config[index];
+  if (direction == STORE_ENTRY) {
+    entry.UseIt = m_use_it->isChecked() ? 1 : 0;
+    entry.Port = static_cast<int32_t>(m_port->text().trimmed().toUInt());
+    entry.Protokoll = m_protokoll->currentIndex();
+    entry.Edge = m_edge->currentIndex();
+    entry.AsCmd = m_as_cmd->isChecked() ? 1 : 0;
+    PutLatin1Field(entry.Caption, sizeof(entry.Caption), m_caption->text(),
+                   sizeof(entry.Caption) - 1);
+    PutLatin1Field(entry.IPAddr, sizeof(entry.IPAddr), m_ip_addr->text(),
+                   sizeof(entry.IPAddr) - 1);
+    PutLatin1Field(entry.EIB_Unit.Name, sizeof(entry.EIB_Unit.Name), m_eib_unit->text(),
+                   sizeof(entry.EIB_Unit.Name) - 1);
+    QString content = m_content->toPlainText();
+    content.replace(QLatin1Char('\n'), QLatin1String(kLineBreak));
+    PutLatin1Field(entry.Content, sizeof(entry.Content), content, sizeof(entry.Content) - 1);
+  } else {
+    m_use_it->setChecked(entry.UseIt != 0);
+    m_port->setText(QString::number(entry.Port));
+    m_protokoll->setCurrentIndex(entry.Protokoll);
+    m_edge->setCurrentIndex(entry.Edge);
+    m_as_cmd->setChecked(entry.AsCmd != 0);
+    m_caption->setText(QString::fromLatin1(entry.Caption));
+    m_ip_addr->setText(QString::fromLatin1(entry.IPAddr));
+    m_eib_unit->setText(QString::fromLatin1(entry.EIB_Unit.Name));
+    QString content = QString::fromLatin1(entry.Content);
+    content.replace(QLatin1String(kLineBreak), QLatin1String("\n"));
+    m_content->setPlainText(content);
+  }
+  m_use_it->setText(QStringLiteral("Verwenden (%1)").arg(index));
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_load() {
+  if (IsCreated()) ExchangeEntry(SHOW_ENTRY, m_index);
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_save() {
+  if (!IsCreated()) return;
+  ExchangeEntry(STORE_ENTRY, m_index);
+  SettingsTransferWritten(WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config),
+                          kSysSettingsUpnpFile);
+}
+
+void CQFrame_Sys_Settings_UPNP::GoTo(int index) {
+  if (index < 0 || index >= UPNP_ENTRY_COUNT) return;
+  ExchangeEntry(STORE_ENTRY, m_index);
+  m_index = index;
+  ExchangeEntry(SHOW_ENTRY, m_index);
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_prev() {
+  if (IsCreated() && m_index >= 1) GoTo(m_index - 1);
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_next() {
+  if (IsCreated() && m_index < UPNP_ENTRY_COUNT - 1) GoTo(m_index + 1);
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_sel() {
+  if (!IsCreated()) return;
+  QMenu menu(this);
+  const QIcon on(QStringLiteral(":/images/images_intern/icon_clock_on.png"));
+  for (int i = 0; i < UPNP_ENTRY_COUNT; ++i) {
+    const _upnp_config& entry = g_config.m_upnp_config[i];
+    QAction* action = entry.UseIt != 0
+                          ? menu.addAction(on, QString::fromLatin1(entry.Caption))
+                          : menu.addAction(QString::fromLatin1(entry.Caption));
+    action->setData(i);
+  }
+  if (QAction* chosen = menu.exec(QCursor::pos())) GoTo(chosen->data().toInt());
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_use_it() {
+  if (IsCreated()) ExchangeEntry(STORE_ENTRY, m_index);
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_eib_sel() {
+  if (!IsCreated()) return;
+  if (m_select == nullptr) m_select = new CDlg_Select_Eib_Unit(this);
+  if (m_select->exec_dialog() != 1) return;
+  _eib_unit& unit = g_config.m_upnp_config[m_index].EIB_Unit;
+  m_eib_unit->setText(m_select->m_eib_unit_name);
+  PutLatin1Field(unit.Name, sizeof(unit.Name), m_select->m_eib_unit_name, sizeof(unit.Name) - 1);
+  const QByteArray name(unit.Name);
+  g_config.FindEibUnit(name.constData(), unit);
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_eib_clr() {
+  if (IsCreated()) m_eib_unit->clear();
+}
+
+void CQFrame_Sys_Settings_UPNP::slot_test() {
+  if (!IsCreated()) return;
+  const _eib_unit& unit = g_config.m_upnp_config[m_index].EIB_Unit;
+  if (!unit.has_write_addr()) return;
+  if (CControl_Main_Services* main = ControlMainServices())
+    main->send_eib_write(unit.Addr_Write, unit.Eis_Typ, m_test_value->value());
+}
+
+void CQFrame_Sys_Settings_UPNP::OnSvrMsg(int id, unsigned int size, const char* data) {
+  ReloadOnFile(id, size, data, kSysSettingsUpnpFile);
+}

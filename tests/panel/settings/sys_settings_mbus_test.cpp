@@ -1,0 +1,373 @@
+// The M-Bus settings page: shown from CConfig, saved into quarzel_mbus.ini
+// as the daemon's reader reads it and reloaded there with 214; meter types
+// with their presets; the service commands' payloads; the meter search
+// driven by 215 (and by its probe timeout); the frame lines; and the
+// data-definition and address dialogs.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "mbus_frame.h"
+#include "device_pages_test_support.h"
+#include "settings/dlg_config_mbus.h"
+#include "settings/sys_settings_mbus.h"
+#include "shell/base/qtable.h"
+#include "test_support/wait.h"
+
+namespace {
+
+using Page = CQFrame_Sys_Settings_MBus;
+
+class MbusPage : public DevicePageTest<Page> {
+ protected:
+  void SetUp() override {
+    DevicePageTest::SetUp();
+    ReadMbus(g_config.BaseDir, g_config.PathConfig, g_config.m_mbus_config, nullptr);
+  }
+  QString Cell(int row, int column) const { return m_page->m_table->text(row, column); }
+  void Frame(int id, const _mbus_frame& frame) {
+    Msg(id, QByteArray(reinterpret_cast<const char*>(&frame), sizeof(frame)));
+  }
+  _mbus_config DaemonReads() {
+    CConfig daemon;
+    DaemonConfig(daemon);
+    ReadMbus(daemon.BaseDir, daemon.PathConfig, daemon.m_mbus_config, nullptr);
+    return daemon.m_mbus_config;
+  }
+  // The payloads of the messages with id, in order.
+  std::vector<QByteArray> Payloads(int id) const {
+    std::vector<QByteArray> out;
+    for (const SentMsg& m : m_rec.msgs)
+      if (m.id == id) out.push_back(m.payload);
+    return out;
+  }
+};
+
+_mbus_frame Ack() {
+  _mbus_frame f;
+  f.m_start = MBUS_SINGLE_CHAR;
+  f.m_data[0] = MBUS_SINGLE_CHAR;
+  f.m_raw[0] = MBUS_SINGLE_CHAR;
+  return f;
+}
+
+TEST_F(MbusPage, FreshPageShowsDefaultsAndSaveWritesThemWithReload) {
+  ShowPage();
+  EXPECT_FALSE(m_page->m_use_it->isChecked());
+  EXPECT_EQ(m_page->m_intervall->value(), 3600);
+  EXPECT_EQ(m_page->m_baudrate->currentText(), "600");
+  EXPECT_EQ(m_page->m_databit->currentText(), "8");
+  EXPECT_EQ(m_page->m_stopbit->currentText(), "1");
+  EXPECT_EQ(m_page->m_parity->currentText(), "none");
+  EXPECT_FALSE(m_page->m_intervall->isEnabled());
+  for (int row : {0, 31}) {
+    EXPECT_EQ(Cell(row, Page::COL_NAME), "");
+    EXPECT_EQ(Cell(row, Page::COL_ID), "0");
+    EXPECT_EQ(Cell(row, Page::COL_TYP), "0");
+    EXPECT_EQ(Cell(row, Page::COL_TYP_NAME), "ISTA SENSORIC II");
+    EXPECT_EQ(Cell(row, Page::COL_EIB + 15), "");
+    EXPECT_EQ(m_page->m_table->cellColor(row, Page::COL_TYP), QColor(Qt::lightGray));
+  }
+
+  m_page->m_use_it->click();
+  EXPECT_TRUE(m_page->m_intervall->isEnabled());
+  m_page->m_comm_port->setText("/dev/ttyUSB3");
+  m_page->m_table->setCellText(4, Page::COL_NAME, "Keller");
+  m_page->m_table->setCellText(4, Page::COL_ID, "12");
+  m_page->m_table->setCellText(5, Page::COL_ID, "12a");
+  m_page->m_table->setCellText(4, Page::COL_IP, "10.0.0.1:6021");
+  m_page->m_table->setCellText(4, Page::COL_EIB + 2, "Zaehler");
+  g_config.m_mbus_config.Mbus_ID_Code[4][2][7] = 0x15;
+  g_config.m_mbus_config.m_comm_port[0] = 'x';
+  m_page->m_button_save->click();
+
+  const QByteArray text = ReadConfig("quarzel_mbus.ini");
+  for (const char* key : {"UseLongLong=1", "m_intervall=3600", "m_baudrate=1", "m_databit=1",
+                          "Mbus_ID_Code_0_0=0", "Mbus_ID_Code_15_7=0", "Mbus_ID_Code_2_7=21"})
+    EXPECT_TRUE(text.contains(key)) << key;
+  const _mbus_config read = DaemonReads();
+  EXPECT_EQ(read.m_fuse_it, 1);
+  EXPECT_STREQ(read.m_comm_port, "/dev/ttyUSB3");
+  EXPECT_STREQ(read.Name[4], "Keller");
+  EXPECT_EQ(read.Id[4], 12);
+  EXPECT_EQ(read.Id[5], 0);  // "12a" is no number
+  EXPECT_STREQ(read.IPAddress[4], "10.0.0.1:6021");
+  EXPECT_STREQ(read.Mbus_Eib_Unit[4][2].Name, "Zaehler");
+  EXPECT_EQ(read.Mbus_ID_Code[4][2][7], 0x15);
+  EXPECT_EQ(m_rec.order, (std::vector<int>{MSG_FILE_PUT, MSG_MBUS_RELOAD}));
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
+}
+
+TEST_F(MbusPage, MeterTypesPresetTheRowAndTheDefinitions) {
+  ShowPage();
+  _mbus_config& cfg = g_config.m_mbus_config;
+  m_page->m_table->setCellText(2, Page::COL_NAME, "Alt");
+  m_page->m_table->setCellText(2, Page::COL_ID, "7");
+  for (int d = 0; d < 3; ++d) m_page->m_table->setCellText(2, Page::COL_EIB + d, "X");
+  m_page->m_table->setCellText(2, Page::COL_EIB + 4, "Y");
+  SelectCell(m_page->m_table, 2, 0);
+  m_page->slot_mbus_popup_typ(2);  // "KAMSTRUP WMZ" on the current row
+  EXPECT_EQ(Cell(2, Page::COL_NAME), "");
+  EXPECT_EQ(Cell(2, Page::COL_ID), "1");
+  EXPECT_EQ(Cell(2, Page::COL_TYP), "2");
+  EXPECT_EQ(Cell(2, Page::COL_TYP_NAME), "KAMSTRUP WMZ");
+  EXPECT_EQ(Cell(2, Page::COL_EIB + 0), "Leistung");
+  EXPECT_EQ(Cell(2, Page::COL_EIB + 2), "T2");
+  EXPECT_EQ(Cell(2, Page::COL_EIB + 4), "");
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_EQ(cfg.Mbus_ID_Offs[2][d], 32 + 6 * d);
+    EXPECT_EQ(cfg.Mbus_ID_Len[2][d], 4);
+    EXPECT_EQ(cfg.Mbus_ID_Swap[2][d], 1);
+  }
+
+  // The presets give their own BCD flags and 0 elsewhere.
+  m_page->slot_mbus_popup_typ(3, 5);  // HYDRUS EWT: BCD on definition 0
+  EXPECT_EQ(cfg.Mbus_BCD_Code[3][0], 1);
+  m_page->slot_mbus_popup_typ(3, 0);  // ISTA SENSORIC II
+  EXPECT_EQ(cfg.Mbus_ID_Offs[3][0], 0);
+  EXPECT_EQ(cfg.Mbus_ID_Len[3][0], 4);
+  EXPECT_EQ(cfg.Mbus_ID_Swap[3][0], 1);
+  EXPECT_EQ(MbusCodeToText(cfg.Mbus_ID_Code[3][0]), "0000000000000415");
+  EXPECT_EQ(cfg.Mbus_BCD_Code[3][0], 0);
+  m_page->slot_mbus_popup_typ(4, 6);  // ABB: gateway and five-byte codes
+  EXPECT_EQ(Cell(4, Page::COL_IP), "127.0.0.1:6021");
+  EXPECT_EQ(MbusCodeToText(cfg.Mbus_ID_Code[4][5]), "0000000AFDDAFF01");
+
+  // A user type shows "USER" until it is saved and shown again; an unsaved
+  // type is lost on the next show while its presets stay in the record.
+  m_page->slot_mbus_popup_typ(5, 10);
+  EXPECT_EQ(Cell(5, Page::COL_TYP), "10");
+  EXPECT_EQ(Cell(5, Page::COL_TYP_NAME), "USER");
+  OtherTabAndBack();
+  EXPECT_EQ(Cell(3, Page::COL_TYP), "0");
+  EXPECT_EQ(cfg.Mbus_ID_Len[4][10], 2);
+  m_page->slot_mbus_popup_typ(5, 10);
+  m_page->slot_save();
+  OtherTabAndBack();
+  EXPECT_EQ(Cell(5, Page::COL_TYP_NAME), "USER-7");
+
+  // Without a current row the submenu does nothing.
+  m_page->m_table->setCurrentCell(-1, -1);
+  m_page->slot_mbus_popup_typ(1);
+  EXPECT_EQ(Cell(0, Page::COL_ID), "0");
+}
+
+TEST_F(MbusPage, TableMenuEditsTheCurrentRow) {
+  ShowPage();
+  SelectCell(m_page->m_table, 1, Page::COL_TYP);
+  m_page->slot_mbus_eib_unit_selected("Licht");
+  EXPECT_EQ(Cell(1, Page::COL_EIB), "Licht");  // a column below 5 means "EIB 1"
+  SelectCell(m_page->m_table, 1, Page::COL_EIB + 7);
+  m_page->slot_mbus_eib_unit_selected("Heizung");
+  EXPECT_EQ(Cell(1, Page::COL_EIB + 7), "Heizung");
+  m_page->slot_mbus_popup(Page::MENU_EIB_CLEAR);
+  EXPECT_EQ(Cell(1, Page::COL_EIB + 7), "");
+
+  g_config.m_mbus_config.Mbus_ID_Len[1][3] = 4;
+  m_page->m_table->setCellText(1, Page::COL_NAME, "N");
+  m_page->slot_mbus_popup(Page::MENU_ROW_CLEAR);
+  EXPECT_EQ(Cell(1, Page::COL_NAME), "");
+  EXPECT_EQ(Cell(1, Page::COL_ID), "0");
+  EXPECT_EQ(Cell(1, Page::COL_TYP), "0");
+  EXPECT_EQ(Cell(1, Page::COL_EIB), "");
+  EXPECT_EQ(g_config.m_mbus_config.Mbus_ID_Len[1][3], 4);
+
+  // "Daten Definition" shows the row's definitions.
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* def = dynamic_cast<CDlg_Config_MBUS_Unit_DataDef*>(dlg);
+    return def != nullptr && def->m_unit == 1 && def->m_len[3]->value() == 4 ? 7 : 0;
+  });
+  m_page->slot_mbus_popup(Page::MENU_DATA_DEF);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.pending(), 0u);
+}
+
+TEST_F(MbusPage, ServiceCommandsSendTheirFourBytes) {
+  ShowPage();
+  SelectCell(m_page->m_table, 3, 0);
+  m_page->m_dump_in->setText("old");
+  m_page->m_dump_out->setText("old");
+  m_page->slot_mbus_popup(Page::MENU_REQUEST);
+  EXPECT_EQ(m_page->m_dump_in->text(), "");
+  EXPECT_EQ(m_page->m_dump_out->text(), "");
+  m_page->m_baudrate->setCurrentIndex(3);  // "2400"
+  m_page->slot_mbus_popup(Page::MENU_SET_BAUDRATE);
+  m_page->m_baudrate->setCurrentIndex(5);  // "9600"
+  m_page->slot_mbus_popup(Page::MENU_SET_BAUDRATE);
+
+  SelectCell(m_page->m_table, 0, 0);
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* addr = dynamic_cast<CDlg_Config_MBUS_Src_Dst_Addr*>(dlg);
+    if (addr == nullptr) return 0;
+    addr->m_old_addr->setValue(5);
+    addr->m_new_addr->setValue(12);
+    addr->m_button_ok->click();
+    return 1;
+  });
+  m_page->slot_mbus_popup(Page::MENU_SET_ADDRESS);
+  m_page->m_dump_in->setText("old");
+  m_prompt.push(0);  // "Beenden"
+  m_page->slot_mbus_popup(Page::MENU_SET_ADDRESS);
+  EXPECT_EQ(m_page->m_dump_in->text(), "");
+
+  EXPECT_EQ(Payloads(MSG_MBUS_REQUEST_DATA), std::vector<QByteArray>{Bytes({3, 0x7B, 0, 0})});
+  EXPECT_EQ(Payloads(MSG_MBUS_SET_BAUDRATE),
+            (std::vector<QByteArray>{Bytes({3, 0xBB, 0, 0}), Bytes({3, 0xBD, 0, 0})}));
+  EXPECT_EQ(Payloads(MSG_MBUS_SET_ADDRESS), std::vector<QByteArray>{Bytes({0, 5, 12, 0})});
+
+  // "Initialisierung senden" waits for 215, which hides the wait whoever
+  // showed it.
+  m_page->slot_mbus_popup(Page::MENU_INIT);
+  EXPECT_EQ(Payloads(MSG_MBUS_INIT_UNIT), std::vector<QByteArray>{Bytes({0, 0, 0, 0})});
+  EXPECT_TRUE(m_progress->isVisible());
+  EXPECT_EQ(m_progress->text1(), "Warte auf Antwort...");
+  Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  EXPECT_FALSE(m_progress->isVisible());
+}
+
+TEST_F(MbusPage, SearchProbesEveryAddressOnePer215AndFillsRows) {
+  ShowPage();
+  m_page->m_table->setCellText(0, Page::COL_NAME, "Alt");
+  m_page->m_table->setCellText(0, Page::COL_IP, "gw");
+  m_page->m_button_search->click();
+  EXPECT_EQ(m_rec.ids(), (std::vector<int>{MSG_MBUS_RELOAD, MSG_MBUS_RELOAD, MSG_MBUS_INIT_NODE}));
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "");
+  EXPECT_EQ(Cell(0, Page::COL_ID), "0");
+  EXPECT_EQ(Cell(0, Page::COL_IP), "gw");
+  EXPECT_TRUE(m_progress->isVisible());
+  EXPECT_EQ(m_progress->text1(), "Suche");
+  EXPECT_EQ(m_progress->text2(), "Adresse: 0");
+
+  // An acknowledgement names the probed address; a long frame its own.
+  Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  Frame(MSG_MBUS_FRAME_IN, Ack());
+  EXPECT_EQ(m_page->m_dump_in->text(), "E5");
+  EXPECT_EQ(Cell(0, Page::COL_ID), "1");
+  EXPECT_EQ(m_page->m_table->cellColor(0, Page::COL_ID), QColor(Qt::green));
+  Frame(MSG_MBUS_FRAME_IN, CMBus_Frames::build_long(0x08, 0x2A, 0x72, nullptr, 0));
+  EXPECT_EQ(Cell(1, Page::COL_ID), "42");
+  for (int i = 0; i < 40; ++i) Frame(MSG_MBUS_FRAME_IN, Ack());  // 32 rows at most
+  EXPECT_EQ(m_page->m_search_row, 32);
+
+  for (int i = 0; i < 260; ++i) Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  const std::vector<QByteArray> probes = Payloads(MSG_MBUS_INIT_NODE);
+  ASSERT_EQ(probes.size(), 256u);
+  for (int a = 0; a < 256; ++a) EXPECT_EQ(probes[a], Bytes({a, 0, 0, 0}));
+  EXPECT_FALSE(m_page->m_search_active);
+  EXPECT_FALSE(m_progress->isVisible());
+}
+
+TEST_F(MbusPage, SearchProbeWithoutAnswerTimesOutAndCancelEndsIt) {
+  m_prompt.set_time_divisor(1000);
+  ShowPage();
+  m_page->slot_mbus_button_auto_search();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Payloads(MSG_MBUS_INIT_NODE).size() >= 3; },
+                              test_support::kWaitMs));
+  m_progress->slot_cancel();
+  Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  EXPECT_FALSE(m_page->m_search_active);
+  const size_t sent = Payloads(MSG_MBUS_INIT_NODE).size();
+  QTest::qWait(100);
+  EXPECT_EQ(Payloads(MSG_MBUS_INIT_NODE).size(), sent);
+}
+
+TEST_F(MbusPage, FrameLinesAndFileMessages) {
+  ShowPage();
+  const _mbus_frame out = CMBus_Frames::request_frame(5, 0x7B);
+  Frame(MSG_MBUS_FRAME_OUT, out);
+  EXPECT_EQ(m_page->m_dump_out->text(), "10 7B 05 80 16");
+  QByteArray shorter(reinterpret_cast<const char*>(&out), sizeof(out) - 1);
+  m_page->m_button_clear->click();
+  EXPECT_EQ(m_page->m_dump_out->text(), "");
+  Msg(MSG_MBUS_FRAME_OUT, shorter);
+  EXPECT_EQ(m_page->m_dump_out->text(), "");
+
+  m_page->m_table->setCellText(0, Page::COL_NAME, "unsaved");
+  Msg(MSG_FILE, FileMsg("quarzel_herz.ini"));
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "unsaved");
+  Msg(MSG_FILE, FileMsg("quarzel_mbus.ini"));
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "");
+}
+
+// ---- dialogs ---------------------------------------------------------------
+
+TEST(MbusCode, TextsGiveRightAlignedBytes) {
+  struct Case {
+    const char* text;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"415", "0000000000000415"},         {"04 15", "0000000000000415"},
+      {"0c13", "0000000000000C13"},        {"0102030405060708FF", "0102030405060708"},
+      {"", "0000000000000000"},            {"zz", "0000000000000000"},
+  };
+  for (const Case& c : cases) {
+    int32_t code[MBUS_CODE_COUNT];
+    MbusCodeFromText(c.text, code);
+    EXPECT_EQ(MbusCodeToText(code), c.bytes) << c.text;
+  }
+}
+
+class MbusDialogs : public MbusPage {};
+
+TEST_F(MbusDialogs, DataDefinitionsSaveIntoTheRecordAndCancelLeavesIt) {
+  _mbus_config& cfg = g_config.m_mbus_config;
+  CDlg_Config_MBUS_Unit_DataDef dlg(nullptr, Qt::WindowFlags());
+  dlg.m_unit = 7;
+  m_prompt.push_fn([](QDialog* d) {
+    auto* def = static_cast<CDlg_Config_MBUS_Unit_DataDef*>(d);
+    EXPECT_EQ(def->m_code[0]->text(), "0000000000000000");
+    EXPECT_EQ(def->m_datatyp[0]->currentText(), "Dezimal");
+    def->m_code[0]->setText("415");
+    def->m_offset[0]->setValue(9);
+    def->m_len[0]->setValue(12);  // the spin box keeps 8
+    def->m_datatyp[0]->setCurrentIndex(1);
+    def->m_bcd[0]->setChecked(true);
+    def->m_button_save->click();
+    return 1;
+  });
+  EXPECT_EQ(dlg.exec_dialog(), 1);
+  EXPECT_EQ(cfg.Mbus_ID_Offs[7][0], 9);
+  EXPECT_EQ(cfg.Mbus_ID_Len[7][0], 8);
+  EXPECT_EQ(cfg.Mbus_ID_DataTyp[7][0], 1);
+  EXPECT_EQ(cfg.Mbus_BCD_Code[7][0], 1);
+  EXPECT_EQ(cfg.Mbus_ID_Code[7][0][6], 0x04);
+  EXPECT_EQ(cfg.Mbus_ID_Code[7][0][7], 0x15);
+
+  m_prompt.push_fn([](QDialog* d) {
+    auto* def = static_cast<CDlg_Config_MBUS_Unit_DataDef*>(d);
+    EXPECT_EQ(def->m_code[0]->text(), "0000000000000415");
+    for (int i = 0; i < MBUS_DEF_COUNT; ++i) def->m_code[i]->setText("FF");
+    def->m_button_cancel->click();
+    return 0;
+  });
+  EXPECT_EQ(dlg.exec_dialog(), 0);
+  EXPECT_EQ(cfg.Mbus_ID_Code[7][0][7], 0x15);
+  EXPECT_EQ(cfg.Mbus_ID_Code[7][1][7], 0);
+}
+
+TEST_F(MbusDialogs, RealModalLoopsEndWithTheirButtons) {
+  SetPrompt(nullptr);
+  CDlg_Config_MBUS_Unit_DataDef def(nullptr, Qt::WindowFlags());
+  def.m_unit = 2;
+  QTimer::singleShot(0, [&] {
+    def.m_code[3]->setText("0C13");
+    def.m_button_save->click();
+  });
+  EXPECT_EQ(def.exec_dialog(), 1);
+  EXPECT_EQ(g_config.m_mbus_config.Mbus_ID_Code[2][3][6], 0x0C);
+
+  CDlg_Config_MBUS_Src_Dst_Addr addr(nullptr, Qt::WindowFlags());
+  QTimer::singleShot(0, [&] { addr.m_button_cancel->click(); });
+  EXPECT_EQ(addr.exec(), 0);
+  QTimer::singleShot(0, [&] { addr.m_button_ok->click(); });
+  EXPECT_EQ(addr.exec(), 1);
+  EXPECT_EQ(addr.m_old_addr->value(), 0);
+}
+
+}  // namespace

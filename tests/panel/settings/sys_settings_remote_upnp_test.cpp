@@ -1,0 +1,235 @@
+// The remote-control page (key codes learned from MSG_IR_CODE, keyboard
+// entry, clipboard and Delete keys, quarzel_logic_remote.ini as the daemon
+// reads it) and the UPnP page (one entry at a time, stepping and choosing
+// store the shown entry, Test writes one telegram, quarzel_upnp.ini as the
+// daemon reads it).
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "device_pages_test_support.h"
+#include "settings/sys_settings_remote.h"
+#include "settings/sys_settings_upnp.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/qtable.h"
+#include "test_support/units.h"
+
+namespace {
+
+// ---- remote controls ----------------------------------------------------------
+
+using Remote = CQFrame_Sys_Settings_Remote;
+
+class RemotePage : public DevicePageTest<Remote> {
+ protected:
+  CQTable* Table() { return m_page->CurrentTable(); }
+  QString Cell(int row, int column) { return Table()->text(row, column); }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(m_page, &event);
+  }
+  void ReadRemotes(_logic_remote_config (&remotes)[REMOTE_COUNT]) {
+    CConfig daemon;
+    DaemonConfig(daemon);
+    ReadLogicRemote(daemon.BaseDir, daemon.PathConfig, remotes, nullptr);
+  }
+};
+
+TEST_F(RemotePage, LearnedCodeGoesIntoTheCurrentCell) {
+  ShowPage();
+  SelectCell(Table(), 2, Remote::COL_KEY + 3);  // "Taste 2"
+  const QByteArray code("1010");
+  Msg(MSG_IR_CODE, code);  // no wait dialog yet: ignored
+  m_page->slot_popup_eib_activated(Remote::MENU_LEARN);
+  ASSERT_TRUE(m_page->m_progr->isVisible());
+  EXPECT_EQ(m_page->m_progr->text1(), "Bitte Taste an der Fernbedienung betätigen...");
+  Msg(MSG_IR_CODE, QByteArray("S0"));
+  EXPECT_EQ(m_page->m_progr->text2(), "");
+  Msg(MSG_IR_CODE, code);
+  EXPECT_EQ(m_page->m_progr->text1(), "Code: 00000014");
+  EXPECT_EQ(m_page->m_progr->text2(), "1010");
+  m_page->m_progr->cancel_button()->click();  // "OK"
+  EXPECT_FALSE(m_page->m_progr->isVisible());
+  EXPECT_EQ(Cell(2, Remote::COL_KEY + 3), "1010");
+
+  // Zeros only are a code too; without a code "OK" changes nothing.
+  m_page->slot_popup_eib_activated(Remote::MENU_LEARN);
+  Msg(MSG_IR_CODE, QByteArray("0000"));
+  EXPECT_EQ(m_page->m_progr->text1(), "Code: 00000000");
+  m_page->slot_progr_cancel();
+  EXPECT_EQ(Cell(2, Remote::COL_KEY + 3), "0000");
+  m_page->slot_popup_eib_activated(Remote::MENU_LEARN);
+  m_page->slot_progr_cancel();
+  EXPECT_EQ(Cell(2, Remote::COL_KEY + 3), "0000");
+}
+
+TEST_F(RemotePage, KeyboardEntryPutsHashOnlyIntoValues) {
+  ShowPage();
+  struct Case {
+    int column;
+    const char* typed;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {Remote::COL_KEY + 2, "5", "#5"},    {Remote::COL_KEY + 2, "#7", "#7"},
+      {Remote::COL_NAME, "Licht", "Licht"}, {Remote::COL_KEY, "1010", "1010"},
+      {Remote::COL_KEY + 1, "Dimmer", "Dimmer"},
+  };
+  for (const Case& c : cases) {
+    SelectCell(Table(), 0, c.column);
+    m_prompt.push_text(c.typed);
+    m_page->slot_popup_eib_activated(Remote::MENU_KEYBOARD);
+    EXPECT_EQ(Cell(0, c.column), c.cell) << c.typed;
+  }
+}
+
+TEST_F(RemotePage, ClipboardAndDeleteKeys) {
+  ShowPage();
+  SelectCell(Table(), 1, Remote::COL_ACTIVE);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(Cell(1, Remote::COL_ACTIVE), "Nein");
+  m_page->slot_popup_eib_activated(Remote::MENU_CLEAR_CELL);
+  EXPECT_EQ(Cell(1, Remote::COL_ACTIVE), "Nein");
+  m_page->slot_tab_doubleClicked(1, Remote::COL_ACTIVE, Qt::LeftButton, QPoint());
+  EXPECT_EQ(Cell(1, Remote::COL_ACTIVE), "Ja");
+  Key(Qt::Key_C, Qt::ControlModifier);
+  SelectCell(Table(), 1, Remote::COL_NAME);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Cell(1, Remote::COL_NAME), "Ja");
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(Cell(1, Remote::COL_NAME), "");
+  SelectCell(Table(), 1, Remote::COL_FUNCTION);
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(Cell(1, Remote::COL_FUNCTION), "");
+}
+
+TEST_F(RemotePage, SaveWritesWhatTheDaemonReadsWithValuesUnrounded) {
+  _logic_remote_config& second = g_config.m_logic_remote_config[1];
+  second.Key[3].Active = 1;
+  second.Key[3].Typ = 2;
+  second.Key[3].Value[0] = 2.57;
+  std::strcpy(second.Key[3].Keycode[1], "1100");
+  ShowPage();
+  m_page->m_tab_widget->setCurrentIndex(1);
+  EXPECT_EQ(Cell(3, Remote::COL_ACTIVE), "Ja");
+  EXPECT_EQ(Cell(3, Remote::COL_FUNCTION), "2: Dimmen, Taste 1=Minus Taste 2=Plus");
+  EXPECT_EQ(Cell(3, Remote::COL_KEY + 2), "#2.57");
+  EXPECT_EQ(Table()->cellColor(3, Remote::COL_NAME), QColor(Qt::green));
+  m_page->m_ip[1]->setText("127.0.0.9");
+  SelectCell(Table(), 4, Remote::COL_NAME);
+  m_page->slot_popup_eib_activated(Remote::MENU_TYP_FIRST + 1);
+  m_page->slot_eib_unit_selected("Licht");
+  Table()->setCellText(4, Remote::COL_ACTIVE, "Ja");
+  SelectCell(Table(), 3, Remote::COL_FUNCTION);
+  Key(Qt::Key_X, Qt::ControlModifier);  // an empty function saves as 0
+  m_page->m_button_save->click();
+
+  _logic_remote_config read[REMOTE_COUNT];
+  ReadRemotes(read);
+  EXPECT_STREQ(read[1].IP, "127.0.0.9");
+  EXPECT_EQ(read[1].Key[3].Active, 1);
+  EXPECT_EQ(read[1].Key[3].Typ, 0);
+  EXPECT_DOUBLE_EQ(read[1].Key[3].Value[0], 2.57);
+  EXPECT_STREQ(read[1].Key[3].Keycode[1], "1100");
+  EXPECT_EQ(read[1].Key[4].Active, 1);
+  EXPECT_EQ(read[1].Key[4].Typ, 1);
+  EXPECT_STREQ(read[1].Key[4].Name, "Licht");
+  EXPECT_TRUE(ReadConfig("quarzel_logic_remote.ini").contains("[Remote_3_1]"));
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_logic_remote.ini"});
+  // The save shows the store again: the active row turns green.
+  EXPECT_EQ(Table()->cellColor(4, Remote::COL_NAME), QColor(Qt::green));
+}
+
+// ---- UPnP -------------------------------------------------------------------
+
+using Upnp = CQFrame_Sys_Settings_UPNP;
+
+class UpnpPage : public DevicePageTest<Upnp> {
+ protected:
+  void SetUp() override {
+    DevicePageTest::SetUp();
+    ReadUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config, nullptr);
+  }
+};
+
+TEST_F(UpnpPage, StepsThroughEntriesStoringTheShownOne) {
+  ShowPage();
+  EXPECT_EQ(m_page->m_caption->text(), "Name");  // defaults of a missing file
+  EXPECT_EQ(m_page->m_port->text(), "1400");
+  EXPECT_EQ(m_page->m_use_it->text(), "Verwenden (0)");
+  m_page->m_caption->setText("Radio");
+  m_page->m_content->setPlainText("POST /\nHost: x %d");
+  for (int i = 0; i < 31; ++i) m_page->m_button_next->click();
+  EXPECT_EQ(m_page->m_index, 31);
+  m_page->m_button_next->click();
+  EXPECT_EQ(m_page->m_index, 31);
+  EXPECT_EQ(m_page->m_use_it->text(), "Verwenden (31)");
+  EXPECT_STREQ(g_config.m_upnp_config[0].Caption, "Radio");
+  EXPECT_STREQ(g_config.m_upnp_config[0].Content, "POST /\\nHost: x %d");
+
+  // The menu chooses an entry and keeps the edits of the shown one.
+  m_page->m_port->setText("80a");
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->setActiveAction(menu->actions().at(0));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  m_page->slot_sel();
+  EXPECT_EQ(m_page->m_index, 0);
+  EXPECT_EQ(g_config.m_upnp_config[31].Port, 0);  // no number
+  EXPECT_EQ(m_page->m_content->toPlainText(), "POST /\nHost: x %d");
+  m_page->m_button_prev->click();
+  EXPECT_EQ(m_page->m_index, 0);
+
+  m_page->m_use_it->click();
+  EXPECT_EQ(g_config.m_upnp_config[0].UseIt, 1);
+  m_page->m_protokoll->setCurrentIndex(1);
+  m_page->m_edge->setCurrentIndex(3);
+  m_page->m_button_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadUpnp(daemon.BaseDir, daemon.PathConfig, daemon.m_upnp_config, nullptr);
+  EXPECT_EQ(daemon.m_upnp_config[0].UseIt, 1);
+  EXPECT_EQ(daemon.m_upnp_config[0].Protokoll, 1);
+  EXPECT_EQ(daemon.m_upnp_config[0].Edge, 3);
+  EXPECT_STREQ(daemon.m_upnp_config[0].Content, "POST /\\nHost: x %d");
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_upnp.ini"});
+}
+
+TEST_F(UpnpPage, TestWritesOneTelegramToTheEntrysDataPoint) {
+  ShowPage();
+  m_page->m_button_test->click();  // no data point: nothing
+  EXPECT_TRUE(m_rec.writes.empty());
+  g_config.EibUnits().Replace({test_support::Unit("Radio", 1, 2, 3, 1)});
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* select = static_cast<CDlg_Select_Eib_Unit*>(dlg);
+    select->m_eib_unit_name = "Radio";
+    return 1;
+  });
+  m_page->m_button_eib_sel->click();
+  EXPECT_EQ(m_page->m_eib_unit->text(), "Radio");
+  m_page->m_test_value->setValue(42);
+  m_page->m_button_test->click();
+  ASSERT_EQ(m_rec.writes.size(), 1u);
+  EXPECT_EQ(m_rec.writes[0].group[2], 3);
+  EXPECT_EQ(m_rec.writes[0].eis, 1);
+  EXPECT_EQ(m_rec.writes[0].value, 42);
+
+  m_page->m_button_eib_clr->click();
+  EXPECT_EQ(m_page->m_eib_unit->text(), "");
+  m_page->m_button_next->click();  // stores the empty name
+  EXPECT_STREQ(g_config.m_upnp_config[0].EIB_Unit.Name, "");
+  g_config.EibUnits().Clear();
+}
+
+}  // namespace
