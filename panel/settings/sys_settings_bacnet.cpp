@@ -1,0 +1,191 @@
+#include "sys_settings_bacnet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "controls/control_common.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "settings_services.h"
+#include "shell/base/shell_globals.h"
+
+const char* const kSysSettingsBacnetFile = "quarzel_bacnet.ini";
+
+namespace {
+
+constexpr int kPortMax = 65535;
+
+struct CodeEntry {
+  const char* text;
+  int number;
+};
+// BACnet object types, property identifiers and access, as the submenus
+// offer them.
+constexpr CodeEntry kObjectTypes[] = {
+    {"OBJECT_ANALOG_INPUT(0)", 0},  {"OBJECT_ANALOG_OUTPUT(1)", 1}, {"OBJECT_ANALOG_VALUE(2)", 2},
+    {"OBJECT_BINARY_INPUT(3)", 3},  {"OBJECT_BINARY_OUTPUT(4)", 4}, {"OBJECT_BINARY_VALUE(5)", 5},
+    {"OBJECT_INTEGER_VALUE(45)", 45}};
+constexpr CodeEntry kProperties[] = {
+    {"PROP_PRESENT_VALUE(85)", 85}, {"PROP_MAX_PRES_VALUE(65)", 65}, {"PROP_MIN_PRES_VALUE(69)", 69}};
+constexpr CodeEntry kAccess[] = {{"READ(0)", 0}, {"WRITE(1)", 1}, {"READ/WRITE(2)", 2}};
+
+const char* const kHeaders[CQFrame_Sys_Settings_BacNet::kColumns] = {
+    "Name",           "KNX Unit",        "Device Instance\n(Address)",
+    "R/W",            "Object_Type",     "Object_Property",
+    "Object_Instance\n(Index)", "Zyklisch lesen [s]"};
+
+}  // namespace
+
+CQFrame_Sys_Settings_BacNet::CQFrame_Sys_Settings_BacNet(QWidget* parent)
+    : CQFrame_Sys_Settings_Base(parent) {}
+
+void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+  m_use_it = new QCheckBox(tr("Verwenden"), this);
+  m_protocol = new QComboBox(this);
+  m_protocol->addItem(QStringLiteral("BacNet/IP"));
+  m_protocol->addItem(QStringLiteral("MS/TP (RS485)"));
+  m_port = new QSpinBox(this);
+  m_port->setRange(0, kPortMax);
+  m_debug = new QCheckBox(tr("Debug"), this);
+  grid->addWidget(m_use_it, 0, 0);
+  grid->addWidget(new QLabel(tr("Protokoll"), this), 0, 1);
+  grid->addWidget(m_protocol, 0, 2);
+  grid->addWidget(new QLabel(tr("Port (47808)"), this), 0, 3);
+  grid->addWidget(m_port, 0, 4);
+  grid->addWidget(m_debug, 0, 5);
+
+  m_table = new QTableWidget(BACNET_ENTRY_COUNT, kColumns, this);
+  QStringList headers;
+  for (const char* h : kHeaders) headers << tr(h);
+  m_table->setHorizontalHeaderLabels(headers);
+  m_table->setContentsMargins(2, 2, 2, 2);
+  m_table->setSortingEnabled(false);
+  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid->addWidget(m_table, 1, 0, 9, 10);
+  grid->setRowStretch(9, 10);
+  m_button_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_button_save, 10, 8, 1, 2);
+
+  m_select = new CDlg_Select_Eib_Unit(this);
+  m_menu = new QMenu(this);
+  m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_EIB_SELECT);
+  auto submenu = [this](const char* title, const CodeEntry* entries, int count, int base) {
+    QMenu* menu = m_menu->addMenu(QString::fromLatin1(title));
+    for (int i = 0; i < count; ++i)
+      menu->addAction(tr(entries[i].text))->setData(base + entries[i].number);
+  };
+  submenu("BACNET_OBJECT_TYPE", kObjectTypes, 7, MENU_TYPE_BASE);
+  submenu("BACNET_PROPERTY_ID", kProperties, 3, MENU_PROPERTY_BASE);
+  submenu("R/W", kAccess, 3, MENU_RW_BASE);
+  m_menu->addSeparator();
+  m_menu->addAction(tr("Zelle löschen"))->setData(MENU_CLEAR_CELL);
+
+  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
+          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  connect(m_select, SIGNAL(signal_selected(QString)), this,
+          SLOT(slot_bacnet_eib_unit_selected(const QString)));
+  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+}
+
+void CQFrame_Sys_Settings_BacNet::slot_load() {
+  if (!IsCreated()) return;
+  const _bacnet_config& cfg = g_config.m_bacnet_config;
+  m_use_it->setChecked(cfg.UseIt != 0);
+  m_debug->setChecked(cfg.Debug != 0);
+  m_protocol->setCurrentIndex(cfg.Protocol);
+  m_port->setValue(cfg.Port);
+  for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
+    const QString texts[kColumns] = {
+        QString::fromLatin1(cfg.Name[i]),
+        QString::fromLatin1(cfg.Unit[i].Name),
+        QString::number(static_cast<uint32_t>(cfg.Device_Address[i])),
+        QString::number(static_cast<uint32_t>(cfg.Read_Write[i])),
+        QString::number(static_cast<uint32_t>(cfg.Object_Type[i])),
+        QString::number(static_cast<uint32_t>(cfg.Object_Property[i])),
+        QString::number(static_cast<uint32_t>(cfg.Object_Index[i])),
+        QString::number(cfg.Zyklisch[i])};
+    for (int c = 0; c < kColumns; ++c) m_table->setItem(i, c, new QTableWidgetItem(texts[c]));
+  }
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+}
+
+void CQFrame_Sys_Settings_BacNet::slot_save() {
+  if (!IsCreated()) return;
+  _bacnet_config& cfg = g_config.m_bacnet_config;
+  cfg.UseIt = m_use_it->isChecked() ? 1 : 0;
+  cfg.Debug = m_debug->isChecked() ? 1 : 0;
+  cfg.Protocol = m_protocol->currentIndex();
+  cfg.Port = m_port->value();
+  auto text = [this](int row, int column) {
+    const QTableWidgetItem* item = m_table->item(row, column);
+    return item ? item->text() : QString();
+  };
+  auto number = [&](int row, int column) {
+    return static_cast<int32_t>(text(row, column).trimmed().toUInt());
+  };
+  for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
+    PutLatin1Field(cfg.Name[i], sizeof(cfg.Name[i]), text(i, COL_NAME), sizeof(cfg.Name[i]) - 1);
+    PutLatin1Field(cfg.Unit[i].Name, EIB_UNIT_NAME_SIZE, text(i, COL_UNIT),
+                   EIB_UNIT_NAME_SIZE - 1);
+    cfg.Device_Address[i] = number(i, COL_DEVICE);
+    cfg.Read_Write[i] = number(i, COL_RW);
+    cfg.Object_Type[i] = number(i, COL_TYPE);
+    cfg.Object_Property[i] = number(i, COL_PROPERTY);
+    cfg.Object_Index[i] = number(i, COL_INDEX);
+    // The interval is signed: -1 (never read) stays -1.
+    cfg.Zyklisch[i] = text(i, COL_CYCLE).trimmed().toInt();
+  }
+  SettingsTransferWritten(WriteBacnet(g_config.BaseDir, g_config.PathConfig, cfg),
+                          kSysSettingsBacnetFile);
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+}
+
+void CQFrame_Sys_Settings_BacNet::slot_tab_customContextMenuRequested(const QPoint&) {
+  if (QAction* chosen = m_menu->exec(QCursor::pos())) RunMenuAction(chosen->data().toInt());
+}
+
+void CQFrame_Sys_Settings_BacNet::RunMenuAction(int data) {
+  if (!IsCreated()) return;
+  if (data == MENU_EIB_SELECT) {
+    m_select->show_dialog();
+    return;
+  }
+  QTableWidgetItem* current = m_table->currentItem();
+  if (current == nullptr) return;
+  const int row = current->row();
+  auto set = [this, row](int column, int value) {
+    m_table->setItem(row, column, new QTableWidgetItem(QString::number(value)));
+  };
+  if (data == MENU_CLEAR_CELL)
+    current->setText(QString());
+  else if (data >= MENU_RW_BASE && data < MENU_RW_BASE + 1000)
+    set(COL_RW, data - MENU_RW_BASE);
+  else if (data >= MENU_TYPE_BASE && data < MENU_TYPE_BASE + 1000)
+    set(COL_TYPE, data - MENU_TYPE_BASE);
+  else if (data >= MENU_PROPERTY_BASE && data < MENU_PROPERTY_BASE + 1000)
+    set(COL_PROPERTY, data - MENU_PROPERTY_BASE);
+}
+
+void CQFrame_Sys_Settings_BacNet::slot_bacnet_eib_unit_selected(const QString name) {
+  QTableWidgetItem* current = m_table->currentItem();
+  if (current == nullptr) return;
+  m_table->setItem(current->row(), COL_UNIT, new QTableWidgetItem(name));
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+}
+
+void CQFrame_Sys_Settings_BacNet::OnSvrMsg(int id, unsigned int size, const char* data) {
+  ReloadOnFile(id, size, data, kSysSettingsBacnetFile);
+}

@@ -1,0 +1,68 @@
+// The settings page "BACNet": the daemon's BACnet client (quarzel_bacnet.ini):
+// on switch, debug output, network, UDP port and a table of 128 object rows,
+// each binding one property of one object of one device to a data point,
+// with its access and cyclic read interval. Every cell is edited in place;
+// the context menu sets the data point and the BACnet codes.
+//
+// GUI thread only.
+#pragma once
+
+#include "sys_settings_base.h"
+
+class CDlg_Select_Eib_Unit;
+class QCheckBox;
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+extern const char* const kSysSettingsBacnetFile;
+
+class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Base {
+  Q_OBJECT
+
+ public:
+  enum {
+    COL_NAME = 0,
+    COL_UNIT = 1,
+    COL_DEVICE = 2,
+    COL_RW = 3,
+    COL_TYPE = 4,
+    COL_PROPERTY = 5,
+    COL_INDEX = 6,
+    COL_CYCLE = 7
+  };
+  static constexpr int kColumns = 8;
+  // Context-menu data: the code entries carry a base plus their number.
+  enum {
+    MENU_EIB_SELECT = 1000,
+    MENU_CLEAR_CELL = 1001,
+    MENU_TYPE_BASE = 3000,
+    MENU_PROPERTY_BASE = 4000,
+    MENU_RW_BASE = 5000,
+  };
+
+  explicit CQFrame_Sys_Settings_BacNet(QWidget* parent);
+
+  void CreateWidgets(QWidget* parent) override;
+  // 62 of quarzel_bacnet.ini reloads.
+  void OnSvrMsg(int id, unsigned int size, const char* data);
+  // What a menu choice with data does.
+  void RunMenuAction(int data);
+
+  QCheckBox* m_use_it = nullptr;
+  QCheckBox* m_debug = nullptr;
+  QComboBox* m_protocol = nullptr;
+  QSpinBox* m_port = nullptr;
+  QTableWidget* m_table = nullptr;
+  QMenu* m_menu = nullptr;
+  QPushButton* m_button_save = nullptr;
+  CDlg_Select_Eib_Unit* m_select = nullptr;
+
+ public slots:
+  void slot_tab_customContextMenuRequested(const QPoint& pos);
+  void slot_bacnet_eib_unit_selected(const QString name);
+  void slot_save() override;
+  void slot_load() override;
+};

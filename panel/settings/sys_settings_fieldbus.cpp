@@ -1,0 +1,315 @@
+#include "sys_settings_fieldbus.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "controls/control_common.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "settings_services.h"
+#include "shell/base/shell_globals.h"
+
+const char* const kSysSettingsModbusFile = "quarzel_modbus.ini";
+const char* const kSysSettingsDmxFile = "quarzel_dmx.ini";
+
+namespace {
+
+// Box choices; the index is what the file stores. Not translated.
+const char* const kProtocols[] = {"RTU", "ASCII", "TCP"};
+const char* const kModes[] = {"Master", "Slave"};
+const char* const kPresets[] = {"Zähler forlong DRT-301C-II", "Reserve 1", "Reserve 2",
+                                "Reserve 3", "Reserve 4"};
+const char* const kBaudrates[] = {"110",   "300",   "600",   "1200",   "2400",
+                                  "4800",  "9600",  "14400", "19200",  "38400",
+                                  "56000", "57600", "115200", "128000", "256000"};
+const char* const kDatabits[] = {"7", "8"};
+const char* const kStopbits[] = {"1", "2"};
+const char* const kParities[] = {"none", "even", "odd"};
+
+struct FunctionCode {
+  int code;
+  const char* label;
+  bool enabled;  // the write-multiple codes are shown but cannot be chosen
+};
+// The code of the write-multiple entries is their label's hex number, which
+// is also how the table reads "15" and "16" back.
+constexpr FunctionCode kFunctionCodes[] = {
+    {1, "0x01-Read Coils (Bit)", true},
+    {2, "0x02-Read Discrete Inputs (Bit)", true},
+    {3, "0x03-Read Hold Register", true},
+    {4, "0x04-Read Input Register", true},
+    {5, "0x05-Write single Coil (Bit)", true},
+    {6, "0x06-Write single Register", true},
+    {0x15, "0x15-Write multiple Coils (Bit)", false},
+    {0x16, "0x16-Write multiple Register", false},
+};
+
+QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
+  auto* box = new QComboBox(parent);
+  for (int i = 0; i < count; ++i) box->addItem(QString::fromUtf8(items[i]));
+  return box;
+}
+
+template <class Cfg>
+FieldbusRecordRef RecordOf(Cfg& cfg) {
+  return {&cfg.m_use_it, &cfg.m_protokoll, cfg.m_comm_port, &cfg.m_baudrate,
+          &cfg.m_databit, &cfg.m_parity,   &cfg.stopbit};
+}
+
+template <class U>
+FieldbusUnitRef UnitOf(U& unit, int32_t* addr) {
+  return {unit.m_name, &unit.eib_name, addr, &unit.register_addr, &unit.function_code,
+          &unit.interval};
+}
+
+}  // namespace
+
+CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const char* file,
+                                                             const char* addr_header,
+                                                             const char* selected_slot)
+    : CQFrame_Sys_Settings_Base(parent),
+      m_file(file),
+      m_addr_header(addr_header),
+      m_selected_slot(selected_slot) {}
+
+QString CQFrame_Sys_Settings_Fieldbus::FunctionLabel(int code) {
+  for (const FunctionCode& f : kFunctionCodes)
+    if (f.code == code) return QString::fromLatin1(f.label);
+  return QString();
+}
+
+void CQFrame_Sys_Settings_Fieldbus::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+  m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
+  grid->addWidget(m_use_it, 0, 0);
+  m_protokoll = Choices(this, kProtocols, 3);
+  m_mode = Choices(this, kModes, 2);
+  m_preset = Choices(this, kPresets, 5);
+  grid->addWidget(new QLabel(tr("Protokoll:"), this), 0, 1);
+  grid->addWidget(m_protokoll, 0, 2);
+  grid->addWidget(new QLabel(tr("Mode:"), this), 0, 3);
+  grid->addWidget(m_mode, 0, 4);
+  grid->addWidget(new QLabel(tr("Adressen:"), this), 0, 5);
+  grid->addWidget(m_preset, 0, 6, 1, 2);
+  m_button_reset = new QPushButton(tr("Übernehmen"), this);
+  grid->addWidget(m_button_reset, 0, 8);
+
+  m_comm_port = new QLineEdit(this);
+  m_comm_port->setMaximumWidth(130);
+  m_baudrate = Choices(this, kBaudrates, 15);
+  m_databit = Choices(this, kDatabits, 2);
+  m_stopbit = Choices(this, kStopbits, 2);
+  m_parity = Choices(this, kParities, 3);
+  const QString labels[] = {tr("Schnittstelle (z.B.\\\\.\\COM10)"), tr("Baudrate"),
+                            tr("Datenbits"), tr("Stopbits"), tr("Parity")};
+  QWidget* fields[] = {m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity};
+  for (int i = 0; i < 5; ++i) {
+    grid->addWidget(new QLabel(labels[i], this), 1, 2 * i);
+    grid->addWidget(fields[i], 1, 2 * i + 1);
+  }
+
+  m_table = new QTableWidget(FIELDBUS_UNIT_COUNT, kColumns, this);
+  m_table->setHorizontalHeaderLabels({tr("Name"), tr("EIB Gerät"), tr(m_addr_header),
+                                      tr("Register Adresse"), tr("FC"), tr("Function Code"),
+                                      tr("Interval")});
+  m_table->setSortingEnabled(false);
+  m_table->setContentsMargins(2, 2, 2, 2);
+  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid->addWidget(m_table, 2, 0, 9, 10);
+  grid->setRowStretch(10, 10);
+  m_button_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_button_save, 11, 8, 1, 2);
+
+  m_menu = new QMenu(this);
+  m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_EIB_SELECT);
+  m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_EIB_CLEAR);
+  QMenu* codes = m_menu->addMenu(QStringLiteral("Function Code"));
+  for (int i = 0; i < static_cast<int>(sizeof(kFunctionCodes) / sizeof(kFunctionCodes[0])); ++i) {
+    QAction* action = codes->addAction(tr(kFunctionCodes[i].label));
+    action->setData(MENU_FC_FIRST + i);
+    action->setEnabled(kFunctionCodes[i].enabled);
+  }
+  m_select = new CDlg_Select_Eib_Unit(this);
+  connect(m_select, SIGNAL(signal_selected(QString)), this, m_selected_slot);
+
+  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
+  connect(m_button_reset, SIGNAL(clicked()), this, SLOT(slot_reset_protokoll()));
+  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
+          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+}
+
+void CQFrame_Sys_Settings_Fieldbus::SetCellText(int row, int column, const QString& text) {
+  if (row >= m_table->rowCount()) m_table->setRowCount(row + 1);
+  if (QTableWidgetItem* item = m_table->item(row, column))
+    item->setData(Qt::DisplayRole, text);
+  else
+    m_table->setItem(row, column, new QTableWidgetItem(text));
+}
+
+QString CQFrame_Sys_Settings_Fieldbus::GetCellText(int row, int column) const {
+  const QTableWidgetItem* item = m_table->item(row, column);
+  return item ? item->text() : QString();
+}
+
+void CQFrame_Sys_Settings_Fieldbus::SetColumnReadOnly(int column, bool read_only) {
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    QTableWidgetItem* item = m_table->item(row, column);
+    if (item == nullptr) continue;
+    item->setFlags(read_only ? item->flags() & ~Qt::ItemIsEditable
+                             : item->flags() | Qt::ItemIsEditable);
+  }
+}
+
+void CQFrame_Sys_Settings_Fieldbus::slot_load() {
+  if (!IsCreated()) return;
+  const FieldbusRecordRef r = Record();
+  m_use_it->setChecked(*r.use_it != 0);
+  m_protokoll->setCurrentIndex(*r.protokoll);
+  m_comm_port->setText(QString::fromLatin1(r.comm_port));
+  m_baudrate->setCurrentIndex(*r.baudrate);
+  m_databit->setCurrentIndex(*r.databit);
+  m_parity->setCurrentIndex(*r.parity);
+  m_stopbit->setCurrentIndex(*r.stopbit);
+  for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
+    const FieldbusUnitRef u = Unit(n);
+    SetCellText(n, COL_NAME, QString::fromLatin1(u.name));
+    SetCellText(n, COL_EIB, QString::fromLatin1(u.eib->Name));
+    SetCellText(n, COL_ADDR, QString::number(*u.addr));
+    SetCellText(n, COL_REGISTER, QString::number(static_cast<uint32_t>(*u.register_addr), 16));
+    SetCellText(n, COL_FC, QString::number(static_cast<uint32_t>(*u.function_code), 16));
+    const QString label = FunctionLabel(*u.function_code);
+    if (!label.isEmpty()) SetCellText(n, COL_FC_LABEL, label);
+    SetCellText(n, COL_INTERVAL, QString::number(*u.interval));
+  }
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+  slot_use_it();
+}
+
+void CQFrame_Sys_Settings_Fieldbus::slot_save() {
+  if (!IsCreated()) return;
+  const FieldbusRecordRef r = Record();
+  *r.use_it = m_use_it->isChecked() ? 1 : 0;
+  *r.protokoll = m_protokoll->currentIndex();
+  PutLatin1Field(r.comm_port, FIELDBUS_TEXT_SIZE, m_comm_port->text(), FIELDBUS_TEXT_SIZE - 1);
+  *r.baudrate = m_baudrate->currentIndex();
+  *r.databit = m_databit->currentIndex();
+  *r.parity = m_parity->currentIndex();
+  *r.stopbit = m_stopbit->currentIndex();
+  for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
+    const FieldbusUnitRef u = Unit(n);
+    PutLatin1Field(u.name, FIELDBUS_TEXT_SIZE, GetCellText(n, COL_NAME), FIELDBUS_TEXT_SIZE - 1);
+    PutLatin1Field(u.eib->Name, EIB_UNIT_NAME_SIZE, GetCellText(n, COL_EIB),
+                   EIB_UNIT_NAME_SIZE - 1);
+    *u.addr = static_cast<int32_t>(GetCellText(n, COL_ADDR).trimmed().toUInt());
+    *u.register_addr = static_cast<int32_t>(GetCellText(n, COL_REGISTER).trimmed().toUInt(nullptr, 16));
+    *u.function_code = static_cast<int32_t>(GetCellText(n, COL_FC).trimmed().toUInt(nullptr, 16));
+    *u.interval = static_cast<int32_t>(GetCellText(n, COL_INTERVAL).trimmed().toUInt());
+  }
+  SettingsTransferWritten(Write(), m_file);
+}
+
+void CQFrame_Sys_Settings_Fieldbus::slot_use_it() {
+  if (!IsCreated()) return;
+  const bool on = m_use_it->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{m_protokoll, m_mode, m_preset, m_button_reset,
+                                                    m_comm_port, m_baudrate, m_databit,
+                                                    m_parity, m_stopbit})
+    w->setEnabled(on);
+}
+
+void CQFrame_Sys_Settings_Fieldbus::slot_reset_protokoll() {
+  if (!IsCreated()) return;
+  for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n)
+    m_table->setItem(n, COL_NAME, new QTableWidgetItem(QStringLiteral("Name")));
+  const int protocol = m_protokoll->currentIndex();
+  if (protocol == 0) m_table->setItem(0, COL_NAME, new QTableWidgetItem(QStringLiteral("Gesamt")));
+  if (protocol == 1) {
+    for (int n = 0; n < 3; ++n) m_table->setItem(n, COL_NAME, new QTableWidgetItem(QString()));
+  }
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+  SetColumnReadOnly(COL_NAME, true);
+}
+
+void CQFrame_Sys_Settings_Fieldbus::slot_tab_customContextMenuRequested(const QPoint&) {
+  QAction* chosen = m_menu->exec(QCursor::pos());
+  if (chosen == nullptr) {
+    m_table->resizeColumnsToContents();
+    m_table->resizeRowsToContents();
+    return;
+  }
+  RunMenuAction(chosen->data().toInt());
+}
+
+void CQFrame_Sys_Settings_Fieldbus::RunMenuAction(int data) {
+  if (!IsCreated()) return;
+  const int row = m_table->currentRow();
+  if (row < 0) return;
+  if (data == MENU_EIB_SELECT) {
+    m_select->show_dialog();
+  } else if (data == MENU_EIB_CLEAR) {
+    SetCellText(row, COL_EIB, QString());
+  } else if (data >= MENU_FC_FIRST &&
+             data < MENU_FC_FIRST + static_cast<int>(sizeof(kFunctionCodes) / sizeof(kFunctionCodes[0]))) {
+    const FunctionCode& f = kFunctionCodes[data - MENU_FC_FIRST];
+    SetCellText(row, COL_FC, QString::number(f.code, 16));
+    SetCellText(row, COL_FC_LABEL, QString::fromLatin1(f.label));
+  }
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+}
+
+void CQFrame_Sys_Settings_Fieldbus::EibUnitSelected(const QString& name) {
+  const int row = m_table->currentRow();
+  if (row < 0) return;
+  SetCellText(row, COL_EIB, name);
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+}
+
+void CQFrame_Sys_Settings_Fieldbus::OnSvrMsg(int id, unsigned int size, const char* data) {
+  ReloadOnFile(id, size, data, m_file);
+}
+
+CQFrame_Sys_Settings_ModBus::CQFrame_Sys_Settings_ModBus(QWidget* parent)
+    : CQFrame_Sys_Settings_Fieldbus(parent, kSysSettingsModbusFile,
+                                    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus",
+                                                      "modbus Adresse"),
+                                    SLOT(slot_modbus_eib_unit_selected(const QString))) {}
+
+FieldbusRecordRef CQFrame_Sys_Settings_ModBus::Record() {
+  return RecordOf(g_config.m_modbus_config);
+}
+FieldbusUnitRef CQFrame_Sys_Settings_ModBus::Unit(int n) {
+  _modbus_unit& unit = g_config.m_modbus_config.Unit[n];
+  return UnitOf(unit, &unit.modbus_addr);
+}
+bool CQFrame_Sys_Settings_ModBus::Write() {
+  return WriteModbus(g_config.BaseDir, g_config.PathConfig, g_config.m_modbus_config);
+}
+
+CQFrame_Sys_Settings_DMX::CQFrame_Sys_Settings_DMX(QWidget* parent)
+    : CQFrame_Sys_Settings_Fieldbus(parent, kSysSettingsDmxFile,
+                                    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus",
+                                                      "dmx Adresse"),
+                                    SLOT(slot_dmx_eib_unit_selected(const QString))) {}
+
+FieldbusRecordRef CQFrame_Sys_Settings_DMX::Record() { return RecordOf(g_config.m_dmx_config); }
+FieldbusUnitRef CQFrame_Sys_Settings_DMX::Unit(int n) {
+  _dmx_unit& unit = g_config.m_dmx_config.Unit[n];
+  return UnitOf(unit, &unit.dmx_addr);
+}
+bool CQFrame_Sys_Settings_DMX::Write() {
+  return WriteDmx(g_config.BaseDir, g_config.PathConfig, g_config.m_dmx_config);
+}

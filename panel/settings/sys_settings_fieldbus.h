@@ -1,0 +1,137 @@
+// The settings pages of the Modbus master (quarzel_modbus.ini) and of DMX
+// (quarzel_dmx.ini), one design: the part's on switch, the serial line and
+// a table of 128 units, each binding a data point to a device address, a
+// register address, a function code and an interval. The settings
+// container does not create them.
+//
+// CQFrame_Sys_Settings_Fieldbus holds the page; the two classes name the
+// record, the file and the address column.
+//
+// GUI thread only.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "config.h"
+#include "sys_settings_base.h"
+
+class CDlg_Select_Eib_Unit;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+// The fields of one record that the page edits, as pointers into it.
+struct FieldbusRecordRef {
+  int32_t* use_it;
+  int32_t* protokoll;
+  char* comm_port;  // FIELDBUS_TEXT_SIZE bytes
+  int32_t* baudrate;
+  int32_t* databit;
+  int32_t* parity;
+  int32_t* stopbit;
+};
+struct FieldbusUnitRef {
+  char* name;  // FIELDBUS_TEXT_SIZE bytes
+  _eib_unit* eib;
+  int32_t* addr;
+  int32_t* register_addr;
+  int32_t* function_code;
+  int32_t* interval;
+};
+
+class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
+  Q_OBJECT
+
+ public:
+  enum {
+    COL_NAME = 0,
+    COL_EIB = 1,
+    COL_ADDR = 2,
+    COL_REGISTER = 3,
+    COL_FC = 4,
+    COL_FC_LABEL = 5,
+    COL_INTERVAL = 6
+  };
+  static constexpr int kColumns = 7;
+  enum { MENU_EIB_SELECT = 1, MENU_EIB_CLEAR = 2, MENU_FC_FIRST = 10 };
+
+  void CreateWidgets(QWidget* parent) override;
+  // 62 of the page's file reloads.
+  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void SetCellText(int row, int column, const QString& text);
+  QString GetCellText(int row, int column) const;
+  void SetColumnReadOnly(int column, bool read_only);
+  // The context menu's action data (what a choice does).
+  void RunMenuAction(int data);
+  // Label of a function code; empty for a code without one.
+  static QString FunctionLabel(int code);
+
+  QCheckBox* m_use_it = nullptr;
+  QComboBox* m_protokoll = nullptr;
+  QComboBox* m_mode = nullptr;
+  QComboBox* m_preset = nullptr;
+  QPushButton* m_button_reset = nullptr;
+  QLineEdit* m_comm_port = nullptr;
+  QComboBox* m_baudrate = nullptr;
+  QComboBox* m_databit = nullptr;
+  QComboBox* m_parity = nullptr;
+  QComboBox* m_stopbit = nullptr;
+  QTableWidget* m_table = nullptr;
+  QMenu* m_menu = nullptr;
+  QPushButton* m_button_save = nullptr;
+  CDlg_Select_Eib_Unit* m_select = nullptr;
+
+ public slots:
+  void slot_use_it();
+  void slot_reset_protokoll();
+  void slot_tab_customContextMenuRequested(const QPoint& pos);
+  void slot_save() override;
+  void slot_load() override;
+
+ protected:
+  CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const char* file, const char* addr_header,
+                                const char* selected_slot);
+  virtual FieldbusRecordRef Record() = 0;
+  virtual FieldbusUnitRef Unit(int n) = 0;
+  virtual bool Write() = 0;
+  // The chosen data point into the current row.
+  void EibUnitSelected(const QString& name);
+
+ private:
+  const char* m_file;
+  const char* m_addr_header;
+  const char* m_selected_slot;
+};
+
+class CQFrame_Sys_Settings_ModBus : public CQFrame_Sys_Settings_Fieldbus {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Sys_Settings_ModBus(QWidget* parent);
+ public slots:
+  void slot_modbus_eib_unit_selected(const QString name) { EibUnitSelected(name); }
+
+ protected:
+  FieldbusRecordRef Record() override;
+  FieldbusUnitRef Unit(int n) override;
+  bool Write() override;
+};
+
+class CQFrame_Sys_Settings_DMX : public CQFrame_Sys_Settings_Fieldbus {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Sys_Settings_DMX(QWidget* parent);
+ public slots:
+  void slot_dmx_eib_unit_selected(const QString name) { EibUnitSelected(name); }
+
+ protected:
+  FieldbusRecordRef Record() override;
+  FieldbusUnitRef Unit(int n) override;
+  bool Write() override;
+};
+
+extern const char* const kSysSettingsModbusFile;
+extern const char* const kSysSettingsDmxFile;

@@ -1,0 +1,351 @@
+// The device pages of KNX/EIB (bus state from message 42, gateways kept by
+// the page until saved), CAN (device tree), Modbus and DMX (unit table) and
+// BACnet (object table): each saved into its file exactly as the daemon's
+// reader reads it and sent to the daemon.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "device_pages_test_support.h"
+#include "settings/sys_settings_bacnet.h"
+#include "settings/sys_settings_can.h"
+#include "settings/sys_settings_eib.h"
+#include "settings/sys_settings_fieldbus.h"
+
+namespace {
+
+// ---- KNX/EIB ------------------------------------------------------------------
+
+using Eib = CQFrame_Sys_Settings_Eib;
+
+class EibPage : public DevicePageTest<Eib> {
+ protected:
+  void SetUp() override {
+    DevicePageTest::SetUp();
+    g_config.ReadSettingsFile("quarzel_eibd.ini");
+  }
+  void State(std::initializer_list<int> bytes) { Msg(MSG_EIB_STATE, Bytes(bytes)); }
+  void SwitchGateway(int index) {
+    m_page->m_gateway->setCurrentIndex(index);
+    m_page->slot_combo_gateway_activated(index);
+  }
+  const char* Green() const { return "background-color: rgb(0,255,0);"; }
+};
+
+TEST_F(EibPage, GatewayStatesFromMessage42) {
+  g_config.m_eibd_config.UartMode = Eib::kModeKnxNetIp;
+  ShowPage();
+  EXPECT_EQ(m_page->m_state->text(), "");
+  State({3, 4, 1, 0});  // gateway 4 connected; gateway 1 is shown
+  EXPECT_EQ(m_page->m_state->text(), "0(0-0)");
+  SwitchGateway(3);
+  EXPECT_EQ(m_page->m_state->text(), "4(1-0)");
+  EXPECT_EQ(m_page->m_state->styleSheet(), Green());
+  State({9, 1, 0, 0});  // no gateway 10: redraws only
+  EXPECT_EQ(m_page->m_state->text(), "4(1-0)");
+  State({3, 1, 0xAB, 0});
+  EXPECT_EQ(m_page->m_state->text(), "1(ab-0)");
+  EXPECT_EQ(m_page->m_state->styleSheet(), "background-color: red;");
+  State({3, 4, 1});  // three bytes: ignored
+  EXPECT_EQ(m_page->m_state->text(), "1(ab-0)");
+
+  // The stored mode decides, not the combo box.
+  g_config.m_eibd_config.UartMode = 0;
+  m_page->m_mode->setCurrentIndex(2);
+  State({1, 0, 0, 0});
+  EXPECT_EQ(m_page->m_state->text(), "1-0");
+  EXPECT_EQ(m_page->m_state->styleSheet(), "background-color: red;");
+  State({1, 1, 0, 0});
+  EXPECT_EQ(m_page->m_state->text(), "1-1");
+  EXPECT_EQ(m_page->m_state->styleSheet(), Green());
+}
+
+TEST_F(EibPage, GatewayEditsStayInThePageUntilSaved) {
+  ShowPage();
+  EXPECT_EQ(m_page->m_gateway_port->text(), "3671");  // defaults of a missing file
+  m_page->m_gateway_addr->setText("127.0.0.5");
+  SwitchGateway(1);
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "");
+  SwitchGateway(0);
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.5");
+  // Nothing reaches CConfig before the page is saved.
+  EXPECT_STREQ(g_config.m_eibd_config.KnxNetIp_Remote_Ip[0], "");
+  OtherTabAndBack();
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "");
+
+  m_page->m_gateway_addr->setText("127.0.0.6");
+  m_page->m_gateway_port->setText("36710");
+  SwitchGateway(2);
+  m_page->m_gateway_use->setChecked(true);
+  m_page->m_gateway_port->setText("x");
+  m_page->m_use_it->click();  // off: the bus widgets follow
+  EXPECT_FALSE(m_page->m_gateway_addr->isEnabled());
+  EXPECT_TRUE(m_page->m_linked->isEnabled());
+  m_page->m_sender[0]->setValue(1);
+  m_page->m_sender[2]->setValue(200);
+  m_page->m_timeserver->setText("Uhrzeit");
+  m_page->m_button_save->click();
+
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_eibd.ini");
+  const _eibd_config& read = daemon.m_eibd_config;
+  EXPECT_EQ(read.UseEibd, 0);
+  EXPECT_EQ(read.UartMode, 2);
+  EXPECT_STREQ(read.KnxNetIp_Remote_Ip[0], "127.0.0.6");
+  EXPECT_EQ(read.KnxNetIp_Port[0], 36710);
+  EXPECT_EQ(read.KnxNetIp_Use_It[2], 1);
+  EXPECT_EQ(read.KnxNetIp_Port[2], 0);  // no number
+  EXPECT_EQ(read.Addr_Sender[0], 1);
+  EXPECT_EQ(read.Addr_Sender[2], 200);
+  EXPECT_STREQ(read.TimeserverAddress.Name, "Uhrzeit");
+  EXPECT_STREQ(read.CommPort, "/dev/ttyS0");
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_eibd.ini"});
+  // The file comes back through the daemon: the page shows it.
+  Msg(MSG_FILE, FileMsg("quarzel_eibd.ini"));
+  EXPECT_EQ(m_page->m_gateway_use->isChecked(), true);
+}
+
+// ---- CAN ------------------------------------------------------------------------
+
+using Can = CQFrame_Sys_Settings_Can;
+
+class CanPage : public DevicePageTest<Can> {
+ protected:
+  void SetUp() override {
+    DevicePageTest::SetUp();
+    g_config.ReadSettingsFile("quarzel_can_units.ini");
+  }
+  QTreeWidgetItem* Top(const QString& name) {
+    const QList<QTreeWidgetItem*> found = m_page->m_tree->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  QTreeWidgetItem* Child(QTreeWidgetItem* top, const QString& name) {
+    for (int i = 0; i < top->childCount(); ++i)
+      if (top->child(i)->text(0) == name) return top->child(i);
+    return nullptr;
+  }
+  void Select(QTreeWidgetItem* item) { m_page->m_tree->setCurrentItem(item); }
+};
+
+TEST_F(CanPage, TreeBindingsAndSerialsReachTheDaemonsSections) {
+  ShowPage();
+  ASSERT_EQ(m_page->m_tree->topLevelItemCount(), 38);
+  QTreeWidgetItem* ostavo3 = Top("Ostavo_03");
+  ASSERT_NE(ostavo3, nullptr);
+  EXPECT_EQ(ostavo3->childCount(), 27);
+  EXPECT_EQ(ostavo3->text(Can::COL_SERIAL), "00000000");
+  EXPECT_EQ(Top("IO56_06")->childCount(), 60);
+  EXPECT_EQ(Top("IO56_01")->child(4)->text(0), "Digital_Io_01");
+
+  Select(Child(ostavo3, "Digital_Out_1"));
+  m_page->slot_can_eib_unit_selected("Licht");
+  EXPECT_EQ(m_page->m_unit->text(), "Licht");
+  Select(Child(ostavo3, "SDO_08"));  // writes the choice into the tree
+  EXPECT_EQ(Child(ostavo3, "Digital_Out_1")->text(Can::COL_UNIT), "Licht");
+  EXPECT_EQ(m_page->m_unit->styleSheet(), "background-color: rgb(255,0,0);");
+  QTreeWidgetItem* io8 = Top("IO8_01");
+  Select(io8);
+  m_page->m_serial->setText("1A2B");
+  m_page->m_node->setValue(17);
+  m_page->m_button_save->click();
+
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_can_units.ini");
+  const _can_units_config& read = daemon.m_can_units_config;
+  EXPECT_STREQ(read.Ostavo[2].DigOut[0].Name, "Licht");
+  EXPECT_EQ(read.HHIO8[0].Serial, 6699);
+  EXPECT_EQ(read.HHIO8[0].Node_Id, 17);
+  EXPECT_EQ(read.Ostavo[23].Typ, 6);
+  EXPECT_EQ(read.HHIO56[5].Typ, 1);
+  EXPECT_EQ(read.HHIO8[7].Typ, 2);
+  const QByteArray text = ReadConfig("quarzel_can_units.ini");
+  EXPECT_TRUE(text.contains("[Ostavo_2]")) << text.constData();
+  EXPECT_TRUE(text.contains("DigOut_0=Licht"));
+  EXPECT_TRUE(text.contains("Serial=6699"));
+  EXPECT_EQ(Top("IO8_01")->text(Can::COL_SERIAL), "1A2B");  // as typed until the next load
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_can_units.ini"});
+
+  // An unsaved choice is lost when the page shows again.
+  Select(Child(Top("Ostavo_01"), "Analog_In_1"));
+  m_page->slot_can_eib_unit_selected("Weg");
+  OtherTabAndBack();
+  EXPECT_EQ(Top("IO8_01")->text(Can::COL_SERIAL), "00001a2b");
+  EXPECT_EQ(Child(Top("Ostavo_01"), "Analog_In_1")->text(Can::COL_UNIT), "");
+
+  m_page->m_use_it->setChecked(false);
+  m_page->slot_use_it();
+  EXPECT_FALSE(m_page->m_baudrate->isEnabled());
+  EXPECT_TRUE(m_page->m_tree->isEnabled());
+}
+
+// ---- Modbus and DMX ---------------------------------------------------------
+
+using Fieldbus = CQFrame_Sys_Settings_Fieldbus;
+
+class ModbusPage : public DevicePageTest<CQFrame_Sys_Settings_ModBus> {
+ protected:
+  void SetUp() override {
+    DevicePageTest::SetUp();
+    g_config.ReadSettingsFile("quarzel_modbus.ini");
+  }
+  QString Cell(int row, int column) { return m_page->GetCellText(row, column); }
+};
+
+TEST_F(ModbusPage, FreshFileShowsTheCaptionsDefaultsAndCellsSaveAsNumbers) {
+  ShowPage();
+  EXPECT_EQ(m_page->m_baudrate->currentText(), "9600");
+  EXPECT_EQ(m_page->m_databit->currentText(), "8");
+  EXPECT_EQ(m_page->m_stopbit->currentText(), "1");
+  EXPECT_EQ(m_page->m_parity->currentText(), "none");
+  EXPECT_EQ(m_page->m_protokoll->currentText(), "RTU");
+  EXPECT_EQ(Cell(127, Fieldbus::COL_INTERVAL), "500");
+  EXPECT_EQ(Cell(0, Fieldbus::COL_FC), "0");
+  EXPECT_EQ(Cell(0, Fieldbus::COL_FC_LABEL), "");
+  EXPECT_EQ(m_page->m_table->horizontalHeaderItem(Fieldbus::COL_ADDR)->text(), "modbus Adresse");
+
+  m_page->SetCellText(0, Fieldbus::COL_REGISTER, "ff");
+  m_page->SetCellText(0, Fieldbus::COL_ADDR, "12");
+  m_page->m_table->setCurrentCell(0, Fieldbus::COL_NAME);
+  m_page->RunMenuAction(Fieldbus::MENU_FC_FIRST + 2);  // "0x03-Read Hold Register"
+  EXPECT_EQ(Cell(0, Fieldbus::COL_FC), "3");
+  EXPECT_EQ(Cell(0, Fieldbus::COL_FC_LABEL), "0x03-Read Hold Register");
+  m_page->slot_modbus_eib_unit_selected("Zaehler");
+  m_page->m_button_save->click();
+
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_modbus.ini");
+  const _modbus_config& read = daemon.m_modbus_config;
+  EXPECT_EQ(read.m_baudrate, 6);
+  EXPECT_EQ(read.m_databit, 1);
+  EXPECT_EQ(read.stopbit, 0);
+  EXPECT_EQ(read.Unit[0].register_addr, 255);
+  EXPECT_EQ(read.Unit[0].modbus_addr, 12);
+  EXPECT_EQ(read.Unit[0].function_code, 3);
+  EXPECT_STREQ(read.Unit[0].eib_name.Name, "Zaehler");
+  EXPECT_EQ(read.Unit[1].interval, 500);
+  const QByteArray text = ReadConfig("quarzel_modbus.ini");
+  EXPECT_TRUE(text.contains("register_addr=255"));
+  EXPECT_TRUE(text.contains("function_code=3"));
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_modbus.ini"});
+}
+
+TEST_F(ModbusPage, TakeOverNamesByProtocolAndLocksTheNameColumn) {
+  ShowPage();
+  struct Case {
+    int protocol;
+    const char* row0;
+    const char* row2;
+  };
+  for (const Case& c : {Case{2, "Name", "Name"}, Case{0, "Gesamt", "Name"}, Case{1, "", ""}}) {
+    m_page->m_protokoll->setCurrentIndex(c.protocol);
+    m_page->slot_reset_protokoll();
+    EXPECT_EQ(Cell(0, Fieldbus::COL_NAME), c.row0);
+    EXPECT_EQ(Cell(2, Fieldbus::COL_NAME), c.row2);
+    EXPECT_EQ(Cell(127, Fieldbus::COL_NAME), "Name");
+  }
+  OtherTabAndBack();
+  EXPECT_FALSE(m_page->m_table->item(5, Fieldbus::COL_NAME)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(m_page->m_table->item(5, Fieldbus::COL_EIB)->flags() & Qt::ItemIsEditable);
+
+  m_page->m_table->setCurrentCell(-1, -1);
+  m_page->RunMenuAction(Fieldbus::MENU_FC_FIRST);
+  m_page->slot_modbus_eib_unit_selected("Nirgends");
+  for (int r = 0; r < FIELDBUS_UNIT_COUNT; ++r) EXPECT_EQ(Cell(r, Fieldbus::COL_EIB), "");
+}
+
+class DmxPage : public DevicePageTest<CQFrame_Sys_Settings_DMX> {};
+
+TEST_F(DmxPage, WritesTheDmxFileWithItsAddressKey) {
+  g_config.ReadSettingsFile("quarzel_dmx.ini");
+  ShowPage();
+  EXPECT_EQ(m_page->m_table->horizontalHeaderItem(Fieldbus::COL_ADDR)->text(), "dmx Adresse");
+  m_page->SetCellText(3, Fieldbus::COL_ADDR, "17");
+  m_page->m_table->setCurrentCell(3, 0);
+  m_page->slot_dmx_eib_unit_selected("Spot");
+  m_page->m_button_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_dmx.ini");
+  EXPECT_EQ(daemon.m_dmx_config.Unit[3].dmx_addr, 17);
+  EXPECT_STREQ(daemon.m_dmx_config.Unit[3].eib_name.Name, "Spot");
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_dmx.ini"});
+}
+
+// ---- BACnet -------------------------------------------------------------------
+
+using Bacnet = CQFrame_Sys_Settings_BacNet;
+
+class BacnetPage : public DevicePageTest<Bacnet> {
+ protected:
+  void SetUp() override {
+    DevicePageTest::SetUp();
+    g_config.ReadSettingsFile("quarzel_bacnet.ini");
+  }
+  QString Cell(int row, int column) {
+    const QTableWidgetItem* item = m_page->m_table->item(row, column);
+    return item ? item->text() : QString();
+  }
+  void Set(int row, int column, const QString& text) {
+    m_page->m_table->setItem(row, column, new QTableWidgetItem(text));
+  }
+};
+
+TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
+  ShowPage();
+  EXPECT_EQ(m_page->m_table->rowCount(), 128);
+  EXPECT_EQ(m_page->m_port->value(), 47808);
+  EXPECT_EQ(m_page->m_protocol->currentText(), "BacNet/IP");
+  EXPECT_EQ(Cell(127, Bacnet::COL_CYCLE), "0");
+
+  m_page->m_table->setCurrentCell(4, Bacnet::COL_INDEX);
+  m_page->RunMenuAction(Bacnet::MENU_TYPE_BASE + 45);  // "OBJECT_INTEGER_VALUE(45)"
+  m_page->RunMenuAction(Bacnet::MENU_RW_BASE + 2);
+  m_page->RunMenuAction(Bacnet::MENU_PROPERTY_BASE + 85);
+  Set(4, Bacnet::COL_INDEX, "9");
+  m_page->m_table->setCurrentCell(4, Bacnet::COL_INDEX);
+  m_page->RunMenuAction(Bacnet::MENU_CLEAR_CELL);
+  EXPECT_EQ(Cell(4, Bacnet::COL_TYPE), "45");
+  EXPECT_EQ(Cell(4, Bacnet::COL_RW), "2");
+  EXPECT_EQ(Cell(4, Bacnet::COL_PROPERTY), "85");
+  EXPECT_EQ(Cell(4, Bacnet::COL_INDEX), "");
+  m_page->slot_bacnet_eib_unit_selected("Temperatur");
+  Set(4, Bacnet::COL_DEVICE, "1234");
+  Set(4, Bacnet::COL_CYCLE, "-1");
+  Set(5, Bacnet::COL_DEVICE, "-3");
+  m_page->m_port->setValue(65535);
+  m_page->m_button_save->click();
+
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_bacnet.ini");
+  const _bacnet_config& read = daemon.m_bacnet_config;
+  EXPECT_EQ(read.Object_Type[4], 45);
+  EXPECT_EQ(read.Read_Write[4], 2);
+  EXPECT_EQ(read.Object_Property[4], 85);
+  EXPECT_EQ(read.Object_Index[4], 0);
+  EXPECT_EQ(read.Device_Address[4], 1234);
+  EXPECT_EQ(read.Device_Address[5], 0);  // a sign is no unsigned number
+  EXPECT_EQ(read.Zyklisch[4], -1);        // never read, and stays so
+  EXPECT_STREQ(read.Unit[4].Name, "Temperatur");
+  EXPECT_EQ(read.Port, 65535);
+  EXPECT_TRUE(ReadConfig("quarzel_bacnet.ini").contains("Object_Type_4=45"));
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_bacnet.ini"});
+
+  // The file comes back: the interval shows as -1 again.
+  g_config.ReadSettingsFile("quarzel_bacnet.ini");
+  Set(4, Bacnet::COL_CYCLE, "unsaved");
+  Msg(MSG_FILE, FileMsg("quarzel_bacnet.ini", FILE_HEADER_SIZE - 1));
+  EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "unsaved");
+  Msg(MSG_FILE, FileMsg("quarzel_bacnet.ini"));
+  EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "-1");
+}
+
+}  // namespace
