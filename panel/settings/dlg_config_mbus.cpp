@@ -44,13 +44,12 @@ void MbusCodeFromText(const QString& text, int32_t code[MBUS_CODE_COUNT]) {
   }
 }
 
-CDlg_Config_MBUS_Unit_DataDef::CDlg_Config_MBUS_Unit_DataDef(QWidget* parent,
-                                                             Qt::WindowFlags flags)
+CDlg_Config_MBUS_Unit_DataDef::CDlg_Config_MBUS_Unit_DataDef(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags) {
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Offset ist ohne Header (- 7 Byte bei long Frame)"),
-                             this),
-                  0, 0, 1, 6);
+  grid->addWidget(
+      new QLabel(QStringLiteral("Offset ist ohne Header (- 7 Byte bei long Frame)"), this), 0, 0, 1,
+      6);
   grid->addWidget(new QLabel(QStringLiteral("Offset"), this), 1, 0, 1, 2);
   grid->addWidget(new QLabel(QString::fromUtf8("Länge"), this), 1, 2, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Datentyp"), this), 1, 4, 1, 2);
@@ -113,8 +112,7 @@ void CDlg_Config_MBUS_Unit_DataDef::slot_button_save() {
 
 void CDlg_Config_MBUS_Unit_DataDef::slot_button_cancel() { done(0); }
 
-CDlg_Config_MBUS_Src_Dst_Addr::CDlg_Config_MBUS_Src_Dst_Addr(QWidget* parent,
-                                                             Qt::WindowFlags flags)
+CDlg_Config_MBUS_Src_Dst_Addr::CDlg_Config_MBUS_Src_Dst_Addr(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags) {
   auto* grid = new QGridLayout(this);
   m_old_addr = new QSpinBox(this);

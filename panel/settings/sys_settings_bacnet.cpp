@@ -12,7 +12,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_services.h"
+#include "device_page_io.h"
 #include "shell/base/shell_globals.h"
 
 const char* const kSysSettingsBacnetFile = "quarzel_bacnet.ini";
@@ -28,17 +28,17 @@ struct CodeEntry {
 // BACnet object types, property identifiers and access, as the submenus
 // offer them.
 constexpr CodeEntry kObjectTypes[] = {
-    {"OBJECT_ANALOG_INPUT(0)", 0},  {"OBJECT_ANALOG_OUTPUT(1)", 1}, {"OBJECT_ANALOG_VALUE(2)", 2},
-    {"OBJECT_BINARY_INPUT(3)", 3},  {"OBJECT_BINARY_OUTPUT(4)", 4}, {"OBJECT_BINARY_VALUE(5)", 5},
+    {"OBJECT_ANALOG_INPUT(0)", 0},   {"OBJECT_ANALOG_OUTPUT(1)", 1}, {"OBJECT_ANALOG_VALUE(2)", 2},
+    {"OBJECT_BINARY_INPUT(3)", 3},   {"OBJECT_BINARY_OUTPUT(4)", 4}, {"OBJECT_BINARY_VALUE(5)", 5},
     {"OBJECT_INTEGER_VALUE(45)", 45}};
-constexpr CodeEntry kProperties[] = {
-    {"PROP_PRESENT_VALUE(85)", 85}, {"PROP_MAX_PRES_VALUE(65)", 65}, {"PROP_MIN_PRES_VALUE(69)", 69}};
+constexpr CodeEntry kProperties[] = {{"PROP_PRESENT_VALUE(85)", 85},
+                                     {"PROP_MAX_PRES_VALUE(65)", 65},
+                                     {"PROP_MIN_PRES_VALUE(69)", 69}};
 constexpr CodeEntry kAccess[] = {{"READ(0)", 0}, {"WRITE(1)", 1}, {"READ/WRITE(2)", 2}};
 
 const char* const kHeaders[CQFrame_Sys_Settings_BacNet::kColumns] = {
-    "Name",           "KNX Unit",        "Device Instance\n(Address)",
-    "R/W",            "Object_Type",     "Object_Property",
-    "Object_Instance\n(Index)", "Zyklisch lesen [s]"};
+    "Name",        "KNX Unit",        "Device Instance\n(Address)", "R/W",
+    "Object_Type", "Object_Property", "Object_Instance\n(Index)",   "Zyklisch lesen [s]"};
 
 }  // namespace
 
@@ -105,15 +105,14 @@ void CQFrame_Sys_Settings_BacNet::slot_load() {
   m_protocol->setCurrentIndex(cfg.Protocol);
   m_port->setValue(cfg.Port);
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
-    const QString texts[kColumns] = {
-        QString::fromLatin1(cfg.Name[i]),
-        QString::fromLatin1(cfg.Unit[i].Name),
-        QString::number(static_cast<uint32_t>(cfg.Device_Address[i])),
-        QString::number(static_cast<uint32_t>(cfg.Read_Write[i])),
-        QString::number(static_cast<uint32_t>(cfg.Object_Type[i])),
-        QString::number(static_cast<uint32_t>(cfg.Object_Property[i])),
-        QString::number(static_cast<uint32_t>(cfg.Object_Index[i])),
-        QString::number(cfg.Zyklisch[i])};
+    const QString texts[kColumns] = {QString::fromLatin1(cfg.Name[i]),
+                                     QString::fromLatin1(cfg.Unit[i].Name),
+                                     QString::number(static_cast<uint32_t>(cfg.Device_Address[i])),
+                                     QString::number(static_cast<uint32_t>(cfg.Read_Write[i])),
+                                     QString::number(static_cast<uint32_t>(cfg.Object_Type[i])),
+                                     QString::number(static_cast<uint32_t>(cfg.Object_Property[i])),
+                                     QString::number(static_cast<uint32_t>(cfg.Object_Index[i])),
+                                     QString::number(cfg.Zyklisch[i])};
     for (int c = 0; c < kColumns; ++c) m_table->setItem(i, c, new QTableWidgetItem(texts[c]));
   }
   m_table->resizeColumnsToContents();
@@ -136,8 +135,7 @@ void CQFrame_Sys_Settings_BacNet::slot_save() {
   };
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
     PutLatin1Field(cfg.Name[i], sizeof(cfg.Name[i]), text(i, COL_NAME), sizeof(cfg.Name[i]) - 1);
-    PutLatin1Field(cfg.Unit[i].Name, EIB_UNIT_NAME_SIZE, text(i, COL_UNIT),
-                   EIB_UNIT_NAME_SIZE - 1);
+    PutLatin1Field(cfg.Unit[i].Name, EIB_UNIT_NAME_SIZE, text(i, COL_UNIT), EIB_UNIT_NAME_SIZE - 1);
     cfg.Device_Address[i] = number(i, COL_DEVICE);
     cfg.Read_Write[i] = number(i, COL_RW);
     cfg.Object_Type[i] = number(i, COL_TYPE);
@@ -146,8 +144,7 @@ void CQFrame_Sys_Settings_BacNet::slot_save() {
     // The interval is signed: -1 (never read) stays -1.
     cfg.Zyklisch[i] = text(i, COL_CYCLE).trimmed().toInt();
   }
-  SettingsTransferWritten(WriteBacnet(g_config.BaseDir, g_config.PathConfig, cfg),
-                          kSysSettingsBacnetFile);
+  DevicePageSaved(WriteBacnet(g_config.BaseDir, g_config.PathConfig, cfg), kSysSettingsBacnetFile);
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();
 }

@@ -15,7 +15,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
-#include "settings_services.h"
+#include "device_page_io.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/shell_globals.h"
 
@@ -29,9 +29,9 @@ const char kYellow[] = "background-color: rgb(255,255,0);";
 
 // Bit-rate and access items; the index is what the file stores.
 const char* const kBaudrates[] = {
-    "0: 1000 kBit/s", "1: 666.6 kBit/s", "2: 500 kBit/s", "3: 333.3 kBit/s", "4: 250 kBit/s",
-    "5: 166 kBit/s",  "6: 125 kBit/s",   "7: 100 kBit/s", "8: 66.6 kBit/s",  "9: 50 kBit/s",
-    "10: 33.3 kBit/s", "11: 20 kBit/s",  "12: 12.5 kBit/s", "13: 10 kBit/s", "14: 800 kBit/s"};
+    "0: 1000 kBit/s",  "1: 666.6 kBit/s", "2: 500 kBit/s",   "3: 333.3 kBit/s", "4: 250 kBit/s",
+    "5: 166 kBit/s",   "6: 125 kBit/s",   "7: 100 kBit/s",   "8: 66.6 kBit/s",  "9: 50 kBit/s",
+    "10: 33.3 kBit/s", "11: 20 kBit/s",   "12: 12.5 kBit/s", "13: 10 kBit/s",   "14: 800 kBit/s"};
 const char* const kTyps[] = {"0: ESD", "1: Serial (LAWICEL)", "2: UDP"};
 
 using PointList = std::vector<std::pair<QString, _eib_unit*>>;
@@ -111,8 +111,9 @@ void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
   auto* left_grid = new QGridLayout(left);
   m_tree = new QTreeWidget(left);
   m_tree->setColumnCount(5);
-  m_tree->setHeaderLabels({QStringLiteral("CAN Geräte"), QStringLiteral("Typ"), QStringLiteral("ID"),
-                           QStringLiteral("Serial"), QStringLiteral("EIB Unit")});
+  m_tree->setHeaderLabels({QStringLiteral("CAN Geräte"), QStringLiteral("Typ"),
+                           QStringLiteral("ID"), QStringLiteral("Serial"),
+                           QStringLiteral("EIB Unit")});
   m_tree->setSortingEnabled(false);
   left_grid->addWidget(m_tree, 0, 0, 8, 5);
   m_node = new QSpinBox(left);
@@ -200,12 +201,11 @@ void CQFrame_Sys_Settings_Can::slot_save() {
     d.node->Node_Id = static_cast<uint8_t>(top->text(COL_ID).trimmed().toUInt());
     d.node->Serial = static_cast<int32_t>(top->text(COL_SERIAL).trimmed().toUInt(nullptr, 16));
     for (int j = 0; j < static_cast<int>(d.points.size()) && j < top->childCount(); ++j) {
-      PutLatin1Field(d.points[j].second->Name, EIB_UNIT_NAME_SIZE,
-                     top->child(j)->text(COL_UNIT), EIB_UNIT_NAME_SIZE - 1);
+      PutLatin1Field(d.points[j].second->Name, EIB_UNIT_NAME_SIZE, top->child(j)->text(COL_UNIT),
+                     EIB_UNIT_NAME_SIZE - 1);
     }
   }
-  SettingsTransferWritten(WriteCanUnits(g_config.BaseDir, g_config.PathConfig, cfg),
-                          kSysSettingsCanFile);
+  DevicePageSaved(WriteCanUnits(g_config.BaseDir, g_config.PathConfig, cfg), kSysSettingsCanFile);
   slot_use_it();
 }
 
@@ -234,12 +234,8 @@ void CQFrame_Sys_Settings_Can::slot_can_eib_unit_selected(const QString name) {
 void CQFrame_Sys_Settings_Can::slot_tree_itemDoubleClicked(QTreeWidgetItem* item, int) {
   EditItem(item);
 }
-void CQFrame_Sys_Settings_Can::slot_tree_itemClicked(QTreeWidgetItem* item, int) {
-  EditItem(item);
-}
-void CQFrame_Sys_Settings_Can::slot_tree_itemPressed(QTreeWidgetItem* item, int) {
-  EditItem(item);
-}
+void CQFrame_Sys_Settings_Can::slot_tree_itemClicked(QTreeWidgetItem* item, int) { EditItem(item); }
+void CQFrame_Sys_Settings_Can::slot_tree_itemPressed(QTreeWidgetItem* item, int) { EditItem(item); }
 void CQFrame_Sys_Settings_Can::slot_tree_itemSelectionChanged() {
   const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
   if (!selected.isEmpty()) EditItem(selected.first());

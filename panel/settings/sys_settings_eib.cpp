@@ -12,7 +12,7 @@
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "device_page_io.h"
 #include "shell/base/shell_globals.h"
 
 const char* const kSysSettingsEibFile = "quarzel_eibd.ini";
@@ -54,7 +54,8 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   grid->addWidget(m_mode, 1, 1);
 
   m_gateway = new QComboBox(this);
-  for (int i = 1; i <= EIBD_TUNNEL_COUNT; ++i) m_gateway->addItem(QStringLiteral("Gateway %1").arg(i));
+  for (int i = 1; i <= EIBD_TUNNEL_COUNT; ++i)
+    m_gateway->addItem(QStringLiteral("Gateway %1").arg(i));
   grid->addWidget(m_gateway, 2, 0);
   m_gateway_addr = new QLineEdit(this);
   m_gateway_addr->setMaxLength(EIBD_IP_SIZE - 1);
@@ -152,10 +153,10 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
 void CQFrame_Sys_Settings_Eib::slot_use_it() {
   if (!IsCreated()) return;
   const bool on = m_use_it->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           m_loopback, m_mode, m_gateway, m_gateway_addr, m_gateway_port, m_gateway_use,
-           m_ignore_errors, m_comm_port, m_sleeptime, m_readtime, m_routing, m_sender[0],
-           m_sender[1], m_sender[2]})
+  for (QWidget* w : std::initializer_list<QWidget*>{m_loopback, m_mode, m_gateway, m_gateway_addr,
+                                                    m_gateway_port, m_gateway_use, m_ignore_errors,
+                                                    m_comm_port, m_sleeptime, m_readtime, m_routing,
+                                                    m_sender[0], m_sender[1], m_sender[2]})
     w->setEnabled(on);
 }
 
@@ -233,8 +234,7 @@ void CQFrame_Sys_Settings_Eib::slot_save() {
     cfg.KnxNetIp_Port[i] = m_gateways[i].port;
     cfg.KnxNetIp_Use_It[i] = m_gateways[i].use;
   }
-  PutLatin1Field(cfg.CommPort, sizeof(cfg.CommPort), m_comm_port->text(),
-                 sizeof(cfg.CommPort) - 1);
+  PutLatin1Field(cfg.CommPort, sizeof(cfg.CommPort), m_comm_port->text(), sizeof(cfg.CommPort) - 1);
   for (int i = 0; i < 3; ++i) cfg.Addr_Sender[i] = static_cast<uint8_t>(m_sender[i]->value());
   const std::pair<_eib_unit*, QLabel*> points[] = {{&cfg.TimeserverAddress, m_timeserver},
                                                    {&cfg.DateserverAddress, m_dateserver},
@@ -243,7 +243,7 @@ void CQFrame_Sys_Settings_Eib::slot_save() {
     PutLatin1Field(p.first->Name, EIB_UNIT_NAME_SIZE, p.second->text(), EIB_UNIT_NAME_SIZE - 1);
   const bool written = WriteEibd(g_config.BaseDir, g_config.PathConfig, cfg);
   g_config.ReadSettingsFile(kSysSettingsEibFile);
-  SettingsTransferWritten(written, kSysSettingsEibFile);
+  DevicePageSaved(written, kSysSettingsEibFile);
 }
 
 void CQFrame_Sys_Settings_Eib::ShowGatewayState() {

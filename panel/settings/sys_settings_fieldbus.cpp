@@ -12,7 +12,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_services.h"
+#include "device_page_io.h"
 #include "shell/base/shell_globals.h"
 
 const char* const kSysSettingsModbusFile = "quarzel_modbus.ini";
@@ -23,10 +23,10 @@ namespace {
 // Box choices; the index is what the file stores. Not translated.
 const char* const kProtocols[] = {"RTU", "ASCII", "TCP"};
 const char* const kModes[] = {"Master", "Slave"};
-const char* const kPresets[] = {"Zähler forlong DRT-301C-II", "Reserve 1", "Reserve 2",
-                                "Reserve 3", "Reserve 4"};
-const char* const kBaudrates[] = {"110",   "300",   "600",   "1200",   "2400",
-                                  "4800",  "9600",  "14400", "19200",  "38400",
+const char* const kPresets[] = {"Zähler forlong DRT-301C-II", "Reserve 1", "Reserve 2", "Reserve 3",
+                                "Reserve 4"};
+const char* const kBaudrates[] = {"110",   "300",   "600",    "1200",   "2400",
+                                  "4800",  "9600",  "14400",  "19200",  "38400",
                                   "56000", "57600", "115200", "128000", "256000"};
 const char* const kDatabits[] = {"7", "8"};
 const char* const kStopbits[] = {"1", "2"};
@@ -58,14 +58,14 @@ QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
 
 template <class Cfg>
 FieldbusRecordRef RecordOf(Cfg& cfg) {
-  return {&cfg.m_use_it, &cfg.m_protokoll, cfg.m_comm_port, &cfg.m_baudrate,
-          &cfg.m_databit, &cfg.m_parity,   &cfg.stopbit};
+  return {&cfg.m_use_it,  &cfg.m_protokoll, cfg.m_comm_port, &cfg.m_baudrate,
+          &cfg.m_databit, &cfg.m_parity,    &cfg.stopbit};
 }
 
 template <class U>
 FieldbusUnitRef UnitOf(U& unit, int32_t* addr) {
-  return {unit.m_name, &unit.eib_name, addr, &unit.register_addr, &unit.function_code,
-          &unit.interval};
+  return {unit.m_name,         &unit.eib_name,      addr,
+          &unit.register_addr, &unit.function_code, &unit.interval};
 }
 
 }  // namespace
@@ -109,8 +109,8 @@ void CQFrame_Sys_Settings_Fieldbus::CreateWidgets(QWidget*) {
   m_databit = Choices(this, kDatabits, 2);
   m_stopbit = Choices(this, kStopbits, 2);
   m_parity = Choices(this, kParities, 3);
-  const QString labels[] = {tr("Schnittstelle (z.B.\\\\.\\COM10)"), tr("Baudrate"),
-                            tr("Datenbits"), tr("Stopbits"), tr("Parity")};
+  const QString labels[] = {tr("Schnittstelle (z.B.\\\\.\\COM10)"), tr("Baudrate"), tr("Datenbits"),
+                            tr("Stopbits"), tr("Parity")};
   QWidget* fields[] = {m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity};
   for (int i = 0; i < 5; ++i) {
     grid->addWidget(new QLabel(labels[i], this), 1, 2 * i);
@@ -212,19 +212,20 @@ void CQFrame_Sys_Settings_Fieldbus::slot_save() {
     PutLatin1Field(u.eib->Name, EIB_UNIT_NAME_SIZE, GetCellText(n, COL_EIB),
                    EIB_UNIT_NAME_SIZE - 1);
     *u.addr = static_cast<int32_t>(GetCellText(n, COL_ADDR).trimmed().toUInt());
-    *u.register_addr = static_cast<int32_t>(GetCellText(n, COL_REGISTER).trimmed().toUInt(nullptr, 16));
+    *u.register_addr =
+        static_cast<int32_t>(GetCellText(n, COL_REGISTER).trimmed().toUInt(nullptr, 16));
     *u.function_code = static_cast<int32_t>(GetCellText(n, COL_FC).trimmed().toUInt(nullptr, 16));
     *u.interval = static_cast<int32_t>(GetCellText(n, COL_INTERVAL).trimmed().toUInt());
   }
-  SettingsTransferWritten(Write(), m_file);
+  DevicePageSaved(Write(), m_file);
 }
 
 void CQFrame_Sys_Settings_Fieldbus::slot_use_it() {
   if (!IsCreated()) return;
   const bool on = m_use_it->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{m_protokoll, m_mode, m_preset, m_button_reset,
-                                                    m_comm_port, m_baudrate, m_databit,
-                                                    m_parity, m_stopbit})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{m_protokoll, m_mode, m_preset, m_button_reset, m_comm_port,
+                                       m_baudrate, m_databit, m_parity, m_stopbit})
     w->setEnabled(on);
 }
 
@@ -261,7 +262,8 @@ void CQFrame_Sys_Settings_Fieldbus::RunMenuAction(int data) {
   } else if (data == MENU_EIB_CLEAR) {
     SetCellText(row, COL_EIB, QString());
   } else if (data >= MENU_FC_FIRST &&
-             data < MENU_FC_FIRST + static_cast<int>(sizeof(kFunctionCodes) / sizeof(kFunctionCodes[0]))) {
+             data < MENU_FC_FIRST +
+                        static_cast<int>(sizeof(kFunctionCodes) / sizeof(kFunctionCodes[0]))) {
     const FunctionCode& f = kFunctionCodes[data - MENU_FC_FIRST];
     SetCellText(row, COL_FC, QString::number(f.code, 16));
     SetCellText(row, COL_FC_LABEL, QString::fromLatin1(f.label));
@@ -283,10 +285,10 @@ void CQFrame_Sys_Settings_Fieldbus::OnSvrMsg(int id, unsigned int size, const ch
 }
 
 CQFrame_Sys_Settings_ModBus::CQFrame_Sys_Settings_ModBus(QWidget* parent)
-    : CQFrame_Sys_Settings_Fieldbus(parent, kSysSettingsModbusFile,
-                                    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus",
-                                                      "modbus Adresse"),
-                                    SLOT(slot_modbus_eib_unit_selected(const QString))) {}
+    : CQFrame_Sys_Settings_Fieldbus(
+          parent, kSysSettingsModbusFile,
+          QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "modbus Adresse"),
+          SLOT(slot_modbus_eib_unit_selected(const QString))) {}
 
 FieldbusRecordRef CQFrame_Sys_Settings_ModBus::Record() {
   return RecordOf(g_config.m_modbus_config);
@@ -300,10 +302,10 @@ bool CQFrame_Sys_Settings_ModBus::Write() {
 }
 
 CQFrame_Sys_Settings_DMX::CQFrame_Sys_Settings_DMX(QWidget* parent)
-    : CQFrame_Sys_Settings_Fieldbus(parent, kSysSettingsDmxFile,
-                                    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus",
-                                                      "dmx Adresse"),
-                                    SLOT(slot_dmx_eib_unit_selected(const QString))) {}
+    : CQFrame_Sys_Settings_Fieldbus(
+          parent, kSysSettingsDmxFile,
+          QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "dmx Adresse"),
+          SLOT(slot_dmx_eib_unit_selected(const QString))) {}
 
 FieldbusRecordRef CQFrame_Sys_Settings_DMX::Record() { return RecordOf(g_config.m_dmx_config); }
 FieldbusUnitRef CQFrame_Sys_Settings_DMX::Unit(int n) {

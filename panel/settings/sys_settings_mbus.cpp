@@ -17,7 +17,7 @@
 #include "dlg_config_mbus.h"
 #include "mbus_frame.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "device_page_io.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/qtable.h"
@@ -43,9 +43,23 @@ const char* const kParities[] = {"none", "even", "odd"};
 
 // Meter types of the submenu; the index is the type number. Not translated.
 const char* const kMeterTypes[CQFrame_Sys_Settings_MBus::kMeterTypeCount] = {
-    "ISTA SENSORIC II", "KAMSTRUP WASSERZAEHLER", "KAMSTRUP WMZ", "HYDROMETER FLYPPER 4",
-    "KAMSTRUP WMZ MC601", "HYDRUS EWT", "ABB-IP DBB 13000", "HYDROMETER SHARKY BR 773",
-    "USER-5", "USER-6", "USER-7", "USER-8", "USER-9", "USER-10", "USER-11", "USER-12", "USER-13"};
+    "ISTA SENSORIC II",
+    "KAMSTRUP WASSERZAEHLER",
+    "KAMSTRUP WMZ",
+    "HYDROMETER FLYPPER 4",
+    "KAMSTRUP WMZ MC601",
+    "HYDRUS EWT",
+    "ABB-IP DBB 13000",
+    "HYDROMETER SHARKY BR 773",
+    "USER-5",
+    "USER-6",
+    "USER-7",
+    "USER-8",
+    "USER-9",
+    "USER-10",
+    "USER-11",
+    "USER-12",
+    "USER-13"};
 constexpr int kPresetTypes = 8;  // types 0..7 carry presets
 const char kGatewayAbb[] = "127.0.0.1:6021";
 
@@ -199,8 +213,8 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   grid->addWidget(m_button_save, 6, 8, 1, 2);
 
   m_menu = new QMenu(this);
-  auto entry = [this](QMenu* menu, const QString& text, int id, void (CQFrame_Sys_Settings_MBus::*
-                                                                          slot)(int)) {
+  auto entry = [this](QMenu* menu, const QString& text, int id,
+                      void (CQFrame_Sys_Settings_MBus::*slot)(int)) {
     QAction* action = menu->addAction(text);
     action->setData(id);
     connect(action, &QAction::triggered, this, [this, id, slot] { (this->*slot)(id); });
@@ -259,8 +273,8 @@ void CQFrame_Sys_Settings_MBus::slot_load() {
 void CQFrame_Sys_Settings_MBus::slot_use_it() {
   if (!IsCreated()) return;
   const bool on = m_use_it->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{m_intervall, m_comm_port, m_baudrate,
-                                                    m_databit, m_parity, m_stopbit})
+  for (QWidget* w : std::initializer_list<QWidget*>{m_intervall, m_comm_port, m_baudrate, m_databit,
+                                                    m_parity, m_stopbit})
     w->setEnabled(on);
 }
 
@@ -288,9 +302,8 @@ void CQFrame_Sys_Settings_MBus::slot_save() {
                      EIB_UNIT_NAME_SIZE - 1);
     }
   }
-  SettingsTransferWritten(WriteMbus(g_config.BaseDir, g_config.PathConfig, cfg),
-                          kSysSettingsMbusFile);
-  SettingsSendCmd(MSG_MBUS_RELOAD);
+  DevicePageSaved(WriteMbus(g_config.BaseDir, g_config.PathConfig, cfg), kSysSettingsMbusFile);
+  DevicePageSendMsg(MSG_MBUS_RELOAD);
   slot_use_it();
 }
 
@@ -317,8 +330,7 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_popup(int id) {
       break;
     case MENU_ROW_CLEAR:
       for (int c = 0; c < kColumns; ++c) {
-        m_table->setCellText(row, c,
-                             c == COL_ID || c == COL_TYP ? QStringLiteral("0") : QString());
+        m_table->setCellText(row, c, c == COL_ID || c == COL_TYP ? QStringLiteral("0") : QString());
       }
       break;
     case MENU_DATA_DEF: {
@@ -412,8 +424,7 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected(const QString name) 
 void CQFrame_Sys_Settings_MBus::SendCommand(int id, int b0, int b1, int b2) {
   const uint8_t payload[kCommandSize] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1),
                                          static_cast<uint8_t>(b2), 0};
-  if (CSettings_Main_Services* main = SettingsMainServices())
-    main->send_link_msg(id, kCommandSize, payload);
+  DevicePageSendMsg(id, kCommandSize, payload);
 }
 
 void CQFrame_Sys_Settings_MBus::SendProbe() {
@@ -424,7 +435,7 @@ void CQFrame_Sys_Settings_MBus::SendProbe() {
 void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
   if (!IsCreated()) return;
   slot_save();
-  SettingsSendCmd(MSG_MBUS_RELOAD);
+  DevicePageSendMsg(MSG_MBUS_RELOAD);
   m_search_active = true;
   m_search_row = 0;
   m_search_addr = 0;

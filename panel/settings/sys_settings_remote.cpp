@@ -14,7 +14,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
 #include "number_text.h"
-#include "settings_services.h"
+#include "device_page_io.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
@@ -34,8 +34,8 @@ const char* const kFunctions[CQFrame_Sys_Settings_Remote::kFunctionCount] = {
 };
 
 const char* const kHeaders[CQFrame_Sys_Settings_Remote::kColumns] = {
-    "Aktiv",       "Funktion", "Name",   "Taste 1",     "EIB Gerät 1",
-    "Wert 1",      "Taste 2",  "EIB Gerät 2", "Wert 2", "Taste 3",
+    "Aktiv",       "Funktion", "Name",        "Taste 1",     "EIB Gerät 1",
+    "Wert 1",      "Taste 2",  "EIB Gerät 2", "Wert 2",      "Taste 3",
     "EIB Gerät 3", "Wert 3",   "Taste 4",     "EIB Gerät 4", "Wert 4"};
 
 const char kLearnGreen[] = "background-color: rgb(0,255,0);";
@@ -49,9 +49,7 @@ int KeyColumn(int key) { return CQFrame_Sys_Settings_Remote::COL_KEY + 3 * key; 
 
 // A stored value as the value columns show it: "#" and the number in full
 // (a save reads it back unchanged).
-QString ValueText(double value) {
-  return QStringLiteral("#") + QString::number(value, 'g', 15);
-}
+QString ValueText(double value) { return QStringLiteral("#") + QString::number(value, 'g', 15); }
 
 }  // namespace
 
@@ -79,8 +77,7 @@ void CQFrame_Sys_Settings_Remote::CreateWidgets(QWidget*) {
     tab_grid->addWidget(m_ip[i], 0, 1);
     tab_grid->addWidget(new QLabel(QString(), m_tab[i]), 0, 2);
     m_table[i] = new CQTable(REMOTE_KEY_COUNT, kColumns, m_tab[i]);
-    for (int c = 0; c < kColumns; ++c)
-      m_table[i]->setColumnLabel(c, tr(kHeaders[c]));
+    for (int c = 0; c < kColumns; ++c) m_table[i]->setColumnLabel(c, tr(kHeaders[c]));
     m_table[i]->setReadOnly(true);
     m_table[i]->setSelectionMode(QAbstractItemView::NoSelection);
     m_table[i]->setFont(QFont(QStringLiteral("SansSerif"), 10));
@@ -119,8 +116,7 @@ void CQFrame_Sys_Settings_Remote::CreatePopup() {
   entry(tr("EIB Gerät Auswahl"), MENU_EIB_SELECT);
   entry(tr("Wert eingeben"), MENU_KEYBOARD);
   m_menu->addSeparator();
-  for (int t = 0; t < kFunctionCount; ++t)
-    entry(tr("Typ ") + FunctionText(t), MENU_TYP_FIRST + t);
+  for (int t = 0; t < kFunctionCount; ++t) entry(tr("Typ ") + FunctionText(t), MENU_TYP_FIRST + t);
   m_menu->addSeparator();
   entry(tr("Taste von Fernbedienung aufzeichnen"), MENU_LEARN);
   m_menu->addSeparator();
@@ -170,15 +166,14 @@ void CQFrame_Sys_Settings_Remote::slot_save() {
         PutLatin1Field(key.EibUnit[k].Name, EIB_UNIT_NAME_SIZE, table->text(r, KeyColumn(k) + 1),
                        EIB_UNIT_NAME_SIZE - 1);
         const QString value = table->text(r, KeyColumn(k) + 2);
-        if (!value.isEmpty())
-          key.Value[k] = text_to_double(value.mid(1).toLatin1().toStdString());
+        if (!value.isEmpty()) key.Value[k] = text_to_double(value.mid(1).toLatin1().toStdString());
       }
     }
   }
-  const bool written = WriteLogicRemote(g_config.BaseDir, g_config.PathConfig,
-                                        g_config.m_logic_remote_config);
+  const bool written =
+      WriteLogicRemote(g_config.BaseDir, g_config.PathConfig, g_config.m_logic_remote_config);
   slot_load();
-  SettingsTransferWritten(written, kSysSettingsRemoteFile);
+  DevicePageSaved(written, kSysSettingsRemoteFile);
 }
 
 bool CQFrame_Sys_Settings_Remote::HasCurrentCell() const {
@@ -233,7 +228,9 @@ void CQFrame_Sys_Settings_Remote::slot_popup_eib_activated(int id) {
   }
 }
 
-void CQFrame_Sys_Settings_Remote::ResetLearnColour() { m_progr->text2_label()->setStyleSheet(QString()); }
+void CQFrame_Sys_Settings_Remote::ResetLearnColour() {
+  m_progr->text2_label()->setStyleSheet(QString());
+}
 
 void CQFrame_Sys_Settings_Remote::slot_progr_cancel() {
   if (!IsCreated()) return;

@@ -14,7 +14,7 @@
 #include "controls/control_common.h"
 #include "controls/control_services.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_services.h"
+#include "device_page_io.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/shell_globals.h"
 
@@ -135,8 +135,7 @@ void CQFrame_Sys_Settings_UPNP::ExchangeEntry(Direction direction, int index) {
     entry.AsCmd = m_as_cmd->isChecked() ? 1 : 0;
     PutLatin1Field(entry.Caption, sizeof(entry.Caption), m_caption->text(),
                    sizeof(entry.Caption) - 1);
-    PutLatin1Field(entry.IPAddr, sizeof(entry.IPAddr), m_ip_addr->text(),
-                   sizeof(entry.IPAddr) - 1);
+    PutLatin1Field(entry.IPAddr, sizeof(entry.IPAddr), m_ip_addr->text(), sizeof(entry.IPAddr) - 1);
     PutLatin1Field(entry.EIB_Unit.Name, sizeof(entry.EIB_Unit.Name), m_eib_unit->text(),
                    sizeof(entry.EIB_Unit.Name) - 1);
     QString content = m_content->toPlainText();
@@ -165,8 +164,8 @@ void CQFrame_Sys_Settings_UPNP::slot_load() {
 void CQFrame_Sys_Settings_UPNP::slot_save() {
   if (!IsCreated()) return;
   ExchangeEntry(STORE_ENTRY, m_index);
-  SettingsTransferWritten(WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config),
-                          kSysSettingsUpnpFile);
+  DevicePageSaved(WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config),
+                  kSysSettingsUpnpFile);
 }
 
 void CQFrame_Sys_Settings_UPNP::GoTo(int index) {
@@ -190,9 +189,8 @@ void CQFrame_Sys_Settings_UPNP::slot_sel() {
   const QIcon on(QStringLiteral(":/images/images_intern/icon_clock_on.png"));
   for (int i = 0; i < UPNP_ENTRY_COUNT; ++i) {
     const _upnp_config& entry = g_config.m_upnp_config[i];
-    QAction* action = entry.UseIt != 0
-                          ? menu.addAction(on, QString::fromLatin1(entry.Caption))
-                          : menu.addAction(QString::fromLatin1(entry.Caption));
+    QAction* action = entry.UseIt != 0 ? menu.addAction(on, QString::fromLatin1(entry.Caption))
+                                       : menu.addAction(QString::fromLatin1(entry.Caption));
     action->setData(i);
   }
   if (QAction* chosen = menu.exec(QCursor::pos())) GoTo(chosen->data().toInt());

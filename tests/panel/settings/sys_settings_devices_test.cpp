@@ -333,7 +333,7 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
   EXPECT_EQ(read.Object_Index[4], 0);
   EXPECT_EQ(read.Device_Address[4], 1234);
   EXPECT_EQ(read.Device_Address[5], 0);  // a sign is no unsigned number
-  EXPECT_EQ(read.Zyklisch[4], -1);        // never read, and stays so
+  EXPECT_EQ(read.Zyklisch[4], -1);       // never read, and stays so
   EXPECT_STREQ(read.Unit[4].Name, "Temperatur");
   EXPECT_EQ(read.Port, 65535);
   EXPECT_TRUE(ReadConfig("quarzel_bacnet.ini").contains("Object_Type_4=45"));

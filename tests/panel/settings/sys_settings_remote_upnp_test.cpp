@@ -80,8 +80,8 @@ TEST_F(RemotePage, KeyboardEntryPutsHashOnlyIntoValues) {
     const char* cell;
   };
   const Case cases[] = {
-      {Remote::COL_KEY + 2, "5", "#5"},    {Remote::COL_KEY + 2, "#7", "#7"},
-      {Remote::COL_NAME, "Licht", "Licht"}, {Remote::COL_KEY, "1010", "1010"},
+      {Remote::COL_KEY + 2, "5", "#5"},          {Remote::COL_KEY + 2, "#7", "#7"},
+      {Remote::COL_NAME, "Licht", "Licht"},      {Remote::COL_KEY, "1010", "1010"},
       {Remote::COL_KEY + 1, "Dimmer", "Dimmer"},
   };
   for (const Case& c : cases) {
