@@ -167,7 +167,7 @@ TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
   EXPECT_STREQ(control->m_eib_control.Eib_Unit_Name[0], "Licht_Wohnen");
   EXPECT_EQ(control->m_eib_control.EibUnit[0].Addr_Write[1], 2);
 
-  // "Adressen bearbeiten..." opens the book for editing.
+  // "Adressen bearbeiten..." opens the data-point editor "EIB Config".
   bool editing = false;
   m_prompt.push_fn([&editing](QDialog* dlg) {
     auto* book = qobject_cast<CDlg_Config_Eib_Unit*>(dlg);
@@ -177,6 +177,22 @@ TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
   editor->m_button_eib_config->click();
   EXPECT_TRUE(editing);
   EXPECT_EQ(m_prompt.pending(), 0u);
+  // Left without "Speichern": the control keeps its data point.
+  EXPECT_EQ(control->m_eib_control.EibUnit[0].Addr_Write[1], 2);
+
+  // A new write address saved there reaches the control at once.
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* book = qobject_cast<CDlg_Config_Eib_Unit*>(dlg);
+    if (!book) return 0;
+    book->m_eib_unit_table->m_table->item(0, CDlg_Select_Eib_Unit_Table::COL_WRITE)
+        ->setText("4/5/6");
+    book->slot_button_save();
+    return book->result();
+  });
+  editor->m_button_eib_config_top->click();
+  EXPECT_EQ(control->m_eib_control.EibUnit[0].Addr_Write[0], 4);
+  EXPECT_EQ(control->m_eib_control.EibUnit[0].Addr_Write[2], 6);
+  EXPECT_TRUE(control->toolTip().contains("Adresse: 4/5/6")) << control->toolTip().toStdString();
 }
 
 TEST_F(PanelPageEditor, PageMoveExchangesTheMainWindowsPages) {
