@@ -83,47 +83,47 @@ void WalkMbus(IniIo& io, Cfg& cfg) {
 
 // ---- quarzel_herz.ini, quarzel_vbus.ini, quarzel_serial.ini ---------------
 
-template <int N>
+template <int N, int Baud>
 constexpr IniField kSerialDevice[] = {
     IniInt("m_fuse_it", INI_AT(_serial_device_config<N>, m_fuse_it), 0),
     IniInt("m_protokoll", INI_AT(_serial_device_config<N>, m_protokoll), 0),
     IniText("m_comm_port", INI_AT(_serial_device_config<N>, m_comm_port)),
-    IniInt("m_baudrate", INI_AT(_serial_device_config<N>, m_baudrate), 1),
+    IniInt("m_baudrate", INI_AT(_serial_device_config<N>, m_baudrate), Baud),
     IniInt("m_databit", INI_AT(_serial_device_config<N>, m_databit), 1),
     IniInt("m_parity", INI_AT(_serial_device_config<N>, m_parity), 0),
     IniInt("stopbit", INI_AT(_serial_device_config<N>, stopbit), 0),
     IniDataPoint("Unit_%d", INI_EACH(_serial_device_config<N>, Unit)).Repeat(N),
 };
-static_assert(IniTableValid(kSerialDevice<HERZ_UNIT_COUNT>), "herz");
-static_assert(IniTableValid(kSerialDevice<VBUS_UNIT_COUNT>), "vbus");
-static_assert(IniTableValid(kSerialDevice<SERIAL_UNIT_COUNT>), "serial");
+static_assert(IniTableValid(kSerialDevice<HERZ_UNIT_COUNT, HERZ_BAUD_DEFAULT>), "herz");
+static_assert(IniTableValid(kSerialDevice<VBUS_UNIT_COUNT, VBUS_BAUD_DEFAULT>), "vbus");
+static_assert(IniTableValid(kSerialDevice<SERIAL_UNIT_COUNT, SERIAL_BAUD_DEFAULT>), "serial");
 
 // The boiler and VBus files read the port first and write it second; the
 // weather-station file keeps the table's order both ways.
 constexpr const char* kBoilerReadOrder[] = {"m_comm_port", "m_fuse_it"};
 constexpr const char* kBoilerWriteOrder[] = {"m_fuse_it", "m_comm_port"};
 
-template <int N>
+template <int Baud, int N>
 void ReadSerialDevice(const std::string& base, const std::string& cfgdir, const char* file,
                       _serial_device_config<N>& cfg, bool boiler_order,
                       const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
   IniReadFile(base, cfgdir, file, lookup, [&](IniIo& io) {
     if (boiler_order)
-      io.Fields("Global", &cfg, IniTable(kSerialDevice<N>, kBoilerReadOrder, kBoilerWriteOrder));
+      io.Fields("Global", &cfg, IniTable(kSerialDevice<N, Baud>, kBoilerReadOrder, kBoilerWriteOrder));
     else
-      io.Fields("Global", &cfg, kSerialDevice<N>);
+      io.Fields("Global", &cfg, kSerialDevice<N, Baud>);
   });
 }
 
-template <int N>
+template <int Baud, int N>
 bool WriteSerialDevice(const std::string& base, const std::string& cfgdir, const char* file,
                        const _serial_device_config<N>& cfg, bool boiler_order) {
   return IniWriteFile(base, cfgdir, file, [&](IniIo& io) {
     if (boiler_order)
-      io.Fields("Global", &cfg, IniTable(kSerialDevice<N>, kBoilerReadOrder, kBoilerWriteOrder));
+      io.Fields("Global", &cfg, IniTable(kSerialDevice<N, Baud>, kBoilerReadOrder, kBoilerWriteOrder));
     else
-      io.Fields("Global", &cfg, kSerialDevice<N>);
+      io.Fields("Global", &cfg, kSerialDevice<N, Baud>);
   });
 }
 
@@ -194,26 +194,26 @@ bool WriteMbus(const std::string& base, const std::string& cfgdir, const _mbus_c
 
 void ReadHerz(const std::string& base, const std::string& cfgdir, _herz_config& cfg,
               const EibUnitLookup& lookup) {
-  ReadSerialDevice(base, cfgdir, kHerzFile, cfg, true, lookup);
+  ReadSerialDevice<HERZ_BAUD_DEFAULT>(base, cfgdir, kHerzFile, cfg, true, lookup);
 }
 bool WriteHerz(const std::string& base, const std::string& cfgdir, const _herz_config& cfg) {
-  return WriteSerialDevice(base, cfgdir, kHerzFile, cfg, true);
+  return WriteSerialDevice<HERZ_BAUD_DEFAULT>(base, cfgdir, kHerzFile, cfg, true);
 }
 
 void ReadVbus(const std::string& base, const std::string& cfgdir, _vbus_config& cfg,
               const EibUnitLookup& lookup) {
-  ReadSerialDevice(base, cfgdir, kVbusFile, cfg, true, lookup);
+  ReadSerialDevice<VBUS_BAUD_DEFAULT>(base, cfgdir, kVbusFile, cfg, true, lookup);
 }
 bool WriteVbus(const std::string& base, const std::string& cfgdir, const _vbus_config& cfg) {
-  return WriteSerialDevice(base, cfgdir, kVbusFile, cfg, true);
+  return WriteSerialDevice<VBUS_BAUD_DEFAULT>(base, cfgdir, kVbusFile, cfg, true);
 }
 
 void ReadSerial(const std::string& base, const std::string& cfgdir, _serial_config& cfg,
                 const EibUnitLookup& lookup) {
-  ReadSerialDevice(base, cfgdir, kSerialFile, cfg, false, lookup);
+  ReadSerialDevice<SERIAL_BAUD_DEFAULT>(base, cfgdir, kSerialFile, cfg, false, lookup);
 }
 bool WriteSerial(const std::string& base, const std::string& cfgdir, const _serial_config& cfg) {
-  return WriteSerialDevice(base, cfgdir, kSerialFile, cfg, false);
+  return WriteSerialDevice<SERIAL_BAUD_DEFAULT>(base, cfgdir, kSerialFile, cfg, false);
 }
 
 void ReadModbus(const std::string& base, const std::string& cfgdir, _modbus_config& cfg,

@@ -87,6 +87,25 @@ TEST_F(SettingsMetersTest, SerialDeviceOrdersDiffer) {
   EXPECT_EQ(Text("quarzel_vbus.ini").find("Unit_24="), std::string::npos);
 }
 
+// A file without m_baudrate runs at the rate the page's caption names: VBus
+// 9600 (index 6), weather station 19200 (index 8); the boiler keeps 300.
+TEST_F(SettingsMetersTest, MissingBaudKeyReadsTheCaptionsRate) {
+  auto herz = std::make_unique<_herz_config>();
+  auto vbus = std::make_unique<_vbus_config>();
+  auto serial = std::make_unique<_serial_config>();
+  for (const char* file : {"quarzel_herz.ini", "quarzel_vbus.ini", "quarzel_serial.ini"})
+    Put(file, "[Global]\nm_fuse_it=1\n");
+  ReadHerz(dir, "", *herz, nullptr);
+  ReadVbus(dir, "", *vbus, nullptr);
+  ReadSerial(dir, "", *serial, nullptr);
+  EXPECT_EQ(herz->m_baudrate, 1);
+  EXPECT_EQ(vbus->m_baudrate, 6);
+  EXPECT_EQ(serial->m_baudrate, 8);
+  Put("quarzel_serial.ini", "[Global]\nm_baudrate=3\n");
+  ReadSerial(dir, "", *serial, nullptr);
+  EXPECT_EQ(serial->m_baudrate, 3);
+}
+
 TEST_F(SettingsMetersTest, ModbusAndDmxDefaults) {
   auto modbus = std::make_unique<_modbus_config>();
   auto dmx = std::make_unique<_dmx_config>();

@@ -1,0 +1,35 @@
+// "Elsner Wetterstation": the weather station on a serial line,
+// quarzel_serial.ini.
+#include "shell/base/shell_globals.h"
+#include "sys_settings_serial_device.h"
+
+namespace {
+
+const char* const kProtocols[] = {"Elsner/Eltako MS", "Reserve 1", "Reserve 2", "Reserve 3"};
+
+const char* const kRows[] = {
+    "Aussentemperatur", "Sonne Süd",      "Sonne West",     "Sonne Ost",
+    "Dämmerung",        "Tageslicht",     "Wind",           "Regen",
+    "Wochentag",        "Datum Tag",      "Datum Monat",    "Datum Jahr",
+    "Uhrzeit Stunde",   "Uhrzeit Minute", "Uhrzeit Sekunde", "Sommerzeit"};
+
+const SerialDevicePageSpec kSpec = {
+    "quarzel_serial.ini",
+    [] { return SerialDeviceFields(g_config.m_serial_config); },
+    [] { return WriteSerial(g_config.BaseDir, g_config.PathConfig, g_config.m_serial_config); },
+    {kProtocols, 4},
+    false,
+    false,
+    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Baudrate (19200)"),
+    true,
+    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion"),
+    "slot_elsner_eib_unit_selected(QString)",
+    false,
+    {kRows, 16},
+    nullptr,
+    0};
+
+}  // namespace
+
+CQFrame_Sys_Settings_Elsner::CQFrame_Sys_Settings_Elsner(QWidget* parent)
+    : CQFrame_Sys_Settings_Serial_Device(parent, kSpec) {}

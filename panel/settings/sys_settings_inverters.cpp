@@ -1,0 +1,47 @@
+// The inverter pages: Kostal (a tab of the settings container), SMA and
+// Fronius; four inverters each, sections WR_0 to WR_3.
+#include "msg_ids.h"
+#include "shell/base/shell_globals.h"
+#include "sys_settings_net_device.h"
+
+namespace {
+
+const NetDevicePageSpec kKostal = {
+    "quarzel_wr_kostal.ini",
+    WR_DEVICE_COUNT,
+    true,
+    [](int i) { return NetDeviceFields(g_config.m_wr_kostal_config[i]); },
+    [] { return WriteWrKostal(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_kostal_config); },
+    MSG_WR_KOSTAL_STATE,
+    "slot_tcpip_eib_unit_selected(QString)"};
+
+const NetDevicePageSpec kSma = {
+    "quarzel_wr_sma.ini",
+    WR_DEVICE_COUNT,
+    true,
+    [](int i) { return NetDeviceFields(g_config.m_wr_sma_config[i]); },
+    [] { return WriteWrSma(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_sma_config); },
+    MSG_WR_SMA_STATE,
+    "slot_sma_eib_unit_selected(QString)"};
+
+const NetDevicePageSpec kFronius = {
+    "quarzel_wr_fronius.ini",
+    WR_DEVICE_COUNT,
+    true,
+    [](int i) { return NetDeviceFields(g_config.m_wr_fronius_config[i]); },
+    [] {
+      return WriteWrFronius(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_fronius_config);
+    },
+    MSG_SERVICE_RUNNING_FRONIUS,
+    "slot_fronius_eib_unit_selected(QString)"};
+
+}  // namespace
+
+CQFrame_Sys_Settings_WR_Kostal::CQFrame_Sys_Settings_WR_Kostal(QWidget* parent)
+    : CQFrame_Sys_Settings_Net_Device(parent, kKostal) {}
+
+CQFrame_Sys_Settings_WR_SMA::CQFrame_Sys_Settings_WR_SMA(QWidget* parent)
+    : CQFrame_Sys_Settings_Net_Device(parent, kSma) {}
+
+CQFrame_Sys_Settings_WR_FRONIUS::CQFrame_Sys_Settings_WR_FRONIUS(QWidget* parent)
+    : CQFrame_Sys_Settings_Net_Device(parent, kFronius) {}

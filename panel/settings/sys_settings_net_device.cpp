@@ -1,0 +1,173 @@
+#include "sys_settings_net_device.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "controls/control_common.h"
+#include "eib_unit.h"
+
+namespace {
+
+const char kGreen[] = "background-color: rgb(0,255,0);";
+const char kRed[] = "background-color: red;";
+
+// Size of the state record of messages 53, 58 and 802: online and count
+// bytes of the four devices, then 8 unused bytes.
+constexpr unsigned kStateSize = 16;
+
+// Values of the inverters and the TA controller, row by row; tables with
+// fewer rows show the first names only.
+const char* const kRows[] = {
+    "Gesamtenergie kWh",      "Tagesenergie kWh",       "Status Wert",
+    "Status String",          "Störung",                "Störung Code",
+    "PV-String 1 Spannung V", "PV-String 1 Strom A",    "PV-String 1 Leistung W",
+    "PV-String 2 Spannung V", "PV-String 2 Strom A",    "PV-String 2 Leistung W",
+    "PV-String 3 Spannung V", "PV-String 3 Strom A",    "PV-String 3 Leistung W",
+    "AC-L1 Spannung V",       "AC-L1 Strom A",          "AC-L1 Leistung W",
+    "AC-L2 Spannung V",       "AC-L2 Strom A",          "AC-L2 Leistung W",
+    "AC-L3 Spannung V",       "AC-L3 Strom A",          "AC-L3 Leistung W",
+    "PV-Leistung W",          "AC-Leistung W"};
+
+QSpinBox* SpinBox(QWidget* parent, int min, int max) {
+  auto* box = new QSpinBox(parent);
+  box->setRange(min, max);
+  box->setSingleStep(1);
+  return box;
+}
+
+}  // namespace
+
+CQFrame_Sys_Settings_Net_Device::CQFrame_Sys_Settings_Net_Device(QWidget* parent,
+                                                                 const NetDevicePageSpec& spec)
+    : CQFrame_Sys_Settings_Value_Table(parent, {kRows, 26}), m_spec(spec) {}
+
+void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  m_current = 0;
+  m_syncing = false;
+  for (int i = 0; i < kStateDevices; ++i) m_online[i] = m_count[i] = 0;
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+  m_use_it = new QCheckBox(tr("Verwenden"), this);
+  m_device = new QComboBox(this);
+  for (int i = 1; m_spec.device_choice && i <= m_spec.device_count; ++i) {
+    m_device->addItem(QString("Wechslrichter %1").arg(i));
+  }
+  grid->addWidget(m_use_it, 0, 0);
+  grid->addWidget(m_device, 0, 2, 1, 2);
+
+  m_ip_addr = new QLineEdit(this);
+  m_ip_addr->setMaximumWidth(130);
+  m_port = SpinBox(this, 0, 65535);
+  m_id = SpinBox(this, 0, 255);
+  m_state = new QLabel(this);
+  m_state->setStyleSheet(kRed);
+  m_intervall = SpinBox(this, 10, 10000);
+  grid->addWidget(new QLabel(tr("IP Adresse"), this), 1, 0);
+  grid->addWidget(m_ip_addr, 1, 1);
+  grid->addWidget(new QLabel(tr("Port"), this), 1, 2);
+  grid->addWidget(m_port, 1, 3);
+  grid->addWidget(new QLabel(tr("Umrichter Adresse"), this), 1, 4);
+  grid->addWidget(m_id, 1, 5);
+  grid->addWidget(m_state, 1, 6);
+  grid->addWidget(new QLabel(tr("Abfrageintervall [s]"), this), 2, 0);
+  grid->addWidget(m_intervall, 2, 1);
+
+  CreateTable(m_spec.record(0).unit_count, tr("Funktion"), m_spec.select_slot);
+  m_table->setColumnWidth(1, 250);
+  grid->addWidget(m_table, 3, 0, 9, 10);
+  grid->setRowStretch(12, 10);
+  m_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_save, 13, 8, 1, 2);
+
+  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
+  connect(m_device, SIGNAL(activated(int)), this, SLOT(slot_activated(int)));
+  connect(m_device, SIGNAL(currentIndexChanged(int)), this, SLOT(slot_currentIndexChanged(int)));
+  connect(m_device, SIGNAL(highlighted(int)), this, SLOT(slot_highlighted(int)));
+  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+}
+
+void CQFrame_Sys_Settings_Net_Device::SyncRecord(bool save, int device) {
+  if (!IsCreated() || m_syncing || device < 0 || device >= m_spec.device_count) return;
+  m_syncing = true;
+  const NetDeviceRecord r = m_spec.record(device);
+  if (save) {
+    CopyText(r.m_ip_addr, r.ip_addr_size, m_ip_addr->text().toLatin1().constData());
+    *r.UseIt = m_use_it->isChecked() ? 1 : 0;
+    *r.m_port = m_port->value();
+    *r.m_id = m_id->value();
+    *r.m_intervall = m_intervall->value();
+    StoreTable(r.units, r.unit_count);
+  } else {
+    m_ip_addr->setText(QString::fromLatin1(r.m_ip_addr));
+    m_use_it->setChecked(*r.UseIt != 0);
+    m_port->setValue(*r.m_port);
+    m_id->setValue(*r.m_id);
+    m_intervall->setValue(*r.m_intervall);
+    LoadTable(r.units, r.unit_count);
+  }
+  slot_use_it();
+  slot_reset_protokoll();
+  if (m_spec.state_msg != 0) ShowState(m_current);
+  m_syncing = false;
+}
+
+void CQFrame_Sys_Settings_Net_Device::ShowState(int device) {
+  if (!IsCreated() || device < 0 || device >= kStateDevices) return;
+  m_state->setStyleSheet(m_online[device] != 0 ? kGreen : kRed);
+  m_state->setText(QString("Count: %1").arg(static_cast<unsigned>(m_count[device])));
+}
+
+void CQFrame_Sys_Settings_Net_Device::slot_use_it() {
+  if (!IsCreated()) return;
+  const bool on = m_use_it->isChecked();
+  m_ip_addr->setEnabled(on);
+  m_port->setEnabled(on);
+  m_id->setEnabled(on);
+  m_intervall->setEnabled(on);
+}
+
+void CQFrame_Sys_Settings_Net_Device::SwitchDevice(int index) {
+  if (!IsCreated() || !m_spec.device_choice || index < 0 || index >= m_spec.device_count) return;
+  SyncRecord(true, m_current);
+  m_current = index;
+  SyncRecord(false, index);
+}
+
+void CQFrame_Sys_Settings_Net_Device::slot_activated(int index) { SwitchDevice(index); }
+void CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged(int index) { SwitchDevice(index); }
+void CQFrame_Sys_Settings_Net_Device::slot_highlighted(int index) { SwitchDevice(index); }
+
+void CQFrame_Sys_Settings_Net_Device::slot_load() {
+  if (!IsCreated()) return;
+  SyncRecord(false, m_current);
+  FitTable();
+}
+
+void CQFrame_Sys_Settings_Net_Device::slot_save() {
+  if (!IsCreated()) return;
+  SyncRecord(true, m_current);
+  m_spec.write();
+  ControlTransferFile(m_spec.file);
+}
+
+void CQFrame_Sys_Settings_Net_Device::OnSvrMsg(int id, unsigned int size, const char* data) {
+  if (!IsCreated()) return;
+  if (m_spec.state_msg != 0 && id == m_spec.state_msg && size == kStateSize && data != nullptr) {
+    for (int k = 0; k < kStateDevices; ++k) {
+      m_online[k] = static_cast<uint8_t>(data[2 * k]);
+      m_count[k] = static_cast<uint8_t>(data[2 * k + 1]);
+    }
+    ShowState(m_current);
+    return;
+  }
+  ReloadOnFile(id, size, data, m_spec.file);
+}

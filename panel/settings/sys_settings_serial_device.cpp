@@ -1,0 +1,154 @@
+#include "sys_settings_serial_device.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "controls/control_common.h"
+#include "eib_unit.h"
+
+namespace {
+
+// Choices of the line settings; the record stores the index.
+const char* const kBaudRates[] = {"110",   "300",   "600",    "1200",   "2400",
+                                  "4800",  "9600",  "14400",  "19200",  "38400",
+                                  "56000", "57600", "115200", "128000", "256000"};
+const char* const kDataBits[] = {"7", "8"};
+const char* const kStopBits[] = {"1", "2"};
+const char* const kParities[] = {"none", "even", "odd"};
+
+QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
+  auto* box = new QComboBox(parent);
+  for (int i = 0; i < count; ++i) box->addItem(QString::fromLatin1(items[i]));
+  return box;
+}
+
+template <size_t N>
+QComboBox* Choices(QWidget* parent, const char* const (&items)[N]) {
+  return Choices(parent, items, static_cast<int>(N));
+}
+
+}  // namespace
+
+CQFrame_Sys_Settings_Serial_Device::CQFrame_Sys_Settings_Serial_Device(
+    QWidget* parent, const SerialDevicePageSpec& spec)
+    : CQFrame_Sys_Settings_Value_Table(parent, spec.names), m_spec(spec) {}
+
+void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 2, 2, 2);
+
+  m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
+  m_protokoll_label = new QLabel(tr("Protokoll"), this);
+  m_protokoll = new QComboBox(this);
+  for (int i = 0; i < m_spec.protocols.count; ++i) {
+    const char* name = m_spec.protocols.names[i];
+    m_protokoll->addItem(m_spec.translate_protocols ? tr(name) : QString::fromUtf8(name));
+  }
+  m_reset = new QPushButton(tr("Übernehmen"), this);
+  grid->addWidget(m_use_it, 0, 0);
+  grid->addWidget(m_protokoll_label, 0, 1);
+  grid->addWidget(m_protokoll, 0, 2);
+  grid->addWidget(m_reset, 0, 3);
+
+  m_comm_port = new QLineEdit(this);
+  m_comm_port->setMaximumWidth(130);
+  m_baudrate = Choices(this, kBaudRates);
+  m_databit = Choices(this, kDataBits);
+  m_parity = Choices(this, kParities);
+  m_stopbit = Choices(this, kStopBits);
+  const bool hint = m_spec.line_defaults_in_labels;
+  grid->addWidget(new QLabel(tr("Schnittstelle (z.B.\\\\.\\COM10)"), this), 1, 0);
+  grid->addWidget(m_comm_port, 1, 1);
+  grid->addWidget(new QLabel(tr(m_spec.baud_label), this), 1, 2);
+  grid->addWidget(m_baudrate, 1, 3);
+  grid->addWidget(new QLabel(hint ? tr("Datenbits (8)") : tr("Datenbits"), this), 1, 4);
+  grid->addWidget(m_databit, 1, 5);
+  grid->addWidget(new QLabel(hint ? tr("Stopbits (1)") : tr("Stopbits"), this), 1, 6);
+  grid->addWidget(m_stopbit, 1, 7);
+  grid->addWidget(new QLabel(hint ? tr("Parity (none)") : tr("Parity"), this), 1, 8);
+  grid->addWidget(m_parity, 1, 9);
+
+  CreateTable(m_spec.record().unit_count, tr(m_spec.first_header), m_spec.select_slot);
+  if (m_spec.boiler) {
+    m_table->setColumnWidth(0, 250);
+    m_table->setColumnWidth(1, 250);
+  }
+  grid->addWidget(m_table, 2, 0, 1, 10);
+  grid->setRowStretch(3, 10);
+  m_save = new QPushButton(tr("Speichern"), this);
+  grid->addWidget(m_save, 4, 8, 1, 2);
+  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset_protokoll()));
+  if (!m_spec.protocol_shown) {
+    m_protokoll_label->hide();
+    m_protokoll->hide();
+    m_reset->hide();
+  }
+}
+
+void CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll() {
+  if (!IsCreated()) return;
+  if (!m_spec.boiler) {
+    const int rows = m_table->rowCount();
+    for (int i = 0; i < rows; ++i) m_table->setItem(i, 0, new QTableWidgetItem("Name"));
+    CQFrame_Sys_Settings_Value_Table::slot_reset_protokoll();
+    return;
+  }
+  const int rows = m_table->rowCount();
+  for (int i = 0; i < rows; ++i) {
+    auto* item = new QTableWidgetItem(QStringLiteral("Reserve"));
+    item->setBackground(QBrush(Qt::gray));
+    m_table->setItem(i, 0, item);
+  }
+  const int protocol = m_protokoll->currentIndex();
+  *m_spec.record().m_protokoll = protocol;
+  if (protocol >= 0 && protocol < m_spec.protocol_name_lists) {
+    const SettingsRowNames& names = m_spec.protocol_names[protocol];
+    for (int i = 0; i < names.count && i < rows; ++i) {
+      m_table->item(i, 0)->setText(QString::fromUtf8(names.names[i]));
+    }
+  }
+  SetColumnReadOnly(0, true);
+}
+
+void CQFrame_Sys_Settings_Serial_Device::slot_load() {
+  if (!IsCreated()) return;
+  const SerialDeviceRecord r = m_spec.record();
+  m_use_it->setChecked(*r.m_fuse_it != 0);
+  m_comm_port->setText(QString::fromLatin1(r.m_comm_port));
+  m_protokoll->setCurrentIndex(*r.m_protokoll);
+  m_baudrate->setCurrentIndex(*r.m_baudrate);
+  m_databit->setCurrentIndex(*r.m_databit);
+  m_parity->setCurrentIndex(*r.m_parity);
+  m_stopbit->setCurrentIndex(*r.stopbit);
+  LoadTable(r.units, r.unit_count);
+  SetColumnReadOnly(0, true);
+  if (!m_spec.boiler) FitTable();
+}
+
+void CQFrame_Sys_Settings_Serial_Device::slot_save() {
+  if (!IsCreated()) return;
+  const SerialDeviceRecord r = m_spec.record();
+  CopyText(r.m_comm_port, r.comm_port_size, m_comm_port->text().toLatin1().constData());
+  *r.m_fuse_it = m_use_it->isChecked() ? 1 : 0;
+  *r.m_protokoll = m_protokoll->currentIndex();
+  *r.m_baudrate = m_baudrate->currentIndex();
+  *r.m_databit = m_databit->currentIndex();
+  *r.m_parity = m_parity->currentIndex();
+  *r.stopbit = m_stopbit->currentIndex();
+  StoreTable(r.units, r.unit_count);
+  m_spec.write();
+  ControlTransferFile(m_spec.file);
+}
+
+void CQFrame_Sys_Settings_Serial_Device::OnSvrMsg(int id, unsigned int size, const char* data) {
+  ReloadOnFile(id, size, data, m_spec.file);
+}

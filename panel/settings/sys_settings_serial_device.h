@@ -1,0 +1,117 @@
+// The settings pages of the device parts on a serial line that deliver
+// values: the weather station (quarzel_serial.ini), the VBus solar
+// controller (quarzel_vbus.ini) and the boiler (quarzel_herz.ini). One
+// family: the use flag, the protocol, the interface and its line settings
+// (stored as the index of the choice), and the device value table. A spec
+// per page gives what differs.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "settings_meters.h"
+#include "sys_settings_value_table.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The fields of one serial device record the page edits.
+struct SerialDeviceRecord {
+  int32_t* m_fuse_it;
+  int32_t* m_protokoll;
+  char* m_comm_port;
+  size_t comm_port_size;
+  int32_t* m_baudrate;
+  int32_t* m_databit;
+  int32_t* m_parity;
+  int32_t* stopbit;
+  _eib_unit* units;
+  int unit_count;
+};
+
+template <int N>
+SerialDeviceRecord SerialDeviceFields(_serial_device_config<N>& c) {
+  return {&c.m_fuse_it, &c.m_protokoll, c.m_comm_port, sizeof(c.m_comm_port),
+          &c.m_baudrate, &c.m_databit, &c.m_parity, &c.stopbit, c.Unit, N};
+}
+
+struct SerialDevicePageSpec {
+  const char* file;
+  SerialDeviceRecord (*record)();  // the page's record of g_config
+  bool (*write)();                 // rewrites the file from it
+  SettingsRowNames protocols;
+  bool protocol_shown;        // the "Protokoll" row (hidden: still loaded and saved)
+  bool translate_protocols;
+  const char* baud_label;
+  bool line_defaults_in_labels;  // "Datenbits (8)" and so on
+  const char* first_header;
+  const char* select_slot;  // the page's selection slot, "slot_..._eib_unit_selected(QString)"
+  // Boiler: row names by protocol on grey cells, both columns 250 wide and
+  // never fitted, "Übernehmen" stores the protocol into the record.
+  bool boiler;
+  SettingsRowNames names;                // not boiler
+  const SettingsRowNames* protocol_names;  // boiler: per protocol index
+  int protocol_name_lists;
+};
+
+class CQFrame_Sys_Settings_Serial_Device : public CQFrame_Sys_Settings_Value_Table {
+  Q_OBJECT
+
+ public:
+  CQFrame_Sys_Settings_Serial_Device(QWidget* parent, const SerialDevicePageSpec& spec);
+
+  void CreateWidgets(QWidget* parent) override;
+  // 62 with the page's own file reloads it (once created).
+  void OnSvrMsg(int id, unsigned int size, const char* data);
+
+  QCheckBox* m_use_it = nullptr;
+  QLabel* m_protokoll_label = nullptr;
+  QComboBox* m_protokoll = nullptr;
+  QPushButton* m_reset = nullptr;
+  QLineEdit* m_comm_port = nullptr;
+  QComboBox* m_baudrate = nullptr;
+  QComboBox* m_databit = nullptr;
+  QComboBox* m_parity = nullptr;
+  QComboBox* m_stopbit = nullptr;
+  QPushButton* m_save = nullptr;
+
+ public slots:
+  void slot_reset_protokoll() override;
+  void slot_save() override;
+  void slot_load() override;
+
+ protected:
+  const SerialDevicePageSpec& m_spec;
+};
+
+// "Elsner Wetterstation": quarzel_serial.ini, 16 values.
+class CQFrame_Sys_Settings_Elsner : public CQFrame_Sys_Settings_Serial_Device {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Sys_Settings_Elsner(QWidget* parent);
+ public slots:
+  void slot_elsner_eib_unit_selected(QString name) { SelectUnit(name, true); }
+};
+
+// "RESOL/VBUS": quarzel_vbus.ini, 24 values.
+class CQFrame_Sys_Settings_VBus : public CQFrame_Sys_Settings_Serial_Device {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Sys_Settings_VBus(QWidget* parent);
+ public slots:
+  void slot_vbus_eib_unit_selected(QString name) { SelectUnit(name, true); }
+};
+
+// "Fröling/Herz Brenner": quarzel_herz.ini, 64 values.
+class CQFrame_Sys_Settings_Herz : public CQFrame_Sys_Settings_Serial_Device {
+  Q_OBJECT
+ public:
+  explicit CQFrame_Sys_Settings_Herz(QWidget* parent);
+ public slots:
+  void slot_serial_eib_unit_selected(QString name) { SelectUnit(name, false); }
+};

@@ -1,0 +1,20 @@
+// The TA controller page: quarzel_ta.ini, one device in section Global, an
+// empty device combo box and a red label that nothing changes.
+#include "shell/base/shell_globals.h"
+#include "sys_settings_net_device.h"
+
+namespace {
+
+const NetDevicePageSpec kTa = {
+    "quarzel_ta.ini",
+    1,
+    false,
+    [](int) { return NetDeviceFields(g_config.m_ta_config); },
+    [] { return WriteTa(g_config.BaseDir, g_config.PathConfig, g_config.m_ta_config); },
+    0,
+    "slot_ta_eib_unit_selected(QString)"};
+
+}  // namespace
+
+CQFrame_Sys_Settings_TA::CQFrame_Sys_Settings_TA(QWidget* parent)
+    : CQFrame_Sys_Settings_Net_Device(parent, kTa) {}

@@ -1,0 +1,104 @@
+#include "sys_settings_value_table.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
+
+#include "datapoints/dlg_select_eib_unit.h"
+#include "eib_unit.h"
+
+CQFrame_Sys_Settings_Value_Table::CQFrame_Sys_Settings_Value_Table(QWidget* parent,
+                                                                   SettingsRowNames names)
+    : CQFrame_Sys_Settings_Base(parent), m_names(names) {}
+
+void CQFrame_Sys_Settings_Value_Table::CreateTable(int rows, const QString& first_header,
+                                                   const char* select_slot) {
+  m_table = new QTableWidget(rows, 2, this);
+  m_table->setHorizontalHeaderLabels({first_header, tr("EIB Gerät")});
+  m_table->setContentsMargins(2, 2, 2, 2);
+  m_table->setSortingEnabled(false);
+  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
+          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  m_select = new CDlg_Select_Eib_Unit(this);
+  const QByteArray slot = QByteArray::number(QSLOT_CODE) + select_slot;
+  connect(m_select, SIGNAL(signal_selected(QString)), this, slot.constData());
+  m_menu = new QMenu(this);
+  m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_SELECT);
+  m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_CLEAR);
+}
+
+void CQFrame_Sys_Settings_Value_Table::SetColumnReadOnly(int column, bool read_only) {
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    QTableWidgetItem* item = m_table->item(row, column);
+    if (item == nullptr) continue;
+    item->setFlags(read_only ? item->flags() & ~Qt::ItemIsEditable
+                             : item->flags() | Qt::ItemIsEditable);
+  }
+}
+
+void CQFrame_Sys_Settings_Value_Table::FitTable() {
+  m_table->resizeColumnsToContents();
+  m_table->resizeRowsToContents();
+}
+
+void CQFrame_Sys_Settings_Value_Table::slot_reset_protokoll() {
+  if (!IsCreated()) return;
+  const int rows = m_table->rowCount();
+  for (int i = 0; i < m_names.count && i < rows; ++i) {
+    m_table->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(m_names.names[i])));
+  }
+  SetColumnReadOnly(0, true);
+  FitTable();
+}
+
+void CQFrame_Sys_Settings_Value_Table::LoadTable(const _eib_unit* units, int count) {
+  m_table->clearContents();
+  m_table->setRowCount(count);
+  for (int r = 1; r <= count; ++r) {
+    m_table->setVerticalHeaderItem(r - 1, new QTableWidgetItem(QString(" %1 ").arg(r)));
+    m_table->setItem(r - 1, 0, new QTableWidgetItem(QStringLiteral("Name")));
+    m_table->setItem(r - 1, 1, new QTableWidgetItem(QString::fromLatin1(units[r - 1].Name)));
+  }
+  SetColumnReadOnly(0, true);
+  slot_reset_protokoll();
+}
+
+void CQFrame_Sys_Settings_Value_Table::StoreTable(_eib_unit* units, int count) const {
+  for (int i = 0; i < count; ++i) {
+    units[i].Name[0] = '\0';
+    const QTableWidgetItem* item = i < m_table->rowCount() ? m_table->item(i, 1) : nullptr;
+    if (item == nullptr) continue;
+    CopyText(units[i].Name, sizeof(units[i].Name), item->text().toLatin1().constData());
+  }
+}
+
+void CQFrame_Sys_Settings_Value_Table::slot_tab_customContextMenuRequested(const QPoint&) {
+  QAction* chosen = m_menu->exec(QCursor::pos());
+  if (chosen != nullptr) RunMenuAction(chosen->data().toUInt());
+}
+
+void CQFrame_Sys_Settings_Value_Table::RunMenuAction(unsigned data) {
+  const int row = m_table->currentRow();
+  if (row < 0 || m_table->currentColumn() < 0) return;
+  if (data == MENU_SELECT) {
+    m_select->show_dialog();
+  } else if (data == MENU_CLEAR) {
+    QTableWidgetItem* item = m_table->item(row, 1);
+    if (item != nullptr) item->setText(QString());
+  }
+}
+
+void CQFrame_Sys_Settings_Value_Table::SelectUnit(const QString& name, bool fit) {
+  const int row = m_table->currentRow();
+  if (row < 0 || m_table->currentColumn() < 0) return;
+  QTableWidgetItem* item = m_table->item(row, 1);
+  if (item == nullptr) {
+    m_table->setItem(row, 1, new QTableWidgetItem(name));
+  } else {
+    item->setText(name);
+  }
+  if (fit) FitTable();
+}

@@ -1,0 +1,206 @@
+// The weather-station, VBus and boiler pages: line settings stored as list
+// indexes, row names, the value table (menu, chooser, read-only names) and
+// files read back with the daemon's readers.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "datapoints/dlg_select_eib_unit.h"
+#include "device_settings_support.h"
+#include "msg_ids.h"
+#include "settings/sys_settings_serial_device.h"
+#include "test_support/wait.h"
+
+namespace {
+
+using Page = CQFrame_Sys_Settings_Serial_Device;
+
+class SerialDevicePages : public DeviceSettingsTest {
+ protected:
+  static QString Cell(Page* page, int row, int column) {
+    const QTableWidgetItem* item = page->m_table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+  }
+};
+
+TEST_F(SerialDevicePages, ElsnerWithoutFileShowsTheCaptionsRateAndSavesIndexes) {
+  auto* page = new CQFrame_Sys_Settings_Elsner(nullptr);
+  Show(page);
+  EXPECT_FALSE(page->m_use_it->isChecked());
+  EXPECT_FALSE(page->m_protokoll->isVisible());
+  EXPECT_FALSE(page->m_reset->isVisible());
+  EXPECT_EQ(page->m_baudrate->currentText(), QStringLiteral("19200"));
+  EXPECT_EQ(page->m_databit->currentText(), QStringLiteral("8"));
+  EXPECT_EQ(page->m_stopbit->currentText(), QStringLiteral("1"));
+  EXPECT_EQ(page->m_parity->currentText(), QStringLiteral("none"));
+  ASSERT_EQ(page->m_table->rowCount(), 16);
+  EXPECT_EQ(Cell(page, 0, 0), QStringLiteral("Aussentemperatur"));
+  EXPECT_EQ(Cell(page, 15, 0), QStringLiteral("Sommerzeit"));
+  EXPECT_EQ(page->m_table->verticalHeaderItem(15)->text(), QStringLiteral(" 16 "));
+  EXPECT_FALSE(page->m_table->item(3, 0)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(page->m_table->item(3, 1)->flags() & Qt::ItemIsEditable);
+
+  page->m_baudrate->setCurrentText("14400");
+  page->m_comm_port->setText("/dev/ttyUSB3");
+  page->m_table->item(15, 1)->setText("Sommer");  // typed in place
+  QTest::mouseClick(page->m_save, Qt::LeftButton);
+  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_serial.ini"});
+  const QByteArray text = Text("quarzel_serial.ini");
+  EXPECT_TRUE(text.contains("m_baudrate=7\n")) << text.constData();
+  EXPECT_TRUE(text.contains("m_databit=1\nm_parity=0\nstopbit=0\n")) << text.constData();
+  EXPECT_TRUE(text.contains("Unit_0=\n")) << text.constData();
+  EXPECT_TRUE(text.contains("Unit_15=Sommer\n")) << text.constData();
+  const auto read = DaemonReads("quarzel_serial.ini");
+  EXPECT_EQ(read->m_serial_config.m_baudrate, 7);
+  EXPECT_STREQ(read->m_serial_config.m_comm_port, "/dev/ttyUSB3");
+  EXPECT_STREQ(read->m_serial_config.Unit[15].Name, "Sommer");
+}
+
+TEST_F(SerialDevicePages, HiddenProtocolAndOddIndexesSurviveASave) {
+  Put("quarzel_serial.ini", "[Global]\nm_protokoll=2\nm_baudrate=14\nm_parity=9\n");
+  auto* page = new CQFrame_Sys_Settings_Elsner(nullptr);
+  Show(page);
+  EXPECT_EQ(page->m_baudrate->currentText(), QStringLiteral("256000"));
+  EXPECT_EQ(page->m_parity->currentIndex(), -1);
+  page->slot_save();
+  const auto read = DaemonReads("quarzel_serial.ini");
+  EXPECT_EQ(read->m_serial_config.m_protokoll, 2);
+  EXPECT_EQ(read->m_serial_config.m_baudrate, 14);
+  EXPECT_EQ(read->m_serial_config.m_parity, -1);
+}
+
+TEST_F(SerialDevicePages, VbusSparesKeepNameAndBindLikeTheOthers) {
+  auto* page = new CQFrame_Sys_Settings_VBus(nullptr);
+  Show(page);
+  EXPECT_TRUE(page->m_protokoll->isVisible());
+  EXPECT_EQ(page->m_baudrate->currentText(), QStringLiteral("9600"));
+  ASSERT_EQ(page->m_table->rowCount(), 24);
+  EXPECT_EQ(Cell(page, 7, 0), QStringLiteral("Temperatur Sensor 8 [°C]"));
+  EXPECT_EQ(Cell(page, 14, 0), QStringLiteral("Wärme [Wh]"));
+  EXPECT_EQ(Cell(page, 15, 0), QStringLiteral("Name"));
+  EXPECT_EQ(Cell(page, 23, 0), QStringLiteral("Name"));
+  EXPECT_FALSE(page->m_table->item(23, 0)->flags() & Qt::ItemIsEditable);
+
+  // The chooser's answer goes to the row current when it answers.
+  page->m_table->setCurrentCell(2, 0);
+  page->RunMenuAction(Page::MENU_SELECT);
+  EXPECT_TRUE(page->m_select->isVisible());
+  page->m_table->setCurrentCell(23, 0);
+  emit page->m_select->signal_selected("Spare");
+  EXPECT_EQ(Cell(page, 2, 1), QString());
+  EXPECT_EQ(Cell(page, 23, 1), QStringLiteral("Spare"));
+  page->m_select->hide();
+  page->slot_save();
+  EXPECT_STREQ(DaemonReads("quarzel_vbus.ini")->m_vbus_config.Unit[23].Name, "Spare");
+  EXPECT_EQ(DaemonReads("quarzel_vbus.ini")->m_vbus_config.m_baudrate, 6);
+}
+
+TEST_F(SerialDevicePages, MenuClearsOnlyTheBindingAndNeedsACurrentCell) {
+  Put("quarzel_vbus.ini", "[Global]\nUnit_0=A\nUnit_1=B\n");
+  auto* page = new CQFrame_Sys_Settings_VBus(nullptr);
+  Show(page);
+  EXPECT_EQ(Cell(page, 0, 1), QStringLiteral("A"));
+  page->m_table->setCurrentCell(-1, -1);
+  page->RunMenuAction(Page::MENU_CLEAR);
+  page->RunMenuAction(Page::MENU_SELECT);
+  emit page->m_select->signal_selected("C");
+  EXPECT_FALSE(page->m_select->isVisible());
+  EXPECT_EQ(Cell(page, 0, 1), QStringLiteral("A"));
+  EXPECT_EQ(Cell(page, 1, 1), QStringLiteral("B"));
+
+  page->m_table->setCurrentCell(1, 0);
+  page->RunMenuAction(Page::MENU_CLEAR);
+  EXPECT_EQ(Cell(page, 1, 0), QStringLiteral("Temperatur Sensor 2 [°C]"));
+  EXPECT_EQ(Cell(page, 1, 1), QString());
+  page->slot_save();
+  EXPECT_TRUE(Text("quarzel_vbus.ini").contains("Unit_1=\n"));
+  EXPECT_TRUE(Text("quarzel_vbus.ini").contains("Unit_0=A\n"));
+}
+
+// The context menu's own modal loop: the entry is chosen from the open menu.
+TEST_F(SerialDevicePages, ContextMenuRunsItsChoice) {
+  Put("quarzel_vbus.ini", "[Global]\nUnit_4=Pump\n");
+  auto* page = new CQFrame_Sys_Settings_VBus(nullptr);
+  Show(page);
+  page->m_table->setCurrentCell(4, 1);
+  bool chosen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || chosen) return;
+    chosen = true;
+    menu->setActiveAction(menu->actions().at(1));  // "EIB Gerät Löschen"
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  poll.start(5);
+  QTimer::singleShot(test_support::kWaitMs, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  page->slot_tab_customContextMenuRequested(QPoint(1, 1));
+  poll.stop();
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(Cell(page, 4, 1), QString());
+}
+
+TEST_F(SerialDevicePages, HerzNamesFollowTheProtocolAndBindingsStayOnTheirRow) {
+  Put("quarzel_herz.ini", "[Global]\nUnit_0=Kessel\n");
+  auto* page = new CQFrame_Sys_Settings_Herz(nullptr);
+  Show(page);
+  ASSERT_EQ(page->m_table->rowCount(), 64);
+  EXPECT_EQ(page->m_table->columnWidth(0), 250);
+  EXPECT_EQ(page->m_table->columnWidth(1), 250);
+  EXPECT_EQ(page->m_baudrate->currentText(), QStringLiteral("300"));
+  EXPECT_EQ(Cell(page, 0, 0), QStringLiteral("Datum"));
+  EXPECT_EQ(Cell(page, 40, 0), QStringLiteral("AbgasSoll"));
+  EXPECT_EQ(Cell(page, 41, 0), QStringLiteral("Reserve"));
+  for (int row : {0, 40, 63}) {
+    EXPECT_EQ(page->m_table->item(row, 0)->background().color(), QColor(Qt::gray)) << row;
+  }
+
+  page->m_protokoll->setCurrentIndex(1);
+  QTest::mouseClick(page->m_reset, Qt::LeftButton);
+  EXPECT_EQ(g_config.m_herz_config.m_protokoll, 1);  // applied, not saved
+  EXPECT_FALSE(Text("quarzel_herz.ini").contains("m_protokoll"));
+  EXPECT_EQ(Cell(page, 0, 0), QStringLiteral("Kesseltemperatur in °C"));
+  EXPECT_EQ(Cell(page, 0, 1), QStringLiteral("Kessel"));
+  EXPECT_EQ(Cell(page, 27, 0), QStringLiteral("Reserve"));
+  EXPECT_FALSE(page->m_table->item(0, 0)->flags() & Qt::ItemIsEditable);
+  EXPECT_EQ(page->m_table->item(0, 0)->background().color(), QColor(Qt::gray));
+
+  // A later show keeps the applied protocol.
+  ShowAgain();
+  EXPECT_EQ(page->m_protokoll->currentIndex(), 1);
+  page->slot_save();
+  const auto read = DaemonReads("quarzel_herz.ini");
+  EXPECT_EQ(read->m_herz_config.m_protokoll, 1);
+  EXPECT_STREQ(read->m_herz_config.Unit[0].Name, "Kessel");
+  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_herz.ini"});
+}
+
+TEST_F(SerialDevicePages, OwnFileReloadsOnlyItsPage) {
+  auto* vbus = new CQFrame_Sys_Settings_VBus(nullptr);
+  auto* elsner = new CQFrame_Sys_Settings_Elsner(nullptr);
+  Show(vbus);
+  m_tabs.addTab(elsner, "Elsner");
+  m_tabs.setCurrentIndex(2);
+  m_tabs.setCurrentIndex(1);
+  vbus->m_comm_port->setText("v");
+  elsner->m_comm_port->setText("e");
+  const QByteArray own = FileMsg("quarzel_vbus.ini", FILE_HEADER_SIZE);
+  const QByteArray cut = FileMsg("quarzel_vbus.ini", FILE_HEADER_SIZE - 1);
+  vbus->OnSvrMsg(MSG_FILE, cut.size(), cut.constData());
+  EXPECT_EQ(vbus->m_comm_port->text(), QStringLiteral("v"));
+  vbus->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  elsner->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  EXPECT_EQ(vbus->m_comm_port->text(), QString());
+  EXPECT_EQ(elsner->m_comm_port->text(), QStringLiteral("e"));
+}
+
+}  // namespace
