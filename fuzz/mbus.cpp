@@ -4,7 +4,7 @@
 // answer's A-field.
 #include <cstdint>
 
-#include "devices/mbus_frame.h"
+#include "mbus_frame.h"
 #include "devices/mbus_records.h"
 #include "fuzz_support.h"
 #include "settings_meters.h"

@@ -16,13 +16,19 @@
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_aw_sim.h"
+#include "sys_settings_bacnet.h"
+#include "sys_settings_can.h"
 #include "sys_settings_daemon.h"
+#include "sys_settings_eib.h"
 #include "sys_settings_fias.h"
 #include "sys_settings_mail.h"
+#include "sys_settings_mbus.h"
 #include "sys_settings_net.h"
 #include "sys_settings_online.h"
 #include "sys_settings_qzl.h"
+#include "sys_settings_remote.h"
 #include "sys_settings_table.h"
+#include "sys_settings_upnp.h"
 #include "sys_settings_user.h"
 
 CQFrame_Sys_Settings* g_sys_settings = nullptr;
@@ -79,6 +85,13 @@ const PageRow kPages[] = {
     TimedRow<CQFrame_Sys_Settings_Online>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Online"), 12),
     Row<CQFrame_Sys_Settings_Qzl>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Visualisierung"), 11),
     Row<CQFrame_Sys_Settings_Net>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Netzwerk"), 10),
+    Row<CQFrame_Sys_Settings_Eib>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "KNX/EIB"), 9),
+    Row<CQFrame_Sys_Settings_Can>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "CAN"), 6),
+    Row<CQFrame_Sys_Settings_MBus>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "MBUS"), 0),
+    Row<CQFrame_Sys_Settings_BacNet>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "BACNet"), 5),
+    Row<CQFrame_Sys_Settings_Remote>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Fernbedienung"),
+                                     13),
+    Row<CQFrame_Sys_Settings_UPNP>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "UPNP"), 14),
     Row<CQFrame_Sys_Settings_AW_Sim>(
         QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Anwesenheitssimulation"), 15),
     Row<CQFrame_Sys_Settings_FIAS>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "FIAS"), 16),

@@ -12,7 +12,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "device_page_io.h"
+#include "settings_services.h"
 #include "shell/base/shell_globals.h"
 
 const char* const kSysSettingsBacnetFile = "quarzel_bacnet.ini";
@@ -144,7 +144,8 @@ void CQFrame_Sys_Settings_BacNet::slot_save() {
     // The interval is signed: -1 (never read) stays -1.
     cfg.Zyklisch[i] = text(i, COL_CYCLE).trimmed().toInt();
   }
-  DevicePageSaved(WriteBacnet(g_config.BaseDir, g_config.PathConfig, cfg), kSysSettingsBacnetFile);
+  SettingsTransferWritten(WriteBacnet(g_config.BaseDir, g_config.PathConfig, cfg),
+                          kSysSettingsBacnetFile);
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();
 }

@@ -15,7 +15,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
-#include "device_page_io.h"
+#include "settings_services.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/shell_globals.h"
 
@@ -205,7 +205,8 @@ void CQFrame_Sys_Settings_Can::slot_save() {
                      EIB_UNIT_NAME_SIZE - 1);
     }
   }
-  DevicePageSaved(WriteCanUnits(g_config.BaseDir, g_config.PathConfig, cfg), kSysSettingsCanFile);
+  SettingsTransferWritten(WriteCanUnits(g_config.BaseDir, g_config.PathConfig, cfg),
+                          kSysSettingsCanFile);
   slot_use_it();
 }
 

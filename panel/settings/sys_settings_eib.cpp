@@ -12,7 +12,7 @@
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
-#include "device_page_io.h"
+#include "settings_services.h"
 #include "shell/base/shell_globals.h"
 
 const char* const kSysSettingsEibFile = "quarzel_eibd.ini";
@@ -243,7 +243,7 @@ void CQFrame_Sys_Settings_Eib::slot_save() {
     PutLatin1Field(p.first->Name, EIB_UNIT_NAME_SIZE, p.second->text(), EIB_UNIT_NAME_SIZE - 1);
   const bool written = WriteEibd(g_config.BaseDir, g_config.PathConfig, cfg);
   g_config.ReadSettingsFile(kSysSettingsEibFile);
-  DevicePageSaved(written, kSysSettingsEibFile);
+  SettingsTransferWritten(written, kSysSettingsEibFile);
 }
 
 void CQFrame_Sys_Settings_Eib::ShowGatewayState() {

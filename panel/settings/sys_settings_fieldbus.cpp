@@ -12,7 +12,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "device_page_io.h"
+#include "settings_services.h"
 #include "shell/base/shell_globals.h"
 
 const char* const kSysSettingsModbusFile = "quarzel_modbus.ini";
@@ -217,7 +217,7 @@ void CQFrame_Sys_Settings_Fieldbus::slot_save() {
     *u.function_code = static_cast<int32_t>(GetCellText(n, COL_FC).trimmed().toUInt(nullptr, 16));
     *u.interval = static_cast<int32_t>(GetCellText(n, COL_INTERVAL).trimmed().toUInt());
   }
-  DevicePageSaved(Write(), m_file);
+  SettingsTransferWritten(Write(), m_file);
 }
 
 void CQFrame_Sys_Settings_Fieldbus::slot_use_it() {

@@ -17,7 +17,7 @@
 #include "dlg_config_mbus.h"
 #include "mbus_frame.h"
 #include "msg_ids.h"
-#include "device_page_io.h"
+#include "settings_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/qtable.h"
@@ -302,8 +302,9 @@ void CQFrame_Sys_Settings_MBus::slot_save() {
                      EIB_UNIT_NAME_SIZE - 1);
     }
   }
-  DevicePageSaved(WriteMbus(g_config.BaseDir, g_config.PathConfig, cfg), kSysSettingsMbusFile);
-  DevicePageSendMsg(MSG_MBUS_RELOAD);
+  SettingsTransferWritten(WriteMbus(g_config.BaseDir, g_config.PathConfig, cfg),
+                          kSysSettingsMbusFile);
+  SettingsSendCmd(MSG_MBUS_RELOAD);
   slot_use_it();
 }
 
@@ -424,7 +425,8 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected(const QString name) 
 void CQFrame_Sys_Settings_MBus::SendCommand(int id, int b0, int b1, int b2) {
   const uint8_t payload[kCommandSize] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1),
                                          static_cast<uint8_t>(b2), 0};
-  DevicePageSendMsg(id, kCommandSize, payload);
+  if (CSettings_Main_Services* main = SettingsMainServices())
+    main->send_link_msg(id, kCommandSize, payload);
 }
 
 void CQFrame_Sys_Settings_MBus::SendProbe() {
@@ -435,7 +437,7 @@ void CQFrame_Sys_Settings_MBus::SendProbe() {
 void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
   if (!IsCreated()) return;
   slot_save();
-  DevicePageSendMsg(MSG_MBUS_RELOAD);
+  SettingsSendCmd(MSG_MBUS_RELOAD);
   m_search_active = true;
   m_search_row = 0;
   m_search_addr = 0;

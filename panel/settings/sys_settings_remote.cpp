@@ -14,7 +14,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
 #include "number_text.h"
-#include "device_page_io.h"
+#include "settings_services.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
@@ -173,7 +173,7 @@ void CQFrame_Sys_Settings_Remote::slot_save() {
   const bool written =
       WriteLogicRemote(g_config.BaseDir, g_config.PathConfig, g_config.m_logic_remote_config);
   slot_load();
-  DevicePageSaved(written, kSysSettingsRemoteFile);
+  SettingsTransferWritten(written, kSysSettingsRemoteFile);
 }
 
 bool CQFrame_Sys_Settings_Remote::HasCurrentCell() const {

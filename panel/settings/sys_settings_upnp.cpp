@@ -14,7 +14,7 @@
 #include "controls/control_common.h"
 #include "controls/control_services.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "device_page_io.h"
+#include "settings_services.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/shell_globals.h"
 
@@ -164,8 +164,8 @@ void CQFrame_Sys_Settings_UPNP::slot_load() {
 void CQFrame_Sys_Settings_UPNP::slot_save() {
   if (!IsCreated()) return;
   ExchangeEntry(STORE_ENTRY, m_index);
-  DevicePageSaved(WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config),
-                  kSysSettingsUpnpFile);
+  SettingsTransferWritten(WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config),
+                          kSysSettingsUpnpFile);
 }
 
 void CQFrame_Sys_Settings_UPNP::GoTo(int index) {

@@ -60,8 +60,9 @@ TEST_F(SysSettings, PagesKeysAndLampsAsBuilt) {
   EXPECT_EQ(g_sys_settings, m_settings);
   QStringList captions;
   for (int i = 0; i < m_settings->m_tab->count(); ++i) captions << m_settings->m_tab->tabText(i);
-  EXPECT_EQ(captions, QStringList({"Online", "Visualisierung", "Netzwerk", "Anwesenheitssimulation", "FIAS", "Mail",
-                                   "Benutzer", "Debug"}));
+  EXPECT_EQ(captions, QStringList({"Online", "Visualisierung", "Netzwerk", "KNX/EIB", "CAN", "MBUS",
+                                   "BACNet", "Fernbedienung", "UPNP", "Anwesenheitssimulation",
+                                   "FIAS", "Mail", "Benutzer", "Debug"}));
   EXPECT_EQ(m_settings->m_fkey[0]->text(), QString("Auswahl"));
   EXPECT_EQ(m_settings->m_fkey[2]->text(), QString("Statusabfrage"));
   EXPECT_EQ(m_settings->m_fkey[5]->text(), QString("Zurück"));
