@@ -131,6 +131,21 @@ void WriteTimer(CIniFile& ini, int n, const _timer& timer) {
   for (int j = 0; j < TIMER_CHANNELS; ++j) io.Fields(sec, &timer, kChannelKeys, IniAt::Key(j));
 }
 
+bool TimerStoredEqual(const _timer& a, const _timer& b) {
+  // Both records as the file would hold them, compared key by key.
+  CIniFile ini_a;
+  CIniFile ini_b;
+  WriteTimer(ini_a, 0, a);
+  WriteTimer(ini_b, 0, b);
+  const CIniSection* sa = ini_a.GetSection(0);
+  const CIniSection* sb = ini_b.GetSection(0);
+  if (sa->GetKeyCount() != sb->GetKeyCount()) return false;
+  for (int i = 0; i < sa->GetKeyCount(); ++i) {
+    if (sa->GetKey(i) != sb->GetKey(i) || sa->GetValueAt(i) != sb->GetValueAt(i)) return false;
+  }
+  return true;
+}
+
 void ReadTimers(CIniFile& ini, TimerTable& timers, const EibUnitResolver& resolve) {
   for (int n = 0; n < TIMER_COUNT; ++n) ReadTimer(ini, n, timers[n], resolve);
 }

@@ -89,6 +89,11 @@ void ReadTimer(CIniFile& ini, int n, _timer& timer, const EibUnitResolver& resol
 // writes the file.
 void WriteTimer(CIniFile& ini, int n, const _timer& timer);
 
+// True when a and b give the same [Timer_%d] section: every stored field
+// is equal as the file holds it; the run-time state and the resolved data
+// points are not looked at.
+bool TimerStoredEqual(const _timer& a, const _timer& b);
+
 // ReadTimer / WriteTimer for all 32 programs, index = program number.
 void ReadTimers(CIniFile& ini, TimerTable& timers, const EibUnitResolver& resolve);
 void WriteTimers(CIniFile& ini, const TimerTable& timers);

@@ -1,13 +1,17 @@
 #include "sys_main.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "controls/control_menu_dialog.h"
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_eib_log.h"
 #include "log.h"
+#include "logging/timer_page.h"
+#include "scene_page.h"
 #include "shell/base/analog_clock.h"
 #include "shell/base/main_services.h"
 #include "shell/base/msgbox.h"
@@ -72,7 +76,7 @@ void CQFrame_Sys_Main::OnFKey(int index) {
   HideAllDlg();
   switch (index) {
     case 0:  // "Logik"
-      if (allowed_in_test_mode() && allowed_for_user()) refuse_missing_screen();
+      if (allowed_in_test_mode() && allowed_for_user()) run_logic_menu();
       return;
     case 1:  // "Einstellungen"
       if (!allowed_for_user()) return;
@@ -81,7 +85,10 @@ void CQFrame_Sys_Main::OnFKey(int index) {
       m_dlg_sys_settings->ShowDlg();
       return;
     case 4:  // "Szenen"
-      if (allowed_for_user()) refuse_missing_screen();
+      if (!allowed_for_user()) return;
+      if (!m_dlg_scene) InitDlg(DLG_SCENE);
+      HideDlg();
+      m_dlg_scene->ShowDlg();
       return;
     case 2:  // "Uhren"
       ShowDlg_Timer(false);
@@ -116,47 +123,103 @@ void CQFrame_Sys_Main::OnFKey(int index) {
   }
 }
 
+void CQFrame_Sys_Main::ShowDlg_SysSettings(int tab) {
+  HideAllDlg();
+  if (!m_dlg_sys_settings) InitDlg(DLG_SYS_SETTINGS);
+  HideDlg();
+  m_dlg_sys_settings->ShowDlg();
+  m_dlg_sys_settings->m_tab->setCurrentIndex(tab);
+}
+
 void CQFrame_Sys_Main::ShowDlg_Timer(bool force) {
   if (!allowed_in_test_mode()) return;
   if (!force && !allowed_for_user()) return;
+  if (!m_dlg_timer) InitDlg(DLG_TIMER);
+  HideDlg();
+  m_dlg_timer->ShowDlg();
+}
+
+void CQFrame_Sys_Main::run_logic_menu() {
+  CControl_Menu_Dialog menu(this, QCursor::pos());
+  CControl_Menu_Dialog::add_item(menu.menu(), QStringLiteral("Logik GUI"), MENU_LOGIC_GUI);
+  CControl_Menu_Dialog::add_item(menu.menu(), QStringLiteral("Logik Script"), MENU_LOGIC_SCRIPT);
+  int chosen = 0;
+  if (!menu.run(chosen)) {
+    ShowDlg();
+  } else if (chosen == MENU_LOGIC_GUI) {
+    ShowDlg_Logic_Gui();
+  } else if (chosen == MENU_LOGIC_SCRIPT) {
+    ShowDlg_Logic_Script();
+  }
+}
+
+void CQFrame_Sys_Main::ShowDlg_Logic_Gui() {
+  if (!allowed_for_user()) return;
+  HideAllDlg();
   refuse_missing_screen();
+}
+
+void CQFrame_Sys_Main::ShowDlg_Logic_Script() {
+  if (!allowed_for_user()) return;
+  HideAllDlg();
+  refuse_missing_screen();
+}
+
+void CQFrame_Sys_Main::adopt_page(CQFrame_FKey* page, void (CQFrame_Sys_Main::*slot)(int)) {
+  page->setGeometry(geometry());
+  connect(page, &CQFrame_FKey::signal_fkey, this, slot);
 }
 
 void CQFrame_Sys_Main::InitDlg(int number) {
   ProgressShow(5, 10, tr("Erzeuge Dialoge..."), QString());
-  if (number == DLG_SYS_SETTINGS) {
-    write_log("init dialog m_dlg_sys_settings\n");
-    ProgressSetText2(QStringLiteral("CQFrame_Sys_Settings"));
-    m_dlg_sys_settings = new CQFrame_Sys_Settings(m_parent);
-    m_dlg_sys_settings->setGeometry(geometry());
-    m_dlg_sys_settings->HideDlg();
-    connect(m_dlg_sys_settings, &CQFrame_FKey::signal_fkey, this,
-            &CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings);
-  }
-  if (number == DLG_EIB_LOG) {
-    write_log("init dialog m_dlg_eib_log\n");
-    ProgressSetText2(QStringLiteral("CDlg_Eib_Log"));
-    m_dlg_eib_log = new CDlg_Eib_Log(m_parent);
-    m_dlg_eib_log->setGeometry(geometry());
-    m_dlg_eib_log->hide_log();
-    connect(m_dlg_eib_log, &CQFrame_FKey::signal_fkey, this,
-            &CQFrame_Sys_Main::slot_fkey_Dlg_EibLog);
-  } else if (number == DLG_EIB_UNIT_LIST) {
-    write_log("init dialog m_dlg_eib_unit_list\n");
-    ProgressSetText2(QStringLiteral("CDlg_Config_Eib_Unit_List"));
-    m_dlg_eib_unit_list = new CDlg_Config_Eib_Unit_List(m_parent);
-    m_dlg_eib_unit_list->setGeometry(geometry());
-    m_dlg_eib_unit_list->hide_list();
-    connect(m_dlg_eib_unit_list, &CQFrame_FKey::signal_fkey, this,
-            &CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList);
+  switch (number) {
+    case DLG_SYS_SETTINGS:
+      write_log("init dialog m_dlg_sys_settings\n");
+      ProgressSetText2(QStringLiteral("CQFrame_Sys_Settings"));
+      m_dlg_sys_settings = new CQFrame_Sys_Settings(m_parent);
+      adopt_page(m_dlg_sys_settings, &CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings);
+      m_dlg_sys_settings->HideDlg();
+      break;
+    case DLG_EIB_LOG:
+      write_log("init dialog m_dlg_eib_log\n");
+      ProgressSetText2(QStringLiteral("CDlg_Eib_Log"));
+      m_dlg_eib_log = new CDlg_Eib_Log(m_parent);
+      adopt_page(m_dlg_eib_log, &CQFrame_Sys_Main::slot_fkey_Dlg_EibLog);
+      m_dlg_eib_log->hide_log();
+      break;
+    case DLG_TIMER:
+      write_log("init dialog m_dlg_timer\n");
+      ProgressSetText2(QStringLiteral("CQFrame_Timer"));
+      m_dlg_timer = new CQFrame_Timer(m_parent);
+      adopt_page(m_dlg_timer, &CQFrame_Sys_Main::slot_fkey_Dlg_Timer);
+      m_dlg_timer->HideDlg();
+      break;
+    case DLG_SCENE:
+      write_log("init dialog m_dlg_scene\n");
+      ProgressSetText2(QStringLiteral("CQFrame_Scene"));
+      m_dlg_scene = new CQFrame_Scene(m_parent);
+      adopt_page(m_dlg_scene, &CQFrame_Sys_Main::slot_fkey_Dlg_Scene);
+      m_dlg_scene->HideDlg();
+      break;
+    case DLG_EIB_UNIT_LIST:
+      write_log("init dialog m_dlg_eib_unit_list\n");
+      ProgressSetText2(QStringLiteral("CDlg_Config_Eib_Unit_List"));
+      m_dlg_eib_unit_list = new CDlg_Config_Eib_Unit_List(m_parent);
+      adopt_page(m_dlg_eib_unit_list, &CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList);
+      m_dlg_eib_unit_list->hide_list();
+      break;
+    default:
+      break;
   }
   ProgressHide();
 }
 
 void CQFrame_Sys_Main::HideAllDlg() {
   if (m_dlg_sys_settings && m_dlg_sys_settings->isVisible()) m_dlg_sys_settings->HideDlg();
+  if (m_dlg_timer && m_dlg_timer->isVisible()) m_dlg_timer->HideDlg();
   if (m_dlg_eib_log && m_dlg_eib_log->isVisible()) m_dlg_eib_log->hide_log();
-  if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->hide_list();
+  if (m_dlg_scene && m_dlg_scene->isVisible()) m_dlg_scene->HideDlg();
+  if (m_dlg_eib_unit_list && m_dlg_eib_unit_list->isVisible()) m_dlg_eib_unit_list->hide_list();
 }
 
 void CQFrame_Sys_Main::HideDlg() {
@@ -174,34 +237,31 @@ void CQFrame_Sys_Main::ShowDlg() {
 
 void CQFrame_Sys_Main::SetGeometry(int x, int y, int w, int h) {
   setGeometry(x, y, w, h);
-  if (m_dlg_sys_settings) m_dlg_sys_settings->setGeometry(geometry());
-  if (m_dlg_eib_log) m_dlg_eib_log->setGeometry(geometry());
-  if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->setGeometry(geometry());
+  for (QWidget* page : std::initializer_list<QWidget*>{
+           m_dlg_sys_settings, m_dlg_timer, m_dlg_eib_log, m_dlg_scene, m_dlg_eib_unit_list}) {
+    if (page) page->setGeometry(geometry());
+  }
+}
+
+void CQFrame_Sys_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
+  if (m_dlg_sys_settings) m_dlg_sys_settings->OnSvrMsg(id, size, data);
+  if (m_dlg_timer) m_dlg_timer->OnSvrMsg(id, size, data);
+  if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->on_svr_msg(id, size, data);
+  if (m_dlg_scene) m_dlg_scene->OnSvrMsg(id, size, data);
 }
 
 void CQFrame_Sys_Main::OnEibTelegram(_eib_telegram telegram) {
   if (m_dlg_eib_log) m_dlg_eib_log->add_telegram(telegram);
 }
 
-void CQFrame_Sys_Main::OnSvrMsg(int id, uint32_t size, const char* payload) {
-  if (m_dlg_sys_settings) m_dlg_sys_settings->OnSvrMsg(id, size, payload);
-  if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->on_svr_msg(id, size, payload);
-}
-
-void CQFrame_Sys_Main::ShowDlg_SysSettings(int tab) {
-  HideAllDlg();
-  if (!m_dlg_sys_settings) InitDlg(DLG_SYS_SETTINGS);
-  HideDlg();
-  m_dlg_sys_settings->ShowDlg();
-  m_dlg_sys_settings->m_tab->setCurrentIndex(tab);
-}
-
-void CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings(int index) { slot_fkey_Dlg_EibLog(index); }
-
-void CQFrame_Sys_Main::slot_fkey_Dlg_EibLog(int index) {
+void CQFrame_Sys_Main::back_from_page(int index) {
   if (index != KEY_BACK) return;
   HideAllDlg();
   ShowDlg();
 }
 
-void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { slot_fkey_Dlg_EibLog(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings(int index) { back_from_page(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_EibLog(int index) { back_from_page(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Timer(int index) { back_from_page(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Scene(int index) { back_from_page(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { back_from_page(index); }

@@ -7,12 +7,15 @@
 // comes back when a sub-page's "Zurück" key is pressed.
 //
 // Of the sub-pages the panel has the settings container ("Einstellungen"),
-// the bus monitor ("KNX Monitor") and the data-point list ("KNX Liste");
-// the keys of the others make their checks and then answer that the
-// screen is not available in this panel.
+// the bus monitor ("KNX Monitor"), the data-point list ("KNX Liste"), the
+// time programs ("Uhren") and the scene editor ("Szenen"); the keys of the
+// others make their checks and then answer that the screen is not
+// available in this panel.
 //
 // GUI thread only.
 #pragma once
+
+#include <cstdint>
 
 #include "eib_telegram.h"
 #include "shell/base/fkey_frame.h"
@@ -20,7 +23,9 @@
 class CAnalogClock;
 class CDlg_Config_Eib_Unit_List;
 class CDlg_Eib_Log;
+class CQFrame_Scene;
 class CQFrame_Sys_Settings;
+class CQFrame_Timer;
 
 class CQFrame_Sys_Main : public CQFrame_FKey {
   Q_OBJECT
@@ -29,33 +34,49 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   // Sub-page numbers of InitDlg.
   static constexpr int DLG_SYS_SETTINGS = 0;
   static constexpr int DLG_EIB_LOG = 5;
-  static constexpr int DLG_EIB_UNIT_LIST = 6;
+  static constexpr int DLG_TIMER = 6;
+  static constexpr int DLG_SCENE = 7;
+  static constexpr int DLG_EIB_UNIT_LIST = 9;
+  // Key indexes the main window presses for its special screens.
+  static constexpr int KEY_SCENES = 4;
+  static constexpr int KEY_LOGGER = 8;
+  // Entries of the F1 pop-up menu.
+  static constexpr int MENU_LOGIC_GUI = 1;
+  static constexpr int MENU_LOGIC_SCRIPT = 2;
 
   explicit CQFrame_Sys_Main(QWidget* parent);
 
   void SetGeometry(int x, int y, int w, int h);
   void ShowDlg();
   void HideDlg();
-  // Opens the time programs screen; force skips the root check.
-  void ShowDlg_Timer(bool force);
-  void OnFKey(int index) override;
-  void OnEibTelegram(_eib_telegram telegram);
-  // Every message from the daemon, to every sub-page built so far.
-  void OnSvrMsg(int id, uint32_t size, const char* payload);
   // Opens the settings container on tab (any user).
   void ShowDlg_SysSettings(int tab);
+  // Opens the time programs screen; force skips the root check.
+  void ShowDlg_Timer(bool force);
+  // The logic editor and the script page (F1 pop-up, pages 249 and 248).
+  void ShowDlg_Logic_Gui();
+  void ShowDlg_Logic_Script();
+  void OnFKey(int index) override;
+  // One server message, handed to every sub-page built so far.
+  void OnSvrMsg(int id, uint32_t size, const char* data);
+  void OnEibTelegram(_eib_telegram telegram);
   // Creates sub-page number on its first use.
   void InitDlg(int number);
   void HideAllDlg();
 
   CAnalogClock* m_clock;
-  CDlg_Eib_Log* m_dlg_eib_log = nullptr;
-  CDlg_Config_Eib_Unit_List* m_dlg_eib_unit_list = nullptr;
   CQFrame_Sys_Settings* m_dlg_sys_settings = nullptr;
+  CDlg_Eib_Log* m_dlg_eib_log = nullptr;
+  CQFrame_Timer* m_dlg_timer = nullptr;
+  CQFrame_Scene* m_dlg_scene = nullptr;
+  CDlg_Config_Eib_Unit_List* m_dlg_eib_unit_list = nullptr;
 
  public slots:
+  // A sub-page's key index 5 ("Zurück") brings the menu back.
   void slot_fkey_Dlg_SysSettings(int index);
   void slot_fkey_Dlg_EibLog(int index);
+  void slot_fkey_Dlg_Timer(int index);
+  void slot_fkey_Dlg_Scene(int index);
   void slot_fkey_Dlg_EibUnitList(int index);
 
  private:
@@ -64,4 +85,10 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   bool allowed_for_user();
   // A screen this panel does not have.
   void refuse_missing_screen();
+  // The F1 pop-up; the menu shows itself again when nothing was chosen.
+  void run_logic_menu();
+  // The body of every slot_fkey_Dlg_*.
+  void back_from_page(int index);
+  // Gives a new sub-page the menu's geometry and connects its keys.
+  void adopt_page(CQFrame_FKey* page, void (CQFrame_Sys_Main::*slot)(int));
 };

@@ -9,6 +9,8 @@
 #include "log.h"
 #include "main_window.h"
 #include "screensaver.h"
+#include "logging/timer_page.h"
+#include "settings/scene_page.h"
 #include "settings/sys_main.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
@@ -189,7 +191,11 @@ void CDlg_Quarzel_Main::OpenSpecialScreen(int n) {
       HideAllPages();
       m_sys_main->ShowDlg_SysSettings(0);
       return;
-    default:  // 253 scenes
+    case PAGE_SCENES:
+      m_sys_main->OnFKey(CQFrame_Sys_Main::KEY_SCENES);
+      if (m_sys_main->m_dlg_scene && m_sys_main->m_dlg_scene->isVisible()) HideAllPages();
+      return;
+    default:
       RefuseMissingScreen();
       return;
   }
@@ -221,7 +227,11 @@ void CDlg_Quarzel_Main::OnButtonLeft_Clock(int index, QObject* caller) {
     write_log("CDlg_Quarzel_Main::OnButtonLeft_Clock - MAX_TIMER\n");
     return;
   }
-  RefuseMissingScreen();
+  m_sys_main->ShowDlg_Timer(caller != nullptr);
+  if (CQFrame_Timer* timers = m_sys_main->m_dlg_timer) {
+    timers->SelectTimerChannel(index);
+    if (timers->isVisible()) HideAllPages();
+  }
 }
 
 void CDlg_Quarzel_Main::OnPageTick() {

@@ -362,4 +362,25 @@ TEST_F(TimerFileTest, WriteReadWriteRoundTrip) {
   EXPECT_EQ(sec->GetKeyCount(), 3 + 12 + 8 * 14);
 }
 
+TEST(TimerStoredEqualTest, OnlyStoredFieldsCount) {
+  _timer a;
+  std::strcpy(a.Caption, "Haus");
+  a.Eib_Value[2] = 1.5;
+  _timer b = a;
+  // Run-time state and the resolved data point's value are not stored.
+  b.ChannelOn[2] = 1;
+  b.SendCountdownOn[2] = 17;
+  b.EibUnit[2].set_value(1);
+  b.EibUnit[2].Valid = 1;
+  EXPECT_TRUE(TimerStoredEqual(a, b));
+  b.WeekDays[7] = 1;
+  EXPECT_FALSE(TimerStoredEqual(a, b));
+  b = a;
+  b.YearCalendar[1][28] = 1;
+  EXPECT_FALSE(TimerStoredEqual(a, b));
+  b = a;
+  b.Caption[0] = 'M';
+  EXPECT_FALSE(TimerStoredEqual(a, b));
+}
+
 }  // namespace

@@ -1,17 +1,21 @@
 // The system menu: refusals by test mode and user, the keys that switch
 // pages, the bus monitor built once on its first opening with the menu's
 // geometry, telegrams handed to it, and the way back to the menu.
+#include <QAction>
+#include <QMenu>
+#include <QDir>
 #include <QPushButton>
 #include <string>
 
-#include <QDir>
-
+#include "controls/control_menu_dialog.h"
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_eib_log.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "link_path.h"
+#include "logging/timer_page.h"
 #include "msg_ids.h"
 #include "panel/visu/visu_test_support.h"
+#include "settings/scene_page.h"
 #include "settings/sys_main.h"
 #include "shell/base/panel_globals.h"
 #include "test_support/log_capture.h"
@@ -146,6 +150,53 @@ TEST_F(PanelSysMain, DataPointListIsBuiltOnceFollowsTheDaemonAndLeadsBack) {
   EXPECT_FALSE(list->isVisible());
   EXPECT_TRUE(m_menu->isVisible());
   g_config.EibUnits().Clear();
+}
+
+TEST_F(PanelSysMain, ClocksAndScenesAreBuiltOnceAndLeadBack) {
+  LogCapture log;
+  m_menu->ShowDlg();
+  EXPECT_TRUE(Press(2).empty());
+  CQFrame_Timer* timers = m_menu->m_dlg_timer;
+  ASSERT_NE(timers, nullptr);
+  EXPECT_TRUE(timers->isVisible());
+  EXPECT_FALSE(m_menu->isVisible());
+  EXPECT_EQ(timers->geometry(), QRect(0, 40, 800, 560));
+  timers->m_fkey[5]->click();  // "Zurück"
+  EXPECT_FALSE(timers->isVisible());
+  EXPECT_TRUE(m_menu->isVisible());
+
+  EXPECT_TRUE(Press(4).empty());
+  CQFrame_Scene* scenes = m_menu->m_dlg_scene;
+  ASSERT_NE(scenes, nullptr);
+  EXPECT_TRUE(scenes->isVisible());
+  Press(2);  // hides the scene editor, shows the clocks again
+  EXPECT_FALSE(scenes->isVisible());
+  EXPECT_EQ(m_menu->m_dlg_timer, timers);
+  EXPECT_EQ(LogCapture::count_line("init dialog m_dlg_timer\n"), 1);
+  m_menu->SetGeometry(0, 30, 640, 450);
+  EXPECT_EQ(scenes->geometry(), QRect(0, 30, 640, 450));
+  m_menu->HideDlg();
+  EXPECT_FALSE(timers->isVisible());
+
+  g_config.User = 3;
+  EXPECT_EQ(Press(4), Box(kRights));
+  EXPECT_EQ(Press(2), Box(kRights));
+  m_menu->ShowDlg_Timer(true);
+  EXPECT_TRUE(timers->isVisible()) << "a page control may open the clocks for every user";
+}
+
+TEST_F(PanelSysMain, LogicKeyOffersEditorAndScript) {
+  m_menu->HideDlg();
+  std::vector<std::string> items;
+  m_prompt.push_fn([&items](QDialog* dlg) {
+    for (QAction* a : static_cast<CControl_Menu_Dialog*>(dlg)->menu()->actions()) {
+      items.push_back(a->text().toStdString());
+    }
+    return 0;  // closed without a choice
+  });
+  m_menu->OnFKey(0);
+  EXPECT_EQ(items, (std::vector<std::string>{"Logik GUI", "Logik Script"}));
+  EXPECT_TRUE(m_menu->isVisible()) << "a cancelled pop-up shows the menu again";
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ class DaemonProcess {
     m_output += m_process.readAll();
     return m_output;
   }
+  // Puts a file into the daemon's configuration folder config (before
+  // Start, the daemon then starts with it).
+  bool WriteConfigFile(const QString& config, const QString& name, const QByteArray& text) {
+    if (!m_dir.isValid() || !QDir(m_dir.path()).mkpath(config)) return false;
+    QFile file(m_dir.path() + "/" + config + "/" + name);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+  }
   // The content of a file in the daemon's configuration folder config.
   QByteArray ConfigFile(const QString& config, const QString& name) const {
     QFile file(m_dir.path() + "/" + config + "/" + name);
@@ -146,10 +153,16 @@ class DaemonWindowTest : public MainWindowTest {
     MainWindowTest::TearDown();
   }
   // Starts the daemon with config_test, shows the main window, connects it
-  // and a second panel (m_other), and waits until both are logged on.
-  void StartConnected() {
+  // and a second panel (m_other), and waits until both are logged on. The
+  // daemon starts with copies of the panel's configuration files shared.
+  void StartConnected(const QStringList& shared = QStringList()) {
     const int port = test_support::FreeTcpPort();
     m_daemon = std::make_unique<DaemonProcess>(port);
+    for (const QString& name : shared) {
+      QFile file(ConfigPath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+      ASSERT_TRUE(m_daemon->WriteConfigFile("config_test", name, file.readAll()));
+    }
     ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
     Show();
     g_server_version.clear();

@@ -1,9 +1,13 @@
 // The main window's system menu: page 250 shows it in the main window's
 // page area, a user page hides it, every received telegram reaches its bus
 // monitor.
+#include <QTabWidget>
+
 #include "datapoints/dlg_eib_log.h"
+#include "logging/timer_page.h"
 #include "main_test_support.h"
 #include "msg_header.h"
+#include "settings/scene_page.h"
 #include "settings/sys_main.h"
 #include "shell/top_bar.h"
 
@@ -37,6 +41,35 @@ TEST_F(PanelSysMenu, PageSystemShowsTheMenuAndTelegramsReachTheMonitor) {
   window->SetPage(0);
   EXPECT_FALSE(menu->isVisible());
   EXPECT_FALSE(monitor->isVisible());
+}
+
+TEST_F(PanelSysMenu, ClockAndSceneScreensOpenTheirPages) {
+  LoadConfig();
+  CDlg_Quarzel_Main* window = Show();
+  window->SetPage(0);
+  CQFrame_Sys_Main* menu = window->sys_main();
+
+  g_config.User = 3;
+  window->OnButtonLeft_Clock(0, nullptr);  // the clock screen: root only
+  EXPECT_EQ(menu->m_dlg_timer, nullptr);
+  // A page control opens time program 3, channel 6 for every user.
+  QObject control;
+  window->OnButtonLeft_Clock(8 * 2 + 5, &control);
+  CQFrame_Timer* timers = menu->m_dlg_timer;
+  ASSERT_NE(timers, nullptr);
+  EXPECT_TRUE(timers->isVisible());
+  EXPECT_EQ(timers->m_act_timer, 2);
+  EXPECT_EQ(timers->m_tab->currentIndex(), 5);
+
+  window->SetPage(PAGE_SCENES);
+  EXPECT_EQ(menu->m_dlg_scene, nullptr) << "scenes are for root only";
+  g_config.User = 0;
+  window->SetPage(PAGE_SCENES);
+  ASSERT_NE(menu->m_dlg_scene, nullptr);
+  EXPECT_TRUE(menu->m_dlg_scene->isVisible());
+  EXPECT_FALSE(timers->isVisible());
+  window->SetPage(0);
+  EXPECT_FALSE(menu->m_dlg_scene->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,320 @@
+// CQFrame_Scene, the page: widgets, the three tables, reading, storing and
+// saving the scenes, the function keys, received files and the sizes.
+#include "scene_page.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+#include <cstring>
+
+#include "controls/control_common.h"
+#include "controls/control_services.h"
+#include "link_path.h"
+#include "msg_ids.h"
+#include "number_text.h"
+#include "visu/control_info.h"
+#include "shell/base/line_edit.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/qtable.h"
+#include "shell/base/shell_globals.h"
+
+namespace {
+
+constexpr int MANY_ENTRIES = 20;  // more entries are shown under a progress dialog
+constexpr int EIS_SCENE_NUMBER = 14;
+const char kUnitsFile[] = "quarzel_eib_units.ini";
+
+QString ValueText(double value) { return QString::fromStdString(format_fixed(value, 1)); }
+
+QPushButton* Button(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setDefault(false);
+  button->setAutoDefault(false);
+  return button;
+}
+
+CQTable* Table(int rows, const QStringList& labels, QWidget* parent) {
+  auto* table = new CQTable(rows, labels.size(), parent);
+  for (int c = 0; c < labels.size(); ++c) table->setColumnLabel(c, labels[c]);
+  table->setReadOnly(true);
+  table->setSelectionMode(QAbstractItemView::NoSelection);
+  return table;
+}
+
+}  // namespace
+
+CQFrame_Scene::CQFrame_Scene(QWidget* parent) : CQFrame_FKey(parent, false), m_scenes(SCENE_COUNT) {
+  auto* grid = new QGridLayout(m_content);
+  grid->setContentsMargins(2, 2, 2, 2);
+
+  m_label_eib = new QLabel(QStringLiteral("EIB Geräte"), m_content);
+  m_label_eib->setMaximumHeight(30);
+  grid->addWidget(m_label_eib, 0, 0, 1, 3);
+  m_tab_eib_unit = Table(0, {"Name", "Wert", "Adr.", "EIS Typ"}, m_content);
+  m_tab_eib_unit->setColumnHidden(COL_EIS, true);
+  m_tab_eib_unit->setSorting(true);
+  grid->addWidget(m_tab_eib_unit, 1, 0, 17, 3);
+  connect(m_tab_eib_unit, &CQTable::doubleClicked, this,
+          &CQFrame_Scene::slot_tab_eib_unit_doubleClicked);
+
+  m_button_add = Button(QString(), m_content);
+  m_button_add->setIcon(QIcon(ArrowIconPath("right")));
+  m_button_add->setIconSize(QPixmap(ArrowIconPath("right")).size());
+  grid->addWidget(m_button_add, 12, 3);
+  connect(m_button_add, &QPushButton::clicked, this, &CQFrame_Scene::slot_eib_move_right_clicked);
+  m_button_remove = Button(QString(), m_content);
+  m_button_remove->setIcon(QIcon(ArrowIconPath("left")));
+  m_button_remove->setIconSize(QPixmap(ArrowIconPath("left")).size());
+  grid->addWidget(m_button_remove, 13, 3);
+  connect(m_button_remove, &QPushButton::clicked, this, &CQFrame_Scene::slot_eib_move_left_clicked);
+  m_button_sync = Button(QStringLiteral("Sync."), m_content);
+  grid->addWidget(m_button_sync, 16, 3);
+  connect(m_button_sync, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_sync);
+
+  m_edit_find = new CQLineEdit(m_content);
+  grid->addWidget(m_edit_find, 18, 0, 1, 3);
+  connect(m_edit_find, &QLineEdit::textChanged, this, &CQFrame_Scene::slot_find_textChanged);
+  connect(m_edit_find, &QLineEdit::returnPressed, this, &CQFrame_Scene::slot_find_returnPressed);
+  m_button_find = Button(tr("Suchen (weitersuchen)"), m_content);
+  grid->addWidget(m_button_find, 19, 0, 1, 3);
+  connect(m_button_find, &QPushButton::clicked, this, &CQFrame_Scene::slot_button_find);
+
+  m_label_scene = new QLabel(QStringLiteral("Szene:"), m_content);
+  m_label_scene->setMaximumHeight(40);
+  grid->addWidget(m_label_scene, 0, 4, 1, 5);
+  m_tab_scene_name = Table(SCENE_COUNT, {"Name"}, m_content);
+  grid->addWidget(m_tab_scene_name, 1, 4, 7, 5);
+  connect(m_tab_scene_name, &CQTable::clicked, this, &CQFrame_Scene::slot_tab_scene_name_clicked);
+  connect(m_tab_scene_name, QOverload<int, int>::of(&CQTable::currentChanged), this,
+          &CQFrame_Scene::slot_tab_scene_name_currentChanged);
+  m_button_name = Button(QStringLiteral("Name"), m_content);
+  grid->addWidget(m_button_name, 2, 9);
+  connect(m_button_name, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_new_clicked);
+  m_button_copy = Button(QStringLiteral("Kopieren"), m_content);
+  grid->addWidget(m_button_copy, 3, 9);
+  connect(m_button_copy, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_copy_clicked);
+  m_button_delete = Button(QStringLiteral("Löschen"), m_content);
+  grid->addWidget(m_button_delete, 5, 9);
+  connect(m_button_delete, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_delete_clicked);
+
+  m_tab_scene_eib = Table(0, {"Name", "Wert", "Verz.s", "EIS"}, m_content);
+  m_tab_scene_eib->setColumnHidden(COL_EIS, true);
+  grid->addWidget(m_tab_scene_eib, 8, 4, 12, 5);
+  connect(m_tab_scene_eib, &CQTable::doubleClicked, this,
+          &CQFrame_Scene::slot_tab_scene_eib_doubleClicked);
+  connect(m_tab_scene_eib, &CQTable::clicked, this, &CQFrame_Scene::slot_tab_scene_eib_clicked);
+  m_button_all_on = Button(tr("Alle Ein"), m_content);
+  grid->addWidget(m_button_all_on, 13, 9);
+  connect(m_button_all_on, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_all_on);
+  m_button_all_off = Button(tr("Alle Aus"), m_content);
+  grid->addWidget(m_button_all_off, 14, 9);
+  connect(m_button_all_off, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_all_off);
+
+  for (int i = 0; i < 3; ++i) m_fkey[i]->setText(QString());
+  m_fkey[KEY_RECALL]->setText(tr("Laden"));
+  m_fkey[KEY_SORT]->setText(tr("Sortieren"));
+  m_fkey[KEY_BACK]->setText(tr("Zurück"));
+  FillEibTable();
+}
+
+CQFrame_Scene::~CQFrame_Scene() = default;
+
+// --- tables
+// ---------------------------------------------------------------------------------------
+
+void CQFrame_Scene::FillEibTable() {
+  ShowBusy(true, this, QStringLiteral("Reading..."));
+  m_tab_eib_unit->setNumRows(0);
+  std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();
+  units.erase(
+      std::remove_if(units.begin(), units.end(),
+                     [](const _eib_unit& u) { return !u.has_write_addr() || !u.SceneSelection; }),
+      units.end());
+  m_tab_eib_unit->setNumRows(static_cast<int>(units.size()));
+  for (int r = 0; r < static_cast<int>(units.size()); ++r) {
+    const _eib_unit& u = units[r];
+    m_tab_eib_unit->setText(r, COL_NAME, Latin1Field(u.Name, sizeof(u.Name)));
+    m_tab_eib_unit->setText(r, COL_VALUE, ValueText(u.get_value()));
+    m_tab_eib_unit->setText(r, COL_ADDR,
+                            QStringLiteral("%1/%2/%3")
+                                .arg(u.Addr_Write[0], 3)
+                                .arg(u.Addr_Write[1], 3)
+                                .arg(u.Addr_Write[2], 3));
+    m_tab_eib_unit->setText(r, COL_EIS, QString::number(u.Eis_Typ));
+    m_tab_eib_unit->setRowColor(r, Qt::lightGray);
+  }
+  m_tab_eib_unit->setColumnHidden(COL_EIS, true);
+  m_tab_eib_unit->adjustColumnWidth(COL_NAME, 100);
+  ShowBusy(false, this, QString());
+}
+
+void CQFrame_Scene::WidenEntryColumns() {
+  m_tab_scene_eib->adjustColumnWidth(COL_NAME, 200);
+  m_tab_scene_eib->adjustColumnWidth(COL_VALUE, 50);
+  m_tab_scene_eib->adjustColumnWidth(COL_DELAY, 50);
+}
+
+void CQFrame_Scene::UpdateSceneTable(bool store) {
+  _scene& scene = m_scenes[m_current];
+  if (store) {
+    std::vector<_scene_unit> entries;
+    const int rows = std::min(m_tab_scene_eib->numRows(), SCENE_ENTRIES);
+    for (int r = 0; r < rows; ++r) {
+      const QString name = m_tab_scene_eib->text(r, COL_NAME);
+      if (name.isEmpty()) continue;
+      _scene_unit entry;
+      entry.EibUnit.set_name(name.toLatin1().constData());
+      bool ok = false;
+      const double value = m_tab_scene_eib->text(r, COL_VALUE).toDouble(&ok);
+      entry.Value = ok ? static_cast<double>(static_cast<float>(value)) : 0.0;
+      const uint delay = m_tab_scene_eib->text(r, COL_DELAY).toUInt(&ok, 10);
+      entry.Timer = ok ? static_cast<int32_t>(delay) : 0;
+      entry.UseIt = 1;
+      entries.push_back(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const _scene_unit& a, const _scene_unit& b) { return a.Timer < b.Timer; });
+    for (int j = 0; j < SCENE_ENTRIES; ++j) {
+      scene.Entries[j] = j < static_cast<int>(entries.size()) ? entries[j] : _scene_unit();
+    }
+    WidenEntryColumns();
+    ProgressHide();
+    return;
+  }
+
+  m_tab_scene_eib->setNumRows(0);
+  const int used =
+      static_cast<int>(std::count_if(std::begin(scene.Entries), std::end(scene.Entries),
+                                     [](const _scene_unit& e) { return e.UseIt != 0; }));
+  m_tab_scene_eib->setNumRows(used);
+  if (used > MANY_ENTRIES) ProgressShow(0, used, QStringLiteral("Loading Data"), QString());
+  int row = 0;
+  for (_scene_unit& entry : scene.Entries) {
+    if (entry.UseIt == 0) continue;
+    m_tab_scene_eib->setText(row, COL_NAME,
+                             Latin1Field(entry.EibUnit.Name, sizeof(entry.EibUnit.Name)));
+    m_tab_scene_eib->setText(row, COL_VALUE, ValueText(entry.Value));
+    m_tab_scene_eib->setText(row, COL_DELAY, QString::number(entry.Timer));
+    g_config.FindEibUnit(entry.EibUnit.Name, entry.EibUnit);
+    _eib_unit unit;
+    const int eis = g_config.EibUnits().Find(entry.EibUnit.Name, unit) ? unit.Eis_Typ : 0;
+    m_tab_scene_eib->setText(row, COL_EIS, QString::number(eis));
+    ProgressStep();
+    ++row;
+  }
+  WidenEntryColumns();
+  ProgressHide();
+}
+
+void CQFrame_Scene::ShowSceneNames(bool progress) {
+  for (int i = 0; i < SCENE_COUNT; ++i) {
+    if (progress) ProgressStep();
+    m_tab_scene_name->setRowLabel(i, QString::number(i + 1), true);
+    m_tab_scene_name->setText(i, 0, Latin1Field(m_scenes[i].Name, sizeof(m_scenes[i].Name)));
+  }
+}
+
+void CQFrame_Scene::SelectFirstScene() {
+  m_current = 0;
+  m_tab_scene_name->setCurrentCell(0, 0);
+  slot_tab_scene_name_currentChanged(0, 0);
+  UpdateSceneTable(false);
+}
+
+// --- showing, hiding, saving
+// -----------------------------------------------------------------------
+
+void CQFrame_Scene::ShowDlg() {
+  ProgressShow(0, SCENE_COUNT, tr("Lade Daten..."), QString());
+  std::fill(m_scenes.begin(), m_scenes.end(), _scene());
+  g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
+  ShowSceneNames(true);
+  FillEibTable();
+  SelectFirstScene();
+  show_page();
+  ProgressHide();
+}
+
+void CQFrame_Scene::HideDlg() {
+  if (isVisible()) SaveScenes();
+  hide_page();
+}
+
+void CQFrame_Scene::SaveScenes() {
+  ProgressShow(5, 10, tr("Speichere Daten..."), QString());
+  m_tab_scene_name->setFocus(Qt::OtherFocusReason);
+  UpdateSceneTable(true);
+  g_config.WriteScene(0, m_scenes.data(), SCENE_COUNT);
+  ControlTransferFile(SCENE_FILE_NAME);
+  UpdateSceneTable(false);
+  ProgressHide();
+}
+
+void CQFrame_Scene::OnFKey(int index) {
+  switch (index) {
+    case KEY_RECALL: {
+      const _eib_unit address = g_config.m_eibd_config.SceneAddress;
+      if (!address.has_write_addr()) Notice(tr("Hinweis: Keine Szenenadresse eingetragen"));
+      if (address.Eis_Typ != 0 && address.Eis_Typ != EIS_SCENE_NUMBER) {
+        Notice(tr("Hinweis: Szenenadresse sollte EIS Typ 14 sein"));
+      }
+      SaveScenes();
+      // The hints do not stop the recall.
+      if (CControl_Main_Services* main = ControlMainServices()) {
+        main->send_eib_write(address.Addr_Write, address.Eis_Typ, m_current + 1);
+      }
+      return;
+    }
+    case KEY_SORT:
+      UpdateSceneTable(true);
+      UpdateSceneTable(false);
+      return;
+    case KEY_BACK:
+      HideDlg();
+      return;
+    default:
+      return;
+  }
+}
+
+void CQFrame_Scene::OnSvrMsg(int id, uint32_t size, const char* data) {
+  if (id != MSG_FILE || data == nullptr || size < FILE_HEADER_SIZE) return;
+  const char* name = data + FILE_FIELD_SIZE;
+  if (strnlen(name, FILE_FIELD_SIZE) >= FILE_FIELD_SIZE) return;
+  if (strcmp(name, kUnitsFile) == 0) {
+    FillEibTable();
+  } else if (strcmp(name, SCENE_FILE_NAME) == 0) {
+    // Entries not yet stored are lost.
+    std::fill(m_scenes.begin(), m_scenes.end(), _scene());
+    g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
+    ShowSceneNames(false);
+    SelectFirstScene();
+  }
+}
+
+// --- keys and sizes
+// -----------------------------------------------------------------------------------
+
+void CQFrame_Scene::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F3) slot_find_returnPressed();
+}
+
+void CQFrame_Scene::resizeEvent(QResizeEvent*) {
+  const int w = width();
+  const int h = height();
+  m_tab_eib_unit->setFixedSize(std::max(0, w / 2 - 100), std::max(0, h - 150));
+  m_tab_eib_unit->setColumnWidth(COL_NAME, m_tab_eib_unit->width() - 125);
+  m_tab_eib_unit->setColumnWidth(COL_VALUE, 45);
+  m_tab_eib_unit->setColumnWidth(COL_ADDR, 45);
+  m_tab_scene_name->setFixedSize(std::max(0, w / 2 - 80), static_cast<int>(0.3 * h));
+  m_tab_scene_name->setColumnWidth(0, m_tab_scene_name->width() - 60);
+  m_tab_scene_eib->setFixedSize(std::max(0, w / 2 - 80),
+                                std::max(0, static_cast<int>(0.6 * h) - 50));
+  m_tab_scene_eib->setColumnWidth(COL_NAME, m_tab_scene_eib->width() - 150);
+  m_tab_scene_eib->setColumnWidth(COL_VALUE, 45);
+  m_tab_scene_eib->setColumnWidth(COL_DELAY, 45);
+}

@@ -1,0 +1,354 @@
+// The time programs page: its working copies, storing and loading, saving
+// only what changed (written file and transfer), navigation, copying and
+// resetting a channel, the editor's rules for off times, weekdays, year
+// calendar and rights, the status tick and received files. The clock is a
+// manual one; the data-point table is the test's.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <cstring>
+
+#include "clock.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "link_path.h"
+#include "logging/dlg_config_timer_year.h"
+#include "logging/timer_page.h"
+#include "msg_ids.h"
+#include "panel/controls/controls_test_support.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/line_edit.h"
+#include "shell/base/panel_globals.h"
+#include "test_support/log_capture.h"
+#include "test_support/units.h"
+
+using test_support::LogCapture;
+
+namespace {
+
+const char kTimers[] =
+    "[Timer_0]\nUseIt=1\nUseYearTimer=0\nCaption=Haus\n"
+    "Time_On_0=06:05:00\nTime_Off_0=22:00:00\nEib_Unit_0=Licht\nCaption_On_Off_0=Flur\n"
+    "Eib_Value_0=1.000000\nUse_Off_Value_0=1\nOn_Off_Enable_0=1\nWeekDays_0=127\n"
+    "Time_On_2=07:00:00\nTime_Off_2=08:00:00\nCaption_On_Off_2=Bad\nOn_Off_Enable_2=1\n"
+    "Use_Off_Value_2=1\nSperre_Inv_2=0\nEib_Unit_Sperre_2=Sperre\n\n"
+    "[Timer_6]\nUseIt=0\nCaption=Garten\nSperre_Inv_4=1\nUpdate_On_Restart_4=0\n\n";
+
+class TimerPage : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    m_clock.set_local(2025, 3, 12, 12, 0);  // a Wednesday
+    SetClock(&m_clock);
+    g_config.User = 0;
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
+    WriteTimers(kTimers);
+    _eib_unit lock = test_support::Unit("Sperre", 1, 2, 4, 1);
+    lock.set_value(0);
+    lock.Valid = 1;
+    g_config.EibUnits().Replace(
+        {test_support::Unit("Licht", 1, 2, 3, 1), lock, test_support::Unit("Ohne", 0, 0, 0, 1)});
+    m_page = new CQFrame_Timer(&m_canvas);
+    m_page->setGeometry(0, 0, 800, 600);
+    m_page->ShowDlg();
+  }
+  void TearDown() override {
+    delete m_page;
+    g_config.EibUnits().Clear();
+    for (_timer& t : g_timers) t = _timer();
+    g_config.User = 0;
+    SetClock(nullptr);
+    ControlTest::TearDown();
+  }
+
+  void WriteTimers(const char* text) {
+    QFile file(base_path("config_default/quarzel_timers.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    g_config.ReadTimersFile();
+  }
+  std::string FileText() {
+    QFile file(base_path("config_default/quarzel_timers.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+  }
+  bool FileHas(const std::string& line) {
+    return FileText().find(line + "\n") != std::string::npos;
+  }
+  size_t Transfers() const { return m_page_main.transfers.size(); }
+  CQFrame_Timer::Channel& Ch(int k) { return m_page->m_channel[k]; }
+  _timer& Copy(int n) { return m_page->m_timer_copy[n]; }
+
+  CManualClock m_clock;
+  CQFrame_Timer* m_page = nullptr;
+};
+
+TEST_F(TimerPage, SaveWritesAndTransfersOnlyWhatChanged) {
+  EXPECT_EQ(m_page->windowTitle(), QString("Uhr 1: Haus"));
+  EXPECT_EQ(Ch(0).on_hour->value(), 6);
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_EQ(Transfers(), 0u) << "nothing changed";
+
+  Ch(0).on_hour->setValue(7);
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_EQ(m_page_main.transfers, std::vector<std::string>{"quarzel_timers.ini"});
+  EXPECT_TRUE(FileHas("Time_On_0=07:05:00")) << FileText();
+  EXPECT_EQ(g_timers[0].Time_On[0].hour, 7);
+
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  // Values arriving for the channel's data point change the table, not the
+  // stored record.
+  g_config.EibUnits().UpdateByName("Licht", [](_eib_unit& u) {
+    u.set_value(1);
+    u.Valid = 1;
+  });
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_EQ(Transfers(), 1u);
+}
+
+TEST_F(TimerPage, OffHour24IsStoredAsMidnight) {
+  Ch(0).off_hour->setValue(24);
+  Ch(0).off_minute->setValue(30);
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_EQ(Ch(0).off_minute->value(), 0);
+  EXPECT_EQ(Copy(0).Time_Off[0].hour, 24);
+  EXPECT_EQ(Copy(0).Time_Off[0].minute, 0);
+  EXPECT_TRUE(FileHas("Time_Off_0=24:00:00")) << FileText();
+}
+
+TEST_F(TimerPage, ProgramKeysWrapAndStoreTheProgramLeft) {
+  Ch(0).on_minute->setValue(10);
+  m_page->OnFKey(CQFrame_Timer::KEY_PREV);
+  EXPECT_EQ(m_page->m_act_timer, 31);
+  EXPECT_TRUE(FileHas("Time_On_0=06:10:00"));
+  EXPECT_EQ(m_page->windowTitle(), QString("Uhr 32: Reserve"));
+  m_page->OnFKey(CQFrame_Timer::KEY_NEXT);
+  EXPECT_EQ(m_page->m_act_timer, 0);
+  EXPECT_EQ(Ch(0).on_minute->value(), 10);
+
+  m_page->slot_popup_timer_activated(6);
+  EXPECT_EQ(m_page->m_label_name->text(), QString("Garten"));
+  m_page->BuildTimerMenu();
+  const QList<QAction*> entries = m_page->m_menu_timer->actions();
+  ASSERT_EQ(entries.size(), TIMER_COUNT);
+  EXPECT_EQ(entries[6]->text(), QString("Garten"));
+  EXPECT_FALSE(entries[0]->icon().isNull()) << "program 1 is switched on";
+  EXPECT_TRUE(entries[6]->icon().isNull());
+}
+
+TEST_F(TimerPage, CopyChannelTakesCalendarAndSwitchesButNotLockFlags) {
+  Copy(0).YearCalendar[1][3] = 0;
+  m_page->m_tab->setCurrentIndex(2);
+  m_page->OnFKey(CQFrame_Timer::KEY_COPY);
+  QMenu* menu = m_page->m_menu_copy;
+  ASSERT_NE(menu, nullptr);
+  const QList<QAction*> programs = menu->actions();
+  ASSERT_EQ(programs.size(), TIMER_COUNT);
+  EXPECT_TRUE(programs[0]->isChecked());
+  EXPECT_FALSE(programs[6]->isChecked());
+  EXPECT_EQ(programs[6]->text(), QString("7-Garten"));
+  const QList<QAction*> channels = programs[0]->menu()->actions();
+  EXPECT_FALSE(channels[2]->isEnabled()) << "the channel on display";
+  EXPECT_TRUE(channels[4]->isEnabled());
+  EXPECT_EQ(channels[2]->text(), QString("3-Bad"));
+  menu->hide();
+
+  m_page->slot_popup_copy(32 * 6 + 4);
+  const _timer& target = Copy(6);
+  EXPECT_EQ(target.UseIt, 1);
+  EXPECT_EQ(target.YearCalendar[1][3], 0);
+  EXPECT_EQ(target.Time_On[4].hour, 7);
+  EXPECT_STREQ(target.Eib_Unit_Sperre[4], "Sperre");
+  EXPECT_STREQ(target.Caption_On_Off[4], "Bad");
+  EXPECT_EQ(target.Sperre_Inv[4], 1) << "kept";
+  EXPECT_EQ(target.Update_On_Restart[4], 0) << "kept";
+  EXPECT_STREQ(target.Caption, "Garten");
+  EXPECT_TRUE(FileHas("Caption_On_Off_4=Bad"));
+  EXPECT_EQ(m_page->m_act_timer, 0);
+}
+
+TEST_F(TimerPage, ResetAsksAndClearsTheWidgetsOfTheChannel) {
+  m_prompt.push(QMessageBox::No);
+  m_page->OnFKey(CQFrame_Timer::KEY_RESET);
+  EXPECT_EQ(Ch(0).on_hour->value(), 6);
+  m_prompt.push(QMessageBox::Yes);
+  m_page->OnFKey(CQFrame_Timer::KEY_RESET);
+  EXPECT_EQ(m_prompt.asked().back().text, QString("Schaltuhr wirklich zurücksetzen?"));
+  EXPECT_EQ(Ch(0).on_hour->value(), 0);
+  EXPECT_EQ(Ch(0).off_hour->value(), 0);
+  EXPECT_TRUE(Ch(0).unit->text().isEmpty());
+  EXPECT_EQ(Transfers(), 0u) << "nothing stored yet";
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_TRUE(FileHas("Eib_Unit_0="));
+}
+
+TEST_F(TimerPage, OffTimeCheckboxAndSwitchesShowAndHide) {
+  EXPECT_FALSE(Ch(0).off_hour->isHidden());
+  Ch(0).use_off_value->click();  // off
+  EXPECT_TRUE(Ch(0).off_hour->isHidden());
+  EXPECT_TRUE(Ch(0).on_interval->isHidden()) << "no off time: no intervals";
+  EXPECT_TRUE(Ch(0).send_off->isHidden());
+  EXPECT_EQ(Ch(0).off_hour->value(), 6) << "the off time follows the on time";
+  EXPECT_EQ(Ch(0).off_minute->value(), 5);
+  Ch(0).use_off_value->click();
+  EXPECT_FALSE(Ch(0).off_value->isHidden());
+
+  EXPECT_TRUE(Ch(1).frame->isHidden()) << "channel 2 is switched off";
+  EXPECT_EQ(m_page->m_tab->tabText(0), QString("1: Flur"));
+  m_page->OnFKey(CQFrame_Timer::KEY_SHOW_TIMES);
+  EXPECT_EQ(m_page->m_tab->tabText(0), QString("1: Flur (6:5-22:0)"));
+  EXPECT_EQ(m_page->m_tab->tabText(1), QString("2: Zeit"));
+
+  Ch(1).button_on_off->click();
+  EXPECT_FALSE(Ch(1).frame->isHidden());
+  EXPECT_TRUE(FileHas("On_Off_Enable_1=1"));
+  m_page->m_button_enable->click();  // the whole program off
+  EXPECT_FALSE(m_page->m_tab->isEnabled());
+  for (int k = 0; k < TIMER_CHANNELS; ++k) {
+    EXPECT_TRUE(Ch(k).button_on_off->isHidden());
+    EXPECT_TRUE(Ch(k).frame->isHidden());
+  }
+  EXPECT_TRUE(FileHas("UseIt=0"));
+}
+
+TEST_F(TimerPage, WeekdaysAndYearCalendar) {
+  const size_t before = Transfers();
+  QPushButton* sunday = Ch(0).weekday[0];
+  EXPECT_EQ(sunday->text(), QString("SO (Ein)"));
+  EXPECT_EQ(sunday->palette().color(QPalette::Button), QColor(Qt::green));
+  sunday->click();
+  EXPECT_EQ(Copy(0).WeekDays[0], 126);
+  EXPECT_TRUE(FileHas("WeekDays_0=126"));
+  EXPECT_EQ(Transfers(), before + 1);
+  EXPECT_EQ(Ch(0).weekday[0]->text(), QString("SO (Aus)"));
+  EXPECT_EQ(Ch(0).weekday[0]->palette().color(QPalette::Button), QColor(Qt::lightGray));
+
+  EXPECT_TRUE(m_page->m_button_days->isHidden());
+  m_page->m_button_year->click();
+  EXPECT_FALSE(m_page->m_button_days->isHidden());
+  for (int k = 0; k < TIMER_CHANNELS; ++k) EXPECT_EQ(Copy(0).WeekDays[k], 255);
+  EXPECT_TRUE(Ch(0).weekday[3]->isHidden());
+  EXPECT_TRUE(FileHas("UseYearTimer=1"));
+
+  // "Tage...": the calendar of the program on display, saved on "Speichern".
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* year = static_cast<CDlg_Config_Timer_Year*>(dlg);
+    year->slot_button_all_off();
+    year->slot_button_ok();
+    return 1;
+  });
+  m_page->m_button_days->click();
+  EXPECT_EQ(Copy(0).YearCalendar[0][0], 0);
+  EXPECT_TRUE(FileHas("Days_On_0=0000000000000000000000000000000"));
+}
+
+TEST_F(TimerPage, RightsOfOtherUsers) {
+  g_config.User = 3;
+  m_page->ShowDlg();
+  EXPECT_FALSE(m_page->m_button_change_name->isEnabled());
+  EXPECT_FALSE(m_page->m_button_year->isEnabled());
+  EXPECT_FALSE(Ch(0).sel_unit->isEnabled());
+  EXPECT_FALSE(Ch(0).on_value->isEnabled());
+  EXPECT_FALSE(Ch(0).caption->isEnabled());
+  EXPECT_TRUE(Ch(0).on_hour->isEnabled());
+  EXPECT_TRUE(Ch(0).weekday[1]->isEnabled());
+  EXPECT_TRUE(Ch(0).sel_unit_lock->isEnabled());
+  EXPECT_TRUE(Ch(0).send_on->isEnabled());
+  g_config.User = 0;
+  m_page->ShowDlg();
+  EXPECT_TRUE(Ch(0).sel_unit->isEnabled());
+}
+
+TEST_F(TimerPage, DataPointsNamesAndTestSwitching) {
+  EXPECT_EQ(Ch(0).unit->toolTip(),
+            QString("EIB Name: \"Licht\"\nAdresse: 1/2/3\nEIS Typ 1 - Bit (Schalten)"));
+  Ch(0).send_on->click();
+  EXPECT_EQ(m_sent, std::vector<SentValue>{Sent(1, 2, 3, 1, 1.0)});
+
+  m_prompt.push_fn([](QDialog* dlg) {
+    static_cast<CDlg_Select_Eib_Unit*>(dlg)->m_eib_unit_name = "Ohne";
+    return 1;
+  });
+  m_page->set_eib_unit(0);
+  EXPECT_EQ(Ch(0).unit->text(), QString("Ohne"));
+  EXPECT_EQ(Transfers(), 0u) << "a choice changes only the label";
+  Ch(0).send_off->click();  // no write address: nothing is sent, but it saves
+  EXPECT_EQ(m_sent.size(), 1u);
+  EXPECT_TRUE(FileHas("Eib_Unit_0=Ohne"));
+
+  m_prompt.push(QMessageBox::Yes);
+  m_page->rem_eib_unit(0);
+  EXPECT_TRUE(Ch(0).unit->text().isEmpty());
+  EXPECT_TRUE(Ch(0).unit->toolTip().isEmpty());
+
+  // Rename through the keyboard; an empty name gives the default.
+  m_prompt.push_text("Wohnung");
+  m_page->slot_change_name_clicked();
+  EXPECT_TRUE(FileHas("Caption=Wohnung"));
+  m_prompt.push_text("");
+  m_page->slot_change_name_clicked();
+  EXPECT_EQ(m_page->m_label_name->text(), QString("Schaltuhr_1"));
+
+  m_page->m_tab->setCurrentIndex(2);
+  Ch(2).caption->setText("Keller");
+  EXPECT_EQ(m_page->m_tab->tabText(2), QString("3: Keller"));
+}
+
+TEST_F(TimerPage, LockColourFollowsTheLockValue) {
+  const QString yellow = "background-color: rgb(255,255,0);";
+  const QString red = "background-color: rgb(255,0,0);";
+  EXPECT_EQ(Ch(2).unit_lock->styleSheet(), yellow);
+  g_config.EibUnits().UpdateByName("Sperre", [](_eib_unit& u) { u.set_value(1); });
+  m_page->UpdateChannelTab(2);
+  EXPECT_EQ(Ch(2).unit_lock->styleSheet(), red);
+  Ch(2).lock_invert->setChecked(true);
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_EQ(Ch(2).unit_lock->styleSheet(), yellow);
+}
+
+TEST_F(TimerPage, StatusTickLogsChangesAndColoursTheDataPoint) {
+  m_clock.set_local(2025, 3, 12, 23, 0);
+  m_page->timerEvent(nullptr);
+  LogCapture log;
+  m_clock.set_local(2025, 3, 12, 12, 0);
+  m_page->timerEvent(nullptr);
+  EXPECT_EQ(LogCapture::count("TIMER_ON: 0 - Wed Mar 12 12:00:00 2025"), 1) << LogCapture::text();
+  EXPECT_EQ(Ch(0).unit->styleSheet(), QString("background-color: rgb(255,0,0);"));
+  m_page->timerEvent(nullptr);
+  EXPECT_EQ(LogCapture::count("TIMER_ON: 0 -"), 1) << "only changes are logged";
+  m_clock.set_local(2025, 3, 12, 23, 0);
+  m_page->timerEvent(nullptr);
+  EXPECT_EQ(LogCapture::count("TIMER_OFF: 0 -"), 1);
+  EXPECT_EQ(Ch(0).unit->styleSheet(), QString("background-color: rgb(255,255,0);"));
+}
+
+TEST_F(TimerPage, ReceivedTimersFileReloadsAndHidingSaves) {
+  Ch(0).on_hour->setValue(9);  // not stored: lost on the reload
+  WriteTimers("[Timer_0]\nUseIt=1\nCaption=Neu\nTime_On_0=05:00:00\nOn_Off_Enable_0=1\n");
+  std::string payload(FILE_HEADER_SIZE, '\0');
+  payload.replace(0, 15, "config_default/");
+  std::memcpy(&payload[FILE_FIELD_SIZE], "quarzel_timers.ini", 18);
+  m_page->OnSvrMsg(MSG_FILE, 100, payload.data());
+  EXPECT_EQ(Ch(0).on_hour->value(), 9) << "too short";
+  m_page->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  EXPECT_EQ(m_page->m_label_name->text(), QString("Neu"));
+  EXPECT_EQ(Ch(0).on_hour->value(), 5);
+
+  Ch(0).on_hour->setValue(4);
+  m_page->HideDlg();
+  EXPECT_TRUE(FileHas("Time_On_0=04:00:00"));
+  const size_t transfers = Transfers();
+  m_page->HideDlg();
+  EXPECT_EQ(Transfers(), transfers) << "a hidden page saves nothing";
+
+  m_page->SelectTimerChannel(8 * 6 + 3);
+  EXPECT_EQ(m_page->m_act_timer, 6);
+  EXPECT_EQ(m_page->m_tab->currentIndex(), 3);
+  m_page->SelectTimerChannel(256);
+  EXPECT_EQ(m_page->m_act_timer, 6);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The scene editor: reading and showing the scenes, the choice table of
+// scene data points, storing entries in delay order, saving all 128
+// scenes and transferring the file, the scene operations (rename, copy,
+// delete), the entry operations, finding, the recall key and received
+// files.
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstring>
+
+#include "link_path.h"
+#include "msg_ids.h"
+#include "panel/controls/controls_test_support.h"
+#include "settings/scene_page.h"
+#include "shell/base/line_edit.h"
+#include "shell/base/qtable.h"
+#include "shell/base/shell_globals.h"
+#include "test_support/units.h"
+
+namespace {
+
+const char kScenes[] =
+    "[Scene_0]\nName=Wohnen\n"
+    "UseIt_0=1\nEibUnitName_0=Licht\nTimer_0=5\nValue_0=1.000000\n"
+    "UseIt_1=1\nEibUnitName_1=Rollo\nTimer_1=0\nValue_1=40.000000\n"
+    "UseIt_2=0\nEibUnitName_2=Alt\n"
+    "UseIt_3=1\nEibUnitName_3=Kueche\nTimer_3=5\nValue_3=0.000000\n"
+    "UseIt_4=1\nEibUnitName_4=Dimmer\nTimer_4=2\nValue_4=0.500000\n\n"
+    "[Scene_2]\nName=Kino\nUseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\nValue_0=0.000000\n\n";
+
+class ScenePage : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
+    WriteScenes(kScenes);
+    auto scene_unit = [](const char* name, uint8_t a, uint8_t b, uint8_t c, uint8_t eis,
+                         double value) {
+      _eib_unit u = test_support::Unit(name, a, b, c, eis);
+      u.SceneSelection = 1;
+      u.set_value(value);
+      return u;
+    };
+    _eib_unit hidden = scene_unit("Keller", 1, 2, 11, 1, 0);
+    hidden.SceneSelection = 0;
+    g_config.EibUnits().Replace(
+        {scene_unit("Licht", 1, 2, 10, 1, 1), scene_unit("Rollo", 1, 3, 1, 5, 21.5), hidden,
+         scene_unit("Kueche", 2, 0, 100, 1, 0), scene_unit("Ohne", 0, 0, 0, 1, 0)});
+    g_config.m_eibd_config.SceneAddress = test_support::Unit("Szene", 15, 7, 1, 14);
+    m_page = new CQFrame_Scene(&m_canvas);
+    m_page->setGeometry(0, 0, 800, 600);
+    m_page->ShowDlg();
+  }
+  void TearDown() override {
+    delete m_page;
+    g_config.EibUnits().Clear();
+    g_config.m_eibd_config.SceneAddress = _eib_unit();
+    ControlTest::TearDown();
+  }
+
+  void WriteScenes(const char* text) {
+    QFile file(base_path("config_default/quarzel_scene.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  std::string FileText() {
+    QFile file(base_path("config_default/quarzel_scene.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+  }
+  std::vector<std::string> Column(CQTable* table, int column) {
+    std::vector<std::string> out;
+    for (int r = 0; r < table->numRows(); ++r) out.push_back(table->text(r, column).toStdString());
+    return out;
+  }
+  std::vector<std::string> Entries(int column = CQFrame_Scene::COL_NAME) {
+    return Column(m_page->m_tab_scene_eib, column);
+  }
+  QString LastAsked() const {
+    return m_prompt.asked().empty() ? QString() : m_prompt.asked().back().text;
+  }
+  // Copies the current scene to the typed number.
+  void CopyTo(const QString& typed) {
+    m_prompt.push_text(typed);
+    m_page->slot_scene_copy_clicked();
+  }
+
+  CQFrame_Scene* m_page = nullptr;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(ScenePage, ShowsSceneOneInDelayOrderAndTheSceneDataPoints) {
+  EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 1, Wohnen"));
+  EXPECT_EQ(m_page->m_tab_scene_name->text(2, 0), QString("Kino"));
+  EXPECT_EQ(m_page->m_tab_scene_name->cellColor(0, 0), QColor(Qt::green));
+  EXPECT_EQ(m_page->m_tab_scene_name->cellColor(1, 0), QColor(Qt::lightGray));
+  // The file holds the entries as stored; the table shows them as they are.
+  EXPECT_EQ(Entries(), (Texts{"Licht", "Rollo", "Kueche", "Dimmer"}));
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_EIS), (Texts{"1", "5", "1", "0"}));
+
+  CQTable* choice = m_page->m_tab_eib_unit;
+  EXPECT_EQ(Column(choice, CQFrame_Scene::COL_NAME), (Texts{"Licht", "Rollo", "Kueche"}));
+  EXPECT_EQ(Column(choice, CQFrame_Scene::COL_ADDR),
+            (Texts{"  1/  2/ 10", "  1/  3/  1", "  2/  0/100"}));
+  EXPECT_EQ(Column(choice, CQFrame_Scene::COL_VALUE), (Texts{"1.0", "21.5", "0.0"}));
+  EXPECT_TRUE(choice->isColumnHidden(CQFrame_Scene::COL_EIS));
+
+  // Sorting keeps equal delays in their order, also after another scene.
+  m_page->OnFKey(CQFrame_Scene::KEY_SORT);
+  EXPECT_EQ(Entries(), (Texts{"Rollo", "Dimmer", "Licht", "Kueche"}));
+  m_page->slot_tab_scene_name_currentChanged(2, 0);
+  EXPECT_EQ(Entries(), (Texts{"Licht"}));
+  EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 3, Kino"));
+  m_page->slot_tab_scene_name_currentChanged(0, 0);
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_DELAY), (Texts{"0", "2", "5", "5"}));
+}
+
+TEST_F(ScenePage, HidingSavesAll128ScenesOnce) {
+  CQTable* entries = m_page->m_tab_scene_eib;
+  entries->setText(0, CQFrame_Scene::COL_DELAY, "abc");
+  entries->setText(1, CQFrame_Scene::COL_VALUE, "x");
+  entries->setText(2, CQFrame_Scene::COL_VALUE, "0.1");
+  entries->setText(3, CQFrame_Scene::COL_DELAY, "100000");
+  m_page->OnFKey(CQFrame_Scene::KEY_BACK);
+  EXPECT_FALSE(m_page->isVisible());
+  EXPECT_EQ(m_page_main.transfers, std::vector<std::string>{"quarzel_scene.ini"});
+  const std::string text = FileText();
+  size_t sections = 0;
+  for (size_t at = text.find("[Scene_"); at != std::string::npos;
+       at = text.find("[Scene_", at + 1)) {
+    ++sections;
+  }
+  EXPECT_EQ(sections, 128u);
+  const _scene& scene = m_page->m_scenes[0];
+  EXPECT_STREQ(scene.Entries[0].EibUnit.Name, "Licht");
+  EXPECT_EQ(scene.Entries[0].Timer, 0);
+  EXPECT_EQ(scene.Entries[1].Value, 0.0);
+  EXPECT_EQ(scene.Entries[2].Value, static_cast<double>(0.1f));
+  EXPECT_EQ(scene.Entries[3].Timer, 100000);
+  EXPECT_EQ(scene.Entries[4].UseIt, 0);
+  EXPECT_EQ(scene.Entries[4].EibUnit.Name[0], '\0');
+  EXPECT_NE(text.find("EibUnitName_4=\nTimer_4=0\nValue_4=0.000000\n"), std::string::npos);
+
+  m_page->HideDlg();
+  EXPECT_EQ(m_page_main.transfers.size(), 1u) << "a hidden page saves nothing";
+  m_page->ShowDlg();
+  EXPECT_EQ(Entries(), (Texts{"Licht", "Rollo", "Kueche", "Dimmer"}));
+}
+
+TEST_F(ScenePage, CopyChecksTheNumber) {
+  const std::vector<std::pair<QString, QString>> refused = {
+      {"0", "Ungültige Szenennummer, nur 1-128"},
+      {"abc", "Ungültige Szenennummer, nur 1-128"},
+      {"129", "Ungültige Szenennummer, nur 1-128"},
+      {"1",
+       "Szene kann nicht auf sich selbst kopiert werden!\nBitte wählich Sie eine andere "
+       "Szenennummer"}};
+  for (const auto& [typed, notice] : refused) {
+    CopyTo(typed);
+    EXPECT_EQ(LastAsked(), notice) << typed.toStdString();
+  }
+  EXPECT_EQ(m_page->m_current, 0);
+
+  m_prompt.push(0);  // cancelled
+  m_page->slot_scene_copy_clicked();
+  EXPECT_EQ(m_prompt.asked().back().kind, PromptKind::Keyboard);
+  EXPECT_EQ(m_page->m_current, 0);
+
+  CopyTo("12 Stück");
+  EXPECT_EQ(m_page->m_current, 11);
+  EXPECT_STREQ(m_page->m_scenes[11].Name, "Wohnen");
+  EXPECT_EQ(m_page->m_tab_scene_name->text(11, 0), QString("Wohnen"));
+  EXPECT_EQ(m_page->m_tab_scene_name->currentRow(), 11);
+  EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 12, Wohnen"));
+  EXPECT_EQ(Entries().size(), 4u);
+}
+
+TEST_F(ScenePage, RenameAndDelete) {
+  m_prompt.push_text("Abend");
+  m_page->slot_scene_new_clicked();
+  EXPECT_STREQ(m_page->m_scenes[0].Name, "Abend");
+  EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 1, Abend"));
+  m_prompt.push_text("");
+  m_page->slot_scene_new_clicked();
+  EXPECT_STREQ(m_page->m_scenes[0].Name, "Abend");
+
+  m_prompt.push(QMessageBox::No);
+  m_page->slot_scene_delete_clicked();
+  EXPECT_EQ(LastAsked(), QString("Szene wirklich löschen?"));
+  EXPECT_EQ(Entries().size(), 4u);
+  m_prompt.push(QMessageBox::Yes);
+  m_page->slot_scene_delete_clicked();
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 1, "));
+  EXPECT_EQ(m_page->m_scenes[0].Name[0], '\0');
+}
+
+TEST_F(ScenePage, AddRemoveAndEditEntries) {
+  m_page->slot_eib_move_right_clicked();
+  EXPECT_EQ(LastAsked(), QString("Bitte wählen Sie ein Gerät aus"));
+  m_page->m_tab_eib_unit->setCurrentCell(1, 0);
+  m_page->slot_eib_move_right_clicked();
+  m_page->slot_tab_eib_unit_doubleClicked(1, 2, 0, QPoint());
+  EXPECT_EQ(Entries(), (Texts{"Licht", "Rollo", "Kueche", "Dimmer", "Rollo", "Rollo"}));
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE).back(), "21.5");
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_EIS).back(), "5");
+
+  m_page->slot_tab_scene_eib_doubleClicked(5, CQFrame_Scene::COL_VALUE, 0, QPoint());
+  EXPECT_EQ(Entries().size(), 6u) << "only the name column removes";
+  m_page->m_tab_scene_eib->setCurrentCell(1, 0);
+  m_page->slot_tab_scene_eib_doubleClicked(1, CQFrame_Scene::COL_NAME, 0, QPoint());
+  EXPECT_EQ(Entries(), (Texts{"Licht", "Kueche", "Dimmer", "Rollo", "Rollo"}));
+  EXPECT_EQ(m_page->m_tab_scene_eib->currentRow(), 1);
+
+  // A switch toggles; other values and delays take the number pad.
+  m_page->m_tab_scene_eib->setText(0, CQFrame_Scene::COL_VALUE, "0.5");
+  m_page->slot_tab_scene_eib_clicked(0, CQFrame_Scene::COL_VALUE, 0, QPoint());
+  EXPECT_EQ(m_page->m_tab_scene_eib->text(0, CQFrame_Scene::COL_VALUE), QString("1.0"));
+  m_page->slot_tab_scene_eib_clicked(0, CQFrame_Scene::COL_VALUE, 0, QPoint());
+  EXPECT_EQ(m_page->m_tab_scene_eib->text(0, CQFrame_Scene::COL_VALUE), QString("0.0"));
+  m_prompt.push_text("12");
+  m_page->slot_tab_scene_eib_clicked(3, CQFrame_Scene::COL_DELAY, 0, QPoint());
+  EXPECT_EQ(m_page->m_tab_scene_eib->text(3, CQFrame_Scene::COL_DELAY), QString("12"));
+
+  m_page->slot_scene_all_on();
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), Texts(5, "1.0"));
+  m_page->m_tab_scene_eib->setText(1, CQFrame_Scene::COL_VALUE, "7");
+  m_page->slot_scene_sync();
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"1.0", "0.0", "1.0", "21.5", "21.5"}))
+      << "Dimmer is no scene data point and keeps its value";
+
+  for (int i = 0; i < 64; ++i) m_page->slot_eib_move_right_clicked();
+  EXPECT_EQ(m_page->m_tab_scene_eib->numRows(), 64);
+  EXPECT_EQ(LastAsked(), QString("Maximale Anzahl der Geräte erreicht"));
+}
+
+TEST_F(ScenePage, FindStepsOnFromTheLastHit) {
+  CQLineEdit* field = m_page->m_edit_find;
+  field->setText("k");  // Kueche
+  EXPECT_EQ(m_page->m_tab_eib_unit->currentRow(), 2);
+  EXPECT_EQ(field->palette().color(field->backgroundRole()), QColor(Qt::green));
+  field->setText("ku");
+  EXPECT_EQ(field->palette().color(field->backgroundRole()), QColor(Qt::red))
+      << "the search went on after the hit for k";
+  m_page->slot_button_find();
+  EXPECT_EQ(m_page->m_tab_eib_unit->currentRow(), 2);
+  EXPECT_EQ(m_page->m_tab_eib_unit->currentColumn(), 0);
+  EXPECT_EQ(m_page->m_tab_eib_unit->cellColor(2, 0), QColor(Qt::green));
+  field->setText("/  3/");
+  EXPECT_EQ(m_page->m_tab_eib_unit->currentRow(), 0) << "after the last row the search wraps";
+  m_page->slot_find_returnPressed();
+  EXPECT_EQ(m_page->m_tab_eib_unit->currentRow(), 1);
+  EXPECT_EQ(m_page->m_tab_eib_unit->currentColumn(), 2);
+}
+
+TEST_F(ScenePage, RecallSavesAndSendsTheSceneNumber) {
+  m_page->slot_tab_scene_name_currentChanged(2, 0);
+  m_page->OnFKey(CQFrame_Scene::KEY_RECALL);
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(m_page_main.transfers.size(), 1u);
+  EXPECT_EQ(m_sent, std::vector<SentValue>{Sent(15, 7, 1, 14, 3)});
+
+  g_config.m_eibd_config.SceneAddress = test_support::Unit("Szene", 0, 0, 0, 1);
+  m_page->OnFKey(CQFrame_Scene::KEY_RECALL);
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[0].text, QString("Hinweis: Keine Szenenadresse eingetragen"));
+  EXPECT_EQ(m_prompt.asked()[1].text, QString("Hinweis: Szenenadresse sollte EIS Typ 14 sein"));
+  EXPECT_EQ(m_page_main.transfers.size(), 2u) << "the hints do not stop the recall";
+  EXPECT_EQ(m_sent.size(), 2u);
+}
+
+TEST_F(ScenePage, ReceivedFiles) {
+  m_page->slot_tab_scene_name_currentChanged(2, 0);
+  WriteScenes("[Scene_0]\nName=Neu\nUseIt_0=1\nEibUnitName_0=Rollo\nTimer_0=0\nValue_0=3\n");
+  std::string payload(FILE_HEADER_SIZE, '\0');
+  std::memcpy(&payload[FILE_FIELD_SIZE], "quarzel_scene.ini", 17);
+  m_page->OnSvrMsg(MSG_FILE, 100, payload.data());
+  EXPECT_EQ(m_page->m_current, 2) << "too short";
+  std::string timers = payload;
+  std::memcpy(&timers[FILE_FIELD_SIZE], "quarzel_timers.ini", 18);
+  m_page->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(timers.size()), timers.data());
+  EXPECT_EQ(m_page->m_current, 2);
+  m_page->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  EXPECT_EQ(m_page->m_current, 0);
+  EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0), QString("Neu"));
+  EXPECT_EQ(m_page->m_tab_scene_name->text(2, 0), QString());
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"3.0"}));
+
+  g_config.EibUnits().Replace({});
+  std::string units = payload;
+  std::memcpy(&units[FILE_FIELD_SIZE], "quarzel_eib_units.ini\0", 22);
+  m_page->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(units.size()), units.data());
+  EXPECT_EQ(m_page->m_tab_eib_unit->numRows(), 0);
+}
+
+}  // namespace
