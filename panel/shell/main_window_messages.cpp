@@ -199,7 +199,6 @@ void CDlg_Quarzel_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
 }
 
 void CDlg_Quarzel_Main::HandOn(int id, uint32_t size, const char* data) {
-  m_sys_main->OnSvrMsg(id, size, data);
   for (CQFrame_Eib_Control_Container* p : m_pages) p->on_svr_msg(id, static_cast<int>(size), data);
   m_sys_main->OnSvrMsg(id, size, data);
 }

@@ -11,6 +11,7 @@
 #include "main_test_support.h"
 #include "settings/scene_page.h"
 #include "settings/sys_main.h"
+#include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
 
