@@ -85,8 +85,11 @@ TEST_F(SystemPagesDaemon, SpeichernSendsTheTimersFileOnceAndMidnightIsStoredAs24
   timers->m_channel[0].off_minute->setValue(30);
   timers->m_fkey[CQFrame_Timer::KEY_SAVE]->click();
   ASSERT_TRUE(m_daemon->WaitOutput("got remote file: quarzel_timers.ini")) << DaemonOutput();
-  EXPECT_TRUE(m_daemon->ConfigFile("config_test", "quarzel_timers.ini")
-                  .contains("Time_Off_0=24:00:00\n"));
+  // The daemon logs the file before it has written it.
+  EXPECT_TRUE(WaitFor([&] {
+    return m_daemon->ConfigFile("config_test", "quarzel_timers.ini")
+        .contains("Time_Off_0=24:00:00\n");
+  }));
   // Evaluated on the panel at 23:30: the channel runs to midnight now.
   EXPECT_EQ(LogCapture::count("TIMER_ON: 0 - Wed Mar 12 23:30:00 2025"), 1) << LogCapture::text();
   EXPECT_TRUE(m_daemon->WaitOutput("quarzel_timers.ini changed, reloading...")) << DaemonOutput();
@@ -125,8 +128,10 @@ TEST_F(SystemPagesDaemon, SavedSceneIsRecalledByTheDaemon) {
 
   scenes->m_fkey[CQFrame_Scene::KEY_RECALL]->click();  // "Laden"
   ASSERT_TRUE(m_daemon->WaitOutput("got remote file: quarzel_scene.ini")) << DaemonOutput();
-  const QByteArray file = m_daemon->ConfigFile("config_test", "quarzel_scene.ini");
-  EXPECT_EQ(CountOf(file.toStdString(), "[Scene_"), 128);
+  EXPECT_TRUE(WaitFor([&] {
+    return CountOf(m_daemon->ConfigFile("config_test", "quarzel_scene.ini").toStdString(),
+                   "[Scene_") == 128;
+  }));
   // The daemon recalls scene 1 from the file just sent: Rollo gets 55.
   EXPECT_TRUE(WaitFor([&] {
     for (_eib_telegram t : m_other->telegrams()) {
