@@ -166,7 +166,9 @@ TEST_F(VbusPart, UnchangedValuesAreSentAgainAfterAMinute) {
     send_bytes(f);
     wait_until([&] { return !recorder.to(1, 1, 1).empty(); }, 500);
   }
-  // Every slot with a data point once more, sensor 2 (0) included.
+  // Every slot with a data point once more, sensor 2 (0) included; the
+  // frame's last slot is published last.
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 1, 15).size() == 2; }));
   ASSERT_EQ(recorder.to(1, 1, 1).size(), 1u);
   EXPECT_EQ(recorder.to(1, 1, 0).size(), 2u);
   EXPECT_EQ(recorder.to(1, 1, 13).size(), 1u);
