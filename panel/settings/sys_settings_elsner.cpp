@@ -8,12 +8,12 @@ namespace {
 const char* const kProtocols[] = {"Elsner/Eltako MS", "Reserve 1", "Reserve 2", "Reserve 3"};
 
 const char* const kRows[] = {
-    "Aussentemperatur", "Sonne Süd",      "Sonne West",     "Sonne Ost",
-    "Dämmerung",        "Tageslicht",     "Wind",           "Regen",
-    "Wochentag",        "Datum Tag",      "Datum Monat",    "Datum Jahr",
-    "Uhrzeit Stunde",   "Uhrzeit Minute", "Uhrzeit Sekunde", "Sommerzeit"};
+    "Aussentemperatur", "Sonne Süd",  "Sonne West",     "Sonne Ost",      "Dämmerung",
+    "Tageslicht",       "Wind",       "Regen",          "Wochentag",      "Datum Tag",
+    "Datum Monat",      "Datum Jahr", "Uhrzeit Stunde", "Uhrzeit Minute", "Uhrzeit Sekunde",
+    "Sommerzeit"};
 
-const SerialDevicePageSpec kSpec = {
+const SerialDevicePageDesc kDesc = {
     "quarzel_serial.ini",
     [] { return SerialDeviceFields(g_config.m_serial_config); },
     [] { return WriteSerial(g_config.BaseDir, g_config.PathConfig, g_config.m_serial_config); },
@@ -32,4 +32,4 @@ const SerialDevicePageSpec kSpec = {
 }  // namespace
 
 CQFrame_Sys_Settings_Elsner::CQFrame_Sys_Settings_Elsner(QWidget* parent)
-    : CQFrame_Sys_Settings_Serial_Device(parent, kSpec) {}
+    : CQFrame_Sys_Settings_Serial_Device(parent, kDesc) {}

@@ -6,16 +6,18 @@
 
 namespace {
 
-const NetDevicePageSpec kKostal = {
+const NetDevicePageDesc kKostal = {
     "quarzel_wr_kostal.ini",
     WR_DEVICE_COUNT,
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_kostal_config[i]); },
-    [] { return WriteWrKostal(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_kostal_config); },
+    [] {
+      return WriteWrKostal(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_kostal_config);
+    },
     MSG_WR_KOSTAL_STATE,
     "slot_tcpip_eib_unit_selected(QString)"};
 
-const NetDevicePageSpec kSma = {
+const NetDevicePageDesc kSma = {
     "quarzel_wr_sma.ini",
     WR_DEVICE_COUNT,
     true,
@@ -24,7 +26,7 @@ const NetDevicePageSpec kSma = {
     MSG_WR_SMA_STATE,
     "slot_sma_eib_unit_selected(QString)"};
 
-const NetDevicePageSpec kFronius = {
+const NetDevicePageDesc kFronius = {
     "quarzel_wr_fronius.ini",
     WR_DEVICE_COUNT,
     true,

@@ -23,16 +23,32 @@ constexpr unsigned kStateSize = 16;
 
 // Values of the inverters and the TA controller, row by row; tables with
 // fewer rows show the first names only.
-const char* const kRows[] = {
-    "Gesamtenergie kWh",      "Tagesenergie kWh",       "Status Wert",
-    "Status String",          "Störung",                "Störung Code",
-    "PV-String 1 Spannung V", "PV-String 1 Strom A",    "PV-String 1 Leistung W",
-    "PV-String 2 Spannung V", "PV-String 2 Strom A",    "PV-String 2 Leistung W",
-    "PV-String 3 Spannung V", "PV-String 3 Strom A",    "PV-String 3 Leistung W",
-    "AC-L1 Spannung V",       "AC-L1 Strom A",          "AC-L1 Leistung W",
-    "AC-L2 Spannung V",       "AC-L2 Strom A",          "AC-L2 Leistung W",
-    "AC-L3 Spannung V",       "AC-L3 Strom A",          "AC-L3 Leistung W",
-    "PV-Leistung W",          "AC-Leistung W"};
+const char* const kRows[] = {"Gesamtenergie kWh",
+                             "Tagesenergie kWh",
+                             "Status Wert",
+                             "Status String",
+                             "Störung",
+                             "Störung Code",
+                             "PV-String 1 Spannung V",
+                             "PV-String 1 Strom A",
+                             "PV-String 1 Leistung W",
+                             "PV-String 2 Spannung V",
+                             "PV-String 2 Strom A",
+                             "PV-String 2 Leistung W",
+                             "PV-String 3 Spannung V",
+                             "PV-String 3 Strom A",
+                             "PV-String 3 Leistung W",
+                             "AC-L1 Spannung V",
+                             "AC-L1 Strom A",
+                             "AC-L1 Leistung W",
+                             "AC-L2 Spannung V",
+                             "AC-L2 Strom A",
+                             "AC-L2 Leistung W",
+                             "AC-L3 Spannung V",
+                             "AC-L3 Strom A",
+                             "AC-L3 Leistung W",
+                             "PV-Leistung W",
+                             "AC-Leistung W"};
 
 QSpinBox* SpinBox(QWidget* parent, int min, int max) {
   auto* box = new QSpinBox(parent);
@@ -44,8 +60,8 @@ QSpinBox* SpinBox(QWidget* parent, int min, int max) {
 }  // namespace
 
 CQFrame_Sys_Settings_Net_Device::CQFrame_Sys_Settings_Net_Device(QWidget* parent,
-                                                                 const NetDevicePageSpec& spec)
-    : CQFrame_Sys_Settings_Value_Table(parent, {kRows, 26}), m_spec(spec) {}
+                                                                 const NetDevicePageDesc& desc)
+    : CQFrame_Sys_Settings_Value_Table(parent, {kRows, 26}), m_desc(desc) {}
 
 void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -58,7 +74,7 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
   grid->setContentsMargins(2, 2, 2, 2);
   m_use_it = new QCheckBox(tr("Verwenden"), this);
   m_device = new QComboBox(this);
-  for (int i = 1; m_spec.device_choice && i <= m_spec.device_count; ++i) {
+  for (int i = 1; m_desc.device_choice && i <= m_desc.device_count; ++i) {
     m_device->addItem(QString("Wechslrichter %1").arg(i));
   }
   grid->addWidget(m_use_it, 0, 0);
@@ -81,7 +97,7 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
   grid->addWidget(new QLabel(tr("Abfrageintervall [s]"), this), 2, 0);
   grid->addWidget(m_intervall, 2, 1);
 
-  CreateTable(m_spec.record(0).unit_count, tr("Funktion"), m_spec.select_slot);
+  CreateTable(m_desc.record(0).unit_count, tr("Funktion"), m_desc.select_slot);
   m_table->setColumnWidth(1, 250);
   grid->addWidget(m_table, 3, 0, 9, 10);
   grid->setRowStretch(12, 10);
@@ -96,9 +112,9 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
 }
 
 void CQFrame_Sys_Settings_Net_Device::SyncRecord(bool save, int device) {
-  if (!IsCreated() || m_syncing || device < 0 || device >= m_spec.device_count) return;
+  if (!IsCreated() || m_syncing || device < 0 || device >= m_desc.device_count) return;
   m_syncing = true;
-  const NetDeviceRecord r = m_spec.record(device);
+  const NetDeviceRecord r = m_desc.record(device);
   if (save) {
     CopyText(r.m_ip_addr, r.ip_addr_size, m_ip_addr->text().toLatin1().constData());
     *r.UseIt = m_use_it->isChecked() ? 1 : 0;
@@ -116,7 +132,7 @@ void CQFrame_Sys_Settings_Net_Device::SyncRecord(bool save, int device) {
   }
   slot_use_it();
   slot_reset_protokoll();
-  if (m_spec.state_msg != 0) ShowState(m_current);
+  if (m_desc.state_msg != 0) ShowState(m_current);
   m_syncing = false;
 }
 
@@ -136,7 +152,7 @@ void CQFrame_Sys_Settings_Net_Device::slot_use_it() {
 }
 
 void CQFrame_Sys_Settings_Net_Device::SwitchDevice(int index) {
-  if (!IsCreated() || !m_spec.device_choice || index < 0 || index >= m_spec.device_count) return;
+  if (!IsCreated() || !m_desc.device_choice || index < 0 || index >= m_desc.device_count) return;
   SyncRecord(true, m_current);
   m_current = index;
   SyncRecord(false, index);
@@ -155,13 +171,13 @@ void CQFrame_Sys_Settings_Net_Device::slot_load() {
 void CQFrame_Sys_Settings_Net_Device::slot_save() {
   if (!IsCreated()) return;
   SyncRecord(true, m_current);
-  m_spec.write();
-  ControlTransferFile(m_spec.file);
+  m_desc.write();
+  ControlTransferFile(m_desc.file);
 }
 
 void CQFrame_Sys_Settings_Net_Device::OnSvrMsg(int id, unsigned int size, const char* data) {
   if (!IsCreated()) return;
-  if (m_spec.state_msg != 0 && id == m_spec.state_msg && size == kStateSize && data != nullptr) {
+  if (m_desc.state_msg != 0 && id == m_desc.state_msg && size == kStateSize && data != nullptr) {
     for (int k = 0; k < kStateDevices; ++k) {
       m_online[k] = static_cast<uint8_t>(data[2 * k]);
       m_count[k] = static_cast<uint8_t>(data[2 * k + 1]);
@@ -169,5 +185,5 @@ void CQFrame_Sys_Settings_Net_Device::OnSvrMsg(int id, unsigned int size, const 
     ShowState(m_current);
     return;
   }
-  ReloadOnFile(id, size, data, m_spec.file);
+  ReloadOnFile(id, size, data, m_desc.file);
 }

@@ -34,18 +34,18 @@ struct NetDeviceRecord {
 
 template <int N>
 NetDeviceRecord NetDeviceFields(_net_device_config<N>& c) {
-  return {&c.UseIt, c.m_ip_addr, sizeof(c.m_ip_addr), &c.m_port, &c.m_id, &c.m_intervall,
-          c.Unit, N};
+  return {&c.UseIt, c.m_ip_addr, sizeof(c.m_ip_addr), &c.m_port, &c.m_id, &c.m_intervall, c.Unit,
+          N};
 }
 
-struct NetDevicePageSpec {
+struct NetDevicePageDesc {
   const char* file;
-  int device_count;                        // records in the file
-  bool device_choice;                      // the combo box offers them ("Wechslrichter %1")
+  int device_count;                       // records in the file
+  bool device_choice;                     // the combo box offers them ("Wechslrichter %1")
   NetDeviceRecord (*record)(int device);  // the record of g_config
-  bool (*write)();                         // rewrites the file from the records
-  int state_msg;                           // message with the 16-byte state record, 0: none
-  const char* select_slot;                 // "slot_..._eib_unit_selected(QString)"
+  bool (*write)();                        // rewrites the file from the records
+  int state_msg;                          // message with the 16-byte state record, 0: none
+  const char* select_slot;                // "slot_..._eib_unit_selected(QString)"
 };
 
 class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table {
@@ -54,7 +54,7 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
  public:
   static constexpr int kStateDevices = 4;
 
-  CQFrame_Sys_Settings_Net_Device(QWidget* parent, const NetDevicePageSpec& spec);
+  CQFrame_Sys_Settings_Net_Device(QWidget* parent, const NetDevicePageDesc& desc);
 
   void CreateWidgets(QWidget* parent) override;
   // The state message (exactly 16 bytes) shows the state; 62 with the page's
@@ -90,7 +90,7 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
  private:
   void SwitchDevice(int index);
 
-  const NetDevicePageSpec& m_spec;
+  const NetDevicePageDesc& m_desc;
 };
 
 // "WR Kostal": quarzel_wr_kostal.ini, state message 58.

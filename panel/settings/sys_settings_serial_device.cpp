@@ -36,8 +36,8 @@ QComboBox* Choices(QWidget* parent, const char* const (&items)[N]) {
 }  // namespace
 
 CQFrame_Sys_Settings_Serial_Device::CQFrame_Sys_Settings_Serial_Device(
-    QWidget* parent, const SerialDevicePageSpec& spec)
-    : CQFrame_Sys_Settings_Value_Table(parent, spec.names), m_spec(spec) {}
+    QWidget* parent, const SerialDevicePageDesc& desc)
+    : CQFrame_Sys_Settings_Value_Table(parent, desc.names), m_desc(desc) {}
 
 void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -48,9 +48,9 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
   m_protokoll_label = new QLabel(tr("Protokoll"), this);
   m_protokoll = new QComboBox(this);
-  for (int i = 0; i < m_spec.protocols.count; ++i) {
-    const char* name = m_spec.protocols.names[i];
-    m_protokoll->addItem(m_spec.translate_protocols ? tr(name) : QString::fromUtf8(name));
+  for (int i = 0; i < m_desc.protocols.count; ++i) {
+    const char* name = m_desc.protocols.names[i];
+    m_protokoll->addItem(m_desc.translate_protocols ? tr(name) : QString::fromUtf8(name));
   }
   m_reset = new QPushButton(tr("Übernehmen"), this);
   grid->addWidget(m_use_it, 0, 0);
@@ -64,10 +64,10 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   m_databit = Choices(this, kDataBits);
   m_parity = Choices(this, kParities);
   m_stopbit = Choices(this, kStopBits);
-  const bool hint = m_spec.line_defaults_in_labels;
+  const bool hint = m_desc.line_defaults_in_labels;
   grid->addWidget(new QLabel(tr("Schnittstelle (z.B.\\\\.\\COM10)"), this), 1, 0);
   grid->addWidget(m_comm_port, 1, 1);
-  grid->addWidget(new QLabel(tr(m_spec.baud_label), this), 1, 2);
+  grid->addWidget(new QLabel(tr(m_desc.baud_label), this), 1, 2);
   grid->addWidget(m_baudrate, 1, 3);
   grid->addWidget(new QLabel(hint ? tr("Datenbits (8)") : tr("Datenbits"), this), 1, 4);
   grid->addWidget(m_databit, 1, 5);
@@ -76,8 +76,8 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   grid->addWidget(new QLabel(hint ? tr("Parity (none)") : tr("Parity"), this), 1, 8);
   grid->addWidget(m_parity, 1, 9);
 
-  CreateTable(m_spec.record().unit_count, tr(m_spec.first_header), m_spec.select_slot);
-  if (m_spec.boiler) {
+  CreateTable(m_desc.record().unit_count, tr(m_desc.first_header), m_desc.select_slot);
+  if (m_desc.boiler) {
     m_table->setColumnWidth(0, 250);
     m_table->setColumnWidth(1, 250);
   }
@@ -87,7 +87,7 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   grid->addWidget(m_save, 4, 8, 1, 2);
   connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
   connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset_protokoll()));
-  if (!m_spec.protocol_shown) {
+  if (!m_desc.protocol_shown) {
     m_protokoll_label->hide();
     m_protokoll->hide();
     m_reset->hide();
@@ -96,7 +96,7 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
 
 void CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll() {
   if (!IsCreated()) return;
-  if (!m_spec.boiler) {
+  if (!m_desc.boiler) {
     const int rows = m_table->rowCount();
     for (int i = 0; i < rows; ++i) m_table->setItem(i, 0, new QTableWidgetItem("Name"));
     CQFrame_Sys_Settings_Value_Table::slot_reset_protokoll();
@@ -109,9 +109,9 @@ void CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll() {
     m_table->setItem(i, 0, item);
   }
   const int protocol = m_protokoll->currentIndex();
-  *m_spec.record().m_protokoll = protocol;
-  if (protocol >= 0 && protocol < m_spec.protocol_name_lists) {
-    const SettingsRowNames& names = m_spec.protocol_names[protocol];
+  *m_desc.record().m_protokoll = protocol;
+  if (protocol >= 0 && protocol < m_desc.protocol_name_lists) {
+    const SettingsRowNames& names = m_desc.protocol_names[protocol];
     for (int i = 0; i < names.count && i < rows; ++i) {
       m_table->item(i, 0)->setText(QString::fromUtf8(names.names[i]));
     }
@@ -121,7 +121,7 @@ void CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll() {
 
 void CQFrame_Sys_Settings_Serial_Device::slot_load() {
   if (!IsCreated()) return;
-  const SerialDeviceRecord r = m_spec.record();
+  const SerialDeviceRecord r = m_desc.record();
   m_use_it->setChecked(*r.m_fuse_it != 0);
   m_comm_port->setText(QString::fromLatin1(r.m_comm_port));
   m_protokoll->setCurrentIndex(*r.m_protokoll);
@@ -131,12 +131,12 @@ void CQFrame_Sys_Settings_Serial_Device::slot_load() {
   m_stopbit->setCurrentIndex(*r.stopbit);
   LoadTable(r.units, r.unit_count);
   SetColumnReadOnly(0, true);
-  if (!m_spec.boiler) FitTable();
+  if (!m_desc.boiler) FitTable();
 }
 
 void CQFrame_Sys_Settings_Serial_Device::slot_save() {
   if (!IsCreated()) return;
-  const SerialDeviceRecord r = m_spec.record();
+  const SerialDeviceRecord r = m_desc.record();
   CopyText(r.m_comm_port, r.comm_port_size, m_comm_port->text().toLatin1().constData());
   *r.m_fuse_it = m_use_it->isChecked() ? 1 : 0;
   *r.m_protokoll = m_protokoll->currentIndex();
@@ -145,10 +145,10 @@ void CQFrame_Sys_Settings_Serial_Device::slot_save() {
   *r.m_parity = m_parity->currentIndex();
   *r.stopbit = m_stopbit->currentIndex();
   StoreTable(r.units, r.unit_count);
-  m_spec.write();
-  ControlTransferFile(m_spec.file);
+  m_desc.write();
+  ControlTransferFile(m_desc.file);
 }
 
 void CQFrame_Sys_Settings_Serial_Device::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, m_spec.file);
+  ReloadOnFile(id, size, data, m_desc.file);
 }

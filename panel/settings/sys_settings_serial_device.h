@@ -2,7 +2,7 @@
 // values: the weather station (quarzel_serial.ini), the VBus solar
 // controller (quarzel_vbus.ini) and the boiler (quarzel_herz.ini). One
 // family: the use flag, the protocol, the interface and its line settings
-// (stored as the index of the choice), and the device value table. A spec
+// (stored as the index of the choice), and the device value table. A description
 // per page gives what differs.
 //
 // GUI thread only.
@@ -36,16 +36,19 @@ struct SerialDeviceRecord {
 
 template <int N>
 SerialDeviceRecord SerialDeviceFields(_serial_device_config<N>& c) {
-  return {&c.m_fuse_it, &c.m_protokoll, c.m_comm_port, sizeof(c.m_comm_port),
-          &c.m_baudrate, &c.m_databit, &c.m_parity, &c.stopbit, c.Unit, N};
+  return {&c.m_fuse_it,  &c.m_protokoll,
+          c.m_comm_port, sizeof(c.m_comm_port),
+          &c.m_baudrate, &c.m_databit,
+          &c.m_parity,   &c.stopbit,
+          c.Unit,        N};
 }
 
-struct SerialDevicePageSpec {
+struct SerialDevicePageDesc {
   const char* file;
   SerialDeviceRecord (*record)();  // the page's record of g_config
   bool (*write)();                 // rewrites the file from it
   SettingsRowNames protocols;
-  bool protocol_shown;        // the "Protokoll" row (hidden: still loaded and saved)
+  bool protocol_shown;  // the "Protokoll" row (hidden: still loaded and saved)
   bool translate_protocols;
   const char* baud_label;
   bool line_defaults_in_labels;  // "Datenbits (8)" and so on
@@ -54,7 +57,7 @@ struct SerialDevicePageSpec {
   // Boiler: row names by protocol on grey cells, both columns 250 wide and
   // never fitted, "Übernehmen" stores the protocol into the record.
   bool boiler;
-  SettingsRowNames names;                // not boiler
+  SettingsRowNames names;                  // not boiler
   const SettingsRowNames* protocol_names;  // boiler: per protocol index
   int protocol_name_lists;
 };
@@ -63,7 +66,7 @@ class CQFrame_Sys_Settings_Serial_Device : public CQFrame_Sys_Settings_Value_Tab
   Q_OBJECT
 
  public:
-  CQFrame_Sys_Settings_Serial_Device(QWidget* parent, const SerialDevicePageSpec& spec);
+  CQFrame_Sys_Settings_Serial_Device(QWidget* parent, const SerialDevicePageDesc& desc);
 
   void CreateWidgets(QWidget* parent) override;
   // 62 with the page's own file reloads it (once created).
@@ -86,7 +89,7 @@ class CQFrame_Sys_Settings_Serial_Device : public CQFrame_Sys_Settings_Value_Tab
   void slot_load() override;
 
  protected:
-  const SerialDevicePageSpec& m_spec;
+  const SerialDevicePageDesc& m_desc;
 };
 
 // "Elsner Wetterstation": quarzel_serial.ini, 16 values.

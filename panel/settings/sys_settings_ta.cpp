@@ -5,7 +5,7 @@
 
 namespace {
 
-const NetDevicePageSpec kTa = {
+const NetDevicePageDesc kTa = {
     "quarzel_ta.ini",
     1,
     false,

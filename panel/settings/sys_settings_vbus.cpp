@@ -14,7 +14,7 @@ const char* const kRows[] = {
     "Volumenstrom [l/h]",       "Drehzahl A1 [%]",          "Drehzahl A2 [%]",
     "Drehzahl A3 [%]",          "Drehzahl A [%]",           "Wärme [Wh]"};
 
-const SerialDevicePageSpec kSpec = {
+const SerialDevicePageDesc kDesc = {
     "quarzel_vbus.ini",
     [] { return SerialDeviceFields(g_config.m_vbus_config); },
     [] { return WriteVbus(g_config.BaseDir, g_config.PathConfig, g_config.m_vbus_config); },
@@ -33,4 +33,4 @@ const SerialDevicePageSpec kSpec = {
 }  // namespace
 
 CQFrame_Sys_Settings_VBus::CQFrame_Sys_Settings_VBus(QWidget* parent)
-    : CQFrame_Sys_Settings_Serial_Device(parent, kSpec) {}
+    : CQFrame_Sys_Settings_Serial_Device(parent, kDesc) {}
