@@ -15,18 +15,22 @@
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "sys_settings_abi.h"
 #include "sys_settings_aw_sim.h"
 #include "sys_settings_bacnet.h"
 #include "sys_settings_can.h"
+#include "sys_settings_csys.h"
 #include "sys_settings_daemon.h"
 #include "sys_settings_eib.h"
 #include "sys_settings_fias.h"
 #include "sys_settings_mail.h"
 #include "sys_settings_mbus.h"
 #include "sys_settings_net.h"
+#include "sys_settings_net_device.h"
 #include "sys_settings_online.h"
 #include "sys_settings_qzl.h"
 #include "sys_settings_remote.h"
+#include "sys_settings_serial_device.h"
 #include "sys_settings_table.h"
 #include "sys_settings_upnp.h"
 #include "sys_settings_user.h"
@@ -87,7 +91,17 @@ const PageRow kPages[] = {
     Row<CQFrame_Sys_Settings_Net>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Netzwerk"), 10),
     Row<CQFrame_Sys_Settings_Eib>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "KNX/EIB"), 9),
     Row<CQFrame_Sys_Settings_Can>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "CAN"), 6),
+    Row<CQFrame_Sys_Settings_Abi>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "ABI Alarmanlage"), 7),
+    Row<CQFrame_Sys_Settings_Csys>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "SPS Steuerung"), 8),
     Row<CQFrame_Sys_Settings_MBus>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "MBUS"), 0),
+    Row<CQFrame_Sys_Settings_Herz>(
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Fröling/Herz Brenner"), 1),
+    Row<CQFrame_Sys_Settings_VBus>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "RESOL/VBUS"), 2),
+    Row<CQFrame_Sys_Settings_Elsner>(
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Elsner Wetterstation"), 3),
+    Row<CQFrame_Sys_Settings_WR_Kostal>(
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "WR Kostal"), 4,
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Wechselrichter Kostal")),
     Row<CQFrame_Sys_Settings_BacNet>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "BACNet"), 5),
     Row<CQFrame_Sys_Settings_Remote>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Fernbedienung"),
                                      13),

@@ -7,15 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "controls/control_common.h"
 #include "eib_unit.h"
 #include "number_text.h"
+#include "settings_services.h"
 #include "shell/base/shell_globals.h"
 
 namespace {
 
 const char kFile[] = "quarzel_abi.ini";
-const char* const kBaudRates[] = {"110",  "300",  "600",   "1200",  "2400",  "4800",
+const char* const kBaudRates[] = {"110",  "300",   "600",   "1200",  "2400",  "4800",
                                   "9600", "19200", "38400", "57600", "115200"};
 // The daemon addresses the panel with the byte named in the text.
 const char* const kModels[] = {"MC-1500 (A=0x00)", "MC-1200 (A=0x80)", "MC-1100 (A=0x90)"};
@@ -72,11 +72,10 @@ void CQFrame_Sys_Settings_Abi::slot_save() {
   _abi_config& c = g_config.m_abi_config;
   CopyText(c.CommPort, sizeof(c.CommPort), m_comm_port->text().toLatin1().constData());
   c.m_fuse_it = m_use_it->isChecked() ? 1 : 0;
-  c.m_baudrate = static_cast<int32_t>(
-      text_to_uint32(m_baudrate->currentText().toLatin1().toStdString()));
+  c.m_baudrate =
+      static_cast<int32_t>(text_to_uint32(m_baudrate->currentText().toLatin1().toStdString()));
   c.m_typ = m_typ->currentIndex();
-  WriteAbi(g_config.BaseDir, g_config.PathConfig, c);
-  ControlTransferFile(kFile);
+  SettingsTransferWritten(WriteAbi(g_config.BaseDir, g_config.PathConfig, c), kFile);
   slot_use_it();
 }
 

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "controls/control_common.h"
 #include "eib_unit.h"
+#include "settings_services.h"
 #include "shell/base/shell_globals.h"
 
 namespace {
@@ -28,9 +28,9 @@ void CQFrame_Sys_Settings_Csys::CreateWidgets(QWidget*) {
   m_use_ack = new QCheckBox(QStringLiteral("Bestätigte Telegramme"), this);
   grid->addWidget(m_use_it, 0, 0, 1, 2);
   grid->addWidget(m_use_ack, 1, 0, 1, 2);
-  grid->addWidget(new QLabel(tr("Nur hier angegebene Adressen werden an die SPS weitergeleitet"),
-                             this),
-                  2, 0, 1, 10);
+  grid->addWidget(
+      new QLabel(tr("Nur hier angegebene Adressen werden an die SPS weitergeleitet"), this), 2, 0,
+      1, 10);
   for (int half = 0; half < 2; ++half) {
     grid->addWidget(new QLabel(tr("HG"), this), 3, 1 + 4 * half);
     grid->addWidget(new QLabel(tr("IP"), this), 3, 2 + 4 * half);
@@ -76,8 +76,7 @@ void CQFrame_Sys_Settings_Csys::slot_save() {
     c.HG[i] = m_hg[i]->value();
     CopyText(c.HG_IP[i], sizeof(c.HG_IP[i]), m_hg_ip[i]->text().toLatin1().constData());
   }
-  WriteCsysd(g_config.BaseDir, g_config.PathConfig, c);
-  ControlTransferFile(kFile);
+  SettingsTransferWritten(WriteCsysd(g_config.BaseDir, g_config.PathConfig, c), kFile);
   slot_use_it();
 }
 

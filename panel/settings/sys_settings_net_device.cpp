@@ -9,8 +9,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include "controls/control_common.h"
 #include "eib_unit.h"
+#include "settings_services.h"
 
 namespace {
 
@@ -171,8 +171,7 @@ void CQFrame_Sys_Settings_Net_Device::slot_load() {
 void CQFrame_Sys_Settings_Net_Device::slot_save() {
   if (!IsCreated()) return;
   SyncRecord(true, m_current);
-  m_desc.write();
-  ControlTransferFile(m_desc.file);
+  SettingsTransferWritten(m_desc.write(), m_desc.file);
 }
 
 void CQFrame_Sys_Settings_Net_Device::OnSvrMsg(int id, unsigned int size, const char* data) {

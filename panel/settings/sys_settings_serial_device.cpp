@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "controls/control_common.h"
 #include "eib_unit.h"
+#include "settings_services.h"
 
 namespace {
 
@@ -145,8 +145,7 @@ void CQFrame_Sys_Settings_Serial_Device::slot_save() {
   *r.m_parity = m_parity->currentIndex();
   *r.stopbit = m_stopbit->currentIndex();
   StoreTable(r.units, r.unit_count);
-  m_desc.write();
-  ControlTransferFile(m_desc.file);
+  SettingsTransferWritten(m_desc.write(), m_desc.file);
 }
 
 void CQFrame_Sys_Settings_Serial_Device::OnSvrMsg(int id, unsigned int size, const char* data) {

@@ -1,13 +1,12 @@
 #include "sys_settings_value_table.h"
 
-#include <QAction>
-#include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableWidget>
 
 #include "datapoints/dlg_select_eib_unit.h"
 #include "eib_unit.h"
+#include "sys_settings_table.h"
 
 CQFrame_Sys_Settings_Value_Table::CQFrame_Sys_Settings_Value_Table(QWidget* parent,
                                                                    SettingsRowNames names)
@@ -31,18 +30,10 @@ void CQFrame_Sys_Settings_Value_Table::CreateTable(int rows, const QString& firs
 }
 
 void CQFrame_Sys_Settings_Value_Table::SetColumnReadOnly(int column, bool read_only) {
-  for (int row = 0; row < m_table->rowCount(); ++row) {
-    QTableWidgetItem* item = m_table->item(row, column);
-    if (item == nullptr) continue;
-    item->setFlags(read_only ? item->flags() & ~Qt::ItemIsEditable
-                             : item->flags() | Qt::ItemIsEditable);
-  }
+  SetColumnEditable(m_table, column, !read_only);
 }
 
-void CQFrame_Sys_Settings_Value_Table::FitTable() {
-  m_table->resizeColumnsToContents();
-  m_table->resizeRowsToContents();
-}
+void CQFrame_Sys_Settings_Value_Table::FitTable() { ResizeToContents(m_table); }
 
 void CQFrame_Sys_Settings_Value_Table::slot_reset_protokoll() {
   if (!IsCreated()) return;
@@ -76,8 +67,8 @@ void CQFrame_Sys_Settings_Value_Table::StoreTable(_eib_unit* units, int count) c
 }
 
 void CQFrame_Sys_Settings_Value_Table::slot_tab_customContextMenuRequested(const QPoint&) {
-  QAction* chosen = m_menu->exec(QCursor::pos());
-  if (chosen != nullptr) RunMenuAction(chosen->data().toUInt());
+  const int chosen = RunMenuAtCursor(m_menu);
+  if (chosen >= 0) RunMenuAction(static_cast<unsigned>(chosen));
 }
 
 void CQFrame_Sys_Settings_Value_Table::RunMenuAction(unsigned data) {
@@ -86,19 +77,13 @@ void CQFrame_Sys_Settings_Value_Table::RunMenuAction(unsigned data) {
   if (data == MENU_SELECT) {
     m_select->show_dialog();
   } else if (data == MENU_CLEAR) {
-    QTableWidgetItem* item = m_table->item(row, 1);
-    if (item != nullptr) item->setText(QString());
+    SetCellText(m_table, row, 1, QString());
   }
 }
 
 void CQFrame_Sys_Settings_Value_Table::SelectUnit(const QString& name, bool fit) {
   const int row = m_table->currentRow();
   if (row < 0 || m_table->currentColumn() < 0) return;
-  QTableWidgetItem* item = m_table->item(row, 1);
-  if (item == nullptr) {
-    m_table->setItem(row, 1, new QTableWidgetItem(name));
-  } else {
-    item->setText(name);
-  }
+  SetCellText(m_table, row, 1, name);
   if (fit) FitTable();
 }

@@ -1,5 +1,5 @@
 // A configuration folder of its own, g_config pointed at it, a recording
-// transfer and a tab widget in which a settings page is shown the way the
+// main window and a tab widget in which a settings page is shown the way the
 // settings container shows it.
 #pragma once
 
@@ -16,28 +16,10 @@
 #include <vector>
 
 #include "config.h"
+#include "device_pages_test_support.h"
 #include "controls/control_services.h"
 #include "link_path.h"
 #include "shell/base/shell_globals.h"
-
-class RecordingTransfer : public CControl_Main_Services {
- public:
-  int send_eib_write(const uint8_t*, int, double) override { return 0; }
-  void open_timer_screen(int, QObject*) override {}
-  int transfer_file(const char* name) override {
-    sent.emplace_back(name);
-    return 1;
-  }
-  std::vector<std::string> sent;
-};
-
-// A MSG_FILE payload naming file, cut to size bytes (the content is not
-// looked at).
-inline QByteArray FileMsg(const char* file, int size = FILE_HEADER_SIZE + 4) {
-  QByteArray payload(FILE_HEADER_SIZE + 4, '\0');
-  payload.replace(FILE_FIELD_SIZE, static_cast<int>(std::strlen(file)), file);
-  return payload.left(size);
-}
 
 class DeviceSettingsTest : public ::testing::Test {
  protected:
@@ -94,6 +76,6 @@ class DeviceSettingsTest : public ::testing::Test {
   }
 
   QTemporaryDir m_dir;
-  RecordingTransfer m_main;
+  RecordingSettingsMain m_main;
   QTabWidget m_tabs;
 };

@@ -26,7 +26,7 @@ TEST_F(Abi, UnknownRateStaysAndModelShowsItsAddress) {
   EXPECT_EQ(page->m_baudrate->currentIndex(), 0);  // in place of "110"
   EXPECT_EQ(page->m_typ->currentText(), QStringLiteral("MC-1200 (A=0x80)"));
   QTest::mouseClick(page->m_save, Qt::LeftButton);
-  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_abi.ini"});
+  EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_abi.ini"});
   auto read = DaemonReads("quarzel_abi.ini");
   EXPECT_EQ(read->m_abi_config.m_baudrate, 1234);
   EXPECT_EQ(read->m_abi_config.m_typ, 1);
@@ -69,7 +69,7 @@ TEST_F(Abi, ReloadsOnlyOnItsOwnFileOnceBuilt) {
   page->OnSvrMsg(MSG_FILE, own.size(), own.constData());  // not built: nothing
   page->slot_save();
   EXPECT_FALSE(page->IsCreated());
-  EXPECT_TRUE(m_main.sent.empty());
+  EXPECT_TRUE(m_main.sent_files.empty());
 
   Show(page);
   page->m_comm_port->setText("edited");
@@ -111,7 +111,7 @@ TEST_F(Csys, WithoutFilterSectionRowOneIsTheBroadcastAndSavingWritesIt) {
   EXPECT_EQ(page->m_hg_ip[9]->text(), QString(30, QChar('1')));
   page->m_hg[9]->setValue(12);
   QTest::mouseClick(page->m_save, Qt::LeftButton);
-  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_csysd.ini"});
+  EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_csysd.ini"});
   const QByteArray text = Text("quarzel_csysd.ini");
   EXPECT_TRUE(text.contains("HG_0=145\n")) << text.constData();
   EXPECT_TRUE(text.contains("HG_IP_0=192.168.7.255\n")) << text.constData();

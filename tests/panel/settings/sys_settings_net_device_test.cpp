@@ -85,7 +85,7 @@ TEST_F(NetDevicePages, EditsOfSeveralInvertersAreSavedTogether) {
   EXPECT_TRUE(page->m_device->isEnabled());
   QTest::mouseClick(page->m_save, Qt::LeftButton);
 
-  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_wr_kostal.ini"});
+  EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_wr_kostal.ini"});
   const auto read = DaemonReads("quarzel_wr_kostal.ini");
   const _wr_kostal_config* wr = read->m_wr_kostal_config;
   EXPECT_STREQ(wr[0].m_ip_addr, "10.0.0.6");
@@ -129,7 +129,7 @@ TEST_F(NetDevicePages, SmaAndFroniusTakeTheirOwnStateMessages) {
   fronius->m_table->item(15, 1)->setText("L1");
   fronius->slot_save();
   EXPECT_STREQ(DaemonReads("quarzel_wr_fronius.ini")->m_wr_fronius_config[0].Unit[15].Name, "L1");
-  EXPECT_EQ(m_main.sent,
+  EXPECT_EQ(m_main.sent_files,
             (std::vector<std::string>{"quarzel_wr_sma.ini", "quarzel_wr_fronius.ini"}));
 }
 

@@ -51,7 +51,7 @@ TEST_F(SerialDevicePages, ElsnerWithoutFileShowsTheCaptionsRateAndSavesIndexes) 
   page->m_comm_port->setText("/dev/ttyUSB3");
   page->m_table->item(15, 1)->setText("Sommer");  // typed in place
   QTest::mouseClick(page->m_save, Qt::LeftButton);
-  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_serial.ini"});
+  EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_serial.ini"});
   const QByteArray text = Text("quarzel_serial.ini");
   EXPECT_TRUE(text.contains("m_baudrate=7\n")) << text.constData();
   EXPECT_TRUE(text.contains("m_databit=1\nm_parity=0\nstopbit=0\n")) << text.constData();
@@ -181,7 +181,7 @@ TEST_F(SerialDevicePages, HerzNamesFollowTheProtocolAndBindingsStayOnTheirRow) {
   const auto read = DaemonReads("quarzel_herz.ini");
   EXPECT_EQ(read->m_herz_config.m_protokoll, 1);
   EXPECT_STREQ(read->m_herz_config.Unit[0].Name, "Kessel");
-  EXPECT_EQ(m_main.sent, std::vector<std::string>{"quarzel_herz.ini"});
+  EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_herz.ini"});
 }
 
 TEST_F(SerialDevicePages, OwnFileReloadsOnlyItsPage) {

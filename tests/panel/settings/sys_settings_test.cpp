@@ -14,6 +14,7 @@
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_aw_sim.h"
 #include "settings/sys_settings_mail.h"
+#include "settings/sys_settings_net_device.h"
 #include "settings_test_support.h"
 #include "test_support/wait.h"
 
@@ -60,9 +61,26 @@ TEST_F(SysSettings, PagesKeysAndLampsAsBuilt) {
   EXPECT_EQ(g_sys_settings, m_settings);
   QStringList captions;
   for (int i = 0; i < m_settings->m_tab->count(); ++i) captions << m_settings->m_tab->tabText(i);
-  EXPECT_EQ(captions, QStringList({"Online", "Visualisierung", "Netzwerk", "KNX/EIB", "CAN", "MBUS",
-                                   "BACNet", "Fernbedienung", "UPNP", "Anwesenheitssimulation",
-                                   "FIAS", "Mail", "Benutzer", "Debug"}));
+  EXPECT_EQ(captions, QStringList({"Online",
+                                   "Visualisierung",
+                                   "Netzwerk",
+                                   "KNX/EIB",
+                                   "CAN",
+                                   "ABI Alarmanlage",
+                                   "SPS Steuerung",
+                                   "MBUS",
+                                   "Fröling/Herz Brenner",
+                                   "RESOL/VBUS",
+                                   "Elsner Wetterstation",
+                                   "WR Kostal",
+                                   "BACNet",
+                                   "Fernbedienung",
+                                   "UPNP",
+                                   "Anwesenheitssimulation",
+                                   "FIAS",
+                                   "Mail",
+                                   "Benutzer",
+                                   "Debug"}));
   EXPECT_EQ(m_settings->m_fkey[0]->text(), QString("Auswahl"));
   EXPECT_EQ(m_settings->m_fkey[2]->text(), QString("Statusabfrage"));
   EXPECT_EQ(m_settings->m_fkey[5]->text(), QString("Zurück"));
@@ -78,6 +96,21 @@ TEST_F(SysSettings, PagesKeysAndLampsAsBuilt) {
   // No page built its widgets but the one of the current tab.
   EXPECT_TRUE(m_settings->page<CQFrame_Sys_Settings_Base>()->IsCreated());
   EXPECT_FALSE(m_settings->page<CQFrame_Sys_Settings_Mail>()->IsCreated());
+}
+
+// The Kostal tab shows the inverters' state that reaches the container.
+TEST_F(SysSettings, KostalTabTakesTheStateMessage) {
+  m_settings->ShowDlg();
+  m_settings->SelectPage(TabOf("WR Kostal"));
+  auto* kostal = m_settings->page<CQFrame_Sys_Settings_WR_Kostal>();
+  ASSERT_NE(kostal, nullptr);
+  ASSERT_TRUE(kostal->IsCreated());
+  QByteArray state(16, '\0');
+  state[0] = 1;
+  state[1] = 5;
+  m_settings->OnSvrMsg(MSG_WR_KOSTAL_STATE, state.size(), state.constData());
+  EXPECT_EQ(kostal->m_state->text(), QString("Count: 5"));
+  EXPECT_EQ(kostal->m_state->styleSheet(), kGreen);
 }
 
 TEST_F(SysSettings, ShowingResetsTheLampsAndAsksOnceAnswersLightThem) {
