@@ -91,6 +91,7 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
   SetDatapointsMainServices(this);
   SetPageEditorMainServices(this);
   SetSettingsMainServices(this);
+  SetLogicMainServices(this);
   SetControlFactory(&PanelControlClasses());
   InitPanelResources();
 
@@ -154,6 +155,7 @@ CDlg_Quarzel_Main::~CDlg_Quarzel_Main() {
   if (DatapointsMainServices() == this) SetDatapointsMainServices(nullptr);
   if (PageEditorMainServices() == this) SetPageEditorMainServices(nullptr);
   if (SettingsMainServices() == this) SetSettingsMainServices(nullptr);
+  if (LogicMainServices() == this) SetLogicMainServices(nullptr);
   DeletePages();
   g_dlg_progress = nullptr;
   delete g_msgbox;

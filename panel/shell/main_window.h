@@ -22,6 +22,7 @@
 #include "editor/editor_services.h"
 #include "eib_telegram.h"
 #include "settings/settings_services.h"
+#include "logic/logic_services.h"
 #include "shell/base/main_services.h"
 #include "visu/page_services.h"
 #include "visu/visu_services.h"
@@ -55,7 +56,8 @@ class CDlg_Quarzel_Main : public QDialog,
                           public CControl_Main_Services,
                           public CDatapoints_Main_Services,
                           public CPage_Editor_Main_Services,
-                          public CSettings_Main_Services {
+                          public CSettings_Main_Services,
+                          public CLogic_Main_Services {
   Q_OBJECT
  public:
   // One received message on its way from the reader thread to the GUI
@@ -143,6 +145,8 @@ class CDlg_Quarzel_Main : public QDialog,
   void set_user_switch_countdown(int seconds) override { m_auto_user_countdown = seconds; }
   bool link_connected() override;
   void relink() override;
+  // --- CLogic_Main_Services ---
+  void send_link_cmd(int id) override;
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;

@@ -103,6 +103,8 @@ void CDlg_Quarzel_Main::relink() {
   PanelLink().disconnect();
 }
 
+void CDlg_Quarzel_Main::send_link_cmd(int id) { PanelLink().send_cmd(id); }
+
 void CDlg_Quarzel_Main::SendUnitValues(int page_number) {
   if (!g_main_ready || g_config.EditMode) return;
   const std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();

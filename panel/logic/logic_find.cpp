@@ -1,0 +1,138 @@
+#include "logic_find.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+
+#include "block_widget.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
+#include "logic_gui_page.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/qtable.h"
+
+namespace {
+constexpr int kHiddenWidth = 20;
+constexpr int kNameWidth = 150;
+constexpr int kBlockWidth = 400;
+}  // namespace
+
+CQFrame_Logic_GUI_Find::CQFrame_Logic_GUI_Find(CQFrame_Logic_GUI* gui, Qt::WindowFlags flags)
+    : QDialog(gui, flags), m_gui(gui) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 4, 4, 4);
+  m_results = new CQTable(0, FIND_COLUMNS, this);
+  m_results->setReadOnly(true);
+  m_results->setSelectionMode(QAbstractItemView::NoSelection);
+  m_results->setSortingEnabled(false);
+  m_results->setMinimumHeight(300);
+  const char* const headers[FIND_COLUMNS] = {"",     "Seite",       "", "Typ", "Wert",
+                                             "Name", "Beschreibung"};
+  for (int c = 0; c < FIND_COLUMNS; ++c)
+    m_results->setColumnLabel(c, headers[c][0] ? tr(headers[c]) : QString());
+  m_results->setColumnWidth(FIND_COL_PAGE, kHiddenWidth);
+  m_results->setColumnWidth(FIND_COL_PIN, kHiddenWidth);
+  m_results->setColumnHidden(FIND_COL_PAGE, true);
+  m_results->setColumnHidden(FIND_COL_PIN, true);
+  m_results->setColumnWidth(FIND_COL_NAME, kNameWidth);
+  m_results->setColumnWidth(FIND_COL_BLOCK, kBlockWidth);
+  grid->addWidget(m_results, 0, 0, 19, 4);
+  m_button_find_name = new QPushButton(tr("Suchen nach Name"), this);
+  m_button_find_eib = new QPushButton(tr("Suchen nach EIB Gerät"), this);
+  for (QPushButton* b : {m_button_find_name, m_button_find_eib}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  grid->addWidget(m_button_find_name, 19, 0, 1, 2);
+  grid->addWidget(m_button_find_eib, 19, 2, 1, 2);
+  connect(m_button_find_name, &QPushButton::clicked, this,
+          &CQFrame_Logic_GUI_Find::slot_button_find_name);
+  connect(m_button_find_eib, &QPushButton::clicked, this,
+          &CQFrame_Logic_GUI_Find::slot_button_find_eib);
+  connect(m_results, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    slot_tab_eib_unit_doubleClicked(row, column, Qt::LeftButton, QPoint());
+  });
+  setWindowTitle("Suche");
+}
+
+CQFrame_Logic_GUI_Find::~CQFrame_Logic_GUI_Find() { m_result_controls.clear(); }
+
+void CQFrame_Logic_GUI_Find::show_cleared() {
+  show();
+  clear_results();
+}
+
+void CQFrame_Logic_GUI_Find::clear_results() {
+  m_results->setNumRows(0);
+  m_result_controls.clear();
+}
+
+void CQFrame_Logic_GUI_Find::add_result(CQFrame_Logic_GUI_Control* block, bool is_input, int row,
+                                        int page, int pin) {
+  const _logic_gui_control& rec = block->m_control;
+  const _eib_unit& unit = is_input ? rec.EibUnitIn[pin] : rec.EibUnitOut[pin];
+  const double value = is_input ? rec.InputValue[pin] : rec.OutputValue[pin];
+  m_results->setCellText(row, FIND_COL_PAGE, QString::number(page));
+  m_results->setCellText(row, FIND_COL_PAGE_NAME, m_gui->page_name(page));
+  m_results->setCellText(row, FIND_COL_PIN, QString::number(pin));
+  m_results->setCellText(row, FIND_COL_TYP, is_input ? "Eingang" : "Ausgang");
+  m_results->setCellText(row, FIND_COL_VALUE, QString::asprintf("%.1f", value));
+  m_results->setCellText(row, FIND_COL_NAME, QString::fromLatin1(unit.Name));
+  m_results->setCellText(row, FIND_COL_BLOCK, QString::fromLatin1(rec.Name));
+  m_result_controls.push_back(block);
+}
+
+void CQFrame_Logic_GUI_Find::slot_button_cancel() {}
+
+void CQFrame_Logic_GUI_Find::slot_button_find(QString text) {
+  const QString needle = QString::fromLatin1(text.toLower().toLatin1());
+  for (int page = 0; page < m_gui->m_page_count; ++page) {
+    for (const auto& block : m_gui->controls()) {
+      const _logic_gui_control& rec = block->m_control;
+      if (rec.Page != page) continue;
+      for (int is_input = 1; is_input >= 0; --is_input) {
+        for (int pin = 0; pin < LOGIC_SLOT_COUNT; ++pin) {
+          const _eib_unit& unit = is_input ? rec.EibUnitIn[pin] : rec.EibUnitOut[pin];
+          const QString name = QString::fromLatin1(unit.Name).toLower();
+          if (name.isEmpty() || !name.contains(needle)) continue;
+          const int row = m_results->numRows();
+          m_results->setNumRows(row + 1);
+          add_result(block.get(), is_input != 0, row, page, pin);
+        }
+      }
+    }
+  }
+}
+
+void CQFrame_Logic_GUI_Find::slot_button_find_name() {
+  CDlg_Keyboard keyboard(this, true, QString());
+  keyboard.m_text = m_search_text;
+  keyboard.m_label->setText(tr("Bitte einen Namen eingeben\n(kein Text = alle auflisten)"));
+  if (keyboard.exec() != 1) return;
+  clear_results();
+  setWindowTitle(keyboard.m_text);
+  slot_button_find(keyboard.m_text);
+}
+
+void CQFrame_Logic_GUI_Find::slot_button_find_eib() {
+  m_gui->m_select_eib_unit->m_eib_unit_table->set_select_mode(true);
+  if (m_gui->m_select_eib_unit->exec_dialog() == 0) return;
+  const QString name = m_gui->m_select_eib_unit->m_eib_unit_name;
+  clear_results();
+  setWindowTitle(name);
+  slot_button_find(name);
+}
+
+void CQFrame_Logic_GUI_Find::slot_tab_eib_unit_doubleClicked(int row, int, int, const QPoint&) {
+  if (row < 0 || row >= m_results->numRows()) return;
+  m_gui->m_tab_widget->setCurrentIndex(m_results->text(row, FIND_COL_PAGE).toInt());
+  if (row >= static_cast<int>(m_result_controls.size())) return;
+  CQFrame_Logic_GUI_Control* block = m_result_controls[row];
+  if (QScrollArea* area = m_gui->scroll_area(block->m_control.Page)) {
+    area->ensureVisible(block->m_control.X, block->m_control.Y, LOGIC_SCROLL_MARGIN,
+                        LOGIC_SCROLL_MARGIN);
+  }
+  m_gui->slot_control_selected(block, true);
+}

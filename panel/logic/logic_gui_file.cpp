@@ -1,0 +1,299 @@
+// Logic editor page: the block factory, loading and saving the sheet, the
+// daemon's messages (live block values, received files) and the page
+// export.
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <cstring>
+
+#include "block_classes.h"
+#include "block_pins.h"
+#include "block_title.h"
+#include "block_widget.h"
+#include "controls/control_common.h"
+#include "ini_file.h"
+#include "link_path.h"
+#include "log.h"
+#include "logic_find.h"
+#include "logic_gui_page.h"
+#include "logic_services.h"
+#include "msg_header.h"
+#include "msg_ids.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
+
+namespace {
+
+constexpr const char* kGuxSuffix = ".gux";
+
+QString tr_gui(const char* text) { return QCoreApplication::translate("CQFrame_Logic_GUI", text); }
+
+// The ini file's sections and keys as one text per section.
+std::vector<std::string> ini_text(CIniFile& ini) {
+  std::vector<std::string> text;
+  for (int s = 0; s < ini.GetSectionCount(); ++s) {
+    CIniSection* section = ini.GetSection(s);
+    std::string part = section->GetName();
+    for (int k = 0; k < section->GetKeyCount(); ++k) {
+      part += "\n" + section->GetKey(k) + "=" + section->GetValueAt(k);
+    }
+    text.push_back(part);
+  }
+  return text;
+}
+
+int cap(int value, int limit, const char* what) {
+  if (value <= limit) return value;
+  write_log("CQFrame_Logic_GUI::read_config - %s %d too large, using %d\n", what, value, limit);
+  return limit;
+}
+
+}  // namespace
+
+// --- factory ----------------------------------------------------------------------
+
+CQFrame_Logic_GUI_Control* CQFrame_Logic_GUI::create_control(const _logic_gui_control& control,
+                                                             QWidget* canvas) {
+  CQFrame_Logic_GUI_Control* block = canvas ? new_block_widget(control.Typ, canvas) : nullptr;
+  if (!block) {
+    write_log("Unknown Logic Control: %d\n", control.Typ);
+    return nullptr;
+  }
+  block->m_pin_mode = m_pin_mode;
+  block->set_logic_control(control);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_selected, this,
+          &CQFrame_Logic_GUI::slot_control_selected);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_io_clicked, this,
+          &CQFrame_Logic_GUI::slot_io_clicked);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_io_mouseover, this,
+          &CQFrame_Logic_GUI::slot_io_mouseover);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_tooltip, this,
+          &CQFrame_Logic_GUI::slot_tooltip);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_copy, this, &CQFrame_Logic_GUI::slot_copy);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_cut, this, &CQFrame_Logic_GUI::slot_cut);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_paste, this, &CQFrame_Logic_GUI::slot_paste);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_delete, this, &CQFrame_Logic_GUI::slot_delete);
+  return block;
+}
+
+void CQFrame_Logic_GUI::rename_connection(const char* old_name, const char* new_name,
+                                          _logic_gui_control& control) {
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    if (std::strcmp(control.EibUnitIn[i].Name, old_name) == 0) {
+      control.EibUnitIn[i].set_name(new_name);
+    }
+    if (std::strcmp(control.EibUnitOut[i].Name, old_name) == 0) {
+      control.EibUnitOut[i].set_name(new_name);
+    }
+  }
+}
+
+// --- sheet ------------------------------------------------------------------------
+
+void CQFrame_Logic_GUI::clear_sheet() {
+  while (m_tab_widget->count() > 0) m_tab_widget->removeTab(0);
+  clear_pending_connection();
+  m_controls.clear();
+  m_containers.clear();
+  m_scroll_areas.clear();
+  m_find->clear_results();
+}
+
+std::vector<std::string> CQFrame_Logic_GUI::sheet_snapshot() const {
+  CIniFile ini;
+  _logic_gui_sheet sheet{m_page_count, m_scroll_w, m_scroll_h};
+  write_logic_sheet(ini, sheet);
+  for (int p = 0; p < page_built_count(); ++p) {
+    write_logic_page_name(ini, p, page_name(p).toLatin1().toStdString());
+  }
+  int n = 0;
+  for (const auto& block : m_controls) {
+    _logic_gui_control rec = block->m_control;
+    write_control(n++, ini, rec);
+  }
+  return ini_text(ini);
+}
+
+bool CQFrame_Logic_GUI::has_unsaved_changes() const {
+  return m_loaded && sheet_snapshot() != m_saved_snapshot;
+}
+
+void CQFrame_Logic_GUI::read_config() {
+  m_loaded = false;
+  m_loading = true;
+  ProgressShow(0, 100, "Logic GUI Read Config...", QString());
+  CIniFile ini(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
+  _logic_gui_sheet sheet;
+  read_logic_sheet(ini, sheet);
+  m_page_count = cap(sheet.Logic_Pages, LOGIC_MAX_PAGES, "Logic_Pages");
+  m_scroll_w = cap(sheet.Logic_ScrollView_W, LOGIC_MAX_CANVAS, "Logic_ScrollView_W");
+  m_scroll_h = cap(sheet.Logic_ScrollView_H, LOGIC_MAX_CANVAS, "Logic_ScrollView_H");
+  clear_sheet();
+
+  const auto build_page = [&] {
+    const int n = page_built_count();
+    add_page(QString::fromLatin1(read_logic_page_name(ini, n).c_str()));
+  };
+  int highest_id = -1;
+  for (int i = 0;; ++i) {
+    _logic_gui_control rec = logic_control_zero();
+    read_control(i, ini, rec, g_config);
+    if (rec.UseIt == 0) break;
+    rec.ID = i;
+    if (rec.Page < 0) rec.Page = 0;
+    if (rec.Page >= LOGIC_MAX_PAGES) {
+      write_log("CQFrame_Logic_GUI::read_config - block %d on page %d, placed on page %d\n", i,
+                rec.Page, LOGIC_MAX_PAGES - 1);
+      rec.Page = LOGIC_MAX_PAGES - 1;
+    }
+    while (rec.Page >= page_built_count()) build_page();
+    if (m_page_count < page_built_count()) m_page_count = page_built_count();
+    CQFrame_Logic_GUI_Control* block = create_control(rec, container(rec.Page));
+    if (!block) continue;
+    append_control(block);
+    highest_id = i;
+    ProgressStep();
+    ProgressSetText2(QString::fromLatin1(rec.Name));
+  }
+  // Above every loaded ID, also when a record was dropped.
+  m_next_id = highest_id + 1;
+  while (page_built_count() < m_page_count) build_page();
+  m_act_page = m_tab_widget->currentIndex();
+  write_log("logic cound: %d\n", static_cast<int>(m_controls.size()));
+  m_loading = false;
+  update_tree();
+  m_loaded = true;
+  m_saved_snapshot = sheet_snapshot();
+  ProgressHide();
+}
+
+bool CQFrame_Logic_GUI::write_sheet() {
+  CIniFile ini(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
+  ini.Clear();
+  const _logic_gui_sheet sheet{m_page_count, m_scroll_w, m_scroll_h};
+  write_logic_sheet(ini, sheet);
+  for (int p = 0; p < m_page_count; ++p) {
+    write_logic_page_name(ini, p, page_name(p).toLatin1().toStdString());
+  }
+  for (size_t k = 0; k < m_controls.size(); ++k) {
+    CQFrame_Logic_GUI_Control* block = m_controls[k].get();
+    block->m_control.ID = static_cast<int>(k);
+    block->hide();
+    block->show();
+    write_control(static_cast<int>(k), ini, block->m_control);
+    ProgressStep();
+  }
+  if (ini.Write() == 1) return true;
+  ShowInfoBox(tr_gui("Fehler beim Speichern der Datei") + ":\n" +
+                  QString::fromLocal8Bit(ini.GetPath().c_str()),
+              60);
+  return false;
+}
+
+void CQFrame_Logic_GUI::save_config() {
+  m_loading = true;
+  ProgressShow(0, static_cast<int>(m_controls.size()), "Logic GUI Save Config...", QString());
+  const bool written = write_sheet();
+  // A file that was not written is not handed to the daemon.
+  if (written) ControlTransferFile(LOGIC_FILE_NAME);
+  m_loading = false;
+  m_insert_offset = 0;
+  m_next_id = static_cast<int>(m_controls.size());
+  update_tree();
+  update();
+  if (written) {
+    m_saved_snapshot = sheet_snapshot();
+    LogicSendCmd(MSG_LOGIC_SAVED);
+  }
+  LogicSendCmd(MSG_LOGIC_DEBUG_ENABLE);
+  ProgressHide();
+}
+
+// --- daemon messages ------------------------------------------------------------------
+
+void CQFrame_Logic_GUI::server_msg(int id, uint32_t size, const char* data) {
+  switch (id) {
+    case MSG_LOGIC_DEBUG_DISABLE:
+      if (isVisible() && m_loaded) LogicSendCmd(MSG_LOGIC_DEBUG_ENABLE);
+      return;
+    case MSG_FILE: {
+      if (size < FILE_HEADER_SIZE || !data) return;
+      const std::string name(data + FILE_FIELD_SIZE,
+                             strnlen(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE));
+      const bool logic = name == LOGIC_FILE_NAME;
+      const bool units = name == "quarzel_eib_units.ini";
+      if (!logic && !units) return;
+      if (units && isVisible()) {
+        save_config();
+      } else if (has_unsaved_changes() &&
+                 AskYesNo(tr_gui("Die Logik wurde geändert, ist aber nicht gespeichert.\n"
+                                 "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes) {
+        return;
+      }
+      read_config();
+      return;
+    }
+    case MSG_LOGIC_DEBUG_BLOCK: {
+      if (!m_loaded || size != sizeof(_logic_debug_state) || !data) return;
+      _logic_debug_state state;
+      std::memcpy(&state, data, sizeof(state));
+      CQFrame_Logic_GUI_Control* block = find_control(state.ID);
+      if (!block) return;
+      _logic_gui_control& rec = block->m_control;
+      bool changed = rec.LockValue != state.LockValue;
+      rec.LockValue = state.LockValue;
+      for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+        changed = changed || rec.InputValue[i] != state.InputValue[i];
+        rec.InputValue[i] = state.InputValue[i];
+        const bool valid = state.InputValid[i] != 0.0;
+        changed = changed || static_cast<double>(rec.InputValid[i]) != state.InputValid[i];
+        rec.InputValid[i] = valid;
+        changed = changed || rec.OutputValue[i] != state.OutputValue[i];
+        rec.OutputValue[i] = state.OutputValue[i];
+      }
+      if (!changed) return;
+      block->inputs()->update();
+      block->outputs()->update();
+      block->top()->update();
+      if (block->canvas() && block->canvas()->isVisible()) block->canvas()->update();
+      block->update_values();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// --- page export ---------------------------------------------------------------------------
+
+void CQFrame_Logic_GUI::slot_page_export() {
+  const QString caption = tr_gui("Dateiname für Ausgabe");
+  QFileDialog dlg(this, caption, QString(), QStringLiteral("Logic GUI Export (*.gux)"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
+  if (!Prompt()->run(PromptKind::File, &dlg, caption)) return;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty() || chosen[0].isEmpty()) return;
+  // The path keeps its letter case, so the chosen folder is the one written.
+  QString path = chosen[0];
+  if (!path.contains(QLatin1String(kGuxSuffix), Qt::CaseInsensitive)) path += kGuxSuffix;
+  if (m_loading) return;
+  m_loading = true;
+  CIniFile ini(std::string(path.toLocal8Bit().constData()));
+  // A shorter export must not leave sections of an earlier one behind.
+  ini.Clear();
+  ProgressShow(0, 100, "Logic GUI Write Config...", QString());
+  int n = 0;
+  for (const auto& block : m_controls) {
+    if (block->m_control.Page != m_act_page) continue;
+    _logic_gui_control rec = block->m_control;
+    rec.ID = n;
+    write_control(n, ini, rec);
+    ProgressStep();
+    ++n;
+  }
+  m_loading = false;
+  ProgressHide();
+}

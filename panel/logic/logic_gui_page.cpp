@@ -1,0 +1,359 @@
+// Logic editor page: construction, the toolbox and its add procedure, the
+// function keys, showing and hiding, connect mode and destruction.
+#include "logic_gui_page.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTime>
+#include <QTreeWidget>
+#include <cstring>
+
+#include "block_pins.h"
+#include "block_widget.h"
+#include "clock.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
+#include "logic_catalogue.h"
+#include "logic_find.h"
+#include "logic_services.h"
+#include "msg_header.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/shell_globals.h"
+
+CQFrame_Logic_GUI* g_frame_logic_gui = nullptr;
+
+// The editor's pictures live in this library's resources.
+static void init_logic_resources() { Q_INIT_RESOURCE(panel_logic); }
+
+namespace {
+
+// Texts of the page are looked up under its class name.
+QString tr_gui(const char* text) { return QCoreApplication::translate("CQFrame_Logic_GUI", text); }
+
+constexpr int kToolboxMaxHeight = 70;
+constexpr int kToolboxButtonHeight = 22;
+constexpr int kTreeTextWidth = 190;
+constexpr int kCursorHotSpot = 30;
+
+// Milliseconds since local midnight of the current clock.
+int ms_of_day() {
+  const struct tm t = GetClock().local_now();
+  return ((t.tm_hour * 60 + t.tm_min) * 60 + t.tm_sec) * 1000 +
+         static_cast<int>(get_time_ms() % 1000);
+}
+
+}  // namespace
+
+QIcon logic_icon(const char* file) {
+  return QIcon(QStringLiteral(":/images/images_intern/") + QString::fromLatin1(file));
+}
+
+CQFrame_Logic_GUI::CQFrame_Logic_GUI(QWidget* parent, Qt::WindowFlags flags)
+    : CQFrame_FKey(parent, false, flags), m_copy_control(logic_control_zero()) {
+  init_logic_resources();
+  g_frame_logic_gui = this;
+
+  auto* grid = new QGridLayout(m_content);
+  grid->setContentsMargins(0, 0, 0, 0);
+  build_toolbox();
+
+  auto* splitter = new QSplitter(Qt::Horizontal, m_content);
+  grid->addWidget(splitter, 1, 0, 29, 10);
+  m_tab_widget = new QTabWidget(splitter);
+  m_select_eib_unit = new CDlg_Select_Eib_Unit(this);
+  connect(m_tab_widget, &QTabWidget::currentChanged, this,
+          [this](int index) { slot_tab_widget_currentChanged(m_tab_widget->widget(index)); });
+  m_tree = new QTreeWidget(splitter);
+  build_tree();
+  build_popup_menus();
+  splitter->setStretchFactor(0, 10);
+  splitter->setStretchFactor(1, 3);
+  m_find = new CQFrame_Logic_GUI_Find(this);
+
+  read_config();
+
+  const char* const keys[] = {"Adressen bearbeiten", "Suchen",    "EA Verbinden",
+                              "IO Namen/Werte",      "Speichern", "Zurück"};
+  for (int i = 0; i < 6; ++i) m_fkey[i]->setText(tr_gui(keys[i]));
+}
+
+CQFrame_Logic_GUI::~CQFrame_Logic_GUI() {
+  m_io_clipboard.clear();
+  // Blocks first: each lies on a canvas, each canvas in a scroll area.
+  m_controls.clear();
+  m_containers.clear();
+  m_scroll_areas.clear();
+  if (g_frame_logic_gui == this) g_frame_logic_gui = nullptr;
+}
+
+// --- construction -------------------------------------------------------------
+
+void CQFrame_Logic_GUI::build_toolbox() {
+  auto* bar = new QFrame(m_content);
+  bar->setFrameStyle(QFrame::NoFrame);
+  bar->setMaximumHeight(kToolboxMaxHeight);
+  const int screen =
+      g_config.m_system_config.ScreenWidth > 0 ? g_config.m_system_config.ScreenWidth : 1024;
+  bar->setMaximumWidth(screen - 10);
+  static_cast<QGridLayout*>(m_content->layout())->addWidget(bar, 0, 0, 1, 10);
+  auto* row = new QGridLayout(bar);
+  row->setContentsMargins(2, 2, 2, 2);
+
+  const std::vector<const char*>& groups = logic_catalogue_groups();
+  for (size_t g = 0; g < groups.size(); ++g) {
+    auto* button = new QPushButton(tr_gui(groups[g]), bar);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setMaximumHeight(kToolboxButtonHeight);
+    auto* menu = new QMenu(this);
+    QMenu* submenu = nullptr;
+    const char* submenu_name = nullptr;
+    for (const LogicCatalogueEntry& e : logic_catalogue()) {
+      if (std::strcmp(e.group, groups[g]) != 0) continue;
+      QMenu* target = menu;
+      if (e.submenu) {
+        if (!submenu_name || std::strcmp(submenu_name, e.submenu) != 0) {
+          // Submenu titles are shown as they are.
+          submenu = menu->addMenu(QString::fromUtf8(e.submenu));
+          submenu_name = e.submenu;
+        }
+        target = submenu;
+      }
+      if (!e.text) {
+        target->addSeparator();
+        continue;
+      }
+      const char* slot = e.slot;
+      target->addAction(tr_gui(e.text), this, [this, slot] { slot_button_add(slot); });
+    }
+    button->setMenu(menu);
+    row->addWidget(button, 0, static_cast<int>(g));
+    m_toolbox_buttons.push_back(button);
+  }
+}
+
+void CQFrame_Logic_GUI::build_tree() {
+  m_tree->setColumnCount(TREE_COLUMNS);
+  m_tree->setFont(QFont("Courier", 10));
+  m_tree->setToolTip(tr_gui("Rechte Maustaste für Optionen"));
+  m_tree->setHeaderLabels({"ID - Name", "COL_TYP", "COL_NUM_PAGE", "COL_NUM_ID", "COL_TYP_IO",
+                           "COL_NUM_IO", tr_gui("EIB Gerät")});
+  m_tree->setColumnWidth(TREE_COL_TEXT, kTreeTextWidth);
+  for (int c = TREE_COL_KIND; c <= TREE_COL_PIN; ++c) m_tree->setColumnHidden(c, true);
+  m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_tree, &QTreeWidget::currentItemChanged, this,
+          &CQFrame_Logic_GUI::slot_tree_currentItemChanged);
+}
+
+void CQFrame_Logic_GUI::build_popup_menus() {
+  struct Item {
+    int number;  // -1: separator
+    const char* icon;
+    const char* text;
+  };
+  const auto build = [this](std::initializer_list<Item> items) {
+    auto* menu = new QMenu(this);
+    for (const Item& item : items) {
+      if (item.number < 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = item.icon ? menu->addAction(logic_icon(item.icon), tr_gui(item.text))
+                                  : menu->addAction(tr_gui(item.text));
+      action->setData(item.number);
+    }
+    return menu;
+  };
+  m_popup_page = build({{300, "icon_note.png", "Name Seite"},
+                        {-1, nullptr, nullptr},
+                        {301, "icon_arrow_right.png", "Seite Exportieren"},
+                        {302, "icon_arrow_left.png", "Seite Importieren"},
+                        {-1, nullptr, nullptr},
+                        {303, "icon_settings.png", "Optionen Seite"},
+                        {304, "icon_settings.png", "Seite anfügen"},
+                        {305, "icon_settings.png", "Letzte Seite löschen"}});
+  m_popup_control = build({{203, "icon_spinbox.png", "Parameter"},
+                           {-1, nullptr, nullptr},
+                           {204, "icon_checkbox.png", "Aktivieren"},
+                           {205, "icon_cancel.png", "Deaktivieren"},
+                           {-1, nullptr, nullptr},
+                           {202, "icon_note.png", "Name"},
+                           {-1, nullptr, nullptr},
+                           {200, "icon_copy.png", "Kopieren"},
+                           {201, "icon_cut.png", "Löschen"}});
+  m_popup_io = build({{0, nullptr, "EIB Variable"},
+                      {1, nullptr, "Interne Variable oder #Wert"},
+                      {-1, nullptr, nullptr},
+                      {3, "icon_cancel.png", "Löschen"},
+                      {-1, nullptr, nullptr},
+                      {4, "icon_cut.png", "Ausschneiden"},
+                      {5, "icon_copy.png", "Kopieren"},
+                      {6, "icon_paste.png", "Einfügen"}});
+}
+
+// --- showing and hiding ------------------------------------------------------------
+
+void CQFrame_Logic_GUI::show_page() {
+  CQFrame_FKey::show_page();
+  m_insert_offset = 0;
+  LogicSendCmd(MSG_LOGIC_DEBUG_ENABLE);
+  raise();
+}
+
+void CQFrame_Logic_GUI::hide_page() {
+  CQFrame_FKey::hide_page();
+  LogicSendCmd(MSG_LOGIC_DEBUG_DISABLE);
+}
+
+// --- function keys -------------------------------------------------------------------
+
+void CQFrame_Logic_GUI::OnFKey(int index) {
+  switch (index) {
+    case LOGIC_KEY_UNITS:
+      edit_units();
+      return;
+    case LOGIC_KEY_FIND:
+      m_find->m_search_text = m_io_clipboard;
+      m_find->show_cleared();
+      return;
+    case LOGIC_KEY_CONNECT:
+      start_connect();
+      return;
+    case LOGIC_KEY_PIN_MODE:
+      step_pin_mode();
+      return;
+    case LOGIC_KEY_SAVE:
+      save_config();
+      return;
+    case LOGIC_KEY_BACK:
+      if (AskYesNo(tr_gui("Änderungen speichern?")) == QMessageBox::Yes) save_config();
+      hide_page();
+      return;
+    default:
+      return;
+  }
+}
+
+void CQFrame_Logic_GUI::edit_units() {
+  m_select_eib_unit->m_eib_unit_table->set_select_mode(false);
+  m_select_eib_unit->m_button_ok->hide();
+  if (m_select_eib_unit->exec_dialog() != 0) {
+    save_config();
+    read_config();
+  }
+  m_select_eib_unit->m_button_cancel->show();
+  m_select_eib_unit->m_button_ok->show();
+}
+
+void CQFrame_Logic_GUI::step_pin_mode() {
+  m_pin_mode = m_pin_mode == PIN_MODE_NUMBERS ? PIN_MODE_NAMES
+               : m_pin_mode == PIN_MODE_NAMES ? PIN_MODE_TEXTS
+                                              : PIN_MODE_NUMBERS;
+  for (const auto& block : m_controls) {
+    block->m_pin_mode = m_pin_mode;
+    block->inputs()->update();
+    block->outputs()->update();
+  }
+}
+
+// --- connect mode ------------------------------------------------------------------------
+
+void CQFrame_Logic_GUI::clear_pending_connection() {
+  m_connect_out_control = nullptr;
+  m_connect_in_control = nullptr;
+  m_connect_out_pin = 0;
+  m_connect_in_pin = 0;
+}
+
+void CQFrame_Logic_GUI::cancel_connect() {
+  clear_pending_connection();
+  m_connect_state = CONNECT_IDLE;
+  m_connect_continuous = false;
+  setCursor(Qt::ArrowCursor);
+}
+
+void CQFrame_Logic_GUI::start_connect() {
+  clear_pending_connection();
+  if (!m_cursor_output) {
+    const auto make = [](const char* file) {
+      QPixmap pixmap(QStringLiteral(":/images/images_intern/") + QString::fromLatin1(file));
+      pixmap.setMask(pixmap.createHeuristicMask(true));
+      return std::make_unique<QCursor>(pixmap, kCursorHotSpot, kCursorHotSpot);
+    };
+    m_cursor_output = make("cursor_a.png");
+    m_cursor_input = make("cursor_e.png");
+  }
+  if (m_connect_state != CONNECT_IDLE) {
+    cancel_connect();
+    return;
+  }
+  QMenu menu(m_fkey[LOGIC_KEY_CONNECT]);
+  const QIcon icon = logic_icon("icon_settings.png");
+  menu.addAction(icon, tr_gui("Eine Verbindung"))->setData(1);
+  menu.addAction(icon, tr_gui("Kontinuierlich Verbinden"))->setData(2);
+  if (QAction* chosen = menu.exec(QCursor::pos())) {
+    m_connect_continuous = chosen->data().toInt() == 2;
+  }
+  m_connect_state = CONNECT_WAIT_OUTPUT;
+  setCursor(*m_cursor_output);
+}
+
+void CQFrame_Logic_GUI::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && m_connect_state != CONNECT_IDLE) cancel_connect();
+}
+
+// --- toolbox ----------------------------------------------------------------------------------
+
+bool CQFrame_Logic_GUI::slot_button_add(const char* slot) {
+  const LogicCatalogueEntry* entry = logic_catalogue_entry(slot);
+  if (!entry) return false;
+  if (m_controls.empty()) m_insert_offset = 0;
+  _logic_gui_control rec = logic_new_block_record(entry->block);
+  rec.Page = m_act_page;
+  QScrollArea* area = scroll_area(m_act_page);
+  rec.X = (area ? area->horizontalScrollBar()->value() : 0) + m_insert_offset;
+  rec.Y = (area ? area->verticalScrollBar()->value() : 0) + m_insert_offset;
+  m_insert_offset += 10;
+  rec.ID = m_next_id++;
+  std::string name;
+  switch (entry->block.name_kind) {
+    case LogicNameKind::Translated:
+      name = tr_gui(entry->block.name).toLatin1().toStdString();
+      break;
+    case LogicNameKind::Raw:
+      name = entry->block.name;
+      break;
+    case LogicNameKind::Stamped:
+    case LogicNameKind::Suffixed:
+      name = logic_generated_name(entry->block, rec.Page, rec.ID, ms_of_day());
+      break;
+  }
+  std::strncpy(rec.Name, name.c_str(), LOGIC_NAME_SIZE - 1);
+  CQFrame_Logic_GUI_Container* canvas = container(m_act_page);
+  if (!canvas) return true;
+  CQFrame_Logic_GUI_Control* block = create_control(rec, canvas);
+  if (block) {
+    append_control(block);
+    update_tree();
+  }
+  return true;
+}
+
+void CQFrame_Logic_GUI::slot_button_add_math(int operation) {
+  static const char* const add_slots[] = {"slot_button_add_math_add", "slot_button_add_math_sub",
+                                          "slot_button_add_math_mul", "slot_button_add_math_div"};
+  if (operation >= 0 && operation < 4) slot_button_add(add_slots[operation]);
+}
+
+void CQFrame_Logic_GUI::slot_tooltip(CQFrame_Logic_GUI_Control*, QString) {}

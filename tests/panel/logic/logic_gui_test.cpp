@@ -1,0 +1,544 @@
+// The logic editor page: construction, factory, pages and wires, tree,
+// loading, saving, live values, export and the messages it sends.
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <cstring>
+
+#include "ini_file.h"
+#include "logic/block_classes.h"
+#include "logic/block_desc.h"
+#include "logic/block_pins.h"
+#include "logic/block_title.h"
+#include "logic/block_tools.h"
+#include "logic/block_widget.h"
+#include "logic/logic_catalogue.h"
+#include "logic/logic_find.h"
+#include "logic/logic_wire.h"
+#include "logic_gui_test_support.h"
+#include "logic_test_support.h"
+#include "msg_header.h"
+
+namespace {
+
+using test_support::LogCapture;
+
+_logic_gui_control Rec(int typ) { return logic_widget_test::Record(typ, 10, 10); }
+
+// --- wire routes (pure) ------------------------------------------------------------
+
+TEST(LogicWireRoute, ShapesByPositionAndPinNumbers) {
+  struct Case {
+    const char* what;
+    WireEnds ends;
+    std::vector<QPoint> expected;
+  };
+  const Case cases[] = {
+      {"forward, level",
+       {{100, 50}, {300, 50}, 0, 0, 0, 0, 65, 65, 65},
+       {{100, 50}, {135, 50}, {135, 50}, {300, 50}}},
+      {"forward, rising output 2 shifts right",
+       {{100, 50}, {300, 20}, 2, 0, 0, 0, 65, 65, 65},
+       {{100, 50}, {141, 50}, {141, 20}, {300, 20}}},
+      {"forward, falling output 2 shifts left",
+       {{100, 50}, {300, 80}, 2, 0, 0, 0, 65, 65, 65},
+       {{100, 50}, {129, 50}, {129, 80}, {300, 80}}},
+      {"backward, target well above: run above the source",
+       {{300, 250}, {100, 40}, 1, 2, 200, 10, 60, 265, 70},
+       {{300, 250}, {338, 250}, {338, 177}, {69, 177}, {69, 40}, {100, 40}}},
+      {"backward, overlapping: run below both blocks",
+       {{300, 50}, {100, 60}, 0, 1, 10, 30, 65, 75, 95},
+       {{300, 50}, {335, 50}, {335, 106}, {72, 106}, {72, 60}, {100, 60}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wire_route(c.ends), c.expected) << c.what;
+  // Anchors: the middle of the marker box at its outer edge.
+  EXPECT_EQ(wire_pin_anchor(QRect(QPoint(150, 1), QPoint(199, 18)), true), QPoint(199, 10));
+  EXPECT_EQ(wire_pin_anchor(QRect(QPoint(1, 21), QPoint(40, 38)), false), QPoint(1, 30));
+}
+
+TEST(LogicWire, EqualProperNamesBetweenTwoBlocksOnly) {
+  _logic_gui_control a = Rec(LOGIC_TYP_AND);
+  _logic_gui_control b = Rec(LOGIC_TYP_OR);
+  a.EibUnitOut[1].set_name("_@ac_1");
+  b.EibUnitIn[2].set_name("_@ac_1");
+  EXPECT_TRUE(logic_is_wire(a, 1, b, 2));
+  EXPECT_FALSE(logic_is_wire(a, 1, b, 1));
+  EXPECT_FALSE(logic_is_wire(a, 1, a, 2)) << "an output and an input of one block";
+  a.EibUnitOut[1].set_name("#1");
+  b.EibUnitIn[2].set_name("#1");
+  EXPECT_FALSE(logic_is_wire(a, 1, b, 2)) << "constants";
+  a.EibUnitOut[1].set_name("Licht");
+  b.EibUnitIn[2].set_name("Licht");
+  EXPECT_TRUE(logic_is_wire(a, 1, b, 2)) << "a data point counts as a wire";
+  for (int typ : {LOGIC_TYP_EIBTEST, LOGIC_TYP_TGM_MON}) {
+    a.Typ = typ;
+    EXPECT_FALSE(logic_is_wire(a, 1, b, 2)) << typ;
+  }
+}
+
+// --- catalogue --------------------------------------------------------------------------
+
+TEST(LogicCatalogue, NinetySevenEntriesEveryOneBuildsAWidgetType) {
+  int entries = 0;
+  for (const LogicCatalogueEntry& e : logic_catalogue()) {
+    if (!e.text) continue;
+    ++entries;
+    EXPECT_FALSE(block_typ_refused(e.block.typ)) << e.slot;
+    EXPECT_EQ(logic_catalogue_entry(e.slot), &e) << e.slot;
+  }
+  EXPECT_EQ(entries, 97);
+  EXPECT_EQ(logic_catalogue_entry("slot_button_add_nothing"), nullptr);
+}
+
+TEST(LogicCatalogue, GeneratedNames) {
+  const LogicCatalogueEntry* scene = logic_catalogue_entry("slot_button_add_szene");
+  ASSERT_NE(scene, nullptr);
+  const int t08 = 8 * 3600000 + 7;
+  EXPECT_EQ(logic_generated_name(scene->block, 2, 5, t08), "SZENE_25080000007");
+  const LogicCatalogueEntry* net = logic_catalogue_entry("slot_button_add_mischer_rl");
+  ASSERT_NE(net, nullptr);
+  const int t09 = (9 * 3600 + 5 * 60 + 3) * 1000 + 42;
+  EXPECT_EQ(logic_generated_name(net->block, 1, 7, t09), "MISCHER_NETZ__17_090503042");
+  const LogicCatalogueEntry* csv = logic_catalogue_entry("slot_button_add_csv_log_einfach");
+  EXPECT_EQ(logic_generated_name(csv->block, 0, 17, (14 * 3600 + 32 * 60 + 5) * 1000 + 987),
+            "CSV_LOG_EINFACH__017_143205987.csv");
+  // The sun's latitude is the single-precision 15.4.
+  const _logic_gui_control sun =
+      logic_new_block_record(logic_catalogue_entry("slot_button_add_sun")->block);
+  EXPECT_EQ(sun.Param[0], static_cast<double>(15.4f));
+  const _logic_gui_control rgb =
+      logic_new_block_record(logic_catalogue_entry("slot_button_add_rgb")->block);
+  EXPECT_STREQ(rgb.EibUnitIn[11].Name, "#2");
+  const LogicNewBlock& div = logic_catalogue_entry("slot_button_add_math_div")->block;
+  EXPECT_EQ(div.typ, LOGIC_TYP_MATH);
+  EXPECT_EQ(div.typ_logic, 3);
+  EXPECT_STREQ(div.name, "DIVISION");
+  EXPECT_EQ(rgb.Active, 1);
+}
+
+// --- the page ---------------------------------------------------------------------------
+
+TEST_F(LogicGuiTest, BuiltWithToolboxKeysAndDefaultPages) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  EXPECT_EQ(g_frame_logic_gui, gui);
+  QStringList buttons;
+  int entries = 0;
+  for (QWidget* w : gui->m_toolbox_buttons) {
+    auto* button = qobject_cast<QPushButton*>(w);
+    buttons << button->text();
+    std::function<void(QMenu*)> count = [&](QMenu* menu) {
+      for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+          count(a->menu());
+        } else if (!a->isSeparator()) {
+          ++entries;
+        }
+      }
+    };
+    count(button->menu());
+  }
+  EXPECT_EQ(buttons, QStringList({"Bitlogik", "Vergleich", "Zeiten", "Berechnungen", "Zähler",
+                                  "Heizungslogik", "Rollo", "Sonderfunktionen"}));
+  EXPECT_EQ(entries, 97);
+  QStringList keys;
+  for (int i = 0; i < 6; ++i) keys << gui->m_fkey[i]->text();
+  EXPECT_EQ(keys, QStringList({"Adressen bearbeiten", "Suchen", "EA Verbinden", "IO Namen/Werte",
+                               "Speichern", "Zurück"}));
+  // Without a logic file: 16 pages "Seite 0" .. "Seite 15", no block.
+  ASSERT_EQ(gui->m_tab_widget->count(), 16);
+  EXPECT_EQ(gui->m_tab_widget->tabText(0), "Seite 0");
+  EXPECT_EQ(gui->m_tab_widget->tabText(15), "Seite 15");
+  EXPECT_TRUE(LogCapture::contains("logic cound: 0"));
+  EXPECT_EQ(gui->m_tree->topLevelItemCount(), 16);
+  EXPECT_EQ(gui->m_tree->topLevelItem(1)->text(TREE_COL_TEXT), "2 - Seite 1");
+  EXPECT_EQ(gui->m_pin_mode, 2);
+}
+
+TEST_F(LogicGuiTest, FirstOpeningSendsDisableThenEnableAndBackAsks) {
+  auto gui = std::make_unique<CQFrame_Logic_GUI>(nullptr);
+  gui->hide_page();
+  gui->show_page();
+  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_DISABLE, MSG_LOGIC_DEBUG_ENABLE}));
+  m_main_logic.sent.clear();
+  // "Zurück" answered No: nothing written, debugging off.
+  m_prompt.push(QMessageBox::No);
+  gui->OnFKey(LOGIC_KEY_BACK);
+  EXPECT_FALSE(gui->isVisible());
+  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_DISABLE}));
+  EXPECT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).isEmpty());
+  // Answered Yes: saved and sent first.
+  m_main_logic.sent.clear();
+  gui->show_page();
+  m_prompt.push(QMessageBox::Yes);
+  gui->OnFKey(LOGIC_KEY_BACK);
+  EXPECT_EQ(m_main_logic.sent,
+            std::vector<int>({MSG_LOGIC_DEBUG_ENABLE, MSG_FILE_PUT, MSG_LOGIC_SAVED,
+                              MSG_LOGIC_DEBUG_ENABLE, MSG_LOGIC_DEBUG_DISABLE}));
+}
+
+TEST_F(LogicGuiTest, SaveWritesSheetTransfersAndAnnounces) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  gui->OnFKey(LOGIC_KEY_SAVE);
+  EXPECT_EQ(m_main_logic.sent,
+            std::vector<int>({MSG_FILE_PUT, MSG_LOGIC_SAVED, MSG_LOGIC_DEBUG_ENABLE}));
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
+  const QByteArray text = ReadConfigFile(LOGIC_FILE_NAME);
+  EXPECT_TRUE(
+      text.startsWith("[Global]\nLogic_Pages=16\nLogic_ScrollView_W=2000\n"
+                      "Logic_ScrollView_H=2000\n"))
+      << text.constData();
+  EXPECT_TRUE(text.contains("[Page_0]\nPageName=Seite 0\n"));
+  EXPECT_FALSE(text.contains("[Control_0]"));
+}
+
+TEST_F(LogicGuiTest, AFailedWriteIsReportedAndNotTransferred) {
+  // A folder in the file's place: the file cannot be replaced.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config_path(LOGIC_FILE_NAME))));
+  CQFrame_Logic_GUI* gui = MakeGui();
+  gui->OnFKey(LOGIC_KEY_SAVE);
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Fehler beim Speichern der Datei:\n"));
+  EXPECT_TRUE(m_main_logic.files.empty());
+  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
+}
+
+TEST_F(LogicGuiTest, LoadRaisesPagesDropsUnknownTypesAndCapsSizes) {
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Global]\nLogic_Pages=3\n\n[Page_4]\nPageName=Keller\n\n"
+                  "[Control_0]\nUseIt=1\nTyp=0\nPage=5\nName=A\nX=10\nY=10\nW=200\nH=65\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=60\nName=B\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  EXPECT_EQ(gui->m_tab_widget->count(), 6);
+  EXPECT_EQ(gui->m_page_count, 6);
+  EXPECT_EQ(gui->m_tab_widget->tabText(4), "Keller");
+  EXPECT_EQ(gui->m_tab_widget->tabText(3), "Seite 3");
+  EXPECT_TRUE(LogCapture::contains("logic cound: 1"));
+  EXPECT_TRUE(LogCapture::contains("Unknown Logic Control: 60"));
+  ASSERT_EQ(gui->controls().size(), 1u);
+  EXPECT_EQ(gui->controls()[0]->m_control.ID, 0);
+  EXPECT_EQ(gui->m_next_id, 1);
+  // The next save writes the raised page count.
+  gui->save_config();
+  EXPECT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).contains("Logic_Pages=6\n"));
+
+  // Too many pages, too large a canvas, a block on a page beyond: cut.
+  WriteConfigFile(
+      LOGIC_FILE_NAME,
+      "[Global]\nLogic_Pages=100000\nLogic_ScrollView_W=90000\nLogic_ScrollView_H=500\n\n"
+      "[Control_0]\nUseIt=1\nTyp=0\nPage=2000000\n\n");
+  gui->read_config();
+  EXPECT_EQ(gui->m_page_count, LOGIC_MAX_PAGES);
+  EXPECT_EQ(gui->m_tab_widget->count(), LOGIC_MAX_PAGES);
+  EXPECT_EQ(gui->m_scroll_w, LOGIC_MAX_CANVAS);
+  EXPECT_EQ(gui->m_scroll_h, 600);
+  ASSERT_EQ(gui->controls().size(), 1u);
+  EXPECT_EQ(gui->controls()[0]->m_control.Page, LOGIC_MAX_PAGES - 1);
+  EXPECT_TRUE(LogCapture::contains("Logic_Pages 100000 too large"));
+}
+
+TEST_F(LogicGuiTest, NextIdLiesAboveTheHighestLoadedId) {
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=0\n\n[Control_1]\nUseIt=1\nTyp=0\n\n"
+                  "[Control_2]\nUseIt=1\nTyp=77\n\n[Control_3]\nUseIt=1\nTyp=1\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_EQ(gui->controls().size(), 3u);
+  EXPECT_EQ(gui->controls()[2]->m_control.ID, 3);
+  EXPECT_EQ(gui->m_next_id, 4);
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_and_2n"));
+  EXPECT_EQ(gui->controls().back()->m_control.ID, 4);
+  EXPECT_EQ(gui->find_control(3), gui->controls()[2].get());
+}
+
+TEST_F(LogicGuiTest, FactoryTypesRefusalsAndPinMode) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  QWidget* canvas = gui->container(0);
+  struct Case {
+    int typ;
+    const char* cls;
+    int inputs;
+    int outputs;
+  };
+  const Case cases[] = {
+      {LOGIC_TYP_AND, "CQFrame_Logic_GUI_Control_AND", 2, 1},
+      {LOGIC_TYP_AND_4, "CQFrame_Logic_GUI_Control_AND", 4, 1},
+      {LOGIC_TYP_AND_8, "CQFrame_Logic_GUI_Control_AND", 8, 1},
+      {LOGIC_TYP_OR_8, "CQFrame_Logic_GUI_Control_OR", 8, 1},
+      {LOGIC_TYP_ASSIGN_1N, "CQFrame_Logic_GUI_Control_Assign_1N", 1, 8},
+      {LOGIC_TYP_ASSIGN_1N_57, "CQFrame_Logic_GUI_Control_Assign_1N", 1, 2},
+      {LOGIC_TYP_ASSIGN_1N_58, "CQFrame_Logic_GUI_Control_Assign_1N", 1, 4},
+      {LOGIC_TYP_PID, "CQFrame_Logic_GUI_Control_PID", -1, -1},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CQFrame_Logic_GUI_Control> block(gui->create_control(Rec(c.typ), canvas));
+    ASSERT_NE(block, nullptr) << c.typ;
+    EXPECT_STREQ(block->metaObject()->className(), c.cls) << c.typ;
+    if (c.inputs >= 0) {
+      EXPECT_EQ(block->inputs()->pin_count(), c.inputs) << c.typ;
+      EXPECT_EQ(block->outputs()->pin_count(), c.outputs) << c.typ;
+    }
+    EXPECT_EQ(block->parentWidget(), canvas);
+  }
+  for (int typ : {60, 75, 76, 77, 80, -1}) {
+    LogCapture::clear();
+    EXPECT_EQ(gui->create_control(Rec(typ), canvas), nullptr) << typ;
+    EXPECT_TRUE(LogCapture::contains("Unknown Logic Control: " + std::to_string(typ)));
+  }
+  // A comment box has no title bar; the pin mode is the editor's.
+  gui->m_pin_mode = PIN_MODE_NUMBERS;
+  std::unique_ptr<CQFrame_Logic_GUI_Control> comment(
+      gui->create_control(Rec(LOGIC_TYP_COMMENT), canvas));
+  ASSERT_NE(comment, nullptr);
+  EXPECT_FALSE(comment->top()->isVisible());
+  EXPECT_EQ(comment->m_pin_mode, PIN_MODE_NUMBERS);
+  // Every type with a description entry gets a widget of that entry.
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    std::unique_ptr<CQFrame_Logic_GUI_Control> block(gui->create_control(Rec(desc.typ), canvas));
+    ASSERT_NE(block, nullptr) << desc.typ;
+    EXPECT_EQ(block->inputs()->pin_count(), static_cast<int>(desc.inputs.size())) << desc.typ;
+  }
+}
+
+TEST_F(LogicGuiTest, RenameConnectionTouchesInputsAndOutputsNotTheLock) {
+  _logic_gui_control rec = Rec(LOGIC_TYP_AND);
+  rec.EibUnitIn[3].set_name("_@ac_1");
+  rec.EibUnitOut[0].set_name("_@ac_1");
+  rec.EibUnitSperre.set_name("_@ac_1");
+  rec.EibUnitIn[4].set_name("_@ac_12");
+  CQFrame_Logic_GUI::rename_connection("_@ac_1", "_@ac_2", rec);
+  EXPECT_STREQ(rec.EibUnitIn[3].Name, "_@ac_2");
+  EXPECT_STREQ(rec.EibUnitOut[0].Name, "_@ac_2");
+  EXPECT_STREQ(rec.EibUnitSperre.Name, "_@ac_1");
+  EXPECT_STREQ(rec.EibUnitIn[4].Name, "_@ac_12");
+}
+
+TEST_F(LogicGuiTest, AddedBlocksCascadeFromTheScrollPosition) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(gui->slot_button_add("slot_button_add_and_2n"));
+  ASSERT_EQ(gui->controls().size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const _logic_gui_control& rec = gui->controls()[i]->m_control;
+    EXPECT_EQ(rec.X, 10 * i);
+    EXPECT_EQ(rec.Y, 10 * i);
+    EXPECT_EQ(rec.ID, i);
+    EXPECT_EQ(rec.W, 200);
+    EXPECT_EQ(rec.H, 65);
+    EXPECT_STREQ(rec.Name, "UND 2E:");
+    EXPECT_EQ(rec.Param[0], 1.0);
+  }
+  // A tab change starts the offset again.
+  gui->m_tab_widget->setCurrentIndex(1);
+  gui->m_tab_widget->setCurrentIndex(0);
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_or_4n"));
+  const _logic_gui_control& next = gui->controls().back()->m_control;
+  EXPECT_EQ(next.X, 0);
+  EXPECT_EQ(next.Typ, LOGIC_TYP_OR_4);
+  EXPECT_STREQ(next.Name, "ODER 4E");
+  // Only the tree was rebuilt: a block entry per block under page 1.
+  EXPECT_EQ(gui->m_tree->topLevelItem(0)->childCount(), 4);
+  EXPECT_FALSE(gui->controls()[0]->is_selected());
+}
+
+TEST_F(LogicGuiTest, TreeListsBlocksAndPinsWithLockLast) {
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=21\nActive=0\nName=NN\nEibUnitIn_2=#5\n"
+                  "EibUnitOut_0=_@ac_x\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  QTreeWidgetItem* block = gui->m_tree->topLevelItem(0)->child(0);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->text(TREE_COL_TEXT), "0 - NN");
+  EXPECT_EQ(block->text(TREE_COL_KIND), "1");
+  const CQFrame_Logic_GUI_Control* widget = gui->controls()[0].get();
+  const int pins = widget->inputs()->pin_count() + widget->outputs()->pin_count();
+  ASSERT_EQ(block->childCount(), pins + 1);
+  EXPECT_EQ(block->child(pins)->text(TREE_COL_TEXT), "Sperre");
+  EXPECT_EQ(block->child(pins)->text(TREE_COL_KIND), "4");
+  EXPECT_EQ(block->child(2)->text(TREE_COL_UNIT), "#5");
+  EXPECT_EQ(block->child(widget->inputs()->pin_count())->text(TREE_COL_UNIT), "_@ac_x");
+  EXPECT_TRUE(block->child(0)->text(TREE_COL_TEXT).startsWith("E1 - "));
+  EXPECT_TRUE(block->child(widget->inputs()->pin_count())->text(TREE_COL_TEXT).startsWith("A1 - "));
+}
+
+TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=27\nX=20\nY=20\nW=200\nH=50\n"
+                  "EibUnitOut_0=_@ac_w\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=27\nX=400\nY=20\nW=200\nH=50\n"
+                  "EibUnitIn_0=_@ac_w\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  CQFrame_Logic_GUI_Control* source = gui->controls()[0].get();
+  CQFrame_Logic_GUI_Control* target = gui->controls()[1].get();
+  QWidget* canvas = gui->container(0);
+  const QPoint out =
+      source->outputs()->mapTo(canvas, wire_pin_anchor(source->outputs()->cells(0).label, true));
+  const QPoint in =
+      target->inputs()->mapTo(canvas, wire_pin_anchor(target->inputs()->cells(0).label, false));
+  // A point on the vertical run of the wire, between the blocks.
+  const QPoint probe(out.x() + 35, (out.y() + in.y()) / 2);
+  auto colour = [&] { return canvas->grab().toImage().pixelColor(probe); };
+  EXPECT_EQ(colour(), QColor(Qt::black));
+
+  _logic_debug_state state = make_logic_debug_state(source->m_control);
+  state.ID = 0;
+  state.OutputValue[0] = 1.5;
+  gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state) - 1, reinterpret_cast<const char*>(&state));
+  EXPECT_EQ(source->m_control.OutputValue[0], 0.0);
+  gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  EXPECT_EQ(source->m_control.OutputValue[0], 1.5);
+  EXPECT_EQ(colour(), QColor(Qt::green));
+  // A valid flag alone counts as a change.
+  state.InputValid[0] = 1.0;
+  gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  EXPECT_TRUE(source->m_control.InputValid[0]);
+  // An unknown block changes nothing.
+  state.ID = 9;
+  state.OutputValue[0] = 0;
+  gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  EXPECT_EQ(source->m_control.OutputValue[0], 1.5);
+}
+
+TEST_F(LogicGuiTest, DebugDisableIsAnsweredOnlyWhileShown) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  gui->server_msg(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
+  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
+  gui->hide();
+  m_main_logic.sent.clear();
+  gui->server_msg(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
+  EXPECT_TRUE(m_main_logic.sent.empty());
+}
+
+// A MSG_FILE payload naming the file.
+QByteArray FileMessage(const char* name) {
+  QByteArray payload(128, '\0');
+  std::strcpy(payload.data(), "config_default/");
+  std::strcpy(payload.data() + 64, name);
+  return payload + "content";
+}
+
+TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=0\n\n");
+  QByteArray msg = FileMessage(LOGIC_FILE_NAME);
+  gui->server_msg(MSG_FILE, msg.size(), msg.constData());
+  EXPECT_EQ(gui->controls().size(), 1u) << "no edits: reloaded without a question";
+  EXPECT_TRUE(m_prompt.asked().empty());
+
+  gui->slot_button_add("slot_button_add_or_2n");
+  EXPECT_TRUE(gui->has_unsaved_changes());
+  m_prompt.push(QMessageBox::No);
+  gui->server_msg(MSG_FILE, msg.size(), msg.constData());
+  EXPECT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(gui->controls().size(), 2u) << "the edit stays";
+  m_prompt.push(QMessageBox::Yes);
+  gui->server_msg(MSG_FILE, msg.size(), msg.constData());
+  EXPECT_EQ(gui->controls().size(), 1u);
+  EXPECT_FALSE(gui->has_unsaved_changes());
+  // Another file, or a short message: nothing.
+  msg = FileMessage("quarzel_dlg_0.ini");
+  gui->slot_button_add("slot_button_add_or_2n");
+  gui->server_msg(MSG_FILE, msg.size(), msg.constData());
+  gui->server_msg(MSG_FILE, 100, FileMessage(LOGIC_FILE_NAME).constData());
+  EXPECT_EQ(gui->controls().size(), 2u);
+}
+
+TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=0\nName=A\n\n[Control_1]\nUseIt=1\nTyp=0\nPage=1\n\n"
+                  "[Control_2]\nUseIt=1\nTyp=1\nName=C\nEibUnitOut_0=_@ac_z\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  const QString dir = m_dir.path() + "/Export";
+  ASSERT_TRUE(QDir().mkpath(dir));
+  // An earlier, longer export at the same path.
+  QFile old(dir + "/Pumpe.gux");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("[Control_0]\nUseIt=1\n\n[Control_1]\nUseIt=1\n\n[Control_2]\nUseIt=1\n\n");
+  old.close();
+  m_prompt.push_fn([dir](QDialog* dlg) {
+    static_cast<QFileDialog*>(dlg)->selectFile(dir + "/Pumpe");
+    return 1;
+  });
+  gui->slot_page_export();
+  CIniFile ini((dir + "/Pumpe.gux").toStdString());
+  EXPECT_EQ(ini.GetSectionCount(), 2);
+  EXPECT_EQ(ini.GetString("Control_0", "Name", ""), "A");
+  EXPECT_EQ(ini.GetString("Control_1", "Name", ""), "C");
+  EXPECT_EQ(ini.GetString("Control_1", "EibUnitOut_0", ""), "_@ac_z");
+  // ".GUX" in the name: no second extension.
+  m_prompt.push_fn([dir](QDialog* dlg) {
+    static_cast<QFileDialog*>(dlg)->selectFile(dir + "/Zwei.GUX");
+    return 1;
+  });
+  gui->slot_page_export();
+  EXPECT_TRUE(QFile::exists(dir + "/Zwei.GUX"));
+  // A page without blocks writes nothing.
+  gui->m_tab_widget->setCurrentIndex(2);
+  m_prompt.push_fn([dir](QDialog* dlg) {
+    static_cast<QFileDialog*>(dlg)->selectFile(dir + "/leer");
+    return 1;
+  });
+  gui->slot_page_export();
+  EXPECT_FALSE(QFile::exists(dir + "/leer.gux"));
+}
+
+TEST_F(LogicGuiTest, PinModeKeyCyclesEveryBlock) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  gui->slot_button_add("slot_button_add_and_2n");
+  std::vector<int> modes;
+  for (int i = 0; i < 3; ++i) {
+    gui->OnFKey(LOGIC_KEY_PIN_MODE);
+    modes.push_back(gui->controls()[0]->m_pin_mode);
+  }
+  EXPECT_EQ(modes, std::vector<int>({0, 1, 2}));
+}
+
+TEST_F(LogicGuiTest, ConnectKeyRunsItsMenuAndEscapeEndsIt) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  // The menu's real loop: choose "Kontinuierlich Verbinden".
+  QTimer::singleShot(50, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->setActiveAction(menu->actions().at(1));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(menu, &enter);
+  });
+  gui->OnFKey(LOGIC_KEY_CONNECT);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT);
+  EXPECT_TRUE(gui->m_connect_continuous);
+  EXPECT_NE(gui->cursor().shape(), Qt::ArrowCursor);
+  QKeyEvent escape(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(gui, &escape);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_IDLE);
+  EXPECT_FALSE(gui->m_connect_continuous);
+  EXPECT_EQ(gui->cursor().shape(), Qt::ArrowCursor);
+  // Closed without a choice: one connection.
+  QTimer::singleShot(50, [] {
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  });
+  gui->OnFKey(LOGIC_KEY_CONNECT);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT);
+  EXPECT_FALSE(gui->m_connect_continuous);
+  gui->OnFKey(LOGIC_KEY_CONNECT);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_IDLE);
+}
+
+TEST_F(LogicGuiTest, TelegramsReachMonitorBlocksOnly) {
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=54\nW=300\nH=195\nPage=3\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=0\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  auto* monitor = qobject_cast<CQFrame_Logic_GUI_Control_TGM_MON*>(gui->controls()[0].get());
+  ASSERT_NE(monitor, nullptr);
+  gui->m_tab_widget->setCurrentIndex(3);
+  const _eib_telegram t = Telegram(CMD_WRITE, 1, 2, 3, EIS_SWITCH, 1);
+  gui->receive_telegram(&t);
+  EXPECT_FALSE(monitor->m_monitor_text->toPlainText().isEmpty());
+}
+
+}  // namespace

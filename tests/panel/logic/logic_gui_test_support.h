@@ -1,0 +1,75 @@
+// Fixture of the logic editor and script page tests: the visualisation
+// fixture (scripted prompt, temporary base directory), a main window fake
+// that records the messages and file transfers the pages send in one list,
+// log capture and helpers to write a logic file and build the editor.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/control_services.h"
+#include "logic/logic_gui_page.h"
+#include "logic/logic_services.h"
+#include "msg_ids.h"
+#include "panel/visu/visu_test_support.h"
+#include "test_support/log_capture.h"
+
+// Sent messages in order; a file transfer is recorded as MSG_FILE_PUT.
+class RecordingLogicMain : public CLogic_Main_Services, public CControl_Main_Services {
+ public:
+  void send_link_cmd(int id) override { sent.push_back(id); }
+  int send_eib_write(const uint8_t*, int, double) override { return 0; }
+  void open_timer_screen(int, QObject*) override {}
+  int transfer_file(const char* name) override {
+    sent.push_back(MSG_FILE_PUT);
+    files.push_back(name);
+    return 1;
+  }
+  std::vector<int> sent;
+  std::vector<std::string> files;
+};
+
+class LogicGuiTest : public VisuTest {
+ protected:
+  void SetUp() override {
+    VisuTest::SetUp();
+    SetLogicMainServices(&m_main_logic);
+    SetControlMainServices(&m_main_logic);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(g_config.GetConfigDir())));
+    g_config.EibUnits().Clear();
+  }
+  void TearDown() override {
+    m_gui.reset();
+    SetLogicMainServices(nullptr);
+    SetControlMainServices(nullptr);
+    VisuTest::TearDown();
+  }
+
+  std::string config_path(const char* name) const { return g_config.GetConfigDir() + name; }
+  void WriteConfigFile(const char* name, const QByteArray& content) {
+    QFile file(QString::fromStdString(config_path(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+  }
+  QByteArray ReadConfigFile(const char* name) const {
+    QFile file(QString::fromStdString(config_path(name)));
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+  }
+  // The editor, built (it loads the logic file) and shown on screen size.
+  CQFrame_Logic_GUI* MakeGui() {
+    m_gui = std::make_unique<CQFrame_Logic_GUI>(nullptr);
+    m_gui->setGeometry(0, 0, 1024, 700);
+    m_gui->hide_page();
+    m_gui->show_page();
+    m_main_logic.sent.clear();
+    return m_gui.get();
+  }
+
+  RecordingLogicMain m_main_logic;
+  test_support::LogCapture m_log;
+  std::unique_ptr<CQFrame_Logic_GUI> m_gui;
+};

@@ -1,0 +1,189 @@
+// The Lua script page and its highlighter: template, save and load in
+// Latin-1, the messages sent, output and watch lines, key actions.
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <cstring>
+
+#include "link_path.h"
+#include "msg_header.h"
+#include "logic/logic_script.h"
+#include "logic/logic_script_highlight.h"
+#include "logic_gui_test_support.h"
+#include "shell/base/qtable.h"
+
+namespace {
+
+class LogicScriptTest : public LogicGuiTest {
+ protected:
+  CQFrame_Logic_Script* MakePage() {
+    m_page = std::make_unique<CQFrame_Logic_Script>(nullptr);
+    m_page->show_page();
+    m_main_logic.sent.clear();
+    return m_page.get();
+  }
+  void Print(const QByteArray& line) {
+    QByteArray payload(256, '\0');
+    std::memcpy(payload.data(), line.constData(), std::min<int>(line.size(), 255));
+    m_page->server_msg(MSG_SCRIPT_PRINT, payload.size(), payload.constData());
+  }
+  void TearDown() override {
+    m_page.reset();
+    LogicGuiTest::TearDown();
+  }
+  std::unique_ptr<CQFrame_Logic_Script> m_page;
+};
+
+TEST_F(LogicScriptTest, TemplateWithoutFileThenSaveWritesLatin1AndAnnounces) {
+  CQFrame_Logic_Script* page = MakePage();
+  const QString text = page->m_edit->toPlainText();
+  EXPECT_EQ(text, lua_script_template());
+  EXPECT_EQ(text.count('\n'), 51);
+  EXPECT_TRUE(text.contains("function OnNetvar (name,value,adr_scr,adr_dst,cmd)\n"));
+  EXPECT_EQ(page->m_fkey[0]->text(), "KNX Adressen");
+  EXPECT_EQ(page->m_fkey[3]->text(), "Befehle");
+
+  page->m_edit->setPlainText(QString::fromUtf8("-- Küche\nqzl_print(\"ä\")\n"));
+  Print("alt");
+  ASSERT_TRUE(page->save_script());
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), QByteArray("-- K\xfc"
+                                                             "che\nqzl_print(\"\xe4\")\n"));
+  EXPECT_EQ(m_main_logic.sent,
+            std::vector<int>({MSG_FILE_PUT, MSG_SCRIPT_SAVED, MSG_LOGIC_DEBUG_ENABLE}));
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LUA_SCRIPT_FILE_NAME}));
+  EXPECT_EQ(page->m_table_output->numRows(), 0);
+  // The page's own write is no change for the timer.
+  EXPECT_FALSE(g_config.FileChanged(LUA_SCRIPT_FILE_NAME, false));
+  // Loading reads it back, a missing line end gained.
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\nb = \"\xe4\"");
+  page->load_script();
+  EXPECT_EQ(page->m_edit->toPlainText(), QString::fromUtf8("a = 1\nb = \"ä\"\n"));
+}
+
+TEST_F(LogicScriptTest, AnUnwritableFileIsReportedAndNothingSent) {
+  CQFrame_Logic_Script* page = MakePage();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config_path(LUA_SCRIPT_FILE_NAME))));
+  EXPECT_FALSE(page->save_script());
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Error opening file:\n"));
+  EXPECT_TRUE(m_main_logic.sent.empty());
+}
+
+TEST_F(LogicScriptTest, OutputAndWatchLines) {
+  CQFrame_Logic_Script* page = MakePage();
+  Print("Wert:\t3");
+  EXPECT_EQ(page->m_table_output->text(0, 0), "Wert:    3");
+  Print("WATCH\tTemp\t21.5");
+  Print("WATCH\tTemp\t22.0");
+  Print("\tWATCH\t\tLicht\t1\textra");
+  ASSERT_EQ(page->m_table_watch->numRows(), 2);
+  EXPECT_EQ(page->m_table_watch->text(0, 0), "Temp");
+  EXPECT_EQ(page->m_table_watch->text(0, 1), "22.0");
+  EXPECT_EQ(page->m_table_watch->text(1, 0), "Licht");
+  EXPECT_EQ(page->m_table_watch->text(1, 1), "1");
+  // Neither table: "WATCH" not first, or no value.
+  Print("x WATCH\tA\t1");
+  Print("WATCH\tB");
+  EXPECT_EQ(page->m_table_watch->numRows(), 2);
+  EXPECT_EQ(page->m_table_output->numRows(), 1);
+  page->server_msg(MSG_SCRIPT_PRINT, 0, "x");
+  EXPECT_EQ(page->m_table_output->numRows(), 1);
+  // The 501st line sheds the ten oldest.
+  for (int n = 2; n <= 501; ++n) Print("Zeile " + QByteArray::number(n));
+  EXPECT_EQ(page->m_table_output->numRows(), 491);
+  EXPECT_EQ(page->m_table_output->text(0, 0), "Zeile 11");
+  EXPECT_EQ(page->m_table_output->text(490, 0), "Zeile 501");
+}
+
+TEST_F(LogicScriptTest, ReceivedScriptFileReloadsTheEditor) {
+  CQFrame_Logic_Script* page = MakePage();
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "neu = 1\n");
+  QByteArray msg(FILE_HEADER_SIZE, '\0');
+  std::strcpy(msg.data() + FILE_FIELD_SIZE, "quarzel_dlg_0.ini");
+  page->server_msg(MSG_FILE, msg.size(), msg.constData());
+  EXPECT_EQ(page->m_edit->toPlainText(), lua_script_template());
+  std::strcpy(msg.data() + FILE_FIELD_SIZE, LUA_SCRIPT_FILE_NAME);
+  page->server_msg(MSG_FILE, msg.size() - 1, msg.constData());
+  EXPECT_EQ(page->m_edit->toPlainText(), lua_script_template());
+  page->server_msg(MSG_FILE, msg.size(), msg.constData());
+  EXPECT_EQ(page->m_edit->toPlainText(), "neu = 1\n");
+}
+
+TEST_F(LogicScriptTest, ResetCommandsAndSearch) {
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->setPlainText("x = 1\nWert = Y\n");
+  m_prompt.push(QMessageBox::No);
+  page->OnFKey(SCRIPT_KEY_RESET);
+  EXPECT_EQ(page->m_edit->toPlainText(), "x = 1\nWert = Y\n");
+  // A command replaces the selection.
+  QTextCursor cursor = page->m_edit->textCursor();
+  cursor.setPosition(0);
+  cursor.setPosition(1, QTextCursor::KeepAnchor);
+  page->m_edit->setTextCursor(cursor);
+  page->insert_command(0);
+  EXPECT_TRUE(page->m_edit->toPlainText().startsWith("qzl_get_var(\"Name\") = 1\n"));
+  EXPECT_EQ(lua_command_text(14), "qzl_write_var_ex(addr_hg,addr_mg,addr_ug,eis_typ,value)");
+  EXPECT_TRUE(lua_command_text(6).isEmpty());
+  // Search: case ignored, forward from the cursor, no wrap.
+  cursor.setPosition(0);
+  page->m_edit->setTextCursor(cursor);
+  EXPECT_TRUE(page->find_text("wert"));
+  EXPECT_EQ(page->m_edit->textCursor().selectedText(), "Wert");
+  EXPECT_FALSE(page->find_text("wert"));
+  EXPECT_FALSE(page->find_text(QString()));
+  m_prompt.push(QMessageBox::Yes);
+  page->OnFKey(SCRIPT_KEY_RESET);
+  EXPECT_EQ(page->m_edit->toPlainText(), lua_script_template());
+  EXPECT_TRUE(ReadConfigFile(LUA_SCRIPT_FILE_NAME).isEmpty()) << "nothing saved";
+}
+
+// --- highlighter ------------------------------------------------------------------------
+
+// The foreground of every character of the line, as a letter: k keyword
+// (blue), f function (red), s string (green), c comment (dark green),
+// "." none.
+QString Colours(QTextDocument& doc, int line) {
+  const QTextBlock block = doc.findBlockByNumber(line);
+  QString out(block.text().size(), '.');
+  for (const QTextLayout::FormatRange& r : block.layout()->formats()) {
+    const QColor c = r.format.foreground().color();
+    const QChar mark = c == QColor(Qt::blue)        ? 'k'
+                       : c == QColor(Qt::red)       ? 'f'
+                       : c == QColor(Qt::green)     ? 's'
+                       : c == QColor(Qt::darkGreen) ? 'c'
+                                                    : '?';
+    for (int i = r.start; i < r.start + r.length && i < out.size(); ++i) out[i] = mark;
+  }
+  return out;
+}
+
+TEST(LuaHighlight, RulesAndBlockComments) {
+  QTextDocument doc;
+  CQFrame_Logic_Script_Highlight highlight(&doc);
+  EXPECT_EQ(highlight.rules().size(), 32u);
+  doc.setPlainText(
+      "if endless then end\n"
+      "qzl_write_var_ex(1) qzl_get_param(2)\n"
+      "a=\"x\" or \"y\" -- c\n"
+      "--[[ start\n"
+      "inside end\n"
+      "done ]] if x --[[ again\n"
+      "--[==[ long\n"
+      "end");
+  highlight.rehighlight();
+  EXPECT_EQ(Colours(doc, 0), "kk.........kkkk.kkk");
+  EXPECT_EQ(Colours(doc, 1), "....................fffffffffffff...");
+  EXPECT_EQ(Colours(doc, 2), "..ssssssssss.cccc");
+  EXPECT_EQ(Colours(doc, 3), "cccccccccc");
+  EXPECT_EQ(Colours(doc, 4), "cccccccccc");
+  EXPECT_EQ(Colours(doc, 5), "ccccccc.kk...cccccccccc");
+  EXPECT_EQ(doc.findBlockByNumber(5).userState(), LUA_STATE_IN_COMMENT);
+  // The open comment of line 6 runs on; --[==[ opens none of its own.
+  EXPECT_EQ(Colours(doc, 6), "ccccccccccc");
+  EXPECT_EQ(Colours(doc, 7), "ccc");
+}
+
+}  // namespace
