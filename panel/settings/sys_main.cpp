@@ -11,6 +11,8 @@
 #include "datapoints/dlg_eib_log.h"
 #include "log.h"
 #include "logging/timer_page.h"
+#include "logic/logic_gui_page.h"
+#include "logic/logic_script.h"
 #include "scene_page.h"
 #include "shell/base/analog_clock.h"
 #include "shell/base/main_services.h"
@@ -156,13 +158,17 @@ void CQFrame_Sys_Main::run_logic_menu() {
 void CQFrame_Sys_Main::ShowDlg_Logic_Gui() {
   if (!allowed_for_user()) return;
   HideAllDlg();
-  refuse_missing_screen();
+  if (!m_dlg_logic_gui) InitDlg(DLG_LOGIC_GUI);
+  HideDlg();
+  m_dlg_logic_gui->show_page();
 }
 
 void CQFrame_Sys_Main::ShowDlg_Logic_Script() {
   if (!allowed_for_user()) return;
   HideAllDlg();
-  refuse_missing_screen();
+  if (!m_dlg_logic_script) InitDlg(DLG_LOGIC_SCRIPT);
+  HideDlg();
+  m_dlg_logic_script->show_page();
 }
 
 void CQFrame_Sys_Main::adopt_page(CQFrame_FKey* page, void (CQFrame_Sys_Main::*slot)(int)) {
@@ -179,6 +185,20 @@ void CQFrame_Sys_Main::InitDlg(int number) {
       m_dlg_sys_settings = new CQFrame_Sys_Settings(m_parent);
       adopt_page(m_dlg_sys_settings, &CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings);
       m_dlg_sys_settings->HideDlg();
+      break;
+    case DLG_LOGIC_GUI:
+      write_log("init dialog m_dlg_logic_gui\n");
+      ProgressSetText2(QStringLiteral("CQFrame_Logic_GUI"));
+      m_dlg_logic_gui = new CQFrame_Logic_GUI(m_parent);
+      adopt_page(m_dlg_logic_gui, &CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Gui);
+      m_dlg_logic_gui->hide_page();
+      break;
+    case DLG_LOGIC_SCRIPT:
+      write_log("init dialog m_dlg_logic_script\n");
+      ProgressSetText2(QStringLiteral("CQFrame_Logic_Script"));
+      m_dlg_logic_script = new CQFrame_Logic_Script(m_parent);
+      adopt_page(m_dlg_logic_script, &CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script);
+      m_dlg_logic_script->hide_page();
       break;
     case DLG_EIB_LOG:
       write_log("init dialog m_dlg_eib_log\n");
@@ -217,6 +237,8 @@ void CQFrame_Sys_Main::InitDlg(int number) {
 void CQFrame_Sys_Main::HideAllDlg() {
   if (m_dlg_sys_settings && m_dlg_sys_settings->isVisible()) m_dlg_sys_settings->HideDlg();
   if (m_dlg_timer && m_dlg_timer->isVisible()) m_dlg_timer->HideDlg();
+  if (m_dlg_logic_gui && m_dlg_logic_gui->isVisible()) m_dlg_logic_gui->hide_page();
+  if (m_dlg_logic_script && m_dlg_logic_script->isVisible()) m_dlg_logic_script->hide_page();
   if (m_dlg_eib_log && m_dlg_eib_log->isVisible()) m_dlg_eib_log->hide_log();
   if (m_dlg_scene && m_dlg_scene->isVisible()) m_dlg_scene->HideDlg();
   if (m_dlg_eib_unit_list && m_dlg_eib_unit_list->isVisible()) m_dlg_eib_unit_list->hide_list();
@@ -238,7 +260,8 @@ void CQFrame_Sys_Main::ShowDlg() {
 void CQFrame_Sys_Main::SetGeometry(int x, int y, int w, int h) {
   setGeometry(x, y, w, h);
   for (QWidget* page : std::initializer_list<QWidget*>{
-           m_dlg_sys_settings, m_dlg_timer, m_dlg_eib_log, m_dlg_scene, m_dlg_eib_unit_list}) {
+           m_dlg_sys_settings, m_dlg_timer, m_dlg_logic_gui, m_dlg_logic_script, m_dlg_eib_log,
+           m_dlg_scene, m_dlg_eib_unit_list}) {
     if (page) page->setGeometry(geometry());
   }
 }
@@ -246,11 +269,15 @@ void CQFrame_Sys_Main::SetGeometry(int x, int y, int w, int h) {
 void CQFrame_Sys_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
   if (m_dlg_sys_settings) m_dlg_sys_settings->OnSvrMsg(id, size, data);
   if (m_dlg_timer) m_dlg_timer->OnSvrMsg(id, size, data);
+  if (m_dlg_logic_gui) m_dlg_logic_gui->server_msg(id, size, data);
+  if (m_dlg_logic_script) m_dlg_logic_script->server_msg(id, size, data);
   if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->on_svr_msg(id, size, data);
   if (m_dlg_scene) m_dlg_scene->OnSvrMsg(id, size, data);
 }
 
 void CQFrame_Sys_Main::OnEibTelegram(_eib_telegram telegram) {
+  if (m_dlg_logic_gui) m_dlg_logic_gui->receive_telegram(&telegram);
+  if (m_dlg_logic_script) m_dlg_logic_script->receive_telegram(&telegram);
   if (m_dlg_eib_log) m_dlg_eib_log->add_telegram(telegram);
 }
 
@@ -262,6 +289,8 @@ void CQFrame_Sys_Main::back_from_page(int index) {
 
 void CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings(int index) { back_from_page(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_EibLog(int index) { back_from_page(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Gui(int index) { back_from_page(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script(int index) { back_from_page(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_Timer(int index) { back_from_page(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_Scene(int index) { back_from_page(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { back_from_page(index); }

@@ -23,6 +23,8 @@
 class CAnalogClock;
 class CDlg_Config_Eib_Unit_List;
 class CDlg_Eib_Log;
+class CQFrame_Logic_GUI;
+class CQFrame_Logic_Script;
 class CQFrame_Scene;
 class CQFrame_Sys_Settings;
 class CQFrame_Timer;
@@ -33,6 +35,8 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
  public:
   // Sub-page numbers of InitDlg.
   static constexpr int DLG_SYS_SETTINGS = 0;
+  static constexpr int DLG_LOGIC_GUI = 2;
+  static constexpr int DLG_LOGIC_SCRIPT = 3;
   static constexpr int DLG_EIB_LOG = 5;
   static constexpr int DLG_TIMER = 6;
   static constexpr int DLG_SCENE = 7;
@@ -68,6 +72,8 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   CQFrame_Sys_Settings* m_dlg_sys_settings = nullptr;
   CDlg_Eib_Log* m_dlg_eib_log = nullptr;
   CQFrame_Timer* m_dlg_timer = nullptr;
+  CQFrame_Logic_GUI* m_dlg_logic_gui = nullptr;
+  CQFrame_Logic_Script* m_dlg_logic_script = nullptr;
   CQFrame_Scene* m_dlg_scene = nullptr;
   CDlg_Config_Eib_Unit_List* m_dlg_eib_unit_list = nullptr;
 
@@ -76,6 +82,8 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   void slot_fkey_Dlg_SysSettings(int index);
   void slot_fkey_Dlg_EibLog(int index);
   void slot_fkey_Dlg_Timer(int index);
+  void slot_fkey_Dlg_Logic_Gui(int index);
+  void slot_fkey_Dlg_Logic_Script(int index);
   void slot_fkey_Dlg_Scene(int index);
   void slot_fkey_Dlg_EibUnitList(int index);
 

@@ -176,6 +176,18 @@ void CDlg_Quarzel_Main::OpenSpecialScreen(int n) {
       return;
     case PAGE_SCRIPT:
     case PAGE_LOGIC:
+      if (g_test_mode) {
+        RefuseInTestMode();
+        return;
+      }
+      SetCaption(n == PAGE_SCRIPT ? QStringLiteral("Script") : tr("Logiken"));
+      HideAllPages();
+      if (n == PAGE_SCRIPT) {
+        m_sys_main->ShowDlg_Logic_Script();
+      } else {
+        m_sys_main->ShowDlg_Logic_Gui();
+      }
+      return;
     case PAGE_LOGGER:
       if (g_test_mode) {
         RefuseInTestMode();

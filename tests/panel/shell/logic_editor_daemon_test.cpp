@@ -1,0 +1,135 @@
+// The logic editor against the real quarzel_daemon: a sheet drawn on the
+// panel (an AND block from the toolbox, its pins bound from the overview
+// tree) is saved with "Speichern", transferred (message 60) and announced
+// (13); the daemon reloads it and its AND block answers two writes of a
+// second panel, and the block's live value comes back to the editor.
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "daemon_process.h"
+#include "eis_codec.h"
+#include "logic/block_widget.h"
+#include "logic/logic_gui_page.h"
+#include "logic/logic_script.h"
+#include "main_test_support.h"
+#include "settings/sys_main.h"
+
+namespace {
+
+const char kUnits[] =
+    "[Taster1]\nEis_Typ=1\nAddr_Write=20:0:1\n"
+    "[Taster2]\nEis_Typ=1\nAddr_Write=20:0:2\n"
+    "[Licht]\nEis_Typ=1\nAddr_Write=20:0:3\n";
+
+class LogicEditorDaemon : public DaemonWindowTest {
+ protected:
+  void SetUp() override {
+    DaemonWindowTest::SetUp();
+    WriteFile("config_test/quarzel_eib_units.ini", kUnits);
+    LoadConfig();
+    g_server_is_local = true;
+  }
+
+  // The toolbox entry with the text, found in every menu and submenu.
+  static QAction* ToolboxEntry(CQFrame_Logic_GUI* gui, const QString& text) {
+    std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
+      for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+          if (QAction* found = find(a->menu())) return found;
+        } else if (a->text() == text) {
+          return a;
+        }
+      }
+      return nullptr;
+    };
+    for (QWidget* w : gui->m_toolbox_buttons) {
+      if (QAction* a = find(qobject_cast<QPushButton*>(w)->menu())) return a;
+    }
+    return nullptr;
+  }
+
+  // Binds pin entry `child` of the block entry to name through the pin
+  // menu's "Interne Variable oder #Wert" and the keyboard.
+  void BindPin(CQFrame_Logic_GUI* gui, int child, const QString& name) {
+    QTreeWidgetItem* block = gui->m_tree->topLevelItem(0)->child(0);
+    ASSERT_NE(block, nullptr);
+    gui->m_tree->setCurrentItem(block->child(child));
+    m_prompt.push_text(name);
+    gui->slot_popup_tree(POPUP_IO_NAME);
+  }
+};
+
+TEST_F(LogicEditorDaemon, ASheetDrawnAndSavedOnThePanelRunsInTheDaemon) {
+  StartConnected({QStringLiteral("quarzel_eib_units.ini")});
+  CQFrame_Sys_Main* menu = m_window->sys_main();
+  menu->ShowDlg_Logic_Gui();
+  CQFrame_Logic_GUI* gui = menu->m_dlg_logic_gui;
+  ASSERT_NE(gui, nullptr);
+  EXPECT_TRUE(gui->isVisible());
+
+  QAction* entry = ToolboxEntry(gui, "UND 2E");
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  ASSERT_EQ(gui->controls().size(), 1u);
+  BindPin(gui, 0, "Taster1");
+  BindPin(gui, 1, "Taster2");
+  BindPin(gui, 2, "Licht");
+  const _logic_gui_control& rec = gui->controls()[0]->m_control;
+  EXPECT_STREQ(rec.EibUnitOut[0].Name, "Licht");
+  EXPECT_EQ(rec.EibUnitOut[0].Addr_Write[2], 3) << "resolved in the data-point table";
+
+  LogCapture log;
+  gui->m_fkey[LOGIC_KEY_SAVE]->click();
+  EXPECT_TRUE(LogCapture::contains("transver: quarzel_logic_gui.ini"));
+  ASSERT_TRUE(WaitFor(
+      [&] { return m_daemon->Output().contains("quarzel_logic_gui.ini changed, reloading..."); },
+      2 * test_support::kWaitMs))
+      << DaemonOutput();
+
+  const uint8_t source[3] = {1, 1, 251};
+  for (uint8_t sub : {1, 2}) {
+    const uint8_t group[3] = {20, 0, sub};
+    _eib_telegram write;
+    write.init(CMD_WRITE, group, source, EIS_SWITCH, 1);
+    m_other->send(write);
+  }
+  // The block's output, switched on once both inputs are.
+  const auto lamp_on = [&] {
+    for (_eib_telegram t : m_other->telegrams()) {
+      if (t.dest[0] == 20 && t.dest[1] == 0 && t.dest[2] == 3 && t.cmd == CMD_WRITE &&
+          DecodeEisValue(t.eis, t.data) == 1.0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitFor(lamp_on)) << DaemonOutput();
+  // The editor shows the block's live output.
+  EXPECT_TRUE(WaitFor([&] { return gui->controls()[0]->m_control.OutputValue[0] == 1.0; }));
+}
+
+TEST_F(LogicEditorDaemon, SpecialScreensOpenTheEditorAndTheScriptPage) {
+  Show();
+  CQFrame_Sys_Main* menu = m_window->sys_main();
+  g_test_mode = true;
+  m_window->SetPage(PAGE_LOGIC);
+  EXPECT_EQ(menu->m_dlg_logic_gui, nullptr);
+  g_test_mode = false;
+  m_window->SetPage(PAGE_LOGIC);
+  ASSERT_NE(menu->m_dlg_logic_gui, nullptr);
+  EXPECT_TRUE(menu->m_dlg_logic_gui->isVisible());
+  EXPECT_EQ(menu->m_dlg_logic_gui->geometry(), menu->geometry());
+  m_window->SetPage(PAGE_SCRIPT);
+  ASSERT_NE(menu->m_dlg_logic_script, nullptr);
+  EXPECT_TRUE(menu->m_dlg_logic_script->isVisible());
+  EXPECT_FALSE(menu->m_dlg_logic_gui->isVisible());
+  // "Zurück" on the script page brings the menu back.
+  m_prompt.push(QMessageBox::No);
+  menu->m_dlg_logic_script->m_fkey[5]->click();
+  EXPECT_FALSE(menu->m_dlg_logic_script->isVisible());
+  EXPECT_TRUE(menu->isVisible());
+}
+
+}  // namespace
