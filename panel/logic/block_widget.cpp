@@ -90,7 +90,8 @@ void CQFrame_Logic_GUI_Control::set_handles_visible(bool visible) {
   }
 }
 
-bool CQFrame_Logic_GUI_Control::is_selected() const { return m_resize_handle->isVisible(); }
+// Handles of a block on a page not shown still count.
+bool CQFrame_Logic_GUI_Control::is_selected() const { return !m_resize_handle->isHidden(); }
 
 void CQFrame_Logic_GUI_Control::move_to(int x, int y) {
   move(x, y);

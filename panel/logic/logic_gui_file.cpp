@@ -94,7 +94,7 @@ void CQFrame_Logic_GUI::rename_connection(const char* old_name, const char* new_
 
 void CQFrame_Logic_GUI::clear_sheet() {
   while (m_tab_widget->count() > 0) m_tab_widget->removeTab(0);
-  clear_pending_connection();
+  drop_pending_connection();
   m_controls.clear();
   m_containers.clear();
   m_scroll_areas.clear();

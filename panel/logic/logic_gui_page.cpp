@@ -154,6 +154,8 @@ void CQFrame_Logic_GUI::build_tree() {
   m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_tree, &QTreeWidget::currentItemChanged, this,
           &CQFrame_Logic_GUI::slot_tree_currentItemChanged);
+  connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
+          &CQFrame_Logic_GUI::slot_tree_customContextMenuRequested);
 }
 
 void CQFrame_Logic_GUI::build_popup_menus() {
@@ -274,6 +276,13 @@ void CQFrame_Logic_GUI::clear_pending_connection() {
   m_connect_in_control = nullptr;
   m_connect_out_pin = 0;
   m_connect_in_pin = 0;
+}
+
+void CQFrame_Logic_GUI::drop_pending_connection() {
+  clear_pending_connection();
+  if (m_connect_state != CONNECT_WAIT_INPUT) return;
+  m_connect_state = CONNECT_WAIT_OUTPUT;
+  if (m_cursor_output) setCursor(*m_cursor_output);
 }
 
 void CQFrame_Logic_GUI::cancel_connect() {

@@ -283,6 +283,10 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // Ends connect mode: pending connection cleared, state idle, arrow cursor.
   void cancel_connect();
   void clear_pending_connection();
+  // Every deletion and reload: a chosen output is forgotten (connect mode
+  // goes back to waiting for an output), so no wire is made to a deleted
+  // block.
+  void drop_pending_connection();
   void step_pin_mode();
   void start_connect();
   void edit_units();

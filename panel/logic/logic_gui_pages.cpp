@@ -208,9 +208,7 @@ void CQFrame_Logic_GUI::append_control(CQFrame_Logic_GUI_Control* control) {
 }
 
 void CQFrame_Logic_GUI::remove_control(CQFrame_Logic_GUI_Control* control) {
-  if (m_connect_out_control == control || m_connect_in_control == control) {
-    clear_pending_connection();
-  }
+  drop_pending_connection();
   m_find->clear_results();
   m_controls.erase(std::remove_if(m_controls.begin(), m_controls.end(),
                                   [control](const auto& b) { return b.get() == control; }),

@@ -1,0 +1,382 @@
+// The logic editor's operations on blocks and pins: click-to-wire, copy,
+// paste, cut, delete, copy to a page, the tree's context menus, the page
+// import and the find dialog.
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <cstring>
+
+#include "clock.h"
+#include "ini_file.h"
+#include "logic/block_pins.h"
+#include "logic/block_widget.h"
+#include "logic/logic_find.h"
+#include "logic/logic_options.h"
+#include "panel/modal_driver.h"
+#include "shell/base/keyboard.h"
+#include "logic_gui_test_support.h"
+#include "shell/base/qtable.h"
+
+namespace {
+
+using test_support::LogCapture;
+
+class LogicGuiOps : public LogicGuiTest {
+ protected:
+  // An editor with n blocks of the type on page 0 (IDs 0..n-1).
+  CQFrame_Logic_GUI* MakeWith(int n, const char* slot = "slot_button_add_assign_11") {
+    CQFrame_Logic_GUI* gui = MakeGui();
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(gui->slot_button_add(slot));
+    return gui;
+  }
+  CQFrame_Logic_GUI_Control* Block(int i) { return m_gui->controls()[i].get(); }
+  // Connect mode for one connection without running the menu.
+  void Arm(bool continuous = false) {
+    m_gui->m_connect_state = CONNECT_WAIT_OUTPUT;
+    m_gui->m_connect_continuous = continuous;
+  }
+  void Wire(int out_block, int out_pin, int in_block, int in_pin) {
+    m_gui->slot_io_clicked(Block(out_block), PIN_ROW_OUTPUTS, out_pin);
+    m_gui->slot_io_clicked(Block(in_block), PIN_ROW_INPUTS, in_pin);
+  }
+  QTreeWidgetItem* BlockItem(int page, int index) {
+    return m_gui->m_tree->topLevelItem(page)->child(index);
+  }
+  // Chooses entry id of the tree's menus on item.
+  void Popup(QTreeWidgetItem* item, int id) {
+    m_gui->m_tree->setCurrentItem(item);
+    m_gui->slot_popup_tree(id);
+  }
+};
+
+TEST_F(LogicGuiOps, ClickToWireFollowsTheNameRules) {
+  struct Case {
+    const char* out;
+    const char* in;
+    const char* expected_out;  // nullptr: a fresh connection name on both
+    const char* expected_in;
+  };
+  const Case cases[] = {
+      {"Licht", "", "Licht", "Licht"},
+      {"", "_@ac_9", "_@ac_9", "_@ac_9"},
+      {"Licht", "Taster", "Licht", "Licht"},
+      {"#1", "#2", nullptr, nullptr},
+      {"", "", nullptr, nullptr},
+      {"_@ac_7", "#3", nullptr, nullptr},
+      {"#1", "Taster", nullptr, nullptr},
+  };
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  for (const Case& c : cases) {
+    Block(0)->m_control.EibUnitOut[0].set_name(c.out);
+    Block(1)->m_control.EibUnitIn[0].set_name(c.in);
+    Arm();
+    Wire(0, 0, 1, 0);
+    const char* out = Block(0)->m_control.EibUnitOut[0].Name;
+    const char* in = Block(1)->m_control.EibUnitIn[0].Name;
+    if (c.expected_out) {
+      EXPECT_STREQ(out, c.expected_out) << c.out << "/" << c.in;
+      EXPECT_STREQ(in, c.expected_in) << c.out << "/" << c.in;
+    } else {
+      EXPECT_EQ(std::strncmp(out, "_@ac_", 5), 0) << c.out << "/" << c.in;
+      EXPECT_STREQ(out, in) << c.out << "/" << c.in;
+      EXPECT_STRNE(out, "_@ac_7");
+    }
+    EXPECT_EQ(gui->m_connect_state, CONNECT_IDLE);
+  }
+}
+
+TEST_F(LogicGuiOps, ConnectStatesIgnoreToolBlocksAndSecondOutputs) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  gui->slot_button_add("slot_button_add_eibtest");
+  Arm(true);
+  gui->slot_io_clicked(Block(1), PIN_ROW_INPUTS, 0);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT) << "an input while waiting for an output";
+  gui->slot_io_clicked(Block(2), PIN_ROW_OUTPUTS, 0);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT) << "the preset-values block";
+  gui->slot_io_clicked(Block(0), PIN_ROW_OUTPUTS, 0);
+  gui->slot_io_clicked(Block(1), PIN_ROW_OUTPUTS, 0);
+  EXPECT_EQ(gui->m_connect_out_control, Block(0)) << "the first output stays";
+  // Any deletion forgets the chosen output.
+  EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_INPUT);
+  gui->slot_cut(Block(1));
+  EXPECT_EQ(gui->m_connect_out_control, nullptr);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT);
+  gui->slot_io_clicked(Block(0), PIN_ROW_INPUTS, 0);
+  EXPECT_STREQ(Block(0)->m_control.EibUnitIn[0].Name, "");
+  // Continuous: back to waiting for an output after each wire.
+  Wire(0, 0, 0, 0);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT);
+  EXPECT_TRUE(gui->m_connect_continuous);
+}
+
+TEST_F(LogicGuiOps, ConnectionNamesAreUniqueOnTheSheet) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  CManualClock clock(0);
+  SetClock(&clock);
+  const QString first = gui->new_connection_name(0);
+  Block(0)->m_control.EibUnitOut[0].set_name(first.toLatin1().constData());
+  const QString second = gui->new_connection_name(0);
+  SetClock(nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(first.startsWith("_@ac_")) << first.toStdString();
+}
+
+TEST_F(LogicGuiOps, PasteCascadesWithoutConnectionNames) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  Arm();
+  Wire(0, 0, 1, 0);
+  Block(0)->m_control.EibUnitIn[0].set_name("Taster");
+  gui->slot_paste(nullptr);
+  EXPECT_EQ(gui->controls().size(), 2u) << "nothing copied yet";
+  gui->slot_copy(Block(0));
+  gui->slot_paste(nullptr);
+  gui->slot_paste(nullptr);
+  ASSERT_EQ(gui->controls().size(), 4u);
+  for (int i : {2, 3}) {
+    const _logic_gui_control& rec = Block(i)->m_control;
+    EXPECT_EQ(rec.X, Block(0)->m_control.X + 10 * (i - 1));
+    EXPECT_EQ(rec.ID, i);
+    EXPECT_STREQ(rec.EibUnitOut[0].Name, "");
+    EXPECT_STREQ(rec.EibUnitIn[0].Name, "Taster");
+  }
+  EXPECT_TRUE(Block(3)->is_selected());
+  EXPECT_FALSE(Block(2)->is_selected());
+}
+
+TEST_F(LogicGuiOps, CopyToPageAsksForThePageAndDropsOutputConnections) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  Arm();
+  Wire(0, 0, 1, 0);
+  Block(0)->m_control.EibUnitIn[0].set_name("Taster");
+  struct Case {
+    const char* typed;
+    int page;
+  };
+  for (const Case& c : {Case{"2", 2}, Case{"99", 0}, Case{"-1", 0}, Case{"x", 0}}) {
+    m_prompt.push_text(c.typed);
+    gui->slot_copy_to(Block(0));
+    const _logic_gui_control& copy = gui->controls().back()->m_control;
+    EXPECT_EQ(copy.Page, c.page) << c.typed;
+    EXPECT_EQ(copy.X, Block(0)->m_control.X + 10);
+    EXPECT_STREQ(copy.EibUnitIn[0].Name, "Taster");
+    EXPECT_STREQ(copy.EibUnitOut[0].Name, "") << "two outputs never drive one wire";
+    EXPECT_TRUE(gui->controls().back()->is_selected());
+  }
+  EXPECT_EQ(gui->m_tab_widget->currentIndex(), 0);
+  m_prompt.push(0);
+  gui->slot_copy_to(Block(0));
+  EXPECT_EQ(gui->controls().size(), 6u);
+}
+
+TEST_F(LogicGuiOps, DeleteSelectsTheNextAndClearsFindResults) {
+  CQFrame_Logic_GUI* gui = MakeWith(3);
+  Block(0)->m_control.EibUnitIn[0].set_name("Taster");
+  gui->m_find->slot_button_find("");
+  EXPECT_EQ(gui->m_find->m_results->numRows(), 1);
+  gui->slot_delete(Block(0));
+  EXPECT_EQ(gui->controls().size(), 2u);
+  EXPECT_EQ(gui->m_find->m_results->numRows(), 0);
+  EXPECT_TRUE(gui->m_find->m_result_controls.empty());
+  EXPECT_TRUE(Block(0)->is_selected());
+  // A block of another page is not deleted by the key.
+  Block(1)->m_control.Page = 3;
+  gui->slot_delete(Block(1));
+  EXPECT_EQ(gui->controls().size(), 2u);
+  // Cut keeps the whole record in the block clipboard.
+  Block(0)->m_control.OutputValue[0] = 4.5;
+  gui->slot_cut(Block(0));
+  EXPECT_EQ(gui->m_copy_control.OutputValue[0], 4.5);
+  EXPECT_EQ(gui->controls().size(), 1u);
+}
+
+TEST_F(LogicGuiOps, SelectingShowsTheBlockInTheTree) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  gui->slot_control_selected(Block(1), true);
+  EXPECT_TRUE(Block(1)->is_selected());
+  EXPECT_FALSE(Block(0)->is_selected());
+  EXPECT_EQ(gui->m_tree->currentItem(), BlockItem(0, 1));
+  EXPECT_TRUE(BlockItem(0, 1)->isExpanded());
+  gui->slot_control_selected(Block(0), false);
+  EXPECT_TRUE(Block(1)->is_selected());
+  // A pin entry shows its page and selects its block.
+  gui->m_tree->setCurrentItem(BlockItem(0, 0)->child(0));
+  EXPECT_TRUE(Block(0)->is_selected());
+  EXPECT_FALSE(Block(1)->is_selected());
+}
+
+TEST_F(LogicGuiOps, PinMenuBindsClipsAndPastesNames) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  QTreeWidgetItem* in0 = BlockItem(0, 0)->child(0);
+  m_prompt.push_text("#5");
+  Popup(in0, POPUP_IO_NAME);
+  EXPECT_STREQ(Block(0)->m_control.EibUnitIn[0].Name, "#5");
+  EXPECT_EQ(in0->text(TREE_COL_UNIT), "#5");
+  Popup(in0, POPUP_IO_DELETE);
+  EXPECT_STREQ(Block(0)->m_control.EibUnitIn[0].Name, "");
+  EXPECT_EQ(gui->m_io_clipboard, "#5");
+  QTreeWidgetItem* other = BlockItem(0, 1)->child(0);
+  Popup(other, POPUP_IO_PASTE);
+  EXPECT_STREQ(Block(1)->m_control.EibUnitIn[0].Name, "#5");
+  // Copy puts the name on the system clipboard too; the lock is a pin.
+  QTreeWidgetItem* lock = BlockItem(0, 1)->child(BlockItem(0, 1)->childCount() - 1);
+  m_prompt.push_text("Sperre_DP");
+  Popup(lock, POPUP_IO_NAME);
+  EXPECT_STREQ(Block(1)->m_control.EibUnitSperre.Name, "Sperre_DP");
+  Popup(lock, POPUP_IO_COPY);
+  EXPECT_EQ(QApplication::clipboard()->text(), "Sperre_DP");
+}
+
+TEST_F(LogicGuiOps, BlockAndPageMenus) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  Popup(BlockItem(0, 0), POPUP_BLOCK_OFF);
+  EXPECT_EQ(Block(0)->m_control.Active, 0);
+  m_prompt.push_text("Flur");
+  Popup(BlockItem(0, 0), POPUP_BLOCK_NAME);
+  EXPECT_STREQ(Block(0)->m_control.Name, "Flur");
+  EXPECT_EQ(BlockItem(0, 0)->text(TREE_COL_TEXT), "0 - Flur");
+  Popup(BlockItem(0, 0), POPUP_BLOCK_DELETE);
+  EXPECT_EQ(gui->controls().size(), 1u);
+  EXPECT_EQ(gui->m_tree->topLevelItem(0)->childCount(), 1);
+  // Pages: rename, add, remove the last one with its blocks.
+  m_prompt.push_text("a=b");
+  Popup(gui->m_tree->topLevelItem(0), POPUP_PAGE_NAME);
+  EXPECT_EQ(gui->m_tab_widget->tabText(0), "a_b");
+  Popup(gui->m_tree->topLevelItem(0), POPUP_PAGE_ADD);
+  EXPECT_EQ(gui->m_page_count, 17);
+  EXPECT_EQ(gui->m_tab_widget->tabText(16), "Seite 17");
+  m_prompt.push_text("16");
+  gui->slot_copy_to(Block(0));
+  ASSERT_EQ(gui->controls().size(), 2u);
+  Popup(gui->m_tree->topLevelItem(0), POPUP_PAGE_REMOVE);
+  EXPECT_EQ(gui->m_page_count, 16);
+  EXPECT_EQ(gui->controls().size(), 1u);
+  EXPECT_EQ(gui->m_tab_widget->currentIndex(), 15);
+}
+
+TEST_F(LogicGuiOps, ABlockWithSixteenInputsAndOutputsHasThirtyThreePinEntries) {
+  CQFrame_Logic_GUI* gui = MakeWith(0);
+  gui->slot_button_add("slot_button_add_tgm_read_16");
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) Block(0)->inputs()->set_pin_text(i, "E");
+  gui->update_tree();
+  QTreeWidgetItem* block = BlockItem(0, 0);
+  ASSERT_EQ(block->childCount(), 33);
+  EXPECT_EQ(block->child(32)->text(TREE_COL_TEXT), "Sperre");
+  EXPECT_EQ(block->child(16)->text(TREE_COL_TEXT).left(2), "A1");
+}
+
+TEST_F(LogicGuiOps, ImportingOneFileTwiceGivesIndependentWires) {
+  const QString path = m_dir.path() + "/seite.gux";
+  {
+    CIniFile ini(path.toStdString());
+    ini.PutString("Control_0", "UseIt", "1");
+    ini.PutString("Control_0", "Typ", "27");
+    ini.PutString("Control_0", "Page", "7");
+    ini.PutString("Control_0", "X", "50");
+    ini.PutString("Control_0", "EibUnitOut_0", "_@ac_1");
+    ini.PutString("Control_0", "EibUnitIn_0", "_@ac_extern");
+    ini.PutString("Control_1", "UseIt", "1");
+    ini.PutString("Control_1", "Typ", "27");
+    ini.PutString("Control_1", "EibUnitIn_0", "_@ac_1");
+    ini.PutString("Control_2", "UseIt", "1");
+    ini.PutString("Control_2", "Typ", "60");
+  }
+  CQFrame_Logic_GUI* gui = MakeWith(1);
+  gui->m_tab_widget->setCurrentIndex(2);
+  for (int round = 0; round < 2; ++round) {
+    m_prompt.push_fn([path](QDialog* dlg) {
+      static_cast<QFileDialog*>(dlg)->selectFile(path);
+      return 1;
+    });
+    LogCapture::clear();
+    gui->slot_page_import();
+    EXPECT_TRUE(LogCapture::contains("logc cound: " + std::to_string(3 + 2 * round)));
+  }
+  ASSERT_EQ(gui->controls().size(), 5u);
+  const _logic_gui_control& a1 = Block(1)->m_control;
+  const _logic_gui_control& b1 = Block(2)->m_control;
+  const _logic_gui_control& a2 = Block(3)->m_control;
+  const _logic_gui_control& b2 = Block(4)->m_control;
+  EXPECT_EQ(a1.Page, 2);
+  EXPECT_EQ(a1.X, 50);
+  EXPECT_EQ(a1.ID, 1);
+  EXPECT_EQ(b2.ID, 4);
+  EXPECT_STREQ(a1.EibUnitOut[0].Name, b1.EibUnitIn[0].Name);
+  EXPECT_STREQ(a2.EibUnitOut[0].Name, b2.EibUnitIn[0].Name);
+  EXPECT_STRNE(a1.EibUnitOut[0].Name, a2.EibUnitOut[0].Name);
+  EXPECT_STRNE(a1.EibUnitOut[0].Name, "_@ac_1");
+  EXPECT_STREQ(a1.EibUnitIn[0].Name, "_@ac_extern") << "not driven from the file";
+  EXPECT_FALSE(gui->m_loading);
+}
+
+TEST_F(LogicGuiOps, FindListsNamedPinsAndLeadsToTheBlock) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  Block(0)->m_control.EibUnitIn[0].set_name("Licht_Flur");
+  Block(1)->m_control.EibUnitOut[0].set_name("licht_bad");
+  Block(1)->m_control.EibUnitSperre.set_name("Licht_Sperre");
+  Block(1)->m_control.Page = 4;
+  Block(1)->m_control.OutputValue[0] = 2.25;
+  CQFrame_Logic_GUI_Find* find = gui->m_find;
+  gui->m_io_clipboard = "LICHT";
+  gui->OnFKey(LOGIC_KEY_FIND);
+  EXPECT_EQ(find->m_search_text, "LICHT");
+  EXPECT_TRUE(find->isVisible());
+  m_prompt.push_text("LICHT");
+  find->slot_button_find_name();
+  EXPECT_EQ(find->windowTitle(), "LICHT");
+  ASSERT_EQ(find->m_results->numRows(), 2);
+  EXPECT_EQ(find->m_results->text(0, FIND_COL_NAME), "Licht_Flur");
+  EXPECT_EQ(find->m_results->text(0, FIND_COL_TYP), "Eingang");
+  EXPECT_EQ(find->m_results->text(1, FIND_COL_PAGE), "4");
+  EXPECT_EQ(find->m_results->text(1, FIND_COL_TYP), "Ausgang");
+  EXPECT_EQ(find->m_results->text(1, FIND_COL_VALUE), "2.3");
+  find->slot_tab_eib_unit_doubleClicked(1, 0, 0, QPoint());
+  EXPECT_EQ(gui->m_tab_widget->currentIndex(), 4);
+  EXPECT_TRUE(Block(1)->is_selected());
+  // A cancelled keyboard leaves the results.
+  m_prompt.push(0);
+  find->slot_button_find_name();
+  EXPECT_EQ(find->m_results->numRows(), 2);
+}
+
+TEST_F(LogicGuiOps, KeysCopyAndPasteTheSelectedBlock) {
+  CQFrame_Logic_GUI* gui = MakeWith(1);
+  gui->slot_control_selected(Block(0), true);
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QApplication::sendEvent(gui, &copy);
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(gui, &paste);
+  EXPECT_EQ(gui->controls().size(), 2u);
+}
+
+TEST_F(LogicGuiOps, OptionsDialogSavesTheCanvasSizeInItsRealLoop) {
+  CQFrame_Logic_GUI* gui = MakeWith(0);
+  SetPrompt(nullptr);  // the toolkit's modal loop
+  ModalDriver driver(
+      {ModalDriver::On<CQFrame_Logic_GUI_Options>([](CQFrame_Logic_GUI_Options* dlg) {
+         EXPECT_EQ(dlg->m_width->value(), 2000);
+         dlg->m_width->setValue(3000.7);
+         dlg->m_height->setValue(2500);
+         dlg->m_button_ok->click();
+       }),
+       ModalDriver::On<QMessageBox>([](QMessageBox* box) { box->done(0); })});
+  Popup(gui->m_tree->topLevelItem(0), POPUP_PAGE_OPTIONS);
+  SetPrompt(&m_prompt);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_EQ(gui->m_scroll_w, 3001);
+  EXPECT_EQ(gui->m_scroll_h, 2500);
+  EXPECT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).contains("Logic_ScrollView_W=3001\n"));
+  // Built before: the page keeps its size until the next load.
+  EXPECT_EQ(gui->container(0)->minimumWidth(), 2000);
+  gui->read_config();
+  EXPECT_EQ(gui->container(0)->minimumWidth(), 3001);
+  // "Abbrechen" stores nothing.
+  CQFrame_Logic_GUI_Options cancel(gui);
+  cancel.m_width->setValue(900);
+  cancel.slot_button_cancel();
+  EXPECT_EQ(gui->m_scroll_w, 3001);
+}
+
+}  // namespace
