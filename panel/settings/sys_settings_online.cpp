@@ -1,6 +1,5 @@
 #include "sys_settings_online.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QIcon>
@@ -22,6 +21,7 @@
 #include "sys_settings.h"
 #include "sys_settings_net.h"
 #include "sys_settings_online_dialogs.h"
+#include "system_command.h"
 
 namespace {
 
@@ -161,6 +161,7 @@ void CQFrame_Sys_Settings_Online::showEvent(QShowEvent* event) {
 }
 
 void CQFrame_Sys_Settings_Online::OnTimer() {
+  CSystemCommand::ReapChildren();  // the hardware-clock writes of slot_set_date
   if (!IsCreated()) return;
   CSettings_Main_Services* main = SettingsMainServices();
   const bool up = main && main->link_connected();
@@ -311,11 +312,10 @@ void CQFrame_Sys_Settings_Online::slot_reboot() {
 
 QString CQFrame_Sys_Settings_Online::DateArgument(int day, int month, int year, int hour,
                                                   int minute) {
-  if (!QDate(year, month, day).isValid() || year < 1970 || year > 2099 || hour < 0 ||
-      hour > 23 || minute < 0 || minute > 59) {
-    return QString();
-  }
-  return QString::asprintf("%02d%02d%02d%02d%04d", month, day, hour, minute, year);
+  const QString text = QString::asprintf("%02d%02d%02d%02d%04d", month, day, hour, minute, year);
+  const QByteArray latin = text.toLatin1();
+  return IsValidDateArgument(latin.constData(), static_cast<size_t>(latin.size())) ? text
+                                                                                   : QString();
 }
 
 void CQFrame_Sys_Settings_Online::send_time(const QString& argument) {
@@ -346,6 +346,10 @@ void CQFrame_Sys_Settings_Online::slot_set_date() {
     ShowInfoBox(tr("Ungültiges Datum"), 60);
     return;
   }
+  // The hand-set time goes to this machine's clock as well as the daemon's.
+  if (GetSystemCommand().SetDate(argument.toStdString()) != 0)
+    write_log("CQFrame_Sys_Settings_Online - cannot set the clock to %s\n",
+              argument.toLatin1().constData());
   send_time(argument);
 }
 

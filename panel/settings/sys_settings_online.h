@@ -33,7 +33,8 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Online(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // Every 5 s and on showing: the link state in the status label.
+  // Every 5 s and on showing: the link state in the status label; also
+  // collects the finished background commands of slot_set_date.
   void OnTimer();
   // The acknowledgement of a file always reaches the transfer queue; the
   // rest only while the page is created and shown.

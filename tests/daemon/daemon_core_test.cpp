@@ -18,7 +18,7 @@
 #include "daemon.h"
 #include "daemon_flags.h"
 #include "daemon_test_util.h"
-#include "system_command.h"
+#include "test_support/command_recorder.h"
 #include "test_support/wait.h"
 
 namespace {
@@ -79,23 +79,6 @@ class HeldPart : public CDaemonPart {
   std::condition_variable m_changed;
   bool m_held = false;
   bool m_released = false;
-};
-
-class RecordingCommand : public CSystemCommand {
- public:
-  int Run(const std::vector<std::string>& argv, bool) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_runs.push_back(argv);
-    return 0;
-  }
-  std::vector<std::vector<std::string>> Runs() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_runs;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::vector<std::vector<std::string>> m_runs;
 };
 
 _eib_telegram Telegram(uint8_t a, uint8_t b, uint8_t c, uint8_t cmd = CMD_WRITE) {
@@ -407,7 +390,7 @@ class DaemonDispatcher : public ::testing::Test {
 
   FrozenClock frozen;
   std::function<void()> before_run;  // after Start, before the loop runs
-  RecordingCommand recorder;
+  test_support::CommandRecorder recorder;
   std::mutex log_mutex;
   std::string log;
   std::unique_ptr<TempWorkDir> dir;

@@ -9,7 +9,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "devices/upnp.h"
-#include "system_command.h"
+#include "test_support/command_recorder.h"
 
 using bustest::LogCapture;
 using bustest::UdpPeer;
@@ -22,18 +22,6 @@ _eib_telegram value_telegram(uint8_t cmd, const uint8_t* dest, double value) {
   t.init(cmd, dest, dest, EIS_FLOAT4, value);
   return t;
 }
-
-struct RecordingCommand : CSystemCommand {
-  int Run(const std::vector<std::string>& argv, bool wait) override {
-    std::lock_guard<std::mutex> g(mutex);
-    runs.push_back(argv);
-    waits.push_back(wait);
-    return 0;
-  }
-  std::mutex mutex;
-  std::vector<std::vector<std::string>> runs;
-  std::vector<bool> waits;
-};
 
 }  // namespace
 
@@ -199,17 +187,17 @@ TEST_F(UpnpPart, TcpEntryConnectsSendsTextAndCloses) {
 }
 
 TEST_F(UpnpPart, CommandEntryRunsContentAsStoredWithoutShell) {
-  RecordingCommand recorder;
+  test_support::CommandRecorder recorder;
   SetSystemCommand(&recorder);
   _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_RISING, "notify-all 'room 1' a\\nb %d");
   e.AsCmd = 1;
   ASSERT_EQ(part->start(), 1);
   offer(CMD_WRITE, 1);
   offer(CMD_WRITE, 2);  // no rising edge
-  std::lock_guard<std::mutex> g(recorder.mutex);
-  ASSERT_EQ(recorder.runs.size(), 1u);
-  EXPECT_EQ(recorder.runs[0], (std::vector<std::string>{"notify-all", "room 1", "a\\nb", "%d"}));
-  EXPECT_FALSE(recorder.waits[0]);  // in the background
+  const auto runs = recorder.Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{"notify-all", "room 1", "a\\nb", "%d"}));
+  EXPECT_FALSE(recorder.Waits()[0]);  // in the background
   EXPECT_TRUE(peer.receive(100).empty());
 }
 

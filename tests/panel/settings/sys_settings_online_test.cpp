@@ -14,6 +14,7 @@
 #include "settings_test_support.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
+#include "test_support/command_recorder.h"
 
 namespace {
 
@@ -89,6 +90,44 @@ TEST_F(OnlinePage, SynchronisingSendsTheHundredByteDateText) {
   EXPECT_TRUE(Page::DateArgument(31, 2, 2026, 7, 9).isEmpty());
   EXPECT_TRUE(Page::DateArgument(1, 1, 2026, 24, 0).isEmpty());
   EXPECT_TRUE(Page::DateArgument(1, 1, 2026, 0, 60).isEmpty());
+}
+
+// The hand-set time goes to this machine's clock through the system-command
+// layer (recorded here, never run) and then to the daemon; an impossible
+// date or a cancelled dialog changes no clock.
+TEST_F(OnlinePage, SettingTheDateSetsThisMachineAndTheDaemon) {
+  test_support::CommandRecorder recorder;
+  SetSystemCommand(&recorder);
+  Msg(MSG_VERSION, Fields({"LINUX_ARM", "4.251", "09092013", ""}, 32));
+  const auto type_date = [this](int day, int month) {
+    m_prompt.push_fn([day, month](QDialog* dlg) {
+      using T = CQFrame_Sys_Settings_Online_Remote_Time;
+      auto* time = static_cast<T*>(dlg);
+      const int values[T::FIELD_COUNT] = {day, month, 2028, 15, 30};
+      for (int i = 0; i < T::FIELD_COUNT; ++i) time->m_spin[i]->setValue(values[i]);
+      return 1;
+    });
+  };
+  m_main.sent_ids.clear();
+  type_date(29, 2);
+  m_page->m_action[10]->click();  // "Zeit auf Server setzen"
+  EXPECT_EQ(recorder.Runs(), (std::vector<std::vector<std::string>>{
+                                 {"date", "022915302028"}, {"hwclock", "-w"}}));
+  EXPECT_EQ(recorder.Waits(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(Ids(), std::vector<int>{MSG_TIME_SET});
+  EXPECT_EQ(Payload(MSG_TIME_SET), std::string("022915302028") + std::string(88, '\0'));
+  EXPECT_EQ(m_page->m_time->styleSheet(), QString("background-color: rgb(255,0,0);"));
+
+  m_main.sent_ids.clear();
+  type_date(30, 2);
+  m_page->slot_set_date();
+  ASSERT_FALSE(Asked().empty());
+  EXPECT_EQ(Asked().back(), QString("Ungültiges Datum"));
+  m_prompt.push(0);  // "Abbrechen"
+  m_page->slot_set_date();
+  EXPECT_EQ(recorder.Runs().size(), 2u);
+  EXPECT_TRUE(Ids().empty());
+  SetSystemCommand(nullptr);
 }
 
 TEST_F(OnlinePage, FileListRowsAndDeletion) {

@@ -1,9 +1,10 @@
-// The one layer through which the daemon changes its host: file-system
-// sync, reboot, ending the panel programs, setting the clock. Commands run
-// without a shell, as a fixed argument vector; files the daemon writes
-// outside its configuration (network settings of the host) are named below
-// a configurable system root. Tests install a recorder instead of the real
-// layer, so no test touches the host.
+// The one layer through which the programs change their host: the daemon
+// syncs the file system, reboots, ends the panel programs and sets the clock;
+// the panel sets its own clock. Commands run without a shell, as a fixed
+// argument vector; files the daemon writes outside its configuration
+// (network settings of the host) are named below a configurable system root.
+// Tests install a recorder instead of the real layer, so no test touches the
+// host.
 #pragma once
 
 #include <cstddef>
@@ -23,19 +24,20 @@ class CSystemCommand {
   // returns its exit status (-1 when it could not be started).
   virtual int RunWithInput(const std::vector<std::string>& argv, const std::string& stdin_path);
 
-  // Prefix of every host path the daemon writes ("" = the real root).
+  // Prefix of every host path written through the layer ("" = the real root).
   void SetSystemRoot(const std::string& root) { m_root = root; }
   const std::string& SystemRoot() const { return m_root; }
   // SystemRoot() + path, path being absolute ("/etc/resolv.conf").
   std::string SystemPath(const std::string& path) const { return m_root + path; }
 
-  // The daemon's commands.
+  // The commands of the programs.
   int Sync() { return Run({"sync"}, false); }
   int Reboot() { return Run({"reboot"}, false); }
   // Ends the panel programs of this machine before a reboot.
   int KillPanels();
   // Sets the system clock from a date argument in the form MMDDhhmmYYYY
-  // (checked with IsValidDateArgument) and stores it in the hardware clock.
+  // (checked with IsValidDateArgument) and stores it in the hardware clock
+  // (in the background). The exit status of date;
   // -1 (nothing run) for an invalid argument.
   int SetDate(const std::string& mmddhhmmyyyy);
 
