@@ -148,8 +148,7 @@ void CDlg_Quarzel_Main::RefuseInTestMode() {
 }
 
 void CDlg_Quarzel_Main::RefuseMissingScreen() {
-  // Screens this panel build does not have (settings, scenes, logic,
-  // script, logger) answer with the refusal text.
+  // Screens this panel build does not have answer with the refusal text.
   ShowInfoBox(tr("Aufruf im Test- oder Editmode nicht möglich!"), 60);
 }
 

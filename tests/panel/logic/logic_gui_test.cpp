@@ -384,6 +384,20 @@ TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
   const QPoint probe(out.x() + 35, (out.y() + in.y()) / 2);
   auto colour = [&] { return canvas->grab().toImage().pixelColor(probe); };
   EXPECT_EQ(colour(), QColor(Qt::black));
+  // The output pin's cell turns green with a value other than 0.
+  auto green_share = [&] {
+    const PinCells& cell = source->outputs()->cells(0);
+    const QImage image = source->outputs()->grab().toImage();
+    const QRect area = cell.label.united(cell.value);
+    int green = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        green += image.pixelColor(x, y) == QColor(Qt::green) ? 1 : 0;
+      }
+    }
+    return double(green) / (area.width() * area.height());
+  };
+  EXPECT_EQ(green_share(), 0.0);
 
   _logic_debug_state state = make_logic_debug_state(source->m_control);
   state.ID = 0;
@@ -393,6 +407,7 @@ TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
   gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
   EXPECT_EQ(source->m_control.OutputValue[0], 1.5);
   EXPECT_EQ(colour(), QColor(Qt::green));
+  EXPECT_GT(green_share(), 0.5);
   // A valid flag alone counts as a change.
   state.InputValid[0] = 1.0;
   gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));

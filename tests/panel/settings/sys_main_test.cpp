@@ -1,10 +1,15 @@
 // The system menu: refusals by test mode and user, the keys that switch
-// pages, the bus monitor built once on its first opening with the menu's
-// geometry, telegrams handed to it, and the way back to the menu.
+// pages, the sub-pages (bus monitor, data-point list, clocks, scenes, logic
+// editor and script page) built once on their first opening with the
+// menu's geometry, messages and telegrams handed to them, and the way back
+// to the menu.
 #include <QAction>
-#include <QMenu>
 #include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <string>
 
 #include "controls/control_menu_dialog.h"
@@ -13,10 +18,15 @@
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "link_path.h"
 #include "logging/timer_page.h"
+#include "logic/block_tools.h"
+#include "logic/logic_gui_page.h"
+#include "logic/logic_script.h"
+#include "logic_record.h"
 #include "msg_ids.h"
 #include "panel/visu/visu_test_support.h"
 #include "settings/scene_page.h"
 #include "settings/sys_main.h"
+#include "shell/base/qtable.h"
 #include "shell/base/panel_globals.h"
 #include "test_support/log_capture.h"
 
@@ -53,6 +63,20 @@ class PanelSysMain : public VisuTest {
     return texts;
   }
   static std::vector<std::string> Box(const char* text) { return {text}; }
+  // F1 with the pop-up's entry number chosen; the texts of the boxes asked.
+  std::vector<std::string> ChooseLogic(int entry) {
+    m_prompt.clear();
+    m_prompt.push_fn([entry](QDialog* dlg) {
+      auto* menu = qobject_cast<CControl_Menu_Dialog*>(dlg);
+      return menu && menu->choose(entry) ? 1 : 0;
+    });
+    m_menu->OnFKey(0);
+    std::vector<std::string> texts;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind != PromptKind::Dialog) texts.push_back(r.text.toStdString());
+    }
+    return texts;
+  }
 
   CQFrame_Sys_Main* m_menu = nullptr;
 };
@@ -197,6 +221,89 @@ TEST_F(PanelSysMain, LogicKeyOffersEditorAndScript) {
   m_menu->OnFKey(0);
   EXPECT_EQ(items, (std::vector<std::string>{"Logik GUI", "Logik Script"}));
   EXPECT_TRUE(m_menu->isVisible()) << "a cancelled pop-up shows the menu again";
+}
+
+TEST_F(PanelSysMain, LogicEntriesOpenTheEditorAndTheScriptPage) {
+  LogCapture log;
+  // A sheet with a telegram monitor on the first page.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(g_config.GetConfigDir())));
+  QFile sheet(QString::fromStdString(g_config.GetConfigDir() + LOGIC_FILE_NAME));
+  ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+  sheet.write("[Control_0]\nUseIt=1\nTyp=54\nW=300\nH=195\n\n");
+  sheet.close();
+  m_menu->ShowDlg();
+
+  EXPECT_TRUE(ChooseLogic(CQFrame_Sys_Main::MENU_LOGIC_GUI).empty());
+  CQFrame_Logic_GUI* gui = m_menu->m_dlg_logic_gui;
+  ASSERT_NE(gui, nullptr);
+  EXPECT_TRUE(gui->isVisible());
+  EXPECT_FALSE(m_menu->isVisible());
+  EXPECT_EQ(gui->geometry(), QRect(0, 40, 800, 560));
+  ASSERT_EQ(gui->controls().size(), 1u) << "the editor loaded the sheet";
+  auto* monitor = qobject_cast<CQFrame_Logic_GUI_Control_TGM_MON*>(gui->controls()[0].get());
+  ASSERT_NE(monitor, nullptr);
+  m_menu->OnEibTelegram(Telegram(CMD_WRITE, 1, 2, 3, EIS_SWITCH, 1));
+  EXPECT_FALSE(monitor->m_monitor_text->toPlainText().isEmpty()) << "telegrams reach the editor";
+
+  EXPECT_TRUE(ChooseLogic(CQFrame_Sys_Main::MENU_LOGIC_SCRIPT).empty());
+  CQFrame_Logic_Script* script = m_menu->m_dlg_logic_script;
+  ASSERT_NE(script, nullptr);
+  EXPECT_TRUE(script->isVisible());
+  EXPECT_FALSE(gui->isVisible());
+  EXPECT_EQ(script->geometry(), QRect(0, 40, 800, 560));
+  QByteArray line(256, '\0');
+  line.replace(0, 4, "Wert");
+  m_menu->OnSvrMsg(MSG_SCRIPT_PRINT, static_cast<uint32_t>(line.size()), line.constData());
+  EXPECT_EQ(script->m_table_output->numRows(), 1) << "server messages reach the script page";
+
+  // Built once each; a resize reaches both.
+  ChooseLogic(CQFrame_Sys_Main::MENU_LOGIC_GUI);
+  ChooseLogic(CQFrame_Sys_Main::MENU_LOGIC_SCRIPT);
+  EXPECT_EQ(m_menu->m_dlg_logic_gui, gui);
+  EXPECT_EQ(m_menu->m_dlg_logic_script, script);
+  EXPECT_EQ(LogCapture::count_line("init dialog m_dlg_logic_gui\n"), 1);
+  EXPECT_EQ(LogCapture::count_line("init dialog m_dlg_logic_script\n"), 1);
+  m_menu->SetGeometry(0, 30, 640, 450);
+  EXPECT_EQ(gui->geometry(), QRect(0, 30, 640, 450));
+  EXPECT_EQ(script->geometry(), QRect(0, 30, 640, 450));
+
+  // "Zurück" (not saving) brings the menu back from either page.
+  m_prompt.push(QMessageBox::No);
+  script->m_fkey[5]->click();
+  EXPECT_FALSE(script->isVisible());
+  EXPECT_TRUE(m_menu->isVisible());
+  ChooseLogic(CQFrame_Sys_Main::MENU_LOGIC_GUI);
+  m_prompt.push(QMessageBox::No);
+  gui->m_fkey[5]->click();
+  EXPECT_FALSE(gui->isVisible());
+  EXPECT_TRUE(m_menu->isVisible());
+}
+
+TEST_F(PanelSysMain, LogicPagesAreRefusedToOtherUsersAndByF1InTestMode) {
+  m_menu->ShowDlg();
+  g_config.User = 3;
+  EXPECT_EQ(ChooseLogic(CQFrame_Sys_Main::MENU_LOGIC_GUI), Box(kRights));
+  EXPECT_TRUE(m_prompt.asked().size() == 1) << "no pop-up for another user";
+  m_prompt.clear();
+  m_menu->ShowDlg_Logic_Gui();
+  m_menu->ShowDlg_Logic_Script();
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[1].text.toStdString(), kRights);
+  EXPECT_EQ(m_menu->m_dlg_logic_gui, nullptr) << "a refused opening creates nothing";
+  EXPECT_EQ(m_menu->m_dlg_logic_script, nullptr);
+  EXPECT_TRUE(m_menu->isVisible()) << "the menu stays";
+
+  // In test mode F1 is refused even to root; the two openings themselves
+  // leave test mode to the main window.
+  g_test_mode = true;
+  g_config.User = 0;
+  EXPECT_EQ(ChooseLogic(CQFrame_Sys_Main::MENU_LOGIC_SCRIPT), Box(kTestMode));
+  EXPECT_EQ(m_menu->m_dlg_logic_script, nullptr);
+  m_prompt.clear();
+  m_menu->ShowDlg_Logic_Script();
+  EXPECT_TRUE(m_prompt.asked().empty());
+  ASSERT_NE(m_menu->m_dlg_logic_script, nullptr);
+  EXPECT_TRUE(m_menu->m_dlg_logic_script->isVisible());
 }
 
 }  // namespace

@@ -114,10 +114,29 @@ TEST_F(LogicEditorDaemon, SpecialScreensOpenTheEditorAndTheScriptPage) {
   Show();
   CQFrame_Sys_Main* menu = m_window->sys_main();
   g_test_mode = true;
-  m_window->SetPage(PAGE_LOGIC);
-  EXPECT_EQ(menu->m_dlg_logic_gui, nullptr);
+  for (int page : {PAGE_LOGIC, PAGE_SCRIPT}) {
+    m_prompt.clear();
+    m_window->SetPage(page);
+    EXPECT_EQ(Asked(PromptKind::Notice),
+              std::vector<QString>{"Aufruf im Test- oder Editmode nicht möglich!"})
+        << page;
+  }
   g_test_mode = false;
+  g_config.User = 3;
+  for (int page : {PAGE_LOGIC, PAGE_SCRIPT}) {
+    m_prompt.clear();
+    m_window->SetPage(page);
+    EXPECT_EQ(Asked(PromptKind::Notice),
+              std::vector<QString>{QString::fromUtf8(
+                  "Seite nicht freigeschaltet!\nBitte melden sie sich mit Benutzer root an.")})
+        << page;
+  }
+  EXPECT_EQ(menu->m_dlg_logic_gui, nullptr);
+  EXPECT_EQ(menu->m_dlg_logic_script, nullptr);
+  g_config.User = 0;
+  m_prompt.clear();
   m_window->SetPage(PAGE_LOGIC);
+  EXPECT_TRUE(m_prompt.asked().empty());
   ASSERT_NE(menu->m_dlg_logic_gui, nullptr);
   EXPECT_TRUE(menu->m_dlg_logic_gui->isVisible());
   EXPECT_EQ(menu->m_dlg_logic_gui->geometry(), menu->geometry());
