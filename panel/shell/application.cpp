@@ -133,6 +133,30 @@ void ProcessEventsFlagged(int, int ms) {
   QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
 }
 
+CDlg_Quarzel_Main* OpenPanel(int argc, const char* const* argv) {
+  const PanelOptions options = ApplyCommandLine(argc, argv, g_config);
+  g_test_mode = options.test_mode;
+  g_cmdline_override = options.options_given;
+
+  if (g_config.ShowStartDlg) {
+    write_log("show start dialog\n");
+    CDlg_Config_Start start;
+    if (start.exec() == 0) return nullptr;
+  }
+
+  LoadBaseConfiguration(options.show_login);
+  if (!options.options_given && g_config.ShowStartDlg) g_config.WriteMainIni();
+  for (int n = 0; n < TIMER_COUNT; ++n) g_config.ReadTimer(n, g_timers[n]);
+
+  g_server_is_local = IsLocalServerAddress(g_config.IpAdressServer);
+  InstallLinkHandlers(PanelLink());
+  ConfigureLinkServer(PanelLink());
+  auto* main_window = new CDlg_Quarzel_Main(nullptr);
+  main_window->ShowMainWindow();
+  if (!g_config.EditMode) PanelLink().start();
+  return main_window;
+}
+
 int RunPanel(int argc, char** argv) {
   SwitchOffEffects();
   QQZLApplication app(argc, argv);
@@ -148,33 +172,17 @@ int RunPanel(int argc, char** argv) {
   AskLanguageOnFirstStart();
   LoadTranslation(app);
 
-  const PanelOptions options = ApplyCommandLine(argc, argv, g_config);
-  g_test_mode = options.test_mode;
-  g_cmdline_override = options.options_given;
-
-  if (g_config.ShowStartDlg) {
-    write_log("show start dialog\n");
-    CDlg_Config_Start start;
-    if (start.exec() == 0) return -1;
-  }
-
-  LoadBaseConfiguration(options.show_login);
-  if (!options.options_given && g_config.ShowStartDlg) g_config.WriteMainIni();
-  for (int n = 0; n < TIMER_COUNT; ++n) g_config.ReadTimer(n, g_timers[n]);
-
   QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
-  g_server_is_local = IsLocalServerAddress(g_config.IpAdressServer);
-
   SetWriteLogHook(write_log_hook);
-  InstallLinkHandlers(g_client);
-  ConfigureLinkServer(g_client);
-  auto* main_window = new CDlg_Quarzel_Main(nullptr);
-  main_window->ShowMainWindow();
-  if (!g_config.EditMode) g_client.start();
+  CDlg_Quarzel_Main* main_window = OpenPanel(argc, argv);
+  if (!main_window) {
+    SetWriteLogHook(nullptr);
+    return -1;
+  }
 
   app.exec();
   SetWriteLogHook(nullptr);
-  g_client.close();
+  PanelLink().close();
   // The window goes before the application object it belongs to.
   delete main_window;
   return 0;

@@ -14,6 +14,14 @@ class QQZLApplication : public QApplication {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+class CDlg_Quarzel_Main;
+
+// The panel's start after the main settings file was read: command line,
+// start dialog, configuration, time programs, link, main window (shown;
+// the link started unless in edit mode). Null when the start dialog was
+// left; the caller owns the window.
+CDlg_Quarzel_Main* OpenPanel(int argc, const char* const* argv);
+
 // The whole panel program: settings, language, command line, start dialog,
 // configuration, main window, link and event loop. Returns 0 after the
 // event loop ended, -1 when the start dialog was cancelled.

@@ -25,16 +25,12 @@
 class DaemonProcess {
  public:
   explicit DaemonProcess(int port) : m_port(port) {}
-  ~DaemonProcess() {
-    if (m_process.state() != QProcess::NotRunning) {
-      m_process.kill();
-      m_process.waitForFinished(test_support::kWaitMs);
-    }
-  }
+  ~DaemonProcess() { Stop(); }
   // Starts it with the configuration folder config and waits until it
-  // listens.
+  // listens (again after Stop, on the same port and folder).
   bool Start(const QString& config) {
     if (!m_dir.isValid() || !QDir(m_dir.path()).mkpath(config)) return false;
+    m_output.clear();
     QFile ini(m_dir.path() + "/quarzel.ini");
     if (!ini.open(QIODevice::WriteOnly)) return false;
     // Broadcasts stay on the loopback net, on a port of the test's own.
@@ -56,6 +52,13 @@ class DaemonProcess {
         },
         2 * test_support::kWaitMs);
   }
+  // Ends it as a power cut would.
+  void Stop() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished(test_support::kWaitMs);
+  }
+  int port() const { return m_port; }
   QByteArray Output() {
     m_output += m_process.readAll();
     return m_output;

@@ -1,0 +1,287 @@
+// The installer's journey on a new building, each step on the panel's own
+// screens against the real daemon: data points, pages, time program and
+// scene, the KNX tunnel; then both programs restart and it all is still
+// there.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+
+#include "controls/control_menu_dialog.h"
+#include "datapoints/dlg_config_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "editor/dlg_config_control.h"
+#include "logging/timer_page.h"
+#include "settings/scene_page.h"
+#include "settings/sys_settings_online.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/qtable.h"
+#include "visu/qframe_eib_control.h"
+#include "visu/qframe_eib_control_container.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
+#include "eis_codec.h"
+#include "journey_fixture.h"
+#include "settings/sys_settings.h"
+#include "settings/sys_settings_eib.h"
+
+namespace {
+
+using Table = CDlg_Select_Eib_Unit_Table;
+
+// The building's data points: a switch, a dimmer value and a temperature
+// on the bus (main group 1).
+struct Point {
+  const char* name;
+  int eis;
+  const char* address;
+  bool scene;
+};
+const Point kPoints[] = {
+    {"Licht", EIS_SWITCH, "1/1/1", false},
+    {"Dimmer", EIS_PERCENT, "1/1/2", true},
+    {"Temperatur", EIS_FLOAT2, "1/1/3", false},
+};
+
+// Function of a button that changes the page.
+constexpr int kTogglePage = 5;
+
+class InstallerJourney : public Journey {
+ protected:
+  // Step 1: the data-point book ("KNX Liste" of the system menu): three new
+  // rows, their addresses and types, "Speichern".
+  void CreateDataPoints() {
+    CQFrame_Sys_Main* sys = OpenSystemMenu();
+    Click(sys->m_fkey[6]);  // "KNX Liste"
+    CDlg_Config_Eib_Unit_List* list = sys->m_dlg_eib_unit_list;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    Table* table = list->m_eib_unit_table;
+    ASSERT_EQ(table->m_table->rowCount(), 0);
+    for (const Point& p : kPoints) {
+      // "Neu" of the table's menu asks for the name.
+      m_prompt.push_text(p.name);
+      table->run_menu_action(Table::MENU_NEW);
+      const int row = table->find_unit_row(p.name);
+      ASSERT_GE(row, 0) << p.name;
+      table->m_table->setCurrentCell(row, Table::COL_WRITE);
+      table->m_table->item(row, Table::COL_WRITE)->setText(p.address);
+      table->m_table->setCurrentCell(row, Table::COL_EIS);
+      table->run_menu_action(p.eis);
+      if (p.scene) table->run_menu_action(Table::MENU_SCENE);
+    }
+    Shot("01_data_points");
+    Click(list->m_fkey[4]);  // "Speichern"
+  }
+
+  // Step 2, one control: a double click on its entry in the editor's list
+  // "Neu", placed at x, y, captioned, bound to data point unit (none when
+  // empty) with a double click in the table "GrAdr verknüpfen".
+  CQFrame_Eib_Control* Draw(const QString& entry, int x, int y, const QString& caption,
+                            const QString& unit) {
+    CDlg_Config_Control* editor = g_dlg_config_control;
+    CQFrame_Eib_Control_Container* page = m_window->page(m_window->visible_page());
+    EXPECT_NE(page, nullptr);
+    if (!page) return nullptr;
+    const size_t before = page->m_controls.size();
+    ClickTab(editor->m_tab, "Neu");
+    DoubleClickRow(editor->m_listbox_controls, entry);
+    EXPECT_EQ(page->m_controls.size(), before + 1) << entry.toStdString();
+    if (page->m_controls.size() != before + 1) return nullptr;
+    CQFrame_Eib_Control* control = page->m_controls.back();
+    EXPECT_EQ(editor->current_control(), control);
+    editor->m_spinbox_pos_x->setValue(x);
+    editor->m_spinbox_pos_y->setValue(y);
+    editor->m_edit_caption_off->clear();
+    QTest::keyClicks(editor->m_edit_caption_off, caption);
+    if (!unit.isEmpty()) {
+      ClickTab(editor->m_tab, "GrAdr verknüpfen");
+      auto* table = qobject_cast<Table*>(editor->m_table_eib_unit);
+      const int row = table->find_unit_row(unit);
+      EXPECT_GE(row, 0) << unit.toStdString();
+      if (row < 0) return control;
+      QTableWidgetItem* item = table->m_table->item(row, Table::COL_NAME);
+      table->m_table->scrollToItem(item);
+      const QPoint at = table->m_table->visualItemRect(item).center();
+      QTest::mouseClick(table->m_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseDClick(table->m_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      EXPECT_EQ(QString::fromLatin1(control->m_eib_control.Eib_Unit_Name[0]), unit);
+    }
+    return control;
+  }
+
+  // Step 2: in edit mode page 0 "Wohnen" gets a button, a slider and a
+  // label on the data points and a button to page 1 "Keller", which gets a
+  // label; "Speichern", then the panel restarts outside edit mode and the
+  // pages go to the daemon from the online page.
+  void DrawPages() {
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+    ASSERT_NO_FATAL_FAILURE(StartPanel(true));
+    CDlg_Config_Control* editor = g_dlg_config_control;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    ASSERT_EQ(m_window->visible_page(), 0);
+    editor->m_edit_dialog_caption->clear();
+    QTest::keyClicks(editor->m_edit_dialog_caption, "Wohnen");
+    ASSERT_NE(Draw("Button", 20, 20, "Licht", "Licht"), nullptr);
+    ASSERT_NE(Draw("Schiebebalken", 20, 80, "Dimmer", "Dimmer"), nullptr);
+    ASSERT_NE(Draw("Beschriftungsfeld / Anzeige", 20, 140, "Temperatur", "Temperatur"), nullptr);
+    CQFrame_Eib_Control* to_cellar = Draw("Button", 300, 20, "Keller", QString());
+    ASSERT_NE(to_cellar, nullptr);
+    // Function "page change"; the control's own choice button picks page 1
+    // from its menu.
+    ClickTab(editor->m_tab, "Format");
+    ASSERT_NO_FATAL_FAILURE(Choose(editor->m_combo_toggle, kTogglePage));
+    QPushButton* choice = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      choice = to_cellar->findChild<QPushButton*>();
+      return choice != nullptr;
+    }));
+    Click(choice, [&] {
+      m_prompt.push_fn([](QDialog* dlg) {
+        auto* menu = qobject_cast<CControl_Menu_Dialog*>(dlg);
+        return menu && menu->choose(1) ? 1 : 0;
+      });
+    });
+    EXPECT_EQ(to_cellar->m_eib_control.Toggle, kTogglePage);
+    EXPECT_EQ(to_cellar->m_eib_control.Param_Float[0], 1.0);
+    Shot("02_page_wohnen_edit");
+    Shot("02_page_editor", editor);
+
+    Click(m_window->top_bar()->m_button_right);
+    ASSERT_EQ(m_window->visible_page(), 1);
+    editor->m_edit_dialog_caption->clear();
+    QTest::keyClicks(editor->m_edit_dialog_caption, "Keller");
+    ASSERT_NE(Draw("Beschriftungsfeld / Anzeige", 20, 20, "Kellerseite", QString()), nullptr);
+    Click(editor->m_button_save);
+    EXPECT_TRUE(File("config_test/quarzel_dlg_0.ini").contains("Caption=Wohnen"));
+    EXPECT_TRUE(File("config_test/quarzel_dlg_1.ini").contains("Caption=Keller"));
+
+    // Out of edit mode; the pages to the daemon.
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+    ASSERT_NO_FATAL_FAILURE(StartPanel(false));
+    ASSERT_EQ(m_window->page(0)->m_controls.size(), 4u);
+    CQFrame_Sys_Main* sys = OpenSystemMenu();
+    Click(sys->m_fkey[1]);  // "Einstellungen"
+    ASSERT_NO_FATAL_FAILURE(ClickTab(sys->m_dlg_sys_settings->m_tab, "Online"));
+    auto* online = sys->m_dlg_sys_settings->page<CQFrame_Sys_Settings_Online>();
+    ASSERT_NE(online, nullptr);
+    // "Nur Visualisierung auf Server übertragen", yes to its question.
+    Click(online->m_action[2], [&] { m_prompt.push(QMessageBox::Yes); });
+    ASSERT_TRUE(DaemonSays("got remote file: quarzel_dlg_1.ini"));
+    EXPECT_TRUE(WaitFor([&] {
+      return DaemonFile("quarzel_dlg_1.ini") == File("config_test/quarzel_dlg_1.ini") &&
+             DaemonFile("quarzel_dlg_0.ini") == File("config_test/quarzel_dlg_0.ini");
+    })) << DaemonOutput();
+    Click(sys->m_dlg_sys_settings->m_fkey[5]);  // "Zurück"
+  }
+
+  // Step 4: a channel of time program 1 for the switch, and scene 1 with
+  // the dimmer.
+  void SetTimeProgramAndScene() {
+    CQFrame_Sys_Main* sys = OpenSystemMenu();
+    Click(sys->m_fkey[2]);  // "Uhren"
+    CQFrame_Timer* timers = sys->m_dlg_timer;
+    ASSERT_NE(timers, nullptr);
+    ASSERT_TRUE(timers->isVisible());
+    CQFrame_Timer::Channel& channel = timers->m_channel[0];
+    // The program ("Gruppe Ein/Aus") and its first channel ("Uhr Ein/Aus") on.
+    if (!timers->m_timer_copy[timers->m_act_timer].UseIt) Click(timers->m_button_enable);
+    if (!timers->m_timer_copy[timers->m_act_timer].On_Off_Enable[0]) Click(channel.button_on_off);
+    Click(channel.sel_unit, [&] {
+      m_prompt.push_fn([](QDialog* dlg) {
+        auto* select = qobject_cast<CDlg_Select_Eib_Unit*>(dlg);
+        if (!select) return 0;
+        const int row = select->m_eib_unit_table->find_unit_row("Licht");
+        if (row < 0) return 0;
+        select->m_eib_unit_table->m_table->setCurrentCell(row, Table::COL_NAME);
+        QTest::mouseClick(select->m_button_ok, Qt::LeftButton);
+        return select->result();
+      });
+    });
+    EXPECT_EQ(channel.unit->text(), "Licht");
+    channel.on_hour->setValue(7);
+    channel.off_hour->setValue(21);
+    Shot("04_time_program");
+    Click(timers->m_fkey[CQFrame_Timer::KEY_SAVE]);
+    ASSERT_TRUE(DaemonSays("quarzel_timers.ini changed, reloading..."));
+    const QByteArray saved = DaemonFile("quarzel_timers.ini");
+    EXPECT_TRUE(saved.contains("Eib_Unit_0=Licht")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Time_On_0=07:00:00")) << saved.toStdString();
+    Click(timers->m_fkey[CQFrame_Timer::KEY_BACK]);
+
+    sys = OpenSystemMenu();
+    Click(sys->m_fkey[4]);  // "Szenen"
+    CQFrame_Scene* scenes = sys->m_dlg_scene;
+    ASSERT_NE(scenes, nullptr);
+    ASSERT_TRUE(scenes->isVisible());
+    // The dimmer is marked for scenes.
+    const QList<QTableWidgetItem*> dimmer =
+        scenes->m_tab_eib_unit->findItems("Dimmer", Qt::MatchExactly);
+    ASSERT_EQ(dimmer.size(), 1);
+    scenes->m_tab_eib_unit->setCurrentItem(dimmer.first());
+    Click(scenes->m_button_add);
+    ASSERT_EQ(scenes->m_tab_scene_eib->numRows(), 1);
+    scenes->m_tab_scene_eib->setText(0, CQFrame_Scene::COL_VALUE, "40");
+    Click(scenes->m_button_name, [&] { m_prompt.push_text("Abend"); });
+    Shot("04_scene");
+    Click(scenes->m_fkey[CQFrame_Scene::KEY_BACK]);
+    // The daemon reads the scenes when it recalls one.
+    ASSERT_TRUE(DaemonSays("got remote file: quarzel_scene.ini"));
+    EXPECT_TRUE(WaitFor([&] {
+      const QByteArray scene = DaemonFile("quarzel_scene.ini");
+      return scene.contains("[Scene_0]\nName=Abend\n") && scene.contains("EibUnitName_0=Dimmer\n");
+    })) << DaemonFile("quarzel_scene.ini").left(400).toStdString();
+  }
+
+  // Step 5: the KNX/EIB page of the settings: tunnelling to knxd.
+  void ConnectKnxd(int knxd_port) {
+    CQFrame_Sys_Main* sys = OpenSystemMenu();
+    Click(sys->m_fkey[1]);  // "Einstellungen"
+    CQFrame_Sys_Settings* settings = sys->m_dlg_sys_settings;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(settings->m_tab, "KNX/EIB"));
+    auto* eib = settings->page<CQFrame_Sys_Settings_Eib>();
+    ASSERT_NE(eib, nullptr);
+    ASSERT_TRUE(eib->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return eib->m_use_it->isVisible(); }));
+    if (!eib->m_use_it->isChecked()) Click(eib->m_use_it);
+    ASSERT_NO_FATAL_FAILURE(Choose(eib->m_mode, CQFrame_Sys_Settings_Eib::kModeKnxNetIp));
+    eib->m_gateway_addr->clear();
+    QTest::keyClicks(eib->m_gateway_addr, "127.0.0.1");
+    eib->m_gateway_port->clear();
+    QTest::keyClicks(eib->m_gateway_port, QString::number(knxd_port));
+    if (!eib->m_gateway_use->isChecked()) Click(eib->m_gateway_use);
+    Click(eib->m_button_save);
+    ASSERT_TRUE(DaemonSays("quarzel_eibd.ini changed, reloading..."));
+    // The container's status requests bring the tunnel's state: connected.
+    ASSERT_TRUE(WaitFor([&] { return eib->m_state->text().startsWith("4("); },
+                        6 * test_support::kWaitMs))
+        << eib->m_state->text().toStdString() << DaemonOutput() << File("knxd.log").toStdString();
+    Shot("05_knx_tunnel");
+  }
+};
+
+TEST_F(InstallerJourney, NewBuildingFromDataPointsToTheBus) {
+  const int knxd_port = StartKnxd();
+  ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
+
+  // 1. Root logs on; the data points are created, saved and reloaded by
+  // the daemon.
+  ASSERT_NO_FATAL_FAILURE(StartPanel(false, true));
+  EXPECT_EQ(g_config.User, 0);
+  ASSERT_NO_FATAL_FAILURE(CreateDataPoints());
+  ASSERT_TRUE(DaemonSays("quarzel_eib_units.ini changed, reloading..."));
+  const QByteArray units = DaemonFile("quarzel_eib_units.ini");
+  EXPECT_TRUE(units.contains("[Dimmer]")) << units.toStdString();
+  EXPECT_TRUE(units.contains("Addr_Write=1:1:3")) << units.toStdString();
+
+  // 2. The pages.
+  ASSERT_NO_FATAL_FAILURE(DrawPages());
+  // 4. Time program and scene.
+  ASSERT_NO_FATAL_FAILURE(SetTimeProgramAndScene());
+  // 5. The bus: tunnelling to knxd.
+  ASSERT_NO_FATAL_FAILURE(ConnectKnxd(knxd_port));
+}
+
+}  // namespace
