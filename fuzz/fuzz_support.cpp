@@ -77,3 +77,7 @@ void FuzzConfigDir::clear() const {
   }
   ::closedir(d);
 }
+
+// fontconfig (loaded by Qt's offscreen platform in the panel harnesses)
+// never frees its caches of fonts and patterns.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -33,7 +33,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
-
-// fontconfig (loaded by Qt's offscreen platform) never frees its caches of
-// fonts and patterns.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,0 +1,98 @@
+// Daemon messages as the panel's main window receives them: each goes
+// through OnSvrMsg, which hands it on to every user page and control and to
+// every page of the system menu (all built once at start, on the shipped
+// configuration). Input: a sequence of [u16 id][u16 size][size bytes].
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "fuzz_support.h"
+#include "msg_ids.h"
+#include "settings/sys_main.h"
+#include "shell/base/prompt.h"
+#include "shell/base/shell_globals.h"
+#include "shell/link_hooks.h"
+#include "shell/main_window.h"
+
+namespace {
+
+// Live to the end of the process (never destroyed, so nothing Qt keeps for
+// them counts as a leak at exit).
+QApplication* g_app = nullptr;
+CPrompt_Scripted* g_prompt = nullptr;
+CNetwork_Client* g_link = nullptr;
+CDlg_Quarzel_Main* g_window = nullptr;
+
+// The shipped configuration copied into the harness's working folder.
+void CopyShippedConfig(const std::string& to) {
+  const char* names[] = {"quarzel_dlg_0.ini",     "quarzel_dlg_1.ini",       "quarzel_eib_units.ini",
+                         "quarzel_eibd.ini",      "quarzel_logic_gui.ini",   "quarzel_network.ini",
+                         "quarzel_scene.ini",     "quarzel_timers.ini"};
+  for (const char* name : names) {
+    QFile::copy(QString::fromLatin1(QUARZEL_SOURCE_DIR "/config_default/") + name,
+                QString::fromStdString(to) + name);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  g_app = new QApplication(*argc, *argv);
+  g_prompt = new CPrompt_Scripted;
+  SetPrompt(g_prompt);
+  // The link is never connected: what the panel answers goes nowhere.
+  g_link = new CNetwork_Client;
+  InstallLinkHandlers(*g_link);
+  SetPanelLink(g_link);
+
+  const std::string work = FuzzConfigDir::instance().dir();
+  mkdir((work + "cfg").c_str(), 0700);
+  FuzzConfigDir::instance().put("quarzel.ini",
+                                "[Global]\nPathConfig=cfg/\nMaxDlg=4\nShowStartDlg=0\n"
+                                "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\n");
+  CopyShippedConfig(work + "cfg/");
+  // quarzel.ini is read from the working folder; the engine's own paths
+  // stay relative to the folder it was started in.
+  char started_in[4096];
+  if (!getcwd(started_in, sizeof(started_in)) || chdir(work.c_str()) != 0) return 0;
+  g_cmdline_override = true;
+  g_config.ReadMainIni();
+  if (chdir(started_in) != 0) return 0;
+  g_config.ReadAll();
+  g_config.User = 0;
+  g_window = new CDlg_Quarzel_Main(nullptr);
+  g_window->ShowMainWindow();
+  CQFrame_Sys_Main* menu = g_window->sys_main();
+  for (int number : {CQFrame_Sys_Main::DLG_SYS_SETTINGS, CQFrame_Sys_Main::DLG_EIB_LOG,
+                     CQFrame_Sys_Main::DLG_TIMER, CQFrame_Sys_Main::DLG_SCENE,
+                     CQFrame_Sys_Main::DLG_EIB_UNIT_LIST}) {
+    menu->InitDlg(number);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!g_window) return 0;
+  FuzzInput in(data, size);
+  while (in.left() >= 4) {
+    const int id = in.u16();
+    // The password keyboard is a modal dialog of its own: not for a harness.
+    if (id == MSG_PASSWORD_REQUIRED) continue;
+    const size_t want = in.u16();
+    const size_t n = want < in.left() ? want : in.left();
+    // A copy of exactly n bytes, so reading past the payload is caught.
+    std::vector<char> payload(in.rest(), in.rest() + n);
+    for (size_t i = 0; i < n; ++i) in.byte();
+    g_window->OnSvrMsg(id, static_cast<uint32_t>(n), n ? payload.data() : nullptr);
+    QCoreApplication::processEvents();
+  }
+  return 0;
+}
