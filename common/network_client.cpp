@@ -36,27 +36,35 @@ int64_t now_ms() {
       .count();
 }
 
-long recv_full(int fd, void* buf, size_t count, const std::atomic<bool>* stop,
-               std::atomic<uint32_t>* rx_counter) {
+long CByteSource::read_full(void* buf, size_t count) {
   char* p = static_cast<char*>(buf);
+  if (m_fd < 0) {
+    if (m_left < count) {
+      m_left = 0;
+      return 0;
+    }
+    memcpy(p, m_bytes, count);
+    m_bytes += count;
+    m_left -= count;
+    return static_cast<long>(count);
+  }
   size_t got = 0;
   while (got < count) {
-    if (stop && stop->load()) return -1;
-    ssize_t rc = ::recv(fd, p + got, count - got, 0);
+    if (m_stop && m_stop->load()) return -1;
+    ssize_t rc = ::recv(m_fd, p + got, count - got, 0);
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0) return static_cast<long>(rc);
     got += static_cast<size_t>(rc);
-    if (rx_counter) rx_counter->fetch_add(static_cast<uint32_t>(rc));
+    if (m_rx_counter) m_rx_counter->fetch_add(static_cast<uint32_t>(rc));
   }
   return static_cast<long>(got);
 }
 
-int discard(int fd, uint64_t count, const std::atomic<bool>* stop,
-            std::atomic<uint32_t>* rx_counter) {
+int CByteSource::discard(uint64_t count) {
   char chunk[16384];
   while (count > 0) {
     size_t part = count < sizeof(chunk) ? static_cast<size_t>(count) : sizeof(chunk);
-    if (recv_full(fd, chunk, part, stop, rx_counter) != static_cast<long>(part)) return 0;
+    if (read_full(chunk, part) != static_cast<long>(part)) return 0;
     count -= part;
   }
   return 1;
@@ -287,14 +295,18 @@ bool CNetwork_Client::connect_once() {
   return ok && !m_stop.load();
 }
 
-void CNetwork_Client::read_one_message(const std::shared_ptr<CLinkSocket>& sock) {
-  const int fd = sock->fd();
+void CNetwork_Client::read_one_message(link_io::CByteSource& src,
+                                       const std::shared_ptr<CLinkSocket>& sock) {
+  // Reading failed: a socket that is still the current one is dropped.
+  auto drop = [&] {
+    if (sock && current_socket() == sock) disconnect();
+  };
   uint8_t raw[MSG_HEADER_SIZE];
-  long rc = link_io::recv_full(fd, raw, sizeof(raw), &m_stop, &m_nrx_bytes);
+  long rc = src.read_full(raw, sizeof(raw));
   if (rc != static_cast<long>(sizeof(raw))) {
     if (m_stop.load()) return;
     write_log("CNetwork_Client::rc %d\n", static_cast<int>(rc));
-    if (current_socket() == sock) disconnect();
+    drop();
     return;
   }
   const _msg_header h = _msg_header::from_bytes(raw);
@@ -305,9 +317,7 @@ void CNetwork_Client::read_one_message(const std::shared_ptr<CLinkSocket>& sock)
   if (h.size > MSG_MAX_PAYLOAD) {
     write_log("CNetwork_Client::read message too big, ID: %d,size: %u\n", h.id, h.size);
     // Its payload is read and dropped so that it is never taken for headers.
-    if (!link_io::discard(fd, h.size, &m_stop, &m_nrx_bytes) && !m_stop.load() &&
-        current_socket() == sock)
-      disconnect();
+    if (!src.discard(h.size) && !m_stop.load()) drop();
     return;
   }
   if (h.size == 0) {
@@ -318,19 +328,23 @@ void CNetwork_Client::read_one_message(const std::shared_ptr<CLinkSocket>& sock)
   char* buf = static_cast<char*>(malloc(h.size));
   if (!buf) {
     write_log("CNetwork_Client::read out of memory, ID: %d,size: %u\n", h.id, h.size);
-    if (!link_io::discard(fd, h.size, &m_stop, &m_nrx_bytes) && current_socket() == sock)
-      disconnect();
+    if (!src.discard(h.size)) drop();
     return;
   }
-  rc = link_io::recv_full(fd, buf, h.size, &m_stop, &m_nrx_bytes);
+  rc = src.read_full(buf, h.size);
   if (rc == static_cast<long>(h.size)) {
     if (!m_stop.load() && m_handlers.network_client_received)
       m_handlers.network_client_received(h.id, h.size, buf);
   } else if (!m_stop.load()) {
     write_log("CNetwork_Client::rc %d\n", static_cast<int>(rc));
-    if (current_socket() == sock) disconnect();
+    drop();
   }
   free(buf);
+}
+
+void CNetwork_Client::read_memory(const uint8_t* bytes, size_t count) {
+  link_io::CByteSource src(bytes, count);
+  while (!src.at_end()) read_one_message(src, nullptr);
 }
 
 void CNetwork_Client::thread_sock_reader() {
@@ -362,7 +376,8 @@ void CNetwork_Client::thread_sock_reader() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    read_one_message(sock);
+    link_io::CByteSource src(sock->fd(), &m_stop, &m_nrx_bytes);
+    read_one_message(src, sock);
   }
   m_reader_running.store(false);
   if (current_socket()) disconnect();

@@ -34,16 +34,46 @@ class CLinkSocket {
 
 namespace link_io {
 
-// Reads exactly count bytes. Returns count, or the result of the read that
-// ended early (0: closed by the peer, -1: error or stop set between reads).
-// Every received byte is added to *rx_counter when one is given.
-long recv_full(int fd, void* buf, size_t count, const std::atomic<bool>* stop,
-               std::atomic<uint32_t>* rx_counter);
+// Where a link reader takes its bytes from: a connected socket, or bytes in
+// memory, so that the readers of both link ends can also run without a
+// socket (fuzzing feeds them this way).
+class CByteSource {
+ public:
+  // Every received byte is added to *rx_counter when one is given; reading
+  // ends early once *stop is set.
+  CByteSource(int fd, const std::atomic<bool>* stop, std::atomic<uint32_t>* rx_counter)
+      : m_fd(fd), m_stop(stop), m_rx_counter(rx_counter) {}
+  // The bytes stay the caller's and must outlive the source.
+  CByteSource(const uint8_t* bytes, size_t count) : m_bytes(bytes), m_left(count) {}
 
-// Reads and throws away count bytes (the payload of a refused message), so
-// the stream stays in step. 1 when all were read, 0 otherwise.
-int discard(int fd, uint64_t count, const std::atomic<bool>* stop,
-            std::atomic<uint32_t>* rx_counter);
+  // Reads exactly count bytes. Returns count, or the result of the read that
+  // ended early (0: closed by the peer or the bytes ran out, -1: error or
+  // stop set between reads).
+  long read_full(void* buf, size_t count);
+  // Reads and throws away count bytes (the payload of a refused message), so
+  // the stream stays in step. 1 when all were read, 0 otherwise.
+  int discard(uint64_t count);
+  int fd() const { return m_fd; }
+  // Only for bytes in memory: none are left.
+  bool at_end() const { return m_fd < 0 && m_left == 0; }
+
+ private:
+  int m_fd = -1;
+  const std::atomic<bool>* m_stop = nullptr;
+  std::atomic<uint32_t>* m_rx_counter = nullptr;
+  const uint8_t* m_bytes = nullptr;
+  size_t m_left = 0;
+};
+
+// CByteSource::read_full and discard on a socket.
+inline long recv_full(int fd, void* buf, size_t count, const std::atomic<bool>* stop,
+                      std::atomic<uint32_t>* rx_counter) {
+  return CByteSource(fd, stop, rx_counter).read_full(buf, count);
+}
+inline int discard(int fd, uint64_t count, const std::atomic<bool>* stop,
+                   std::atomic<uint32_t>* rx_counter) {
+  return CByteSource(fd, stop, rx_counter).discard(count);
+}
 
 // Header and payload in one buffer. payload may be nullptr when size is 0.
 std::vector<char> build_message(int32_t id, uint32_t size, const void* payload);
@@ -100,6 +130,11 @@ class CNetwork_Client {
   // Sends MSG_CLOSE, ends the connection and the reader for good.
   void close();
 
+  // Reads messages from bytes in memory as the reader thread reads them from
+  // the socket, handing each to network_client_received, until the bytes
+  // end. Only for a client that is not started.
+  void read_memory(const uint8_t* bytes, size_t count);
+
   bool is_connected() const { return m_connected.load(); }
   bool is_reader_running() const { return m_reader_running.load(); }
   // The connected socket number, -1 while there is none.
@@ -112,7 +147,8 @@ class CNetwork_Client {
  private:
   void thread_sock_reader();
   bool connect_once();
-  void read_one_message(const std::shared_ptr<CLinkSocket>& sock);
+  // sock: the socket src reads (dropped when reading fails), null in memory.
+  void read_one_message(link_io::CByteSource& src, const std::shared_ptr<CLinkSocket>& sock);
   std::shared_ptr<CLinkSocket> current_socket() const;
   void wait_ms(int ms);
 

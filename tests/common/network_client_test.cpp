@@ -99,6 +99,33 @@ TEST_F(NetworkClientTest, ReceivesFramesAndSkipsBadHeadersAndOversizedPayloads) 
             6 * MSG_HEADER_SIZE + 5 + MSG_MAX_PAYLOAD + MSG_MAX_PAYLOAD + 1 + 3);
 }
 
+// The same reader takes bytes from memory: whole messages are handed on, bad
+// headers and oversized payloads are skipped, a cut message ends the stream.
+TEST_F(NetworkClientTest, BytesFromMemoryAreFramedAsOnTheSocket) {
+  std::vector<uint8_t> stream;
+  auto add = [&](int32_t id, const std::vector<uint8_t>& payload, int32_t cob_id = MSG_COB_ID) {
+    std::vector<uint8_t> h = header_bytes(id, static_cast<uint32_t>(payload.size()), cob_id);
+    stream.insert(stream.end(), h.begin(), h.end());
+    stream.insert(stream.end(), payload.begin(), payload.end());
+  };
+  add(8, {'h', 'i'});
+  add(9, fake_header_payload(MSG_MAX_PAYLOAD + 1, 99));
+  add(5, {}, 1234);
+  add(20, {'a', 'b', 'c'});
+  add(21, {'x', 'y', 'z'});
+  stream.resize(stream.size() - 1);  // the last message is cut short
+
+  client.read_memory(stream.data(), stream.size());
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].id, 8);
+  EXPECT_EQ(std::string(received[0].data.begin(), received[0].data.end()), "hi");
+  EXPECT_EQ(received[1].id, 20);
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::read message too big, ID: 9,size: 4194289\n"), 1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::unknown cob_id: 1234\n"), 1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::rc 0\n"), 1);
+  EXPECT_EQ(disconnected.load(), 0);
+}
+
 TEST_F(NetworkClientTest, SendsWholeMessagesWithoutInterleavingAndRefusesOversized) {
   connect_raw();
   constexpr int kThreads = 4;
