@@ -192,6 +192,22 @@ TEST_F(LogicGuiOps, DeleteSelectsTheNextAndClearsFindResults) {
   EXPECT_EQ(gui->controls().size(), 1u);
 }
 
+TEST_F(LogicGuiOps, ReloadClearsFindResultsAndThePendingConnection) {
+  CQFrame_Logic_GUI* gui = MakeWith(2);
+  Block(0)->m_control.EibUnitIn[0].set_name("Taster");
+  gui->m_find->slot_button_find("");
+  ASSERT_EQ(gui->m_find->m_results->numRows(), 1);
+  Arm(true);
+  gui->slot_io_clicked(Block(0), PIN_ROW_OUTPUTS, 0);
+  ASSERT_EQ(gui->m_connect_out_control, Block(0));
+  gui->read_config();  // nothing saved: an empty sheet
+  EXPECT_TRUE(gui->controls().empty());
+  EXPECT_EQ(gui->m_find->m_results->numRows(), 0);
+  EXPECT_TRUE(gui->m_find->m_result_controls.empty());
+  EXPECT_EQ(gui->m_connect_out_control, nullptr);
+  EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT);
+}
+
 TEST_F(LogicGuiOps, SelectingShowsTheBlockInTheTree) {
   CQFrame_Logic_GUI* gui = MakeWith(2);
   gui->slot_control_selected(Block(1), true);
