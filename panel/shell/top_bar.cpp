@@ -12,6 +12,9 @@
 #include "link_hooks.h"
 #include "main_window.h"
 #include "screensaver.h"
+#include "settings/sys_main.h"
+#include "settings/sys_settings.h"
+#include "settings/sys_settings_online.h"
 #include "shell/base/dlg_user_logon.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
@@ -375,9 +378,19 @@ void CQFrame_Menue_Top::run_service_value(int value) {
     return;
   }
   if (value == kServiceSendPages || value == kServiceSendImages) {
-    // The transfers run on the online page of the settings screen, which
-    // opens with page 246.
+    // The transfers run on the online page, the first tab of the settings
+    // screen (page 246); they start once that screen is shown.
     m_main->SetPage(PAGE_SETTINGS);
+    CQFrame_Sys_Settings* settings =
+        m_main->sys_main() ? m_main->sys_main()->m_dlg_sys_settings : nullptr;
+    CQFrame_Sys_Settings_Online* online =
+        settings ? settings->page<CQFrame_Sys_Settings_Online>() : nullptr;
+    if (online == nullptr || !online->isVisible()) return;
+    if (value == kServiceSendPages) {
+      online->slot_transver_config_qzl();
+    } else {
+      online->slot_transver_images_to_server();
+    }
     return;
   }
   m_main->SetPage(value);
