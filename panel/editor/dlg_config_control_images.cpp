@@ -6,6 +6,7 @@
 // as PNG; nothing of this goes into a page file.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -32,6 +33,33 @@ QString ControlsFolder() { return ConfigDir() + QStringLiteral("controls/"); }
 // "text:\npath", the form of every failure notice here.
 void ReportFailure(const QString& text, const QString& path) {
   ShowInfoBox(text + QStringLiteral(":\n") + path, 60);
+}
+
+// The picture files offered: asks for one, starting at the last one chosen
+// (the first time in the configuration's folder named folder); true with
+// path set when one was chosen.
+bool ChooseImage(QWidget* parent, QString& last, const char* folder, QString& path) {
+  if (last.isEmpty()) last = ConfigDir() + QString::fromLatin1(folder);
+  if (!PromptOpenFile(parent, QString::fromLatin1(kFileCaption), last,
+                      QString::fromLatin1(kImageFilter), path) ||
+      path.isEmpty()) {
+    return false;
+  }
+  last = path;
+  return true;
+}
+
+// Loads the picture at path behind the busy notice; a file that cannot be
+// read is reported.
+bool LoadImage(QWidget* parent, const QString& path, QImage& image) {
+  ShowBusy(true, parent, QStringLiteral("Import Image"));
+  const bool loaded = image.load(path);
+  ShowBusy(false, parent, QString());
+  if (!loaded) {
+    ReportFailure(QCoreApplication::translate("CDlg_Config_Control", "Fehler beim Laden der Datei"),
+                  path);
+  }
+  return loaded;
 }
 
 // The picture of a list entry, or null when the file cannot be read.
@@ -83,32 +111,19 @@ void CDlg_Config_Control::fill_image_lists() {
 // --- control pictures -------------------------------------------------------------------
 
 void CDlg_Config_Control::slot_import_image_config() {
-  if (m_last_image_file.isEmpty()) m_last_image_file = ConfigDir() + QStringLiteral("controls");
   QString path;
-  if (!PromptOpenFile(this, QString::fromLatin1(kFileCaption), m_last_image_file,
-                      QString::fromLatin1(kImageFilter), path) ||
-      path.isEmpty()) {
-    return;
-  }
-  m_last_image_file = path;
+  if (!ChooseImage(this, m_last_image_file, "controls", path)) return;
   slot_import_image(path, ControlsFolder());
   fill_image_lists();
 }
 
 void CDlg_Config_Control::slot_import_image(const QString& path, const QString& folder) {
-  ShowBusy(true, this, QStringLiteral("Import Image"));
   QImage image;
-  if (!image.load(path)) {
-    ShowBusy(false, this, QString());
-    ReportFailure(tr("Fehler beim Laden der Datei"), path);
-    return;
-  }
+  if (!LoadImage(this, path, image)) return;
   if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
-    ShowBusy(false, this, QString());
     ReportFailure(tr("Fehler beim Anlegen des Verzeichnisses"), folder);
     return;
   }
-  ShowBusy(false, this, QString());
   const QString name = imported_image_name(path);
   if (!name.isEmpty() && QFileInfo::exists(folder + name)) {
     ReportFailure(tr("Datei bereits vorhanden"), name);
@@ -154,25 +169,13 @@ void CDlg_Config_Control::slot_remove_image(const QString& path) {
 // --- page background --------------------------------------------------------------------
 
 void CDlg_Config_Control::slot_select_bg_image() {
-  if (m_last_image_file.isEmpty()) m_last_image_file = ConfigDir() + QStringLiteral("bg_dlg");
   QString path;
-  if (!PromptOpenFile(this, QString::fromLatin1(kFileCaption), m_last_image_file,
-                      QString::fromLatin1(kImageFilter), path) ||
-      path.isEmpty()) {
-    return;
-  }
-  m_last_image_file = path;
+  if (!ChooseImage(this, m_last_image_file, "bg_dlg", path)) return;
   const int page_number = m_page;
   const QString target = CQFrame_Eib_Control_Container::bg_image_path(page_number);
 
-  ShowBusy(true, this, QStringLiteral("Import Image"));
   QImage image;
-  if (!image.load(path)) {
-    ShowBusy(false, this, QString());
-    ReportFailure(tr("Fehler beim Laden der Datei"), path);
-    return;
-  }
-  ShowBusy(false, this, QString());
+  if (!LoadImage(this, path, image)) return;
   CDlg_Config_Control_Import_Options options(this, Qt::Tool | Qt::WindowStaysOnTopHint);
   if (Prompt()->run(PromptKind::Dialog, &options, options.windowTitle()) == 0) return;
 

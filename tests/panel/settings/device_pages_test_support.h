@@ -6,8 +6,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <memory>
 
 #include "msg_ids.h"
@@ -59,47 +57,27 @@ inline QByteArray Bytes(std::initializer_list<int> bytes) {
 }
 
 template <class Page>
-class DevicePageTest : public SettingsTest {
+class DevicePageTest : public PageTest<Page> {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
+    // The recording main window is in place before the page exists.
     SetMainServices(&m_rec);
     SetControlMainServices(&m_rec);
     SetSettingsMainServices(&m_rec);
     m_progress = std::make_unique<QDlg_Progress>();
     g_dlg_progress = m_progress.get();
-    m_page = new Page(&m_tabs);
-    m_tabs.addTab(new QWidget, "Online");
-    m_tabs.addTab(m_page, "Page");
+    this->AddPage();
   }
   void TearDown() override {
+    this->DeletePage();
     g_dlg_progress = nullptr;
     SettingsTest::TearDown();
   }
-  void ShowPage() {
-    m_tabs.setCurrentIndex(1);
-    m_tabs.show();
-    ASSERT_TRUE(m_page->isVisible());
-  }
-  void OtherTabAndBack() {
-    m_tabs.setCurrentIndex(0);
-    m_tabs.setCurrentIndex(1);
-  }
-  // A daemon-side configuration object reading the panel's folder.
-  void DaemonConfig(CConfig& daemon) {
-    std::memcpy(daemon.BaseDir, g_config.BaseDir, sizeof(daemon.BaseDir));
-    daemon.SetPathConfig(g_config.PathConfig);
-  }
-  void SelectCell(QTableWidget* table, int row, int column) {
-    if (table->item(row, column) == nullptr) table->setItem(row, column, new QTableWidgetItem);
-    table->setCurrentCell(row, column);
-  }
   void Msg(int id, const QByteArray& payload) {
-    m_page->OnSvrMsg(id, static_cast<unsigned>(payload.size()), payload.constData());
+    this->m_page->OnSvrMsg(id, static_cast<unsigned>(payload.size()), payload.constData());
   }
 
   RecordingSettingsMain m_rec;
   std::unique_ptr<QDlg_Progress> m_progress;
-  QTabWidget m_tabs;
-  Page* m_page = nullptr;
 };

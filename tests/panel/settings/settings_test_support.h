@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <cstring>
@@ -114,4 +116,50 @@ class SettingsTest : public ::testing::Test {
   QTemporaryDir m_dir;
   CPrompt_Scripted m_prompt;
   FakeSettingsMain m_main;
+};
+
+// A settings page as the second tab of a tab widget, as in the settings
+// container (the first tab stands for the Online page).
+template <class Page>
+class PageTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    AddPage();
+  }
+  void TearDown() override {
+    DeletePage();
+    SettingsTest::TearDown();
+  }
+  void AddPage() {
+    m_page = new Page(&m_tabs);
+    m_tabs.addTab(new QWidget, "Online");
+    m_tabs.addTab(m_page, "Page");
+  }
+  // The page goes before the services it may reach.
+  void DeletePage() {
+    delete m_page;
+    m_page = nullptr;
+  }
+  void ShowPage() {
+    m_tabs.setCurrentIndex(1);
+    m_tabs.show();
+    ASSERT_TRUE(m_page->isVisible());
+  }
+  void OtherTabAndBack() {
+    m_tabs.setCurrentIndex(0);
+    m_tabs.setCurrentIndex(1);
+  }
+  // A daemon-side configuration object reading the panel's folder.
+  void DaemonConfig(CConfig& daemon) {
+    std::memcpy(daemon.BaseDir, g_config.BaseDir, sizeof(daemon.BaseDir));
+    daemon.SetPathConfig(g_config.PathConfig);
+  }
+  void SelectCell(QTableWidget* table, int row, int column = 0) {
+    if (table->item(row, column) == nullptr) table->setItem(row, column, new QTableWidgetItem);
+    table->setCurrentCell(row, column);
+  }
+
+  QTabWidget m_tabs;
+  Page* m_page = nullptr;
 };

@@ -112,7 +112,7 @@ TEST_F(Csys, WithoutFilterSectionRowOneIsTheBroadcastAndSavingWritesIt) {
   page->m_hg[9]->setValue(12);
   QTest::mouseClick(page->m_save, Qt::LeftButton);
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_csysd.ini"});
-  const QByteArray text = Text("quarzel_csysd.ini");
+  const QByteArray text = ReadConfig("quarzel_csysd.ini");
   EXPECT_TRUE(text.contains("HG_0=145\n")) << text.constData();
   EXPECT_TRUE(text.contains("HG_IP_0=192.168.7.255\n")) << text.constData();
   const auto read = DaemonReads("quarzel_csysd.ini");

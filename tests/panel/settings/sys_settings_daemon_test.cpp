@@ -24,14 +24,11 @@
 
 namespace {
 
-class SysSettingsDaemon : public SettingsTest {
+class SysSettingsDaemon : public PageTest<CQFrame_Sys_Settings_Daemon> {
  protected:
   void SetUp() override {
-    SettingsTest::SetUp();
+    PageTest::SetUp();
     g_config.m_daemon_config = _daemon_config();
-    m_page = new CQFrame_Sys_Settings_Daemon(&m_tabs);
-    m_tabs.addTab(new QWidget, "Online");
-    m_tabs.addTab(m_page, "Debug");
   }
 
   QString IniPath() const { return ConfigPath("quarzel_daemon.ini"); }
@@ -43,22 +40,13 @@ class SysSettingsDaemon : public SettingsTest {
   }
   void WriteIni(const char* text) { WriteConfig("quarzel_daemon.ini", text); }
   QByteArray ReadIni() { return ReadConfig("quarzel_daemon.ini"); }
-  void ShowDebugTab() {
-    m_tabs.setCurrentIndex(1);
-    m_tabs.show();
-    ASSERT_TRUE(m_page->isVisible());
-  }
   // What the daemon reads from the written file.
   _daemon_config DaemonReads() {
     CConfig daemon;
-    std::memcpy(daemon.BaseDir, g_config.BaseDir, sizeof(daemon.BaseDir));
-    daemon.SetPathConfig(g_config.PathConfig);
+    DaemonConfig(daemon);
     daemon.ReadDaemon();
     return daemon.m_daemon_config;
   }
-
-  QTabWidget m_tabs;
-  CQFrame_Sys_Settings_Daemon* m_page = nullptr;
 };
 
 TEST_F(SysSettingsDaemon, PageNeverDisplayedHasNoWidgetsAndIgnoresEverything) {
@@ -76,7 +64,7 @@ TEST_F(SysSettingsDaemon, SaveWritesWhatTheDaemonReadsKeepsOtherKeysAndTransfers
   WriteIni(
       "[Logging]\nLogNetworkIn=5\nLogNetworkOut=0\nLogCanWrite=1\nKeepMe=7\n[Other]\nKey=abc\n");
   g_config.ReadDaemon();
-  ShowDebugTab();
+  ShowPage();
   EXPECT_TRUE(m_page->m_switch[0]->isChecked());  // 5 ticks the box
   EXPECT_FALSE(m_page->m_switch[1]->isChecked());
   EXPECT_TRUE(m_page->m_switch[5]->isChecked());
@@ -112,7 +100,7 @@ TEST_F(SysSettingsDaemon, AKeyMissingFromTheFileShowsOffAndTheDaemonKeepsItsDefa
   WriteIni("[Logging]\nLogNetworkOut=1\n");
   g_config.ReadDaemon();
   EXPECT_EQ(g_config.m_daemon_config.LogNetworkIn, 1);
-  ShowDebugTab();
+  ShowPage();
   EXPECT_FALSE(m_page->m_switch[0]->isChecked());
   EXPECT_TRUE(m_page->m_switch[1]->isChecked());
   EXPECT_EQ(DaemonReads().LogNetworkIn, 1) << "the daemon's default is left alone";
@@ -121,7 +109,7 @@ TEST_F(SysSettingsDaemon, AKeyMissingFromTheFileShowsOffAndTheDaemonKeepsItsDefa
 }
 
 TEST_F(SysSettingsDaemon, AFailedWriteIsReportedAndNotTransferred) {
-  ShowDebugTab();
+  ShowPage();
   ASSERT_TRUE(g_config.SetPathConfig("missing_folder/"));
   m_page->slot_save();
   EXPECT_TRUE(m_main.sent_files.empty());
@@ -133,7 +121,7 @@ TEST_F(SysSettingsDaemon, DisplayAgainRefillsFromConfigAndDoesNotRebuild) {
   WriteAllOff();
   const QByteArray before = ReadIni();
   g_config.m_daemon_config.LogCanRead = 1;
-  ShowDebugTab();
+  ShowPage();
   QCheckBox* first = m_page->m_switch[4];
   EXPECT_TRUE(first->isChecked());
   first->setChecked(false);  // not saved
@@ -148,7 +136,7 @@ TEST_F(SysSettingsDaemon, DisplayAgainRefillsFromConfigAndDoesNotRebuild) {
 TEST_F(SysSettingsDaemon, ServerMessagesOnlyWhileVisible) {
   WriteAllOff();
   test_support::LogCapture log;
-  ShowDebugTab();
+  ShowPage();
   m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
   EXPECT_EQ(log.count_line("transver: ok\n"), 1);
 

@@ -272,7 +272,12 @@ TEST_F(MbusPage, SearchProbeWithoutAnswerTimesOutAndCancelEndsIt) {
   Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
   EXPECT_FALSE(m_page->m_search_active);
   const size_t sent = Payloads(MSG_MBUS_INIT_NODE).size();
-  QTest::qWait(100);
+  EXPECT_FALSE(m_page->m_probe_timer->isActive());
+  // A marker timer of the probe's time-out, started after the cancel, fires
+  // after any probe time-out still pending would have.
+  bool marker = false;
+  QTimer::singleShot(Prompt()->timer_ms(Page::kProbeTimeoutMs), [&] { marker = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, test_support::kWaitMs));
   EXPECT_EQ(Payloads(MSG_MBUS_INIT_NODE).size(), sent);
 }
 

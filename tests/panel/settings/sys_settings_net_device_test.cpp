@@ -154,7 +154,7 @@ TEST_F(NetDevicePages, TaIsOneDeviceWithoutChoiceOrState) {
   EXPECT_STREQ(read->m_ta_config.m_ip_addr, "ta.local");
   EXPECT_EQ(read->m_ta_config.m_port, 80);
   EXPECT_EQ(read->m_ta_config.m_intervall, 10);
-  EXPECT_TRUE(Text("quarzel_ta.ini").startsWith("[Global]\n"));
+  EXPECT_TRUE(ReadConfig("quarzel_ta.ini").startsWith("[Global]\n"));
 
   // Reload on its own file only.
   page->m_ip_addr->setText("edited");

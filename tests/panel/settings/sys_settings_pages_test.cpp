@@ -21,39 +21,6 @@
 
 namespace {
 
-// Hosts one page as the second tab of a tab widget, as the container does.
-template <class Page>
-class PageTest : public SettingsTest {
- protected:
-  void SetUp() override {
-    SettingsTest::SetUp();
-    m_page = new Page(&m_tabs);
-    m_tabs.addTab(new QWidget, "Online");
-    m_tabs.addTab(m_page, "Page");
-  }
-  void ShowPage() {
-    m_tabs.setCurrentIndex(1);
-    m_tabs.show();
-    ASSERT_TRUE(m_page->isVisible());
-  }
-  void OtherTabAndBack() {
-    m_tabs.setCurrentIndex(0);
-    m_tabs.setCurrentIndex(1);
-  }
-  // A daemon-side configuration object reading the panel's folder.
-  void DaemonConfig(CConfig& daemon) {
-    std::memcpy(daemon.BaseDir, g_config.BaseDir, sizeof(daemon.BaseDir));
-    daemon.SetPathConfig(g_config.PathConfig);
-  }
-  void SelectRow(QTableWidget* table, int row, int column = 0) {
-    if (table->item(row, column) == nullptr) table->setItem(row, column, new QTableWidgetItem);
-    table->setCurrentCell(row, column);
-  }
-
-  QTabWidget m_tabs;
-  Page* m_page = nullptr;
-};
-
 // ---- presence simulation ---------------------------------------------------------
 
 class AwSimPage : public PageTest<CQFrame_Sys_Settings_AW_Sim> {
@@ -81,9 +48,9 @@ TEST_F(AwSimPage, ShowsDisablesAndSavesWhatTheDaemonReads) {
   m_page->m_enable->click();
   EXPECT_TRUE(m_page->m_table->isEnabled());
   // Clear row 0, choose a data point for row 65 through the chooser.
-  SelectRow(m_page->m_table, 0);
+  SelectCell(m_page->m_table, 0);
   m_page->RunMenuAction(CQFrame_Sys_Settings_AW_Sim::MENU_CLEAR);
-  SelectRow(m_page->m_table, 65);
+  SelectCell(m_page->m_table, 65);
   m_page->slot_aw_sim_eib_unit_selected("Licht");
   m_page->m_save->click();
 
@@ -104,7 +71,7 @@ TEST_F(AwSimPage, ShowsDisablesAndSavesWhatTheDaemonReads) {
 
 TEST_F(AwSimPage, UnsavedChoicesAreDroppedOnRedisplay) {
   ShowPage();
-  SelectRow(m_page->m_table, 3);
+  SelectCell(m_page->m_table, 3);
   m_page->slot_aw_sim_eib_unit_selected("Licht");
   OtherTabAndBack();
   EXPECT_EQ(m_page->m_table->item(3, 0)->text(), QString());
@@ -163,7 +130,7 @@ TEST_F(FiasPage, ResetFillsTheRoomsAndSaveSendsWhatTheDaemonReads) {
     EXPECT_EQ(m_page->m_table->item(i, 1)->text(), QString::asprintf("%03d", i + 1));
     EXPECT_EQ(m_page->m_table->item(i, 2)->text(), QString::asprintf("ROOM_%03d", i + 1));
   }
-  SelectRow(m_page->m_table, 1, 1);
+  SelectCell(m_page->m_table, 1, 1);
   m_page->RunMenuAction(CQFrame_Sys_Settings_FIAS::MENU_CLEAR);
   EXPECT_EQ(m_page->m_table->item(1, 1)->text(), QString("002")) << "only column 2 is emptied";
   m_page->m_table->item(2, 0)->setText(QString(80, 'N'));
@@ -234,7 +201,7 @@ TEST_F(MailPage, ShowsThePasswordHiddenAndSavesWhatTheDaemonReads) {
   m_page->m_more->click();
   EXPECT_FALSE(m_page->m_relay[4]->isVisible());
 
-  SelectRow(m_page->m_table, 2);
+  SelectCell(m_page->m_table, 2);
   m_page->RunMenuAction(CQFrame_Sys_Settings_Mail::MENU_TRIGGER_FIRST + 2);
   m_page->slot_mbus_eib_unit_selected("Rauchmelder");
   m_page->m_table->item(2, 3)->setText("hausmeister@example.org");

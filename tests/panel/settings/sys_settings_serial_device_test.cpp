@@ -52,7 +52,7 @@ TEST_F(SerialDevicePages, ElsnerWithoutFileShowsTheCaptionsRateAndSavesIndexes) 
   page->m_table->item(15, 1)->setText("Sommer");  // typed in place
   QTest::mouseClick(page->m_save, Qt::LeftButton);
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_serial.ini"});
-  const QByteArray text = Text("quarzel_serial.ini");
+  const QByteArray text = ReadConfig("quarzel_serial.ini");
   EXPECT_TRUE(text.contains("m_baudrate=7\n")) << text.constData();
   EXPECT_TRUE(text.contains("m_databit=1\nm_parity=0\nstopbit=0\n")) << text.constData();
   EXPECT_TRUE(text.contains("Unit_0=\n")) << text.constData();
@@ -120,8 +120,8 @@ TEST_F(SerialDevicePages, MenuClearsOnlyTheBindingAndNeedsACurrentCell) {
   EXPECT_EQ(Cell(page, 1, 0), QStringLiteral("Temperatur Sensor 2 [°C]"));
   EXPECT_EQ(Cell(page, 1, 1), QString());
   page->slot_save();
-  EXPECT_TRUE(Text("quarzel_vbus.ini").contains("Unit_1=\n"));
-  EXPECT_TRUE(Text("quarzel_vbus.ini").contains("Unit_0=A\n"));
+  EXPECT_TRUE(ReadConfig("quarzel_vbus.ini").contains("Unit_1=\n"));
+  EXPECT_TRUE(ReadConfig("quarzel_vbus.ini").contains("Unit_0=A\n"));
 }
 
 // The context menu's own modal loop: the entry is chosen from the open menu.
@@ -167,7 +167,7 @@ TEST_F(SerialDevicePages, HerzNamesFollowTheProtocolAndBindingsStayOnTheirRow) {
   page->m_protokoll->setCurrentIndex(1);
   QTest::mouseClick(page->m_reset, Qt::LeftButton);
   EXPECT_EQ(g_config.m_herz_config.m_protokoll, 1);  // applied, not saved
-  EXPECT_FALSE(Text("quarzel_herz.ini").contains("m_protokoll"));
+  EXPECT_FALSE(ReadConfig("quarzel_herz.ini").contains("m_protokoll"));
   EXPECT_EQ(Cell(page, 0, 0), QStringLiteral("Kesseltemperatur in °C"));
   EXPECT_EQ(Cell(page, 0, 1), QStringLiteral("Kessel"));
   EXPECT_EQ(Cell(page, 27, 0), QStringLiteral("Reserve"));

@@ -4,7 +4,6 @@
 // command).
 #include <QDoubleSpinBox>
 #include <QPushButton>
-#include <QTest>
 #include <algorithm>
 #include <cstring>
 
@@ -60,9 +59,12 @@ TEST_F(DevicePagesLink, UpnpTestSendsExactlyOneWriteTelegram) {
   EXPECT_EQ(t.dest[1], 2);
   EXPECT_EQ(t.dest[2], 3);
   EXPECT_EQ(t.eis, 1);
-  // Nothing more follows.
+  // Nothing more follows: the answer to a logon, which the panel handles
+  // after the status message, arrives after anything sent before it.
   m_daemon.send(MSG_SERVICE_STATUS);
-  QTest::qWait(200);
+  const int answers = Count(MSG_PAGE_COUNT);
+  m_daemon.send(MSG_PASSWORD_OK);
+  ASSERT_TRUE(WaitFor([&] { return Count(MSG_PAGE_COUNT) > answers; }));
   EXPECT_EQ(Count(MSG_NETVAR), 1);
   g_config.EibUnits().Clear();
 }
