@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabBar>
@@ -29,6 +30,8 @@
 
 #include "panel/shell/daemon_process.h"
 #include "panel/shell/main_test_support.h"
+#include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
 #include "settings/sys_main.h"
 #include "shell/application.h"
 #include "shell/base/dlg_config_start.h"
@@ -61,6 +64,7 @@ class Journey : public MainWindowTest {
   void TearDown() override {
     if (m_window) StopPanel();
     m_daemon.reset();
+    m_monitor.stop();
     m_knxd.stop();
     MainWindowTest::TearDown();
   }
@@ -87,6 +91,9 @@ class Journey : public MainWindowTest {
                              (dir + "/knxd.log").toStdString()));
     EXPECT_TRUE(WaitFor([&] { return QFile::exists(m_knxd_socket); }, 3 * test_support::kWaitMs))
         << File("knxd.log").toStdString();
+    // The group monitor, listening from now on.
+    EXPECT_TRUE(m_monitor.start({kKnxtool, "groupsocketlisten", "local:" + m_knxd_socket.toStdString()},
+                                (dir + "/monitor.log").toStdString()));
     return port;
   }
 
@@ -195,6 +202,18 @@ class Journey : public MainWindowTest {
     }
     FAIL() << "no tab " << caption.toStdString();
   }
+  // Answers the data-point chooser the next click opens with unit.
+  void AnswerUnitChoice(const QString& unit) {
+    m_prompt.push_fn([unit](QDialog* dlg) {
+      auto* select = qobject_cast<CDlg_Select_Eib_Unit*>(dlg);
+      if (!select) return 0;
+      const int row = select->m_eib_unit_table->find_unit_row(unit);
+      if (row < 0) return 0;
+      select->m_eib_unit_table->m_table->setCurrentCell(row, CDlg_Select_Eib_Unit_Table::COL_NAME);
+      QTest::mouseClick(select->m_button_ok, Qt::LeftButton);
+      return select->result();
+    });
+  }
   // Picks entry index of a combo box as a user does in its pop-up: the
   // entry is highlighted, then chosen.
   static void Choose(QComboBox* combo, int index) {
@@ -214,6 +233,17 @@ class Journey : public MainWindowTest {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   }
 
+  // Drags widget with the left button from from by delta (one move).
+  static void Drag(QWidget* widget, const QPoint& from, const QPoint& delta) {
+    const auto send = [&](QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+      QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, from + delta, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+  }
   // Keeps a picture of widget as <n>_<name>.png.
   void Shot(const QString& name, QWidget* widget = nullptr) {
     QWidget* w = widget ? widget : m_window.get();
@@ -240,6 +270,7 @@ class Journey : public MainWindowTest {
 
   std::unique_ptr<DaemonProcess> m_daemon;
   test_support::Child m_knxd;
+  test_support::Child m_monitor;
   QString m_knxd_socket;
   QString m_shots;
 };

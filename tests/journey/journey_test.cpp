@@ -1,18 +1,26 @@
 // The installer's journey on a new building, each step on the panel's own
-// screens against the real daemon: data points, pages, time program and
-// scene, the KNX tunnel; then both programs restart and it all is still
-// there.
+// screens against the real daemon: data points, pages, logic, time program
+// and scene, the KNX tunnel, a user at the page; then both programs restart
+// and it all is still there and works.
 #include <QComboBox>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
 
 #include "controls/control_menu_dialog.h"
+#include "controls/control_slider.h"
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "editor/dlg_config_control.h"
 #include "logging/timer_page.h"
+#include "logic/block_pins.h"
+#include "logic/block_widget.h"
+#include "logic/logic_gui_page.h"
+#include "panel/shell/logic_editor_support.h"
 #include "settings/scene_page.h"
 #include "settings/sys_settings_online.h"
 #include "shell/base/keyboard.h"
@@ -45,6 +53,8 @@ const Point kPoints[] = {
 
 // Function of a button that changes the page.
 constexpr int kTogglePage = 5;
+// Tree item of the off delay's output pin (after its inputs).
+constexpr int kDelayOutputItem = 2;
 
 class InstallerJourney : public Journey {
  protected:
@@ -176,6 +186,163 @@ class InstallerJourney : public Journey {
     Click(sys->m_dlg_sys_settings->m_fkey[5]);  // "Zurück"
   }
 
+  // Step 3: the logic editor (system menu "Logik", "Logik GUI"): an AND of
+  // the switch and the dimmer drives an off delay that writes the
+  // temperature point; "Speichern" writes, transfers and announces it.
+  CQFrame_Logic_GUI* OpenLogicEditor() {
+    CQFrame_Sys_Main* sys = OpenSystemMenu();
+    Click(sys->m_fkey[0], [&] {  // "Logik", then "Logik GUI" in its menu
+      m_prompt.push_fn([](QDialog* dlg) {
+        auto* menu = qobject_cast<CControl_Menu_Dialog*>(dlg);
+        return menu && menu->choose(CQFrame_Sys_Main::MENU_LOGIC_GUI) ? 1 : 0;
+      });
+    });
+    CQFrame_Logic_GUI* gui = sys->m_dlg_logic_gui;
+    EXPECT_TRUE(gui && gui->isVisible());
+    return gui;
+  }
+  // Binds pin item child of block item block to name ("Interne Variable
+  // oder #Wert" of the tree's pin menu, typed on the keyboard).
+  void BindPin(CQFrame_Logic_GUI* gui, int block, int child, const QString& name) {
+    QTreeWidgetItem* item = gui->m_tree->topLevelItem(0)->child(block);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->child(child), nullptr);
+    gui->m_tree->setCurrentItem(item->child(child));
+    m_prompt.push_text(name);
+    gui->slot_popup_tree(POPUP_IO_NAME);
+  }
+  void WireLogic() {
+    CQFrame_Logic_GUI* gui = OpenLogicEditor();
+    ASSERT_NE(gui, nullptr);
+    for (const char* entry : {"UND 2E", "Ausschaltverzögerung"}) {
+      QAction* action = ToolboxEntry(gui, QString::fromUtf8(entry));
+      ASSERT_NE(action, nullptr) << entry;
+      action->trigger();
+    }
+    ASSERT_EQ(gui->controls().size(), 2u);
+    CQFrame_Logic_GUI_Control* gate = gui->controls()[0].get();
+    CQFrame_Logic_GUI_Control* delay = gui->controls()[1].get();
+    // The delay is dropped on the gate: drawn beside it by its title bar.
+    const QPoint before = delay->pos();
+    Drag(delay, QPoint(delay->width() / 2, 6), QPoint(gate->width() + 60, 40));
+    EXPECT_GT(delay->x(), before.x() + gate->width()) << delay->x();
+    // "Verbinden" (its menu closed without a choice: one connection), then
+    // the gate's output pin and the delay's input pin.
+    QTimer::singleShot(0, [] {
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    Click(gui->m_fkey[LOGIC_KEY_CONNECT]);
+    ASSERT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT);
+    gui->slot_io_clicked(gate, PIN_ROW_OUTPUTS, 0);
+    gui->slot_io_clicked(delay, PIN_ROW_INPUTS, 0);
+    EXPECT_TRUE(logic_is_wire(gate->m_control, 0, delay->m_control, 0));
+    ASSERT_NO_FATAL_FAILURE(BindPin(gui, 0, 0, "Licht"));
+    ASSERT_NO_FATAL_FAILURE(BindPin(gui, 0, 1, "Dimmer"));
+    ASSERT_NO_FATAL_FAILURE(BindPin(gui, 1, kDelayOutputItem, "Temperatur"));
+    EXPECT_STREQ(delay->m_control.EibUnitOut[0].Name, "Temperatur");
+    Shot("03_logic_sheet");
+    Click(gui->m_fkey[LOGIC_KEY_SAVE]);
+    ASSERT_TRUE(DaemonSays("quarzel_logic_gui.ini changed, reloading..."));
+    EXPECT_EQ(DaemonFile("quarzel_logic_gui.ini"), File("config_test/quarzel_logic_gui.ini"));
+    Click(gui->m_fkey[LOGIC_KEY_BACK]);
+  }
+
+  // The control of page whose first data point is unit.
+  static CQFrame_Eib_Control* ControlOn(CQFrame_Eib_Control_Container* page, const char* unit) {
+    for (CQFrame_Eib_Control* c : page->m_controls) {
+      if (qstrcmp(c->m_eib_control.Eib_Unit_Name[0], unit) == 0) return c;
+    }
+    return nullptr;
+  }
+  // Group telegrams knxd's monitor heard for address.
+  int Heard(const char* address) {
+    return File("monitor.log").count(QByteArray(" to ") + address + ":");
+  }
+
+  // Step 6 (and again after the restart): page "Wohnen" as a user sees it:
+  // the button switches the light on, the slider is pushed to its end; the
+  // telegrams reach knxd's group monitor and the logic's output (AND, then
+  // the off delay) comes back to the label.
+  void OperateAsUser(const QString& shot) {
+    CQFrame_Eib_Control_Container* page = m_window->page(0);
+    ASSERT_TRUE(WaitFor([&] { return page->isVisible(); }));
+    CQFrame_Eib_Control* button = ControlOn(page, "Licht");
+    auto* slider = qobject_cast<CQFrame_Eib_Control_Slider*>(ControlOn(page, "Dimmer"));
+    CQFrame_Eib_Control* label = ControlOn(page, "Temperatur");
+    ASSERT_TRUE(button && slider && label);
+    const int switch_heard = Heard("1/1/1");
+    const int dimmer_heard = Heard("1/1/2");
+    const int output_heard = Heard("1/1/3");
+    // The button toggles: when its light is on already, one press puts it
+    // off first.
+    if (button->m_state) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      ASSERT_TRUE(WaitFor([&] { return !button->m_state; })) << DaemonOutput();
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    slider->m_slider->setFocus();
+    QTest::keyClick(slider->m_slider, Qt::Key_Home);
+    QTest::keyClick(slider->m_slider, Qt::Key_End);
+    EXPECT_TRUE(WaitFor(
+        [&] { return Heard("1/1/1") > switch_heard && Heard("1/1/2") > dimmer_heard; },
+        3 * test_support::kWaitMs))
+        << File("monitor.log").toStdString() << DaemonOutput();
+    EXPECT_TRUE(WaitFor([&] { return button->m_state; }));
+    // The logic's output: on the bus and in the label.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return Heard("1/1/3") > output_heard && label->m_state &&
+                 label->m_eib_control.EibUnit[0].get_value() == 1.0;
+        },
+        3 * test_support::kWaitMs))
+        << File("monitor.log").toStdString() << DaemonOutput();
+    Shot(shot);
+  }
+
+  // Step 7: both programs restart as after a power cut; what was drawn,
+  // wired and set is still there and works.
+  void RestartBoth() {
+    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+    m_daemon->Stop();
+    ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
+    ASSERT_NO_FATAL_FAILURE(StartPanel(false));
+
+    // The pages: their controls and the page button to "Keller".
+    CQFrame_Eib_Control_Container* page = m_window->page(0);
+    ASSERT_EQ(page->m_controls.size(), 4u);
+    EXPECT_EQ(m_window->page_caption(0), "Wohnen");
+    EXPECT_EQ(m_window->page_caption(1), "Keller");
+    CQFrame_Eib_Control* to_cellar = nullptr;
+    for (CQFrame_Eib_Control* c : page->m_controls) {
+      if (c->m_eib_control.Toggle == kTogglePage) to_cellar = c;
+    }
+    ASSERT_NE(to_cellar, nullptr);
+    QTest::mouseClick(to_cellar, Qt::LeftButton);
+    ASSERT_EQ(m_window->visible_page(), 1);
+    EXPECT_EQ(m_window->page(1)->m_controls.size(), 1u);
+    Shot("07_page_keller");
+    Click(m_window->top_bar()->m_button_left);
+    ASSERT_EQ(m_window->visible_page(), 0);
+
+    // The daemon's bus access is up again (the KNX/EIB page shows it), and
+    // the sheet runs again.
+    ASSERT_NO_FATAL_FAILURE(WaitTunnelUp());
+    Click(m_window->sys_main()->m_dlg_sys_settings->m_fkey[5]);  // "Zurück"
+    Click(m_window->sys_main()->m_fkey[5]);                      // "Zurück" to page 0
+    ASSERT_NO_FATAL_FAILURE(OperateAsUser("07_page_wohnen_after_restart"));
+
+    // The time program and the scene.
+    EXPECT_STREQ(g_timers[0].Eib_Unit[0], "Licht");
+    CQFrame_Sys_Main* sys = OpenSystemMenu();
+    Click(sys->m_fkey[4]);  // "Szenen"
+    CQFrame_Scene* scenes = sys->m_dlg_scene;
+    ASSERT_NE(scenes, nullptr);
+    EXPECT_EQ(scenes->m_tab_scene_name->text(0, 0), "Abend");
+    ASSERT_EQ(scenes->m_tab_scene_eib->numRows(), 1);
+    EXPECT_EQ(scenes->m_tab_scene_eib->text(0, CQFrame_Scene::COL_NAME), "Dimmer");
+    EXPECT_EQ(scenes->m_tab_scene_eib->text(0, CQFrame_Scene::COL_VALUE).toDouble(), 40.0);
+  }
+
   // Step 4: a channel of time program 1 for the switch, and scene 1 with
   // the dimmer.
   void SetTimeProgramAndScene() {
@@ -188,17 +355,7 @@ class InstallerJourney : public Journey {
     // The program ("Gruppe Ein/Aus") and its first channel ("Uhr Ein/Aus") on.
     if (!timers->m_timer_copy[timers->m_act_timer].UseIt) Click(timers->m_button_enable);
     if (!timers->m_timer_copy[timers->m_act_timer].On_Off_Enable[0]) Click(channel.button_on_off);
-    Click(channel.sel_unit, [&] {
-      m_prompt.push_fn([](QDialog* dlg) {
-        auto* select = qobject_cast<CDlg_Select_Eib_Unit*>(dlg);
-        if (!select) return 0;
-        const int row = select->m_eib_unit_table->find_unit_row("Licht");
-        if (row < 0) return 0;
-        select->m_eib_unit_table->m_table->setCurrentCell(row, Table::COL_NAME);
-        QTest::mouseClick(select->m_button_ok, Qt::LeftButton);
-        return select->result();
-      });
-    });
+    Click(channel.sel_unit, [&] { AnswerUnitChoice("Licht"); });
     EXPECT_EQ(channel.unit->text(), "Licht");
     channel.on_hour->setValue(7);
     channel.off_hour->setValue(21);
@@ -254,11 +411,24 @@ class InstallerJourney : public Journey {
     if (!eib->m_gateway_use->isChecked()) Click(eib->m_gateway_use);
     Click(eib->m_button_save);
     ASSERT_TRUE(DaemonSays("quarzel_eibd.ini changed, reloading..."));
-    // The container's status requests bring the tunnel's state: connected.
+    ASSERT_NO_FATAL_FAILURE(WaitTunnelUp());
+    Shot("05_knx_tunnel");
+  }
+  // The KNX/EIB page of the settings until it shows the tunnel connected
+  // (the container's status requests bring the state).
+  void WaitTunnelUp() {
+    CQFrame_Sys_Main* sys = m_window->sys_main();
+    if (!sys->m_dlg_sys_settings || !sys->m_dlg_sys_settings->isVisible()) {
+      sys = OpenSystemMenu();
+      Click(sys->m_fkey[1]);  // "Einstellungen"
+    }
+    CQFrame_Sys_Settings* settings = sys->m_dlg_sys_settings;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(settings->m_tab, "KNX/EIB"));
+    auto* eib = settings->page<CQFrame_Sys_Settings_Eib>();
     ASSERT_TRUE(WaitFor([&] { return eib->m_state->text().startsWith("4("); },
                         6 * test_support::kWaitMs))
         << eib->m_state->text().toStdString() << DaemonOutput() << File("knxd.log").toStdString();
-    Shot("05_knx_tunnel");
   }
 };
 
@@ -278,10 +448,28 @@ TEST_F(InstallerJourney, NewBuildingFromDataPointsToTheBus) {
 
   // 2. The pages.
   ASSERT_NO_FATAL_FAILURE(DrawPages());
+  // 3. The logic.
+  ASSERT_NO_FATAL_FAILURE(WireLogic());
   // 4. Time program and scene.
   ASSERT_NO_FATAL_FAILURE(SetTimeProgramAndScene());
   // 5. The bus: tunnelling to knxd.
   ASSERT_NO_FATAL_FAILURE(ConnectKnxd(knxd_port));
+  Click(m_window->sys_main()->m_dlg_sys_settings->m_fkey[5]);  // "Zurück"
+
+  // 6. A user on page "Wohnen"; the logic editor shows the live values.
+  Click(m_window->sys_main()->m_fkey[5]);  // "Zurück" to page 0
+  ASSERT_NO_FATAL_FAILURE(OperateAsUser("06_page_wohnen"));
+  CQFrame_Logic_GUI* gui = OpenLogicEditor();
+  ASSERT_NE(gui, nullptr);
+  EXPECT_TRUE(WaitFor([&] {
+    return gui->controls()[0]->m_control.OutputValue[0] == 1.0 &&
+           gui->controls()[1]->m_control.OutputValue[0] == 1.0;
+  })) << DaemonOutput();
+  Shot("06_logic_live");
+  Click(gui->m_fkey[LOGIC_KEY_BACK]);
+
+  // 7. Both restart.
+  ASSERT_NO_FATAL_FAILURE(RestartBoth());
 }
 
 }  // namespace

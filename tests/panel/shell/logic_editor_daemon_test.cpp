@@ -13,6 +13,7 @@
 #include "logic/block_widget.h"
 #include "logic/logic_gui_page.h"
 #include "logic/logic_script.h"
+#include "logic_editor_support.h"
 #include "main_test_support.h"
 #include "settings/sys_main.h"
 
@@ -30,24 +31,6 @@ class LogicEditorDaemon : public DaemonWindowTest {
     WriteFile("config_test/quarzel_eib_units.ini", kUnits);
     LoadConfig();
     g_server_is_local = true;
-  }
-
-  // The toolbox entry with the text, found in every menu and submenu.
-  static QAction* ToolboxEntry(CQFrame_Logic_GUI* gui, const QString& text) {
-    std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
-      for (QAction* a : menu->actions()) {
-        if (a->menu()) {
-          if (QAction* found = find(a->menu())) return found;
-        } else if (a->text() == text) {
-          return a;
-        }
-      }
-      return nullptr;
-    };
-    for (QWidget* w : gui->m_toolbox_buttons) {
-      if (QAction* a = find(qobject_cast<QPushButton*>(w)->menu())) return a;
-    }
-    return nullptr;
   }
 
   // Binds pin entry `child` of the block entry to name through the pin
