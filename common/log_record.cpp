@@ -41,3 +41,36 @@ _log_record LogRecordFromBytes(const uint8_t in[LOG_RECORD_SIZE]) {
   rec.time = static_cast<int64_t>(Get64(in + 16));
   return rec;
 }
+
+bool ReadLogRecord(FILE* f, _log_record& rec) {
+  uint8_t buf[LOG_RECORD_SIZE];
+  if (fread(buf, 1, sizeof(buf), f) != sizeof(buf)) return false;
+  rec = LogRecordFromBytes(buf);
+  return true;
+}
+
+bool AppendRecordFile(const std::string& path, std::vector<_log_record>& records) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  _log_record rec;
+  while (ReadLogRecord(f, rec)) records.push_back(rec);
+  fclose(f);
+  return true;
+}
+
+bool ReadRecordFile(const std::string& path, std::vector<_log_record>& records) {
+  std::vector<_log_record> read;
+  if (!AppendRecordFile(path, read)) return false;
+  records.swap(read);
+  return true;
+}
+
+bool WriteRecordFile(const std::string& path, const std::vector<_log_record>& records) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::vector<uint8_t> bytes(records.size() * LOG_RECORD_SIZE);
+  for (size_t i = 0; i < records.size(); ++i)
+    LogRecordToBytes(records[i], &bytes[i * LOG_RECORD_SIZE]);
+  const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}

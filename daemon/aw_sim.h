@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config.h"
-#include "log_buffer.h"
+#include "log_record.h"
 #include "msg_ids.h"
 #include "netvar_receiver.h"
 #include "service_links.h"

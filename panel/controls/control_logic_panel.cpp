@@ -1,5 +1,4 @@
 #include "control_logic_panel.h"
-#include "shell/base/eis_type_text.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -98,15 +97,7 @@ double CQFrame_Eib_Control_Logic_Panel::unit_number(const _eib_unit& unit) {
 }
 
 QString CQFrame_Eib_Control_Logic_Panel::unit_tooltip(const _eib_unit& unit) {
-  QString text = QString("EIB Name: \"%1\"\nAdresse: %2/%3/%4")
-                     .arg(Latin1Field(unit.Name, sizeof(unit.Name)))
-                     .arg(unit.Addr_Write[0])
-                     .arg(unit.Addr_Write[1])
-                     .arg(unit.Addr_Write[2]);
-  if (unit.Eis_Typ <= EIS_TYPE_MAX) {
-    text += "\nEIS " + QString::fromUtf8(EisTypeText(unit.Eis_Typ));
-  }
-  return text;
+  return DataPointTooltip(unit);
 }
 
 void CQFrame_Eib_Control_Logic_Panel::set_unit_tooltip(QWidget* widget, const _eib_unit& unit) {

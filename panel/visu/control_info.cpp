@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shell/base/eis_type_text.h"
+
 namespace {
 
 const char* const kTypeLines[] = {
@@ -91,5 +93,15 @@ QString ControlInfoText(const _eib_control& control) {
     text += ControlEisLine(unit.Eis_Typ);
     text += QStringLiteral("\n\n");
   }
+  return text;
+}
+
+QString DataPointTooltip(const _eib_unit& unit) {
+  // One multi-argument call: a name holding "%2" stays as it is.
+  QString text =
+      QStringLiteral("EIB Name: \"%1\"\nAdresse: %2/%3/%4")
+          .arg(Latin1Field(unit.Name, sizeof(unit.Name)), QString::number(unit.Addr_Write[0]),
+               QString::number(unit.Addr_Write[1]), QString::number(unit.Addr_Write[2]));
+  if (unit.Eis_Typ <= EIS_TYPE_MAX) text += "\nEIS " + QString::fromUtf8(EisTypeText(unit.Eis_Typ));
   return text;
 }

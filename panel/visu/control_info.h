@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "eib_control.h"
+#include "eib_unit.h"
 
 // "Typ: Button\n" and so on; empty for 20 and numbers above 33.
 QString ControlTypeLine(int typ);
@@ -18,3 +19,8 @@ QString ControlInfoText(const _eib_control& control);
 
 // Text of a fixed-width Latin-1 record field (up to its first zero).
 QString Latin1Field(const char* field, size_t size);
+
+// The data-point tooltip: "EIB Name: \"<name>\"\nAdresse: <main>/<middle>/<sub>"
+// with the write address, then "\nEIS " and the type text ("Typ 1 - Bit
+// (Schalten)") for a type 0 to 15.
+QString DataPointTooltip(const _eib_unit& unit);

@@ -79,16 +79,49 @@ bool PromptGetColor(QWidget* parent, QColor& colour) {
   return true;
 }
 
+namespace {
+
+// Runs the widget file dialog (the same on the panel and in tests) through
+// the prompt; the chosen paths, empty when none.
+QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString& start,
+                          const QString& filter, QFileDialog::FileMode mode,
+                          QFileDialog::AcceptMode accept) {
+  QFileDialog dlg(parent, caption, start, filter);
+  dlg.setFileMode(mode);
+  dlg.setAcceptMode(accept);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (Prompt()->run(PromptKind::File, &dlg, caption) != QDialog::Accepted) return QStringList();
+  QStringList chosen = dlg.selectedFiles();
+  chosen.removeAll(QString());
+  return chosen;
+}
+
+}  // namespace
+
 bool PromptOpenFile(QWidget* parent, const QString& caption, const QString& start,
                     const QString& filter, QString& path) {
-  QFileDialog dlg(parent, caption, start, filter);
-  dlg.setFileMode(QFileDialog::ExistingFile);
-  dlg.setAcceptMode(QFileDialog::AcceptOpen);
-  // The widget dialog everywhere: the same on the panel and in tests.
-  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-  if (Prompt()->run(PromptKind::File, &dlg, caption) != QDialog::Accepted) return false;
-  const QStringList chosen = dlg.selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
+  const QStringList chosen = RunFileDialog(parent, caption, start, filter,
+                                           QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
+  if (chosen.isEmpty()) return false;
+  path = chosen.first();
+  return true;
+}
+
+bool PromptOpenFiles(QWidget* parent, const QString& caption, const QString& start,
+                     const QString& filter, QStringList& paths) {
+  const QStringList chosen = RunFileDialog(parent, caption, start, filter,
+                                           QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
+  if (chosen.isEmpty()) return false;
+  paths = chosen;
+  return true;
+}
+
+bool PromptSaveFile(QWidget* parent, const QString& caption, const QString& start,
+                    const QString& filter, QString& path) {
+  const QStringList chosen =
+      RunFileDialog(parent, caption, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
+  if (chosen.isEmpty()) return false;
   path = chosen.first();
   return true;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -93,4 +94,12 @@ bool PromptGetColor(QWidget* parent, QColor& colour);
 // "Images (*.png *.jpg *.bmp)") through the prompt; true and the chosen
 // file's path in path when a file was chosen, path unchanged otherwise.
 bool PromptOpenFile(QWidget* parent, const QString& caption, const QString& start,
+                    const QString& filter, QString& path);
+// The same for one or more existing files; true and the chosen paths, in
+// the dialog's order, when at least one was chosen.
+bool PromptOpenFiles(QWidget* parent, const QString& caption, const QString& start,
+                     const QString& filter, QStringList& paths);
+// The toolkit's own file-save dialog; true and the chosen path when a name
+// was given (existing files are not asked about: the callers overwrite).
+bool PromptSaveFile(QWidget* parent, const QString& caption, const QString& start,
                     const QString& filter, QString& path);
