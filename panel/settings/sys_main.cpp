@@ -10,6 +10,7 @@
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_eib_log.h"
 #include "log.h"
+#include "logging/log_page.h"
 #include "logging/timer_page.h"
 #include "logic/logic_gui_page.h"
 #include "logic/logic_script.h"
@@ -68,12 +69,6 @@ bool CQFrame_Sys_Main::allowed_for_user() {
   return false;
 }
 
-void CQFrame_Sys_Main::refuse_missing_screen() {
-  // The same answer the main window gives for the screens this panel
-  // does not have.
-  ShowInfoBox(tr("Aufruf im Test- oder Editmode nicht möglich!"), 60);
-}
-
 void CQFrame_Sys_Main::OnFKey(int index) {
   HideAllDlg();
   switch (index) {
@@ -114,7 +109,9 @@ void CQFrame_Sys_Main::OnFKey(int index) {
       m_dlg_eib_log->show_log();
       return;
     case 8:  // "Logger"
-      refuse_missing_screen();
+      if (!m_dlg_log) InitDlg(DLG_LOG);
+      HideDlg();
+      m_dlg_log->ShowDlg();
       return;
     case 10:  // "Beenden"
       if (!allowed_for_user()) return;
@@ -221,6 +218,13 @@ void CQFrame_Sys_Main::InitDlg(int number) {
       adopt_page(m_dlg_scene, &CQFrame_Sys_Main::slot_fkey_Dlg_Scene);
       m_dlg_scene->HideDlg();
       break;
+    case DLG_LOG:
+      write_log("init dialog m_dlg_log\n");
+      ProgressSetText2(QStringLiteral("CQFrame_Log"));
+      m_dlg_log = new CQFrame_Log(m_parent);
+      adopt_page(m_dlg_log, &CQFrame_Sys_Main::slot_fkey_Dlg_Log);
+      m_dlg_log->HideDlg();
+      break;
     case DLG_EIB_UNIT_LIST:
       write_log("init dialog m_dlg_eib_unit_list\n");
       ProgressSetText2(QStringLiteral("CDlg_Config_Eib_Unit_List"));
@@ -241,6 +245,7 @@ void CQFrame_Sys_Main::HideAllDlg() {
   if (m_dlg_logic_script && m_dlg_logic_script->isVisible()) m_dlg_logic_script->hide_page();
   if (m_dlg_eib_log && m_dlg_eib_log->isVisible()) m_dlg_eib_log->hide_log();
   if (m_dlg_scene && m_dlg_scene->isVisible()) m_dlg_scene->HideDlg();
+  if (m_dlg_log && m_dlg_log->isVisible()) m_dlg_log->HideDlg();
   if (m_dlg_eib_unit_list && m_dlg_eib_unit_list->isVisible()) m_dlg_eib_unit_list->hide_list();
 }
 
@@ -261,7 +266,7 @@ void CQFrame_Sys_Main::SetGeometry(int x, int y, int w, int h) {
   setGeometry(x, y, w, h);
   for (QWidget* page : std::initializer_list<QWidget*>{
            m_dlg_sys_settings, m_dlg_timer, m_dlg_logic_gui, m_dlg_logic_script, m_dlg_eib_log,
-           m_dlg_scene, m_dlg_eib_unit_list}) {
+           m_dlg_scene, m_dlg_log, m_dlg_eib_unit_list}) {
     if (page) page->setGeometry(geometry());
   }
 }
@@ -270,6 +275,7 @@ void CQFrame_Sys_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
   if (m_dlg_logic_gui) m_dlg_logic_gui->server_msg(id, size, data);
   if (m_dlg_logic_script) m_dlg_logic_script->server_msg(id, size, data);
   if (m_dlg_sys_settings) m_dlg_sys_settings->OnSvrMsg(id, size, data);
+  if (m_dlg_log) m_dlg_log->OnSvrMsg(id, size, data);
   if (m_dlg_timer) m_dlg_timer->OnSvrMsg(id, size, data);
   if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->on_svr_msg(id, size, data);
   if (m_dlg_scene) m_dlg_scene->OnSvrMsg(id, size, data);
@@ -293,4 +299,5 @@ void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Gui(int index) { back_from_page(index
 void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script(int index) { back_from_page(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_Timer(int index) { back_from_page(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_Scene(int index) { back_from_page(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Log(int index) { back_from_page(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { back_from_page(index); }

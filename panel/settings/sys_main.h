@@ -6,11 +6,11 @@
 // each sub-page on its first opening with the menu's position and size, and
 // comes back when a sub-page's "Zurück" key is pressed.
 //
-// Of the sub-pages the panel has the settings container ("Einstellungen"),
-// the bus monitor ("KNX Monitor"), the data-point list ("KNX Liste"), the
-// time programs ("Uhren") and the scene editor ("Szenen"); the keys of the
-// others make their checks and then answer that the screen is not
-// available in this panel.
+// The sub-pages are the settings container ("Einstellungen"), the logic
+// editor and the script page ("Logik"), the bus monitor ("KNX Monitor"), the
+// data-point list ("KNX Liste"), the time programs ("Uhren"), the scene
+// editor ("Szenen") and the data-logger page ("Logger", for every user and
+// also in test mode).
 //
 // GUI thread only.
 #pragma once
@@ -23,6 +23,7 @@
 class CAnalogClock;
 class CDlg_Config_Eib_Unit_List;
 class CDlg_Eib_Log;
+class CQFrame_Log;
 class CQFrame_Logic_GUI;
 class CQFrame_Logic_Script;
 class CQFrame_Scene;
@@ -40,6 +41,7 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   static constexpr int DLG_EIB_LOG = 5;
   static constexpr int DLG_TIMER = 6;
   static constexpr int DLG_SCENE = 7;
+  static constexpr int DLG_LOG = 8;
   static constexpr int DLG_EIB_UNIT_LIST = 9;
   // Key indexes the main window presses for its special screens.
   static constexpr int KEY_SCENES = 4;
@@ -75,6 +77,7 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   CQFrame_Logic_GUI* m_dlg_logic_gui = nullptr;
   CQFrame_Logic_Script* m_dlg_logic_script = nullptr;
   CQFrame_Scene* m_dlg_scene = nullptr;
+  CQFrame_Log* m_dlg_log = nullptr;
   CDlg_Config_Eib_Unit_List* m_dlg_eib_unit_list = nullptr;
 
  public slots:
@@ -85,14 +88,13 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   void slot_fkey_Dlg_Logic_Gui(int index);
   void slot_fkey_Dlg_Logic_Script(int index);
   void slot_fkey_Dlg_Scene(int index);
+  void slot_fkey_Dlg_Log(int index);
   void slot_fkey_Dlg_EibUnitList(int index);
 
  private:
   // The checks of the keys: false (after the refusal box) when refused.
   bool allowed_in_test_mode();
   bool allowed_for_user();
-  // A screen this panel does not have.
-  void refuse_missing_screen();
   // The F1 pop-up; the menu shows itself again when nothing was chosen.
   void run_logic_menu();
   // The body of every slot_fkey_Dlg_*.

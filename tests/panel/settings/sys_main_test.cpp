@@ -17,6 +17,7 @@
 #include "datapoints/dlg_eib_log.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "link_path.h"
+#include "logging/log_page.h"
 #include "logging/timer_page.h"
 #include "logic/block_tools.h"
 #include "logic/logic_gui_page.h"
@@ -304,6 +305,23 @@ TEST_F(PanelSysMain, LogicPagesAreRefusedToOtherUsersAndByF1InTestMode) {
   EXPECT_TRUE(m_prompt.asked().empty());
   ASSERT_NE(m_menu->m_dlg_logic_script, nullptr);
   EXPECT_TRUE(m_menu->m_dlg_logic_script->isVisible());
+}
+
+TEST_F(PanelSysMain, LoggerOpensForEveryUserAndTakesDaemonMessages) {
+  g_config.User = 3;
+  g_test_mode = true;
+  m_menu->ShowDlg();
+  EXPECT_TRUE(Press(8).empty());
+  CQFrame_Log* logger = m_menu->m_dlg_log;
+  ASSERT_NE(logger, nullptr);
+  EXPECT_TRUE(logger->isVisible());
+  EXPECT_FALSE(m_menu->isVisible());
+  EXPECT_EQ(logger->geometry(), QRect(0, 40, 800, 560));
+  m_menu->OnSvrMsg(MSG_SERVICE_RUNNING_LOGD, 0, nullptr);
+  EXPECT_TRUE(logger->m_server_seen);
+  logger->m_fkey[5]->click();  // "Zurück"
+  EXPECT_FALSE(logger->isVisible());
+  EXPECT_TRUE(m_menu->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,129 @@
+// CDlg_Config_Logger ("LOG Config"): the modal setup of the data logger. It
+// edits, in the panel's logging configuration (quarzel_logging.ini), the
+// settings shared by all logger tabs and one tab: its name and its eight
+// channels (caption, data point, active flag, colour and the options of
+// CDlg_Config_Logger_Options: factor, offset, minimum, maximum, filter
+// time, rectangle, inverted).
+//
+// Building the dialog re-reads the file. Fields set by OK (counts, names,
+// captions, data points, active flags) reach the record only with OK; the
+// colour, the channel options and the numeric reset of "CLR" go into the
+// record at once and stay there after "Abbrechen". OK writes the file; a
+// file that cannot be written is reported and the dialog then ends as
+// cancelled, so the opener transfers nothing.
+//
+// GUI thread only.
+#pragma once
+
+#include <QDialog>
+
+#include "settings_services.h"
+
+class CDlg_Select_Eib_Unit;
+class CQDoubleSpinBox;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CDlg_Config_Logger : public QDialog {
+  Q_OBJECT
+
+ public:
+  CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags = Qt::WindowFlags());
+
+  void accept() override {}
+  void reject() override { done(0); }
+
+  // save false: fills the widgets from tab; save true: stores them into
+  // tab and writes the file (false when it could not be written).
+  bool update_data(int tab, bool save);
+  void sel_eib(int channel);
+  void clr_eib(int channel);
+  void sel_color(int channel);
+  void sel_option(int channel);
+  void set_tooltip(int channel);
+
+  int m_tab = 0;
+  CDlg_Select_Eib_Unit* m_select;
+
+  QCheckBox* m_changes_only;
+  CQDoubleSpinBox* m_duration;
+  QComboBox* m_duration_unit;
+  CQDoubleSpinBox* m_history;
+  QCheckBox* m_lines_to_edge;
+  QLineEdit* m_caption[LOG_CHANNEL_COUNT];
+  QLabel* m_unit_name[LOG_CHANNEL_COUNT];
+  QPushButton* m_button_sel[LOG_CHANNEL_COUNT];
+  QCheckBox* m_activ[LOG_CHANNEL_COUNT];
+  QPushButton* m_button_color[LOG_CHANNEL_COUNT];
+  QPushButton* m_button_option[LOG_CHANNEL_COUNT];
+  QPushButton* m_button_clr[LOG_CHANNEL_COUNT];
+  QPushButton* m_button_cancel;
+  QLineEdit* m_tab_name;
+  CQDoubleSpinBox* m_max_tabs;
+  QPushButton* m_button_ok;
+
+ public slots:
+  void slot_button_sel_eib1() { sel_eib(0); }
+  void slot_button_sel_eib2() { sel_eib(1); }
+  void slot_button_sel_eib3() { sel_eib(2); }
+  void slot_button_sel_eib4() { sel_eib(3); }
+  void slot_button_sel_eib5() { sel_eib(4); }
+  void slot_button_sel_eib6() { sel_eib(5); }
+  void slot_button_sel_eib7() { sel_eib(6); }
+  void slot_button_sel_eib8() { sel_eib(7); }
+  void slot_button_sel_color1() { sel_color(0); }
+  void slot_button_sel_color2() { sel_color(1); }
+  void slot_button_sel_color3() { sel_color(2); }
+  void slot_button_sel_color4() { sel_color(3); }
+  void slot_button_sel_color5() { sel_color(4); }
+  void slot_button_sel_color6() { sel_color(5); }
+  void slot_button_sel_color7() { sel_color(6); }
+  void slot_button_sel_color8() { sel_color(7); }
+  void slot_button_sel_option1() { sel_option(0); }
+  void slot_button_sel_option2() { sel_option(1); }
+  void slot_button_sel_option3() { sel_option(2); }
+  void slot_button_sel_option4() { sel_option(3); }
+  void slot_button_sel_option5() { sel_option(4); }
+  void slot_button_sel_option6() { sel_option(5); }
+  void slot_button_sel_option7() { sel_option(6); }
+  void slot_button_sel_option8() { sel_option(7); }
+  void slot_button_clr_eib1() { clr_eib(0); }
+  void slot_button_clr_eib2() { clr_eib(1); }
+  void slot_button_clr_eib3() { clr_eib(2); }
+  void slot_button_clr_eib4() { clr_eib(3); }
+  void slot_button_clr_eib5() { clr_eib(4); }
+  void slot_button_clr_eib6() { clr_eib(5); }
+  void slot_button_clr_eib7() { clr_eib(6); }
+  void slot_button_clr_eib8() { clr_eib(7); }
+  void slot_ok();
+  void slot_cancel() { done(0); }
+
+ private:
+  _log_channel& channel_record(int channel);
+};
+
+// The options of one channel (m_tab, m_channel) of the logging record.
+class CDlg_Config_Logger_Options : public QDialog {
+  Q_OBJECT
+
+ public:
+  CDlg_Config_Logger_Options(QWidget* parent, Qt::WindowFlags flags = Qt::WindowFlags());
+
+  void accept() override { done(1); }
+  void reject() override { done(0); }
+  // save false: fills the widgets from the record; save true: stores them.
+  void update_data(bool save);
+
+  int m_tab = 0;
+  int m_channel = 0;
+  CQDoubleSpinBox* m_factor;
+  CQDoubleSpinBox* m_offset;
+  CQDoubleSpinBox* m_min;
+  CQDoubleSpinBox* m_max;
+  CQDoubleSpinBox* m_filter;
+  QCheckBox* m_rect;
+  QCheckBox* m_invert;
+};

@@ -1,0 +1,184 @@
+// The logger setup dialog and its channel options: defaults, what OK
+// stores and writes, what is stored at once, and the page around it.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "ini_file.h"
+#include "logging/dlg_config_logger.h"
+#include "panel/logging/log_test_support.h"
+#include "panel/modal_driver.h"
+#include "shell/base/keyboard.h"
+
+namespace {
+
+class LoggerSetup : public LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    m_dlg = std::make_unique<CDlg_Config_Logger>(nullptr);
+  }
+  void TearDown() override {
+    m_dlg.reset();
+    LogTest::TearDown();
+  }
+  void Load(int tab) {
+    m_dlg->m_tab = tab;
+    m_dlg->update_data(tab, false);
+  }
+  CIniFile& Written() {
+    m_ini.Read(g_config.GetConfigDir(), "quarzel_logging.ini");
+    return m_ini;
+  }
+  std::unique_ptr<CDlg_Config_Logger> m_dlg;
+  CIniFile m_ini;
+};
+
+TEST_F(LoggerSetup, WithoutAFileTheDialogShowsTheDefaults) {
+  Load(0);
+  EXPECT_EQ(m_dlg->m_max_tabs->value(), 12);
+  EXPECT_EQ(m_dlg->m_duration->value(), 1);
+  EXPECT_EQ(m_dlg->m_duration_unit->currentText(), "Tage");
+  EXPECT_EQ(m_dlg->m_history->value(), 10);
+  EXPECT_TRUE(m_dlg->m_changes_only->isChecked());
+  EXPECT_FALSE(m_dlg->m_lines_to_edge->isChecked());
+  EXPECT_EQ(m_dlg->m_tab_name->text(), "Name");
+  const char* colours[] = {"rgb(0, 0, 255)",     "rgb(0, 255, 0)",   "rgb(255, 0, 0)",
+                           "rgb(255, 200, 20)",  "rgb(0, 255, 255)", "rgb(100, 192, 192)",
+                           "rgb(160, 160, 164)", "rgb(0, 0, 0)"};
+  for (int i = 0; i < LOG_CHANNEL_COUNT; ++i) {
+    EXPECT_TRUE(m_dlg->m_activ[i]->isChecked());
+    EXPECT_TRUE(m_dlg->m_caption[i]->text().isEmpty());
+    EXPECT_TRUE(m_dlg->m_unit_name[i]->text().isEmpty());
+    EXPECT_EQ(m_dlg->m_button_color[i]->styleSheet(), QString("background: %1; ").arg(colours[i]));
+  }
+  EXPECT_EQ(m_dlg->windowTitle(), "LOG Config");
+}
+
+TEST_F(LoggerSetup, OkStoresTheWidgetsAndWritesTheFile) {
+  Load(3);
+  m_dlg->m_tab_name->clear();
+  m_dlg->m_caption[2]->setText("Außen");
+  m_dlg->m_activ[2]->setChecked(false);
+  m_dlg->m_history->setValue(400);
+  EXPECT_EQ(m_dlg->m_history->value(), 365) << "the field holds its range";
+  m_dlg->slot_ok();
+  EXPECT_EQ(m_dlg->result(), 1);
+  EXPECT_TRUE(m_prompt.asked().empty()) << "no restart note with the count unchanged";
+  EXPECT_STREQ(Cfg().NameView[3], "Log 4");
+  EXPECT_STREQ(Cfg().channels[3][2].Caption,
+               "Au\xdf"
+               "en")
+      << "Latin-1";
+  CIniFile& ini = Written();
+  EXPECT_EQ(ini.GetString("LogWindow_3", "NameView", ""), "Log 4");
+  EXPECT_EQ(ini.GetInt("LogWindow_3", "Activ_2", 1), 0);
+  EXPECT_EQ(ini.GetInt("Global", "History", 0), 365);
+}
+
+TEST_F(LoggerSetup, ChangingTheCountShowsTheRestartNote) {
+  Load(0);
+  m_dlg->m_max_tabs->setValue(13);
+  m_dlg->slot_ok();
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text,
+            "Nach Änderung der Logger Anzahl muss Anwendung neu gestartet werden");
+  EXPECT_EQ(Written().GetInt("Global", "MaxTabs", 0), 13);
+}
+
+TEST_F(LoggerSetup, ClearResetsTheNumbersAtOnceAndCancelKeepsThem) {
+  SetChannel(0, 1, "Licht", "Licht");
+  Load(0);
+  EXPECT_EQ(m_dlg->m_unit_name[1]->text(), "Licht");
+  _log_channel& ch = Cfg().channels[0][1];
+  ch.Factor = 3;
+  ch.Filter = 20;
+  ch.Invert = 1;
+  ch.Color = 0x123456;
+  m_dlg->clr_eib(1);
+  EXPECT_TRUE(m_dlg->m_unit_name[1]->text().isEmpty());
+  EXPECT_EQ(ch.Factor, 1.0);
+  EXPECT_EQ(ch.Min, -999999.0);
+  EXPECT_EQ(ch.Filter, 0);
+  EXPECT_EQ(ch.Invert, 1) << "CLR keeps inversion and colour";
+  EXPECT_EQ(ch.Color, 0x123456u);
+  m_dlg->slot_cancel();
+  EXPECT_EQ(m_dlg->result(), 0);
+  EXPECT_STREQ(ch.EibUnitName, "Licht") << "names reach the record only with OK";
+  EXPECT_FALSE(QFile::exists(ConfigFile("quarzel_logging.ini")));
+}
+
+TEST_F(LoggerSetup, ColourAndOptionsGoIntoTheRecordAtOnce) {
+  Load(0);
+  m_prompt.push(0);  // colour dialog cancelled
+  m_dlg->sel_color(0);
+  EXPECT_EQ(Cfg().channels[0][0].Color, 255u);
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* options = static_cast<CDlg_Config_Logger_Options*>(dlg);
+    options->m_factor->setValue(0);
+    options->m_filter->setValue(12.7);
+    options->m_rect->setChecked(true);
+    return 1;
+  });
+  m_dlg->sel_option(2);
+  EXPECT_EQ(Cfg().channels[0][2].Factor, 0.0) << "stored as entered";
+  EXPECT_EQ(Cfg().channels[0][2].Filter, 13) << "the field has no decimals";
+  EXPECT_EQ(Cfg().channels[0][2].Rect, 1);
+  EXPECT_EQ(m_dlg->m_button_option[2]->palette().color(m_dlg->m_button_option[2]->backgroundRole()),
+            QColor(Qt::darkGray));
+  m_prompt.push(0);  // Escape
+  m_dlg->sel_option(3);
+  EXPECT_EQ(Cfg().channels[0][3].Rect, 0);
+}
+
+TEST_F(LoggerSetup, TooltipNamesTheDataPoint) {
+  Load(0);
+  m_dlg->m_unit_name[0]->setText("Licht");
+  m_dlg->set_tooltip(0);
+  EXPECT_EQ(m_dlg->m_unit_name[0]->toolTip(),
+            "EIB Name: \"Licht\"\nAdresse: 1/2/3\nEIS Typ 1 - Bit (Schalten)");
+  m_dlg->m_unit_name[0]->setText("licht");
+  m_dlg->set_tooltip(0);
+  EXPECT_TRUE(m_dlg->m_unit_name[0]->toolTip().isEmpty());
+}
+
+TEST_F(LoggerSetup, AFailedSaveIsReportedAndNotTransferred) {
+  ASSERT_TRUE(QDir().mkpath(ConfigFile("quarzel_logging.ini")));  // a folder: no file there
+  Page();
+  m_prompt.push_fn([](QDialog* dlg) {
+    static_cast<CDlg_Config_Logger*>(dlg)->slot_ok();
+    return dlg->result();
+  });
+  Page()->OnFKey(4);
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_TRUE(m_prompt.asked()[1].text.startsWith("Fehler beim Speichern der Datei"));
+  EXPECT_TRUE(m_link.transfers.empty());
+}
+
+TEST_F(LoggerSetup, ThePageRenamesItsTabsAndSendsTheFile) {
+  Page()->m_tab_widget->setCurrentIndex(2);
+  // The real modal loop: empty the name, press OK.
+  SetPrompt(nullptr);
+  ModalDriver driver({ModalDriver::On<CDlg_Config_Logger>([](CDlg_Config_Logger* dlg) {
+    dlg->m_tab_name->clear();
+    dlg->m_button_ok->click();
+  })});
+  Page()->OnFKey(4);
+  EXPECT_TRUE(driver.finished());
+  SetPrompt(&m_prompt);
+  EXPECT_EQ(Page()->m_tab_widget->tabText(2), "Log 3");
+  EXPECT_EQ(Page()->m_tab_widget->count(), 12) << "the tab count of the construction";
+  EXPECT_EQ(m_link.transfers, (std::vector<std::string>{"quarzel_logging.ini"}));
+
+  g_config.User = 3;
+  Page()->OnFKey(4);
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().text,
+            "Seite nicht freigeschaltet!\nBitte melden sie sich mit Benutzer root an.");
+  EXPECT_EQ(m_link.transfers.size(), 1u);
+}
+
+}  // namespace
