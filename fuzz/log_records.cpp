@@ -5,7 +5,7 @@
 
 #include "eis_codec.h"
 #include "fuzz_support.h"
-#include "log_buffer.h"
+#include "log_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzFile file(data, size);
