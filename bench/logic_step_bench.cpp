@@ -1,7 +1,8 @@
-// Cost of one 10-ms step of the logic engine with a sheet of 500 blocks:
-// gates, comparators, arithmetic and blinds, chained by internal
-// connections. Reports the idle step and a step in which a changed value
-// travels over the wires.
+// Cost of one 10-ms step of the logic engine with sheets of 100, 500 and
+// 2,000 blocks: gates, comparators, arithmetic and blinds, chained by
+// internal connections. Reports the idle step, a step in which a changed
+// value travels over the wires, and the hand-over of one telegram that
+// concerns no block.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kBlocks = 500;
 
 _eib_unit Slot(const std::string& name, uint8_t a = 0, uint8_t b = 0, uint8_t c = 0,
                uint8_t eis = 0) {
@@ -27,11 +27,11 @@ _eib_unit Slot(const std::string& name, uint8_t a = 0, uint8_t b = 0, uint8_t c 
 
 // Block i reads the wire of block i-1 and drives its own wire; every tenth
 // block also has a data point on its first input and output.
-std::vector<_logic_gui_control> Sheet() {
+std::vector<_logic_gui_control> Sheet(int blocks) {
   static const int kTypes[] = {LOGIC_TYP_OR,      LOGIC_TYP_AND, LOGIC_TYP_CMP_0, LOGIC_TYP_MATH,
                                LOGIC_TYP_MIN_MAX, LOGIC_TYP_ABS, LOGIC_TYP_ROLLO};
   std::vector<_logic_gui_control> sheet;
-  for (int i = 0; i < kBlocks; ++i) {
+  for (int i = 0; i < blocks; ++i) {
     _logic_gui_control rec = logic_control_zero();
     rec.UseIt = 1;
     rec.Active = 1;
@@ -54,9 +54,9 @@ std::vector<_logic_gui_control> Sheet() {
 }
 
 struct Engine {
-  Engine() {
+  explicit Engine(int blocks) {
     mgr.SetTelegramSink([this](const _eib_telegram&) { ++telegrams; });
-    mgr.load_records(Sheet());
+    mgr.load_records(Sheet(blocks));
     mgr.start();
     mgr.propagate_outputs();
     mgr.after_start();
@@ -67,14 +67,14 @@ struct Engine {
 };
 
 void BM_LogicStepIdle(benchmark::State& state) {
-  Engine e;
+  Engine e(static_cast<int>(state.range(0)));
   for (auto _ : state) e.mgr.tick_10ms();
   state.counters["blocks"] = static_cast<double>(e.mgr.block_count());
 }
-BENCHMARK(BM_LogicStepIdle);
+BENCHMARK(BM_LogicStepIdle)->Arg(100)->Arg(500)->Arg(2000);
 
 void BM_LogicStepWithWireChange(benchmark::State& state) {
-  Engine e;
+  Engine e(static_cast<int>(state.range(0)));
   const uint8_t group[3] = {1, 0, 0};
   const uint8_t src[3] = {1, 1, 1};
   double v = 0;
@@ -86,6 +86,17 @@ void BM_LogicStepWithWireChange(benchmark::State& state) {
   }
   state.counters["blocks"] = static_cast<double>(e.mgr.block_count());
 }
-BENCHMARK(BM_LogicStepWithWireChange);
+BENCHMARK(BM_LogicStepWithWireChange)->Arg(100)->Arg(500)->Arg(2000);
+
+void BM_LogicTelegramNoBlock(benchmark::State& state) {
+  Engine e(static_cast<int>(state.range(0)));
+  const uint8_t group[3] = {7, 7, 7};
+  const uint8_t src[3] = {1, 1, 1};
+  _eib_telegram t;
+  t.init(CMD_WRITE, group, src, 9, 1);
+  for (auto _ : state) e.mgr.on_telegram(t);
+  state.counters["blocks"] = static_cast<double>(e.mgr.block_count());
+}
+BENCHMARK(BM_LogicTelegramNoBlock)->Arg(100)->Arg(500)->Arg(2000);
 
 }  // namespace

@@ -1,0 +1,384 @@
+// End-to-end figures of the real daemon on loopback, with knxd beside it as
+// the reference where knxd offers the same path:
+//  - idle CPU share, wake-ups per second, threads and resident memory of the
+//    daemon with the shipped configuration (config_default/), and of knxd;
+//  - one panel -> 10 panels: telegrams per second of a burst of 1,500, and
+//    whether a burst of 10,000 arrives whole and in order; the same stream
+//    between knxd's own clients;
+//  - latency of one telegram from one panel to another, p50 and p99; knxd
+//    client -> client the same way.
+// Usage: link_e2e [--daemon PATH] [--config DIR] [--knxd PATH] [--idle-seconds S]
+// Not a test: the figures are printed, nothing is judged.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_process.h"
+#include "eib_telegram.h"
+#include "msg_header.h"
+#include "msg_ids.h"
+#include "network_client.h"
+
+namespace {
+
+FILE* g_out = stdout;
+constexpr int kReceivers = 10;
+constexpr int kBurst = 1500;
+constexpr int kBigBurst = 10000;
+constexpr int kLatencySamples = 300;
+constexpr int kWaitMs = 10000;
+constexpr uint32_t kPasswordSize = 64;
+
+// What a receiving end saw of a numbered stream.
+struct Tally {
+  std::atomic<int> count{0};
+  std::atomic<int> last{-1};
+  std::atomic<bool> in_order{true};
+  std::atomic<double> last_time{0.0};
+  void Seen(int seq) {
+    if (seq <= last.load()) in_order.store(false);
+    last.store(seq);
+    last_time.store(bench::Now());
+    count.fetch_add(1);
+  }
+  void Reset() {
+    count.store(0);
+    last.store(-1);
+    in_order.store(true);
+  }
+};
+
+// One end of a link (a panel of the daemon or a client of knxd).
+class End {
+ public:
+  virtual ~End() = default;
+  virtual bool Ready() = 0;
+  virtual void Send(int seq) = 0;
+  Tally tally;
+};
+
+// ------------------------------------------------------------- the daemon
+
+// Panels see each other's writes to internal addresses (main group above
+// 15); writes to bus addresses go to the bus parts only.
+constexpr uint8_t kInternalMain = 20;
+
+class PanelEnd : public End {
+ public:
+  explicit PanelEnd(int port) {
+    NetworkClientHandlers h;
+    h.network_client_connected = [this](int) {
+      const char password[kPasswordSize] = {};
+      m_client.send_msg(MSG_PASSWORD, sizeof(password), password);
+    };
+    h.network_client_received = [this](int id, uint32_t size, const char* payload) {
+      if (id == MSG_PASSWORD_OK) m_ready.store(true);
+      if (id != MSG_NETVAR || size != sizeof(_eib_telegram)) return;
+      _eib_telegram t;
+      memcpy(&t, payload, sizeof(t));
+      if (t.dest[0] != kInternalMain || t.len != 4) return;
+      int seq = 0;
+      memcpy(&seq, t.data, sizeof(seq));
+      tally.Seen(seq);
+    };
+    m_client.set_handlers(h);
+    m_client.set_reconnect_interval_ms(50);
+    m_client.set_server("127.0.0.1", port);
+    m_client.start();
+  }
+  ~PanelEnd() override { m_client.close(); }
+  bool Ready() override { return m_ready.load(); }
+  void Send(int seq) override {
+    _eib_telegram t(CMD_WRITE);
+    t.set_group_addr(kInternalMain, 1, 1);
+    uint8_t data[4];
+    memcpy(data, &seq, sizeof(seq));
+    t.set_data(data, sizeof(data));
+    m_client.send_msg(MSG_NETVAR, sizeof(t), &t);
+  }
+
+ private:
+  CNetwork_Client m_client;
+  std::atomic<bool> m_ready{false};
+};
+
+// --------------------------------------------------------------- knxd
+
+constexpr uint16_t kEibOpenGroupcon = 0x0026;
+constexpr uint16_t kEibGroupPacket = 0x0027;
+
+// A client of knxd's TCP protocol: 2 bytes length, 2 bytes type, data.
+class KnxdEnd : public End {
+ public:
+  explicit KnxdEnd(int port) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) return;
+    const int one = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    const uint8_t open_req[] = {0, 5, 0, kEibOpenGroupcon, 0, 0, 0};
+    Write(open_req, sizeof(open_req));
+    m_reader = std::thread([this] { Read(); });
+  }
+  ~KnxdEnd() override {
+    shutdown(m_fd, SHUT_RDWR);
+    if (m_reader.joinable()) m_reader.join();
+    close(m_fd);
+  }
+  bool Ready() override { return m_ready.load(); }
+  void Send(int seq) override {
+    // Group write 5/1/1 with four data bytes after the APCI.
+    uint8_t p[] = {0, 10, 0, kEibGroupPacket, 0x29, 0x01, 0x00, 0x80, 0, 0, 0, 0};
+    memcpy(p + 8, &seq, sizeof(seq));
+    Write(p, sizeof(p));
+  }
+
+ private:
+  void Write(const uint8_t* p, size_t n) {
+    std::lock_guard<std::mutex> lock(m_write);
+    while (n > 0) {
+      const ssize_t w = write(m_fd, p, n);
+      if (w <= 0) return;
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+  }
+  bool ReadFull(uint8_t* p, size_t n) {
+    while (n > 0) {
+      const ssize_t r = read(m_fd, p, n);
+      if (r <= 0) return false;
+      p += r;
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  }
+  void Read() {
+    for (;;) {
+      uint8_t head[2];
+      if (!ReadFull(head, 2)) return;
+      const size_t len = static_cast<size_t>(head[0] << 8 | head[1]);
+      std::vector<uint8_t> body(len);
+      if (len > 0 && !ReadFull(body.data(), len)) return;
+      if (len < 2) continue;
+      const uint16_t type = static_cast<uint16_t>(body[0] << 8 | body[1]);
+      if (type == kEibOpenGroupcon) m_ready.store(true);
+      // type, source (2), destination (2), APCI (2), data.
+      if (type == kEibGroupPacket && len >= 12) {
+        int seq = 0;
+        memcpy(&seq, body.data() + 8, sizeof(seq));
+        tally.Seen(seq);
+      }
+    }
+  }
+  int m_fd = -1;
+  std::mutex m_write;
+  std::thread m_reader;
+  std::atomic<bool> m_ready{false};
+};
+
+// ---------------------------------------------------------- measurements
+
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  const double end = bench::Now() + timeout_ms / 1000.0;
+  while (bench::Now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return done();
+}
+
+using MakeEnd = std::function<std::unique_ptr<End>()>;
+
+struct Fanout {
+  double per_s = 0.0;
+  int arrived_min = 0;
+  bool in_order = true;
+};
+
+// One sender, ten receivers; the burst is sent as fast as the link takes
+// it; waits until the stream stops growing.
+Fanout RunFanout(const MakeEnd& make, int burst) {
+  std::unique_ptr<End> sender = make();
+  std::vector<std::unique_ptr<End>> receivers;
+  for (int i = 0; i < kReceivers; ++i) receivers.push_back(make());
+  Fanout f;
+  if (!WaitUntil([&] {
+        if (!sender->Ready()) return false;
+        for (auto& r : receivers)
+          if (!r->Ready()) return false;
+        return true;
+      }, kWaitMs)) {
+    fprintf(g_out, "  (ends not ready)\n");
+    return f;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (auto& r : receivers) r->tally.Reset();
+  const double t0 = bench::Now();
+  for (int i = 0; i < burst; ++i) sender->Send(i);
+  auto total = [&] {
+    int n = 0;
+    for (auto& r : receivers) n += r->tally.count.load();
+    return n;
+  };
+  // Done when all arrived, or nothing more came for a second.
+  int seen = -1;
+  double still_since = bench::Now();
+  while (total() < burst * kReceivers) {
+    const int now = total();
+    if (now != seen) {
+      seen = now;
+      still_since = bench::Now();
+    } else if (bench::Now() - still_since > 1.0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  double last = t0;
+  f.arrived_min = burst;
+  for (auto& r : receivers) {
+    last = std::max(last, r->tally.last_time.load());
+    f.arrived_min = std::min(f.arrived_min, r->tally.count.load());
+    f.in_order = f.in_order && r->tally.in_order.load();
+  }
+  f.per_s = last > t0 ? f.arrived_min / (last - t0) : 0.0;
+  return f;
+}
+
+struct Latency {
+  double p50_ms = 0.0;
+  double p99_ms = 0.0;
+  int samples = 0;
+};
+
+Latency RunLatency(const MakeEnd& make) {
+  std::unique_ptr<End> a = make();
+  std::unique_ptr<End> b = make();
+  Latency l;
+  if (!WaitUntil([&] { return a->Ready() && b->Ready(); }, kWaitMs)) return l;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<double> ms;
+  for (int i = 0; i < kLatencySamples; ++i) {
+    const int before = b->tally.count.load();
+    const double t0 = bench::Now();
+    a->Send(i);
+    if (!WaitUntil([&] { return b->tally.count.load() > before; }, 2000)) break;
+    ms.push_back((bench::Now() - t0) * 1000.0);
+    // Not in step with any tick of the peer.
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i * 337) % 9000));
+  }
+  l.samples = static_cast<int>(ms.size());
+  l.p50_ms = bench::Percentile(ms, 50);
+  l.p99_ms = bench::Percentile(ms, 99);
+  return l;
+}
+
+void PrintIdle(const char* who, const bench::IdleFigures& f) {
+  fprintf(g_out, "%-28s idle CPU %6.2f %% of a core, %7.1f wake-ups/s, %2d threads, RSS %6ld kB\n", who,
+         f.cpu_percent, f.wakeups_per_s, f.threads, f.rss_kb);
+}
+
+void PrintFanout(const char* who, int burst, const Fanout& f) {
+  fprintf(g_out, "%-28s 1 -> %d, burst %5d: %8.0f telegrams/s, arrived %5d of %5d per panel, %s\n", who,
+         kReceivers, burst, f.per_s, f.arrived_min, burst, f.in_order ? "in order" : "OUT OF ORDER");
+}
+
+void PrintLatency(const char* who, const Latency& l) {
+  fprintf(g_out, "%-28s one telegram end to end: p50 %.3f ms, p99 %.3f ms (%d samples)\n", who, l.p50_ms,
+         l.p99_ms, l.samples);
+}
+
+std::string Arg(int argc, char** argv, const char* name, const std::string& fallback) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (strcmp(argv[i], name) == 0) return argv[i + 1];
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The panels' link logs to stdout; the figures go to the stdout we were
+  // given, the log lines nowhere.
+  g_out = fdopen(dup(1), "w");
+  setvbuf(g_out, nullptr, _IOLBF, 0);
+  if (freopen("/dev/null", "w", stdout) == nullptr) return 1;
+  const std::string daemon_path = Arg(argc, argv, "--daemon", QUARZEL_DAEMON_PATH);
+  const std::string config = Arg(argc, argv, "--config", QUARZEL_CONFIG_DEFAULT);
+  const std::string knxd_path = Arg(argc, argv, "--knxd", "/usr/bin/knxd");
+  const double idle_s = atof(Arg(argc, argv, "--idle-seconds", "5").c_str());
+
+  // The daemon in a working folder of its own on ports of our choosing.
+  const std::string work = bench::MakeTempDir("quarzel_bench_");
+  const int port = bench::FreeTcpPort();
+  bench::CopyFolder(config, work + "/config_default");
+  const std::string network = "[Network]\nServerPort=" + std::to_string(port) +
+                              "\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" +
+                              std::to_string(bench::FreeUdpPort()) + "\nBroadcastSend=0\n";
+  bench::WriteText(work + "/quarzel.ini", "[Global]\nPathConfig=config_default/\n\n" + network);
+  bench::WriteText(work + "/config_default/quarzel_network.ini", network);
+  bench::ChildProcess daemon;
+  if (!daemon.Start({daemon_path}, work, work + "/daemon.out") ||
+      !daemon.WaitOutput("CNetwork_Svr listening on port", kWaitMs)) {
+    fprintf(g_out, "quarzel_daemon did not start (%s); see %s/daemon.out\n", daemon_path.c_str(),
+           work.c_str());
+    return 1;
+  }
+
+  // knxd on 127.0.0.1 with a dummy bus, its clients on a port of ours.
+  bench::ChildProcess knxd;
+  const int knxd_port = bench::FreeTcpPort();
+  bool have_knxd = access(knxd_path.c_str(), X_OK) == 0 &&
+                   knxd.Start({knxd_path, "-e", "0.0.1", "-E", "0.0.2:40", "-i",
+                               std::to_string(knxd_port), "-b", "dummy:"},
+                              work, work + "/knxd.out");
+  if (have_knxd) {
+    // Ready once a client's group connection is accepted.
+    have_knxd = WaitUntil([&] {
+      KnxdEnd probe(knxd_port);
+      return WaitUntil([&] { return probe.Ready(); }, 200);
+    }, kWaitMs);
+  }
+  if (!have_knxd) fprintf(g_out, "knxd: skipped (not installed or did not start)\n");
+
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up work settles
+  PrintIdle("quarzel_daemon", bench::MeasureIdle(daemon.pid(), idle_s));
+  if (have_knxd) PrintIdle("knxd", bench::MeasureIdle(knxd.pid(), idle_s));
+
+  const MakeEnd panel = [port] { return std::make_unique<PanelEnd>(port); };
+  const MakeEnd knx = [knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); };
+
+  PrintLatency("quarzel panel -> panel", RunLatency(panel));
+  if (have_knxd) PrintLatency("knxd client -> client", RunLatency(knx));
+
+  const Fanout qf = RunFanout(panel, kBurst);
+  PrintFanout("quarzel panel -> panels", kBurst, qf);
+  if (have_knxd) {
+    const Fanout kf = RunFanout(knx, kBurst);
+    PrintFanout("knxd client -> clients", kBurst, kf);
+    if (kf.per_s > 0) fprintf(g_out, "%-28s %.2f\n", "ratio quarzel / knxd", qf.per_s / kf.per_s);
+  }
+  PrintFanout("quarzel panel -> panels", kBigBurst, RunFanout(panel, kBigBurst));
+  if (have_knxd) PrintFanout("knxd client -> clients", kBigBurst, RunFanout(knx, kBigBurst));
+
+  fprintf(g_out, "bus (tunnel) -> panels, panel -> KNX group monitor: skipped (the shipped configuration "
+         "has no bus link)\n");
+  daemon.Stop();
+  knxd.Stop();
+  bench::RemoveTree(work);
+  return 0;
+}
