@@ -1,5 +1,6 @@
 #include "clock.h"
 
+#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
@@ -44,6 +45,19 @@ void CSystemClock::sleep_ms(int64_t ms) {
   timespec req{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
   while (nanosleep(&req, &req) != 0 && errno == EINTR) {
   }
+}
+
+bool CClock::wait_readable_ms(int fd, int64_t ms) {
+  (void)fd;
+  sleep_ms(ms);
+  return false;
+}
+
+bool CSystemClock::wait_readable_ms(int fd, int64_t ms) {
+  if (ms < 0) ms = 0;
+  pollfd p{fd, POLLIN, 0};
+  const int rc = poll(&p, 1, static_cast<int>(ms));
+  return rc > 0 && (p.revents & POLLIN) != 0;
 }
 
 CManualClock::CManualClock(int64_t wall_ms) : m_wall_ms(wall_ms), m_mono_ms(0) {}

@@ -19,6 +19,10 @@ class CClock {
   // Monotonic milliseconds (only differences are meaningful).
   virtual int64_t monotonic_ms() = 0;
   virtual void sleep_ms(int64_t ms) = 0;
+  // Sleeps up to ms, ending early when fd becomes readable: true then. By
+  // default (a clock that moves only when told) it is sleep_ms and false:
+  // the time passes, nothing wakes it.
+  virtual bool wait_readable_ms(int fd, int64_t ms);
 };
 
 // The real system clock.
@@ -29,6 +33,7 @@ class CSystemClock : public CClock {
   struct tm local_now() override;
   int64_t monotonic_ms() override;
   void sleep_ms(int64_t ms) override;
+  bool wait_readable_ms(int fd, int64_t ms) override;
 };
 
 // A clock for tests: starts at a fixed wall time and moves only when told

@@ -1,6 +1,7 @@
 #include "daemon.h"
 
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,17 @@ std::atomic<CDaemon*> g_daemon{nullptr};
 // Signals noted by the handler, one bit per signal number.
 std::atomic<uint64_t> g_pending_signals{0};
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "signal flags must be lock-free");
+// The main loop's wake-up of the current daemon, for the signal handler.
+std::atomic<int> g_wake_fd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the wake-up must be lock-free");
+
+// Signals an eventfd (async-signal-safe).
+void SignalFd(int fd) {
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  ssize_t rc = write(fd, &one, sizeof(one));
+  (void)rc;  // full (never in practice) means it is signalled already
+}
 
 void DaemonLogHook(const char* text) {
   CDaemon* d = g_daemon.load();
@@ -78,6 +90,7 @@ void PrintUsage() {
 
 void SignalHandler(int sig) {
   if (sig > 0 && sig < 64) g_pending_signals.fetch_or(uint64_t{1} << sig);
+  SignalFd(g_wake_fd.load());
 }
 
 void InstallSignalHandlers() {
@@ -106,7 +119,8 @@ void CDaemon::HandleSignal(int sig) {
 // ---------------------------------------------------------------------------
 // Construction
 
-CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
+CDaemon::CDaemon(const DaemonOptions& options)
+    : m_options(options), m_wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   m_outlets.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
     m_server.send_msg(id, size, data, 0);
   };
@@ -114,7 +128,7 @@ CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
   for (int i = 0; i < PART_COUNT; ++i) {
     m_parts[i] = CreatePart(static_cast<PartId>(i), m_config, m_outlets);
   }
-  m_irtrans = dynamic_cast<CQuarzel_IRTrans*>(m_parts[PART_IRTRANS].get());
+  SetIrTrans();
   // The M-Bus part answers a command (215) to the panel that sent it.
   if (auto* mbus = dynamic_cast<CQuarzel_MBUSD*>(m_parts[PART_MBUSD].get())) {
     mbus->set_reply([this](int32_t id, int conn) { m_server.send_cmd(id, conn); });
@@ -147,6 +161,7 @@ CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
     exit(code);
   };
   g_daemon.store(this);
+  g_wake_fd.store(m_wake_fd);
   SetWriteLogHook(DaemonLogHook);
 }
 
@@ -157,8 +172,13 @@ CDaemon::~CDaemon() {
   SetWriteLogHook(nullptr);
   g_daemon.store(nullptr);
   for (auto& p : m_parts) p.reset();
-  std::lock_guard<std::mutex> guard(m_incoming_lock);
-  ClearIncomingLocked();
+  {
+    std::lock_guard<std::mutex> guard(m_incoming_lock);
+    ClearIncomingLocked();
+  }
+  int fd = m_wake_fd;
+  g_wake_fd.compare_exchange_strong(fd, -1);
+  if (m_wake_fd >= 0) close(m_wake_fd);
 }
 
 PanelSend CDaemon::PanelSender() {
@@ -221,7 +241,12 @@ void CDaemon::RestartService(WatchService service) {
 
 void CDaemon::ReplacePart(PartId id, PartPtr<CDaemonPart> part) {
   m_parts[id] = std::move(part);
-  if (id == PART_IRTRANS) m_irtrans = dynamic_cast<CQuarzel_IRTrans*>(m_parts[id].get());
+  if (id == PART_IRTRANS) SetIrTrans();
+}
+
+void CDaemon::SetIrTrans() {
+  m_irtrans = dynamic_cast<CQuarzel_IRTrans*>(m_parts[PART_IRTRANS].get());
+  if (m_irtrans != nullptr) m_irtrans->set_countdown_hook([this] { Wake(); });
 }
 
 PartId CDaemon::AddPart(const PartRow& row) {
@@ -396,6 +421,7 @@ void CDaemon::ClearIncomingLocked() {
 
 void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) {
   bool overflow = false;
+  bool first = false;
   {
     std::lock_guard<std::mutex> guard(m_incoming_lock);
     if (m_incoming.size() >= kMaxIncoming || m_incoming_bytes + size > kMaxIncomingBytes) {
@@ -403,10 +429,13 @@ void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) 
       ClearIncomingLocked();
       overflow = true;
     } else {
+      first = m_incoming.empty();
       m_incoming.push_back({id, size, data, conn});
       m_incoming_bytes += size;
     }
   }
+  // The main loop sleeps only while the queue is empty.
+  if (first) Wake();
   if (overflow) {
     free(data);
     write_log("on_data_read_server_intern - buffer overflow\n");
@@ -415,9 +444,14 @@ void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) 
 
 void CDaemon::write_log_hook(const char* text) {
   if (g_server_trace.load() && text != nullptr && text[0] != '\0') {
-    std::lock_guard<std::mutex> guard(m_trace_lock);
-    if (m_trace.size() >= kMaxTraceLines) m_trace.pop_front();
-    m_trace.emplace_back(text);
+    bool first = false;
+    {
+      std::lock_guard<std::mutex> guard(m_trace_lock);
+      if (m_trace.size() >= kMaxTraceLines) m_trace.pop_front();
+      first = m_trace.empty();
+      m_trace.emplace_back(text);
+    }
+    if (first) Wake();
   }
   std::lock_guard<std::mutex> guard(m_observer_lock);
   if (m_log_observer) m_log_observer(text);
@@ -437,8 +471,70 @@ size_t CDaemon::trace_count() const {
 // Main loop
 
 int CDaemon::Run() {
-  while (!m_quit.load()) RunTurn();
+  while (!m_quit.load()) RunTurns(IdleTurns());
   return 0;
+}
+
+void CDaemon::Quit() {
+  m_quit.store(true);
+  Wake();
+}
+
+void CDaemon::Wake() { SignalFd(m_wake_fd); }
+
+bool CDaemon::WorkWaiting() const {
+  {
+    std::lock_guard<std::mutex> guard(m_incoming_lock);
+    if (!m_incoming.empty()) return true;
+  }
+  std::lock_guard<std::mutex> guard(m_trace_lock);
+  return !m_trace.empty();
+}
+
+int CDaemon::IdleTurns() const {
+  // The IR receiver's toggle lock counts down once per turn.
+  if (m_irtrans != nullptr && m_irtrans->toggle_lock() > 0) return 1;
+  // The turns up to the next hundred-millisecond step only count.
+  return m_turn_counter < kTurnsPer100ms ? kTurnsPer100ms - m_turn_counter + 1 : 1;
+}
+
+void CDaemon::HandleSignals() {
+  const uint64_t pending = g_pending_signals.exchange(0);
+  for (int sig = 1; sig < 64 && pending != 0; ++sig) {
+    if (pending & (uint64_t{1} << sig)) HandleSignal(sig);
+  }
+}
+
+int CDaemon::SleepTurns(int turns) {
+  CClock& clock = GetClock();
+  const int64_t start = clock.monotonic_ms();
+  int64_t deadline = start + turns * kTurnMs;
+  for (;;) {
+    const int64_t left = deadline - clock.monotonic_ms();
+    if (left <= 0) break;
+    // Not woken: the whole rest of the sleep has passed.
+    if (!clock.wait_readable_ms(m_wake_fd, left)) break;
+    uint64_t count = 0;
+    ssize_t rc = read(m_wake_fd, &count, sizeof(count));
+    (void)rc;
+    HandleSignals();
+    if (m_quit.load()) break;
+    // What arrived is handled now, in batches of a turn's size, until the
+    // sleep is over.
+    while (WorkWaiting() && clock.monotonic_ms() < deadline) {
+      DispatchIncoming();
+      SendTraceLines();
+    }
+    if (m_irtrans != nullptr && m_irtrans->toggle_lock() > 0) {
+      // The IR countdown began: from the turn under way on, one at a time.
+      const int64_t begun = (clock.monotonic_ms() - start) / kTurnMs + 1;
+      if (begun < turns) {
+        turns = static_cast<int>(begun);
+        deadline = start + turns * kTurnMs;
+      }
+    }
+  }
+  return turns;
 }
 
 void CDaemon::DispatchIncoming() {
@@ -474,19 +570,22 @@ void CDaemon::SendTraceLines() {
   }
 }
 
-void CDaemon::RunTurn() {
-  const uint64_t pending = g_pending_signals.exchange(0);
-  for (int sig = 1; sig < 64 && pending != 0; ++sig) {
-    if (pending & (uint64_t{1} << sig)) HandleSignal(sig);
-  }
+void CDaemon::RunTurn() { RunTurns(1); }
+
+void CDaemon::RunTurns(int turns) {
+  HandleSignals();
   if (m_quit.load()) return;
 
   DispatchIncoming();
   SendTraceLines();
-  GetClock().sleep_ms(10);
+  const int slept = SleepTurns(turns);
+  for (int i = 0; i < slept && !m_quit.load(); ++i) AfterSleep();
+}
+
+void CDaemon::AfterSleep() {
   if (m_irtrans != nullptr) m_irtrans->tick_10ms();
 
-  if (m_turn_counter++ > 9) {
+  if (m_turn_counter++ > kTurnsPer100ms - 1) {
     m_turn_counter = 0;
     HundredMsStep();
   }

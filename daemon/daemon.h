@@ -75,6 +75,9 @@ class CDaemon {
   static constexpr size_t kMaxTraceLines = 1000;
   static constexpr int kMsgsPerTurn = 10;
   static constexpr int kTraceLinesPerTurn = 2;
+  static constexpr int64_t kTurnMs = 10;
+  // Turns between two hundred-millisecond steps (the step runs on the next).
+  static constexpr int kTurnsPer100ms = 10;
 
   explicit CDaemon(const DaemonOptions& options);
   ~CDaemon();
@@ -85,11 +88,18 @@ class CDaemon {
   // handlers), InitAll, server on bind_address and ServerPort. 0 when the
   // server could not start.
   int Start(const std::string& bind_address = "0.0.0.0", bool install_signals = false);
-  // Runs the main loop until the process ends (or Quit for tests).
+  // Runs the main loop until the process ends (or Quit for tests). While
+  // nothing is to be done it sleeps the turns up to the next
+  // hundred-millisecond step in one go; a panel message, a server-trace line
+  // or a signal wakes it and is handled at once.
   int Run();
-  void Quit() { m_quit.store(true); }
-  // One turn of the main loop.
+  void Quit();
+  // One turn of the main loop: messages, trace lines, the sleep of 10 ms
+  // (during which what arrives is handled as it arrives), the steps.
   void RunTurn();
+  // Turns Run sleeps in one go now: up to the next hundred-millisecond
+  // step, one while the IR receiver's toggle lock counts down.
+  int IdleTurns() const;
 
   void InitAll();
   void Shutdown();
@@ -157,6 +167,19 @@ class CDaemon {
 
   void DispatchIncoming();
   void SendTraceLines();
+  // Turns of the main loop that share one sleep (steps 1 and 2 once, the
+  // sleep of all of them, then steps 4 to 7 per turn).
+  void RunTurns(int turns);
+  // The sleep of turns turns; work that arrives meanwhile is handled. Less
+  // than turns when the IR countdown began meanwhile. Returns the turns
+  // slept.
+  int SleepTurns(int turns);
+  // Steps 4 to 7 of a turn.
+  void AfterSleep();
+  void HandleSignals();
+  void Wake();
+  bool WorkWaiting() const;
+  void SetIrTrans();
   void HundredMsStep();
   void OneSecondStep();
   void WatchdogStep();
@@ -217,6 +240,8 @@ class CDaemon {
   std::vector<PartPtr<CDaemonPart>> m_added_parts;
   PartOutlets m_outlets;
   CQuarzel_IRTrans* m_irtrans = nullptr;  // the IR receiver's 10 ms step
+  // Signalled when work for the main loop arrives (eventfd).
+  int m_wake_fd = -1;
 
   mutable CCriticalSection m_incoming_lock;
   std::deque<Incoming> m_incoming;

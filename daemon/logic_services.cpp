@@ -75,11 +75,14 @@ int CQuarzel_LOGIC::stop() {
 
 void CQuarzel_LOGIC::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load() || !m_thread_started.load()) return;
-  std::lock_guard<std::mutex> guard(m_queue_lock);
-  if (m_queue.size() > kQueueBound) {
-    m_queue.erase(m_queue.begin(), m_queue.begin() + kQueueDrop);
+  {
+    std::lock_guard<std::mutex> guard(m_queue_lock);
+    if (m_queue.size() > kQueueBound) {
+      m_queue.erase(m_queue.begin(), m_queue.begin() + kQueueDrop);
+    }
+    m_queue.push_back(tel);
   }
-  m_queue.push_back(tel);
+  m_tick.wake();
 }
 
 size_t CQuarzel_LOGIC::queue_size() const {

@@ -113,24 +113,46 @@ bool CLogicTick::start() {
 void CLogicTick::stop() {
   if (!m_thread.joinable()) return;
   m_quit.store(true);
+  wake();
   m_thread.join();
 }
 
-void CLogicTick::sleep_ms(int ms) {
-  // Real time on purpose: the thread polls the wall clock of the seam, but a
-  // manual clock must not be moved by the poll itself.
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void CLogicTick::wake() {
+  {
+    std::lock_guard<std::mutex> lock(m_wake_lock);
+    m_woken = true;
+  }
+  m_wake.notify_one();
+}
+
+int64_t CLogicTick::sleep_before_next_step() const {
+  const int64_t left = m_step_time + kStepMs - get_time_ms();
+  if (left < 0) return 0;
+  return left < kStepMs ? left : kStepMs;
+}
+
+void CLogicTick::sleep_ms(int64_t ms) {
+  // Real time on purpose: the thread reads the wall clock of the seam, but a
+  // manual clock must not be moved by the thread's own sleep.
+  std::unique_lock<std::mutex> lock(m_wake_lock);
+  m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_woken; });
+  m_woken = false;
 }
 
 void CLogicTick::thread_loop() {
   write_log("CQuarzel_LOGIC::thread_logic_gui - enter\n");
   while (!m_quit.load()) {
-    sleep_ms(kPollMs);
-    // The blocks read the time programs and settings: not during a reload.
-    CSettingsTurn settings;
-    if (!settings || pass() == kReinit) {
+    bool paused = false;
+    {
+      // The blocks read the time programs and settings: not during a reload.
+      CSettingsTurn settings;
+      paused = !settings || pass() == kReinit;
+    }
+    if (paused) {
       sleep_ms(kReinitSleepMs);
       reanchor();
+    } else {
+      sleep_ms(sleep_before_next_step());
     }
   }
   write_log("CQuarzel_LOGIC::thread_logic_gui - leave\n");

@@ -3,10 +3,13 @@
 // time programs once per second and the time and date telegrams once per
 // minute, and hands every queued telegram to the logic blocks.
 //
-// The thread polls every 1 ms (real sleep) and reads the time through the
-// clock seam (get_time_ms / GetClock). One poll is pass(), which tests call
-// directly, without the thread, while they move a CManualClock: hours of
-// logic then run in milliseconds.
+// The thread sleeps until its next 10 ms step is due or a telegram is
+// queued for the logic (wake()), whichever comes first, and reads the time
+// through the clock seam (get_time_ms / GetClock); it never sleeps longer
+// than one step of real time, so a test clock moved forward is noticed
+// within 10 ms. One wake-up runs pass(), which tests call directly, without
+// the thread, while they move a CManualClock: hours of logic then run in
+// milliseconds.
 //
 // Catch-up: a poll that finds 10 ms or more due makes up to 10 steps of
 // 10 ms. More than 100 ms lost (a stalled system, the clock set forward) is
@@ -22,7 +25,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <ctime>
 #include <thread>
 
@@ -51,7 +56,6 @@ class CLogicTick {
   static constexpr int64_t kStepMs = 10;
   static constexpr int kMaxStepsPerPass = 10;
   static constexpr int64_t kMaxDelayMs = 100;  // more is dropped, not made up
-  static constexpr int kPollMs = 1;
   static constexpr int kReinitSleepMs = 100;
   static constexpr int kStepsPer100ms = 10;
   static constexpr int kSecondsPerMinute = 60;
@@ -84,8 +88,14 @@ class CLogicTick {
   // Resets the time base and creates the thread. false when it runs
   // already or cannot be created.
   bool start();
-  // Makes the thread leave and joins it (within about 100 ms).
+  // Makes the thread leave and joins it.
   void stop();
+  // A telegram was queued for take_telegram: the thread runs a pass now
+  // instead of at its next step. Any thread.
+  void wake();
+  // Real milliseconds the thread sleeps after a pass: until the next step
+  // is due, at most one step, 0 when it is due already.
+  int64_t sleep_before_next_step() const;
   bool running() const { return m_thread.joinable(); }
   // Threads created by start() during this object's life.
   int threads_created() const { return m_threads_created.load(); }
@@ -93,7 +103,8 @@ class CLogicTick {
  private:
   void thread_loop();
   void reanchor();
-  void sleep_ms(int ms);
+  // Sleeps ms or until wake() or stop(), whichever comes first.
+  void sleep_ms(int64_t ms);
 
   CLogicTickTarget& m_target;
   std::atomic<int32_t> m_own_counter{0};
@@ -111,5 +122,8 @@ class CLogicTick {
 
   std::thread m_thread;
   std::atomic<bool> m_quit{false};
+  std::mutex m_wake_lock;
+  std::condition_variable m_wake;
+  bool m_woken = false;  // under m_wake_lock
   std::atomic<int> m_threads_created{0};
 };

@@ -107,6 +107,7 @@ CLua_Script::CLua_Script(CConfig& config, Links links)
 CLua_Script::~CLua_Script() {
   m_quit.store(true);
   m_request.store(kClose);
+  Wake();
   if (m_thread.joinable()) m_thread.join();
   CloseScript();
 }
@@ -114,6 +115,7 @@ CLua_Script::~CLua_Script() {
 int CLua_Script::start(bool with_thread) {
   stop();
   m_request.store(kReload);
+  Wake();
   if (!m_thread_started.exchange(true) && with_thread) {
     m_thread = std::thread(&CLua_Script::thread_lua, this);
   }
@@ -124,12 +126,36 @@ int CLua_Script::stop() {
   m_script_ok.store(false);
   m_request.store(kClose);
   m_queue.Clear();
+  Wake();
   return 1;
 }
 
 void CLua_Script::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load() || !m_thread_started.load()) return;
   m_queue.Push(tel);
+  Wake();
+}
+
+void CLua_Script::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(m_wake_lock);
+    m_woken = true;
+  }
+  m_wake.notify_one();
+}
+
+void CLua_Script::Sleep(int64_t ms) {
+  std::unique_lock<std::mutex> lock(m_wake_lock);
+  m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_woken; });
+  m_woken = false;
+}
+
+int64_t CLua_Script::SleepBeforeNextPass() const {
+  if (g_reinit.load()) return kReinitPassMs;
+  if (m_step_time < 0) return kCatchUpPassMs;
+  const int64_t left = m_step_time + kStepMs - get_time_ms();
+  if (left <= 0) return kCatchUpPassMs;
+  return left < kStepMs ? left : kStepMs;
 }
 
 size_t CLua_Script::queue_size() const { return m_queue.Size(); }
@@ -314,7 +340,7 @@ void CLua_Script::Pass() {
     m_step_time = now;
     return;
   }
-  if (now - m_step_time >= 10) {
+  if (now - m_step_time >= kStepMs) {
     if (now - m_step_time > 2000) m_step_time = now - 1000;
     m_step_time += 10;
     Tick10ms();
@@ -353,6 +379,6 @@ void CLua_Script::thread_lua() {
         m_step_time = get_time_ms();  // no catching up after the pause
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_reinit.load() ? 10 : 3));
+    Sleep(SleepBeforeNextPass());
   }
 }

@@ -13,8 +13,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -56,8 +58,17 @@ class CLua_Script : public CNetvarReceiver {
   void Msg(int, uint32_t, const void*, int) {}
 
   // --- script thread ---
-  // One pass of the script thread (3-ms poll).
+  // One pass of the script thread: at most one 10 ms step, the second's
+  // work, the queued telegrams.
   void Pass();
+  // Real milliseconds the thread sleeps after a pass unless woken by a
+  // telegram or a request: until the next step is due (at most one step);
+  // the catch-up pace of one step per kCatchUpPassMs while steps are
+  // overdue.
+  int64_t SleepBeforeNextPass() const;
+  static constexpr int64_t kStepMs = 10;
+  static constexpr int64_t kCatchUpPassMs = 3;
+  static constexpr int64_t kReinitPassMs = 10;
   int LoadScript();
   void CloseScript();
   // Calls the global function with the arguments in protected mode and
@@ -101,6 +112,9 @@ class CLua_Script : public CNetvarReceiver {
 
   void thread_lua();
   void ServeRequest();
+  // A telegram or a request for the thread: it passes now.
+  void Wake();
+  void Sleep(int64_t ms);
   // Runs fn(L) with ud under lua_cpcall, guarded against the panic path.
   int Protected(int (*fn)(lua_State*), void* ud);
   void ReportError(int status, const char* message);
@@ -132,4 +146,7 @@ class CLua_Script : public CNetvarReceiver {
 
   std::thread m_thread;
   std::atomic<bool> m_quit{false};
+  std::mutex m_wake_lock;
+  std::condition_variable m_wake;
+  bool m_woken = false;  // under m_wake_lock
 };

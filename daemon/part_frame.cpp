@@ -99,11 +99,22 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       if (!m_thread_flag.load()) return;
       break;
   }
-  std::lock_guard<std::mutex> guard(m_lock);
-  if (m_queue.size() > m_desc.bound) {
-    m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.size() > m_desc.bound) {
+      m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
+    }
+    m_queue.push_back(tel);
   }
-  m_queue.push_back(tel);
+  if (takes_on_arrival()) {
+    { std::lock_guard<std::mutex> lock(m_wake_mutex); }
+    m_wake.notify_all();
+  }
+}
+
+bool CDaemonPart::takes_on_arrival() const {
+  // A part that takes one telegram per turn paces its device by the turn.
+  return m_desc.turn_ms > 1;
 }
 
 void CDaemonPart::Msg(int id, uint32_t size, const char* data, int conn) {
@@ -127,11 +138,25 @@ bool CDaemonPart::sleep_turn(int ms) {
   return !should_leave();
 }
 
-bool CDaemonPart::run_turn() {
+CDaemonPart::Wake CDaemonPart::sleep_until_turn(std::chrono::steady_clock::time_point due) {
+  const bool early = takes_on_arrival();
+  // Without turn work only telegrams matter; the daemon's stop flag, which
+  // nobody signals, is looked at once a second.
+  const bool turns = has_turn_work() || !early;
+  if (!turns) due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleLookMs);
+  const auto woken = [this, early] { return should_leave() || (early && queue_size() > 0); };
+  std::unique_lock<std::mutex> lock(m_wake_mutex);
+  m_wake.wait_until(lock, due, woken);
+  if (should_leave()) return Wake::Leave;
+  if (early && queue_size() > 0) return Wake::Telegrams;
+  return turns ? Wake::Turn : Wake::Idle;
+}
+
+bool CDaemonPart::run_turn(bool with_turn_hook) {
   // The device hooks read the part's settings: not while a reload runs.
   CSettingsTurn settings;
   if (!settings || !m_enabled.load() || !device_ready()) return false;
-  turn();
+  if (with_turn_hook) turn();
   const bool one_per_turn = m_desc.turn_ms <= 1;
   for (;;) {
     _eib_telegram tel;
@@ -149,9 +174,23 @@ bool CDaemonPart::run_turn() {
 }
 
 void CDaemonPart::thread_loop() {
-  while (sleep_turn(m_desc.turn_ms)) {
+  // Each turn sleeps the part's turn time after the previous one; telegrams
+  // that arrive meanwhile are taken at once (takes_on_arrival), the turn's
+  // own work waits for the turn. A part without turn work sleeps until a
+  // telegram comes.
+  auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_desc.turn_ms);
+  for (;;) {
+    const Wake wake = sleep_until_turn(due);
+    if (wake == Wake::Leave) break;
+    if (wake == Wake::Idle) continue;
+    if (wake == Wake::Telegrams) {
+      // Paused or disabled: the telegrams wait for a turn that may take them.
+      if (!run_turn(false) && !sleep_turn(m_desc.pause_ms)) break;
+      continue;
+    }
     // Paused (re-initialisation), disabled or no device: one more sleep.
-    if (!run_turn() && !sleep_turn(m_desc.pause_ms)) break;
+    if (!run_turn(true) && !sleep_turn(m_desc.pause_ms)) break;
+    due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_desc.turn_ms);
   }
   // A created-once thread only ends with the part object or, for a part
   // that leaves when disabled, so that the next enabled start creates one.

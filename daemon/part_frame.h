@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -132,6 +133,9 @@ class CDaemonPart : public CNetvarReceiver {
   // Part thread, each turn: false keeps the thread idle for pause_ms
   // without touching the queue or the device.
   virtual bool device_ready() const { return true; }
+  // Whether the part's turn hook has work of its own (polling, timers): a
+  // part without it sleeps until a telegram is queued instead of turning.
+  virtual bool has_turn_work() const { return true; }
 
   // Called by the owner before it joins the part thread: makes device work
   // in progress on that thread give up at once (close the port, abort a
@@ -144,10 +148,20 @@ class CDaemonPart : public CNetvarReceiver {
   // Makes the part thread leave for good and joins it.
   void end_thread();
 
+  enum class Wake { Turn, Telegrams, Idle, Leave };
+  static constexpr int kIdleLookMs = 1000;
   void thread_loop();
-  // One turn: the turn hook and the telegrams of the turn. False when the
-  // turn was skipped (re-initialisation or disabled).
-  bool run_turn();
+  // Sleeps until the turn is due (never, for a part without turn work), a
+  // telegram is queued that may be taken at once, or the thread is told to
+  // leave.
+  Wake sleep_until_turn(std::chrono::steady_clock::time_point due);
+  // Telegrams are taken as they arrive, not at the next turn, unless the
+  // part takes one per turn (its device is paced by the turn).
+  bool takes_on_arrival() const;
+  // One turn: the turn hook (unless only telegrams are taken) and the
+  // telegrams of the turn. False when the turn was skipped
+  // (re-initialisation or disabled).
+  bool run_turn(bool with_turn_hook);
   void ensure_thread();
   void clear_queue();
   // Sleeps ms or until the thread is told to leave; false then.

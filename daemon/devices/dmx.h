@@ -28,6 +28,8 @@ class CQuarzel_DMX : public CDaemonPart {
   // Every entry whose data point has an EIS type and the telegram's group
   // address as write or listen address takes the telegram's 14 data bytes.
   void work(const _eib_telegram& tel) override;
+  // Only telegrams: the thread sleeps until one is queued.
+  bool has_turn_work() const override { return false; }
 
  private:
   CConfig& m_config;

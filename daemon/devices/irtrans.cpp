@@ -269,6 +269,7 @@ void CQuarzel_IRTrans::key_toggle(const _logic_remote_key& key, const std::strin
     if (key.Keycode[i][0] == 0 || key.EibUnit[i].Name[0] == 0 || code != key.Keycode[i]) continue;
     if (m_toggle_lock.load() != 0) continue;
     m_toggle_lock.store(kToggleLockTicks);
+    if (m_countdown_hook) m_countdown_hook();
     _eib_unit unit;
     if (m_config.EibUnits().Find(key.EibUnit[i].Name, unit)) {
       send_value(unit.get_value() == 0 ? 1 : 0, unit);

@@ -111,6 +111,9 @@ class CQuarzel_IRTrans : public CDaemonPart {
 
   int toggle_lock() const { return m_toggle_lock.load(); }
   const CIRTRansNetwork& network() const { return m_net; }
+  // Called (reader thread) when the toggle lock starts counting down, so
+  // that the main loop turns every 10 ms again; set before the first open.
+  void set_countdown_hook(std::function<void()> hook) { m_countdown_hook = std::move(hook); }
 
  protected:
   // The frame's start opens the receiver as well.
@@ -135,4 +138,5 @@ class CQuarzel_IRTrans : public CDaemonPart {
   bool m_fresh_code = false;
   // Written by the reader, counted down by the main loop.
   std::atomic<int> m_toggle_lock{0};
+  std::function<void()> m_countdown_hook;
 };

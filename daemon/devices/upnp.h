@@ -55,6 +55,8 @@ class CQuarzel_UPNP : public CDaemonPart {
 
  protected:
   void work(const _eib_telegram& tel) override;
+  // Only telegrams: the thread sleeps until one is queued.
+  bool has_turn_work() const override { return false; }
 
  private:
   void run_command(const _upnp_config& entry);

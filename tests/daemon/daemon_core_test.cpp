@@ -265,6 +265,18 @@ TEST_F(DaemonMainLoop, LogicWatchdogEndsAfterThreeFailedTestsInARow) {
   EXPECT_NE(Log().find("Error Watchdog Logic GUI exiting...\n"), std::string::npos);
 }
 
+// Run sleeps the turns up to the next hundred-millisecond step in one go:
+// the step stays on every eleventh turn.
+TEST_F(DaemonMainLoop, IdleSleepReachesTheNextHundredMillisecondStep) {
+  EXPECT_EQ(daemon->IdleTurns(), 11);
+  for (int i = 0; i < 4; ++i) daemon->RunTurn();
+  EXPECT_EQ(daemon->IdleTurns(), 7);
+  for (int i = 0; i < 6; ++i) daemon->RunTurn();
+  EXPECT_EQ(daemon->IdleTurns(), 1);  // the eleventh turn runs the step
+  daemon->RunTurn();
+  EXPECT_EQ(daemon->IdleTurns(), 11);
+}
+
 TEST_F(DaemonMainLoop, ResponseTimeoutsCountOnlyBusAddresses) {
   _eib_unit bus, internal;
   bus.set_name("Bus");

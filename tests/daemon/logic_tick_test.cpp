@@ -40,6 +40,7 @@ class RecordingTarget : public CLogicTickTarget {
   void time_messages() override { Note('m', minutes); }
   bool take_telegram(_eib_telegram& tel) override {
     std::lock_guard<std::mutex> lock(mutex);
+    ++takes;
     if (queue.empty()) return false;
     tel = queue.front();
     queue.pop_front();
@@ -59,6 +60,7 @@ class RecordingTarget : public CLogicTickTarget {
 
   std::atomic<int> t10{0}, t100{0}, t1s{0}, minutes{0};
   std::mutex mutex;
+  int takes = 0;  // take_telegram calls: one or more per pass
   std::string order;
   std::deque<_eib_telegram> queue;
   std::vector<int> delivered;
@@ -208,6 +210,57 @@ TEST_F(LogicTickTest, StepsCountOnTheCounterItIsGiven) {
   Run(100, 10);
   EXPECT_EQ(watchdog.load(), 10);
   EXPECT_EQ(tick_->tick_counter().load(), 10);
+}
+
+// The thread sleeps until the next 10 ms step of the time base is due: the
+// rest of the step after a pass, nothing once the step is overdue, never
+// more than one step.
+TEST_F(LogicTickTest, SleepsUntilTheNextStepIsDue) {
+  EXPECT_EQ(tick_->sleep_before_next_step(), 10);
+  EXPECT_EQ(After(4), 0);
+  EXPECT_EQ(tick_->sleep_before_next_step(), 6);
+  EXPECT_EQ(After(6), 1);
+  EXPECT_EQ(tick_->sleep_before_next_step(), 10);
+  EXPECT_EQ(After(13), 1);
+  EXPECT_EQ(tick_->sleep_before_next_step(), 7);
+  clock_.advance_ms(45);
+  EXPECT_EQ(tick_->sleep_before_next_step(), 0);
+  EXPECT_EQ(tick_->pass(), 4);
+  EXPECT_EQ(tick_->sleep_before_next_step(), 2);
+  clock_.advance_ms(-500);  // set back: the re-anchored step is one away
+  tick_->pass();
+  EXPECT_EQ(tick_->sleep_before_next_step(), 10);
+}
+
+// On a clock that stands still no step is ever due: the thread wakes for a
+// telegram it is told about and otherwise only once per step of real time.
+TEST_F(LogicTickTest, ThreadWakesForATelegramAndOtherwiseOncePerStep) {
+  ASSERT_TRUE(tick_->start());
+  ASSERT_TRUE(test_support::wait_until([&] {
+    std::lock_guard<std::mutex> lock(target_.mutex);
+    return target_.takes > 0;
+  }));
+  target_.Queue(9);
+  tick_->wake();
+  ASSERT_TRUE(test_support::wait_until([&] {
+    std::lock_guard<std::mutex> lock(target_.mutex);
+    return !target_.delivered.empty();
+  }));
+  const auto t0 = std::chrono::steady_clock::now();
+  int takes0 = 0;
+  {
+    std::lock_guard<std::mutex> lock(target_.mutex);
+    takes0 = target_.takes;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tick_->stop();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::lock_guard<std::mutex> lock(target_.mutex);
+  EXPECT_EQ(target_.delivered, std::vector<int>{9});
+  EXPECT_EQ(target_.t10.load(), 0);
+  // One pass per 10 ms at most (and one more as stop wakes it).
+  EXPECT_LE(target_.takes - takes0, static_cast<int>(ms / 10) + 2);
 }
 
 double ProcessCpuSeconds() {

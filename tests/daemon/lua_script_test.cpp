@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "daemon_flags.h"
 #include "lua_script.h"
 #include "service_test_util.h"
 
@@ -100,6 +101,30 @@ TEST_F(LuaScriptTest, TimerCallsOverOneMinute) {
   EXPECT_EQ(Global("counts[10000]"), 6);
   EXPECT_EQ(Global("counts[60000]"), 1);
   EXPECT_EQ(m_ticks.load(), 6000);
+}
+
+// The script thread sleeps until its next 10 ms step is due; while steps
+// are overdue it catches up one step per pass at the pace of 3 ms.
+TEST_F(LuaScriptTest, SleepsUntilTheNextStepAndCatchesUpOneStepPerPass) {
+  Script("function OnTimer(ms) end\n");
+  Load();
+  EXPECT_EQ(m_script->SleepBeforeNextPass(), 10);
+  m_clock.advance_ms(4);
+  m_script->Pass();
+  EXPECT_EQ(m_script->SleepBeforeNextPass(), 6);
+  m_ticks = 0;
+  m_clock.advance_ms(36);  // four steps due: one per pass
+  m_script->Pass();
+  EXPECT_EQ(m_ticks.load(), 1);
+  EXPECT_EQ(m_script->SleepBeforeNextPass(), CLua_Script::kCatchUpPassMs);
+  m_script->Pass();
+  m_script->Pass();
+  m_script->Pass();
+  EXPECT_EQ(m_ticks.load(), 4);
+  EXPECT_EQ(m_script->SleepBeforeNextPass(), 10);
+  g_reinit.store(true);
+  EXPECT_EQ(m_script->SleepBeforeNextPass(), CLua_Script::kReinitPassMs);
+  g_reinit.store(false);
 }
 
 TEST_F(LuaScriptTest, ErrorsAreReportedAndTheScriptStaysLoaded) {
