@@ -116,6 +116,7 @@ bool CEibUnitTable::SetAt(size_t i, const _eib_unit& unit) {
   std::unique_lock<std::shared_mutex> lock(m_lock);
   if (i >= m_units.size()) return false;
   m_units[i] = unit;
+  m_index_ok = false;
   return true;
 }
 
@@ -127,7 +128,32 @@ std::vector<_eib_unit> CEibUnitTable::Snapshot() const {
 void CEibUnitTable::Replace(std::vector<_eib_unit> units) {
   std::unique_lock<std::shared_mutex> lock(m_lock);
   m_units.swap(units);
+  m_index_ok = false;
   // The old entries are freed when units goes out of scope, after the swap.
+}
+
+CEibUnitTable::Addrs CEibUnitTable::AddrsOf(const _eib_unit& unit) {
+  Addrs a;
+  memcpy(a.write, unit.Addr_Write, sizeof(a.write));
+  memcpy(a.listen, unit.Addr_Listen, sizeof(a.listen));
+  return a;
+}
+
+bool CEibUnitTable::SameAddrs(const Addrs& a, const Addrs& b) {
+  return memcmp(a.write, b.write, sizeof(a.write)) == 0 &&
+         memcmp(a.listen, b.listen, sizeof(a.listen)) == 0;
+}
+
+void CEibUnitTable::IndexLocked() {
+  m_index.Clear();
+  for (size_t i = 0; i < m_units.size(); ++i) {
+    const _eib_unit& unit = m_units[i];
+    const uint32_t pos = static_cast<uint32_t>(i);
+    // has_addr: the write address and every listen slot that is set.
+    m_index.Add(unit.Addr_Write, pos);
+    for (const uint8_t* listen : unit.Addr_Listen) m_index.Add(listen, pos);
+  }
+  m_index_ok = true;
 }
 
 // --- CConfig: data-point file ---

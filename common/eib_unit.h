@@ -18,6 +18,8 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "addr_index.h"
+
 #include "eis_codec.h"
 
 // Width of the name field including its terminator (names are at most 63
@@ -113,7 +115,21 @@ class CEibUnitTable {
     std::unique_lock<std::shared_mutex> lock(m_lock);
     size_t changed = 0;
     for (_eib_unit& unit : m_units) {
-      if (fn(unit)) ++changed;
+      if (Visit(unit, fn)) ++changed;
+    }
+    return changed;
+  }
+
+  // Update for the entries whose write address or one of whose listen
+  // addresses is addr, in table order (an index finds them; 0/0/0 finds
+  // none). Returns the number of entries fn changed.
+  template <class Fn>
+  size_t UpdateAt(const uint8_t* addr, Fn fn) {
+    std::unique_lock<std::shared_mutex> lock(m_lock);
+    if (!m_index_ok) IndexLocked();
+    size_t changed = 0;
+    for (uint32_t i : m_index.Find(addr)) {
+      if (Visit(m_units[i], fn)) ++changed;
     }
     return changed;
   }
@@ -125,14 +141,39 @@ class CEibUnitTable {
     std::unique_lock<std::shared_mutex> lock(m_lock);
     _eib_unit* unit = FindLocked(name);
     if (unit == nullptr) return false;
-    fn(*unit);
+    Visit(*unit, [&fn](_eib_unit& u) {
+      fn(u);
+      return true;
+    });
     return true;
   }
 
  private:
+  // The group addresses of an entry, to see whether fn changed them.
+  struct Addrs {
+    uint8_t write[3];
+    uint8_t listen[EIB_UNIT_LISTEN_COUNT][3];
+  };
+  static Addrs AddrsOf(const _eib_unit& unit);
+  static bool SameAddrs(const Addrs& a, const Addrs& b);
+  // Calls fn(unit); when fn changed the entry's addresses the index is
+  // built again before its next use. Returns what fn returned.
+  template <class Fn>
+  bool Visit(_eib_unit& unit, Fn&& fn) {
+    const Addrs before = AddrsOf(unit);
+    const bool changed = fn(unit);
+    if (!SameAddrs(before, AddrsOf(unit))) m_index_ok = false;
+    return changed;
+  }
+  // Builds the address index (exclusive lock held; m_index is not touched
+  // under the shared lock).
+  void IndexLocked();
+
   _eib_unit* FindLocked(const char* name);
   const _eib_unit* FindLocked(const char* name) const;
 
   mutable std::shared_mutex m_lock;
   std::vector<_eib_unit> m_units;
+  CAddrIndex m_index;
+  bool m_index_ok = false;
 };

@@ -84,7 +84,8 @@ void CDaemon::UpdateEibUnits(_eib_telegram& tel) {
   const bool internal = IsInternal(tel.dest);
   std::vector<_eib_telegram> listen_copies;
   uint8_t eis_for_tel = EIS_NONE;
-  m_config.EibUnits().Update([&](_eib_unit& u) {
+  // In table order: the first write-address entry gives the EIS type.
+  m_config.EibUnits().UpdateAt(tel.dest, [&](_eib_unit& u) {
     if (!u.has_addr(tel.dest)) return false;
     const double before = DecodeEisValue(u.Eis_Typ, u.Value);
     memcpy(u.Value, tel.data, EIS_DATA_SIZE);

@@ -25,6 +25,7 @@ class CLogic_GUI_Control_ALARM_ML : public CLogic_GUI_Control {
   void calc() override;
   void tick_1s() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
   void start() override;
   void after_start() override;
@@ -79,6 +80,7 @@ class CLogic_GUI_Control_ALARM_STRG : public CLogic_GUI_Control {
   void calc() override;
   void tick_1s() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
   void start() override;
   void after_start() override;

@@ -59,6 +59,7 @@ class CLogic_GUI_Control_AssignFromE1 : public CLogic_GUI_Control_AssignBase {
  public:
   void tick_10ms() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
  protected:
   CLogic_GUI_Control_AssignFromE1() : CLogic_GUI_Control_AssignBase(true) {}
@@ -100,6 +101,7 @@ class CLogic_GUI_Control_ASSIGN_NN : public CLogic_GUI_Control_AssignBase {
   void tick_10ms() override;
   void tick_100ms() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   void start() override;
   void after_start() override;
 

@@ -77,6 +77,7 @@ class CLogic_GUI_Control_RGB : public CLogic_GUI_Control {
   void calc() override;
   void tick_10ms() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
  private:
   // The colour input n (0..7) split into red, green and blue.

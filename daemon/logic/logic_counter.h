@@ -58,6 +58,7 @@ class CLogic_GUI_Control_COUNTER : public CLogic_GUI_Control {
   void tick_1s() override;
   void tick_10ms() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
 
   // Writes or reads the block's entries of the counter file.

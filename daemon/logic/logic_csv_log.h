@@ -75,6 +75,7 @@ class CLogic_GUI_Control_CSV_LOG_EINFACH : public CLogic_GUI_Control_CSV_Log {
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
   // The enabled columns; the address columns come from tel (0.0.0 and 0/0/0
   // without one).

@@ -10,6 +10,7 @@ class CLogic_GUI_Control_Gate : public CLogic_GUI_Control_Calc1s {
   void calc() override;
   void start() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
  protected:
   // Input count from the type: wide types give 4 or 8, every other 2.

@@ -84,7 +84,21 @@ void CLogic_GUI::load_locked(const std::vector<_logic_gui_control>& records) {
     m_blocks.push_back(std::move(block));
   }
   connect_wires();
+  index_blocks();
   m_loaded = true;
+}
+
+void CLogic_GUI::index_blocks() {
+  m_by_addr.Clear();
+  for (size_t i = 0; i < m_blocks.size(); ++i) {
+    const uint32_t pos = static_cast<uint32_t>(i);
+    if (m_blocks[i]->hears_every_address()) {
+      m_by_addr.AddAlways(pos);
+    } else {
+      m_blocks[i]->index_slots(m_by_addr, pos);
+    }
+  }
+  m_by_addr.Finish();
 }
 
 // Resolves the internal connections once: every output and input that carry
@@ -182,7 +196,7 @@ void CLogic_GUI::tick_1s() {
 int CLogic_GUI::on_telegram(const _eib_telegram& tel) {
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_loaded) return 0;
-  for (auto& b : m_blocks) b->on_telegram(tel);
+  for (uint32_t i : m_by_addr.Find(tel.dest)) m_blocks[i]->on_telegram(tel);
   return 1;
 }
 

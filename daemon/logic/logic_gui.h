@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "addr_index.h"
 #include "eib_telegram.h"
 #include "logic_record.h"
 
@@ -104,6 +105,8 @@ class CLogic_GUI {
   void call_unlocked(void (CLogic_GUI_Control::*op)());
   void load_locked(const std::vector<_logic_gui_control>& records);
   void connect_wires();
+  // Builds m_by_addr from the block list.
+  void index_blocks();
   void start_locked();
   void after_start_locked();
   void propagate_locked();
@@ -111,6 +114,9 @@ class CLogic_GUI {
 
   std::mutex m_lock;
   std::vector<std::unique_ptr<CLogic_GUI_Control>> m_blocks;
+  // The blocks by the group addresses of their slots, in list order (built
+  // with the list): a telegram goes only to the blocks it concerns.
+  CAddrIndex m_by_addr;
   std::atomic<bool> m_loaded{false};
   std::atomic<bool> m_debug{false};
   std::array<uint8_t, 3> m_sender{};

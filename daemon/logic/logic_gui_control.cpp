@@ -90,6 +90,18 @@ void CLogic_GUI_Control::parse_constants() {
   }
 }
 
+void CLogic_GUI_Control::index_slots(CAddrIndex& index, uint32_t pos) const {
+  // The addresses slot_matches compares: the write address and the listen
+  // addresses of every slot on_telegram looks at.
+  const auto add = [&](const _eib_unit& slot) {
+    index.Add(slot.Addr_Write, pos);
+    for (const uint8_t* listen : slot.Addr_Listen) index.Add(listen, pos);
+  };
+  add(ctrl.EibUnitSperre);
+  for (const _eib_unit& slot : ctrl.EibUnitOut) add(slot);
+  for (const _eib_unit& slot : ctrl.EibUnitIn) add(slot);
+}
+
 bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
   if (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE) return false;
   bool handled = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "eib_telegram.h"
+#include "addr_index.h"
 #include "logic_record.h"
 
 class CLogic_GUI;
@@ -39,6 +40,12 @@ class CLogic_GUI_Control {
   // Decodes a WRITE or RESPONSE telegram into the lock, read-back outputs
   // and inputs; true when it concerned the lock or an input.
   virtual bool on_telegram(_eib_telegram tel);
+  // Whether on_telegram looks at telegrams beyond the addresses of the
+  // block's lock, output and input slots (a block class with its own
+  // on_telegram): such a block is offered every telegram.
+  virtual bool hears_every_address() const { return false; }
+  // Adds the addresses of the lock, output and input slots under pos.
+  void index_slots(CAddrIndex& index, uint32_t pos) const;
   // Takes the record read from the logic file (ID set).
   virtual void configure(const _logic_gui_control& rec);
   virtual void start();

@@ -26,6 +26,7 @@ class CLogic_GUI_Control_RAIN : public CLogic_GUI_Control {
   void calc() override {}
   void tick_1s() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
 
   // Sends every remaining time and valve state that changed since it was

@@ -34,6 +34,7 @@ class CLogic_GUI_Control_DUO_MAX : public CLogic_GUI_Control {
   void configure(const _logic_gui_control& rec) override;
   void tick_1s() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
   int channel_count() const { return channels; }
   bool channel_shed(int i) const { return i >= 0 && i < channels && state[i]; }

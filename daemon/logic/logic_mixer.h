@@ -88,6 +88,7 @@ class CLogic_GUI_Control_MISCHER_MAN : public CLogic_GUI_Control {
   void after_start() override;
   void calc() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   void tick_1s() override;
   void tick_10ms() override;
 

@@ -34,6 +34,7 @@ class CLogic_GUI_Control_TRIGGER : public CLogic_GUI_Control {
   void calc() override;
   void tick_10ms() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
  private:
   double prev = 0.0;
@@ -90,6 +91,7 @@ class CLogic_GUI_Control_DIG_ENTPRELLUNG : public CLogic_GUI_Control {
   void after_start() override;
   void tick_10ms() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
  private:
   void restart();

@@ -19,6 +19,7 @@ class CLogic_GUI_Control_SZENE : public CLogic_GUI_Control {
 
   void configure(const _logic_gui_control& rec) override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
   // Puts every named output under its data-point name into "Szene_<n>".
   void store_scene(int n);

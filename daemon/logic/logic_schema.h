@@ -22,6 +22,7 @@ class CLogic_GUI_Control_SCHEMA : public CLogic_GUI_Control {
   void tick_1s() override;
   // Schemas 3, 4 and 5 also react to telegrams (see the .cpp).
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   // Base configure; then kp 2, ki 1, kd 0 in every controller.
   void configure(const _logic_gui_control& rec) override;
 

@@ -30,6 +30,7 @@ class CLogic_GUI_Control_TELEGRAMM_UEBERWACHUNG : public CLogic_GUI_Control {
   void calc() override;
   void tick_1s() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
  private:
   int32_t timeout() const;
@@ -71,6 +72,7 @@ class CLogic_GUI_Control_TGM_READ_16 : public CLogic_GUI_Control {
   void tick_100ms() override;
   void tick_1s() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
 
  private:
   void start_run();

@@ -27,6 +27,7 @@ class CLogic_GUI_Control_TIMER : public CLogic_GUI_Control {
   void tick_100ms() override;
   void tick_10ms() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
 
  private:
@@ -54,6 +55,7 @@ class CLogic_GUI_Control_R_TIMER : public CLogic_GUI_Control {
   void calc() override;
   void tick_1s() override;
   bool on_telegram(_eib_telegram tel) override;
+  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
   void start() override;
 

@@ -291,3 +291,72 @@ TEST(EibUnitTable, ConcurrentReadersSeeWholeRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+_eib_unit IndexedUnit(const char* name, uint8_t sub, uint8_t listen_sub = 0) {
+  _eib_unit u;
+  u.set_name(name);
+  if (sub != 0) {
+    u.Addr_Write[0] = 1;
+    u.Addr_Write[2] = sub;
+  }
+  if (listen_sub != 0) {
+    u.Addr_Listen[2][0] = 1;
+    u.Addr_Listen[2][2] = listen_sub;
+  }
+  return u;
+}
+
+// The names UpdateAt visits for 1/0/sub, in visiting order.
+std::string VisitedAt(CEibUnitTable& table, uint8_t sub) {
+  const uint8_t addr[3] = {1, 0, sub};
+  std::string names;
+  table.UpdateAt(addr, [&](_eib_unit& u) {
+    names += u.Name;
+    return false;
+  });
+  return names;
+}
+
+}  // namespace
+
+// UpdateAt finds by index what a walk of the whole table finds with
+// has_addr, in table order, and follows changes of the addresses.
+TEST(EibUnitTable, UpdateAtVisitsTheEntriesOfAnAddressInTableOrder) {
+  CEibUnitTable table;
+  table.Replace({IndexedUnit("a", 1), IndexedUnit("b", 2, 1), IndexedUnit("c", 1, 1),
+                 IndexedUnit("d", 0, 2), IndexedUnit("e", 3)});
+  EXPECT_EQ(VisitedAt(table, 1), "abc");  // c has 1/0/1 twice: visited once
+  EXPECT_EQ(VisitedAt(table, 2), "bd");
+  EXPECT_EQ(VisitedAt(table, 4), "");
+  const uint8_t none[3] = {0, 0, 0};
+  EXPECT_EQ(table.UpdateAt(none, [](_eib_unit&) { return true; }), 0u);
+
+  // Changed addresses are found at once, whichever way they were changed.
+  table.UpdateByName("e", [](_eib_unit& u) {
+    u.Addr_Listen[0][0] = 1;
+    u.Addr_Listen[0][2] = 2;
+  });
+  EXPECT_EQ(VisitedAt(table, 2), "bde");
+  table.SetAt(0, IndexedUnit("a", 2));
+  EXPECT_EQ(VisitedAt(table, 1), "bc");
+  EXPECT_EQ(VisitedAt(table, 2), "abde");
+  table.Update([](_eib_unit& u) {
+    u.Addr_Write[2] = u.Addr_Write[2] == 3 ? 4 : u.Addr_Write[2];
+    return true;
+  });
+  EXPECT_EQ(VisitedAt(table, 4), "e");
+  // Changes through UpdateAt itself, and the count of changed entries.
+  const uint8_t four[3] = {1, 0, 4};
+  EXPECT_EQ(table.UpdateAt(four,
+                           [](_eib_unit& u) {
+                             u.Addr_Write[2] = 5;
+                             return true;
+                           }),
+            1u);
+  EXPECT_EQ(VisitedAt(table, 4), "");
+  EXPECT_EQ(VisitedAt(table, 5), "e");
+  table.Replace({IndexedUnit("x", 5)});
+  EXPECT_EQ(VisitedAt(table, 5), "x");
+}

@@ -282,3 +282,36 @@ TEST(LogicManager, CounterDurationTextDropsPartsThatDoNotFit) {
 
 }  // namespace
 }  // namespace logic_test
+
+namespace logic_test {
+namespace {
+
+// A telegram reaches the blocks whose slots carry its address, by write or
+// listen address, in list order, and no other block.
+TEST(LogicManager, TelegramsReachTheBlocksOfTheirAddressInListOrder) {
+  _logic_gui_control first = Block(LOGIC_TYP_ABS, 1);
+  first.EibUnitIn[0] = Unit("x", InAddr(0), EIS_FLOAT4);
+  first.EibUnitOut[0] = Unit("a", OutAddr(0), EIS_FLOAT4);
+  _logic_gui_control other = Block(LOGIC_TYP_ABS, 1);
+  other.EibUnitIn[0] = Unit("z", InAddr(5), EIS_FLOAT4);
+  other.EibUnitOut[0] = Unit("c", OutAddr(2), EIS_FLOAT4);
+  _logic_gui_control listening = Block(LOGIC_TYP_ABS, 1);
+  listening.EibUnitIn[0] = Unit("y", InAddr(8), EIS_FLOAT4);
+  listening.EibUnitIn[0].Addr_Listen[1][0] = InAddr(0).a;
+  listening.EibUnitIn[0].Addr_Listen[1][2] = InAddr(0).c;
+  listening.EibUnitOut[0] = Unit("b", OutAddr(1), EIS_FLOAT4);
+  LogicHarness h;
+  h.Load({listening, other, first});
+  h.sent.clear();
+  h.In(0, 3);
+  ASSERT_EQ(h.sent.size(), 2u);
+  EXPECT_EQ(h.sent[0].dest[2], OutAddr(1).c);
+  EXPECT_EQ(h.sent[1].dest[2], OutAddr(0).c);
+  EXPECT_FALSE(h.Rec(1).InputValid[0]);
+  h.In(5, 4);
+  EXPECT_EQ(h.Last(OutAddr(2)), 4.0);
+  EXPECT_EQ(h.Rec(0).InputValue[0], 3.0);
+}
+
+}  // namespace
+}  // namespace logic_test
