@@ -29,20 +29,23 @@ void CQuarzel_LOGD::Msg(int id, uint32_t size, const void* data, int conn) {
     case MSG_LOG_TRANSVER_BLOCKS: {
       if (size != LOG_RANGE_SIZE || data == nullptr) return;
       const uint8_t* p = static_cast<const uint8_t*>(data);
-      {
-        std::lock_guard<std::mutex> lock(m_range_lock);
-        m_range_from = GetLE64(p);
-        m_range_to = GetLE64(p + 8);
-      }
+      std::lock_guard<std::mutex> lock(m_range_lock);
+      m_range_from = GetLE64(p);
+      m_range_to = GetLE64(p + 8);
       m_requester.store(conn);
       m_block_mode.store(id == MSG_LOG_TRANSVER_BLOCKS);
+      m_transfer_pending = true;
       m_transfer_request.store(true);
       break;
     }
-    case MSG_LOG_TRANSVER_CANCEL:
+    case MSG_LOG_TRANSVER_CANCEL: {
       m_requester.store(conn);
-      m_cancel_request.store(true);
+      // A cancel ends only a transfer that is asked for or running; one that
+      // comes after the end must not cut the next transfer short.
+      std::lock_guard<std::mutex> lock(m_range_lock);
+      if (m_transfer_pending) m_cancel_request.store(true);
       break;
+    }
     default:
       break;
   }
@@ -104,5 +107,12 @@ void CQuarzel_LOGD::Transfer() {
 
   GetClock().sleep_ms(m_transfer_pause_ms);
   if (m_send) m_send(MSG_LOG_TRANSVER_STOP, 0, nullptr, m_requester.load());
+  {
+    // A cancel that came too late for this transfer is dropped; a request
+    // that came meanwhile is still to be served and may still be cancelled.
+    std::lock_guard<std::mutex> lock(m_range_lock);
+    m_cancel_request.store(false);
+    m_transfer_pending = m_transfer_request.load();
+  }
   write_log("Log_Transver_Stop: %d records\n", static_cast<int>(m_buffer.RecentCount()));
 }

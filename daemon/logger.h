@@ -161,8 +161,12 @@ class CQuarzel_LOGD : public CNetvarReceiver {
   std::atomic<bool> m_block_mode{false};
   std::atomic<bool> m_cancel_request{false};
   std::atomic<int> m_requester{0};
+  // Guards the range and m_transfer_pending, and orders a cancel against
+  // the end of a transfer.
   std::mutex m_range_lock;
   int64_t m_range_from = 0;
   int64_t m_range_to = 0;
+  // A transfer was asked for and has not ended yet.
+  bool m_transfer_pending = false;
   int m_transfer_pause_ms = 100;
 };

@@ -273,6 +273,39 @@ TEST_F(LoggerPartTest, RangeSelectsInclusiveAndCancelStopsAfterOneRecord) {
   EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(LoggerPartTest, ACancelAfterTheEndLeavesTheNextTransferWhole) {
+  const int64_t t0 = m_clock.now();
+  std::vector<_log_record> records;
+  for (int k = 0; k < 1500; ++k) records.push_back(Rec(t0 - 1500 + k, k));
+  StartWith(records);
+  const std::vector<int> whole_records = [] {
+    std::vector<int> ids{34};
+    ids.insert(ids.end(), 1500, 35);
+    ids.push_back(36);
+    return ids;
+  }();
+  for (int id : {MSG_LOG_TRANSVER, MSG_LOG_TRANSVER_BLOCKS}) {
+    SCOPED_TRACE(id);
+    ClearSent();
+    Request(id, 0, 0, 3);
+    m_logd->Pass();
+    m_logd->Msg(MSG_LOG_TRANSVER_CANCEL, 0, nullptr, 3);  // the panel's cancel comes late
+    m_logd->Pass();
+    ClearSent();
+    Request(id, 0, 0, 3);
+    m_logd->Pass();
+    EXPECT_EQ(Ids(), id == MSG_LOG_TRANSVER ? whole_records : (std::vector<int>{34, 39, 39, 36}));
+  }
+
+  // A cancel between the request and its serving still ends that transfer.
+  ClearSent();
+  Request(MSG_LOG_TRANSVER_BLOCKS, 0, 0, 3);
+  m_logd->Msg(MSG_LOG_TRANSVER_CANCEL, 0, nullptr, 3);
+  m_logd->Pass();
+  ASSERT_EQ(Ids(), (std::vector<int>{34, 39, 36}));
+  EXPECT_EQ(Messages()[1].payload.size(), LOG_RECORD_SIZE) << "the stream ends after one record";
+}
+
 TEST_F(LoggerPartTest, ClearAndSaveAnswerTheRequester) {
   const int64_t t0 = m_clock.now();
   StartWith({Rec(t0 - 1, 1), Rec(t0, 2)});
