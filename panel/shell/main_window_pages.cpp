@@ -192,7 +192,9 @@ void CDlg_Quarzel_Main::OpenSpecialScreen(int n) {
         RefuseInTestMode();
         return;
       }
-      RefuseMissingScreen();
+      SetCaption(tr("Logger"));
+      HideAllPages();
+      m_sys_main->OnFKey(CQFrame_Sys_Main::KEY_LOGGER);
       return;
     case PAGE_SYSTEM:
       HideAllPages();

@@ -1,15 +1,18 @@
 // The main window's system menu: page 250 shows it in the main window's
 // page area, a user page hides it, every received telegram reaches its bus
 // monitor.
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "datapoints/dlg_eib_log.h"
+#include "logging/log_page.h"
 #include "logging/timer_page.h"
 #include "main_test_support.h"
 #include "msg_header.h"
 #include "settings/scene_page.h"
 #include "settings/sys_main.h"
 #include "shell/top_bar.h"
+#include "visu/qframe_eib_control_container.h"
 
 namespace {
 
@@ -70,6 +73,25 @@ TEST_F(PanelSysMenu, ClockAndSceneScreensOpenTheirPages) {
   EXPECT_FALSE(timers->isVisible());
   window->SetPage(0);
   EXPECT_FALSE(menu->m_dlg_scene->isVisible());
+}
+
+TEST_F(PanelSysMenu, LoggerScreenOpensTheDataLoggerPageForEveryUser) {
+  LoadConfig();
+  CDlg_Quarzel_Main* window = Show();
+  window->SetPage(0);
+  CQFrame_Sys_Main* menu = window->sys_main();
+  g_config.User = 3;
+  window->SetPage(PAGE_LOGGER);
+  EXPECT_TRUE(m_prompt.asked().empty()) << "no refusal outside test mode";
+  CQFrame_Log* logger = menu->m_dlg_log;
+  ASSERT_NE(logger, nullptr);
+  EXPECT_TRUE(logger->isVisible());
+  EXPECT_FALSE(window->page(0)->isVisible());
+  EXPECT_EQ(window->top_bar()->m_button_page->text(), "Logger");
+  const int top = window->top_bar()->minimumHeight();
+  EXPECT_EQ(logger->geometry(), QRect(0, top, window->width(), window->height() - top));
+  window->SetPage(0);
+  EXPECT_FALSE(logger->isVisible());
 }
 
 }  // namespace
