@@ -260,8 +260,9 @@ class Journey : public MainWindowTest {
   }
   std::string DaemonOutput() { return m_daemon ? m_daemon->Output().toStdString() : std::string(); }
   // Waits for a line of the daemon's output.
-  ::testing::AssertionResult DaemonSays(const QByteArray& text) {
-    if (WaitFor([&] { return m_daemon->Output().contains(text); }, 3 * test_support::kWaitMs)) {
+  ::testing::AssertionResult DaemonSays(const QByteArray& text,
+                                       int timeout_ms = 3 * test_support::kWaitMs) {
+    if (WaitFor([&] { return m_daemon->Output().contains(text); }, timeout_ms)) {
       return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "daemon never said \"" << text.toStdString() << "\"\n"

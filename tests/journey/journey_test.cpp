@@ -16,6 +16,8 @@
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "editor/dlg_config_control.h"
+#include "logging/dlg_config_logger.h"
+#include "logging/log_page.h"
 #include "logging/timer_page.h"
 #include "logic/block_pins.h"
 #include "logic/block_widget.h"
@@ -53,6 +55,10 @@ const Point kPoints[] = {
 
 // Function of a button that changes the page.
 constexpr int kTogglePage = 5;
+// Keys of the data-logger page.
+constexpr int kLogKeyUpdateOnline = 2;
+constexpr int kLogKeySetup = 4;
+constexpr int kLogKeyBack = 5;
 // Tree item of the off delay's output pin (after its inputs).
 constexpr int kDelayOutputItem = 2;
 
@@ -343,6 +349,62 @@ class InstallerJourney : public Journey {
     EXPECT_EQ(scenes->m_tab_scene_eib->text(0, CQFrame_Scene::COL_VALUE).toDouble(), 40.0);
   }
 
+  CQFrame_Log* OpenLogger() {
+    CQFrame_Sys_Main* sys = OpenSystemMenu();
+    Click(sys->m_fkey[CQFrame_Sys_Main::KEY_LOGGER]);  // "Logger"
+    CQFrame_Log* log = sys->m_dlg_log;
+    EXPECT_TRUE(log && log->isVisible());
+    return log;
+  }
+  // The data logger's setup ("Konfiguration"): its first tab records the
+  // switch and the dimmer. (The daemon's logger records from a minute
+  // after it took the setup on.)
+  void SetUpLogger() {
+    CQFrame_Log* log = OpenLogger();
+    ASSERT_NE(log, nullptr);
+    Click(log->m_fkey[kLogKeySetup], [&] {
+      m_prompt.push_fn([&](QDialog* dlg) {
+        auto* setup = qobject_cast<CDlg_Config_Logger*>(dlg);
+        if (!setup) return 0;
+        const char* const units[] = {"Licht", "Dimmer"};
+        for (int ch = 0; ch < 2; ++ch) {
+          AnswerUnitChoice(units[ch]);
+          QTest::mouseClick(setup->m_button_sel[ch], Qt::LeftButton);
+          if (!setup->m_activ[ch]->isChecked()) QTest::mouseClick(setup->m_activ[ch], Qt::LeftButton);
+        }
+        QTest::mouseClick(setup->m_button_ok, Qt::LeftButton);
+        return setup->result();
+      });
+    });
+    ASSERT_TRUE(DaemonSays("quarzel_logging.ini changed, reloading..."));
+    Click(log->m_fkey[kLogKeyBack]);
+  }
+  // "Update Online", "Heute": the daemon's records of the switch and the
+  // dimmer reach the chart.
+  void LoggerShowsTheValues() {
+    CQFrame_Log* log = OpenLogger();
+    ASSERT_NE(log, nullptr);
+    // The key's menu: "Heute" chosen.
+    QTimer::singleShot(0, [] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions()) {
+        if (a->data().toInt() != LOG_RANGE_TODAY) continue;
+        menu->setActiveAction(a);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+      menu->close();
+    });
+    Click(log->m_fkey[kLogKeyUpdateOnline]);
+    EXPECT_TRUE(WaitFor(
+        [&] { return !log->m_points[0][0].empty() && !log->m_points[0][1].empty(); },
+        3 * test_support::kWaitMs))
+        << log->m_records.size() << " records\n" << DaemonOutput();
+    Shot("06_data_logger");
+    Click(log->m_fkey[kLogKeyBack]);
+  }
+
   // Step 4: a channel of time program 1 for the switch, and scene 1 with
   // the dimmer.
   void SetTimeProgramAndScene() {
@@ -446,6 +508,11 @@ TEST_F(InstallerJourney, NewBuildingFromDataPointsToTheBus) {
   EXPECT_TRUE(units.contains("[Dimmer]")) << units.toStdString();
   EXPECT_TRUE(units.contains("Addr_Write=1:1:3")) << units.toStdString();
 
+  // The data logger is set up now: the daemon's logger takes a minute
+  // before it records (step 6 shows its values).
+  ASSERT_NO_FATAL_FAILURE(SetUpLogger());
+  Click(m_window->sys_main()->m_fkey[5]);  // "Zurück"
+
   // 2. The pages.
   ASSERT_NO_FATAL_FAILURE(DrawPages());
   // 3. The logic.
@@ -456,7 +523,9 @@ TEST_F(InstallerJourney, NewBuildingFromDataPointsToTheBus) {
   ASSERT_NO_FATAL_FAILURE(ConnectKnxd(knxd_port));
   Click(m_window->sys_main()->m_dlg_sys_settings->m_fkey[5]);  // "Zurück"
 
-  // 6. A user on page "Wohnen"; the logic editor shows the live values.
+  // 6. A user on page "Wohnen" (once the daemon's logger records); the
+  // logic editor shows the live values, the data logger the values.
+  ASSERT_TRUE(DaemonSays("Logger activated", 9 * test_support::kWaitMs));
   Click(m_window->sys_main()->m_fkey[5]);  // "Zurück" to page 0
   ASSERT_NO_FATAL_FAILURE(OperateAsUser("06_page_wohnen"));
   CQFrame_Logic_GUI* gui = OpenLogicEditor();
@@ -467,6 +536,8 @@ TEST_F(InstallerJourney, NewBuildingFromDataPointsToTheBus) {
   })) << DaemonOutput();
   Shot("06_logic_live");
   Click(gui->m_fkey[LOGIC_KEY_BACK]);
+  ASSERT_NO_FATAL_FAILURE(LoggerShowsTheValues());
+  Click(m_window->sys_main()->m_fkey[5]);  // "Zurück" to page 0
 
   // 7. Both restart.
   ASSERT_NO_FATAL_FAILURE(RestartBoth());
