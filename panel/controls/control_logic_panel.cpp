@@ -133,6 +133,11 @@ void CQFrame_Eib_Control_Logic_Panel::set_state(bool) {}
 
 int CQFrame_Eib_Control_Logic_Panel::remote_click(uint32_t) { return 0; }
 
+void CQFrame_Eib_Control_Logic_Panel::telegram_addresses(std::vector<uint32_t>& out) const {
+  CQFrame_Eib_Control::telegram_addresses(out);
+  out.insert(out.end(), m_block_addresses.begin(), m_block_addresses.end());
+}
+
 bool CQFrame_Eib_Control_Logic_Panel::bind_block() {
   const _eib_control& c = m_eib_control;
   if (c.Param_Str[0][0] == '\0') return false;
@@ -142,6 +147,10 @@ bool CQFrame_Eib_Control_Logic_Panel::bind_block() {
     if (!accepts(block.Typ) || BlockName(block) != wanted) return true;
     m_logic_id = n;
     take_block(block);
+    m_block_addresses.clear();
+    for (const _eib_unit& pin : block.EibUnitIn) append_unit_addresses(pin, m_block_addresses);
+    for (const _eib_unit& pin : block.EibUnitOut) append_unit_addresses(pin, m_block_addresses);
+    addresses_changed();
     m_logic_info = LogicInfo(n, BlockName(block));
     bound = true;
     return false;

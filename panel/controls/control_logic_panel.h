@@ -70,6 +70,10 @@ class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {
 
   // --- base operations the binding takes part in ---
 
+  // The control's own addresses and those of every pin of the bound block
+  // (the panel's data points are copies of pins).
+  void telegram_addresses(std::vector<uint32_t>& out) const override;
+
   void update_caption() override;
   void update_tooltip() override;
   void update_style_sheet() override;
@@ -109,6 +113,9 @@ class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {
   const _logic_panel_family& m_family;
 
  private:
+  // Keys of the bound block's pin addresses (telegram_addresses).
+  std::vector<uint32_t> m_block_addresses;
+
   void expand_or_close();
 };
 

@@ -212,6 +212,7 @@ void CDlg_Config_Control::slot_show_eib_config() {
         _eib_unit unit;
         r.EibUnit[0] = g_config.FindEibUnit(r.Eib_Unit_Name[0], unit) ? unit : _eib_unit();
         control->update_tooltip();
+        control->addresses_changed();
         ProgressStep();
       }
     }

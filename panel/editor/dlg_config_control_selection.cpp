@@ -158,6 +158,7 @@ void CDlg_Config_Control::lookup_slot(CQFrame_Eib_Control* control, int index) {
     label->setToolTip(QString());
     label->setStyleSheet(StateStyle(255, 0, 0));
   }
+  control->addresses_changed();
 }
 
 void CDlg_Config_Control::update_slot_captions() {
@@ -261,6 +262,7 @@ void CDlg_Config_Control::update_control() {
   PutText(c.Password, sizeof(c.Password), m_edit_password->text(), CONTROL_SHORT_SIZE);
   eib_addr_from_string(m_edit_sperre->text(), c.Addr_Sperre);
   eib_addr_from_string(m_edit_hide->text(), c.Addr_Hide);
+  control->addresses_changed();
   c.Offset = ParseNumberText(m_edit_offs->text());
   c.Decimals = m_spinbox_decimals->value();
   c.Step = m_spinbox_linestep->value();
@@ -324,6 +326,7 @@ void CDlg_Config_Control::slot_tab_eib_unit_selected(const QString& name, int in
     _eib_unit unit;
     r.EibUnit[index] = g_config.FindEibUnit(r.Eib_Unit_Name[index], unit) ? unit : _eib_unit();
     c->update_tooltip();
+    c->addresses_changed();
   };
   put(m_control.data());
   apply_to_selection(put);
@@ -338,6 +341,7 @@ void CDlg_Config_Control::slot_reset_eib_unit_clicked(int index) {
     // The slot stops reaching the bus at once, not only after a reload.
     r.EibUnit[index] = _eib_unit();
     c->update_tooltip();
+    c->addresses_changed();
   };
   clear(m_control.data());
   apply_to_selection(clear);

@@ -93,6 +93,7 @@ void CQFrame_Eib_Control::set_eib_control(const _eib_control& control) {
   update_action_button();
   update_cursor();
   if (c.Hidden) update_hidden();
+  addresses_changed();
 }
 
 void CQFrame_Eib_Control::write_html_area(QTextStream&) {}

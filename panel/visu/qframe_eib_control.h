@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "eib_control.h"
 #include "eib_telegram.h"
@@ -72,6 +73,23 @@ class CQFrame_Eib_Control : public QWidget {
   virtual void pressed();
   virtual void edit_control();
   virtual void show_options();
+
+  // --- telegram addresses ---
+
+  // A group address as one number: main << 16 | middle << 8 | sub.
+  static uint32_t address_key(const uint8_t* addr) {
+    return static_cast<uint32_t>(addr[0]) << 16 | static_cast<uint32_t>(addr[1]) << 8 | addr[2];
+  }
+  // Appends the keys of every set group address whose telegrams this
+  // control reacts to: lock, hide and the write and listen addresses of its
+  // data-point slots (duplicates allowed). The page hands a telegram only
+  // to the controls that list its destination.
+  virtual void telegram_addresses(std::vector<uint32_t>& out) const;
+  // Appends the keys of a data point's set write and listen addresses.
+  static void append_unit_addresses(const _eib_unit& unit, std::vector<uint32_t>& out);
+  // Call after changing any address telegram_addresses reports: the page
+  // rebuilds its address index before the next telegram.
+  void addresses_changed() { emit signal_addresses_changed(); }
 
   // --- value text and information ---
 
@@ -147,6 +165,7 @@ class CQFrame_Eib_Control : public QWidget {
   void signal_selected(CQFrame_Eib_Control* control);
   void signal_selected_multi(CQFrame_Eib_Control* control);
   void signal_move(CQFrame_Eib_Control* control, int dx, int dy);
+  void signal_addresses_changed();
 
  public slots:
   void slot_edit_taborder_valueChanged(int value);

@@ -304,6 +304,8 @@ CQFrame_Eib_Control* CQFrame_Eib_Control_Container::create_control(_eib_control 
           &CQFrame_Eib_Control_Container::slot_widget_selected_multi);
   connect(control, &CQFrame_Eib_Control::signal_move, this,
           &CQFrame_Eib_Control_Container::slot_widget_move);
+  connect(control, &CQFrame_Eib_Control::signal_addresses_changed, this,
+          &CQFrame_Eib_Control_Container::addresses_changed);
   if (control->edit_mode()) {
     control->m_number = m_tab_counter++;
     control->show_tab_order(editor && editor->tab_order_pressed());
@@ -312,6 +314,7 @@ CQFrame_Eib_Control* CQFrame_Eib_Control_Container::create_control(_eib_control 
   control->show();
   if (control->m_eib_control.Hidden) control->update_hidden();
   m_controls.push_back(control);
+  m_address_index_dirty = true;
   if (parentWidget()) control->installEventFilter(parentWidget());
   control->installEventFilter(this);
   control->set_selected(true);
@@ -328,6 +331,7 @@ bool CQFrame_Eib_Control_Container::remove_control(CQFrame_Eib_Control* control)
   auto it = std::find(m_controls.begin(), m_controls.end(), control);
   if (it == m_controls.end()) return false;
   m_controls.erase(it);
+  m_address_index_dirty = true;
   delete control;
   return true;
 }
@@ -335,13 +339,36 @@ bool CQFrame_Eib_Control_Container::remove_control(CQFrame_Eib_Control* control)
 void CQFrame_Eib_Control_Container::clear_controls() {
   std::vector<CQFrame_Eib_Control*> controls;
   controls.swap(m_controls);
+  m_address_index.clear();
+  m_address_index_dirty = true;
   for (CQFrame_Eib_Control* control : controls) delete control;
 }
 
 // --- fan-outs -----------------------------------------------------------------------------------
 
+void CQFrame_Eib_Control_Container::rebuild_address_index() {
+  m_address_index.clear();
+  std::vector<uint32_t> keys;
+  for (CQFrame_Eib_Control* control : m_controls) {
+    keys.clear();
+    control->telegram_addresses(keys);
+    for (uint32_t key : keys) {
+      std::vector<CQFrame_Eib_Control*>& bound = m_address_index[key];
+      // Controls are visited in list order: a repeat of an address is last.
+      if (bound.empty() || bound.back() != control) bound.push_back(control);
+    }
+  }
+  m_address_index_dirty = false;
+}
+
 void CQFrame_Eib_Control_Container::on_eib_telegram(_eib_telegram telegram) {
-  for (CQFrame_Eib_Control* control : m_controls) control->on_eib_telegram(telegram);
+  if (m_address_index_dirty) rebuild_address_index();
+  const auto it = m_address_index.find(CQFrame_Eib_Control::address_key(telegram.dest));
+  if (it == m_address_index.end()) return;
+  // A control may open another page while it handles the telegram (page
+  // actions, alarms); walk a copy so the list it came from may change.
+  const std::vector<CQFrame_Eib_Control*> bound = it->second;
+  for (CQFrame_Eib_Control* control : bound) control->on_eib_telegram(telegram);
 }
 
 void CQFrame_Eib_Control_Container::on_svr_msg(int msg_id, int size, const char* payload) {

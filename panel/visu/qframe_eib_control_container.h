@@ -1,8 +1,9 @@
 // CQFrame_Eib_Control_Container: one visualisation page. It keeps the page
 // settings of section [Global] of its page file quarzel_dlg_<n>.ini,
 // creates one control per [Control_<i>] section through the control factory
-// (control_factory.h), hands the controls every telegram, server message
-// and 100 ms tick, keeps the scrollable canvas the controls lie on, paints
+// (control_factory.h), hands each telegram to the controls bound to its
+// group address (an index of the controls by address), every server message
+// and 100 ms tick to all controls, keeps the scrollable canvas the controls lie on, paints
 // the page background (colour and picture) and holds the page preview.
 //
 // In edit mode (EditMode on and a page editor registered, page_services.h)
@@ -26,6 +27,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "eib_control.h"
@@ -96,7 +98,13 @@ class CQFrame_Eib_Control_Container : public QFrame {
 
   // --- fan-outs to every control, shown or not, in list order ---
 
+  // Only the controls that list the telegram's destination among their
+  // telegram_addresses, in list order.
   void on_eib_telegram(_eib_telegram telegram);
+  // The address index is rebuilt before the next telegram. Callers that
+  // change a control's addresses call this (or the control's
+  // addresses_changed).
+  void addresses_changed() { m_address_index_dirty = true; }
   void on_svr_msg(int msg_id, int size, const char* payload);
   void on_timer();
   void set_controls_enabled(bool enabled);
@@ -156,6 +164,7 @@ class CQFrame_Eib_Control_Container : public QFrame {
   bool m_controls_loaded = false;
   bool m_has_controls = false;
   // Owned; removing a control from the list deletes it (remove_control).
+  // Only this class adds or removes controls (the address index follows).
   std::vector<CQFrame_Eib_Control*> m_controls;
   QScrollArea* m_scroll_view = nullptr;
   CQFrame_Eib_Control_Container_Bg* m_bg = nullptr;
@@ -205,4 +214,9 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void select_rubber_band(const QPoint& event_pos);
   // Multi-control paste of the editor's clipboard list.
   void paste_list(CPage_Editor_Page_Services* editor);
+  void rebuild_address_index();
+
+  // Group address key -> the controls that react to it, in m_controls order.
+  std::unordered_map<uint32_t, std::vector<CQFrame_Eib_Control*>> m_address_index;
+  bool m_address_index_dirty = true;
 };

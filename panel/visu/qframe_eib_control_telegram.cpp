@@ -34,6 +34,22 @@ QString ParamText(const _eib_control& c) {
 
 }  // namespace
 
+void CQFrame_Eib_Control::telegram_addresses(std::vector<uint32_t>& out) const {
+  const _eib_control& c = m_eib_control;
+  for (const uint8_t* addr : {c.Addr_Sperre, c.Addr_Hide}) {
+    if (_eib_unit::is_addr_set(addr)) out.push_back(address_key(addr));
+  }
+  for (const _eib_unit& unit : c.EibUnit) append_unit_addresses(unit, out);
+}
+
+void CQFrame_Eib_Control::append_unit_addresses(const _eib_unit& unit,
+                                                std::vector<uint32_t>& out) {
+  if (unit.has_write_addr()) out.push_back(address_key(unit.Addr_Write));
+  for (const uint8_t* listen : unit.Addr_Listen) {
+    if (_eib_unit::is_addr_set(listen)) out.push_back(address_key(listen));
+  }
+}
+
 int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
   if (telegram.cmd != CMD_RESPONSE && telegram.cmd != CMD_WRITE) return 0;
   _eib_control& c = m_eib_control;

@@ -169,6 +169,49 @@ TEST_F(EditorSelection, ClearedOrUnknownSlotsKeepNoAddresses) {
   EXPECT_EQ(m_dlg->m_label_eib_unit[0]->styleSheet(), QString("background: rgb(255, 0, 0); "));
 }
 
+TEST_F(EditorSelection, TelegramsFollowAddressesChangedInTheEditor) {
+  TelegramLogFactory factory;
+  using Names = std::vector<std::string>;
+  _eib_control a = Named(0, "A", 10, 10);
+  CopyText(a.Eib_Unit_Name[0], sizeof(a.Eib_Unit_Name[0]), "Licht");  // 1/2/3
+  _eib_control b = Named(0, "B", 200, 10);
+  CopyText(b.Eib_Unit_Name[0], sizeof(b.Eib_Unit_Name[0]), "Temperatur");  // 2/0/7
+  CQFrame_Eib_Control_Container* page = ShownPage({a, b});
+  CQFrame_Eib_Control* ca = page->m_controls[0];
+  CQFrame_Eib_Control* cb = page->m_controls[1];
+  auto seen = [&](uint8_t x, uint8_t y, uint8_t z) {
+    page->on_eib_telegram(Telegram(CMD_WRITE, x, y, z, 1, 1));
+    return factory.take();
+  };
+  EXPECT_EQ(seen(1, 2, 3), (Names{"A"}));
+  EXPECT_EQ(seen(2, 0, 7), (Names{"B"}));
+
+  // B chooses Licht for its first slot: 1/2/3 now reaches both, 2/0/7 none.
+  Select(cb);
+  m_dlg->slot_tab_eib_unit_selected(QString("Licht"), 0);
+  EXPECT_EQ(seen(1, 2, 3), (Names{"A", "B"}));
+  EXPECT_EQ(seen(2, 0, 7), Names{});
+  // Its slot reset: only A again.
+  m_dlg->m_button_reset_eib_unit[0]->click();
+  EXPECT_EQ(seen(1, 2, 3), (Names{"A"}));
+
+  // A lock address typed into the form counts once the form is stored.
+  m_dlg->m_edit_sperre->setText("4/4/4");
+  EXPECT_EQ(seen(4, 4, 4), Names{});
+  Select(ca);
+  EXPECT_EQ(seen(4, 4, 4), (Names{"B"}));
+
+  // "Adressen bearbeiten": the book moves Licht to 3/3/3 and every page
+  // control is bound anew.
+  m_editor_main.during_editor = [] {
+    g_config.EibUnits().Replace({test_support::Unit("Licht", 3, 3, 3, 1)});
+  };
+  m_editor_main.editor_result = 1;
+  m_dlg->m_button_eib_config_top->click();
+  EXPECT_EQ(seen(3, 3, 3), (Names{"A"}));
+  EXPECT_EQ(seen(1, 2, 3), Names{});
+}
+
 TEST_F(EditorSelection, NameFromTheKeyboardForEveryMember) {
   CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10), Named(0, "B", 200, 10)});
   CQFrame_Eib_Control* a = page->m_controls[0];

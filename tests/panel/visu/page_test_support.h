@@ -7,12 +7,45 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ini_file.h"
+#include "visu/control_factory.h"
 #include "visu/page_services.h"
 #include "visu/qframe_eib_control_container.h"
 #include "visu_test_support.h"
+
+// A control that notes its name for every telegram the page hands it.
+class TelegramLogControl : public CQFrame_Eib_Control {
+ public:
+  TelegramLogControl(QWidget* parent, std::vector<std::string>* log)
+      : CQFrame_Eib_Control(parent), m_log(log) {}
+  int on_eib_telegram(_eib_telegram telegram) override {
+    m_log->push_back(m_eib_control.Name);
+    return CQFrame_Eib_Control::on_eib_telegram(telegram);
+  }
+  std::vector<std::string>* m_log;
+};
+
+// Registered while it lives: every control type is a TelegramLogControl.
+class TelegramLogFactory : public CControl_Factory {
+ public:
+  TelegramLogFactory() { SetControlFactory(this); }
+  ~TelegramLogFactory() override { SetControlFactory(nullptr); }
+  CQFrame_Eib_Control* create(int, QWidget* parent) override {
+    return new TelegramLogControl(parent, &m_log);
+  }
+  bool has_class(int) override { return false; }
+  // The names of the controls that were handed telegrams since the last
+  // call, in order.
+  std::vector<std::string> take() {
+    std::vector<std::string> out;
+    out.swap(m_log);
+    return out;
+  }
+  std::vector<std::string> m_log;
+};
 
 class FakePageMain : public CPage_Main_Services {
  public:

@@ -211,6 +211,61 @@ TEST_F(VisuPageWidget, FanOutsReachEveryControlOfHiddenPages) {
   EXPECT_EQ(page->remote_click(page->m_controls[0]->m_id), 0);  // hidden page
 }
 
+TEST_F(VisuPageWidget, TelegramsReachOnlyTheControlsBoundToTheirAddress) {
+  TelegramLogFactory factory;
+  using Names = std::vector<std::string>;
+  _eib_control write = Named(0, "write", 0, 0);
+  SetUnit(write, 0, "licht", 1, 1, 2, 3);
+  _eib_control listen = Named(0, "listen", 0, 0);
+  SetUnit(listen, 2, "dimmer", 5, 1, 2, 4);
+  listen.EibUnit[2].Addr_Listen[3][0] = 1;
+  listen.EibUnit[2].Addr_Listen[3][1] = 2;
+  listen.EibUnit[2].Addr_Listen[3][2] = 3;
+  _eib_control lock = Named(0, "lock", 0, 0);
+  const uint8_t a123[3] = {1, 2, 3};
+  std::copy(a123, a123 + 3, lock.Addr_Sperre);
+  _eib_control hide = Named(0, "hide", 0, 0);
+  hide.Addr_Hide[0] = 1;
+  hide.Addr_Hide[1] = 2;
+  hide.Addr_Hide[2] = 5;
+  _eib_control none = Named(0, "none", 0, 0);
+  _eib_control twice = Named(0, "twice", 0, 0);  // one address in two slots
+  SetUnit(twice, 1, "licht", 1, 1, 2, 3);
+  SetUnit(twice, 4, "licht", 1, 1, 2, 3);
+  const std::vector<_eib_control> records = {write, listen, lock, hide, none, twice};
+  WritePage(0, records);
+  CQFrame_Eib_Control_Container* page = MakePage(0);
+  ASSERT_EQ(page->m_controls.size(), records.size());
+  // Bind the data points (the table is empty) as the editor would.
+  for (size_t i = 0; i < records.size(); ++i) page->m_controls[i]->set_eib_control(records[i]);
+
+  // Each telegram reaches the bound controls in list order, each once.
+  page->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 0));
+  EXPECT_EQ(factory.take(), (Names{"write", "listen", "lock", "twice"}));
+  page->on_eib_telegram(Telegram(CMD_RESPONSE, 1, 2, 4, 5, 50));
+  EXPECT_EQ(factory.take(), (Names{"listen"}));
+  page->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 5, 1, 0));
+  EXPECT_EQ(factory.take(), (Names{"hide"}));
+  EXPECT_FALSE(page->m_controls[3]->isVisibleTo(page));
+  for (const _eib_telegram& t :
+       {Telegram(CMD_WRITE, 9, 9, 9, 1, 1), Telegram(CMD_WRITE, 0, 0, 0, 1, 1)}) {
+    page->on_eib_telegram(t);
+    EXPECT_EQ(factory.take(), Names{});
+  }
+  // What the controls did with them is unchanged.
+  EXPECT_FALSE(page->m_controls[2]->isEnabled());  // locked by 1/2/3 = 0
+  EXPECT_EQ(page->m_controls[1]->m_eib_control.EibUnit[2].get_value(), 50);
+
+  // A control given new addresses is found under them, no longer under the old.
+  _eib_control moved = records[0];
+  SetUnit(moved, 0, "licht", 1, 9, 9, 9);
+  page->m_controls[0]->set_eib_control(moved);
+  page->on_eib_telegram(Telegram(CMD_WRITE, 9, 9, 9, 1, 1));
+  EXPECT_EQ(factory.take(), (Names{"write"}));
+  page->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  EXPECT_EQ(factory.take(), (Names{"listen", "lock", "twice"}));
+}
+
 TEST_F(VisuPageWidget, RunModeDragScrollsThePage) {
   WritePage(0, {Record(0, 1500, 1000, 100, 100)});
   CQFrame_Eib_Control_Container* page = MakePage(0, true);
