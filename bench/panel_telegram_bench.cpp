@@ -1,0 +1,180 @@
+// The panel's cost of one telegram with 32 pages of 100 controls each, as
+// the main window hands it to every page (on_eib_telegram of each page
+// widget), and, for comparison, the same telegram handed to every control
+// of every page (how the pages did it before they indexed their controls by
+// group address). Also the time to build the 32 pages from their page files
+// and show the first, with the resident memory afterwards.
+//
+// Every control has one data point with an address of its own; the telegram
+// goes to the address of one control (bound) or to none (unbound).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "ini_file.h"
+#include "shell/base/shell_globals.h"
+#include "visu/qframe_eib_control.h"
+#include "visu/qframe_eib_control_container.h"
+
+namespace {
+
+constexpr int kPages = 32;
+constexpr int kControlsPerPage = 100;
+
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "panel_telegram_bench";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+// Control c of page p: a type-0 control at its own place with one data
+// point written to (p + 1)/(c / 8)/(c % 8 + 1).
+_eib_control ControlRecord(int p, int c) {
+  _eib_control r;
+  r.UseIt = 1;
+  r.Typ = 0;
+  r.x = (c % 10) * 100;
+  r.y = (c / 10) * 60;
+  r.w = 90;
+  r.h = 50;
+  r.Factor = 1;
+  r.MaxValue = 255;
+  r.Font_Size = 10;
+  CopyText(r.Caption_Mask, sizeof(r.Caption_Mask), "%.1f");
+  const std::string name = "dp_" + std::to_string(p) + "_" + std::to_string(c);
+  CopyText(r.Eib_Unit_Name[0], sizeof(r.Eib_Unit_Name[0]), name.c_str());
+  _eib_unit& unit = r.EibUnit[0];
+  unit.set_name(name.c_str());
+  unit.Eis_Typ = EIS_FLOAT2;
+  unit.Addr_Write[0] = static_cast<uint8_t>(p + 1);
+  unit.Addr_Write[1] = static_cast<uint8_t>(c / 8);
+  unit.Addr_Write[2] = static_cast<uint8_t>(c % 8 + 1);
+  return r;
+}
+
+_eib_telegram TelegramTo(uint8_t a, uint8_t b, uint8_t d, double value) {
+  _eib_telegram t;
+  const uint8_t group[3] = {a, b, d};
+  const uint8_t source[3] = {1, 1, 250};
+  t.init(CMD_WRITE, group, source, EIS_FLOAT2, value);
+  return t;
+}
+
+// 32 page widgets with 100 controls each, built in memory.
+struct Pages {
+  Pages() {
+    EnsureApplication();
+    g_config.EditMode = 0;
+    for (int p = 0; p < kPages; ++p) {
+      pages.push_back(std::make_unique<CQFrame_Eib_Control_Container>(nullptr, p));
+      CQFrame_Eib_Control_Container* page = pages.back().get();
+      page->hide_page();
+      for (int c = 0; c < kControlsPerPage; ++c) page->create_control(ControlRecord(p, c));
+    }
+  }
+  std::vector<std::unique_ptr<CQFrame_Eib_Control_Container>> pages;
+};
+
+Pages& SharedPages() {
+  static Pages pages;
+  return pages;
+}
+
+// A bound telegram goes to the middle control of the middle page.
+_eib_telegram Telegram(bool bound, double value) {
+  constexpr int c = kControlsPerPage / 2;
+  return bound ? TelegramTo(kPages / 2 + 1, c / 8, c % 8 + 1, value) : TelegramTo(200, 7, 7, value);
+}
+
+void BM_PanelTelegramIndexed(benchmark::State& state) {
+  Pages& pages = SharedPages();
+  const bool bound = state.range(0) != 0;
+  double value = 0;
+  for (auto _ : state) {
+    const _eib_telegram t = Telegram(bound, value += 0.5);
+    for (auto& page : pages.pages) page->on_eib_telegram(t);
+  }
+}
+
+void BM_PanelTelegramEveryControl(benchmark::State& state) {
+  Pages& pages = SharedPages();
+  const bool bound = state.range(0) != 0;
+  double value = 0;
+  for (auto _ : state) {
+    const _eib_telegram t = Telegram(bound, value += 0.5);
+    for (auto& page : pages.pages) {
+      for (CQFrame_Eib_Control* control : page->m_controls) control->on_eib_telegram(t);
+    }
+  }
+}
+
+// Resident memory of the process in MB (VmRSS), 0 when unknown.
+double ResidentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      double kb = 0;
+      status >> kb;
+      return kb / 1024.0;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+// Writes the 32 page files into a temporary configuration and builds the
+// pages from them as the main window does at start: every page loaded, the
+// first shown.
+void BM_PanelStartToFirstPage(benchmark::State& state) {
+  EnsureApplication();
+  QTemporaryDir dir;
+  const QByteArray base = QFile::encodeName(dir.path()) + "/";
+  std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
+  std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
+  std::memset(g_config.PathConfig, 0, sizeof(g_config.PathConfig));
+  std::strncpy(g_config.PathConfig, "config_default/", sizeof(g_config.PathConfig) - 1);
+  g_config.EditMode = 0;
+  g_config.QuickStart = 0;
+  QDir().mkpath(dir.path() + "/config_default");
+  for (int p = 0; p < kPages; ++p) {
+    CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(p));
+    for (int c = 0; c < kControlsPerPage; ++c) {
+      _eib_control r = ControlRecord(p, c);
+      WriteControl(r, file, c);
+    }
+    file.Write();
+  }
+  double resident = 0;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<CQFrame_Eib_Control_Container>> pages;
+    for (int p = 0; p < kPages; ++p) {
+      pages.push_back(std::make_unique<CQFrame_Eib_Control_Container>(nullptr, p));
+      pages.back()->hide_page();
+      pages.back()->resize(1024, 600);
+      pages.back()->load_page(p, false);
+    }
+    pages.front()->show();
+    QApplication::processEvents();
+    resident = ResidentMb();
+  }
+  state.counters["resident_MB"] = resident;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PanelTelegramIndexed)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelTelegramEveryControl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelStartToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
