@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <ftw.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,13 @@ FuzzConfigDir::FuzzConfigDir() {
   ::mkdir(m_dir.c_str(), 0700);
 }
 
+FuzzConfigDir::~FuzzConfigDir() {
+  ::nftw(
+      m_dir.c_str(),
+      [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
 void FuzzConfigDir::put(const std::string& name, const uint8_t* data, size_t size) const {
   std::FILE* f = std::fopen((m_dir + name).c_str(), "wb");
   if (!f) return;
@@ -81,3 +91,32 @@ void FuzzConfigDir::clear() const {
 // fontconfig (loaded by Qt's offscreen platform in the panel harnesses)
 // never frees its caches of fonts and patterns.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+void FuzzWorkIn(int* argc, char*** argv, const std::string& dir) {
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof(cwd))) return;
+  auto absolute = [&](const std::string& path) {
+    return path.empty() || path[0] == '/' ? path : std::string(cwd) + "/" + path;
+  };
+  static const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+                                           "-features_dir=", "-merge_control_file="};
+  // Kept to the end of the process: the engine holds on to them.
+  static std::vector<std::string> args;
+  static std::vector<char*> pointers;
+  for (int i = 0; i < *argc; ++i) {
+    std::string arg = (*argv)[i];
+    if (i == 0 ? arg.find('/') != std::string::npos : arg[0] != '-') {
+      arg = absolute(arg);
+    } else {
+      for (const char* flag : kPathFlags) {
+        const size_t n = std::strlen(flag);
+        if (arg.compare(0, n, flag) == 0) arg = flag + absolute(arg.substr(n));
+      }
+    }
+    args.push_back(arg);
+  }
+  for (std::string& arg : args) pointers.push_back(&arg[0]);
+  pointers.push_back(nullptr);
+  *argv = pointers.data();
+  if (::chdir(dir.c_str()) != 0) std::fprintf(stderr, "cannot work in %s\n", dir.c_str());
+}

@@ -39,7 +39,8 @@ class FuzzFile {
   std::string m_path;
 };
 
-// A configuration directory of this process under /dev/shm, made once.
+// A configuration directory of this process under /dev/shm, made once and
+// removed with everything in it when the process ends.
 // dir() ends in "/"; put() replaces one file in it.
 class FuzzConfigDir {
  public:
@@ -52,5 +53,14 @@ class FuzzConfigDir {
 
  private:
   FuzzConfigDir();
+  ~FuzzConfigDir();
   std::string m_dir;
 };
+
+// Makes dir the working folder for the rest of the process (the programs
+// under test read their start files from the working folder and write
+// there), after turning the relative paths among the arguments (inputs,
+// corpus folders, -artifact_prefix= and the like) into absolute ones so
+// that they still name what the caller meant. For LLVMFuzzerInitialize,
+// which may replace the arguments before the engine reads them.
+void FuzzWorkIn(int* argc, char*** argv, const std::string& dir);

@@ -3,7 +3,6 @@
 // every page of the system menu (all built once at start, on the shipped
 // configuration). Input: a sequence of [u16 id][u16 size][size bytes].
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -59,21 +58,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
                                 "[Global]\nPathConfig=cfg/\nMaxDlg=4\nShowStartDlg=0\n"
                                 "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\n");
   CopyShippedConfig(work + "cfg/");
-  // quarzel.ini is read from the working folder; the engine's own paths
-  // stay relative to the folder it was started in.
-  char started_in[4096];
-  if (!getcwd(started_in, sizeof(started_in)) || chdir(work.c_str()) != 0) return 0;
+  // The panel reads quarzel.ini from the working folder (and may write there).
+  FuzzWorkIn(argc, argv, work);
   g_cmdline_override = true;
   g_config.ReadMainIni();
-  if (chdir(started_in) != 0) return 0;
   g_config.ReadAll();
   g_config.User = 0;
   g_window = new CDlg_Quarzel_Main(nullptr);
   g_window->ShowMainWindow();
   CQFrame_Sys_Main* menu = g_window->sys_main();
-  for (int number : {CQFrame_Sys_Main::DLG_SYS_SETTINGS, CQFrame_Sys_Main::DLG_EIB_LOG,
+  for (int number : {CQFrame_Sys_Main::DLG_SYS_SETTINGS, CQFrame_Sys_Main::DLG_LOGIC_GUI,
+                     CQFrame_Sys_Main::DLG_LOGIC_SCRIPT, CQFrame_Sys_Main::DLG_EIB_LOG,
                      CQFrame_Sys_Main::DLG_TIMER, CQFrame_Sys_Main::DLG_SCENE,
-                     CQFrame_Sys_Main::DLG_EIB_UNIT_LIST}) {
+                     CQFrame_Sys_Main::DLG_LOG, CQFrame_Sys_Main::DLG_EIB_UNIT_LIST}) {
     menu->InitDlg(number);
   }
   return 0;
