@@ -221,7 +221,7 @@ void CQuarzel_EIBD::poll_read_units() {
   const bool initial = m_initial_read.load() != 0;
   if (cfg.TpUartReadTime <= 0 && !initial) return;
   int counter = ++m_poll_counter;
-  if (counter < 100 * cfg.TpUartReadTime && !initial) return;
+  if (counter < int64_t{100} * cfg.TpUartReadTime && !initial) return;
   counter = ++m_poll_counter;
   if (counter <= 99 && initial) return;
   m_poll_counter.store(0);

@@ -28,7 +28,7 @@ void CLogic_GUI_Control_EWS_AW::configure(const _logic_gui_control& rec) {
 
 void CLogic_GUI_Control_EWS_AW::calc() {
   const int32_t s = logic_to_int32(ctrl.InputValue[0]);
-  const int32_t input = ctrl.TypLogic == 0 ? s : s + 1;
+  const int64_t input = ctrl.TypLogic == 0 ? s : int64_t{s} + 1;
   const double old_value = ctrl.OutputValue[0];
   if (input >= 1 && input <= 7) ctrl.OutputValue[0] = ctrl.InputValue[input];
   const bool force = ctrl.OutputValue[0] != old_value || s != logic_to_int32(prev_select);

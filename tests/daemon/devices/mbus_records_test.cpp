@@ -121,6 +121,7 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   set_def(*cfg, 0, 10, {-4, 2, 0, 1, 0, {0x04, 0x13}});  // negative offset
   set_def(*cfg, 0, 11, {-1, 2, 0, 0, 0, {}});
   set_def(*cfg, 0, 13, {2147483647, 1, 0, 0, 0, {}});  // offset + length beyond int
+  set_def(*cfg, 0, 14, {2147483647, 1, 0, 0, 0, {0x04, 0x13}});
   set_def(*cfg, 3, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
   set_def(*cfg, 4, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
 
@@ -144,6 +145,7 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   EXPECT_EQ(values[0][11], 7);
   EXPECT_EQ(values[0][12], 7);  // an empty definition changes nothing
   EXPECT_EQ(values[0][13], 7);
+  EXPECT_EQ(values[0][14], 7);
   EXPECT_EQ(values[3][0], 12345);
   EXPECT_EQ(values[4][0], 7);  // another address
   EXPECT_EQ(LogCapture::count("CMBus_Comm::OnMessageRead - invalid data definition"), 5);

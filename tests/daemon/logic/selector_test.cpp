@@ -88,7 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    8,
                    {},
-                   {{1, 11, 11, X}, {2, 22, 11, X}, {0, 1, 22, X}, {0, 7, 22, X}, {0, 0, 11, X}}},
+                   {{1, 11, 11, X},
+                    {2, 22, 11, X},
+                    {0, 1, 22, X},
+                    {0, 7, 22, X},
+                    {0, 0, 11, X},
+                    {0, 2147483647.0, 11, X}}},  // the largest selector selects nothing
         // Patterns 5 (bits 0 and 2) and 0 as the first and fourth parameters.
         SelectCase{
             "BmPatterns",
