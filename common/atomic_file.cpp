@@ -1,12 +1,16 @@
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "log.h"
 
 namespace {
 
@@ -28,6 +32,15 @@ std::string DirOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+constexpr const char* kTempMark = ".tmp";
+
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size) {
@@ -38,7 +51,7 @@ WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t si
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    temp = path + kTempMark + std::to_string(getpid()) + "_" + std::to_string(counter++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -60,4 +73,33 @@ WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t si
     ::close(dfd);
   }
   return WriteResult::Ok;
+}
+
+bool IsAtomicTempName(const std::string& name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string::npos || mark == 0) return false;
+  const std::string tail = name.substr(mark + strlen(kTempMark));
+  const size_t underscore = tail.find('_');
+  return underscore != std::string::npos && AllDigits(tail.substr(0, underscore)) &&
+         AllDigits(tail.substr(underscore + 1));
+}
+
+int RemoveAtomicLeftovers(const std::string& dir) {
+  DIR* h = opendir(dir.c_str());
+  if (h == nullptr) return 0;
+  std::string folder = dir;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  int removed = 0;
+  while (const dirent* e = readdir(h)) {
+    if (!IsAtomicTempName(e->d_name)) continue;
+    const std::string path = folder + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (unlink(path.c_str()) == 0) {
+      write_log("removed unfinished file: %s\n", path.c_str());
+      ++removed;
+    }
+  }
+  closedir(h);
+  return removed;
 }

@@ -1,5 +1,6 @@
 #include "ini_file.h"
 
+#include "atomic_file.h"
 #include "log.h"
 #include "number_text.h"
 
@@ -403,7 +404,7 @@ bool ListDirectory(const std::string& dir, std::vector<std::string>& list) {
     return false;
   }
   while (const dirent* e = readdir(h))
-    if (e->d_name[0] != '.') list.emplace_back(e->d_name);
+    if (e->d_name[0] != '.' && !IsAtomicTempName(e->d_name)) list.emplace_back(e->d_name);
   closedir(h);
   return true;
 }

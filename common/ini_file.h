@@ -146,7 +146,8 @@ bool FileExists(const std::string& path);
 // created. Errors of single levels (above all "exists") are ignored; false
 // only for an empty path.
 bool CreateDirectories(const std::string& path, bool cut_file_name);
-// Appends the names of all entries not starting with "." (no recursion) to
+// Appends the names of all entries not starting with "." and not left by an
+// interrupted atomic write (IsAtomicTempName), no recursion, to
 // list; logs and returns false when the directory cannot be opened.
 bool ListDirectory(const std::string& dir, std::vector<std::string>& list);
 // Free space (including the blocks reserved for root) and total size of the

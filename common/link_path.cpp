@@ -4,18 +4,15 @@
 
 namespace {
 
-// Subdirectories of a configuration directory a file name may start with.
-const char* const kTransferSubdirs[] = {"bg_dlg/", "controls/", "preview/"};
-
 bool IsDirChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '.' || c == '-';
 }
 
-// One path component of a file name: not empty, not ".", no separator and
-// no control character.
+// One path component of a file name: not empty, not starting with ".", no
+// separator and no control character.
 bool IsNameComponent(const std::string& part) {
-  if (part.empty() || part == ".") return false;
+  if (part.empty() || part[0] == '.') return false;
   for (char c : part) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) return false;
@@ -34,10 +31,12 @@ std::string PrintableName(const char* text, size_t max) {
   return out;
 }
 
+const char* const g_transfer_subdirs[] = {"bg_dlg/", "controls/", "preview/", nullptr};
+
 bool IsTransferDirectory(const std::string& dir) {
   if (dir.size() < 2 || dir.back() != '/') return false;
   const std::string part = dir.substr(0, dir.size() - 1);
-  if (part.find("..") != std::string::npos || part == ".") return false;
+  if (part.find("..") != std::string::npos || part[0] == '.') return false;
   for (char c : part) {
     if (!IsDirChar(c)) return false;
   }
@@ -47,7 +46,8 @@ bool IsTransferDirectory(const std::string& dir) {
 bool IsTransferFileName(const std::string& name) {
   if (name.find("..") != std::string::npos) return false;
   std::string rest = name;
-  for (const char* sub : kTransferSubdirs) {
+  for (const char* const* sub_at = g_transfer_subdirs; *sub_at != nullptr; ++sub_at) {
+    const char* sub = *sub_at;
     const size_t n = strlen(sub);
     if (name.compare(0, n, sub) == 0) {
       rest = name.substr(n);

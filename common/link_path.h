@@ -10,13 +10,16 @@
 constexpr uint32_t FILE_FIELD_SIZE = 64;
 constexpr uint32_t FILE_HEADER_SIZE = 2 * FILE_FIELD_SIZE;
 
-// One directory below the base directory: "[A-Za-z0-9_.-]+/", neither "./"
-// nor "../", no "..".
+// One directory below the base directory: "[A-Za-z0-9_.-]+/", not starting
+// with "." (no hidden folder, neither "./" nor "../"), no "..".
 bool IsTransferDirectory(const std::string& dir);
 // One file name, optionally behind exactly one of "bg_dlg/", "controls/",
 // "preview/": no further "/", no backslash, no "..", no control character,
-// not empty and not ".".
+// not empty and not starting with "." (no hidden file).
 bool IsTransferFileName(const std::string& name);
+// The picture folders a configuration may hold ("bg_dlg/", "controls/",
+// "preview/"), ending with nullptr.
+extern const char* const g_transfer_subdirs[];
 // Splits the 128-byte file header at the start of data. False when data is
 // shorter, a field is not terminated inside its 64 bytes, or a name breaks
 // the rules above.

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "atomic_file.h"
+#include "log.h"
+
 namespace {
 
 void Put64(uint8_t* p, uint64_t v) {
@@ -52,9 +55,14 @@ bool ReadLogRecord(FILE* f, _log_record& rec) {
 bool AppendRecordFile(const std::string& path, std::vector<_log_record>& records) {
   FILE* f = fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  _log_record rec;
-  while (ReadLogRecord(f, rec)) records.push_back(rec);
+  uint8_t buf[LOG_RECORD_SIZE];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof(buf), f)) == sizeof(buf))
+    records.push_back(LogRecordFromBytes(buf));
   fclose(f);
+  if (got != 0)
+    write_log("%s: %d bytes after the last whole record ignored\n", path.c_str(),
+              static_cast<int>(got));
   return true;
 }
 
@@ -66,11 +74,8 @@ bool ReadRecordFile(const std::string& path, std::vector<_log_record>& records) 
 }
 
 bool WriteRecordFile(const std::string& path, const std::vector<_log_record>& records) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
   std::vector<uint8_t> bytes(records.size() * LOG_RECORD_SIZE);
   for (size_t i = 0; i < records.size(); ++i)
     LogRecordToBytes(records[i], &bytes[i * LOG_RECORD_SIZE]);
-  const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
+  return WriteFileAtomic(path, bytes.data(), bytes.size()) == WriteResult::Ok;
 }

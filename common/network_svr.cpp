@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "eib_telegram.h"
 #include "log.h"
+#include "msg_ids.h"
 
 namespace {
 constexpr int kDefaultSendTimeoutMs = 5000;
@@ -25,14 +27,17 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 }  // namespace
 
 struct CNetwork_Svr::Connection {
-  Connection(int conn_id, int fd, const std::string& peer_text)
-      : id(conn_id), sock(fd), peer(peer_text) {}
+  Connection(int conn_id, int fd, const std::string& peer_text, bool local)
+      : id(conn_id), sock(fd), peer(peer_text), local_peer(local), accepted_ms(link_io::now_ms()) {}
 
   const int id;
   CLinkSocket sock;  // the number is closed when the last holder lets go
   const std::string peer;
+  const bool local_peer;  // from 127.0.0.1
+  const int64_t accepted_ms;
   std::atomic<bool> subscribed{false};
   std::atomic<bool> logged_on{false};
+  int refused = 0;  // reader thread only
   // Under the server lock:
   bool removed = false;
   std::deque<std::shared_ptr<std::vector<char>>> queue;
@@ -52,7 +57,9 @@ CNetwork_Svr::CNetwork_Svr()
       m_stop(false),
       m_log_network_in(true),
       m_send_timeout_ms(kDefaultSendTimeoutMs),
-      m_max_queue_bytes(kDefaultMaxQueueBytes) {}
+      m_max_queue_bytes(kDefaultMaxQueueBytes),
+      m_max_connections(kDefaultMaxConnections),
+      m_logon_timeout_ms(kDefaultLogonTimeoutMs) {}
 
 CNetwork_Svr::~CNetwork_Svr() { stop(); }
 
@@ -171,16 +178,32 @@ void CNetwork_Svr::thread_sock_acceptor() {
     }
     char text[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
+    const bool local = peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
     ConnPtr conn;
     {
       std::lock_guard<std::mutex> g(m_lock);
-      conn = std::make_shared<Connection>(m_next_conn_id++, fd, text);
-      m_conns.push_back(conn);
+      if (m_conns.size() < static_cast<size_t>(m_max_connections.load())) {
+        conn = std::make_shared<Connection>(m_next_conn_id++, fd, text, local);
+        m_conns.push_back(conn);
+      }
+    }
+    if (!conn) {
+      ::close(fd);
+      log_refused_connection(text, "too many connections");
+      continue;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> g(m_readers_lock);
-    m_readers.push_back(
-        Reader{std::thread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
+    try {
+      m_readers.push_back(
+          Reader{std::thread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
+    } catch (const std::system_error&) {
+      {
+        std::lock_guard<std::mutex> conns(m_lock);
+        drop_locked(conn);
+      }
+      log_refused_connection(text, "no thread");
+    }
   }
 
   if (m_listen_fd >= 0) {
@@ -207,6 +230,31 @@ void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<
   done->store(true);
 }
 
+void CNetwork_Svr::log_refused_connection(const char* peer, const char* why) {
+  const int64_t now = link_io::now_ms();
+  if (m_last_refusal_log_ms != 0 && now - m_last_refusal_log_ms < 1000) {
+    ++m_refusals_not_logged;
+    return;
+  }
+  write_log("CNetwork_Svr::connection from %s refused: %s (%d more not logged)\n", peer, why,
+            m_refusals_not_logged);
+  m_last_refusal_log_ms = now;
+  m_refusals_not_logged = 0;
+}
+
+bool CNetwork_Svr::refuse_before_logon(const ConnPtr& conn, int id, uint32_t size) {
+  ++conn->refused;
+  if (conn->refused <= kLoggedRefusals)
+    write_log("CNetwork_Svr::Msg - msg.typ %d refused, connection %d not logged on\n", id,
+              conn->id);
+  if (conn->refused >= kMaxRefusedBeforeLogon) {
+    write_log("CNetwork_Svr::connection %d from %s closed: %d messages refused before logon\n",
+              conn->id, conn->peer.c_str(), conn->refused);
+    return false;
+  }
+  return size == 0 || link_io::discard(conn->sock.fd(), size, &m_stop, nullptr) == 1;
+}
+
 bool CNetwork_Svr::payload_allowed(const ConnPtr& conn, uint32_t size) const {
   if (size > MSG_MAX_PAYLOAD) return false;
   return conn->logged_on.load() || size <= kMaxPayloadBeforeLogon;
@@ -220,18 +268,40 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn) {
         static_cast<long>(sizeof(raw)))
       return;
     const _msg_header h = _msg_header::from_bytes(raw);
+    const bool logged_on = conn->logged_on.load();
     if (h.cob_id != MSG_COB_ID) {
+      if (!logged_on) {
+        // Not a message header: nothing to read past.
+        if (!refuse_before_logon(conn, h.id, 0)) return;
+        continue;
+      }
       write_log("CNetwork_Svr::unknown cob_id: %d\n", h.cob_id);
       continue;
     }
     if (h.id == MSG_CLOSE) return;
+    if (!logged_on && h.id != MSG_PASSWORD && h.id != MSG_KEEP_ALIVE) {
+      if (!refuse_before_logon(conn, h.id, h.size)) return;
+      continue;
+    }
     if (h.id == MSG_LOGIC_DEBUG_ENABLE) conn->subscribed.store(true);
     if (h.id == MSG_LOGIC_DEBUG_DISABLE) conn->subscribed.store(false);
 
     if (!payload_allowed(conn, h.size)) {
       write_log("CNetwork_Svr:: message too big\n");
+      if (!logged_on) {
+        if (!refuse_before_logon(conn, h.id, h.size)) return;
+        continue;
+      }
       // Read past the payload so that it is never taken for headers.
       if (!link_io::discard(fd, h.size, &m_stop, nullptr)) return;
+      continue;
+    }
+    if (h.id == MSG_PASSWORD && m_handlers.network_svr_logon) {
+      std::vector<char> payload(h.size);
+      if (h.size > 0 && link_io::recv_full(fd, payload.data(), h.size, &m_stop, nullptr) !=
+                            static_cast<long>(h.size))
+        return;
+      m_handlers.network_svr_logon(h.size, h.size > 0 ? payload.data() : nullptr, conn->id);
       continue;
     }
     if (h.size == 0) {
@@ -298,6 +368,18 @@ bool CNetwork_Svr::is_subscribed(int conn) const {
   std::lock_guard<std::mutex> g(m_lock);
   ConnPtr c = find_locked(conn);
   return c && c->subscribed.load();
+}
+
+bool CNetwork_Svr::is_local_peer(int conn) const {
+  std::lock_guard<std::mutex> g(m_lock);
+  ConnPtr c = find_locked(conn);
+  return c && c->local_peer;
+}
+
+std::string CNetwork_Svr::peer_text(int conn) const {
+  std::lock_guard<std::mutex> g(m_lock);
+  ConnPtr c = find_locked(conn);
+  return c ? c->peer : std::string();
 }
 
 size_t CNetwork_Svr::connection_count() const {
@@ -405,9 +487,14 @@ void CNetwork_Svr::thread_sock_writer() {
     std::vector<ConnPtr> pending;
     int timeout = kWriterIdlePollMs;
     const int limit = m_send_timeout_ms.load();
+    const int logon_limit = m_logon_timeout_ms.load();
+    std::vector<ConnPtr> late;
     {
       std::lock_guard<std::mutex> g(m_lock);
       const int64_t now = link_io::now_ms();
+      for (const ConnPtr& c : m_conns)
+        if (!c->logged_on.load() && now - c->accepted_ms >= logon_limit) late.push_back(c);
+      for (const ConnPtr& c : late) drop_locked(c);
       for (const ConnPtr& c : m_conns) {
         if (c->queue.empty()) continue;
         pending.push_back(c);
@@ -416,6 +503,9 @@ void CNetwork_Svr::thread_sock_writer() {
         if (left < timeout) timeout = static_cast<int>(left);
       }
     }
+    for (const ConnPtr& c : late)
+      write_log("CNetwork_Svr::connection %d from %s closed: no logon within %d ms\n", c->id,
+                c->peer.c_str(), logon_limit);
     std::vector<pollfd> fds;
     fds.push_back(pollfd{m_wake_fd, POLLIN, 0});
     for (const ConnPtr& c : pending) fds.push_back(pollfd{c->sock.fd(), POLLOUT, 0});

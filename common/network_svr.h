@@ -2,6 +2,13 @@
 // thread, one reader thread per connection and one writer thread that
 // drains a bounded send queue per connection.
 //
+// A connection that has not logged on can do little: the logon (108) and
+// the keep-alive (1000) are all it may send; anything else is refused where
+// it is received (never handed on), and a connection that keeps sending
+// refused messages, or has not logged on within the logon time, is closed.
+// The number of connections is limited; one that cannot be served (limit,
+// no thread) is refused with a log line.
+//
 // Connections are named by a connection id (1, 2, ... never reused while the
 // server lives), not by their socket number; 0 as a target means "every
 // logged-on connection".
@@ -32,6 +39,11 @@ struct NetworkSvrHandlers {
   // allocated with malloc and owned by the callee, which frees it.
   // Without a handler the server frees it.
   std::function<void(int id, uint32_t size, char* payload, int conn)> network_svr_received;
+  // A logon message (108) with its payload (nullptr when size is 0), on the
+  // reader thread before the connection's next message is read; the callee
+  // decides with set_logged_on and answers. Without it, 108 goes to
+  // network_svr_received like every other message.
+  std::function<void(uint32_t size, const char* payload, int conn)> network_svr_logon;
 };
 
 class CNetwork_Svr {
@@ -40,6 +52,12 @@ class CNetwork_Svr {
   // many bytes (the password message is 64); larger ones are read and
   // dropped without being kept.
   static constexpr uint32_t kMaxPayloadBeforeLogon = 256;
+  // Refused messages after which a connection that is not logged on is
+  // closed, and how many of them are logged.
+  static constexpr int kMaxRefusedBeforeLogon = 20;
+  static constexpr int kLoggedRefusals = 3;
+  static constexpr int kDefaultMaxConnections = 64;
+  static constexpr int kDefaultLogonTimeoutMs = 10000;
 
   CNetwork_Svr();
   ~CNetwork_Svr();
@@ -51,6 +69,12 @@ class CNetwork_Svr {
   // whose queue grows above max_queue_bytes, is dropped.
   // Defaults: 5000 ms, 32 MiB.
   void set_send_limits(int timeout_ms, size_t max_queue_bytes);
+  // At most max connections at a time (default 64); a further one is
+  // refused at once.
+  void set_max_connections(int max) { m_max_connections.store(max); }
+  // A connection that has not logged on timeout_ms after it was accepted is
+  // closed (default 10 s).
+  void set_logon_timeout_ms(int timeout_ms) { m_logon_timeout_ms.store(timeout_ms); }
   // Trace of received telegrams (daemon setting LogNetworkIn, default on).
   void set_log_network_in(bool on) { m_log_network_in.store(on); }
 
@@ -80,6 +104,11 @@ class CNetwork_Svr {
   int set_logged_on(int conn, bool on);
   bool is_logged_on(int conn) const;
   bool is_subscribed(int conn) const;
+  // True when the connection comes from 127.0.0.1, the machine's own
+  // loopback address.
+  bool is_local_peer(int conn) const;
+  // The peer's address as text ("" when the connection is unknown).
+  std::string peer_text(int conn) const;
   size_t connection_count() const;
 
  private:
@@ -92,6 +121,13 @@ class CNetwork_Svr {
   bool open_listen_socket();
   void serve_connection(const ConnPtr& conn);
   bool payload_allowed(const ConnPtr& conn, uint32_t size) const;
+  // Counts one refused message of a connection that is not logged on (its
+  // payload of size bytes is read past); false when the connection is to
+  // be closed.
+  bool refuse_before_logon(const ConnPtr& conn, int id, uint32_t size);
+  // Logs a refused connection, at most once a second (with the number of
+  // the refusals not logged).
+  void log_refused_connection(const char* peer, const char* why);
   ConnPtr find_locked(int conn) const;
   // Under m_lock: takes the connection out, ends it, clears its queue.
   void drop_locked(const ConnPtr& conn);
@@ -125,6 +161,10 @@ class CNetwork_Svr {
   std::atomic<bool> m_log_network_in;
   std::atomic<int> m_send_timeout_ms;
   std::atomic<size_t> m_max_queue_bytes;
+  std::atomic<int> m_max_connections;
+  std::atomic<int> m_logon_timeout_ms;
+  int64_t m_last_refusal_log_ms = 0;  // acceptor thread only
+  int m_refusals_not_logged = 0;      // acceptor thread only
   std::thread m_acceptor;
   std::thread m_writer;
 };

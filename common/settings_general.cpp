@@ -52,6 +52,12 @@ constexpr IniField kDaemonKeys[] = {
 };
 static_assert(IniTableValid(kDaemonKeys), "key bound to a member of another size");
 
+const char* const kLink = "Link";
+constexpr IniField kDaemonLinkKeys[] = {
+    IniInt("MaxConnections", DAEMON(MaxConnections), 64).Clamp(1, 1024),
+};
+static_assert(IniTableValid(kDaemonLinkKeys), "key bound to a member of another size");
+
 const char* const kSystemWriteOrder[] = {
     "ScreenWidth",        "ScreenHeight",      "UseKeyboard",        "UseInputDialog",
     "ClickSoundFilename", "ClickSound",        "Hide_Close",         "Hide_Min",
@@ -184,6 +190,7 @@ bool CConfig::WriteUsers() {
 void CConfig::ReadDaemon() {
   CIniFile ini(BaseDir, PathConfig, kDaemonFile);
   IniIo::Reader(ini, nullptr).Fields(kLogging, &m_daemon_config, kDaemonKeys);
+  IniIo::Reader(ini, nullptr).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
   // The telegram trace follows these switches and the broadcast port.
   SetTelegramTrace(m_daemon_config.LogNetworkOut != 0);
   SetTracePortBroadcast(m_network_config.PortBroadcast);
@@ -192,6 +199,7 @@ void CConfig::ReadDaemon() {
 bool CConfig::WriteDaemon() {
   CIniFile ini(BaseDir, PathConfig, kDaemonFile);
   IniIo::Writer(ini).Fields(kLogging, &m_daemon_config, kDaemonKeys);
+  IniIo::Writer(ini).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
   return ini.Write() == 1;
 }
 

@@ -51,6 +51,8 @@ struct _daemon_config {
   int32_t LogSerialWrite = 0;
   int32_t LogCanRead = 0;
   int32_t LogCanWrite = 0;
+  // [Link]: panel connections the daemon serves at a time.
+  int32_t MaxConnections = 0;
 };
 
 // quarzel_system.ini [Global]: panel behaviour.

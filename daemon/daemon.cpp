@@ -149,6 +149,9 @@ CDaemon::CDaemon(const DaemonOptions& options)
   handlers.network_svr_received = [this](int id, uint32_t size, char* data, int conn) {
     network_svr_received(id, size, data, conn);
   };
+  handlers.network_svr_logon = [this](uint32_t size, const char* data, int conn) {
+    Logon(size, data, conn);
+  };
   m_server.set_handlers(handlers);
   EibNetworkHandlers udp;
   udp.ReceiveNetvar = [this](const _eib_telegram& tel, const sockaddr_in&) {
@@ -325,6 +328,12 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
   PrintUsage();
   if (install_signals) InstallSignalHandlers();
   InitAll();
+  if (m_config.m_network_config.PasswordServer[0] == '\0') {
+    write_log(
+        "PasswordServer is empty: panels may log on from this machine (127.0.0.1) only; "
+        "set PasswordServer in [Network] of quarzel_network.ini to let other hosts log "
+        "on\n");
+  }
   const int port = m_config.m_network_config.ServerPort;
   if (!m_server.start(port, bind_address)) {
     write_log("CNetwork_Svr::start - cannot start on port %d\n", port);
@@ -344,9 +353,13 @@ void CDaemon::InitAll() {
     ++m_init_count;
     m_config.ReadMainIni();
     if (!m_options.path_config.empty()) m_config.SetPathConfig(m_options.path_config.c_str());
+    // What writes cut off by a kill left behind, before anything is read.
+    if (m_init_count == 1) m_files.RemoveLeftovers();
     m_config.ReadAll();
     ApplyRouteSettings();
     m_server.set_log_network_in(m_config.m_daemon_config.LogNetworkIn != 0);
+    m_server.set_max_connections(m_config.m_daemon_config.MaxConnections);
+    PublishLogonPasswords();
 
     m_logd.start();
     ForEachIn(kPartStartOrder, kPartStartCount, [this](PartId id) { part(id).start(); });
@@ -414,32 +427,41 @@ void CDaemon::Shutdown() {
 // Hooks
 
 void CDaemon::ClearIncomingLocked() {
-  for (Incoming& e : m_incoming) free(e.data);
+  for (auto& entry : m_incoming)
+    for (Incoming& e : entry.second.messages) free(e.data);
   m_incoming.clear();
-  m_incoming_bytes = 0;
 }
 
 void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) {
-  bool overflow = false;
-  bool first = false;
+  int overflows = 0;
+  bool first = true;
   {
     std::lock_guard<std::mutex> guard(m_incoming_lock);
-    if (m_incoming.size() >= kMaxIncoming || m_incoming_bytes + size > kMaxIncomingBytes) {
-      // The main loop cannot keep up: drop what waits and this message.
-      ClearIncomingLocked();
-      overflow = true;
+    IncomingQueue& queue = m_incoming[conn];
+    if (queue.messages.size() >= kMaxIncoming || queue.bytes + size > kMaxIncomingBytes) {
+      // The main loop cannot keep up with this connection: drop what waits
+      // of it and this message; the other connections keep theirs.
+      for (Incoming& e : queue.messages) free(e.data);
+      queue.messages.clear();
+      queue.bytes = 0;
+      overflows = ++queue.overflows;
     } else {
-      first = m_incoming.empty();
-      m_incoming.push_back({id, size, data, conn});
-      m_incoming_bytes += size;
+      for (const auto& entry : m_incoming)
+        if (!entry.second.messages.empty()) first = false;
+      queue.messages.push_back({id, size, data, conn});
+      queue.bytes += size;
     }
   }
-  // The main loop sleeps only while the queue is empty.
-  if (first) Wake();
-  if (overflow) {
-    free(data);
-    write_log("on_data_read_server_intern - buffer overflow\n");
+  // The main loop sleeps only while nothing waits.
+  if (overflows == 0) {
+    if (first) Wake();
+    return;
   }
+  free(data);
+  // Logged on the 1st, 10th, 100th... overflow of one connection.
+  int step = 1;
+  while (step < overflows && step <= 100000) step *= 10;
+  if (step == overflows) write_log("on_data_read_server_intern - buffer overflow\n");
 }
 
 void CDaemon::write_log_hook(const char* text) {
@@ -459,7 +481,9 @@ void CDaemon::write_log_hook(const char* text) {
 
 size_t CDaemon::incoming_count() const {
   std::lock_guard<std::mutex> guard(m_incoming_lock);
-  return m_incoming.size();
+  size_t count = 0;
+  for (const auto& entry : m_incoming) count += entry.second.messages.size();
+  return count;
 }
 
 size_t CDaemon::trace_count() const {
@@ -542,15 +566,19 @@ void CDaemon::DispatchIncoming() {
     Incoming e;
     {
       std::lock_guard<std::mutex> guard(m_incoming_lock);
-      if (m_incoming.empty()) return;
-      if (m_incoming.size() > kMaxIncoming) {
-        ClearIncomingLocked();
-        write_log("on_data_read_server_intern - buffer overflow\n");
-        return;
+      // The next connection after the one served last that has a message.
+      auto it = m_incoming.upper_bound(m_last_served_conn);
+      while (it != m_incoming.end() && it->second.messages.empty()) it = m_incoming.erase(it);
+      if (it == m_incoming.end()) {
+        it = m_incoming.begin();
+        while (it != m_incoming.end() && it->second.messages.empty()) it = m_incoming.erase(it);
+        if (it == m_incoming.end()) return;
       }
-      e = m_incoming.front();
-      m_incoming.pop_front();
-      m_incoming_bytes -= e.size;
+      IncomingQueue& queue = it->second;
+      e = queue.messages.front();
+      queue.messages.pop_front();
+      queue.bytes -= e.size;
+      m_last_served_conn = it->first;
     }
     Msg(e.id, e.size, e.data, e.conn);
     free(e.data);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,7 +69,7 @@ bool PasswordAccepted(const char* configured, size_t configured_size, const char
 
 class CDaemon {
  public:
-  // Incoming queue bounds: entries and payload bytes.
+  // Incoming queue bounds per connection: entries and payload bytes.
   static constexpr size_t kMaxIncoming = 2000;
   static constexpr size_t kMaxIncomingBytes = 64u * 1024 * 1024;
   // Server-trace queue bound (lines); older lines are dropped.
@@ -164,6 +165,12 @@ class CDaemon {
     char* data;
     int conn;
   };
+  // The messages of one connection that wait for the main loop.
+  struct IncomingQueue {
+    std::deque<Incoming> messages;
+    size_t bytes = 0;
+    int overflows = 0;
+  };
 
   void DispatchIncoming();
   void SendTraceLines();
@@ -220,6 +227,11 @@ class CDaemon {
   void MsgNetvar(uint32_t size, const char* data);
   void MsgServiceStatus(int conn);
   void MsgPassword(uint32_t size, const char* data, int conn);
+  // Decides a logon (108) of conn and answers it; any thread.
+  void Logon(uint32_t size, const char* data, int conn);
+  // The copy of the passwords that Logon reads (main thread, after the
+  // settings were read).
+  void PublishLogonPasswords();
   void MsgTimeSet(uint32_t size, const char* data, int conn);
   void MsgTimerChannel(uint32_t size, const char* data);
   void MsgMbusReload(int id, uint32_t size, const char* data, int conn);
@@ -243,9 +255,15 @@ class CDaemon {
   // Signalled when work for the main loop arrives (eventfd).
   int m_wake_fd = -1;
 
+  // One queue per connection, served in turn: one connection's backlog
+  // never pushes out another's messages.
   mutable CCriticalSection m_incoming_lock;
-  std::deque<Incoming> m_incoming;
-  size_t m_incoming_bytes = 0;
+  std::map<int, IncomingQueue> m_incoming;
+  int m_last_served_conn = 0;
+
+  mutable std::mutex m_logon_lock;
+  char m_logon_password[NET_TEXT_SIZE] = {};
+  char m_logon_master[NET_TEXT_SIZE] = {};
 
   mutable std::mutex m_trace_lock;
   std::deque<std::string> m_trace;

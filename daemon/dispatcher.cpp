@@ -214,11 +214,34 @@ void CDaemon::MsgServiceStatus(int conn) {
 }
 
 void CDaemon::MsgPassword(uint32_t size, const char* data, int conn) {
-  const char* configured = m_config.m_network_config.PasswordServer;
-  const bool ok =
-      PasswordAccepted(configured, sizeof(m_config.m_network_config.PasswordServer),
-                       m_config.m_network_config.PasswordServerMaster,
-                       sizeof(m_config.m_network_config.PasswordServerMaster), data, size);
+  PublishLogonPasswords();  // main thread: the settings as they are now
+  Logon(size, data, conn);
+}
+
+void CDaemon::PublishLogonPasswords() {
+  const _network_config& net = m_config.m_network_config;
+  std::lock_guard<std::mutex> lock(m_logon_lock);
+  memcpy(m_logon_password, net.PasswordServer, sizeof(m_logon_password));
+  memcpy(m_logon_master, net.PasswordServerMaster, sizeof(m_logon_master));
+}
+
+void CDaemon::Logon(uint32_t size, const char* data, int conn) {
+  bool ok;
+  bool open_to_all;
+  {
+    std::lock_guard<std::mutex> lock(m_logon_lock);
+    ok = PasswordAccepted(m_logon_password, sizeof(m_logon_password), m_logon_master,
+                          sizeof(m_logon_master), data, size);
+    open_to_all = m_logon_password[0] == '\0';
+  }
+  // Without a password only this machine may log on.
+  if (ok && open_to_all && !m_server.is_local_peer(conn)) {
+    ok = false;
+    write_log(
+        "CNetwork_Svr::logon of connection %d from %s refused: no PasswordServer set, "
+        "only 127.0.0.1 may log on\n",
+        conn, m_server.peer_text(conn).c_str());
+  }
   m_server.set_logged_on(conn, ok);
   m_server.send_cmd(ok ? MSG_PASSWORD_OK : MSG_PASSWORD_REQUIRED, conn);
 }

@@ -24,6 +24,15 @@
 namespace {
 
 constexpr const char* kNetworkFile = "quarzel_network.ini";
+constexpr const char* kPagePrefix = "quarzel_dlg_";
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name the panel reads or writes but that is no settings file.
+bool IsLogName(const char* name) { return strstr(name, ".log") != nullptr; }
 
 // Copies text into a zero-filled field of size bytes, cut to size-1.
 void PutField(char* field, size_t size, const char* text) {
@@ -118,6 +127,34 @@ int CFileServices::SendFile(const char* directory, const char* name, int conn, b
   return ::SendFile(m_server, BaseDir(), directory, name, conn, to_others);
 }
 
+bool CFileServices::IsConfiguration(const std::string& dir) const {
+  if (dir == m_config.PathConfig || m_made.count(dir) != 0) return true;
+  const std::string folder = BaseDir() + dir;
+  for (int i = 0; i < WATCHED_FILE_COUNT; ++i) {
+    const char* name = g_watched_file_names[i];
+    if (!IsLogName(name) && FileExists(folder + name)) return true;
+  }
+  std::vector<std::string> names;
+  ListDirectory(folder, names);
+  for (const std::string& n : names)
+    if (n.compare(0, strlen(kPagePrefix), kPagePrefix) == 0) return true;
+  return false;
+}
+
+void CFileServices::RemoveLeftovers() const {
+  const std::string base = BaseDir();
+  RemoveAtomicLeftovers(base);
+  std::vector<std::string> folders;
+  ListDirectory(base, folders);
+  for (const std::string& f : folders) {
+    const std::string folder = base + f + "/";
+    if (!IsDirectory(folder)) continue;
+    RemoveAtomicLeftovers(folder);
+    for (const char* const* sub = g_transfer_subdirs; *sub != nullptr; ++sub)
+      RemoveAtomicLeftovers(folder + *sub);
+  }
+}
+
 bool CFileServices::Msg(int id, uint32_t size, const char* data, int conn) {
   switch (id) {
     case MSG_FILE_PUT:
@@ -166,6 +203,14 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
     m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
     return;
   }
+  const bool new_folder = !IsDirectory(BaseDir() + dir);
+  if (!new_folder && !IsConfiguration(dir)) {
+    write_log("CNetwork_Svr::Msg - file refused, %s is not a configuration: %s\n", dir.c_str(),
+              name.c_str());
+    m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
+    return;
+  }
+  if (new_folder) m_made.insert(dir);
   write_log("got remote file: %s\n", name.c_str());
   if (m_hooks.set_watch_countdown) m_hooks.set_watch_countdown(4);
 
@@ -192,6 +237,12 @@ void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
     m_server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
     return;
   }
+  if (!IsConfiguration(dir)) {
+    write_log("CNetwork_Svr::Msg - file refused, %s is not a configuration: %s\n", dir.c_str(),
+              name.c_str());
+    m_server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    return;
+  }
   SendFile(dir.c_str(), name.c_str(), conn, false);
 }
 
@@ -209,6 +260,12 @@ void CFileServices::ConfigSelect(uint32_t size, const char* data, int conn) {
     return;
   }
   if (!FileExists(BaseDir() + name)) {
+    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    return;
+  }
+  if (!IsConfiguration(name)) {
+    write_log("CNetwork_Svr::Msg - configuration refused, %s is not a configuration\n",
+              name.c_str());
     m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
     return;
   }
@@ -290,7 +347,7 @@ void CFileServices::NetworkConfigSet(uint32_t size, const char* data, int conn) 
 void CFileServices::ConfigFilesGet(int conn) {
   for (int i = 0; i < WATCHED_FILE_COUNT; ++i) {
     const char* name = g_watched_file_names[i];
-    if (strstr(name, ".log") != nullptr) continue;
+    if (IsLogName(name)) continue;
     SendFile(m_config.PathConfig, name, conn, false);
   }
   m_server.send_cmd(MSG_CONFIG_FILES_DONE, conn);

@@ -7,12 +7,15 @@
 // Paths are always the base directory followed by a directory text ending
 // in "/" and a file name. Names that come over the link are checked first
 // (IsTransferDirectory, IsTransferFileName): they stay inside one
-// configuration directory below the base directory.
+// configuration directory below the base directory. Files are read from,
+// written to and selected in configurations only (IsConfiguration); message
+// 60 may make a new folder, which is then a configuration.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "atomic_file.h"
@@ -63,6 +66,14 @@ class CFileServices {
   // SendFile below the base directory of the configuration.
   int SendFile(const char* directory, const char* name, int conn, bool to_others);
 
+  // True for a folder dir ("name/") below the base that is a configuration:
+  // the current one, one message 60 made since the start, or one that holds
+  // a settings file or a page of the daemon.
+  bool IsConfiguration(const std::string& dir) const;
+  // Removes the temporary files that writes cut off by a kill left in the
+  // base directory, the configurations and their picture folders (start).
+  void RemoveLeftovers() const;
+
  private:
   void FilePut(uint32_t size, const char* data, int conn);
   void FileGet(uint32_t size, const char* data, int conn);
@@ -81,4 +92,5 @@ class CFileServices {
   CConfig& m_config;
   CNetwork_Svr& m_server;
   FileServiceHooks m_hooks;
+  std::set<std::string> m_made;  // folders made by message 60
 };

@@ -38,6 +38,10 @@ TEST(LinkPath, DirectoryAndFileNameRules) {
       {".", false, false},
       {"..", false, false},
       {"a\nb.ini", false, false},
+      {".hidden/", false, false},
+      {".x", false, false},
+      {"bg_dlg/.x", false, false},
+      {"x.y/", true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsTransferDirectory(c.text), c.dir_ok) << c.text;

@@ -190,7 +190,7 @@ TEST_F(SettingsGeneralTest, WriteThenReadGivesEqualRecords) {
       u.OperateDlg[user][page] = user == 0 || (page + user) % 3;
     }
   }
-  m_cfg.m_daemon_config = _daemon_config{0, 1, 1, 0, 1, 0};
+  m_cfg.m_daemon_config = _daemon_config{0, 1, 1, 0, 1, 0, 12};
 
   _system_config& s = m_cfg.m_system_config;
   s.UseKeyboard = 1;

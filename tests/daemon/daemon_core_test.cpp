@@ -1,12 +1,18 @@
 // The daemon core in-process: part frame, router, main loop with the clock
 // seam, dispatcher with the system-command recorder.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -585,6 +591,7 @@ TEST_F(DaemonDispatcher, ConfigSelectEndsTheCommandLineDirectory) {
   Start(options);
   ASSERT_EQ(mkdir((dir->path() + "/cfg2").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir->path() + "/config_default").c_str(), 0755), 0);
+  std::ofstream(dir->path() + "/config_default/quarzel_eibd.ini") << "[EIBAddr]\n";
   client.Send(MSG_CONFIG_NAME_GET);
   EXPECT_EQ(NextText(MSG_CONFIG_NAME), "cfg2/");
 
@@ -598,6 +605,114 @@ TEST_F(DaemonDispatcher, ConfigSelectEndsTheCommandLineDirectory) {
   client.Send(MSG_REINIT);
   client.Send(MSG_CONFIG_NAME_GET);
   EXPECT_EQ(NextText(MSG_CONFIG_NAME), "config_default/");
+}
+
+// --- a daemon under attack from the link ---------------------------------
+
+TEST_F(DaemonDispatcher, WithoutPasswordOnlyThisMachineLogsOn) {
+  Start(DaemonOptions{}, [this](CDaemon&) { CaptureLog(); });
+  EXPECT_NE(Log().find("PasswordServer is empty: panels may log on from this machine (127.0.0.1) "
+                       "only"),
+            std::string::npos);
+  // The fixture's client on 127.0.0.1 got 109; another loopback address
+  // stands for any other host.
+  TestClient other;
+  ASSERT_TRUE(other.Connect(daemon->server().listen_port(), kWaitMs, "127.0.0.2"));
+  EXPECT_EQ(other.Logon(), 110);
+  EXPECT_NE(Log().find("from 127.0.0.2 refused: no PasswordServer set"), std::string::npos);
+  // Not logged on: served nothing but the keep-alive.
+  other.Send(MSG_SERVICE_STATUS);
+  other.Send(MSG_KEEP_ALIVE);
+  Message m;
+  ASSERT_TRUE(other.Receive(m));
+  EXPECT_EQ(m.id, MSG_KEEP_ALIVE);
+}
+
+namespace {
+
+// A raw connection that never logs on and sends what it is given, as fast
+// as the socket takes it, until stopped or closed by the daemon.
+class Flooder {
+ public:
+  Flooder(int port, int32_t id) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    m_thread = std::thread([this, id] {
+      uint8_t header[MSG_HEADER_SIZE];
+      _msg_header(id, 0).to_bytes(header);
+      while (!m_stop.load() &&
+             ::send(m_fd, header, sizeof(header), MSG_NOSIGNAL) == sizeof(header)) {
+        ++m_sent;
+      }
+      m_closed.store(!m_stop.load());
+    });
+  }
+  ~Flooder() {
+    m_stop.store(true);
+    shutdown(m_fd, SHUT_RDWR);
+    m_thread.join();
+    close(m_fd);
+  }
+  bool connected() const { return m_connected; }
+  bool closed_by_daemon() const { return m_closed.load(); }
+
+ private:
+  int m_fd = -1;
+  bool m_connected = false;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_closed{false};
+  std::atomic<long> m_sent{0};
+  std::thread m_thread;
+};
+
+}  // namespace
+
+TEST_F(DaemonDispatcher, NeverLoggedOnFloodersCannotHurtALoggedOnPanel) {
+  Start(DaemonOptions{}, [this](CDaemon&) { CaptureLog(); });
+  const int port = daemon->server().listen_port();
+  Flooder refused(port, MSG_SERVICE_STATUS);  // refused where it arrives
+  Flooder alive(port, MSG_KEEP_ALIVE);        // allowed, but only its own queue fills
+  ASSERT_TRUE(refused.connected() && alive.connected());
+  for (int i = 0; i < 200; ++i) {
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.Send(MSG_KEEP_ALIVE));
+    Message m;
+    ASSERT_TRUE(client.ReceiveId(MSG_KEEP_ALIVE, m)) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << i;
+  }
+  EXPECT_TRUE(wait_until([&] { return refused.closed_by_daemon(); }));
+  const std::string log = Log();
+  size_t refusals = 0;
+  for (size_t at = log.find("not logged on"); at != std::string::npos;
+       at = log.find("not logged on", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, static_cast<size_t>(CNetwork_Svr::kLoggedRefusals));
+  EXPECT_NE(log.find("messages refused before logon"), std::string::npos);
+  EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 200) << "the floods are not logged";
+}
+
+TEST_F(DaemonDispatcher, IdleConnectionsAreLimitedAndClosedWithoutLogon) {
+  Start(DaemonOptions{}, [this](CDaemon&) { CaptureLog(); });
+  CNetwork_Svr& server = daemon->server();
+  server.set_logon_timeout_ms(1000);
+  std::vector<std::unique_ptr<TestClient>> idle;
+  for (int i = 0; i < 2 * CNetwork_Svr::kDefaultMaxConnections; ++i) {
+    idle.push_back(std::make_unique<TestClient>());
+    ASSERT_TRUE(idle.back()->Connect(server.listen_port()));
+  }
+  EXPECT_TRUE(
+      wait_until([&] { return Log().find("refused: too many connections") != std::string::npos; }));
+  EXPECT_LE(server.connection_count(), static_cast<size_t>(CNetwork_Svr::kDefaultMaxConnections));
+  // The logged-on panel is still served, and the idle ones go after the
+  // logon time.
+  EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{});
+  EXPECT_TRUE(wait_until([&] { return server.connection_count() == 1; }));
+  EXPECT_NE(Log().find("no logon within 1000 ms"), std::string::npos);
+  EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{});
 }
 
 // --- small pieces ---------------------------------------------------------

@@ -40,10 +40,20 @@ TestClient::~TestClient() {
   if (m_fd >= 0) close(m_fd);
 }
 
-bool TestClient::Connect(int port, int timeout_ms) {
+bool TestClient::Connect(int port, int timeout_ms, const char* source) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (source != nullptr) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      inet_pton(AF_INET, source, &from.sin_addr);
+      if (bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0) {
+        close(m_fd);
+        m_fd = -1;
+        return false;
+      }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

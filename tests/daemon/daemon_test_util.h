@@ -38,8 +38,9 @@ class TestClient {
  public:
   TestClient() = default;
   ~TestClient();
-  // Connects to 127.0.0.1:port, retrying up to timeout_ms.
-  bool Connect(int port, int timeout_ms = kWaitMs);
+  // Connects to 127.0.0.1:port, retrying up to timeout_ms; from the
+  // loopback address source when one is given (e.g. "127.0.0.2").
+  bool Connect(int port, int timeout_ms = kWaitMs, const char* source = nullptr);
   bool Send(int32_t id, const void* payload = nullptr, uint32_t size = 0);
   // Next message within timeout_ms; false on timeout or close.
   bool Receive(Message& msg, int timeout_ms = kWaitMs);

@@ -337,21 +337,88 @@ TEST_F(DaemonFileTransfer, RemoveStaysInsideTheConfiguration) {
   EXPECT_TRUE(Quiet(a));
 }
 
+TEST_F(DaemonFileTransfer, FilesReachOnlyConfigurations) {
+  fs::create_directories(base + "secretdir");
+  std::ofstream(base + "secretdir/secret.txt") << "geheim";
+  fs::create_directories(base + "pages_only");
+  std::ofstream(base + "pages_only/quarzel_dlg_3.ini") << "[Global]\n";
+
+  // Hidden names and folders that are no configuration are refused.
+  const std::pair<std::string, std::string> refused_puts[] = {{".hidden/", "x"},
+                                                              {"config_default/", ".x"},
+                                                              {"config_default/", "bg_dlg/.x"},
+                                                              {"secretdir/", "x"}};
+  for (const auto& n : refused_puts) {
+    log.clear();
+    ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader(n.first, n.second, "evil"), a));
+    EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK) << n.first << n.second;
+    EXPECT_EQ(log.count("file refused"), 1) << n.first << n.second;
+  }
+  EXPECT_FALSE(fs::exists(base + ".hidden"));
+  EXPECT_FALSE(fs::exists(base + "secretdir/x"));
+  EXPECT_FALSE(fs::exists(cfg + ".x"));
+  EXPECT_EQ(log.count("secretdir/ is not a configuration: x\n"), 1);
+
+  log.clear();
+  ASSERT_TRUE(Send(MSG_FILE, FileHeader("secretdir/", "secret.txt"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_NOT_AVAILABLE);
+  EXPECT_EQ(log.count("file refused, secretdir/ is not a configuration: secret.txt\n"), 1);
+  ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string("secretdir/"), a));
+  EXPECT_EQ(Next(a).id, MSG_CONFIG_SELECT_ERROR);
+  EXPECT_EQ(log.count("configuration refused, secretdir/ is not a configuration\n"), 1);
+  EXPECT_EQ(init_calls, 0);
+
+  // A new folder made by a transfer is a configuration from then on; so
+  // is one holding a page.
+  ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_neu/", "bg_dlg/bild.png", "PNG"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_neu/", "quarzel_users.ini", "U"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(Read(base + "config_neu/quarzel_users.ini"), "U");
+  ASSERT_TRUE(Send(MSG_FILE, FileHeader("pages_only/", "quarzel_dlg_3.ini"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE);
+  ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string("config_neu/"), a));
+  EXPECT_EQ(Next(a).id, MSG_CONFIG_SELECT_OK);
+}
+
+TEST_F(DaemonFileTransfer, LeftoversOfKilledWritesAreRemovedAndNeverListed) {
+  Put("quarzel_users.ini", "U");
+  Put("quarzel_users.ini.tmp812_3", "cut");
+  Put("bg_dlg/a.png.tmp812_4", "cut");
+  std::ofstream(base + "quarzel.ini.tmp9_0") << "cut";
+  ASSERT_TRUE(Send(MSG_FILE_LIST_GET, std::vector<char>(), a));
+  std::set<std::string> listed;
+  for (int i = 0; i < 2; ++i) listed.insert(Next(a).text());
+  EXPECT_EQ(listed, (std::set<std::string>{"bg_dlg", "quarzel_users.ini"}));
+  EXPECT_TRUE(Quiet(a));
+
+  files.RemoveLeftovers();
+  EXPECT_FALSE(fs::exists(cfg + "quarzel_users.ini.tmp812_3"));
+  EXPECT_FALSE(fs::exists(cfg + "bg_dlg/a.png.tmp812_4"));
+  EXPECT_FALSE(fs::exists(base + "quarzel.ini.tmp9_0"));
+  EXPECT_TRUE(fs::exists(cfg + "quarzel_users.ini"));
+  EXPECT_EQ(log.count("removed unfinished file: "), 3);
+}
+
 TEST_F(DaemonFileTransfer, ConfigurationSelect) {
   LoadMainIni();
   fs::create_directories(base + "config_b");
+  std::ofstream(base + "config_b/quarzel_eibd.ini") << "[EIBAddr]\n";
+  fs::create_directories(base + "leer");  // a folder but no configuration
   struct {
     const char* name;
     int answer;
   } refused[] = {{"x", MSG_CONFIG_SELECT_ERROR},
                  {"fehlt/", MSG_CONFIG_SELECT_ERROR},
                  {"../", MSG_CONFIG_SELECT_ERROR},
-                 {"/etc/", MSG_CONFIG_SELECT_ERROR}};
+                 {"/etc/", MSG_CONFIG_SELECT_ERROR},
+                 {"leer/", MSG_CONFIG_SELECT_ERROR}};
   for (const auto& r : refused) {
     ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string(r.name), a));
     EXPECT_EQ(Next(a).id, r.answer) << r.name;
   }
   EXPECT_EQ(init_calls, 0);
+  EXPECT_EQ(log.count("configuration refused, leer/ is not a configuration\n"), 1);
   EXPECT_STREQ(config.PathConfig, "config_default/");
   EXPECT_FALSE(fs::exists(base + "quarzel.ini"));
 

@@ -1,9 +1,14 @@
 // Telegram logger: the record file format, logging rules, ageing into the
 // ring of buffer files and the transfer of records to the panels.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
+#include "atomic_file.h"
 #include "ini_file.h"
 #include "log_transfer.h"
 #include "logger.h"
@@ -11,6 +16,7 @@
 
 namespace {
 
+using service_test::LogCapture;
 using service_test::ServiceTest;
 using test_support::Unit;
 
@@ -71,9 +77,47 @@ TEST(LoggerRecord, LittleEndianLayout) {
 
 TEST_F(LoggerTest, TruncatedLastRecordIsIgnored) {
   std::ofstream(cfg() + "quarzel.log", std::ios::binary) << std::string(50, '\0');
+  LogCapture log;
   CLogBuffer buffer(m_config);
   buffer.Init();
   EXPECT_EQ(buffer.RecentCount(), 2u);
+  EXPECT_TRUE(log.contains("quarzel.log: 2 bytes after the last whole record ignored\n"));
+}
+
+TEST_F(LoggerTest, KillDuringSavesLeavesWholeRecords) {
+  // A save killed at any moment leaves the old or the new file, never a
+  // cut one; what the kills leave behind is removed at the next start and
+  // never listed.
+  const std::string path = cfg() + "quarzel.log";
+  std::vector<_log_record> records;
+  for (int k = 0; k < 2000; ++k) records.push_back(Rec(k, k));
+  ASSERT_TRUE(WriteRecordFile(path, records));
+  std::mt19937 random(7);
+  for (int round = 0; round < 100; ++round) {
+    const uintmax_t before = std::filesystem::file_size(path);
+    records.push_back(Rec(round, round));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) WriteRecordFile(path, records);
+    }
+    usleep(random() % 3000);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const uintmax_t after = std::filesystem::file_size(path);
+    ASSERT_EQ(after % LOG_RECORD_SIZE, 0u) << round;
+    ASSERT_GE(after, before) << round;
+  }
+  std::vector<std::string> listed;
+  ASSERT_TRUE(ListDirectory(cfg(), listed));
+  EXPECT_EQ(listed, std::vector<std::string>{"quarzel.log"});
+  LogCapture log;
+  const int left = RemoveAtomicLeftovers(cfg());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cfg()),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_EQ(LogCapture::count("removed unfinished file: "), left);
 }
 
 TEST_F(LoggerTest, CommandsChangesOnlyAndActivation) {
