@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -24,6 +25,8 @@ constexpr int kListenBacklog = 128;
 constexpr int kWriterIdlePollMs = 200;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int OpenSpareDescriptor() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 }  // namespace
 
 struct CNetwork_Svr::Connection {
@@ -161,6 +164,10 @@ void CNetwork_Svr::thread_sock_acceptor() {
   while (!m_stop.load() && !open_listen_socket()) {
   }
   if (m_listen_fd >= 0) m_listening.store(true);
+  // Held in reserve for refusing a connection when the process is out of
+  // descriptors: without one the connection would stay queued and every
+  // poll would wake again at once.
+  int spare_fd = OpenSpareDescriptor();
 
   while (!m_stop.load() && m_listen_fd >= 0) {
     reap_readers(false);
@@ -172,8 +179,9 @@ void CNetwork_Svr::thread_sock_acceptor() {
     int fd = ::accept(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
+      if ((errno == EMFILE || errno == ENFILE) && refuse_without_descriptor(spare_fd)) continue;
       write_log("CNetwork_Svr::accept error: %d\n", errno);
-      sleep_ms(100);  // e.g. out of file numbers: do not spin
+      sleep_ms(100);  // do not spin
       continue;
     }
     char text[INET_ADDRSTRLEN] = "";
@@ -206,6 +214,7 @@ void CNetwork_Svr::thread_sock_acceptor() {
     }
   }
 
+  if (spare_fd >= 0) ::close(spare_fd);
   if (m_listen_fd >= 0) {
     ::shutdown(m_listen_fd, SHUT_RDWR);
     ::close(m_listen_fd);
@@ -228,6 +237,28 @@ void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<
   write_log("CNetwork_Svr::connection closed: %s\n", conn->peer.c_str());
   write_log("CNetwork_Svr::thread_sock_reader - leave\n");
   done->store(true);
+}
+
+bool CNetwork_Svr::refuse_without_descriptor(int& spare_fd) {
+  if (spare_fd < 0) {
+    spare_fd = OpenSpareDescriptor();
+    if (spare_fd < 0) {
+      log_refused_connection("?", "no descriptor");
+      sleep_ms(100);
+      return true;
+    }
+  }
+  ::close(spare_fd);
+  sockaddr_in peer{};
+  socklen_t len = sizeof(peer);
+  const int fd = ::accept(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
+  if (fd >= 0) ::close(fd);
+  spare_fd = OpenSpareDescriptor();
+  if (fd < 0) return false;
+  char text[INET_ADDRSTRLEN] = "";
+  inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
+  log_refused_connection(text, "no descriptor");
+  return true;
 }
 
 void CNetwork_Svr::log_refused_connection(const char* peer, const char* why) {

@@ -125,6 +125,10 @@ class CNetwork_Svr {
   // payload of size bytes is read past); false when the connection is to
   // be closed.
   bool refuse_before_logon(const ConnPtr& conn, int id, uint32_t size);
+  // Out of descriptors: refuses the next waiting connection with the help
+  // of the spare descriptor (closed for the moment of the accept, then
+  // opened again). False when nothing could be accepted.
+  bool refuse_without_descriptor(int& spare_fd);
   // Logs a refused connection, at most once a second (with the number of
   // the refusals not logged).
   void log_refused_connection(const char* peer, const char* why);

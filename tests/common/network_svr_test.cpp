@@ -1,18 +1,24 @@
 // Server end of the message link against raw TCP clients and the client end
 // on 127.0.0.1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "eib_telegram.h"
+#include "msg_ids.h"
 #include "net_test_util.h"
 #include "network_client.h"
 #include "network_svr.h"
+#include "test_support/descriptor_limit.h"
 
 using namespace nettest;
 
@@ -298,6 +304,38 @@ TEST_F(NetworkSvrTest, ClientAndServerCarryTheLargestMessage) {
   client.close();
   EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
   EXPECT_EQ(count_got(MSG_CLOSE), 0);
+}
+
+TEST_F(NetworkSvrTest, OutOfDescriptorsAConnectionIsRefusedCleanly) {
+  if (!test_support::DescriptorLimit::kCanExhaust) GTEST_SKIP() << "sanitizer build";
+  Fd served;
+  const int conn = connect(&served);
+  ASSERT_GT(conn, 0);
+  // Sockets made while descriptors can still be had; connecting needs none.
+  std::vector<std::unique_ptr<Fd>> refused;
+  for (int i = 0; i < 3; ++i) refused.push_back(std::make_unique<Fd>(socket(AF_INET, SOCK_STREAM, 0)));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  test_support::DescriptorLimit limit;
+  ASSERT_TRUE(limit.Exhaust());
+  for (const auto& s : refused)
+    ASSERT_EQ(::connect(s->fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  // Each is closed at once instead of waiting in the queue of the listener.
+  for (const auto& s : refused) {
+    timeval wait{kWaitMs / 1000, 0};
+    setsockopt(s->fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    char byte;
+    EXPECT_EQ(recv(s->fd, &byte, 1, 0), 0);
+  }
+  EXPECT_GE(LogCapture::count("connection from 127.0.0.1 refused: no descriptor"), 1);
+  // The connection of before is served on.
+  EXPECT_EQ(svr.send_cmd(MSG_KEEP_ALIVE, conn), 1);
+  EXPECT_EQ(next_id(served.fd), MSG_KEEP_ALIVE);
+  limit.Restore();
+  Fd next;
+  EXPECT_GT(connect(&next), 0);
 }
 
 TEST(NetworkSvrBind, BusyPortIsReportedAndStopEndsTheRetries) {

@@ -25,6 +25,7 @@
 #include "daemon_flags.h"
 #include "daemon_test_util.h"
 #include "test_support/command_recorder.h"
+#include "test_support/descriptor_limit.h"
 #include "test_support/wait.h"
 
 namespace {
@@ -696,11 +697,14 @@ TEST_F(DaemonDispatcher, NeverLoggedOnFloodersCannotHurtALoggedOnPanel) {
 }
 
 TEST_F(DaemonDispatcher, IdleConnectionsAreLimitedAndClosedWithoutLogon) {
+  const int kIdle = 2000;
+  test_support::DescriptorLimit limit;
+  ASSERT_TRUE(limit.Raise(2 * kIdle + 256));  // both ends live in this process
   Start(DaemonOptions{}, [this](CDaemon&) { CaptureLog(); });
   CNetwork_Svr& server = daemon->server();
   server.set_logon_timeout_ms(1000);
   std::vector<std::unique_ptr<TestClient>> idle;
-  for (int i = 0; i < 2 * CNetwork_Svr::kDefaultMaxConnections; ++i) {
+  for (int i = 0; i < kIdle; ++i) {
     idle.push_back(std::make_unique<TestClient>());
     ASSERT_TRUE(idle.back()->Connect(server.listen_port()));
   }

@@ -1,0 +1,54 @@
+// The process's limit of descriptors, changed for one test: raised for a
+// test that holds thousands of sockets, or brought down to the numbers in
+// use so that no further descriptor can be had. The old limit comes back
+// with the object.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace test_support {
+
+class DescriptorLimit {
+ public:
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' run-times need descriptors of their own (a pipe to
+  // check memory, files to report): without any they report faults that
+  // are none.
+  static constexpr bool kCanExhaust = false;
+#else
+  static constexpr bool kCanExhaust = true;
+#endif
+
+  DescriptorLimit() { getrlimit(RLIMIT_NOFILE, &m_old); }
+  ~DescriptorLimit() { Restore(); }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+  // At least count descriptors (as far as the hard limit allows).
+  bool Raise(rlim_t count) {
+    rlimit raised = m_old;
+    if (raised.rlim_cur >= count) return true;
+    raised.rlim_cur = std::min(count, raised.rlim_max);
+    return setrlimit(RLIMIT_NOFILE, &raised) == 0 && raised.rlim_cur == count;
+  }
+  // No further descriptor from now on: the limit becomes the lowest free
+  // number.
+  bool Exhaust() {
+    const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowest_free < 0) return false;
+    close(lowest_free);
+    rlimit none = m_old;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    return setrlimit(RLIMIT_NOFILE, &none) == 0;
+  }
+  void Restore() { setrlimit(RLIMIT_NOFILE, &m_old); }
+
+ private:
+  rlimit m_old{};
+};
+
+}  // namespace test_support
