@@ -65,16 +65,6 @@ class CByteSource {
   size_t m_left = 0;
 };
 
-// CByteSource::read_full and discard on a socket.
-inline long recv_full(int fd, void* buf, size_t count, const std::atomic<bool>* stop,
-                      std::atomic<uint32_t>* rx_counter) {
-  return CByteSource(fd, stop, rx_counter).read_full(buf, count);
-}
-inline int discard(int fd, uint64_t count, const std::atomic<bool>* stop,
-                   std::atomic<uint32_t>* rx_counter) {
-  return CByteSource(fd, stop, rx_counter).discard(count);
-}
-
 // Header and payload in one buffer. payload may be nullptr when size is 0.
 std::vector<char> build_message(int32_t id, uint32_t size, const void* payload);
 

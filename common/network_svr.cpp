@@ -225,18 +225,38 @@ void CNetwork_Svr::thread_sock_acceptor() {
 
 void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done) {
   write_log("CNetwork_Svr::thread_sock_reader - enter\n");
+  link_io::CByteSource src(conn->sock.fd(), &m_stop, nullptr);
+  run_connection(conn, src, nullptr);
+  write_log("CNetwork_Svr::thread_sock_reader - leave\n");
+  done->store(true);
+}
+
+void CNetwork_Svr::run_connection(const ConnPtr& conn, link_io::CByteSource& src,
+                                  const std::function<void()>& before_close) {
   if (m_handlers.network_svr_connected) m_handlers.network_svr_connected(conn->id);
   write_log("CNetwork_Svr::accept new connection from %s\n", conn->peer.c_str());
 
-  serve_connection(conn);
+  serve_connection(conn, src);
+  if (before_close) before_close();
 
   {
     std::lock_guard<std::mutex> g(m_lock);
     if (!conn->removed) drop_locked(conn);
   }
   write_log("CNetwork_Svr::connection closed: %s\n", conn->peer.c_str());
-  write_log("CNetwork_Svr::thread_sock_reader - leave\n");
-  done->store(true);
+}
+
+void CNetwork_Svr::serve_memory(const uint8_t* bytes, size_t count, bool local,
+                                const std::function<void()>& before_close) {
+  ConnPtr conn;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    conn = std::make_shared<Connection>(m_next_conn_id++, -1, local ? "127.0.0.1" : "127.0.0.2",
+                                        local);
+    m_conns.push_back(conn);
+  }
+  link_io::CByteSource src(bytes, count);
+  run_connection(conn, src, before_close);
 }
 
 bool CNetwork_Svr::refuse_without_descriptor(int& spare_fd) {
@@ -273,7 +293,8 @@ void CNetwork_Svr::log_refused_connection(const char* peer, const char* why) {
   m_refusals_not_logged = 0;
 }
 
-bool CNetwork_Svr::refuse_before_logon(const ConnPtr& conn, int id, uint32_t size) {
+bool CNetwork_Svr::refuse_before_logon(const ConnPtr& conn, link_io::CByteSource& src, int id,
+                                       uint32_t size) {
   ++conn->refused;
   if (conn->refused <= kLoggedRefusals)
     write_log("CNetwork_Svr::Msg - msg.typ %d refused, connection %d not logged on\n", id,
@@ -283,7 +304,7 @@ bool CNetwork_Svr::refuse_before_logon(const ConnPtr& conn, int id, uint32_t siz
               conn->id, conn->peer.c_str(), conn->refused);
     return false;
   }
-  return size == 0 || link_io::discard(conn->sock.fd(), size, &m_stop, nullptr) == 1;
+  return size == 0 || src.discard(size) == 1;
 }
 
 bool CNetwork_Svr::payload_allowed(const ConnPtr& conn, uint32_t size) const {
@@ -291,11 +312,10 @@ bool CNetwork_Svr::payload_allowed(const ConnPtr& conn, uint32_t size) const {
   return conn->logged_on.load() || size <= kMaxPayloadBeforeLogon;
 }
 
-void CNetwork_Svr::serve_connection(const ConnPtr& conn) {
-  const int fd = conn->sock.fd();
+void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& src) {
   while (!m_stop.load()) {
     uint8_t raw[MSG_HEADER_SIZE];
-    if (link_io::recv_full(fd, raw, sizeof(raw), &m_stop, nullptr) !=
+    if (src.read_full(raw, sizeof(raw)) !=
         static_cast<long>(sizeof(raw)))
       return;
     const _msg_header h = _msg_header::from_bytes(raw);
@@ -303,7 +323,7 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn) {
     if (h.cob_id != MSG_COB_ID) {
       if (!logged_on) {
         // Not a message header: nothing to read past.
-        if (!refuse_before_logon(conn, h.id, 0)) return;
+        if (!refuse_before_logon(conn, src, h.id, 0)) return;
         continue;
       }
       write_log("CNetwork_Svr::unknown cob_id: %d\n", h.cob_id);
@@ -311,7 +331,7 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn) {
     }
     if (h.id == MSG_CLOSE) return;
     if (!logged_on && h.id != MSG_PASSWORD && h.id != MSG_KEEP_ALIVE) {
-      if (!refuse_before_logon(conn, h.id, h.size)) return;
+      if (!refuse_before_logon(conn, src, h.id, h.size)) return;
       continue;
     }
     if (h.id == MSG_LOGIC_DEBUG_ENABLE) conn->subscribed.store(true);
@@ -320,16 +340,16 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn) {
     if (!payload_allowed(conn, h.size)) {
       write_log("CNetwork_Svr:: message too big\n");
       if (!logged_on) {
-        if (!refuse_before_logon(conn, h.id, h.size)) return;
+        if (!refuse_before_logon(conn, src, h.id, h.size)) return;
         continue;
       }
       // Read past the payload so that it is never taken for headers.
-      if (!link_io::discard(fd, h.size, &m_stop, nullptr)) return;
+      if (!src.discard(h.size)) return;
       continue;
     }
     if (h.id == MSG_PASSWORD && m_handlers.network_svr_logon) {
       std::vector<char> payload(h.size);
-      if (h.size > 0 && link_io::recv_full(fd, payload.data(), h.size, &m_stop, nullptr) !=
+      if (h.size > 0 && src.read_full(payload.data(), h.size) !=
                             static_cast<long>(h.size))
         return;
       m_handlers.network_svr_logon(h.size, h.size > 0 ? payload.data() : nullptr, conn->id);
@@ -343,10 +363,10 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn) {
     char* buf = static_cast<char*>(malloc(h.size));
     if (!buf) {
       write_log("CNetwork_Svr:: message lost\n");
-      if (!link_io::discard(fd, h.size, &m_stop, nullptr)) return;
+      if (!src.discard(h.size)) return;
       continue;
     }
-    if (link_io::recv_full(fd, buf, h.size, &m_stop, nullptr) != static_cast<long>(h.size)) {
+    if (src.read_full(buf, h.size) != static_cast<long>(h.size)) {
       write_log("CNetwork_Svr:: message lost\n");
       free(buf);
       return;

@@ -111,6 +111,15 @@ class CNetwork_Svr {
   std::string peer_text(int conn) const;
   size_t connection_count() const;
 
+  // Serves bytes from memory as one connection would send them, from
+  // 127.0.0.1 (local) or another loopback address: the same logon gate,
+  // framing and handlers as for a socket, on the caller's thread. Once the
+  // bytes are read, before_close runs while the connection still exists (the
+  // caller handles what arrived); then it ends and what the server queued
+  // for it is dropped. For fuzzing; the server need not be started.
+  void serve_memory(const uint8_t* bytes, size_t count, bool local,
+                    const std::function<void()>& before_close);
+
  private:
   struct Connection;
   typedef std::shared_ptr<Connection> ConnPtr;
@@ -119,12 +128,16 @@ class CNetwork_Svr {
   void thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done);
   void thread_sock_writer();
   bool open_listen_socket();
-  void serve_connection(const ConnPtr& conn);
+  // Connected handler, the messages of src, before_close (when given), the
+  // connection's end.
+  void run_connection(const ConnPtr& conn, link_io::CByteSource& src,
+                      const std::function<void()>& before_close);
+  void serve_connection(const ConnPtr& conn, link_io::CByteSource& src);
   bool payload_allowed(const ConnPtr& conn, uint32_t size) const;
   // Counts one refused message of a connection that is not logged on (its
   // payload of size bytes is read past); false when the connection is to
   // be closed.
-  bool refuse_before_logon(const ConnPtr& conn, int id, uint32_t size);
+  bool refuse_before_logon(const ConnPtr& conn, link_io::CByteSource& src, int id, uint32_t size);
   // Out of descriptors: refuses the next waiting connection with the help
   // of the spare descriptor (closed for the moment of the accept, then
   // opened again). False when nothing could be accepted.

@@ -211,6 +211,60 @@ TEST_F(NetworkSvrTest, RefusedAndInvalidHeadersNeverDesynchroniseTheStream) {
   EXPECT_EQ(svr.send_cmd(62, 0), 1);
 }
 
+// Bytes from memory pass the same logon gate and framing as a socket's, on
+// the caller's thread; the connection exists until before_close has run.
+TEST(NetworkSvrMemory, BytesFromMemoryPassTheSameLogonGateAndFraming) {
+  LogCapture log;
+  CNetwork_Svr svr;
+  std::vector<Got> got;
+  NetworkSvrHandlers h;
+  h.network_svr_logon = [&](uint32_t size, const char*, int conn) {
+    if (size == 64) svr.set_logged_on(conn, true);
+  };
+  h.network_svr_received = [&](int id, uint32_t size, char* payload, int conn) {
+    got.push_back({id, size, conn, {}});
+    free(payload);
+  };
+  svr.set_handlers(h);
+  std::vector<uint8_t> stream;
+  auto add = [&](int32_t id, const std::vector<uint8_t>& payload, int32_t cob_id = MSG_COB_ID) {
+    std::vector<uint8_t> m = header_bytes(id, static_cast<uint32_t>(payload.size()), cob_id);
+    stream.insert(stream.end(), m.begin(), m.end());
+    stream.insert(stream.end(), payload.begin(), payload.end());
+  };
+  add(40, {});  // refused: not logged on yet
+  add(108, std::vector<uint8_t>(64, 0));
+  add(41, {'a', 'b'});
+  add(5, {}, 1);
+  add(42, {});
+  add(43, {'x', 'y', 'z'});
+  stream.pop_back();  // the last message is cut short
+
+  bool ran = false;
+  svr.serve_memory(stream.data(), stream.size(), true, [&] {
+    ran = true;
+    EXPECT_EQ(svr.connection_count(), 1u);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].id, 41);
+    EXPECT_EQ(got[0].size, 2u);
+    EXPECT_EQ(got[1].id, 42);
+    EXPECT_TRUE(svr.is_logged_on(got[0].conn));
+    EXPECT_TRUE(svr.is_local_peer(got[0].conn));
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(svr.connection_count(), 0u);
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr::Msg - msg.typ 40 refused, connection 1 not logged on\n"),
+            1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr::unknown cob_id: 1\n"), 1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr:: message lost\n"), 1);
+
+  // Another loopback address is not this machine's own.
+  svr.serve_memory(nullptr, 0, false, [&] {
+    EXPECT_EQ(svr.connection_count(), 1u);
+    EXPECT_FALSE(svr.is_local_peer(2));
+  });
+}
+
 TEST_F(NetworkSvrTest, ConnectionIdsAreNeverReused) {
   Fd a;
   const int ca = connect(&a);
