@@ -6,10 +6,8 @@
 // 127.0.0.1, else from another loopback address; bit 1: log on with an
 // empty password first), then the bytes of the connection.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,7 +37,7 @@ constexpr int kMaxTurns = 1000;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   SetSystemCommand(new NoCommand);
   const std::string work = FuzzConfigDir::instance().dir();
   mkdir((work + "cfg").c_str(), 0700);
@@ -47,15 +45,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                 "[Global]\nPathConfig=cfg/\n[Network]\nServerPort=0\n"
                                 "BroadcastIpAdress=127.255.255.255\nBroadcastSend=0\n"
                                 "PortBroadcast=0\n");
-  // The daemon reads quarzel.ini from the working folder; the engine's own
-  // paths stay relative to the folder it was started in.
-  char started_in[4096];
-  if (!getcwd(started_in, sizeof(started_in)) || chdir(work.c_str()) != 0) return 0;
+  // The daemon reads quarzel.ini from the working folder, also when a
+  // message makes it start again.
+  FuzzWorkIn(argc, argv, work);
   g_daemon = new CDaemon(DaemonOptions{});
   g_daemon->SetExitHook([](int) {});
   g_daemon->InitAll();
   atexit([] { delete g_daemon; });
-  if (chdir(started_in) != 0) fprintf(stderr, "daemon_link: cannot return to %s\n", started_in);
   return 0;
 }
 
