@@ -100,12 +100,13 @@ void FuzzWorkIn(int* argc, char*** argv, const std::string& dir) {
   };
   static const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
                                            "-features_dir=", "-merge_control_file="};
-  // Kept to the end of the process: the engine holds on to them.
+  // Kept to the end of the process: the engine holds on to them. The
+  // program's own name stays as it is (the engine checks that it does).
   static std::vector<std::string> args;
   static std::vector<char*> pointers;
-  for (int i = 0; i < *argc; ++i) {
+  for (int i = 1; i < *argc; ++i) {
     std::string arg = (*argv)[i];
-    if (i == 0 ? arg.find('/') != std::string::npos : arg[0] != '-') {
+    if (arg[0] != '-') {
       arg = absolute(arg);
     } else {
       for (const char* flag : kPathFlags) {
@@ -115,6 +116,7 @@ void FuzzWorkIn(int* argc, char*** argv, const std::string& dir) {
     }
     args.push_back(arg);
   }
+  pointers.push_back((*argv)[0]);
   for (std::string& arg : args) pointers.push_back(&arg[0]);
   pointers.push_back(nullptr);
   *argv = pointers.data();
