@@ -22,6 +22,7 @@
 #include "config.h"
 #include "ini_file.h"
 #include "shell/base/shell_globals.h"
+#include "test_support/control_records.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -42,34 +43,12 @@ void EnsureApplication() {
 // Control c of page p: a type-0 control at its own place with one data
 // point written to (p + 1)/(c / 8)/(c % 8 + 1).
 _eib_control ControlRecord(int p, int c) {
-  _eib_control r;
-  r.UseIt = 1;
-  r.Typ = 0;
-  r.x = (c % 10) * 100;
-  r.y = (c / 10) * 60;
-  r.w = 90;
-  r.h = 50;
-  r.Factor = 1;
-  r.MaxValue = 255;
-  r.Font_Size = 10;
+  _eib_control r = test_support::ControlRecord(0, (c % 10) * 100, (c / 10) * 60, 90, 50);
   CopyText(r.Caption_Mask, sizeof(r.Caption_Mask), "%.1f");
   const std::string name = "dp_" + std::to_string(p) + "_" + std::to_string(c);
-  CopyText(r.Eib_Unit_Name[0], sizeof(r.Eib_Unit_Name[0]), name.c_str());
-  _eib_unit& unit = r.EibUnit[0];
-  unit.set_name(name.c_str());
-  unit.Eis_Typ = EIS_FLOAT2;
-  unit.Addr_Write[0] = static_cast<uint8_t>(p + 1);
-  unit.Addr_Write[1] = static_cast<uint8_t>(c / 8);
-  unit.Addr_Write[2] = static_cast<uint8_t>(c % 8 + 1);
+  test_support::SetControlUnit(r, 0, name.c_str(), EIS_FLOAT2, static_cast<uint8_t>(p + 1),
+                               static_cast<uint8_t>(c / 8), static_cast<uint8_t>(c % 8 + 1));
   return r;
-}
-
-_eib_telegram TelegramTo(uint8_t a, uint8_t b, uint8_t d, double value) {
-  _eib_telegram t;
-  const uint8_t group[3] = {a, b, d};
-  const uint8_t source[3] = {1, 1, 250};
-  t.init(CMD_WRITE, group, source, EIS_FLOAT2, value);
-  return t;
 }
 
 // 32 page widgets with 100 controls each, built in memory.
@@ -95,29 +74,34 @@ Pages& SharedPages() {
 // A bound telegram goes to the middle control of the middle page.
 _eib_telegram Telegram(bool bound, double value) {
   constexpr int c = kControlsPerPage / 2;
-  return bound ? TelegramTo(kPages / 2 + 1, c / 8, c % 8 + 1, value) : TelegramTo(200, 7, 7, value);
+  return bound ? test_support::GroupTelegram(CMD_WRITE, kPages / 2 + 1, c / 8, c % 8 + 1,
+                                             EIS_FLOAT2, value)
+               : test_support::GroupTelegram(CMD_WRITE, 200, 7, 7, EIS_FLOAT2, value);
 }
 
-void BM_PanelTelegramIndexed(benchmark::State& state) {
-  Pages& pages = SharedPages();
-  const bool bound = state.range(0) != 0;
-  double value = 0;
-  for (auto _ : state) {
-    const _eib_telegram t = Telegram(bound, value += 0.5);
-    for (auto& page : pages.pages) page->on_eib_telegram(t);
-  }
-}
+// How a telegram reaches the controls: through each page's address index
+// (as the main window hands it on), or to every control of every page.
+enum Delivery { kIndexed, kEveryControl };
 
-void BM_PanelTelegramEveryControl(benchmark::State& state) {
+void DeliverTelegrams(benchmark::State& state, Delivery delivery) {
   Pages& pages = SharedPages();
   const bool bound = state.range(0) != 0;
   double value = 0;
   for (auto _ : state) {
     const _eib_telegram t = Telegram(bound, value += 0.5);
     for (auto& page : pages.pages) {
-      for (CQFrame_Eib_Control* control : page->m_controls) control->on_eib_telegram(t);
+      if (delivery == kIndexed) {
+        page->on_eib_telegram(t);
+      } else {
+        for (CQFrame_Eib_Control* control : page->m_controls) control->on_eib_telegram(t);
+      }
     }
   }
+}
+
+void BM_PanelTelegramIndexed(benchmark::State& state) { DeliverTelegrams(state, kIndexed); }
+void BM_PanelTelegramEveryControl(benchmark::State& state) {
+  DeliverTelegrams(state, kEveryControl);
 }
 
 // Resident memory of the process in MB (VmRSS), 0 when unknown.
@@ -175,6 +159,8 @@ void BM_PanelStartToFirstPage(benchmark::State& state) {
 
 }  // namespace
 
+// First, so that its resident memory holds only its own 32 pages (the
+// telegram benchmarks keep 32 pages of their own until the end).
+BENCHMARK(BM_PanelStartToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PanelTelegramIndexed)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelTelegramEveryControl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PanelStartToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -77,8 +77,9 @@ int CDlg_Quarzel_Main::transfer_file(const char* name) { return TransferFile(nam
 
 size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) {
   if (telegram.cmd == CMD_READ) return 0;
-  return table.Update([&telegram](_eib_unit& unit) {
-    if (!unit.has_addr(telegram.dest)) return false;
+  // The table's address index finds the entries whose write address or a
+  // set listen address is the destination, in table order.
+  return table.UpdateAt(telegram.dest, [&telegram](_eib_unit& unit) {
     memcpy(unit.Value, telegram.data, EIS_DATA_SIZE);
     return true;
   });

@@ -148,6 +148,75 @@ TEST(PanelSendStore, ValuesGoToWriteOrSetListenAddressesOnly) {
   EXPECT_EQ(units[3].Value[0], 0);
 }
 
+namespace {
+
+// How the panel stored a telegram before its table was indexed: a walk of
+// every entry, each whose write address or a set listen address is the
+// destination takes the data bytes.
+size_t StoreByWalk(std::vector<_eib_unit>& units, const _eib_telegram& telegram) {
+  if (telegram.cmd == CMD_READ) return 0;
+  size_t changed = 0;
+  for (_eib_unit& unit : units) {
+    if (!unit.has_addr(telegram.dest)) continue;
+    memcpy(unit.Value, telegram.data, EIS_DATA_SIZE);
+    ++changed;
+  }
+  return changed;
+}
+
+// Sends a telegram with its own first data byte to every address of 1/2/0
+// .. 1/2/5 and 0/0/0 through StoreTelegramValues and through the walk of a
+// copy; both must change the same entries in the same way.
+void ExpectStoreAsWalk(CEibUnitTable& table, uint8_t first_byte) {
+  std::vector<_eib_unit> walked = table.Snapshot();
+  for (uint8_t sub = 0; sub <= 5; ++sub) {
+    const uint8_t b = sub == 0 ? 0 : 2;
+    const uint8_t a = sub == 0 ? 0 : 1;
+    for (uint8_t cmd : {CMD_WRITE, CMD_RESPONSE, CMD_READ}) {
+      const _eib_telegram t = Telegram(cmd, a, b, sub, static_cast<uint8_t>(first_byte + sub));
+      EXPECT_EQ(StoreTelegramValues(table, t), StoreByWalk(walked, t))
+          << int(a) << "/" << int(b) << "/" << int(sub) << " cmd " << int(cmd);
+    }
+  }
+  const std::vector<_eib_unit> stored = table.Snapshot();
+  ASSERT_EQ(stored.size(), walked.size());
+  for (size_t i = 0; i < stored.size(); ++i) {
+    EXPECT_STREQ(stored[i].Name, walked[i].Name);
+    EXPECT_EQ(memcmp(stored[i].Value, walked[i].Value, EIS_DATA_SIZE), 0) << stored[i].Name;
+  }
+}
+
+}  // namespace
+
+// Several entries share addresses (as write, as listen address, one entry
+// with the same address twice); the index finds what the walk found, also
+// after the table was loaded again, grew, or an entry's addresses changed.
+TEST(PanelSendStore, IndexedStoreChangesWhatAWalkOfTheTableChanged) {
+  CEibUnitTable table;
+  table.Replace({Unit("w1", {1, 2, 1}), Unit("l1", {0, 0, 0}, {1, 2, 1}),
+                 Unit("both1", {1, 2, 1}, {1, 2, 1}), Unit("w1 again", {1, 2, 1}),
+                 Unit("w2 l3", {1, 2, 2}, {1, 2, 3}), Unit("none", {0, 0, 0})});
+  ExpectStoreAsWalk(table, 10);
+
+  // Loaded again: addresses moved, a shared address is now 1/2/4.
+  table.Replace({Unit("l4", {0, 0, 0}, {1, 2, 4}), Unit("w4", {1, 2, 4}),
+                 Unit("w1", {1, 2, 1}), Unit("w4 l1", {1, 2, 4}, {1, 2, 1})});
+  ExpectStoreAsWalk(table, 30);
+
+  // New entries at the end share old addresses.
+  std::vector<_eib_unit> grown = table.Snapshot();
+  grown.push_back(Unit("new w1", {1, 2, 1}));
+  grown.push_back(Unit("new l4", {0, 0, 0}, {1, 2, 4}));
+  grown.push_back(Unit("new w5", {1, 2, 5}, {1, 2, 5}));
+  table.Replace(grown);
+  ExpectStoreAsWalk(table, 50);
+
+  // One entry's addresses changed in place.
+  ASSERT_TRUE(table.SetAt(1, Unit("w4 now w5", {1, 2, 5}, {1, 2, 1})));
+  table.UpdateByName("l4", [](_eib_unit& unit) { memset(unit.Addr_Listen, 0, sizeof(unit.Addr_Listen)); });
+  ExpectStoreAsWalk(table, 70);
+}
+
 TEST(PanelSendStore, ConstantDataPointTravelsAsItsNumber) {
   const _eib_telegram t = UnitValueTelegram(Unit("#21.5", {4, 5, 6}, {0, 0, 0}, 5));
   EXPECT_EQ(t.cmd, CMD_RESPONSE);

@@ -22,6 +22,7 @@
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "test_support/control_records.h"
 #include "visu/control_actions.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/visu_services.h"
@@ -138,43 +139,18 @@ class VisuTest : public ::testing::Test {
 
   // A record with the page-file defaults, at (x, y) sized w x h.
   static _eib_control Record(int typ, int x = 10, int y = 20, int w = 100, int h = 50) {
-    _eib_control c;
-    c.UseIt = 1;
-    c.Typ = static_cast<uint8_t>(typ);
-    c.x = x;
-    c.y = y;
-    c.w = w;
-    c.h = h;
-    c.Factor = 1;
-    c.MaxValue = 255;
-    c.TextAlignV = 1;
-    c.Font_Size = 12;
-    c.Font_Weight = 50;
-    CopyText(c.Font_Name, sizeof(c.Font_Name), "Sans Seriv");
-    c.Bg_Color_On = 0xFFFFFF;
-    c.Bg_Color_Off = 0xFFFFFF;
-    return c;
+    return test_support::ControlRecord(typ, x, y, w, h);
   }
 
   // Data-point slot `slot` (0..4) with a name, EIS type and write address.
   static void SetUnit(_eib_control& c, int slot, const char* name, uint8_t eis, uint8_t a,
                       uint8_t b, uint8_t d) {
-    CopyText(c.Eib_Unit_Name[slot], sizeof(c.Eib_Unit_Name[slot]), name);
-    _eib_unit& unit = c.EibUnit[slot];
-    unit.set_name(name);
-    unit.Eis_Typ = eis;
-    unit.Addr_Write[0] = a;
-    unit.Addr_Write[1] = b;
-    unit.Addr_Write[2] = d;
+    test_support::SetControlUnit(c, slot, name, eis, a, b, d);
   }
 
   static _eib_telegram Telegram(uint8_t cmd, uint8_t a, uint8_t b, uint8_t d, uint8_t eis,
                                 double value) {
-    _eib_telegram t;
-    const uint8_t group[3] = {a, b, d};
-    const uint8_t source[3] = {1, 1, 250};
-    t.init(cmd, group, source, eis, value);
-    return t;
+    return test_support::GroupTelegram(cmd, a, b, d, eis, value);
   }
 
   // A control of this test built in the current mode with the record.
