@@ -31,18 +31,25 @@ int OpenSpareDescriptor() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
 struct CNetwork_Svr::Connection {
   Connection(int conn_id, int fd, const std::string& peer_text, bool local)
-      : id(conn_id), sock(fd), peer(peer_text), local_peer(local), accepted_ms(link_io::now_ms()) {}
+      : id(conn_id),
+        sock(fd),
+        peer(peer_text),
+        local_peer(local),
+        from_socket(fd >= 0),
+        accepted_ms(link_io::now_ms()) {}
 
   const int id;
   CLinkSocket sock;  // the number is closed when the last holder lets go
   const std::string peer;
-  const bool local_peer;  // from 127.0.0.1
+  const bool local_peer;   // from 127.0.0.1
+  const bool from_socket;  // false: bytes served from memory
   const int64_t accepted_ms;
   std::atomic<bool> subscribed{false};
   std::atomic<bool> logged_on{false};
   int refused = 0;  // reader thread only
+  // Written under the server lock; a reader waiting for room reads it.
+  std::atomic<bool> removed{false};
   // Under the server lock:
-  bool removed = false;
   std::deque<std::shared_ptr<std::vector<char>>> queue;
   size_t front_offset = 0;  // bytes of queue.front() already sent
   size_t queued_bytes = 0;
@@ -84,6 +91,7 @@ int CNetwork_Svr::start(int port, const std::string& bind_address) {
 void CNetwork_Svr::stop() {
   if (!m_started.load() || m_stop.exchange(true)) return;
   wake_writer();
+  wake_room_waiters();
   if (m_acceptor.joinable()) m_acceptor.join();
   if (m_writer.joinable()) m_writer.join();
   {
@@ -356,8 +364,7 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& s
       continue;
     }
     if (h.size == 0) {
-      if (m_handlers.network_svr_received)
-        m_handlers.network_svr_received(h.id, 0, nullptr, conn->id);
+      if (!hand_on(conn, h.id, 0, nullptr)) return;
       continue;
     }
     char* buf = static_cast<char*>(malloc(h.size));
@@ -376,11 +383,48 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& s
       memcpy(&tel, buf, sizeof(tel));
       DumpEibMsg("<-TCP: ", tel, nullptr);
     }
-    if (m_handlers.network_svr_received)
-      m_handlers.network_svr_received(h.id, h.size, buf, conn->id);
-    else
-      free(buf);
+    if (!hand_on(conn, h.id, h.size, buf)) return;
   }
+}
+
+bool CNetwork_Svr::hand_on(const ConnPtr& conn, int id, uint32_t size, char* payload) {
+  if (!m_handlers.network_svr_received) {
+    free(payload);
+    return true;
+  }
+  if (!wait_for_room(conn, size)) {
+    free(payload);
+    return false;
+  }
+  m_handlers.network_svr_received(id, size, payload, conn->id);
+  return true;
+}
+
+bool CNetwork_Svr::wait_for_room(const ConnPtr& conn, uint32_t size) {
+  // Bytes from memory have no sender to hold back.
+  if (!m_handlers.network_svr_room || !conn->from_socket) return true;
+  if (m_handlers.network_svr_room(conn->id, size)) return true;
+  std::unique_lock<std::mutex> lock(m_room_lock);
+  // Counted before the question is asked again: whoever frees room after
+  // that answer sees the waiter and wakes it.
+  ++m_room_waiters;
+  bool room = false;
+  while (!m_stop.load() && !conn->removed.load()) {
+    room = m_handlers.network_svr_room(conn->id, size);
+    if (room) break;
+    m_room_cv.wait(lock);
+  }
+  --m_room_waiters;
+  return room;
+}
+
+void CNetwork_Svr::room_freed() {
+  if (m_room_waiters.load() > 0) wake_room_waiters();
+}
+
+void CNetwork_Svr::wake_room_waiters() {
+  { std::lock_guard<std::mutex> g(m_room_lock); }
+  m_room_cv.notify_all();
 }
 
 // ---------------------------------------------------------------------------
@@ -399,6 +443,7 @@ void CNetwork_Svr::drop_locked(const ConnPtr& conn) {
   conn->front_offset = 0;
   conn->queued_bytes = 0;
   conn->sock.shutdown_both();  // wakes its reader, which then ends
+  if (m_room_waiters.load() > 0) wake_room_waiters();  // also one that waits for room
 }
 
 int CNetwork_Svr::set_logged_on(int conn, bool on) {

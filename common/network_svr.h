@@ -12,9 +12,15 @@
 // Connections are named by a connection id (1, 2, ... never reused while the
 // server lives), not by their socket number; 0 as a target means "every
 // logged-on connection".
+//
+// A connection's reader hands a message on only when the program has room
+// for it (network_svr_room); until then it reads nothing more from that
+// socket, so TCP holds that sender back and no message is lost. Readers of
+// other connections go on.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -44,6 +50,11 @@ struct NetworkSvrHandlers {
   // decides with set_logged_on and answers. Without it, 108 goes to
   // network_svr_received like every other message.
   std::function<void(uint32_t size, const char* payload, int conn)> network_svr_logon;
+  // Whether network_svr_received can take a message of size payload bytes
+  // from conn now. While it says no, the reader holds the message and waits
+  // for room_freed (or the connection's end). Without it every message is
+  // handed on at once. Not asked for bytes served from memory.
+  std::function<bool(int conn, uint32_t size)> network_svr_room;
 };
 
 class CNetwork_Svr {
@@ -99,6 +110,10 @@ class CNetwork_Svr {
   // Every logged-on connection except conn. Returns 1.
   int send_msg_except(int id, uint32_t size, const void* payload, int conn);
 
+  // The program took messages off its queues: readers that wait for room
+  // ask network_svr_room again. Cheap when nobody waits.
+  void room_freed();
+
   // Logon state, set by the message dispatcher after an accepted password.
   // 0 when the connection is unknown.
   int set_logged_on(int conn, bool on);
@@ -134,6 +149,12 @@ class CNetwork_Svr {
                       const std::function<void()>& before_close);
   void serve_connection(const ConnPtr& conn, link_io::CByteSource& src);
   bool payload_allowed(const ConnPtr& conn, uint32_t size) const;
+  // Hands one message to network_svr_received once the program has room for
+  // it; false (the payload freed) when the connection or the server ends
+  // meanwhile.
+  bool hand_on(const ConnPtr& conn, int id, uint32_t size, char* payload);
+  bool wait_for_room(const ConnPtr& conn, uint32_t size);
+  void wake_room_waiters();
   // Counts one refused message of a connection that is not logged on (its
   // payload of size bytes is read past); false when the connection is to
   // be closed.
@@ -164,6 +185,12 @@ class CNetwork_Svr {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
+  // Readers waiting for room sleep on m_room_cv; m_room_waiters counts
+  // them, so that room_freed costs nothing while none waits.
+  std::mutex m_room_lock;
+  std::condition_variable m_room_cv;
+  std::atomic<int> m_room_waiters{0};
+
   std::mutex m_readers_lock;
   std::list<Reader> m_readers;
 

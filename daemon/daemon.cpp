@@ -152,6 +152,7 @@ CDaemon::CDaemon(const DaemonOptions& options)
   handlers.network_svr_logon = [this](uint32_t size, const char* data, int conn) {
     Logon(size, data, conn);
   };
+  handlers.network_svr_room = [this](int conn, uint32_t size) { return IncomingRoom(conn, size); };
   m_server.set_handlers(handlers);
   EibNetworkHandlers udp;
   udp.ReceiveNetvar = [this](const _eib_telegram& tel, const sockaddr_in&) {
@@ -432,15 +433,26 @@ void CDaemon::ClearIncomingLocked() {
   m_incoming.clear();
 }
 
+bool CDaemon::IncomingFull(const IncomingQueue& queue, uint32_t size) {
+  return queue.messages.size() >= kMaxIncoming || queue.bytes + size > kMaxIncomingBytes;
+}
+
+bool CDaemon::IncomingRoom(int conn, uint32_t size) const {
+  std::lock_guard<std::mutex> guard(m_incoming_lock);
+  const auto it = m_incoming.find(conn);
+  return it == m_incoming.end() || !IncomingFull(it->second, size);
+}
+
 void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) {
   int overflows = 0;
   bool first = true;
   {
     std::lock_guard<std::mutex> guard(m_incoming_lock);
     IncomingQueue& queue = m_incoming[conn];
-    if (queue.messages.size() >= kMaxIncoming || queue.bytes + size > kMaxIncomingBytes) {
+    if (IncomingFull(queue, size)) {
       // The main loop cannot keep up with this connection: drop what waits
-      // of it and this message; the other connections keep theirs.
+      // of it and this message; the other connections keep theirs. A socket
+      // reader never gets here: it waits for room (IncomingRoom) instead.
       for (Incoming& e : queue.messages) free(e.data);
       queue.messages.clear();
       queue.bytes = 0;
@@ -549,6 +561,9 @@ int CDaemon::SleepTurns(int turns) {
       DispatchIncoming();
       SendTraceLines();
     }
+    // What is left (a reader held back by a full queue adds no wake-up of
+    // its own) is taken at once in the next sleep, not after it.
+    if (WorkWaiting()) Wake();
     if (m_irtrans != nullptr && m_irtrans->toggle_lock() > 0) {
       // The IR countdown began: from the turn under way on, one at a time.
       const int64_t begun = (clock.monotonic_ms() - start) / kTurnMs + 1;
@@ -564,6 +579,7 @@ int CDaemon::SleepTurns(int turns) {
 void CDaemon::DispatchIncoming() {
   for (int n = 0; n < kMsgsPerTurn; ++n) {
     Incoming e;
+    bool half_empty = false;
     {
       std::lock_guard<std::mutex> guard(m_incoming_lock);
       // The next connection after the one served last that has a message.
@@ -579,7 +595,11 @@ void CDaemon::DispatchIncoming() {
       queue.messages.pop_front();
       queue.bytes -= e.size;
       m_last_served_conn = it->first;
+      half_empty = queue.messages.size() <= kMaxIncoming / 2 && queue.bytes <= kMaxIncomingBytes / 2;
     }
+    // A reader held back by a full queue goes on once half of it is free,
+    // so that it reads many messages per wake-up, not one.
+    if (half_empty) m_server.room_freed();
     Msg(e.id, e.size, e.data, e.conn);
     free(e.data);
   }

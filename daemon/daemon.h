@@ -69,7 +69,8 @@ bool PasswordAccepted(const char* configured, size_t configured_size, const char
 
 class CDaemon {
  public:
-  // Incoming queue bounds per connection: entries and payload bytes.
+  // Incoming queue bounds per connection: entries and payload bytes. A
+  // connection whose queue is full is not read until half of it is free.
   static constexpr size_t kMaxIncoming = 2000;
   static constexpr size_t kMaxIncomingBytes = 64u * 1024 * 1024;
   // Server-trace queue bound (lines); older lines are dropped.
@@ -173,6 +174,9 @@ class CDaemon {
   };
 
   void DispatchIncoming();
+  static bool IncomingFull(const IncomingQueue& queue, uint32_t size);
+  // Whether the queue of conn takes a message of size bytes now.
+  bool IncomingRoom(int conn, uint32_t size) const;
   void SendTraceLines();
   // Turns of the main loop that share one sleep (steps 1 and 2 once, the
   // sleep of all of them, then steps 4 to 7 per turn).

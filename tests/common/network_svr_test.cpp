@@ -5,11 +5,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -45,6 +47,10 @@ class NetworkSvrTest : public ::testing::Test {
       if (payload) r.data.assign(payload, payload + size);
       free(payload);
       got.push_back(std::move(r));
+    };
+    h.network_svr_room = [this](int conn, uint32_t) {
+      std::lock_guard<std::mutex> g(mutex);
+      return held.count(conn) == 0;
     };
     svr.set_handlers(h);
     ASSERT_EQ(svr.start(0, "127.0.0.1"), 1);
@@ -95,6 +101,7 @@ class NetworkSvrTest : public ::testing::Test {
   std::mutex mutex;
   std::vector<int> conns;
   std::vector<Got> got;
+  std::set<int> held;  // connections the program has no room for
   CNetwork_Svr svr;
   int port = 0;
 };
@@ -317,6 +324,70 @@ TEST_F(NetworkSvrTest, StalledPeerIsDroppedWhileOthersGetEveryMessageInOrder) {
   EXPECT_TRUE(LogCapture::wait_for("CNetwork_Svr::send_msg error, removing socket\n"));
   EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 2; }));
   EXPECT_EQ(LogCapture::count("CNetwork_Svr::send_msg error, removing socket\n"), 1);
+}
+
+// While the program has no room for a connection's messages, that
+// connection is not read: TCP holds its sender back and nothing is lost;
+// the other connections are read on. Held back, a logged-on connection stays
+// however long it waits; one that has not logged on still ends at the logon
+// time.
+TEST_F(NetworkSvrTest, ConnectionWithoutRoomIsNotReadAndLosesNothing) {
+  svr.set_logon_timeout_ms(500);
+  Fd full, other, late;
+  const int conn = connect(&full);
+  ASSERT_GT(conn, 0);
+  ASSERT_GT(connect(&other), 0);
+  const int late_conn = connect(&late, false);
+  ASSERT_GT(late_conn, 0);
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    held = {conn, late_conn};
+  }
+  const int small = 8192;
+  setsockopt(full.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+
+  // Far more than the socket buffers of both ends hold.
+  constexpr int kCount = 100000;
+  std::vector<char> stream;
+  for (int seq = 0; seq < kCount; ++seq) {
+    const std::vector<char> m = link_io::build_message(200, sizeof(seq), &seq);
+    stream.insert(stream.end(), m.begin(), m.end());
+  }
+  size_t sent = 0;
+  while (sent < stream.size()) {
+    const ssize_t rc =
+        ::send(full.fd, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (rc <= 0) break;
+    sent += static_cast<size_t>(rc);
+  }
+  EXPECT_LT(sent, stream.size()) << "the sender is held back";
+
+  ASSERT_TRUE(send_msg_raw(other.fd, 300, {1, 2, 3}));
+  EXPECT_TRUE(wait_got(300));
+  EXPECT_TRUE(send_msg_raw(late.fd, MSG_KEEP_ALIVE, {}));
+  EXPECT_TRUE(wait_closed(late.fd));
+  EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 2; }));
+  EXPECT_TRUE(svr.is_logged_on(conn));
+  EXPECT_EQ(count_got(200), 0);
+  EXPECT_EQ(count_got(MSG_KEEP_ALIVE), 0);
+
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    held.clear();
+  }
+  svr.room_freed();
+  ASSERT_TRUE(send_bytes(full.fd, stream.data() + sent, stream.size() - sent));
+  ASSERT_TRUE(wait_until([&] { return count_got(200) == kCount; }));
+  std::lock_guard<std::mutex> g(mutex);
+  int next = 0;
+  for (const Got& r : got) {
+    if (r.id != 200) continue;
+    int seq = -1;
+    if (r.size == sizeof(seq)) memcpy(&seq, r.data.data(), sizeof(seq));
+    ASSERT_EQ(seq, next) << "in order, none lost";
+    EXPECT_EQ(r.conn, conn);
+    ++next;
+  }
 }
 
 TEST_F(NetworkSvrTest, ClientAndServerCarryTheLargestMessage) {
