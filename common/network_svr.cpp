@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +24,8 @@ constexpr int kDefaultSendTimeoutMs = 5000;
 constexpr size_t kDefaultMaxQueueBytes = 32u * 1024u * 1024u;
 constexpr int kListenBacklog = 128;
 constexpr int kWriterIdlePollMs = 200;
+// Queued messages of one connection handed to the socket in one call.
+constexpr size_t kMaxMessagesPerWrite = 256;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -547,33 +550,58 @@ int CNetwork_Svr::send_msg_except(int id, uint32_t size, const void* payload, in
   return 1;
 }
 
-// Writes what the socket takes now from the connection's queue. false when
-// the socket failed.
+// Writes what the socket takes now from the connection's queue, several
+// waiting messages in one call. false when the socket failed.
 bool CNetwork_Svr::write_some(const ConnPtr& conn) {
+  // The messages being written stay alive here even if the connection is
+  // dropped (and its queue cleared) meanwhile.
+  std::shared_ptr<std::vector<char>> held[kMaxMessagesPerWrite];
+  iovec iov[kMaxMessagesPerWrite];
   for (;;) {
-    std::shared_ptr<std::vector<char>> msg;
-    size_t offset;
+    size_t count = 0;
+    size_t offered = 0;
     {
       std::lock_guard<std::mutex> g(m_lock);
       if (conn->removed || conn->queue.empty()) return true;
-      msg = conn->queue.front();
-      offset = conn->front_offset;
+      size_t offset = conn->front_offset;
+      for (const auto& msg : conn->queue) {
+        if (count == kMaxMessagesPerWrite) break;
+        held[count] = msg;
+        iov[count].iov_base = msg->data() + offset;
+        iov[count].iov_len = msg->size() - offset;
+        offered += iov[count].iov_len;
+        offset = 0;
+        ++count;
+      }
     }
-    ssize_t rc = ::send(conn->sock.fd(), msg->data() + offset, msg->size() - offset,
-                        MSG_NOSIGNAL | MSG_DONTWAIT);
+    msghdr mh{};
+    mh.msg_iov = iov;
+    mh.msg_iovlen = count;
+    const ssize_t rc = ::sendmsg(conn->sock.fd(), &mh, MSG_NOSIGNAL | MSG_DONTWAIT);
+    for (size_t i = 1; i < count; ++i) held[i].reset();
+    const std::shared_ptr<std::vector<char>> first = std::move(held[0]);
     if (rc < 0) {
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK;
     }
     std::lock_guard<std::mutex> g(m_lock);
-    if (conn->removed || conn->queue.empty() || conn->queue.front() != msg) return true;
-    conn->front_offset += static_cast<size_t>(rc);
-    conn->queued_bytes -= static_cast<size_t>(rc);
+    // Dropped meanwhile: the queue was cleared (only this thread pops).
+    if (conn->removed || conn->queue.empty() || conn->queue.front() != first) return true;
+    size_t sent = static_cast<size_t>(rc);
+    conn->queued_bytes -= sent;
     conn->last_progress_ms = link_io::now_ms();
-    if (conn->front_offset == msg->size()) {
+    while (sent > 0) {
+      const size_t rest = conn->queue.front()->size() - conn->front_offset;
+      if (sent < rest) {
+        conn->front_offset += sent;
+        break;
+      }
+      sent -= rest;
       conn->queue.pop_front();
       conn->front_offset = 0;
     }
+    // The socket took less than it was offered: it is full for now.
+    if (static_cast<size_t>(rc) < offered) return true;
   }
 }
 

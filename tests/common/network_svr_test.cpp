@@ -390,6 +390,43 @@ TEST_F(NetworkSvrTest, ConnectionWithoutRoomIsNotReadAndLosesNothing) {
   }
 }
 
+// Several queued messages go out in one write; a write that ends inside a
+// message goes on from there. A slow reader with a small buffer, reading
+// late and in odd pieces, gets every byte in order.
+TEST_F(NetworkSvrTest, SlowReaderGetsEveryByteInOrder) {
+  Fd slow, fast;
+  const int conn = connect(&slow, true, 4096);
+  ASSERT_GT(conn, 0);
+  const int fast_conn = connect(&fast);
+  ASSERT_GT(fast_conn, 0);
+  std::vector<char> expected;
+  constexpr int kCount = 3000;
+  for (int seq = 0; seq < kCount; ++seq) {
+    // Sizes 0 to 698: writes end in headers and in payloads.
+    std::vector<char> payload(static_cast<size_t>(seq * 37 % 699));
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(seq * 7 + i);
+    const int id = 200 + seq % 7;
+    // Every other message is shared with the fast connection.
+    ASSERT_EQ(svr.send_msg(id, static_cast<uint32_t>(payload.size()), payload.data(),
+                           seq % 2 == 0 ? conn : 0),
+              1);
+    const std::vector<char> m =
+        link_io::build_message(id, static_cast<uint32_t>(payload.size()), payload.data());
+    expected.insert(expected.end(), m.begin(), m.end());
+  }
+  for (int n = 0; n < kCount / 2; ++n) ASSERT_EQ(next_id(fast.fd), 200 + (2 * n + 1) % 7) << n;
+
+  std::vector<char> received(expected.size());
+  for (size_t at = 0; at < received.size();) {
+    const size_t piece = std::min<size_t>(333, received.size() - at);
+    ASSERT_TRUE(recv_bytes(slow.fd, received.data() + at, piece)) << at;
+    at += piece;
+  }
+  EXPECT_TRUE(received == expected);
+  EXPECT_TRUE(quiet_for(slow.fd, 50));
+  EXPECT_EQ(svr.connection_count(), 2u);
+}
+
 TEST_F(NetworkSvrTest, ClientAndServerCarryTheLargestMessage) {
   CNetwork_Client client;
   std::atomic<int> client_got{0};
