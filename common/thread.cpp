@@ -3,6 +3,22 @@
 #include <chrono>
 #include <system_error>
 
+void CWakeSignal::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_woken = true;
+  }
+  m_cv.notify_one();
+}
+
+bool CWakeSignal::WaitFor(int64_t ms) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  const bool woken =
+      m_cv.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [this] { return m_woken; });
+  m_woken = false;
+  return woken;
+}
+
 CThread::~CThread() { Stop(); }
 
 int CThread::Start(Entry entry, void* owner) {

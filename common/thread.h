@@ -50,6 +50,24 @@ class CThread {
   void* m_owner = nullptr;  // set before the thread starts
 };
 
+// The wake-up of a thread that sleeps between its steps: the thread waits
+// with a deadline at its next due step, and whoever hands it work (a queued
+// telegram, a request, the order to leave) wakes it at once. A wake-up that
+// comes while the thread is not waiting ends its next wait.
+class CWakeSignal {
+ public:
+  // Any thread.
+  void Wake();
+  // Waits up to ms of real time (the clock seam does not move it) or until
+  // woken; true when woken. Consumes the wake-up.
+  bool WaitFor(int64_t ms);
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_cv;
+  bool m_woken = false;  // under m_lock
+};
+
 // Short-lived jobs that each run on a thread of their own (a scene recall,
 // a mail). The group owns the threads: it joins those that have finished
 // when it starts the next one and joins all of them before it is destroyed,

@@ -47,8 +47,10 @@ void CQuarzel_LOGD::Msg(int id, uint32_t size, const void* data, int conn) {
       break;
     }
     default:
-      break;
+      return;
   }
+  // The logger thread serves the request now, not at its next second.
+  m_wake.Wake();
 }
 
 void CQuarzel_LOGD::ServeRequests() {

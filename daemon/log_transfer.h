@@ -1,8 +1,8 @@
 // The logger's answers to the panels: saving the files on request (30/31),
 // clearing the log (32) and streaming the records of a time range (33 to
-// 39). CQuarzel_LOGD::Msg only notes a request; the logger thread serves it
-// in its next pass (CQuarzel_LOGD::ServeRequests), so the dispatcher never
-// waits for the logger.
+// 39). CQuarzel_LOGD::Msg only notes a request and wakes the logger thread,
+// which serves it in the pass that follows (CQuarzel_LOGD::ServeRequests),
+// so the dispatcher never waits for the logger.
 #pragma once
 
 #include <cstdint>

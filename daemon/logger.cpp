@@ -322,6 +322,7 @@ CQuarzel_LOGD::CQuarzel_LOGD(CConfig& config, PanelSend send)
 
 CQuarzel_LOGD::~CQuarzel_LOGD() {
   m_quit.store(true);
+  m_wake.Wake();
   if (m_thread.joinable()) m_thread.join();
 }
 
@@ -346,9 +347,14 @@ int CQuarzel_LOGD::stop() {
 void CQuarzel_LOGD::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load() || !m_started.load()) return;
   m_queue.Push(tel);
+  m_wake.Wake();
 }
 
 size_t CQuarzel_LOGD::queue_size() const { return m_queue.Size(); }
+
+int64_t CQuarzel_LOGD::SleepBeforeNextSecond() const {
+  return 1000 - GetClock().now_ms() % 1000;
+}
 
 void CQuarzel_LOGD::thread_logd() {
   while (!m_quit.load()) {
@@ -356,26 +362,24 @@ void CQuarzel_LOGD::thread_logd() {
     {
       // Sampling reads the logging settings: not while a reload runs.
       CSettingsTurn settings;
-      if (settings) {
+      if (settings && !g_reinit.load()) {
         Pass();
         passed = true;
+        m_thread_passes.fetch_add(1);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(passed ? 10 : 100));
+    m_wake.WaitFor(passed ? SleepBeforeNextSecond() : kReinitPauseMs);
   }
 }
 
 void CQuarzel_LOGD::Pass() {
   if (g_reinit.load()) return;
-  if (m_pass++ >= 10) {
-    m_pass = 0;
-    const struct tm now = GetClock().local_now();
-    if (now.tm_sec != m_last_second) {
-      m_last_second = now.tm_sec;
-      ++m_pending_seconds;
-      ++m_five_seconds;
-      ++m_hour_seconds;
-    }
+  const struct tm now = GetClock().local_now();
+  if (now.tm_sec != m_last_second) {
+    m_last_second = now.tm_sec;
+    ++m_pending_seconds;
+    ++m_five_seconds;
+    ++m_hour_seconds;
   }
   if (m_pending_seconds > 0) {
     m_buffer.CountActivation();

@@ -20,6 +20,7 @@
 #include "msg_ids.h"
 #include "netvar_receiver.h"
 #include "service_links.h"
+#include "thread.h"
 
 constexpr const char* LOG_FILE_NAME = "quarzel.log";
 constexpr const char* LOG_INI_NAME = "quarzel.log.ini";
@@ -120,8 +121,18 @@ class CQuarzel_LOGD : public CNetvarReceiver {
   // The panel message hook: records requests 30, 32, 33, 37 and 38.
   void Msg(int id, uint32_t size, const void* data, int conn);
 
-  // One pass of the logger thread.
+  // One pass of the logger thread: the second's work when the wall-clock
+  // second has changed since the last pass, the panels' requests, the
+  // queued telegrams.
   void Pass();
+  // Real milliseconds the logger thread waits after a pass unless a
+  // telegram or a request wakes it: until the next wall-clock second, its
+  // only step of its own.
+  int64_t SleepBeforeNextSecond() const;
+  static constexpr int kReinitPauseMs = 100;
+  // Passes the logger thread made (they follow work and seconds, not a
+  // fixed period).
+  int thread_passes() const { return m_thread_passes.load(); }
   // Pause of the transfer before message 34 is answered and before 36
   // (100 ms; the clock seam sleeps it).
   void SetTransferPause(int ms) { m_transfer_pause_ms = ms; }
@@ -146,9 +157,10 @@ class CQuarzel_LOGD : public CNetvarReceiver {
   std::atomic<bool> m_started{false};
   bool m_thread_created = false;
   std::atomic<bool> m_quit{false};
+  CWakeSignal m_wake;
+  std::atomic<int> m_thread_passes{0};
 
   // Logger thread state.
-  int m_pass = 0;
   int m_last_second = -1;
   int m_pending_seconds = 0;
   int m_five_seconds = 0;

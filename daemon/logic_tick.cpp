@@ -1,6 +1,5 @@
 #include "logic_tick.h"
 
-#include <chrono>
 #include <system_error>
 
 #include "clock.h"
@@ -117,13 +116,7 @@ void CLogicTick::stop() {
   m_thread.join();
 }
 
-void CLogicTick::wake() {
-  {
-    std::lock_guard<std::mutex> lock(m_wake_lock);
-    m_woken = true;
-  }
-  m_wake.notify_one();
-}
+void CLogicTick::wake() { m_wake.Wake(); }
 
 int64_t CLogicTick::sleep_before_next_step() const {
   const int64_t left = m_step_time + kStepMs - get_time_ms();
@@ -134,9 +127,7 @@ int64_t CLogicTick::sleep_before_next_step() const {
 void CLogicTick::sleep_ms(int64_t ms) {
   // Real time on purpose: the thread reads the wall clock of the seam, but a
   // manual clock must not be moved by the thread's own sleep.
-  std::unique_lock<std::mutex> lock(m_wake_lock);
-  m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_woken; });
-  m_woken = false;
+  m_wake.WaitFor(ms);
 }
 
 void CLogicTick::thread_loop() {

@@ -25,13 +25,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <ctime>
 #include <thread>
 
 #include "eib_telegram.h"
+#include "thread.h"
 
 // What the tick thread drives. Every call comes from the tick thread (or
 // from the test calling pass()); the implementation must not hold a lock of
@@ -122,8 +121,6 @@ class CLogicTick {
 
   std::thread m_thread;
   std::atomic<bool> m_quit{false};
-  std::mutex m_wake_lock;
-  std::condition_variable m_wake;
-  bool m_woken = false;  // under m_wake_lock
+  CWakeSignal m_wake;
   std::atomic<int> m_threads_created{0};
 };

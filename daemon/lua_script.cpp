@@ -1,7 +1,6 @@
 #include "lua_script.h"
 
 #include <csetjmp>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -136,19 +135,7 @@ void CLua_Script::OnNetvar(_eib_telegram tel) {
   Wake();
 }
 
-void CLua_Script::Wake() {
-  {
-    std::lock_guard<std::mutex> lock(m_wake_lock);
-    m_woken = true;
-  }
-  m_wake.notify_one();
-}
-
-void CLua_Script::Sleep(int64_t ms) {
-  std::unique_lock<std::mutex> lock(m_wake_lock);
-  m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_woken; });
-  m_woken = false;
-}
+void CLua_Script::Wake() { m_wake.Wake(); }
 
 int64_t CLua_Script::SleepBeforeNextPass() const {
   if (g_reinit.load()) return kReinitPassMs;
@@ -156,6 +143,55 @@ int64_t CLua_Script::SleepBeforeNextPass() const {
   const int64_t left = m_step_time + kStepMs - get_time_ms();
   if (left <= 0) return kCatchUpPassMs;
   return left < kStepMs ? left : kStepMs;
+}
+
+bool CLua_Script::StepOnlyCounts(int64_t due_ms, int32_t step, int count) const {
+  // Tick10ms calls OnTimer(100) on the tenth step of a loaded script.
+  if (m_script_ok.load() && step + 1 > 9 && m_L != nullptr && !m_path.empty()) return false;
+  // A tenth step looks at the second: nothing happens while it is the one
+  // seen last.
+  return count + 1 <= 9 || (m_look_second >= 0 && due_ms / 1000 == m_look_second);
+}
+
+int64_t CLua_Script::PlanSleep() {
+  m_slept_until = -1;
+  const int64_t pace = SleepBeforeNextPass();
+  if (g_reinit.load() || m_step_time < 0) return pace;
+  const int64_t left = m_step_time + kStepMs - get_time_ms();
+  // Overdue (catching up) or the clock set back: the pace of the passes.
+  if (left <= 0 || left > kStepMs) return pace;
+  int32_t step = m_step;
+  int count = m_step_count;
+  int64_t due = m_step_time + kStepMs;
+  int slept = 0;
+  while (slept < kMaxSleptSteps && StepOnlyCounts(due, step, count)) {
+    if (m_script_ok.load()) ++step;
+    count = count + 1 > 9 ? 0 : count + 1;
+    m_slept_until = due;
+    due += kStepMs;
+    ++slept;
+  }
+  return left + slept * kStepMs;
+}
+
+void CLua_Script::CountStep() {
+  m_step_time += kStepMs;
+  Tick10ms();
+  if (m_links.tick_counter != nullptr) m_links.tick_counter->fetch_add(1);
+  // The second was looked at in a pass before (StepOnlyCounts): unchanged.
+  if (++m_step_count > 9) m_step_count = 0;
+}
+
+void CLua_Script::LookAtSecond() {
+  const int64_t before = get_time_ms();
+  const int second = GetClock().local_now().tm_sec;
+  const int64_t after = get_time_ms();
+  // The epoch second the look saw, when it is certain.
+  m_look_second = before / 1000 == after / 1000 ? before / 1000 : -1;
+  if (second != m_last_second) {
+    m_last_second = second;
+    ++m_pending_seconds;
+  }
 }
 
 size_t CLua_Script::queue_size() const { return m_queue.Size(); }
@@ -334,25 +370,30 @@ void CLua_Script::ServeRequest() {
 }
 
 void CLua_Script::Pass() {
+  int64_t now = get_time_ms();
+  // The steps the thread slept over were due before whatever woke it: they
+  // come first, each as its own pass would have made it at its time.
+  while (!g_reinit.load() && m_step_time >= 0 && m_step_time + kStepMs <= m_slept_until &&
+         now - m_step_time >= kStepMs && now - m_step_time <= kMaxBacklogMs &&
+         StepOnlyCounts(m_step_time + kStepMs, m_step, m_step_count)) {
+    CountStep();
+  }
+  m_slept_until = -1;
   ServeRequest();
-  const int64_t now = get_time_ms();
+  now = get_time_ms();
   if (g_reinit.load() || m_step_time < 0) {
     m_step_time = now;
     return;
   }
   if (now - m_step_time >= kStepMs) {
-    if (now - m_step_time > 2000) m_step_time = now - 1000;
-    m_step_time += 10;
+    if (now - m_step_time > kMaxBacklogMs) m_step_time = now - 1000;
+    m_step_time += kStepMs;
     Tick10ms();
     if (m_links.tick_counter != nullptr) m_links.tick_counter->fetch_add(1);
     ++m_step_count;
   }
   if (m_step_count > 9) {
-    const int second = GetClock().local_now().tm_sec;
-    if (second != m_last_second) {
-      m_last_second = second;
-      ++m_pending_seconds;
-    }
+    LookAtSecond();
     m_step_count = 0;
   }
   if (m_pending_seconds > 0) {
@@ -370,15 +411,18 @@ void CLua_Script::Pass() {
 
 void CLua_Script::thread_lua() {
   while (!m_quit.load()) {
+    int64_t sleep = 0;
     {
       // The script reads the settings (its file, the configuration folder).
       CSettingsTurn settings;
       if (settings) {
         Pass();
+        sleep = PlanSleep();
       } else {
         m_step_time = get_time_ms();  // no catching up after the pause
+        sleep = SleepBeforeNextPass();
       }
     }
-    Sleep(SleepBeforeNextPass());
+    m_wake.WaitFor(sleep);
   }
 }

@@ -13,10 +13,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -24,6 +22,7 @@
 #include "msg_ids.h"
 #include "netvar_receiver.h"
 #include "service_links.h"
+#include "thread.h"
 
 struct lua_State;
 
@@ -58,17 +57,29 @@ class CLua_Script : public CNetvarReceiver {
   void Msg(int, uint32_t, const void*, int) {}
 
   // --- script thread ---
-  // One pass of the script thread: at most one 10 ms step, the second's
-  // work, the queued telegrams.
+  // One pass of the script thread: the steps the thread slept over (see
+  // PlanSleep), at most one 10 ms step, the second's work, the queued
+  // telegrams.
   void Pass();
-  // Real milliseconds the thread sleeps after a pass unless woken by a
-  // telegram or a request: until the next step is due (at most one step);
-  // the catch-up pace of one step per kCatchUpPassMs while steps are
-  // overdue.
+  // Real milliseconds to the next pass at the pace of the passes: until the
+  // next step is due (at most one step); one step per kCatchUpPassMs while
+  // steps are overdue.
   int64_t SleepBeforeNextPass() const;
+  // Real milliseconds the thread sleeps after a pass unless woken by a
+  // telegram or a request. Most 10 ms steps do nothing but count: the
+  // script's OnTimer(100) comes every tenth step, the second's work when a
+  // tenth step sees a new wall-clock second. So the thread sleeps over the
+  // coming steps that only count (at most kMaxSleptSteps) until the first
+  // one with an effect is due, and the next pass makes the steps slept over
+  // first, with their counts, before anything else. The watchdog counter
+  // gets those counts at that pass.
+  int64_t PlanSleep();
   static constexpr int64_t kStepMs = 10;
   static constexpr int64_t kCatchUpPassMs = 3;
   static constexpr int64_t kReinitPassMs = 10;
+  static constexpr int kMaxSleptSteps = 200;
+  // A backlog above this is cut to one second by the next step.
+  static constexpr int64_t kMaxBacklogMs = 2000;
   int LoadScript();
   void CloseScript();
   // Calls the global function with the arguments in protected mode and
@@ -114,7 +125,15 @@ class CLua_Script : public CNetvarReceiver {
   void ServeRequest();
   // A telegram or a request for the thread: it passes now.
   void Wake();
-  void Sleep(int64_t ms);
+  // Whether the 10 ms step due at due_ms, made with the step counter step
+  // and the step count count, would only count: no OnTimer call and no new
+  // second seen.
+  bool StepOnlyCounts(int64_t due_ms, int32_t step, int count) const;
+  // One step that only counts (Pass has tested it).
+  void CountStep();
+  // Reads the wall-clock second for the second's work; a new one counts
+  // one pending second.
+  void LookAtSecond();
   // Runs fn(L) with ud under lua_cpcall, guarded against the panic path.
   int Protected(int (*fn)(lua_State*), void* ud);
   void ReportError(int status, const char* message);
@@ -142,11 +161,13 @@ class CLua_Script : public CNetvarReceiver {
   int64_t m_step_time = -1;
   int m_step_count = 0;
   int m_last_second = -1;
+  // Wall-clock second (epoch) of the last look at the second, -1 unknown.
+  int64_t m_look_second = -1;
   int m_pending_seconds = 0;
+  // Due time of the last step PlanSleep let the thread sleep over, -1: none.
+  int64_t m_slept_until = -1;
 
   std::thread m_thread;
   std::atomic<bool> m_quit{false};
-  std::mutex m_wake_lock;
-  std::condition_variable m_wake;
-  bool m_woken = false;  // under m_wake_lock
+  CWakeSignal m_wake;
 };

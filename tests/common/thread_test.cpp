@@ -158,4 +158,20 @@ TEST(ThreadGroup, DestructorWaitsUntilEveryThreadHasEnded) {
   for (auto& flag : ended) EXPECT_TRUE(flag.load());
 }
 
+// A wake-up ends a wait at once, also one given before the wait began; a
+// wait that is not woken ends at its deadline and reports so.
+TEST(WakeSignal, AWakeUpEndsTheWaitAndIsConsumed) {
+  CWakeSignal signal;
+  EXPECT_FALSE(signal.WaitFor(0));
+  signal.Wake();
+  EXPECT_TRUE(signal.WaitFor(60000));  // given before: no wait
+  EXPECT_FALSE(signal.WaitFor(1));     // consumed
+
+  std::atomic<bool> woken{false};
+  std::thread waiter([&] { woken = signal.WaitFor(60000); });
+  signal.Wake();
+  waiter.join();  // long before the minute is over
+  EXPECT_TRUE(woken.load());
+}
+
 }  // namespace

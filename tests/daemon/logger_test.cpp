@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "atomic_file.h"
 #include "ini_file.h"
@@ -373,6 +375,41 @@ TEST_F(LoggerPartTest, QueueDropsTheOldestHundredAboveThousand) {
   StartWith({});
   for (int k = 0; k < 1002; ++k) m_logd->OnNetvar(Tel(1, 2, 3, CMD_WRITE, EIS_FLOAT4, k));
   EXPECT_EQ(m_logd->queue_size(), 902u);
+}
+
+// The logger thread has one step of its own, the second's work: it waits
+// for the next wall-clock second, and a telegram or a panel's request ends
+// the wait at once.
+TEST_F(LoggerPartTest, TheThreadWaitsForTheNextSecondOrForWork) {
+  StartWith({});
+  const int64_t second = m_clock.now_ms();  // a full second
+  for (const auto& c : {std::pair<int64_t, int64_t>{0, 1000}, {250, 750}, {999, 1}}) {
+    m_clock.set_ms(second + c.first);
+    EXPECT_EQ(m_logd->SleepBeforeNextSecond(), c.second) << c.first;
+  }
+  m_clock.set_ms(second);
+
+  m_logd.reset(new CQuarzel_LOGD(m_config, MessageRecorder()));
+  m_logd->start();
+  ASSERT_TRUE(test_support::wait_until([&] { return m_logd->thread_passes() >= 1; }));
+  m_logd->buffer().SetActivation(0);  // the clock stands: no second is counted
+  const auto begin = std::chrono::steady_clock::now();
+  m_logd->OnNetvar(Tel(1, 2, 3, CMD_WRITE, EIS_FLOAT4, 5));
+  ASSERT_TRUE(test_support::wait_until([&] { return m_logd->buffer().RecentCount() == 1; }));
+  m_logd->Msg(MSG_LOG_FILE_REQUEST, 0, nullptr, 4);
+  ASSERT_TRUE(test_support::wait_until([&] { return Ids() == std::vector<int>{MSG_LOG_FILE_READY}; }));
+  // The first pass, one for the telegram, one for the request, and at most
+  // one for each second of real time the test took (the deadline of a
+  // clock that stands), never one every few milliseconds.
+  const auto took = std::chrono::steady_clock::now() - begin;
+  const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(took).count());
+  EXPECT_LE(m_logd->thread_passes(), 3 + seconds + 1);
+
+  // The clock moves on a second: the thread sees it at its deadline, unwoken.
+  LogCapture log;
+  m_logd->buffer().SetActivation(1);
+  m_clock.advance_ms(1000);
+  EXPECT_TRUE(LogCapture::wait_for("Logger activated"));
 }
 
 }  // namespace

@@ -127,6 +127,52 @@ TEST_F(LuaScriptTest, SleepsUntilTheNextStepAndCatchesUpOneStepPerPass) {
   g_reinit.store(false);
 }
 
+// Between passes the script thread sleeps over the steps that only count:
+// to the tenth step of a loaded script (OnTimer(100)), without a script to
+// the tenth step that can see a new second. The next pass makes the steps
+// slept over first, with their counts, before the telegrams; a thread woken
+// late catches up at the pace of the passes.
+TEST_F(LuaScriptTest, SleepsOverTheStepsThatOnlyCount) {
+  m_script->start(false);
+  m_script->Pass();  // anchors the steps at a full second; no script yet
+  EXPECT_EQ(m_script->PlanSleep(), 100) << "the first look at the second";
+  m_clock.advance_ms(100);
+  m_script->Pass();
+  EXPECT_EQ(m_ticks.load(), 10);
+  EXPECT_EQ(m_script->PlanSleep(), 900) << "the first tenth step in the next second";
+  Script("counts = {}\nfunction OnTimer(ms) counts[ms] = (counts[ms] or 0) + 1 end\n"
+         "seen = {}\nfunction OnNetvar() seen[#seen + 1] = counts[100] or 0 end\n");
+  m_clock.advance_ms(900);
+  m_script->Pass();
+  EXPECT_EQ(m_ticks.load(), 100);
+  ASSERT_TRUE(m_script->loaded()) << "looked for once a second";
+
+  EXPECT_EQ(m_script->PlanSleep(), 100) << "OnTimer(100) on the tenth step";
+  m_clock.advance_ms(45);
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));  // wakes the thread
+  m_script->Pass();
+  EXPECT_EQ(m_ticks.load(), 104);
+  EXPECT_EQ(Global("#seen"), 1);
+  EXPECT_EQ(Global("seen[1]"), 0);
+  EXPECT_EQ(m_script->PlanSleep(), 55);
+  m_clock.advance_ms(60);
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
+  m_script->Pass();
+  EXPECT_EQ(m_ticks.load(), 110);
+  EXPECT_EQ(Global("seen[2]"), 1) << "the tenth step came before the telegram";
+
+  EXPECT_EQ(m_script->PlanSleep(), 95);
+  m_clock.advance_ms(345);  // woken 250 ms late
+  m_script->Pass();
+  EXPECT_EQ(m_ticks.load(), 120);
+  EXPECT_EQ(Global("counts[100]"), 2);
+  EXPECT_EQ(m_script->PlanSleep(), CLua_Script::kCatchUpPassMs);
+  for (int i = 0; i < 25; ++i) m_script->Pass();
+  EXPECT_EQ(m_ticks.load(), 145);
+  EXPECT_EQ(Global("counts[100]"), 4);
+  EXPECT_GT(m_script->PlanSleep(), CLua_Script::kStepMs);
+}
+
 TEST_F(LuaScriptTest, ErrorsAreReportedAndTheScriptStaysLoaded) {
   struct Case {
     const char* script;
