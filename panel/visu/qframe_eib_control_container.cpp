@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextStream>
@@ -45,6 +46,19 @@ void SetRoleColor(QWidget* widget, QPalette::ColorRole role, uint32_t color) {
 }
 
 QString ConfigDir() { return QFile::decodeName(g_config.GetConfigDir().c_str()); }
+
+// The preview of a page without a stored one: the page colour over the
+// whole preview. Pages of one colour share one picture (pixmaps are shared
+// until written to), not one each.
+QPixmap PlainPreview(uint32_t color) {
+  const QString key = QStringLiteral("quarzel_plain_preview_%1").arg(color & 0xFFFFFFu);
+  QPixmap preview;
+  if (QPixmapCache::find(key, &preview)) return preview;
+  preview = QPixmap(kPreviewSize, kPreviewSize);
+  preview.fill(Opaque(color));
+  QPixmapCache::insert(key, preview);
+  return preview;
+}
 
 }  // namespace
 
@@ -220,10 +234,8 @@ void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
   set_bg_color(m_bg_color);
   set_font_color(m_font_color);
 
-  m_preview = QPixmap(kPreviewSize, kPreviewSize);
-  m_preview.fill(Opaque(m_bg_color));
   QPixmap stored;
-  if (stored.load(preview_path(page_number), "PNG")) m_preview = stored;
+  m_preview = stored.load(preview_path(page_number), "PNG") ? stored : PlainPreview(m_bg_color);
 
   if (m_quick_start || g_config.QuickStart) {
     _eib_control first;

@@ -181,6 +181,39 @@ TEST_F(VisuPageWidget, BackgroundPaintsColourAndPictureOverTheCanvas) {
   EXPECT_TRUE(page->m_bg->m_pixmap.isNull());
 }
 
+// A page without a stored preview shows its colour; pages of one colour
+// hold one picture between them, until one of them is painted on.
+TEST_F(VisuPageWidget, PreviewIsTheStoredPictureOrTheSharedPageColour) {
+  ASSERT_TRUE(QDir().mkpath(config_dir() + "preview"));
+  QImage stored(40, 30, QImage::Format_RGB32);
+  stored.fill(Qt::red);
+  ASSERT_TRUE(stored.save(CQFrame_Eib_Control_Container::preview_path(3), "PNG"));
+  for (int n : {0, 1, 3}) WritePage(n, {}, {{"BgColor", "255"}});
+  WritePage(2, {}, {{"BgColor", "65280"}});
+  CQFrame_Eib_Control_Container* blue_a = MakePage(0);
+  CQFrame_Eib_Control_Container* blue_b = MakePage(1);
+  CQFrame_Eib_Control_Container* green = MakePage(2);
+  CQFrame_Eib_Control_Container* with_file = MakePage(3);
+
+  for (CQFrame_Eib_Control_Container* page : {blue_a, blue_b, green}) {
+    EXPECT_EQ(page->m_preview.size(), QSize(350, 350));
+  }
+  EXPECT_EQ(blue_a->m_preview.toImage().pixelColor(175, 175), QColor(0, 0, 255));
+  EXPECT_EQ(green->m_preview.toImage().pixelColor(0, 349), QColor(0, 255, 0));
+  EXPECT_EQ(blue_a->m_preview.cacheKey(), blue_b->m_preview.cacheKey()) << "one picture";
+  EXPECT_NE(blue_a->m_preview.cacheKey(), green->m_preview.cacheKey());
+  EXPECT_EQ(with_file->m_preview.size(), QSize(40, 30));
+  EXPECT_EQ(with_file->m_preview.toImage().pixelColor(5, 5), QColor(Qt::red));
+
+  {
+    QPainter painter(&blue_a->m_preview);
+    painter.fillRect(0, 0, 350, 350, Qt::yellow);
+  }
+  EXPECT_EQ(blue_a->m_preview.toImage().pixelColor(175, 175), QColor(Qt::yellow));
+  EXPECT_EQ(blue_b->m_preview.toImage().pixelColor(175, 175), QColor(0, 0, 255));
+  EXPECT_EQ(MakePage(0)->m_preview.toImage().pixelColor(175, 175), QColor(0, 0, 255));
+}
+
 TEST_F(VisuPageWidget, PageFilesNameOnlyTheirOwnFolders) {
   EXPECT_EQ(CQFrame_Eib_Control_Container::bg_image_path(7), config_dir() + "bg_dlg/bg_dlg_7.png");
   EXPECT_EQ(CQFrame_Eib_Control_Container::preview_path(7), config_dir() + "preview/preview_7.png");
