@@ -1,7 +1,10 @@
 #include "link_hooks.h"
 
-#include <QCoreApplication>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <deque>
 
 #include "main_window.h"
 #include "panel_messages.h"
@@ -53,11 +56,44 @@ void network_client_connected(int) {
   PanelLink().send_msg(MSG_PASSWORD, sizeof(password), password);
 }
 
+namespace {
+// Received messages that wait for the GUI thread (under LinkPostLock).
+std::deque<LinkMessage> s_received;
+}  // namespace
+
+int LinkWakeFd() {
+  static const int fd = eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+bool TakeLinkMessage(LinkMessage& msg) {
+  uint64_t one = 0;
+  if (::read(LinkWakeFd(), &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) return false;
+  std::lock_guard<std::mutex> lock(LinkPostLock());
+  if (s_received.empty()) return false;
+  msg = std::move(s_received.front());
+  s_received.pop_front();
+  return true;
+}
+
+void DropLinkMessagesLocked() {
+  s_received.clear();
+  uint64_t count = 0;
+  while (::read(LinkWakeFd(), &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count))) {
+  }
+}
+
 void network_client_received(int id, uint32_t size, const char* data) {
   std::lock_guard<std::mutex> lock(LinkPostLock());
   if (g_dlg_main == nullptr) return;
-  auto* event = new CDlg_Quarzel_Main::Event_Svr_Read(g_dlg_main->svr_event_type(), id, size, data);
-  QCoreApplication::postEvent(g_dlg_main, event);
+  LinkMessage msg;
+  msg.id = id;
+  if (size > 0 && data != nullptr) msg.payload.assign(data, data + size);
+  s_received.push_back(std::move(msg));
+  const uint64_t one = 1;
+  if (::write(LinkWakeFd(), &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) {
+    s_received.pop_back();  // the counter is full: no wake-up would come for it
+  }
 }
 
 void network_client_disconnected() {}

@@ -1,11 +1,20 @@
 // The panel's side of the message link: its one client (known to this top
 // layer only; pages and controls write through CControl_Main_Services), the
-// password the reader thread sends on every connection and the hand-over of every received message
-// to the GUI thread as a posted CDlg_Quarzel_Main::Event_Svr_Read.
+// password the reader thread sends on every connection and the hand-over of
+// every received message to the GUI thread.
+//
+// The hand-over: the reader thread copies a message into the link's own
+// queue under LinkPostLock and adds one to the wake counter (an eventfd in
+// semaphore mode); the main window watches the counter with a socket
+// notifier and takes one message per wake-up under the same lock. Nothing
+// crosses between the threads but through that lock and the counter, so no
+// message waits in Qt's event queue and one message is handled per wake-up,
+// also in a dialog's own loop.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "network_client.h"
 
@@ -31,9 +40,25 @@ bool IsLocalServerAddress(const char* address);
 // the reader thread sends on every connection (GUI thread; after loading).
 void UpdateLinkPassword();
 
-// Held by the reader thread while it posts to g_dlg_main and by the GUI
-// thread while it sets or clears g_dlg_main.
+// Held by the reader thread while it queues a received message for
+// g_dlg_main, and by the GUI thread while it sets or clears g_dlg_main or
+// takes a queued message.
 std::mutex& LinkPostLock();
+
+// One received message on its way to the GUI thread.
+struct LinkMessage {
+  int id = 0;
+  std::vector<char> payload;
+};
+// The counter that is readable while received messages wait (created on
+// first use, lives as long as the program).
+int LinkWakeFd();
+// GUI thread, once per wake-up of LinkWakeFd: takes one from the counter
+// and the oldest waiting message. False when none waits.
+bool TakeLinkMessage(LinkMessage& msg);
+// Drops every waiting message (the main window goes; the caller holds
+// LinkPostLock).
+void DropLinkMessagesLocked();
 
 // Hooks by name (the reader thread calls them through the handlers).
 void network_client_connected(int sock);

@@ -56,29 +56,21 @@ void SyncFileSystem() {
 
 }  // namespace
 
-// --- Event_Svr_Read ------------------------------------------------------------
-
-CDlg_Quarzel_Main::Event_Svr_Read::Event_Svr_Read(QEvent::Type type, int id, uint32_t size,
-                                                  const char* data)
-    : QEvent(type), m_id(id), m_size(size), m_data(nullptr) {
-  if (size > 0 && data != nullptr) {
-    m_data = new char[size];
-    memcpy(m_data, data, size);
-  } else {
-    m_size = 0;
-  }
-}
-
-CDlg_Quarzel_Main::Event_Svr_Read::~Event_Svr_Read() { delete[] m_data; }
-
 CDlg_Quarzel_Main* g_dlg_main = nullptr;
 
 // --- construction ----------------------------------------------------------------
 
 CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::CustomizeWindowHint) {
   g_dlg_progress = new QDlg_Progress(this);
-  m_svr_event_type = static_cast<QEvent::Type>(QEvent::registerEventType());
   g_main_ready = false;
+  // One received message per wake-up, dropped before the window is ready.
+  m_link_wake = new QSocketNotifier(LinkWakeFd(), QSocketNotifier::Read, this);
+  connect(m_link_wake, &QSocketNotifier::activated, this, [this] {
+    LinkMessage msg;
+    if (!TakeLinkMessage(msg) || !g_main_ready) return;
+    OnSvrMsg(msg.id, static_cast<uint32_t>(msg.payload.size()),
+             msg.payload.empty() ? nullptr : msg.payload.data());
+  });
   {
     std::lock_guard<std::mutex> lock(LinkPostLock());
     g_dlg_main = this;
@@ -147,6 +139,7 @@ CDlg_Quarzel_Main::~CDlg_Quarzel_Main() {
   {
     std::lock_guard<std::mutex> lock(LinkPostLock());
     g_dlg_main = nullptr;
+    DropLinkMessagesLocked();
   }
   if (MainServices() == this) SetMainServices(nullptr);
   if (VisuMainServices() == this) SetVisuMainServices(nullptr);
@@ -347,12 +340,6 @@ void CDlg_Quarzel_Main::Quit() {
 // --- window handling -----------------------------------------------------------------------
 
 bool CDlg_Quarzel_Main::eventFilter(QObject*, QEvent*) { return false; }
-
-void CDlg_Quarzel_Main::customEvent(QEvent* event) {
-  if (event->type() != m_svr_event_type || !g_main_ready) return;
-  auto* msg = static_cast<Event_Svr_Read*>(event);
-  OnSvrMsg(msg->m_id, msg->m_size, msg->m_data);
-}
 
 void CDlg_Quarzel_Main::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);

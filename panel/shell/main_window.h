@@ -2,7 +2,7 @@
 // pages (one page widget per page number 0..MaxDlg-1), the top bar, the
 // debug and screensaver windows; it switches pages under the current
 // user's rights, opens the special screens, receives every daemon message
-// (handed over from the link's reader thread as a posted Event_Svr_Read)
+// (handed over from the link's reader thread, see link_hooks.h)
 // and runs the periodic work: page ticks (100 ms), link watchdog,
 // countdowns and status request (1 s) and keep-alive (5 s).
 //
@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPoint>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -60,20 +61,6 @@ class CDlg_Quarzel_Main : public QDialog,
                           public CLogic_Main_Services {
   Q_OBJECT
  public:
-  // One received message on its way from the reader thread to the GUI
-  // thread; owns a copy of the payload (null when the size is 0).
-  class Event_Svr_Read : public QEvent {
-   public:
-    Event_Svr_Read(QEvent::Type type, int id, uint32_t size, const char* data);
-    ~Event_Svr_Read() override;
-    Event_Svr_Read(const Event_Svr_Read&) = delete;
-    Event_Svr_Read& operator=(const Event_Svr_Read&) = delete;
-
-    int32_t m_id;
-    uint32_t m_size;
-    char* m_data;
-  };
-
   explicit CDlg_Quarzel_Main(QWidget* parent = nullptr);
   ~CDlg_Quarzel_Main() override;
 
@@ -95,7 +82,6 @@ class CDlg_Quarzel_Main : public QDialog,
   // One daemon message (GUI thread).
   void OnSvrMsg(int id, uint32_t size, const char* data);
 
-  QEvent::Type svr_event_type() const { return m_svr_event_type; }
   CQFrame_Menue_Top* top_bar() const { return m_menu_top; }
   CQFrame_Sys_Main* sys_main() const { return m_sys_main; }
   CDlg_Quarzel_Main_Dbg* debug_window() const { return m_dlg_dbg; }
@@ -178,7 +164,6 @@ class CDlg_Quarzel_Main : public QDialog,
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
-  void customEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -227,7 +212,8 @@ class CDlg_Quarzel_Main : public QDialog,
   // The system menu (page 250) with the screens behind it.
   CQFrame_Sys_Main* m_sys_main = nullptr;
   QPoint m_press_pos;
-  QEvent::Type m_svr_event_type;
+  // Readable while received messages wait (LinkWakeFd).
+  QSocketNotifier* m_link_wake = nullptr;
   int m_timer_page = 0;
   int m_timer_second = 0;
   int m_timer_keepalive = 0;
