@@ -110,6 +110,9 @@ void CNetwork_Svr::stop() {
 
 void CNetwork_Svr::wake_writer() {
   if (m_wake_fd < 0) return;
+  // One wake-up until the writer looks at the queues again, not one per
+  // message.
+  if (m_wake_pending.exchange(true)) return;
   uint64_t one = 1;
   ssize_t rc = ::write(m_wake_fd, &one, sizeof(one));
   (void)rc;  // a full counter already wakes the writer
@@ -607,7 +610,11 @@ bool CNetwork_Svr::write_some(const ConnPtr& conn) {
 
 void CNetwork_Svr::thread_sock_writer() {
   write_log("CNetwork_Svr::thread_sock_writer - enter\n");
-  while (!m_stop.load()) {
+  for (;;) {
+    // Cleared before the stop flag and the queues are looked at: what was
+    // asked for before is seen below, what is asked for after wakes again.
+    m_wake_pending.store(false);
+    if (m_stop.load()) break;
     std::vector<ConnPtr> pending;
     int timeout = kWriterIdlePollMs;
     const int limit = m_send_timeout_ms.load();

@@ -198,6 +198,7 @@ class CNetwork_Svr {
   std::string m_bind_address;
   int m_listen_fd;  // owned by the acceptor thread
   int m_wake_fd;    // eventfd that wakes the writer
+  std::atomic<bool> m_wake_pending{false};  // m_wake_fd written since the writer looked
   std::atomic<int> m_bound_port;
   std::atomic<bool> m_started;
   std::atomic<bool> m_listening;
