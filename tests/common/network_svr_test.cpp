@@ -74,7 +74,7 @@ class NetworkSvrTest : public ::testing::Test {
     return conns.size();
   }
   // Waits for a received message with this id; copies it out.
-  bool wait_got(int id, Got* out = nullptr) {
+  bool wait_got(int id, Got* out = nullptr, int timeout_ms = kWaitMs) {
     return wait_until([&] {
       std::lock_guard<std::mutex> g(mutex);
       for (const Got& r : got)
@@ -83,7 +83,7 @@ class NetworkSvrTest : public ::testing::Test {
           return true;
         }
       return false;
-    });
+    }, timeout_ms);
   }
   int count_got(int id) {
     std::lock_guard<std::mutex> g(mutex);
@@ -388,6 +388,24 @@ TEST_F(NetworkSvrTest, ConnectionWithoutRoomIsNotReadAndLosesNothing) {
     EXPECT_EQ(r.conn, conn);
     ++next;
   }
+}
+
+// A reader that waits for room ends with its connection: the server stops
+// at once, also when the program never makes room.
+TEST_F(NetworkSvrTest, StopEndsAReaderThatWaitsForRoom) {
+  Fd full;
+  const int conn = connect(&full);
+  ASSERT_GT(conn, 0);
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    held = {conn};
+  }
+  ASSERT_TRUE(send_msg_raw(full.fd, 200, {1}));
+  ASSERT_TRUE(send_msg_raw(full.fd, 201, {2}));
+  EXPECT_FALSE(wait_got(200, nullptr, 100));
+  svr.stop();
+  EXPECT_TRUE(wait_closed(full.fd));
+  EXPECT_EQ(count_got(200), 0);
 }
 
 // Several queued messages go out in one write; a write that ends inside a
