@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "test_support/private_network.h"
 
 namespace bench {
 
@@ -157,6 +161,26 @@ int FreePort(int type) {
 }
 
 }  // namespace
+
+bool EnterPrivateNetwork(std::string* why) {
+  if (geteuid() != 0) {
+    // A user namespace of our own first, in which we may make the network
+    // one; this user is its root, nobody else is mapped.
+    const std::string uid = std::to_string(getuid());
+    const std::string gid = std::to_string(getgid());
+    if (unshare(CLONE_NEWUSER) != 0) {
+      *why = std::string("unshare(CLONE_NEWUSER): ") + strerror(errno);
+      return false;
+    }
+    if (!WriteText("/proc/self/setgroups", "deny") ||
+        !WriteText("/proc/self/uid_map", "0 " + uid + " 1\n") ||
+        !WriteText("/proc/self/gid_map", "0 " + gid + " 1\n")) {
+      *why = "cannot map the user into its namespace";
+      return false;
+    }
+  }
+  return test_support::enter_private_network(*why);
+}
 
 int FreeTcpPort() { return FreePort(SOCK_STREAM); }
 int FreeUdpPort() { return FreePort(SOCK_DGRAM); }

@@ -51,6 +51,14 @@ struct IdleFigures {
 };
 IdleFigures MeasureIdle(pid_t pid, double seconds);
 
+// Moves this process, while it has one thread only, into a network
+// namespace of its own (and a user namespace first when not run as root):
+// the loopback interface is all there is, up and taking the multicast group
+// knxd's tunnel server joins, so nothing the bench, the daemon or knxd
+// sends can leave it. Children started later live in it too. False, with
+// the reason in why, where the machine does not allow it.
+bool EnterPrivateNetwork(std::string* why);
+
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeTcpPort();
 int FreeUdpPort();

@@ -6,7 +6,15 @@
 //    whether a burst of 10,000 arrives whole and in order; the same stream
 //    between knxd's own clients;
 //  - latency of one telegram from one panel to another, p50 and p99; knxd
-//    client -> client the same way.
+//    client -> client the same way;
+//  - with a bus link: a second daemon whose copy of the configuration has a
+//    KNXnet/IP tunnel to a knxd tunnel server: telegrams per second from
+//    the bus (a knxd client writing) to 10 panels, against knxd client ->
+//    10 clients, and the latency of a panel write until a knxd client (the
+//    group monitor) sees it.
+// Everything runs in a network namespace of its own where the machine
+// allows it (knxd's tunnel server joins a multicast group, which must not
+// reach any network); otherwise the bus figures are skipped.
 // Usage: link_e2e [--daemon PATH] [--config DIR] [--knxd PATH] [--idle-seconds S]
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
@@ -24,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench_process.h"
@@ -72,13 +81,23 @@ class End {
 
 // ------------------------------------------------------------- the daemon
 
+// The group address a stream of numbered telegrams goes to, and the
+// telegram's length (as on the bus: the APCI byte and the data bytes).
+struct Group {
+  uint8_t main;
+  uint8_t middle;
+  uint8_t sub;
+  uint8_t len;
+};
 // Panels see each other's writes to internal addresses (main group above
 // 15); writes to bus addresses go to the bus parts only.
-constexpr uint8_t kInternalMain = 20;
+constexpr Group kInternalGroup = {20, 1, 1, 4};
+// The bus address of the knxd clients' stream (5/1/1 with four data bytes).
+constexpr Group kBusGroup = {5, 1, 1, 5};
 
 class PanelEnd : public End {
  public:
-  explicit PanelEnd(int port) {
+  PanelEnd(int port, Group group) : m_group(group) {
     NetworkClientHandlers h;
     h.network_client_connected = [this](int) {
       const char password[kPasswordSize] = {};
@@ -89,7 +108,9 @@ class PanelEnd : public End {
       if (id != MSG_NETVAR || size != sizeof(_eib_telegram)) return;
       _eib_telegram t;
       memcpy(&t, payload, sizeof(t));
-      if (t.dest[0] != kInternalMain || t.len != 4) return;
+      if (t.dest[0] != m_group.main || t.dest[1] != m_group.middle || t.dest[2] != m_group.sub ||
+          t.len != m_group.len)
+        return;
       int seq = 0;
       memcpy(&seq, t.data, sizeof(seq));
       tally.Seen(seq);
@@ -103,14 +124,15 @@ class PanelEnd : public End {
   bool Ready() override { return m_ready.load(); }
   void Send(int seq) override {
     _eib_telegram t(CMD_WRITE);
-    t.set_group_addr(kInternalMain, 1, 1);
-    uint8_t data[4];
+    t.set_group_addr(m_group.main, m_group.middle, m_group.sub);
+    uint8_t data[EIS_DATA_SIZE] = {};
     memcpy(data, &seq, sizeof(seq));
-    t.set_data(data, sizeof(data));
+    t.set_data(data, m_group.len);
     m_client.send_msg(MSG_NETVAR, sizeof(t), &t);
   }
 
  private:
+  const Group m_group;
   CNetwork_Client m_client;
   std::atomic<bool> m_ready{false};
 };
@@ -213,10 +235,10 @@ struct Fanout {
 
 // One sender, ten receivers; the burst is sent as fast as the link takes
 // it; waits until the stream stops growing.
-Fanout RunFanout(const MakeEnd& make, int burst) {
-  std::unique_ptr<End> sender = make();
+Fanout RunFanout(const MakeEnd& make_sender, const MakeEnd& make_receiver, int burst) {
+  std::unique_ptr<End> sender = make_sender();
   std::vector<std::unique_ptr<End>> receivers;
-  for (int i = 0; i < kReceivers; ++i) receivers.push_back(make());
+  for (int i = 0; i < kReceivers; ++i) receivers.push_back(make_receiver());
   Fanout f;
   if (!WaitUntil([&] {
         if (!sender->Ready()) return false;
@@ -260,15 +282,18 @@ Fanout RunFanout(const MakeEnd& make, int burst) {
   return f;
 }
 
+Fanout RunFanout(const MakeEnd& make, int burst) { return RunFanout(make, make, burst); }
+
 struct Latency {
   double p50_ms = 0.0;
   double p99_ms = 0.0;
   int samples = 0;
 };
 
-Latency RunLatency(const MakeEnd& make) {
-  std::unique_ptr<End> a = make();
-  std::unique_ptr<End> b = make();
+// a sends, b receives.
+Latency RunLatency(const MakeEnd& make_a, const MakeEnd& make_b) {
+  std::unique_ptr<End> a = make_a();
+  std::unique_ptr<End> b = make_b();
   Latency l;
   if (!WaitUntil([&] { return a->Ready() && b->Ready(); }, kWaitMs)) return l;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -287,6 +312,8 @@ Latency RunLatency(const MakeEnd& make) {
   l.p99_ms = bench::Percentile(ms, 99);
   return l;
 }
+
+Latency RunLatency(const MakeEnd& make) { return RunLatency(make, make); }
 
 void PrintIdle(const char* who, const bench::IdleFigures& f) {
   fprintf(g_out, "%-28s idle CPU %6.2f %% of a core, %7.1f wake-ups/s, %2d threads, RSS %6ld kB\n", who,
@@ -309,9 +336,111 @@ std::string Arg(int argc, char** argv, const char* name, const std::string& fall
   return fallback;
 }
 
+// The daemon in the working folder work with a copy of config on a port of
+// ours; extra: files (name, text) that replace those of the copy.
+bool StartDaemon(bench::ChildProcess& daemon, const std::string& daemon_path,
+                 const std::string& config, const std::string& work, int port,
+                 const std::vector<std::pair<std::string, std::string>>& extra) {
+  bench::CopyFolder(config, work + "/config_default");
+  const std::string network = "[Network]\nServerPort=" + std::to_string(port) +
+                              "\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" +
+                              std::to_string(bench::FreeUdpPort()) + "\nBroadcastSend=0\n";
+  bench::WriteText(work + "/quarzel.ini", "[Global]\nPathConfig=config_default/\n\n" + network);
+  bench::WriteText(work + "/config_default/quarzel_network.ini", network);
+  for (const auto& file : extra) bench::WriteText(work + "/config_default/" + file.first, file.second);
+  if (!daemon.Start({daemon_path}, work, work + "/daemon.out") ||
+      !daemon.WaitOutput("CNetwork_Svr listening on port", kWaitMs)) {
+    fprintf(g_out, "quarzel_daemon did not start (%s); see %s/daemon.out\n", daemon_path.c_str(),
+            work.c_str());
+    return false;
+  }
+  return true;
+}
+
+// knxd with a dummy bus and its clients on TCP port client_port; with a
+// tunnel_port, also its tunnel server (tunnelling only) on that UDP port.
+// True once a client's group connection is accepted.
+bool StartKnxd(bench::ChildProcess& knxd, const std::string& knxd_path, const std::string& work,
+               const std::string& name, int client_port, int tunnel_port) {
+  if (access(knxd_path.c_str(), X_OK) != 0) return false;
+  std::string ini = "[main]\naddr = 0.0.1\nclient-addrs = 0.0.2:40\nconnections = " +
+                    std::string(tunnel_port != 0 ? "server," : "") +
+                    "clients,bus\n\n[clients]\nserver = knxd_tcp\nport = " + std::to_string(client_port) + "\n\n[bus]\ndriver = dummy\n";
+  if (tunnel_port != 0) {
+    ini += "\n[server]\nserver = ets_router\ntunnel = tunnel\ninterface = lo\nport = " +
+           std::to_string(tunnel_port) + "\n";
+  }
+  const std::string ini_path = work + "/" + name + ".ini";
+  if (!bench::WriteText(ini_path, ini) ||
+      !knxd.Start({knxd_path, ini_path}, work, work + "/" + name + ".out"))
+    return false;
+  return WaitUntil([&] {
+    KnxdEnd probe(client_port);
+    return WaitUntil([&] { return probe.Ready(); }, 200);
+  }, kWaitMs);
+}
+
+// The bus figures: knxd with a tunnel server (tunnelling only) beside a
+// daemon whose configuration has one KNXnet/IP tunnel to it.
+void RunBusFigures(const std::string& daemon_path, const std::string& config,
+                   const std::string& knxd_path, double idle_s, const Fanout& knxd_fanout,
+                   const Latency& knxd_latency) {
+  const std::string work = bench::MakeTempDir("quarzel_bench_bus_");
+  bench::ChildProcess knxd;
+  const int knxd_port = bench::FreeTcpPort();
+  const int tunnel_port = bench::FreeUdpPort();
+  if (!StartKnxd(knxd, knxd_path, work, "knxd", knxd_port, tunnel_port)) {
+    fprintf(g_out, "bus figures: skipped (knxd's tunnel server did not start; see %s/knxd.out)\n",
+            work.c_str());
+    return;
+  }
+  const std::string eibd =
+      "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\nUseLoopBackTest=0\n"
+      "TestLinkedAddress=0\n\n[Serial]\nKnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Port_1=" +
+      std::to_string(tunnel_port) + "\nKnxNetIp_Use_It_1=1\n\n[EIBAddr]\nSceneAddress=Szene\n";
+  bench::ChildProcess daemon;
+  const int port = bench::FreeTcpPort();
+  if (!StartDaemon(daemon, daemon_path, config, work, port, {{"quarzel_eibd.ini", eibd}})) return;
+
+  const MakeEnd bus = [knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); };
+  const MakeEnd panel = [port] { return std::make_unique<PanelEnd>(port, kBusGroup); };
+  // The tunnel is up once a write on the bus reaches a panel.
+  {
+    std::unique_ptr<End> writer = bus();
+    std::unique_ptr<End> reader = panel();
+    int seq = 0;
+    if (!WaitUntil([&] {
+          if (writer->Ready() && reader->Ready()) writer->Send(seq++);
+          return WaitUntil([&] { return reader->tally.count.load() > 0; }, 200);
+        }, 3 * kWaitMs)) {
+      fprintf(g_out, "bus figures: skipped (the daemon's tunnel to knxd did not come up; see %s)\n",
+              work.c_str());
+      return;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  PrintIdle("quarzel_daemon, bus link", bench::MeasureIdle(daemon.pid(), idle_s));
+
+  const Fanout bf = RunFanout(bus, panel, kBurst);
+  PrintFanout("bus (tunnel) -> panels", kBurst, bf);
+  if (knxd_fanout.per_s > 0) {
+    PrintFanout("knxd client -> clients", kBurst, knxd_fanout);
+    fprintf(g_out, "%-28s %.2f\n", "ratio bus -> panels / knxd", bf.per_s / knxd_fanout.per_s);
+  }
+  const MakeEnd writer = [port] { return std::make_unique<PanelEnd>(port, kBusGroup); };
+  PrintLatency("panel -> knxd group monitor", RunLatency(writer, bus));
+  if (knxd_latency.samples > 0) PrintLatency("knxd client -> client", knxd_latency);
+  daemon.Stop();
+  knxd.Stop();
+  bench::RemoveTree(work);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread exists: a network of our own.
+  std::string no_private_net;
+  const bool private_net = bench::EnterPrivateNetwork(&no_private_net);
   // The panels' link logs to stdout; the figures go to the stdout we were
   // given, the log lines nowhere.
   g_out = fdopen(dup(1), "w");
@@ -321,64 +450,58 @@ int main(int argc, char** argv) {
   const std::string config = Arg(argc, argv, "--config", QUARZEL_CONFIG_DEFAULT);
   const std::string knxd_path = Arg(argc, argv, "--knxd", "/usr/bin/knxd");
   const double idle_s = atof(Arg(argc, argv, "--idle-seconds", "5").c_str());
+  fprintf(g_out, "network: %s\n",
+          private_net ? "a namespace of its own (loopback only)"
+                      : ("127.0.0.1 of the machine (" + no_private_net + ")").c_str());
 
-  // The daemon in a working folder of its own on ports of our choosing.
+  // The daemon with the shipped configuration in a working folder of its
+  // own on ports of our choosing.
   const std::string work = bench::MakeTempDir("quarzel_bench_");
   const int port = bench::FreeTcpPort();
-  bench::CopyFolder(config, work + "/config_default");
-  const std::string network = "[Network]\nServerPort=" + std::to_string(port) +
-                              "\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" +
-                              std::to_string(bench::FreeUdpPort()) + "\nBroadcastSend=0\n";
-  bench::WriteText(work + "/quarzel.ini", "[Global]\nPathConfig=config_default/\n\n" + network);
-  bench::WriteText(work + "/config_default/quarzel_network.ini", network);
   bench::ChildProcess daemon;
-  if (!daemon.Start({daemon_path}, work, work + "/daemon.out") ||
-      !daemon.WaitOutput("CNetwork_Svr listening on port", kWaitMs)) {
-    fprintf(g_out, "quarzel_daemon did not start (%s); see %s/daemon.out\n", daemon_path.c_str(),
-           work.c_str());
-    return 1;
-  }
+  if (!StartDaemon(daemon, daemon_path, config, work, port, {})) return 1;
 
   // knxd on 127.0.0.1 with a dummy bus, its clients on a port of ours.
   bench::ChildProcess knxd;
   const int knxd_port = bench::FreeTcpPort();
-  bool have_knxd = access(knxd_path.c_str(), X_OK) == 0 &&
-                   knxd.Start({knxd_path, "-e", "0.0.1", "-E", "0.0.2:40", "-i",
-                               std::to_string(knxd_port), "-b", "dummy:"},
-                              work, work + "/knxd.out");
-  if (have_knxd) {
-    // Ready once a client's group connection is accepted.
-    have_knxd = WaitUntil([&] {
-      KnxdEnd probe(knxd_port);
-      return WaitUntil([&] { return probe.Ready(); }, 200);
-    }, kWaitMs);
-  }
+  const bool have_knxd = StartKnxd(knxd, knxd_path, work, "knxd", knxd_port, 0);
   if (!have_knxd) fprintf(g_out, "knxd: skipped (not installed or did not start)\n");
 
   std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up work settles
   PrintIdle("quarzel_daemon", bench::MeasureIdle(daemon.pid(), idle_s));
   if (have_knxd) PrintIdle("knxd", bench::MeasureIdle(knxd.pid(), idle_s));
 
-  const MakeEnd panel = [port] { return std::make_unique<PanelEnd>(port); };
+  const MakeEnd panel = [port] { return std::make_unique<PanelEnd>(port, kInternalGroup); };
   const MakeEnd knx = [knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); };
 
   PrintLatency("quarzel panel -> panel", RunLatency(panel));
-  if (have_knxd) PrintLatency("knxd client -> client", RunLatency(knx));
+  Latency kl;
+  if (have_knxd) {
+    kl = RunLatency(knx);
+    PrintLatency("knxd client -> client", kl);
+  }
 
   const Fanout qf = RunFanout(panel, kBurst);
   PrintFanout("quarzel panel -> panels", kBurst, qf);
+  Fanout kf;
   if (have_knxd) {
-    const Fanout kf = RunFanout(knx, kBurst);
+    kf = RunFanout(knx, kBurst);
     PrintFanout("knxd client -> clients", kBurst, kf);
     if (kf.per_s > 0) fprintf(g_out, "%-28s %.2f\n", "ratio quarzel / knxd", qf.per_s / kf.per_s);
   }
   PrintFanout("quarzel panel -> panels", kBigBurst, RunFanout(panel, kBigBurst));
   if (have_knxd) PrintFanout("knxd client -> clients", kBigBurst, RunFanout(knx, kBigBurst));
-
-  fprintf(g_out, "bus (tunnel) -> panels, panel -> KNX group monitor: skipped (the shipped configuration "
-         "has no bus link)\n");
   daemon.Stop();
   knxd.Stop();
   bench::RemoveTree(work);
+
+  if (!private_net) {
+    fprintf(g_out, "bus (tunnel) -> panels, panel -> knxd group monitor: skipped (knxd's tunnel "
+            "server joins a multicast group, which needs a network namespace of its own)\n");
+  } else if (!have_knxd) {
+    fprintf(g_out, "bus (tunnel) -> panels, panel -> knxd group monitor: skipped (no knxd)\n");
+  } else {
+    RunBusFigures(daemon_path, config, knxd_path, idle_s, kf, kl);
+  }
   return 0;
 }
