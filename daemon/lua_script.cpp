@@ -145,12 +145,11 @@ int64_t CLua_Script::SleepBeforeNextPass() const {
   return left < kStepMs ? left : kStepMs;
 }
 
-bool CLua_Script::StepOnlyCounts(int64_t due_ms, int32_t step, int count) const {
+bool CLua_Script::StepOnlyCounts(int32_t step, int count) const {
   // Tick10ms calls OnTimer(100) on the tenth step of a loaded script.
   if (m_script_ok.load() && step + 1 > 9 && m_L != nullptr && !m_path.empty()) return false;
-  // A tenth step looks at the second: nothing happens while it is the one
-  // seen last.
-  return count + 1 <= 9 || (m_look_second >= 0 && due_ms / 1000 == m_look_second);
+  // The tenth step looks at the second.
+  return count + 1 <= 9;
 }
 
 int64_t CLua_Script::PlanSleep() {
@@ -162,14 +161,12 @@ int64_t CLua_Script::PlanSleep() {
   if (left <= 0 || left > kStepMs) return pace;
   int32_t step = m_step;
   int count = m_step_count;
-  int64_t due = m_step_time + kStepMs;
   int slept = 0;
-  while (slept < kMaxSleptSteps && StepOnlyCounts(due, step, count)) {
+  while (StepOnlyCounts(step, count)) {
     if (m_script_ok.load()) ++step;
-    count = count + 1 > 9 ? 0 : count + 1;
-    m_slept_until = due;
-    due += kStepMs;
+    ++count;
     ++slept;
+    m_slept_until = m_step_time + slept * kStepMs;
   }
   return left + slept * kStepMs;
 }
@@ -178,20 +175,7 @@ void CLua_Script::CountStep() {
   m_step_time += kStepMs;
   Tick10ms();
   if (m_links.tick_counter != nullptr) m_links.tick_counter->fetch_add(1);
-  // The second was looked at in a pass before (StepOnlyCounts): unchanged.
-  if (++m_step_count > 9) m_step_count = 0;
-}
-
-void CLua_Script::LookAtSecond() {
-  const int64_t before = get_time_ms();
-  const int second = GetClock().local_now().tm_sec;
-  const int64_t after = get_time_ms();
-  // The epoch second the look saw, when it is certain.
-  m_look_second = before / 1000 == after / 1000 ? before / 1000 : -1;
-  if (second != m_last_second) {
-    m_last_second = second;
-    ++m_pending_seconds;
-  }
+  ++m_step_count;
 }
 
 size_t CLua_Script::queue_size() const { return m_queue.Size(); }
@@ -375,7 +359,7 @@ void CLua_Script::Pass() {
   // come first, each as its own pass would have made it at its time.
   while (!g_reinit.load() && m_step_time >= 0 && m_step_time + kStepMs <= m_slept_until &&
          now - m_step_time >= kStepMs && now - m_step_time <= kMaxBacklogMs &&
-         StepOnlyCounts(m_step_time + kStepMs, m_step, m_step_count)) {
+         StepOnlyCounts(m_step, m_step_count)) {
     CountStep();
   }
   m_slept_until = -1;
@@ -393,7 +377,11 @@ void CLua_Script::Pass() {
     ++m_step_count;
   }
   if (m_step_count > 9) {
-    LookAtSecond();
+    const int second = GetClock().local_now().tm_sec;
+    if (second != m_last_second) {
+      m_last_second = second;
+      ++m_pending_seconds;
+    }
     m_step_count = 0;
   }
   if (m_pending_seconds > 0) {

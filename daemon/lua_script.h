@@ -66,18 +66,16 @@ class CLua_Script : public CNetvarReceiver {
   // steps are overdue.
   int64_t SleepBeforeNextPass() const;
   // Real milliseconds the thread sleeps after a pass unless woken by a
-  // telegram or a request. Most 10 ms steps do nothing but count: the
-  // script's OnTimer(100) comes every tenth step, the second's work when a
-  // tenth step sees a new wall-clock second. So the thread sleeps over the
-  // coming steps that only count (at most kMaxSleptSteps) until the first
-  // one with an effect is due, and the next pass makes the steps slept over
-  // first, with their counts, before anything else. The watchdog counter
-  // gets those counts at that pass.
+  // telegram or a request. Nine 10 ms steps of ten do nothing but count:
+  // the script's OnTimer(100) and the look at the wall-clock second come on
+  // tenth steps. So the thread sleeps over the coming steps that only count
+  // until the next tenth step is due, and the next pass makes the steps
+  // slept over first, with their counts, before anything else. The
+  // watchdog counter thus lags at most nine steps.
   int64_t PlanSleep();
   static constexpr int64_t kStepMs = 10;
   static constexpr int64_t kCatchUpPassMs = 3;
   static constexpr int64_t kReinitPassMs = 10;
-  static constexpr int kMaxSleptSteps = 200;
   // A backlog above this is cut to one second by the next step.
   static constexpr int64_t kMaxBacklogMs = 2000;
   int LoadScript();
@@ -125,15 +123,11 @@ class CLua_Script : public CNetvarReceiver {
   void ServeRequest();
   // A telegram or a request for the thread: it passes now.
   void Wake();
-  // Whether the 10 ms step due at due_ms, made with the step counter step
-  // and the step count count, would only count: no OnTimer call and no new
-  // second seen.
-  bool StepOnlyCounts(int64_t due_ms, int32_t step, int count) const;
+  // Whether the 10 ms step made with the step counter step and the step
+  // count count would only count: no OnTimer call, no look at the second.
+  bool StepOnlyCounts(int32_t step, int count) const;
   // One step that only counts (Pass has tested it).
   void CountStep();
-  // Reads the wall-clock second for the second's work; a new one counts
-  // one pending second.
-  void LookAtSecond();
   // Runs fn(L) with ud under lua_cpcall, guarded against the panic path.
   int Protected(int (*fn)(lua_State*), void* ud);
   void ReportError(int status, const char* message);
@@ -161,8 +155,6 @@ class CLua_Script : public CNetvarReceiver {
   int64_t m_step_time = -1;
   int m_step_count = 0;
   int m_last_second = -1;
-  // Wall-clock second (epoch) of the last look at the second, -1 unknown.
-  int64_t m_look_second = -1;
   int m_pending_seconds = 0;
   // Due time of the last step PlanSleep let the thread sleep over, -1: none.
   int64_t m_slept_until = -1;

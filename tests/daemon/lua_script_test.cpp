@@ -127,25 +127,27 @@ TEST_F(LuaScriptTest, SleepsUntilTheNextStepAndCatchesUpOneStepPerPass) {
   g_reinit.store(false);
 }
 
-// Between passes the script thread sleeps over the steps that only count:
-// to the tenth step of a loaded script (OnTimer(100)), without a script to
-// the tenth step that can see a new second. The next pass makes the steps
-// slept over first, with their counts, before the telegrams; a thread woken
-// late catches up at the pace of the passes.
+// Between passes the script thread sleeps over the steps that only count,
+// to the next tenth step (the look at the second; OnTimer(100) of a loaded
+// script). The next pass makes the steps slept over first, with their
+// counts, before the telegrams; a thread woken late catches up at the pace
+// of the passes.
 TEST_F(LuaScriptTest, SleepsOverTheStepsThatOnlyCount) {
   m_script->start(false);
   m_script->Pass();  // anchors the steps at a full second; no script yet
-  EXPECT_EQ(m_script->PlanSleep(), 100) << "the first look at the second";
-  m_clock.advance_ms(100);
-  m_script->Pass();
-  EXPECT_EQ(m_ticks.load(), 10);
-  EXPECT_EQ(m_script->PlanSleep(), 900) << "the first tenth step in the next second";
-  Script("counts = {}\nfunction OnTimer(ms) counts[ms] = (counts[ms] or 0) + 1 end\n"
-         "seen = {}\nfunction OnNetvar() seen[#seen + 1] = counts[100] or 0 end\n");
-  m_clock.advance_ms(900);
-  m_script->Pass();
-  EXPECT_EQ(m_ticks.load(), 100);
-  ASSERT_TRUE(m_script->loaded()) << "looked for once a second";
+  for (int look = 0; look < 10; ++look) {
+    ASSERT_EQ(m_script->PlanSleep(), 100) << look;
+    m_clock.advance_ms(100);
+    m_script->Pass();
+    EXPECT_EQ(m_ticks.load(), 10 * (look + 1));
+    // The first look sees a second and finds no script; the next second
+    // comes with the tenth look.
+    EXPECT_EQ(m_script->loaded(), look == 9) << look;
+    if (look == 0) {
+      Script("counts = {}\nfunction OnTimer(ms) counts[ms] = (counts[ms] or 0) + 1 end\n"
+             "seen = {}\nfunction OnNetvar() seen[#seen + 1] = counts[100] or 0 end\n");
+    }
+  }
 
   EXPECT_EQ(m_script->PlanSleep(), 100) << "OnTimer(100) on the tenth step";
   m_clock.advance_ms(45);
