@@ -1,5 +1,7 @@
 #include "sys_settings_base.h"
 
+#include <QCoreApplication>
+#include <QLayout>
 #include <QShowEvent>
 #include <cstring>
 
@@ -18,8 +20,38 @@ bool CQFrame_Sys_Settings_Base::IsFileMsg(int id, uint32_t size, const char* dat
 
 void CQFrame_Sys_Settings_Base::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
-  if (!IsCreated()) CreateWidgets(m_parent);
+  if (!IsCreated()) {
+    CreateWidgets(m_parent);
+    ShowNewChildren();
+  }
   slot_load();
+  LayOutNow();
+}
+
+void CQFrame_Sys_Settings_Base::ShowNewChildren() {
+  // Children made while the page is being shown would be shown only by
+  // posted events; show them as a later showing of the page would.
+  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child->isWindow() || child->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+    child->show();
+  }
+}
+
+void CQFrame_Sys_Settings_Base::LayOutNow() {
+  // The page's new or refilled widgets would lay out the page, and the
+  // container around it, only by posted events: a click right after the
+  // showing could miss them. Lay out from the page up to its window now
+  // (a widget without a layout, such as the tab widget, places its
+  // children on a layout request).
+  for (QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+    if (w->layout() != nullptr) {
+      w->layout()->activate();
+    } else {
+      QEvent request(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(w, &request);
+    }
+    if (w->isWindow()) break;
+  }
 }
 
 void CQFrame_Sys_Settings_Base::ReloadOnFile(int id, uint32_t size, const char* data,

@@ -45,5 +45,10 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   QWidget* m_parent;
 
  private:
+  // Shows the widgets CreateWidgets made, as a later showing would.
+  void ShowNewChildren();
+  // Lays out the page and the container around it at once.
+  void LayOutNow();
+
   uint8_t m_created = 0;
 };

@@ -188,6 +188,37 @@ TEST_F(SysSettings, ServerMessagesReachPagesVisibleOrNot) {
   EXPECT_FALSE(m_settings->page<CQFrame_Sys_Settings_Mail>()->IsCreated());
 }
 
+// Every page is laid out as soon as it is shown, also the one shown with
+// the container: its buttons ("Speichern" among them) are where and as
+// large as they are once the events ran, so a click right after showing
+// reaches them.
+TEST_F(SysSettings, APageIsLaidOutWhenItIsShown) {
+  m_settings->ShowDlg();
+  for (int i = 0; i < m_settings->m_tab->count(); ++i) {
+    SCOPED_TRACE(m_settings->m_tab->tabText(i).toStdString());
+    m_settings->m_tab->setCurrentIndex(i);
+    QWidget* page = m_settings->m_tab->widget(i);
+    const QList<QPushButton*> buttons = page->findChildren<QPushButton*>();
+    auto place = [this](QWidget* w) {
+      return w->isVisible() ? QRect(w->mapTo(m_settings, QPoint(0, 0)), w->size()) : QRect();
+    };
+    std::vector<QRect> at_once;
+    bool has_save = false;
+    for (QPushButton* button : buttons) {
+      at_once.push_back(place(button));
+      has_save = has_save || button->text() == "Speichern";
+    }
+    EXPECT_TRUE(has_save);
+    QCoreApplication::processEvents();
+    for (int b = 0; b < buttons.size(); ++b) {
+      EXPECT_EQ(at_once[b], place(buttons[b])) << buttons[b]->text().toStdString();
+      if (buttons[b]->isVisible()) {
+        EXPECT_GT(at_once[b].height(), 0) << buttons[b]->text().toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(SysSettings, PageMenuChoosesATab) {
   m_settings->ShowDlg();
   // The menu's own loop: the entry "Debug" is triggered while it runs.
