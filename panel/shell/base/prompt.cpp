@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 
 namespace {
@@ -38,14 +39,23 @@ void CPrompt_Scripted::push_text(const QString& text, int result) {
 
 void CPrompt_Scripted::push_fn(Answer fn) { m_answers.push_back(std::move(fn)); }
 
+void CPrompt_Scripted::push_notice(Answer fn) { m_notice_answers.push_back(std::move(fn)); }
+
 int CPrompt_Scripted::run(PromptKind kind, QDialog* dlg, const QString& text) {
   m_asked.push_back({kind, text, dlg->windowTitle()});
-  if (m_answers.empty()) {
-    dlg->done(0);
-    return 0;
+  std::deque<Answer>& answers = kind == PromptKind::Notice ? m_notice_answers : m_answers;
+  if (answers.empty()) {
+    // Nothing queued: a question is cancelled, a notice acknowledged.
+    int result = 0;
+    if (kind == PromptKind::Notice) {
+      result = qobject_cast<QMessageBox*>(dlg) ? static_cast<int>(QMessageBox::Ok)
+                                               : static_cast<int>(QDialog::Accepted);
+    }
+    dlg->done(result);
+    return result;
   }
-  Answer answer = std::move(m_answers.front());
-  m_answers.pop_front();
+  Answer answer = std::move(answers.front());
+  answers.pop_front();
   // The answer may delete the dialog (a notice closed by its countdown).
   QPointer<QDialog> guard(dlg);
   dlg->show();

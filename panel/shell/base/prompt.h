@@ -47,6 +47,11 @@ struct PromptRecord {
 // showEvent ran) and returns the result; when the dialog is still visible
 // afterwards it is finished with that result (done). Without a queued answer
 // the dialog is finished with 0 (cancelled, or no button) at once.
+//
+// A notice asks nothing: it never takes an answer of that queue, which is
+// kept for the questions and dialogs that follow. It is recorded and
+// acknowledged at once (its OK), unless a test queued a notice answer with
+// push_notice to act while it is open.
 class CPrompt_Scripted : public CPrompt {
  public:
   using Answer = std::function<int(QDialog*)>;
@@ -58,13 +63,16 @@ class CPrompt_Scripted : public CPrompt {
   void push_text(const QString& text, int result = 1);
   // Runs fn with the dialog (fn may click its buttons).
   void push_fn(Answer fn);
+  // Runs fn with the next notice (shown) instead of acknowledging it.
+  void push_notice(Answer fn);
   // Durations are divided by divisor (at least 1 ms).
   void set_time_divisor(int divisor) { m_divisor = divisor > 0 ? divisor : 1; }
 
   const std::vector<PromptRecord>& asked() const { return m_asked; }
-  size_t pending() const { return m_answers.size(); }
+  size_t pending() const { return m_answers.size() + m_notice_answers.size(); }
   void clear() {
     m_answers.clear();
+    m_notice_answers.clear();
     m_asked.clear();
   }
 
@@ -73,6 +81,7 @@ class CPrompt_Scripted : public CPrompt {
 
  private:
   std::deque<Answer> m_answers;
+  std::deque<Answer> m_notice_answers;
   std::vector<PromptRecord> m_asked;
   int m_divisor = 1;
 };

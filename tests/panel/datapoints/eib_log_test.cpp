@@ -392,7 +392,6 @@ TEST_F(PanelEibLog, CsvExportWritesEveryRowWithTenFields) {
     static_cast<QFileDialog*>(dlg)->selectFile("/nonexistent-dir/out.csv");
     return 1;
   });
-  m_prompt.push(1);  // the notice
   m_log->export_csv();
   ASSERT_FALSE(m_prompt.asked().empty());
   EXPECT_EQ(m_prompt.asked().back().text, QString::fromUtf8("Fehler beim Öffnen der Datei"));

@@ -148,7 +148,6 @@ TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndReachesPagesAndTimeProgr
   Edit();
   m_frame->m_table->setCurrentCell(2, Table::COL_WRITE);
   m_prompt.push_text(QStringLiteral("Temperatur"));
-  m_prompt.push(1);  // the notice
   m_prompt.push_text(QString::fromUtf8("Dimmer Küche"));
   Key(Qt::Key_R);
   EXPECT_EQ(Cell(2, Table::COL_NAME), QStringLiteral("Dimmer_Kueche"));
@@ -170,7 +169,6 @@ TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndReachesPagesAndTimeProgr
   // Its own name is taken too: asked again until cancelled.
   m_prompt.clear();
   m_prompt.push_text(QStringLiteral("Dimmer_Kueche"));
-  m_prompt.push(1);
   m_prompt.push(0);
   m_frame->slot_set_rename(2);
   EXPECT_EQ(m_prompt.asked().size(), 3u);

@@ -260,7 +260,6 @@ TEST_F(PanelMainMessages, OtherConfigurationAsksOnceToSwitchTheDaemon) {
   FakeDaemon daemon;
   Show();
   Connect(daemon);
-  m_prompt.push(QMessageBox::Ok);  // the mismatch notice
   m_prompt.push(QMessageBox::Yes);
   m_prompt.push(QMessageBox::Yes);
   Msg(MSG_CONFIG_NAME, "config_daemon/");

@@ -280,7 +280,6 @@ TEST_F(VisuControlPassword, RightPasswordOpensAGracePeriod) {
 TEST_F(VisuControlPassword, WrongPasswordShowsANotice) {
   TestControl* button = MakeProtected("geheim");
   Type("falsch");
-  m_prompt.push(0);  // closes the notice
   EXPECT_EQ(button->check_password(), 0);
   ASSERT_EQ(m_prompt.asked().size(), 2u);
   EXPECT_EQ(m_prompt.asked()[1].kind, PromptKind::Notice);

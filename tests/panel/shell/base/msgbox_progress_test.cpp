@@ -142,7 +142,7 @@ TEST_F(PanelShellProgress, NoticeHidesProgressAndRestartsScreensaverCountdown) {
   ProgressShow(0, 10, "", "");
   int countdown_while_open = -1;
   bool progress_while_open = true;
-  m_prompt.push_fn([&](QDialog*) {
+  m_prompt.push_notice([&](QDialog*) {
     countdown_while_open = g_screensaver_countdown;
     progress_while_open = ProgressIsVisible();
     return 0;
@@ -197,7 +197,7 @@ TEST_F(PanelShellInfoBox, RealQuestionReturnsThePressedButton) {
 }
 
 TEST_F(PanelShellInfoBox, OkAfterThreeSecondsReturnsAndBoxIsDeletedLater) {
-  m_prompt.push_fn([](QDialog* dlg) {
+  m_prompt.push_notice([](QDialog* dlg) {
     for (int i = 0; i < 3; ++i) InfoBoxTick();
     auto* box = qobject_cast<QMessageBox*>(dlg);
     box->button(QMessageBox::Ok)->click();
@@ -218,7 +218,7 @@ TEST_F(PanelShellInfoBox, OkAfterThreeSecondsReturnsAndBoxIsDeletedLater) {
 
 TEST_F(PanelShellInfoBox, ClosedByCountdownWhileOpen) {
   bool closed_inside = false;
-  m_prompt.push_fn([&](QDialog*) {
+  m_prompt.push_notice([&](QDialog*) {
     for (int i = 0; i < 60; ++i) InfoBoxTick();
     closed_inside = g_msgbox == nullptr;
     return 0;
@@ -227,14 +227,40 @@ TEST_F(PanelShellInfoBox, ClosedByCountdownWhileOpen) {
   EXPECT_TRUE(closed_inside);
 }
 
+// A notice asks nothing: the scripted answers are kept for the questions
+// that follow it, and the notice is acknowledged with its OK.
+TEST_F(PanelShellInfoBox, ScriptedNoticeTakesNoAnswerOfTheQuestions) {
+  m_prompt.push(QMessageBox::No);
+  m_prompt.push(QMessageBox::Yes);
+  EXPECT_EQ(AskYesNo("Erste Frage?"), QMessageBox::No);
+  ShowInfoBox("Gespeichert", 60);
+  ASSERT_NE(g_msgbox, nullptr);
+  EXPECT_EQ(g_msgbox->result(), QMessageBox::Ok);
+  EXPECT_FALSE(g_msgbox->isVisible());
+  EXPECT_EQ(m_prompt.pending(), 1u);
+  EXPECT_EQ(AskYesNo("Zweite Frage?"), QMessageBox::Yes);
+  ASSERT_EQ(m_prompt.asked().size(), 3u);
+  EXPECT_EQ(m_prompt.asked()[1].kind, PromptKind::Notice);
+  EXPECT_EQ(m_prompt.asked()[1].text, "Gespeichert");
+  // A notice answer is taken by the next notice only.
+  bool seen_open = false;
+  m_prompt.push_notice([&](QDialog* dlg) {
+    seen_open = dlg->isVisible();
+    return 0;
+  });
+  m_prompt.push(QMessageBox::Yes);
+  ShowInfoBox("Achtung", 60);
+  EXPECT_TRUE(seen_open);
+  EXPECT_EQ(AskYesNo("Dritte Frage?"), QMessageBox::Yes);
+  EXPECT_EQ(m_prompt.pending(), 0u);
+}
+
 TEST_F(PanelShellInfoBox, NextNoticeDeletesThePreviousBox) {
-  m_prompt.push(QMessageBox::Ok);
   ShowInfoBox("eins", 0);
   QPointer<QMessageBox> first(g_msgbox);
   ASSERT_FALSE(first.isNull());
   for (int i = 0; i < 100; ++i) InfoBoxTick();
   EXPECT_FALSE(first.isNull()) << "0 seconds: only the user closes it";
-  m_prompt.push(QMessageBox::Ok);
   ShowInfoBox("zwei", 60);
   EXPECT_TRUE(first.isNull());
   EXPECT_EQ(g_msgbox->text(), "zwei");
