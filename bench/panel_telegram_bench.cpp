@@ -3,7 +3,9 @@
 // widget), and, for comparison, the same telegram handed to every control
 // of every page (how the pages did it before they indexed their controls by
 // group address). Also the time to build the 32 pages from their page files
-// and show the first, with the resident memory afterwards.
+// and show the first, with the resident memory afterwards: without stored
+// previews and with one stored preview per page (as saving the pages in the
+// editor leaves them).
 //
 // Every control has one data point with an address of its own; the telegram
 // goes to the address of one control (bound) or to none (unbound).
@@ -12,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
@@ -119,9 +123,23 @@ double ResidentMb() {
   return 0;
 }
 
-// Writes the 32 page files into a temporary configuration and builds the
-// pages from them as the main window does at start: every page loaded, the
-// first shown.
+// A stored preview as the editor saves it: 350 x 205, the page with its
+// 100 controls drawn small.
+void WritePreview(int page) {
+  QImage picture(350, 205, QImage::Format_RGB32);
+  picture.fill(QColor(30, 30, 30));
+  QPainter painter(&picture);
+  for (int c = 0; c < kControlsPerPage; ++c) {
+    painter.fillRect((c % 10) * 34 + 2, (c / 10) * 20 + 2, 30, 16,
+                     QColor::fromHsv((page * 40 + c * 7) % 360, 160, 220));
+  }
+  painter.end();
+  picture.save(CQFrame_Eib_Control_Container::preview_path(page), "PNG");
+}
+
+// Writes the 32 page files (and, with argument 1, their previews) into a
+// temporary configuration and builds the pages from them as the main
+// window does at start: every page loaded, the first shown.
 void BM_PanelStartToFirstPage(benchmark::State& state) {
   EnsureApplication();
   QTemporaryDir dir;
@@ -140,6 +158,10 @@ void BM_PanelStartToFirstPage(benchmark::State& state) {
       WriteControl(r, file, c);
     }
     file.Write();
+    if (state.range(0) != 0) {
+      QDir().mkpath(CQFrame_Eib_Control_Container::preview_dir());
+      WritePreview(p);
+    }
   }
   double resident = 0;
   for (auto _ : state) {
@@ -161,6 +183,6 @@ void BM_PanelStartToFirstPage(benchmark::State& state) {
 
 // First, so that its resident memory holds only its own 32 pages (the
 // telegram benchmarks keep 32 pages of their own until the end).
-BENCHMARK(BM_PanelStartToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PanelStartToFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PanelTelegramIndexed)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelTelegramEveryControl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -209,7 +209,7 @@ void CQFrame_Eib_Control_Menu::create_items() {
                     own ? RecordColor(c.Font_Color_On) : font_off);
     CQFrame_Eib_Control_Container* page = FindPageWidget(n);
     item->set_content(page ? page->m_caption : QString(), monitor,
-                      page ? page->m_preview : QPixmap());
+                      page ? page->preview() : QPixmap());
     item->setVisible(true);
   }
   struct Special {

@@ -55,10 +55,10 @@ void CDlg_Navi_Menue_Item::load_preview(CDlg_Quarzel_Main* main) {
   CQFrame_Eib_Control_Container* page = main->page(m_index);
   if (!page) return;
   m_caption = page->m_caption;
-  m_preview = page->m_preview.isNull()
-                  ? QPixmap()
-                  : page->m_preview.scaled(PREVIEW_WIDTH, PREVIEW_HEIGHT, Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation);
+  const QPixmap preview = page->preview();
+  m_preview = preview.isNull() ? QPixmap()
+                               : preview.scaled(PREVIEW_WIDTH, PREVIEW_HEIGHT,
+                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void CDlg_Navi_Menue_Item::setVisible(bool visible) {

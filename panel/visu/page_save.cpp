@@ -1,5 +1,6 @@
 // Page save: every page's preview picture, then every page file with its
 // [Global] section and its controls in tab order.
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QPen>
@@ -96,8 +97,14 @@ void CQFrame_Eib_Control_Container::save_preview() {
     painter.drawRoundedRect(QRect(0, 0, picture.width() - 1, picture.height() - 1), 4, 4,
                             Qt::AbsoluteSize);
   }
-  m_preview = picture;
-  if (!m_preview.save(preview_path(m_page_number), "PNG")) {
+  QByteArray content;
+  QBuffer buffer(&content);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  set_preview(picture);
+  m_preview_file = content;
+  QFile file(preview_path(m_page_number));
+  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
     write_log("CQFrame_Eib_Control_Container::save_preview - cannot write preview %d\n",
               m_page_number);
   }

@@ -60,6 +60,12 @@ QPixmap PlainPreview(uint32_t color) {
   return preview;
 }
 
+QPixmap DecodePreview(const QByteArray& content) {
+  QPixmap picture;
+  if (!picture.loadFromData(content, "PNG")) return QPixmap();
+  return picture;
+}
+
 }  // namespace
 
 // --- canvas -------------------------------------------------------------------------
@@ -209,6 +215,15 @@ QString CQFrame_Eib_Control_Container::preview_path(int page_number) {
          QStringLiteral(".png");
 }
 
+QPixmap CQFrame_Eib_Control_Container::preview() const {
+  return m_preview_file.isEmpty() ? m_preview : DecodePreview(m_preview_file);
+}
+
+void CQFrame_Eib_Control_Container::set_preview(const QPixmap& preview) {
+  m_preview_file.clear();
+  m_preview = preview;
+}
+
 // --- loading -----------------------------------------------------------------------------
 
 void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
@@ -234,8 +249,15 @@ void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
   set_bg_color(m_bg_color);
   set_font_color(m_font_color);
 
-  QPixmap stored;
-  m_preview = stored.load(preview_path(page_number), "PNG") ? stored : PlainPreview(m_bg_color);
+  // A stored preview counts when it decodes, as before; only its file
+  // content is kept.
+  m_preview_file.clear();
+  m_preview = PlainPreview(m_bg_color);
+  QFile stored(preview_path(page_number));
+  if (stored.open(QIODevice::ReadOnly)) {
+    const QByteArray content = stored.readAll();
+    if (!DecodePreview(content).isNull()) m_preview_file = content;
+  }
 
   if (m_quick_start || g_config.QuickStart) {
     _eib_control first;

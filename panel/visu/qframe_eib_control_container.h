@@ -151,6 +151,15 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // True when this page may edit: a page editor is registered and EditMode is on.
   static bool editing();
 
+  // --- preview ---
+
+  // The page's preview picture: the stored preview that load_page read, or
+  // the one save_preview made, decoded from its file content on every call
+  // (the pages hold only the few kilobytes of the file, not the picture);
+  // otherwise the one set_preview gave or the page colour.
+  QPixmap preview() const;
+  void set_preview(const QPixmap& preview);
+
   // --- data ---
 
   int32_t m_page_number = 0;
@@ -168,7 +177,6 @@ class CQFrame_Eib_Control_Container : public QFrame {
   std::vector<CQFrame_Eib_Control*> m_controls;
   QScrollArea* m_scroll_view = nullptr;
   CQFrame_Eib_Control_Container_Bg* m_bg = nullptr;
-  QPixmap m_preview;
   int32_t m_tab_counter = 0;
   QPoint m_cascade_pos;
   QPoint m_press_pos;
@@ -215,6 +223,11 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // Multi-control paste of the editor's clipboard list.
   void paste_list(CPage_Editor_Page_Services* editor);
   void rebuild_address_index();
+
+  // PNG content of the stored or saved preview; empty when there is none.
+  QByteArray m_preview_file;
+  // The preview when m_preview_file is empty.
+  QPixmap m_preview;
 
   // Group address key -> the controls that react to it, in m_controls order.
   std::unordered_map<uint32_t, std::vector<CQFrame_Eib_Control*>> m_address_index;

@@ -20,7 +20,7 @@ class PanelControlMenu : public ControlTest {
       m_pages.back()->m_caption = QString("Seite %1").arg(n);
     }
     m_pages[1]->m_caption = "Zwei\\nZeilen";
-    m_pages[0]->m_preview = QPixmap(200, 150);
+    m_pages[0]->set_preview(QPixmap(200, 150));
   }
   void TearDown() override {
     m_pages.clear();

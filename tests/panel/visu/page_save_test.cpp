@@ -101,7 +101,7 @@ TEST_F(VisuPageSave, PreviewIsScaledWithABlackBorder) {
   WritePage(4, {}, {{"BgColor", "16777215"}});
   CQFrame_Eib_Control_Container* page = MakePage(4, true);
   page->save_preview();
-  EXPECT_EQ(page->m_preview.size(), QSize(350, 205));
+  EXPECT_EQ(page->preview().size(), QSize(350, 205));
   QImage stored(CQFrame_Eib_Control_Container::preview_path(4), "PNG");
   ASSERT_EQ(stored.size(), QSize(350, 205));
   EXPECT_EQ(stored.pixelColor(0, 100), QColor(Qt::black));
@@ -111,5 +111,5 @@ TEST_F(VisuPageSave, PreviewIsScaledWithABlackBorder) {
 
   // The next load shows the stored preview.
   page->load_page(4, true);
-  EXPECT_EQ(page->m_preview.size(), QSize(350, 205));
+  EXPECT_EQ(page->preview().size(), QSize(350, 205));
 }

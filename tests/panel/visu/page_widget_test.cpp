@@ -24,7 +24,7 @@ TEST_F(VisuPageWidget, EmptyPageFileGivesDefaults) {
   EXPECT_FALSE(page->m_has_controls);
   EXPECT_TRUE(page->m_controls_loaded);
   EXPECT_TRUE(page->m_bg->m_pixmap.isNull());
-  EXPECT_EQ(page->m_preview.size(), QSize(350, 350));
+  EXPECT_EQ(page->preview().size(), QSize(350, 350));
   EXPECT_FALSE(QFile::exists(page_path(0)));  // loading writes nothing
 }
 
@@ -181,37 +181,41 @@ TEST_F(VisuPageWidget, BackgroundPaintsColourAndPictureOverTheCanvas) {
   EXPECT_TRUE(page->m_bg->m_pixmap.isNull());
 }
 
-// A page without a stored preview shows its colour; pages of one colour
-// hold one picture between them, until one of them is painted on.
+// A page without a stored preview (or with one that does not decode)
+// shows its colour, and pages of one colour hold one picture between them;
+// a stored preview is read when the page loads.
 TEST_F(VisuPageWidget, PreviewIsTheStoredPictureOrTheSharedPageColour) {
   ASSERT_TRUE(QDir().mkpath(config_dir() + "preview"));
   QImage stored(40, 30, QImage::Format_RGB32);
   stored.fill(Qt::red);
   ASSERT_TRUE(stored.save(CQFrame_Eib_Control_Container::preview_path(3), "PNG"));
+  QFile broken(CQFrame_Eib_Control_Container::preview_path(4));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("\x89PNG\r\n\x1a\n broken");
+  broken.close();
   for (int n : {0, 1, 3}) WritePage(n, {}, {{"BgColor", "255"}});
   WritePage(2, {}, {{"BgColor", "65280"}});
+  WritePage(4, {}, {{"BgColor", "65280"}});
   CQFrame_Eib_Control_Container* blue_a = MakePage(0);
   CQFrame_Eib_Control_Container* blue_b = MakePage(1);
   CQFrame_Eib_Control_Container* green = MakePage(2);
   CQFrame_Eib_Control_Container* with_file = MakePage(3);
+  CQFrame_Eib_Control_Container* with_broken_file = MakePage(4);
 
-  for (CQFrame_Eib_Control_Container* page : {blue_a, blue_b, green}) {
-    EXPECT_EQ(page->m_preview.size(), QSize(350, 350));
+  for (CQFrame_Eib_Control_Container* page : {blue_a, blue_b, green, with_broken_file}) {
+    EXPECT_EQ(page->preview().size(), QSize(350, 350));
   }
-  EXPECT_EQ(blue_a->m_preview.toImage().pixelColor(175, 175), QColor(0, 0, 255));
-  EXPECT_EQ(green->m_preview.toImage().pixelColor(0, 349), QColor(0, 255, 0));
-  EXPECT_EQ(blue_a->m_preview.cacheKey(), blue_b->m_preview.cacheKey()) << "one picture";
-  EXPECT_NE(blue_a->m_preview.cacheKey(), green->m_preview.cacheKey());
-  EXPECT_EQ(with_file->m_preview.size(), QSize(40, 30));
-  EXPECT_EQ(with_file->m_preview.toImage().pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_EQ(blue_a->preview().toImage().pixelColor(175, 175), QColor(0, 0, 255));
+  EXPECT_EQ(green->preview().toImage().pixelColor(0, 349), QColor(0, 255, 0));
+  EXPECT_EQ(with_broken_file->preview().toImage().pixelColor(0, 0), QColor(0, 255, 0));
+  EXPECT_EQ(blue_a->preview().cacheKey(), blue_b->preview().cacheKey()) << "one picture";
+  EXPECT_NE(blue_a->preview().cacheKey(), green->preview().cacheKey());
+  EXPECT_EQ(green->preview().cacheKey(), with_broken_file->preview().cacheKey());
 
-  {
-    QPainter painter(&blue_a->m_preview);
-    painter.fillRect(0, 0, 350, 350, Qt::yellow);
-  }
-  EXPECT_EQ(blue_a->m_preview.toImage().pixelColor(175, 175), QColor(Qt::yellow));
-  EXPECT_EQ(blue_b->m_preview.toImage().pixelColor(175, 175), QColor(0, 0, 255));
-  EXPECT_EQ(MakePage(0)->m_preview.toImage().pixelColor(175, 175), QColor(0, 0, 255));
+  ASSERT_TRUE(QFile::remove(CQFrame_Eib_Control_Container::preview_path(3)));
+  EXPECT_EQ(with_file->preview().size(), QSize(40, 30)) << "read when the page loaded";
+  EXPECT_EQ(with_file->preview().toImage().pixelColor(5, 5), QColor(Qt::red));
+  EXPECT_EQ(MakePage(3)->preview().size(), QSize(350, 350)) << "gone at the next load";
 }
 
 TEST_F(VisuPageWidget, PageFilesNameOnlyTheirOwnFolders) {
