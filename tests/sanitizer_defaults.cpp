@@ -36,13 +36,19 @@ const char* __tsan_default_options() {
 
 const char* __tsan_default_suppressions() {
   return
-      // Qt is not built with ThreadSanitizer: the locks inlined into its
-      // own code are invisible, so the allocations and copies that QtGui
-      // makes on the global thread pool (QImage scaling and conversion in
-      // parallel slices) and that QtWidgets makes on the file dialogs'
-      // file-information thread look unordered against the main thread's.
-      // QtCore stays watched: its event-queue wake-ups and thread starts
-      // are what orders our own hand-overs to the main thread.
+      // Qt is not built with ThreadSanitizer, and its QMutex is built on
+      // futexes the tool cannot see: what Qt's own threads hand over under
+      // it looks unordered. Those threads are Qt's global thread pool, on
+      // which QtGui scales and converts images in parallel slices (a page's
+      // preview when the page editor saves), and the file dialogs'
+      // file-information thread; the memory they share is allocated, freed
+      // and copied by QtCore (the pool's queue, runnables and list of idle
+      // threads, the gatherer's list of paths) and by QtGui and QtWidgets.
+      // Only the memory operations that Qt's own code asks for are ignored:
+      // our code's accesses stay watched, and the synchronisation Qt calls
+      // (thread starts, waits) still orders them. The panel's own
+      // hand-overs between threads (the link) go through no Qt object.
+      "called_from_lib:libQt5Core.so\n"
       "called_from_lib:libQt5Gui.so\n"
       "called_from_lib:libQt5Widgets.so\n";
 }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <thread>
 
 #include "main_test_support.h"
 #include "shell/base/keyboard.h"
@@ -290,6 +291,35 @@ TEST_F(PanelMainMessages, KeepAliveEchoAndReloadAndServerLog) {
   Msg(MSG_SERVER_LOG, std::string("daemon line\n") + '\0');
   EXPECT_TRUE(
       m_window->debug_window()->m_log_view->toPlainText().endsWith("SERVER: daemon line\n"));
+}
+
+TEST_F(PanelMainMessages, ReaderThreadMessagesArriveInOrderAndGoWithTheirWindow) {
+  const auto server_log = [](const std::string& line) {
+    const std::string payload = line + "\n" + '\0';
+    network_client_received(MSG_SERVER_LOG, static_cast<uint32_t>(payload.size()), payload.data());
+  };
+  const auto server_lines = [this] {
+    QStringList lines;
+    for (const QString& line : m_window->debug_window()->m_log_view->toPlainText().split('\n')) {
+      const int at = line.indexOf("SERVER: ");
+      if (at >= 0) lines << line.mid(at + 8);
+    }
+    return lines;
+  };
+  // Waiting when its window goes: dropped with it, never shown by the next.
+  Show();
+  std::thread([&] { server_log("alt"); }).join();
+  m_window.reset();
+  Show();
+  constexpr int kLines = 100;
+  std::thread reader([&] {
+    for (int i = 0; i < kLines; ++i) server_log("Zeile " + std::to_string(i));
+  });
+  reader.join();
+  QStringList expected;
+  for (int i = 0; i < kLines; ++i) expected << QString("Zeile %1").arg(i);
+  ASSERT_TRUE(WaitFor([&] { return server_lines().size() >= kLines; }));
+  EXPECT_EQ(server_lines(), expected);
 }
 
 }  // namespace
