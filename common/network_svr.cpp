@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,6 @@ namespace {
 constexpr int kDefaultSendTimeoutMs = 5000;
 constexpr size_t kDefaultMaxQueueBytes = 32u * 1024u * 1024u;
 constexpr int kListenBacklog = 128;
-constexpr int kWriterIdlePollMs = 200;
 // Queued messages of one connection handed to the socket in one call.
 constexpr size_t kMaxMessagesPerWrite = 256;
 
@@ -64,6 +64,7 @@ CNetwork_Svr::CNetwork_Svr()
       m_port(0),
       m_listen_fd(-1),
       m_wake_fd(-1),
+      m_accept_wake_fd(-1),
       m_bound_port(0),
       m_started(false),
       m_listening(false),
@@ -86,6 +87,7 @@ int CNetwork_Svr::start(int port, const std::string& bind_address) {
   m_port = port;
   m_bind_address = bind_address;
   m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  m_accept_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   m_acceptor = std::thread(&CNetwork_Svr::thread_sock_acceptor, this);
   m_writer = std::thread(&CNetwork_Svr::thread_sock_writer, this);
   return 1;
@@ -94,6 +96,7 @@ int CNetwork_Svr::start(int port, const std::string& bind_address) {
 void CNetwork_Svr::stop() {
   if (!m_started.load() || m_stop.exchange(true)) return;
   wake_writer();
+  wake_acceptor();
   wake_room_waiters();
   if (m_acceptor.joinable()) m_acceptor.join();
   if (m_writer.joinable()) m_writer.join();
@@ -102,10 +105,17 @@ void CNetwork_Svr::stop() {
     for (const ConnPtr& c : m_conns) c->sock.shutdown_both();
   }
   reap_readers(true);
-  if (m_wake_fd >= 0) {
-    ::close(m_wake_fd);
-    m_wake_fd = -1;
+  for (int* fd : {&m_wake_fd, &m_accept_wake_fd}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
+}
+
+void CNetwork_Svr::wake_acceptor() {
+  if (m_accept_wake_fd < 0) return;
+  uint64_t one = 1;
+  ssize_t rc = ::write(m_accept_wake_fd, &one, sizeof(one));
+  (void)rc;  // a full counter already wakes the acceptor
 }
 
 void CNetwork_Svr::wake_writer() {
@@ -185,9 +195,16 @@ void CNetwork_Svr::thread_sock_acceptor() {
 
   while (!m_stop.load() && m_listen_fd >= 0) {
     reap_readers(false);
-    pollfd pfd{m_listen_fd, POLLIN, 0};
-    int pr = ::poll(&pfd, 1, 100);
+    // Sleeps until a connection arrives, a reader ends or the server stops.
+    pollfd pfd[2] = {{m_listen_fd, POLLIN, 0}, {m_accept_wake_fd, POLLIN, 0}};
+    int pr = ::poll(pfd, 2, -1);
     if (pr <= 0) continue;
+    if (pfd[1].revents & POLLIN) {
+      uint64_t count;
+      ssize_t rc = ::read(m_accept_wake_fd, &count, sizeof(count));
+      (void)rc;
+    }
+    if (!(pfd[0].revents & POLLIN)) continue;
     sockaddr_in peer{};
     socklen_t len = sizeof(peer);
     int fd = ::accept(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
@@ -207,6 +224,7 @@ void CNetwork_Svr::thread_sock_acceptor() {
       if (m_conns.size() < static_cast<size_t>(m_max_connections.load())) {
         conn = std::make_shared<Connection>(m_next_conn_id++, fd, text, local);
         m_conns.push_back(conn);
+        wake_writer();  // its logon deadline
       }
     }
     if (!conn) {
@@ -243,6 +261,7 @@ void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<
   run_connection(conn, src, nullptr);
   write_log("CNetwork_Svr::thread_sock_reader - leave\n");
   done->store(true);
+  wake_acceptor();  // to be joined
 }
 
 void CNetwork_Svr::run_connection(const ConnPtr& conn, link_io::CByteSource& src,
@@ -616,7 +635,7 @@ void CNetwork_Svr::thread_sock_writer() {
     m_wake_pending.store(false);
     if (m_stop.load()) break;
     std::vector<ConnPtr> pending;
-    int timeout = kWriterIdlePollMs;
+    int timeout = -1;  // nothing due: sleep until woken
     const int limit = m_send_timeout_ms.load();
     const int logon_limit = m_logon_timeout_ms.load();
     std::vector<ConnPtr> late;
@@ -627,11 +646,16 @@ void CNetwork_Svr::thread_sock_writer() {
         if (!c->logged_on.load() && now - c->accepted_ms >= logon_limit) late.push_back(c);
       for (const ConnPtr& c : late) drop_locked(c);
       for (const ConnPtr& c : m_conns) {
+        if (c->logged_on.load()) continue;
+        const int64_t left = std::max<int64_t>(0, c->accepted_ms + logon_limit - now);
+        if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
+      }
+      for (const ConnPtr& c : m_conns) {
         if (c->queue.empty()) continue;
         pending.push_back(c);
         int64_t left = c->last_progress_ms + limit - now;
         if (left < 0) left = 0;
-        if (left < timeout) timeout = static_cast<int>(left);
+        if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
       }
     }
     for (const ConnPtr& c : late)

@@ -173,6 +173,7 @@ class CNetwork_Svr {
   bool enqueue_locked(const ConnPtr& conn, const std::shared_ptr<std::vector<char>>& msg);
   bool write_some(const ConnPtr& conn);
   void wake_writer();
+  void wake_acceptor();
   void reap_readers(bool all);
 
   NetworkSvrHandlers m_handlers;
@@ -198,6 +199,7 @@ class CNetwork_Svr {
   std::string m_bind_address;
   int m_listen_fd;  // owned by the acceptor thread
   int m_wake_fd;    // eventfd that wakes the writer
+  int m_accept_wake_fd;  // eventfd that wakes the acceptor: a reader ended, or stop
   std::atomic<bool> m_wake_pending{false};  // m_wake_fd written since the writer looked
   std::atomic<int> m_bound_port;
   std::atomic<bool> m_started;

@@ -1,17 +1,21 @@
 // Server end of the message link against raw TCP clients and the client end
 // on 127.0.0.1.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -532,6 +536,56 @@ TEST(NetworkSvrBind, BusyPortIsReportedAndStopEndsTheRetries) {
   svr.stop();
   // Below the 2 s pause between bind retries that stop cuts short.
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1900));
+}
+
+// Voluntary context switches of the given threads of this process.
+long SwitchesOf(const std::set<std::string>& tids) {
+  long sum = 0;
+  for (const std::string& tid : tids) {
+    std::ifstream status("/proc/self/task/" + tid + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::atol(line.c_str() + 24);
+  }
+  return sum;
+}
+
+std::set<std::string> ThreadIds() {
+  std::set<std::string> tids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') tids.insert(e->d_name);
+    closedir(dir);
+  }
+  return tids;
+}
+
+TEST(NetworkSvrIdle, AnIdleServerWithALoggedOnPanelSleeps) {
+  const std::set<std::string> before = ThreadIds();
+  CNetwork_Svr svr;
+  std::atomic<int> conn{0};
+  NetworkSvrHandlers h;
+  h.network_svr_connected = [&](int id) { conn.store(id); };
+  svr.set_handlers(h);
+  ASSERT_EQ(svr.start(0, "127.0.0.1"), 1);
+  ASSERT_TRUE(wait_until([&] { return svr.is_listening(); }));
+  Fd panel(tcp_connect(svr.listen_port(), 0));
+  ASSERT_TRUE(wait_until([&] { return conn.load() != 0; }));
+  svr.set_logged_on(conn.load(), true);
+  // The acceptor, the writer and the panel's reader.
+  std::set<std::string> server;
+  ASSERT_TRUE(wait_until([&] {
+    server.clear();
+    for (const std::string& tid : ThreadIds())
+      if (!before.count(tid)) server.insert(tid);
+    return server.size() >= 3;
+  }));
+  const long start = SwitchesOf(server);
+  // A window of one second, not a wait for anything: nothing is due, so no
+  // thread of the server may wake (the old polls woke 15 times).
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LE(SwitchesOf(server) - start, 3);
+  svr.stop();
 }
 
 }  // namespace
