@@ -431,13 +431,20 @@ bool CNetwork_Svr::wait_for_room(const ConnPtr& conn, uint32_t size) {
   if (m_handlers.network_svr_room(conn->id, size)) return true;
   std::unique_lock<std::mutex> lock(m_room_lock);
   // Counted before the question is asked again: whoever frees room after
-  // that answer sees the waiter and wakes it.
+  // that answer sees the waiter and wakes it. The question is asked without
+  // the lock (the program takes its own locks to answer); a wake-up between
+  // the answer and the wait shows as a new generation.
   ++m_room_waiters;
   bool room = false;
   while (!m_stop.load() && !conn->removed.load()) {
+    const uint64_t generation = m_room_generation;
+    lock.unlock();
     room = m_handlers.network_svr_room(conn->id, size);
+    lock.lock();
     if (room) break;
-    m_room_cv.wait(lock);
+    m_room_cv.wait(lock, [&] {
+      return m_room_generation != generation || m_stop.load() || conn->removed.load();
+    });
   }
   --m_room_waiters;
   return room;
@@ -448,7 +455,10 @@ void CNetwork_Svr::room_freed() {
 }
 
 void CNetwork_Svr::wake_room_waiters() {
-  { std::lock_guard<std::mutex> g(m_room_lock); }
+  {
+    std::lock_guard<std::mutex> g(m_room_lock);
+    ++m_room_generation;
+  }
   m_room_cv.notify_all();
 }
 

@@ -191,6 +191,7 @@ class CNetwork_Svr {
   std::mutex m_room_lock;
   std::condition_variable m_room_cv;
   std::atomic<int> m_room_waiters{0};
+  uint64_t m_room_generation = 0;  // under m_room_lock: counts wake-ups
 
   std::mutex m_readers_lock;
   std::list<Reader> m_readers;
