@@ -50,7 +50,12 @@ const char* __tsan_default_suppressions() {
       // hand-overs between threads (the link) go through no Qt object.
       "called_from_lib:libQt5Core.so\n"
       "called_from_lib:libQt5Gui.so\n"
-      "called_from_lib:libQt5Widgets.so\n";
+      "called_from_lib:libQt5Widgets.so\n"
+      // The camera and web-page controls fetch through QtNetwork, whose
+      // requests run on a thread of its own that hands data back under the
+      // same unseen locks and wakes the main thread through glib's eventfd.
+      "called_from_lib:libQt5Network.so\n"
+      "called_from_lib:libglib-2.0.so\n";
 }
 
 }  // extern "C"
