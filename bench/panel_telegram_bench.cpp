@@ -26,6 +26,7 @@
 #include "config.h"
 #include "ini_file.h"
 #include "shell/base/shell_globals.h"
+#include "test_support/config_dir.h"
 #include "test_support/control_records.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
@@ -143,11 +144,7 @@ void WritePreview(int page) {
 void BM_PanelStartToFirstPage(benchmark::State& state) {
   EnsureApplication();
   QTemporaryDir dir;
-  const QByteArray base = QFile::encodeName(dir.path()) + "/";
-  std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
-  std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
-  std::memset(g_config.PathConfig, 0, sizeof(g_config.PathConfig));
-  std::strncpy(g_config.PathConfig, "config_default/", sizeof(g_config.PathConfig) - 1);
+  test_support::UseConfigDir(g_config, dir.path());
   g_config.EditMode = 0;
   g_config.QuickStart = 0;
   QDir().mkpath(dir.path() + "/config_default");

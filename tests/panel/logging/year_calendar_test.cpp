@@ -21,6 +21,7 @@
 #include "shell/base/prompt.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
+#include "test_support/config_dir.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ class YearCalendar : public ::testing::Test {
     m_clock.set_local(2025, 3, 10, 12, 0);
     SetClock(&m_clock);
     SetPrompt(&m_prompt);
-    const QByteArray base = QFile::encodeName(m_dir.path()) + "/";
-    std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
-    std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
-    std::strncpy(g_config.PathConfig, "config_default/", sizeof(g_config.PathConfig) - 1);
+    ASSERT_TRUE(test_support::UseConfigDir(g_config, m_dir.path()));
     for (int i = 0; i < TIMER_COUNT; ++i) {
       m_timers[i] = _timer();
       std::snprintf(m_timers[i].Caption, sizeof(m_timers[i].Caption), "Uhr%d", i + 1);

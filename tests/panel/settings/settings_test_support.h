@@ -26,6 +26,7 @@
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "test_support/config_dir.h"
 
 class FakeSettingsMain : public CMainWindow_Services,
                          public CControl_Main_Services,
@@ -75,10 +76,7 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_dir.isValid());
-    const QByteArray base = QFile::encodeName(m_dir.path()) + "/";
-    std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
-    std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
-    ASSERT_TRUE(g_config.SetPathConfig("config_default/"));
+    ASSERT_TRUE(test_support::UseConfigDir(g_config, m_dir.path()));
     ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
     SetPrompt(&m_prompt);
     SetMainServices(&m_main);

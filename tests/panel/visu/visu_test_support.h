@@ -22,6 +22,7 @@
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "test_support/config_dir.h"
 #include "test_support/control_records.h"
 #include "visu/control_actions.h"
 #include "visu/qframe_eib_control.h"
@@ -110,11 +111,7 @@ class VisuTest : public ::testing::Test {
       m_sounds.push_back("create " + path.toStdString() + " " + std::to_string(loops));
       return std::make_unique<RecordingSound>(&m_sounds);
     });
-    const QByteArray base = QFile::encodeName(m_dir.path()) + "/";
-    std::memset(g_config.BaseDir, 0, sizeof(g_config.BaseDir));
-    std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
-    std::memset(g_config.PathConfig, 0, sizeof(g_config.PathConfig));
-    std::strncpy(g_config.PathConfig, "config_default/", sizeof(g_config.PathConfig) - 1);
+    ASSERT_TRUE(test_support::UseConfigDir(g_config, m_dir.path()));
     g_config.EditMode = 0;
     g_config.ShowTooltips = 1;
     g_config.MaxDlg = 32;

@@ -17,6 +17,7 @@
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "test_support/config_dir.h"
 
 class FakeMainServices : public CMainWindow_Services {
  public:
@@ -39,9 +40,7 @@ class ShellTest : public ::testing::Test {
     ASSERT_TRUE(m_dir.isValid());
     SetPrompt(&m_prompt);
     SetMainServices(&m_main);
-    const QByteArray base = QFile::encodeName(m_dir.path()) + "/";
-    std::strncpy(g_config.BaseDir, base.constData(), sizeof(g_config.BaseDir) - 1);
-    std::strncpy(g_config.PathConfig, "config_default/", sizeof(g_config.PathConfig) - 1);
+    ASSERT_TRUE(test_support::UseConfigDir(g_config, m_dir.path()));
     g_config.EditMode = 0;
     g_config.User = 0;
     g_config.ScreensaverSeconds = 0;
