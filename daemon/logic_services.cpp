@@ -8,6 +8,7 @@
 #include "daemon_flags.h"
 #include "log.h"
 #include "logic/logic_files.h"
+#include "msg_header.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ int CQuarzel_LOGIC::start(const _eibd_config& eibd) {
   if (!m_thread_started.load()) {
     if (m_run_thread) m_tick.start();
     m_thread_started.store(true);
+  } else {
+    // The new blocks may have 10 ms work: no sleep through quiet steps.
+    m_tick.wake();
   }
   return 1;
 }
@@ -98,6 +102,8 @@ void CQuarzel_LOGIC::send_and_queue(const _eib_telegram& tel) {
 
 void CQuarzel_LOGIC::Msg(int32_t id, uint32_t size, const void* payload, int /*conn*/) {
   m_gui.Msg(id, size, payload);
+  // A panel that watches sees every step's states: no sleep through steps.
+  if (id == MSG_LOGIC_DEBUG_ENABLE) m_tick.wake();
 }
 
 void CQuarzel_LOGIC::update_units() { m_gui.update_input_valid(m_config.EibUnits()); }
@@ -261,6 +267,8 @@ bool CQuarzel_LOGIC::take_telegram(_eib_telegram& tel) {
 }
 
 void CQuarzel_LOGIC::on_telegram(const _eib_telegram& tel) { m_gui.on_telegram(tel); }
+
+bool CQuarzel_LOGIC::steps_quiet() { return m_gui.steps_quiet(); }
 
 int CQuarzel_LOGIC::channel_on(int timer, int channel) const {
   if (timer < 0 || timer >= TIMER_COUNT || channel < 0 || channel >= TIMER_CHANNELS) return 0;

@@ -124,6 +124,7 @@ class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
   void time_messages() override;
   bool take_telegram(_eib_telegram& tel) override;
   void on_telegram(const _eib_telegram& tel) override;
+  bool steps_quiet() override;
 
   Addresses addresses() const;
   // Router with channel 13, then the own queue (without the bound).

@@ -1,5 +1,6 @@
 #include "logic_tick.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "clock.h"
@@ -35,8 +36,29 @@ int CLogicTick::pass() {
     reanchor();
     return kReinit;
   }
+  const int steps = run_steps(get_time_ms(), false);
+  _eib_telegram tel;
+  while (m_target.take_telegram(tel)) m_target.on_telegram(tel);
+  return steps;
+}
 
-  m_now = get_time_ms();
+int CLogicTick::pass_after_quiet(int64_t quiet_until) {
+  if (g_reinit.load()) {
+    reanchor();
+    return kReinit;
+  }
+  // The steps slept through, up to now when a telegram woke the thread
+  // early; a clock set back or a time base moved since is left to pass().
+  const int64_t upto = std::min(get_time_ms(), quiet_until);
+  int steps = 0;
+  if (upto - m_step_time >= kStepMs && quiet_until - m_step_time <= kMaxDelayMs) {
+    steps = run_steps(upto, true);
+  }
+  return steps + pass();
+}
+
+int CLogicTick::run_steps(int64_t now, bool quiet) {
+  m_now = now;
   const int64_t due = m_now - m_step_time;
   int steps = 0;
   if (due < -kMaxDelayMs) {
@@ -61,7 +83,7 @@ int CLogicTick::pass() {
       m_target.tick_10ms();
       m_step_time += kStepMs;
       if (m_now - m_step_time < kStepMs) break;
-      std::this_thread::yield();
+      if (!quiet) std::this_thread::yield();
     }
   }
 
@@ -89,9 +111,6 @@ int CLogicTick::pass() {
     m_target.time_messages();
     m_minute_count = 0;
   }
-
-  _eib_telegram tel;
-  while (m_target.take_telegram(tel)) m_target.on_telegram(tel);
   return steps;
 }
 
@@ -124,6 +143,12 @@ int64_t CLogicTick::sleep_before_next_step() const {
   return left < kStepMs ? left : kStepMs;
 }
 
+int64_t CLogicTick::sleep_before_next_100ms_tick() const {
+  const int64_t left = next_100ms_tick() - get_time_ms();
+  if (left < 0) return 0;
+  return left < kStepMs * kStepsPer100ms ? left : kStepMs * kStepsPer100ms;
+}
+
 void CLogicTick::sleep_ms(int64_t ms) {
   // Real time on purpose: the thread reads the wall clock of the seam, but a
   // manual clock must not be moved by the thread's own sleep.
@@ -132,16 +157,22 @@ void CLogicTick::sleep_ms(int64_t ms) {
 
 void CLogicTick::thread_loop() {
   write_log("CQuarzel_LOGIC::thread_logic_gui - enter\n");
+  bool quiet = false;
+  int64_t quiet_until = 0;
   while (!m_quit.load()) {
     bool paused = false;
     {
       // The blocks read the time programs and settings: not during a reload.
       CSettingsTurn settings;
-      paused = !settings || pass() == kReinit;
+      paused = !settings || (quiet ? pass_after_quiet(quiet_until) : pass()) == kReinit;
+      quiet = !paused && m_target.steps_quiet();
     }
     if (paused) {
       sleep_ms(kReinitSleepMs);
       reanchor();
+    } else if (quiet) {
+      quiet_until = next_100ms_tick();
+      sleep_ms(sleep_before_next_100ms_tick());
     } else {
       sleep_ms(sleep_before_next_step());
     }

@@ -11,6 +11,15 @@
 // the thread, while they move a CManualClock: hours of logic then run in
 // milliseconds.
 //
+// Quiet steps: when the target says that the coming 10 ms steps would
+// change nothing (no block has 10 ms work, no output waits for its wires),
+// the thread sleeps up to the step of the next 100 ms tick instead of one
+// step, or until a telegram wakes it. It then makes the steps it slept
+// through as a pass at that step's time would have (pass_after_quiet): the
+// same calls in the same order, only later, and since they change nothing,
+// no block sees a difference. Only lateness beyond that step counts for
+// catch-up and loss.
+//
 // Catch-up: a poll that finds 10 ms or more due makes up to 10 steps of
 // 10 ms. More than 100 ms lost (a stalled system, the clock set forward) is
 // not made up: the time base moves on and "LogicGUI Jitter: %.3fs" is
@@ -48,6 +57,9 @@ class CLogicTickTarget {
   virtual bool take_telegram(_eib_telegram& tel) = 0;
   // Hands one telegram to the logic blocks.
   virtual void on_telegram(const _eib_telegram& tel) = 0;
+  // True when the coming 10 ms steps would change nothing until the next
+  // 100 ms tick or telegram. By default never.
+  virtual bool steps_quiet() { return false; }
 };
 
 class CLogicTick {
@@ -83,6 +95,14 @@ class CLogicTick {
   // telegram. Returns the number of 10 ms steps made, or kReinit (nothing
   // done, time base re-anchored) while the re-initialisation flag is set.
   int pass();
+  // pass() after the thread slept through quiet steps up to quiet_until
+  // (the step of a 100 ms tick, next_100ms_tick()): the steps up to it (or
+  // up to now, when woken early) and their ticks are made as a pass at that
+  // time would have made them, so no loss is counted for the sleep; then
+  // pass() for the time since. Returns all steps made, or kReinit.
+  int pass_after_quiet(int64_t quiet_until);
+  // The time of the step that brings the next 100 ms tick.
+  int64_t next_100ms_tick() const { return m_step_time + kStepMs * (kStepsPer100ms - m_step_count); }
 
   // Resets the time base and creates the thread. false when it runs
   // already or cannot be created.
@@ -95,6 +115,9 @@ class CLogicTick {
   // Real milliseconds the thread sleeps after a pass: until the next step
   // is due, at most one step, 0 when it is due already.
   int64_t sleep_before_next_step() const;
+  // Real milliseconds the thread sleeps after a pass whose target has quiet
+  // steps: until the next 100 ms tick is due, 0 when it is due already.
+  int64_t sleep_before_next_100ms_tick() const;
   bool running() const { return m_thread.joinable(); }
   // Threads created by start() during this object's life.
   int threads_created() const { return m_threads_created.load(); }
@@ -102,6 +125,9 @@ class CLogicTick {
  private:
   void thread_loop();
   void reanchor();
+  // The steps and ticks due at now (pass() without the re-init test and the
+  // telegrams); quiet: the steps change nothing, no yield between them.
+  int run_steps(int64_t now, bool quiet);
   // Sleeps ms or until wake() or stop(), whichever comes first.
   void sleep_ms(int64_t ms);
 

@@ -67,6 +67,8 @@ void CLogic_GUI::load_and_start(const CConfig& config) {
 void CLogic_GUI::load_locked(const std::vector<_logic_gui_control>& records) {
   m_loaded = false;
   m_blocks.clear();
+  m_step_marks.clear();
+  m_changed_blocks = 0;
   for (size_t n = 0; n < records.size(); ++n) {
     if (records[n].UseIt == 0) break;
     std::unique_ptr<CLogic_GUI_Control> block = create_logic_block(records[n].Typ);
@@ -90,15 +92,68 @@ void CLogic_GUI::load_locked(const std::vector<_logic_gui_control>& records) {
 
 void CLogic_GUI::index_blocks() {
   m_by_addr.Clear();
+  m_step_marks.assign(m_blocks.size(), 0);
+  m_tickers_10ms.clear();
+  m_tickers_100ms.clear();
+  m_tickers_1s.clear();
+  m_changed_blocks = 0;
   for (size_t i = 0; i < m_blocks.size(); ++i) {
+    CLogic_GUI_Control& b = *m_blocks[i];
     const uint32_t pos = static_cast<uint32_t>(i);
-    if (m_blocks[i]->hears_every_address()) {
+    b.m_pos = pos;
+    if (b.hears_every_address()) {
       m_by_addr.AddAlways(pos);
     } else {
-      m_blocks[i]->index_slots(m_by_addr, pos);
+      b.index_slots(m_by_addr, pos);
     }
+    const uint8_t use = b.tick_use();
+    if ((use & CLogic_GUI_Control::OWN_TICK_10MS) != 0) {
+      m_step_marks[i] = TICKS_10MS;
+      m_tickers_10ms.push_back(pos);
+    }
+    if ((use & CLogic_GUI_Control::OWN_TICK_100MS) != 0) m_tickers_100ms.push_back(pos);
+    // The base tick_1s re-sends only with a cycle time, which no block
+    // changes after configure.
+    if ((use & CLogic_GUI_Control::OWN_TICK_1S) != 0 || b.ctrl.Zykl > 0.0) {
+      m_tickers_1s.push_back(pos);
+    }
+    settle_mark(i);
   }
   m_by_addr.Finish();
+}
+
+void CLogic_GUI::output_changed(uint32_t pos) {
+  // Blocks write outputs while they are configured, before the marks exist;
+  // index_blocks settles those from the flags.
+  if (pos >= m_step_marks.size() || (m_step_marks[pos] & OUTPUT_CHANGED) != 0) return;
+  m_step_marks[pos] |= OUTPUT_CHANGED;
+  ++m_changed_blocks;
+}
+
+void CLogic_GUI::settle_mark(size_t pos) {
+  const bool* changed = m_blocks[pos]->ctrl.OutputChanged;
+  const bool any = std::any_of(changed, changed + LOGIC_SLOT_COUNT, [](bool c) { return c; });
+  const bool marked = (m_step_marks[pos] & OUTPUT_CHANGED) != 0;
+  if (any && !marked) {
+    m_step_marks[pos] |= OUTPUT_CHANGED;
+    ++m_changed_blocks;
+  } else if (!any && marked) {
+    m_step_marks[pos] &= static_cast<uint8_t>(~OUTPUT_CHANGED);
+    --m_changed_blocks;
+  }
+}
+
+void CLogic_GUI::pass_first_changed(size_t pos) {
+  CLogic_GUI_Control& b = *m_blocks[pos];
+  bool* changed = b.ctrl.OutputChanged;
+  for (int j = 0; j < LOGIC_SLOT_COUNT; ++j) {
+    if (changed[j]) {
+      changed[j] = false;
+      b.pass_outputs();
+      break;
+    }
+  }
+  settle_mark(pos);
 }
 
 // Resolves the internal connections once: every output and input that carry
@@ -168,29 +223,51 @@ void CLogic_GUI::after_start_locked() { call_unlocked(&CLogic_GUI_Control::after
 
 void CLogic_GUI::tick_10ms() {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_loaded) return;
-  for (auto& b : m_blocks) {
-    if (!b->is_locked()) b->tick_10ms();
-    // At most one internal-connection pass per block and step.
-    bool* changed = b->ctrl.OutputChanged;
-    for (int j = 0; j < LOGIC_SLOT_COUNT; ++j) {
-      if (changed[j]) {
-        changed[j] = false;
-        b->pass_outputs();
-        break;
-      }
-    }
+  if (!m_loaded || (m_tickers_10ms.empty() && m_changed_blocks == 0)) return;
+  // Every block in list order: its own tick, then at most one wire pass.
+  // Only marked blocks do anything; a pass may mark blocks further on,
+  // which this walk still reaches.
+  const size_t n = m_blocks.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (m_step_marks[i] == 0) continue;
+    CLogic_GUI_Control& b = *m_blocks[i];
+    if ((m_step_marks[i] & TICKS_10MS) != 0 && !b.is_locked()) b.tick_10ms();
+    if ((m_step_marks[i] & OUTPUT_CHANGED) != 0) pass_first_changed(i);
   }
 }
 
 void CLogic_GUI::tick_100ms() {
   std::lock_guard<std::mutex> guard(m_lock);
-  call_unlocked(&CLogic_GUI_Control::tick_100ms);
+  if (!m_loaded) return;
+  for (uint32_t i : m_tickers_100ms) {
+    if (!m_blocks[i]->is_locked()) m_blocks[i]->tick_100ms();
+  }
 }
 
 void CLogic_GUI::tick_1s() {
   std::lock_guard<std::mutex> guard(m_lock);
-  call_unlocked(&CLogic_GUI_Control::tick_1s);
+  if (!m_loaded) return;
+  for (uint32_t i : m_tickers_1s) {
+    if (!m_blocks[i]->is_locked()) m_blocks[i]->tick_1s();
+  }
+}
+
+bool CLogic_GUI::steps_quiet() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (!m_loaded) return true;
+  if (m_changed_blocks != 0) {
+    // A pass that finds every wire's value in place changes nothing; with
+    // debugging on it still sends the block's state.
+    if (m_debug) return false;
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+      if ((m_step_marks[i] & OUTPUT_CHANGED) != 0 && !m_blocks[i]->wires_settled()) return false;
+    }
+  }
+  for (uint32_t i : m_tickers_10ms) {
+    const CLogic_GUI_Control& b = *m_blocks[i];
+    if (!b.is_locked() && !b.quiet_10ms()) return false;
+  }
+  return true;
 }
 
 int CLogic_GUI::on_telegram(const _eib_telegram& tel) {
@@ -207,13 +284,15 @@ void CLogic_GUI::propagate_outputs() {
 
 void CLogic_GUI::propagate_locked() {
   if (!m_loaded) return;
-  for (auto& b : m_blocks) {
+  for (size_t i = 0; i < m_blocks.size(); ++i) {
+    CLogic_GUI_Control& b = *m_blocks[i];
     for (int j = 0; j < LOGIC_SLOT_COUNT; ++j) {
-      if (b->ctrl.OutputChanged[j]) {
-        b->ctrl.OutputChanged[j] = false;
-        b->pass_outputs();
+      if (b.ctrl.OutputChanged[j]) {
+        b.ctrl.OutputChanged[j] = false;
+        b.pass_outputs();
       }
     }
+    settle_mark(i);
   }
 }
 

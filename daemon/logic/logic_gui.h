@@ -77,6 +77,13 @@ class CLogic_GUI {
   void propagate_outputs();
   // Copies the valid flags of the data-point table into the blocks' inputs.
   void update_input_valid(const CEibUnitTable& units);
+  // True when a 10 ms step would change nothing now and goes on doing so
+  // until a telegram is handed in or another tick runs: no unlocked block
+  // has 10 ms work (CLogic_GUI_Control::quiet_10ms) and no changed output
+  // has a value to carry over its wires (the passes still due find every
+  // value in place, and debugging is off). Also true while nothing is
+  // loaded.
+  bool steps_quiet();
 
   // --- logic debugging ---
   // Panel message hook: MSG_LOGIC_DEBUG_ENABLE (10) switches debugging on and
@@ -105,8 +112,15 @@ class CLogic_GUI {
   void call_unlocked(void (CLogic_GUI_Control::*op)());
   void load_locked(const std::vector<_logic_gui_control>& records);
   void connect_wires();
-  // Builds m_by_addr from the block list.
+  // Builds m_by_addr, the tick lists and the step marks from the block list.
   void index_blocks();
+  // A block's output changed (CLogic_GUI_Control::write_output): the block
+  // at pos needs a wire pass in a coming step.
+  void output_changed(uint32_t pos);
+  // The first changed output of the block at pos travels over its wires.
+  void pass_first_changed(size_t pos);
+  // Sets or clears the block's OUTPUT_CHANGED mark by its flags.
+  void settle_mark(size_t pos);
   void start_locked();
   void after_start_locked();
   void propagate_locked();
@@ -117,6 +131,17 @@ class CLogic_GUI {
   // The blocks by the group addresses of their slots, in list order (built
   // with the list): a telegram goes only to the blocks it concerns.
   CAddrIndex m_by_addr;
+  // What the 10 ms step looks at, per block in list order: whether it has
+  // 10 ms work of its own, whether an output waits for its wire pass. A
+  // step walks these bytes and touches only the blocks marked.
+  enum StepMark : uint8_t { TICKS_10MS = 1, OUTPUT_CHANGED = 2 };
+  std::vector<uint8_t> m_step_marks;
+  std::vector<uint32_t> m_tickers_10ms;  // blocks with 10 ms work, list order
+  size_t m_changed_blocks = 0;           // blocks marked OUTPUT_CHANGED
+  // Blocks with 100 ms work, and with one-second work (their own, or the
+  // cyclic re-send), in list order.
+  std::vector<uint32_t> m_tickers_100ms;
+  std::vector<uint32_t> m_tickers_1s;
   std::atomic<bool> m_loaded{false};
   std::atomic<bool> m_debug{false};
   std::array<uint8_t, 3> m_sender{};

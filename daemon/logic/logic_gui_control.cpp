@@ -156,6 +156,7 @@ void CLogic_GUI_Control::write_output(int i, bool force) {
   if (ctrl.OutputValue[i] == ctrl.OutputSent[i] && !force) return;
   ctrl.OutputSent[i] = ctrl.OutputValue[i];
   ctrl.OutputChanged[i] = true;
+  if (m_owner) m_owner->output_changed(m_pos);
   send_debug();
 
   const _eib_unit& unit = ctrl.EibUnitOut[i];
@@ -201,6 +202,13 @@ void CLogic_GUI_Control::pass_outputs() {
     }
   }
   send_debug();
+}
+
+bool CLogic_GUI_Control::wires_settled() const {
+  for (const Wire& w : m_wires) {
+    if (w.target->ctrl.InputValue[w.in] != ctrl.OutputValue[w.out]) return false;
+  }
+  return true;
 }
 
 double CLogic_GUI_Control::input_logic_value(int i) const {

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "eib_telegram.h"
@@ -55,6 +58,21 @@ class CLogic_GUI_Control {
   // re-send and the lock). Base: every output.
   virtual bool sends_output(int i) const;
 
+  // Which periodic ticks the block's class has its own work in (the base
+  // tick_10ms and tick_100ms do nothing, the base tick_1s only the cyclic
+  // re-send): the manager leaves a block out of the walks of the ticks it
+  // has no work in. make_logic_block sets it from the class; a block made
+  // any other way is given every tick.
+  enum TickUse : uint8_t { OWN_TICK_10MS = 1, OWN_TICK_100MS = 2, OWN_TICK_1S = 4, ALL_TICKS = 7 };
+  uint8_t tick_use() const { return m_tick_use; }
+  void set_tick_use(uint8_t use) { m_tick_use = use; }
+  // True when tick_10ms would change nothing now, and goes on doing so
+  // until a telegram, a wire or another tick reaches the block: the logic
+  // thread may then sleep through the 10 ms steps up to the next 100 ms
+  // tick. Base: true for a class without a tick_10ms of its own. A class
+  // with one says false unless it overrides this with its own rule.
+  virtual bool quiet_10ms() const { return (m_tick_use & OWN_TICK_10MS) == 0; }
+
   // --- helpers for the block classes and the manager ---
 
   // Turns a changed output value into a WRITE telegram for its data point
@@ -66,6 +84,9 @@ class CLogic_GUI_Control {
   void send_debug();
   // Carries this block's outputs over its internal connections.
   void pass_outputs();
+  // True when every internal connection's input already holds its output's
+  // value: a pass would compute nothing.
+  bool wires_settled() const;
 
   bool is_locked() const { return ctrl.LockValue != 0.0; }
   const _logic_gui_control& record() const { return ctrl; }
@@ -108,8 +129,29 @@ class CLogic_GUI_Control {
   void send_output_telegram(int i);
 
   CLogic_GUI* m_owner = nullptr;
+  uint32_t m_pos = 0;  // place in the owner's list
+  uint8_t m_tick_use = ALL_TICKS;
   std::vector<Wire> m_wires;
 };
+
+// The ticks block class T has its own work in (CLogic_GUI_Control::TickUse):
+// those it overrides, itself or through a base of its own.
+template <class T>
+constexpr uint8_t logic_tick_use() {
+  using Base = CLogic_GUI_Control;
+  using Tick = void (Base::*)();
+  return (std::is_same<decltype(&T::tick_10ms), Tick>::value ? 0 : Base::OWN_TICK_10MS) |
+         (std::is_same<decltype(&T::tick_100ms), Tick>::value ? 0 : Base::OWN_TICK_100MS) |
+         (std::is_same<decltype(&T::tick_1s), Tick>::value ? 0 : Base::OWN_TICK_1S);
+}
+
+// A new block of class T that knows which ticks it has work in.
+template <class T, class... Args>
+std::unique_ptr<CLogic_GUI_Control> make_logic_block(Args&&... args) {
+  std::unique_ptr<CLogic_GUI_Control> block = std::make_unique<T>(std::forward<Args>(args)...);
+  block->set_tick_use(logic_tick_use<T>());
+  return block;
+}
 
 // A block that also computes once a second: the base cyclic re-send, then
 // calc.

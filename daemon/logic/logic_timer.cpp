@@ -167,6 +167,14 @@ void CLogic_GUI_Control_TIMER::tick_10ms() {
   if (time_base() == TIME_BASE_10MS) countdown_step();
 }
 
+bool CLogic_GUI_Control_TIMER::quiet_10ms() const {
+  if (pending_out0) return false;
+  // In 10 ms ticks only a running count moves; a timer at rest restates
+  // its count.
+  return time_base() != TIME_BASE_10MS ||
+         (!(running && countdown > 0) && ctrl.OutputValue[1] == countdown);
+}
+
 void CLogic_GUI_Control_TIMER::tick_100ms() {
   CLogic_GUI_Control::tick_100ms();
   if (time_base() != TIME_BASE_100MS) return;

@@ -26,6 +26,7 @@ class CLogic_GUI_Control_TIMER : public CLogic_GUI_Control {
   void tick_1s() override;
   void tick_100ms() override;
   void tick_10ms() override;
+  bool quiet_10ms() const override;
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
@@ -79,6 +80,7 @@ class CLogic_GUI_Control_Blink_Base : public CLogic_GUI_Control {
   void tick_1s() override;
   void tick_100ms() override;
   void tick_10ms() override;
+  bool quiet_10ms() const override { return time_base != TIME_BASE_10MS; }
   void configure(const _logic_gui_control& rec) override;
 
  protected:

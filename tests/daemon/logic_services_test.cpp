@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -443,6 +444,100 @@ TEST_F(LogicServicesTest, TelegramsReachTheBlocksAndBlockOutputsGoToTheRouter) {
   EXPECT_TRUE(logic_->gui().debug_enabled());
   logic_->Msg(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr, 0);
   EXPECT_FALSE(logic_->gui().debug_enabled());
+}
+
+// The thread sleeps through quiet steps (no block has 10 ms work) up to the
+// next 100 ms tick or telegram. Driven like that, a logic of timers in all
+// three time bases sends every telegram at the same time as with a poll
+// every millisecond, and makes the same number of steps.
+TEST_F(LogicServicesTest, SleepingThroughQuietStepsKeepsEveryTelegramOnItsTime) {
+  WriteFile(LOGIC_FILE_NAME,
+            // Schalter AND 1 -> off-delay of 3 s -> Licht.
+            "[Control_0]\nUseIt=1\nTyp=0\nActive=1\nEibUnitIn_0=Schalter\nEibUnitIn_1=#1\n"
+            "EibUnitOut_0=_@ac_1\nValueOutOn=1\nUseValueOutOn=1\nUseValueOutOff=1\n"
+            "[Control_1]\nUseIt=1\nTyp=5\nTypLogic=1\nActive=1\nEibUnitIn_0=_@ac_1\n"
+            "EibUnitIn_1=#3\nEibUnitOut_0=Licht\nValueOutOn=1\nUseValueOutOn=1\nUseValueOutOff=1\n"
+            "Param_0=0\n"
+            // Schalter -> pulse of 25 steps of 10 ms -> Heizung.
+            "[Control_2]\nUseIt=1\nTyp=5\nTypLogic=2\nActive=1\nEibUnitIn_0=Schalter\n"
+            "EibUnitIn_1=#25\nEibUnitOut_0=Heizung\nValueOutOn=1\nUseValueOutOn=1\n"
+            "UseValueOutOff=1\nParam_0=2\n"
+            // Pumpe enables a clock of 300 ms on, 200 ms off -> Sperre.
+            "[Control_3]\nUseIt=1\nTyp=63\nActive=1\nEibUnitIn_0=Pumpe\nEibUnitIn_1=#3\n"
+            "EibUnitIn_2=#2\nEibUnitOut_0=Sperre\nValueOutOn=1\nUseValueOutOn=1\n"
+            "UseValueOutOff=1\nParam_0=1\n");
+  struct Event {
+    int64_t at_ms;
+    uint8_t sub;
+    double value;
+  };
+  const std::vector<Event> script = {
+      {1234, SCHALTER, 1}, {2501, PUMPE, 1}, {2777, SCHALTER, 0}, {4003, PUMPE, 0}};
+  constexpr int64_t kEndMs = 9000;
+
+  // Every routed telegram with the logic time it left at.
+  struct Sent {
+    int64_t at_ms;
+    uint8_t sub;
+    double value;
+    bool operator==(const Sent& o) const {
+      return at_ms == o.at_ms && sub == o.sub && value == o.value;
+    }
+  };
+  const auto run = [&](bool sleep_when_quiet, int* quiet_sleeps) {
+    routed_.clear();
+    Make();
+    Start();
+    const int64_t start = get_time_ms();
+    std::vector<Sent> sent;
+    logic_->SetRouter([&](const _eib_telegram& tel, int) {
+      _eib_telegram copy = tel;
+      sent.push_back({get_time_ms() - start, tel.dest[2], DecodeEisValue(copy.eis, copy.data)});
+    });
+    CLogicTick& tick = logic_->tick();
+    size_t next = 0;
+    bool quiet = false;
+    int64_t quiet_until = 0;
+    while (get_time_ms() - start < kEndMs) {
+      // What the thread sleeps: one poll of 1 ms without the sleep through
+      // quiet steps, else until the next step or 100 ms tick.
+      int64_t wake = get_time_ms() + 1;
+      if (sleep_when_quiet) {
+        quiet_until = tick.next_100ms_tick();
+        wake = quiet ? quiet_until : get_time_ms() + tick.sleep_before_next_step();
+      }
+      if (next < script.size()) wake = std::min(wake, start + script[next].at_ms);
+      clock_.set_ms(std::min(wake, start + kEndMs));
+      for (; next < script.size() && start + script[next].at_ms <= get_time_ms(); ++next) {
+        logic_->OnNetvar(Write(script[next].sub, script[next].value));
+      }
+      if (quiet) ++*quiet_sleeps;
+      (quiet ? tick.pass_after_quiet(quiet_until) : tick.pass());
+      quiet = sleep_when_quiet && logic_->gui().steps_quiet();
+    }
+    EXPECT_EQ(tick.tick_counter().load(), kEndMs / CLogicTick::kStepMs);
+    return sent;
+  };
+  int quiet_sleeps = 0;
+  const std::vector<Sent> polled = run(false, &quiet_sleeps);
+  const std::vector<Sent> slept = run(true, &quiet_sleeps);
+  // Licht on and off, the Heizung pulse, four clock phases on Sperre.
+  EXPECT_GE(polled.size(), 8u);
+  EXPECT_TRUE(slept == polled);
+  for (size_t i = 0; i < std::max(slept.size(), polled.size()); ++i) {
+    if (i < slept.size() && i < polled.size() && slept[i] == polled[i]) continue;
+    ADD_FAILURE() << "telegram " << i << ": slept "
+                  << (i < slept.size() ? std::to_string(slept[i].at_ms) + " ms to " +
+                                             std::to_string(slept[i].sub)
+                                       : "none")
+                  << ", polled "
+                  << (i < polled.size() ? std::to_string(polled[i].at_ms) + " ms to " +
+                                              std::to_string(polled[i].sub)
+                                        : "none");
+    break;
+  }
+  // Most of the time the logic slept through its steps.
+  EXPECT_GT(quiet_sleeps, 50);
 }
 
 // The real tick thread (on the manual clock it still drains the queue every

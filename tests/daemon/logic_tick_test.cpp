@@ -51,6 +51,7 @@ class RecordingTarget : public CLogicTickTarget {
     order += 't';
     delivered.push_back(tel.dest[2]);
   }
+  bool steps_quiet() override { return quiet.load(); }
   void Queue(uint8_t sub) {
     _eib_telegram tel(CMD_WRITE);
     tel.set_dest_addr(1, 1, sub);
@@ -59,6 +60,7 @@ class RecordingTarget : public CLogicTickTarget {
   }
 
   std::atomic<int> t10{0}, t100{0}, t1s{0}, minutes{0};
+  std::atomic<bool> quiet{false};
   std::mutex mutex;
   int takes = 0;  // take_telegram calls: one or more per pass
   std::string order;
@@ -261,6 +263,91 @@ TEST_F(LogicTickTest, ThreadWakesForATelegramAndOtherwiseOncePerStep) {
   EXPECT_EQ(target_.t10.load(), 0);
   // One pass per 10 ms at most (and one more as stop wakes it).
   EXPECT_LE(target_.takes - takes0, static_cast<int>(ms / 10) + 2);
+}
+
+// After a sleep through quiet steps the steps up to the 100 ms tick count
+// as made in time: lateness is measured from that tick, not from the last
+// step made.
+TEST_F(LogicTickTest, StepsSleptThroughCountAsMadeInTime) {
+  struct Case {
+    const char* what;
+    int64_t woken_ms;  // after the last step made; the tick is due at 100
+    int steps;
+    bool telegram;      // a telegram woke the thread
+    const char* jitter;  // the line at the next second tick, or nullptr
+  };
+  const Case cases[] = {
+      {"woken at the tick", 100, 10, false, nullptr},
+      {"woken 1 ms late", 101, 10, false, nullptr},
+      {"woken 35 ms late: 3 more steps", 135, 13, false, nullptr},
+      {"woken 100 ms late: all made up", 200, 20, false, nullptr},
+      {"woken 250 ms late: the time after the tick is lost", 350, 11, false,
+       "LogicGUI Jitter: 0.250s\n"},
+      {"woken by a telegram after 45 ms", 45, 4, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    LogCapture::clear();
+    target_.order.clear();
+    tick_ = std::make_unique<CLogicTick>(target_);
+    const int64_t quiet_until = tick_->next_100ms_tick();
+    ASSERT_EQ(quiet_until - get_time_ms(), 100) << c.what;
+    if (c.telegram) target_.Queue(5);
+    clock_.advance_ms(c.woken_ms);
+    EXPECT_EQ(tick_->pass_after_quiet(quiet_until), c.steps) << c.what;
+    EXPECT_EQ(tick_->tick_counter().load(), c.steps) << c.what;
+    // The same calls as passes in time would have made: the steps, the
+    // 100 ms tick after the tenth, then the telegrams.
+    std::string expected(static_cast<size_t>(c.steps), 'a');
+    if (c.steps >= 10) expected.insert(10, "b");
+    if (c.telegram) expected += 't';
+    EXPECT_EQ(target_.order.substr(0, expected.size()), expected) << c.what;
+    while (target_.t1s.load() == 0) After(10);
+    if (c.jitter != nullptr) {
+      EXPECT_EQ(Count(Log(), c.jitter), 1u) << c.what << Log();
+    } else {
+      EXPECT_EQ(Log().find("Jitter"), std::string::npos) << c.what << Log();
+    }
+    target_.t1s.store(0);
+  }
+  // Re-init and a clock set back are pass()'s, as without the sleep.
+  tick_ = std::make_unique<CLogicTick>(target_);
+  g_reinit.store(true);
+  clock_.advance_ms(100);
+  EXPECT_EQ(tick_->pass_after_quiet(tick_->next_100ms_tick()), CLogicTick::kReinit);
+  g_reinit.store(false);
+  const int64_t quiet_until = tick_->next_100ms_tick();
+  clock_.advance_ms(-5000);
+  EXPECT_EQ(tick_->pass_after_quiet(quiet_until), 0);
+  EXPECT_EQ(After(10), 1);
+}
+
+// While the target's steps are quiet the thread wakes for the 100 ms ticks
+// and for telegrams only, and still makes every step.
+TEST(LogicTickThread, QuietStepsAreMadeAtTheHundredMillisecondTicks) {
+  SetClock(nullptr);
+  g_reinit.store(false);
+  RecordingTarget target;
+  target.quiet.store(true);
+  CLogicTick tick(target);
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(tick.start());
+  test_support::wait_until([&] { return target.t100.load() >= 10; });
+  target.Queue(4);
+  tick.wake();
+  ASSERT_TRUE(test_support::wait_until([&] {
+    std::lock_guard<std::mutex> lock(target.mutex);
+    return !target.delivered.empty();
+  }));
+  tick.stop();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const int steps = tick.tick_counter().load();
+  EXPECT_LE(steps, static_cast<int>(wall * 100) + 2);
+  EXPECT_GE(steps, 100);
+  EXPECT_GE(target.t100.load(), steps / 10 - 1);
+  std::lock_guard<std::mutex> lock(target.mutex);
+  // One pass per 100 ms tick, one for the telegram and one as stop wakes
+  // it; a loaded machine only makes fewer.
+  EXPECT_LE(target.takes, static_cast<int>(wall * 10) + 3) << "in " << wall << " s";
 }
 
 double ProcessCpuSeconds() {

@@ -161,6 +161,63 @@ TEST(LogicManager, TelegramsReachInputsAndLockButNotReadsOrInactiveBlocks) {
   EXPECT_EQ(h.Out(0, 0), 8.0);
 }
 
+// The steps are quiet (the logic thread may sleep through them) only while
+// no unlocked block has 10 ms work and no changed output waits for its
+// wires.
+TEST(LogicManager, StepsAreQuietWhileNoBlockHasTenMillisecondWork) {
+  auto chain = Chain();  // gates wired 1/0/1 -> A -> B -> C
+  _logic_gui_control pulse = Block(LOGIC_TYP_TIMER, 2);  // 10 ms time base
+  pulse.Param[0] = 2;
+  pulse.EibUnitIn[0] = Unit("t", InAddr(1), EIS_SWITCH);
+  pulse.EibUnitIn[1] = Named("#20");
+  pulse.EibUnitOut[0] = Unit("pulse", OutAddr(1), EIS_SWITCH);
+  _logic_gui_control delay = Block(LOGIC_TYP_TIMER, 1);  // seconds
+  delay.EibUnitIn[0] = Named("_@ac_2");
+  delay.EibUnitIn[1] = Named("#2");
+  _logic_gui_control locked_clock = Block(LOGIC_TYP_BLINK_EINFACH);
+  locked_clock.Param[0] = 2;
+  locked_clock.EibUnitSperre = Named("#1");
+  LogicHarness h;
+  h.Load({chain[0], chain[1], chain[2], pulse, delay, locked_clock});
+  h.RunMs(20);
+  EXPECT_TRUE(h.mgr.steps_quiet());
+
+  h.In(0, 1);  // A's output waits for its wire
+  EXPECT_FALSE(h.mgr.steps_quiet());
+  h.mgr.tick_10ms();  // A -> B -> C and the delay timer within the step
+  EXPECT_EQ(h.Last(OutAddr(0)), 1.0);
+  h.RunMs(10);
+  EXPECT_TRUE(h.mgr.steps_quiet()) << "a timer counting seconds has no 10 ms work";
+  h.In(0, 0);
+  h.RunMs(20);
+  EXPECT_TRUE(h.mgr.steps_quiet());
+  EXPECT_EQ(h.Last(OutAddr(0)), 0.0);
+
+  h.In(1, 1);  // the pulse counts 20 steps of 10 ms
+  for (int i = 0; i < 19; ++i) {
+    EXPECT_FALSE(h.mgr.steps_quiet()) << "step " << i;
+    h.Step();
+  }
+  h.RunMs(30);
+  EXPECT_TRUE(h.mgr.steps_quiet());
+  EXPECT_EQ(h.Last(OutAddr(1)), 0.0);
+  EXPECT_EQ(h.SentTo(OutAddr(1)).size(), 2u);
+
+  // With debugging on, a pass still due sends the block's state.
+  h.mgr.Msg(MSG_LOGIC_DEBUG_ENABLE, 0, nullptr);
+  h.In(0, 1);
+  h.mgr.tick_10ms();
+  EXPECT_FALSE(h.mgr.steps_quiet());
+  h.mgr.Msg(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
+  EXPECT_TRUE(h.mgr.steps_quiet());
+
+  // A block with 10 ms work and no rule for when it has none.
+  LogicHarness rollo;
+  rollo.Load({Block(LOGIC_TYP_ROLLO)});
+  rollo.RunMs(1000);
+  EXPECT_FALSE(rollo.mgr.steps_quiet());
+}
+
 TEST(LogicManager, CyclicResendEveryWholeZyklSeconds) {
   _logic_gui_control m = Block(LOGIC_TYP_ABS);
   m.Zykl = 2.5;
