@@ -1,5 +1,6 @@
 #include "part_frame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,8 @@ int CDaemonPart::start() {
   if (m_desc.family == PartFamily::NoThread) return 1;
   m_stop_request.store(false);
   ensure_thread();
+  // A running thread plans its turns again with the new settings.
+  wake();
   return 1;
 }
 
@@ -99,22 +102,37 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       if (!m_thread_flag.load()) return;
       break;
   }
+  bool was_empty = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_queue.size() > m_desc.bound) {
       m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
     }
+    was_empty = m_queue.empty();
     m_queue.push_back(tel);
   }
-  if (takes_on_arrival()) {
+  // The thread looks at the queue before it sleeps: only the first
+  // telegram of a queue can find it asleep.
+  if (was_empty) {
     { std::lock_guard<std::mutex> lock(m_wake_mutex); }
     m_wake.notify_all();
   }
 }
 
-bool CDaemonPart::takes_on_arrival() const {
-  // A part that takes one telegram per turn paces its device by the turn.
-  return m_desc.turn_ms > 1;
+void CDaemonPart::wake() {
+  {
+    std::lock_guard<std::mutex> lock(m_wake_mutex);
+    m_woken = true;
+  }
+  m_wake.notify_all();
+}
+
+bool CDaemonPart::take(_eib_telegram& tel) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_queue.empty()) return false;
+  tel = m_queue.front();
+  m_queue.pop_front();
+  return true;
 }
 
 void CDaemonPart::Msg(int id, uint32_t size, const char* data, int conn) {
@@ -139,16 +157,15 @@ bool CDaemonPart::sleep_turn(int ms) {
 }
 
 CDaemonPart::Wake CDaemonPart::sleep_until_turn(std::chrono::steady_clock::time_point due) {
-  const bool early = takes_on_arrival();
   // Without turn work only telegrams matter; the daemon's stop flag, which
   // nobody signals, is looked at once a second.
-  const bool turns = has_turn_work() || !early;
+  const bool turns = has_turn_work();
   if (!turns) due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleLookMs);
-  const auto woken = [this, early] { return should_leave() || (early && queue_size() > 0); };
+  const auto woken = [this] { return should_leave() || queue_size() > 0; };
   std::unique_lock<std::mutex> lock(m_wake_mutex);
   m_wake.wait_until(lock, due, woken);
   if (should_leave()) return Wake::Leave;
-  if (early && queue_size() > 0) return Wake::Telegrams;
+  if (queue_size() > 0) return Wake::Telegrams;
   return turns ? Wake::Turn : Wake::Idle;
 }
 
@@ -157,25 +174,92 @@ bool CDaemonPart::run_turn(bool with_turn_hook) {
   CSettingsTurn settings;
   if (!settings || !m_enabled.load() || !device_ready()) return false;
   if (with_turn_hook) turn();
-  const bool one_per_turn = m_desc.turn_ms <= 1;
-  for (;;) {
-    _eib_telegram tel;
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      if (m_queue.empty()) break;
-      tel = m_queue.front();
-      m_queue.pop_front();
-    }
+  _eib_telegram tel;
+  while (take(tel)) {
     ++m_taken;
     work(tel);
-    if (one_per_turn) break;
   }
   return true;
 }
 
+namespace {
+
+int64_t pace_now() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
+  // The daemon's stop flag, which nobody signals, is looked at once a
+  // second.
+  const int64_t look = pace_now() + int64_t{kIdleLookMs} * 1000;
+  if (due > look) due = look;
+  const auto until =
+      std::chrono::steady_clock::time_point(std::chrono::microseconds(due));
+  const auto woken = [this, telegram_wakes] {
+    return should_leave() || m_woken || (telegram_wakes && queue_size() > 0);
+  };
+  std::unique_lock<std::mutex> lock(m_wake_mutex);
+  m_wake.wait_until(lock, until, woken);
+  m_woken = false;
+  return !should_leave();
+}
+
+bool CDaemonPart::run_paced(CPartPacer& pacer) {
+  CSettingsTurn settings;
+  if (!settings || !m_enabled.load() || !device_ready()) return false;
+  pacer.set_gap(send_gap_turns());
+  const int turns = pacer.turns_due(pace_now());
+  if (turns > 0) {
+    turn_for(turns);
+    pacer.turns_run(turns);
+  }
+  if (queue_size() == 0) {
+    pacer.queue_empty();
+  } else {
+    const int64_t now = pace_now();
+    _eib_telegram tel;
+    if (now >= pacer.take_due(now) && take(tel)) {
+      ++m_taken;
+      work(tel);
+      pacer.taken(pace_now(), queue_size() > 0);
+    }
+  }
+  pacer.plan_turns(has_turn_work() ? turns_until_turn_work() : CPartPacer::kNoTurnWork);
+  return true;
+}
+
+void CDaemonPart::paced_loop() {
+  // No turn runs without work: the thread sleeps until the turn hook is
+  // due, a telegram may be taken or the part is woken.
+  CPartPacer pacer(int64_t{m_desc.turn_ms} * 1000, pace_now());
+  pacer.plan_turns(1);
+  for (;;) {
+    int64_t due = pacer.turn_due();
+    const bool waiting = queue_size() > 0;
+    if (waiting) due = std::min(due, pacer.take_due(pace_now()));
+    if (due > pace_now() && !sleep_paced(due, !waiting)) break;
+    if (should_leave()) break;
+    if (!run_paced(pacer)) {
+      // Paused (re-initialisation), disabled or no device: no turn counts.
+      if (!sleep_turn(m_desc.pause_ms)) break;
+      pacer.restart(pace_now());
+    }
+  }
+}
+
 void CDaemonPart::thread_loop() {
+  if (paced()) {
+    paced_loop();
+    thread_leaving();
+    m_thread_flag.store(false);
+    return;
+  }
   // Each turn sleeps the part's turn time after the previous one; telegrams
-  // that arrive meanwhile are taken at once (takes_on_arrival), the turn's
+  // that arrive meanwhile are taken at once, the turn's
   // own work waits for the turn. A part without turn work sleeps until a
   // telegram comes.
   auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_desc.turn_ms);

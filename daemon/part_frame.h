@@ -18,6 +18,7 @@
 
 #include "eib_telegram.h"
 #include "netvar_receiver.h"
+#include "part_pace.h"
 #include "thread.h"
 
 class CConfig;
@@ -137,6 +138,26 @@ class CDaemonPart : public CNetvarReceiver {
   // part without it sleeps until a telegram is queued instead of turning.
   virtual bool has_turn_work() const { return true; }
 
+  // Paced parts (a turn of 1 ms, one telegram per turn) do not turn every
+  // turn: their thread sleeps until the turn hook has work, a telegram may
+  // go out or the part is woken (CPartPacer). Their hooks, on the part
+  // thread under the settings gate:
+  // The turn hook, once for the given number of turns that passed since
+  // its previous call (at least the number turns_until_turn_work gave).
+  virtual void turn_for(int turns) {
+    (void)turns;
+    turn();
+  }
+  // How many turns after its previous call (or the thread's start) the
+  // turn hook next has work; asked after each run of the thread.
+  virtual int turns_until_turn_work() { return 1; }
+  // Turns a waiting telegram waits before it is taken (see CPartPacer); 1:
+  // one telegram per turn, 0: the next as soon as the previous is done.
+  virtual int send_gap_turns() const { return 1; }
+  // Wakes a paced part's thread to plan its turns again: something its
+  // turns_until_turn_work depends on changed on another thread.
+  void wake();
+
   // Called by the owner before it joins the part thread: makes device work
   // in progress on that thread give up at once (close the port, abort a
   // wait). The part's own reader threads end in the derived destructor,
@@ -151,13 +172,22 @@ class CDaemonPart : public CNetvarReceiver {
   enum class Wake { Turn, Telegrams, Idle, Leave };
   static constexpr int kIdleLookMs = 1000;
   void thread_loop();
+  // The loop of a paced part.
+  void paced_loop();
+  // One run of a paced part: the turn hook when due, one telegram when its
+  // turn has come, the next plan. False when paused (re-initialisation,
+  // disabled, no device).
+  bool run_paced(CPartPacer& pacer);
+  // Sleeps until the monotonic time due (microseconds), until the part is
+  // woken, or, with telegram_wakes, until a telegram is queued. False when
+  // the thread is told to leave.
+  bool sleep_paced(int64_t due, bool telegram_wakes);
+  // The oldest queued telegram, taken from the queue; false when empty.
+  bool take(_eib_telegram& tel);
+  bool paced() const { return m_desc.turn_ms <= 1; }
   // Sleeps until the turn is due (never, for a part without turn work), a
-  // telegram is queued that may be taken at once, or the thread is told to
-  // leave.
+  // telegram is queued, or the thread is told to leave.
   Wake sleep_until_turn(std::chrono::steady_clock::time_point due);
-  // Telegrams are taken as they arrive, not at the next turn, unless the
-  // part takes one per turn (its device is paced by the turn).
-  bool takes_on_arrival() const;
   // One turn: the turn hook (unless only telegrams are taken) and the
   // telegrams of the turn. False when the turn was skipped
   // (re-initialisation or disabled).
@@ -183,5 +213,6 @@ class CDaemonPart : public CNetvarReceiver {
 
   std::mutex m_wake_mutex;
   std::condition_variable m_wake;
+  bool m_woken = false;  // under m_wake_mutex
   std::thread m_thread;
 };

@@ -41,6 +41,8 @@ class CQuarzel_CSYSD : public CDaemonPart {
   void open_device() override;
   void close_device() override;
   void work(const _eib_telegram& tel) override;
+  // No turn work: the thread sleeps until a telegram is queued.
+  bool has_turn_work() const override { return false; }
 
  private:
   const _csysd_config& settings() const { return m_config.m_csysd_config; }

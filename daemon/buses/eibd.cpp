@@ -1,5 +1,6 @@
 #include "buses/eibd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -80,7 +81,6 @@ void CQuarzel_EIBD::open_device() {
     m_link_state.store(0);
   }
   m_bus_state.store(0);
-  m_send_gap = cfg.TpUartSleeptime;
 
   if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
     close_device();
@@ -114,26 +114,34 @@ void CQuarzel_EIBD::open_device() {
 }
 
 void CQuarzel_EIBD::set_link_state(uint8_t state) {
-  std::lock_guard<std::mutex> guard(m_link_lock);
-  if (m_first_connect.load() == 1 && state != 0) {
-    m_poll_index.store(0);
-    m_poll_counter.store(0);
-    m_initial_read.store(1);
-    m_first_connect.store(0);
+  {
+    std::lock_guard<std::mutex> guard(m_link_lock);
+    if (m_first_connect.load() == 1 && state != 0) {
+      m_poll_index.store(0);
+      m_poll_counter.store(0);
+      m_initial_read.store(1);
+      m_first_connect.store(0);
+    }
+    m_link_state.store(state);
   }
-  m_link_state.store(state);
+  // The read poller may have work now.
+  wake();
 }
 
 // ---------------------------------------------------------- part thread
 
-void CQuarzel_EIBD::turn() {
+void CQuarzel_EIBD::turn_for(int turns) {
   if (m_closing.load()) return;
-  if (++m_poll_turns > 10) {
-    m_poll_turns = 0;
+  // The read poller every 11th turn, the clock test every 101st; a step due
+  // more than once in the turns runs once.
+  m_poll_turns += turns;
+  if (m_poll_turns > kPollTurns - 1) {
+    m_poll_turns %= kPollTurns;
     poll_read_units();
   }
-  if (++m_clock_turns > 100) {
-    m_clock_turns = 0;
+  m_clock_turns += turns;
+  if (m_clock_turns > kClockTurns - 1) {
+    m_clock_turns %= kClockTurns;
     time_t now = GetClock().now();
     if (now != m_last_second) {
       m_last_second = now;
@@ -150,12 +158,24 @@ void CQuarzel_EIBD::turn() {
   }
 }
 
+bool CQuarzel_EIBD::poll_has_work() const {
+  if (!usable()) return false;
+  if (m_link_state.load() != 1) return m_poll_index.load() != 0 || m_poll_counter.load() != 0;
+  return settings().TpUartReadTime > 0 || m_initial_read.load() != 0;
+}
+
+int CQuarzel_EIBD::turns_until_turn_work() {
+  // The clock test always; the read poller only while a call can change
+  // anything (a change of the link state wakes the thread).
+  const int clock = kClockTurns - m_clock_turns;
+  if (!poll_has_work()) return clock;
+  return std::min(kPollTurns - m_poll_turns, clock);
+}
+
 void CQuarzel_EIBD::work(const _eib_telegram& tel) {
+  // The send gap (TpUartSleeptime) has been waited by the part frame.
   if (m_closing.load()) return;
-  // The send gap: the telegram waits one turn per step of the countdown.
-  for (; m_send_gap > 1 && !g_reinit.load(); m_send_gap--) sleep_ms(1);
   if (tel.cmd == CMD_WRITE || tel.cmd == CMD_READ) send_telegram(tel);
-  m_send_gap = settings().TpUartSleeptime;
 }
 
 // -------------------------------------------------------------- sending
@@ -278,10 +298,12 @@ void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int 
   if (!settings || !usable() || count == 0 || accept != 1) return;
   _eib_telegram t;
   msg.to_telegram(t);
+  bool changed = false;
   {
     std::lock_guard<std::mutex> guard(m_link_lock);
-    m_link_state.store(1);
+    changed = m_link_state.exchange(1) != 1;
   }
+  if (changed) wake();
   m_bus_state.store(1);
   m_out.send_netvar(t, CHANNEL_EIB);
 }

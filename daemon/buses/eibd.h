@@ -46,12 +46,12 @@ struct CEibPartDevices {
   std::atomic<uint8_t> m_reset_request{0};
   std::atomic<bool> m_closing{false};
 
-  // Part thread only.
+  // Part thread only: the turns counted towards the read poller and the
+  // clock test.
   int m_poll_turns = 0;
   int m_clock_turns = 0;
   time_t m_last_second = 0;
   int m_seconds = 0;
-  int m_send_gap = 0;
 
   CSerial_Eib m_port;
   CEibMessage_Uart_Local m_uart;
@@ -62,6 +62,10 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
  public:
   static constexpr int kReopenDelayMs = 500;
   static constexpr int kSendAttempts = 4;
+  // The read poller runs every 11th turn of the part thread, the clock
+  // test (the tunnels' heartbeat every two seconds) every 101st.
+  static constexpr int kPollTurns = 11;
+  static constexpr int kClockTurns = 101;
 
   // config: the daemon's configuration (quarzel_eibd.ini record, data-point
   // table, logging and network settings). Outlets left empty default to
@@ -104,12 +108,16 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void open_device() override;
   void close_device() override;
   void interrupt_device() override;
-  void turn() override;
+  void turn_for(int turns) override;
+  int turns_until_turn_work() override;
+  int send_gap_turns() const override { return settings().TpUartSleeptime; }
   void work(const _eib_telegram& tel) override;
 
  private:
   const _eibd_config& settings() const { return m_config.m_eibd_config; }
   bool usable() const;
+  // Whether a call of poll_read_units would change anything now.
+  bool poll_has_work() const;
   void send_uart(const _eib_telegram& t);
   void send_state_message(const uint8_t bytes[4]);
 

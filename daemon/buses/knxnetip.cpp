@@ -412,11 +412,7 @@ bool CKnxNetIp_Network::send(const _eib_telegram& t) {
   m_ack_channel.store(0);
   PutData(frame, size);
   for (int attempt = 0; attempt < kSendWaits;) {
-    for (int i = 0; i < kAckWaitMs; i++) {
-      if (m_ack_channel.load() != 0) return true;
-      sleep_ms(1);
-    }
-    if (m_ack_channel.load() != 0) return true;
+    if (wait_for_ack()) return true;
     write_log("tunnel_request timeout, try again %d from %d\n", attempt, kSendWaits);
     PutData(frame, size);
     attempt++;
@@ -428,6 +424,12 @@ bool CKnxNetIp_Network::send(const _eib_telegram& t) {
     m_connected.store(false);
   }
   return false;
+}
+
+bool CKnxNetIp_Network::wait_for_ack() {
+  std::unique_lock<std::mutex> lock(m_ack_lock);
+  return m_ack_arrived.wait_for(lock, std::chrono::milliseconds(kAckWaitMs),
+                                [this] { return m_ack_channel.load() != 0; });
 }
 
 void CKnxNetIp_Network::thread_sock_reader() {
@@ -523,7 +525,11 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       if (size < static_cast<int>(sizeof(_knx_tunnel_ack))) break;
       _knx_tunnel_ack ack;
       memcpy(&ack, frame, sizeof(ack));
-      m_ack_channel.store(ack.connection.channel);
+      {
+        std::lock_guard<std::mutex> lock(m_ack_lock);
+        m_ack_channel.store(ack.connection.channel);
+      }
+      m_ack_arrived.notify_all();
       return;
     }
     default:

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -187,6 +188,8 @@ class CKnxNetIp_Network {
   void link_state(uint8_t state);
   bool remote_sockaddr(sockaddr_in& addr) const;
   void close_locked();
+  // Waits up to kAckWaitMs for a TUNNELLING_ACK; true when one came.
+  bool wait_for_ack();
 
   // socket_open and socket_close one at a time (the part thread reopens,
   // a reload or the destructor closes): m_reader is started and joined
@@ -207,7 +210,11 @@ class CKnxNetIp_Network {
   std::atomic<uint8_t> m_connect_status{0};
   std::atomic<uint8_t> m_state_channel{0};
   std::atomic<uint8_t> m_state_status{0};
+  // The channel of the last TUNNELLING_ACK; set under m_ack_lock, so that
+  // a send waiting for it on m_ack_arrived wakes at once.
   std::atomic<uint8_t> m_ack_channel{0};
+  std::mutex m_ack_lock;
+  std::condition_variable m_ack_arrived;
   _knx_hpai m_gateway_data = {};
   uint8_t m_gateway_crd[4] = {};
 

@@ -3,6 +3,7 @@
 // part without turn work never turns.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -50,6 +51,52 @@ class WakePart : public CDaemonPart {
   int m_subs[kMax] = {};
 };
 
+// A part paced by a 1 ms turn, as the bus links: its turn hook has work one
+// turn after the start and then far away until the test asks for a turn;
+// the send gap is the test's.
+const PartDescriptor kPacedTurns = {"CQuarzel_PACED", "thread_paced_write", 91, 1000,
+                                    PartFamily::CreatedOnce, NetvarGate::ThreadOnly, 1, 0,
+                                    false, nullptr};
+
+class PacedPart : public CDaemonPart {
+ public:
+  PacedPart(const CConfig& config, int gap) : CDaemonPart(kPacedTurns, config), m_gap(gap) {}
+  std::vector<int> turn_calls() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_turn_calls;
+  }
+  std::vector<int> taken() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_taken;
+  }
+  // The hook has work in `turns` turns; the thread hears of it at once.
+  void plan(int turns) {
+    m_plan.store(turns);
+    wake();
+  }
+
+ protected:
+  void turn_for(int turns) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_turn_calls.push_back(turns);
+    m_plan.store(kFarAway);
+  }
+  int turns_until_turn_work() override { return m_plan.load(); }
+  int send_gap_turns() const override { return m_gap; }
+  void work(const _eib_telegram& tel) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_taken.push_back(tel.dest[2]);
+  }
+
+ private:
+  static constexpr int kFarAway = 600000;  // ten minutes of turns
+  const int m_gap;
+  std::atomic<int> m_plan{1};
+  mutable std::mutex m_mutex;
+  std::vector<int> m_turn_calls;
+  std::vector<int> m_taken;
+};
+
 _eib_telegram Telegram(uint8_t sub) {
   _eib_telegram tel(CMD_WRITE);
   tel.set_dest_addr(1, 2, sub);
@@ -72,5 +119,30 @@ TEST(PartWake, TelegramsAreTakenOnArrivalInOrderAndTheTurnKeepsItsPace) {
     EXPECT_EQ(part->taken(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(part->turns(), 0) << "the first turn is a minute away";
     EXPECT_EQ(part->queue_size(), 0u);
+  }
+}
+
+TEST(PartWake, PacedPartTurnsOnlyForWorkAndSendsABurstAtOnceWithoutGap) {
+  g_reinit.store(false);
+  CConfig config;
+  for (int gap : {0, 3}) {
+    PartPtr<PacedPart> part = MakePart<PacedPart>(config, gap);
+    ASSERT_EQ(part->start(), 1);
+    // The first turn comes one turn after the start, the next only when
+    // planned.
+    ASSERT_TRUE(wait_until([&] { return part->turn_calls().size() == 1; })) << gap;
+    EXPECT_GE(part->turn_calls()[0], 1) << gap;
+    for (uint8_t sub = 1; sub <= 30; ++sub) part->OnNetvar(Telegram(sub));
+    ASSERT_TRUE(wait_until([&] { return part->taken().size() == 30; })) << gap;
+    std::vector<int> in_order;
+    for (int sub = 1; sub <= 30; ++sub) in_order.push_back(sub);
+    EXPECT_EQ(part->taken(), in_order) << gap;
+    EXPECT_EQ(part->turn_calls().size(), 1u) << gap << ": a turn without work";
+
+    // Woken with work two turns after the last call: the turns that passed
+    // meanwhile are counted in one call.
+    part->plan(2);
+    ASSERT_TRUE(wait_until([&] { return part->turn_calls().size() == 2; })) << gap;
+    EXPECT_GE(part->turn_calls()[1], 2) << gap;
   }
 }

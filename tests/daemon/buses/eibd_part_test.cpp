@@ -308,6 +308,16 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   EXPECT_EQ(write[15], 99);
   EXPECT_EQ(write[20], 0x81);
 
+  // A burst goes out whole and in order, each request acknowledged before
+  // the next, with the sequence numbers counting on.
+  for (uint8_t sub = 10; sub < 40; sub++) part->OnNetvar(write_to(1, 2, sub));
+  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 32; }));
+  for (uint8_t i = 0; i < 30; i++) {
+    const std::vector<uint8_t> burst = gateway.requests()[2 + i];
+    EXPECT_EQ(burst[8], 2 + i);
+    EXPECT_EQ(burst[17], 10 + i);
+  }
+
   // From the gateway: routed on channel 11.
   gateway.send_to_client(knx_frame(KNX_TUNNELLING_REQUEST, {4, 7, 0, 0, 0x29, 0, 0xBC, 0xE0, 0x11,
                                                             20, (2 << 3) | 3, 4, 1, 0, 0x80}));
