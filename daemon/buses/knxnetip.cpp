@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -214,6 +214,12 @@ int CKnxNetIp_Network::socket_open() {
     return 0;
   }
   m_local_port.store(local.sin_port);
+  // The reader waits in its receive, looking at its flags between
+  // datagrams at least this often.
+  // (Without it the reader still leaves: closing shuts the socket down,
+  // which ends a waiting receive.)
+  const timeval look = {0, kReaderPollMs * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &look, sizeof(look));
 
   in_addr address;
   m_local_address.store(inet_aton(m_local_text, &address) ? ntohl(address.s_addr) : 0);
@@ -254,7 +260,7 @@ void CKnxNetIp_Network::close_locked() {
     write_log("CKnxNetIp_Network::wait_thread_leave ERROR still running\n");
   }
   // Joined all the same: the reader calls into its owner, so it must not
-  // outlive this object; it leaves at its next poll once m_closing is set.
+  // outlive this object; it leaves at its next look once m_closing is set.
   if (m_reader.joinable()) m_reader.join();
   // Closed only after the reader has left, so it never reads a descriptor
   // number that was handed out again.
@@ -439,21 +445,14 @@ void CKnxNetIp_Network::thread_sock_reader() {
   while (!m_stop.load() && !m_closing.load()) {
     int fd = m_socket.load();
     if (fd < 0) break;
-    struct pollfd pfd = {fd, POLLIN, 0};
-    int ready = poll(&pfd, 1, kReaderPollMs);
-    if (ready == 0) continue;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (m_closing.load()) break;
+    // One call per datagram: the receive itself waits (SO_RCVTIMEO).
     sockaddr_in from;
     socklen_t from_length = sizeof(from);
     memset(&from, 0, sizeof(from));
     ssize_t got = recvfrom(fd, buffer, sizeof(buffer), MSG_TRUNC,
                            reinterpret_cast<sockaddr*>(&from), &from_length);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       break;
     }
     if (m_closing.load()) break;
@@ -548,15 +547,16 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
   const int cemi_size = size - static_cast<int>(sizeof(_knx_tunnel_ack));
   bool decoded = cemi_size >= 1 && cemi_size <= 254 &&
                  KnxDecodeCemi(frame + sizeof(_knx_tunnel_ack), cemi_size, t);
+  // Acknowledged first (the gateway sends its next request only then), and
+  // also when it cannot be decoded, so it is not repeated.
+  _knx_tunnel_ack ack;
+  KnxSetHeader(ack.header, KNX_TUNNELLING_ACK, sizeof(ack));
+  ack.connection = {0x04, m_connect_channel.load(), connection.sequence, 0x00};
+  PutData(reinterpret_cast<const uint8_t*>(&ack), sizeof(ack));
   if (decoded) {
     DumpEibMsg("<-KnxNetIp: ", t, &from);
   } else {
     write_log("CKnxNetIp_Network::thread_sock_reader - undecodable tunnelling request\n");
   }
-  // Acknowledged also when it cannot be decoded, so it is not repeated.
-  _knx_tunnel_ack ack;
-  KnxSetHeader(ack.header, KNX_TUNNELLING_ACK, sizeof(ack));
-  ack.connection = {0x04, m_connect_channel.load(), connection.sequence, 0x00};
-  PutData(reinterpret_cast<const uint8_t*>(&ack), sizeof(ack));
   if (decoded && m_on_telegram) m_on_telegram(t);
 }

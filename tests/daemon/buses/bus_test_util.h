@@ -9,10 +9,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "clock.h"
 #include "common/net_test_util.h"
 
 namespace bustest {
@@ -128,6 +133,24 @@ inline std::vector<uint8_t> knx_frame(uint16_t service, const std::vector<uint8_
   f.push_back(static_cast<uint8_t>(total & 0xFF));
   for (uint8_t b : body) f.push_back(b);
   return f;
+}
+
+// Lets the seconds of a manual clock pass quickly while the EIB part's
+// heartbeat brings a tunnel up: one second per 120 ms until up() holds or
+// the wait ends. True when it held.
+inline bool tick_seconds_until(CManualClock& clock, const std::function<bool()>& up,
+                               int timeout_ms = nettest::kWaitMs) {
+  std::atomic<bool> ticking{true};
+  std::thread ticker([&] {
+    while (ticking.load()) {
+      clock.advance_ms(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+  });
+  const bool held = wait_until(up, timeout_ms);
+  ticking.store(false);
+  ticker.join();
+  return held;
 }
 
 }  // namespace bustest

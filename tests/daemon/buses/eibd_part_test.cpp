@@ -275,17 +275,8 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   ASSERT_EQ(part->Init_EIB_Communication(), 1);
 
   // Seconds pass on the clock seam; every second one drives the tunnels.
-  std::atomic<bool> ticking{true};
-  std::thread ticker([&] {
-    while (ticking.load()) {
-      clock.advance_ms(1000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    }
-  });
-  bool up = wait_until([&] { return part->tunnel(0).connection_state() == 4; });
-  ticking.store(false);
-  ticker.join();
-  ASSERT_TRUE(up);
+  ASSERT_TRUE(bustest::tick_seconds_until(
+      clock, [&] { return part->tunnel(0).connection_state() == 4; }));
   EXPECT_EQ(part->link_state(), 1);
 
   // The first connection starts the read-out: a READ of 1/2/3 with the

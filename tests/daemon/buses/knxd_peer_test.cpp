@@ -13,7 +13,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "buses/eibd.h"
 #include "buses/knxnetip.h"
+#include "clock.h"
+#include "daemon_flags.h"
 #include "daemon/buses/bus_test_util.h"
 #include "test_support/private_network.h"
 
@@ -33,37 +36,61 @@ std::string read_file(const std::string& path) {
 
 }  // namespace
 
-TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
+// knxd with a tunnel server on a UDP port of the test and a local socket
+// for knxtool, in the test's private network.
+class KnxdPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!executable(knxd) || !executable(knxtool)) {
+      GTEST_SKIP() << "knxd/knxtool not installed (apt-get install knxd knxd-tools)";
+    }
+    std::string why;
+    if (!enter_private_network(why)) {
+      GTEST_SKIP() << "needs a private network namespace for knxd: " << why;
+    }
+    char dir_template[] = "/tmp/quarzel_knxd_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    dir = dir_template;
+    sock = dir + "/knx.sock";
+    port = nettest::free_udp_port();
+    {
+      std::ofstream ini(dir + "/knxd.ini");
+      ini << "[main]\naddr = 1.1.250\nclient-addrs = 1.1.240:4\n"
+          << "connections = server,unix,bus\n"
+          << "[server]\nserver = ets_router\ntunnel = tunnel\ninterface = lo\nport = " << port
+          << "\n[unix]\nserver = knxd_unix\npath = " << sock << "\nsystemd-ignore = true\n"
+          << "[bus]\ndriver = dummy\n";
+    }
+    ASSERT_TRUE(server.start({knxd, dir + "/knxd.ini"}, dir + "/knxd.log"));
+    struct stat st;
+    ASSERT_TRUE(wait_until([&] { return stat(sock.c_str(), &st) == 0; }))
+        << read_file(dir + "/knxd.log");
+    ASSERT_TRUE(server.running()) << read_file(dir + "/knxd.log");
+  }
+  void TearDown() override {
+    SetClock(nullptr);
+    server.stop();
+    if (dir.empty()) return;
+    for (const char* name : {"/knxd.ini", "/knxd.log", "/listen.log", "/write.log"}) {
+      std::remove((dir + name).c_str());
+    }
+    rmdir(dir.c_str());
+  }
+  // knxtool's group monitor on the server's local socket.
+  bool listen(Child& listener) {
+    return listener.start({knxtool, "groupsocketlisten", "local:" + sock}, dir + "/listen.log");
+  }
+  std::string monitor() { return read_file(dir + "/listen.log"); }
+
   const char* knxd = "/usr/bin/knxd";
   const char* knxtool = "/usr/bin/knxtool";
-  if (!executable(knxd) || !executable(knxtool)) {
-    GTEST_SKIP() << "knxd/knxtool not installed (apt-get install knxd knxd-tools)";
-  }
-  std::string why;
-  if (!enter_private_network(why)) {
-    GTEST_SKIP() << "needs a private network namespace for knxd: " << why;
-  }
-
-  char dir_template[] = "/tmp/quarzel_knxd_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
-  const std::string sock = dir + "/knx.sock";
-  const int port = nettest::free_udp_port();
-  {
-    std::ofstream ini(dir + "/knxd.ini");
-    ini << "[main]\naddr = 1.1.250\nclient-addrs = 1.1.240:4\n"
-        << "connections = server,unix,bus\n"
-        << "[server]\nserver = ets_router\ntunnel = tunnel\ninterface = lo\nport = " << port
-        << "\n[unix]\nserver = knxd_unix\npath = " << sock << "\nsystemd-ignore = true\n"
-        << "[bus]\ndriver = dummy\n";
-  }
+  std::string dir;
+  std::string sock;
+  int port = 0;
   Child server;
-  ASSERT_TRUE(server.start({knxd, dir + "/knxd.ini"}, dir + "/knxd.log"));
-  struct stat st;
-  ASSERT_TRUE(wait_until([&] { return stat(sock.c_str(), &st) == 0; }))
-      << read_file(dir + "/knxd.log");
-  ASSERT_TRUE(server.running()) << read_file(dir + "/knxd.log");
+};
 
+TEST_F(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
   std::mutex mutex;
   std::vector<_eib_telegram> received;
   CKnxNetIp_Network tunnel;
@@ -94,7 +121,7 @@ TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
 
   // Client to bus: knxtool listens on the server's group sockets.
   Child listener;
-  ASSERT_TRUE(listener.start({knxtool, "groupsocketlisten", "local:" + sock}, dir + "/listen.log"));
+  ASSERT_TRUE(listen(listener));
   _eib_telegram t(CMD_WRITE);
   t.set_src_addr(1, 1, 10);
   t.set_dest_addr(1, 2, 3);
@@ -106,12 +133,10 @@ TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
   bool heard = false;
   for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
     EXPECT_TRUE(tunnel.send(t));
-    heard = wait_until(
-        [&] { return read_file(dir + "/listen.log").find("1/2/3") != std::string::npos; }, 500);
+    heard = wait_until([&] { return monitor().find("1/2/3") != std::string::npos; }, 500);
   }
-  EXPECT_TRUE(heard) << read_file(dir + "/listen.log");
-  EXPECT_NE(read_file(dir + "/listen.log").find("0C 1A"), std::string::npos)
-      << read_file(dir + "/listen.log");
+  EXPECT_TRUE(heard) << monitor();
+  EXPECT_NE(monitor().find("0C 1A"), std::string::npos) << monitor();
   listener.stop();
 
   // Bus to client: a write from knxtool arrives as a routed telegram.
@@ -141,10 +166,59 @@ TEST(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
   EXPECT_EQ(tunnel.connection_state(), 4);
   EXPECT_TRUE(tunnel.connected());
   tunnel.socket_close();
-  server.stop();
-  std::remove((dir + "/knxd.ini").c_str());
-  std::remove((dir + "/knxd.log").c_str());
-  std::remove((dir + "/listen.log").c_str());
-  std::remove((dir + "/write.log").c_str());
-  rmdir(dir.c_str());
+}
+
+TEST_F(KnxdPeer, EibPartSendsABurstThroughTheTunnelWholeAndInOrder) {
+  // Seconds pass on the clock seam; every second one drives the tunnel.
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  g_reinit.store(false);
+  CConfig config;
+  _eibd_config& c = config.m_eibd_config;
+  c.UseEibd = 1;
+  c.UartMode = 2;
+  c.TpUartSleeptime = 0;
+  CopyText(c.IPAddrLocal, sizeof(c.IPAddrLocal), "127.0.0.1");
+  CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
+  c.KnxNetIp_Port[0] = port;
+  c.KnxNetIp_Use_It[0] = 1;
+  PartOutlets quiet;
+  quiet.send_netvar = [](const _eib_telegram&, int) {};
+  PartPtr<CQuarzel_EIBD> part = MakePart<CQuarzel_EIBD>(config, quiet);
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  ASSERT_TRUE(bustest::tick_seconds_until(
+      clock, [&] { return part->tunnel(0).connection_state() == 4; }, 30000))
+      << read_file(dir + "/knxd.log");
+
+  auto write = [](uint8_t sub) {
+    _eib_telegram t(CMD_WRITE);
+    t.set_src_addr(1, 1, 10);
+    t.set_dest_addr(3, 4, sub);
+    t.len = 1;
+    t.data[0] = 1;
+    return t;
+  };
+  // Once the monitor hears a probe, a burst of 60 goes out back to back,
+  // each acknowledged by the server before the next.
+  Child listener;
+  ASSERT_TRUE(listen(listener));
+  bool heard = false;
+  for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
+    part->OnNetvar(write(200));
+    heard = wait_until([&] { return monitor().find("3/4/200") != std::string::npos; }, 500);
+  }
+  ASSERT_TRUE(heard) << monitor();
+  const int kBurst = 60;
+  for (int sub = 1; sub <= kBurst; ++sub) part->OnNetvar(write(static_cast<uint8_t>(sub)));
+  const std::string last = "3/4/" + std::to_string(kBurst) + ":";
+  ASSERT_TRUE(wait_until([&] { return monitor().find(last) != std::string::npos; })) << monitor();
+  const std::string seen = monitor();
+  size_t at = 0;
+  for (int sub = 1; sub <= kBurst; ++sub) {
+    const size_t next = seen.find("3/4/" + std::to_string(sub) + ":", at);
+    ASSERT_NE(next, std::string::npos) << sub << " missing or out of order:\n" << seen;
+    at = next;
+  }
+  EXPECT_EQ(part->tunnel(0).connection_state(), 4);
+  listener.stop();
 }
