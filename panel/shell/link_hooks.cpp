@@ -1,11 +1,8 @@
 #include "link_hooks.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <deque>
 
+#include "gui_mailbox.h"
 #include "main_window.h"
 #include "panel_messages.h"
 #include "shell/base/panel_globals.h"
@@ -57,31 +54,19 @@ void network_client_connected(int) {
 }
 
 namespace {
-// Received messages that wait for the GUI thread (under LinkPostLock).
-std::deque<LinkMessage> s_received;
+// Received messages that wait for the GUI thread (lives as long as the
+// program: the reader thread may outlive every window).
+CGui_Mailbox<LinkMessage>& LinkMailbox() {
+  static auto* box = new CGui_Mailbox<LinkMessage>;
+  return *box;
+}
 }  // namespace
 
-int LinkWakeFd() {
-  static const int fd = eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC);
-  return fd;
-}
+int LinkWakeFd() { return LinkMailbox().wake_fd(); }
 
-bool TakeLinkMessage(LinkMessage& msg) {
-  uint64_t one = 0;
-  if (::read(LinkWakeFd(), &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) return false;
-  std::lock_guard<std::mutex> lock(LinkPostLock());
-  if (s_received.empty()) return false;
-  msg = std::move(s_received.front());
-  s_received.pop_front();
-  return true;
-}
+bool TakeLinkMessage(LinkMessage& msg) { return LinkMailbox().take(msg); }
 
-void DropLinkMessagesLocked() {
-  s_received.clear();
-  uint64_t count = 0;
-  while (::read(LinkWakeFd(), &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count))) {
-  }
-}
+void DropLinkMessagesLocked() { LinkMailbox().drop(); }
 
 void network_client_received(int id, uint32_t size, const char* data) {
   std::lock_guard<std::mutex> lock(LinkPostLock());
@@ -89,11 +74,7 @@ void network_client_received(int id, uint32_t size, const char* data) {
   LinkMessage msg;
   msg.id = id;
   if (size > 0 && data != nullptr) msg.payload.assign(data, data + size);
-  s_received.push_back(std::move(msg));
-  const uint64_t one = 1;
-  if (::write(LinkWakeFd(), &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) {
-    s_received.pop_back();  // the counter is full: no wake-up would come for it
-  }
+  LinkMailbox().post(std::move(msg));
 }
 
 void network_client_disconnected() {}

@@ -3,13 +3,10 @@
 // password the reader thread sends on every connection and the hand-over of
 // every received message to the GUI thread.
 //
-// The hand-over: the reader thread copies a message into the link's own
-// queue under LinkPostLock and adds one to the wake counter (an eventfd in
-// semaphore mode); the main window watches the counter with a socket
-// notifier and takes one message per wake-up under the same lock. Nothing
-// crosses between the threads but through that lock and the counter, so no
-// message waits in Qt's event queue and one message is handled per wake-up,
-// also in a dialog's own loop.
+// The hand-over: the reader thread copies a message, under LinkPostLock
+// while g_dlg_main is set, into the link's own mailbox (gui_mailbox.h); the
+// main window watches its wake counter with a socket notifier and takes one
+// message per wake-up. No message waits in Qt's event queue.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +38,7 @@ bool IsLocalServerAddress(const char* address);
 void UpdateLinkPassword();
 
 // Held by the reader thread while it queues a received message for
-// g_dlg_main, and by the GUI thread while it sets or clears g_dlg_main or
-// takes a queued message.
+// g_dlg_main, and by the GUI thread while it sets or clears g_dlg_main.
 std::mutex& LinkPostLock();
 
 // One received message on its way to the GUI thread.

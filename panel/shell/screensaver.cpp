@@ -11,10 +11,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTextEdit>
 #include <QThread>
 
+#include <string>
+
 #include "clock.h"
+#include "gui_mailbox.h"
 #include "link_hooks.h"
 #include "main_window.h"
 #include "panel_messages.h"
@@ -138,6 +142,21 @@ void CDlg_Quarzel_Main_Clean::Tick() {
 
 void CDlg_Quarzel_Main_Clean::timerEvent(QTimerEvent*) { Tick(); }
 
+namespace {
+// Log lines of other threads on their way to the GUI thread (lives as long
+// as the program: a thread may log after every window is gone).
+CGui_Mailbox<std::string>& LocalLogMailbox() {
+  static auto* box = new CGui_Mailbox<std::string>;
+  return *box;
+}
+
+void AddLocalLine(const char* line) {
+  if (!g_main_ready || g_dlg_main == nullptr) return;
+  CDlg_Quarzel_Main_Dbg* dbg = g_dlg_main->debug_window();
+  if (dbg && dbg->m_check_local->isChecked()) dbg->AddLine("LOCAL:  ", line);
+}
+}  // namespace
+
 // --- debug window ------------------------------------------------------------
 
 CDlg_Quarzel_Main_Dbg::CDlg_Quarzel_Main_Dbg(QWidget* parent)
@@ -167,7 +186,15 @@ CDlg_Quarzel_Main_Dbg::CDlg_Quarzel_Main_Dbg(QWidget* parent)
           &CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_svr_clicked);
   connect(m_check_local, &QCheckBox::clicked, this,
           &CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_local_clicked);
+  // Lines other threads logged, one per wake-up.
+  auto* local_wake = new QSocketNotifier(LocalLogMailbox().wake_fd(), QSocketNotifier::Read, this);
+  connect(local_wake, &QSocketNotifier::activated, this, [] {
+    std::string line;
+    if (LocalLogMailbox().take(line)) AddLocalLine(line.c_str());
+  });
 }
+
+CDlg_Quarzel_Main_Dbg::~CDlg_Quarzel_Main_Dbg() { LocalLogMailbox().drop(); }
 
 void CDlg_Quarzel_Main_Dbg::ShowDlg() {
   showNormal();
@@ -209,22 +236,12 @@ void CDlg_Quarzel_Main_Dbg::slot_button_clear() { m_log_view->clear(); }
 
 // --- log hook ------------------------------------------------------------------
 
-namespace {
-void AddLocalLine(const QByteArray& line) {
-  if (!g_main_ready || g_dlg_main == nullptr) return;
-  CDlg_Quarzel_Main_Dbg* dbg = g_dlg_main->debug_window();
-  if (dbg && dbg->m_check_local->isChecked()) dbg->AddLine("LOCAL:  ", line.constData());
-}
-}  // namespace
-
 void write_log_hook(const char* line) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || line == nullptr) return;
-  const QByteArray copy(line);
   if (QThread::currentThread() == app->thread()) {
-    AddLocalLine(copy);
+    AddLocalLine(line);
   } else {
-    QMetaObject::invokeMethod(
-        app, [copy] { AddLocalLine(copy); }, Qt::QueuedConnection);
+    LocalLogMailbox().post(line);
   }
 }

@@ -61,6 +61,8 @@ class CDlg_Quarzel_Main_Dbg : public QDialog {
   Q_OBJECT
  public:
   explicit CDlg_Quarzel_Main_Dbg(QWidget* parent);
+  // Drops the lines of other threads that still wait.
+  ~CDlg_Quarzel_Main_Dbg() override;
 
   // Shows the window in normal state with server tracing switched on.
   void ShowDlg();
@@ -90,6 +92,6 @@ void HideScreensaver(QWidget* widget);
 // from ScreensaverSeconds and nudges the mouse pointer.
 void ResetScreensaver();
 // The panel's log hook: appends every log line to the debug window when
-// its local log is ticked (from any thread; lines of other threads are
-// handed to the GUI thread).
+// its local log is ticked (from any thread; lines of other threads reach
+// the GUI thread through a mailbox the debug window watches).
 void write_log_hook(const char* line);

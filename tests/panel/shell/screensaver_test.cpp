@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QLCDNumber>
 #include <QTextEdit>
+#include <future>
+#include <thread>
 
 #include "clock.h"
 #include "main_test_support.h"
@@ -98,11 +100,23 @@ TEST_F(PanelScreensaver, DebugWindowLogsLocalLinesAndSwitchesServerTracing) {
   dbg->m_check_local->setChecked(true);
   SetWriteLogHook(write_log_hook);
   write_log("line %d\n", 7);
-  SetWriteLogHook(nullptr);
   const QString text = dbg->m_log_view->toPlainText();
   EXPECT_FALSE(text.contains("not shown"));
   EXPECT_TRUE(QRegExp("\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\d LOCAL:  line 7\n").exactMatch(text))
       << text.toStdString();
+  // A line of another thread reaches the window through the GUI thread
+  // while that thread still runs.
+  std::promise<void> shown;
+  std::thread other([&shown] {
+    write_log("from thread %d\n", 2);
+    shown.get_future().wait();
+  });
+  EXPECT_TRUE(WaitFor([&] {
+    return dbg->m_log_view->toPlainText().endsWith("LOCAL:  from thread 2\n");
+  })) << dbg->m_log_view->toPlainText().toStdString();
+  shown.set_value();
+  other.join();
+  SetWriteLogHook(nullptr);
 
   dbg->ShowDlg();
   EXPECT_TRUE(dbg->isVisible());

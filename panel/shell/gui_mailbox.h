@@ -1,0 +1,66 @@
+// Items handed from any thread to the GUI thread without Qt's posted
+// events: a queue under the mailbox's own lock and a wake counter (an
+// eventfd in semaphore mode, one count per waiting item) that a socket
+// notifier on the GUI thread watches, taking one item per wake-up. Nothing
+// crosses between the threads but through that lock and the counter, so a
+// hand-over needs no Qt object and is handled also in a dialog's own loop.
+#pragma once
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+template <class T>
+class CGui_Mailbox {
+ public:
+  CGui_Mailbox() : m_fd(eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~CGui_Mailbox() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  CGui_Mailbox(const CGui_Mailbox&) = delete;
+  CGui_Mailbox& operator=(const CGui_Mailbox&) = delete;
+
+  // Readable while items wait.
+  int wake_fd() const { return m_fd; }
+
+  // Any thread. False when the item is not kept (the counter is full: no
+  // wake-up would come for it).
+  bool post(T item) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_items.push_back(std::move(item));
+    const uint64_t one = 1;
+    if (::write(m_fd, &one, sizeof(one)) == static_cast<ssize_t>(sizeof(one))) return true;
+    m_items.pop_back();
+    return false;
+  }
+
+  // GUI thread, once per wake-up: takes one from the counter and the
+  // oldest waiting item. False when none waits.
+  bool take(T& item) {
+    uint64_t one = 0;
+    if (::read(m_fd, &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) return false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_items.empty()) return false;
+    item = std::move(m_items.front());
+    m_items.pop_front();
+    return true;
+  }
+
+  // Drops every waiting item with its count.
+  void drop() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_items.clear();
+    uint64_t count = 0;
+    while (::read(m_fd, &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count))) {
+    }
+  }
+
+ private:
+  const int m_fd;
+  std::mutex m_lock;
+  std::deque<T> m_items;
+};
