@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSound>
 
 #include "controls/control_common.h"
 #include "ini_file.h"
@@ -320,7 +319,7 @@ void CQFrame_Sys_Settings_Qzl::slot_popup_sound(int id) {
   }
   m_sound_label->setText(text);
   const QString path = ClickSoundPath(text);
-  if (!path.isEmpty()) QSound::play(path);
+  if (!path.isEmpty()) PlaySoundFile(path);
   PutLatin1Field(g_config.m_system_config.ClickSoundFilename,
                  sizeof(g_config.m_system_config.ClickSoundFilename), text,
                  sizeof(g_config.m_system_config.ClickSoundFilename) - 1);

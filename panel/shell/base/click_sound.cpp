@@ -1,8 +1,23 @@
 #include "click_sound.h"
 
 #include <QSound>
+#include <utility>
 
 #include "shell_globals.h"
+
+namespace {
+SoundFilePlayer s_player;
+}  // namespace
+
+void PlaySoundFile(const QString& path) {
+  if (s_player) {
+    s_player(path);
+  } else {
+    QSound::play(path);
+  }
+}
+
+void SetSoundFilePlayer(SoundFilePlayer player) { s_player = std::move(player); }
 
 QString ClickSoundPath(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
@@ -16,5 +31,5 @@ void PlayClickSound(int) {
   const _system_config& sys = g_config.m_system_config;
   if (!sys.ClickSound) return;
   const QString path = ClickSoundPath(QString::fromLatin1(sys.ClickSoundFilename));
-  if (!path.isEmpty()) QSound::play(path);
+  if (!path.isEmpty()) PlaySoundFile(path);
 }

@@ -41,8 +41,10 @@ class QzlPage : public SettingsTest {
     m_tabs.addTab(m_page, "Visualisierung");
     m_tabs.setCurrentIndex(1);
     m_tabs.show();
+    SetSoundFilePlayer([this](const QString& path) { m_played << path; });
   }
   void TearDown() override {
+    SetSoundFilePlayer(nullptr);
     QDir::setCurrent(m_old_cwd);
     SettingsTest::TearDown();
   }
@@ -61,6 +63,7 @@ class QzlPage : public SettingsTest {
   }
 
   QString m_old_cwd;
+  QStringList m_played;  // sound files played
   QWidget m_window;
   QTabWidget m_tabs;
   Page* m_page = nullptr;
@@ -127,6 +130,7 @@ TEST_F(QzlPage, ClickSoundIsChosenFromTheSoundsFolder) {
   m_page->m_sound_menu->actions()[1]->trigger();
   EXPECT_EQ(m_page->m_sound_label->text(), QString("b.WAV"));
   EXPECT_STREQ(g_config.m_system_config.ClickSoundFilename, "b.WAV");
+  EXPECT_EQ(m_played, QStringList({m_dir.path() + "/sounds/b.WAV"}));
   m_page->m_sound_menu->close();
 }
 
