@@ -561,6 +561,10 @@ std::set<std::string> ThreadIds() {
 }
 
 TEST(NetworkSvrIdle, AnIdleServerWithALoggedOnPanelSleeps) {
+  // A runtime may start a thread of its own with the first thread of the
+  // program (ThreadSanitizer's, which wakes ten times a second): one thread
+  // started and ended first, so that only the server's threads are new.
+  std::thread([] {}).join();
   const std::set<std::string> before = ThreadIds();
   CNetwork_Svr svr;
   std::atomic<int> conn{0};

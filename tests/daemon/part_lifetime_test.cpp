@@ -42,6 +42,13 @@ class TurningPart : public CDaemonPart {
   std::atomic<bool> m_interrupted{false};
 };
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+void IgnoreThisThreadsAccesses() { __tsan_ignore_thread_begin(); }
+#else
+void IgnoreThisThreadsAccesses() {}
+#endif
+
 }  // namespace
 
 TEST(PartLifetime, OwnerEndsTheThreadBeforeThePartIsDestroyed) {
@@ -65,6 +72,10 @@ TEST(PartLifetime, DeletingARunningPartWithoutItsOwnerIsRefused) {
         std::atomic<int> unused{0};
         auto* part = new TurningPart(config, unused);
         part->start();
+        // The race this deletion starts is the point: under ThreadSanitizer
+        // the deleting thread's accesses are not watched, so that the part's
+        // own refusal is what ends the program.
+        IgnoreThisThreadsAccesses();
         delete part;
       },
       "CQuarzel_DMX destroyed with its thread running");
