@@ -15,7 +15,9 @@
 
 namespace {
 
-const int kReaderPollMs = 100;
+// How often a waiting reader looks at its flags; closing the socket ends
+// its wait at once.
+const int kReaderLookMs = 1000;
 
 void put16(uint8_t* out, uint16_t value) {
   out[0] = static_cast<uint8_t>(value >> 8);
@@ -214,11 +216,10 @@ int CKnxNetIp_Network::socket_open() {
     return 0;
   }
   m_local_port.store(local.sin_port);
-  // The reader waits in its receive, looking at its flags between
-  // datagrams at least this often.
-  // (Without it the reader still leaves: closing shuts the socket down,
-  // which ends a waiting receive.)
-  const timeval look = {0, kReaderPollMs * 1000};
+  // The reader waits in its receive and looks at its flags at least every
+  // kReaderLookMs (without it the reader still leaves: closing shuts the
+  // socket down, which ends a waiting receive).
+  const timeval look = {kReaderLookMs / 1000, (kReaderLookMs % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &look, sizeof(look));
 
   in_addr address;
