@@ -234,6 +234,14 @@ void CLogic_GUI_Control_ASSIGN_NN::tick_10ms() {
   }
 }
 
+bool CLogic_GUI_Control_ASSIGN_NN::quiet_10ms() const {
+  if (mode() != ALWAYS) return true;
+  for (int i = 0; i < CHANNELS; ++i) {
+    if (wired(i) && ctrl.InputValue[i] != last_in[i]) return false;
+  }
+  return true;
+}
+
 void CLogic_GUI_Control_ASSIGN_NN::tick_100ms() {
   if (mode() != ALWAYS) return;
   for (int i = 0; i < CHANNELS; ++i) {

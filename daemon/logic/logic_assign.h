@@ -58,6 +58,7 @@ class CLogic_GUI_Control_AssignBase : public CLogic_GUI_Control {
 class CLogic_GUI_Control_AssignFromE1 : public CLogic_GUI_Control_AssignBase {
  public:
   void tick_10ms() override;
+  bool quiet_10ms() const override { return ctrl.InputValue[0] == last_in[0]; }
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }
 
@@ -99,6 +100,7 @@ class CLogic_GUI_Control_ASSIGN_NN : public CLogic_GUI_Control_AssignBase {
   CLogic_GUI_Control_ASSIGN_NN() : CLogic_GUI_Control_AssignBase(false) {}
   void calc() override;
   void tick_10ms() override;
+  bool quiet_10ms() const override;
   void tick_100ms() override;
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }

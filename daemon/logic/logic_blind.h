@@ -19,6 +19,9 @@ class CLogic_GUI_Control_Blind : public CLogic_GUI_Control {
   void calc() override;
   void tick_1s() override;
   void tick_10ms() override;
+  // At rest: no manual input to take, both machines idle with their set
+  // values taken, the motor off, the model and outputs up to date.
+  bool quiet_10ms() const override;
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;

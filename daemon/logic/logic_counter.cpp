@@ -217,6 +217,17 @@ void CLogic_GUI_Control_COUNTER::tick_10ms() {
   }
 }
 
+bool CLogic_GUI_Control_COUNTER::quiet_10ms() const {
+  if (!input_internal()) return true;
+  const double x = ctrl.InputValue[0];
+  if (kind() == SUM) return x == prev_sum_input;
+  if ((kind() == MAXIMUM || kind() == MINIMUM) && ctrl.InputValid[0]) {
+    const double current = ctrl.OutputValue[0];
+    return !((kind() == MAXIMUM && x > current) || (kind() == MINIMUM && x < current));
+  }
+  return true;
+}
+
 bool CLogic_GUI_Control_COUNTER::on_telegram(_eib_telegram tel) {
   const bool handled = CLogic_GUI_Control::on_telegram(tel);
   if (!handled || tel.cmd != CMD_WRITE || !slot_matches(ctrl.EibUnitIn[0], tel)) return handled;

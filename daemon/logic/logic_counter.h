@@ -57,6 +57,7 @@ class CLogic_GUI_Control_COUNTER : public CLogic_GUI_Control {
   void calc() override;
   void tick_1s() override;
   void tick_10ms() override;
+  bool quiet_10ms() const override;
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
@@ -108,6 +109,9 @@ class CLogic_GUI_Control_COUNTER_STWM : public CLogic_GUI_Control {
   void calc() override;
   void tick_1s() override;
   void tick_10ms() override;
+  bool quiet_10ms() const override {
+    return !input_internal() || ctrl.InputValue[0] == last_reading;
+  }
   void configure(const _logic_gui_control& rec) override;
 
   // Writes or reads the block's entries of the counter file.

@@ -80,6 +80,11 @@ class CLogic_GUI_Control {
   void write_output(int i, bool force);
   // write_output of every output in order, when the block is Active.
   void write_all_outputs(bool force);
+  // True when write_output(i, false) of an unlocked block would do nothing:
+  // the block is inactive, keeps output i to itself, or sent its value.
+  bool output_written(int i) const {
+    return !ctrl.Active || !sends_output(i) || ctrl.OutputValue[i] == ctrl.OutputSent[i];
+  }
   // Sends the debug state of the block when logic debugging is on.
   void send_debug();
   // Carries this block's outputs over its internal connections.

@@ -33,6 +33,7 @@ class CLogic_GUI_Control_TRIGGER : public CLogic_GUI_Control {
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void tick_10ms() override;
+  bool quiet_10ms() const override { return countdown <= 0; }
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }
 
@@ -90,6 +91,7 @@ class CLogic_GUI_Control_DIG_ENTPRELLUNG : public CLogic_GUI_Control {
   void configure(const _logic_gui_control& rec) override;
   void after_start() override;
   void tick_10ms() override;
+  bool quiet_10ms() const override { return ctrl.InputValue[0] == prev && countdown_ms <= 0; }
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }
 

@@ -14,6 +14,12 @@ class CLogic_GUI_Control_Shading : public CLogic_GUI_Control {
     CLogic_GUI_Control::tick_10ms();
     write_all_outputs(false);
   }
+  bool quiet_10ms() const override {
+    for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+      if (!output_written(i)) return false;
+    }
+    return true;
+  }
 };
 
 using CLogic_GUI_Control_BESCHATTUNG_EINFACH =

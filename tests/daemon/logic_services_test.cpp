@@ -446,11 +446,89 @@ TEST_F(LogicServicesTest, TelegramsReachTheBlocksAndBlockOutputsGoToTheRouter) {
   EXPECT_FALSE(logic_->gui().debug_enabled());
 }
 
+// A telegram routed in at a time of the logic, and one the logic sent.
+struct TimedValue {
+  int64_t at_ms;
+  uint8_t sub;
+  double value;
+  uint8_t eis = 1;
+  bool operator==(const TimedValue& o) const {
+    return at_ms == o.at_ms && sub == o.sub && value == o.value;
+  }
+};
+
+std::string Describe(const std::vector<TimedValue>& list, size_t i) {
+  if (i >= list.size()) return "none";
+  return std::to_string(list[i].value) + " to 1/1/" + std::to_string(list[i].sub) + " at " +
+         std::to_string(list[i].at_ms) + " ms";
+}
+
 // The thread sleeps through quiet steps (no block has 10 ms work) up to the
-// next 100 ms tick or telegram. Driven like that, a logic of timers in all
-// three time bases sends every telegram at the same time as with a poll
-// every millisecond, and makes the same number of steps.
-TEST_F(LogicServicesTest, SleepingThroughQuietStepsKeepsEveryTelegramOnItsTime) {
+// next 100 ms tick or telegram. Driven like that, a logic sends every
+// telegram at the same time as with a poll every millisecond, and makes the
+// same number of steps.
+class LogicQuietSteps : public LogicServicesTest {
+ protected:
+  // Runs the logic file for end_ms of logic time, the script's telegrams
+  // routed in at their times, and returns what it sent when.
+  std::vector<TimedValue> Drive(const std::vector<TimedValue>& script, int64_t end_ms,
+                                bool sleep_when_quiet) {
+    logic_.reset();
+    Make();
+    Start();
+    const int64_t start = get_time_ms();
+    std::vector<TimedValue> sent;
+    logic_->SetRouter([&](const _eib_telegram& tel, int) {
+      _eib_telegram copy = tel;
+      sent.push_back({get_time_ms() - start, tel.dest[2], DecodeEisValue(copy.eis, copy.data)});
+    });
+    CLogicTick& tick = logic_->tick();
+    size_t next = 0;
+    bool quiet = false;
+    int64_t quiet_until = 0;
+    while (get_time_ms() - start < end_ms) {
+      // What the thread sleeps: one poll of 1 ms without the sleep through
+      // quiet steps, else until the next step or 100 ms tick.
+      int64_t wake = get_time_ms() + 1;
+      if (sleep_when_quiet) {
+        quiet_until = tick.next_100ms_tick();
+        wake = quiet ? quiet_until : get_time_ms() + tick.sleep_before_next_step();
+      }
+      if (next < script.size()) wake = std::min(wake, start + script[next].at_ms);
+      clock_.set_ms(std::min(wake, start + end_ms));
+      for (; next < script.size() && start + script[next].at_ms <= get_time_ms(); ++next) {
+        const uint8_t group[3] = {1, 1, script[next].sub};
+        const uint8_t src[3] = {1, 1, 7};
+        _eib_telegram tel;
+        tel.init(CMD_WRITE, group, src, script[next].eis, script[next].value);
+        logic_->OnNetvar(tel);
+      }
+      if (quiet) ++quiet_sleeps_;
+      (quiet ? tick.pass_after_quiet(quiet_until) : tick.pass());
+      quiet = sleep_when_quiet && logic_->gui().steps_quiet();
+    }
+    EXPECT_EQ(tick.tick_counter().load(), end_ms / CLogicTick::kStepMs);
+    return sent;
+  }
+  void ExpectSameTimes(const std::vector<TimedValue>& script, int64_t end_ms, size_t min_sent) {
+    const std::vector<TimedValue> polled = Drive(script, end_ms, false);
+    quiet_sleeps_ = 0;
+    const std::vector<TimedValue> slept = Drive(script, end_ms, true);
+    EXPECT_GE(polled.size(), min_sent);
+    for (size_t i = 0; i < std::max(slept.size(), polled.size()); ++i) {
+      if (i < slept.size() && i < polled.size() && slept[i] == polled[i]) continue;
+      ADD_FAILURE() << "telegram " << i << ": slept " << Describe(slept, i) << ", polled "
+                    << Describe(polled, i);
+      break;
+    }
+    // A good part of the time the logic slept through its steps.
+    EXPECT_GT(quiet_sleeps_, static_cast<int>(end_ms / 400));
+  }
+
+  int quiet_sleeps_ = 0;
+};
+
+TEST_F(LogicQuietSteps, TimersInEveryTimeBaseSendAtTheirTimes) {
   WriteFile(LOGIC_FILE_NAME,
             // Schalter AND 1 -> off-delay of 3 s -> Licht.
             "[Control_0]\nUseIt=1\nTyp=0\nActive=1\nEibUnitIn_0=Schalter\nEibUnitIn_1=#1\n"
@@ -466,78 +544,60 @@ TEST_F(LogicServicesTest, SleepingThroughQuietStepsKeepsEveryTelegramOnItsTime) 
             "[Control_3]\nUseIt=1\nTyp=63\nActive=1\nEibUnitIn_0=Pumpe\nEibUnitIn_1=#3\n"
             "EibUnitIn_2=#2\nEibUnitOut_0=Sperre\nValueOutOn=1\nUseValueOutOn=1\n"
             "UseValueOutOff=1\nParam_0=1\n");
-  struct Event {
-    int64_t at_ms;
-    uint8_t sub;
-    double value;
-  };
-  const std::vector<Event> script = {
-      {1234, SCHALTER, 1}, {2501, PUMPE, 1}, {2777, SCHALTER, 0}, {4003, PUMPE, 0}};
-  constexpr int64_t kEndMs = 9000;
-
-  // Every routed telegram with the logic time it left at.
-  struct Sent {
-    int64_t at_ms;
-    uint8_t sub;
-    double value;
-    bool operator==(const Sent& o) const {
-      return at_ms == o.at_ms && sub == o.sub && value == o.value;
-    }
-  };
-  const auto run = [&](bool sleep_when_quiet, int* quiet_sleeps) {
-    routed_.clear();
-    Make();
-    Start();
-    const int64_t start = get_time_ms();
-    std::vector<Sent> sent;
-    logic_->SetRouter([&](const _eib_telegram& tel, int) {
-      _eib_telegram copy = tel;
-      sent.push_back({get_time_ms() - start, tel.dest[2], DecodeEisValue(copy.eis, copy.data)});
-    });
-    CLogicTick& tick = logic_->tick();
-    size_t next = 0;
-    bool quiet = false;
-    int64_t quiet_until = 0;
-    while (get_time_ms() - start < kEndMs) {
-      // What the thread sleeps: one poll of 1 ms without the sleep through
-      // quiet steps, else until the next step or 100 ms tick.
-      int64_t wake = get_time_ms() + 1;
-      if (sleep_when_quiet) {
-        quiet_until = tick.next_100ms_tick();
-        wake = quiet ? quiet_until : get_time_ms() + tick.sleep_before_next_step();
-      }
-      if (next < script.size()) wake = std::min(wake, start + script[next].at_ms);
-      clock_.set_ms(std::min(wake, start + kEndMs));
-      for (; next < script.size() && start + script[next].at_ms <= get_time_ms(); ++next) {
-        logic_->OnNetvar(Write(script[next].sub, script[next].value));
-      }
-      if (quiet) ++*quiet_sleeps;
-      (quiet ? tick.pass_after_quiet(quiet_until) : tick.pass());
-      quiet = sleep_when_quiet && logic_->gui().steps_quiet();
-    }
-    EXPECT_EQ(tick.tick_counter().load(), kEndMs / CLogicTick::kStepMs);
-    return sent;
-  };
-  int quiet_sleeps = 0;
-  const std::vector<Sent> polled = run(false, &quiet_sleeps);
-  const std::vector<Sent> slept = run(true, &quiet_sleeps);
   // Licht on and off, the Heizung pulse, four clock phases on Sperre.
-  EXPECT_GE(polled.size(), 8u);
-  EXPECT_TRUE(slept == polled);
-  for (size_t i = 0; i < std::max(slept.size(), polled.size()); ++i) {
-    if (i < slept.size() && i < polled.size() && slept[i] == polled[i]) continue;
-    ADD_FAILURE() << "telegram " << i << ": slept "
-                  << (i < slept.size() ? std::to_string(slept[i].at_ms) + " ms to " +
-                                             std::to_string(slept[i].sub)
-                                       : "none")
-                  << ", polled "
-                  << (i < polled.size() ? std::to_string(polled[i].at_ms) + " ms to " +
-                                              std::to_string(polled[i].sub)
-                                        : "none");
-    break;
-  }
-  // Most of the time the logic slept through its steps.
-  EXPECT_GT(quiet_sleeps, 50);
+  ExpectSameTimes({{1234, SCHALTER, 1}, {2501, PUMPE, 1}, {2777, SCHALTER, 0}, {4003, PUMPE, 0}},
+                  9000, 8);
+}
+
+TEST_F(LogicQuietSteps, BlindsTriggersAndDebouncingSendAtTheirTimes) {
+  constexpr uint8_t STOPP = 40, AUF = 41, AB = 42, POS = 43, AUF2 = 44, AB2 = 45, IMPULS = 46,
+                    RUHIG = 47, KOPIE = 48;
+  config_.EibUnits().Replace(
+      {Unit("Schalter", SCHALTER, 1), Unit("Licht", LICHT, 1), Unit("Heizung", HEIZUNG, 9),
+       Unit("Pumpe", PUMPE, 1), Unit("Stopp", STOPP, 1), Unit("Auf", AUF, 1), Unit("Ab", AB, 1),
+       Unit("Pos", POS, 9), Unit("Auf2", AUF2, 1), Unit("Ab2", AB2, 1),
+       Unit("Impuls", IMPULS, 1), Unit("Ruhig", RUHIG, 1), Unit("Kopie", KOPIE, 1)});
+  const std::string common = "Active=1\nValueOutOn=1\nUseValueOutOn=1\nUseValueOutOff=1\n";
+  WriteFile(LOGIC_FILE_NAME,
+            // Roller shutter of 2 s: height Heizung, manual up Schalter,
+            // down Pumpe, stop Stopp.
+            "[Control_0]\nUseIt=1\nTyp=22\n" + common +
+                "EibUnitIn_0=Heizung\nEibUnitIn_1=Schalter\nEibUnitIn_2=Pumpe\n"
+                "EibUnitIn_3=Stopp\nEibUnitOut_0=Auf\nEibUnitOut_1=Ab\nEibUnitOut_2=Pos\n"
+                "Param_0=2\n"
+                // Venetian blind of 2 s and 1 s slats on the same height.
+                "[Control_1]\nUseIt=1\nTyp=23\n" +
+                common +
+                "EibUnitIn_0=Heizung\nEibUnitOut_0=Auf2\nEibUnitOut_1=Ab2\nParam_0=2\n"
+                "Param_1=1\n"
+                // A 100 ms pulse on every change of Schalter.
+                "[Control_2]\nUseIt=1\nTyp=39\nTypLogic=2\n" +
+                common +
+                "EibUnitIn_0=Schalter\nEibUnitOut_0=Impuls\n"
+                // Pumpe debounced by 50 ms.
+                "[Control_3]\nUseIt=1\nTyp=66\n" +
+                common +
+                "EibUnitIn_0=Pumpe\nEibUnitIn_1=#50\nEibUnitOut_0=Ruhig\n"
+                // Schalter copied when the 10 ms tick sees it change.
+                "[Control_4]\nUseIt=1\nTyp=27\n" +
+                common +
+                "EibUnitIn_0=Schalter\nEibUnitOut_0=Kopie\n"
+                // Shading that passes its constant output on.
+                "[Control_5]\nUseIt=1\nTyp=34\n" +
+                common + "EibUnitOut_0=Licht\n");
+  // The pulse, the copy and the debouncing while the blinds wait the 5 s
+  // after the start; then the blinds.
+  ExpectSameTimes({{1000, SCHALTER, 1},
+                   {1500, PUMPE, 1},
+                   {1530, PUMPE, 0},
+                   {1700, PUMPE, 1},
+                   {2345, SCHALTER, 0},
+                   {6000, HEIZUNG, 50, 9},
+                   {6123, SCHALTER, 1},
+                   {9000, STOPP, 1},
+                   {9500, HEIZUNG, 100, 9},
+                   {9611, SCHALTER, 0}},
+                  14000, 10);
 }
 
 // The real tick thread (on the manual clock it still drains the queue every

@@ -212,10 +212,10 @@ TEST(LogicManager, StepsAreQuietWhileNoBlockHasTenMillisecondWork) {
   EXPECT_TRUE(h.mgr.steps_quiet());
 
   // A block with 10 ms work and no rule for when it has none.
-  LogicHarness rollo;
-  rollo.Load({Block(LOGIC_TYP_ROLLO)});
-  rollo.RunMs(1000);
-  EXPECT_FALSE(rollo.mgr.steps_quiet());
+  LogicHarness rgb;
+  rgb.Load({Block(LOGIC_TYP_RGB)});
+  rgb.RunMs(1000);
+  EXPECT_FALSE(rgb.mgr.steps_quiet());
 }
 
 TEST(LogicManager, CyclicResendEveryWholeZyklSeconds) {
