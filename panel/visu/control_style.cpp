@@ -1,5 +1,8 @@
 #include "control_style.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "control_info.h"
 
 namespace {
@@ -67,6 +70,10 @@ StyleInputs Inputs(const _eib_control& c) {
 
 // Each template is filled in one pass, so text that looks like a place
 // marker inside an argument (a font name with "%2") stays as it is.
+bool TypeIsOneOf(int typ, std::initializer_list<int> types) {
+  return std::find(types.begin(), types.end(), typ) != types.end();
+}
+
 template <class... Args>
 QString Rule(const char* tmpl, const Args&... args) {
   return QString::fromLatin1(tmpl).arg(args...);
@@ -95,20 +102,19 @@ QColor StyleHighlight(uint32_t background) {
   return color.lighter(160);
 }
 
-bool ControlKeepsEmptySheets(int typ) {
-  switch (typ) {
-    case 0:
-    case 1:
-    case 5:
-    case 22:
-    case 29:
-    case 30:
-    case 31:
-    case 33:
-      return true;
-    default:
-      return false;
-  }
+bool ControlKeepsEmptySheets(int typ) { return TypeIsOneOf(typ, {0, 1, 5, 22, 29, 30, 31, 33}); }
+
+QFont NeutralSheetFont() {
+  QFont font;
+  font.setFamily(QStringLiteral("Arial"));
+  font.setFamilies({QStringLiteral("Arial")});
+  font.setPointSizeF(8);
+  font.setWeight(0);
+  return font;
+}
+
+bool ControlNeutralSheetCanWait(int typ) {
+  return TypeIsOneOf(typ, {0, 1, 21, 24, 29, 30, 31, 33});
 }
 
 _control_style_sheets BuildControlStyleSheets(const _eib_control& c) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <cstdint>
 
@@ -33,3 +34,17 @@ bool ControlKeepsEmptySheets(int typ);
 // The neutral sheet every control puts on itself: white background, black
 // text, Arial 8.
 QString NeutralStyleSheet();
+
+// The font the neutral sheet gives the widget it is on: family "Arial"
+// (also as its whole family list, the fallback of a painter font whose
+// family is not installed), 8 points, weight 0.
+QFont NeutralSheetFont();
+
+// True for the control types whose classes keep the neutral sheet as their
+// own and draw themselves from their record alone (0, 1, 21, 24, 29, 30,
+// 31, 33): on them the sheet shows only through the widget font their
+// painters start from, on child widgets and on tooltips. A run-mode control
+// of these types without child widgets takes only that font and puts the
+// sheet on when a child widget is added or a tooltip is about to show, so
+// that thousands of plain controls do not each hold a parsed sheet.
+bool ControlNeutralSheetCanWait(int typ);

@@ -2,6 +2,7 @@
 // tooltip, pictures and image-map lines.
 #include "qframe_eib_control.h"
 
+#include <QChildEvent>
 #include <QFile>
 #include <QSpinBox>
 #include <QTextStream>
@@ -163,7 +164,34 @@ void CQFrame_Eib_Control::update_style_sheet() {
     m_style_sheet_off = sheets.off;
   }
   setAutoFillBackground(false);
-  setStyleSheet(NeutralStyleSheet());
+  // A plain control takes only the sheet's font until the sheet would show
+  // (event); once on, it is put on again like on every other control.
+  m_neutral_sheet_waiting = !m_edit_mode && styleSheet().isEmpty() &&
+                            ControlNeutralSheetCanWait(m_eib_control.Typ) &&
+                            !findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  if (m_neutral_sheet_waiting) {
+    setFont(NeutralSheetFont());
+  } else {
+    setStyleSheet(NeutralStyleSheet());
+  }
+}
+
+void CQFrame_Eib_Control::apply_neutral_sheet() {
+  if (!m_neutral_sheet_waiting) return;
+  m_neutral_sheet_waiting = false;
+  // A sheet the class put on since replaced the neutral one.
+  if (styleSheet().isEmpty()) setStyleSheet(NeutralStyleSheet());
+}
+
+bool CQFrame_Eib_Control::event(QEvent* event) {
+  if (m_neutral_sheet_waiting) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child()->isWidgetType()) ||
+        (type == QEvent::ToolTip && !toolTip().isEmpty())) {
+      apply_neutral_sheet();
+    }
+  }
+  return QWidget::event(event);
 }
 
 void CQFrame_Eib_Control::update_text_align() {}

@@ -120,6 +120,14 @@ class CQFrame_Eib_Control : public QWidget {
   void record_undo();
   bool edit_mode() const { return m_edit_mode; }
 
+  // --- the neutral sheet ---
+
+  // True while the control goes without its neutral sheet (see
+  // ControlNeutralSheetCanWait): update_style_sheet left it off.
+  bool neutral_sheet_waiting() const { return m_neutral_sheet_waiting; }
+  // Puts the neutral sheet on the control now when it waits for it.
+  void apply_neutral_sheet();
+
   // --- actions and password ---
 
   // 1 when the caller may perform its operation now.
@@ -171,6 +179,9 @@ class CQFrame_Eib_Control : public QWidget {
   void slot_edit_taborder_valueChanged(int value);
 
  protected:
+  // Applies a waiting neutral sheet before a child widget joins or a
+  // tooltip shows.
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -191,4 +202,5 @@ class CQFrame_Eib_Control : public QWidget {
   void run_sound_action(bool rising, bool falling);
 
   bool m_edit_mode = false;
+  bool m_neutral_sheet_waiting = false;
 };

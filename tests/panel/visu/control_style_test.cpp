@@ -1,4 +1,8 @@
 // The on and off style sheets of the controls, text for text.
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
+
 #include "visu/control_style.h"
 #include "visu_test_support.h"
 
@@ -67,12 +71,44 @@ TEST_F(VisuControlStyle, TypesWithoutSheets) {
     control->update_transparent();
     EXPECT_TRUE(control->m_style_sheet_on.isEmpty()) << typ;
     EXPECT_TRUE(control->m_style_sheet_off.isEmpty()) << typ;
+    // The plain types wait with their neutral sheet until it would show.
+    EXPECT_EQ(control->neutral_sheet_waiting(), ControlNeutralSheetCanWait(typ)) << typ;
+    control->apply_neutral_sheet();
+    EXPECT_EQ(control->styleSheet(), kNeutral) << typ;
+    control->update_style_sheet();
     EXPECT_EQ(control->styleSheet(), kNeutral) << typ;
     EXPECT_FALSE(control->autoFillBackground()) << typ;
   }
   for (int typ : {21, 24, 34, 200}) {
     EXPECT_FALSE(MakeControl(Record(typ))->m_style_sheet_off.isEmpty()) << typ;
   }
+}
+
+// A plain control without child widgets goes without its neutral sheet
+// until a child widget joins or its tooltip shows; in edit mode, or with a
+// child widget from the start, it has the sheet at once.
+TEST_F(VisuControlStyle, NeutralSheetWaitsUntilItWouldShow) {
+  TestControl* plain = MakeControl(Record(1));
+  EXPECT_TRUE(plain->neutral_sheet_waiting());
+  EXPECT_TRUE(plain->styleSheet().isEmpty());
+  new QLabel(QStringLiteral("x"), plain);
+  EXPECT_FALSE(plain->neutral_sheet_waiting());
+  EXPECT_EQ(plain->styleSheet(), kNeutral);
+
+  TestControl* hovered = MakeControl(Record(0));
+  ASSERT_FALSE(hovered->toolTip().isEmpty());
+  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), hovered->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(hovered, &help);
+  EXPECT_EQ(hovered->styleSheet(), kNeutral);
+  QToolTip::hideText();
+
+  auto* with_child = new TestControl(&m_canvas);
+  new QLabel(QStringLiteral("x"), with_child);
+  with_child->set_eib_control(Record(0));
+  EXPECT_EQ(with_child->styleSheet(), kNeutral);
+
+  g_config.EditMode = 1;
+  EXPECT_EQ(MakeControl(Record(0))->styleSheet(), kNeutral);
 }
 
 TEST_F(VisuControlStyle, HighlightColours) {

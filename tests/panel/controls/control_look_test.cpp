@@ -1,0 +1,141 @@
+// A control whose neutral sheet waits (ControlNeutralSheetCanWait) looks
+// exactly like one that had the sheet from the start: every control type
+// in both states, a child widget that joins later and the tooltip, drawn
+// in the offscreen platform and compared pixel for pixel. The page canvas
+// has colours and a font of its own, so that a control that took them
+// from its parent instead of from the sheet would show it.
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QPushButton>
+#include <QToolTip>
+#include <memory>
+#include <string>
+
+#include "controls_test_support.h"
+#include "visu/control_style.h"
+#include "visu/control_types.h"
+
+namespace {
+
+class ControlLook : public ControlTest {
+ protected:
+  // A shown page canvas with its own palette and font.
+  std::unique_ptr<QWidget> MakeCanvas() {
+    auto canvas = std::make_unique<QWidget>();
+    QPalette palette = canvas->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+      palette.setColor(role, QColor(20, 40, 160));
+    }
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      palette.setColor(role, QColor(230, 30, 30));
+    }
+    canvas->setPalette(palette);
+    canvas->setAutoFillBackground(true);
+    canvas->setFont(QFont(QStringLiteral("DejaVu Serif"), 15, QFont::Bold));
+    canvas->setGeometry(0, 0, 640, 480);
+    canvas->show();
+    return canvas;
+  }
+
+  // A record of type typ with a caption, a value and colours of its own.
+  static _eib_control LookRecord(int typ) {
+    _eib_control record = Record(typ, 10, 20, 300, 200);
+    CopyText(record.Caption, sizeof(record.Caption), "Aus Wg");
+    CopyText(record.Caption_On, sizeof(record.Caption_On), "Ein Wg");
+    CopyText(record.Caption_Mask, sizeof(record.Caption_Mask), " %.1f");
+    record.Font_Color_Off = 0x106010;
+    record.Font_Color_On = 0xF0F0F0;
+    record.Bg_Color_Off = 0xE0C080;
+    record.Bg_Color_On = 0x304050;
+    record.Frame = 1;
+    SetUnit(record, 0, "look", EIS_FLOAT2, 1, 2, 3);
+    return record;
+  }
+
+  // The same control twice, each on a canvas of its own: `early` with its
+  // neutral sheet put on before it is first shown, `late` as it comes.
+  struct Pair {
+    std::unique_ptr<QWidget> early_canvas, late_canvas;
+    CQFrame_Eib_Control* early = nullptr;
+    CQFrame_Eib_Control* late = nullptr;
+  };
+  Pair MakePair(const _eib_control& record) {
+    Pair pair;
+    pair.early_canvas = MakeCanvas();
+    pair.late_canvas = MakeCanvas();
+    pair.early = CreateControlOfType(record.Typ, pair.early_canvas.get());
+    pair.late = CreateControlOfType(record.Typ, pair.late_canvas.get());
+    pair.early->set_eib_control(record);
+    pair.late->set_eib_control(record);
+    pair.early->apply_neutral_sheet();
+    pair.early->show();
+    pair.late->show();
+    return pair;
+  }
+
+  // No text cursor: the focus depends on which canvas was shown last.
+  static QImage Shot(QWidget* canvas, CQFrame_Eib_Control* control) {
+    QApplication::processEvents();
+    if (QWidget* focus = canvas->focusWidget()) focus->clearFocus();
+    return canvas->grab(control->geometry()).toImage();
+  }
+  static void ExpectSameLook(const Pair& pair, const std::string& what) {
+    EXPECT_EQ(Shot(pair.early_canvas.get(), pair.early), Shot(pair.late_canvas.get(), pair.late))
+        << what;
+  }
+};
+
+TEST_F(ControlLook, EveryTypeLooksAsWithTheSheetFromTheStart) {
+  for (int typ = 0; typ < CONTROL_TYPE_COUNT; ++typ) {
+    if (!ControlTypeInfo(typ)) continue;
+    Pair pair = MakePair(LookRecord(typ));
+    EXPECT_FALSE(pair.early->neutral_sheet_waiting()) << typ;
+    EXPECT_EQ(pair.late->neutral_sheet_waiting(), ControlNeutralSheetCanWait(typ)) << typ;
+    for (bool state : {false, true}) {
+      pair.early->set_state(state);
+      pair.late->set_state(state);
+      ExpectSameLook(pair, "type " + std::to_string(typ) + " state " + std::to_string(state));
+    }
+  }
+}
+
+TEST_F(ControlLook, ChildWidgetThatJoinsLaterLooksTheSame) {
+  Pair pair = MakePair(LookRecord(1));
+  ASSERT_TRUE(pair.late->neutral_sheet_waiting());
+  for (CQFrame_Eib_Control* control : {pair.early, pair.late}) {
+    auto* button = new QPushButton(QStringLiteral("Seite..."), control);
+    button->setGeometry(10, 10, 120, 40);
+    button->show();
+  }
+  EXPECT_FALSE(pair.late->neutral_sheet_waiting());
+  ExpectSameLook(pair, "child");
+}
+
+TEST_F(ControlLook, TooltipLooksTheSame) {
+  Pair pair = MakePair(LookRecord(0));
+  ASSERT_TRUE(pair.late->neutral_sheet_waiting());
+  ASSERT_FALSE(pair.late->toolTip().isEmpty());
+  // The shown tip as an image; showing it for another control restyles it.
+  // Pending window activations would close a new tip at once.
+  auto tip = [](CQFrame_Eib_Control* control) {
+    QApplication::processEvents();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(control, &help);
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) {
+        return widget->grab().toImage();
+      }
+    }
+    return QImage();
+  };
+  const QImage with_sheet = tip(pair.early);
+  const QImage waited = tip(pair.late);
+  QToolTip::hideText();
+  ASSERT_FALSE(with_sheet.isNull());
+  EXPECT_FALSE(pair.late->neutral_sheet_waiting());
+  EXPECT_EQ(with_sheet, waited);
+}
+
+}  // namespace
