@@ -1,5 +1,6 @@
 #include "control_style.h"
 
+#include <QSet>
 #include <algorithm>
 #include <initializer_list>
 
@@ -70,6 +71,17 @@ StyleInputs Inputs(const _eib_control& c) {
 
 // Each template is filled in one pass, so text that looks like a place
 // marker inside an argument (a font name with "%2") stays as it is.
+// One stored copy of each distinct sheet text (GUI thread only): the
+// controls with the same colours and font share their sheets' storage. A
+// page holds a few distinct sheets and thousands of controls.
+QString SharedText(const QString& text) {
+  static QSet<QString> known;
+  const auto it = known.constFind(text);
+  if (it != known.constEnd()) return *it;
+  known.insert(text);
+  return text;
+}
+
 bool TypeIsOneOf(int typ, std::initializer_list<int> types) {
   return std::find(types.begin(), types.end(), typ) != types.end();
 }
@@ -139,11 +151,15 @@ _control_style_sheets BuildControlStyleSheets(const _eib_control& c) {
                Rule(kPushButton, in.high_off, in.bg_off, in.font_off, in.font_off, in.font,
                     in.bg_off_pressed, in.high_off_pressed) +
                tail;
+  sheets.on = SharedText(sheets.on);
+  sheets.off = SharedText(sheets.off);
   return sheets;
 }
 
 QString NeutralStyleSheet() {
-  return QStringLiteral("background: rgb(%1, %2, %3); ").arg(255).arg(255).arg(255) +
-         QStringLiteral("color: rgb(%1, %2, %3); ").arg(0).arg(0).arg(0) +
-         StyleFontText(QStringLiteral("Arial"), 8, 0);
+  static const QString sheet =
+      QStringLiteral("background: rgb(%1, %2, %3); ").arg(255).arg(255).arg(255) +
+      QStringLiteral("color: rgb(%1, %2, %3); ").arg(0).arg(0).arg(0) +
+      StyleFontText(QStringLiteral("Arial"), 8, 0);
+  return sheet;
 }

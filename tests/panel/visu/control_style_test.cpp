@@ -61,6 +61,11 @@ TEST_F(VisuControlStyle, DefaultColoursExactText) {
 
   control->update_style_sheet();
   EXPECT_EQ(control->m_style_sheet_on.toStdString(), kDefaultOn);  // same text twice
+
+  // Controls with the same colours and font share one stored copy.
+  TestControl* same = MakeControl(Record(3));
+  EXPECT_EQ(same->m_style_sheet_off.constData(), control->m_style_sheet_off.constData());
+  EXPECT_EQ(NeutralStyleSheet().constData(), control->styleSheet().constData());
 }
 
 TEST_F(VisuControlStyle, TypesWithoutSheets) {
