@@ -53,7 +53,9 @@ struct PartDescriptor {
   size_t bound;             // queue entries above which the 100 oldest go
   PartFamily family;
   NetvarGate gate;
-  int turn_ms;                // sleep per turn of the part thread
+  // Length of a turn of the part thread; 1: a paced part, one telegram
+  // per turn, whose thread sleeps until it has work (CPartPacer).
+  int turn_ms;
   int disabled_result;        // what start returns for a disabled part
   bool leaves_when_disabled;  // created-once thread that ends when disabled
   // The part's enable key in the settings; nullptr: always enabled.
