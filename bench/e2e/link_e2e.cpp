@@ -1,7 +1,8 @@
 // End-to-end figures of the real daemon on loopback, with knxd beside it as
 // the reference where knxd offers the same path:
 //  - idle CPU share, wake-ups per second, threads and resident memory of the
-//    daemon with the shipped configuration (config_default/), and of knxd;
+//    daemon with the shipped configuration (config_default/), with a logic
+//    of 500 blocks in its place, and of knxd;
 //  - one panel -> 10 panels: telegrams per second of a burst of 1,500, and
 //    whether a burst of 10,000 arrives whole and in order; the same stream
 //    between knxd's own clients;
@@ -330,6 +331,21 @@ void PrintLatency(const char* who, const Latency& l) {
          l.p99_ms, l.samples);
 }
 
+// A logic file of n blocks: gates, comparators, arithmetic and roller
+// shutters, each reading the wire of the one before and a constant.
+std::string LogicFile(int n) {
+  static const int kTypes[] = {1, 0, 30, 6, 16, 73, 22};  // OR AND CMP_0 MATH MIN_MAX ABS ROLLO
+  std::string text = "[Global]\nLogic_Pages=1\n\n[Page_0]\nPageName=Bench\n\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string id = std::to_string(i);
+    text += "[Control_" + id + "]\nUseIt=1\nTyp=" + std::to_string(kTypes[i % 7]) +
+            "\nActive=1\nValueOutOn=1.000000\nUseValueOutOn=1\nUseValueOutOff=1\n" +
+            (i > 0 ? "EibUnitIn_0=_@ac_" + std::to_string(i - 1) + "\n" : "") +
+            "EibUnitIn_1=#1\nEibUnitOut_0=_@ac_" + id + "\nParam_0=60.000000\n\n";
+  }
+  return text;
+}
+
 std::string Arg(int argc, char** argv, const char* name, const std::string& fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (strcmp(argv[i], name) == 0) return argv[i + 1];
@@ -470,6 +486,20 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up work settles
   PrintIdle("quarzel_daemon", bench::MeasureIdle(daemon.pid(), idle_s));
   if (have_knxd) PrintIdle("knxd", bench::MeasureIdle(knxd.pid(), idle_s));
+
+  {
+    // The same with a logic of 500 blocks (the roller shutters start after
+    // 5 s).
+    const std::string work500 = bench::MakeTempDir("quarzel_bench_");
+    bench::ChildProcess daemon500;
+    if (StartDaemon(daemon500, daemon_path, config, work500, bench::FreeTcpPort(),
+                    {{"quarzel_logic_gui.ini", LogicFile(500)}})) {
+      std::this_thread::sleep_for(std::chrono::seconds(6));
+      PrintIdle("quarzel_daemon, 500 blocks", bench::MeasureIdle(daemon500.pid(), idle_s));
+    }
+    daemon500.Stop();
+    bench::RemoveTree(work500);
+  }
 
   const MakeEnd panel = [port] { return std::make_unique<PanelEnd>(port, kInternalGroup); };
   const MakeEnd knx = [knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); };
