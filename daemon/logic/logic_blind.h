@@ -22,8 +22,9 @@ class CLogic_GUI_Control_Blind : public CLogic_GUI_Control {
   // At rest: no manual input to take, both machines idle with their set
   // values taken, the motor off, the model and outputs up to date.
   bool quiet_10ms() const override;
+  // Acts only on telegrams the base takes for its lock or an input: the
+  // block needs no telegram beyond its slots' addresses.
   bool on_telegram(_eib_telegram tel) override;
-  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
 
  protected:

@@ -9,8 +9,9 @@ class CLogic_GUI_Control_Gate : public CLogic_GUI_Control_Calc1s {
  public:
   void calc() override;
   void start() override;
+  // Acts only when the base took the telegram for its lock or an input
+  // (the output changed): no telegram beyond its slots' addresses.
   bool on_telegram(_eib_telegram tel) override;
-  bool hears_every_address() const override { return true; }
 
  protected:
   // Input count from the type: wide types give 4 or 8, every other 2.
