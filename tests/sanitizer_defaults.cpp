@@ -27,7 +27,11 @@ const char* __lsan_default_suppressions() {
       "leak:__argz_add_sep\n"
       // fontconfig (loaded by Qt's offscreen platform): its caches of
       // fonts and patterns are never freed.
-      "leak:libfontconfig.so\n";
+      "leak:libfontconfig.so\n"
+      // WebKit (the web-page control): building the first page sets up
+      // process-wide caches (its memory cache, the script engine's heap)
+      // that live until the process ends.
+      "leak:libQt5WebKit.so\n";
 }
 
 const char* __tsan_default_options() {

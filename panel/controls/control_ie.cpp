@@ -208,6 +208,13 @@ CQFrame_Eib_Control_IE::CQFrame_Eib_Control_IE(QWidget* parent)
   connect(m_edit_url, &QLineEdit::textChanged, this, &CQFrame_Eib_Control_IE::slot_url_textChanged);
 }
 
+CQFrame_Eib_Control_IE::~CQFrame_Eib_Control_IE() {
+  // The web view is a child, destroyed by QWidget's destructor when this
+  // control is no longer whole; a load it ends on the way out (loadFinished
+  // when its page goes) must not reach this control's slots.
+  if (m_web_view) m_web_view->disconnect(this);
+}
+
 void CQFrame_Eib_Control_IE::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   m_create_browser = true;

@@ -69,6 +69,7 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
   static constexpr int FIRST_LOAD_MS = 2000;
 
   explicit CQFrame_Eib_Control_IE(QWidget* parent);
+  ~CQFrame_Eib_Control_IE() override;
 
   void set_eib_control(const _eib_control& control) override;
   void write_html_area(QTextStream& stream) override;

@@ -51,7 +51,8 @@ _eib_telegram Raw(uint8_t cmd, std::array<uint8_t, 3> src, std::array<uint8_t, 3
   t.set_src_addr(src.data());
   t.set_dest_addr(dest.data());
   std::vector<uint8_t> data(bytes);
-  t.set_data(data.data(), static_cast<uint8_t>(data.size()));
+  // An empty vector's data() may be null, which set_data's memcpy must not get.
+  if (!data.empty()) t.set_data(data.data(), static_cast<uint8_t>(data.size()));
   return t;
 }
 

@@ -54,7 +54,8 @@ _eib_telegram Telegram(uint8_t cmd, uint8_t eis, std::vector<uint8_t> group,
   t.set_src_addr(1, 1, 20);
   t.set_dest_addr(group[0], group[1], group[2]);
   t.eis = eis;
-  t.set_data(data.data(), static_cast<uint8_t>(data.size()));
+  // An empty vector's data() may be null, which set_data's memcpy must not get.
+  if (!data.empty()) t.set_data(data.data(), static_cast<uint8_t>(data.size()));
   return t;
 }
 
