@@ -31,7 +31,11 @@ const char* __lsan_default_suppressions() {
       // WebKit (the web-page control): building the first page sets up
       // process-wide caches (its memory cache, the script engine's heap)
       // that live until the process ends.
-      "leak:libQt5WebKit.so\n";
+      "leak:libQt5WebKit.so\n"
+      // Qt's offscreen platform (the display of the tests and of the
+      // programs they start) never removes the screen and cursor it made
+      // when the application started.
+      "leak:libqoffscreen.so\n";
 }
 
 const char* __tsan_default_options() {
