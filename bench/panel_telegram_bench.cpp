@@ -5,7 +5,10 @@
 // group address). Also the time to build the 32 pages from their page files
 // and show the first, with the resident memory afterwards: without stored
 // previews and with one stored preview per page (as saving the pages in the
-// editor leaves them).
+// editor leaves them). Built a second time as panel_mixed_pages_bench
+// (QUARZEL_BENCH_MIXED_PAGES), linked with the program's control classes and
+// the libraries they pull in as the panel is: the start with pages of mixed
+// control types, each built by its own class.
 //
 // Every control has one data point with an address of its own; the telegram
 // goes to the address of one control (bound) or to none (unbound).
@@ -28,8 +31,13 @@
 #include "shell/base/shell_globals.h"
 #include "test_support/config_dir.h"
 #include "test_support/control_records.h"
+#include "visu/control_factory.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
+
+#ifdef QUARZEL_BENCH_MIXED_PAGES
+#include "controls/control_classes.h"
+#endif
 
 namespace {
 
@@ -45,10 +53,16 @@ void EnsureApplication() {
   new QApplication(argc, argv);
 }
 
-// Control c of page p: a type-0 control at its own place with one data
-// point written to (p + 1)/(c / 8)/(c % 8 + 1).
-_eib_control ControlRecord(int p, int c) {
-  _eib_control r = test_support::ControlRecord(0, (c % 10) * 100, (c / 10) * 60, 90, 50);
+// The types of each run of ten controls on a mixed page: labels, buttons,
+// a value display, a slider, a progress bar, a number display and a spin
+// box.
+constexpr int kMixedTypes[10] = {0, 0, 0, 1, 1, 29, 3, 4, 7, 2};
+
+// Control c of page p: a control of type 0 (or of the mixed run) at its own
+// place with one data point written to (p + 1)/(c / 8)/(c % 8 + 1).
+_eib_control ControlRecord(int p, int c, bool mixed = false) {
+  const int typ = mixed ? kMixedTypes[c % 10] : 0;
+  _eib_control r = test_support::ControlRecord(typ, (c % 10) * 100, (c / 10) * 60, 90, 50);
   CopyText(r.Caption_Mask, sizeof(r.Caption_Mask), "%.1f");
   const std::string name = "dp_" + std::to_string(p) + "_" + std::to_string(c);
   test_support::SetControlUnit(r, 0, name.c_str(), EIS_FLOAT2, static_cast<uint8_t>(p + 1),
@@ -138,11 +152,17 @@ void WritePreview(int page) {
   picture.save(CQFrame_Eib_Control_Container::preview_path(page), "PNG");
 }
 
-// Writes the 32 page files (and, with argument 1, their previews) into a
-// temporary configuration and builds the pages from them as the main
-// window does at start: every page loaded, the first shown.
+// Writes the 32 page files (and, with a first argument of 1, their
+// previews) into a temporary configuration and builds the pages from them
+// as the main window does at start: every page loaded, the first shown.
+// A second argument of 1 makes the pages of mixed types and builds them
+// with the program's control classes.
 void BM_PanelStartToFirstPage(benchmark::State& state) {
   EnsureApplication();
+  const bool mixed = state.range(1) != 0;
+#ifdef QUARZEL_BENCH_MIXED_PAGES
+  if (mixed) SetControlFactory(&PanelControlClasses());
+#endif
   QTemporaryDir dir;
   test_support::UseConfigDir(g_config, dir.path());
   g_config.EditMode = 0;
@@ -151,7 +171,7 @@ void BM_PanelStartToFirstPage(benchmark::State& state) {
   for (int p = 0; p < kPages; ++p) {
     CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(p));
     for (int c = 0; c < kControlsPerPage; ++c) {
-      _eib_control r = ControlRecord(p, c);
+      _eib_control r = ControlRecord(p, c, mixed);
       WriteControl(r, file, c);
     }
     file.Write();
@@ -174,12 +194,22 @@ void BM_PanelStartToFirstPage(benchmark::State& state) {
     resident = ResidentMb();
   }
   state.counters["resident_MB"] = resident;
+  SetControlFactory(nullptr);
 }
 
 }  // namespace
 
 // First, so that its resident memory holds only its own 32 pages (the
-// telegram benchmarks keep 32 pages of their own until the end).
-BENCHMARK(BM_PanelStartToFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// telegram benchmarks keep 32 pages of their own until the end); run one
+// argument pair at a time (--benchmark_filter) for a figure of its own.
+#ifdef QUARZEL_BENCH_MIXED_PAGES
+BENCHMARK(BM_PanelStartToFirstPage)->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+#else
+BENCHMARK(BM_PanelStartToFirstPage)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+#endif
 BENCHMARK(BM_PanelTelegramIndexed)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelTelegramEveryControl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
