@@ -646,7 +646,9 @@ TEST_F(LogicServicesTest, IdleLogicOfHundredBlocksStepsOnLittleCpu) {
   const int32_t steps = watchdog.load();
   const double cpu = ProcessCpuSeconds() - cpu0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LE(steps, static_cast<int>(wall * 100) + 2);
+  // Steps due before the count began may still be made up after it, up to
+  // one pass's worth (a late poll, or the quiet steps slept through).
+  EXPECT_LE(steps, static_cast<int>(wall * 100) + CLogicTick::kMaxStepsPerPass + 2);
   // Generous for a loaded machine, where a late poll may drop its steps.
   EXPECT_GE(steps, static_cast<int>(wall * 100 * 0.25));
   EXPECT_LT(cpu, 0.3 * wall) << "cpu " << cpu << " s in " << wall << " s";
