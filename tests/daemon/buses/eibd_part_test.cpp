@@ -184,7 +184,8 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   ASSERT_TRUE(LogCapture::wait_for("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n"));
   std::vector<uint8_t> wire = pty.read(4 * read_wire + 1);
   EXPECT_EQ(wire.size(), 4 * read_wire + 1);
-  EXPECT_EQ(part->bus_state(), 0);
+  // The part logs the timeout before it drops the state.
+  EXPECT_TRUE(wait_until([&] { return part->bus_state() == 0; }));
   EXPECT_TRUE(part->reset_request());
   {
     std::lock_guard<std::mutex> g(mutex);
