@@ -262,9 +262,13 @@ TEST_F(IrTransSocket, LongDatagramCodeIsCutAndPatternLogged) {
   Receiver r;
   r.press(port, std::string(600, '1'));  // 512 bytes are read
   r.press(port, "0101");
+  // The code is logged before it goes to the panels.
   ASSERT_TRUE(LogCapture::wait_for(" (0000000a) from 127.0.0.1\n"));
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return panels.size() == 2;
+  }));
   std::lock_guard<std::mutex> g(mutex);
-  ASSERT_EQ(panels.size(), 2u);
   EXPECT_EQ(panels[0].second, std::string(512 - 45, '1'));
 }
 
