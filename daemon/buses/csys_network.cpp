@@ -17,7 +17,6 @@ const uint8_t kCsysMarker[4] = {0x00, 0x2D, 0x53, 0x33};
 namespace {
 
 constexpr int kReaderWaits = 2000;  // times 1 ms
-constexpr int kReaderPollMs = 50;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -158,10 +157,12 @@ void CCsysNetwork::thread_sock_reader() {
   while (!m_closing.load()) {
     int fd = m_read_sock.load();
     if (fd < 0) break;
+    // Waits for a datagram only: socket_close shuts the socket down, which
+    // wakes this wait (and every later one) with a hang-up.
     pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, kReaderPollMs);
-    if (ready == 0) continue;
-    if (ready < 0 || (p.revents & POLLIN) == 0 || m_closing.load()) break;
+    int ready = ::poll(&p, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLIN) == 0 || m_closing.load()) break;
     uint8_t buf[CSYS_MAX_DATAGRAM];
     sockaddr_in from{};
     socklen_t len = sizeof(from);

@@ -1,9 +1,8 @@
 #include "buses/csysd.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
+#include "clock.h"
 #include "daemon.h"
 #include "log.h"
 #include "parts.h"
@@ -39,6 +38,23 @@ void CQuarzel_CSYSD::close_device() { m_net.socket_close(); }
 
 void CQuarzel_CSYSD::work(const _eib_telegram& tel) { send_to_controllers(tel); }
 
+void CQuarzel_CSYSD::interrupt_device() {
+  m_interrupted.store(true);
+  m_ack_arrived.Signal();
+}
+
+bool CQuarzel_CSYSD::wait_for_ack() {
+  CClock& clock = GetClock();
+  const int64_t deadline = clock.monotonic_ms() + kAckWaitMs;
+  for (;;) {
+    if (m_acks.load() != m_last_ack) return true;
+    if (m_interrupted.load()) return false;
+    const int64_t left = deadline - clock.monotonic_ms();
+    if (left <= 0) return false;
+    if (clock.wait_readable_ms(m_ack_arrived.fd(), left)) m_ack_arrived.Drain();
+  }
+}
+
 void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
   const bool broadcast = tel.dest[0] == 255 && tel.dest[1] == 255 && tel.dest[2] == 255;
   for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
@@ -47,19 +63,10 @@ void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
     char address[CSYSD_IP_SIZE];
     CopyText(address, sizeof(address), settings().HG_IP[i]);
     m_net.send_telegram(address, tel);
-    if (settings().UseAck != 0) {
-      bool acked = false;
-      for (int k = 0; k < kAckWaits; k++) {
-        if (m_acks.load() != m_last_ack) {
-          acked = true;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      if (!acked) {
-        m_net.send_telegram(address, tel);
-        write_log("CQuarzel_CSYSD:: ACK timeout\n");
-      }
+    if (settings().UseAck != 0 && !wait_for_ack()) {
+      if (m_interrupted.load()) return;  // the part is going away
+      m_net.send_telegram(address, tel);
+      write_log("CQuarzel_CSYSD:: ACK timeout\n");
     }
     m_last_ack = m_acks.load();
   }
@@ -69,6 +76,7 @@ void CQuarzel_CSYSD::on_csys_telegram(const _eib_telegram& tel, const sockaddr_i
   (void)from;  // any controller may send for any served main group
   if (tel.cmd == CMD_CSYS_ACK) {
     ++m_acks;
+    m_ack_arrived.Signal();
     return;
   }
   if (tel.len > EIS_DATA_SIZE) {

@@ -16,10 +16,12 @@
 #include "buses/csys_network.h"
 #include "config.h"
 #include "part_frame.h"
+#include "wake_fd.h"
 
 class CQuarzel_CSYSD : public CDaemonPart {
  public:
-  static constexpr int kAckWaits = 250;  // times 1 ms
+  // How long the part waits for a controller's acknowledgement.
+  static constexpr int64_t kAckWaitMs = 250;
 
   // config: the daemon's configuration (quarzel_csysd.ini record). An
   // empty send_netvar outlet means the process router.
@@ -41,6 +43,8 @@ class CQuarzel_CSYSD : public CDaemonPart {
   void open_device() override;
   void close_device() override;
   void work(const _eib_telegram& tel) override;
+  // Ends an acknowledgement wait at once; no further slot is served.
+  void interrupt_device() override;
   // No turn work: the thread sleeps until a telegram is queued.
   bool has_turn_work() const override { return false; }
 
@@ -48,11 +52,18 @@ class CQuarzel_CSYSD : public CDaemonPart {
   const _csysd_config& settings() const { return m_config.m_csysd_config; }
   bool slot_in_use(int slot) const;
   bool main_group_served(uint8_t main_group) const;
+  // Waits (on the clock seam) until an acknowledgement arrives after the
+  // last seen one, at most kAckWaitMs. False when none came or the wait was
+  // interrupted.
+  bool wait_for_ack();
 
   const CConfig& m_config;
   PartOutlets m_out;
   CCsysNetwork m_net;
-  // Incremented by the reader, compared by the part thread.
+  // Incremented by the reader, compared by the part thread; the reader
+  // signals m_ack_arrived after each increment.
   std::atomic<int> m_acks{0};
   int m_last_ack = 0;
+  CWakeFd m_ack_arrived;
+  std::atomic<bool> m_interrupted{false};
 };

@@ -112,6 +112,19 @@ struct Controller {
   }
 };
 
+// A clock that stands still while the part waits for a reply that comes:
+// the wait really waits for the descriptor (generously), and only a wait
+// that runs out moves the time on by all of it.
+class ReplyClock : public CManualClock {
+ public:
+  bool wait_readable_ms(int fd, int64_t ms) override {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, nettest::kWaitMs) == 1) return true;
+    advance_ms(ms);
+    return false;
+  }
+};
+
 }  // namespace
 
 class CsysdPart : public test_support::PartTest<CQuarzel_CSYSD> {
@@ -133,6 +146,9 @@ class CsysdPart : public test_support::PartTest<CQuarzel_CSYSD> {
   void make_part() { part.reset(new CQuarzel_CSYSD(config, recorder.outlets())); }
 
   Controller controller;
+  // Outlive the part (its thread may be waiting on one of them).
+  CManualClock silent;
+  ReplyClock replying;
 };
 
 TEST_F(CsysdPart, DefaultConfigurationOpensNothingAndReportsNoLamp) {
@@ -213,6 +229,54 @@ TEST_F(CsysdPart, MissingAcknowledgementRepeatsOnceAndAnAcknowledgementEndsTheWa
   EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
   EXPECT_EQ(part->ack_count(), 1);
   EXPECT_EQ(recorder.size(), 0u);  // an acknowledgement is never routed
+}
+
+TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
+  LogCapture log;
+  set_slot(0, 1, "127.0.0.1");
+  set_slot(3, 1, "127.0.0.1");
+  set_slot(5, 2, "127.0.0.1");
+  config.m_csysd_config.UseAck = 1;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+
+  // No reply: each controller is waited for 250 ms of the clock, then the
+  // telegram goes to it once more.
+  SetClock(&silent);
+  part->OnNetvar(telegram_to(1, 0, 1));
+  EXPECT_EQ(controller.take(4).size(), 4u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 2));
+  EXPECT_EQ(silent.monotonic_ms(), 2 * CQuarzel_CSYSD::kAckWaitMs);
+
+  // A reply during the wait ends it at once: no time passes and nothing is
+  // repeated; the next datagram is the next telegram's.
+  LogCapture::clear();
+  SetClock(&replying);
+  const std::vector<uint8_t> ack = controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK));
+  part->OnNetvar(telegram_to(1, 0, 2));
+  const _eib_telegram next = telegram_to(2, 0, 3);
+  part->OnNetvar(next);
+  for (int i = 0; i < 2; i++) {
+    ASSERT_EQ(controller.receive().size(), 44u);
+    ASSERT_TRUE(controller.send_to_part(ack));
+  }
+  const std::vector<uint8_t> third = controller.receive();
+  ASSERT_EQ(third.size(), 44u);
+  EXPECT_EQ(memcmp(third.data() + 20, &next, 24), 0);
+  ASSERT_TRUE(controller.send_to_part(ack));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 3; }));
+  EXPECT_EQ(replying.monotonic_ms(), 0);
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
+
+  // A part that goes away while it waits gives the wait up at once and
+  // repeats nothing.
+  part->OnNetvar(telegram_to(2, 0, 4));
+  ASSERT_EQ(controller.receive().size(), 44u);
+  const auto before = std::chrono::steady_clock::now();
+  part.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(nettest::kWaitMs / 2));
+  EXPECT_TRUE(controller.take(0).empty());
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
 }
 
 TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {

@@ -1,0 +1,26 @@
+#include "wake_fd.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+CWakeFd::CWakeFd() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+CWakeFd::~CWakeFd() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void CWakeFd::Signal() {
+  if (m_fd < 0) return;
+  const uint64_t one = 1;
+  const ssize_t rc = ::write(m_fd, &one, sizeof(one));
+  (void)rc;  // full (2^64 - 2 signals) still means readable
+}
+
+void CWakeFd::Drain() {
+  if (m_fd < 0) return;
+  uint64_t count = 0;
+  const ssize_t rc = ::read(m_fd, &count, sizeof(count));
+  (void)rc;  // EAGAIN: nothing to take
+}
