@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "log.h"
+#include "thread.h"
 
 // ---------------------------------------------------------------------------
 // Shared socket helpers
@@ -164,7 +165,7 @@ int CNetwork_Client::start() {
   if (m_stop.load()) return 0;
   if (!m_reader_running.load() && !m_reader.joinable()) {
     m_reader_running.store(true);
-    m_reader = std::thread(&CNetwork_Client::thread_sock_reader, this);
+    m_reader = StartThread(&CNetwork_Client::thread_sock_reader, this);
   }
   return 1;
 }

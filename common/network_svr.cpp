@@ -19,6 +19,7 @@
 #include "eib_telegram.h"
 #include "log.h"
 #include "msg_ids.h"
+#include "thread.h"
 
 namespace {
 constexpr int kDefaultSendTimeoutMs = 5000;
@@ -88,8 +89,8 @@ int CNetwork_Svr::start(int port, const std::string& bind_address) {
   m_bind_address = bind_address;
   m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   m_accept_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  m_acceptor = std::thread(&CNetwork_Svr::thread_sock_acceptor, this);
-  m_writer = std::thread(&CNetwork_Svr::thread_sock_writer, this);
+  m_acceptor = StartThread(&CNetwork_Svr::thread_sock_acceptor, this);
+  m_writer = StartThread(&CNetwork_Svr::thread_sock_writer, this);
   return 1;
 }
 
@@ -236,7 +237,7 @@ void CNetwork_Svr::thread_sock_acceptor() {
     std::lock_guard<std::mutex> g(m_readers_lock);
     try {
       m_readers.push_back(
-          Reader{std::thread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
+          Reader{StartThread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
     } catch (const std::system_error&) {
       {
         std::lock_guard<std::mutex> conns(m_lock);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "log.h"
+#include "thread.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ int CNetwork::socket_open(const char* address, int read_port, int write_port, in
   m_open.store(true);
   write_log("CNetwork::socket_open- OK\n");
   m_reader_running.store(true);
-  m_reader = std::thread(&CNetwork::thread_sock_reader, this);
+  m_reader = StartThread(&CNetwork::thread_sock_reader, this);
   return 1;
 }
 

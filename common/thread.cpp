@@ -1,7 +1,20 @@
 #include "thread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <system_error>
+
+CSignalsBlocked::CSignalsBlocked() {
+  sigset_t block;
+  sigfillset(&block);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE}) {
+    sigdelset(&block, sig);
+  }
+  pthread_sigmask(SIG_BLOCK, &block, &m_before);
+}
+
+CSignalsBlocked::~CSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
 
 void CWakeSignal::Wake() {
   {
@@ -26,7 +39,7 @@ int CThread::Start(Entry entry, void* owner) {
   if (!m_running.compare_exchange_strong(expected, 1)) return 0;
   m_owner = owner;
   try {
-    m_thread = std::thread(entry, this);
+    m_thread = StartThread(entry, this);
   } catch (const std::system_error&) {
     m_running.store(0);
     return 0;
@@ -51,7 +64,7 @@ bool CThreadGroup::Start(std::function<void()> job) {
   try {
     // The job marks itself done under the lock, after the thread object
     // has been stored (the lock is held until then).
-    slot->thread = std::thread([this, slot, job = std::move(job)] {
+    slot->thread = StartThread([this, slot, job = std::move(job)] {
       job();
       std::lock_guard<std::mutex> done_lock(m_lock);
       slot->done = true;

@@ -6,6 +6,8 @@
 // it is), a CThread a std::thread handle with a cooperative stop.
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +15,36 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+// Signals for the whole process (Ctrl-C, a child's end, a terminal's
+// request) are taken by the main thread only: it handles them in its loop,
+// while any other thread could sit in a wait for a long time before it runs
+// a handler. Every thread the programs start therefore begins with the
+// asynchronous signals blocked, so that the kernel hands them to the main
+// thread. The signals a fault raises in the thread that caused it (SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE) stay open.
+class CSignalsBlocked {
+ public:
+  // Blocks the asynchronous signals in the calling thread.
+  CSignalsBlocked();
+  // Gives the calling thread its mask from before back.
+  ~CSignalsBlocked();
+  CSignalsBlocked(const CSignalsBlocked&) = delete;
+  CSignalsBlocked& operator=(const CSignalsBlocked&) = delete;
+
+ private:
+  sigset_t m_before;
+};
+
+// std::thread(f, args...) for a thread that leaves the process's signals to
+// the main thread (it inherits the blocked mask from its start on). Use it
+// for every thread the programs start.
+template <class F, class... Args>
+std::thread StartThread(F&& f, Args&&... args) {
+  CSignalsBlocked blocked;
+  return std::thread(std::forward<F>(f), std::forward<Args>(args)...);
+}
 
 // A plain (non-recursive) mutex: locking it twice from one thread blocks.
 class CCriticalSection : public std::mutex {

@@ -9,6 +9,7 @@
 #include "settings_gate.h"
 #include "log.h"
 #include "parts.h"
+#include "thread.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ int CQuarzel_AW_Sim::start(bool with_thread) {
   if (!m_running.load()) {
     if (m_thread.joinable()) m_thread.join();  // a thread that left earlier
     m_running.store(true);
-    if (with_thread) m_thread = std::thread(&CQuarzel_AW_Sim::thread_aw_sim_write, this);
+    if (with_thread) m_thread = StartThread(&CQuarzel_AW_Sim::thread_aw_sim_write, this);
   }
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "daemon.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -93,13 +94,23 @@ void SignalHandler(int sig) {
   SignalFd(g_wake_fd.load());
 }
 
+// Called on the main thread, which takes these signals: every other thread
+// blocks them from its start (StartThread), so the handler runs here and the
+// main loop, woken by it, handles them at once.
 void InstallSignalHandlers() {
   struct sigaction sa;
   memset(&sa, 0, sizeof(sa));
   sa.sa_handler = SignalHandler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGINT, SIGTTIN, SIGCHLD, 29}) sigaction(sig, &sa, nullptr);
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int sig : {SIGINT, SIGTTIN, SIGCHLD, 29}) {
+    sigaction(sig, &sa, nullptr);
+    sigaddset(&handled, sig);
+  }
+  // A parent may have started the daemon with them blocked.
+  pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 

@@ -11,6 +11,7 @@
 #include "eis_codec.h"
 #include "ini_file.h"
 #include "log.h"
+#include "thread.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ int CQuarzel_LOGD::start(bool with_thread) {
   m_started.store(true);
   if (with_thread && !m_thread_created) {
     m_thread_created = true;
-    m_thread = std::thread(&CQuarzel_LOGD::thread_logd, this);
+    m_thread = StartThread(&CQuarzel_LOGD::thread_logd, this);
   }
   return 1;
 }

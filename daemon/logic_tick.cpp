@@ -7,6 +7,7 @@
 #include "daemon_flags.h"
 #include "settings_gate.h"
 #include "log.h"
+#include "thread.h"
 
 CLogicTick::CLogicTick(CLogicTickTarget& target) : m_target(target) { reset(); }
 
@@ -119,7 +120,7 @@ bool CLogicTick::start() {
   reset();
   m_quit.store(false);
   try {
-    m_thread = std::thread(&CLogicTick::thread_loop, this);
+    m_thread = StartThread(&CLogicTick::thread_loop, this);
   } catch (const std::system_error& e) {
     write_log("CQuarzel_LOGIC::thread_logic_gui - cannot create thread: %s\n", e.what());
     return false;

@@ -12,6 +12,7 @@
 #include "settings_gate.h"
 #include "log.h"
 #include "script_functions.h"
+#include "thread.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ int CLua_Script::start(bool with_thread) {
   m_request.store(kReload);
   Wake();
   if (!m_thread_started.exchange(true) && with_thread) {
-    m_thread = std::thread(&CLua_Script::thread_lua, this);
+    m_thread = StartThread(&CLua_Script::thread_lua, this);
   }
   return 1;
 }

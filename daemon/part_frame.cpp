@@ -8,6 +8,7 @@
 #include "daemon_flags.h"
 #include "log.h"
 #include "settings_gate.h"
+#include "thread.h"
 
 CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
     : m_desc(descriptor), m_config(config) {}
@@ -60,7 +61,7 @@ void CDaemonPart::ensure_thread() {
   if (m_thread_flag.load()) return;          // the running thread picks up the new settings
   if (m_thread.joinable()) m_thread.join();  // a thread that already left
   m_thread_flag.store(true);
-  m_thread = std::thread(&CDaemonPart::thread_loop, this);
+  m_thread = StartThread(&CDaemonPart::thread_loop, this);
 }
 
 int CDaemonPart::stop() {

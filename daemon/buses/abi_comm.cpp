@@ -6,6 +6,7 @@
 
 #include "config.h"
 #include "log.h"
+#include "thread.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ int CAbi_Comm::init(int baud, const char* device) {
   const int typ = m_config.m_abi_config.m_typ;
   m_address.store(typ == 1 ? 0x80 : typ == 2 ? 0x90 : 0x00);
   m_running.store(true);
-  m_thread = std::thread(&CAbi_Comm::thread_abi_reader, this);
+  m_thread = StartThread(&CAbi_Comm::thread_abi_reader, this);
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "log.h"
+#include "thread.h"
 
 std::atomic<int> CCan_Comm_Udp::m_nreader_count{0};
 
@@ -138,7 +139,7 @@ void CCan_Comm_Udp::open_locked() {
   m_opened.store(true);
   write_log("CCan_Comm_Udp::socket_open- OK\n");
   if (m_reader.joinable()) m_reader.join();  // a reader that left on its own
-  m_reader = std::thread(&CCan_Comm_Udp::thread_udp_reader, this);
+  m_reader = StartThread(&CCan_Comm_Udp::thread_udp_reader, this);
 }
 
 int CCan_Comm_Udp::socket_close() {

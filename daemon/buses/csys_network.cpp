@@ -11,6 +11,7 @@
 
 #include "log.h"
 #include "network_udp.h"
+#include "thread.h"
 
 const uint8_t kCsysMarker[4] = {0x00, 0x2D, 0x53, 0x33};
 
@@ -71,7 +72,7 @@ int CCsysNetwork::socket_open(int port) {
   write_log("CCsysNetwork::socket_open- OK\n");
   m_closing.store(false);
   m_reader_running.store(true);
-  m_reader = std::thread(&CCsysNetwork::thread_sock_reader, this);
+  m_reader = StartThread(&CCsysNetwork::thread_sock_reader, this);
   return 1;
 }
 

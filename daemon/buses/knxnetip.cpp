@@ -12,6 +12,7 @@
 
 #include "eib_unit.h"
 #include "log.h"
+#include "thread.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ int CKnxNetIp_Network::socket_open() {
     m_socket.store(fd);
   }
   m_reader_running.store(true);
-  m_reader = std::thread(&CKnxNetIp_Network::thread_sock_reader, this);
+  m_reader = StartThread(&CKnxNetIp_Network::thread_sock_reader, this);
   m_open.store(true);
   write_log("CKnxNetIp_Network::socket_open- OK\n");
   return 1;

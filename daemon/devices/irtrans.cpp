@@ -12,6 +12,7 @@
 #include "daemon.h"
 #include "log.h"
 #include "parts.h"
+#include "thread.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int CIRTRansNetwork::socket_open(const char* address, int port) {
   m_open.store(true);
   write_log("CIRTRansNetwork::socket_open- OK\n");
   m_reader_running.store(true);
-  m_reader = std::thread(&CIRTRansNetwork::thread_sock_reader, this);
+  m_reader = StartThread(&CIRTRansNetwork::thread_sock_reader, this);
   return 1;
 }
 

@@ -1,9 +1,12 @@
 #include "thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "test_support/thread_end.h"
@@ -172,6 +175,61 @@ TEST(WakeSignal, AWakeUpEndsTheWaitAndIsConsumed) {
   signal.Wake();
   waiter.join();  // long before the minute is over
   EXPECT_TRUE(woken.load());
+}
+
+// The blocked signals of the calling thread.
+sigset_t OwnMask() {
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  return mask;
+}
+
+void* RecordMaskEntry(void* arg) {
+  CThread* self = static_cast<CThread*>(arg);
+  *static_cast<sigset_t*>(self->GetOwner()) = OwnMask();
+  return nullptr;
+}
+
+TEST(Thread, EveryWayToStartAThreadLeavesTheProcessSignalsToTheMainThread) {
+  const sigset_t before = OwnMask();
+  const std::function<sigset_t()> starts[] = {
+      [] {
+        sigset_t seen;
+        StartThread([&seen] { seen = OwnMask(); }).join();
+        return seen;
+      },
+      [] {
+        sigset_t seen;
+        CThread th;
+        EXPECT_EQ(th.Start(RecordMaskEntry, &seen), 1);
+        th.Stop();
+        return seen;
+      },
+      [] {
+        sigset_t seen;
+        CThreadGroup group;
+        EXPECT_TRUE(group.Start([&seen] { seen = OwnMask(); }));
+        group.JoinAll();
+        return seen;
+      },
+  };
+  int n = 0;
+  for (const auto& start : starts) {
+    const sigset_t seen = start();
+    for (int sig : {SIGINT, SIGTTIN, SIGCHLD, 29, SIGTERM}) {
+      EXPECT_TRUE(sigismember(&seen, sig)) << "start " << n << ", signal " << sig;
+    }
+    // What a thread's own fault raises reaches that thread.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGPIPE}) {
+      EXPECT_FALSE(sigismember(&seen, sig)) << "start " << n << ", signal " << sig;
+    }
+    // The starting thread gets its own mask back.
+    const sigset_t after = OwnMask();
+    for (int sig = 1; sig < SIGRTMIN; ++sig) {
+      EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << "start " << n;
+    }
+    ++n;
+  }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -70,6 +72,7 @@ class DaemonProcess {
     }
   }
   void Signal(int sig) const { kill(m_pid, sig); }
+  pid_t pid() const { return m_pid; }
 
  private:
   const TempWorkDir& m_dir;
@@ -114,6 +117,43 @@ TEST(DaemonProcess, UsageAlwaysAndSigintOnlyWithDebug) {
   d.daemon.Signal(SIGINT);
   EXPECT_EQ(d.daemon.WaitExit(), 0) << d.daemon.Log();
   EXPECT_NE(d.daemon.Log().find("Signal: 2\n"), std::string::npos);
+}
+
+// The blocked-signal mask of every thread of a process, by thread id.
+std::map<pid_t, uint64_t> ThreadMasks(pid_t pid) {
+  std::map<pid_t, uint64_t> masks;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) == 0) {
+        masks[std::stoi(task.path().filename())] = std::stoull(line.substr(7), nullptr, 16);
+      }
+    }
+  }
+  return masks;
+}
+
+// A signal meant for the process goes to the main thread, which handles it
+// in its loop at once: all other threads, those of the start and those
+// started later (a panel's reader), block it.
+TEST(DaemonProcess, OnlyTheMainThreadTakesTheProcessSignals) {
+  Started s({"-d"});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  EXPECT_EQ(c.Logon(), 109);
+  const std::map<pid_t, uint64_t> masks = ThreadMasks(s.daemon.pid());
+  ASSERT_GT(masks.size(), 1u);
+  for (const auto& [tid, mask] : masks) {
+    for (int sig : {SIGINT, SIGTTIN, SIGCHLD, 29}) {
+      const bool blocked = (mask >> (sig - 1)) & 1;
+      EXPECT_EQ(blocked, tid != s.daemon.pid()) << "thread " << tid << ", signal " << sig;
+    }
+  }
+  s.daemon.Signal(SIGINT);
+  EXPECT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
 }
 
 TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
