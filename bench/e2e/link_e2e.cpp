@@ -8,14 +8,17 @@
 //    between knxd's own clients;
 //  - latency of one telegram from one panel to another, p50 and p99; knxd
 //    client -> client the same way;
-//  - with a bus link: a second daemon whose copy of the configuration has a
-//    KNXnet/IP tunnel to a knxd tunnel server: telegrams per second from
-//    the bus (a knxd client writing) to 10 panels, against knxd client ->
-//    10 clients, and the latency of a panel write until a knxd client (the
-//    group monitor) sees it.
+//  - with a bus link: telegrams per second from the bus to 10 panels,
+//    against knxd client -> 10 clients, with two bus sources: the bench's
+//    own tunnelling gateway (tests/test_support/tunnel_gateway.h), which
+//    sends as fast as the tunnel allows (one unacknowledged request at a
+//    time) and so measures the daemon; and a knxd tunnel server forwarding
+//    what a knxd client writes, whose own forwarding paces the stream. With
+//    the knxd tunnel also the latency of a panel write until a knxd client
+//    (the group monitor) sees it.
 // Everything runs in a network namespace of its own where the machine
 // allows it (knxd's tunnel server joins a multicast group, which must not
-// reach any network); otherwise the bus figures are skipped.
+// reach any network); otherwise the knxd tunnel figures are skipped.
 // Usage: link_e2e [--daemon PATH] [--config DIR] [--knxd PATH] [--idle-seconds S]
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
@@ -41,6 +44,7 @@
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "network_client.h"
+#include "test_support/tunnel_gateway.h"
 
 namespace {
 
@@ -213,6 +217,25 @@ class KnxdEnd : public End {
   std::mutex m_write;
   std::thread m_reader;
   std::atomic<bool> m_ready{false};
+};
+
+// ------------------------------------------------ the bench's own gateway
+
+// The bus end of a tunnel to the daemon: what it sends reaches the daemon
+// as bus telegrams to kBusGroup, one unacknowledged request at a time.
+class GatewayEnd : public End {
+ public:
+  explicit GatewayEnd(test_support::TunnelGateway& gateway) : m_gateway(gateway) {}
+  bool Ready() override { return m_gateway.connected(); }
+  void Send(int seq) override {
+    uint8_t d[sizeof(seq)];
+    memcpy(d, &seq, sizeof(seq));
+    m_gateway.queue_to_client(test_support::knx_group_indication(
+        kBusGroup.main, kBusGroup.middle, kBusGroup.sub, {0x80, d[0], d[1], d[2], d[3]}));
+  }
+
+ private:
+  test_support::TunnelGateway& m_gateway;
 };
 
 // ---------------------------------------------------------- measurements
@@ -396,11 +419,70 @@ bool StartKnxd(bench::ChildProcess& knxd, const std::string& knxd_path, const st
   }, kWaitMs);
 }
 
-// The bus figures: knxd with a tunnel server (tunnelling only) beside a
-// daemon whose configuration has one KNXnet/IP tunnel to it.
+// The quarzel_eibd.ini of a daemon with one KNXnet/IP tunnel to a gateway
+// on 127.0.0.1:tunnel_port.
+std::string TunnelSettings(int tunnel_port) {
+  return "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\nUseLoopBackTest=0\n"
+         "TestLinkedAddress=0\n\n[Serial]\nKnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Port_1=" +
+         std::to_string(tunnel_port) + "\nKnxNetIp_Use_It_1=1\n\n[EIBAddr]\nSceneAddress=Szene\n";
+}
+
+// The daemon with a tunnel to the gateway on tunnel_port; true once a write
+// of the bus end reaches a panel.
+bool StartBusDaemon(bench::ChildProcess& daemon, const std::string& daemon_path,
+                    const std::string& config, const std::string& work, int port,
+                    int tunnel_port, const MakeEnd& bus) {
+  if (!StartDaemon(daemon, daemon_path, config, work, port,
+                   {{"quarzel_eibd.ini", TunnelSettings(tunnel_port)}}))
+    return false;
+  std::unique_ptr<End> writer = bus();
+  PanelEnd reader(port, kBusGroup);
+  int seq = 0;
+  if (!WaitUntil([&] {
+        if (writer->Ready() && reader.Ready()) writer->Send(seq++);
+        return WaitUntil([&] { return reader.tally.count.load() > 0; }, 200);
+      }, 3 * kWaitMs)) {
+    fprintf(g_out, "bus figures: skipped (the daemon's tunnel did not come up; see %s)\n",
+            work.c_str());
+    return false;
+  }
+  // What is still on its way arrives before the figures start.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  return true;
+}
+
+MakeEnd BusPanel(int port) {
+  return [port] { return std::make_unique<PanelEnd>(port, kBusGroup); };
+}
+
+// Bus -> 10 panels with the bench's own gateway as the bus.
+Fanout RunGatewayFanout(const std::string& daemon_path, const std::string& config) {
+  constexpr uint8_t kChannel = 7;
+  const std::string work = bench::MakeTempDir("quarzel_bench_gateway_");
+  test_support::TunnelGateway gateway(kChannel);
+  const MakeEnd bus = [&gateway] { return std::make_unique<GatewayEnd>(gateway); };
+  bench::ChildProcess daemon;
+  const int port = bench::FreeTcpPort();
+  Fanout f;
+  if (StartBusDaemon(daemon, daemon_path, config, work, port, gateway.port(), bus)) {
+    f = RunFanout(bus, BusPanel(port), kBurst);
+  }
+  daemon.Stop();
+  bench::RemoveTree(work);
+  return f;
+}
+
+void PrintBusRatio(const char* who, const Fanout& bus, const Fanout& knxd_fanout) {
+  if (bus.per_s > 0 && knxd_fanout.per_s > 0)
+    fprintf(g_out, "ratio %-22s %.2f\n", who, bus.per_s / knxd_fanout.per_s);
+}
+
+// The bus figures through knxd: knxd with a tunnel server (tunnelling
+// only) beside a daemon whose configuration has one KNXnet/IP tunnel to it;
+// printed beside those of the bench's gateway.
 void RunBusFigures(const std::string& daemon_path, const std::string& config,
                    const std::string& knxd_path, double idle_s, const Fanout& knxd_fanout,
-                   const Latency& knxd_latency) {
+                   const Latency& knxd_latency, const Fanout& gateway_fanout) {
   const std::string work = bench::MakeTempDir("quarzel_bench_bus_");
   bench::ChildProcess knxd;
   const int knxd_port = bench::FreeTcpPort();
@@ -410,41 +492,19 @@ void RunBusFigures(const std::string& daemon_path, const std::string& config,
             work.c_str());
     return;
   }
-  const std::string eibd =
-      "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\nUseLoopBackTest=0\n"
-      "TestLinkedAddress=0\n\n[Serial]\nKnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Port_1=" +
-      std::to_string(tunnel_port) + "\nKnxNetIp_Use_It_1=1\n\n[EIBAddr]\nSceneAddress=Szene\n";
   bench::ChildProcess daemon;
   const int port = bench::FreeTcpPort();
-  if (!StartDaemon(daemon, daemon_path, config, work, port, {{"quarzel_eibd.ini", eibd}})) return;
-
   const MakeEnd bus = [knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); };
-  const MakeEnd panel = [port] { return std::make_unique<PanelEnd>(port, kBusGroup); };
-  // The tunnel is up once a write on the bus reaches a panel.
-  {
-    std::unique_ptr<End> writer = bus();
-    std::unique_ptr<End> reader = panel();
-    int seq = 0;
-    if (!WaitUntil([&] {
-          if (writer->Ready() && reader->Ready()) writer->Send(seq++);
-          return WaitUntil([&] { return reader->tally.count.load() > 0; }, 200);
-        }, 3 * kWaitMs)) {
-      fprintf(g_out, "bus figures: skipped (the daemon's tunnel to knxd did not come up; see %s)\n",
-              work.c_str());
-      return;
-    }
-  }
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  if (!StartBusDaemon(daemon, daemon_path, config, work, port, tunnel_port, bus)) return;
   PrintIdle("quarzel_daemon, bus link", bench::MeasureIdle(daemon.pid(), idle_s));
 
-  const Fanout bf = RunFanout(bus, panel, kBurst);
-  PrintFanout("bus (tunnel) -> panels", kBurst, bf);
-  if (knxd_fanout.per_s > 0) {
-    PrintFanout("knxd client -> clients", kBurst, knxd_fanout);
-    fprintf(g_out, "%-28s %.2f\n", "ratio bus -> panels / knxd", bf.per_s / knxd_fanout.per_s);
-  }
-  const MakeEnd writer = [port] { return std::make_unique<PanelEnd>(port, kBusGroup); };
-  PrintLatency("panel -> knxd group monitor", RunLatency(writer, bus));
+  const Fanout bf = RunFanout(bus, BusPanel(port), kBurst);
+  PrintFanout("bus (own gateway) -> panels", kBurst, gateway_fanout);
+  PrintFanout("bus (knxd tunnel) -> panels", kBurst, bf);
+  if (knxd_fanout.per_s > 0) PrintFanout("knxd client -> clients", kBurst, knxd_fanout);
+  PrintBusRatio("bus (own gateway) / knxd", gateway_fanout, knxd_fanout);
+  PrintBusRatio("bus (knxd tunnel) / knxd", bf, knxd_fanout);
+  PrintLatency("panel -> knxd group monitor", RunLatency(BusPanel(port), bus));
   if (knxd_latency.samples > 0) PrintLatency("knxd client -> client", knxd_latency);
   daemon.Stop();
   knxd.Stop();
@@ -525,13 +585,16 @@ int main(int argc, char** argv) {
   knxd.Stop();
   bench::RemoveTree(work);
 
-  if (!private_net) {
-    fprintf(g_out, "bus (tunnel) -> panels, panel -> knxd group monitor: skipped (knxd's tunnel "
-            "server joins a multicast group, which needs a network namespace of its own)\n");
-  } else if (!have_knxd) {
-    fprintf(g_out, "bus (tunnel) -> panels, panel -> knxd group monitor: skipped (no knxd)\n");
+  const Fanout gf = RunGatewayFanout(daemon_path, config);
+  if (!private_net || !have_knxd) {
+    PrintFanout("bus (own gateway) -> panels", kBurst, gf);
+    PrintBusRatio("bus (own gateway) / knxd", gf, kf);
+    fprintf(g_out, "bus (knxd tunnel) -> panels, panel -> knxd group monitor: skipped (%s)\n",
+            !have_knxd ? "no knxd"
+                       : "knxd's tunnel server joins a multicast group, which needs a network "
+                         "namespace of its own");
   } else {
-    RunBusFigures(daemon_path, config, knxd_path, idle_s, kf, kl);
+    RunBusFigures(daemon_path, config, knxd_path, idle_s, kf, kl, gf);
   }
   return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "clock.h"
 #include "common/net_test_util.h"
+#include "test_support/tunnel_gateway.h"
 
 namespace bustest {
 
@@ -120,20 +121,7 @@ struct UdpPeer {
   }
 };
 
-// A KNXnet/IP frame: header with service type and total length, then body.
-inline std::vector<uint8_t> knx_frame(uint16_t service, const std::vector<uint8_t>& body) {
-  const size_t total = 6 + body.size();
-  std::vector<uint8_t> f;
-  f.reserve(total);
-  f.push_back(0x06);
-  f.push_back(0x10);
-  f.push_back(static_cast<uint8_t>(service >> 8));
-  f.push_back(static_cast<uint8_t>(service & 0xFF));
-  f.push_back(static_cast<uint8_t>(total >> 8));
-  f.push_back(static_cast<uint8_t>(total & 0xFF));
-  for (uint8_t b : body) f.push_back(b);
-  return f;
-}
+using test_support::knx_frame;
 
 // Lets the seconds of a manual clock pass quickly while the EIB part's
 // heartbeat brings a tunnel up: one second per 120 ms until up() holds or

@@ -211,62 +211,12 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   part->stop();
 }
 
-// A gateway that answers every request at once on its own thread.
-class ScriptedGateway {
- public:
-  explicit ScriptedGateway(uint8_t channel) : m_channel(channel) {
-    m_thread = std::thread([this] { run(); });
-  }
-  ~ScriptedGateway() {
-    m_stop.store(true);
-    m_thread.join();
-  }
-  int port() const { return m_peer.port(); }
-  // TUNNELLING_REQUESTs received so far.
-  std::vector<std::vector<uint8_t>> requests() {
-    std::lock_guard<std::mutex> g(m_mutex);
-    return m_requests;
-  }
-  int disconnects() const { return m_disconnects.load(); }
-  void send_to_client(const std::vector<uint8_t>& frame) {
-    std::lock_guard<std::mutex> g(m_mutex);
-    m_peer.answer(frame);
-  }
-
- private:
-  void run() {
-    while (!m_stop.load()) {
-      std::vector<uint8_t> d = m_peer.receive(20);
-      if (d.size() < 6) continue;
-      const uint16_t service = static_cast<uint16_t>((d[2] << 8) | d[3]);
-      std::lock_guard<std::mutex> g(m_mutex);
-      if (service == KNX_CONNECT_REQUEST) {
-        m_peer.answer(knx_frame(KNX_CONNECT_RESPONSE,
-                                {m_channel, 0, 8, 1, 127, 0, 0, 1, 0, 0, 4, 4, 0x11, 0xF0}));
-      } else if (service == KNX_CONNECTIONSTATE_REQUEST) {
-        m_peer.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {m_channel, 0}));
-      } else if (service == KNX_TUNNELLING_REQUEST && d.size() >= 10) {
-        m_requests.push_back(d);
-        m_peer.answer(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
-      } else if (service == KNX_DISCONNECT_REQUEST) {
-        m_disconnects++;
-      }
-    }
-  }
-
-  uint8_t m_channel;
-  UdpPeer m_peer;
-  std::mutex m_mutex;
-  std::vector<std::vector<uint8_t>> m_requests;
-  std::atomic<int> m_disconnects{0};
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
+using test_support::TunnelGateway;
 
 TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   CManualClock clock(1700000000000);
   SetClock(&clock);
-  ScriptedGateway gateway(7);
+  TunnelGateway gateway(7);
   _eibd_config& c = config.m_eibd_config;
   CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
   c.KnxNetIp_Port[0] = gateway.port();
@@ -311,11 +261,11 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   }
 
   // From the gateway: routed on channel 11.
-  gateway.send_to_client(knx_frame(KNX_TUNNELLING_REQUEST, {4, 7, 0, 0, 0x29, 0, 0xBC, 0xE0, 0x11,
-                                                            20, (2 << 3) | 3, 4, 1, 0, 0x80}));
+  gateway.queue_to_client(test_support::knx_group_indication(2, 3, 4, {0x80}));
   ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
   EXPECT_EQ(recorder.at(0).channel, CHANNEL_EIB);
   EXPECT_EQ(recorder.at(0).t.dest[1], 3);
+  EXPECT_TRUE(wait_until([&] { return gateway.acknowledged() == 1; }));
 
   {
     std::lock_guard<std::mutex> g(mutex);

@@ -1,0 +1,205 @@
+// A KNXnet/IP tunnelling gateway on 127.0.0.1 for the tests and the bench,
+// playing an IP interface towards the daemon's tunnel client: on its own
+// thread it answers connect and connection-state requests, records and
+// acknowledges the client's TUNNELLING_REQUESTs, and sends the bus
+// telegrams queued for the client the way an interface does: as
+// TUNNELLING_REQUESTs numbered by its own sequence counter (0 after each
+// connect), one at a time, the next only once the client has acknowledged
+// the previous one with its sequence number. A request left without an
+// acknowledgement for kAckWaitMs is repeated once and then given up.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "buses/knxnetip.h"
+
+namespace test_support {
+
+// A KNXnet/IP frame: header with service type and total length, then body.
+inline std::vector<uint8_t> knx_frame(uint16_t service, const std::vector<uint8_t>& body) {
+  const size_t total = 6 + body.size();
+  std::vector<uint8_t> f;
+  f.reserve(total);
+  f.push_back(0x06);
+  f.push_back(0x10);
+  f.push_back(static_cast<uint8_t>(service >> 8));
+  f.push_back(static_cast<uint8_t>(service & 0xFF));
+  f.push_back(static_cast<uint8_t>(total >> 8));
+  f.push_back(static_cast<uint8_t>(total & 0xFF));
+  for (uint8_t b : body) f.push_back(b);
+  return f;
+}
+
+// The cEMI L_Data.ind of a group telegram as a bus hands it on: source
+// 1.1.20, group main/middle/sub, the APCI byte then the data bytes.
+inline std::vector<uint8_t> knx_group_indication(uint8_t main, uint8_t middle, uint8_t sub,
+                                                 const std::vector<uint8_t>& apci_and_data) {
+  std::vector<uint8_t> cemi = {0x29, 0x00, 0xBC, 0xE0, 0x11, 20,
+                               static_cast<uint8_t>((main << 3) | (middle & 0x07)), sub,
+                               static_cast<uint8_t>(apci_and_data.size()), 0x00};
+  cemi.insert(cemi.end(), apci_and_data.begin(), apci_and_data.end());
+  return cemi;
+}
+
+class TunnelGateway {
+ public:
+  static constexpr int kAckWaitMs = 1000;
+  static constexpr int kSends = 2;  // the first send and one repeat
+
+  explicit TunnelGateway(uint8_t channel) : m_channel(channel) {
+    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    m_thread = std::thread([this] { run(); });
+  }
+  ~TunnelGateway() {
+    m_stop.store(true);
+    m_thread.join();
+    ::close(m_fd);
+  }
+  TunnelGateway(const TunnelGateway&) = delete;
+  TunnelGateway& operator=(const TunnelGateway&) = delete;
+
+  int port() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof(a);
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+  }
+  // Whether a client has connected.
+  bool connected() const { return m_connected.load(); }
+  // The client's TUNNELLING_REQUESTs so far, whole frames.
+  std::vector<std::vector<uint8_t>> requests() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_requests;
+  }
+  int disconnects() const { return m_disconnects.load(); }
+  // Telegrams queued for the client that it acknowledged, and those given
+  // up without an acknowledgement.
+  int acknowledged() const { return m_acknowledged.load(); }
+  int given_up() const { return m_given_up.load(); }
+  // A bus telegram (its cEMI frame) for the client, sent after every one
+  // queued before has been acknowledged or given up.
+  void queue_to_client(const std::vector<uint8_t>& cemi) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_outgoing.push_back(cemi);
+    send_next_locked();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  static uint16_t service_of(const std::vector<uint8_t>& d) {
+    return static_cast<uint16_t>((d[2] << 8) | d[3]);
+  }
+
+  void run() {
+    std::vector<uint8_t> d(1024);
+    while (!m_stop.load()) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        sockaddr_in from{};
+        socklen_t len = sizeof(from);
+        const ssize_t n =
+            ::recvfrom(m_fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n >= 6) handle(std::vector<uint8_t>(d.begin(), d.begin() + n), from);
+      }
+      std::lock_guard<std::mutex> g(m_mutex);
+      if (m_in_flight && Clock::now() >= m_ack_due) {
+        if (m_sends < kSends) {
+          send_in_flight_locked();
+        } else {
+          m_in_flight = false;
+          m_given_up++;
+          send_next_locked();
+        }
+      }
+    }
+  }
+
+  void handle(const std::vector<uint8_t>& d, const sockaddr_in& from) {
+    const uint16_t service = service_of(d);
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_client = from;
+    if (service == KNX_CONNECT_REQUEST) {
+      m_sequence = 0;
+      m_in_flight = false;
+      m_connected.store(true);
+      send_locked(knx_frame(KNX_CONNECT_RESPONSE,
+                            {m_channel, 0, 8, 1, 127, 0, 0, 1, 0, 0, 4, 4, 0x11, 0xF0}));
+      send_next_locked();
+    } else if (service == KNX_CONNECTIONSTATE_REQUEST) {
+      send_locked(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {m_channel, 0}));
+    } else if (service == KNX_TUNNELLING_REQUEST && d.size() >= 10) {
+      m_requests.push_back(d);
+      send_locked(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
+    } else if (service == KNX_TUNNELLING_ACK && d.size() >= 10) {
+      if (m_in_flight && d[7] == m_channel && d[8] == m_flight_sequence) {
+        m_in_flight = false;
+        m_acknowledged++;
+        send_next_locked();
+      }
+    } else if (service == KNX_DISCONNECT_REQUEST) {
+      m_disconnects++;
+      m_connected.store(false);
+    }
+  }
+
+  void send_locked(const std::vector<uint8_t>& frame) {
+    ::sendto(m_fd, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&m_client),
+             sizeof(m_client));
+  }
+  void send_next_locked() {
+    if (m_in_flight || m_outgoing.empty() || !m_connected.load()) return;
+    m_flight_sequence = m_sequence++;
+    std::vector<uint8_t> body = {4, m_channel, m_flight_sequence, 0};
+    body.insert(body.end(), m_outgoing.front().begin(), m_outgoing.front().end());
+    m_outgoing.pop_front();
+    m_flight = knx_frame(KNX_TUNNELLING_REQUEST, body);
+    m_in_flight = true;
+    m_sends = 0;
+    send_in_flight_locked();
+  }
+  void send_in_flight_locked() {
+    m_sends++;
+    m_ack_due = Clock::now() + std::chrono::milliseconds(kAckWaitMs);
+    send_locked(m_flight);
+  }
+
+  const uint8_t m_channel;
+  int m_fd = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_connected{false};
+  std::atomic<int> m_disconnects{0};
+  std::atomic<int> m_acknowledged{0};
+  std::atomic<int> m_given_up{0};
+
+  std::mutex m_mutex;  // everything below
+  sockaddr_in m_client{};
+  std::vector<std::vector<uint8_t>> m_requests;
+  std::deque<std::vector<uint8_t>> m_outgoing;
+  uint8_t m_sequence = 0;
+  bool m_in_flight = false;
+  uint8_t m_flight_sequence = 0;
+  std::vector<uint8_t> m_flight;
+  int m_sends = 0;
+  Clock::time_point m_ack_due;
+
+  std::thread m_thread;  // last: starts after every member above exists
+};
+
+}  // namespace test_support
