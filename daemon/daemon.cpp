@@ -454,7 +454,49 @@ bool CDaemon::IncomingRoom(int conn, uint32_t size) const {
   return it == m_incoming.end() || !IncomingFull(it->second, size);
 }
 
+bool CDaemon::HandledOnArrival(int id) { return id == MSG_NETVAR || id == MSG_KEEP_ALIVE; }
+
+bool CDaemon::BeginOnArrival() {
+  std::lock_guard<std::mutex> arrival(m_arrival_lock);
+  if (!m_main_waits || m_reader_handles) return false;
+  {
+    std::lock_guard<std::mutex> guard(m_incoming_lock);
+    for (const auto& entry : m_incoming)
+      if (!entry.second.messages.empty()) return false;
+  }
+  m_reader_handles = true;
+  return true;
+}
+
+void CDaemon::EndOnArrival() {
+  {
+    std::lock_guard<std::mutex> arrival(m_arrival_lock);
+    m_reader_handles = false;
+  }
+  m_arrival_done.notify_all();
+}
+
+bool CDaemon::WaitForWork(int64_t ms) {
+  {
+    std::lock_guard<std::mutex> arrival(m_arrival_lock);
+    m_main_waits = true;
+  }
+  const bool woken = GetClock().wait_readable_ms(m_wake_fd, ms);
+  std::unique_lock<std::mutex> arrival(m_arrival_lock);
+  m_main_waits = false;
+  m_arrival_done.wait(arrival, [this] { return !m_reader_handles; });
+  return woken;
+}
+
 void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) {
+  // While the main loop sleeps and nothing waits, a telegram goes to the
+  // router from here, without waking the main loop first.
+  if (HandledOnArrival(id) && BeginOnArrival()) {
+    Msg(id, size, data, conn);
+    EndOnArrival();
+    free(data);
+    return;
+  }
   int overflows = 0;
   bool first = true;
   {
@@ -560,7 +602,7 @@ int CDaemon::SleepTurns(int turns) {
     const int64_t left = deadline - clock.monotonic_ms();
     if (left <= 0) break;
     // Not woken: the whole rest of the sleep has passed.
-    if (!clock.wait_readable_ms(m_wake_fd, left)) break;
+    if (!WaitForWork(left)) break;
     uint64_t count = 0;
     ssize_t rc = read(m_wake_fd, &count, sizeof(count));
     (void)rc;

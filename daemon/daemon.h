@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -121,6 +122,9 @@ class CDaemon {
   void CheckConfigChanged();
 
   // --- hooks of the link and the log ---
+  // A message of a panel, on its reader thread: queued for the main loop;
+  // a telegram or a keep-alive that finds the main loop asleep and nothing
+  // waiting is handled here at once, as the main loop would.
   void network_svr_received(int id, uint32_t size, char* data, int conn);
   void write_log_hook(const char* text);
   // Acts on a signal noted by SignalHandler (main loop).
@@ -174,6 +178,19 @@ class CDaemon {
   };
 
   void DispatchIncoming();
+  // Whether a message of this id is handled by the connection's reader
+  // itself when nothing waits before it (see BeginOnArrival).
+  static bool HandledOnArrival(int id);
+  // A reader may handle a message of its panel at once, in place of the
+  // main loop: only while the main loop sleeps, no other reader does so and
+  // no message of any panel waits in the queues (so nothing is overtaken).
+  // True when the caller is to handle it and then call EndOnArrival.
+  bool BeginOnArrival();
+  void EndOnArrival();
+  // The main loop's wait for work of up to ms: while it lasts the readers
+  // may handle messages on arrival; it ends only once none does. True when
+  // woken.
+  bool WaitForWork(int64_t ms);
   static bool IncomingFull(const IncomingQueue& queue, uint32_t size);
   // Whether the queue of conn takes a message of size bytes now.
   bool IncomingRoom(int conn, uint32_t size) const;
@@ -264,6 +281,13 @@ class CDaemon {
   mutable CCriticalSection m_incoming_lock;
   std::map<int, IncomingQueue> m_incoming;
   int m_last_served_conn = 0;
+
+  // Who handles panel messages: the main loop, or while it sleeps one
+  // reader at a time.
+  std::mutex m_arrival_lock;
+  std::condition_variable m_arrival_done;
+  bool m_main_waits = false;     // under m_arrival_lock
+  bool m_reader_handles = false;  // under m_arrival_lock
 
   mutable std::mutex m_logon_lock;
   char m_logon_password[NET_TEXT_SIZE] = {};

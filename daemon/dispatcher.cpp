@@ -1,4 +1,5 @@
-// The daemon's answer to every message a panel sends (main thread only).
+// The daemon's answer to every message a panel sends (main thread, or a
+// reader while the main loop sleeps: CDaemon::network_svr_received).
 #include <cstdio>
 #include <cstring>
 #include <ctime>

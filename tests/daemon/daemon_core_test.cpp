@@ -721,6 +721,124 @@ TEST_F(DaemonDispatcher, IdleConnectionsAreLimitedAndClosedWithoutLogon) {
 
 // --- small pieces ---------------------------------------------------------
 
+// --- messages handled where they arrive ----------------------------------
+
+// The main loop over a clock whose sleep ends only by a turn the test
+// allows: whatever arrives meanwhile does not wake it.
+class DaemonArrival : public DaemonDispatcher {
+ protected:
+  class HeldLoopClock : public FrozenClock {
+   public:
+    bool wait_readable_ms(int, int64_t) override {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_waiting = true;
+      m_changed.wait(lock, [this] { return m_allowed > 0 || m_free; });
+      if (m_allowed > 0) --m_allowed;
+      m_waiting = false;
+      ++m_ended;
+      return false;
+    }
+    void AllowTurn() {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_allowed;
+      m_changed.notify_all();
+    }
+    void Free() {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_free = true;
+      m_changed.notify_all();
+    }
+    bool Waiting() {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_waiting;
+    }
+    // Sleeps of the main loop that have ended.
+    int Ended() {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return m_ended;
+    }
+
+   private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_allowed = 0;
+    bool m_free = false;
+    bool m_waiting = false;
+    int m_ended = 0;
+  };
+
+  void StartHeld() {
+    SetClock(&held);
+    Start(DaemonOptions{}, [this](CDaemon&) { CaptureLog(); });
+    ASSERT_TRUE(wait_until([&] { return held.Waiting(); }));
+  }
+  void TearDown() override {
+    held.Free();
+    DaemonDispatcher::TearDown();
+  }
+  RecordingPart& Bus() { return static_cast<RecordingPart&>(daemon->part(PART_EIBD)); }
+  static bool Send(TestClient& to, uint8_t main, uint8_t middle, uint8_t sub) {
+    const std::vector<uint8_t> t = MakeTelegram(main, middle, sub, CMD_WRITE);
+    return to.Send(MSG_NETVAR, t.data(), static_cast<uint32_t>(t.size()));
+  }
+
+  HeldLoopClock held;
+};
+
+TEST_F(DaemonArrival, TelegramReachesTheBusPartWhileTheMainLoopSleeps) {
+  StartHeld();
+  const int ended = held.Ended();
+  ASSERT_TRUE(Send(client, 1, 2, 3));
+  ASSERT_TRUE(wait_until([&] { return Bus().Taken().size() == 1; }));
+  EXPECT_EQ(Bus().Taken()[0].dest[2], 3);
+  client.Send(MSG_KEEP_ALIVE);
+  Message m;
+  EXPECT_TRUE(client.ReceiveId(MSG_KEEP_ALIVE, m));
+
+  // Not logged on: refused where it arrives, never routed.
+  TestClient stranger;
+  ASSERT_TRUE(stranger.Connect(daemon->server().listen_port()));
+  ASSERT_TRUE(Send(stranger, 1, 2, 4));
+  ASSERT_TRUE(wait_until([&] { return Log().find("refused, connection") != std::string::npos; }));
+  ASSERT_EQ(stranger.Logon(), 109);
+  ASSERT_TRUE(Send(stranger, 1, 2, 5));
+  ASSERT_TRUE(wait_until([&] { return Bus().Taken().size() == 2; }));
+  EXPECT_EQ(Bus().Taken()[1].dest[2], 5);
+  EXPECT_EQ(held.Ended(), ended) << "the main loop never woke";
+}
+
+TEST_F(DaemonArrival, NothingOvertakesAMessageThatWaitsForTheMainLoop) {
+  StartHeld();
+  TestClient second;
+  ASSERT_TRUE(second.Connect(daemon->server().listen_port()));
+  ASSERT_EQ(second.Logon(), 109);
+  // The page count is the main loop's to answer; the writes after it, of
+  // this panel and of another, wait behind it.
+  ASSERT_TRUE(client.Send(MSG_PAGE_COUNT));
+  ASSERT_TRUE(wait_until([&] { return daemon->incoming_count() == 1; }));
+  ASSERT_TRUE(Send(client, 20, 1, 1));
+  ASSERT_TRUE(Send(second, 1, 1, 2));
+  ASSERT_TRUE(wait_until([&] { return daemon->incoming_count() == 3; }));
+  EXPECT_TRUE(Bus().Taken().empty());
+
+  const int ended = held.Ended();
+  held.AllowTurn();
+  // The panel gets the answer before the echo of its own later telegram.
+  std::vector<int> ids;
+  Message m;
+  while (ids.size() < 2 && client.Receive(m))
+    if (m.id == MSG_PAGE_COUNT || m.id == MSG_NETVAR) ids.push_back(m.id);
+  EXPECT_EQ(ids, (std::vector<int>{MSG_PAGE_COUNT, MSG_NETVAR}));
+  ASSERT_TRUE(wait_until([&] { return Bus().Taken().size() == 2; }));
+
+  // Asleep again with nothing waiting: the next telegram goes on at once.
+  ASSERT_TRUE(wait_until([&] { return held.Ended() == ended + 1 && held.Waiting(); }));
+  ASSERT_TRUE(Send(second, 1, 1, 3));
+  ASSERT_TRUE(wait_until([&] { return Bus().Taken().size() == 3; }));
+  EXPECT_EQ(Bus().Taken()[2].dest[2], 3);
+  EXPECT_EQ(held.Ended(), ended + 1);
+}
+
 TEST(DaemonPassword, AcceptedCases) {
   auto pw = [](const char* text) {
     std::string p(64, '\0');
