@@ -59,7 +59,11 @@ int CSerial_Can::write(const uint8_t* bytes, int count) {
 }
 
 int CSerial_Can::read(uint8_t* buf, int count) {
-  return m_port.read(buf, count, SerialReadWhileData(kReadWaitMs));
+  // The first byte may take any time; the rest of what is there comes
+  // with it. A line that fails at once (the far end gone) pauses.
+  const int first = m_port.read(buf, 1, SerialReadUntilData(kReadWaitMs));
+  if (first <= 0 || count == 1) return first;
+  return first + m_port.read(buf + 1, count - 1, SerialReadWhileData(kReadWaitMs));
 }
 
 // ------------------------------------------------------------ line protocol
@@ -150,8 +154,8 @@ CCan_Comm_Arm::CCan_Comm_Arm(CanAdapterOptions options) : m_options(std::move(op
 }
 
 CCan_Comm_Arm::~CCan_Comm_Arm() {
-  stop_reader();
   if (m_port.is_open()) m_port.close();
+  stop_reader();
 }
 
 void CCan_Comm_Arm::write_text(const char* text) {
@@ -160,8 +164,8 @@ void CCan_Comm_Arm::write_text(const char* text) {
 
 int CCan_Comm_Arm::socket_open(int bitrate, const char* device) {
   if (m_port.is_open()) {
-    stop_reader();
     m_port.close();
+    stop_reader();
   }
   m_port.open(device);
   write_log("init device \"%s\", baudrate: %d\n", device != nullptr ? device : "", bitrate);
@@ -178,10 +182,11 @@ int CCan_Comm_Arm::socket_open(int bitrate, const char* device) {
 
 int CCan_Comm_Arm::socket_close() {
   write_text("C\r");
-  // The reader leaves before its port closes, so it never waits on a
-  // descriptor number that is handed out again.
-  stop_reader();
+  // The reader waits for a byte without a time limit: the close ends its
+  // wait (the port's lock keeps the descriptor until the wait is over), and
+  // it leaves as it finds the port closed.
   m_port.close();
+  stop_reader();
   return 1;
 }
 
@@ -234,7 +239,8 @@ void CCan_Comm_Arm::read_lines() {
   int used = 0;
   while (m_port.is_open() && m_reader.IsRunning()) {
     uint8_t byte = 0;
-    // The read waits a bounded time; nothing came: try again.
+    // The read waits until a byte comes, the port closes or the line
+    // fails (it then pauses): look again.
     if (m_port.read(&byte, 1) != 1) continue;
     line[used++] = static_cast<char>(byte);
     if (used < kLineSize && byte != kBel && byte != kCr) continue;

@@ -24,15 +24,16 @@ class CSerial_Can {
   // The count written, 0 when closed, -1 when fewer bytes went out. Writes
   // of several threads do not interleave.
   int write(const uint8_t* bytes, int count);
-  // Reads until count bytes came or a bounded wait brought nothing; the
-  // count read (0 when closed).
+  // Waits for a first byte without a time limit (a close ends the wait),
+  // then reads on until count bytes came or a bounded wait brought nothing;
+  // the count read (0 when closed).
   int read(uint8_t* buf, int count);
   bool is_open() const { return m_port.is_open(); }
 
   // Per-byte send log (LogSerialWrite).
   void set_write_log(std::function<bool()> on) { m_log_write = std::move(on); }
 
-  // Wait of one read attempt.
+  // Wait of one read attempt after the first byte; pause after a failed one.
   static constexpr int kReadWaitMs = 10;
 
  private:

@@ -224,9 +224,10 @@ void CCan_Comm_Udp::thread_udp_reader() {
   while (m_opened.load()) {
     int fd = m_read_sock.load();
     if (fd < 0) break;
+    // Waits for a datagram only: socket_close shuts the socket down, which
+    // ends this wait (and every later one).
     pollfd p{fd, POLLIN, 0};
-    int ready = poll(&p, 1, kPollMs);
-    if (ready == 0) continue;
+    int ready = poll(&p, 1, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;

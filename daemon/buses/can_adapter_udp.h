@@ -39,7 +39,6 @@ bool CanUdpDecode(const uint8_t* bytes, int size, CanUdpHeader& header, _can_fra
 class CCan_Comm_Udp : public CCan_Comm {
  public:
   static constexpr int kReaderWaits = 2000;  // times 1 ms
-  static constexpr int kPollMs = 100;
 
   explicit CCan_Comm_Udp(CanAdapterOptions options);
   ~CCan_Comm_Udp() override;

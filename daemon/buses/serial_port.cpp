@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <chrono>
 #include <thread>
@@ -138,22 +139,32 @@ SetupStep setup_line(int fd, const SerialLine& line) {
   return SetupStep::Ok;
 }
 
-// Waits up to wait_ms for fd to become readable and reads what is there,
-// at most count bytes. The number read, 0 when nothing came within the
-// wait, -1 on an error or a hang-up of the other end.
-int read_some(int fd, uint8_t* buf, int count, int wait_ms) {
-  struct pollfd pfd;
-  pfd.fd = fd;
-  pfd.events = POLLIN;
-  pfd.revents = 0;
-  int ready = poll(&pfd, 1, wait_ms);
+// What read_some gives besides a count: the wait ended early without data
+// (a close woke it, a signal came); the time that passed counts.
+constexpr int kWaitCut = -2;
+
+// Waits up to wait_ms for fd to become readable, or for wake, and reads
+// what is there, at most count bytes. The number read, 0 when nothing came
+// within the wait, kWaitCut, or -1 on an error or a hang-up of the other
+// end.
+int read_some(int fd, int wake_fd, uint8_t* buf, int count, int64_t wait_ms) {
+  pollfd pfd[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  const int timeout = static_cast<int>(std::min<int64_t>(wait_ms, INT_MAX));
+  int ready = poll(pfd, wake_fd >= 0 ? 2 : 1, timeout);
   if (ready == 0) return 0;
-  if (ready < 0) return errno == EINTR ? 0 : -1;
-  if ((pfd.revents & POLLIN) == 0) return -1;  // hang-up, error or closed
+  if (ready < 0) return errno == EINTR ? kWaitCut : -1;
+  if (pfd[0].revents == 0) return kWaitCut;       // woken: the port is closing
+  if ((pfd[0].revents & POLLIN) == 0) return -1;  // hang-up, error or closed
   ssize_t n = ::read(fd, buf, static_cast<size_t>(count));
-  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? 0 : -1;
+  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? kWaitCut : -1;
   if (n == 0) return -1;  // end of file: the other end is gone
   return static_cast<int>(n);
+}
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -200,6 +211,8 @@ int CSerialPort::open(const char* device, const SerialLine& line) {
     close_locked();
     return 0;
   }
+  // Wake-ups of closes before this open are done with.
+  if (m_closers.load() == 0) m_close_wake.Drain();
   m_fd.store(fd);
   if (!log_setup_step(setup_line(fd, line))) {
     close_locked();
@@ -211,6 +224,7 @@ int CSerialPort::open(const char* device, const SerialLine& line) {
 
 bool CSerialPort::close() {
   m_closers.fetch_add(1);  // a running read takes no further attempt
+  m_close_wake.Signal();   // and ends its wait
   std::unique_lock<std::shared_mutex> lock(m_lock);
   const bool was_open = close_locked();
   m_closers.fetch_sub(1);
@@ -275,23 +289,45 @@ int CSerialPort::read(uint8_t* buf, int count, const SerialReadBudget& budget) {
     return static_cast<int>(n);
   }
   const int pause_ms = budget.error_pause_ms >= 0 ? budget.error_pause_ms : budget.attempt_ms;
+  const int64_t attempt_ms = budget.attempt_ms > 0 ? budget.attempt_ms : 0;
   int total = 0;
-  for (int attempt = 0; total < count; ++attempt) {
-    const int limit = budget.per_missing_byte ? budget.attempts * (count - total) : budget.attempts;
+  int64_t attempt = 0;
+  while (total < count) {
+    const int64_t limit = budget.per_missing_byte ? int64_t{budget.attempts} * (count - total)
+                                                  : int64_t{budget.attempts};
     if (attempt >= limit || m_closers.load() > 0) break;
+    // The attempts left are waited for in one wait (one attempt when the
+    // first empty one ends the read): nothing to look at in between. Data
+    // ends the wait and uses up the attempts whose time passed and the one
+    // it came in, as attempts one after the other would.
+    const int64_t waits = budget.stop_when_empty ? 1 : limit - attempt;
+    const int64_t began = steady_ms();
     int n;
     {
       std::shared_lock<std::shared_mutex> lock(m_lock);
       const int fd = m_fd.load();
       if (fd < 0) break;  // closed meanwhile
-      n = read_some(fd, buf + total, count - total, budget.attempt_ms);
+      n = read_some(fd, m_close_wake.fd(), buf + total, count - total, waits * attempt_ms);
     }
-    if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-    if (n > 0) {
-      total += n;
-    } else if (budget.stop_when_empty) {
-      break;
+    const int64_t passed = attempt_ms > 0 ? (steady_ms() - began) / attempt_ms : 0;
+    if (n == kWaitCut) {
+      attempt += std::min(passed, waits - 1);
+      continue;
     }
+    if (n < 0) {
+      // Failed at once: this attempt still takes its time.
+      ++attempt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+      if (budget.stop_when_empty) break;
+      continue;
+    }
+    if (n == 0) {
+      attempt += waits;  // the wait ran out
+      if (budget.stop_when_empty) break;
+      continue;
+    }
+    attempt += std::min(passed, waits - 1) + 1;
+    total += n;
   }
   return total;
 }

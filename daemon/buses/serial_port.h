@@ -16,6 +16,8 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "wake_fd.h"
+
 enum class SerialParity : uint8_t { None, Even, Odd };
 
 // Line settings of a link. Every link reads with VMIN 1 and VTIME 5.
@@ -34,7 +36,9 @@ speed_t SerialSpeed(int baud);
 
 // How long one CSerialPort::read may take: attempts of one bounded wait
 // each. An attempt that fails at once (error, hang-up of the far end) still
-// takes its time: it pauses before the next.
+// takes its time: it pauses before the next. Empty attempts in a row are
+// one wait on the port: the read wakes when data comes or the time of all
+// of them has passed.
 struct SerialReadBudget {
   int attempt_ms = 10;  // wait of one attempt
   int attempts = 1;     // attempts of one read, or per byte still missing
@@ -65,6 +69,15 @@ inline SerialReadBudget SerialReadPerMissingByte(int attempt_ms, int attempts) {
 inline SerialReadBudget SerialReadWhileData(int attempt_ms) {
   SerialReadBudget b = SerialReadAttempts(attempt_ms, INT_MAX);
   b.stop_when_empty = true;
+  return b;
+}
+
+// A read that waits for data without a time limit (a close of the port
+// ends the wait); an attempt that fails at once (the far end gone) pauses
+// error_pause_ms and ends the read.
+inline SerialReadBudget SerialReadUntilData(int error_pause_ms) {
+  SerialReadBudget b = SerialReadAttempts(INT_MAX, 1);
+  b.error_pause_ms = error_pause_ms;
   return b;
 }
 
@@ -128,6 +141,7 @@ class CSerialPort {
   std::mutex m_write_lock;        // one writer at a time
   std::atomic<int> m_fd{-1};      // changed only under the exclusive lock
   std::atomic<int> m_closers{0};  // closes waiting for the lock
+  CWakeFd m_close_wake;           // ends the wait of a read when a close comes
   // open_memory: the bytes and the next to read (under the exclusive lock).
   std::atomic<bool> m_in_memory{false};
   std::vector<uint8_t> m_memory;

@@ -131,9 +131,10 @@ void CIRTRansNetwork::thread_sock_reader() {
   while (!m_closing.load()) {
     const int fd = m_recv_socket.load();
     if (fd < 0) break;
+    // Waits for a datagram only: socket_close shuts the socket down, which
+    // ends this wait (and every later one).
     pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, kReaderPollMs);
-    if (ready == 0) continue;
+    const int ready = poll(&p, 1, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;

@@ -33,7 +33,6 @@ class CIRTRansNetwork {
   static constexpr int kMaxDatagram = 512;
   static constexpr int kHeaderSize = 45;
   static constexpr int kReaderWaits = 2000;  // times 1 ms
-  static constexpr int kReaderPollMs = 100;
 
   CIRTRansNetwork() = default;
   ~CIRTRansNetwork();

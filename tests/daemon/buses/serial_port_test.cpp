@@ -4,6 +4,7 @@
 // link's own log lines.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 
 #include <atomic>
@@ -31,6 +32,13 @@ long long ElapsedMs(F f) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                begin)
       .count();
+}
+
+// Times the calling thread went to sleep so far.
+long Sleeps() {
+  rusage use{};
+  getrusage(RUSAGE_THREAD, &use);
+  return use.ru_nvcsw;
 }
 
 // Bytes received on the port's side and not read yet.
@@ -125,18 +133,23 @@ TEST(SerialPort, ReadsGiveUpWithinTheirBudget) {
     int min_ms;
   };
   const Case cases[] = {
-      {SerialReadAttempts(10, 5), 4, 45},        // five attempts in all
-      {SerialReadPerMissingByte(10, 2), 3, 55},  // two attempts per missing byte
-      {SerialReadWhileData(10), 4, 9},           // the first empty wait ends it
+      {SerialReadAttempts(10, 5), 4, 45},          // five attempts in all
+      {SerialReadPerMissingByte(10, 2), 3, 55},    // two attempts per missing byte
+      {SerialReadWhileData(10), 4, 9},             // the first empty wait ends it
+      {SerialReadAttempts(10, 25), 1, 245},        // the alarm panel's byte
+      {SerialReadPerMissingByte(10, 20), 2, 395},  // a meter's two bytes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.min_ms);
     uint8_t buf[8];
     int got = -1;
+    const long sleeps = Sleeps();
     const long long ms = ElapsedMs([&] { got = port.read(buf, c.count, c.budget); });
     EXPECT_EQ(0, got);
     EXPECT_GE(ms, c.min_ms);
     EXPECT_LT(ms, 5000);
+    // The attempts are one wait on the port, not one wake-up each.
+    EXPECT_LE(Sleeps() - sleeps, 3);
   }
 
   // The far end gone: each failed attempt still takes its time (no busy
@@ -147,6 +160,22 @@ TEST(SerialPort, ReadsGiveUpWithinTheirBudget) {
   SerialReadBudget short_pause = SerialReadAttempts(1000, 3);
   short_pause.error_pause_ms = 1;
   EXPECT_LT(ElapsedMs([&] { EXPECT_EQ(0, port.read(buf, 2, short_pause)); }), 1000);
+}
+
+TEST(SerialPort, AByteDuringALongWaitEndsIt) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  CSerialPort port("CSerial_Test", true, SerialCloseLog::None);
+  ASSERT_EQ(1, port.open(pty.slave_path.c_str(), SerialLine{}));
+  std::atomic<int> got{-1};
+  uint8_t buf[1] = {};
+  // Its budget is longer than the test waits.
+  std::thread reader([&] { got.store(port.read(buf, 1, SerialReadAttempts(10, 3000))); });
+  ASSERT_TRUE(pty.write(Bytes("x")));
+  ASSERT_TRUE(wait_until([&] { return got.load() >= 0; }));
+  reader.join();
+  EXPECT_EQ(1, got.load());
+  EXPECT_EQ('x', buf[0]);
 }
 
 TEST(SerialPort, CloseFromAnotherThreadEndsARead) {
