@@ -338,7 +338,13 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
     GetClock().sleep_ms(m_options.start_delay_ms);
   }
   PrintUsage();
-  if (install_signals) InstallSignalHandlers();
+  if (install_signals) {
+    // The main thread's first wait comes before the handlers exist: a
+    // ThreadSanitizer build sets up a thread's signal delivery during its
+    // first wait and loses a signal that arrives meanwhile.
+    GetClock().wait_readable_ms(m_wake_fd, 0);
+    InstallSignalHandlers();
+  }
   InitAll();
   if (m_config.m_network_config.PasswordServer[0] == '\0') {
     write_log(
