@@ -157,17 +157,31 @@ bool CDaemonPart::sleep_turn(int ms) {
   return !should_leave();
 }
 
-CDaemonPart::Wake CDaemonPart::sleep_until_turn(std::chrono::steady_clock::time_point due) {
-  // Without turn work only telegrams matter; the daemon's stop flag, which
-  // nobody signals, is looked at once a second.
-  const bool turns = has_turn_work();
-  if (!turns) due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleLookMs);
-  const auto woken = [this] { return should_leave() || queue_size() > 0; };
+CDaemonPart::Wake CDaemonPart::sleep_until_turn(std::chrono::steady_clock::time_point due,
+                                                 bool turn_planned) {
+  // Without a planned turn only telegrams and wake-ups matter; the daemon's
+  // stop flag, which nobody signals, is looked at once a second.
+  if (!turn_planned) due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleLookMs);
+  const auto woken = [this] { return should_leave() || m_woken || queue_size() > 0; };
   std::unique_lock<std::mutex> lock(m_wake_mutex);
   m_wake.wait_until(lock, due, woken);
   if (should_leave()) return Wake::Leave;
   if (queue_size() > 0) return Wake::Telegrams;
-  return turns ? Wake::Turn : Wake::Idle;
+  if (m_woken) {
+    m_woken = false;
+    return Wake::Replan;
+  }
+  return turn_planned ? Wake::Turn : Wake::Idle;
+}
+
+int CDaemonPart::planned_turns() {
+  if (!has_turn_work()) return CPartPacer::kNoTurnWork;
+  // The plan may read the settings: not while a reload runs (the next turn
+  // then comes as usual).
+  CSettingsTurn settings;
+  if (!settings || !m_enabled.load()) return 1;
+  const int turns = turns_until_turn_work();
+  return turns > 0 ? turns : CPartPacer::kNoTurnWork;
 }
 
 bool CDaemonPart::run_turn(bool with_turn_hook) {
@@ -259,23 +273,32 @@ void CDaemonPart::thread_loop() {
     m_thread_flag.store(false);
     return;
   }
-  // Each turn sleeps the part's turn time after the previous one; telegrams
-  // that arrive meanwhile are taken at once, the turn's
-  // own work waits for the turn. A part without turn work sleeps until a
-  // telegram comes.
-  auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_desc.turn_ms);
+  // Each turn comes the part's turn time after the previous one, or as
+  // many turns later as the turn hook says it has no work before (the part
+  // wakes the thread when that changes); telegrams that arrive meanwhile
+  // are taken at once, the turn's own work waits for the turn. A part
+  // without turn work sleeps until a telegram comes.
+  const auto turn = std::chrono::milliseconds(m_desc.turn_ms);
+  auto last = std::chrono::steady_clock::now();
+  int planned = planned_turns();
   for (;;) {
-    const Wake wake = sleep_until_turn(due);
+    const Wake wake = sleep_until_turn(last + turn * std::max(planned, 1), planned > 0);
     if (wake == Wake::Leave) break;
     if (wake == Wake::Idle) continue;
+    if (wake == Wake::Replan) {
+      planned = planned_turns();
+      continue;
+    }
     if (wake == Wake::Telegrams) {
       // Paused or disabled: the telegrams wait for a turn that may take them.
       if (!run_turn(false) && !sleep_turn(m_desc.pause_ms)) break;
       continue;
     }
     // Paused (re-initialisation), disabled or no device: one more sleep.
-    if (!run_turn(true) && !sleep_turn(m_desc.pause_ms)) break;
-    due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_desc.turn_ms);
+    const bool ran = run_turn(true);
+    if (!ran && !sleep_turn(m_desc.pause_ms)) break;
+    last = std::chrono::steady_clock::now();
+    planned = ran ? planned_turns() : 1;
   }
   // A created-once thread only ends with the part object or, for a part
   // that leaves when disabled, so that the next enabled start creates one.

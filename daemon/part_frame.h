@@ -140,23 +140,25 @@ class CDaemonPart : public CNetvarReceiver {
   // part without it sleeps until a telegram is queued instead of turning.
   virtual bool has_turn_work() const { return true; }
 
-  // Paced parts (a turn of 1 ms, one telegram per turn) do not turn every
-  // turn: their thread sleeps until the turn hook has work, a telegram may
-  // go out or the part is woken (CPartPacer). Their hooks, on the part
-  // thread under the settings gate:
   // The turn hook, once for the given number of turns that passed since
   // its previous call (at least the number turns_until_turn_work gave).
+  // Paced parts (a turn of 1 ms, one telegram per turn: CPartPacer) run it
+  // here, on the part thread under the settings gate; other parts run
+  // turn() once per turn they turn.
   virtual void turn_for(int turns) {
     (void)turns;
     turn();
   }
   // How many turns after its previous call (or the thread's start) the
-  // turn hook next has work; asked after each run of the thread.
+  // turn hook next has work; asked after each run of the hook, under the
+  // settings gate. The part thread does not turn in between: it sleeps
+  // until then, until a telegram is queued or until the part is woken
+  // (wake), which asks again. 0 (CPartPacer::kNoTurnWork): none until woken.
   virtual int turns_until_turn_work() { return 1; }
   // Turns a waiting telegram waits before it is taken (see CPartPacer); 1:
   // one telegram per turn, 0: the next as soon as the previous is done.
   virtual int send_gap_turns() const { return 1; }
-  // Wakes a paced part's thread to plan its turns again: something its
+  // Wakes the part's thread to plan its turns again: something its
   // turns_until_turn_work depends on changed on another thread.
   void wake();
 
@@ -171,7 +173,7 @@ class CDaemonPart : public CNetvarReceiver {
   // Makes the part thread leave for good and joins it.
   void end_thread();
 
-  enum class Wake { Turn, Telegrams, Idle, Leave };
+  enum class Wake { Turn, Telegrams, Idle, Replan, Leave };
   static constexpr int kIdleLookMs = 1000;
   void thread_loop();
   // The loop of a paced part.
@@ -187,9 +189,12 @@ class CDaemonPart : public CNetvarReceiver {
   // The oldest queued telegram, taken from the queue; false when empty.
   bool take(_eib_telegram& tel);
   bool paced() const { return m_desc.turn_ms <= 1; }
-  // Sleeps until the turn is due (never, for a part without turn work), a
-  // telegram is queued, or the thread is told to leave.
-  Wake sleep_until_turn(std::chrono::steady_clock::time_point due);
+  // Sleeps until the turn is due (never, without a planned turn), a
+  // telegram is queued, the part is woken (Replan) or the thread is told to
+  // leave.
+  Wake sleep_until_turn(std::chrono::steady_clock::time_point due, bool turn_planned);
+  // turns_until_turn_work of a part with turn work; kNoTurnWork: none.
+  int planned_turns();
   // One turn: the turn hook (unless only telegrams are taken) and the
   // telegrams of the turn. False when the turn was skipped
   // (re-initialisation or disabled).

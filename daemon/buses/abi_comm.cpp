@@ -99,10 +99,13 @@ void CAbi_Comm::thread_abi_reader() {
     }
     int tries = 0;
     const bool sent = send_first_message(msg, &tries);
+    bool drained = false;
     {
       std::lock_guard<std::mutex> g(m_queue_lock);
       if (!m_queue.empty()) m_queue.pop_front();  // only this thread removes
+      drained = m_queue.empty();
     }
+    if (drained && m_on_drained) m_on_drained();
     if (sent) {
       if (log_write()) write_log("ABI::OK, trys: %d\n", tries);
     } else {

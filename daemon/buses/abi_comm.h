@@ -89,6 +89,9 @@ class CAbi_Comm {
 
   size_t queue_size() const;
   std::vector<_abi_msg> queued() const;
+  // Called on the link thread each time it has sent the last queued
+  // message (set before the link starts).
+  void set_on_drained(std::function<void()> on_drained) { m_on_drained = std::move(on_drained); }
   // Messages handled without error since the last take; resets the count.
   int take_rx_count() { return m_rx_count.exchange(0); }
   int rx_count() const { return m_rx_count.load(); }
@@ -146,6 +149,7 @@ class CAbi_Comm {
 
   const CConfig& m_config;
   std::function<void(const _eib_telegram&, int)> m_send;
+  std::function<void()> m_on_drained;
 
   CSerial_Abi m_port;
   std::thread m_thread;

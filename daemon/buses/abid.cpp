@@ -14,6 +14,7 @@ CQuarzel_ABID::CQuarzel_ABID(const CConfig& config, PartOutlets outlets)
   if (!m_out.send_netvar) {
     m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
   }
+  m_comm.set_on_drained([this] { wake(); });
 }
 
 CQuarzel_ABID::~CQuarzel_ABID() { m_comm.close(); }
@@ -48,6 +49,25 @@ void CQuarzel_ABID::turn() {
     m_comm.publish_all(true);
     m_last_refresh = now;
   }
+}
+
+bool CQuarzel_ABID::poll_step_ready() const {
+  const int state = m_poll_state.load();
+  switch (m_config.m_abi_config.m_typ) {
+    case 1:
+      return (state != 0 && state != 1) || m_comm.queue_size() == 0;
+    case 2:
+      return false;  // nothing is polled
+    default:
+      return state < 0 || state >= kMc1500PollSteps || m_comm.queue_size() == 0;
+  }
+}
+
+int CQuarzel_ABID::turns_until_turn_work() {
+  if (!m_entered || (m_comm.port_open() && poll_step_ready())) return 1;
+  const int64_t turn_ms = descriptor().turn_ms;
+  const int64_t into_second = ((GetClock().now_ms() % 1000) + 1000) % 1000;
+  return static_cast<int>((1000 - into_second + turn_ms - 1) / turn_ms);
 }
 
 void CQuarzel_ABID::work(const _eib_telegram& tel) {

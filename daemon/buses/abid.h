@@ -41,9 +41,17 @@ class CQuarzel_ABID : public CDaemonPart {
  protected:
   void open_device() override;
   void turn() override;
+  // 1 when a poll step can queue its message; else the thread sleeps until
+  // the link's queue empties (the link wakes it) or the next whole second,
+  // at which the 60 s refresh is counted.
+  int turns_until_turn_work() override;
   void work(const _eib_telegram& tel) override;
 
  private:
+  // Whether the next poll step does something (queues a message, checks a
+  // finished cycle or starts the next).
+  bool poll_step_ready() const;
+
   const CConfig& m_config;
   PartOutlets m_out;
   CAbi_Comm m_comm;

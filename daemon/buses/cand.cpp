@@ -300,6 +300,14 @@ void CQuarzel_CAND::turn() {
   run(out);
 }
 
+int CQuarzel_CAND::turns_until_turn_work() {
+  // The turns in between only count: the thread sleeps over them.
+  const int64_t turn_ms = descriptor().turn_ms;
+  const int64_t left = m_refresh_due.load() - GetClock().monotonic_ms();
+  if (left <= turn_ms) return 1;
+  return static_cast<int>(std::min<int64_t>((left + turn_ms - 1) / turn_ms, kSecondsLookTurns));
+}
+
 void CQuarzel_CAND::work(const _eib_telegram& tel) {
   dispatch_telegram(tel);
   const int pause = m_config.m_eibd_config.TpUartSleeptime;

@@ -32,6 +32,8 @@ class CQuarzel_CAND : public CDaemonPart {
   static constexpr int kSettleMs = 100;
   static constexpr int kDeviceTypeWaitMs = 500;
   static constexpr int64_t kRefreshMs = 10000;
+  // The thread counts the refresh's seconds every eleventh turn.
+  static constexpr int kSecondsLookTurns = 11;
 
   // config: the daemon's configuration (quarzel_can_units.ini record,
   // logging, network and EIB settings). Outlets left empty default to the
@@ -70,6 +72,8 @@ class CQuarzel_CAND : public CDaemonPart {
   // Without an adapter the thread idles and leaves the queue alone.
   bool device_ready() const override { return has_adapter(); }
   void turn() override;
+  // Until the refresh is due, at most until the seconds are next counted.
+  int turns_until_turn_work() override;
   void work(const _eib_telegram& tel) override;
 
  private:

@@ -12,6 +12,7 @@
 #include "config.h"
 #include "daemon_flags.h"
 #include "part_frame.h"
+#include "part_pace.h"
 #include "test_support/wait.h"
 
 namespace {
@@ -97,6 +98,40 @@ class PacedPart : public CDaemonPart {
   std::vector<int> m_taken;
 };
 
+// A part of 10 ms turns whose turn hook has work only when the test plans
+// it; each turn ends the plan.
+const PartDescriptor kPlannedTurns = {"CQuarzel_PLANNED", "thread_planned_write", 92, 1000,
+                                      PartFamily::CreatedOnce, NetvarGate::ThreadOnly, 10, 0,
+                                      false, nullptr};
+
+class PlannedPart : public CDaemonPart {
+ public:
+  explicit PlannedPart(const CConfig& config) : CDaemonPart(kPlannedTurns, config) {}
+  std::vector<std::chrono::steady_clock::time_point> turn_times() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_turn_times;
+  }
+  // The hook has work `turns` turns after its last call; the thread hears
+  // of it at once.
+  void plan(int turns) {
+    m_plan.store(turns);
+    wake();
+  }
+
+ protected:
+  void turn() override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_turn_times.push_back(std::chrono::steady_clock::now());
+    m_plan.store(CPartPacer::kNoTurnWork);
+  }
+  int turns_until_turn_work() override { return m_plan.load(); }
+
+ private:
+  std::atomic<int> m_plan{CPartPacer::kNoTurnWork};
+  mutable std::mutex m_mutex;
+  std::vector<std::chrono::steady_clock::time_point> m_turn_times;
+};
+
 _eib_telegram Telegram(uint8_t sub) {
   _eib_telegram tel(CMD_WRITE);
   tel.set_dest_addr(1, 2, sub);
@@ -145,4 +180,19 @@ TEST(PartWake, PacedPartTurnsOnlyForWorkAndSendsABurstAtOnceWithoutGap) {
     ASSERT_TRUE(wait_until([&] { return part->turn_calls().size() == 2; })) << gap;
     EXPECT_GE(part->turn_calls()[1], 2) << gap;
   }
+}
+
+TEST(PartWake, ATurningPartSleepsOverTheTurnsItPlansWithoutWork) {
+  g_reinit.store(false);
+  CConfig config;
+  PartPtr<PlannedPart> part = MakePart<PlannedPart>(config);
+  ASSERT_EQ(part->start(), 1);
+  part->plan(1);
+  ASSERT_TRUE(wait_until([&] { return part->turn_times().size() == 1; }));
+  // Five turns of 10 ms after the last: none of them in between.
+  part->plan(5);
+  ASSERT_TRUE(wait_until([&] { return part->turn_times().size() >= 2; }));
+  const auto times = part->turn_times();
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_GE(times[1] - times[0], std::chrono::milliseconds(50));
 }
