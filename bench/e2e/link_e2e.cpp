@@ -13,9 +13,10 @@
 //    own tunnelling gateway (tests/test_support/tunnel_gateway.h), which
 //    sends as fast as the tunnel allows (one unacknowledged request at a
 //    time) and so measures the daemon; and a knxd tunnel server forwarding
-//    what a knxd client writes, whose own forwarding paces the stream. With
-//    the knxd tunnel also the latency of a panel write until a knxd client
-//    (the group monitor) sees it.
+//    what a knxd client writes, whose own forwarding paces the stream. The
+//    latency of a panel write until it leaves the daemon's tunnel (the
+//    bench's gateway receives it) and, with the knxd tunnel, until a knxd
+//    client (the group monitor) sees it.
 // Everything runs in a network namespace of its own where the machine
 // allows it (knxd's tunnel server joins a multicast group, which must not
 // reach any network); otherwise the knxd tunnel figures are skipped.
@@ -81,6 +82,8 @@ class End {
   virtual ~End() = default;
   virtual bool Ready() = 0;
   virtual void Send(int seq) = 0;
+  // Telegrams this end has received so far.
+  virtual int Received() { return tally.count.load(); }
   Tally tally;
 };
 
@@ -233,6 +236,8 @@ class GatewayEnd : public End {
     m_gateway.queue_to_client(test_support::knx_group_indication(
         kBusGroup.main, kBusGroup.middle, kBusGroup.sub, {0x80, d[0], d[1], d[2], d[3]}));
   }
+  // What the daemon sent on the bus: its tunnelling requests.
+  int Received() override { return static_cast<int>(m_gateway.request_count()); }
 
  private:
   test_support::TunnelGateway& m_gateway;
@@ -323,10 +328,10 @@ Latency RunLatency(const MakeEnd& make_a, const MakeEnd& make_b) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::vector<double> ms;
   for (int i = 0; i < kLatencySamples; ++i) {
-    const int before = b->tally.count.load();
+    const int before = b->Received();
     const double t0 = bench::Now();
     a->Send(i);
-    if (!WaitUntil([&] { return b->tally.count.load() > before; }, 2000)) break;
+    if (!WaitUntil([&] { return b->Received() > before; }, 2000)) break;
     ms.push_back((bench::Now() - t0) * 1000.0);
     // Not in step with any tick of the peer.
     std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i * 337) % 9000));
@@ -466,6 +471,7 @@ Fanout RunGatewayFanout(const std::string& daemon_path, const std::string& confi
   Fanout f;
   if (StartBusDaemon(daemon, daemon_path, config, work, port, gateway.port(), bus)) {
     f = RunFanout(bus, BusPanel(port), kBurst);
+    PrintLatency("panel -> own gateway", RunLatency(BusPanel(port), bus));
   }
   daemon.Stop();
   bench::RemoveTree(work);

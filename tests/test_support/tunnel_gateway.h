@@ -87,6 +87,10 @@ class TunnelGateway {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_requests;
   }
+  size_t request_count() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_requests.size();
+  }
   int disconnects() const { return m_disconnects.load(); }
   // Telegrams queued for the client that it acknowledged, and those given
   // up without an acknowledgement.
