@@ -25,3 +25,23 @@ const std::vector<uint32_t>& CAddrIndex::Find(const uint8_t* addr) const {
   const auto it = m_map.find(Key(addr));
   return it != m_map.end() ? it->second : m_always;
 }
+
+std::vector<uint32_t> CAddrIndex::Keys() const {
+  std::vector<uint32_t> keys;
+  keys.reserve(m_map.size());
+  for (const auto& entry : m_map) keys.push_back(entry.first);
+  return keys;
+}
+
+void CAddrFilter::Replace(const CAddrIndex& index) {
+  std::array<uint64_t, kBits / 64> words{};
+  for (uint32_t key : index.Keys()) {
+    const uint32_t bit = Bit(key);
+    words[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  const bool every = index.HasAlways();
+  // Word by word: a bit both sets hold is never cleared meanwhile.
+  if (every) m_every.store(true);
+  for (size_t i = 0; i < words.size(); ++i) m_words[i].store(words[i]);
+  m_every.store(every);
+}

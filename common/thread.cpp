@@ -17,19 +17,18 @@ CSignalsBlocked::CSignalsBlocked() {
 CSignalsBlocked::~CSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
 
 void CWakeSignal::Wake() {
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_woken = true;
-  }
+  // Pending already: whoever set it notifies, and the next wait returns at
+  // once.
+  if (m_woken.exchange(true)) return;
+  { std::lock_guard<std::mutex> lock(m_lock); }
   m_cv.notify_one();
 }
 
 bool CWakeSignal::WaitFor(int64_t ms) {
   std::unique_lock<std::mutex> lock(m_lock);
-  const bool woken =
-      m_cv.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0), [this] { return m_woken; });
-  m_woken = false;
-  return woken;
+  m_cv.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0),
+                [this] { return m_woken.load(); });
+  return m_woken.exchange(false);
 }
 
 CThread::~CThread() { Stop(); }

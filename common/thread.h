@@ -85,7 +85,10 @@ class CThread {
 // The wake-up of a thread that sleeps between its steps: the thread waits
 // with a deadline at its next due step, and whoever hands it work (a queued
 // telegram, a request, the order to leave) wakes it at once. A wake-up that
-// comes while the thread is not waiting ends its next wait.
+// comes while the thread is not waiting ends its next wait; further
+// wake-ups before that wait cost the caller one atomic exchange (no lock, no
+// notification), so a thread that drains its queue before each wait is
+// signalled once per wait, not once per queued item.
 class CWakeSignal {
  public:
   // Any thread.
@@ -97,7 +100,10 @@ class CWakeSignal {
  private:
   std::mutex m_lock;
   std::condition_variable m_cv;
-  bool m_woken = false;  // under m_lock
+  // Set by Wake, cleared by the wait that consumes it; the wait reads it
+  // under m_lock and Wake takes m_lock after setting it, so no wake-up is
+  // lost between the wait's test and its sleep.
+  std::atomic<bool> m_woken{false};
 };
 
 // Short-lived jobs that each run on a thread of their own (a scene recall,

@@ -62,6 +62,7 @@ void CLogBuffer::Init() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_enabled.store(false);
   const _logging_config& cfg = m_config.m_logging_config;
+  CAddrIndex logged;
   for (int i = 0; i < LOG_WINDOW_COUNT; ++i) {
     for (int j = 0; j < LOG_CHANNEL_COUNT; ++j) {
       m_latest[i][j] = _log_record();
@@ -72,8 +73,12 @@ void CLogBuffer::Init() {
       if (ch.EibUnitName[0] == '\0') continue;
       m_countdown[i][j] = ch.Filter;
       m_config.FindEibUnit(ch.EibUnitName, m_units[i][j]);
+      const uint32_t pos = static_cast<uint32_t>(i * LOG_CHANNEL_COUNT + j);
+      logged.Add(m_units[i][j].Addr_Write, pos);
+      for (const uint8_t* listen : m_units[i][j].Addr_Listen) logged.Add(listen, pos);
     }
   }
+  m_logged.Replace(logged);
   const std::string dir = m_config.GetConfigDir();
   m_log_path = dir + LOG_FILE_NAME;
 
@@ -348,7 +353,9 @@ int CQuarzel_LOGD::stop() {
 void CQuarzel_LOGD::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load() || !m_started.load()) return;
   m_queue.Push(tel);
-  m_wake.Wake();
+  // A telegram that no channel logs waits for the next pass, which takes
+  // it in its order and changes nothing with it.
+  if (m_buffer.MayLog(tel)) m_wake.Wake();
 }
 
 size_t CQuarzel_LOGD::queue_size() const { return m_queue.Size(); }

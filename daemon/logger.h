@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "addr_index.h"
 #include "config.h"
 #include "log_record.h"
 #include "msg_ids.h"
@@ -40,6 +41,12 @@ class CLogBuffer {
   // buffer file.
   void Init();
   void AddTelegram(const _eib_telegram& tel);
+  // Whether AddTelegram may act on the telegram: any thread, without the
+  // store's lock (a channel's address always answers true, another address
+  // seldom).
+  bool MayLog(const _eib_telegram& tel) const {
+    return tel.cmd != CMD_READ && m_logged.MayHear(tel.dest);
+  }
   // Once per second: logs the sampled channels that are due.
   void SampleChannels();
   // Every 5 seconds: ages the recent log into the overflow buffer, rotates
@@ -85,6 +92,8 @@ class CLogBuffer {
   std::vector<_log_record> m_recent;
   std::vector<_log_record> m_overflow;
   _eib_unit m_units[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT];
+  // The addresses of m_units for MayLog.
+  CAddrFilter m_logged;
   _log_record m_latest[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT];
   uint8_t m_new_value[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT] = {};
   int32_t m_countdown[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT] = {};

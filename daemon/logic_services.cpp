@@ -86,7 +86,9 @@ void CQuarzel_LOGIC::OnNetvar(_eib_telegram tel) {
     }
     m_queue.push_back(tel);
   }
-  m_tick.wake();
+  // A telegram that no block hears waits for the next pass, which takes it
+  // in its order and changes nothing with it.
+  if (m_gui.may_hear(tel.dest)) m_tick.wake();
 }
 
 size_t CQuarzel_LOGIC::queue_size() const {

@@ -133,7 +133,9 @@ int CLua_Script::stop() {
 void CLua_Script::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load() || !m_thread_started.load()) return;
   m_queue.Push(tel);
-  Wake();
+  // Only a loaded script hears data telegrams (CallOnNetvar); the others
+  // wait for the next pass, which takes them in their order.
+  if (m_script_ok.load() && (tel.cmd == CMD_WRITE || tel.cmd == CMD_RESPONSE)) Wake();
 }
 
 void CLua_Script::Wake() { m_wake.Wake(); }

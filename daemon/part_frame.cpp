@@ -103,18 +103,27 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       if (!m_thread_flag.load()) return;
       break;
   }
-  bool was_empty = false;
+  const bool acts = acts_on(tel);
+  bool wake = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_queue.size() > m_desc.bound) {
       m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
     }
-    was_empty = m_queue.empty();
+    const bool was_empty = m_queue.empty();
     m_queue.push_back(tel);
+    // The thread looks at the queue before it sleeps: only the first
+    // telegram of a queue can find it asleep, or the first it acts on
+    // after telegrams queued without a wake-up.
+    if (was_empty) m_unwoken = false;
+    if (acts) {
+      wake = was_empty || m_unwoken;
+      m_unwoken = false;
+    } else if (was_empty) {
+      m_unwoken = true;
+    }
   }
-  // The thread looks at the queue before it sleeps: only the first
-  // telegram of a queue can find it asleep.
-  if (was_empty) {
+  if (wake) {
     { std::lock_guard<std::mutex> lock(m_wake_mutex); }
     m_wake.notify_all();
   }

@@ -139,6 +139,15 @@ class CDaemonPart : public CNetvarReceiver {
   // Whether the part's turn hook has work of its own (polling, timers): a
   // part without it sleeps until a telegram is queued instead of turning.
   virtual bool has_turn_work() const { return true; }
+  // Whether work may act on the telegram; asked by OnNetvar on the routing
+  // thread, without the part's locks. A telegram it answers false for is
+  // queued in its order without waking the thread, which takes it when it
+  // next looks at the queue (a telegram that wakes it, its turn, its idle
+  // look). False only where work certainly does nothing with it.
+  virtual bool acts_on(const _eib_telegram& tel) const {
+    (void)tel;
+    return true;
+  }
 
   // The turn hook, once for the given number of turns that passed since
   // its previous call (at least the number turns_until_turn_work gave).
@@ -208,8 +217,11 @@ class CDaemonPart : public CNetvarReceiver {
   const PartDescriptor& m_desc;
   const CConfig& m_config;
 
-  mutable CCriticalSection m_lock;  // m_queue only
+  mutable CCriticalSection m_lock;  // m_queue and m_unwoken only
   std::deque<_eib_telegram> m_queue;
+  // The queue holds telegrams that were queued without waking the thread
+  // (acts_on false) and none since that woke it.
+  bool m_unwoken = false;
 
   std::atomic<bool> m_enabled{false};
   std::atomic<bool> m_thread_flag{false};

@@ -116,6 +116,17 @@ std::vector<std::string> UpnpSplitCommand(const char* content) {
 CQuarzel_UPNP::CQuarzel_UPNP(CConfig& config)
     : CDaemonPart(GetPartDescriptor(PART_UPNP), config), m_config(config) {}
 
+bool CQuarzel_UPNP::prepare_start() {
+  CAddrIndex used;
+  uint32_t pos = 0;
+  for (const _upnp_config& entry : m_config.m_upnp_config) {
+    if (entry.UseIt != 0) used.Add(entry.EIB_Unit.Addr_Write, pos);
+    ++pos;
+  }
+  m_entry_addrs.Replace(used);
+  return true;
+}
+
 void CQuarzel_UPNP::work(const _eib_telegram& tel) {
   // The thread ends its work with the daemon's shutdown.
   if (g_stop.load() || tel.cmd != CMD_WRITE) return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "addr_index.h"
 #include "config.h"
 #include "part_frame.h"
 
@@ -54,14 +55,21 @@ class CQuarzel_UPNP : public CDaemonPart {
   void set_connect_timeout_ms(int ms) { m_connect_timeout_ms.store(ms); }
 
  protected:
+  // Takes the addresses of the used entries for acts_on.
+  bool prepare_start() override;
   void work(const _eib_telegram& tel) override;
   // Only telegrams: the thread sleeps until one is queued.
   bool has_turn_work() const override { return false; }
+  // Writes to the address of a used entry.
+  bool acts_on(const _eib_telegram& tel) const override {
+    return tel.cmd == CMD_WRITE && m_entry_addrs.MayHear(tel.dest);
+  }
 
  private:
   void run_command(const _upnp_config& entry);
   void send_text(const _upnp_config& entry, const std::string& text);
 
   CConfig& m_config;
+  CAddrFilter m_entry_addrs;
   std::atomic<int> m_connect_timeout_ms{kDefaultConnectTimeoutMs};
 };

@@ -120,6 +120,7 @@ void CLogic_GUI::index_blocks() {
     settle_mark(i);
   }
   m_by_addr.Finish();
+  m_hears.Replace(m_by_addr);
 }
 
 void CLogic_GUI::output_changed(uint32_t pos) {

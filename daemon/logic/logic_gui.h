@@ -73,6 +73,10 @@ class CLogic_GUI {
   void tick_1s();
   // Every block receives the telegram. 1, or 0 while not loaded.
   int on_telegram(const _eib_telegram& tel);
+  // Whether on_telegram may hand a telegram to addr to a block: any
+  // thread, without the block lock (a block's address always answers true,
+  // another address seldom).
+  bool may_hear(const uint8_t* addr) const { return m_hears.MayHear(addr); }
   // Carries every changed output over its internal connections.
   void propagate_outputs();
   // Copies the valid flags of the data-point table into the blocks' inputs.
@@ -131,6 +135,8 @@ class CLogic_GUI {
   // The blocks by the group addresses of their slots, in list order (built
   // with the list): a telegram goes only to the blocks it concerns.
   CAddrIndex m_by_addr;
+  // The addresses of m_by_addr for the routing threads (may_hear).
+  CAddrFilter m_hears;
   // What the 10 ms step looks at, per block in list order: whether it has
   // 10 ms work of its own, whether an output waits for its wire pass. A
   // step walks these bytes and touches only the blocks marked.

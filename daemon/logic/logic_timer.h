@@ -27,8 +27,9 @@ class CLogic_GUI_Control_TIMER : public CLogic_GUI_Control {
   void tick_100ms() override;
   void tick_10ms() override;
   bool quiet_10ms() const override;
+  // Acts only when the base took the telegram for its lock or an input: no
+  // telegram beyond its slots' addresses.
   bool on_telegram(_eib_telegram tel) override;
-  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
 
  private:
@@ -55,8 +56,8 @@ class CLogic_GUI_Control_R_TIMER : public CLogic_GUI_Control {
   ~CLogic_GUI_Control_R_TIMER() override;
   void calc() override;
   void tick_1s() override;
+  // Acts only when the base took the telegram for its lock or an input.
   bool on_telegram(_eib_telegram tel) override;
-  bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
   void start() override;
 

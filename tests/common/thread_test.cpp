@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "test_support/thread_end.h"
 #include "test_support/wait.h"
@@ -175,6 +178,52 @@ TEST(WakeSignal, AWakeUpEndsTheWaitAndIsConsumed) {
   signal.Wake();
   waiter.join();  // long before the minute is over
   EXPECT_TRUE(woken.load());
+}
+
+// A consumer that drains its queue before each wait, woken for every item
+// by a producer on another thread, misses none (a lost wake-up would leave
+// it in its minute-long wait with items queued) and sees them in order,
+// whether it keeps up or lags behind (the wake-ups then coalesce).
+TEST(WakeSignal, AQueueDrainedBeforeEachWaitMissesNothing) {
+  constexpr int kItems = 20000;
+  for (bool slow : {false, true}) {
+    CWakeSignal signal;
+    std::mutex lock;
+    std::deque<int> queue;
+    std::vector<int> seen;
+    std::atomic<int> count{0};
+    std::atomic<bool> quit{false};
+    std::thread consumer([&] {
+      while (!quit.load()) {
+        for (;;) {
+          int item = 0;
+          {
+            std::lock_guard<std::mutex> guard(lock);
+            if (queue.empty()) break;
+            item = queue.front();
+            queue.pop_front();
+          }
+          seen.push_back(item);
+          count.store(static_cast<int>(seen.size()));
+          if (slow) std::this_thread::yield();
+        }
+        signal.WaitFor(60000);
+      }
+    });
+    for (int i = 0; i < kItems; ++i) {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        queue.push_back(i);
+      }
+      signal.Wake();
+    }
+    EXPECT_TRUE(test_support::wait_until([&] { return count.load() == kItems; })) << slow;
+    quit.store(true);
+    signal.Wake();
+    consumer.join();
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kItems)) << slow;
+    for (int i = 0; i < kItems; ++i) ASSERT_EQ(seen[i], i) << slow;
+  }
 }
 
 // The blocked signals of the calling thread.

@@ -61,7 +61,8 @@ class RecordingPart : public CDaemonPart {
 // A part whose thread stops in the first telegram it takes until released.
 class HeldPart : public CDaemonPart {
  public:
-  HeldPart(PartId id, const CConfig& s) : CDaemonPart(GetPartDescriptor(id), s) {}
+  HeldPart(PartId id, const CConfig& s) : HeldPart(GetPartDescriptor(id), s) {}
+  HeldPart(const PartDescriptor& descriptor, const CConfig& s) : CDaemonPart(descriptor, s) {}
   bool held() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_held;
@@ -72,11 +73,17 @@ class HeldPart : public CDaemonPart {
     m_changed.notify_all();
   }
 
+  std::vector<_eib_telegram> Taken() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_taken;
+  }
+
  protected:
-  void work(const _eib_telegram&) override {
+  void work(const _eib_telegram& tel) override {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_held = true;
     m_changed.wait(lock, [this] { return m_released; });
+    m_taken.push_back(tel);
   }
   // The owner lets a held thread go before it joins it.
   void interrupt_device() override { release(); }
@@ -86,6 +93,7 @@ class HeldPart : public CDaemonPart {
   std::condition_variable m_changed;
   bool m_held = false;
   bool m_released = false;
+  std::vector<_eib_telegram> m_taken;
 };
 
 _eib_telegram Telegram(uint8_t a, uint8_t b, uint8_t c, uint8_t cmd = CMD_WRITE) {
@@ -445,6 +453,20 @@ const PartRow kDummyRow = {{"CQuarzel_DUMMY", "thread_dummy_write", kDummyChanne
 DummyPart::DummyPart(CConfig& config, const PartOutlets&)
     : RecordingPart(kDummyRow.frame, config, true) {}
 
+// An added part that is held in the first telegram it takes.
+class HeldAddedPart : public HeldPart {
+ public:
+  explicit HeldAddedPart(CConfig& config);
+};
+
+const PartRow kHeldRow = {{"CQuarzel_HELD", "thread_held_write", kDummyChannel + 1, 1000,
+                           PartFamily::CreatedOnce, NetvarGate::ThreadOnly, 10, 0, false, nullptr},
+                          0,
+                          0,
+                          &MakePartObject<HeldAddedPart>};
+
+HeldAddedPart::HeldAddedPart(CConfig& config) : HeldPart(kHeldRow.frame, config) {}
+
 TEST_F(DaemonDispatcher, AddedPartNeedsOneRow) {
   PartId id = PART_COUNT;
   Start(DaemonOptions{}, [&](CDaemon& d) { id = d.AddPart(kDummyRow); });
@@ -474,6 +496,52 @@ TEST_F(DaemonDispatcher, AddedPartNeedsOneRow) {
   }
   EXPECT_TRUE(seen);
   EXPECT_EQ(dummy.Taken().size() + dummy.queue_size(), 2u);
+}
+
+// A burst from the bus, routed on its reader's thread, reaches every
+// receiver whole and in the order sent: a part that keeps up, a part held
+// in the first telegram while the rest queues behind it, the UPnP part,
+// which acts on none of them (no entry is used) and so is not woken for
+// them, and the panels.
+TEST_F(DaemonDispatcher, BusBurstReachesEveryReceiverWholeAndInOrder) {
+  constexpr int kBurst = 600;  // below every queue's bound
+  PartId fast = PART_COUNT;
+  PartId held = PART_COUNT;
+  Start(DaemonOptions{}, [&](CDaemon& d) {
+    fast = d.AddPart(kDummyRow);
+    held = d.AddPart(kHeldRow);
+  });
+  auto& dummy = static_cast<DummyPart&>(daemon->part(fast));
+  auto* slow = static_cast<HeldPart*>(&daemon->part(held));
+  const auto seq = [](const _eib_telegram& t) { return t.dest[1] * 256 + t.dest[2]; };
+  std::thread reader([&] {
+    for (int i = 0; i < kBurst; ++i) {
+      daemon->SendNetvar(Telegram(1, static_cast<uint8_t>(i / 256), static_cast<uint8_t>(i % 256)),
+                         CHANNEL_EIB);
+    }
+  });
+  std::vector<int> panel;
+  Message m;
+  while (static_cast<int>(panel.size()) < kBurst && client.Receive(m)) {
+    if (m.id != MSG_NETVAR || m.payload.size() != sizeof(_eib_telegram)) continue;
+    _eib_telegram t;
+    memcpy(&t, m.payload.data(), sizeof(t));
+    if (t.dest[0] == 1) panel.push_back(seq(t));
+  }
+  reader.join();
+  ASSERT_TRUE(wait_until([&] { return static_cast<int>(dummy.Taken().size()) == kBurst; }));
+  ASSERT_TRUE(wait_until([&] { return slow->held(); }));
+  slow->release();
+  ASSERT_TRUE(wait_until([&] { return static_cast<int>(slow->Taken().size()) == kBurst; }));
+  std::vector<int> sent;
+  for (int i = 0; i < kBurst; ++i) sent.push_back(i);
+  std::vector<int> fast_seen, slow_seen;
+  for (const _eib_telegram& t : dummy.Taken()) fast_seen.push_back(seq(t));
+  for (const _eib_telegram& t : slow->Taken()) slow_seen.push_back(seq(t));
+  EXPECT_EQ(panel, sent);
+  EXPECT_EQ(fast_seen, sent);
+  EXPECT_EQ(slow_seen, sent);
+  EXPECT_TRUE(wait_until([&] { return daemon->part(PART_UPNP).taken_count() == kBurst; }));
 }
 
 TEST_F(DaemonDispatcher, DateIsCheckedAndSetThroughTheCommandLayer) {

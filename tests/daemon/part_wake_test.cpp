@@ -26,8 +26,9 @@ const PartDescriptor kSlowTurns = {"CQuarzel_SLOW", "thread_slow_write", 90, 100
 
 class WakePart : public CDaemonPart {
  public:
-  WakePart(const CConfig& config, bool turn_work)
-      : CDaemonPart(kSlowTurns, config), m_turn_work(turn_work) {}
+  // odd_only: the part acts only on telegrams to an odd sub group.
+  WakePart(const CConfig& config, bool turn_work, bool odd_only = false)
+      : CDaemonPart(kSlowTurns, config), m_turn_work(turn_work), m_odd_only(odd_only) {}
   int turns() const { return m_turns.load(); }
   std::vector<int> taken() const {
     std::vector<int> out;
@@ -43,10 +44,14 @@ class WakePart : public CDaemonPart {
     m_count.store(n + 1);
   }
   bool has_turn_work() const override { return m_turn_work; }
+  bool acts_on(const _eib_telegram& tel) const override {
+    return !m_odd_only || tel.dest[2] % 2 == 1;
+  }
 
  private:
   static constexpr int kMax = 16;
   const bool m_turn_work;
+  const bool m_odd_only;
   std::atomic<int> m_turns{0};
   std::atomic<int> m_count{0};
   int m_subs[kMax] = {};
@@ -155,6 +160,24 @@ TEST(PartWake, TelegramsAreTakenOnArrivalInOrderAndTheTurnKeepsItsPace) {
     EXPECT_EQ(part->turns(), 0) << "the first turn is a minute away";
     EXPECT_EQ(part->queue_size(), 0u);
   }
+}
+
+// Telegrams the part does not act on are queued without waking its thread;
+// the next one it acts on wakes it although the queue is not empty, and the
+// thread takes them all in their order. (Its first turn is a minute away:
+// only a wake-up brings them in time.)
+TEST(PartWake, TelegramsItDoesNotActOnWaitForOneItDoes) {
+  g_reinit.store(false);
+  CConfig config;
+  PartPtr<WakePart> part = MakePart<WakePart>(config, true, true);
+  ASSERT_EQ(part->start(), 1);
+  part->OnNetvar(Telegram(1));
+  ASSERT_TRUE(wait_until([&] { return part->taken().size() == 1; }));
+  part->OnNetvar(Telegram(2));
+  part->OnNetvar(Telegram(4));
+  part->OnNetvar(Telegram(5));
+  ASSERT_TRUE(wait_until([&] { return part->taken().size() == 4; }));
+  EXPECT_EQ(part->taken(), (std::vector<int>{1, 2, 4, 5}));
 }
 
 TEST(PartWake, PacedPartTurnsOnlyForWorkAndSendsABurstAtOnceWithoutGap) {
