@@ -2,7 +2,9 @@
 // the reference where knxd offers the same path:
 //  - idle CPU share, wake-ups per second, threads and resident memory of the
 //    daemon with the shipped configuration (config_default/), with a logic
-//    of 500 blocks in its place, and of knxd;
+//    of 500 blocks in its place, and of knxd; resident memory of that daemon
+//    with 2,000 data points and 10 panels logged on, and of knxd with 10
+//    clients;
 //  - one panel -> 10 panels: telegrams per second of a burst of 1,500, and
 //    whether a burst of 10,000 arrives whole and in order; the same stream
 //    between knxd's own clients;
@@ -374,6 +376,26 @@ std::string LogicFile(int n) {
   return text;
 }
 
+// A data-point table of n switches, each writing an address of its own.
+std::string UnitsFile(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    text += "[Bench " + std::to_string(i) + "]\nEis_Typ=1\nSceneSelection=1\nRead=0\nAddr_Write=" +
+            std::to_string(10 + i / 256) + ":0:" + std::to_string(i % 256) + "\n";
+    for (int l = 0; l < 4; ++l) text += "Addr_Listen_" + std::to_string(l) + "=0:0:0\n";
+  }
+  return text;
+}
+
+// n ends from make that are all ready (empty when one is not in time).
+std::vector<std::unique_ptr<End>> ReadyEnds(const std::function<std::unique_ptr<End>()>& make, int n) {
+  std::vector<std::unique_ptr<End>> ends;
+  for (int i = 0; i < n; ++i) ends.push_back(make());
+  for (auto& end : ends)
+    if (!WaitUntil([&] { return end->Ready(); }, kWaitMs)) return {};
+  return ends;
+}
+
 std::string Arg(int argc, char** argv, const char* name, const std::string& fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (strcmp(argv[i], name) == 0) return argv[i + 1];
@@ -551,17 +573,28 @@ int main(int argc, char** argv) {
 
   std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up work settles
   PrintIdle("quarzel_daemon", bench::MeasureIdle(daemon.pid(), idle_s));
-  if (have_knxd) PrintIdle("knxd", bench::MeasureIdle(knxd.pid(), idle_s));
+  if (have_knxd) {
+    PrintIdle("knxd", bench::MeasureIdle(knxd.pid(), idle_s));
+    const auto clients = ReadyEnds([knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); }, kReceivers);
+    if (!clients.empty()) PrintIdle("knxd, 10 clients", bench::MeasureIdle(knxd.pid(), idle_s));
+  }
 
   {
     // The same with a logic of 500 blocks (the roller shutters start after
-    // 5 s).
+    // 5 s); then its memory with 2,000 data points and 10 panels as well.
     const std::string work500 = bench::MakeTempDir("quarzel_bench_");
     bench::ChildProcess daemon500;
-    if (StartDaemon(daemon500, daemon_path, config, work500, bench::FreeTcpPort(),
-                    {{"quarzel_logic_gui.ini", LogicFile(500)}})) {
+    const int port500 = bench::FreeTcpPort();
+    if (StartDaemon(daemon500, daemon_path, config, work500, port500,
+                    {{"quarzel_logic_gui.ini", LogicFile(500)}, {"quarzel_eib_units.ini", UnitsFile(2000)}})) {
       std::this_thread::sleep_for(std::chrono::seconds(6));
       PrintIdle("quarzel_daemon, 500 blocks", bench::MeasureIdle(daemon500.pid(), idle_s));
+      const auto panels =
+          ReadyEnds([port500] { return std::make_unique<PanelEnd>(port500, kInternalGroup); }, kReceivers);
+      if (panels.empty())
+        fprintf(g_out, "quarzel_daemon, 10 panels: skipped (a panel did not log on)\n");
+      else
+        PrintIdle("2000 points, 10 panels", bench::MeasureIdle(daemon500.pid(), idle_s));
     }
     daemon500.Stop();
     bench::RemoveTree(work500);
