@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -64,8 +63,6 @@ CNetwork_Svr::CNetwork_Svr()
     : m_next_conn_id(1),
       m_port(0),
       m_listen_fd(-1),
-      m_wake_fd(-1),
-      m_accept_wake_fd(-1),
       m_bound_port(0),
       m_started(false),
       m_listening(false),
@@ -87,8 +84,6 @@ int CNetwork_Svr::start(int port, const std::string& bind_address) {
   if (m_started.exchange(true)) return 0;
   m_port = port;
   m_bind_address = bind_address;
-  m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  m_accept_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   m_acceptor = StartThread(&CNetwork_Svr::thread_sock_acceptor, this);
   m_writer = StartThread(&CNetwork_Svr::thread_sock_writer, this);
   return 1;
@@ -106,27 +101,15 @@ void CNetwork_Svr::stop() {
     for (const ConnPtr& c : m_conns) c->sock.shutdown_both();
   }
   reap_readers(true);
-  for (int* fd : {&m_wake_fd, &m_accept_wake_fd}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
 }
 
-void CNetwork_Svr::wake_acceptor() {
-  if (m_accept_wake_fd < 0) return;
-  uint64_t one = 1;
-  ssize_t rc = ::write(m_accept_wake_fd, &one, sizeof(one));
-  (void)rc;  // a full counter already wakes the acceptor
-}
+void CNetwork_Svr::wake_acceptor() { m_accept_wake.Signal(); }
 
 void CNetwork_Svr::wake_writer() {
-  if (m_wake_fd < 0) return;
   // One wake-up until the writer looks at the queues again, not one per
   // message.
   if (m_wake_pending.exchange(true)) return;
-  uint64_t one = 1;
-  ssize_t rc = ::write(m_wake_fd, &one, sizeof(one));
-  (void)rc;  // a full counter already wakes the writer
+  m_writer_wake.Signal();
 }
 
 void CNetwork_Svr::reap_readers(bool all) {
@@ -197,14 +180,10 @@ void CNetwork_Svr::thread_sock_acceptor() {
   while (!m_stop.load() && m_listen_fd >= 0) {
     reap_readers(false);
     // Sleeps until a connection arrives, a reader ends or the server stops.
-    pollfd pfd[2] = {{m_listen_fd, POLLIN, 0}, {m_accept_wake_fd, POLLIN, 0}};
+    pollfd pfd[2] = {{m_listen_fd, POLLIN, 0}, {m_accept_wake.fd(), POLLIN, 0}};
     int pr = ::poll(pfd, 2, -1);
     if (pr <= 0) continue;
-    if (pfd[1].revents & POLLIN) {
-      uint64_t count;
-      ssize_t rc = ::read(m_accept_wake_fd, &count, sizeof(count));
-      (void)rc;
-    }
+    if (pfd[1].revents & POLLIN) m_accept_wake.Drain();
     if (!(pfd[0].revents & POLLIN)) continue;
     sockaddr_in peer{};
     socklen_t len = sizeof(peer);
@@ -673,15 +652,11 @@ void CNetwork_Svr::thread_sock_writer() {
       write_log("CNetwork_Svr::connection %d from %s closed: no logon within %d ms\n", c->id,
                 c->peer.c_str(), logon_limit);
     std::vector<pollfd> fds;
-    fds.push_back(pollfd{m_wake_fd, POLLIN, 0});
+    fds.push_back(pollfd{m_writer_wake.fd(), POLLIN, 0});
     for (const ConnPtr& c : pending) fds.push_back(pollfd{c->sock.fd(), POLLOUT, 0});
     int pr = ::poll(fds.data(), fds.size(), timeout);
     if (pr < 0 && errno != EINTR) sleep_ms(10);
-    if (fds[0].revents & POLLIN) {
-      uint64_t count;
-      ssize_t rc = ::read(m_wake_fd, &count, sizeof(count));
-      (void)rc;
-    }
+    if (fds[0].revents & POLLIN) m_writer_wake.Drain();
 
     std::vector<ConnPtr> failed;
     for (size_t i = 0; i < pending.size(); ++i) {

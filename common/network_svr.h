@@ -35,6 +35,7 @@
 #include "msg_header.h"
 #include "network_client.h"
 #include "thread.h"
+#include "wake_fd.h"
 
 // The functions the program installs; called on the connection's reader
 // thread. Set before start().
@@ -199,9 +200,9 @@ class CNetwork_Svr {
   int m_port;
   std::string m_bind_address;
   int m_listen_fd;  // owned by the acceptor thread
-  int m_wake_fd;    // eventfd that wakes the writer
-  int m_accept_wake_fd;  // eventfd that wakes the acceptor: a reader ended, or stop
-  std::atomic<bool> m_wake_pending{false};  // m_wake_fd written since the writer looked
+  CWakeFd m_writer_wake;  // wakes the writer
+  CWakeFd m_accept_wake;  // wakes the acceptor: a reader ended, or stop
+  std::atomic<bool> m_wake_pending{false};  // m_writer_wake signalled since the writer looked
   std::atomic<int> m_bound_port;
   std::atomic<bool> m_started;
   std::atomic<bool> m_listening;

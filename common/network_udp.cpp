@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,7 +93,6 @@ CNetwork::CNetwork()
       m_bound_read_port(0),
       m_read_sock(-1),
       m_write_sock(-1),
-      m_wake_fd(-1),
       m_open(false),
       m_reader_running(false),
       m_sequence(0),
@@ -140,7 +138,7 @@ int CNetwork::socket_open(const char* address, int read_port, int write_port, in
   }
 
   m_sender_id = static_cast<uint32_t>(getpid()) + static_cast<uint32_t>(instance);
-  m_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  m_close_wake.Drain();  // a close before this open has been seen
   m_open.store(true);
   write_log("CNetwork::socket_open- OK\n");
   m_reader_running.store(true);
@@ -151,11 +149,7 @@ int CNetwork::socket_open(const char* address, int read_port, int write_port, in
 void CNetwork::socket_close() {
   write_log("CNetwork::socket_close\n");
   m_open.store(false);
-  if (m_wake_fd >= 0) {
-    uint64_t one = 1;
-    ssize_t rc = ::write(m_wake_fd, &one, sizeof(one));
-    (void)rc;
-  }
+  m_close_wake.Signal();
   for (int i = 0; i < 2000 && m_reader_running.load(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (m_reader_running.load()) write_log("CNetwork::wait_thread_leave ERROR still running\n");
@@ -165,10 +159,6 @@ void CNetwork::socket_close() {
   {
     std::lock_guard<std::mutex> g(m_write_lock);
     close_socket(m_write_sock);
-  }
-  if (m_wake_fd >= 0) {
-    ::close(m_wake_fd);
-    m_wake_fd = -1;
   }
 }
 
@@ -226,7 +216,7 @@ void CNetwork::thread_sock_reader() {
 
   int passed = 0;
   while (m_read_sock >= 0 && m_open.load()) {
-    pollfd fds[2] = {{m_read_sock, POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
+    pollfd fds[2] = {{m_read_sock, POLLIN, 0}, {m_close_wake.fd(), POLLIN, 0}};
     int pr = ::poll(fds, 2, -1);
     if (pr < 0) {
       if (errno == EINTR) continue;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "eib_telegram.h"
+#include "wake_fd.h"
 
 #pragma pack(push, 1)
 struct _udp_msg_header {
@@ -86,7 +87,7 @@ class CNetwork {
   int m_read_sock;  // owned by the link; closed only after the reader ended
   int m_write_sock;
   std::mutex m_write_lock;  // m_write_sock against senders
-  int m_wake_fd;            // wakes the reader for socket_close
+  CWakeFd m_close_wake;     // wakes the reader for socket_close
   std::atomic<bool> m_open;
   std::atomic<bool> m_reader_running;
   std::atomic<uint16_t> m_sequence;

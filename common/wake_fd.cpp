@@ -11,10 +11,10 @@ CWakeFd::~CWakeFd() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-void CWakeFd::Signal() {
-  if (m_fd < 0) return;
+void CWakeFd::Signal(int fd) {
+  if (fd < 0) return;
   const uint64_t one = 1;
-  const ssize_t rc = ::write(m_fd, &one, sizeof(one));
+  const ssize_t rc = ::write(fd, &one, sizeof(one));
   (void)rc;  // full (2^64 - 2 signals) still means readable
 }
 

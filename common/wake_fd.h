@@ -16,7 +16,9 @@ class CWakeFd {
   // it then only ends at its deadline).
   int fd() const { return m_fd; }
   // Any thread (also a signal handler): makes fd readable.
-  void Signal();
+  void Signal() { Signal(m_fd); }
+  // The same for a descriptor a signal handler keeps (nothing when < 0).
+  static void Signal(int fd);
   // The waiting thread, after fd was readable: takes the signals.
   void Drain();
 

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,14 +33,6 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free, "signal flags must be 
 // The main loop's wake-up of the current daemon, for the signal handler.
 std::atomic<int> g_wake_fd{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the wake-up must be lock-free");
-
-// Signals an eventfd (async-signal-safe).
-void SignalFd(int fd) {
-  if (fd < 0) return;
-  const uint64_t one = 1;
-  ssize_t rc = write(fd, &one, sizeof(one));
-  (void)rc;  // full (never in practice) means it is signalled already
-}
 
 void DaemonLogHook(const char* text) {
   CDaemon* d = g_daemon.load();
@@ -91,7 +82,7 @@ void PrintUsage() {
 
 void SignalHandler(int sig) {
   if (sig > 0 && sig < 64) g_pending_signals.fetch_or(uint64_t{1} << sig);
-  SignalFd(g_wake_fd.load());
+  CWakeFd::Signal(g_wake_fd.load());
 }
 
 // Called on the main thread, which takes these signals: every other thread
@@ -131,7 +122,7 @@ void CDaemon::HandleSignal(int sig) {
 // Construction
 
 CDaemon::CDaemon(const DaemonOptions& options)
-    : m_options(options), m_wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    : m_options(options) {
   m_outlets.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
     m_server.send_msg(id, size, data, 0);
   };
@@ -176,7 +167,7 @@ CDaemon::CDaemon(const DaemonOptions& options)
     exit(code);
   };
   g_daemon.store(this);
-  g_wake_fd.store(m_wake_fd);
+  g_wake_fd.store(m_wake.fd());
   SetWriteLogHook(DaemonLogHook);
 }
 
@@ -191,9 +182,8 @@ CDaemon::~CDaemon() {
     std::lock_guard<std::mutex> guard(m_incoming_lock);
     ClearIncomingLocked();
   }
-  int fd = m_wake_fd;
+  int fd = m_wake.fd();
   g_wake_fd.compare_exchange_strong(fd, -1);
-  if (m_wake_fd >= 0) close(m_wake_fd);
 }
 
 PanelSend CDaemon::PanelSender() {
@@ -342,7 +332,7 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
     // The main thread's first wait comes before the handlers exist: a
     // ThreadSanitizer build sets up a thread's signal delivery during its
     // first wait and loses a signal that arrives meanwhile.
-    GetClock().wait_readable_ms(m_wake_fd, 0);
+    GetClock().wait_readable_ms(m_wake.fd(), 0);
     InstallSignalHandlers();
   }
   InitAll();
@@ -487,7 +477,7 @@ bool CDaemon::WaitForWork(int64_t ms) {
     std::lock_guard<std::mutex> arrival(m_arrival_lock);
     m_main_waits = true;
   }
-  const bool woken = GetClock().wait_readable_ms(m_wake_fd, ms);
+  const bool woken = GetClock().wait_readable_ms(m_wake.fd(), ms);
   std::unique_lock<std::mutex> arrival(m_arrival_lock);
   m_main_waits = false;
   m_arrival_done.wait(arrival, [this] { return !m_reader_handles; });
@@ -575,7 +565,7 @@ void CDaemon::Quit() {
   Wake();
 }
 
-void CDaemon::Wake() { SignalFd(m_wake_fd); }
+void CDaemon::Wake() { m_wake.Signal(); }
 
 bool CDaemon::WorkWaiting() const {
   {
@@ -609,9 +599,7 @@ int CDaemon::SleepTurns(int turns) {
     if (left <= 0) break;
     // Not woken: the whole rest of the sleep has passed.
     if (!WaitForWork(left)) break;
-    uint64_t count = 0;
-    ssize_t rc = read(m_wake_fd, &count, sizeof(count));
-    (void)rc;
+    m_wake.Drain();
     HandleSignals();
     if (m_quit.load()) break;
     // What arrived is handled now, in batches of a turn's size, until the

@@ -38,6 +38,7 @@
 #include "status_services.h"
 #include "system_command.h"
 #include "thread.h"
+#include "wake_fd.h"
 
 class CQuarzel_IRTrans;
 
@@ -274,7 +275,7 @@ class CDaemon {
   PartOutlets m_outlets;
   CQuarzel_IRTrans* m_irtrans = nullptr;  // the IR receiver's 10 ms step
   // Signalled when work for the main loop arrives (eventfd).
-  int m_wake_fd = -1;
+  CWakeFd m_wake;
 
   // One queue per connection, served in turn: one connection's backlog
   // never pushes out another's messages.
