@@ -126,6 +126,10 @@ void CDlg_Config_Timer_Year::show_dialog() {
                                                               : kOff);
     }
   }
+  // No day is current at opening: a cell toggles as it becomes current, and
+  // the table would otherwise make 1 January current when its window takes
+  // the focus.
+  m_table->setCurrentIndex(QModelIndex());
   show();
   const QScreen* primary = QGuiApplication::primaryScreen();
   const QRect screen = primary ? primary->availableGeometry() : QRect();

@@ -19,9 +19,11 @@
 #include "logging/timer_page.h"
 #include "msg_ids.h"
 #include "panel/controls/controls_test_support.h"
+#include "panel/modal_driver.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/panel_globals.h"
+#include "shell/base/qtable.h"
 #include "test_support/log_capture.h"
 #include "test_support/units.h"
 
@@ -243,6 +245,32 @@ TEST_F(TimerPage, WeekdaysAndYearCalendar) {
   m_page->m_button_days->click();
   EXPECT_EQ(Copy(0).YearCalendar[0][0], 0);
   EXPECT_TRUE(FileHas("Days_On_0=0000000000000000000000000000000"));
+}
+
+TEST_F(TimerPage, YearCalendarOpenedAndSavedUnchangedLeavesTheFileAlone) {
+  m_page->m_button_year->click();  // year calendar on, saved
+  ASSERT_TRUE(FileHas("UseYearTimer=1"));
+  const std::string before = FileText();
+  ASSERT_NE(before.find("Days_On_0=1111111111111111111111111111111\n"), std::string::npos);
+  // The real modal loop: the calendar gets the keyboard focus when its
+  // window is activated, before "Speichern" is pressed.
+  constexpr int kOpenings = 10;
+  std::vector<ModalDriver::Step> steps;
+  for (int i = 0; i < kOpenings; ++i) {
+    steps.push_back(ModalDriver::On<CDlg_Config_Timer_Year>(
+        [](CDlg_Config_Timer_Year* dlg) { ModalDriver::Click(dlg, "Speichern"); },
+        [](CDlg_Config_Timer_Year* dlg) { return dlg->m_table->hasFocus(); }));
+  }
+  SetPrompt(nullptr);
+  ModalDriver driver(std::move(steps));
+  for (int i = 0; i < kOpenings; ++i) {
+    m_page->m_button_days->click();
+    EXPECT_EQ(Copy(0).YearCalendar[0][0], 1) << "1 January, opening " << i + 1;
+    EXPECT_TRUE(FileText() == before) << "opening " << i + 1;
+  }
+  SetPrompt(&m_prompt);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_FALSE(driver.timed_out());
 }
 
 TEST_F(TimerPage, RightsOfOtherUsers) {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QTreeWidget>
 #include <cstring>
@@ -227,6 +228,36 @@ TEST_F(YearCalendar, MissingFileIsReportedAndBadDatesMarkNothing) {
     IcsMarkDays(tree.topLevelItem(0)->child(i), 2025, [&marks](int, int) { ++marks; });
   }
   EXPECT_EQ(marks, 0);
+}
+
+TEST_F(YearCalendar, RealModalLoopOpenedAndSavedKeepsTheCalendarAndATapOnTheFirstDayCounts) {
+  std::memset(m_timers[2].YearCalendar, 1, sizeof(m_timers[2].YearCalendar));
+  const _timer before = m_timers[2];
+  SetPrompt(nullptr);
+  auto focused = [](CDlg_Config_Timer_Year* dlg) { return dlg->m_table->hasFocus(); };
+  ModalDriver unchanged({ModalDriver::On<CDlg_Config_Timer_Year>(
+      [](CDlg_Config_Timer_Year* dlg) { ModalDriver::Click(dlg, "Speichern"); }, focused)});
+  EXPECT_EQ(m_dlg.exec_dialog(), 1);
+  EXPECT_TRUE(unchanged.finished());
+  EXPECT_EQ(std::memcmp(&m_timers[2], &before, sizeof before), 0);
+
+  // With the focus in the calendar, a tap on 1 January switches it off.
+  CDlg_Config_Timer_Year again(nullptr);
+  again.m_timers = m_timers;
+  again.m_timer = &m_timers[2];
+  ModalDriver tapped({ModalDriver::On<CDlg_Config_Timer_Year>(
+      [](CDlg_Config_Timer_Year* dlg) {
+        QWidget* cells = dlg->m_table->viewport();
+        QTest::mouseClick(cells, Qt::LeftButton, Qt::NoModifier,
+                          dlg->m_table->visualRect(dlg->m_table->model()->index(0, 0)).center());
+        ModalDriver::Click(dlg, "Speichern");
+      },
+      focused)});
+  EXPECT_EQ(again.exec_dialog(), 1);
+  EXPECT_TRUE(tapped.finished());
+  SetPrompt(&m_prompt);
+  EXPECT_EQ(m_timers[2].YearCalendar[0][0], 0);
+  EXPECT_EQ(m_timers[2].YearCalendar[0][1], 1);
 }
 
 TEST_F(YearCalendar, RealModalLoopEndsWithSave) {
