@@ -104,12 +104,14 @@ constexpr IniField kRemoteSlot[] = {
 };
 static_assert(IniTableValid(kRemoteSlot), "remote slot");
 
+// A key row's section names the row first, then the receiver: row 3 of
+// receiver 1 is [Remote_3_1].
 template <class Remotes>
 void WalkLogicRemote(IniIo& io, Remotes& remotes) {
   for (int i = 0; i < REMOTE_COUNT; ++i) {
     io.Fields(IniName("Remote_%d", i), &remotes[i], kRemoteReceiver);
     for (int j = 0; j < REMOTE_KEY_COUNT; ++j) {
-      const std::string section = IniName("Remote_%d_%d", i, j);
+      const std::string section = IniName("Remote_%d_%d", j, i);
       io.Fields(section, &remotes[i].Key[j], kRemoteKey);
       for (int k = 0; k < REMOTE_SLOT_COUNT; ++k)
         io.Fields(section, &remotes[i].Key[j], kRemoteSlot, IniAt::Key(k));

@@ -91,7 +91,8 @@ struct _logic_remote_key {
   double Value[REMOTE_SLOT_COUNT] = {};
 };
 
-// One remote-control receiver, [Remote_%d] and [Remote_%d_%d].
+// One remote-control receiver, [Remote_<receiver>] and its key rows
+// [Remote_<row>_<receiver>].
 struct _logic_remote_config {
   char IP[REMOTE_IP_SIZE] = {};  // receiver whose codes count; empty = any
   _logic_remote_key Key[REMOTE_KEY_COUNT];

@@ -266,12 +266,39 @@ TEST_F(SettingsServicesTest, MailDefaultsAndPrivateNewFile) {
   EXPECT_EQ(mail->entries[0].EibUnit.Addr_Write[0], 3);
 }
 
+TEST_F(SettingsServicesTest, RemoteKeySectionsNameTheRowFirstThenTheReceiver) {
+  // [Remote_<row>_<receiver>]: row 3 of receiver 1, and rows 8 to 15, which
+  // no receiver number could name.
+  auto remotes = std::make_unique<RemoteAll>();
+  dir.Put("quarzel_logic_remote.ini",
+          "[Remote_3_1]\nActive=1\nName=Drei\n"
+          "[Remote_8_0]\nActive=1\nName=Acht\n"
+          "[Remote_15_7]\nActive=1\nTyp=2\nKeycode_3=1010\n");
+  ReadLogicRemote(dir.path, "", remotes->r, nullptr);
+  EXPECT_EQ(remotes->r[1].Key[3].Active, 1);
+  EXPECT_STREQ(remotes->r[1].Key[3].Name, "Drei");
+  EXPECT_EQ(remotes->r[3].Key[1].Active, 0) << "not receiver 3, row 1";
+  EXPECT_STREQ(remotes->r[0].Key[8].Name, "Acht");
+  EXPECT_EQ(remotes->r[7].Key[15].Typ, 2);
+  EXPECT_STREQ(remotes->r[7].Key[15].Keycode[3], "1010");
+
+  // Written the same way: receiver 2, row 12 stands in [Remote_12_2].
+  auto written = std::make_unique<RemoteAll>();
+  written->r[2].Key[12].Active = 1;
+  std::strcpy(written->r[2].Key[12].Name, "Zwoelf");
+  ASSERT_TRUE(WriteLogicRemote(dir.path, "", written->r));
+  const auto keys = ParseIni(dir.Text("quarzel_logic_remote.ini"));
+  EXPECT_EQ(keys.at("Remote_12_2/Active"), "1");
+  EXPECT_EQ(keys.at("Remote_12_2/Name"), "Zwoelf");
+  EXPECT_EQ(keys.count("Remote_2_12/Active"), 0u);
+}
+
 TEST_F(SettingsServicesTest, RemoteKeysAndPresenceUnitsStartClean) {
   auto remotes = std::make_unique<RemoteAll>();
   remotes->r[2].Key[5].Value[1] = 4;
   remotes->r[2].Key[5].EibUnit[1].Addr_Write[0] = 1;
   dir.Put("quarzel_logic_remote.ini",
-          "[Remote_2]\nIP=10.0.0.9\n[Remote_2_5]\nActive=0\nTyp=1\nKeycode_1=AB\n");
+          "[Remote_2]\nIP=10.0.0.9\n[Remote_5_2]\nActive=0\nTyp=1\nKeycode_1=AB\n");
   ReadLogicRemote(dir.path, "", remotes->r, nullptr);
   const _logic_remote_key& key = remotes->r[2].Key[5];
   EXPECT_STREQ(remotes->r[2].IP, "10.0.0.9");

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "device_pages_test_support.h"
+#include "ini_file.h"
 #include "settings/sys_settings_remote.h"
 #include "settings/sys_settings_upnp.h"
 #include "datapoints/dlg_select_eib_unit.h"
@@ -112,6 +113,21 @@ TEST_F(RemotePage, ClipboardAndDeleteKeys) {
   EXPECT_EQ(Cell(1, Remote::COL_FUNCTION), "");
 }
 
+TEST_F(RemotePage, AFileNamingRowThenReceiverShowsOnTheReceiversTab) {
+  WriteConfig("quarzel_logic_remote.ini",
+              "[Remote_3_1]\nActive=1\nName=Drei\n[Remote_12_0]\nActive=1\nName=Zwoelf\n");
+  ASSERT_TRUE(g_config.ReadSettingsFile("quarzel_logic_remote.ini"));
+  ShowPage();
+  EXPECT_EQ(Cell(12, Remote::COL_NAME), "Zwoelf");
+  EXPECT_EQ(Cell(12, Remote::COL_ACTIVE), "Ja");
+  EXPECT_EQ(Cell(1, Remote::COL_ACTIVE), "Nein");
+  m_page->m_tab_widget->setCurrentIndex(1);
+  EXPECT_EQ(Cell(3, Remote::COL_ACTIVE), "Ja");
+  EXPECT_EQ(Cell(3, Remote::COL_NAME), "Drei");
+  m_page->m_tab_widget->setCurrentIndex(3);
+  EXPECT_EQ(Cell(1, Remote::COL_ACTIVE), "Nein");
+}
+
 TEST_F(RemotePage, SaveWritesWhatTheDaemonReadsWithValuesUnrounded) {
   _logic_remote_config& second = g_config.m_logic_remote_config[1];
   second.Key[3].Active = 1;
@@ -143,7 +159,12 @@ TEST_F(RemotePage, SaveWritesWhatTheDaemonReadsWithValuesUnrounded) {
   EXPECT_EQ(read[1].Key[4].Active, 1);
   EXPECT_EQ(read[1].Key[4].Typ, 1);
   EXPECT_STREQ(read[1].Key[4].Name, "Licht");
-  EXPECT_TRUE(ReadConfig("quarzel_logic_remote.ini").contains("[Remote_3_1]"));
+  // Row 3 of receiver 1 stands in [Remote_3_1]; [Remote_1_3] would be row 1
+  // of receiver 3, which stays inactive.
+  CIniFile file(ConfigPath("quarzel_logic_remote.ini").toStdString());
+  EXPECT_EQ(file.GetInt("Remote_3_1", "Active", -1), 1);
+  EXPECT_EQ(file.GetInt("Remote_1_3", "Active", -1), 0);
+  EXPECT_EQ(file.GetString("Remote_4_1", "Name", ""), "Licht");
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_logic_remote.ini"});
   // The save shows the store again: the active row turns green.
   EXPECT_EQ(Table()->cellColor(4, Remote::COL_NAME), QColor(Qt::green));
