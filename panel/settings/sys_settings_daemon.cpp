@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QPushButton>
 
-#include "ini_file.h"
 #include "log.h"
 #include "msg_ids.h"
 #include "settings_services.h"
@@ -17,35 +16,20 @@ namespace {
 struct SwitchRow {
   const char* caption;
   int32_t _daemon_config::*value;
-  const char* key;
 };
 
 constexpr SwitchRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk IN"),
-     &_daemon_config::LogNetworkIn, "LogNetworkIn"},
+     &_daemon_config::LogNetworkIn},
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk OUT"),
-     &_daemon_config::LogNetworkOut, "LogNetworkOut"},
+     &_daemon_config::LogNetworkOut},
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell IN"),
-     &_daemon_config::LogSerialRead, "LogSerialRead"},
+     &_daemon_config::LogSerialRead},
     {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell OUT"),
-     &_daemon_config::LogSerialWrite, "LogSerialWrite"},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN IN"), &_daemon_config::LogCanRead, "LogCanRead"},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN OUT"), &_daemon_config::LogCanWrite, "LogCanWrite"},
+     &_daemon_config::LogSerialWrite},
+    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN IN"), &_daemon_config::LogCanRead},
+    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN OUT"), &_daemon_config::LogCanWrite},
 };
-
-// Whether the key stands in section [Logging] of the file as it is on
-// disk. The page shows a missing key as off, whatever default the shared
-// reader gives it.
-bool KeyInFile(CIniFile& ini, const char* key) {
-  for (int s = 0; s < ini.GetSectionCount(); ++s) {
-    CIniSection* section = ini.GetSection(s);
-    if (!section->HasName("Logging")) continue;
-    for (int k = 0; k < section->GetKeyCount(); ++k) {
-      if (section->GetKey(k) == key) return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -69,12 +53,10 @@ void CQFrame_Sys_Settings_Daemon::CreateWidgets(QWidget*) {
 
 void CQFrame_Sys_Settings_Daemon::slot_load() {
   if (!IsCreated()) return;
-  CIniFile file;
-  file.Read(g_config.GetConfigDir(), kSysSettingsDaemonFile);
-  for (int i = 0; i < kSwitchCount; ++i) {
-    m_switch[i]->setChecked(KeyInFile(file, kSwitches[i].key) &&
-                            g_config.m_daemon_config.*kSwitches[i].value != 0);
-  }
+  // The values the daemon works with: a key missing from the file has the
+  // shared reader's default.
+  for (int i = 0; i < kSwitchCount; ++i)
+    m_switch[i]->setChecked(g_config.m_daemon_config.*kSwitches[i].value != 0);
 }
 
 void CQFrame_Sys_Settings_Daemon::slot_save() {

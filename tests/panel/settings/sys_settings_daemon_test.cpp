@@ -94,18 +94,29 @@ TEST_F(SysSettingsDaemon, SaveWritesWhatTheDaemonReadsKeepsOtherKeysAndTransfers
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_daemon.ini"});
 }
 
-TEST_F(SysSettingsDaemon, AKeyMissingFromTheFileShowsOffAndTheDaemonKeepsItsDefault) {
-  // The shared reader gives a missing LogNetworkIn 1; the page shows what
-  // the file holds.
-  WriteIni("[Logging]\nLogNetworkOut=1\n");
+TEST_F(SysSettingsDaemon, AKeyMissingFromTheFileShowsTheDaemonsDefault) {
+  // Fresh configuration: the daemon traces the network in both directions;
+  // the page shows that and "Speichern" keeps it.
   g_config.ReadDaemon();
-  EXPECT_EQ(g_config.m_daemon_config.LogNetworkIn, 1);
   ShowPage();
-  EXPECT_FALSE(m_page->m_switch[0]->isChecked());
+  EXPECT_TRUE(m_page->m_switch[0]->isChecked());
   EXPECT_TRUE(m_page->m_switch[1]->isChecked());
-  EXPECT_EQ(DaemonReads().LogNetworkIn, 1) << "the daemon's default is left alone";
+  for (int i = 2; i < CQFrame_Sys_Settings_Daemon::kSwitchCount; ++i)
+    EXPECT_FALSE(m_page->m_switch[i]->isChecked()) << i;
   m_page->slot_save();
-  EXPECT_EQ(DaemonReads().LogNetworkIn, 0) << "saving writes what the page showed";
+  EXPECT_EQ(DaemonReads().LogNetworkIn, 1);
+  EXPECT_EQ(DaemonReads().LogNetworkOut, 1);
+  EXPECT_TRUE(ReadIni().contains("LogNetworkIn=1\nLogNetworkOut=1\n"));
+
+  // One key named: the other keeps its default.
+  WriteIni("[Logging]\nLogNetworkOut=0\n");
+  g_config.ReadDaemon();
+  m_page->slot_load();
+  EXPECT_TRUE(m_page->m_switch[0]->isChecked());
+  EXPECT_FALSE(m_page->m_switch[1]->isChecked());
+  m_page->slot_save();
+  EXPECT_EQ(DaemonReads().LogNetworkIn, 1);
+  EXPECT_EQ(DaemonReads().LogNetworkOut, 0);
 }
 
 TEST_F(SysSettingsDaemon, AFailedWriteIsReportedAndNotTransferred) {
