@@ -171,19 +171,23 @@ void CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated(int mode) {
 }
 
 void CQFrame_Sys_Settings_Eib::ShowGateway(int index) {
+  const _eibd_config& cfg = g_config.m_eibd_config;
   m_current_gateway = index;
-  const Gateway& g = m_gateways[index];
-  m_gateway_addr->setText(g.address);
-  m_gateway_use->setChecked(g.use != 0);
-  m_gateway_port->setText(QString::number(g.port));
+  m_gateway_addr->setText(QString::fromLatin1(cfg.KnxNetIp_Remote_Ip[index]));
+  m_gateway_use->setChecked(cfg.KnxNetIp_Use_It[index] != 0);
+  m_gateway_port->setText(QString::number(cfg.KnxNetIp_Port[index]));
 }
 
 void CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated(int index) {
   if (!IsCreated() || index < 0 || index >= EIBD_TUNNEL_COUNT) return;
-  Gateway& shown = m_gateways[m_current_gateway];
-  shown.address = m_gateway_addr->text();
-  shown.port = static_cast<int32_t>(m_gateway_port->text().trimmed().toUInt());
-  shown.use = m_gateway_use->isChecked() ? 1 : 0;
+  // The shown gateway goes into the store, where it stays until the store
+  // reads the file again.
+  _eibd_config& cfg = g_config.m_eibd_config;
+  const int shown = m_current_gateway;
+  PutLatin1Field(cfg.KnxNetIp_Remote_Ip[shown], sizeof(cfg.KnxNetIp_Remote_Ip[shown]),
+                 m_gateway_addr->text(), sizeof(cfg.KnxNetIp_Remote_Ip[shown]) - 1);
+  cfg.KnxNetIp_Port[shown] = static_cast<int32_t>(m_gateway_port->text().trimmed().toUInt());
+  cfg.KnxNetIp_Use_It[shown] = m_gateway_use->isChecked() ? 1 : 0;
   ShowGateway(index);
   ShowGatewayState();
 }
@@ -202,11 +206,6 @@ void CQFrame_Sys_Settings_Eib::slot_load() {
   slot_combo_uart_mode_activated(cfg.UartMode);
   m_comm_port->setText(QString::fromLatin1(cfg.CommPort));
   m_ignore_errors->setChecked(cfg.IPGatwayIgnoreErrors != 0);
-  for (int i = 0; i < EIBD_TUNNEL_COUNT; ++i) {
-    m_gateways[i].address = QString::fromLatin1(cfg.KnxNetIp_Remote_Ip[i]);
-    m_gateways[i].port = cfg.KnxNetIp_Port[i];
-    m_gateways[i].use = cfg.KnxNetIp_Use_It[i];
-  }
   ShowGateway(m_gateway->currentIndex() < 0 ? 0 : m_gateway->currentIndex());
   for (int i = 0; i < 3; ++i) m_sender[i]->setValue(cfg.Addr_Sender[i]);
   m_timeserver->setText(QString::fromLatin1(cfg.TimeserverAddress.Name));
@@ -228,12 +227,6 @@ void CQFrame_Sys_Settings_Eib::slot_save() {
   cfg.TpUartReadTime = m_readtime->value();
   cfg.TpUartRoutingType = m_routing->isChecked() ? 1 : 0;
   slot_combo_gateway_activated(m_gateway->currentIndex());
-  for (int i = 0; i < EIBD_TUNNEL_COUNT; ++i) {
-    PutLatin1Field(cfg.KnxNetIp_Remote_Ip[i], sizeof(cfg.KnxNetIp_Remote_Ip[i]),
-                   m_gateways[i].address, sizeof(cfg.KnxNetIp_Remote_Ip[i]) - 1);
-    cfg.KnxNetIp_Port[i] = m_gateways[i].port;
-    cfg.KnxNetIp_Use_It[i] = m_gateways[i].use;
-  }
   PutLatin1Field(cfg.CommPort, sizeof(cfg.CommPort), m_comm_port->text(), sizeof(cfg.CommPort) - 1);
   for (int i = 0; i < 3; ++i) cfg.Addr_Sender[i] = static_cast<uint8_t>(m_sender[i]->value());
   const std::pair<_eib_unit*, QLabel*> points[] = {{&cfg.TimeserverAddress, m_timeserver},

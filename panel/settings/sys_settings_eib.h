@@ -5,15 +5,14 @@
 // (MSG_EIB_STATE), one state per gateway in KNXnet/IP mode.
 //
 // The gateway combo box switches which gateway the address, port and use
-// widgets show. Their edits are kept in the page's own copy of the eight
-// gateways until the page is saved, so nothing unsaved reaches CConfig (and
-// no other writer of the file can save it); showing the page again starts
-// from CConfig.
+// widgets show; a switch puts the shown gateway into CConfig's record, so
+// an unsaved gateway edit stays there when the page is left and shown again,
+// until CConfig reads the file anew (the next save, or the daemon sending
+// the file back).
 //
 // GUI thread only.
 #pragma once
 
-#include <QString>
 #include <cstdint>
 
 #include "config.h"
@@ -42,13 +41,6 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
   // The state label from the state of the gateway shown.
   void ShowGatewayState();
 
-  // One gateway as the page edits it.
-  struct Gateway {
-    QString address;
-    int32_t port = 0;
-    int32_t use = 0;
-  };
-
   QCheckBox* m_use_it = nullptr;
   QCheckBox* m_loopback = nullptr;
   QCheckBox* m_linked = nullptr;
@@ -70,7 +62,6 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
   QPushButton* m_button_save = nullptr;
   uint8_t m_gateway_state[EIBD_TUNNEL_COUNT][4] = {};
   int m_current_gateway = 0;
-  Gateway m_gateways[EIBD_TUNNEL_COUNT];
 
  public slots:
   void slot_use_it();

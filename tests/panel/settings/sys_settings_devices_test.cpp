@@ -1,7 +1,7 @@
-// The device pages of KNX/EIB (bus state from message 42, gateways kept by
-// the page until saved), CAN (device tree), Modbus and DMX (unit table) and
-// BACnet (object table): each saved into its file exactly as the daemon's
-// reader reads it and sent to the daemon.
+// The device pages of KNX/EIB (bus state from message 42, gateway edits held
+// in the store until the file is read again), CAN (device tree), Modbus and
+// DMX (unit table) and BACnet (object table): each saved into its file
+// exactly as the daemon's reader reads it and sent to the daemon.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -65,18 +65,40 @@ TEST_F(EibPage, GatewayStatesFromMessage42) {
   EXPECT_EQ(m_page->m_state->styleSheet(), Green());
 }
 
-TEST_F(EibPage, GatewayEditsStayInThePageUntilSaved) {
+TEST_F(EibPage, GatewayEditsLiveInTheStoreUntilTheFileIsReadAgain) {
   ShowPage();
   EXPECT_EQ(m_page->m_gateway_port->text(), "3671");  // defaults of a missing file
   m_page->m_gateway_addr->setText("127.0.0.5");
   SwitchGateway(1);
   EXPECT_EQ(m_page->m_gateway_addr->text(), "");
+  EXPECT_STREQ(g_config.m_eibd_config.KnxNetIp_Remote_Ip[0], "127.0.0.5");
   SwitchGateway(0);
   EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.5");
-  // Nothing reaches CConfig before the page is saved.
-  EXPECT_STREQ(g_config.m_eibd_config.KnxNetIp_Remote_Ip[0], "");
+  // Leaving the page and coming back without saving still shows it; so does
+  // the other gateway that was shown when the page was left.
+  m_page->m_gateway_port->setText("3700");
+  SwitchGateway(1);
+  m_page->m_gateway_addr->setText("127.0.0.7");
+  SwitchGateway(1);
   OtherTabAndBack();
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.7");
+  SwitchGateway(0);
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.5");
+  EXPECT_EQ(m_page->m_gateway_port->text(), "3700");
+  EXPECT_FALSE(ReadConfig("quarzel_eibd.ini").contains("127.0.0.5")) << "nothing saved";
+  // The daemon's file coming back replaces the edit with the file's value.
+  g_config.ReadSettingsFile("quarzel_eibd.ini");
+  Msg(MSG_FILE, FileMsg("quarzel_eibd.ini"));
   EXPECT_EQ(m_page->m_gateway_addr->text(), "");
+  EXPECT_EQ(m_page->m_gateway_port->text(), "3671");
+  // An emptied address line edit stores an empty address.
+  m_page->m_gateway_addr->setText("127.0.0.8");
+  SwitchGateway(1);
+  SwitchGateway(0);
+  m_page->m_gateway_addr->clear();
+  SwitchGateway(1);
+  EXPECT_STREQ(g_config.m_eibd_config.KnxNetIp_Remote_Ip[0], "");
+  SwitchGateway(0);
 
   m_page->m_gateway_addr->setText("127.0.0.6");
   m_page->m_gateway_port->setText("36710");
