@@ -117,27 +117,15 @@ void CQFrame_Sys_Settings_Net::slot_save() {
 
   const bool written =
       g_config.WriteNetwork() && g_config.UpdateMainIni({"IpAdressServer"});
-  if (!SettingsTransferWritten(written, kSysSettingsNetFile)) return;
-  m_relink_pending = m_relink_pending || relink;
-  m_reinit_pending = true;
-  CSettings_Main_Services* main = SettingsMainServices();
-  // Without a link no acknowledgement comes: the link moves at once.
-  if (main == nullptr || !main->link_connected()) finish_save();
-}
-
-void CQFrame_Sys_Settings_Net::finish_save() {
-  m_reinit_pending = false;
-  SettingsSendCmd(MSG_REINIT);
-  if (!m_relink_pending) return;
-  m_relink_pending = false;
+  // The daemon handles messages in the order received: it re-initialises
+  // its parts with the network file it has, then stores the new one, which
+  // its configuration watcher then reloads.
+  if (written) SettingsSendCmd(MSG_REINIT);
+  if (!SettingsTransferWritten(written, kSysSettingsNetFile) || !relink) return;
   if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
 }
 
 void CQFrame_Sys_Settings_Net::OnSvrMsg(int id, unsigned int size, const char* data) {
   if (!IsCreated()) return;
-  if (id == MSG_FILE_PUT_ACK && m_reinit_pending) {
-    finish_save();
-    return;
-  }
   ReloadOnFile(id, size, data, kSysSettingsNetFile);
 }

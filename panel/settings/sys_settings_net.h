@@ -2,9 +2,9 @@
 // telegram broadcast between daemons, the message link's port and the
 // password a panel must give) and the address of the daemon this panel
 // connects to ([Network] IpAdressServer of quarzel.ini). A save writes both
-// files, sends the network file and, once the daemon acknowledged it, asks
-// the daemon to re-initialise its parts (message 500); a changed server
-// address or port then moves the panel's link there.
+// files, asks the daemon to re-initialise its parts (message 500), sends the
+// network file and, when the server address or port changed, moves the
+// panel's link there.
 //
 // GUI thread only.
 #pragma once
@@ -24,8 +24,7 @@ class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Net(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // Once created: 62 of its own file reloads; the acknowledgement (61) of
-  // a saved file sends 500 and moves the link when its target changed.
+  // Once created: 62 of its own file reloads.
   void OnSvrMsg(int id, unsigned int size, const char* data);
 
   QLineEdit* m_broadcast_ip = nullptr;
@@ -37,15 +36,8 @@ class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Base {
   QLineEdit* m_server_password = nullptr;
   QLineEdit* m_server_port = nullptr;
   QPushButton* m_save = nullptr;
-  // A saved file waits for its acknowledgement; then whether the link must
-  // move.
-  bool m_reinit_pending = false;
-  bool m_relink_pending = false;
 
  public slots:
   void slot_save() override;
   void slot_load() override;
-
- private:
-  void finish_save();
 };

@@ -43,16 +43,21 @@ class FakeSettingsMain : public CMainWindow_Services,
   int transfer_file(const char* name) override {
     if (refused_files.count(name)) return 0;
     sent_files.emplace_back(name);
+    sent_order.push_back(std::string("file ") + name);
     return 1;
   }
   int send_link_msg(int id, uint32_t size, const void* payload) override {
     sent_ids.push_back(id);
+    sent_order.push_back("msg " + std::to_string(id));
     sent_msgs.emplace_back(id, std::string(static_cast<const char*>(payload), payload ? size : 0));
     return 1;
   }
   void set_user_switch_countdown(int seconds) override { user_countdown = seconds; }
   bool link_connected() override { return connected; }
-  void relink() override { ++relinks; }
+  void relink() override {
+    ++relinks;
+    sent_order.push_back("relink");
+  }
 
   QWidget* window = nullptr;
   int top_bar_updates = 0;
@@ -60,6 +65,8 @@ class FakeSettingsMain : public CMainWindow_Services,
   std::set<std::string> refused_files;  // transfer_file fails for these
   std::vector<int> sent_ids;
   std::vector<std::pair<int, std::string>> sent_msgs;
+  // Messages ("msg <id>"), transfers ("file <name>") and relinks, in order.
+  std::vector<std::string> sent_order;
   int user_countdown = -1;
   bool connected = true;
   int relinks = 0;

@@ -336,21 +336,20 @@ class NetPage : public PageTest<CQFrame_Sys_Settings_Net> {
   }
 };
 
-TEST_F(NetPage, SaveWaitsForTheAcknowledgementThenReinitialisesAndMovesTheLink) {
+TEST_F(NetPage, SaveReinitialisesThenSendsTheFileThenMovesTheLink) {
   ShowPage();
   EXPECT_EQ(m_page->m_server_password->echoMode(), QLineEdit::Password);
   EXPECT_EQ(m_page->m_server_ip->text(), QString("10.0.0.1"));
   m_page->m_server_port->setText("19002");
   m_page->m_broadcast_send->setChecked(true);
   m_page->m_save->click();
-  EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_network.ini"});
-  EXPECT_TRUE(m_main.sent_ids.empty()) << "500 waits for the file's acknowledgement";
-  EXPECT_EQ(m_main.relinks, 0);
+  const std::vector<std::string> moved = {"msg " + std::to_string(MSG_REINIT),
+                                          "file quarzel_network.ini", "relink"};
+  EXPECT_EQ(m_main.sent_order, moved);
+  // Acknowledgements, of this file or of any other, send nothing more.
   m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
-  EXPECT_EQ(m_main.sent_ids, std::vector<int>{MSG_REINIT});
-  EXPECT_EQ(m_main.relinks, 1);
   m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
-  EXPECT_EQ(m_main.sent_ids.size(), 1u) << "one acknowledgement per save";
+  EXPECT_EQ(m_main.sent_order, moved);
 
   CConfig daemon;
   DaemonConfig(daemon);
@@ -362,11 +361,14 @@ TEST_F(NetPage, SaveWaitsForTheAcknowledgementThenReinitialisesAndMovesTheLink) 
   EXPECT_EQ(MainIni("Global", "MaxDlg"), "12") << "other keys of quarzel.ini stay";
 
   // Only the password changed: the link stays.
+  m_main.sent_order.clear();
   m_page->m_server_password->setText("neu");
   m_page->m_save->click();
-  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  EXPECT_EQ(m_main.sent_order,
+            (std::vector<std::string>{"msg " + std::to_string(MSG_REINIT),
+                                      "file quarzel_network.ini"}));
   EXPECT_EQ(m_main.relinks, 1);
-  // A new address without a link: 500 and the move at once.
+  // A new address without a link: the same order, the link moves.
   m_main.connected = false;
   m_page->m_server_ip->setText("10.0.0.2");
   m_page->m_save->click();
