@@ -1,10 +1,13 @@
 // Cost of one 10-ms step of the logic engine with sheets of 100, 500 and
 // 2,000 blocks: gates, comparators, arithmetic and blinds, chained by
 // internal connections. Reports the idle step, a step in which a changed
-// value travels over the wires, and the hand-over of one telegram that
-// concerns no block.
+// value travels over the wires, a step in which a change travels a whole
+// chain of 500, 2,000 and 5,000 AND blocks to the last one's telegram (with
+// its share of the 10 ms between steps), and the hand-over of one telegram
+// that concerns no block.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,63 @@ void BM_LogicStepWithWireChange(benchmark::State& state) {
   state.counters["blocks"] = static_cast<double>(e.mgr.block_count());
 }
 BENCHMARK(BM_LogicStepWithWireChange)->Arg(100)->Arg(500)->Arg(2000);
+
+// A chain of AND blocks: block 0 reads a data point, block i the wire of
+// block i-1, the last block drives a data point. Every iteration toggles
+// the first input, and the change travels the whole chain within the step
+// until the last block sends its telegram.
+std::vector<_logic_gui_control> AndChain(int blocks) {
+  std::vector<_logic_gui_control> sheet;
+  for (int i = 0; i < blocks; ++i) {
+    _logic_gui_control rec = logic_control_zero();
+    rec.UseIt = 1;
+    rec.Active = 1;
+    rec.Typ = LOGIC_TYP_AND;
+    rec.Param[0] = 1;  // evaluate on every change
+    rec.ValueOutOn = 1;
+    rec.UseValueOutOn = rec.UseValueOutOff = 1;
+    rec.EibUnitIn[0] = i == 0 ? Slot("chain in", 3, 0, 1, 1) : Slot("_@ch_" + std::to_string(i - 1));
+    rec.EibUnitIn[1] = Slot("#1");
+    rec.EibUnitOut[0] =
+        i == blocks - 1 ? Slot("chain out", 3, 0, 2, 1) : Slot("_@ch_" + std::to_string(i));
+    sheet.push_back(rec);
+  }
+  return sheet;
+}
+
+void BM_LogicChangeThroughChain(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0));
+  CLogic_GUI mgr;
+  int64_t telegrams = 0;
+  mgr.SetTelegramSink([&](const _eib_telegram&) { ++telegrams; });
+  mgr.load_records(AndChain(blocks));
+  mgr.start();
+  mgr.propagate_outputs();
+  mgr.after_start();
+  for (int i = 0; i < 1000; ++i) mgr.tick_10ms();
+  const uint8_t group[3] = {3, 0, 1};
+  const uint8_t src[3] = {1, 1, 1};
+  int64_t iterations = 0;
+  double v = 0;  // the chain rests at 0: the first toggle sends
+  const int64_t before = telegrams;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, src, 1, v = v == 0 ? 1 : 0);
+    mgr.on_telegram(t);
+    mgr.tick_10ms();
+    ++iterations;
+  }
+  // Each step must carry its change to the end of the chain.
+  if (telegrams - before != iterations) {
+    state.SkipWithError(("the change did not reach the last block in its step: " + std::to_string(telegrams - before) + " of " + std::to_string(iterations)).c_str());
+  }
+  state.counters["blocks"] = blocks;
+  // What one such step takes of the 10 ms between steps.
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+  state.counters["share_of_10ms_%"] = took.count() / static_cast<double>(iterations) / 10e-3 * 100;
+}
+BENCHMARK(BM_LogicChangeThroughChain)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_LogicTelegramNoBlock(benchmark::State& state) {
   Engine e(static_cast<int>(state.range(0)));

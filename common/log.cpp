@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "eib_telegram.h"
+#include "log_writer.h"
 
 namespace {
 
@@ -110,12 +111,8 @@ void write_log(const char* fmt, ...) {
       text[len - 1] = '\n';
   }
   va_end(again);
-  // One stdio call under the stream lock keeps lines of different threads
-  // apart.
-  flockfile(stdout);
-  fwrite(text, 1, len, stdout);
-  fflush(stdout);
-  funlockfile(stdout);
+  // Whole texts go to the writer, so lines of different threads stay apart.
+  LogOutput(text, len);
   WriteLogHook hook = g_hook.load();
   if (hook) hook(text);
 }

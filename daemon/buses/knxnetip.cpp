@@ -555,6 +555,19 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
   KnxSetHeader(ack.header, KNX_TUNNELLING_ACK, sizeof(ack));
   ack.connection = {0x04, m_connect_channel.load(), connection.sequence, 0x00};
   PutData(reinterpret_cast<const uint8_t*>(&ack), sizeof(ack));
+  // The gateway's confirmation of a telegram this tunnel sent is that same
+  // telegram again: it was routed when it was sent and is not routed twice.
+  const uint8_t* cemi = frame + sizeof(_knx_tunnel_ack);
+  if (decoded && cemi[0] == CEMI_L_DATA_CON) {
+    m_confirmations.fetch_add(1);
+    const int ctrl1 = 2 + cemi[1];
+    if (ctrl1 < cemi_size && (cemi[ctrl1] & CEMI_CTRL1_CONFIRM_ERROR) != 0) {
+      m_failed_confirmations.fetch_add(1);
+      write_log("CKnxNetIp_Network::negative confirmation for %u/%u/%u\n", t.dest[0], t.dest[1],
+                t.dest[2]);
+    }
+    return;
+  }
   if (decoded) {
     DumpEibMsg("<-KnxNetIp: ", t, &from);
   } else {

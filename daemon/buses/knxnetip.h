@@ -30,7 +30,13 @@ constexpr uint16_t KNX_TUNNELLING_ACK = 0x0421;
 
 constexpr uint8_t KNX_HEADER_SIZE = 0x06;
 constexpr uint8_t KNX_PROTOCOL_VERSION = 0x10;
+// cEMI message codes: the request the daemon sends, the gateway's
+// confirmation of it, and a telegram from the bus.
 constexpr uint8_t CEMI_L_DATA_REQ = 0x11;
+constexpr uint8_t CEMI_L_DATA_CON = 0x2E;
+constexpr uint8_t CEMI_L_DATA_IND = 0x29;
+// Control field 1 of a confirmation: set when the telegram did not go out.
+constexpr uint8_t CEMI_CTRL1_CONFIRM_ERROR = 0x01;
 constexpr int KNX_DEFAULT_PORT = 3671;
 // Largest datagram the reader takes.
 constexpr int KNX_MAX_DATAGRAM = 256;
@@ -168,6 +174,10 @@ class CKnxNetIp_Network {
   uint8_t state_channel() const { return m_state_channel.load(); }
   uint8_t state_status() const { return m_state_status.load(); }
   uint8_t heartbeat_counter() const { return static_cast<uint8_t>(m_heartbeat.load()); }
+  // Confirmations (L_Data.con) of the daemon's own telegrams: how many came,
+  // and how many of them said the telegram did not go out.
+  uint32_t confirmations() const { return m_confirmations.load(); }
+  uint32_t failed_confirmations() const { return m_failed_confirmations.load(); }
   // Bound local port in host byte order (0 when closed).
   uint16_t local_port() const { return ntohs(m_local_port.load()); }
   // The dotted address datagrams go to.
@@ -218,6 +228,8 @@ class CKnxNetIp_Network {
   _knx_hpai m_gateway_data = {};
   uint8_t m_gateway_crd[4] = {};
 
+  std::atomic<uint32_t> m_confirmations{0};
+  std::atomic<uint32_t> m_failed_confirmations{0};
   std::atomic<uint8_t> m_sequence{0};
   std::atomic<uint16_t> m_remote_port{0};
   char m_local_text[255] = {};

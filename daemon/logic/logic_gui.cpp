@@ -123,14 +123,6 @@ void CLogic_GUI::index_blocks() {
   m_hears.Replace(m_by_addr);
 }
 
-void CLogic_GUI::output_changed(uint32_t pos) {
-  // Blocks write outputs while they are configured, before the marks exist;
-  // index_blocks settles those from the flags.
-  if (pos >= m_step_marks.size() || (m_step_marks[pos] & OUTPUT_CHANGED) != 0) return;
-  m_step_marks[pos] |= OUTPUT_CHANGED;
-  ++m_changed_blocks;
-}
-
 void CLogic_GUI::settle_mark(size_t pos) {
   const bool* changed = m_blocks[pos]->ctrl.OutputChanged;
   const bool any = std::any_of(changed, changed + LOGIC_SLOT_COUNT, [](bool c) { return c; });
@@ -345,7 +337,6 @@ void CLogic_GUI::emit_telegram(_eib_telegram& tel) {
   if (m_telegram_sink) m_telegram_sink(tel);
 }
 
-void CLogic_GUI::emit_debug(const _logic_gui_control& rec) {
-  if (!m_debug || !m_debug_sink) return;
+void CLogic_GUI::send_debug_state(const _logic_gui_control& rec) {
   m_debug_sink(make_logic_debug_state(rec));
 }

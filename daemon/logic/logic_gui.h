@@ -109,7 +109,10 @@ class CLogic_GUI {
 
   // Called by the blocks.
   void emit_telegram(_eib_telegram& tel);
-  void emit_debug(const _logic_gui_control& rec);
+  void emit_debug(const _logic_gui_control& rec) {
+    if (m_debug.load() && m_debug_sink) send_debug_state(rec);
+  }
+  void send_debug_state(const _logic_gui_control& rec);
   const uint8_t* sender_address() const { return m_sender.data(); }
 
   // Calls op of every unlocked block, in list order, once loaded.
@@ -120,7 +123,13 @@ class CLogic_GUI {
   void index_blocks();
   // A block's output changed (CLogic_GUI_Control::write_output): the block
   // at pos needs a wire pass in a coming step.
-  void output_changed(uint32_t pos);
+  void output_changed(uint32_t pos) {
+    // Blocks write outputs while they are configured, before the marks
+    // exist; index_blocks settles those from the flags.
+    if (pos >= m_step_marks.size() || (m_step_marks[pos] & OUTPUT_CHANGED) != 0) return;
+    m_step_marks[pos] |= OUTPUT_CHANGED;
+    ++m_changed_blocks;
+  }
   // The first changed output of the block at pos travels over its wires.
   void pass_first_changed(size_t pos);
   // Sets or clears the block's OUTPUT_CHANGED mark by its flags.

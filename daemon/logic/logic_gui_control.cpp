@@ -74,6 +74,12 @@ void CLogic_GUI_Control::configure(const _logic_gui_control& rec) {
         !unit.is_constant() && (unit.Addr_Write[0] > 15 || unit.Addr_Write[1] > 15);
   }
   parse_constants();
+  m_has_lock = ctrl.EibUnitSperre.Name[0] != '\0';
+  m_bus_outputs = 0;
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    const _eib_unit& unit = ctrl.EibUnitOut[i];
+    if (unit.Eis_Typ != EIS_NONE && unit.has_write_addr()) m_bus_outputs |= uint16_t(1u << i);
+  }
 }
 
 void CLogic_GUI_Control::parse_constants() {
@@ -146,8 +152,13 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
 }
 
 void CLogic_GUI_Control::write_output(int i, bool force) {
-  if (i < 0 || i >= LOGIC_SLOT_COUNT || !ctrl.Active || !sends_output(i)) return;
-  if (ctrl.EibUnitSperre.Name[0] != '\0' && ctrl.LockValue != 0.0) {
+  if (i < 0 || i >= LOGIC_SLOT_COUNT) return;
+  // An unforced write of an unchanged value on an unlocked block does
+  // nothing whatever the rules below say: leave at once.
+  const bool locked = m_has_lock && ctrl.LockValue != 0.0;
+  if (!force && !locked && ctrl.OutputValue[i] == ctrl.OutputSent[i]) return;
+  if (!ctrl.Active || !sends_output(i)) return;
+  if (locked) {
     ctrl.OutputValue[i] = 0.0;
     ctrl.OutputSent[i] = 0.0;
     if (force) send_debug();
@@ -159,8 +170,7 @@ void CLogic_GUI_Control::write_output(int i, bool force) {
   if (m_owner) m_owner->output_changed(m_pos);
   send_debug();
 
-  const _eib_unit& unit = ctrl.EibUnitOut[i];
-  if (unit.Eis_Typ == EIS_NONE || !unit.has_write_addr()) return;
+  if ((m_bus_outputs & (1u << i)) == 0) return;
   send_output_telegram(i);
 }
 

@@ -136,6 +136,12 @@ class CLogic_GUI_Control {
   CLogic_GUI* m_owner = nullptr;
   uint32_t m_pos = 0;  // place in the owner's list
   uint8_t m_tick_use = ALL_TICKS;
+  // Taken from the record when the block is configured, so that a pass
+  // over the outputs reads no slot record: the outputs whose value goes
+  // out as a telegram (a type and a write address), and whether a lock
+  // data point is set.
+  uint16_t m_bus_outputs = 0;
+  bool m_has_lock = false;
   std::vector<Wire> m_wires;
 };
 

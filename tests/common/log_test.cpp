@@ -22,6 +22,7 @@
 #include "german_locale.h"
 
 #include "eib_telegram.h"
+#include "log_writer.h"
 
 extern char** environ;
 
@@ -71,9 +72,11 @@ _eib_telegram Telegram(uint8_t eis, double value, uint8_t cmd = CMD_WRITE,
 }
 
 TEST_F(LogTest, PrintsOnceFormattedAndCallsHook) {
+  FlushLog();  // earlier lines stay out of the capture
   testing::internal::CaptureStdout();
   write_log("100%% sure %s %d\n", "50%s", 7);
   write_log("%s", "");
+  FlushLog();  // what the writer holds goes out first
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "100% sure 50%s 7\n");
   ASSERT_EQ(g_hook_texts.size(), 2u);
@@ -83,11 +86,13 @@ TEST_F(LogTest, PrintsOnceFormattedAndCallsHook) {
 
 TEST_F(LogTest, LongMessageIsCutTo4095AndKeepsItsLineBreak) {
   std::string big(10000, 'x');
+  FlushLog();  // earlier lines stay out of the capture
   testing::internal::CaptureStdout();
   write_log("%s|tail\n", big.c_str());
   write_log("next\n");
   write_log("%s", (big + "\n").c_str());
   write_log("%s", big.c_str());  // a text without a line break gets none
+  FlushLog();  // what the writer holds goes out first
   std::string out = testing::internal::GetCapturedStdout();
   const std::string cut = std::string(4094, 'x') + "\n";
   EXPECT_EQ(out, cut + "next\n" + cut + std::string(4095, 'x'));
@@ -111,6 +116,7 @@ TEST_F(LogTest, NumbersIgnoreTheProcessLocale) {
 TEST_F(LogTest, LinesOfThreadsNeverInterleave) {
   SetWriteLogHook(nullptr);
   const int kThreads = 8, kLines = 300;
+  FlushLog();  // earlier lines stay out of the capture
   testing::internal::CaptureStdout();
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -120,6 +126,7 @@ TEST_F(LogTest, LinesOfThreadsNeverInterleave) {
     });
   }
   for (auto& th : threads) th.join();
+  FlushLog();  // what the writer holds goes out first
   std::string out = testing::internal::GetCapturedStdout();
   std::istringstream in(out);
   std::string line;
@@ -143,9 +150,11 @@ TEST_F(LogTest, TraceLineColumns) {
                          "CMD_WRITE\t" + std::string(2, ' ') +          // command, 12
                          "FROM_BUS\t" + std::string(3, ' ') +           // origin, 12
                          "\n";
+  FlushLog();  // earlier lines stay out of the capture
   testing::internal::CaptureStdout();
   g_hook_texts.clear();
   DumpEibMsg("->NV: ", Telegram(5, 21.5), nullptr);
+  FlushLog();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
   EXPECT_EQ(Joined(), expected);
 
@@ -214,10 +223,12 @@ TEST_F(LogTest, TraceLeavesTelegramUnchanged) {
 
 TEST_F(LogTest, TraceOffWritesNothing) {
   SetTelegramTrace(false);
+  FlushLog();  // earlier lines stay out of the capture
   testing::internal::CaptureStdout();
   DumpEibMsg("->TCP: ", Telegram(5, 21.5), nullptr);
   DumpEibMsg("<-NV: ", Telegram(1, 1), nullptr);
   write_log("other\n");
+  FlushLog();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "other\n");
 }
 

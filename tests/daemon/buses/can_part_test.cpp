@@ -14,6 +14,7 @@
 #include "buses/can_adapter_udp.h"
 #include "buses/cand.h"
 #include "clock.h"
+#include "log_writer.h"
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "parts.h"
@@ -174,8 +175,10 @@ class CanPart : public ::testing::Test {
 TEST_F(CanPart, StartRegistersIdsAndResetsSilentModulesOnce) {
   hhio8_module();
   make_part();
+  FlushLog();  // earlier lines stay out of the capture
   testing::internal::CaptureStdout();
   EXPECT_EQ(1, part->start());
+  FlushLog();  // what the writer holds goes out first
   std::string out = testing::internal::GetCapturedStdout();
   // The UDP link's reader thread starts and ends meanwhile and may log in
   // the middle of the dots: leave out its own lines.

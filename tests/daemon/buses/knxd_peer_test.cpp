@@ -138,6 +138,14 @@ TEST_F(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
   EXPECT_TRUE(heard) << monitor();
   EXPECT_NE(monitor().find("0C 1A"), std::string::npos) << monitor();
   listener.stop();
+  // The server confirms each of our telegrams; the confirmation is not
+  // taken for a telegram from the bus.
+  EXPECT_TRUE(wait_until([&] { return tunnel.confirmations() >= 1; }));
+  EXPECT_EQ(tunnel.failed_confirmations(), 0u);
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    for (const _eib_telegram& r : received) EXPECT_NE(r.dest[0], 1) << "own telegram routed back";
+  }
 
   // Bus to client: a write from knxtool arrives as a routed telegram.
   Child writer;

@@ -205,6 +205,22 @@ TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
     EXPECT_EQ(telegrams[0].data[1], 0x1A);
   }
 
+  // The gateway's confirmation of the daemon's own telegram is acknowledged
+  // and counted, not routed as a second copy; a negative one is logged.
+  std::vector<uint8_t> con = cemi_ind(1, {0x81});
+  con[0] = CEMI_L_DATA_CON;
+  gateway.answer(tunnelling_request(5, 43, con));
+  EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 43, 0x00}));
+  con[2] |= CEMI_CTRL1_CONFIRM_ERROR;
+  gateway.answer(tunnelling_request(5, 44, con));
+  EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 44, 0x00}));
+  EXPECT_TRUE(wait_until([&] { return tunnel.confirmations() == 2; }));
+  EXPECT_EQ(tunnel.failed_confirmations(), 1u);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::negative confirmation for 2/3/4\n"), 1);
+  EXPECT_EQ(telegram_count(), 1u);
+
   // Heartbeat: 60 quiet calls in state 4, the 61st goes back to state 2.
   for (int i = 0; i < 60; i++) tunnel.check_connection();
   EXPECT_EQ(tunnel.connection_state(), 4);

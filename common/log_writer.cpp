@@ -1,0 +1,164 @@
+#include "log_writer.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "thread.h"
+
+namespace {
+
+void WriteOut(const char* text, size_t len) {
+  flockfile(stdout);
+  fwrite(text, 1, len, stdout);
+  fflush(stdout);
+  funlockfile(stdout);
+}
+
+class CLogWriter {
+ public:
+  void output(const char* text, size_t len) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_started && !m_ended) start(lock);
+    if (!m_started) {
+      // No writer (the program is ending, or no thread could be had).
+      lock.unlock();
+      WriteOut(text, len);
+      return;
+    }
+    if (m_pending.size() >= kLogPendingMax) {
+      const uint64_t target = m_appended;
+      m_flush_now = true;
+      m_wake.notify_one();
+      m_written_cv.wait(lock, [&] { return m_written >= target || !m_started; });
+      if (!m_started) {
+        lock.unlock();
+        WriteOut(text, len);
+        return;
+      }
+    }
+    const bool first = m_pending.empty();
+    m_pending.append(text, len);
+    ++m_appended;
+    if (first) m_wake.notify_one();
+  }
+
+  void flush() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_started) {
+      const uint64_t target = m_appended;
+      m_flush_now = true;
+      m_wake.notify_one();
+      m_written_cv.wait(lock, [&] { return m_written >= target || !m_started; });
+    }
+    lock.unlock();
+    fflush(stdout);
+  }
+
+  // At the program's end: everything out, the writer ended, later text is
+  // written directly.
+  void end() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_ended = true;
+    if (!m_started) return;
+    m_stopping = true;
+    m_wake.notify_one();
+    std::thread writer = std::move(m_thread);
+    lock.unlock();
+    writer.join();
+  }
+
+  // In the child of a fork: the writer thread is not there, its lock may
+  // have been held by it; start over with direct writes until a new writer.
+  void after_fork_in_child() {
+    new (&m_lock) std::mutex();
+    new (&m_wake) std::condition_variable();
+    new (&m_written_cv) std::condition_variable();
+    new (&m_thread) std::thread();
+    new (&m_pending) std::string();
+    m_started = false;
+    m_stopping = false;
+    m_flush_now = false;
+    m_appended = m_written = 0;
+  }
+
+ private:
+  void start(std::unique_lock<std::mutex>& lock) {
+    (void)lock;
+    try {
+      m_thread = StartThread([this] { run(); });
+    } catch (const std::system_error&) {
+      return;
+    }
+    m_started = true;
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      atexit([] { Writer().end(); });
+    }
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      m_wake.wait(lock, [&] { return !m_pending.empty() || m_stopping; });
+      // Lines that come within the next 100 ms go out with this one.
+      if (!m_stopping && !m_flush_now) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(kLogFlushMs),
+                        [&] { return m_stopping || m_flush_now; });
+      }
+      std::string batch;
+      batch.swap(m_pending);
+      const uint64_t upto = m_appended;
+      m_flush_now = false;
+      lock.unlock();
+      if (!batch.empty()) WriteOut(batch.data(), batch.size());
+      lock.lock();
+      m_written = upto;
+      m_written_cv.notify_all();
+      if (m_stopping && m_pending.empty()) break;
+    }
+    m_started = false;
+    m_written_cv.notify_all();
+  }
+
+ public:
+  static CLogWriter& Writer();
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::condition_variable m_written_cv;
+  std::thread m_thread;
+  std::string m_pending;
+  bool m_started = false;
+  bool m_ended = false;
+  bool m_stopping = false;
+  bool m_flush_now = false;
+  uint64_t m_appended = 0;
+  uint64_t m_written = 0;
+};
+
+CLogWriter& CLogWriter::Writer() {
+  // Never destroyed: threads may log while static objects go.
+  static CLogWriter* writer = [] {
+    CLogWriter* w = new CLogWriter();
+    pthread_atfork(nullptr, nullptr, [] { Writer().after_fork_in_child(); });
+    return w;
+  }();
+  return *writer;
+}
+
+}  // namespace
+
+void LogOutput(const char* text, size_t len) { CLogWriter::Writer().output(text, len); }
+
+void FlushLog() { CLogWriter::Writer().flush(); }
