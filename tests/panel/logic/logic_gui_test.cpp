@@ -550,10 +550,17 @@ TEST_F(LogicGuiTest, TelegramsReachMonitorBlocksOnly) {
   CQFrame_Logic_GUI* gui = MakeGui();
   auto* monitor = qobject_cast<CQFrame_Logic_GUI_Control_TGM_MON*>(gui->controls()[0].get());
   ASSERT_NE(monitor, nullptr);
-  gui->m_tab_widget->setCurrentIndex(3);
+  // The monitor lies on page 3 while page 0 is shown: it lists all the same.
+  ASSERT_EQ(gui->m_tab_widget->currentIndex(), 0);
   const _eib_telegram t = Telegram(CMD_WRITE, 1, 2, 3, EIS_SWITCH, 1);
   gui->receive_telegram(&t);
-  EXPECT_FALSE(monitor->m_monitor_text->toPlainText().isEmpty());
+  EXPECT_EQ(monitor->m_monitor_text->toPlainText(), tgm_monitor_line(t));
+  // While the editor page is hidden nothing is listed, nor when it is shown
+  // again.
+  gui->hide_page();
+  gui->receive_telegram(&t);
+  gui->show_page();
+  EXPECT_EQ(monitor->m_monitor_text->toPlainText(), tgm_monitor_line(t));
 }
 
 }  // namespace
