@@ -463,7 +463,7 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   EXPECT_EQ(gui->controls().size(), 2u);
 }
 
-TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
+TEST_F(LogicGuiTest, ExportWritesThePageInALowerCaseFileAndClearsIt) {
   WriteConfigFile(LOGIC_FILE_NAME,
                   "[Control_0]\nUseIt=1\nTyp=0\nName=A\n\n[Control_1]\nUseIt=1\nTyp=0\nPage=1\n\n"
                   "[Control_2]\nUseIt=1\nTyp=1\nName=C\nEibUnitOut_0=_@ac_z\n\n");
@@ -471,7 +471,7 @@ TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
   const QString dir = m_dir.path() + "/Export";
   ASSERT_TRUE(QDir().mkpath(dir));
   // An earlier, longer export at the same path.
-  QFile old(dir + "/Pumpe.gux");
+  QFile old(dir + "/pumpe.gux");
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("[Control_0]\nUseIt=1\n\n[Control_1]\nUseIt=1\n\n[Control_2]\nUseIt=1\n\n");
   old.close();
@@ -480,7 +480,9 @@ TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
     return 1;
   });
   gui->slot_page_export();
-  CIniFile ini((dir + "/Pumpe.gux").toStdString());
+  // The file name in lower case, in the folder as chosen.
+  EXPECT_FALSE(QFile::exists(dir + "/Pumpe.gux"));
+  CIniFile ini((dir + "/pumpe.gux").toStdString());
   EXPECT_EQ(ini.GetSectionCount(), 2);
   EXPECT_EQ(ini.GetString("Control_0", "Name", ""), "A");
   EXPECT_EQ(ini.GetString("Control_1", "Name", ""), "C");
@@ -491,7 +493,9 @@ TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
     return 1;
   });
   gui->slot_page_export();
-  EXPECT_TRUE(QFile::exists(dir + "/Zwei.GUX"));
+  EXPECT_TRUE(QFile::exists(dir + "/zwei.gux"));
+  EXPECT_FALSE(QFile::exists(dir + "/zwei.gux.gux"));
+  EXPECT_FALSE(QFile::exists(dir + "/Zwei.GUX"));
   // A page without blocks writes nothing.
   gui->m_tab_widget->setCurrentIndex(2);
   m_prompt.push_fn([dir](QDialog* dlg) {
