@@ -346,6 +346,54 @@ TEST_F(LogicGuiTest, AddedBlocksCascadeFromTheScrollPosition) {
   EXPECT_FALSE(gui->controls()[0]->is_selected());
 }
 
+// Every pin of the block's shown rows lies whole inside the block, at its
+// full height, and the record holds the widget's size.
+void ExpectPinsFit(const CQFrame_Logic_GUI_Control* block, const std::string& what) {
+  EXPECT_EQ(block->m_control.W, block->width()) << what;
+  EXPECT_EQ(block->m_control.H, block->height()) << what;
+  for (const CQFrame_Logic_GUI_Control_Eib_Button_Grp* row : {block->inputs(), block->outputs()}) {
+    if (row->isHidden() || row->pin_count() == 0) continue;
+    EXPECT_EQ(row->height(), PIN_HEIGHT * row->pin_count()) << what;
+    const QRect area(row->mapTo(block, QPoint(0, 0)), row->size());
+    EXPECT_TRUE(block->contentsRect().contains(area))
+        << what << ": " << row->pin_count() << " pins at y " << area.top() << ".."
+        << area.bottom() << " in a block " << block->height() << " high";
+  }
+}
+
+TEST_F(LogicGuiTest, EveryAddedBlockIsAsLargeAsItsPinsNeed) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  for (const LogicCatalogueEntry& e : logic_catalogue()) {
+    if (!e.text) continue;
+    ASSERT_TRUE(gui->slot_button_add(e.slot)) << e.slot;
+    const CQFrame_Logic_GUI_Control* block = gui->controls().back().get();
+    EXPECT_GE(block->width(), e.block.w) << e.slot;
+    EXPECT_GE(block->height(), e.block.h) << e.slot;
+    ExpectPinsFit(block, e.slot);
+  }
+}
+
+TEST_F(LogicGuiTest, ALoadedBlockTooSmallForItsPinsGrowsAlsoOnAPageNotShown) {
+  // The weekday clock's size of the catalogue, on page 5 and on the page
+  // shown.
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=70\nW=298\nH=82\nPage=5\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=70\nW=298\nH=82\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_EQ(gui->controls().size(), 2u);
+  const CQFrame_Logic_GUI_Control* hidden = gui->controls()[0].get();
+  const CQFrame_Logic_GUI_Control* shown = gui->controls()[1].get();
+  ExpectPinsFit(shown, "page shown");
+  // Known at once, not only when the page is shown: the sheet as loaded is
+  // the sheet as it would be saved.
+  EXPECT_EQ(hidden->m_control.H, shown->m_control.H);
+  EXPECT_EQ(hidden->height(), shown->height());
+  EXPECT_FALSE(gui->has_unsaved_changes());
+  gui->m_tab_widget->setCurrentIndex(5);
+  ExpectPinsFit(hidden, "page 5");
+  EXPECT_FALSE(gui->has_unsaved_changes());
+}
+
 TEST_F(LogicGuiTest, TreeListsBlocksAndPinsWithLockLast) {
   WriteConfigFile(LOGIC_FILE_NAME,
                   "[Control_0]\nUseIt=1\nTyp=21\nActive=0\nName=NN\nEibUnitIn_2=#5\n"
