@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "controls/control_services.h"
 #include "eis_codec.h"
+#include "logic_gui_page.h"
 #include "number_text.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"
@@ -209,8 +210,21 @@ void CQFrame_Logic_GUI_Control_TGM_MON::set_logic_control(const _logic_gui_contr
   m_monitor_text->setStyleSheet("font-family: \"Courier\"; font-size: 8pt;");
 }
 
+bool CQFrame_Logic_GUI_Control_TGM_MON::listening() const {
+  // A monitor on a page whose tab is not shown still lists: what counts is
+  // the editor page it lies on. Outside an editor, the block itself.
+  const QWidget* page = this;
+  for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (qobject_cast<const CQFrame_Logic_GUI*>(w)) {
+      page = w;
+      break;
+    }
+  }
+  return page->isVisible();
+}
+
 void CQFrame_Logic_GUI_Control_TGM_MON::add_telegram(const _eib_telegram& tel) {
-  if (!isVisible() || !tgm_monitor_passes(tel, m_control.EibUnitOut, TOOL_BLOCK_ROWS)) return;
+  if (!listening() || !tgm_monitor_passes(tel, m_control.EibUnitOut, TOOL_BLOCK_ROWS)) return;
   QString line = tgm_monitor_line(tel);
   if (m_log_time->isChecked()) {
     line.prepend(QDateTime::fromMSecsSinceEpoch(get_time_ms()).toString("hh.mm.ss.zzz "));

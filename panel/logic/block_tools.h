@@ -63,8 +63,9 @@ class CQFrame_Logic_GUI_Control_TGM_MON : public CQFrame_Logic_GUI_Control {
  public:
   explicit CQFrame_Logic_GUI_Control_TGM_MON(QWidget* parent);
   void set_logic_control(const _logic_gui_control& control) override;
-  // Lists the telegram while the block is on screen and it passes the
-  // filter of the output units.
+  // Lists the telegram while the logic editor page is shown (whichever of
+  // its pages the monitor lies on) and it passes the filter of the output
+  // units.
   void add_telegram(const _eib_telegram& tel);
 
   QTextEdit* m_monitor_text;
@@ -75,6 +76,10 @@ class CQFrame_Logic_GUI_Control_TGM_MON : public CQFrame_Logic_GUI_Control {
  public slots:
   void slot_copy();
   void slot_clear();
+
+ private:
+  // True while the editor page holding the monitor is shown.
+  bool listening() const;
 };
 
 class CQFrame_Logic_GUI_Control_Comment : public CQFrame_Logic_GUI_Control {

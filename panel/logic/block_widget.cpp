@@ -43,6 +43,9 @@ CQFrame_Logic_GUI_Control::CQFrame_Logic_GUI_Control(QWidget* parent)
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(1, 1, 1, 1);
   grid->setSpacing(2);
+  // A block is never smaller than its title, pins and body widgets need:
+  // a size from a record or a drag below that is raised to it.
+  grid->setSizeConstraint(QLayout::SetMinimumSize);
   m_top = new CQFrame_Logic_GUI_Control_Top(this, this);
   grid->addWidget(m_top, 0, 0, 1, 6);
   m_body = new QFrame(this);
@@ -101,11 +104,14 @@ void CQFrame_Logic_GUI_Control::move_to(int x, int y) {
 }
 
 void CQFrame_Logic_GUI_Control::set_geometry(int x, int y, int w, int h) {
+  // The minimum size follows the pins the subclass gave the block; on a
+  // page not shown the layout would learn of them only when shown.
+  layout()->activate();
   setGeometry(x, y, w, h);
   m_control.X = x;
   m_control.Y = y;
-  m_control.W = w;
-  m_control.H = h;
+  m_control.W = width();
+  m_control.H = height();
   repaint_canvas();
 }
 

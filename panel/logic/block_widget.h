@@ -52,7 +52,8 @@ class CQFrame_Logic_GUI_Control : public QFrame {
   bool is_selected() const;
   // Moves to (x, y) in canvas coordinates and stores the position.
   void move_to(int x, int y);
-  // Sets the geometry and stores position and size.
+  // Sets the geometry and stores position and size; a size below what the
+  // block's layout needs is raised to that (and stored so).
   void set_geometry(int x, int y, int w, int h);
 
   CQFrame_Logic_GUI_Control_Top* top() const { return m_top; }

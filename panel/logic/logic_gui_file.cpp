@@ -2,7 +2,9 @@
 // daemon's messages (live block values, received files) and the page
 // export.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <cstring>
@@ -276,9 +278,12 @@ void CQFrame_Logic_GUI::slot_page_export() {
   if (!Prompt()->run(PromptKind::File, &dlg, caption)) return;
   const QStringList chosen = dlg.selectedFiles();
   if (chosen.isEmpty() || chosen[0].isEmpty()) return;
-  // The path keeps its letter case, so the chosen folder is the one written.
-  QString path = chosen[0];
-  if (!path.contains(QLatin1String(kGuxSuffix), Qt::CaseInsensitive)) path += kGuxSuffix;
+  // Export files are named in lower case; the folder keeps its letter case,
+  // so the file lands in the folder that was chosen.
+  const QFileInfo info(chosen[0]);
+  QString file = info.fileName().toLower();
+  if (!file.contains(QLatin1String(kGuxSuffix))) file += kGuxSuffix;
+  const QString path = info.dir().filePath(file);
   if (m_loading) return;
   m_loading = true;
   CIniFile ini(std::string(path.toLocal8Bit().constData()));

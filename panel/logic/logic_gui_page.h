@@ -204,7 +204,9 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // --- block list ---
   // Appends a created block (the list owns it).
   void append_control(CQFrame_Logic_GUI_Control* control);
-  // Removes and deletes a block; empties the find results.
+  // Takes a block off the sheet (hidden, cut off from the editor's slots)
+  // and deletes it once control is back in the event loop; empties the
+  // find results.
   void remove_control(CQFrame_Logic_GUI_Control* control);
   const std::vector<std::unique_ptr<CQFrame_Logic_GUI_Control>>& controls() const {
     return m_controls;

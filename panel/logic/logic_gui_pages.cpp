@@ -210,7 +210,15 @@ void CQFrame_Logic_GUI::append_control(CQFrame_Logic_GUI_Control* control) {
 void CQFrame_Logic_GUI::remove_control(CQFrame_Logic_GUI_Control* control) {
   drop_pending_connection();
   m_find->clear_results();
-  m_controls.erase(std::remove_if(m_controls.begin(), m_controls.end(),
-                                  [control](const auto& b) { return b.get() == control; }),
-                   m_controls.end());
+  const auto it = std::find_if(m_controls.begin(), m_controls.end(),
+                               [control](const auto& b) { return b.get() == control; });
+  if (it == m_controls.end()) return;
+  // The block leaves the sheet now but is deleted only once control is back
+  // in the event loop: the removal may come from the block's own key
+  // handler, which Qt still runs on the block after the slot returns.
+  CQFrame_Logic_GUI_Control* block = it->release();
+  m_controls.erase(it);
+  block->disconnect(this);
+  block->hide();
+  block->deleteLater();
 }

@@ -179,10 +179,8 @@ void CQFrame_Logic_GUI::slot_copy_to(CQFrame_Logic_GUI_Control* control) {
   const unsigned typed = keyboard.m_text.toUInt(&ok);
   rec.Page = ok && typed < static_cast<unsigned>(m_page_count) ? static_cast<int>(typed) : 0;
   rec.ID = m_next_id++;
-  // The copy must not drive the wires of the original's outputs.
-  for (_eib_unit& out : rec.EibUnitOut) {
-    if (std::strstr(out.Name, LOGIC_CONNECTION_PREFIX)) out.Name[0] = '\0';
-  }
+  // The copy keeps every slot name, its outputs' connections too: it is
+  // wired like the block it was copied from (pasting drops them instead).
   CQFrame_Logic_GUI_Control* block = create_control(rec, container(rec.Page));
   if (!block) return;
   append_control(block);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <cstring>
@@ -146,7 +147,7 @@ TEST_F(LogicGuiOps, PasteCascadesWithoutConnectionNames) {
   EXPECT_FALSE(Block(2)->is_selected());
 }
 
-TEST_F(LogicGuiOps, CopyToPageAsksForThePageAndDropsOutputConnections) {
+TEST_F(LogicGuiOps, CopyToPageAsksForThePageAndKeepsTheWires) {
   CQFrame_Logic_GUI* gui = MakeWith(2);
   Arm();
   Wire(0, 0, 1, 0);
@@ -162,7 +163,10 @@ TEST_F(LogicGuiOps, CopyToPageAsksForThePageAndDropsOutputConnections) {
     EXPECT_EQ(copy.Page, c.page) << c.typed;
     EXPECT_EQ(copy.X, Block(0)->m_control.X + 10);
     EXPECT_STREQ(copy.EibUnitIn[0].Name, "Taster");
-    EXPECT_STREQ(copy.EibUnitOut[0].Name, "") << "two outputs never drive one wire";
+    // The copy's output carries the same connection: it draws the copied
+    // block's wire to block 1.
+    EXPECT_STREQ(copy.EibUnitOut[0].Name, Block(0)->m_control.EibUnitOut[0].Name);
+    EXPECT_TRUE(logic_is_wire(copy, 0, Block(1)->m_control, 0)) << c.typed;
     EXPECT_TRUE(gui->controls().back()->is_selected());
   }
   EXPECT_EQ(gui->m_tab_widget->currentIndex(), 0);
@@ -190,6 +194,31 @@ TEST_F(LogicGuiOps, DeleteSelectsTheNextAndClearsFindResults) {
   gui->slot_cut(Block(0));
   EXPECT_EQ(gui->m_copy_control.OutputValue[0], 4.5);
   EXPECT_EQ(gui->controls().size(), 1u);
+}
+
+TEST_F(LogicGuiOps, KeysDeleteAndCutABlockOnlyAfterItsKeyHandler) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  for (const Case& c : {Case{Qt::Key_Delete, Qt::NoModifier}, Case{Qt::Key_X, Qt::ControlModifier}}) {
+    CQFrame_Logic_GUI* gui = MakeWith(2);
+    QPointer<CQFrame_Logic_GUI_Control> block = Block(0);
+    block->setFocus();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(block, &press);
+    // Off the sheet at once, but the widget outlives the handler that Qt
+    // is still running on it.
+    ASSERT_FALSE(block.isNull()) << "deleted inside its own key handler";
+    EXPECT_EQ(gui->controls().size(), 1u);
+    EXPECT_NE(Block(0), block.data());
+    EXPECT_FALSE(block->isVisible());
+    // The release of the same key press still reaches the widget.
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+    QApplication::sendEvent(block, &release);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(block.isNull());
+  }
 }
 
 TEST_F(LogicGuiOps, ReloadClearsFindResultsAndThePendingConnection) {

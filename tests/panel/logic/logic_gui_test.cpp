@@ -346,6 +346,54 @@ TEST_F(LogicGuiTest, AddedBlocksCascadeFromTheScrollPosition) {
   EXPECT_FALSE(gui->controls()[0]->is_selected());
 }
 
+// Every pin of the block's shown rows lies whole inside the block, at its
+// full height, and the record holds the widget's size.
+void ExpectPinsFit(const CQFrame_Logic_GUI_Control* block, const std::string& what) {
+  EXPECT_EQ(block->m_control.W, block->width()) << what;
+  EXPECT_EQ(block->m_control.H, block->height()) << what;
+  for (const CQFrame_Logic_GUI_Control_Eib_Button_Grp* row : {block->inputs(), block->outputs()}) {
+    if (row->isHidden() || row->pin_count() == 0) continue;
+    EXPECT_EQ(row->height(), PIN_HEIGHT * row->pin_count()) << what;
+    const QRect area(row->mapTo(block, QPoint(0, 0)), row->size());
+    EXPECT_TRUE(block->contentsRect().contains(area))
+        << what << ": " << row->pin_count() << " pins at y " << area.top() << ".."
+        << area.bottom() << " in a block " << block->height() << " high";
+  }
+}
+
+TEST_F(LogicGuiTest, EveryAddedBlockIsAsLargeAsItsPinsNeed) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  for (const LogicCatalogueEntry& e : logic_catalogue()) {
+    if (!e.text) continue;
+    ASSERT_TRUE(gui->slot_button_add(e.slot)) << e.slot;
+    const CQFrame_Logic_GUI_Control* block = gui->controls().back().get();
+    EXPECT_GE(block->width(), e.block.w) << e.slot;
+    EXPECT_GE(block->height(), e.block.h) << e.slot;
+    ExpectPinsFit(block, e.slot);
+  }
+}
+
+TEST_F(LogicGuiTest, ALoadedBlockTooSmallForItsPinsGrowsAlsoOnAPageNotShown) {
+  // The weekday clock's size of the catalogue, on page 5 and on the page
+  // shown.
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=70\nW=298\nH=82\nPage=5\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=70\nW=298\nH=82\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_EQ(gui->controls().size(), 2u);
+  const CQFrame_Logic_GUI_Control* hidden = gui->controls()[0].get();
+  const CQFrame_Logic_GUI_Control* shown = gui->controls()[1].get();
+  ExpectPinsFit(shown, "page shown");
+  // Known at once, not only when the page is shown: the sheet as loaded is
+  // the sheet as it would be saved.
+  EXPECT_EQ(hidden->m_control.H, shown->m_control.H);
+  EXPECT_EQ(hidden->height(), shown->height());
+  EXPECT_FALSE(gui->has_unsaved_changes());
+  gui->m_tab_widget->setCurrentIndex(5);
+  ExpectPinsFit(hidden, "page 5");
+  EXPECT_FALSE(gui->has_unsaved_changes());
+}
+
 TEST_F(LogicGuiTest, TreeListsBlocksAndPinsWithLockLast) {
   WriteConfigFile(LOGIC_FILE_NAME,
                   "[Control_0]\nUseIt=1\nTyp=21\nActive=0\nName=NN\nEibUnitIn_2=#5\n"
@@ -463,7 +511,7 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   EXPECT_EQ(gui->controls().size(), 2u);
 }
 
-TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
+TEST_F(LogicGuiTest, ExportWritesThePageInALowerCaseFileAndClearsIt) {
   WriteConfigFile(LOGIC_FILE_NAME,
                   "[Control_0]\nUseIt=1\nTyp=0\nName=A\n\n[Control_1]\nUseIt=1\nTyp=0\nPage=1\n\n"
                   "[Control_2]\nUseIt=1\nTyp=1\nName=C\nEibUnitOut_0=_@ac_z\n\n");
@@ -471,7 +519,7 @@ TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
   const QString dir = m_dir.path() + "/Export";
   ASSERT_TRUE(QDir().mkpath(dir));
   // An earlier, longer export at the same path.
-  QFile old(dir + "/Pumpe.gux");
+  QFile old(dir + "/pumpe.gux");
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("[Control_0]\nUseIt=1\n\n[Control_1]\nUseIt=1\n\n[Control_2]\nUseIt=1\n\n");
   old.close();
@@ -480,7 +528,9 @@ TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
     return 1;
   });
   gui->slot_page_export();
-  CIniFile ini((dir + "/Pumpe.gux").toStdString());
+  // The file name in lower case, in the folder as chosen.
+  EXPECT_FALSE(QFile::exists(dir + "/Pumpe.gux"));
+  CIniFile ini((dir + "/pumpe.gux").toStdString());
   EXPECT_EQ(ini.GetSectionCount(), 2);
   EXPECT_EQ(ini.GetString("Control_0", "Name", ""), "A");
   EXPECT_EQ(ini.GetString("Control_1", "Name", ""), "C");
@@ -491,7 +541,9 @@ TEST_F(LogicGuiTest, ExportWritesThePageKeepsCaseAndClearsTheFile) {
     return 1;
   });
   gui->slot_page_export();
-  EXPECT_TRUE(QFile::exists(dir + "/Zwei.GUX"));
+  EXPECT_TRUE(QFile::exists(dir + "/zwei.gux"));
+  EXPECT_FALSE(QFile::exists(dir + "/zwei.gux.gux"));
+  EXPECT_FALSE(QFile::exists(dir + "/Zwei.GUX"));
   // A page without blocks writes nothing.
   gui->m_tab_widget->setCurrentIndex(2);
   m_prompt.push_fn([dir](QDialog* dlg) {
@@ -550,10 +602,17 @@ TEST_F(LogicGuiTest, TelegramsReachMonitorBlocksOnly) {
   CQFrame_Logic_GUI* gui = MakeGui();
   auto* monitor = qobject_cast<CQFrame_Logic_GUI_Control_TGM_MON*>(gui->controls()[0].get());
   ASSERT_NE(monitor, nullptr);
-  gui->m_tab_widget->setCurrentIndex(3);
+  // The monitor lies on page 3 while page 0 is shown: it lists all the same.
+  ASSERT_EQ(gui->m_tab_widget->currentIndex(), 0);
   const _eib_telegram t = Telegram(CMD_WRITE, 1, 2, 3, EIS_SWITCH, 1);
   gui->receive_telegram(&t);
-  EXPECT_FALSE(monitor->m_monitor_text->toPlainText().isEmpty());
+  EXPECT_EQ(monitor->m_monitor_text->toPlainText(), tgm_monitor_line(t));
+  // While the editor page is hidden nothing is listed, nor when it is shown
+  // again.
+  gui->hide_page();
+  gui->receive_telegram(&t);
+  gui->show_page();
+  EXPECT_EQ(monitor->m_monitor_text->toPlainText(), tgm_monitor_line(t));
 }
 
 }  // namespace
