@@ -128,9 +128,11 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // Data-point and group-name files of the configuration directory.
   static const char* const UNITS_FILE;
   static const char* const NAMES_FILE;
-  // Text encoding of the CSV and ESF files: 8-bit names, as in the
+  // Text encoding of the exported CSV and ESF files: 8-bit names, as in the
   // data-point file.
   static const char* const FILE_CODEC;
+  // Text encoding of imported files that are not valid UTF-8.
+  static const char* const IMPORT_FALLBACK_CODEC;
 
   explicit CDlg_Select_Eib_Unit_Table(QWidget* parent);
 
@@ -280,6 +282,9 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
                    const std::function<void(QTextStream&, const _eib_unit&)>& write_unit);
   // The open dialog of the imports and the chosen file opened.
   bool open_import_file(const QString& filter, QFile& file);
+  // The whole text of an import file: valid UTF-8 (with or without a byte
+  // order mark) as UTF-8, anything else as Windows-1252.
+  static QString read_import_text(QFile& file);
   // Opens a data file as text; a failure is reported with the path.
   bool open_data_file(QFile& file, QIODevice::OpenMode mode);
   // The text of a cell of the import table (empty when it has no item).
