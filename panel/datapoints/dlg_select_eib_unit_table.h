@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QTableWidget>
 #include <functional>
 
@@ -171,10 +172,11 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   static bool unit_name_storable(const QString& name);
   // The first row whose name is exactly name; -1 when there is none.
   int find_unit_row(const QString& name);
-  // Renames the first data point of the loaded page controls and the
-  // channel data points of the time programs (quarzel_timers.ini written);
-  // true when a time program changed.
-  bool rename_unit_references(const QByteArray& old_name, const QByteArray& new_name);
+  // Carries a saved rename into every configuration file that names the
+  // data point (CConfig::RenameDataPoint), into the loaded page controls
+  // and into the panel's time programs; returns the names of the files
+  // written. The save runs it for every rename of the table.
+  QStringList rename_unit_references(const QByteArray& old_name, const QByteArray& new_name);
 
   // Rebuilds the group tree from the book and the group names.
   void build_group_tree();
@@ -217,6 +219,13 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   QList<QPersistentModelIndex> m_copy_items;
   CIniFile m_ini_units;
   CIniFile m_ini_names;
+  // Renames made in the table and not saved yet, in the order they were
+  // made; the save carries them into the files, a reload drops them.
+  struct PendingRename {
+    QByteArray old_name;
+    QByteArray new_name;
+  };
+  QList<PendingRename> m_renames;
   bool m_select_mode = true;
   bool m_sorting = false;
   bool m_busy = false;
