@@ -143,8 +143,10 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   }
 
   g_config.ReadEibUnits();
-  // Renamed data points: every file that names them follows, and travels
-  // with the data-point files, before the daemon is told to reload.
+  // Renamed data points: every file that names them follows and travels
+  // ahead of the data-point files (a panel that saves its open logic sheet
+  // when new data points arrive then saves the renamed one), all before
+  // the daemon is told to reload.
   QStringList renamed_files;
   for (const PendingRename& rename : m_renames) {
     for (const QString& file : rename_unit_references(rename.old_name, rename.new_name)) {
@@ -152,9 +154,9 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
     }
   }
   m_renames.clear();
+  for (const QString& file : renamed_files) ControlTransferFile(file.toLatin1().constData());
   ControlTransferFile(UNITS_FILE);
   ControlTransferFile(NAMES_FILE);
-  for (const QString& file : renamed_files) ControlTransferFile(file.toLatin1().constData());
   if (CDatapoints_Main_Services* services = DatapointsMainServices()) {
     services->send_link_msg(MSG_RELOAD, 0, nullptr);
   }

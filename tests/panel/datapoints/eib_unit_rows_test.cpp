@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "eib_unit_test_support.h"
@@ -221,14 +222,15 @@ TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndFollowsIntoEveryFileWith
   EXPECT_STREQ(g_config.m_mail_entries[2].EIBUnit, "Dimmer_Kueche");
   EXPECT_STREQ(g_config.m_logging_config.channels[4][1].EibUnitName, "Dimmer_Kueche");
 
-  // Every renamed file travels with the data-point files, before the
-  // daemon is asked to reload.
-  ASSERT_FALSE(m_main.log.empty());
-  EXPECT_EQ(m_main.log.front(), "file quarzel_eib_units.ini");
-  EXPECT_EQ(m_main.log.back(), "msg 503");
+  // Every renamed file travels ahead of the data-point files, and all
+  // before the daemon is asked to reload.
+  const std::vector<std::string> tail = {"file quarzel_eib_units.ini",
+                                         "file quarzel_eib_units_name.ini", "msg 503"};
+  ASSERT_EQ(m_main.log.size(), std::size(kNamingFiles) + tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), m_main.log.end() - 3));
   for (const NamingFile& f : kNamingFiles) {
-    EXPECT_NE(std::find(m_main.log.begin(), m_main.log.end(), std::string("file ") + f.name),
-              m_main.log.end())
+    EXPECT_NE(std::find(m_main.log.begin(), m_main.log.end() - 3, std::string("file ") + f.name),
+              m_main.log.end() - 3)
         << f.name;
   }
 

@@ -5,6 +5,7 @@
 // address. A renamed data point keeps its page button working on this
 // panel and on a second one.
 #include <QPointer>
+#include <algorithm>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +156,10 @@ TEST_F(PanelEibUnitRenameDaemon, RenamedAndSavedDataPointKeepsThePageButtonSendi
     const std::vector<int> ids = m_other->ids();
     return std::find(ids.begin(), ids.end(), MSG_RELOAD) != ids.end();
   }));
+  const std::vector<int> ids = m_other->ids();
+  const auto reload = std::find(ids.begin(), ids.end(), MSG_RELOAD);
+  EXPECT_EQ(std::find(reload, ids.end(), MSG_FILE), ids.end()) << "a file after the reload";
+  EXPECT_EQ(m_other->files().size(), 3u);
   QTemporaryDir second;
   ASSERT_TRUE(QDir(second.path()).mkpath("config_test"));
   for (const auto& file : m_other->files()) {
