@@ -232,71 +232,139 @@ struct SettingsFile {
   const char* name;
   void (*read)(CConfig& c, const std::string& base, const std::string& dir,
                const EibUnitResolver& lookup);
+  bool (*write)(const CConfig& c, const std::string& base, const std::string& dir);
+  // Data points the record keeps as plain text besides its resolved ones:
+  // every text equal to old_name becomes new_name; true when one changed.
+  bool (*rename_texts)(CConfig& c, const std::string& old_name, const std::string& new_name);
 };
+
+// Sets text to new_name when it is old_name.
+bool RenameText(char* text, size_t size, const std::string& old_name, const std::string& new_name) {
+  if (old_name != text) return false;
+  CopyText(text, size, new_name.c_str());
+  return true;
+}
+
+#define WRITE(fn, ...) \
+  [](const CConfig& c, const std::string& b, const std::string& d) { return fn(b, d, __VA_ARGS__); }
 
 // The bus, device and service settings files in the order they are read.
 const SettingsFile kSettingsFiles[] = {
     {"quarzel_eibd.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadEibd(b, d, c.m_eibd_config, l); }},
+                            const EibUnitResolver& l) { ReadEibd(b, d, c.m_eibd_config, l); },
+     WRITE(WriteEibd, c.m_eibd_config),
+     nullptr},
     {"quarzel_csysd.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
        ReadCsysd(b, d, c.m_csysd_config, c.m_network_config.BroadcastIpAdress);
-     }},
+     },
+     WRITE(WriteCsysd, c.m_csysd_config),
+     nullptr},
     {"quarzel_abi.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                           const EibUnitResolver&) { ReadAbi(b, d, c.m_abi_config); }},
+                           const EibUnitResolver&) { ReadAbi(b, d, c.m_abi_config); },
+     WRITE(WriteAbi, c.m_abi_config),
+     nullptr},
     {"quarzel_can_units.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadCanUnits(b, d, c.m_can_units_config, l);
-     }},
+     },
+     WRITE(WriteCanUnits, c.m_can_units_config),
+     nullptr},
     {"quarzel_mbus.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadMbus(b, d, c.m_mbus_config, l); }},
+                            const EibUnitResolver& l) { ReadMbus(b, d, c.m_mbus_config, l); },
+     WRITE(WriteMbus, c.m_mbus_config),
+     nullptr},
     {"quarzel_herz.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadHerz(b, d, c.m_herz_config, l); }},
+                            const EibUnitResolver& l) { ReadHerz(b, d, c.m_herz_config, l); },
+     WRITE(WriteHerz, c.m_herz_config),
+     nullptr},
     {"quarzel_vbus.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadVbus(b, d, c.m_vbus_config, l); }},
+                            const EibUnitResolver& l) { ReadVbus(b, d, c.m_vbus_config, l); },
+     WRITE(WriteVbus, c.m_vbus_config),
+     nullptr},
     {"quarzel_serial.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadSerial(b, d, c.m_serial_config, l);
-     }},
+     },
+     WRITE(WriteSerial, c.m_serial_config),
+     nullptr},
     {"quarzel_modbus.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadModbus(b, d, c.m_modbus_config, l);
-     }},
+     },
+     WRITE(WriteModbus, c.m_modbus_config),
+     nullptr},
     {"quarzel_dmx.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                           const EibUnitResolver& l) { ReadDmx(b, d, c.m_dmx_config, l); }},
+                           const EibUnitResolver& l) { ReadDmx(b, d, c.m_dmx_config, l); },
+     WRITE(WriteDmx, c.m_dmx_config),
+     nullptr},
     {"quarzel_wr_kostal.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadWrKostal(b, d, c.m_wr_kostal_config, l);
-     }},
+     },
+     WRITE(WriteWrKostal, c.m_wr_kostal_config),
+     nullptr},
     {"quarzel_wr_sma.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                              const EibUnitResolver& l) { ReadWrSma(b, d, c.m_wr_sma_config, l); }},
+                              const EibUnitResolver& l) { ReadWrSma(b, d, c.m_wr_sma_config, l); },
+     WRITE(WriteWrSma, c.m_wr_sma_config),
+     nullptr},
     {"quarzel_wr_fronius.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadWrFronius(b, d, c.m_wr_fronius_config, l);
-     }},
+     },
+     WRITE(WriteWrFronius, c.m_wr_fronius_config),
+     nullptr},
     {"quarzel_ta.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                          const EibUnitResolver& l) { ReadTa(b, d, c.m_ta_config, l); }},
+                          const EibUnitResolver& l) { ReadTa(b, d, c.m_ta_config, l); },
+     WRITE(WriteTa, c.m_ta_config),
+     nullptr},
     {"quarzel_bacnet.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadBacnet(b, d, c.m_bacnet_config, l);
-     }},
+     },
+     WRITE(WriteBacnet, c.m_bacnet_config),
+     nullptr},
     {"quarzel_aw_sim.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                              const EibUnitResolver& l) { ReadAwSim(b, d, c.m_aw_sim_config, l); }},
+                              const EibUnitResolver& l) { ReadAwSim(b, d, c.m_aw_sim_config, l); },
+     WRITE(WriteAwSim, c.m_aw_sim_config),
+     nullptr},
     {"quarzel_fias.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadFias(b, d, c.m_fias_config, l); }},
+                            const EibUnitResolver& l) { ReadFias(b, d, c.m_fias_config, l); },
+     WRITE(WriteFias, c.m_fias_config),
+     nullptr},
     {"quarzel_mail.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadMail(b, d, c.m_mail_config, c.m_mail_entries, l);
+     },
+     WRITE(WriteMail, c.m_mail_config, c.m_mail_entries),
+     [](CConfig& c, const std::string& o, const std::string& n) {
+       bool changed = false;
+       for (_mail_entry& e : c.m_mail_entries) changed |= RenameText(e.EIBUnit, sizeof(e.EIBUnit), o, n);
+       return changed;
      }},
     {"quarzel_upnp.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadUpnp(b, d, c.m_upnp_config, l); }},
+                            const EibUnitResolver& l) { ReadUpnp(b, d, c.m_upnp_config, l); },
+     WRITE(WriteUpnp, c.m_upnp_config),
+     nullptr},
     {"quarzel_logic_remote.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadLogicRemote(b, d, c.m_logic_remote_config, l);
-     }},
+     },
+     WRITE(WriteLogicRemote, c.m_logic_remote_config),
+     nullptr},
     {"quarzel_logging.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                               const EibUnitResolver&) { ReadLogging(b, d, c.m_logging_config); }},
+                               const EibUnitResolver&) { ReadLogging(b, d, c.m_logging_config); },
+     WRITE(WriteLogging, c.m_logging_config),
+     [](CConfig& c, const std::string& o, const std::string& n) {
+       bool changed = false;
+       for (auto& window : c.m_logging_config.channels) {
+         for (_log_channel& ch : window) changed |= RenameText(ch.EibUnitName, sizeof(ch.EibUnitName), o, n);
+       }
+       return changed;
+     }},
 };
+
+#undef WRITE
 
 }  // namespace
 
@@ -318,4 +386,31 @@ bool CConfig::ReadSettingsFile(const std::string& file_name) {
     return true;
   }
   return false;
+}
+
+std::vector<std::string> CConfig::RenameDataPointInSettings(const std::string& old_name,
+                                                            const std::string& new_name) {
+  std::vector<std::string> written;
+  for (const SettingsFile& f : kSettingsFiles) {
+    bool renamed = false;
+    // The file is read again with the new name in place of the old one;
+    // only a file that named the data point is written back.
+    const EibUnitResolver lookup = [&](const char* name, _eib_unit& unit) {
+      std::string wanted = name;
+      if (wanted == old_name) {
+        wanted = new_name;
+        renamed = true;
+      }
+      return FindEibUnit(wanted.c_str(), unit);
+    };
+    f.read(*this, BaseDir, PathConfig, lookup);
+    if (f.rename_texts != nullptr && f.rename_texts(*this, old_name, new_name)) renamed = true;
+    if (!renamed) continue;
+    if (f.write(*this, BaseDir, PathConfig)) {
+      written.push_back(f.name);
+    } else {
+      write_log("CConfig::RenameDataPoint - %s not written\n", f.name);
+    }
+  }
+  return written;
 }

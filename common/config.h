@@ -159,6 +159,19 @@ class CConfig : public _main_settings {
   // The names of these files, in reading order.
   static std::vector<std::string> SettingsFileNames();
 
+  // --- renaming a data point ---
+  // Carries a data point's new name into every configuration file that
+  // names it: the settings files above (read again into their records),
+  // the time programs (in memory and on disk), the page files up to
+  // MaxDlg, the scenes and the logic file. Only files that named old_name
+  // are written; returns their names. The data-point table itself is not
+  // touched; new_name should be in it, so that the records resolve.
+  std::vector<std::string> RenameDataPoint(const std::string& old_name,
+                                           const std::string& new_name);
+  // The settings-file half of RenameDataPoint.
+  std::vector<std::string> RenameDataPointInSettings(const std::string& old_name,
+                                                     const std::string& new_name);
+
   // --- time programs, scenes and page controls ---
   // (The records belong to their callers; data-point names are resolved
   // against the table with FindEibUnit.)

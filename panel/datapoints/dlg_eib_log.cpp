@@ -385,6 +385,9 @@ void CDlg_Eib_Log::slot_button_sel_eib_unit() {
 }
 
 void CDlg_Eib_Log::slot_eib_unit_selected(const QString& name) {
+  // The chooser hides itself when it reports a pick: shown again, so that
+  // several data points can be picked one after another.
+  if (m_dlg_select_eib_unit != nullptr) m_dlg_select_eib_unit->show_dialog();
   for (int row = 0; row < m_filter->numRows(); ++row) {
     if (m_filter->text(row, 0) == name) return;
   }

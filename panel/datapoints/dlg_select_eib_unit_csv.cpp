@@ -1,9 +1,10 @@
 // CSV import and export of the data-point list: tab-separated, a header
 // line of eleven field names, one line per data point with eleven fields,
-// each followed by a tab. Texts are 8-bit (Latin-1), as the names of the
-// data-point file.
+// each followed by a tab. Exports are 8-bit (Latin-1), as the names of the
+// data-point file; imports take UTF-8 as well.
 #include <QFile>
 #include <QFileDialog>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include "config.h"
@@ -101,6 +102,19 @@ bool CDlg_Select_Eib_Unit_Table::open_import_file(const QString& filter, QFile& 
   return open_data_file(file, QIODevice::ReadOnly);
 }
 
+QString CDlg_Select_Eib_Unit_Table::read_import_text(QFile& file) {
+  QByteArray bytes = file.readAll();
+  static const char kUtf8Mark[] = "\xef\xbb\xbf";
+  if (bytes.startsWith(kUtf8Mark)) bytes.remove(0, 3);
+  // A file that decodes as UTF-8 without a single invalid sequence is
+  // UTF-8; 8-bit texts with umlauts practically never do.
+  QTextCodec::ConverterState state;
+  const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(),
+                                                                    bytes.size(), &state);
+  if (state.invalidChars == 0 && state.remainingChars == 0) return utf8;
+  return QTextCodec::codecForName(IMPORT_FALLBACK_CODEC)->toUnicode(bytes);
+}
+
 void CDlg_Select_Eib_Unit_Table::export_csv() {
   QStringList header;
   for (const char* word : kCsvHeader) header << QString::fromLatin1(word) + QLatin1Char('\t');
@@ -122,8 +136,8 @@ void CDlg_Select_Eib_Unit_Table::import_csv() {
   QFile file;
   if (!open_import_file(QStringLiteral("CSV Files (*.csv)"), file)) return;
   ProgressShow(0, m_table->rowCount(), tr("Importiere Geräte..."), QString());
-  QTextStream in(&file);
-  in.setCodec(FILE_CODEC);
+  QString text = read_import_text(file);
+  QTextStream in(&text, QIODevice::ReadOnly);
   in.readLine();  // the header, whatever it holds
   m_sorting = false;
   m_table->setSortingEnabled(false);

@@ -94,8 +94,8 @@ void CDlg_Select_Eib_Unit_Table::read_esf_file() {
   if (!open_import_file(QStringLiteral("ESF Files (*.esf)"), file)) return;
   m_frame_import->show();
 
-  QTextStream in(&file);
-  in.setCodec(FILE_CODEC);
+  QString text = read_import_text(file);
+  QTextStream in(&text, QIODevice::ReadOnly);
   in.readLine();  // the configuration name, not used
   QStringList lines;
   while (!in.atEnd()) {

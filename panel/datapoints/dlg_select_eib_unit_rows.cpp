@@ -1,5 +1,5 @@
 // Row operations of the data-point table in edit mode: new, copy, paste,
-// rename (carried into the loaded pages and the time programs) and delete,
+// rename (carried into the pages and every other file with the save) and delete,
 // with the name rule shared by typed and imported names.
 #include <QItemSelectionModel>
 #include <algorithm>
@@ -198,46 +198,42 @@ void CDlg_Select_Eib_Unit_Table::slot_set_rename(int row) {
   m_table->set_cell_text(row, COL_NAME, name);
   m_sorting = false;
   m_table->setSortingEnabled(false);
-  rename_unit_references(old_name.toLatin1(), name.toLatin1());
+  // Pages, time programs and the other files follow with the save, so that
+  // a rename left unsaved changes nothing.
+  m_renames.append(PendingRename{old_name.toLatin1(), name.toLatin1()});
 }
 
-bool CDlg_Select_Eib_Unit_Table::rename_unit_references(const QByteArray& old_name,
-                                                        const QByteArray& new_name) {
+QStringList CDlg_Select_Eib_Unit_Table::rename_unit_references(const QByteArray& old_name,
+                                                               const QByteArray& new_name) {
   ShowBusy(true, this, QStringLiteral("Rename"));
-  // The first data point of every loaded page control (in memory only).
+  QStringList written;
+  bool timers = false;
+  for (const std::string& file :
+       g_config.RenameDataPoint(old_name.toStdString(), new_name.toStdString())) {
+    written << QString::fromLatin1(file.c_str());
+    if (file == TIMERS_FILE_NAME) timers = true;
+  }
+  // The loaded page controls, every data point of each (pages not loaded
+  // read the renamed files).
   for (int page = 0; page < VisuUserPageCount(); ++page) {
     CQFrame_Eib_Control_Container* container = FindPageWidget(page);
     if (container == nullptr) continue;
     for (CQFrame_Eib_Control* control : container->m_controls) {
       _eib_control& record = control->m_eib_control;
-      if (old_name != record.Eib_Unit_Name[0]) continue;
-      std::memset(record.Eib_Unit_Name[0], 0, sizeof(record.Eib_Unit_Name[0]));
-      std::strncpy(record.Eib_Unit_Name[0], new_name.constData(),
-                   sizeof(record.Eib_Unit_Name[0]) - 1);
-      record.EibUnit[0].set_name(new_name.constData());
+      for (int slot = 0; slot < CONTROL_UNITS; ++slot) {
+        if (old_name != record.Eib_Unit_Name[slot]) continue;
+        std::memset(record.Eib_Unit_Name[slot], 0, sizeof(record.Eib_Unit_Name[slot]));
+        std::strncpy(record.Eib_Unit_Name[slot], new_name.constData(),
+                     sizeof(record.Eib_Unit_Name[slot]) - 1);
+        g_config.FindEibUnit(record.Eib_Unit_Name[slot], record.EibUnit[slot]);
+      }
     }
   }
-  // The channel data points of the time programs (written at once, sent
-  // with the next transfer).
-  bool changed = false;
-  for (int n = 0; n < TIMER_COUNT; ++n) {
-    _timer timer;
-    g_config.ReadTimer(n, timer);
-    bool program_changed = false;
-    for (int channel = 0; channel < TIMER_CHANNELS; ++channel) {
-      if (old_name != timer.Eib_Unit[channel]) continue;
-      std::memset(timer.Eib_Unit[channel], 0, sizeof(timer.Eib_Unit[channel]));
-      std::strncpy(timer.Eib_Unit[channel], new_name.constData(),
-                   sizeof(timer.Eib_Unit[channel]) - 1);
-      program_changed = true;
-    }
-    if (!program_changed) continue;
-    g_config.WriteTimer(n, timer);
-    changed = true;
+  if (timers) {
+    for (int n = 0; n < TIMER_COUNT; ++n) g_config.ReadTimer(n, g_timers[n]);
   }
-  if (changed) g_config.TimerIni().Write();
   ShowBusy(false, this, QString());
-  return changed;
+  return written;
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_set_delete(int) {

@@ -148,6 +148,7 @@ bool CDlg_Select_Eib_Unit_TableWidget::dropMimeData(int, int, const QMimeData*, 
 const char* const CDlg_Select_Eib_Unit_Table::UNITS_FILE = "quarzel_eib_units.ini";
 const char* const CDlg_Select_Eib_Unit_Table::NAMES_FILE = "quarzel_eib_units_name.ini";
 const char* const CDlg_Select_Eib_Unit_Table::FILE_CODEC = "ISO-8859-1";
+const char* const CDlg_Select_Eib_Unit_Table::IMPORT_FALLBACK_CODEC = "Windows-1252";
 
 CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame(parent) {
   auto* grid = new QGridLayout(this);

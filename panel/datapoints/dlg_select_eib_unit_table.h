@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QTableWidget>
 #include <functional>
 
@@ -128,9 +129,11 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // Data-point and group-name files of the configuration directory.
   static const char* const UNITS_FILE;
   static const char* const NAMES_FILE;
-  // Text encoding of the CSV and ESF files: 8-bit names, as in the
+  // Text encoding of the exported CSV and ESF files: 8-bit names, as in the
   // data-point file.
   static const char* const FILE_CODEC;
+  // Text encoding of imported files that are not valid UTF-8.
+  static const char* const IMPORT_FALLBACK_CODEC;
 
   explicit CDlg_Select_Eib_Unit_Table(QWidget* parent);
 
@@ -169,10 +172,11 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   static bool unit_name_storable(const QString& name);
   // The first row whose name is exactly name; -1 when there is none.
   int find_unit_row(const QString& name);
-  // Renames the first data point of the loaded page controls and the
-  // channel data points of the time programs (quarzel_timers.ini written);
-  // true when a time program changed.
-  bool rename_unit_references(const QByteArray& old_name, const QByteArray& new_name);
+  // Carries a saved rename into every configuration file that names the
+  // data point (CConfig::RenameDataPoint), into the loaded page controls
+  // and into the panel's time programs; returns the names of the files
+  // written. The save runs it for every rename of the table.
+  QStringList rename_unit_references(const QByteArray& old_name, const QByteArray& new_name);
 
   // Rebuilds the group tree from the book and the group names.
   void build_group_tree();
@@ -215,6 +219,13 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   QList<QPersistentModelIndex> m_copy_items;
   CIniFile m_ini_units;
   CIniFile m_ini_names;
+  // Renames made in the table and not saved yet, in the order they were
+  // made; the save carries them into the files, a reload drops them.
+  struct PendingRename {
+    QByteArray old_name;
+    QByteArray new_name;
+  };
+  QList<PendingRename> m_renames;
   bool m_select_mode = true;
   bool m_sorting = false;
   bool m_busy = false;
@@ -280,6 +291,9 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
                    const std::function<void(QTextStream&, const _eib_unit&)>& write_unit);
   // The open dialog of the imports and the chosen file opened.
   bool open_import_file(const QString& filter, QFile& file);
+  // The whole text of an import file: valid UTF-8 (with or without a byte
+  // order mark) as UTF-8, anything else as Windows-1252.
+  static QString read_import_text(QFile& file);
   // Opens a data file as text; a failure is reported with the path.
   bool open_data_file(QFile& file, QIODevice::OpenMode mode);
   // The text of a cell of the import table (empty when it has no item).

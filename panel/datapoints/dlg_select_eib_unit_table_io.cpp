@@ -42,6 +42,7 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
   // The rows are refilled: found and copied cells are gone.
   m_find_items.clear();
   m_copy_items.clear();
+  m_renames.clear();
   const std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();
   const int n = static_cast<int>(units.size());
   if (n > kProgressFrom) ProgressShow(0, n, tr("Aktualisiere Geräteliste..."), QString());
@@ -142,6 +143,18 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   }
 
   g_config.ReadEibUnits();
+  // Renamed data points: every file that names them follows and travels
+  // ahead of the data-point files (a panel that saves its open logic sheet
+  // when new data points arrive then saves the renamed one), all before
+  // the daemon is told to reload.
+  QStringList renamed_files;
+  for (const PendingRename& rename : m_renames) {
+    for (const QString& file : rename_unit_references(rename.old_name, rename.new_name)) {
+      if (!renamed_files.contains(file)) renamed_files << file;
+    }
+  }
+  m_renames.clear();
+  for (const QString& file : renamed_files) ControlTransferFile(file.toLatin1().constData());
   ControlTransferFile(UNITS_FILE);
   ControlTransferFile(NAMES_FILE);
   if (CDatapoints_Main_Services* services = DatapointsMainServices()) {

@@ -107,6 +107,9 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
   ProgressSetText1("Init Dialog System");
   m_sys_main = new CQFrame_Sys_Main(this);
   m_sys_main->HideDlg();
+  // Whichever way the system menu comes back (page 250, or "Zurück" of one
+  // of its pages), the caption names it.
+  m_sys_main->installEventFilter(this);
   ProgressStep();
 
   if (g_config.EditMode) {
@@ -339,7 +342,10 @@ void CDlg_Quarzel_Main::Quit() {
 
 // --- window handling -----------------------------------------------------------------------
 
-bool CDlg_Quarzel_Main::eventFilter(QObject*, QEvent*) { return false; }
+bool CDlg_Quarzel_Main::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_sys_main && event->type() == QEvent::Show) SetCaption(tr("System"));
+  return false;
+}
 
 void CDlg_Quarzel_Main::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);

@@ -197,16 +197,21 @@ void CDlg_Quarzel_Main::OpenSpecialScreen(int n) {
       m_sys_main->OnFKey(CQFrame_Sys_Main::KEY_LOGGER);
       return;
     case PAGE_SYSTEM:
+      // The caption follows from the menu's showing (eventFilter).
       HideAllPages();
       m_sys_main->ShowDlg();
       return;
     case PAGE_SETTINGS:
+      SetCaption(tr("System"));
       HideAllPages();
       m_sys_main->ShowDlg_SysSettings(0);
       return;
     case PAGE_SCENES:
       m_sys_main->OnFKey(CQFrame_Sys_Main::KEY_SCENES);
-      if (m_sys_main->m_dlg_scene && m_sys_main->m_dlg_scene->isVisible()) HideAllPages();
+      if (m_sys_main->m_dlg_scene && m_sys_main->m_dlg_scene->isVisible()) {
+        SetCaption(tr("Szenen"));
+        HideAllPages();
+      }
       return;
     default:
       RefuseMissingScreen();
@@ -243,7 +248,10 @@ void CDlg_Quarzel_Main::OnButtonLeft_Clock(int index, QObject* caller) {
   m_sys_main->ShowDlg_Timer(caller != nullptr);
   if (CQFrame_Timer* timers = m_sys_main->m_dlg_timer) {
     timers->SelectTimerChannel(index);
-    if (timers->isVisible()) HideAllPages();
+    if (timers->isVisible()) {
+      SetCaption(tr("Uhr"));
+      HideAllPages();
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "datapoints/datapoints_services.h"
 #include "datapoints/dlg_eib_log.h"
 #include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
 #include "eis_codec.h"
 #include "msg_header.h"
 #include "panel/visu/visu_test_support.h"
@@ -227,7 +228,7 @@ TEST_F(PanelEibLog, OptionsHideOwnInternalAndUnknown) {
 }
 
 // "Geräte..." shows one chooser, made on the first press; its choice lands
-// in the address list.
+// in the address list and the chooser stays open for the next pick.
 TEST_F(PanelEibLog, DevicesKeyShowsTheChooserAndTakesItsChoice) {
   ASSERT_TRUE(m_log->m_button_sel_eib_unit->isEnabled());
   m_log->m_button_sel_eib_unit->click();
@@ -235,10 +236,20 @@ TEST_F(PanelEibLog, DevicesKeyShowsTheChooserAndTakesItsChoice) {
   ASSERT_NE(chooser, nullptr);
   EXPECT_TRUE(chooser->isVisible());
   EXPECT_FALSE(chooser->isModal());
-  emit chooser->signal_selected("Dimmer");
+  CDlg_Select_Eib_Unit_Table* table = chooser->m_eib_unit_table;
+  const int dimmer = table->find_unit_row("Dimmer");
+  ASSERT_GE(dimmer, 0);
+  table->m_table->setCurrentCell(dimmer, 0);
+  chooser->slot_button_ok();
   ASSERT_EQ(m_log->m_filter->numRows(), 1);
   EXPECT_EQ(m_log->m_filter->text(0, 1), QString("1/2/4"));
-  chooser->hide();
+  EXPECT_TRUE(chooser->isVisible());
+  table->m_table->setCurrentCell(table->find_unit_row("Licht Flur"), 0);
+  chooser->slot_button_ok();
+  EXPECT_EQ(m_log->m_filter->numRows(), 2);
+  EXPECT_TRUE(chooser->isVisible());
+  chooser->slot_button_cancel();
+  EXPECT_FALSE(chooser->isVisible());
   m_log->m_button_sel_eib_unit->click();
   EXPECT_EQ(m_log->m_dlg_select_eib_unit, chooser);
   EXPECT_EQ(m_log->findChildren<CDlg_Select_Eib_Unit*>().size(), 1);

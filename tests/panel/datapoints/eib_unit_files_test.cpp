@@ -244,4 +244,45 @@ TEST_F(PanelEibUnitFiles, EsfExportReadsBackWithoutDuplicates) {
   EXPECT_EQ(Row("Licht Flur"), 0);
 }
 
+// Imported texts: valid UTF-8 is UTF-8 whether or not a byte-order mark
+// leads it; anything else is 8-bit (Windows-1252).
+TEST_F(PanelEibUnitFiles, ImportsReadUtf8AndEightBitFiles) {
+  struct Case {
+    const char* what;
+    QByteArray mark;
+    QByteArray a_umlaut;
+    QByteArray sharp_s;
+  };
+  const Case cases[] = {
+      {"UTF-8", QByteArray(), QByteArray("\xc3\xa4"), QByteArray("\xc3\x9f")},
+      {"UTF-8 with mark", QByteArray("\xef\xbb\xbf"), QByteArray("\xc3\xa4"), QByteArray("\xc3\x9f")},
+      {"8-bit", QByteArray(), QByteArray("\xe4"), QByteArray("\xdf")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit();
+    // The second line names the data point as stored: it is the same one.
+    WriteFile(m_files + "/import.csv",
+              c.mark + "Kopf\n" + "Au" + c.sharp_s + "en\tWetter\tWind St" + c.a_umlaut +
+                  "rke\t3/1/1\t\t\t\t\t0\t1\t0\t\n" +
+                  "Aussen\tWetter\tWind_Staerke\t3/1/2\t\t\t\t\t0\t1\t0\t\n");
+    ChooseFile(m_files + "/import.csv");
+    m_frame->import_csv();
+    EXPECT_EQ(LastNotice(), CsvSummary(0, 1, 1));
+    EXPECT_EQ(m_frame->m_table->rowCount(), 4);
+    EXPECT_EQ(Row("Wind_Staerke"), 3);
+    EXPECT_EQ(m_frame->main_group_name(3), QString::fromUtf8("Außen"));
+
+    WriteFile(m_files + "/gruppen.esf",
+              c.mark + "Projekt\n" + "Licht.EG.1/2/9\tK" + c.a_umlaut + "che\t1 Bit\tLow\n");
+    ChooseFile(m_files + "/gruppen.esf");
+    m_frame->read_esf_file();
+    ASSERT_EQ(m_frame->m_table_import->rowCount(), 1);
+    EXPECT_EQ(m_frame->m_table_import->item(0, Table::IMP_NAME)->text(), QString::fromUtf8("Käche"));
+    m_prompt.push(QMessageBox::No);
+    m_frame->slot_import_all();
+    EXPECT_GE(Row("Kaeche_1/2/9"), 0);
+  }
+}
+
 }  // namespace

@@ -1,12 +1,16 @@
 // Row operations of the data-point table: new with the next name and
-// address, the name rule, rename into pages and time programs, copy and
+// address, the name rule, rename into every file that names the data point
+// with the save, copy and
 // paste of cells, delete of rows and addresses.
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "eib_unit_test_support.h"
 #include "shell/base/eis_type_text.h"
+#include "shell/base/panel_globals.h"
 #include "visu/page_services.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -131,11 +135,33 @@ TEST_F(PanelEibUnitRows, NamesFollowTheRuleAndStayUnique) {
   EXPECT_EQ(notices[0], QString::fromUtf8("Gerät bereits vorhanden"));
 }
 
-TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndReachesPagesAndTimePrograms) {
-  WriteConfigFile("quarzel_timers.ini",
-                  "[Timer_3]\nUseIt=1\nEib_Unit_0=Dimmer\nEib_Unit_Sperre_0=Dimmer\n"
-                  "Eib_Unit_5=Dimmer\n\n");
+// Every file that names a data point, with the keys that name it and one
+// that only looks alike.
+struct NamingFile {
+  const char* name;
+  const char* content;
+};
+const NamingFile kNamingFiles[] = {
+    {"quarzel_timers.ini",
+     "[Timer_3]\nUseIt=1\nCaption=Dimmer\nEib_Unit_0=Dimmer\nEib_Unit_Sperre_0=Dimmer\n"
+     "Eib_Unit_5=Dimmer\n\n"},
+    {"quarzel_dlg_1.ini",
+     "[Global]\nCaption=Dimmer\n\n[Control_0]\nUseIt=1\nName=Dimmer\nEib_Unit_Name=Dimmer\n"
+     "Eib_Unit_Name_2=Dimmer\n\n"},
+    {"quarzel_scene.ini", "[Scene_0]\nName=Dimmer\nUseIt_3=1\nEibUnitName_3=Dimmer\n\n"},
+    {"quarzel_logic_gui.ini",
+     "[Control_0]\nUseIt=1\nName=Dimmer\nEibUnitIn_2=Dimmer\nEibUnitOut_15=Dimmer\n"
+     "EibUnitSperre=Dimmer\n\n"},
+    {"quarzel_aw_sim.ini", "[Global]\nm_enable=1\nUnit_3=Dimmer\n\n"},
+    {"quarzel_mail.ini", "[Mail_2]\nTyp=1\nEIBUnit=Dimmer\nSubject=Dimmer\n\n"},
+    {"quarzel_logging.ini", "[LogWindow_4]\nCaption_1=Dimmer\nEibUnitName_1=Dimmer\n\n"},
+    {"quarzel_eibd.ini", "[EIBAddr]\nSceneAddress=Dimmer\n\n"},
+};
+
+TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndFollowsIntoEveryFileWithTheSave) {
+  for (const NamingFile& f : kNamingFiles) WriteConfigFile(f.name, f.content);
   ASSERT_NE(g_config.ReadTimersFile(), 0);
+  g_config.ReadDeviceSettings();
   CQFrame_Eib_Control_Container page(&m_canvas, 0);
   _eib_control record;
   record.UseIt = 1;
@@ -143,6 +169,7 @@ TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndReachesPagesAndTimeProgr
   std::strcpy(record.Eib_Unit_Name[0], "Dimmer");
   std::strcpy(record.Eib_Unit_Name[1], "Dimmer");
   record.EibUnit[0].set_name("Dimmer");
+  record.EibUnit[1].set_name("Dimmer");
   CQFrame_Eib_Control* control = page.create_control(record);
 
   Edit();
@@ -155,17 +182,6 @@ TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndReachesPagesAndTimeProgr
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], QString::fromUtf8("Gerät bereits vorhanden, bitte anderen Namen angeben"));
 
-  EXPECT_STREQ(control->m_eib_control.Eib_Unit_Name[0], "Dimmer_Kueche");
-  EXPECT_STREQ(control->m_eib_control.EibUnit[0].Name, "Dimmer_Kueche");
-  EXPECT_STREQ(control->m_eib_control.Eib_Unit_Name[1], "Dimmer");
-  const std::string timers = ConfigFile("quarzel_timers.ini");
-  for (const char* line :
-       {"Eib_Unit_0=Dimmer_Kueche\n", "Eib_Unit_5=Dimmer_Kueche\n", "Eib_Unit_Sperre_0=Dimmer\n"}) {
-    EXPECT_NE(timers.find(line), std::string::npos) << line << " in\n" << timers;
-  }
-  // Nothing goes to the daemon yet.
-  EXPECT_TRUE(m_main.log.empty());
-
   // Its own name is taken too: asked again until cancelled.
   m_prompt.clear();
   m_prompt.push_text(QStringLiteral("Dimmer_Kueche"));
@@ -173,6 +189,62 @@ TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndReachesPagesAndTimeProgr
   m_frame->slot_set_rename(2);
   EXPECT_EQ(m_prompt.asked().size(), 3u);
   EXPECT_EQ(Cell(2, Table::COL_NAME), QStringLiteral("Dimmer_Kueche"));
+
+  // Unsaved, the rename changes nothing outside the table.
+  for (const NamingFile& f : kNamingFiles) EXPECT_EQ(ConfigFile(f.name), f.content) << f.name;
+  EXPECT_STREQ(control->m_eib_control.Eib_Unit_Name[0], "Dimmer");
+  EXPECT_TRUE(m_main.log.empty());
+
+  ASSERT_TRUE(m_frame->save_units());
+  // Every value "Dimmer" of a data-point key now names the new data point;
+  // Caption, Name and Subject keep it.
+  for (const NamingFile& f : kNamingFiles) {
+    const std::string content = ConfigFile(f.name);
+    const std::string before = f.content;
+    for (size_t at = 0; (at = before.find("=Dimmer\n", at)) != std::string::npos; ++at) {
+      const size_t line = before.rfind('\n', at) + 1;
+      const std::string key = before.substr(line, at - line);
+      const bool kept = key.rfind("Caption", 0) == 0 || key == "Name" || key == "Subject";
+      const std::string expected = "\n" + key + (kept ? "=Dimmer\n" : "=Dimmer_Kueche\n");
+      EXPECT_NE(content.find(expected), std::string::npos) << f.name << ": " << key << " in\n"
+                                                           << content;
+    }
+  }
+  // The records in memory follow: the loaded page control (every data
+  // point of it), the time programs and the settings.
+  for (int slot : {0, 1}) {
+    EXPECT_STREQ(control->m_eib_control.Eib_Unit_Name[slot], "Dimmer_Kueche");
+    EXPECT_STREQ(control->m_eib_control.EibUnit[slot].Name, "Dimmer_Kueche");
+    EXPECT_EQ(control->m_eib_control.EibUnit[slot].Addr_Write[2], 4);
+  }
+  EXPECT_STREQ(g_timers[3].Eib_Unit[5], "Dimmer_Kueche");
+  EXPECT_STREQ(g_config.m_aw_sim_config.EibUnit[3].Name, "Dimmer_Kueche");
+  EXPECT_STREQ(g_config.m_mail_entries[2].EIBUnit, "Dimmer_Kueche");
+  EXPECT_STREQ(g_config.m_logging_config.channels[4][1].EibUnitName, "Dimmer_Kueche");
+
+  // Every renamed file travels ahead of the data-point files, and all
+  // before the daemon is asked to reload.
+  const std::vector<std::string> tail = {"file quarzel_eib_units.ini",
+                                         "file quarzel_eib_units_name.ini", "msg 503"};
+  ASSERT_EQ(m_main.log.size(), std::size(kNamingFiles) + tail.size());
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), m_main.log.end() - 3));
+  for (const NamingFile& f : kNamingFiles) {
+    EXPECT_NE(std::find(m_main.log.begin(), m_main.log.end() - 3, std::string("file ") + f.name),
+              m_main.log.end() - 3)
+        << f.name;
+  }
+
+  // A rename dropped by a reload is never carried out.
+  m_main.log.clear();
+  m_frame->m_table->setCurrentCell(2, Table::COL_NAME);
+  m_prompt.push_text(QStringLiteral("Dimmer_Bad"));
+  m_frame->slot_set_rename(2);
+  m_frame->reload_units();
+  ASSERT_TRUE(m_frame->save_units());
+  EXPECT_NE(ConfigFile("quarzel_dlg_1.ini").find("Eib_Unit_Name=Dimmer_Kueche\n"),
+            std::string::npos);
+  EXPECT_EQ(m_main.log, (std::vector<std::string>{"file quarzel_eib_units.ini",
+                                                  "file quarzel_eib_units_name.ini", "msg 503"}));
 }
 
 TEST_F(PanelEibUnitRows, PasteKeepsTheShapeOfTheCopiedCells) {

@@ -11,9 +11,11 @@
 #include <memory>
 #include <string>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "eib_telegram.h"
+#include "link_path.h"
 #include "msg_ids.h"
 #include "network_client.h"
 #include "shell/base/panel_globals.h"
@@ -100,6 +102,13 @@ class PanelConnection {
     handlers.network_client_received = [this](int id, uint32_t size, const char* payload) {
       std::lock_guard<std::mutex> lock(m_lock);
       if (id == MSG_PASSWORD_OK) m_logged_on = true;
+      m_ids.push_back(id);
+      if (id == MSG_FILE && size >= FILE_HEADER_SIZE) {
+        const char* name = payload + FILE_FIELD_SIZE;
+        m_files.emplace_back(std::string(name, strnlen(name, FILE_FIELD_SIZE)),
+                             QByteArray(payload + FILE_HEADER_SIZE,
+                                        static_cast<int>(size - FILE_HEADER_SIZE)));
+      }
       if (id == MSG_NETVAR && size == sizeof(_eib_telegram)) {
         _eib_telegram telegram;
         memcpy(&telegram, payload, sizeof(telegram));
@@ -126,6 +135,17 @@ class PanelConnection {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_telegrams;
   }
+  // Ids of the messages that arrived so far, in order.
+  std::vector<int> ids() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_ids;
+  }
+  // Files the daemon passed on (message 62) so far: name and content, in
+  // order.
+  std::vector<std::pair<std::string, QByteArray>> files() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_files;
+  }
   // The first telegram to main/middle/sub, once it arrived.
   bool wait_telegram(uint8_t main, uint8_t middle, uint8_t sub, _eib_telegram& out) {
     return WaitFor([&] {
@@ -145,6 +165,8 @@ class PanelConnection {
   std::mutex m_lock;
   bool m_logged_on = false;
   std::vector<_eib_telegram> m_telegrams;
+  std::vector<int> m_ids;
+  std::vector<std::pair<std::string, QByteArray>> m_files;
 };
 
 // Main-window tests against the real daemon.

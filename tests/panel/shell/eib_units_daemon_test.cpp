@@ -2,8 +2,12 @@
 // and saved with "Speichern" reaches the real daemon (files sent, then the
 // reload request), and the daemon then runs it: a value written to the
 // listen address comes back to the panels under the data point's write
-// address.
+// address. A renamed data point keeps its page button working on this
+// panel and on a second one.
+#include <QPointer>
+#include <algorithm>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "daemon_process.h"
@@ -11,6 +15,9 @@
 #include "eis_codec.h"
 #include "main_test_support.h"
 #include "shell/base/panel_globals.h"
+#include "visu/page_services.h"
+#include "visu/qframe_eib_control.h"
+#include "visu/qframe_eib_control_container.h"
 
 namespace {
 
@@ -79,6 +86,99 @@ TEST_F(PanelEibUnitsDaemon, SavedListenAddressIsRunByTheDaemon) {
   other.send(Write(20, 3, 6, 9));
   ASSERT_TRUE(WaitFor([&] { return HasListenCopy(other, 20, 3, 5); }))
       << daemon.Output().toStdString();
+}
+
+class PanelEibUnitRenameDaemon : public DaemonWindowTest {
+ protected:
+  void SetUp() override {
+    DaemonWindowTest::SetUp();
+    // An internal address (main group above 15): the daemon passes it on to
+    // every panel.
+    WriteFile("config_test/quarzel_eib_units.ini",
+              "[Licht Wohnzimmer]\nEis_Typ=1\nAddr_Write=20:1:1\nAddr_Listen_0=0:0:0\n"
+              "Addr_Listen_1=0:0:0\nAddr_Listen_2=0:0:0\nAddr_Listen_3=0:0:0\n");
+    WriteFile("config_test/quarzel_eib_units_name.ini", "[Name_HG]\n20=Intern\n\n");
+    // A button that sends 1 when released.
+    WriteFile("config_test/quarzel_dlg_0.ini",
+              "[Global]\nCaption=Start\n\n[Control_0]\nUseIt=1\nTyp=1\nName=Licht\nx=10\ny=10\n"
+              "w=120\nh=40\nToggle=0\nStandValue=1\nEib_Unit_Name=Licht Wohnzimmer\n\n");
+    LoadConfig();
+    // The daemon runs the same configuration name on this machine: the
+    // panel loads nothing from it on connecting.
+    g_server_is_local = true;
+  }
+  // Telegrams to 20/1/1 that the second panel got so far.
+  size_t Sent() {
+    size_t n = 0;
+    for (const _eib_telegram& t : m_other->telegrams()) {
+      if (t.dest[0] == 20 && t.dest[1] == 1 && t.dest[2] == 1 && t.cmd == CMD_WRITE) ++n;
+    }
+    return n;
+  }
+  void Press(CQFrame_Eib_Control* button) {
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);
+  }
+};
+
+TEST_F(PanelEibUnitRenameDaemon, RenamedAndSavedDataPointKeepsThePageButtonSendingOnEveryPanel) {
+  ASSERT_NO_FATAL_FAILURE(StartConnected(
+      {"quarzel_eib_units.ini", "quarzel_eib_units_name.ini", "quarzel_dlg_0.ini"}));
+  CQFrame_Eib_Control_Container* page = FindPageWidget(0);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->m_controls.size(), 1u);
+  QPointer<CQFrame_Eib_Control> button = page->m_controls[0];
+  Press(button);
+  ASSERT_TRUE(WaitFor([&] { return Sent() == 1; })) << DaemonOutput();
+
+  Table table(m_window.get());
+  table.set_select_mode(false);
+  table.slot_load();
+  ASSERT_EQ(table.m_table->rowCount(), 1);
+  table.m_table->setCurrentCell(0, Table::COL_NAME);
+  m_prompt.push_text(QStringLiteral("Licht Stube"));
+  table.slot_set_rename(0);
+  ASSERT_EQ(table.m_table->item(0, Table::COL_NAME)->text(), QStringLiteral("Licht_Stube"));
+  QTest::mouseClick(table.m_button_save, Qt::LeftButton);
+
+  // The daemon takes the renamed page with the data points; its reload
+  // message makes this panel read its pages again.
+  ASSERT_TRUE(WaitFor([&] { return button.isNull(); })) << DaemonOutput();
+  EXPECT_TRUE(m_daemon->ConfigFile("config_test", "quarzel_dlg_0.ini").contains("Eib_Unit_Name=Licht_Stube\n")) << DaemonOutput();
+  ASSERT_EQ(page->m_controls.size(), 1u);
+  EXPECT_STREQ(page->m_controls[0]->m_eib_control.Eib_Unit_Name[0], "Licht_Stube");
+  Press(page->m_controls[0]);
+  ASSERT_TRUE(WaitFor([&] { return Sent() == 2; })) << DaemonOutput();
+
+  // The second panel got both files before the reload message; its pages,
+  // read from them as it reads every page, bind the button to 20/1/1.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<int> ids = m_other->ids();
+    return std::find(ids.begin(), ids.end(), MSG_RELOAD) != ids.end();
+  }));
+  const std::vector<int> ids = m_other->ids();
+  const auto reload = std::find(ids.begin(), ids.end(), MSG_RELOAD);
+  EXPECT_EQ(std::find(reload, ids.end(), MSG_FILE), ids.end()) << "a file after the reload";
+  EXPECT_EQ(m_other->files().size(), 3u);
+  QTemporaryDir second;
+  ASSERT_TRUE(QDir(second.path()).mkpath("config_test"));
+  for (const auto& file : m_other->files()) {
+    QFile out(second.path() + "/config_test/" + QString::fromStdString(file.first));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.second);
+  }
+  CConfig other;
+  CopyText(other.BaseDir, sizeof(other.BaseDir), (second.path() + "/").toLocal8Bit().constData());
+  ASSERT_TRUE(other.SetPathConfig("config_test/"));
+  other.ReadEibUnits();
+  CIniFile page_file;
+  ASSERT_NE(page_file.Read(other.GetConfigDir(), "quarzel_dlg_0.ini"), 0);
+  _eib_control control;
+  other.ReadControl(control, page_file, 0);
+  EXPECT_STREQ(control.Eib_Unit_Name[0], "Licht_Stube");
+  EXPECT_EQ(control.EibUnit[0].Addr_Write[0], 20);
+  EXPECT_EQ(control.EibUnit[0].Addr_Write[1], 1);
+  EXPECT_EQ(control.EibUnit[0].Addr_Write[2], 1);
 }
 
 }  // namespace

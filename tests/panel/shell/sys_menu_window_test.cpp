@@ -4,9 +4,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "datapoints/dlg_config_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
 #include "datapoints/dlg_eib_log.h"
 #include "logging/log_page.h"
 #include "logging/timer_page.h"
+#include "logic/logic_gui_page.h"
 #include "main_test_support.h"
 #include "msg_header.h"
 #include "settings/scene_page.h"
@@ -92,6 +95,51 @@ TEST_F(PanelSysMenu, LoggerScreenOpensTheDataLoggerPageForEveryUser) {
   EXPECT_EQ(logger->geometry(), QRect(0, top, window->width(), window->height() - top));
   window->SetPage(0);
   EXPECT_FALSE(logger->isVisible());
+}
+
+// The top bar's caption names the screen shown, also when the system menu
+// comes back from one of its pages; "Zurück" of the data-point list gives
+// the focus to the system menu's first key.
+TEST_F(PanelSysMenu, CaptionFollowsTheScreenAndTheListLeadsBackToTheMenuKeys) {
+  WritePage(0, "Start", 0);
+  LoadConfig();
+  CDlg_Quarzel_Main* window = Show();
+  CQFrame_Sys_Main* menu = window->sys_main();
+  const auto caption = [window] { return window->top_bar()->m_button_page->text(); };
+  g_config.User = 0;
+
+  window->SetPage(PAGE_LOGIC);
+  EXPECT_EQ(caption(), "Logiken");
+  ASSERT_NE(menu->m_dlg_logic_gui, nullptr);
+  menu->m_dlg_logic_gui->m_fkey[5]->click();  // "Zurück"
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(caption(), "System");
+
+  const struct {
+    int page;
+    const char* caption;
+  } screens[] = {{PAGE_SCENES, "Szenen"}, {PAGE_SETTINGS, "System"}, {PAGE_LOGGER, "Logger"},
+                 {PAGE_SYSTEM, "System"}};
+  for (const auto& screen : screens) {
+    window->SetPage(0);
+    EXPECT_EQ(caption(), "Start");
+    window->SetPage(screen.page);
+    EXPECT_EQ(caption(), screen.caption) << screen.page;
+  }
+  window->OnButtonLeft_Clock(0, nullptr);
+  EXPECT_EQ(caption(), "Uhr");
+
+  window->SetPage(PAGE_SYSTEM);
+  menu->m_fkey[6]->click();  // "KNX Liste"
+  CDlg_Config_Eib_Unit_List* list = menu->m_dlg_eib_unit_list;
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible());
+  list->m_eib_unit_table->m_table->setFocus();
+  list->m_fkey[5]->click();  // "Zurück"
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(window->focusWidget(), menu->m_fkey[0]);
+  EXPECT_EQ(caption(), "System");
 }
 
 }  // namespace
