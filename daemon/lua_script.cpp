@@ -252,9 +252,10 @@ bool CLua_Script::AfterCall(const char* what) {
     m_reload_pending = true;
     return true;
   }
-  write_log("CLua_Script::Watchdog: %s stopped after %d interrupted calls in a row; it runs "
-            "again when it is loaded anew\n",
-            m_path.c_str(), m_overruns);
+  write_log(
+      "CLua_Script::Watchdog: %s stopped after %d interrupted calls in a row; it runs "
+      "again when it is loaded anew\n",
+      m_path.c_str(), m_overruns);
   m_overruns = 0;
   m_reload_pending = false;
   CloseScript();

@@ -382,8 +382,8 @@ TEST(DaemonProcess, ScriptMemoryIsBounded) {
   TestClient c;
   ASSERT_TRUE(c.Connect(s.port));
   ASSERT_EQ(c.Logon(), 109);
-  EXPECT_TRUE(AnswerUntilLogged(s, c, "quarzel_lua.lua: memory limit of 64 MB reached\n",
-                                2 * kWaitMs))
+  EXPECT_TRUE(
+      AnswerUntilLogged(s, c, "quarzel_lua.lua: memory limit of 64 MB reached\n", 2 * kWaitMs))
       << s.daemon.Log();
   EXPECT_NE(s.daemon.Log().find("CLua_Script::Error:(ErrNum: 4) not enough memory\n"),
             std::string::npos);

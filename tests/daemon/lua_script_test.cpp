@@ -145,8 +145,9 @@ TEST_F(LuaScriptTest, SleepsOverTheStepsThatOnlyCount) {
     // comes with the tenth look.
     EXPECT_EQ(m_script->loaded(), look == 9) << look;
     if (look == 0) {
-      Script("counts = {}\nfunction OnTimer(ms) counts[ms] = (counts[ms] or 0) + 1 end\n"
-             "seen = {}\nfunction OnNetvar() seen[#seen + 1] = counts[100] or 0 end\n");
+      Script(
+          "counts = {}\nfunction OnTimer(ms) counts[ms] = (counts[ms] or 0) + 1 end\n"
+          "seen = {}\nfunction OnNetvar() seen[#seen + 1] = counts[100] or 0 end\n");
     }
   }
 
@@ -358,7 +359,9 @@ TEST_F(LuaScriptTest, OverlongCallIsInterruptedAndTheScriptLoadedAgain) {
   Script("local f = io.open('" + runs +
          "', 'a'); f:write('run\\n'); f:close()\n"
          "function OnNetvar()\n"
-         "  local g = io.open('" + inside + "', 'w'); g:write('in'); g:close()\n"
+         "  local g = io.open('" +
+         inside +
+         "', 'w'); g:write('in'); g:close()\n"
          "  while true do pcall(function() while true do end end) end\n"
          "end\n");
   m_script->start();
@@ -386,7 +389,8 @@ TEST_F(LuaScriptTest, OverlongCallIsInterruptedAndTheScriptLoadedAgain) {
   EXPECT_TRUE(log.contains("CLua_Script::Watchdog: " + cfg() +
                            "quarzel_lua.lua: OnNetvar ran longer than 10000 ms and was "
                            "interrupted\n"));
-  EXPECT_TRUE(log.contains("CLua_Script::Watchdog: " + cfg() + "quarzel_lua.lua is loaded again\n"));
+  EXPECT_TRUE(
+      log.contains("CLua_Script::Watchdog: " + cfg() + "quarzel_lua.lua is loaded again\n"));
   EXPECT_TRUE(test_support::wait_until([&] { return m_script->script_ok(); }));
 }
 
@@ -428,15 +432,17 @@ TEST_F(LuaScriptTest, ThirdOverlongCallInARowStopsTheScript) {
 // works again once it lets go of its memory.
 TEST_F(LuaScriptTest, MemoryLimitIsALuaErrorAndTheScriptGoesOn) {
   m_config.m_daemon_config.ScriptMaxMemoryMB = 4;
-  Script("kept = {}\n"
-         "function OnTimer(ms)\n"
-         "  if ms == 100 then kept[#kept + 1] = string.rep('x', 1024 * 1024) .. #kept end\n"
-         "end\n"
-         "function OnNetvar() kept = {}; collectgarbage() end\n");
+  Script(
+      "kept = {}\n"
+      "function OnTimer(ms)\n"
+      "  if ms == 100 then kept[#kept + 1] = string.rep('x', 1024 * 1024) .. #kept end\n"
+      "end\n"
+      "function OnNetvar() kept = {}; collectgarbage() end\n");
   Load();
   LogCapture log;
   Steps(100);
-  EXPECT_TRUE(log.contains("CLua_Script: " + cfg() + "quarzel_lua.lua: memory limit of 4 MB reached\n"));
+  EXPECT_TRUE(
+      log.contains("CLua_Script: " + cfg() + "quarzel_lua.lua: memory limit of 4 MB reached\n"));
   EXPECT_TRUE(log.contains("CLua_Script::Error:(ErrNum: 4) not enough memory\n"));
   EXPECT_LE(m_script->memory_used(), 4u << 20);
   const double kept = Global("#kept");
