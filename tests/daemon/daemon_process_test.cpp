@@ -18,6 +18,8 @@
 
 #include "daemon_test_util.h"
 #include "eib_telegram.h"
+#include "link_path.h"
+#include "msg_ids.h"
 
 namespace {
 
@@ -326,6 +328,18 @@ void ExpectAnswers(TestClient& c, const std::string& when) {
   ASSERT_TRUE(c.ReceiveId(1, m, kAnswerMs)) << "telegram echo " << when;
 }
 
+// Uploads a file into the daemon's configuration folder "cfg/" as a panel
+// does (file put, answered with its acknowledgement).
+void Upload(TestClient& c, const std::string& name, const std::string& content) {
+  std::string p(FILE_HEADER_SIZE, '\0');
+  p.replace(0, 4, "cfg/");
+  p.replace(FILE_FIELD_SIZE, name.size(), name);
+  p += content;
+  ASSERT_TRUE(c.Send(MSG_FILE_PUT, p.data(), static_cast<uint32_t>(p.size())));
+  Message m;
+  ASSERT_TRUE(c.ReceiveId(MSG_FILE_PUT_ACK, m, 5000)) << "upload of " << name;
+}
+
 // Answers until the daemon's log holds text (or the deadline passed).
 bool AnswerUntilLogged(const Started& s, TestClient& c, const std::string& text, int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -347,11 +361,11 @@ TEST(DaemonProcess, EndlessScriptCallIsInterruptedAndTheDaemonKeepsAnswering) {
   ASSERT_TRUE(c.Connect(s.port));
   ASSERT_EQ(c.Logon(), 109);
   ExpectAnswers(c, "at the start");
-  s.dir.WriteFile("cfg/quarzel_lua.lua",
-                  "function OnTimer(ms) if ms == 1000 then while true do end end end\n");
+  Upload(c, "quarzel_lua.lua",
+         "function OnTimer(ms) if ms == 1000 then while true do end end end\n");
   ASSERT_TRUE(AnswerUntilLogged(s, c, "quarzel_lua.lua changed, reloading...\n", 4 * kWaitMs))
       << s.daemon.Log();
-  s.dir.WriteFile("cfg/quarzel_timers.ini", "[Timer_0]\nUseIt=0\n");
+  Upload(c, "quarzel_timers.ini", "[Timer_0]\nUseIt=0\n");
   ASSERT_TRUE(AnswerUntilLogged(s, c, "quarzel_timers.ini changed, reloading...\n", 4 * kWaitMs))
       << s.daemon.Log();
   EXPECT_TRUE(AnswerUntilLogged(s, c, "quarzel_lua.lua: OnTimer ran longer than", 6 * kWaitMs))
