@@ -58,6 +58,12 @@ constexpr IniField kDaemonLinkKeys[] = {
 };
 static_assert(IniTableValid(kDaemonLinkKeys), "key bound to a member of another size");
 
+const char* const kScript = "Script";
+constexpr IniField kDaemonScriptKeys[] = {
+    IniInt("MaxMemoryMB", DAEMON(ScriptMaxMemoryMB), kDefaultScriptMaxMemoryMB).Clamp(1, 2048),
+};
+static_assert(IniTableValid(kDaemonScriptKeys), "key bound to a member of another size");
+
 const char* const kSystemWriteOrder[] = {
     "ScreenWidth",        "ScreenHeight",      "UseKeyboard",        "UseInputDialog",
     "ClickSoundFilename", "ClickSound",        "Hide_Close",         "Hide_Min",
@@ -191,6 +197,7 @@ void CConfig::ReadDaemon() {
   CIniFile ini(BaseDir, PathConfig, kDaemonFile);
   IniIo::Reader(ini, nullptr).Fields(kLogging, &m_daemon_config, kDaemonKeys);
   IniIo::Reader(ini, nullptr).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
+  IniIo::Reader(ini, nullptr).Fields(kScript, &m_daemon_config, kDaemonScriptKeys);
   // The telegram trace follows these switches and the broadcast port.
   SetTelegramTrace(m_daemon_config.LogNetworkOut != 0);
   SetTracePortBroadcast(m_network_config.PortBroadcast);
@@ -200,6 +207,7 @@ bool CConfig::WriteDaemon() {
   CIniFile ini(BaseDir, PathConfig, kDaemonFile);
   IniIo::Writer(ini).Fields(kLogging, &m_daemon_config, kDaemonKeys);
   IniIo::Writer(ini).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
+  IniIo::Writer(ini).Fields(kScript, &m_daemon_config, kDaemonScriptKeys);
   return ini.Write() == 1;
 }
 

@@ -43,6 +43,9 @@ struct _users_config {
   int32_t OperateDlg[USER_COUNT][USER_PAGE_COUNT] = {};  // user may operate the page
 };
 
+// Default of ScriptMaxMemoryMB.
+constexpr int32_t kDefaultScriptMaxMemoryMB = 64;
+
 // quarzel_daemon.ini [Logging]: the daemon's trace switches.
 struct _daemon_config {
   int32_t LogNetworkIn = 0;
@@ -53,6 +56,8 @@ struct _daemon_config {
   int32_t LogCanWrite = 0;
   // [Link]: panel connections the daemon serves at a time.
   int32_t MaxConnections = 0;
+  // [Script]: memory the script's Lua state may take, in MiB.
+  int32_t ScriptMaxMemoryMB = kDefaultScriptMaxMemoryMB;
 };
 
 // quarzel_system.ini [Global]: panel behaviour.

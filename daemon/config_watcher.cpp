@@ -2,6 +2,7 @@
 // restarts the part that uses it.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "daemon.h"
 #include "daemon_flags.h"
@@ -73,40 +74,60 @@ void ReloadRow(CDaemon& d, const WatchRow& row) {
 
 void LogChanged(const char* file) { write_log("%s changed, reloading...\n", file); }
 
+// Whether file changed and its reload may run now: then reload holds the
+// settings and the change is taken. With reinit the re-initialisation flag
+// is raised before the hold (and lowered again when the hold fails). A
+// change found while a thread still reads the settings stays unseen and is
+// found again at the next look.
+bool TakeChange(CConfig& config, const char* file, std::optional<CSettingsReload>& reload,
+                bool reinit = false) {
+  if (!config.FileChanged(file, false)) return false;
+  if (reinit) g_reinit.store(true);
+  reload.emplace();
+  if (!*reload) {
+    reload.reset();
+    if (reinit) g_reinit.store(false);
+    write_log("%s changed, reload put off: a thread still reads the settings\n", file);
+    return false;
+  }
+  config.FileChanged(file, true);
+  return true;
+}
+
 }  // namespace
 
 void CDaemon::CheckConfigChanged() {
   bool any = false;
-  if (m_config.FileChanged("quarzel_eib_units.ini", true)) {
+  std::optional<CSettingsReload> reload;
+  if (TakeChange(m_config, "quarzel_eib_units.ini", reload)) {
     any = true;
     LogChanged("quarzel_eib_units.ini");
     m_hour_counter = 0;
-    CSettingsReload reload;
     if (m_config.FileChanged("quarzel_daemon.ini", true)) {
       LogChanged("quarzel_daemon.ini");
       m_config.ReadDaemon();
     }
     InitAll();
+    reload.reset();
   }
-  if (m_config.FileChanged("quarzel_network.ini", true)) {
+  if (TakeChange(m_config, "quarzel_network.ini", reload)) {
     any = true;
     LogChanged("quarzel_network.ini");
-    CSettingsReload reload;
     m_config.ReadNetwork();
     InitAll();
+    reload.reset();
   }
   for (const WatchRow& row : kRows) {
-    const bool timers = strcmp(row.file, "quarzel_timers.ini") == 0;
-    if (!m_config.FileChanged(row.file, true)) continue;
-    any = true;
     // The time programs are replaced while the router and the part threads
     // hold still; every file is read while no thread reads the settings.
-    if (timers) g_reinit.store(true);
-    CSettingsReload reload;
+    const bool timers = strcmp(row.file, "quarzel_timers.ini") == 0;
+    if (!TakeChange(m_config, row.file, reload, timers)) continue;
+    any = true;
     LogChanged(row.file);
     ReloadRow(*this, row);
     RestartService(row.service);
     if (timers) g_reinit.store(false);
+    reload.reset();
   }
   for (int page = 0; page < m_config.MaxDlg; ++page) {
     char name[32];

@@ -356,8 +356,16 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
 void CDaemon::InitAll() {
   g_reinit.store(true);
   {
-    // Waits until no thread reads the settings before they are rewritten.
+    // Waits until no thread reads the settings before they are rewritten;
+    // one that does not leave in time puts the whole restart off.
     CSettingsReload reload;
+    if (!reload) {
+      g_reinit.store(false);
+      m_init_pending = true;
+      write_log("InitAll: a thread still reads the settings, tried again in a second\n");
+      return;
+    }
+    m_init_pending = false;
     ++m_init_count;
     m_config.ReadMainIni();
     if (!m_options.path_config.empty()) m_config.SetPathConfig(m_options.path_config.c_str());
@@ -424,7 +432,7 @@ void CDaemon::ApplyRouteSettings() {
 void CDaemon::Shutdown() {
   g_stop.store(true);
   g_reinit.store(true);
-  CSettingsReload quiet;  // no thread inside a turn while the parts stop
+  CSettingsReload quiet;  // no thread inside a turn while the parts stop (if they leave in time)
   m_logd.stop();
   m_parts[PART_EIBD]->stop();
   m_server.stop();
@@ -710,6 +718,7 @@ bool CDaemon::CountDown(int& countdown) {
 }
 
 void CDaemon::OneSecondStep() {
+  if (m_init_pending) InitAll();
   m_scene.tick_1s();
   ResponseTimeouts();
   if (CountDown(m_read_controls_countdown)) ReadControls();

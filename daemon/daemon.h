@@ -337,6 +337,7 @@ class CDaemon {
   int m_logic_failures = 0;
   int m_script_failures = 0;
   int m_init_count = 0;
+  bool m_init_pending = false;  // InitAll was put off (a reader did not leave)
 
   std::atomic<int32_t> m_logic_ticks{0};
   std::atomic<int32_t> m_script_ticks{0};

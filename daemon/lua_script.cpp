@@ -1,5 +1,6 @@
 #include "lua_script.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -40,15 +41,18 @@ int ScriptExit(lua_State* L) {
   return lua_error(L);
 }
 
-// Leaves a running call while a start or stop waits.
+// Leaves a running call while a start or stop waits or once it has run
+// longer than its budget.
 void AbortHook(lua_State* L, lua_Debug*) {
   lua_getfield(L, LUA_REGISTRYINDEX, "qzl_script");
   CLua_Script* script = static_cast<CLua_Script*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
-  if (script != nullptr && script->AbortRequested()) {
-    lua_pushlightuserdata(L, &g_abort_sentinel);
-    lua_error(L);
-  }
+  if (script == nullptr || (!script->AbortRequested() && !script->CallOverBudget())) return;
+  // From now on at every instruction: a pcall of the script catches the
+  // error, the next instruction outside it raises it again.
+  lua_sethook(L, AbortHook, LUA_MASKCOUNT, 1);
+  lua_pushlightuserdata(L, &g_abort_sentinel);
+  lua_error(L);
 }
 
 int OpenState(lua_State* L) {
@@ -188,7 +192,33 @@ void CLua_Script::RequestExit(int code) {
   m_exit_pending.store(true);
 }
 
+void* CLua_Script::Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
+  Memory& memory = *static_cast<Memory*>(ud);
+  if (nsize == 0) {
+    free(ptr);
+    memory.used -= osize;
+    return nullptr;
+  }
+  // Frees and shrinks always succeed; growth beyond the limit is refused
+  // (the library raises "not enough memory").
+  if (nsize > osize && nsize - osize > memory.limit - memory.used) {
+    memory.hit = true;
+    return nullptr;
+  }
+  void* block = realloc(ptr, nsize);
+  if (block == nullptr) return nullptr;
+  memory.used = memory.used - osize + nsize;
+  return block;
+}
+
+bool CLua_Script::CallOverBudget() {
+  if (!m_overrun && GetClock().monotonic_ms() - m_call_start_ms > kCallBudgetMs) m_overrun = true;
+  return m_overrun;
+}
+
 int CLua_Script::Protected(int (*fn)(lua_State*), void* ud) {
+  m_call_start_ms = GetClock().monotonic_ms();
+  m_overrun = false;
   std::jmp_buf guard;
   std::jmp_buf* previous = t_panic_guard;
   t_panic_guard = &guard;
@@ -202,19 +232,49 @@ int CLua_Script::Protected(int (*fn)(lua_State*), void* ud) {
     RequestExit(1);
   }
   t_panic_guard = previous;
+  // Back to the usual pace of the checks after an interrupted call.
+  if (m_L != nullptr) lua_sethook(m_L, AbortHook, LUA_MASKCOUNT, kHookCount);
   return status;
+}
+
+bool CLua_Script::AfterCall(const char* what) {
+  if (m_memory.hit) {
+    m_memory.hit = false;
+    write_log("CLua_Script: %s: memory limit of %d MB reached\n", m_path.c_str(),
+              static_cast<int>(m_memory.limit >> 20));
+  }
+  if (!m_overrun) return false;
+  m_overrun = false;
+  write_log("CLua_Script::Watchdog: %s: %s ran longer than %d ms and was interrupted\n",
+            m_path.c_str(), what, static_cast<int>(kCallBudgetMs));
+  if (++m_overruns < kOverrunsToStop) {
+    write_log("CLua_Script::Watchdog: %s is loaded again\n", m_path.c_str());
+    m_reload_pending = true;
+    return true;
+  }
+  write_log(
+      "CLua_Script::Watchdog: %s stopped after %d interrupted calls in a row; it runs "
+      "again when it is loaded anew\n",
+      m_path.c_str(), m_overruns);
+  m_overruns = 0;
+  m_reload_pending = false;
+  CloseScript();
+  return true;
 }
 
 int CLua_Script::LoadScript() {
   m_script_ok.store(false);
+  m_reload_pending = false;
   m_step = m_ten_seconds = m_minute = 0;
   CloseScript();
-  m_path = m_config.GetConfigDir() + LUA_SCRIPT_NAME;
+  m_path = m_config_dir + LUA_SCRIPT_NAME;
   FILE* f = fopen(m_path.c_str(), "r");
   if (f == nullptr) return 0;
   fclose(f);
 
-  m_L = luaL_newstate();
+  m_memory = Memory{};
+  m_memory.limit = static_cast<size_t>(std::max(m_memory_mb, 1)) << 20;
+  m_L = lua_newstate(Allocate, &m_memory);
   if (m_L == nullptr) return 0;
   lua_atpanic(m_L, Panic);
   if (Protected(OpenState, this) != 0) {
@@ -231,6 +291,8 @@ int CLua_Script::LoadScript() {
   fclose(f);
   Protected(RunFile, const_cast<char*>(m_path.c_str()));
   if (m_L != nullptr) lua_settop(m_L, 0);
+  // Stopped: it stays so (loaded, without a state) until it is started anew.
+  if (AfterCall("the top level") && m_L == nullptr) return 1;
   m_script_ok.store(true);
   return 1;
 }
@@ -271,7 +333,10 @@ void CLua_Script::ReportError(int status, const char* message) {
 }
 
 int CLua_Script::Call(const char* function, const Arg* args, int nargs) {
-  if (g_reinit.load() || m_L == nullptr || !m_script_ok.load() || m_exit_pending.load()) return 0;
+  if (g_reinit.load() || m_L == nullptr || !m_script_ok.load() || m_exit_pending.load() ||
+      m_reload_pending) {
+    return 0;
+  }
   CallRequest request{function, args, nargs};
   const int status = Protected(CallFunction, &request);
   if (m_L == nullptr) return 0;
@@ -286,6 +351,8 @@ int CLua_Script::Call(const char* function, const Arg* args, int nargs) {
     }
   }
   lua_settop(m_L, 0);
+  if (AfterCall(function)) return 0;
+  m_overruns = 0;  // a call that ended within its budget
   return result;
 }
 
@@ -348,15 +415,30 @@ void CLua_Script::ExitHook(int code) {
 }
 
 void CLua_Script::ServeRequest() {
-  const int request = m_request.exchange(kNone);
+  const int request = m_taken_request;
+  m_taken_request = kNone;
   if (request == kClose) CloseScript();
   if (request == kReload) {
     m_exit_pending.store(false);
+    m_overruns = 0;
     m_loaded.store(LoadScript() == 1);
   }
 }
 
+void CLua_Script::ReadSettings() {
+  m_config_dir = m_config.GetConfigDir();
+  memcpy(m_sender, m_config.m_eibd_config.Addr_Sender, sizeof(m_sender));
+  m_memory_mb = m_config.m_daemon_config.ScriptMaxMemoryMB;
+  // A request posted after this waits for the next pass and its settings.
+  m_taken_request = m_request.exchange(kNone);
+}
+
 void CLua_Script::Pass() {
+  ReadSettings();
+  RunPass();
+}
+
+void CLua_Script::RunPass() {
   int64_t now = get_time_ms();
   // The steps the thread slept over were due before whatever woke it: they
   // come first, each as its own pass would have made it at its time.
@@ -397,22 +479,32 @@ void CLua_Script::Pass() {
   }
   _eib_telegram tel;
   while (m_queue.Take(tel)) CallOnNetvar(tel);
-  if (m_exit_pending.load()) ExitHook(m_exit_code.load());
+  if (m_exit_pending.load()) {
+    ExitHook(m_exit_code.load());
+  } else if (m_reload_pending) {
+    m_loaded.store(LoadScript() == 1);
+  }
 }
 
 void CLua_Script::thread_lua() {
   while (!m_quit.load()) {
-    int64_t sleep = 0;
+    bool read = false;
     {
-      // The script reads the settings (its file, the configuration folder).
+      // Only the copy of the settings is made inside the turn: a reload of
+      // the settings never waits for a call of the script.
       CSettingsTurn settings;
       if (settings) {
-        Pass();
-        sleep = PlanSleep();
-      } else {
-        m_step_time = get_time_ms();  // no catching up after the pause
-        sleep = SleepBeforeNextPass();
+        ReadSettings();
+        read = true;
       }
+    }
+    int64_t sleep = 0;
+    if (read) {
+      RunPass();
+      sleep = PlanSleep();
+    } else {
+      m_step_time = get_time_ms();  // no catching up after the pause
+      sleep = SleepBeforeNextPass();
     }
     m_wake.WaitFor(sleep);
   }

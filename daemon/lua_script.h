@@ -10,6 +10,16 @@
 // a request is waiting. os.exit and the panic path of the library do not end
 // the daemon: they leave the running call and the script thread then runs
 // ExitHook (log, wait, reload).
+//
+// The script never holds up the rest of the daemon. The thread copies what
+// it reads of the settings inside a short settings turn and runs the
+// script's calls outside it, so a reload of the settings never waits for a
+// call. A call (or the file's top level) that runs longer than one period
+// of the script watchdog is interrupted and logged; the script is then
+// loaded again, and after the third such call in a row stopped until it is
+// started anew. The state allocates from a budget of its own
+// (ScriptMaxMemoryMB of quarzel_daemon.ini): an allocation beyond it is the
+// Lua error "not enough memory", logged with the limit.
 #pragma once
 
 #include <atomic>
@@ -57,10 +67,16 @@ class CLua_Script : public CNetvarReceiver {
   void Msg(int, uint32_t, const void*, int) {}
 
   // --- script thread ---
-  // One pass of the script thread: the steps the thread slept over (see
-  // PlanSleep), at most one 10 ms step, the second's work, the queued
-  // telegrams.
+  // One pass of the script thread: ReadSettings, then RunPass.
   void Pass();
+  // Copies what the script reads of the settings (the configuration
+  // folder, the sender address, the memory limit) and takes the waiting
+  // start or stop request. The thread calls it inside a settings turn.
+  void ReadSettings();
+  // One pass with the settings read last: the request, the steps the
+  // thread slept over (see PlanSleep), at most one 10 ms step, the second's
+  // work, the queued telegrams. Reads no settings of the configuration.
+  void RunPass();
   // Real milliseconds to the next pass at the pace of the passes: until the
   // next step is due (at most one step); one step per kCatchUpPassMs while
   // steps are overdue.
@@ -78,6 +94,11 @@ class CLua_Script : public CNetvarReceiver {
   static constexpr int64_t kReinitPassMs = 10;
   // A backlog above this is cut to one second by the next step.
   static constexpr int64_t kMaxBacklogMs = 2000;
+  // A call may run this long (one period of the script watchdog, which
+  // sees no step of the thread while a call runs); then it is interrupted.
+  static constexpr int64_t kCallBudgetMs = 10000;
+  // Interrupted calls in a row that stop the script.
+  static constexpr int kOverrunsToStop = 3;
   int LoadScript();
   void CloseScript();
   // Calls the global function with the arguments in protected mode and
@@ -97,7 +118,12 @@ class CLua_Script : public CNetvarReceiver {
   void SetExitDelay(int ms) { m_exit_delay_ms = ms; }
 
   // --- for the script functions ---
+  // The configuration: a call of the script uses only its data-point
+  // table (which has its own lock); the settings come from the copies.
   CConfig& config() { return m_config; }
+  // The settings copied by ReadSettings.
+  const std::string& config_dir() const { return m_config_dir; }
+  const uint8_t* sender() const { return m_sender; }
   const Links& links() const { return m_links; }
   bool script_ok() const { return m_script_ok.load(); }
   bool logic_debug() const { return m_links.logic_debug && m_links.logic_debug(); }
@@ -109,6 +135,11 @@ class CLua_Script : public CNetvarReceiver {
   void RequestExit(int code);
   // True while a start or stop waits: the running call is to be left.
   bool AbortRequested() const { return m_request.load() != kNone; }
+  // Called by the instruction count hook on the script thread: true once
+  // the running call has exceeded kCallBudgetMs (it is then left).
+  bool CallOverBudget();
+  // Bytes the script's state holds now.
+  size_t memory_used() const { return m_memory.used; }
 
   bool loaded() const { return m_loaded.load(); }
   bool thread_started() const { return m_thread_started.load(); }
@@ -128,15 +159,40 @@ class CLua_Script : public CNetvarReceiver {
   bool StepOnlyCounts(int32_t step, int count) const;
   // One step that only counts (Pass has tested it).
   void CountStep();
-  // Runs fn(L) with ud under lua_cpcall, guarded against the panic path.
+  // Runs fn(L) with ud under lua_cpcall, guarded against the panic path;
+  // the call budget starts anew.
   int Protected(int (*fn)(lua_State*), void* ud);
+  // After a protected call of the script: the memory limit line; an
+  // interrupted call (true) is logged and counted, and the script loaded
+  // again or stopped.
+  bool AfterCall(const char* what);
   void ReportError(int status, const char* message);
+  // The allocator of the state (ud: its Memory).
+  static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
 
   CConfig& m_config;
   Links m_links;
 
+  // The allocation budget of the state (its allocator's user data).
+  struct Memory {
+    size_t used = 0;
+    size_t limit = 0;
+    bool hit = false;  // an allocation was refused
+  };
+
   lua_State* m_L = nullptr;
   std::string m_path;
+  // Settings copied by ReadSettings.
+  std::string m_config_dir;
+  uint8_t m_sender[3] = {};
+  int32_t m_memory_mb = kDefaultScriptMaxMemoryMB;
+  int m_taken_request = kNone;
+  Memory m_memory;
+  // The running call: its start (monotonic ms) and whether it overran.
+  int64_t m_call_start_ms = 0;
+  bool m_overrun = false;
+  int m_overruns = 0;             // interrupted calls in a row
+  bool m_reload_pending = false;  // after an interrupted call
   int32_t m_step = 0;
   int32_t m_ten_seconds = 0;
   int32_t m_minute = 0;

@@ -89,7 +89,7 @@ int l_qzl_write_var(lua_State* L) {
   lua_settop(L, 0);
 
   CConfig& config = script->config();
-  const uint8_t* sender = config.m_eibd_config.Addr_Sender;
+  const uint8_t* sender = script->sender();
   std::vector<_eib_telegram> out;
   int found = 0;
   int no_address = 0;
@@ -141,7 +141,7 @@ int l_qzl_write_var_ex(lua_State* L) {
   const double value = lua_tonumber(L, 5);
   lua_settop(L, 0);
   _eib_telegram tel;
-  tel.init(CMD_WRITE, group, script->config().m_eibd_config.Addr_Sender, eis, value);
+  tel.init(CMD_WRITE, group, script->sender(), eis, value);
   if (script->links().send) script->links().send(tel, CHANNEL_SCRIPT);
   return 0;
 }
@@ -193,7 +193,7 @@ int l_qzl_get_clock(lua_State* L) {
 
 int l_qzl_get_wdir(lua_State* L) {
   if (Blocked(L)) return 0;
-  std::string dir = ScriptOf(L)->config().GetConfigDir();
+  std::string dir = ScriptOf(L)->config_dir();
   for (char& c : dir) {
     if (c == '\\') c = '/';
   }

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <chrono>
+
 #include "daemon_flags.h"
 
 CSettingsGate& SettingsGate() {
@@ -25,15 +27,20 @@ void CSettingsGate::Leave() {
   --m_inside;
 }
 
-void CSettingsGate::Hold() {
+bool CSettingsGate::Hold(int64_t limit_ms) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_holds;
   }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
-      if (m_inside == 0) return;
+      if (m_inside == 0) return true;
+      if (std::chrono::steady_clock::now() >= end) {
+        --m_holds;
+        return false;
+      }
     }
     timespec pause{0, 1000000L};
     nanosleep(&pause, nullptr);

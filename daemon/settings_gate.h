@@ -4,9 +4,18 @@
 // holds a CSettingsReload, which waits until no turn is inside and keeps
 // new turns out until it ends. So no thread ever reads a setting while it
 // is being rewritten.
+//
+// A turn runs daemon code only (the script's calls run outside any turn),
+// yet the main loop never waits for one without a limit: a reload whose
+// readers do not all leave within kSettingsReloadWaitMs is put off and
+// tried again later.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
+
+// How long a reload waits for the turns inside.
+constexpr int64_t kSettingsReloadWaitMs = 2000;
 
 class CSettingsGate {
  public:
@@ -14,9 +23,10 @@ class CSettingsGate {
   // the re-initialisation flag is set; the thread then skips its turn.
   bool Enter();
   void Leave();
-  // Keeps new turns out and waits until every turn inside has left. Holds
-  // nest (a reload inside InitAll).
-  void Hold();
+  // Keeps new turns out and waits until every turn inside has left, at
+  // most limit_ms: false (and the gate open again) when a turn is still
+  // inside then. Holds nest (a reload inside InitAll).
+  bool Hold(int64_t limit_ms);
   void Release();
 
  private:
@@ -47,8 +57,17 @@ class CSettingsTurn {
 // Never created on a thread that is inside a CSettingsTurn.
 class CSettingsReload {
  public:
-  CSettingsReload() { SettingsGate().Hold(); }
-  ~CSettingsReload() { SettingsGate().Release(); }
+  explicit CSettingsReload(int64_t limit_ms = kSettingsReloadWaitMs)
+      : m_held(SettingsGate().Hold(limit_ms)) {}
+  ~CSettingsReload() {
+    if (m_held) SettingsGate().Release();
+  }
   CSettingsReload(const CSettingsReload&) = delete;
   CSettingsReload& operator=(const CSettingsReload&) = delete;
+  // False: a reader did not leave in time; the settings must not be
+  // rewritten now.
+  explicit operator bool() const { return m_held; }
+
+ private:
+  bool m_held;
 };

@@ -237,4 +237,30 @@ TEST_F(SettingsGeneralTest, OverlongTextsAreCutAndTerminated) {
   EXPECT_EQ(std::string(m_cfg.m_network_config.Gateway), long_text.substr(0, 63));
 }
 
+TEST_F(SettingsGeneralTest, ScriptMemoryLimitDefaultsTo64AndIsClamped) {
+  const struct {
+    const char* text;  // quarzel_daemon.ini, nullptr: no file
+    int mb;
+  } cases[] = {
+      {nullptr, 64},
+      {"[Script]\nMaxMemoryMB=16\n", 16},
+      {"[Script]\nMaxMemoryMB=0\n", 1},
+      {"[Script]\nMaxMemoryMB=99999\n", 2048},
+      {"[Logging]\nMaxMemoryMB=16\n", 64},
+  };
+  for (const auto& c : cases) {
+    fs::remove(File("quarzel_daemon.ini"));
+    if (c.text != nullptr) Write("quarzel_daemon.ini", c.text);
+    CConfig cfg;
+    Prepare(cfg);
+    cfg.ReadDaemon();
+    EXPECT_EQ(cfg.m_daemon_config.ScriptMaxMemoryMB, c.mb) << (c.text ? c.text : "no file");
+  }
+  m_cfg.m_daemon_config.ScriptMaxMemoryMB = 32;
+  ASSERT_TRUE(m_cfg.WriteDaemon());
+  EXPECT_NE(ReadText(File("quarzel_daemon.ini")).find("[Script]\nMaxMemoryMB=32\n"),
+            std::string::npos)
+      << ReadText(File("quarzel_daemon.ini"));
+}
+
 }  // namespace

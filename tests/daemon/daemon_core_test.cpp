@@ -24,6 +24,7 @@
 #include "daemon.h"
 #include "daemon_flags.h"
 #include "daemon_test_util.h"
+#include "settings_gate.h"
 #include "test_support/command_recorder.h"
 #include "test_support/descriptor_limit.h"
 #include "test_support/wait.h"
@@ -611,6 +612,45 @@ TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
   EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz + 1);
   EXPECT_EQ(daemon->part(PART_EIBD).started_count(), eib);
   EXPECT_EQ(daemon->sync_countdown(), 30);
+}
+
+// A thread that does not leave its settings turn does not stop the main
+// loop: a file's reload and a whole restart are put off and run later.
+TEST_F(DaemonDispatcher, ReloadsArePutOffWhileAReaderStaysInside) {
+  before_run = [&] { CaptureLog(); };
+  Start();
+  const int herz = daemon->part(PART_HERZ).started_count();
+  std::atomic<bool> inside{false};
+  std::atomic<bool> leave{false};
+  std::thread reader([&] {
+    CSettingsTurn turn;
+    inside.store(turn ? true : false);
+    while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(wait_until([&] { return inside.load(); }));
+  dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");
+  client.Send(503);  // reload at once
+  client.Send(1000);
+  Message m;
+  const bool answered = client.ReceiveId(1000, m, 5000);
+  EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz);
+  // A whole restart (500) likewise.
+  const int inits = daemon->init_count();
+  client.Send(500);
+  client.Send(1000);
+  const bool answered_500 = answered && client.ReceiveId(1000, m, 5000);
+  EXPECT_EQ(daemon->init_count(), inits);
+  leave.store(true);
+  reader.join();
+  ASSERT_TRUE(answered) << "the main loop waited for the reader";
+  ASSERT_TRUE(answered_500) << "the main loop waited for the reader";
+  EXPECT_NE(Log().find("InitAll: a thread still reads the settings, tried again in a second\n"),
+            std::string::npos);
+  EXPECT_TRUE(wait_until([&] { return daemon->init_count() == inits + 1; }))
+      << "the restart ran at a later second";
+  EXPECT_NE(Log().find("quarzel_herz.ini changed, reload put off: a thread still reads the "
+                       "settings\n"),
+            std::string::npos);
 }
 
 TEST_F(DaemonDispatcher, HookMessagesLeaveNoUnknownLine) {

@@ -18,6 +18,8 @@
 
 #include "daemon_test_util.h"
 #include "eib_telegram.h"
+#include "link_path.h"
+#include "msg_ids.h"
 
 namespace {
 
@@ -310,6 +312,97 @@ TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {
     }
   }
   EXPECT_TRUE(seen) << s.daemon.Log();
+}
+
+// Keep-alive, version and the echo of an internal telegram, each answered
+// within 5 s.
+void ExpectAnswers(TestClient& c, const std::string& when) {
+  constexpr int kAnswerMs = 5000;
+  Message m;
+  ASSERT_TRUE(c.Send(1000));
+  ASSERT_TRUE(c.ReceiveId(1000, m, kAnswerMs)) << "keep-alive " << when;
+  ASSERT_TRUE(c.Send(106));
+  ASSERT_TRUE(c.ReceiveId(107, m, kAnswerMs)) << "version " << when;
+  auto internal = MakeTelegram(20, 3, 5, CMD_WRITE);
+  ASSERT_TRUE(c.Send(1, internal.data(), 24));
+  ASSERT_TRUE(c.ReceiveId(1, m, kAnswerMs)) << "telegram echo " << when;
+}
+
+// Uploads a file into the daemon's configuration folder "cfg/" as a panel
+// does (file put, answered with its acknowledgement).
+void Upload(TestClient& c, const std::string& name, const std::string& content) {
+  std::string p(FILE_HEADER_SIZE, '\0');
+  p.replace(0, 4, "cfg/");
+  p.replace(FILE_FIELD_SIZE, name.size(), name);
+  p += content;
+  ASSERT_TRUE(c.Send(MSG_FILE_PUT, p.data(), static_cast<uint32_t>(p.size())));
+  Message m;
+  ASSERT_TRUE(c.ReceiveId(MSG_FILE_PUT_ACK, m, 5000)) << "upload of " << name;
+}
+
+// Answers until the daemon's log holds text (or the deadline passed).
+bool AnswerUntilLogged(const Started& s, TestClient& c, const std::string& text, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (s.daemon.Log().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    ExpectAnswers(c, "while waiting for \"" + text + "\"");
+    if (::testing::Test::HasFatalFailure()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return true;
+}
+
+// A script call that never returns neither stops the main loop nor keeps
+// a reload of the settings waiting: it is interrupted after its budget.
+TEST(DaemonProcess, EndlessScriptCallIsInterruptedAndTheDaemonKeepsAnswering) {
+  Started s({});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  ExpectAnswers(c, "at the start");
+  Upload(c, "quarzel_lua.lua",
+         "function OnTimer(ms) if ms == 1000 then while true do end end end\n");
+  ASSERT_TRUE(AnswerUntilLogged(s, c, "quarzel_lua.lua changed, reloading...\n", 4 * kWaitMs))
+      << s.daemon.Log();
+  Upload(c, "quarzel_timers.ini", "[Timer_0]\nUseIt=0\n");
+  ASSERT_TRUE(AnswerUntilLogged(s, c, "quarzel_timers.ini changed, reloading...\n", 4 * kWaitMs))
+      << s.daemon.Log();
+  EXPECT_TRUE(AnswerUntilLogged(s, c, "quarzel_lua.lua: OnTimer ran longer than", 6 * kWaitMs))
+      << s.daemon.Log();
+  ExpectAnswers(c, "after the interruption");
+}
+
+// Peak resident memory of a process in kB (VmHWM).
+long PeakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A script that keeps 100 MiB strings meets the script's memory limit (64
+// MiB by default): a Lua error with a log line, and the daemon goes on.
+TEST(DaemonProcess, ScriptMemoryIsBounded) {
+  Started s({});
+  s.dir.WriteFile("cfg/quarzel_lua.lua",
+                  "kept = {}\n"
+                  "function OnTimer(ms)\n"
+                  "  if ms == 100 then kept[#kept + 1] = string.rep('x', 100 * 1024 * 1024) end\n"
+                  "end\n");
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  EXPECT_TRUE(
+      AnswerUntilLogged(s, c, "quarzel_lua.lua: memory limit of 64 MB reached\n", 2 * kWaitMs))
+      << s.daemon.Log();
+  EXPECT_NE(s.daemon.Log().find("CLua_Script::Error:(ErrNum: 4) not enough memory\n"),
+            std::string::npos);
+  ExpectAnswers(c, "after the limit");
+  EXPECT_LT(PeakResidentKb(s.daemon.pid()), 200 * 1024);
 }
 
 }  // namespace

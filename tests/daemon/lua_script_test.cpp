@@ -10,6 +10,7 @@
 
 #include "daemon_flags.h"
 #include "lua_script.h"
+#include "settings_gate.h"
 #include "service_test_util.h"
 
 namespace {
@@ -144,8 +145,9 @@ TEST_F(LuaScriptTest, SleepsOverTheStepsThatOnlyCount) {
     // comes with the tenth look.
     EXPECT_EQ(m_script->loaded(), look == 9) << look;
     if (look == 0) {
-      Script("counts = {}\nfunction OnTimer(ms) counts[ms] = (counts[ms] or 0) + 1 end\n"
-             "seen = {}\nfunction OnNetvar() seen[#seen + 1] = counts[100] or 0 end\n");
+      Script(
+          "counts = {}\nfunction OnTimer(ms) counts[ms] = (counts[ms] or 0) + 1 end\n"
+          "seen = {}\nfunction OnNetvar() seen[#seen + 1] = counts[100] or 0 end\n");
     }
   }
 
@@ -345,6 +347,114 @@ TEST_F(LuaScriptTest, WriteVarSendsChangesOrWhenForced) {
   _eib_unit text;
   ASSERT_TRUE(m_config.EibUnits().Find("Text", text));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Value), 5), "hello");
+}
+
+// A callback that runs longer than its budget is interrupted through the
+// instruction hook, even when the script catches errors with pcall; the
+// script is loaded again and goes on. A settings reload meanwhile does not
+// wait for the running call.
+TEST_F(LuaScriptTest, OverlongCallIsInterruptedAndTheScriptLoadedAgain) {
+  const std::string runs = m_base + "runs.txt";
+  const std::string inside = m_base + "inside.txt";
+  Script("local f = io.open('" + runs +
+         "', 'a'); f:write('run\\n'); f:close()\n"
+         "function OnNetvar()\n"
+         "  local g = io.open('" +
+         inside +
+         "', 'w'); g:write('in'); g:close()\n"
+         "  while true do pcall(function() while true do end end) end\n"
+         "end\n");
+  m_script->start();
+  auto wait_for = [&](const std::string& path, const std::string& text) {
+    return test_support::wait_until([&] { return Text(path) == text; });
+  };
+  ASSERT_TRUE(wait_for(runs, "run\n"));
+  LogCapture log;
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
+  ASSERT_TRUE(wait_for(inside, "in"));
+
+  std::atomic<bool> reloaded{false};
+  std::thread reload([&] {
+    CSettingsReload hold;
+    reloaded = true;
+  });
+  const bool reload_done = test_support::wait_until([&] { return reloaded.load(); });
+  if (!reload_done) m_script->start();  // the old way: only a request ends the call
+  reload.join();
+  EXPECT_TRUE(reload_done) << "the reload waited for the running call";
+  EXPECT_EQ(Text(runs), "run\n") << "the call still runs";
+
+  m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
+  EXPECT_TRUE(wait_for(runs, "run\nrun\n"));
+  EXPECT_TRUE(log.contains("CLua_Script::Watchdog: " + cfg() +
+                           "quarzel_lua.lua: OnNetvar ran longer than 10000 ms and was "
+                           "interrupted\n"));
+  EXPECT_TRUE(
+      log.contains("CLua_Script::Watchdog: " + cfg() + "quarzel_lua.lua is loaded again\n"));
+  EXPECT_TRUE(test_support::wait_until([&] { return m_script->script_ok(); }));
+}
+
+// A script whose every call overruns (here its top level) is loaded again
+// twice and then stopped; a new start loads it again.
+TEST_F(LuaScriptTest, ThirdOverlongCallInARowStopsTheScript) {
+  const std::string runs = m_base + "runs.txt";
+  Script("local f = io.open('" + runs +
+         "', 'a'); f:write('run\\n'); f:close()\n"
+         "while true do end\n");
+  LogCapture log;
+  m_script->start();
+  std::string expected;
+  for (int run = 1; run <= 3; ++run) {
+    expected += "run\n";
+    ASSERT_TRUE(test_support::wait_until([&] { return Text(runs) == expected; })) << run;
+    m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
+  }
+  const std::string stopped = "CLua_Script::Watchdog: " + cfg() +
+                              "quarzel_lua.lua stopped after 3 interrupted calls in a row; it "
+                              "runs again when it is loaded anew\n";
+  ASSERT_TRUE(test_support::wait_until([&] { return log.contains(stopped); }));
+  EXPECT_EQ(log.count("the top level ran longer than 10000 ms and was interrupted\n"), 3);
+  EXPECT_EQ(log.count("quarzel_lua.lua is loaded again\n"), 2);
+  EXPECT_FALSE(m_script->script_ok());
+  // Stopped for good: seconds pass without a new load.
+  m_clock.advance_ms(3000);
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
+  EXPECT_TRUE(test_support::wait_until([&] { return m_script->queue_size() == 0; }));
+  EXPECT_EQ(Text(runs), expected);
+
+  Script("function OnTimer(ms) end\n");
+  m_script->start();
+  EXPECT_TRUE(test_support::wait_until([&] { return m_script->script_ok(); }));
+}
+
+// The state allocates within the memory setting: beyond it a call fails
+// with "not enough memory" and a log line; the script stays loaded and
+// works again once it lets go of its memory.
+TEST_F(LuaScriptTest, MemoryLimitIsALuaErrorAndTheScriptGoesOn) {
+  m_config.m_daemon_config.ScriptMaxMemoryMB = 4;
+  Script(
+      "kept = {}\n"
+      "function OnTimer(ms)\n"
+      "  if ms == 100 then kept[#kept + 1] = string.rep('x', 1024 * 1024) .. #kept end\n"
+      "end\n"
+      "function OnNetvar() kept = {}; collectgarbage() end\n");
+  Load();
+  LogCapture log;
+  Steps(100);
+  EXPECT_TRUE(
+      log.contains("CLua_Script: " + cfg() + "quarzel_lua.lua: memory limit of 4 MB reached\n"));
+  EXPECT_TRUE(log.contains("CLua_Script::Error:(ErrNum: 4) not enough memory\n"));
+  EXPECT_LE(m_script->memory_used(), 4u << 20);
+  const double kept = Global("#kept");
+  EXPECT_GE(kept, 1);
+  EXPECT_LT(kept, 4);
+
+  m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
+  m_script->Pass();
+  EXPECT_EQ(Global("#kept"), 0);
+  Steps(10);
+  EXPECT_EQ(Global("#kept"), 1) << "calls work again";
+  EXPECT_TRUE(m_script->script_ok());
 }
 
 }  // namespace

@@ -115,6 +115,30 @@ TEST(SettingsGate, ReloadWaitsForTheTurnInsideAndKeepsNewTurnsOut) {
   EXPECT_TRUE(static_cast<bool>(after));
 }
 
+// A reload waits for a turn inside only up to its limit; then it is not
+// held and the gate is open again.
+TEST(SettingsGate, ReloadGivesUpAfterItsLimit) {
+  g_reinit.store(false);
+  std::atomic<bool> inside{false};
+  std::atomic<bool> leave{false};
+  std::thread reader([&] {
+    CSettingsTurn turn;
+    inside.store(true);
+    while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(wait_until([&] { return inside.load(); }));
+  {
+    CSettingsReload reload(20);
+    EXPECT_FALSE(static_cast<bool>(reload));
+    CSettingsTurn turn;
+    EXPECT_TRUE(static_cast<bool>(turn)) << "the gate stayed closed";
+  }
+  leave.store(true);
+  reader.join();
+  CSettingsReload reload(20);
+  EXPECT_TRUE(static_cast<bool>(reload));
+}
+
 TEST(SettingsGate, ReinitFlagAloneKeepsTurnsOut) {
   g_reinit.store(true);
   {
