@@ -262,7 +262,8 @@ void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
       if (why == nullptr) {
         const bool local = addr == INADDR_LOOPBACK;
         std::string peer = text;
-        auto made = std::make_shared<Connection>(m_next_conn_id++, fd, addr, std::move(peer), local);
+        auto made =
+            std::make_shared<Connection>(m_next_conn_id++, fd, addr, std::move(peer), local);
         fd_owned = true;
         m_conns.push_back(made);
         conn = made;
@@ -274,12 +275,11 @@ void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
   }
   if (evicted)
     log_refusal_from(evicted->addr, CNetwork_Svr_Guard::kConnectionClosed,
-                     "CNetwork_Svr::connection " + std::to_string(evicted->id) +
-                                        " from " + evicted->peer +
-                                        " closed: room made for a new connection\n");
+                     "CNetwork_Svr::connection " + std::to_string(evicted->id) + " from " +
+                         evicted->peer + " closed: room made for a new connection\n");
   if (!conn) {
     if (!fd_owned) ::close(fd);
-    log_refused_connection(addr, text.c_str(), why != nullptr ? why : "no memory");
+    log_refused_connection(addr, text.c_str(), why);
     return;
   }
   bool started = false;
@@ -430,17 +430,15 @@ bool CNetwork_Svr::refuse_before_logon(const ConnPtr& conn, link_io::CByteSource
                                        uint32_t size) {
   ++conn->refused;
   log_refusal_from(conn->addr, CNetwork_Svr_Guard::kMessageRefused,
-                   "CNetwork_Svr::Msg - msg.typ " + std::to_string(id) +
-                                   " refused, connection " + std::to_string(conn->id) +
-                                   " not logged on\n");
+                   "CNetwork_Svr::Msg - msg.typ " + std::to_string(id) + " refused, connection " +
+                       std::to_string(conn->id) + " not logged on\n");
   if (conn->refused >= kMaxRefusedBeforeLogon) {
     // Counts against the address like a wrong logon.
     if (conn->from_socket) m_guard.count_failure(conn->addr, link_io::now_ms());
     log_refusal_from(conn->addr, CNetwork_Svr_Guard::kConnectionClosed,
-                     "CNetwork_Svr::connection " + std::to_string(conn->id) +
-                                     " from " + conn->peer + " closed: " +
-                                     std::to_string(conn->refused) +
-                                     " messages refused before logon\n");
+                     "CNetwork_Svr::connection " + std::to_string(conn->id) + " from " +
+                         conn->peer + " closed: " + std::to_string(conn->refused) +
+                         " messages refused before logon\n");
     return false;
   }
   return size == 0 || src.discard(size) == 1;
@@ -454,9 +452,7 @@ bool CNetwork_Svr::payload_allowed(const ConnPtr& conn, uint32_t size) const {
 void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& src) {
   while (!m_stop.load()) {
     uint8_t raw[MSG_HEADER_SIZE];
-    if (src.read_full(raw, sizeof(raw)) !=
-        static_cast<long>(sizeof(raw)))
-      return;
+    if (src.read_full(raw, sizeof(raw)) != static_cast<long>(sizeof(raw))) return;
     const _msg_header h = _msg_header::from_bytes(raw);
     const bool logged_on = conn->logged_on.load();
     if (h.cob_id != MSG_COB_ID) {
@@ -521,7 +517,8 @@ bool CNetwork_Svr::serve_logon(const ConnPtr& conn, link_io::CByteSource& src, u
   const bool guarded = conn->from_socket;
   // The wait of the address, on this connection's own thread: the other
   // connections are read on meanwhile.
-  if (guarded && !reader_wait(conn, [&] { return m_guard.logon_wait_ms(conn->addr, link_io::now_ms()); }))
+  if (guarded &&
+      !reader_wait(conn, [&] { return m_guard.logon_wait_ms(conn->addr, link_io::now_ms()); }))
     return false;
   if (!reader_wait(conn, [&] { return answers_below(conn, kMaxAnswersBeforeLogon) ? 0 : -1; }))
     return false;
@@ -533,8 +530,8 @@ bool CNetwork_Svr::serve_logon(const ConnPtr& conn, link_io::CByteSource& src, u
   }
   if (!m_guard.count_failure(conn->addr, link_io::now_ms())) return true;
   log_refusal_from(conn->addr, CNetwork_Svr_Guard::kConnectionClosed,
-                   "CNetwork_Svr::connection " + std::to_string(conn->id) + " from " +
-                       conn->peer + " closed: wrong logons\n");
+                   "CNetwork_Svr::connection " + std::to_string(conn->id) + " from " + conn->peer +
+                       " closed: wrong logons\n");
   // The answer goes out first (or the connection is dropped meanwhile).
   reader_wait(conn, [&] { return answers_below(conn, 1) ? 0 : -1; });
   return false;

@@ -578,6 +578,30 @@ TEST_F(NetworkSvrTest, AFullTableDropsTheOldestConnectionNotLoggedOnNeverALogged
   EXPECT_EQ(svr.connection_count(), 4u);
 }
 
+// Two clients that reconnect and send what is refused, over and over: each
+// kind of refusal line is written once per address, the rest is summed up
+// (at the latest when the server stops).
+TEST_F(NetworkSvrTest, RefusalLinesOfReconnectingFloodersAreWrittenOncePerAddress) {
+  for (int round = 0; round < 30; ++round) {
+    for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
+      Fd flooder(tcp_connect_from(port, source));
+      ASSERT_GE(flooder.fd, 0);
+      for (int i = 0; i < CNetwork_Svr::kMaxRefusedBeforeLogon; ++i)
+        if (!send_msg_raw(flooder.fd, 40, {})) break;
+      EXPECT_TRUE(wait_closed(flooder.fd)) << round;
+    }
+  }
+  EXPECT_EQ(count_got(40), 0);
+  svr.stop();
+  EXPECT_EQ(LogCapture::count("refused, connection"), 2);
+  for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
+    const std::string from = std::string(" from ") + source;
+    EXPECT_EQ(LogCapture::count(from + " closed: 20 messages refused before logon\n"), 1);
+    EXPECT_LE(LogCapture::count(from + " refused: logon delayed after wrong logons"), 1);
+    EXPECT_EQ(LogCapture::count("CNetwork_Svr::messages refused" + from + " ... and "), 1);
+  }
+}
+
 // A server whose logon takes the password "right" and that answers
 // keep-alives where they arrive, as the daemon does; message 77 runs out of
 // memory.
