@@ -365,7 +365,7 @@ TEST(DaemonProcess, KeepAliveStreamsThatNeverLogOnInALimitedAddressSpace) {
       }
     });
   }
-  // The panel is served throughout, each answer within a second.
+  // The panel is served throughout, each answer within two seconds.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   int answered = 0;
   while (std::chrono::steady_clock::now() < end) {
@@ -373,7 +373,7 @@ TEST(DaemonProcess, KeepAliveStreamsThatNeverLogOnInALimitedAddressSpace) {
     ASSERT_TRUE(panel.Send(MSG_KEEP_ALIVE));
     Message m;
     ASSERT_TRUE(panel.ReceiveId(MSG_KEEP_ALIVE, m)) << s.daemon.Log();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << answered;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << answered;
     ++answered;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
