@@ -30,23 +30,35 @@ constexpr size_t kMaxMessagesPerWrite = 256;
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int OpenSpareDescriptor() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+std::string AddressText(uint32_t addr) {
+  in_addr a{};
+  a.s_addr = htonl(addr);
+  char text[INET_ADDRSTRLEN] = "";
+  inet_ntop(AF_INET, &a, text, sizeof(text));
+  return text;
+}
 }  // namespace
 
 struct CNetwork_Svr::Connection {
-  Connection(int conn_id, int fd, const std::string& peer_text, bool local)
+  // Nothing here throws once the memory is had: from then on the socket
+  // number is the connection's.
+  Connection(int conn_id, int fd, uint32_t peer_addr, std::string&& peer_text, bool local)
       : id(conn_id),
-        sock(fd),
-        peer(peer_text),
+        addr(peer_addr),
+        peer(std::move(peer_text)),
         local_peer(local),
         from_socket(fd >= 0),
-        accepted_ms(link_io::now_ms()) {}
+        accepted_ms(link_io::now_ms()),
+        sock(fd) {}
 
   const int id;
-  CLinkSocket sock;  // the number is closed when the last holder lets go
+  const uint32_t addr;  // the peer's address, host byte order
   const std::string peer;
   const bool local_peer;   // from 127.0.0.1
   const bool from_socket;  // false: bytes served from memory
   const int64_t accepted_ms;
+  CLinkSocket sock;  // the number is closed when the last holder lets go
   std::atomic<bool> subscribed{false};
   std::atomic<bool> logged_on{false};
   int refused = 0;  // reader thread only
@@ -179,9 +191,12 @@ void CNetwork_Svr::thread_sock_acceptor() {
 
   while (!m_stop.load() && m_listen_fd >= 0) {
     reap_readers(false);
-    // Sleeps until a connection arrives, a reader ends or the server stops.
+    // Sleeps until a connection arrives, a reader ends, the server stops or
+    // a summary of refusals is due.
     pollfd pfd[2] = {{m_listen_fd, POLLIN, 0}, {m_accept_wake.fd(), POLLIN, 0}};
-    int pr = ::poll(pfd, 2, -1);
+    const int64_t summary_ms = m_guard.next_summary_ms(link_io::now_ms());
+    int pr = ::poll(pfd, 2, summary_ms < 0 ? -1 : static_cast<int>(summary_ms));
+    if (summary_ms >= 0) log_summaries(link_io::now_ms(), false);
     if (pr <= 0) continue;
     if (pfd[1].revents & POLLIN) m_accept_wake.Drain();
     if (!(pfd[0].revents & POLLIN)) continue;
@@ -195,36 +210,14 @@ void CNetwork_Svr::thread_sock_acceptor() {
       sleep_ms(100);  // do not spin
       continue;
     }
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
-    const bool local = peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK);
-    ConnPtr conn;
-    {
-      std::lock_guard<std::mutex> g(m_lock);
-      if (m_conns.size() < static_cast<size_t>(m_max_connections.load())) {
-        conn = std::make_shared<Connection>(m_next_conn_id++, fd, text, local);
-        m_conns.push_back(conn);
-        wake_writer();  // its logon deadline
-      }
-    }
-    if (!conn) {
-      ::close(fd);
-      log_refused_connection(text, "too many connections");
-      continue;
-    }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard<std::mutex> g(m_readers_lock);
     try {
-      m_readers.push_back(
-          Reader{StartThread(&CNetwork_Svr::thread_sock_reader, this, conn, done), done});
-    } catch (const std::system_error&) {
-      {
-        std::lock_guard<std::mutex> conns(m_lock);
-        drop_locked(conn);
-      }
-      log_refused_connection(text, "no thread");
+      enter_connection(fd, ntohl(peer.sin_addr.s_addr));
+    } catch (const std::bad_alloc&) {
+      write_log("CNetwork_Svr::accept error: out of memory\n");
     }
   }
+  // What was left out is told before the server ends.
+  log_summaries(link_io::now_ms(), true);
 
   if (spare_fd >= 0) ::close(spare_fd);
   if (m_listen_fd >= 0) {
@@ -233,6 +226,84 @@ void CNetwork_Svr::thread_sock_acceptor() {
     m_listen_fd = -1;
   }
   write_log("CNetwork_Svr::thread_sock_acceptor - leave\n");
+}
+
+const char* CNetwork_Svr::admit_locked(uint32_t addr, ConnPtr* evicted) {
+  int pending_here = 0;
+  ConnPtr oldest_pending;
+  for (const ConnPtr& c : m_conns) {
+    if (c->logged_on.load()) continue;
+    if (!oldest_pending) oldest_pending = c;
+    if (c->addr == addr) ++pending_here;
+  }
+  if (pending_here >= kMaxPendingPerAddress) return "too many connections not logged on";
+  if (m_conns.size() < static_cast<size_t>(m_max_connections.load())) return nullptr;
+  if (!oldest_pending) return "too many connections";
+  drop_locked(oldest_pending);
+  *evicted = oldest_pending;
+  return nullptr;
+}
+
+void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
+  const int64_t now = link_io::now_ms();
+  const char* why = nullptr;
+  ConnPtr conn;
+  ConnPtr evicted;
+  bool fd_owned = false;  // by conn: closed when the last holder lets go
+  std::string text;
+  try {
+    text = AddressText(addr);
+    // An address whose logon has to wait gets no connection meanwhile.
+    if (m_guard.logon_wait_ms(addr, now) > 0) {
+      why = "logon delayed after wrong logons";
+    } else {
+      std::lock_guard<std::mutex> g(m_lock);
+      why = admit_locked(addr, &evicted);
+      if (why == nullptr) {
+        const bool local = addr == INADDR_LOOPBACK;
+        std::string peer = text;
+        auto made =
+            std::make_shared<Connection>(m_next_conn_id++, fd, addr, std::move(peer), local);
+        fd_owned = true;
+        m_conns.push_back(made);
+        conn = made;
+        wake_writer();  // its logon deadline
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    why = "no memory";
+  }
+  if (evicted)
+    log_refusal_from(evicted->addr, CNetwork_Svr_Guard::kConnectionClosed,
+                     "CNetwork_Svr::connection " + std::to_string(evicted->id) + " from " +
+                         evicted->peer + " closed: room made for a new connection\n");
+  if (!conn) {
+    if (!fd_owned) ::close(fd);
+    log_refused_connection(addr, text.c_str(), why);
+    return;
+  }
+  bool started = false;
+  {
+    std::lock_guard<std::mutex> g(m_readers_lock);
+    try {
+      // The entry first: once the thread runs, nothing may fail.
+      m_readers.push_back(Reader{std::thread(), std::make_shared<std::atomic<bool>>(false)});
+      Reader& reader = m_readers.back();
+      try {
+        reader.thread = StartThread(&CNetwork_Svr::thread_sock_reader, this, conn, reader.done);
+        started = true;
+      } catch (const std::exception&) {
+        m_readers.pop_back();
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (started) return;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    drop_locked(conn);
+  }
+  log_refused_connection(addr, text.c_str(), "no thread");
 }
 
 void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done) {
@@ -249,8 +320,14 @@ void CNetwork_Svr::run_connection(const ConnPtr& conn, link_io::CByteSource& src
   if (m_handlers.network_svr_connected) m_handlers.network_svr_connected(conn->id);
   write_log("CNetwork_Svr::accept new connection from %s\n", conn->peer.c_str());
 
-  serve_connection(conn, src);
-  if (before_close) before_close();
+  try {
+    serve_connection(conn, src);
+    if (before_close) before_close();
+  } catch (const std::bad_alloc&) {
+    // Only this connection ends; the others and the program go on.
+    write_log("CNetwork_Svr::connection %d from %s closed: out of memory\n", conn->id,
+              conn->peer.c_str());
+  }
 
   {
     std::lock_guard<std::mutex> g(m_lock);
@@ -264,8 +341,8 @@ void CNetwork_Svr::serve_memory(const uint8_t* bytes, size_t count, bool local,
   ConnPtr conn;
   {
     std::lock_guard<std::mutex> g(m_lock);
-    conn = std::make_shared<Connection>(m_next_conn_id++, -1, local ? "127.0.0.1" : "127.0.0.2",
-                                        local);
+    const uint32_t addr = local ? INADDR_LOOPBACK : INADDR_LOOPBACK + 1;
+    conn = std::make_shared<Connection>(m_next_conn_id++, -1, addr, AddressText(addr), local);
     m_conns.push_back(conn);
   }
   link_io::CByteSource src(bytes, count);
@@ -276,7 +353,7 @@ bool CNetwork_Svr::refuse_without_descriptor(int& spare_fd) {
   if (spare_fd < 0) {
     spare_fd = OpenSpareDescriptor();
     if (spare_fd < 0) {
-      log_refused_connection("?", "no descriptor");
+      log_refused_connection(0, "?", "no descriptor");
       sleep_ms(100);
       return true;
     }
@@ -290,31 +367,78 @@ bool CNetwork_Svr::refuse_without_descriptor(int& spare_fd) {
   if (fd < 0) return false;
   char text[INET_ADDRSTRLEN] = "";
   inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text));
-  log_refused_connection(text, "no descriptor");
+  log_refused_connection(ntohl(peer.sin_addr.s_addr), text, "no descriptor");
   return true;
 }
 
-void CNetwork_Svr::log_refused_connection(const char* peer, const char* why) {
-  const int64_t now = link_io::now_ms();
-  if (m_last_refusal_log_ms != 0 && now - m_last_refusal_log_ms < 1000) {
-    ++m_refusals_not_logged;
-    return;
-  }
+void CNetwork_Svr::log_refused_connection(uint32_t addr, const char* peer, const char* why) {
+  const CNetwork_Svr_Guard::Refusal r =
+      m_guard.refusal(addr, CNetwork_Svr_Guard::kConnectionRefused, link_io::now_ms());
+  if (!r.log) return;
   write_log("CNetwork_Svr::connection from %s refused: %s (%d more not logged)\n", peer, why,
-            m_refusals_not_logged);
-  m_last_refusal_log_ms = now;
-  m_refusals_not_logged = 0;
+            r.not_logged);
+}
+
+namespace {
+const char* KindText(CNetwork_Svr_Guard::Kind kind) {
+  switch (kind) {
+    case CNetwork_Svr_Guard::kConnectionRefused:
+      return "connections refused";
+    case CNetwork_Svr_Guard::kMessageRefused:
+      return "messages refused";
+    case CNetwork_Svr_Guard::kLogonRefused:
+      return "logons refused";
+    default:
+      return "connections closed";
+  }
+}
+
+void LogSummary(uint32_t addr, CNetwork_Svr_Guard::Kind kind, int not_logged) {
+  write_log("CNetwork_Svr::%s from %s ... and %d more\n", KindText(kind), AddressText(addr).c_str(),
+            not_logged);
+}
+}  // namespace
+
+void CNetwork_Svr::log_refusal_from(uint32_t addr, CNetwork_Svr_Guard::Kind kind,
+                                    const std::string& line) {
+  const CNetwork_Svr_Guard::Refusal r = m_guard.refusal(addr, kind, link_io::now_ms());
+  if (!r.log) return;
+  if (r.not_logged > 0) LogSummary(addr, kind, r.not_logged);
+  write_log("%s", line.c_str());
+}
+
+void CNetwork_Svr::log_logon_refusal(int conn, const std::string& line) {
+  uint32_t addr = 0;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    ConnPtr c = find_locked(conn);
+    if (!c) {
+      write_log("%s", line.c_str());
+      return;
+    }
+    addr = c->addr;
+  }
+  log_refusal_from(addr, CNetwork_Svr_Guard::kLogonRefused, line);
+}
+
+void CNetwork_Svr::log_summaries(int64_t now, bool all) {
+  for (const CNetwork_Svr_Guard::Summary& s : m_guard.take_summaries(now, all))
+    LogSummary(s.addr, s.kind, s.not_logged);
 }
 
 bool CNetwork_Svr::refuse_before_logon(const ConnPtr& conn, link_io::CByteSource& src, int id,
                                        uint32_t size) {
   ++conn->refused;
-  if (conn->refused <= kLoggedRefusals)
-    write_log("CNetwork_Svr::Msg - msg.typ %d refused, connection %d not logged on\n", id,
-              conn->id);
+  log_refusal_from(conn->addr, CNetwork_Svr_Guard::kMessageRefused,
+                   "CNetwork_Svr::Msg - msg.typ " + std::to_string(id) + " refused, connection " +
+                       std::to_string(conn->id) + " not logged on\n");
   if (conn->refused >= kMaxRefusedBeforeLogon) {
-    write_log("CNetwork_Svr::connection %d from %s closed: %d messages refused before logon\n",
-              conn->id, conn->peer.c_str(), conn->refused);
+    // Counts against the address like a wrong logon.
+    if (conn->from_socket) m_guard.count_failure(conn->addr, link_io::now_ms());
+    log_refusal_from(conn->addr, CNetwork_Svr_Guard::kConnectionClosed,
+                     "CNetwork_Svr::connection " + std::to_string(conn->id) + " from " +
+                         conn->peer + " closed: " + std::to_string(conn->refused) +
+                         " messages refused before logon\n");
     return false;
   }
   return size == 0 || src.discard(size) == 1;
@@ -328,9 +452,7 @@ bool CNetwork_Svr::payload_allowed(const ConnPtr& conn, uint32_t size) const {
 void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& src) {
   while (!m_stop.load()) {
     uint8_t raw[MSG_HEADER_SIZE];
-    if (src.read_full(raw, sizeof(raw)) !=
-        static_cast<long>(sizeof(raw)))
-      return;
+    if (src.read_full(raw, sizeof(raw)) != static_cast<long>(sizeof(raw))) return;
     const _msg_header h = _msg_header::from_bytes(raw);
     const bool logged_on = conn->logged_on.load();
     if (h.cob_id != MSG_COB_ID) {
@@ -361,11 +483,7 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& s
       continue;
     }
     if (h.id == MSG_PASSWORD && m_handlers.network_svr_logon) {
-      std::vector<char> payload(h.size);
-      if (h.size > 0 && src.read_full(payload.data(), h.size) !=
-                            static_cast<long>(h.size))
-        return;
-      m_handlers.network_svr_logon(h.size, h.size > 0 ? payload.data() : nullptr, conn->id);
+      if (!serve_logon(conn, src, h.size)) return;
       continue;
     }
     if (h.size == 0) {
@@ -392,12 +510,39 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& s
   }
 }
 
+bool CNetwork_Svr::serve_logon(const ConnPtr& conn, link_io::CByteSource& src, uint32_t size) {
+  std::vector<char> payload(size);
+  if (size > 0 && src.read_full(payload.data(), size) != static_cast<long>(size)) return false;
+  // Bytes from memory have no address to hold back.
+  const bool guarded = conn->from_socket;
+  // The wait of the address, on this connection's own thread: the other
+  // connections are read on meanwhile.
+  if (guarded &&
+      !reader_wait(conn, [&] { return m_guard.logon_wait_ms(conn->addr, link_io::now_ms()); }))
+    return false;
+  if (!reader_wait(conn, [&] { return answers_below(conn, kMaxAnswersBeforeLogon) ? 0 : -1; }))
+    return false;
+  m_handlers.network_svr_logon(size, size > 0 ? payload.data() : nullptr, conn->id);
+  if (!guarded) return true;
+  if (conn->logged_on.load()) {
+    m_guard.logon_accepted(conn->addr);
+    return true;
+  }
+  if (!m_guard.count_failure(conn->addr, link_io::now_ms())) return true;
+  log_refusal_from(conn->addr, CNetwork_Svr_Guard::kConnectionClosed,
+                   "CNetwork_Svr::connection " + std::to_string(conn->id) + " from " + conn->peer +
+                       " closed: wrong logons\n");
+  // The answer goes out first (or the connection is dropped meanwhile).
+  reader_wait(conn, [&] { return answers_below(conn, 1) ? 0 : -1; });
+  return false;
+}
+
 bool CNetwork_Svr::hand_on(const ConnPtr& conn, int id, uint32_t size, char* payload) {
   if (!m_handlers.network_svr_received) {
     free(payload);
     return true;
   }
-  if (!wait_for_room(conn, size)) {
+  if (!reader_wait(conn, [&] { return room_for(conn, size) ? 0 : -1; })) {
     free(payload);
     return false;
   }
@@ -405,29 +550,48 @@ bool CNetwork_Svr::hand_on(const ConnPtr& conn, int id, uint32_t size, char* pay
   return true;
 }
 
-bool CNetwork_Svr::wait_for_room(const ConnPtr& conn, uint32_t size) {
+bool CNetwork_Svr::answers_below(const ConnPtr& conn, size_t max) const {
+  // Bytes from memory are not answered to anybody.
+  if (!conn->from_socket) return true;
+  std::lock_guard<std::mutex> g(m_lock);
+  return conn->logged_on.load() || conn->queue.size() < max;
+}
+
+bool CNetwork_Svr::room_for(const ConnPtr& conn, uint32_t size) {
+  if (!answers_below(conn, kMaxAnswersBeforeLogon)) return false;
   // Bytes from memory have no sender to hold back.
   if (!m_handlers.network_svr_room || !conn->from_socket) return true;
-  if (m_handlers.network_svr_room(conn->id, size)) return true;
+  return m_handlers.network_svr_room(conn->id, size);
+}
+
+bool CNetwork_Svr::reader_wait(const ConnPtr& conn, const std::function<int64_t()>& left) {
+  if (left() == 0) return true;
   std::unique_lock<std::mutex> lock(m_room_lock);
   // Counted before the question is asked again: whoever frees room after
   // that answer sees the waiter and wakes it. The question is asked without
   // the lock (the program takes its own locks to answer); a wake-up between
   // the answer and the wait shows as a new generation.
   ++m_room_waiters;
-  bool room = false;
+  bool ready = false;
   while (!m_stop.load() && !conn->removed.load()) {
     const uint64_t generation = m_room_generation;
     lock.unlock();
-    room = m_handlers.network_svr_room(conn->id, size);
+    const int64_t wait_ms = left();
     lock.lock();
-    if (room) break;
-    m_room_cv.wait(lock, [&] {
+    if (wait_ms == 0) {
+      ready = true;
+      break;
+    }
+    const auto woken = [&] {
       return m_room_generation != generation || m_stop.load() || conn->removed.load();
-    });
+    };
+    if (wait_ms < 0)
+      m_room_cv.wait(lock, woken);
+    else
+      m_room_cv.wait_for(lock, std::chrono::milliseconds(wait_ms), woken);
   }
   --m_room_waiters;
-  return room;
+  return ready;
 }
 
 void CNetwork_Svr::room_freed() {
@@ -466,6 +630,8 @@ int CNetwork_Svr::set_logged_on(int conn, bool on) {
   ConnPtr c = find_locked(conn);
   if (!c) return 0;
   c->logged_on.store(on);
+  // A reader held back for answers not yet read goes on.
+  if (on && m_room_waiters.load() > 0) wake_room_waiters();
   return 1;
 }
 
@@ -602,6 +768,7 @@ bool CNetwork_Svr::write_some(const ConnPtr& conn) {
     size_t sent = static_cast<size_t>(rc);
     conn->queued_bytes -= sent;
     conn->last_progress_ms = link_io::now_ms();
+    bool popped = false;
     while (sent > 0) {
       const size_t rest = conn->queue.front()->size() - conn->front_offset;
       if (sent < rest) {
@@ -611,7 +778,10 @@ bool CNetwork_Svr::write_some(const ConnPtr& conn) {
       sent -= rest;
       conn->queue.pop_front();
       conn->front_offset = 0;
+      popped = true;
     }
+    // Its reader may wait for its answers to be read.
+    if (popped && !conn->logged_on.load() && m_room_waiters.load() > 0) wake_room_waiters();
     // The socket took less than it was offered: it is full for now.
     if (static_cast<size_t>(rc) < offered) return true;
   }
@@ -649,8 +819,9 @@ void CNetwork_Svr::thread_sock_writer() {
       }
     }
     for (const ConnPtr& c : late)
-      write_log("CNetwork_Svr::connection %d from %s closed: no logon within %d ms\n", c->id,
-                c->peer.c_str(), logon_limit);
+      log_refusal_from(c->addr, CNetwork_Svr_Guard::kConnectionClosed,
+                       "CNetwork_Svr::connection " + std::to_string(c->id) + " from " + c->peer +
+                           " closed: no logon within " + std::to_string(logon_limit) + " ms\n");
     std::vector<pollfd> fds;
     fds.push_back(pollfd{m_writer_wake.fd(), POLLIN, 0});
     for (const ConnPtr& c : pending) fds.push_back(pollfd{c->sock.fd(), POLLOUT, 0});

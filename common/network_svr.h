@@ -34,6 +34,7 @@
 
 #include "msg_header.h"
 #include "network_client.h"
+#include "network_svr_guard.h"
 #include "thread.h"
 #include "wake_fd.h"
 
@@ -44,7 +45,9 @@ struct NetworkSvrHandlers {
   std::function<void(int conn)> network_svr_connected;
   // One complete message. payload is nullptr when size is 0, otherwise
   // allocated with malloc and owned by the callee, which frees it.
-  // Without a handler the server frees it.
+  // Without a handler the server frees it. A handler that runs out of
+  // memory frees the payload and lets std::bad_alloc pass: the server then
+  // closes that connection and goes on.
   std::function<void(int id, uint32_t size, char* payload, int conn)> network_svr_received;
   // A logon message (108) with its payload (nullptr when size is 0), on the
   // reader thread before the connection's next message is read; the callee
@@ -65,9 +68,13 @@ class CNetwork_Svr {
   // dropped without being kept.
   static constexpr uint32_t kMaxPayloadBeforeLogon = 256;
   // Refused messages after which a connection that is not logged on is
-  // closed, and how many of them are logged.
+  // closed.
   static constexpr int kMaxRefusedBeforeLogon = 20;
-  static constexpr int kLoggedRefusals = 3;
+  // Answers queued for a connection that is not logged on before it is no
+  // longer read.
+  static constexpr size_t kMaxAnswersBeforeLogon = 4;
+  // Connections not logged on from one source address.
+  static constexpr int kMaxPendingPerAddress = 8;
   static constexpr int kDefaultMaxConnections = 64;
   static constexpr int kDefaultLogonTimeoutMs = 10000;
 
@@ -81,8 +88,9 @@ class CNetwork_Svr {
   // whose queue grows above max_queue_bytes, is dropped.
   // Defaults: 5000 ms, 32 MiB.
   void set_send_limits(int timeout_ms, size_t max_queue_bytes);
-  // At most max connections at a time (default 64); a further one is
-  // refused at once.
+  // At most max connections at a time (default 64); a further one takes
+  // the place of the oldest one not logged on, or is refused at once when
+  // all are logged on.
   void set_max_connections(int max) { m_max_connections.store(max); }
   // A connection that has not logged on timeout_ms after it was accepted is
   // closed (default 10 s).
@@ -123,6 +131,9 @@ class CNetwork_Svr {
   // True when the connection comes from 127.0.0.1, the machine's own
   // loopback address.
   bool is_local_peer(int conn) const;
+  // Writes a refused logon's line of conn's source address (a whole line,
+  // from the program), unless one was written in this period.
+  void log_logon_refusal(int conn, const std::string& line);
   // The peer's address as text ("" when the connection is unknown).
   std::string peer_text(int conn) const;
   size_t connection_count() const;
@@ -150,11 +161,24 @@ class CNetwork_Svr {
                       const std::function<void()>& before_close);
   void serve_connection(const ConnPtr& conn, link_io::CByteSource& src);
   bool payload_allowed(const ConnPtr& conn, uint32_t size) const;
+  // The 108 of a connection: waits while its address must wait, decides
+  // through network_svr_logon and counts the outcome for the address.
+  // False when the connection is to end.
+  bool serve_logon(const ConnPtr& conn, link_io::CByteSource& src, uint32_t size);
   // Hands one message to network_svr_received once the program has room for
   // it; false (the payload freed) when the connection or the server ends
   // meanwhile.
   bool hand_on(const ConnPtr& conn, int id, uint32_t size, char* payload);
-  bool wait_for_room(const ConnPtr& conn, uint32_t size);
+  // Waits on conn's reader thread until left() is 0: left() > 0 asks again
+  // at the latest after that many ms, < 0 when woken (room_freed, a write to
+  // a connection not logged on, a logon). False when the connection was
+  // dropped or the server stops first.
+  bool reader_wait(const ConnPtr& conn, const std::function<int64_t()>& left);
+  // Whether conn may hand on a message of size bytes now: the program has
+  // room, and a connection not logged on has few answers waiting.
+  bool room_for(const ConnPtr& conn, uint32_t size);
+  // Whether a connection not logged on has fewer than max answers waiting.
+  bool answers_below(const ConnPtr& conn, size_t max) const;
   void wake_room_waiters();
   // Counts one refused message of a connection that is not logged on (its
   // payload of size bytes is read past); false when the connection is to
@@ -164,9 +188,22 @@ class CNetwork_Svr {
   // of the spare descriptor (closed for the moment of the accept, then
   // opened again). False when nothing could be accepted.
   bool refuse_without_descriptor(int& spare_fd);
-  // Logs a refused connection, at most once a second (with the number of
-  // the refusals not logged).
-  void log_refused_connection(const char* peer, const char* why);
+  // Logs a refused connection, once per address and period (with the
+  // number of the refusals not logged).
+  void log_refused_connection(uint32_t addr, const char* peer, const char* why);
+  // Writes a refusal line of addr unless one of its kind was written in
+  // this period.
+  void log_refusal_from(uint32_t addr, CNetwork_Svr_Guard::Kind kind, const std::string& line);
+  // Writes the summaries of the periods that ended by now (all: of every
+  // period).
+  void log_summaries(int64_t now, bool all);
+  // Under m_lock, in the acceptor: whether a connection from addr can be
+  // entered; the connection not logged on that makes room for it is put
+  // into *evicted (and dropped). Null, or why it is refused.
+  const char* admit_locked(uint32_t addr, ConnPtr* evicted);
+  // Enters the accepted fd (from addr, host byte order) as a connection and
+  // starts its reader; otherwise logs why not and closes the fd.
+  void enter_connection(int fd, uint32_t addr);
   ConnPtr find_locked(int conn) const;
   // Under m_lock: takes the connection out, ends it, clears its queue.
   void drop_locked(const ConnPtr& conn);
@@ -212,8 +249,7 @@ class CNetwork_Svr {
   std::atomic<size_t> m_max_queue_bytes;
   std::atomic<int> m_max_connections;
   std::atomic<int> m_logon_timeout_ms;
-  int64_t m_last_refusal_log_ms = 0;  // acceptor thread only
-  int m_refusals_not_logged = 0;      // acceptor thread only
+  CNetwork_Svr_Guard m_guard;
   std::thread m_acceptor;
   std::thread m_writer;
 };

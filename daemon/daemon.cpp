@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "clock.h"
 #include "daemon_flags.h"
@@ -453,9 +454,11 @@ bool CDaemon::IncomingFull(const IncomingQueue& queue, uint32_t size) {
 }
 
 bool CDaemon::IncomingRoom(int conn, uint32_t size) const {
+  const size_t most = m_server.is_logged_on(conn) ? kMaxIncoming : kMaxIncomingBeforeLogon;
   std::lock_guard<std::mutex> guard(m_incoming_lock);
   const auto it = m_incoming.find(conn);
-  return it == m_incoming.end() || !IncomingFull(it->second, size);
+  return it == m_incoming.end() ||
+         (!IncomingFull(it->second, size) && it->second.messages.size() < most);
 }
 
 bool CDaemon::HandledOnArrival(int id) { return id == MSG_NETVAR || id == MSG_KEEP_ALIVE; }
@@ -496,14 +499,23 @@ void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) 
   // While the main loop sleeps and nothing waits, a telegram goes to the
   // router from here, without waking the main loop first.
   if (HandledOnArrival(id) && BeginOnArrival()) {
-    Msg(id, size, data, conn);
+    try {
+      Msg(id, size, data, conn);
+    } catch (const std::bad_alloc&) {
+      // Out of memory: the server closes this connection.
+      EndOnArrival();
+      free(data);
+      throw;
+    }
     EndOnArrival();
     free(data);
     return;
   }
   int overflows = 0;
   bool first = true;
-  {
+  // Out of memory (nothing of this message is queued then): the payload is
+  // freed and the server closes this connection.
+  try {
     std::lock_guard<std::mutex> guard(m_incoming_lock);
     IncomingQueue& queue = m_incoming[conn];
     if (IncomingFull(queue, size)) {
@@ -520,6 +532,9 @@ void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) 
       queue.messages.push_back({id, size, data, conn});
       queue.bytes += size;
     }
+  } catch (const std::bad_alloc&) {
+    free(data);
+    throw;
   }
   // The main loop sleeps only while nothing waits.
   if (overflows == 0) {

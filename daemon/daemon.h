@@ -75,6 +75,9 @@ class CDaemon {
   // connection whose queue is full is not read until half of it is free.
   static constexpr size_t kMaxIncoming = 2000;
   static constexpr size_t kMaxIncomingBytes = 64u * 1024 * 1024;
+  // Entries of a connection that has not logged on (its keep-alives): it
+  // is not read further until they are answered.
+  static constexpr size_t kMaxIncomingBeforeLogon = 4;
   // Server-trace queue bound (lines); older lines are dropped.
   static constexpr size_t kMaxTraceLines = 1000;
   static constexpr int kMsgsPerTurn = 10;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "clock.h"
 #include "daemon.h"
@@ -235,13 +236,17 @@ void CDaemon::Logon(uint32_t size, const char* data, int conn) {
                           sizeof(m_logon_master), data, size);
     open_to_all = m_logon_password[0] == '\0';
   }
-  // Without a password only this machine may log on.
+  // Without a password only this machine may log on. Refusals are logged
+  // once per address and period: a guesser does not fill the log.
+  const std::string refused =
+      "CNetwork_Svr::logon of connection " + std::to_string(conn) + " from " +
+      m_server.peer_text(conn) + " refused: ";
   if (ok && open_to_all && !m_server.is_local_peer(conn)) {
     ok = false;
-    write_log(
-        "CNetwork_Svr::logon of connection %d from %s refused: no PasswordServer set, "
-        "only 127.0.0.1 may log on\n",
-        conn, m_server.peer_text(conn).c_str());
+    m_server.log_logon_refusal(
+        conn, refused + "no PasswordServer set, only 127.0.0.1 may log on\n");
+  } else if (!ok) {
+    m_server.log_logon_refusal(conn, refused + "wrong password\n");
   }
   m_server.set_logged_on(conn, ok);
   m_server.send_cmd(ok ? MSG_PASSWORD_OK : MSG_PASSWORD_REQUIRED, conn);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "net_test_util.h"
 #include "network_client.h"
 #include "network_svr.h"
+#include "network_svr_guard.h"
 #include "test_support/descriptor_limit.h"
 
 using namespace nettest;
@@ -36,6 +38,12 @@ struct Got {
   int conn;
   std::vector<char> data;
 };
+
+int NextId(int fd, int timeout_ms = kWaitMs) {
+  _msg_header h;
+  std::vector<uint8_t> p;
+  return recv_msg_raw(fd, &h, &p, timeout_ms) ? h.id : -1;
+}
 
 class NetworkSvrTest : public ::testing::Test {
  protected:
@@ -63,10 +71,11 @@ class NetworkSvrTest : public ::testing::Test {
   }
   void TearDown() override { SetTelegramTrace(false); }
 
-  // Connects a raw client and returns its connection id (0 on failure).
-  int connect(Fd* fd, bool logon = true, int rcvbuf = 0) {
+  // Connects a raw client (from 127.0.0.1 unless another source is given)
+  // and returns its connection id (0 on failure or when it is refused).
+  int connect(Fd* fd, bool logon = true, int rcvbuf = 0, const char* source = nullptr) {
     size_t before = conn_count();
-    fd->reset(tcp_connect(port, rcvbuf));
+    fd->reset(source != nullptr ? tcp_connect_from(port, source, rcvbuf) : tcp_connect(port, rcvbuf));
     if (fd->fd < 0 || !wait_until([&] { return conn_count() > before; })) return 0;
     std::lock_guard<std::mutex> g(mutex);
     int conn = conns.back();
@@ -95,11 +104,7 @@ class NetworkSvrTest : public ::testing::Test {
     for (const Got& r : got) n += r.id == id;
     return n;
   }
-  static int next_id(int fd, int timeout_ms = kWaitMs) {
-    _msg_header h;
-    std::vector<uint8_t> p;
-    return recv_msg_raw(fd, &h, &p, timeout_ms) ? h.id : -1;
-  }
+  static int next_id(int fd, int timeout_ms = kWaitMs) { return NextId(fd, timeout_ms); }
 
   LogCapture log;
   std::mutex mutex;
@@ -520,6 +525,224 @@ TEST_F(NetworkSvrTest, OutOfDescriptorsAConnectionIsRefusedCleanly) {
   limit.Restore();
   Fd next;
   EXPECT_GT(connect(&next), 0);
+}
+
+// --- connections that have not logged on ----------------------------------
+
+TEST_F(NetworkSvrTest, ConnectionsNotLoggedOnAreLimitedPerSourceAddress) {
+  std::vector<std::unique_ptr<Fd>> pending;
+  std::vector<int> ids;
+  for (int i = 0; i < CNetwork_Svr::kMaxPendingPerAddress; ++i) {
+    pending.push_back(std::make_unique<Fd>());
+    ids.push_back(connect(pending.back().get(), false, 0, "127.0.0.2"));
+    ASSERT_GT(ids.back(), 0) << i;
+  }
+  // One more from there is closed at once; another address gets in.
+  Fd refused(tcp_connect_from(port, "127.0.0.2"));
+  EXPECT_TRUE(wait_closed(refused.fd));
+  EXPECT_TRUE(LogCapture::wait_for(
+      "CNetwork_Svr::connection from 127.0.0.2 refused: too many connections not logged on (0 "
+      "more not logged)\n"));
+  Fd other;
+  EXPECT_GT(connect(&other, false, 0, "127.0.0.3"), 0);
+  // Logged on, a connection no longer counts against its address.
+  svr.set_logged_on(ids[0], true);
+  Fd next;
+  EXPECT_GT(connect(&next, false, 0, "127.0.0.2"), 0);
+  EXPECT_EQ(svr.connection_count(), static_cast<size_t>(CNetwork_Svr::kMaxPendingPerAddress + 2));
+}
+
+TEST_F(NetworkSvrTest, AFullTableDropsTheOldestConnectionNotLoggedOnNeverALoggedOnOne) {
+  svr.set_max_connections(4);
+  Fd a, b, c, d;
+  const int ca = connect(&a);
+  const int cb = connect(&b, false, 0, "127.0.0.2");
+  const int cc = connect(&c, false, 0, "127.0.0.3");
+  const int cd = connect(&d, false, 0, "127.0.0.4");
+  ASSERT_TRUE(ca > 0 && cb > 0 && cc > 0 && cd > 0);
+  // Full: the newcomer takes the place of the oldest one not logged on.
+  Fd e;
+  const int ce = connect(&e, false, 0, "127.0.0.5");
+  ASSERT_GT(ce, 0);
+  EXPECT_TRUE(wait_closed(b.fd));
+  EXPECT_TRUE(LogCapture::wait_for("CNetwork_Svr::connection " + std::to_string(cb) +
+                                   " from 127.0.0.2 closed: room made for a new connection\n"));
+  EXPECT_EQ(svr.connection_count(), 4u);
+  // All logged on: a newcomer is refused, nobody makes room for it.
+  for (int conn : {cc, cd, ce}) svr.set_logged_on(conn, true);
+  Fd f(tcp_connect_from(port, "127.0.0.6"));
+  EXPECT_TRUE(wait_closed(f.fd));
+  EXPECT_TRUE(LogCapture::wait_for("from 127.0.0.6 refused: too many connections (0 more"));
+  svr.send_cmd(300, 0);
+  for (Fd* fd : {&a, &c, &d, &e}) EXPECT_EQ(next_id(fd->fd), 300);
+  EXPECT_EQ(svr.connection_count(), 4u);
+}
+
+// Two clients that reconnect and send what is refused, over and over: each
+// kind of refusal line is written once per address, the rest is summed up
+// (at the latest when the server stops).
+TEST_F(NetworkSvrTest, RefusalLinesOfReconnectingFloodersAreWrittenOncePerAddress) {
+  for (int round = 0; round < 30; ++round) {
+    for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
+      Fd flooder(tcp_connect_from(port, source));
+      ASSERT_GE(flooder.fd, 0);
+      for (int i = 0; i < CNetwork_Svr::kMaxRefusedBeforeLogon; ++i)
+        if (!send_msg_raw(flooder.fd, 40, {})) break;
+      EXPECT_TRUE(wait_closed(flooder.fd)) << round;
+    }
+  }
+  EXPECT_EQ(count_got(40), 0);
+  svr.stop();
+  EXPECT_EQ(LogCapture::count("refused, connection"), 2);
+  for (const char* source : {"127.0.0.2", "127.0.0.3"}) {
+    const std::string from = std::string(" from ") + source;
+    EXPECT_EQ(LogCapture::count(from + " closed: 20 messages refused before logon\n"), 1);
+    EXPECT_LE(LogCapture::count(from + " refused: logon delayed after wrong logons"), 1);
+    EXPECT_EQ(LogCapture::count("CNetwork_Svr::messages refused" + from + " ... and "), 1);
+  }
+}
+
+// A server whose logon takes the password "right" and that answers
+// keep-alives where they arrive, as the daemon does; message 77 runs out of
+// memory.
+class LogonServer {
+ public:
+  static constexpr int32_t kOutOfMemory = 77;
+  LogonServer() {
+    NetworkSvrHandlers h;
+    h.network_svr_logon = [this](uint32_t size, const char* payload, int conn) {
+      const bool ok = size == 64 && strcmp(payload, "right") == 0;
+      svr.set_logged_on(conn, ok);
+      svr.send_cmd(ok ? 109 : 110, conn);
+    };
+    h.network_svr_received = [this](int id, uint32_t, char* payload, int conn) {
+      free(payload);
+      if (id == kOutOfMemory) throw std::bad_alloc();
+      if (id == MSG_KEEP_ALIVE) {
+        ++keep_alives;
+        svr.send_cmd(MSG_KEEP_ALIVE, conn);
+      }
+    };
+    svr.set_handlers(h);
+    svr.start(0, "127.0.0.1");
+    wait_until([&] { return svr.is_listening(); });
+    port = svr.listen_port();
+  }
+  static std::vector<char> logon(const char* password) {
+    char text[64] = {};
+    snprintf(text, sizeof(text), "%s", password);
+    return link_io::build_message(108, sizeof(text), text);
+  }
+
+  CNetwork_Svr svr;
+  int port = 0;
+  std::atomic<int> keep_alives{0};
+};
+
+// Wrong logons cost time: after the free ones each waits (on its own
+// connection's thread), is answered and closes its connection; the address
+// cannot connect meanwhile. A right logon from elsewhere goes through at
+// once.
+TEST(NetworkSvrLogon, WrongLogonsAreDelayedAndCloseTheConnection) {
+  LogCapture log;
+  LogonServer s;
+  Fd guesser(tcp_connect_from(s.port, "127.0.0.2"));
+  ASSERT_GE(guesser.fd, 0);
+  std::vector<char> burst;
+  for (int i = 0; i < 500; ++i) {
+    const std::vector<char> m = LogonServer::logon("guess");
+    burst.insert(burst.end(), m.begin(), m.end());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(send_bytes(guesser.fd, burst.data(), burst.size()));
+  for (int i = 0; i < CNetwork_Svr_Guard::kFreeLogonFailures; ++i)
+    ASSERT_EQ(NextId(guesser.fd), 110) << i;
+
+  Fd panel(tcp_connect_from(s.port, "127.0.0.3"));
+  const std::vector<char> right = LogonServer::logon("right");
+  ASSERT_TRUE(send_bytes(panel.fd, right.data(), right.size()));
+  EXPECT_EQ(NextId(panel.fd), 109);
+  const auto panel_in = std::chrono::steady_clock::now();
+
+  EXPECT_EQ(NextId(guesser.fd), 110);
+  const auto fourth = std::chrono::steady_clock::now();
+  EXPECT_GE(fourth - start, std::chrono::milliseconds(CNetwork_Svr_Guard::kLogonDelayMs));
+  EXPECT_LT(panel_in, fourth) << "the other address did not wait";
+  Fd again(tcp_connect_from(s.port, "127.0.0.2"));
+  EXPECT_TRUE(wait_closed(guesser.fd));
+  EXPECT_TRUE(wait_closed(again.fd));
+  EXPECT_TRUE(LogCapture::wait_for(
+      "CNetwork_Svr::connection from 127.0.0.2 refused: logon delayed after wrong logons"));
+  EXPECT_EQ(LogCapture::count("from 127.0.0.2 closed: wrong logons\n"), 1);
+  EXPECT_EQ(s.svr.connection_count(), 1u);
+}
+
+// A connection that has not logged on and does not read its answers is not
+// read further once a few wait for it: the server's queue for it stays that
+// small (here it is dropped beyond), and nothing it sent is lost.
+TEST(NetworkSvrLogon, ConnectionNotLoggedOnIsNotReadPastAFewUnreadAnswers) {
+  LogCapture log;
+  LogonServer s;
+  s.svr.set_send_limits(60000, CNetwork_Svr::kMaxAnswersBeforeLogon * MSG_HEADER_SIZE);
+  s.svr.set_logon_timeout_ms(60000);
+  Fd stranger(tcp_connect_from(s.port, "127.0.0.2", 4096));
+  ASSERT_GE(stranger.fd, 0);
+  // More than the socket buffers of both ends take in.
+  constexpr int kCount = 600000;
+  std::vector<char> stream;
+  for (int i = 0; i < kCount; ++i) {
+    const std::vector<char> m = link_io::build_message(MSG_KEEP_ALIVE, 0, nullptr);
+    stream.insert(stream.end(), m.begin(), m.end());
+  }
+  std::atomic<bool> sent{false};
+  std::thread sender([&] { sent = send_bytes(stranger.fd, stream.data(), stream.size()); });
+  // Unread until the server has read them all or reads no more.
+  int last = -1;
+  auto since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_until([&] {
+    const int n = s.keep_alives.load();
+    const auto now = std::chrono::steady_clock::now();
+    if (n != last) {
+      last = n;
+      since = now;
+    }
+    return n == kCount || now - since >= std::chrono::milliseconds(500);
+  }, 6 * kWaitMs));
+  EXPECT_EQ(LogCapture::count("removing socket"), 0);
+  EXPECT_EQ(s.svr.connection_count(), 1u);
+
+  // Read now, every one is answered.
+  int answers = 0;
+  std::vector<uint8_t> buf(MSG_HEADER_SIZE * 4096);
+  while (answers < kCount) {
+    const size_t want = std::min<size_t>(buf.size(), (kCount - answers) * MSG_HEADER_SIZE);
+    if (!recv_bytes(stranger.fd, buf.data(), want)) break;
+    for (size_t at = 0; at < want; at += MSG_HEADER_SIZE)
+      answers += _msg_header::from_bytes(buf.data() + at).id == MSG_KEEP_ALIVE;
+  }
+  sender.join();
+  EXPECT_TRUE(sent.load());
+  EXPECT_EQ(answers, kCount);
+  EXPECT_EQ(s.keep_alives.load(), kCount);
+}
+
+// Out of memory on a connection's thread ends that connection, not the
+// program.
+TEST(NetworkSvrLogon, OutOfMemoryEndsOnlyItsConnection) {
+  LogCapture log;
+  LogonServer s;
+  Fd a(tcp_connect(s.port)), b(tcp_connect(s.port));
+  const std::vector<char> right = LogonServer::logon("right");
+  for (Fd* fd : {&a, &b}) {
+    ASSERT_TRUE(send_bytes(fd->fd, right.data(), right.size()));
+    ASSERT_EQ(NextId(fd->fd), 109);
+  }
+  ASSERT_TRUE(send_msg_raw(a.fd, LogonServer::kOutOfMemory, {1, 2, 3}));
+  EXPECT_TRUE(wait_closed(a.fd));
+  EXPECT_TRUE(LogCapture::wait_for("from 127.0.0.1 closed: out of memory\n"));
+  ASSERT_TRUE(send_msg_raw(b.fd, MSG_KEEP_ALIVE, {}));
+  EXPECT_EQ(NextId(b.fd), MSG_KEEP_ALIVE);
+  EXPECT_EQ(s.svr.connection_count(), 1u);
 }
 
 TEST(NetworkSvrBind, BusyPortIsReportedAndStopEndsTheRetries) {

@@ -729,6 +729,14 @@ TEST_F(DaemonDispatcher, WithoutPasswordOnlyThisMachineLogsOn) {
   ASSERT_TRUE(other.Connect(daemon->server().listen_port(), kWaitMs, "127.0.0.2"));
   EXPECT_EQ(other.Logon(), 110);
   EXPECT_NE(Log().find("from 127.0.0.2 refused: no PasswordServer set"), std::string::npos);
+  // Further refusals of that address in the same period leave no line.
+  for (int i = 1; i < CNetwork_Svr_Guard::kFreeLogonFailures; ++i) EXPECT_EQ(other.Logon(), 110);
+  const std::string log = Log();
+  size_t lines = 0;
+  for (size_t at = log.find("refused: no PasswordServer set"); at != std::string::npos;
+       at = log.find("refused: no PasswordServer set", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u);
   // Not logged on: served nothing but the keep-alive.
   other.Send(MSG_SERVICE_STATUS);
   other.Send(MSG_KEEP_ALIVE);
@@ -799,7 +807,7 @@ TEST_F(DaemonDispatcher, NeverLoggedOnFloodersCannotHurtALoggedOnPanel) {
   for (size_t at = log.find("not logged on"); at != std::string::npos;
        at = log.find("not logged on", at + 1))
     ++refusals;
-  EXPECT_EQ(refusals, static_cast<size_t>(CNetwork_Svr::kLoggedRefusals));
+  EXPECT_EQ(refusals, 1u) << "once per address and period";
   EXPECT_NE(log.find("messages refused before logon"), std::string::npos);
   EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 200) << "the floods are not logged";
 }
@@ -824,6 +832,31 @@ TEST_F(DaemonDispatcher, IdleConnectionsAreLimitedAndClosedWithoutLogon) {
   EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{});
   EXPECT_TRUE(wait_until([&] { return server.connection_count() == 1; }));
   EXPECT_NE(Log().find("no logon within 1000 ms"), std::string::npos);
+  EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{});
+}
+
+// Idle connections from one address leave room for a panel from another,
+// which logs on at once.
+TEST_F(DaemonDispatcher, IdleConnectionsFromOneAddressLeaveRoomForAPanel) {
+  const int kIdle = 1500;
+  test_support::DescriptorLimit limit;
+  ASSERT_TRUE(limit.Raise(2 * kIdle + 256));
+  Start(DaemonOptions{}, [this](CDaemon&) { CaptureLog(); });
+  const int port = daemon->server().listen_port();
+  std::vector<std::unique_ptr<TestClient>> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    idle.push_back(std::make_unique<TestClient>());
+    ASSERT_TRUE(idle.back()->Connect(port, kWaitMs, "127.0.0.2"));
+  }
+  EXPECT_TRUE(wait_until([&] {
+    return Log().find("from 127.0.0.2 refused: too many connections not logged on") !=
+           std::string::npos;
+  }));
+  const auto start = std::chrono::steady_clock::now();
+  TestClient panel;
+  ASSERT_TRUE(panel.Connect(port));
+  EXPECT_EQ(panel.Logon(), 109);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{});
 }
 

@@ -2,9 +2,12 @@
 // and spoken to over the message link on 127.0.0.1.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -13,24 +16,34 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/net_test_util.h"
 #include "daemon_test_util.h"
 #include "eib_telegram.h"
 #include "link_path.h"
 #include "msg_ids.h"
+#include "network_client.h"
 
 namespace {
 
 class DaemonProcess {
  public:
-  DaemonProcess(const TempWorkDir& dir, std::vector<std::string> args) : m_dir(dir) {
+  // address_space: the process's limit of address space in bytes, as
+  // "ulimit -v" sets it (0: none).
+  DaemonProcess(const TempWorkDir& dir, std::vector<std::string> args, rlim_t address_space = 0)
+      : m_dir(dir) {
     const std::string binary = std::string(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon";
     m_log = dir.path() + "/daemon.log";
     m_pid = fork();
     if (m_pid == 0) {
       if (chdir(dir.path().c_str()) != 0) _exit(127);
+      if (address_space > 0) {
+        const rlimit limit{address_space, address_space};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+      }
       const int fd = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
@@ -87,8 +100,9 @@ struct Started {
   int port = FreeTcpPort();
   TempWorkDir dir;
   DaemonProcess daemon;
-  Started(std::vector<std::string> args, const std::string& network = "")
-      : dir(port, network), daemon(dir, std::move(args)) {}
+  Started(std::vector<std::string> args, const std::string& network = "",
+          rlim_t address_space = 0)
+      : dir(port, network), daemon(dir, std::move(args), address_space) {}
   bool Ready() const { return daemon.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs); }
 };
 
@@ -403,6 +417,68 @@ TEST(DaemonProcess, ScriptMemoryIsBounded) {
             std::string::npos);
   ExpectAnswers(c, "after the limit");
   EXPECT_LT(PeakResidentKb(s.daemon.pid()), 200 * 1024);
+}
+
+// A small box: the daemon's address space is limited (ulimit -v 3 GB).
+// Connections that stream keep-alives and never log on, as many as it takes
+// in, cost it neither the logged-on panel nor a new one.
+TEST(DaemonProcess, KeepAliveStreamsThatNeverLogOnInALimitedAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' run-times reserve far more address space";
+#endif
+  Started s({}, "", rlim_t{3000000} * 1024);
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient panel;
+  ASSERT_TRUE(panel.Connect(s.port));
+  ASSERT_EQ(panel.Logon(), 109);
+
+  constexpr int kStreams = 63;
+  constexpr int kSources = 8;  // 127.0.0.2 to 127.0.0.9
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> streams;
+  for (int i = 0; i < kStreams; ++i) {
+    streams.emplace_back([&, i] {
+      const std::string source = "127.0.0." + std::to_string(2 + i % kSources);
+      std::vector<char> burst;
+      for (int n = 0; n < 4096; ++n) {
+        const std::vector<char> m = link_io::build_message(MSG_KEEP_ALIVE, 0, nullptr);
+        burst.insert(burst.end(), m.begin(), m.end());
+      }
+      // Connects again whenever the daemon ends the connection.
+      while (!stop.load()) {
+        nettest::Fd fd(nettest::tcp_connect_from(s.port, source.c_str()));
+        if (fd.fd < 0) continue;
+        const timeval wait{0, 100000};
+        setsockopt(fd.fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
+        while (!stop.load()) {
+          const ssize_t rc = send(fd.fd, burst.data(), burst.size(), MSG_NOSIGNAL);
+          if (rc < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+        }
+      }
+    });
+  }
+  // The panel is served throughout, each answer within two seconds.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  int answered = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(panel.Send(MSG_KEEP_ALIVE));
+    Message m;
+    ASSERT_TRUE(panel.ReceiveId(MSG_KEEP_ALIVE, m)) << s.daemon.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << answered;
+    ++answered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // A panel that comes now is let in.
+  TestClient late;
+  ASSERT_TRUE(late.Connect(s.port));
+  EXPECT_EQ(late.Logon(), 109);
+  stop.store(true);
+  for (std::thread& t : streams) t.join();
+  EXPECT_EQ(s.daemon.WaitExit(0), -1000) << "still running";
+  const std::string log = s.daemon.Log();
+  EXPECT_EQ(log.find("refused: no thread"), std::string::npos);
+  EXPECT_EQ(log.find("out of memory"), std::string::npos);
 }
 
 }  // namespace

@@ -145,4 +145,32 @@ TEST_F(DaemonLinkBurst, BurstArrivesWholeAndInOrderWhileOtherPanelsAreServed) {
   drain.join();
 }
 
+// A connection that has not logged on gets only a few messages queued: it
+// is not read further until they are answered, and then it loses none.
+TEST_F(DaemonLinkBurst, ConnectionNotLoggedOnQueuesOnlyAFewMessages) {
+  nettest::Fd stranger(nettest::tcp_connect_from(daemon->server().listen_port(), "127.0.0.2"));
+  ASSERT_GE(stranger.fd, 0);
+  constexpr int kCount = 100;
+  std::vector<char> stream;
+  for (int i = 0; i < kCount; ++i) {
+    const std::vector<char> m = link_io::build_message(MSG_KEEP_ALIVE, 0, nullptr);
+    stream.insert(stream.end(), m.begin(), m.end());
+  }
+  ASSERT_TRUE(nettest::send_bytes(stranger.fd, stream.data(), stream.size()));
+  // The main loop does not run yet.
+  ASSERT_TRUE(wait_until(
+      [&] { return daemon->incoming_count() >= CDaemon::kMaxIncomingBeforeLogon; }));
+  EXPECT_TRUE(nettest::quiet_for(stranger.fd, 200));
+  EXPECT_EQ(daemon->incoming_count(), CDaemon::kMaxIncomingBeforeLogon);
+
+  loop = std::thread([this] { daemon->Run(); });
+  int answers = 0;
+  _msg_header h;
+  std::vector<uint8_t> payload;
+  while (answers < kCount && nettest::recv_msg_raw(stranger.fd, &h, &payload) &&
+         h.id == MSG_KEEP_ALIVE)
+    ++answers;
+  EXPECT_EQ(answers, kCount);
+}
+
 }  // namespace
