@@ -130,6 +130,7 @@ CDaemon::CDaemon(const DaemonOptions& options)
   m_outlets.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
   for (int i = 0; i < PART_COUNT; ++i) {
     m_parts[i] = CreatePart(static_cast<PartId>(i), m_config, m_outlets);
+    m_parts[i]->set_room_hook([this] { BusRoomFreed(); });
   }
   SetIrTrans();
   // The M-Bus part answers a command (215) to the panel that sent it.
@@ -246,6 +247,7 @@ void CDaemon::RestartService(WatchService service) {
 }
 
 void CDaemon::ReplacePart(PartId id, PartPtr<CDaemonPart> part) {
+  if (part) part->set_room_hook([this] { BusRoomFreed(); });
   m_parts[id] = std::move(part);
   if (id == PART_IRTRANS) SetIrTrans();
 }
@@ -455,13 +457,33 @@ bool CDaemon::IncomingFull(const IncomingQueue& queue, uint32_t size) {
 
 bool CDaemon::IncomingRoom(int conn, uint32_t size) const {
   const size_t most = m_server.is_logged_on(conn) ? kMaxIncoming : kMaxIncomingBeforeLogon;
+  const bool bus_room = BusHasRoom();
   std::lock_guard<std::mutex> guard(m_incoming_lock);
   const auto it = m_incoming.find(conn);
-  return it == m_incoming.end() ||
-         (!IncomingFull(it->second, size) && it->second.messages.size() < most);
+  if (it == m_incoming.end()) return true;
+  // A connection whose telegram waits for a bus link's room is not read on.
+  const IncomingQueue& queue = it->second;
+  if (!queue.messages.empty() && !Dispatchable(queue, bus_room)) return false;
+  return !IncomingFull(queue, size) && queue.messages.size() < most;
 }
 
 bool CDaemon::HandledOnArrival(int id) { return id == MSG_NETVAR || id == MSG_KEEP_ALIVE; }
+
+bool CDaemon::BusHasRoom() const {
+  for (const auto& part : m_parts)
+    if (part && !part->has_room()) return false;
+  return true;
+}
+
+bool CDaemon::Dispatchable(const IncomingQueue& queue, bool bus_room) {
+  return !queue.messages.empty() && (bus_room || queue.messages.front().id != MSG_NETVAR);
+}
+
+void CDaemon::BusRoomFreed() {
+  // Telegrams held at their connections go on, and their readers read on.
+  Wake();
+  m_server.room_freed();
+}
 
 bool CDaemon::BeginOnArrival() {
   std::lock_guard<std::mutex> arrival(m_arrival_lock);
@@ -498,7 +520,7 @@ bool CDaemon::WaitForWork(int64_t ms) {
 void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) {
   // While the main loop sleeps and nothing waits, a telegram goes to the
   // router from here, without waking the main loop first.
-  if (HandledOnArrival(id) && BeginOnArrival()) {
+  if (HandledOnArrival(id) && (id != MSG_NETVAR || BusHasRoom()) && BeginOnArrival()) {
     try {
       Msg(id, size, data, conn);
     } catch (const std::bad_alloc&) {
@@ -527,8 +549,10 @@ void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) 
       queue.bytes = 0;
       overflows = ++queue.overflows;
     } else {
+      // Telegrams held for a bus link's room are no work for the main loop.
+      const bool bus_room = BusHasRoom();
       for (const auto& entry : m_incoming)
-        if (!entry.second.messages.empty()) first = false;
+        if (Dispatchable(entry.second, bus_room)) first = false;
       queue.messages.push_back({id, size, data, conn});
       queue.bytes += size;
     }
@@ -592,8 +616,10 @@ void CDaemon::Wake() { m_wake.Signal(); }
 
 bool CDaemon::WorkWaiting() const {
   {
+    const bool bus_room = BusHasRoom();
     std::lock_guard<std::mutex> guard(m_incoming_lock);
-    if (!m_incoming.empty()) return true;
+    for (const auto& entry : m_incoming)
+      if (Dispatchable(entry.second, bus_room)) return true;
   }
   std::lock_guard<std::mutex> guard(m_trace_lock);
   return !m_trace.empty();
@@ -652,12 +678,19 @@ void CDaemon::DispatchIncoming() {
     bool half_empty = false;
     {
       std::lock_guard<std::mutex> guard(m_incoming_lock);
-      // The next connection after the one served last that has a message.
+      // The next connection after the one served last whose first message
+      // can be handled now (a telegram waits while a bus link has no room).
+      const bool bus_room = BusHasRoom();
+      auto ready = [&](const IncomingQueue& q) { return Dispatchable(q, bus_room); };
       auto it = m_incoming.upper_bound(m_last_served_conn);
-      while (it != m_incoming.end() && it->second.messages.empty()) it = m_incoming.erase(it);
+      while (it != m_incoming.end() && !ready(it->second)) {
+        it = it->second.messages.empty() ? m_incoming.erase(it) : std::next(it);
+      }
       if (it == m_incoming.end()) {
         it = m_incoming.begin();
-        while (it != m_incoming.end() && it->second.messages.empty()) it = m_incoming.erase(it);
+        while (it != m_incoming.end() && !ready(it->second)) {
+          it = it->second.messages.empty() ? m_incoming.erase(it) : std::next(it);
+        }
         if (it == m_incoming.end()) return;
       }
       IncomingQueue& queue = it->second;

@@ -196,6 +196,14 @@ class CDaemon {
   // woken.
   bool WaitForWork(int64_t ms);
   static bool IncomingFull(const IncomingQueue& queue, uint32_t size);
+  // Whether every bus link has room for a panel's telegram
+  // (CDaemonPart::holds_senders); while one has none, panel telegrams wait
+  // at their connections, which are not read on meanwhile.
+  bool BusHasRoom() const;
+  // Whether the first message of the queue can be handled now.
+  static bool Dispatchable(const IncomingQueue& queue, bool bus_room);
+  // A bus link has room again (its room hook).
+  void BusRoomFreed();
   // Whether the queue of conn takes a message of size bytes now.
   bool IncomingRoom(int conn, uint32_t size) const;
   void SendTraceLines();

@@ -82,8 +82,19 @@ int CDaemonPart::stop() {
 }
 
 void CDaemonPart::clear_queue() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_queue.clear();
+  bool room = false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_queue.clear();
+    room = room_again_locked();
+  }
+  if (room && m_room_hook) m_room_hook();
+}
+
+bool CDaemonPart::room_again_locked() {
+  if (!m_full.load() || m_queue.size() > m_desc.bound / 2) return false;
+  m_full.store(false);
+  return true;
 }
 
 size_t CDaemonPart::queue_size() const {
@@ -112,6 +123,7 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
     }
     const bool was_empty = m_queue.empty();
     m_queue.push_back(tel);
+    if (holds_senders() && m_queue.size() + kDropBlock >= m_desc.bound) m_full.store(true);
     // The thread looks at the queue before it sleeps: only the first
     // telegram of a queue can find it asleep, or the first it acts on
     // after telegrams queued without a wake-up.
@@ -138,10 +150,15 @@ void CDaemonPart::wake() {
 }
 
 bool CDaemonPart::take(_eib_telegram& tel) {
-  std::lock_guard<std::mutex> guard(m_lock);
-  if (m_queue.empty()) return false;
-  tel = m_queue.front();
-  m_queue.pop_front();
+  bool room = false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_queue.empty()) return false;
+    tel = m_queue.front();
+    m_queue.pop_front();
+    room = room_again_locked();
+  }
+  if (room && m_room_hook) m_room_hook();
   return true;
 }
 

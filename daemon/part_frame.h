@@ -123,6 +123,16 @@ class CDaemonPart : public CNetvarReceiver {
   // Telegrams the thread took from the queue.
   uint64_t taken_count() const { return m_taken.load(); }
 
+  // A bus link holds its senders back instead of dropping telegrams: while
+  // its queue is nearly full (kDropBlock below its bound) it has no room,
+  // and the panels' telegrams wait at their connections until the queue is
+  // down to half; then the room hook is called (on the part's thread, or
+  // on the thread that stops the part).
+  virtual bool holds_senders() const { return false; }
+  bool has_room() const { return !m_full.load(); }
+  // Set once, before the part's thread starts.
+  void set_room_hook(std::function<void()> hook) { m_room_hook = std::move(hook); }
+
  protected:
   // Device hooks, called on the thread named.
   // start, calling thread, once the part is enabled: false refuses the
@@ -229,6 +239,12 @@ class CDaemonPart : public CNetvarReceiver {
   std::atomic<bool> m_quit{false};
   std::atomic<int> m_started_count{0};
   std::atomic<uint64_t> m_taken{0};
+  // No room for senders (holds_senders); set and cleared under m_lock.
+  std::atomic<bool> m_full{false};
+  std::function<void()> m_room_hook;
+  // Clears m_full once the queue is down to half (m_lock held); true when
+  // the room hook is to be called.
+  bool room_again_locked();
 
   std::mutex m_wake_mutex;
   std::condition_variable m_wake;

@@ -27,6 +27,9 @@
 
 class CQuarzel_CAND : public CDaemonPart {
  public:
+  // A bus link: a panel that writes faster than the bus takes waits.
+  bool holds_senders() const override { return true; }
+
   static constexpr uint32_t kRegisteredIds = 2047;  // identifiers 0 to 2046
   static constexpr int kIdsPerDot = 50;
   static constexpr int kSettleMs = 100;

@@ -20,6 +20,9 @@
 
 class CQuarzel_CSYSD : public CDaemonPart {
  public:
+  // A bus link: a panel that writes faster than the bus takes waits.
+  bool holds_senders() const override { return true; }
+
   // How long the part waits for a controller's acknowledgement.
   static constexpr int64_t kAckWaitMs = 250;
 

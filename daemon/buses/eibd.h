@@ -60,6 +60,9 @@ struct CEibPartDevices {
 
 class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
  public:
+  // A bus link: a panel that writes faster than the bus takes waits.
+  bool holds_senders() const override { return true; }
+
   static constexpr int kReopenDelayMs = 500;
   static constexpr int kSendAttempts = 4;
   // The read poller runs every 11th turn of the part thread, the clock

@@ -666,7 +666,8 @@ TEST(NetworkSvrLogon, WrongLogonsAreDelayedAndCloseTheConnection) {
 
   EXPECT_EQ(NextId(guesser.fd), 110);
   const auto fourth = std::chrono::steady_clock::now();
-  EXPECT_GE(fourth - start, std::chrono::milliseconds(CNetwork_Svr_Guard::kLogonDelayMs));
+  // The server counts whole milliseconds: its wait may end up to one short.
+  EXPECT_GE(fourth - start, std::chrono::milliseconds(CNetwork_Svr_Guard::kLogonDelayMs - 1));
   EXPECT_LT(panel_in, fourth) << "the other address did not wait";
   Fd again(tcp_connect_from(s.port, "127.0.0.2"));
   EXPECT_TRUE(wait_closed(guesser.fd));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@
 #include "eib_telegram.h"
 #include "msg_ids.h"
 #include "network_client.h"
+#include "part_frame.h"
+#include "parts.h"
 
 namespace {
 
@@ -31,11 +34,11 @@ constexpr int kBurst = 10000;
 // Writes to internal addresses (main group above 15) go to every panel.
 constexpr uint8_t kInternalMain = 20;
 
-std::vector<char> BurstStream() {
+std::vector<char> BurstStream(int count = kBurst, uint8_t main = kInternalMain) {
   std::vector<char> stream;
-  for (int seq = 0; seq < kBurst; ++seq) {
+  for (int seq = 0; seq < count; ++seq) {
     _eib_telegram t(CMD_WRITE);
-    t.set_group_addr(kInternalMain, 1, 1);
+    t.set_group_addr(main, 1, 1);
     uint8_t data[sizeof(seq)];
     memcpy(data, &seq, sizeof(seq));
     t.set_data(data, sizeof(data));
@@ -171,6 +174,93 @@ TEST_F(DaemonLinkBurst, ConnectionNotLoggedOnQueuesOnlyAFewMessages) {
          h.id == MSG_KEEP_ALIVE)
     ++answers;
   EXPECT_EQ(answers, kCount);
+}
+
+// A bus link whose thread takes telegrams only while its gate is open, with
+// a small queue: a panel that writes faster than it takes must wait.
+class GatedBusPart : public CDaemonPart {
+ public:
+  static const PartDescriptor& Descriptor() {
+    static const PartDescriptor d = [] {
+      PartDescriptor copy = GetPartDescriptor(PART_EIBD);
+      copy.bound = 300;
+      return copy;
+    }();
+    return d;
+  }
+  explicit GatedBusPart(const CConfig& config) : CDaemonPart(Descriptor(), config) {}
+  bool holds_senders() const override { return true; }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+  }
+  std::vector<int> Taken() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_taken;
+  }
+
+ protected:
+  void work(const _eib_telegram& tel) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_open; });
+    int seq = -1;
+    memcpy(&seq, tel.data, sizeof(seq));
+    m_taken.push_back(seq);
+  }
+  void interrupt_device() override { Open(); }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_open = false;
+  std::vector<int> m_taken;
+};
+
+// A bus link without room holds back the panel that writes to it, never
+// drops its telegrams, and other panels are answered meanwhile.
+TEST_F(DaemonLinkBurst, ABusLinkWithoutRoomHoldsTheWriterBackAndLosesNothing) {
+  daemon->config().m_eibd_config.UseEibd = 1;
+  auto owned = MakePart<GatedBusPart>(daemon->config());
+  GatedBusPart* bus = owned.get();
+  daemon->ReplacePart(PART_EIBD, std::move(owned));
+  ASSERT_EQ(bus->start(), 1);
+  loop = std::thread([this] { daemon->Run(); });
+
+  const int port = daemon->server().listen_port();
+  nettest::Fd writer(nettest::tcp_connect(port));
+  nettest::Fd watcher(nettest::tcp_connect(port));
+  ASSERT_EQ(Logon(writer.fd), MSG_PASSWORD_OK);
+  ASSERT_EQ(Logon(watcher.fd), MSG_PASSWORD_OK);
+  constexpr int kWrites = 1500;
+  const std::vector<char> stream = BurstStream(kWrites, 1);  // a bus address
+  std::atomic<bool> sent_all{false};
+  std::thread burst([&] { sent_all = nettest::send_bytes(writer.fd, stream.data(), stream.size()); });
+
+  // The bus takes nothing: its queue fills up to its room, the writer waits.
+  ASSERT_TRUE(wait_until([&] { return !bus->has_room(); }));
+  // Meanwhile the other panel is answered, again and again.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(nettest::send_msg_raw(watcher.fd, MSG_KEEP_ALIVE, {}));
+    _msg_header h;
+    std::vector<uint8_t> payload;
+    bool answered = false;
+    while (!answered && nettest::recv_msg_raw(watcher.fd, &h, &payload))
+      answered = h.id == MSG_KEEP_ALIVE;
+    ASSERT_TRUE(answered) << i;
+  }
+  EXPECT_LE(bus->queue_size(), GatedBusPart::Descriptor().bound);
+
+  // The bus takes again: every write arrives, in order.
+  bus->Open();
+  ASSERT_TRUE(wait_until([&] { return bus->Taken().size() >= static_cast<size_t>(kWrites); }))
+      << bus->Taken().size();
+  burst.join();
+  EXPECT_TRUE(sent_all.load());
+  const std::vector<int> taken = bus->Taken();
+  ASSERT_EQ(taken.size(), static_cast<size_t>(kWrites));
+  for (int i = 0; i < kWrites; ++i) ASSERT_EQ(taken[i], i) << "whole and in order";
+  EXPECT_TRUE(bus->has_room());
 }
 
 }  // namespace
