@@ -85,10 +85,12 @@ void CQuarzel_MBUSD::Msg(int id, uint32_t size, const char* data, int conn) {
   m_commands.push(id, size, data, conn);
 }
 
-void CQuarzel_MBUSD::open_device() {
+// The serial master and the gateways are opened for each exchange.
+bool CQuarzel_MBUSD::open_device() {
   m_comm.clear_abort();
   m_seconds.store(0);
   m_last_second.store(static_cast<int64_t>(GetClock().now()));
+  return true;
 }
 
 void CQuarzel_MBUSD::close_device() {
