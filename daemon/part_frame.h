@@ -176,10 +176,11 @@ class CDaemonPart : public CNetvarReceiver {
   // Wakes the part's thread to plan its turns again: something its
   // turns_until_turn_work depends on changed on another thread.
   void wake();
-  // The part's device work has ended (its device closed under it): the
-  // part reports itself not running until the next start opens the device.
-  // Any thread.
-  void device_lost() { m_device_up.store(false); }
+  // For a part whose device opens or closes after start (in its own
+  // thread): whether the device is up now. A part whose device work has
+  // ended (its device closed under it) says false; it then reports itself
+  // not running until its device opens again. Any thread.
+  void set_device_up(bool up) { m_device_up.store(up); }
 
   // Called by the owner before it joins the part thread: makes device work
   // in progress on that thread give up at once (close the port, abort a

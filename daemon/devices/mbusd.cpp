@@ -51,8 +51,10 @@ std::deque<MbusCommand> CMbusCommandQueue::entries() const {
 
 namespace {
 
-MbusCommOutlets comm_outlets_for(const PartOutlets& outlets, MbusCommOutlets comm) {
+MbusCommOutlets comm_outlets_for(const PartOutlets& outlets, MbusCommOutlets comm,
+                                 std::function<void(bool)> port_opened) {
   if (!comm.send_netvar && outlets.send_netvar) comm.send_netvar = outlets.send_netvar;
+  comm.port_opened = std::move(port_opened);
   return comm;
 }
 
@@ -62,7 +64,10 @@ CQuarzel_MBUSD::CQuarzel_MBUSD(CConfig& config, PartOutlets outlets, MbusCommOut
     : CDaemonPart(GetPartDescriptor(PART_MBUSD), config),
       m_config(config),
       m_out(std::move(outlets)),
-      m_comm(config, comm_outlets_for(m_out, std::move(comm_outlets))) {}
+      // The serial master opens for each exchange: the last try says
+      // whether the part's device is up.
+      m_comm(config, comm_outlets_for(m_out, std::move(comm_outlets),
+                                      [this](bool opened) { set_device_up(opened); })) {}
 
 void CQuarzel_MBUSD::interrupt_device() { m_comm.abort(); }
 

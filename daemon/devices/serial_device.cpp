@@ -77,7 +77,7 @@ void CSerialDevicePart::turn() {
   if (m_port.is_open() && receive()) m_send_all.store(false);
   if (!m_port.is_open()) {
     m_device_up.store(false);
-    device_lost();
+    set_device_up(false);
     on_leave();
   }
 }

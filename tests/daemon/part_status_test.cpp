@@ -17,7 +17,7 @@ namespace {
 class DevicePart : public CDaemonPart {
  public:
   explicit DevicePart(const CConfig& config) : CDaemonPart(GetPartDescriptor(PART_DMX), config) {}
-  void lose_device() { device_lost(); }
+  void lose_device() { set_device_up(false); }
   std::atomic<bool> opens{true};
 
  protected:
