@@ -1,6 +1,8 @@
 // Page controls: reading and writing the [Control_%d] sections of a page file.
 #include "eib_control.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -144,7 +146,56 @@ const char* const kWriteOrder[] = {
 
 const IniTable kControlTable(kControlKeys, kWriteOrder);
 
+struct IntRange {
+  int32_t C::*field;
+  int32_t lo, hi;
+};
+const IntRange kIntRanges[] = {
+    {&C::x, 0, CONTROL_MAX_POS},
+    {&C::y, 0, CONTROL_MAX_POS},
+    {&C::w, 0, CONTROL_MAX_SIZE},
+    {&C::h, 0, CONTROL_MAX_SIZE},
+    {&C::TextAlign, 0, CONTROL_MAX_ALIGN},
+    {&C::TextAlignV, 0, CONTROL_MAX_ALIGN},
+    {&C::FrameWidth, 0, CONTROL_MAX_FRAME_WIDTH},
+    {&C::AndroidPage, 0, CONTROL_MAX_ANDROID_PAGE},
+    {&C::Decimals, 0, CONTROL_MAX_DECIMALS},
+    {&C::Font_Size, CONTROL_MIN_FONT_SIZE, CONTROL_MAX_FONT_SIZE},
+    {&C::Font_Weight, 0, CONTROL_MAX_FONT_WEIGHT},
+};
+
+struct ValueRange {
+  double C::*field;
+  double def;  // for nan: the key's default
+};
+const ValueRange kValueRanges[] = {
+    {&C::Factor, 1},     {&C::Offset, 0},   {&C::StandValue, 0}, {&C::StandValueOff, 0},
+    {&C::MinValue, 0},   {&C::MaxValue, 255}, {&C::Step, 1},
+};
+
+uint32_t C::*const kColors[] = {&C::Font_Color_On, &C::Font_Color_Off, &C::Bg_Color_On,
+                                &C::Bg_Color_Off};
+
+double LimitDouble(double value, double limit, double def) {
+  if (std::isnan(value)) return def;
+  return std::clamp(value, -limit, limit);
+}
+
 }  // namespace
+
+void LimitControl(_eib_control& control) {
+  for (const IntRange& r : kIntRanges) {
+    control.*r.field = std::clamp(control.*r.field, r.lo, r.hi);
+  }
+  for (const ValueRange& r : kValueRanges) {
+    control.*r.field = LimitDouble(control.*r.field, CONTROL_MAX_VALUE, r.def);
+  }
+  if (control.Factor == 0) control.Factor = 1;
+  for (uint32_t C::*color : kColors) {
+    control.*color = std::min(control.*color, CONTROL_MAX_COLOR);
+  }
+  for (double& param : control.Param_Float) param = LimitDouble(param, CONTROL_MAX_PARAM, 0);
+}
 
 std::string PageFileName(int page) { return "quarzel_dlg_" + format_int(page) + ".ini"; }
 
@@ -156,6 +207,7 @@ void ReadControl(_eib_control& control, CIniFile& page, int n, const EibUnitReso
 
   IniIo io = IniIo::Reader(page, resolve);
   io.Fields(sec, &control, kControlTable);
+  LimitControl(control);
   for (int i = 0; i < CONTROL_UNITS; ++i) {
     io.ResolveDataPoint(control.Eib_Unit_Name[i], control.EibUnit[i]);
   }

@@ -74,10 +74,35 @@ struct _eib_control {
 // "quarzel_dlg_<page>.ini".
 std::string PageFileName(int page);
 
+// The ranges the numeric fields of a record read from a page file are kept
+// in (page files also come from the daemon and other panels, so nothing in
+// them may hang or overflow a panel that draws them):
+constexpr int32_t CONTROL_MAX_POS = 9999;          // x, y: 0 .. 9999
+constexpr int32_t CONTROL_MAX_SIZE = 9999;         // w, h: 0 .. 9999
+constexpr int32_t CONTROL_MAX_ALIGN = 2;           // TextAlign, TextAlignV: 0 .. 2
+constexpr int32_t CONTROL_MAX_FRAME_WIDTH = 100;   // FrameWidth: 0 .. 100 pixels
+constexpr int32_t CONTROL_MAX_ANDROID_PAGE = 16;   // AndroidPage: 0 .. 16
+constexpr int32_t CONTROL_MAX_DECIMALS = 8;        // Decimals: 0 .. 8
+constexpr int32_t CONTROL_MIN_FONT_SIZE = -1;      // Font_Size: -1 (no point size) ..
+constexpr int32_t CONTROL_MAX_FONT_SIZE = 512;     //   512 points
+constexpr int32_t CONTROL_MAX_FONT_WEIGHT = 99;    // Font_Weight: 0 .. 99
+constexpr uint32_t CONTROL_MAX_COLOR = 0xFFFFFF;   // colours: 0xRRGGBB
+// Factor, Offset, StandValue, StandValueOff, MinValue, MaxValue, Step: the
+// range of the editor's value fields (1e12 in single precision).
+constexpr double CONTROL_MAX_VALUE = 999999995904.0;
+constexpr double CONTROL_MAX_PARAM = 1000000.0;  // Param_Float_%d: -1e6 .. 1e6
+
+// Brings every numeric field of control into its range: a number beyond a
+// bound becomes the bound, a number that is not a number (nan) the field's
+// default. UseIt, Typ, Toggle, Id_Group and the flags keep any value (an
+// unknown type or action does nothing; a flag is on when not 0).
+void LimitControl(_eib_control& control);
+
 // Clears control, then fills it from section [Control_n] of page. A missing
 // section or UseIt 0 leaves the record all zero. Missing keys get their
-// defaults and are added to the section in memory. Data-point names are
-// resolved with resolve (may be empty: names only).
+// defaults and are added to the section in memory; every numeric field is
+// brought into its range (LimitControl). Data-point names are resolved with
+// resolve (may be empty: names only).
 void ReadControl(_eib_control& control, CIniFile& page, int n, const EibUnitResolver& resolve);
 
 // Puts control into section [Control_n] of page (whatever UseIt is); the

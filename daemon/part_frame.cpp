@@ -46,9 +46,11 @@ int CDaemonPart::start() {
     if (m_desc.leaves_when_disabled) m_wake.notify_all();
     return m_desc.disabled_result;
   }
+  // Whatever was open went with stop (or goes with prepare_start).
+  m_device_up.store(false);
   if (!prepare_start()) return m_desc.disabled_result;
   ++m_started_count;
-  open_device();
+  m_device_up.store(open_device());
   if (m_desc.family == PartFamily::NoThread) return 1;
   m_stop_request.store(false);
   ensure_thread();

@@ -109,9 +109,11 @@ class CDaemonPart : public CNetvarReceiver {
   virtual void Msg(int id, uint32_t size, const char* data, int conn);
   // Sends the part's detail state to all panels (nothing in the frame).
   virtual void send_status() {}
-  // Whether the part reports itself running to message 40. A part without
-  // device code never does.
-  virtual bool reports_running() const { return false; }
+  // Whether the part reports itself running to message 40 (and so lights
+  // its service lamp on the panels): its thread runs and its device is up,
+  // that is, the last start opened it and the part has not lost it since.
+  // The same rule for every part; test doubles may claim it outright.
+  virtual bool reports_running() const { return thread_flag() && m_device_up.load(); }
 
   const PartDescriptor& descriptor() const { return m_desc; }
   bool enabled() const { return m_enabled.load(); }
@@ -138,7 +140,11 @@ class CDaemonPart : public CNetvarReceiver {
   // start, calling thread, once the part is enabled: false refuses the
   // start (it returns the disabled result and creates no thread).
   virtual bool prepare_start() { return true; }
-  virtual void open_device() {}                               // start, calling thread
+  // start, calling thread: opens the part's device (port, socket, library
+  // context). False when it could not be opened: the part then reports
+  // itself not running until a later start opens it. A part with nothing
+  // to open at start (it connects in its thread) answers true.
+  virtual bool open_device() { return true; }
   virtual void close_device() {}                              // stop, calling thread
   virtual void turn() {}                                      // part thread, each turn
   virtual void work(const _eib_telegram& tel) { (void)tel; }  // part thread
@@ -180,6 +186,11 @@ class CDaemonPart : public CNetvarReceiver {
   // Wakes the part's thread to plan its turns again: something its
   // turns_until_turn_work depends on changed on another thread.
   void wake();
+  // For a part whose device opens or closes after start (in its own
+  // thread): whether the device is up now. A part whose device work has
+  // ended (its device closed under it) says false; it then reports itself
+  // not running until its device opens again. Any thread.
+  void set_device_up(bool up) { m_device_up.store(up); }
 
   // Called by the owner before it joins the part thread: makes device work
   // in progress on that thread give up at once (close the port, abort a
@@ -234,6 +245,7 @@ class CDaemonPart : public CNetvarReceiver {
   bool m_unwoken = false;
 
   std::atomic<bool> m_enabled{false};
+  std::atomic<bool> m_device_up{false};  // opened by the last start, not lost since
   std::atomic<bool> m_thread_flag{false};
   std::atomic<bool> m_stop_request{false};
   std::atomic<bool> m_quit{false};

@@ -19,11 +19,12 @@ CQuarzel_ABID::CQuarzel_ABID(const CConfig& config, PartOutlets outlets)
 
 CQuarzel_ABID::~CQuarzel_ABID() { m_comm.close(); }
 
-void CQuarzel_ABID::open_device() {
+bool CQuarzel_ABID::open_device() {
   const _abi_config& c = m_config.m_abi_config;
   m_comm.init(c.m_baudrate, c.CommPort);
   m_comm.init_vars();
   m_comm.queue_poll(0x80, 0, 0, nullptr);  // the null message
+  return m_comm.port_open();
 }
 
 void CQuarzel_ABID::turn() {

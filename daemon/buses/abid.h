@@ -28,7 +28,6 @@ class CQuarzel_ABID : public CDaemonPart {
   explicit CQuarzel_ABID(const CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_ABID() override;
 
-  bool reports_running() const override { return thread_flag(); }
 
   // One poll step of each panel family (part thread).
   void poll_mc1500();
@@ -39,7 +38,7 @@ class CQuarzel_ABID : public CDaemonPart {
   int poll_state() const { return m_poll_state.load(); }
 
  protected:
-  void open_device() override;
+  bool open_device() override;
   void turn() override;
   // 1 when a poll step can queue its message; else the thread sleeps until
   // the link's queue empties (the link wakes it) or the next whole second,

@@ -177,7 +177,7 @@ int CCan_Comm_Arm::socket_open(int bitrate, const char* device) {
   if (rate != nullptr) write_text(rate);
   write_text("O\r");
   GetClock().sleep_ms(kSettleMs);
-  return 1;
+  return m_port.is_open() ? 1 : 0;
 }
 
 int CCan_Comm_Arm::socket_close() {

@@ -62,7 +62,8 @@ class CCan_Comm_Arm : public CCan_Comm {
   ~CCan_Comm_Arm() override;
 
   // Opens the port, starts the reader, resets the adapter and opens the
-  // channel at the bit rate; 1 also when the port failed.
+  // channel at the bit rate. Every step is taken (and logged) also when the
+  // port failed; the result then is 0, else 1.
   int socket_open(int bitrate, const char* device) override;
   // Closes the channel, stops the reader, closes the port.
   int socket_close() override;

@@ -140,7 +140,7 @@ bool CQuarzel_CAND::prepare_start() {
   return true;
 }
 
-void CQuarzel_CAND::open_device() {
+bool CQuarzel_CAND::open_device() {
   refresh_units();
   const _can_units_config& cfg = m_config.m_can_units_config;
   // Only this thread replaces the adapter, so it may keep using it
@@ -150,12 +150,13 @@ void CQuarzel_CAND::open_device() {
     std::shared_lock<std::shared_mutex> guard(m_adapter_lock);
     adapter = m_adapter.get();
   }
-  if (adapter == nullptr) return;
-  if (adapter->socket_open(cfg.Can_Baudrate, cfg.Can_Serial) == 0) return;
+  if (adapter == nullptr) return false;
+  if (adapter->socket_open(cfg.Can_Baudrate, cfg.Can_Serial) == 0) return false;
   register_ids(*adapter);
   start_modules(*adapter);
   send_all_values(true);
   m_refresh_due.store(GetClock().monotonic_ms() + kRefreshMs);
+  return true;
 }
 
 void CQuarzel_CAND::register_ids(CCan_Comm& adapter) {

@@ -44,7 +44,6 @@ class CQuarzel_CAND : public CDaemonPart {
   explicit CQuarzel_CAND(CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_CAND() override;
 
-  bool reports_running() const override { return thread_flag(); }
 
   // From the active adapter's reader: one received frame.
   void OnCanFrame(_can_frame frame);
@@ -71,7 +70,7 @@ class CQuarzel_CAND : public CDaemonPart {
 
  protected:
   bool prepare_start() override;
-  void open_device() override;
+  bool open_device() override;
   // Without an adapter the thread idles and leaves the queue alone.
   bool device_ready() const override { return has_adapter(); }
   void turn() override;

@@ -32,7 +32,7 @@ bool CQuarzel_CSYSD::main_group_served(uint8_t main_group) const {
   return false;
 }
 
-void CQuarzel_CSYSD::open_device() { m_net.socket_open(settings().PortCodeSys); }
+bool CQuarzel_CSYSD::open_device() { return m_net.socket_open(settings().PortCodeSys) != 0; }
 
 void CQuarzel_CSYSD::close_device() { m_net.socket_close(); }
 

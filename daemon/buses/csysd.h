@@ -31,7 +31,6 @@ class CQuarzel_CSYSD : public CDaemonPart {
   explicit CQuarzel_CSYSD(const CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_CSYSD() override;
 
-  bool reports_running() const override { return thread_flag(); }
 
   // From the reader: one telegram a controller sent.
   void on_csys_telegram(const _eib_telegram& tel, const sockaddr_in& from);
@@ -43,7 +42,7 @@ class CQuarzel_CSYSD : public CDaemonPart {
   int ack_count() const { return m_acks.load(); }
 
  protected:
-  void open_device() override;
+  bool open_device() override;
   void close_device() override;
   void work(const _eib_telegram& tel) override;
   // Ends an acknowledgement wait at once; no further slot is served.

@@ -65,7 +65,7 @@ void CQuarzel_EIBD::close_device() {
   for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.socket_close();
 }
 
-void CQuarzel_EIBD::open_device() {
+bool CQuarzel_EIBD::open_device() {
   const _eibd_config& cfg = settings();
   {
     std::lock_guard<std::mutex> guard(m_link_lock);
@@ -82,6 +82,7 @@ void CQuarzel_EIBD::open_device() {
   }
   m_bus_state.store(0);
 
+  bool opened = false;
   if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
     close_device();
     // The reader is stopped before its port closes, so it never reads a
@@ -94,10 +95,14 @@ void CQuarzel_EIBD::open_device() {
       m_uart.send_reset();
       m_uart.start_reader();
     }
+    opened = m_port.is_open();
     std::lock_guard<std::mutex> guard(m_link_lock);
     m_link_state.store(1);
     m_initial_read.store(1);
   } else if (cfg.UartMode == 2) {
+    // The tunnels connect in the part thread; their states are the detail
+    // state message.
+    opened = true;
     m_uart.stop_reader();
     m_port.close();
     for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
@@ -111,6 +116,7 @@ void CQuarzel_EIBD::open_device() {
   } else {
     write_log("unknown tp_uart mode: %d\n", cfg.UartMode);
   }
+  return opened;
 }
 
 void CQuarzel_EIBD::set_link_state(uint8_t state) {

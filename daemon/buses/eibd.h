@@ -80,7 +80,6 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   int Init_EIB_Communication() { return start(); }
 
   void send_status() override;
-  bool reports_running() const override { return thread_flag(); }
 
   // One telegram onto the bus in the configured mode.
   void send_telegram(const _eib_telegram& t);
@@ -108,7 +107,7 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   const CKnxNetIp_Network& tunnel(int i) const { return m_tunnels[i]; }
 
  protected:
-  void open_device() override;
+  bool open_device() override;
   void close_device() override;
   void interrupt_device() override;
   void turn_for(int turns) override;

@@ -29,10 +29,11 @@ _eib_unit CQuarzel_BACNET::unit(int i) const {
   return m_cfg->Unit[i];
 }
 
-void CQuarzel_BACNET::open_device() {
+bool CQuarzel_BACNET::open_device() {
   std::lock_guard<std::mutex> lock(m_state);
   *m_cfg = m_config.m_bacnet_config;
   memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
+  return true;
 }
 
 void CQuarzel_BACNET::publish(const _eib_unit& unit, double value) {

@@ -31,7 +31,7 @@ class CQuarzel_BACNET : public CDaemonPart {
   _eib_unit unit(int i) const;
 
  protected:
-  void open_device() override;
+  bool open_device() override;
   void turn() override;
   void work(const _eib_telegram& tel) override;
 

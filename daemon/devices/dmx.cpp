@@ -12,10 +12,11 @@ _dmx_unit CQuarzel_DMX::entry(int n) const {
 }
 
 // The line settings are only stored: no DMX output is driven.
-void CQuarzel_DMX::open_device() {
+bool CQuarzel_DMX::open_device() {
   const _dmx_config& c = m_config.m_dmx_config;
   std::lock_guard<std::mutex> lock(m_entries_lock);
   m_entries.assign(c.Unit, c.Unit + FIELDBUS_UNIT_COUNT);
+  return true;
 }
 
 void CQuarzel_DMX::work(const _eib_telegram& tel) {

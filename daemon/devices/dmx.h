@@ -18,13 +18,12 @@ class CQuarzel_DMX : public CDaemonPart {
  public:
   explicit CQuarzel_DMX(CConfig& config);
 
-  bool reports_running() const override { return thread_flag(); }
 
   // A copy of entry n (all zero for an unknown entry).
   _dmx_unit entry(int n) const;
 
  protected:
-  void open_device() override;
+  bool open_device() override;
   // Every entry whose data point has an EIS type and the telegram's group
   // address as write or listen address takes the telegram's 14 data bytes.
   void work(const _eib_telegram& tel) override;

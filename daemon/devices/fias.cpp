@@ -73,15 +73,17 @@ std::string CQuarzel_FIAS::LinkAlive() { return std::string("LA|") + DateTimeFie
 
 // ------------------------------------------------------------ start, stop
 
-void CQuarzel_FIAS::open_device() {
+// The link to the hotel system is connected by the part thread.
+bool CQuarzel_FIAS::open_device() {
   // stop has waited for the thread: a socket it left behind (shut down by
   // stop) is closed here. A thread that did not leave keeps its own.
-  if (thread_flag()) return;
+  if (thread_flag()) return true;
   drop_socket(true);
   m_connected.store(false);
   m_state.store(FIAS_CONNECT);
   m_step_counter = 0;
   m_entered = false;
+  return true;
 }
 
 void CQuarzel_FIAS::close_device() {

@@ -50,7 +50,6 @@ class CQuarzel_FIAS : public CDaemonPart {
   CQuarzel_FIAS(CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_FIAS() override;
 
-  bool reports_running() const override { return thread_flag(); }
 
   // The link (part thread). open: 1 when connected.
   int open();
@@ -84,7 +83,7 @@ class CQuarzel_FIAS : public CDaemonPart {
   const std::string& record() const { return m_record; }
 
  protected:
-  void open_device() override;
+  bool open_device() override;
   void close_device() override;
   void turn() override;
   void thread_leaving() override;

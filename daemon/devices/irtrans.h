@@ -116,7 +116,10 @@ class CQuarzel_IRTrans : public CDaemonPart {
 
  protected:
   // The frame's start opens the receiver as well.
-  void open_device() override { open(); }
+  bool open_device() override {
+    open();
+    return true;
+  }
 
  private:
   void key_toggle(const _logic_remote_key& key, const std::string& code);

@@ -97,10 +97,12 @@ int CMBus_Comm::init_device() {
   const _mbus_config& cfg = m_config.m_mbus_config;
   if (m_port.open(cfg.m_comm_port, cfg.m_baudrate) == 0) {
     write_log("init device \"%s\" - ERROR\n", cfg.m_comm_port);
+    if (m_out.port_opened) m_out.port_opened(false);
     return 0;
   }
   write_log("init device \"%s\" - OK\n", cfg.m_comm_port);
   m_port_open.store(true);
+  if (m_out.port_opened) m_out.port_opened(true);
   return 1;
 }
 

@@ -43,6 +43,8 @@ struct MbusCommOutlets {
   // A frame to all panels: MSG_MBUS_FRAME_OUT (202) or MSG_MBUS_FRAME_IN
   // (201) (empty: SendMbusFrameWrite / SendMbusFrameRead).
   std::function<void(int32_t id, const _mbus_frame& frame)> report_frame;
+  // Whether the serial port opened, after each try (empty: not told).
+  std::function<void(bool opened)> port_opened;
 };
 
 class CMBus_Comm : public CMBus_Frames, public CMBus_Records {

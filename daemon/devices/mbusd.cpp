@@ -51,8 +51,10 @@ std::deque<MbusCommand> CMbusCommandQueue::entries() const {
 
 namespace {
 
-MbusCommOutlets comm_outlets_for(const PartOutlets& outlets, MbusCommOutlets comm) {
+MbusCommOutlets comm_outlets_for(const PartOutlets& outlets, MbusCommOutlets comm,
+                                 std::function<void(bool)> port_opened) {
   if (!comm.send_netvar && outlets.send_netvar) comm.send_netvar = outlets.send_netvar;
+  comm.port_opened = std::move(port_opened);
   return comm;
 }
 
@@ -62,7 +64,10 @@ CQuarzel_MBUSD::CQuarzel_MBUSD(CConfig& config, PartOutlets outlets, MbusCommOut
     : CDaemonPart(GetPartDescriptor(PART_MBUSD), config),
       m_config(config),
       m_out(std::move(outlets)),
-      m_comm(config, comm_outlets_for(m_out, std::move(comm_outlets))) {}
+      // The serial master opens for each exchange: the last try says
+      // whether the part's device is up.
+      m_comm(config, comm_outlets_for(m_out, std::move(comm_outlets),
+                                      [this](bool opened) { set_device_up(opened); })) {}
 
 void CQuarzel_MBUSD::interrupt_device() { m_comm.abort(); }
 
@@ -85,10 +90,12 @@ void CQuarzel_MBUSD::Msg(int id, uint32_t size, const char* data, int conn) {
   m_commands.push(id, size, data, conn);
 }
 
-void CQuarzel_MBUSD::open_device() {
+// The serial master and the gateways are opened for each exchange.
+bool CQuarzel_MBUSD::open_device() {
   m_comm.clear_abort();
   m_seconds.store(0);
   m_last_second.store(static_cast<int64_t>(GetClock().now()));
+  return true;
 }
 
 void CQuarzel_MBUSD::close_device() {

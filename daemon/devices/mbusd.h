@@ -65,7 +65,6 @@ class CQuarzel_MBUSD : public CDaemonPart {
   // Queues a service command (205, 210..214) for the part thread while the
   // part is enabled, its thread runs and no re-initialisation is under way.
   void Msg(int id, uint32_t size, const char* data, int conn) override;
-  bool reports_running() const override { return thread_flag(); }
 
   // Where 215 goes. Until set, it goes to all panels through the outlets.
   void set_reply(ReplyFn reply);
@@ -75,7 +74,7 @@ class CQuarzel_MBUSD : public CDaemonPart {
   int seconds_counter() const { return m_seconds.load(); }
 
  protected:
-  void open_device() override;
+  bool open_device() override;
   void close_device() override;
   void interrupt_device() override;
   void turn() override;

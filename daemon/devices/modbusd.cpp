@@ -145,7 +145,7 @@ void CQuarzel_MODBUSD::close_device() {
   m_link.close();
 }
 
-void CQuarzel_MODBUSD::open_device() {
+bool CQuarzel_MODBUSD::open_device() {
   const _modbus_config& cfg = m_config.m_modbus_config;
   const char parity = cfg.m_parity == 1 ? 'E' : cfg.m_parity == 2 ? 'O' : 'N';
   const int baud = ModbusBaudRate(cfg.m_baudrate);
@@ -166,6 +166,7 @@ void CQuarzel_MODBUSD::open_device() {
     ctx = nullptr;
   }
   m_link.adopt(ctx);
+  return ctx != nullptr;
 }
 
 int CQuarzel_MODBUSD::Read(int slave, int function_code, int register_addr, _eib_unit& unit) {

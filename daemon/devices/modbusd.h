@@ -60,7 +60,6 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   // The part's stop: empties the queue and releases the connection; 1.
   int close() { return stop(); }
 
-  bool reports_running() const override { return thread_flag(); }
 
   // One transfer on the part's connection (see CModbusLink::Read).
   int Read(int slave, int function_code, int register_addr, _eib_unit& unit);
@@ -72,7 +71,7 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   _modbus_unit entry(int i) const;
 
  protected:
-  void open_device() override;
+  bool open_device() override;
   void close_device() override;
   void turn() override;
   void work(const _eib_telegram& tel) override;

@@ -36,7 +36,7 @@ int CSerialDevicePart::slot_count() const {
 
 // ------------------------------------------------------------ start, stop
 
-void CSerialDevicePart::open_device() {
+bool CSerialDevicePart::open_device() {
   load_settings();
   memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
   m_log_read = m_config.m_daemon_config.LogSerialRead != 0;
@@ -46,6 +46,7 @@ void CSerialDevicePart::open_device() {
   m_seconds = 0;
   m_port.open(m_path.c_str(), m_baud_code, m_databit_code, m_stopbit_code, m_parity_code);
   m_device_up.store(true);
+  return m_port.is_open();
 }
 
 void CSerialDevicePart::close_device() { m_port.close(); }
@@ -76,6 +77,7 @@ void CSerialDevicePart::turn() {
   if (m_port.is_open() && receive()) m_send_all.store(false);
   if (!m_port.is_open()) {
     m_device_up.store(false);
+    set_device_up(false);
     on_leave();
   }
 }

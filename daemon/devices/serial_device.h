@@ -43,10 +43,6 @@ class CSerialDevicePart : public CDaemonPart {
   CSerialDevicePart(const PartDescriptor& descriptor, CConfig& config, PartOutlets outlets);
   ~CSerialDevicePart() override;
 
-  // The running flag of message 40: the thread runs and still works on its
-  // device.
-  bool reports_running() const override { return thread_flag() && m_device_up.load(); }
-
   const CSerial_Serial& port() const { return m_port; }
   // A copy of value slot n (all zero for an unknown slot).
   _eib_unit slot(int n) const;
@@ -103,7 +99,7 @@ class CSerialDevicePart : public CDaemonPart {
   virtual void on_enter() {}
   virtual void on_leave() {}
 
-  void open_device() override;
+  bool open_device() override;
   void close_device() override;
   void interrupt_device() override;
   void turn() override;

@@ -12,5 +12,4 @@
 class CQuarzel_TA : public CDaemonPart {
  public:
   explicit CQuarzel_TA(const CConfig& config) : CDaemonPart(GetPartDescriptor(PART_TA), config) {}
-  bool reports_running() const override { return thread_flag(); }
 };

@@ -53,13 +53,15 @@ void CWrPart<N>::note_connect(int i, bool ok) {
   m_connect_count[i].store(NextConnectCount(m_connect_count[i].load()));
 }
 
+// The inverters are connected by the part thread.
 template <int N>
-void CWrPart<N>::open_device() {
+bool CWrPart<N>::open_device() {
   for (int i = 0; i < WR_DEVICE_COUNT; i++) {
     if (inverter_enabled(i)) m_countdown[i].store(0);
   }
   m_last_second.store(GetClock().now());
   m_closing.store(false);
+  return true;
 }
 
 template <int N>

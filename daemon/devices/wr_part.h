@@ -32,7 +32,6 @@ class CWrPart : public CDaemonPart {
 
   // Sends the 16-byte state message to all panels.
   void send_status() override;
-  bool reports_running() const override { return thread_flag(); }
 
   // The 16 bytes of the state message.
   void state_bytes(uint8_t out[WR_STATE_SIZE]) const;
@@ -56,7 +55,7 @@ class CWrPart : public CDaemonPart {
   // A successful or failed connect of inverter i.
   void note_connect(int i, bool ok);
 
-  void open_device() override;
+  bool open_device() override;
   void close_device() override;
   void interrupt_device() override;
   void turn() override;

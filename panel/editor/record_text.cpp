@@ -1,7 +1,9 @@
 #include "record_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "eib_control.h"
 #include "eib_unit.h"
@@ -14,9 +16,12 @@ void PutText(char* field, size_t size, const QString& text, size_t limit) {
 }
 
 double ParseNumberText(const QString& text) {
+  std::string number = text.trimmed().toLatin1().toStdString();
+  std::replace(number.begin(), number.end(), ',', '.');
   size_t used = 0;
-  const double value = text_to_double(text.toLatin1().toStdString(), &used);
-  return used == 0 ? 0.0 : value;
+  const double value = text_to_double(number, &used);
+  if (used == 0 || used != number.size() || !std::isfinite(value)) return 0.0;
+  return value;
 }
 
 bool AcceptMask(const QString& text) {

@@ -12,7 +12,9 @@
 void PutText(char* field, size_t size, const QString& text, size_t limit = SIZE_MAX);
 
 // A number typed as text ("Faktor", "Offset"): "." as decimal point in any
-// locale; text that does not start with a number, an empty one too, gives 0.
+// locale, a German decimal comma read as the point ("3,5" is 3.5). Blanks
+// around the number are allowed; anything else that is not wholly a finite
+// number ("2.5x", "1,2,3", "nan", an empty text) gives 0.
 double ParseNumberText(const QString& text);
 
 // The number mask "Darstellung" (Caption_Mask) is taken only when it is

@@ -168,6 +168,11 @@ class CQFrame_Eib_Control : public QWidget {
   bool m_state = false;
   bool m_dragging = false;
   QPoint m_press_pos;
+  // Edit mode, from the last press: where the pointer (global) and the
+  // control were, and whether Ctrl or Shift was held (a selection click).
+  QPoint m_press_global;
+  QPoint m_press_control_pos;
+  bool m_press_selects = false;
 
  signals:
   void signal_selected(CQFrame_Eib_Control* control);
@@ -197,6 +202,11 @@ class CQFrame_Eib_Control : public QWidget {
  private:
   void release_grabs();
   void emit_selection(const QMouseEvent* event);
+  // Whether a left release is a click: always in run mode; in edit mode
+  // only when the press held neither Ctrl nor Shift (a selection click)
+  // and did not drag (the control stayed where it was and the pointer moved
+  // less than the drag distance), so neither previews the other state.
+  bool release_is_click(const QMouseEvent* event) const;
   void place_taborder_spinbox();
   void run_button_rules(const _eib_telegram& telegram, double value);
   void run_sound_action(bool rising, bool falling);

@@ -1,5 +1,6 @@
 // Control base, edit mode: selection, dragging, arrow keys, geometry, undo
 // entries, the tab-order field; and the run-mode press and click.
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -75,6 +76,9 @@ void CQFrame_Eib_Control::mousePressEvent(QMouseEvent* event) {
   }
   raise();
   setFocus();
+  m_press_global = event->globalPos();
+  m_press_control_pos = pos();
+  m_press_selects = (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
   if (event->button() == Qt::LeftButton) {
     m_dragging = true;
     record_undo();
@@ -84,11 +88,19 @@ void CQFrame_Eib_Control::mousePressEvent(QMouseEvent* event) {
   }
 }
 
+bool CQFrame_Eib_Control::release_is_click(const QMouseEvent* event) const {
+  if (!m_edit_mode) return true;
+  if (m_press_selects) return false;
+  const bool moved = pos() != m_press_control_pos;
+  const int travel = (event->globalPos() - m_press_global).manhattanLength();
+  return !moved && travel < QApplication::startDragDistance();
+}
+
 void CQFrame_Eib_Control::mouseReleaseEvent(QMouseEvent* event) {
   if (m_dragging) record_undo();
   m_dragging = false;
   if (event->button() == Qt::LeftButton) {
-    if (!g_password_entry_open && isEnabled()) clicked();
+    if (!g_password_entry_open && isEnabled() && release_is_click(event)) clicked();
   } else if (event->button() == Qt::RightButton && isEnabled()) {
     edit_control();
   }

@@ -204,6 +204,95 @@ TEST_F(EibControlTest, ValuesAndFormats) {
   EXPECT_EQ(sec->GetKeyCount(), 79);
 }
 
+// Page files also come from the daemon: a number no editor can produce is
+// brought into its field's range as the record is read, so no control
+// formats 100000000 decimals or overflows an int with it.
+TEST_F(EibControlTest, NumbersOutOfRangeAreBroughtIntoRange) {
+  struct Case {
+    const char* key;
+    const char* text;
+    double expected;  // the field as read
+  };
+  const Case cases[] = {
+      {"Decimals", "100000000", CONTROL_MAX_DECIMALS},
+      {"Decimals", "-3", 0},
+      {"Decimals", "8", 8},
+      {"x", "-20", 0},
+      {"y", "2147483647", CONTROL_MAX_POS},
+      {"w", "1000000", CONTROL_MAX_SIZE},
+      {"h", "-1", 0},
+      {"TextAlign", "7", CONTROL_MAX_ALIGN},
+      {"TextAlignV", "-1", 0},
+      {"FrameWidth", "100000", CONTROL_MAX_FRAME_WIDTH},
+      {"AndroidPage", "99", CONTROL_MAX_ANDROID_PAGE},
+      {"Font_Size", "1000000", CONTROL_MAX_FONT_SIZE},
+      {"Font_Size", "-1", -1},
+      {"Font_Size", "-50", CONTROL_MIN_FONT_SIZE},
+      {"Font_Weight", "1000", CONTROL_MAX_FONT_WEIGHT},
+      {"Font_Color_On", "4294967295", CONTROL_MAX_COLOR},
+      {"Bg_Color_Off", "16777216", CONTROL_MAX_COLOR},
+      {"Factor", "1e300", CONTROL_MAX_VALUE},
+      {"Factor", "nan", 1},
+      {"Offset", "-inf", -CONTROL_MAX_VALUE},
+      {"MinValue", "-1e20", -CONTROL_MAX_VALUE},
+      {"MaxValue", "nan", 255},
+      {"StandValue", "1e13", CONTROL_MAX_VALUE},
+      {"StandValueOff", "nan", 0},
+      {"Step", "nan", 1},
+      {"Step", "2,5", 2.5},
+      {"Param_Float_0", "1e12", CONTROL_MAX_PARAM},
+      {"Param_Float_15", "-1e7", -CONTROL_MAX_PARAM},
+      {"Param_Float_7", "nan", 0},
+      {"Param_Float_3", "65500", 65500},
+  };
+  auto field = [](const _eib_control& c, const std::string& key) -> double {
+    if (key == "Decimals") return c.Decimals;
+    if (key == "x") return c.x;
+    if (key == "y") return c.y;
+    if (key == "w") return c.w;
+    if (key == "h") return c.h;
+    if (key == "TextAlign") return c.TextAlign;
+    if (key == "TextAlignV") return c.TextAlignV;
+    if (key == "FrameWidth") return c.FrameWidth;
+    if (key == "AndroidPage") return c.AndroidPage;
+    if (key == "Font_Size") return c.Font_Size;
+    if (key == "Font_Weight") return c.Font_Weight;
+    if (key == "Font_Color_On") return c.Font_Color_On;
+    if (key == "Bg_Color_Off") return c.Bg_Color_Off;
+    if (key == "Factor") return c.Factor;
+    if (key == "Offset") return c.Offset;
+    if (key == "MinValue") return c.MinValue;
+    if (key == "MaxValue") return c.MaxValue;
+    if (key == "StandValue") return c.StandValue;
+    if (key == "StandValueOff") return c.StandValueOff;
+    if (key == "Step") return c.Step;
+    if (key.rfind("Param_Float_", 0) == 0) return c.Param_Float[std::stoi(key.substr(12))];
+    ADD_FAILURE() << "no field " << key;
+    return 0;
+  };
+  for (const Case& k : cases) {
+    CIniFile ini;
+    LoadPage(ini, std::string("[Control_3]\nUseIt=1\nTyp=6\n") + k.key + "=" + k.text + "\n");
+    _eib_control c;
+    ReadControl(c, ini, 3, nullptr);
+    EXPECT_EQ(field(c, k.key), k.expected) << k.key << "=" << k.text;
+  }
+
+  // Fields whose every value means something keep it.
+  CIniFile ini;
+  LoadPage(ini,
+           "[Control_3]\nUseIt=7\nTyp=33\nToggle=99\nId_Group=4000000000\nHidden=-1\n"
+           "Frame=5\n");
+  _eib_control c;
+  ReadControl(c, ini, 3, nullptr);
+  EXPECT_EQ(c.UseIt, 7);
+  EXPECT_EQ(c.Typ, 33);
+  EXPECT_EQ(c.Toggle, 99);
+  EXPECT_EQ(c.Id_Group, 4000000000u);
+  EXPECT_EQ(c.Hidden, -1);
+  EXPECT_EQ(c.Frame, 5);
+}
+
 TEST_F(EibControlTest, PageStopsAtFirstGap) {
   CIniFile ini;
   LoadPage(ini,
@@ -233,7 +322,7 @@ TEST_F(EibControlTest, WriteReadWriteRoundTrip) {
   strcpy(c.Image1, "on.png");
   strcpy(c.Image2, "off.png");
   c.TextAlign = 2;
-  c.TextAlignV = 3;
+  c.TextAlignV = 2;
   c.Factor = 0.5;
   c.Offset = -2.25;
   c.x = 10;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "common/net_test_util.h"
+#include "daemon/buses/bus_test_util.h"
 #include "daemon_test_util.h"
 #include "eib_telegram.h"
 #include "link_path.h"
@@ -289,6 +290,48 @@ TEST(DaemonProcess, DemoServerIgnoresChangesAndStatusListsRunningParts) {
   const std::string log = s.daemon.Log();
   EXPECT_EQ(log.find("got date"), std::string::npos);
   EXPECT_EQ(log.find("using config"), log.rfind("using config")) << "500 ran InitAll";
+}
+
+// A part whose device did not open answers no running message, so its
+// service lamp stays red: the EIB part on a TP-UART, the CAN part on a serial
+// adapter, the ABI, weather station and Modbus parts on ports that are not
+// there. The boiler part on a port that opens answers.
+TEST(DaemonProcess, StatusLeavesOutPartsWhoseDeviceDidNotOpen) {
+  bustest::PtyPair boiler;
+  ASSERT_TRUE(boiler.ok());
+  Started s({});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  const std::string absent = s.dir.path() + "/no-such-tty";
+  s.dir.WriteFile("cfg/quarzel_eibd.ini",
+                  "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" + absent + "\n");
+  s.dir.WriteFile("cfg/quarzel_can_units.ini",
+                  "[Global]\nm_fuse_it=1\nCan_Typ=1\nCan_Serial=" + absent + "\n");
+  s.dir.WriteFile("cfg/quarzel_abi.ini", "[Global]\nm_fuse_it=1\nCommPort=" + absent + "\n");
+  s.dir.WriteFile("cfg/quarzel_serial.ini", "[Global]\nm_fuse_it=1\nm_comm_port=" + absent + "\n");
+  s.dir.WriteFile("cfg/quarzel_modbus.ini", "[Global]\nm_use_it=1\nm_comm_port=" + absent + "\n");
+  s.dir.WriteFile("cfg/quarzel_herz.ini",
+                  "[Global]\nm_fuse_it=1\nm_comm_port=" + boiler.slave_path + "\n");
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  // Every part restarts with the files above, then the status is asked.
+  ASSERT_TRUE(c.Send(MSG_REINIT));
+  ASSERT_TRUE(c.Send(MSG_SERVICE_STATUS));
+  ASSERT_TRUE(c.Send(MSG_KEEP_ALIVE));
+  std::vector<int> running;
+  Message m;
+  while (c.Receive(m) && m.id != MSG_KEEP_ALIVE) {
+    const bool answer = (m.id >= MSG_SERVICE_RUNNING_EIBD && m.id <= MSG_SERVICE_RUNNING_WR_SMA) ||
+                        (m.id >= MSG_SERVICE_RUNNING_ELSNER && m.id <= MSG_SERVICE_RUNNING_VBUS);
+    const bool detail = m.id == MSG_EIB_STATE || m.id == MSG_WR_SMA_STATE ||
+                        m.id == MSG_WR_KOSTAL_STATE;
+    if (answer && !detail) running.push_back(m.id);
+  }
+  EXPECT_EQ(m.id, MSG_KEEP_ALIVE);
+  EXPECT_EQ(running, (std::vector<int>{MSG_SERVICE_RUNNING_LOGD, MSG_SERVICE_RUNNING_HERZ,
+                                       MSG_SERVICE_RUNNING_LOGIC, MSG_SERVICE_RUNNING_SCRIPT}))
+      << s.daemon.Log();
+  EXPECT_NE(s.daemon.Log().find("Error while opening serial device"), std::string::npos);
 }
 
 TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {

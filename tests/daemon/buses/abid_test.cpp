@@ -588,6 +588,7 @@ class AbiPart : public ::testing::Test {
 };
 
 TEST_F(AbiPart, DisabledPartIdlesButKeepsQueuingAfterItRan) {
+  LogCapture log;
   config.m_abi_config.m_fuse_it = 0;
   make_part();
   EXPECT_EQ(part->start(), 0);
@@ -597,6 +598,11 @@ TEST_F(AbiPart, DisabledPartIdlesButKeepsQueuingAfterItRan) {
 
   config.m_abi_config.m_fuse_it = 1;
   CopyText(config.m_abi_config.CommPort, ABI_PORT_SIZE, "/nonexistent/abi-port");
+  EXPECT_EQ(part->start(), 1);
+  EXPECT_EQ(LogCapture::count("Error while opening serial device: "), 1);
+  EXPECT_TRUE(part->thread_flag());
+  EXPECT_FALSE(part->reports_running()) << "a port that did not open lights no lamp";
+  CopyText(config.m_abi_config.CommPort, ABI_PORT_SIZE, pty.slave_path.c_str());
   EXPECT_EQ(part->start(), 1);
   EXPECT_TRUE(part->reports_running());
   config.m_abi_config.m_fuse_it = 0;

@@ -321,7 +321,7 @@ TEST_F(CanArm, ReaderDeliversFramesAndDropsErrorAnswers) {
 
 TEST_F(CanArm, WithoutAPortNothingIsSent) {
   auto arm = make();
-  EXPECT_EQ(1, arm->socket_open(2, "/nonexistent/can-tty"));
+  EXPECT_EQ(0, arm->socket_open(2, "/nonexistent/can-tty")) << "the adapter is not open";
   EXPECT_EQ(1, LogCapture::count("Error while opening serial device"));
   EXPECT_FALSE(arm->reader_running());
   _can_frame f;

@@ -97,6 +97,24 @@ TEST_F(MbusPart, DisabledPartStartsNothingAndDropsEverything) {
   EXPECT_EQ(part->queue_size(), 0u);
 }
 
+// The serial master opens for each exchange: a port that does not open
+// turns the part's lamp off until a later exchange opens it again.
+TEST_F(MbusPart, LampFollowsWhetherTheSerialPortOpened) {
+  make_part("/nonexistent/mbus-tty");
+  ASSERT_EQ(part->start(), 1);
+  EXPECT_TRUE(part->reports_running()) << "nothing is opened at start";
+  send(MSG_MBUS_INIT_NODE, {9, 0, 0, 0});
+  ASSERT_TRUE(wait_until([&] { return !part->reports_running(); }));
+  EXPECT_TRUE(part->thread_flag());
+
+  ScriptedMeter meter([](const Bytes&) { return Bytes({0xE5}); });
+  ASSERT_TRUE(meter.ok());
+  CopyText(config.m_mbus_config.m_comm_port, MBUS_PORT_SIZE, meter.path().c_str());
+  send(MSG_MBUS_INIT_NODE, {9, 0, 0, 0});
+  ASSERT_TRUE(meter.wait_count(1));
+  EXPECT_TRUE(wait_until([&] { return part->reports_running(); }));
+}
+
 TEST_F(MbusPart, ServiceCommandsTakeTheirPaths) {
   ScriptedMeter meter([](const Bytes&) { return Bytes({0xE5}); });
   ScriptedGateway gw([](const Bytes&) { return Bytes({0xE5}); });

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextStream>
 #include <cmath>
@@ -188,6 +189,45 @@ TEST_F(PanelControlButton, EditModeClickOnlyPreviewsTheOtherLook) {
   EXPECT_TRUE(button->get_state());
   button->clicked();
   EXPECT_FALSE(button->get_state());
+  EXPECT_TRUE(m_sent.empty());
+}
+
+// In edit mode only a plain click previews the other look: a drag moves the
+// button and a Ctrl or Shift click selects it, and neither toggles it.
+TEST_F(PanelControlButton, EditModeDragOrSelectionClickKeepsTheShownState) {
+  g_config.EditMode = 1;
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const struct {
+    const char* what;
+    Qt::KeyboardModifiers mods;
+    QPoint to;  // where the button is let go, from (10, 10)
+    bool toggles;
+  } cases[] = {
+      {"click", none, QPoint(10, 10), true},
+      {"drag", none, QPoint(40, 25), false},
+      {"short drag", none, QPoint(12, 10), false},
+      {"Ctrl click", Qt::ControlModifier, QPoint(10, 10), false},
+      {"Shift click", Qt::ShiftModifier, QPoint(10, 10), false},
+      {"Ctrl Shift click", Qt::ControlModifier | Qt::ShiftModifier, QPoint(10, 10), false},
+  };
+  auto send = [](QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                 Qt::MouseButtons held, Qt::KeyboardModifiers mods) {
+    QMouseEvent event(type, pos, w->mapToGlobal(pos), button, held, mods);
+    QApplication::sendEvent(w, &event);
+  };
+  for (const auto& k : cases) {
+    auto* button = Button(ButtonRecord(0));
+    const QPoint from(10, 10);
+    const QPoint at = button->pos();
+    send(button, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, k.mods);
+    if (k.to != from) {
+      send(button, QEvent::MouseMove, k.to, Qt::NoButton, Qt::LeftButton, k.mods);
+      EXPECT_EQ(button->pos(), at + k.to - from) << k.what;
+    }
+    send(button, QEvent::MouseButtonRelease, k.to, Qt::LeftButton, Qt::NoButton, k.mods);
+    EXPECT_EQ(button->get_state(), k.toggles) << k.what;
+    delete button;
+  }
   EXPECT_TRUE(m_sent.empty());
 }
 

@@ -16,6 +16,7 @@
 #include "visu/qframe_eib_control_pushbutton.h"
 #include "controls_test_support.h"
 #include "http_test_server.h"
+#include "ini_file.h"
 #include "shell/base/panel_globals.h"
 #include "test_support/ports.h"
 #include "test_support/wait.h"
@@ -55,6 +56,16 @@ class PanelControlCam : public ControlTest {
     CopyText(c.Param_Str[2], sizeof(c.Param_Str[2]), port.toLatin1().constData());
     CopyText(c.Param_Str[4], sizeof(c.Param_Str[4]), url.toLatin1().constData());
     SetUnit(c, 0, "ausloeser", 1, 1, 2, 3);
+    return c;
+  }
+  // File mode on a yellow 50 x 40 picture, refreshed every interval seconds.
+  _eib_control FileRecord(double interval) {
+    QImage image(50, 40, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    EXPECT_TRUE(image.save(base_path("bild.png")));
+    _eib_control c = CamRecord(base_path("bild.png"), "");
+    c.Param_Float[3] = 1;
+    c.Param_Float[0] = interval;
     return c;
   }
   QString Port() const { return QString::number(m_server.port()); }
@@ -166,13 +177,23 @@ TEST_F(PanelControlCam, TheCamerasOwn401GetsTheCredentialsOnce) {
   EXPECT_TRUE(wrong->m_use_internal) << "the camera answered";
 }
 
+// A page file's interval beyond any editor's range is read as the largest
+// one (1000000 s): the countdown in milliseconds still fits an int.
+TEST_F(PanelControlCam, PageFileIntervalBeyondItsRangeStaysMilliseconds) {
+  _eib_control stored = FileRecord(1e12);
+  CIniFile page;
+  page.Read(m_dir.path().toStdString() + "/", PageFileName(0));
+  WriteControl(stored, page, 0);
+  _eib_control c;
+  ReadControl(c, page, 0, nullptr);
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
+  TickToFetch(cam);
+  EXPECT_EQ(Shown(cam), QSize(50, 40));
+  EXPECT_EQ(cam->m_refresh_countdown, 1000000000);
+}
+
 TEST_F(PanelControlCam, FileModeLoadsThePathOrSaysItCouldNot) {
-  QImage image(50, 40, QImage::Format_RGB32);
-  image.fill(Qt::yellow);
-  ASSERT_TRUE(image.save(base_path("bild.png")));
-  _eib_control c = CamRecord(base_path("bild.png"), "");
-  c.Param_Float[3] = 1;
-  c.Param_Float[0] = 2.55;
+  _eib_control c = FileRecord(2.55);
   auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
   TickToFetch(cam);
   EXPECT_EQ(Shown(cam), QSize(50, 40));
