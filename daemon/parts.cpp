@@ -85,9 +85,8 @@ std::vector<PartId> PartOrder(const PartRow* rows, size_t count, int PartRanks::
   for (size_t i = 0; i < count; ++i) {
     if (rows[i].ranks.*rank != 0) ids.push_back(static_cast<PartId>(i));
   }
-  std::stable_sort(ids.begin(), ids.end(), [&](PartId a, PartId b) {
-    return rows[a].ranks.*rank < rows[b].ranks.*rank;
-  });
+  std::stable_sort(ids.begin(), ids.end(),
+                   [&](PartId a, PartId b) { return rows[a].ranks.*rank < rows[b].ranks.*rank; });
   return ids;
 }
 

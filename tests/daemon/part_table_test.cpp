@@ -21,35 +21,41 @@ TEST(PartTable, OrdersOfStartRoutingAndStatus) {
   EXPECT_EQ(Ids(kPartStartOrder, kPartStartCount),
             (std::vector<PartId>{PART_UPNP, PART_EIBD, PART_CAND, PART_ABID, PART_MBUSD, PART_HERZ,
                                  PART_VBUSD, PART_ELSNERD, PART_MODBUSD, PART_DMX, PART_FIAS,
-                                 PART_WR_KOSTAL, PART_WR_SMA, PART_WR_FRONIUS, PART_TA,
-                                 PART_BACNET, PART_CSYSD}));
+                                 PART_WR_KOSTAL, PART_WR_SMA, PART_WR_FRONIUS, PART_TA, PART_BACNET,
+                                 PART_CSYSD}));
   EXPECT_EQ(Ids(kPlainFanOut, kPlainFanOutCount),
-            (std::vector<PartId>{SERVICE_LOGGER, PART_UPNP,      PART_EIBD,      PART_CAND,
-                                 PART_ABID,      PART_MBUSD,     PART_HERZ,      PART_VBUSD,
-                                 PART_ELSNERD,   PART_MODBUSD,   PART_DMX,       SERVICE_AW_SIM,
-                                 PART_FIAS,      PART_WR_KOSTAL, PART_WR_SMA,    PART_WR_FRONIUS,
-                                 PART_TA,        PART_BACNET,    PART_CSYSD,     SERVICE_LOGIC,
+            (std::vector<PartId>{SERVICE_LOGGER, PART_UPNP,      PART_EIBD,     PART_CAND,
+                                 PART_ABID,      PART_MBUSD,     PART_HERZ,     PART_VBUSD,
+                                 PART_ELSNERD,   PART_MODBUSD,   PART_DMX,      SERVICE_AW_SIM,
+                                 PART_FIAS,      PART_WR_KOSTAL, PART_WR_SMA,   PART_WR_FRONIUS,
+                                 PART_TA,        PART_BACNET,    PART_CSYSD,    SERVICE_LOGIC,
                                  PART_IRTRANS,   SERVICE_SCENE,  SERVICE_SCRIPT}));
   EXPECT_EQ(Ids(kRouterOrder, kRouterOrderCount),
-            (std::vector<PartId>{PART_UPNP,      PART_EIBD,       PART_CAND,      PART_MBUSD,
-                                 PART_HERZ,      PART_VBUSD,      PART_ELSNERD,   PART_MODBUSD,
-                                 PART_DMX,       SERVICE_AW_SIM,  PART_FIAS,      PART_BACNET,
-                                 PART_WR_KOSTAL, PART_WR_SMA,     PART_WR_FRONIUS, PART_TA,
-                                 PART_CSYSD,     PART_IRTRANS,    PART_ABID,      SERVICE_LOGGER,
-                                 SERVICE_LOGIC,  SERVICE_SCENE,   SERVICE_SCRIPT}));
+            (std::vector<PartId>{PART_UPNP,      PART_EIBD,      PART_CAND,       PART_MBUSD,
+                                 PART_HERZ,      PART_VBUSD,     PART_ELSNERD,    PART_MODBUSD,
+                                 PART_DMX,       SERVICE_AW_SIM, PART_FIAS,       PART_BACNET,
+                                 PART_WR_KOSTAL, PART_WR_SMA,    PART_WR_FRONIUS, PART_TA,
+                                 PART_CSYSD,     PART_IRTRANS,   PART_ABID,       SERVICE_LOGGER,
+                                 SERVICE_LOGIC,  SERVICE_SCENE,  SERVICE_SCRIPT}));
   EXPECT_EQ(Ids(kStatusOrder, kStatusOrderCount),
-            (std::vector<PartId>{PART_EIBD,       SERVICE_LOGGER, PART_CAND,      PART_ABID,
-                                 PART_MBUSD,      PART_HERZ,      PART_VBUSD,     PART_ELSNERD,
-                                 PART_MODBUSD,    PART_DMX,       SERVICE_AW_SIM, PART_FIAS,
-                                 PART_WR_KOSTAL,  PART_WR_SMA,    PART_WR_FRONIUS, PART_TA,
-                                 PART_CSYSD,      SERVICE_LOGIC,  SERVICE_SCRIPT}));
+            (std::vector<PartId>{
+                PART_EIBD, SERVICE_LOGGER, PART_CAND, PART_ABID, PART_MBUSD, PART_HERZ, PART_VBUSD,
+                PART_ELSNERD, PART_MODBUSD, PART_DMX, SERVICE_AW_SIM, PART_FIAS, PART_WR_KOSTAL,
+                PART_WR_SMA, PART_WR_FRONIUS, PART_TA, PART_CSYSD, SERVICE_LOGIC, SERVICE_SCRIPT}));
   EXPECT_EQ(Ids(kDetailStatusOrder, kDetailStatusCount),
             (std::vector<PartId>{PART_EIBD, PART_WR_KOSTAL, PART_WR_SMA, PART_WR_FRONIUS}));
 }
 
-const PartDescriptor kDummyFrame = {"CQuarzel_DUMMY", "thread_dummy_write", 77, 1000,
-                                   PartFamily::StopFlag, NetvarGate::ThreadOnly, 100, 0, false,
-                                   nullptr};
+const PartDescriptor kDummyFrame = {"CQuarzel_DUMMY",
+                                    "thread_dummy_write",
+                                    77,
+                                    1000,
+                                    PartFamily::StopFlag,
+                                    NetvarGate::ThreadOnly,
+                                    100,
+                                    0,
+                                    false,
+                                    nullptr};
 
 // A part class as a new part brings it.
 class DummyPart : public CDaemonPart {
