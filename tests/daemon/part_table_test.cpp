@@ -87,10 +87,11 @@ TEST(PartTable, EveryReceiverIsOneRowAndEveryRankIsOnce) {
       EXPECT_TRUE(seen.insert(row.ranks.*rank).second) << row.frame.name;
     }
   }
-  // Only a receiver with a running message answers message 40, and a
-  // receiver without a thread is never started.
+  // Only a receiver with a running message answers message 40; only parts
+  // are started by the start order and report a detail state.
   for (PartId id : Ids(kStatusOrder, kStatusOrderCount)) EXPECT_NE(rows[id].status_msg, 0);
   for (PartId id : Ids(kPartStartOrder, kPartStartCount)) EXPECT_LT(id, PART_COUNT);
+  for (PartId id : Ids(kDetailStatusOrder, kDetailStatusCount)) EXPECT_LT(id, PART_COUNT);
 }
 
 // A part added by one row takes the places its ranks give it in every
