@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "eib_unit.h"
+#include "logic_block_types.h"
 
 class CConfig;
 class CIniFile;
@@ -23,87 +24,13 @@ constexpr int LOGIC_PARAM_COUNT = 16;
 constexpr int LOGIC_NAME_SIZE = 256;        // Name: at most 255 characters
 constexpr int LOGIC_BLOCK_STATE_SIZE = 28;  // small per-class state
 
-// Block type numbers (key `Typ`). Shared with the logic editor, which offers
-// a block of each of these; the daemon creates one block class per number.
-// Numbers without a name here (60, 75, 76, 77, ...) create no block.
-enum LogicTyp : int32_t {
-  LOGIC_TYP_AND = 0,
-  LOGIC_TYP_OR = 1,
-  LOGIC_TYP_CMP_1 = 2,
-  LOGIC_TYP_AND_4 = 3,
-  LOGIC_TYP_ASSIGN_1N = 4,
-  LOGIC_TYP_TIMER = 5,
-  LOGIC_TYP_MATH = 6,
-  LOGIC_TYP_BLINK = 7,
-  LOGIC_TYP_INIT = 8,
-  LOGIC_TYP_COUNT_WAERMELEIST = 9,
-  LOGIC_TYP_COUNTER = 10,
-  LOGIC_TYP_MISCHER_STAND = 11,
-  LOGIC_TYP_MISCHER_VL = 12,
-  LOGIC_TYP_RGB = 13,
-  LOGIC_TYP_EINZELRR = 14,
-  LOGIC_TYP_SCHEMA = 15,
-  LOGIC_TYP_MIN_MAX = 16,
-  LOGIC_TYP_SUN = 17,
-  LOGIC_TYP_PID = 18,
-  LOGIC_TYP_CMP_2 = 19,
-  LOGIC_TYP_ASSIGN_SR = 20,
-  LOGIC_TYP_ASSIGN_NN = 21,
-  LOGIC_TYP_ROLLO = 22,
-  LOGIC_TYP_RAFFSTOR = 23,
-  LOGIC_TYP_AND_8 = 24,
-  LOGIC_TYP_OR_4 = 25,
-  LOGIC_TYP_OR_8 = 26,
-  LOGIC_TYP_ASSIGN_1_1 = 27,
-  LOGIC_TYP_COMMENT = 28,  // the editor's comment box; no block in the daemon
-  LOGIC_TYP_EIBTEST = 29,
-  LOGIC_TYP_CMP_0 = 30,
-  LOGIC_TYP_CMP_WIN = 31,
-  LOGIC_TYP_RAIN = 32,
-  LOGIC_TYP_MISCHER_RL = 33,
-  LOGIC_TYP_BESCHATTUNG_EINFACH = 34,
-  LOGIC_TYP_BESCHATTUNG_GEREGELT = 35,
-  LOGIC_TYP_DUO_MAX = 36,
-  LOGIC_TYP_PWM = 37,
-  LOGIC_TYP_MULTIF_TAST_3 = 38,
-  LOGIC_TYP_TRIGGER = 39,
-  LOGIC_TYP_R_TIMER = 40,
-  LOGIC_TYP_MULTIPLEX = 41,
-  LOGIC_TYP_MISCHER_JAL_AKT = 42,
-  LOGIC_TYP_DEMULTIPLEX = 43,
-  LOGIC_TYP_TELEGRAMM_UEBERWACHUNG = 44,
-  LOGIC_TYP_SO_WINT_UMSCH = 45,
-  LOGIC_TYP_CSV_LOG_EINFACH = 46,
-  LOGIC_TYP_TGM_READ_1 = 47,
-  LOGIC_TYP_PV_MON = 48,
-  LOGIC_TYP_CMP_GRENZWERT_EIN = 49,
-  LOGIC_TYP_CMP_GRENZWERT_AUS = 50,
-  LOGIC_TYP_EWS_AW = 51,
-  LOGIC_TYP_EWS_MF = 52,
-  LOGIC_TYP_EWS_ZF = 53,
-  LOGIC_TYP_TGM_MON = 54,
-  LOGIC_TYP_MULTIF_TAST_2 = 55,
-  LOGIC_TYP_RAUMF = 56,
-  LOGIC_TYP_ASSIGN_1N_57 = 57,  // variants of ASSIGN_1N
-  LOGIC_TYP_ASSIGN_1N_58 = 58,
-  LOGIC_TYP_ALARM_ML = 59,
-  LOGIC_TYP_ALARM_SB = 61,
-  LOGIC_TYP_ALARM_STRG = 62,
-  LOGIC_TYP_BLINK_EINFACH = 63,
-  LOGIC_TYP_MISCHER_MAN = 64,
-  LOGIC_TYP_CSV_LOG_MEHRFACH = 65,
-  LOGIC_TYP_DIG_ENTPRELLUNG = 66,
-  LOGIC_TYP_EWS_BM = 67,
-  LOGIC_TYP_RESET_IMPULS = 68,
-  LOGIC_TYP_DATUM = 69,
-  LOGIC_TYP_UHR = 70,
-  LOGIC_TYP_EWS_HAND_AUTO = 71,
-  LOGIC_TYP_TEMP_WATCH = 72,
-  LOGIC_TYP_ABS = 73,
-  LOGIC_TYP_COUNTER_STWM = 74,
-  LOGIC_TYP_TGM_READ_16 = 78,
-  LOGIC_TYP_SZENE = 79,
-};
+// Block type numbers (key `Typ`), one per row of logic_block_types.h.
+// Shared with the logic editor, which offers a block of each of these; the
+// daemon creates one block class per number. Numbers without a row
+// (60, 75, 76, 77, ...) create no block.
+#define LOGIC_TYP_OF_ROW(name, number, ...) LOGIC_TYP_##name = number,
+enum LogicTyp : int32_t { LOGIC_BLOCK_TYPES(LOGIC_TYP_OF_ROW, LOGIC_TYP_OF_ROW) };
+#undef LOGIC_TYP_OF_ROW
 
 // One block of a logic sheet. Zeroed first, then filled; copied whole.
 struct _logic_gui_control {

@@ -1,5 +1,8 @@
 #include "logic_factory.h"
 
+#include <iterator>
+
+#include "logic_block_table.h"
 #include "logic_alarm.h"
 #include "logic_irrigation.h"
 #include "logic_sun.h"
@@ -25,153 +28,24 @@
 #include "logic_mixer.h"
 #include "logic_mixer_circuit.h"
 
+namespace {
+
+const LogicBlockMakerRow kMakers[] = {
+    LOGIC_BLOCK_TYPES(LOGIC_BLOCK_MAKER_OF_ROW, LOGIC_NO_BLOCK_MAKER)};
+
+}  // namespace
+
+std::unique_ptr<CLogic_GUI_Control> create_logic_block(const LogicBlockMakerRow* rows, size_t count,
+                                                       int typ) {
+  const LogicBlockMakerRow* row = logic_row_of_typ(rows, count, typ);
+  return row != nullptr ? row->make(typ) : nullptr;
+}
+
 std::unique_ptr<CLogic_GUI_Control> create_logic_block(int typ) {
-  switch (typ) {
-    case LOGIC_TYP_AND:
-    case LOGIC_TYP_AND_4:
-    case LOGIC_TYP_AND_8:
-      return make_logic_block<CLogic_GUI_Control_AND>(typ);
-    case LOGIC_TYP_OR:
-    case LOGIC_TYP_OR_4:
-    case LOGIC_TYP_OR_8:
-      return make_logic_block<CLogic_GUI_Control_OR>(typ);
-    case LOGIC_TYP_CMP_0:
-      return make_logic_block<CLogic_GUI_Control_CMP_0>();
-    case LOGIC_TYP_CMP_1:
-      return make_logic_block<CLogic_GUI_Control_CMP_1>();
-    case LOGIC_TYP_CMP_2:
-      return make_logic_block<CLogic_GUI_Control_CMP_2>();
-    case LOGIC_TYP_CMP_WIN:
-      return make_logic_block<CLogic_GUI_Control_CMP_WIN>();
-    case LOGIC_TYP_CMP_GRENZWERT_EIN:
-      return make_logic_block<CLogic_GUI_Control_CMP_GRENZWERT_EIN>();
-    case LOGIC_TYP_CMP_GRENZWERT_AUS:
-      return make_logic_block<CLogic_GUI_Control_CMP_GRENZWERT_AUS>();
-    case LOGIC_TYP_MIN_MAX:
-      return make_logic_block<CLogic_GUI_Control_MIN_MAX>();
-    case LOGIC_TYP_MATH:
-      return make_logic_block<CLogic_GUI_Control_MATH>();
-    case LOGIC_TYP_ABS:
-      return make_logic_block<CLogic_GUI_Control_ABS>();
-    case LOGIC_TYP_ROLLO:
-      return make_logic_block<CLogic_GUI_Control_ROLLO>();
-    case LOGIC_TYP_RAFFSTOR:
-      return make_logic_block<CLogic_GUI_Control_RAFFSTOR>();
-    case LOGIC_TYP_BESCHATTUNG_EINFACH:
-      return make_logic_block<CLogic_GUI_Control_BESCHATTUNG_EINFACH>();
-    case LOGIC_TYP_BESCHATTUNG_GEREGELT:
-      return make_logic_block<CLogic_GUI_Control_BESCHATTUNG_GEREGELT>();
-    case LOGIC_TYP_TIMER:
-      return make_logic_block<CLogic_GUI_Control_TIMER>();
-    case LOGIC_TYP_R_TIMER:
-      return make_logic_block<CLogic_GUI_Control_R_TIMER>();
-    case LOGIC_TYP_BLINK:
-      return make_logic_block<CLogic_GUI_Control_BLINK>();
-    case LOGIC_TYP_BLINK_EINFACH:
-      return make_logic_block<CLogic_GUI_Control_BLINK_EINFACH>();
-    case LOGIC_TYP_PWM:
-      return make_logic_block<CLogic_GUI_Control_PWM>();
-    case LOGIC_TYP_UHR:
-      return make_logic_block<CLogic_GUI_Control_UHR>();
-    case LOGIC_TYP_DATUM:
-      return make_logic_block<CLogic_GUI_Control_DATUM>();
-    case LOGIC_TYP_COUNTER:
-      return make_logic_block<CLogic_GUI_Control_COUNTER>();
-    case LOGIC_TYP_COUNTER_STWM:
-      return make_logic_block<CLogic_GUI_Control_COUNTER_STWM>();
-    case LOGIC_TYP_ASSIGN_1_1:
-      return make_logic_block<CLogic_GUI_Control_ASSIGN_1_1>();
-    case LOGIC_TYP_ASSIGN_1N:
-    case LOGIC_TYP_ASSIGN_1N_57:
-    case LOGIC_TYP_ASSIGN_1N_58:
-      return make_logic_block<CLogic_GUI_Control_ASSIGN_1N>();
-    case LOGIC_TYP_ASSIGN_NN:
-      return make_logic_block<CLogic_GUI_Control_ASSIGN_NN>();
-    case LOGIC_TYP_ASSIGN_SR:
-      return make_logic_block<CLogic_GUI_Control_ASSIGN_SR>();
-    case LOGIC_TYP_MULTIPLEX:
-      return make_logic_block<CLogic_GUI_Control_MULTIPLEX>();
-    case LOGIC_TYP_DEMULTIPLEX:
-      return make_logic_block<CLogic_GUI_Control_DEMULTIPLEX>();
-    case LOGIC_TYP_TRIGGER:
-      return make_logic_block<CLogic_GUI_Control_TRIGGER>();
-    case LOGIC_TYP_INIT:
-      return make_logic_block<CLogic_GUI_Control_INIT>();
-    case LOGIC_TYP_RESET_IMPULS:
-      return make_logic_block<CLogic_GUI_Control_RESET_IMPULS>();
-    case LOGIC_TYP_DIG_ENTPRELLUNG:
-      return make_logic_block<CLogic_GUI_Control_DIG_ENTPRELLUNG>();
-    case LOGIC_TYP_EIBTEST:
-      return make_logic_block<CLogic_GUI_Control_EIBTEST>();
-    case LOGIC_TYP_TGM_MON:
-      return make_logic_block<CLogic_GUI_Control_TGM_MON>();
-    case LOGIC_TYP_TELEGRAMM_UEBERWACHUNG:
-      return make_logic_block<CLogic_GUI_Control_TELEGRAMM_UEBERWACHUNG>();
-    case LOGIC_TYP_TGM_READ_1:
-      return make_logic_block<CLogic_GUI_Control_TGM_READ_1>();
-    case LOGIC_TYP_TGM_READ_16:
-      return make_logic_block<CLogic_GUI_Control_TGM_READ_16>();
-    case LOGIC_TYP_PID:
-      return make_logic_block<CLogic_GUI_Control_PID>();
-    case LOGIC_TYP_EINZELRR:
-      return make_logic_block<CLogic_GUI_Control_EINZELRR>();
-    case LOGIC_TYP_RGB:
-      return make_logic_block<CLogic_GUI_Control_RGB>();
-    case LOGIC_TYP_DUO_MAX:
-      return make_logic_block<CLogic_GUI_Control_DUO_MAX>();
-    case LOGIC_TYP_CSV_LOG_EINFACH:
-      return make_logic_block<CLogic_GUI_Control_CSV_LOG_EINFACH>();
-    case LOGIC_TYP_CSV_LOG_MEHRFACH:
-      return make_logic_block<CLogic_GUI_Control_CSV_LOG_MEHRFACH>();
-    case LOGIC_TYP_SZENE:
-      return make_logic_block<CLogic_GUI_Control_SZENE>();
-    case LOGIC_TYP_PV_MON:
-      return make_logic_block<CLogic_GUI_Control_PV_MON>();
-    case LOGIC_TYP_EWS_MF:
-      return make_logic_block<CLogic_GUI_Control_EWS_MF>();
-    case LOGIC_TYP_EWS_AW:
-      return make_logic_block<CLogic_GUI_Control_EWS_AW>();
-    case LOGIC_TYP_EWS_BM:
-      return make_logic_block<CLogic_GUI_Control_EWS_BM>();
-    case LOGIC_TYP_EWS_ZF:
-      return make_logic_block<CLogic_GUI_Control_EWS_ZF>();
-    case LOGIC_TYP_EWS_HAND_AUTO:
-      return make_logic_block<CLogic_GUI_Control_EWS_HAND_AUTO>();
-    case LOGIC_TYP_RAUMF:
-      return make_logic_block<CLogic_GUI_Control_RAUMF>();
-    case LOGIC_TYP_MULTIF_TAST_2:
-      return make_logic_block<CLogic_GUI_Control_MULTIF_TAST_2>();
-    case LOGIC_TYP_MULTIF_TAST_3:
-      return make_logic_block<CLogic_GUI_Control_MULTIF_TAST_3>();
-    case LOGIC_TYP_COUNT_WAERMELEIST:
-      return make_logic_block<CLogic_GUI_Control_COUNT_WAERMELEIST>();
-    case LOGIC_TYP_SO_WINT_UMSCH:
-      return make_logic_block<CLogic_GUI_Control_SO_WINT_UMSCH>();
-    case LOGIC_TYP_SCHEMA:
-      return make_logic_block<CLogic_GUI_Control_SCHEMA>();
-    case LOGIC_TYP_SUN:
-      return make_logic_block<CLogic_GUI_Control_SUN>();
-    case LOGIC_TYP_TEMP_WATCH:
-      return make_logic_block<CLogic_GUI_Control_TEMP_WATCH>();
-    case LOGIC_TYP_RAIN:
-      return make_logic_block<CLogic_GUI_Control_RAIN>();
-    case LOGIC_TYP_ALARM_ML:
-      return make_logic_block<CLogic_GUI_Control_ALARM_ML>();
-    case LOGIC_TYP_ALARM_SB:
-      return make_logic_block<CLogic_GUI_Control_ALARM_SB>();
-    case LOGIC_TYP_ALARM_STRG:
-      return make_logic_block<CLogic_GUI_Control_ALARM_STRG>();
-    case LOGIC_TYP_MISCHER_STAND:
-      return make_logic_block<CLogic_GUI_Control_MISCHER_STAND>();
-    case LOGIC_TYP_MISCHER_VL:
-      return make_logic_block<CLogic_GUI_Control_MISCHER_VL>();
-    case LOGIC_TYP_MISCHER_RL:
-      return make_logic_block<CLogic_GUI_Control_MISCHER_RL>();
-    case LOGIC_TYP_MISCHER_JAL_AKT:
-      return make_logic_block<CLogic_GUI_Control_MISCHER_JAL_AKT>();
-    case LOGIC_TYP_MISCHER_MAN:
-      return make_logic_block<CLogic_GUI_Control_MISCHER_MAN>();
-    default:
-      return nullptr;
-  }
+  return create_logic_block(kMakers, std::size(kMakers), typ);
+}
+
+const LogicBlockMakerRow* logic_block_makers(size_t& count) {
+  count = std::size(kMakers);
+  return kMakers;
 }

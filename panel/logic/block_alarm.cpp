@@ -1,4 +1,7 @@
-#include "block_alarm.h"
+// The description entries of the intrusion-alarm blocks: detector line,
+// security area and control module, all shown by the description widget.
+// None has an invertible pin.
+#include "block_desc.h"
 
 std::vector<BlockWidgetDesc> alarm_block_descs() {
   return {
@@ -34,12 +37,3 @@ std::vector<BlockWidgetDesc> alarm_block_descs() {
            {BlockRowKind::Value, 2, "Alarm Vorwarnzeit", logic_param_field(2)}}),
   };
 }
-
-CQFrame_Logic_GUI_Control_ALARM_ML::CQFrame_Logic_GUI_Control_ALARM_ML(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ALARM_ML) {}
-
-CQFrame_Logic_GUI_Control_ALARM_SB::CQFrame_Logic_GUI_Control_ALARM_SB(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ALARM_SB) {}
-
-CQFrame_Logic_GUI_Control_ALARM_STRG::CQFrame_Logic_GUI_Control_ALARM_STRG(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ALARM_STRG) {}

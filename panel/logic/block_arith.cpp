@@ -1,4 +1,8 @@
-#include "block_arith.h"
+// The description entries of the arithmetic blocks: the four basic
+// operations, minimum or maximum of eight inputs, the temperature watch and
+// the absolute value, all shown by the description widget. No pin is
+// invertible and no choice changes the pins.
+#include "block_desc.h"
 
 std::vector<BlockWidgetDesc> arith_block_descs() {
   std::vector<BlockPinDesc> e1_to_e8 = numbered_pins("E", 8);
@@ -29,15 +33,3 @@ std::vector<BlockWidgetDesc> arith_block_descs() {
                             "Umwandlung Negativer Wert"})}),
   };
 }
-
-CQFrame_Logic_GUI_Control_MATH::CQFrame_Logic_GUI_Control_MATH(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MATH) {}
-
-CQFrame_Logic_GUI_Control_MIN_MAX::CQFrame_Logic_GUI_Control_MIN_MAX(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MIN_MAX) {}
-
-CQFrame_Logic_GUI_Control_TEMP_WATCH::CQFrame_Logic_GUI_Control_TEMP_WATCH(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_TEMP_WATCH) {}
-
-CQFrame_Logic_GUI_Control_ABS::CQFrame_Logic_GUI_Control_ABS(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ABS) {}

@@ -1,4 +1,8 @@
-#include "block_buttons.h"
+// The description entries of the push-button, debounce and telegram-watch
+// blocks: the multi-function push buttons with two and three functions, the
+// digital debounce and the telegram watch, all shown by the description
+// widget. No pin is invertible.
+#include "block_desc.h"
 
 namespace {
 
@@ -33,17 +37,3 @@ std::vector<BlockWidgetDesc> button_block_descs() {
                   named_pins({"Alarm", "Rest in s"}), 2, {}),
   };
 }
-
-CQFrame_Logic_GUI_Control_MULTIF_TAST_2::CQFrame_Logic_GUI_Control_MULTIF_TAST_2(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MULTIF_TAST_2) {}
-
-CQFrame_Logic_GUI_Control_MULTIF_TAST_3::CQFrame_Logic_GUI_Control_MULTIF_TAST_3(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MULTIF_TAST_3) {}
-
-CQFrame_Logic_GUI_Control_DIG_ENTPRELLUNG::CQFrame_Logic_GUI_Control_DIG_ENTPRELLUNG(
-    QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_DIG_ENTPRELLUNG) {}
-
-CQFrame_Logic_GUI_Control_TELEGRAMM_UEBERWACHUNG::CQFrame_Logic_GUI_Control_TELEGRAMM_UEBERWACHUNG(
-    QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_TELEGRAMM_UEBERWACHUNG) {}

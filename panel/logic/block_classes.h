@@ -1,12 +1,13 @@
 // The block widget class of each block type: the editor's block factory
-// builds a block's widget through this table.
-//
-// A type is served by the named class of its row in the class table, or,
-// when it has no row there but an entry in the description table
-// (block_desc.h), by the description widget of that entry. So a new type
-// that needs nothing beyond its description entry is offered as soon as the
-// entry exists; a type with a class of its own adds one row.
+// builds a block's widget through the editor's column of the block type
+// rows (logic_block_types.h). A type served by the description widget
+// CQFrame_Logic_GUI_Control_Desc needs only its row and its entry in the
+// description tables (block_desc.h); a type whose widget does more names a
+// class of its own in its row.
 #pragma once
+
+#include <cstddef>
+#include <type_traits>
 
 class QWidget;
 class CQFrame_Logic_GUI_Control;
@@ -19,20 +20,33 @@ struct BlockClassEntry {
   BlockWidgetMaker make;
 };
 
+// A widget of class Block; the classes that serve several types (the
+// description widget, AND, OR, 1:N) take the type.
 template <class Block>
-CQFrame_Logic_GUI_Control* make_block_widget(QWidget* canvas, int) {
-  return new Block(canvas);
-}
-// For the classes that size their pins by the type (AND, OR, 1:N).
-template <class Block>
-CQFrame_Logic_GUI_Control* make_typed_block_widget(QWidget* canvas, int typ) {
-  return new Block(canvas, typ);
+CQFrame_Logic_GUI_Control* make_block_widget(QWidget* canvas, int typ) {
+  if constexpr (std::is_constructible<Block, QWidget*, int>::value) {
+    return new Block(canvas, typ);
+  } else {
+    (void)typ;
+    return new Block(canvas);
+  }
 }
 
-// The types that never get a widget, whatever the tables say: they lie
-// outside 0 .. 79 or are 60, 75, 76 or 77.
+// The editor's column of a block type row: its widget class.
+#define BLOCK_CLASS_OF_ROW(name, number, inputs, outputs, reads, kept, block, widget) \
+  {number, &make_block_widget<widget>},
+#define BLOCK_CLASS_OF_TOOL(name, number, widget) {number, &make_block_widget<widget>},
+
+// The types that never get a widget: those without a row (outside 0 .. 79,
+// 60, 75, 76, 77).
 bool block_typ_refused(int typ);
 
 // A new widget of the class that serves typ, child of canvas, not yet given
-// a record; nullptr for a type without a widget class.
+// a record; nullptr for a type without a row.
 CQFrame_Logic_GUI_Control* new_block_widget(int typ, QWidget* canvas);
+// The same from rows sorted by type.
+CQFrame_Logic_GUI_Control* new_block_widget(const BlockClassEntry* rows, size_t count, int typ,
+                                            QWidget* canvas);
+// The classes of every type row, sorted by type; count receives their
+// number.
+const BlockClassEntry* block_classes(size_t& count);

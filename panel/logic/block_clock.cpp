@@ -55,9 +55,3 @@ void CQFrame_Logic_GUI_Control_RAIN::fill_defaults() {
     if (m_control.Param[i] == 0.0) m_control.Param[i] = kRainDefaults[i];
   }
 }
-
-CQFrame_Logic_GUI_Control_UHR::CQFrame_Logic_GUI_Control_UHR(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_UHR) {}
-
-CQFrame_Logic_GUI_Control_DATUM::CQFrame_Logic_GUI_Control_DATUM(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_DATUM) {}

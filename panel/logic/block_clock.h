@@ -3,6 +3,8 @@
 // clock_block_descs(); no pin is invertible. The irrigation widget puts its
 // defaults (valve count and group addresses) into every parameter that is
 // 0 when it takes a record and after its dialog.
+// The types of the group without a class here are shown by the
+// description widget itself.
 #pragma once
 
 #include "block_desc.h"
@@ -17,16 +19,4 @@ class CQFrame_Logic_GUI_Control_RAIN : public CQFrame_Logic_GUI_Control_Desc {
   // Param 0 .. 9 that hold 0 get their defaults; Param 10 is left alone
   // (its group 0 is a valid choice).
   void fill_defaults();
-};
-
-class CQFrame_Logic_GUI_Control_UHR : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_UHR(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_DATUM : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_DATUM(QWidget* parent);
 };

@@ -1,4 +1,8 @@
-#include "block_compare.h"
+// The description entries of the comparator blocks: the two-input
+// comparison, the offset comparisons with two and four pairs, the step
+// comparator and the two limit switches, all shown by the description
+// widget. None has an invertible pin.
+#include "block_desc.h"
 
 namespace {
 
@@ -77,23 +81,3 @@ std::vector<BlockWidgetDesc> compare_block_descs() {
                   single_type_rows({}, "E1 > EIN: A1=EIN,E1 < AUS: A1=AUS")),
   };
 }
-
-CQFrame_Logic_GUI_Control_CMP_0::CQFrame_Logic_GUI_Control_CMP_0(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_0) {}
-
-CQFrame_Logic_GUI_Control_CMP_1::CQFrame_Logic_GUI_Control_CMP_1(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_1) {}
-
-CQFrame_Logic_GUI_Control_CMP_2::CQFrame_Logic_GUI_Control_CMP_2(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_2) {}
-
-CQFrame_Logic_GUI_Control_CMP_WIN::CQFrame_Logic_GUI_Control_CMP_WIN(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_WIN) {}
-
-CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN::CQFrame_Logic_GUI_Control_CMP_GRENZWERT_EIN(
-    QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_GRENZWERT_EIN) {}
-
-CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS::CQFrame_Logic_GUI_Control_CMP_GRENZWERT_AUS(
-    QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_CMP_GRENZWERT_AUS) {}

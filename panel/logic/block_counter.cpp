@@ -118,9 +118,6 @@ void CQFrame_Logic_GUI_Control_COUNTER::slot_combo_activated(int kind) {
   if (m_unit_choice) m_unit_choice->setEnabled(row == ValueRow::Time);
 }
 
-CQFrame_Logic_GUI_Control_COUNTER_STWM::CQFrame_Logic_GUI_Control_COUNTER_STWM(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_COUNTER_STWM) {}
-
 CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST::CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST(
     QWidget* parent)
     : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_COUNT_WAERMELEIST) {}

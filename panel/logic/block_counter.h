@@ -3,6 +3,8 @@
 // are entries of counter_block_descs(); none has an invertible pin. The
 // counter's dialog follows the kind being picked; the heat meter puts the
 // factor of the chosen medium into its factor after "OK".
+// The types of the group without a class here are shown by the
+// description widget itself.
 #pragma once
 
 #include "block_desc.h"
@@ -30,12 +32,6 @@ class CQFrame_Logic_GUI_Control_COUNTER : public CQFrame_Logic_GUI_Control_Desc 
  protected:
   void dialog_built(CQFrame_Logic_GUI_Control_Param& dlg,
                     const std::vector<QLabel*>& labels) override;
-};
-
-class CQFrame_Logic_GUI_Control_COUNTER_STWM : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_COUNTER_STWM(QWidget* parent);
 };
 
 class CQFrame_Logic_GUI_Control_COUNT_WAERMELEIST : public CQFrame_Logic_GUI_Control_Desc {

@@ -1,8 +1,9 @@
 // Block widgets described by a table: the many block types whose widget is
 // only labelled pins in a grid plus a parameter dialog of bound rows share
 // one class, CQFrame_Logic_GUI_Control_Desc, that builds both from the
-// type's BlockWidgetDesc. The named class of each type derives from it and
-// picks its entry.
+// type's BlockWidgetDesc. The block type rows (logic_block_types.h) name it
+// as the widget class of such a type; a widget that does more derives a
+// class of its own from it.
 //
 // Dialog rows name their field as a LogicField (common/logic_block_table.h),
 // so a test can hold every field the editor writes to the fields the

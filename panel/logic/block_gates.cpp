@@ -126,22 +126,7 @@ CQFrame_Logic_GUI_Control_OR::CQFrame_Logic_GUI_Control_OR(QWidget* parent, int 
                                      pick(typ, {LOGIC_TYP_OR_4, LOGIC_TYP_OR_8}, LOGIC_TYP_OR)),
       m_input_count(inputs()->pin_count()) {}
 
-CQFrame_Logic_GUI_Control_Assign_1_1::CQFrame_Logic_GUI_Control_Assign_1_1(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ASSIGN_1_1) {}
-
 CQFrame_Logic_GUI_Control_Assign_1N::CQFrame_Logic_GUI_Control_Assign_1N(QWidget* parent, int typ)
     : CQFrame_Logic_GUI_Control_Desc(
           parent,
           pick(typ, {LOGIC_TYP_ASSIGN_1N_57, LOGIC_TYP_ASSIGN_1N_58}, LOGIC_TYP_ASSIGN_1N)) {}
-
-CQFrame_Logic_GUI_Control_Assign_NN::CQFrame_Logic_GUI_Control_Assign_NN(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ASSIGN_NN) {}
-
-CQFrame_Logic_GUI_Control_Assign_SR::CQFrame_Logic_GUI_Control_Assign_SR(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ASSIGN_SR) {}
-
-CQFrame_Logic_GUI_Control_TRIGGER::CQFrame_Logic_GUI_Control_TRIGGER(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_TRIGGER) {}
-
-CQFrame_Logic_GUI_Control_INIT::CQFrame_Logic_GUI_Control_INIT(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_INIT) {}

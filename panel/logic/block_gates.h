@@ -2,6 +2,8 @@
 // inputs, the assignments 1:1, 1:N (2, 4 or 8 outputs) and N:N, the
 // set/reset flip-flop, the trigger and the initialisation block. Their pins,
 // body grid and dialog rows are entries of gate_block_descs().
+// The types of the group without a class here are shown by the
+// description widget itself.
 #pragma once
 
 #include "block_desc.h"
@@ -22,39 +24,9 @@ class CQFrame_Logic_GUI_Control_OR : public CQFrame_Logic_GUI_Control_Desc {
   int m_input_count;
 };
 
-class CQFrame_Logic_GUI_Control_Assign_1_1 : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_Assign_1_1(QWidget* parent);
-};
-
 class CQFrame_Logic_GUI_Control_Assign_1N : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
   // typ 57: 2 outputs, 58: 4 outputs, any other: 8.
   CQFrame_Logic_GUI_Control_Assign_1N(QWidget* parent, int typ);
-};
-
-class CQFrame_Logic_GUI_Control_Assign_NN : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_Assign_NN(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_Assign_SR : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_Assign_SR(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_TRIGGER : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_TRIGGER(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_INIT : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_INIT(QWidget* parent);
 };

@@ -1,4 +1,8 @@
-#include "block_heating.h"
+// The description entries of the room and heating control blocks:
+// single-room controller, PID controller, summer/winter changeover and
+// room-sensor mode split, all shown by the description widget. None has an
+// invertible pin.
+#include "block_desc.h"
 
 namespace {
 
@@ -51,15 +55,3 @@ std::vector<BlockWidgetDesc> heating_block_descs() {
                    param_row(5, "Grenzwert Standby Offset Ausgang +/- (153.6)", 5)}),
   };
 }
-
-CQFrame_Logic_GUI_Control_EINZELRR::CQFrame_Logic_GUI_Control_EINZELRR(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EINZELRR) {}
-
-CQFrame_Logic_GUI_Control_PID::CQFrame_Logic_GUI_Control_PID(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_PID) {}
-
-CQFrame_Logic_GUI_Control_SO_WINT_UMSCH::CQFrame_Logic_GUI_Control_SO_WINT_UMSCH(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_SO_WINT_UMSCH) {}
-
-CQFrame_Logic_GUI_Control_RAUMF::CQFrame_Logic_GUI_Control_RAUMF(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RAUMF) {}

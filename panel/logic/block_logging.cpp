@@ -135,15 +135,6 @@ CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH::CQFrame_Logic_GUI_Control_CSV_LOG_ME
     : CQFrame_Logic_GUI_Control_CSV_Log(parent, LOGIC_TYP_CSV_LOG_MEHRFACH, 1, 2,
                                         CSV_MEHRFACH_DEFAULT_LINES) {}
 
-CQFrame_Logic_GUI_Control_PV_MON::CQFrame_Logic_GUI_Control_PV_MON(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_PV_MON) {}
-
-CQFrame_Logic_GUI_Control_DUO_MAX::CQFrame_Logic_GUI_Control_DUO_MAX(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_DUO_MAX) {}
-
-CQFrame_Logic_GUI_Control_PWM::CQFrame_Logic_GUI_Control_PWM(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_PWM) {}
-
 CQFrame_Logic_GUI_Control_RGB::CQFrame_Logic_GUI_Control_RGB(QWidget* parent)
     : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RGB) {}
 

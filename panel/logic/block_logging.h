@@ -3,6 +3,8 @@
 // pins and dialog rows are entries of logging_block_descs(); none has an
 // invertible pin. The CSV loggers and the RGB light correct some values
 // before and after their dialog runs.
+// The types of the group without a class here are shown by the
+// description widget itself.
 #pragma once
 
 #include "block_desc.h"
@@ -37,24 +39,6 @@ class CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH : public CQFrame_Logic_GUI_Cont
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_PV_MON : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_PV_MON(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_DUO_MAX : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_DUO_MAX(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_PWM : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_PWM(QWidget* parent);
 };
 
 // The transition time (Param 0): 0 or 1 shows as 100 before the dialog;

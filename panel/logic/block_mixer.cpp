@@ -1,4 +1,8 @@
-#include "block_mixer.h"
+// The description entries of the heating-mixer blocks: simple mixer,
+// weather-compensated flow and return circuits, the blind-actuator drive
+// and the run-time driven valve, all shown by the description widget. None
+// has an invertible pin.
+#include "block_desc.h"
 
 namespace {
 
@@ -65,19 +69,3 @@ std::vector<BlockWidgetDesc> mixer_block_descs() {
                    {BlockRowKind::CheckValue, 1, "Abgleich bei Freigabe", logic_param_field(3)}}),
   };
 }
-
-CQFrame_Logic_GUI_Control_MISCHER_STAND::CQFrame_Logic_GUI_Control_MISCHER_STAND(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_STAND) {}
-
-CQFrame_Logic_GUI_Control_MISCHER_VL::CQFrame_Logic_GUI_Control_MISCHER_VL(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_VL) {}
-
-CQFrame_Logic_GUI_Control_MISCHER_RL::CQFrame_Logic_GUI_Control_MISCHER_RL(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_RL) {}
-
-CQFrame_Logic_GUI_Control_MISCHER_JAL_AKT::CQFrame_Logic_GUI_Control_MISCHER_JAL_AKT(
-    QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_JAL_AKT) {}
-
-CQFrame_Logic_GUI_Control_MISCHER_MAN::CQFrame_Logic_GUI_Control_MISCHER_MAN(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MISCHER_MAN) {}

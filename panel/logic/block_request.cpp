@@ -1,4 +1,7 @@
-#include "block_request.h"
+// The description entries of the read-request blocks (one address, sixteen
+// addresses) and of the scene block, all shown by the description widget.
+// None has an invertible pin.
+#include "block_desc.h"
 
 std::vector<BlockWidgetDesc> request_block_descs() {
   return {
@@ -26,12 +29,3 @@ std::vector<BlockWidgetDesc> request_block_descs() {
                   numbered_pins("Szenenadresse ", 16), 0, {}),
   };
 }
-
-CQFrame_Logic_GUI_Control_TGM_READ_1::CQFrame_Logic_GUI_Control_TGM_READ_1(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_TGM_READ_1) {}
-
-CQFrame_Logic_GUI_Control_TGM_READ_16::CQFrame_Logic_GUI_Control_TGM_READ_16(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_TGM_READ_16) {}
-
-CQFrame_Logic_GUI_Control_SZENE::CQFrame_Logic_GUI_Control_SZENE(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_SZENE) {}

@@ -1,4 +1,9 @@
-#include "block_selectors.h"
+// The description entries of the blocks that select or route values:
+// multiplexer and demultiplexer, the input selectors (two-way, multiple, by
+// number, by bit pattern) and the manual/automatic switchover, all shown by
+// the description widget with their pins, body grid and dialog rows. None
+// has an invertible pin.
+#include "block_desc.h"
 
 namespace {
 
@@ -58,24 +63,3 @@ std::vector<BlockWidgetDesc> selector_block_descs() {
                   {always_choice(), {BlockRowKind::Value, 0, "Byte Wert 1", PARAM_0}}),
   };
 }
-
-CQFrame_Logic_GUI_Control_MULTIPLEX::CQFrame_Logic_GUI_Control_MULTIPLEX(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_MULTIPLEX) {}
-
-CQFrame_Logic_GUI_Control_DEMULTIPLEX::CQFrame_Logic_GUI_Control_DEMULTIPLEX(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_DEMULTIPLEX) {}
-
-CQFrame_Logic_GUI_Control_EWS_ZF::CQFrame_Logic_GUI_Control_EWS_ZF(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_ZF) {}
-
-CQFrame_Logic_GUI_Control_EWS_MF::CQFrame_Logic_GUI_Control_EWS_MF(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_MF) {}
-
-CQFrame_Logic_GUI_Control_EWS_AW::CQFrame_Logic_GUI_Control_EWS_AW(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_AW) {}
-
-CQFrame_Logic_GUI_Control_EWS_BM::CQFrame_Logic_GUI_Control_EWS_BM(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_BM) {}
-
-CQFrame_Logic_GUI_Control_HAND_AUTO::CQFrame_Logic_GUI_Control_HAND_AUTO(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_EWS_HAND_AUTO) {}

@@ -1,4 +1,8 @@
-#include "block_shading.h"
+// The description entries of the shading blocks: the roller-shutter drive,
+// the venetian blind drive with slat angle, and the two shading controllers
+// whose pins and parameter are reserved, all shown by the description
+// widget. No pin is invertible.
+#include "block_desc.h"
 
 namespace {
 
@@ -24,17 +28,3 @@ std::vector<BlockWidgetDesc> shading_block_descs() {
       reserve_desc(LOGIC_TYP_BESCHATTUNG_GEREGELT),
   };
 }
-
-CQFrame_Logic_GUI_Control_ROLLO::CQFrame_Logic_GUI_Control_ROLLO(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_ROLLO) {}
-
-CQFrame_Logic_GUI_Control_RAFFSTOR::CQFrame_Logic_GUI_Control_RAFFSTOR(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RAFFSTOR) {}
-
-CQFrame_Logic_GUI_Control_BESCHATTUNG_EINFACH::CQFrame_Logic_GUI_Control_BESCHATTUNG_EINFACH(
-    QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_BESCHATTUNG_EINFACH) {}
-
-CQFrame_Logic_GUI_Control_BESCHATTUNG_GEREGELT::CQFrame_Logic_GUI_Control_BESCHATTUNG_GEREGELT(
-    QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_BESCHATTUNG_GEREGELT) {}

@@ -86,18 +86,6 @@ std::vector<BlockWidgetDesc> timer_block_descs() {
   };
 }
 
-CQFrame_Logic_GUI_Control_TIMER::CQFrame_Logic_GUI_Control_TIMER(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_TIMER) {}
-
-CQFrame_Logic_GUI_Control_R_TIMER::CQFrame_Logic_GUI_Control_R_TIMER(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_R_TIMER) {}
-
-CQFrame_Logic_GUI_Control_BLINK::CQFrame_Logic_GUI_Control_BLINK(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_BLINK) {}
-
-CQFrame_Logic_GUI_Control_BLINK_EINFACH::CQFrame_Logic_GUI_Control_BLINK_EINFACH(QWidget* parent)
-    : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_BLINK_EINFACH) {}
-
 CQFrame_Logic_GUI_Control_RESET_IMPULS::CQFrame_Logic_GUI_Control_RESET_IMPULS(QWidget* parent)
     : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RESET_IMPULS) {}
 

@@ -4,33 +4,11 @@
 // timer_block_descs(). The time bases and the reset pulse's period are
 // list positions kept in double fields; the reset pulse never keeps a pulse
 // time below 1.
+// The types of the group without a class here are shown by the
+// description widget itself.
 #pragma once
 
 #include "block_desc.h"
-
-class CQFrame_Logic_GUI_Control_TIMER : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_TIMER(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_R_TIMER : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_R_TIMER(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_BLINK : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_BLINK(QWidget* parent);
-};
-
-class CQFrame_Logic_GUI_Control_BLINK_EINFACH : public CQFrame_Logic_GUI_Control_Desc {
-  Q_OBJECT
- public:
-  explicit CQFrame_Logic_GUI_Control_BLINK_EINFACH(QWidget* parent);
-};
 
 class CQFrame_Logic_GUI_Control_RESET_IMPULS : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT

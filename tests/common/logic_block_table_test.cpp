@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "logic_block_table.h"
 
 namespace {
@@ -27,6 +30,27 @@ TEST(LogicBlockTable, LooksTypesUp) {
   EXPECT_EQ(logic_block_shape(60), nullptr);
   EXPECT_EQ(logic_block_shape(-1), nullptr);
   EXPECT_EQ(logic_block_shape(1000), nullptr);
+}
+
+// Every block type is one row: its number once, a shape for each type the
+// daemon runs and none for the editor's own comment box.
+TEST(LogicBlockTable, EveryTypeIsOneRow) {
+  std::vector<int> blocks;
+  std::vector<int> tools;
+#define LOGIC_BLOCK_NUMBER(name, number, ...) blocks.push_back(number);
+#define LOGIC_TOOL_NUMBER(name, number, ...) tools.push_back(number);
+  LOGIC_BLOCK_TYPES(LOGIC_BLOCK_NUMBER, LOGIC_TOOL_NUMBER)
+#undef LOGIC_BLOCK_NUMBER
+#undef LOGIC_TOOL_NUMBER
+  EXPECT_EQ(tools, std::vector<int>{LOGIC_TYP_COMMENT});
+  std::set<int> numbers(blocks.begin(), blocks.end());
+  numbers.insert(tools.begin(), tools.end());
+  EXPECT_EQ(numbers.size(), blocks.size() + tools.size());
+  int count = 0;
+  const LogicBlockShape* shapes = logic_block_shapes(count);
+  ASSERT_EQ(static_cast<size_t>(count), blocks.size());
+  for (int i = 0; i < count; ++i) EXPECT_EQ(shapes[i].typ, blocks[i]);
+  EXPECT_EQ(logic_block_shape(LOGIC_TYP_COMMENT), nullptr);
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST_F(LogicGuiTest, FactoryTypesRefusalsAndPinMode) {
       {LOGIC_TYP_ASSIGN_1N, "CQFrame_Logic_GUI_Control_Assign_1N", 1, 8},
       {LOGIC_TYP_ASSIGN_1N_57, "CQFrame_Logic_GUI_Control_Assign_1N", 1, 2},
       {LOGIC_TYP_ASSIGN_1N_58, "CQFrame_Logic_GUI_Control_Assign_1N", 1, 4},
-      {LOGIC_TYP_PID, "CQFrame_Logic_GUI_Control_PID", -1, -1},
+      {LOGIC_TYP_PID, "CQFrame_Logic_GUI_Control_Desc", -1, -1},
   };
   for (const Case& c : cases) {
     std::unique_ptr<CQFrame_Logic_GUI_Control> block(gui->create_control(Rec(c.typ), canvas));
