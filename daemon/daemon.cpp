@@ -128,6 +128,7 @@ CDaemon::CDaemon(const DaemonOptions& options)
     m_server.send_msg(id, size, data, 0);
   };
   m_outlets.broadcast = [this](const _eib_telegram& t) { m_udp.send_telegram(t); };
+  m_outlets.echo_to_panels = [this](const _eib_telegram& t) { EchoToPanels(t); };
   for (int i = 0; i < PART_COUNT; ++i) {
     m_parts[i] = CreatePart(static_cast<PartId>(i), m_config, m_outlets);
     m_parts[i]->set_room_hook([this] { BusRoomFreed(); });

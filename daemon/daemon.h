@@ -254,6 +254,9 @@ class CDaemon {
   void StartScript();
   void RestartService(WatchService service);
   void SendToPanels(const _eib_telegram& tel);
+  // A panel's write the bus gave back, to the panels alone as a telegram of
+  // the EIB part (the other receivers had the write when it was sent).
+  void EchoToPanels(_eib_telegram tel);
   // One countdown step: true when it stepped from 1 to 0.
   static bool CountDown(int& countdown);
 

@@ -32,6 +32,9 @@ struct PartOutlets {
   std::function<void(int32_t id, uint32_t size, const void* data)> send_to_panels;
   // A telegram to the other daemons (called only when BroadcastSend is on).
   std::function<void(const _eib_telegram&)> broadcast;
+  // A bus link's telegram to the panels only, as they see a bus telegram:
+  // the bus confirmed a panel's write, which the other receivers have had.
+  std::function<void(const _eib_telegram&)> echo_to_panels;
 };
 
 enum class PartFamily : uint8_t {

@@ -33,6 +33,13 @@ void CDaemon::SendToPanels(const _eib_telegram& tel) {
   m_server.send_msg(MSG_NETVAR, sizeof(tel), &tel, 0);
 }
 
+void CDaemon::EchoToPanels(_eib_telegram tel) {
+  if (g_reinit.load()) return;
+  UpdateEibUnits(tel);  // the data point's type; its value is already there
+  tel.from = Row(PART_EIBD).origin;
+  SendToPanels(tel);
+}
+
 void CDaemon::PlainFanOut(const _eib_telegram& tel) {
   ForEachIn(kPlainFanOut, kPlainFanOutCount, [&](PartId id) { Receiver(id).OfferNetvar(tel); });
 }

@@ -36,6 +36,7 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
   for (CKnxNetIp_Network& tunnel : m_tunnels) {
     tunnel.set_handlers([this](const _eib_telegram& t) { on_knx_telegram(t); },
                         [this](uint8_t state) { set_link_state(state); });
+    tunnel.set_confirmation_handler([this](const _eib_telegram& t) { on_knx_confirmation(t); });
   }
 }
 
@@ -196,6 +197,7 @@ void CQuarzel_EIBD::send_telegram(const _eib_telegram& t) {
   if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
     send_uart(t);
   } else if (cfg.UartMode == 2) {
+    if (t.from == FROM_QZL) expect_echo(t);
     for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
       if (cfg.KnxNetIp_Use_It[i] != 0) m_tunnels[i].send(t);
     }
@@ -317,6 +319,30 @@ void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int 
 void CQuarzel_EIBD::on_knx_telegram(const _eib_telegram& t) {
   if (m_closing.load()) return;
   m_out.send_netvar(t, CHANNEL_EIB);
+}
+
+void CQuarzel_EIBD::expect_echo(const _eib_telegram& t) {
+  std::lock_guard<std::mutex> lock(m_echo_lock);
+  if (m_pending_echoes.size() >= kPendingEchoes) m_pending_echoes.pop_front();
+  m_pending_echoes.push_back(t);
+}
+
+void CQuarzel_EIBD::on_knx_confirmation(const _eib_telegram& t) {
+  if (m_closing.load()) return;
+  {
+    // The first write of that kind still waiting; a confirmation of a
+    // telegram the panels have seen (or of its copy on a further tunnel)
+    // finds none.
+    std::lock_guard<std::mutex> lock(m_echo_lock);
+    auto it = std::find_if(m_pending_echoes.begin(), m_pending_echoes.end(),
+                           [&](const _eib_telegram& p) {
+                             return memcmp(p.dest, t.dest, sizeof(t.dest)) == 0 &&
+                                    p.cmd == t.cmd && p.len == t.len;
+                           });
+    if (it == m_pending_echoes.end()) return;
+    m_pending_echoes.erase(it);
+  }
+  if (m_out.echo_to_panels) m_out.echo_to_panels(t);
 }
 
 // --------------------------------------------------------------- status

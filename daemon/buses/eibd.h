@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -69,6 +70,8 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // test (the tunnels' heartbeat every two seconds) every 101st.
   static constexpr int kPollTurns = 11;
   static constexpr int kClockTurns = 101;
+  // Panel writes whose confirmation the part waits for, at most.
+  static constexpr size_t kPendingEchoes = 256;
 
   // config: the daemon's configuration (quarzel_eibd.ini record, data-point
   // table, logging and network settings). Outlets left empty default to
@@ -122,7 +125,14 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   bool poll_has_work() const;
   void send_uart(const _eib_telegram& t);
   void send_state_message(const uint8_t bytes[4]);
+  // A panel's write to a bus address reaches the panels only as the bus
+  // gives it back: the telegrams sent through the tunnels that wait for
+  // their confirmation, oldest first (kPendingEchoes at most).
+  void expect_echo(const _eib_telegram& t);
+  void on_knx_confirmation(const _eib_telegram& t);
 
   CConfig& m_config;
   EibPartOutlets m_out;
+  std::mutex m_echo_lock;
+  std::deque<_eib_telegram> m_pending_echoes;
 };

@@ -556,7 +556,8 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
   ack.connection = {0x04, m_connect_channel.load(), connection.sequence, 0x00};
   PutData(reinterpret_cast<const uint8_t*>(&ack), sizeof(ack));
   // The gateway's confirmation of a telegram this tunnel sent is that same
-  // telegram again: it was routed when it was sent and is not routed twice.
+  // telegram again: it was routed when it was sent and is not routed twice
+  // (the EIB part shows it to the panels that have not seen it).
   const uint8_t* cemi = frame + sizeof(_knx_tunnel_ack);
   if (decoded && cemi[0] == CEMI_L_DATA_CON) {
     m_confirmations.fetch_add(1);
@@ -565,7 +566,9 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
       m_failed_confirmations.fetch_add(1);
       write_log("CKnxNetIp_Network::negative confirmation for %u/%u/%u\n", t.dest[0], t.dest[1],
                 t.dest[2]);
+      return;
     }
+    if (m_on_confirmed) m_on_confirmed(t);
     return;
   }
   if (decoded) {

@@ -141,6 +141,11 @@ class CKnxNetIp_Network {
   // them before the first configure; they are called on the reader thread
   // and on the thread that drives check_connection.
   void set_handlers(TelegramHandler on_telegram, LinkStateHandler on_link_state);
+  // Where the gateway's positive confirmations of this tunnel's own
+  // telegrams go (on the reader thread); set before the first configure.
+  void set_confirmation_handler(TelegramHandler on_confirmed) {
+    m_on_confirmed = std::move(on_confirmed);
+  }
   // IPGatwayIgnoreErrors: accept a connection-state answer with an error.
   void set_ignore_errors(bool ignore) { m_ignore_errors.store(ignore); }
 
@@ -228,6 +233,7 @@ class CKnxNetIp_Network {
   _knx_hpai m_gateway_data = {};
   uint8_t m_gateway_crd[4] = {};
 
+  TelegramHandler m_on_confirmed;
   std::atomic<uint32_t> m_confirmations{0};
   std::atomic<uint32_t> m_failed_confirmations{0};
   std::atomic<uint8_t> m_sequence{0};

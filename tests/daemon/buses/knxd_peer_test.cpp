@@ -230,3 +230,68 @@ TEST_F(KnxdPeer, EibPartSendsABurstThroughTheTunnelWholeAndInOrder) {
   EXPECT_EQ(part->tunnel(0).connection_state(), 4);
   listener.stop();
 }
+
+// Each write is routed once: the server's confirmation of a telegram the
+// part sent is not routed again; a panel's write (which the panels do not
+// get when it is sent) comes back to the panels once, any other write not.
+TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesPanelWritesBackToThePanelsOnce) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  g_reinit.store(false);
+  CConfig config;
+  _eibd_config& c = config.m_eibd_config;
+  c.UseEibd = 1;
+  c.UartMode = 2;
+  c.TpUartSleeptime = 0;
+  CopyText(c.IPAddrLocal, sizeof(c.IPAddrLocal), "127.0.0.1");
+  CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
+  c.KnxNetIp_Port[0] = port;
+  c.KnxNetIp_Use_It[0] = 1;
+  std::mutex mutex;
+  std::vector<_eib_telegram> routed, echoed;
+  PartOutlets out;
+  out.send_netvar = [&](const _eib_telegram& t, int) {
+    std::lock_guard<std::mutex> g(mutex);
+    routed.push_back(t);
+  };
+  out.echo_to_panels = [&](const _eib_telegram& t) {
+    std::lock_guard<std::mutex> g(mutex);
+    echoed.push_back(t);
+  };
+  PartPtr<CQuarzel_EIBD> part = MakePart<CQuarzel_EIBD>(config, out);
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  ASSERT_TRUE(bustest::tick_seconds_until(
+      clock, [&] { return part->tunnel(0).connection_state() == 4; }, 30000))
+      << read_file(dir + "/knxd.log");
+  Child listener;
+  ASSERT_TRUE(listen(listener));
+  auto write = [](uint8_t sub, uint8_t from) {
+    _eib_telegram t(CMD_WRITE);
+    t.set_src_addr(1, 1, 10);
+    t.set_dest_addr(3, 5, sub);
+    t.len = 1;
+    t.data[0] = 1;
+    t.from = from;
+    return t;
+  };
+  // The monitor subscribes some time after it starts: probe until it hears.
+  bool heard = false;
+  for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
+    part->OnNetvar(write(200, FROM_DAEMON));
+    heard = wait_until([&] { return monitor().find("3/5/200") != std::string::npos; }, 500);
+  }
+  ASSERT_TRUE(heard) << monitor();
+  const uint32_t confirmed_before = part->tunnel(0).confirmations();
+  constexpr int kPanelWrites = 20;
+  for (int sub = 1; sub <= kPanelWrites; ++sub) part->OnNetvar(write(static_cast<uint8_t>(sub), FROM_QZL));
+  part->OnNetvar(write(100, FROM_LOGIC_GUI));  // the panels have had this one
+  ASSERT_TRUE(wait_until([&] { return monitor().find("3/5/100:") != std::string::npos; }))
+      << monitor();
+  ASSERT_TRUE(wait_until(
+      [&] { return part->tunnel(0).confirmations() >= confirmed_before + kPanelWrites + 1; }));
+  std::lock_guard<std::mutex> g(mutex);
+  EXPECT_TRUE(routed.empty()) << routed.size() << " own telegrams routed again";
+  ASSERT_EQ(echoed.size(), static_cast<size_t>(kPanelWrites));
+  for (int i = 0; i < kPanelWrites; ++i) EXPECT_EQ(echoed[i].dest[2], i + 1) << "once each, in order";
+  listener.stop();
+}
