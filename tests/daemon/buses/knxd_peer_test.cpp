@@ -81,6 +81,17 @@ class KnxdPeer : public ::testing::Test {
     return listener.start({knxtool, "groupsocketlisten", "local:" + sock}, dir + "/listen.log");
   }
   std::string monitor() { return read_file(dir + "/listen.log"); }
+  // The EIB part's settings: one KNXnet/IP tunnel to the server, no gap.
+  void tunnel_settings(CConfig& config) const {
+    _eibd_config& c = config.m_eibd_config;
+    c.UseEibd = 1;
+    c.UartMode = 2;
+    c.TpUartSleeptime = 0;
+    CopyText(c.IPAddrLocal, sizeof(c.IPAddrLocal), "127.0.0.1");
+    CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
+    c.KnxNetIp_Port[0] = port;
+    c.KnxNetIp_Use_It[0] = 1;
+  }
 
   const char* knxd = "/usr/bin/knxd";
   const char* knxtool = "/usr/bin/knxtool";
@@ -182,14 +193,7 @@ TEST_F(KnxdPeer, EibPartSendsABurstThroughTheTunnelWholeAndInOrder) {
   SetClock(&clock);
   g_reinit.store(false);
   CConfig config;
-  _eibd_config& c = config.m_eibd_config;
-  c.UseEibd = 1;
-  c.UartMode = 2;
-  c.TpUartSleeptime = 0;
-  CopyText(c.IPAddrLocal, sizeof(c.IPAddrLocal), "127.0.0.1");
-  CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
-  c.KnxNetIp_Port[0] = port;
-  c.KnxNetIp_Use_It[0] = 1;
+  tunnel_settings(config);
   PartOutlets quiet;
   quiet.send_netvar = [](const _eib_telegram&, int) {};
   PartPtr<CQuarzel_EIBD> part = MakePart<CQuarzel_EIBD>(config, quiet);
@@ -239,14 +243,7 @@ TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesPanelWritesBackToThePanelsOnce
   SetClock(&clock);
   g_reinit.store(false);
   CConfig config;
-  _eibd_config& c = config.m_eibd_config;
-  c.UseEibd = 1;
-  c.UartMode = 2;
-  c.TpUartSleeptime = 0;
-  CopyText(c.IPAddrLocal, sizeof(c.IPAddrLocal), "127.0.0.1");
-  CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
-  c.KnxNetIp_Port[0] = port;
-  c.KnxNetIp_Use_It[0] = 1;
+  tunnel_settings(config);
   std::mutex mutex;
   std::vector<_eib_telegram> routed, echoed;
   PartOutlets out;
