@@ -36,7 +36,8 @@ class QtApplicationEnvironment : public ::testing::Environment {
     QApplication::setFont(font);
     const QString found = QFontInfo(QApplication::font()).family();
     if (found != kFontFamily) {
-      std::fprintf(stderr, "panel tests: font \"%s\" not found in %s (got \"%s\"); run scripts/setup\n",
+      std::fprintf(stderr,
+                   "panel tests: font \"%s\" not found in %s (got \"%s\"); run scripts/setup\n",
                    kFontFamily, kFontDir, found.toLocal8Bit().constData());
       std::abort();
     }

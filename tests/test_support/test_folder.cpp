@@ -40,8 +40,7 @@ bool NamesOneTest(const std::string& filter) {
 }
 
 void Fail(const char* what, const fs::path& path, const std::error_code& ec) {
-  std::fprintf(stderr, "test folder: cannot %s %s: %s\n", what, path.c_str(),
-               ec.message().c_str());
+  std::fprintf(stderr, "test folder: cannot %s %s: %s\n", what, path.c_str(), ec.message().c_str());
   std::abort();
 }
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "config.h"
+#include "daemon/logic/block_files_support.h"
 #include "daemon/logic/logic_harness.h"
 #include "ini_file.h"
 #include "logic/logic_factory.h"
-#include "logic/logic_files.h"
 #include "logic_block_table.h"
 #include "msg_header.h"
 #include "panel/logic/logic_test_support.h"
@@ -63,18 +63,12 @@ class BlockRoundTrip : public BlockTest {
     CopyText(m_config.BaseDir, sizeof(m_config.BaseDir),
              (m_dir.path().toStdString() + "/").c_str());
     m_config.SetPathConfig("");
-    // The counter and heating blocks keep their files beside the logic.
-    SetLogicFileDir(m_config.GetConfigDir());
     std::vector<_eib_unit> units;
     for (int i = 0; i < 8; ++i) {
       units.push_back(Unit(("In" + std::to_string(i + 1)).c_str(), InAddr(i), EIS_FLOAT4));
       units.push_back(Unit(("Out" + std::to_string(i + 1)).c_str(), OutAddr(i), EIS_FLOAT4));
     }
     m_config.EibUnits().Replace(units);
-  }
-  void TearDown() override {
-    SetLogicFileDir(std::string());
-    BlockTest::TearDown();
   }
 
   // A record of the type with its first inputs and outputs bound by name.
@@ -142,6 +136,9 @@ class BlockRoundTrip : public BlockTest {
   QTemporaryDir m_dir;
   CConfig m_config;
   std::vector<_logic_gui_control> m_records;
+  // The counter and heating blocks keep their files there, also when they
+  // are destroyed with the logic: it outlives m_logic.
+  logic_test::BlockFileDir m_block_files;
   LogicHarness m_logic;
 };
 
