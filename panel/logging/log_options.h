@@ -36,8 +36,9 @@ class CQFrame_Log_Options : public QFrame {
   // write false: reads the view settings into the page and the panel;
   // write true: writes them (other sections and keys of the file stay).
   void ViewSettings(bool write);
-  // The export path of a chosen PNG name: ".png" appended unless the name
-  // holds ".png" in any letter case; the name's own case is kept.
+  // The export path of a chosen PNG name: ".png" appended unless
+  // the file's own name (not a folder on the way) holds ".png" in any letter
+  // case; the name's own case is kept.
   static QString PngPath(const QString& chosen);
 
   CQFrame_Log* m_page = nullptr;

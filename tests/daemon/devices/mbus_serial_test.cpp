@@ -3,7 +3,9 @@
 // form, and an abort while an exchange waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "config.h"
 #include "daemon/devices/mbus_test_util.h"
@@ -88,43 +90,58 @@ TEST_F(MbusSerial, RequestIsAnsweredDecodedAndShownToPanels) {
   EXPECT_EQ(LogCapture::count("<-MBUS: 68 1F 1F 68 08 05 72 11 22 33 44 04 13 39 30"), 1);
 }
 
+// The meter answers on a thread of its own; on a busy machine it may come
+// to its answer long after the master's answer wait, here it answers late
+// on purpose. The master allows a read attempt's time per missing byte, so
+// each case sets that time: a frame that arrives whole has the test's
+// generous deadline for its first byte (the read ends when it is in); a
+// frame that stays short has a bounded wait for its missing byte, which is
+// also the time its first byte may take; silence has nothing to wait for.
 TEST_F(MbusSerial, AnswersOfEveryForm) {
+  constexpr int kWhole = nettest::kWaitMs / CSerial_Mbus::kAttemptsPerByte;
+  constexpr int kShort = 100;  // 2 s for the one missing byte
+  constexpr int kSilent = 2;
+  constexpr int kLateMs = 150;  // the meter's answer, after the request
   Bytes truncated = long_frame(0x08, 0x05, 0x72, meter_data());
-  truncated.resize(20);
+  truncated.pop_back();  // the stop byte never comes
   Bytes bad_cs = long_frame(0x08, 0x05, 0x72, meter_data());
   bad_cs[bad_cs.size() - 2] ^= 0xFF;
   struct Case {
     const char* what;
     Bytes answer;
+    int attempt_ms;
     size_t reported_in;  // 201 messages
     size_t routed;       // telegrams
-    bool decoded;        // the value changed to 12345
     const char* log;
   };
   const Case cases[] = {
-      {"single character", {0xE5}, 1, 0, false, "got ACK"},
+      {"single character", {0xE5}, kWhole, 1, 0, "got ACK"},
       {"long frame without data",
        {0x68, 0x03, 0x03, 0x68, 0x08, 0x05, 0x72, 0x7F, 0x16},
+       kWhole,
        1,
        1,
-       false,
        "<-read message:"},
-      {"shorter than announced", truncated, 1, 0, false, "error read, estimate 36, got 17"},
-      {"bad checksum", bad_cs, 1, 0, false, "error from_message, checksum_calc"},
-      {"short frame", {0x10, 0x08, 0x05, 0x0D, 0x16}, 0, 0, false, "error no answer from meter"},
-      {"unequal lengths", {0x68, 0x1F, 0x1E}, 0, 0, false, "error read, l1: 31 != l2 30"},
-      {"unknown", {0x42}, 0, 0, false, "error unknown command: 42"},
-      {"silence", {}, 0, 0, false, "error no answer from meter"},
+      {"shorter than announced", truncated, kShort, 1, 0, "error read, estimate 36, got 33"},
+      {"bad checksum", bad_cs, kWhole, 1, 0, "error from_message, checksum_calc"},
+      {"short frame", {0x10, 0x08, 0x05, 0x0D, 0x16}, kWhole, 0, 0, "error no answer from meter"},
+      {"unequal lengths", {0x68, 0x1F, 0x1E}, kWhole, 0, 0, "error read, l1: 31 != l2 30"},
+      {"unknown", {0x42}, kWhole, 0, 0, "error unknown command: 42"},
+      {"silence", {}, kSilent, 0, 0, "error no answer from meter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedMeter meter([&](const Bytes&) { return c.answer; });
+    ScriptedMeter meter([&](const Bytes&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLateMs));
+      return c.answer;
+    });
     ASSERT_TRUE(meter.ok());
     use_port(meter.path());
     rec.clear();
     CMBus_Comm comm(config, rec.outlets());
     MbusTiming t = mbustest::fast_timing();
-    t.read_attempt_ms = 2;  // a frame that stays short must not take seconds
+    ASSERT_LT(t.answer_wait_ms, kLateMs);
+    t.read_attempt_ms = c.attempt_ms;
     comm.set_timing(t);
     LogCapture log;
 
@@ -133,8 +150,10 @@ TEST_F(MbusSerial, AnswersOfEveryForm) {
     EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_OUT).size(), 1u);
     EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_IN).size(), c.reported_in);
     EXPECT_EQ(rec.routed().size(), c.routed);
-    EXPECT_EQ(comm.value(0, 0), c.decoded ? 12345 : 0);
+    EXPECT_EQ(comm.value(0, 0), 0);
     EXPECT_GE(LogCapture::count(c.log), 1);
+    // Every answer was read, none came too late.
+    EXPECT_EQ(LogCapture::count("<-read message:"), c.answer.empty() ? 0 : 1);
     if (c.answer.size() == 9) {
       EXPECT_EQ(LogCapture::count("<-MBUS: "), 0);
     }

@@ -5,6 +5,7 @@
 // whose messages the test hands to the page in the GUI thread, as the main
 // window does.
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
 #include <algorithm>
@@ -159,7 +160,7 @@ TEST_F(LogDaemon, TodayComesInBlocksAndIsDrawn) {
   Page()->resize(1024, 600);
   Page()->slot_tab_widget_currentChanged(0);
   QApplication::processEvents();
-  const QString shot = QString(QUARZEL_BINARY_DIR) + "/tests/log_page_day.png";
+  const QString shot = QDir::current().absoluteFilePath("log_page_day.png");  // the test's folder
   EXPECT_TRUE(Page()->grab().save(shot, "PNG")) << shot.toStdString();
 }
 

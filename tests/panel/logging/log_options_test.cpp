@@ -179,6 +179,7 @@ TEST_F(LogOptions, PngNamesKeepTheirCase) {
   EXPECT_EQ(CQFrame_Log_Options::PngPath("/a/Bild.PNG"), "/a/Bild.PNG");
   EXPECT_EQ(CQFrame_Log_Options::PngPath("/a/chart.png.old"), "/a/chart.png.old");
   EXPECT_EQ(CQFrame_Log_Options::PngPath("/Daten/Tag"), "/Daten/Tag.png");
+  EXPECT_EQ(CQFrame_Log_Options::PngPath("/Daten/Bilder.png/Tag"), "/Daten/Bilder.png/Tag.png");
   Fill();
   const QString chosen = base_path("Tageskurve");
   m_prompt.push_fn([chosen](QDialog* dlg) {

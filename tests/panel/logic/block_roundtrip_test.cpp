@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config.h"
+#include "daemon/logic/block_files_support.h"
 #include "daemon/logic/logic_harness.h"
 #include "ini_file.h"
 #include "logic/logic_factory.h"
@@ -135,6 +136,9 @@ class BlockRoundTrip : public BlockTest {
   QTemporaryDir m_dir;
   CConfig m_config;
   std::vector<_logic_gui_control> m_records;
+  // The counter and heating blocks keep their files there, also when they
+  // are destroyed with the logic: it outlives m_logic.
+  logic_test::BlockFileDir m_block_files;
   LogicHarness m_logic;
 };
 
