@@ -1,5 +1,7 @@
 // Main window: the daemon's messages. Every message is first handled here
 // (OnSvrMsg), then handed on unchanged to every page in page order.
+#include <sys/stat.h>
+
 #include <QCursor>
 #include <QFile>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "config_watch.h"
 #include "ini_file.h"
 #include "link_hooks.h"
 #include "link_path.h"
@@ -109,6 +112,32 @@ void RequestFile(const QString& name) {
   PanelLink().send_msg(MSG_FILE, sizeof(payload), payload);
 }
 
+// Where a file from the link may be stored (dir and name passed
+// ParseFileHeader): only into a configuration, by the daemon's rule for the
+// files the panels send (the open one, or another folder that holds
+// settings or pages), and never onto the main settings file or the
+// program itself, which the daemon has no business replacing. A refusal is
+// logged.
+bool ReceivedFileAllowed(const std::string& dir, const std::string& name) {
+  const std::string base = g_config.BaseDir;
+  if (dir != g_config.PathConfig && !HoldsConfiguration(base + dir)) {
+    write_log("refused remote file, %s is not a configuration: %s\n", dir.c_str(), name.c_str());
+    return false;
+  }
+  const size_t slash = name.rfind('/');
+  const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+  struct stat target {};
+  struct stat program {};
+  const bool is_program = stat((base + dir + name).c_str(), &target) == 0 &&
+                          stat("/proc/self/exe", &program) == 0 &&
+                          target.st_dev == program.st_dev && target.st_ino == program.st_ino;
+  if (file == MAIN_SETTINGS_FILE || is_program) {
+    write_log("refused remote file, not replaced from the link: %s%s\n", dir.c_str(), name.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Switches the daemon to the panel's configuration directory (what the
 // online settings page does): MSG_CONFIG_SELECT with PathConfig, then
 // MSG_SYNC.
@@ -136,7 +165,9 @@ void CDlg_Quarzel_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
       }
       break;
     case MSG_FILE:
-      if (size >= FILE_HEADER_SIZE) OnFile(data, size);
+      // A refused file is not handed on: the pages would reload what is
+      // on disk as if it had come.
+      if (size >= FILE_HEADER_SIZE && !OnFile(data, size)) return;
       break;
     case MSG_FILE_NOT_AVAILABLE:
       OnFileNotAvailable();
@@ -354,20 +385,21 @@ void CDlg_Quarzel_Main::OnFileNotAvailable() {
 
 // --- received files --------------------------------------------------------------------
 
-void CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
+bool CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
   std::string dir;
   std::string name;
   if (!ParseFileHeader(data, size, dir, name)) {
     write_log("refused remote file: %s%s\n", PrintableName(data, FILE_FIELD_SIZE).c_str(),
               PrintableName(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE).c_str());
-    return;
+    return false;
   }
+  if (!ReceivedFileAllowed(dir, name)) return false;
   write_log("got remote file: %s\n", name.c_str());
   const std::string path = std::string(g_config.BaseDir) + dir + name;
   CreateDirectories(path, true);
   if (WriteFileAtomic(path, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE) != WriteResult::Ok) {
     write_log("error open file: %s\n", name.c_str());
-    return;
+    return true;
   }
   const QString qname = QString::fromLatin1(name.c_str());
   ProgressSetTexts("Empfange Daten...", QString("Empfangen: %1").arg(qname));
@@ -391,6 +423,7 @@ void CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
     g_sync_countdown = 120;
     ReloadReceivedFile(qname);
   }
+  return true;
 }
 
 void CDlg_Quarzel_Main::ReloadReceivedFile(const QString& qname) {

@@ -1,6 +1,7 @@
 // Main window: the daemon's messages, the connection handshake over a real
 // link to a fake daemon, received files and the download on connect.
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -165,8 +166,11 @@ TEST_F(PanelMainMessages, ReceivedFilesStayInsideTheConfigurationFolders) {
   EXPECT_EQ(m_window->page(3)->m_caption, "Neu") << "the page was reloaded";
   EXPECT_TRUE(log.contains("got remote file: quarzel_dlg_3.ini\n"));
 
-  // Another configuration: written below it, no reload and no sync.
+  // Another configuration (a folder holding settings): written below it,
+  // no reload and no sync.
   g_sync_countdown = 0;
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_other"));
+  WriteFile("config_other/quarzel_eib_units.ini", "");
   Msg(MSG_FILE, FileMessage("config_other/", "quarzel_dlg_4.ini", "x"));
   EXPECT_TRUE(QFile::exists(m_dir.path() + "/config_other/quarzel_dlg_4.ini"));
   EXPECT_EQ(g_sync_countdown, 0);
@@ -182,6 +186,49 @@ TEST_F(PanelMainMessages, ReceivedFilesStayInsideTheConfigurationFolders) {
   EXPECT_FALSE(QFile::exists(m_dir.path() + "/evil.ini"));
   EXPECT_FALSE(QFile::exists(ConfigPath("a/b/evil.ini")));
   EXPECT_TRUE(QDir(m_dir.path()).entryList({"evil*"}).isEmpty());
+}
+
+TEST_F(PanelMainMessages, FilesNobodyAskedForStayOutOfEveryOtherFolder) {
+  Show();
+  LogCapture log;
+  // A folder of the base directory that is no configuration: a new one,
+  // and the program's own folder with an executable in it.
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("bin"));
+  WriteFile("bin/quarzel4", "program");
+  QFile::setPermissions(m_dir.path() + "/bin/quarzel4", QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ExeOwner);
+  // The program itself, reached from inside the configuration.
+  ASSERT_TRUE(QFile::link(QFileInfo("/proc/self/exe").symLinkTarget(), ConfigPath("quarzel4")));
+  const QByteArray own_program = QFileInfo(ConfigPath("quarzel4")).symLinkTarget().toLatin1();
+  const struct {
+    const char* dir;
+    const char* name;
+    const char* logged;
+  } refused[] = {
+      {"evil/", "x.sh", "refused remote file, evil/ is not a configuration: x.sh\n"},
+      {"bin/", "quarzel4", "refused remote file, bin/ is not a configuration: quarzel4\n"},
+      {"config_test/", "quarzel.ini",
+       "refused remote file, not replaced from the link: config_test/quarzel.ini\n"},
+      {"config_test/", "quarzel4",
+       "refused remote file, not replaced from the link: config_test/quarzel4\n"},
+  };
+  for (const auto& r : refused) {
+    Msg(MSG_FILE, FileMessage(r.dir, r.name, "#!/bin/sh\nrm -rf /\n"));
+    EXPECT_TRUE(log.contains(r.logged)) << r.dir << r.name;
+  }
+  EXPECT_FALSE(QFile::exists(m_dir.path() + "/evil"));
+  QFile program(m_dir.path() + "/bin/quarzel4");
+  ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+  EXPECT_EQ(program.readAll(), "program");
+  EXPECT_FALSE(QFile::exists(ConfigPath("quarzel.ini")));
+  EXPECT_EQ(QFileInfo(ConfigPath("quarzel4")).symLinkTarget().toLatin1(), own_program);
+  EXPECT_FALSE(log.contains("got remote file"));
+
+  // What the panel fetches lands as before, pictures in their folders too.
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_lua.lua", "print(1)\n"));
+  Msg(MSG_FILE, FileMessage("config_test/", "controls/knopf.png", "png"));
+  EXPECT_EQ(ReadConfigFile("quarzel_lua.lua"), "print(1)\n");
+  EXPECT_EQ(ReadConfigFile("controls/knopf.png"), "png");
 }
 
 TEST_F(PanelMainMessages, AReceivedFiasFileIsReadIntoTheConfiguration) {
