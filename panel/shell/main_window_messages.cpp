@@ -25,17 +25,13 @@
 #include "shell/base/dlg_config_start.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
-
-// Text of a payload field: up to its first zero byte inside size bytes.
-QString FieldText(const char* data, size_t size) {
-  return QString::fromLatin1(data, static_cast<int>(strnlen(data, size)));
-}
 
 int StatusRequestDelay() { return g_server_is_local ? 2 : 4; }
 
@@ -159,10 +155,7 @@ void CDlg_Quarzel_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
       if (m_download_list.isEmpty()) ProgressHide();
       break;
     case MSG_SERVER_LOG:
-      if (size > 0) {
-        const QByteArray text(data, static_cast<int>(strnlen(data, size)));
-        m_dlg_dbg->AddLine("SERVER: ", text.constData());
-      }
+      if (size > 0) m_dlg_dbg->AddLine("SERVER: ", LinkText(data, size, LINK_LINE_MAX));
       break;
     case MSG_FILE:
       // A refused file is not handed on: the pages would reload what is
@@ -275,9 +268,9 @@ void CDlg_Quarzel_Main::OnPasswordRequired() {
 }
 
 void CDlg_Quarzel_Main::OnVersion(const char* data) {
-  g_server_platform = FieldText(data, VERSION_FIELD_SIZE).toLower();
-  g_server_version = FieldText(data + VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
-  g_server_date = FieldText(data + 2 * VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
+  g_server_platform = LinkText(data, VERSION_FIELD_SIZE, VERSION_FIELD_SIZE).toLower();
+  g_server_version = LinkText(data + VERSION_FIELD_SIZE, VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
+  g_server_date = LinkText(data + 2 * VERSION_FIELD_SIZE, VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
   const double server = text_to_double(g_server_version.toStdString());
   const double own = text_to_double(kPanelVersion);
   if (server > own) {
@@ -291,7 +284,7 @@ void CDlg_Quarzel_Main::OnVersion(const char* data) {
 // --- configuration check and download ------------------------------------------------
 
 void CDlg_Quarzel_Main::OnConfigName(const char* data, uint32_t size, bool& hand_on) {
-  g_server_config = FieldText(data, size).toLower();
+  g_server_config = LinkText(data, size, LINK_NAME_MAX).toLower();
   const QString local = QString::fromLatin1(g_config.PathConfig).toLower();
   if (g_server_config == local) {
     LoadConfigOnConnect(hand_on);

@@ -9,6 +9,7 @@
 
 #include "main_test_support.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
 #include "shell/screensaver.h"
@@ -338,6 +339,61 @@ TEST_F(PanelMainMessages, KeepAliveEchoAndReloadAndServerLog) {
   Msg(MSG_SERVER_LOG, std::string("daemon line\n") + '\0');
   EXPECT_TRUE(
       m_window->debug_window()->m_log_view->toPlainText().endsWith("SERVER: daemon line\n"));
+}
+
+// Resident memory of this process in kB.
+long ResidentKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return 0;
+}
+
+TEST_F(PanelMainMessages, HugeTextsOfTheDaemonAreCutWhereTheyAreUsed) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  m_prompt.set_time_divisor(50);  // a keep-alive every 100 ms
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  const long resident_before = ResidentKb();
+  const auto keep_alives = [&] {
+    const std::vector<int> ids = daemon.ids();
+    return std::count(ids.begin(), ids.end(), MSG_KEEP_ALIVE);
+  };
+
+  // A configuration name and twenty log texts of 4 MiB each, without a
+  // zero: one long line, then lines of four characters. Each is followed
+  // by a short line the test waits for (the daemon's send queue holds
+  // only so much).
+  QTextEdit* view = m_window->debug_window()->m_log_view;
+  std::string lines;
+  while (lines.size() + 4 <= MSG_MAX_PAYLOAD) lines += "abc\n";
+  for (int i = 0; i <= 20; ++i) {
+    if (i == 0) daemon.send(MSG_CONFIG_NAME, std::string(MSG_MAX_PAYLOAD, 'n'));
+    if (i == 1) daemon.send(MSG_SERVER_LOG, std::string(MSG_MAX_PAYLOAD, 'x'));
+    if (i > 1) daemon.send(MSG_SERVER_LOG, lines);
+    const std::string mark = "\nmark " + std::to_string(i) + "\n";
+    daemon.send(MSG_SERVER_LOG, mark + '\0');
+    ASSERT_TRUE(WaitFor([&] { return view->toPlainText().endsWith(QString::fromStdString(mark)); }))
+        << i;
+    if (i == 1) {
+      const QString text = view->toPlainText();
+      EXPECT_TRUE(text.contains(QString(static_cast<int>(LINK_LINE_MAX), 'x')));
+      EXPECT_FALSE(text.contains(QString(static_cast<int>(LINK_LINE_MAX) + 1, 'x')));
+    }
+  }
+  const auto sent = keep_alives();
+  EXPECT_TRUE(WaitFor([&] { return keep_alives() >= sent + 2; })) << "keep-alives go on";
+
+  EXPECT_EQ(g_server_config, QString(static_cast<int>(LINK_NAME_MAX), 'n'));
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_LT(Notices()[0].size(), 600);
+  // The view keeps its bounds.
+  EXPECT_LE(view->document()->characterCount(), CDlg_Quarzel_Main_Dbg::kMaxChars);
+  EXPECT_LE(view->document()->blockCount(), CDlg_Quarzel_Main_Dbg::kMaxLines);
+  EXPECT_LT(ResidentKb() - resident_before, 100 * 1024) << "kB more than before";
 }
 
 TEST_F(PanelMainMessages, ReaderThreadMessagesArriveInOrderAndGoWithTheirWindow) {
