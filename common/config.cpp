@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kMainFile = "quarzel.ini";
+const char* const kMainFile = MAIN_SETTINGS_FILE;
 constexpr const char* kDefaultPathConfig = "config_default/";
 const char* const kGlobal = "Global";
 const char* const kNetwork = "Network";

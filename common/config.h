@@ -30,6 +30,8 @@
 #include "settings_services.h"
 #include "timer_program.h"
 
+// The main settings file in the base directory.
+constexpr const char* MAIN_SETTINGS_FILE = "quarzel.ini";
 // Width of the directory and main-file text members.
 constexpr int CONFIG_PATH_SIZE = 255;
 constexpr int CONFIG_TEXT_SIZE = 64;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <vector>
 
 #include "config.h"
+#include "ini_file.h"
 
 const char* const g_watched_file_names[WATCHED_FILE_COUNT + 1] = {
     "quarzel_eib_units.ini",
@@ -137,4 +139,17 @@ bool CConfig::FileChanged(const char* name, bool update) {
     return false;
   }
   return m_watched.Changed(GetConfigDir(), name, update);
+}
+
+bool HoldsConfiguration(const std::string& folder) {
+  for (int i = 0; i < WATCHED_FILE_COUNT; ++i) {
+    const char* name = g_watched_file_names[i];
+    if (strstr(name, ".log") == nullptr && FileExists(folder + name)) return true;
+  }
+  static const char kPagePrefix[] = "quarzel_dlg_";
+  std::vector<std::string> names;
+  ListDirectory(folder, names);
+  for (const std::string& n : names)
+    if (n.compare(0, strlen(kPagePrefix), kPagePrefix) == 0) return true;
+  return false;
 }

@@ -17,6 +17,12 @@ extern const char* const g_watched_file_names[WATCHED_FILE_COUNT + 1];
 // Index of name in the table (exact comparison), -1 when not watched.
 int FindWatchedFile(const char* name);
 
+// Whether the folder (a path ending in "/") holds a configuration: one of
+// the watched settings files (the telegram log does not count) or a page
+// file "quarzel_dlg_*". Both programs take files from the link only into
+// such folders.
+bool HoldsConfiguration(const std::string& folder);
+
 // What is remembered of one file; all zero until the first look.
 struct _watched_file {
   const char* name = nullptr;

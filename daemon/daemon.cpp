@@ -724,6 +724,11 @@ void CDaemon::SendTraceLines() {
 
 void CDaemon::RunTurn() { RunTurns(1); }
 
+void CDaemon::HandleWaiting() {
+  DispatchIncoming();
+  SendTraceLines();
+}
+
 void CDaemon::RunTurns(int turns) {
   HandleSignals();
   if (m_quit.load()) return;

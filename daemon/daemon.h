@@ -104,6 +104,9 @@ class CDaemon {
   // One turn of the main loop: messages, trace lines, the sleep of 10 ms
   // (during which what arrives is handled as it arrives), the steps.
   void RunTurn();
+  // What one turn handles (up to kMsgsPerTurn panel messages and
+  // kTraceLinesPerTurn trace lines), without its sleep and its steps.
+  void HandleWaiting();
   // Turns Run sleeps in one go now: up to the next hundred-millisecond
   // step, one while the IR receiver's toggle lock counts down.
   int IdleTurns() const;

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr const char* kNetworkFile = "quarzel_network.ini";
-constexpr const char* kPagePrefix = "quarzel_dlg_";
 
 bool IsDirectory(const std::string& path) {
   struct stat st;
@@ -129,16 +128,7 @@ int CFileServices::SendFile(const char* directory, const char* name, int conn, b
 
 bool CFileServices::IsConfiguration(const std::string& dir) const {
   if (dir == m_config.PathConfig || m_made.count(dir) != 0) return true;
-  const std::string folder = BaseDir() + dir;
-  for (int i = 0; i < WATCHED_FILE_COUNT; ++i) {
-    const char* name = g_watched_file_names[i];
-    if (!IsLogName(name) && FileExists(folder + name)) return true;
-  }
-  std::vector<std::string> names;
-  ListDirectory(folder, names);
-  for (const std::string& n : names)
-    if (n.compare(0, strlen(kPagePrefix), kPagePrefix) == 0) return true;
-  return false;
+  return HoldsConfiguration(BaseDir() + dir);
 }
 
 void CFileServices::RemoveLeftovers() const {

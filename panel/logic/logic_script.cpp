@@ -20,6 +20,7 @@
 #include "logic_services.h"
 #include "msg_header.h"
 #include "msg_ids.h"
+#include "shell/base/link_text.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
@@ -316,7 +317,7 @@ void CQFrame_Logic_Script::server_msg(int id, uint32_t size, const char* data) {
     return;
   }
   if (id != MSG_SCRIPT_PRINT || size == 0) return;
-  const QString text = QString::fromLatin1(data, static_cast<int>(strnlen(data, size)));
+  const QString text = LinkText(data, size, LINK_LINE_MAX);
   if (!text.contains("WATCH")) add_output_line(text);
   add_watch_line(text);
 }
@@ -344,6 +345,7 @@ void CQFrame_Logic_Script::add_watch_line(const QString& text) {
     return;
   }
   const int row = m_table_watch->numRows();
+  if (row >= SCRIPT_WATCH_MAX_ROWS) return;
   m_table_watch->setNumRows(row + 1);
   m_table_watch->setCellTextAlign(row, 0, name, Qt::AlignLeft);
   m_table_watch->setCellTextAlign(row, 1, value, Qt::AlignRight);

@@ -24,6 +24,8 @@ constexpr const char* LUA_SCRIPT_FILE_NAME = "quarzel_lua.lua";
 // oldest ones at once.
 constexpr int SCRIPT_OUTPUT_MAX_ROWS = 500;
 constexpr int SCRIPT_OUTPUT_SHED_ROWS = 10;
+// The watch table takes no new name once it has this many rows.
+constexpr int SCRIPT_WATCH_MAX_ROWS = 500;
 
 // Function keys of the page.
 enum LogicScriptKey {

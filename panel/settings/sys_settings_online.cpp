@@ -13,6 +13,7 @@
 #include "log.h"
 #include "msg_ids.h"
 #include "settings_services.h"
+#include "shell/base/link_text.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
@@ -42,8 +43,9 @@ void SendText(int id, const QByteArray& text) {
   SendMsg(id, static_cast<uint32_t>(text.size() + 1), text.constData());
 }
 
+// A fixed-width text field of size bytes.
 QString Field(const char* data, int size) {
-  return QString::fromLatin1(data, static_cast<int>(strnlen(data, static_cast<size_t>(size))));
+  return LinkText(data, static_cast<size_t>(size), static_cast<size_t>(size));
 }
 
 // The eleven action buttons of rows 3 to 12: text, icon, slot, grid cell.
@@ -208,7 +210,7 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
       ProgressHide();
       return;
     case MSG_FILE_LIST_ENTRY:
-      if (size != 0) add_file_row(Field(data, static_cast<int>(size)));
+      if (size != 0) add_file_row(LinkText(data, size, LINK_NAME_MAX));
       return;
     case MSG_VERSION:
       if (size == kVersionPayloadSize) {
@@ -223,7 +225,7 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
     case MSG_TIME_SET_DONE:
       if (size == 0) return;
       m_time->setText(QStringLiteral("Serverzeit (DD.MM.yyyy HH:mm): %1")
-                          .arg(Field(data, static_cast<int>(size))));
+                          .arg(LinkText(data, size, LINK_NAME_MAX)));
       m_time->setStyleSheet(QString::fromLatin1(kGreen));
       if (id == MSG_TIME_SET_DONE) {
         ProgressHide();
@@ -252,6 +254,7 @@ void CQFrame_Sys_Settings_Online::add_file_row(const QString& entry) {
   };
   if (!has(".ini") && !has(".png") && !has(".log")) return;
   const int row = m_files->rowCount();
+  if (row >= kMaxFileRows) return;
   m_files->setRowCount(row + 1);
   auto* item = new QTableWidgetItem(entry);
   if (has(".png")) {

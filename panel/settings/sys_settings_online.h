@@ -27,6 +27,8 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   static constexpr int kNetFieldSize = 32;
   static constexpr int kNetPayloadSize = 192;
   static constexpr int kVersionFieldSize = 32;
+  // The file list takes no entry past this many rows.
+  static constexpr int kMaxFileRows = 5000;
   static constexpr int kVersionPayloadSize = 128;
   static constexpr int kTimeSetPayloadSize = 100;
 

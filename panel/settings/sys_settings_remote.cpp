@@ -15,6 +15,7 @@
 #include "msg_ids.h"
 #include "number_text.h"
 #include "settings_services.h"
+#include "shell/base/link_text.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
@@ -282,7 +283,7 @@ void CQFrame_Sys_Settings_Remote::keyReleaseEvent(QKeyEvent* event) {
 void CQFrame_Sys_Settings_Remote::OnSvrMsg(int id, unsigned int size, const char* data) {
   if (!IsCreated() || id != MSG_IR_CODE || size < 1 || data == nullptr) return;
   if (!m_progr->isVisible() || !HasCurrentCell()) return;
-  const QByteArray code(data, static_cast<int>(size));
+  const QByteArray code = LinkText(data, size, LINK_NAME_MAX).toLatin1();
   if (code == kRepeatCode) return;
   uint32_t number = 0;
   for (char c : code) {

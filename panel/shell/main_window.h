@@ -197,7 +197,8 @@ class CDlg_Quarzel_Main : public QDialog,
   void OnVersion(const char* data);
   void OnConfigName(const char* data, uint32_t size, bool& hand_on);
   void LoadConfigOnConnect(bool& hand_on);
-  void OnFile(const char* data, uint32_t size);
+  // Stores a received file; false (logged) when it is refused.
+  bool OnFile(const char* data, uint32_t size);
   void ReloadReceivedFile(const QString& name);
   void OnFileNotAvailable();
   void OnReload();

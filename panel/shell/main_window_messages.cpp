@@ -1,5 +1,7 @@
 // Main window: the daemon's messages. Every message is first handled here
 // (OnSvrMsg), then handed on unchanged to every page in page order.
+#include <sys/stat.h>
+
 #include <QCursor>
 #include <QFile>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "config_watch.h"
 #include "ini_file.h"
 #include "link_hooks.h"
 #include "link_path.h"
@@ -22,17 +25,13 @@
 #include "shell/base/dlg_config_start.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
-
-// Text of a payload field: up to its first zero byte inside size bytes.
-QString FieldText(const char* data, size_t size) {
-  return QString::fromLatin1(data, static_cast<int>(strnlen(data, size)));
-}
 
 int StatusRequestDelay() { return g_server_is_local ? 2 : 4; }
 
@@ -109,6 +108,32 @@ void RequestFile(const QString& name) {
   PanelLink().send_msg(MSG_FILE, sizeof(payload), payload);
 }
 
+// Where a file from the link may be stored (dir and name passed
+// ParseFileHeader): only into a configuration, by the daemon's rule for the
+// files the panels send (the open one, or another folder that holds
+// settings or pages), and never onto the main settings file or the
+// program itself, which the daemon has no business replacing. A refusal is
+// logged.
+bool ReceivedFileAllowed(const std::string& dir, const std::string& name) {
+  const std::string base = g_config.BaseDir;
+  if (dir != g_config.PathConfig && !HoldsConfiguration(base + dir)) {
+    write_log("refused remote file, %s is not a configuration: %s\n", dir.c_str(), name.c_str());
+    return false;
+  }
+  const size_t slash = name.rfind('/');
+  const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+  struct stat target {};
+  struct stat program {};
+  const bool is_program = stat((base + dir + name).c_str(), &target) == 0 &&
+                          stat("/proc/self/exe", &program) == 0 &&
+                          target.st_dev == program.st_dev && target.st_ino == program.st_ino;
+  if (file == MAIN_SETTINGS_FILE || is_program) {
+    write_log("refused remote file, not replaced from the link: %s%s\n", dir.c_str(), name.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Switches the daemon to the panel's configuration directory (what the
 // online settings page does): MSG_CONFIG_SELECT with PathConfig, then
 // MSG_SYNC.
@@ -130,13 +155,12 @@ void CDlg_Quarzel_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
       if (m_download_list.isEmpty()) ProgressHide();
       break;
     case MSG_SERVER_LOG:
-      if (size > 0) {
-        const QByteArray text(data, static_cast<int>(strnlen(data, size)));
-        m_dlg_dbg->AddLine("SERVER: ", text.constData());
-      }
+      if (size > 0) m_dlg_dbg->AddLine("SERVER: ", LinkText(data, size, LINK_LINE_MAX));
       break;
     case MSG_FILE:
-      if (size >= FILE_HEADER_SIZE) OnFile(data, size);
+      // A refused file is not handed on: the pages would reload what is
+      // on disk as if it had come.
+      if (size >= FILE_HEADER_SIZE && !OnFile(data, size)) return;
       break;
     case MSG_FILE_NOT_AVAILABLE:
       OnFileNotAvailable();
@@ -244,9 +268,9 @@ void CDlg_Quarzel_Main::OnPasswordRequired() {
 }
 
 void CDlg_Quarzel_Main::OnVersion(const char* data) {
-  g_server_platform = FieldText(data, VERSION_FIELD_SIZE).toLower();
-  g_server_version = FieldText(data + VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
-  g_server_date = FieldText(data + 2 * VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
+  g_server_platform = LinkText(data, VERSION_FIELD_SIZE, VERSION_FIELD_SIZE).toLower();
+  g_server_version = LinkText(data + VERSION_FIELD_SIZE, VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
+  g_server_date = LinkText(data + 2 * VERSION_FIELD_SIZE, VERSION_FIELD_SIZE, VERSION_FIELD_SIZE);
   const double server = text_to_double(g_server_version.toStdString());
   const double own = text_to_double(kPanelVersion);
   if (server > own) {
@@ -260,7 +284,7 @@ void CDlg_Quarzel_Main::OnVersion(const char* data) {
 // --- configuration check and download ------------------------------------------------
 
 void CDlg_Quarzel_Main::OnConfigName(const char* data, uint32_t size, bool& hand_on) {
-  g_server_config = FieldText(data, size).toLower();
+  g_server_config = LinkText(data, size, LINK_NAME_MAX).toLower();
   const QString local = QString::fromLatin1(g_config.PathConfig).toLower();
   if (g_server_config == local) {
     LoadConfigOnConnect(hand_on);
@@ -354,20 +378,21 @@ void CDlg_Quarzel_Main::OnFileNotAvailable() {
 
 // --- received files --------------------------------------------------------------------
 
-void CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
+bool CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
   std::string dir;
   std::string name;
   if (!ParseFileHeader(data, size, dir, name)) {
     write_log("refused remote file: %s%s\n", PrintableName(data, FILE_FIELD_SIZE).c_str(),
               PrintableName(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE).c_str());
-    return;
+    return false;
   }
+  if (!ReceivedFileAllowed(dir, name)) return false;
   write_log("got remote file: %s\n", name.c_str());
   const std::string path = std::string(g_config.BaseDir) + dir + name;
   CreateDirectories(path, true);
   if (WriteFileAtomic(path, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE) != WriteResult::Ok) {
     write_log("error open file: %s\n", name.c_str());
-    return;
+    return true;
   }
   const QString qname = QString::fromLatin1(name.c_str());
   ProgressSetTexts("Empfange Daten...", QString("Empfangen: %1").arg(qname));
@@ -391,6 +416,7 @@ void CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
     g_sync_countdown = 120;
     ReloadReceivedFile(qname);
   }
+  return true;
 }
 
 void CDlg_Quarzel_Main::ReloadReceivedFile(const QString& qname) {

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
 
@@ -22,6 +24,7 @@
 #include "link_hooks.h"
 #include "main_window.h"
 #include "panel_messages.h"
+#include "shell/base/link_text.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
@@ -153,7 +156,9 @@ CGui_Mailbox<std::string>& LocalLogMailbox() {
 void AddLocalLine(const char* line) {
   if (!g_main_ready || g_dlg_main == nullptr) return;
   CDlg_Quarzel_Main_Dbg* dbg = g_dlg_main->debug_window();
-  if (dbg && dbg->m_check_local->isChecked()) dbg->AddLine("LOCAL:  ", line);
+  if (dbg && dbg->m_check_local->isChecked()) {
+    dbg->AddLine("LOCAL:  ", LinkText(line, LINK_LINE_MAX, LINK_LINE_MAX));
+  }
 }
 }  // namespace
 
@@ -168,6 +173,7 @@ CDlg_Quarzel_Main_Dbg::CDlg_Quarzel_Main_Dbg(QWidget* parent)
   m_log_view->setReadOnly(true);
   m_log_view->setLineWrapMode(QTextEdit::NoWrap);
   m_log_view->setFont(QFont("Courier", 10));
+  m_log_view->document()->setMaximumBlockCount(kMaxLines);
   grid->addWidget(m_log_view, 0, 0, 5, 6);
   auto* copy = new QPushButton("Kopieren", this);
   auto* clear = new QPushButton("Löschen", this);
@@ -209,10 +215,20 @@ void CDlg_Quarzel_Main_Dbg::ShowDbg() {
   raise();
 }
 
-void CDlg_Quarzel_Main_Dbg::AddLine(const char* prefix, const char* text) {
+void CDlg_Quarzel_Main_Dbg::AddLine(const char* prefix, const QString& text) {
   const QString stamp = QDateTime::currentDateTime().toString("hh.mm.ss.zzz ");
   m_log_view->moveCursor(QTextCursor::End);
-  m_log_view->insertPlainText(stamp + QString::fromLatin1(prefix) + QString::fromLatin1(text));
+  m_log_view->insertPlainText(stamp + QString::fromLatin1(prefix) +
+                              text.left(static_cast<int>(LINK_LINE_MAX)));
+  // Texts without a line end grow one line: the character bound holds
+  // for those too.
+  QTextDocument* doc = m_log_view->document();
+  const int excess = doc->characterCount() - kMaxChars;
+  if (excess > 0) {
+    QTextCursor cut(doc);
+    cut.setPosition(excess, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+  }
   m_log_view->ensureCursorVisible();
 }
 

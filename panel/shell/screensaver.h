@@ -68,8 +68,13 @@ class CDlg_Quarzel_Main_Dbg : public QDialog {
   void ShowDlg();
   // Shows the window in normal state with the local log ticked.
   void ShowDbg();
+  // What the log view keeps: each text cut to LINK_LINE_MAX characters,
+  // at most kMaxLines lines and kMaxChars characters in all (the oldest go).
+  static constexpr int kMaxLines = 2000;
+  static constexpr int kMaxChars = 1000000;
+
   // Appends "hh.mm.ss.zzz " + prefix + text (no line end added).
-  void AddLine(const char* prefix, const char* text);
+  void AddLine(const char* prefix, const QString& text);
 
   void accept() override { slot_button_cancel(); }
   void reject() override { slot_button_cancel(); }

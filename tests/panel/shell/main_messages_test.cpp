@@ -1,6 +1,7 @@
 // Main window: the daemon's messages, the connection handshake over a real
 // link to a fake daemon, received files and the download on connect.
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -8,6 +9,7 @@
 
 #include "main_test_support.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
 #include "shell/screensaver.h"
@@ -165,8 +167,11 @@ TEST_F(PanelMainMessages, ReceivedFilesStayInsideTheConfigurationFolders) {
   EXPECT_EQ(m_window->page(3)->m_caption, "Neu") << "the page was reloaded";
   EXPECT_TRUE(log.contains("got remote file: quarzel_dlg_3.ini\n"));
 
-  // Another configuration: written below it, no reload and no sync.
+  // Another configuration (a folder holding settings): written below it,
+  // no reload and no sync.
   g_sync_countdown = 0;
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_other"));
+  WriteFile("config_other/quarzel_eib_units.ini", "");
   Msg(MSG_FILE, FileMessage("config_other/", "quarzel_dlg_4.ini", "x"));
   EXPECT_TRUE(QFile::exists(m_dir.path() + "/config_other/quarzel_dlg_4.ini"));
   EXPECT_EQ(g_sync_countdown, 0);
@@ -182,6 +187,49 @@ TEST_F(PanelMainMessages, ReceivedFilesStayInsideTheConfigurationFolders) {
   EXPECT_FALSE(QFile::exists(m_dir.path() + "/evil.ini"));
   EXPECT_FALSE(QFile::exists(ConfigPath("a/b/evil.ini")));
   EXPECT_TRUE(QDir(m_dir.path()).entryList({"evil*"}).isEmpty());
+}
+
+TEST_F(PanelMainMessages, FilesNobodyAskedForStayOutOfEveryOtherFolder) {
+  Show();
+  LogCapture log;
+  // A folder of the base directory that is no configuration: a new one,
+  // and the program's own folder with an executable in it.
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("bin"));
+  WriteFile("bin/quarzel4", "program");
+  QFile::setPermissions(m_dir.path() + "/bin/quarzel4", QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ExeOwner);
+  // The program itself, reached from inside the configuration.
+  ASSERT_TRUE(QFile::link(QFileInfo("/proc/self/exe").symLinkTarget(), ConfigPath("quarzel4")));
+  const QByteArray own_program = QFileInfo(ConfigPath("quarzel4")).symLinkTarget().toLatin1();
+  const struct {
+    const char* dir;
+    const char* name;
+    const char* logged;
+  } refused[] = {
+      {"evil/", "x.sh", "refused remote file, evil/ is not a configuration: x.sh\n"},
+      {"bin/", "quarzel4", "refused remote file, bin/ is not a configuration: quarzel4\n"},
+      {"config_test/", "quarzel.ini",
+       "refused remote file, not replaced from the link: config_test/quarzel.ini\n"},
+      {"config_test/", "quarzel4",
+       "refused remote file, not replaced from the link: config_test/quarzel4\n"},
+  };
+  for (const auto& r : refused) {
+    Msg(MSG_FILE, FileMessage(r.dir, r.name, "#!/bin/sh\nrm -rf /\n"));
+    EXPECT_TRUE(log.contains(r.logged)) << r.dir << r.name;
+  }
+  EXPECT_FALSE(QFile::exists(m_dir.path() + "/evil"));
+  QFile program(m_dir.path() + "/bin/quarzel4");
+  ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+  EXPECT_EQ(program.readAll(), "program");
+  EXPECT_FALSE(QFile::exists(ConfigPath("quarzel.ini")));
+  EXPECT_EQ(QFileInfo(ConfigPath("quarzel4")).symLinkTarget().toLatin1(), own_program);
+  EXPECT_FALSE(log.contains("got remote file"));
+
+  // What the panel fetches lands as before, pictures in their folders too.
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_lua.lua", "print(1)\n"));
+  Msg(MSG_FILE, FileMessage("config_test/", "controls/knopf.png", "png"));
+  EXPECT_EQ(ReadConfigFile("quarzel_lua.lua"), "print(1)\n");
+  EXPECT_EQ(ReadConfigFile("controls/knopf.png"), "png");
 }
 
 TEST_F(PanelMainMessages, AReceivedFiasFileIsReadIntoTheConfiguration) {
@@ -291,6 +339,61 @@ TEST_F(PanelMainMessages, KeepAliveEchoAndReloadAndServerLog) {
   Msg(MSG_SERVER_LOG, std::string("daemon line\n") + '\0');
   EXPECT_TRUE(
       m_window->debug_window()->m_log_view->toPlainText().endsWith("SERVER: daemon line\n"));
+}
+
+// Resident memory of this process in kB.
+long ResidentKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return 0;
+}
+
+TEST_F(PanelMainMessages, HugeTextsOfTheDaemonAreCutWhereTheyAreUsed) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  m_prompt.set_time_divisor(50);  // a keep-alive every 100 ms
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  const long resident_before = ResidentKb();
+  const auto keep_alives = [&] {
+    const std::vector<int> ids = daemon.ids();
+    return std::count(ids.begin(), ids.end(), MSG_KEEP_ALIVE);
+  };
+
+  // A configuration name and twenty log texts of 4 MiB each, without a
+  // zero: one long line, then lines of four characters. Each is followed
+  // by a short line the test waits for (the daemon's send queue holds
+  // only so much).
+  QTextEdit* view = m_window->debug_window()->m_log_view;
+  std::string lines;
+  while (lines.size() + 4 <= MSG_MAX_PAYLOAD) lines += "abc\n";
+  for (int i = 0; i <= 20; ++i) {
+    if (i == 0) daemon.send(MSG_CONFIG_NAME, std::string(MSG_MAX_PAYLOAD, 'n'));
+    if (i == 1) daemon.send(MSG_SERVER_LOG, std::string(MSG_MAX_PAYLOAD, 'x'));
+    if (i > 1) daemon.send(MSG_SERVER_LOG, lines);
+    const std::string mark = "\nmark " + std::to_string(i) + "\n";
+    daemon.send(MSG_SERVER_LOG, mark + '\0');
+    ASSERT_TRUE(WaitFor([&] { return view->toPlainText().endsWith(QString::fromStdString(mark)); }))
+        << i;
+    if (i == 1) {
+      const QString text = view->toPlainText();
+      EXPECT_TRUE(text.contains(QString(static_cast<int>(LINK_LINE_MAX), 'x')));
+      EXPECT_FALSE(text.contains(QString(static_cast<int>(LINK_LINE_MAX) + 1, 'x')));
+    }
+  }
+  const auto sent = keep_alives();
+  EXPECT_TRUE(WaitFor([&] { return keep_alives() >= sent + 2; })) << "keep-alives go on";
+
+  EXPECT_EQ(g_server_config, QString(static_cast<int>(LINK_NAME_MAX), 'n'));
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_LT(Notices()[0].size(), 600);
+  // The view keeps its bounds.
+  EXPECT_LE(view->document()->characterCount(), CDlg_Quarzel_Main_Dbg::kMaxChars);
+  EXPECT_LE(view->document()->blockCount(), CDlg_Quarzel_Main_Dbg::kMaxLines);
+  EXPECT_LT(ResidentKb() - resident_before, 100 * 1024) << "kB more than before";
 }
 
 TEST_F(PanelMainMessages, ReaderThreadMessagesArriveInOrderAndGoWithTheirWindow) {
