@@ -1,0 +1,128 @@
+// The generic form of the settings pages: the inputs of a page's plain
+// fields are built from rows that each hold an IniField (member of the
+// page's record, kind, range, widget kind and label) and the field's place
+// on the page's grid. The same rows copy the record into the inputs and the
+// inputs back into the record, so a page only writes hand-made code for
+// what goes beyond loading and saving.
+//
+//   const FormRow kRows[] = {
+//       FormAt(IniInt("m_fuse_it", INI_AT(_abi_config, m_fuse_it))
+//                  .Form(IniWidget::Use, "Verwenden"), 0, 0).Span(1, 2).Plain(),
+//       ...
+//   };
+//   m_form.Build(this, grid, "CQFrame_Sys_Settings_Abi", kRows);
+//   m_form.Load(&g_config.m_abi_config);
+//
+// A repeated row (IniField::Repeat) stands for consecutive elements of an
+// array member; consecutive repeated rows are built element by element, so
+// the inputs of one element follow each other in the focus chain.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "ini_table.h"
+
+class QGridLayout;
+class QWidget;
+
+struct FormRow {
+  IniField field;
+  int row = 0;
+  int column = 0;  // of the input; the label of a non-check input is left of it
+  int row_span = 1;
+  int column_span = 1;
+  int max_width = 0;                   // 0: none
+  int max_length = 0;                  // line edits; 0: none
+  const char* const* items = nullptr;  // entries of a choice
+  int item_count = 0;
+  bool translated = true;  // label passed through the page's translation
+  // Repeated rows: element r at row + r % per_column and column +
+  // column_step * (r / per_column); the label gets r + 1 for its "%1".
+  int per_column = 0;
+  int column_step = 0;
+
+  constexpr FormRow Span(int rows, int columns) const {
+    FormRow r = *this;
+    r.row_span = rows;
+    r.column_span = columns;
+    return r;
+  }
+  constexpr FormRow Width(int width) const {
+    FormRow r = *this;
+    r.max_width = width;
+    return r;
+  }
+  constexpr FormRow Length(int length) const {
+    FormRow r = *this;
+    r.max_length = length;
+    return r;
+  }
+  template <size_t N>
+  constexpr FormRow Items(const char* const (&list)[N]) const {
+    FormRow r = *this;
+    r.items = list;
+    r.item_count = static_cast<int>(N);
+    return r;
+  }
+  constexpr FormRow Plain() const {
+    FormRow r = *this;
+    r.translated = false;
+    return r;
+  }
+  constexpr FormRow Columns(int rows_per_column, int step) const {
+    FormRow r = *this;
+    r.per_column = rows_per_column;
+    r.column_step = step;
+    return r;
+  }
+};
+
+constexpr FormRow FormAt(const IniField& field, int row, int column) {
+  FormRow r;
+  r.field = field;
+  r.row = row;
+  r.column = column;
+  return r;
+}
+
+class CSettingsForm {
+ public:
+  // Builds the inputs of rows on page into grid; labels are translated in
+  // context (the page's class name).
+  void Build(QWidget* page, QGridLayout* grid, const char* context, const FormRow* rows,
+             size_t count);
+  template <size_t N>
+  void Build(QWidget* page, QGridLayout* grid, const char* context, const FormRow (&rows)[N]) {
+    Build(page, grid, context, rows, N);
+  }
+
+  // Record to inputs, then the enabling of a Use row.
+  void Load(const void* record);
+  // Inputs to record (never the reverse).
+  void Save(void* record) const;
+  // Every input but the Use row's check box enabled as that box is checked.
+  void UpdateEnabled();
+
+  // The input of row index (in the table) and element (repeated rows).
+  QWidget* Input(size_t row, int element = 0) const;
+  template <class Widget>
+  Widget* Get(size_t row, int element = 0) const {
+    return static_cast<Widget*>(Input(row, element));
+  }
+
+ private:
+  struct Built {
+    const FormRow* row;
+    size_t index;
+    int element;
+    QWidget* input;
+  };
+  void BuildOne(QWidget* page, QGridLayout* grid, const char* context, const FormRow& row,
+                size_t index, int element);
+
+  std::vector<Built> m_inputs;
+  QWidget* m_use = nullptr;
+};
