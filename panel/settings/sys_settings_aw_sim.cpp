@@ -28,7 +28,7 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   grid->setContentsMargins(2, 2, 2, 2);
   m_enable = new QCheckBox(tr("Dienst aktivieren"), this);
   grid->addWidget(m_enable, 0, 0);
-  connect(m_enable, SIGNAL(clicked()), this, SLOT(slot_enable()));
+  connect(m_enable, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_enable);
   grid->addWidget(new QLabel(tr("Aufzeichnungsdauer Tage: "), this), 0, 2);
   m_record_days = new QSpinBox(this);
   m_record_days->setRange(1, 28);
@@ -37,7 +37,7 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   grid->addWidget(m_record_test, 0, 4);
   m_reset = new QPushButton(tr("Reset"), this);
   grid->addWidget(m_reset, 0, 8, 1, 2);
-  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset()));
+  connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_reset);
 
   m_table = new QTableWidget(AW_SIM_UNIT_COUNT, 1, this);
   m_table->setHorizontalHeaderLabels({tr("KNX Gerät")});
@@ -47,13 +47,13 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   QStringList rows{tr("Aufzeichnung Start/Stopp"), tr("Simulation Start/Stopp")};
   for (int i = 1; i <= AW_SIM_UNIT_COUNT - 2; ++i) rows << tr("Gerät %1").arg(i);
   m_table->setVerticalHeaderLabels(rows);
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_AW_Sim::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 2, 0, 9, 10);
 
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_aw_sim_eib_unit_selected(const QString)));
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_AW_Sim::slot_aw_sim_eib_unit_selected);
   m_menu = new QMenu(this);
   m_menu->addAction(tr("KNX Gerät Auswahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("KNX Gerät Löschen"))->setData(MENU_CLEAR);
@@ -61,7 +61,7 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   grid->setRowStretch(10, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 11, 8, 1, 2);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_save);
 }
 
 void CQFrame_Sys_Settings_AW_Sim::slot_load() {

@@ -90,11 +90,11 @@ void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
   m_menu->addSeparator();
   m_menu->addAction(tr("Zelle löschen"))->setData(MENU_CLEAR_CELL);
 
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_bacnet_eib_unit_selected(const QString)));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_BacNet::slot_tab_customContextMenuRequested);
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_BacNet::slot_bacnet_eib_unit_selected);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_BacNet::slot_save);
 }
 
 void CQFrame_Sys_Settings_BacNet::slot_load() {

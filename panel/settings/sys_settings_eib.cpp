@@ -109,19 +109,23 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   grid->addWidget(m_linked, 7, 4, 1, 4);
 
   // The three data-point rows: label, name, choose and clear buttons.
+  using Slot = void (CQFrame_Sys_Settings_Eib::*)();
   struct PointRow {
     QString caption;
     QLabel** label;
-    const char* sel;
-    const char* clr;
+    Slot sel;
+    Slot clr;
   };
   const PointRow rows[] = {
-      {tr("EIB Zeitserver"), &m_timeserver, SLOT(slot_button_sel_eib_addr_timeserver()),
-       SLOT(slot_button_clr_eib_addr_timeserver())},
-      {tr("EIB Datumsserver"), &m_dateserver, SLOT(slot_button_sel_eib_addr_dateserver()),
-       SLOT(slot_button_clr_eib_addr_dateserver())},
-      {tr("EIB Szene\n(nur EIS14)"), &m_scene, SLOT(slot_button_sel_eib_addr_scene()),
-       SLOT(slot_button_clr_eib_addr_scene())},
+      {tr("EIB Zeitserver"), &m_timeserver,
+       &CQFrame_Sys_Settings_Eib::slot_button_sel_eib_addr_timeserver,
+       &CQFrame_Sys_Settings_Eib::slot_button_clr_eib_addr_timeserver},
+      {tr("EIB Datumsserver"), &m_dateserver,
+       &CQFrame_Sys_Settings_Eib::slot_button_sel_eib_addr_dateserver,
+       &CQFrame_Sys_Settings_Eib::slot_button_clr_eib_addr_dateserver},
+      {tr("EIB Szene\n(nur EIS14)"), &m_scene,
+       &CQFrame_Sys_Settings_Eib::slot_button_sel_eib_addr_scene,
+       &CQFrame_Sys_Settings_Eib::slot_button_clr_eib_addr_scene},
   };
   for (int r = 0; r < 3; ++r) {
     grid->addWidget(new QLabel(rows[r].caption, this), 8 + r, 0);
@@ -135,19 +139,23 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
     clr->setMaximumWidth(35);
     grid->addWidget(sel, 8 + r, 3);
     grid->addWidget(clr, 8 + r, 4);
-    connect(sel, SIGNAL(clicked()), this, rows[r].sel);
-    connect(clr, SIGNAL(clicked()), this, rows[r].clr);
+    connect(sel, &QPushButton::clicked, this, rows[r].sel);
+    connect(clr, &QPushButton::clicked, this, rows[r].clr);
   }
   grid->setRowStretch(11, 10);
   m_button_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_button_save, 12, 8, 1, 2);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_mode, SIGNAL(activated(int)), this, SLOT(slot_combo_uart_mode_activated(int)));
-  connect(m_mode, SIGNAL(highlighted(int)), this, SLOT(slot_combo_uart_mode_activated(int)));
-  connect(m_gateway, SIGNAL(activated(int)), this, SLOT(slot_combo_gateway_activated(int)));
-  connect(m_gateway, SIGNAL(highlighted(int)), this, SLOT(slot_combo_gateway_activated(int)));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Eib::slot_use_it);
+  connect(m_mode, QOverload<int>::of(&QComboBox::activated), this,
+          &CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated);
+  connect(m_mode, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated);
+  connect(m_gateway, QOverload<int>::of(&QComboBox::activated), this,
+          &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
+  connect(m_gateway, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Eib::slot_save);
 }
 
 void CQFrame_Sys_Settings_Eib::slot_use_it() {

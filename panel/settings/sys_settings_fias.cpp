@@ -38,7 +38,7 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   m_enable = new QCheckBox(tr("Dienst aktivieren"), this);
-  connect(m_enable, SIGNAL(clicked()), this, SLOT(slot_enable()));
+  connect(m_enable, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_enable);
   grid->addWidget(m_enable, 0, 0);
   grid->addWidget(new QLabel(tr("IP Adresse Server: "), this), 0, 1);
   m_ip_addr = new QLineEdit(this);
@@ -54,7 +54,7 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   for (const char* item : kProtocols) m_protokol->addItem(QString::fromLatin1(item));
   grid->addWidget(m_protokol, 0, 6);
   m_reset = new QPushButton(tr("Reset"), this);
-  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset()));
+  connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_reset);
   grid->addWidget(m_reset, 0, 7);
 
   m_table = new QTableWidget(FIAS_ROOM_COUNT, 3, this);
@@ -66,8 +66,8 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   m_table->setContentsMargins(2, 2, 2, 2);
   m_table->setSortingEnabled(false);
   m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_FIAS::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 1, 0, 9, 10);
   grid->setRowStretch(9, 10);
 
@@ -75,12 +75,12 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_CLEAR);
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_fias_eib_unit_selected(const QString)));
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_FIAS::slot_fias_eib_unit_selected);
 
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 10, 8, 1, 2);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_save);
 }
 
 void CQFrame_Sys_Settings_FIAS::slot_load() {

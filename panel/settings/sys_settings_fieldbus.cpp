@@ -70,9 +70,9 @@ FieldbusUnitRef UnitOf(U& unit, int32_t* addr) {
 
 }  // namespace
 
-CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const char* file,
-                                                             const char* addr_header,
-                                                             const char* selected_slot)
+CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(
+    QWidget* parent, const char* file, const char* addr_header,
+    void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString))
     : CQFrame_Sys_Settings_Base(parent),
       m_file(file),
       m_addr_header(addr_header),
@@ -139,13 +139,15 @@ void CQFrame_Sys_Settings_Fieldbus::CreateWidgets(QWidget*) {
     action->setEnabled(kFunctionCodes[i].enabled);
   }
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this, m_selected_slot);
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this, m_selected_slot);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_button_reset, SIGNAL(clicked()), this, SLOT(slot_reset_protokoll()));
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Fieldbus::slot_use_it);
+  connect(m_button_reset, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Fieldbus::slot_reset_protokoll);
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_Fieldbus::slot_tab_customContextMenuRequested);
+  connect(m_button_save, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Fieldbus::slot_save);
 }
 
 void CQFrame_Sys_Settings_Fieldbus::SetCellText(int row, int column, const QString& text) {
@@ -288,7 +290,8 @@ CQFrame_Sys_Settings_ModBus::CQFrame_Sys_Settings_ModBus(QWidget* parent)
     : CQFrame_Sys_Settings_Fieldbus(
           parent, kSysSettingsModbusFile,
           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "modbus Adresse"),
-          SLOT(slot_modbus_eib_unit_selected(const QString))) {}
+          static_cast<void (CQFrame_Sys_Settings_Fieldbus::*)(QString)>(
+              &CQFrame_Sys_Settings_ModBus::slot_modbus_eib_unit_selected)) {}
 
 FieldbusRecordRef CQFrame_Sys_Settings_ModBus::Record() {
   return RecordOf(g_config.m_modbus_config);
@@ -305,7 +308,8 @@ CQFrame_Sys_Settings_DMX::CQFrame_Sys_Settings_DMX(QWidget* parent)
     : CQFrame_Sys_Settings_Fieldbus(
           parent, kSysSettingsDmxFile,
           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "dmx Adresse"),
-          SLOT(slot_dmx_eib_unit_selected(const QString))) {}
+          static_cast<void (CQFrame_Sys_Settings_Fieldbus::*)(QString)>(
+              &CQFrame_Sys_Settings_DMX::slot_dmx_eib_unit_selected)) {}
 
 FieldbusRecordRef CQFrame_Sys_Settings_DMX::Record() { return RecordOf(g_config.m_dmx_config); }
 FieldbusUnitRef CQFrame_Sys_Settings_DMX::Unit(int n) {

@@ -94,7 +94,7 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
 
  protected:
   CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const char* file, const char* addr_header,
-                                const char* selected_slot);
+                                void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString));
   virtual FieldbusRecordRef Record() = 0;
   virtual FieldbusUnitRef Unit(int n) = 0;
   virtual bool Write() = 0;
@@ -104,7 +104,7 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
  private:
   const char* m_file;
   const char* m_addr_header;
-  const char* m_selected_slot;
+  void (CQFrame_Sys_Settings_Fieldbus::*m_selected_slot)(QString);
 };
 
 class CQFrame_Sys_Settings_ModBus : public CQFrame_Sys_Settings_Fieldbus {

@@ -156,7 +156,7 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
 
   auto* grid = new QGridLayout(this);
   m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
+  connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_MBus::slot_use_it);
   grid->addWidget(m_use_it, 0, 0, 1, 2);
   grid->addWidget(new QLabel(tr("Abfrageintervall [s]"), this), 0, 2);
   m_intervall = new QSpinBox(this);
@@ -189,12 +189,13 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   m_table->setColumnWidth(COL_TYP, 40);
   m_table->setColumnWidth(COL_TYP_NAME, 200);
   m_table->setColumnWidth(COL_IP, 150);
-  connect(m_table, SIGNAL(contextMenuRequested(int, int, const QPoint&)), this,
-          SLOT(slot_mbus_contextMenuRequested(int, int, const QPoint&)));
+  connect(m_table, &CQTable::contextMenuRequested, this,
+          &CQFrame_Sys_Settings_MBus::slot_mbus_contextMenuRequested);
   grid->addWidget(m_table, 2, 0, 1, 10);
 
   m_button_search = PlainButton(tr("Automatisch suchen (nur seriell!)"), this);
-  connect(m_button_search, SIGNAL(clicked()), this, SLOT(slot_mbus_button_auto_search()));
+  connect(m_button_search, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search);
   grid->addWidget(m_button_search, 3, 3, 1, 2);
 
   m_dump_out = new QLineEdit(this);
@@ -205,11 +206,12 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   grid->addWidget(new QLabel(tr("Empfangen"), this), 4, 3);
   grid->addWidget(m_dump_in, 4, 4, 1, 5);
   m_button_clear = PlainButton(tr("CLR"), this);
-  connect(m_button_clear, SIGNAL(clicked()), this, SLOT(slot_mbus_button_dump_clear()));
+  connect(m_button_clear, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_MBus::slot_mbus_button_dump_clear);
   grid->addWidget(m_button_clear, 4, 9);
   grid->setRowStretch(5, 10);
   m_button_save = new QPushButton(tr("Speichern"), this);
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_MBus::slot_save);
   grid->addWidget(m_button_save, 6, 8, 1, 2);
 
   m_menu = new QMenu(this);
@@ -234,8 +236,8 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   entry(m_menu, tr("Baudrate programmieren (nur seriell)"), MENU_SET_BAUDRATE, popup);
 
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_mbus_eib_unit_selected(const QString)));
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected);
 
   m_probe_timer = new QTimer(this);
   m_probe_timer->setSingleShot(true);

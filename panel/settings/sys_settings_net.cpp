@@ -75,7 +75,7 @@ void CQFrame_Sys_Settings_Net::CreateWidgets(QWidget*) {
   grid->setRowStretch(6, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 7, 9);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Net::slot_save);
   SetCreated();
 }
 

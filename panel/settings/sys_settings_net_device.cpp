@@ -104,11 +104,14 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 13, 8, 1, 2);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_device, SIGNAL(activated(int)), this, SLOT(slot_activated(int)));
-  connect(m_device, SIGNAL(currentIndexChanged(int)), this, SLOT(slot_currentIndexChanged(int)));
-  connect(m_device, SIGNAL(highlighted(int)), this, SLOT(slot_highlighted(int)));
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Net_Device::slot_use_it);
+  connect(m_device, QOverload<int>::of(&QComboBox::activated), this,
+          &CQFrame_Sys_Settings_Net_Device::slot_activated);
+  connect(m_device, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged);
+  connect(m_device, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CQFrame_Sys_Settings_Net_Device::slot_highlighted);
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Net_Device::slot_save);
 }
 
 void CQFrame_Sys_Settings_Net_Device::SyncRecord(bool save, int device) {

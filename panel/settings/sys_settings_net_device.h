@@ -45,7 +45,7 @@ struct NetDevicePageDesc {
   NetDeviceRecord (*record)(int device);  // the record of g_config
   bool (*write)();                        // rewrites the file from the records
   int state_msg;                          // message with the 16-byte state record, 0: none
-  const char* select_slot;                // "slot_..._eib_unit_selected(QString)"
+  SettingsSelectSlot select_slot;         // the page's selection slot
 };
 
 class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table {

@@ -50,7 +50,7 @@ QString Field(const char* data, int size) {
 struct ActionRow {
   const char* text;
   const char* icon;
-  const char* slot;
+  void (CQFrame_Sys_Settings_Online::*slot)();
   int row, column, span;
   bool left;  // text aligned left
 };
@@ -58,22 +58,26 @@ struct ActionRow {
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Online", text)
 const ActionRow kActions[] = {
     {TR("1. Grafiken auf Server übertragen"), "icon_arrow_right.png",
-     SLOT(slot_transver_images_to_server()), 3, 0, 2, true},
+     &CQFrame_Sys_Settings_Online::slot_transver_images_to_server, 3, 0, 2, true},
     {TR("2. Gesamte Konfig. auf Server übertragen"), "icon_arrow_right.png",
-     SLOT(slot_transver_config_all()), 4, 0, 2, true},
+     &CQFrame_Sys_Settings_Online::slot_transver_config_all, 4, 0, 2, true},
     {TR("Nur Visualisierung auf Server übertragen"), "icon_arrow_right.png",
-     SLOT(slot_transver_config_qzl()), 5, 0, 2, true},
+     &CQFrame_Sys_Settings_Online::slot_transver_config_qzl, 5, 0, 2, true},
     {TR("Konfiguration auf Server setzen und neu laden"), "icon_paste.png",
-     SLOT(slot_set_remote_cfg()), 6, 0, 2, false},
-    {TR("1. Grafiken vom Server laden"), "icon_arrow_left.png", SLOT(slot_load_images()), 7, 0, 2,
-     true},
-    {TR("2. Konfiguration vom Server laden"), "icon_arrow_left.png", SLOT(slot_load_config()), 8, 0,
-     2, true},
-    {TR("Log Daten vom Server laden"), "icon_arrow_left.png", SLOT(slot_load_log()), 9, 0, 2, true},
-    {TR("IP Adresse auf Server ändern"), nullptr, SLOT(slot_set_remote_ip()), 10, 0, 1, false},
-    {TR("Server neu starten"), nullptr, SLOT(slot_reboot()), 10, 1, 1, false},
-    {TR("Zeit mit Host synchronisieren"), nullptr, SLOT(slot_sync_date()), 11, 0, 2, false},
-    {TR("Zeit auf Server setzen"), nullptr, SLOT(slot_set_date()), 12, 0, 2, false},
+     &CQFrame_Sys_Settings_Online::slot_set_remote_cfg, 6, 0, 2, false},
+    {TR("1. Grafiken vom Server laden"), "icon_arrow_left.png",
+     &CQFrame_Sys_Settings_Online::slot_load_images, 7, 0, 2, true},
+    {TR("2. Konfiguration vom Server laden"), "icon_arrow_left.png",
+     &CQFrame_Sys_Settings_Online::slot_load_config, 8, 0, 2, true},
+    {TR("Log Daten vom Server laden"), "icon_arrow_left.png",
+     &CQFrame_Sys_Settings_Online::slot_load_log, 9, 0, 2, true},
+    {TR("IP Adresse auf Server ändern"), nullptr, &CQFrame_Sys_Settings_Online::slot_set_remote_ip,
+     10, 0, 1, false},
+    {TR("Server neu starten"), nullptr, &CQFrame_Sys_Settings_Online::slot_reboot, 10, 1, 1, false},
+    {TR("Zeit mit Host synchronisieren"), nullptr, &CQFrame_Sys_Settings_Online::slot_sync_date, 11,
+     0, 2, false},
+    {TR("Zeit auf Server setzen"), nullptr, &CQFrame_Sys_Settings_Online::slot_set_date, 12, 0, 2,
+     false},
 };
 #undef TR
 constexpr int kConfigSelect = 3;
@@ -110,7 +114,7 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
     if (a.icon) button->setIcon(QIcon(QStringLiteral(":/images/images_intern/") + a.icon));
     button->setStyleSheet(a.left ? QStringLiteral("text-align: left center")
                                  : QStringLiteral("text-align: center center"));
-    connect(button, SIGNAL(clicked()), this, a.slot);
+    connect(button, &QPushButton::clicked, this, a.slot);
     grid->addWidget(button, a.row, a.column, 1, a.span);
     m_action[i] = button;
   }
@@ -127,14 +131,16 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   m_files->setSortingEnabled(false);
   grid->addWidget(m_files, 1, 3, 8, 4);
   auto* refresh = new QPushButton(tr("Aktualisieren"), this);
-  connect(refresh, SIGNAL(clicked()), this, SLOT(slot_filelist_refresh()));
+  connect(refresh, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Online::slot_filelist_refresh);
   grid->addWidget(refresh, 9, 3, 1, 2);
   auto* remove = new QPushButton(tr("Löschen"), this);
-  connect(remove, SIGNAL(clicked()), this, SLOT(slot_filelist_delete()));
+  connect(remove, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Online::slot_filelist_delete);
   grid->addWidget(remove, 9, 5, 1, 2);
   grid->setRowStretch(14, 10);
   m_save = new QPushButton(tr("Speichern"), this);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Online::slot_save);
   grid->addWidget(m_save, 15, 6);
   m_save->hide();
   for (QPushButton* button : m_action) button->setEnabled(g_config.EditMode == 0);

@@ -85,8 +85,9 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   grid->setRowStretch(3, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 4, 8, 1, 2);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
-  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset_protokoll()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Serial_Device::slot_save);
+  connect(m_reset, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll);
   if (!m_desc.protocol_shown) {
     m_protokoll_label->hide();
     m_protokoll->hide();

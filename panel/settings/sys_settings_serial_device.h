@@ -53,7 +53,7 @@ struct SerialDevicePageDesc {
   const char* baud_label;
   bool line_defaults_in_labels;  // "Datenbits (8)" and so on
   const char* first_header;
-  const char* select_slot;  // the page's selection slot, "slot_..._eib_unit_selected(QString)"
+  SettingsSelectSlot select_slot;  // the page's selection slot
   // Boiler: row names by protocol on grey cells, both columns 250 wide and
   // never fitted, "Übernehmen" stores the protocol into the record.
   bool boiler;

@@ -113,14 +113,16 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   m_button_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_button_save, 12, 5);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_button_prev, SIGNAL(clicked()), this, SLOT(slot_prev()));
-  connect(m_button_sel, SIGNAL(clicked()), this, SLOT(slot_sel()));
-  connect(m_button_next, SIGNAL(clicked()), this, SLOT(slot_next()));
-  connect(m_button_eib_sel, SIGNAL(clicked()), this, SLOT(slot_eib_sel()));
-  connect(m_button_eib_clr, SIGNAL(clicked()), this, SLOT(slot_eib_clr()));
-  connect(m_button_test, SIGNAL(clicked()), this, SLOT(slot_test()));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_use_it);
+  connect(m_button_prev, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_prev);
+  connect(m_button_sel, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_sel);
+  connect(m_button_next, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_next);
+  connect(m_button_eib_sel, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_UPNP::slot_eib_sel);
+  connect(m_button_eib_clr, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_UPNP::slot_eib_clr);
+  connect(m_button_test, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_test);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_save);
   m_index = 0;
 }
 
