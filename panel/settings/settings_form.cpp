@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "eib_unit.h"
+#include "controls/control_common.h"
 #include "number_text.h"
 
 namespace {
@@ -57,6 +57,7 @@ void PutNumber(const IniField& f, char* p, long long value) {
 void CSettingsForm::Build(QWidget* page, QGridLayout* grid, const char* context,
                           const FormRow* rows, size_t count) {
   m_inputs.clear();
+  m_followers.clear();
   m_use = nullptr;
   for (size_t i = 0; i < count;) {
     // A run of repeated rows of one length is built element by element.
@@ -176,7 +177,7 @@ void CSettingsForm::Save(void* record) const {
         PutNumber(f, p, static_cast<QCheckBox*>(b.input)->isChecked() ? 1 : 0);
         break;
       case IniWidget::Line:
-        CopyText(p, f.at.size, static_cast<QLineEdit*>(b.input)->text().toLatin1().constData());
+        PutLatin1Field(p, f.at.size, static_cast<QLineEdit*>(b.input)->text(), f.at.size - 1);
         break;
       case IniWidget::Spin:
         PutNumber(f, p, static_cast<QSpinBox*>(b.input)->value());
@@ -199,8 +200,9 @@ void CSettingsForm::UpdateEnabled() {
   if (m_use == nullptr) return;
   const bool on = static_cast<QCheckBox*>(m_use)->isChecked();
   for (const Built& b : m_inputs) {
-    if (b.input != m_use) b.input->setEnabled(on);
+    if (b.input != m_use && b.row->follows_use) b.input->setEnabled(on);
   }
+  for (QWidget* w : m_followers) w->setEnabled(on);
 }
 
 QWidget* CSettingsForm::Input(size_t row, int element) const {

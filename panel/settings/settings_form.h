@@ -39,6 +39,7 @@ struct FormRow {
   const char* const* items = nullptr;  // entries of a choice
   int item_count = 0;
   bool translated = true;  // label passed through the page's translation
+  bool follows_use = true;  // enabled only while the Use row is checked
   // Repeated rows: element r at row + r % per_column and column +
   // column_step * (r / per_column); the label gets r + 1 for its "%1".
   int per_column = 0;
@@ -72,6 +73,11 @@ struct FormRow {
     r.translated = false;
     return r;
   }
+  constexpr FormRow Free() const {
+    FormRow r = *this;
+    r.follows_use = false;
+    return r;
+  }
   constexpr FormRow Columns(int rows_per_column, int step) const {
     FormRow r = *this;
     r.per_column = rows_per_column;
@@ -103,8 +109,11 @@ class CSettingsForm {
   void Load(const void* record);
   // Inputs to record (never the reverse).
   void Save(void* record) const;
-  // Every input but the Use row's check box enabled as that box is checked.
+  // The inputs that follow the Use row (and the widgets added with
+  // FollowUse) enabled as its check box is checked.
   void UpdateEnabled();
+  // A widget of the page's own that follows the Use row as well.
+  void FollowUse(QWidget* widget) { m_followers.push_back(widget); }
 
   // The input of row index (in the table) and element (repeated rows).
   QWidget* Input(size_t row, int element = 0) const;
@@ -124,5 +133,6 @@ class CSettingsForm {
                 size_t index, int element);
 
   std::vector<Built> m_inputs;
+  std::vector<QWidget*> m_followers;
   QWidget* m_use = nullptr;
 };

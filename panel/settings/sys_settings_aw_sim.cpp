@@ -18,6 +18,26 @@
 
 const char* const kSysSettingsAwSimFile = "quarzel_aw_sim.ini";
 
+namespace {
+
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_AW_Sim", text)
+enum { ROW_ENABLE, ROW_DAYS, ROW_TEST };
+const FormRow kRows[] = {
+    FormAt(IniInt("m_enable", INI_AT(_aw_sim_config, m_enable))
+               .Form(IniWidget::Use, TR("Dienst aktivieren")),
+           0, 0),
+    FormAt(IniInt("m_record_days", INI_AT(_aw_sim_config, m_record_days))
+               .Clamp(1, 28)
+               .Form(IniWidget::Spin, TR("Aufzeichnungsdauer Tage: ")),
+           0, 3),
+    FormAt(IniInt("m_record_test", INI_AT(_aw_sim_config, m_record_test))
+               .Form(IniWidget::Check, TR("Aufzeichnung Testen")),
+           0, 4),
+};
+#undef TR
+
+}  // namespace
+
 CQFrame_Sys_Settings_AW_Sim::CQFrame_Sys_Settings_AW_Sim(QWidget* parent)
     : CQFrame_Sys_Settings_Base(parent) {}
 
@@ -26,15 +46,10 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   SetCreated();
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_enable = new QCheckBox(tr("Dienst aktivieren"), this);
-  grid->addWidget(m_enable, 0, 0);
-  connect(m_enable, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_enable);
-  grid->addWidget(new QLabel(tr("Aufzeichnungsdauer Tage: "), this), 0, 2);
-  m_record_days = new QSpinBox(this);
-  m_record_days->setRange(1, 28);
-  grid->addWidget(m_record_days, 0, 3);
-  m_record_test = new QCheckBox(tr("Aufzeichnung Testen"), this);
-  grid->addWidget(m_record_test, 0, 4);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_AW_Sim", kRows);
+  m_enable = m_form.Get<QCheckBox>(ROW_ENABLE);
+  m_record_days = m_form.Get<QSpinBox>(ROW_DAYS);
+  m_record_test = m_form.Get<QCheckBox>(ROW_TEST);
   m_reset = new QPushButton(tr("Reset"), this);
   grid->addWidget(m_reset, 0, 8, 1, 2);
   connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_reset);
@@ -50,6 +65,7 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_AW_Sim::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 2, 0, 9, 10);
+  m_form.FollowUse(m_table);
 
   m_select = new CDlg_Select_Eib_Unit(this);
   connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
@@ -67,31 +83,19 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
 void CQFrame_Sys_Settings_AW_Sim::slot_load() {
   if (!IsCreated()) return;
   const _aw_sim_config& cfg = g_config.m_aw_sim_config;
-  m_record_days->setValue(cfg.m_record_days);
-  m_record_test->setChecked(cfg.m_record_test != 0);
-  m_enable->setChecked(cfg.m_enable != 0);
   for (int i = 0; i < AW_SIM_UNIT_COUNT; ++i) {
     auto* item = new QTableWidgetItem(QString::fromLatin1(cfg.EibUnit[i].Name));
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     m_table->setItem(i, 0, item);
   }
   ResizeToContents(m_table);
-  slot_enable();
-}
-
-void CQFrame_Sys_Settings_AW_Sim::slot_enable() {
-  const bool on = m_enable->isChecked();
-  m_record_days->setEnabled(on);
-  m_record_test->setEnabled(on);
-  m_table->setEnabled(on);
+  m_form.Load(&cfg);
 }
 
 void CQFrame_Sys_Settings_AW_Sim::slot_save() {
   if (!IsCreated()) return;
   _aw_sim_config& cfg = g_config.m_aw_sim_config;
-  cfg.m_record_days = m_record_days->value();
-  cfg.m_record_test = m_record_test->isChecked() ? 1 : 0;
-  cfg.m_enable = m_enable->isChecked() ? 1 : 0;
+  m_form.Save(&cfg);
   for (int i = 0; i < AW_SIM_UNIT_COUNT; ++i) {
     PutLatin1Field(cfg.EibUnit[i].Name, sizeof(cfg.EibUnit[i].Name), CellText(m_table, i, 0),
                    sizeof(cfg.EibUnit[i].Name) - 1);

@@ -27,6 +27,29 @@ constexpr int kPortMax = 65000;
 // Protocol items; the index is m_protokol. Not translated.
 const char* const kProtocols[] = {"Protel Hotelsoftware", "Reserve 1", "Reserve 2", "Reserve 3"};
 
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_FIAS", text)
+enum { ROW_ENABLE, ROW_IP, ROW_PORT, ROW_PROTOCOL };
+const FormRow kRows[] = {
+    FormAt(IniInt("m_enable", INI_AT(_fias_config, m_enable))
+               .Form(IniWidget::Use, TR("Dienst aktivieren")),
+           0, 0),
+    FormAt(IniText("m_str_ip_addr", INI_AT(_fias_config, m_str_ip_addr))
+               .Form(IniWidget::Line, TR("IP Adresse Server: ")),
+           0, 2)
+        .Width(200)
+        .Length(FIAS_TEXT_SIZE - 1),
+    FormAt(IniInt("m_port", INI_AT(_fias_config, m_port))
+               .Clamp(kPortMin, kPortMax)
+               .Form(IniWidget::Spin, TR("Port: ")),
+           0, 4),
+    FormAt(IniInt("m_protokol", INI_AT(_fias_config, m_protokol))
+               .Form(IniWidget::Choice, TR("Protokoll: ")),
+           0, 6)
+        .Items(kProtocols)
+        .Free(),
+};
+#undef TR
+
 }  // namespace
 
 CQFrame_Sys_Settings_FIAS::CQFrame_Sys_Settings_FIAS(QWidget* parent)
@@ -37,22 +60,11 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   SetCreated();
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_enable = new QCheckBox(tr("Dienst aktivieren"), this);
-  connect(m_enable, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_enable);
-  grid->addWidget(m_enable, 0, 0);
-  grid->addWidget(new QLabel(tr("IP Adresse Server: "), this), 0, 1);
-  m_ip_addr = new QLineEdit(this);
-  m_ip_addr->setMaximumWidth(200);
-  m_ip_addr->setMaxLength(FIAS_TEXT_SIZE - 1);
-  grid->addWidget(m_ip_addr, 0, 2);
-  grid->addWidget(new QLabel(tr("Port: "), this), 0, 3);
-  m_port = new QSpinBox(this);
-  m_port->setRange(kPortMin, kPortMax);
-  grid->addWidget(m_port, 0, 4);
-  grid->addWidget(new QLabel(tr("Protokoll: "), this), 0, 5);
-  m_protokol = new QComboBox(this);
-  for (const char* item : kProtocols) m_protokol->addItem(QString::fromLatin1(item));
-  grid->addWidget(m_protokol, 0, 6);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_FIAS", kRows);
+  m_enable = m_form.Get<QCheckBox>(ROW_ENABLE);
+  m_ip_addr = m_form.Get<QLineEdit>(ROW_IP);
+  m_port = m_form.Get<QSpinBox>(ROW_PORT);
+  m_protokol = m_form.Get<QComboBox>(ROW_PROTOCOL);
   m_reset = new QPushButton(tr("Reset"), this);
   connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_reset);
   grid->addWidget(m_reset, 0, 7);
@@ -69,6 +81,7 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_FIAS::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 1, 0, 9, 10);
+  m_form.FollowUse(m_table);
   grid->setRowStretch(9, 10);
 
   m_menu = new QMenu(this);
@@ -86,34 +99,19 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
 void CQFrame_Sys_Settings_FIAS::slot_load() {
   if (!IsCreated()) return;
   const _fias_config& cfg = g_config.m_fias_config;
-  m_enable->setChecked(cfg.m_enable != 0);
-  m_port->setValue(cfg.m_port);
-  m_ip_addr->setText(QString::fromLatin1(cfg.m_str_ip_addr));
-  m_protokol->setCurrentIndex(cfg.m_protokol);
   for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
     SetCellText(m_table, i, COL_NAME, QString::fromLatin1(cfg.Name[i]));
     SetCellText(m_table, i, COL_ROOM_NR, QString::fromLatin1(cfg.RoomNr[i]));
     SetCellText(m_table, i, COL_UNIT, QString::fromLatin1(cfg.EIB_Unit[i].Name));
   }
   ResizeToContents(m_table);
-  slot_enable();
-}
-
-void CQFrame_Sys_Settings_FIAS::slot_enable() {
-  const bool on = m_enable->isChecked();
-  m_port->setEnabled(on);
-  m_ip_addr->setEnabled(on);
-  m_table->setEnabled(on);
+  m_form.Load(&cfg);
 }
 
 void CQFrame_Sys_Settings_FIAS::slot_save() {
   if (!IsCreated()) return;
   _fias_config& cfg = g_config.m_fias_config;
-  cfg.m_enable = m_enable->isChecked() ? 1 : 0;
-  cfg.m_port = m_port->value();
-  PutLatin1Field(cfg.m_str_ip_addr, sizeof(cfg.m_str_ip_addr), m_ip_addr->text(),
-                 sizeof(cfg.m_str_ip_addr) - 1);
-  cfg.m_protokol = m_protokol->currentIndex();
+  m_form.Save(&cfg);
   for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
     PutLatin1Field(cfg.Name[i], sizeof(cfg.Name[i]), CellText(m_table, i, COL_NAME),
                    sizeof(cfg.Name[i]) - 1);
@@ -141,7 +139,7 @@ void CQFrame_Sys_Settings_FIAS::slot_reset() {
                    sizeof(cfg.EIB_Unit[i].Name) - 1);
   }
   ResizeToContents(m_table);
-  slot_enable();
+  m_form.UpdateEnabled();
 }
 
 void CQFrame_Sys_Settings_FIAS::slot_tab_customContextMenuRequested(const QPoint&) {
