@@ -40,6 +40,26 @@ const char* const kHeaders[CQFrame_Sys_Settings_BacNet::kColumns] = {
     "Name",        "KNX Unit",        "Device Instance\n(Address)", "R/W",
     "Object_Type", "Object_Property", "Object_Instance\n(Index)",   "Zyklisch lesen [s]"};
 
+const char* const kProtocols[] = {"BacNet/IP", "MS/TP (RS485)"};
+
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_BacNet", text)
+enum { ROW_USE, ROW_PROTOCOL, ROW_PORT, ROW_DEBUG };
+const FormRow kRows[] = {
+    FormAt(IniInt("UseIt", INI_AT(_bacnet_config, UseIt)).Form(IniWidget::Check, TR("Verwenden")),
+           0, 0),
+    FormAt(IniInt("Protocol", INI_AT(_bacnet_config, Protocol))
+               .Form(IniWidget::Choice, TR("Protokoll")),
+           0, 2)
+        .Items(kProtocols),
+    FormAt(IniInt("Port", INI_AT(_bacnet_config, Port))
+               .Clamp(0, kPortMax)
+               .Form(IniWidget::Spin, TR("Port (47808)")),
+           0, 4),
+    FormAt(IniInt("Debug", INI_AT(_bacnet_config, Debug)).Form(IniWidget::Check, TR("Debug")), 0,
+           5),
+};
+#undef TR
+
 }  // namespace
 
 CQFrame_Sys_Settings_BacNet::CQFrame_Sys_Settings_BacNet(QWidget* parent)
@@ -50,19 +70,11 @@ void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
   SetCreated();
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_use_it = new QCheckBox(tr("Verwenden"), this);
-  m_protocol = new QComboBox(this);
-  m_protocol->addItem(QStringLiteral("BacNet/IP"));
-  m_protocol->addItem(QStringLiteral("MS/TP (RS485)"));
-  m_port = new QSpinBox(this);
-  m_port->setRange(0, kPortMax);
-  m_debug = new QCheckBox(tr("Debug"), this);
-  grid->addWidget(m_use_it, 0, 0);
-  grid->addWidget(new QLabel(tr("Protokoll"), this), 0, 1);
-  grid->addWidget(m_protocol, 0, 2);
-  grid->addWidget(new QLabel(tr("Port (47808)"), this), 0, 3);
-  grid->addWidget(m_port, 0, 4);
-  grid->addWidget(m_debug, 0, 5);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_BacNet", kRows);
+  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
+  m_protocol = m_form.Get<QComboBox>(ROW_PROTOCOL);
+  m_port = m_form.Get<QSpinBox>(ROW_PORT);
+  m_debug = m_form.Get<QCheckBox>(ROW_DEBUG);
 
   m_table = new QTableWidget(BACNET_ENTRY_COUNT, kColumns, this);
   QStringList headers;
@@ -100,10 +112,7 @@ void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
 void CQFrame_Sys_Settings_BacNet::slot_load() {
   if (!IsCreated()) return;
   const _bacnet_config& cfg = g_config.m_bacnet_config;
-  m_use_it->setChecked(cfg.UseIt != 0);
-  m_debug->setChecked(cfg.Debug != 0);
-  m_protocol->setCurrentIndex(cfg.Protocol);
-  m_port->setValue(cfg.Port);
+  m_form.Load(&cfg);
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
     const QString texts[kColumns] = {QString::fromLatin1(cfg.Name[i]),
                                      QString::fromLatin1(cfg.Unit[i].Name),
@@ -122,10 +131,7 @@ void CQFrame_Sys_Settings_BacNet::slot_load() {
 void CQFrame_Sys_Settings_BacNet::slot_save() {
   if (!IsCreated()) return;
   _bacnet_config& cfg = g_config.m_bacnet_config;
-  cfg.UseIt = m_use_it->isChecked() ? 1 : 0;
-  cfg.Debug = m_debug->isChecked() ? 1 : 0;
-  cfg.Protocol = m_protocol->currentIndex();
-  cfg.Port = m_port->value();
+  m_form.Save(&cfg);
   auto text = [this](int row, int column) {
     const QTableWidgetItem* item = m_table->item(row, column);
     return item ? item->text() : QString();
