@@ -56,16 +56,15 @@ void PutNumber(const IniField& f, char* p, long long value) {
 
 void CSettingsForm::Build(QWidget* page, QGridLayout* grid, const char* context,
                           const FormRow* rows, size_t count) {
-  m_inputs.clear();
-  m_followers.clear();
-  m_use = nullptr;
+  const size_t first = m_rows;
+  m_rows += count;
   for (size_t i = 0; i < count;) {
     // A run of repeated rows of one length is built element by element.
     size_t end = i + 1;
     const int repeat = rows[i].field.repeat;
     while (repeat > 0 && end < count && rows[end].field.repeat == repeat) ++end;
     for (int element = 0; element < (repeat > 0 ? repeat : 1); ++element) {
-      for (size_t r = i; r < end; ++r) BuildOne(page, grid, context, rows[r], r, element);
+      for (size_t r = i; r < end; ++r) BuildOne(page, grid, context, rows[r], first + r, element);
     }
     i = end;
   }
@@ -109,6 +108,7 @@ void CSettingsForm::BuildOne(QWidget* page, QGridLayout* grid, const char* conte
       auto* spin = new QSpinBox(page);
       if (f.clamp == IniClamp::Range)
         spin->setRange(static_cast<int>(f.lo), static_cast<int>(f.hi));
+      if (row.suffix != nullptr) spin->setSuffix(QString::fromUtf8(row.suffix));
       input = spin;
       break;
     }
@@ -123,6 +123,7 @@ void CSettingsForm::BuildOne(QWidget* page, QGridLayout* grid, const char* conte
       return;
   }
   if (row.max_width > 0) input->setMaximumWidth(row.max_width);
+  if (row.style != nullptr) input->setStyleSheet(QString::fromUtf8(row.style));
   if (!IsCheck(f.widget) && f.label != nullptr)
     grid->addWidget(new QLabel(label, page), at_row, at_column - 1);
   grid->addWidget(input, at_row, at_column, row.row_span, row.column_span);

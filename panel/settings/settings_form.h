@@ -36,6 +36,8 @@ struct FormRow {
   int column_span = 1;
   int max_width = 0;                   // 0: none
   int max_length = 0;                  // line edits; 0: none
+  const char* suffix = nullptr;        // spin boxes, not translated
+  const char* style = nullptr;         // style sheet of the input
   const char* const* items = nullptr;  // entries of a choice
   int item_count = 0;
   bool translated = true;  // label passed through the page's translation
@@ -73,6 +75,16 @@ struct FormRow {
     r.translated = false;
     return r;
   }
+  constexpr FormRow Suffix(const char* text) const {
+    FormRow r = *this;
+    r.suffix = text;
+    return r;
+  }
+  constexpr FormRow Style(const char* sheet) const {
+    FormRow r = *this;
+    r.style = sheet;
+    return r;
+  }
   constexpr FormRow Free() const {
     FormRow r = *this;
     r.follows_use = false;
@@ -97,7 +109,9 @@ constexpr FormRow FormAt(const IniField& field, int row, int column) {
 class CSettingsForm {
  public:
   // Builds the inputs of rows on page into grid; labels are translated in
-  // context (the page's class name).
+  // context (the page's class name). A page may build several tables in
+  // turn (its own widgets between them keep their place in the focus
+  // chain); rows are then numbered on across the tables.
   void Build(QWidget* page, QGridLayout* grid, const char* context, const FormRow* rows,
              size_t count);
   template <size_t N>
@@ -115,7 +129,7 @@ class CSettingsForm {
   // A widget of the page's own that follows the Use row as well.
   void FollowUse(QWidget* widget) { m_followers.push_back(widget); }
 
-  // The input of row index (in the table) and element (repeated rows).
+  // The input of row index (counted over the tables built) and element.
   QWidget* Input(size_t row, int element = 0) const;
   template <class Widget>
   Widget* Get(size_t row, int element = 0) const {
@@ -133,6 +147,7 @@ class CSettingsForm {
                 size_t index, int element);
 
   std::vector<Built> m_inputs;
+  size_t m_rows = 0;  // rows of the tables built so far
   std::vector<QWidget*> m_followers;
   QWidget* m_use = nullptr;
 };

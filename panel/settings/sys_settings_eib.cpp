@@ -28,6 +28,82 @@ const char kNameBorder[] = "border: 1px solid black;  ";
 // Protocol items; the index is UartMode. Not translated.
 const char* const kModes[] = {"0: KNX - TP Uart RS232", "1: Reserve", "2: KNXNet/IP"};
 
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Eib", text)
+const char kContext[] = "CQFrame_Sys_Settings_Eib";
+// Above the gateway row.
+enum { ROW_USE, ROW_MODE };
+const FormRow kTopRows[] = {
+    FormAt(IniInt("UseEibd", INI_AT(_eibd_config, UseEibd)).Form(IniWidget::Use, TR("Verwenden")),
+           0, 0)
+        .Span(1, 2),
+    FormAt(
+        IniInt("UartMode", INI_AT(_eibd_config, UartMode)).Form(IniWidget::Choice, TR("Protokoll")),
+        1, 1)
+        .Items(kModes),
+};
+// Below it, numbered on from the rows above.
+enum {
+  ROW_IGNORE_ERRORS = 2,
+  ROW_COMM_PORT,
+  ROW_SLEEPTIME,
+  ROW_READTIME,
+  ROW_ROUTING,
+  ROW_LOOPBACK,
+  ROW_SENDER,
+  ROW_LINKED = ROW_SENDER + 3,
+};
+const FormRow kRows[] = {
+    FormAt(IniInt("IPGatwayIgnoreErrors", INI_AT(_eibd_config, IPGatwayIgnoreErrors))
+               .Form(IniWidget::Check, TR("Statusfehler ignorieren")),
+           3, 2),
+    FormAt(IniText("CommPort", INI_AT(_eibd_config, CommPort))
+               .Form(IniWidget::Line, TR("Serielle Schnittstelle")),
+           4, 1)
+        .Width(130)
+        .Length(EIBD_PORT_SIZE - 1),
+    FormAt(IniInt("TpUartSleeptime", INI_AT(_eibd_config, TpUartSleeptime))
+               .Clamp(0, kRateMax)
+               .Form(IniWidget::Spin, TR("Telegrammraten-\nbegrenzung")),
+           5, 1)
+        .Suffix(" ms")
+        .Width(160),
+    FormAt(IniInt("TpUartReadTime", INI_AT(_eibd_config, TpUartReadTime))
+               .Clamp(0, kRateMax)
+               .Form(IniWidget::Spin, TR("Zyklisch\nLesen (0=Aus)")),
+           5, 3)
+        .Suffix(" s")
+        .Width(160),
+    FormAt(IniInt("TpUartRoutingType", INI_AT(_eibd_config, TpUartRoutingType))
+               .Form(IniWidget::Check, TR("EIB Routing Type auf Allways setzen")),
+           6, 0)
+        .Span(1, 2),
+    FormAt(IniInt("UseLoopBackTest", INI_AT(_eibd_config, UseLoopBackTest))
+               .Form(IniWidget::Check, TR("Bus Simulation (Test)")),
+           6, 2)
+        .Span(1, 2)
+        .Style("background-color: rgb(255,0,0);"),
+    // The daemon's own address: area, line, device.
+    FormAt(IniByte("Addr_Sender", INI_AT(_eibd_config, Addr_Sender[0]))
+               .Clamp(0, 15)
+               .Form(IniWidget::Spin, TR("Sendeadresse")),
+           7, 1),
+    FormAt(IniByte("Addr_Sender", INI_AT(_eibd_config, Addr_Sender[1]))
+               .Clamp(0, 15)
+               .Form(IniWidget::Spin),
+           7, 2),
+    FormAt(IniByte("Addr_Sender", INI_AT(_eibd_config, Addr_Sender[2]))
+               .Clamp(0, 255)
+               .Form(IniWidget::Spin),
+           7, 3),
+    FormAt(IniInt("TestLinkedAddress", INI_AT(_eibd_config, TestLinkedAddress))
+               .Form(IniWidget::Check, TR("Mithöradressen aus Controls autom. verbinden")),
+           7, 4)
+        .Span(1, 4)
+        .Style("background-color: rgb(255,255,0);")
+        .Free(),
+};
+#undef TR
+
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setBrush(QPalette::All, widget->backgroundRole(), color);
@@ -46,12 +122,9 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   m_current_gateway = 0;
 
   auto* grid = new QGridLayout(this);
-  m_use_it = new QCheckBox(tr("Verwenden"), this);
-  grid->addWidget(m_use_it, 0, 0, 1, 2);
-  grid->addWidget(new QLabel(tr("Protokoll"), this), 1, 0);
-  m_mode = new QComboBox(this);
-  for (const char* mode : kModes) m_mode->addItem(QString::fromLatin1(mode));
-  grid->addWidget(m_mode, 1, 1);
+  m_form.Build(this, grid, kContext, kTopRows);
+  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
+  m_mode = m_form.Get<QComboBox>(ROW_MODE);
 
   m_gateway = new QComboBox(this);
   for (int i = 1; i <= EIBD_TUNNEL_COUNT; ++i)
@@ -72,41 +145,19 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   m_state->setMaximumWidth(100);
   m_state->setStyleSheet(QString::fromLatin1(kRed));
   grid->addWidget(m_state, 2, 5);
-  m_ignore_errors = new QCheckBox(tr("Statusfehler ignorieren"), this);
-  grid->addWidget(m_ignore_errors, 3, 2);
-
-  grid->addWidget(new QLabel(tr("Serielle Schnittstelle"), this), 4, 0);
-  m_comm_port = new QLineEdit(this);
-  m_comm_port->setMaximumWidth(130);
-  m_comm_port->setMaxLength(EIBD_PORT_SIZE - 1);
-  grid->addWidget(m_comm_port, 4, 1);
-  grid->addWidget(new QLabel(tr("Telegrammraten-\nbegrenzung"), this), 5, 0);
-  m_sleeptime = new QSpinBox(this);
-  m_sleeptime->setRange(0, kRateMax);
-  m_sleeptime->setSuffix(QStringLiteral(" ms"));
-  m_sleeptime->setMaximumWidth(160);
-  grid->addWidget(m_sleeptime, 5, 1);
-  grid->addWidget(new QLabel(tr("Zyklisch\nLesen (0=Aus)"), this), 5, 2);
-  m_readtime = new QSpinBox(this);
-  m_readtime->setRange(0, kRateMax);
-  m_readtime->setSuffix(QStringLiteral(" s"));
-  m_readtime->setMaximumWidth(160);
-  grid->addWidget(m_readtime, 5, 3);
-  m_routing = new QCheckBox(tr("EIB Routing Type auf Allways setzen"), this);
-  grid->addWidget(m_routing, 6, 0, 1, 2);
-  m_loopback = new QCheckBox(tr("Bus Simulation (Test)"), this);
-  m_loopback->setStyleSheet(QStringLiteral("background-color: rgb(255,0,0);"));
-  grid->addWidget(m_loopback, 6, 2, 1, 2);
-  grid->addWidget(new QLabel(tr("Sendeadresse"), this), 7, 0);
-  const int sender_max[3] = {15, 15, 255};
-  for (int i = 0; i < 3; ++i) {
-    m_sender[i] = new QSpinBox(this);
-    m_sender[i]->setRange(0, sender_max[i]);
-    grid->addWidget(m_sender[i], 7, 1 + i);
-  }
-  m_linked = new QCheckBox(tr("Mithöradressen aus Controls autom. verbinden"), this);
-  m_linked->setStyleSheet(QStringLiteral("background-color: rgb(255,255,0);"));
-  grid->addWidget(m_linked, 7, 4, 1, 4);
+  m_form.FollowUse(m_gateway);
+  m_form.FollowUse(m_gateway_addr);
+  m_form.FollowUse(m_gateway_use);
+  m_form.FollowUse(m_gateway_port);
+  m_form.Build(this, grid, kContext, kRows);
+  m_ignore_errors = m_form.Get<QCheckBox>(ROW_IGNORE_ERRORS);
+  m_comm_port = m_form.Get<QLineEdit>(ROW_COMM_PORT);
+  m_sleeptime = m_form.Get<QSpinBox>(ROW_SLEEPTIME);
+  m_readtime = m_form.Get<QSpinBox>(ROW_READTIME);
+  m_routing = m_form.Get<QCheckBox>(ROW_ROUTING);
+  m_loopback = m_form.Get<QCheckBox>(ROW_LOOPBACK);
+  for (int i = 0; i < 3; ++i) m_sender[i] = m_form.Get<QSpinBox>(ROW_SENDER + i);
+  m_linked = m_form.Get<QCheckBox>(ROW_LINKED);
 
   // The three data-point rows: label, name, choose and clear buttons.
   using Slot = void (CQFrame_Sys_Settings_Eib::*)();
@@ -146,7 +197,6 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   m_button_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_button_save, 12, 8, 1, 2);
 
-  connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Eib::slot_use_it);
   connect(m_mode, QOverload<int>::of(&QComboBox::activated), this,
           &CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated);
   connect(m_mode, QOverload<int>::of(&QComboBox::highlighted), this,
@@ -156,16 +206,6 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   connect(m_gateway, QOverload<int>::of(&QComboBox::highlighted), this,
           &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
   connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Eib::slot_save);
-}
-
-void CQFrame_Sys_Settings_Eib::slot_use_it() {
-  if (!IsCreated()) return;
-  const bool on = m_use_it->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{m_loopback, m_mode, m_gateway, m_gateway_addr,
-                                                    m_gateway_port, m_gateway_use, m_ignore_errors,
-                                                    m_comm_port, m_sleeptime, m_readtime, m_routing,
-                                                    m_sender[0], m_sender[1], m_sender[2]})
-    w->setEnabled(on);
 }
 
 void CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated(int mode) {
@@ -203,19 +243,9 @@ void CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated(int index) {
 void CQFrame_Sys_Settings_Eib::slot_load() {
   if (!IsCreated()) return;
   const _eibd_config& cfg = g_config.m_eibd_config;
-  m_use_it->setChecked(cfg.UseEibd != 0);
-  slot_use_it();
-  m_loopback->setChecked(cfg.UseLoopBackTest != 0);
-  m_linked->setChecked(cfg.TestLinkedAddress != 0);
-  m_sleeptime->setValue(cfg.TpUartSleeptime);
-  m_readtime->setValue(cfg.TpUartReadTime);
-  m_routing->setChecked(cfg.TpUartRoutingType != 0);
-  m_mode->setCurrentIndex(cfg.UartMode);
+  m_form.Load(&cfg);
   slot_combo_uart_mode_activated(cfg.UartMode);
-  m_comm_port->setText(QString::fromLatin1(cfg.CommPort));
-  m_ignore_errors->setChecked(cfg.IPGatwayIgnoreErrors != 0);
   ShowGateway(m_gateway->currentIndex() < 0 ? 0 : m_gateway->currentIndex());
-  for (int i = 0; i < 3; ++i) m_sender[i]->setValue(cfg.Addr_Sender[i]);
   m_timeserver->setText(QString::fromLatin1(cfg.TimeserverAddress.Name));
   m_dateserver->setText(QString::fromLatin1(cfg.DateserverAddress.Name));
   m_scene->setText(QString::fromLatin1(cfg.SceneAddress.Name));
@@ -224,19 +254,10 @@ void CQFrame_Sys_Settings_Eib::slot_load() {
 void CQFrame_Sys_Settings_Eib::slot_save() {
   if (!IsCreated()) return;
   _eibd_config& cfg = g_config.m_eibd_config;
-  cfg.UseEibd = m_use_it->isChecked() ? 1 : 0;
-  slot_use_it();
-  cfg.UseLoopBackTest = m_loopback->isChecked() ? 1 : 0;
-  cfg.TestLinkedAddress = m_linked->isChecked() ? 1 : 0;
-  cfg.UartMode = m_mode->currentIndex();
+  m_form.Save(&cfg);
+  m_form.UpdateEnabled();
   slot_combo_uart_mode_activated(cfg.UartMode);
-  cfg.IPGatwayIgnoreErrors = m_ignore_errors->isChecked() ? 1 : 0;
-  cfg.TpUartSleeptime = m_sleeptime->value();
-  cfg.TpUartReadTime = m_readtime->value();
-  cfg.TpUartRoutingType = m_routing->isChecked() ? 1 : 0;
   slot_combo_gateway_activated(m_gateway->currentIndex());
-  PutLatin1Field(cfg.CommPort, sizeof(cfg.CommPort), m_comm_port->text(), sizeof(cfg.CommPort) - 1);
-  for (int i = 0; i < 3; ++i) cfg.Addr_Sender[i] = static_cast<uint8_t>(m_sender[i]->value());
   const std::pair<_eib_unit*, QLabel*> points[] = {{&cfg.TimeserverAddress, m_timeserver},
                                                    {&cfg.DateserverAddress, m_dateserver},
                                                    {&cfg.SceneAddress, m_scene}};
