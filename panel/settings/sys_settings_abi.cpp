@@ -18,24 +18,16 @@ const char* const kBaudRates[] = {"110",  "300",   "600",   "1200",  "2400",  "4
 const char* const kModels[] = {"MC-1500 (A=0x00)", "MC-1200 (A=0x80)", "MC-1100 (A=0x90)"};
 
 enum { ROW_USE, ROW_PORT, ROW_BAUD, ROW_MODEL };
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Abi", text)
+#define ABI(m) INI_AT(_abi_config, m)
 const FormRow kRows[] = {
-    FormAt(IniInt("m_fuse_it", INI_AT(_abi_config, m_fuse_it)).Form(IniWidget::Use, "Verwenden"), 0,
-           0)
-        .Span(1, 2)
-        .Plain(),
-    FormAt(IniText("CommPort", INI_AT(_abi_config, CommPort))
-               .Form(IniWidget::Line, QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Abi",
-                                                        "Schnittstelle (z.B.\\\\.\\COM10)")),
-           1, 1)
-        .Width(130),
-    FormAt(IniInt("m_baudrate", INI_AT(_abi_config, m_baudrate))
-               .Form(IniWidget::NumberChoice,
-                     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Abi", "Baudrate")),
-           1, 3)
-        .Items(kBaudRates),
-    FormAt(IniInt("m_typ", INI_AT(_abi_config, m_typ)).Form(IniWidget::Choice), 1, 4)
-        .Items(kModels),
+    FormUse(ABI(m_fuse_it), 0, 0, "Verwenden").Span(1, 2).Plain(),
+    FormLine(ABI(CommPort), 1, 1, TR("Schnittstelle (z.B.\\\\.\\COM10)")).Width(130),
+    FormNumbers(ABI(m_baudrate), 1, 3, TR("Baudrate")).Items(kBaudRates),
+    FormChoice(ABI(m_typ), 1, 4).Items(kModels),
 };
+#undef ABI
+#undef TR
 
 }  // namespace
 

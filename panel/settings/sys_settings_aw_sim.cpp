@@ -22,18 +22,13 @@ namespace {
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_AW_Sim", text)
 enum { ROW_ENABLE, ROW_DAYS, ROW_TEST };
+#define AW_SIM(m) INI_AT(_aw_sim_config, m)
 const FormRow kRows[] = {
-    FormAt(IniInt("m_enable", INI_AT(_aw_sim_config, m_enable))
-               .Form(IniWidget::Use, TR("Dienst aktivieren")),
-           0, 0),
-    FormAt(IniInt("m_record_days", INI_AT(_aw_sim_config, m_record_days))
-               .Clamp(1, 28)
-               .Form(IniWidget::Spin, TR("Aufzeichnungsdauer Tage: ")),
-           0, 3),
-    FormAt(IniInt("m_record_test", INI_AT(_aw_sim_config, m_record_test))
-               .Form(IniWidget::Check, TR("Aufzeichnung Testen")),
-           0, 4),
+    FormUse(AW_SIM(m_enable), 0, 0, TR("Dienst aktivieren")),
+    FormSpin(AW_SIM(m_record_days), 0, 3, TR("Aufzeichnungsdauer Tage: "), 1, 28),
+    FormCheck(AW_SIM(m_record_test), 0, 4, TR("Aufzeichnung Testen")),
 };
+#undef AW_SIM
 #undef TR
 
 }  // namespace

@@ -44,20 +44,14 @@ const char* const kProtocols[] = {"BacNet/IP", "MS/TP (RS485)"};
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_BacNet", text)
 enum { ROW_USE, ROW_PROTOCOL, ROW_PORT, ROW_DEBUG };
+#define BACNET(m) INI_AT(_bacnet_config, m)
 const FormRow kRows[] = {
-    FormAt(IniInt("UseIt", INI_AT(_bacnet_config, UseIt)).Form(IniWidget::Check, TR("Verwenden")),
-           0, 0),
-    FormAt(IniInt("Protocol", INI_AT(_bacnet_config, Protocol))
-               .Form(IniWidget::Choice, TR("Protokoll")),
-           0, 2)
-        .Items(kProtocols),
-    FormAt(IniInt("Port", INI_AT(_bacnet_config, Port))
-               .Clamp(0, kPortMax)
-               .Form(IniWidget::Spin, TR("Port (47808)")),
-           0, 4),
-    FormAt(IniInt("Debug", INI_AT(_bacnet_config, Debug)).Form(IniWidget::Check, TR("Debug")), 0,
-           5),
+    FormCheck(BACNET(UseIt), 0, 0, TR("Verwenden")),
+    FormChoice(BACNET(Protocol), 0, 2, TR("Protokoll")).Items(kProtocols),
+    FormSpin(BACNET(Port), 0, 4, TR("Port (47808)"), 0, kPortMax),
+    FormCheck(BACNET(Debug), 0, 5, TR("Debug")),
 };
+#undef BACNET
 #undef TR
 
 }  // namespace

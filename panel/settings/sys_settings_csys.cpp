@@ -15,31 +15,22 @@ const char kFile[] = "quarzel_csysd.ini";
 constexpr int kRowsPerColumn = CSYSD_FILTER_COUNT / 2;
 
 enum { ROW_USE, ROW_ACK, ROW_HG, ROW_HG_IP };
+#define CSYS(m) INI_AT(_csysd_config, m)
 const FormRow kRows[] = {
-    FormAt(IniInt("m_fuse_it", INI_AT(_csysd_config, m_fuse_it)).Form(IniWidget::Use, "Verwenden"),
-           0, 0)
-        .Span(1, 2)
-        .Plain(),
-    FormAt(IniInt("UseAck", INI_AT(_csysd_config, UseAck))
-               .Form(IniWidget::Check, "Bestätigte Telegramme"),
-           1, 0)
-        .Span(1, 2)
-        .Plain(),
+    FormUse(CSYS(m_fuse_it), 0, 0, "Verwenden").Span(1, 2).Plain(),
+    FormCheck(CSYS(UseAck), 1, 0, "Bestätigte Telegramme").Span(1, 2).Plain(),
     // Two columns of filters: main group, then the controller's address.
-    FormAt(IniInt("HG_%d", INI_EACH(_csysd_config, HG))
-               .Clamp(0, 255)
-               .Repeat(CSYSD_FILTER_COUNT)
-               .Form(IniWidget::Spin, QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Csys", "Filter %1")),
-           4, 1)
+    FormSpin(INI_EACH(_csysd_config, HG), 4, 1,
+             QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Csys", "Filter %1"), 0, 255)
+        .Repeat(CSYSD_FILTER_COUNT)
         .Columns(kRowsPerColumn, 4),
-    FormAt(IniText("HG_IP_%d", INI_EACH(_csysd_config, HG_IP))
-               .Repeat(CSYSD_FILTER_COUNT)
-               .Form(IniWidget::Line),
-           4, 2)
+    FormLine(INI_EACH(_csysd_config, HG_IP), 4, 2)
+        .Repeat(CSYSD_FILTER_COUNT)
         .Columns(kRowsPerColumn, 4)
         .Width(130)
         .Length(CQFrame_Sys_Settings_Csys::kAddressLength),
 };
+#undef CSYS
 
 }  // namespace
 

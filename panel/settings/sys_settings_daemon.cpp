@@ -13,25 +13,18 @@ const char* const kSysSettingsDaemonFile = "quarzel_daemon.ini";
 
 namespace {
 
-// One trace switch, in grid row row.
-constexpr FormRow Switch(const IniField& field, int row, const char* caption) {
-  return FormAt(field.Form(IniWidget::Check, caption), row, 4).Span(1, 2);
-}
-
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", text)
+#define DAEMON(m) INI_AT(_daemon_config, m)
 const FormRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
-    Switch(IniInt("LogNetworkIn", INI_AT(_daemon_config, LogNetworkIn)), 0,
-           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk IN")),
-    Switch(IniInt("LogNetworkOut", INI_AT(_daemon_config, LogNetworkOut)), 1,
-           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk OUT")),
-    Switch(IniInt("LogSerialRead", INI_AT(_daemon_config, LogSerialRead)), 2,
-           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell IN")),
-    Switch(IniInt("LogSerialWrite", INI_AT(_daemon_config, LogSerialWrite)), 3,
-           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell OUT")),
-    Switch(IniInt("LogCanRead", INI_AT(_daemon_config, LogCanRead)), 4,
-           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN IN")),
-    Switch(IniInt("LogCanWrite", INI_AT(_daemon_config, LogCanWrite)), 5,
-           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN OUT")),
+    FormCheck(DAEMON(LogNetworkIn), 0, 4, TR("LOG Netzwerk IN")).Span(1, 2),
+    FormCheck(DAEMON(LogNetworkOut), 1, 4, TR("LOG Netzwerk OUT")).Span(1, 2),
+    FormCheck(DAEMON(LogSerialRead), 2, 4, TR("LOG Seriell IN")).Span(1, 2),
+    FormCheck(DAEMON(LogSerialWrite), 3, 4, TR("LOG Seriell OUT")).Span(1, 2),
+    FormCheck(DAEMON(LogCanRead), 4, 4, TR("LOG CAN IN")).Span(1, 2),
+    FormCheck(DAEMON(LogCanWrite), 5, 4, TR("LOG CAN OUT")).Span(1, 2),
 };
+#undef DAEMON
+#undef TR
 
 }  // namespace
 

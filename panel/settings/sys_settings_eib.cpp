@@ -32,14 +32,10 @@ const char* const kModes[] = {"0: KNX - TP Uart RS232", "1: Reserve", "2: KNXNet
 const char kContext[] = "CQFrame_Sys_Settings_Eib";
 // Above the gateway row.
 enum { ROW_USE, ROW_MODE };
+#define EIB(m) INI_AT(_eibd_config, m)
 const FormRow kTopRows[] = {
-    FormAt(IniInt("UseEibd", INI_AT(_eibd_config, UseEibd)).Form(IniWidget::Use, TR("Verwenden")),
-           0, 0)
-        .Span(1, 2),
-    FormAt(
-        IniInt("UartMode", INI_AT(_eibd_config, UartMode)).Form(IniWidget::Choice, TR("Protokoll")),
-        1, 1)
-        .Items(kModes),
+    FormUse(EIB(UseEibd), 0, 0, TR("Verwenden")).Span(1, 2),
+    FormChoice(EIB(UartMode), 1, 1, TR("Protokoll")).Items(kModes),
 };
 // Below it, numbered on from the rows above.
 enum {
@@ -53,55 +49,30 @@ enum {
   ROW_LINKED = ROW_SENDER + 3,
 };
 const FormRow kRows[] = {
-    FormAt(IniInt("IPGatwayIgnoreErrors", INI_AT(_eibd_config, IPGatwayIgnoreErrors))
-               .Form(IniWidget::Check, TR("Statusfehler ignorieren")),
-           3, 2),
-    FormAt(IniText("CommPort", INI_AT(_eibd_config, CommPort))
-               .Form(IniWidget::Line, TR("Serielle Schnittstelle")),
-           4, 1)
+    FormCheck(EIB(IPGatwayIgnoreErrors), 3, 2, TR("Statusfehler ignorieren")),
+    FormLine(EIB(CommPort), 4, 1, TR("Serielle Schnittstelle"))
         .Width(130)
         .Length(EIBD_PORT_SIZE - 1),
-    FormAt(IniInt("TpUartSleeptime", INI_AT(_eibd_config, TpUartSleeptime))
-               .Clamp(0, kRateMax)
-               .Form(IniWidget::Spin, TR("Telegrammraten-\nbegrenzung")),
-           5, 1)
+    FormSpin(EIB(TpUartSleeptime), 5, 1, TR("Telegrammraten-\nbegrenzung"), 0, kRateMax)
         .Suffix(" ms")
         .Width(160),
-    FormAt(IniInt("TpUartReadTime", INI_AT(_eibd_config, TpUartReadTime))
-               .Clamp(0, kRateMax)
-               .Form(IniWidget::Spin, TR("Zyklisch\nLesen (0=Aus)")),
-           5, 3)
+    FormSpin(EIB(TpUartReadTime), 5, 3, TR("Zyklisch\nLesen (0=Aus)"), 0, kRateMax)
         .Suffix(" s")
         .Width(160),
-    FormAt(IniInt("TpUartRoutingType", INI_AT(_eibd_config, TpUartRoutingType))
-               .Form(IniWidget::Check, TR("EIB Routing Type auf Allways setzen")),
-           6, 0)
-        .Span(1, 2),
-    FormAt(IniInt("UseLoopBackTest", INI_AT(_eibd_config, UseLoopBackTest))
-               .Form(IniWidget::Check, TR("Bus Simulation (Test)")),
-           6, 2)
+    FormCheck(EIB(TpUartRoutingType), 6, 0, TR("EIB Routing Type auf Allways setzen")).Span(1, 2),
+    FormCheck(EIB(UseLoopBackTest), 6, 2, TR("Bus Simulation (Test)"))
         .Span(1, 2)
         .Style("background-color: rgb(255,0,0);"),
     // The daemon's own address: area, line, device.
-    FormAt(IniByte("Addr_Sender", INI_AT(_eibd_config, Addr_Sender[0]))
-               .Clamp(0, 15)
-               .Form(IniWidget::Spin, TR("Sendeadresse")),
-           7, 1),
-    FormAt(IniByte("Addr_Sender", INI_AT(_eibd_config, Addr_Sender[1]))
-               .Clamp(0, 15)
-               .Form(IniWidget::Spin),
-           7, 2),
-    FormAt(IniByte("Addr_Sender", INI_AT(_eibd_config, Addr_Sender[2]))
-               .Clamp(0, 255)
-               .Form(IniWidget::Spin),
-           7, 3),
-    FormAt(IniInt("TestLinkedAddress", INI_AT(_eibd_config, TestLinkedAddress))
-               .Form(IniWidget::Check, TR("Mithöradressen aus Controls autom. verbinden")),
-           7, 4)
+    FormSpin(EIB(Addr_Sender[0]), 7, 1, TR("Sendeadresse"), 0, 15),
+    FormSpin(EIB(Addr_Sender[1]), 7, 2, nullptr, 0, 15),
+    FormSpin(EIB(Addr_Sender[2]), 7, 3, nullptr, 0, 255),
+    FormCheck(EIB(TestLinkedAddress), 7, 4, TR("Mithöradressen aus Controls autom. verbinden"))
         .Span(1, 4)
         .Style("background-color: rgb(255,255,0);")
         .Free(),
 };
+#undef EIB
 #undef TR
 
 void SetBackground(QWidget* widget, const QColor& color) {

@@ -29,25 +29,16 @@ const char* const kProtocols[] = {"Protel Hotelsoftware", "Reserve 1", "Reserve 
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_FIAS", text)
 enum { ROW_ENABLE, ROW_IP, ROW_PORT, ROW_PROTOCOL };
+#define FIAS(m) INI_AT(_fias_config, m)
 const FormRow kRows[] = {
-    FormAt(IniInt("m_enable", INI_AT(_fias_config, m_enable))
-               .Form(IniWidget::Use, TR("Dienst aktivieren")),
-           0, 0),
-    FormAt(IniText("m_str_ip_addr", INI_AT(_fias_config, m_str_ip_addr))
-               .Form(IniWidget::Line, TR("IP Adresse Server: ")),
-           0, 2)
+    FormUse(FIAS(m_enable), 0, 0, TR("Dienst aktivieren")),
+    FormLine(FIAS(m_str_ip_addr), 0, 2, TR("IP Adresse Server: "))
         .Width(200)
         .Length(FIAS_TEXT_SIZE - 1),
-    FormAt(IniInt("m_port", INI_AT(_fias_config, m_port))
-               .Clamp(kPortMin, kPortMax)
-               .Form(IniWidget::Spin, TR("Port: ")),
-           0, 4),
-    FormAt(IniInt("m_protokol", INI_AT(_fias_config, m_protokol))
-               .Form(IniWidget::Choice, TR("Protokoll: ")),
-           0, 6)
-        .Items(kProtocols)
-        .Free(),
+    FormSpin(FIAS(m_port), 0, 4, TR("Port: "), kPortMin, kPortMax),
+    FormChoice(FIAS(m_protokol), 0, 6, TR("Protokoll: ")).Items(kProtocols).Free(),
 };
+#undef FIAS
 #undef TR
 
 }  // namespace
