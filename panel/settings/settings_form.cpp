@@ -140,7 +140,9 @@ void CSettingsForm::Load(const void* record) {
         static_cast<QCheckBox*>(b.input)->setChecked(GetNumber(f, p) != 0);
         break;
       case IniWidget::Line:
-        static_cast<QLineEdit*>(b.input)->setText(QString::fromLatin1(p, strnlen(p, f.at.size)));
+        static_cast<QLineEdit*>(b.input)->setText(
+            f.kind == IniKind::Text ? QString::fromLatin1(p, strnlen(p, f.at.size))
+                                    : QString::number(GetNumber(f, p)));
         break;
       case IniWidget::Spin:
         static_cast<QSpinBox*>(b.input)->setValue(static_cast<int>(GetNumber(f, p)));
@@ -177,9 +179,15 @@ void CSettingsForm::Save(void* record) const {
       case IniWidget::Use:
         PutNumber(f, p, static_cast<QCheckBox*>(b.input)->isChecked() ? 1 : 0);
         break;
-      case IniWidget::Line:
-        PutLatin1Field(p, f.at.size, static_cast<QLineEdit*>(b.input)->text(), f.at.size - 1);
+      case IniWidget::Line: {
+        const QString text = static_cast<QLineEdit*>(b.input)->text();
+        if (f.kind == IniKind::Text) {
+          PutLatin1Field(p, f.at.size, text, f.at.size - 1);
+        } else {
+          PutNumber(f, p, text.trimmed().toUInt());  // no number: 0
+        }
         break;
+      } break;
       case IniWidget::Spin:
         PutNumber(f, p, static_cast<QSpinBox*>(b.input)->value());
         break;

@@ -63,13 +63,12 @@ struct FormRow {
   // clang-format on
 };
 
-// A row of member at: a text member as a line edit; a 32-bit or 8-bit
-// number as check box, Use box, spin box (lo..hi), choice (the index) or
-// choice of numbers (the number).
-constexpr FormRow FormOf(IniWidget widget, IniMember at, int row, int column, const char* label) {
-  const IniKind kind = widget == IniWidget::Line ? IniKind::Text
-                       : at.size == 1            ? IniKind::Byte
-                                                 : IniKind::Int;
+// A row of member at: a text member (or an unsigned number, FormNumberLine)
+// as a line edit; a 32-bit or 8-bit number as check box, Use box, spin box
+// (lo..hi), choice (the index) or choice of numbers (the number).
+constexpr FormRow FormOf(IniWidget widget, IniMember at, int row, int column, const char* label,
+                         bool text = false) {
+  const IniKind kind = text ? IniKind::Text : at.size == 1 ? IniKind::Byte : IniKind::Int;
   FormRow r;
   r.field = IniMake("", kind, at, 0).Form(widget, label);
   r.row = row;
@@ -79,7 +78,8 @@ constexpr FormRow FormOf(IniWidget widget, IniMember at, int row, int column, co
 // clang-format off
 constexpr FormRow FormCheck(IniMember at, int row, int column, const char* label) { return FormOf(IniWidget::Check, at, row, column, label); }
 constexpr FormRow FormUse(IniMember at, int row, int column, const char* label) { return FormOf(IniWidget::Use, at, row, column, label); }
-constexpr FormRow FormLine(IniMember at, int row, int column, const char* label = nullptr) { return FormOf(IniWidget::Line, at, row, column, label); }
+constexpr FormRow FormLine(IniMember at, int row, int column, const char* label = nullptr) { return FormOf(IniWidget::Line, at, row, column, label, true); }
+constexpr FormRow FormNumberLine(IniMember at, int row, int column, const char* label = nullptr) { return FormOf(IniWidget::Line, at, row, column, label); }
 constexpr FormRow FormChoice(IniMember at, int row, int column, const char* label = nullptr) { return FormOf(IniWidget::Choice, at, row, column, label); }
 constexpr FormRow FormNumbers(IniMember at, int row, int column, const char* label = nullptr) { return FormOf(IniWidget::NumberChoice, at, row, column, label); }
 constexpr FormRow FormSpin(IniMember at, int row, int column, const char* label, int lo, int hi) {
