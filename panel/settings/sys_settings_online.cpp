@@ -214,7 +214,7 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
       ProgressHide();
       return;
     case MSG_FILE_LIST_ENTRY:
-      if (size != 0) add_file_row(Field(data, static_cast<int>(size)));
+      if (size != 0) AddFileRow(Field(data, static_cast<int>(size)));
       return;
     case MSG_VERSION:
       if (size == kVersionPayloadSize) {
@@ -251,7 +251,7 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
   }
 }
 
-void CQFrame_Sys_Settings_Online::add_file_row(const QString& entry) {
+void CQFrame_Sys_Settings_Online::AddFileRow(const QString& entry) {
   const auto has = [&](const char* ext) {
     const int at = entry.indexOf(QLatin1String(ext));
     return at > 0;
@@ -292,7 +292,7 @@ void CQFrame_Sys_Settings_Online::slot_set_remote_cfg() {
   SettingsSendCmd(MSG_SYNC);
 }
 
-void CQFrame_Sys_Settings_Online::load_from_server(int request) {
+void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
   if (AskYesNo(tr("Lokale Konfiguration wird überschrieben, trotzdem laden?")) !=
       QMessageBox::Yes) {
     return;
@@ -301,16 +301,16 @@ void CQFrame_Sys_Settings_Online::load_from_server(int request) {
   SettingsSendCmd(request);
 }
 
-void CQFrame_Sys_Settings_Online::slot_load_config() { load_from_server(MSG_CONFIG_FILES_GET); }
-void CQFrame_Sys_Settings_Online::slot_load_log() { load_from_server(MSG_LOG_FILES_GET); }
-void CQFrame_Sys_Settings_Online::slot_load_images() { load_from_server(MSG_IMAGES_GET); }
+void CQFrame_Sys_Settings_Online::slot_load_config() { LoadFromServer(MSG_CONFIG_FILES_GET); }
+void CQFrame_Sys_Settings_Online::slot_load_log() { LoadFromServer(MSG_LOG_FILES_GET); }
+void CQFrame_Sys_Settings_Online::slot_load_images() { LoadFromServer(MSG_IMAGES_GET); }
 
-void CQFrame_Sys_Settings_Online::platform_check(const QString& text) {
+void CQFrame_Sys_Settings_Online::PlatformCheck(const QString& text) {
   if (!m_version->text().toLower().contains(QLatin1String("linux"))) ShowInfoBox(text, 60);
 }
 
 void CQFrame_Sys_Settings_Online::slot_reboot() {
-  platform_check(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
+  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   if (AskYesNo(tr("Server wirklich neu starten?")) != QMessageBox::Yes) return;
   SettingsSendCmd(MSG_REBOOT);
   if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
@@ -324,7 +324,7 @@ QString CQFrame_Sys_Settings_Online::DateArgument(int day, int month, int year, 
                                                                                    : QString();
 }
 
-void CQFrame_Sys_Settings_Online::send_time(const QString& argument) {
+void CQFrame_Sys_Settings_Online::SendTime(const QString& argument) {
   char payload[kTimeSetPayloadSize] = {};
   const QByteArray text = argument.toLatin1();
   std::memcpy(payload, text.constData(), static_cast<size_t>(text.size()));
@@ -332,15 +332,15 @@ void CQFrame_Sys_Settings_Online::send_time(const QString& argument) {
 }
 
 void CQFrame_Sys_Settings_Online::slot_sync_date() {
-  platform_check(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
+  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   m_time->setStyleSheet(QString::fromLatin1(kRed));
   const QDateTime now = QDateTime::currentDateTime();
-  send_time(DateArgument(now.date().day(), now.date().month(), now.date().year(),
+  SendTime(DateArgument(now.date().day(), now.date().month(), now.date().year(),
                          now.time().hour(), now.time().minute()));
 }
 
 void CQFrame_Sys_Settings_Online::slot_set_date() {
-  platform_check(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
+  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   m_time->setStyleSheet(QString::fromLatin1(kRed));
   CQFrame_Sys_Settings_Online_Remote_Time dialog(this);
   if (!Prompt()->run(PromptKind::Dialog, &dialog, tr("Zeit auf Server setzen"))) return;
@@ -356,11 +356,11 @@ void CQFrame_Sys_Settings_Online::slot_set_date() {
   if (GetSystemCommand().SetDate(argument.toStdString()) != 0)
     write_log("CQFrame_Sys_Settings_Online - cannot set the clock to %s\n",
               argument.toLatin1().constData());
-  send_time(argument);
+  SendTime(argument);
 }
 
 void CQFrame_Sys_Settings_Online::slot_set_remote_ip() {
-  platform_check(tr("Diese Funktion ist nur auf Linux Hosts verfügbar\nund eine Verbindung zum "
+  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar\nund eine Verbindung zum "
                     "Server besteht."));
   CQFrame_Sys_Settings_Online_Remote_Net dialog(this, m_net);
   if (!Prompt()->run(PromptKind::Dialog, &dialog, tr("IP Adresse auf Server ändern"))) return;

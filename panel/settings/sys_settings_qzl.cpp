@@ -255,7 +255,7 @@ void CQFrame_Sys_Settings_Qzl::slot_save() {
   sys.UseKeyboard = 0;
   store_check(CB_INPUT_DIALOG);
   store_check(CB_CLICK_SOUND);
-  apply_window_size();
+  ApplyWindowSize();
   if (sys.ScreenWidth < kMinWidth) sys.ScreenWidth = kMinWidth;
   if (sys.ScreenHeight < kMinHeight) sys.ScreenHeight = kMinHeight;
   const bool system_written = g_config.WriteSystem();
@@ -269,7 +269,7 @@ void CQFrame_Sys_Settings_Qzl::slot_save() {
   }
 }
 
-void CQFrame_Sys_Settings_Qzl::apply_window_size() {
+void CQFrame_Sys_Settings_Qzl::ApplyWindowSize() {
   QWidget* window = MainWidget();
   if (window == nullptr) return;
   int w = EditNumber(m_width);
