@@ -110,6 +110,13 @@ class CSettingsForm {
   // A widget of the page's own that follows the Use row as well.
   void FollowUse(QWidget* widget) { m_followers.push_back(widget); }
 
+  // Hands the inputs, in the order they were built, to the page's members
+  // (the first inputs, as many as named).
+  template <class... Widgets>
+  void Bind(Widgets*&... widgets) {
+    size_t i = 0;
+    ((widgets = static_cast<Widgets*>(Nth(i++))), ...);
+  }
   // The input of row index (counted over the tables built) and element.
   QWidget* Input(size_t row, int element = 0) const;
   template <class Widget>
@@ -124,6 +131,7 @@ class CSettingsForm {
     int element;
     QWidget* input;
   };
+  QWidget* Nth(size_t i) const { return i < m_inputs.size() ? m_inputs[i].input : nullptr; }
   void BuildOne(QWidget* page, QGridLayout* grid, const char* context, const FormRow& row,
                 size_t index, int element);
 

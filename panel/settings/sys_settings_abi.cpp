@@ -17,7 +17,6 @@ const char* const kBaudRates[] = {"110",  "300",   "600",   "1200",  "2400",  "4
 // The daemon addresses the panel with the byte named in the text.
 const char* const kModels[] = {"MC-1500 (A=0x00)", "MC-1200 (A=0x80)", "MC-1100 (A=0x90)"};
 
-enum { ROW_USE, ROW_PORT, ROW_BAUD, ROW_MODEL };
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Abi", text)
 #define ABI(m) INI_AT(_abi_config, m)
 const FormRow kRows[] = {
@@ -40,10 +39,7 @@ void CQFrame_Sys_Settings_Abi::CreateWidgets(QWidget*) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   m_form.Build(this, grid, "CQFrame_Sys_Settings_Abi", kRows);
-  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
-  m_comm_port = m_form.Get<QLineEdit>(ROW_PORT);
-  m_baudrate = m_form.Get<QComboBox>(ROW_BAUD);
-  m_typ = m_form.Get<QComboBox>(ROW_MODEL);
+  m_form.Bind(m_use_it, m_comm_port, m_baudrate, m_typ);
   grid->setRowStretch(5, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 6, 8, 1, 2);

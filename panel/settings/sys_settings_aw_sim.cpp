@@ -21,7 +21,6 @@ const char* const kSysSettingsAwSimFile = "quarzel_aw_sim.ini";
 namespace {
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_AW_Sim", text)
-enum { ROW_ENABLE, ROW_DAYS, ROW_TEST };
 #define AW_SIM(m) INI_AT(_aw_sim_config, m)
 const FormRow kRows[] = {
     FormUse(AW_SIM(m_enable), 0, 0, TR("Dienst aktivieren")),
@@ -42,9 +41,7 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   m_form.Build(this, grid, "CQFrame_Sys_Settings_AW_Sim", kRows);
-  m_enable = m_form.Get<QCheckBox>(ROW_ENABLE);
-  m_record_days = m_form.Get<QSpinBox>(ROW_DAYS);
-  m_record_test = m_form.Get<QCheckBox>(ROW_TEST);
+  m_form.Bind(m_enable, m_record_days, m_record_test);
   m_reset = new QPushButton(tr("Reset"), this);
   grid->addWidget(m_reset, 0, 8, 1, 2);
   connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_reset);

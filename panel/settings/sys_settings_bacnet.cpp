@@ -43,7 +43,6 @@ const char* const kHeaders[CQFrame_Sys_Settings_BacNet::kColumns] = {
 const char* const kProtocols[] = {"BacNet/IP", "MS/TP (RS485)"};
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_BacNet", text)
-enum { ROW_USE, ROW_PROTOCOL, ROW_PORT, ROW_DEBUG };
 #define BACNET(m) INI_AT(_bacnet_config, m)
 const FormRow kRows[] = {
     FormCheck(BACNET(UseIt), 0, 0, TR("Verwenden")),
@@ -65,10 +64,7 @@ void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   m_form.Build(this, grid, "CQFrame_Sys_Settings_BacNet", kRows);
-  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
-  m_protocol = m_form.Get<QComboBox>(ROW_PROTOCOL);
-  m_port = m_form.Get<QSpinBox>(ROW_PORT);
-  m_debug = m_form.Get<QCheckBox>(ROW_DEBUG);
+  m_form.Bind(m_use_it, m_protocol, m_port, m_debug);
 
   m_table = new QTableWidget(BACNET_ENTRY_COUNT, kColumns, this);
   QStringList headers;

@@ -30,23 +30,10 @@ const char* const kModes[] = {"0: KNX - TP Uart RS232", "1: Reserve", "2: KNXNet
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Eib", text)
 const char kContext[] = "CQFrame_Sys_Settings_Eib";
-// Above the gateway row.
-enum { ROW_USE, ROW_MODE };
 #define EIB(m) INI_AT(_eibd_config, m)
 const FormRow kTopRows[] = {
     FormUse(EIB(UseEibd), 0, 0, TR("Verwenden")).Span(1, 2),
     FormChoice(EIB(UartMode), 1, 1, TR("Protokoll")).Items(kModes),
-};
-// Below it, numbered on from the rows above.
-enum {
-  ROW_IGNORE_ERRORS = 2,
-  ROW_COMM_PORT,
-  ROW_SLEEPTIME,
-  ROW_READTIME,
-  ROW_ROUTING,
-  ROW_LOOPBACK,
-  ROW_SENDER,
-  ROW_LINKED = ROW_SENDER + 3,
 };
 const FormRow kRows[] = {
     FormCheck(EIB(IPGatwayIgnoreErrors), 3, 2, TR("Statusfehler ignorieren")),
@@ -94,8 +81,6 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
 
   auto* grid = new QGridLayout(this);
   m_form.Build(this, grid, kContext, kTopRows);
-  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
-  m_mode = m_form.Get<QComboBox>(ROW_MODE);
 
   m_gateway = new QComboBox(this);
   for (int i = 1; i <= EIBD_TUNNEL_COUNT; ++i)
@@ -121,14 +106,8 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   m_form.FollowUse(m_gateway_use);
   m_form.FollowUse(m_gateway_port);
   m_form.Build(this, grid, kContext, kRows);
-  m_ignore_errors = m_form.Get<QCheckBox>(ROW_IGNORE_ERRORS);
-  m_comm_port = m_form.Get<QLineEdit>(ROW_COMM_PORT);
-  m_sleeptime = m_form.Get<QSpinBox>(ROW_SLEEPTIME);
-  m_readtime = m_form.Get<QSpinBox>(ROW_READTIME);
-  m_routing = m_form.Get<QCheckBox>(ROW_ROUTING);
-  m_loopback = m_form.Get<QCheckBox>(ROW_LOOPBACK);
-  for (int i = 0; i < 3; ++i) m_sender[i] = m_form.Get<QSpinBox>(ROW_SENDER + i);
-  m_linked = m_form.Get<QCheckBox>(ROW_LINKED);
+  m_form.Bind(m_use_it, m_mode, m_ignore_errors, m_comm_port, m_sleeptime, m_readtime, m_routing,
+              m_loopback, m_sender[0], m_sender[1], m_sender[2], m_linked);
 
   // The three data-point rows: label, name, choose and clear buttons.
   using Slot = void (CQFrame_Sys_Settings_Eib::*)();

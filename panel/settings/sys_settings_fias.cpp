@@ -28,7 +28,6 @@ constexpr int kPortMax = 65000;
 const char* const kProtocols[] = {"Protel Hotelsoftware", "Reserve 1", "Reserve 2", "Reserve 3"};
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_FIAS", text)
-enum { ROW_ENABLE, ROW_IP, ROW_PORT, ROW_PROTOCOL };
 #define FIAS(m) INI_AT(_fias_config, m)
 const FormRow kRows[] = {
     FormUse(FIAS(m_enable), 0, 0, TR("Dienst aktivieren")),
@@ -52,10 +51,7 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   m_form.Build(this, grid, "CQFrame_Sys_Settings_FIAS", kRows);
-  m_enable = m_form.Get<QCheckBox>(ROW_ENABLE);
-  m_ip_addr = m_form.Get<QLineEdit>(ROW_IP);
-  m_port = m_form.Get<QSpinBox>(ROW_PORT);
-  m_protokol = m_form.Get<QComboBox>(ROW_PROTOCOL);
+  m_form.Bind(m_enable, m_ip_addr, m_port, m_protokol);
   m_reset = new QPushButton(tr("Reset"), this);
   connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_reset);
   grid->addWidget(m_reset, 0, 7);

@@ -115,7 +115,6 @@ constexpr MbusPreset kPresets[] = {
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_MBus", text)
 #define MBUS(m) INI_AT(_mbus_config, m)
-enum { ROW_USE, ROW_INTERVALL, ROW_COMM_PORT, ROW_BAUD, ROW_DATABIT, ROW_STOPBIT, ROW_PARITY };
 const FormRow kRows[] = {
     FormUse(MBUS(m_fuse_it), 0, 0, "Verwenden").Span(1, 2).Plain(),
     FormSpin(MBUS(m_intervall), 0, 3, TR("Abfrageintervall [s]"), kIntervalMin, kIntervalMax),
@@ -165,13 +164,7 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
 
   auto* grid = new QGridLayout(this);
   m_form.Build(this, grid, "CQFrame_Sys_Settings_MBus", kRows);
-  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
-  m_intervall = m_form.Get<QSpinBox>(ROW_INTERVALL);
-  m_comm_port = m_form.Get<QLineEdit>(ROW_COMM_PORT);
-  m_baudrate = m_form.Get<QComboBox>(ROW_BAUD);
-  m_databit = m_form.Get<QComboBox>(ROW_DATABIT);
-  m_stopbit = m_form.Get<QComboBox>(ROW_STOPBIT);
-  m_parity = m_form.Get<QComboBox>(ROW_PARITY);
+  m_form.Bind(m_use_it, m_intervall, m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity);
 
   m_table = new CQTable(MBUS_METER_COUNT, kColumns, this);
   m_table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -31,15 +31,6 @@ int PortNumber(const QLineEdit* edit) {
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Net", text)
 #define NET(m) INI_AT(_network_config, m)
 constexpr int kText = NET_TEXT_SIZE - 1;
-enum {
-  ROW_BROADCAST_IP,
-  ROW_BROADCAST_PORT,
-  ROW_SEND,
-  ROW_RECEIVE,
-  ROW_BLOCK,
-  ROW_PORT,
-  ROW_PASSWORD
-};
 const FormRow kBroadcastRows[] = {
     FormLine(NET(BroadcastIpAdress), 0, 1, TR("Broadcast IP:"))
         .Span(1, 2)
@@ -72,11 +63,6 @@ void CQFrame_Sys_Settings_Net::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
   auto* grid = new QGridLayout(this);
   m_form.Build(this, grid, "CQFrame_Sys_Settings_Net", kBroadcastRows);
-  m_broadcast_ip = m_form.Get<QLineEdit>(ROW_BROADCAST_IP);
-  m_broadcast_port = m_form.Get<QLineEdit>(ROW_BROADCAST_PORT);
-  m_broadcast_send = m_form.Get<QCheckBox>(ROW_SEND);
-  m_broadcast_receive = m_form.Get<QCheckBox>(ROW_RECEIVE);
-  m_broadcast_block = m_form.Get<QCheckBox>(ROW_BLOCK);
   grid->addWidget(
       new QLabel(QString::fromUtf8("<br><b>Hinweis:</b> Broadcast Senden/Empfangen wird nur bei "
                                    "Server zu Server Kommunikation oder Ostavo mit Netzwerk "
@@ -90,8 +76,8 @@ void CQFrame_Sys_Settings_Net::CreateWidgets(QWidget*) {
   m_server_ip->setMaxLength(kText);
   grid->addWidget(m_server_ip, 4, 1, 1, 2);
   m_form.Build(this, grid, "CQFrame_Sys_Settings_Net", kServerRows);
-  m_server_port = m_form.Get<QLineEdit>(ROW_PORT);
-  m_server_password = m_form.Get<QLineEdit>(ROW_PASSWORD);
+  m_form.Bind(m_broadcast_ip, m_broadcast_port, m_broadcast_send, m_broadcast_receive,
+              m_broadcast_block, m_server_port, m_server_password);
   m_server_password->setEchoMode(QLineEdit::Password);
   grid->setRowStretch(6, 10);
   m_save = new QPushButton(tr("Speichern"), this);

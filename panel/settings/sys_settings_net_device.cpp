@@ -52,7 +52,6 @@ const char* const kRows[] = {"Gesamtenergie kWh",
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Net_Device", text)
 #define DEVICE(m) INI_AT(_net_device_config<1>, m)
-enum { ROW_USE, ROW_IP, ROW_PORT, ROW_ID, ROW_INTERVALL };
 const FormRow kUseRow[] = {FormUse(DEVICE(UseIt), 0, 0, TR("Verwenden"))};
 const FormRow kDeviceRows[] = {
     FormLine(DEVICE(m_ip_addr), 1, 1, TR("IP Adresse")).Width(130),
@@ -85,11 +84,7 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
   }
   grid->addWidget(m_device, 0, 2, 1, 2);
   m_form.Build(this, grid, "CQFrame_Sys_Settings_Net_Device", kDeviceRows);
-  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
-  m_ip_addr = m_form.Get<QLineEdit>(ROW_IP);
-  m_port = m_form.Get<QSpinBox>(ROW_PORT);
-  m_id = m_form.Get<QSpinBox>(ROW_ID);
-  m_intervall = m_form.Get<QSpinBox>(ROW_INTERVALL);
+  m_form.Bind(m_use_it, m_ip_addr, m_port, m_id, m_intervall);
   m_state = new QLabel(this);
   m_state->setStyleSheet(kRed);
   grid->addWidget(m_state, 1, 6);

@@ -24,7 +24,6 @@ const char* const kParities[] = {"none", "even", "odd"};
 
 // Before and after the protocol's button; the labels are the page's own.
 #define DEVICE(m) INI_AT(_serial_device_config<1>, m)
-enum { ROW_USE, ROW_PROTOCOL, ROW_COMM_PORT, ROW_BAUD, ROW_DATABIT, ROW_PARITY, ROW_STOPBIT };
 const FormRow kTopRows[] = {
     FormCheck(DEVICE(m_fuse_it), 0, 0, "Verwenden").Plain(),
     FormChoice(DEVICE(m_protokoll), 0, 2),
@@ -52,23 +51,17 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
 
   const char* context = "CQFrame_Sys_Settings_Serial_Device";
   m_form.Build(this, grid, context, kTopRows);
-  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
-  m_protokoll = m_form.Get<QComboBox>(ROW_PROTOCOL);
   m_protokoll_label = new QLabel(tr("Protokoll"), this);
-  for (int i = 0; i < m_desc.protocols.count; ++i) {
-    const char* name = m_desc.protocols.names[i];
-    m_protokoll->addItem(m_desc.translate_protocols ? tr(name) : QString::fromUtf8(name));
-  }
   m_reset = new QPushButton(tr("Übernehmen"), this);
   grid->addWidget(m_protokoll_label, 0, 1);
   grid->addWidget(m_reset, 0, 3);
 
   m_form.Build(this, grid, context, kLineRows);
-  m_comm_port = m_form.Get<QLineEdit>(ROW_COMM_PORT);
-  m_baudrate = m_form.Get<QComboBox>(ROW_BAUD);
-  m_databit = m_form.Get<QComboBox>(ROW_DATABIT);
-  m_parity = m_form.Get<QComboBox>(ROW_PARITY);
-  m_stopbit = m_form.Get<QComboBox>(ROW_STOPBIT);
+  m_form.Bind(m_use_it, m_protokoll, m_comm_port, m_baudrate, m_databit, m_parity, m_stopbit);
+  for (int i = 0; i < m_desc.protocols.count; ++i) {
+    const char* name = m_desc.protocols.names[i];
+    m_protokoll->addItem(m_desc.translate_protocols ? tr(name) : QString::fromUtf8(name));
+  }
   const bool hint = m_desc.line_defaults_in_labels;
   grid->addWidget(new QLabel(tr("Schnittstelle (z.B.\\\\.\\COM10)"), this), 1, 0);
   grid->addWidget(new QLabel(tr(m_desc.baud_label), this), 1, 2);

@@ -36,7 +36,6 @@ const char* const kEdges[] = {
 #define UPNP(m) INI_AT(_upnp_config, m)
 const char* const kProtocols[] = {"TCP", "UDP"};
 // The entry's inputs in three runs between the page's own buttons.
-enum { ROW_USE, ROW_CAPTION, ROW_IP, ROW_PORT, ROW_PROTOCOL, ROW_EDGE, ROW_AS_CMD };
 const FormRow kUseRow[] = {FormCheck(UPNP(UseIt), 0, 0, TR("Verwenden"))};
 const FormRow kAddressRows[] = {
     FormLine(UPNP(Caption), 1, 1, TR("Name")).Span(1, 5).Length(UPNP_TEXT_SIZE - 1),
@@ -68,7 +67,6 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   auto* grid = new QGridLayout(this);
   const char* context = "CQFrame_Sys_Settings_UPNP";
   m_form.Build(this, grid, context, kUseRow);
-  m_use_it = m_form.Get<QCheckBox>(ROW_USE);
   m_button_prev = new QPushButton(QStringLiteral("<<"), this);
   m_button_sel = new QPushButton(tr("Auswahl ..."), this);
   m_button_next = new QPushButton(QStringLiteral(">>"), this);
@@ -77,10 +75,6 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   grid->addWidget(m_button_next, 0, 5);
 
   m_form.Build(this, grid, context, kAddressRows);
-  m_caption = m_form.Get<QLineEdit>(ROW_CAPTION);
-  m_ip_addr = m_form.Get<QLineEdit>(ROW_IP);
-  m_port = m_form.Get<QLineEdit>(ROW_PORT);
-  m_protokoll = m_form.Get<QComboBox>(ROW_PROTOCOL);
 
   grid->addWidget(new QLabel(tr("EIB Gerät"), this), 4, 0);
   m_eib_unit = new QLabel(this);
@@ -101,9 +95,8 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   grid->addWidget(m_button_test, 4, 5);
 
   m_form.Build(this, grid, context, kTriggerRows);
-  m_edge = m_form.Get<QComboBox>(ROW_EDGE);
+  m_form.Bind(m_use_it, m_caption, m_ip_addr, m_port, m_protokoll, m_edge, m_as_cmd);
   for (const char* edge : kEdges) m_edge->addItem(tr(edge));
-  m_as_cmd = m_form.Get<QCheckBox>(ROW_AS_CMD);
   grid->addWidget(new QLabel(tr("Inhalt:"), this), 7, 0, 1, 6);
   m_content = new QTextEdit(this);
   m_content->setLineWrapMode(QTextEdit::NoWrap);
