@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <cstring>
-#include <string>
 
 #include "controls/control_common.h"
 #include "number_text.h"
@@ -25,23 +24,12 @@ const char* Member(const void* record, const FormRow& row, int element) {
   return static_cast<const char*>(record) + row.field.at.offset + element * row.field.at.size;
 }
 
-// Numbers of the kinds a form shows (32-bit signed or unsigned, bytes).
+// The numbers a form shows: 32-bit signed, or bytes.
 long long GetNumber(const IniField& f, const char* p) {
-  switch (f.kind) {
-    case IniKind::Byte:
-      return static_cast<uint8_t>(*p);
-    case IniKind::ULong:
-    case IniKind::Hex: {
-      uint32_t v;
-      std::memcpy(&v, p, sizeof(v));
-      return v;
-    }
-    default: {
-      int32_t v;
-      std::memcpy(&v, p, sizeof(v));
-      return v;
-    }
-  }
+  if (f.kind == IniKind::Byte) return static_cast<uint8_t>(*p);
+  int32_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
 }
 void PutNumber(const IniField& f, char* p, long long value) {
   if (f.kind == IniKind::Byte) {
