@@ -7,7 +7,9 @@
 //
 // golden/in holds the configuration (quarzel.ini in the base folder, every
 // other file in the configuration folder), golden/out the files that differ
-// from it after the saves and sent.txt what went to the daemon.
+// from it after the saves and sent.txt what went to the daemon. A run with
+// QUARZEL_GOLDEN_DUMP=<folder> writes what it produced there, for renewing
+// golden/out when a change of the written files is intended.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
