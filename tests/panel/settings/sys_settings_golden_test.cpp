@@ -113,6 +113,9 @@ class SettingsGolden : public SettingsTest {
     m_canvas.show();
     m_settings = new CQFrame_Sys_Settings(&m_canvas);
     m_settings->setGeometry(0, 0, 1024, 768);
+    // The five-second status request would add a message to the record
+    // on a slow run.
+    m_settings->killTimer(m_settings->m_status_timer);
     m_settings->ShowDlg();
   }
   void TearDown() override {
