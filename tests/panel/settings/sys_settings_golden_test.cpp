@@ -6,10 +6,12 @@
 // the expected data in golden/ byte for byte.
 //
 // golden/in holds the configuration (quarzel.ini in the base folder, every
-// other file in the configuration folder), golden/out the files that differ
-// from it after the saves and sent.txt what went to the daemon. A run with
-// QUARZEL_GOLDEN_DUMP=<folder> writes what it produced there, for renewing
-// golden/out when a change of the written files is intended.
+// other file in the configuration folder); golden/out (the container's
+// tabs) and golden/out_devices (the device pages outside the container)
+// hold the files that differ from it after the saves, and in sent.txt what
+// went to the daemon. A run with QUARZEL_GOLDEN_DUMP=<folder> writes what
+// it produced under <folder>, for renewing the expected data when a change
+// of the written files is intended.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
@@ -22,6 +24,8 @@
 
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_base.h"
+#include "settings/sys_settings_fieldbus.h"
+#include "settings/sys_settings_net_device.h"
 #include "settings_test_support.h"
 
 namespace {
@@ -123,59 +127,83 @@ class SettingsGolden : public SettingsTest {
     SettingsTest::TearDown();
   }
 
+  // Every file of the folder as in golden/<out> where listed there, else as
+  // loaded; what went to the daemon as in golden/<out>/sent.txt.
+  void ExpectWritten(const char* out_folder) {
+    const auto in = FilesUnder(kGolden + "/in");
+    const auto out = FilesUnder(kGolden + "/" + out_folder);
+    std::map<QString, QByteArray> written;
+    for (const auto& [name, data] : FilesUnder(m_dir.path())) {
+      QString key = name;
+      written[key.remove(QStringLiteral("config_default/"))] = data;
+    }
+    QByteArray sent;
+    for (const std::string& line : m_main.sent_order)
+      sent += QByteArray::fromStdString(line) + "\n";
+
+    // To renew the expected data, write what this run produced.
+    if (const char* dump = std::getenv("QUARZEL_GOLDEN_DUMP")) {
+      const QString folder = QString::fromLocal8Bit(dump) + "/" + out_folder;
+      for (const auto& [name, data] : written) {
+        if (in.count(name) && in.at(name) == data) continue;
+        const QString path = folder + "/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(data);
+      }
+      QFile file(folder + "/sent.txt");
+      if (file.open(QIODevice::WriteOnly)) file.write(sent);
+    }
+
+    std::map<QString, QByteArray> expected = in;
+    for (const auto& [name, data] : out) {
+      if (name != "sent.txt") expected[name] = data;
+    }
+    for (const auto& [name, data] : written) {
+      const auto it = expected.find(name);
+      ASSERT_NE(it, expected.end()) << "unexpected file " << name.toStdString();
+      EXPECT_TRUE(it->second == data) << "file differs: " << name.toStdString();
+    }
+    for (const auto& [name, data] : expected)
+      EXPECT_EQ(written.count(name), 1u) << "missing file " << name.toStdString();
+    EXPECT_EQ(sent, out.count("sent.txt") ? out.at("sent.txt") : QByteArray());
+  }
+
   QWidget m_canvas;
   CQFrame_Sys_Settings* m_settings = nullptr;
 };
 
-TEST_F(SettingsGolden, EveryTabSavesTheSameBytes) {
-  m_main.sent_order.clear();
-  for (int i = 0; i < m_settings->m_tab->count(); ++i) {
-    m_settings->m_tab->setCurrentIndex(i);
+// Shows every page of tabs in turn, edits every field on it and saves it.
+void EditAndSaveEveryPage(QTabWidget* tabs, FakeSettingsMain& main) {
+  main.sent_order.clear();
+  for (int i = 0; i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
     QCoreApplication::processEvents();
-    CQFrame_Sys_Settings_Base* page = m_settings->m_pages[i];
-    ASSERT_TRUE(page->IsCreated()) << i;
-    m_main.sent_order.push_back("tab " + m_settings->m_tab->tabText(i).toStdString());
+    auto* page = qobject_cast<CQFrame_Sys_Settings_Base*>(tabs->widget(i));
+    ASSERT_TRUE(page != nullptr && page->IsCreated()) << i;
+    main.sent_order.push_back("tab " + tabs->tabText(i).toStdString());
     EditEveryField(page);
     page->slot_save();
   }
+}
 
-  // Files: as in golden/out where listed there, else as loaded.
-  const auto in = FilesUnder(kGolden + "/in");
-  const auto out = FilesUnder(kGolden + "/out");
-  std::map<QString, QByteArray> written;
-  for (const auto& [name, data] : FilesUnder(m_dir.path())) {
-    QString key = name;
-    written[key.remove(QStringLiteral("config_default/"))] = data;
-  }
-  QByteArray sent;
-  for (const std::string& line : m_main.sent_order) sent += QByteArray::fromStdString(line) + "\n";
+TEST_F(SettingsGolden, EveryTabSavesTheSameBytes) {
+  ASSERT_NO_FATAL_FAILURE(EditAndSaveEveryPage(m_settings->m_tab, m_main));
+  ExpectWritten("out");
+}
 
-  // To renew the expected data, write what this run produced.
-  if (const char* dump = std::getenv("QUARZEL_GOLDEN_DUMP")) {
-    for (const auto& [name, data] : written) {
-      if (in.count(name) && in.at(name) == data) continue;
-      const QString path = QString::fromLocal8Bit(dump) + "/" + name;
-      QDir().mkpath(QFileInfo(path).path());
-      QFile file(path);
-      if (file.open(QIODevice::WriteOnly)) file.write(data);
-    }
-    QFile file(QString::fromLocal8Bit(dump) + "/sent.txt");
-    if (file.open(QIODevice::WriteOnly)) file.write(sent);
-  }
-
-  std::map<QString, QByteArray> expected = in;
-  for (const auto& [name, data] : out) {
-    if (name != "sent.txt") expected[name] = data;
-  }
-  for (const auto& [name, data] : written) {
-    const auto it = expected.find(name);
-    ASSERT_NE(it, expected.end()) << "unexpected file " << name.toStdString();
-    EXPECT_TRUE(it->second == data) << "file differs: " << name.toStdString();
-  }
-  for (const auto& [name, data] : expected)
-    EXPECT_EQ(written.count(name), 1u) << "missing file " << name.toStdString();
-
-  EXPECT_EQ(sent, out.count("sent.txt") ? out.at("sent.txt") : QByteArray());
+// The device pages the container does not hold (the pages of the same
+// families that it does are above).
+TEST_F(SettingsGolden, OtherDevicePagesSaveTheSameBytes) {
+  QTabWidget tabs;
+  tabs.addTab(new CQFrame_Sys_Settings_ModBus(&tabs), "Modbus");
+  tabs.addTab(new CQFrame_Sys_Settings_DMX(&tabs), "DMX");
+  tabs.addTab(new CQFrame_Sys_Settings_WR_SMA(&tabs), "SMA");
+  tabs.addTab(new CQFrame_Sys_Settings_WR_FRONIUS(&tabs), "Fronius");
+  tabs.addTab(new CQFrame_Sys_Settings_TA(&tabs), "TA");
+  tabs.show();
+  ASSERT_NO_FATAL_FAILURE(EditAndSaveEveryPage(&tabs, m_main));
+  ExpectWritten("out_devices");
 }
 
 }  // namespace
