@@ -58,6 +58,19 @@ enum class IniKind : uint8_t {
   Custom,     // the field's own read and write functions
 };
 
+// How a settings form of the panel shows a field (None: not on a form). The
+// label is the caption of a check box or the text next to the input.
+enum class IniWidget : uint8_t {
+  None,
+  Check,         // check box: non-zero is checked, saved as 1 or 0
+  Use,           // a Check whose state enables or disables the form's other inputs
+  Line,          // line edit of a Text field (Latin-1)
+  Spin,          // spin box over the field's clamp range
+  Choice,        // combo box of fixed entries; the member is the entry's index
+  NumberChoice,  // combo box of numbers; the member is the number (one not
+                 // offered replaces the current entry's text)
+};
+
 enum class IniClamp : uint8_t {
   None,
   Range,          // below lo becomes lo, above hi becomes hi
@@ -109,6 +122,9 @@ struct IniField {
   int repeat = 0;
   IniCustomRead custom_read = nullptr;
   IniCustomWrite custom_write = nullptr;
+  // On a settings form: the input and its label.
+  IniWidget widget = IniWidget::None;
+  const char* label = nullptr;
 
   constexpr IniField Clamp(double min, double max) const {
     IniField f = *this;
@@ -131,6 +147,12 @@ struct IniField {
   constexpr IniField Repeat(int count) const {
     IniField f = *this;
     f.repeat = count;
+    return f;
+  }
+  constexpr IniField Form(IniWidget kind, const char* caption = nullptr) const {
+    IniField f = *this;
+    f.widget = kind;
+    f.label = caption;
     return f;
   }
   template <size_t N>

@@ -54,13 +54,12 @@ QLabel* Heading(const QString& text, QWidget* parent) {
   return label;
 }
 
-// Connects the eight buttons of a row kind to the numbered slots.
-void ConnectRow(QPushButton* const (&buttons)[LOG_CHANNEL_COUNT], QObject* dlg,
-                const char* prefix) {
-  for (int i = 0; i < LOG_CHANNEL_COUNT; ++i) {
-    const QByteArray slot = QByteArray("1") + prefix + QByteArray::number(i + 1) + "()";
-    QObject::connect(buttons[i], SIGNAL(clicked()), dlg, slot.constData());
-  }
+// Connects the eight buttons of a row kind to the action on their channel.
+void ConnectRow(QPushButton* const (&buttons)[LOG_CHANNEL_COUNT], CDlg_Config_Logger* dlg,
+                void (CDlg_Config_Logger::*action)(int)) {
+  for (int i = 0; i < LOG_CHANNEL_COUNT; ++i)
+    QObject::connect(buttons[i], &QPushButton::clicked, dlg,
+                     [dlg, action, i] { (dlg->*action)(i); });
 }
 
 }  // namespace
@@ -131,12 +130,12 @@ CDlg_Config_Logger::CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags)
   m_button_ok->setDefault(true);
   outer->addWidget(m_button_ok, 1, 5);
 
-  connect(m_button_ok, SIGNAL(clicked()), this, SLOT(slot_ok()));
-  connect(m_button_cancel, SIGNAL(clicked()), this, SLOT(slot_cancel()));
-  ConnectRow(m_button_sel, this, "slot_button_sel_eib");
-  ConnectRow(m_button_color, this, "slot_button_sel_color");
-  ConnectRow(m_button_option, this, "slot_button_sel_option");
-  ConnectRow(m_button_clr, this, "slot_button_clr_eib");
+  connect(m_button_ok, &QAbstractButton::clicked, this, &CDlg_Config_Logger::slot_ok);
+  connect(m_button_cancel, &QAbstractButton::clicked, this, &CDlg_Config_Logger::slot_cancel);
+  ConnectRow(m_button_sel, this, &CDlg_Config_Logger::sel_eib);
+  ConnectRow(m_button_color, this, &CDlg_Config_Logger::sel_color);
+  ConnectRow(m_button_option, this, &CDlg_Config_Logger::sel_option);
+  ConnectRow(m_button_clr, this, &CDlg_Config_Logger::clr_eib);
 
   ReadLogging(g_config.BaseDir, g_config.PathConfig, Logging());
   m_select = new CDlg_Select_Eib_Unit(this);
@@ -277,7 +276,7 @@ CDlg_Config_Logger_Options::CDlg_Config_Logger_Options(QWidget* parent, Qt::Wind
   grid->addWidget(m_invert, 6, 0, 1, 2);
   auto* ok = new QPushButton(tr("Ok"), this);
   grid->addWidget(ok, 9, 0, 1, 2);
-  connect(ok, SIGNAL(clicked()), this, SLOT(accept()));
+  connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
 }
 
 void CDlg_Config_Logger_Options::update_data(bool save) {

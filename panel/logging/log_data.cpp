@@ -86,12 +86,12 @@ CQFrame_Log_Data::CQFrame_Log_Data(QWidget* parent)
   bottom_grid->addWidget(close, 3, 4);
   grid->addWidget(bottom, 10, 0, 1, 10);
 
-  connect(update, SIGNAL(clicked()), this, SLOT(slot_update()));
-  connect(find, SIGNAL(clicked()), this, SLOT(slot_find()));
-  connect(save, SIGNAL(clicked()), this, SLOT(slot_csv_export()));
-  connect(close, SIGNAL(clicked()), this, SLOT(hide()));
-  connect(m_sorting, SIGNAL(clicked()), this, SLOT(slot_sort_on()));
-  connect(m_search, SIGNAL(textChanged(QString)), this, SLOT(slot_find_textChanged(QString)));
+  connect(update, &QAbstractButton::clicked, this, &CQFrame_Log_Data::slot_update);
+  connect(find, &QAbstractButton::clicked, this, &CQFrame_Log_Data::slot_find);
+  connect(save, &QAbstractButton::clicked, this, &CQFrame_Log_Data::slot_csv_export);
+  connect(close, &QAbstractButton::clicked, this, &QWidget::hide);
+  connect(m_sorting, &QAbstractButton::clicked, this, &CQFrame_Log_Data::slot_sort_on);
+  connect(m_search, &QLineEdit::textChanged, this, &CQFrame_Log_Data::slot_find_textChanged);
 }
 
 void CQFrame_Log_Data::showEvent(QShowEvent* event) {

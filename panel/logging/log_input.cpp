@@ -69,10 +69,12 @@ CQFrame_Log_Input_Diagram::CQFrame_Log_Input_Diagram(QWidget* parent) : QDialog(
   AddOkButton(this, grid);
 
   // The dependent widgets follow even the item under the pointer.
-  connect(m_chart, SIGNAL(currentIndexChanged(int)), this,
-          SLOT(slot_chart_currentIndexChanged(int)));
-  connect(m_chart, SIGNAL(activated(int)), this, SLOT(slot_chart_currentIndexChanged(int)));
-  connect(m_chart, SIGNAL(highlighted(int)), this, SLOT(slot_chart_currentIndexChanged(int)));
+  connect(m_chart, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &CQFrame_Log_Input_Diagram::slot_chart_currentIndexChanged);
+  connect(m_chart, QOverload<int>::of(&QComboBox::activated), this,
+          &CQFrame_Log_Input_Diagram::slot_chart_currentIndexChanged);
+  connect(m_chart, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CQFrame_Log_Input_Diagram::slot_chart_currentIndexChanged);
 }
 
 void CQFrame_Log_Input_Diagram::slot_chart_currentIndexChanged(int index) {

@@ -99,11 +99,13 @@ CQFrame_Log_Options::CQFrame_Log_Options(QWidget* parent, Qt::WindowFlags flags)
   grid->addWidget(m_button_chart, row++, 0, 1, 3);
   m_button_export = new QPushButton(tr("CSV Export"), this);
   m_export_menu = new QMenu(m_button_export);
-  m_export_menu->addAction(tr("CSV Export Aktuelle Ansicht"), this, SLOT(slot_csv_export_actual()));
-  m_export_menu->addAction(tr("CSV Export Alle Ansichten"), this, SLOT(slot_csv_export_all()));
+  m_export_menu->addAction(tr("CSV Export Aktuelle Ansicht"), this,
+                           &CQFrame_Log_Options::slot_csv_export_actual);
+  m_export_menu->addAction(tr("CSV Export Alle Ansichten"), this,
+                           &CQFrame_Log_Options::slot_csv_export_all);
   m_export_menu->addSeparator();
-  m_export_menu->addAction(tr("Grafik kopieren"), this, SLOT(slot_image_copy()));
-  m_export_menu->addAction(tr("Grafik speichern"), this, SLOT(slot_image_save()));
+  m_export_menu->addAction(tr("Grafik kopieren"), this, &CQFrame_Log_Options::slot_image_copy);
+  m_export_menu->addAction(tr("Grafik speichern"), this, &CQFrame_Log_Options::slot_image_save);
   m_button_export->setMenu(m_export_menu);
   grid->addWidget(m_button_export, row++, 0, 1, 3);
   m_button_delete = new QPushButton(tr("Log löschen"), this);
@@ -113,20 +115,23 @@ CQFrame_Log_Options::CQFrame_Log_Options(QWidget* parent, Qt::WindowFlags flags)
   m_dlg_date = new CQFrame_Log_Input_Date(MainWidget());
   m_dlg_diagram = new CQFrame_Log_Input_Diagram(MainWidget());
 
-  connect(m_button_chart, SIGNAL(clicked()), this, SLOT(slot_show_chart()));
-  connect(m_button_delete, SIGNAL(clicked()), this, SLOT(slot_delete_log()));
-  connect(m_mouse_pos, SIGNAL(clicked()), this, SLOT(slot_show_mouse_pos()));
-  connect(m_mouse_values, SIGNAL(clicked()), this, SLOT(slot_show_mouse_values()));
-  connect(m_legend, SIGNAL(clicked()), this, SLOT(slot_show_legend()));
-  connect(m_min_max, SIGNAL(clicked()), this, SLOT(slot_show_min_max_line()));
-  connect(m_hlp_line_x, SIGNAL(clicked()), this, SLOT(slot_show_hlp_line_x()));
-  connect(m_hlp_line_y, SIGNAL(clicked()), this, SLOT(slot_show_hlp_line_y()));
-  connect(m_hlp_value_x, SIGNAL(valueChanged(double)), this,
-          SLOT(slot_hlp_line_value_changed_x(double)));
-  connect(m_hlp_value_y, SIGNAL(valueChanged(double)), this,
-          SLOT(slot_hlp_line_value_changed_y(double)));
-  connect(m_grid, SIGNAL(clicked()), this, SLOT(slot_show_grid()));
-  connect(m_data, SIGNAL(clicked()), this, SLOT(slot_show_data()));
+  connect(m_button_chart, &QAbstractButton::clicked, this, &CQFrame_Log_Options::slot_show_chart);
+  connect(m_button_delete, &QAbstractButton::clicked, this, &CQFrame_Log_Options::slot_delete_log);
+  connect(m_mouse_pos, &QAbstractButton::clicked, this, &CQFrame_Log_Options::slot_show_mouse_pos);
+  connect(m_mouse_values, &QAbstractButton::clicked, this,
+          &CQFrame_Log_Options::slot_show_mouse_values);
+  connect(m_legend, &QAbstractButton::clicked, this, &CQFrame_Log_Options::slot_show_legend);
+  connect(m_min_max, &QAbstractButton::clicked, this, &CQFrame_Log_Options::slot_show_min_max_line);
+  connect(m_hlp_line_x, &QAbstractButton::clicked, this,
+          &CQFrame_Log_Options::slot_show_hlp_line_x);
+  connect(m_hlp_line_y, &QAbstractButton::clicked, this,
+          &CQFrame_Log_Options::slot_show_hlp_line_y);
+  connect(m_hlp_value_x, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+          &CQFrame_Log_Options::slot_hlp_line_value_changed_x);
+  connect(m_hlp_value_y, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+          &CQFrame_Log_Options::slot_hlp_line_value_changed_y);
+  connect(m_grid, &QAbstractButton::clicked, this, &CQFrame_Log_Options::slot_show_grid);
+  connect(m_data, &QAbstractButton::clicked, this, &CQFrame_Log_Options::slot_show_data);
 }
 
 void CQFrame_Log_Options::FullRedraw() {

@@ -97,21 +97,20 @@ CQFrame_Log::CQFrame_Log(QWidget* parent) : CQFrame_FKey(parent, false) {
     m_tab_widget->setTabText(index, TabName(t));
   }
   grid->addWidget(m_tab_widget, 0, 0, 1, kGridColumns);
-  connect(m_tab_widget, SIGNAL(currentChanged(int)), this,
-          SLOT(slot_tab_widget_currentChanged(int)));
+  connect(m_tab_widget, &QTabWidget::currentChanged, this,
+          &CQFrame_Log::slot_tab_widget_currentChanged);
 
   m_scope = new CQFrame_Scope(m_content);
   grid->addWidget(m_scope, kChartRow, 0, kChartRows, kGridColumns);
-  connect(m_scope, SIGNAL(signal_cursor_pos(qint64, double)), this,
-          SLOT(slot_cursor_pos(qint64, double)));
-  connect(m_scope, SIGNAL(signal_cursor_left_button_down(qint64, double)), this,
-          SLOT(slot_cursor_left_button_down(qint64, double)));
-  connect(m_scope, SIGNAL(signal_cursor_left_button_up(qint64, double)), this,
-          SLOT(slot_cursor_left_button_up(qint64, double)));
-  connect(m_scope, SIGNAL(signal_cursor_right_button_down(qint64, double)), this,
-          SLOT(slot_cursor_right_button_down(qint64, double)));
-  connect(m_scope, SIGNAL(signal_cursor_right_button_up(qint64, double)), this,
-          SLOT(slot_cursor_right_button_up(qint64, double)));
+  connect(m_scope, &CQFrame_Scope::signal_cursor_pos, this, &CQFrame_Log::slot_cursor_pos);
+  connect(m_scope, &CQFrame_Scope::signal_cursor_left_button_down, this,
+          &CQFrame_Log::slot_cursor_left_button_down);
+  connect(m_scope, &CQFrame_Scope::signal_cursor_left_button_up, this,
+          &CQFrame_Log::slot_cursor_left_button_up);
+  connect(m_scope, &CQFrame_Scope::signal_cursor_right_button_down, this,
+          &CQFrame_Log::slot_cursor_right_button_down);
+  connect(m_scope, &CQFrame_Scope::signal_cursor_right_button_up, this,
+          &CQFrame_Log::slot_cursor_right_button_up);
 
   m_cursor_label = new QLabel(m_content);
   m_cursor_label->setFixedSize(kCursorWidth, kCursorHeight);
@@ -145,10 +144,8 @@ CQFrame_Log::CQFrame_Log(QWidget* parent) : CQFrame_FKey(parent, false) {
   m_fkey[KEY_SETUP]->setText(tr("Konfiguration"));
   m_fkey[KEY_BACK]->setText(tr("Zurück"));
   for (int i = 0; i < LOG_CHANNEL_COUNT; ++i) {
-    const QByteArray label = "1slot_label_" + QByteArray::number(i + 1) + "()";
-    connect(m_label[i], SIGNAL(clicked()), this, label.constData());
-    const QByteArray box = "1slot_checkbox_show_" + QByteArray::number(i + 1) + "()";
-    connect(m_checkbox_show[i], SIGNAL(clicked()), this, box.constData());
+    connect(m_label[i], &QPushButton::clicked, this, [this, i] { slot_label(i); });
+    connect(m_checkbox_show[i], &QCheckBox::clicked, this, [this, i] { slot_checkbox_show(i); });
   }
 
   m_options = new CQFrame_Log_Options(this);

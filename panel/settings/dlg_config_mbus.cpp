@@ -73,8 +73,10 @@ CDlg_Config_MBUS_Unit_DataDef::CDlg_Config_MBUS_Unit_DataDef(QWidget* parent, Qt
   m_button_save = PlainButton(QStringLiteral("Speichern"), this);
   grid->addWidget(m_button_cancel, 20, 0, 1, 2);
   grid->addWidget(m_button_save, 20, 10, 1, 2);
-  connect(m_button_cancel, SIGNAL(clicked()), this, SLOT(slot_button_cancel()));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_button_save()));
+  connect(m_button_cancel, &QAbstractButton::clicked, this,
+          &CDlg_Config_MBUS_Unit_DataDef::slot_button_cancel);
+  connect(m_button_save, &QAbstractButton::clicked, this,
+          &CDlg_Config_MBUS_Unit_DataDef::slot_button_save);
   UpdateData(false);
 }
 
@@ -126,8 +128,10 @@ CDlg_Config_MBUS_Src_Dst_Addr::CDlg_Config_MBUS_Src_Dst_Addr(QWidget* parent, Qt
   m_button_ok = PlainButton(QStringLiteral("Ok"), this);
   grid->addWidget(m_button_cancel, 2, 0, 1, 2);
   grid->addWidget(m_button_ok, 2, 2, 1, 2);
-  connect(m_button_cancel, SIGNAL(clicked()), this, SLOT(slot_button_cancel()));
-  connect(m_button_ok, SIGNAL(clicked()), this, SLOT(slot_button_save()));
+  connect(m_button_cancel, &QAbstractButton::clicked, this,
+          &CDlg_Config_MBUS_Src_Dst_Addr::slot_button_cancel);
+  connect(m_button_ok, &QAbstractButton::clicked, this,
+          &CDlg_Config_MBUS_Src_Dst_Addr::slot_button_save);
 }
 
 void CDlg_Config_MBUS_Src_Dst_Addr::slot_button_save() { done(1); }

@@ -57,13 +57,13 @@ CQFrame_Sys_Main::CQFrame_Sys_Main(QWidget* parent) : CQFrame_FKey(parent, true)
   }
 }
 
-bool CQFrame_Sys_Main::allowed_in_test_mode() {
+bool CQFrame_Sys_Main::AllowedInTestMode() {
   if (!g_test_mode) return true;
   ShowInfoBox(tr("Aufruf im Test- oder Editmode nicht möglich!"), 60);
   return false;
 }
 
-bool CQFrame_Sys_Main::allowed_for_user() {
+bool CQFrame_Sys_Main::AllowedForUser() {
   if (g_config.User == 0) return true;
   ShowInfoBox(tr("Seite nicht freigeschaltet!\nBitte melden sie sich mit Benutzer root an."), 60);
   return false;
@@ -73,16 +73,16 @@ void CQFrame_Sys_Main::OnFKey(int index) {
   HideAllDlg();
   switch (index) {
     case 0:  // "Logik"
-      if (allowed_in_test_mode() && allowed_for_user()) run_logic_menu();
+      if (AllowedInTestMode() && AllowedForUser()) RunLogicMenu();
       return;
     case 1:  // "Einstellungen"
-      if (!allowed_for_user()) return;
+      if (!AllowedForUser()) return;
       if (!m_dlg_sys_settings) InitDlg(DLG_SYS_SETTINGS);
       HideDlg();
       m_dlg_sys_settings->ShowDlg();
       return;
     case 4:  // "Szenen"
-      if (!allowed_for_user()) return;
+      if (!AllowedForUser()) return;
       if (!m_dlg_scene) InitDlg(DLG_SCENE);
       HideDlg();
       m_dlg_scene->ShowDlg();
@@ -91,19 +91,19 @@ void CQFrame_Sys_Main::OnFKey(int index) {
       ShowDlg_Timer(false);
       return;
     case 3:
-      allowed_for_user();
+      AllowedForUser();
       return;
     case KEY_BACK:
       if (CMainWindow_Services* main = MainServices()) main->set_page(PAGE_USER_FIRST);
       return;
     case 6:  // "KNX Liste"
-      if (!allowed_in_test_mode() || !allowed_for_user()) return;
+      if (!AllowedInTestMode() || !AllowedForUser()) return;
       if (!m_dlg_eib_unit_list) InitDlg(DLG_EIB_UNIT_LIST);
       HideDlg();
       m_dlg_eib_unit_list->show_list();
       return;
     case 7:  // "KNX Monitor"
-      if (!allowed_for_user()) return;
+      if (!AllowedForUser()) return;
       if (!m_dlg_eib_log) InitDlg(DLG_EIB_LOG);
       HideDlg();
       m_dlg_eib_log->show_log();
@@ -114,7 +114,7 @@ void CQFrame_Sys_Main::OnFKey(int index) {
       m_dlg_log->ShowDlg();
       return;
     case 10:  // "Beenden"
-      if (!allowed_for_user()) return;
+      if (!AllowedForUser()) return;
       if (CMainWindow_Services* main = MainServices()) main->set_page(PAGE_QUIT);
       return;
     default:
@@ -131,14 +131,14 @@ void CQFrame_Sys_Main::ShowDlg_SysSettings(int tab) {
 }
 
 void CQFrame_Sys_Main::ShowDlg_Timer(bool force) {
-  if (!allowed_in_test_mode()) return;
-  if (!force && !allowed_for_user()) return;
+  if (!AllowedInTestMode()) return;
+  if (!force && !AllowedForUser()) return;
   if (!m_dlg_timer) InitDlg(DLG_TIMER);
   HideDlg();
   m_dlg_timer->ShowDlg();
 }
 
-void CQFrame_Sys_Main::run_logic_menu() {
+void CQFrame_Sys_Main::RunLogicMenu() {
   CControl_Menu_Dialog menu(this, QCursor::pos());
   CControl_Menu_Dialog::add_item(menu.menu(), QStringLiteral("Logik GUI"), MENU_LOGIC_GUI);
   CControl_Menu_Dialog::add_item(menu.menu(), QStringLiteral("Logik Script"), MENU_LOGIC_SCRIPT);
@@ -153,7 +153,7 @@ void CQFrame_Sys_Main::run_logic_menu() {
 }
 
 void CQFrame_Sys_Main::ShowDlg_Logic_Gui() {
-  if (!allowed_for_user()) return;
+  if (!AllowedForUser()) return;
   HideAllDlg();
   if (!m_dlg_logic_gui) InitDlg(DLG_LOGIC_GUI);
   HideDlg();
@@ -161,14 +161,14 @@ void CQFrame_Sys_Main::ShowDlg_Logic_Gui() {
 }
 
 void CQFrame_Sys_Main::ShowDlg_Logic_Script() {
-  if (!allowed_for_user()) return;
+  if (!AllowedForUser()) return;
   HideAllDlg();
   if (!m_dlg_logic_script) InitDlg(DLG_LOGIC_SCRIPT);
   HideDlg();
   m_dlg_logic_script->show_page();
 }
 
-void CQFrame_Sys_Main::adopt_page(CQFrame_FKey* page, void (CQFrame_Sys_Main::*slot)(int)) {
+void CQFrame_Sys_Main::AdoptPage(CQFrame_FKey* page, void (CQFrame_Sys_Main::*slot)(int)) {
   page->setGeometry(geometry());
   connect(page, &CQFrame_FKey::signal_fkey, this, slot);
 }
@@ -180,56 +180,56 @@ void CQFrame_Sys_Main::InitDlg(int number) {
       write_log("init dialog m_dlg_sys_settings\n");
       ProgressSetText2(QStringLiteral("CQFrame_Sys_Settings"));
       m_dlg_sys_settings = new CQFrame_Sys_Settings(m_parent);
-      adopt_page(m_dlg_sys_settings, &CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings);
+      AdoptPage(m_dlg_sys_settings, &CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings);
       m_dlg_sys_settings->HideDlg();
       break;
     case DLG_LOGIC_GUI:
       write_log("init dialog m_dlg_logic_gui\n");
       ProgressSetText2(QStringLiteral("CQFrame_Logic_GUI"));
       m_dlg_logic_gui = new CQFrame_Logic_GUI(m_parent);
-      adopt_page(m_dlg_logic_gui, &CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Gui);
+      AdoptPage(m_dlg_logic_gui, &CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Gui);
       m_dlg_logic_gui->hide_page();
       break;
     case DLG_LOGIC_SCRIPT:
       write_log("init dialog m_dlg_logic_script\n");
       ProgressSetText2(QStringLiteral("CQFrame_Logic_Script"));
       m_dlg_logic_script = new CQFrame_Logic_Script(m_parent);
-      adopt_page(m_dlg_logic_script, &CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script);
+      AdoptPage(m_dlg_logic_script, &CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script);
       m_dlg_logic_script->hide_page();
       break;
     case DLG_EIB_LOG:
       write_log("init dialog m_dlg_eib_log\n");
       ProgressSetText2(QStringLiteral("CDlg_Eib_Log"));
       m_dlg_eib_log = new CDlg_Eib_Log(m_parent);
-      adopt_page(m_dlg_eib_log, &CQFrame_Sys_Main::slot_fkey_Dlg_EibLog);
+      AdoptPage(m_dlg_eib_log, &CQFrame_Sys_Main::slot_fkey_Dlg_EibLog);
       m_dlg_eib_log->hide_log();
       break;
     case DLG_TIMER:
       write_log("init dialog m_dlg_timer\n");
       ProgressSetText2(QStringLiteral("CQFrame_Timer"));
       m_dlg_timer = new CQFrame_Timer(m_parent);
-      adopt_page(m_dlg_timer, &CQFrame_Sys_Main::slot_fkey_Dlg_Timer);
+      AdoptPage(m_dlg_timer, &CQFrame_Sys_Main::slot_fkey_Dlg_Timer);
       m_dlg_timer->HideDlg();
       break;
     case DLG_SCENE:
       write_log("init dialog m_dlg_scene\n");
       ProgressSetText2(QStringLiteral("CQFrame_Scene"));
       m_dlg_scene = new CQFrame_Scene(m_parent);
-      adopt_page(m_dlg_scene, &CQFrame_Sys_Main::slot_fkey_Dlg_Scene);
+      AdoptPage(m_dlg_scene, &CQFrame_Sys_Main::slot_fkey_Dlg_Scene);
       m_dlg_scene->HideDlg();
       break;
     case DLG_LOG:
       write_log("init dialog m_dlg_log\n");
       ProgressSetText2(QStringLiteral("CQFrame_Log"));
       m_dlg_log = new CQFrame_Log(m_parent);
-      adopt_page(m_dlg_log, &CQFrame_Sys_Main::slot_fkey_Dlg_Log);
+      AdoptPage(m_dlg_log, &CQFrame_Sys_Main::slot_fkey_Dlg_Log);
       m_dlg_log->HideDlg();
       break;
     case DLG_EIB_UNIT_LIST:
       write_log("init dialog m_dlg_eib_unit_list\n");
       ProgressSetText2(QStringLiteral("CDlg_Config_Eib_Unit_List"));
       m_dlg_eib_unit_list = new CDlg_Config_Eib_Unit_List(m_parent);
-      adopt_page(m_dlg_eib_unit_list, &CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList);
+      AdoptPage(m_dlg_eib_unit_list, &CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList);
       m_dlg_eib_unit_list->hide_list();
       break;
     default:
@@ -287,17 +287,17 @@ void CQFrame_Sys_Main::OnEibTelegram(_eib_telegram telegram) {
   if (m_dlg_eib_log) m_dlg_eib_log->add_telegram(telegram);
 }
 
-void CQFrame_Sys_Main::back_from_page(int index) {
+void CQFrame_Sys_Main::BackFromPage(int index) {
   if (index != KEY_BACK) return;
   HideAllDlg();
   ShowDlg();
 }
 
-void CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings(int index) { back_from_page(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_EibLog(int index) { back_from_page(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Gui(int index) { back_from_page(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script(int index) { back_from_page(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_Timer(int index) { back_from_page(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_Scene(int index) { back_from_page(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_Log(int index) { back_from_page(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { back_from_page(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_SysSettings(int index) { BackFromPage(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_EibLog(int index) { BackFromPage(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Gui(int index) { BackFromPage(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script(int index) { BackFromPage(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Timer(int index) { BackFromPage(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Scene(int index) { BackFromPage(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_Log(int index) { BackFromPage(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { BackFromPage(index); }

@@ -93,12 +93,12 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
 
  private:
   // The checks of the keys: false (after the refusal box) when refused.
-  bool allowed_in_test_mode();
-  bool allowed_for_user();
+  bool AllowedInTestMode();
+  bool AllowedForUser();
   // The F1 pop-up; the menu shows itself again when nothing was chosen.
-  void run_logic_menu();
+  void RunLogicMenu();
   // The body of every slot_fkey_Dlg_*.
-  void back_from_page(int index);
+  void BackFromPage(int index);
   // Gives a new sub-page the menu's geometry and connects its keys.
-  void adopt_page(CQFrame_FKey* page, void (CQFrame_Sys_Main::*slot)(int));
+  void AdoptPage(CQFrame_FKey* page, void (CQFrame_Sys_Main::*slot)(int));
 };

@@ -4,6 +4,7 @@
 // GUI thread only.
 #pragma once
 
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class QCheckBox;
@@ -28,7 +29,9 @@ class CQFrame_Sys_Settings_Abi : public CQFrame_Sys_Settings_Base {
   QPushButton* m_save = nullptr;
 
  public slots:
-  void slot_use_it();
   void slot_save() override;
   void slot_load() override;
+
+ private:
+  CSettingsForm m_form;
 };

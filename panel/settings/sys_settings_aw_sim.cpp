@@ -18,6 +18,20 @@
 
 const char* const kSysSettingsAwSimFile = "quarzel_aw_sim.ini";
 
+namespace {
+
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_AW_Sim", text)
+#define AW_SIM(m) INI_AT(_aw_sim_config, m)
+const FormRow kRows[] = {
+    FormUse(AW_SIM(m_enable), 0, 0, TR("Dienst aktivieren")),
+    FormSpin(AW_SIM(m_record_days), 0, 3, TR("Aufzeichnungsdauer Tage: "), 1, 28),
+    FormCheck(AW_SIM(m_record_test), 0, 4, TR("Aufzeichnung Testen")),
+};
+#undef AW_SIM
+#undef TR
+
+}  // namespace
+
 CQFrame_Sys_Settings_AW_Sim::CQFrame_Sys_Settings_AW_Sim(QWidget* parent)
     : CQFrame_Sys_Settings_Base(parent) {}
 
@@ -26,18 +40,11 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   SetCreated();
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_enable = new QCheckBox(tr("Dienst aktivieren"), this);
-  grid->addWidget(m_enable, 0, 0);
-  connect(m_enable, SIGNAL(clicked()), this, SLOT(slot_enable()));
-  grid->addWidget(new QLabel(tr("Aufzeichnungsdauer Tage: "), this), 0, 2);
-  m_record_days = new QSpinBox(this);
-  m_record_days->setRange(1, 28);
-  grid->addWidget(m_record_days, 0, 3);
-  m_record_test = new QCheckBox(tr("Aufzeichnung Testen"), this);
-  grid->addWidget(m_record_test, 0, 4);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_AW_Sim", kRows);
+  m_form.Bind(m_enable, m_record_days, m_record_test);
   m_reset = new QPushButton(tr("Reset"), this);
   grid->addWidget(m_reset, 0, 8, 1, 2);
-  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset()));
+  connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_reset);
 
   m_table = new QTableWidget(AW_SIM_UNIT_COUNT, 1, this);
   m_table->setHorizontalHeaderLabels({tr("KNX Gerät")});
@@ -47,13 +54,14 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   QStringList rows{tr("Aufzeichnung Start/Stopp"), tr("Simulation Start/Stopp")};
   for (int i = 1; i <= AW_SIM_UNIT_COUNT - 2; ++i) rows << tr("Gerät %1").arg(i);
   m_table->setVerticalHeaderLabels(rows);
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_AW_Sim::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 2, 0, 9, 10);
+  m_form.FollowUse(m_table);
 
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_aw_sim_eib_unit_selected(const QString)));
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_AW_Sim::slot_aw_sim_eib_unit_selected);
   m_menu = new QMenu(this);
   m_menu->addAction(tr("KNX Gerät Auswahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("KNX Gerät Löschen"))->setData(MENU_CLEAR);
@@ -61,37 +69,25 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   grid->setRowStretch(10, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 11, 8, 1, 2);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_save);
 }
 
 void CQFrame_Sys_Settings_AW_Sim::slot_load() {
   if (!IsCreated()) return;
   const _aw_sim_config& cfg = g_config.m_aw_sim_config;
-  m_record_days->setValue(cfg.m_record_days);
-  m_record_test->setChecked(cfg.m_record_test != 0);
-  m_enable->setChecked(cfg.m_enable != 0);
   for (int i = 0; i < AW_SIM_UNIT_COUNT; ++i) {
     auto* item = new QTableWidgetItem(QString::fromLatin1(cfg.EibUnit[i].Name));
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     m_table->setItem(i, 0, item);
   }
   ResizeToContents(m_table);
-  slot_enable();
-}
-
-void CQFrame_Sys_Settings_AW_Sim::slot_enable() {
-  const bool on = m_enable->isChecked();
-  m_record_days->setEnabled(on);
-  m_record_test->setEnabled(on);
-  m_table->setEnabled(on);
+  m_form.Load(&cfg);
 }
 
 void CQFrame_Sys_Settings_AW_Sim::slot_save() {
   if (!IsCreated()) return;
   _aw_sim_config& cfg = g_config.m_aw_sim_config;
-  cfg.m_record_days = m_record_days->value();
-  cfg.m_record_test = m_record_test->isChecked() ? 1 : 0;
-  cfg.m_enable = m_enable->isChecked() ? 1 : 0;
+  m_form.Save(&cfg);
   for (int i = 0; i < AW_SIM_UNIT_COUNT; ++i) {
     PutLatin1Field(cfg.EibUnit[i].Name, sizeof(cfg.EibUnit[i].Name), CellText(m_table, i, 0),
                    sizeof(cfg.EibUnit[i].Name) - 1);

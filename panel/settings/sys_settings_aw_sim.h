@@ -7,6 +7,7 @@
 // GUI thread only.
 #pragma once
 
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -49,6 +50,8 @@ class CQFrame_Sys_Settings_AW_Sim : public CQFrame_Sys_Settings_Base {
   void slot_aw_sim_eib_unit_selected(const QString name);
   void slot_save() override;
   void slot_load() override;
-  void slot_enable();
   void slot_reset();
+
+ private:
+  CSettingsForm m_form;
 };

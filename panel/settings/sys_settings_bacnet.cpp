@@ -40,6 +40,19 @@ const char* const kHeaders[CQFrame_Sys_Settings_BacNet::kColumns] = {
     "Name",        "KNX Unit",        "Device Instance\n(Address)", "R/W",
     "Object_Type", "Object_Property", "Object_Instance\n(Index)",   "Zyklisch lesen [s]"};
 
+const char* const kProtocols[] = {"BacNet/IP", "MS/TP (RS485)"};
+
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_BacNet", text)
+#define BACNET(m) INI_AT(_bacnet_config, m)
+const FormRow kRows[] = {
+    FormCheck(BACNET(UseIt), 0, 0, TR("Verwenden")),
+    FormChoice(BACNET(Protocol), 0, 2, TR("Protokoll")).Items(kProtocols),
+    FormSpin(BACNET(Port), 0, 4, TR("Port (47808)"), 0, kPortMax),
+    FormCheck(BACNET(Debug), 0, 5, TR("Debug")),
+};
+#undef BACNET
+#undef TR
+
 }  // namespace
 
 CQFrame_Sys_Settings_BacNet::CQFrame_Sys_Settings_BacNet(QWidget* parent)
@@ -50,19 +63,8 @@ void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
   SetCreated();
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_use_it = new QCheckBox(tr("Verwenden"), this);
-  m_protocol = new QComboBox(this);
-  m_protocol->addItem(QStringLiteral("BacNet/IP"));
-  m_protocol->addItem(QStringLiteral("MS/TP (RS485)"));
-  m_port = new QSpinBox(this);
-  m_port->setRange(0, kPortMax);
-  m_debug = new QCheckBox(tr("Debug"), this);
-  grid->addWidget(m_use_it, 0, 0);
-  grid->addWidget(new QLabel(tr("Protokoll"), this), 0, 1);
-  grid->addWidget(m_protocol, 0, 2);
-  grid->addWidget(new QLabel(tr("Port (47808)"), this), 0, 3);
-  grid->addWidget(m_port, 0, 4);
-  grid->addWidget(m_debug, 0, 5);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_BacNet", kRows);
+  m_form.Bind(m_use_it, m_protocol, m_port, m_debug);
 
   m_table = new QTableWidget(BACNET_ENTRY_COUNT, kColumns, this);
   QStringList headers;
@@ -90,20 +92,17 @@ void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
   m_menu->addSeparator();
   m_menu->addAction(tr("Zelle löschen"))->setData(MENU_CLEAR_CELL);
 
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_bacnet_eib_unit_selected(const QString)));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_BacNet::slot_tab_customContextMenuRequested);
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_BacNet::slot_bacnet_eib_unit_selected);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_BacNet::slot_save);
 }
 
 void CQFrame_Sys_Settings_BacNet::slot_load() {
   if (!IsCreated()) return;
   const _bacnet_config& cfg = g_config.m_bacnet_config;
-  m_use_it->setChecked(cfg.UseIt != 0);
-  m_debug->setChecked(cfg.Debug != 0);
-  m_protocol->setCurrentIndex(cfg.Protocol);
-  m_port->setValue(cfg.Port);
+  m_form.Load(&cfg);
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
     const QString texts[kColumns] = {QString::fromLatin1(cfg.Name[i]),
                                      QString::fromLatin1(cfg.Unit[i].Name),
@@ -122,10 +121,7 @@ void CQFrame_Sys_Settings_BacNet::slot_load() {
 void CQFrame_Sys_Settings_BacNet::slot_save() {
   if (!IsCreated()) return;
   _bacnet_config& cfg = g_config.m_bacnet_config;
-  cfg.UseIt = m_use_it->isChecked() ? 1 : 0;
-  cfg.Debug = m_debug->isChecked() ? 1 : 0;
-  cfg.Protocol = m_protocol->currentIndex();
-  cfg.Port = m_port->value();
+  m_form.Save(&cfg);
   auto text = [this](int row, int column) {
     const QTableWidgetItem* item = m_table->item(row, column);
     return item ? item->text() : QString();

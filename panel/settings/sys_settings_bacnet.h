@@ -7,6 +7,7 @@
 // GUI thread only.
 #pragma once
 
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -65,4 +66,7 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Base {
   void slot_bacnet_eib_unit_selected(const QString name);
   void slot_save() override;
   void slot_load() override;
+
+ private:
+  CSettingsForm m_form;
 };

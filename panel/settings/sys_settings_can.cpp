@@ -136,18 +136,20 @@ void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
   m_button_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_button_save, 3, 8, 1, 2);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_tree, SIGNAL(itemClicked(QTreeWidgetItem*, int)), this,
-          SLOT(slot_tree_itemClicked(QTreeWidgetItem*, int)));
-  connect(m_tree, SIGNAL(itemPressed(QTreeWidgetItem*, int)), this,
-          SLOT(slot_tree_itemPressed(QTreeWidgetItem*, int)));
-  connect(m_tree, SIGNAL(itemDoubleClicked(QTreeWidgetItem*, int)), this,
-          SLOT(slot_tree_itemDoubleClicked(QTreeWidgetItem*, int)));
-  connect(m_tree, SIGNAL(itemSelectionChanged()), this, SLOT(slot_tree_itemSelectionChanged()));
-  connect(m_button_clr, SIGNAL(clicked()), this, SLOT(slot_button_can_clr()));
-  connect(m_units, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_can_eib_unit_selected(const QString)));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Can::slot_use_it);
+  connect(m_tree, &QTreeWidget::itemClicked, this,
+          &CQFrame_Sys_Settings_Can::slot_tree_itemClicked);
+  connect(m_tree, &QTreeWidget::itemPressed, this,
+          &CQFrame_Sys_Settings_Can::slot_tree_itemPressed);
+  connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
+          &CQFrame_Sys_Settings_Can::slot_tree_itemDoubleClicked);
+  connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
+          &CQFrame_Sys_Settings_Can::slot_tree_itemSelectionChanged);
+  connect(m_button_clr, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Can::slot_button_can_clr);
+  connect(m_units, &CDlg_Select_Eib_Unit_Table::signal_selected, this,
+          &CQFrame_Sys_Settings_Can::slot_can_eib_unit_selected);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Can::slot_save);
 }
 
 void CQFrame_Sys_Settings_Can::slot_use_it() {

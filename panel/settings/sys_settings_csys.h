@@ -6,6 +6,7 @@
 #pragma once
 
 #include "settings_buses.h"
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class QCheckBox;
@@ -33,7 +34,9 @@ class CQFrame_Sys_Settings_Csys : public CQFrame_Sys_Settings_Base {
   QPushButton* m_save = nullptr;
 
  public slots:
-  void slot_use_it();
   void slot_save() override;
   void slot_load() override;
+
+ private:
+  CSettingsForm m_form;
 };

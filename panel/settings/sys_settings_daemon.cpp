@@ -13,23 +13,18 @@ const char* const kSysSettingsDaemonFile = "quarzel_daemon.ini";
 
 namespace {
 
-struct SwitchRow {
-  const char* caption;
-  int32_t _daemon_config::*value;
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", text)
+#define DAEMON(m) INI_AT(_daemon_config, m)
+const FormRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
+    FormCheck(DAEMON(LogNetworkIn), 0, 4, TR("LOG Netzwerk IN")).Span(1, 2),
+    FormCheck(DAEMON(LogNetworkOut), 1, 4, TR("LOG Netzwerk OUT")).Span(1, 2),
+    FormCheck(DAEMON(LogSerialRead), 2, 4, TR("LOG Seriell IN")).Span(1, 2),
+    FormCheck(DAEMON(LogSerialWrite), 3, 4, TR("LOG Seriell OUT")).Span(1, 2),
+    FormCheck(DAEMON(LogCanRead), 4, 4, TR("LOG CAN IN")).Span(1, 2),
+    FormCheck(DAEMON(LogCanWrite), 5, 4, TR("LOG CAN OUT")).Span(1, 2),
 };
-
-constexpr SwitchRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk IN"),
-     &_daemon_config::LogNetworkIn},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Netzwerk OUT"),
-     &_daemon_config::LogNetworkOut},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell IN"),
-     &_daemon_config::LogSerialRead},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG Seriell OUT"),
-     &_daemon_config::LogSerialWrite},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN IN"), &_daemon_config::LogCanRead},
-    {QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Daemon", "LOG CAN OUT"), &_daemon_config::LogCanWrite},
-};
+#undef DAEMON
+#undef TR
 
 }  // namespace
 
@@ -41,29 +36,23 @@ void CQFrame_Sys_Settings_Daemon::CreateWidgets(QWidget*) {
   SetCreated();
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(5, 5, 5, 5);
-  for (int i = 0; i < kSwitchCount; ++i) {
-    m_switch[i] = new QCheckBox(tr(kSwitches[i].caption), this);
-    grid->addWidget(m_switch[i], i, 4, 1, 2);
-  }
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_Daemon", kSwitches);
+  for (int i = 0; i < kSwitchCount; ++i) m_switch[i] = m_form.Get<QCheckBox>(i);
   grid->setRowStretch(12, 10);
   auto* save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(save, 13, 8, 1, 2);
-  connect(save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(save, &QPushButton::clicked, this, &CQFrame_Sys_Settings_Daemon::slot_save);
 }
 
 void CQFrame_Sys_Settings_Daemon::slot_load() {
-  if (!IsCreated()) return;
   // The values the daemon works with: a key missing from the file has the
   // shared reader's default.
-  for (int i = 0; i < kSwitchCount; ++i)
-    m_switch[i]->setChecked(g_config.m_daemon_config.*kSwitches[i].value != 0);
+  if (IsCreated()) m_form.Load(&g_config.m_daemon_config);
 }
 
 void CQFrame_Sys_Settings_Daemon::slot_save() {
   if (!IsCreated()) return;
-  for (int i = 0; i < kSwitchCount; ++i) {
-    g_config.m_daemon_config.*kSwitches[i].value = m_switch[i]->isChecked() ? 1 : 0;
-  }
+  m_form.Save(&g_config.m_daemon_config);
   SettingsTransferWritten(g_config.WriteDaemon(), kSysSettingsDaemonFile);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class QCheckBox;
@@ -31,4 +32,7 @@ class CQFrame_Sys_Settings_Daemon : public CQFrame_Sys_Settings_Base {
 
  public:
   QCheckBox* m_switch[kSwitchCount] = {};
+
+ private:
+  CSettingsForm m_form;
 };

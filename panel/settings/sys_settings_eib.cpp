@@ -28,6 +28,40 @@ const char kNameBorder[] = "border: 1px solid black;  ";
 // Protocol items; the index is UartMode. Not translated.
 const char* const kModes[] = {"0: KNX - TP Uart RS232", "1: Reserve", "2: KNXNet/IP"};
 
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Eib", text)
+const char kContext[] = "CQFrame_Sys_Settings_Eib";
+#define EIB(m) INI_AT(_eibd_config, m)
+const FormRow kTopRows[] = {
+    FormUse(EIB(UseEibd), 0, 0, TR("Verwenden")).Span(1, 2),
+    FormChoice(EIB(UartMode), 1, 1, TR("Protokoll")).Items(kModes),
+};
+const FormRow kRows[] = {
+    FormCheck(EIB(IPGatwayIgnoreErrors), 3, 2, TR("Statusfehler ignorieren")),
+    FormLine(EIB(CommPort), 4, 1, TR("Serielle Schnittstelle"))
+        .Width(130)
+        .Length(EIBD_PORT_SIZE - 1),
+    FormSpin(EIB(TpUartSleeptime), 5, 1, TR("Telegrammraten-\nbegrenzung"), 0, kRateMax)
+        .Suffix(" ms")
+        .Width(160),
+    FormSpin(EIB(TpUartReadTime), 5, 3, TR("Zyklisch\nLesen (0=Aus)"), 0, kRateMax)
+        .Suffix(" s")
+        .Width(160),
+    FormCheck(EIB(TpUartRoutingType), 6, 0, TR("EIB Routing Type auf Allways setzen")).Span(1, 2),
+    FormCheck(EIB(UseLoopBackTest), 6, 2, TR("Bus Simulation (Test)"))
+        .Span(1, 2)
+        .Style("background-color: rgb(255,0,0);"),
+    // The daemon's own address: area, line, device.
+    FormSpin(EIB(Addr_Sender[0]), 7, 1, TR("Sendeadresse"), 0, 15),
+    FormSpin(EIB(Addr_Sender[1]), 7, 2, nullptr, 0, 15),
+    FormSpin(EIB(Addr_Sender[2]), 7, 3, nullptr, 0, 255),
+    FormCheck(EIB(TestLinkedAddress), 7, 4, TR("Mithöradressen aus Controls autom. verbinden"))
+        .Span(1, 4)
+        .Style("background-color: rgb(255,255,0);")
+        .Free(),
+};
+#undef EIB
+#undef TR
+
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setBrush(QPalette::All, widget->backgroundRole(), color);
@@ -46,12 +80,7 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   m_current_gateway = 0;
 
   auto* grid = new QGridLayout(this);
-  m_use_it = new QCheckBox(tr("Verwenden"), this);
-  grid->addWidget(m_use_it, 0, 0, 1, 2);
-  grid->addWidget(new QLabel(tr("Protokoll"), this), 1, 0);
-  m_mode = new QComboBox(this);
-  for (const char* mode : kModes) m_mode->addItem(QString::fromLatin1(mode));
-  grid->addWidget(m_mode, 1, 1);
+  m_form.Build(this, grid, kContext, kTopRows);
 
   m_gateway = new QComboBox(this);
   for (int i = 1; i <= EIBD_TUNNEL_COUNT; ++i)
@@ -72,56 +101,32 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   m_state->setMaximumWidth(100);
   m_state->setStyleSheet(QString::fromLatin1(kRed));
   grid->addWidget(m_state, 2, 5);
-  m_ignore_errors = new QCheckBox(tr("Statusfehler ignorieren"), this);
-  grid->addWidget(m_ignore_errors, 3, 2);
-
-  grid->addWidget(new QLabel(tr("Serielle Schnittstelle"), this), 4, 0);
-  m_comm_port = new QLineEdit(this);
-  m_comm_port->setMaximumWidth(130);
-  m_comm_port->setMaxLength(EIBD_PORT_SIZE - 1);
-  grid->addWidget(m_comm_port, 4, 1);
-  grid->addWidget(new QLabel(tr("Telegrammraten-\nbegrenzung"), this), 5, 0);
-  m_sleeptime = new QSpinBox(this);
-  m_sleeptime->setRange(0, kRateMax);
-  m_sleeptime->setSuffix(QStringLiteral(" ms"));
-  m_sleeptime->setMaximumWidth(160);
-  grid->addWidget(m_sleeptime, 5, 1);
-  grid->addWidget(new QLabel(tr("Zyklisch\nLesen (0=Aus)"), this), 5, 2);
-  m_readtime = new QSpinBox(this);
-  m_readtime->setRange(0, kRateMax);
-  m_readtime->setSuffix(QStringLiteral(" s"));
-  m_readtime->setMaximumWidth(160);
-  grid->addWidget(m_readtime, 5, 3);
-  m_routing = new QCheckBox(tr("EIB Routing Type auf Allways setzen"), this);
-  grid->addWidget(m_routing, 6, 0, 1, 2);
-  m_loopback = new QCheckBox(tr("Bus Simulation (Test)"), this);
-  m_loopback->setStyleSheet(QStringLiteral("background-color: rgb(255,0,0);"));
-  grid->addWidget(m_loopback, 6, 2, 1, 2);
-  grid->addWidget(new QLabel(tr("Sendeadresse"), this), 7, 0);
-  const int sender_max[3] = {15, 15, 255};
-  for (int i = 0; i < 3; ++i) {
-    m_sender[i] = new QSpinBox(this);
-    m_sender[i]->setRange(0, sender_max[i]);
-    grid->addWidget(m_sender[i], 7, 1 + i);
-  }
-  m_linked = new QCheckBox(tr("Mithöradressen aus Controls autom. verbinden"), this);
-  m_linked->setStyleSheet(QStringLiteral("background-color: rgb(255,255,0);"));
-  grid->addWidget(m_linked, 7, 4, 1, 4);
+  m_form.FollowUse(m_gateway);
+  m_form.FollowUse(m_gateway_addr);
+  m_form.FollowUse(m_gateway_use);
+  m_form.FollowUse(m_gateway_port);
+  m_form.Build(this, grid, kContext, kRows);
+  m_form.Bind(m_use_it, m_mode, m_ignore_errors, m_comm_port, m_sleeptime, m_readtime, m_routing,
+              m_loopback, m_sender[0], m_sender[1], m_sender[2], m_linked);
 
   // The three data-point rows: label, name, choose and clear buttons.
+  using Slot = void (CQFrame_Sys_Settings_Eib::*)();
   struct PointRow {
     QString caption;
     QLabel** label;
-    const char* sel;
-    const char* clr;
+    Slot sel;
+    Slot clr;
   };
   const PointRow rows[] = {
-      {tr("EIB Zeitserver"), &m_timeserver, SLOT(slot_button_sel_eib_addr_timeserver()),
-       SLOT(slot_button_clr_eib_addr_timeserver())},
-      {tr("EIB Datumsserver"), &m_dateserver, SLOT(slot_button_sel_eib_addr_dateserver()),
-       SLOT(slot_button_clr_eib_addr_dateserver())},
-      {tr("EIB Szene\n(nur EIS14)"), &m_scene, SLOT(slot_button_sel_eib_addr_scene()),
-       SLOT(slot_button_clr_eib_addr_scene())},
+      {tr("EIB Zeitserver"), &m_timeserver,
+       &CQFrame_Sys_Settings_Eib::slot_button_sel_eib_addr_timeserver,
+       &CQFrame_Sys_Settings_Eib::slot_button_clr_eib_addr_timeserver},
+      {tr("EIB Datumsserver"), &m_dateserver,
+       &CQFrame_Sys_Settings_Eib::slot_button_sel_eib_addr_dateserver,
+       &CQFrame_Sys_Settings_Eib::slot_button_clr_eib_addr_dateserver},
+      {tr("EIB Szene\n(nur EIS14)"), &m_scene,
+       &CQFrame_Sys_Settings_Eib::slot_button_sel_eib_addr_scene,
+       &CQFrame_Sys_Settings_Eib::slot_button_clr_eib_addr_scene},
   };
   for (int r = 0; r < 3; ++r) {
     grid->addWidget(new QLabel(rows[r].caption, this), 8 + r, 0);
@@ -135,29 +140,22 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
     clr->setMaximumWidth(35);
     grid->addWidget(sel, 8 + r, 3);
     grid->addWidget(clr, 8 + r, 4);
-    connect(sel, SIGNAL(clicked()), this, rows[r].sel);
-    connect(clr, SIGNAL(clicked()), this, rows[r].clr);
+    connect(sel, &QPushButton::clicked, this, rows[r].sel);
+    connect(clr, &QPushButton::clicked, this, rows[r].clr);
   }
   grid->setRowStretch(11, 10);
   m_button_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_button_save, 12, 8, 1, 2);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_mode, SIGNAL(activated(int)), this, SLOT(slot_combo_uart_mode_activated(int)));
-  connect(m_mode, SIGNAL(highlighted(int)), this, SLOT(slot_combo_uart_mode_activated(int)));
-  connect(m_gateway, SIGNAL(activated(int)), this, SLOT(slot_combo_gateway_activated(int)));
-  connect(m_gateway, SIGNAL(highlighted(int)), this, SLOT(slot_combo_gateway_activated(int)));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
-}
-
-void CQFrame_Sys_Settings_Eib::slot_use_it() {
-  if (!IsCreated()) return;
-  const bool on = m_use_it->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{m_loopback, m_mode, m_gateway, m_gateway_addr,
-                                                    m_gateway_port, m_gateway_use, m_ignore_errors,
-                                                    m_comm_port, m_sleeptime, m_readtime, m_routing,
-                                                    m_sender[0], m_sender[1], m_sender[2]})
-    w->setEnabled(on);
+  connect(m_mode, QOverload<int>::of(&QComboBox::activated), this,
+          &CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated);
+  connect(m_mode, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated);
+  connect(m_gateway, QOverload<int>::of(&QComboBox::activated), this,
+          &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
+  connect(m_gateway, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Eib::slot_save);
 }
 
 void CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated(int mode) {
@@ -195,19 +193,9 @@ void CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated(int index) {
 void CQFrame_Sys_Settings_Eib::slot_load() {
   if (!IsCreated()) return;
   const _eibd_config& cfg = g_config.m_eibd_config;
-  m_use_it->setChecked(cfg.UseEibd != 0);
-  slot_use_it();
-  m_loopback->setChecked(cfg.UseLoopBackTest != 0);
-  m_linked->setChecked(cfg.TestLinkedAddress != 0);
-  m_sleeptime->setValue(cfg.TpUartSleeptime);
-  m_readtime->setValue(cfg.TpUartReadTime);
-  m_routing->setChecked(cfg.TpUartRoutingType != 0);
-  m_mode->setCurrentIndex(cfg.UartMode);
+  m_form.Load(&cfg);
   slot_combo_uart_mode_activated(cfg.UartMode);
-  m_comm_port->setText(QString::fromLatin1(cfg.CommPort));
-  m_ignore_errors->setChecked(cfg.IPGatwayIgnoreErrors != 0);
   ShowGateway(m_gateway->currentIndex() < 0 ? 0 : m_gateway->currentIndex());
-  for (int i = 0; i < 3; ++i) m_sender[i]->setValue(cfg.Addr_Sender[i]);
   m_timeserver->setText(QString::fromLatin1(cfg.TimeserverAddress.Name));
   m_dateserver->setText(QString::fromLatin1(cfg.DateserverAddress.Name));
   m_scene->setText(QString::fromLatin1(cfg.SceneAddress.Name));
@@ -216,19 +204,10 @@ void CQFrame_Sys_Settings_Eib::slot_load() {
 void CQFrame_Sys_Settings_Eib::slot_save() {
   if (!IsCreated()) return;
   _eibd_config& cfg = g_config.m_eibd_config;
-  cfg.UseEibd = m_use_it->isChecked() ? 1 : 0;
-  slot_use_it();
-  cfg.UseLoopBackTest = m_loopback->isChecked() ? 1 : 0;
-  cfg.TestLinkedAddress = m_linked->isChecked() ? 1 : 0;
-  cfg.UartMode = m_mode->currentIndex();
+  m_form.Save(&cfg);
+  m_form.UpdateEnabled();
   slot_combo_uart_mode_activated(cfg.UartMode);
-  cfg.IPGatwayIgnoreErrors = m_ignore_errors->isChecked() ? 1 : 0;
-  cfg.TpUartSleeptime = m_sleeptime->value();
-  cfg.TpUartReadTime = m_readtime->value();
-  cfg.TpUartRoutingType = m_routing->isChecked() ? 1 : 0;
   slot_combo_gateway_activated(m_gateway->currentIndex());
-  PutLatin1Field(cfg.CommPort, sizeof(cfg.CommPort), m_comm_port->text(), sizeof(cfg.CommPort) - 1);
-  for (int i = 0; i < 3; ++i) cfg.Addr_Sender[i] = static_cast<uint8_t>(m_sender[i]->value());
   const std::pair<_eib_unit*, QLabel*> points[] = {{&cfg.TimeserverAddress, m_timeserver},
                                                    {&cfg.DateserverAddress, m_dateserver},
                                                    {&cfg.SceneAddress, m_scene}};

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "config.h"
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class QCheckBox;
@@ -64,7 +65,6 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
   int m_current_gateway = 0;
 
  public slots:
-  void slot_use_it();
   void slot_combo_uart_mode_activated(int mode);
   void slot_combo_gateway_activated(int index);
   void slot_save() override;
@@ -80,4 +80,6 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
 
  private:
   void ShowGateway(int index);
+
+  CSettingsForm m_form;
 };

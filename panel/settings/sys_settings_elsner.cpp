@@ -23,7 +23,7 @@ const SerialDevicePageDesc kDesc = {
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Baudrate (19200)"),
     true,
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion"),
-    "slot_elsner_eib_unit_selected(QString)",
+    SelectSlotOf(&CQFrame_Sys_Settings_Elsner::slot_elsner_eib_unit_selected),
     false,
     {kRows, 16},
     nullptr,

@@ -27,6 +27,19 @@ constexpr int kPortMax = 65000;
 // Protocol items; the index is m_protokol. Not translated.
 const char* const kProtocols[] = {"Protel Hotelsoftware", "Reserve 1", "Reserve 2", "Reserve 3"};
 
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_FIAS", text)
+#define FIAS(m) INI_AT(_fias_config, m)
+const FormRow kRows[] = {
+    FormUse(FIAS(m_enable), 0, 0, TR("Dienst aktivieren")),
+    FormLine(FIAS(m_str_ip_addr), 0, 2, TR("IP Adresse Server: "))
+        .Width(200)
+        .Length(FIAS_TEXT_SIZE - 1),
+    FormSpin(FIAS(m_port), 0, 4, TR("Port: "), kPortMin, kPortMax),
+    FormChoice(FIAS(m_protokol), 0, 6, TR("Protokoll: ")).Items(kProtocols).Free(),
+};
+#undef FIAS
+#undef TR
+
 }  // namespace
 
 CQFrame_Sys_Settings_FIAS::CQFrame_Sys_Settings_FIAS(QWidget* parent)
@@ -37,24 +50,10 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   SetCreated();
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_enable = new QCheckBox(tr("Dienst aktivieren"), this);
-  connect(m_enable, SIGNAL(clicked()), this, SLOT(slot_enable()));
-  grid->addWidget(m_enable, 0, 0);
-  grid->addWidget(new QLabel(tr("IP Adresse Server: "), this), 0, 1);
-  m_ip_addr = new QLineEdit(this);
-  m_ip_addr->setMaximumWidth(200);
-  m_ip_addr->setMaxLength(FIAS_TEXT_SIZE - 1);
-  grid->addWidget(m_ip_addr, 0, 2);
-  grid->addWidget(new QLabel(tr("Port: "), this), 0, 3);
-  m_port = new QSpinBox(this);
-  m_port->setRange(kPortMin, kPortMax);
-  grid->addWidget(m_port, 0, 4);
-  grid->addWidget(new QLabel(tr("Protokoll: "), this), 0, 5);
-  m_protokol = new QComboBox(this);
-  for (const char* item : kProtocols) m_protokol->addItem(QString::fromLatin1(item));
-  grid->addWidget(m_protokol, 0, 6);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_FIAS", kRows);
+  m_form.Bind(m_enable, m_ip_addr, m_port, m_protokol);
   m_reset = new QPushButton(tr("Reset"), this);
-  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset()));
+  connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_reset);
   grid->addWidget(m_reset, 0, 7);
 
   m_table = new QTableWidget(FIAS_ROOM_COUNT, 3, this);
@@ -66,54 +65,40 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   m_table->setContentsMargins(2, 2, 2, 2);
   m_table->setSortingEnabled(false);
   m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_FIAS::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 1, 0, 9, 10);
+  m_form.FollowUse(m_table);
   grid->setRowStretch(9, 10);
 
   m_menu = new QMenu(this);
   m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_CLEAR);
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_fias_eib_unit_selected(const QString)));
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_FIAS::slot_fias_eib_unit_selected);
 
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 10, 8, 1, 2);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_save);
 }
 
 void CQFrame_Sys_Settings_FIAS::slot_load() {
   if (!IsCreated()) return;
   const _fias_config& cfg = g_config.m_fias_config;
-  m_enable->setChecked(cfg.m_enable != 0);
-  m_port->setValue(cfg.m_port);
-  m_ip_addr->setText(QString::fromLatin1(cfg.m_str_ip_addr));
-  m_protokol->setCurrentIndex(cfg.m_protokol);
   for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
     SetCellText(m_table, i, COL_NAME, QString::fromLatin1(cfg.Name[i]));
     SetCellText(m_table, i, COL_ROOM_NR, QString::fromLatin1(cfg.RoomNr[i]));
     SetCellText(m_table, i, COL_UNIT, QString::fromLatin1(cfg.EIB_Unit[i].Name));
   }
   ResizeToContents(m_table);
-  slot_enable();
-}
-
-void CQFrame_Sys_Settings_FIAS::slot_enable() {
-  const bool on = m_enable->isChecked();
-  m_port->setEnabled(on);
-  m_ip_addr->setEnabled(on);
-  m_table->setEnabled(on);
+  m_form.Load(&cfg);
 }
 
 void CQFrame_Sys_Settings_FIAS::slot_save() {
   if (!IsCreated()) return;
   _fias_config& cfg = g_config.m_fias_config;
-  cfg.m_enable = m_enable->isChecked() ? 1 : 0;
-  cfg.m_port = m_port->value();
-  PutLatin1Field(cfg.m_str_ip_addr, sizeof(cfg.m_str_ip_addr), m_ip_addr->text(),
-                 sizeof(cfg.m_str_ip_addr) - 1);
-  cfg.m_protokol = m_protokol->currentIndex();
+  m_form.Save(&cfg);
   for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
     PutLatin1Field(cfg.Name[i], sizeof(cfg.Name[i]), CellText(m_table, i, COL_NAME),
                    sizeof(cfg.Name[i]) - 1);
@@ -141,7 +126,7 @@ void CQFrame_Sys_Settings_FIAS::slot_reset() {
                    sizeof(cfg.EIB_Unit[i].Name) - 1);
   }
   ResizeToContents(m_table);
-  slot_enable();
+  m_form.UpdateEnabled();
 }
 
 void CQFrame_Sys_Settings_FIAS::slot_tab_customContextMenuRequested(const QPoint&) {

@@ -50,6 +50,23 @@ constexpr FunctionCode kFunctionCodes[] = {
     {0x16, "0x16-Write multiple Register", false},
 };
 
+// Before and after the page's own mode, address and take-over inputs.
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", text)
+#define BUS(m) INI_AT(_modbus_config, m)
+const FormRow kTopRows[] = {
+    FormUse(BUS(m_use_it), 0, 0, "Verwenden").Plain(),
+    FormChoice(BUS(m_protokoll), 0, 2, TR("Protokoll:")).Items(kProtocols),
+};
+const FormRow kLineRows[] = {
+    FormLine(BUS(m_comm_port), 1, 1, TR("Schnittstelle (z.B.\\\\.\\COM10)")).Width(130),
+    FormChoice(BUS(m_baudrate), 1, 3, TR("Baudrate")).Items(kBaudrates),
+    FormChoice(BUS(m_databit), 1, 5, TR("Datenbits")).Items(kDatabits),
+    FormChoice(BUS(stopbit), 1, 7, TR("Stopbits")).Items(kStopbits),
+    FormChoice(BUS(m_parity), 1, 9, TR("Parity")).Items(kParities),
+};
+#undef BUS
+#undef TR
+
 QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
   auto* box = new QComboBox(parent);
   for (int i = 0; i < count; ++i) box->addItem(QString::fromUtf8(items[i]));
@@ -58,8 +75,7 @@ QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
 
 template <class Cfg>
 FieldbusRecordRef RecordOf(Cfg& cfg) {
-  return {&cfg.m_use_it,  &cfg.m_protokoll, cfg.m_comm_port, &cfg.m_baudrate,
-          &cfg.m_databit, &cfg.m_parity,    &cfg.stopbit};
+  return {&cfg};
 }
 
 template <class U>
@@ -70,9 +86,9 @@ FieldbusUnitRef UnitOf(U& unit, int32_t* addr) {
 
 }  // namespace
 
-CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const char* file,
-                                                             const char* addr_header,
-                                                             const char* selected_slot)
+CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(
+    QWidget* parent, const char* file, const char* addr_header,
+    void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString))
     : CQFrame_Sys_Settings_Base(parent),
       m_file(file),
       m_addr_header(addr_header),
@@ -89,33 +105,20 @@ void CQFrame_Sys_Settings_Fieldbus::CreateWidgets(QWidget*) {
   SetCreated();
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
-  grid->addWidget(m_use_it, 0, 0);
-  m_protokoll = Choices(this, kProtocols, 3);
+  const char* context = "CQFrame_Sys_Settings_Fieldbus";
+  m_form.Build(this, grid, context, kTopRows);
   m_mode = Choices(this, kModes, 2);
   m_preset = Choices(this, kPresets, 5);
-  grid->addWidget(new QLabel(tr("Protokoll:"), this), 0, 1);
-  grid->addWidget(m_protokoll, 0, 2);
   grid->addWidget(new QLabel(tr("Mode:"), this), 0, 3);
   grid->addWidget(m_mode, 0, 4);
   grid->addWidget(new QLabel(tr("Adressen:"), this), 0, 5);
   grid->addWidget(m_preset, 0, 6, 1, 2);
   m_button_reset = new QPushButton(tr("Übernehmen"), this);
   grid->addWidget(m_button_reset, 0, 8);
-
-  m_comm_port = new QLineEdit(this);
-  m_comm_port->setMaximumWidth(130);
-  m_baudrate = Choices(this, kBaudrates, 15);
-  m_databit = Choices(this, kDatabits, 2);
-  m_stopbit = Choices(this, kStopbits, 2);
-  m_parity = Choices(this, kParities, 3);
-  const QString labels[] = {tr("Schnittstelle (z.B.\\\\.\\COM10)"), tr("Baudrate"), tr("Datenbits"),
-                            tr("Stopbits"), tr("Parity")};
-  QWidget* fields[] = {m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity};
-  for (int i = 0; i < 5; ++i) {
-    grid->addWidget(new QLabel(labels[i], this), 1, 2 * i);
-    grid->addWidget(fields[i], 1, 2 * i + 1);
-  }
+  for (QWidget* own : std::initializer_list<QWidget*>{m_mode, m_preset, m_button_reset})
+    m_form.FollowUse(own);
+  m_form.Build(this, grid, context, kLineRows);
+  m_form.Bind(m_use_it, m_protokoll, m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity);
 
   m_table = new QTableWidget(FIELDBUS_UNIT_COUNT, kColumns, this);
   m_table->setHorizontalHeaderLabels({tr("Name"), tr("EIB Gerät"), tr(m_addr_header),
@@ -139,13 +142,14 @@ void CQFrame_Sys_Settings_Fieldbus::CreateWidgets(QWidget*) {
     action->setEnabled(kFunctionCodes[i].enabled);
   }
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this, m_selected_slot);
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this, m_selected_slot);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_button_reset, SIGNAL(clicked()), this, SLOT(slot_reset_protokoll()));
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_button_reset, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Fieldbus::slot_reset_protokoll);
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_Fieldbus::slot_tab_customContextMenuRequested);
+  connect(m_button_save, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Fieldbus::slot_save);
 }
 
 void CQFrame_Sys_Settings_Fieldbus::SetCellText(int row, int column, const QString& text) {
@@ -173,13 +177,7 @@ void CQFrame_Sys_Settings_Fieldbus::SetColumnReadOnly(int column, bool read_only
 void CQFrame_Sys_Settings_Fieldbus::slot_load() {
   if (!IsCreated()) return;
   const FieldbusRecordRef r = Record();
-  m_use_it->setChecked(*r.use_it != 0);
-  m_protokoll->setCurrentIndex(*r.protokoll);
-  m_comm_port->setText(QString::fromLatin1(r.comm_port));
-  m_baudrate->setCurrentIndex(*r.baudrate);
-  m_databit->setCurrentIndex(*r.databit);
-  m_parity->setCurrentIndex(*r.parity);
-  m_stopbit->setCurrentIndex(*r.stopbit);
+  m_form.Load(r.config);
   for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
     const FieldbusUnitRef u = Unit(n);
     SetCellText(n, COL_NAME, QString::fromLatin1(u.name));
@@ -193,19 +191,12 @@ void CQFrame_Sys_Settings_Fieldbus::slot_load() {
   }
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();
-  slot_use_it();
 }
 
 void CQFrame_Sys_Settings_Fieldbus::slot_save() {
   if (!IsCreated()) return;
   const FieldbusRecordRef r = Record();
-  *r.use_it = m_use_it->isChecked() ? 1 : 0;
-  *r.protokoll = m_protokoll->currentIndex();
-  PutLatin1Field(r.comm_port, FIELDBUS_TEXT_SIZE, m_comm_port->text(), FIELDBUS_TEXT_SIZE - 1);
-  *r.baudrate = m_baudrate->currentIndex();
-  *r.databit = m_databit->currentIndex();
-  *r.parity = m_parity->currentIndex();
-  *r.stopbit = m_stopbit->currentIndex();
+  m_form.Save(r.config);
   for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
     const FieldbusUnitRef u = Unit(n);
     PutLatin1Field(u.name, FIELDBUS_TEXT_SIZE, GetCellText(n, COL_NAME), FIELDBUS_TEXT_SIZE - 1);
@@ -218,15 +209,6 @@ void CQFrame_Sys_Settings_Fieldbus::slot_save() {
     *u.interval = static_cast<int32_t>(GetCellText(n, COL_INTERVAL).trimmed().toUInt());
   }
   SettingsTransferWritten(Write(), m_file);
-}
-
-void CQFrame_Sys_Settings_Fieldbus::slot_use_it() {
-  if (!IsCreated()) return;
-  const bool on = m_use_it->isChecked();
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{m_protokoll, m_mode, m_preset, m_button_reset, m_comm_port,
-                                       m_baudrate, m_databit, m_parity, m_stopbit})
-    w->setEnabled(on);
 }
 
 void CQFrame_Sys_Settings_Fieldbus::slot_reset_protokoll() {
@@ -288,7 +270,8 @@ CQFrame_Sys_Settings_ModBus::CQFrame_Sys_Settings_ModBus(QWidget* parent)
     : CQFrame_Sys_Settings_Fieldbus(
           parent, kSysSettingsModbusFile,
           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "modbus Adresse"),
-          SLOT(slot_modbus_eib_unit_selected(const QString))) {}
+          static_cast<void (CQFrame_Sys_Settings_Fieldbus::*)(QString)>(
+              &CQFrame_Sys_Settings_ModBus::slot_modbus_eib_unit_selected)) {}
 
 FieldbusRecordRef CQFrame_Sys_Settings_ModBus::Record() {
   return RecordOf(g_config.m_modbus_config);
@@ -305,7 +288,8 @@ CQFrame_Sys_Settings_DMX::CQFrame_Sys_Settings_DMX(QWidget* parent)
     : CQFrame_Sys_Settings_Fieldbus(
           parent, kSysSettingsDmxFile,
           QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "dmx Adresse"),
-          SLOT(slot_dmx_eib_unit_selected(const QString))) {}
+          static_cast<void (CQFrame_Sys_Settings_Fieldbus::*)(QString)>(
+              &CQFrame_Sys_Settings_DMX::slot_dmx_eib_unit_selected)) {}
 
 FieldbusRecordRef CQFrame_Sys_Settings_DMX::Record() { return RecordOf(g_config.m_dmx_config); }
 FieldbusUnitRef CQFrame_Sys_Settings_DMX::Unit(int n) {

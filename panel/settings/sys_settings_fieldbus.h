@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "config.h"
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -24,15 +25,10 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 
-// The fields of one record that the page edits, as pointers into it.
+// The record the page edits (its fields before the units lie alike in
+// every _fieldbus_config).
 struct FieldbusRecordRef {
-  int32_t* use_it;
-  int32_t* protokoll;
-  char* comm_port;  // FIELDBUS_TEXT_SIZE bytes
-  int32_t* baudrate;
-  int32_t* databit;
-  int32_t* parity;
-  int32_t* stopbit;
+  void* config;
 };
 struct FieldbusUnitRef {
   char* name;  // FIELDBUS_TEXT_SIZE bytes
@@ -86,7 +82,6 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
   CDlg_Select_Eib_Unit* m_select = nullptr;
 
  public slots:
-  void slot_use_it();
   void slot_reset_protokoll();
   void slot_tab_customContextMenuRequested(const QPoint& pos);
   void slot_save() override;
@@ -94,7 +89,7 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
 
  protected:
   CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const char* file, const char* addr_header,
-                                const char* selected_slot);
+                                void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString));
   virtual FieldbusRecordRef Record() = 0;
   virtual FieldbusUnitRef Unit(int n) = 0;
   virtual bool Write() = 0;
@@ -102,9 +97,10 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
   void EibUnitSelected(const QString& name);
 
  private:
+  CSettingsForm m_form;
   const char* m_file;
   const char* m_addr_header;
-  const char* m_selected_slot;
+  void (CQFrame_Sys_Settings_Fieldbus::*m_selected_slot)(QString);
 };
 
 class CQFrame_Sys_Settings_ModBus : public CQFrame_Sys_Settings_Fieldbus {

@@ -15,7 +15,7 @@ const NetDevicePageDesc kKostal = {
       return WriteWrKostal(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_kostal_config);
     },
     MSG_WR_KOSTAL_STATE,
-    "slot_tcpip_eib_unit_selected(QString)"};
+    SelectSlotOf(&CQFrame_Sys_Settings_WR_Kostal::slot_tcpip_eib_unit_selected)};
 
 const NetDevicePageDesc kSma = {
     "quarzel_wr_sma.ini",
@@ -24,7 +24,7 @@ const NetDevicePageDesc kSma = {
     [](int i) { return NetDeviceFields(g_config.m_wr_sma_config[i]); },
     [] { return WriteWrSma(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_sma_config); },
     MSG_WR_SMA_STATE,
-    "slot_sma_eib_unit_selected(QString)"};
+    SelectSlotOf(&CQFrame_Sys_Settings_WR_SMA::slot_sma_eib_unit_selected)};
 
 const NetDevicePageDesc kFronius = {
     "quarzel_wr_fronius.ini",
@@ -35,7 +35,7 @@ const NetDevicePageDesc kFronius = {
       return WriteWrFronius(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_fronius_config);
     },
     MSG_SERVICE_RUNNING_FRONIUS,
-    "slot_fronius_eib_unit_selected(QString)"};
+    SelectSlotOf(&CQFrame_Sys_Settings_WR_FRONIUS::slot_fronius_eib_unit_selected)};
 
 }  // namespace
 

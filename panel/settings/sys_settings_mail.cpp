@@ -115,8 +115,8 @@ void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   m_table->setContentsMargins(2, 2, 2, 2);
   m_table->setSortingEnabled(false);
   m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_Mail::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 0, 0, 19, 1);
   grid->setColumnStretch(0, 10);
 
@@ -126,7 +126,7 @@ void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   for (int i = 0; i < kRelayCount; ++i) {
     if (i == kRelayCount - kAdvancedCount) {
       m_more = new QPushButton(tr("Erweitert..."), this);
-      connect(m_more, SIGNAL(clicked()), this, SLOT(slot_more()));
+      connect(m_more, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Mail::slot_more);
       grid->addWidget(m_more, row++, 1, 1, 2);
     }
     m_relay_label[i] = new QLabel(RelayLabel(kRelay[i], defaults), this);
@@ -139,7 +139,7 @@ void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 20, 1);
   grid->setColumnStretch(1, 1);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Mail::slot_save);
 
   m_menu = new QMenu(this);
   m_menu->addAction(tr("EIB Gerät Auwahl"))->setData(MENU_SELECT);
@@ -147,8 +147,8 @@ void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   for (int typ = 0; typ < kTriggerCount; ++typ)
     m_menu->addAction(tr(kTriggers[typ]))->setData(MENU_TRIGGER_FIRST + typ);
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_mbus_eib_unit_selected(const QString)));
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_Mail::slot_mbus_eib_unit_selected);
 
   m_advanced_shown = true;
   slot_more();

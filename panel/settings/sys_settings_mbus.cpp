@@ -113,11 +113,19 @@ constexpr MbusPreset kPresets[] = {
     {7, 5, "Tarifenergie 1", 0, 4, 1, 1, "8C1006"},
 };
 
-QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
-  auto* box = new QComboBox(parent);
-  for (int i = 0; i < count; ++i) box->addItem(QString::fromLatin1(items[i]));
-  return box;
-}
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_MBus", text)
+#define MBUS(m) INI_AT(_mbus_config, m)
+const FormRow kRows[] = {
+    FormUse(MBUS(m_fuse_it), 0, 0, "Verwenden").Span(1, 2).Plain(),
+    FormSpin(MBUS(m_intervall), 0, 3, TR("Abfrageintervall [s]"), kIntervalMin, kIntervalMax),
+    FormLine(MBUS(m_comm_port), 1, 1, TR("Schnittstelle")).Width(130),
+    FormChoice(MBUS(m_baudrate), 1, 3, TR("Baudrate")).Items(kBaudrates),
+    FormChoice(MBUS(m_databit), 1, 5, TR("Datenbits")).Items(kDatabits),
+    FormChoice(MBUS(stopbit), 1, 7, TR("Stopbits")).Items(kStopbits),
+    FormChoice(MBUS(m_parity), 1, 9, TR("Parity")).Items(kParities),
+};
+#undef MBUS
+#undef TR
 
 QPushButton* PlainButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -155,27 +163,8 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   m_search_addr = 0;
 
   auto* grid = new QGridLayout(this);
-  m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  grid->addWidget(m_use_it, 0, 0, 1, 2);
-  grid->addWidget(new QLabel(tr("Abfrageintervall [s]"), this), 0, 2);
-  m_intervall = new QSpinBox(this);
-  m_intervall->setRange(kIntervalMin, kIntervalMax);
-  grid->addWidget(m_intervall, 0, 3);
-
-  m_comm_port = new QLineEdit(this);
-  m_comm_port->setMaximumWidth(130);
-  m_baudrate = Choices(this, kBaudrates, 6);
-  m_databit = Choices(this, kDatabits, 2);
-  m_stopbit = Choices(this, kStopbits, 2);
-  m_parity = Choices(this, kParities, 3);
-  const QString labels[] = {tr("Schnittstelle"), tr("Baudrate"), tr("Datenbits"), tr("Stopbits"),
-                            tr("Parity")};
-  QWidget* fields[] = {m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity};
-  for (int i = 0; i < 5; ++i) {
-    grid->addWidget(new QLabel(labels[i], this), 1, 2 * i);
-    grid->addWidget(fields[i], 1, 2 * i + 1);
-  }
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_MBus", kRows);
+  m_form.Bind(m_use_it, m_intervall, m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity);
 
   m_table = new CQTable(MBUS_METER_COUNT, kColumns, this);
   m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -189,12 +178,13 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   m_table->setColumnWidth(COL_TYP, 40);
   m_table->setColumnWidth(COL_TYP_NAME, 200);
   m_table->setColumnWidth(COL_IP, 150);
-  connect(m_table, SIGNAL(contextMenuRequested(int, int, const QPoint&)), this,
-          SLOT(slot_mbus_contextMenuRequested(int, int, const QPoint&)));
+  connect(m_table, &CQTable::contextMenuRequested, this,
+          &CQFrame_Sys_Settings_MBus::slot_mbus_contextMenuRequested);
   grid->addWidget(m_table, 2, 0, 1, 10);
 
   m_button_search = PlainButton(tr("Automatisch suchen (nur seriell!)"), this);
-  connect(m_button_search, SIGNAL(clicked()), this, SLOT(slot_mbus_button_auto_search()));
+  connect(m_button_search, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search);
   grid->addWidget(m_button_search, 3, 3, 1, 2);
 
   m_dump_out = new QLineEdit(this);
@@ -205,11 +195,12 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   grid->addWidget(new QLabel(tr("Empfangen"), this), 4, 3);
   grid->addWidget(m_dump_in, 4, 4, 1, 5);
   m_button_clear = PlainButton(tr("CLR"), this);
-  connect(m_button_clear, SIGNAL(clicked()), this, SLOT(slot_mbus_button_dump_clear()));
+  connect(m_button_clear, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_MBus::slot_mbus_button_dump_clear);
   grid->addWidget(m_button_clear, 4, 9);
   grid->setRowStretch(5, 10);
   m_button_save = new QPushButton(tr("Speichern"), this);
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_MBus::slot_save);
   grid->addWidget(m_button_save, 6, 8, 1, 2);
 
   m_menu = new QMenu(this);
@@ -234,8 +225,8 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   entry(m_menu, tr("Baudrate programmieren (nur seriell)"), MENU_SET_BAUDRATE, popup);
 
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_mbus_eib_unit_selected(const QString)));
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected);
 
   m_probe_timer = new QTimer(this);
   m_probe_timer->setSingleShot(true);
@@ -247,13 +238,7 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
 void CQFrame_Sys_Settings_MBus::slot_load() {
   if (!IsCreated()) return;
   const _mbus_config& cfg = g_config.m_mbus_config;
-  m_use_it->setChecked(cfg.m_fuse_it != 0);
-  m_comm_port->setText(QString::fromLatin1(cfg.m_comm_port));
-  m_intervall->setValue(cfg.m_intervall);
-  m_baudrate->setCurrentIndex(cfg.m_baudrate);
-  m_databit->setCurrentIndex(cfg.m_databit);
-  m_parity->setCurrentIndex(cfg.m_parity);
-  m_stopbit->setCurrentIndex(cfg.stopbit);
+  m_form.Load(&cfg);
   for (int n = 0; n < MBUS_METER_COUNT; ++n) {
     m_table->setCellText(n, COL_NAME, QString::fromLatin1(cfg.Name[n]));
     m_table->setCellText(n, COL_ID, QString::number(cfg.Id[n]));
@@ -267,28 +252,12 @@ void CQFrame_Sys_Settings_MBus::slot_load() {
       m_table->setCellColor(n, COL_EIB + d, Qt::lightGray);
     }
   }
-  slot_use_it();
-}
-
-void CQFrame_Sys_Settings_MBus::slot_use_it() {
-  if (!IsCreated()) return;
-  const bool on = m_use_it->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{m_intervall, m_comm_port, m_baudrate, m_databit,
-                                                    m_parity, m_stopbit})
-    w->setEnabled(on);
 }
 
 void CQFrame_Sys_Settings_MBus::slot_save() {
   if (!IsCreated()) return;
   _mbus_config& cfg = g_config.m_mbus_config;
-  cfg.m_fuse_it = m_use_it->isChecked() ? 1 : 0;
-  cfg.m_intervall = m_intervall->value();
-  cfg.m_baudrate = m_baudrate->currentIndex();
-  cfg.m_databit = m_databit->currentIndex();
-  cfg.m_parity = m_parity->currentIndex();
-  cfg.stopbit = m_stopbit->currentIndex();
-  PutLatin1Field(cfg.m_comm_port, sizeof(cfg.m_comm_port), m_comm_port->text(),
-                 sizeof(cfg.m_comm_port) - 1);
+  m_form.Save(&cfg);
   for (int n = 0; n < MBUS_METER_COUNT; ++n) {
     PutLatin1Field(cfg.Name[n], sizeof(cfg.Name[n]), m_table->text(n, COL_NAME),
                    sizeof(cfg.Name[n]) - 1);
@@ -305,7 +274,7 @@ void CQFrame_Sys_Settings_MBus::slot_save() {
   SettingsTransferWritten(WriteMbus(g_config.BaseDir, g_config.PathConfig, cfg),
                           kSysSettingsMbusFile);
   SettingsSendCmd(MSG_MBUS_RELOAD);
-  slot_use_it();
+  m_form.UpdateEnabled();
 }
 
 void CQFrame_Sys_Settings_MBus::slot_mbus_contextMenuRequested(int, int, const QPoint&) {

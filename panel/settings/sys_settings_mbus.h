@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -88,7 +89,6 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Base {
   void customEvent(QEvent*) override {}
 
  public slots:
-  void slot_use_it();
   void slot_save() override;
   void slot_load() override;
   void slot_mbus_contextMenuRequested(int row, int column, const QPoint& pos);
@@ -108,4 +108,6 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Base {
   // The search's step after a finished probe.
   void SearchNext();
   void ServiceCommand(int id);
+
+  CSettingsForm m_form;
 };

@@ -26,12 +26,33 @@ int PortNumber(const QLineEdit* edit) {
   return ok && port >= 1 && port <= kPortMax ? static_cast<int>(port) : 0;
 }
 
-QLineEdit* Edit(QWidget* parent, int max_length) {
-  auto* edit = new QLineEdit(parent);
-  edit->setMaximumWidth(kEditWidth);
-  edit->setMaxLength(max_length);
-  return edit;
-}
+// The fields of quarzel_network.ini, before and after the server address
+// (a value of quarzel.ini).
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Net", text)
+#define NET(m) INI_AT(_network_config, m)
+constexpr int kText = NET_TEXT_SIZE - 1;
+const FormRow kBroadcastRows[] = {
+    FormLine(NET(BroadcastIpAdress), 0, 1, TR("Broadcast IP:"))
+        .Span(1, 2)
+        .Width(kEditWidth)
+        .Length(kText),
+    FormNumberLine(NET(PortBroadcast), 0, 4, TR("Portnummer (16001):")).Width(kEditWidth).Length(5),
+    FormCheck(NET(BroadcastSend), 1, 0, "Broadcast Senden").Plain(),
+    FormCheck(NET(BroadcastReceive), 1, 1, "Broadcast Empfangen").Plain(),
+    FormCheck(NET(Broadcast_Block_255_255_255), 2, 0,
+              "255/255/255 Adressen nicht über Broadcast senden/empfangen")
+        .Span(1, 4)
+        .Plain(),
+};
+const FormRow kServerRows[] = {
+    FormNumberLine(NET(ServerPort), 4, 4, TR("Portnummer (19001):")).Width(kEditWidth).Length(5),
+    FormLine(NET(PasswordServer), 5, 1, TR("Server Passwort:"))
+        .Span(1, 2)
+        .Width(kEditWidth)
+        .Length(kText),
+};
+#undef NET
+#undef TR
 
 }  // namespace
 
@@ -40,21 +61,8 @@ CQFrame_Sys_Settings_Net::CQFrame_Sys_Settings_Net(QWidget* parent)
 
 void CQFrame_Sys_Settings_Net::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
-  const int text = NET_TEXT_SIZE - 1;
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(tr("Broadcast IP:"), this), 0, 0);
-  m_broadcast_ip = Edit(this, text);
-  grid->addWidget(m_broadcast_ip, 0, 1, 1, 2);
-  grid->addWidget(new QLabel(tr("Portnummer (16001):"), this), 0, 3);
-  m_broadcast_port = Edit(this, 5);
-  grid->addWidget(m_broadcast_port, 0, 4);
-  m_broadcast_send = new QCheckBox(QStringLiteral("Broadcast Senden"), this);
-  grid->addWidget(m_broadcast_send, 1, 0);
-  m_broadcast_receive = new QCheckBox(QStringLiteral("Broadcast Empfangen"), this);
-  grid->addWidget(m_broadcast_receive, 1, 1);
-  m_broadcast_block = new QCheckBox(
-      QString::fromUtf8("255/255/255 Adressen nicht über Broadcast senden/empfangen"), this);
-  grid->addWidget(m_broadcast_block, 2, 0, 1, 4);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_Net", kBroadcastRows);
   grid->addWidget(
       new QLabel(QString::fromUtf8("<br><b>Hinweis:</b> Broadcast Senden/Empfangen wird nur bei "
                                    "Server zu Server Kommunikation oder Ostavo mit Netzwerk "
@@ -63,33 +71,25 @@ void CQFrame_Sys_Settings_Net::CreateWidgets(QWidget*) {
                  this),
       3, 0, 1, 5);
   grid->addWidget(new QLabel(tr("Server IP:"), this), 4, 0);
-  m_server_ip = Edit(this, text);
+  m_server_ip = new QLineEdit(this);
+  m_server_ip->setMaximumWidth(kEditWidth);
+  m_server_ip->setMaxLength(kText);
   grid->addWidget(m_server_ip, 4, 1, 1, 2);
-  grid->addWidget(new QLabel(tr("Portnummer (19001):"), this), 4, 3);
-  m_server_port = Edit(this, 5);
-  grid->addWidget(m_server_port, 4, 4);
-  grid->addWidget(new QLabel(tr("Server Passwort:"), this), 5, 0);
-  m_server_password = Edit(this, text);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_Net", kServerRows);
+  m_form.Bind(m_broadcast_ip, m_broadcast_port, m_broadcast_send, m_broadcast_receive,
+              m_broadcast_block, m_server_port, m_server_password);
   m_server_password->setEchoMode(QLineEdit::Password);
-  grid->addWidget(m_server_password, 5, 1, 1, 2);
   grid->setRowStretch(6, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 7, 9);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Net::slot_save);
   SetCreated();
 }
 
 void CQFrame_Sys_Settings_Net::slot_load() {
   if (!IsCreated()) return;
-  const _network_config& net = g_config.m_network_config;
-  m_broadcast_ip->setText(QString::fromLatin1(net.BroadcastIpAdress));
+  m_form.Load(&g_config.m_network_config);
   m_server_ip->setText(QString::fromLatin1(g_config.IpAdressServer));
-  m_server_password->setText(QString::fromLatin1(net.PasswordServer));
-  m_broadcast_port->setText(QString::number(net.PortBroadcast));
-  m_broadcast_send->setChecked(net.BroadcastSend != 0);
-  m_broadcast_receive->setChecked(net.BroadcastReceive != 0);
-  m_broadcast_block->setChecked(net.Broadcast_Block_255_255_255 != 0);
-  m_server_port->setText(QString::number(net.ServerPort));
 }
 
 void CQFrame_Sys_Settings_Net::slot_save() {
@@ -102,18 +102,11 @@ void CQFrame_Sys_Settings_Net::slot_save() {
                 60);
     return;
   }
-  _network_config& net = g_config.m_network_config;
-  PutLatin1Field(net.BroadcastIpAdress, NET_TEXT_SIZE, m_broadcast_ip->text(), NET_TEXT_SIZE - 1);
-  net.PortBroadcast = broadcast_port;
-  net.BroadcastSend = m_broadcast_send->isChecked() ? 1 : 0;
-  net.BroadcastReceive = m_broadcast_receive->isChecked() ? 1 : 0;
-  net.Broadcast_Block_255_255_255 = m_broadcast_block->isChecked() ? 1 : 0;
-  const bool relink = server_port != net.ServerPort ||
+  const bool relink = server_port != g_config.m_network_config.ServerPort ||
                       m_server_ip->text() != QString::fromLatin1(g_config.IpAdressServer);
+  m_form.Save(&g_config.m_network_config);
   PutLatin1Field(g_config.IpAdressServer, sizeof(g_config.IpAdressServer), m_server_ip->text(),
                  sizeof(g_config.IpAdressServer) - 1);
-  net.ServerPort = server_port;
-  PutLatin1Field(net.PasswordServer, NET_TEXT_SIZE, m_server_password->text(), NET_TEXT_SIZE - 1);
 
   const bool written =
       g_config.WriteNetwork() && g_config.UpdateMainIni({"IpAdressServer"});

@@ -9,6 +9,7 @@
 // GUI thread only.
 #pragma once
 
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class QCheckBox;
@@ -40,4 +41,7 @@ class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Base {
  public slots:
   void slot_save() override;
   void slot_load() override;
+
+ private:
+  CSettingsForm m_form;
 };

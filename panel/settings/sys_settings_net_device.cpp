@@ -50,12 +50,17 @@ const char* const kRows[] = {"Gesamtenergie kWh",
                              "PV-Leistung W",
                              "AC-Leistung W"};
 
-QSpinBox* SpinBox(QWidget* parent, int min, int max) {
-  auto* box = new QSpinBox(parent);
-  box->setRange(min, max);
-  box->setSingleStep(1);
-  return box;
-}
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Net_Device", text)
+#define DEVICE(m) INI_AT(_net_device_config<1>, m)
+const FormRow kUseRow[] = {FormUse(DEVICE(UseIt), 0, 0, TR("Verwenden"))};
+const FormRow kDeviceRows[] = {
+    FormLine(DEVICE(m_ip_addr), 1, 1, TR("IP Adresse")).Width(130),
+    FormSpin(DEVICE(m_port), 1, 3, TR("Port"), 0, 65535),
+    FormSpin(DEVICE(m_id), 1, 5, TR("Umrichter Adresse"), 0, 255),
+    FormSpin(DEVICE(m_intervall), 2, 1, TR("Abfrageintervall [s]"), 10, 10000),
+};
+#undef DEVICE
+#undef TR
 
 }  // namespace
 
@@ -72,30 +77,17 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_use_it = new QCheckBox(tr("Verwenden"), this);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_Net_Device", kUseRow);
   m_device = new QComboBox(this);
   for (int i = 1; m_desc.device_choice && i <= m_desc.device_count; ++i) {
     m_device->addItem(QString("Wechslrichter %1").arg(i));
   }
-  grid->addWidget(m_use_it, 0, 0);
   grid->addWidget(m_device, 0, 2, 1, 2);
-
-  m_ip_addr = new QLineEdit(this);
-  m_ip_addr->setMaximumWidth(130);
-  m_port = SpinBox(this, 0, 65535);
-  m_id = SpinBox(this, 0, 255);
+  m_form.Build(this, grid, "CQFrame_Sys_Settings_Net_Device", kDeviceRows);
+  m_form.Bind(m_use_it, m_ip_addr, m_port, m_id, m_intervall);
   m_state = new QLabel(this);
   m_state->setStyleSheet(kRed);
-  m_intervall = SpinBox(this, 10, 10000);
-  grid->addWidget(new QLabel(tr("IP Adresse"), this), 1, 0);
-  grid->addWidget(m_ip_addr, 1, 1);
-  grid->addWidget(new QLabel(tr("Port"), this), 1, 2);
-  grid->addWidget(m_port, 1, 3);
-  grid->addWidget(new QLabel(tr("Umrichter Adresse"), this), 1, 4);
-  grid->addWidget(m_id, 1, 5);
   grid->addWidget(m_state, 1, 6);
-  grid->addWidget(new QLabel(tr("Abfrageintervall [s]"), this), 2, 0);
-  grid->addWidget(m_intervall, 2, 1);
 
   CreateTable(m_desc.record(0).unit_count, tr("Funktion"), m_desc.select_slot);
   m_table->setColumnWidth(1, 250);
@@ -104,11 +96,13 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 13, 8, 1, 2);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_device, SIGNAL(activated(int)), this, SLOT(slot_activated(int)));
-  connect(m_device, SIGNAL(currentIndexChanged(int)), this, SLOT(slot_currentIndexChanged(int)));
-  connect(m_device, SIGNAL(highlighted(int)), this, SLOT(slot_highlighted(int)));
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_device, QOverload<int>::of(&QComboBox::activated), this,
+          &CQFrame_Sys_Settings_Net_Device::slot_activated);
+  connect(m_device, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged);
+  connect(m_device, QOverload<int>::of(&QComboBox::highlighted), this,
+          &CQFrame_Sys_Settings_Net_Device::slot_highlighted);
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Net_Device::slot_save);
 }
 
 void CQFrame_Sys_Settings_Net_Device::SyncRecord(bool save, int device) {
@@ -116,21 +110,13 @@ void CQFrame_Sys_Settings_Net_Device::SyncRecord(bool save, int device) {
   m_syncing = true;
   const NetDeviceRecord r = m_desc.record(device);
   if (save) {
-    CopyText(r.m_ip_addr, r.ip_addr_size, m_ip_addr->text().toLatin1().constData());
-    *r.UseIt = m_use_it->isChecked() ? 1 : 0;
-    *r.m_port = m_port->value();
-    *r.m_id = m_id->value();
-    *r.m_intervall = m_intervall->value();
+    m_form.Save(r.config);
     StoreTable(r.units, r.unit_count);
   } else {
-    m_ip_addr->setText(QString::fromLatin1(r.m_ip_addr));
-    m_use_it->setChecked(*r.UseIt != 0);
-    m_port->setValue(*r.m_port);
-    m_id->setValue(*r.m_id);
-    m_intervall->setValue(*r.m_intervall);
+    m_form.Load(r.config);
     LoadTable(r.units, r.unit_count);
   }
-  slot_use_it();
+  m_form.UpdateEnabled();
   slot_reset_protokoll();
   if (m_desc.state_msg != 0) ShowState(m_current);
   m_syncing = false;
@@ -140,15 +126,6 @@ void CQFrame_Sys_Settings_Net_Device::ShowState(int device) {
   if (!IsCreated() || device < 0 || device >= kStateDevices) return;
   m_state->setStyleSheet(m_online[device] != 0 ? kGreen : kRed);
   m_state->setText(QString("Count: %1").arg(static_cast<unsigned>(m_count[device])));
-}
-
-void CQFrame_Sys_Settings_Net_Device::slot_use_it() {
-  if (!IsCreated()) return;
-  const bool on = m_use_it->isChecked();
-  m_ip_addr->setEnabled(on);
-  m_port->setEnabled(on);
-  m_id->setEnabled(on);
-  m_intervall->setEnabled(on);
 }
 
 void CQFrame_Sys_Settings_Net_Device::SwitchDevice(int index) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "settings_devices.h"
+#include "settings_form.h"
 #include "sys_settings_value_table.h"
 
 class QCheckBox;
@@ -20,22 +21,17 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// The fields of one device record the page edits.
+// One device record the page edits: the record (its fields before the
+// units lie alike in every _net_device_config) and its units.
 struct NetDeviceRecord {
-  int32_t* UseIt;
-  char* m_ip_addr;
-  size_t ip_addr_size;
-  int32_t* m_port;
-  int32_t* m_id;
-  int32_t* m_intervall;
+  void* config;
   _eib_unit* units;
   int unit_count;
 };
 
 template <int N>
 NetDeviceRecord NetDeviceFields(_net_device_config<N>& c) {
-  return {&c.UseIt, c.m_ip_addr, sizeof(c.m_ip_addr), &c.m_port, &c.m_id, &c.m_intervall, c.Unit,
-          N};
+  return {&c, c.Unit, N};
 }
 
 struct NetDevicePageDesc {
@@ -45,7 +41,7 @@ struct NetDevicePageDesc {
   NetDeviceRecord (*record)(int device);  // the record of g_config
   bool (*write)();                        // rewrites the file from the records
   int state_msg;                          // message with the 16-byte state record, 0: none
-  const char* select_slot;                // "slot_..._eib_unit_selected(QString)"
+  SettingsSelectSlot select_slot;         // the page's selection slot
 };
 
 class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table {
@@ -83,7 +79,6 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
   void slot_activated(int index);
   void slot_currentIndexChanged(int index);
   void slot_highlighted(int index);
-  void slot_use_it();
   void slot_save() override;
   void slot_load() override;
 
@@ -91,6 +86,7 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
   void SwitchDevice(int index);
 
   const NetDevicePageDesc& m_desc;
+  CSettingsForm m_form;
 };
 
 // "WR Kostal": quarzel_wr_kostal.ini, state message 58.

@@ -52,7 +52,7 @@ QString Field(const char* data, int size) {
 struct ActionRow {
   const char* text;
   const char* icon;
-  const char* slot;
+  void (CQFrame_Sys_Settings_Online::*slot)();
   int row, column, span;
   bool left;  // text aligned left
 };
@@ -60,22 +60,26 @@ struct ActionRow {
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Online", text)
 const ActionRow kActions[] = {
     {TR("1. Grafiken auf Server übertragen"), "icon_arrow_right.png",
-     SLOT(slot_transver_images_to_server()), 3, 0, 2, true},
+     &CQFrame_Sys_Settings_Online::slot_transver_images_to_server, 3, 0, 2, true},
     {TR("2. Gesamte Konfig. auf Server übertragen"), "icon_arrow_right.png",
-     SLOT(slot_transver_config_all()), 4, 0, 2, true},
+     &CQFrame_Sys_Settings_Online::slot_transver_config_all, 4, 0, 2, true},
     {TR("Nur Visualisierung auf Server übertragen"), "icon_arrow_right.png",
-     SLOT(slot_transver_config_qzl()), 5, 0, 2, true},
+     &CQFrame_Sys_Settings_Online::slot_transver_config_qzl, 5, 0, 2, true},
     {TR("Konfiguration auf Server setzen und neu laden"), "icon_paste.png",
-     SLOT(slot_set_remote_cfg()), 6, 0, 2, false},
-    {TR("1. Grafiken vom Server laden"), "icon_arrow_left.png", SLOT(slot_load_images()), 7, 0, 2,
-     true},
-    {TR("2. Konfiguration vom Server laden"), "icon_arrow_left.png", SLOT(slot_load_config()), 8, 0,
-     2, true},
-    {TR("Log Daten vom Server laden"), "icon_arrow_left.png", SLOT(slot_load_log()), 9, 0, 2, true},
-    {TR("IP Adresse auf Server ändern"), nullptr, SLOT(slot_set_remote_ip()), 10, 0, 1, false},
-    {TR("Server neu starten"), nullptr, SLOT(slot_reboot()), 10, 1, 1, false},
-    {TR("Zeit mit Host synchronisieren"), nullptr, SLOT(slot_sync_date()), 11, 0, 2, false},
-    {TR("Zeit auf Server setzen"), nullptr, SLOT(slot_set_date()), 12, 0, 2, false},
+     &CQFrame_Sys_Settings_Online::slot_set_remote_cfg, 6, 0, 2, false},
+    {TR("1. Grafiken vom Server laden"), "icon_arrow_left.png",
+     &CQFrame_Sys_Settings_Online::slot_load_images, 7, 0, 2, true},
+    {TR("2. Konfiguration vom Server laden"), "icon_arrow_left.png",
+     &CQFrame_Sys_Settings_Online::slot_load_config, 8, 0, 2, true},
+    {TR("Log Daten vom Server laden"), "icon_arrow_left.png",
+     &CQFrame_Sys_Settings_Online::slot_load_log, 9, 0, 2, true},
+    {TR("IP Adresse auf Server ändern"), nullptr, &CQFrame_Sys_Settings_Online::slot_set_remote_ip,
+     10, 0, 1, false},
+    {TR("Server neu starten"), nullptr, &CQFrame_Sys_Settings_Online::slot_reboot, 10, 1, 1, false},
+    {TR("Zeit mit Host synchronisieren"), nullptr, &CQFrame_Sys_Settings_Online::slot_sync_date, 11,
+     0, 2, false},
+    {TR("Zeit auf Server setzen"), nullptr, &CQFrame_Sys_Settings_Online::slot_set_date, 12, 0, 2,
+     false},
 };
 #undef TR
 constexpr int kConfigSelect = 3;
@@ -112,7 +116,7 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
     if (a.icon) button->setIcon(QIcon(QStringLiteral(":/images/images_intern/") + a.icon));
     button->setStyleSheet(a.left ? QStringLiteral("text-align: left center")
                                  : QStringLiteral("text-align: center center"));
-    connect(button, SIGNAL(clicked()), this, a.slot);
+    connect(button, &QPushButton::clicked, this, a.slot);
     grid->addWidget(button, a.row, a.column, 1, a.span);
     m_action[i] = button;
   }
@@ -129,14 +133,16 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   m_files->setSortingEnabled(false);
   grid->addWidget(m_files, 1, 3, 8, 4);
   auto* refresh = new QPushButton(tr("Aktualisieren"), this);
-  connect(refresh, SIGNAL(clicked()), this, SLOT(slot_filelist_refresh()));
+  connect(refresh, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Online::slot_filelist_refresh);
   grid->addWidget(refresh, 9, 3, 1, 2);
   auto* remove = new QPushButton(tr("Löschen"), this);
-  connect(remove, SIGNAL(clicked()), this, SLOT(slot_filelist_delete()));
+  connect(remove, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Online::slot_filelist_delete);
   grid->addWidget(remove, 9, 5, 1, 2);
   grid->setRowStretch(14, 10);
   m_save = new QPushButton(tr("Speichern"), this);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Online::slot_save);
   grid->addWidget(m_save, 15, 6);
   m_save->hide();
   for (QPushButton* button : m_action) button->setEnabled(g_config.EditMode == 0);
@@ -210,7 +216,7 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
       ProgressHide();
       return;
     case MSG_FILE_LIST_ENTRY:
-      if (size != 0) add_file_row(LinkText(data, size, LINK_NAME_MAX));
+      if (size != 0) AddFileRow(LinkText(data, size, LINK_NAME_MAX));
       return;
     case MSG_VERSION:
       if (size == kVersionPayloadSize) {
@@ -247,7 +253,7 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
   }
 }
 
-void CQFrame_Sys_Settings_Online::add_file_row(const QString& entry) {
+void CQFrame_Sys_Settings_Online::AddFileRow(const QString& entry) {
   const auto has = [&](const char* ext) {
     const int at = entry.indexOf(QLatin1String(ext));
     return at > 0;
@@ -289,7 +295,7 @@ void CQFrame_Sys_Settings_Online::slot_set_remote_cfg() {
   SettingsSendCmd(MSG_SYNC);
 }
 
-void CQFrame_Sys_Settings_Online::load_from_server(int request) {
+void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
   if (AskYesNo(tr("Lokale Konfiguration wird überschrieben, trotzdem laden?")) !=
       QMessageBox::Yes) {
     return;
@@ -298,16 +304,16 @@ void CQFrame_Sys_Settings_Online::load_from_server(int request) {
   SettingsSendCmd(request);
 }
 
-void CQFrame_Sys_Settings_Online::slot_load_config() { load_from_server(MSG_CONFIG_FILES_GET); }
-void CQFrame_Sys_Settings_Online::slot_load_log() { load_from_server(MSG_LOG_FILES_GET); }
-void CQFrame_Sys_Settings_Online::slot_load_images() { load_from_server(MSG_IMAGES_GET); }
+void CQFrame_Sys_Settings_Online::slot_load_config() { LoadFromServer(MSG_CONFIG_FILES_GET); }
+void CQFrame_Sys_Settings_Online::slot_load_log() { LoadFromServer(MSG_LOG_FILES_GET); }
+void CQFrame_Sys_Settings_Online::slot_load_images() { LoadFromServer(MSG_IMAGES_GET); }
 
-void CQFrame_Sys_Settings_Online::platform_check(const QString& text) {
+void CQFrame_Sys_Settings_Online::PlatformCheck(const QString& text) {
   if (!m_version->text().toLower().contains(QLatin1String("linux"))) ShowInfoBox(text, 60);
 }
 
 void CQFrame_Sys_Settings_Online::slot_reboot() {
-  platform_check(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
+  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   if (AskYesNo(tr("Server wirklich neu starten?")) != QMessageBox::Yes) return;
   SettingsSendCmd(MSG_REBOOT);
   if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
@@ -321,7 +327,7 @@ QString CQFrame_Sys_Settings_Online::DateArgument(int day, int month, int year, 
                                                                                    : QString();
 }
 
-void CQFrame_Sys_Settings_Online::send_time(const QString& argument) {
+void CQFrame_Sys_Settings_Online::SendTime(const QString& argument) {
   char payload[kTimeSetPayloadSize] = {};
   const QByteArray text = argument.toLatin1();
   std::memcpy(payload, text.constData(), static_cast<size_t>(text.size()));
@@ -329,15 +335,15 @@ void CQFrame_Sys_Settings_Online::send_time(const QString& argument) {
 }
 
 void CQFrame_Sys_Settings_Online::slot_sync_date() {
-  platform_check(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
+  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   m_time->setStyleSheet(QString::fromLatin1(kRed));
   const QDateTime now = QDateTime::currentDateTime();
-  send_time(DateArgument(now.date().day(), now.date().month(), now.date().year(),
+  SendTime(DateArgument(now.date().day(), now.date().month(), now.date().year(),
                          now.time().hour(), now.time().minute()));
 }
 
 void CQFrame_Sys_Settings_Online::slot_set_date() {
-  platform_check(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
+  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   m_time->setStyleSheet(QString::fromLatin1(kRed));
   CQFrame_Sys_Settings_Online_Remote_Time dialog(this);
   if (!Prompt()->run(PromptKind::Dialog, &dialog, tr("Zeit auf Server setzen"))) return;
@@ -353,11 +359,11 @@ void CQFrame_Sys_Settings_Online::slot_set_date() {
   if (GetSystemCommand().SetDate(argument.toStdString()) != 0)
     write_log("CQFrame_Sys_Settings_Online - cannot set the clock to %s\n",
               argument.toLatin1().constData());
-  send_time(argument);
+  SendTime(argument);
 }
 
 void CQFrame_Sys_Settings_Online::slot_set_remote_ip() {
-  platform_check(tr("Diese Funktion ist nur auf Linux Hosts verfügbar\nund eine Verbindung zum "
+  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar\nund eine Verbindung zum "
                     "Server besteht."));
   CQFrame_Sys_Settings_Online_Remote_Net dialog(this, m_net);
   if (!Prompt()->run(PromptKind::Dialog, &dialog, tr("IP Adresse auf Server ändern"))) return;

@@ -79,9 +79,9 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void load_from_server(int request);
+  void LoadFromServer(int request);
   // The warning of the four host actions when the daemon is no Linux host.
-  void platform_check(const QString& text);
-  void add_file_row(const QString& entry);
-  void send_time(const QString& argument);
+  void PlatformCheck(const QString& text);
+  void AddFileRow(const QString& entry);
+  void SendTime(const QString& argument);
 };

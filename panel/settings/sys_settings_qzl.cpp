@@ -148,7 +148,8 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   m_language->addItems({QStringLiteral("deutsch"), QStringLiteral("english")});
   grid->addWidget(m_language, 1, 1);
   auto* missing = new QPushButton(tr("Übersetzungen speichern"), this);
-  connect(missing, SIGNAL(clicked()), this, SLOT(slot_save_missing_text()));
+  connect(missing, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Qzl::slot_save_missing_text);
   grid->addWidget(missing, 1, 2, 1, 3);
 
   for (int i = 0; i < CB_COUNT; ++i) {
@@ -156,7 +157,8 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
     m_check[i] = new QCheckBox(tr(row.caption), this);
     grid->addWidget(m_check[i], row.row, row.column, 1, row.span);
   }
-  connect(m_check[CB_AUTO_USER], SIGNAL(clicked()), this, SLOT(slot_auto_switch_user()));
+  connect(m_check[CB_AUTO_USER], &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Qzl::slot_auto_switch_user);
 
   for (int i = 0; i < SB_COUNT; ++i) {
     const SpinRow& row = kSpins[i];
@@ -172,7 +174,7 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   }
 
   auto* sound = new QPushButton(QStringLiteral("..."), this);
-  connect(sound, SIGNAL(clicked()), this, SLOT(slot_select_sound()));
+  connect(sound, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Qzl::slot_select_sound);
   grid->addWidget(sound, 11, 2);
   m_sound_label = new QLabel(QString::fromLatin1(g_config.m_system_config.ClickSoundFilename), this);
   m_sound_label->setFrameStyle(QFrame::Box | QFrame::Raised);
@@ -185,7 +187,7 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   grid->setRowStretch(14, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 15, 5);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Qzl::slot_save);
 }
 
 void CQFrame_Sys_Settings_Qzl::slot_load() {
@@ -253,7 +255,7 @@ void CQFrame_Sys_Settings_Qzl::slot_save() {
   sys.UseKeyboard = 0;
   store_check(CB_INPUT_DIALOG);
   store_check(CB_CLICK_SOUND);
-  apply_window_size();
+  ApplyWindowSize();
   if (sys.ScreenWidth < kMinWidth) sys.ScreenWidth = kMinWidth;
   if (sys.ScreenHeight < kMinHeight) sys.ScreenHeight = kMinHeight;
   const bool system_written = g_config.WriteSystem();
@@ -267,7 +269,7 @@ void CQFrame_Sys_Settings_Qzl::slot_save() {
   }
 }
 
-void CQFrame_Sys_Settings_Qzl::apply_window_size() {
+void CQFrame_Sys_Settings_Qzl::ApplyWindowSize() {
   QWidget* window = MainWidget();
   if (window == nullptr) return;
   int w = EditNumber(m_width);

@@ -72,5 +72,5 @@ class CQFrame_Sys_Settings_Qzl : public CQFrame_Sys_Settings_Base {
 
  private:
   // Step 11 of the save: the main window takes the entered size.
-  void apply_window_size();
+  void ApplyWindowSize();
 };

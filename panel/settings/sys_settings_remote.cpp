@@ -83,25 +83,26 @@ void CQFrame_Sys_Settings_Remote::CreateWidgets(QWidget*) {
     m_table[i]->setSelectionMode(QAbstractItemView::NoSelection);
     m_table[i]->setFont(QFont(QStringLiteral("SansSerif"), 10));
     tab_grid->addWidget(m_table[i], 1, 0, 1, 3);
-    connect(m_table[i], SIGNAL(clicked(int, int, int, const QPoint&)), this,
-            SLOT(slot_tab_clicked(int, int, int, const QPoint&)));
-    connect(m_table[i], SIGNAL(doubleClicked(int, int, int, const QPoint&)), this,
-            SLOT(slot_tab_doubleClicked(int, int, int, const QPoint&)));
+    connect(m_table[i], &CQTable::clicked, this, &CQFrame_Sys_Settings_Remote::slot_tab_clicked);
+    connect(m_table[i], &CQTable::doubleClicked, this,
+            &CQFrame_Sys_Settings_Remote::slot_tab_doubleClicked);
     m_tab_widget->addTab(m_tab[i], tr("Empfänger %1").arg(i + 1));
   }
   connect(m_tab_widget, &QTabWidget::currentChanged, this,
           [this](int index) { slot_tab_widget_currentChanged(m_tab_widget->widget(index)); });
   m_button_save = new QPushButton(tr("Speichern"), this);
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Remote::slot_save);
   grid->addWidget(m_button_save, 1, 8, 1, 2);
 
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, SIGNAL(signal_selected(QString)), this,
-          SLOT(slot_eib_unit_selected(const QString)));
-  connect(m_select, SIGNAL(signal_cancel()), this, SLOT(slot_eib_unit_cancel()));
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_Remote::slot_eib_unit_selected);
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_cancel, this,
+          &CQFrame_Sys_Settings_Remote::slot_eib_unit_cancel);
   m_progr = new QDlg_Progress(this);
   m_progr->cancel_button()->setText(QStringLiteral("OK"));
-  connect(m_progr->cancel_button(), SIGNAL(clicked()), this, SLOT(slot_progr_cancel()));
+  connect(m_progr->cancel_button(), &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Remote::slot_progr_cancel);
   m_current_tab = 0;
   CreatePopup();
   SetCreated();

@@ -22,16 +22,20 @@ const char* const kDataBits[] = {"7", "8"};
 const char* const kStopBits[] = {"1", "2"};
 const char* const kParities[] = {"none", "even", "odd"};
 
-QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
-  auto* box = new QComboBox(parent);
-  for (int i = 0; i < count; ++i) box->addItem(QString::fromLatin1(items[i]));
-  return box;
-}
-
-template <size_t N>
-QComboBox* Choices(QWidget* parent, const char* const (&items)[N]) {
-  return Choices(parent, items, static_cast<int>(N));
-}
+// Before and after the protocol's button; the labels are the page's own.
+#define DEVICE(m) INI_AT(_serial_device_config<1>, m)
+const FormRow kTopRows[] = {
+    FormCheck(DEVICE(m_fuse_it), 0, 0, "Verwenden").Plain(),
+    FormChoice(DEVICE(m_protokoll), 0, 2),
+};
+const FormRow kLineRows[] = {
+    FormLine(DEVICE(m_comm_port), 1, 1).Width(130),
+    FormChoice(DEVICE(m_baudrate), 1, 3).Items(kBaudRates),
+    FormChoice(DEVICE(m_databit), 1, 5).Items(kDataBits),
+    FormChoice(DEVICE(m_parity), 1, 9).Items(kParities),
+    FormChoice(DEVICE(stopbit), 1, 7).Items(kStopBits),
+};
+#undef DEVICE
 
 }  // namespace
 
@@ -45,36 +49,25 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
 
-  m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
+  const char* context = "CQFrame_Sys_Settings_Serial_Device";
+  m_form.Build(this, grid, context, kTopRows);
   m_protokoll_label = new QLabel(tr("Protokoll"), this);
-  m_protokoll = new QComboBox(this);
+  m_reset = new QPushButton(tr("Übernehmen"), this);
+  grid->addWidget(m_protokoll_label, 0, 1);
+  grid->addWidget(m_reset, 0, 3);
+
+  m_form.Build(this, grid, context, kLineRows);
+  m_form.Bind(m_use_it, m_protokoll, m_comm_port, m_baudrate, m_databit, m_parity, m_stopbit);
   for (int i = 0; i < m_desc.protocols.count; ++i) {
     const char* name = m_desc.protocols.names[i];
     m_protokoll->addItem(m_desc.translate_protocols ? tr(name) : QString::fromUtf8(name));
   }
-  m_reset = new QPushButton(tr("Übernehmen"), this);
-  grid->addWidget(m_use_it, 0, 0);
-  grid->addWidget(m_protokoll_label, 0, 1);
-  grid->addWidget(m_protokoll, 0, 2);
-  grid->addWidget(m_reset, 0, 3);
-
-  m_comm_port = new QLineEdit(this);
-  m_comm_port->setMaximumWidth(130);
-  m_baudrate = Choices(this, kBaudRates);
-  m_databit = Choices(this, kDataBits);
-  m_parity = Choices(this, kParities);
-  m_stopbit = Choices(this, kStopBits);
   const bool hint = m_desc.line_defaults_in_labels;
   grid->addWidget(new QLabel(tr("Schnittstelle (z.B.\\\\.\\COM10)"), this), 1, 0);
-  grid->addWidget(m_comm_port, 1, 1);
   grid->addWidget(new QLabel(tr(m_desc.baud_label), this), 1, 2);
-  grid->addWidget(m_baudrate, 1, 3);
   grid->addWidget(new QLabel(hint ? tr("Datenbits (8)") : tr("Datenbits"), this), 1, 4);
-  grid->addWidget(m_databit, 1, 5);
   grid->addWidget(new QLabel(hint ? tr("Stopbits (1)") : tr("Stopbits"), this), 1, 6);
-  grid->addWidget(m_stopbit, 1, 7);
   grid->addWidget(new QLabel(hint ? tr("Parity (none)") : tr("Parity"), this), 1, 8);
-  grid->addWidget(m_parity, 1, 9);
 
   CreateTable(m_desc.record().unit_count, tr(m_desc.first_header), m_desc.select_slot);
   if (m_desc.boiler) {
@@ -85,8 +78,9 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   grid->setRowStretch(3, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 4, 8, 1, 2);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
-  connect(m_reset, SIGNAL(clicked()), this, SLOT(slot_reset_protokoll()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Serial_Device::slot_save);
+  connect(m_reset, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll);
   if (!m_desc.protocol_shown) {
     m_protokoll_label->hide();
     m_protokoll->hide();
@@ -122,13 +116,7 @@ void CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll() {
 void CQFrame_Sys_Settings_Serial_Device::slot_load() {
   if (!IsCreated()) return;
   const SerialDeviceRecord r = m_desc.record();
-  m_use_it->setChecked(*r.m_fuse_it != 0);
-  m_comm_port->setText(QString::fromLatin1(r.m_comm_port));
-  m_protokoll->setCurrentIndex(*r.m_protokoll);
-  m_baudrate->setCurrentIndex(*r.m_baudrate);
-  m_databit->setCurrentIndex(*r.m_databit);
-  m_parity->setCurrentIndex(*r.m_parity);
-  m_stopbit->setCurrentIndex(*r.stopbit);
+  m_form.Load(r.config);
   LoadTable(r.units, r.unit_count);
   SetColumnReadOnly(0, true);
   if (!m_desc.boiler) FitTable();
@@ -137,13 +125,7 @@ void CQFrame_Sys_Settings_Serial_Device::slot_load() {
 void CQFrame_Sys_Settings_Serial_Device::slot_save() {
   if (!IsCreated()) return;
   const SerialDeviceRecord r = m_desc.record();
-  CopyText(r.m_comm_port, r.comm_port_size, m_comm_port->text().toLatin1().constData());
-  *r.m_fuse_it = m_use_it->isChecked() ? 1 : 0;
-  *r.m_protokoll = m_protokoll->currentIndex();
-  *r.m_baudrate = m_baudrate->currentIndex();
-  *r.m_databit = m_databit->currentIndex();
-  *r.m_parity = m_parity->currentIndex();
-  *r.stopbit = m_stopbit->currentIndex();
+  m_form.Save(r.config);
   StoreTable(r.units, r.unit_count);
   SettingsTransferWritten(m_desc.write(), m_desc.file);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "settings_meters.h"
+#include "settings_form.h"
 #include "sys_settings_value_table.h"
 
 class QCheckBox;
@@ -20,27 +21,19 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The fields of one serial device record the page edits.
+// One serial device record the page edits: the record (its fields before
+// the units lie alike in every _serial_device_config), its protocol and its
+// units.
 struct SerialDeviceRecord {
-  int32_t* m_fuse_it;
+  void* config;
   int32_t* m_protokoll;
-  char* m_comm_port;
-  size_t comm_port_size;
-  int32_t* m_baudrate;
-  int32_t* m_databit;
-  int32_t* m_parity;
-  int32_t* stopbit;
   _eib_unit* units;
   int unit_count;
 };
 
 template <int N>
 SerialDeviceRecord SerialDeviceFields(_serial_device_config<N>& c) {
-  return {&c.m_fuse_it,  &c.m_protokoll,
-          c.m_comm_port, sizeof(c.m_comm_port),
-          &c.m_baudrate, &c.m_databit,
-          &c.m_parity,   &c.stopbit,
-          c.Unit,        N};
+  return {&c, &c.m_protokoll, c.Unit, N};
 }
 
 struct SerialDevicePageDesc {
@@ -53,7 +46,7 @@ struct SerialDevicePageDesc {
   const char* baud_label;
   bool line_defaults_in_labels;  // "Datenbits (8)" and so on
   const char* first_header;
-  const char* select_slot;  // the page's selection slot, "slot_..._eib_unit_selected(QString)"
+  SettingsSelectSlot select_slot;  // the page's selection slot
   // Boiler: row names by protocol on grey cells, both columns 250 wide and
   // never fitted, "Übernehmen" stores the protocol into the record.
   bool boiler;
@@ -90,6 +83,7 @@ class CQFrame_Sys_Settings_Serial_Device : public CQFrame_Sys_Settings_Value_Tab
 
  protected:
   const SerialDevicePageDesc& m_desc;
+  CSettingsForm m_form;
 };
 
 // "Elsner Wetterstation": quarzel_serial.ini, 16 values.

@@ -12,7 +12,7 @@ const NetDevicePageDesc kTa = {
     [](int) { return NetDeviceFields(g_config.m_ta_config); },
     [] { return WriteTa(g_config.BaseDir, g_config.PathConfig, g_config.m_ta_config); },
     0,
-    "slot_ta_eib_unit_selected(QString)"};
+    SelectSlotOf(&CQFrame_Sys_Settings_TA::slot_ta_eib_unit_selected)};
 
 }  // namespace
 

@@ -97,10 +97,10 @@ void CSettings_Transfer::start(const QStringList& files, int value, int total) {
   m_failed.clear();
   m_current.clear();
   m_transfer_active = true;
-  send_next();
+  SendNext();
 }
 
-void CSettings_Transfer::send_next() {
+void CSettings_Transfer::SendNext() {
   m_timer.stop();
   m_current.clear();
   while (!m_transfer_list.isEmpty()) {
@@ -135,12 +135,12 @@ void CSettings_Transfer::OnAck() {
   }
   ProgressSetText1(m_transfer_list.first());
   ProgressSetText2(WaitText());
-  send_next();
+  SendNext();
 }
 
 void CSettings_Transfer::slot_timeout() {
   if (m_current.isEmpty()) return;
   write_log("transver: no acknowledgement for %s\n", m_current.toLocal8Bit().constData());
   m_failed << m_current;
-  send_next();
+  SendNext();
 }

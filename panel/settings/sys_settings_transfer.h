@@ -47,7 +47,7 @@ class CSettings_Transfer : public QObject {
   bool confirm();
   void start(const QStringList& files, int value, int total);
   // Sends the next file that can be sent; finishes when none is left.
-  void send_next();
+  void SendNext();
   void finish();
 
   QStringList m_transfer_list;

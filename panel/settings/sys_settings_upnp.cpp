@@ -32,6 +32,24 @@ const char* const kEdges[] = {
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_UPNP", "Immer"),
 };
 
+#define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_UPNP", text)
+#define UPNP(m) INI_AT(_upnp_config, m)
+const char* const kProtocols[] = {"TCP", "UDP"};
+// The entry's inputs in three runs between the page's own buttons.
+const FormRow kUseRow[] = {FormCheck(UPNP(UseIt), 0, 0, TR("Verwenden"))};
+const FormRow kAddressRows[] = {
+    FormLine(UPNP(Caption), 1, 1, TR("Name")).Span(1, 5).Length(UPNP_TEXT_SIZE - 1),
+    FormLine(UPNP(IPAddr), 2, 1, TR("IP Adresse:")).Length(UPNP_TEXT_SIZE - 1),
+    FormNumberLine(UPNP(Port), 2, 3, TR("Port:")).Width(80),
+    FormChoice(UPNP(Protokoll), 3, 1, TR("Protokoll:")).Items(kProtocols).Width(80),
+};
+const FormRow kTriggerRows[] = {
+    FormChoice(UPNP(Edge), 5, 1, TR("Auslöseverhalten")),  // entries: kEdges, translated
+    FormCheck(UPNP(AsCmd), 6, 0, TR("Als Befehl ausführen")).Span(1, 4),
+};
+#undef UPNP
+#undef TR
+
 QPushButton* NarrowButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setMaximumWidth(35);
@@ -47,35 +65,16 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
   SetCreated();
   auto* grid = new QGridLayout(this);
-  m_use_it = new QCheckBox(tr("Verwenden"), this);
+  const char* context = "CQFrame_Sys_Settings_UPNP";
+  m_form.Build(this, grid, context, kUseRow);
   m_button_prev = new QPushButton(QStringLiteral("<<"), this);
   m_button_sel = new QPushButton(tr("Auswahl ..."), this);
   m_button_next = new QPushButton(QStringLiteral(">>"), this);
-  grid->addWidget(m_use_it, 0, 0);
   grid->addWidget(m_button_prev, 0, 1);
   grid->addWidget(m_button_sel, 0, 2, 1, 3);
   grid->addWidget(m_button_next, 0, 5);
 
-  grid->addWidget(new QLabel(tr("Name"), this), 1, 0);
-  m_caption = new QLineEdit(this);
-  m_caption->setMaxLength(UPNP_TEXT_SIZE - 1);
-  grid->addWidget(m_caption, 1, 1, 1, 5);
-
-  grid->addWidget(new QLabel(tr("IP Adresse:"), this), 2, 0);
-  m_ip_addr = new QLineEdit(this);
-  m_ip_addr->setMaxLength(UPNP_TEXT_SIZE - 1);
-  grid->addWidget(m_ip_addr, 2, 1);
-  grid->addWidget(new QLabel(tr("Port:"), this), 2, 2);
-  m_port = new QLineEdit(this);
-  m_port->setMaximumWidth(80);
-  grid->addWidget(m_port, 2, 3);
-
-  grid->addWidget(new QLabel(tr("Protokoll:"), this), 3, 0);
-  m_protokoll = new QComboBox(this);
-  m_protokoll->addItem(QStringLiteral("TCP"));
-  m_protokoll->addItem(QStringLiteral("UDP"));
-  m_protokoll->setMaximumWidth(80);
-  grid->addWidget(m_protokoll, 3, 1);
+  m_form.Build(this, grid, context, kAddressRows);
 
   grid->addWidget(new QLabel(tr("EIB Gerät"), this), 4, 0);
   m_eib_unit = new QLabel(this);
@@ -95,13 +94,9 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   m_button_test = new QPushButton(tr("Test"), this);
   grid->addWidget(m_button_test, 4, 5);
 
-  grid->addWidget(new QLabel(tr("Auslöseverhalten"), this), 5, 0);
-  m_edge = new QComboBox(this);
+  m_form.Build(this, grid, context, kTriggerRows);
+  m_form.Bind(m_use_it, m_caption, m_ip_addr, m_port, m_protokoll, m_edge, m_as_cmd);
   for (const char* edge : kEdges) m_edge->addItem(tr(edge));
-  grid->addWidget(m_edge, 5, 1);
-
-  m_as_cmd = new QCheckBox(tr("Als Befehl ausführen"), this);
-  grid->addWidget(m_as_cmd, 6, 0, 1, 4);
   grid->addWidget(new QLabel(tr("Inhalt:"), this), 7, 0, 1, 6);
   m_content = new QTextEdit(this);
   m_content->setLineWrapMode(QTextEdit::NoWrap);
@@ -113,14 +108,16 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   m_button_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_button_save, 12, 5);
 
-  connect(m_use_it, SIGNAL(clicked()), this, SLOT(slot_use_it()));
-  connect(m_button_prev, SIGNAL(clicked()), this, SLOT(slot_prev()));
-  connect(m_button_sel, SIGNAL(clicked()), this, SLOT(slot_sel()));
-  connect(m_button_next, SIGNAL(clicked()), this, SLOT(slot_next()));
-  connect(m_button_eib_sel, SIGNAL(clicked()), this, SLOT(slot_eib_sel()));
-  connect(m_button_eib_clr, SIGNAL(clicked()), this, SLOT(slot_eib_clr()));
-  connect(m_button_test, SIGNAL(clicked()), this, SLOT(slot_test()));
-  connect(m_button_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_use_it);
+  connect(m_button_prev, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_prev);
+  connect(m_button_sel, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_sel);
+  connect(m_button_next, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_next);
+  connect(m_button_eib_sel, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_UPNP::slot_eib_sel);
+  connect(m_button_eib_clr, &QAbstractButton::clicked, this,
+          &CQFrame_Sys_Settings_UPNP::slot_eib_clr);
+  connect(m_button_test, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_test);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_save);
   m_index = 0;
 }
 
@@ -128,27 +125,14 @@ void CQFrame_Sys_Settings_UPNP::ExchangeEntry(Direction direction, int index) {
   if (index < 0 || index >= UPNP_ENTRY_COUNT) return;
   _upnp_config& entry = g_config.m_upnp_config[index];
   if (direction == STORE_ENTRY) {
-    entry.UseIt = m_use_it->isChecked() ? 1 : 0;
-    entry.Port = static_cast<int32_t>(m_port->text().trimmed().toUInt());
-    entry.Protokoll = m_protokoll->currentIndex();
-    entry.Edge = m_edge->currentIndex();
-    entry.AsCmd = m_as_cmd->isChecked() ? 1 : 0;
-    PutLatin1Field(entry.Caption, sizeof(entry.Caption), m_caption->text(),
-                   sizeof(entry.Caption) - 1);
-    PutLatin1Field(entry.IPAddr, sizeof(entry.IPAddr), m_ip_addr->text(), sizeof(entry.IPAddr) - 1);
+    m_form.Save(&entry);
     PutLatin1Field(entry.EIB_Unit.Name, sizeof(entry.EIB_Unit.Name), m_eib_unit->text(),
                    sizeof(entry.EIB_Unit.Name) - 1);
     QString content = m_content->toPlainText();
     content.replace(QLatin1Char('\n'), QLatin1String(kLineBreak));
     PutLatin1Field(entry.Content, sizeof(entry.Content), content, sizeof(entry.Content) - 1);
   } else {
-    m_use_it->setChecked(entry.UseIt != 0);
-    m_port->setText(QString::number(entry.Port));
-    m_protokoll->setCurrentIndex(entry.Protokoll);
-    m_edge->setCurrentIndex(entry.Edge);
-    m_as_cmd->setChecked(entry.AsCmd != 0);
-    m_caption->setText(QString::fromLatin1(entry.Caption));
-    m_ip_addr->setText(QString::fromLatin1(entry.IPAddr));
+    m_form.Load(&entry);
     m_eib_unit->setText(QString::fromLatin1(entry.EIB_Unit.Name));
     QString content = QString::fromLatin1(entry.Content);
     content.replace(QLatin1String(kLineBreak), QLatin1String("\n"));

@@ -8,6 +8,7 @@
 // GUI thread only.
 #pragma once
 
+#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -69,4 +70,5 @@ class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Base {
  private:
   // Stores the shown entry, then shows entry index.
   void GoTo(int index);
+  CSettingsForm m_form;
 };

@@ -55,7 +55,7 @@ void CQFrame_Sys_Settings_User::CreateWidgets(QWidget*) {
   grid->setRowStretch(USER_COUNT + 1, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, USER_COUNT + 2, 5);
-  connect(m_save, SIGNAL(clicked()), this, SLOT(slot_save()));
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_User::slot_save);
   SetCreated();
 }
 

@@ -13,17 +13,16 @@ CQFrame_Sys_Settings_Value_Table::CQFrame_Sys_Settings_Value_Table(QWidget* pare
     : CQFrame_Sys_Settings_Base(parent), m_names(names) {}
 
 void CQFrame_Sys_Settings_Value_Table::CreateTable(int rows, const QString& first_header,
-                                                   const char* select_slot) {
+                                                   SettingsSelectSlot select_slot) {
   m_table = new QTableWidget(rows, 2, this);
   m_table->setHorizontalHeaderLabels({first_header, tr("EIB Gerät")});
   m_table->setContentsMargins(2, 2, 2, 2);
   m_table->setSortingEnabled(false);
   m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(m_table, SIGNAL(customContextMenuRequested(const QPoint&)), this,
-          SLOT(slot_tab_customContextMenuRequested(const QPoint&)));
+  connect(m_table, &QWidget::customContextMenuRequested, this,
+          &CQFrame_Sys_Settings_Value_Table::slot_tab_customContextMenuRequested);
   m_select = new CDlg_Select_Eib_Unit(this);
-  const QByteArray slot = QByteArray::number(QSLOT_CODE) + select_slot;
-  connect(m_select, SIGNAL(signal_selected(QString)), this, slot.constData());
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this, select_slot);
   m_menu = new QMenu(this);
   m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_CLEAR);

@@ -24,7 +24,7 @@ const SerialDevicePageDesc kDesc = {
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Baudrate (9600)"),
     true,
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion"),
-    "slot_vbus_eib_unit_selected(QString)",
+    SelectSlotOf(&CQFrame_Sys_Settings_VBus::slot_vbus_eib_unit_selected),
     false,
     {kRows, 15},
     nullptr,
