@@ -3,7 +3,8 @@
 
 #include "buses/can_modules.h"
 
-inline void FuzzCanModules(const _can_frame& frame) {
+// The module records with every node slot configured.
+inline const _can_units_config& FuzzCanUnits() {
   static const _can_units_config configured = [] {
     _can_units_config u;
     for (int i = 0; i < CAN_MASTER_COUNT; ++i) {
@@ -19,7 +20,11 @@ inline void FuzzCanModules(const _can_frame& frame) {
     }
     return u;
   }();
-  _can_units_config units = configured;  // every run starts from the same state
+  return configured;
+}
+
+inline void FuzzCanModules(const _can_frame& frame) {
+  _can_units_config units = FuzzCanUnits();  // every run starts from the same state
   CCan_Master master(units);
   CCan_HHIO hhio(units);
   CanActions out;

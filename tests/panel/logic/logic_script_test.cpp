@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <cstring>
 
+#include "shell/base/link_text.h"
 #include "link_path.h"
 #include "msg_header.h"
 #include "logic/logic_script.h"
@@ -96,6 +97,17 @@ TEST_F(LogicScriptTest, OutputAndWatchLines) {
   EXPECT_EQ(page->m_table_output->numRows(), 491);
   EXPECT_EQ(page->m_table_output->text(0, 0), "Zeile 11");
   EXPECT_EQ(page->m_table_output->text(490, 0), "Zeile 501");
+}
+
+TEST_F(LogicScriptTest, LongPrintsAreCutAndTheWatchTableStopsGrowing) {
+  CQFrame_Logic_Script* page = MakePage();
+  const std::string huge(1 << 20, 'a');
+  page->server_msg(MSG_SCRIPT_PRINT, static_cast<uint32_t>(huge.size()), huge.data());
+  EXPECT_EQ(page->m_table_output->text(0, 0), QString(static_cast<int>(LINK_LINE_MAX), 'a'));
+  for (int n = 0; n < SCRIPT_WATCH_MAX_ROWS + 5; ++n) Print("WATCH\tW" + QByteArray::number(n) + "\t1");
+  EXPECT_EQ(page->m_table_watch->numRows(), SCRIPT_WATCH_MAX_ROWS);
+  Print("WATCH\tW0\t2");
+  EXPECT_EQ(page->m_table_watch->text(0, 1), "2") << "known names still change";
 }
 
 TEST_F(LogicScriptTest, ReceivedScriptFileReloadsTheEditor) {

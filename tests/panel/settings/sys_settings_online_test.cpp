@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "shell/base/link_text.h"
 #include "msg_ids.h"
 #include "settings/sys_settings_online.h"
 #include "settings/sys_settings_online_dialogs.h"
@@ -128,6 +129,18 @@ TEST_F(OnlinePage, SettingTheDateSetsThisMachineAndTheDaemon) {
   EXPECT_EQ(recorder.Runs().size(), 2u);
   EXPECT_TRUE(Ids().empty());
   SetSystemCommand(nullptr);
+}
+
+TEST_F(OnlinePage, LongTextsAndEndlessListsOfTheDaemonAreCut) {
+  const std::string huge(1 << 20, '7');
+  Msg(MSG_TIME, huge);
+  EXPECT_EQ(m_page->m_time->text(),
+            "Serverzeit (DD.MM.yyyy HH:mm): " + QString(static_cast<int>(LINK_NAME_MAX), '7'));
+  Msg(MSG_FILE_LIST_ENTRY, huge + ".ini");
+  ASSERT_EQ(m_page->m_files->rowCount(), 0) << "cut, the name has no .ini any more";
+  for (int i = 0; i < Page::kMaxFileRows + 5; ++i)
+    Msg(MSG_FILE_LIST_ENTRY, "quarzel_dlg_" + std::to_string(i) + ".ini");
+  EXPECT_EQ(m_page->m_files->rowCount(), Page::kMaxFileRows);
 }
 
 TEST_F(OnlinePage, FileListRowsAndDeletion) {
