@@ -168,7 +168,7 @@ class CDaemon {
   int watcher_countdown() const { return m_watch_countdown; }
   int sync_countdown() const { return m_sync_countdown; }
   int read_controls_countdown() const { return m_read_controls_countdown; }
-  int init_count() const { return m_init_count; }
+  int init_count() const { return m_init_count.load(); }
 
  private:
   struct Incoming {
@@ -353,7 +353,7 @@ class CDaemon {
   int m_hour_counter = 0;
   int m_logic_failures = 0;
   int m_script_failures = 0;
-  int m_init_count = 0;
+  std::atomic<int> m_init_count{0};  // read by tests while the main loop runs
   bool m_init_pending = false;  // InitAll was put off (a reader did not leave)
 
   std::atomic<int32_t> m_logic_ticks{0};

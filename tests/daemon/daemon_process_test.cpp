@@ -459,7 +459,12 @@ TEST(DaemonProcess, ScriptMemoryIsBounded) {
   EXPECT_NE(s.daemon.Log().find("CLua_Script::Error:(ErrNum: 4) not enough memory\n"),
             std::string::npos);
   ExpectAnswers(c, "after the limit");
-  EXPECT_LT(PeakResidentKb(s.daemon.pid()), 200 * 1024);
+  const long peak_kb = PeakResidentKb(s.daemon.pid());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(peak_kb, 200 * 1024);
+#else
+  (void)peak_kb;  // a sanitizer's own bookkeeping grows with what the script allocates
+#endif
 }
 
 // A small box: the daemon's address space is limited (ulimit -v 3 GB).
