@@ -5,6 +5,8 @@
 // telegrams to the bound addresses). Printed: the panel's CPU time per
 // telegram (utime + stime of all its threads from /proc over the stream,
 // with and without its idle share) and its resident memory.
+// Two runs: with the telegram trace on (the default of the daemon settings
+// the panel reads) and off.
 // Usage: panel_e2e [--panel PATH] [--telegrams N] [--rate PER_S] [--pages P]
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
@@ -193,23 +195,14 @@ bench::ProcSample Settled(pid_t pid, double idle_rate) {
   return last;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::string panel_path = Arg(argc, argv, "--panel", QUARZEL_PANEL_PATH);
-  const int telegrams = atoi(Arg(argc, argv, "--telegrams", "10000").c_str());
-  const double rate = atof(Arg(argc, argv, "--rate", "1000").c_str());
-  const int pages = atoi(Arg(argc, argv, "--pages", "32").c_str());
-  if (telegrams <= 0 || rate <= 0 || pages <= 0 || pages > 200) {
-    fprintf(stderr, "panel_e2e: bad --telegrams, --rate or --pages\n");
-    return 2;
-  }
-
+// One run: the panel with the telegram trace on (LogNetworkOut of the
+// daemon settings, its default) or off. False when the panel did not start.
+bool RunPanel(const std::string& panel_path, int pages, int telegrams, double rate, bool trace) {
   Link link;
   const int port = link.Listen();
   if (port == 0) {
     fprintf(stderr, "panel_e2e: cannot listen on 127.0.0.1\n");
-    return 1;
+    return false;
   }
   const std::string work = bench::MakeTempDir("quarzel_bench_panel_");
   const std::string config = work + "/config_bench";
@@ -218,8 +211,11 @@ int main(int argc, char** argv) {
                        "\nShowStartDlg=0\nQuickStart=0\nScreensaverSeconds=0\n\n[Network]\nServerPort=" +
                        std::to_string(port) + "\n");
   bench::CopyFolder(QUARZEL_CONFIG_DEFAULT, config);
-  for (int p = 0; p < std::max(pages, 8); ++p) std::remove((config + "/quarzel_dlg_" + std::to_string(p) + ".ini").c_str());
+  for (int p = 0; p < std::max(pages, 8); ++p)
+    std::remove((config + "/quarzel_dlg_" + std::to_string(p) + ".ini").c_str());
   bench::WriteText(config + "/quarzel_network.ini", "[Network]\nServerPort=" + std::to_string(port) + "\n");
+  bench::WriteText(config + "/quarzel_daemon.ini",
+                   std::string("[Logging]\nLogNetworkOut=") + (trace ? "1" : "0") + "\n");
   bench::WriteText(config + "/quarzel_eib_units.ini", UnitsFile(pages));
   for (int p = 0; p < pages; ++p)
     bench::WriteText(config + "/quarzel_dlg_" + std::to_string(p) + ".ini", PageFile(p));
@@ -235,12 +231,12 @@ int main(int argc, char** argv) {
       !panel.WaitOutput("-- show --", kWaitMs)) {
     fprintf(stderr, "panel_e2e: quarzel4 did not show (%s); see %s/panel.out\n", panel_path.c_str(),
             work.c_str());
-    return 1;
+    return false;
   }
   if (!link.Accept(kWaitMs) ||
       !WaitUntil([](void* l) { return static_cast<Link*>(l)->LoggedOn(); }, &link, kWaitMs)) {
     fprintf(stderr, "panel_e2e: quarzel4 did not log on; see %s/panel.out\n", work.c_str());
-    return 1;
+    return false;
   }
   // Start-up work (deferred pages, first paints) settles, then the idle share.
   const double idle_seconds = 2.0;
@@ -260,16 +256,16 @@ int main(int argc, char** argv) {
       }
     }
   }
+  const int rounds = static_cast<int>(addresses.size());
   const bench::ProcSample before = bench::SampleProcess(panel.pid());
   const double t0 = bench::Now();
   for (int i = 0; i < telegrams; ++i) {
-    const double due = t0 + i / rate;
-    const double wait = due - bench::Now();
+    const double wait = t0 + i / rate - bench::Now();
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    const auto& a = addresses[static_cast<size_t>(i) % addresses.size()];
+    const auto& a = addresses[static_cast<size_t>(i % rounds)];
     const uint8_t source[3] = {1, 1, 1};
     _eib_telegram t;
-    t.init(CMD_WRITE, a.data(), source, EIS_FLOAT2, 20.0 + (i / static_cast<int>(addresses.size())) * 0.5 + (i % 7) * 0.1);
+    t.init(CMD_WRITE, a.data(), source, EIS_FLOAT2, 20.0 + (i / rounds) * 0.5 + (i % 7) * 0.1);
     t.from = FROM_BUS;
     link.Send(MSG_NETVAR, sizeof(t), &t);
   }
@@ -278,13 +274,31 @@ int main(int argc, char** argv) {
   const double elapsed = bench::Now() - t0;
   const double cpu = after.cpu_seconds - before.cpu_seconds;
   const double net = std::max(0.0, cpu - idle_rate * elapsed);
-  printf("quarzel4, %d pages x %d controls: %d telegrams at %.0f/s (sent in %.2f s)\n", pages,
-         kControlsPerPage, telegrams, rate, sent - t0);
+  printf("quarzel4, %d pages x %d controls, telegram trace %s: %d telegrams at %.0f/s (sent in %.2f s)\n",
+         pages, kControlsPerPage, trace ? "on (the default)" : "off", telegrams, rate, sent - t0);
   printf("  CPU per telegram %.3f ms (%.3f ms without the idle share of %.2f %% of a core)\n",
          1000.0 * cpu / telegrams, 1000.0 * net / telegrams, idle.cpu_percent);
   printf("  RSS %ld kB idle, %ld kB after the stream; %d threads\n", idle.rss_kb, after.rss_kb,
          after.threads);
+  fflush(stdout);
   panel.Stop();
   bench::RemoveTree(work);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string panel_path = Arg(argc, argv, "--panel", QUARZEL_PANEL_PATH);
+  const int telegrams = atoi(Arg(argc, argv, "--telegrams", "10000").c_str());
+  const double rate = atof(Arg(argc, argv, "--rate", "1000").c_str());
+  const int pages = atoi(Arg(argc, argv, "--pages", "32").c_str());
+  if (telegrams <= 0 || rate <= 0 || pages <= 0 || pages > 200) {
+    fprintf(stderr, "panel_e2e: bad --telegrams, --rate or --pages\n");
+    return 2;
+  }
+  for (bool trace : {true, false}) {
+    if (!RunPanel(panel_path, pages, telegrams, rate, trace)) return 1;
+  }
   return 0;
 }
