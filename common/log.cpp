@@ -125,8 +125,12 @@ bool GetTelegramTrace() { return g_trace.load(); }
 
 void SetTracePortBroadcast(int port) { g_trace_port.store(port); }
 
-void DumpEibMsg(const char* tag, const _eib_telegram& tel, const sockaddr_in* peer) {
-  if (!g_trace.load()) return;
+namespace {
+
+// The trace line itself, apart so that the check before it costs no more
+// than a load while tracing is off.
+__attribute__((noinline)) void WriteTelegramTrace(const char* tag, const _eib_telegram& tel,
+                                                  const sockaddr_in* peer) {
   _eib_telegram copy = tel;  // the type-1 decoder normalises its data byte
   CTraceLine line;
   char buf[64];
@@ -169,6 +173,12 @@ void DumpEibMsg(const char* tag, const _eib_telegram& tel, const sockaddr_in* pe
   }
   line.add("\n");
   write_log("%s", line.text());
+}
+
+}  // namespace
+
+void DumpEibMsg(const char* tag, const _eib_telegram& tel, const sockaddr_in* peer) {
+  if (g_trace.load(std::memory_order_relaxed)) WriteTelegramTrace(tag, tel, peer);
 }
 
 void LogHexDump(const uint8_t* bytes, int count) {

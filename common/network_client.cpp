@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 
 #include "log.h"
@@ -50,13 +52,31 @@ long CByteSource::read_full(void* buf, size_t count) {
     return static_cast<long>(count);
   }
   size_t got = 0;
+  // What was read ahead comes first.
+  auto take_ahead = [&] {
+    const size_t n = std::min(count - got, m_ahead_end - m_ahead_pos);
+    memcpy(p + got, m_ahead.data() + m_ahead_pos, n);
+    m_ahead_pos += n;
+    got += n;
+  };
+  take_ahead();
   while (got < count) {
     if (m_stop && m_stop->load()) return -1;
-    ssize_t rc = ::recv(m_fd, p + got, count - got, 0);
+    // Small reads go through the read-ahead buffer, large ones straight
+    // into the caller's.
+    const bool ahead = count - got < m_ahead.size();
+    ssize_t rc = ahead ? ::recv(m_fd, m_ahead.data(), m_ahead.size(), 0)
+                       : ::recv(m_fd, p + got, count - got, 0);
     if (rc < 0 && errno == EINTR) continue;
     if (rc <= 0) return static_cast<long>(rc);
-    got += static_cast<size_t>(rc);
     if (m_rx_counter) m_rx_counter->fetch_add(static_cast<uint32_t>(rc));
+    if (ahead) {
+      m_ahead_pos = 0;
+      m_ahead_end = static_cast<size_t>(rc);
+      take_ahead();
+    } else {
+      got += static_cast<size_t>(rc);
+    }
   }
   return static_cast<long>(got);
 }
@@ -119,6 +139,9 @@ constexpr int kDefaultReconnectMs = 5000;
 constexpr int kDefaultSendTimeoutMs = 60000;
 constexpr int kDefaultServerPort = 19001;
 constexpr int kSocketRetryMs = 1000;
+// The reader's read-ahead and the most messages handed over at once.
+constexpr size_t kReadAheadBytes = 65536;
+constexpr size_t kBatchMax = 256;
 }  // namespace
 
 CNetwork_Client::CNetwork_Client()
@@ -298,8 +321,10 @@ bool CNetwork_Client::connect_once() {
 
 void CNetwork_Client::read_one_message(link_io::CByteSource& src,
                                        const std::shared_ptr<CLinkSocket>& sock) {
-  // Reading failed: a socket that is still the current one is dropped.
+  // Reading failed: a socket that is still the current one is dropped
+  // (after what came before the failure is handed over).
   auto drop = [&] {
+    hand_over_batch();
     if (sock && current_socket() == sock) disconnect();
   };
   uint8_t raw[MSG_HEADER_SIZE];
@@ -322,8 +347,7 @@ void CNetwork_Client::read_one_message(link_io::CByteSource& src,
     return;
   }
   if (h.size == 0) {
-    if (!m_stop.load() && m_handlers.network_client_received)
-      m_handlers.network_client_received(h.id, 0, nullptr);
+    deliver(h.id, 0, nullptr);
     return;
   }
   char* buf = static_cast<char*>(malloc(h.size));
@@ -334,8 +358,7 @@ void CNetwork_Client::read_one_message(link_io::CByteSource& src,
   }
   rc = src.read_full(buf, h.size);
   if (rc == static_cast<long>(h.size)) {
-    if (!m_stop.load() && m_handlers.network_client_received)
-      m_handlers.network_client_received(h.id, h.size, buf);
+    deliver(h.id, h.size, buf);
   } else if (!m_stop.load()) {
     write_log("CNetwork_Client::rc %d\n", static_cast<int>(rc));
     drop();
@@ -343,14 +366,35 @@ void CNetwork_Client::read_one_message(link_io::CByteSource& src,
   free(buf);
 }
 
+void CNetwork_Client::deliver(int id, uint32_t size, const char* payload) {
+  if (m_stop.load()) return;
+  if (m_handlers.network_client_received_batch) {
+    m_batch.emplace_back();
+    m_batch.back().id = id;
+    if (size > 0) m_batch.back().payload.assign(payload, payload + size);
+    return;
+  }
+  if (m_handlers.network_client_received) m_handlers.network_client_received(id, size, payload);
+}
+
+bool CNetwork_Client::hand_over_batch() {
+  if (m_batch.empty()) return false;
+  if (!m_stop.load()) m_handlers.network_client_received_batch(m_batch);
+  m_batch.clear();
+  return true;
+}
+
 void CNetwork_Client::read_memory(const uint8_t* bytes, size_t count) {
   link_io::CByteSource src(bytes, count);
   while (!src.at_end()) read_one_message(src, nullptr);
+  hand_over_batch();
 }
 
 void CNetwork_Client::thread_sock_reader() {
   write_log("CNetwork_Client::thread_sock_reader - enter\n");
   m_reader_running.store(true);
+  std::unique_ptr<link_io::CByteSource> src;
+  std::shared_ptr<CLinkSocket> src_sock;
   while (!m_stop.load()) {
     if (!current_socket()) {
       write_log("CNetwork_Client::connect()\n");
@@ -377,9 +421,25 @@ void CNetwork_Client::thread_sock_reader() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    link_io::CByteSource src(sock->fd(), &m_stop, &m_nrx_bytes);
-    read_one_message(src, sock);
+    // One source per connection: what it read ahead belongs to that one.
+    if (sock != src_sock) {
+      src = std::make_unique<link_io::CByteSource>(sock->fd(), &m_stop, &m_nrx_bytes);
+      src->set_read_ahead(kReadAheadBytes);
+      src_sock = sock;
+    }
+    read_one_message(*src, sock);
+    // Messages that arrived together go over together; none waits for the
+    // socket's next bytes.
+    if ((!src->has_read_ahead() || m_batch.size() >= kBatchMax) && hand_over_batch()) {
+      const int pause = m_batch_interval_ms.load();
+      if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    if (current_socket() != sock) {
+      src.reset();
+      src_sock.reset();
+    }
   }
+  hand_over_batch();
   m_reader_running.store(false);
   if (current_socket()) disconnect();
   write_log("CNetwork_Client::thread_sock_reader - leave\n");

@@ -53,6 +53,12 @@ class CByteSource {
   // Reads and throws away count bytes (the payload of a refused message), so
   // the stream stays in step. 1 when all were read, 0 otherwise.
   int discard(uint64_t count);
+  // Sockets only: each read takes up to bytes more than asked for, kept
+  // for the next reads, so that messages that arrived together are read
+  // with one call.
+  void set_read_ahead(size_t bytes) { m_ahead.resize(bytes); }
+  // Bytes read ahead wait (the next read needs no call).
+  bool has_read_ahead() const { return m_ahead_pos < m_ahead_end; }
   int fd() const { return m_fd; }
   // Only for bytes in memory: none are left.
   bool at_end() const { return m_fd < 0 && m_left == 0; }
@@ -63,6 +69,9 @@ class CByteSource {
   std::atomic<uint32_t>* m_rx_counter = nullptr;
   const uint8_t* m_bytes = nullptr;
   size_t m_left = 0;
+  std::vector<char> m_ahead;
+  size_t m_ahead_pos = 0;
+  size_t m_ahead_end = 0;
 };
 
 // Header and payload in one buffer. payload may be nullptr when size is 0.
@@ -78,6 +87,12 @@ int64_t now_ms();
 
 }  // namespace link_io
 
+// One received message as a batch holds it.
+struct NetworkClientMessage {
+  int id = 0;
+  std::vector<char> payload;
+};
+
 // The functions a program installs to take part in the link. Calls happen
 // on the reader thread. Empty slots are skipped.
 struct NetworkClientHandlers {
@@ -86,6 +101,11 @@ struct NetworkClientHandlers {
   // One complete message; payload is nullptr when size is 0. The payload
   // stays the link's and is freed after the call returns.
   std::function<void(int id, uint32_t size, const char* payload)> network_client_received;
+  // When set, received messages come here instead of to
+  // network_client_received: those that arrived together, in order, at
+  // most a few hundred at a time; nothing is held back waiting for more.
+  // The handler may take the messages out of the batch.
+  std::function<void(std::vector<NetworkClientMessage>& batch)> network_client_received_batch;
   // The socket was closed (also after every failed connection attempt).
   std::function<void()> network_client_disconnected;
 };
@@ -104,6 +124,11 @@ class CNetwork_Client {
   void set_server(const std::string& host, int port);
   // Pause after a failed connection attempt (default 5000 ms).
   void set_reconnect_interval_ms(int ms) { m_reconnect_ms.store(ms); }
+  // With network_client_received_batch: after handing a batch over, the
+  // reader lets this long pass before it reads again, so that a stream of
+  // messages goes over in batches of what arrived meanwhile (a message
+  // after a quiet spell goes over at once). Default 0: no pause.
+  void set_batch_interval_ms(int ms) { m_batch_interval_ms.store(ms); }
   // Longest wait for the socket to take a message (default 60000 ms).
   void set_send_timeout_ms(int ms) { m_send_timeout_ms.store(ms); }
 
@@ -139,6 +164,11 @@ class CNetwork_Client {
   bool connect_once();
   // sock: the socket src reads (dropped when reading fails), null in memory.
   void read_one_message(link_io::CByteSource& src, const std::shared_ptr<CLinkSocket>& sock);
+  // Hands a message to network_client_received, or adds it to the batch.
+  void deliver(int id, uint32_t size, const char* payload);
+  // Hands the gathered batch to network_client_received_batch; false when
+  // there was none.
+  bool hand_over_batch();
   std::shared_ptr<CLinkSocket> current_socket() const;
   void wait_ms(int ms);
 
@@ -156,5 +186,8 @@ class CNetwork_Client {
   std::atomic<bool> m_reader_running;
   std::atomic<int> m_reconnect_ms;
   std::atomic<int> m_send_timeout_ms;
+  std::atomic<int> m_batch_interval_ms{0};
   std::thread m_reader;
+  // Reader thread only: messages read but not yet handed over.
+  std::vector<NetworkClientMessage> m_batch;
 };

@@ -60,6 +60,8 @@ CQFrame_Eib_Control_PushButton* StepButton(const char* direction, QWidget* paren
 
 CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent)
     : CQFrame_Eib_Control(parent) {
+  // A timers file from the daemon shows the reloaded table.
+  take_svr_msg(MSG_FILE);
   InitControlResources();
   for (const char* day : kWeekdays) m_weekday_names << tr(day);
   auto* grid = new QGridLayout(this);

@@ -1,8 +1,9 @@
 // Items handed from any thread to the GUI thread without Qt's posted
 // events: a queue under the mailbox's own lock and a wake counter (an
 // eventfd in semaphore mode, one count per waiting item) that a socket
-// notifier on the GUI thread watches, taking one item per wake-up. Nothing
-// crosses between the threads but through that lock and the counter, so a
+// notifier on the GUI thread watches; each take takes one count and one
+// item, so items left waiting keep the counter readable. Nothing crosses
+// between the threads but through that lock and the counter, so a
 // hand-over needs no Qt object and is handled also in a dialog's own loop.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 template <class T>
 class CGui_Mailbox {
@@ -36,6 +38,17 @@ class CGui_Mailbox {
     if (::write(m_fd, &one, sizeof(one)) == static_cast<ssize_t>(sizeof(one))) return true;
     m_items.pop_back();
     return false;
+  }
+
+  // Any thread: the items in their order with one write of the counter.
+  // False when they are not kept (the counter would overflow).
+  bool post_all(std::vector<T>& items) {
+    if (items.empty()) return true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const uint64_t count = items.size();
+    if (::write(m_fd, &count, sizeof(count)) != static_cast<ssize_t>(sizeof(count))) return false;
+    for (T& item : items) m_items.push_back(std::move(item));
+    return true;
   }
 
   // GUI thread, once per wake-up: takes one from the counter and the

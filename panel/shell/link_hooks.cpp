@@ -12,6 +12,9 @@ CNetwork_Client g_client;
 
 namespace {
 CNetwork_Client* s_link = nullptr;
+// A stream of messages reaches the GUI thread at most this often, in
+// batches (well below what a screen shows).
+constexpr int kLinkBatchIntervalMs = 5;
 }  // namespace
 
 CNetwork_Client& PanelLink() { return s_link ? *s_link : g_client; }
@@ -77,14 +80,21 @@ void network_client_received(int id, uint32_t size, const char* data) {
   LinkMailbox().post(std::move(msg));
 }
 
+void network_client_received_batch(std::vector<LinkMessage>& batch) {
+  std::lock_guard<std::mutex> lock(LinkPostLock());
+  if (g_dlg_main == nullptr) return;
+  LinkMailbox().post_all(batch);
+}
+
 void network_client_disconnected() {}
 
 void InstallLinkHandlers(CNetwork_Client& client) {
   NetworkClientHandlers handlers;
   handlers.network_client_connected = [](int sock) { network_client_connected(sock); };
-  handlers.network_client_received = [](int id, uint32_t size, const char* data) {
-    network_client_received(id, size, data);
+  handlers.network_client_received_batch = [](std::vector<LinkMessage>& batch) {
+    network_client_received_batch(batch);
   };
   handlers.network_client_disconnected = [] { network_client_disconnected(); };
   client.set_handlers(handlers);
+  client.set_batch_interval_ms(kLinkBatchIntervalMs);
 }

@@ -3,10 +3,11 @@
 // password the reader thread sends on every connection and the hand-over of
 // every received message to the GUI thread.
 //
-// The hand-over: the reader thread copies a message, under LinkPostLock
-// while g_dlg_main is set, into the link's own mailbox (gui_mailbox.h); the
-// main window watches its wake counter with a socket notifier and takes one
-// message per wake-up. No message waits in Qt's event queue.
+// The hand-over: the reader thread moves the messages that arrived
+// together, under LinkPostLock while g_dlg_main is set, into the link's own
+// mailbox (gui_mailbox.h) at once; the main window watches its wake counter
+// with a socket notifier and takes the waiting messages one after the
+// other. No message waits in Qt's event queue.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ void SetPanelLink(CNetwork_Client* client);
 inline uint32_t LinkRxBytes() { return CNetwork_Client::m_nrx_bytes.load(); }
 inline uint32_t LinkTxBytes() { return CNetwork_Client::m_ntx_bytes.load(); }
 
-// Installs network_client_connected, _received and _disconnected.
+// Installs network_client_connected, _received_batch and _disconnected, and
+// the pause between batches.
 void InstallLinkHandlers(CNetwork_Client& client);
 // Server address IpAdressServer and port ServerPort of the configuration.
 void ConfigureLinkServer(CNetwork_Client& client);
@@ -42,15 +44,12 @@ void UpdateLinkPassword();
 std::mutex& LinkPostLock();
 
 // One received message on its way to the GUI thread.
-struct LinkMessage {
-  int id = 0;
-  std::vector<char> payload;
-};
+using LinkMessage = NetworkClientMessage;
 // The counter that is readable while received messages wait (created on
 // first use, lives as long as the program).
 int LinkWakeFd();
-// GUI thread, once per wake-up of LinkWakeFd: takes one from the counter
-// and the oldest waiting message. False when none waits.
+// GUI thread, on a wake-up of LinkWakeFd: takes one from the counter and
+// the oldest waiting message. False when none waits.
 bool TakeLinkMessage(LinkMessage& msg);
 // Drops every waiting message (the main window goes; the caller holds
 // LinkPostLock).
@@ -59,4 +58,5 @@ void DropLinkMessagesLocked();
 // Hooks by name (the reader thread calls them through the handlers).
 void network_client_connected(int sock);
 void network_client_received(int id, uint32_t size, const char* data);
+void network_client_received_batch(std::vector<LinkMessage>& batch);
 void network_client_disconnected();

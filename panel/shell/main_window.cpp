@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QPointer>
 #include <QThread>
 #include <QTimerEvent>
 #include <thread>
@@ -34,6 +35,8 @@
 namespace {
 
 const char* const kStyleFile = "quarzel_style.ini";
+// The most received messages handled in one turn of the event loop.
+constexpr int kLinkMessagesPerWake = 256;
 const char* const kStyleSection = "GlobalStyle";
 
 QRect AvailableDesktop() {
@@ -66,10 +69,17 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
   // One received message per wake-up, dropped before the window is ready.
   m_link_wake = new QSocketNotifier(LinkWakeFd(), QSocketNotifier::Read, this);
   connect(m_link_wake, &QSocketNotifier::activated, this, [this] {
+    // The messages waiting now, one after the other, a bounded number per
+    // wake-up so that painting and timers keep their turn. Each take leaves
+    // the counter readable while more wait, so a dialog a message opens
+    // goes on taking the following ones in its own loop, in order.
+    const QPointer<CDlg_Quarzel_Main> alive(this);
     LinkMessage msg;
-    if (!TakeLinkMessage(msg) || !g_main_ready) return;
-    OnSvrMsg(msg.id, static_cast<uint32_t>(msg.payload.size()),
-             msg.payload.empty() ? nullptr : msg.payload.data());
+    for (int n = 0; n < kLinkMessagesPerWake && alive && TakeLinkMessage(msg); ++n) {
+      if (!g_main_ready) continue;
+      OnSvrMsg(msg.id, static_cast<uint32_t>(msg.payload.size()),
+               msg.payload.empty() ? nullptr : msg.payload.data());
+    }
   });
   {
     std::lock_guard<std::mutex> lock(LinkPostLock());

@@ -25,6 +25,7 @@
 #include "settings/settings_services.h"
 #include "logic/logic_services.h"
 #include "shell/base/main_services.h"
+#include "visu/page_address_index.h"
 #include "visu/page_services.h"
 #include "visu/visu_services.h"
 
@@ -209,6 +210,8 @@ class CDlg_Quarzel_Main : public QDialog,
   CDlg_Quarzel_Main_Screensaver* m_dlg_screensaver = nullptr;
   CDlg_Quarzel_Main_Dbg* m_dlg_dbg = nullptr;
   std::vector<CQFrame_Eib_Control_Container*> m_pages;
+  // The pages that take each address, for telegrams.
+  CPage_Address_Index m_page_index;
   CQFrame_Menue_Top* m_menu_top = nullptr;
   // The system menu (page 250) with the screens behind it.
   CQFrame_Sys_Main* m_sys_main = nullptr;

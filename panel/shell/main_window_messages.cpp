@@ -233,9 +233,7 @@ void CDlg_Quarzel_Main::OnNetvar(const char* data) {
   DumpEibMsg("<-TCP", telegram, nullptr);
   StoreTelegramValues(g_config.EibUnits(), telegram);
   m_sys_main->OnEibTelegram(telegram);
-  if (!g_config.EditMode) {
-    for (CQFrame_Eib_Control_Container* p : m_pages) p->on_eib_telegram(telegram);
-  }
+  if (!g_config.EditMode) m_page_index.on_eib_telegram(m_pages, telegram);
 }
 
 // --- connection handshake --------------------------------------------------------

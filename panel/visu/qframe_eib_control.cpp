@@ -133,12 +133,15 @@ void CQFrame_Eib_Control::update_caption() {
 }
 
 void CQFrame_Eib_Control::update_tooltip() {
+  if (m_values_only && m_tooltip_setting == g_config.ShowTooltips) return;
+  m_tooltip_setting = g_config.ShowTooltips;
   if (!g_config.ShowTooltips) {
     setToolTip(QString());
     return;
   }
   const QString text = get_info_text(m_eib_control);
-  if (text != m_tooltip) {
+  // Also when the text is the same but tooltips were switched off since.
+  if (text != m_tooltip || toolTip() != text) {
     m_tooltip = text;
     setToolTip(text);
   }

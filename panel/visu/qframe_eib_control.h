@@ -91,6 +91,13 @@ class CQFrame_Eib_Control : public QWidget {
   // rebuilds its address index before the next telegram.
   void addresses_changed() { emit signal_addresses_changed(); }
 
+  // --- server messages ---
+
+  // The message ids this control's on_svr_msg acts on; the page hands it
+  // only those (the base on_svr_msg does nothing). A class that overrides
+  // on_svr_msg names its ids in its constructor with take_svr_msg.
+  const std::vector<int>& svr_msg_ids() const { return m_svr_msg_ids; }
+
   // --- value text and information ---
 
   // The shown value of data-point slot 1 as Latin-1 text into text
@@ -184,6 +191,9 @@ class CQFrame_Eib_Control : public QWidget {
   void slot_edit_taborder_valueChanged(int value);
 
  protected:
+  // Constructors only, before the control joins a page: on_svr_msg is
+  // wanted for msg_id.
+  void take_svr_msg(int msg_id) { m_svr_msg_ids.push_back(msg_id); }
   // Applies a waiting neutral sheet before a child widget joins or a
   // tooltip shows.
   bool event(QEvent* event) override;
@@ -211,6 +221,24 @@ class CQFrame_Eib_Control : public QWidget {
   void run_button_rules(const _eib_telegram& telegram, double value);
   void run_sound_action(bool rising, bool falling);
 
+  // While a telegram changes only values: update_tooltip keeps the text it
+  // built (it names the data points, not their values) as long as
+  // ShowTooltips is what it was built with.
+  class ValuesOnly {
+   public:
+    ValuesOnly(CQFrame_Eib_Control* control, bool on) : m_control(control) {
+      m_control->m_values_only = on;
+    }
+    ~ValuesOnly() { m_control->m_values_only = false; }
+
+   private:
+    CQFrame_Eib_Control* m_control;
+  };
+
   bool m_edit_mode = false;
   bool m_neutral_sheet_waiting = false;
+  bool m_values_only = false;
+  // ShowTooltips when the tooltip was last built; -1 before.
+  int m_tooltip_setting = -1;
+  std::vector<int> m_svr_msg_ids;
 };

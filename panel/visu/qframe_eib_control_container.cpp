@@ -348,7 +348,7 @@ CQFrame_Eib_Control* CQFrame_Eib_Control_Container::create_control(_eib_control 
   control->show();
   if (control->m_eib_control.Hidden) control->update_hidden();
   m_controls.push_back(control);
-  m_address_index_dirty = true;
+  mark_indexes_dirty();
   if (parentWidget()) control->installEventFilter(parentWidget());
   control->installEventFilter(this);
   control->set_selected(true);
@@ -365,7 +365,7 @@ bool CQFrame_Eib_Control_Container::remove_control(CQFrame_Eib_Control* control)
   auto it = std::find(m_controls.begin(), m_controls.end(), control);
   if (it == m_controls.end()) return false;
   m_controls.erase(it);
-  m_address_index_dirty = true;
+  mark_indexes_dirty();
   delete control;
   return true;
 }
@@ -374,29 +374,49 @@ void CQFrame_Eib_Control_Container::clear_controls() {
   std::vector<CQFrame_Eib_Control*> controls;
   controls.swap(m_controls);
   m_address_index.clear();
-  m_address_index_dirty = true;
+  m_svr_msg_index.clear();
+  mark_indexes_dirty();
   for (CQFrame_Eib_Control* control : controls) delete control;
 }
 
 // --- fan-outs -----------------------------------------------------------------------------------
 
-void CQFrame_Eib_Control_Container::rebuild_address_index() {
+namespace {
+
+// Controls are visited in list order: a repeat of a key is last.
+void AddBound(std::vector<CQFrame_Eib_Control*>& bound, CQFrame_Eib_Control* control) {
+  if (bound.empty() || bound.back() != control) bound.push_back(control);
+}
+
+}  // namespace
+
+void CQFrame_Eib_Control_Container::rebuild_indexes() {
   m_address_index.clear();
+  m_svr_msg_index.clear();
   std::vector<uint32_t> keys;
   for (CQFrame_Eib_Control* control : m_controls) {
     keys.clear();
     control->telegram_addresses(keys);
-    for (uint32_t key : keys) {
-      std::vector<CQFrame_Eib_Control*>& bound = m_address_index[key];
-      // Controls are visited in list order: a repeat of an address is last.
-      if (bound.empty() || bound.back() != control) bound.push_back(control);
-    }
+    for (uint32_t key : keys) AddBound(m_address_index[key], control);
+    for (int id : control->svr_msg_ids()) AddBound(m_svr_msg_index[id], control);
   }
   m_address_index_dirty = false;
 }
 
+uint64_t CQFrame_Eib_Control_Container::s_address_generation = 0;
+
+bool CQFrame_Eib_Control_Container::takes_address(uint32_t key) {
+  if (m_address_index_dirty) rebuild_indexes();
+  return m_address_index.count(key) != 0;
+}
+
+void CQFrame_Eib_Control_Container::address_keys(std::vector<uint32_t>& out) {
+  if (m_address_index_dirty) rebuild_indexes();
+  for (const auto& entry : m_address_index) out.push_back(entry.first);
+}
+
 void CQFrame_Eib_Control_Container::on_eib_telegram(_eib_telegram telegram) {
-  if (m_address_index_dirty) rebuild_address_index();
+  if (m_address_index_dirty) rebuild_indexes();
   const auto it = m_address_index.find(CQFrame_Eib_Control::address_key(telegram.dest));
   if (it == m_address_index.end()) return;
   // A control may open another page while it handles the telegram (page
@@ -406,7 +426,12 @@ void CQFrame_Eib_Control_Container::on_eib_telegram(_eib_telegram telegram) {
 }
 
 void CQFrame_Eib_Control_Container::on_svr_msg(int msg_id, int size, const char* payload) {
-  for (CQFrame_Eib_Control* control : m_controls) control->on_svr_msg(msg_id, size, payload);
+  if (m_address_index_dirty) rebuild_indexes();
+  const auto it = m_svr_msg_index.find(msg_id);
+  if (it == m_svr_msg_index.end()) return;
+  // As for telegrams: the list may change while a control handles it.
+  const std::vector<CQFrame_Eib_Control*> takers = it->second;
+  for (CQFrame_Eib_Control* control : takers) control->on_svr_msg(msg_id, size, payload);
 }
 
 void CQFrame_Eib_Control_Container::on_timer() {

@@ -2,8 +2,8 @@
 // settings of section [Global] of its page file quarzel_dlg_<n>.ini,
 // creates one control per [Control_<i>] section through the control factory
 // (control_factory.h), hands each telegram to the controls bound to its
-// group address (an index of the controls by address), every server message
-// and 100 ms tick to all controls, keeps the scrollable canvas the controls lie on, paints
+// group address (an index of the controls by address), each server message
+// to the controls that take its id, every 100 ms tick to all controls, keeps the scrollable canvas the controls lie on, paints
 // the page background (colour and picture) and holds the page preview.
 //
 // In edit mode (EditMode on and a page editor registered, page_services.h)
@@ -104,7 +104,16 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // The address index is rebuilt before the next telegram. Callers that
   // change a control's addresses call this (or the control's
   // addresses_changed).
-  void addresses_changed() { m_address_index_dirty = true; }
+  void addresses_changed() { mark_indexes_dirty(); }
+  // True when a control of this page lists the address key (the index is
+  // brought up to date first).
+  bool takes_address(uint32_t key);
+  // The address keys this page's controls list, each once (the index is
+  // brought up to date first).
+  void address_keys(std::vector<uint32_t>& out);
+  // Grows whenever the controls or the addresses of any page change.
+  static uint64_t address_generation() { return s_address_generation; }
+  // Only the controls that take msg_id (svr_msg_ids), in list order.
   void on_svr_msg(int msg_id, int size, const char* payload);
   void on_timer();
   void set_controls_enabled(bool enabled);
@@ -222,7 +231,13 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void select_rubber_band(const QPoint& event_pos);
   // Multi-control paste of the editor's clipboard list.
   void paste_list(CPage_Editor_Page_Services* editor);
-  void rebuild_address_index();
+  // The address index and the message index, from the controls' lists.
+  void rebuild_indexes();
+  void mark_indexes_dirty() {
+    m_address_index_dirty = true;
+    ++s_address_generation;
+  }
+  static uint64_t s_address_generation;
 
   // PNG content of the stored or saved preview; empty when there is none.
   QByteArray m_preview_file;
@@ -231,5 +246,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
 
   // Group address key -> the controls that react to it, in m_controls order.
   std::unordered_map<uint32_t, std::vector<CQFrame_Eib_Control*>> m_address_index;
+  // Server message id -> the controls that take it, in m_controls order.
+  std::unordered_map<int, std::vector<CQFrame_Eib_Control*>> m_svr_msg_index;
+  // Both indexes are rebuilt before the next message.
   bool m_address_index_dirty = true;
 };

@@ -69,12 +69,16 @@ int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
   }
 
   bool matched = false;
+  bool type_taken = false;
   double value = 0;
   _eib_unit& first = c.EibUnit[0];
   for (int i = 0; i < CONTROL_UNITS; ++i) {
     _eib_unit& unit = c.EibUnit[i];
     if (!unit.has_addr(telegram.dest) || unit.Eis_Typ == 0) continue;
-    if (i > 0 && first.Eis_Typ == 0) first.Eis_Typ = unit.Eis_Typ;
+    if (i > 0 && first.Eis_Typ == 0) {
+      first.Eis_Typ = unit.Eis_Typ;
+      type_taken = true;
+    }
     memcpy(first.Value, telegram.data, EIS_DATA_SIZE);
     memcpy(unit.Value, telegram.data, EIS_DATA_SIZE);
     if (!matched) value = unit.get_value();
@@ -82,6 +86,9 @@ int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
   }
   if (!matched) return 0;
 
+  // Only values changed (unless the first slot took a type): the caption is
+  // rebuilt, the tooltip's data-point text stays.
+  const ValuesOnly values_only(this, !type_taken);
   switch (c.Typ) {
     case 0:
     case 27:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -272,3 +273,81 @@ TEST(NetworkLinkIo, SendToClosedPeerFailsWithoutSignal) {
 }
 
 }  // namespace
+
+// With a batch handler the messages that arrived together go over at once:
+// a stream cut into writes of every size (headers split too) arrives whole
+// and in order, in batches, with a pause between batches as asked; the
+// messages read before the peer closes are handed over before the
+// disconnection is reported; network_client_received is not used.
+TEST_F(NetworkClientTest, BatchesKeepOrderAndLoseNothing) {
+  std::vector<size_t> batch_sizes;
+  // How many messages had been handed over when the first disconnection
+  // was reported.
+  std::vector<size_t> at_disconnection;
+  NetworkClientHandlers h;
+  h.network_client_connected = [this](int) { ++connected; };
+  h.network_client_disconnected = [&] {
+    std::lock_guard<std::mutex> g(mutex);
+    at_disconnection.push_back(received.size());
+  };
+  h.network_client_received = [this](int, uint32_t, const char*) { ADD_FAILURE() << "not batched"; };
+  h.network_client_received_batch = [&](std::vector<NetworkClientMessage>& batch) {
+    std::lock_guard<std::mutex> g(mutex);
+    batch_sizes.push_back(batch.size());
+    for (NetworkClientMessage& m : batch) {
+      received.push_back({m.id, static_cast<uint32_t>(m.payload.size()), !m.payload.empty(),
+                          std::move(m.payload)});
+    }
+  };
+  client.set_handlers(h);
+  // The handlers write into this test's locals: the reader ends before them.
+  struct CloseFirst {
+    CNetwork_Client& client;
+    ~CloseFirst() { client.close(); }
+  } close_first{client};
+  client.set_batch_interval_ms(2);
+  connect_raw();
+
+  constexpr int kCount = 10000;
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < kCount; ++i) {
+    // Every seventh message has no payload; a large one now and then.
+    std::vector<uint8_t> payload;
+    if (i % 7 != 0) payload.assign(i % 500 == 1 ? 70000 : 4 + i % 13, static_cast<uint8_t>(i));
+    if (!payload.empty()) memcpy(payload.data(), &i, sizeof(i));
+    const std::vector<uint8_t> head = header_bytes(MSG_NETVAR + i % 3, static_cast<uint32_t>(payload.size()));
+    stream.insert(stream.end(), head.begin(), head.end());
+    stream.insert(stream.end(), payload.begin(), payload.end());
+  }
+  // Writes of 1 .. 4,099 bytes, so that headers and payloads are cut anywhere.
+  size_t pos = 0;
+  for (size_t n = 1; pos < stream.size(); n = n * 31 % 4099 + 1) {
+    const size_t part = std::min(n, stream.size() - pos);
+    ASSERT_TRUE(send_bytes(peer.fd, stream.data() + pos, part));
+    pos += part;
+  }
+  peer.reset(-1);  // the peer closes after the last byte
+
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return !at_disconnection.empty();
+  }));
+  std::lock_guard<std::mutex> g(mutex);
+  ASSERT_EQ(received.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    const Received& r = received[static_cast<size_t>(i)];
+    ASSERT_EQ(r.id, MSG_NETVAR + i % 3) << i;
+    if (i % 7 == 0) {
+      ASSERT_FALSE(r.had_payload) << i;
+      continue;
+    }
+    ASSERT_EQ(r.size, i % 500 == 1 ? 70000u : static_cast<uint32_t>(4 + i % 13)) << i;
+    int seq = -1;
+    memcpy(&seq, r.data.data(), sizeof(seq));
+    ASSERT_EQ(seq, i);
+  }
+  // Batched: fewer hand-overs than messages, none over the bound.
+  EXPECT_LT(batch_sizes.size(), static_cast<size_t>(kCount));
+  EXPECT_LE(*std::max_element(batch_sizes.begin(), batch_sizes.end()), 256u);
+  EXPECT_EQ(at_disconnection.front(), static_cast<size_t>(kCount));
+}

@@ -423,6 +423,25 @@ TEST_F(PanelMainMessages, ReaderThreadMessagesArriveInOrderAndGoWithTheirWindow)
   for (int i = 0; i < kLines; ++i) expected << QString("Zeile %1").arg(i);
   ASSERT_TRUE(WaitFor([&] { return server_lines().size() >= kLines; }));
   EXPECT_EQ(server_lines(), expected);
+
+  // Handed over in batches (more than one turn of the loop takes), mixed
+  // with single messages: every line shows, in order.
+  std::thread batches([&] {
+    int n = 0;
+    for (int b = 0; b < 3; ++b) {
+      std::vector<LinkMessage> batch;
+      for (int i = 0; i < 300; ++i) {
+        const std::string payload = "Stapel " + std::to_string(n++) + "\n" + '\0';
+        batch.push_back({MSG_SERVER_LOG, std::vector<char>(payload.begin(), payload.end())});
+      }
+      network_client_received_batch(batch);
+      server_log("Stapel " + std::to_string(n++));
+    }
+  });
+  batches.join();
+  for (int i = 0; i < 903; ++i) expected << QString("Stapel %1").arg(i);
+  ASSERT_TRUE(WaitFor([&] { return server_lines().size() >= expected.size(); }));
+  EXPECT_EQ(server_lines(), expected);
 }
 
 }  // namespace

@@ -315,3 +315,45 @@ TEST_F(VisuControlPassword, PageButtonClicksAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values that arrive while a control is hidden leave its caption and its
+// tooltip right when it is shown: the tooltip follows the first slot taking
+// the type of another and the tooltip setting, whatever values came.
+TEST_F(VisuControlTelegram, HiddenControlShowsTheRightCaptionAndTooltip) {
+  _eib_control record = Record(0);
+  CopyText(record.Caption_Mask, sizeof(record.Caption_Mask), "%.1f");
+  SetUnit(record, 0, "Anzeige", 0, 0, 0, 0);  // named, no type yet: left out
+  SetUnit(record, 1, "Temperatur", 5, 1, 1, 2);
+  TestControl* label = MakeControl(record);
+  label->hide();
+  const QString before = label->toolTip();
+  ASSERT_EQ(before, CQFrame_Eib_Control::get_info_text(label->m_eib_control));
+
+  const struct {
+    int show_tooltips;
+    double value;
+    const char* caption;
+  } cases[] = {
+      {1, 21.5, "21.5"},  // the first slot takes EIS 5: the tooltip names it
+      {1, 22.0, "22.0"},
+      {0, 22.5, "22.5"},  // tooltips switched off meanwhile
+      {1, 23.0, "23.0"},  // and on again
+  };
+  for (const auto& c : cases) {
+    g_config.ShowTooltips = c.show_tooltips;
+    ASSERT_EQ(label->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 2, 5, c.value)), 1);
+    label->show();
+    EXPECT_EQ(label->m_caption_off, QString(c.caption));
+    const QString expected =
+        c.show_tooltips ? CQFrame_Eib_Control::get_info_text(label->m_eib_control) : QString();
+    EXPECT_EQ(label->toolTip(), expected) << c.value;
+    label->hide();
+  }
+  EXPECT_EQ(label->m_eib_control.EibUnit[0].Eis_Typ, 5);
+  g_config.ShowTooltips = 1;
+  EXPECT_NE(CQFrame_Eib_Control::get_info_text(label->m_eib_control), before);
+}
+
+}  // namespace
