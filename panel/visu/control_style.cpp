@@ -156,6 +156,12 @@ _control_style_sheets BuildControlStyleSheets(const _eib_control& c) {
   return sheets;
 }
 
+QString BuildNumberFieldStyleSheet(const _eib_control& c) {
+  const StyleInputs in = Inputs(c);
+  return SharedText(Rule(kSpinBox, in.font_on, in.bg_off, in.bg_off, in.font_off, in.font) +
+                    Rule(kLineEdit, in.bg_off, in.font_off, in.font));
+}
+
 QString NeutralStyleSheet() {
   static const QString sheet =
       QStringLiteral("background: rgb(%1, %2, %3); ").arg(255).arg(255).arg(255) +

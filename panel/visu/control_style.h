@@ -27,6 +27,12 @@ struct _control_style_sheets {
 // Both sheets of a record.
 _control_style_sheets BuildControlStyleSheets(const _eib_control& control);
 
+// The rules of the off sheet that can reach a number field (a spin box and
+// the line edit inside it), in the off sheet's order: the other rules name
+// widget types the field is not made of, so the field looks the same with
+// a fraction of the sheet to parse.
+QString BuildNumberFieldStyleSheet(const _eib_control& control);
+
 // True for the control types that keep their sheets empty (0, 1, 5, 22, 29,
 // 30, 31, 33).
 bool ControlKeepsEmptySheets(int typ);
