@@ -5,7 +5,6 @@
 // has colours and a font of its own, so that a control that took them
 // from its parent instead of from the sheet would show it.
 #include <QApplication>
-#include <QHelpEvent>
 #include <QImage>
 #include <QPushButton>
 #include <QToolTip>
@@ -116,22 +115,8 @@ TEST_F(ControlLook, TooltipLooksTheSame) {
   Pair pair = MakePair(LookRecord(0));
   ASSERT_TRUE(pair.late->neutral_sheet_waiting());
   ASSERT_FALSE(pair.late->toolTip().isEmpty());
-  // The shown tip as an image; showing it for another control restyles it.
-  // Pending window activations would close a new tip at once.
-  auto tip = [](CQFrame_Eib_Control* control) {
-    QApplication::processEvents();
-    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(control, &help);
-    QApplication::processEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) {
-        return widget->grab().toImage();
-      }
-    }
-    return QImage();
-  };
-  const QImage with_sheet = tip(pair.early);
-  const QImage waited = tip(pair.late);
+  const QImage with_sheet = ShownTooltipImage(pair.early);
+  const QImage waited = ShownTooltipImage(pair.late);
   QToolTip::hideText();
   ASSERT_FALSE(with_sheet.isNull());
   EXPECT_FALSE(pair.late->neutral_sheet_waiting());

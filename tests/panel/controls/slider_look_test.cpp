@@ -4,7 +4,6 @@
 // with the sheet on the control itself, also while its handle is held, and
 // a click on the groove moves it to the same value. Sliders of one look
 // hold one shared look; a slider whose look is edited changes alone.
-#include <QHelpEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -160,22 +159,8 @@ TEST_F(SliderLook, TooltipLooksTheSame) {
   CQFrame_Eib_Control_Slider* own = Slider(LookRecord(kLooks[2]));
   WearSheetItself(own);
   ASSERT_FALSE(shared->toolTip().isEmpty());
-  // The shown tip as an image; pending window activations would close a
-  // new tip at once.
-  auto tip = [](CQFrame_Eib_Control_Slider* control) {
-    QApplication::processEvents();
-    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(control, &help);
-    QApplication::processEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) {
-        return widget->grab().toImage();
-      }
-    }
-    return QImage();
-  };
-  const QImage with_sheet = tip(own);
-  const QImage shared_tip = tip(shared);
+  const QImage with_sheet = ShownTooltipImage(own);
+  const QImage shared_tip = ShownTooltipImage(shared);
   QToolTip::hideText();
   ASSERT_FALSE(with_sheet.isNull());
   EXPECT_EQ(with_sheet, shared_tip);
