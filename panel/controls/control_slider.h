@@ -21,7 +21,7 @@
 #include "visu/qframe_eib_control.h"
 
 class QSlider;
-class CSlider_Shared_Look;
+class CShared_Look;
 
 class CQFrame_Eib_Control_Slider : public CQFrame_Eib_Control {
   Q_OBJECT
@@ -76,7 +76,7 @@ class CQFrame_Eib_Control_Slider : public CQFrame_Eib_Control {
   // The shared look the slider draws with; none while the control carries
   // the sheet itself (below a widget with a sheet of its own, whose rules
   // reach the slider only through its ancestors).
-  std::shared_ptr<CSlider_Shared_Look> m_look;
+  std::shared_ptr<CShared_Look> m_look;
 
  public slots:
   void slot_valueChanged(int value);

@@ -1,6 +1,5 @@
 // The slider's look: painting of the step buttons and the caption, the
 // style sheet of groove and handle, and the option dialog.
-#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSlider>
@@ -8,7 +7,7 @@
 
 #include "control_common.h"
 #include "control_slider.h"
-#include "control_slider_shared_look.h"
+#include "control_shared_look.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"
 #include "visu/dlg_control_options.h"
@@ -17,14 +16,7 @@
 
 namespace {
 
-// True when a widget above `control`, or the application, carries a sheet.
-bool AncestorCarriesSheet(const QWidget* control) {
-  if (!qApp->styleSheet().isEmpty()) return true;
-  for (const QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
-    if (!w->styleSheet().isEmpty()) return true;
-  }
-  return false;
-}
+QWidget* NewSlider() { return new QSlider; }
 
 // Param_Float_2: 0 becomes 30, below 5 becomes 5.
 void FixHandleLength(_eib_control& c) {
@@ -134,9 +126,9 @@ void CQFrame_Eib_Control_Slider::update_style_sheet() {
   // The control itself carries no sheet: the slider's rules name only the
   // slider, and the neutral sheet is replaced by them on the control.
   if (!styleSheet().isEmpty()) setStyleSheet(QString());
-  std::shared_ptr<CSlider_Shared_Look> look = SharedSliderLook(sheet);
+  std::shared_ptr<CShared_Look> look = SharedLook("QSlider", sheet, NewSlider);
   if (look == m_look) return;
-  m_slider->setStyle(SliderLookStyle(*look));
+  m_slider->setStyle(SharedLookStyle(*look));
   m_look = std::move(look);
 }
 

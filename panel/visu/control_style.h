@@ -41,6 +41,14 @@ bool ControlKeepsEmptySheets(int typ);
 // text, Arial 8.
 QString NeutralStyleSheet();
 
+// The font a sheet's StyleFontText(family, size, weight) gives a widget it
+// reaches: the family also as its whole family list (the fallback of a
+// painter font whose family is not installed), the size in points, the
+// weight as the toolkit reads a sheet's number (divided by 8, at most 99).
+QFont StyleSheetFont(const QString& family, int size, int weight);
+// The font of the record's sheets (Font_Name, Font_Size, Font_Weight).
+QFont RecordSheetFont(const _eib_control& control);
+
 // The font the neutral sheet gives the widget it is on: family "Arial"
 // (also as its whole family list, the fallback of a painter font whose
 // family is not installed), 8 points, weight 0.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "controls/control_slider.h"
-#include "controls/control_slider_shared_look.h"
+#include "controls/control_shared_look.h"
 #include "controls_test_support.h"
 
 namespace {
@@ -128,17 +128,17 @@ TEST_F(SliderLook, EveryLookDrawsAndMovesAsWithTheSheetOnTheControl) {
 }
 
 TEST_F(SliderLook, SlidersOfOneLookShareItAndAnEditedOneChangesAlone) {
-  const int before = SliderLookCount();
+  const int before = SharedLookCount();
   _eib_control c = LookRecord(kLooks[0]);
   CQFrame_Eib_Control_Slider* first = Slider(c);
   CQFrame_Eib_Control_Slider* second = Slider(c);
-  EXPECT_EQ(SliderLookCount(), before + 1);
+  EXPECT_EQ(SharedLookCount(), before + 1);
   EXPECT_EQ(first->m_slider->style(), second->m_slider->style());
   const QImage second_before = Shot(second);
 
   first->m_eib_control.Bg_Color_On = 0xC02020;
   first->update_design();
-  EXPECT_EQ(SliderLookCount(), before + 2);
+  EXPECT_EQ(SharedLookCount(), before + 2);
   EXPECT_EQ(Shot(second), second_before) << "the other slider keeps its look";
   CQFrame_Eib_Control_Slider* reference = Slider(first->m_eib_control);
   WearSheetItself(reference);
@@ -147,11 +147,11 @@ TEST_F(SliderLook, SlidersOfOneLookShareItAndAnEditedOneChangesAlone) {
 
   // The look a resize makes (the groove follows the height) is another.
   second->set_control_geometry(0, 0, 420, 70);
-  EXPECT_EQ(SliderLookCount(), before + 2) << "the first look went with its last slider";
+  EXPECT_EQ(SharedLookCount(), before + 2) << "the first look went with its last slider";
   delete first;
   delete second;
   delete reference;
-  EXPECT_EQ(SliderLookCount(), before);
+  EXPECT_EQ(SharedLookCount(), before);
 }
 
 TEST_F(SliderLook, TooltipLooksTheSame) {

@@ -1,23 +1,22 @@
-#include "control_slider_shared_look.h"
+#include "control_shared_look.h"
 
 #include <QApplication>
 #include <QHash>
-#include <QSlider>
 #include <QStyle>
 #include <QStyleOption>
 
 namespace {
 
-// A style for the visible sliders of one look: every question about a
-// slider goes to the style of the hidden slider that carries the sheet,
-// asked for that hidden slider, so the parse, the rules drawn from it and
-// the cached drawing rules are kept once per look. The option (geometry,
-// value, orientation, pressed state, palette) stays the visible slider's
-// own. Polishing is the application style's, as under a sheet without
-// rules for the slider itself.
-class CSlider_Look_Style : public QStyle {
+// A style for the visible parts of one look: every question about a part
+// goes to the style of the hidden widget that carries the sheet, asked for
+// that hidden widget, so the parse, the rules drawn from it and the cached
+// drawing rules are kept once per look. The option (geometry, value,
+// orientation, pressed state, palette) stays the visible part's own.
+// Polishing is the application style's, as under a sheet without rules
+// for the part itself.
+class CShared_Look_Style : public QStyle {
  public:
-  explicit CSlider_Look_Style(QSlider* holder) : m_holder(holder) {}
+  explicit CShared_Look_Style(QWidget* holder) : m_holder(holder) {}
 
   void polish(QWidget* w) override { QApplication::style()->polish(w); }
   void unpolish(QWidget* w) override { QApplication::style()->unpolish(w); }
@@ -98,47 +97,58 @@ class CSlider_Look_Style : public QStyle {
   // Requests made for a widget are made for the holder instead.
   const QWidget* holder(const QWidget* w) const { return w ? m_holder : nullptr; }
 
-  QSlider* m_holder;
+  QWidget* m_holder;
 };
 
 }  // namespace
 
-class CSlider_Shared_Look {
+class CShared_Look {
  public:
-  explicit CSlider_Shared_Look(const QString& sheet) : m_sheet(sheet), m_style(&m_holder) {
-    m_holder.setAttribute(Qt::WA_DontShowOnScreen);
-    m_holder.setStyleSheet(sheet);
-    m_holder.ensurePolished();
+  CShared_Look(const QString& key, const QString& sheet, QWidget* holder)
+      : m_key(key), m_holder(holder), m_style(holder) {
+    m_holder->setAttribute(Qt::WA_DontShowOnScreen);
+    m_holder->setStyleSheet(sheet);
+    m_holder->ensurePolished();
   }
-  const QString m_sheet;
-  QSlider m_holder;
-  CSlider_Look_Style m_style;
+  const QString m_key;
+  const std::unique_ptr<QWidget> m_holder;
+  CShared_Look_Style m_style;
 };
 
 namespace {
 
-QHash<QString, std::weak_ptr<CSlider_Shared_Look>>& Looks() {
-  static QHash<QString, std::weak_ptr<CSlider_Shared_Look>> looks;
+QHash<QString, std::weak_ptr<CShared_Look>>& Looks() {
+  static QHash<QString, std::weak_ptr<CShared_Look>> looks;
   return looks;
 }
 
 }  // namespace
 
-std::shared_ptr<CSlider_Shared_Look> SharedSliderLook(const QString& sheet) {
+std::shared_ptr<CShared_Look> SharedLook(const char* kind, const QString& sheet,
+                                         QWidget* (*make_holder)()) {
   auto& looks = Looks();
-  if (std::shared_ptr<CSlider_Shared_Look> look = looks.value(sheet).lock()) return look;
-  // The last slider of a look takes it down with it.
-  std::shared_ptr<CSlider_Shared_Look> look(new CSlider_Shared_Look(sheet),
-                                            [](CSlider_Shared_Look* gone) {
-                                              Looks().remove(gone->m_sheet);
-                                              delete gone;
-                                            });
-  looks.insert(sheet, look);
+  const QString key = QLatin1String(kind) + QLatin1Char('\n') + sheet;
+  if (std::shared_ptr<CShared_Look> look = looks.value(key).lock()) return look;
+  // The last part of a look takes it down with it.
+  std::shared_ptr<CShared_Look> look(new CShared_Look(key, sheet, make_holder()),
+                                     [](CShared_Look* gone) {
+                                       Looks().remove(gone->m_key);
+                                       delete gone;
+                                     });
+  looks.insert(key, look);
   return look;
 }
 
-QStyle* SliderLookStyle(const CSlider_Shared_Look& look) {
-  return const_cast<CSlider_Look_Style*>(&look.m_style);
+QStyle* SharedLookStyle(const CShared_Look& look) {
+  return const_cast<CShared_Look_Style*>(&look.m_style);
 }
 
-int SliderLookCount() { return Looks().size(); }
+int SharedLookCount() { return Looks().size(); }
+
+bool AncestorCarriesSheet(const QWidget* widget) {
+  if (!qApp->styleSheet().isEmpty()) return true;
+  for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+    if (!w->styleSheet().isEmpty()) return true;
+  }
+  return false;
+}
