@@ -86,8 +86,8 @@ void CQFrame_Eib_Control_Progress::update_transparent() {
 }
 
 void CQFrame_Eib_Control_Progress::update_style_sheet() {
-  CQFrame_Eib_Control::update_style_sheet();
   if (edit_mode() || AncestorCarriesSheet(this)) {
+    CQFrame_Eib_Control::update_style_sheet();
     m_progress_bar->setStyle(nullptr);
     m_progress_bar->setFont(QFont());
     m_bar_look.reset();
@@ -97,7 +97,8 @@ void CQFrame_Eib_Control_Progress::update_style_sheet() {
   // Of the off sheet only the bar's rules draw anything here: the control
   // itself is no widget the sheet names. The bar takes the sheet's font,
   // which the text painted over it starts from.
-  setStyleSheet(QString());
+  update_record_sheets();
+  if (!styleSheet().isEmpty()) setStyleSheet(QString());
   m_progress_bar->setFont(RecordSheetFont(m_eib_control));
   std::shared_ptr<CShared_Look> look = SharedLook("QProgressBar", m_style_sheet_off, NewBar);
   if (look == m_bar_look) return;
