@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cstring>
+#include <malloc.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -197,6 +198,39 @@ void BM_PanelStartToFirstPage(benchmark::State& state) {
   SetControlFactory(nullptr);
 }
 
+#ifdef QUARZEL_BENCH_MIXED_PAGES
+// Bytes of heap in use (glibc's count of allocated blocks).
+double HeapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+
+// What one shown control of a type holds on the heap: a page of 100
+// controls of type state.range(0), built and shown as at start, less the
+// empty page, per control (the record, the widgets, the parsed sheets and
+// the toolkit's caches of them).
+void BM_PanelControlHeap(benchmark::State& state) {
+  EnsureApplication();
+  SetControlFactory(&PanelControlClasses());
+  g_config.EditMode = 0;
+  const int typ = static_cast<int>(state.range(0));
+  double per_control = 0;
+  for (auto _ : state) {
+    auto page = std::make_unique<CQFrame_Eib_Control_Container>(nullptr, 0);
+    page->resize(1024, 600);
+    page->show();
+    QApplication::processEvents();
+    const double before = HeapBytes();
+    for (int c = 0; c < kControlsPerPage; ++c) {
+      _eib_control r = ControlRecord(0, c);
+      r.Typ = static_cast<uint8_t>(typ);
+      page->create_control(r);
+    }
+    QApplication::processEvents();
+    per_control = (HeapBytes() - before) / kControlsPerPage;
+  }
+  state.counters["heap_bytes_per_control"] = per_control;
+  SetControlFactory(nullptr);
+}
+#endif
+
 }  // namespace
 
 // First, so that its resident memory holds only its own 32 pages (the
@@ -204,6 +238,17 @@ void BM_PanelStartToFirstPage(benchmark::State& state) {
 // argument pair at a time (--benchmark_filter) for a figure of its own.
 #ifdef QUARZEL_BENCH_MIXED_PAGES
 BENCHMARK(BM_PanelStartToFirstPage)->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+// The types of the mixed pages.
+BENCHMARK(BM_PanelControlHeap)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(7)
+    ->Arg(29)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 #else
 BENCHMARK(BM_PanelStartToFirstPage)
     ->Args({0, 0})

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control_common.h"
+#include "control_shared_look.h"
 #include "control_page_area.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int EDIT_MODE_FILL = 50;
+
+QWidget* NewBar() { return new QProgressBar; }
 
 void RefreshEditor() {
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
@@ -83,8 +86,24 @@ void CQFrame_Eib_Control_Progress::update_transparent() {
 }
 
 void CQFrame_Eib_Control_Progress::update_style_sheet() {
-  CQFrame_Eib_Control::update_style_sheet();
-  setStyleSheet(m_style_sheet_off);
+  if (edit_mode() || AncestorCarriesSheet(this)) {
+    CQFrame_Eib_Control::update_style_sheet();
+    m_progress_bar->setStyle(nullptr);
+    m_progress_bar->setFont(QFont());
+    m_bar_look.reset();
+    setStyleSheet(m_style_sheet_off);
+    return;
+  }
+  // Of the off sheet only the bar's rules draw anything here: the control
+  // itself is no widget the sheet names. The bar takes the sheet's font,
+  // which the text painted over it starts from.
+  update_record_sheets();
+  if (!styleSheet().isEmpty()) setStyleSheet(QString());
+  m_progress_bar->setFont(RecordSheetFont(m_eib_control));
+  std::shared_ptr<CShared_Look> look = SharedLook("QProgressBar", m_style_sheet_off, NewBar);
+  if (look == m_bar_look) return;
+  m_progress_bar->setStyle(SharedLookStyle(*look));
+  m_bar_look = std::move(look);
 }
 
 int CQFrame_Eib_Control_Progress::on_eib_telegram(_eib_telegram telegram) {

@@ -13,9 +13,12 @@
 #include <QProgressBar>
 #include <QString>
 
+#include <memory>
+
 #include "visu/qframe_eib_control.h"
 
 class CQFrame_Eib_Control_Progress;
+class CShared_Look;
 
 // The bar: a progress bar that writes its control's text over itself.
 class CQFrame_Eib_Control_Progress_Progr : public QProgressBar {
@@ -53,6 +56,10 @@ class CQFrame_Eib_Control_Progress : public CQFrame_Eib_Control {
   QString bar_text();
 
   CQFrame_Eib_Control_Progress_Progr* m_progress_bar;
+  // The shared look the bar draws with in run mode; none while the control
+  // carries its sheet itself (in the editor, whose tab-order field takes
+  // the sheet's spin-box rule, and below a widget with a sheet).
+  std::shared_ptr<CShared_Look> m_bar_look;
   int m_vertical = 0;
   double m_percent = 0;
 

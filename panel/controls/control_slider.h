@@ -16,10 +16,12 @@
 
 #include <QPixmap>
 #include <QRect>
+#include <memory>
 
 #include "visu/qframe_eib_control.h"
 
 class QSlider;
+class CShared_Look;
 
 class CQFrame_Eib_Control_Slider : public CQFrame_Eib_Control {
   Q_OBJECT
@@ -42,6 +44,10 @@ class CQFrame_Eib_Control_Slider : public CQFrame_Eib_Control {
   void set_control_geometry(int x, int y, int width, int height) override;
   int remote_click(uint32_t id) override;
   void show_options() override;
+
+  // The sheet of groove, handle and filled part for the record and the
+  // control's present height.
+  QString look_sheet();
 
   // Orientation, arrow pictures and layout after a change of Vertical.
   void apply_orientation();
@@ -67,6 +73,10 @@ class CQFrame_Eib_Control_Slider : public CQFrame_Eib_Control {
   QPixmap m_pixmap_minus;
   bool m_plus_pressed = false;
   bool m_minus_pressed = false;
+  // The shared look the slider draws with; none while the control carries
+  // the sheet itself (below a widget with a sheet of its own, whose rules
+  // reach the slider only through its ancestors).
+  std::shared_ptr<CShared_Look> m_look;
 
  public slots:
   void slot_valueChanged(int value);

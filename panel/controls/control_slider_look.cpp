@@ -2,10 +2,12 @@
 // style sheet of groove and handle, and the option dialog.
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSlider>
 #include <climits>
 
 #include "control_common.h"
 #include "control_slider.h"
+#include "control_shared_look.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"
 #include "visu/dlg_control_options.h"
@@ -13,6 +15,8 @@
 #include "visu/visu_services.h"
 
 namespace {
+
+QWidget* NewSlider() { return new QSlider; }
 
 // Param_Float_2: 0 becomes 30, below 5 becomes 5.
 void FixHandleLength(_eib_control& c) {
@@ -56,8 +60,7 @@ void CQFrame_Eib_Control_Slider::draw_step_button(QPainter& painter, const QRect
   painter.restore();
 }
 
-void CQFrame_Eib_Control_Slider::update_style_sheet() {
-  CQFrame_Eib_Control::update_style_sheet();
+QString CQFrame_Eib_Control_Slider::look_sheet() {
   _eib_control& c = m_eib_control;
   FixHandleLength(c);
   const int handle = TruncToInt(c.Param_Float[2], 5, INT_MAX);
@@ -76,36 +79,57 @@ void CQFrame_Eib_Control_Slider::update_style_sheet() {
       QStringLiteral("qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, stop: 1 %2); ")
           .arg(StyleColorText(off), StyleColorText(on));
   const QString outline = StyleColorText(RecordColor(c.Font_Color_Off));
-  // A new sheet reaches children that were polished already only when the
-  // control itself is polished; else the slider would keep the toolkit's
-  // colours until the next change of the sheet.
-  ensurePolished();
-  setStyleSheet(
-      QStringLiteral(
-          "QSlider::groove:horizontal {margin: 0px 0 0px 0; height: %1; border: 1px solid "
-          "black; border-radius: 4px; background: %2; }")
-          .arg(height() - 8)
-          .arg(groove) +
-      QStringLiteral(
-          "QSlider::handle:horizontal {margin: 0px 0 0px 0; width: %1px; background: %2; "
-          "border: 1px solid black; border-radius: %3px; }")
-          .arg(handle)
-          .arg(fill)
-          .arg(c.h / 3) +
-      QStringLiteral(
-          "QSlider::sub-page:horizontal{background: %1;border: 1px solid %2;border-radius: 1px;}")
-          .arg(filled, outline) +
-      QStringLiteral("QSlider::groove:vertical {margin: 0 0px 0 0px; border: 1px solid black; "
-                     "border-radius: 4px; background: %1; }")
-          .arg(groove) +
-      QStringLiteral("QSlider::handle:vertical {margin: 0 0px 0 0px; height: %1px; background: %2; "
-                     "border: 1px solid black; border-radius: %3px; }")
-          .arg(handle)
-          .arg(fill)
-          .arg(c.w / 3) +
-      QStringLiteral(
-          "QSlider::sub-page:vertical{background: %1;border: 1px solid %2;border-radius: 1px;}")
-          .arg(filled, outline));
+  return QStringLiteral(
+             "QSlider::groove:horizontal {margin: 0px 0 0px 0; height: %1; border: 1px solid "
+             "black; border-radius: 4px; background: %2; }")
+             .arg(height() - 8)
+             .arg(groove) +
+         QStringLiteral(
+             "QSlider::handle:horizontal {margin: 0px 0 0px 0; width: %1px; background: %2; "
+             "border: 1px solid black; border-radius: %3px; }")
+             .arg(handle)
+             .arg(fill)
+             .arg(c.h / 3) +
+         QStringLiteral(
+             "QSlider::sub-page:horizontal{background: %1;border: 1px solid %2;border-radius: "
+             "1px;}")
+             .arg(filled, outline) +
+         QStringLiteral("QSlider::groove:vertical {margin: 0 0px 0 0px; border: 1px solid black; "
+                        "border-radius: 4px; background: %1; }")
+             .arg(groove) +
+         QStringLiteral(
+             "QSlider::handle:vertical {margin: 0 0px 0 0px; height: %1px; background: %2; "
+             "border: 1px solid black; border-radius: %3px; }")
+             .arg(handle)
+             .arg(fill)
+             .arg(c.w / 3) +
+         QStringLiteral(
+             "QSlider::sub-page:vertical{background: %1;border: 1px solid %2;border-radius: "
+             "1px;}")
+             .arg(filled, outline);
+}
+
+void CQFrame_Eib_Control_Slider::update_style_sheet() {
+  update_record_sheets();
+  const QString sheet = look_sheet();
+  if (AncestorCarriesSheet(this)) {
+    // The rules above reach the slider only through its own ancestors.
+    m_slider->setStyle(nullptr);
+    m_look.reset();
+    // A new sheet reaches children that were polished already only when the
+    // control itself is polished; else the slider would keep the toolkit's
+    // colours until the next change of the sheet.
+    ensurePolished();
+    setStyleSheet(sheet);
+    return;
+  }
+  // The control itself carries no sheet: the slider's rules name only the
+  // slider, and the neutral sheet is replaced by them on the control.
+  if (!styleSheet().isEmpty()) setStyleSheet(QString());
+  std::shared_ptr<CShared_Look> look = SharedLook("QSlider", sheet, NewSlider);
+  if (look == m_look) return;
+  m_slider->setStyle(SharedLookStyle(*look));
+  m_look = std::move(look);
 }
 
 void CQFrame_Eib_Control_Slider::show_options() {

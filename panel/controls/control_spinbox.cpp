@@ -81,7 +81,7 @@ void CQFrame_Eib_Control_Spinbox::set_state(bool) {}
 
 void CQFrame_Eib_Control_Spinbox::update_style_sheet() {
   CQFrame_Eib_Control::update_style_sheet();
-  m_spin_box->setStyleSheet(m_style_sheet_off);
+  m_spin_box->setStyleSheet(BuildNumberFieldStyleSheet(m_eib_control));
   if (m_label) m_label->setStyleSheet(m_style_sheet_off);
 }
 

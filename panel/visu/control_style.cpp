@@ -116,14 +116,20 @@ QColor StyleHighlight(uint32_t background) {
 
 bool ControlKeepsEmptySheets(int typ) { return TypeIsOneOf(typ, {0, 1, 5, 22, 29, 30, 31, 33}); }
 
-QFont NeutralSheetFont() {
+QFont StyleSheetFont(const QString& family, int size, int weight) {
   QFont font;
-  font.setFamily(QStringLiteral("Arial"));
-  font.setFamilies({QStringLiteral("Arial")});
-  font.setPointSizeF(8);
-  font.setWeight(0);
+  font.setFamily(family);
+  font.setFamilies({family});
+  font.setPointSizeF(size);
+  font.setWeight(std::min(weight / 8, 99));
   return font;
 }
+
+QFont RecordSheetFont(const _eib_control& c) {
+  return StyleSheetFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight);
+}
+
+QFont NeutralSheetFont() { return StyleSheetFont(QStringLiteral("Arial"), 8, 0); }
 
 bool ControlNeutralSheetCanWait(int typ) {
   return TypeIsOneOf(typ, {0, 1, 21, 24, 29, 30, 31, 33});
@@ -154,6 +160,12 @@ _control_style_sheets BuildControlStyleSheets(const _eib_control& c) {
   sheets.on = SharedText(sheets.on);
   sheets.off = SharedText(sheets.off);
   return sheets;
+}
+
+QString BuildNumberFieldStyleSheet(const _eib_control& c) {
+  const StyleInputs in = Inputs(c);
+  return SharedText(Rule(kSpinBox, in.font_on, in.bg_off, in.bg_off, in.font_off, in.font) +
+                    Rule(kLineEdit, in.bg_off, in.font_off, in.font));
 }
 
 QString NeutralStyleSheet() {

@@ -27,6 +27,12 @@ struct _control_style_sheets {
 // Both sheets of a record.
 _control_style_sheets BuildControlStyleSheets(const _eib_control& control);
 
+// The rules of the off sheet that can reach a number field (a spin box and
+// the line edit inside it), in the off sheet's order: the other rules name
+// widget types the field is not made of, so the field looks the same with
+// a fraction of the sheet to parse.
+QString BuildNumberFieldStyleSheet(const _eib_control& control);
+
 // True for the control types that keep their sheets empty (0, 1, 5, 22, 29,
 // 30, 31, 33).
 bool ControlKeepsEmptySheets(int typ);
@@ -34,6 +40,14 @@ bool ControlKeepsEmptySheets(int typ);
 // The neutral sheet every control puts on itself: white background, black
 // text, Arial 8.
 QString NeutralStyleSheet();
+
+// The font a sheet's StyleFontText(family, size, weight) gives a widget it
+// reaches: the family also as its whole family list (the fallback of a
+// painter font whose family is not installed), the size in points, the
+// weight as the toolkit reads a sheet's number (divided by 8, at most 99).
+QFont StyleSheetFont(const QString& family, int size, int weight);
+// The font of the record's sheets (Font_Name, Font_Size, Font_Weight).
+QFont RecordSheetFont(const _eib_control& control);
 
 // The font the neutral sheet gives the widget it is on: family "Arial"
 // (also as its whole family list, the fallback of a painter font whose

@@ -160,13 +160,17 @@ void CQFrame_Eib_Control::update_transparent() {
 
 void CQFrame_Eib_Control::update_hidden() { setVisible(m_eib_control.Hidden == 0); }
 
-void CQFrame_Eib_Control::update_style_sheet() {
+void CQFrame_Eib_Control::update_record_sheets() {
   if (!ControlKeepsEmptySheets(m_eib_control.Typ)) {
     const _control_style_sheets sheets = BuildControlStyleSheets(m_eib_control);
     m_style_sheet_on = sheets.on;
     m_style_sheet_off = sheets.off;
   }
   setAutoFillBackground(false);
+}
+
+void CQFrame_Eib_Control::update_style_sheet() {
+  update_record_sheets();
   // A plain control takes only the sheet's font until the sheet would show
   // (event); once on, it is put on again like on every other control.
   m_neutral_sheet_waiting = !m_edit_mode && styleSheet().isEmpty() &&

@@ -144,6 +144,10 @@ class CQFrame_Eib_Control : public QWidget {
 
   // --- painting ---
 
+  // The on and off sheets of the record (types that keep them empty leave
+  // them as they are) and no filled background: the part of
+  // update_style_sheet before the neutral sheet goes on.
+  void update_record_sheets();
   void draw_background(QPainter& painter);
   void draw_image(QPainter& painter);
   void draw_frame(QPainter& painter);

@@ -5,13 +5,13 @@
 // has colours and a font of its own, so that a control that took them
 // from its parent instead of from the sheet would show it.
 #include <QApplication>
-#include <QHelpEvent>
 #include <QImage>
 #include <QPushButton>
 #include <QToolTip>
 #include <memory>
 #include <string>
 
+#include "controls/control_progress.h"
 #include "controls_test_support.h"
 #include "visu/control_style.h"
 #include "visu/control_types.h"
@@ -116,26 +116,43 @@ TEST_F(ControlLook, TooltipLooksTheSame) {
   Pair pair = MakePair(LookRecord(0));
   ASSERT_TRUE(pair.late->neutral_sheet_waiting());
   ASSERT_FALSE(pair.late->toolTip().isEmpty());
-  // The shown tip as an image; showing it for another control restyles it.
-  // Pending window activations would close a new tip at once.
-  auto tip = [](CQFrame_Eib_Control* control) {
-    QApplication::processEvents();
-    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(control, &help);
-    QApplication::processEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) {
-        return widget->grab().toImage();
-      }
-    }
-    return QImage();
-  };
-  const QImage with_sheet = tip(pair.early);
-  const QImage waited = tip(pair.late);
+  const QImage with_sheet = ShownTooltipImage(pair.early);
+  const QImage waited = ShownTooltipImage(pair.late);
   QToolTip::hideText();
   ASSERT_FALSE(with_sheet.isNull());
   EXPECT_FALSE(pair.late->neutral_sheet_waiting());
   EXPECT_EQ(with_sheet, waited);
+}
+
+}  // namespace
+
+namespace {
+
+// Bars of one look share its parsed sheet: a bar, upright or lying, empty,
+// part filled or full, looks exactly as with the off sheet on its control,
+// and so does the control's tooltip.
+TEST_F(ControlLook, ProgressBarWithASharedLookLooksAsWithTheSheetOnTheControl) {
+  for (int vertical : {0, 1}) {
+    _eib_control record = LookRecord(4);
+    record.Vertical = vertical;
+    record.MinValue = 0;
+    record.MaxValue = 100;
+    Pair pair = MakePair(record);
+    auto* own = static_cast<CQFrame_Eib_Control_Progress*>(pair.early);
+    own->m_progress_bar->setStyle(nullptr);
+    own->setStyleSheet(own->m_style_sheet_off);
+    EXPECT_TRUE(pair.late->styleSheet().isEmpty());
+    for (double value : {0.0, 37.5, 100.0}) {
+      const _eib_telegram t = test_support::GroupTelegram(CMD_WRITE, 1, 2, 3, EIS_FLOAT2, value);
+      for (CQFrame_Eib_Control* control : {pair.early, pair.late}) control->on_eib_telegram(t);
+      ExpectSameLook(pair, "vertical " + std::to_string(vertical) + " value " +
+                               std::to_string(value));
+    }
+    const QImage whole_tip = ShownTooltipImage(pair.early);
+    EXPECT_FALSE(whole_tip.isNull());
+    EXPECT_EQ(ShownTooltipImage(pair.late), whole_tip);
+    QToolTip::hideText();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 // screen.
 #pragma once
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
 #include <QtTest/QTest>
 #include <string>
 #include <vector>
@@ -55,6 +58,22 @@ class FakeControlsMain : public CPage_Main_Services, public CControl_Main_Servic
   std::vector<int> timer_screens;
   std::vector<QObject*> timer_callers;
 };
+
+// The tooltip `control` shows on a help event, as an image (null when none
+// shows); showing it for another control restyles it. Pending window
+// activations would close a new tip at once.
+inline QImage ShownTooltipImage(QWidget* control) {
+  QApplication::processEvents();
+  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), control->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(control, &help);
+  QApplication::processEvents();
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible()) {
+      return widget->grab().toImage();
+    }
+  }
+  return QImage();
+}
 
 class ControlTest : public VisuTest {
  protected:

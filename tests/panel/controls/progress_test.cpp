@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "controls/control_progress.h"
+#include "controls/control_shared_look.h"
 #include "visu/control_style.h"
 #include "controls_test_support.h"
 #include "panel/visu/page_test_support.h"
@@ -87,7 +88,10 @@ TEST_F(PanelControlProgress, TextColoursAndLayout) {
   EXPECT_FALSE(bar->m_progress_bar->isTextVisible());
   EXPECT_EQ(bar->m_eib_control.Bg_Color_On, QColor(0x808080).lighter(120).rgb() & 0xFFFFFFu);
   EXPECT_EQ(bar->m_progress_bar->geometry(), QRect(3, 3, 195, 25));
-  EXPECT_EQ(bar->styleSheet(), bar->m_style_sheet_off);
+  // The bar draws with the shared look of the off sheet.
+  EXPECT_TRUE(bar->styleSheet().isEmpty());
+  ASSERT_NE(bar->m_bar_look, nullptr);
+  EXPECT_EQ(bar->m_progress_bar->style(), SharedLookStyle(*bar->m_bar_look));
   EXPECT_TRUE(bar->m_style_sheet_off.contains("QProgressBar"));
   bar->repaint();  // paints the bar and its text without trouble
 

@@ -148,3 +148,44 @@ TEST_F(PanelControlSpinbox, EditModeShowsTheTextInALabelAndSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The field carries only the rules that can reach it: it looks exactly as
+// with the whole off sheet (colours, font, disabled by a password, a value
+// with decimals and a suffix).
+TEST_F(PanelControlSpinbox, FieldLooksAsWithTheWholeOffSheet) {
+  struct Look {
+    uint32_t bg_off, bg_on, font_off, font_on;
+    const char* font;
+    int size;
+    const char* password;
+  };
+  const Look looks[] = {
+      {0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF, "SansSerif", 10, ""},
+      {0xE0C080, 0x304050, 0x106010, 0xF0F0F0, "DejaVu Serif", 15, ""},
+      {0x202020, 0x202020, 0xF0F000, 0x00FFFF, "DejaVu Sans", 8, "1234"},
+  };
+  for (const Look& look : looks) {
+    _eib_control c = SpinRecord(1, 2, 0.5);
+    c.Bg_Color_Off = look.bg_off;
+    c.Bg_Color_On = look.bg_on;
+    c.Font_Color_Off = look.font_off;
+    c.Font_Color_On = look.font_on;
+    c.Font_Size = look.size;
+    CopyText(c.Font_Name, sizeof(c.Font_Name), look.font);
+    CopyText(c.Password, sizeof(c.Password), look.password);
+    CopyText(c.Param_Str[0], sizeof(c.Param_Str[0]), " kWh");
+    auto* field = Spin(c);
+    auto* whole = Spin(c);
+    whole->m_spin_box->setStyleSheet(whole->m_style_sheet_off);
+    EXPECT_NE(field->m_spin_box->styleSheet(), whole->m_spin_box->styleSheet());
+    for (auto* s : {field, whole}) s->m_spin_box->setValue(42.5);
+    QApplication::processEvents();
+    EXPECT_EQ(field->grab().toImage(), whole->grab().toImage()) << look.font;
+    delete field;
+    delete whole;
+  }
+}
+
+}  // namespace
