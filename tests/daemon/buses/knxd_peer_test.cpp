@@ -286,6 +286,11 @@ TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesPanelWritesBackToThePanelsOnce
       << monitor();
   ASSERT_TRUE(wait_until(
       [&] { return part->tunnel(0).confirmations() >= confirmed_before + kPanelWrites + 1; }));
+  // A confirmation is counted before the part hands it on.
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return echoed.size() >= static_cast<size_t>(kPanelWrites);
+  }));
   std::lock_guard<std::mutex> g(mutex);
   EXPECT_TRUE(routed.empty()) << routed.size() << " own telegrams routed again";
   ASSERT_EQ(echoed.size(), static_cast<size_t>(kPanelWrites));

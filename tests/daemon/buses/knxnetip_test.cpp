@@ -216,7 +216,9 @@ TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
   gateway.answer(tunnelling_request(5, 44, con));
   EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
             knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 44, 0x00}));
-  EXPECT_TRUE(wait_until([&] { return tunnel.confirmations() == 2; }));
+  // The log line is the reader's last step of the second one.
+  EXPECT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::negative confirmation for 2/3/4\n"));
+  EXPECT_EQ(tunnel.confirmations(), 2u);
   EXPECT_EQ(tunnel.failed_confirmations(), 1u);
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::negative confirmation for 2/3/4\n"), 1);
   EXPECT_EQ(telegram_count(), 1u);
