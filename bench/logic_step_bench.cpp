@@ -16,7 +16,6 @@
 
 namespace {
 
-
 _eib_unit Slot(const std::string& name, uint8_t a = 0, uint8_t b = 0, uint8_t c = 0,
                uint8_t eis = 0) {
   _eib_unit u;
@@ -105,7 +104,8 @@ std::vector<_logic_gui_control> AndChain(int blocks) {
     rec.Param[0] = 1;  // evaluate on every change
     rec.ValueOutOn = 1;
     rec.UseValueOutOn = rec.UseValueOutOff = 1;
-    rec.EibUnitIn[0] = i == 0 ? Slot("chain in", 3, 0, 1, 1) : Slot("_@ch_" + std::to_string(i - 1));
+    rec.EibUnitIn[0] =
+        i == 0 ? Slot("chain in", 3, 0, 1, 1) : Slot("_@ch_" + std::to_string(i - 1));
     rec.EibUnitIn[1] = Slot("#1");
     rec.EibUnitOut[0] =
         i == blocks - 1 ? Slot("chain out", 3, 0, 2, 1) : Slot("_@ch_" + std::to_string(i));
@@ -139,14 +139,20 @@ void BM_LogicChangeThroughChain(benchmark::State& state) {
   }
   // Each step must carry its change to the end of the chain.
   if (telegrams - before != iterations) {
-    state.SkipWithError(("the change did not reach the last block in its step: " + std::to_string(telegrams - before) + " of " + std::to_string(iterations)).c_str());
+    state.SkipWithError(("the change did not reach the last block in its step: " +
+                         std::to_string(telegrams - before) + " of " + std::to_string(iterations))
+                            .c_str());
   }
   state.counters["blocks"] = blocks;
   // What one such step takes of the 10 ms between steps.
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
   state.counters["share_of_10ms_%"] = took.count() / static_cast<double>(iterations) / 10e-3 * 100;
 }
-BENCHMARK(BM_LogicChangeThroughChain)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogicChangeThroughChain)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LogicTelegramNoBlock(benchmark::State& state) {
   Engine e(static_cast<int>(state.range(0)));

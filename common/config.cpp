@@ -250,88 +250,91 @@ bool RenameText(char* text, size_t size, const std::string& old_name, const std:
 
 // The bus, device and service settings files in the order they are read.
 const SettingsFile kSettingsFiles[] = {
-    {"quarzel_eibd.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadEibd(b, d, c.m_eibd_config, l); },
-     WRITE(WriteEibd, c.m_eibd_config),
-     nullptr},
+    {"quarzel_eibd.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadEibd(b, d, c.m_eibd_config, l);
+     },
+     WRITE(WriteEibd, c.m_eibd_config), nullptr},
     {"quarzel_csysd.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
        ReadCsysd(b, d, c.m_csysd_config, c.m_network_config.BroadcastIpAdress);
      },
-     WRITE(WriteCsysd, c.m_csysd_config),
-     nullptr},
-    {"quarzel_abi.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                           const EibUnitResolver&) { ReadAbi(b, d, c.m_abi_config); },
-     WRITE(WriteAbi, c.m_abi_config),
-     nullptr},
+     WRITE(WriteCsysd, c.m_csysd_config), nullptr},
+    {"quarzel_abi.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
+       ReadAbi(b, d, c.m_abi_config);
+     },
+     WRITE(WriteAbi, c.m_abi_config), nullptr},
     {"quarzel_can_units.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadCanUnits(b, d, c.m_can_units_config, l);
      },
-     WRITE(WriteCanUnits, c.m_can_units_config),
-     nullptr},
-    {"quarzel_mbus.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadMbus(b, d, c.m_mbus_config, l); },
-     WRITE(WriteMbus, c.m_mbus_config),
-     nullptr},
-    {"quarzel_herz.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadHerz(b, d, c.m_herz_config, l); },
-     WRITE(WriteHerz, c.m_herz_config),
-     nullptr},
-    {"quarzel_vbus.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadVbus(b, d, c.m_vbus_config, l); },
-     WRITE(WriteVbus, c.m_vbus_config),
-     nullptr},
+     WRITE(WriteCanUnits, c.m_can_units_config), nullptr},
+    {"quarzel_mbus.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadMbus(b, d, c.m_mbus_config, l);
+     },
+     WRITE(WriteMbus, c.m_mbus_config), nullptr},
+    {"quarzel_herz.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadHerz(b, d, c.m_herz_config, l);
+     },
+     WRITE(WriteHerz, c.m_herz_config), nullptr},
+    {"quarzel_vbus.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadVbus(b, d, c.m_vbus_config, l);
+     },
+     WRITE(WriteVbus, c.m_vbus_config), nullptr},
     {"quarzel_serial.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadSerial(b, d, c.m_serial_config, l);
      },
-     WRITE(WriteSerial, c.m_serial_config),
-     nullptr},
+     WRITE(WriteSerial, c.m_serial_config), nullptr},
     {"quarzel_modbus.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadModbus(b, d, c.m_modbus_config, l);
      },
-     WRITE(WriteModbus, c.m_modbus_config),
-     nullptr},
-    {"quarzel_dmx.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                           const EibUnitResolver& l) { ReadDmx(b, d, c.m_dmx_config, l); },
-     WRITE(WriteDmx, c.m_dmx_config),
-     nullptr},
+     WRITE(WriteModbus, c.m_modbus_config), nullptr},
+    {"quarzel_dmx.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadDmx(b, d, c.m_dmx_config, l);
+     },
+     WRITE(WriteDmx, c.m_dmx_config), nullptr},
     {"quarzel_wr_kostal.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadWrKostal(b, d, c.m_wr_kostal_config, l);
      },
-     WRITE(WriteWrKostal, c.m_wr_kostal_config),
-     nullptr},
-    {"quarzel_wr_sma.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                              const EibUnitResolver& l) { ReadWrSma(b, d, c.m_wr_sma_config, l); },
-     WRITE(WriteWrSma, c.m_wr_sma_config),
-     nullptr},
+     WRITE(WriteWrKostal, c.m_wr_kostal_config), nullptr},
+    {"quarzel_wr_sma.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadWrSma(b, d, c.m_wr_sma_config, l);
+     },
+     WRITE(WriteWrSma, c.m_wr_sma_config), nullptr},
     {"quarzel_wr_fronius.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadWrFronius(b, d, c.m_wr_fronius_config, l);
      },
-     WRITE(WriteWrFronius, c.m_wr_fronius_config),
-     nullptr},
-    {"quarzel_ta.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                          const EibUnitResolver& l) { ReadTa(b, d, c.m_ta_config, l); },
-     WRITE(WriteTa, c.m_ta_config),
-     nullptr},
+     WRITE(WriteWrFronius, c.m_wr_fronius_config), nullptr},
+    {"quarzel_ta.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadTa(b, d, c.m_ta_config, l);
+     },
+     WRITE(WriteTa, c.m_ta_config), nullptr},
     {"quarzel_bacnet.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadBacnet(b, d, c.m_bacnet_config, l);
      },
-     WRITE(WriteBacnet, c.m_bacnet_config),
-     nullptr},
-    {"quarzel_aw_sim.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                              const EibUnitResolver& l) { ReadAwSim(b, d, c.m_aw_sim_config, l); },
-     WRITE(WriteAwSim, c.m_aw_sim_config),
-     nullptr},
-    {"quarzel_fias.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadFias(b, d, c.m_fias_config, l); },
-     WRITE(WriteFias, c.m_fias_config),
-     nullptr},
+     WRITE(WriteBacnet, c.m_bacnet_config), nullptr},
+    {"quarzel_aw_sim.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadAwSim(b, d, c.m_aw_sim_config, l);
+     },
+     WRITE(WriteAwSim, c.m_aw_sim_config), nullptr},
+    {"quarzel_fias.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadFias(b, d, c.m_fias_config, l);
+     },
+     WRITE(WriteFias, c.m_fias_config), nullptr},
     {"quarzel_mail.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadMail(b, d, c.m_mail_config, c.m_mail_entries, l);
@@ -339,26 +342,30 @@ const SettingsFile kSettingsFiles[] = {
      WRITE(WriteMail, c.m_mail_config, c.m_mail_entries),
      [](CConfig& c, const std::string& o, const std::string& n) {
        bool changed = false;
-       for (_mail_entry& e : c.m_mail_entries) changed |= RenameText(e.EIBUnit, sizeof(e.EIBUnit), o, n);
+       for (_mail_entry& e : c.m_mail_entries)
+         changed |= RenameText(e.EIBUnit, sizeof(e.EIBUnit), o, n);
        return changed;
      }},
-    {"quarzel_upnp.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                            const EibUnitResolver& l) { ReadUpnp(b, d, c.m_upnp_config, l); },
-     WRITE(WriteUpnp, c.m_upnp_config),
-     nullptr},
+    {"quarzel_upnp.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+       ReadUpnp(b, d, c.m_upnp_config, l);
+     },
+     WRITE(WriteUpnp, c.m_upnp_config), nullptr},
     {"quarzel_logic_remote.ini",
      [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
        ReadLogicRemote(b, d, c.m_logic_remote_config, l);
      },
-     WRITE(WriteLogicRemote, c.m_logic_remote_config),
-     nullptr},
-    {"quarzel_logging.ini", [](CConfig& c, const std::string& b, const std::string& d,
-                               const EibUnitResolver&) { ReadLogging(b, d, c.m_logging_config); },
+     WRITE(WriteLogicRemote, c.m_logic_remote_config), nullptr},
+    {"quarzel_logging.ini",
+     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
+       ReadLogging(b, d, c.m_logging_config);
+     },
      WRITE(WriteLogging, c.m_logging_config),
      [](CConfig& c, const std::string& o, const std::string& n) {
        bool changed = false;
        for (auto& window : c.m_logging_config.channels) {
-         for (_log_channel& ch : window) changed |= RenameText(ch.EibUnitName, sizeof(ch.EibUnitName), o, n);
+         for (_log_channel& ch : window)
+           changed |= RenameText(ch.EibUnitName, sizeof(ch.EibUnitName), o, n);
        }
        return changed;
      }},

@@ -169,8 +169,8 @@ struct ValueRange {
   double def;  // for nan: the key's default
 };
 const ValueRange kValueRanges[] = {
-    {&C::Factor, 1},     {&C::Offset, 0},   {&C::StandValue, 0}, {&C::StandValueOff, 0},
-    {&C::MinValue, 0},   {&C::MaxValue, 255}, {&C::Step, 1},
+    {&C::Factor, 1},   {&C::Offset, 0},     {&C::StandValue, 0}, {&C::StandValueOff, 0},
+    {&C::MinValue, 0}, {&C::MaxValue, 255}, {&C::Step, 1},
 };
 
 uint32_t C::*const kColors[] = {&C::Font_Color_On, &C::Font_Color_Off, &C::Bg_Color_On,

@@ -77,16 +77,16 @@ std::string PageFileName(int page);
 // The ranges the numeric fields of a record read from a page file are kept
 // in (page files also come from the daemon and other panels, so nothing in
 // them may hang or overflow a panel that draws them):
-constexpr int32_t CONTROL_MAX_POS = 9999;          // x, y: 0 .. 9999
-constexpr int32_t CONTROL_MAX_SIZE = 9999;         // w, h: 0 .. 9999
-constexpr int32_t CONTROL_MAX_ALIGN = 2;           // TextAlign, TextAlignV: 0 .. 2
-constexpr int32_t CONTROL_MAX_FRAME_WIDTH = 100;   // FrameWidth: 0 .. 100 pixels
-constexpr int32_t CONTROL_MAX_ANDROID_PAGE = 16;   // AndroidPage: 0 .. 16
-constexpr int32_t CONTROL_MAX_DECIMALS = 8;        // Decimals: 0 .. 8
-constexpr int32_t CONTROL_MIN_FONT_SIZE = -1;      // Font_Size: -1 (no point size) ..
-constexpr int32_t CONTROL_MAX_FONT_SIZE = 512;     //   512 points
-constexpr int32_t CONTROL_MAX_FONT_WEIGHT = 99;    // Font_Weight: 0 .. 99
-constexpr uint32_t CONTROL_MAX_COLOR = 0xFFFFFF;   // colours: 0xRRGGBB
+constexpr int32_t CONTROL_MAX_POS = 9999;         // x, y: 0 .. 9999
+constexpr int32_t CONTROL_MAX_SIZE = 9999;        // w, h: 0 .. 9999
+constexpr int32_t CONTROL_MAX_ALIGN = 2;          // TextAlign, TextAlignV: 0 .. 2
+constexpr int32_t CONTROL_MAX_FRAME_WIDTH = 100;  // FrameWidth: 0 .. 100 pixels
+constexpr int32_t CONTROL_MAX_ANDROID_PAGE = 16;  // AndroidPage: 0 .. 16
+constexpr int32_t CONTROL_MAX_DECIMALS = 8;       // Decimals: 0 .. 8
+constexpr int32_t CONTROL_MIN_FONT_SIZE = -1;     // Font_Size: -1 (no point size) ..
+constexpr int32_t CONTROL_MAX_FONT_SIZE = 512;    //   512 points
+constexpr int32_t CONTROL_MAX_FONT_WEIGHT = 99;   // Font_Weight: 0 .. 99
+constexpr uint32_t CONTROL_MAX_COLOR = 0xFFFFFF;  // colours: 0xRRGGBB
 // Factor, Offset, StandValue, StandValueOff, MinValue, MaxValue, Step: the
 // range of the editor's value fields (1e12 in single precision).
 constexpr double CONTROL_MAX_VALUE = 999999995904.0;

@@ -23,6 +23,7 @@
 // is a type of the editor alone, with no block in the daemon.
 #pragma once
 
+// clang-format off
 #define LOGIC_BLOCK_TYPES(X, TOOL)                                                               \
   X(AND, 0, 2, 1, GATE, 0, CLogic_GUI_Control_AND, CQFrame_Logic_GUI_Control_AND)                \
   X(OR, 1, 2, 1, GATE, 0, CLogic_GUI_Control_OR, CQFrame_Logic_GUI_Control_OR)                   \
@@ -191,3 +192,4 @@
   X(TGM_READ_16, 78, 2, 16, TYP_LOGIC | logic_param_bits(0, 2), 0,                               \
     CLogic_GUI_Control_TGM_READ_16, CQFrame_Logic_GUI_Control_Desc)                              \
   X(SZENE, 79, 2, 16, 0, 0, CLogic_GUI_Control_SZENE, CQFrame_Logic_GUI_Control_Desc)
+// clang-format on

@@ -621,7 +621,7 @@ void CNetwork_Svr::drop_locked(const ConnPtr& conn) {
   conn->queue.clear();
   conn->front_offset = 0;
   conn->queued_bytes = 0;
-  conn->sock.shutdown_both();  // wakes its reader, which then ends
+  conn->sock.shutdown_both();                          // wakes its reader, which then ends
   if (m_room_waiters.load() > 0) wake_room_waiters();  // also one that waits for room
 }
 

@@ -236,9 +236,9 @@ class CNetwork_Svr {
 
   int m_port;
   std::string m_bind_address;
-  int m_listen_fd;  // owned by the acceptor thread
-  CWakeFd m_writer_wake;  // wakes the writer
-  CWakeFd m_accept_wake;  // wakes the acceptor: a reader ended, or stop
+  int m_listen_fd;                          // owned by the acceptor thread
+  CWakeFd m_writer_wake;                    // wakes the writer
+  CWakeFd m_accept_wake;                    // wakes the acceptor: a reader ended, or stop
   std::atomic<bool> m_wake_pending{false};  // m_writer_wake signalled since the writer looked
   std::atomic<int> m_bound_port;
   std::atomic<bool> m_started;

@@ -110,7 +110,8 @@ void ReadSerialDevice(const std::string& base, const std::string& cfgdir, const 
   IniClearRecord(cfg);
   IniReadFile(base, cfgdir, file, lookup, [&](IniIo& io) {
     if (boiler_order)
-      io.Fields("Global", &cfg, IniTable(kSerialDevice<N, Baud>, kBoilerReadOrder, kBoilerWriteOrder));
+      io.Fields("Global", &cfg,
+                IniTable(kSerialDevice<N, Baud>, kBoilerReadOrder, kBoilerWriteOrder));
     else
       io.Fields("Global", &cfg, kSerialDevice<N, Baud>);
   });
@@ -121,7 +122,8 @@ bool WriteSerialDevice(const std::string& base, const std::string& cfgdir, const
                        const _serial_device_config<N>& cfg, bool boiler_order) {
   return IniWriteFile(base, cfgdir, file, [&](IniIo& io) {
     if (boiler_order)
-      io.Fields("Global", &cfg, IniTable(kSerialDevice<N, Baud>, kBoilerReadOrder, kBoilerWriteOrder));
+      io.Fields("Global", &cfg,
+                IniTable(kSerialDevice<N, Baud>, kBoilerReadOrder, kBoilerWriteOrder));
     else
       io.Fields("Global", &cfg, kSerialDevice<N, Baud>);
   });

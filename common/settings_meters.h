@@ -30,9 +30,9 @@ constexpr int SERIAL_UNIT_COUNT = 16;
 // Speed index a file without m_baudrate reads: the rate the settings page's
 // caption names ("Baudrate (9600)", "Baudrate (19200)"); the boiler's
 // caption names none.
-constexpr int HERZ_BAUD_DEFAULT = 1;    // 300
-constexpr int VBUS_BAUD_DEFAULT = 6;    // 9600
-constexpr int SERIAL_BAUD_DEFAULT = 8;  // 19200
+constexpr int HERZ_BAUD_DEFAULT = 1;      // 300
+constexpr int VBUS_BAUD_DEFAULT = 6;      // 9600
+constexpr int SERIAL_BAUD_DEFAULT = 8;    // 19200
 constexpr int FIELDBUS_UNIT_COUNT = 128;  // Modbus and DMX entries
 constexpr int FIELDBUS_TEXT_SIZE = 64;
 

@@ -122,8 +122,7 @@ void CDaemon::HandleSignal(int sig) {
 // ---------------------------------------------------------------------------
 // Construction
 
-CDaemon::CDaemon(const DaemonOptions& options)
-    : m_options(options) {
+CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
   m_outlets.send_to_panels = [this](int32_t id, uint32_t size, const void* data) {
     m_server.send_msg(id, size, data, 0);
   };
@@ -699,7 +698,8 @@ void CDaemon::DispatchIncoming() {
       queue.messages.pop_front();
       queue.bytes -= e.size;
       m_last_served_conn = it->first;
-      half_empty = queue.messages.size() <= kMaxIncoming / 2 && queue.bytes <= kMaxIncomingBytes / 2;
+      half_empty =
+          queue.messages.size() <= kMaxIncoming / 2 && queue.bytes <= kMaxIncomingBytes / 2;
     }
     // A reader held back by a full queue goes on once half of it is free,
     // so that it reads many messages per wake-up, not one.

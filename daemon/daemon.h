@@ -304,7 +304,7 @@ class CDaemon {
   // reader at a time.
   std::mutex m_arrival_lock;
   std::condition_variable m_arrival_done;
-  bool m_main_waits = false;     // under m_arrival_lock
+  bool m_main_waits = false;      // under m_arrival_lock
   bool m_reader_handles = false;  // under m_arrival_lock
 
   mutable std::mutex m_logon_lock;
@@ -354,7 +354,7 @@ class CDaemon {
   int m_logic_failures = 0;
   int m_script_failures = 0;
   std::atomic<int> m_init_count{0};  // read by tests while the main loop runs
-  bool m_init_pending = false;  // InitAll was put off (a reader did not leave)
+  bool m_init_pending = false;       // InitAll was put off (a reader did not leave)
 
   std::atomic<int32_t> m_logic_ticks{0};
   std::atomic<int32_t> m_script_ticks{0};

@@ -238,13 +238,12 @@ void CDaemon::Logon(uint32_t size, const char* data, int conn) {
   }
   // Without a password only this machine may log on. Refusals are logged
   // once per address and period: a guesser does not fill the log.
-  const std::string refused =
-      "CNetwork_Svr::logon of connection " + std::to_string(conn) + " from " +
-      m_server.peer_text(conn) + " refused: ";
+  const std::string refused = "CNetwork_Svr::logon of connection " + std::to_string(conn) +
+                              " from " + m_server.peer_text(conn) + " refused: ";
   if (ok && open_to_all && !m_server.is_local_peer(conn)) {
     ok = false;
-    m_server.log_logon_refusal(
-        conn, refused + "no PasswordServer set, only 127.0.0.1 may log on\n");
+    m_server.log_logon_refusal(conn,
+                               refused + "no PasswordServer set, only 127.0.0.1 may log on\n");
   } else if (!ok) {
     m_server.log_logon_refusal(conn, refused + "wrong password\n");
   }

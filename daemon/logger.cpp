@@ -360,9 +360,7 @@ void CQuarzel_LOGD::OnNetvar(_eib_telegram tel) {
 
 size_t CQuarzel_LOGD::queue_size() const { return m_queue.Size(); }
 
-int64_t CQuarzel_LOGD::SleepBeforeNextSecond() const {
-  return 1000 - GetClock().now_ms() % 1000;
-}
+int64_t CQuarzel_LOGD::SleepBeforeNextSecond() const { return 1000 - GetClock().now_ms() % 1000; }
 
 void CQuarzel_LOGD::thread_logd() {
   while (!m_quit.load()) {

@@ -102,7 +102,9 @@ class CLogicTick {
   // pass() for the time since. Returns all steps made, or kReinit.
   int pass_after_quiet(int64_t quiet_until);
   // The time of the step that brings the next 100 ms tick.
-  int64_t next_100ms_tick() const { return m_step_time + kStepMs * (kStepsPer100ms - m_step_count); }
+  int64_t next_100ms_tick() const {
+    return m_step_time + kStepMs * (kStepsPer100ms - m_step_count);
+  }
 
   // Resets the time base and creates the thread. false when it runs
   // already or cannot be created.

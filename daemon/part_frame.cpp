@@ -186,10 +186,11 @@ bool CDaemonPart::sleep_turn(int ms) {
 }
 
 CDaemonPart::Wake CDaemonPart::sleep_until_turn(std::chrono::steady_clock::time_point due,
-                                                 bool turn_planned) {
+                                                bool turn_planned) {
   // Without a planned turn only telegrams and wake-ups matter; the daemon's
   // stop flag, which nobody signals, is looked at once a second.
-  if (!turn_planned) due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleLookMs);
+  if (!turn_planned)
+    due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleLookMs);
   const auto woken = [this] { return should_leave() || m_woken || queue_size() > 0; };
   std::unique_lock<std::mutex> lock(m_wake_mutex);
   m_wake.wait_until(lock, due, woken);
@@ -240,8 +241,7 @@ bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
   // second.
   const int64_t look = pace_now() + int64_t{kIdleLookMs} * 1000;
   if (due > look) due = look;
-  const auto until =
-      std::chrono::steady_clock::time_point(std::chrono::microseconds(due));
+  const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(due));
   const auto woken = [this, telegram_wakes] {
     return should_leave() || m_woken || (telegram_wakes && queue_size() > 0);
   };

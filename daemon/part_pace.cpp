@@ -1,6 +1,7 @@
 #include "part_pace.h"
 
-CPartPacer::CPartPacer(int64_t turn, int64_t now) : m_turn(turn > 0 ? turn : 1), m_turn_anchor(now) {}
+CPartPacer::CPartPacer(int64_t turn, int64_t now)
+    : m_turn(turn > 0 ? turn : 1), m_turn_anchor(now) {}
 
 void CPartPacer::restart(int64_t now) { m_turn_anchor = now; }
 

@@ -46,6 +46,7 @@ constexpr PartDescriptor Service(const char* name, int channel) {
 
 // The parts' rows from QUARZEL_PARTS, then the services' in the order of
 // their ids.
+// clang-format off
 const PartRow kRows[RECEIVER_COUNT] = {
     QUARZEL_PARTS(QUARZEL_PART_ROW)
     {Service("CQuarzel_LOGD", CHANNEL_LOGGER), MSG_SERVICE_RUNNING_LOGD, 0, nullptr,
@@ -58,6 +59,7 @@ const PartRow kRows[RECEIVER_COUNT] = {
     {Service("CLua_Script", CHANNEL_SCRIPT), MSG_SERVICE_RUNNING_SCRIPT, FROM_LOGIC_SCRIPT, nullptr,
      Ranks(0, 230, 230, 190, 0)},
 };
+// clang-format on
 
 #undef QUARZEL_PART_ROW
 

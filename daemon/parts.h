@@ -52,6 +52,7 @@
 //                 disabled result, leaves when disabled, enable key[, pause ms])
 // (Ranks and the descriptor fields are explained at PartRanks and
 // PartDescriptor; F and G are PartFamily and NetvarGate.)
+// clang-format off
 #define QUARZEL_PARTS(X)                                                                          \
   X(PART_EIBD, CQuarzel_EIBD, Ranks(20, 20, 30, 10, 10), MSG_SERVICE_RUNNING_EIBD, FROM_EIB,     \
     "CQuarzel_EIBD", "thread_eibd_write", CHANNEL_EIB, 1000, F::CreatedOnce, G::EnableAndThread, \
@@ -107,11 +108,11 @@
     G::EnableAndThread, 1, 0, false, [](const CConfig& s) { return s.m_csysd_config.m_fuse_it; }) \
   X(PART_IRTRANS, CQuarzel_IRTrans, Ranks(0, 180, 210, 0, 0), 0, 0, "CQuarzel_IRTrans", "", 42,  \
     0, F::NoThread, G::Never, 0, 0, false, nullptr)
+// clang-format on
 
 #define QUARZEL_PART_ID(id, ...) id,
 enum PartId {
-  QUARZEL_PARTS(QUARZEL_PART_ID)
-  PART_COUNT,
+  QUARZEL_PARTS(QUARZEL_PART_ID) PART_COUNT,
   // The daemon core's services, which the router feeds like parts; their
   // rows follow the parts' in parts.cpp.
   SERVICE_LOGGER = PART_COUNT,

@@ -31,9 +31,9 @@ CDlg_Quarzel_Main* g_window = nullptr;
 
 // The shipped configuration copied into the harness's working folder.
 void CopyShippedConfig(const std::string& to) {
-  const char* names[] = {"quarzel_dlg_0.ini",     "quarzel_dlg_1.ini",       "quarzel_eib_units.ini",
-                         "quarzel_eibd.ini",      "quarzel_logic_gui.ini",   "quarzel_network.ini",
-                         "quarzel_scene.ini",     "quarzel_timers.ini"};
+  const char* names[] = {"quarzel_dlg_0.ini", "quarzel_dlg_1.ini",     "quarzel_eib_units.ini",
+                         "quarzel_eibd.ini",  "quarzel_logic_gui.ini", "quarzel_network.ini",
+                         "quarzel_scene.ini", "quarzel_timers.ini"};
   for (const char* name : names) {
     QFile::copy(QString::fromLatin1(QUARZEL_SOURCE_DIR "/config_default/") + name,
                 QString::fromStdString(to) + name);

@@ -112,7 +112,8 @@ ProcSample SampleProcess(pid_t pid) {
       if (e->d_name[0] == '.') continue;
       const std::string task = base + "/task/" + e->d_name;
       ticks += TaskTicks(task + "/stat");
-      s.switches += static_cast<uint64_t>(StatusValue(task + "/status", "voluntary_ctxt_switches:"));
+      s.switches +=
+          static_cast<uint64_t>(StatusValue(task + "/status", "voluntary_ctxt_switches:"));
       s.switches +=
           static_cast<uint64_t>(StatusValue(task + "/status", "nonvoluntary_ctxt_switches:"));
       ++s.threads;
@@ -133,9 +134,8 @@ IdleFigures MeasureIdle(pid_t pid, double seconds) {
   IdleFigures f;
   f.cpu_percent = 100.0 * (b.cpu_seconds - a.cpu_seconds) / elapsed;
   // Threads that ended between the samples take their counts with them.
-  f.wakeups_per_s = b.switches >= a.switches
-                        ? static_cast<double>(b.switches - a.switches) / elapsed
-                        : 0.0;
+  f.wakeups_per_s =
+      b.switches >= a.switches ? static_cast<double>(b.switches - a.switches) / elapsed : 0.0;
   f.rss_kb = b.rss_kb;
   f.threads = b.threads;
   return f;

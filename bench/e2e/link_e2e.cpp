@@ -271,12 +271,14 @@ Fanout RunFanout(const MakeEnd& make_sender, const MakeEnd& make_receiver, int b
   std::vector<std::unique_ptr<End>> receivers;
   for (int i = 0; i < kReceivers; ++i) receivers.push_back(make_receiver());
   Fanout f;
-  if (!WaitUntil([&] {
-        if (!sender->Ready()) return false;
-        for (auto& r : receivers)
-          if (!r->Ready()) return false;
-        return true;
-      }, kWaitMs)) {
+  if (!WaitUntil(
+          [&] {
+            if (!sender->Ready()) return false;
+            for (auto& r : receivers)
+              if (!r->Ready()) return false;
+            return true;
+          },
+          kWaitMs)) {
     fprintf(g_out, "  (ends not ready)\n");
     return f;
   }
@@ -347,18 +349,19 @@ Latency RunLatency(const MakeEnd& make_a, const MakeEnd& make_b) {
 Latency RunLatency(const MakeEnd& make) { return RunLatency(make, make); }
 
 void PrintIdle(const char* who, const bench::IdleFigures& f) {
-  fprintf(g_out, "%-28s idle CPU %6.2f %% of a core, %7.1f wake-ups/s, %2d threads, RSS %6ld kB\n", who,
-         f.cpu_percent, f.wakeups_per_s, f.threads, f.rss_kb);
+  fprintf(g_out, "%-28s idle CPU %6.2f %% of a core, %7.1f wake-ups/s, %2d threads, RSS %6ld kB\n",
+          who, f.cpu_percent, f.wakeups_per_s, f.threads, f.rss_kb);
 }
 
 void PrintFanout(const char* who, int burst, const Fanout& f) {
-  fprintf(g_out, "%-28s 1 -> %d, burst %5d: %8.0f telegrams/s, arrived %5d of %5d per panel, %s\n", who,
-         kReceivers, burst, f.per_s, f.arrived_min, burst, f.in_order ? "in order" : "OUT OF ORDER");
+  fprintf(g_out, "%-28s 1 -> %d, burst %5d: %8.0f telegrams/s, arrived %5d of %5d per panel, %s\n",
+          who, kReceivers, burst, f.per_s, f.arrived_min, burst,
+          f.in_order ? "in order" : "OUT OF ORDER");
 }
 
 void PrintLatency(const char* who, const Latency& l) {
-  fprintf(g_out, "%-28s one telegram end to end: p50 %.3f ms, p99 %.3f ms (%d samples)\n", who, l.p50_ms,
-         l.p99_ms, l.samples);
+  fprintf(g_out, "%-28s one telegram end to end: p50 %.3f ms, p99 %.3f ms (%d samples)\n", who,
+          l.p50_ms, l.p99_ms, l.samples);
 }
 
 // A logic file of n blocks: gates, comparators, arithmetic and roller
@@ -380,15 +383,17 @@ std::string LogicFile(int n) {
 std::string UnitsFile(int n) {
   std::string text;
   for (int i = 0; i < n; ++i) {
-    text += "[Bench " + std::to_string(i) + "]\nEis_Typ=1\nSceneSelection=1\nRead=0\nAddr_Write=" +
-            std::to_string(10 + i / 256) + ":0:" + std::to_string(i % 256) + "\n";
+    text += "[Bench " + std::to_string(i) +
+            "]\nEis_Typ=1\nSceneSelection=1\nRead=0\nAddr_Write=" + std::to_string(10 + i / 256) +
+            ":0:" + std::to_string(i % 256) + "\n";
     for (int l = 0; l < 4; ++l) text += "Addr_Listen_" + std::to_string(l) + "=0:0:0\n";
   }
   return text;
 }
 
 // n ends from make that are all ready (empty when one is not in time).
-std::vector<std::unique_ptr<End>> ReadyEnds(const std::function<std::unique_ptr<End>()>& make, int n) {
+std::vector<std::unique_ptr<End>> ReadyEnds(const std::function<std::unique_ptr<End>()>& make,
+                                            int n) {
   std::vector<std::unique_ptr<End>> ends;
   for (int i = 0; i < n; ++i) ends.push_back(make());
   for (auto& end : ends)
@@ -408,12 +413,14 @@ bool StartDaemon(bench::ChildProcess& daemon, const std::string& daemon_path,
                  const std::string& config, const std::string& work, int port,
                  const std::vector<std::pair<std::string, std::string>>& extra) {
   bench::CopyFolder(config, work + "/config_default");
-  const std::string network = "[Network]\nServerPort=" + std::to_string(port) +
-                              "\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" +
-                              std::to_string(bench::FreeUdpPort()) + "\nBroadcastSend=0\n";
+  const std::string network =
+      "[Network]\nServerPort=" + std::to_string(port) +
+      "\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" + std::to_string(bench::FreeUdpPort()) +
+      "\nBroadcastSend=0\n";
   bench::WriteText(work + "/quarzel.ini", "[Global]\nPathConfig=config_default/\n\n" + network);
   bench::WriteText(work + "/config_default/quarzel_network.ini", network);
-  for (const auto& file : extra) bench::WriteText(work + "/config_default/" + file.first, file.second);
+  for (const auto& file : extra)
+    bench::WriteText(work + "/config_default/" + file.first, file.second);
   if (!daemon.Start({daemon_path}, work, work + "/daemon.out") ||
       !daemon.WaitOutput("CNetwork_Svr listening on port", kWaitMs)) {
     fprintf(g_out, "quarzel_daemon did not start (%s); see %s/daemon.out\n", daemon_path.c_str(),
@@ -429,9 +436,11 @@ bool StartDaemon(bench::ChildProcess& daemon, const std::string& daemon_path,
 bool StartKnxd(bench::ChildProcess& knxd, const std::string& knxd_path, const std::string& work,
                const std::string& name, int client_port, int tunnel_port) {
   if (access(knxd_path.c_str(), X_OK) != 0) return false;
-  std::string ini = "[main]\naddr = 0.0.1\nclient-addrs = 0.0.2:40\nconnections = " +
-                    std::string(tunnel_port != 0 ? "server," : "") +
-                    "clients,bus\n\n[clients]\nserver = knxd_tcp\nport = " + std::to_string(client_port) + "\n\n[bus]\ndriver = dummy\n";
+  std::string ini =
+      "[main]\naddr = 0.0.1\nclient-addrs = 0.0.2:40\nconnections = " +
+      std::string(tunnel_port != 0 ? "server," : "") +
+      "clients,bus\n\n[clients]\nserver = knxd_tcp\nport = " + std::to_string(client_port) +
+      "\n\n[bus]\ndriver = dummy\n";
   if (tunnel_port != 0) {
     ini += "\n[server]\nserver = ets_router\ntunnel = tunnel\ninterface = lo\nport = " +
            std::to_string(tunnel_port) + "\n";
@@ -440,10 +449,12 @@ bool StartKnxd(bench::ChildProcess& knxd, const std::string& knxd_path, const st
   if (!bench::WriteText(ini_path, ini) ||
       !knxd.Start({knxd_path, ini_path}, work, work + "/" + name + ".out"))
     return false;
-  return WaitUntil([&] {
-    KnxdEnd probe(client_port);
-    return WaitUntil([&] { return probe.Ready(); }, 200);
-  }, kWaitMs);
+  return WaitUntil(
+      [&] {
+        KnxdEnd probe(client_port);
+        return WaitUntil([&] { return probe.Ready(); }, 200);
+      },
+      kWaitMs);
 }
 
 // The quarzel_eibd.ini of a daemon with one KNXnet/IP tunnel to a gateway
@@ -457,18 +468,20 @@ std::string TunnelSettings(int tunnel_port) {
 // The daemon with a tunnel to the gateway on tunnel_port; true once a write
 // of the bus end reaches a panel.
 bool StartBusDaemon(bench::ChildProcess& daemon, const std::string& daemon_path,
-                    const std::string& config, const std::string& work, int port,
-                    int tunnel_port, const MakeEnd& bus) {
+                    const std::string& config, const std::string& work, int port, int tunnel_port,
+                    const MakeEnd& bus) {
   if (!StartDaemon(daemon, daemon_path, config, work, port,
                    {{"quarzel_eibd.ini", TunnelSettings(tunnel_port)}}))
     return false;
   std::unique_ptr<End> writer = bus();
   PanelEnd reader(port, kBusGroup);
   int seq = 0;
-  if (!WaitUntil([&] {
-        if (writer->Ready() && reader.Ready()) writer->Send(seq++);
-        return WaitUntil([&] { return reader.tally.count.load() > 0; }, 200);
-      }, 3 * kWaitMs)) {
+  if (!WaitUntil(
+          [&] {
+            if (writer->Ready() && reader.Ready()) writer->Send(seq++);
+            return WaitUntil([&] { return reader.tally.count.load() > 0; }, 200);
+          },
+          3 * kWaitMs)) {
     fprintf(g_out, "bus figures: skipped (the daemon's tunnel did not come up; see %s)\n",
             work.c_str());
     return false;
@@ -575,7 +588,8 @@ int main(int argc, char** argv) {
   PrintIdle("quarzel_daemon", bench::MeasureIdle(daemon.pid(), idle_s));
   if (have_knxd) {
     PrintIdle("knxd", bench::MeasureIdle(knxd.pid(), idle_s));
-    const auto clients = ReadyEnds([knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); }, kReceivers);
+    const auto clients =
+        ReadyEnds([knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); }, kReceivers);
     if (!clients.empty()) PrintIdle("knxd, 10 clients", bench::MeasureIdle(knxd.pid(), idle_s));
   }
 
@@ -586,11 +600,12 @@ int main(int argc, char** argv) {
     bench::ChildProcess daemon500;
     const int port500 = bench::FreeTcpPort();
     if (StartDaemon(daemon500, daemon_path, config, work500, port500,
-                    {{"quarzel_logic_gui.ini", LogicFile(500)}, {"quarzel_eib_units.ini", UnitsFile(2000)}})) {
+                    {{"quarzel_logic_gui.ini", LogicFile(500)},
+                     {"quarzel_eib_units.ini", UnitsFile(2000)}})) {
       std::this_thread::sleep_for(std::chrono::seconds(6));
       PrintIdle("quarzel_daemon, 500 blocks", bench::MeasureIdle(daemon500.pid(), idle_s));
-      const auto panels =
-          ReadyEnds([port500] { return std::make_unique<PanelEnd>(port500, kInternalGroup); }, kReceivers);
+      const auto panels = ReadyEnds(
+          [port500] { return std::make_unique<PanelEnd>(port500, kInternalGroup); }, kReceivers);
       if (panels.empty())
         fprintf(g_out, "quarzel_daemon, 10 panels: skipped (a panel did not log on)\n");
       else

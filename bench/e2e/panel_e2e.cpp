@@ -206,14 +206,16 @@ bool RunPanel(const std::string& panel_path, int pages, int telegrams, double ra
   }
   const std::string work = bench::MakeTempDir("quarzel_bench_panel_");
   const std::string config = work + "/config_bench";
-  bench::WriteText(work + "/quarzel.ini",
-                   "[Global]\nMaxDlg=" + std::to_string(std::max(pages, 8)) +
-                       "\nShowStartDlg=0\nQuickStart=0\nScreensaverSeconds=0\n\n[Network]\nServerPort=" +
-                       std::to_string(port) + "\n");
+  bench::WriteText(
+      work + "/quarzel.ini",
+      "[Global]\nMaxDlg=" + std::to_string(std::max(pages, 8)) +
+          "\nShowStartDlg=0\nQuickStart=0\nScreensaverSeconds=0\n\n[Network]\nServerPort=" +
+          std::to_string(port) + "\n");
   bench::CopyFolder(QUARZEL_CONFIG_DEFAULT, config);
   for (int p = 0; p < std::max(pages, 8); ++p)
     std::remove((config + "/quarzel_dlg_" + std::to_string(p) + ".ini").c_str());
-  bench::WriteText(config + "/quarzel_network.ini", "[Network]\nServerPort=" + std::to_string(port) + "\n");
+  bench::WriteText(config + "/quarzel_network.ini",
+                   "[Network]\nServerPort=" + std::to_string(port) + "\n");
   bench::WriteText(config + "/quarzel_daemon.ini",
                    std::string("[Logging]\nLogNetworkOut=") + (trace ? "1" : "0") + "\n");
   bench::WriteText(config + "/quarzel_eib_units.ini", UnitsFile(pages));
@@ -226,8 +228,9 @@ bool RunPanel(const std::string& panel_path, int pages, int telegrams, double ra
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("HOME", home.c_str(), 1);
   bench::ChildProcess panel;
-  if (!panel.Start({panel_path, "--nostartdlg", "--config", "config_bench", "--serverip", "127.0.0.1"},
-                   work, work + "/panel.out") ||
+  if (!panel.Start(
+          {panel_path, "--nostartdlg", "--config", "config_bench", "--serverip", "127.0.0.1"}, work,
+          work + "/panel.out") ||
       !panel.WaitOutput("-- show --", kWaitMs)) {
     fprintf(stderr, "panel_e2e: quarzel4 did not show (%s); see %s/panel.out\n", panel_path.c_str(),
             work.c_str());
@@ -274,8 +277,10 @@ bool RunPanel(const std::string& panel_path, int pages, int telegrams, double ra
   const double elapsed = bench::Now() - t0;
   const double cpu = after.cpu_seconds - before.cpu_seconds;
   const double net = std::max(0.0, cpu - idle_rate * elapsed);
-  printf("quarzel4, %d pages x %d controls, telegram trace %s: %d telegrams at %.0f/s (sent in %.2f s)\n",
-         pages, kControlsPerPage, trace ? "on (the default)" : "off", telegrams, rate, sent - t0);
+  printf(
+      "quarzel4, %d pages x %d controls, telegram trace %s: %d telegrams at %.0f/s (sent in %.2f "
+      "s)\n",
+      pages, kControlsPerPage, trace ? "on (the default)" : "off", telegrams, rate, sent - t0);
   printf("  CPU per telegram %.3f ms (%.3f ms without the idle share of %.2f %% of a core)\n",
          1000.0 * cpu / telegrams, 1000.0 * net / telegrams, idle.cpu_percent);
   printf("  RSS %ld kB idle, %ld kB after the stream; %d threads\n", idle.rss_kb, after.rss_kb,

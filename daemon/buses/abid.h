@@ -28,7 +28,6 @@ class CQuarzel_ABID : public CDaemonPart {
   explicit CQuarzel_ABID(const CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_ABID() override;
 
-
   // One poll step of each panel family (part thread).
   void poll_mc1500();
   void poll_mc1200();

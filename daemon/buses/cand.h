@@ -44,7 +44,6 @@ class CQuarzel_CAND : public CDaemonPart {
   explicit CQuarzel_CAND(CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_CAND() override;
 
-
   // From the active adapter's reader: one received frame.
   void OnCanFrame(_can_frame frame);
   // READ and WRITE telegrams to the module handlers (nothing while

@@ -31,7 +31,6 @@ class CQuarzel_CSYSD : public CDaemonPart {
   explicit CQuarzel_CSYSD(const CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_CSYSD() override;
 
-
   // From the reader: one telegram a controller sent.
   void on_csys_telegram(const _eib_telegram& tel, const sockaddr_in& from);
   // Sends tel to every slot in use that serves its main group (every slot

@@ -18,7 +18,6 @@ class CQuarzel_DMX : public CDaemonPart {
  public:
   explicit CQuarzel_DMX(CConfig& config);
 
-
   // A copy of entry n (all zero for an unknown entry).
   _dmx_unit entry(int n) const;
 

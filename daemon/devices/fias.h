@@ -50,7 +50,6 @@ class CQuarzel_FIAS : public CDaemonPart {
   CQuarzel_FIAS(CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_FIAS() override;
 
-
   // The link (part thread). open: 1 when connected.
   int open();
   // Closes the link: not connected, state 0, socket shut down and closed.

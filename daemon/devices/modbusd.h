@@ -60,7 +60,6 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   // The part's stop: empties the queue and releases the connection; 1.
   int close() { return stop(); }
 
-
   // One transfer on the part's connection (see CModbusLink::Read).
   int Read(int slave, int function_code, int register_addr, _eib_unit& unit);
 

@@ -119,9 +119,9 @@ bool CLogic_GUI_Control_Blind::quiet_10ms() const {
                             in[manual_first + 2] == m_prev_stop;
   const bool height_idle = m_state == 0 && m_countdown == 0 && m_target_height == in[IN_HEIGHT] &&
                            ctrl.OutputValue[OUT_HEIGHT] == std::trunc(m_height_percent);
-  const bool tilt_idle = !has_tilt || (m_tilt_state == 0 && m_tilt_countdown == 0 &&
-                                       m_target_tilt == in[IN_TILT] &&
-                                       ctrl.OutputValue[OUT_TILT] == std::trunc(m_tilt_percent));
+  const bool tilt_idle =
+      !has_tilt || (m_tilt_state == 0 && m_tilt_countdown == 0 && m_target_tilt == in[IN_TILT] &&
+                    ctrl.OutputValue[OUT_TILT] == std::trunc(m_tilt_percent));
   return manual_taken && height_idle && tilt_idle && !running() && m_run_since_ms == 0 &&
          m_guard_ticks == 0 && output_written(OUT_UP) && output_written(OUT_DOWN);
 }

@@ -94,8 +94,9 @@ QString CQFrame_Eib_Control_Slider::look_sheet() {
              "QSlider::sub-page:horizontal{background: %1;border: 1px solid %2;border-radius: "
              "1px;}")
              .arg(filled, outline) +
-         QStringLiteral("QSlider::groove:vertical {margin: 0 0px 0 0px; border: 1px solid black; "
-                        "border-radius: 4px; background: %1; }")
+         QStringLiteral(
+             "QSlider::groove:vertical {margin: 0 0px 0 0px; border: 1px solid black; "
+             "border-radius: 4px; background: %1; }")
              .arg(groove) +
          QStringLiteral(
              "QSlider::handle:vertical {margin: 0 0px 0 0px; height: %1px; background: %2; "

@@ -109,8 +109,8 @@ QString CDlg_Select_Eib_Unit_Table::read_import_text(QFile& file) {
   // A file that decodes as UTF-8 without a single invalid sequence is
   // UTF-8; 8-bit texts with umlauts practically never do.
   QTextCodec::ConverterState state;
-  const QString utf8 = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(),
-                                                                    bytes.size(), &state);
+  const QString utf8 =
+      QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
   if (state.invalidChars == 0 && state.remainingChars == 0) return utf8;
   return QTextCodec::codecForName(IMPORT_FALLBACK_CODEC)->toUnicode(bytes);
 }

@@ -17,8 +17,8 @@ int SettingsSendCmd(int id) { return s_main ? s_main->send_link_msg(id, 0, nullp
 
 int SettingsTransferWritten(bool written, const char* file) {
   if (!written) {
-    ShowInfoBox(
-        QObject::tr("Fehler beim Speichern der Datei:\n%1").arg(QString::fromLatin1(file)), 60);
+    ShowInfoBox(QObject::tr("Fehler beim Speichern der Datei:\n%1").arg(QString::fromLatin1(file)),
+                60);
     return 0;
   }
   ControlTransferFile(file);

@@ -44,8 +44,7 @@ constexpr RelayRow kRelay[CQFrame_Sys_Settings_Mail::kRelayCount] = {
 
 // Trigger names by Typ; not translated (the cells and the file compare
 // them as they stand).
-const char* const kTriggers[] = {"Steigende Flanke", "Fallende Flanke", "Flankenwechsel",
-                                 "Immer"};
+const char* const kTriggers[] = {"Steigende Flanke", "Fallende Flanke", "Flankenwechsel", "Immer"};
 constexpr int kTriggerCount = static_cast<int>(sizeof(kTriggers) / sizeof(kTriggers[0]));
 
 QString TriggerName(int typ) {
@@ -214,7 +213,8 @@ void CQFrame_Sys_Settings_Mail::slot_save() {
     _mail_entry& mail = g_config.m_mail_entries[i];
     PutMailText(mail.EIBUnit, CellText(m_table, i, COL_UNIT));
     mail.Typ = TriggerTyp(CellText(m_table, i, COL_TRIGGER));
-    for (const MailColumn& c : kMailTexts) PutMailText(mail.*c.text, CellText(m_table, i, c.column));
+    for (const MailColumn& c : kMailTexts)
+      PutMailText(mail.*c.text, CellText(m_table, i, c.column));
   }
   ResizeToContents(m_table);
   SettingsTransferWritten(

@@ -108,8 +108,7 @@ void CQFrame_Sys_Settings_Net::slot_save() {
   PutLatin1Field(g_config.IpAdressServer, sizeof(g_config.IpAdressServer), m_server_ip->text(),
                  sizeof(g_config.IpAdressServer) - 1);
 
-  const bool written =
-      g_config.WriteNetwork() && g_config.UpdateMainIni({"IpAdressServer"});
+  const bool written = g_config.WriteNetwork() && g_config.UpdateMainIni({"IpAdressServer"});
   // The daemon handles messages in the order received: it re-initialises
   // its parts with the network file it has, then stores the new one, which
   // its configuration watcher then reloads.

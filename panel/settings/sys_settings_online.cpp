@@ -189,9 +189,9 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
   switch (id) {
     case MSG_FILE:
       if (size >= FILE_HEADER_SIZE) {
-        const QString line = QStringLiteral("Datei empfangen: %1%2")
-                                 .arg(Field(data, FILE_FIELD_SIZE),
-                                      Field(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE));
+        const QString line =
+            QStringLiteral("Datei empfangen: %1%2")
+                .arg(Field(data, FILE_FIELD_SIZE), Field(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE));
         m_received->setText(line);
         ProgressSetText2(line);
         ProgressStep();
@@ -199,7 +199,8 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
       return;
     case MSG_NETWORK_CONFIG:
       if (size == kNetPayloadSize) {
-        for (int i = 0; i < NET_COUNT; ++i) m_net[i] = Field(data + i * kNetFieldSize, kNetFieldSize);
+        for (int i = 0; i < NET_COUNT; ++i)
+          m_net[i] = Field(data + i * kNetFieldSize, kNetFieldSize);
       }
       return;
     case MSG_RESTART_REQUIRED:
@@ -239,8 +240,8 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
       }
       return;
     case MSG_CONFIG_SELECT_OK:
-      ShowInfoBox(
-          tr("Befehl erfolgreich ausgeführt, der Server lädt nun die neue Konfiguration."), 60);
+      ShowInfoBox(tr("Befehl erfolgreich ausgeführt, der Server lädt nun die neue Konfiguration."),
+                  60);
       SettingsSendCmd(MSG_SYNC);
       return;
     case MSG_CONFIG_SELECT_ERROR:
@@ -338,8 +339,8 @@ void CQFrame_Sys_Settings_Online::slot_sync_date() {
   PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   m_time->setStyleSheet(QString::fromLatin1(kRed));
   const QDateTime now = QDateTime::currentDateTime();
-  SendTime(DateArgument(now.date().day(), now.date().month(), now.date().year(),
-                         now.time().hour(), now.time().minute()));
+  SendTime(DateArgument(now.date().day(), now.date().month(), now.date().year(), now.time().hour(),
+                        now.time().minute()));
 }
 
 void CQFrame_Sys_Settings_Online::slot_set_date() {
@@ -348,9 +349,9 @@ void CQFrame_Sys_Settings_Online::slot_set_date() {
   CQFrame_Sys_Settings_Online_Remote_Time dialog(this);
   if (!Prompt()->run(PromptKind::Dialog, &dialog, tr("Zeit auf Server setzen"))) return;
   using T = CQFrame_Sys_Settings_Online_Remote_Time;
-  const QString argument = DateArgument(dialog.value(T::DAY), dialog.value(T::MONTH),
-                                        dialog.value(T::YEAR), dialog.value(T::HOUR),
-                                        dialog.value(T::MINUTE));
+  const QString argument =
+      DateArgument(dialog.value(T::DAY), dialog.value(T::MONTH), dialog.value(T::YEAR),
+                   dialog.value(T::HOUR), dialog.value(T::MINUTE));
   if (argument.isEmpty()) {
     ShowInfoBox(tr("Ungültiges Datum"), 60);
     return;
@@ -363,8 +364,9 @@ void CQFrame_Sys_Settings_Online::slot_set_date() {
 }
 
 void CQFrame_Sys_Settings_Online::slot_set_remote_ip() {
-  PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar\nund eine Verbindung zum "
-                    "Server besteht."));
+  PlatformCheck(
+      tr("Diese Funktion ist nur auf Linux Hosts verfügbar\nund eine Verbindung zum "
+         "Server besteht."));
   CQFrame_Sys_Settings_Online_Remote_Net dialog(this, m_net);
   if (!Prompt()->run(PromptKind::Dialog, &dialog, tr("IP Adresse auf Server ändern"))) return;
   QString typed[NET_COUNT];
@@ -382,8 +384,8 @@ void CQFrame_Sys_Settings_Online::slot_set_remote_ip() {
       m_net[i] = QStringLiteral("127.0.0.1");
   }
   _network_config& net = g_config.m_network_config;
-  char* const fields[NET_COUNT] = {net.LocalIpAdress, net.LocalIpAdress_Mask,
-                                   net.BroadcastIpAdress, net.Gateway, net.DNS1};
+  char* const fields[NET_COUNT] = {net.LocalIpAdress, net.LocalIpAdress_Mask, net.BroadcastIpAdress,
+                                   net.Gateway, net.DNS1};
   for (int i = 0; i < NET_COUNT; ++i) {
     if (m_net[i].isEmpty()) continue;
     const QByteArray text = m_net[i].toLatin1();

@@ -25,8 +25,8 @@ void AddButtons(QDialog* dialog, QGridLayout* grid, int row) {
 CQFrame_Sys_Settings_Online_Remote_Net::CQFrame_Sys_Settings_Online_Remote_Net(
     QWidget* parent, const QString (&texts)[kFieldCount])
     : QDialog(parent) {
-  const char* const labels[kFieldCount] = {"IP Adresse:", "Netzwerkmaske:", "Broadcast:",
-                                           "Gateway:", "DNS1:"};
+  const char* const labels[kFieldCount] = {
+      "IP Adresse:", "Netzwerkmaske:", "Broadcast:", "Gateway:", "DNS1:"};
   auto* grid = new QGridLayout(this);
   for (int i = 0; i < kFieldCount; ++i) {
     grid->addWidget(new QLabel(tr(labels[i]), this), i, 0);
@@ -45,8 +45,8 @@ CQFrame_Sys_Settings_Online_Remote_Time::CQFrame_Sys_Settings_Online_Remote_Time
     const char* label;
     int min, max, preset;
   } rows[FIELD_COUNT] = {
-      {"Tag:", 1, 31, now.date().day()},          {"Monat:", 1, 12, now.date().month()},
-      {"Jahr:", 2000, 3000, now.date().year()},   {"Stunde:", 0, 24, now.time().hour()},
+      {"Tag:", 1, 31, now.date().day()},        {"Monat:", 1, 12, now.date().month()},
+      {"Jahr:", 2000, 3000, now.date().year()}, {"Stunde:", 0, 24, now.time().hour()},
       {"Minute:", 0, 60, now.time().minute()},
   };
   auto* grid = new QGridLayout(this);

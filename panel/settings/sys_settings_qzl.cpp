@@ -96,9 +96,9 @@ const SpinRow kSpins[CQFrame_Sys_Settings_Qzl::SB_COUNT] = {
 
 // The keys of quarzel.ini the page owns.
 const std::vector<std::string> kMainKeys = {
-    "AutosaveSec",         "Language",          "ShowStartDlg",          "EditMode",
-    "AutoLoadConfig",      "ShowFullScreen",    "LoadQzlCfgOnConnect",   "ShowUserButtonInTitle",
-    "ShowTooltips",        "ScreensaverSeconds", "QuickStart",
+    "AutosaveSec",    "Language",           "ShowStartDlg",        "EditMode",
+    "AutoLoadConfig", "ShowFullScreen",     "LoadQzlCfgOnConnect", "ShowUserButtonInTitle",
+    "ShowTooltips",   "ScreensaverSeconds", "QuickStart",
 };
 
 int32_t& Value(int32_t _main_settings::*main, int32_t _system_config::*sys) {
@@ -162,8 +162,9 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
 
   for (int i = 0; i < SB_COUNT; ++i) {
     const SpinRow& row = kSpins[i];
-    if (row.label) grid->addWidget(new QLabel(tr(row.label), this), row.row, row.label_column, 1,
-                                   row.label_span);
+    if (row.label)
+      grid->addWidget(new QLabel(tr(row.label), this), row.row, row.label_column, 1,
+                      row.label_span);
     m_spin[i] = new CQDoubleSpinBox(this);
     m_spin[i]->setDecimals(0);
     m_spin[i]->setSingleStep(1);
@@ -176,7 +177,8 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   auto* sound = new QPushButton(QStringLiteral("..."), this);
   connect(sound, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Qzl::slot_select_sound);
   grid->addWidget(sound, 11, 2);
-  m_sound_label = new QLabel(QString::fromLatin1(g_config.m_system_config.ClickSoundFilename), this);
+  m_sound_label =
+      new QLabel(QString::fromLatin1(g_config.m_system_config.ClickSoundFilename), this);
   m_sound_label->setFrameStyle(QFrame::Box | QFrame::Raised);
   grid->addWidget(m_sound_label, 11, 3, 1, 2);
 
@@ -230,8 +232,8 @@ void CQFrame_Sys_Settings_Qzl::slot_save() {
                  sizeof(g_config.Language) - 1);
   store_check(CB_START_DLG);
   if (!m_check[CB_START_DLG]->isChecked()) g_config.EditMode = 0;
-  for (int i : {CB_AUTO_LOAD, CB_FULL_SCREEN, CB_HIDE_CLOSE, CB_HIDE_MIN, CB_HIDE_MAX,
-                CB_HIDE_NAVI, CB_LOGIN, CB_RELOAD_ON_CHANGE, CB_USER_IN_TITLE})
+  for (int i : {CB_AUTO_LOAD, CB_FULL_SCREEN, CB_HIDE_CLOSE, CB_HIDE_MIN, CB_HIDE_MAX, CB_HIDE_NAVI,
+                CB_LOGIN, CB_RELOAD_ON_CHANGE, CB_USER_IN_TITLE})
     store_check(i);
   UpdateTopBar();
   const int32_t tooltips = g_config.ShowTooltips;

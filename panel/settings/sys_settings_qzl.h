@@ -42,7 +42,15 @@ class CQFrame_Sys_Settings_Qzl : public CQFrame_Sys_Settings_Base {
     CB_COUNT
   };
   // Spin boxes, in the order of the page's table.
-  enum SpinBox { SB_SCREENSAVER, SB_USER_NUM, SB_USER_TIME, SB_PAGE, SB_PAGE_TIME, SB_AUTOSAVE, SB_COUNT };
+  enum SpinBox {
+    SB_SCREENSAVER,
+    SB_USER_NUM,
+    SB_USER_TIME,
+    SB_PAGE,
+    SB_PAGE_TIME,
+    SB_AUTOSAVE,
+    SB_COUNT
+  };
 
   static constexpr int kMinWidth = 480;
   static constexpr int kMinHeight = 272;

@@ -3,8 +3,8 @@
 // creates one control per [Control_<i>] section through the control factory
 // (control_factory.h), hands each telegram to the controls bound to its
 // group address (an index of the controls by address), each server message
-// to the controls that take its id, every 100 ms tick to all controls, keeps the scrollable canvas the controls lie on, paints
-// the page background (colour and picture) and holds the page preview.
+// to the controls that take its id, every 100 ms tick to all controls, keeps the scrollable canvas
+// the controls lie on, paints the page background (colour and picture) and holds the page preview.
 //
 // In edit mode (EditMode on and a page editor registered, page_services.h)
 // the page also carries the editing of its controls: selection, groups, tab

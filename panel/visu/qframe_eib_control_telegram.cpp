@@ -42,8 +42,7 @@ void CQFrame_Eib_Control::telegram_addresses(std::vector<uint32_t>& out) const {
   for (const _eib_unit& unit : c.EibUnit) append_unit_addresses(unit, out);
 }
 
-void CQFrame_Eib_Control::append_unit_addresses(const _eib_unit& unit,
-                                                std::vector<uint32_t>& out) {
+void CQFrame_Eib_Control::append_unit_addresses(const _eib_unit& unit, std::vector<uint32_t>& out) {
   if (unit.has_write_addr()) out.push_back(address_key(unit.Addr_Write));
   for (const uint8_t* listen : unit.Addr_Listen) {
     if (_eib_unit::is_addr_set(listen)) out.push_back(address_key(listen));

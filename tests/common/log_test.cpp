@@ -92,7 +92,7 @@ TEST_F(LogTest, LongMessageIsCutTo4095AndKeepsItsLineBreak) {
   write_log("next\n");
   write_log("%s", (big + "\n").c_str());
   write_log("%s", big.c_str());  // a text without a line break gets none
-  FlushLog();  // what the writer holds goes out first
+  FlushLog();                    // what the writer holds goes out first
   std::string out = testing::internal::GetCapturedStdout();
   const std::string cut = std::string(4094, 'x') + "\n";
   EXPECT_EQ(out, cut + "next\n" + cut + std::string(4095, 'x'));

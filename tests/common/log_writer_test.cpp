@@ -89,8 +89,7 @@ TEST(LogWriter, LinesComeOutWithoutAFlushWithinTheirPeriod) {
   const auto t0 = std::chrono::steady_clock::now();
   write_log("first\n");
   write_log("second\n");
-  ASSERT_TRUE(wait_until([&] { return out.read_all() == "first\nsecond\n"; }))
-      << out.read_all();
+  ASSERT_TRUE(wait_until([&] { return out.read_all() == "first\nsecond\n"; })) << out.read_all();
   // Generous for a busy machine; a writer that waited for more lines or
   // for an exit would never get here.
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));

@@ -290,7 +290,9 @@ TEST_F(NetworkClientTest, BatchesKeepOrderAndLoseNothing) {
     std::lock_guard<std::mutex> g(mutex);
     at_disconnection.push_back(received.size());
   };
-  h.network_client_received = [this](int, uint32_t, const char*) { ADD_FAILURE() << "not batched"; };
+  h.network_client_received = [this](int, uint32_t, const char*) {
+    ADD_FAILURE() << "not batched";
+  };
   h.network_client_received_batch = [&](std::vector<NetworkClientMessage>& batch) {
     std::lock_guard<std::mutex> g(mutex);
     batch_sizes.push_back(batch.size());
@@ -315,7 +317,8 @@ TEST_F(NetworkClientTest, BatchesKeepOrderAndLoseNothing) {
     std::vector<uint8_t> payload;
     if (i % 7 != 0) payload.assign(i % 500 == 1 ? 70000 : 4 + i % 13, static_cast<uint8_t>(i));
     if (!payload.empty()) memcpy(payload.data(), &i, sizeof(i));
-    const std::vector<uint8_t> head = header_bytes(MSG_NETVAR + i % 3, static_cast<uint32_t>(payload.size()));
+    const std::vector<uint8_t> head =
+        header_bytes(MSG_NETVAR + i % 3, static_cast<uint32_t>(payload.size()));
     stream.insert(stream.end(), head.begin(), head.end());
     stream.insert(stream.end(), payload.begin(), payload.end());
   }

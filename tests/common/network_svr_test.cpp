@@ -75,7 +75,8 @@ class NetworkSvrTest : public ::testing::Test {
   // and returns its connection id (0 on failure or when it is refused).
   int connect(Fd* fd, bool logon = true, int rcvbuf = 0, const char* source = nullptr) {
     size_t before = conn_count();
-    fd->reset(source != nullptr ? tcp_connect_from(port, source, rcvbuf) : tcp_connect(port, rcvbuf));
+    fd->reset(source != nullptr ? tcp_connect_from(port, source, rcvbuf)
+                                : tcp_connect(port, rcvbuf));
     if (fd->fd < 0 || !wait_until([&] { return conn_count() > before; })) return 0;
     std::lock_guard<std::mutex> g(mutex);
     int conn = conns.back();
@@ -88,15 +89,17 @@ class NetworkSvrTest : public ::testing::Test {
   }
   // Waits for a received message with this id; copies it out.
   bool wait_got(int id, Got* out = nullptr, int timeout_ms = kWaitMs) {
-    return wait_until([&] {
-      std::lock_guard<std::mutex> g(mutex);
-      for (const Got& r : got)
-        if (r.id == id) {
-          if (out) *out = r;
-          return true;
-        }
-      return false;
-    }, timeout_ms);
+    return wait_until(
+        [&] {
+          std::lock_guard<std::mutex> g(mutex);
+          for (const Got& r : got)
+            if (r.id == id) {
+              if (out) *out = r;
+              return true;
+            }
+          return false;
+        },
+        timeout_ms);
   }
   int count_got(int id) {
     std::lock_guard<std::mutex> g(mutex);
@@ -269,8 +272,8 @@ TEST(NetworkSvrMemory, BytesFromMemoryPassTheSameLogonGateAndFraming) {
   });
   EXPECT_TRUE(ran);
   EXPECT_EQ(svr.connection_count(), 0u);
-  EXPECT_EQ(LogCapture::count("CNetwork_Svr::Msg - msg.typ 40 refused, connection 1 not logged on\n"),
-            1);
+  EXPECT_EQ(
+      LogCapture::count("CNetwork_Svr::Msg - msg.typ 40 refused, connection 1 not logged on\n"), 1);
   EXPECT_EQ(LogCapture::count("CNetwork_Svr::unknown cob_id: 1\n"), 1);
   EXPECT_EQ(LogCapture::count("CNetwork_Svr:: message lost\n"), 1);
 
@@ -502,7 +505,8 @@ TEST_F(NetworkSvrTest, OutOfDescriptorsAConnectionIsRefusedCleanly) {
   ASSERT_GT(conn, 0);
   // Sockets made while descriptors can still be had; connecting needs none.
   std::vector<std::unique_ptr<Fd>> refused;
-  for (int i = 0; i < 3; ++i) refused.push_back(std::make_unique<Fd>(socket(AF_INET, SOCK_STREAM, 0)));
+  for (int i = 0; i < 3; ++i)
+    refused.push_back(std::make_unique<Fd>(socket(AF_INET, SOCK_STREAM, 0)));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -700,15 +704,17 @@ TEST(NetworkSvrLogon, ConnectionNotLoggedOnIsNotReadPastAFewUnreadAnswers) {
   // Unread until the server has read them all or reads no more.
   int last = -1;
   auto since = std::chrono::steady_clock::now();
-  ASSERT_TRUE(wait_until([&] {
-    const int n = s.keep_alives.load();
-    const auto now = std::chrono::steady_clock::now();
-    if (n != last) {
-      last = n;
-      since = now;
-    }
-    return n == kCount || now - since >= std::chrono::milliseconds(500);
-  }, 6 * kWaitMs));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const int n = s.keep_alives.load();
+        const auto now = std::chrono::steady_clock::now();
+        if (n != last) {
+          last = n;
+          since = now;
+        }
+        return n == kCount || now - since >= std::chrono::milliseconds(500);
+      },
+      6 * kWaitMs));
   EXPECT_EQ(LogCapture::count("removing socket"), 0);
   EXPECT_EQ(s.svr.connection_count(), 1u);
 

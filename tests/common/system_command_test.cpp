@@ -20,8 +20,7 @@ TEST(SystemCommand, ChildStartsWithNoSignalBlockedAndSigpipeAtItsDefault) {
   {
     CSignalsBlocked blocked;  // as on any thread but the main one
     // Each child exits 0 only when it sees itself as it should be.
-    EXPECT_EQ(command.Run({"grep", "-qE", "^SigBlk:[[:space:]]*0+$", "/proc/self/status"}, true),
-              0)
+    EXPECT_EQ(command.Run({"grep", "-qE", "^SigBlk:[[:space:]]*0+$", "/proc/self/status"}, true), 0)
         << "a blocked signal";
     EXPECT_EQ(command.RunWithInput({"sh", "-c",
                                     "ign=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status); "

@@ -101,8 +101,7 @@ struct Started {
   int port = FreeTcpPort();
   TempWorkDir dir;
   DaemonProcess daemon;
-  Started(std::vector<std::string> args, const std::string& network = "",
-          rlim_t address_space = 0)
+  Started(std::vector<std::string> args, const std::string& network = "", rlim_t address_space = 0)
       : dir(port, network), daemon(dir, std::move(args), address_space) {}
   bool Ready() const { return daemon.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs); }
 };
@@ -323,8 +322,8 @@ TEST(DaemonProcess, StatusLeavesOutPartsWhoseDeviceDidNotOpen) {
   while (c.Receive(m) && m.id != MSG_KEEP_ALIVE) {
     const bool answer = (m.id >= MSG_SERVICE_RUNNING_EIBD && m.id <= MSG_SERVICE_RUNNING_WR_SMA) ||
                         (m.id >= MSG_SERVICE_RUNNING_ELSNER && m.id <= MSG_SERVICE_RUNNING_VBUS);
-    const bool detail = m.id == MSG_EIB_STATE || m.id == MSG_WR_SMA_STATE ||
-                        m.id == MSG_WR_KOSTAL_STATE;
+    const bool detail =
+        m.id == MSG_EIB_STATE || m.id == MSG_WR_SMA_STATE || m.id == MSG_WR_KOSTAL_STATE;
     if (answer && !detail) running.push_back(m.id);
   }
   EXPECT_EQ(m.id, MSG_KEEP_ALIVE);

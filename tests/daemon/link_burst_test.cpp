@@ -111,7 +111,8 @@ TEST_F(DaemonLinkBurst, BurstArrivesWholeAndInOrderWhileOtherPanelsAreServed) {
   });
   const std::vector<char> stream = BurstStream();
   std::atomic<bool> sent_all{false};
-  std::thread burst([&] { sent_all = nettest::send_bytes(sender.fd, stream.data(), stream.size()); });
+  std::thread burst(
+      [&] { sent_all = nettest::send_bytes(sender.fd, stream.data(), stream.size()); });
 
   // The main loop does not run yet: the sender's queue fills to its bound
   // and stays there.
@@ -161,8 +162,8 @@ TEST_F(DaemonLinkBurst, ConnectionNotLoggedOnQueuesOnlyAFewMessages) {
   }
   ASSERT_TRUE(nettest::send_bytes(stranger.fd, stream.data(), stream.size()));
   // The main loop does not run yet.
-  ASSERT_TRUE(wait_until(
-      [&] { return daemon->incoming_count() >= CDaemon::kMaxIncomingBeforeLogon; }));
+  ASSERT_TRUE(
+      wait_until([&] { return daemon->incoming_count() >= CDaemon::kMaxIncomingBeforeLogon; }));
   EXPECT_TRUE(nettest::quiet_for(stranger.fd, 200));
   EXPECT_EQ(daemon->incoming_count(), CDaemon::kMaxIncomingBeforeLogon);
 
@@ -235,7 +236,8 @@ TEST_F(DaemonLinkBurst, ABusLinkWithoutRoomHoldsTheWriterBackAndLosesNothing) {
   constexpr int kWrites = 1500;
   const std::vector<char> stream = BurstStream(kWrites, 1);  // a bus address
   std::atomic<bool> sent_all{false};
-  std::thread burst([&] { sent_all = nettest::send_bytes(writer.fd, stream.data(), stream.size()); });
+  std::thread burst(
+      [&] { sent_all = nettest::send_bytes(writer.fd, stream.data(), stream.size()); });
 
   // The bus takes nothing: its queue fills up to its room, the writer waits.
   ASSERT_TRUE(wait_until([&] { return !bus->has_room(); }));

@@ -397,12 +397,14 @@ TEST_F(LoggerPartTest, TheThreadWaitsForTheNextSecondOrForWork) {
   m_logd->OnNetvar(Tel(1, 2, 3, CMD_WRITE, EIS_FLOAT4, 5));
   ASSERT_TRUE(test_support::wait_until([&] { return m_logd->buffer().RecentCount() == 1; }));
   m_logd->Msg(MSG_LOG_FILE_REQUEST, 0, nullptr, 4);
-  ASSERT_TRUE(test_support::wait_until([&] { return Ids() == std::vector<int>{MSG_LOG_FILE_READY}; }));
+  ASSERT_TRUE(
+      test_support::wait_until([&] { return Ids() == std::vector<int>{MSG_LOG_FILE_READY}; }));
   // The first pass, one for the telegram, one for the request, and at most
   // one for each second of real time the test took (the deadline of a
   // clock that stands), never one every few milliseconds.
   const auto took = std::chrono::steady_clock::now() - begin;
-  const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(took).count());
+  const int seconds =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(took).count());
   EXPECT_LE(m_logd->thread_passes(), 3 + seconds + 1);
 
   // The clock moves on a second: the thread sees it at its deadline, unwoken.

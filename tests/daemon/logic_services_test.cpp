@@ -555,8 +555,8 @@ TEST_F(LogicQuietSteps, BlindsTriggersAndDebouncingSendAtTheirTimes) {
   config_.EibUnits().Replace(
       {Unit("Schalter", SCHALTER, 1), Unit("Licht", LICHT, 1), Unit("Heizung", HEIZUNG, 9),
        Unit("Pumpe", PUMPE, 1), Unit("Stopp", STOPP, 1), Unit("Auf", AUF, 1), Unit("Ab", AB, 1),
-       Unit("Pos", POS, 9), Unit("Auf2", AUF2, 1), Unit("Ab2", AB2, 1),
-       Unit("Impuls", IMPULS, 1), Unit("Ruhig", RUHIG, 1), Unit("Kopie", KOPIE, 1)});
+       Unit("Pos", POS, 9), Unit("Auf2", AUF2, 1), Unit("Ab2", AB2, 1), Unit("Impuls", IMPULS, 1),
+       Unit("Ruhig", RUHIG, 1), Unit("Kopie", KOPIE, 1)});
   const std::string common = "Active=1\nValueOutOn=1\nUseValueOutOn=1\nUseValueOutOff=1\n";
   WriteFile(LOGIC_FILE_NAME,
             // Roller shutter of 2 s: height Heizung, manual up Schalter,

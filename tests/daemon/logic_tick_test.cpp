@@ -273,7 +273,7 @@ TEST_F(LogicTickTest, StepsSleptThroughCountAsMadeInTime) {
     const char* what;
     int64_t woken_ms;  // after the last step made; the tick is due at 100
     int steps;
-    bool telegram;      // a telegram woke the thread
+    bool telegram;       // a telegram woke the thread
     const char* jitter;  // the line at the next second tick, or nullptr
   };
   const Case cases[] = {

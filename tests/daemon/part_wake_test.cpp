@@ -20,9 +20,16 @@ namespace {
 using test_support::wait_until;
 
 // A turn far longer than any wait of the test.
-const PartDescriptor kSlowTurns = {"CQuarzel_SLOW", "thread_slow_write", 90, 1000,
-                                   PartFamily::CreatedOnce, NetvarGate::ThreadOnly, 60000, 0,
-                                   false, nullptr};
+const PartDescriptor kSlowTurns = {"CQuarzel_SLOW",
+                                   "thread_slow_write",
+                                   90,
+                                   1000,
+                                   PartFamily::CreatedOnce,
+                                   NetvarGate::ThreadOnly,
+                                   60000,
+                                   0,
+                                   false,
+                                   nullptr};
 
 class WakePart : public CDaemonPart {
  public:
@@ -60,9 +67,16 @@ class WakePart : public CDaemonPart {
 // A part paced by a 1 ms turn, as the bus links: its turn hook has work one
 // turn after the start and then far away until the test asks for a turn;
 // the send gap is the test's.
-const PartDescriptor kPacedTurns = {"CQuarzel_PACED", "thread_paced_write", 91, 1000,
-                                    PartFamily::CreatedOnce, NetvarGate::ThreadOnly, 1, 0,
-                                    false, nullptr};
+const PartDescriptor kPacedTurns = {"CQuarzel_PACED",
+                                    "thread_paced_write",
+                                    91,
+                                    1000,
+                                    PartFamily::CreatedOnce,
+                                    NetvarGate::ThreadOnly,
+                                    1,
+                                    0,
+                                    false,
+                                    nullptr};
 
 class PacedPart : public CDaemonPart {
  public:
@@ -105,9 +119,16 @@ class PacedPart : public CDaemonPart {
 
 // A part of 10 ms turns whose turn hook has work only when the test plans
 // it; each turn ends the plan.
-const PartDescriptor kPlannedTurns = {"CQuarzel_PLANNED", "thread_planned_write", 92, 1000,
-                                      PartFamily::CreatedOnce, NetvarGate::ThreadOnly, 10, 0,
-                                      false, nullptr};
+const PartDescriptor kPlannedTurns = {"CQuarzel_PLANNED",
+                                      "thread_planned_write",
+                                      92,
+                                      1000,
+                                      PartFamily::CreatedOnce,
+                                      NetvarGate::ThreadOnly,
+                                      10,
+                                      0,
+                                      false,
+                                      nullptr};
 
 class PlannedPart : public CDaemonPart {
  public:

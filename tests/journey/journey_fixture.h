@@ -54,11 +54,12 @@ class Journey : public MainWindowTest {
     m_daemon = std::make_unique<DaemonProcess>(test_support::FreeTcpPort());
     // The panel's main settings: the start dialog comes up, the server is
     // the daemon on loopback; the configuration folder is empty.
-    WriteFile("quarzel.ini",
-              QString("[Global]\nPathConfig=config_test/\nShowStartDlg=1\n"
-                      "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\nServerPort=%1\n")
-                  .arg(m_daemon->port())
-                  .toLatin1());
+    WriteFile(
+        "quarzel.ini",
+        QString("[Global]\nPathConfig=config_test/\nShowStartDlg=1\n"
+                "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\nServerPort=%1\n")
+            .arg(m_daemon->port())
+            .toLatin1());
     g_cmdline_override = false;
   }
   void TearDown() override {
@@ -92,8 +93,9 @@ class Journey : public MainWindowTest {
     EXPECT_TRUE(WaitFor([&] { return QFile::exists(m_knxd_socket); }, 3 * test_support::kWaitMs))
         << File("knxd.log").toStdString();
     // The group monitor, listening from now on.
-    EXPECT_TRUE(m_monitor.start({kKnxtool, "groupsocketlisten", "local:" + m_knxd_socket.toStdString()},
-                                (dir + "/monitor.log").toStdString()));
+    EXPECT_TRUE(
+        m_monitor.start({kKnxtool, "groupsocketlisten", "local:" + m_knxd_socket.toStdString()},
+                        (dir + "/monitor.log").toStdString()));
     return port;
   }
 
@@ -261,7 +263,7 @@ class Journey : public MainWindowTest {
   std::string DaemonOutput() { return m_daemon ? m_daemon->Output().toStdString() : std::string(); }
   // Waits for a line of the daemon's output.
   ::testing::AssertionResult DaemonSays(const QByteArray& text,
-                                       int timeout_ms = 3 * test_support::kWaitMs) {
+                                        int timeout_ms = 3 * test_support::kWaitMs) {
     if (WaitFor([&] { return m_daemon->Output().contains(text); }, timeout_ms)) {
       return ::testing::AssertionSuccess();
     }

@@ -289,9 +289,9 @@ class InstallerJourney : public Journey {
     slider->m_slider->setFocus();
     QTest::keyClick(slider->m_slider, Qt::Key_Home);
     QTest::keyClick(slider->m_slider, Qt::Key_End);
-    EXPECT_TRUE(WaitFor(
-        [&] { return Heard("1/1/1") > switch_heard && Heard("1/1/2") > dimmer_heard; },
-        3 * test_support::kWaitMs))
+    EXPECT_TRUE(
+        WaitFor([&] { return Heard("1/1/1") > switch_heard && Heard("1/1/2") > dimmer_heard; },
+                3 * test_support::kWaitMs))
         << File("monitor.log").toStdString() << DaemonOutput();
     EXPECT_TRUE(WaitFor([&] { return button->m_state; }));
     // The logic's output: on the bus and in the label.
@@ -370,7 +370,8 @@ class InstallerJourney : public Journey {
         for (int ch = 0; ch < 2; ++ch) {
           AnswerUnitChoice(units[ch]);
           QTest::mouseClick(setup->m_button_sel[ch], Qt::LeftButton);
-          if (!setup->m_activ[ch]->isChecked()) QTest::mouseClick(setup->m_activ[ch], Qt::LeftButton);
+          if (!setup->m_activ[ch]->isChecked())
+            QTest::mouseClick(setup->m_activ[ch], Qt::LeftButton);
         }
         QTest::mouseClick(setup->m_button_ok, Qt::LeftButton);
         return setup->result();
@@ -397,10 +398,11 @@ class InstallerJourney : public Journey {
       menu->close();
     });
     Click(log->m_fkey[kLogKeyUpdateOnline]);
-    EXPECT_TRUE(WaitFor(
-        [&] { return !log->m_points[0][0].empty() && !log->m_points[0][1].empty(); },
-        3 * test_support::kWaitMs))
-        << log->m_records.size() << " records\n" << DaemonOutput();
+    EXPECT_TRUE(
+        WaitFor([&] { return !log->m_points[0][0].empty() && !log->m_points[0][1].empty(); },
+                3 * test_support::kWaitMs))
+        << log->m_records.size() << " records\n"
+        << DaemonOutput();
     Shot("06_data_logger");
     Click(log->m_fkey[kLogKeyBack]);
   }
@@ -488,8 +490,8 @@ class InstallerJourney : public Journey {
     ASSERT_NE(settings, nullptr);
     ASSERT_NO_FATAL_FAILURE(ClickTab(settings->m_tab, "KNX/EIB"));
     auto* eib = settings->page<CQFrame_Sys_Settings_Eib>();
-    ASSERT_TRUE(WaitFor([&] { return eib->m_state->text().startsWith("4("); },
-                        6 * test_support::kWaitMs))
+    ASSERT_TRUE(
+        WaitFor([&] { return eib->m_state->text().startsWith("4("); }, 6 * test_support::kWaitMs))
         << eib->m_state->text().toStdString() << DaemonOutput() << File("knxd.log").toStdString();
   }
 };

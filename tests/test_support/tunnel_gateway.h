@@ -46,9 +46,16 @@ inline std::vector<uint8_t> knx_frame(uint16_t service, const std::vector<uint8_
 // 1.1.20, group main/middle/sub, the APCI byte then the data bytes.
 inline std::vector<uint8_t> knx_group_indication(uint8_t main, uint8_t middle, uint8_t sub,
                                                  const std::vector<uint8_t>& apci_and_data) {
-  std::vector<uint8_t> cemi = {0x29, 0x00, 0xBC, 0xE0, 0x11, 20,
-                               static_cast<uint8_t>((main << 3) | (middle & 0x07)), sub,
-                               static_cast<uint8_t>(apci_and_data.size()), 0x00};
+  std::vector<uint8_t> cemi = {0x29,
+                               0x00,
+                               0xBC,
+                               0xE0,
+                               0x11,
+                               20,
+                               static_cast<uint8_t>((main << 3) | (middle & 0x07)),
+                               sub,
+                               static_cast<uint8_t>(apci_and_data.size()),
+                               0x00};
   cemi.insert(cemi.end(), apci_and_data.begin(), apci_and_data.end());
   return cemi;
 }

@@ -274,7 +274,8 @@ TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
   ASSERT_EQ(controller.receive().size(), 44u);
   const auto before = std::chrono::steady_clock::now();
   part.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(nettest::kWaitMs / 2));
+  EXPECT_LT(std::chrono::steady_clock::now() - before,
+            std::chrono::milliseconds(nettest::kWaitMs / 2));
   EXPECT_TRUE(controller.take(0).empty());
   EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
 }

@@ -226,8 +226,8 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   ASSERT_EQ(part->Init_EIB_Communication(), 1);
 
   // Seconds pass on the clock seam; every second one drives the tunnels.
-  ASSERT_TRUE(bustest::tick_seconds_until(
-      clock, [&] { return part->tunnel(0).connection_state() == 4; }));
+  ASSERT_TRUE(
+      bustest::tick_seconds_until(clock, [&] { return part->tunnel(0).connection_state() == 4; }));
   EXPECT_EQ(part->link_state(), 1);
 
   // The first connection starts the read-out: a READ of 1/2/3 with the

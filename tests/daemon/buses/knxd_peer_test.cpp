@@ -280,7 +280,8 @@ TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesPanelWritesBackToThePanelsOnce
   ASSERT_TRUE(heard) << monitor();
   const uint32_t confirmed_before = part->tunnel(0).confirmations();
   constexpr int kPanelWrites = 20;
-  for (int sub = 1; sub <= kPanelWrites; ++sub) part->OnNetvar(write(static_cast<uint8_t>(sub), FROM_QZL));
+  for (int sub = 1; sub <= kPanelWrites; ++sub)
+    part->OnNetvar(write(static_cast<uint8_t>(sub), FROM_QZL));
   part->OnNetvar(write(100, FROM_LOGIC_GUI));  // the panels have had this one
   ASSERT_TRUE(wait_until([&] { return monitor().find("3/5/100:") != std::string::npos; }))
       << monitor();
@@ -294,6 +295,7 @@ TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesPanelWritesBackToThePanelsOnce
   std::lock_guard<std::mutex> g(mutex);
   EXPECT_TRUE(routed.empty()) << routed.size() << " own telegrams routed again";
   ASSERT_EQ(echoed.size(), static_cast<size_t>(kPanelWrites));
-  for (int i = 0; i < kPanelWrites; ++i) EXPECT_EQ(echoed[i].dest[2], i + 1) << "once each, in order";
+  for (int i = 0; i < kPanelWrites; ++i)
+    EXPECT_EQ(echoed[i].dest[2], i + 1) << "once each, in order";
   listener.stop();
 }

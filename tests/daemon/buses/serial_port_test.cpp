@@ -283,8 +283,8 @@ TEST(SerialPort, APortOnBytesInMemoryReadsThemInOrderThenCloses) {
   EXPECT_EQ(Bytes("abcde"), std::vector<uint8_t>(buf, buf + 5));
   EXPECT_TRUE(port.is_open());
   // Used up: the next read brings nothing at once and closes the port.
-  EXPECT_EQ(0, ElapsedMs([&] { EXPECT_EQ(0, port.read(buf, 1, SerialReadAttempts(1000, 5))); }) /
-                   1000);
+  EXPECT_EQ(
+      0, ElapsedMs([&] { EXPECT_EQ(0, port.read(buf, 1, SerialReadAttempts(1000, 5))); }) / 1000);
   EXPECT_FALSE(port.is_open());
   EXPECT_FALSE(port.close());
 }

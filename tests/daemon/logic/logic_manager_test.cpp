@@ -165,7 +165,7 @@ TEST(LogicManager, TelegramsReachInputsAndLockButNotReadsOrInactiveBlocks) {
 // no unlocked block has 10 ms work and no changed output waits for its
 // wires.
 TEST(LogicManager, StepsAreQuietWhileNoBlockHasTenMillisecondWork) {
-  auto chain = Chain();  // gates wired 1/0/1 -> A -> B -> C
+  auto chain = Chain();                                  // gates wired 1/0/1 -> A -> B -> C
   _logic_gui_control pulse = Block(LOGIC_TYP_TIMER, 2);  // 10 ms time base
   pulse.Param[0] = 2;
   pulse.EibUnitIn[0] = Unit("t", InAddr(1), EIS_SWITCH);

@@ -145,8 +145,8 @@ TEST_F(ControlLook, ProgressBarWithASharedLookLooksAsWithTheSheetOnTheControl) {
     for (double value : {0.0, 37.5, 100.0}) {
       const _eib_telegram t = test_support::GroupTelegram(CMD_WRITE, 1, 2, 3, EIS_FLOAT2, value);
       for (CQFrame_Eib_Control* control : {pair.early, pair.late}) control->on_eib_telegram(t);
-      ExpectSameLook(pair, "vertical " + std::to_string(vertical) + " value " +
-                               std::to_string(value));
+      ExpectSameLook(pair,
+                     "vertical " + std::to_string(vertical) + " value " + std::to_string(value));
     }
     const QImage whole_tip = ShownTooltipImage(pair.early);
     EXPECT_FALSE(whole_tip.isNull());

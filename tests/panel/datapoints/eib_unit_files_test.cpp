@@ -255,7 +255,8 @@ TEST_F(PanelEibUnitFiles, ImportsReadUtf8AndEightBitFiles) {
   };
   const Case cases[] = {
       {"UTF-8", QByteArray(), QByteArray("\xc3\xa4"), QByteArray("\xc3\x9f")},
-      {"UTF-8 with mark", QByteArray("\xef\xbb\xbf"), QByteArray("\xc3\xa4"), QByteArray("\xc3\x9f")},
+      {"UTF-8 with mark", QByteArray("\xef\xbb\xbf"), QByteArray("\xc3\xa4"),
+       QByteArray("\xc3\x9f")},
       {"8-bit", QByteArray(), QByteArray("\xe4"), QByteArray("\xdf")},
   };
   for (const Case& c : cases) {
@@ -278,7 +279,8 @@ TEST_F(PanelEibUnitFiles, ImportsReadUtf8AndEightBitFiles) {
     ChooseFile(m_files + "/gruppen.esf");
     m_frame->read_esf_file();
     ASSERT_EQ(m_frame->m_table_import->rowCount(), 1);
-    EXPECT_EQ(m_frame->m_table_import->item(0, Table::IMP_NAME)->text(), QString::fromUtf8("Käche"));
+    EXPECT_EQ(m_frame->m_table_import->item(0, Table::IMP_NAME)->text(),
+              QString::fromUtf8("Käche"));
     m_prompt.push(QMessageBox::No);
     m_frame->slot_import_all();
     EXPECT_GE(Row("Kaeche_1/2/9"), 0);

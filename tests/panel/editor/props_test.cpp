@@ -51,9 +51,9 @@ TEST_F(EditorProps, NumbersTypedAsText) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"2.5", 2.5},  {"abc", 0},    {"", 0},       {"-1e3", -1000}, {"3,5", 3.5},
-               {"-0,25", -0.25}, {" 4 ", 4},   {"2.5x", 0},   {"7 kW", 0},     {"1,2,3", 0},
-               {"1,5.0", 0},    {"nan", 0},    {"inf", 0},    {",", 0},        {"x2", 0}};
+  } cases[] = {{"2.5", 2.5},     {"abc", 0}, {"", 0},     {"-1e3", -1000}, {"3,5", 3.5},
+               {"-0,25", -0.25}, {" 4 ", 4}, {"2.5x", 0}, {"7 kW", 0},     {"1,2,3", 0},
+               {"1,5.0", 0},     {"nan", 0}, {"inf", 0},  {",", 0},        {"x2", 0}};
   for (const Case& c : cases) {
     m_dlg->m_edit_faktor->setText(c.text);
     EXPECT_DOUBLE_EQ(a->m_eib_control.Factor, c.value) << c.text;

@@ -201,7 +201,8 @@ TEST_F(LogicGuiOps, KeysDeleteAndCutABlockOnlyAfterItsKeyHandler) {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
   };
-  for (const Case& c : {Case{Qt::Key_Delete, Qt::NoModifier}, Case{Qt::Key_X, Qt::ControlModifier}}) {
+  for (const Case& c :
+       {Case{Qt::Key_Delete, Qt::NoModifier}, Case{Qt::Key_X, Qt::ControlModifier}}) {
     CQFrame_Logic_GUI* gui = MakeWith(2);
     QPointer<CQFrame_Logic_GUI_Control> block = Block(0);
     block->setFocus();

@@ -356,8 +356,8 @@ void ExpectPinsFit(const CQFrame_Logic_GUI_Control* block, const std::string& wh
     EXPECT_EQ(row->height(), PIN_HEIGHT * row->pin_count()) << what;
     const QRect area(row->mapTo(block, QPoint(0, 0)), row->size());
     EXPECT_TRUE(block->contentsRect().contains(area))
-        << what << ": " << row->pin_count() << " pins at y " << area.top() << ".."
-        << area.bottom() << " in a block " << block->height() << " high";
+        << what << ": " << row->pin_count() << " pins at y " << area.top() << ".." << area.bottom()
+        << " in a block " << block->height() << " high";
   }
 }
 

@@ -104,7 +104,8 @@ TEST_F(LogicScriptTest, LongPrintsAreCutAndTheWatchTableStopsGrowing) {
   const std::string huge(1 << 20, 'a');
   page->server_msg(MSG_SCRIPT_PRINT, static_cast<uint32_t>(huge.size()), huge.data());
   EXPECT_EQ(page->m_table_output->text(0, 0), QString(static_cast<int>(LINK_LINE_MAX), 'a'));
-  for (int n = 0; n < SCRIPT_WATCH_MAX_ROWS + 5; ++n) Print("WATCH\tW" + QByteArray::number(n) + "\t1");
+  for (int n = 0; n < SCRIPT_WATCH_MAX_ROWS + 5; ++n)
+    Print("WATCH\tW" + QByteArray::number(n) + "\t1");
   EXPECT_EQ(page->m_table_watch->numRows(), SCRIPT_WATCH_MAX_ROWS);
   Print("WATCH\tW0\t2");
   EXPECT_EQ(page->m_table_watch->text(0, 1), "2") << "known names still change";

@@ -17,8 +17,7 @@ namespace {
 using Abi = DeviceSettingsTest;
 
 TEST_F(Abi, UnknownRateStaysAndModelShowsItsAddress) {
-  Put("quarzel_abi.ini",
-      "[Global]\nm_fuse_it=1\nCommPort=/dev/ttyS1\nm_baudrate=1234\nm_typ=1\n");
+  Put("quarzel_abi.ini", "[Global]\nm_fuse_it=1\nCommPort=/dev/ttyS1\nm_baudrate=1234\nm_typ=1\n");
   auto* page = new CQFrame_Sys_Settings_Abi(nullptr);
   Show(page);
   EXPECT_EQ(page->m_comm_port->text(), QStringLiteral("/dev/ttyS1"));

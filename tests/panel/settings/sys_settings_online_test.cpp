@@ -68,7 +68,8 @@ TEST_F(OnlinePage, ShowingAsksTheDaemonAndShowsItsAnswers) {
   Msg(MSG_TIME, "13.12.2026 23:50");
   EXPECT_EQ(m_page->m_time->text(), QString("Serverzeit (DD.MM.yyyy HH:mm): 13.12.2026 23:50"));
 
-  Msg(MSG_NETWORK_CONFIG, Fields({"10.0.0.5", "255.0.0.0", "", "10.0.0.1", "8.8.8.8", ""}, 32).substr(0, 191));
+  Msg(MSG_NETWORK_CONFIG,
+      Fields({"10.0.0.5", "255.0.0.0", "", "10.0.0.1", "8.8.8.8", ""}, 32).substr(0, 191));
   EXPECT_NE(m_page->m_net[Page::NET_ADDRESS], QString("10.0.0.5")) << "191 bytes change nothing";
   Msg(MSG_NETWORK_CONFIG, Fields({"10.0.0.5", "255.0.0.0", "", "10.0.0.1", "8.8.8.8", ""}, 32));
   EXPECT_EQ(m_page->m_net[Page::NET_ADDRESS], QString("10.0.0.5"));
@@ -112,8 +113,8 @@ TEST_F(OnlinePage, SettingTheDateSetsThisMachineAndTheDaemon) {
   m_main.sent_ids.clear();
   type_date(29, 2);
   m_page->m_action[10]->click();  // "Zeit auf Server setzen"
-  EXPECT_EQ(recorder.Runs(), (std::vector<std::vector<std::string>>{
-                                 {"date", "022915302028"}, {"hwclock", "-w"}}));
+  EXPECT_EQ(recorder.Runs(),
+            (std::vector<std::vector<std::string>>{{"date", "022915302028"}, {"hwclock", "-w"}}));
   EXPECT_EQ(recorder.Waits(), (std::vector<bool>{true, false}));
   EXPECT_EQ(Ids(), std::vector<int>{MSG_TIME_SET});
   EXPECT_EQ(Payload(MSG_TIME_SET), std::string("022915302028") + std::string(88, '\0'));
@@ -179,8 +180,8 @@ TEST_F(OnlinePage, RemoteNetworkRefusesLongFieldsAndSendsTheTypedTexts) {
     return 1;
   });
   m_page->slot_set_remote_ip();
-  EXPECT_EQ(Ids(), (std::vector<int>{MSG_NETWORK_CONFIG_SET, MSG_NETWORK_CONFIG_GET,
-                                     MSG_VERSION_GET}));
+  EXPECT_EQ(Ids(),
+            (std::vector<int>{MSG_NETWORK_CONFIG_SET, MSG_NETWORK_CONFIG_GET, MSG_VERSION_GET}));
   const std::string payload = Payload(MSG_NETWORK_CONFIG_SET);
   ASSERT_EQ(payload.size(), 192u);
   EXPECT_EQ(payload.substr(0, 11), std::string(" 10.0.0.7 ") + '\0');

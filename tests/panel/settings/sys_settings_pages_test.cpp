@@ -86,9 +86,9 @@ TEST_F(AwSimPage, ResetAsksAndOnlyYesSendsTheClear) {
   m_page->m_reset->click();
   EXPECT_EQ(m_main.sent_ids, std::vector<int>{MSG_AW_SIM_CLEAR});
   m_page->OnSvrMsg(MSG_AW_SIM_CLEARED, 0, nullptr);
-  EXPECT_EQ(Asked(), (std::vector<QString>{"Aufzeichnung wirklich löschen?",
-                                           "Aufzeichnung wirklich löschen?",
-                                           "Aufzeichnung gelöscht!"}));
+  EXPECT_EQ(Asked(),
+            (std::vector<QString>{"Aufzeichnung wirklich löschen?",
+                                  "Aufzeichnung wirklich löschen?", "Aufzeichnung gelöscht!"}));
   EXPECT_EQ(m_page->m_table->item(0, 0)->text(), QString("Start"));
 }
 
@@ -172,8 +172,8 @@ class MailPage : public PageTest<CQFrame_Sys_Settings_Mail> {
     WriteConfig("quarzel_mail.ini",
                 "[Global]\nAuthPass=geheim\n[Mail_0]\nEIBUnit=Alarm\nTyp=7\nAddrFrom=a@b.de\n"
                 "AddrTo=c@d.de\nSubject=Einbruch\nBody=Fenster\n[Mail_1]\nTyp=3\n");
-    ReadMail(g_config.BaseDir, g_config.PathConfig, g_config.m_mail_config,
-             g_config.m_mail_entries, nullptr);
+    ReadMail(g_config.BaseDir, g_config.PathConfig, g_config.m_mail_config, g_config.m_mail_entries,
+             nullptr);
   }
 };
 
@@ -210,8 +210,7 @@ TEST_F(MailPage, ShowsThePasswordHiddenAndSavesWhatTheDaemonReads) {
 
   CConfig daemon;
   DaemonConfig(daemon);
-  ReadMail(daemon.BaseDir, daemon.PathConfig, daemon.m_mail_config, daemon.m_mail_entries,
-           nullptr);
+  ReadMail(daemon.BaseDir, daemon.PathConfig, daemon.m_mail_config, daemon.m_mail_entries, nullptr);
   EXPECT_STREQ(daemon.m_mail_config.AuthPass, "neu");
   EXPECT_EQ(daemon.m_mail_entries[0].Typ, 0);
   EXPECT_STREQ(daemon.m_mail_entries[0].Subject, "Einbruch");
@@ -229,8 +228,11 @@ TEST_F(MailPage, LineBreaksAndImplausibleAddressesAreRefused) {
     int row, column;
     const char* text;
   } cases[] = {
-      {3, 4, "Betreff\nBcc: x@y.de"}, {3, 3, "-oQ/tmp/x@y.de"}, {3, 2, "kein-at.de"},
-      {3, 3, "a@b"},                  {3, 3, "a b@c.de"},
+      {3, 4, "Betreff\nBcc: x@y.de"},
+      {3, 3, "-oQ/tmp/x@y.de"},
+      {3, 2, "kein-at.de"},
+      {3, 3, "a@b"},
+      {3, 3, "a b@c.de"},
   };
   for (const auto& c : cases) {
     m_prompt.clear();
@@ -364,9 +366,8 @@ TEST_F(NetPage, SaveReinitialisesThenSendsTheFileThenMovesTheLink) {
   m_main.sent_order.clear();
   m_page->m_server_password->setText("neu");
   m_page->m_save->click();
-  EXPECT_EQ(m_main.sent_order,
-            (std::vector<std::string>{"msg " + std::to_string(MSG_REINIT),
-                                      "file quarzel_network.ini"}));
+  EXPECT_EQ(m_main.sent_order, (std::vector<std::string>{"msg " + std::to_string(MSG_REINIT),
+                                                         "file quarzel_network.ini"}));
   EXPECT_EQ(m_main.relinks, 1);
   // A new address without a link: the same order, the link moves.
   m_main.connected = false;

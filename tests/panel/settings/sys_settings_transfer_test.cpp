@@ -24,10 +24,9 @@ class SettingsTransfer : public SettingsTest {
 };
 
 TEST_F(SettingsTransfer, FileListsLeaveOutThePanelsOwnFiles) {
-  for (const char* name :
-       {"quarzel_system.ini", "quarzel_debit_values.ini", "quarzel.log.ini", "B.ini",
-        "a.ini.bak", "quarzel_lua.lua", "notes.txt", "bg_dlg/x.PNG", "controls/k.png",
-        "preview/p.png", "bg_dlg/readme.txt"}) {
+  for (const char* name : {"quarzel_system.ini", "quarzel_debit_values.ini", "quarzel.log.ini",
+                           "B.ini", "a.ini.bak", "quarzel_lua.lua", "notes.txt", "bg_dlg/x.PNG",
+                           "controls/k.png", "preview/p.png", "bg_dlg/readme.txt"}) {
     WriteConfig(name, "");
   }
   EXPECT_EQ(CSettings_Transfer::BuildFileList(false),
@@ -50,7 +49,8 @@ TEST_F(SettingsTransfer, VisualisationPagesGoOneByOneThenSync) {
   EXPECT_EQ(Sent(MSG_SYNC), 0);
   m_transfer.OnAck();
   EXPECT_EQ(Sent(MSG_SYNC), 1);
-  EXPECT_EQ(Asked(), std::vector<QString>{"Konfiguration wird überschrieben, wirklich übertragen?"});
+  EXPECT_EQ(Asked(),
+            std::vector<QString>{"Konfiguration wird überschrieben, wirklich übertragen?"});
 }
 
 TEST_F(SettingsTransfer, RefusedWithoutLinkOrOnNoAndWithoutPictures) {

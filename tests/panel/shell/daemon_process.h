@@ -105,9 +105,9 @@ class PanelConnection {
       m_ids.push_back(id);
       if (id == MSG_FILE && size >= FILE_HEADER_SIZE) {
         const char* name = payload + FILE_FIELD_SIZE;
-        m_files.emplace_back(std::string(name, strnlen(name, FILE_FIELD_SIZE)),
-                             QByteArray(payload + FILE_HEADER_SIZE,
-                                        static_cast<int>(size - FILE_HEADER_SIZE)));
+        m_files.emplace_back(
+            std::string(name, strnlen(name, FILE_FIELD_SIZE)),
+            QByteArray(payload + FILE_HEADER_SIZE, static_cast<int>(size - FILE_HEADER_SIZE)));
       }
       if (id == MSG_NETVAR && size == sizeof(_eib_telegram)) {
         _eib_telegram telegram;

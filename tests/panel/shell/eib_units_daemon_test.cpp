@@ -122,8 +122,8 @@ class PanelEibUnitRenameDaemon : public DaemonWindowTest {
 };
 
 TEST_F(PanelEibUnitRenameDaemon, RenamedAndSavedDataPointKeepsThePageButtonSendingOnEveryPanel) {
-  ASSERT_NO_FATAL_FAILURE(StartConnected(
-      {"quarzel_eib_units.ini", "quarzel_eib_units_name.ini", "quarzel_dlg_0.ini"}));
+  ASSERT_NO_FATAL_FAILURE(
+      StartConnected({"quarzel_eib_units.ini", "quarzel_eib_units_name.ini", "quarzel_dlg_0.ini"}));
   CQFrame_Eib_Control_Container* page = FindPageWidget(0);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->m_controls.size(), 1u);
@@ -144,7 +144,9 @@ TEST_F(PanelEibUnitRenameDaemon, RenamedAndSavedDataPointKeepsThePageButtonSendi
   // The daemon takes the renamed page with the data points; its reload
   // message makes this panel read its pages again.
   ASSERT_TRUE(WaitFor([&] { return button.isNull(); })) << DaemonOutput();
-  EXPECT_TRUE(m_daemon->ConfigFile("config_test", "quarzel_dlg_0.ini").contains("Eib_Unit_Name=Licht_Stube\n")) << DaemonOutput();
+  EXPECT_TRUE(m_daemon->ConfigFile("config_test", "quarzel_dlg_0.ini")
+                  .contains("Eib_Unit_Name=Licht_Stube\n"))
+      << DaemonOutput();
   ASSERT_EQ(page->m_controls.size(), 1u);
   EXPECT_STREQ(page->m_controls[0]->m_eib_control.Eib_Unit_Name[0], "Licht_Stube");
   Press(page->m_controls[0]);

@@ -196,8 +196,8 @@ TEST_F(PanelMainMessages, FilesNobodyAskedForStayOutOfEveryOtherFolder) {
   // and the program's own folder with an executable in it.
   ASSERT_TRUE(QDir(m_dir.path()).mkpath("bin"));
   WriteFile("bin/quarzel4", "program");
-  QFile::setPermissions(m_dir.path() + "/bin/quarzel4", QFile::ReadOwner | QFile::WriteOwner |
-                                                            QFile::ExeOwner);
+  QFile::setPermissions(m_dir.path() + "/bin/quarzel4",
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   // The program itself, reached from inside the configuration.
   ASSERT_TRUE(QFile::link(QFileInfo("/proc/self/exe").symLinkTarget(), ConfigPath("quarzel4")));
   const QByteArray own_program = QFileInfo(ConfigPath("quarzel4")).symLinkTarget().toLatin1();

@@ -21,7 +21,10 @@ namespace {
 // Latin-1 text, both line ends and bytes above 0x7f: nothing on the way may
 // convert them. The page file is large enough to take several reads.
 QByteArray PageText(int n) {
-  QByteArray text = "[Global]\r\nCaption=K\xfc" "che " + QByteArray::number(n) + "\r\n\n";
+  QByteArray text =
+      "[Global]\r\nCaption=K\xfc"
+      "che " +
+      QByteArray::number(n) + "\r\n\n";
   for (int i = 0; i < 4000; ++i) text += "; Zeile " + QByteArray::number(i) + " \xe4\xf6\xdf\xff\n";
   return text;
 }
@@ -60,7 +63,9 @@ TEST_F(OnlineTransfersDaemon, LoadedConfigurationIsByteIdenticalToTheDaemons) {
                              "quarzel_herz.ini"};
   WriteFile("config_test/quarzel_dlg_0.ini", PageText(0));
   WriteFile("config_test/quarzel_dlg_5.ini", PageText(5));
-  WriteFile("config_test/quarzel_lua.lua", "-- Schalter f\xfcr K\xfc" "che\r\nlocal a = 1\n");
+  WriteFile("config_test/quarzel_lua.lua",
+            "-- Schalter f\xfcr K\xfc"
+            "che\r\nlocal a = 1\n");
   WriteFile("config_test/quarzel_herz.ini", "[Global]\nm_fuse_it=0\nm_comm_port=/dev/ttyS9\n");
   LoadConfig();
   ASSERT_NO_FATAL_FAILURE(StartConnected(names));
@@ -101,7 +106,8 @@ TEST_F(OnlineTransfersDaemon, TopBarTransfersReachTheDaemonByteForByte) {
   const int first = out.indexOf("got remote file: quarzel_dlg_0.ini");
   const int second = out.indexOf("got remote file: quarzel_dlg_1.ini");
   const int third = out.indexOf("got remote file: quarzel_dlg_5.ini");
-  EXPECT_TRUE(first >= 0 && first < second && second < third && third < out.indexOf("CNetwork_Svr::Msg::Sync"))
+  EXPECT_TRUE(first >= 0 && first < second && second < third &&
+              third < out.indexOf("CNetwork_Svr::Msg::Sync"))
       << out.toStdString();
   for (int n : {0, 1, 5}) {
     const QString name = QString("quarzel_dlg_%1.ini").arg(n);
@@ -110,8 +116,9 @@ TEST_F(OnlineTransfersDaemon, TopBarTransfersReachTheDaemonByteForByte) {
 
   m_prompt.push(QMessageBox::Yes);
   RunServiceEntry("Grafiken");
-  EXPECT_TRUE(WaitFor([&] { return m_daemon->ConfigFile("config_test", "bg_dlg/Wand.png") == png; }))
-      << DaemonOutput();
+  EXPECT_TRUE(WaitFor([&] {
+    return m_daemon->ConfigFile("config_test", "bg_dlg/Wand.png") == png;
+  })) << DaemonOutput();
 }
 
 }  // namespace

@@ -199,8 +199,8 @@ TEST(PanelSendStore, IndexedStoreChangesWhatAWalkOfTheTableChanged) {
   ExpectStoreAsWalk(table, 10);
 
   // Loaded again: addresses moved, a shared address is now 1/2/4.
-  table.Replace({Unit("l4", {0, 0, 0}, {1, 2, 4}), Unit("w4", {1, 2, 4}),
-                 Unit("w1", {1, 2, 1}), Unit("w4 l1", {1, 2, 4}, {1, 2, 1})});
+  table.Replace({Unit("l4", {0, 0, 0}, {1, 2, 4}), Unit("w4", {1, 2, 4}), Unit("w1", {1, 2, 1}),
+                 Unit("w4 l1", {1, 2, 4}, {1, 2, 1})});
   ExpectStoreAsWalk(table, 30);
 
   // New entries at the end share old addresses.
@@ -213,7 +213,8 @@ TEST(PanelSendStore, IndexedStoreChangesWhatAWalkOfTheTableChanged) {
 
   // One entry's addresses changed in place.
   ASSERT_TRUE(table.SetAt(1, Unit("w4 now w5", {1, 2, 5}, {1, 2, 1})));
-  table.UpdateByName("l4", [](_eib_unit& unit) { memset(unit.Addr_Listen, 0, sizeof(unit.Addr_Listen)); });
+  table.UpdateByName(
+      "l4", [](_eib_unit& unit) { memset(unit.Addr_Listen, 0, sizeof(unit.Addr_Listen)); });
   ExpectStoreAsWalk(table, 70);
 }
 

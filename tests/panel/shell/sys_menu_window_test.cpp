@@ -118,7 +118,9 @@ TEST_F(PanelSysMenu, CaptionFollowsTheScreenAndTheListLeadsBackToTheMenuKeys) {
   const struct {
     int page;
     const char* caption;
-  } screens[] = {{PAGE_SCENES, "Szenen"}, {PAGE_SETTINGS, "System"}, {PAGE_LOGGER, "Logger"},
+  } screens[] = {{PAGE_SCENES, "Szenen"},
+                 {PAGE_SETTINGS, "System"},
+                 {PAGE_LOGGER, "Logger"},
                  {PAGE_SYSTEM, "System"}};
   for (const auto& screen : screens) {
     window->SetPage(0);

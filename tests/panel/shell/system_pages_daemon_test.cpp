@@ -49,8 +49,8 @@ class SystemPagesDaemon : public DaemonWindowTest {
     // time. The daemon keeps the system clock.
     m_clock.set_local(2025, 3, 12, 23, 30);
     SetClock(&m_clock);
-    ASSERT_NO_FATAL_FAILURE(StartConnected({"quarzel_eib_units.ini", "quarzel_eibd.ini",
-                                            "quarzel_timers.ini", "quarzel_scene.ini"}));
+    ASSERT_NO_FATAL_FAILURE(StartConnected(
+        {"quarzel_eib_units.ini", "quarzel_eibd.ini", "quarzel_timers.ini", "quarzel_scene.ini"}));
   }
   void TearDown() override {
     SetClock(nullptr);

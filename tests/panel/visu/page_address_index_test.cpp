@@ -25,9 +25,11 @@ class VisuPageAddressIndex : public PageTest {
   void MakePages(const std::vector<std::vector<_eib_control>>& pages, int shown = -1) {
     for (size_t p = 0; p < pages.size(); ++p) {
       WritePage(static_cast<int>(p), pages[p]);
-      CQFrame_Eib_Control_Container* page = MakePage(static_cast<int>(p), static_cast<int>(p) == shown);
+      CQFrame_Eib_Control_Container* page =
+          MakePage(static_cast<int>(p), static_cast<int>(p) == shown);
       ASSERT_EQ(page->m_controls.size(), pages[p].size());
-      for (size_t i = 0; i < pages[p].size(); ++i) page->m_controls[i]->set_eib_control(pages[p][i]);
+      for (size_t i = 0; i < pages[p].size(); ++i)
+        page->m_controls[i]->set_eib_control(pages[p][i]);
       m_list.push_back(page);
     }
   }
@@ -120,7 +122,8 @@ TEST_F(VisuPageAddressIndex, FollowsControlsAddedRemovedAndRebound) {
 // A control that notes the server messages it is handed; takes MSG_FILE.
 class FileTakingControl : public CQFrame_Eib_Control {
  public:
-  FileTakingControl(QWidget* parent, std::vector<int>* log) : CQFrame_Eib_Control(parent), m_log(log) {
+  FileTakingControl(QWidget* parent, std::vector<int>* log)
+      : CQFrame_Eib_Control(parent), m_log(log) {
     take_svr_msg(MSG_FILE);
   }
   void on_svr_msg(int msg_id, int, const char*) override { m_log->push_back(msg_id); }
