@@ -55,6 +55,7 @@ long CByteSource::read_full(void* buf, size_t count) {
   // What was read ahead comes first.
   auto take_ahead = [&] {
     const size_t n = std::min(count - got, m_ahead_end - m_ahead_pos);
+    if (n == 0) return;  // nothing ahead (the buffer may not exist yet)
     memcpy(p + got, m_ahead.data() + m_ahead_pos, n);
     m_ahead_pos += n;
     got += n;
