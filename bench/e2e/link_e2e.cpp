@@ -10,19 +10,24 @@
 //    between knxd's own clients;
 //  - latency of one telegram from one panel to another, p50 and p99; knxd
 //    client -> client the same way;
-//  - with a bus link: telegrams per second from the bus to 10 panels,
-//    against knxd client -> 10 clients, with two bus sources: the bench's
-//    own tunnelling gateway (tests/test_support/tunnel_gateway.h), which
-//    sends as fast as the tunnel allows (one unacknowledged request at a
-//    time) and so measures the daemon; and a knxd tunnel server forwarding
-//    what a knxd client writes, whose own forwarding paces the stream. The
-//    latency of a panel write until it leaves the daemon's tunnel (the
-//    bench's gateway receives it) and, with the knxd tunnel, until a knxd
-//    client (the group monitor) sees it.
+//  - with a bus link, in repetitions that alternate which side goes first,
+//    each printing its ratios to knxd of the same repetition, then their
+//    medians: telegrams per second from the bus to 10 panels, against knxd
+//    client -> 10 clients, with two bus sources: the bench's own tunnelling
+//    gateway (tests/test_support/tunnel_gateway.h), which sends as fast as
+//    the tunnel allows (one unacknowledged request at a time) and so
+//    measures the daemon; and a knxd tunnel server forwarding what a knxd
+//    client writes, whose own forwarding paces the stream. The latency of a
+//    panel write until it leaves the daemon's tunnel (the bench's gateway
+//    receives it) and, with the knxd tunnel, until a knxd client (the group
+//    monitor) sees it, against knxd client -> client; and whether a burst
+//    of 1,500 writes from one panel reaches the knxd client whole and in
+//    order.
 // Everything runs in a network namespace of its own where the machine
 // allows it (knxd's tunnel server joins a multicast group, which must not
 // reach any network); otherwise the knxd tunnel figures are skipped.
 // Usage: link_e2e [--daemon PATH] [--config DIR] [--knxd PATH] [--idle-seconds S]
+//                 [--repetitions N]
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -266,10 +271,11 @@ struct Fanout {
 
 // One sender, ten receivers; the burst is sent as fast as the link takes
 // it; waits until the stream stops growing.
-Fanout RunFanout(const MakeEnd& make_sender, const MakeEnd& make_receiver, int burst) {
+Fanout RunFanout(const MakeEnd& make_sender, const MakeEnd& make_receiver, int burst,
+                 int receiver_count = kReceivers) {
   std::unique_ptr<End> sender = make_sender();
   std::vector<std::unique_ptr<End>> receivers;
-  for (int i = 0; i < kReceivers; ++i) receivers.push_back(make_receiver());
+  for (int i = 0; i < receiver_count; ++i) receivers.push_back(make_receiver());
   Fanout f;
   if (!WaitUntil(
           [&] {
@@ -294,7 +300,7 @@ Fanout RunFanout(const MakeEnd& make_sender, const MakeEnd& make_receiver, int b
   // Done when all arrived, or nothing more came for a second.
   int seen = -1;
   double still_since = bench::Now();
-  while (total() < burst * kReceivers) {
+  while (total() < burst * receiver_count) {
     const int now = total();
     if (now != seen) {
       seen = now;
@@ -495,61 +501,159 @@ MakeEnd BusPanel(int port) {
   return [port] { return std::make_unique<PanelEnd>(port, kBusGroup); };
 }
 
-// Bus -> 10 panels with the bench's own gateway as the bus.
-Fanout RunGatewayFanout(const std::string& daemon_path, const std::string& config) {
-  constexpr uint8_t kChannel = 7;
-  const std::string work = bench::MakeTempDir("quarzel_bench_gateway_");
-  test_support::TunnelGateway gateway(kChannel);
-  const MakeEnd bus = [&gateway] { return std::make_unique<GatewayEnd>(gateway); };
-  bench::ChildProcess daemon;
-  const int port = bench::FreeTcpPort();
-  Fanout f;
-  if (StartBusDaemon(daemon, daemon_path, config, work, port, gateway.port(), bus)) {
-    f = RunFanout(bus, BusPanel(port), kBurst);
-    PrintLatency("panel -> own gateway", RunLatency(BusPanel(port), bus));
+// The bus figures of one repetition: bus -> 10 panels with the bench's own
+// gateway and with knxd's tunnel server as the bus, the latency of a panel
+// write until it leaves the daemon (at the gateway, and at a knxd client
+// behind knxd's tunnel), and the same paths between knxd's own clients on a
+// knxd of its own, measured back to back in the same repetition.
+struct BusRound {
+  Fanout gateway_fanout, tunnel_fanout, knxd_fanout;
+  Latency gateway_latency, tunnel_latency, knxd_latency;
+  Fanout write_burst;  // 1,500 writes of one panel at a knxd client
+};
+
+double Median(std::vector<double> values) { return bench::Percentile(values, 50); }
+
+// The running programs of the bus figures, started once.
+struct BusRig {
+  test_support::TunnelGateway gateway{7};
+  bench::ChildProcess gateway_daemon, tunnel_daemon, knxd_tunnel, knxd_plain;
+  int gateway_port = 0, tunnel_port = 0, knxd_tunnel_clients = 0, knxd_plain_clients = 0;
+  bool have_gateway = false, have_tunnel = false, have_knxd = false;
+  std::string work, gateway_work, tunnel_work;
+
+  MakeEnd gateway_bus() {
+    return [this] { return std::make_unique<GatewayEnd>(gateway); };
   }
-  daemon.Stop();
-  bench::RemoveTree(work);
-  return f;
-}
+  MakeEnd tunnel_bus() {
+    const int port = knxd_tunnel_clients;
+    return [port] { return std::make_unique<KnxdEnd>(port); };
+  }
+  MakeEnd knxd_client() {
+    const int port = knxd_plain_clients;
+    return [port] { return std::make_unique<KnxdEnd>(port); };
+  }
 
-void PrintBusRatio(const char* who, const Fanout& bus, const Fanout& knxd_fanout) {
-  if (bus.per_s > 0 && knxd_fanout.per_s > 0)
-    fprintf(g_out, "ratio %-22s %.2f\n", who, bus.per_s / knxd_fanout.per_s);
-}
+  void Start(const std::string& daemon_path, const std::string& config,
+             const std::string& knxd_path, bool private_net) {
+    work = bench::MakeTempDir("quarzel_bench_bus_");
+    gateway_work = bench::MakeTempDir("quarzel_bench_gateway_");
+    tunnel_work = bench::MakeTempDir("quarzel_bench_tunnel_");
+    gateway_port = bench::FreeTcpPort();
+    have_gateway = StartBusDaemon(gateway_daemon, daemon_path, config, gateway_work, gateway_port,
+                                  gateway.port(), gateway_bus());
+    knxd_plain_clients = bench::FreeTcpPort();
+    have_knxd = StartKnxd(knxd_plain, knxd_path, work, "knxd", knxd_plain_clients, 0);
+    if (!have_knxd) fprintf(g_out, "knxd: skipped (not installed or did not start)\n");
+    if (!private_net || !have_knxd) {
+      fprintf(g_out, "bus (knxd tunnel): skipped (%s)\n",
+              !have_knxd ? "no knxd"
+                         : "knxd's tunnel server joins a multicast group, which needs a network "
+                           "namespace of its own");
+      return;
+    }
+    knxd_tunnel_clients = bench::FreeTcpPort();
+    const int knxd_udp = bench::FreeUdpPort();
+    if (!StartKnxd(knxd_tunnel, knxd_path, work, "knxd_tunnel", knxd_tunnel_clients, knxd_udp)) {
+      fprintf(g_out, "bus (knxd tunnel): skipped (knxd's tunnel server did not start; see %s)\n",
+              work.c_str());
+      return;
+    }
+    tunnel_port = bench::FreeTcpPort();
+    have_tunnel = StartBusDaemon(tunnel_daemon, daemon_path, config, tunnel_work, tunnel_port,
+                                 knxd_udp, tunnel_bus());
+  }
 
-// The bus figures through knxd: knxd with a tunnel server (tunnelling
-// only) beside a daemon whose configuration has one KNXnet/IP tunnel to it;
-// printed beside those of the bench's gateway.
+  BusRound Round(bool knxd_first) {
+    BusRound r;
+    auto ours = [&] {
+      if (have_gateway) {
+        r.gateway_fanout = RunFanout(gateway_bus(), BusPanel(gateway_port), kBurst);
+        r.gateway_latency = RunLatency(BusPanel(gateway_port), gateway_bus());
+      }
+      if (have_tunnel) {
+        r.tunnel_fanout = RunFanout(tunnel_bus(), BusPanel(tunnel_port), kBurst);
+        r.tunnel_latency = RunLatency(BusPanel(tunnel_port), tunnel_bus());
+        r.write_burst = RunFanout(BusPanel(tunnel_port), tunnel_bus(), kBurst, 1);
+      }
+    };
+    auto theirs = [&] {
+      if (!have_knxd) return;
+      r.knxd_fanout = RunFanout(knxd_client(), kBurst);
+      r.knxd_latency = RunLatency(knxd_client());
+    };
+    if (knxd_first) {
+      theirs();
+      ours();
+    } else {
+      ours();
+      theirs();
+    }
+    return r;
+  }
+
+  ~BusRig() {
+    gateway_daemon.Stop();
+    tunnel_daemon.Stop();
+    knxd_tunnel.Stop();
+    knxd_plain.Stop();
+    for (const std::string& dir : {work, gateway_work, tunnel_work})
+      if (!dir.empty()) bench::RemoveTree(dir);
+  }
+};
+
+double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; }
+
+// The bus figures in repetitions that alternate which side goes first,
+// each with its ratios to knxd of the same repetition, then their medians.
 void RunBusFigures(const std::string& daemon_path, const std::string& config,
-                   const std::string& knxd_path, double idle_s, const Fanout& knxd_fanout,
-                   const Latency& knxd_latency, const Fanout& gateway_fanout) {
-  const std::string work = bench::MakeTempDir("quarzel_bench_bus_");
-  bench::ChildProcess knxd;
-  const int knxd_port = bench::FreeTcpPort();
-  const int tunnel_port = bench::FreeUdpPort();
-  if (!StartKnxd(knxd, knxd_path, work, "knxd", knxd_port, tunnel_port)) {
-    fprintf(g_out, "bus figures: skipped (knxd's tunnel server did not start; see %s/knxd.out)\n",
-            work.c_str());
-    return;
+                   const std::string& knxd_path, bool private_net, double idle_s,
+                   int repetitions) {
+  BusRig rig;
+  rig.Start(daemon_path, config, knxd_path, private_net);
+  if (rig.have_tunnel) {
+    PrintIdle("quarzel_daemon, bus link", bench::MeasureIdle(rig.tunnel_daemon.pid(), idle_s));
   }
-  bench::ChildProcess daemon;
-  const int port = bench::FreeTcpPort();
-  const MakeEnd bus = [knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); };
-  if (!StartBusDaemon(daemon, daemon_path, config, work, port, tunnel_port, bus)) return;
-  PrintIdle("quarzel_daemon, bus link", bench::MeasureIdle(daemon.pid(), idle_s));
-
-  const Fanout bf = RunFanout(bus, BusPanel(port), kBurst);
-  PrintFanout("bus (own gateway) -> panels", kBurst, gateway_fanout);
-  PrintFanout("bus (knxd tunnel) -> panels", kBurst, bf);
-  if (knxd_fanout.per_s > 0) PrintFanout("knxd client -> clients", kBurst, knxd_fanout);
-  PrintBusRatio("bus (own gateway) / knxd", gateway_fanout, knxd_fanout);
-  PrintBusRatio("bus (knxd tunnel) / knxd", bf, knxd_fanout);
-  PrintLatency("panel -> knxd group monitor", RunLatency(BusPanel(port), bus));
-  if (knxd_latency.samples > 0) PrintLatency("knxd client -> client", knxd_latency);
-  daemon.Stop();
-  knxd.Stop();
-  bench::RemoveTree(work);
+  std::vector<double> gw_ratio, tn_ratio, p50_ratio, p99_ratio;
+  for (int rep = 0; rep < repetitions; ++rep) {
+    const bool knxd_first = rep % 2 == 0;
+    fprintf(g_out, "-- repetition %d of %d (%s first)\n", rep + 1, repetitions,
+            knxd_first ? "knxd" : "quarzel_daemon");
+    const BusRound r = rig.Round(knxd_first);
+    if (rig.have_gateway) {
+      PrintFanout("bus (own gateway) -> panels", kBurst, r.gateway_fanout);
+      PrintLatency("panel -> own gateway", r.gateway_latency);
+    }
+    if (rig.have_tunnel) {
+      PrintFanout("bus (knxd tunnel) -> panels", kBurst, r.tunnel_fanout);
+      PrintLatency("panel -> knxd group monitor", r.tunnel_latency);
+      fprintf(g_out, "%-28s 1 panel -> knxd client, burst %5d: arrived %5d, %s, %8.0f telegrams/s\n",
+              "panel writes -> knxd", kBurst, r.write_burst.arrived_min,
+              r.write_burst.in_order ? "in order" : "OUT OF ORDER", r.write_burst.per_s);
+    }
+    if (!rig.have_knxd) continue;
+    PrintFanout("knxd client -> clients", kBurst, r.knxd_fanout);
+    PrintLatency("knxd client -> client", r.knxd_latency);
+    const double gw = Ratio(r.gateway_fanout.per_s, r.knxd_fanout.per_s);
+    const double tn = Ratio(r.tunnel_fanout.per_s, r.knxd_fanout.per_s);
+    if (gw > 0) gw_ratio.push_back(gw);
+    if (tn > 0) tn_ratio.push_back(tn);
+    fprintf(g_out, "ratio bus -> panels / knxd     own gateway %.2f, knxd tunnel %.2f\n", gw, tn);
+    if (r.tunnel_latency.samples > 0 && r.knxd_latency.samples > 0) {
+      const double p50 = Ratio(r.tunnel_latency.p50_ms, r.knxd_latency.p50_ms);
+      const double p99 = Ratio(r.tunnel_latency.p99_ms, r.knxd_latency.p99_ms);
+      p50_ratio.push_back(p50);
+      p99_ratio.push_back(p99);
+      fprintf(g_out, "ratio panel write / knxd       p50 %.2f, p99 %.2f\n", p50, p99);
+    }
+  }
+  fprintf(g_out, "-- medians over %d repetitions\n", repetitions);
+  if (!gw_ratio.empty()) fprintf(g_out, "median bus (own gateway) / knxd   %.2f\n", Median(gw_ratio));
+  if (!tn_ratio.empty()) fprintf(g_out, "median bus (knxd tunnel) / knxd   %.2f\n", Median(tn_ratio));
+  if (!p50_ratio.empty()) {
+    fprintf(g_out, "median panel write / knxd p50    %.2f\n", Median(p50_ratio));
+    fprintf(g_out, "median panel write / knxd p99    %.2f\n", Median(p99_ratio));
+  }
 }
 
 }  // namespace
@@ -566,7 +670,8 @@ int main(int argc, char** argv) {
   const std::string daemon_path = Arg(argc, argv, "--daemon", QUARZEL_DAEMON_PATH);
   const std::string config = Arg(argc, argv, "--config", QUARZEL_CONFIG_DEFAULT);
   const std::string knxd_path = Arg(argc, argv, "--knxd", "/usr/bin/knxd");
-  const double idle_s = atof(Arg(argc, argv, "--idle-seconds", "5").c_str());
+  const double idle_s = atof(Arg(argc, argv, "--idle-seconds", "60").c_str());
+  const int repetitions = atoi(Arg(argc, argv, "--repetitions", "5").c_str());
   fprintf(g_out, "network: %s\n",
           private_net ? "a namespace of its own (loopback only)"
                       : ("127.0.0.1 of the machine (" + no_private_net + ")").c_str());
@@ -639,16 +744,6 @@ int main(int argc, char** argv) {
   knxd.Stop();
   bench::RemoveTree(work);
 
-  const Fanout gf = RunGatewayFanout(daemon_path, config);
-  if (!private_net || !have_knxd) {
-    PrintFanout("bus (own gateway) -> panels", kBurst, gf);
-    PrintBusRatio("bus (own gateway) / knxd", gf, kf);
-    fprintf(g_out, "bus (knxd tunnel) -> panels, panel -> knxd group monitor: skipped (%s)\n",
-            !have_knxd ? "no knxd"
-                       : "knxd's tunnel server joins a multicast group, which needs a network "
-                         "namespace of its own");
-  } else {
-    RunBusFigures(daemon_path, config, knxd_path, idle_s, kf, kl, gf);
-  }
+  RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions);
   return 0;
 }
