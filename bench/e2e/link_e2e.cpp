@@ -607,8 +607,7 @@ double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; }
 // The bus figures in repetitions that alternate which side goes first,
 // each with its ratios to knxd of the same repetition, then their medians.
 void RunBusFigures(const std::string& daemon_path, const std::string& config,
-                   const std::string& knxd_path, bool private_net, double idle_s,
-                   int repetitions) {
+                   const std::string& knxd_path, bool private_net, double idle_s, int repetitions) {
   BusRig rig;
   rig.Start(daemon_path, config, knxd_path, private_net);
   if (rig.have_tunnel) {
@@ -627,7 +626,8 @@ void RunBusFigures(const std::string& daemon_path, const std::string& config,
     if (rig.have_tunnel) {
       PrintFanout("bus (knxd tunnel) -> panels", kBurst, r.tunnel_fanout);
       PrintLatency("panel -> knxd group monitor", r.tunnel_latency);
-      fprintf(g_out, "%-28s 1 panel -> knxd client, burst %5d: arrived %5d, %s, %8.0f telegrams/s\n",
+      fprintf(g_out,
+              "%-28s 1 panel -> knxd client, burst %5d: arrived %5d, %s, %8.0f telegrams/s\n",
               "panel writes -> knxd", kBurst, r.write_burst.arrived_min,
               r.write_burst.in_order ? "in order" : "OUT OF ORDER", r.write_burst.per_s);
     }
@@ -648,8 +648,10 @@ void RunBusFigures(const std::string& daemon_path, const std::string& config,
     }
   }
   fprintf(g_out, "-- medians over %d repetitions\n", repetitions);
-  if (!gw_ratio.empty()) fprintf(g_out, "median bus (own gateway) / knxd   %.2f\n", Median(gw_ratio));
-  if (!tn_ratio.empty()) fprintf(g_out, "median bus (knxd tunnel) / knxd   %.2f\n", Median(tn_ratio));
+  if (!gw_ratio.empty())
+    fprintf(g_out, "median bus (own gateway) / knxd   %.2f\n", Median(gw_ratio));
+  if (!tn_ratio.empty())
+    fprintf(g_out, "median bus (knxd tunnel) / knxd   %.2f\n", Median(tn_ratio));
   if (!p50_ratio.empty()) {
     fprintf(g_out, "median panel write / knxd p50    %.2f\n", Median(p50_ratio));
     fprintf(g_out, "median panel write / knxd p99    %.2f\n", Median(p99_ratio));
