@@ -70,6 +70,9 @@ void RemoveTree(const std::string& path);
 bool CopyFolder(const std::string& from, const std::string& to);
 bool WriteText(const std::string& path, const std::string& text);
 
+// Reads exactly n bytes from the descriptor; false at its end or an error.
+bool ReadFull(int fd, void* buf, size_t n);
+
 // Percentile p (0..100) of the values (sorted in place).
 double Percentile(std::vector<double>& values, double p);
 // Monotonic time in seconds.

@@ -196,15 +196,7 @@ class KnxdEnd : public End {
       n -= static_cast<size_t>(w);
     }
   }
-  bool ReadFull(uint8_t* p, size_t n) {
-    while (n > 0) {
-      const ssize_t r = read(m_fd, p, n);
-      if (r <= 0) return false;
-      p += r;
-      n -= static_cast<size_t>(r);
-    }
-    return true;
-  }
+  bool ReadFull(uint8_t* p, size_t n) { return bench::ReadFull(m_fd, p, n); }
   void Read() {
     for (;;) {
       uint8_t head[2];
