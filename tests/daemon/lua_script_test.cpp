@@ -51,6 +51,18 @@ class LuaScriptTest : public ServiceTest {
     ServiceTest::TearDown();
   }
   void Script(const std::string& text) { Put(LUA_SCRIPT_NAME, text); }
+  // A script that notes each load in runs.txt and, given a telegram, notes
+  // in inside.txt that its call began, then runs loop for ever.
+  void EndlessOnNetvar(const std::string& loop) {
+    Script("local f = io.open('" + Runs() + "', 'a'); f:write('run\\n'); f:close()\n" +
+           "function OnNetvar()\n  local g = io.open('" + Inside() +
+           "', 'w'); g:write('in'); g:close()\n  " + loop + "\nend\n");
+  }
+  std::string Runs() const { return m_base + "runs.txt"; }
+  std::string Inside() const { return m_base + "inside.txt"; }
+  bool WaitText(const std::string& path, const std::string& text) {
+    return test_support::wait_until([&] { return Text(path) == text; });
+  }
   // Loads the script (start, then the pass that serves the request).
   void Load() {
     m_script->start(false);
@@ -251,19 +263,12 @@ TEST_F(LuaScriptTest, MissingScriptIsLoadedOnceItAppears) {
 }
 
 TEST_F(LuaScriptTest, ReloadInterruptsARunningCallOnTheScriptThread) {
-  const std::string runs = m_base + "runs.txt";
-  const std::string inside = m_base + "inside.txt";
-  Script("local f = io.open('" + runs +
-         "', 'a'); f:write('run\\n'); f:close()\n"
-         "function OnNetvar()\n"
-         "  local g = io.open('" +
-         inside +
-         "', 'w'); g:write('in'); g:close()\n"
-         "  while true do end\n"
-         "end\n");
+  const std::string runs = Runs();
+  const std::string inside = Inside();
+  EndlessOnNetvar("while true do end");
   m_script->start();
   auto wait_for = [&](const std::string& path, const std::string& text) {
-    return test_support::wait_until([&] { return Text(path) == text; });
+    return WaitText(path, text);
   };
   ASSERT_TRUE(wait_for(runs, "run\n"));
   m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
@@ -354,19 +359,12 @@ TEST_F(LuaScriptTest, WriteVarSendsChangesOrWhenForced) {
 // script is loaded again and goes on. A settings reload meanwhile does not
 // wait for the running call.
 TEST_F(LuaScriptTest, OverlongCallIsInterruptedAndTheScriptLoadedAgain) {
-  const std::string runs = m_base + "runs.txt";
-  const std::string inside = m_base + "inside.txt";
-  Script("local f = io.open('" + runs +
-         "', 'a'); f:write('run\\n'); f:close()\n"
-         "function OnNetvar()\n"
-         "  local g = io.open('" +
-         inside +
-         "', 'w'); g:write('in'); g:close()\n"
-         "  while true do pcall(function() while true do end end) end\n"
-         "end\n");
+  const std::string runs = Runs();
+  const std::string inside = Inside();
+  EndlessOnNetvar("while true do pcall(function() while true do end end) end");
   m_script->start();
   auto wait_for = [&](const std::string& path, const std::string& text) {
-    return test_support::wait_until([&] { return Text(path) == text; });
+    return WaitText(path, text);
   };
   ASSERT_TRUE(wait_for(runs, "run\n"));
   LogCapture log;
