@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "eib_control_types.h"
 #include "eib_unit.h"
 
 class CIniFile;
@@ -23,6 +24,11 @@ constexpr int CONTROL_MAX_PER_PAGE = 512;
 // Resolves a data-point name into a record (CConfig::FindEibUnit); see
 // timer_program.h.
 using EibUnitResolver = std::function<bool(const char* name, _eib_unit& unit)>;
+
+// Control type numbers (key Typ), one per row of eib_control_types.h.
+#define CONTROL_TYP_OF_ROW(name, number, ...) CONTROL_TYP_##name = number,
+enum ControlTyp : uint8_t { CONTROL_TYPES(CONTROL_TYP_OF_ROW) };
+#undef CONTROL_TYP_OF_ROW
 
 struct _eib_control {
   int32_t UseIt = 0;  // 0 = no control

@@ -29,18 +29,12 @@ constexpr LogicBlockShape kShapes[] = {LOGIC_BLOCK_TYPES(LOGIC_SHAPE_OF_ROW, LOG
 #undef LOGIC_SHAPE_OF_ROW
 #undef LOGIC_NO_SHAPE
 
-constexpr bool types_rise() {
-  for (size_t i = 1; i < std::size(kShapes); ++i) {
-    if (kShapes[i - 1].typ >= kShapes[i].typ) return false;
-  }
-  return true;
-}
-static_assert(types_rise(), "block type rows sorted by number, each number once");
+static_assert(typs_rise(kShapes), "block type rows sorted by number, each number once");
 
 }  // namespace
 
 const LogicBlockShape* logic_block_shape(int typ) {
-  return logic_row_of_typ(kShapes, std::size(kShapes), typ);
+  return row_of_typ(kShapes, std::size(kShapes), typ);
 }
 
 const LogicBlockShape* logic_block_shapes(int& count) {

@@ -6,11 +6,11 @@
 // setting edited on screen is one the running block reads.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "logic_record.h"
+#include "typ_rows.h"
 
 // The settings fields of a block record by number: Param 0..15 first.
 enum LogicField : int {
@@ -44,16 +44,6 @@ struct LogicBlockShape {
   // editor shares with a sibling type).
   uint32_t kept;
 };
-
-// The row of type typ among rows sorted by their member typ (the tables
-// derived from the block type rows), or nullptr.
-template <class Row>
-const Row* logic_row_of_typ(const Row* rows, size_t count, int typ) {
-  const Row* end = rows + count;
-  const Row* it =
-      std::lower_bound(rows, end, typ, [](const Row& row, int t) { return row.typ < t; });
-  return it != end && it->typ == typ ? it : nullptr;
-}
 
 // The entry of a block type; nullptr for a type the table does not hold.
 const LogicBlockShape* logic_block_shape(int typ);

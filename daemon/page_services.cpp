@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config.h"
+#include "eib_control_table.h"
 #include "ini_file.h"
 #include "log.h"
 #include "logic_record.h"
@@ -24,6 +25,13 @@ void CopyFirst64(char (&dest)[MOBILE_TEXT_SIZE], const char* src, size_t src_siz
 void SetUnit(_mobile_page_record& rec, int slot, const _eib_unit& unit, bool eis6_as_14) {
   rec.Eis_Typ[slot] = eis6_as_14 && unit.Eis_Typ == EIS_PERCENT ? EIS_COUNTER8 : unit.Eis_Typ;
   memcpy(rec.Addr_Write[slot], unit.Addr_Write, 3);
+}
+
+// A mobile client shows Label_Splitt as Label and Button_RMO as Button.
+int32_t MobileTyp(uint8_t typ) {
+  if (typ == CONTROL_TYP_LABEL_SPLITT) return CONTROL_TYP_LABEL;
+  if (typ == CONTROL_TYP_BUTTON_RMO) return CONTROL_TYP_BUTTON;
+  return typ;
 }
 
 // A float parameter cut to an integer in [0, limit), else 0.
@@ -106,32 +114,14 @@ void ApplyRgbBlock(_mobile_page_record& rec, const _eib_control& control, RgbBlo
 }  // namespace
 
 bool IsMobileControl(const _eib_control& control) {
-  if (control.AndroidPage <= 0) return false;
-  switch (control.Typ) {
-    case 0:   // Label
-    case 29:  // Label_Splitt
-    case 1:   // Button
-    case 31:  // Button_RMO
-    case 2:   // Spinbox
-    case 3:   // Slider
-    case 21:  // Alarm
-    case 26:  // CAM
-    case 9:   // IE
-    case 28:  // Android
-    case 4:   // Progress
-    case CONTROL_TYP_RGB_FERNV:
-    case CONTROL_TYP_TIMER_FERNV:
-      return true;
-    default:
-      return false;
-  }
+  return control.AndroidPage > 0 && control_typ_has(control.Typ, control_flag::MOBILE);
 }
 
 _mobile_page_record MakeMobileRecord(const _eib_control& c) {
   _mobile_page_record rec;
   memset(&rec, 0, sizeof(rec));
   rec.Page = c.AndroidPage - 1;
-  rec.Typ = c.Typ == 29 ? 0 : c.Typ == 31 ? 1 : c.Typ;
+  rec.Typ = MobileTyp(c.Typ);
   rec.Toggle = c.Toggle;
   rec.IgnoreRMO = c.IgnoreRMO;
   rec.Decimals = c.Decimals;

@@ -79,13 +79,8 @@ enum MobileTimerSlot {
   MOBILE_TIMER_USE_YEAR = 9,
 };
 
-// Control types a mobile client shows.
-constexpr uint8_t CONTROL_TYP_TIMER_FERNV = 17;
-constexpr uint8_t CONTROL_TYP_RGB_FERNV = 23;
-
 // True for a control with AndroidPage above 0 whose type a mobile client
-// shows (Label, Label_Splitt, Button, Button_RMO, Spinbox, Slider, Alarm,
-// CAM, IE, Android, Progress, RGB_Fernv, Timer_Fernv).
+// shows (property MOBILE of its row, eib_control_types.h).
 bool IsMobileControl(const _eib_control& control);
 
 // The record of one control from its own fields only (no time program, no

@@ -5,6 +5,7 @@
 
 #include "daemon.h"
 #include "daemon_flags.h"
+#include "eib_control_table.h"
 #include "log.h"
 
 namespace {
@@ -14,12 +15,6 @@ bool IsZero(const uint8_t* addr) { return addr[0] == 0 && addr[1] == 0 && addr[2
 bool IsAll255(const uint8_t* addr) { return addr[0] == 255 && addr[1] == 255 && addr[2] == 255; }
 bool IsDataCommand(uint8_t cmd) {
   return cmd == CMD_READ || cmd == CMD_RESPONSE || cmd == CMD_WRITE;
-}
-
-// Control types whose data points are linked together.
-bool LinksUnits(uint8_t typ) {
-  return typ <= 13 || typ == 19 || typ == 21 || typ == 22 || (typ >= 24 && typ <= 27) ||
-         typ == 29 || typ == 31 || typ == 33;
 }
 
 }  // namespace
@@ -117,7 +112,7 @@ void CDaemon::UpdateControlUnits(const _eib_telegram& tel) {
   if (g_reinit.load() || !m_test_linked.load() || tel.cmd == CMD_READ) return;
   std::shared_lock<std::shared_mutex> lock(m_controls_lock);
   for (const _eib_control& c : m_controls) {
-    if (!LinksUnits(c.Typ)) continue;
+    if (!control_typ_has(c.Typ, control_flag::SHARES_VALUE)) continue;
     bool concerned = false;
     for (const _eib_unit& cu : c.EibUnit) concerned = concerned || cu.has_addr(tel.dest);
     if (!concerned) continue;

@@ -37,7 +37,7 @@ const LogicBlockMakerRow kMakers[] = {
 
 std::unique_ptr<CLogic_GUI_Control> create_logic_block(const LogicBlockMakerRow* rows, size_t count,
                                                        int typ) {
-  const LogicBlockMakerRow* row = logic_row_of_typ(rows, count, typ);
+  const LogicBlockMakerRow* row = row_of_typ(rows, count, typ);
   return row != nullptr ? row->make(typ) : nullptr;
 }
 

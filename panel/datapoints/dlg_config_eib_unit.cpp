@@ -12,7 +12,7 @@
 
 #include "config.h"
 #include "dlg_select_eib_unit_table.h"
-#include "eib_control.h"
+#include "eib_control_table.h"
 #include "link_path.h"
 #include "msg_ids.h"
 #include "shell/base/msgbox.h"
@@ -23,17 +23,6 @@
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
-
-// Control types whose data points give each other listen addresses:
-// Label, Button, Spinbox, Slider, Progress, SlideShow, Dial, LCD, TIMER,
-// Alarm, ErrMsg, Fuellst, Label_Splitt and Button_Dimm.
-bool LinksDataPoints(int type) {
-  static const int kTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, 21, 24, 25, 29, 33};
-  for (int linked : kTypes) {
-    if (linked == type) return true;
-  }
-  return false;
-}
 
 bool SameAddress(const uint8_t a[3], const uint8_t b[3]) { return std::memcmp(a, b, 3) == 0; }
 
@@ -134,7 +123,9 @@ bool CDlg_Config_Eib_Unit::add_listen_addr(_eib_unit& entry, const uint8_t addr[
 }
 
 bool CDlg_Config_Eib_Unit::link_control_addresses(const _eib_control& control) {
-  if (!LinksDataPoints(control.Typ) || !control.EibUnit[0].has_write_addr()) return false;
+  if (!control_typ_has(control.Typ, control_flag::LINKS_LISTEN) ||
+      !control.EibUnit[0].has_write_addr())
+    return false;
   bool second = false;
   for (int k = 1; k < CONTROL_UNITS; ++k) {
     const _eib_unit& unit = control.EibUnit[k];

@@ -20,11 +20,11 @@
 
 #include "dlg_config_control.h"
 #include "editor_icons.h"
+#include "eib_control_table.h"
 #include "editor_services.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/panel_resources.h"
 #include "shell/base/shell_globals.h"
-#include "visu/control_types.h"
 
 namespace {
 
@@ -183,14 +183,11 @@ void CDlg_Config_Control::build_tab_new() {
 }
 
 void CDlg_Config_Control::fill_control_list() {
-  int count = 0;
-  const int* order = ControlEditorOrder(&count);
-  for (int i = 0; i < count; ++i) {
-    const _control_type_info* info = ControlTypeInfo(order[i]);
-    if (!info || !info->editor_entry) continue;
+  for (int typ : control_editor_order()) {
+    const ControlTypeEntry* entry = control_type_entry(typ);
     // The item type carries the control type number a double click creates.
-    new QListWidgetItem(EditorIcon(EditorListIconName(order[i])), tr(info->editor_entry),
-                        m_listbox_controls, order[i]);
+    new QListWidgetItem(EditorIcon(entry->editor_icon), tr(entry->editor_entry), m_listbox_controls,
+                        typ);
   }
 }
 

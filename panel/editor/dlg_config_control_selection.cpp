@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "dlg_config_control.h"
+#include "eib_control_table.h"
 #include "record_text.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"
@@ -27,19 +28,6 @@ namespace {
 QString StateStyle(int r, int g, int b) {
   return QStringLiteral("background: rgb(%1, %2, %3); ").arg(r).arg(g).arg(b);
 }
-
-// Control types that show the row "Optionen" (the others hide it).
-bool TypeHasOptions(int typ) {
-  static const bool kShown[34] = {true,  false, true,  true,  true,  true, true, false, false,
-                                  false, false, false, false, false, true, true, true,  false,
-                                  false, true,  false, true,  true,  true, true, false, true,
-                                  true,  true,  true,  false, false, true, false};
-  return typ >= 0 && typ < 34 && kShown[typ];
-}
-
-// Types whose action list "Aktion bei Betätigung" is enabled: Button and
-// Button_RMO.
-bool TypeHasAction(int typ) { return typ == 1 || typ == 31; }
 
 QString Field(const char* text, size_t size) { return Latin1Field(text, size); }
 
@@ -93,7 +81,7 @@ void CDlg_Config_Control::update_group_widgets() {
 void CDlg_Config_Control::update_option_row() {
   if (!m_control) return;
   m_item_options->setHidden(true);
-  m_item_options->setHidden(!TypeHasOptions(m_control->m_eib_control.Typ));
+  m_item_options->setHidden(!control_typ_has(m_control->m_eib_control.Typ, control_flag::OPTIONS));
 }
 
 void CDlg_Config_Control::set_control(CQFrame_Eib_Control* control) {
@@ -115,7 +103,8 @@ void CDlg_Config_Control::set_control(CQFrame_Eib_Control* control) {
                      static_cast<QWidget*>(m_spinbox_stand_value_max)}) {
     w->setEnabled(current);
   }
-  m_combo_toggle->setEnabled(current && TypeHasAction(m_control->m_eib_control.Typ));
+  m_combo_toggle->setEnabled(current &&
+                             control_typ_has(m_control->m_eib_control.Typ, control_flag::ACTION));
   update_group_widgets();
   const bool grouped = current && m_control->m_eib_control.Id_Group != 0;
   m_button_group->setStyleSheet(grouped ? StateStyle(255, 0, 0) : StateStyle(192, 192, 192));
@@ -166,10 +155,10 @@ void CDlg_Config_Control::update_slot_captions() {
     m_button_reset_eib_unit[n]->setText(n == 0 ? tr("EIB 1 (->)") : tr("EIB %1 (<-)").arg(n + 1));
   }
   const _eib_control& c = m_control->m_eib_control;
-  if (c.Typ == 21) {
+  if (c.Typ == CONTROL_TYP_ALARM) {
     m_button_reset_eib_unit[0]->setText(tr("Alarm"));
     m_button_reset_eib_unit[1]->setText(tr("Reset gesp."));
-  } else if (c.Typ == 22) {
+  } else if (c.Typ == CONTROL_TYP_ROLLO) {
     const QStringList captions =
         c.Param_Float[0] == 0
             ? QStringList{tr("Auf/Ab"), tr("Stopp"), tr("Soll+Ist Höhe"), QString(), QString()}

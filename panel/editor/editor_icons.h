@@ -7,5 +7,3 @@
 #include <QIcon>
 
 QIcon EditorIcon(const char* name);
-// The icon name of a control type's entry in the list "Neu".
-const char* EditorListIconName(int typ);

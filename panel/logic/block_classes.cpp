@@ -21,12 +21,12 @@ const BlockClassEntry kBlockClasses[] = {
 }  // namespace
 
 bool block_typ_refused(int typ) {
-  return logic_row_of_typ(kBlockClasses, std::size(kBlockClasses), typ) == nullptr;
+  return row_of_typ(kBlockClasses, std::size(kBlockClasses), typ) == nullptr;
 }
 
 CQFrame_Logic_GUI_Control* new_block_widget(const BlockClassEntry* rows, size_t count, int typ,
                                             QWidget* canvas) {
-  const BlockClassEntry* row = logic_row_of_typ(rows, count, typ);
+  const BlockClassEntry* row = row_of_typ(rows, count, typ);
   return row != nullptr ? row->make(canvas, typ) : nullptr;
 }
 

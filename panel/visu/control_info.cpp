@@ -2,24 +2,10 @@
 
 #include <cstring>
 
+#include "eib_control_table.h"
 #include "shell/base/eis_type_text.h"
 
 namespace {
-
-const char* const kTypeLines[] = {
-    "Typ: Label\n",        "Typ: Button\n",     "Typ: Edit\n",
-    "Typ: Slider\n",       "Typ: Progress\n",   "Typ: SlideShow\n",
-    "Typ: Dial\n",         "Typ: LCD\n",        "Typ: EIBLOG\n",
-    "Typ: Website\n",      "Typ: LOG\n",        "Typ: TIMER\n",
-    "Typ: NOTE\n",         "Typ: CALENDER\n",   "Typ: SceneGroup\n",
-    "Typ: MischerFernv\n", "Typ: RaumrFernv\n", "Typ: UhrFernv\n",
-    "Typ: MusicPlayer\n",  "Typ: Menue\n",      "",
-    "Typ: Alarm\n",        "Typ: Rollo\n",      "Typ: RGBFernv\n",
-    "Typ: ErrMsg\n",       "Typ: Fuellst\n",    "Typ: KamPic\n",
-    "Typ: Form\n",         "Typ: Android\n",    "Typ: Label_Splt\n",
-    "Typ: Button Code\n",  "Typ: Button RMO\n", "Typ: CodeSchalter\n",
-    "Typ: Dimmer\n",
-};
 
 const char* const kActionLines[] = {
     "0:Schalten_Wertgeber_(EIS1-14,_Wert_EIN)\n",
@@ -67,7 +53,10 @@ QString Latin1Field(const char* field, size_t size) {
   return QString::fromLatin1(field, static_cast<int>(strnlen(field, size)));
 }
 
-QString ControlTypeLine(int typ) { return TableLine(kTypeLines, typ); }
+QString ControlTypeLine(int typ) {
+  const ControlTypeEntry* entry = control_type_entry(typ);
+  return entry ? QString::fromUtf8(entry->info_line) : QString();
+}
 
 QString ControlActionLine(int toggle) { return TableLine(kActionLines, toggle); }
 
@@ -75,7 +64,7 @@ QString ControlEisLine(int eis) { return TableLine(kEisLines, eis); }
 
 QString ControlInfoText(const _eib_control& control) {
   QString text = ControlTypeLine(control.Typ);
-  if (control.Typ == 1) text += ControlActionLine(control.Toggle);
+  if (control.Typ == CONTROL_TYP_BUTTON) text += ControlActionLine(control.Toggle);
   for (int i = 0; i < CONTROL_UNITS; ++i) {
     const _eib_unit& unit = control.EibUnit[i];
     const QString name = Latin1Field(control.Eib_Unit_Name[i], sizeof(control.Eib_Unit_Name[i]));

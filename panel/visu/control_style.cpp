@@ -2,9 +2,9 @@
 
 #include <QSet>
 #include <algorithm>
-#include <initializer_list>
 
 #include "control_info.h"
+#include "eib_control_table.h"
 
 namespace {
 
@@ -82,10 +82,6 @@ QString SharedText(const QString& text) {
   return text;
 }
 
-bool TypeIsOneOf(int typ, std::initializer_list<int> types) {
-  return std::find(types.begin(), types.end(), typ) != types.end();
-}
-
 template <class... Args>
 QString Rule(const char* tmpl, const Args&... args) {
   return QString::fromLatin1(tmpl).arg(args...);
@@ -114,7 +110,7 @@ QColor StyleHighlight(uint32_t background) {
   return color.lighter(160);
 }
 
-bool ControlKeepsEmptySheets(int typ) { return TypeIsOneOf(typ, {0, 1, 5, 22, 29, 30, 31, 33}); }
+bool ControlKeepsEmptySheets(int typ) { return control_typ_has(typ, control_flag::EMPTY_SHEETS); }
 
 QFont StyleSheetFont(const QString& family, int size, int weight) {
   QFont font;
@@ -131,9 +127,7 @@ QFont RecordSheetFont(const _eib_control& c) {
 
 QFont NeutralSheetFont() { return StyleSheetFont(QStringLiteral("Arial"), 8, 0); }
 
-bool ControlNeutralSheetCanWait(int typ) {
-  return TypeIsOneOf(typ, {0, 1, 21, 24, 29, 30, 31, 33});
-}
+bool ControlNeutralSheetCanWait(int typ) { return control_typ_has(typ, control_flag::SHEET_WAITS); }
 
 _control_style_sheets BuildControlStyleSheets(const _eib_control& c) {
   const StyleInputs in = Inputs(c);

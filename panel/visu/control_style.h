@@ -33,8 +33,8 @@ _control_style_sheets BuildControlStyleSheets(const _eib_control& control);
 // a fraction of the sheet to parse.
 QString BuildNumberFieldStyleSheet(const _eib_control& control);
 
-// True for the control types that keep their sheets empty (0, 1, 5, 22, 29,
-// 30, 31, 33).
+// True for the control types that keep their sheets empty (property
+// EMPTY_SHEETS of their rows, eib_control_types.h).
 bool ControlKeepsEmptySheets(int typ);
 
 // The neutral sheet every control puts on itself: white background, black
@@ -55,8 +55,8 @@ QFont RecordSheetFont(const _eib_control& control);
 QFont NeutralSheetFont();
 
 // True for the control types whose classes keep the neutral sheet as their
-// own and draw themselves from their record alone (0, 1, 21, 24, 29, 30,
-// 31, 33): on them the sheet shows only through the widget font their
+// own and draw themselves from their record alone (property SHEET_WAITS of
+// their rows, eib_control_types.h): on them the sheet shows only through the widget font their
 // painters start from, on child widgets and on tooltips. A run-mode control
 // of these types without child widgets takes only that font and puts the
 // sheet on when a child widget is added or a tooltip is about to show, so

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "clock.h"
-#include "control_types.h"
+#include "eib_control_table.h"
 #include "page_edit.h"
 #include "page_services.h"
 #include "qframe_eib_control.h"
@@ -40,26 +40,26 @@ void FrameToggle(_eib_control& c, int frame, int toggle) {
 
 void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
   switch (typ) {
-    case 0:
+    case CONTROL_TYP_LABEL:
       Captions(c, "Ein, Wert: 0", "Aus, Wert: 0");
       FrameToggle(c, 1, 1);
       BgBoth(c, kGrey72);
       FontBoth(c, RecordRgb(180, 180, 180));
       break;
-    case 1:
-    case 33:
-      if (typ == 1) Captions(c, "Ein", "Aus");
+    case CONTROL_TYP_BUTTON:
+    case CONTROL_TYP_BUTTON_DIMM:
+      if (typ == CONTROL_TYP_BUTTON) Captions(c, "Ein", "Aus");
       c.FrameWidth = 2;
       FrameToggle(c, 1, 1);
       c.StandValue = 1.0;
       c.StandValueOff = 0.0;
       break;
-    case 2:
+    case CONTROL_TYP_SPINBOX:
       c.Font_Size = 16;
       c.Frame = 0;
       c.Transparent = 0;
       break;
-    case 3:
+    case CONTROL_TYP_SLIDER:
       BothCaptions(c, "Wert:");
       c.Font_Size = 12;
       c.Frame = 1;
@@ -68,54 +68,54 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Param_Float[3] = 1.0;
       c.Param_Float[4] = 40.0;
       break;
-    case 4:
+    case CONTROL_TYP_PROGRESS:
       Mask(c, "%d %%");
       c.Frame = 1;
       c.Transparent = 0;
       break;
-    case 5:
+    case CONTROL_TYP_SLIDESHOW:
       BothCaptions(c, "Rechte Maustaste\n=Option");
       c.Scale = 1;
       FrameToggle(c, 1, 1);
       break;
-    case 6:
+    case CONTROL_TYP_DIAL:
       BgBoth(c, kGrey72);
       c.Frame = 0;
       c.Transparent = 1;
       c.Toggle = 0;
       break;
-    case 7:
+    case CONTROL_TYP_LCD:
       FrameToggle(c, 1, 0);
       c.Decimals = 2;
       c.Transparent = 0;
       break;
-    case 8:
+    case CONTROL_TYP_EIBLOG:
       BothCaptions(c, "EIB Name:");
       FrameToggle(c, 0, 0);
       c.Transparent = 1;
       break;
-    case 9:
+    case CONTROL_TYP_IE:
       FrameToggle(c, 1, 0);
       c.Transparent = 0;
       c.Param_Float[2] = 1.0;
       break;
-    case 10:
+    case CONTROL_TYP_LOG:
       BothCaptions(c, "EIB Log");
       FrameToggle(c, 1, 0);
       break;
-    case 11:
+    case CONTROL_TYP_TIMER:
       BothCaptions(c, "TIMER");
       FrameToggle(c, 1, 0);
       break;
-    case 12:
+    case CONTROL_TYP_NOTE:
       BothCaptions(c, "Note");
       FrameToggle(c, 1, 0);
       break;
-    case 13:
+    case CONTROL_TYP_CALENDER:
       BothCaptions(c, "Kalender");
       FrameToggle(c, 1, 0);
       break;
-    case 14:
+    case CONTROL_TYP_SCENEGROUP:
       BothCaptions(c, "SzeneGroup");
       c.Vertical = 1;
       c.Param_Float[0] = 1.0;
@@ -125,20 +125,20 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       FrameToggle(c, 0, 0);
       c.Transparent = 0;
       break;
-    case 15:
-    case 16:
-      BothCaptions(c, typ == 15 ? "Mischer" : "Raumregler");
+    case CONTROL_TYP_MISCHER_FERNV:
+    case CONTROL_TYP_RAUMR_FERNV:
+      BothCaptions(c, typ == CONTROL_TYP_MISCHER_FERNV ? "Mischer" : "Raumregler");
       c.Step = 0.5;
       c.Param_Float[2] = 1.0;
       FrameToggle(c, 0, 0);
       break;
-    case 17:
-    case 18:
-    case 32:
-      BothCaptions(c, typ == 32 ? "Code Schalter" : "");
+    case CONTROL_TYP_TIMER_FERNV:
+    case CONTROL_TYP_MUSICPLAYER:
+    case CONTROL_TYP_CODESCHALTER:
+      BothCaptions(c, typ == CONTROL_TYP_CODESCHALTER ? "Code Schalter" : "");
       FrameToggle(c, 1, 0);
       break;
-    case 19:
+    case CONTROL_TYP_MENU:
       BothCaptions(c, "");
       FrameToggle(c, 0, 0);
       c.Transparent = 1;
@@ -148,7 +148,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Param_Float[6] = 1.0;
       for (int i : {2, 4, 7, 8, 9, 10}) c.Param_Float[i] = 0.0;
       break;
-    case 21:
+    case CONTROL_TYP_ALARM:
       Captions(c, "Ein", "Aus");
       c.Bg_Color_On = RecordRgb(255, 0, 0);
       c.Bg_Color_Off = RecordRgb(0, 255, 0);
@@ -158,28 +158,28 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Param_Float[0] = 0.0;
       c.Param_Float[1] = 1.0;
       break;
-    case 22:
+    case CONTROL_TYP_ROLLO:
       BothCaptions(c, "Rollo");
       c.Bg_Color_On = kGrey72;
       c.FrameWidth = 2;
       FrameToggle(c, 1, 1);
       break;
-    case 23:
+    case CONTROL_TYP_RGB_FERNV:
       BothCaptions(c, "RGB");
       c.Step = 5.0;
       FrameToggle(c, 0, 0);
       break;
-    case 24:
+    case CONTROL_TYP_ERRMSG:
       BothCaptions(c, "");
       BgBoth(c, kGrey60);
       FrameToggle(c, 1, 1);
       break;
-    case 25:
+    case CONTROL_TYP_FUELLST:
       Mask(c, "%d %%");
       c.Frame = 0;
       c.Transparent = 0;
       break;
-    case 26:
+    case CONTROL_TYP_CAM:
       BothCaptions(c, "http Bild");
       Mask(c, "%d %%");
       c.Bg_Color_On = kGrey72;
@@ -188,7 +188,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Transparent = 0;
       c.Param_Float[0] = 5.0;
       break;
-    case 27:
+    case CONTROL_TYP_FORM:
       Mask(c, " %d");
       FontBoth(c, RecordRgb(160, 160, 164));
       FrameToggle(c, 0, 1);
@@ -198,12 +198,12 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Param_Float[2] = 1.0;
       for (int i : {3, 4, 5}) c.Param_Float[i] = 0.0;
       break;
-    case 28:
+    case CONTROL_TYP_ANDROID:
       BothCaptions(c, "Seitenname");
       BgBoth(c, global_bg);
       FrameToggle(c, 1, 1);
       break;
-    case 29:
+    case CONTROL_TYP_LABEL_SPLITT:
       BothCaptions(c, "Wert");
       Mask(c, "%d");
       BgBoth(c, kGrey60);
@@ -212,14 +212,14 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Param_Float[1] = 34.0;
       FrameToggle(c, 0, 1);
       break;
-    case 30:
+    case CONTROL_TYP_BUTTON_CODE:
       BothCaptions(c, "Seitenwechsel");
       c.FrameWidth = 2;
       FrameToggle(c, 1, 1);
       c.Param_Float[0] = 0.0;
       c.Param_Float[1] = 60.0;
       break;
-    case 31:
+    case CONTROL_TYP_BUTTON_RMO:
       Captions(c, "Ein", "Aus");
       c.FrameWidth = 2;
       c.TextAlign = 1;
@@ -254,14 +254,14 @@ void FillNewControlRecord(_eib_control& record, int typ, int page, int control_c
   c.Font_Color_On = RecordRgb(10, 10, 10);
   c.Font_Color_Off = RecordRgb(180, 180, 180);
 
-  const _control_type_info* info = ControlTypeInfo(typ);
-  if (!info) return;
-  QString name = QString::fromLatin1(info->name_pattern)
+  const ControlTypeEntry* entry = control_type_entry(typ);
+  if (!entry) return;
+  QString name = QString::fromLatin1(entry->name_pattern)
                      .arg(QString::number(page), QString::number(control_count + 1));
-  if (info->time_suffix) name += now.toString(QStringLiteral("hhmmsszzz"));
+  if (entry->flags & control_flag::TIME_IN_NAME) name += now.toString(QStringLiteral("hhmmsszzz"));
   Put(c.Name, sizeof(c.Name), name.toLatin1().constData());
-  c.w = info->width;
-  c.h = info->height;
+  c.w = entry->width;
+  c.h = entry->height;
   ApplyTypeDefaults(c, typ, global_bg);
 }
 
@@ -308,7 +308,7 @@ void CQFrame_Eib_Control_Container::slot_new_control(int typ) {
     });
     CopyText(record.Name, sizeof(record.Name), name.toLatin1().constData());
   }
-  if (typ == 28) record.AndroidPage = NextAndroidPage(1, nullptr);
+  if (typ == CONTROL_TYP_ANDROID) record.AndroidPage = NextAndroidPage(1, nullptr);
   CQFrame_Eib_Control* control = create_control(record);
   editor->set_control(control);
 }

@@ -79,7 +79,7 @@ int NextAndroidPage(int start, const CQFrame_Eib_Control* except) {
     if (!page) continue;
     for (const CQFrame_Eib_Control* control : page->m_controls) {
       const _eib_control& c = control->m_eib_control;
-      if (control == except || c.Typ != 28 || c.AndroidPage <= 0) continue;
+      if (control == except || c.Typ != CONTROL_TYP_ANDROID || c.AndroidPage <= 0) continue;
       if (c.AndroidPage >= running) running = c.AndroidPage + 1;
       if (running > 16) running = 16;
     }
@@ -356,7 +356,7 @@ void CQFrame_Eib_Control_Container::slot_paste() {
     SetName(clip, FreeControlName(static_cast<int>(m_controls.size()) + 1,
                                   [page](int n) { return CopyName(page, n); }));
     CQFrame_Eib_Control* pasted = create_control(clip);
-    if (pasted->m_eib_control.Typ == 28) {
+    if (pasted->m_eib_control.Typ == CONTROL_TYP_ANDROID) {
       pasted->m_eib_control.AndroidPage =
           NextAndroidPage(pasted->m_eib_control.AndroidPage, pasted);
     }

@@ -68,7 +68,7 @@ bool CQFrame_Eib_Control_Container::save_page() {
   int n = 0;
   for (CQFrame_Eib_Control* control : order) {
     control->m_eib_control.UseIt = 1;
-    if (control->m_eib_control.Typ == 19) {
+    if (control->m_eib_control.Typ == CONTROL_TYP_MENU) {
       if (auto* menu = dynamic_cast<CControl_Page_Menu*>(control)) menu->create_items();
     }
     g_config.WriteControl(control->m_eib_control, file, n++);

@@ -12,6 +12,7 @@
 #include "control_actions.h"
 #include "control_info.h"
 #include "control_style.h"
+#include "eib_control_table.h"
 #include "log.h"
 #include "qframe_eib_control_resize.h"
 #include "shell/base/shell_globals.h"
@@ -20,13 +21,6 @@
 #include "visu_resources.h"
 
 namespace {
-
-bool IsAnyOf(int typ, std::initializer_list<int> types) {
-  for (int t : types) {
-    if (t == typ) return true;
-  }
-  return false;
-}
 
 // Loads a picture named in the record: the built-in one first, then the
 // file of the configuration's "controls/" folder. A name with a path part
@@ -102,7 +96,7 @@ void CQFrame_Eib_Control::write_html_area(QTextStream&) {}
 void CQFrame_Eib_Control::set_state(bool state) {
   if (state == m_state) return;
   m_state = state;
-  if (IsAnyOf(m_eib_control.Typ, {0, 1, 21, 22, 27, 29, 30, 31, 33})) {
+  if (control_typ_has(m_eib_control.Typ, control_flag::REPAINT)) {
     repaint();
   } else {
     update();
@@ -114,7 +108,7 @@ bool CQFrame_Eib_Control::get_state() { return m_state; }
 void CQFrame_Eib_Control::update_caption() {
   update_tooltip();
   const _eib_control& c = m_eib_control;
-  if (!IsAnyOf(c.Typ, {0, 1, 4, 5, 21, 22, 25, 26, 27, 29, 30, 31})) return;
+  if (!control_typ_has(c.Typ, control_flag::CAPTION)) return;
   QString on = Latin1Field(c.Caption_On, sizeof(c.Caption_On));
   QString off = Latin1Field(c.Caption, sizeof(c.Caption));
   const uint8_t eis = c.EibUnit[0].Eis_Typ;
@@ -208,7 +202,7 @@ void CQFrame_Eib_Control::update_params() {}
 void CQFrame_Eib_Control::update_action_button() {}
 
 void CQFrame_Eib_Control::update_cursor() {
-  if (IsAnyOf(m_eib_control.Typ, {1, 3, 21, 22, 27, 30, 31, 33})) setCursor(Qt::PointingHandCursor);
+  if (control_typ_has(m_eib_control.Typ, control_flag::HAND)) setCursor(Qt::PointingHandCursor);
 }
 
 void CQFrame_Eib_Control::set_control_enabled(bool enabled) { setEnabled(enabled); }
@@ -242,7 +236,7 @@ QString CQFrame_Eib_Control::get_info_text(const _eib_control& control) {
 
 void CQFrame_Eib_Control::load_images() {
   const _eib_control& c = m_eib_control;
-  if (!IsAnyOf(c.Typ, {0, 1, 22})) return;
+  if (!control_typ_has(c.Typ, control_flag::IMAGES)) return;
   m_pixmap_on = LoadControlPicture(c.Image2, sizeof(c.Image2));
   m_pixmap_off = LoadControlPicture(c.Image1, sizeof(c.Image1));
 }

@@ -457,7 +457,7 @@ void CQFrame_Eib_Control_Container::write_image_map(QTextStream& stream) {
 
 void CQFrame_Eib_Control_Container::update_menu_controls() {
   for (CQFrame_Eib_Control* control : m_controls) {
-    if (control->m_eib_control.Typ != 19) continue;
+    if (control->m_eib_control.Typ != CONTROL_TYP_MENU) continue;
     if (auto* menu = dynamic_cast<CControl_Page_Menu*>(control)) menu->create_items();
   }
 }

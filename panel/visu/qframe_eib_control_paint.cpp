@@ -5,17 +5,8 @@
 
 #include "control_info.h"
 #include "control_style.h"
+#include "eib_control_table.h"
 #include "qframe_eib_control.h"
-
-namespace {
-
-bool HasGradient(int typ) { return typ == 1 || typ == 22 || typ == 24 || typ == 25 || typ == 30; }
-
-bool DrawsCaption(int typ) {
-  return typ != 2 && typ != 3 && typ != 4 && typ != 7 && typ != 26 && typ != 27;
-}
-
-}  // namespace
 
 QColor CQFrame_Eib_Control::color_light(const QColor& color, int factor) {
   return color.lighter(factor);
@@ -30,7 +21,7 @@ void CQFrame_Eib_Control::paintEvent(QPaintEvent*) {
   draw_background(painter);
   draw_image(painter);
   draw_frame(painter);
-  if (DrawsCaption(m_eib_control.Typ)) {
+  if (!control_typ_has(m_eib_control.Typ, control_flag::NO_PAINTED_CAPTION)) {
     const uint32_t color = get_state() ? m_eib_control.Font_Color_On : m_eib_control.Font_Color_Off;
     draw_caption(painter, RecordColor(color));
   }
@@ -43,7 +34,7 @@ void CQFrame_Eib_Control::draw_background(QPainter& painter) {
   const QColor color = RecordColor(on ? c.Bg_Color_On : c.Bg_Color_Off);
   painter.save();
   painter.setPen(Qt::NoPen);
-  if (HasGradient(c.Typ)) {
+  if (control_typ_has(c.Typ, control_flag::GRADIENT)) {
     QLinearGradient gradient(0, 0, 0, height());
     const QColor light = color_light(color, 120);
     const QColor dark = color_dark(color, 120);
@@ -96,7 +87,7 @@ void CQFrame_Eib_Control::draw_frame(QPainter& painter) {
   painter.setPen(
       QPen(RecordColor(c.Font_Color_Off), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawRoundedRect(1, 1, width() - 2, height() - 2, 3, 3);
-  if (c.Typ == 21) {
+  if (c.Typ == CONTROL_TYP_ALARM) {
     QColor inner = RecordColor(c.Bg_Color_Off);
     if (m_alarm_state == 1) inner = RecordColor(c.Bg_Color_On);
     if (m_alarm_state == 2) inner = Qt::yellow;

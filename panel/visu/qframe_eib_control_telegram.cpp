@@ -89,28 +89,28 @@ int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
   // rebuilt, the tooltip's data-point text stays.
   const ValuesOnly values_only(this, !type_taken);
   switch (c.Typ) {
-    case 0:
-    case 27:
+    case CONTROL_TYP_LABEL:
+    case CONTROL_TYP_FORM:
       update_caption();
       set_state(value != 0);
       break;
-    case 1:
-    case 31:
+    case CONTROL_TYP_BUTTON:
+    case CONTROL_TYP_BUTTON_RMO:
       update_caption();
       run_button_rules(telegram, value);
       break;
-    case 4:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 25:
-    case 26:
-    case 29:
+    case CONTROL_TYP_PROGRESS:
+    case CONTROL_TYP_DIAL:
+    case CONTROL_TYP_LCD:
+    case CONTROL_TYP_EIBLOG:
+    case CONTROL_TYP_IE:
+    case CONTROL_TYP_LOG:
+    case CONTROL_TYP_FUELLST:
+    case CONTROL_TYP_CAM:
+    case CONTROL_TYP_LABEL_SPLITT:
       update_caption();
       break;
-    case 28:
+    case CONTROL_TYP_ANDROID:
       update_caption();
       set_state(false);
       break;

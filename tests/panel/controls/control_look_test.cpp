@@ -13,8 +13,8 @@
 
 #include "controls/control_progress.h"
 #include "controls_test_support.h"
+#include "eib_control_table.h"
 #include "visu/control_style.h"
-#include "visu/control_types.h"
 
 namespace {
 
@@ -87,8 +87,10 @@ class ControlLook : public ControlTest {
 };
 
 TEST_F(ControlLook, EveryTypeLooksAsWithTheSheetFromTheStart) {
-  for (int typ = 0; typ < CONTROL_TYPE_COUNT; ++typ) {
-    if (!ControlTypeInfo(typ)) continue;
+  size_t count = 0;
+  const ControlTypeEntry* entries = control_type_entries(count);
+  for (size_t i = 0; i < count; ++i) {
+    const int typ = entries[i].typ;
     Pair pair = MakePair(LookRecord(typ));
     EXPECT_FALSE(pair.early->neutral_sheet_waiting()) << typ;
     EXPECT_EQ(pair.late->neutral_sheet_waiting(), ControlNeutralSheetCanWait(typ)) << typ;

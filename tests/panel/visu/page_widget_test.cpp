@@ -7,9 +7,9 @@
 #include <typeinfo>
 
 #include "clock.h"
+#include "eib_control_table.h"
 #include "page_test_support.h"
 #include "visu/control_factory.h"
-#include "visu/control_types.h"
 
 using VisuPageWidget = PageTest;
 
@@ -68,14 +68,14 @@ TEST_F(VisuPageWidget, LoadingStopsAtGapAndAfter512) {
 }
 
 TEST_F(VisuPageWidget, TypeTableAndEditorOrder) {
-  EXPECT_EQ(ControlTypeInfo(20), nullptr);
-  EXPECT_EQ(ControlTypeInfo(34), nullptr);
-  EXPECT_STREQ(ControlTypeInfo(26)->name_pattern, "CamPic_%1_%2_");
-  EXPECT_EQ(ControlTypeInfo(12)->width, 480);
-  int count = 0;
-  const int* order = ControlEditorOrder(&count);
+  EXPECT_EQ(control_type_entry(20), nullptr);
+  EXPECT_EQ(control_type_entry(34), nullptr);
+  EXPECT_STREQ(control_type_entry(26)->name_pattern, "CamPic_%1_%2_");
+  EXPECT_EQ(control_type_entry(12)->width, 480);
+  const std::vector<int> order = control_editor_order();
+  const int count = static_cast<int>(order.size());
   ASSERT_EQ(count, 33);
-  std::vector<int> sorted(order, order + count);
+  std::vector<int> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   for (int i = 0, t = 0; i < count; ++i, ++t) {
     if (t == 20) ++t;
