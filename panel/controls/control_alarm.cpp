@@ -70,7 +70,7 @@ int CQFrame_Eib_Control_Alarm::on_eib_telegram(_eib_telegram telegram) {
   }
 
   _eib_unit& reset = c.EibUnit[1];
-  if (reset.Eis_Typ != 0 && c.Param_Float[2] != 0 && telegram.cmd == CMD_WRITE &&
+  if (reset.Eis_Typ != EIS_NONE && c.Param_Float[2] != 0 && telegram.cmd == CMD_WRITE &&
       reset.is_write_addr(telegram.dest) &&
       DecodeEisValue(reset.Eis_Typ, reset.Value) == c.StandValue && m_alarm_state == 2) {
     m_alarm_state = 0;

@@ -142,7 +142,7 @@ int CQFrame_Eib_Control_SceneGroup::on_eib_telegram(_eib_telegram telegram) {
   } else {
     for (int s = 0; s < CONTROL_UNITS; ++s) {
       _eib_unit& unit = c.EibUnit[s];
-      if (unit.Eis_Typ == 0) continue;
+      if (unit.Eis_Typ == EIS_NONE) continue;
       const double value = DecodeEisValue(unit.Eis_Typ, unit.Value);
       for (int j = 0; j < BUTTONS && j < m_button_count; ++j) {
         if (c.Param_Float[j] == value) mark_only(j);

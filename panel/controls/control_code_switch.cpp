@@ -102,7 +102,7 @@ void CQFrame_Eib_Control_CodeSchalter::slot_ok() {
   for (int n = 0; n < CODES; ++n) {
     if (entry.isEmpty() || entry != Latin1Field(c.Param_Str[n], sizeof(c.Param_Str[n]))) continue;
     m_input_edit->clear();
-    if (c.EibUnit[n].Eis_Typ == 0) return;
+    if (c.EibUnit[n].Eis_Typ == EIS_NONE) return;
     m_impulse_slot = n;
     write_slot(n, c.Param_Float[n]);
     if (c.Param_Float[6] > 0) {

@@ -30,21 +30,21 @@ void CQFrame_Eib_Control_LCD::set_state(bool) {}
 
 int CQFrame_Eib_Control_LCD::digit_count(int eis) {
   switch (eis) {
-    case 1:
-    case 2:
-    case 7:
-    case 8:
+    case EIS_SWITCH:
+    case EIS_DIMMER:
+    case EIS_DRIVE:
+    case EIS_PRIORITY:
       return 2;
-    case 3:
-    case 4:
-    case 6:
-    case 13:
-    case 14:
+    case EIS_TIME:
+    case EIS_DATE:
+    case EIS_PERCENT:
+    case EIS_CHAR:
+    case EIS_COUNTER8:
       return 4;
-    case 9:
-    case 10:
-    case 11:
-    case 12:
+    case EIS_FLOAT4:
+    case EIS_COUNTER16:
+    case EIS_COUNTER32:
+    case EIS_ACCESS:
       return 8;
     default:
       return 5;

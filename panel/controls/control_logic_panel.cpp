@@ -77,7 +77,7 @@ bool CQFrame_Eib_Control_Logic_Panel::match_unit_telegram(_eib_unit& unit,
 }
 
 void CQFrame_Eib_Control_Logic_Panel::send_unit_value(const _eib_unit& unit, double value) {
-  if (unit.Eis_Typ == 0 || !unit.has_write_addr()) return;
+  if (unit.Eis_Typ == EIS_NONE || !unit.has_write_addr()) return;
   ControlWrite(unit, value);
 }
 

@@ -63,9 +63,9 @@ void CQFrame_Eib_Control_Mischer_Fernv::take_block(const _logic_gui_control& blo
 }
 
 void CQFrame_Eib_Control_Mischer_Fernv::configure_after_binding() {
-  m_label_percent->setVisible(m_unit_valve_percent.Eis_Typ != 0);
-  m_label_pwm->setVisible(m_unit_out_7.Eis_Typ != 0);
-  if (m_unit_room_temp.Eis_Typ == 0) {
+  m_label_percent->setVisible(m_unit_valve_percent.Eis_Typ != EIS_NONE);
+  m_label_pwm->setVisible(m_unit_out_7.Eis_Typ != EIS_NONE);
+  if (m_unit_room_temp.Eis_Typ == EIS_NONE) {
     m_label_room->hide();
     m_lcd_room->hide();
   }

@@ -61,7 +61,7 @@ int CQFrame_Eib_Control_Rollo::on_eib_telegram(_eib_telegram telegram) {
   if (telegram.cmd != CMD_RESPONSE && telegram.cmd != CMD_WRITE) return 0;
   for (int slot = 0; slot < CONTROL_UNITS; ++slot) {
     _eib_unit& unit = m_eib_control.EibUnit[slot];
-    if (!unit.has_addr(telegram.dest) || unit.Eis_Typ == 0) continue;
+    if (!unit.has_addr(telegram.dest) || unit.Eis_Typ == EIS_NONE) continue;
     std::memcpy(unit.Value, telegram.data, EIS_DATA_SIZE);
     if (double* member = member_of_slot(slot)) *member = unit.get_value();
     return 1;

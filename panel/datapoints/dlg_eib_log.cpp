@@ -24,12 +24,11 @@
 
 namespace {
 
-constexpr int EIS_TYPES = 16;
 constexpr int MAX_SHOWN_BYTES = EIS_DATA_SIZE;
 constexpr int STRING_CHARS = 13;
 const int kPageBackKey = 5;
 
-const char* const kEisTexts[EIS_TYPES] = {
+const char* const kEisTexts[EIS_TYPE_COUNT] = {
     "Typ 00-0  (undefiniert)",
     "Typ 01-1  Bit (Schalten)",
     "Typ 02-4  Bit (Dimmer Control)",
@@ -48,7 +47,7 @@ const char* const kEisTexts[EIS_TYPES] = {
     "Typ 15-14 Byte (String)",
 };
 
-const char* const kFilterEisTexts[EIS_TYPES] = {
+const char* const kFilterEisTexts[EIS_TYPE_COUNT] = {
     "Typ 00 - (undefiniert)",
     "Typ 01 - Bit (Schalten)",
     "Typ 02 - 4 Bit (Dimmer Control)",
@@ -71,7 +70,7 @@ const char* const kColumnLabels[] = {"Zeit", "Name",  "EIS Typ", "CMD",       "Q
                                      "Ziel", "Länge", "Daten",   "Daten Hex", "IP Adresse"};
 
 QString TableText(const char* const table[], int eis) {
-  return eis >= 0 && eis < EIS_TYPES ? QString::fromUtf8(table[eis]) : QString();
+  return eis >= 0 && eis < EIS_TYPE_COUNT ? QString::fromUtf8(table[eis]) : QString();
 }
 
 bool Internal(uint8_t first, uint8_t second) { return first > 15 || second > 15; }
@@ -124,30 +123,30 @@ QString EibLogHexText(const _eib_telegram& telegram) {
 QString EibLogValueText(const _eib_telegram& telegram, int eis) {
   const uint8_t* d = telegram.data;
   switch (eis) {
-    case 1:
-    case 7:
-    case 8:
-    case 13:
-    case 14:
+    case EIS_SWITCH:
+    case EIS_DRIVE:
+    case EIS_PRIORITY:
+    case EIS_CHAR:
+    case EIS_COUNTER8:
       return QString::asprintf("%d", d[0]);
-    case 2:
-    case 6: {
+    case EIS_DIMMER:
+    case EIS_PERCENT: {
       const float percent = static_cast<float>(d[0]) / 2.55f;
       return QString::asprintf("%d%%", static_cast<int>(std::ceil(percent)));
     }
-    case 3:
+    case EIS_TIME:
       return QString::asprintf("%d:%02d:%02d", d[0], d[1], d[2]);
-    case 4:
+    case EIS_DATE:
       return QString::asprintf("%d.%d.%02d", d[0], d[1], d[2]);
-    case 5:
+    case EIS_FLOAT2:
       return QString::asprintf("%.1f", DecodeFloat16(d));
-    case 9:
+    case EIS_FLOAT4:
       return QString::asprintf("%.1f", ReadFloat32BE(d));
-    case 10:
+    case EIS_COUNTER16:
       return QString::asprintf("%d", (d[0] << 8) | d[1]);
-    case 11:
+    case EIS_COUNTER32:
       return QString::asprintf("%u", ReadUInt32BE(d));
-    case 15: {
+    case EIS_TEXT: {
       QString text;
       for (int i = 0; i < STRING_CHARS && d[i] != 0; ++i) text += QChar(d[i]);
       return text;

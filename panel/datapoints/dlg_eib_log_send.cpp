@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int EIS_TYPES = 16;
-constexpr int EIS_STRING = 15;
 const char kHexPrefix[] = "0x";
 
 // Numbers of a text split at any of the separators; false when one is no
@@ -81,13 +79,13 @@ bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE])
   std::memset(out, 0, EIS_DATA_SIZE);
   bool ok = false;
   switch (eis) {
-    case 1:
-    case 2:
-    case 7:
-    case 8:
+    case EIS_SWITCH:
+    case EIS_DIMMER:
+    case EIS_DRIVE:
+    case EIS_PRIORITY:
       out[0] = text == QLatin1String("0") ? 0 : 1;
       return true;
-    case 3: {
+    case EIS_TIME: {
       // As the monitor shows it: hour (with the weekday in the top three
       // bits), minute, second.
       QList<int> n;
@@ -100,14 +98,14 @@ bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE])
       for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(n[i]);
       return true;
     }
-    case 4: {
+    case EIS_DATE: {
       QList<int> n;
       if (!Numbers(text, QStringLiteral("."), 3, 3, n)) return false;
       if (!InRange(n[0], 1, 31) || !InRange(n[1], 1, 12) || !InRange(n[2], 0, 99)) return false;
       for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(n[i]);
       return true;
     }
-    case 5: {
+    case EIS_FLOAT2: {
       const double v = text.toDouble(&ok);
       if (!ok) return false;
       const uint16_t word = EncodeFloat16(v);
@@ -115,40 +113,40 @@ bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE])
       out[1] = static_cast<uint8_t>(word);
       return true;
     }
-    case 6: {
+    case EIS_PERCENT: {
       const uint32_t v = text.toUInt(&ok);
       if (!ok) return false;
       const float scaled = static_cast<float>(v) * 2.55f;
       out[0] = static_cast<uint8_t>(static_cast<uint32_t>(scaled));
       return true;
     }
-    case 9: {
+    case EIS_FLOAT4: {
       const double v = text.toDouble(&ok);
       if (!ok) return false;
       WriteFloat32BE(v, out);
       return true;
     }
-    case 10: {
+    case EIS_COUNTER16: {
       const int v = text.toInt(&ok);
       if (!ok) return false;
       out[0] = static_cast<uint8_t>(v >> 8);
       out[1] = static_cast<uint8_t>(v);
       return true;
     }
-    case 11: {
+    case EIS_COUNTER32: {
       const uint32_t v = text.toUInt(&ok);
       if (!ok) return false;
       WriteUInt32BE(v, out);
       return true;
     }
-    case 13:
-    case 14: {
+    case EIS_CHAR:
+    case EIS_COUNTER8: {
       const uint32_t v = text.toUInt(&ok);
       if (!ok) return false;
       out[0] = static_cast<uint8_t>(v);
       return true;
     }
-    case EIS_STRING:
+    case EIS_TEXT:
       for (int i = 0; i < text.size() && i < EIS_DATA_SIZE; ++i) {
         const ushort c = text[i].unicode();
         out[i] = c > 255 ? 0 : static_cast<uint8_t>(c);
@@ -171,7 +169,7 @@ QFrame* CDlg_Eib_Log::build_send_frame() {
   grid->setContentsMargins(4, 4, 4, 4);
   m_eib_addr = new CQFrame_Eib_Spinbox(frame);
   m_combo_eis_typ = new QComboBox(frame);
-  for (int typ = 0; typ < EIS_TYPES; ++typ) m_combo_eis_typ->addItem(tr(EisTypeText(typ)));
+  for (int typ = 0; typ < EIS_TYPE_COUNT; ++typ) m_combo_eis_typ->addItem(tr(EisTypeText(typ)));
   m_spin_len = new QSpinBox(frame);
   m_spin_len->setRange(1, EIS_DATA_SIZE);
   m_spin_len->setSingleStep(1);
@@ -224,7 +222,7 @@ void CDlg_Eib_Log::slot_filter_on_clicked(int row, int, int, const QPoint&) {
   m_eib_addr->m_spin_main->setValue(unit.Addr_Write[0]);
   m_eib_addr->m_spin_middle->setValue(unit.Addr_Write[1]);
   m_eib_addr->m_spin_sub->setValue(unit.Addr_Write[2]);
-  m_combo_eis_typ->setCurrentIndex(unit.Eis_Typ < EIS_TYPES ? unit.Eis_Typ : 0);
+  m_combo_eis_typ->setCurrentIndex(unit.Eis_Typ < EIS_TYPE_COUNT ? unit.Eis_Typ : 0);
   m_spin_len->setValue(GetEisLength(unit.Eis_Typ));
 }
 
@@ -250,18 +248,18 @@ void CDlg_Eib_Log::slot_tab_doubleClicked(int row, int, int, const QPoint&) {
 
   const QString eis_text = m_tab->text(row, COL_EIS);
   int eis = 0;
-  for (int i = EIS_TYPES - 1; i >= 1 && eis == 0; --i) {
+  for (int i = EIS_TYPE_COUNT - 1; i >= EIS_SWITCH && eis == EIS_NONE; --i) {
     if (eis_text.startsWith(QString::asprintf("Typ %02d", i))) eis = i;
   }
   m_combo_eis_typ->setCurrentIndex(eis);
 
   QString value = m_tab->text(row, COL_DATA);
-  if (eis != EIS_STRING) {
+  if (eis != EIS_TEXT) {
     value.remove(QLatin1Char('%'));
     value.remove(QChar(0x00B0));
     value.remove(QLatin1String(kHexPrefix));
   }
-  if (eis != 0) m_spin_len->setValue(GetEisLength(static_cast<uint8_t>(eis)));
+  if (eis != EIS_NONE) m_spin_len->setValue(GetEisLength(static_cast<uint8_t>(eis)));
   m_edit_value->setText(value);
 }
 
@@ -289,8 +287,8 @@ void CDlg_Eib_Log::slot_button_send() {
   telegram.from = 0;
   uint8_t length = 1;
   if (cmd != CMD_READ) {
-    length = eis != 0 ? GetEisLength(static_cast<uint8_t>(eis))
-                      : static_cast<uint8_t>(m_spin_len->value());
+    length = eis != EIS_NONE ? GetEisLength(static_cast<uint8_t>(eis))
+                             : static_cast<uint8_t>(m_spin_len->value());
   }
   telegram.set_data(value, length);
 

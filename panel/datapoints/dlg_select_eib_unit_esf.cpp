@@ -51,14 +51,14 @@ QString PlainAddress(const uint8_t addr[3]) {
 QString EsfTypeText(int type) {
   // Bytes named in the text, by type 2 .. 15.
   static const int kBytes[EIS_TYPE_MAX + 1] = {0, 0, 1, 3, 3, 2, 1, 1, 1, 4, 2, 4, 4, 1, 1, 14};
-  if (type <= 1 || type > EIS_TYPE_MAX) return QStringLiteral("EIS 1 'Switching' (1 Bit)");
+  if (type <= EIS_SWITCH || type > EIS_TYPE_MAX) return QStringLiteral("EIS 1 'Switching' (1 Bit)");
   return QStringLiteral("EIS %1 Uncertain (%2 Byte)").arg(type).arg(kBytes[type]);
 }
 
 // The EIS type of an imported type text: the first pattern it contains.
 int EsfTypeOfText(const QString& text) {
   const QString key = text.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
-  for (int type = EIS_TYPE_MAX; type >= 1; --type) {
+  for (int type = EIS_TYPE_MAX; type >= EIS_SWITCH; --type) {
     if (key.contains(QStringLiteral("eis_%1").arg(type))) return type;
   }
   struct Pattern {

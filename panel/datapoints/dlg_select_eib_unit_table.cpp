@@ -253,7 +253,7 @@ void CDlg_Select_Eib_Unit_Table::build_import_frame() {
 
 void CDlg_Select_Eib_Unit_Table::build_table_menu() {
   QMenu* types = m_menu_table->addMenu(tr("EIS Typen"));
-  for (int type = 1; type <= EIS_TYPE_MAX; ++type)
+  for (int type = EIS_SWITCH; type <= EIS_TYPE_MAX; ++type)
     types->addAction(tr(EisMenuText(type)))->setData(type);
   m_menu_table->addAction(tr("Szenenauswahl Ja/Nein"))->setData(MENU_SCENE);
   m_menu_table->addAction(tr("Zyklisch Lesen Ein/Aus\tStrg+W"))->setData(MENU_READ);
@@ -306,7 +306,7 @@ QString CDlg_Select_Eib_Unit_Table::current_unit_name() {
 
 void CDlg_Select_Eib_Unit_Table::run_menu_action(int value) {
   const int row = m_table->currentRow();
-  if (value >= 1 && value <= EIS_TYPE_MAX) {
+  if (value >= EIS_SWITCH && value <= EIS_TYPE_MAX) {
     slot_set_eis_typ(value);
   } else if (value == MENU_SCENE) {
     slot_swap_scene_typ();

@@ -63,13 +63,13 @@ QString pin_tooltip_text(const QString& pin_text, const _eib_unit& unit, double 
   if (!pin_text.isEmpty()) text += pin_text + ":\n";
   if (unit.Name[0] == '\0') {
     text += "Nicht belegt";
-  } else if (unit.Eis_Typ != 0) {
+  } else if (unit.Eis_Typ != EIS_NONE) {
     text += QStringLiteral("EIB Name: \"%1\"\nAdresse: %2/%3/%4")
                 .arg(unit_name(unit))
                 .arg(unit.Addr_Write[0])
                 .arg(unit.Addr_Write[1])
                 .arg(unit.Addr_Write[2]);
-    if (unit.Eis_Typ >= 1 && unit.Eis_Typ <= EIS_TYPE_MAX) {
+    if (unit.Eis_Typ >= EIS_SWITCH && unit.Eis_Typ <= EIS_TYPE_MAX) {
       text += "\nEIS " + QString::fromUtf8(EisTypeText(unit.Eis_Typ));
     }
   } else if (unit.is_constant()) {

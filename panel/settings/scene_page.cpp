@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int MANY_ENTRIES = 20;  // more entries are shown under a progress dialog
-constexpr int EIS_SCENE_NUMBER = 14;
+constexpr int EIS_SCENE_NUMBER = EIS_COUNTER8;
 const char kUnitsFile[] = "quarzel_eib_units.ini";
 
 QString ValueText(double value) { return QString::fromStdString(format_fixed(value, 1)); }
@@ -259,7 +259,7 @@ void CQFrame_Scene::OnFKey(int index) {
     case KEY_RECALL: {
       const _eib_unit address = g_config.m_eibd_config.SceneAddress;
       if (!address.has_write_addr()) Notice(tr("Hinweis: Keine Szenenadresse eingetragen"));
-      if (address.Eis_Typ != 0 && address.Eis_Typ != EIS_SCENE_NUMBER) {
+      if (address.Eis_Typ != EIS_NONE && address.Eis_Typ != EIS_SCENE_NUMBER) {
         Notice(tr("Hinweis: Szenenadresse sollte EIS Typ 14 sein"));
       }
       SaveScenes();

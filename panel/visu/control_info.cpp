@@ -68,7 +68,7 @@ QString ControlInfoText(const _eib_control& control) {
   for (int i = 0; i < CONTROL_UNITS; ++i) {
     const _eib_unit& unit = control.EibUnit[i];
     const QString name = Latin1Field(control.Eib_Unit_Name[i], sizeof(control.Eib_Unit_Name[i]));
-    if (unit.Eis_Typ == 0 || name.isEmpty()) continue;
+    if (unit.Eis_Typ == EIS_NONE || name.isEmpty()) continue;
     // One multi-argument call: a name holding "%3" stays as it is.
     text += QStringLiteral("EIB Name %1: \"%2\"\nAdresse: %3")
                 .arg(QString::number(i + 1), name, Address(unit.Addr_Write));

@@ -112,7 +112,7 @@ void CQFrame_Eib_Control::update_caption() {
   QString on = Latin1Field(c.Caption_On, sizeof(c.Caption_On));
   QString off = Latin1Field(c.Caption, sizeof(c.Caption));
   const uint8_t eis = c.EibUnit[0].Eis_Typ;
-  if (c.Caption_Mask[0] != 0 || eis == 3 || eis == 4 || eis == 15) {
+  if (c.Caption_Mask[0] != 0 || eis == EIS_TIME || eis == EIS_DATE || eis == EIS_TEXT) {
     char text[VALUE_TEXT_SIZE] = {};
     format_value(text);
     const QString value = QString::fromLatin1(text);

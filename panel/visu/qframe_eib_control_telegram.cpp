@@ -73,8 +73,8 @@ int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
   _eib_unit& first = c.EibUnit[0];
   for (int i = 0; i < CONTROL_UNITS; ++i) {
     _eib_unit& unit = c.EibUnit[i];
-    if (!unit.has_addr(telegram.dest) || unit.Eis_Typ == 0) continue;
-    if (i > 0 && first.Eis_Typ == 0) {
+    if (!unit.has_addr(telegram.dest) || unit.Eis_Typ == EIS_NONE) continue;
+    if (i > 0 && first.Eis_Typ == EIS_NONE) {
       first.Eis_Typ = unit.Eis_Typ;
       type_taken = true;
     }

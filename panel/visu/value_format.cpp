@@ -111,8 +111,8 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
   auto masked = [&](double number) { ApplyValueMask(mask.c_str(), checked, number, out, size); };
 
   switch (eis) {
-    case 2:
-    case 6: {
+    case EIS_DIMMER:
+    case EIS_PERCENT: {
       const double limited = Clamp100(value);
       if (!use_mask) {
         snprintf_c(out, size, " %d%%", WholeNumber(limited));
@@ -121,24 +121,24 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
       }
       break;
     }
-    case 3:
+    case EIS_TIME:
       snprintf_c(out, size, " %d:%02d", data[0] & 0x1F, data[1]);
       break;
-    case 4:
+    case EIS_DATE:
       snprintf_c(out, size, " %d.%02d.%02d", data[0], data[1], data[2]);
       break;
-    case 5:
-    case 9:
+    case EIS_FLOAT2:
+    case EIS_FLOAT4:
       if (!use_mask) {
-        snprintf_c(out, size, eis == 5 ? " %.1f\xB0" : "%.1f", value);
+        snprintf_c(out, size, eis == EIS_FLOAT2 ? " %.1f\xB0" : "%.1f", value);
       } else {
         masked(mask_pd ? WholeNumber(value) : value);
       }
       break;
-    case 10:
-    case 11: {
+    case EIS_COUNTER16:
+    case EIS_COUNTER32: {
       uint32_t number = EisToUnsigned(value);
-      if (eis == 10) number &= 0xFFFF;
+      if (eis == EIS_COUNTER16) number &= 0xFFFF;
       if (!use_mask) {
         snprintf_c(out, size, "%u", number);
       } else {
@@ -146,15 +146,15 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
       }
       break;
     }
-    case 13:
-    case 14:
+    case EIS_CHAR:
+    case EIS_COUNTER8:
       if (!use_mask) {
         snprintf_c(out, size, " %d", WholeNumber(value));
       } else {
         masked(mask_f ? value : WholeNumber(value));
       }
       break;
-    case 15: {
+    case EIS_TEXT: {
       const size_t n = strnlen(reinterpret_cast<const char*>(data), EIS_DATA_SIZE);
       const size_t count = n < size - 1 ? n : size - 1;
       memcpy(out, data, count);
@@ -170,7 +170,7 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
       break;
   }
 
-  if (eis != 3 && eis != 4 && eis != 13 && eis != 15) {
+  if (eis != EIS_TIME && eis != EIS_DATE && eis != EIS_CHAR && eis != EIS_TEXT) {
     if (char* comma = std::strchr(out, ',')) *comma = '.';
   }
 }

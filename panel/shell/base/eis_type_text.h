@@ -5,8 +5,10 @@
 
 #include <QString>
 
+#include "eis_codec.h"
+
 // Highest EIS type a cell or the menu names.
-constexpr int EIS_TYPE_MAX = 15;
+constexpr int EIS_TYPE_MAX = EIS_TYPE_COUNT - 1;
 
 // The "EIS Typ" cell text of a type 0 .. 15 ("05 - 2 Byte float
 // (Heizung)"); empty for any other type. Not translated.
