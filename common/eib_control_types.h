@@ -13,7 +13,8 @@
 // name gives CONTROL_TYP_<name> = number. The panel class is the page
 // control the panel creates for the number. The info line heads the
 // control's tooltip. The page editor's list "Neu" offers the types by
-// rising rank (0: not offered) with the entry text (German, translated when
+// rising rank (0: not offered; the ranks go in steps of 10, so a new row
+// slips in between two others) with the entry text (German, translated when
 // shown) and the icon; a new control gets the default name (%1 the page
 // number, %2 the controls on the page + 1) and the size width x height.
 // The properties are control_flag bits (eib_control_table.h).

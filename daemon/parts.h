@@ -13,6 +13,10 @@
 // out of it; the ranks go in steps of 10, so a new row slips in between
 // two rows without renumbering the others.
 //
+// A page control type needs nothing here: its row in
+// common/eib_control_types.h carries what the daemon reads of it (the
+// properties SHARES_VALUE and MOBILE).
+//
 // How a telegram flows: a part thread, the panel link (main loop), the
 // broadcast reader, the logic or the script thread hands a telegram to the
 // router SendNetvar with its channel. The router runs on that caller's
