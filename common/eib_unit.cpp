@@ -9,11 +9,12 @@
 #include "ini_file.h"
 #include "log.h"
 #include "number_text.h"
+#include "settings_files.h"
 
 namespace {
 
-const char* const kUnitsFile = "quarzel_eib_units.ini";
-const char* const kDebitFile = "quarzel_debit_values.ini";
+const char* const kUnitsFile = SettingsFileName(SETTINGS_FILE_EIB_UNITS);
+const char* const kDebitFile = SettingsFileName(SETTINGS_FILE_DEBIT_VALUES);
 const char* const kDebitSection = "Value";
 
 std::string AddrText(const uint8_t* addr) {

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "settings_files.h"
+
 namespace {
 
 // ---- quarzel_eibd.ini -------------------------------------------------------
@@ -149,10 +151,10 @@ static_assert(IniTableValid(kAbi), "abi");
 // A new file lists CommPort before m_typ.
 constexpr const char* kAbiWriteOrder[] = {"m_fuse_it", "m_baudrate", "CommPort", "m_typ"};
 
-const char kEibdFile[] = "quarzel_eibd.ini";
-const char kCanFile[] = "quarzel_can_units.ini";
-const char kCsysdFile[] = "quarzel_csysd.ini";
-const char kAbiFile[] = "quarzel_abi.ini";
+const char* const kEibdFile = SettingsFileName(SETTINGS_FILE_EIBD);
+const char* const kCanFile = SettingsFileName(SETTINGS_FILE_CAN_UNITS);
+const char* const kCsysdFile = SettingsFileName(SETTINGS_FILE_CSYSD);
+const char* const kAbiFile = SettingsFileName(SETTINGS_FILE_ABI);
 
 }  // namespace
 

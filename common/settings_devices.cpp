@@ -1,5 +1,7 @@
 #include "settings_devices.h"
 
+#include "settings_files.h"
+
 namespace {
 
 // ---- inverters and TA -------------------------------------------------------
@@ -114,13 +116,13 @@ void WalkUpnp(IniIo& io, Entries& entries) {
     io.Fields(IniName("UPNP_%d", i), &entries[i], kUpnpEntry);
 }
 
-const char kKostalFile[] = "quarzel_wr_kostal.ini";
-const char kSmaFile[] = "quarzel_wr_sma.ini";
-const char kFroniusFile[] = "quarzel_wr_fronius.ini";
-const char kTaFile[] = "quarzel_ta.ini";
-const char kBacnetFile[] = "quarzel_bacnet.ini";
-const char kFiasFile[] = "quarzel_fias.ini";
-const char kUpnpFile[] = "quarzel_upnp.ini";
+const char* const kKostalFile = SettingsFileName(SETTINGS_FILE_WR_KOSTAL);
+const char* const kSmaFile = SettingsFileName(SETTINGS_FILE_WR_SMA);
+const char* const kFroniusFile = SettingsFileName(SETTINGS_FILE_WR_FRONIUS);
+const char* const kTaFile = SettingsFileName(SETTINGS_FILE_TA);
+const char* const kBacnetFile = SettingsFileName(SETTINGS_FILE_BACNET);
+const char* const kFiasFile = SettingsFileName(SETTINGS_FILE_FIAS);
+const char* const kUpnpFile = SettingsFileName(SETTINGS_FILE_UPNP);
 
 }  // namespace
 

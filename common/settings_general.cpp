@@ -7,13 +7,14 @@
 #include "ini_file.h"
 #include "ini_table.h"
 #include "log.h"
+#include "settings_files.h"
 
 namespace {
 
-const char* const kNetworkFile = "quarzel_network.ini";
-const char* const kUsersFile = "quarzel_users.ini";
-const char* const kDaemonFile = "quarzel_daemon.ini";
-const char* const kSystemFile = "quarzel_system.ini";
+const char* const kNetworkFile = SettingsFileName(SETTINGS_FILE_NETWORK);
+const char* const kUsersFile = SettingsFileName(SETTINGS_FILE_USERS);
+const char* const kDaemonFile = SettingsFileName(SETTINGS_FILE_DAEMON);
+const char* const kSystemFile = SettingsFileName(SETTINGS_FILE_SYSTEM);
 const char* const kNetwork = "Network";
 const char* const kLogging = "Logging";
 const char* const kGlobal = "Global";

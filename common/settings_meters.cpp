@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "settings_files.h"
+
 namespace {
 
 // ---- quarzel_mbus.ini -------------------------------------------------------
@@ -175,12 +177,12 @@ void WalkFieldbus(IniIo& io, Cfg& cfg, const std::array<IniField, N>& unit_table
     io.Fields(IniName("Unit_%d", i), &cfg.Unit[i], unit_table);
 }
 
-const char kMbusFile[] = "quarzel_mbus.ini";
-const char kHerzFile[] = "quarzel_herz.ini";
-const char kVbusFile[] = "quarzel_vbus.ini";
-const char kSerialFile[] = "quarzel_serial.ini";
-const char kModbusFile[] = "quarzel_modbus.ini";
-const char kDmxFile[] = "quarzel_dmx.ini";
+const char* const kMbusFile = SettingsFileName(SETTINGS_FILE_MBUS);
+const char* const kHerzFile = SettingsFileName(SETTINGS_FILE_HERZ);
+const char* const kVbusFile = SettingsFileName(SETTINGS_FILE_VBUS);
+const char* const kSerialFile = SettingsFileName(SETTINGS_FILE_SERIAL);
+const char* const kModbusFile = SettingsFileName(SETTINGS_FILE_MODBUS);
+const char* const kDmxFile = SettingsFileName(SETTINGS_FILE_DMX);
 
 }  // namespace
 

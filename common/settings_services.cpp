@@ -1,5 +1,7 @@
 #include "settings_services.h"
 
+#include "settings_files.h"
+
 namespace {
 
 // ---- quarzel_logging.ini ----------------------------------------------------
@@ -129,10 +131,10 @@ constexpr IniField kAwSim[] = {
 };
 static_assert(IniTableValid(kAwSim), "presence simulation");
 
-const char kLoggingFile[] = "quarzel_logging.ini";
-const char kMailFile[] = "quarzel_mail.ini";
-const char kRemoteFile[] = "quarzel_logic_remote.ini";
-const char kAwSimFile[] = "quarzel_aw_sim.ini";
+const char* const kLoggingFile = SettingsFileName(SETTINGS_FILE_LOGGING);
+const char* const kMailFile = SettingsFileName(SETTINGS_FILE_MAIL);
+const char* const kRemoteFile = SettingsFileName(SETTINGS_FILE_LOGIC_REMOTE);
+const char* const kAwSimFile = SettingsFileName(SETTINGS_FILE_AW_SIM);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "daemon.h"
 #include "daemon_flags.h"
@@ -11,65 +12,64 @@
 
 namespace {
 
-// What a changed file sets off: its settings are read again, then the part
-// or daemon-core service that uses it (if any) restarts.
-enum class Reload { Settings, Daemon, Users, Timers, Nothing };
-
-struct WatchRow {
-  const char* file;
-  Reload reload;
-  int part;  // PartId to restart, or -1
+// What the daemon restarts after it read a changed file again: the part
+// that uses the file (-1: none) and the daemon-core service.
+struct WatchRestart {
+  int part = -1;
   WatchService service = WatchService::None;
 };
 
-// Files tested after the data-point and network files, in order.
-const WatchRow kRows[] = {
-    {"quarzel_daemon.ini", Reload::Daemon, -1},
-    {"quarzel_logging.ini", Reload::Settings, -1, WatchService::Logger},
-    {"quarzel_upnp.ini", Reload::Settings, PART_UPNP},
-    {"quarzel_logic_gui.ini", Reload::Nothing, -1, WatchService::Logic},
-    {"quarzel_mbus.ini", Reload::Settings, PART_MBUSD},
-    {"quarzel_herz.ini", Reload::Settings, PART_HERZ},
-    {"quarzel_vbus.ini", Reload::Settings, PART_VBUSD},
-    {"quarzel_serial.ini", Reload::Settings, PART_ELSNERD},
-    {"quarzel_modbus.ini", Reload::Settings, PART_MODBUSD},
-    {"quarzel_dmx.ini", Reload::Settings, PART_DMX},
-    {"quarzel_aw_sim.ini", Reload::Settings, -1, WatchService::AwSim},
-    {"quarzel_fias.ini", Reload::Settings, PART_FIAS},
-    {"quarzel_wr_kostal.ini", Reload::Settings, PART_WR_KOSTAL},
-    {"quarzel_wr_sma.ini", Reload::Settings, PART_WR_SMA},
-    {"quarzel_wr_fronius.ini", Reload::Settings, PART_WR_FRONIUS},
-    {"quarzel_ta.ini", Reload::Settings, PART_TA},
-    {"quarzel_bacnet.ini", Reload::Settings, PART_BACNET},
-    {"quarzel_abi.ini", Reload::Settings, PART_ABID},
-    {"quarzel_csysd.ini", Reload::Settings, PART_CSYSD},
-    {"quarzel_can_units.ini", Reload::Settings, PART_CAND},
-    {"quarzel_eibd.ini", Reload::Settings, PART_EIBD, WatchService::Addresses},
-    {"quarzel_mail.ini", Reload::Settings, -1},
-    {"quarzel_users.ini", Reload::Users, -1},
-    {"quarzel_lua.lua", Reload::Nothing, -1, WatchService::Script},
-    {"quarzel_timers.ini", Reload::Timers, -1, WatchService::Timers},
-    {"quarzel_logic_remote.ini", Reload::Settings, PART_IRTRANS},
-};
-
-void ReloadRow(CDaemon& d, const WatchRow& row) {
-  switch (row.reload) {
-    case Reload::Settings:
-      d.config().ReadSettingsFile(row.file);
-      break;
-    case Reload::Daemon:
-      d.config().ReadDaemon();
-      break;
-    case Reload::Users:
-      d.config().ReadUsers();
-      break;
-    case Reload::Timers:
-      d.config().ReadTimersFile();
-      break;
-    case Reload::Nothing:
-      break;
+WatchRestart RestartOf(SettingsFileId file) {
+  switch (file) {
+    case SETTINGS_FILE_LOGGING:
+      return {-1, WatchService::Logger};
+    case SETTINGS_FILE_UPNP:
+      return {PART_UPNP};
+    case SETTINGS_FILE_LOGIC_GUI:
+      return {-1, WatchService::Logic};
+    case SETTINGS_FILE_MBUS:
+      return {PART_MBUSD};
+    case SETTINGS_FILE_HERZ:
+      return {PART_HERZ};
+    case SETTINGS_FILE_VBUS:
+      return {PART_VBUSD};
+    case SETTINGS_FILE_SERIAL:
+      return {PART_ELSNERD};
+    case SETTINGS_FILE_MODBUS:
+      return {PART_MODBUSD};
+    case SETTINGS_FILE_DMX:
+      return {PART_DMX};
+    case SETTINGS_FILE_AW_SIM:
+      return {-1, WatchService::AwSim};
+    case SETTINGS_FILE_FIAS:
+      return {PART_FIAS};
+    case SETTINGS_FILE_WR_KOSTAL:
+      return {PART_WR_KOSTAL};
+    case SETTINGS_FILE_WR_SMA:
+      return {PART_WR_SMA};
+    case SETTINGS_FILE_WR_FRONIUS:
+      return {PART_WR_FRONIUS};
+    case SETTINGS_FILE_TA:
+      return {PART_TA};
+    case SETTINGS_FILE_BACNET:
+      return {PART_BACNET};
+    case SETTINGS_FILE_ABI:
+      return {PART_ABID};
+    case SETTINGS_FILE_CSYSD:
+      return {PART_CSYSD};
+    case SETTINGS_FILE_CAN_UNITS:
+      return {PART_CAND};
+    case SETTINGS_FILE_EIBD:
+      return {PART_EIBD, WatchService::Addresses};
+    case SETTINGS_FILE_LUA:
+      return {-1, WatchService::Script};
+    case SETTINGS_FILE_TIMERS:
+      return {-1, WatchService::Timers};
+    case SETTINGS_FILE_LOGIC_REMOTE:
+      return {PART_IRTRANS};
+    default:
+      return {};
   }
-  if (row.part >= 0) d.part(static_cast<PartId>(row.part)).start();
 }
 
 void LogChanged(const char* file) { write_log("%s changed, reloading...\n", file); }
@@ -97,35 +97,35 @@ bool TakeChange(CConfig& config, const char* file, std::optional<CSettingsReload
 }  // namespace
 
 void CDaemon::CheckConfigChanged() {
+  static const std::vector<SettingsFileId> order = SettingsFileOrder(&SettingsFileRanks::check);
   bool any = false;
   std::optional<CSettingsReload> reload;
-  if (TakeChange(m_config, "quarzel_eib_units.ini", reload)) {
-    any = true;
-    LogChanged("quarzel_eib_units.ini");
-    m_hour_counter = 0;
-    if (m_config.FileChanged("quarzel_daemon.ini", true)) {
-      LogChanged("quarzel_daemon.ini");
-      m_config.ReadDaemon();
-    }
-    InitAll();
-    reload.reset();
-  }
-  if (TakeChange(m_config, "quarzel_network.ini", reload)) {
-    any = true;
-    LogChanged("quarzel_network.ini");
-    m_config.ReadNetwork();
-    InitAll();
-    reload.reset();
-  }
-  for (const WatchRow& row : kRows) {
+  for (SettingsFileId id : order) {
     // The time programs are replaced while the router and the part threads
     // hold still; every file is read while no thread reads the settings.
-    const bool timers = strcmp(row.file, "quarzel_timers.ini") == 0;
-    if (!TakeChange(m_config, row.file, reload, timers)) continue;
+    const char* const file = SettingsFileName(id);
+    const bool timers = id == SETTINGS_FILE_TIMERS;
+    if (!TakeChange(m_config, file, reload, timers)) continue;
     any = true;
-    LogChanged(row.file);
-    ReloadRow(*this, row);
-    RestartService(row.service);
+    LogChanged(file);
+    if (id == SETTINGS_FILE_EIB_UNITS) {
+      // Everything is read again and every part restarted.
+      m_hour_counter = 0;
+      const char* const daemon = SettingsFileName(SETTINGS_FILE_DAEMON);
+      if (m_config.FileChanged(daemon, true)) {
+        LogChanged(daemon);
+        m_config.ReadDaemon();
+      }
+      InitAll();
+    } else if (id == SETTINGS_FILE_NETWORK) {
+      m_config.ReadNetwork();
+      InitAll();
+    } else {
+      m_config.ReadFileAgain(id);
+      const WatchRestart restart = RestartOf(id);
+      if (restart.part >= 0) part(static_cast<PartId>(restart.part)).start();
+      RestartService(restart.service);
+    }
     if (timers) g_reinit.store(false);
     reload.reset();
   }
