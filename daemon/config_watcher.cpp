@@ -13,63 +13,44 @@
 namespace {
 
 // What the daemon restarts after it read a changed file again: the part
-// that uses the file (-1: none) and the daemon-core service.
+// that uses the file (-1: none) and the daemon-core service. Files not
+// listed restart nothing.
 struct WatchRestart {
-  int part = -1;
-  WatchService service = WatchService::None;
+  SettingsFileId file;
+  int part;
+  WatchService service;
+};
+const WatchRestart kRestarts[] = {
+    {SETTINGS_FILE_LOGGING, -1, WatchService::Logger},
+    {SETTINGS_FILE_UPNP, PART_UPNP, WatchService::None},
+    {SETTINGS_FILE_LOGIC_GUI, -1, WatchService::Logic},
+    {SETTINGS_FILE_MBUS, PART_MBUSD, WatchService::None},
+    {SETTINGS_FILE_HERZ, PART_HERZ, WatchService::None},
+    {SETTINGS_FILE_VBUS, PART_VBUSD, WatchService::None},
+    {SETTINGS_FILE_SERIAL, PART_ELSNERD, WatchService::None},
+    {SETTINGS_FILE_MODBUS, PART_MODBUSD, WatchService::None},
+    {SETTINGS_FILE_DMX, PART_DMX, WatchService::None},
+    {SETTINGS_FILE_AW_SIM, -1, WatchService::AwSim},
+    {SETTINGS_FILE_FIAS, PART_FIAS, WatchService::None},
+    {SETTINGS_FILE_WR_KOSTAL, PART_WR_KOSTAL, WatchService::None},
+    {SETTINGS_FILE_WR_SMA, PART_WR_SMA, WatchService::None},
+    {SETTINGS_FILE_WR_FRONIUS, PART_WR_FRONIUS, WatchService::None},
+    {SETTINGS_FILE_TA, PART_TA, WatchService::None},
+    {SETTINGS_FILE_BACNET, PART_BACNET, WatchService::None},
+    {SETTINGS_FILE_ABI, PART_ABID, WatchService::None},
+    {SETTINGS_FILE_CSYSD, PART_CSYSD, WatchService::None},
+    {SETTINGS_FILE_CAN_UNITS, PART_CAND, WatchService::None},
+    {SETTINGS_FILE_EIBD, PART_EIBD, WatchService::Addresses},
+    {SETTINGS_FILE_LUA, -1, WatchService::Script},
+    {SETTINGS_FILE_TIMERS, -1, WatchService::Timers},
+    {SETTINGS_FILE_LOGIC_REMOTE, PART_IRTRANS, WatchService::None},
 };
 
 WatchRestart RestartOf(SettingsFileId file) {
-  switch (file) {
-    case SETTINGS_FILE_LOGGING:
-      return {-1, WatchService::Logger};
-    case SETTINGS_FILE_UPNP:
-      return {PART_UPNP};
-    case SETTINGS_FILE_LOGIC_GUI:
-      return {-1, WatchService::Logic};
-    case SETTINGS_FILE_MBUS:
-      return {PART_MBUSD};
-    case SETTINGS_FILE_HERZ:
-      return {PART_HERZ};
-    case SETTINGS_FILE_VBUS:
-      return {PART_VBUSD};
-    case SETTINGS_FILE_SERIAL:
-      return {PART_ELSNERD};
-    case SETTINGS_FILE_MODBUS:
-      return {PART_MODBUSD};
-    case SETTINGS_FILE_DMX:
-      return {PART_DMX};
-    case SETTINGS_FILE_AW_SIM:
-      return {-1, WatchService::AwSim};
-    case SETTINGS_FILE_FIAS:
-      return {PART_FIAS};
-    case SETTINGS_FILE_WR_KOSTAL:
-      return {PART_WR_KOSTAL};
-    case SETTINGS_FILE_WR_SMA:
-      return {PART_WR_SMA};
-    case SETTINGS_FILE_WR_FRONIUS:
-      return {PART_WR_FRONIUS};
-    case SETTINGS_FILE_TA:
-      return {PART_TA};
-    case SETTINGS_FILE_BACNET:
-      return {PART_BACNET};
-    case SETTINGS_FILE_ABI:
-      return {PART_ABID};
-    case SETTINGS_FILE_CSYSD:
-      return {PART_CSYSD};
-    case SETTINGS_FILE_CAN_UNITS:
-      return {PART_CAND};
-    case SETTINGS_FILE_EIBD:
-      return {PART_EIBD, WatchService::Addresses};
-    case SETTINGS_FILE_LUA:
-      return {-1, WatchService::Script};
-    case SETTINGS_FILE_TIMERS:
-      return {-1, WatchService::Timers};
-    case SETTINGS_FILE_LOGIC_REMOTE:
-      return {PART_IRTRANS};
-    default:
-      return {};
+  for (const WatchRestart& r : kRestarts) {
+    if (r.file == file) return r;
   }
+  return {file, -1, WatchService::None};
 }
 
 void LogChanged(const char* file) { write_log("%s changed, reloading...\n", file); }

@@ -13,6 +13,10 @@
 // out of it; the ranks go in steps of 10, so a new row slips in between
 // two rows without renumbering the others.
 //
+// Adding a configuration file: one row in common/settings_files.h; when a
+// change of the file restarts a part or service, that in RestartOf
+// (config_watcher.cpp).
+//
 // How a telegram flows: a part thread, the panel link (main loop), the
 // broadcast reader, the logic or the script thread hands a telegram to the
 // router SendNetvar with its channel. The router runs on that caller's
