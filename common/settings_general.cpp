@@ -11,10 +11,6 @@
 
 namespace {
 
-const char* const kNetworkFile = SettingsFileName(SETTINGS_FILE_NETWORK);
-const char* const kUsersFile = SettingsFileName(SETTINGS_FILE_USERS);
-const char* const kDaemonFile = SettingsFileName(SETTINGS_FILE_DAEMON);
-const char* const kSystemFile = SettingsFileName(SETTINGS_FILE_SYSTEM);
 const char* const kNetwork = "Network";
 const char* const kLogging = "Logging";
 const char* const kGlobal = "Global";
@@ -158,7 +154,7 @@ void WalkUsers(IniIo& io, _users_config& users) {
 }  // namespace
 
 void CConfig::ReadNetwork() {
-  CIniFile ini(BaseDir, PathConfig, kNetworkFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_NETWORK));
   ini.SetFileMode(kSecretFileMode);
   const NetworkTable table(*this);
   IniIo::Reader(ini, nullptr).Fields(kNetwork, &m_network_config, table.fields);
@@ -173,7 +169,7 @@ void CConfig::ReadNetwork() {
 }
 
 bool CConfig::WriteNetwork() {
-  CIniFile ini(BaseDir, PathConfig, kNetworkFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_NETWORK));
   ini.SetFileMode(kSecretFileMode);
   const NetworkTable table(*this);
   IniIo::Writer(ini).Fields(kNetwork, &m_network_config, table.fields);
@@ -181,13 +177,13 @@ bool CConfig::WriteNetwork() {
 }
 
 void CConfig::ReadUsers() {
-  CIniFile ini(BaseDir, PathConfig, kUsersFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_USERS));
   IniIo io = IniIo::Reader(ini, nullptr);
   WalkUsers(io, m_users_config);
 }
 
 bool CConfig::WriteUsers() {
-  CIniFile ini(BaseDir, PathConfig, kUsersFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_USERS));
   ini.SetFileMode(kSecretFileMode);
   IniIo io = IniIo::Writer(ini);
   WalkUsers(io, m_users_config);
@@ -195,7 +191,7 @@ bool CConfig::WriteUsers() {
 }
 
 void CConfig::ReadDaemon() {
-  CIniFile ini(BaseDir, PathConfig, kDaemonFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_DAEMON));
   IniIo::Reader(ini, nullptr).Fields(kLogging, &m_daemon_config, kDaemonKeys);
   IniIo::Reader(ini, nullptr).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
   IniIo::Reader(ini, nullptr).Fields(kScript, &m_daemon_config, kDaemonScriptKeys);
@@ -205,7 +201,7 @@ void CConfig::ReadDaemon() {
 }
 
 bool CConfig::WriteDaemon() {
-  CIniFile ini(BaseDir, PathConfig, kDaemonFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_DAEMON));
   IniIo::Writer(ini).Fields(kLogging, &m_daemon_config, kDaemonKeys);
   IniIo::Writer(ini).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
   IniIo::Writer(ini).Fields(kScript, &m_daemon_config, kDaemonScriptKeys);
@@ -213,13 +209,13 @@ bool CConfig::WriteDaemon() {
 }
 
 void CConfig::ReadSystem() {
-  CIniFile ini(BaseDir, PathConfig, kSystemFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_SYSTEM));
   const SystemTable table(*this);
   IniIo::Reader(ini, nullptr).Fields(kGlobal, &m_system_config, table.fields);
 }
 
 bool CConfig::WriteSystem() {
-  CIniFile ini(BaseDir, PathConfig, kSystemFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_SYSTEM));
   const SystemTable table(*this);
   IniIo::Writer(ini).Fields(kGlobal, &m_system_config, IniTable(table.fields, kSystemWriteOrder));
   return ini.Write() == 1;
