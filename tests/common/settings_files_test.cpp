@@ -72,36 +72,41 @@ TEST(SettingsFileTable, EveryFileIsOneRowAndEveryRankIsOnce) {
 // panel's two download groups in request order, and the watched files.
 TEST(SettingsFileTable, DerivedListsKeepTheirOrders) {
   EXPECT_EQ(Order(&SettingsFileRanks::read),
-            (Names{"quarzel_eibd.ini", "quarzel_csysd.ini", "quarzel_abi.ini",
-                   "quarzel_can_units.ini", "quarzel_mbus.ini", "quarzel_herz.ini",
-                   "quarzel_vbus.ini", "quarzel_serial.ini", "quarzel_modbus.ini",
-                   "quarzel_dmx.ini", "quarzel_wr_kostal.ini", "quarzel_wr_sma.ini",
-                   "quarzel_wr_fronius.ini", "quarzel_ta.ini", "quarzel_bacnet.ini",
-                   "quarzel_aw_sim.ini", "quarzel_fias.ini", "quarzel_mail.ini",
-                   "quarzel_upnp.ini", "quarzel_logic_remote.ini", "quarzel_logging.ini"}));
+            (Names{"quarzel_eibd.ini",       "quarzel_csysd.ini",        "quarzel_abi.ini",
+                   "quarzel_can_units.ini",  "quarzel_mbus.ini",         "quarzel_herz.ini",
+                   "quarzel_vbus.ini",       "quarzel_serial.ini",       "quarzel_modbus.ini",
+                   "quarzel_dmx.ini",        "quarzel_wr_kostal.ini",    "quarzel_wr_sma.ini",
+                   "quarzel_wr_fronius.ini", "quarzel_ta.ini",           "quarzel_bacnet.ini",
+                   "quarzel_aw_sim.ini",     "quarzel_fias.ini",         "quarzel_mail.ini",
+                   "quarzel_upnp.ini",       "quarzel_logic_remote.ini", "quarzel_logging.ini"}));
   EXPECT_EQ(Order(&SettingsFileRanks::check),
-            (Names{"quarzel_eib_units.ini", "quarzel_network.ini", "quarzel_daemon.ini",
-                   "quarzel_logging.ini", "quarzel_upnp.ini", "quarzel_logic_gui.ini",
-                   "quarzel_mbus.ini", "quarzel_herz.ini", "quarzel_vbus.ini",
-                   "quarzel_serial.ini", "quarzel_modbus.ini", "quarzel_dmx.ini",
-                   "quarzel_aw_sim.ini", "quarzel_fias.ini", "quarzel_wr_kostal.ini",
-                   "quarzel_wr_sma.ini", "quarzel_wr_fronius.ini", "quarzel_ta.ini",
-                   "quarzel_bacnet.ini", "quarzel_abi.ini", "quarzel_csysd.ini",
-                   "quarzel_can_units.ini", "quarzel_eibd.ini", "quarzel_mail.ini",
-                   "quarzel_users.ini", "quarzel_lua.lua", "quarzel_timers.ini",
+            (Names{"quarzel_eib_units.ini",   "quarzel_network.ini",    "quarzel_daemon.ini",
+                   "quarzel_logging.ini",     "quarzel_upnp.ini",       "quarzel_logic_gui.ini",
+                   "quarzel_mbus.ini",        "quarzel_herz.ini",       "quarzel_vbus.ini",
+                   "quarzel_serial.ini",      "quarzel_modbus.ini",     "quarzel_dmx.ini",
+                   "quarzel_aw_sim.ini",      "quarzel_fias.ini",       "quarzel_wr_kostal.ini",
+                   "quarzel_wr_sma.ini",      "quarzel_wr_fronius.ini", "quarzel_ta.ini",
+                   "quarzel_bacnet.ini",      "quarzel_abi.ini",        "quarzel_csysd.ini",
+                   "quarzel_can_units.ini",   "quarzel_eibd.ini",       "quarzel_mail.ini",
+                   "quarzel_users.ini",       "quarzel_lua.lua",        "quarzel_timers.ini",
                    "quarzel_logic_remote.ini"}));
   // The settings download fetches neither the FIAS file nor the panel's own
   // system file; the FIAS file reaches a panel when another one sends it.
   EXPECT_EQ(Order(&SettingsFileRanks::download),
-            (Names{"quarzel_eib_units.ini", "quarzel_eib_units_name.ini",
-                   "quarzel_debit_values.ini", "quarzel_abi.ini", "quarzel_can_units.ini",
-                   "quarzel_csysd.ini", "quarzel_network.ini", "quarzel_daemon.ini",
-                   "quarzel_eibd.ini", "quarzel_mail.ini", "quarzel_upnp.ini", "quarzel_mbus.ini",
-                   "quarzel_modbus.ini", "quarzel_dmx.ini", "quarzel_serial.ini",
-                   "quarzel_herz.ini", "quarzel_vbus.ini", "quarzel_aw_sim.ini",
-                   "quarzel_users.ini", "quarzel_logging.ini", "quarzel_scene.ini",
-                   "quarzel_timers.ini", "quarzel_wr_kostal.ini", "quarzel_wr_sma.ini",
-                   "quarzel_wr_fronius.ini", "quarzel_ta.ini", "quarzel_bacnet.ini"}));
+            (Names{"quarzel_eib_units.ini",    "quarzel_eib_units_name.ini",
+                   "quarzel_debit_values.ini", "quarzel_abi.ini",
+                   "quarzel_can_units.ini",    "quarzel_csysd.ini",
+                   "quarzel_network.ini",      "quarzel_daemon.ini",
+                   "quarzel_eibd.ini",         "quarzel_mail.ini",
+                   "quarzel_upnp.ini",         "quarzel_mbus.ini",
+                   "quarzel_modbus.ini",       "quarzel_dmx.ini",
+                   "quarzel_serial.ini",       "quarzel_herz.ini",
+                   "quarzel_vbus.ini",         "quarzel_aw_sim.ini",
+                   "quarzel_users.ini",        "quarzel_logging.ini",
+                   "quarzel_scene.ini",        "quarzel_timers.ini",
+                   "quarzel_wr_kostal.ini",    "quarzel_wr_sma.ini",
+                   "quarzel_wr_fronius.ini",   "quarzel_ta.ini",
+                   "quarzel_bacnet.ini"}));
   EXPECT_EQ(Order(&SettingsFileRanks::logic_download),
             (Names{"quarzel_logic_remote.ini", "quarzel_lua.lua", "quarzel_logic_gui.ini",
                    "quarzel_logic_gui_counter.ini"}));
@@ -115,9 +120,8 @@ TEST(SettingsFileTable, DerivedListsKeepTheirOrders) {
 
 // A new file: the table's rows plus one, written as a new file's row is.
 constexpr SettingsFileRow kWithDummy[] = {
-    QUARZEL_SETTINGS_FILES(QUARZEL_SETTINGS_FILE_ROW)
-        QUARZEL_SETTINGS_FILE_ROW(COUNT, "quarzel_dummy.ini", Record, FileRanks(15, 205, 45, 25),
-                                  Read, "Dummy")};
+    QUARZEL_SETTINGS_FILES(QUARZEL_SETTINGS_FILE_ROW) QUARZEL_SETTINGS_FILE_ROW(
+        COUNT, "quarzel_dummy.ini", Record, FileRanks(15, 205, 45, 25), Read, "Dummy")};
 constexpr SettingsFileId kDummy = SETTINGS_FILE_COUNT;
 constexpr size_t kRowsWithDummy = SETTINGS_FILE_COUNT + 1;
 
