@@ -228,8 +228,7 @@ void CConfig::ReadAll() {
 
 namespace {
 
-struct SettingsFile {
-  const char* name;
+struct SettingsRecord {
   void (*read)(CConfig& c, const std::string& base, const std::string& dir,
                const EibUnitResolver& lookup);
   bool (*write)(const CConfig& c, const std::string& base, const std::string& dir);
@@ -248,157 +247,228 @@ bool RenameText(char* text, size_t size, const std::string& old_name, const std:
 #define WRITE(fn, ...) \
   [](const CConfig& c, const std::string& b, const std::string& d) { return fn(b, d, __VA_ARGS__); }
 
-// The bus, device and service settings files in the order they are read.
-const SettingsFile kSettingsFiles[] = {
-    {"quarzel_eibd.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadEibd(b, d, c.m_eibd_config, l);
-     },
-     WRITE(WriteEibd, c.m_eibd_config), nullptr},
-    {"quarzel_csysd.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
-       ReadCsysd(b, d, c.m_csysd_config, c.m_network_config.BroadcastIpAdress);
-     },
-     WRITE(WriteCsysd, c.m_csysd_config), nullptr},
-    {"quarzel_abi.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
-       ReadAbi(b, d, c.m_abi_config);
-     },
-     WRITE(WriteAbi, c.m_abi_config), nullptr},
-    {"quarzel_can_units.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadCanUnits(b, d, c.m_can_units_config, l);
-     },
-     WRITE(WriteCanUnits, c.m_can_units_config), nullptr},
-    {"quarzel_mbus.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadMbus(b, d, c.m_mbus_config, l);
-     },
-     WRITE(WriteMbus, c.m_mbus_config), nullptr},
-    {"quarzel_herz.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadHerz(b, d, c.m_herz_config, l);
-     },
-     WRITE(WriteHerz, c.m_herz_config), nullptr},
-    {"quarzel_vbus.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadVbus(b, d, c.m_vbus_config, l);
-     },
-     WRITE(WriteVbus, c.m_vbus_config), nullptr},
-    {"quarzel_serial.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadSerial(b, d, c.m_serial_config, l);
-     },
-     WRITE(WriteSerial, c.m_serial_config), nullptr},
-    {"quarzel_modbus.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadModbus(b, d, c.m_modbus_config, l);
-     },
-     WRITE(WriteModbus, c.m_modbus_config), nullptr},
-    {"quarzel_dmx.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadDmx(b, d, c.m_dmx_config, l);
-     },
-     WRITE(WriteDmx, c.m_dmx_config), nullptr},
-    {"quarzel_wr_kostal.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadWrKostal(b, d, c.m_wr_kostal_config, l);
-     },
-     WRITE(WriteWrKostal, c.m_wr_kostal_config), nullptr},
-    {"quarzel_wr_sma.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadWrSma(b, d, c.m_wr_sma_config, l);
-     },
-     WRITE(WriteWrSma, c.m_wr_sma_config), nullptr},
-    {"quarzel_wr_fronius.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadWrFronius(b, d, c.m_wr_fronius_config, l);
-     },
-     WRITE(WriteWrFronius, c.m_wr_fronius_config), nullptr},
-    {"quarzel_ta.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadTa(b, d, c.m_ta_config, l);
-     },
-     WRITE(WriteTa, c.m_ta_config), nullptr},
-    {"quarzel_bacnet.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadBacnet(b, d, c.m_bacnet_config, l);
-     },
-     WRITE(WriteBacnet, c.m_bacnet_config), nullptr},
-    {"quarzel_aw_sim.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadAwSim(b, d, c.m_aw_sim_config, l);
-     },
-     WRITE(WriteAwSim, c.m_aw_sim_config), nullptr},
-    {"quarzel_fias.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadFias(b, d, c.m_fias_config, l);
-     },
-     WRITE(WriteFias, c.m_fias_config), nullptr},
-    {"quarzel_mail.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadMail(b, d, c.m_mail_config, c.m_mail_entries, l);
-     },
-     WRITE(WriteMail, c.m_mail_config, c.m_mail_entries),
-     [](CConfig& c, const std::string& o, const std::string& n) {
-       bool changed = false;
-       for (_mail_entry& e : c.m_mail_entries)
-         changed |= RenameText(e.EIBUnit, sizeof(e.EIBUnit), o, n);
-       return changed;
-     }},
-    {"quarzel_upnp.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadUpnp(b, d, c.m_upnp_config, l);
-     },
-     WRITE(WriteUpnp, c.m_upnp_config), nullptr},
-    {"quarzel_logic_remote.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
-       ReadLogicRemote(b, d, c.m_logic_remote_config, l);
-     },
-     WRITE(WriteLogicRemote, c.m_logic_remote_config), nullptr},
-    {"quarzel_logging.ini",
-     [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
-       ReadLogging(b, d, c.m_logging_config);
-     },
-     WRITE(WriteLogging, c.m_logging_config),
-     [](CConfig& c, const std::string& o, const std::string& n) {
-       bool changed = false;
-       for (auto& window : c.m_logging_config.channels) {
-         for (_log_channel& ch : window)
-           changed |= RenameText(ch.EibUnitName, sizeof(ch.EibUnitName), o, n);
-       }
-       return changed;
-     }},
-};
+// The reader and writer of each Record file of the table, by id; rows
+// without a record keep the empty one.
+template <SettingsFileId id>
+constexpr SettingsRecord kRecord = {nullptr, nullptr, nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_EIBD> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadEibd(b, d, c.m_eibd_config, l);
+    },
+    WRITE(WriteEibd, c.m_eibd_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_CSYSD> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
+      ReadCsysd(b, d, c.m_csysd_config, c.m_network_config.BroadcastIpAdress);
+    },
+    WRITE(WriteCsysd, c.m_csysd_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_ABI> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
+      ReadAbi(b, d, c.m_abi_config);
+    },
+    WRITE(WriteAbi, c.m_abi_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_CAN_UNITS> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadCanUnits(b, d, c.m_can_units_config, l);
+    },
+    WRITE(WriteCanUnits, c.m_can_units_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_MBUS> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadMbus(b, d, c.m_mbus_config, l);
+    },
+    WRITE(WriteMbus, c.m_mbus_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_HERZ> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadHerz(b, d, c.m_herz_config, l);
+    },
+    WRITE(WriteHerz, c.m_herz_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_VBUS> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadVbus(b, d, c.m_vbus_config, l);
+    },
+    WRITE(WriteVbus, c.m_vbus_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_SERIAL> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadSerial(b, d, c.m_serial_config, l);
+    },
+    WRITE(WriteSerial, c.m_serial_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_MODBUS> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadModbus(b, d, c.m_modbus_config, l);
+    },
+    WRITE(WriteModbus, c.m_modbus_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_DMX> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadDmx(b, d, c.m_dmx_config, l);
+    },
+    WRITE(WriteDmx, c.m_dmx_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_WR_KOSTAL> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadWrKostal(b, d, c.m_wr_kostal_config, l);
+    },
+    WRITE(WriteWrKostal, c.m_wr_kostal_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_WR_SMA> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadWrSma(b, d, c.m_wr_sma_config, l);
+    },
+    WRITE(WriteWrSma, c.m_wr_sma_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_WR_FRONIUS> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadWrFronius(b, d, c.m_wr_fronius_config, l);
+    },
+    WRITE(WriteWrFronius, c.m_wr_fronius_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_TA> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadTa(b, d, c.m_ta_config, l);
+    },
+    WRITE(WriteTa, c.m_ta_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_BACNET> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadBacnet(b, d, c.m_bacnet_config, l);
+    },
+    WRITE(WriteBacnet, c.m_bacnet_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_AW_SIM> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadAwSim(b, d, c.m_aw_sim_config, l);
+    },
+    WRITE(WriteAwSim, c.m_aw_sim_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_FIAS> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadFias(b, d, c.m_fias_config, l);
+    },
+    WRITE(WriteFias, c.m_fias_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_MAIL> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadMail(b, d, c.m_mail_config, c.m_mail_entries, l);
+    },
+    WRITE(WriteMail, c.m_mail_config, c.m_mail_entries),
+    [](CConfig& c, const std::string& o, const std::string& n) {
+      bool changed = false;
+      for (_mail_entry& e : c.m_mail_entries)
+        changed |= RenameText(e.EIBUnit, sizeof(e.EIBUnit), o, n);
+      return changed;
+    }};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_UPNP> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadUpnp(b, d, c.m_upnp_config, l);
+    },
+    WRITE(WriteUpnp, c.m_upnp_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_LOGIC_REMOTE> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver& l) {
+      ReadLogicRemote(b, d, c.m_logic_remote_config, l);
+    },
+    WRITE(WriteLogicRemote, c.m_logic_remote_config), nullptr};
+template <>
+constexpr SettingsRecord kRecord<SETTINGS_FILE_LOGGING> = {
+    [](CConfig& c, const std::string& b, const std::string& d, const EibUnitResolver&) {
+      ReadLogging(b, d, c.m_logging_config);
+    },
+    WRITE(WriteLogging, c.m_logging_config),
+    [](CConfig& c, const std::string& o, const std::string& n) {
+      bool changed = false;
+      for (auto& window : c.m_logging_config.channels) {
+        for (_log_channel& ch : window)
+          changed |= RenameText(ch.EibUnitName, sizeof(ch.EibUnitName), o, n);
+      }
+      return changed;
+    }};
 
 #undef WRITE
+
+#define QUARZEL_RECORD_OF(id, ...) kRecord<SETTINGS_FILE_##id>,
+constexpr SettingsRecord kRecords[SETTINGS_FILE_COUNT] = {
+    QUARZEL_SETTINGS_FILES(QUARZEL_RECORD_OF)};
+#undef QUARZEL_RECORD_OF
+
+// Exactly the Record rows have a reader and a writer.
+constexpr bool RecordsMatchRows() {
+  for (const SettingsFileRow& row : kSettingsFileRows) {
+    const bool has = kRecords[row.id].read != nullptr && kRecords[row.id].write != nullptr;
+    if (has != (row.reader == SettingsReader::Record)) return false;
+  }
+  return true;
+}
+static_assert(RecordsMatchRows(), "a Record file needs its reader and writer in kRecord");
+
+// The Record files in the order they are read.
+const std::vector<SettingsFileId>& ReadOrder() {
+  static const std::vector<SettingsFileId> order = SettingsFileOrder(&SettingsFileRanks::read);
+  return order;
+}
 
 }  // namespace
 
 void CConfig::ReadDeviceSettings() {
   const EibUnitResolver lookup = Resolver();
-  for (const SettingsFile& f : kSettingsFiles) f.read(*this, BaseDir, PathConfig, lookup);
+  for (SettingsFileId id : ReadOrder()) kRecords[id].read(*this, BaseDir, PathConfig, lookup);
 }
 
 std::vector<std::string> CConfig::SettingsFileNames() {
   std::vector<std::string> names;
-  for (const SettingsFile& f : kSettingsFiles) names.push_back(f.name);
+  for (SettingsFileId id : ReadOrder()) names.push_back(SettingsFileName(id));
   return names;
 }
 
 bool CConfig::ReadSettingsFile(const std::string& file_name) {
-  for (const SettingsFile& f : kSettingsFiles) {
-    if (file_name != f.name) continue;
-    f.read(*this, BaseDir, PathConfig, Resolver());
-    return true;
+  const SettingsFileId id = FindSettingsFile(file_name.c_str());
+  if (id == SETTINGS_FILE_COUNT || kRecords[id].read == nullptr) return false;
+  kRecords[id].read(*this, BaseDir, PathConfig, Resolver());
+  return true;
+}
+
+void CConfig::ReadFileAgain(SettingsFileId id) {
+  switch (kSettingsFileRows[id].reader) {
+    case SettingsReader::None:
+      break;
+    case SettingsReader::Record:
+      kRecords[id].read(*this, BaseDir, PathConfig, Resolver());
+      break;
+    case SettingsReader::EibUnits:
+      ReadEibUnits();
+      break;
+    case SettingsReader::Network:
+      ReadNetwork();
+      break;
+    case SettingsReader::Users:
+      ReadUsers();
+      break;
+    case SettingsReader::Daemon:
+      ReadDaemon();
+      break;
+    case SettingsReader::System:
+      ReadSystem();
+      break;
+    case SettingsReader::Timers:
+      ReadTimersFile();
+      break;
   }
-  return false;
 }
 
 std::vector<std::string> CConfig::RenameDataPointInSettings(const std::string& old_name,
                                                             const std::string& new_name) {
   std::vector<std::string> written;
-  for (const SettingsFile& f : kSettingsFiles) {
+  for (SettingsFileId id : ReadOrder()) {
+    const SettingsRecord& f = kRecords[id];
+    const char* const file = SettingsFileName(id);
     bool renamed = false;
     // The file is read again with the new name in place of the old one;
     // only a file that named the data point is written back.
@@ -414,9 +484,9 @@ std::vector<std::string> CConfig::RenameDataPointInSettings(const std::string& o
     if (f.rename_texts != nullptr && f.rename_texts(*this, old_name, new_name)) renamed = true;
     if (!renamed) continue;
     if (f.write(*this, BaseDir, PathConfig)) {
-      written.push_back(f.name);
+      written.push_back(file);
     } else {
-      write_log("CConfig::RenameDataPoint - %s not written\n", f.name);
+      write_log("CConfig::RenameDataPoint - %s not written\n", file);
     }
   }
   return written;

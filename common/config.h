@@ -27,6 +27,7 @@
 #include "settings_devices.h"
 #include "settings_general.h"
 #include "settings_meters.h"
+#include "settings_files.h"
 #include "settings_services.h"
 #include "timer_program.h"
 
@@ -155,9 +156,12 @@ class CConfig : public _main_settings {
   // --- bus, device and service settings files ---
   // Reads all of them, in the fixed order, into the records below.
   void ReadDeviceSettings();
-  // Reads one of them by its file name ("quarzel_mbus.ini"); false for a
-  // name that is not one of these files.
+  // Reads one of them by its file name; false for a name that is not one
+  // of these files.
   bool ReadSettingsFile(const std::string& file_name);
+  // Reads a configuration file again with its row's reader
+  // (settings_files.h); nothing for a file without one.
+  void ReadFileAgain(SettingsFileId id);
   // The names of these files, in reading order.
   static std::vector<std::string> SettingsFileNames();
 

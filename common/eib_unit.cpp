@@ -9,11 +9,10 @@
 #include "ini_file.h"
 #include "log.h"
 #include "number_text.h"
+#include "settings_files.h"
 
 namespace {
 
-const char* const kUnitsFile = "quarzel_eib_units.ini";
-const char* const kDebitFile = "quarzel_debit_values.ini";
 const char* const kDebitSection = "Value";
 
 std::string AddrText(const uint8_t* addr) {
@@ -209,8 +208,8 @@ void CConfig::WriteEibUnit(const _eib_unit& unit, CIniFile& ini) {
 void CConfig::ReadEibUnits() {
   write_log("read eib units\n");
   const std::string dir = GetConfigDir();
-  CIniFile debit(dir + kDebitFile);
-  CIniFile units_ini(dir + kUnitsFile);
+  CIniFile debit(dir + SettingsFileName(SETTINGS_FILE_DEBIT_VALUES));
+  CIniFile units_ini(dir + SettingsFileName(SETTINGS_FILE_EIB_UNITS));
 
   std::vector<_eib_unit> units;
   const int n = units_ini.GetSectionCount();
@@ -257,13 +256,13 @@ bool CConfig::FindEibUnit(const char* name, _eib_unit& unit) const {
 double CConfig::ReadDebitValue(const char* name) const {
   if (name == nullptr || name[0] == '\0') return 0.0;
   if (name[0] == '#') return ConstantValue(name);
-  CIniFile debit(GetConfigDir() + kDebitFile);
+  CIniFile debit(GetConfigDir() + SettingsFileName(SETTINGS_FILE_DEBIT_VALUES));
   return debit.GetDouble(kDebitSection, name, 0.0);
 }
 
 void CConfig::WriteDebitValue(const char* name, double value) const {
   if (name == nullptr || name[0] == '\0' || name[0] == '#') return;
-  CIniFile debit(GetConfigDir() + kDebitFile);
+  CIniFile debit(GetConfigDir() + SettingsFileName(SETTINGS_FILE_DEBIT_VALUES));
   debit.PutDouble(kDebitSection, name, value);
   // Written by the destructor right here.
 }

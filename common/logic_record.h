@@ -12,12 +12,13 @@
 
 #include "eib_unit.h"
 #include "logic_block_types.h"
+#include "settings_files.h"
 
 class CConfig;
 class CIniFile;
 
 // Name of the logic file in the configuration directory.
-constexpr const char* LOGIC_FILE_NAME = "quarzel_logic_gui.ini";
+constexpr const char* LOGIC_FILE_NAME = SettingsFileName(SETTINGS_FILE_LOGIC_GUI);
 
 constexpr int LOGIC_SLOT_COUNT = 16;  // inputs and outputs per block
 constexpr int LOGIC_PARAM_COUNT = 16;

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "eib_unit.h"
+#include "settings_files.h"
 
 constexpr int SCENE_COUNT = 128;     // scenes per installation
 constexpr int SCENE_ENTRIES = 64;    // entries per scene
 constexpr int SCENE_NAME_SIZE = 64;  // Name: at most 63 characters
 
-constexpr const char* SCENE_FILE_NAME = "quarzel_scene.ini";
+constexpr const char* SCENE_FILE_NAME = SettingsFileName(SETTINGS_FILE_SCENE);
 
 // Resolves a data-point name into a record (CConfig::FindEibUnit); see
 // timer_program.h.

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "settings_files.h"
+
 namespace {
 
 // ---- quarzel_eibd.ini -------------------------------------------------------
@@ -149,54 +151,54 @@ static_assert(IniTableValid(kAbi), "abi");
 // A new file lists CommPort before m_typ.
 constexpr const char* kAbiWriteOrder[] = {"m_fuse_it", "m_baudrate", "CommPort", "m_typ"};
 
-const char kEibdFile[] = "quarzel_eibd.ini";
-const char kCanFile[] = "quarzel_can_units.ini";
-const char kCsysdFile[] = "quarzel_csysd.ini";
-const char kAbiFile[] = "quarzel_abi.ini";
-
 }  // namespace
 
 void ReadEibd(const std::string& base, const std::string& cfgdir, _eibd_config& cfg,
               const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kEibdFile, lookup, [&](IniIo& io) { WalkEibd(io, cfg); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_EIBD), lookup,
+              [&](IniIo& io) { WalkEibd(io, cfg); });
 }
 
 bool WriteEibd(const std::string& base, const std::string& cfgdir, const _eibd_config& cfg) {
-  return IniWriteFile(base, cfgdir, kEibdFile, [&](IniIo& io) { WalkEibd(io, cfg); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_EIBD),
+                      [&](IniIo& io) { WalkEibd(io, cfg); });
 }
 
 void ReadCanUnits(const std::string& base, const std::string& cfgdir, _can_units_config& cfg,
                   const EibUnitLookup& lookup) {
   // Every configuration field is read (each data point is cleared before it
   // is filled); the run-time fields of the modules stay untouched.
-  IniReadFile(base, cfgdir, kCanFile, lookup, [&](IniIo& io) { WalkCanUnits(io, cfg); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_CAN_UNITS), lookup,
+              [&](IniIo& io) { WalkCanUnits(io, cfg); });
 }
 
 bool WriteCanUnits(const std::string& base, const std::string& cfgdir,
                    const _can_units_config& cfg) {
-  return IniWriteFile(base, cfgdir, kCanFile, [&](IniIo& io) { WalkCanUnits(io, cfg); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_CAN_UNITS),
+                      [&](IniIo& io) { WalkCanUnits(io, cfg); });
 }
 
 void ReadCsysd(const std::string& base, const std::string& cfgdir, _csysd_config& cfg,
                const char* broadcast_ip) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kCsysdFile, nullptr,
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_CSYSD), nullptr,
               [&](IniIo& io) { WalkCsysd(io, cfg, broadcast_ip); });
 }
 
 bool WriteCsysd(const std::string& base, const std::string& cfgdir, const _csysd_config& cfg) {
-  return IniWriteFile(base, cfgdir, kCsysdFile, [&](IniIo& io) { WalkCsysd(io, cfg, nullptr); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_CSYSD),
+                      [&](IniIo& io) { WalkCsysd(io, cfg, nullptr); });
 }
 
 void ReadAbi(const std::string& base, const std::string& cfgdir, _abi_config& cfg) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kAbiFile, nullptr,
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_ABI), nullptr,
               [&](IniIo& io) { io.Fields("Global", &cfg, IniTable(kAbi, kAbiWriteOrder)); });
 }
 
 bool WriteAbi(const std::string& base, const std::string& cfgdir, const _abi_config& cfg) {
-  return IniWriteFile(base, cfgdir, kAbiFile, [&](IniIo& io) {
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_ABI), [&](IniIo& io) {
     io.Fields("Global", &cfg, IniTable(kAbi, kAbiWriteOrder));
   });
 }

@@ -1,5 +1,7 @@
 #include "settings_devices.h"
 
+#include "settings_files.h"
+
 namespace {
 
 // ---- inverters and TA -------------------------------------------------------
@@ -114,71 +116,67 @@ void WalkUpnp(IniIo& io, Entries& entries) {
     io.Fields(IniName("UPNP_%d", i), &entries[i], kUpnpEntry);
 }
 
-const char kKostalFile[] = "quarzel_wr_kostal.ini";
-const char kSmaFile[] = "quarzel_wr_sma.ini";
-const char kFroniusFile[] = "quarzel_wr_fronius.ini";
-const char kTaFile[] = "quarzel_ta.ini";
-const char kBacnetFile[] = "quarzel_bacnet.ini";
-const char kFiasFile[] = "quarzel_fias.ini";
-const char kUpnpFile[] = "quarzel_upnp.ini";
-
 }  // namespace
 
 void ReadWrKostal(const std::string& base, const std::string& cfgdir,
                   _wr_kostal_config (&cfg)[WR_DEVICE_COUNT], const EibUnitLookup& lookup) {
-  ReadInverters(base, cfgdir, kKostalFile, cfg, lookup);
+  ReadInverters(base, cfgdir, SettingsFileName(SETTINGS_FILE_WR_KOSTAL), cfg, lookup);
 }
 bool WriteWrKostal(const std::string& base, const std::string& cfgdir,
                    const _wr_kostal_config (&cfg)[WR_DEVICE_COUNT]) {
-  return WriteInverters(base, cfgdir, kKostalFile, cfg);
+  return WriteInverters(base, cfgdir, SettingsFileName(SETTINGS_FILE_WR_KOSTAL), cfg);
 }
 
 void ReadWrSma(const std::string& base, const std::string& cfgdir,
                _wr_sma_config (&cfg)[WR_DEVICE_COUNT], const EibUnitLookup& lookup) {
-  ReadInverters(base, cfgdir, kSmaFile, cfg, lookup);
+  ReadInverters(base, cfgdir, SettingsFileName(SETTINGS_FILE_WR_SMA), cfg, lookup);
 }
 bool WriteWrSma(const std::string& base, const std::string& cfgdir,
                 const _wr_sma_config (&cfg)[WR_DEVICE_COUNT]) {
-  return WriteInverters(base, cfgdir, kSmaFile, cfg);
+  return WriteInverters(base, cfgdir, SettingsFileName(SETTINGS_FILE_WR_SMA), cfg);
 }
 
 void ReadWrFronius(const std::string& base, const std::string& cfgdir,
                    _wr_fronius_config (&cfg)[WR_DEVICE_COUNT], const EibUnitLookup& lookup) {
-  ReadInverters(base, cfgdir, kFroniusFile, cfg, lookup);
+  ReadInverters(base, cfgdir, SettingsFileName(SETTINGS_FILE_WR_FRONIUS), cfg, lookup);
 }
 bool WriteWrFronius(const std::string& base, const std::string& cfgdir,
                     const _wr_fronius_config (&cfg)[WR_DEVICE_COUNT]) {
-  return WriteInverters(base, cfgdir, kFroniusFile, cfg);
+  return WriteInverters(base, cfgdir, SettingsFileName(SETTINGS_FILE_WR_FRONIUS), cfg);
 }
 
 void ReadTa(const std::string& base, const std::string& cfgdir, _ta_config& cfg,
             const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kTaFile, lookup,
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_TA), lookup,
               [&](IniIo& io) { io.Fields("Global", &cfg, kNetDevice<TA_UNIT_COUNT>); });
 }
 bool WriteTa(const std::string& base, const std::string& cfgdir, const _ta_config& cfg) {
-  return IniWriteFile(base, cfgdir, kTaFile,
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_TA),
                       [&](IniIo& io) { io.Fields("Global", &cfg, kNetDevice<TA_UNIT_COUNT>); });
 }
 
 void ReadBacnet(const std::string& base, const std::string& cfgdir, _bacnet_config& cfg,
                 const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kBacnetFile, lookup, [&](IniIo& io) { WalkBacnet(io, cfg); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_BACNET), lookup,
+              [&](IniIo& io) { WalkBacnet(io, cfg); });
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) cfg.countdown[i] = cfg.Zyklisch[i];
 }
 bool WriteBacnet(const std::string& base, const std::string& cfgdir, const _bacnet_config& cfg) {
-  return IniWriteFile(base, cfgdir, kBacnetFile, [&](IniIo& io) { WalkBacnet(io, cfg); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_BACNET),
+                      [&](IniIo& io) { WalkBacnet(io, cfg); });
 }
 
 void ReadFias(const std::string& base, const std::string& cfgdir, _fias_config& cfg,
               const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kFiasFile, lookup, [&](IniIo& io) { WalkFias(io, cfg); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_FIAS), lookup,
+              [&](IniIo& io) { WalkFias(io, cfg); });
 }
 bool WriteFias(const std::string& base, const std::string& cfgdir, const _fias_config& cfg) {
-  return IniWriteFile(base, cfgdir, kFiasFile, [&](IniIo& io) { WalkFias(io, cfg); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_FIAS),
+                      [&](IniIo& io) { WalkFias(io, cfg); });
 }
 
 void ReadUpnp(const std::string& base, const std::string& cfgdir,
@@ -188,9 +186,11 @@ void ReadUpnp(const std::string& base, const std::string& cfgdir,
     IniClearRecord(e);
     e.LastValue = last;
   }
-  IniReadFile(base, cfgdir, kUpnpFile, lookup, [&](IniIo& io) { WalkUpnp(io, cfg); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_UPNP), lookup,
+              [&](IniIo& io) { WalkUpnp(io, cfg); });
 }
 bool WriteUpnp(const std::string& base, const std::string& cfgdir,
                const _upnp_config (&cfg)[UPNP_ENTRY_COUNT]) {
-  return IniWriteFile(base, cfgdir, kUpnpFile, [&](IniIo& io) { WalkUpnp(io, cfg); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_UPNP),
+                      [&](IniIo& io) { WalkUpnp(io, cfg); });
 }

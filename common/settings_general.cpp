@@ -7,13 +7,10 @@
 #include "ini_file.h"
 #include "ini_table.h"
 #include "log.h"
+#include "settings_files.h"
 
 namespace {
 
-const char* const kNetworkFile = "quarzel_network.ini";
-const char* const kUsersFile = "quarzel_users.ini";
-const char* const kDaemonFile = "quarzel_daemon.ini";
-const char* const kSystemFile = "quarzel_system.ini";
 const char* const kNetwork = "Network";
 const char* const kLogging = "Logging";
 const char* const kGlobal = "Global";
@@ -157,7 +154,7 @@ void WalkUsers(IniIo& io, _users_config& users) {
 }  // namespace
 
 void CConfig::ReadNetwork() {
-  CIniFile ini(BaseDir, PathConfig, kNetworkFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_NETWORK));
   ini.SetFileMode(kSecretFileMode);
   const NetworkTable table(*this);
   IniIo::Reader(ini, nullptr).Fields(kNetwork, &m_network_config, table.fields);
@@ -172,7 +169,7 @@ void CConfig::ReadNetwork() {
 }
 
 bool CConfig::WriteNetwork() {
-  CIniFile ini(BaseDir, PathConfig, kNetworkFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_NETWORK));
   ini.SetFileMode(kSecretFileMode);
   const NetworkTable table(*this);
   IniIo::Writer(ini).Fields(kNetwork, &m_network_config, table.fields);
@@ -180,13 +177,13 @@ bool CConfig::WriteNetwork() {
 }
 
 void CConfig::ReadUsers() {
-  CIniFile ini(BaseDir, PathConfig, kUsersFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_USERS));
   IniIo io = IniIo::Reader(ini, nullptr);
   WalkUsers(io, m_users_config);
 }
 
 bool CConfig::WriteUsers() {
-  CIniFile ini(BaseDir, PathConfig, kUsersFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_USERS));
   ini.SetFileMode(kSecretFileMode);
   IniIo io = IniIo::Writer(ini);
   WalkUsers(io, m_users_config);
@@ -194,7 +191,7 @@ bool CConfig::WriteUsers() {
 }
 
 void CConfig::ReadDaemon() {
-  CIniFile ini(BaseDir, PathConfig, kDaemonFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_DAEMON));
   IniIo::Reader(ini, nullptr).Fields(kLogging, &m_daemon_config, kDaemonKeys);
   IniIo::Reader(ini, nullptr).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
   IniIo::Reader(ini, nullptr).Fields(kScript, &m_daemon_config, kDaemonScriptKeys);
@@ -204,7 +201,7 @@ void CConfig::ReadDaemon() {
 }
 
 bool CConfig::WriteDaemon() {
-  CIniFile ini(BaseDir, PathConfig, kDaemonFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_DAEMON));
   IniIo::Writer(ini).Fields(kLogging, &m_daemon_config, kDaemonKeys);
   IniIo::Writer(ini).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
   IniIo::Writer(ini).Fields(kScript, &m_daemon_config, kDaemonScriptKeys);
@@ -212,13 +209,13 @@ bool CConfig::WriteDaemon() {
 }
 
 void CConfig::ReadSystem() {
-  CIniFile ini(BaseDir, PathConfig, kSystemFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_SYSTEM));
   const SystemTable table(*this);
   IniIo::Reader(ini, nullptr).Fields(kGlobal, &m_system_config, table.fields);
 }
 
 bool CConfig::WriteSystem() {
-  CIniFile ini(BaseDir, PathConfig, kSystemFile);
+  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_SYSTEM));
   const SystemTable table(*this);
   IniIo::Writer(ini).Fields(kGlobal, &m_system_config, IniTable(table.fields, kSystemWriteOrder));
   return ini.Write() == 1;

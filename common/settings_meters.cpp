@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "settings_files.h"
+
 namespace {
 
 // ---- quarzel_mbus.ini -------------------------------------------------------
@@ -175,65 +177,68 @@ void WalkFieldbus(IniIo& io, Cfg& cfg, const std::array<IniField, N>& unit_table
     io.Fields(IniName("Unit_%d", i), &cfg.Unit[i], unit_table);
 }
 
-const char kMbusFile[] = "quarzel_mbus.ini";
-const char kHerzFile[] = "quarzel_herz.ini";
-const char kVbusFile[] = "quarzel_vbus.ini";
-const char kSerialFile[] = "quarzel_serial.ini";
-const char kModbusFile[] = "quarzel_modbus.ini";
-const char kDmxFile[] = "quarzel_dmx.ini";
-
 }  // namespace
 
 void ReadMbus(const std::string& base, const std::string& cfgdir, _mbus_config& cfg,
               const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kMbusFile, lookup, [&](IniIo& io) { WalkMbus(io, cfg); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_MBUS), lookup,
+              [&](IniIo& io) { WalkMbus(io, cfg); });
 }
 
 bool WriteMbus(const std::string& base, const std::string& cfgdir, const _mbus_config& cfg) {
-  return IniWriteFile(base, cfgdir, kMbusFile, [&](IniIo& io) { WalkMbus(io, cfg); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_MBUS),
+                      [&](IniIo& io) { WalkMbus(io, cfg); });
 }
 
 void ReadHerz(const std::string& base, const std::string& cfgdir, _herz_config& cfg,
               const EibUnitLookup& lookup) {
-  ReadSerialDevice<HERZ_BAUD_DEFAULT>(base, cfgdir, kHerzFile, cfg, true, lookup);
+  ReadSerialDevice<HERZ_BAUD_DEFAULT>(base, cfgdir, SettingsFileName(SETTINGS_FILE_HERZ), cfg, true,
+                                      lookup);
 }
 bool WriteHerz(const std::string& base, const std::string& cfgdir, const _herz_config& cfg) {
-  return WriteSerialDevice<HERZ_BAUD_DEFAULT>(base, cfgdir, kHerzFile, cfg, true);
+  return WriteSerialDevice<HERZ_BAUD_DEFAULT>(base, cfgdir, SettingsFileName(SETTINGS_FILE_HERZ),
+                                              cfg, true);
 }
 
 void ReadVbus(const std::string& base, const std::string& cfgdir, _vbus_config& cfg,
               const EibUnitLookup& lookup) {
-  ReadSerialDevice<VBUS_BAUD_DEFAULT>(base, cfgdir, kVbusFile, cfg, true, lookup);
+  ReadSerialDevice<VBUS_BAUD_DEFAULT>(base, cfgdir, SettingsFileName(SETTINGS_FILE_VBUS), cfg, true,
+                                      lookup);
 }
 bool WriteVbus(const std::string& base, const std::string& cfgdir, const _vbus_config& cfg) {
-  return WriteSerialDevice<VBUS_BAUD_DEFAULT>(base, cfgdir, kVbusFile, cfg, true);
+  return WriteSerialDevice<VBUS_BAUD_DEFAULT>(base, cfgdir, SettingsFileName(SETTINGS_FILE_VBUS),
+                                              cfg, true);
 }
 
 void ReadSerial(const std::string& base, const std::string& cfgdir, _serial_config& cfg,
                 const EibUnitLookup& lookup) {
-  ReadSerialDevice<SERIAL_BAUD_DEFAULT>(base, cfgdir, kSerialFile, cfg, false, lookup);
+  ReadSerialDevice<SERIAL_BAUD_DEFAULT>(base, cfgdir, SettingsFileName(SETTINGS_FILE_SERIAL), cfg,
+                                        false, lookup);
 }
 bool WriteSerial(const std::string& base, const std::string& cfgdir, const _serial_config& cfg) {
-  return WriteSerialDevice<SERIAL_BAUD_DEFAULT>(base, cfgdir, kSerialFile, cfg, false);
+  return WriteSerialDevice<SERIAL_BAUD_DEFAULT>(base, cfgdir,
+                                                SettingsFileName(SETTINGS_FILE_SERIAL), cfg, false);
 }
 
 void ReadModbus(const std::string& base, const std::string& cfgdir, _modbus_config& cfg,
                 const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kModbusFile, lookup,
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_MODBUS), lookup,
               [&](IniIo& io) { WalkFieldbus(io, cfg, kModbusUnit); });
 }
 bool WriteModbus(const std::string& base, const std::string& cfgdir, const _modbus_config& cfg) {
-  return IniWriteFile(base, cfgdir, kModbusFile,
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_MODBUS),
                       [&](IniIo& io) { WalkFieldbus(io, cfg, kModbusUnit); });
 }
 
 void ReadDmx(const std::string& base, const std::string& cfgdir, _dmx_config& cfg,
              const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kDmxFile, lookup, [&](IniIo& io) { WalkFieldbus(io, cfg, kDmxUnit); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_DMX), lookup,
+              [&](IniIo& io) { WalkFieldbus(io, cfg, kDmxUnit); });
 }
 bool WriteDmx(const std::string& base, const std::string& cfgdir, const _dmx_config& cfg) {
-  return IniWriteFile(base, cfgdir, kDmxFile, [&](IniIo& io) { WalkFieldbus(io, cfg, kDmxUnit); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_DMX),
+                      [&](IniIo& io) { WalkFieldbus(io, cfg, kDmxUnit); });
 }

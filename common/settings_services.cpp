@@ -1,5 +1,7 @@
 #include "settings_services.h"
 
+#include "settings_files.h"
+
 namespace {
 
 // ---- quarzel_logging.ini ----------------------------------------------------
@@ -129,20 +131,17 @@ constexpr IniField kAwSim[] = {
 };
 static_assert(IniTableValid(kAwSim), "presence simulation");
 
-const char kLoggingFile[] = "quarzel_logging.ini";
-const char kMailFile[] = "quarzel_mail.ini";
-const char kRemoteFile[] = "quarzel_logic_remote.ini";
-const char kAwSimFile[] = "quarzel_aw_sim.ini";
-
 }  // namespace
 
 void ReadLogging(const std::string& base, const std::string& cfgdir, _logging_config& cfg) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kLoggingFile, nullptr, [&](IniIo& io) { WalkLogging(io, cfg); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_LOGGING), nullptr,
+              [&](IniIo& io) { WalkLogging(io, cfg); });
 }
 
 bool WriteLogging(const std::string& base, const std::string& cfgdir, const _logging_config& cfg) {
-  return IniWriteFile(base, cfgdir, kLoggingFile, [&](IniIo& io) { WalkLogging(io, cfg); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_LOGGING),
+                      [&](IniIo& io) { WalkLogging(io, cfg); });
 }
 
 void ReadMail(const std::string& base, const std::string& cfgdir, _mail_config& cfg,
@@ -153,7 +152,7 @@ void ReadMail(const std::string& base, const std::string& cfgdir, _mail_config& 
     IniClearRecord(e);
     e.LastValue = last;
   }
-  IniReadFile(base, cfgdir, kMailFile, lookup, [&](IniIo& io) {
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_MAIL), lookup, [&](IniIo& io) {
     WalkMail(io, cfg, entries);
     for (_mail_entry& e : entries) io.ResolveDataPoint(e.EIBUnit, e.EibUnit);
   });
@@ -168,28 +167,31 @@ void MailDefaults(_mail_config& cfg) {
 bool WriteMail(const std::string& base, const std::string& cfgdir, const _mail_config& cfg,
                const _mail_entry (&entries)[MAIL_ENTRY_COUNT]) {
   return IniWriteFile(
-      base, cfgdir, kMailFile, [&](IniIo& io) { WalkMail(io, cfg, entries); }, 0600);
+      base, cfgdir, SettingsFileName(SETTINGS_FILE_MAIL),
+      [&](IniIo& io) { WalkMail(io, cfg, entries); }, 0600);
 }
 
 void ReadLogicRemote(const std::string& base, const std::string& cfgdir,
                      _logic_remote_config (&remotes)[REMOTE_COUNT], const EibUnitLookup& lookup) {
   for (_logic_remote_config& r : remotes) IniClearRecord(r);
-  IniReadFile(base, cfgdir, kRemoteFile, lookup, [&](IniIo& io) { WalkLogicRemote(io, remotes); });
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_LOGIC_REMOTE), lookup,
+              [&](IniIo& io) { WalkLogicRemote(io, remotes); });
 }
 
 bool WriteLogicRemote(const std::string& base, const std::string& cfgdir,
                       const _logic_remote_config (&remotes)[REMOTE_COUNT]) {
-  return IniWriteFile(base, cfgdir, kRemoteFile, [&](IniIo& io) { WalkLogicRemote(io, remotes); });
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_LOGIC_REMOTE),
+                      [&](IniIo& io) { WalkLogicRemote(io, remotes); });
 }
 
 void ReadAwSim(const std::string& base, const std::string& cfgdir, _aw_sim_config& cfg,
                const EibUnitLookup& lookup) {
   IniClearRecord(cfg);
-  IniReadFile(base, cfgdir, kAwSimFile, lookup,
+  IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_AW_SIM), lookup,
               [&](IniIo& io) { io.Fields("Global", &cfg, kAwSim); });
 }
 
 bool WriteAwSim(const std::string& base, const std::string& cfgdir, const _aw_sim_config& cfg) {
-  return IniWriteFile(base, cfgdir, kAwSimFile,
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_AW_SIM),
                       [&](IniIo& io) { io.Fields("Global", &cfg, kAwSim); });
 }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "eib_unit.h"
+#include "settings_files.h"
 
 class CIniFile;
 class CEibUnitTable;
@@ -31,7 +32,7 @@ constexpr int TIMER_MONTHS = 12;
 constexpr int TIMER_MONTH_DAYS = 31;
 
 // File name of the time programs in the configuration directory.
-constexpr const char* TIMERS_FILE_NAME = "quarzel_timers.ini";
+constexpr const char* TIMERS_FILE_NAME = SettingsFileName(SETTINGS_FILE_TIMERS);
 
 // Resolves a data-point name into a record: sets unit's name and copies the
 // table's entry of that name over it (CConfig::FindEibUnit). A name that is

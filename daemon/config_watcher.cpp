@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "daemon.h"
 #include "daemon_flags.h"
@@ -11,65 +12,45 @@
 
 namespace {
 
-// What a changed file sets off: its settings are read again, then the part
-// or daemon-core service that uses it (if any) restarts.
-enum class Reload { Settings, Daemon, Users, Timers, Nothing };
-
-struct WatchRow {
-  const char* file;
-  Reload reload;
-  int part;  // PartId to restart, or -1
-  WatchService service = WatchService::None;
+// What the daemon restarts after it read a changed file again: the part
+// that uses the file (-1: none) and the daemon-core service. Files not
+// listed restart nothing.
+struct WatchRestart {
+  SettingsFileId file;
+  int part;
+  WatchService service;
+};
+const WatchRestart kRestarts[] = {
+    {SETTINGS_FILE_LOGGING, -1, WatchService::Logger},
+    {SETTINGS_FILE_UPNP, PART_UPNP, WatchService::None},
+    {SETTINGS_FILE_LOGIC_GUI, -1, WatchService::Logic},
+    {SETTINGS_FILE_MBUS, PART_MBUSD, WatchService::None},
+    {SETTINGS_FILE_HERZ, PART_HERZ, WatchService::None},
+    {SETTINGS_FILE_VBUS, PART_VBUSD, WatchService::None},
+    {SETTINGS_FILE_SERIAL, PART_ELSNERD, WatchService::None},
+    {SETTINGS_FILE_MODBUS, PART_MODBUSD, WatchService::None},
+    {SETTINGS_FILE_DMX, PART_DMX, WatchService::None},
+    {SETTINGS_FILE_AW_SIM, -1, WatchService::AwSim},
+    {SETTINGS_FILE_FIAS, PART_FIAS, WatchService::None},
+    {SETTINGS_FILE_WR_KOSTAL, PART_WR_KOSTAL, WatchService::None},
+    {SETTINGS_FILE_WR_SMA, PART_WR_SMA, WatchService::None},
+    {SETTINGS_FILE_WR_FRONIUS, PART_WR_FRONIUS, WatchService::None},
+    {SETTINGS_FILE_TA, PART_TA, WatchService::None},
+    {SETTINGS_FILE_BACNET, PART_BACNET, WatchService::None},
+    {SETTINGS_FILE_ABI, PART_ABID, WatchService::None},
+    {SETTINGS_FILE_CSYSD, PART_CSYSD, WatchService::None},
+    {SETTINGS_FILE_CAN_UNITS, PART_CAND, WatchService::None},
+    {SETTINGS_FILE_EIBD, PART_EIBD, WatchService::Addresses},
+    {SETTINGS_FILE_LUA, -1, WatchService::Script},
+    {SETTINGS_FILE_TIMERS, -1, WatchService::Timers},
+    {SETTINGS_FILE_LOGIC_REMOTE, PART_IRTRANS, WatchService::None},
 };
 
-// Files tested after the data-point and network files, in order.
-const WatchRow kRows[] = {
-    {"quarzel_daemon.ini", Reload::Daemon, -1},
-    {"quarzel_logging.ini", Reload::Settings, -1, WatchService::Logger},
-    {"quarzel_upnp.ini", Reload::Settings, PART_UPNP},
-    {"quarzel_logic_gui.ini", Reload::Nothing, -1, WatchService::Logic},
-    {"quarzel_mbus.ini", Reload::Settings, PART_MBUSD},
-    {"quarzel_herz.ini", Reload::Settings, PART_HERZ},
-    {"quarzel_vbus.ini", Reload::Settings, PART_VBUSD},
-    {"quarzel_serial.ini", Reload::Settings, PART_ELSNERD},
-    {"quarzel_modbus.ini", Reload::Settings, PART_MODBUSD},
-    {"quarzel_dmx.ini", Reload::Settings, PART_DMX},
-    {"quarzel_aw_sim.ini", Reload::Settings, -1, WatchService::AwSim},
-    {"quarzel_fias.ini", Reload::Settings, PART_FIAS},
-    {"quarzel_wr_kostal.ini", Reload::Settings, PART_WR_KOSTAL},
-    {"quarzel_wr_sma.ini", Reload::Settings, PART_WR_SMA},
-    {"quarzel_wr_fronius.ini", Reload::Settings, PART_WR_FRONIUS},
-    {"quarzel_ta.ini", Reload::Settings, PART_TA},
-    {"quarzel_bacnet.ini", Reload::Settings, PART_BACNET},
-    {"quarzel_abi.ini", Reload::Settings, PART_ABID},
-    {"quarzel_csysd.ini", Reload::Settings, PART_CSYSD},
-    {"quarzel_can_units.ini", Reload::Settings, PART_CAND},
-    {"quarzel_eibd.ini", Reload::Settings, PART_EIBD, WatchService::Addresses},
-    {"quarzel_mail.ini", Reload::Settings, -1},
-    {"quarzel_users.ini", Reload::Users, -1},
-    {"quarzel_lua.lua", Reload::Nothing, -1, WatchService::Script},
-    {"quarzel_timers.ini", Reload::Timers, -1, WatchService::Timers},
-    {"quarzel_logic_remote.ini", Reload::Settings, PART_IRTRANS},
-};
-
-void ReloadRow(CDaemon& d, const WatchRow& row) {
-  switch (row.reload) {
-    case Reload::Settings:
-      d.config().ReadSettingsFile(row.file);
-      break;
-    case Reload::Daemon:
-      d.config().ReadDaemon();
-      break;
-    case Reload::Users:
-      d.config().ReadUsers();
-      break;
-    case Reload::Timers:
-      d.config().ReadTimersFile();
-      break;
-    case Reload::Nothing:
-      break;
+WatchRestart RestartOf(SettingsFileId file) {
+  for (const WatchRestart& r : kRestarts) {
+    if (r.file == file) return r;
   }
-  if (row.part >= 0) d.part(static_cast<PartId>(row.part)).start();
+  return {file, -1, WatchService::None};
 }
 
 void LogChanged(const char* file) { write_log("%s changed, reloading...\n", file); }
@@ -97,35 +78,35 @@ bool TakeChange(CConfig& config, const char* file, std::optional<CSettingsReload
 }  // namespace
 
 void CDaemon::CheckConfigChanged() {
+  static const std::vector<SettingsFileId> order = SettingsFileOrder(&SettingsFileRanks::check);
   bool any = false;
   std::optional<CSettingsReload> reload;
-  if (TakeChange(m_config, "quarzel_eib_units.ini", reload)) {
-    any = true;
-    LogChanged("quarzel_eib_units.ini");
-    m_hour_counter = 0;
-    if (m_config.FileChanged("quarzel_daemon.ini", true)) {
-      LogChanged("quarzel_daemon.ini");
-      m_config.ReadDaemon();
-    }
-    InitAll();
-    reload.reset();
-  }
-  if (TakeChange(m_config, "quarzel_network.ini", reload)) {
-    any = true;
-    LogChanged("quarzel_network.ini");
-    m_config.ReadNetwork();
-    InitAll();
-    reload.reset();
-  }
-  for (const WatchRow& row : kRows) {
+  for (SettingsFileId id : order) {
     // The time programs are replaced while the router and the part threads
     // hold still; every file is read while no thread reads the settings.
-    const bool timers = strcmp(row.file, "quarzel_timers.ini") == 0;
-    if (!TakeChange(m_config, row.file, reload, timers)) continue;
+    const char* const file = SettingsFileName(id);
+    const bool timers = id == SETTINGS_FILE_TIMERS;
+    if (!TakeChange(m_config, file, reload, timers)) continue;
     any = true;
-    LogChanged(row.file);
-    ReloadRow(*this, row);
-    RestartService(row.service);
+    LogChanged(file);
+    if (id == SETTINGS_FILE_EIB_UNITS) {
+      // Everything is read again and every part restarted.
+      m_hour_counter = 0;
+      const char* const daemon = SettingsFileName(SETTINGS_FILE_DAEMON);
+      if (m_config.FileChanged(daemon, true)) {
+        LogChanged(daemon);
+        m_config.ReadDaemon();
+      }
+      InitAll();
+    } else if (id == SETTINGS_FILE_NETWORK) {
+      m_config.ReadNetwork();
+      InitAll();
+    } else {
+      m_config.ReadFileAgain(id);
+      const WatchRestart restart = RestartOf(id);
+      if (restart.part >= 0) part(static_cast<PartId>(restart.part)).start();
+      RestartService(restart.service);
+    }
     if (timers) g_reinit.store(false);
     reload.reset();
   }

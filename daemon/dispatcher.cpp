@@ -311,18 +311,19 @@ void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
   timer.On_Off_Enable[channel] = v[7];
   m_config.WriteTimer(program, timer);
   if (m_config.TimerIni().Write() == 0) {
-    write_log("CNetwork_Svr::Msg - cannot write quarzel_timers.ini\n");
+    write_log("CNetwork_Svr::Msg - cannot write %s\n", TIMERS_FILE_NAME);
   }
   m_logic.init_timers();
-  m_files.SendFile(m_config.PathConfig, "quarzel_timers.ini", 0, false);
+  m_files.SendFile(m_config.PathConfig, TIMERS_FILE_NAME, 0, false);
 }
 
 void CDaemon::MsgMbusReload(int id, uint32_t size, const char* data, int conn) {
-  m_config.FileChanged("quarzel_mbus.ini", true);
-  write_log("quarzel_mbus.ini changed, reloading...\n");
+  const char* const file = SettingsFileName(SETTINGS_FILE_MBUS);
+  m_config.FileChanged(file, true);
+  write_log("%s changed, reloading...\n", file);
   {
     CSettingsReload reload;
-    m_config.ReadSettingsFile("quarzel_mbus.ini");
+    m_config.ReadFileAgain(SETTINGS_FILE_MBUS);
     m_parts[PART_MBUSD]->start();
   }
   m_parts[PART_MBUSD]->Msg(id, size, data, conn);

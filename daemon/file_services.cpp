@@ -20,10 +20,11 @@
 #include "network_svr.h"
 #include "settings_gate.h"
 #include "status_services.h"
+#include "settings_files.h"
 
 namespace {
 
-constexpr const char* kNetworkFile = "quarzel_network.ini";
+constexpr const char* kNetworkFile = SettingsFileName(SETTINGS_FILE_NETWORK);
 
 bool IsDirectory(const std::string& path) {
   struct stat st;

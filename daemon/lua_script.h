@@ -33,11 +33,12 @@
 #include "netvar_receiver.h"
 #include "service_links.h"
 #include "thread.h"
+#include "settings_files.h"
 
 struct lua_State;
 
 constexpr uint32_t SCRIPT_PRINT_SIZE = 256;
-constexpr const char* LUA_SCRIPT_NAME = "quarzel_lua.lua";
+constexpr const char* LUA_SCRIPT_NAME = SettingsFileName(SETTINGS_FILE_LUA);
 
 class CLua_Script : public CNetvarReceiver {
  public:

@@ -13,6 +13,10 @@
 // out of it; the ranks go in steps of 10, so a new row slips in between
 // two rows without renumbering the others.
 //
+// Adding a configuration file: one row in common/settings_files.h; when a
+// change of the file restarts a part or service, that in RestartOf
+// (config_watcher.cpp).
+//
 // A page control type needs nothing here: its row in
 // common/eib_control_types.h carries what the daemon reads of it (the
 // properties SHARES_VALUE and MOBILE).

@@ -9,6 +9,7 @@
 
 #include "eib_telegram.h"
 #include "msg_ids.h"
+#include "settings_files.h"
 
 class CConfig;
 class CEibUnitTable;
@@ -20,7 +21,7 @@ struct _network_config;
 constexpr uint32_t MBUS_FRAME_SIZE = 520;
 
 // File of the saved values in the configuration directory.
-constexpr const char* DEBIT_VALUES_FILE = "quarzel_debit_values.ini";
+constexpr const char* DEBIT_VALUES_FILE = SettingsFileName(SETTINGS_FILE_DEBIT_VALUES);
 
 // Rewrites <system root>/etc/resolv.conf (when DNS1 is set) and
 // <system root>/etc/network/interfaces (when address and mask are set) from

@@ -11,9 +11,10 @@
 #include <string>
 
 #include "logic_record.h"
+#include "settings_files.h"
 
 // Counter file of the counting blocks, in the configuration directory.
-constexpr const char* LOGIC_COUNTER_FILE_NAME = "quarzel_logic_gui_counter.ini";
+constexpr const char* LOGIC_COUNTER_FILE_NAME = SettingsFileName(SETTINGS_FILE_LOGIC_GUI_COUNTER);
 
 // The directory every block file lies in; dir ends in "/" (or is empty for
 // the working directory). Safe from every thread.

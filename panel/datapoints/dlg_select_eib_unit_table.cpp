@@ -21,6 +21,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "visu/group_address_text.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -145,8 +146,10 @@ bool CDlg_Select_Eib_Unit_TableWidget::dropMimeData(int, int, const QMimeData*, 
 
 // --- frame -------------------------------------------------------------------------
 
-const char* const CDlg_Select_Eib_Unit_Table::UNITS_FILE = "quarzel_eib_units.ini";
-const char* const CDlg_Select_Eib_Unit_Table::NAMES_FILE = "quarzel_eib_units_name.ini";
+const char* const CDlg_Select_Eib_Unit_Table::UNITS_FILE =
+    SettingsFileName(SETTINGS_FILE_EIB_UNITS);
+const char* const CDlg_Select_Eib_Unit_Table::NAMES_FILE =
+    SettingsFileName(SETTINGS_FILE_EIB_UNITS_NAME);
 const char* const CDlg_Select_Eib_Unit_Table::FILE_CODEC = "ISO-8859-1";
 const char* const CDlg_Select_Eib_Unit_Table::IMPORT_FALLBACK_CODEC = "Windows-1252";
 

@@ -16,6 +16,7 @@
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "visu/control_info.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -242,7 +243,8 @@ void CDlg_Config_Logger::slot_ok() {
     return;
   }
   ShowInfoBox(tr("Fehler beim Speichern der Datei") + ":\n" +
-                  QString::fromLocal8Bit((g_config.GetConfigDir() + "quarzel_logging.ini").c_str()),
+                  QString::fromLocal8Bit(
+                      (g_config.GetConfigDir() + SettingsFileName(SETTINGS_FILE_LOGGING)).c_str()),
               60);
   done(0);
 }

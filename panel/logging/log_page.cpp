@@ -31,6 +31,7 @@
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "visu/control_info.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ constexpr int kCursorOffset = 25;
 constexpr int kTimerMs = 1000;
 constexpr int kDisplayMinHeight = 480;  // the options' display frame shows above it
 constexpr int64_t kMinZoomSeconds = 10;
-constexpr const char* kLoggingFile = "quarzel_logging.ini";
+constexpr const char* kLoggingFile = SettingsFileName(SETTINGS_FILE_LOGGING);
 
 QDateTime LocalDay(const QDate& day, int h, int m, int s) { return QDateTime(day, QTime(h, m, s)); }
 

@@ -17,11 +17,12 @@
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
 namespace {
 
 constexpr const char* kLogFile = "quarzel.log";
-constexpr const char* kLoggingFile = "quarzel_logging.ini";
+constexpr const char* kLoggingFile = SettingsFileName(SETTINGS_FILE_LOGGING);
 // From this daemon version on the records come in blocks (message 38).
 constexpr double kBlockVersion = 4.12;
 constexpr int kReceiveStep = 500;

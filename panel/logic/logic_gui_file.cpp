@@ -25,6 +25,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ void CQFrame_Logic_GUI::server_msg(int id, uint32_t size, const char* data) {
       const std::string name(data + FILE_FIELD_SIZE,
                              strnlen(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE));
       const bool logic = name == LOGIC_FILE_NAME;
-      const bool units = name == "quarzel_eib_units.ini";
+      const bool units = name == SettingsFileName(SETTINGS_FILE_EIB_UNITS);
       if (!logic && !units) return;
       if (units && isVisible()) {
         save_config();

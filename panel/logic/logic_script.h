@@ -12,6 +12,7 @@
 
 #include "eib_telegram.h"
 #include "shell/base/fkey_frame.h"
+#include "settings_files.h"
 
 class CDlg_Select_Eib_Unit;
 class CQFrame_Logic_Script_Highlight;
@@ -19,7 +20,7 @@ class CQTable;
 class QTextEdit;
 
 // Name of the script file in the configuration directory.
-constexpr const char* LUA_SCRIPT_FILE_NAME = "quarzel_lua.lua";
+constexpr const char* LUA_SCRIPT_FILE_NAME = SettingsFileName(SETTINGS_FILE_LUA);
 // The output table keeps at most this many rows and sheds this many
 // oldest ones at once.
 constexpr int SCRIPT_OUTPUT_MAX_ROWS = 500;

@@ -21,12 +21,13 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
 namespace {
 
 constexpr int MANY_ENTRIES = 20;  // more entries are shown under a progress dialog
 constexpr int EIS_SCENE_NUMBER = EIS_COUNTER8;
-const char kUnitsFile[] = "quarzel_eib_units.ini";
+const char* const kUnitsFile = SettingsFileName(SETTINGS_FILE_EIB_UNITS);
 
 QString ValueText(double value) { return QString::fromStdString(format_fixed(value, 1)); }
 

@@ -8,10 +8,11 @@
 
 #include "settings_services.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
 namespace {
 
-const char kFile[] = "quarzel_abi.ini";
+const char* const kFile = SettingsFileName(SETTINGS_FILE_ABI);
 const char* const kBaudRates[] = {"110",  "300",   "600",   "1200",  "2400",  "4800",
                                   "9600", "19200", "38400", "57600", "115200"};
 // The daemon addresses the panel with the byte named in the text.

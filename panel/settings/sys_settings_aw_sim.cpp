@@ -15,8 +15,9 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsAwSimFile = "quarzel_aw_sim.ini";
+const char* const kSysSettingsAwSimFile = SettingsFileName(SETTINGS_FILE_AW_SIM);
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "settings_services.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsBacnetFile = "quarzel_bacnet.ini";
+const char* const kSysSettingsBacnetFile = SettingsFileName(SETTINGS_FILE_BACNET);
 
 namespace {
 

@@ -18,8 +18,9 @@
 #include "settings_services.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsCanFile = "quarzel_can_units.ini";
+const char* const kSysSettingsCanFile = SettingsFileName(SETTINGS_FILE_CAN_UNITS);
 
 namespace {
 

@@ -9,9 +9,10 @@
 
 #include "settings_services.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
 namespace {
-const char kFile[] = "quarzel_csysd.ini";
+const char* const kFile = SettingsFileName(SETTINGS_FILE_CSYSD);
 constexpr int kRowsPerColumn = CSYSD_FILTER_COUNT / 2;
 
 enum { ROW_USE, ROW_ACK, ROW_HG, ROW_HG_IP };

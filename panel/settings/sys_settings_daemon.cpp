@@ -8,8 +8,9 @@
 #include "msg_ids.h"
 #include "settings_services.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsDaemonFile = "quarzel_daemon.ini";
+const char* const kSysSettingsDaemonFile = SettingsFileName(SETTINGS_FILE_DAEMON);
 
 namespace {
 

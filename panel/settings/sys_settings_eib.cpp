@@ -14,8 +14,9 @@
 #include "msg_ids.h"
 #include "settings_services.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsEibFile = "quarzel_eibd.ini";
+const char* const kSysSettingsEibFile = SettingsFileName(SETTINGS_FILE_EIBD);
 
 namespace {
 

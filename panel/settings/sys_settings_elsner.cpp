@@ -2,6 +2,7 @@
 // quarzel_serial.ini.
 #include "shell/base/shell_globals.h"
 #include "sys_settings_serial_device.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const char* const kRows[] = {
     "Sommerzeit"};
 
 const SerialDevicePageDesc kDesc = {
-    "quarzel_serial.ini",
+    SettingsFileName(SETTINGS_FILE_SERIAL),
     [] { return SerialDeviceFields(g_config.m_serial_config); },
     [] { return WriteSerial(g_config.BaseDir, g_config.PathConfig, g_config.m_serial_config); },
     {kProtocols, 4},

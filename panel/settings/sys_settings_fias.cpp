@@ -16,8 +16,9 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsFiasFile = "quarzel_fias.ini";
+const char* const kSysSettingsFiasFile = SettingsFileName(SETTINGS_FILE_FIAS);
 
 namespace {
 

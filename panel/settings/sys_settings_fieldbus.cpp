@@ -14,9 +14,10 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "settings_services.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsModbusFile = "quarzel_modbus.ini";
-const char* const kSysSettingsDmxFile = "quarzel_dmx.ini";
+const char* const kSysSettingsModbusFile = SettingsFileName(SETTINGS_FILE_MODBUS);
+const char* const kSysSettingsDmxFile = SettingsFileName(SETTINGS_FILE_DMX);
 
 namespace {
 

@@ -2,6 +2,7 @@
 // The row names follow the protocol chosen.
 #include "shell/base/shell_globals.h"
 #include "sys_settings_serial_device.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ static_assert(sizeof(kFroelingRows) / sizeof(kFroelingRows[0]) == 27, "H3000 row
 const SettingsRowNames kRowsByProtocol[] = {{kHerzRows, 41}, {kFroelingRows, 27}};
 
 const SerialDevicePageDesc kDesc = {
-    "quarzel_herz.ini",
+    SettingsFileName(SETTINGS_FILE_HERZ),
     [] { return SerialDeviceFields(g_config.m_herz_config); },
     [] { return WriteHerz(g_config.BaseDir, g_config.PathConfig, g_config.m_herz_config); },
     {kProtocols, 2},

@@ -3,11 +3,12 @@
 #include "msg_ids.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_net_device.h"
+#include "settings_files.h"
 
 namespace {
 
 const NetDevicePageDesc kKostal = {
-    "quarzel_wr_kostal.ini",
+    SettingsFileName(SETTINGS_FILE_WR_KOSTAL),
     WR_DEVICE_COUNT,
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_kostal_config[i]); },
@@ -18,7 +19,7 @@ const NetDevicePageDesc kKostal = {
     SelectSlotOf(&CQFrame_Sys_Settings_WR_Kostal::slot_tcpip_eib_unit_selected)};
 
 const NetDevicePageDesc kSma = {
-    "quarzel_wr_sma.ini",
+    SettingsFileName(SETTINGS_FILE_WR_SMA),
     WR_DEVICE_COUNT,
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_sma_config[i]); },
@@ -27,7 +28,7 @@ const NetDevicePageDesc kSma = {
     SelectSlotOf(&CQFrame_Sys_Settings_WR_SMA::slot_sma_eib_unit_selected)};
 
 const NetDevicePageDesc kFronius = {
-    "quarzel_wr_fronius.ini",
+    SettingsFileName(SETTINGS_FILE_WR_FRONIUS),
     WR_DEVICE_COUNT,
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_fronius_config[i]); },

@@ -14,8 +14,9 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsMailFile = "quarzel_mail.ini";
+const char* const kSysSettingsMailFile = SettingsFileName(SETTINGS_FILE_MAIL);
 
 namespace {
 

@@ -22,8 +22,9 @@
 #include "shell/base/prompt.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsMbusFile = "quarzel_mbus.ini";
+const char* const kSysSettingsMbusFile = SettingsFileName(SETTINGS_FILE_MBUS);
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include "settings_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsNetFile = "quarzel_network.ini";
+const char* const kSysSettingsNetFile = SettingsFileName(SETTINGS_FILE_NETWORK);
 
 namespace {
 

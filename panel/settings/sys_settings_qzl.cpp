@@ -25,10 +25,11 @@
 #include "visu/page_services.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
+#include "settings_files.h"
 
 namespace {
 
-const char kSystemFile[] = "quarzel_system.ini";
+const char* const kSystemFile = SettingsFileName(SETTINGS_FILE_SYSTEM);
 const char kMainFile[] = "quarzel.ini";
 constexpr int kAutosaveMin = 300;
 

@@ -20,8 +20,9 @@
 #include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsRemoteFile = "quarzel_logic_remote.ini";
+const char* const kSysSettingsRemoteFile = SettingsFileName(SETTINGS_FILE_LOGIC_REMOTE);
 
 namespace {
 

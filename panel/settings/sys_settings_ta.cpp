@@ -2,11 +2,12 @@
 // empty device combo box and a red label that nothing changes.
 #include "shell/base/shell_globals.h"
 #include "sys_settings_net_device.h"
+#include "settings_files.h"
 
 namespace {
 
 const NetDevicePageDesc kTa = {
-    "quarzel_ta.ini",
+    SettingsFileName(SETTINGS_FILE_TA),
     1,
     false,
     [](int) { return NetDeviceFields(g_config.m_ta_config); },

@@ -10,12 +10,13 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
 namespace {
 
 const char* const kPictureFolders[] = {"bg_dlg/", "controls/", "preview/"};
-const char* const kLocalFiles[] = {"quarzel_system.ini", "quarzel_debit_values.ini",
-                                   "quarzel.log.ini"};
+const char* const kLocalFiles[] = {SettingsFileName(SETTINGS_FILE_SYSTEM),
+                                   SettingsFileName(SETTINGS_FILE_DEBIT_VALUES), "quarzel.log.ini"};
 
 QString ConfigDir() { return QString::fromLocal8Bit(g_config.GetConfigDir().c_str()); }
 

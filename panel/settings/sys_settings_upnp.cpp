@@ -17,8 +17,9 @@
 #include "settings_services.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsUpnpFile = "quarzel_upnp.ini";
+const char* const kSysSettingsUpnpFile = SettingsFileName(SETTINGS_FILE_UPNP);
 
 namespace {
 

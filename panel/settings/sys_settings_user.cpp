@@ -9,8 +9,9 @@
 #include "controls/control_common.h"
 #include "settings_services.h"
 #include "shell/base/shell_globals.h"
+#include "settings_files.h"
 
-const char* const kSysSettingsUserFile = "quarzel_users.ini";
+const char* const kSysSettingsUserFile = SettingsFileName(SETTINGS_FILE_USERS);
 
 namespace {
 

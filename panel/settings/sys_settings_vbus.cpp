@@ -1,6 +1,7 @@
 // "RESOL/VBUS": the solar controller on a serial line, quarzel_vbus.ini.
 #include "shell/base/shell_globals.h"
 #include "sys_settings_serial_device.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ const char* const kRows[] = {
     "Drehzahl A3 [%]",          "Drehzahl A [%]",           "Wärme [Wh]"};
 
 const SerialDevicePageDesc kDesc = {
-    "quarzel_vbus.ini",
+    SettingsFileName(SETTINGS_FILE_VBUS),
     [] { return SerialDeviceFields(g_config.m_vbus_config); },
     [] { return WriteVbus(g_config.BaseDir, g_config.PathConfig, g_config.m_vbus_config); },
     {kProtocols, 4},

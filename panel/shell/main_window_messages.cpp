@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QCheckBox>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "atomic_file.h"
 #include "config_watch.h"
@@ -21,6 +23,7 @@
 #include "panel_messages.h"
 #include "screensaver.h"
 #include "send_path.h"
+#include "settings_files.h"
 #include "settings/sys_main.h"
 #include "shell/base/dlg_config_start.h"
 #include "shell/base/dlg_progress.h"
@@ -35,70 +38,33 @@ namespace {
 
 int StatusRequestDelay() { return g_server_is_local ? 2 : 4; }
 
-// Names of the four download groups, in request order.
-const char* const kSettingsFiles[] = {
-    "quarzel_eib_units.ini",    "quarzel_eib_units_name.ini",
-    "quarzel_debit_values.ini", "quarzel_abi.ini",
-    "quarzel_can_units.ini",    "quarzel_csysd.ini",
-    "quarzel_network.ini",      "quarzel_daemon.ini",
-    "quarzel_eibd.ini",         "quarzel_mail.ini",
-    "quarzel_upnp.ini",         "quarzel_mbus.ini",
-    "quarzel_modbus.ini",       "quarzel_dmx.ini",
-    "quarzel_serial.ini",       "quarzel_herz.ini",
-    "quarzel_vbus.ini",         "quarzel_aw_sim.ini",
-    "quarzel_users.ini",        "quarzel_logging.ini",
-    "quarzel_scene.ini",        "quarzel_timers.ini",
-    "quarzel_wr_kostal.ini",    "quarzel_wr_sma.ini",
-    "quarzel_wr_fronius.ini",   "quarzel_ta.ini",
-    "quarzel_bacnet.ini",
-};
-const char* const kLogicFiles[] = {"quarzel_logic_remote.ini", "quarzel_lua.lua",
-                                   "quarzel_logic_gui.ini", "quarzel_logic_gui_counter.ini"};
+// Names of the settings and logic download groups, in request order.
+const std::vector<const char*> kSettingsFiles =
+    SettingsFileNames(kSettingsFileRows, SettingsFileOrder(&SettingsFileRanks::download));
+const std::vector<const char*> kLogicFiles =
+    SettingsFileNames(kSettingsFileRows, SettingsFileOrder(&SettingsFileRanks::logic_download));
 
 // Received files that are re-read at once, and those only logged.
 struct ReloadEntry {
   const char* name;
-  void (*reload)();
+  std::function<void()> reload;
 };
-void ReadSettings(const char* name) { g_config.ReadSettingsFile(name); }
-const ReloadEntry kReloads[] = {
-    {"quarzel_eib_units.ini", [] { g_config.ReadEibUnits(); }},
-    {"quarzel_network.ini",
-     [] {
-       g_config.ReadNetwork();
-       UpdateLinkPassword();
-     }},
-    {"quarzel_daemon.ini", [] { g_config.ReadDaemon(); }},
-    {"quarzel_system.ini", [] { g_config.ReadSystem(); }},
-    {"quarzel_users.ini", [] { g_config.ReadUsers(); }},
-    {"quarzel_abi.ini", [] { ReadSettings("quarzel_abi.ini"); }},
-    {"quarzel_can_units.ini", [] { ReadSettings("quarzel_can_units.ini"); }},
-    {"quarzel_csysd.ini", [] { ReadSettings("quarzel_csysd.ini"); }},
-    {"quarzel_eibd.ini", [] { ReadSettings("quarzel_eibd.ini"); }},
-    {"quarzel_mail.ini", [] { ReadSettings("quarzel_mail.ini"); }},
-    {"quarzel_upnp.ini", [] { ReadSettings("quarzel_upnp.ini"); }},
-    {"quarzel_mbus.ini", [] { ReadSettings("quarzel_mbus.ini"); }},
-    {"quarzel_modbus.ini", [] { ReadSettings("quarzel_modbus.ini"); }},
-    {"quarzel_dmx.ini", [] { ReadSettings("quarzel_dmx.ini"); }},
-    {"quarzel_serial.ini", [] { ReadSettings("quarzel_serial.ini"); }},
-    {"quarzel_herz.ini", [] { ReadSettings("quarzel_herz.ini"); }},
-    {"quarzel_vbus.ini", [] { ReadSettings("quarzel_vbus.ini"); }},
-    {"quarzel_aw_sim.ini", [] { ReadSettings("quarzel_aw_sim.ini"); }},
-    {"quarzel_fias.ini", [] { ReadSettings("quarzel_fias.ini"); }},
-    {"quarzel_wr_kostal.ini", [] { ReadSettings("quarzel_wr_kostal.ini"); }},
-    {"quarzel_wr_sma.ini", [] { ReadSettings("quarzel_wr_sma.ini"); }},
-    {"quarzel_wr_fronius.ini", [] { ReadSettings("quarzel_wr_fronius.ini"); }},
-    {"quarzel_ta.ini", [] { ReadSettings("quarzel_ta.ini"); }},
-    {"quarzel_bacnet.ini", [] { ReadSettings("quarzel_bacnet.ini"); }},
-    {"quarzel_logging.ini", [] { ReadSettings("quarzel_logging.ini"); }},
-    {"quarzel_eib_units_name.ini", nullptr},
-    {"quarzel_debit_values.ini", nullptr},
-    {"quarzel_logic_gui.ini", nullptr},
-    {"quarzel_logic_gui_counter.ini", nullptr},
-    {"quarzel_scene.ini", nullptr},
-    {"quarzel_logic_remote.ini", nullptr},
-    {"quarzel_lua.lua", nullptr},
-};
+std::vector<ReloadEntry> Reloads() {
+  std::vector<ReloadEntry> entries;
+  for (SettingsFileId id : PanelReloadFiles(kSettingsFileRows, SETTINGS_FILE_COUNT)) {
+    ReloadEntry entry{SettingsFileName(id), nullptr};
+    if (kSettingsFileRows[id].panel_reload == PanelReload::Read) {
+      entry.reload = [id] {
+        g_config.ReadFileAgain(id);
+        // The network file holds the link password.
+        if (id == SETTINGS_FILE_NETWORK) UpdateLinkPassword();
+      };
+    }
+    entries.push_back(entry);
+  }
+  return entries;
+}
+const std::vector<ReloadEntry> kReloads = Reloads();
 
 // MSG_FILE request: PathConfig and the file name in two 64-byte fields.
 void RequestFile(const QString& name) {
@@ -419,8 +385,8 @@ bool CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
 
 void CDlg_Quarzel_Main::ReloadReceivedFile(const QString& qname) {
   const QByteArray name = qname.toLatin1();
-  if (name == "quarzel_timers.ini") {
-    write_log("reload: quarzel_timers.ini\n");
+  if (name == SettingsFileName(SETTINGS_FILE_TIMERS)) {
+    write_log("reload: %s\n", name.constData());
     g_config.ReadTimersFile();
     for (int n = 0; n < TIMER_COUNT; ++n) g_config.ReadTimer(n, g_timers[n]);
     m_status_request_countdown = 0;

@@ -27,6 +27,7 @@
 #include "link_path.h"
 #include "msg_ids.h"
 #include "network_client.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -262,6 +263,42 @@ TEST(DaemonProcess, ChangedConfigurationFileIsReloaded) {
   s.dir.WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=0\n");
   EXPECT_TRUE(s.daemon.WaitLog("quarzel_herz.ini changed, reloading...\n", 2 * kWaitMs))
       << s.daemon.Log();
+}
+
+// The watcher tests the changed files in the order of the configuration
+// file table and reloads each one (the data-point and network files, which
+// re-initialise everything, are left out here).
+TEST(DaemonProcess, ChangedFilesAreReloadedInTheWatchersOrder) {
+  Started s({});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  // All files change at once: they are written to a second folder that then
+  // takes the configuration folder's place; the files already there keep
+  // their state through hard links.
+  namespace fs = std::filesystem;
+  const fs::path cfg = s.dir.path() + "/cfg";
+  const fs::path next = s.dir.path() + "/cfg_next";
+  fs::create_directories(next);
+  for (const fs::directory_entry& e : fs::directory_iterator(cfg)) {
+    if (e.is_regular_file()) fs::create_hard_link(e.path(), next / e.path().filename());
+  }
+  std::vector<std::string> lines;
+  for (SettingsFileId id : SettingsFileOrder(&SettingsFileRanks::check)) {
+    if (id == SETTINGS_FILE_EIB_UNITS || id == SETTINGS_FILE_NETWORK) continue;
+    const std::string name = SettingsFileName(id);
+    fs::remove(next / name);
+    std::ofstream(next / name) << (id == SETTINGS_FILE_LUA ? "-- leer\n" : "[Global]\n");
+    lines.push_back(name + " changed, reloading...\n");
+  }
+  fs::rename(cfg, s.dir.path() + "/cfg_old");
+  fs::rename(next, cfg);
+  ASSERT_TRUE(s.daemon.WaitLog(lines.back(), 3 * kWaitMs)) << s.daemon.Log();
+  const std::string log = s.daemon.Log();
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << log;
+    at = found + line.size();
+  }
 }
 
 TEST(DaemonProcess, DemoServerIgnoresChangesAndStatusListsRunningParts) {

@@ -13,13 +13,14 @@
 #include "panel_resources.h"
 #include "prompt.h"
 #include "shell_globals.h"
+#include "settings_files.h"
 
 const char* const kFallbackPasswordKey = "FallbackPassword";
 const char* const kFallbackPasswordDefault = "6094";
 
 namespace {
 
-const char* const kUsersFile = "quarzel_users.ini";
+const char* const kUsersFile = SettingsFileName(SETTINGS_FILE_USERS);
 
 QString UserName(int user) { return QString::fromLatin1(g_config.m_users_config.UserName[user]); }
 

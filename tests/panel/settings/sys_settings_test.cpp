@@ -15,6 +15,7 @@
 #include "settings/sys_settings_aw_sim.h"
 #include "settings/sys_settings_mail.h"
 #include "settings/sys_settings_net_device.h"
+#include "settings_files.h"
 #include "settings_test_support.h"
 #include "test_support/wait.h"
 
@@ -169,6 +170,23 @@ TEST_F(SysSettings, TheStatusTimerAsksOnlyWhileShown) {
       },
       test_support::kWaitMs));
   EXPECT_EQ(m_settings->m_lamp[0]->styleSheet(), kGreen) << "the timer resets no lamp";
+}
+
+// The configuration file table names the tab that edits each file: every
+// tab but Online edits one file, and each named tab is there.
+TEST_F(SysSettings, EachTabOfTheFileTableIsATab) {
+  QStringList named;
+  for (const SettingsFileRow& row : kSettingsFileRows) {
+    if (row.tab == nullptr) continue;
+    named << QString::fromUtf8(row.tab);
+    EXPECT_GE(TabOf(named.back()), 0) << row.name;
+  }
+  QStringList tabs;
+  for (int i = 0; i < m_settings->m_tab->count(); ++i) tabs << m_settings->m_tab->tabText(i);
+  tabs.removeOne("Online");
+  named.sort();
+  tabs.sort();
+  EXPECT_EQ(named, tabs);
 }
 
 TEST_F(SysSettings, ServerMessagesReachPagesVisibleOrNot) {

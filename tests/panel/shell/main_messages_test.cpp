@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "main_test_support.h"
+#include "settings_files.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
@@ -240,6 +241,20 @@ TEST_F(PanelMainMessages, AReceivedFiasFileIsReadIntoTheConfiguration) {
   EXPECT_STREQ(g_config.m_fias_config.RoomNr[3], "104");
 }
 
+// A configuration file of its own directory that arrives is handled as its
+// row says: re-read or only logged ("reload: <name>"), or left alone.
+TEST_F(PanelMainMessages, ReceivedConfigurationFilesAreHandledByTheirRows) {
+  Show();
+  LogCapture log;
+  for (const SettingsFileRow& row : kSettingsFileRows) {
+    LogCapture::clear();
+    Msg(MSG_FILE, FileMessage("config_test/", row.name, "[Global]\n"));
+    EXPECT_EQ(LogCapture::count_line(std::string("reload: ") + row.name + "\n"),
+              row.panel_reload == PanelReload::No ? 0 : 1)
+        << row.name;
+  }
+}
+
 TEST_F(PanelMainMessages, BackgroundPictureReloadsTheRightPage) {
   Show();
   QImage image(4, 4, QImage::Format_RGB32);
@@ -277,6 +292,18 @@ TEST_F(PanelMainMessages, DownloadOnConnectFetchesOncePerRun) {
   EXPECT_EQ(first.size(), 128u);
   EXPECT_STREQ(first.c_str(), "config_test/");
   EXPECT_STREQ(first.c_str() + 64, "quarzel_eib_units.ini");
+  // The settings and logic groups go out in the table's download orders,
+  // then the page files.
+  std::vector<std::string> requested;
+  for (const ReceivedMsg& m : daemon.got()) {
+    if (m.id == MSG_FILE) requested.push_back(m.payload.c_str() + 64);
+  }
+  std::vector<std::string> expected;
+  for (auto rank : {&SettingsFileRanks::download, &SettingsFileRanks::logic_download}) {
+    for (SettingsFileId id : SettingsFileOrder(rank)) expected.push_back(SettingsFileName(id));
+  }
+  expected.push_back("quarzel_dlg_0.ini");
+  EXPECT_EQ(std::vector<std::string>(requested.begin(), requested.begin() + 32), expected);
 
   // A missing file drops the first entry; a received one drops its entry.
   Msg(MSG_FILE_NOT_AVAILABLE, std::string());
