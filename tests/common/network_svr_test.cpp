@@ -679,7 +679,8 @@ TEST(NetworkSvrLogon, WrongLogonsAreDelayedAndCloseTheConnection) {
   EXPECT_TRUE(LogCapture::wait_for(
       "CNetwork_Svr::connection from 127.0.0.2 refused: logon delayed after wrong logons"));
   EXPECT_EQ(LogCapture::count("from 127.0.0.2 closed: wrong logons\n"), 1);
-  EXPECT_EQ(s.svr.connection_count(), 1u);
+  // The closed connections leave the table on their own threads.
+  EXPECT_TRUE(wait_until([&] { return s.svr.connection_count() == 1u; }));
 }
 
 // A connection that has not logged on and does not read its answers is not
