@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "controls/control_common.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 
 const char* const kSysSettingsUserFile = "quarzel_users.ini";
@@ -24,7 +24,7 @@ QLabel* HeaderLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 CQFrame_Sys_Settings_User::CQFrame_Sys_Settings_User(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsUserFile) {}
 
 void CQFrame_Sys_Settings_User::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -91,8 +91,4 @@ void CQFrame_Sys_Settings_User::slot_save() {
     }
   }
   SettingsTransferWritten(g_config.WriteUsers(), kSysSettingsUserFile);
-}
-
-void CQFrame_Sys_Settings_User::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kSysSettingsUserFile);
 }
