@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "clock.h"
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "datapoints/dlg_eib_log.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"

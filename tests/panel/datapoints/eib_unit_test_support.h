@@ -11,7 +11,7 @@
 
 #include "config.h"
 #include "controls/control_services.h"
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "panel/visu/visu_test_support.h"
 #include "test_support/units.h"

@@ -18,7 +18,7 @@
 
 #include "clock.h"
 #include "controls/control_services.h"
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "log_record.h"
 #include "logging/log_page.h"
 #include "panel/visu/visu_test_support.h"

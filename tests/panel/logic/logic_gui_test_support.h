@@ -12,7 +12,7 @@
 
 #include "controls/control_services.h"
 #include "logic/logic_gui_page.h"
-#include "logic/logic_services.h"
+#include "shell/base/link_port.h"
 #include "msg_ids.h"
 #include "panel/visu/visu_test_support.h"
 #include "test_support/log_capture.h"

@@ -22,7 +22,7 @@
 #include "config.h"
 #include "controls/control_services.h"
 #include "link_path.h"
-#include "settings/settings_services.h"
+#include "settings/settings_main_services.h"
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
