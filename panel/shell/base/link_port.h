@@ -67,7 +67,7 @@ class CLinkPort {
   // subscription, until the returned subscription ends.
   [[nodiscard]] CLinkSubscription subscribe(const std::vector<int>& ids, LinkHandler handler);
   [[nodiscard]] CLinkSubscription subscribe(int id, LinkHandler handler) {
-    return subscribe({id}, std::move(handler));
+    return subscribe(std::vector<int>{id}, std::move(handler));
   }
   // Hands one received message to its subscriptions. A handler may end any
   // subscription (its own too) or add one meanwhile: an ended one hears
