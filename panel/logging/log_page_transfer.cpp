@@ -113,7 +113,7 @@ void CQFrame_Log::UpdateOnline(int id) {
   PutRangeTime(payload, from);
   PutRangeTime(payload + 8, to);
   LinkSend(ServerVersion() >= kBlockVersion ? MSG_LOG_TRANSVER_BLOCKS : MSG_LOG_TRANSVER,
-               sizeof(payload), payload);
+           sizeof(payload), payload);
 }
 
 void CQFrame_Log::UpdateLocal() {

@@ -246,4 +246,3 @@ void CQFrame_Sys_Settings::timerEvent(QTimerEvent* event) {
     if (kPages[i].on_timer) kPages[i].on_timer(m_pages[i]);
   }
 }
-

@@ -149,7 +149,8 @@ void SetReadOnlyCell(CQTable* table, int row, int column, const QString& text) {
 
 CQFrame_Sys_Settings_MBus::CQFrame_Sys_Settings_MBus(QWidget* parent)
     : CQFrame_Sys_Settings_Base(parent) {
-  m_link = LinkSubscribe({MSG_FILE, MSG_MBUS_FRAME_IN, MSG_MBUS_FRAME_OUT, MSG_MBUS_SERVICE_DONE}, this);
+  m_link =
+      LinkSubscribe({MSG_FILE, MSG_MBUS_FRAME_IN, MSG_MBUS_FRAME_OUT, MSG_MBUS_SERVICE_DONE}, this);
 }
 
 QString CQFrame_Sys_Settings_MBus::MeterTypeName(int type) {

@@ -68,8 +68,8 @@ const FormRow kDeviceRows[] = {
 CQFrame_Sys_Settings_Net_Device::CQFrame_Sys_Settings_Net_Device(QWidget* parent,
                                                                  const NetDevicePageDesc& desc)
     : CQFrame_Sys_Settings_Value_Table(parent, {kRows, 26}), m_desc(desc) {
-  const std::vector<int> ids = desc.state_msg != 0 ? std::vector<int>{desc.state_msg, MSG_FILE}
-                                                   : std::vector<int>{MSG_FILE};
+  const std::vector<int> ids =
+      desc.state_msg != 0 ? std::vector<int>{desc.state_msg, MSG_FILE} : std::vector<int>{MSG_FILE};
   m_link = LinkSubscribe(ids, this);
 }
 

@@ -78,7 +78,7 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
     for (int n = 0; n < kLinkMessagesPerWake && alive && TakeLinkMessage(msg); ++n) {
       if (!g_main_ready) continue;
       OnLinkMsg(msg.id, static_cast<uint32_t>(msg.payload.size()),
-               msg.payload.empty() ? nullptr : msg.payload.data());
+                msg.payload.empty() ? nullptr : msg.payload.data());
     }
   });
   {

@@ -1,6 +1,7 @@
 // The panel's telegram paths: every value the panel writes leaves through
-// SendEibWrite (controls/control_common.h) as message 1; every telegram the daemon sends updates the
-// panel's copy of the data-point table before the pages see it.
+// SendEibWrite (controls/control_common.h) as message 1; every telegram the
+// daemon sends updates the panel's copy of the data-point table before the
+// pages see it.
 #pragma once
 
 #include <cstdint>

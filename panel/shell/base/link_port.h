@@ -66,9 +66,6 @@ class CLinkPort {
   // handler hears the messages with one of ids, in the order of
   // subscription, until the returned subscription ends.
   [[nodiscard]] CLinkSubscription subscribe(const std::vector<int>& ids, LinkHandler handler);
-  [[nodiscard]] CLinkSubscription subscribe(int id, LinkHandler handler) {
-    return subscribe(std::vector<int>{id}, std::move(handler));
-  }
   // Hands one received message to its subscriptions. A handler may end any
   // subscription (its own too) or add one meanwhile: an ended one hears
   // nothing more, a new one hears from the next message on.

@@ -36,7 +36,8 @@ class RecordingMain : public CLinkPort, public CControl_Main_Services {
     }
     _eib_telegram t;
     std::memcpy(&t, payload, sizeof(t));
-    log.push_back("write " + Addr(t.dest[0], t.dest[1], t.dest[2]).remove(QLatin1Char(' ')).toStdString() +
+    log.push_back("write " +
+                  Addr(t.dest[0], t.dest[1], t.dest[2]).remove(QLatin1Char(' ')).toStdString() +
                   " eis " + std::to_string(t.eis) + " " +
                   QString::number(DecodeEisValue(t.eis, t.data)).toStdString());
     return 1;

@@ -65,7 +65,8 @@ TEST_F(ToolBlocks, BusTestWritesByHandAndRefusesUnboundRows) {
   block->m_preset_box[0]->setValue(7.5);  // the installer's own edit writes
   block->m_send_button[0]->click();
   ASSERT_EQ(m_send.writes.size(), 4u);
-  EXPECT_EQ(m_send.writes[3].value, WireValue(1, 2, 3, EIS_SWITCH, 7.5).value);  // as a switch carries it
+  EXPECT_EQ(m_send.writes[3].value,
+            WireValue(1, 2, 3, EIS_SWITCH, 7.5).value);  // as a switch carries it
 
   // Live values fill the boxes without writing.
   block->m_control.OutputValue[0] = 21.5;

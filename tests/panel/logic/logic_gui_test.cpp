@@ -450,20 +450,24 @@ TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
   _logic_debug_state state = make_logic_debug_state(source->m_control);
   state.ID = 0;
   state.OutputValue[0] = 1.5;
-  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state) - 1, reinterpret_cast<const char*>(&state));
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state) - 1,
+                        reinterpret_cast<const char*>(&state));
   EXPECT_EQ(source->m_control.OutputValue[0], 0.0);
-  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
+                        reinterpret_cast<const char*>(&state));
   EXPECT_EQ(source->m_control.OutputValue[0], 1.5);
   EXPECT_EQ(colour(), QColor(Qt::green));
   EXPECT_GT(green_share(), 0.5);
   // A valid flag alone counts as a change.
   state.InputValid[0] = 1.0;
-  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
+                        reinterpret_cast<const char*>(&state));
   EXPECT_TRUE(source->m_control.InputValid[0]);
   // An unknown block changes nothing.
   state.ID = 9;
   state.OutputValue[0] = 0;
-  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
+                        reinterpret_cast<const char*>(&state));
   EXPECT_EQ(source->m_control.OutputValue[0], 1.5);
 }
 

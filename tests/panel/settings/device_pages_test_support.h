@@ -46,7 +46,7 @@ class RecordingSettingsMain : public FakeSettingsMain {
   }
 
   std::vector<SentMsg> msgs;
-  std::vector<int> order;  // message ids; MSG_FILE_PUT for a transfer
+  std::vector<int> order;         // message ids; MSG_FILE_PUT for a transfer
   std::vector<SentValue> writes;  // the telegrams
 };
 

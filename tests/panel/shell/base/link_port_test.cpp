@@ -21,32 +21,31 @@ constexpr int kC = 30;
 class LinkPortTest : public ::testing::Test {
  protected:
   LinkHandler Note(const std::string& name) {
-    return [this, name](int id, uint32_t, const char*) {
-      heard.push_back(name + std::to_string(id));
-    };
+    return
+        [this, name](int id, uint32_t, const char*) { heard.push_back(name + std::to_string(id)); };
   }
   RecordingLinkPort m_port;
   std::vector<std::string> heard;
 };
 
 TEST_F(LinkPortTest, SubscribersHearTheirIdsInSubscriptionOrder) {
-  CLinkSubscription b = m_port.subscribe(kB, Note("b"));
-  CLinkSubscription every = m_port.subscribe(CLinkPort::kEveryMessage, Note("*"));
+  CLinkSubscription b = m_port.subscribe({kB}, Note("b"));
+  CLinkSubscription every = m_port.subscribe({CLinkPort::kEveryMessage}, Note("*"));
   CLinkSubscription ab = m_port.subscribe({kA, kB}, Note("ab"));
   for (int id : {kA, kB, kC}) m_port.dispatch(id, 0, nullptr);
   EXPECT_EQ(heard, (std::vector<std::string>{"*10", "ab10", "b20", "*20", "ab20", "*30"}));
 }
 
 TEST_F(LinkPortTest, ASubscriptionEndsWithItsObjectAndMovesWithIt) {
-  auto owner = std::make_unique<CLinkSubscription>(m_port.subscribe(kA, Note("gone")));
-  CLinkSubscription reset = m_port.subscribe(kA, Note("reset"));
-  CLinkSubscription over = m_port.subscribe(kA, Note("over"));
-  CLinkSubscription moved = m_port.subscribe(kA, Note("moved"));
+  auto owner = std::make_unique<CLinkSubscription>(m_port.subscribe({kA}, Note("gone")));
+  CLinkSubscription reset = m_port.subscribe({kA}, Note("reset"));
+  CLinkSubscription over = m_port.subscribe({kA}, Note("over"));
+  CLinkSubscription moved = m_port.subscribe({kA}, Note("moved"));
   CLinkSubscription target;
   target = std::move(moved);
   owner.reset();
   reset.reset();
-  over = m_port.subscribe(kA, Note("new"));
+  over = m_port.subscribe({kA}, Note("new"));
   moved.reset();  // holds nothing any more
   m_port.dispatch(kA, 0, nullptr);
   EXPECT_EQ(heard, (std::vector<std::string>{"moved10", "new10"}));
@@ -56,14 +55,14 @@ TEST_F(LinkPortTest, HandlersMayEndAndAddSubscriptionsWhileAMessageIsHandedOut) 
   CLinkSubscription self;
   CLinkSubscription later;
   CLinkSubscription added;
-  self = m_port.subscribe(kA, [&](int id, uint32_t, const char*) {
+  self = m_port.subscribe({kA}, [&](int id, uint32_t, const char*) {
     heard.push_back("self" + std::to_string(id));
     later.reset();  // ends the one after it: it does not hear this message
-    added = m_port.subscribe(kA, Note("added"));
+    added = m_port.subscribe({kA}, Note("added"));
     self.reset();  // ends itself while it runs
     heard.push_back("still running");
   });
-  later = m_port.subscribe(kA, Note("later"));
+  later = m_port.subscribe({kA}, Note("later"));
   m_port.dispatch(kA, 0, nullptr);
   EXPECT_EQ(heard, (std::vector<std::string>{"self10", "still running"}));
   heard.clear();
@@ -73,8 +72,9 @@ TEST_F(LinkPortTest, HandlersMayEndAndAddSubscriptionsWhileAMessageIsHandedOut) 
 
 TEST_F(LinkPortTest, TheOwnerOfThePortMayGoWhileAMessageIsHandedOut) {
   auto port = std::make_unique<RecordingLinkPort>();
-  CLinkSubscription first = port->subscribe(kA, [&](int, uint32_t, const char*) { port.reset(); });
-  CLinkSubscription second = port->subscribe(kA, Note("second"));
+  CLinkSubscription first =
+      port->subscribe({kA}, [&](int, uint32_t, const char*) { port.reset(); });
+  CLinkSubscription second = port->subscribe({kA}, Note("second"));
   port->dispatch(kA, 0, nullptr);
   EXPECT_EQ(port, nullptr);
   EXPECT_EQ(heard, std::vector<std::string>{"second10"});
