@@ -42,8 +42,8 @@ class CQFrame_Sys_Settings_Base : public QFrame {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // What every page does on a server message by default: reload on its own
-  // file once created.
+  // What a page does on its own file (reload_file, or in its OnLinkMsg):
+  // reloads once created.
   void ReloadOnFile(int id, uint32_t size, const char* data, const char* file_name);
 
   QWidget* m_parent;
