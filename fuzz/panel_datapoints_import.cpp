@@ -10,19 +10,19 @@
 
 #include "config.h"
 #include "controls/control_services.h"
-#include "datapoints/datapoints_services.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "fuzz_support.h"
+#include "shell/base/link_port.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 
 namespace {
 
 // A main window that sends nothing anywhere.
-class QuietMain : public CDatapoints_Main_Services, public CControl_Main_Services {
+class QuietMain : public CLinkPort, public CControl_Main_Services {
  public:
-  int send_link_msg(int, uint32_t, const void*) override { return 1; }
-  int send_eib_write(const uint8_t*, int, double) override { return 1; }
+  int send(int, uint32_t, const void*) override { return 1; }
+  int send_file(const char*) override { return 1; }
   void open_timer_screen(int, QObject*) override {}
 };
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   g_prompt = new CPrompt_Scripted;
   g_main = new QuietMain;
   SetPrompt(g_prompt);
-  SetDatapointsMainServices(g_main);
+  SetLinkPort(g_main);
   SetControlMainServices(g_main);
   std::strncpy(g_config.BaseDir, FuzzConfigDir::instance().dir().c_str(),
                sizeof(g_config.BaseDir) - 1);

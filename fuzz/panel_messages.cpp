@@ -1,6 +1,6 @@
 // Daemon messages as the panel's main window receives them: each goes
-// through OnSvrMsg, which hands it on to every user page and control and to
-// every page of the system menu (all built once at start, on the shipped
+// through OnLinkMsg, which dispatches it to the subscriptions of the user
+// pages' controls and of every page of the system menu (all built once at start, on the shipped
 // configuration). Input: a sequence of [u16 id][u16 size][size bytes].
 #include <sys/stat.h>
 
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly n bytes, so reading past the payload is caught.
     std::vector<char> payload(in.rest(), in.rest() + n);
     for (size_t i = 0; i < n; ++i) in.byte();
-    g_window->OnSvrMsg(id, static_cast<uint32_t>(n), n ? payload.data() : nullptr);
+    g_window->OnLinkMsg(id, static_cast<uint32_t>(n), n ? payload.data() : nullptr);
     QCoreApplication::processEvents();
   }
   return 0;

@@ -13,7 +13,7 @@
 #include "shell/base/shell_globals.h"
 #include "visu/control_actions.h"
 #include "visu/control_info.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 
 namespace {
 

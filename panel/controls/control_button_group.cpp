@@ -5,7 +5,7 @@
 #include "control_common.h"
 #include "visu/control_info.h"
 #include "visu/dlg_control_options.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 #include "visu/visu_services.h"
 

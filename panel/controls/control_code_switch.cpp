@@ -13,7 +13,7 @@
 #include "shell/base/prompt.h"
 #include "visu/control_info.h"
 #include "visu/dlg_control_options.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/visu_services.h"
 
 namespace {

@@ -10,10 +10,13 @@
 
 #include "control_services.h"
 #include "log.h"
+#include "msg_header.h"
+#include "shell/base/link_port.h"
+#include "shell/base/panel_globals.h"
 #include "shell/base/click_sound.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
 
 // Outside any namespace, as the resource initialiser requires.
@@ -27,21 +30,44 @@ bool SameAddr(const uint8_t* a, const uint8_t* b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
+_eib_telegram PanelTelegram(uint8_t command, const uint8_t group[3], uint8_t eis, double value,
+                            uint8_t origin) {
+  _eib_telegram telegram;
+  telegram.init(command, group, g_config.m_eibd_config.Addr_Sender, eis, value);
+  telegram.from = origin;
+  return telegram;
+}
+
 }  // namespace
 
 CControl_Main_Services* ControlMainServices() { return s_main; }
 void SetControlMainServices(CControl_Main_Services* services) { s_main = services; }
 
+int SendEibMsg(int command, const uint8_t group[3], int eis, double value) {
+  CLinkPort* port = LinkPort();
+  if (port == nullptr || !g_main_ready || g_config.EditMode) return 0;
+  const _eib_telegram telegram = PanelTelegram(static_cast<uint8_t>(command), group,
+                                               static_cast<uint8_t>(eis), value, FROM_QZL);
+  DumpEibMsg("TCP->", telegram, nullptr);
+  return port->send(MSG_NETVAR, sizeof(telegram), &telegram);
+}
+
+int SendEibWrite(const uint8_t group[3], int eis, double value) {
+  return SendEibMsg(CMD_WRITE, group, eis, value);
+}
+
+_eib_telegram UnitValueTelegram(const _eib_unit& unit) {
+  return PanelTelegram(CMD_RESPONSE, unit.Addr_Write, unit.Eis_Typ, unit.get_value(), 0);
+}
+
 int ControlWrite(const _eib_unit& unit, double value) {
-  if (!unit.has_write_addr() || s_main == nullptr) return 0;
-  return s_main->send_eib_write(unit.Addr_Write, unit.Eis_Typ, value);
+  if (!unit.has_write_addr()) return 0;
+  return SendEibWrite(unit.Addr_Write, unit.Eis_Typ, value);
 }
 
 void ControlOpenTimer(int index, QObject* caller) {
   if (s_main) s_main->open_timer_screen(index, caller);
 }
-
-int ControlTransferFile(const char* name) { return s_main ? s_main->transfer_file(name) : 0; }
 
 bool HandleLockAndHide(CQFrame_Eib_Control* control, const _eib_telegram& telegram) {
   if (telegram.cmd != CMD_RESPONSE && telegram.cmd != CMD_WRITE) return false;

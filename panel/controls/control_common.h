@@ -1,6 +1,6 @@
 // What the page controls share beyond the control base: the one road by
-// which they write a value (through the main window's send path, see
-// control_services.h), the time-programs screen of the button's page action, the lock and hide
+// which the panel writes a value (a telegram on the link port, see
+// shell/base/link_port.h), the time-programs screen of the button's page action, the lock and hide
 // addresses, checked number conversions, Latin-1 text fields, the
 // compiled-in arrow pictures and the image-map lines of a whole control.
 //
@@ -23,10 +23,21 @@ class QTextStream;
 
 // --- writing values -----------------------------------------------------------
 
+// Builds a telegram from the panel's own source address (Addr_Sender of
+// quarzel_eibd.ini) with origin FROM_QZL and sends it as message 1 on the
+// link port. Returns 1 when it went out whole; 0 when refused (no port, the
+// main window not ready, edit mode) or when the link did not take it.
+int SendEibMsg(int command, const uint8_t group[3], int eis, double value);
+// SendEibMsg with CMD_WRITE.
+int SendEibWrite(const uint8_t group[3], int eis, double value);
+// The RESPONSE telegram that carries a data point's stored value inside the
+// panel (a constant "#n" carries n).
+_eib_telegram UnitValueTelegram(const _eib_unit& unit);
+
 // Sends value as a WRITE telegram to the data point's write address under
 // its EIS type (SendEibWrite). A data point without a write address
 // (0/0/0) is never written: result 0 and nothing leaves. Otherwise the
-// result of the send path (1 sent, 0 refused; 0 without a main window).
+// result of SendEibWrite.
 int ControlWrite(const _eib_unit& unit, double value);
 
 // --- time programs screen -----------------------------------------------------
@@ -35,10 +46,6 @@ int ControlWrite(const _eib_unit& unit, double value);
 // (CDlg_Quarzel_Main::OnButtonLeft_Clock with the caller); nothing
 // without a main window.
 void ControlOpenTimer(int index, QObject* caller);
-
-// Transfers the file name of the configuration directory to the daemon
-// (message 60); 0 without a main window or when it cannot be read.
-int ControlTransferFile(const char* name);
 
 // --- lock and hide addresses --------------------------------------------------
 

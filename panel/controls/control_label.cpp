@@ -5,7 +5,7 @@
 #include "visu/control_info.h"
 #include "visu/control_style.h"
 #include "visu/dlg_control_options.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/value_format.h"
 #include "visu/visu_services.h"
 

@@ -6,7 +6,7 @@
 
 #include "control_page_area.h"
 #include "visu/dlg_control_options.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/value_format.h"
 #include "visu/visu_services.h"
 

@@ -24,7 +24,7 @@
 #include <QString>
 #include <vector>
 
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
 
 class CQFrame_Eib_Control_Menu;

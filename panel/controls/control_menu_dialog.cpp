@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "shell/base/prompt.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control_container.h"
 
 CControl_Menu_Dialog::CControl_Menu_Dialog(QWidget* parent, const QPoint& at)

@@ -12,7 +12,7 @@
 #include "shell/base/keyboard.h"
 #include "visu/control_style.h"
 #include "visu/dlg_control_options.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 
 namespace {
 

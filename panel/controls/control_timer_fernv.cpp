@@ -60,8 +60,6 @@ CQFrame_Eib_Control_PushButton* StepButton(const char* direction, QWidget* paren
 
 CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent)
     : CQFrame_Eib_Control(parent) {
-  // A timers file from the daemon shows the reloaded table.
-  take_svr_msg(MSG_FILE);
   InitControlResources();
   for (const char* day : kWeekdays) m_weekday_names << tr(day);
   auto* grid = new QGridLayout(this);
@@ -125,6 +123,8 @@ CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent
             &CQFrame_Eib_Control_Timer_Fernv::slot_step_released);
   }
   if (edit_mode()) m_button_title->setEnabled(false);
+  // A timers file from the daemon shows the reloaded table.
+  m_link = LinkSubscribe({MSG_FILE}, this);
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::limit_indexes() {
@@ -320,7 +320,7 @@ void CQFrame_Eib_Control_Timer_Fernv::save_and_transfer() {
   m_edit_pending = false;
   for (int n = 0; n < TIMER_COUNT; ++n) g_config.WriteTimer(n, g_timers[n]);
   g_config.TimerIni().Write();
-  ControlTransferFile(TIMERS_FILE_NAME);
+  LinkSendFile(TIMERS_FILE_NAME);
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::refresh_title() {
@@ -364,9 +364,8 @@ void CQFrame_Eib_Control_Timer_Fernv::on_timer() {
   }
 }
 
-void CQFrame_Eib_Control_Timer_Fernv::on_svr_msg(int msg_id, int size, const char* payload) {
-  CQFrame_Eib_Control::on_svr_msg(msg_id, size, payload);
-  if (msg_id != MSG_FILE || size < static_cast<int>(FILE_HEADER_SIZE) || payload == nullptr) return;
+void CQFrame_Eib_Control_Timer_Fernv::OnLinkMsg(int, uint32_t size, const char* payload) {
+  if (size < FILE_HEADER_SIZE || payload == nullptr) return;
   char name[FILE_FIELD_SIZE + 1] = {};
   std::memcpy(name, payload + FILE_FIELD_SIZE, FILE_FIELD_SIZE);
   if (std::strcmp(name, TIMERS_FILE_NAME) != 0) return;

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include "shell/base/link_port.h"
 #include "timer_program.h"
 #include "visu/qframe_eib_control.h"
 
@@ -36,9 +37,10 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   void set_state(bool state) override;
   void update_tooltip() override;
   void update_style_sheet() override;
-  void on_svr_msg(int msg_id, int size, const char* payload) override;
   void on_timer() override;
   int remote_click(uint32_t id) override;
+  // A file from the daemon: the timers file shows the reloaded table.
+  void OnLinkMsg(int id, uint32_t size, const char* payload);
   void show_options() override;
 
   // Moves the shown channel between the widgets and the table: save true
@@ -114,4 +116,5 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
 
   bool m_edit_pending = false;
   _channel_edit m_edit;
+  CLinkSubscription m_link;
 };

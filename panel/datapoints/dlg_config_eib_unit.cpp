@@ -18,7 +18,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -198,6 +198,7 @@ CDlg_Config_Eib_Unit_List::CDlg_Config_Eib_Unit_List(QWidget* parent)
   m_fkey[3]->setText(QString());
   m_fkey[4]->setText(tr("Speichern"));
   m_fkey[5]->setText(tr("Zurück"));
+  m_link = LinkSubscribe({MSG_FILE}, this);
 }
 
 void CDlg_Config_Eib_Unit_List::OnFKey(int index) {
@@ -228,8 +229,8 @@ void CDlg_Config_Eib_Unit_List::show_list() {
 
 void CDlg_Config_Eib_Unit_List::hide_list() { hide_page(); }
 
-void CDlg_Config_Eib_Unit_List::on_svr_msg(int id, uint32_t size, const char* payload) {
-  if (id != MSG_FILE || size < FILE_HEADER_SIZE || payload == nullptr) return;
+void CDlg_Config_Eib_Unit_List::OnLinkMsg(int, uint32_t size, const char* payload) {
+  if (size < FILE_HEADER_SIZE || payload == nullptr) return;
   const char* field = payload + FILE_FIELD_SIZE;
   const std::string name(field, strnlen(field, FILE_FIELD_SIZE));
   if (name == CDlg_Select_Eib_Unit_Table::UNITS_FILE ||

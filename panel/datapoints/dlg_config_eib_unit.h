@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "shell/base/fkey_frame.h"
+#include "shell/base/link_port.h"
 
 class CDlg_Select_Eib_Unit_Table;
 class QPushButton;
@@ -73,7 +74,10 @@ class CDlg_Config_Eib_Unit_List : public CQFrame_FKey {
   void hide_list();
   // Reloads the table when the daemon sends quarzel_eib_units.ini or
   // quarzel_eib_units_name.ini (message 62), shown or not.
-  void on_svr_msg(int id, uint32_t size, const char* payload);
+  void OnLinkMsg(int id, uint32_t size, const char* payload);
 
   CDlg_Select_Eib_Unit_Table* m_eib_unit_table;
+
+ private:
+  CLinkSubscription m_link;
 };

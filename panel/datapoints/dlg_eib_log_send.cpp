@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "shell/base/eis_type_text.h"
-#include "datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "dlg_eib_log.h"
 #include "eis_codec.h"
 #include "log.h"
@@ -294,9 +294,7 @@ void CDlg_Eib_Log::slot_button_send() {
 
   // Internal group addresses come back from the daemon to every panel.
   if (telegram.dest[0] <= 15 && telegram.dest[1] <= 15) add_telegram(telegram);
-  if (CDatapoints_Main_Services* services = DatapointsMainServices()) {
-    services->send_link_msg(MSG_NETVAR, sizeof(telegram), &telegram);
-  }
+  LinkSend(MSG_NETVAR, sizeof(telegram), &telegram);
 }
 
 void CDlg_Eib_Log::export_csv() {

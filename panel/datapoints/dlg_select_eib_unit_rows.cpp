@@ -13,7 +13,7 @@
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
 #include "visu/group_address_text.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 

@@ -7,7 +7,7 @@
 
 #include "config.h"
 #include "controls/control_common.h"
-#include "datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "dlg_select_eib_unit_table.h"
 #include "shell/base/eis_type_text.h"
 #include "eis_codec.h"
@@ -154,12 +154,10 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
     }
   }
   m_renames.clear();
-  for (const QString& file : renamed_files) ControlTransferFile(file.toLatin1().constData());
-  ControlTransferFile(UNITS_FILE);
-  ControlTransferFile(NAMES_FILE);
-  if (CDatapoints_Main_Services* services = DatapointsMainServices()) {
-    services->send_link_msg(MSG_RELOAD, 0, nullptr);
-  }
+  for (const QString& file : renamed_files) LinkSendFile(file.toLatin1().constData());
+  LinkSendFile(UNITS_FILE);
+  LinkSendFile(NAMES_FILE);
+  LinkSend(MSG_RELOAD);
   build_group_tree();
   ProgressHide();
   emit signal_eib_saved();

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "eib_control.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/visu_services.h"
 
 class CQDoubleSpinBox;

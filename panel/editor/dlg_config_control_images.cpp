@@ -17,7 +17,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 #include "visu/visu_resources.h"

@@ -13,7 +13,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_resources.h"
 #include "shell/base/shell_globals.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/picture_frame.h"
 #include "visu/qframe_eib_control_container.h"
 

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "ini_file.h"
 #include "log_data.h"
 #include "log_input.h"
@@ -254,8 +254,7 @@ void CQFrame_Log_Options::slot_delete_log() {
   QFile::remove(CQFrame_Log::ConfigPath(kLogFile));
   m_page->ClearCurves();
   FullRedraw();
-  if (CDatapoints_Main_Services* main = DatapointsMainServices())
-    main->send_link_msg(MSG_LOG_CLEAR, 0, nullptr);
+  LinkSend(MSG_LOG_CLEAR);
 }
 
 void CQFrame_Log_Options::ViewSettings(bool write) {

@@ -19,7 +19,7 @@
 
 #include "clock.h"
 #include "controls/control_common.h"
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "dlg_config_logger.h"
 #include "log_input.h"
 #include "log_options.h"
@@ -154,16 +154,12 @@ CQFrame_Log::CQFrame_Log(QWidget* parent) : CQFrame_FKey(parent, false) {
   grid->addWidget(m_options, 0, kGridColumns, kBarRow + 1, 2);
 
   slot_popup_eib_activated(LOG_RANGE_TODAY);
-  SendToDaemon(MSG_SERVICE_STATUS);
+  LinkSend(MSG_SERVICE_STATUS);
   startTimer(kTimerMs);
+  m_link = LinkSubscribe({CLinkPort::kEveryMessage}, this);
 }
 
 CQFrame_Log::~CQFrame_Log() = default;
-
-void CQFrame_Log::SendToDaemon(int id, uint32_t size, const void* payload) {
-  if (CDatapoints_Main_Services* main = DatapointsMainServices())
-    main->send_link_msg(id, size, payload);
-}
 
 QString CQFrame_Log::TabName(int tab) {
   const char* name = g_config.m_logging_config.NameView[tab];
@@ -387,7 +383,7 @@ void CQFrame_Log::ConfigureLogger() {
   if (Prompt()->run(PromptKind::Dialog, &dlg, dlg.windowTitle()) != 1) return;
   FindChannelUnits();
   RenameTabs();
-  ControlTransferFile(kLoggingFile);
+  LinkSendFile(kLoggingFile);
   ClearCurves();
   UpdateCurves(m_records);
   slot_tab_widget_currentChanged(m_current_tab);

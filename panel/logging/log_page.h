@@ -12,8 +12,8 @@
 // Records come from files (F1 "Öffnen", F4 "Update": the daemon writes
 // quarzel.log and says so) or over the link (F3 "Update Online": the daemon
 // streams the records of a time range, one per message or in blocks of up
-// to 1000). Messages leave through the main window's link
-// (CDatapoints_Main_Services::send_link_msg).
+// to 1000). Messages go both ways through the link port
+// (shell/base/link_port.h).
 //
 // GUI thread only. The system menu creates the page once and keeps it.
 #pragma once
@@ -27,6 +27,7 @@
 #include "log_record.h"
 #include "settings_services.h"
 #include "shell/base/fkey_frame.h"
+#include "shell/base/link_port.h"
 #include "visu/qframe_scope.h"
 
 class CQFrame_Log_Options;
@@ -63,8 +64,8 @@ class CQFrame_Log : public CQFrame_FKey {
   void OnFKey(int index) override;
   void web_click(uint32_t) override {}
   void write_image_map(QTextStream&) override {}
-  // Daemon messages, whether the page is visible or not.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
+  // Every daemon message but telegrams, whether the page is visible or not.
+  void OnLinkMsg(int id, uint32_t size, const char* data);
 
   // Sets the chart's shown range and the date-range dialog's fields for a
   // time range id; any other id changes nothing.
@@ -177,6 +178,6 @@ class CQFrame_Log : public CQFrame_FKey {
   void SetRangeAll();
   // A progress step of a transfer; sends the cancel when it was pressed.
   void ReceiveProgress();
-  // Sends a message to the daemon through the main window's link.
-  static void SendToDaemon(int id, uint32_t size = 0, const void* payload = nullptr);
+
+  CLinkSubscription m_link;
 };

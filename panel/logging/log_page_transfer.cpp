@@ -102,7 +102,7 @@ void CQFrame_Log::UpdateOnline(int id) {
   }
   ShowWaiting();
   if (id == LOG_RANGE_SERVER_FILES) {
-    SendToDaemon(MSG_LOG_FILES_GET);
+    LinkSend(MSG_LOG_FILES_GET);
     return;
   }
   SetTimeRange(id);
@@ -113,8 +113,8 @@ void CQFrame_Log::UpdateOnline(int id) {
   uint8_t payload[16];
   PutRangeTime(payload, from);
   PutRangeTime(payload + 8, to);
-  SendToDaemon(ServerVersion() >= kBlockVersion ? MSG_LOG_TRANSVER_BLOCKS : MSG_LOG_TRANSVER,
-               sizeof(payload), payload);
+  LinkSend(ServerVersion() >= kBlockVersion ? MSG_LOG_TRANSVER_BLOCKS : MSG_LOG_TRANSVER,
+           sizeof(payload), payload);
 }
 
 void CQFrame_Log::UpdateLocal() {
@@ -128,7 +128,7 @@ void CQFrame_Log::UpdateLocal() {
     ProgressHide();
     UpdateCurves(m_records);
   }
-  SendToDaemon(MSG_LOG_FILE_REQUEST);
+  LinkSend(MSG_LOG_FILE_REQUEST);
 }
 
 void CQFrame_Log::ReceiveProgress() {
@@ -137,11 +137,11 @@ void CQFrame_Log::ReceiveProgress() {
   ProgressSetValue(count);
   if (ProgressIsCancelled()) {
     ProgressHide();
-    SendToDaemon(MSG_LOG_TRANSVER_CANCEL);
+    LinkSend(MSG_LOG_TRANSVER_CANCEL);
   }
 }
 
-void CQFrame_Log::OnSvrMsg(int id, unsigned int size, const char* data) {
+void CQFrame_Log::OnLinkMsg(int id, uint32_t size, const char* data) {
   m_server_seen = true;
   const bool visible = isVisible();
   switch (id) {

@@ -74,6 +74,7 @@ CQFrame_Timer::CQFrame_Timer(QWidget* parent) : CQFrame_FKey(parent, true) {
   ShowTimer(0, false);
   m_dlg_select_eib_unit = new CDlg_Select_Eib_Unit(this);
   m_timer_id = startTimer(STATUS_TICK_MS);
+  m_link = LinkSubscribe({MSG_FILE}, this);
 }
 
 CQFrame_Timer::~CQFrame_Timer() = default;
@@ -113,7 +114,7 @@ void CQFrame_Timer::WriteAndTransfer() {
   if (!g_config.TimerIni().Write()) {
     write_log("CQFrame_Timer - cannot write %s\n", g_config.TimerIni().GetPath().c_str());
   }
-  ControlTransferFile(TIMERS_FILE_NAME);
+  LinkSendFile(TIMERS_FILE_NAME);
 }
 
 void CQFrame_Timer::ReloadTimers() {
@@ -329,8 +330,8 @@ void CQFrame_Timer::StatusTick() {
   }
 }
 
-void CQFrame_Timer::OnSvrMsg(int id, uint32_t size, const char* data) {
-  if (id != MSG_FILE || data == nullptr || size < FILE_HEADER_SIZE) return;
+void CQFrame_Timer::OnLinkMsg(int, uint32_t size, const char* data) {
+  if (data == nullptr || size < FILE_HEADER_SIZE) return;
   const char* name = data + FILE_FIELD_SIZE;
   if (strnlen(name, FILE_FIELD_SIZE) >= FILE_FIELD_SIZE || strcmp(name, TIMERS_FILE_NAME) != 0) {
     return;

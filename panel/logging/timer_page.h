@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "shell/base/fkey_frame.h"
+#include "shell/base/link_port.h"
 #include "timer_program.h"
 
 class CDlg_Select_Eib_Unit;
@@ -56,7 +57,7 @@ class CQFrame_Timer : public CQFrame_FKey {
   // other values change nothing).
   void SelectTimerChannel(int index);
   // A received quarzel_timers.ini (message 62) reloads the copies.
-  void OnSvrMsg(int id, uint32_t size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   // All 32 records from the timers file into g_timers and the copies.
   void ReloadTimers();
   // Writes every copy that differs from the timers file, then the file once
@@ -187,4 +188,6 @@ class CQFrame_Timer : public CQFrame_FKey {
   void ResetChannel();
   // The channel on the current tab, -1 when there is none.
   int CurrentChannel() const;
+
+  CLinkSubscription m_link;
 };

@@ -12,7 +12,7 @@
 
 #include "block_pins.h"
 #include "clock.h"
-#include "controls/control_services.h"
+#include "controls/control_common.h"
 #include "eis_codec.h"
 #include "logic_gui_page.h"
 #include "number_text.h"
@@ -153,9 +153,7 @@ void CQFrame_Logic_GUI_Control_EibTest::write(int row, double value) {
     ShowInfoBox(tr("Ausgang nicht belegt"), EIBTEST_INFO_SECONDS);
     return;
   }
-  if (CControl_Main_Services* services = ControlMainServices()) {
-    services->send_eib_write(unit.Addr_Write, unit.Eis_Typ, value);
-  }
+  SendEibWrite(unit.Addr_Write, unit.Eis_Typ, value);
 }
 
 void CQFrame_Logic_GUI_Control_EibTest::slot_send(int row) {

@@ -19,7 +19,7 @@
 #include "log.h"
 #include "logic_find.h"
 #include "logic_gui_page.h"
-#include "logic_services.h"
+#include "shell/base/link_port.h"
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "shell/base/msgbox.h"
@@ -200,7 +200,7 @@ void CQFrame_Logic_GUI::save_config() {
   ProgressShow(0, static_cast<int>(m_controls.size()), "Logic GUI Save Config...", QString());
   const bool written = write_sheet();
   // A file that was not written is not handed to the daemon.
-  if (written) ControlTransferFile(LOGIC_FILE_NAME);
+  if (written) LinkSendFile(LOGIC_FILE_NAME);
   m_loading = false;
   m_insert_offset = 0;
   m_next_id = static_cast<int>(m_controls.size());
@@ -208,18 +208,18 @@ void CQFrame_Logic_GUI::save_config() {
   update();
   if (written) {
     m_saved_snapshot = sheet_snapshot();
-    LogicSendCmd(MSG_LOGIC_SAVED);
+    LinkSend(MSG_LOGIC_SAVED);
   }
-  LogicSendCmd(MSG_LOGIC_DEBUG_ENABLE);
+  LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   ProgressHide();
 }
 
 // --- daemon messages ------------------------------------------------------------------
 
-void CQFrame_Logic_GUI::server_msg(int id, uint32_t size, const char* data) {
+void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
   switch (id) {
     case MSG_LOGIC_DEBUG_DISABLE:
-      if (isVisible() && m_loaded) LogicSendCmd(MSG_LOGIC_DEBUG_ENABLE);
+      if (isVisible() && m_loaded) LinkSend(MSG_LOGIC_DEBUG_ENABLE);
       return;
     case MSG_FILE: {
       if (size < FILE_HEADER_SIZE || !data) return;

@@ -26,8 +26,9 @@
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "logic_catalogue.h"
 #include "logic_find.h"
-#include "logic_services.h"
+#include "shell/base/link_port.h"
 #include "msg_header.h"
+#include "msg_ids.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 
@@ -86,6 +87,7 @@ CQFrame_Logic_GUI::CQFrame_Logic_GUI(QWidget* parent, Qt::WindowFlags flags)
   const char* const keys[] = {"Adressen bearbeiten", "Suchen",    "EA Verbinden",
                               "IO Namen/Werte",      "Speichern", "Zurück"};
   for (int i = 0; i < 6; ++i) m_fkey[i]->setText(tr_gui(keys[i]));
+  m_link = LinkSubscribe({MSG_LOGIC_DEBUG_DISABLE, MSG_FILE, MSG_LOGIC_DEBUG_BLOCK}, this);
 }
 
 CQFrame_Logic_GUI::~CQFrame_Logic_GUI() {
@@ -209,13 +211,13 @@ void CQFrame_Logic_GUI::build_popup_menus() {
 void CQFrame_Logic_GUI::show_page() {
   CQFrame_FKey::show_page();
   m_insert_offset = 0;
-  LogicSendCmd(MSG_LOGIC_DEBUG_ENABLE);
+  LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   raise();
 }
 
 void CQFrame_Logic_GUI::hide_page() {
   CQFrame_FKey::hide_page();
-  LogicSendCmd(MSG_LOGIC_DEBUG_DISABLE);
+  LinkSend(MSG_LOGIC_DEBUG_DISABLE);
 }
 
 // --- function keys -------------------------------------------------------------------

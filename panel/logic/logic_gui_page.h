@@ -29,6 +29,7 @@
 #include "eib_telegram.h"
 #include "logic_record.h"
 #include "shell/base/fkey_frame.h"
+#include "shell/base/link_port.h"
 
 class CDlg_Select_Eib_Unit;
 class CQFrame_Logic_GUI;
@@ -197,7 +198,7 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // --- file ---
   void read_config();
   void save_config();
-  void server_msg(int id, uint32_t size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   // True when the sheet differs from what was last loaded or saved.
   bool has_unsaved_changes() const;
 
@@ -303,4 +304,5 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   std::vector<std::string> m_saved_snapshot;
   // Connection names given out during an import before its blocks exist.
   std::vector<std::string> m_reserved_names;
+  CLinkSubscription m_link;
 };

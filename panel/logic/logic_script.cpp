@@ -17,7 +17,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "link_path.h"
 #include "logic_script_highlight.h"
-#include "logic_services.h"
+#include "shell/base/link_port.h"
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "shell/base/link_text.h"
@@ -152,6 +152,7 @@ CQFrame_Logic_Script::CQFrame_Logic_Script(QWidget* parent) : CQFrame_FKey(paren
   splitter->setStretchFactor(0, 20);
   splitter->setStretchFactor(1, 8);
   startTimer(Prompt()->timer_ms(kTimerMs));
+  m_link = LinkSubscribe({MSG_FILE, MSG_SCRIPT_PRINT}, this);
 }
 
 CQFrame_Logic_Script::~CQFrame_Logic_Script() { m_find_text.clear(); }
@@ -171,7 +172,7 @@ void CQFrame_Logic_Script::show_page() {
     m_first_show = 0;
   }
   load_script();
-  LogicSendCmd(MSG_LOGIC_DEBUG_ENABLE);
+  LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   raise();
   const char* const keys[] = {"KNX Adressen", "", "Reset", "Befehle", "Speichern", "Zurück"};
   for (int i = 0; i < 6; ++i) m_fkey[i]->setText(keys[i][0] ? tr(keys[i]) : QString());
@@ -179,7 +180,7 @@ void CQFrame_Logic_Script::show_page() {
 
 void CQFrame_Logic_Script::hide_page() {
   CQFrame_FKey::hide_page();
-  LogicSendCmd(MSG_LOGIC_DEBUG_DISABLE);
+  LinkSend(MSG_LOGIC_DEBUG_DISABLE);
 }
 
 void CQFrame_Logic_Script::set_editor_font(const QFont& font) {
@@ -271,9 +272,9 @@ bool CQFrame_Logic_Script::save_script() {
   file.write(m_edit->toPlainText().toLatin1());
   file.close();
   g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
-  ControlTransferFile(LUA_SCRIPT_FILE_NAME);
-  LogicSendCmd(MSG_SCRIPT_SAVED);
-  LogicSendCmd(MSG_LOGIC_DEBUG_ENABLE);
+  LinkSendFile(LUA_SCRIPT_FILE_NAME);
+  LinkSend(MSG_SCRIPT_SAVED);
+  LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   m_table_output->setNumRows(0);
   m_table_watch->setNumRows(0);
   return true;
@@ -305,7 +306,7 @@ void CQFrame_Logic_Script::timerEvent(QTimerEvent*) {
 
 // --- daemon messages ---------------------------------------------------------------------
 
-void CQFrame_Logic_Script::server_msg(int id, uint32_t size, const char* data) {
+void CQFrame_Logic_Script::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!data) return;
   if (id == MSG_FILE) {
     if (size < FILE_HEADER_SIZE) return;

@@ -13,6 +13,7 @@
 #include "eib_telegram.h"
 #include "shell/base/fkey_frame.h"
 #include "settings_files.h"
+#include "shell/base/link_port.h"
 
 class CDlg_Select_Eib_Unit;
 class CQFrame_Logic_Script_Highlight;
@@ -59,7 +60,7 @@ class CQFrame_Logic_Script : public CQFrame_FKey {
   bool save_script();
   void load_script();
   void set_editor_font(const QFont& font);
-  void server_msg(int id, uint32_t size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   void receive_telegram(const _eib_telegram* telegram);
   // Inserts the template of command menu item id at the cursor.
   void insert_command(int id);
@@ -87,4 +88,6 @@ class CQFrame_Logic_Script : public CQFrame_FKey {
   void add_watch_line(const QString& text);
   void insert_unit_name();
   void run_command_menu();
+
+  CLinkSubscription m_link;
 };

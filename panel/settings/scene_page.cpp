@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "controls/control_common.h"
-#include "controls/control_services.h"
+#include "shell/base/link_port.h"
 #include "link_path.h"
 #include "msg_ids.h"
 #include "number_text.h"
@@ -120,6 +120,7 @@ CQFrame_Scene::CQFrame_Scene(QWidget* parent) : CQFrame_FKey(parent, false), m_s
   m_fkey[KEY_SORT]->setText(tr("Sortieren"));
   m_fkey[KEY_BACK]->setText(tr("Zurück"));
   FillEibTable();
+  m_link = LinkSubscribe({MSG_FILE}, this);
 }
 
 CQFrame_Scene::~CQFrame_Scene() = default;
@@ -250,7 +251,7 @@ void CQFrame_Scene::SaveScenes() {
   m_tab_scene_name->setFocus(Qt::OtherFocusReason);
   UpdateSceneTable(true);
   g_config.WriteScene(0, m_scenes.data(), SCENE_COUNT);
-  ControlTransferFile(SCENE_FILE_NAME);
+  LinkSendFile(SCENE_FILE_NAME);
   UpdateSceneTable(false);
   ProgressHide();
 }
@@ -265,9 +266,7 @@ void CQFrame_Scene::OnFKey(int index) {
       }
       SaveScenes();
       // The hints do not stop the recall.
-      if (CControl_Main_Services* main = ControlMainServices()) {
-        main->send_eib_write(address.Addr_Write, address.Eis_Typ, m_current + 1);
-      }
+      SendEibWrite(address.Addr_Write, address.Eis_Typ, m_current + 1);
       return;
     }
     case KEY_SORT:
@@ -282,8 +281,8 @@ void CQFrame_Scene::OnFKey(int index) {
   }
 }
 
-void CQFrame_Scene::OnSvrMsg(int id, uint32_t size, const char* data) {
-  if (id != MSG_FILE || data == nullptr || size < FILE_HEADER_SIZE) return;
+void CQFrame_Scene::OnLinkMsg(int, uint32_t size, const char* data) {
+  if (data == nullptr || size < FILE_HEADER_SIZE) return;
   const char* name = data + FILE_FIELD_SIZE;
   if (strnlen(name, FILE_FIELD_SIZE) >= FILE_FIELD_SIZE) return;
   if (strcmp(name, kUnitsFile) == 0) {

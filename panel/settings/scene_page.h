@@ -22,6 +22,7 @@
 
 #include "scene.h"
 #include "shell/base/fkey_frame.h"
+#include "shell/base/link_port.h"
 
 class CQLineEdit;
 class CQTable;
@@ -47,7 +48,7 @@ class CQFrame_Scene : public CQFrame_FKey {
   // Saves when the page is shown, then hides it.
   void HideDlg();
   // A received quarzel_scene.ini or quarzel_eib_units.ini (message 62).
-  void OnSvrMsg(int id, uint32_t size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   void OnFKey(int index) override;
   void web_click(uint32_t) override {}
   void write_image_map(QTextStream&) override {}
@@ -115,4 +116,6 @@ class CQFrame_Scene : public CQFrame_FKey {
   // The notice of a refused operation.
   void Notice(const QString& text);
   void SetEntryValues(const char* text);
+
+  CLinkSubscription m_link;
 };

@@ -271,16 +271,6 @@ void CQFrame_Sys_Main::SetGeometry(int x, int y, int w, int h) {
   }
 }
 
-void CQFrame_Sys_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
-  if (m_dlg_logic_gui) m_dlg_logic_gui->server_msg(id, size, data);
-  if (m_dlg_logic_script) m_dlg_logic_script->server_msg(id, size, data);
-  if (m_dlg_sys_settings) m_dlg_sys_settings->OnSvrMsg(id, size, data);
-  if (m_dlg_log) m_dlg_log->OnSvrMsg(id, size, data);
-  if (m_dlg_timer) m_dlg_timer->OnSvrMsg(id, size, data);
-  if (m_dlg_eib_unit_list) m_dlg_eib_unit_list->on_svr_msg(id, size, data);
-  if (m_dlg_scene) m_dlg_scene->OnSvrMsg(id, size, data);
-}
-
 void CQFrame_Sys_Main::OnEibTelegram(_eib_telegram telegram) {
   if (m_dlg_logic_gui) m_dlg_logic_gui->receive_telegram(&telegram);
   if (m_dlg_logic_script) m_dlg_logic_script->receive_telegram(&telegram);

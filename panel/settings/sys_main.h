@@ -10,7 +10,7 @@
 // editor and the script page ("Logik"), the bus monitor ("KNX Monitor"), the
 // data-point list ("KNX Liste"), the time programs ("Uhren"), the scene
 // editor ("Szenen") and the data-logger page ("Logger", for every user and
-// also in test mode).
+// also in test mode); each subscribes to the daemon's messages it handles.
 //
 // GUI thread only.
 #pragma once
@@ -63,8 +63,6 @@ class CQFrame_Sys_Main : public CQFrame_FKey {
   void ShowDlg_Logic_Gui();
   void ShowDlg_Logic_Script();
   void OnFKey(int index) override;
-  // One server message, handed to every sub-page built so far.
-  void OnSvrMsg(int id, uint32_t size, const char* data);
   void OnEibTelegram(_eib_telegram telegram);
   // Creates sub-page number on its first use.
   void InitDlg(int number);

@@ -11,7 +11,7 @@
 #include <array>
 
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
@@ -47,14 +47,14 @@ const char kLampRed[] = "background-color: red;";
 const char kLampGreen[] = "background-color: rgb(0,255,0);";
 
 // One settings page: its tab caption, its page-menu text (the caption when
-// null), its place in the order in which server messages reach the pages,
-// and how it is created and handed a message.
+// null), its place in the order in which the pages are built, which is the
+// order in which their subscriptions hear the daemon's messages, and how it
+// is created.
 struct PageRow {
   const char* caption;
   const char* menu_text;
   int msg_order;
   CQFrame_Sys_Settings_Base* (*create)(QWidget* parent);
-  void (*on_msg)(CQFrame_Sys_Settings_Base* page, int id, unsigned int size, const char* data);
   // Run every 5 s, the container shown or not; null for most pages.
   void (*on_timer)(CQFrame_Sys_Settings_Base* page);
 };
@@ -64,24 +64,20 @@ CQFrame_Sys_Settings_Base* CreatePage(QWidget* parent) {
   return new Page(parent);
 }
 template <class Page>
-void PageMsg(CQFrame_Sys_Settings_Base* page, int id, unsigned int size, const char* data) {
-  static_cast<Page*>(page)->OnSvrMsg(id, size, data);
-}
-template <class Page>
 void PageTimer(CQFrame_Sys_Settings_Base* page) {
   static_cast<Page*>(page)->OnTimer();
 }
 template <class Page>
 constexpr PageRow Row(const char* caption, int msg_order, const char* menu_text = nullptr) {
-  return {caption, menu_text, msg_order, &CreatePage<Page>, &PageMsg<Page>, nullptr};
+  return {caption, menu_text, msg_order, &CreatePage<Page>, nullptr};
 }
 // A page with a status hook of its own.
 template <class Page>
 constexpr PageRow TimedRow(const char* caption, int msg_order) {
-  return {caption, nullptr, msg_order, &CreatePage<Page>, &PageMsg<Page>, &PageTimer<Page>};
+  return {caption, nullptr, msg_order, &CreatePage<Page>, &PageTimer<Page>};
 }
 
-// The pages in tab order. Server messages reach them in msg_order: M-Bus,
+// The pages in tab order. Messages reach them in msg_order: M-Bus,
 // boilers, VBus, weather station, Kostal, BACnet, CAN, ABI, CSYS, KNX/EIB,
 // network, visualisation, Online, remote control, UPnP, presence
 // simulation, FIAS, daemon logging, mail, users.
@@ -141,6 +137,15 @@ constexpr LampRow kLamps[CQFrame_Sys_Settings::kLampCount] = {
     {"TA", MSG_SERVICE_RUNNING_TA, true},
 };
 
+// The page indexes in msg_order.
+std::array<int, kPageCount> MsgOrder() {
+  std::array<int, kPageCount> order{};
+  for (int i = 0; i < kPageCount; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [](int a, int b) { return kPages[a].msg_order < kPages[b].msg_order; });
+  return order;
+}
+
 }  // namespace
 
 CQFrame_Sys_Settings::CQFrame_Sys_Settings(QWidget* parent) : CQFrame_FKey(parent, false) {
@@ -163,11 +168,17 @@ CQFrame_Sys_Settings::CQFrame_Sys_Settings(QWidget* parent) : CQFrame_FKey(paren
   }
   grid->addWidget(strip, 11, 0, 1, 9);
 
-  for (const PageRow& row : kPages) {
-    CQFrame_Sys_Settings_Base* page = row.create(this);
-    m_pages.push_back(page);
-    m_tab->addTab(page, tr(row.caption));
-  }
+  m_pages.resize(kPageCount);
+  for (int i : MsgOrder()) m_pages[i] = kPages[i].create(this);
+  for (int i = 0; i < kPageCount; ++i) m_tab->addTab(m_pages[i], tr(kPages[i].caption));
+  // After the pages: a status answer lights its lamp.
+  std::vector<int> lamp_ids;
+  for (const LampRow& lamp : kLamps) lamp_ids.push_back(lamp.msg_id);
+  m_link = LinkSubscribe(lamp_ids, [this](int id, uint32_t, const char*) {
+    for (int i = 0; i < kLampCount; ++i) {
+      if (kLamps[i].msg_id == id) m_lamp[i]->setStyleSheet(QString::fromLatin1(kLampGreen));
+    }
+  });
 
   m_fkey[0]->setText(QStringLiteral("Auswahl"));
   m_fkey[1]->setText(QString());
@@ -213,7 +224,7 @@ void CQFrame_Sys_Settings::SelectPage(int data) {
 
 void CQFrame_Sys_Settings::RequestStatus() {
   for (QLabel* lamp : m_lamp) lamp->setStyleSheet(QString::fromLatin1(kLampRed));
-  SettingsSendCmd(MSG_SERVICE_STATUS);
+  LinkSend(MSG_SERVICE_STATUS);
 }
 
 void CQFrame_Sys_Settings::ShowDlg() {
@@ -230,22 +241,8 @@ void CQFrame_Sys_Settings::HideDlg() {
 
 void CQFrame_Sys_Settings::timerEvent(QTimerEvent* event) {
   if (event->timerId() != m_status_timer) return;
-  if (isVisible()) SettingsSendCmd(MSG_SERVICE_STATUS);
+  if (isVisible()) LinkSend(MSG_SERVICE_STATUS);
   for (int i = 0; i < kPageCount; ++i) {
     if (kPages[i].on_timer) kPages[i].on_timer(m_pages[i]);
-  }
-}
-
-void CQFrame_Sys_Settings::OnSvrMsg(int id, unsigned int size, const char* data) {
-  static const std::array<int, kPageCount> order = [] {
-    std::array<int, kPageCount> o{};
-    for (int i = 0; i < kPageCount; ++i) o[i] = i;
-    std::sort(o.begin(), o.end(),
-              [](int a, int b) { return kPages[a].msg_order < kPages[b].msg_order; });
-    return o;
-  }();
-  for (int i : order) kPages[i].on_msg(m_pages[i], id, size, data);
-  for (int i = 0; i < kLampCount; ++i) {
-    if (kLamps[i].msg_id == id) m_lamp[i]->setStyleSheet(QString::fromLatin1(kLampGreen));
   }
 }

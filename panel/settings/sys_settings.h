@@ -1,11 +1,10 @@
 // CQFrame_Sys_Settings: the full-screen page that holds the settings pages
 // as the tabs of one tab widget, shows under the tabs a strip of status
-// lamps that tell which parts of the daemon run, and hands every server
-// message to every page. The system menu builds it on first use and shows
-// and hides it.
+// lamps that tell which parts of the daemon run. The system menu builds it
+// on first use and shows and hides it.
 //
 // The pages are rows of one table (sys_settings.cpp, kPages): caption,
-// page-menu text, place in the order of server messages and the page class.
+// page-menu text, place in the order of messages and the page class.
 // Each page is created with the container and builds its widgets when its
 // tab is first displayed (CQFrame_Sys_Settings_Base).
 //
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "shell/base/fkey_frame.h"
+#include "shell/base/link_port.h"
 
 class CQFrame_Sys_Settings_Base;
 class QLabel;
@@ -33,8 +33,6 @@ class CQFrame_Sys_Settings : public CQFrame_FKey {
 
   void ShowDlg();
   void HideDlg();
-  // Every server message: to every page, then the lamp of a status answer.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
   void OnFKey(int index) override;
 
   // All lamps red, then MSG_SERVICE_STATUS to the daemon.
@@ -58,6 +56,7 @@ class CQFrame_Sys_Settings : public CQFrame_FKey {
   std::vector<CQFrame_Sys_Settings_Base*> m_pages;
   QLabel* m_lamp[kLampCount] = {};
   int m_status_timer = 0;
+  CLinkSubscription m_link;
 
  protected:
   void timerEvent(QTimerEvent* event) override;

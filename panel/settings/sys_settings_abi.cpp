@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -32,7 +32,7 @@ const FormRow kRows[] = {
 }  // namespace
 
 CQFrame_Sys_Settings_Abi::CQFrame_Sys_Settings_Abi(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kFile) {}
 
 void CQFrame_Sys_Settings_Abi::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -57,8 +57,4 @@ void CQFrame_Sys_Settings_Abi::slot_save() {
   SettingsTransferWritten(WriteAbi(g_config.BaseDir, g_config.PathConfig, g_config.m_abi_config),
                           kFile);
   m_form.UpdateEnabled();
-}
-
-void CQFrame_Sys_Settings_Abi::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kFile);
 }

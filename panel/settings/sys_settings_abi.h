@@ -19,8 +19,6 @@ class CQFrame_Sys_Settings_Abi : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Abi(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // 62 with quarzel_abi.ini reloads the page (once created).
-  void OnSvrMsg(int id, unsigned int size, const char* data);
 
   QCheckBox* m_use_it = nullptr;
   QLineEdit* m_comm_port = nullptr;

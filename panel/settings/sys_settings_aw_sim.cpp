@@ -11,7 +11,7 @@
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
@@ -34,7 +34,9 @@ const FormRow kRows[] = {
 }  // namespace
 
 CQFrame_Sys_Settings_AW_Sim::CQFrame_Sys_Settings_AW_Sim(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent) {
+  m_link = LinkSubscribe({MSG_AW_SIM_CLEARED, MSG_FILE}, this);
+}
 
 void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -100,7 +102,7 @@ void CQFrame_Sys_Settings_AW_Sim::slot_save() {
 
 void CQFrame_Sys_Settings_AW_Sim::slot_reset() {
   if (AskYesNo(tr("Aufzeichnung wirklich löschen?")) != QMessageBox::Yes) return;
-  SettingsSendCmd(MSG_AW_SIM_CLEAR);
+  LinkSend(MSG_AW_SIM_CLEAR);
 }
 
 void CQFrame_Sys_Settings_AW_Sim::slot_tab_customContextMenuRequested(const QPoint&) {
@@ -117,7 +119,7 @@ void CQFrame_Sys_Settings_AW_Sim::slot_aw_sim_eib_unit_selected(const QString na
   SetCurrentRowText(m_table, 0, name);
 }
 
-void CQFrame_Sys_Settings_AW_Sim::OnSvrMsg(int id, unsigned int size, const char* data) {
+void CQFrame_Sys_Settings_AW_Sim::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!IsCreated()) return;
   if (id == MSG_AW_SIM_CLEARED) {
     ShowInfoBox(tr("Aufzeichnung gelöscht!"), 60);

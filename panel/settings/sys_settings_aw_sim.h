@@ -32,7 +32,7 @@ class CQFrame_Sys_Settings_AW_Sim : public CQFrame_Sys_Settings_Base {
   void CreateWidgets(QWidget* parent) override;
   // Once created: 62 of its own file reloads, 151 shows "Aufzeichnung
   // gelöscht!"; visible or not.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   // What a context-menu entry does to the current row.
   void RunMenuAction(int data);
 

@@ -12,7 +12,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -57,7 +57,7 @@ const FormRow kRows[] = {
 }  // namespace
 
 CQFrame_Sys_Settings_BacNet::CQFrame_Sys_Settings_BacNet(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsBacnetFile) {}
 
 void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -179,8 +179,4 @@ void CQFrame_Sys_Settings_BacNet::slot_bacnet_eib_unit_selected(const QString na
   m_table->setItem(current->row(), COL_UNIT, new QTableWidgetItem(name));
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();
-}
-
-void CQFrame_Sys_Settings_BacNet::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kSysSettingsBacnetFile);
 }

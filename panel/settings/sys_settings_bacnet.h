@@ -47,8 +47,6 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_BacNet(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // 62 of quarzel_bacnet.ini reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
   // What a menu choice with data does.
   void RunMenuAction(int data);
 

@@ -8,8 +8,13 @@
 #include "link_path.h"
 #include "msg_ids.h"
 
-CQFrame_Sys_Settings_Base::CQFrame_Sys_Settings_Base(QWidget* parent)
-    : QFrame(parent, Qt::WindowFlags()), m_parent(parent) {}
+CQFrame_Sys_Settings_Base::CQFrame_Sys_Settings_Base(QWidget* parent, const char* reload_file)
+    : QFrame(parent, Qt::WindowFlags()), m_parent(parent) {
+  if (reload_file == nullptr) return;
+  m_link = LinkSubscribe({MSG_FILE}, [this, reload_file](int id, uint32_t size, const char* data) {
+    ReloadOnFile(id, size, data, reload_file);
+  });
+}
 
 bool CQFrame_Sys_Settings_Base::IsFileMsg(int id, uint32_t size, const char* data,
                                           const char* file_name) {

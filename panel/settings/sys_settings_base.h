@@ -9,13 +9,17 @@
 #include <QFrame>
 #include <cstdint>
 
+#include "shell/base/link_port.h"
+
 class QShowEvent;
 
 class CQFrame_Sys_Settings_Base : public QFrame {
   Q_OBJECT
 
  public:
-  explicit CQFrame_Sys_Settings_Base(QWidget* parent);
+  // With reload_file (static storage) the page reloads (slot_load) once
+  // created whenever the daemon sends that file.
+  explicit CQFrame_Sys_Settings_Base(QWidget* parent, const char* reload_file = nullptr);
   ~CQFrame_Sys_Settings_Base() override = default;
 
   // Builds the page's widgets; every page implements it and returns at once
@@ -38,11 +42,14 @@ class CQFrame_Sys_Settings_Base : public QFrame {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // What every page does on a server message by default: reload on its own
-  // file once created.
+  // What a page does on its own file (reload_file, or in its OnLinkMsg):
+  // reloads once created.
   void ReloadOnFile(int id, uint32_t size, const char* data, const char* file_name);
 
   QWidget* m_parent;
+  // The page's subscription to the daemon's messages (see the constructor,
+  // or the page's own OnLinkMsg).
+  CLinkSubscription m_link;
 
  private:
   // Shows the widgets CreateWidgets made, as a later showing would.

@@ -15,7 +15,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
@@ -82,7 +82,7 @@ constexpr int kDeviceCount = CAN_MASTER_COUNT + CAN_HHIO56_COUNT + CAN_HHIO8_COU
 }  // namespace
 
 CQFrame_Sys_Settings_Can::CQFrame_Sys_Settings_Can(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsCanFile) {}
 
 void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -243,8 +243,4 @@ void CQFrame_Sys_Settings_Can::slot_tree_itemPressed(QTreeWidgetItem* item, int)
 void CQFrame_Sys_Settings_Can::slot_tree_itemSelectionChanged() {
   const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
   if (!selected.isEmpty()) EditItem(selected.first());
-}
-
-void CQFrame_Sys_Settings_Can::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kSysSettingsCanFile);
 }

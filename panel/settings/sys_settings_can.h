@@ -36,8 +36,6 @@ class CQFrame_Sys_Settings_Can : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Can(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // 62 of quarzel_can_units.ini reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
   // Writes the edit area back into the entry it shows, then shows item.
   void EditItem(QTreeWidgetItem* item);
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -36,7 +36,7 @@ const FormRow kRows[] = {
 }  // namespace
 
 CQFrame_Sys_Settings_Csys::CQFrame_Sys_Settings_Csys(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kFile) {}
 
 void CQFrame_Sys_Settings_Csys::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -73,8 +73,4 @@ void CQFrame_Sys_Settings_Csys::slot_save() {
   SettingsTransferWritten(
       WriteCsysd(g_config.BaseDir, g_config.PathConfig, g_config.m_csysd_config), kFile);
   m_form.UpdateEnabled();
-}
-
-void CQFrame_Sys_Settings_Csys::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kFile);
 }

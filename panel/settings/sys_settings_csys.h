@@ -24,8 +24,6 @@ class CQFrame_Sys_Settings_Csys : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Csys(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // 62 with quarzel_csysd.ini reloads the page (once created).
-  void OnSvrMsg(int id, unsigned int size, const char* data);
 
   QCheckBox* m_use_it = nullptr;
   QCheckBox* m_use_ack = nullptr;

@@ -6,7 +6,7 @@
 
 #include "log.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -30,7 +30,9 @@ const FormRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
 }  // namespace
 
 CQFrame_Sys_Settings_Daemon::CQFrame_Sys_Settings_Daemon(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent) {
+  m_link = LinkSubscribe({MSG_FILE_PUT_ACK, MSG_FILE}, this);
+}
 
 void CQFrame_Sys_Settings_Daemon::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -57,7 +59,7 @@ void CQFrame_Sys_Settings_Daemon::slot_save() {
   SettingsTransferWritten(g_config.WriteDaemon(), kSysSettingsDaemonFile);
 }
 
-void CQFrame_Sys_Settings_Daemon::OnSvrMsg(int id, unsigned int size, const char* data) {
+void CQFrame_Sys_Settings_Daemon::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!IsCreated() || !isVisible()) return;
   if (id == MSG_FILE_PUT_ACK) {
     write_log("transver: ok\n");

@@ -24,7 +24,7 @@ class CQFrame_Sys_Settings_Daemon : public CQFrame_Sys_Settings_Base {
   void CreateWidgets(QWidget* parent) override;
   // Reacts only while created and visible: 61 logs "transver: ok", 62 of
   // its own file reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
 
  public slots:
   void slot_save() override;

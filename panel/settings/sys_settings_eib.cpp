@@ -12,7 +12,7 @@
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -72,7 +72,9 @@ void SetBackground(QWidget* widget, const QColor& color) {
 }  // namespace
 
 CQFrame_Sys_Settings_Eib::CQFrame_Sys_Settings_Eib(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent) {
+  m_link = LinkSubscribe({MSG_EIB_STATE, MSG_FILE}, this);
+}
 
 void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -227,7 +229,7 @@ void CQFrame_Sys_Settings_Eib::ShowGatewayState() {
   m_state->setStyleSheet(QString::fromLatin1(s[1] >= 2 ? kGreen : kRed));
 }
 
-void CQFrame_Sys_Settings_Eib::OnSvrMsg(int id, unsigned int size, const char* data) {
+void CQFrame_Sys_Settings_Eib::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!IsCreated()) return;
   if (id == MSG_EIB_STATE) {
     if (size != kStateSize || data == nullptr) return;

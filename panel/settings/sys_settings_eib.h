@@ -38,7 +38,7 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
 
   void CreateWidgets(QWidget* parent) override;
   // 42 shows the bus state, 62 of quarzel_eibd.ini reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   // The state label from the state of the gateway shown.
   void ShowGatewayState();
 

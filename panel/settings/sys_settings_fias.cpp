@@ -12,7 +12,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
@@ -44,7 +44,7 @@ const FormRow kRows[] = {
 }  // namespace
 
 CQFrame_Sys_Settings_FIAS::CQFrame_Sys_Settings_FIAS(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsFiasFile) {}
 
 void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -142,8 +142,4 @@ void CQFrame_Sys_Settings_FIAS::RunMenuAction(int data) {
 
 void CQFrame_Sys_Settings_FIAS::slot_fias_eib_unit_selected(const QString name) {
   SetCurrentRowText(m_table, COL_UNIT, name);
-}
-
-void CQFrame_Sys_Settings_FIAS::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kSysSettingsFiasFile);
 }

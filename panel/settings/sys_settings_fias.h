@@ -34,8 +34,6 @@ class CQFrame_Sys_Settings_FIAS : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_FIAS(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // Once created: 62 of its own file reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
   void RunMenuAction(int data);
 
   QCheckBox* m_enable = nullptr;

@@ -12,7 +12,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -90,7 +90,7 @@ FieldbusUnitRef UnitOf(U& unit, int32_t* addr) {
 CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(
     QWidget* parent, const char* file, const char* addr_header,
     void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString))
-    : CQFrame_Sys_Settings_Base(parent),
+    : CQFrame_Sys_Settings_Base(parent, file),
       m_file(file),
       m_addr_header(addr_header),
       m_selected_slot(selected_slot) {}
@@ -261,10 +261,6 @@ void CQFrame_Sys_Settings_Fieldbus::EibUnitSelected(const QString& name) {
   SetCellText(row, COL_EIB, name);
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();
-}
-
-void CQFrame_Sys_Settings_Fieldbus::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, m_file);
 }
 
 CQFrame_Sys_Settings_ModBus::CQFrame_Sys_Settings_ModBus(QWidget* parent)

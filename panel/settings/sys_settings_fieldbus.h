@@ -56,8 +56,6 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
   enum { MENU_EIB_SELECT = 1, MENU_EIB_CLEAR = 2, MENU_FC_FIRST = 10 };
 
   void CreateWidgets(QWidget* parent) override;
-  // 62 of the page's file reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
   void SetCellText(int row, int column, const QString& text);
   QString GetCellText(int row, int column) const;
   void SetColumnReadOnly(int column, bool read_only);

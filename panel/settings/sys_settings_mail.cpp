@@ -10,7 +10,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
@@ -100,7 +100,7 @@ bool PlausibleAddress(const QString& text) {
 }  // namespace
 
 CQFrame_Sys_Settings_Mail::CQFrame_Sys_Settings_Mail(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsMailFile) {}
 
 void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -237,8 +237,4 @@ void CQFrame_Sys_Settings_Mail::RunMenuAction(int data) {
 
 void CQFrame_Sys_Settings_Mail::slot_mbus_eib_unit_selected(const QString name) {
   SetCurrentRowText(m_table, COL_UNIT, name);
-}
-
-void CQFrame_Sys_Settings_Mail::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kSysSettingsMailFile);
 }

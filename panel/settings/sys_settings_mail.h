@@ -41,8 +41,6 @@ class CQFrame_Sys_Settings_Mail : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Mail(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // Once created: 62 of its own file reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
   void SetColumnReadOnly(int column, bool on);
   void RunMenuAction(int data);
   // Why the page cannot be saved as it stands (a line break in a field, a

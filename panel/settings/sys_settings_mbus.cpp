@@ -17,7 +17,7 @@
 #include "dlg_config_mbus.h"
 #include "mbus_frame.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/qtable.h"
@@ -149,7 +149,10 @@ void SetReadOnlyCell(CQTable* table, int row, int column, const QString& text) {
 }  // namespace
 
 CQFrame_Sys_Settings_MBus::CQFrame_Sys_Settings_MBus(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent) {
+  m_link =
+      LinkSubscribe({MSG_FILE, MSG_MBUS_FRAME_IN, MSG_MBUS_FRAME_OUT, MSG_MBUS_SERVICE_DONE}, this);
+}
 
 QString CQFrame_Sys_Settings_MBus::MeterTypeName(int type) {
   if (type < 0 || type >= kMeterTypeCount) return QStringLiteral("USER");
@@ -274,7 +277,7 @@ void CQFrame_Sys_Settings_MBus::slot_save() {
   }
   SettingsTransferWritten(WriteMbus(g_config.BaseDir, g_config.PathConfig, cfg),
                           kSysSettingsMbusFile);
-  SettingsSendCmd(MSG_MBUS_RELOAD);
+  LinkSend(MSG_MBUS_RELOAD);
   m_form.UpdateEnabled();
 }
 
@@ -395,8 +398,7 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected(const QString name) 
 void CQFrame_Sys_Settings_MBus::SendCommand(int id, int b0, int b1, int b2) {
   const uint8_t payload[kCommandSize] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1),
                                          static_cast<uint8_t>(b2), 0};
-  if (CSettings_Main_Services* main = SettingsMainServices())
-    main->send_link_msg(id, kCommandSize, payload);
+  LinkSend(id, kCommandSize, payload);
 }
 
 void CQFrame_Sys_Settings_MBus::SendProbe() {
@@ -407,7 +409,7 @@ void CQFrame_Sys_Settings_MBus::SendProbe() {
 void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
   if (!IsCreated()) return;
   slot_save();
-  SettingsSendCmd(MSG_MBUS_RELOAD);
+  LinkSend(MSG_MBUS_RELOAD);
   m_search_active = true;
   m_search_row = 0;
   m_search_addr = 0;
@@ -444,7 +446,7 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_button_dump_clear() {
   m_dump_out->clear();
 }
 
-void CQFrame_Sys_Settings_MBus::OnSvrMsg(int id, unsigned int size, const char* data) {
+void CQFrame_Sys_Settings_MBus::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!IsCreated()) return;
   switch (id) {
     case MSG_FILE:

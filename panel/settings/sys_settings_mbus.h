@@ -58,7 +58,7 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Base {
   void CreateWidgets(QWidget* parent) override;
   // 62 of quarzel_mbus.ini reloads; 201/202 show frames (and fill the
   // search's rows); 215 ends a wait or advances the search.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
 
   // Name of a meter type as the table shows it.
   static QString MeterTypeName(int type);

@@ -8,7 +8,7 @@
 
 #include "controls/control_common.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
@@ -58,7 +58,7 @@ const FormRow kServerRows[] = {
 }  // namespace
 
 CQFrame_Sys_Settings_Net::CQFrame_Sys_Settings_Net(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsNetFile) {}
 
 void CQFrame_Sys_Settings_Net::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -113,12 +113,7 @@ void CQFrame_Sys_Settings_Net::slot_save() {
   // The daemon handles messages in the order received: it re-initialises
   // its parts with the network file it has, then stores the new one, which
   // its configuration watcher then reloads.
-  if (written) SettingsSendCmd(MSG_REINIT);
+  if (written) LinkSend(MSG_REINIT);
   if (!SettingsTransferWritten(written, kSysSettingsNetFile) || !relink) return;
   if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
-}
-
-void CQFrame_Sys_Settings_Net::OnSvrMsg(int id, unsigned int size, const char* data) {
-  if (!IsCreated()) return;
-  ReloadOnFile(id, size, data, kSysSettingsNetFile);
 }

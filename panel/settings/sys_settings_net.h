@@ -25,8 +25,6 @@ class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Net(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // Once created: 62 of its own file reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
 
   QLineEdit* m_broadcast_ip = nullptr;
   QLineEdit* m_broadcast_port = nullptr;

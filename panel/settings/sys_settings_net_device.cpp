@@ -10,7 +10,8 @@
 #include <QTableWidget>
 
 #include "eib_unit.h"
-#include "settings_services.h"
+#include "msg_ids.h"
+#include "settings_main_services.h"
 
 namespace {
 
@@ -66,7 +67,11 @@ const FormRow kDeviceRows[] = {
 
 CQFrame_Sys_Settings_Net_Device::CQFrame_Sys_Settings_Net_Device(QWidget* parent,
                                                                  const NetDevicePageDesc& desc)
-    : CQFrame_Sys_Settings_Value_Table(parent, {kRows, 26}), m_desc(desc) {}
+    : CQFrame_Sys_Settings_Value_Table(parent, {kRows, 26}), m_desc(desc) {
+  const std::vector<int> ids =
+      desc.state_msg != 0 ? std::vector<int>{desc.state_msg, MSG_FILE} : std::vector<int>{MSG_FILE};
+  m_link = LinkSubscribe(ids, this);
+}
 
 void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -151,7 +156,7 @@ void CQFrame_Sys_Settings_Net_Device::slot_save() {
   SettingsTransferWritten(m_desc.write(), m_desc.file);
 }
 
-void CQFrame_Sys_Settings_Net_Device::OnSvrMsg(int id, unsigned int size, const char* data) {
+void CQFrame_Sys_Settings_Net_Device::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!IsCreated()) return;
   if (m_desc.state_msg != 0 && id == m_desc.state_msg && size == kStateSize && data != nullptr) {
     for (int k = 0; k < kStateDevices; ++k) {

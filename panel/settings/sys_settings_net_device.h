@@ -55,7 +55,7 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
   void CreateWidgets(QWidget* parent) override;
   // The state message (exactly 16 bytes) shows the state; 62 with the page's
   // own file reloads (once created).
-  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   // Widgets to (save) or from the record of device.
   void SyncRecord(bool save, int device);
   // The state bytes of device on the state label.

@@ -12,7 +12,7 @@
 #include "link_path.h"
 #include "log.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/link_text.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/msgbox.h"
@@ -33,14 +33,9 @@ const char kFrame[] =
     "border-width: 1px; border-style: solid; border-color: rgb(10,10,10); border-radius: 2px; ";
 constexpr int kNetTextMax = CQFrame_Sys_Settings_Online::kNetFieldSize - 1;
 
-int SendMsg(int id, uint32_t size, const void* payload) {
-  CSettings_Main_Services* main = SettingsMainServices();
-  return main ? main->send_link_msg(id, size, payload) : 0;
-}
-
 // A NUL-terminated text message (payload = text and its NUL).
 void SendText(int id, const QByteArray& text) {
-  SendMsg(id, static_cast<uint32_t>(text.size() + 1), text.constData());
+  LinkSend(id, static_cast<uint32_t>(text.size() + 1), text.constData());
 }
 
 // A fixed-width text field of size bytes.
@@ -87,7 +82,13 @@ constexpr int kConfigSelect = 3;
 }  // namespace
 
 CQFrame_Sys_Settings_Online::CQFrame_Sys_Settings_Online(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent) {
+  m_link = LinkSubscribe(
+      {MSG_FILE_PUT_ACK, MSG_FILE, MSG_NETWORK_CONFIG, MSG_RESTART_REQUIRED, MSG_CONFIG_FILES_DONE,
+       MSG_IMAGES_DONE, MSG_LOG_FILES_DONE, MSG_FILE_LIST_ENTRY, MSG_VERSION, MSG_TIME,
+       MSG_TIME_SET_DONE, MSG_CONFIG_SELECT_OK, MSG_CONFIG_SELECT_ERROR},
+      this);
+}
 
 void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -161,9 +162,9 @@ void CQFrame_Sys_Settings_Online::showEvent(QShowEvent* event) {
                                         net.BroadcastIpAdress, net.Gateway, net.DNS1};
   for (int i = 0; i < NET_COUNT; ++i) m_net[i] = QString::fromLatin1(texts[i]);
   OnTimer();
-  SettingsSendCmd(MSG_NETWORK_CONFIG_GET);
-  SettingsSendCmd(MSG_VERSION_GET);
-  SettingsSendCmd(MSG_TIME_GET);
+  LinkSend(MSG_NETWORK_CONFIG_GET);
+  LinkSend(MSG_VERSION_GET);
+  LinkSend(MSG_TIME_GET);
   m_config_server->setText(g_server_config);
   m_config_select->setEnabled(g_server_config != QString::fromLatin1(g_config.PathConfig));
 }
@@ -177,7 +178,7 @@ void CQFrame_Sys_Settings_Online::OnTimer() {
   m_status->setStyleSheet(QString::fromLatin1(up ? kGreen : kRed));
 }
 
-void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char* data) {
+void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!IsCreated()) return;
   if (id == MSG_FILE_PUT_ACK) {
     // The queue goes on whichever tab is shown.
@@ -207,7 +208,7 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
       ProgressHide();
       if (AskYesNo(tr("Einstellungen geändert, Server muss neu gestartet werden.\nServer neu "
                       "starten?")) == QMessageBox::Yes) {
-        SettingsSendCmd(MSG_REBOOT);
+        LinkSend(MSG_REBOOT);
         if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
       }
       return;
@@ -242,7 +243,7 @@ void CQFrame_Sys_Settings_Online::OnSvrMsg(int id, unsigned int size, const char
     case MSG_CONFIG_SELECT_OK:
       ShowInfoBox(tr("Befehl erfolgreich ausgeführt, der Server lädt nun die neue Konfiguration."),
                   60);
-      SettingsSendCmd(MSG_SYNC);
+      LinkSend(MSG_SYNC);
       return;
     case MSG_CONFIG_SELECT_ERROR:
       ShowInfoBox(tr("Fehler beim Laden der Konfiguration, bitte übertraqgen Sie vorher die "
@@ -277,7 +278,7 @@ void CQFrame_Sys_Settings_Online::slot_filelist_refresh() {
   m_files->clearContents();
   m_files->setRowCount(0);
   m_files->setSortingEnabled(false);
-  SettingsSendCmd(MSG_FILE_LIST_GET);
+  LinkSend(MSG_FILE_LIST_GET);
 }
 
 void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
@@ -293,7 +294,7 @@ void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
 
 void CQFrame_Sys_Settings_Online::slot_set_remote_cfg() {
   SendText(MSG_CONFIG_SELECT, QByteArray(g_config.PathConfig));
-  SettingsSendCmd(MSG_SYNC);
+  LinkSend(MSG_SYNC);
 }
 
 void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
@@ -302,7 +303,7 @@ void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
     return;
   }
   ProgressShow(0, 64, tr("Dateitransver..."), tr("Warte auf Daten..."));
-  SettingsSendCmd(request);
+  LinkSend(request);
 }
 
 void CQFrame_Sys_Settings_Online::slot_load_config() { LoadFromServer(MSG_CONFIG_FILES_GET); }
@@ -316,7 +317,7 @@ void CQFrame_Sys_Settings_Online::PlatformCheck(const QString& text) {
 void CQFrame_Sys_Settings_Online::slot_reboot() {
   PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   if (AskYesNo(tr("Server wirklich neu starten?")) != QMessageBox::Yes) return;
-  SettingsSendCmd(MSG_REBOOT);
+  LinkSend(MSG_REBOOT);
   if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
 }
 
@@ -332,7 +333,7 @@ void CQFrame_Sys_Settings_Online::SendTime(const QString& argument) {
   char payload[kTimeSetPayloadSize] = {};
   const QByteArray text = argument.toLatin1();
   std::memcpy(payload, text.constData(), static_cast<size_t>(text.size()));
-  SendMsg(MSG_TIME_SET, sizeof(payload), payload);
+  LinkSend(MSG_TIME_SET, sizeof(payload), payload);
 }
 
 void CQFrame_Sys_Settings_Online::slot_sync_date() {
@@ -406,7 +407,7 @@ void CQFrame_Sys_Settings_Online::slot_set_remote_ip() {
     const QByteArray text = typed[i].toLatin1();
     std::memcpy(payload + i * kNetFieldSize, text.constData(), static_cast<size_t>(text.size()));
   }
-  SendMsg(MSG_NETWORK_CONFIG_SET, sizeof(payload), payload);
-  SettingsSendCmd(MSG_NETWORK_CONFIG_GET);
-  SettingsSendCmd(MSG_VERSION_GET);
+  LinkSend(MSG_NETWORK_CONFIG_SET, sizeof(payload), payload);
+  LinkSend(MSG_NETWORK_CONFIG_GET);
+  LinkSend(MSG_VERSION_GET);
 }

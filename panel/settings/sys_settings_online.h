@@ -40,7 +40,7 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   void OnTimer();
   // The acknowledgement of a file always reaches the transfer queue; the
   // rest only while the page is created and shown.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   // The argument of the date command for a date and time; empty when they
   // are no valid time of 1970 to 2099.
   static QString DateArgument(int day, int month, int year, int hour, int minute);

@@ -14,7 +14,7 @@
 
 #include "controls/control_common.h"
 #include "ini_file.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/click_sound.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/language.h"
@@ -22,7 +22,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 #include "settings_files.h"
@@ -128,7 +128,7 @@ void UpdateTopBar() {
 }  // namespace
 
 CQFrame_Sys_Settings_Qzl::CQFrame_Sys_Settings_Qzl(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSystemFile) {}
 
 void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -328,8 +328,4 @@ void CQFrame_Sys_Settings_Qzl::slot_popup_sound(int id) {
   PutLatin1Field(g_config.m_system_config.ClickSoundFilename,
                  sizeof(g_config.m_system_config.ClickSoundFilename), text,
                  sizeof(g_config.m_system_config.ClickSoundFilename) - 1);
-}
-
-void CQFrame_Sys_Settings_Qzl::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kSystemFile);
 }

@@ -58,8 +58,6 @@ class CQFrame_Sys_Settings_Qzl : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Qzl(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // Once created: 62 of quarzel_system.ini reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
 
   QLineEdit* m_width = nullptr;
   QLineEdit* m_height = nullptr;

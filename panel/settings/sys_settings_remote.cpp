@@ -14,7 +14,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
 #include "number_text.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/link_text.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
@@ -56,7 +56,9 @@ QString ValueText(double value) { return QStringLiteral("#") + QString::number(v
 }  // namespace
 
 CQFrame_Sys_Settings_Remote::CQFrame_Sys_Settings_Remote(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent) {
+  m_link = LinkSubscribe({MSG_IR_CODE}, this);
+}
 
 QString CQFrame_Sys_Settings_Remote::FunctionText(int typ) {
   if (typ < 0 || typ >= kFunctionCount) return QString();
@@ -282,7 +284,7 @@ void CQFrame_Sys_Settings_Remote::keyReleaseEvent(QKeyEvent* event) {
   }
 }
 
-void CQFrame_Sys_Settings_Remote::OnSvrMsg(int id, unsigned int size, const char* data) {
+void CQFrame_Sys_Settings_Remote::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!IsCreated() || id != MSG_IR_CODE || size < 1 || data == nullptr) return;
   if (!m_progr->isVisible() || !HasCurrentCell()) return;
   const QByteArray code = LinkText(data, size, LINK_NAME_MAX).toLatin1();

@@ -47,7 +47,7 @@ class CQFrame_Sys_Settings_Remote : public CQFrame_Sys_Settings_Base {
 
   void CreateWidgets(QWidget* parent) override;
   // MSG_IR_CODE while learning: shows the code; nothing else.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
+  void OnLinkMsg(int id, uint32_t size, const char* data);
   void CreatePopup();
 
   // Table text of a function.

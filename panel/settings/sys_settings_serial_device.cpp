@@ -10,7 +10,7 @@
 #include <QTableWidget>
 
 #include "eib_unit.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ const FormRow kLineRows[] = {
 
 CQFrame_Sys_Settings_Serial_Device::CQFrame_Sys_Settings_Serial_Device(
     QWidget* parent, const SerialDevicePageDesc& desc)
-    : CQFrame_Sys_Settings_Value_Table(parent, desc.names), m_desc(desc) {}
+    : CQFrame_Sys_Settings_Value_Table(parent, desc.names, desc.file), m_desc(desc) {}
 
 void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -128,8 +128,4 @@ void CQFrame_Sys_Settings_Serial_Device::slot_save() {
   m_form.Save(r.config);
   StoreTable(r.units, r.unit_count);
   SettingsTransferWritten(m_desc.write(), m_desc.file);
-}
-
-void CQFrame_Sys_Settings_Serial_Device::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, m_desc.file);
 }

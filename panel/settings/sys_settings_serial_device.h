@@ -62,8 +62,6 @@ class CQFrame_Sys_Settings_Serial_Device : public CQFrame_Sys_Settings_Value_Tab
   CQFrame_Sys_Settings_Serial_Device(QWidget* parent, const SerialDevicePageDesc& desc);
 
   void CreateWidgets(QWidget* parent) override;
-  // 62 with the page's own file reloads it (once created).
-  void OnSvrMsg(int id, unsigned int size, const char* data);
 
   QCheckBox* m_use_it = nullptr;
   QLabel* m_protokoll_label = nullptr;

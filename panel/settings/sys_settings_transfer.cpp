@@ -6,7 +6,7 @@
 #include "controls/control_common.h"
 #include "log.h"
 #include "msg_ids.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
@@ -106,7 +106,7 @@ void CSettings_Transfer::SendNext() {
   m_current.clear();
   while (!m_transfer_list.isEmpty()) {
     const QString name = m_transfer_list.takeFirst();
-    if (ControlTransferFile(name.toLocal8Bit().constData()) == 1) {
+    if (LinkSendFile(name.toLocal8Bit().constData()) == 1) {
       m_current = name;
       m_timer.start(Prompt()->timer_ms(kAckTimeoutMs));
       return;
@@ -119,7 +119,7 @@ void CSettings_Transfer::SendNext() {
 void CSettings_Transfer::finish() {
   m_timer.stop();
   ProgressHide();
-  SettingsSendCmd(MSG_SYNC);
+  LinkSend(MSG_SYNC);
   if (m_failed.isEmpty()) return;
   const QString failed = m_failed.join(QLatin1Char('\n'));
   m_failed.clear();

@@ -12,9 +12,8 @@
 #include <QTextEdit>
 
 #include "controls/control_common.h"
-#include "controls/control_services.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
@@ -60,7 +59,7 @@ QPushButton* NarrowButton(const QString& text, QWidget* parent) {
 }  // namespace
 
 CQFrame_Sys_Settings_UPNP::CQFrame_Sys_Settings_UPNP(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsUpnpFile) {}
 
 void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -204,10 +203,5 @@ void CQFrame_Sys_Settings_UPNP::slot_test() {
   if (!IsCreated()) return;
   const _eib_unit& unit = g_config.m_upnp_config[m_index].EIB_Unit;
   if (!unit.has_write_addr()) return;
-  if (CControl_Main_Services* main = ControlMainServices())
-    main->send_eib_write(unit.Addr_Write, unit.Eis_Typ, m_test_value->value());
-}
-
-void CQFrame_Sys_Settings_UPNP::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kSysSettingsUpnpFile);
+  SendEibWrite(unit.Addr_Write, unit.Eis_Typ, m_test_value->value());
 }

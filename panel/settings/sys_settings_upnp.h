@@ -31,8 +31,6 @@ class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_UPNP(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // 62 of quarzel_upnp.ini reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
   // Widgets <-> entry index of the record.
   void ExchangeEntry(Direction direction, int index);
 

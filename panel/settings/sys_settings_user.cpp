@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "controls/control_common.h"
-#include "settings_services.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -25,7 +25,7 @@ QLabel* HeaderLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 CQFrame_Sys_Settings_User::CQFrame_Sys_Settings_User(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsUserFile) {}
 
 void CQFrame_Sys_Settings_User::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
@@ -92,8 +92,4 @@ void CQFrame_Sys_Settings_User::slot_save() {
     }
   }
   SettingsTransferWritten(g_config.WriteUsers(), kSysSettingsUserFile);
-}
-
-void CQFrame_Sys_Settings_User::OnSvrMsg(int id, unsigned int size, const char* data) {
-  ReloadOnFile(id, size, data, kSysSettingsUserFile);
 }

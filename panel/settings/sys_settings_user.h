@@ -23,8 +23,6 @@ class CQFrame_Sys_Settings_User : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_User(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // Once created: 62 of its own file reloads.
-  void OnSvrMsg(int id, unsigned int size, const char* data);
 
   QLineEdit* m_name[USER_COUNT] = {};
   QLineEdit* m_password[USER_COUNT] = {};

@@ -41,7 +41,8 @@ class CQFrame_Sys_Settings_Value_Table : public CQFrame_Sys_Settings_Base {
   static constexpr unsigned MENU_SELECT = 1;  // "EIB Gerät Auswahl"
   static constexpr unsigned MENU_CLEAR = 2;   // "EIB Gerät Löschen"
 
-  CQFrame_Sys_Settings_Value_Table(QWidget* parent, SettingsRowNames names);
+  CQFrame_Sys_Settings_Value_Table(QWidget* parent, SettingsRowNames names,
+                                   const char* reload_file = nullptr);
 
   // Removes (read_only) or adds the editable flag of every existing cell of
   // column.

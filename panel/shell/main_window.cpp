@@ -77,8 +77,8 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
     LinkMessage msg;
     for (int n = 0; n < kLinkMessagesPerWake && alive && TakeLinkMessage(msg); ++n) {
       if (!g_main_ready) continue;
-      OnSvrMsg(msg.id, static_cast<uint32_t>(msg.payload.size()),
-               msg.payload.empty() ? nullptr : msg.payload.data());
+      OnLinkMsg(msg.id, static_cast<uint32_t>(msg.payload.size()),
+                msg.payload.empty() ? nullptr : msg.payload.data());
     }
   });
   {
@@ -90,10 +90,9 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
   SetVisuMainServices(this);
   SetPageMainServices(this);
   SetControlMainServices(this);
-  SetDatapointsMainServices(this);
   SetPageEditorMainServices(this);
   SetSettingsMainServices(this);
-  SetLogicMainServices(this);
+  SetLinkPort(this);
   SetControlFactory(&PanelControlClasses());
   InitPanelResources();
 
@@ -158,10 +157,9 @@ CDlg_Quarzel_Main::~CDlg_Quarzel_Main() {
   if (VisuMainServices() == this) SetVisuMainServices(nullptr);
   if (PageMainServices() == this) SetPageMainServices(nullptr);
   if (ControlMainServices() == this) SetControlMainServices(nullptr);
-  if (DatapointsMainServices() == this) SetDatapointsMainServices(nullptr);
   if (PageEditorMainServices() == this) SetPageEditorMainServices(nullptr);
   if (SettingsMainServices() == this) SetSettingsMainServices(nullptr);
-  if (LogicMainServices() == this) SetLogicMainServices(nullptr);
+  if (LinkPort() == this) SetLinkPort(nullptr);
   DeletePages();
   g_dlg_progress = nullptr;
   delete g_msgbox;

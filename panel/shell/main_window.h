@@ -19,14 +19,13 @@
 #include <vector>
 
 #include "controls/control_services.h"
-#include "datapoints/datapoints_services.h"
 #include "editor/editor_services.h"
 #include "eib_telegram.h"
-#include "settings/settings_services.h"
-#include "logic/logic_services.h"
+#include "settings/settings_main_services.h"
+#include "shell/base/link_port.h"
 #include "shell/base/main_services.h"
 #include "visu/page_address_index.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/visu_services.h"
 
 class CDlg_Quarzel_Main_Dbg;
@@ -56,10 +55,9 @@ class CDlg_Quarzel_Main : public QDialog,
                           public CVisu_Main_Services,
                           public CPage_Main_Services,
                           public CControl_Main_Services,
-                          public CDatapoints_Main_Services,
                           public CPage_Editor_Main_Services,
                           public CSettings_Main_Services,
-                          public CLogic_Main_Services {
+                          public CLinkPort {
   Q_OBJECT
  public:
   explicit CDlg_Quarzel_Main(QWidget* parent = nullptr);
@@ -80,8 +78,9 @@ class CDlg_Quarzel_Main : public QDialog,
   void SaveStyle();
   // Stored values of every data point to one page (all pages when page < 0).
   void SendUnitValues(int page);
-  // One daemon message (GUI thread).
-  void OnSvrMsg(int id, uint32_t size, const char* data);
+  // One daemon message (GUI thread): handled here first, then dispatched
+  // to the subscriptions (telegrams to the pages' address index instead).
+  void OnLinkMsg(int id, uint32_t size, const char* data);
 
   CQFrame_Menue_Top* top_bar() const { return m_menu_top; }
   CQFrame_Sys_Main* sys_main() const { return m_sys_main; }
@@ -117,11 +116,10 @@ class CDlg_Quarzel_Main : public QDialog,
   int top_bar_height() override;
   void set_top_bar_style(const QColor& bg, const QColor& font) override;
   // --- CControl_Main_Services ---
-  int send_eib_write(const uint8_t group[3], int eis, double value) override;
   void open_timer_screen(int index, QObject* caller) override { OnButtonLeft_Clock(index, caller); }
-  int transfer_file(const char* name) override;
-  // --- CDatapoints_Main_Services, CSettings_Main_Services ---
-  int send_link_msg(int id, uint32_t size, const void* payload) override;
+  // --- CLinkPort ---
+  int send(int id, uint32_t size, const void* payload) override;
+  int send_file(const char* name) override;
   // --- CPage_Editor_Main_Services ---
   QWidget* create_unit_table(QWidget* parent,
                              std::function<void(const QString&)> on_selected) override;
@@ -132,8 +130,6 @@ class CDlg_Quarzel_Main : public QDialog,
   void set_user_switch_countdown(int seconds) override { m_auto_user_countdown = seconds; }
   bool link_connected() override;
   void relink() override;
-  // --- CLogic_Main_Services ---
-  void send_link_cmd(int id) override;
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;
@@ -204,7 +200,6 @@ class CDlg_Quarzel_Main : public QDialog,
   void OnFileNotAvailable();
   void OnReload();
   void OnNetvar(const char* data);
-  void HandOn(int id, uint32_t size, const char* data);
   void ScheduleStatusRequest();
 
   CDlg_Quarzel_Main_Screensaver* m_dlg_screensaver = nullptr;

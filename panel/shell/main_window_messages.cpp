@@ -1,5 +1,6 @@
 // Main window: the daemon's messages. Every message is first handled here
-// (OnSvrMsg), then handed on unchanged to every page in page order.
+// (OnLinkMsg), then dispatched unchanged to the link port's subscriptions;
+// telegrams go to the pages' address index instead.
 #include <sys/stat.h>
 
 #include <QCursor>
@@ -111,11 +112,11 @@ void SelectRemoteConfig() {
 
 }  // namespace
 
-void CDlg_Quarzel_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
+void CDlg_Quarzel_Main::OnLinkMsg(int id, uint32_t size, const char* data) {
   switch (id) {
     case MSG_NETVAR:
       if (size == sizeof(_eib_telegram)) OnNetvar(data);
-      break;
+      return;
     case MSG_STATUS_UPDATE_DONE:
     case MSG_IMAGES_DONE:
       if (m_download_list.isEmpty()) ProgressHide();
@@ -185,12 +186,7 @@ void CDlg_Quarzel_Main::OnSvrMsg(int id, uint32_t size, const char* data) {
     default:
       break;
   }
-  HandOn(id, size, data);
-}
-
-void CDlg_Quarzel_Main::HandOn(int id, uint32_t size, const char* data) {
-  for (CQFrame_Eib_Control_Container* p : m_pages) p->on_svr_msg(id, static_cast<int>(size), data);
-  m_sys_main->OnSvrMsg(id, size, data);
+  dispatch(id, size, data);
 }
 
 void CDlg_Quarzel_Main::OnNetvar(const char* data) {

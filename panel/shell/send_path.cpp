@@ -13,32 +13,9 @@
 #include "main_window.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
+#include "controls/control_common.h"
 #include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
-
-namespace {
-
-_eib_telegram PanelTelegram(uint8_t command, const uint8_t group[3], uint8_t eis, double value,
-                            uint8_t origin) {
-  _eib_telegram telegram;
-  telegram.init(command, group, g_config.m_eibd_config.Addr_Sender, eis, value);
-  telegram.from = origin;
-  return telegram;
-}
-
-}  // namespace
-
-int SendEibMsg(int command, const uint8_t group[3], int eis, double value) {
-  if (g_dlg_main == nullptr || !g_main_ready || g_config.EditMode) return 0;
-  const _eib_telegram telegram = PanelTelegram(static_cast<uint8_t>(command), group,
-                                               static_cast<uint8_t>(eis), value, FROM_QZL);
-  DumpEibMsg("TCP->", telegram, nullptr);
-  return PanelLink().send_msg(MSG_NETVAR, sizeof(telegram), &telegram);
-}
-
-int SendEibWrite(const uint8_t group[3], int eis, double value) {
-  return SendEibMsg(CMD_WRITE, group, eis, value);
-}
 
 int TransferFile(const char* name) {
   const std::string path = std::string(g_config.BaseDir) + g_config.PathConfig + name;
@@ -73,7 +50,7 @@ int TransferFile(const char* name) {
   return 1;
 }
 
-int CDlg_Quarzel_Main::transfer_file(const char* name) { return TransferFile(name); }
+int CDlg_Quarzel_Main::send_file(const char* name) { return TransferFile(name); }
 
 size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) {
   if (telegram.cmd == CMD_READ) return 0;
@@ -85,15 +62,7 @@ size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) 
   });
 }
 
-_eib_telegram UnitValueTelegram(const _eib_unit& unit) {
-  return PanelTelegram(CMD_RESPONSE, unit.Addr_Write, unit.Eis_Typ, unit.get_value(), 0);
-}
-
-int CDlg_Quarzel_Main::send_eib_write(const uint8_t group[3], int eis, double value) {
-  return SendEibWrite(group, eis, value);
-}
-
-int CDlg_Quarzel_Main::send_link_msg(int id, uint32_t size, const void* payload) {
+int CDlg_Quarzel_Main::send(int id, uint32_t size, const void* payload) {
   return PanelLink().send_msg(id, size, payload);
 }
 
@@ -103,8 +72,6 @@ void CDlg_Quarzel_Main::relink() {
   ConfigureLinkServer(PanelLink());
   PanelLink().disconnect();
 }
-
-void CDlg_Quarzel_Main::send_link_cmd(int id) { PanelLink().send_cmd(id); }
 
 void CDlg_Quarzel_Main::SendUnitValues(int page_number) {
   if (!g_main_ready || g_config.EditMode) return;

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "page_services.h"
+#include "visu_page_services.h"
 #include "qframe_eib_control.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/prompt.h"

@@ -7,7 +7,7 @@
 #include "clock.h"
 #include "eib_control_table.h"
 #include "page_edit.h"
-#include "page_services.h"
+#include "visu_page_services.h"
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
 #include "shell/base/main_services.h"

@@ -11,7 +11,7 @@
 #include "control_info.h"
 #include "eib_control.h"
 #include "log.h"
-#include "page_services.h"
+#include "visu_page_services.h"
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
 #include "qframe_eib_control_resize.h"

@@ -1,6 +1,6 @@
 // Helpers of page editing shared by paste and new controls: fresh group
 // numbers, free control names and the page numbers of phone-app controls.
-// They look at every page widget (page_services.h). GUI thread only.
+// They look at every page widget (visu_page_services.h). GUI thread only.
 #pragma once
 
 #include <QString>

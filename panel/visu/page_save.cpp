@@ -9,7 +9,7 @@
 
 #include "ini_file.h"
 #include "log.h"
-#include "page_services.h"
+#include "visu_page_services.h"
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
 #include "shell/base/msgbox.h"

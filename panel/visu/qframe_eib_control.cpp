@@ -207,8 +207,6 @@ void CQFrame_Eib_Control::update_cursor() {
 
 void CQFrame_Eib_Control::set_control_enabled(bool enabled) { setEnabled(enabled); }
 
-void CQFrame_Eib_Control::on_svr_msg(int, int, const char*) {}
-
 int CQFrame_Eib_Control::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control::clicked() {}

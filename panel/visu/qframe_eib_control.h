@@ -63,7 +63,6 @@ class CQFrame_Eib_Control : public QWidget {
   virtual void set_selected(bool selected);
   // 1 when the telegram concerned a data-point slot of the control.
   virtual int on_eib_telegram(_eib_telegram telegram);
-  virtual void on_svr_msg(int msg_id, int size, const char* payload);
   // One 100 ms tick (password grace countdown).
   virtual void on_timer();
   virtual void set_control_geometry(int x, int y, int width, int height);
@@ -90,13 +89,6 @@ class CQFrame_Eib_Control : public QWidget {
   // Call after changing any address telegram_addresses reports: the page
   // rebuilds its address index before the next telegram.
   void addresses_changed() { emit signal_addresses_changed(); }
-
-  // --- server messages ---
-
-  // The message ids this control's on_svr_msg acts on; the page hands it
-  // only those (the base on_svr_msg does nothing). A class that overrides
-  // on_svr_msg names its ids in its constructor with take_svr_msg.
-  const std::vector<int>& svr_msg_ids() const { return m_svr_msg_ids; }
 
   // --- value text and information ---
 
@@ -195,9 +187,6 @@ class CQFrame_Eib_Control : public QWidget {
   void slot_edit_taborder_valueChanged(int value);
 
  protected:
-  // Constructors only, before the control joins a page: on_svr_msg is
-  // wanted for msg_id.
-  void take_svr_msg(int msg_id) { m_svr_msg_ids.push_back(msg_id); }
   // Applies a waiting neutral sheet before a child widget joins or a
   // tooltip shows.
   bool event(QEvent* event) override;
@@ -244,5 +233,4 @@ class CQFrame_Eib_Control : public QWidget {
   bool m_values_only = false;
   // ShowTooltips when the tooltip was last built; -1 before.
   int m_tooltip_setting = -1;
-  std::vector<int> m_svr_msg_ids;
 };

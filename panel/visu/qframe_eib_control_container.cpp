@@ -15,7 +15,7 @@
 #include "control_factory.h"
 #include "ini_file.h"
 #include "log.h"
-#include "page_services.h"
+#include "visu_page_services.h"
 #include "qframe_eib_control.h"
 #include "shell/base/main_services.h"
 #include "shell/base/msgbox.h"
@@ -374,7 +374,6 @@ void CQFrame_Eib_Control_Container::clear_controls() {
   std::vector<CQFrame_Eib_Control*> controls;
   controls.swap(m_controls);
   m_address_index.clear();
-  m_svr_msg_index.clear();
   mark_indexes_dirty();
   for (CQFrame_Eib_Control* control : controls) delete control;
 }
@@ -392,13 +391,11 @@ void AddBound(std::vector<CQFrame_Eib_Control*>& bound, CQFrame_Eib_Control* con
 
 void CQFrame_Eib_Control_Container::rebuild_indexes() {
   m_address_index.clear();
-  m_svr_msg_index.clear();
   std::vector<uint32_t> keys;
   for (CQFrame_Eib_Control* control : m_controls) {
     keys.clear();
     control->telegram_addresses(keys);
     for (uint32_t key : keys) AddBound(m_address_index[key], control);
-    for (int id : control->svr_msg_ids()) AddBound(m_svr_msg_index[id], control);
   }
   m_address_index_dirty = false;
 }
@@ -423,15 +420,6 @@ void CQFrame_Eib_Control_Container::on_eib_telegram(_eib_telegram telegram) {
   // actions, alarms); walk a copy so the list it came from may change.
   const std::vector<CQFrame_Eib_Control*> bound = it->second;
   for (CQFrame_Eib_Control* control : bound) control->on_eib_telegram(telegram);
-}
-
-void CQFrame_Eib_Control_Container::on_svr_msg(int msg_id, int size, const char* payload) {
-  if (m_address_index_dirty) rebuild_indexes();
-  const auto it = m_svr_msg_index.find(msg_id);
-  if (it == m_svr_msg_index.end()) return;
-  // As for telegrams: the list may change while a control handles it.
-  const std::vector<CQFrame_Eib_Control*> takers = it->second;
-  for (CQFrame_Eib_Control* control : takers) control->on_svr_msg(msg_id, size, payload);
 }
 
 void CQFrame_Eib_Control_Container::on_timer() {

@@ -2,21 +2,22 @@
 // settings of section [Global] of its page file quarzel_dlg_<n>.ini,
 // creates one control per [Control_<i>] section through the control factory
 // (control_factory.h), hands each telegram to the controls bound to its
-// group address (an index of the controls by address), each server message
-// to the controls that take its id, every 100 ms tick to all controls, keeps the scrollable canvas
+// group address (an index of the controls by address), every 100 ms tick
+// to all controls, keeps the scrollable canvas
 // the controls lie on, paints the page background (colour and picture) and holds the page preview.
 //
-// In edit mode (EditMode on and a page editor registered, page_services.h)
+// In edit mode (EditMode on and a page editor registered, visu_page_services.h)
 // the page also carries the editing of its controls: selection, groups, tab
 // order, delete, paste, undo and the keyboard shortcuts
 // (page_edit.cpp), new controls with their defaults (new_control_defaults.h)
 // and saving the page file and preview (page_save.cpp).
 //
 // The main window creates one page per user page 0 .. VisuUserPageCount()-1
-// (page_services.h), hides it with hide_page, runs load_page(n, false) for
+// (visu_page_services.h), hides it with hide_page, runs load_page(n, false) for
 // every page and then update_menu_controls for every page; it shows a page
 // with show(), resizes it with set_page_geometry and calls the fan-outs
-// on_eib_telegram, on_svr_msg, on_timer and set_controls_enabled.
+// on_eib_telegram, on_timer and set_controls_enabled. Controls that take
+// other messages of the daemon subscribe to them (shell/base/link_port.h).
 //
 // GUI thread only.
 #pragma once
@@ -113,8 +114,6 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void address_keys(std::vector<uint32_t>& out);
   // Grows whenever the controls or the addresses of any page change.
   static uint64_t address_generation() { return s_address_generation; }
-  // Only the controls that take msg_id (svr_msg_ids), in list order.
-  void on_svr_msg(int msg_id, int size, const char* payload);
   void on_timer();
   void set_controls_enabled(bool enabled);
   // Only while visible: 1 when a control took the click.
@@ -231,7 +230,7 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void select_rubber_band(const QPoint& event_pos);
   // Multi-control paste of the editor's clipboard list.
   void paste_list(CPage_Editor_Page_Services* editor);
-  // The address index and the message index, from the controls' lists.
+  // The address index, from the controls' lists.
   void rebuild_indexes();
   void mark_indexes_dirty() {
     m_address_index_dirty = true;
@@ -246,8 +245,6 @@ class CQFrame_Eib_Control_Container : public QFrame {
 
   // Group address key -> the controls that react to it, in m_controls order.
   std::unordered_map<uint32_t, std::vector<CQFrame_Eib_Control*>> m_address_index;
-  // Server message id -> the controls that take it, in m_controls order.
-  std::unordered_map<int, std::vector<CQFrame_Eib_Control*>> m_svr_msg_index;
-  // Both indexes are rebuilt before the next message.
+  // Rebuilt before the next telegram.
   bool m_address_index_dirty = true;
 };

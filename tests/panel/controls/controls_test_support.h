@@ -16,45 +16,23 @@
 #include "controls/control_classes.h"
 #include "controls/control_common.h"
 #include "controls/control_services.h"
+#include "panel/recording_link_port.h"
+#include "shell/base/panel_globals.h"
 #include "panel/visu/visu_test_support.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 
-struct SentValue {
-  uint8_t group[3];
-  int eis;
-  double value;
-  bool operator==(const SentValue& o) const {
-    return group[0] == o.group[0] && group[1] == o.group[1] && group[2] == o.group[2] &&
-           eis == o.eis && value == o.value;
-  }
-};
-
-inline std::ostream& operator<<(std::ostream& os, const SentValue& s) {
-  return os << int(s.group[0]) << "/" << int(s.group[1]) << "/" << int(s.group[2]) << " eis "
-            << s.eis << " = " << s.value;
-}
-
-class FakeControlsMain : public CPage_Main_Services, public CControl_Main_Services {
+class FakeControlsMain : public CPage_Main_Services,
+                         public CControl_Main_Services,
+                         public RecordingLinkPort {
  public:
   void send_unit_values(int) override {}
   int top_bar_height() override { return 40; }
   void set_top_bar_style(const QColor&, const QColor&) override {}
-  int send_eib_write(const uint8_t group[3], int eis, double value) override {
-    sent.push_back({{group[0], group[1], group[2]}, eis, value});
-    return 1;
-  }
   void open_timer_screen(int index, QObject* caller) override {
     timer_screens.push_back(index);
     timer_callers.push_back(caller);
   }
 
-  int transfer_file(const char* name) override {
-    transfers.push_back(name);
-    return 1;
-  }
-
-  std::vector<SentValue> sent;
-  std::vector<std::string> transfers;
   std::vector<int> timer_screens;
   std::vector<QObject*> timer_callers;
 };
@@ -81,10 +59,14 @@ class ControlTest : public VisuTest {
     VisuTest::SetUp();
     SetPageMainServices(&m_page_main);
     SetControlMainServices(&m_page_main);
+    SetLinkPort(&m_page_main);
+    g_main_ready = true;  // telegrams leave
     SetControlFactory(&PanelControlClasses());
   }
   void TearDown() override {
     SetControlFactory(nullptr);
+    g_main_ready = false;
+    SetLinkPort(nullptr);
     SetControlMainServices(nullptr);
     SetPageMainServices(nullptr);
     VisuTest::TearDown();
@@ -100,7 +82,7 @@ class ControlTest : public VisuTest {
   }
 
   static SentValue Sent(uint8_t a, uint8_t b, uint8_t c, int eis, double value) {
-    return SentValue{{a, b, c}, eis, value};
+    return WireValue(a, b, c, eis, value);
   }
 
   // A telegram to a/b/c carrying raw first data bytes (already encoded).
@@ -115,7 +97,7 @@ class ControlTest : public VisuTest {
   }
 
   FakeControlsMain m_page_main;
-  std::vector<SentValue>& m_sent = m_page_main.sent;
+  std::vector<SentValue>& m_sent = m_page_main.writes;
   std::vector<int>& m_timer_screens = m_page_main.timer_screens;
   std::vector<QObject*>& m_timer_callers = m_page_main.timer_callers;
 };

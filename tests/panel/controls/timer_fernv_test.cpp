@@ -68,7 +68,7 @@ class PanelTimerFernv : public ControlTest {
   }
 
   CManualClock m_clock;
-  std::vector<std::string>& m_transfers = m_page_main.transfers;
+  std::vector<std::string>& m_transfers = m_page_main.files;
 };
 
 TEST_F(PanelTimerFernv, StepsWithinTwoSecondsGiveOneWriteAndOneTransfer) {
@@ -154,10 +154,10 @@ TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange)
       "[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=21:00:00\n"
       "Use_Off_Value_3=1\nWeekDays_3=127\nCaption_On_Off_1=Flur\nTime_On_1=09:00:00\n");
   const std::string other = Payload62("quarzel_other.ini");
-  sw->on_svr_msg(MSG_FILE, static_cast<int>(other.size()), other.data());
+  m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(other.size()), other.data());
   EXPECT_EQ(sw->m_spin_on_h->value(), 6) << "another file changes nothing";
   const std::string timers = Payload62(TIMERS_FILE_NAME);
-  sw->on_svr_msg(MSG_FILE, static_cast<int>(timers.size()), timers.data());
+  m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(timers.size()), timers.data());
   EXPECT_EQ(sw->m_spin_on_h->value(), 5);
   EXPECT_EQ(sw->m_spin_off_h->value(), 21);
 
@@ -167,7 +167,7 @@ TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange)
   WriteTimers(
       "[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=21:00:00\n"
       "Use_Off_Value_3=1\nCaption_On_Off_1=Flur\nTime_On_1=09:45:00\n");
-  sw->on_svr_msg(MSG_FILE, static_cast<int>(timers.size()), timers.data());
+  m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(timers.size()), timers.data());
   EXPECT_EQ(sw->m_spin_on_m->value(), 11);
   for (int i = 0; i < 20; ++i) sw->on_timer();
   EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "05:11:00");

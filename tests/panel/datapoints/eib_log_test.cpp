@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "clock.h"
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "datapoints/dlg_eib_log.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
@@ -25,9 +25,10 @@
 
 namespace {
 
-class FakeLink : public CDatapoints_Main_Services {
+class FakeLink : public CLinkPort {
  public:
-  int send_link_msg(int id, uint32_t size, const void* payload) override {
+  int send_file(const char*) override { return 0; }
+  int send(int id, uint32_t size, const void* payload) override {
     ids.push_back(id);
     payloads.emplace_back(static_cast<const char*>(payload), size);
     return 1;
@@ -63,7 +64,7 @@ class PanelEibLog : public VisuTest {
     VisuTest::SetUp();
     SetClock(&m_clock);
     m_clock.set_local(2026, 5, 3, 14, 5, 9);
-    SetDatapointsMainServices(&m_link);
+    SetLinkPort(&m_link);
     const uint8_t own[3] = {1, 1, 200};
     std::memcpy(g_config.m_eibd_config.Addr_Sender, own, 3);
     _eib_unit listened = Unit("Licht Flur", 1, 1, 0, 9);
@@ -77,7 +78,7 @@ class PanelEibLog : public VisuTest {
     delete m_log;
     g_config.EibUnits().Clear();
     std::memset(g_config.m_eibd_config.Addr_Sender, 0, 3);
-    SetDatapointsMainServices(nullptr);
+    SetLinkPort(nullptr);
     SetClock(nullptr);
     VisuTest::TearDown();
   }

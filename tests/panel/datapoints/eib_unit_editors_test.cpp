@@ -170,13 +170,13 @@ TEST_F(PanelEibUnitEditors, ListPageKeysAndReloads) {
   // The daemon's data-point files reload it, other files do not.
   list.m_eib_unit_table->m_table->removeRow(0);
   const QByteArray scene = FileMsg("quarzel_scene.ini");
-  list.on_svr_msg(MSG_FILE, static_cast<uint32_t>(scene.size()), scene.constData());
+  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(scene.size()), scene.constData());
   EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 2);
   const QByteArray names = FileMsg("quarzel_eib_units_name.ini");
-  list.on_svr_msg(MSG_FILE, FILE_HEADER_SIZE - 1, names.constData());
+  m_main.dispatch(MSG_FILE, FILE_HEADER_SIZE - 1, names.constData());
   EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 2);
   list.hide_list();
-  list.on_svr_msg(MSG_FILE, static_cast<uint32_t>(names.size()), names.constData());
+  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(names.size()), names.constData());
   EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 3);
 
   // "Speichern" saves and sends; keys 3 and 4 do nothing; "Zurück" hides.

@@ -11,7 +11,7 @@
 #include "eib_unit_test_support.h"
 #include "shell/base/eis_type_text.h"
 #include "shell/base/panel_globals.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "config.h"
 #include "controls/control_services.h"
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "shell/base/eis_type_text.h"
 #include "msg_ids.h"

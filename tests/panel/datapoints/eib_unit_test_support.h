@@ -11,7 +11,11 @@
 
 #include "config.h"
 #include "controls/control_services.h"
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
+#include "shell/base/panel_globals.h"
+#include "eis_codec.h"
+#include "msg_header.h"
+#include <cstring>
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "panel/visu/visu_test_support.h"
 #include "test_support/units.h"
@@ -23,20 +27,23 @@ inline QString Addr(int a, int b, int c) {
   return eib_addr_to_string(addr);
 }
 
-class RecordingMain : public CDatapoints_Main_Services, public CControl_Main_Services {
+class RecordingMain : public CLinkPort, public CControl_Main_Services {
  public:
-  int send_link_msg(int id, uint32_t, const void*) override {
-    log.push_back("msg " + std::to_string(id));
-    return 1;
-  }
-  int send_eib_write(const uint8_t group[3], int eis, double value) override {
+  int send(int id, uint32_t size, const void* payload) override {
+    if (id != MSG_NETVAR || size != sizeof(_eib_telegram)) {
+      log.push_back("msg " + std::to_string(id));
+      return 1;
+    }
+    _eib_telegram t;
+    std::memcpy(&t, payload, sizeof(t));
     log.push_back("write " +
-                  Addr(group[0], group[1], group[2]).remove(QLatin1Char(' ')).toStdString() +
-                  " eis " + std::to_string(eis) + " " + QString::number(value).toStdString());
+                  Addr(t.dest[0], t.dest[1], t.dest[2]).remove(QLatin1Char(' ')).toStdString() +
+                  " eis " + std::to_string(t.eis) + " " +
+                  QString::number(DecodeEisValue(t.eis, t.data)).toStdString());
     return 1;
   }
   void open_timer_screen(int, QObject*) override {}
-  int transfer_file(const char* name) override {
+  int send_file(const char* name) override {
     log.push_back(std::string("file ") + name);
     return 1;
   }
@@ -55,8 +62,9 @@ class PanelEibUnitTable : public VisuTest {
  protected:
   void SetUp() override {
     VisuTest::SetUp();
-    SetDatapointsMainServices(&m_main);
+    SetLinkPort(&m_main);
     SetControlMainServices(&m_main);
+    g_main_ready = true;  // telegrams leave
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(g_config.GetConfigDir())));
     _eib_unit lamp = Unit("Licht Flur", 1, 1, 2, 3);
     lamp.Read = 1;
@@ -74,7 +82,8 @@ class PanelEibUnitTable : public VisuTest {
   void TearDown() override {
     delete m_frame;
     g_config.EibUnits().Clear();
-    SetDatapointsMainServices(nullptr);
+    g_main_ready = false;
+    SetLinkPort(nullptr);
     SetControlMainServices(nullptr);
     VisuTest::TearDown();
   }

@@ -116,7 +116,7 @@ class LogDaemon : public LogTest {
         if (id == MSG_VERSION && payload.size() >= 2 * kVersionField)
           g_server_version = QString::fromLatin1(payload.c_str() + kVersionField);
         if (m_page) {
-          m_page->OnSvrMsg(id, static_cast<unsigned>(payload.size()), payload.data());
+          m_link.dispatch(id, static_cast<uint32_t>(payload.size()), payload.data());
           if (id == MSG_LOG_TRANSVER_BLOCK) m_block_progress.push_back(g_dlg_progress->value());
           if (id == MSG_LOG_TRANSVER_BLOCK && m_cancel_after_block) {
             m_cancel_after_block = false;

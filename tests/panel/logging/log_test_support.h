@@ -18,7 +18,7 @@
 
 #include "clock.h"
 #include "controls/control_services.h"
-#include "datapoints/datapoints_services.h"
+#include "shell/base/link_port.h"
 #include "log_record.h"
 #include "logging/log_page.h"
 #include "panel/visu/visu_test_support.h"
@@ -28,17 +28,16 @@
 #include "shell/base/shell_globals.h"
 #include "logging/log_options.h"
 
-class FakeLogLink : public CDatapoints_Main_Services, public CControl_Main_Services {
+class FakeLogLink : public CLinkPort, public CControl_Main_Services {
  public:
-  int send_link_msg(int id, uint32_t size, const void* payload) override {
+  int send(int id, uint32_t size, const void* payload) override {
     ids.push_back(id);
     payloads.emplace_back(static_cast<const char*>(payload), size);
     if (forward) forward(id, size, payload);
     return 1;
   }
-  int send_eib_write(const uint8_t*, int, double) override { return 0; }
   void open_timer_screen(int, QObject*) override {}
-  int transfer_file(const char* name) override {
+  int send_file(const char* name) override {
     transfers.push_back(name);
     return 1;
   }
@@ -76,7 +75,7 @@ class LogTest : public VisuTest {
     m_clock.set_local(2026, 3, 15, 12, 0, 0);
     m_progress = std::make_unique<QDlg_Progress>();
     g_dlg_progress = m_progress.get();
-    SetDatapointsMainServices(&m_link);
+    SetLinkPort(&m_link);
     SetControlMainServices(&m_link);
     g_config.User = 0;
     g_server_is_local = false;
@@ -103,7 +102,7 @@ class LogTest : public VisuTest {
     g_server_version.clear();
     g_server_is_local = false;
     g_config.User = 0;
-    SetDatapointsMainServices(nullptr);
+    SetLinkPort(nullptr);
     SetControlMainServices(nullptr);
     g_dlg_progress = nullptr;
     m_progress.reset();

@@ -32,7 +32,8 @@ std::string Block(int first, int n) {
 class LogTransfer : public LogTest {
  protected:
   void Msg(int id, const std::string& payload = std::string()) {
-    Page()->OnSvrMsg(id, static_cast<unsigned>(payload.size()), payload.data());
+    Page();  // built before the message reaches it
+    m_link.dispatch(id, static_cast<uint32_t>(payload.size()), payload.data());
   }
   void Start(uint32_t count) {
     const std::string le{static_cast<char>(count), static_cast<char>(count >> 8),

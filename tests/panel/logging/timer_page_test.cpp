@@ -80,7 +80,7 @@ class TimerPage : public ControlTest {
   bool FileHas(const std::string& line) {
     return FileText().find(line + "\n") != std::string::npos;
   }
-  size_t Transfers() const { return m_page_main.transfers.size(); }
+  size_t Transfers() const { return m_page_main.files.size(); }
   CQFrame_Timer::Channel& Ch(int k) { return m_page->m_channel[k]; }
   _timer& Copy(int n) { return m_page->m_timer_copy[n]; }
 
@@ -96,7 +96,7 @@ TEST_F(TimerPage, SaveWritesAndTransfersOnlyWhatChanged) {
 
   Ch(0).on_hour->setValue(7);
   m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
-  EXPECT_EQ(m_page_main.transfers, std::vector<std::string>{"quarzel_timers.ini"});
+  EXPECT_EQ(m_page_main.files, std::vector<std::string>{"quarzel_timers.ini"});
   EXPECT_TRUE(FileHas("Time_On_0=07:05:00")) << FileText();
   EXPECT_EQ(g_timers[0].Time_On[0].hour, 7);
 
@@ -359,9 +359,9 @@ TEST_F(TimerPage, ReceivedTimersFileReloadsAndHidingSaves) {
   std::string payload(FILE_HEADER_SIZE, '\0');
   payload.replace(0, 15, "config_default/");
   std::memcpy(&payload[FILE_FIELD_SIZE], "quarzel_timers.ini", 18);
-  m_page->OnSvrMsg(MSG_FILE, 100, payload.data());
+  m_page_main.dispatch(MSG_FILE, 100, payload.data());
   EXPECT_EQ(Ch(0).on_hour->value(), 9) << "too short";
-  m_page->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   EXPECT_EQ(m_page->m_label_name->text(), QString("Neu"));
   EXPECT_EQ(Ch(0).on_hour->value(), 5);
 

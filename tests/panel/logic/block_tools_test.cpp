@@ -8,7 +8,8 @@
 #include <QtTest/QTest>
 #include <vector>
 
-#include "controls/control_services.h"
+#include "panel/recording_link_port.h"
+#include "shell/base/panel_globals.h"
 #include "logic/block_tools.h"
 #include "panel/logic/logic_test_support.h"
 #include "shell/base/keyboard.h"
@@ -17,33 +18,19 @@
 namespace logic_widget_test {
 namespace {
 
-struct Written {
-  uint8_t group[3];
-  int eis;
-  double value;
-};
-
-class RecordingSend : public CControl_Main_Services {
- public:
-  int send_eib_write(const uint8_t group[3], int eis, double value) override {
-    sent.push_back({{group[0], group[1], group[2]}, eis, value});
-    return 1;
-  }
-  void open_timer_screen(int, QObject*) override {}
-  std::vector<Written> sent;
-};
-
 class ToolBlocks : public BlockTest {
  protected:
   void SetUp() override {
     BlockTest::SetUp();
-    SetControlMainServices(&m_send);
+    SetLinkPort(&m_send);
+    g_main_ready = true;  // telegrams leave
   }
   void TearDown() override {
-    SetControlMainServices(nullptr);
+    g_main_ready = false;
+    SetLinkPort(nullptr);
     BlockTest::TearDown();
   }
-  RecordingSend m_send;
+  RecordingLinkPort m_send;
 };
 
 using test_support::Unit;
@@ -68,26 +55,27 @@ TEST_F(ToolBlocks, BusTestWritesByHandAndRefusesUnboundRows) {
 
   QTest::mousePress(block->m_momentary_button[0], Qt::LeftButton);
   QTest::mouseRelease(block->m_momentary_button[0], Qt::LeftButton);
-  ASSERT_EQ(m_send.sent.size(), 2u);
-  EXPECT_EQ(m_send.sent[0].value, 1.0);
-  EXPECT_EQ(m_send.sent[1].value, 0.0);
-  EXPECT_EQ(m_send.sent[1].group[2], 3);
-  EXPECT_EQ(m_send.sent[1].eis, EIS_SWITCH);
+  ASSERT_EQ(m_send.writes.size(), 2u);
+  EXPECT_EQ(m_send.writes[0].value, 1.0);
+  EXPECT_EQ(m_send.writes[1].value, 0.0);
+  EXPECT_EQ(m_send.writes[1].group[2], 3);
+  EXPECT_EQ(m_send.writes[1].eis, EIS_SWITCH);
   EXPECT_EQ(block->m_preset_box[0]->value(), 0.0);
 
   block->m_preset_box[0]->setValue(7.5);  // the installer's own edit writes
   block->m_send_button[0]->click();
-  ASSERT_EQ(m_send.sent.size(), 4u);
-  EXPECT_EQ(m_send.sent[3].value, 7.5);
+  ASSERT_EQ(m_send.writes.size(), 4u);
+  EXPECT_EQ(m_send.writes[3].value,
+            WireValue(1, 2, 3, EIS_SWITCH, 7.5).value);  // as a switch carries it
 
   // Live values fill the boxes without writing.
   block->m_control.OutputValue[0] = 21.5;
   block->update_values();
   EXPECT_EQ(block->m_preset_box[0]->value(), 21.5);
-  EXPECT_EQ(m_send.sent.size(), 4u);
+  EXPECT_EQ(m_send.writes.size(), 4u);
 
   block->m_on_button[1]->click();
-  EXPECT_EQ(m_send.sent.size(), 4u);
+  EXPECT_EQ(m_send.writes.size(), 4u);
   ASSERT_EQ(m_prompt.asked().size(), 1u);
   EXPECT_EQ(m_prompt.asked()[0].kind, PromptKind::Notice);
   EXPECT_EQ(m_prompt.asked()[0].text, "Ausgang nicht belegt");

@@ -450,30 +450,34 @@ TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
   _logic_debug_state state = make_logic_debug_state(source->m_control);
   state.ID = 0;
   state.OutputValue[0] = 1.5;
-  gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state) - 1, reinterpret_cast<const char*>(&state));
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state) - 1,
+                        reinterpret_cast<const char*>(&state));
   EXPECT_EQ(source->m_control.OutputValue[0], 0.0);
-  gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
+                        reinterpret_cast<const char*>(&state));
   EXPECT_EQ(source->m_control.OutputValue[0], 1.5);
   EXPECT_EQ(colour(), QColor(Qt::green));
   EXPECT_GT(green_share(), 0.5);
   // A valid flag alone counts as a change.
   state.InputValid[0] = 1.0;
-  gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
+                        reinterpret_cast<const char*>(&state));
   EXPECT_TRUE(source->m_control.InputValid[0]);
   // An unknown block changes nothing.
   state.ID = 9;
   state.OutputValue[0] = 0;
-  gui->server_msg(MSG_LOGIC_DEBUG_BLOCK, sizeof(state), reinterpret_cast<const char*>(&state));
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
+                        reinterpret_cast<const char*>(&state));
   EXPECT_EQ(source->m_control.OutputValue[0], 1.5);
 }
 
 TEST_F(LogicGuiTest, DebugDisableIsAnsweredOnlyWhileShown) {
   CQFrame_Logic_GUI* gui = MakeGui();
-  gui->server_msg(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
   EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
   gui->hide();
   m_main_logic.sent.clear();
-  gui->server_msg(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
+  m_main_logic.dispatch(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
   EXPECT_TRUE(m_main_logic.sent.empty());
 }
 
@@ -489,25 +493,25 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   CQFrame_Logic_GUI* gui = MakeGui();
   WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=0\n\n");
   QByteArray msg = FileMessage(LOGIC_FILE_NAME);
-  gui->server_msg(MSG_FILE, msg.size(), msg.constData());
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_EQ(gui->controls().size(), 1u) << "no edits: reloaded without a question";
   EXPECT_TRUE(m_prompt.asked().empty());
 
   gui->slot_button_add("slot_button_add_or_2n");
   EXPECT_TRUE(gui->has_unsaved_changes());
   m_prompt.push(QMessageBox::No);
-  gui->server_msg(MSG_FILE, msg.size(), msg.constData());
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_EQ(m_prompt.asked().size(), 1u);
   EXPECT_EQ(gui->controls().size(), 2u) << "the edit stays";
   m_prompt.push(QMessageBox::Yes);
-  gui->server_msg(MSG_FILE, msg.size(), msg.constData());
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_EQ(gui->controls().size(), 1u);
   EXPECT_FALSE(gui->has_unsaved_changes());
   // Another file, or a short message: nothing.
   msg = FileMessage("quarzel_dlg_0.ini");
   gui->slot_button_add("slot_button_add_or_2n");
-  gui->server_msg(MSG_FILE, msg.size(), msg.constData());
-  gui->server_msg(MSG_FILE, 100, FileMessage(LOGIC_FILE_NAME).constData());
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  m_main_logic.dispatch(MSG_FILE, 100, FileMessage(LOGIC_FILE_NAME).constData());
   EXPECT_EQ(gui->controls().size(), 2u);
 }
 

@@ -12,18 +12,20 @@
 
 #include "controls/control_services.h"
 #include "logic/logic_gui_page.h"
-#include "logic/logic_services.h"
+#include "shell/base/link_port.h"
 #include "msg_ids.h"
 #include "panel/visu/visu_test_support.h"
 #include "test_support/log_capture.h"
 
 // Sent messages in order; a file transfer is recorded as MSG_FILE_PUT.
-class RecordingLogicMain : public CLogic_Main_Services, public CControl_Main_Services {
+class RecordingLogicMain : public CLinkPort, public CControl_Main_Services {
  public:
-  void send_link_cmd(int id) override { sent.push_back(id); }
-  int send_eib_write(const uint8_t*, int, double) override { return 0; }
+  int send(int id, uint32_t, const void*) override {
+    sent.push_back(id);
+    return 1;
+  }
   void open_timer_screen(int, QObject*) override {}
-  int transfer_file(const char* name) override {
+  int send_file(const char* name) override {
     sent.push_back(MSG_FILE_PUT);
     files.push_back(name);
     return 1;
@@ -36,14 +38,14 @@ class LogicGuiTest : public VisuTest {
  protected:
   void SetUp() override {
     VisuTest::SetUp();
-    SetLogicMainServices(&m_main_logic);
+    SetLinkPort(&m_main_logic);
     SetControlMainServices(&m_main_logic);
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(g_config.GetConfigDir())));
     g_config.EibUnits().Clear();
   }
   void TearDown() override {
     m_gui.reset();
-    SetLogicMainServices(nullptr);
+    SetLinkPort(nullptr);
     SetControlMainServices(nullptr);
     VisuTest::TearDown();
   }

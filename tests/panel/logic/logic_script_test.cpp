@@ -29,7 +29,7 @@ class LogicScriptTest : public LogicGuiTest {
   void Print(const QByteArray& line) {
     QByteArray payload(256, '\0');
     std::memcpy(payload.data(), line.constData(), std::min<int>(line.size(), 255));
-    m_page->server_msg(MSG_SCRIPT_PRINT, payload.size(), payload.constData());
+    m_main_logic.dispatch(MSG_SCRIPT_PRINT, payload.size(), payload.constData());
   }
   void TearDown() override {
     m_page.reset();
@@ -90,7 +90,7 @@ TEST_F(LogicScriptTest, OutputAndWatchLines) {
   Print("WATCH\tB");
   EXPECT_EQ(page->m_table_watch->numRows(), 2);
   EXPECT_EQ(page->m_table_output->numRows(), 1);
-  page->server_msg(MSG_SCRIPT_PRINT, 0, "x");
+  m_main_logic.dispatch(MSG_SCRIPT_PRINT, 0, "x");
   EXPECT_EQ(page->m_table_output->numRows(), 1);
   // The 501st line sheds the ten oldest.
   for (int n = 2; n <= 501; ++n) Print("Zeile " + QByteArray::number(n));
@@ -102,7 +102,7 @@ TEST_F(LogicScriptTest, OutputAndWatchLines) {
 TEST_F(LogicScriptTest, LongPrintsAreCutAndTheWatchTableStopsGrowing) {
   CQFrame_Logic_Script* page = MakePage();
   const std::string huge(1 << 20, 'a');
-  page->server_msg(MSG_SCRIPT_PRINT, static_cast<uint32_t>(huge.size()), huge.data());
+  m_main_logic.dispatch(MSG_SCRIPT_PRINT, static_cast<uint32_t>(huge.size()), huge.data());
   EXPECT_EQ(page->m_table_output->text(0, 0), QString(static_cast<int>(LINK_LINE_MAX), 'a'));
   for (int n = 0; n < SCRIPT_WATCH_MAX_ROWS + 5; ++n)
     Print("WATCH\tW" + QByteArray::number(n) + "\t1");
@@ -116,12 +116,12 @@ TEST_F(LogicScriptTest, ReceivedScriptFileReloadsTheEditor) {
   WriteConfigFile(LUA_SCRIPT_FILE_NAME, "neu = 1\n");
   QByteArray msg(FILE_HEADER_SIZE, '\0');
   std::strcpy(msg.data() + FILE_FIELD_SIZE, "quarzel_dlg_0.ini");
-  page->server_msg(MSG_FILE, msg.size(), msg.constData());
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_EQ(page->m_edit->toPlainText(), lua_script_template());
   std::strcpy(msg.data() + FILE_FIELD_SIZE, LUA_SCRIPT_FILE_NAME);
-  page->server_msg(MSG_FILE, msg.size() - 1, msg.constData());
+  m_main_logic.dispatch(MSG_FILE, msg.size() - 1, msg.constData());
   EXPECT_EQ(page->m_edit->toPlainText(), lua_script_template());
-  page->server_msg(MSG_FILE, msg.size(), msg.constData());
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_EQ(page->m_edit->toPlainText(), "neu = 1\n");
 }
 

@@ -8,7 +8,11 @@
 #include <QByteArray>
 #include <memory>
 
+#include <cstring>
+
 #include "msg_ids.h"
+#include "panel/recording_link_port.h"
+#include "shell/base/panel_globals.h"
 #include "settings_test_support.h"
 #include "shell/base/dlg_progress.h"
 
@@ -17,26 +21,22 @@ struct SentMsg {
   QByteArray payload;
 };
 
-struct WrittenTelegram {
-  uint8_t group[3];
-  int eis;
-  double value;
-};
-
 class RecordingSettingsMain : public FakeSettingsMain {
  public:
-  int send_link_msg(int id, uint32_t size, const void* payload) override {
+  int send(int id, uint32_t size, const void* payload) override {
+    if (id == MSG_NETVAR && size == sizeof(_eib_telegram)) {
+      _eib_telegram t;
+      std::memcpy(&t, payload, sizeof(t));
+      writes.push_back({{t.dest[0], t.dest[1], t.dest[2]}, t.eis, DecodeEisValue(t.eis, t.data)});
+      return 1;
+    }
     msgs.push_back({id, QByteArray(static_cast<const char*>(payload), static_cast<int>(size))});
     order.push_back(id);
-    return FakeSettingsMain::send_link_msg(id, size, payload);
+    return FakeSettingsMain::send(id, size, payload);
   }
-  int transfer_file(const char* name) override {
+  int send_file(const char* name) override {
     order.push_back(MSG_FILE_PUT);
-    return FakeSettingsMain::transfer_file(name);
-  }
-  int send_eib_write(const uint8_t* group, int eis, double value) override {
-    writes.push_back({{group[0], group[1], group[2]}, eis, value});
-    return 1;
+    return FakeSettingsMain::send_file(name);
   }
   // The ids of the messages sent, in order.
   std::vector<int> ids() const {
@@ -46,8 +46,8 @@ class RecordingSettingsMain : public FakeSettingsMain {
   }
 
   std::vector<SentMsg> msgs;
-  std::vector<int> order;  // message ids; MSG_FILE_PUT for a transfer
-  std::vector<WrittenTelegram> writes;
+  std::vector<int> order;         // message ids; MSG_FILE_PUT for a transfer
+  std::vector<SentValue> writes;  // the telegrams
 };
 
 inline QByteArray Bytes(std::initializer_list<int> bytes) {
@@ -65,6 +65,8 @@ class DevicePageTest : public PageTest<Page> {
     SetMainServices(&m_rec);
     SetControlMainServices(&m_rec);
     SetSettingsMainServices(&m_rec);
+    SetLinkPort(&m_rec);
+    g_main_ready = true;  // telegrams leave
     m_progress = std::make_unique<QDlg_Progress>();
     g_dlg_progress = m_progress.get();
     this->AddPage();
@@ -72,10 +74,11 @@ class DevicePageTest : public PageTest<Page> {
   void TearDown() override {
     this->DeletePage();
     g_dlg_progress = nullptr;
+    g_main_ready = false;
     SettingsTest::TearDown();
   }
   void Msg(int id, const QByteArray& payload) {
-    this->m_page->OnSvrMsg(id, static_cast<unsigned>(payload.size()), payload.constData());
+    m_rec.dispatch(id, static_cast<uint32_t>(payload.size()), payload.constData());
   }
 
   RecordingSettingsMain m_rec;

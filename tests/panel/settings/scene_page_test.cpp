@@ -124,7 +124,7 @@ TEST_F(ScenePage, HidingSavesAll128ScenesOnce) {
   entries->setText(3, CQFrame_Scene::COL_DELAY, "100000");
   m_page->OnFKey(CQFrame_Scene::KEY_BACK);
   EXPECT_FALSE(m_page->isVisible());
-  EXPECT_EQ(m_page_main.transfers, std::vector<std::string>{"quarzel_scene.ini"});
+  EXPECT_EQ(m_page_main.files, std::vector<std::string>{"quarzel_scene.ini"});
   const std::string text = FileText();
   size_t sections = 0;
   for (size_t at = text.find("[Scene_"); at != std::string::npos;
@@ -143,7 +143,7 @@ TEST_F(ScenePage, HidingSavesAll128ScenesOnce) {
   EXPECT_NE(text.find("EibUnitName_4=\nTimer_4=0\nValue_4=0.000000\n"), std::string::npos);
 
   m_page->HideDlg();
-  EXPECT_EQ(m_page_main.transfers.size(), 1u) << "a hidden page saves nothing";
+  EXPECT_EQ(m_page_main.files.size(), 1u) << "a hidden page saves nothing";
   m_page->ShowDlg();
   EXPECT_EQ(Entries(), (Texts{"Licht", "Rollo", "Kueche", "Dimmer"}));
 }
@@ -258,7 +258,7 @@ TEST_F(ScenePage, RecallSavesAndSendsTheSceneNumber) {
   m_page->slot_tab_scene_name_currentChanged(2, 0);
   m_page->OnFKey(CQFrame_Scene::KEY_RECALL);
   EXPECT_TRUE(m_prompt.asked().empty());
-  EXPECT_EQ(m_page_main.transfers.size(), 1u);
+  EXPECT_EQ(m_page_main.files.size(), 1u);
   EXPECT_EQ(m_sent, std::vector<SentValue>{Sent(15, 7, 1, 14, 3)});
 
   g_config.m_eibd_config.SceneAddress = test_support::Unit("Szene", 0, 0, 0, 1);
@@ -266,7 +266,7 @@ TEST_F(ScenePage, RecallSavesAndSendsTheSceneNumber) {
   ASSERT_EQ(m_prompt.asked().size(), 2u);
   EXPECT_EQ(m_prompt.asked()[0].text, QString("Hinweis: Keine Szenenadresse eingetragen"));
   EXPECT_EQ(m_prompt.asked()[1].text, QString("Hinweis: Szenenadresse sollte EIS Typ 14 sein"));
-  EXPECT_EQ(m_page_main.transfers.size(), 2u) << "the hints do not stop the recall";
+  EXPECT_EQ(m_page_main.files.size(), 2u) << "the hints do not stop the recall";
   EXPECT_EQ(m_sent.size(), 2u);
 }
 
@@ -275,13 +275,13 @@ TEST_F(ScenePage, ReceivedFiles) {
   WriteScenes("[Scene_0]\nName=Neu\nUseIt_0=1\nEibUnitName_0=Rollo\nTimer_0=0\nValue_0=3\n");
   std::string payload(FILE_HEADER_SIZE, '\0');
   std::memcpy(&payload[FILE_FIELD_SIZE], "quarzel_scene.ini", 17);
-  m_page->OnSvrMsg(MSG_FILE, 100, payload.data());
+  LinkPort()->dispatch(MSG_FILE, 100, payload.data());
   EXPECT_EQ(m_page->m_current, 2) << "too short";
   std::string timers = payload;
   std::memcpy(&timers[FILE_FIELD_SIZE], "quarzel_timers.ini", 18);
-  m_page->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(timers.size()), timers.data());
+  LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(timers.size()), timers.data());
   EXPECT_EQ(m_page->m_current, 2);
-  m_page->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   EXPECT_EQ(m_page->m_current, 0);
   EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0), QString("Neu"));
   EXPECT_EQ(m_page->m_tab_scene_name->text(2, 0), QString());
@@ -290,7 +290,7 @@ TEST_F(ScenePage, ReceivedFiles) {
   g_config.EibUnits().Replace({});
   std::string units = payload;
   std::memcpy(&units[FILE_FIELD_SIZE], "quarzel_eib_units.ini\0", 22);
-  m_page->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(units.size()), units.data());
+  LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(units.size()), units.data());
   EXPECT_EQ(m_page->m_tab_eib_unit->numRows(), 0);
 }
 

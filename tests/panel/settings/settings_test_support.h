@@ -22,7 +22,7 @@
 #include "config.h"
 #include "controls/control_services.h"
 #include "link_path.h"
-#include "settings/settings_services.h"
+#include "settings/settings_main_services.h"
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
@@ -30,7 +30,8 @@
 
 class FakeSettingsMain : public CMainWindow_Services,
                          public CControl_Main_Services,
-                         public CSettings_Main_Services {
+                         public CSettings_Main_Services,
+                         public CLinkPort {
  public:
   QWidget* main_widget() override { return window; }
   void hide_screensaver() override {}
@@ -38,15 +39,14 @@ class FakeSettingsMain : public CMainWindow_Services,
   void set_page(int) override {}
   QColor global_bg_color() override { return Qt::black; }
   QColor global_font_color() override { return Qt::white; }
-  int send_eib_write(const uint8_t*, int, double) override { return 0; }
   void open_timer_screen(int, QObject*) override {}
-  int transfer_file(const char* name) override {
+  int send_file(const char* name) override {
     if (refused_files.count(name)) return 0;
     sent_files.emplace_back(name);
     sent_order.push_back(std::string("file ") + name);
     return 1;
   }
-  int send_link_msg(int id, uint32_t size, const void* payload) override {
+  int send(int id, uint32_t size, const void* payload) override {
     sent_ids.push_back(id);
     sent_order.push_back("msg " + std::to_string(id));
     sent_msgs.emplace_back(id, std::string(static_cast<const char*>(payload), payload ? size : 0));
@@ -62,7 +62,7 @@ class FakeSettingsMain : public CMainWindow_Services,
   QWidget* window = nullptr;
   int top_bar_updates = 0;
   std::vector<std::string> sent_files;
-  std::set<std::string> refused_files;  // transfer_file fails for these
+  std::set<std::string> refused_files;  // send_file fails for these
   std::vector<int> sent_ids;
   std::vector<std::pair<int, std::string>> sent_msgs;
   // Messages ("msg <id>"), transfers ("file <name>") and relinks, in order.
@@ -89,8 +89,10 @@ class SettingsTest : public ::testing::Test {
     SetMainServices(&m_main);
     SetControlMainServices(&m_main);
     SetSettingsMainServices(&m_main);
+    SetLinkPort(&m_main);
   }
   void TearDown() override {
+    SetLinkPort(nullptr);
     SetSettingsMainServices(nullptr);
     SetControlMainServices(nullptr);
     SetMainServices(nullptr);

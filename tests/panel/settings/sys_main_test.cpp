@@ -24,6 +24,7 @@
 #include "logic/logic_script.h"
 #include "logic_record.h"
 #include "msg_ids.h"
+#include "panel/recording_link_port.h"
 #include "panel/visu/visu_test_support.h"
 #include "settings/scene_page.h"
 #include "settings/sys_main.h"
@@ -42,6 +43,7 @@ class PanelSysMain : public VisuTest {
  protected:
   void SetUp() override {
     VisuTest::SetUp();
+    SetLinkPort(&m_link);
     g_test_mode = false;
     g_config.User = 0;
     m_menu = new CQFrame_Sys_Main(&m_canvas);
@@ -50,6 +52,7 @@ class PanelSysMain : public VisuTest {
   }
   void TearDown() override {
     delete m_menu;
+    SetLinkPort(nullptr);
     g_test_mode = false;
     g_config.User = 0;
     VisuTest::TearDown();
@@ -79,6 +82,7 @@ class PanelSysMain : public VisuTest {
     return texts;
   }
 
+  RecordingLinkPort m_link;
   CQFrame_Sys_Main* m_menu = nullptr;
 };
 
@@ -168,7 +172,7 @@ TEST_F(PanelSysMain, DataPointListIsBuiltOnceFollowsTheDaemonAndLeadsBack) {
   g_config.EibUnits().Replace({unit, unit});
   QByteArray payload(FILE_HEADER_SIZE, '\0');
   payload.replace(FILE_FIELD_SIZE, 21, "quarzel_eib_units.ini");
-  m_menu->OnSvrMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.constData());
+  m_link.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.constData());
   EXPECT_EQ(list->m_eib_unit_table->m_table->rowCount(), 2);
 
   list->m_fkey[5]->click();  // "Zurück"
@@ -254,7 +258,7 @@ TEST_F(PanelSysMain, LogicEntriesOpenTheEditorAndTheScriptPage) {
   EXPECT_EQ(script->geometry(), QRect(0, 40, 800, 560));
   QByteArray line(256, '\0');
   line.replace(0, 4, "Wert");
-  m_menu->OnSvrMsg(MSG_SCRIPT_PRINT, static_cast<uint32_t>(line.size()), line.constData());
+  m_link.dispatch(MSG_SCRIPT_PRINT, static_cast<uint32_t>(line.size()), line.constData());
   EXPECT_EQ(script->m_table_output->numRows(), 1) << "server messages reach the script page";
 
   // Built once each; a resize reaches both.
@@ -317,7 +321,7 @@ TEST_F(PanelSysMain, LoggerOpensForEveryUserAndTakesDaemonMessages) {
   EXPECT_TRUE(logger->isVisible());
   EXPECT_FALSE(m_menu->isVisible());
   EXPECT_EQ(logger->geometry(), QRect(0, 40, 800, 560));
-  m_menu->OnSvrMsg(MSG_SERVICE_RUNNING_LOGD, 0, nullptr);
+  m_link.dispatch(MSG_SERVICE_RUNNING_LOGD, 0, nullptr);
   EXPECT_TRUE(logger->m_server_seen);
   logger->m_fkey[5]->click();  // "Zurück"
   EXPECT_FALSE(logger->isVisible());

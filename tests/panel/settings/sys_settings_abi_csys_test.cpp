@@ -65,7 +65,7 @@ TEST_F(Abi, UnusedPartIsGreyedAndStillSavedWhole) {
 TEST_F(Abi, ReloadsOnlyOnItsOwnFileOnceBuilt) {
   auto* page = new CQFrame_Sys_Settings_Abi(nullptr);
   const QByteArray own = FileMsg("quarzel_abi.ini");
-  page->OnSvrMsg(MSG_FILE, own.size(), own.constData());  // not built: nothing
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());  // not built: nothing
   page->slot_save();
   EXPECT_FALSE(page->IsCreated());
   EXPECT_TRUE(m_main.sent_files.empty());
@@ -75,11 +75,11 @@ TEST_F(Abi, ReloadsOnlyOnItsOwnFileOnceBuilt) {
   g_config.m_abi_config.m_typ = 2;
   const QByteArray other = FileMsg("quarzel_csysd.ini");
   const QByteArray header_short = FileMsg("quarzel_abi.ini", FILE_HEADER_SIZE - 1);
-  page->OnSvrMsg(MSG_FILE, other.size(), other.constData());
-  page->OnSvrMsg(MSG_FILE, header_short.size(), header_short.constData());
+  LinkPort()->dispatch(MSG_FILE, other.size(), other.constData());
+  LinkPort()->dispatch(MSG_FILE, header_short.size(), header_short.constData());
   EXPECT_EQ(page->m_comm_port->text(), QStringLiteral("edited"));
   const QByteArray header_only = FileMsg("quarzel_abi.ini", FILE_HEADER_SIZE);
-  page->OnSvrMsg(MSG_FILE, header_only.size(), header_only.constData());
+  LinkPort()->dispatch(MSG_FILE, header_only.size(), header_only.constData());
   EXPECT_EQ(page->m_comm_port->text(), QString());
   EXPECT_EQ(page->m_typ->currentIndex(), 2);
 }
@@ -146,10 +146,10 @@ TEST_F(Csys, GroupsAreClampedAndUnusedRowsGreyedButSaved) {
   // Another file leaves unsaved edits; the own one reloads.
   page->m_hg_ip[1]->setText("x");
   const QByteArray abi = FileMsg("quarzel_abi.ini");
-  page->OnSvrMsg(MSG_FILE, abi.size(), abi.constData());
+  LinkPort()->dispatch(MSG_FILE, abi.size(), abi.constData());
   EXPECT_EQ(page->m_hg_ip[1]->text(), QStringLiteral("x"));
   const QByteArray own = FileMsg("quarzel_csysd.ini");
-  page->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_TRUE(page->m_hg_ip[1]->text().isEmpty());
 }
 

@@ -53,7 +53,7 @@ TEST_F(SysSettingsDaemon, PageNeverDisplayedHasNoWidgetsAndIgnoresEverything) {
   m_page->slot_load();
   m_page->slot_save();
   const QByteArray msg = FileMsg("quarzel_daemon.ini");
-  m_page->OnSvrMsg(MSG_FILE, msg.size(), msg.constData());
+  LinkPort()->dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_FALSE(m_page->IsCreated());
   EXPECT_TRUE(m_page->findChildren<QCheckBox*>().isEmpty());
   EXPECT_FALSE(QFile::exists(IniPath()));
@@ -148,15 +148,15 @@ TEST_F(SysSettingsDaemon, ServerMessagesOnlyWhileVisible) {
   WriteAllOff();
   test_support::LogCapture log;
   ShowPage();
-  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  LinkPort()->dispatch(MSG_FILE_PUT_ACK, 0, nullptr);
   EXPECT_EQ(log.count_line("transver: ok\n"), 1);
 
   // A file while another tab is current leaves the page; showing it reloads.
   m_tabs.setCurrentIndex(0);
   g_config.m_daemon_config.LogNetworkOut = 1;
   const QByteArray own = FileMsg("quarzel_daemon.ini");
-  m_page->OnSvrMsg(MSG_FILE, own.size(), own.constData());
-  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
+  LinkPort()->dispatch(MSG_FILE_PUT_ACK, 0, nullptr);
   EXPECT_FALSE(m_page->m_switch[1]->isChecked());
   EXPECT_EQ(log.count_line("transver: ok\n"), 1);
   m_tabs.setCurrentIndex(1);
@@ -167,10 +167,10 @@ TEST_F(SysSettingsDaemon, ServerMessagesOnlyWhileVisible) {
   g_config.m_daemon_config.LogNetworkOut = 0;
   const QByteArray shortMsg = FileMsg("quarzel_daemon.ini", FILE_HEADER_SIZE - 1);
   const QByteArray upper = FileMsg("Quarzel_daemon.ini");
-  m_page->OnSvrMsg(MSG_FILE, shortMsg.size(), shortMsg.constData());
-  m_page->OnSvrMsg(MSG_FILE, upper.size(), upper.constData());
+  LinkPort()->dispatch(MSG_FILE, shortMsg.size(), shortMsg.constData());
+  LinkPort()->dispatch(MSG_FILE, upper.size(), upper.constData());
   EXPECT_TRUE(m_page->m_switch[1]->isChecked());
-  m_page->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_FALSE(m_page->m_switch[1]->isChecked());
 }
 

@@ -37,7 +37,7 @@ TEST_F(NetDevicePages, KostalStateShowsPerInverter) {
   EXPECT_EQ(page->m_device->itemText(3), QStringLiteral("Wechslrichter 4"));
 
   const QByteArray state = State({0x01, 0x05, 0x00, 0x00, 0x01, 0xFF});
-  page->OnSvrMsg(MSG_WR_KOSTAL_STATE, state.size(), state.constData());
+  LinkPort()->dispatch(MSG_WR_KOSTAL_STATE, state.size(), state.constData());
   EXPECT_EQ(page->m_state->styleSheet(), QString(kGreen));
   EXPECT_EQ(page->m_state->text(), QStringLiteral("Count: 5"));
   page->m_device->setCurrentIndex(1);
@@ -49,8 +49,8 @@ TEST_F(NetDevicePages, KostalStateShowsPerInverter) {
 
   // Wrong size or another make's message: ignored.
   const QByteArray off = State({0, 0, 0, 0, 0, 0});
-  page->OnSvrMsg(MSG_WR_KOSTAL_STATE, 15, off.constData());
-  page->OnSvrMsg(MSG_WR_SMA_STATE, off.size(), off.constData());
+  LinkPort()->dispatch(MSG_WR_KOSTAL_STATE, 15, off.constData());
+  LinkPort()->dispatch(MSG_WR_SMA_STATE, off.size(), off.constData());
   EXPECT_EQ(page->m_state->text(), QStringLiteral("Count: 255"));
 }
 
@@ -109,9 +109,9 @@ TEST_F(NetDevicePages, SmaAndFroniusTakeTheirOwnStateMessages) {
   auto* sma = new CQFrame_Sys_Settings_WR_SMA(nullptr);
   Show(sma);
   const QByteArray state = State({1, 9});
-  sma->OnSvrMsg(MSG_WR_KOSTAL_STATE, state.size(), state.constData());
+  LinkPort()->dispatch(MSG_WR_KOSTAL_STATE, state.size(), state.constData());
   EXPECT_EQ(sma->m_state->styleSheet(), QString(kRed));
-  sma->OnSvrMsg(MSG_WR_SMA_STATE, state.size(), state.constData());
+  LinkPort()->dispatch(MSG_WR_SMA_STATE, state.size(), state.constData());
   EXPECT_EQ(sma->m_state->text(), QStringLiteral("Count: 9"));
   sma->slot_save();
 
@@ -120,10 +120,10 @@ TEST_F(NetDevicePages, SmaAndFroniusTakeTheirOwnStateMessages) {
   m_tabs.setCurrentIndex(2);
   ASSERT_EQ(fronius->m_table->rowCount(), 16);
   EXPECT_EQ(fronius->m_table->item(15, 0)->text(), QStringLiteral("AC-L1 Spannung V"));
-  fronius->OnSvrMsg(MSG_SERVICE_RUNNING_FRONIUS, 0, nullptr);  // "part runs": no state
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_FRONIUS, 0, nullptr);  // "part runs": no state
   EXPECT_EQ(fronius->m_state->styleSheet(), QString(kRed));
   EXPECT_EQ(fronius->m_state->text(), QStringLiteral("Count: 0"));
-  fronius->OnSvrMsg(MSG_SERVICE_RUNNING_FRONIUS, state.size(), state.constData());
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_FRONIUS, state.size(), state.constData());
   EXPECT_EQ(fronius->m_state->styleSheet(), QString(kGreen));
   EXPECT_EQ(fronius->m_state->text(), QStringLiteral("Count: 9"));
   fronius->m_table->item(15, 1)->setText("L1");
@@ -143,7 +143,7 @@ TEST_F(NetDevicePages, TaIsOneDeviceWithoutChoiceOrState) {
   EXPECT_EQ(page->m_table->item(15, 0)->text(), QStringLiteral("AC-L1 Spannung V"));
   const QByteArray state = State({1, 1, 1, 1});
   for (int id : {MSG_WR_KOSTAL_STATE, MSG_WR_SMA_STATE, MSG_SERVICE_RUNNING_FRONIUS})
-    page->OnSvrMsg(id, state.size(), state.constData());
+    LinkPort()->dispatch(id, state.size(), state.constData());
   EXPECT_EQ(page->m_state->styleSheet(), QString(kRed));
   EXPECT_TRUE(page->m_state->text().isEmpty());
 
@@ -159,10 +159,10 @@ TEST_F(NetDevicePages, TaIsOneDeviceWithoutChoiceOrState) {
   // Reload on its own file only.
   page->m_ip_addr->setText("edited");
   const QByteArray kostal = FileMsg("quarzel_wr_kostal.ini");
-  page->OnSvrMsg(MSG_FILE, kostal.size(), kostal.constData());
+  LinkPort()->dispatch(MSG_FILE, kostal.size(), kostal.constData());
   EXPECT_EQ(page->m_ip_addr->text(), QStringLiteral("edited"));
   const QByteArray own = FileMsg("quarzel_ta.ini");
-  page->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(page->m_ip_addr->text(), QStringLiteral("ta.local"));
 }
 

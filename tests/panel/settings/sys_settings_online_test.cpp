@@ -40,7 +40,7 @@ class OnlinePage : public SettingsTest {
     return "<none>";
   }
   void Msg(int id, const std::string& payload) {
-    m_page->OnSvrMsg(id, static_cast<unsigned>(payload.size()), payload.data());
+    LinkPort()->dispatch(id, static_cast<unsigned>(payload.size()), payload.data());
   }
   static std::string Fields(std::initializer_list<const char*> texts, size_t width) {
     std::string out;
@@ -87,7 +87,7 @@ TEST_F(OnlinePage, SynchronisingSendsTheHundredByteDateText) {
   ASSERT_EQ(payload.size(), 100u);
   EXPECT_EQ(std::strlen(payload.c_str()), 12u);
   EXPECT_TRUE(Asked().empty()) << "a Linux host passes the platform check";
-  m_page->OnSvrMsg(MSG_VERSION, 0, nullptr);  // wrong size: the label stays
+  LinkPort()->dispatch(MSG_VERSION, 0, nullptr);  // wrong size: the label stays
   EXPECT_EQ(Page::DateArgument(5, 3, 2026, 7, 9), QString("030507092026"));
   EXPECT_TRUE(Page::DateArgument(31, 2, 2026, 7, 9).isEmpty());
   EXPECT_TRUE(Page::DateArgument(1, 1, 2026, 24, 0).isEmpty());
@@ -196,9 +196,9 @@ TEST_F(OnlinePage, TheQueueGoesOnWhileAnotherTabIsShown) {
   m_prompt.push(QMessageBox::Yes);
   m_page->m_action[2]->click();  // "Nur Visualisierung auf Server übertragen"
   m_tabs.setCurrentIndex(1);
-  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
-  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
-  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  LinkPort()->dispatch(MSG_FILE_PUT_ACK, 0, nullptr);
+  LinkPort()->dispatch(MSG_FILE_PUT_ACK, 0, nullptr);
+  LinkPort()->dispatch(MSG_FILE_PUT_ACK, 0, nullptr);
   EXPECT_EQ(m_main.sent_files.size(), 3u);
   EXPECT_EQ(Ids().back(), MSG_SYNC);
 }

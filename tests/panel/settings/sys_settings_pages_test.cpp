@@ -85,7 +85,7 @@ TEST_F(AwSimPage, ResetAsksAndOnlyYesSendsTheClear) {
   m_prompt.push(QMessageBox::Yes);
   m_page->m_reset->click();
   EXPECT_EQ(m_main.sent_ids, std::vector<int>{MSG_AW_SIM_CLEAR});
-  m_page->OnSvrMsg(MSG_AW_SIM_CLEARED, 0, nullptr);
+  LinkPort()->dispatch(MSG_AW_SIM_CLEARED, 0, nullptr);
   EXPECT_EQ(Asked(),
             (std::vector<QString>{"Aufzeichnung wirklich löschen?",
                                   "Aufzeichnung wirklich löschen?", "Aufzeichnung gelöscht!"}));
@@ -156,10 +156,10 @@ TEST_F(FiasPage, ReloadsOnlyOnItsOwnFile) {
   ShowPage();
   g_config.m_fias_config.m_port = 7000;
   const QByteArray other = FileMsg("quarzel_mail.ini");
-  m_page->OnSvrMsg(MSG_FILE, other.size(), other.constData());
+  LinkPort()->dispatch(MSG_FILE, other.size(), other.constData());
   EXPECT_EQ(m_page->m_port->value(), 1);
   const QByteArray own = FileMsg("quarzel_fias.ini");
-  m_page->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(m_page->m_port->value(), 7000);
 }
 
@@ -255,10 +255,10 @@ TEST_F(MailPage, ReloadsOnlyOnItsOwnFile) {
   ShowPage();
   std::strcpy(g_config.m_mail_config.mailhub, "other:25");
   const QByteArray other = FileMsg("quarzel_fias.ini");
-  m_page->OnSvrMsg(MSG_FILE, other.size(), other.constData());
+  LinkPort()->dispatch(MSG_FILE, other.size(), other.constData());
   EXPECT_NE(m_page->m_relay[0]->text(), QString("other:25"));
   const QByteArray own = FileMsg("quarzel_mail.ini");
-  m_page->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(m_page->m_relay[0]->text(), QString("other:25"));
 }
 
@@ -349,8 +349,8 @@ TEST_F(NetPage, SaveReinitialisesThenSendsTheFileThenMovesTheLink) {
                                           "file quarzel_network.ini", "relink"};
   EXPECT_EQ(m_main.sent_order, moved);
   // Acknowledgements, of this file or of any other, send nothing more.
-  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
-  m_page->OnSvrMsg(MSG_FILE_PUT_ACK, 0, nullptr);
+  LinkPort()->dispatch(MSG_FILE_PUT_ACK, 0, nullptr);
+  LinkPort()->dispatch(MSG_FILE_PUT_ACK, 0, nullptr);
   EXPECT_EQ(m_main.sent_order, moved);
 
   CConfig daemon;

@@ -241,10 +241,8 @@ TEST_F(UpnpPage, TestWritesOneTelegramToTheEntrysDataPoint) {
   EXPECT_EQ(m_page->m_eib_unit->text(), "Radio");
   m_page->m_test_value->setValue(42);
   m_page->m_button_test->click();
-  ASSERT_EQ(m_rec.writes.size(), 1u);
-  EXPECT_EQ(m_rec.writes[0].group[2], 3);
-  EXPECT_EQ(m_rec.writes[0].eis, 1);
-  EXPECT_EQ(m_rec.writes[0].value, 42);
+  // A switch carries 42 as 1.
+  EXPECT_EQ(m_rec.writes, std::vector<SentValue>{WireValue(1, 2, 3, 1, 42)});
 
   m_page->m_button_eib_clr->click();
   EXPECT_EQ(m_page->m_eib_unit->text(), "");

@@ -195,10 +195,10 @@ TEST_F(SerialDevicePages, OwnFileReloadsOnlyItsPage) {
   elsner->m_comm_port->setText("e");
   const QByteArray own = FileMsg("quarzel_vbus.ini", FILE_HEADER_SIZE);
   const QByteArray cut = FileMsg("quarzel_vbus.ini", FILE_HEADER_SIZE - 1);
-  vbus->OnSvrMsg(MSG_FILE, cut.size(), cut.constData());
+  LinkPort()->dispatch(MSG_FILE, cut.size(), cut.constData());
   EXPECT_EQ(vbus->m_comm_port->text(), QStringLiteral("v"));
-  vbus->OnSvrMsg(MSG_FILE, own.size(), own.constData());
-  elsner->OnSvrMsg(MSG_FILE, own.size(), own.constData());
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(vbus->m_comm_port->text(), QString());
   EXPECT_EQ(elsner->m_comm_port->text(), QStringLiteral("e"));
 }

@@ -109,23 +109,23 @@ TEST_F(SysSettings, KostalTabTakesTheStateMessage) {
   QByteArray state(16, '\0');
   state[0] = 1;
   state[1] = 5;
-  m_settings->OnSvrMsg(MSG_WR_KOSTAL_STATE, state.size(), state.constData());
+  LinkPort()->dispatch(MSG_WR_KOSTAL_STATE, state.size(), state.constData());
   EXPECT_EQ(kostal->m_state->text(), QString("Count: 5"));
   EXPECT_EQ(kostal->m_state->styleSheet(), kGreen);
 }
 
 TEST_F(SysSettings, ShowingResetsTheLampsAndAsksOnceAnswersLightThem) {
-  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_LOGIC, 0, nullptr);
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_LOGIC, 0, nullptr);
   m_settings->ShowDlg();
   EXPECT_EQ(g_screensaver_countdown, 0);
   EXPECT_EQ(LampStyles(), std::vector<QString>(CQFrame_Sys_Settings::kLampCount, kRed));
   EXPECT_EQ(Sent(MSG_SERVICE_STATUS), 1);
 
-  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
-  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_TA, 0, nullptr);
-  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_FRONIUS, 5, "12345");
-  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_AW_SIM, 0, nullptr);
-  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_WR_SMA, 0, nullptr);
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_TA, 0, nullptr);
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_FRONIUS, 5, "12345");
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_AW_SIM, 0, nullptr);
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_WR_SMA, 0, nullptr);
   std::vector<QString> expected(CQFrame_Sys_Settings::kLampCount, kRed);
   expected[0] = kGreen;   // EIBD
   expected[14] = kGreen;  // FRONIUS, hidden
@@ -162,7 +162,7 @@ TEST_F(SysSettings, TheStatusTimerAsksOnlyWhileShown) {
       400);
   EXPECT_EQ(Sent(MSG_SERVICE_STATUS), 0);
   m_settings->ShowDlg();
-  m_settings->OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
   EXPECT_TRUE(test_support::wait_until(
       [&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -196,13 +196,13 @@ TEST_F(SysSettings, ServerMessagesReachPagesVisibleOrNot) {
   auto* aw_sim = m_settings->page<CQFrame_Sys_Settings_AW_Sim>();
   ASSERT_TRUE(aw_sim->IsCreated());
   m_settings->m_tab->setCurrentIndex(0);
-  m_settings->OnSvrMsg(MSG_AW_SIM_CLEARED, 0, nullptr);
+  LinkPort()->dispatch(MSG_AW_SIM_CLEARED, 0, nullptr);
   EXPECT_EQ(Asked(), std::vector<QString>{"Aufzeichnung gelöscht!"});
 
   // A page never shown ignores its file.
   g_config.m_mail_config.mailhub[0] = 'x';
   const QByteArray mail = FileMsg("quarzel_mail.ini");
-  m_settings->OnSvrMsg(MSG_FILE, mail.size(), mail.constData());
+  LinkPort()->dispatch(MSG_FILE, mail.size(), mail.constData());
   EXPECT_FALSE(m_settings->page<CQFrame_Sys_Settings_Mail>()->IsCreated());
 }
 
@@ -270,7 +270,7 @@ TEST_F(SysSettings, TheSystemMenuOpensTheContainerAndItLeadsBack) {
   CQFrame_Sys_Main menu(&m_canvas);
   menu.HideDlg();
   menu.SetGeometry(0, 40, 800, 560);
-  menu.OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);  // nothing built yet
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);  // nothing built yet
   g_config.User = 2;
   menu.OnFKey(1);  // "Einstellungen"
   EXPECT_EQ(menu.m_dlg_sys_settings, nullptr) << "refused to a user other than root";
@@ -281,7 +281,7 @@ TEST_F(SysSettings, TheSystemMenuOpensTheContainerAndItLeadsBack) {
   EXPECT_FALSE(menu.isVisible());
   EXPECT_EQ(settings->m_tab->currentIndex(), 2);
   EXPECT_EQ(settings->geometry(), QRect(0, 40, 800, 560));
-  menu.OnSvrMsg(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
+  LinkPort()->dispatch(MSG_SERVICE_RUNNING_EIBD, 0, nullptr);
   EXPECT_EQ(settings->m_lamp[0]->styleSheet(), kGreen);
   settings->m_fkey[5]->click();  // "Zurück"
   EXPECT_FALSE(settings->isVisible());

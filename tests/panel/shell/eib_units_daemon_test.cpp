@@ -15,7 +15,7 @@
 #include "eis_codec.h"
 #include "main_test_support.h"
 #include "shell/base/panel_globals.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 

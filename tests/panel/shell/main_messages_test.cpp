@@ -42,8 +42,8 @@ class PanelMainMessages : public MainWindowTest {
     LoadConfig();
   }
   void Msg(int id, const std::string& payload) {
-    m_window->OnSvrMsg(id, static_cast<uint32_t>(payload.size()),
-                       payload.empty() ? nullptr : payload.data());
+    m_window->OnLinkMsg(id, static_cast<uint32_t>(payload.size()),
+                        payload.empty() ? nullptr : payload.data());
   }
   std::vector<QString> Notices() const { return Asked(PromptKind::Notice); }
   QByteArray ReadConfigFile(const QString& name) {

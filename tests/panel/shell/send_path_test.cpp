@@ -102,6 +102,7 @@ TEST_F(PanelSendPath, ControlsWriteThroughTheServicesOfTheMainWindow) {
   EXPECT_EQ(VisuMainServices(), window);
   EXPECT_EQ(PageMainServices(), window);
   EXPECT_EQ(ControlMainServices(), window);
+  EXPECT_EQ(LinkPort(), window);
   EXPECT_EQ(ControlFactory(), &PanelControlClasses());
   Connect(daemon);
   const _eib_unit unit = Unit("Licht", {1, 2, 3});
@@ -115,6 +116,7 @@ TEST_F(PanelSendPath, ControlsWriteThroughTheServicesOfTheMainWindow) {
   EXPECT_EQ(VisuMainServices(), nullptr);
   EXPECT_EQ(PageMainServices(), nullptr);
   EXPECT_EQ(ControlMainServices(), nullptr);
+  EXPECT_EQ(LinkPort(), nullptr);
   EXPECT_EQ(ControlWrite(unit, 1.0), 0) << "no main window, nothing leaves";
 }
 
@@ -236,7 +238,7 @@ TEST_F(PanelSendPath, ReceivedTelegramUpdatesTableAlsoInEditMode) {
   Show();
   const _eib_telegram t = Telegram(CMD_WRITE, 1, 2, 3, 1);
   g_config.EditMode = 1;
-  m_window->OnSvrMsg(MSG_NETVAR, sizeof(t), reinterpret_cast<const char*>(&t));
+  m_window->OnLinkMsg(MSG_NETVAR, sizeof(t), reinterpret_cast<const char*>(&t));
   g_config.EditMode = 0;
   _eib_unit stored;
   ASSERT_TRUE(g_config.EibUnits().Find("licht", stored));
@@ -244,7 +246,7 @@ TEST_F(PanelSendPath, ReceivedTelegramUpdatesTableAlsoInEditMode) {
 
   // A payload of the wrong size changes nothing.
   const std::string longer(25, '\0');
-  m_window->OnSvrMsg(MSG_NETVAR, 25, longer.data());
+  m_window->OnLinkMsg(MSG_NETVAR, 25, longer.data());
   ASSERT_TRUE(g_config.EibUnits().Find("licht", stored));
   EXPECT_EQ(stored.Value[0], 1);
 }

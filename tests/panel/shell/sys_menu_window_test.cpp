@@ -41,7 +41,7 @@ TEST_F(PanelSysMenu, PageSystemShowsTheMenuAndTelegramsReachTheMonitor) {
   monitor->OnFKey(1);  // "Start"
   _eib_telegram t(CMD_WRITE);
   t.set_dest_addr(1, 2, 3);
-  window->OnSvrMsg(MSG_NETVAR, sizeof(t), reinterpret_cast<const char*>(&t));
+  window->OnLinkMsg(MSG_NETVAR, sizeof(t), reinterpret_cast<const char*>(&t));
   EXPECT_EQ(monitor->m_row, 1);
 
   window->SetPage(0);

@@ -1,8 +1,9 @@
 // The one index of telegrams over all pages (CPage_Address_Index) and the
-// page's index of server messages: a telegram reaches exactly the controls
-// bound to its address, on every page, shown or not, in page and list
-// order; the index follows controls added, removed and given new data
-// points; a server message reaches only the controls that take its id.
+// controls' subscriptions to server messages: a telegram reaches exactly
+// the controls bound to its address, on every page, shown or not, in page
+// and list order; the index follows controls added, removed and given new
+// data points; a server message reaches only the controls that subscribed
+// to its id, and none that is gone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "page_test_support.h"
+#include "panel/recording_link_port.h"
 #include "visu/page_address_index.h"
 
 namespace {
@@ -124,10 +126,11 @@ class FileTakingControl : public CQFrame_Eib_Control {
  public:
   FileTakingControl(QWidget* parent, std::vector<int>* log)
       : CQFrame_Eib_Control(parent), m_log(log) {
-    take_svr_msg(MSG_FILE);
+    m_link = LinkSubscribe({MSG_FILE}, this);
   }
-  void on_svr_msg(int msg_id, int, const char*) override { m_log->push_back(msg_id); }
+  void OnLinkMsg(int msg_id, uint32_t, const char*) { m_log->push_back(msg_id); }
   std::vector<int>* m_log;
+  CLinkSubscription m_link;
 };
 
 class FileTakingFactory : public CControl_Factory {
@@ -143,20 +146,29 @@ class FileTakingFactory : public CControl_Factory {
 };
 
 TEST_F(VisuPageAddressIndex, ServerMessagesReachTheControlsThatTakeThem) {
+  RecordingLinkPort port;
+  SetLinkPort(&port);
   FileTakingFactory factory;
   WritePage(0, {Record(0), Record(1), Record(0), Record(1)});
   CQFrame_Eib_Control_Container* page = MakePage(0);
   ASSERT_EQ(page->m_controls.size(), 4u);
   const char payload[4] = {};
-  page->on_svr_msg(MSG_FILE, sizeof(payload), payload);
+  port.dispatch(MSG_FILE, sizeof(payload), payload);
   EXPECT_EQ(factory.log, (std::vector<int>{MSG_FILE, MSG_FILE}));
   factory.log.clear();
-  for (int id : {MSG_NETVAR, MSG_KEEP_ALIVE, MSG_PASSWORD_OK}) page->on_svr_msg(id, 0, nullptr);
+  for (int id : {MSG_NETVAR, MSG_KEEP_ALIVE, MSG_PASSWORD_OK}) port.dispatch(id, 0, nullptr);
   EXPECT_TRUE(factory.log.empty());
-  // A control added later takes them too.
+  // A control added later takes them too; the controls a reload deleted
+  // no more.
   page->create_control(Record(1));
-  page->on_svr_msg(MSG_FILE, sizeof(payload), payload);
+  port.dispatch(MSG_FILE, sizeof(payload), payload);
   EXPECT_EQ(factory.log.size(), 3u);
+  factory.log.clear();
+  WritePage(0, {Record(1), Record(0)});
+  page->load_page(0, true);
+  port.dispatch(MSG_FILE, sizeof(payload), payload);
+  EXPECT_EQ(factory.log.size(), 1u);
+  SetLinkPort(nullptr);
 }
 
 }  // namespace

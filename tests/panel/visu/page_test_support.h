@@ -12,7 +12,7 @@
 
 #include "ini_file.h"
 #include "visu/control_factory.h"
-#include "visu/page_services.h"
+#include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control_container.h"
 #include "visu_test_support.h"
 

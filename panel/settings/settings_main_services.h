@@ -1,20 +1,18 @@
 // What the settings container and its pages need from the main window
-// beyond the services of shell/base/main_services.h and
-// controls/control_services.h, as one small interface: the main window
+// beyond the services of shell/base/main_services.h,
+// controls/control_services.h and the link port (shell/base/link_port.h,
+// included here), as one small interface: the main window
 // implements it and registers itself when it is built; tests register a
 // fake. Also the pages' common end of a save.
 //
 // GUI thread only.
 #pragma once
 
-#include <cstdint>
+#include "shell/base/link_port.h"
 
 class CSettings_Main_Services {
  public:
   virtual ~CSettings_Main_Services() = default;
-  // Sends one message on the panel's link to the daemon (as
-  // CNetwork_Client::send_msg: nothing leaves an unconnected link).
-  virtual int send_link_msg(int id, uint32_t size, const void* payload) = 0;
   // Restarts the main window's countdown to the automatic user switch.
   virtual void set_user_switch_countdown(int seconds) = 0;
   // Whether the link to the daemon is connected.
@@ -28,9 +26,6 @@ class CSettings_Main_Services {
 CSettings_Main_Services* SettingsMainServices();
 // Registers the main window (nullptr unregisters it). Not owned.
 void SetSettingsMainServices(CSettings_Main_Services* services);
-
-// Sends a message without payload to the daemon; 0 without a main window.
-int SettingsSendCmd(int id);
 
 // The end of a page's save: when the page's file was written, sends it to
 // the daemon (TransferFile) and returns 1; when it was not, reports

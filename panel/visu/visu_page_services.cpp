@@ -1,4 +1,4 @@
-#include "page_services.h"
+#include "visu_page_services.h"
 
 #include <algorithm>
 

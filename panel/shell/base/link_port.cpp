@@ -1,0 +1,86 @@
+#include "link_port.h"
+
+#include <algorithm>
+#include <utility>
+
+struct CLinkSubscribers {
+  struct Entry {
+    uint64_t token;
+    int id;
+    // Shared: a handler that ends its own subscription runs to its end.
+    std::shared_ptr<LinkHandler> handler;
+  };
+  std::vector<Entry> entries;
+  uint64_t next_token = 1;
+
+  bool holds(uint64_t token) const {
+    return std::any_of(entries.begin(), entries.end(),
+                       [token](const Entry& e) { return e.token == token; });
+  }
+};
+
+namespace {
+CLinkPort* s_port = nullptr;
+}  // namespace
+
+CLinkSubscription::CLinkSubscription(CLinkSubscription&& other) noexcept
+    : m_list(std::move(other.m_list)), m_token(std::exchange(other.m_token, 0)) {}
+
+CLinkSubscription& CLinkSubscription::operator=(CLinkSubscription&& other) noexcept {
+  if (this != &other) {
+    reset();
+    m_list = std::move(other.m_list);
+    m_token = std::exchange(other.m_token, 0);
+  }
+  return *this;
+}
+
+void CLinkSubscription::reset() {
+  if (const std::shared_ptr<CLinkSubscribers> list = m_list.lock()) {
+    auto& entries = list->entries;
+    const uint64_t token = m_token;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [token](const auto& e) { return e.token == token; }),
+                  entries.end());
+  }
+  m_list.reset();
+  m_token = 0;
+}
+
+CLinkPort::CLinkPort() : m_list(std::make_shared<CLinkSubscribers>()) {}
+
+CLinkPort::~CLinkPort() = default;
+
+CLinkSubscription CLinkPort::subscribe(const std::vector<int>& ids, LinkHandler handler) {
+  const uint64_t token = m_list->next_token++;
+  const auto shared = std::make_shared<LinkHandler>(std::move(handler));
+  for (int id : ids) m_list->entries.push_back({token, id, shared});
+  return CLinkSubscription(m_list, token);
+}
+
+void CLinkPort::dispatch(int id, uint32_t size, const char* data) {
+  // The list and the handlers that hear this message are held here: a
+  // handler may change the list, or end the port's owner.
+  const std::shared_ptr<CLinkSubscribers> list = m_list;
+  std::vector<CLinkSubscribers::Entry> hearing;
+  for (const auto& e : list->entries) {
+    if (e.id == id || e.id == kEveryMessage) hearing.push_back(e);
+  }
+  for (const auto& e : hearing) {
+    if (list->holds(e.token)) (*e.handler)(id, size, data);
+  }
+}
+
+CLinkPort* LinkPort() { return s_port; }
+
+void SetLinkPort(CLinkPort* port) { s_port = port; }
+
+int LinkSend(int id, uint32_t size, const void* payload) {
+  return s_port ? s_port->send(id, size, payload) : 0;
+}
+
+int LinkSendFile(const char* name) { return s_port ? s_port->send_file(name) : 0; }
+
+CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler) {
+  return s_port ? s_port->subscribe(ids, std::move(handler)) : CLinkSubscription();
+}

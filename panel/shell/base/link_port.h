@@ -1,0 +1,94 @@
+// The panel's one link to the daemon as every layer sees it: messages out
+// (send, send_file) and messages in (subscribe). The main window implements
+// the sending, registers itself with SetLinkPort when it is built and, after
+// its own handling of a received message, dispatches it to the
+// subscriptions. Tests register a recording fake and dispatch themselves.
+//
+// A page, editor, settings tab or control subscribes to the ids it handles
+// when it is built (m_link = LinkSubscribe({ids}, this) for its
+// OnLinkMsg) and keeps the CLinkSubscription as a member: it hears them
+// until it is destroyed. Telegrams (MSG_NETVAR) never pass the
+// subscriptions; the main window hands them to the pages' address index.
+//
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct CLinkSubscribers;
+
+// One received message: its id and size bytes of payload.
+using LinkHandler = std::function<void(int id, uint32_t size, const char* data)>;
+
+// A subscription: ends when destroyed or assigned over; move-only. A
+// default-built one (or one made without a port) holds nothing.
+class CLinkSubscription {
+ public:
+  CLinkSubscription() = default;
+  CLinkSubscription(CLinkSubscription&& other) noexcept;
+  CLinkSubscription& operator=(CLinkSubscription&& other) noexcept;
+  CLinkSubscription(const CLinkSubscription&) = delete;
+  CLinkSubscription& operator=(const CLinkSubscription&) = delete;
+  ~CLinkSubscription() { reset(); }
+  // Ends it now (nothing when it holds none).
+  void reset();
+
+ private:
+  friend class CLinkPort;
+  CLinkSubscription(std::weak_ptr<CLinkSubscribers> list, uint64_t token)
+      : m_list(std::move(list)), m_token(token) {}
+  // Weak: a subscription may outlive its port.
+  std::weak_ptr<CLinkSubscribers> m_list;
+  uint64_t m_token = 0;
+};
+
+class CLinkPort {
+ public:
+  // Subscribing to this id hears every message dispatched.
+  static constexpr int kEveryMessage = -1;
+
+  CLinkPort();
+  virtual ~CLinkPort();
+  CLinkPort(const CLinkPort&) = delete;
+  CLinkPort& operator=(const CLinkPort&) = delete;
+
+  // Sends one message (as CNetwork_Client::send_msg: nothing leaves an
+  // unconnected link); 1 when it went out.
+  virtual int send(int id, uint32_t size, const void* payload) = 0;
+  // Sends the file name of the configuration directory (message 60,
+  // TransferFile). 1 when sent; 0 when it cannot be read, which it reports
+  // itself.
+  virtual int send_file(const char* name) = 0;
+
+  // handler hears the messages with one of ids, in the order of
+  // subscription, until the returned subscription ends.
+  [[nodiscard]] CLinkSubscription subscribe(const std::vector<int>& ids, LinkHandler handler);
+  // Hands one received message to its subscriptions. A handler may end any
+  // subscription (its own too) or add one meanwhile: an ended one hears
+  // nothing more, a new one hears from the next message on.
+  void dispatch(int id, uint32_t size, const char* data);
+
+ private:
+  std::shared_ptr<CLinkSubscribers> m_list;
+};
+
+// The registered port; null before one is registered.
+CLinkPort* LinkPort();
+// Registers the port (nullptr unregisters it). Not owned.
+void SetLinkPort(CLinkPort* port);
+
+// The registered port's send, send_file and subscribe; without a port
+// nothing is sent (result 0) and the subscription holds nothing.
+int LinkSend(int id, uint32_t size = 0, const void* payload = nullptr);
+int LinkSendFile(const char* name);
+[[nodiscard]] CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler);
+// The one hook of a receiver: its OnLinkMsg(id, size, data) hears ids.
+template <class Receiver>
+[[nodiscard]] CLinkSubscription LinkSubscribe(const std::vector<int>& ids, Receiver* receiver) {
+  return LinkSubscribe(ids, [receiver](int id, uint32_t size, const char* data) {
+    receiver->OnLinkMsg(id, size, data);
+  });
+}
