@@ -112,6 +112,7 @@ void CQFrame_Eib_Control::set_state(bool state) {
 bool CQFrame_Eib_Control::get_state() { return m_state; }
 
 void CQFrame_Eib_Control::update_caption() {
+  m_caption_dirty = false;
   update_tooltip();
   const _eib_control& c = m_eib_control;
   if (!IsAnyOf(c.Typ, {0, 1, 4, 5, 21, 22, 25, 26, 27, 29, 30, 31})) return;
@@ -130,6 +131,33 @@ void CQFrame_Eib_Control::update_caption() {
     m_caption_off = off;
   }
   update();
+}
+
+void CQFrame_Eib_Control::caption_value_changed() {
+  // A change of more than values (a data point took its type) rebuilds the
+  // tooltip as well: at once.
+  if (isVisible() || !m_values_only) {
+    update_caption();
+  } else {
+    m_caption_dirty = true;
+  }
+}
+
+void CQFrame_Eib_Control::rebuild_dirty_caption() {
+  if (!m_caption_dirty) return;
+  // Only values changed since the caption was built.
+  const ValuesOnly values_only(this, true);
+  update_caption();
+}
+
+const QString& CQFrame_Eib_Control::caption_on() {
+  rebuild_dirty_caption();
+  return m_caption_on;
+}
+
+const QString& CQFrame_Eib_Control::caption_off() {
+  rebuild_dirty_caption();
+  return m_caption_off;
 }
 
 void CQFrame_Eib_Control::update_tooltip() {
@@ -268,4 +296,4 @@ void CQFrame_Eib_Control::resizeEvent(QResizeEvent* event) {
   update();
 }
 
-void CQFrame_Eib_Control::showEvent(QShowEvent*) {}
+void CQFrame_Eib_Control::showEvent(QShowEvent*) { rebuild_dirty_caption(); }

@@ -98,6 +98,17 @@ class CQFrame_Eib_Control : public QWidget {
   // on_svr_msg names its ids in its constructor with take_svr_msg.
   const std::vector<int>& svr_msg_ids() const { return m_svr_msg_ids; }
 
+  // --- captions ---
+
+  // A data-point value the caption shows changed: the caption is rebuilt
+  // (update_caption) at once while the control shows; a hidden control (on
+  // a hidden page) whose values alone changed only marks it and rebuilds it
+  // when it is shown or when caption_on / caption_off read it.
+  void caption_value_changed();
+  // The caption texts, current also while the control is hidden.
+  const QString& caption_on();
+  const QString& caption_off();
+
   // --- value text and information ---
 
   // The shown value of data-point slot 1 as Latin-1 text into text
@@ -224,6 +235,7 @@ class CQFrame_Eib_Control : public QWidget {
   void place_taborder_spinbox();
   void run_button_rules(const _eib_telegram& telegram, double value);
   void run_sound_action(bool rising, bool falling);
+  void rebuild_dirty_caption();
 
   // While a telegram changes only values: update_tooltip keeps the text it
   // built (it names the data points, not their values) as long as
@@ -242,6 +254,9 @@ class CQFrame_Eib_Control : public QWidget {
   bool m_edit_mode = false;
   bool m_neutral_sheet_waiting = false;
   bool m_values_only = false;
+  // A value changed while the control was hidden; its caption is rebuilt
+  // when it is shown or read.
+  bool m_caption_dirty = false;
   // ShowTooltips when the tooltip was last built; -1 before.
   int m_tooltip_setting = -1;
   std::vector<int> m_svr_msg_ids;

@@ -91,12 +91,12 @@ int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
   switch (c.Typ) {
     case 0:
     case 27:
-      update_caption();
+      caption_value_changed();
       set_state(value != 0);
       break;
     case 1:
     case 31:
-      update_caption();
+      caption_value_changed();
       run_button_rules(telegram, value);
       break;
     case 4:
@@ -108,10 +108,10 @@ int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
     case 25:
     case 26:
     case 29:
-      update_caption();
+      caption_value_changed();
       break;
     case 28:
-      update_caption();
+      caption_value_changed();
       set_state(false);
       break;
     default:
