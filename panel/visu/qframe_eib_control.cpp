@@ -13,6 +13,7 @@
 #include "control_info.h"
 #include "control_style.h"
 #include "log.h"
+#include "qframe_eib_control_container.h"
 #include "qframe_eib_control_resize.h"
 #include "shell/base/shell_globals.h"
 #include "shell/base/widget_id.h"
@@ -95,6 +96,13 @@ void CQFrame_Eib_Control::set_eib_control(const _eib_control& control) {
   update_cursor();
   if (c.Hidden) update_hidden();
   addresses_changed();
+}
+
+void CQFrame_Eib_Control::addresses_changed() {
+  // Told directly: a connection per control would cost more than the call.
+  if (auto* canvas = qobject_cast<CQFrame_Eib_Control_Container_Bg*>(parentWidget())) {
+    canvas->m_container->addresses_changed();
+  }
 }
 
 void CQFrame_Eib_Control::write_html_area(QTextStream&) {}

@@ -88,8 +88,8 @@ class CQFrame_Eib_Control : public QWidget {
   // Appends the keys of a data point's set write and listen addresses.
   static void append_unit_addresses(const _eib_unit& unit, std::vector<uint32_t>& out);
   // Call after changing any address telegram_addresses reports: the page
-  // rebuilds its address index before the next telegram.
-  void addresses_changed() { emit signal_addresses_changed(); }
+  // the control lies on rebuilds its address index before the next telegram.
+  void addresses_changed();
 
   // --- server messages ---
 
@@ -200,7 +200,6 @@ class CQFrame_Eib_Control : public QWidget {
   void signal_selected(CQFrame_Eib_Control* control);
   void signal_selected_multi(CQFrame_Eib_Control* control);
   void signal_move(CQFrame_Eib_Control* control, int dx, int dy);
-  void signal_addresses_changed();
 
  public slots:
   void slot_edit_taborder_valueChanged(int value);
