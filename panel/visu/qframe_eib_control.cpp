@@ -219,6 +219,12 @@ void CQFrame_Eib_Control::update_style_sheet() {
   }
 }
 
+void CQFrame_Eib_Control::wait_for_neutral_sheet() {
+  update_record_sheets();
+  m_neutral_sheet_waiting = true;
+  setFont(NeutralSheetFont());
+}
+
 void CQFrame_Eib_Control::apply_neutral_sheet() {
   if (!m_neutral_sheet_waiting) return;
   m_neutral_sheet_waiting = false;

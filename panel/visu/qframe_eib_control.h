@@ -144,7 +144,7 @@ class CQFrame_Eib_Control : public QWidget {
   // ControlNeutralSheetCanWait): update_style_sheet left it off.
   bool neutral_sheet_waiting() const { return m_neutral_sheet_waiting; }
   // Puts the neutral sheet on the control now when it waits for it.
-  void apply_neutral_sheet();
+  virtual void apply_neutral_sheet();
 
   // --- actions and password ---
 
@@ -205,6 +205,11 @@ class CQFrame_Eib_Control : public QWidget {
   void slot_edit_taborder_valueChanged(int value);
 
  protected:
+  // update_style_sheet of a class whose child widgets take no look from
+  // the neutral sheet: the record's sheets are built and the neutral sheet
+  // waits as on a control without child widgets (the control carries no
+  // sheet yet).
+  void wait_for_neutral_sheet();
   // Constructors only, before the control joins a page: on_svr_msg is
   // wanted for msg_id.
   void take_svr_msg(int msg_id) { m_svr_msg_ids.push_back(msg_id); }
