@@ -6,11 +6,13 @@
 // from its parent instead of from the sheet would show it.
 #include <QApplication>
 #include <QImage>
+#include <QLCDNumber>
 #include <QPushButton>
 #include <QToolTip>
 #include <memory>
 #include <string>
 
+#include "controls/control_lcd.h"
 #include "controls/control_progress.h"
 #include "controls/control_shared_look.h"
 #include "controls/control_spinbox.h"
@@ -206,6 +208,35 @@ TEST_F(ControlLook, NumberFieldWithASharedLookLooksAsWithItsSheets) {
   EXPECT_FALSE(shared->neutral_sheet_waiting());
   EXPECT_EQ(shared->m_spin_box->styleSheet(), own->m_spin_box->styleSheet());
   ExpectSameLook(pair, "after the tooltip");
+}
+
+}  // namespace
+
+namespace {
+
+// Displays of one look share its parsed sheets: a display showing numbers
+// of several widths looks exactly as with the off sheet on its control and
+// its own sheet on it, and so does the control's tooltip.
+TEST_F(ControlLook, DisplayWithASharedLookLooksAsWithTheSheetOnTheControl) {
+  Pair pair = MakePair(LookRecord(7));
+  auto* own = static_cast<CQFrame_Eib_Control_LCD*>(pair.early);
+  const QString display_sheet = QStringLiteral("background: transparent; ");
+  own->m_lcd->setStyle(nullptr);
+  own->m_lcd->setPalette(QPalette());
+  own->m_lcd->setFont(QFont());
+  own->setStyleSheet(own->m_style_sheet_off);
+  own->m_lcd->setStyleSheet(display_sheet);
+  EXPECT_TRUE(pair.late->styleSheet().isEmpty());
+  EXPECT_TRUE(static_cast<CQFrame_Eib_Control_LCD*>(pair.late)->m_lcd->styleSheet().isEmpty());
+  for (double value : {0.0, 8.5, -88.8, 1234.5}) {
+    const _eib_telegram t = test_support::GroupTelegram(CMD_WRITE, 1, 2, 3, EIS_FLOAT2, value);
+    for (CQFrame_Eib_Control* control : {pair.early, pair.late}) control->on_eib_telegram(t);
+    ExpectSameLook(pair, "value " + std::to_string(value));
+  }
+  const QImage own_tip = ShownTooltipImage(own);
+  ASSERT_FALSE(own_tip.isNull());
+  EXPECT_EQ(ShownTooltipImage(pair.late), own_tip);
+  QToolTip::hideText();
 }
 
 }  // namespace
