@@ -17,6 +17,8 @@ CQFrame_Eib_Control_LCD::CQFrame_Eib_Control_LCD(QWidget* parent)
   m_lcd->setFocusPolicy(Qt::NoFocus);
 }
 
+CQFrame_Eib_Control_LCD::~CQFrame_Eib_Control_LCD() { delete m_lcd; }
+
 void CQFrame_Eib_Control_LCD::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   update_params();

@@ -22,6 +22,8 @@ class CQFrame_Eib_Control_LCD : public CQFrame_Eib_Control {
 
  public:
   explicit CQFrame_Eib_Control_LCD(QWidget* parent);
+  // Its part goes before the look it may draw through.
+  ~CQFrame_Eib_Control_LCD() override;
 
   void set_eib_control(const _eib_control& control) override;
   void write_html_area(QTextStream& stream) override;

@@ -49,6 +49,8 @@ CQFrame_Eib_Control_Spinbox::CQFrame_Eib_Control_Spinbox(QWidget* parent)
   }
 }
 
+CQFrame_Eib_Control_Spinbox::~CQFrame_Eib_Control_Spinbox() { delete m_spin_box; }
+
 bool CQFrame_Eib_Control_Spinbox::user_typing() const {
   const QLineEdit* edit = m_spin_box->findChild<QLineEdit*>();
   return edit && edit->hasFocus() && edit->isModified();

@@ -32,6 +32,8 @@ class CQFrame_Eib_Control_Spinbox : public CQFrame_Eib_Control {
   static constexpr int MAX_DECIMALS = 9;
 
   explicit CQFrame_Eib_Control_Spinbox(QWidget* parent);
+  // Its part goes before the look it may draw through.
+  ~CQFrame_Eib_Control_Spinbox() override;
 
   void set_eib_control(const _eib_control& control) override;
   void write_html_area(QTextStream& stream) override;
