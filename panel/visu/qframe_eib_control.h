@@ -98,17 +98,6 @@ class CQFrame_Eib_Control : public QWidget {
   // on_svr_msg names its ids in its constructor with take_svr_msg.
   const std::vector<int>& svr_msg_ids() const { return m_svr_msg_ids; }
 
-  // --- captions ---
-
-  // A data-point value the caption shows changed: the caption is rebuilt
-  // (update_caption) at once while the control shows; a hidden control (on
-  // a hidden page) whose values alone changed only marks it and rebuilds it
-  // when it is shown or when caption_on / caption_off read it.
-  void caption_value_changed();
-  // The caption texts, current also while the control is hidden.
-  const QString& caption_on();
-  const QString& caption_off();
-
   // --- value text and information ---
 
   // The shown value of data-point slot 1 as Latin-1 text into text
@@ -128,6 +117,17 @@ class CQFrame_Eib_Control : public QWidget {
   // the living widgets, assigned on first use.
   static uint32_t widget_id(QWidget* widget);
 
+  // --- captions ---
+
+  // A data-point value the caption shows changed: the caption is rebuilt
+  // (update_caption) at once while the control shows; a hidden control (on
+  // a hidden page) whose values alone changed only marks it and rebuilds it
+  // when it is shown or when caption_on / caption_off read it.
+  void caption_value_changed();
+  // The caption texts, current also while the control is hidden.
+  const QString& caption_on();
+  const QString& caption_off();
+
   // --- edit mode ---
 
   // Moves without resizing and without an undo entry.
@@ -145,6 +145,11 @@ class CQFrame_Eib_Control : public QWidget {
   bool neutral_sheet_waiting() const { return m_neutral_sheet_waiting; }
   // Puts the neutral sheet on the control now when it waits for it.
   virtual void apply_neutral_sheet();
+  // update_style_sheet of a class whose child widgets take no look from
+  // the neutral sheet: the record's sheets are built and the neutral sheet
+  // waits as on a control without child widgets (the control carries no
+  // sheet yet).
+  void wait_for_neutral_sheet();
 
   // --- actions and password ---
 
@@ -205,11 +210,6 @@ class CQFrame_Eib_Control : public QWidget {
   void slot_edit_taborder_valueChanged(int value);
 
  protected:
-  // update_style_sheet of a class whose child widgets take no look from
-  // the neutral sheet: the record's sheets are built and the neutral sheet
-  // waits as on a control without child widgets (the control carries no
-  // sheet yet).
-  void wait_for_neutral_sheet();
   // Constructors only, before the control joins a page: on_svr_msg is
   // wanted for msg_id.
   void take_svr_msg(int msg_id) { m_svr_msg_ids.push_back(msg_id); }
