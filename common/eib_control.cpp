@@ -26,13 +26,23 @@ bool HasSection(CIniFile& ini, const std::string& name) {
 // "text, 64" keys: at most 63 characters, whatever the field's width.
 constexpr IniMember Text64(size_t offset) { return IniMember{offset, CONTROL_SHORT_SIZE, 0, 0}; }
 
-// Param_Str_%d: 128-byte fields of which the first 64 bytes are used.
+// Param_Str_%d: 128-byte fields of which the first 64 bytes are used. The
+// member is the field's slot in CControlParamTexts; an empty text keeps no
+// field.
+using ParamField = CControlParamTexts::Field;
 void ReadParamStr(CIniFile& ini, const std::string& section, const std::string& key, void* member) {
-  ini.GetStringCopy(static_cast<char*>(member), CONTROL_SHORT_SIZE, section, key, "");
+  char text[CONTROL_SHORT_SIZE] = {};
+  ini.GetStringCopy(text, sizeof(text), section, key, "");
+  ParamField*& field = *static_cast<ParamField**>(member);
+  if (text[0] == 0 && field == nullptr) return;
+  if (field == nullptr) field = new ParamField[1]();
+  std::memset(*field, 0, sizeof(*field));
+  std::memcpy(*field, text, sizeof(text));
 }
 void WriteParamStr(CIniFile& ini, const std::string& section, const std::string& key,
                    const void* member) {
-  const char* text = static_cast<const char*>(member);
+  const ParamField* field = *static_cast<ParamField* const*>(member);
+  const char* text = field ? *field : "";
   ini.PutString(section, key, std::string(text, strnlen(text, CONTROL_PARAM_STR_SIZE)));
 }
 
@@ -84,7 +94,7 @@ constexpr IniField kControlKeys[] = {
     IniText("Eib_Unit_Name_3", Text64(offsetof(C, Eib_Unit_Name[3]))),
     IniText("Eib_Unit_Name_4", Text64(offsetof(C, Eib_Unit_Name[4]))),
     IniDouble("Param_Float_%d", INI_AT(C, Param_Float[0])).Repeat(CONTROL_PARAMS),
-    IniCustom("Param_Str_%d", INI_AT(C, Param_Str[0]), ReadParamStr, WriteParamStr)
+    IniCustom("Param_Str_%d", INI_AT(C, Param_Str.m_fields[0]), ReadParamStr, WriteParamStr)
         .Repeat(CONTROL_PARAMS),
     IniLong("Decimals", INI_AT(C, Decimals)),
     IniDouble("Step", INI_AT(C, Step), 1),
@@ -197,10 +207,47 @@ void LimitControl(_eib_control& control) {
   for (double& param : control.Param_Float) param = LimitDouble(param, CONTROL_MAX_PARAM, 0);
 }
 
+CControlParamTexts& CControlParamTexts::operator=(const CControlParamTexts& other) {
+  if (&other == this) return *this;
+  for (size_t i = 0; i < CONTROL_PARAMS; ++i) {
+    if (other.m_fields[i] == nullptr) {
+      delete[] m_fields[i];
+      m_fields[i] = nullptr;
+    } else {
+      std::memcpy((*this)[i], *other.m_fields[i], sizeof(Field));
+    }
+  }
+  return *this;
+}
+
+CControlParamTexts& CControlParamTexts::operator=(CControlParamTexts&& other) noexcept {
+  if (&other == this) return *this;
+  for (size_t i = 0; i < CONTROL_PARAMS; ++i) {
+    delete[] m_fields[i];
+    m_fields[i] = other.m_fields[i];
+    other.m_fields[i] = nullptr;
+  }
+  return *this;
+}
+
+CControlParamTexts::~CControlParamTexts() {
+  for (Field* field : m_fields) delete[] field;
+}
+
+CControlParamTexts::Field& CControlParamTexts::operator[](size_t i) {
+  if (m_fields[i] == nullptr) m_fields[i] = new Field[1]();
+  return *m_fields[i];
+}
+
+const CControlParamTexts::Field& CControlParamTexts::operator[](size_t i) const {
+  static const Field kNone = {};
+  return m_fields[i] ? *m_fields[i] : kNone;
+}
+
 std::string PageFileName(int page) { return "quarzel_dlg_" + format_int(page) + ".ini"; }
 
 void ReadControl(_eib_control& control, CIniFile& page, int n, const EibUnitResolver& resolve) {
-  IniClearRecord(control);
+  control = _eib_control();
   const std::string sec = SectionName(n);
   if (!HasSection(page, sec)) return;
   if (page.GetInt(sec, "UseIt", 0) == 0) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eib_control_types.h"
@@ -20,6 +21,31 @@ constexpr int CONTROL_FONT_SIZE = 65;        // Font_Name, Password
 constexpr int CONTROL_PARAMS = 16;           // Param_Float_%d, Param_Str_%d
 constexpr int CONTROL_PARAM_STR_SIZE = 128;  // of which the first 64 bytes are used
 constexpr int CONTROL_MAX_PER_PAGE = 512;
+
+// The Param_Str_%d texts of a record: CONTROL_PARAMS fields of
+// CONTROL_PARAM_STR_SIZE bytes. Most controls use none or one of them, so a
+// field takes memory only once it may have been written: indexing a
+// record that can be written gives its field (kept from then on), indexing
+// a const record reads (a field never kept reads as all zero). A field is
+// the char array the record always had; copies are deep.
+class CControlParamTexts {
+ public:
+  using Field = char[CONTROL_PARAM_STR_SIZE];
+
+  CControlParamTexts() = default;
+  CControlParamTexts(const CControlParamTexts& other) { *this = other; }
+  CControlParamTexts(CControlParamTexts&& other) noexcept { *this = std::move(other); }
+  CControlParamTexts& operator=(const CControlParamTexts& other);
+  CControlParamTexts& operator=(CControlParamTexts&& other) noexcept;
+  ~CControlParamTexts();
+
+  Field& operator[](size_t i);
+  const Field& operator[](size_t i) const;
+
+  // The fields kept (null: all zero), one slot per field. Public for the
+  // key table of the page file only (eib_control.cpp).
+  Field* m_fields[CONTROL_PARAMS] = {};
+};
 
 // Resolves a data-point name into a record (CConfig::FindEibUnit); see
 // timer_program.h.
@@ -72,7 +98,7 @@ struct _eib_control {
   double MinValue = 0;
   double MaxValue = 0;
   double Param_Float[CONTROL_PARAMS] = {};
-  char Param_Str[CONTROL_PARAMS][CONTROL_PARAM_STR_SIZE] = {};
+  CControlParamTexts Param_Str;      // Param_Str[i]: char[CONTROL_PARAM_STR_SIZE]
   _eib_unit EibUnit[CONTROL_UNITS];  // resolved from Eib_Unit_Name
   int32_t Page = 0;                  // page of the control, set by the caller, not stored
 };

@@ -138,7 +138,7 @@ void CQFrame_Eib_Control_CodeSchalter::show_options() {
   if (!dlg.exec_dialog()) return;
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
-    std::memcpy(to.Param_Str, from.Param_Str, sizeof(to.Param_Str));
+    to.Param_Str = from.Param_Str;
     std::memcpy(to.Param_Float, from.Param_Float, sizeof(to.Param_Float));
   });
   // The copies show their entry by their new setting, too.

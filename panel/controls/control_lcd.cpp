@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "control_page_area.h"
+#include "control_shared_look.h"
 #include "visu/dlg_control_options.h"
 #include "visu/visu_page_services.h"
 #include "visu/value_format.h"
@@ -15,6 +16,8 @@ CQFrame_Eib_Control_LCD::CQFrame_Eib_Control_LCD(QWidget* parent)
   m_lcd->setSegmentStyle(QLCDNumber::Filled);
   m_lcd->setFocusPolicy(Qt::NoFocus);
 }
+
+CQFrame_Eib_Control_LCD::~CQFrame_Eib_Control_LCD() { delete m_lcd; }
 
 void CQFrame_Eib_Control_LCD::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
@@ -77,10 +80,39 @@ void CQFrame_Eib_Control_LCD::update_caption() {
   m_lcd->display(m_shown_text);
 }
 
+namespace {
+
+// The display's own sheet.
+QString DisplaySheet() { return QStringLiteral("background: transparent; "); }
+
+QWidget* NewDisplay() { return new QLCDNumber; }
+
+}  // namespace
+
 void CQFrame_Eib_Control_LCD::update_style_sheet() {
-  CQFrame_Eib_Control::update_style_sheet();
-  setStyleSheet(m_style_sheet_off);
-  m_lcd->setStyleSheet(QStringLiteral("background: transparent; "));
+  if (edit_mode() || AncestorCarriesSheet(this)) {
+    CQFrame_Eib_Control::update_style_sheet();
+    if (m_display_look) {
+      m_lcd->setStyle(nullptr);
+      m_lcd->setPalette(QPalette());
+      m_lcd->setFont(QFont());
+      m_display_look.reset();
+    }
+    setStyleSheet(m_style_sheet_off);
+    m_lcd->setStyleSheet(DisplaySheet());
+    return;
+  }
+  update_record_sheets();
+  if (!styleSheet().isEmpty()) setStyleSheet(QString());
+  std::shared_ptr<CShared_Look> look =
+      SharedLook("QLCDNumber", DisplaySheet(), NewDisplay, m_style_sheet_off);
+  if (look == m_display_look) return;
+  if (!m_lcd->styleSheet().isEmpty()) m_lcd->setStyleSheet(QString());
+  const QWidget* holder = SharedLookHolder(*look);
+  m_lcd->setStyle(SharedLookStyle(*look));
+  m_lcd->setPalette(holder->palette());
+  m_lcd->setFont(holder->font());
+  m_display_look = std::move(look);
 }
 
 void CQFrame_Eib_Control_LCD::update_params() {

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "visu/qframe_eib_control.h"
 
+class CShared_Look;
 class QLCDNumber;
 
 class CQFrame_Eib_Control_LCD : public CQFrame_Eib_Control {
@@ -20,11 +22,17 @@ class CQFrame_Eib_Control_LCD : public CQFrame_Eib_Control {
 
  public:
   explicit CQFrame_Eib_Control_LCD(QWidget* parent);
+  // Its part goes before the look it may draw through.
+  ~CQFrame_Eib_Control_LCD() override;
 
   void set_eib_control(const _eib_control& control) override;
   void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
+  // The off sheet reaches only the display. In run mode, with no sheet
+  // above the control, the control carries no sheet and the display looks
+  // as under it through a look shared with every display of the same sheet
+  // (control_shared_look.h), with the palette and font the sheet gives.
   void update_style_sheet() override;
   void update_params() override;
   int on_eib_telegram(_eib_telegram telegram) override;
@@ -43,4 +51,7 @@ class CQFrame_Eib_Control_LCD : public CQFrame_Eib_Control {
   // The value text last given to the display in the text mode; empty while
   // the display shows the number itself (its value()).
   QString m_shown_text;
+
+ private:
+  std::shared_ptr<CShared_Look> m_display_look;
 };

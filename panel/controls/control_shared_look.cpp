@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -16,7 +17,8 @@ namespace {
 // for the part itself.
 class CShared_Look_Style : public QStyle {
  public:
-  explicit CShared_Look_Style(QWidget* holder) : m_holder(holder) {}
+  explicit CShared_Look_Style(QWidget* holder)
+      : m_holder(holder), m_holder_edit(holder->findChild<QLineEdit*>()) {}
 
   void polish(QWidget* w) override { QApplication::style()->polish(w); }
   void unpolish(QWidget* w) override { QApplication::style()->unpolish(w); }
@@ -94,25 +96,50 @@ class CShared_Look_Style : public QStyle {
 
  private:
   QStyle* sheet() const { return m_holder->style(); }
-  // Requests made for a widget are made for the holder instead.
-  const QWidget* holder(const QWidget* w) const { return w ? m_holder : nullptr; }
+  // Requests made for a widget are made for the holder instead; those for
+  // a line edit inside a part for the holder's own line edit.
+  const QWidget* holder(const QWidget* w) const {
+    if (!w) return nullptr;
+    if (m_holder_edit && qobject_cast<const QLineEdit*>(w)) return m_holder_edit;
+    return m_holder;
+  }
 
   QWidget* m_holder;
+  QLineEdit* m_holder_edit;
 };
 
 }  // namespace
 
 class CShared_Look {
  public:
-  CShared_Look(const QString& key, const QString& sheet, QWidget* holder)
-      : m_key(key), m_holder(holder), m_style(holder) {
+  CShared_Look(const QString& key, const QString& sheet, QWidget* holder,
+               const QString& context_sheet)
+      : m_key(key), m_context(Context(context_sheet, holder)), m_holder(holder), m_style(holder) {
     m_holder->setAttribute(Qt::WA_DontShowOnScreen);
     m_holder->setStyleSheet(sheet);
     m_holder->ensurePolished();
+    for (QWidget* child : m_holder->findChildren<QWidget*>()) child->ensurePolished();
+  }
+  ~CShared_Look() {
+    // The holder goes first, its context (when there is one) after it.
+    delete m_holder;
   }
   const QString m_key;
-  const std::unique_ptr<QWidget> m_holder;
+  const std::unique_ptr<QWidget> m_context;
+  QWidget* const m_holder;
   CShared_Look_Style m_style;
+
+ private:
+  // The hidden widget carrying the context sheet, with the holder in it;
+  // null without a context sheet.
+  static QWidget* Context(const QString& sheet, QWidget* holder) {
+    if (sheet.isEmpty()) return nullptr;
+    auto* context = new QWidget;
+    context->setAttribute(Qt::WA_DontShowOnScreen);
+    context->setStyleSheet(sheet);
+    holder->setParent(context);
+    return context;
+  }
 };
 
 namespace {
@@ -125,12 +152,13 @@ QHash<QString, std::weak_ptr<CShared_Look>>& Looks() {
 }  // namespace
 
 std::shared_ptr<CShared_Look> SharedLook(const char* kind, const QString& sheet,
-                                         QWidget* (*make_holder)()) {
+                                         QWidget* (*make_holder)(), const QString& context_sheet) {
   auto& looks = Looks();
-  const QString key = QLatin1String(kind) + QLatin1Char('\n') + sheet;
+  QString key = QLatin1String(kind) + QLatin1Char('\n') + sheet;
+  if (!context_sheet.isEmpty()) key += QLatin1Char('\n') + context_sheet;
   if (std::shared_ptr<CShared_Look> look = looks.value(key).lock()) return look;
   // The last part of a look takes it down with it.
-  std::shared_ptr<CShared_Look> look(new CShared_Look(key, sheet, make_holder()),
+  std::shared_ptr<CShared_Look> look(new CShared_Look(key, sheet, make_holder(), context_sheet),
                                      [](CShared_Look* gone) {
                                        Looks().remove(gone->m_key);
                                        delete gone;
@@ -142,6 +170,8 @@ std::shared_ptr<CShared_Look> SharedLook(const char* kind, const QString& sheet,
 QStyle* SharedLookStyle(const CShared_Look& look) {
   return const_cast<CShared_Look_Style*>(&look.m_style);
 }
+
+const QWidget* SharedLookHolder(const CShared_Look& look) { return look.m_holder; }
 
 int SharedLookCount() { return Looks().size(); }
 

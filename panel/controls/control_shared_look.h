@@ -21,11 +21,20 @@ class CShared_Look;
 // The look of parts made by `make_holder` (a new hidden widget of the
 // part's class, whose class name is `kind`) under sheet text `sheet`,
 // shared with every part of the same kind and sheet (GUI thread only).
+// With `context_sheet` the hidden widget lies in a hidden widget carrying
+// that sheet, as a part lies in a control that carries it.
 std::shared_ptr<CShared_Look> SharedLook(const char* kind, const QString& sheet,
-                                         QWidget* (*make_holder)());
+                                         QWidget* (*make_holder)(),
+                                         const QString& context_sheet = QString());
 
-// The style a part of the look takes (owned by the look).
+// The style a part of the look takes (owned by the look). A line edit
+// inside a part (the field of a spin box) takes it as well and is drawn as
+// the hidden widget's own line edit.
 QStyle* SharedLookStyle(const CShared_Look& look);
+
+// The hidden widget that carries the sheet: what the sheet made of its
+// palette and font (and of its line edit's) is what a part takes over.
+const QWidget* SharedLookHolder(const CShared_Look& look);
 
 // Number of looks in use (for tests of the sharing).
 int SharedLookCount();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "control_common.h"
+#include "control_shared_look.h"
 #include "eis_codec.h"
 #include "shell/base/keyboard.h"
 #include "visu/control_info.h"
@@ -18,6 +19,14 @@ namespace {
 
 constexpr double FIELD_LIMIT = 1000000;
 constexpr int SHADE = 120;
+
+// The hidden field a look's sheet is put on: a spin box without buttons,
+// as the control's field.
+QWidget* NewField() {
+  auto* field = new QDoubleSpinBox;
+  field->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  return field;
+}
 
 }  // namespace
 
@@ -39,6 +48,8 @@ CQFrame_Eib_Control_Spinbox::CQFrame_Eib_Control_Spinbox(QWidget* parent)
     m_spin_box->hide();
   }
 }
+
+CQFrame_Eib_Control_Spinbox::~CQFrame_Eib_Control_Spinbox() { delete m_spin_box; }
 
 bool CQFrame_Eib_Control_Spinbox::user_typing() const {
   const QLineEdit* edit = m_spin_box->findChild<QLineEdit*>();
@@ -80,9 +91,60 @@ void CQFrame_Eib_Control_Spinbox::write_html_area(QTextStream&) {}
 void CQFrame_Eib_Control_Spinbox::set_state(bool) {}
 
 void CQFrame_Eib_Control_Spinbox::update_style_sheet() {
+  if (!edit_mode() && styleSheet().isEmpty() && !AncestorCarriesSheet(this)) {
+    wait_for_neutral_sheet();
+    share_field_look();
+    return;
+  }
   CQFrame_Eib_Control::update_style_sheet();
+  drop_field_look();
   m_spin_box->setStyleSheet(BuildNumberFieldStyleSheet(m_eib_control));
   if (m_label) m_label->setStyleSheet(m_style_sheet_off);
+}
+
+void CQFrame_Eib_Control_Spinbox::apply_neutral_sheet() {
+  if (!neutral_sheet_waiting()) return;
+  // The field goes under the neutral sheet with its own sheet, as when the
+  // control carried the neutral sheet from the start.
+  drop_field_look();
+  CQFrame_Eib_Control::apply_neutral_sheet();
+  m_spin_box->setStyleSheet(BuildNumberFieldStyleSheet(m_eib_control));
+}
+
+QLineEdit* CQFrame_Eib_Control_Spinbox::field_edit() const {
+  return m_spin_box->findChild<QLineEdit*>();
+}
+
+void CQFrame_Eib_Control_Spinbox::share_field_look() {
+  std::shared_ptr<CShared_Look> look = SharedLook(
+      "QDoubleSpinBox", BuildNumberFieldStyleSheet(m_eib_control), NewField, NeutralStyleSheet());
+  if (look == m_field_look) return;
+  if (!m_spin_box->styleSheet().isEmpty()) m_spin_box->setStyleSheet(QString());
+  const QWidget* holder = SharedLookHolder(*look);
+  const QLineEdit* holder_edit = holder->findChild<QLineEdit*>();
+  QLineEdit* edit = field_edit();
+  m_spin_box->setStyle(SharedLookStyle(*look));
+  m_spin_box->setPalette(holder->palette());
+  m_spin_box->setFont(holder->font());
+  if (edit && holder_edit) {
+    edit->setStyle(SharedLookStyle(*look));
+    edit->setPalette(holder_edit->palette());
+    edit->setFont(holder_edit->font());
+  }
+  m_field_look = std::move(look);
+}
+
+void CQFrame_Eib_Control_Spinbox::drop_field_look() {
+  if (!m_field_look) return;
+  if (QLineEdit* edit = field_edit()) {
+    edit->setStyle(nullptr);
+    edit->setPalette(QPalette());
+    edit->setFont(QFont());
+  }
+  m_spin_box->setStyle(nullptr);
+  m_spin_box->setPalette(QPalette());
+  m_spin_box->setFont(QFont());
+  m_field_look.reset();
 }
 
 void CQFrame_Eib_Control_Spinbox::update_text_align() {

@@ -11,11 +11,14 @@
 
 #include <QPixmap>
 #include <QRect>
+#include <memory>
 
 #include "visu/qframe_eib_control.h"
 
 class CQDoubleSpinBox;
+class CShared_Look;
 class QLabel;
+class QLineEdit;
 
 class CQFrame_Eib_Control_Spinbox : public CQFrame_Eib_Control {
   Q_OBJECT
@@ -29,11 +32,21 @@ class CQFrame_Eib_Control_Spinbox : public CQFrame_Eib_Control {
   static constexpr int MAX_DECIMALS = 9;
 
   explicit CQFrame_Eib_Control_Spinbox(QWidget* parent);
+  // Its part goes before the look it may draw through.
+  ~CQFrame_Eib_Control_Spinbox() override;
 
   void set_eib_control(const _eib_control& control) override;
   void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
+  // In run mode, with no sheet above the control, the control goes
+  // without its neutral sheet until it would show (a tooltip, a child
+  // widget) and the field looks as under the control's neutral sheet and
+  // its own number-field sheet through a look shared with every field of
+  // the same sheets (control_shared_look.h): it draws and measures through
+  // the sheets' style and takes the palette and font they give. Once the
+  // neutral sheet is on, or in the editor, the field carries its sheet.
   void update_style_sheet() override;
+  void apply_neutral_sheet() override;
   void update_text_align() override;
   void update_params() override;
   void update_cursor() override;
@@ -77,4 +90,12 @@ class CQFrame_Eib_Control_Spinbox : public CQFrame_Eib_Control {
   void draw_box_background(QPainter& painter);
   void show_field_text();
   void enable_field(bool enabled);
+  QLineEdit* field_edit() const;
+  // The field under the shared look of the record's number-field sheet.
+  void share_field_look();
+  // The field without the shared look: the toolkit's style, its palette
+  // and font from the control.
+  void drop_field_look();
+
+  std::shared_ptr<CShared_Look> m_field_look;
 };

@@ -14,6 +14,7 @@
 #include "control_style.h"
 #include "eib_control_table.h"
 #include "log.h"
+#include "qframe_eib_control_container.h"
 #include "qframe_eib_control_resize.h"
 #include "shell/base/shell_globals.h"
 #include "shell/base/widget_id.h"
@@ -91,6 +92,13 @@ void CQFrame_Eib_Control::set_eib_control(const _eib_control& control) {
   addresses_changed();
 }
 
+void CQFrame_Eib_Control::addresses_changed() {
+  // Told directly: a connection per control would cost more than the call.
+  if (auto* canvas = qobject_cast<CQFrame_Eib_Control_Container_Bg*>(parentWidget())) {
+    canvas->m_container->addresses_changed();
+  }
+}
+
 void CQFrame_Eib_Control::write_html_area(QTextStream&) {}
 
 void CQFrame_Eib_Control::set_state(bool state) {
@@ -106,6 +114,7 @@ void CQFrame_Eib_Control::set_state(bool state) {
 bool CQFrame_Eib_Control::get_state() { return m_state; }
 
 void CQFrame_Eib_Control::update_caption() {
+  m_caption_dirty = false;
   update_tooltip();
   const _eib_control& c = m_eib_control;
   if (!control_typ_has(c.Typ, control_flag::CAPTION)) return;
@@ -124,6 +133,33 @@ void CQFrame_Eib_Control::update_caption() {
     m_caption_off = off;
   }
   update();
+}
+
+void CQFrame_Eib_Control::caption_value_changed() {
+  // A change of more than values (a data point took its type) rebuilds the
+  // tooltip as well: at once.
+  if (isVisible() || !m_values_only) {
+    update_caption();
+  } else {
+    m_caption_dirty = true;
+  }
+}
+
+void CQFrame_Eib_Control::rebuild_dirty_caption() {
+  if (!m_caption_dirty) return;
+  // Only values changed since the caption was built.
+  const ValuesOnly values_only(this, true);
+  update_caption();
+}
+
+const QString& CQFrame_Eib_Control::caption_on() {
+  rebuild_dirty_caption();
+  return m_caption_on;
+}
+
+const QString& CQFrame_Eib_Control::caption_off() {
+  rebuild_dirty_caption();
+  return m_caption_off;
 }
 
 void CQFrame_Eib_Control::update_tooltip() {
@@ -175,6 +211,12 @@ void CQFrame_Eib_Control::update_style_sheet() {
   } else {
     setStyleSheet(NeutralStyleSheet());
   }
+}
+
+void CQFrame_Eib_Control::wait_for_neutral_sheet() {
+  update_record_sheets();
+  m_neutral_sheet_waiting = true;
+  setFont(NeutralSheetFont());
 }
 
 void CQFrame_Eib_Control::apply_neutral_sheet() {
@@ -260,4 +302,4 @@ void CQFrame_Eib_Control::resizeEvent(QResizeEvent* event) {
   update();
 }
 
-void CQFrame_Eib_Control::showEvent(QShowEvent*) {}
+void CQFrame_Eib_Control::showEvent(QShowEvent*) { rebuild_dirty_caption(); }

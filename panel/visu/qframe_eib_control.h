@@ -87,8 +87,8 @@ class CQFrame_Eib_Control : public QWidget {
   // Appends the keys of a data point's set write and listen addresses.
   static void append_unit_addresses(const _eib_unit& unit, std::vector<uint32_t>& out);
   // Call after changing any address telegram_addresses reports: the page
-  // rebuilds its address index before the next telegram.
-  void addresses_changed() { emit signal_addresses_changed(); }
+  // the control lies on rebuilds its address index before the next telegram.
+  void addresses_changed();
 
   // --- value text and information ---
 
@@ -109,6 +109,17 @@ class CQFrame_Eib_Control : public QWidget {
   // the living widgets, assigned on first use.
   static uint32_t widget_id(QWidget* widget);
 
+  // --- captions ---
+
+  // A data-point value the caption shows changed: the caption is rebuilt
+  // (update_caption) at once while the control shows; a hidden control (on
+  // a hidden page) whose values alone changed only marks it and rebuilds it
+  // when it is shown or when caption_on / caption_off read it.
+  void caption_value_changed();
+  // The caption texts, current also while the control is hidden.
+  const QString& caption_on();
+  const QString& caption_off();
+
   // --- edit mode ---
 
   // Moves without resizing and without an undo entry.
@@ -125,7 +136,12 @@ class CQFrame_Eib_Control : public QWidget {
   // ControlNeutralSheetCanWait): update_style_sheet left it off.
   bool neutral_sheet_waiting() const { return m_neutral_sheet_waiting; }
   // Puts the neutral sheet on the control now when it waits for it.
-  void apply_neutral_sheet();
+  virtual void apply_neutral_sheet();
+  // update_style_sheet of a class whose child widgets take no look from
+  // the neutral sheet: the record's sheets are built and the neutral sheet
+  // waits as on a control without child widgets (the control carries no
+  // sheet yet).
+  void wait_for_neutral_sheet();
 
   // --- actions and password ---
 
@@ -181,7 +197,6 @@ class CQFrame_Eib_Control : public QWidget {
   void signal_selected(CQFrame_Eib_Control* control);
   void signal_selected_multi(CQFrame_Eib_Control* control);
   void signal_move(CQFrame_Eib_Control* control, int dx, int dy);
-  void signal_addresses_changed();
 
  public slots:
   void slot_edit_taborder_valueChanged(int value);
@@ -213,6 +228,7 @@ class CQFrame_Eib_Control : public QWidget {
   void place_taborder_spinbox();
   void run_button_rules(const _eib_telegram& telegram, double value);
   void run_sound_action(bool rising, bool falling);
+  void rebuild_dirty_caption();
 
   // While a telegram changes only values: update_tooltip keeps the text it
   // built (it names the data points, not their values) as long as
@@ -231,6 +247,9 @@ class CQFrame_Eib_Control : public QWidget {
   bool m_edit_mode = false;
   bool m_neutral_sheet_waiting = false;
   bool m_values_only = false;
+  // A value changed while the control was hidden; its caption is rebuilt
+  // when it is shown or read.
+  bool m_caption_dirty = false;
   // ShowTooltips when the tooltip was last built; -1 before.
   int m_tooltip_setting = -1;
 };

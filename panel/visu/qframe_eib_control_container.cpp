@@ -332,14 +332,16 @@ CQFrame_Eib_Control* CQFrame_Eib_Control_Container::create_control(_eib_control 
   CQFrame_Eib_Control* control = CreateControlOfType(record.Typ, m_bg);
   record.Page = m_page_number;
   control->set_eib_control(record);
-  connect(control, &CQFrame_Eib_Control::signal_selected, this,
-          &CQFrame_Eib_Control_Container::slot_widget_selected);
-  connect(control, &CQFrame_Eib_Control::signal_selected_multi, this,
-          &CQFrame_Eib_Control_Container::slot_widget_selected_multi);
-  connect(control, &CQFrame_Eib_Control::signal_move, this,
-          &CQFrame_Eib_Control_Container::slot_widget_move);
-  connect(control, &CQFrame_Eib_Control::signal_addresses_changed, this,
-          &CQFrame_Eib_Control_Container::addresses_changed);
+  // The selection and move slots act only for a page editor (registered
+  // before any page is built); without one the controls stay unconnected.
+  if (PageEditorPages()) {
+    connect(control, &CQFrame_Eib_Control::signal_selected, this,
+            &CQFrame_Eib_Control_Container::slot_widget_selected);
+    connect(control, &CQFrame_Eib_Control::signal_selected_multi, this,
+            &CQFrame_Eib_Control_Container::slot_widget_selected_multi);
+    connect(control, &CQFrame_Eib_Control::signal_move, this,
+            &CQFrame_Eib_Control_Container::slot_widget_move);
+  }
   if (control->edit_mode()) {
     control->m_number = m_tab_counter++;
     control->show_tab_order(editor && editor->tab_order_pressed());

@@ -91,12 +91,12 @@ int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
   switch (c.Typ) {
     case CONTROL_TYP_LABEL:
     case CONTROL_TYP_FORM:
-      update_caption();
+      caption_value_changed();
       set_state(value != 0);
       break;
     case CONTROL_TYP_BUTTON:
     case CONTROL_TYP_BUTTON_RMO:
-      update_caption();
+      caption_value_changed();
       run_button_rules(telegram, value);
       break;
     case CONTROL_TYP_PROGRESS:
@@ -108,10 +108,10 @@ int CQFrame_Eib_Control::on_eib_telegram(_eib_telegram telegram) {
     case CONTROL_TYP_FUELLST:
     case CONTROL_TYP_CAM:
     case CONTROL_TYP_LABEL_SPLITT:
-      update_caption();
+      caption_value_changed();
       break;
     case CONTROL_TYP_ANDROID:
-      update_caption();
+      caption_value_changed();
       set_state(false);
       break;
     default:

@@ -390,4 +390,30 @@ TEST_F(EibControlTest, WriteReadWriteRoundTrip) {
   ExpectSameStored(*b, *d);
 }
 
+// Param_Str_%d fields take memory only when they hold a text or may have
+// been written; copies are deep, and a record read again from a section
+// without the text reads it as empty.
+TEST_F(EibControlTest, ParamTextsAreKeptOnlyWhenUsed) {
+  CIniFile ini;
+  LoadPage(ini, "[Control_0]\nUseIt=1\nParam_Str_3=Wert\n[Control_1]\nUseIt=1\n");
+  _eib_control c;
+  ReadControl(c, ini, 0, nullptr);
+  for (int i = 0; i < CONTROL_PARAMS; ++i)
+    EXPECT_EQ(c.Param_Str.m_fields[i] != nullptr, i == 3) << i;
+  const _eib_control& read_only = c;
+  EXPECT_STREQ(read_only.Param_Str[5], "");
+  EXPECT_EQ(read_only.Param_Str[5][CONTROL_PARAM_STR_SIZE - 1], 0);
+  EXPECT_EQ(c.Param_Str.m_fields[5], nullptr) << "reading keeps nothing";
+
+  _eib_control copy = c;
+  CopyText(copy.Param_Str[3], sizeof(copy.Param_Str[3]), "anders");
+  EXPECT_STREQ(c.Param_Str[3], "Wert");
+  EXPECT_STREQ(copy.Param_Str[3], "anders");
+  copy = _eib_control();
+  EXPECT_EQ(copy.Param_Str.m_fields[3], nullptr);
+
+  ReadControl(c, ini, 1, nullptr);
+  EXPECT_STREQ(c.Param_Str[3], "");
+}
+
 }  // namespace

@@ -6,14 +6,19 @@
 // from its parent instead of from the sheet would show it.
 #include <QApplication>
 #include <QImage>
+#include <QLCDNumber>
 #include <QPushButton>
 #include <QToolTip>
 #include <memory>
 #include <string>
 
+#include "controls/control_lcd.h"
 #include "controls/control_progress.h"
+#include "controls/control_shared_look.h"
+#include "controls/control_spinbox.h"
 #include "controls_test_support.h"
 #include "eib_control_table.h"
+#include "shell/base/keyboard.h"
 #include "visu/control_style.h"
 
 namespace {
@@ -93,7 +98,9 @@ TEST_F(ControlLook, EveryTypeLooksAsWithTheSheetFromTheStart) {
     const int typ = entries[i].typ;
     Pair pair = MakePair(LookRecord(typ));
     EXPECT_FALSE(pair.early->neutral_sheet_waiting()) << typ;
-    EXPECT_EQ(pair.late->neutral_sheet_waiting(), ControlNeutralSheetCanWait(typ)) << typ;
+    // The number field waits as well: its field shares its look.
+    const bool field = dynamic_cast<CQFrame_Eib_Control_Spinbox*>(pair.late) != nullptr;
+    EXPECT_EQ(pair.late->neutral_sheet_waiting(), ControlNeutralSheetCanWait(typ) || field) << typ;
     for (bool state : {false, true}) {
       pair.early->set_state(state);
       pair.late->set_state(state);
@@ -155,6 +162,83 @@ TEST_F(ControlLook, ProgressBarWithASharedLookLooksAsWithTheSheetOnTheControl) {
     EXPECT_EQ(ShownTooltipImage(pair.late), whole_tip);
     QToolTip::hideText();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Number fields of one look share its parsed sheets: a field with values of
+// several widths, and with its field disabled, looks exactly as with the
+// neutral sheet on its control and the number-field sheet on the field,
+// and so does the control's tooltip; after the tooltip the control carries
+// both sheets as before.
+TEST_F(ControlLook, NumberFieldWithASharedLookLooksAsWithItsSheets) {
+  const int before = SharedLookCount();
+  _eib_control record = LookRecord(2);
+  record.MinValue = -1000;
+  record.MaxValue = 100000;
+  record.Decimals = 1;
+  Pair pair = MakePair(record);
+  auto* own = static_cast<CQFrame_Eib_Control_Spinbox*>(pair.early);
+  auto* shared = static_cast<CQFrame_Eib_Control_Spinbox*>(pair.late);
+  ASSERT_TRUE(shared->neutral_sheet_waiting());
+  EXPECT_TRUE(shared->styleSheet().isEmpty());
+  EXPECT_TRUE(shared->m_spin_box->styleSheet().isEmpty());
+  EXPECT_FALSE(own->m_spin_box->styleSheet().isEmpty());
+  EXPECT_EQ(SharedLookCount(), before + 1);
+  CQFrame_Eib_Control* second = CreateControlOfType(2, pair.late_canvas.get());
+  second->set_eib_control(record);
+  EXPECT_EQ(static_cast<CQFrame_Eib_Control_Spinbox*>(second)->m_spin_box->style(),
+            shared->m_spin_box->style());
+  EXPECT_EQ(SharedLookCount(), before + 1) << "one look for both fields";
+  delete second;
+
+  for (double value : {0.0, -12.5, 98765.4}) {
+    const _eib_telegram t = test_support::GroupTelegram(CMD_WRITE, 1, 2, 3, EIS_FLOAT2, value);
+    for (CQFrame_Eib_Control* control : {pair.early, pair.late}) control->on_eib_telegram(t);
+    ExpectSameLook(pair, "value " + std::to_string(value));
+  }
+  for (auto* control : {own, shared}) control->m_spin_box->setEnabled(false);
+  ExpectSameLook(pair, "disabled");
+  for (auto* control : {own, shared}) control->m_spin_box->setEnabled(true);
+
+  const QImage own_tip = ShownTooltipImage(own);
+  ASSERT_FALSE(own_tip.isNull());
+  EXPECT_EQ(ShownTooltipImage(shared), own_tip);
+  QToolTip::hideText();
+  EXPECT_FALSE(shared->neutral_sheet_waiting());
+  EXPECT_EQ(shared->m_spin_box->styleSheet(), own->m_spin_box->styleSheet());
+  ExpectSameLook(pair, "after the tooltip");
+}
+
+}  // namespace
+
+namespace {
+
+// Displays of one look share its parsed sheets: a display showing numbers
+// of several widths looks exactly as with the off sheet on its control and
+// its own sheet on it, and so does the control's tooltip.
+TEST_F(ControlLook, DisplayWithASharedLookLooksAsWithTheSheetOnTheControl) {
+  Pair pair = MakePair(LookRecord(7));
+  auto* own = static_cast<CQFrame_Eib_Control_LCD*>(pair.early);
+  const QString display_sheet = QStringLiteral("background: transparent; ");
+  own->m_lcd->setStyle(nullptr);
+  own->m_lcd->setPalette(QPalette());
+  own->m_lcd->setFont(QFont());
+  own->setStyleSheet(own->m_style_sheet_off);
+  own->m_lcd->setStyleSheet(display_sheet);
+  EXPECT_TRUE(pair.late->styleSheet().isEmpty());
+  EXPECT_TRUE(static_cast<CQFrame_Eib_Control_LCD*>(pair.late)->m_lcd->styleSheet().isEmpty());
+  for (double value : {0.0, 8.5, -88.8, 1234.5}) {
+    const _eib_telegram t = test_support::GroupTelegram(CMD_WRITE, 1, 2, 3, EIS_FLOAT2, value);
+    for (CQFrame_Eib_Control* control : {pair.early, pair.late}) control->on_eib_telegram(t);
+    ExpectSameLook(pair, "value " + std::to_string(value));
+  }
+  const QImage own_tip = ShownTooltipImage(own);
+  ASSERT_FALSE(own_tip.isNull());
+  EXPECT_EQ(ShownTooltipImage(pair.late), own_tip);
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST_F(VisuPageWidget, FanOutsReachEveryControlOfHiddenPages) {
 
   page->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 5, 21.5));
   for (CQFrame_Eib_Control* c : page->m_controls) {
-    EXPECT_EQ(c->m_caption_off, QStringLiteral("21.5"));
+    EXPECT_EQ(c->caption_off(), QStringLiteral("21.5"));
   }
   page->m_controls[1]->m_password_grace = 3;
   page->on_timer();
@@ -246,6 +246,57 @@ TEST_F(VisuPageWidget, FanOutsReachEveryControlOfHiddenPages) {
   page->set_controls_enabled(false);
   for (CQFrame_Eib_Control* c : page->m_controls) EXPECT_FALSE(c->isEnabled());
   EXPECT_EQ(page->remote_click(page->m_controls[0]->m_id), 0);  // hidden page
+}
+
+namespace {
+
+// Counts how often its caption is built.
+class CaptionCountControl : public CQFrame_Eib_Control {
+ public:
+  using CQFrame_Eib_Control::CQFrame_Eib_Control;
+  void update_caption() override {
+    ++builds;
+    CQFrame_Eib_Control::update_caption();
+  }
+  int builds = 0;
+};
+
+class CaptionCountFactory : public CControl_Factory {
+ public:
+  CaptionCountFactory() { SetControlFactory(this); }
+  ~CaptionCountFactory() override { SetControlFactory(nullptr); }
+  CQFrame_Eib_Control* create(int, QWidget* parent) override {
+    return new CaptionCountControl(parent);
+  }
+  bool has_class(int) override { return false; }
+};
+
+}  // namespace
+
+// Values for a control of a hidden page do not rebuild its caption; it is
+// current when the page shows, and rebuilt per value while it shows.
+TEST_F(VisuPageWidget, HiddenPagesBuildCaptionsWhenShown) {
+  CaptionCountFactory factory;
+  _eib_control a = Record(0);
+  SetUnit(a, 0, "temp", 5, 1, 2, 3);
+  CopyText(a.Caption, sizeof(a.Caption), "T ");
+  CopyText(a.Caption_Mask, sizeof(a.Caption_Mask), "%.1f");
+  WritePage(0, {a});
+  CQFrame_Eib_Control_Container* page = MakePage(0);
+  auto* control = static_cast<CaptionCountControl*>(page->m_controls.at(0));
+  control->set_eib_control(a);
+  ASSERT_FALSE(control->isVisible());
+  const int built = control->builds;
+
+  for (double v : {20.5, 21.0, 21.5}) page->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 5, v));
+  EXPECT_EQ(control->builds, built);
+  page->show();
+  EXPECT_EQ(control->builds, built + 1);
+  EXPECT_EQ(control->m_caption_off, QStringLiteral("T 21.5"));
+
+  page->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 5, 22.0));
+  EXPECT_EQ(control->builds, built + 2);
+  EXPECT_EQ(control->m_caption_off, QStringLiteral("T 22.0"));
 }
 
 TEST_F(VisuPageWidget, TelegramsReachOnlyTheControlsBoundToTheirAddress) {
