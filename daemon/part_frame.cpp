@@ -15,7 +15,14 @@ CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config
 
 void PartDeleter::operator()(CDaemonPart* part) const {
   if (part == nullptr) return;
-  part->m_quit.store(true);
+  {
+    // Under the lock that claims the part's work: no routing thread begins
+    // a telegram on arrival after this, and one that has begun leaves the
+    // part before it goes.
+    std::lock_guard<std::mutex> guard(part->m_lock);
+    part->m_quit.store(true);
+  }
+  while (part->m_arrivals.load() > 0) std::this_thread::yield();
   part->interrupt_device();
   part->end_thread();
   delete part;
@@ -104,6 +111,11 @@ size_t CDaemonPart::queue_size() const {
   return m_queue.size();
 }
 
+bool CDaemonPart::working() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_work != Work::Idle;
+}
+
 void CDaemonPart::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load()) return;
   switch (m_desc.gate) {
@@ -117,30 +129,41 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       break;
   }
   const bool acts = acts_on(tel);
+  if (acts && starts_on_arrival() && start_on_arrival(tel)) return;
   bool wake = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_queue.size() > m_desc.bound) {
-      m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
-    }
-    const bool was_empty = m_queue.empty();
-    m_queue.push_back(tel);
-    if (holds_senders() && m_queue.size() + kDropBlock >= m_desc.bound) m_full.store(true);
-    // The thread looks at the queue before it sleeps: only the first
-    // telegram of a queue can find it asleep, or the first it acts on
-    // after telegrams queued without a wake-up.
-    if (was_empty) m_unwoken = false;
-    if (acts) {
-      wake = was_empty || m_unwoken;
-      m_unwoken = false;
-    } else if (was_empty) {
-      m_unwoken = true;
-    }
+    wake = queue_locked(tel, acts, false);
   }
   if (wake) {
     { std::lock_guard<std::mutex> lock(m_wake_mutex); }
     m_wake.notify_all();
   }
+}
+
+bool CDaemonPart::queue_locked(const _eib_telegram& tel, bool acts, bool front) {
+  if (m_queue.size() > m_desc.bound) {
+    m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
+  }
+  const bool was_empty = m_queue.empty();
+  if (front) {
+    m_queue.push_front(tel);
+  } else {
+    m_queue.push_back(tel);
+  }
+  if (holds_senders() && m_queue.size() + kDropBlock >= m_desc.bound) m_full.store(true);
+  // The thread looks at the queue before it sleeps: only the first
+  // telegram of a queue can find it asleep, or the first it acts on
+  // after telegrams queued without a wake-up.
+  if (was_empty) m_unwoken = false;
+  bool wake = false;
+  if (acts) {
+    wake = was_empty || m_unwoken;
+    m_unwoken = false;
+  } else if (was_empty) {
+    m_unwoken = true;
+  }
+  return wake;
 }
 
 void CDaemonPart::wake() {
@@ -236,6 +259,78 @@ int64_t pace_now() {
 
 }  // namespace
 
+bool CDaemonPart::start_on_arrival(const _eib_telegram& tel) {
+  if (!paced()) return false;
+  // The work reads the part's settings: not while a reload runs.
+  CSettingsTurn settings;
+  if (!settings || !m_enabled.load() || !device_ready()) return false;
+  const int gap = send_gap_turns();
+  if (gap > 1) return false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_quit.load() || m_work != Work::Idle || !m_queue.empty()) return false;
+    // A gap of one turn: the pacer lets a telegram that finds the queue
+    // empty go at once, yet never sooner than a turn after the last.
+    if (gap == 1 && pace_now() < m_last_end + int64_t{m_desc.turn_ms} * 1000) return false;
+    m_work = Work::Arriving;
+    m_arrivals.fetch_add(1);
+  }
+  const bool begun = start_work(tel);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (begun) {
+      m_work = Work::Arrived;
+      m_arrived = tel;
+    } else {
+      m_work = Work::Idle;
+      // What was queued meanwhile came later.
+      queue_locked(tel, true, true);
+    }
+  }
+  // The part thread finishes the work, or takes the telegram.
+  wake();
+  // The last touch of the part (PartDeleter waits for it).
+  m_arrivals.fetch_sub(1);
+  return true;
+}
+
+void CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
+  bool owed = false;
+  _eib_telegram tel;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_work != Work::Arriving) {
+        owed = m_work == Work::Arrived;
+        if (owed) tel = m_arrived;
+        m_work = Work::Thread;
+        break;
+      }
+    }
+    // A routing thread is beginning a telegram; it wakes the thread once
+    // it has.
+    std::unique_lock<std::mutex> lock(m_wake_mutex);
+    m_wake.wait(lock, [this] {
+      std::lock_guard<std::mutex> guard(m_lock);
+      return m_work != Work::Arriving;
+    });
+  }
+  if (!owed) return;
+  // Paused (re-initialisation, disabled, no device): the device work that
+  // is left goes.
+  if (ready) finish_work(tel);
+  ++m_taken;
+  const int64_t end = pace_now();
+  pacer.taken(end, queue_size() > 0);
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_last_end = end;
+}
+
+void CDaemonPart::release_work() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_work = Work::Idle;
+}
+
 bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
   // The daemon's stop flag, which nobody signals, is looked at once a
   // second.
@@ -253,7 +348,12 @@ bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
 
 bool CDaemonPart::run_paced(CPartPacer& pacer) {
   CSettingsTurn settings;
-  if (!settings || !m_enabled.load() || !device_ready()) return false;
+  const bool ready = settings && m_enabled.load() && device_ready();
+  claim_work(pacer, ready);
+  if (!ready) {
+    release_work();
+    return false;
+  }
   pacer.set_gap(send_gap_turns());
   const int turns = pacer.turns_due(pace_now());
   if (turns > 0) {
@@ -268,10 +368,14 @@ bool CDaemonPart::run_paced(CPartPacer& pacer) {
     if (now >= pacer.take_due(now) && take(tel)) {
       ++m_taken;
       work(tel);
-      pacer.taken(pace_now(), queue_size() > 0);
+      const int64_t end = pace_now();
+      pacer.taken(end, queue_size() > 0);
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_last_end = end;
     }
   }
   pacer.plan_turns(has_turn_work() ? turns_until_turn_work() : CPartPacer::kNoTurnWork);
+  release_work();
   return true;
 }
 
@@ -297,6 +401,11 @@ void CDaemonPart::paced_loop() {
 void CDaemonPart::thread_loop() {
   if (paced()) {
     paced_loop();
+    {
+      // A telegram begun on arrival is not finished any more.
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_work == Work::Arrived) m_work = Work::Idle;
+    }
     thread_leaving();
     m_thread_flag.store(false);
     return;

@@ -125,8 +125,12 @@ class CDaemonPart : public CNetvarReceiver {
   size_t queue_size() const;
   // Number of start calls that passed the enable test and prepare_start.
   int started_count() const { return m_started_count.load(); }
-  // Telegrams the thread took from the queue.
+  // Telegrams the thread took from the queue or finished after they were
+  // begun on arrival.
   uint64_t taken_count() const { return m_taken.load(); }
+  // Whether the part thread runs, or a telegram's work begun on arrival is
+  // not finished yet (for tests).
+  bool working() const;
 
   // A bus link holds its senders back instead of dropping telegrams: while
   // its queue is nearly full (kDropBlock below its bound) it has no room,
@@ -167,6 +171,26 @@ class CDaemonPart : public CNetvarReceiver {
     (void)tel;
     return true;
   }
+
+  // Starting a telegram's work on arrival: a paced part whose thread is
+  // idle, with nothing in its queue and no send gap still to wait, may
+  // begin the work of a telegram it acts on on the routing thread itself,
+  // so the telegram leaves without waiting for the part thread to wake (a
+  // bus link writes its request); the part thread then finishes it (waits
+  // for the device's answer) before it takes anything else. Whether the
+  // part ever does (asked first, on the routing thread).
+  virtual bool starts_on_arrival() const { return false; }
+  // Routing thread, inside a settings turn, the part enabled and its
+  // device ready, while the part thread waits: true when the work was
+  // begun (finish_work follows on the part thread), false when nothing
+  // was done (the telegram is queued and taken by work as usual). Quick:
+  // no waiting for the device.
+  virtual bool start_work(const _eib_telegram& tel) {
+    (void)tel;
+    return false;
+  }
+  // Part thread: the rest of the work start_work began.
+  virtual void finish_work(const _eib_telegram& tel) { (void)tel; }
 
   // The turn hook, once for the given number of turns that passed since
   // its previous call (at least the number turns_until_turn_work gave).
@@ -221,6 +245,19 @@ class CDaemonPart : public CNetvarReceiver {
   bool sleep_paced(int64_t due, bool telegram_wakes);
   // The oldest queued telegram, taken from the queue; false when empty.
   bool take(_eib_telegram& tel);
+  // Queues a telegram (m_lock held), at the front when it is older than
+  // every queued one; true when the thread is to be woken.
+  bool queue_locked(const _eib_telegram& tel, bool acts, bool front);
+  // OnNetvar of a telegram the part acts on: begins its work on this
+  // thread when the part thread is idle (starts_on_arrival). True when the
+  // telegram is dealt with (begun, or queued in its order).
+  bool start_on_arrival(const _eib_telegram& tel);
+  // Part thread: claims the part's work for a run of the thread, after
+  // finishing the telegram begun on arrival, if one is (waiting while it
+  // is being begun); ready: the run may do device work. Every claim is
+  // followed by release_work.
+  void claim_work(CPartPacer& pacer, bool ready);
+  void release_work();
   bool paced() const { return m_desc.turn_ms <= 1; }
   // Sleeps until the turn is due (never, without a planned turn), a
   // telegram is queued, the part is woken (Replan) or the thread is told to
@@ -254,6 +291,19 @@ class CDaemonPart : public CNetvarReceiver {
   std::atomic<bool> m_quit{false};
   std::atomic<int> m_started_count{0};
   std::atomic<uint64_t> m_taken{0};
+  // Who does the part's work (under m_lock): nobody, the part thread, a
+  // routing thread beginning a telegram on arrival, or nobody while the
+  // part thread owes the finish of the telegram begun (m_arrived).
+  enum class Work : uint8_t { Idle, Thread, Arriving, Arrived };
+  Work m_work = Work::Idle;
+  _eib_telegram m_arrived;
+  // When the last telegram's work ended (pace time, under m_lock): with a
+  // send gap of one turn the next may begin on arrival one turn later.
+  int64_t m_last_end = 0;
+  // Routing threads inside start_on_arrival past their claim; the owner
+  // waits for them before the part goes.
+  std::atomic<int> m_arrivals{0};
+
   // No room for senders (holds_senders); set and cleared under m_lock.
   std::atomic<bool> m_full{false};
   std::function<void()> m_room_hook;

@@ -407,22 +407,34 @@ void CKnxNetIp_Network::check_connection() {
   }
 }
 
-bool CKnxNetIp_Network::send(const _eib_telegram& t) {
+bool CKnxNetIp_Network::send(const _eib_telegram& t) { return put(t) && await_ack(); }
+
+bool CKnxNetIp_Network::put(const _eib_telegram& t) {
+  m_request_size = 0;
   if (!m_connected.load()) return false;
   uint8_t sequence = m_sequence.fetch_add(1);
-  uint8_t frame[64];
-  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, frame, sizeof(frame));
+  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, m_request,
+                                       sizeof(m_request));
   if (size == 0) {
     write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", t.len);
     return false;
   }
-  DumpEibMsg("->KnxNetIp: ", t, nullptr);
   m_ack_channel.store(0);
-  PutData(frame, size);
+  PutData(m_request, size);
+  m_request_size = size;
+  // Traced once the request is on its way.
+  DumpEibMsg("->KnxNetIp: ", t, nullptr);
+  return true;
+}
+
+bool CKnxNetIp_Network::await_ack() {
+  const int size = m_request_size;
+  if (size == 0) return false;
+  m_request_size = 0;
   for (int attempt = 0; attempt < kSendWaits;) {
     if (wait_for_ack()) return true;
     write_log("tunnel_request timeout, try again %d from %d\n", attempt, kSendWaits);
-    PutData(frame, size);
+    PutData(m_request, size);
     attempt++;
   }
   write_log("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n");

@@ -158,6 +158,12 @@ class CKnxNetIp_Network {
   // acknowledgement (three waits of 500 ms, four sends); false when not
   // connected or unanswered (the connection then restarts).
   bool send(const _eib_telegram& t);
+  // The two halves of send, which may run on two threads one after the
+  // other: put writes the request (false when not connected or too long,
+  // nothing written then); await_ack waits for its acknowledgement and
+  // repeats the request as send does (false at once when put wrote none).
+  bool put(const _eib_telegram& t);
+  bool await_ack();
 
   int socket_open();
   int socket_close();
@@ -232,6 +238,11 @@ class CKnxNetIp_Network {
   std::condition_variable m_ack_arrived;
   _knx_hpai m_gateway_data = {};
   uint8_t m_gateway_crd[4] = {};
+
+  // The request put wrote last and its size, 0: none awaits its
+  // acknowledgement (the sender's threads hand them over).
+  uint8_t m_request[64] = {};
+  int m_request_size = 0;
 
   TelegramHandler m_on_confirmed;
   std::atomic<uint32_t> m_confirmations{0};
