@@ -273,6 +273,7 @@ bool CDaemonPart::start_on_arrival(const _eib_telegram& tel) {
     // empty go at once, yet never sooner than a turn after the last.
     if (gap == 1 && pace_now() < m_last_end + int64_t{m_desc.turn_ms} * 1000) return false;
     m_work = Work::Arriving;
+    m_finish_due = pace_now() + int64_t{finish_after_ms()} * 1000;
     m_arrivals.fetch_add(1);
   }
   const bool begun = start_work(tel);
@@ -287,8 +288,17 @@ bool CDaemonPart::start_on_arrival(const _eib_telegram& tel) {
       queue_locked(tel, true, true);
     }
   }
-  // The part thread finishes the work, or takes the telegram.
-  wake();
+  {
+    // The part thread finishes the work (at once, or by the time its part
+    // calls finish_soon, which it sleeps until at the latest), or takes the
+    // telegram.
+    std::lock_guard<std::mutex> lock(m_wake_mutex);
+    if (!begun || finish_after_ms() == 0 || m_sleeping_until > m_finish_due) {
+      m_woken = true;
+      m_wake.notify_all();
+    }
+    m_arrival_ended.notify_all();
+  }
   // The last touch of the part (PartDeleter waits for it).
   m_arrivals.fetch_sub(1);
   return true;
@@ -307,10 +317,9 @@ void CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
         break;
       }
     }
-    // A routing thread is beginning a telegram; it wakes the thread once
-    // it has.
+    // A routing thread is beginning a telegram; it says when it has.
     std::unique_lock<std::mutex> lock(m_wake_mutex);
-    m_wake.wait(lock, [this] {
+    m_arrival_ended.wait(lock, [this] {
       std::lock_guard<std::mutex> guard(m_lock);
       return m_work != Work::Arriving;
     });
@@ -326,6 +335,19 @@ void CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
   m_last_end = end;
 }
 
+void CDaemonPart::finish_soon() {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_work != Work::Arriving && m_work != Work::Arrived) return;
+  }
+  wake();
+}
+
+int64_t CDaemonPart::finish_due() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_work == Work::Arriving || m_work == Work::Arrived ? m_finish_due : CPartPacer::kNever;
+}
+
 void CDaemonPart::release_work() {
   std::lock_guard<std::mutex> guard(m_lock);
   m_work = Work::Idle;
@@ -336,12 +358,17 @@ bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
   // second.
   const int64_t look = pace_now() + int64_t{kIdleLookMs} * 1000;
   if (due > look) due = look;
-  const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(due));
   const auto woken = [this, telegram_wakes] {
     return should_leave() || m_woken || (telegram_wakes && queue_size() > 0);
   };
   std::unique_lock<std::mutex> lock(m_wake_mutex);
+  // A telegram begun on arrival since the plan is finished in time: its
+  // start sees until when the thread sleeps.
+  due = std::min(due, finish_due());
+  m_sleeping_until = due;
+  const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(due));
   m_wake.wait_until(lock, until, woken);
+  m_sleeping_until = 0;
   m_woken = false;
   return !should_leave();
 }
@@ -385,7 +412,7 @@ void CDaemonPart::paced_loop() {
   CPartPacer pacer(int64_t{m_desc.turn_ms} * 1000, pace_now());
   pacer.plan_turns(1);
   for (;;) {
-    int64_t due = pacer.turn_due();
+    int64_t due = std::min(pacer.turn_due(), finish_due());
     const bool waiting = queue_size() > 0;
     if (waiting) due = std::min(due, pacer.take_due(pace_now()));
     if (due > pace_now() && !sleep_paced(due, !waiting)) break;

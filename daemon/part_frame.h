@@ -191,6 +191,14 @@ class CDaemonPart : public CNetvarReceiver {
   }
   // Part thread: the rest of the work start_work began.
   virtual void finish_work(const _eib_telegram& tel) { (void)tel; }
+  // How long after start_work the part thread finishes the work at the
+  // latest when the part does not call finish_soon before (0: at once): a
+  // bus link finishes when its acknowledgement has come, so its thread
+  // does not wake in between.
+  virtual int finish_after_ms() const { return 0; }
+  // Any thread: the work begun on arrival, if any, may be finished now
+  // (the acknowledgement came); wakes the part thread for it.
+  void finish_soon();
 
   // The turn hook, once for the given number of turns that passed since
   // its previous call (at least the number turns_until_turn_work gave).
@@ -300,9 +308,14 @@ class CDaemonPart : public CNetvarReceiver {
   // When the last telegram's work ended (pace time, under m_lock): with a
   // send gap of one turn the next may begin on arrival one turn later.
   int64_t m_last_end = 0;
+  // When the part thread finishes that telegram at the latest (pace time).
+  int64_t m_finish_due = 0;
   // Routing threads inside start_on_arrival past their claim; the owner
   // waits for them before the part goes.
   std::atomic<int> m_arrivals{0};
+  // When the work begun on arrival is to be finished (pace time), or
+  // CPartPacer::kNever.
+  int64_t finish_due() const;
 
   // No room for senders (holds_senders); set and cleared under m_lock.
   std::atomic<bool> m_full{false};
@@ -314,5 +327,11 @@ class CDaemonPart : public CNetvarReceiver {
   std::mutex m_wake_mutex;
   std::condition_variable m_wake;
   bool m_woken = false;  // under m_wake_mutex
+  // Until when a paced part thread sleeps (pace time, 0: it does not;
+  // under m_wake_mutex).
+  int64_t m_sleeping_until = 0;
+  // A telegram's start on arrival ended (the part thread may wait for it
+  // in claim_work); with m_wake_mutex.
+  std::condition_variable m_arrival_ended;
   std::thread m_thread;
 };

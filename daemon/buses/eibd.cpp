@@ -37,6 +37,7 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
     tunnel.set_handlers([this](const _eib_telegram& t) { on_knx_telegram(t); },
                         [this](uint8_t state) { set_link_state(state); });
     tunnel.set_confirmation_handler([this](const _eib_telegram& t) { on_knx_confirmation(t); });
+    tunnel.set_ack_handler([this] { finish_soon(); });
   }
 }
 

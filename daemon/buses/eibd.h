@@ -122,6 +122,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   bool starts_on_arrival() const override { return true; }
   bool start_work(const _eib_telegram& tel) override;
   void finish_work(const _eib_telegram& tel) override;
+  // The thread wakes when the acknowledgement has come (finish_soon), or
+  // when the first wait for it would have ended.
+  int finish_after_ms() const override { return CKnxNetIp_Network::kAckWaitMs; }
 
  private:
   const _eibd_config& settings() const { return m_config.m_eibd_config; }

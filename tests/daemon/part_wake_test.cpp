@@ -168,8 +168,14 @@ class PlannedPart : public CDaemonPart {
 // to the held sub group waits until the test lets it go on.
 class ArrivingPart : public CDaemonPart {
  public:
-  ArrivingPart(const CConfig& config, int gap)
-      : CDaemonPart(kPacedTurns, config), m_gap(gap), m_router(std::this_thread::get_id()) {}
+  // finish_after_ms: as a bus link waits for its acknowledgement.
+  ArrivingPart(const CConfig& config, int gap, int finish_after_ms = 0)
+      : CDaemonPart(kPacedTurns, config),
+        m_gap(gap),
+        m_finish_after_ms(finish_after_ms),
+        m_router(std::this_thread::get_id()) {}
+  // The acknowledgement came.
+  void acknowledge() { finish_soon(); }
   std::vector<std::string> steps() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_steps;
@@ -195,6 +201,7 @@ class ArrivingPart : public CDaemonPart {
   int turns_until_turn_work() override { return m_turned.load() ? CPartPacer::kNoTurnWork : 1; }
   int send_gap_turns() const override { return m_gap; }
   bool starts_on_arrival() const override { return true; }
+  int finish_after_ms() const override { return m_finish_after_ms; }
   bool start_work(const _eib_telegram& tel) override {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_holding.store(tel.dest[2] == m_held.load());
@@ -220,6 +227,7 @@ class ArrivingPart : public CDaemonPart {
                       (routing ? ":route" : ":part"));
   }
   const int m_gap;
+  const int m_finish_after_ms;
   const std::thread::id m_router;  // the test's thread
   mutable std::mutex m_mutex;
   std::condition_variable m_go;
@@ -377,5 +385,27 @@ TEST(PartWake, TelegramsOfferedWhileOneIsBegunFollowItInOrder) {
     if (c.first == 1) expected[0] = "start 1:part";
     EXPECT_EQ(part->steps(), expected) << +c.first;
     EXPECT_EQ(part->taken_count(), 3u) << +c.first;
+  }
+}
+
+// A part that finishes a begun telegram on its acknowledgement: the part
+// thread waits for it, and finishes once the part says it came or, without
+// it, once the time is up.
+TEST(PartWake, ATelegramBegunOnArrivalIsFinishedOnItsAcknowledgementOrInTime) {
+  g_reinit.store(false);
+  CConfig config;
+  for (bool acknowledged : {true, false}) {
+    PartPtr<ArrivingPart> part = MakePart<ArrivingPart>(config, 0, acknowledged ? 600000 : 20);
+    ASSERT_EQ(part->start(), 1);
+    ASSERT_TRUE(wait_until([&] { return part->asleep(); })) << acknowledged;
+    part->OnNetvar(Telegram(1));
+    if (acknowledged) {
+      EXPECT_EQ(part->steps(), (std::vector<std::string>{"start 1:route"}));
+      EXPECT_TRUE(part->working());
+      part->acknowledge();
+    }
+    ASSERT_TRUE(wait_until([&] { return part->steps().size() == 2; })) << acknowledged;
+    EXPECT_EQ(part->steps(), (std::vector<std::string>{"start 1:route", "finish 1:part"}));
+    EXPECT_TRUE(wait_until([&] { return !part->working(); })) << acknowledged;
   }
 }
