@@ -10,6 +10,16 @@
 #include "settings_gate.h"
 #include "thread.h"
 
+namespace {
+
+int64_t pace_now() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
     : m_desc(descriptor), m_config(config) {}
 
@@ -129,11 +139,27 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       break;
   }
   const bool acts = acts_on(tel);
-  if (acts && starts_on_arrival() && start_on_arrival(tel)) return;
+  bool claimed = false;
+  int64_t last_end = 0;
   bool wake = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    wake = queue_locked(tel, acts, false);
+    if (acts && starts_on_arrival() && paced() && !m_quit.load() && m_work == Work::Idle &&
+        m_queue.empty()) {
+      // The part thread is idle with nothing to take: this thread begins
+      // the telegram's work.
+      m_work = Work::Arriving;
+      m_finish_due = pace_now() + int64_t{finish_after_ms()} * 1000;
+      last_end = m_last_end;
+      m_arrivals.fetch_add(1);
+      claimed = true;
+    } else {
+      wake = queue_locked(tel, acts, false);
+    }
+  }
+  if (claimed) {
+    begin_on_arrival(tel, last_end);
+    return;
   }
   if (wake) {
     { std::lock_guard<std::mutex> lock(m_wake_mutex); }
@@ -249,34 +275,21 @@ bool CDaemonPart::run_turn(bool with_turn_hook) {
   return true;
 }
 
-namespace {
-
-int64_t pace_now() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
-bool CDaemonPart::start_on_arrival(const _eib_telegram& tel) {
-  if (!paced()) return false;
-  // The work reads the part's settings: not while a reload runs.
-  CSettingsTurn settings;
-  if (!settings || !m_enabled.load() || !device_ready()) return false;
-  const int gap = send_gap_turns();
-  if (gap > 1) return false;
+void CDaemonPart::begin_on_arrival(const _eib_telegram& tel, int64_t last_end) {
+  bool begun = false;
   {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_quit.load() || m_work != Work::Idle || !m_queue.empty()) return false;
-    // A gap of one turn: the pacer lets a telegram that finds the queue
-    // empty go at once, yet never sooner than a turn after the last.
-    if (gap == 1 && pace_now() < m_last_end + int64_t{m_desc.turn_ms} * 1000) return false;
-    m_work = Work::Arriving;
-    m_finish_due = pace_now() + int64_t{finish_after_ms()} * 1000;
-    m_arrivals.fetch_add(1);
+    // The work reads the part's settings: not while a reload runs.
+    CSettingsTurn settings;
+    if (settings && m_enabled.load() && device_ready()) {
+      // A gap of one turn: the pacer lets a telegram that finds the queue
+      // empty go at once, yet never sooner than a turn after the last; a
+      // longer gap makes every telegram wait.
+      const int gap = send_gap_turns();
+      const bool gap_passed =
+          gap <= 0 || (gap == 1 && pace_now() >= last_end + int64_t{m_desc.turn_ms} * 1000);
+      begun = gap_passed && start_work(tel);
+    }
   }
-  const bool begun = start_work(tel);
   {
     std::lock_guard<std::mutex> guard(m_lock);
     if (begun) {
@@ -301,7 +314,6 @@ bool CDaemonPart::start_on_arrival(const _eib_telegram& tel) {
   }
   // The last touch of the part (PartDeleter waits for it).
   m_arrivals.fetch_sub(1);
-  return true;
 }
 
 void CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {

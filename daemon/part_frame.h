@@ -256,10 +256,12 @@ class CDaemonPart : public CNetvarReceiver {
   // Queues a telegram (m_lock held), at the front when it is older than
   // every queued one; true when the thread is to be woken.
   bool queue_locked(const _eib_telegram& tel, bool acts, bool front);
-  // OnNetvar of a telegram the part acts on: begins its work on this
-  // thread when the part thread is idle (starts_on_arrival). True when the
-  // telegram is dealt with (begun, or queued in its order).
-  bool start_on_arrival(const _eib_telegram& tel);
+  // OnNetvar, after it claimed the part's work for a telegram the part
+  // acts on (starts_on_arrival, the part thread idle, the queue empty):
+  // begins its work on this thread (start_work) or, when it may not begin
+  // now, queues it ahead of what was queued meanwhile. last_end: m_last_end
+  // at the claim.
+  void begin_on_arrival(const _eib_telegram& tel, int64_t last_end);
   // Part thread: claims the part's work for a run of the thread, after
   // finishing the telegram begun on arrival, if one is (waiting while it
   // is being begun); ready: the run may do device work. Every claim is
@@ -310,8 +312,8 @@ class CDaemonPart : public CNetvarReceiver {
   int64_t m_last_end = 0;
   // When the part thread finishes that telegram at the latest (pace time).
   int64_t m_finish_due = 0;
-  // Routing threads inside start_on_arrival past their claim; the owner
-  // waits for them before the part goes.
+  // Routing threads that claimed the part's work in OnNetvar and have not
+  // left begin_on_arrival; the owner waits for them before the part goes.
   std::atomic<int> m_arrivals{0};
   // When the work begun on arrival is to be finished (pace time), or
   // CPartPacer::kNever.

@@ -29,8 +29,8 @@
 // writes the hand-over: when its thread is idle and its queue empty, the
 // routing thread itself writes the request (the EIB part's tunnelling
 // request, a datagram) and leaves the wait for the acknowledgement to the
-// part thread, which takes nothing else before it (CDaemonPart::
-// start_on_arrival; the claim of the part's work is under m_lock).
+// part thread, which takes nothing else before it (CDaemonPart::OnNetvar
+// claims the part's work under m_lock, begin_on_arrival begins it).
 //
 // Who owns which thread: the main thread runs CDaemon::Run (panel messages
 // queued by the server's connection threads under m_incoming_lock, timers,
