@@ -149,6 +149,7 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       // The part thread is idle with nothing to take: this thread begins
       // the telegram's work.
       m_work = Work::Arriving;
+      m_owed.store(true);
       m_finish_due = pace_now() + int64_t{finish_after_ms()} * 1000;
       last_end = m_last_end;
       m_arrivals.fetch_add(1);
@@ -316,7 +317,7 @@ void CDaemonPart::begin_on_arrival(const _eib_telegram& tel, int64_t last_end) {
   m_arrivals.fetch_sub(1);
 }
 
-void CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
+int64_t CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
   bool owed = false;
   _eib_telegram tel;
   for (;;) {
@@ -325,6 +326,7 @@ void CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
       if (m_work != Work::Arriving) {
         owed = m_work == Work::Arrived;
         if (owed) tel = m_arrived;
+        m_owed.store(false);
         m_work = Work::Thread;
         break;
       }
@@ -336,33 +338,30 @@ void CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
       return m_work != Work::Arriving;
     });
   }
-  if (!owed) return;
+  if (!owed) return -1;
   // Paused (re-initialisation, disabled, no device): the device work that
   // is left goes.
   if (ready) finish_work(tel);
   ++m_taken;
   const int64_t end = pace_now();
   pacer.taken(end, queue_size() > 0);
-  std::lock_guard<std::mutex> guard(m_lock);
-  m_last_end = end;
+  return end;
 }
 
 void CDaemonPart::finish_soon() {
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_work != Work::Arriving && m_work != Work::Arrived) return;
-  }
-  wake();
+  if (m_owed.load()) wake();
 }
 
 int64_t CDaemonPart::finish_due() const {
+  if (!m_owed.load()) return CPartPacer::kNever;
   std::lock_guard<std::mutex> guard(m_lock);
-  return m_work == Work::Arriving || m_work == Work::Arrived ? m_finish_due : CPartPacer::kNever;
+  return m_finish_due;
 }
 
-void CDaemonPart::release_work() {
+void CDaemonPart::release_work(int64_t last_end) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_work = Work::Idle;
+  if (last_end >= 0) m_last_end = last_end;
 }
 
 bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
@@ -388,9 +387,9 @@ bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
 bool CDaemonPart::run_paced(CPartPacer& pacer) {
   CSettingsTurn settings;
   const bool ready = settings && m_enabled.load() && device_ready();
-  claim_work(pacer, ready);
+  int64_t last_end = claim_work(pacer, ready);
   if (!ready) {
-    release_work();
+    release_work(last_end);
     return false;
   }
   pacer.set_gap(send_gap_turns());
@@ -407,14 +406,12 @@ bool CDaemonPart::run_paced(CPartPacer& pacer) {
     if (now >= pacer.take_due(now) && take(tel)) {
       ++m_taken;
       work(tel);
-      const int64_t end = pace_now();
-      pacer.taken(end, queue_size() > 0);
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_last_end = end;
+      last_end = pace_now();
+      pacer.taken(last_end, queue_size() > 0);
     }
   }
   pacer.plan_turns(has_turn_work() ? turns_until_turn_work() : CPartPacer::kNoTurnWork);
-  release_work();
+  release_work(last_end);
   return true;
 }
 
@@ -444,6 +441,7 @@ void CDaemonPart::thread_loop() {
       // A telegram begun on arrival is not finished any more.
       std::lock_guard<std::mutex> guard(m_lock);
       if (m_work == Work::Arrived) m_work = Work::Idle;
+      m_owed.store(false);
     }
     thread_leaving();
     m_thread_flag.store(false);

@@ -264,10 +264,11 @@ class CDaemonPart : public CNetvarReceiver {
   void begin_on_arrival(const _eib_telegram& tel, int64_t last_end);
   // Part thread: claims the part's work for a run of the thread, after
   // finishing the telegram begun on arrival, if one is (waiting while it
-  // is being begun); ready: the run may do device work. Every claim is
-  // followed by release_work.
-  void claim_work(CPartPacer& pacer, bool ready);
-  void release_work();
+  // is being begun); ready: the run may do device work. Returns when that
+  // work ended (pace time), -1 when none was owed. Every claim is followed
+  // by release_work with the end of the run's last work (-1: none).
+  int64_t claim_work(CPartPacer& pacer, bool ready);
+  void release_work(int64_t last_end);
   bool paced() const { return m_desc.turn_ms <= 1; }
   // Sleeps until the turn is due (never, without a planned turn), a
   // telegram is queued, the part is woken (Replan) or the thread is told to
@@ -312,6 +313,9 @@ class CDaemonPart : public CNetvarReceiver {
   int64_t m_last_end = 0;
   // When the part thread finishes that telegram at the latest (pace time).
   int64_t m_finish_due = 0;
+  // A telegram begun on arrival is not finished yet (from the claim until
+  // the part thread takes it over; set under m_lock, read without it).
+  std::atomic<bool> m_owed{false};
   // Routing threads that claimed the part's work in OnNetvar and have not
   // left begin_on_arrival; the owner waits for them before the part goes.
   std::atomic<int> m_arrivals{0};
