@@ -298,6 +298,7 @@ void CDaemonPart::begin_on_arrival(const _eib_telegram& tel, int64_t last_end) {
       m_arrived = tel;
     } else {
       m_work = Work::Idle;
+      m_owed.store(false);
       // What was queued meanwhile came later.
       queue_locked(tel, true, true);
     }
