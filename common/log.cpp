@@ -46,6 +46,16 @@ class CTraceLine {
     m_buf[m_len] = 0;
   }
   void add(const char* text) { add(text, strlen(text)); }
+  // A number in decimal, as "%u" writes it.
+  void add_number(unsigned value) {
+    char digits[10];
+    size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0) add(&digits[--n], 1);
+  }
   void column(const char* text, size_t width) { column(text, strlen(text), width); }
   void column(const char* text, size_t count, size_t width) {
     size_t start = m_len;
@@ -93,6 +103,18 @@ int snprintf_c(char* buf, size_t size, const char* fmt, ...) {
   return n;
 }
 
+namespace {
+
+// A whole text of write_log or of a trace line.
+void WriteLogText(const char* text, size_t len) {
+  // Whole texts go to the writer, so lines of different threads stay apart.
+  LogOutput(text, len);
+  WriteLogHook hook = g_hook.load();
+  if (hook) hook(text);
+}
+
+}  // namespace
+
 void write_log(const char* fmt, ...) {
   char text[kLogBufferSize];
   va_list ap;
@@ -111,10 +133,7 @@ void write_log(const char* fmt, ...) {
       text[len - 1] = '\n';
   }
   va_end(again);
-  // Whole texts go to the writer, so lines of different threads stay apart.
-  LogOutput(text, len);
-  WriteLogHook hook = g_hook.load();
-  if (hook) hook(text);
+  WriteLogText(text, len);
 }
 
 void SetWriteLogHook(WriteLogHook hook) { g_hook.store(hook); }
@@ -136,9 +155,17 @@ __attribute__((noinline)) void WriteTelegramTrace(const char* tag, const _eib_te
   char buf[64];
 
   line.column(tag ? tag : "", 12);
-  snprintf(buf, sizeof(buf), "%u.%u.%u->%u/%u/%u", copy.src[0], copy.src[1], copy.src[2],
-           copy.dest[0], copy.dest[1], copy.dest[2]);
-  line.column(buf, 20);
+  // "%u.%u.%u->%u/%u/%u" of source and destination, without the formatter
+  // (the trace runs on the threads that route).
+  CTraceLine address;
+  const char* const separators[] = {".", ".", "->", "/", "/", ""};
+  const uint8_t parts[] = {copy.src[0],  copy.src[1],  copy.src[2],
+                           copy.dest[0], copy.dest[1], copy.dest[2]};
+  for (size_t i = 0; i < sizeof(parts); i++) {
+    address.add_number(parts[i]);
+    address.add(separators[i]);
+  }
+  line.column(address.text(), 20);
 
   if (copy.eis == EIS_NONE) {
     line.column("NO_EIS", 10);
@@ -157,7 +184,11 @@ __attribute__((noinline)) void WriteTelegramTrace(const char* tag, const _eib_te
     if (n > 1) n--;
     if (n > EIS_DATA_SIZE) n = EIS_DATA_SIZE;
     char hex[2 * EIS_DATA_SIZE + 1] = {0};
-    for (int i = 0; i < n; i++) snprintf(hex + 2 * i, 3, "%02X", copy.data[i]);
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < n; i++) {
+      hex[2 * i] = kHexDigits[copy.data[i] >> 4];
+      hex[2 * i + 1] = kHexDigits[copy.data[i] & 0x0F];
+    }
     line.column(hex, 10);
     line.add(" ");
   }
@@ -172,7 +203,7 @@ __attribute__((noinline)) void WriteTelegramTrace(const char* tag, const _eib_te
     line.add(buf);
   }
   line.add("\n");
-  write_log("%s", line.text());
+  WriteLogText(line.text(), strlen(line.text()));
 }
 
 }  // namespace

@@ -10,12 +10,29 @@
 #include "settings_gate.h"
 #include "thread.h"
 
+namespace {
+
+int64_t pace_now() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
     : m_desc(descriptor), m_config(config) {}
 
 void PartDeleter::operator()(CDaemonPart* part) const {
   if (part == nullptr) return;
-  part->m_quit.store(true);
+  {
+    // Under the lock that claims the part's work: no routing thread begins
+    // a telegram on arrival after this, and one that has begun leaves the
+    // part before it goes.
+    std::lock_guard<std::mutex> guard(part->m_lock);
+    part->m_quit.store(true);
+  }
+  while (part->m_arrivals.load() > 0) std::this_thread::yield();
   part->interrupt_device();
   part->end_thread();
   delete part;
@@ -104,6 +121,11 @@ size_t CDaemonPart::queue_size() const {
   return m_queue.size();
 }
 
+bool CDaemonPart::working() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_work != Work::Idle;
+}
+
 void CDaemonPart::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load()) return;
   switch (m_desc.gate) {
@@ -117,30 +139,58 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       break;
   }
   const bool acts = acts_on(tel);
+  bool claimed = false;
+  int64_t last_end = 0;
   bool wake = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_queue.size() > m_desc.bound) {
-      m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
+    if (acts && starts_on_arrival() && paced() && !m_quit.load() && m_work == Work::Idle &&
+        m_queue.empty()) {
+      // The part thread is idle with nothing to take: this thread begins
+      // the telegram's work.
+      m_work = Work::Arriving;
+      m_owed.store(true);
+      m_finish_due = pace_now() + int64_t{finish_after_ms()} * 1000;
+      last_end = m_last_end;
+      m_arrivals.fetch_add(1);
+      claimed = true;
+    } else {
+      wake = queue_locked(tel, acts, false);
     }
-    const bool was_empty = m_queue.empty();
-    m_queue.push_back(tel);
-    if (holds_senders() && m_queue.size() + kDropBlock >= m_desc.bound) m_full.store(true);
-    // The thread looks at the queue before it sleeps: only the first
-    // telegram of a queue can find it asleep, or the first it acts on
-    // after telegrams queued without a wake-up.
-    if (was_empty) m_unwoken = false;
-    if (acts) {
-      wake = was_empty || m_unwoken;
-      m_unwoken = false;
-    } else if (was_empty) {
-      m_unwoken = true;
-    }
+  }
+  if (claimed) {
+    begin_on_arrival(tel, last_end);
+    return;
   }
   if (wake) {
     { std::lock_guard<std::mutex> lock(m_wake_mutex); }
     m_wake.notify_all();
   }
+}
+
+bool CDaemonPart::queue_locked(const _eib_telegram& tel, bool acts, bool front) {
+  if (m_queue.size() > m_desc.bound) {
+    m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
+  }
+  const bool was_empty = m_queue.empty();
+  if (front) {
+    m_queue.push_front(tel);
+  } else {
+    m_queue.push_back(tel);
+  }
+  if (holds_senders() && m_queue.size() + kDropBlock >= m_desc.bound) m_full.store(true);
+  // The thread looks at the queue before it sleeps: only the first
+  // telegram of a queue can find it asleep, or the first it acts on
+  // after telegrams queued without a wake-up.
+  if (was_empty) m_unwoken = false;
+  bool wake = false;
+  if (acts) {
+    wake = was_empty || m_unwoken;
+    m_unwoken = false;
+  } else if (was_empty) {
+    m_unwoken = true;
+  }
+  return wake;
 }
 
 void CDaemonPart::wake() {
@@ -226,34 +276,123 @@ bool CDaemonPart::run_turn(bool with_turn_hook) {
   return true;
 }
 
-namespace {
-
-int64_t pace_now() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+void CDaemonPart::begin_on_arrival(const _eib_telegram& tel, int64_t last_end) {
+  bool begun = false;
+  {
+    // The work reads the part's settings: not while a reload runs.
+    CSettingsTurn settings;
+    if (settings && m_enabled.load() && device_ready()) {
+      // A gap of one turn: the pacer lets a telegram that finds the queue
+      // empty go at once, yet never sooner than a turn after the last; a
+      // longer gap makes every telegram wait.
+      const int gap = send_gap_turns();
+      const bool gap_passed =
+          gap <= 0 || (gap == 1 && pace_now() >= last_end + int64_t{m_desc.turn_ms} * 1000);
+      begun = gap_passed && start_work(tel);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (begun) {
+      m_work = Work::Arrived;
+      m_arrived = tel;
+    } else {
+      m_work = Work::Idle;
+      m_owed.store(false);
+      // What was queued meanwhile came later.
+      queue_locked(tel, true, true);
+    }
+  }
+  {
+    // The part thread finishes the work (at once, or by the time its part
+    // calls finish_soon, which it sleeps until at the latest), or takes the
+    // telegram.
+    std::lock_guard<std::mutex> lock(m_wake_mutex);
+    if (!begun || finish_after_ms() == 0 || m_sleeping_until > m_finish_due) {
+      m_woken = true;
+      m_wake.notify_all();
+    }
+    m_arrival_ended.notify_all();
+  }
+  // The last touch of the part (PartDeleter waits for it).
+  m_arrivals.fetch_sub(1);
 }
 
-}  // namespace
+int64_t CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
+  bool owed = false;
+  _eib_telegram tel;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_work != Work::Arriving) {
+        owed = m_work == Work::Arrived;
+        if (owed) tel = m_arrived;
+        m_owed.store(false);
+        m_work = Work::Thread;
+        break;
+      }
+    }
+    // A routing thread is beginning a telegram; it says when it has.
+    std::unique_lock<std::mutex> lock(m_wake_mutex);
+    m_arrival_ended.wait(lock, [this] {
+      std::lock_guard<std::mutex> guard(m_lock);
+      return m_work != Work::Arriving;
+    });
+  }
+  if (!owed) return -1;
+  // Paused (re-initialisation, disabled, no device): the device work that
+  // is left goes.
+  if (ready) finish_work(tel);
+  ++m_taken;
+  const int64_t end = pace_now();
+  pacer.taken(end, queue_size() > 0);
+  return end;
+}
+
+void CDaemonPart::finish_soon() {
+  if (m_owed.load()) wake();
+}
+
+int64_t CDaemonPart::finish_due() const {
+  if (!m_owed.load()) return CPartPacer::kNever;
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_finish_due;
+}
+
+void CDaemonPart::release_work(int64_t last_end) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_work = Work::Idle;
+  if (last_end >= 0) m_last_end = last_end;
+}
 
 bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
   // The daemon's stop flag, which nobody signals, is looked at once a
   // second.
   const int64_t look = pace_now() + int64_t{kIdleLookMs} * 1000;
   if (due > look) due = look;
-  const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(due));
   const auto woken = [this, telegram_wakes] {
     return should_leave() || m_woken || (telegram_wakes && queue_size() > 0);
   };
   std::unique_lock<std::mutex> lock(m_wake_mutex);
+  // A telegram begun on arrival since the plan is finished in time: its
+  // start sees until when the thread sleeps.
+  due = std::min(due, finish_due());
+  m_sleeping_until = due;
+  const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(due));
   m_wake.wait_until(lock, until, woken);
+  m_sleeping_until = 0;
   m_woken = false;
   return !should_leave();
 }
 
 bool CDaemonPart::run_paced(CPartPacer& pacer) {
   CSettingsTurn settings;
-  if (!settings || !m_enabled.load() || !device_ready()) return false;
+  const bool ready = settings && m_enabled.load() && device_ready();
+  int64_t last_end = claim_work(pacer, ready);
+  if (!ready) {
+    release_work(last_end);
+    return false;
+  }
   pacer.set_gap(send_gap_turns());
   const int turns = pacer.turns_due(pace_now());
   if (turns > 0) {
@@ -268,10 +407,12 @@ bool CDaemonPart::run_paced(CPartPacer& pacer) {
     if (now >= pacer.take_due(now) && take(tel)) {
       ++m_taken;
       work(tel);
-      pacer.taken(pace_now(), queue_size() > 0);
+      last_end = pace_now();
+      pacer.taken(last_end, queue_size() > 0);
     }
   }
   pacer.plan_turns(has_turn_work() ? turns_until_turn_work() : CPartPacer::kNoTurnWork);
+  release_work(last_end);
   return true;
 }
 
@@ -281,7 +422,7 @@ void CDaemonPart::paced_loop() {
   CPartPacer pacer(int64_t{m_desc.turn_ms} * 1000, pace_now());
   pacer.plan_turns(1);
   for (;;) {
-    int64_t due = pacer.turn_due();
+    int64_t due = std::min(pacer.turn_due(), finish_due());
     const bool waiting = queue_size() > 0;
     if (waiting) due = std::min(due, pacer.take_due(pace_now()));
     if (due > pace_now() && !sleep_paced(due, !waiting)) break;
@@ -297,6 +438,12 @@ void CDaemonPart::paced_loop() {
 void CDaemonPart::thread_loop() {
   if (paced()) {
     paced_loop();
+    {
+      // A telegram begun on arrival is not finished any more.
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_work == Work::Arrived) m_work = Work::Idle;
+      m_owed.store(false);
+    }
     thread_leaving();
     m_thread_flag.store(false);
     return;

@@ -125,8 +125,12 @@ class CDaemonPart : public CNetvarReceiver {
   size_t queue_size() const;
   // Number of start calls that passed the enable test and prepare_start.
   int started_count() const { return m_started_count.load(); }
-  // Telegrams the thread took from the queue.
+  // Telegrams the thread took from the queue or finished after they were
+  // begun on arrival.
   uint64_t taken_count() const { return m_taken.load(); }
+  // Whether the part thread runs, or a telegram's work begun on arrival is
+  // not finished yet (for tests).
+  bool working() const;
 
   // A bus link holds its senders back instead of dropping telegrams: while
   // its queue is nearly full (kDropBlock below its bound) it has no room,
@@ -167,6 +171,34 @@ class CDaemonPart : public CNetvarReceiver {
     (void)tel;
     return true;
   }
+
+  // Starting a telegram's work on arrival: a paced part whose thread is
+  // idle, with nothing in its queue and no send gap still to wait, may
+  // begin the work of a telegram it acts on on the routing thread itself,
+  // so the telegram leaves without waiting for the part thread to wake (a
+  // bus link writes its request); the part thread then finishes it (waits
+  // for the device's answer) before it takes anything else. Whether the
+  // part ever does (asked first, on the routing thread).
+  virtual bool starts_on_arrival() const { return false; }
+  // Routing thread, inside a settings turn, the part enabled and its
+  // device ready, while the part thread waits: true when the work was
+  // begun (finish_work follows on the part thread), false when nothing
+  // was done (the telegram is queued and taken by work as usual). Quick:
+  // no waiting for the device.
+  virtual bool start_work(const _eib_telegram& tel) {
+    (void)tel;
+    return false;
+  }
+  // Part thread: the rest of the work start_work began.
+  virtual void finish_work(const _eib_telegram& tel) { (void)tel; }
+  // How long after start_work the part thread finishes the work at the
+  // latest when the part does not call finish_soon before (0: at once): a
+  // bus link finishes when its acknowledgement has come, so its thread
+  // does not wake in between.
+  virtual int finish_after_ms() const { return 0; }
+  // Any thread: the work begun on arrival, if any, may be finished now
+  // (the acknowledgement came); wakes the part thread for it.
+  void finish_soon();
 
   // The turn hook, once for the given number of turns that passed since
   // its previous call (at least the number turns_until_turn_work gave).
@@ -221,6 +253,22 @@ class CDaemonPart : public CNetvarReceiver {
   bool sleep_paced(int64_t due, bool telegram_wakes);
   // The oldest queued telegram, taken from the queue; false when empty.
   bool take(_eib_telegram& tel);
+  // Queues a telegram (m_lock held), at the front when it is older than
+  // every queued one; true when the thread is to be woken.
+  bool queue_locked(const _eib_telegram& tel, bool acts, bool front);
+  // OnNetvar, after it claimed the part's work for a telegram the part
+  // acts on (starts_on_arrival, the part thread idle, the queue empty):
+  // begins its work on this thread (start_work) or, when it may not begin
+  // now, queues it ahead of what was queued meanwhile. last_end: m_last_end
+  // at the claim.
+  void begin_on_arrival(const _eib_telegram& tel, int64_t last_end);
+  // Part thread: claims the part's work for a run of the thread, after
+  // finishing the telegram begun on arrival, if one is (waiting while it
+  // is being begun); ready: the run may do device work. Returns when that
+  // work ended (pace time), -1 when none was owed. Every claim is followed
+  // by release_work with the end of the run's last work (-1: none).
+  int64_t claim_work(CPartPacer& pacer, bool ready);
+  void release_work(int64_t last_end);
   bool paced() const { return m_desc.turn_ms <= 1; }
   // Sleeps until the turn is due (never, without a planned turn), a
   // telegram is queued, the part is woken (Replan) or the thread is told to
@@ -254,6 +302,27 @@ class CDaemonPart : public CNetvarReceiver {
   std::atomic<bool> m_quit{false};
   std::atomic<int> m_started_count{0};
   std::atomic<uint64_t> m_taken{0};
+  // Who does the part's work (under m_lock): nobody, the part thread, a
+  // routing thread beginning a telegram on arrival, or nobody while the
+  // part thread owes the finish of the telegram begun (m_arrived).
+  enum class Work : uint8_t { Idle, Thread, Arriving, Arrived };
+  Work m_work = Work::Idle;
+  _eib_telegram m_arrived;
+  // When the last telegram's work ended (pace time, under m_lock): with a
+  // send gap of one turn the next may begin on arrival one turn later.
+  int64_t m_last_end = 0;
+  // When the part thread finishes that telegram at the latest (pace time).
+  int64_t m_finish_due = 0;
+  // A telegram begun on arrival is not finished yet (from the claim until
+  // the part thread takes it over; set under m_lock, read without it).
+  std::atomic<bool> m_owed{false};
+  // Routing threads that claimed the part's work in OnNetvar and have not
+  // left begin_on_arrival; the owner waits for them before the part goes.
+  std::atomic<int> m_arrivals{0};
+  // When the work begun on arrival is to be finished (pace time), or
+  // CPartPacer::kNever.
+  int64_t finish_due() const;
+
   // No room for senders (holds_senders); set and cleared under m_lock.
   std::atomic<bool> m_full{false};
   std::function<void()> m_room_hook;
@@ -264,5 +333,11 @@ class CDaemonPart : public CNetvarReceiver {
   std::mutex m_wake_mutex;
   std::condition_variable m_wake;
   bool m_woken = false;  // under m_wake_mutex
+  // Until when a paced part thread sleeps (pace time, 0: it does not;
+  // under m_wake_mutex).
+  int64_t m_sleeping_until = 0;
+  // A telegram's start on arrival ended (the part thread may wait for it
+  // in claim_work); with m_wake_mutex.
+  std::condition_variable m_arrival_ended;
   std::thread m_thread;
 };

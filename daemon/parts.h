@@ -33,7 +33,12 @@
 // lock taken inside). The part's own thread takes it from the queue and
 // does the device work through the part's transport (serial port, sockets,
 // library context) outside any lock; what the device answers goes back into
-// SendNetvar with the part's channel.
+// SendNetvar with the part's channel. One exception saves a bus link's
+// writes the hand-over: when its thread is idle and its queue empty, the
+// routing thread itself writes the request (the EIB part's tunnelling
+// request, a datagram) and leaves the wait for the acknowledgement to the
+// part thread, which takes nothing else before it (CDaemonPart::OnNetvar
+// claims the part's work under m_lock, begin_on_arrival begins it).
 //
 // Who owns which thread: the main thread runs CDaemon::Run (panel messages
 // queued by the server's connection threads under m_incoming_lock, timers,

@@ -37,6 +37,7 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
     tunnel.set_handlers([this](const _eib_telegram& t) { on_knx_telegram(t); },
                         [this](uint8_t state) { set_link_state(state); });
     tunnel.set_confirmation_handler([this](const _eib_telegram& t) { on_knx_confirmation(t); });
+    tunnel.set_ack_handler([this] { finish_soon(); });
   }
 }
 
@@ -197,11 +198,39 @@ void CQuarzel_EIBD::send_telegram(const _eib_telegram& t) {
   if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
     send_uart(t);
   } else if (cfg.UartMode == 2) {
-    if (t.from == FROM_QZL) expect_echo(t);
-    for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
-      if (cfg.KnxNetIp_Use_It[i] != 0) m_tunnels[i].send(t);
-    }
+    put_tunnels(t);
+    await_tunnels();
   }
+}
+
+bool CQuarzel_EIBD::start_work(const _eib_telegram& tel) {
+  // Only the tunnels' requests leave here, and only what send_telegram
+  // would send through them.
+  const _eibd_config& cfg = settings();
+  if (m_closing.load() || (tel.cmd != CMD_WRITE && tel.cmd != CMD_READ) || !usable() ||
+      is_internal(tel.dest) || cfg.UseLoopBackTest != 0 || cfg.UartMode != 2) {
+    return false;
+  }
+  put_tunnels(tel);
+  return true;
+}
+
+void CQuarzel_EIBD::finish_work(const _eib_telegram& tel) {
+  (void)tel;
+  await_tunnels();
+}
+
+void CQuarzel_EIBD::put_tunnels(const _eib_telegram& t) {
+  if (t.from == FROM_QZL) expect_echo(t);
+  // Every tunnel's request goes out before any acknowledgement is waited
+  // for.
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (settings().KnxNetIp_Use_It[i] != 0) m_tunnels[i].put(t);
+  }
+}
+
+void CQuarzel_EIBD::await_tunnels() {
+  for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.await_ack();
 }
 
 void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {

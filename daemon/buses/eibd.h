@@ -117,6 +117,14 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   int turns_until_turn_work() override;
   int send_gap_turns() const override { return settings().TpUartSleeptime; }
   void work(const _eib_telegram& tel) override;
+  // A tunnel's request leaves on the routing thread; the part thread
+  // waits for its acknowledgements.
+  bool starts_on_arrival() const override { return true; }
+  bool start_work(const _eib_telegram& tel) override;
+  void finish_work(const _eib_telegram& tel) override;
+  // The thread wakes when the acknowledgement has come (finish_soon), or
+  // when the first wait for it would have ended.
+  int finish_after_ms() const override { return CKnxNetIp_Network::kAckWaitMs; }
 
  private:
   const _eibd_config& settings() const { return m_config.m_eibd_config; }
@@ -124,6 +132,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // Whether a call of poll_read_units would change anything now.
   bool poll_has_work() const;
   void send_uart(const _eib_telegram& t);
+  // The two halves of a send through the tunnels in use.
+  void put_tunnels(const _eib_telegram& t);
+  void await_tunnels();
   void send_state_message(const uint8_t bytes[4]);
   // A panel's write to a bus address reaches the panels only as the bus
   // gives it back: the telegrams sent through the tunnels that wait for

@@ -407,22 +407,38 @@ void CKnxNetIp_Network::check_connection() {
   }
 }
 
-bool CKnxNetIp_Network::send(const _eib_telegram& t) {
+bool CKnxNetIp_Network::send(const _eib_telegram& t) { return put(t) && await_ack(); }
+
+bool CKnxNetIp_Network::put(const _eib_telegram& t) {
+  m_request_size = 0;
   if (!m_connected.load()) return false;
   uint8_t sequence = m_sequence.fetch_add(1);
-  uint8_t frame[64];
-  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, frame, sizeof(frame));
+  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, m_request,
+                                       sizeof(m_request));
   if (size == 0) {
     write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", t.len);
     return false;
   }
-  DumpEibMsg("->KnxNetIp: ", t, nullptr);
   m_ack_channel.store(0);
-  PutData(frame, size);
+  m_request_time = std::chrono::steady_clock::now();
+  PutData(m_request, size);
+  m_request_size = size;
+  // Traced once the request is on its way.
+  DumpEibMsg("->KnxNetIp: ", t, nullptr);
+  return true;
+}
+
+bool CKnxNetIp_Network::await_ack() {
+  const int size = m_request_size;
+  if (size == 0) return false;
+  m_request_size = 0;
+  const auto wait = std::chrono::milliseconds(kAckWaitMs);
+  auto deadline = m_request_time + wait;
   for (int attempt = 0; attempt < kSendWaits;) {
-    if (wait_for_ack()) return true;
+    if (wait_for_ack(deadline)) return true;
     write_log("tunnel_request timeout, try again %d from %d\n", attempt, kSendWaits);
-    PutData(frame, size);
+    PutData(m_request, size);
+    deadline = std::chrono::steady_clock::now() + wait;
     attempt++;
   }
   write_log("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n");
@@ -434,10 +450,9 @@ bool CKnxNetIp_Network::send(const _eib_telegram& t) {
   return false;
 }
 
-bool CKnxNetIp_Network::wait_for_ack() {
+bool CKnxNetIp_Network::wait_for_ack(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(m_ack_lock);
-  return m_ack_arrived.wait_for(lock, std::chrono::milliseconds(kAckWaitMs),
-                                [this] { return m_ack_channel.load() != 0; });
+  return m_ack_arrived.wait_until(lock, deadline, [this] { return m_ack_channel.load() != 0; });
 }
 
 void CKnxNetIp_Network::thread_sock_reader() {
@@ -531,6 +546,7 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
         m_ack_channel.store(ack.connection.channel);
       }
       m_ack_arrived.notify_all();
+      if (m_on_ack) m_on_ack();
       return;
     }
     default:

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -146,6 +147,9 @@ class CKnxNetIp_Network {
   void set_confirmation_handler(TelegramHandler on_confirmed) {
     m_on_confirmed = std::move(on_confirmed);
   }
+  // Called on the reader thread after each TUNNELLING_ACK (the sender
+  // waiting in await_ack has been told); set before the first configure.
+  void set_ack_handler(std::function<void()> on_ack) { m_on_ack = std::move(on_ack); }
   // IPGatwayIgnoreErrors: accept a connection-state answer with an error.
   void set_ignore_errors(bool ignore) { m_ignore_errors.store(ignore); }
 
@@ -158,6 +162,13 @@ class CKnxNetIp_Network {
   // acknowledgement (three waits of 500 ms, four sends); false when not
   // connected or unanswered (the connection then restarts).
   bool send(const _eib_telegram& t);
+  // The two halves of send, which may run on two threads one after the
+  // other: put writes the request (false when not connected or too long,
+  // nothing written then); await_ack waits for its acknowledgement and
+  // repeats the request as send does, the first wait counted from put
+  // (false at once when put wrote none).
+  bool put(const _eib_telegram& t);
+  bool await_ack();
 
   int socket_open();
   int socket_close();
@@ -203,8 +214,8 @@ class CKnxNetIp_Network {
   void link_state(uint8_t state);
   bool remote_sockaddr(sockaddr_in& addr) const;
   void close_locked();
-  // Waits up to kAckWaitMs for a TUNNELLING_ACK; true when one came.
-  bool wait_for_ack();
+  // Waits until the deadline for a TUNNELLING_ACK; true when one came.
+  bool wait_for_ack(std::chrono::steady_clock::time_point deadline);
 
   // socket_open and socket_close one at a time (the part thread reopens,
   // a reload or the destructor closes): m_reader is started and joined
@@ -232,6 +243,13 @@ class CKnxNetIp_Network {
   std::condition_variable m_ack_arrived;
   _knx_hpai m_gateway_data = {};
   uint8_t m_gateway_crd[4] = {};
+
+  // The request put wrote last and its size, 0: none awaits its
+  // acknowledgement (the sender's threads hand them over).
+  uint8_t m_request[64] = {};
+  int m_request_size = 0;
+  std::chrono::steady_clock::time_point m_request_time;
+  std::function<void()> m_on_ack;
 
   TelegramHandler m_on_confirmed;
   std::atomic<uint32_t> m_confirmations{0};

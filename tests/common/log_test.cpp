@@ -165,6 +165,21 @@ TEST_F(LogTest, TraceLineColumns) {
   SetTracePortBroadcast(16123);
   std::string with_peer = Trace(Telegram(5, 21.5), &peer);
   EXPECT_EQ(with_peer, expected.substr(0, expected.size() - 1) + "127.0.0.1:16123\n");
+
+  // Every number of the addresses in decimal, one to three digits.
+  const struct {
+    uint8_t src[3];
+    uint8_t dest[3];
+    const char* column;
+  } addresses[] = {{{0, 0, 0}, {255, 255, 255}, "0.0.0->255/255/255  "},
+                   {{15, 15, 255}, {31, 7, 100}, "15.15.255->31/7/100 "},
+                   {{9, 10, 99}, {0, 0, 1}, "9.10.99->0/0/1      "}};
+  for (const auto& a : addresses) {
+    _eib_telegram tel = Telegram(5, 21.5);
+    memcpy(tel.src, a.src, sizeof(a.src));
+    memcpy(tel.dest, a.dest, sizeof(a.dest));
+    EXPECT_EQ(Trace(tel).substr(12, 20), a.column);
+  }
 }
 
 TEST_F(LogTest, TraceValueAndDataColumns) {

@@ -3,7 +3,9 @@
 // part without turn work never turns.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -158,6 +160,83 @@ class PlannedPart : public CDaemonPart {
   std::vector<std::chrono::steady_clock::time_point> m_turn_times;
 };
 
+// A paced part that begins telegrams on arrival, as a bus link writes its
+// request: it records where each step of its device work ran ("start 1",
+// "finish 1" or "work 1", the step's thread after a colon: "route" for
+// the thread that offered the telegram, "part" for any other). A telegram
+// to a sub group of 100 or more is declined on arrival; the start of one
+// to the held sub group waits until the test lets it go on.
+class ArrivingPart : public CDaemonPart {
+ public:
+  // finish_after_ms: as a bus link waits for its acknowledgement.
+  ArrivingPart(const CConfig& config, int gap, int finish_after_ms = 0)
+      : CDaemonPart(kPacedTurns, config),
+        m_gap(gap),
+        m_finish_after_ms(finish_after_ms),
+        m_router(std::this_thread::get_id()) {}
+  // The acknowledgement came.
+  void acknowledge() { finish_soon(); }
+  std::vector<std::string> steps() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_steps;
+  }
+  void hold(int sub) { m_held.store(sub); }
+  void let_go() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_held.store(-1);
+    }
+    m_go.notify_all();
+  }
+  bool holding() const { return m_holding.load(); }
+  // The thread has run its first turn and sleeps for good.
+  bool asleep() const { return m_turned.load() && !working(); }
+
+ protected:
+  void turn_for(int turns) override {
+    (void)turns;
+    m_turned.store(true);
+  }
+  // One turn after the start, then none.
+  int turns_until_turn_work() override { return m_turned.load() ? CPartPacer::kNoTurnWork : 1; }
+  int send_gap_turns() const override { return m_gap; }
+  bool starts_on_arrival() const override { return true; }
+  int finish_after_ms() const override { return m_finish_after_ms; }
+  bool start_work(const _eib_telegram& tel) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_holding.store(tel.dest[2] == m_held.load());
+    m_go.wait(lock, [&] { return tel.dest[2] != m_held.load(); });
+    m_holding.store(false);
+    if (tel.dest[2] >= 100) return false;
+    record_locked("start", tel);
+    return true;
+  }
+  void finish_work(const _eib_telegram& tel) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    record_locked("finish", tel);
+  }
+  void work(const _eib_telegram& tel) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    record_locked("work", tel);
+  }
+
+ private:
+  void record_locked(const char* step, const _eib_telegram& tel) {
+    const bool routing = std::this_thread::get_id() == m_router;
+    m_steps.push_back(std::string(step) + " " + std::to_string(tel.dest[2]) +
+                      (routing ? ":route" : ":part"));
+  }
+  const int m_gap;
+  const int m_finish_after_ms;
+  const std::thread::id m_router;  // the test's thread
+  mutable std::mutex m_mutex;
+  std::condition_variable m_go;
+  std::atomic<int> m_held{-1};
+  std::atomic<bool> m_holding{false};
+  std::atomic<bool> m_turned{false};
+  std::vector<std::string> m_steps;
+};
+
 _eib_telegram Telegram(uint8_t sub) {
   _eib_telegram tel(CMD_WRITE);
   tel.set_dest_addr(1, 2, sub);
@@ -239,4 +318,94 @@ TEST(PartWake, ATurningPartSleepsOverTheTurnsItPlansWithoutWork) {
   const auto times = part->turn_times();
   ASSERT_EQ(times.size(), 2u);
   EXPECT_GE(times[1] - times[0], std::chrono::milliseconds(50));
+}
+
+// A telegram that finds the paced part idle leaves on the thread that
+// offers it, before the offer returns; the part thread finishes it. With
+// a send gap of more than one turn every telegram waits for the part
+// thread.
+TEST(PartWake, AnIdlePacedPartBeginsATelegramOnTheRoutingThreadUnlessAGapIsDue) {
+  g_reinit.store(false);
+  CConfig config;
+  using Steps = std::vector<std::string>;
+  const struct {
+    int gap;
+    bool on_arrival;  // begun when OnNetvar returns
+    Steps steps;
+  } cases[] = {
+      {0, true, {"start 1:route", "finish 1:part"}},
+      {1, true, {"start 1:route", "finish 1:part"}},
+      {2, false, {"work 1:part"}},
+  };
+  for (const auto& c : cases) {
+    PartPtr<ArrivingPart> part = MakePart<ArrivingPart>(config, c.gap);
+    ASSERT_EQ(part->start(), 1);
+    ASSERT_TRUE(wait_until([&] { return part->asleep(); })) << c.gap;
+    part->OnNetvar(Telegram(1));
+    if (c.on_arrival) {
+      const Steps steps = part->steps();
+      ASSERT_FALSE(steps.empty()) << c.gap;
+      EXPECT_EQ(steps[0], "start 1:route") << c.gap;
+    }
+    ASSERT_TRUE(wait_until([&] { return part->steps().size() == c.steps.size(); })) << c.gap;
+    EXPECT_EQ(part->steps(), c.steps) << c.gap;
+    EXPECT_EQ(part->taken_count(), 1u) << c.gap;
+  }
+}
+
+// While one routing thread begins a telegram, the others' telegrams wait in
+// the queue, and the part thread takes them only after it has finished
+// that one; a telegram the part declines on arrival is taken before them.
+TEST(PartWake, TelegramsOfferedWhileOneIsBegunFollowItInOrder) {
+  g_reinit.store(false);
+  CConfig config;
+  using Steps = std::vector<std::string>;
+  const struct {
+    uint8_t first;
+    Steps steps;
+  } cases[] = {
+      {1, {"start 1:route", "finish 1:part", "work 2:part", "work 3:part"}},
+      {100, {"work 100:part", "work 2:part", "work 3:part"}},
+  };
+  for (const auto& c : cases) {
+    PartPtr<ArrivingPart> part = MakePart<ArrivingPart>(config, 0);
+    ASSERT_EQ(part->start(), 1);
+    ASSERT_TRUE(wait_until([&] { return part->asleep(); })) << +c.first;
+    part->hold(c.first);
+    std::thread router([&] { part->OnNetvar(Telegram(c.first)); });
+    ASSERT_TRUE(wait_until([&] { return part->holding(); }));
+    part->OnNetvar(Telegram(2));
+    part->OnNetvar(Telegram(3));
+    EXPECT_EQ(part->queue_size(), 2u);
+    part->let_go();
+    router.join();
+    ASSERT_TRUE(wait_until([&] { return part->steps().size() == c.steps.size(); })) << +c.first;
+    // The routing thread of the first was not the test's.
+    Steps expected = c.steps;
+    if (c.first == 1) expected[0] = "start 1:part";
+    EXPECT_EQ(part->steps(), expected) << +c.first;
+    EXPECT_EQ(part->taken_count(), 3u) << +c.first;
+  }
+}
+
+// A part that finishes a begun telegram on its acknowledgement: the part
+// thread waits for it, and finishes once the part says it came or, without
+// it, once the time is up.
+TEST(PartWake, ATelegramBegunOnArrivalIsFinishedOnItsAcknowledgementOrInTime) {
+  g_reinit.store(false);
+  CConfig config;
+  for (bool acknowledged : {true, false}) {
+    PartPtr<ArrivingPart> part = MakePart<ArrivingPart>(config, 0, acknowledged ? 600000 : 20);
+    ASSERT_EQ(part->start(), 1);
+    ASSERT_TRUE(wait_until([&] { return part->asleep(); })) << acknowledged;
+    part->OnNetvar(Telegram(1));
+    if (acknowledged) {
+      EXPECT_EQ(part->steps(), (std::vector<std::string>{"start 1:route"}));
+      EXPECT_TRUE(part->working());
+      part->acknowledge();
+    }
+    ASSERT_TRUE(wait_until([&] { return part->steps().size() == 2; })) << acknowledged;
+    EXPECT_EQ(part->steps(), (std::vector<std::string>{"start 1:route", "finish 1:part"}));
+    EXPECT_TRUE(wait_until([&] { return !part->working(); })) << acknowledged;
+  }
 }
