@@ -7,10 +7,15 @@
 #pragma once
 
 #include <QFrame>
+#include <cstddef>
 #include <cstdint>
 
+#include "settings_form.h"
 #include "shell/base/link_port.h"
+#include "shell/base/shell_globals.h"
 
+class QGridLayout;
+class QPushButton;
 class QShowEvent;
 
 class CQFrame_Sys_Settings_Base : public QFrame {
@@ -58,4 +63,70 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   void LayOutNow();
 
   uint8_t m_created = 0;
+};
+
+// The rows of a page's form: an array of them, or none.
+struct FormRows {
+  const FormRow* rows = nullptr;
+  size_t count = 0;
+  constexpr FormRows() = default;
+  template <size_t N>
+  constexpr FormRows(const FormRow (&list)[N]) : rows(list), count(N) {}
+};
+
+// The record of a page in g_config and the writer of the page's file.
+struct SettingsRecordIo {
+  void* (*record)();
+  bool (*write)();
+};
+// The record member of CConfig, written by write(base, config dir, record).
+template <auto member, auto write>
+SettingsRecordIo RecordIo() {
+  return {[] { return static_cast<void*>(&(g_config.*member)); },
+          [] { return write(g_config.BaseDir, g_config.PathConfig, g_config.*member); }};
+}
+
+// What a page built on the generic form is: its rows, its record, its file
+// and the places on its grid. A page with nothing beyond loading and saving
+// is this description and a constructor.
+struct SettingsFormPage {
+  const char* context;  // the page's class name: the translations of its texts
+  FormRows rows;
+  SettingsRecordIo io;
+  const char* file;  // sent to the daemon on saving, reloaded when it sends it
+  int margin;        // of the grid; < 0: the style's
+  int stretch_row;
+  int save[4];  // row, column, row span, column span of "Speichern"
+};
+
+// A page of the generic form: builds the rows and the "Speichern" button,
+// loads the record into the inputs and saves them into it, writes the file
+// and sends it. A page with more adds it in the hooks.
+class CQFrame_Sys_Settings_Form : public CQFrame_Sys_Settings_Base {
+  Q_OBJECT
+
+ public:
+  CQFrame_Sys_Settings_Form(QWidget* parent, const SettingsFormPage& page);
+
+  void CreateWidgets(QWidget* parent) override;
+
+  QPushButton* m_save = nullptr;
+
+ public slots:
+  void slot_save() override;
+  void slot_load() override;
+
+ protected:
+  // The inputs of the rows; a page with widgets of its own between runs of
+  // rows builds them here in turn.
+  virtual void BuildInputs(QGridLayout* grid);
+  // The page's own widgets after the inputs, before the "Speichern" button.
+  virtual void AfterBuild(QGridLayout*) {}
+  // After the record went into the inputs.
+  virtual void AfterLoad() {}
+  // After the inputs went into the record, before the file is written.
+  virtual void BeforeWrite() {}
+
+  const SettingsFormPage& m_page;
+  CSettingsForm m_form;
 };
