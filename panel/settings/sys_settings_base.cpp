@@ -99,5 +99,6 @@ void CQFrame_Sys_Settings_Form::slot_save() {
   m_form.Save(m_page.io.record());
   BeforeWrite();
   SettingsTransferWritten(m_page.io.write(), m_page.file);
+  AfterWrite();
   m_form.UpdateEnabled();
 }

@@ -126,6 +126,8 @@ class CQFrame_Sys_Settings_Form : public CQFrame_Sys_Settings_Base {
   virtual void AfterLoad() {}
   // After the inputs went into the record, before the file is written.
   virtual void BeforeWrite() {}
+  // After the file was written and sent.
+  virtual void AfterWrite() {}
 
   const SettingsFormPage& m_page;
   CSettingsForm m_form;

@@ -343,7 +343,7 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
   Set(4, Bacnet::COL_CYCLE, "-1");
   Set(5, Bacnet::COL_DEVICE, "-3");
   m_page->m_port->setValue(65535);
-  m_page->m_button_save->click();
+  m_page->m_save->click();
 
   CConfig daemon;
   DaemonConfig(daemon);
