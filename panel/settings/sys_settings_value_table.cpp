@@ -9,9 +9,9 @@
 #include "sys_settings_table.h"
 
 CQFrame_Sys_Settings_Value_Table::CQFrame_Sys_Settings_Value_Table(QWidget* parent,
-                                                                   SettingsRowNames names,
-                                                                   const char* reload_file)
-    : CQFrame_Sys_Settings_Base(parent, reload_file), m_names(names) {}
+                                                                   const SettingsFormPage& page,
+                                                                   SettingsRowNames names)
+    : CQFrame_Sys_Settings_Form(parent, page), m_names(names) {}
 
 void CQFrame_Sys_Settings_Value_Table::CreateTable(int rows, const QString& first_header,
                                                    SettingsSelectSlot select_slot) {
