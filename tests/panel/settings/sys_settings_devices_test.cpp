@@ -111,7 +111,7 @@ TEST_F(EibPage, GatewayEditsLiveInTheStoreUntilTheFileIsReadAgain) {
   m_page->m_sender[0]->setValue(1);
   m_page->m_sender[2]->setValue(200);
   m_page->m_timeserver->setText("Uhrzeit");
-  m_page->m_button_save->click();
+  m_page->m_save->click();
 
   CConfig daemon;
   DaemonConfig(daemon);
