@@ -79,10 +79,15 @@ struct SettingsRecordIo {
   void* (*record)();
   bool (*write)();
 };
+// The record member of CConfig.
+template <auto member>
+void* RecordOf() {
+  return &(g_config.*member);
+}
 // The record member of CConfig, written by write(base, config dir, record).
 template <auto member, auto write>
 SettingsRecordIo RecordIo() {
-  return {[] { return static_cast<void*>(&(g_config.*member)); },
+  return {RecordOf<member>,
           [] { return write(g_config.BaseDir, g_config.PathConfig, g_config.*member); }};
 }
 

@@ -65,7 +65,7 @@ const FormRow kRows[] = {
 // The store reads the file it wrote again.
 const SettingsFormPage kPage = {kContext,
                                 {},
-                                {[] { return static_cast<void*>(&g_config.m_eibd_config); },
+                                {RecordOf<&CConfig::m_eibd_config>,
                                  [] {
                                    const bool written =
                                        WriteEibd(g_config.BaseDir, g_config.PathConfig,
