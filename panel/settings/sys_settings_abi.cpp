@@ -26,13 +26,9 @@ const FormRow kRows[] = {
 #undef ABI
 #undef TR
 
-const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Abi",
-                                kRows,
-                                RecordIo<&CConfig::m_abi_config, WriteAbi>(),
-                                kFile,
-                                2,
-                                5,
-                                {6, 8, 1, 2}};
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Abi", kRows,
+                                RecordIo<&CConfig::m_abi_config, WriteAbi>(), kFile,
+                                SettingsGrid(2, 5, 6, 8)};
 
 }  // namespace
 

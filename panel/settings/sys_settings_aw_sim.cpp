@@ -30,13 +30,9 @@ const FormRow kRows[] = {
 #undef AW_SIM
 #undef TR
 
-const SettingsFormPage kPage = {"CQFrame_Sys_Settings_AW_Sim",
-                                kRows,
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_AW_Sim", kRows,
                                 RecordIo<&CConfig::m_aw_sim_config, WriteAwSim>(),
-                                kSysSettingsAwSimFile,
-                                2,
-                                10,
-                                {11, 8, 1, 2}};
+                                kSysSettingsAwSimFile, SettingsGrid(2, 10, 11, 8)};
 
 }  // namespace
 

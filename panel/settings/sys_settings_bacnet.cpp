@@ -52,13 +52,9 @@ const FormRow kRows[] = {
 #undef BACNET
 #undef TR
 
-const SettingsFormPage kPage = {"CQFrame_Sys_Settings_BacNet",
-                                kRows,
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_BacNet", kRows,
                                 RecordIo<&CConfig::m_bacnet_config, WriteBacnet>(),
-                                kSysSettingsBacnetFile,
-                                2,
-                                9,
-                                {10, 8, 1, 2}};
+                                kSysSettingsBacnetFile, SettingsGrid(2, 9, 10, 8)};
 
 }  // namespace
 

@@ -78,13 +78,15 @@ void CQFrame_Sys_Settings_Form::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
   SetCreated();
   auto* grid = new QGridLayout(this);
-  if (m_page.margin >= 0)
-    grid->setContentsMargins(m_page.margin, m_page.margin, m_page.margin, m_page.margin);
+  if (m_page.grid.margin >= 0)
+    grid->setContentsMargins(m_page.grid.margin, m_page.grid.margin, m_page.grid.margin,
+                             m_page.grid.margin);
   BuildInputs(grid);
   AfterBuild(grid);
-  grid->setRowStretch(m_page.stretch_row, 10);
+  grid->setRowStretch(m_page.grid.stretch_row, 10);
   m_save = new QPushButton(QCoreApplication::translate(m_page.context, "Speichern"), this);
-  grid->addWidget(m_save, m_page.save[0], m_page.save[1], m_page.save[2], m_page.save[3]);
+  grid->addWidget(m_save, m_page.grid.save_row, m_page.grid.save_column, m_page.grid.save_rows,
+                  m_page.grid.save_columns);
   connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Form::slot_save);
 }
 

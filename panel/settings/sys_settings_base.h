@@ -76,6 +76,7 @@ struct FormRows {
 
 // The record of a page in g_config and the writer of the page's file.
 struct SettingsRecordIo {
+  constexpr SettingsRecordIo(void* (*record)(), bool (*write)()) : record(record), write(write) {}
   void* (*record)();
   bool (*write)();
 };
@@ -91,6 +92,21 @@ SettingsRecordIo RecordIo() {
           [] { return write(g_config.BaseDir, g_config.PathConfig, g_config.*member); }};
 }
 
+// The places on a page's grid: its margins (< 0: the style's), the row
+// that stretches and the cells of "Speichern".
+struct SettingsGrid {
+  constexpr SettingsGrid(int margin, int stretch_row, int save_row, int save_column,
+                         int save_rows = 1, int save_columns = 2)
+      : margin(margin),
+        stretch_row(stretch_row),
+        save_row(save_row),
+        save_column(save_column),
+        save_rows(save_rows),
+        save_columns(save_columns) {}
+  int margin, stretch_row;
+  int save_row, save_column, save_rows, save_columns;
+};
+
 // What a page built on the generic form is: its rows, its record, its file
 // and the places on its grid. A page with nothing beyond loading and saving
 // is this description and a constructor.
@@ -99,9 +115,7 @@ struct SettingsFormPage {
   FormRows rows;
   SettingsRecordIo io;
   const char* file;  // sent to the daemon on saving, reloaded when it sends it
-  int margin;        // of the grid; < 0: the style's
-  int stretch_row;
-  int save[4];  // row, column, row span, column span of "Speichern"
+  SettingsGrid grid;
 };
 
 // A page of the generic form: builds the rows and the "Speichern" button,

@@ -31,13 +31,9 @@ const FormRow kRows[] = {
 };
 #undef CSYS
 
-const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Csys",
-                                kRows,
-                                RecordIo<&CConfig::m_csysd_config, WriteCsysd>(),
-                                kFile,
-                                2,
-                                13,
-                                {14, 8, 1, 2}};
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Csys", kRows,
+                                RecordIo<&CConfig::m_csysd_config, WriteCsysd>(), kFile,
+                                SettingsGrid(2, 13, 14, 8)};
 
 }  // namespace
 

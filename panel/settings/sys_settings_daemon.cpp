@@ -27,13 +27,9 @@ const FormRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
 // The values the daemon works with: a key missing from the file has the
 // shared reader's default.
 const SettingsFormPage kPage = {
-    "CQFrame_Sys_Settings_Daemon",
-    kSwitches,
-    {RecordOf<&CConfig::m_daemon_config>, [] { return g_config.WriteDaemon(); }},
-    kSysSettingsDaemonFile,
-    5,
-    12,
-    {13, 8, 1, 2}};
+    "CQFrame_Sys_Settings_Daemon", kSwitches,
+    SettingsRecordIo(RecordOf<&CConfig::m_daemon_config>, [] { return g_config.WriteDaemon(); }),
+    kSysSettingsDaemonFile, SettingsGrid(5, 12, 13, 8)};
 
 }  // namespace
 

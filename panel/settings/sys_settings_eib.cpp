@@ -62,21 +62,9 @@ const FormRow kRows[] = {
 #undef EIB
 #undef TR
 
-// The store reads the file it wrote again.
-const SettingsFormPage kPage = {kContext,
-                                {},
-                                {RecordOf<&CConfig::m_eibd_config>,
-                                 [] {
-                                   const bool written =
-                                       WriteEibd(g_config.BaseDir, g_config.PathConfig,
-                                                 g_config.m_eibd_config);
-                                   g_config.ReadSettingsFile(kSysSettingsEibFile);
-                                   return written;
-                                 }},
-                                kSysSettingsEibFile,
-                                -1,
-                                11,
-                                {12, 8, 1, 2}};
+const SettingsFormPage kPage = {kContext, FormRows(),
+                                RecordIo<&CConfig::m_eibd_config, WriteEibd>(), kSysSettingsEibFile,
+                                SettingsGrid(-1, 11, 12, 8)};
 
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
@@ -219,6 +207,9 @@ void CQFrame_Sys_Settings_Eib::BeforeWrite() {
   for (const auto& p : points)
     PutLatin1Field(p.first->Name, EIB_UNIT_NAME_SIZE, p.second->text(), EIB_UNIT_NAME_SIZE - 1);
 }
+
+// The store reads the file it wrote again.
+void CQFrame_Sys_Settings_Eib::AfterWrite() { g_config.ReadSettingsFile(kSysSettingsEibFile); }
 
 void CQFrame_Sys_Settings_Eib::ShowGatewayState() {
   const int index = m_gateway->currentIndex();

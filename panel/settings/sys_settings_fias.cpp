@@ -40,13 +40,9 @@ const FormRow kRows[] = {
 #undef FIAS
 #undef TR
 
-const SettingsFormPage kPage = {"CQFrame_Sys_Settings_FIAS",
-                                kRows,
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_FIAS", kRows,
                                 RecordIo<&CConfig::m_fias_config, WriteFias>(),
-                                kSysSettingsFiasFile,
-                                2,
-                                9,
-                                {10, 8, 1, 2}};
+                                kSysSettingsFiasFile, SettingsGrid(2, 9, 10, 8)};
 
 }  // namespace
 

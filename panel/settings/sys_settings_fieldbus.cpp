@@ -69,7 +69,7 @@ const FormRow kLineRows[] = {
 
 // The two pages: record, file and places on the grid.
 constexpr SettingsFormPage FieldbusPage(SettingsRecordIo io, const char* file) {
-  return {"CQFrame_Sys_Settings_Fieldbus", {}, io, file, 2, 10, {11, 8, 1, 2}};
+  return {"CQFrame_Sys_Settings_Fieldbus", FormRows(), io, file, SettingsGrid(2, 10, 11, 8)};
 }
 const SettingsFormPage kModbusPage =
     FieldbusPage(RecordIo<&CConfig::m_modbus_config, WriteModbus>(), kSysSettingsModbusFile);

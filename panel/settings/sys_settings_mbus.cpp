@@ -128,13 +128,9 @@ const FormRow kRows[] = {
 #undef MBUS
 #undef TR
 
-const SettingsFormPage kPage = {"CQFrame_Sys_Settings_MBus",
-                                kRows,
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_MBus", kRows,
                                 RecordIo<&CConfig::m_mbus_config, WriteMbus>(),
-                                kSysSettingsMbusFile,
-                                -1,
-                                5,
-                                {6, 8, 1, 2}};
+                                kSysSettingsMbusFile, SettingsGrid(-1, 5, 6, 8)};
 
 QPushButton* PlainButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);

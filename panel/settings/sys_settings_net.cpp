@@ -56,13 +56,9 @@ const FormRow kServerRows[] = {
 #undef TR
 
 // The save (below) writes quarzel.ini too.
-const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Net",
-                                {},
-                                {RecordOf<&CConfig::m_network_config>, nullptr},
-                                kSysSettingsNetFile,
-                                -1,
-                                6,
-                                {7, 9, 1, 1}};
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Net", FormRows(),
+                                SettingsRecordIo(RecordOf<&CConfig::m_network_config>, nullptr),
+                                kSysSettingsNetFile, SettingsGrid(-1, 6, 7, 9, 1, 1)};
 
 }  // namespace
 

@@ -35,7 +35,8 @@ NetDeviceRecord NetDeviceFields(_net_device_config<N>& c) {
 
 // The form page of a device family: the writer of its file, the file.
 constexpr SettingsFormPage NetDevicePage(bool (*write)(), const char* file) {
-  return {"CQFrame_Sys_Settings_Net_Device", {}, {nullptr, write}, file, 2, 12, {13, 8, 1, 2}};
+  return {"CQFrame_Sys_Settings_Net_Device", FormRows(), SettingsRecordIo(nullptr, write), file,
+          SettingsGrid(2, 12, 13, 8)};
 }
 
 struct NetDevicePageDesc {

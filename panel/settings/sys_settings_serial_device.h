@@ -37,7 +37,7 @@ SerialDeviceRecord SerialDeviceFields(_serial_device_config<N>& c) {
 
 // The form page of a serial device: its record and writer, its file.
 constexpr SettingsFormPage SerialDevicePage(SettingsRecordIo io, const char* file) {
-  return {"CQFrame_Sys_Settings_Serial_Device", {}, io, file, 2, 3, {4, 8, 1, 2}};
+  return {"CQFrame_Sys_Settings_Serial_Device", FormRows(), io, file, SettingsGrid(2, 3, 4, 8)};
 }
 
 struct SerialDevicePageDesc {

@@ -52,14 +52,11 @@ const FormRow kTriggerRows[] = {
 
 // The entries are loaded and saved one at a time (below).
 const SettingsFormPage kPage = {
-    "CQFrame_Sys_Settings_UPNP",
-    {},
-    {nullptr,
-     [] { return WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config); }},
-    kSysSettingsUpnpFile,
-    -1,
-    11,
-    {12, 5, 1, 1}};
+    "CQFrame_Sys_Settings_UPNP", FormRows(),
+    SettingsRecordIo(
+        nullptr,
+        [] { return WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config); }),
+    kSysSettingsUpnpFile, SettingsGrid(-1, 11, 12, 5, 1, 1)};
 
 QPushButton* NarrowButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
