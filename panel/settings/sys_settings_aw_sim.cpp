@@ -47,11 +47,7 @@ void CQFrame_Sys_Settings_AW_Sim::AfterBuild(QGridLayout* grid) {
   grid->addWidget(m_reset, 0, 8, 1, 2);
   connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_reset);
 
-  m_table = new QTableWidget(AW_SIM_UNIT_COUNT, 1, this);
-  m_table->setHorizontalHeaderLabels({tr("KNX Gerät")});
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_table = NewMenuTable(this, AW_SIM_UNIT_COUNT, 1, {tr("KNX Gerät")});
   QStringList rows{tr("Aufzeichnung Start/Stopp"), tr("Simulation Start/Stopp")};
   for (int i = 1; i <= AW_SIM_UNIT_COUNT - 2; ++i) rows << tr("Gerät %1").arg(i);
   m_table->setVerticalHeaderLabels(rows);

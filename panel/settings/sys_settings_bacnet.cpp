@@ -13,6 +13,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
+#include "sys_settings_table.h"
 
 const char* const kSysSettingsBacnetFile = SettingsFileName(SETTINGS_FILE_BACNET);
 
@@ -64,13 +65,9 @@ CQFrame_Sys_Settings_BacNet::CQFrame_Sys_Settings_BacNet(QWidget* parent)
 void CQFrame_Sys_Settings_BacNet::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_use_it, m_protocol, m_port, m_debug);
 
-  m_table = new QTableWidget(BACNET_ENTRY_COUNT, kColumns, this);
   QStringList headers;
   for (const char* h : kHeaders) headers << tr(h);
-  m_table->setHorizontalHeaderLabels(headers);
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_table = NewMenuTable(this, BACNET_ENTRY_COUNT, kColumns, headers);
   grid->addWidget(m_table, 1, 0, 9, 10);
 
   m_select = new CDlg_Select_Eib_Unit(this);

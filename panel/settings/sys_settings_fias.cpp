@@ -55,15 +55,11 @@ void CQFrame_Sys_Settings_FIAS::AfterBuild(QGridLayout* grid) {
   connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_reset);
   grid->addWidget(m_reset, 0, 7);
 
-  m_table = new QTableWidget(FIAS_ROOM_COUNT, 3, this);
-  m_table->setHorizontalHeaderLabels(
-      {tr("Bezeichnung"), tr("FIAS Raum Nr"), tr("EIB Gerät Belegt")});
+  m_table = NewMenuTable(this, FIAS_ROOM_COUNT, 3,
+                         {tr("Bezeichnung"), tr("FIAS Raum Nr"), tr("EIB Gerät Belegt")});
   QStringList rows;
   for (int i = 1; i <= FIAS_ROOM_COUNT; ++i) rows << tr("Raum Nr.: %1").arg(i);
   m_table->setVerticalHeaderLabels(rows);
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_FIAS::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 1, 0, 9, 10);

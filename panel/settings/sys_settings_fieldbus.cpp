@@ -14,6 +14,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
+#include "sys_settings_table.h"
 
 const char* const kSysSettingsModbusFile = SettingsFileName(SETTINGS_FILE_MODBUS);
 const char* const kSysSettingsDmxFile = SettingsFileName(SETTINGS_FILE_DMX);
@@ -120,13 +121,9 @@ void CQFrame_Sys_Settings_Fieldbus::BuildInputs(QGridLayout* grid) {
 
 void CQFrame_Sys_Settings_Fieldbus::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_use_it, m_protokoll, m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity);
-  m_table = new QTableWidget(FIELDBUS_UNIT_COUNT, kColumns, this);
-  m_table->setHorizontalHeaderLabels({tr("Name"), tr("EIB Gerät"), tr(m_addr_header),
-                                      tr("Register Adresse"), tr("FC"), tr("Function Code"),
-                                      tr("Interval")});
-  m_table->setSortingEnabled(false);
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_table = NewMenuTable(this, FIELDBUS_UNIT_COUNT, kColumns,
+                         {tr("Name"), tr("EIB Gerät"), tr(m_addr_header), tr("Register Adresse"),
+                          tr("FC"), tr("Function Code"), tr("Interval")});
   grid->addWidget(m_table, 2, 0, 9, 10);
 
   m_menu = new QMenu(this);

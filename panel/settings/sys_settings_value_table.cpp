@@ -15,11 +15,7 @@ CQFrame_Sys_Settings_Value_Table::CQFrame_Sys_Settings_Value_Table(QWidget* pare
 
 void CQFrame_Sys_Settings_Value_Table::CreateTable(int rows, const QString& first_header,
                                                    SettingsSelectSlot select_slot) {
-  m_table = new QTableWidget(rows, 2, this);
-  m_table->setHorizontalHeaderLabels({first_header, tr("EIB Gerät")});
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_table = NewMenuTable(this, rows, 2, {first_header, tr("EIB Gerät")});
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_Value_Table::slot_tab_customContextMenuRequested);
   m_select = new CDlg_Select_Eib_Unit(this);
