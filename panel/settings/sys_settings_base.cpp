@@ -71,7 +71,7 @@ CQFrame_Sys_Settings_Form::CQFrame_Sys_Settings_Form(QWidget* parent, const Sett
     : CQFrame_Sys_Settings_Base(parent, page.file), m_page(page) {}
 
 void CQFrame_Sys_Settings_Form::BuildInputs(QGridLayout* grid) {
-  m_form.Build(this, grid, m_page.context, m_page.rows.rows, m_page.rows.count);
+  m_form.Build(this, grid, m_page.context, m_page.rows);
 }
 
 void CQFrame_Sys_Settings_Form::CreateWidgets(QWidget*) {

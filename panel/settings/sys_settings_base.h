@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QFrame>
-#include <cstddef>
 #include <cstdint>
 
 #include "settings_form.h"
@@ -63,15 +62,6 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   void LayOutNow();
 
   uint8_t m_created = 0;
-};
-
-// The rows of a page's form: an array of them, or none.
-struct FormRows {
-  const FormRow* rows = nullptr;
-  size_t count = 0;
-  constexpr FormRows() = default;
-  template <size_t N>
-  constexpr FormRows(const FormRow (&list)[N]) : rows(list), count(N) {}
 };
 
 // The record of a page in g_config and the writer of the page's file.
