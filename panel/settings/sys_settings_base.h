@@ -3,6 +3,10 @@
 // it is shown, and its "Speichern" stores the widgets into CConfig, writes
 // the page's file and sends it to the daemon.
 //
+// CQFrame_Sys_Settings_Form does that for a page made of a generic form
+// (settings_form.h) and a description; the page adds only what goes
+// beyond loading and saving, in its hooks.
+//
 // GUI thread only.
 #pragma once
 
