@@ -42,8 +42,9 @@ void PutNumber(const IniField& f, char* p, long long value) {
 
 }  // namespace
 
-void CSettingsForm::Build(QWidget* page, QGridLayout* grid, const char* context,
-                          const FormRow* rows, size_t count) {
+void CSettingsForm::Build(QWidget* page, QGridLayout* grid, const char* context, FormRows table) {
+  const FormRow* rows = table.rows;
+  const size_t count = table.count;
   const size_t first = m_rows;
   m_rows += count;
   for (size_t i = 0; i < count;) {

@@ -63,6 +63,15 @@ struct FormRow {
   // clang-format on
 };
 
+// A table of rows: an array of them, or none.
+struct FormRows {
+  const FormRow* rows = nullptr;
+  size_t count = 0;
+  constexpr FormRows() = default;
+  template <size_t N>
+  constexpr FormRows(const FormRow (&list)[N]) : rows(list), count(N) {}
+};
+
 // A row of member at: a text member (or an unsigned number, FormNumberLine)
 // as a line edit; a 32-bit or 8-bit number as check box, Use box, spin box
 // (lo..hi), choice (the index) or choice of numbers (the number).
@@ -93,12 +102,7 @@ class CSettingsForm {
   // context (the page's class name). A page may build several tables in
   // turn (its own widgets between them keep their place in the focus
   // chain); rows are then numbered on across the tables.
-  void Build(QWidget* page, QGridLayout* grid, const char* context, const FormRow* rows,
-             size_t count);
-  template <size_t N>
-  void Build(QWidget* page, QGridLayout* grid, const char* context, const FormRow (&rows)[N]) {
-    Build(page, grid, context, rows, N);
-  }
+  void Build(QWidget* page, QGridLayout* grid, const char* context, FormRows rows);
 
   // Record to inputs, then the enabling of a Use row.
   void Load(const void* record);

@@ -2,11 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLineEdit>
-#include <QPushButton>
 
-#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -29,32 +26,15 @@ const FormRow kRows[] = {
 #undef ABI
 #undef TR
 
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Abi", kRows,
+                                RecordIo<&CConfig::m_abi_config, WriteAbi>(), kFile,
+                                SettingsGrid(2, 5, 6, 8)};
+
 }  // namespace
 
 CQFrame_Sys_Settings_Abi::CQFrame_Sys_Settings_Abi(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent, kFile) {}
+    : CQFrame_Sys_Settings_Form(parent, kPage) {}
 
-void CQFrame_Sys_Settings_Abi::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_Abi", kRows);
+void CQFrame_Sys_Settings_Abi::AfterBuild(QGridLayout*) {
   m_form.Bind(m_use_it, m_comm_port, m_baudrate, m_typ);
-  grid->setRowStretch(5, 10);
-  m_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_save, 6, 8, 1, 2);
-  connect(m_save, &QPushButton::clicked, this, &CQFrame_Sys_Settings_Abi::slot_save);
-}
-
-void CQFrame_Sys_Settings_Abi::slot_load() {
-  if (IsCreated()) m_form.Load(&g_config.m_abi_config);
-}
-
-void CQFrame_Sys_Settings_Abi::slot_save() {
-  if (!IsCreated()) return;
-  m_form.Save(&g_config.m_abi_config);
-  SettingsTransferWritten(WriteAbi(g_config.BaseDir, g_config.PathConfig, g_config.m_abi_config),
-                          kFile);
-  m_form.UpdateEnabled();
 }

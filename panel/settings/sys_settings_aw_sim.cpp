@@ -11,7 +11,6 @@
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
-#include "settings_main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
@@ -31,29 +30,24 @@ const FormRow kRows[] = {
 #undef AW_SIM
 #undef TR
 
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_AW_Sim", kRows,
+                                RecordIo<&CConfig::m_aw_sim_config, WriteAwSim>(),
+                                kSysSettingsAwSimFile, SettingsGrid(2, 10, 11, 8)};
+
 }  // namespace
 
 CQFrame_Sys_Settings_AW_Sim::CQFrame_Sys_Settings_AW_Sim(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {
+    : CQFrame_Sys_Settings_Form(parent, kPage) {
   m_link = LinkSubscribe({MSG_AW_SIM_CLEARED, MSG_FILE}, this);
 }
 
-void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_AW_Sim", kRows);
+void CQFrame_Sys_Settings_AW_Sim::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_enable, m_record_days, m_record_test);
   m_reset = new QPushButton(tr("Reset"), this);
   grid->addWidget(m_reset, 0, 8, 1, 2);
   connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_reset);
 
-  m_table = new QTableWidget(AW_SIM_UNIT_COUNT, 1, this);
-  m_table->setHorizontalHeaderLabels({tr("KNX Gerät")});
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_table = NewMenuTable(this, AW_SIM_UNIT_COUNT, 1, {tr("KNX Gerät")});
   QStringList rows{tr("Aufzeichnung Start/Stopp"), tr("Simulation Start/Stopp")};
   for (int i = 1; i <= AW_SIM_UNIT_COUNT - 2; ++i) rows << tr("Gerät %1").arg(i);
   m_table->setVerticalHeaderLabels(rows);
@@ -68,15 +62,9 @@ void CQFrame_Sys_Settings_AW_Sim::CreateWidgets(QWidget*) {
   m_menu = new QMenu(this);
   m_menu->addAction(tr("KNX Gerät Auswahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("KNX Gerät Löschen"))->setData(MENU_CLEAR);
-
-  grid->setRowStretch(10, 10);
-  m_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_save, 11, 8, 1, 2);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_AW_Sim::slot_save);
 }
 
-void CQFrame_Sys_Settings_AW_Sim::slot_load() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_AW_Sim::AfterLoad() {
   const _aw_sim_config& cfg = g_config.m_aw_sim_config;
   for (int i = 0; i < AW_SIM_UNIT_COUNT; ++i) {
     auto* item = new QTableWidgetItem(QString::fromLatin1(cfg.EibUnit[i].Name));
@@ -84,20 +72,14 @@ void CQFrame_Sys_Settings_AW_Sim::slot_load() {
     m_table->setItem(i, 0, item);
   }
   ResizeToContents(m_table);
-  m_form.Load(&cfg);
 }
 
-void CQFrame_Sys_Settings_AW_Sim::slot_save() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_AW_Sim::BeforeWrite() {
   _aw_sim_config& cfg = g_config.m_aw_sim_config;
-  m_form.Save(&cfg);
   for (int i = 0; i < AW_SIM_UNIT_COUNT; ++i) {
     PutLatin1Field(cfg.EibUnit[i].Name, sizeof(cfg.EibUnit[i].Name), CellText(m_table, i, 0),
                    sizeof(cfg.EibUnit[i].Name) - 1);
   }
-  SettingsTransferWritten(
-      WriteAwSim(g_config.BaseDir, g_config.PathConfig, g_config.m_aw_sim_config),
-      kSysSettingsAwSimFile);
 }
 
 void CQFrame_Sys_Settings_AW_Sim::slot_reset() {

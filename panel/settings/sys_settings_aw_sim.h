@@ -7,7 +7,6 @@
 // GUI thread only.
 #pragma once
 
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -19,7 +18,7 @@ class QTableWidget;
 
 extern const char* const kSysSettingsAwSimFile;
 
-class CQFrame_Sys_Settings_AW_Sim : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_AW_Sim : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -29,7 +28,6 @@ class CQFrame_Sys_Settings_AW_Sim : public CQFrame_Sys_Settings_Base {
 
   explicit CQFrame_Sys_Settings_AW_Sim(QWidget* parent);
 
-  void CreateWidgets(QWidget* parent) override;
   // Once created: 62 of its own file reloads, 151 shows "Aufzeichnung
   // gelöscht!"; visible or not.
   void OnLinkMsg(int id, uint32_t size, const char* data);
@@ -43,15 +41,14 @@ class CQFrame_Sys_Settings_AW_Sim : public CQFrame_Sys_Settings_Base {
   QTableWidget* m_table = nullptr;
   QMenu* m_menu = nullptr;
   CDlg_Select_Eib_Unit* m_select = nullptr;
-  QPushButton* m_save = nullptr;
 
  public slots:
   void slot_tab_customContextMenuRequested(const QPoint& pos);
   void slot_aw_sim_eib_unit_selected(const QString name);
-  void slot_save() override;
-  void slot_load() override;
   void slot_reset();
 
- private:
-  CSettingsForm m_form;
+ protected:
+  void AfterBuild(QGridLayout* grid) override;
+  void AfterLoad() override;
+  void BeforeWrite() override;
 };

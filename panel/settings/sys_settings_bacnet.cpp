@@ -6,15 +6,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
+#include "sys_settings_table.h"
 
 const char* const kSysSettingsBacnetFile = SettingsFileName(SETTINGS_FILE_BACNET);
 
@@ -54,30 +53,22 @@ const FormRow kRows[] = {
 #undef BACNET
 #undef TR
 
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_BacNet", kRows,
+                                RecordIo<&CConfig::m_bacnet_config, WriteBacnet>(),
+                                kSysSettingsBacnetFile, SettingsGrid(2, 9, 10, 8)};
+
 }  // namespace
 
 CQFrame_Sys_Settings_BacNet::CQFrame_Sys_Settings_BacNet(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent, kSysSettingsBacnetFile) {}
+    : CQFrame_Sys_Settings_Form(parent, kPage) {}
 
-void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_BacNet", kRows);
+void CQFrame_Sys_Settings_BacNet::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_use_it, m_protocol, m_port, m_debug);
 
-  m_table = new QTableWidget(BACNET_ENTRY_COUNT, kColumns, this);
   QStringList headers;
   for (const char* h : kHeaders) headers << tr(h);
-  m_table->setHorizontalHeaderLabels(headers);
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_table = NewMenuTable(this, BACNET_ENTRY_COUNT, kColumns, headers);
   grid->addWidget(m_table, 1, 0, 9, 10);
-  grid->setRowStretch(9, 10);
-  m_button_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_button_save, 10, 8, 1, 2);
 
   m_select = new CDlg_Select_Eib_Unit(this);
   m_menu = new QMenu(this);
@@ -97,13 +88,10 @@ void CQFrame_Sys_Settings_BacNet::CreateWidgets(QWidget*) {
           &CQFrame_Sys_Settings_BacNet::slot_tab_customContextMenuRequested);
   connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
           &CQFrame_Sys_Settings_BacNet::slot_bacnet_eib_unit_selected);
-  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_BacNet::slot_save);
 }
 
-void CQFrame_Sys_Settings_BacNet::slot_load() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_BacNet::AfterLoad() {
   const _bacnet_config& cfg = g_config.m_bacnet_config;
-  m_form.Load(&cfg);
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
     const QString texts[kColumns] = {QString::fromLatin1(cfg.Name[i]),
                                      QString::fromLatin1(cfg.Unit[i].Name),
@@ -119,10 +107,8 @@ void CQFrame_Sys_Settings_BacNet::slot_load() {
   m_table->resizeRowsToContents();
 }
 
-void CQFrame_Sys_Settings_BacNet::slot_save() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_BacNet::BeforeWrite() {
   _bacnet_config& cfg = g_config.m_bacnet_config;
-  m_form.Save(&cfg);
   auto text = [this](int row, int column) {
     const QTableWidgetItem* item = m_table->item(row, column);
     return item ? item->text() : QString();
@@ -141,8 +127,6 @@ void CQFrame_Sys_Settings_BacNet::slot_save() {
     // The interval is signed: -1 (never read) stays -1.
     cfg.Zyklisch[i] = text(i, COL_CYCLE).trimmed().toInt();
   }
-  SettingsTransferWritten(WriteBacnet(g_config.BaseDir, g_config.PathConfig, cfg),
-                          kSysSettingsBacnetFile);
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();
 }

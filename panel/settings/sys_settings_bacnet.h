@@ -7,20 +7,18 @@
 // GUI thread only.
 #pragma once
 
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
 class QCheckBox;
 class QComboBox;
 class QMenu;
-class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
 extern const char* const kSysSettingsBacnetFile;
 
-class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -46,7 +44,6 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Base {
 
   explicit CQFrame_Sys_Settings_BacNet(QWidget* parent);
 
-  void CreateWidgets(QWidget* parent) override;
   // What a menu choice with data does.
   void RunMenuAction(int data);
 
@@ -56,15 +53,14 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Base {
   QSpinBox* m_port = nullptr;
   QTableWidget* m_table = nullptr;
   QMenu* m_menu = nullptr;
-  QPushButton* m_button_save = nullptr;
   CDlg_Select_Eib_Unit* m_select = nullptr;
 
  public slots:
   void slot_tab_customContextMenuRequested(const QPoint& pos);
   void slot_bacnet_eib_unit_selected(const QString name);
-  void slot_save() override;
-  void slot_load() override;
 
- private:
-  CSettingsForm m_form;
+ protected:
+  void AfterBuild(QGridLayout* grid) override;
+  void AfterLoad() override;
+  void BeforeWrite() override;
 };

@@ -1,12 +1,15 @@
 #include "sys_settings_base.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLayout>
+#include <QPushButton>
 #include <QShowEvent>
 #include <cstring>
 
 #include "link_path.h"
 #include "msg_ids.h"
+#include "settings_main_services.h"
 
 CQFrame_Sys_Settings_Base::CQFrame_Sys_Settings_Base(QWidget* parent, const char* reload_file)
     : QFrame(parent, Qt::WindowFlags()), m_parent(parent) {
@@ -62,4 +65,42 @@ void CQFrame_Sys_Settings_Base::LayOutNow() {
 void CQFrame_Sys_Settings_Base::ReloadOnFile(int id, uint32_t size, const char* data,
                                              const char* file_name) {
   if (IsCreated() && IsFileMsg(id, size, data, file_name)) slot_load();
+}
+
+CQFrame_Sys_Settings_Form::CQFrame_Sys_Settings_Form(QWidget* parent, const SettingsFormPage& page)
+    : CQFrame_Sys_Settings_Base(parent, page.file), m_page(page) {}
+
+void CQFrame_Sys_Settings_Form::BuildInputs(QGridLayout* grid) {
+  m_form.Build(this, grid, m_page.context, m_page.rows);
+}
+
+void CQFrame_Sys_Settings_Form::CreateWidgets(QWidget*) {
+  if (IsCreated()) return;
+  SetCreated();
+  auto* grid = new QGridLayout(this);
+  if (m_page.grid.margin >= 0)
+    grid->setContentsMargins(m_page.grid.margin, m_page.grid.margin, m_page.grid.margin,
+                             m_page.grid.margin);
+  BuildInputs(grid);
+  AfterBuild(grid);
+  grid->setRowStretch(m_page.grid.stretch_row, 10);
+  m_save = new QPushButton(QCoreApplication::translate(m_page.context, "Speichern"), this);
+  grid->addWidget(m_save, m_page.grid.save_row, m_page.grid.save_column, m_page.grid.save_rows,
+                  m_page.grid.save_columns);
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Form::slot_save);
+}
+
+void CQFrame_Sys_Settings_Form::slot_load() {
+  if (!IsCreated()) return;
+  m_form.Load(m_page.io.record());
+  AfterLoad();
+}
+
+void CQFrame_Sys_Settings_Form::slot_save() {
+  if (!IsCreated()) return;
+  m_form.Save(m_page.io.record());
+  BeforeWrite();
+  SettingsTransferWritten(m_page.io.write(), m_page.file);
+  AfterWrite();
+  m_form.UpdateEnabled();
 }

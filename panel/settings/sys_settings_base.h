@@ -3,14 +3,22 @@
 // it is shown, and its "Speichern" stores the widgets into CConfig, writes
 // the page's file and sends it to the daemon.
 //
+// CQFrame_Sys_Settings_Form does that for a page made of a generic form
+// (settings_form.h) and a description; the page adds only what goes
+// beyond loading and saving, in its hooks.
+//
 // GUI thread only.
 #pragma once
 
 #include <QFrame>
 #include <cstdint>
 
+#include "settings_form.h"
 #include "shell/base/link_port.h"
+#include "shell/base/shell_globals.h"
 
+class QGridLayout;
+class QPushButton;
 class QShowEvent;
 
 class CQFrame_Sys_Settings_Base : public QFrame {
@@ -58,4 +66,82 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   void LayOutNow();
 
   uint8_t m_created = 0;
+};
+
+// The record of a page in g_config and the writer of the page's file.
+struct SettingsRecordIo {
+  constexpr SettingsRecordIo(void* (*record)(), bool (*write)()) : record(record), write(write) {}
+  void* (*record)();
+  bool (*write)();
+};
+// The record member of CConfig.
+template <auto member>
+void* RecordOf() {
+  return &(g_config.*member);
+}
+// The record member of CConfig, written by write(base, config dir, record).
+template <auto member, auto write>
+SettingsRecordIo RecordIo() {
+  return {RecordOf<member>,
+          [] { return write(g_config.BaseDir, g_config.PathConfig, g_config.*member); }};
+}
+
+// The places on a page's grid: its margins (< 0: the style's), the row
+// that stretches and the cells of "Speichern".
+struct SettingsGrid {
+  constexpr SettingsGrid(int margin, int stretch_row, int save_row, int save_column,
+                         int save_rows = 1, int save_columns = 2)
+      : margin(margin),
+        stretch_row(stretch_row),
+        save_row(save_row),
+        save_column(save_column),
+        save_rows(save_rows),
+        save_columns(save_columns) {}
+  int margin, stretch_row;
+  int save_row, save_column, save_rows, save_columns;
+};
+
+// What a page built on the generic form is: its rows, its record, its file
+// and the places on its grid. A page with nothing beyond loading and saving
+// is this description and a constructor.
+struct SettingsFormPage {
+  const char* context;  // the page's class name: the translations of its texts
+  FormRows rows;
+  SettingsRecordIo io;
+  const char* file;  // sent to the daemon on saving, reloaded when it sends it
+  SettingsGrid grid;
+};
+
+// A page of the generic form: builds the rows and the "Speichern" button,
+// loads the record into the inputs and saves them into it, writes the file
+// and sends it. A page with more adds it in the hooks.
+class CQFrame_Sys_Settings_Form : public CQFrame_Sys_Settings_Base {
+  Q_OBJECT
+
+ public:
+  CQFrame_Sys_Settings_Form(QWidget* parent, const SettingsFormPage& page);
+
+  void CreateWidgets(QWidget* parent) override;
+
+  QPushButton* m_save = nullptr;
+
+ public slots:
+  void slot_save() override;
+  void slot_load() override;
+
+ protected:
+  // The inputs of the rows; a page with widgets of its own between runs of
+  // rows builds them here in turn.
+  virtual void BuildInputs(QGridLayout* grid);
+  // The page's own widgets after the inputs, before the "Speichern" button.
+  virtual void AfterBuild(QGridLayout*) {}
+  // After the record went into the inputs.
+  virtual void AfterLoad() {}
+  // After the inputs went into the record, before the file is written.
+  virtual void BeforeWrite() {}
+  // After the file was written and sent.
+  virtual void AfterWrite() {}
+
+  const SettingsFormPage& m_page;
+  CSettingsForm m_form;
 };

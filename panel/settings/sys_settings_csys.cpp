@@ -4,10 +4,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 
-#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -33,17 +31,16 @@ const FormRow kRows[] = {
 };
 #undef CSYS
 
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Csys", kRows,
+                                RecordIo<&CConfig::m_csysd_config, WriteCsysd>(), kFile,
+                                SettingsGrid(2, 13, 14, 8)};
+
 }  // namespace
 
 CQFrame_Sys_Settings_Csys::CQFrame_Sys_Settings_Csys(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent, kFile) {}
+    : CQFrame_Sys_Settings_Form(parent, kPage) {}
 
-void CQFrame_Sys_Settings_Csys::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_Csys", kRows);
+void CQFrame_Sys_Settings_Csys::AfterBuild(QGridLayout* grid) {
   m_use_it = m_form.Get<QCheckBox>(ROW_USE);
   m_use_ack = m_form.Get<QCheckBox>(ROW_ACK);
   for (int i = 0; i < CSYSD_FILTER_COUNT; ++i) {
@@ -57,20 +54,4 @@ void CQFrame_Sys_Settings_Csys::CreateWidgets(QWidget*) {
     grid->addWidget(new QLabel(tr("HG"), this), 3, 1 + 4 * half);
     grid->addWidget(new QLabel(tr("IP"), this), 3, 2 + 4 * half);
   }
-  grid->setRowStretch(13, 10);
-  m_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_save, 14, 8, 1, 2);
-  connect(m_save, &QPushButton::clicked, this, &CQFrame_Sys_Settings_Csys::slot_save);
-}
-
-void CQFrame_Sys_Settings_Csys::slot_load() {
-  if (IsCreated()) m_form.Load(&g_config.m_csysd_config);
-}
-
-void CQFrame_Sys_Settings_Csys::slot_save() {
-  if (!IsCreated()) return;
-  m_form.Save(&g_config.m_csysd_config);
-  SettingsTransferWritten(
-      WriteCsysd(g_config.BaseDir, g_config.PathConfig, g_config.m_csysd_config), kFile);
-  m_form.UpdateEnabled();
 }

@@ -1,12 +1,9 @@
 #include "sys_settings_daemon.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QPushButton>
 
 #include "log.h"
 #include "msg_ids.h"
-#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -27,36 +24,22 @@ const FormRow kSwitches[CQFrame_Sys_Settings_Daemon::kSwitchCount] = {
 #undef DAEMON
 #undef TR
 
+// The values the daemon works with: a key missing from the file has the
+// shared reader's default.
+const SettingsFormPage kPage = {
+    "CQFrame_Sys_Settings_Daemon", kSwitches,
+    SettingsRecordIo(RecordOf<&CConfig::m_daemon_config>, [] { return g_config.WriteDaemon(); }),
+    kSysSettingsDaemonFile, SettingsGrid(5, 12, 13, 8)};
+
 }  // namespace
 
 CQFrame_Sys_Settings_Daemon::CQFrame_Sys_Settings_Daemon(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {
+    : CQFrame_Sys_Settings_Form(parent, kPage) {
   m_link = LinkSubscribe({MSG_FILE_PUT_ACK, MSG_FILE}, this);
 }
 
-void CQFrame_Sys_Settings_Daemon::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(5, 5, 5, 5);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_Daemon", kSwitches);
+void CQFrame_Sys_Settings_Daemon::AfterBuild(QGridLayout*) {
   for (int i = 0; i < kSwitchCount; ++i) m_switch[i] = m_form.Get<QCheckBox>(i);
-  grid->setRowStretch(12, 10);
-  auto* save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(save, 13, 8, 1, 2);
-  connect(save, &QPushButton::clicked, this, &CQFrame_Sys_Settings_Daemon::slot_save);
-}
-
-void CQFrame_Sys_Settings_Daemon::slot_load() {
-  // The values the daemon works with: a key missing from the file has the
-  // shared reader's default.
-  if (IsCreated()) m_form.Load(&g_config.m_daemon_config);
-}
-
-void CQFrame_Sys_Settings_Daemon::slot_save() {
-  if (!IsCreated()) return;
-  m_form.Save(&g_config.m_daemon_config);
-  SettingsTransferWritten(g_config.WriteDaemon(), kSysSettingsDaemonFile);
 }
 
 void CQFrame_Sys_Settings_Daemon::OnLinkMsg(int id, uint32_t size, const char* data) {

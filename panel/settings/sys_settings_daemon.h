@@ -6,14 +6,13 @@
 
 #include <cstdint>
 
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class QCheckBox;
 
 extern const char* const kSysSettingsDaemonFile;
 
-class CQFrame_Sys_Settings_Daemon : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_Daemon : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -21,18 +20,12 @@ class CQFrame_Sys_Settings_Daemon : public CQFrame_Sys_Settings_Base {
 
   explicit CQFrame_Sys_Settings_Daemon(QWidget* parent);
 
-  void CreateWidgets(QWidget* parent) override;
   // Reacts only while created and visible: 61 logs "transver: ok", 62 of
   // its own file reloads.
   void OnLinkMsg(int id, uint32_t size, const char* data);
 
- public slots:
-  void slot_save() override;
-  void slot_load() override;
-
- public:
   QCheckBox* m_switch[kSwitchCount] = {};
 
- private:
-  CSettingsForm m_form;
+ protected:
+  void AfterBuild(QGridLayout*) override;
 };

@@ -12,7 +12,6 @@
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
-#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -63,6 +62,10 @@ const FormRow kRows[] = {
 #undef EIB
 #undef TR
 
+const SettingsFormPage kPage = {kContext, FormRows(),
+                                RecordIo<&CConfig::m_eibd_config, WriteEibd>(), kSysSettingsEibFile,
+                                SettingsGrid(-1, 11, 12, 8)};
+
 void SetBackground(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
   palette.setBrush(QPalette::All, widget->backgroundRole(), color);
@@ -72,17 +75,11 @@ void SetBackground(QWidget* widget, const QColor& color) {
 }  // namespace
 
 CQFrame_Sys_Settings_Eib::CQFrame_Sys_Settings_Eib(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {
+    : CQFrame_Sys_Settings_Form(parent, kPage) {
   m_link = LinkSubscribe({MSG_EIB_STATE, MSG_FILE}, this);
 }
 
-void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  std::memset(m_gateway_state, 0, sizeof(m_gateway_state));
-  m_current_gateway = 0;
-
-  auto* grid = new QGridLayout(this);
+void CQFrame_Sys_Settings_Eib::BuildInputs(QGridLayout* grid) {
   m_form.Build(this, grid, kContext, kTopRows);
 
   m_gateway = new QComboBox(this);
@@ -109,6 +106,9 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
   m_form.FollowUse(m_gateway_use);
   m_form.FollowUse(m_gateway_port);
   m_form.Build(this, grid, kContext, kRows);
+}
+
+void CQFrame_Sys_Settings_Eib::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_use_it, m_mode, m_ignore_errors, m_comm_port, m_sleeptime, m_readtime, m_routing,
               m_loopback, m_sender[0], m_sender[1], m_sender[2], m_linked);
 
@@ -146,10 +146,6 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
     connect(sel, &QPushButton::clicked, this, rows[r].sel);
     connect(clr, &QPushButton::clicked, this, rows[r].clr);
   }
-  grid->setRowStretch(11, 10);
-  m_button_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_button_save, 12, 8, 1, 2);
-
   connect(m_mode, QOverload<int>::of(&QComboBox::activated), this,
           &CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated);
   connect(m_mode, QOverload<int>::of(&QComboBox::highlighted), this,
@@ -158,7 +154,6 @@ void CQFrame_Sys_Settings_Eib::CreateWidgets(QWidget*) {
           &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
   connect(m_gateway, QOverload<int>::of(&QComboBox::highlighted), this,
           &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
-  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Eib::slot_save);
 }
 
 void CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated(int mode) {
@@ -193,10 +188,8 @@ void CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated(int index) {
   ShowGatewayState();
 }
 
-void CQFrame_Sys_Settings_Eib::slot_load() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_Eib::AfterLoad() {
   const _eibd_config& cfg = g_config.m_eibd_config;
-  m_form.Load(&cfg);
   slot_combo_uart_mode_activated(cfg.UartMode);
   ShowGateway(m_gateway->currentIndex() < 0 ? 0 : m_gateway->currentIndex());
   m_timeserver->setText(QString::fromLatin1(cfg.TimeserverAddress.Name));
@@ -204,11 +197,8 @@ void CQFrame_Sys_Settings_Eib::slot_load() {
   m_scene->setText(QString::fromLatin1(cfg.SceneAddress.Name));
 }
 
-void CQFrame_Sys_Settings_Eib::slot_save() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_Eib::BeforeWrite() {
   _eibd_config& cfg = g_config.m_eibd_config;
-  m_form.Save(&cfg);
-  m_form.UpdateEnabled();
   slot_combo_uart_mode_activated(cfg.UartMode);
   slot_combo_gateway_activated(m_gateway->currentIndex());
   const std::pair<_eib_unit*, QLabel*> points[] = {{&cfg.TimeserverAddress, m_timeserver},
@@ -216,10 +206,10 @@ void CQFrame_Sys_Settings_Eib::slot_save() {
                                                    {&cfg.SceneAddress, m_scene}};
   for (const auto& p : points)
     PutLatin1Field(p.first->Name, EIB_UNIT_NAME_SIZE, p.second->text(), EIB_UNIT_NAME_SIZE - 1);
-  const bool written = WriteEibd(g_config.BaseDir, g_config.PathConfig, cfg);
-  g_config.ReadSettingsFile(kSysSettingsEibFile);
-  SettingsTransferWritten(written, kSysSettingsEibFile);
 }
+
+// The store reads the file it wrote again.
+void CQFrame_Sys_Settings_Eib::AfterWrite() { g_config.ReadSettingsFile(kSysSettingsEibFile); }
 
 void CQFrame_Sys_Settings_Eib::ShowGatewayState() {
   const int index = m_gateway->currentIndex();

@@ -16,19 +16,17 @@
 #include <cstdint>
 
 #include "config.h"
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSpinBox;
 
 extern const char* const kSysSettingsEibFile;
 
-class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -36,7 +34,6 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
 
   explicit CQFrame_Sys_Settings_Eib(QWidget* parent);
 
-  void CreateWidgets(QWidget* parent) override;
   // 42 shows the bus state, 62 of quarzel_eibd.ini reloads.
   void OnLinkMsg(int id, uint32_t size, const char* data);
   // The state label from the state of the gateway shown.
@@ -60,15 +57,12 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
   QLabel* m_timeserver = nullptr;
   QLabel* m_dateserver = nullptr;
   QLabel* m_scene = nullptr;
-  QPushButton* m_button_save = nullptr;
   uint8_t m_gateway_state[EIBD_TUNNEL_COUNT][4] = {};
   int m_current_gateway = 0;
 
  public slots:
   void slot_combo_uart_mode_activated(int mode);
   void slot_combo_gateway_activated(int index);
-  void slot_save() override;
-  void slot_load() override;
   void slot_button_sel_eib_addr_timeserver();
   void slot_button_clr_eib_addr_timeserver();
   void slot_button_sel_eib_addr_dateserver();
@@ -78,8 +72,13 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Base {
   void slot_button_sel_eib_addr(QLabel* label);
   void slot_button_clr_eib_addr(QLabel* label);
 
+ protected:
+  void BuildInputs(QGridLayout* grid) override;
+  void AfterBuild(QGridLayout* grid) override;
+  void AfterLoad() override;
+  void BeforeWrite() override;
+  void AfterWrite() override;
+
  private:
   void ShowGateway(int index);
-
-  CSettingsForm m_form;
 };

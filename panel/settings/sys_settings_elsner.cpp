@@ -15,9 +15,9 @@ const char* const kRows[] = {
     "Sommerzeit"};
 
 const SerialDevicePageDesc kDesc = {
-    SettingsFileName(SETTINGS_FILE_SERIAL),
+    SerialDevicePage(RecordIo<&CConfig::m_serial_config, WriteSerial>(),
+                     SettingsFileName(SETTINGS_FILE_SERIAL)),
     [] { return SerialDeviceFields(g_config.m_serial_config); },
-    [] { return WriteSerial(g_config.BaseDir, g_config.PathConfig, g_config.m_serial_config); },
     {kProtocols, 4},
     false,
     false,

@@ -12,7 +12,6 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
@@ -41,36 +40,30 @@ const FormRow kRows[] = {
 #undef FIAS
 #undef TR
 
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_FIAS", kRows,
+                                RecordIo<&CConfig::m_fias_config, WriteFias>(),
+                                kSysSettingsFiasFile, SettingsGrid(2, 9, 10, 8)};
+
 }  // namespace
 
 CQFrame_Sys_Settings_FIAS::CQFrame_Sys_Settings_FIAS(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent, kSysSettingsFiasFile) {}
+    : CQFrame_Sys_Settings_Form(parent, kPage) {}
 
-void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_FIAS", kRows);
+void CQFrame_Sys_Settings_FIAS::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_enable, m_ip_addr, m_port, m_protokol);
   m_reset = new QPushButton(tr("Reset"), this);
   connect(m_reset, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_reset);
   grid->addWidget(m_reset, 0, 7);
 
-  m_table = new QTableWidget(FIAS_ROOM_COUNT, 3, this);
-  m_table->setHorizontalHeaderLabels(
-      {tr("Bezeichnung"), tr("FIAS Raum Nr"), tr("EIB Gerät Belegt")});
+  m_table = NewMenuTable(this, FIAS_ROOM_COUNT, 3,
+                         {tr("Bezeichnung"), tr("FIAS Raum Nr"), tr("EIB Gerät Belegt")});
   QStringList rows;
   for (int i = 1; i <= FIAS_ROOM_COUNT; ++i) rows << tr("Raum Nr.: %1").arg(i);
   m_table->setVerticalHeaderLabels(rows);
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_FIAS::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 1, 0, 9, 10);
   m_form.FollowUse(m_table);
-  grid->setRowStretch(9, 10);
 
   m_menu = new QMenu(this);
   m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_SELECT);
@@ -78,14 +71,9 @@ void CQFrame_Sys_Settings_FIAS::CreateWidgets(QWidget*) {
   m_select = new CDlg_Select_Eib_Unit(this);
   connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
           &CQFrame_Sys_Settings_FIAS::slot_fias_eib_unit_selected);
-
-  m_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_save, 10, 8, 1, 2);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_FIAS::slot_save);
 }
 
-void CQFrame_Sys_Settings_FIAS::slot_load() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_FIAS::AfterLoad() {
   const _fias_config& cfg = g_config.m_fias_config;
   for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
     SetCellText(m_table, i, COL_NAME, QString::fromLatin1(cfg.Name[i]));
@@ -93,13 +81,10 @@ void CQFrame_Sys_Settings_FIAS::slot_load() {
     SetCellText(m_table, i, COL_UNIT, QString::fromLatin1(cfg.EIB_Unit[i].Name));
   }
   ResizeToContents(m_table);
-  m_form.Load(&cfg);
 }
 
-void CQFrame_Sys_Settings_FIAS::slot_save() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_FIAS::BeforeWrite() {
   _fias_config& cfg = g_config.m_fias_config;
-  m_form.Save(&cfg);
   for (int i = 0; i < FIAS_ROOM_COUNT; ++i) {
     PutLatin1Field(cfg.Name[i], sizeof(cfg.Name[i]), CellText(m_table, i, COL_NAME),
                    sizeof(cfg.Name[i]) - 1);
@@ -108,8 +93,6 @@ void CQFrame_Sys_Settings_FIAS::slot_save() {
     PutLatin1Field(cfg.EIB_Unit[i].Name, sizeof(cfg.EIB_Unit[i].Name),
                    CellText(m_table, i, COL_UNIT), sizeof(cfg.EIB_Unit[i].Name) - 1);
   }
-  SettingsTransferWritten(WriteFias(g_config.BaseDir, g_config.PathConfig, cfg),
-                          kSysSettingsFiasFile);
 }
 
 void CQFrame_Sys_Settings_FIAS::slot_reset() {

@@ -6,7 +6,6 @@
 // GUI thread only.
 #pragma once
 
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -20,7 +19,7 @@ class QTableWidget;
 
 extern const char* const kSysSettingsFiasFile;
 
-class CQFrame_Sys_Settings_FIAS : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_FIAS : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -33,7 +32,6 @@ class CQFrame_Sys_Settings_FIAS : public CQFrame_Sys_Settings_Base {
 
   explicit CQFrame_Sys_Settings_FIAS(QWidget* parent);
 
-  void CreateWidgets(QWidget* parent) override;
   void RunMenuAction(int data);
 
   QCheckBox* m_enable = nullptr;
@@ -43,16 +41,15 @@ class CQFrame_Sys_Settings_FIAS : public CQFrame_Sys_Settings_Base {
   QPushButton* m_reset = nullptr;
   QTableWidget* m_table = nullptr;
   QMenu* m_menu = nullptr;
-  QPushButton* m_save = nullptr;
   CDlg_Select_Eib_Unit* m_select = nullptr;
 
  public slots:
   void slot_tab_customContextMenuRequested(const QPoint& pos);
   void slot_fias_eib_unit_selected(const QString name);
-  void slot_save() override;
-  void slot_load() override;
   void slot_reset();
 
- private:
-  CSettingsForm m_form;
+ protected:
+  void AfterBuild(QGridLayout* grid) override;
+  void AfterLoad() override;
+  void BeforeWrite() override;
 };

@@ -12,9 +12,9 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
-#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
+#include "sys_settings_table.h"
 
 const char* const kSysSettingsModbusFile = SettingsFileName(SETTINGS_FILE_MODBUS);
 const char* const kSysSettingsDmxFile = SettingsFileName(SETTINGS_FILE_DMX);
@@ -68,15 +68,19 @@ const FormRow kLineRows[] = {
 #undef BUS
 #undef TR
 
+// The two pages: record, file and places on the grid.
+constexpr SettingsFormPage FieldbusPage(SettingsRecordIo io, const char* file) {
+  return {"CQFrame_Sys_Settings_Fieldbus", FormRows(), io, file, SettingsGrid(2, 10, 11, 8)};
+}
+const SettingsFormPage kModbusPage =
+    FieldbusPage(RecordIo<&CConfig::m_modbus_config, WriteModbus>(), kSysSettingsModbusFile);
+const SettingsFormPage kDmxPage =
+    FieldbusPage(RecordIo<&CConfig::m_dmx_config, WriteDmx>(), kSysSettingsDmxFile);
+
 QComboBox* Choices(QWidget* parent, const char* const* items, int count) {
   auto* box = new QComboBox(parent);
   for (int i = 0; i < count; ++i) box->addItem(QString::fromUtf8(items[i]));
   return box;
-}
-
-template <class Cfg>
-FieldbusRecordRef RecordOf(Cfg& cfg) {
-  return {&cfg};
 }
 
 template <class U>
@@ -88,10 +92,9 @@ FieldbusUnitRef UnitOf(U& unit, int32_t* addr) {
 }  // namespace
 
 CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(
-    QWidget* parent, const char* file, const char* addr_header,
+    QWidget* parent, const SettingsFormPage& page, const char* addr_header,
     void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString))
-    : CQFrame_Sys_Settings_Base(parent, file),
-      m_file(file),
+    : CQFrame_Sys_Settings_Form(parent, page),
       m_addr_header(addr_header),
       m_selected_slot(selected_slot) {}
 
@@ -101,13 +104,8 @@ QString CQFrame_Sys_Settings_Fieldbus::FunctionLabel(int code) {
   return QString();
 }
 
-void CQFrame_Sys_Settings_Fieldbus::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  const char* context = "CQFrame_Sys_Settings_Fieldbus";
-  m_form.Build(this, grid, context, kTopRows);
+void CQFrame_Sys_Settings_Fieldbus::BuildInputs(QGridLayout* grid) {
+  m_form.Build(this, grid, m_page.context, kTopRows);
   m_mode = Choices(this, kModes, 2);
   m_preset = Choices(this, kPresets, 5);
   grid->addWidget(new QLabel(tr("Mode:"), this), 0, 3);
@@ -118,20 +116,15 @@ void CQFrame_Sys_Settings_Fieldbus::CreateWidgets(QWidget*) {
   grid->addWidget(m_button_reset, 0, 8);
   for (QWidget* own : std::initializer_list<QWidget*>{m_mode, m_preset, m_button_reset})
     m_form.FollowUse(own);
-  m_form.Build(this, grid, context, kLineRows);
-  m_form.Bind(m_use_it, m_protokoll, m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity);
+  m_form.Build(this, grid, m_page.context, kLineRows);
+}
 
-  m_table = new QTableWidget(FIELDBUS_UNIT_COUNT, kColumns, this);
-  m_table->setHorizontalHeaderLabels({tr("Name"), tr("EIB Gerät"), tr(m_addr_header),
-                                      tr("Register Adresse"), tr("FC"), tr("Function Code"),
-                                      tr("Interval")});
-  m_table->setSortingEnabled(false);
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+void CQFrame_Sys_Settings_Fieldbus::AfterBuild(QGridLayout* grid) {
+  m_form.Bind(m_use_it, m_protokoll, m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity);
+  m_table = NewMenuTable(this, FIELDBUS_UNIT_COUNT, kColumns,
+                         {tr("Name"), tr("EIB Gerät"), tr(m_addr_header), tr("Register Adresse"),
+                          tr("FC"), tr("Function Code"), tr("Interval")});
   grid->addWidget(m_table, 2, 0, 9, 10);
-  grid->setRowStretch(10, 10);
-  m_button_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_button_save, 11, 8, 1, 2);
 
   m_menu = new QMenu(this);
   m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_EIB_SELECT);
@@ -149,8 +142,6 @@ void CQFrame_Sys_Settings_Fieldbus::CreateWidgets(QWidget*) {
           &CQFrame_Sys_Settings_Fieldbus::slot_reset_protokoll);
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_Fieldbus::slot_tab_customContextMenuRequested);
-  connect(m_button_save, &QAbstractButton::clicked, this,
-          &CQFrame_Sys_Settings_Fieldbus::slot_save);
 }
 
 void CQFrame_Sys_Settings_Fieldbus::SetCellText(int row, int column, const QString& text) {
@@ -175,10 +166,7 @@ void CQFrame_Sys_Settings_Fieldbus::SetColumnReadOnly(int column, bool read_only
   }
 }
 
-void CQFrame_Sys_Settings_Fieldbus::slot_load() {
-  if (!IsCreated()) return;
-  const FieldbusRecordRef r = Record();
-  m_form.Load(r.config);
+void CQFrame_Sys_Settings_Fieldbus::AfterLoad() {
   for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
     const FieldbusUnitRef u = Unit(n);
     SetCellText(n, COL_NAME, QString::fromLatin1(u.name));
@@ -194,10 +182,7 @@ void CQFrame_Sys_Settings_Fieldbus::slot_load() {
   m_table->resizeRowsToContents();
 }
 
-void CQFrame_Sys_Settings_Fieldbus::slot_save() {
-  if (!IsCreated()) return;
-  const FieldbusRecordRef r = Record();
-  m_form.Save(r.config);
+void CQFrame_Sys_Settings_Fieldbus::BeforeWrite() {
   for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
     const FieldbusUnitRef u = Unit(n);
     PutLatin1Field(u.name, FIELDBUS_TEXT_SIZE, GetCellText(n, COL_NAME), FIELDBUS_TEXT_SIZE - 1);
@@ -209,7 +194,6 @@ void CQFrame_Sys_Settings_Fieldbus::slot_save() {
     *u.function_code = static_cast<int32_t>(GetCellText(n, COL_FC).trimmed().toUInt(nullptr, 16));
     *u.interval = static_cast<int32_t>(GetCellText(n, COL_INTERVAL).trimmed().toUInt());
   }
-  SettingsTransferWritten(Write(), m_file);
 }
 
 void CQFrame_Sys_Settings_Fieldbus::slot_reset_protokoll() {
@@ -265,34 +249,22 @@ void CQFrame_Sys_Settings_Fieldbus::EibUnitSelected(const QString& name) {
 
 CQFrame_Sys_Settings_ModBus::CQFrame_Sys_Settings_ModBus(QWidget* parent)
     : CQFrame_Sys_Settings_Fieldbus(
-          parent, kSysSettingsModbusFile,
-          QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "modbus Adresse"),
+          parent, kModbusPage, QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "modbus Adresse"),
           static_cast<void (CQFrame_Sys_Settings_Fieldbus::*)(QString)>(
               &CQFrame_Sys_Settings_ModBus::slot_modbus_eib_unit_selected)) {}
 
-FieldbusRecordRef CQFrame_Sys_Settings_ModBus::Record() {
-  return RecordOf(g_config.m_modbus_config);
-}
 FieldbusUnitRef CQFrame_Sys_Settings_ModBus::Unit(int n) {
   _modbus_unit& unit = g_config.m_modbus_config.Unit[n];
   return UnitOf(unit, &unit.modbus_addr);
 }
-bool CQFrame_Sys_Settings_ModBus::Write() {
-  return WriteModbus(g_config.BaseDir, g_config.PathConfig, g_config.m_modbus_config);
-}
 
 CQFrame_Sys_Settings_DMX::CQFrame_Sys_Settings_DMX(QWidget* parent)
     : CQFrame_Sys_Settings_Fieldbus(
-          parent, kSysSettingsDmxFile,
-          QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "dmx Adresse"),
+          parent, kDmxPage, QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "dmx Adresse"),
           static_cast<void (CQFrame_Sys_Settings_Fieldbus::*)(QString)>(
               &CQFrame_Sys_Settings_DMX::slot_dmx_eib_unit_selected)) {}
 
-FieldbusRecordRef CQFrame_Sys_Settings_DMX::Record() { return RecordOf(g_config.m_dmx_config); }
 FieldbusUnitRef CQFrame_Sys_Settings_DMX::Unit(int n) {
   _dmx_unit& unit = g_config.m_dmx_config.Unit[n];
   return UnitOf(unit, &unit.dmx_addr);
-}
-bool CQFrame_Sys_Settings_DMX::Write() {
-  return WriteDmx(g_config.BaseDir, g_config.PathConfig, g_config.m_dmx_config);
 }

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "config.h"
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -25,11 +24,6 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 
-// The record the page edits (its fields before the units lie alike in
-// every _fieldbus_config).
-struct FieldbusRecordRef {
-  void* config;
-};
 struct FieldbusUnitRef {
   char* name;  // FIELDBUS_TEXT_SIZE bytes
   _eib_unit* eib;
@@ -39,7 +33,7 @@ struct FieldbusUnitRef {
   int32_t* interval;
 };
 
-class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -55,7 +49,6 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
   static constexpr int kColumns = 7;
   enum { MENU_EIB_SELECT = 1, MENU_EIB_CLEAR = 2, MENU_FC_FIRST = 10 };
 
-  void CreateWidgets(QWidget* parent) override;
   void SetCellText(int row, int column, const QString& text);
   QString GetCellText(int row, int column) const;
   void SetColumnReadOnly(int column, bool read_only);
@@ -76,27 +69,27 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Base {
   QComboBox* m_stopbit = nullptr;
   QTableWidget* m_table = nullptr;
   QMenu* m_menu = nullptr;
-  QPushButton* m_button_save = nullptr;
   CDlg_Select_Eib_Unit* m_select = nullptr;
 
  public slots:
   void slot_reset_protokoll();
   void slot_tab_customContextMenuRequested(const QPoint& pos);
-  void slot_save() override;
-  void slot_load() override;
 
  protected:
-  CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const char* file, const char* addr_header,
+  // page: the record (its fields before the units lie alike in every
+  // _fieldbus_config) and the file.
+  CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const SettingsFormPage& page,
+                                const char* addr_header,
                                 void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString));
-  virtual FieldbusRecordRef Record() = 0;
   virtual FieldbusUnitRef Unit(int n) = 0;
-  virtual bool Write() = 0;
+  void BuildInputs(QGridLayout* grid) override;
+  void AfterBuild(QGridLayout* grid) override;
+  void AfterLoad() override;
+  void BeforeWrite() override;
   // The chosen data point into the current row.
   void EibUnitSelected(const QString& name);
 
  private:
-  CSettingsForm m_form;
-  const char* m_file;
   const char* m_addr_header;
   void (CQFrame_Sys_Settings_Fieldbus::*m_selected_slot)(QString);
 };
@@ -109,9 +102,7 @@ class CQFrame_Sys_Settings_ModBus : public CQFrame_Sys_Settings_Fieldbus {
   void slot_modbus_eib_unit_selected(const QString name) { EibUnitSelected(name); }
 
  protected:
-  FieldbusRecordRef Record() override;
   FieldbusUnitRef Unit(int n) override;
-  bool Write() override;
 };
 
 class CQFrame_Sys_Settings_DMX : public CQFrame_Sys_Settings_Fieldbus {
@@ -122,9 +113,7 @@ class CQFrame_Sys_Settings_DMX : public CQFrame_Sys_Settings_Fieldbus {
   void slot_dmx_eib_unit_selected(const QString name) { EibUnitSelected(name); }
 
  protected:
-  FieldbusRecordRef Record() override;
   FieldbusUnitRef Unit(int n) override;
-  bool Write() override;
 };
 
 extern const char* const kSysSettingsModbusFile;

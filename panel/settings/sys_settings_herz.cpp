@@ -53,9 +53,9 @@ static_assert(sizeof(kFroelingRows) / sizeof(kFroelingRows[0]) == 27, "H3000 row
 const SettingsRowNames kRowsByProtocol[] = {{kHerzRows, 41}, {kFroelingRows, 27}};
 
 const SerialDevicePageDesc kDesc = {
-    SettingsFileName(SETTINGS_FILE_HERZ),
+    SerialDevicePage(RecordIo<&CConfig::m_herz_config, WriteHerz>(),
+                     SettingsFileName(SETTINGS_FILE_HERZ)),
     [] { return SerialDeviceFields(g_config.m_herz_config); },
-    [] { return WriteHerz(g_config.BaseDir, g_config.PathConfig, g_config.m_herz_config); },
     {kProtocols, 2},
     true,
     true,

@@ -8,33 +8,37 @@
 namespace {
 
 const NetDevicePageDesc kKostal = {
-    SettingsFileName(SETTINGS_FILE_WR_KOSTAL),
+    NetDevicePage(
+        [] {
+          return WriteWrKostal(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_kostal_config);
+        },
+        SettingsFileName(SETTINGS_FILE_WR_KOSTAL)),
     WR_DEVICE_COUNT,
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_kostal_config[i]); },
-    [] {
-      return WriteWrKostal(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_kostal_config);
-    },
     MSG_WR_KOSTAL_STATE,
     SelectSlotOf(&CQFrame_Sys_Settings_WR_Kostal::slot_tcpip_eib_unit_selected)};
 
 const NetDevicePageDesc kSma = {
-    SettingsFileName(SETTINGS_FILE_WR_SMA),
+    NetDevicePage(
+        [] { return WriteWrSma(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_sma_config); },
+        SettingsFileName(SETTINGS_FILE_WR_SMA)),
     WR_DEVICE_COUNT,
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_sma_config[i]); },
-    [] { return WriteWrSma(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_sma_config); },
     MSG_WR_SMA_STATE,
     SelectSlotOf(&CQFrame_Sys_Settings_WR_SMA::slot_sma_eib_unit_selected)};
 
 const NetDevicePageDesc kFronius = {
-    SettingsFileName(SETTINGS_FILE_WR_FRONIUS),
+    NetDevicePage(
+        [] {
+          return WriteWrFronius(g_config.BaseDir, g_config.PathConfig,
+                                g_config.m_wr_fronius_config);
+        },
+        SettingsFileName(SETTINGS_FILE_WR_FRONIUS)),
     WR_DEVICE_COUNT,
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_fronius_config[i]); },
-    [] {
-      return WriteWrFronius(g_config.BaseDir, g_config.PathConfig, g_config.m_wr_fronius_config);
-    },
     MSG_SERVICE_RUNNING_FRONIUS,
     SelectSlotOf(&CQFrame_Sys_Settings_WR_FRONIUS::slot_fronius_eib_unit_selected)};
 

@@ -106,15 +106,11 @@ void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
   SetCreated();
   auto* grid = new QGridLayout(this);
-  m_table = new QTableWidget(10, kColumnCount, this);
-  m_table->setHorizontalHeaderLabels({tr("EIB Gerät"), tr("Auslöseverhalten"),
-                                      tr("Absender Mail Adresse"), tr("Empfänger Mail Adresse"),
-                                      tr("Betreff"), tr("Nachrichtentext")});
+  m_table = NewMenuTable(this, 10, kColumnCount,
+                         {tr("EIB Gerät"), tr("Auslöseverhalten"), tr("Absender Mail Adresse"),
+                          tr("Empfänger Mail Adresse"), tr("Betreff"), tr("Nachrichtentext")});
   for (int c = COL_TRIGGER; c <= COL_SUBJECT; ++c) m_table->setColumnWidth(c, 250);
   m_table->setColumnWidth(COL_BODY, 450);
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_Mail::slot_tab_customContextMenuRequested);
   grid->addWidget(m_table, 0, 0, 19, 1);

@@ -128,6 +128,10 @@ const FormRow kRows[] = {
 #undef MBUS
 #undef TR
 
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_MBus", kRows,
+                                RecordIo<&CConfig::m_mbus_config, WriteMbus>(),
+                                kSysSettingsMbusFile, SettingsGrid(-1, 5, 6, 8)};
+
 QPushButton* PlainButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setDefault(false);
@@ -149,7 +153,7 @@ void SetReadOnlyCell(CQTable* table, int row, int column, const QString& text) {
 }  // namespace
 
 CQFrame_Sys_Settings_MBus::CQFrame_Sys_Settings_MBus(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent) {
+    : CQFrame_Sys_Settings_Form(parent, kPage) {
   m_link =
       LinkSubscribe({MSG_FILE, MSG_MBUS_FRAME_IN, MSG_MBUS_FRAME_OUT, MSG_MBUS_SERVICE_DONE}, this);
 }
@@ -159,15 +163,7 @@ QString CQFrame_Sys_Settings_MBus::MeterTypeName(int type) {
   return QString::fromLatin1(kMeterTypes[type]);
 }
 
-void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  m_search_active = false;
-  m_search_row = 0;
-  m_search_addr = 0;
-
-  auto* grid = new QGridLayout(this);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_MBus", kRows);
+void CQFrame_Sys_Settings_MBus::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_use_it, m_intervall, m_comm_port, m_baudrate, m_databit, m_stopbit, m_parity);
 
   m_table = new CQTable(MBUS_METER_COUNT, kColumns, this);
@@ -202,10 +198,6 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   connect(m_button_clear, &QAbstractButton::clicked, this,
           &CQFrame_Sys_Settings_MBus::slot_mbus_button_dump_clear);
   grid->addWidget(m_button_clear, 4, 9);
-  grid->setRowStretch(5, 10);
-  m_button_save = new QPushButton(tr("Speichern"), this);
-  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_MBus::slot_save);
-  grid->addWidget(m_button_save, 6, 8, 1, 2);
 
   m_menu = new QMenu(this);
   auto entry = [this](QMenu* menu, const QString& text, int id,
@@ -239,10 +231,8 @@ void CQFrame_Sys_Settings_MBus::CreateWidgets(QWidget*) {
   });
 }
 
-void CQFrame_Sys_Settings_MBus::slot_load() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_MBus::AfterLoad() {
   const _mbus_config& cfg = g_config.m_mbus_config;
-  m_form.Load(&cfg);
   for (int n = 0; n < MBUS_METER_COUNT; ++n) {
     m_table->setCellText(n, COL_NAME, QString::fromLatin1(cfg.Name[n]));
     m_table->setCellText(n, COL_ID, QString::number(cfg.Id[n]));
@@ -258,10 +248,8 @@ void CQFrame_Sys_Settings_MBus::slot_load() {
   }
 }
 
-void CQFrame_Sys_Settings_MBus::slot_save() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_MBus::BeforeWrite() {
   _mbus_config& cfg = g_config.m_mbus_config;
-  m_form.Save(&cfg);
   for (int n = 0; n < MBUS_METER_COUNT; ++n) {
     PutLatin1Field(cfg.Name[n], sizeof(cfg.Name[n]), m_table->text(n, COL_NAME),
                    sizeof(cfg.Name[n]) - 1);
@@ -275,11 +263,9 @@ void CQFrame_Sys_Settings_MBus::slot_save() {
                      EIB_UNIT_NAME_SIZE - 1);
     }
   }
-  SettingsTransferWritten(WriteMbus(g_config.BaseDir, g_config.PathConfig, cfg),
-                          kSysSettingsMbusFile);
-  LinkSend(MSG_MBUS_RELOAD);
-  m_form.UpdateEnabled();
 }
+
+void CQFrame_Sys_Settings_MBus::AfterWrite() { LinkSend(MSG_MBUS_RELOAD); }
 
 void CQFrame_Sys_Settings_MBus::slot_mbus_contextMenuRequested(int, int, const QPoint&) {
   m_menu->popup(QCursor::pos());

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -30,7 +29,7 @@ class QTimer;
 
 extern const char* const kSysSettingsMbusFile;
 
-class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -55,7 +54,6 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Base {
 
   explicit CQFrame_Sys_Settings_MBus(QWidget* parent);
 
-  void CreateWidgets(QWidget* parent) override;
   // 62 of quarzel_mbus.ini reloads; 201/202 show frames (and fill the
   // search's rows); 215 ends a wait or advances the search.
   void OnLinkMsg(int id, uint32_t size, const char* data);
@@ -81,16 +79,17 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Base {
   QPushButton* m_button_clear = nullptr;
   QPushButton* m_button_search = nullptr;
   QMenu* m_menu = nullptr;
-  QPushButton* m_button_save = nullptr;
   CDlg_Select_Eib_Unit* m_select = nullptr;
   QTimer* m_probe_timer = nullptr;
 
  protected:
   void customEvent(QEvent*) override {}
+  void AfterBuild(QGridLayout* grid) override;
+  void AfterLoad() override;
+  void BeforeWrite() override;
+  void AfterWrite() override;
 
  public slots:
-  void slot_save() override;
-  void slot_load() override;
   void slot_mbus_contextMenuRequested(int row, int column, const QPoint& pos);
   void slot_mbus_popup(int id);
   void slot_mbus_popup_typ(int type);
@@ -108,6 +107,4 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Base {
   // The search's step after a finished probe.
   void SearchNext();
   void ServiceCommand(int id);
-
-  CSettingsForm m_form;
 };

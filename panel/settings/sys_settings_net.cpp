@@ -55,15 +55,18 @@ const FormRow kServerRows[] = {
 #undef NET
 #undef TR
 
+// The save (below) writes quarzel.ini too.
+const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Net", FormRows(),
+                                SettingsRecordIo(RecordOf<&CConfig::m_network_config>, nullptr),
+                                kSysSettingsNetFile, SettingsGrid(-1, 6, 7, 9, 1, 1)};
+
 }  // namespace
 
 CQFrame_Sys_Settings_Net::CQFrame_Sys_Settings_Net(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent, kSysSettingsNetFile) {}
+    : CQFrame_Sys_Settings_Form(parent, kPage) {}
 
-void CQFrame_Sys_Settings_Net::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  auto* grid = new QGridLayout(this);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_Net", kBroadcastRows);
+void CQFrame_Sys_Settings_Net::BuildInputs(QGridLayout* grid) {
+  m_form.Build(this, grid, m_page.context, kBroadcastRows);
   grid->addWidget(
       new QLabel(QString::fromUtf8("<br><b>Hinweis:</b> Broadcast Senden/Empfangen wird nur bei "
                                    "Server zu Server Kommunikation oder Ostavo mit Netzwerk "
@@ -76,20 +79,16 @@ void CQFrame_Sys_Settings_Net::CreateWidgets(QWidget*) {
   m_server_ip->setMaximumWidth(kEditWidth);
   m_server_ip->setMaxLength(kText);
   grid->addWidget(m_server_ip, 4, 1, 1, 2);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_Net", kServerRows);
+  m_form.Build(this, grid, m_page.context, kServerRows);
+}
+
+void CQFrame_Sys_Settings_Net::AfterBuild(QGridLayout*) {
   m_form.Bind(m_broadcast_ip, m_broadcast_port, m_broadcast_send, m_broadcast_receive,
               m_broadcast_block, m_server_port, m_server_password);
   m_server_password->setEchoMode(QLineEdit::Password);
-  grid->setRowStretch(6, 10);
-  m_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_save, 7, 9);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Net::slot_save);
-  SetCreated();
 }
 
-void CQFrame_Sys_Settings_Net::slot_load() {
-  if (!IsCreated()) return;
-  m_form.Load(&g_config.m_network_config);
+void CQFrame_Sys_Settings_Net::AfterLoad() {
   m_server_ip->setText(QString::fromLatin1(g_config.IpAdressServer));
 }
 

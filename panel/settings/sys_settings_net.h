@@ -9,22 +9,18 @@
 // GUI thread only.
 #pragma once
 
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 
 extern const char* const kSysSettingsNetFile;
 
-class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
   explicit CQFrame_Sys_Settings_Net(QWidget* parent);
-
-  void CreateWidgets(QWidget* parent) override;
 
   QLineEdit* m_broadcast_ip = nullptr;
   QLineEdit* m_broadcast_port = nullptr;
@@ -34,12 +30,12 @@ class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Base {
   QLineEdit* m_server_ip = nullptr;
   QLineEdit* m_server_password = nullptr;
   QLineEdit* m_server_port = nullptr;
-  QPushButton* m_save = nullptr;
 
  public slots:
   void slot_save() override;
-  void slot_load() override;
 
- private:
-  CSettingsForm m_form;
+ protected:
+  void BuildInputs(QGridLayout* grid) override;
+  void AfterBuild(QGridLayout*) override;
+  void AfterLoad() override;
 };

@@ -67,28 +67,23 @@ const FormRow kDeviceRows[] = {
 
 CQFrame_Sys_Settings_Net_Device::CQFrame_Sys_Settings_Net_Device(QWidget* parent,
                                                                  const NetDevicePageDesc& desc)
-    : CQFrame_Sys_Settings_Value_Table(parent, {kRows, 26}), m_desc(desc) {
+    : CQFrame_Sys_Settings_Value_Table(parent, desc.page, {kRows, 26}), m_desc(desc) {
   const std::vector<int> ids =
       desc.state_msg != 0 ? std::vector<int>{desc.state_msg, MSG_FILE} : std::vector<int>{MSG_FILE};
   m_link = LinkSubscribe(ids, this);
 }
 
-void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  m_current = 0;
-  m_syncing = false;
-  for (int i = 0; i < kStateDevices; ++i) m_online[i] = m_count[i] = 0;
-
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_Net_Device", kUseRow);
+void CQFrame_Sys_Settings_Net_Device::BuildInputs(QGridLayout* grid) {
+  m_form.Build(this, grid, m_page.context, kUseRow);
   m_device = new QComboBox(this);
   for (int i = 1; m_desc.device_choice && i <= m_desc.device_count; ++i) {
     m_device->addItem(QString("Wechslrichter %1").arg(i));
   }
   grid->addWidget(m_device, 0, 2, 1, 2);
-  m_form.Build(this, grid, "CQFrame_Sys_Settings_Net_Device", kDeviceRows);
+  m_form.Build(this, grid, m_page.context, kDeviceRows);
+}
+
+void CQFrame_Sys_Settings_Net_Device::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_use_it, m_ip_addr, m_port, m_id, m_intervall);
   m_state = new QLabel(this);
   m_state->setStyleSheet(kRed);
@@ -97,9 +92,6 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
   CreateTable(m_desc.record(0).unit_count, tr("Funktion"), m_desc.select_slot);
   m_table->setColumnWidth(1, 250);
   grid->addWidget(m_table, 3, 0, 9, 10);
-  grid->setRowStretch(12, 10);
-  m_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_save, 13, 8, 1, 2);
 
   connect(m_device, QOverload<int>::of(&QComboBox::activated), this,
           &CQFrame_Sys_Settings_Net_Device::slot_activated);
@@ -107,7 +99,6 @@ void CQFrame_Sys_Settings_Net_Device::CreateWidgets(QWidget*) {
           &CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged);
   connect(m_device, QOverload<int>::of(&QComboBox::highlighted), this,
           &CQFrame_Sys_Settings_Net_Device::slot_highlighted);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Net_Device::slot_save);
 }
 
 void CQFrame_Sys_Settings_Net_Device::SyncRecord(bool save, int device) {
@@ -153,7 +144,7 @@ void CQFrame_Sys_Settings_Net_Device::slot_load() {
 void CQFrame_Sys_Settings_Net_Device::slot_save() {
   if (!IsCreated()) return;
   SyncRecord(true, m_current);
-  SettingsTransferWritten(m_desc.write(), m_desc.file);
+  SettingsTransferWritten(m_page.io.write(), m_page.file);
 }
 
 void CQFrame_Sys_Settings_Net_Device::OnLinkMsg(int id, uint32_t size, const char* data) {
@@ -166,5 +157,5 @@ void CQFrame_Sys_Settings_Net_Device::OnLinkMsg(int id, uint32_t size, const cha
     ShowState(m_current);
     return;
   }
-  ReloadOnFile(id, size, data, m_desc.file);
+  ReloadOnFile(id, size, data, m_page.file);
 }

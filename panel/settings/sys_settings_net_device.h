@@ -11,14 +11,12 @@
 #include <cstdint>
 
 #include "settings_devices.h"
-#include "settings_form.h"
 #include "sys_settings_value_table.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSpinBox;
 
 // One device record the page edits: the record (its fields before the
@@ -34,12 +32,17 @@ NetDeviceRecord NetDeviceFields(_net_device_config<N>& c) {
   return {&c, c.Unit, N};
 }
 
+// The form page of a device family: the writer of its file, the file.
+constexpr SettingsFormPage NetDevicePage(bool (*write)(), const char* file) {
+  return {"CQFrame_Sys_Settings_Net_Device", FormRows(), SettingsRecordIo(nullptr, write), file,
+          SettingsGrid(2, 12, 13, 8)};
+}
+
 struct NetDevicePageDesc {
-  const char* file;
+  SettingsFormPage page;                  // its record is the device's (below)
   int device_count;                       // records in the file
   bool device_choice;                     // the combo box offers them ("Wechslrichter %1")
   NetDeviceRecord (*record)(int device);  // the record of g_config
-  bool (*write)();                        // rewrites the file from the records
   int state_msg;                          // message with the 16-byte state record, 0: none
   SettingsSelectSlot select_slot;         // the page's selection slot
 };
@@ -52,7 +55,6 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
 
   CQFrame_Sys_Settings_Net_Device(QWidget* parent, const NetDevicePageDesc& desc);
 
-  void CreateWidgets(QWidget* parent) override;
   // The state message (exactly 16 bytes) shows the state; 62 with the page's
   // own file reloads (once created).
   void OnLinkMsg(int id, uint32_t size, const char* data);
@@ -68,7 +70,6 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
   QSpinBox* m_id = nullptr;
   QLabel* m_state = nullptr;
   QSpinBox* m_intervall = nullptr;
-  QPushButton* m_save = nullptr;
 
   int m_current = 0;
   bool m_syncing = false;
@@ -82,11 +83,14 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
   void slot_save() override;
   void slot_load() override;
 
+ protected:
+  void BuildInputs(QGridLayout* grid) override;
+  void AfterBuild(QGridLayout* grid) override;
+
  private:
   void SwitchDevice(int index);
 
   const NetDevicePageDesc& m_desc;
-  CSettingsForm m_form;
 };
 
 // "WR Kostal": quarzel_wr_kostal.ini, state message 58.

@@ -10,7 +10,6 @@
 #include <QTableWidget>
 
 #include "eib_unit.h"
-#include "settings_main_services.h"
 
 namespace {
 
@@ -41,22 +40,19 @@ const FormRow kLineRows[] = {
 
 CQFrame_Sys_Settings_Serial_Device::CQFrame_Sys_Settings_Serial_Device(
     QWidget* parent, const SerialDevicePageDesc& desc)
-    : CQFrame_Sys_Settings_Value_Table(parent, desc.names, desc.file), m_desc(desc) {}
+    : CQFrame_Sys_Settings_Value_Table(parent, desc.page, desc.names), m_desc(desc) {}
 
-void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-
-  const char* context = "CQFrame_Sys_Settings_Serial_Device";
+void CQFrame_Sys_Settings_Serial_Device::BuildInputs(QGridLayout* grid) {
+  const char* context = m_page.context;
   m_form.Build(this, grid, context, kTopRows);
   m_protokoll_label = new QLabel(tr("Protokoll"), this);
   m_reset = new QPushButton(tr("Übernehmen"), this);
   grid->addWidget(m_protokoll_label, 0, 1);
   grid->addWidget(m_reset, 0, 3);
-
   m_form.Build(this, grid, context, kLineRows);
+}
+
+void CQFrame_Sys_Settings_Serial_Device::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_use_it, m_protokoll, m_comm_port, m_baudrate, m_databit, m_parity, m_stopbit);
   for (int i = 0; i < m_desc.protocols.count; ++i) {
     const char* name = m_desc.protocols.names[i];
@@ -75,10 +71,6 @@ void CQFrame_Sys_Settings_Serial_Device::CreateWidgets(QWidget*) {
     m_table->setColumnWidth(1, 250);
   }
   grid->addWidget(m_table, 2, 0, 1, 10);
-  grid->setRowStretch(3, 10);
-  m_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_save, 4, 8, 1, 2);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Serial_Device::slot_save);
   connect(m_reset, &QAbstractButton::clicked, this,
           &CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll);
   if (!m_desc.protocol_shown) {
@@ -113,19 +105,14 @@ void CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll() {
   SetColumnReadOnly(0, true);
 }
 
-void CQFrame_Sys_Settings_Serial_Device::slot_load() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_Serial_Device::AfterLoad() {
   const SerialDeviceRecord r = m_desc.record();
-  m_form.Load(r.config);
   LoadTable(r.units, r.unit_count);
   SetColumnReadOnly(0, true);
   if (!m_desc.boiler) FitTable();
 }
 
-void CQFrame_Sys_Settings_Serial_Device::slot_save() {
-  if (!IsCreated()) return;
+void CQFrame_Sys_Settings_Serial_Device::BeforeWrite() {
   const SerialDeviceRecord r = m_desc.record();
-  m_form.Save(r.config);
   StoreTable(r.units, r.unit_count);
-  SettingsTransferWritten(m_desc.write(), m_desc.file);
 }

@@ -12,7 +12,6 @@
 #include <cstdint>
 
 #include "settings_meters.h"
-#include "settings_form.h"
 #include "sys_settings_value_table.h"
 
 class QCheckBox;
@@ -36,10 +35,14 @@ SerialDeviceRecord SerialDeviceFields(_serial_device_config<N>& c) {
   return {&c, &c.m_protokoll, c.Unit, N};
 }
 
+// The form page of a serial device: its record and writer, its file.
+constexpr SettingsFormPage SerialDevicePage(SettingsRecordIo io, const char* file) {
+  return {"CQFrame_Sys_Settings_Serial_Device", FormRows(), io, file, SettingsGrid(2, 3, 4, 8)};
+}
+
 struct SerialDevicePageDesc {
-  const char* file;
-  SerialDeviceRecord (*record)();  // the page's record of g_config
-  bool (*write)();                 // rewrites the file from it
+  SettingsFormPage page;
+  SerialDeviceRecord (*record)();  // the page's record of g_config: its units
   SettingsRowNames protocols;
   bool protocol_shown;  // the "Protokoll" row (hidden: still loaded and saved)
   bool translate_protocols;
@@ -61,8 +64,6 @@ class CQFrame_Sys_Settings_Serial_Device : public CQFrame_Sys_Settings_Value_Tab
  public:
   CQFrame_Sys_Settings_Serial_Device(QWidget* parent, const SerialDevicePageDesc& desc);
 
-  void CreateWidgets(QWidget* parent) override;
-
   QCheckBox* m_use_it = nullptr;
   QLabel* m_protokoll_label = nullptr;
   QComboBox* m_protokoll = nullptr;
@@ -72,16 +73,17 @@ class CQFrame_Sys_Settings_Serial_Device : public CQFrame_Sys_Settings_Value_Tab
   QComboBox* m_databit = nullptr;
   QComboBox* m_parity = nullptr;
   QComboBox* m_stopbit = nullptr;
-  QPushButton* m_save = nullptr;
 
  public slots:
   void slot_reset_protokoll() override;
-  void slot_save() override;
-  void slot_load() override;
 
  protected:
+  void BuildInputs(QGridLayout* grid) override;
+  void AfterBuild(QGridLayout* grid) override;
+  void AfterLoad() override;
+  void BeforeWrite() override;
+
   const SerialDevicePageDesc& m_desc;
-  CSettingsForm m_form;
 };
 
 // "Elsner Wetterstation": quarzel_serial.ini, 16 values.

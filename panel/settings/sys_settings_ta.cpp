@@ -7,11 +7,12 @@
 namespace {
 
 const NetDevicePageDesc kTa = {
-    SettingsFileName(SETTINGS_FILE_TA),
+    NetDevicePage(
+        [] { return WriteTa(g_config.BaseDir, g_config.PathConfig, g_config.m_ta_config); },
+        SettingsFileName(SETTINGS_FILE_TA)),
     1,
     false,
     [](int) { return NetDeviceFields(g_config.m_ta_config); },
-    [] { return WriteTa(g_config.BaseDir, g_config.PathConfig, g_config.m_ta_config); },
     0,
     SelectSlotOf(&CQFrame_Sys_Settings_TA::slot_ta_eib_unit_selected)};
 

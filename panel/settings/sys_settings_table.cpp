@@ -4,6 +4,15 @@
 #include <QMenu>
 #include <QTableWidget>
 
+QTableWidget* NewMenuTable(QWidget* page, int rows, int columns, const QStringList& headers) {
+  auto* table = new QTableWidget(rows, columns, page);
+  table->setHorizontalHeaderLabels(headers);
+  table->setContentsMargins(2, 2, 2, 2);
+  table->setSortingEnabled(false);
+  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  return table;
+}
+
 QString CellText(const QTableWidget* table, int row, int column) {
   const QTableWidgetItem* item = table->item(row, column);
   return item ? item->text() : QString();

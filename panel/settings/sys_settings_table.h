@@ -2,8 +2,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QTableWidget;
+class QWidget;
+
+// A table of a page: its column headers, a small margin, never sorted, and
+// the page's own context menu (customContextMenuRequested).
+QTableWidget* NewMenuTable(QWidget* page, int rows, int columns, const QStringList& headers);
 
 // The text of a cell; empty for a cell without an item.
 QString CellText(const QTableWidget* table, int row, int column);

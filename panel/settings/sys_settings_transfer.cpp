@@ -52,7 +52,7 @@ QStringList CSettings_Transfer::BuildFileList(bool pictures) {
   return list;
 }
 
-bool CSettings_Transfer::confirm() {
+bool CSettings_Transfer::Confirm() {
   CSettings_Main_Services* main = SettingsMainServices();
   if (main == nullptr || !main->link_connected()) {
     ShowInfoBox(tr("Keine Verbindung zum Server"), 60);
@@ -62,7 +62,7 @@ bool CSettings_Transfer::confirm() {
 }
 
 void CSettings_Transfer::StartImages() {
-  if (!confirm()) return;
+  if (!Confirm()) return;
   QStringList files;
   for (const QString& name : BuildFileList(true)) {
     const QString lower = name.toLower();
@@ -73,26 +73,26 @@ void CSettings_Transfer::StartImages() {
     ShowInfoBox(tr("Keine Grafiken zum Übertragen vorhanden"), 60);
     return;
   }
-  start(files, files.size(), files.size());
+  Start(files, files.size(), files.size());
 }
 
 void CSettings_Transfer::StartConfigAll() {
-  if (!confirm()) return;
+  if (!Confirm()) return;
   const QStringList files = BuildFileList(false);
-  start(files, files.size(), files.size());
+  Start(files, files.size(), files.size());
 }
 
 void CSettings_Transfer::StartConfigQzl() {
-  if (!confirm()) return;
+  if (!Confirm()) return;
   QStringList files;
   for (int i = 0; i < g_config.MaxDlg; ++i) {
     const QString name = QStringLiteral("quarzel_dlg_%1.ini").arg(i);
     if (QFile::exists(ConfigDir() + name)) files << name;
   }
-  start(files, files.size(), g_config.MaxDlg);
+  Start(files, files.size(), g_config.MaxDlg);
 }
 
-void CSettings_Transfer::start(const QStringList& files, int value, int total) {
+void CSettings_Transfer::Start(const QStringList& files, int value, int total) {
   ProgressShow(value, total, tr("Dateitransver..."), WaitText());
   m_transfer_list = files;
   m_failed.clear();
@@ -113,10 +113,10 @@ void CSettings_Transfer::SendNext() {
     }
     m_failed << name;
   }
-  finish();
+  Finish();
 }
 
-void CSettings_Transfer::finish() {
+void CSettings_Transfer::Finish() {
   m_timer.stop();
   ProgressHide();
   LinkSend(MSG_SYNC);
@@ -131,7 +131,7 @@ void CSettings_Transfer::OnAck() {
   ProgressSetValue(m_transfer_list.size());
   if (m_transfer_list.isEmpty()) {
     m_current.clear();
-    finish();
+    Finish();
     return;
   }
   ProgressSetText1(m_transfer_list.first());

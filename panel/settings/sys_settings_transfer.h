@@ -44,11 +44,11 @@ class CSettings_Transfer : public QObject {
 
  private:
   // The connection test and the question; false when refused.
-  bool confirm();
-  void start(const QStringList& files, int value, int total);
+  bool Confirm();
+  void Start(const QStringList& files, int value, int total);
   // Sends the next file that can be sent; finishes when none is left.
   void SendNext();
-  void finish();
+  void Finish();
 
   QStringList m_transfer_list;
   bool m_transfer_active = false;

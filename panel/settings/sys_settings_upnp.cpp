@@ -50,6 +50,14 @@ const FormRow kTriggerRows[] = {
 #undef UPNP
 #undef TR
 
+// The entries are loaded and saved one at a time (below).
+const SettingsFormPage kPage = {
+    "CQFrame_Sys_Settings_UPNP", FormRows(),
+    SettingsRecordIo(
+        nullptr,
+        [] { return WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config); }),
+    kSysSettingsUpnpFile, SettingsGrid(-1, 11, 12, 5, 1, 1)};
+
 QPushButton* NarrowButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setMaximumWidth(35);
@@ -59,13 +67,10 @@ QPushButton* NarrowButton(const QString& text, QWidget* parent) {
 }  // namespace
 
 CQFrame_Sys_Settings_UPNP::CQFrame_Sys_Settings_UPNP(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent, kSysSettingsUpnpFile) {}
+    : CQFrame_Sys_Settings_Form(parent, kPage) {}
 
-void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
-  if (IsCreated()) return;
-  SetCreated();
-  auto* grid = new QGridLayout(this);
-  const char* context = "CQFrame_Sys_Settings_UPNP";
+void CQFrame_Sys_Settings_UPNP::BuildInputs(QGridLayout* grid) {
+  const char* context = m_page.context;
   m_form.Build(this, grid, context, kUseRow);
   m_button_prev = new QPushButton(QStringLiteral("<<"), this);
   m_button_sel = new QPushButton(tr("Auswahl ..."), this);
@@ -95,6 +100,9 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   grid->addWidget(m_button_test, 4, 5);
 
   m_form.Build(this, grid, context, kTriggerRows);
+}
+
+void CQFrame_Sys_Settings_UPNP::AfterBuild(QGridLayout* grid) {
   m_form.Bind(m_use_it, m_caption, m_ip_addr, m_port, m_protokoll, m_edge, m_as_cmd);
   for (const char* edge : kEdges) m_edge->addItem(tr(edge));
   grid->addWidget(new QLabel(tr("Inhalt:"), this), 7, 0, 1, 6);
@@ -104,9 +112,6 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   m_content->setFont(QFont(QStringLiteral("Courier"), 10));
   m_content->setAcceptRichText(false);
   grid->addWidget(m_content, 8, 0, 3, 6);
-  grid->setRowStretch(11, 10);
-  m_button_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_button_save, 12, 5);
 
   connect(m_use_it, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_use_it);
   connect(m_button_prev, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_prev);
@@ -117,8 +122,6 @@ void CQFrame_Sys_Settings_UPNP::CreateWidgets(QWidget*) {
   connect(m_button_eib_clr, &QAbstractButton::clicked, this,
           &CQFrame_Sys_Settings_UPNP::slot_eib_clr);
   connect(m_button_test, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_test);
-  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_UPNP::slot_save);
-  m_index = 0;
 }
 
 void CQFrame_Sys_Settings_UPNP::ExchangeEntry(Direction direction, int index) {
@@ -148,8 +151,7 @@ void CQFrame_Sys_Settings_UPNP::slot_load() {
 void CQFrame_Sys_Settings_UPNP::slot_save() {
   if (!IsCreated()) return;
   ExchangeEntry(STORE_ENTRY, m_index);
-  SettingsTransferWritten(WriteUpnp(g_config.BaseDir, g_config.PathConfig, g_config.m_upnp_config),
-                          kSysSettingsUpnpFile);
+  SettingsTransferWritten(m_page.io.write(), m_page.file);
 }
 
 void CQFrame_Sys_Settings_UPNP::GoTo(int index) {

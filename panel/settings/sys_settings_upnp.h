@@ -8,7 +8,6 @@
 // GUI thread only.
 #pragma once
 
-#include "settings_form.h"
 #include "sys_settings_base.h"
 
 class CDlg_Select_Eib_Unit;
@@ -22,7 +21,7 @@ class QTextEdit;
 
 extern const char* const kSysSettingsUpnpFile;
 
-class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -30,7 +29,6 @@ class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Base {
 
   explicit CQFrame_Sys_Settings_UPNP(QWidget* parent);
 
-  void CreateWidgets(QWidget* parent) override;
   // Widgets <-> entry index of the record.
   void ExchangeEntry(Direction direction, int index);
 
@@ -50,7 +48,6 @@ class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Base {
   QComboBox* m_edge = nullptr;
   QCheckBox* m_as_cmd = nullptr;
   QTextEdit* m_content = nullptr;
-  QPushButton* m_button_save = nullptr;
   CDlg_Select_Eib_Unit* m_select = nullptr;  // built on first use
   int m_index = 0;
 
@@ -65,8 +62,11 @@ class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Base {
   void slot_save() override;
   void slot_load() override;
 
+ protected:
+  void BuildInputs(QGridLayout* grid) override;
+  void AfterBuild(QGridLayout* grid) override;
+
  private:
   // Stores the shown entry, then shows entry index.
   void GoTo(int index);
-  CSettingsForm m_form;
 };

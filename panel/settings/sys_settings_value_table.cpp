@@ -9,17 +9,13 @@
 #include "sys_settings_table.h"
 
 CQFrame_Sys_Settings_Value_Table::CQFrame_Sys_Settings_Value_Table(QWidget* parent,
-                                                                   SettingsRowNames names,
-                                                                   const char* reload_file)
-    : CQFrame_Sys_Settings_Base(parent, reload_file), m_names(names) {}
+                                                                   const SettingsFormPage& page,
+                                                                   SettingsRowNames names)
+    : CQFrame_Sys_Settings_Form(parent, page), m_names(names) {}
 
 void CQFrame_Sys_Settings_Value_Table::CreateTable(int rows, const QString& first_header,
                                                    SettingsSelectSlot select_slot) {
-  m_table = new QTableWidget(rows, 2, this);
-  m_table->setHorizontalHeaderLabels({first_header, tr("EIB Gerät")});
-  m_table->setContentsMargins(2, 2, 2, 2);
-  m_table->setSortingEnabled(false);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_table = NewMenuTable(this, rows, 2, {first_header, tr("EIB Gerät")});
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_Value_Table::slot_tab_customContextMenuRequested);
   m_select = new CDlg_Select_Eib_Unit(this);

@@ -33,7 +33,7 @@ struct SettingsRowNames {
   int count;
 };
 
-class CQFrame_Sys_Settings_Value_Table : public CQFrame_Sys_Settings_Base {
+class CQFrame_Sys_Settings_Value_Table : public CQFrame_Sys_Settings_Form {
   Q_OBJECT
 
  public:
@@ -41,8 +41,8 @@ class CQFrame_Sys_Settings_Value_Table : public CQFrame_Sys_Settings_Base {
   static constexpr unsigned MENU_SELECT = 1;  // "EIB Gerät Auswahl"
   static constexpr unsigned MENU_CLEAR = 2;   // "EIB Gerät Löschen"
 
-  CQFrame_Sys_Settings_Value_Table(QWidget* parent, SettingsRowNames names,
-                                   const char* reload_file = nullptr);
+  CQFrame_Sys_Settings_Value_Table(QWidget* parent, const SettingsFormPage& page,
+                                   SettingsRowNames names);
 
   // Removes (read_only) or adds the editable flag of every existing cell of
   // column.

@@ -16,9 +16,9 @@ const char* const kRows[] = {
     "Drehzahl A3 [%]",          "Drehzahl A [%]",           "Wärme [Wh]"};
 
 const SerialDevicePageDesc kDesc = {
-    SettingsFileName(SETTINGS_FILE_VBUS),
+    SerialDevicePage(RecordIo<&CConfig::m_vbus_config, WriteVbus>(),
+                     SettingsFileName(SETTINGS_FILE_VBUS)),
     [] { return SerialDeviceFields(g_config.m_vbus_config); },
-    [] { return WriteVbus(g_config.BaseDir, g_config.PathConfig, g_config.m_vbus_config); },
     {kProtocols, 4},
     true,
     false,

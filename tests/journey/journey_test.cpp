@@ -473,7 +473,7 @@ class InstallerJourney : public Journey {
     eib->m_gateway_port->clear();
     QTest::keyClicks(eib->m_gateway_port, QString::number(knxd_port));
     if (!eib->m_gateway_use->isChecked()) Click(eib->m_gateway_use);
-    Click(eib->m_button_save);
+    Click(eib->m_save);
     ASSERT_TRUE(DaemonSays("quarzel_eibd.ini changed, reloading..."));
     ASSERT_NO_FATAL_FAILURE(WaitTunnelUp());
     Shot("05_knx_tunnel");

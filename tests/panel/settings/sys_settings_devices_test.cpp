@@ -111,7 +111,7 @@ TEST_F(EibPage, GatewayEditsLiveInTheStoreUntilTheFileIsReadAgain) {
   m_page->m_sender[0]->setValue(1);
   m_page->m_sender[2]->setValue(200);
   m_page->m_timeserver->setText("Uhrzeit");
-  m_page->m_button_save->click();
+  m_page->m_save->click();
 
   CConfig daemon;
   DaemonConfig(daemon);
@@ -239,7 +239,7 @@ TEST_F(ModbusPage, FreshFileShowsTheCaptionsDefaultsAndCellsSaveAsNumbers) {
   EXPECT_EQ(Cell(0, Fieldbus::COL_FC), "3");
   EXPECT_EQ(Cell(0, Fieldbus::COL_FC_LABEL), "0x03-Read Hold Register");
   m_page->slot_modbus_eib_unit_selected("Zaehler");
-  m_page->m_button_save->click();
+  m_page->m_save->click();
 
   CConfig daemon;
   DaemonConfig(daemon);
@@ -292,7 +292,7 @@ TEST_F(DmxPage, WritesTheDmxFileWithItsAddressKey) {
   m_page->SetCellText(3, Fieldbus::COL_ADDR, "17");
   m_page->m_table->setCurrentCell(3, 0);
   m_page->slot_dmx_eib_unit_selected("Spot");
-  m_page->m_button_save->click();
+  m_page->m_save->click();
   CConfig daemon;
   DaemonConfig(daemon);
   daemon.ReadSettingsFile("quarzel_dmx.ini");
@@ -343,7 +343,7 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
   Set(4, Bacnet::COL_CYCLE, "-1");
   Set(5, Bacnet::COL_DEVICE, "-3");
   m_page->m_port->setValue(65535);
-  m_page->m_button_save->click();
+  m_page->m_save->click();
 
   CConfig daemon;
   DaemonConfig(daemon);

@@ -84,7 +84,7 @@ TEST_F(MbusPage, FreshPageShowsDefaultsAndSaveWritesThemWithReload) {
   m_page->m_table->setCellText(4, Page::COL_EIB + 2, "Zaehler");
   g_config.m_mbus_config.Mbus_ID_Code[4][2][7] = 0x15;
   g_config.m_mbus_config.m_comm_port[0] = 'x';
-  m_page->m_button_save->click();
+  m_page->m_save->click();
 
   const QByteArray text = ReadConfig("quarzel_mbus.ini");
   for (const char* key : {"UseLongLong=1", "m_intervall=3600", "m_baudrate=1", "m_databit=1",

@@ -216,7 +216,7 @@ TEST_F(UpnpPage, StepsThroughEntriesStoringTheShownOne) {
   EXPECT_EQ(g_config.m_upnp_config[0].UseIt, 1);
   m_page->m_protokoll->setCurrentIndex(1);
   m_page->m_edge->setCurrentIndex(3);
-  m_page->m_button_save->click();
+  m_page->m_save->click();
   CConfig daemon;
   DaemonConfig(daemon);
   ReadUpnp(daemon.BaseDir, daemon.PathConfig, daemon.m_upnp_config, nullptr);

@@ -114,7 +114,7 @@ TEST_F(DevicePagesDaemon, MbusSaveReloadsAndSearchFindsTheMeter) {
   auto* mbus = m_settings->page<CQFrame_Sys_Settings_MBus>();
   ASSERT_TRUE(mbus->isVisible());
   EXPECT_EQ(mbus->m_baudrate->currentText(), "9600");
-  mbus->m_button_save->click();
+  mbus->m_save->click();
   EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_mbus.ini")) << DaemonLog();
   EXPECT_TRUE(WaitForDaemonLog("quarzel_mbus.ini changed, reloading...")) << DaemonLog();
 
@@ -188,7 +188,7 @@ TEST_F(DevicePagesDaemon, EibSaveConnectsTheDaemonToATunnellingServer) {
   eib->m_gateway_addr->setText("127.0.0.1");
   eib->m_gateway_port->setText(QString::number(port));
   eib->m_gateway_use->setChecked(true);
-  eib->m_button_save->click();
+  eib->m_save->click();
   EXPECT_TRUE(WaitForDaemonLog("quarzel_eibd.ini changed, reloading...")) << DaemonLog();
   // The container's status requests bring the tunnel's state: connected.
   EXPECT_TRUE(WaitFor([&] { return eib->m_state->text().startsWith("4("); }, 60000))

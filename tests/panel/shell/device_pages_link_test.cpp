@@ -72,7 +72,7 @@ TEST_F(DevicePagesLink, UpnpTestSendsExactlyOneWriteTelegram) {
 TEST_F(DevicePagesLink, MbusSaveSendsTheFileThenTheReloadAndCommandsTheirBytes) {
   CQFrame_Sys_Settings_MBus page(nullptr);
   page.show();
-  page.m_button_save->click();
+  page.m_save->click();
   ASSERT_TRUE(m_daemon.wait_msg(MSG_MBUS_RELOAD));
   const std::vector<int> ids = m_daemon.ids();
   const auto file = std::find(ids.begin(), ids.end(), MSG_FILE_PUT);
