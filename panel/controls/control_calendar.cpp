@@ -114,21 +114,9 @@ void CQFrame_Eib_Control_CALENDER::update_caption() {
   m_title->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
 }
 
-void CQFrame_Eib_Control_CALENDER::update_tooltip() { CQFrame_Eib_Control::update_tooltip(); }
-
 void CQFrame_Eib_Control_CALENDER::update_style_sheet() {
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
-}
-
-void CQFrame_Eib_Control_CALENDER::update_params() { CQFrame_Eib_Control::update_params(); }
-
-int CQFrame_Eib_Control_CALENDER::on_eib_telegram(_eib_telegram telegram) {
-  return CQFrame_Eib_Control::on_eib_telegram(telegram);
-}
-
-void CQFrame_Eib_Control_CALENDER::set_control_geometry(int x, int y, int width, int height) {
-  CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
 }
 
 int CQFrame_Eib_Control_CALENDER::remote_click(uint32_t) { return 0; }
@@ -170,18 +158,4 @@ void CQFrame_Eib_Control_CALENDER::update_month() {
       day = day.addDays(1);
     }
   }
-}
-
-void CQFrame_Eib_Control_CALENDER::set_text_color(uint32_t rgb) {
-  QPalette pal = palette();
-  pal.setBrush(QPalette::All, foregroundRole(), RecordColor(rgb));
-  setPalette(pal);
-  update_month();
-}
-
-void CQFrame_Eib_Control_CALENDER::set_background_color(uint32_t rgb) {
-  QPalette pal = palette();
-  pal.setBrush(QPalette::All, backgroundRole(), RecordColor(rgb));
-  setPalette(pal);
-  update_month();
 }

@@ -27,18 +27,11 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
-  void update_tooltip() override;
   void update_style_sheet() override;
-  void update_params() override;
-  int on_eib_telegram(_eib_telegram telegram) override;
-  void set_control_geometry(int x, int y, int width, int height) override;
   int remote_click(uint32_t id) override;
 
   // Fills the month label and the 42 day labels from the shown date.
   void update_month();
-  // Foreground / background brush of the control's palette (all groups).
-  void set_text_color(uint32_t rgb);
-  void set_background_color(uint32_t rgb);
 
   // Today's date by the clock seam.
   static QDate today();

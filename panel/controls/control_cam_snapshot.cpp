@@ -67,8 +67,6 @@ void CQFrame_Eib_Control_CAM_Snapshot::showEvent(QShowEvent* event) {
   setMinimumSize(0, 0);
 }
 
-QString CQFrame_Eib_Control_CAM_Snapshot::snapshot_folder() const { return ControlImageFolder(); }
-
 QString CQFrame_Eib_Control_CAM_Snapshot::snapshot_file_name(int n) const {
   const _eib_control& c = m_camera->m_eib_control;
   return ControlImageFile(Latin1Field(c.Name, sizeof(c.Name)), n);

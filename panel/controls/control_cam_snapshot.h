@@ -34,8 +34,6 @@ class CQFrame_Eib_Control_CAM_Snapshot : public QDialog {
   void load_previews();
   // Moves every snapshot one slot down, dropping slot 0.
   void shift_snapshots();
-
-  QString snapshot_folder() const;
   QString snapshot_file_name(int n) const;
   QString preview_file_name(int n) const;
 

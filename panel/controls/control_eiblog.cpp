@@ -181,11 +181,6 @@ void CQFrame_Eib_Control_EIBLOG::show_options() {
   if (dlg.exec_dialog()) apply_single_line();
 }
 
-void CQFrame_Eib_Control_EIBLOG::hide_all() {
-  hide();
-  m_dlg->hide();
-}
-
 void CQFrame_Eib_Control_EIBLOG::toggle_list() {
   if (m_dlg->isVisible()) {
     m_dlg->hide();

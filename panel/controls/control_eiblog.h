@@ -46,9 +46,6 @@ class CQFrame_Eib_Control_EIBLOG : public CQFrame_Eib_Control {
   int on_eib_telegram(_eib_telegram telegram) override;
   int remote_click(uint32_t id) override;
   void show_options() override;
-
-  // Hides the control and its list window.
-  void hide_all();
   // Hides a shown list window, else shows it ("CLR" for user 0 only).
   void toggle_list();
 

@@ -16,15 +16,9 @@ CQFrame_Eib_Control_MusicPlayer::CQFrame_Eib_Control_MusicPlayer(QWidget* parent
           .arg(QFile::decodeName(g_config.BaseDir), QFile::decodeName(g_config.PathConfig));
 }
 
-void CQFrame_Eib_Control_MusicPlayer::set_eib_control(const _eib_control& control) {
-  CQFrame_Eib_Control::set_eib_control(control);
-}
-
 void CQFrame_Eib_Control_MusicPlayer::write_html_area(QTextStream&) {}
 
 void CQFrame_Eib_Control_MusicPlayer::set_state(bool) {}
-
-void CQFrame_Eib_Control_MusicPlayer::update_caption() { CQFrame_Eib_Control::update_caption(); }
 
 void CQFrame_Eib_Control_MusicPlayer::update_tooltip() {}
 
@@ -33,18 +27,8 @@ void CQFrame_Eib_Control_MusicPlayer::update_style_sheet() {
   setStyleSheet(m_style_sheet_off);
 }
 
-void CQFrame_Eib_Control_MusicPlayer::update_params() { CQFrame_Eib_Control::update_params(); }
-
-int CQFrame_Eib_Control_MusicPlayer::on_eib_telegram(_eib_telegram telegram) {
-  return CQFrame_Eib_Control::on_eib_telegram(telegram);
-}
-
 // The password grace countdown of the base does not run for the player.
 void CQFrame_Eib_Control_MusicPlayer::on_timer() {}
-
-void CQFrame_Eib_Control_MusicPlayer::set_control_geometry(int x, int y, int width, int height) {
-  CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
-}
 
 int CQFrame_Eib_Control_MusicPlayer::remote_click(uint32_t) { return 0; }
 
@@ -54,17 +38,3 @@ void CQFrame_Eib_Control_MusicPlayer::Play(QString) {
 }
 
 void CQFrame_Eib_Control_MusicPlayer::Stop() { m_playing = false; }
-
-// The title and playlist tables have no behaviour yet.
-void CQFrame_Eib_Control_MusicPlayer::tableClicked(int, int) {}
-void CQFrame_Eib_Control_MusicPlayer::tablePlaylistClicked(int, int) {}
-void CQFrame_Eib_Control_MusicPlayer::button_title_addfiles_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_title_remove_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_title_move_up_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_title_move_down_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_title_next_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_title_prev_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_playlist_addfiles_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_playlist_remove_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_playlist_next_clicked() {}
-void CQFrame_Eib_Control_MusicPlayer::button_playlist_prev_clicked() {}

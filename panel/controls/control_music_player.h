@@ -1,9 +1,8 @@
 // CQFrame_Eib_Control_MusicPlayer, control type 18: a framed, empty area
 // that an installer places and styles on a page as the future home of a
 // music player. It knows the path of the panel's playlist file and offers
-// the slots of a player with a title table and a playlist table; none of
-// them plays, reads or writes anything yet. Telegrams reach it only
-// through the base (lock and hide addresses).
+// a player's play and stop slots; neither plays, reads or writes anything
+// yet. Telegrams reach it only through the base (lock and hide addresses).
 //
 // GUI thread only.
 #pragma once
@@ -21,16 +20,11 @@ class CQFrame_Eib_Control_MusicPlayer : public CQFrame_Eib_Control {
  public:
   explicit CQFrame_Eib_Control_MusicPlayer(QWidget* parent);
 
-  void set_eib_control(const _eib_control& control) override;
   void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
-  void update_caption() override;
   void update_tooltip() override;
   void update_style_sheet() override;
-  void update_params() override;
-  int on_eib_telegram(_eib_telegram telegram) override;
   void on_timer() override;
-  void set_control_geometry(int x, int y, int width, int height) override;
   int remote_click(uint32_t id) override;
 
   QFrame* m_frame;
@@ -43,16 +37,4 @@ class CQFrame_Eib_Control_MusicPlayer : public CQFrame_Eib_Control {
  private slots:
   void Play(QString title);
   void Stop();
-  void tableClicked(int row, int column);
-  void tablePlaylistClicked(int row, int column);
-  void button_title_addfiles_clicked();
-  void button_title_remove_clicked();
-  void button_title_move_up_clicked();
-  void button_title_move_down_clicked();
-  void button_title_next_clicked();
-  void button_title_prev_clicked();
-  void button_playlist_addfiles_clicked();
-  void button_playlist_remove_clicked();
-  void button_playlist_next_clicked();
-  void button_playlist_prev_clicked();
 };

@@ -296,17 +296,6 @@ void CQFrame_Eib_Control_RGB_Fernv::slot_step_released() {
   m_repeat = false;
 }
 
-void CQFrame_Eib_Control_RGB_Fernv::slot_set_rgb(QLCDNumber* lcd, _eib_unit* unit, double step) {
-  if (m_busy || !lcd || !unit) return;
-  m_busy = true;
-  double value = lcd->value() + step;
-  if (value > 255) value = 0;
-  if (value < 0) value = 255;
-  lcd->display(value);
-  send_unit_value(*unit, lcd->value());
-  m_busy = false;
-}
-
 void CQFrame_Eib_Control_RGB_Fernv::slot_button_f1_clicked(CQFrame_Eib_Control_PushButton* button) {
   for (int i = 0; i < COLOURS; ++i) {
     if (m_button_f[i] == button) send_unit_value(m_unit_sel_color, i + 1);

@@ -66,9 +66,6 @@ class CQFrame_Eib_Control_RGB_Fernv : public CQFrame_Eib_Control_Logic_Panel {
   void slot_button_time_dimm_minus();
   void slot_step_pressed();
   void slot_step_released();
-  // Adds step to the display (above 255 gives 0, below 0 gives 255) and
-  // sends it.
-  void slot_set_rgb(QLCDNumber* lcd, _eib_unit* unit, double step);
   void slot_button_f1_clicked(CQFrame_Eib_Control_PushButton* button);
   void slot_button_f1_pressed(CQFrame_Eib_Control_PushButton* button);
   void slot_button_f1_released(CQFrame_Eib_Control_PushButton* button);

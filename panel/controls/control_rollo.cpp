@@ -14,10 +14,6 @@
 CQFrame_Eib_Control_Rollo::CQFrame_Eib_Control_Rollo(QWidget* parent)
     : CQFrame_Eib_Control(parent) {}
 
-void CQFrame_Eib_Control_Rollo::set_eib_control(const _eib_control& control) {
-  CQFrame_Eib_Control::set_eib_control(control);
-}
-
 void CQFrame_Eib_Control_Rollo::write_html_area(QTextStream& stream) {
   WriteControlArea(stream, this);
 }

@@ -23,7 +23,6 @@ class CQFrame_Eib_Control_Rollo : public CQFrame_Eib_Control {
  public:
   explicit CQFrame_Eib_Control_Rollo(QWidget* parent);
 
-  void set_eib_control(const _eib_control& control) override;
   void write_html_area(QTextStream& stream) override;
   void update_style_sheet() override;
   void update_action_button() override;

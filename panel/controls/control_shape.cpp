@@ -182,10 +182,6 @@ void CQFrame_Eib_Control_FORM::paintEvent(QPaintEvent*) {
   if (c.Param_Float[5] != 0) draw_caption(painter, line);
 }
 
-void CQFrame_Eib_Control_FORM::showEvent(QShowEvent* event) {
-  CQFrame_Eib_Control::showEvent(event);
-}
-
 void CQFrame_Eib_Control_FORM::timerEvent(QTimerEvent*) {}
 
 void CQFrame_Eib_Control_FORM::clicked() {

@@ -54,7 +54,6 @@ class CQFrame_Eib_Control_FORM : public CQFrame_Eib_Control {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
 
  private:

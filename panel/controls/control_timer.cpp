@@ -208,8 +208,6 @@ void CQFrame_Eib_Control_TIMER::update_caption() {
   m_label_caption->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
 }
 
-void CQFrame_Eib_Control_TIMER::update_tooltip() { CQFrame_Eib_Control::update_tooltip(); }
-
 void CQFrame_Eib_Control_TIMER::update_style_sheet() {
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(styleSheet());
@@ -221,14 +219,8 @@ void CQFrame_Eib_Control_TIMER::update_style_sheet() {
   for (CQDoubleSpinBox* field : {m_spin_h, m_spin_m, m_spin_s}) field->setStyleSheet(font);
 }
 
-void CQFrame_Eib_Control_TIMER::update_params() { CQFrame_Eib_Control::update_params(); }
-
 int CQFrame_Eib_Control_TIMER::on_eib_telegram(_eib_telegram telegram) {
   return CQFrame_Eib_Control::on_eib_telegram(telegram) ? 1 : 0;
-}
-
-void CQFrame_Eib_Control_TIMER::set_control_geometry(int x, int y, int width, int height) {
-  CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
 }
 
 int CQFrame_Eib_Control_TIMER::remote_click(uint32_t) { return 0; }

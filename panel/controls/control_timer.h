@@ -35,11 +35,8 @@ class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
   void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
-  void update_tooltip() override;
   void update_style_sheet() override;
-  void update_params() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  void set_control_geometry(int x, int y, int width, int height) override;
   int remote_click(uint32_t id) override;
 
   // The one-second step: date and time labels, countdown.

@@ -304,11 +304,6 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void slot_spinbox_decimals_valueChanged(int value);
   void slot_spinbox_linestep_valueChanged(double value);
   void slot_listbox_controls_doubleClicked(QListWidgetItem* item);
-  void slot_reset_eib_unit_clicked0() { slot_reset_eib_unit_clicked(0); }
-  void slot_reset_eib_unit_clicked1() { slot_reset_eib_unit_clicked(1); }
-  void slot_reset_eib_unit_clicked2() { slot_reset_eib_unit_clicked(2); }
-  void slot_reset_eib_unit_clicked3() { slot_reset_eib_unit_clicked(3); }
-  void slot_reset_eib_unit_clicked4() { slot_reset_eib_unit_clicked(4); }
   void slot_reset_eib_unit_clicked(int index);
   void slot_test();
   void slot_show_eib_config();

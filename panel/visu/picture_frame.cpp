@@ -39,25 +39,10 @@ void CQFrame_Picture::set_text(const QString& text) {
   update();
 }
 
-bool CQFrame_Picture::set_pixmap(const QPixmap& pixmap) {
-  m_pixmap = pixmap;
-  repaint();
-  return true;
-}
-
 void CQFrame_Picture::set_bg_color(const QColor& color) {
   QPalette palette = this->palette();
   palette.setBrush(QPalette::All, backgroundRole(), QBrush(color));
   setPalette(palette);
-}
-
-void CQFrame_Picture::set_pixmap_background() {
-  if (m_pixmap.width() == 0 || m_pixmap.height() == 0) return;
-  QPalette palette = this->palette();
-  palette.setBrush(QPalette::All, backgroundRole(), QBrush(m_pixmap));
-  setPalette(palette);
-  setFixedSize(m_pixmap.size());
-  if (!m_pixmap.mask().isNull()) setMask(m_pixmap.mask());
 }
 
 void CQFrame_Picture::scale_pixmap() {

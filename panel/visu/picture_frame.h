@@ -22,12 +22,8 @@ class CQFrame_Picture : public QFrame {
   // Stores the text drawn over the picture and schedules a repaint when it
   // changed.
   void set_text(const QString& text);
-  // Stores the pixmap and repaints at once; true.
-  bool set_pixmap(const QPixmap& pixmap);
   // Background brush of the palette in all colour groups.
   void set_bg_color(const QColor& color);
-  // The pixmap becomes the background, the widget's fixed size and mask.
-  void set_pixmap_background();
   // With m_scale: fits the pixmap to the widget (aspect kept with
   // m_keep_aspect), then repaints at once.
   void scale_pixmap();

@@ -141,8 +141,6 @@ bool CQFrame_Eib_Control_Container::editing() {
   return g_config.EditMode != 0 && PageEditorPages() != nullptr;
 }
 
-bool CQFrame_Eib_Control_Container::editing_visible() const { return editing() && isVisible(); }
-
 CQFrame_Eib_Control_Container::CQFrame_Eib_Control_Container(QWidget* parent, int page_number)
     : QFrame(parent), m_page_number(page_number) {
   RegisterPageWidget(this, true);
@@ -404,11 +402,6 @@ void CQFrame_Eib_Control_Container::rebuild_indexes() {
 
 uint64_t CQFrame_Eib_Control_Container::s_address_generation = 0;
 
-bool CQFrame_Eib_Control_Container::takes_address(uint32_t key) {
-  if (m_address_index_dirty) rebuild_indexes();
-  return m_address_index.count(key) != 0;
-}
-
 void CQFrame_Eib_Control_Container::address_keys(std::vector<uint32_t>& out) {
   if (m_address_index_dirty) rebuild_indexes();
   for (const auto& entry : m_address_index) out.push_back(entry.first);
@@ -531,7 +524,6 @@ void CQFrame_Eib_Control_Container::set_quick_start(bool on) { m_quick_start = o
 // ---------------------------------------------------------------------------------
 
 void CQFrame_Eib_Control_Container::mousePressEvent(QMouseEvent* event) {
-  m_pressed_button = static_cast<int32_t>(event->button());
   if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
     m_press_pos = event->pos();
   }

@@ -106,9 +106,6 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // change a control's addresses call this (or the control's
   // addresses_changed).
   void addresses_changed() { mark_indexes_dirty(); }
-  // True when a control of this page lists the address key (the index is
-  // brought up to date first).
-  bool takes_address(uint32_t key);
   // The address keys this page's controls list, each once (the index is
   // brought up to date first).
   void address_keys(std::vector<uint32_t>& out);
@@ -188,7 +185,6 @@ class CQFrame_Eib_Control_Container : public QFrame {
   int32_t m_tab_counter = 0;
   QPoint m_cascade_pos;
   QPoint m_press_pos;
-  int32_t m_pressed_button = 0;
   QFrame* m_rubber_band = nullptr;
 
  public slots:
@@ -226,7 +222,6 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void clear_controls();
   bool owns(const CQFrame_Eib_Control* control) const;
   // Edit-mode operations act only on the visible page.
-  bool editing_visible() const;
   void select_rubber_band(const QPoint& event_pos);
   // Multi-control paste of the editor's clipboard list.
   void paste_list(CPage_Editor_Page_Services* editor);

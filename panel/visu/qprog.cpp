@@ -62,11 +62,6 @@ void QProg::setMinValue(double value) {
   update();
 }
 
-void QProg::setFontDim(int size) {
-  m_font_dim = size;
-  update();
-}
-
 void QProg::setPrecision(int precision) {
   m_precision = precision;
   update();

@@ -32,7 +32,6 @@ class QProg : public QWidget {
   void setValue(double value);
   void setMaxValue(double value);
   void setMinValue(double value);
-  void setFontDim(int size);
   void setPrecision(int precision);
   void setBarColor(QColor color);
 
