@@ -104,11 +104,6 @@ NetworkAccessManager::NetworkAccessManager(QObject* parent) : QNetworkAccessMana
   loadSettings();
 }
 
-QNetworkReply* NetworkAccessManager::createRequest(Operation op, const QNetworkRequest& request,
-                                                   QIODevice* outgoing_data) {
-  return QNetworkAccessManager::createRequest(op, request, outgoing_data);
-}
-
 void NetworkAccessManager::loadSettings() {
   QSettings settings;
   settings.beginGroup(QStringLiteral("proxy"));

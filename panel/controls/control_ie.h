@@ -51,10 +51,6 @@ class NetworkAccessManager : public QNetworkAccessManager {
   void loadSettings();
   void requestFinished(QNetworkReply* reply);
 
- protected:
-  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
-                               QIODevice* outgoing_data) override;
-
  private slots:
   void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
   void proxyAuthenticationRequired(const QNetworkProxy& proxy, QAuthenticator* authenticator);

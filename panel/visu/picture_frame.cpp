@@ -56,8 +56,6 @@ void CQFrame_Picture::scale_pixmap() {
 
 void CQFrame_Picture::set_frame_style(int style) { setFrameStyle(style); }
 
-QSize CQFrame_Picture::sizeHint() const { return QFrame::sizeHint(); }
-
 void CQFrame_Picture::resizeEvent(QResizeEvent*) {}
 
 void CQFrame_Picture::paintEvent(QPaintEvent*) {

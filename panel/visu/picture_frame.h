@@ -29,8 +29,6 @@ class CQFrame_Picture : public QFrame {
   void scale_pixmap();
   void set_frame_style(int style);
 
-  QSize sizeHint() const override;
-
   // The part of path after its last "/", else after its last backslash,
   // else the whole path.
   static QString bare_file_name(const QString& path);

@@ -8,8 +8,6 @@ CQPushButton_Pixmap::CQPushButton_Pixmap(const QString& text, QWidget* parent, c
   place();
 }
 
-QSize CQPushButton_Pixmap::sizeHint() const { return QPushButton::sizeHint(); }
-
 void CQPushButton_Pixmap::place() {
   const QSize hint = sizeHint();
   setGeometry(0, 0, hint.width(), hint.height());

@@ -11,8 +11,6 @@ class CQPushButton_Pixmap : public QPushButton {
   explicit CQPushButton_Pixmap(QWidget* parent = nullptr);
   CQPushButton_Pixmap(const QString& text, QWidget* parent, const char* name = nullptr);
 
-  QSize sizeHint() const override;
-
  private:
   void place();
 };

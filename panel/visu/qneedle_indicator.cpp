@@ -171,8 +171,6 @@ void QNeedleIndicator::animate() {
   repaint();
 }
 
-void QNeedleIndicator::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
-
 void QNeedleIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -80,7 +80,6 @@ class QNeedleIndicator : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void animate();
