@@ -229,6 +229,12 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   QTreeWidgetItem* add_tree_item(QTreeWidget* tree, const QString& label, QWidget* widget);
   QTreeWidgetItem* add_tree_child_item(QTreeWidget* tree, QTreeWidgetItem* parent,
                                        const QString& label, QWidget* widget);
+  // A row of tree (under parent, or at the top when parent is null) holding
+  // widget, whose signal goes to slot; the row's item lands in item when
+  // given. Returns widget.
+  template <class Widget, class Signal, class Slot>
+  Widget* add_tree_row(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& label,
+                       Widget* widget, Signal signal, Slot slot, QTreeWidgetItem** item = nullptr);
   // The entries of the page menu "Seite..." (pages 0 to 15, the rest
   // under "Weitere...", the visible page checked).
   void fill_page_menu(QMenu* menu);

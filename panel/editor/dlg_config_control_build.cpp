@@ -104,6 +104,17 @@ QTreeWidgetItem* CDlg_Config_Control::add_tree_child_item(QTreeWidget* tree,
   return item;
 }
 
+template <class Widget, class Signal, class Slot>
+Widget* CDlg_Config_Control::add_tree_row(QTreeWidget* tree, QTreeWidgetItem* parent,
+                                          const QString& label, Widget* widget, Signal signal,
+                                          Slot slot, QTreeWidgetItem** item) {
+  QTreeWidgetItem* row = parent ? add_tree_child_item(tree, parent, label, widget)
+                                : add_tree_item(tree, label, widget);
+  if (item) *item = row;
+  connect(widget, signal, this, slot);
+  return widget;
+}
+
 // --- window -------------------------------------------------------------------------------
 
 void CDlg_Config_Control::build_window() {
@@ -154,19 +165,20 @@ void CDlg_Config_Control::build_window() {
   m_button_copy->setEnabled(false);
   m_button_paste->setEnabled(false);
 
-  connect(m_button_tab_order, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_button_tab_order);
-  connect(m_button_remove_widget, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_button_remove_widget);
-  connect(m_button_copy, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_copy);
-  connect(m_button_redo, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_redo);
-  connect(m_button_goto_page, &QPushButton::clicked, this, &CDlg_Config_Control::slot_goto_page);
-  connect(m_button_lock, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_lock);
-  connect(m_button_paste, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_paste);
-  connect(m_button_group, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_group);
-  connect(m_button_show, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_show);
-  connect(m_button_hide, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_hide);
-  connect(m_button_save, &QPushButton::clicked, this, &CDlg_Config_Control::slot_button_save);
+  using D = CDlg_Config_Control;
+  const std::pair<QPushButton*, void (D::*)()> actions[] = {
+      {m_button_tab_order, &D::slot_button_tab_order},
+      {m_button_remove_widget, &D::slot_button_remove_widget},
+      {m_button_copy, &D::slot_button_copy},
+      {m_button_redo, &D::slot_button_redo},
+      {m_button_goto_page, &D::slot_goto_page},
+      {m_button_lock, &D::slot_button_lock},
+      {m_button_paste, &D::slot_button_paste},
+      {m_button_group, &D::slot_button_group},
+      {m_button_show, &D::slot_button_show},
+      {m_button_hide, &D::slot_button_hide},
+      {m_button_save, &D::slot_button_save}};
+  for (const auto& [button, slot] : actions) connect(button, &QPushButton::clicked, this, slot);
 }
 
 // --- tab "Neu" ----------------------------------------------------------------------------
@@ -213,58 +225,55 @@ void CDlg_Config_Control::build_tab_format() {
 }
 
 void CDlg_Config_Control::build_page_tree() {
+  using D = CDlg_Config_Control;
   QTreeWidget* t = m_tree_page;
-  m_edit_dialog_caption = new QLineEdit(t);
-  add_tree_item(t, tr("Text Seite"), m_edit_dialog_caption);
-  connect(m_edit_dialog_caption, &QLineEdit::textChanged, this,
-          &CDlg_Config_Control::slot_dialog_caption_textChanged);
-  m_button_bg_color_dlg = new QPushButton(tr("Auswahl"), t);
-  add_tree_item(t, tr("Hintergrundfarbe"), m_button_bg_color_dlg);
-  connect(m_button_bg_color_dlg, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_sel_bg_color_dlg);
-  m_button_font_color_dlg = new QPushButton(tr("Auswahl"), t);
-  add_tree_item(t, tr("Schriftfarbe"), m_button_font_color_dlg);
-  connect(m_button_font_color_dlg, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_sel_font_color_dlg);
-  m_button_select_bg_image = new QPushButton(tr("Importieren"), t);
-  add_tree_item(t, tr("Hintergrundbild"), m_button_select_bg_image);
-  m_button_remove_bg_image = new QPushButton(tr("Löschen"), t);
-  add_tree_item(t, tr("Hintergrundbild"), m_button_remove_bg_image);
-  connect(m_button_select_bg_image, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_select_bg_image);
-  connect(m_button_remove_bg_image, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_remove_bg_image);
-  m_check_center_bg_image = new QCheckBox(tr("Zentrieren"), t);
-  add_tree_item(t, tr("Hintergrundbild"), m_check_center_bg_image);
-  m_check_scale_bg_image = new QCheckBox(tr("Skalieren"), t);
-  add_tree_item(t, tr("Hintergrundbild"), m_check_scale_bg_image);
-  m_check_keep_aspect_bg_image = new QCheckBox(tr("Beibehalten"), t);
-  add_tree_item(t, tr("Seitenverhältnis"), m_check_keep_aspect_bg_image);
-  m_check_quick_start = new QCheckBox(tr("Ja"), t);
-  add_tree_item(t, tr("Quick Start"), m_check_quick_start);
-  connect(m_check_center_bg_image, &QCheckBox::clicked, this,
-          &CDlg_Config_Control::slot_center_bg_image);
-  connect(m_check_scale_bg_image, &QCheckBox::clicked, this,
-          &CDlg_Config_Control::slot_scale_bg_image);
-  connect(m_check_keep_aspect_bg_image, &QCheckBox::clicked, this,
-          &CDlg_Config_Control::slot_keep_aspect_bg_image);
-  connect(m_check_quick_start, &QCheckBox::clicked, this, &CDlg_Config_Control::slot_quick_start);
-  m_button_adjust_main_window = new QPushButton(tr("Auswahl"), t);
-  add_tree_item(t, tr("Hauptfenster ausrichten"), m_button_adjust_main_window);
-  connect(m_button_adjust_main_window, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_adjust_main_window);
+  const auto clicked = &QAbstractButton::clicked;
+  m_edit_dialog_caption =
+      add_tree_row(t, nullptr, tr("Text Seite"), new QLineEdit(t), &QLineEdit::textChanged,
+                   &D::slot_dialog_caption_textChanged);
+  m_button_bg_color_dlg =
+      add_tree_row(t, nullptr, tr("Hintergrundfarbe"), new QPushButton(tr("Auswahl"), t), clicked,
+                   &D::slot_sel_bg_color_dlg);
+  m_button_font_color_dlg =
+      add_tree_row(t, nullptr, tr("Schriftfarbe"), new QPushButton(tr("Auswahl"), t), clicked,
+                   &D::slot_sel_font_color_dlg);
+  m_button_select_bg_image =
+      add_tree_row(t, nullptr, tr("Hintergrundbild"), new QPushButton(tr("Importieren"), t),
+                   clicked, &D::slot_select_bg_image);
+  m_button_remove_bg_image =
+      add_tree_row(t, nullptr, tr("Hintergrundbild"), new QPushButton(tr("Löschen"), t), clicked,
+                   &D::slot_remove_bg_image);
+  m_check_center_bg_image =
+      add_tree_row(t, nullptr, tr("Hintergrundbild"), new QCheckBox(tr("Zentrieren"), t), clicked,
+                   &D::slot_center_bg_image);
+  m_check_scale_bg_image =
+      add_tree_row(t, nullptr, tr("Hintergrundbild"), new QCheckBox(tr("Skalieren"), t), clicked,
+                   &D::slot_scale_bg_image);
+  m_check_keep_aspect_bg_image =
+      add_tree_row(t, nullptr, tr("Seitenverhältnis"), new QCheckBox(tr("Beibehalten"), t), clicked,
+                   &D::slot_keep_aspect_bg_image);
+  m_check_quick_start = add_tree_row(t, nullptr, tr("Quick Start"), new QCheckBox(tr("Ja"), t),
+                                     clicked, &D::slot_quick_start);
+  m_button_adjust_main_window =
+      add_tree_row(t, nullptr, tr("Hauptfenster ausrichten"), new QPushButton(tr("Auswahl"), t),
+                   clicked, &D::slot_adjust_main_window);
 }
 
 void CDlg_Config_Control::build_control_tree() {
+  using D = CDlg_Config_Control;
   QTreeWidget* t = m_tree_control;
   const _system_config& sys = g_config.m_system_config;
+  const auto clicked = &QAbstractButton::clicked;
+  const auto edited = &QLineEdit::textChanged;
+  const auto highlighted = QOverload<int>::of(&QComboBox::highlighted);
+  const auto ivalue = QOverload<int>::of(&QSpinBox::valueChanged);
+  const auto dvalue = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
 
   m_button_widget_option = new QPushButton(tr("Optionsdialog..."), t);
   m_button_widget_option->setStyleSheet(Yellow());
   m_button_widget_option->setMaximumHeight(25);
-  m_item_options = add_tree_item(t, tr("Optionen"), m_button_widget_option);
-  connect(m_button_widget_option, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_widget_option_clicked);
+  add_tree_row(t, nullptr, tr("Optionen"), m_button_widget_option, clicked,
+               &D::slot_widget_option_clicked, &m_item_options);
 
   m_combo_toggle = new QComboBox(t);
   m_combo_toggle->setStyleSheet(Yellow());
@@ -274,9 +283,8 @@ void CDlg_Config_Control::build_control_tree() {
        tr("2:Umschalten/Wertgeber (Toggeln EIS1-14, Wert EIN/AUS)"),
        tr("3:Taster/Wertgeber (EIS1-14, Wert EIN/AUS)"), tr("4:Anwendung starten"),
        tr("5:Seite wechseln"), tr("6:Klang abspielen")});
-  add_tree_item(t, tr("Aktion bei Betätigung"), m_combo_toggle);
-  connect(m_combo_toggle, QOverload<int>::of(&QComboBox::highlighted), this,
-          &CDlg_Config_Control::slot_toggle_activated);
+  add_tree_row(t, nullptr, tr("Aktion bei Betätigung"), m_combo_toggle, highlighted,
+               &D::slot_toggle_activated);
 
   // Position.
   QTreeWidgetItem* group = add_tree_item(t, tr("Position"), nullptr);
@@ -292,69 +300,50 @@ void CDlg_Config_Control::build_control_tree() {
   m_spinbox_pos_y = pos_box(2 * sys.ScreenHeight);
   m_spinbox_pos_w = pos_box(9999);
   m_spinbox_pos_h = pos_box(9999);
-  add_tree_child_item(t, group, QStringLiteral("X"), m_spinbox_pos_x);
-  add_tree_child_item(t, group, QStringLiteral("Y"), m_spinbox_pos_y);
-  add_tree_child_item(t, group, tr("Breite"), m_spinbox_pos_w);
-  add_tree_child_item(t, group, tr("Höhe"), m_spinbox_pos_h);
-  connect(m_spinbox_pos_x, QOverload<int>::of(&QSpinBox::valueChanged), this,
-          &CDlg_Config_Control::slot_spinbox_pos_valueChanged_x);
-  connect(m_spinbox_pos_y, QOverload<int>::of(&QSpinBox::valueChanged), this,
-          &CDlg_Config_Control::slot_spinbox_pos_valueChanged_y);
-  connect(m_spinbox_pos_w, QOverload<int>::of(&QSpinBox::valueChanged), this,
-          &CDlg_Config_Control::slot_spinbox_pos_valueChanged_w);
-  connect(m_spinbox_pos_h, QOverload<int>::of(&QSpinBox::valueChanged), this,
-          &CDlg_Config_Control::slot_spinbox_pos_valueChanged_h);
+  add_tree_row(t, group, QStringLiteral("X"), m_spinbox_pos_x, ivalue,
+               &D::slot_spinbox_pos_valueChanged_x);
+  add_tree_row(t, group, QStringLiteral("Y"), m_spinbox_pos_y, ivalue,
+               &D::slot_spinbox_pos_valueChanged_y);
+  add_tree_row(t, group, tr("Breite"), m_spinbox_pos_w, ivalue,
+               &D::slot_spinbox_pos_valueChanged_w);
+  add_tree_row(t, group, tr("Höhe"), m_spinbox_pos_h, ivalue, &D::slot_spinbox_pos_valueChanged_h);
 
   // Text.
   group = add_tree_item(t, tr("Text"), nullptr);
   group->setIcon(0, EditorIcon("icon_textsuperscript.png"));
-  m_edit_caption_off = new QLineEdit(t);
-  add_tree_child_item(t, group, tr("Aus"), m_edit_caption_off);
-  connect(m_edit_caption_off, &QLineEdit::textChanged, this,
-          &CDlg_Config_Control::slot_widget_caption_off_textChanged);
-  m_edit_caption_on = new QLineEdit(t);
-  add_tree_child_item(t, group, tr("Ein"), m_edit_caption_on);
-  connect(m_edit_caption_on, &QLineEdit::textChanged, this,
-          &CDlg_Config_Control::slot_widget_caption_on_textChanged);
-  m_button_caption_set_on_to_off = PlainButton(tr("Ein<>Aus"), t);
-  add_tree_child_item(t, group, tr("Ein<>Aus"), m_button_caption_set_on_to_off);
-  connect(m_button_caption_set_on_to_off, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_button_caption_set_on_to_off);
+  m_edit_caption_off = add_tree_row(t, group, tr("Aus"), new QLineEdit(t), edited,
+                                    &D::slot_widget_caption_off_textChanged);
+  m_edit_caption_on = add_tree_row(t, group, tr("Ein"), new QLineEdit(t), edited,
+                                   &D::slot_widget_caption_on_textChanged);
+  m_button_caption_set_on_to_off =
+      add_tree_row(t, group, tr("Ein<>Aus"), PlainButton(tr("Ein<>Aus"), t), clicked,
+                   &D::slot_button_caption_set_on_to_off);
   m_combobox_text_align_h = new QComboBox(t);
   m_combobox_text_align_h->addItems({tr("Zentriert"), tr("Links"), tr("Rechts")});
-  add_tree_child_item(t, group, tr("Ausrichtung Horizontal"), m_combobox_text_align_h);
-  connect(m_combobox_text_align_h, QOverload<int>::of(&QComboBox::highlighted), this,
-          &CDlg_Config_Control::slot_combobox_text_align_activated_h);
+  add_tree_row(t, group, tr("Ausrichtung Horizontal"), m_combobox_text_align_h, highlighted,
+               &D::slot_combobox_text_align_activated_h);
   m_combobox_text_align_v = new QComboBox(t);
   m_combobox_text_align_v->addItems({tr("Oben"), tr("Mitte"), tr("Unten")});
-  add_tree_child_item(t, group, tr("Ausrichtung Vertikal"), m_combobox_text_align_v);
-  connect(m_combobox_text_align_v, QOverload<int>::of(&QComboBox::highlighted), this,
-          &CDlg_Config_Control::slot_combobox_text_align_activated_v);
-  m_button_sel_font = new QPushButton(tr("Schriftart"), t);
-  add_tree_child_item(t, group, tr("Schriftart"), m_button_sel_font);
-  connect(m_button_sel_font, &QPushButton::clicked, this, &CDlg_Config_Control::slot_sel_font);
+  add_tree_row(t, group, tr("Ausrichtung Vertikal"), m_combobox_text_align_v, highlighted,
+               &D::slot_combobox_text_align_activated_v);
+  m_button_sel_font = add_tree_row(t, group, tr("Schriftart"), new QPushButton(tr("Schriftart"), t),
+                                   clicked, &D::slot_sel_font);
 
   // Colours.
   group = add_tree_item(t, tr("Farben"), nullptr);
   group->setIcon(0, EditorIcon("icon_textsuperscript.png"));
-  m_button_sel_bg_color_off = new QPushButton(tr("Auswahl"), t);
-  m_item_bg_off = add_tree_child_item(t, group, tr("Hintergrund AUS"), m_button_sel_bg_color_off);
-  m_button_sel_bg_color_on = new QPushButton(tr("Auswahl"), t);
-  m_item_bg_on = add_tree_child_item(t, group, tr("Hintergrund EIN"), m_button_sel_bg_color_on);
-  m_button_sel_font_color_off = new QPushButton(tr("Auswahl"), t);
-  m_item_font_off =
-      add_tree_child_item(t, group, tr("Schriftfarbe AUS"), m_button_sel_font_color_off);
-  m_button_sel_font_color_on = new QPushButton(tr("Auswahl"), t);
-  m_item_font_on =
-      add_tree_child_item(t, group, tr("Schriftfarbe EIN"), m_button_sel_font_color_on);
-  connect(m_button_sel_bg_color_off, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_sel_bg_color_off);
-  connect(m_button_sel_bg_color_on, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_sel_bg_color_on);
-  connect(m_button_sel_font_color_off, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_sel_font_color_off);
-  connect(m_button_sel_font_color_on, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_sel_font_color_on);
+  m_button_sel_bg_color_off =
+      add_tree_row(t, group, tr("Hintergrund AUS"), new QPushButton(tr("Auswahl"), t), clicked,
+                   &D::slot_sel_bg_color_off, &m_item_bg_off);
+  m_button_sel_bg_color_on =
+      add_tree_row(t, group, tr("Hintergrund EIN"), new QPushButton(tr("Auswahl"), t), clicked,
+                   &D::slot_sel_bg_color_on, &m_item_bg_on);
+  m_button_sel_font_color_off =
+      add_tree_row(t, group, tr("Schriftfarbe AUS"), new QPushButton(tr("Auswahl"), t), clicked,
+                   &D::slot_sel_font_color_off, &m_item_font_off);
+  m_button_sel_font_color_on =
+      add_tree_row(t, group, tr("Schriftfarbe EIN"), new QPushButton(tr("Auswahl"), t), clicked,
+                   &D::slot_sel_font_color_on, &m_item_font_on);
 
   // Values.
   group = add_tree_item(t, tr("Wert Ein/Aus"), nullptr);
@@ -365,27 +354,20 @@ void CDlg_Config_Control::build_control_tree() {
   m_spinbox_stand_value_max = ValueField(t, 3);
   m_spinbox_linestep = ValueField(t, 3);
   m_spinbox_linestep->setMinimum(0.0001);
-  add_tree_child_item(t, group, tr("Wert Ein"), m_spinbox_stand_value_on);
-  add_tree_child_item(t, group, tr("Wert Aus"), m_spinbox_stand_value_off);
-  add_tree_child_item(t, group, tr("Minimum"), m_spinbox_stand_value_min);
-  add_tree_child_item(t, group, tr("Maximum"), m_spinbox_stand_value_max);
-  add_tree_child_item(t, group, tr("Schrittweite +/-"), m_spinbox_linestep);
+  add_tree_row(t, group, tr("Wert Ein"), m_spinbox_stand_value_on, dvalue,
+               &D::slot_spinbox_stand_value_on_valueChanged);
+  add_tree_row(t, group, tr("Wert Aus"), m_spinbox_stand_value_off, dvalue,
+               &D::slot_spinbox_stand_value_off_valueChanged);
+  add_tree_row(t, group, tr("Minimum"), m_spinbox_stand_value_min, dvalue,
+               &D::slot_spinbox_stand_value_min_valueChanged);
+  add_tree_row(t, group, tr("Maximum"), m_spinbox_stand_value_max, dvalue,
+               &D::slot_spinbox_stand_value_max_valueChanged);
+  add_tree_row(t, group, tr("Schrittweite +/-"), m_spinbox_linestep, dvalue,
+               &D::slot_spinbox_linestep_valueChanged);
   m_spinbox_decimals = new QSpinBox(t);
   m_spinbox_decimals->setRange(0, 8);
-  add_tree_child_item(t, group, tr("Dezimalstellen"), m_spinbox_decimals);
-  const auto dvalue = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
-  connect(m_spinbox_stand_value_on, dvalue, this,
-          &CDlg_Config_Control::slot_spinbox_stand_value_on_valueChanged);
-  connect(m_spinbox_stand_value_off, dvalue, this,
-          &CDlg_Config_Control::slot_spinbox_stand_value_off_valueChanged);
-  connect(m_spinbox_stand_value_min, dvalue, this,
-          &CDlg_Config_Control::slot_spinbox_stand_value_min_valueChanged);
-  connect(m_spinbox_stand_value_max, dvalue, this,
-          &CDlg_Config_Control::slot_spinbox_stand_value_max_valueChanged);
-  connect(m_spinbox_linestep, dvalue, this,
-          &CDlg_Config_Control::slot_spinbox_linestep_valueChanged);
-  connect(m_spinbox_decimals, QOverload<int>::of(&QSpinBox::valueChanged), this,
-          &CDlg_Config_Control::slot_spinbox_decimals_valueChanged);
+  add_tree_row(t, group, tr("Dezimalstellen"), m_spinbox_decimals, ivalue,
+               &D::slot_spinbox_decimals_valueChanged);
 
   // Number display.
   group = add_tree_item(t, tr("Zahlendarstellung"), nullptr);
@@ -395,63 +377,46 @@ void CDlg_Config_Control::build_control_tree() {
   m_combo_mask->addItems({QStringLiteral("%d"), QStringLiteral("%d Lux"), QStringLiteral("%d km/h"),
                           QStringLiteral("%d kw/h"), QStringLiteral("%d %%"),
                           QString::fromUtf8("%.1f °"), QString::fromUtf8("%.2f °")});
-  add_tree_child_item(t, group, tr("Darstellung"), m_combo_mask);
-  connect(m_combo_mask, &QComboBox::currentTextChanged, this,
-          &CDlg_Config_Control::slot_combo_mask_textChanged);
-  m_edit_faktor = new QLineEdit(t);
-  add_tree_child_item(t, group, tr("Faktor"), m_edit_faktor);
-  connect(m_edit_faktor, &QLineEdit::textChanged, this,
-          &CDlg_Config_Control::slot_edit_faktor_textChanged);
-  m_edit_offs = new QLineEdit(t);
-  add_tree_child_item(t, group, tr("Offset"), m_edit_offs);
-  connect(m_edit_offs, &QLineEdit::textChanged, this,
-          &CDlg_Config_Control::slot_edit_offs_textChanged);
+  add_tree_row(t, group, tr("Darstellung"), m_combo_mask, &QComboBox::currentTextChanged,
+               &D::slot_combo_mask_textChanged);
+  m_edit_faktor = add_tree_row(t, group, tr("Faktor"), new QLineEdit(t), edited,
+                               &D::slot_edit_faktor_textChanged);
+  m_edit_offs = add_tree_row(t, group, tr("Offset"), new QLineEdit(t), edited,
+                             &D::slot_edit_offs_textChanged);
 
   // Pictures.
   group = add_tree_item(t, tr("Grafiken"), nullptr);
   group->setIcon(0, EditorIcon("icon_insertimage.png"));
-  m_combo_image_on = new QComboBox(t);
-  m_item_image_on = add_tree_child_item(t, group, tr("Grafik EIN"), m_combo_image_on);
-  m_combo_image_off = new QComboBox(t);
-  m_item_image_off = add_tree_child_item(t, group, tr("Grafik AUS"), m_combo_image_off);
-  connect(m_combo_image_on, &QComboBox::textActivated, this,
-          &CDlg_Config_Control::slot_combo_image_on_activated);
-  connect(m_combo_image_off, &QComboBox::textActivated, this,
-          &CDlg_Config_Control::slot_combo_image_off_activated);
-  m_checkbox_scale = new QCheckBox(t);
-  add_tree_child_item(t, group, tr("Grafik Zoomen"), m_checkbox_scale);
-  connect(m_checkbox_scale, &QCheckBox::clicked, this, &CDlg_Config_Control::slot_checkbox_scale);
-  m_button_remove_image_config = new QPushButton(tr("Löschen"), t);
-  add_tree_child_item(t, group, tr("Grafik in Konfiguration"), m_button_remove_image_config);
-  m_button_import_image_config = new QPushButton(tr("Importieren"), t);
-  add_tree_child_item(t, group, tr("Grafik in Konfiguration"), m_button_import_image_config);
-  connect(m_button_remove_image_config, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_remove_image_config);
-  connect(m_button_import_image_config, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_import_image_config);
+  m_combo_image_on =
+      add_tree_row(t, group, tr("Grafik EIN"), new QComboBox(t), &QComboBox::textActivated,
+                   &D::slot_combo_image_on_activated, &m_item_image_on);
+  m_combo_image_off =
+      add_tree_row(t, group, tr("Grafik AUS"), new QComboBox(t), &QComboBox::textActivated,
+                   &D::slot_combo_image_off_activated, &m_item_image_off);
+  m_checkbox_scale = add_tree_row(t, group, tr("Grafik Zoomen"), new QCheckBox(t), clicked,
+                                  &D::slot_checkbox_scale);
+  m_button_remove_image_config =
+      add_tree_row(t, group, tr("Grafik in Konfiguration"), new QPushButton(tr("Löschen"), t),
+                   clicked, &D::slot_remove_image_config);
+  m_button_import_image_config =
+      add_tree_row(t, group, tr("Grafik in Konfiguration"), new QPushButton(tr("Importieren"), t),
+                   clicked, &D::slot_import_image_config);
 
-  m_checkbox_transparent = new QCheckBox(t);
-  add_tree_item(t, tr("Transparent"), m_checkbox_transparent);
-  connect(m_checkbox_transparent, &QCheckBox::clicked, this,
-          &CDlg_Config_Control::slot_checkbox_transparent);
-  m_checkbox_frame = new QCheckBox(t);
-  add_tree_item(t, tr("Rahmen"), m_checkbox_frame);
-  connect(m_checkbox_frame, &QCheckBox::clicked, this, &CDlg_Config_Control::slot_checkbox_frame);
+  m_checkbox_transparent = add_tree_row(t, nullptr, tr("Transparent"), new QCheckBox(t), clicked,
+                                        &D::slot_checkbox_transparent);
+  m_checkbox_frame =
+      add_tree_row(t, nullptr, tr("Rahmen"), new QCheckBox(t), clicked, &D::slot_checkbox_frame);
   m_edit_password = new QLineEdit(t);
   m_edit_password->setMaximumHeight(20);
   m_edit_password->setEchoMode(QLineEdit::Password);
-  add_tree_item(t, tr("Passwort"), m_edit_password);
-  connect(m_edit_password, &QLineEdit::textChanged, this,
-          &CDlg_Config_Control::slot_widget_password_textChanged);
-  m_checkbox_ignore_rmo = new QCheckBox(t);
-  add_tree_item(t, tr("Rückmeldung ignorieren"), m_checkbox_ignore_rmo);
-  connect(m_checkbox_ignore_rmo, &QCheckBox::clicked, this,
-          &CDlg_Config_Control::slot_checkbox_ignore_rmo_clicked);
+  add_tree_row(t, nullptr, tr("Passwort"), m_edit_password, edited,
+               &D::slot_widget_password_textChanged);
+  m_checkbox_ignore_rmo = add_tree_row(t, nullptr, tr("Rückmeldung ignorieren"), new QCheckBox(t),
+                                       clicked, &D::slot_checkbox_ignore_rmo_clicked);
   m_spinbox_android = new QSpinBox(t);
   m_spinbox_android->setRange(0, 16);
-  add_tree_item(t, tr("Seite iPhone/Android"), m_spinbox_android);
-  connect(m_spinbox_android, QOverload<int>::of(&QSpinBox::valueChanged), this,
-          &CDlg_Config_Control::slot_spinbox_android_valueChanged);
+  add_tree_row(t, nullptr, tr("Seite iPhone/Android"), m_spinbox_android, ivalue,
+               &D::slot_spinbox_android_valueChanged);
 
   // Parameters: 16 number fields, then 16 text fields.
   group = add_tree_item(t, tr("Parameter"), nullptr);
@@ -459,24 +424,19 @@ void CDlg_Config_Control::build_control_tree() {
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
     m_spinbox_param[i] = ValueField(t, 1);
     m_spinbox_param[i]->setRange(-65500, 65500);
-    add_tree_child_item(t, group, tr("Parameter %1").arg(i + 1), m_spinbox_param[i]);
-    connect(m_spinbox_param[i], dvalue, this, &CDlg_Config_Control::slot_param_valueChanged);
+    add_tree_row(t, group, tr("Parameter %1").arg(i + 1), m_spinbox_param[i], dvalue,
+                 &D::slot_param_valueChanged);
   }
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
-    m_edit_param[i] = new QLineEdit(t);
-    add_tree_child_item(t, group, tr("Parameter %1").arg(i + 1), m_edit_param[i]);
-    connect(m_edit_param[i], &QLineEdit::textChanged, this,
-            &CDlg_Config_Control::slot_param_textChanged);
+    m_edit_param[i] = add_tree_row(t, group, tr("Parameter %1").arg(i + 1), new QLineEdit(t),
+                                   edited, &D::slot_param_textChanged);
   }
 
   m_button_widget_name = new QPushButton(tr("Auswahl"), t);
   m_button_widget_name->setMaximumHeight(25);
-  add_tree_item(t, tr("Name"), m_button_widget_name);
-  connect(m_button_widget_name, &QPushButton::clicked, this,
-          &CDlg_Config_Control::slot_widget_name_clicked);
-  m_checkbox_hidden = new QCheckBox(t);
-  add_tree_item(t, tr("Ausblenden"), m_checkbox_hidden);
-  connect(m_checkbox_hidden, &QCheckBox::clicked, this, &CDlg_Config_Control::slot_checkbox_hidden);
+  add_tree_row(t, nullptr, tr("Name"), m_button_widget_name, clicked, &D::slot_widget_name_clicked);
+  m_checkbox_hidden = add_tree_row(t, nullptr, tr("Ausblenden"), new QCheckBox(t), clicked,
+                                   &D::slot_checkbox_hidden);
 
   auto* frame = new QFrame(t);
   frame->setMaximumHeight(35);
