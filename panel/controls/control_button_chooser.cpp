@@ -28,10 +28,6 @@ constexpr int TIMER_ITEMS = 2000;
 // Longest target text the record keeps.
 constexpr size_t TARGET_TEXT = 64;
 
-void AddSpecialItem(QMenu* menu, const char* text, int page) {
-  CControl_Menu_Dialog::add_page_item(menu, QString::fromUtf8(text), page);
-}
-
 void RefreshEditor() {
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
 }
@@ -101,27 +97,20 @@ void CQFrame_Eib_Control_Button::slot_button_option() {
 
 void CQFrame_Eib_Control_Button::choose_page() {
   CControl_Menu_Dialog dlg(this, QCursor::pos());
-  QMenu* menu = dlg.menu();
-  CControl_Menu_Dialog::add_user_pages(menu);
-  AddSpecialItem(menu, "Logiken", 249);
-  AddSpecialItem(menu, "System", 250);
-  AddSpecialItem(menu, "Logger", 251);
-  QMenu* clocks = menu->addMenu(QStringLiteral("Uhren..."));
-  for (int t = 0; t < static_cast<int>(g_timers.size()); ++t) {
-    const _timer& timer = g_timers[t];
-    QMenu* sub = clocks->addMenu(
-        QStringLiteral("%1-%2").arg(t + 1).arg(Latin1Field(timer.Caption, sizeof(timer.Caption))));
-    for (int ch = 0; ch < TIMER_CHANNELS; ++ch) {
-      const QString caption =
-          Latin1Field(timer.Caption_On_Off[ch], sizeof(timer.Caption_On_Off[ch]));
-      CControl_Menu_Dialog::add_item(sub, QStringLiteral("%1-%2").arg(ch + 1).arg(caption),
-                                     TIMER_ITEMS + TIMER_CHANNELS * t + ch);
+  CControl_Menu_Dialog::add_page_choices(dlg.menu(), [](QMenu* menu) {
+    QMenu* clocks = menu->addMenu(QStringLiteral("Uhren..."));
+    for (int t = 0; t < static_cast<int>(g_timers.size()); ++t) {
+      const _timer& timer = g_timers[t];
+      QMenu* sub = clocks->addMenu(QStringLiteral("%1-%2").arg(t + 1).arg(
+          Latin1Field(timer.Caption, sizeof(timer.Caption))));
+      for (int ch = 0; ch < TIMER_CHANNELS; ++ch) {
+        const QString caption =
+            Latin1Field(timer.Caption_On_Off[ch], sizeof(timer.Caption_On_Off[ch]));
+        CControl_Menu_Dialog::add_item(sub, QStringLiteral("%1-%2").arg(ch + 1).arg(caption),
+                                       TIMER_ITEMS + TIMER_CHANNELS * t + ch);
+      }
     }
-  }
-  AddSpecialItem(menu, "Szenen", 253);
-  AddSpecialItem(menu, "Benutzer", 254);
-  AddSpecialItem(menu, "Beenden", 255);
-  AddSpecialItem(menu, "Reinigen", 245);
+  });
 
   int chosen = 0;
   if (!dlg.run(chosen)) return;

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -43,10 +42,6 @@ void ChangePage(int page, const char* why) {
     return;
   }
   if (CMainWindow_Services* main = MainServices()) main->set_page(page);
-}
-
-void AddSpecialItem(QMenu* menu, const char* text, int page) {
-  CControl_Menu_Dialog::add_page_item(menu, QString::fromUtf8(text), page);
 }
 
 }  // namespace
@@ -121,16 +116,7 @@ void CQFrame_Eib_Control_Button_Code::slot_button_option() {
   if (!edit_mode() || !m_action_button) return;
   emit signal_selected(this);
   CControl_Menu_Dialog dlg(this, QCursor::pos());
-  QMenu* menu = dlg.menu();
-  CControl_Menu_Dialog::add_user_pages(menu);
-  AddSpecialItem(menu, "Logiken", 249);
-  AddSpecialItem(menu, "System", 250);
-  AddSpecialItem(menu, "Logger", 251);
-  AddSpecialItem(menu, "Uhren", 252);
-  AddSpecialItem(menu, "Szenen", 253);
-  AddSpecialItem(menu, "Benutzer", 254);
-  AddSpecialItem(menu, "Beenden", 255);
-  AddSpecialItem(menu, "Reinigen", 245);
+  CControl_Menu_Dialog::add_page_choices(dlg.menu());
   int chosen = 0;
   if (!dlg.run(chosen)) return;
   m_eib_control.Param_Float[0] = chosen;

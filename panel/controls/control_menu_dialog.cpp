@@ -79,3 +79,23 @@ void CControl_Menu_Dialog::add_user_pages(QMenu* menu) {
   QMenu* more = menu->addMenu(QStringLiteral("Weitere..."));
   for (int page = kFirstMenuPages; page < pages; ++page) add(more, page);
 }
+
+void CControl_Menu_Dialog::add_page_choices(QMenu* menu,
+                                            const std::function<void(QMenu*)>& clocks) {
+  add_user_pages(menu);
+  auto special = [menu](const char* text, int page) {
+    add_page_item(menu, QString::fromUtf8(text), page);
+  };
+  special("Logiken", 249);
+  special("System", 250);
+  special("Logger", 251);
+  if (clocks) {
+    clocks(menu);
+  } else {
+    special("Uhren", 252);
+  }
+  special("Szenen", 253);
+  special("Benutzer", 254);
+  special("Beenden", 255);
+  special("Reinigen", 245);
+}

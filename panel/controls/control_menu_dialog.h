@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -27,6 +28,10 @@ class CControl_Menu_Dialog : public QDialog {
   // The user pages that exist, each with its caption: the first 16 in menu,
   // the others below "Weitere...".
   static void add_user_pages(QMenu* menu);
+  // A page chooser: the user pages, "Logiken", "System", "Logger", the
+  // clocks (clocks adds them, else a plain "Uhren" item), "Szenen",
+  // "Benutzer", "Beenden" and "Reinigen".
+  static void add_page_choices(QMenu* menu, const std::function<void(QMenu*)>& clocks = nullptr);
 
   // Runs the menu through the prompt; true and the number in chosen when
   // an item was chosen.
