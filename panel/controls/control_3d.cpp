@@ -63,8 +63,6 @@ void CQFrame_Eib_Control_3D::set_eib_control(const _eib_control& control) {
   m_button_image->setVisible(m_eib_control.Param_Float[0] == 0);
 }
 
-void CQFrame_Eib_Control_3D::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_3D::set_state(bool) {}
 
 void CQFrame_Eib_Control_3D::update_style_sheet() {
@@ -89,8 +87,6 @@ int CQFrame_Eib_Control_3D::on_eib_telegram(_eib_telegram telegram) {
 }
 
 void CQFrame_Eib_Control_3D::on_timer() {}
-
-int CQFrame_Eib_Control_3D::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_3D::showEvent(QShowEvent* event) {
   CQFrame_Eib_Control::showEvent(event);

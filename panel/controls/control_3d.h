@@ -26,12 +26,10 @@ class CQFrame_Eib_Control_3D : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_3D(QWidget* parent);
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void on_timer() override;
-  int remote_click(uint32_t id) override;
 
   // Adds "Konfig..." (edit mode only, once).
   void add_config_button();

@@ -27,8 +27,6 @@ void CQFrame_Eib_Control_Alarm::write_html_area(QTextStream& stream) {
   WriteControlArea(stream, this);
 }
 
-void CQFrame_Eib_Control_Alarm::update_action_button() {}
-
 void CQFrame_Eib_Control_Alarm::change_page_if_hidden(const _eib_telegram& telegram) {
   const _eib_control& c = m_eib_control;
   if (telegram.cmd != CMD_WRITE || c.Param_Float[1] != 0 || c.Page < 0) return;

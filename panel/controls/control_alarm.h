@@ -20,7 +20,6 @@ class CQFrame_Eib_Control_Alarm : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_Alarm(QWidget* parent);
 
   void write_html_area(QTextStream& stream) override;
-  void update_action_button() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   int remote_click(uint32_t id) override;
   void clicked() override;

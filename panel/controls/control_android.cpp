@@ -38,8 +38,6 @@ CQFrame_Eib_Control_Android::CQFrame_Eib_Control_Android(QWidget* parent)
   layout->addWidget(m_name_label, 0, 1);
 }
 
-void CQFrame_Eib_Control_Android::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_Android::update_caption() {
   CQFrame_Eib_Control::update_caption();
   const _eib_control& c = m_eib_control;
@@ -53,8 +51,4 @@ void CQFrame_Eib_Control_Android::update_style_sheet() {
   setStyleSheet(m_style_sheet_off);
 }
 
-int CQFrame_Eib_Control_Android::remote_click(uint32_t) { return 0; }
-
 void CQFrame_Eib_Control_Android::clicked() { set_state(false); }
-
-void CQFrame_Eib_Control_Android::show_options() {}

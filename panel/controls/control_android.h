@@ -16,12 +16,9 @@ class CQFrame_Eib_Control_Android : public CQFrame_Eib_Control {
 
   explicit CQFrame_Eib_Control_Android(QWidget* parent);
 
-  void write_html_area(QTextStream& stream) override;
   void update_caption() override;
   void update_style_sheet() override;
-  int remote_click(uint32_t id) override;
   void clicked() override;
-  void show_options() override;
 
   QLabel* m_icon_label = nullptr;
   QLabel* m_name_label = nullptr;

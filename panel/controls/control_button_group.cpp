@@ -58,8 +58,6 @@ void CQFrame_Eib_Control_SceneGroup::update_buttons() {
   set_control_geometry(x(), y(), width(), height());
 }
 
-void CQFrame_Eib_Control_SceneGroup::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_SceneGroup::set_state(bool) {}
 
 void CQFrame_Eib_Control_SceneGroup::update_style_sheet() {
@@ -92,8 +90,6 @@ void CQFrame_Eib_Control_SceneGroup::set_control_geometry(int x, int y, int widt
     }
   }
 }
-
-int CQFrame_Eib_Control_SceneGroup::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_SceneGroup::mark_only(int n) {
   for (int i = 0; i < BUTTONS; ++i) {

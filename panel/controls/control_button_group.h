@@ -21,13 +21,11 @@ class CQFrame_Eib_Control_SceneGroup : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_SceneGroup(QWidget* parent);
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_style_sheet() override;
   void update_cursor() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void set_control_geometry(int x, int y, int width, int height) override;
-  int remote_click(uint32_t id) override;
   void show_options() override;
 
   // Shows and captions the configured buttons and lays them out.

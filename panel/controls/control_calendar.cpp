@@ -105,8 +105,6 @@ void CQFrame_Eib_Control_CALENDER::set_eib_control(const _eib_control& control) 
   update_month();
 }
 
-void CQFrame_Eib_Control_CALENDER::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_CALENDER::set_state(bool) {}
 
 void CQFrame_Eib_Control_CALENDER::update_caption() {
@@ -118,8 +116,6 @@ void CQFrame_Eib_Control_CALENDER::update_style_sheet() {
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
 }
-
-int CQFrame_Eib_Control_CALENDER::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_CALENDER::resizeEvent(QResizeEvent*) {}
 

@@ -24,11 +24,9 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_CALENDER(QWidget* parent);
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
   void update_style_sheet() override;
-  int remote_click(uint32_t id) override;
 
   // Fills the month label and the 42 day labels from the shown date.
   void update_month();

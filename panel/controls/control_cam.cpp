@@ -112,8 +112,6 @@ void CQFrame_Eib_Control_CAM::apply_visibility() {
   m_button_snapshot->setVisible(c.Param_Float[4] != 0);
 }
 
-void CQFrame_Eib_Control_CAM::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_CAM::set_state(bool) {}
 
 void CQFrame_Eib_Control_CAM::update_caption() {
@@ -170,8 +168,6 @@ void CQFrame_Eib_Control_CAM::on_timer() {
     }
   }
 }
-
-int CQFrame_Eib_Control_CAM::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_CAM::clicked() { m_refresh_countdown = SHOW_DELAY_MS; }
 

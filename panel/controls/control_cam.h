@@ -46,14 +46,12 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   ~CQFrame_Eib_Control_CAM() override;
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
   void update_tooltip() override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void on_timer() override;
-  int remote_click(uint32_t id) override;
   void clicked() override;
   void show_options() override;
 

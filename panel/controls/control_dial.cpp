@@ -99,8 +99,6 @@ int CQFrame_Eib_Control_Dial::on_eib_telegram(_eib_telegram telegram) {
   return 1;
 }
 
-int CQFrame_Eib_Control_Dial::remote_click(uint32_t) { return 0; }
-
 void CQFrame_Eib_Control_Dial::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
   dlg.add_check_box_double(0, QStringLiteral("0-360 Grad Anzeige"), &m_eib_control.Param_Float[0],

@@ -24,7 +24,6 @@ class CQFrame_Eib_Control_Dial : public CQFrame_Eib_Control {
   void update_style_sheet() override;
   void update_params() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  int remote_click(uint32_t id) override;
   void show_options() override;
 
   // Caption with the value when masked, "\n" pairs as line breaks.

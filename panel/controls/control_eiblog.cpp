@@ -114,8 +114,6 @@ void CQFrame_Eib_Control_EIBLOG::apply_single_line() {
   m_button_list->setVisible(both);
 }
 
-void CQFrame_Eib_Control_EIBLOG::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_EIBLOG::set_state(bool) {}
 
 void CQFrame_Eib_Control_EIBLOG::update_caption() {
@@ -171,8 +169,6 @@ int CQFrame_Eib_Control_EIBLOG::on_eib_telegram(_eib_telegram telegram) {
   }
   return 1;
 }
-
-int CQFrame_Eib_Control_EIBLOG::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_EIBLOG::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);

@@ -39,12 +39,10 @@ class CQFrame_Eib_Control_EIBLOG : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_EIBLOG(QWidget* parent);
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  int remote_click(uint32_t id) override;
   void show_options() override;
   // Hides a shown list window, else shows it ("CLR" for user 0 only).
   void toggle_list();

@@ -32,8 +32,6 @@ Qt::Alignment RecordAlignment(const _eib_control& c) {
 CQFrame_Eib_Control_ErrMsg::CQFrame_Eib_Control_ErrMsg(QWidget* parent)
     : CQFrame_Eib_Control(parent) {}
 
-void CQFrame_Eib_Control_ErrMsg::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_ErrMsg::update_caption() {
   CQFrame_Eib_Control::update_caption();
   update();
@@ -46,10 +44,6 @@ int CQFrame_Eib_Control_ErrMsg::on_eib_telegram(_eib_telegram telegram) {
   update();
   return 1;
 }
-
-int CQFrame_Eib_Control_ErrMsg::remote_click(uint32_t) { return 0; }
-
-void CQFrame_Eib_Control_ErrMsg::clicked() {}
 
 QString CQFrame_Eib_Control_ErrMsg::message_text(double value) const {
   const _eib_control& c = m_eib_control;

@@ -16,11 +16,8 @@ class CQFrame_Eib_Control_ErrMsg : public CQFrame_Eib_Control {
  public:
   explicit CQFrame_Eib_Control_ErrMsg(QWidget* parent);
 
-  void write_html_area(QTextStream& stream) override;
   void update_caption() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  int remote_click(uint32_t id) override;
-  void clicked() override;
   void show_options() override;
 
   // The text of the first pair whose value equals value exactly, else

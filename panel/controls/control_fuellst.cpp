@@ -38,8 +38,6 @@ void CQFrame_Eib_Control_Fuellst::set_eib_control(const _eib_control& control) {
   if (edit_mode()) m_value = m_level = EDIT_MODE_LEVEL;
 }
 
-void CQFrame_Eib_Control_Fuellst::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_Fuellst::set_state(bool) {}
 
 void CQFrame_Eib_Control_Fuellst::update_caption() {
@@ -85,8 +83,6 @@ void CQFrame_Eib_Control_Fuellst::set_control_geometry(int x, int y, int width, 
   CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
   update();
 }
-
-int CQFrame_Eib_Control_Fuellst::remote_click(uint32_t) { return 0; }
 
 QStringList CQFrame_Eib_Control_Fuellst::scale_labels() const {
   const _eib_control& c = m_eib_control;

@@ -21,7 +21,6 @@ class CQFrame_Eib_Control_Fuellst : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_Fuellst(QWidget* parent);
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
   void update_design() override;
@@ -29,7 +28,6 @@ class CQFrame_Eib_Control_Fuellst : public CQFrame_Eib_Control {
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void set_control_geometry(int x, int y, int width, int height) override;
-  int remote_click(uint32_t id) override;
 
   // The three scale labels, top to bottom.
   QStringList scale_labels() const;

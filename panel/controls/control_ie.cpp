@@ -242,8 +242,6 @@ void CQFrame_Eib_Control_IE::CreateBrowser() {
   if (m_web_view && edit_mode()) m_web_view->hide();
 }
 
-void CQFrame_Eib_Control_IE::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_IE::set_state(bool) {}
 
 void CQFrame_Eib_Control_IE::update_style_sheet() {
@@ -261,8 +259,6 @@ void CQFrame_Eib_Control_IE::update_style_sheet() {
 int CQFrame_Eib_Control_IE::on_eib_telegram(_eib_telegram telegram) {
   return CQFrame_Eib_Control::on_eib_telegram(telegram) != 0 ? 1 : 0;
 }
-
-int CQFrame_Eib_Control_IE::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_IE::update_title_row() {
   const bool shown = m_eib_control.Param_Float[0] == 0;

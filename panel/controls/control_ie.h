@@ -68,11 +68,9 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
   ~CQFrame_Eib_Control_IE() override;
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  int remote_click(uint32_t id) override;
   void show_options() override;
 
   // Builds the web view, its network access and the progress bar (once,

@@ -25,10 +25,6 @@ void RefreshEditor() {
 CQFrame_Eib_Control_Label::CQFrame_Eib_Control_Label(QWidget* parent)
     : CQFrame_Eib_Control(parent) {}
 
-void CQFrame_Eib_Control_Label::write_html_area(QTextStream&) {}
-
-int CQFrame_Eib_Control_Label::remote_click(uint32_t) { return 0; }
-
 void CQFrame_Eib_Control_Label::clicked() {
   if (edit_mode()) set_state(!get_state());
 }
@@ -47,12 +43,6 @@ void CQFrame_Eib_Control_Label::show_options() {
 
 CQFrame_Eib_Control_Label_Splitt::CQFrame_Eib_Control_Label_Splitt(QWidget* parent)
     : CQFrame_Eib_Control(parent) {}
-
-void CQFrame_Eib_Control_Label_Splitt::write_html_area(QTextStream&) {}
-
-int CQFrame_Eib_Control_Label_Splitt::remote_click(uint32_t) { return 0; }
-
-void CQFrame_Eib_Control_Label_Splitt::clicked() {}
 
 QString CQFrame_Eib_Control_Label_Splitt::value_text() {
   char text[VALUE_TEXT_SIZE] = {};

@@ -18,8 +18,6 @@ class CQFrame_Eib_Control_Label : public CQFrame_Eib_Control {
  public:
   explicit CQFrame_Eib_Control_Label(QWidget* parent);
 
-  void write_html_area(QTextStream& stream) override;
-  int remote_click(uint32_t id) override;
   void clicked() override;
   void show_options() override;
 };
@@ -30,9 +28,6 @@ class CQFrame_Eib_Control_Label_Splitt : public CQFrame_Eib_Control {
  public:
   explicit CQFrame_Eib_Control_Label_Splitt(QWidget* parent);
 
-  void write_html_area(QTextStream& stream) override;
-  int remote_click(uint32_t id) override;
-  void clicked() override;
   void show_options() override;
 
   // The value text of the right box (format_value).

@@ -130,8 +130,6 @@ void CQFrame_Eib_Control_LCD::set_control_geometry(int x, int y, int width, int 
   m_lcd->setGeometry(QRect(QPoint(2, 2), QPoint(this->width() - 3, this->height() - 3)));
 }
 
-int CQFrame_Eib_Control_LCD::remote_click(uint32_t) { return 0; }
-
 void CQFrame_Eib_Control_LCD::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
   QComboBox* mode =

@@ -37,7 +37,6 @@ class CQFrame_Eib_Control_LCD : public CQFrame_Eib_Control {
   void update_params() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void set_control_geometry(int x, int y, int width, int height) override;
-  int remote_click(uint32_t id) override;
   void show_options() override;
 
   // Digits of the display for an EIS type.

@@ -89,8 +89,6 @@ void CQFrame_Eib_Control_LOG::set_eib_control(const _eib_control& control) {
   refresh_chart();
 }
 
-void CQFrame_Eib_Control_LOG::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_LOG::set_state(bool) {}
 
 void CQFrame_Eib_Control_LOG::update_caption() {
@@ -147,8 +145,6 @@ void CQFrame_Eib_Control_LOG::set_control_geometry(int x, int y, int width, int 
   CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
   refresh_chart();
 }
-
-int CQFrame_Eib_Control_LOG::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_LOG::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);

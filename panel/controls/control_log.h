@@ -37,13 +37,11 @@ class CQFrame_Eib_Control_LOG : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_LOG(QWidget* parent);
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void set_control_geometry(int x, int y, int width, int height) override;
-  int remote_click(uint32_t id) override;
   void show_options() override;
 
   // The recorded points (channel 0 of the chart's data).

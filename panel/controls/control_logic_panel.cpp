@@ -127,11 +127,7 @@ void CQFrame_Eib_Control_Logic_Panel::update_style_sheet() {
   setStyleSheet(m_style_sheet_off);
 }
 
-void CQFrame_Eib_Control_Logic_Panel::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_Logic_Panel::set_state(bool) {}
-
-int CQFrame_Eib_Control_Logic_Panel::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_Logic_Panel::telegram_addresses(std::vector<uint32_t>& out) const {
   CQFrame_Eib_Control::telegram_addresses(out);

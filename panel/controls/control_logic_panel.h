@@ -77,9 +77,7 @@ class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {
   void update_caption() override;
   void update_tooltip() override;
   void update_style_sheet() override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
-  int remote_click(uint32_t id) override;
   void show_options() override;
 
   CQFrame_Eib_Control_PushButton* m_button_typ = nullptr;

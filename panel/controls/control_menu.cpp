@@ -168,8 +168,6 @@ void CQFrame_Eib_Control_Menu::set_eib_control(const _eib_control& control) {
   setAutoFillBackground(false);
 }
 
-void CQFrame_Eib_Control_Menu::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_Menu::set_state(bool) {}
 
 void CQFrame_Eib_Control_Menu::update_tooltip() {}

@@ -76,7 +76,6 @@ class CQFrame_Eib_Control_Menu : public CQFrame_Eib_Control, public CControl_Pag
   ~CQFrame_Eib_Control_Menu() override;
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_tooltip() override;
   void update_style_sheet() override;

@@ -16,8 +16,6 @@ CQFrame_Eib_Control_MusicPlayer::CQFrame_Eib_Control_MusicPlayer(QWidget* parent
           .arg(QFile::decodeName(g_config.BaseDir), QFile::decodeName(g_config.PathConfig));
 }
 
-void CQFrame_Eib_Control_MusicPlayer::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_MusicPlayer::set_state(bool) {}
 
 void CQFrame_Eib_Control_MusicPlayer::update_tooltip() {}
@@ -29,8 +27,6 @@ void CQFrame_Eib_Control_MusicPlayer::update_style_sheet() {
 
 // The password grace countdown of the base does not run for the player.
 void CQFrame_Eib_Control_MusicPlayer::on_timer() {}
-
-int CQFrame_Eib_Control_MusicPlayer::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_MusicPlayer::Play(QString) {
   Stop();

@@ -20,12 +20,10 @@ class CQFrame_Eib_Control_MusicPlayer : public CQFrame_Eib_Control {
  public:
   explicit CQFrame_Eib_Control_MusicPlayer(QWidget* parent);
 
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_tooltip() override;
   void update_style_sheet() override;
   void on_timer() override;
-  int remote_click(uint32_t id) override;
 
   QFrame* m_frame;
   // Never opened: it has no file, so it writes nothing when destroyed.

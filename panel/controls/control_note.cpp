@@ -181,8 +181,6 @@ void CQFrame_Eib_Control_NOTE::set_eib_control(const _eib_control& control) {
   m_label_caption->setFont(font);
 }
 
-void CQFrame_Eib_Control_NOTE::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_NOTE::set_state(bool) {}
 
 void CQFrame_Eib_Control_NOTE::update_caption() {
@@ -200,8 +198,6 @@ void CQFrame_Eib_Control_NOTE::update_style_sheet() {
 int CQFrame_Eib_Control_NOTE::on_eib_telegram(_eib_telegram telegram) {
   return CQFrame_Eib_Control::on_eib_telegram(telegram) ? 1 : 0;
 }
-
-int CQFrame_Eib_Control_NOTE::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_NOTE::resizeEvent(QResizeEvent*) {}
 

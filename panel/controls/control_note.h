@@ -60,12 +60,10 @@ class CQFrame_Eib_Control_NOTE : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_NOTE(QWidget* parent);
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  int remote_click(uint32_t id) override;
 
   // <PathConfig>note_<name>.png; empty when the name is empty or would
   // leave the configuration directory.

@@ -135,8 +135,6 @@ void CQFrame_Eib_Control_Progress::set_control_geometry(int x, int y, int width,
   update();
 }
 
-int CQFrame_Eib_Control_Progress::remote_click(uint32_t) { return 0; }
-
 void CQFrame_Eib_Control_Progress::apply_bar_orientation() {
   const bool vertical = m_vertical != 0;
   m_progress_bar->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);

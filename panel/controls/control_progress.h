@@ -46,7 +46,6 @@ class CQFrame_Eib_Control_Progress : public CQFrame_Eib_Control {
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void set_control_geometry(int x, int y, int width, int height) override;
-  int remote_click(uint32_t id) override;
   void show_options() override;
 
   // Applies a changed Vertical (width and height exchanged) and lays the

@@ -23,8 +23,6 @@ void CQFrame_Eib_Control_Rollo::update_style_sheet() {
   setStyleSheet(m_style_sheet_off);
 }
 
-void CQFrame_Eib_Control_Rollo::update_action_button() {}
-
 double* CQFrame_Eib_Control_Rollo::member_of_slot(int slot) {
   if (!blind_mode()) {
     switch (slot) {

@@ -25,7 +25,6 @@ class CQFrame_Eib_Control_Rollo : public CQFrame_Eib_Control {
 
   void write_html_area(QTextStream& stream) override;
   void update_style_sheet() override;
-  void update_action_button() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   int remote_click(uint32_t id) override;
   void clicked() override;

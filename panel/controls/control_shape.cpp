@@ -78,8 +78,6 @@ QPolygon ShapePolygon(int shape, int w, int h, int k) {
 
 CQFrame_Eib_Control_FORM::CQFrame_Eib_Control_FORM(QWidget* parent) : CQFrame_Eib_Control(parent) {}
 
-void CQFrame_Eib_Control_FORM::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_FORM::update_style_sheet() {
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
@@ -88,8 +86,6 @@ void CQFrame_Eib_Control_FORM::update_style_sheet() {
 int CQFrame_Eib_Control_FORM::on_eib_telegram(_eib_telegram telegram) {
   return CQFrame_Eib_Control::on_eib_telegram(telegram) ? 1 : 0;
 }
-
-int CQFrame_Eib_Control_FORM::remote_click(uint32_t) { return 0; }
 
 int CQFrame_Eib_Control_FORM::shape() const {
   const double number = m_eib_control.Param_Float[0];

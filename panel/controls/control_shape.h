@@ -23,10 +23,8 @@ class CQFrame_Eib_Control_FORM : public CQFrame_Eib_Control {
 
   explicit CQFrame_Eib_Control_FORM(QWidget* parent);
 
-  void write_html_area(QTextStream& stream) override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  int remote_click(uint32_t id) override;
   void clicked() override;
   void show_options() override;
 

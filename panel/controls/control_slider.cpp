@@ -50,11 +50,7 @@ void CQFrame_Eib_Control_Slider::set_eib_control(const _eib_control& control) {
   m_busy = false;
 }
 
-void CQFrame_Eib_Control_Slider::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_Slider::set_state(bool) {}
-
-int CQFrame_Eib_Control_Slider::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_Slider::set_control_geometry(int x, int y, int width, int height) {
   CQFrame_Eib_Control::set_control_geometry(x, y, width, height);

@@ -38,8 +38,6 @@ void CQFrame_Eib_Control_SlideShow::set_eib_control(const _eib_control& control)
   change_picture(m_picture_nr, true);
 }
 
-void CQFrame_Eib_Control_SlideShow::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_SlideShow::set_state(bool) {}
 
 void CQFrame_Eib_Control_SlideShow::update_style_sheet() {
@@ -55,10 +53,6 @@ int CQFrame_Eib_Control_SlideShow::on_eib_telegram(_eib_telegram telegram) {
   if (x < PICTURES) change_picture(TruncToInt(x, -1, PICTURES - 1), false);
   return 1;
 }
-
-int CQFrame_Eib_Control_SlideShow::remote_click(uint32_t) { return 0; }
-
-void CQFrame_Eib_Control_SlideShow::clicked() {}
 
 void CQFrame_Eib_Control_SlideShow::show_options() {
   CQFrame_Eib_Control_SlideShow_Config dlg(this);

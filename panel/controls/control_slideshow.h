@@ -30,12 +30,9 @@ class CQFrame_Eib_Control_SlideShow : public CQFrame_Eib_Control {
   ~CQFrame_Eib_Control_SlideShow() override;
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  int remote_click(uint32_t id) override;
-  void clicked() override;
   // Runs the picture dialog (edit mode).
   void show_options() override;
 

@@ -86,8 +86,6 @@ void CQFrame_Eib_Control_Spinbox::set_eib_control(const _eib_control& control) {
   m_busy = false;
 }
 
-void CQFrame_Eib_Control_Spinbox::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_Spinbox::set_state(bool) {}
 
 void CQFrame_Eib_Control_Spinbox::update_style_sheet() {

@@ -36,7 +36,6 @@ class CQFrame_Eib_Control_Spinbox : public CQFrame_Eib_Control {
   ~CQFrame_Eib_Control_Spinbox() override;
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   // In run mode, with no sheet above the control, the control goes
   // without its neutral sheet until it would show (a tooltip, a child

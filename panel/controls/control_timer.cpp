@@ -200,8 +200,6 @@ void CQFrame_Eib_Control_TIMER::set_eib_control(const _eib_control& control) {
   update_params();
 }
 
-void CQFrame_Eib_Control_TIMER::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_TIMER::set_state(bool) {}
 
 void CQFrame_Eib_Control_TIMER::update_caption() {
@@ -222,8 +220,6 @@ void CQFrame_Eib_Control_TIMER::update_style_sheet() {
 int CQFrame_Eib_Control_TIMER::on_eib_telegram(_eib_telegram telegram) {
   return CQFrame_Eib_Control::on_eib_telegram(telegram) ? 1 : 0;
 }
-
-int CQFrame_Eib_Control_TIMER::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_TIMER::resizeEvent(QResizeEvent*) {}
 

@@ -32,12 +32,10 @@ class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
   ~CQFrame_Eib_Control_TIMER() override;
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_caption() override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
-  int remote_click(uint32_t id) override;
 
   // The one-second step: date and time labels, countdown.
   void tick();

@@ -387,13 +387,9 @@ void CQFrame_Eib_Control_Timer_Fernv::showEvent(QShowEvent* event) {
   show_timer(false);
 }
 
-void CQFrame_Eib_Control_Timer_Fernv::write_html_area(QTextStream&) {}
-
 void CQFrame_Eib_Control_Timer_Fernv::set_state(bool) {}
 
 void CQFrame_Eib_Control_Timer_Fernv::update_tooltip() {}
-
-int CQFrame_Eib_Control_Timer_Fernv::remote_click(uint32_t) { return 0; }
 
 void CQFrame_Eib_Control_Timer_Fernv::update_style_sheet() {
   CQFrame_Eib_Control::update_style_sheet();

@@ -33,12 +33,10 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   explicit CQFrame_Eib_Control_Timer_Fernv(QWidget* parent);
 
   void set_eib_control(const _eib_control& control) override;
-  void write_html_area(QTextStream& stream) override;
   void set_state(bool state) override;
   void update_tooltip() override;
   void update_style_sheet() override;
   void on_timer() override;
-  int remote_click(uint32_t id) override;
   // A file from the daemon: the timers file shows the reloaded table.
   void OnLinkMsg(int id, uint32_t size, const char* payload);
   void show_options() override;

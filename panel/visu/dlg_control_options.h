@@ -21,7 +21,6 @@ class CQDoubleSpinBox;
 class CQFrame_Eib_Control;
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
