@@ -30,8 +30,6 @@ CDlg_Config_Control::CDlg_Config_Control(QWidget* parent) : QDialog(parent, Qt::
           &CPage_Editor_Signals::signal_clear_selection);
   connect(this, &CDlg_Config_Control::signal_button_paste, &m_signals,
           &CPage_Editor_Signals::signal_button_paste);
-  connect(this, &CDlg_Config_Control::signal_button_save, &m_signals,
-          &CPage_Editor_Signals::signal_button_save);
   connect(this, &CDlg_Config_Control::signal_button_group, &m_signals,
           &CPage_Editor_Signals::signal_button_group);
   connect(this, &CDlg_Config_Control::signal_button_show_all, &m_signals,

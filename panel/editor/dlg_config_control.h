@@ -246,7 +246,6 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
  signals:
   void signal_clear_selection();
   void signal_button_paste();
-  void signal_button_save();
   void signal_button_group();
   void signal_button_show_all();
   void signal_button_remove_widget();

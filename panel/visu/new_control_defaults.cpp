@@ -1,7 +1,6 @@
 // New controls: defaults by type, placement, and the page's slot.
 #include "new_control_defaults.h"
 
-#include <QFile>
 #include <cstring>
 
 #include "clock.h"

@@ -2,8 +2,6 @@
 
 #include <QBitmap>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <qdrawutil.h>
 
 CQFrame_Picture::CQFrame_Picture(QWidget* parent) : QFrame(parent) {

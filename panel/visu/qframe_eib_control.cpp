@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QSpinBox>
 #include <QTextStream>
-#include <QVariant>
 #include <cstring>
 
 #include "control_actions.h"

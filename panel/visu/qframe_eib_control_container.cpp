@@ -165,8 +165,6 @@ CQFrame_Eib_Control_Container::CQFrame_Eib_Control_Container(QWidget* parent, in
               &CQFrame_Eib_Control_Container::slot_button_tab_order);
       connect(hub, &CPage_Editor_Signals::signal_dialog_caption_textChanged, this,
               &CQFrame_Eib_Control_Container::slot_dialog_caption_textChanged);
-      connect(hub, &CPage_Editor_Signals::signal_button_save, this,
-              &CQFrame_Eib_Control_Container::slot_save);
       connect(hub, &CPage_Editor_Signals::signal_button_group, this,
               QOverload<>::of(&CQFrame_Eib_Control_Container::slot_group));
       connect(hub, &CPage_Editor_Signals::signal_button_show_all, this,

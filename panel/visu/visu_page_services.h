@@ -62,7 +62,7 @@ void SetPageMainServices(CPage_Main_Services* services);
 
 // --- page editor ---------------------------------------------------------------
 
-// The nine signals of the page editor that every page widget connects to.
+// The eight signals of the page editor that every page widget connects to.
 // The editor owns one of these and emits through it (or forwards its own
 // signals of the same names to it).
 class CPage_Editor_Signals : public QObject {
@@ -74,7 +74,6 @@ class CPage_Editor_Signals : public QObject {
   void signal_button_remove_widget();
   void signal_button_tab_order();
   void signal_dialog_caption_textChanged(const QString& text);
-  void signal_button_save();
   void signal_button_group();
   void signal_button_show_all();
   void signal_add_control(int typ);
