@@ -131,16 +131,19 @@ void InitControlResources() {
 
 void WriteControlArea(QTextStream& stream, CQFrame_Eib_Control* control) {
   CPage_Main_Services* main = PageMainServices();
-  const int bar = main ? main->top_bar_height() : 0;
+  WriteControlPageArea(stream, control, main ? main->top_bar_height() : 0);
+}
+
+void WriteControlPageArea(QTextStream& stream, CQFrame_Eib_Control* control, int top) {
   QString title = control->m_tooltip;
   title.replace(QLatin1Char('\n'), QLatin1Char('_')).replace(QLatin1Char(' '), QLatin1Char('_'));
   const int x = control->x();
   const int y = control->y();
   stream << QStringLiteral("<area shape=\"rect\" coords=\"%1,%2,%3,%4\"\r\n")
                 .arg(x)
-                .arg(y + bar)
+                .arg(y + top)
                 .arg(x + control->width())
-                .arg(y + control->height() + bar);
+                .arg(y + control->height() + top);
   stream << QStringLiteral("href=control_%1.cgi alt=Button title=%2>\r\n")
                 .arg(QString::number(control->m_id), title);
 }

@@ -105,6 +105,10 @@ bool SaveImportImage(const QImage& image, const QString& target, const QString& 
 // moved down by the main window's top bar, its identifier and its tooltip
 // text with every line feed and blank turned into "_" ("alt=Button").
 void WriteControlArea(QTextStream& stream, CQFrame_Eib_Control* control);
+// The same two lines with the rectangle moved down by top only: a value
+// control (LCD, dial, progress bar) gives its rectangle as it is on the
+// page.
+void WriteControlPageArea(QTextStream& stream, CQFrame_Eib_Control* control, int top = 0);
 
 // The start of a click on a button-like control: in edit mode the click only
 // flips the shown state; otherwise the click sound plays and a refused

@@ -2,7 +2,7 @@
 
 #include <QGridLayout>
 
-#include "control_page_area.h"
+#include "control_common.h"
 #include "shell/base/shell_globals.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"

@@ -4,7 +4,7 @@
 #include <QLCDNumber>
 #include <cmath>
 
-#include "control_page_area.h"
+#include "control_common.h"
 #include "control_shared_look.h"
 #include "visu/dlg_control_options.h"
 #include "visu/visu_page_services.h"

@@ -5,7 +5,6 @@
 
 #include "control_common.h"
 #include "control_shared_look.h"
-#include "control_page_area.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"
 #include "visu/dlg_control_options.h"
