@@ -17,11 +17,9 @@
 
 namespace {
 
-// The page number of action 5 with the time programs screen.
-constexpr int TIMER_PAGE = 252;
-
 bool ValidPage(int page) {
-  return (page >= 0 && page < VisuUserPageCount()) || (page >= FIRST_SPECIAL_PAGE && page <= 255);
+  return (page >= 0 && page < VisuUserPageCount()) ||
+         (page >= FIRST_SPECIAL_PAGE && page <= PAGE_QUIT);
 }
 
 }  // namespace
@@ -80,9 +78,9 @@ void CQFrame_Eib_Control_Button::clicked() {
   if (c.Toggle == 5) {
     const int page = TruncToInt(c.Param_Float[0], -1, 256);
     const int index = TruncToInt(c.Param_Float[1], -1, 256);
-    if (page == TIMER_PAGE && index >= 0 && index <= 255) {
+    if (page == PAGE_TIMERS && index >= 0 && index <= 255) {
       ControlOpenTimer(index, this);
-    } else if (page != TIMER_PAGE && ValidPage(page)) {
+    } else if (page != PAGE_TIMERS && ValidPage(page)) {
       if (CMainWindow_Services* main = MainServices()) main->set_page(page);
     } else {
       write_log("CQFrame_Eib_Control_Button::clicked - page %d/%d refused\n", page, index);

@@ -31,7 +31,8 @@ namespace {
 constexpr int TICK_MS = 1000;
 
 bool ValidPage(int page) {
-  return (page >= 0 && page < VisuUserPageCount()) || (page >= FIRST_SPECIAL_PAGE && page <= 255);
+  return (page >= 0 && page < VisuUserPageCount()) ||
+         (page >= FIRST_SPECIAL_PAGE && page <= PAGE_QUIT);
 }
 
 // Switches the main window to page; a page outside the user pages and the

@@ -461,11 +461,10 @@ void CQFrame_Eib_Control_Menu::select_at(const QPoint& pos) {
       return;
     }
   }
-  const std::pair<CQFrame_Eib_Control_Menu_Item*, int> specials[] = {
-      {m_item_clock, SCREEN_CLOCK},
-      {m_item_scenes, SCREEN_SCENES},
-      {m_item_system, SCREEN_SYSTEM},
-      {m_item_logger, SCREEN_LOGGER}};
+  const std::pair<CQFrame_Eib_Control_Menu_Item*, int> specials[] = {{m_item_clock, PAGE_TIMERS},
+                                                                     {m_item_scenes, PAGE_SCENES},
+                                                                     {m_item_system, PAGE_SYSTEM},
+                                                                     {m_item_logger, PAGE_LOGGER}};
   for (const auto& special : specials) {
     if (special.first->m_shown && special.first->geometry().contains(at)) {
       SwitchTo(special.second);

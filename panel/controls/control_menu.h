@@ -63,10 +63,6 @@ class CQFrame_Eib_Control_Menu : public CQFrame_Eib_Control, public CControl_Pag
   Q_OBJECT
 
  public:
-  static constexpr int SCREEN_SYSTEM = 250;
-  static constexpr int SCREEN_LOGGER = 251;
-  static constexpr int SCREEN_CLOCK = 252;
-  static constexpr int SCREEN_SCENES = 253;
   // A release this far (Manhattan length) from its press selects nothing.
   static constexpr int TAP_LIMIT = 19;
   // A single move step longer than this turns the press into a drag.

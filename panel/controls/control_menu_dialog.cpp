@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control_container.h"
@@ -86,16 +87,16 @@ void CControl_Menu_Dialog::add_page_choices(QMenu* menu,
   auto special = [menu](const char* text, int page) {
     add_page_item(menu, QString::fromUtf8(text), page);
   };
-  special("Logiken", 249);
-  special("System", 250);
-  special("Logger", 251);
+  special("Logiken", PAGE_LOGIC);
+  special("System", PAGE_SYSTEM);
+  special("Logger", PAGE_LOGGER);
   if (clocks) {
     clocks(menu);
   } else {
-    special("Uhren", 252);
+    special("Uhren", PAGE_TIMERS);
   }
-  special("Szenen", 253);
-  special("Benutzer", 254);
-  special("Beenden", 255);
-  special("Reinigen", 245);
+  special("Szenen", PAGE_SCENES);
+  special("Benutzer", PAGE_LOGON);
+  special("Beenden", PAGE_QUIT);
+  special("Reinigen", PAGE_CLEAN_SCREEN);
 }

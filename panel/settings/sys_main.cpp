@@ -26,7 +26,6 @@ namespace {
 
 constexpr int KEY_BACK = 5;
 constexpr int PAGE_USER_FIRST = 0;
-constexpr int PAGE_QUIT = 255;
 
 const char kProgramName[] = "Quarzel Visualisierung\nQuarzel Gebäudeautomation";
 const char kVersion[] = "4.251";

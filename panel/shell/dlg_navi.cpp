@@ -13,6 +13,7 @@
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
+#include "shell/base/main_services.h"
 
 static void InitNaviResources() { Q_INIT_RESOURCE(dlg_navi); }
 
@@ -67,8 +68,8 @@ void CDlg_Navi_Menue_Item::setVisible(bool visible) {
 }
 
 QString CDlg_Navi_Menue_Item::tile_text() const {
-  if (m_index == CDlg_Navi_Menue::SYSTEM_PAGE) return QStringLiteral("System");
-  if (m_index == CDlg_Navi_Menue::LOGGER_PAGE) return QStringLiteral("Logger");
+  if (m_index == PAGE_SYSTEM) return QStringLiteral("System");
+  if (m_index == PAGE_LOGGER) return QStringLiteral("Logger");
   QString text = m_caption;
   return text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
 }
@@ -132,8 +133,8 @@ void CDlg_Navi_Menue::build() {
     m_tile[n] = new CDlg_Navi_Menue_Item(m_content, n, false);
     tiles->addWidget(m_tile[n], n / 4, n % 4);
   }
-  m_tile_system = new CDlg_Navi_Menue_Item(m_content, SYSTEM_PAGE, false);
-  m_tile_logger = new CDlg_Navi_Menue_Item(m_content, LOGGER_PAGE, false);
+  m_tile_system = new CDlg_Navi_Menue_Item(m_content, PAGE_SYSTEM, false);
+  m_tile_logger = new CDlg_Navi_Menue_Item(m_content, PAGE_LOGGER, false);
   tiles->addWidget(m_tile_system, USER_TILES / 4, 0);
   tiles->addWidget(m_tile_logger, USER_TILES / 4, 1);
   m_view->setWidget(m_content);
@@ -208,9 +209,9 @@ void CDlg_Navi_Menue::mouseReleaseEvent(QMouseEvent* event) {
     }
   }
   if (m_tile_system->geometry().contains(at)) {
-    emit signal_selected(SYSTEM_PAGE);
+    emit signal_selected(PAGE_SYSTEM);
   } else if (m_tile_logger->geometry().contains(at)) {
-    emit signal_selected(LOGGER_PAGE);
+    emit signal_selected(PAGE_LOGGER);
   }
 }
 

@@ -46,8 +46,6 @@ class CDlg_Navi_Menue : public QFrame {
   Q_OBJECT
  public:
   static constexpr int USER_TILES = 32;
-  static constexpr int SYSTEM_PAGE = 250;
-  static constexpr int LOGGER_PAGE = 251;
   // Movement (Manhattan length) from which a press and release is a drag.
   static constexpr int TAP_LIMIT = 15;
 

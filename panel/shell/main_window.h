@@ -34,19 +34,6 @@ class CQFrame_Eib_Control_Container;
 class CQFrame_Menue_Top;
 class CQFrame_Sys_Main;
 
-// Special screens (page numbers that are never user pages).
-constexpr int PAGE_CLEAN_SCREEN = 245;
-constexpr int PAGE_SETTINGS = 246;
-constexpr int PAGE_NONE = 247;
-constexpr int PAGE_SCRIPT = 248;
-constexpr int PAGE_LOGIC = 249;
-constexpr int PAGE_SYSTEM = 250;
-constexpr int PAGE_LOGGER = 251;
-constexpr int PAGE_TIMERS = 252;
-constexpr int PAGE_SCENES = 253;
-constexpr int PAGE_LOGON = 254;
-constexpr int PAGE_QUIT = 255;
-
 // Number of page files requested when pages are fetched from the daemon.
 constexpr int DOWNLOAD_PAGE_FILES = 255;
 

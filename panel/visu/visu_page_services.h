@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "eib_control.h"
+#include "shell/base/main_services.h"
 #include "visu_services.h"
 
 class CQFrame_Eib_Control;
@@ -22,7 +23,7 @@ class CQFrame_Eib_Control_Container;
 
 // Page numbers from here on are the special screens (245 screen cleaning ..
 // 255 quit); user pages always stay below.
-constexpr int FIRST_SPECIAL_PAGE = 245;
+constexpr int FIRST_SPECIAL_PAGE = PAGE_CLEAN_SCREEN;
 
 // Number of user pages: MaxDlg, but never reaching into the special screens
 // (MaxDlg may be set up to 256).

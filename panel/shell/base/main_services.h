@@ -7,6 +7,19 @@
 
 class QWidget;
 
+// Special screens (page numbers that are never user pages), for set_page.
+constexpr int PAGE_CLEAN_SCREEN = 245;
+constexpr int PAGE_SETTINGS = 246;
+constexpr int PAGE_NONE = 247;
+constexpr int PAGE_SCRIPT = 248;
+constexpr int PAGE_LOGIC = 249;
+constexpr int PAGE_SYSTEM = 250;
+constexpr int PAGE_LOGGER = 251;
+constexpr int PAGE_TIMERS = 252;
+constexpr int PAGE_SCENES = 253;
+constexpr int PAGE_LOGON = 254;
+constexpr int PAGE_QUIT = 255;
+
 class CMainWindow_Services {
  public:
   virtual ~CMainWindow_Services() = default;
