@@ -361,10 +361,4 @@ bool CQFrame_Logic_GUI::slot_button_add(const char* slot) {
   return true;
 }
 
-void CQFrame_Logic_GUI::slot_button_add_math(int operation) {
-  static const char* const add_slots[] = {"slot_button_add_math_add", "slot_button_add_math_sub",
-                                          "slot_button_add_math_mul", "slot_button_add_math_div"};
-  if (operation >= 0 && operation < 4) slot_button_add(add_slots[operation]);
-}
-
 void CQFrame_Logic_GUI::slot_tooltip(CQFrame_Logic_GUI_Control*, QString) {}

@@ -136,8 +136,6 @@ class CQFrame_Logic_GUI_Container : public QFrame {
   void draw_page_link_in(CQFrame_Logic_GUI_Control* source, int out_pin,
                          CQFrame_Logic_GUI_Control* target, int in_pin, QPainter& painter);
 
-  QWidget* m_viewport;
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
@@ -264,8 +262,6 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // Runs the add procedure of the catalogue entry whose add slot is named
   // slot (for example "slot_button_add_and_2n"); false for an unknown name.
   bool slot_button_add(const char* slot);
-  // The four arithmetic entries: operation 0 addition .. 3 division.
-  void slot_button_add_math(int operation);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -200,7 +200,6 @@ class CDlg_Quarzel_Main : public QDialog,
   void OnFileNotAvailable();
   void OnReload();
   void OnNetvar(const char* data);
-  void ScheduleStatusRequest();
 
   CDlg_Quarzel_Main_Screensaver* m_dlg_screensaver = nullptr;
   CDlg_Quarzel_Main_Dbg* m_dlg_dbg = nullptr;

@@ -209,12 +209,6 @@ void CDlg_Quarzel_Main_Dbg::ShowDlg() {
   raise();
 }
 
-void CDlg_Quarzel_Main_Dbg::ShowDbg() {
-  showNormal();
-  m_check_local->setChecked(true);
-  raise();
-}
-
 void CDlg_Quarzel_Main_Dbg::AddLine(const char* prefix, const QString& text) {
   const QString stamp = QDateTime::currentDateTime().toString("hh.mm.ss.zzz ");
   m_log_view->moveCursor(QTextCursor::End);

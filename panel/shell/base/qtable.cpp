@@ -191,16 +191,6 @@ void CQTable::setReadOnly(bool read_only) {
 
 void CQTable::ensureCellVisible(int row, int column) { scrollTo(model()->index(row, column)); }
 
-void CQTable::setLeftMargin(int width) {
-  verticalHeader()->setVisible(width > 0);
-  if (width > 0) verticalHeader()->setFixedWidth(width);
-}
-
-void CQTable::setTopMargin(int height) {
-  horizontalHeader()->setVisible(height > 0);
-  if (height > 0) horizontalHeader()->setFixedHeight(height);
-}
-
 void CQTable::setSorting(bool on) {
   m_sorting = on;
   horizontalHeader()->setSortIndicatorShown(on);

@@ -46,7 +46,6 @@ class CQTable : public QTableWidget {
   int numRows() const { return rowCount(); }
   int numCols() const { return columnCount(); }
   void setNumRows(int rows) { setRowCount(rows); }
-  void setNumCols(int columns) { setColumnCount(columns); }
   QString text(int row, int column) const;
   // Sets a cell's text; a new cell gets left and vertically centred text.
   void setText(int row, int column, const QString& text);
@@ -56,10 +55,6 @@ class CQTable : public QTableWidget {
   void setReadOnly(bool read_only);
   bool isReadOnly() const { return m_read_only; }
   void ensureCellVisible(int row, int column);
-  // Header sizes: the width of the row labels and the height of the column
-  // labels; 0 hides that header.
-  void setLeftMargin(int width);
-  void setTopMargin(int height);
   // A click on a column label sorts by that column, alternating the order.
   void setSorting(bool on);
   bool sorting() const { return m_sorting; }
