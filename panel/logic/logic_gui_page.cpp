@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTime>
 #include <QTreeWidget>
 #include <cstring>
 

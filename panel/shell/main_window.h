@@ -170,7 +170,6 @@ class CDlg_Quarzel_Main : public QDialog,
   void resizeEvent(QResizeEvent* event) override;
 
  public:
-  void done(int result) override { QDialog::done(result); }
   void accept() override { Quit(); }
   void reject() override { Quit(); }
 
