@@ -240,10 +240,7 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void slot_tab_customContextMenuRequested(QPoint pos);
   void slot_tree_customContextMenuRequested(QPoint pos);
   void slot_tree_itemDoubleClicked(QTreeWidgetItem* item, int column);
-  void slot_tree_itemClicked(QTreeWidgetItem* item, int column);
-  void slot_tree_itemPressed(QTreeWidgetItem* item, int column);
   void slot_tree_itemSelectionChanged();
-  void slot_find_textChanged(QString text);
   void slot_find_returnPressed();
   void slot_button_update();
   void slot_load();

@@ -134,7 +134,6 @@ class CQFrame_Log : public CQFrame_FKey {
   void slot_cursor_pos(qint64 time, double value);
   void slot_cursor_left_button_down(qint64 time, double value);
   void slot_cursor_left_button_up(qint64 time, double value);
-  void slot_cursor_right_button_down(qint64 time, double value);
   void slot_cursor_right_button_up(qint64 time, double value);
   void slot_popup_eib_activated(int id);
   void slot_tab_widget_currentChanged(int index);

@@ -69,8 +69,6 @@ CQFrame_Logic_GUI_Control* CQFrame_Logic_GUI::create_control(const _logic_gui_co
           &CQFrame_Logic_GUI::slot_io_clicked);
   connect(block, &CQFrame_Logic_GUI_Control::signal_io_mouseover, this,
           &CQFrame_Logic_GUI::slot_io_mouseover);
-  connect(block, &CQFrame_Logic_GUI_Control::signal_tooltip, this,
-          &CQFrame_Logic_GUI::slot_tooltip);
   connect(block, &CQFrame_Logic_GUI_Control::signal_copy, this, &CQFrame_Logic_GUI::slot_copy);
   connect(block, &CQFrame_Logic_GUI_Control::signal_cut, this, &CQFrame_Logic_GUI::slot_cut);
   connect(block, &CQFrame_Logic_GUI_Control::signal_paste, this, &CQFrame_Logic_GUI::slot_paste);

@@ -359,5 +359,3 @@ bool CQFrame_Logic_GUI::slot_button_add(const char* slot) {
   }
   return true;
 }
-
-void CQFrame_Logic_GUI::slot_tooltip(CQFrame_Logic_GUI_Control*, QString) {}

@@ -254,7 +254,6 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   void slot_control_selected(CQFrame_Logic_GUI_Control* control, bool selected);
   void slot_io_clicked(CQFrame_Logic_GUI_Control* control, int row, int pin);
   void slot_io_mouseover(CQFrame_Logic_GUI_Control* control, int row, int pin);
-  void slot_tooltip(CQFrame_Logic_GUI_Control* control, QString text);
   void slot_copy(CQFrame_Logic_GUI_Control* control);
   void slot_cut(CQFrame_Logic_GUI_Control* control);
   void slot_paste(CQFrame_Logic_GUI_Control* control);

@@ -83,7 +83,6 @@ class CDlg_Quarzel_Main_Dbg : public QDialog {
 
  public slots:
   void slot_checkbox_enable_svr_clicked();
-  void slot_checkbox_enable_local_clicked();
   void slot_button_cancel();
   void slot_button_copy();
   void slot_button_clear();
