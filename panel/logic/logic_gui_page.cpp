@@ -274,9 +274,7 @@ void CQFrame_Logic_GUI::step_pin_mode() {
 
 void CQFrame_Logic_GUI::clear_pending_connection() {
   m_connect_out_control = nullptr;
-  m_connect_in_control = nullptr;
   m_connect_out_pin = 0;
-  m_connect_in_pin = 0;
 }
 
 void CQFrame_Logic_GUI::drop_pending_connection() {

@@ -238,8 +238,6 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   bool m_connect_continuous = false;
   CQFrame_Logic_GUI_Control* m_connect_out_control = nullptr;
   int m_connect_out_pin = 0;
-  CQFrame_Logic_GUI_Control* m_connect_in_control = nullptr;
-  int m_connect_in_pin = 0;
   _logic_gui_control m_copy_control;
 
  public slots:
