@@ -64,20 +64,14 @@ class CQTable : public QTableWidget {
   void currentChanged(int row, int column);
   void clicked(int row, int column, int button, const QPoint& mousePos);
   void doubleClicked(int row, int column, int button, const QPoint& mousePos);
-  void pressed(int row, int column, int button, const QPoint& mousePos);
-  // A cell's value was edited by the user.
-  void valueChanged(int row, int column);
-  void selectionChanged();
   void contextMenuRequested(int row, int column, const QPoint& pos);
 
  protected:
   using QTableWidget::currentChanged;
-  using QTableWidget::selectionChanged;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void commitData(QWidget* editor) override;
 
  private:
   void slot_header_clicked(int column);
