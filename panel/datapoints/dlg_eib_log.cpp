@@ -169,7 +169,7 @@ CQFrame_Eib_Spinbox::CQFrame_Eib_Spinbox(QWidget* parent) : QFrame(parent) {
   setMaximumWidth(165);
 }
 
-CDlg_Eib_Log::CDlg_Eib_Log(QWidget* parent) : CQFrame_FKey(parent, false), m_parent_widget(parent) {
+CDlg_Eib_Log::CDlg_Eib_Log(QWidget* parent) : CQFrame_FKey(parent, false) {
   auto* grid = new QGridLayout(m_content);
   grid->setContentsMargins(0, 0, 0, 0);
   auto* splitter = new QSplitter(Qt::Vertical, m_content);

@@ -89,7 +89,6 @@ class CDlg_Eib_Log : public CQFrame_FKey {
   void export_csv();
 
   CQTable* m_tab;
-  QWidget* m_parent_widget;
   QFrame* m_frame_filter;
   QCheckBox* m_check_own_addr;
   QCheckBox* m_check_intern_addr;

@@ -2,10 +2,7 @@
 // "Senden"), taking a data point or a monitor row into it, and the CSV
 // export of the monitor table.
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,22 +295,14 @@ void CDlg_Eib_Log::slot_button_send() {
 }
 
 void CDlg_Eib_Log::export_csv() {
-  const QString caption = tr("Dateiname für Ausgabe");
-  QFileDialog dlg(
-      this, caption,
-      QString::fromLocal8Bit(g_config.BaseDir) + QString::fromLocal8Bit(g_config.PathConfig),
-      QStringLiteral("CSV Files (*.csv)"));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  if (!Prompt()->run(PromptKind::File, &dlg, caption)) return;
-  const QStringList chosen = dlg.selectedFiles();
-  if (chosen.isEmpty() || chosen[0].isEmpty()) return;
-  // The name is lower-cased; the folders stay as they are, so that a folder
-  // with capitals is still found.
-  const QFileInfo info(chosen[0]);
-  QString name = info.fileName().toLower();
-  if (!name.contains(QLatin1String(".csv"))) name += QStringLiteral(".csv");
-  QFile file(info.dir().filePath(name));
+  QString chosen;
+  if (!PromptSaveFile(
+          this, tr("Dateiname für Ausgabe"),
+          QString::fromLocal8Bit(g_config.BaseDir) + QString::fromLocal8Bit(g_config.PathConfig),
+          QStringLiteral("CSV Files (*.csv)"), chosen, true)) {
+    return;
+  }
+  QFile file(LowerCaseFileName(chosen, QStringLiteral(".csv")));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     ShowInfoBox(tr("Fehler beim Öffnen der Datei"), 60);
     return;

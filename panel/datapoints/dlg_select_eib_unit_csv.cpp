@@ -3,7 +3,6 @@
 // each followed by a tab. Exports are 8-bit (Latin-1), as the names of the
 // data-point file; imports take UTF-8 as well.
 #include <QFile>
-#include <QFileDialog>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -47,15 +46,10 @@ QString CDlg_Select_Eib_Unit_Table::config_dir_text() {
 
 bool CDlg_Select_Eib_Unit_Table::choose_export_file(const QString& filter, const QString& suffix,
                                                     QString& path) {
-  const QString caption = tr("Bitte Datei auswählen");
-  QFileDialog dlg(this, caption, config_dir_text(), filter);
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-  if (Prompt()->run(PromptKind::File, &dlg, caption) != QDialog::Accepted) return false;
-  const QStringList chosen = dlg.selectedFiles();
-  if (chosen.isEmpty() || chosen[0].isEmpty()) return false;
+  if (!PromptSaveFile(this, tr("Bitte Datei auswählen"), config_dir_text(), filter, path, true)) {
+    return false;
+  }
   // The path keeps its letter case; the suffix is added only when missing.
-  path = chosen[0];
   if (!path.contains(suffix, Qt::CaseInsensitive)) path += suffix;
   return true;
 }

@@ -164,10 +164,6 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
   build_tree_header();
   m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
   m_splitter->addWidget(m_tree);
-  connect(m_tree, &QTreeWidget::itemClicked, this,
-          &CDlg_Select_Eib_Unit_Table::slot_tree_itemClicked);
-  connect(m_tree, &QTreeWidget::itemPressed, this,
-          &CDlg_Select_Eib_Unit_Table::slot_tree_itemPressed);
   connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
           &CDlg_Select_Eib_Unit_Table::slot_tree_itemSelectionChanged);
   connect(m_tree, &QWidget::customContextMenuRequested, this,
@@ -197,8 +193,6 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
   grid->addWidget(new QLabel(tr("Suchen"), this), 9, 0);
   m_edit_find = new CQLineEdit(this);
   grid->addWidget(m_edit_find, 9, 1);
-  connect(m_edit_find, &QLineEdit::textChanged, this,
-          &CDlg_Select_Eib_Unit_Table::slot_find_textChanged);
   connect(m_edit_find, &QLineEdit::returnPressed, this,
           &CDlg_Select_Eib_Unit_Table::slot_find_returnPressed);
   m_button_find = new QPushButton(tr("Suchen"), this);

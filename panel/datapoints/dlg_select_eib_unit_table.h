@@ -186,9 +186,6 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   QString middle_group_name(int main, int middle);
   void set_group_names(int main, int middle, const QString& main_name, const QString& middle_name);
 
-  // The menu of the unit table in edit mode (select mode: a menu of its
-  // own with the two sorting entries).
-  QMenu* table_menu() const { return m_menu_table; }
   // Runs the entry of a menu action value.
   void run_menu_action(int value);
   // Runs the entry of a tree menu action value on the tree's current item.
@@ -243,10 +240,7 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void slot_tab_customContextMenuRequested(QPoint pos);
   void slot_tree_customContextMenuRequested(QPoint pos);
   void slot_tree_itemDoubleClicked(QTreeWidgetItem* item, int column);
-  void slot_tree_itemClicked(QTreeWidgetItem* item, int column);
-  void slot_tree_itemPressed(QTreeWidgetItem* item, int column);
   void slot_tree_itemSelectionChanged();
-  void slot_find_textChanged(QString text);
   void slot_find_returnPressed();
   void slot_button_update();
   void slot_load();

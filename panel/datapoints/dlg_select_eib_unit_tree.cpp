@@ -133,9 +133,6 @@ void CDlg_Select_Eib_Unit_Table::build_group_tree() {
   m_tree->sortByColumn(TREE_TEXT, Qt::AscendingOrder);
 }
 
-void CDlg_Select_Eib_Unit_Table::slot_tree_itemClicked(QTreeWidgetItem*, int) {}
-void CDlg_Select_Eib_Unit_Table::slot_tree_itemPressed(QTreeWidgetItem*, int) {}
-
 void CDlg_Select_Eib_Unit_Table::slot_tree_itemSelectionChanged() {
   if (m_busy) return;
   const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
@@ -219,8 +216,6 @@ void CDlg_Select_Eib_Unit_Table::rename_group(QTreeWidgetItem* item) {
 }
 
 // --- find -------------------------------------------------------------------------
-
-void CDlg_Select_Eib_Unit_Table::slot_find_textChanged(QString) {}
 
 void CDlg_Select_Eib_Unit_Table::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F3) slot_find_returnPressed();

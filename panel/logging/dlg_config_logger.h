@@ -66,38 +66,6 @@ class CDlg_Config_Logger : public QDialog {
   QPushButton* m_button_ok;
 
  public slots:
-  void slot_button_sel_eib1() { sel_eib(0); }
-  void slot_button_sel_eib2() { sel_eib(1); }
-  void slot_button_sel_eib3() { sel_eib(2); }
-  void slot_button_sel_eib4() { sel_eib(3); }
-  void slot_button_sel_eib5() { sel_eib(4); }
-  void slot_button_sel_eib6() { sel_eib(5); }
-  void slot_button_sel_eib7() { sel_eib(6); }
-  void slot_button_sel_eib8() { sel_eib(7); }
-  void slot_button_sel_color1() { sel_color(0); }
-  void slot_button_sel_color2() { sel_color(1); }
-  void slot_button_sel_color3() { sel_color(2); }
-  void slot_button_sel_color4() { sel_color(3); }
-  void slot_button_sel_color5() { sel_color(4); }
-  void slot_button_sel_color6() { sel_color(5); }
-  void slot_button_sel_color7() { sel_color(6); }
-  void slot_button_sel_color8() { sel_color(7); }
-  void slot_button_sel_option1() { sel_option(0); }
-  void slot_button_sel_option2() { sel_option(1); }
-  void slot_button_sel_option3() { sel_option(2); }
-  void slot_button_sel_option4() { sel_option(3); }
-  void slot_button_sel_option5() { sel_option(4); }
-  void slot_button_sel_option6() { sel_option(5); }
-  void slot_button_sel_option7() { sel_option(6); }
-  void slot_button_sel_option8() { sel_option(7); }
-  void slot_button_clr_eib1() { clr_eib(0); }
-  void slot_button_clr_eib2() { clr_eib(1); }
-  void slot_button_clr_eib3() { clr_eib(2); }
-  void slot_button_clr_eib4() { clr_eib(3); }
-  void slot_button_clr_eib5() { clr_eib(4); }
-  void slot_button_clr_eib6() { clr_eib(5); }
-  void slot_button_clr_eib7() { clr_eib(6); }
-  void slot_button_clr_eib8() { clr_eib(7); }
   void slot_ok();
   void slot_cancel() { done(0); }
 

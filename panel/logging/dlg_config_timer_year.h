@@ -23,7 +23,6 @@ class CQTable;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 class CDlg_Config_Timer_Year : public QDialog {
   Q_OBJECT

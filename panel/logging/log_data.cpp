@@ -91,7 +91,6 @@ CQFrame_Log_Data::CQFrame_Log_Data(QWidget* parent)
   connect(save, &QAbstractButton::clicked, this, &CQFrame_Log_Data::slot_csv_export);
   connect(close, &QAbstractButton::clicked, this, &QWidget::hide);
   connect(m_sorting, &QAbstractButton::clicked, this, &CQFrame_Log_Data::slot_sort_on);
-  connect(m_search, &QLineEdit::textChanged, this, &CQFrame_Log_Data::slot_find_textChanged);
 }
 
 void CQFrame_Log_Data::showEvent(QShowEvent* event) {

@@ -54,7 +54,6 @@ class CQFrame_Log_Data : public QDialog {
   void slot_sort_on();
   void slot_update();
   void slot_find();
-  void slot_find_textChanged(QString) {}
   void slot_csv_export();
 
  protected:

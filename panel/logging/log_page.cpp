@@ -108,8 +108,6 @@ CQFrame_Log::CQFrame_Log(QWidget* parent) : CQFrame_FKey(parent, false) {
           &CQFrame_Log::slot_cursor_left_button_down);
   connect(m_scope, &CQFrame_Scope::signal_cursor_left_button_up, this,
           &CQFrame_Log::slot_cursor_left_button_up);
-  connect(m_scope, &CQFrame_Scope::signal_cursor_right_button_down, this,
-          &CQFrame_Log::slot_cursor_right_button_down);
   connect(m_scope, &CQFrame_Scope::signal_cursor_right_button_up, this,
           &CQFrame_Log::slot_cursor_right_button_up);
 
@@ -307,8 +305,6 @@ void CQFrame_Log::slot_cursor_left_button_up(qint64 time, double) {
   setCursor(Qt::ArrowCursor);
   if (m_scope->m_time_to - m_scope->m_time_from > kMinZoomSeconds) BusyRedraw();
 }
-
-void CQFrame_Log::slot_cursor_right_button_down(qint64, double) {}
 
 void CQFrame_Log::slot_cursor_right_button_up(qint64 time, double value) {
   m_options->m_hlp_value_x->setValue(static_cast<double>(time - m_scope->m_time_min));

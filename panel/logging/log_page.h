@@ -134,27 +134,10 @@ class CQFrame_Log : public CQFrame_FKey {
   void slot_cursor_pos(qint64 time, double value);
   void slot_cursor_left_button_down(qint64 time, double value);
   void slot_cursor_left_button_up(qint64 time, double value);
-  void slot_cursor_right_button_down(qint64 time, double value);
   void slot_cursor_right_button_up(qint64 time, double value);
   void slot_popup_eib_activated(int id);
   void slot_tab_widget_currentChanged(int index);
-  void slot_label_1() { slot_label(0); }
-  void slot_label_2() { slot_label(1); }
-  void slot_label_3() { slot_label(2); }
-  void slot_label_4() { slot_label(3); }
-  void slot_label_5() { slot_label(4); }
-  void slot_label_6() { slot_label(5); }
-  void slot_label_7() { slot_label(6); }
-  void slot_label_8() { slot_label(7); }
   void slot_label(int channel);
-  void slot_checkbox_show_1() { slot_checkbox_show(0); }
-  void slot_checkbox_show_2() { slot_checkbox_show(1); }
-  void slot_checkbox_show_3() { slot_checkbox_show(2); }
-  void slot_checkbox_show_4() { slot_checkbox_show(3); }
-  void slot_checkbox_show_5() { slot_checkbox_show(4); }
-  void slot_checkbox_show_6() { slot_checkbox_show(5); }
-  void slot_checkbox_show_7() { slot_checkbox_show(6); }
-  void slot_checkbox_show_8() { slot_checkbox_show(7); }
   void slot_checkbox_show(int channel);
 
  protected:

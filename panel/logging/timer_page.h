@@ -184,7 +184,6 @@ class CQFrame_Timer : public CQFrame_FKey {
   // into the file in memory and re-read into g_timers.
   bool WriteIfChanged(int n);
   void WriteAndTransfer();
-  void CopyChannel(int target_program, int target_channel);
   void ResetChannel();
   // The channel on the current tab, -1 when there is none.
   int CurrentChannel() const;

@@ -73,7 +73,6 @@ class CQFrame_Logic_GUI_Control_Eib_Button_Grp : public QFrame {
   bool any_flag() const;
   const PinCells& cells(int pin) const { return m_cells[pin]; }
   bool pressed(int pin) const { return m_pressed[pin] != 0; }
-  const QString& tooltip_text() const { return m_tooltip; }
 
  signals:
   void signal_io_clicked(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row, int pin);

@@ -34,8 +34,6 @@ class CQFrame_Logic_GUI_Control_Top : public QFrame {
   CQFrame_Logic_GUI_Control_Top(QWidget* parent, CQFrame_Logic_GUI_Control* block);
 
   const QString& label() const { return m_label; }
-  const QRect& label_rect() const { return m_label_rect; }
-  const QRect& state_rect() const { return m_state_rect; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

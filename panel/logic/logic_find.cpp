@@ -84,8 +84,6 @@ void CQFrame_Logic_GUI_Find::add_result(CQFrame_Logic_GUI_Control* block, bool i
   m_result_controls.push_back(block);
 }
 
-void CQFrame_Logic_GUI_Find::slot_button_cancel() {}
-
 void CQFrame_Logic_GUI_Find::slot_button_find(QString text) {
   const QString needle = QString::fromLatin1(text.toLower().toLatin1());
   for (int page = 0; page < m_gui->m_page_count; ++page) {

@@ -53,7 +53,6 @@ class CQFrame_Logic_GUI_Find : public QDialog {
   std::vector<CQFrame_Logic_GUI_Control*> m_result_controls;
 
  public slots:
-  void slot_button_cancel();
   void slot_button_find_eib();
   void slot_button_find_name();
   // Appends the rows of every bound pin whose name contains text (case

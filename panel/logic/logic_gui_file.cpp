@@ -2,9 +2,6 @@
 // daemon's messages (live block values, received files) and the page
 // export.
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <cstring>
@@ -72,8 +69,6 @@ CQFrame_Logic_GUI_Control* CQFrame_Logic_GUI::create_control(const _logic_gui_co
           &CQFrame_Logic_GUI::slot_io_clicked);
   connect(block, &CQFrame_Logic_GUI_Control::signal_io_mouseover, this,
           &CQFrame_Logic_GUI::slot_io_mouseover);
-  connect(block, &CQFrame_Logic_GUI_Control::signal_tooltip, this,
-          &CQFrame_Logic_GUI::slot_tooltip);
   connect(block, &CQFrame_Logic_GUI_Control::signal_copy, this, &CQFrame_Logic_GUI::slot_copy);
   connect(block, &CQFrame_Logic_GUI_Control::signal_cut, this, &CQFrame_Logic_GUI::slot_cut);
   connect(block, &CQFrame_Logic_GUI_Control::signal_paste, this, &CQFrame_Logic_GUI::slot_paste);
@@ -272,19 +267,14 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
 // --- page export ---------------------------------------------------------------------------
 
 void CQFrame_Logic_GUI::slot_page_export() {
-  const QString caption = tr_gui("Dateiname für Ausgabe");
-  QFileDialog dlg(this, caption, QString(), QStringLiteral("Logic GUI Export (*.gux)"));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  if (!Prompt()->run(PromptKind::File, &dlg, caption)) return;
-  const QStringList chosen = dlg.selectedFiles();
-  if (chosen.isEmpty() || chosen[0].isEmpty()) return;
+  QString chosen;
+  if (!PromptSaveFile(this, tr_gui("Dateiname für Ausgabe"), QString(),
+                      QStringLiteral("Logic GUI Export (*.gux)"), chosen, true)) {
+    return;
+  }
   // Export files are named in lower case; the folder keeps its letter case,
   // so the file lands in the folder that was chosen.
-  const QFileInfo info(chosen[0]);
-  QString file = info.fileName().toLower();
-  if (!file.contains(QLatin1String(kGuxSuffix))) file += kGuxSuffix;
-  const QString path = info.dir().filePath(file);
+  const QString path = LowerCaseFileName(chosen, QLatin1String(kGuxSuffix));
   if (m_loading) return;
   m_loading = true;
   CIniFile ini(std::string(path.toLocal8Bit().constData()));

@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTime>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -275,9 +274,7 @@ void CQFrame_Logic_GUI::step_pin_mode() {
 
 void CQFrame_Logic_GUI::clear_pending_connection() {
   m_connect_out_control = nullptr;
-  m_connect_in_control = nullptr;
   m_connect_out_pin = 0;
-  m_connect_in_pin = 0;
 }
 
 void CQFrame_Logic_GUI::drop_pending_connection() {
@@ -360,11 +357,3 @@ bool CQFrame_Logic_GUI::slot_button_add(const char* slot) {
   }
   return true;
 }
-
-void CQFrame_Logic_GUI::slot_button_add_math(int operation) {
-  static const char* const add_slots[] = {"slot_button_add_math_add", "slot_button_add_math_sub",
-                                          "slot_button_add_math_mul", "slot_button_add_math_div"};
-  if (operation >= 0 && operation < 4) slot_button_add(add_slots[operation]);
-}
-
-void CQFrame_Logic_GUI::slot_tooltip(CQFrame_Logic_GUI_Control*, QString) {}

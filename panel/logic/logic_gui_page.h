@@ -136,8 +136,6 @@ class CQFrame_Logic_GUI_Container : public QFrame {
   void draw_page_link_in(CQFrame_Logic_GUI_Control* source, int out_pin,
                          CQFrame_Logic_GUI_Control* target, int in_pin, QPainter& painter);
 
-  QWidget* m_viewport;
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
@@ -240,8 +238,6 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   bool m_connect_continuous = false;
   CQFrame_Logic_GUI_Control* m_connect_out_control = nullptr;
   int m_connect_out_pin = 0;
-  CQFrame_Logic_GUI_Control* m_connect_in_control = nullptr;
-  int m_connect_in_pin = 0;
   _logic_gui_control m_copy_control;
 
  public slots:
@@ -256,7 +252,6 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   void slot_control_selected(CQFrame_Logic_GUI_Control* control, bool selected);
   void slot_io_clicked(CQFrame_Logic_GUI_Control* control, int row, int pin);
   void slot_io_mouseover(CQFrame_Logic_GUI_Control* control, int row, int pin);
-  void slot_tooltip(CQFrame_Logic_GUI_Control* control, QString text);
   void slot_copy(CQFrame_Logic_GUI_Control* control);
   void slot_cut(CQFrame_Logic_GUI_Control* control);
   void slot_paste(CQFrame_Logic_GUI_Control* control);
@@ -264,8 +259,6 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // Runs the add procedure of the catalogue entry whose add slot is named
   // slot (for example "slot_button_add_and_2n"); false for an unknown name.
   bool slot_button_add(const char* slot);
-  // The four arithmetic entries: operation 0 addition .. 3 division.
-  void slot_button_add_math(int operation);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -48,8 +48,7 @@ bool logic_is_wire(const _logic_gui_control& source, int out_pin, const _logic_g
 
 // --- canvas -----------------------------------------------------------------------
 
-CQFrame_Logic_GUI_Container::CQFrame_Logic_GUI_Container(QWidget* viewport)
-    : QFrame(viewport), m_viewport(viewport) {}
+CQFrame_Logic_GUI_Container::CQFrame_Logic_GUI_Container(QWidget* viewport) : QFrame(viewport) {}
 
 void CQFrame_Logic_GUI_Container::paintEvent(QPaintEvent*) {
   CQFrame_Logic_GUI* gui = g_frame_logic_gui;

@@ -276,8 +276,6 @@ void CQFrame_Logic_GUI::slot_io_clicked(CQFrame_Logic_GUI_Control* control, int 
   if (m_connect_state != CONNECT_WAIT_INPUT || row != PIN_ROW_INPUTS || !m_connect_out_control) {
     return;
   }
-  m_connect_in_control = control;
-  m_connect_in_pin = pin;
   setCursor(Qt::ArrowCursor);
   CQFrame_Logic_GUI_Control* source = m_connect_out_control;
   link_pins(source->m_control.EibUnitOut[m_connect_out_pin], control->m_control.EibUnitIn[pin]);

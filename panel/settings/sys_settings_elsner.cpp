@@ -24,7 +24,6 @@ const SerialDevicePageDesc kDesc = {
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Baudrate (19200)"),
     true,
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion"),
-    SelectSlotOf(&CQFrame_Sys_Settings_Elsner::slot_elsner_eib_unit_selected),
     false,
     {kRows, 16},
     nullptr,

@@ -91,12 +91,10 @@ FieldbusUnitRef UnitOf(U& unit, int32_t* addr) {
 
 }  // namespace
 
-CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(
-    QWidget* parent, const SettingsFormPage& page, const char* addr_header,
-    void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString))
-    : CQFrame_Sys_Settings_Form(parent, page),
-      m_addr_header(addr_header),
-      m_selected_slot(selected_slot) {}
+CQFrame_Sys_Settings_Fieldbus::CQFrame_Sys_Settings_Fieldbus(QWidget* parent,
+                                                             const SettingsFormPage& page,
+                                                             const char* addr_header)
+    : CQFrame_Sys_Settings_Form(parent, page), m_addr_header(addr_header) {}
 
 QString CQFrame_Sys_Settings_Fieldbus::FunctionLabel(int code) {
   for (const FunctionCode& f : kFunctionCodes)
@@ -136,7 +134,8 @@ void CQFrame_Sys_Settings_Fieldbus::AfterBuild(QGridLayout* grid) {
     action->setEnabled(kFunctionCodes[i].enabled);
   }
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this, m_selected_slot);
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          &CQFrame_Sys_Settings_Fieldbus::EibUnitSelected);
 
   connect(m_button_reset, &QAbstractButton::clicked, this,
           &CQFrame_Sys_Settings_Fieldbus::slot_reset_protokoll);
@@ -249,9 +248,8 @@ void CQFrame_Sys_Settings_Fieldbus::EibUnitSelected(const QString& name) {
 
 CQFrame_Sys_Settings_ModBus::CQFrame_Sys_Settings_ModBus(QWidget* parent)
     : CQFrame_Sys_Settings_Fieldbus(
-          parent, kModbusPage, QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "modbus Adresse"),
-          static_cast<void (CQFrame_Sys_Settings_Fieldbus::*)(QString)>(
-              &CQFrame_Sys_Settings_ModBus::slot_modbus_eib_unit_selected)) {}
+          parent, kModbusPage,
+          QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "modbus Adresse")) {}
 
 FieldbusUnitRef CQFrame_Sys_Settings_ModBus::Unit(int n) {
   _modbus_unit& unit = g_config.m_modbus_config.Unit[n];
@@ -260,9 +258,7 @@ FieldbusUnitRef CQFrame_Sys_Settings_ModBus::Unit(int n) {
 
 CQFrame_Sys_Settings_DMX::CQFrame_Sys_Settings_DMX(QWidget* parent)
     : CQFrame_Sys_Settings_Fieldbus(
-          parent, kDmxPage, QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "dmx Adresse"),
-          static_cast<void (CQFrame_Sys_Settings_Fieldbus::*)(QString)>(
-              &CQFrame_Sys_Settings_DMX::slot_dmx_eib_unit_selected)) {}
+          parent, kDmxPage, QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "dmx Adresse")) {}
 
 FieldbusUnitRef CQFrame_Sys_Settings_DMX::Unit(int n) {
   _dmx_unit& unit = g_config.m_dmx_config.Unit[n];

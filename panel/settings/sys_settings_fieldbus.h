@@ -79,8 +79,7 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Form {
   // page: the record (its fields before the units lie alike in every
   // _fieldbus_config) and the file.
   CQFrame_Sys_Settings_Fieldbus(QWidget* parent, const SettingsFormPage& page,
-                                const char* addr_header,
-                                void (CQFrame_Sys_Settings_Fieldbus::*selected_slot)(QString));
+                                const char* addr_header);
   virtual FieldbusUnitRef Unit(int n) = 0;
   void BuildInputs(QGridLayout* grid) override;
   void AfterBuild(QGridLayout* grid) override;
@@ -91,7 +90,6 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Form {
 
  private:
   const char* m_addr_header;
-  void (CQFrame_Sys_Settings_Fieldbus::*m_selected_slot)(QString);
 };
 
 class CQFrame_Sys_Settings_ModBus : public CQFrame_Sys_Settings_Fieldbus {

@@ -62,7 +62,6 @@ const SerialDevicePageDesc kDesc = {
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Baudrate"),
     false,
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion/Name"),
-    SelectSlotOf(&CQFrame_Sys_Settings_Herz::slot_serial_eib_unit_selected),
     true,
     {nullptr, 0},
     kRowsByProtocol,

@@ -17,7 +17,7 @@ const NetDevicePageDesc kKostal = {
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_kostal_config[i]); },
     MSG_WR_KOSTAL_STATE,
-    SelectSlotOf(&CQFrame_Sys_Settings_WR_Kostal::slot_tcpip_eib_unit_selected)};
+};
 
 const NetDevicePageDesc kSma = {
     NetDevicePage(
@@ -27,7 +27,7 @@ const NetDevicePageDesc kSma = {
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_sma_config[i]); },
     MSG_WR_SMA_STATE,
-    SelectSlotOf(&CQFrame_Sys_Settings_WR_SMA::slot_sma_eib_unit_selected)};
+};
 
 const NetDevicePageDesc kFronius = {
     NetDevicePage(
@@ -40,7 +40,7 @@ const NetDevicePageDesc kFronius = {
     true,
     [](int i) { return NetDeviceFields(g_config.m_wr_fronius_config[i]); },
     MSG_SERVICE_RUNNING_FRONIUS,
-    SelectSlotOf(&CQFrame_Sys_Settings_WR_FRONIUS::slot_fronius_eib_unit_selected)};
+};
 
 }  // namespace
 

@@ -62,7 +62,6 @@ class CQFrame_Sys_Settings_Mail : public CQFrame_Sys_Settings_Base {
  public slots:
   void slot_save() override;
   void slot_load() override;
-  void slot_send_mail() {}
   void slot_more();
   void slot_tab_customContextMenuRequested(const QPoint& pos);
   void slot_mbus_eib_unit_selected(const QString name);

@@ -89,7 +89,7 @@ void CQFrame_Sys_Settings_Net_Device::AfterBuild(QGridLayout* grid) {
   m_state->setStyleSheet(kRed);
   grid->addWidget(m_state, 1, 6);
 
-  CreateTable(m_desc.record(0).unit_count, tr("Funktion"), m_desc.select_slot);
+  CreateTable(m_desc.record(0).unit_count, tr("Funktion"), true);
   m_table->setColumnWidth(1, 250);
   grid->addWidget(m_table, 3, 0, 9, 10);
 

@@ -44,7 +44,6 @@ struct NetDevicePageDesc {
   bool device_choice;                     // the combo box offers them ("Wechslrichter %1")
   NetDeviceRecord (*record)(int device);  // the record of g_config
   int state_msg;                          // message with the 16-byte state record, 0: none
-  SettingsSelectSlot select_slot;         // the page's selection slot
 };
 
 class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table {
@@ -98,8 +97,6 @@ class CQFrame_Sys_Settings_WR_Kostal : public CQFrame_Sys_Settings_Net_Device {
   Q_OBJECT
  public:
   explicit CQFrame_Sys_Settings_WR_Kostal(QWidget* parent);
- public slots:
-  void slot_tcpip_eib_unit_selected(QString name) { SelectUnit(name, true); }
 };
 
 // SMA inverters: quarzel_wr_sma.ini, state message 53.
@@ -107,8 +104,6 @@ class CQFrame_Sys_Settings_WR_SMA : public CQFrame_Sys_Settings_Net_Device {
   Q_OBJECT
  public:
   explicit CQFrame_Sys_Settings_WR_SMA(QWidget* parent);
- public slots:
-  void slot_sma_eib_unit_selected(QString name) { SelectUnit(name, true); }
 };
 
 // Fronius inverters: quarzel_wr_fronius.ini, 16 values, state message 802
@@ -117,8 +112,6 @@ class CQFrame_Sys_Settings_WR_FRONIUS : public CQFrame_Sys_Settings_Net_Device {
   Q_OBJECT
  public:
   explicit CQFrame_Sys_Settings_WR_FRONIUS(QWidget* parent);
- public slots:
-  void slot_fronius_eib_unit_selected(QString name) { SelectUnit(name, true); }
 };
 
 // The TA controller: quarzel_ta.ini, one device, no state display.
@@ -126,6 +119,4 @@ class CQFrame_Sys_Settings_TA : public CQFrame_Sys_Settings_Net_Device {
   Q_OBJECT
  public:
   explicit CQFrame_Sys_Settings_TA(QWidget* parent);
- public slots:
-  void slot_ta_eib_unit_selected(QString name) { SelectUnit(name, true); }
 };

@@ -65,7 +65,7 @@ void CQFrame_Sys_Settings_Serial_Device::AfterBuild(QGridLayout* grid) {
   grid->addWidget(new QLabel(hint ? tr("Stopbits (1)") : tr("Stopbits"), this), 1, 6);
   grid->addWidget(new QLabel(hint ? tr("Parity (none)") : tr("Parity"), this), 1, 8);
 
-  CreateTable(m_desc.record().unit_count, tr(m_desc.first_header), m_desc.select_slot);
+  CreateTable(m_desc.record().unit_count, tr(m_desc.first_header), !m_desc.boiler);
   if (m_desc.boiler) {
     m_table->setColumnWidth(0, 250);
     m_table->setColumnWidth(1, 250);

@@ -49,7 +49,6 @@ struct SerialDevicePageDesc {
   const char* baud_label;
   bool line_defaults_in_labels;  // "Datenbits (8)" and so on
   const char* first_header;
-  SettingsSelectSlot select_slot;  // the page's selection slot
   // Boiler: row names by protocol on grey cells, both columns 250 wide and
   // never fitted, "Übernehmen" stores the protocol into the record.
   bool boiler;
@@ -91,8 +90,6 @@ class CQFrame_Sys_Settings_Elsner : public CQFrame_Sys_Settings_Serial_Device {
   Q_OBJECT
  public:
   explicit CQFrame_Sys_Settings_Elsner(QWidget* parent);
- public slots:
-  void slot_elsner_eib_unit_selected(QString name) { SelectUnit(name, true); }
 };
 
 // "RESOL/VBUS": quarzel_vbus.ini, 24 values.
@@ -100,8 +97,6 @@ class CQFrame_Sys_Settings_VBus : public CQFrame_Sys_Settings_Serial_Device {
   Q_OBJECT
  public:
   explicit CQFrame_Sys_Settings_VBus(QWidget* parent);
- public slots:
-  void slot_vbus_eib_unit_selected(QString name) { SelectUnit(name, true); }
 };
 
 // "Fröling/Herz Brenner": quarzel_herz.ini, 64 values.
@@ -109,6 +104,4 @@ class CQFrame_Sys_Settings_Herz : public CQFrame_Sys_Settings_Serial_Device {
   Q_OBJECT
  public:
   explicit CQFrame_Sys_Settings_Herz(QWidget* parent);
- public slots:
-  void slot_serial_eib_unit_selected(QString name) { SelectUnit(name, false); }
 };

@@ -10,11 +10,7 @@ const NetDevicePageDesc kTa = {
     NetDevicePage(
         [] { return WriteTa(g_config.BaseDir, g_config.PathConfig, g_config.m_ta_config); },
         SettingsFileName(SETTINGS_FILE_TA)),
-    1,
-    false,
-    [](int) { return NetDeviceFields(g_config.m_ta_config); },
-    0,
-    SelectSlotOf(&CQFrame_Sys_Settings_TA::slot_ta_eib_unit_selected)};
+    1, false, [](int) { return NetDeviceFields(g_config.m_ta_config); }, 0};
 
 }  // namespace
 

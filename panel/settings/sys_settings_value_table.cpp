@@ -14,12 +14,13 @@ CQFrame_Sys_Settings_Value_Table::CQFrame_Sys_Settings_Value_Table(QWidget* pare
     : CQFrame_Sys_Settings_Form(parent, page), m_names(names) {}
 
 void CQFrame_Sys_Settings_Value_Table::CreateTable(int rows, const QString& first_header,
-                                                   SettingsSelectSlot select_slot) {
+                                                   bool fit) {
   m_table = NewMenuTable(this, rows, 2, {first_header, tr("EIB Gerät")});
   connect(m_table, &QWidget::customContextMenuRequested, this,
           &CQFrame_Sys_Settings_Value_Table::slot_tab_customContextMenuRequested);
   m_select = new CDlg_Select_Eib_Unit(this);
-  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this, select_slot);
+  connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
+          [this, fit](const QString& name) { SelectUnit(name, fit); });
   m_menu = new QMenu(this);
   m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_CLEAR);

@@ -18,15 +18,6 @@ class QMenu;
 class QTableWidget;
 struct _eib_unit;
 
-// The slot of a page that takes the chooser's data point (a page class's
-// own slot, as a slot of this base; SelectSlotOf converts it).
-class CQFrame_Sys_Settings_Value_Table;
-using SettingsSelectSlot = void (CQFrame_Sys_Settings_Value_Table::*)(QString);
-template <class Page>
-constexpr SettingsSelectSlot SelectSlotOf(void (Page::*slot)(QString)) {
-  return static_cast<SettingsSelectSlot>(slot);
-}
-
 // A fixed list of row names.
 struct SettingsRowNames {
   const char* const* names;
@@ -61,8 +52,8 @@ class CQFrame_Sys_Settings_Value_Table : public CQFrame_Sys_Settings_Form {
 
  protected:
   // Builds the table (rows, header of column 0), the menu and the chooser,
-  // whose signal_selected goes to the page's slot select_slot.
-  void CreateTable(int rows, const QString& first_header, SettingsSelectSlot select_slot);
+  // whose signal_selected goes to SelectUnit with fit.
+  void CreateTable(int rows, const QString& first_header, bool fit);
   // Record to table: placeholders "Name", the unit names, column 0
   // read-only, then slot_reset_protokoll.
   void LoadTable(const _eib_unit* units, int count);

@@ -25,7 +25,6 @@ const SerialDevicePageDesc kDesc = {
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Baudrate (9600)"),
     true,
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion"),
-    SelectSlotOf(&CQFrame_Sys_Settings_VBus::slot_vbus_eib_unit_selected),
     false,
     {kRows, 15},
     nullptr,

@@ -1,13 +1,10 @@
 #include "application.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -123,14 +120,6 @@ bool QQZLApplication::eventFilter(QObject* watched, QEvent* event) {
     g_screensaver_countdown = g_config.ScreensaverSeconds;
   }
   return QApplication::eventFilter(watched, event);
-}
-
-void SleepMs(int ms) {
-  for (int i = 0; i < ms / 10 + 1; ++i) QThread::msleep(10);
-}
-
-void ProcessEventsFlagged(int, int ms) {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
 }
 
 CDlg_Quarzel_Main* OpenPanel(int argc, const char* const* argv) {

@@ -26,8 +26,3 @@ CDlg_Quarzel_Main* OpenPanel(int argc, const char* const* argv);
 // configuration, main window, link and event loop. Returns 0 after the
 // event loop ended, -1 when the start dialog was cancelled.
 int RunPanel(int argc, char** argv);
-
-// Utility waits: SleepMs sleeps (ms / 10 + 1) times 10 ms;
-// ProcessEventsFlagged runs pending events for at most ms milliseconds.
-void SleepMs(int ms);
-void ProcessEventsFlagged(int unused, int ms);

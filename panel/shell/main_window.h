@@ -157,7 +157,6 @@ class CDlg_Quarzel_Main : public QDialog,
   void resizeEvent(QResizeEvent* event) override;
 
  public:
-  void done(int result) override { QDialog::done(result); }
   void accept() override { Quit(); }
   void reject() override { Quit(); }
 
@@ -187,7 +186,6 @@ class CDlg_Quarzel_Main : public QDialog,
   void OnFileNotAvailable();
   void OnReload();
   void OnNetvar(const char* data);
-  void ScheduleStatusRequest();
 
   CDlg_Quarzel_Main_Screensaver* m_dlg_screensaver = nullptr;
   CDlg_Quarzel_Main_Dbg* m_dlg_dbg = nullptr;

@@ -190,8 +190,6 @@ CDlg_Quarzel_Main_Dbg::CDlg_Quarzel_Main_Dbg(QWidget* parent)
   connect(cancel, &QPushButton::clicked, this, &CDlg_Quarzel_Main_Dbg::slot_button_cancel);
   connect(m_check_server, &QCheckBox::clicked, this,
           &CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_svr_clicked);
-  connect(m_check_local, &QCheckBox::clicked, this,
-          &CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_local_clicked);
   // Lines other threads logged, one per wake-up.
   auto* local_wake = new QSocketNotifier(LocalLogMailbox().wake_fd(), QSocketNotifier::Read, this);
   connect(local_wake, &QSocketNotifier::activated, this, [] {
@@ -206,12 +204,6 @@ void CDlg_Quarzel_Main_Dbg::ShowDlg() {
   showNormal();
   m_check_server->setChecked(true);
   slot_checkbox_enable_svr_clicked();
-  raise();
-}
-
-void CDlg_Quarzel_Main_Dbg::ShowDbg() {
-  showNormal();
-  m_check_local->setChecked(true);
   raise();
 }
 
@@ -235,8 +227,6 @@ void CDlg_Quarzel_Main_Dbg::AddLine(const char* prefix, const QString& text) {
 void CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_svr_clicked() {
   PanelLink().send_cmd(m_check_server->isChecked() ? MSG_TRACE_SVR_ENABLE : MSG_TRACE_SVR_DISABLE);
 }
-
-void CDlg_Quarzel_Main_Dbg::slot_checkbox_enable_local_clicked() {}
 
 void CDlg_Quarzel_Main_Dbg::slot_button_cancel() {
   PanelLink().send_cmd(MSG_TRACE_SVR_DISABLE);

@@ -66,8 +66,6 @@ class CDlg_Quarzel_Main_Dbg : public QDialog {
 
   // Shows the window in normal state with server tracing switched on.
   void ShowDlg();
-  // Shows the window in normal state with the local log ticked.
-  void ShowDbg();
   // What the log view keeps: each text cut to LINK_LINE_MAX characters,
   // at most kMaxLines lines and kMaxChars characters in all (the oldest go).
   static constexpr int kMaxLines = 2000;
@@ -85,7 +83,6 @@ class CDlg_Quarzel_Main_Dbg : public QDialog {
 
  public slots:
   void slot_checkbox_enable_svr_clicked();
-  void slot_checkbox_enable_local_clicked();
   void slot_button_cancel();
   void slot_button_copy();
   void slot_button_clear();

@@ -324,8 +324,6 @@ void CQFrame_Menue_Top::slot_button_user_logon() {
 
 void CQFrame_Menue_Top::slot_button_close() { m_main->Quit(); }
 
-void CQFrame_Menue_Top::slot_tray_exit() { slot_button_close(); }
-
 void CQFrame_Menue_Top::slot_button_minimize() {
   m_main->setWindowState((m_main->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
 }
@@ -338,18 +336,6 @@ void CQFrame_Menue_Top::slot_button_min_max() {
   } else {
     m_main->setWindowState((state & ~Qt::WindowActive) | Qt::WindowMaximized);
     m_button_min_max->setIcon(QIcon(":/images/images_intern/icon_arrow_updown.png"));
-  }
-}
-
-void CQFrame_Menue_Top::slot_tray_show() { m_main->ShowMainWindow(); }
-
-void CQFrame_Menue_Top::slot_tray_hide() { m_main->hide(); }
-
-void CQFrame_Menue_Top::slot_tray_clicked() {
-  if (m_main->isVisible()) {
-    m_main->hide();
-  } else {
-    m_main->ShowMainWindow();
   }
 }
 

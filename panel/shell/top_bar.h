@@ -65,10 +65,6 @@ class CQFrame_Menue_Top : public QFrame {
   void slot_button_page();
   void slot_button_page_left();
   void slot_button_page_right();
-  void slot_tray_show();
-  void slot_tray_hide();
-  void slot_tray_exit();
-  void slot_tray_clicked();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -48,11 +48,6 @@ void QDlg_Progress::set_total(int steps) {
 
 void QDlg_Progress::set_progress(int value) { m_progress->setValue(value); }
 
-void QDlg_Progress::set_progress_total(int value, int steps) {
-  set_total(steps);
-  set_progress(value);
-}
-
 void QDlg_Progress::step() {
   const int next = m_progress->value() + 1;
   // The bar refuses values above its total, so the total grows first.
@@ -103,11 +98,6 @@ QString QDlg_Progress::text1() const { return m_label1->text(); }
 QString QDlg_Progress::text2() const { return m_label2->text(); }
 
 bool QDlg_Progress::cancel_visible() const { return !m_button_cancel->isHidden(); }
-
-void QDlg_Progress::done(int result) {
-  m_result = result;
-  QDialog::done(result);
-}
 
 void QDlg_Progress::slot_cancel() {
   m_cancelled = true;

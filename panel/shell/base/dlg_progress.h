@@ -21,7 +21,6 @@ class QDlg_Progress : public QDialog {
   void set_total(int steps);
   // Value := value (refused outside 0..total while the total is not 0).
   void set_progress(int value);
-  void set_progress_total(int value, int steps);
   // Value + 1; the total is doubled first when the value would pass it.
   void step();
   void set_text1(const QString& text);
@@ -46,8 +45,6 @@ class QDlg_Progress : public QDialog {
   // The lower text line (an owner may colour it).
   QLabel* text2_label() const { return m_label2; }
 
-  void done(int result) override;
-
  public slots:
   void slot_cancel();
 
@@ -61,7 +58,6 @@ class QDlg_Progress : public QDialog {
   QLabel* m_label1;
   QLabel* m_label2;
   QPushButton* m_button_cancel;
-  int m_result = 0;
   bool m_cancelled = false;
   int m_timer_id = 0;
 };

@@ -9,16 +9,6 @@
 
 namespace {
 
-typedef void (CQFrame_FKey::*KeySlot)();
-const KeySlot kKeySlots[FKEY_COUNT] = {
-    &CQFrame_FKey::slot_button_clicked_1,  &CQFrame_FKey::slot_button_clicked_2,
-    &CQFrame_FKey::slot_button_clicked_3,  &CQFrame_FKey::slot_button_clicked_4,
-    &CQFrame_FKey::slot_button_clicked_5,  &CQFrame_FKey::slot_button_clicked_6,
-    &CQFrame_FKey::slot_button_clicked_7,  &CQFrame_FKey::slot_button_clicked_8,
-    &CQFrame_FKey::slot_button_clicked_9,  &CQFrame_FKey::slot_button_clicked_10,
-    &CQFrame_FKey::slot_button_clicked_11, &CQFrame_FKey::slot_button_clicked_12,
-};
-
 // Sets the colour of the widget's own background (or foreground) role in
 // every colour group: Window for frames, Button for push buttons.
 void SetRoleColor(QWidget* widget, bool background, const QColor& color) {
@@ -45,7 +35,7 @@ CQFrame_FKey::CQFrame_FKey(QWidget* parent, bool twelve_keys, Qt::WindowFlags fl
     key->setAutoDefault(false);
     key->setDefault(false);
     grid->addWidget(key, i < 6 ? 15 : 14, i % 6);
-    connect(key, &QPushButton::clicked, this, kKeySlots[i]);
+    connect(key, &QPushButton::clicked, this, [this, i] { slot_button_clicked(i); });
     m_fkey[i] = key;
   }
   m_fkey[5]->setText(tr("Zurück"));
@@ -93,11 +83,6 @@ void CQFrame_FKey::set_fg_color(const QColor& color) {
   SetRoleColor(this, false, color);
   SetRoleColor(m_content, false, color);
   for (QPushButton* key : m_fkey) SetRoleColor(key, false, color);
-}
-
-void CQFrame_FKey::set_font(const QFont& font) {
-  setFont(font);
-  m_content->setFont(font);
 }
 
 uint32_t CQFrame_FKey::key_id(QPushButton* button) { return WidgetId(button); }

@@ -30,7 +30,6 @@ class CQFrame_FKey : public QFrame {
 
   void set_bg_color(const QColor& color);
   void set_fg_color(const QColor& color);
-  void set_font(const QFont& font);
 
   // Identity of a key button in image maps (stable while the program runs).
   static uint32_t key_id(QPushButton* button);
@@ -45,18 +44,6 @@ class CQFrame_FKey : public QFrame {
 
  public slots:
   void slot_button_clicked(int index);
-  void slot_button_clicked_1() { slot_button_clicked(0); }
-  void slot_button_clicked_2() { slot_button_clicked(1); }
-  void slot_button_clicked_3() { slot_button_clicked(2); }
-  void slot_button_clicked_4() { slot_button_clicked(3); }
-  void slot_button_clicked_5() { slot_button_clicked(4); }
-  void slot_button_clicked_6() { slot_button_clicked(5); }
-  void slot_button_clicked_7() { slot_button_clicked(6); }
-  void slot_button_clicked_8() { slot_button_clicked(7); }
-  void slot_button_clicked_9() { slot_button_clicked(8); }
-  void slot_button_clicked_10() { slot_button_clicked(9); }
-  void slot_button_clicked_11() { slot_button_clicked(10); }
-  void slot_button_clicked_12() { slot_button_clicked(11); }
 
  protected:
   void mousePressEvent(QMouseEvent*) override {}

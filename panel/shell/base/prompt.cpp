@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,12 +97,12 @@ namespace {
 // the prompt; the chosen paths, empty when none.
 QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString& start,
                           const QString& filter, QFileDialog::FileMode mode,
-                          QFileDialog::AcceptMode accept) {
+                          QFileDialog::AcceptMode accept, bool confirm_overwrite = false) {
   QFileDialog dlg(parent, caption, start, filter);
   dlg.setFileMode(mode);
   dlg.setAcceptMode(accept);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-  dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirm_overwrite);
   if (Prompt()->run(PromptKind::File, &dlg, caption) != QDialog::Accepted) return QStringList();
   QStringList chosen = dlg.selectedFiles();
   chosen.removeAll(QString());
@@ -128,10 +130,17 @@ bool PromptOpenFiles(QWidget* parent, const QString& caption, const QString& sta
 }
 
 bool PromptSaveFile(QWidget* parent, const QString& caption, const QString& start,
-                    const QString& filter, QString& path) {
-  const QStringList chosen =
-      RunFileDialog(parent, caption, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
+                    const QString& filter, QString& path, bool confirm_overwrite) {
+  const QStringList chosen = RunFileDialog(parent, caption, start, filter, QFileDialog::AnyFile,
+                                           QFileDialog::AcceptSave, confirm_overwrite);
   if (chosen.isEmpty()) return false;
   path = chosen.first();
   return true;
+}
+
+QString LowerCaseFileName(const QString& path, const QString& suffix) {
+  const QFileInfo info(path);
+  QString name = info.fileName().toLower();
+  if (!name.contains(suffix)) name += suffix;
+  return info.dir().filePath(name);
 }

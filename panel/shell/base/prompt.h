@@ -109,6 +109,11 @@ bool PromptOpenFile(QWidget* parent, const QString& caption, const QString& star
 bool PromptOpenFiles(QWidget* parent, const QString& caption, const QString& start,
                      const QString& filter, QStringList& paths);
 // The toolkit's own file-save dialog; true and the chosen path when a name
-// was given (existing files are not asked about: the callers overwrite).
+// was given. Existing files are asked about only with confirm_overwrite
+// (the other callers overwrite).
 bool PromptSaveFile(QWidget* parent, const QString& caption, const QString& start,
-                    const QString& filter, QString& path);
+                    const QString& filter, QString& path, bool confirm_overwrite = false);
+// path with its file name lower-cased and suffix appended when the name
+// lacks it; the folders keep their letter case, so that a folder with
+// capitals is still found.
+QString LowerCaseFileName(const QString& path, const QString& suffix);

@@ -52,9 +52,6 @@ CQTable::CQTable(int rows, int columns, QWidget* parent, const char* name)
   connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
     emit doubleClicked(row, column, m_last_button, m_last_pos);
   });
-  connect(this, &QTableWidget::cellPressed, this,
-          [this](int row, int column) { emit pressed(row, column, m_last_button, m_last_pos); });
-  connect(this, &QTableWidget::itemSelectionChanged, this, [this]() { emit selectionChanged(); });
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CQTable::slot_header_clicked);
 }
 
@@ -191,16 +188,6 @@ void CQTable::setReadOnly(bool read_only) {
 
 void CQTable::ensureCellVisible(int row, int column) { scrollTo(model()->index(row, column)); }
 
-void CQTable::setLeftMargin(int width) {
-  verticalHeader()->setVisible(width > 0);
-  if (width > 0) verticalHeader()->setFixedWidth(width);
-}
-
-void CQTable::setTopMargin(int height) {
-  horizontalHeader()->setVisible(height > 0);
-  if (height > 0) horizontalHeader()->setFixedHeight(height);
-}
-
 void CQTable::setSorting(bool on) {
   m_sorting = on;
   horizontalHeader()->setSortIndicatorShown(on);
@@ -238,10 +225,4 @@ void CQTable::contextMenuEvent(QContextMenuEvent* event) {
   const QPoint in_view = viewport()->mapFrom(this, pos);
   emit contextMenuRequested(rowAt(in_view.y()), columnAt(in_view.x()), event->globalPos());
   event->accept();
-}
-
-void CQTable::commitData(QWidget* editor) {
-  QTableWidget::commitData(editor);
-  const QModelIndex index = currentIndex();
-  if (index.isValid()) emit valueChanged(index.row(), index.column());
 }

@@ -46,7 +46,6 @@ class CQTable : public QTableWidget {
   int numRows() const { return rowCount(); }
   int numCols() const { return columnCount(); }
   void setNumRows(int rows) { setRowCount(rows); }
-  void setNumCols(int columns) { setColumnCount(columns); }
   QString text(int row, int column) const;
   // Sets a cell's text; a new cell gets left and vertically centred text.
   void setText(int row, int column, const QString& text);
@@ -56,10 +55,6 @@ class CQTable : public QTableWidget {
   void setReadOnly(bool read_only);
   bool isReadOnly() const { return m_read_only; }
   void ensureCellVisible(int row, int column);
-  // Header sizes: the width of the row labels and the height of the column
-  // labels; 0 hides that header.
-  void setLeftMargin(int width);
-  void setTopMargin(int height);
   // A click on a column label sorts by that column, alternating the order.
   void setSorting(bool on);
   bool sorting() const { return m_sorting; }
@@ -69,20 +64,14 @@ class CQTable : public QTableWidget {
   void currentChanged(int row, int column);
   void clicked(int row, int column, int button, const QPoint& mousePos);
   void doubleClicked(int row, int column, int button, const QPoint& mousePos);
-  void pressed(int row, int column, int button, const QPoint& mousePos);
-  // A cell's value was edited by the user.
-  void valueChanged(int row, int column);
-  void selectionChanged();
   void contextMenuRequested(int row, int column, const QPoint& pos);
 
  protected:
   using QTableWidget::currentChanged;
-  using QTableWidget::selectionChanged;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void commitData(QWidget* editor) override;
 
  private:
   void slot_header_clicked(int column);
