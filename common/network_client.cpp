@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,6 +93,11 @@ int CByteSource::discard(uint64_t count) {
   return 1;
 }
 
+void set_no_delay(int fd) {
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
 std::vector<char> build_message(int32_t id, uint32_t size, const void* payload) {
   std::vector<char> msg(MSG_HEADER_SIZE + static_cast<size_t>(size));
   _msg_header(id, size).to_bytes(reinterpret_cast<uint8_t*>(msg.data()));
@@ -140,8 +146,7 @@ constexpr int kDefaultReconnectMs = 5000;
 constexpr int kDefaultSendTimeoutMs = 60000;
 constexpr int kDefaultServerPort = 19001;
 constexpr int kSocketRetryMs = 1000;
-// The reader's read-ahead and the most messages handed over at once.
-constexpr size_t kReadAheadBytes = 65536;
+// The most messages handed over at once.
 constexpr size_t kBatchMax = 256;
 }  // namespace
 
@@ -317,6 +322,7 @@ bool CNetwork_Client::connect_once() {
     }
   }
   fcntl(fd, F_SETFL, flags);
+  if (ok) link_io::set_no_delay(fd);
   return ok && !m_stop.load();
 }
 
@@ -425,7 +431,7 @@ void CNetwork_Client::thread_sock_reader() {
     // One source per connection: what it read ahead belongs to that one.
     if (sock != src_sock) {
       src = std::make_unique<link_io::CByteSource>(sock->fd(), &m_stop, &m_nrx_bytes);
-      src->set_read_ahead(kReadAheadBytes);
+      src->set_read_ahead(link_io::kReadAheadBytes);
       src_sock = sock;
     }
     read_one_message(*src, sock);

@@ -85,6 +85,17 @@ size_t send_all(int fd, const char* data, size_t len, int timeout_ms, bool* time
 // Monotonic milliseconds.
 int64_t now_ms();
 
+// Every message of the link goes out when it is sent: the link's messages
+// are small and each side answers few of them, so a message held back for
+// the acknowledgement of the one before would wait for the peer's delayed
+// acknowledgement (tens of milliseconds). The writers batch what waits
+// themselves.
+void set_no_delay(int fd);
+
+// What a link reader reads ahead of the message it is reading, so that
+// messages that arrived together are read with one call.
+constexpr size_t kReadAheadBytes = 65536;
+
 }  // namespace link_io
 
 // One received message as a batch holds it.

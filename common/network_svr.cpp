@@ -265,6 +265,7 @@ void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
         auto made =
             std::make_shared<Connection>(m_next_conn_id++, fd, addr, std::move(peer), local);
         fd_owned = true;
+        link_io::set_no_delay(fd);
         m_conns.push_back(made);
         conn = made;
         wake_writer();  // its logon deadline
@@ -309,6 +310,7 @@ void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
 void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done) {
   write_log("CNetwork_Svr::thread_sock_reader - enter\n");
   link_io::CByteSource src(conn->sock.fd(), &m_stop, nullptr);
+  src.set_read_ahead(link_io::kReadAheadBytes);
   run_connection(conn, src, nullptr);
   write_log("CNetwork_Svr::thread_sock_reader - leave\n");
   done->store(true);

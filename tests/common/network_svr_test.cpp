@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -496,6 +497,50 @@ TEST_F(NetworkSvrTest, ClientAndServerCarryTheLargestMessage) {
   client.close();
   EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
   EXPECT_EQ(count_got(MSG_CLOSE), 0);
+}
+
+// Whether a socket sends each message at once rather than holding a small
+// one back until the peer acknowledges the last (which a peer that has
+// nothing to answer delays by tens of milliseconds).
+bool SendsAtOnce(int fd) {
+  int on = 0;
+  socklen_t len = sizeof(on);
+  return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && on != 0;
+}
+
+// The server's end of the connection whose peer is the socket fd, among
+// this process's descriptors.
+int ServerEndOf(int fd) {
+  sockaddr_in local{}, peer{};
+  socklen_t len = sizeof(local);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) return -1;
+  int found = -1;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(dir)) {
+      const int other = atoi(e->d_name);
+      len = sizeof(peer);
+      if (other <= 2 || other == fd ||
+          getpeername(other, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
+        continue;
+      if (peer.sin_port == local.sin_port && peer.sin_addr.s_addr == local.sin_addr.s_addr)
+        found = other;
+    }
+    closedir(dir);
+  }
+  return found;
+}
+
+TEST_F(NetworkSvrTest, BothEndsOfTheLinkSendEachMessageAtOnce) {
+  CNetwork_Client client;
+  client.set_server("127.0.0.1", port);
+  ASSERT_EQ(client.start(), 1);
+  ASSERT_TRUE(wait_until([&] { return client.is_connected() && conn_count() == 1; }));
+  const int client_fd = client.get_socket();
+  EXPECT_TRUE(SendsAtOnce(client_fd));
+  const int server_fd = ServerEndOf(client_fd);
+  ASSERT_GE(server_fd, 0);
+  EXPECT_TRUE(SendsAtOnce(server_fd));
+  client.close();
 }
 
 TEST_F(NetworkSvrTest, OutOfDescriptorsAConnectionIsRefusedCleanly) {
