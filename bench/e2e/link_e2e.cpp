@@ -60,7 +60,9 @@ FILE* g_out = stdout;
 constexpr int kReceivers = 10;
 constexpr int kBurst = 1500;
 constexpr int kBigBurst = 10000;
-constexpr int kLatencySamples = 300;
+// Enough that a p99 rests on ten samples, not on the few slowest wake-ups of
+// a repetition.
+constexpr int kLatencySamples = 1000;
 constexpr int kWaitMs = 10000;
 constexpr uint32_t kPasswordSize = 64;
 
