@@ -8,8 +8,9 @@
 //  - one panel -> 10 panels: telegrams per second of a burst of 1,500, and
 //    whether a burst of 10,000 arrives whole and in order; the same stream
 //    between knxd's own clients;
-//  - latency of one telegram from one panel to another, p50 and p99; knxd
-//    client -> client the same way;
+//  - latency of one telegram from one panel to another, p50 and p99 (from
+//    the send until the receiving end's reader has it); knxd client ->
+//    client the same way;
 //  - with a bus link, in repetitions that alternate which side goes first,
 //    each printing its ratios to knxd of the same repetition, then their
 //    medians: telegrams per second from the bus to 10 panels, against knxd
@@ -91,8 +92,10 @@ class End {
   virtual ~End() = default;
   virtual bool Ready() = 0;
   virtual void Send(int seq) = 0;
-  // Telegrams this end has received so far.
+  // Telegrams this end has received so far, and when it received the last
+  // (bench::Now(), taken by the thread that read it).
   virtual int Received() { return tally.count.load(); }
+  virtual double ReceivedAt() { return tally.last_time.load(); }
   Tally tally;
 };
 
@@ -239,6 +242,9 @@ class GatewayEnd : public End {
   }
   // What the daemon sent on the bus: its tunnelling requests.
   int Received() override { return static_cast<int>(m_gateway.request_count()); }
+  double ReceivedAt() override {
+    return std::chrono::duration<double>(m_gateway.last_request_at().time_since_epoch()).count();
+  }
 
  private:
   test_support::TunnelGateway& m_gateway;
@@ -336,7 +342,8 @@ Latency RunLatency(const MakeEnd& make_a, const MakeEnd& make_b) {
     const double t0 = bench::Now();
     a->Send(i);
     if (!WaitUntil([&] { return b->Received() > before; }, 2000)) break;
-    ms.push_back((bench::Now() - t0) * 1000.0);
+    // Until the receiving end had it, not until this loop looked.
+    ms.push_back((b->ReceivedAt() - t0) * 1000.0);
     // Not in step with any tick of the peer.
     std::this_thread::sleep_for(std::chrono::microseconds(1000 + (i * 337) % 9000));
   }

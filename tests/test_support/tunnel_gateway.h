@@ -98,6 +98,11 @@ class TunnelGateway {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_requests.size();
   }
+  // When the last of them arrived (the steady clock).
+  std::chrono::steady_clock::time_point last_request_at() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_last_request_at;
+  }
   int disconnects() const { return m_disconnects.load(); }
   // Telegrams queued for the client that it acknowledged, and those given
   // up without an acknowledgement.
@@ -157,6 +162,7 @@ class TunnelGateway {
       send_locked(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {m_channel, 0}));
     } else if (service == KNX_TUNNELLING_REQUEST && d.size() >= 10) {
       m_requests.push_back(d);
+      m_last_request_at = std::chrono::steady_clock::now();
       send_locked(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
     } else if (service == KNX_TUNNELLING_ACK && d.size() >= 10) {
       if (m_in_flight && d[7] == m_channel && d[8] == m_flight_sequence) {
@@ -202,6 +208,7 @@ class TunnelGateway {
   std::mutex m_mutex;  // everything below
   sockaddr_in m_client{};
   std::vector<std::vector<uint8_t>> m_requests;
+  std::chrono::steady_clock::time_point m_last_request_at;
   std::deque<std::vector<uint8_t>> m_outgoing;
   uint8_t m_sequence = 0;
   bool m_in_flight = false;
