@@ -245,6 +245,7 @@ const char* CNetwork_Svr::admit_locked(uint32_t addr, ConnPtr* evicted) {
 }
 
 void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
+  link_io::set_no_delay(fd);
   const int64_t now = link_io::now_ms();
   const char* why = nullptr;
   ConnPtr conn;
@@ -265,7 +266,6 @@ void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
         auto made =
             std::make_shared<Connection>(m_next_conn_id++, fd, addr, std::move(peer), local);
         fd_owned = true;
-        link_io::set_no_delay(fd);
         m_conns.push_back(made);
         conn = made;
         wake_writer();  // its logon deadline

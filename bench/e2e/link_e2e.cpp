@@ -32,7 +32,6 @@
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -172,8 +171,7 @@ class KnxdEnd : public End {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
     if (connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) return;
-    const int one = 1;
-    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    link_io::set_no_delay(m_fd);
     const uint8_t open_req[] = {0, 5, 0, kEibOpenGroupcon, 0, 0, 0};
     Write(open_req, sizeof(open_req));
     m_reader = std::thread([this] { Read(); });

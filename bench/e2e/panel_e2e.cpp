@@ -11,7 +11,6 @@
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +30,7 @@
 #include "eib_telegram.h"
 #include "msg_header.h"
 #include "msg_ids.h"
+#include "network_client.h"
 
 namespace {
 
@@ -125,8 +125,7 @@ class Link {
     setsockopt(m_listen, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     m_fd = accept(m_listen, nullptr, nullptr);
     if (m_fd < 0) return false;
-    const int one = 1;
-    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    link_io::set_no_delay(m_fd);
     m_reader = std::thread([this] { Read(); });
     return true;
   }
