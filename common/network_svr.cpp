@@ -183,7 +183,10 @@ void CNetwork_Svr::thread_sock_acceptor() {
   write_log("CNetwork_Svr::thread_sock_acceptor - enter\n");
   while (!m_stop.load() && !open_listen_socket()) {
   }
-  if (m_listen_fd >= 0) m_listening.store(true);
+  if (m_listen_fd >= 0) {
+    m_listening.store(true);
+    write_log("CNetwork_Svr listening on port %d\n", m_bound_port.load());
+  }
   // Held in reserve for refusing a connection when the process is out of
   // descriptors: without one the connection would stay queued and every
   // poll would wake again at once.

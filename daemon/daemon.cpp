@@ -350,9 +350,9 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
     write_log("CNetwork_Svr::start - cannot start on port %d\n", port);
     return 0;
   }
-  // The listener reports its port once it is bound.
+  // The listener reports its port once it is bound (until then it logs why
+  // it cannot bind and tries again); the start goes on after a short wait.
   for (int i = 0; i < 500 && !m_server.is_listening(); ++i) usleep(2000);
-  write_log("CNetwork_Svr listening on port %d\n", m_server.listen_port());
   return 1;
 }
 

@@ -256,6 +256,37 @@ TEST(DaemonProcess, VersionPasswordKeepAliveAndTime) {
   EXPECT_TRUE(std::regex_match(when, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d)"))) << when;
 }
 
+TEST(DaemonProcess, SaysItListensOnlyOnceItHasThePort) {
+  // Another program holds the port: the daemon says why it cannot listen,
+  // keeps trying, and says it listens once the port is free.
+  const int port = FreeTcpPort();
+  const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  TempWorkDir dir(port, "");
+  DaemonProcess daemon(dir, {});
+  const std::string refused = "CNetwork_Svr::error bind to port: " + std::to_string(port) + "\n";
+  // Twice: the start has gone on by the second try.
+  ASSERT_TRUE(test_support::wait_until(
+      [&] {
+        const std::string log = daemon.Log();
+        const size_t first = log.find(refused);
+        return first != std::string::npos && log.find(refused, first + 1) != std::string::npos;
+      },
+      2 * kWaitMs))
+      << daemon.Log();
+  EXPECT_EQ(daemon.Log().find("listening on port"), std::string::npos) << daemon.Log();
+  close(holder);
+  EXPECT_TRUE(daemon.WaitLog("CNetwork_Svr listening on port " + std::to_string(port) + "\n"))
+      << daemon.Log();
+  TestClient c;
+  EXPECT_TRUE(c.Connect(port));
+}
+
 TEST(DaemonProcess, ChangedConfigurationFileIsReloaded) {
   Started s({});
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();

@@ -1,5 +1,6 @@
-// Free ports on 127.0.0.1 for tests that start a real server: the port the
-// system gives a socket bound to port 0, released again for the caller.
+// Free ports on 127.0.0.1 for tests that start a real server: a port that
+// is free now, outside the range the system gives outgoing connections, and
+// that no other test process picks while this one runs.
 #pragma once
 
 namespace test_support {

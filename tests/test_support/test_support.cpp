@@ -1,9 +1,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
+#include <fstream>
 #include <mutex>
+#include <random>
+#include <string>
 
 #include "log.h"
 #include "test_support/log_capture.h"
@@ -86,8 +92,67 @@ namespace test_support {
 
 namespace {
 
+// Ports are taken below the range the system hands out for outgoing
+// connections and port-0 binds, so that no connection of a test running
+// beside this one can sit on a port between its choice and the server's
+// bind. A port is reserved for the life of the test process by an abstract
+// local socket of its number (no file; one name space per network name
+// space, like the ports), so that two test processes never pick the same.
+constexpr int kLowestPort = 10000;
+
+int EphemeralLow() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  return range >> low ? low : 32768;
+}
+
+// The reservation's descriptor, or -1 when another process holds it.
+int Reserve(int port) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const std::string name = "quarzel-test-port-" + std::to_string(port);
+  memcpy(a.sun_path + 1, name.data(), name.size());
+  const socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Bindable(int type, int port) {
+  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+  close(fd);
+  return ok;
+}
+
 int FreePort(int type) {
-  const int fd = socket(AF_INET, type, 0);
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  const int high = EphemeralLow() - 1;
+  const int count = high - kLowestPort + 1;
+  if (count > 0) {
+    std::random_device random;
+    const int start = static_cast<int>(random() % static_cast<unsigned>(count));
+    for (int i = 0; i < count; ++i) {
+      const int port = kLowestPort + (start + i) % count;
+      const int reservation = Reserve(port);
+      if (reservation < 0) continue;
+      // The reservation stays open: it ends with the process.
+      if (Bindable(type, port)) return port;
+      close(reservation);
+    }
+  }
+  // No room below the system's range: the port it gives a port-0 bind.
+  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
