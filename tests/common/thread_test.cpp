@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -217,7 +218,22 @@ TEST(WakeSignal, AQueueDrainedBeforeEachWaitMissesNothing) {
       }
       signal.Wake();
     }
-    EXPECT_TRUE(test_support::wait_until([&] { return count.load() == kItems; })) << slow;
+    // A lost wake-up stops the consumer for its minute; a busy machine only
+    // slows it down: the wait ends when no item has come for a while.
+    int last = -1;
+    auto since = std::chrono::steady_clock::now();
+    test_support::wait_until(
+        [&] {
+          const int now = count.load();
+          if (now != last) {
+            last = now;
+            since = std::chrono::steady_clock::now();
+          }
+          return now == kItems || std::chrono::steady_clock::now() - since >
+                                      std::chrono::milliseconds(test_support::kWaitMs);
+        },
+        std::numeric_limits<int>::max());
+    EXPECT_EQ(count.load(), kItems) << slow;
     quit.store(true);
     signal.Wake();
     consumer.join();
