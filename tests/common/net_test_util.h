@@ -19,6 +19,7 @@
 #include "log.h"
 #include "msg_header.h"
 #include "test_support/log_capture.h"
+#include "test_support/ports.h"
 #include "test_support/wait.h"
 
 namespace nettest {
@@ -69,18 +70,9 @@ inline int tcp_listen(int port) {
   return fd;
 }
 
-// A TCP port on 127.0.0.1 that nobody listens on right now.
-inline int free_tcp_port() {
-  Fd s(tcp_listen(0));
-  return bound_port(s.fd);
-}
-
-inline int free_udp_port() {
-  Fd s(::socket(AF_INET, SOCK_DGRAM, 0));
-  sockaddr_in a = loopback(0);
-  ::bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  return bound_port(s.fd);
-}
+// Free ports on 127.0.0.1, reserved for this test (see test_support/ports.h).
+inline int free_tcp_port() { return test_support::FreeTcpPort(); }
+inline int free_udp_port() { return test_support::FreeUdpPort(); }
 
 // A UDP socket on port of every local address, shared (SO_REUSEADDR) with
 // the links that bind the same port, so it sees their broadcasts too.

@@ -122,23 +122,23 @@ int Reserve(int port) {
   return fd;
 }
 
-bool Bindable(int type, int port) {
+// A socket bound to 127.0.0.1:port (0: a port the system picks), or -1.
+int BoundSocket(int type, int port) {
   const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) return fd;
   close(fd);
-  return ok;
+  return -1;
 }
 
 int FreePort(int type) {
   static std::mutex lock;
   std::lock_guard<std::mutex> guard(lock);
-  const int high = EphemeralLow() - 1;
-  const int count = high - kLowestPort + 1;
+  const int count = EphemeralLow() - kLowestPort;
   if (count > 0) {
     std::random_device random;
     const int start = static_cast<int>(random() % static_cast<unsigned>(count));
@@ -147,21 +147,23 @@ int FreePort(int type) {
       const int reservation = Reserve(port);
       if (reservation < 0) continue;
       // The reservation stays open: it ends with the process.
-      if (Bindable(type, port)) return port;
+      const int fd = BoundSocket(type, port);
+      if (fd >= 0) {
+        close(fd);
+        return port;
+      }
       close(reservation);
     }
   }
   // No room below the system's range: the port it gives a port-0 bind.
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  const int fd = BoundSocket(type, 0);
+  if (fd < 0) return 0;
   sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
   socklen_t len = sizeof(a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const int port =
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0 ? ntohs(a.sin_port) : 0;
   close(fd);
-  return ntohs(a.sin_port);
+  return port;
 }
 
 }  // namespace
