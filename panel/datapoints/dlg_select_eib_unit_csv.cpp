@@ -161,16 +161,19 @@ void CDlg_Select_Eib_Unit_Table::import_csv() {
     }
     ++imported;
     uint8_t write[3];
-    parse_address(fields[CSV_WRITE], write);
-    set_group_names(write[0], write[1], fields[CSV_MAIN], fields[CSV_MIDDLE]);
+    if (parse_address(fields[CSV_WRITE], write)) {
+      set_group_names(write[0], write[1], fields[CSV_MAIN], fields[CSV_MIDDLE]);
+    }
     const int row = m_table->rowCount();
     m_table->set_cell_text(row, COL_NAME, name);
     m_table->set_cell_text(row, COL_READ, FieldNumber(fields[CSV_READ]) != 0 ? yes() : no());
-    m_table->set_cell_text(row, COL_WRITE, eib_addr_to_string(write));
+    // An address the file gives wrongly is shown as it stands, marked, and
+    // stops the save until it is mended.
+    m_table->set_cell_text(row, COL_WRITE, fields[CSV_WRITE]);
+    check_address_cell(row, COL_WRITE);
     for (int k = 0; k < EIB_UNIT_LISTEN_COUNT; ++k) {
-      uint8_t listen[3];
-      parse_address(fields[CSV_LISTEN_1 + k], listen);
-      m_table->set_cell_text(row, COL_LISTEN_1 + k, eib_addr_to_string(listen));
+      m_table->set_cell_text(row, COL_LISTEN_1 + k, fields[CSV_LISTEN_1 + k]);
+      check_address_cell(row, COL_LISTEN_1 + k);
     }
     slot_set_eis_typ(row, static_cast<int>(FieldNumber(fields[CSV_EIS])));
     m_table->set_cell_text(row, COL_SCENE, FieldNumber(fields[CSV_SCENE]) != 0 ? yes() : no());

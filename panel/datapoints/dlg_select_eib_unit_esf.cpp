@@ -155,8 +155,9 @@ int CDlg_Select_Eib_Unit_Table::import_esf_row(int row, bool ask) {
 
   const QString middle_name = import_text(row, IMP_MIDDLE);
   QString name = import_text(row, IMP_NAME).replace(QStringLiteral("__"), QStringLiteral("_"));
+  // A row whose address is no address is not imported.
   uint8_t addr[3];
-  parse_address(import_text(row, IMP_WRITE).simplified(), addr);
+  if (!parse_address(import_text(row, IMP_WRITE).simplified(), addr)) return -1;
   QString addr_text = eib_addr_to_string(addr);
   // The data point as an export of this list names it, before the address
   // is appended: a re-import finds it there.
@@ -185,7 +186,7 @@ int CDlg_Select_Eib_Unit_Table::import_esf_row(int row, bool ask) {
       const int same = candidate.isEmpty() ? -1 : find_unit_row(candidate);
       if (same < 0) continue;
       uint8_t existing[3];
-      parse_address(m_table->cell_text(same, COL_WRITE), existing);
+      if (!parse_address(m_table->cell_text(same, COL_WRITE), existing)) continue;
       if (!std::equal(existing, existing + 3, addr)) continue;
       target = same;
       name = candidate;
@@ -262,8 +263,9 @@ void CDlg_Select_Eib_Unit_Table::slot_import_all() {
                   "erhalten.")) == QMessageBox::Yes) {
     ShowBusy(true, this, QStringLiteral("Deleting"));
     for (int row = m_table->rowCount() - 1; row >= 0; --row) {
+      // A row whose address is no address is not taken for a bus address.
       uint8_t addr[3];
-      parse_address(m_table->cell_text(row, COL_WRITE).simplified(), addr);
+      if (!parse_address(m_table->cell_text(row, COL_WRITE).simplified(), addr)) continue;
       if (addr[0] <= kLastBusGroup && addr[1] <= kLastBusGroup) m_table->removeRow(row);
     }
     ShowBusy(false, this, QString());

@@ -130,10 +130,14 @@ void CDlg_Select_Eib_Unit_Table::slot_set_new(int row) {
       m_table->set_cell_text(target, COL_LISTEN_1 + k, eib_addr_to_string(none));
     }
     m_table->set_cell_text(target, COL_VALUE, m_table->cell_text(row, COL_VALUE));
+    // One address on; a text that is no address is copied as it stands and
+    // stays marked.
     uint8_t addr[3];
-    parse_address(m_table->cell_text(row, COL_WRITE), addr);
-    NextAddress(addr);
-    m_table->set_cell_text(target, COL_WRITE, eib_addr_to_string(addr));
+    if (parse_address(m_table->cell_text(row, COL_WRITE), addr)) {
+      NextAddress(addr);
+      m_table->set_cell_text(target, COL_WRITE, eib_addr_to_string(addr));
+    }
+    check_address_cell(target, COL_WRITE);
   }
   m_table->set_cell_background(target, COL_NAME, Qt::lightGray);
   m_table->setCurrentCell(target, COL_NAME);

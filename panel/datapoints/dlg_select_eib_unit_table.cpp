@@ -420,15 +420,47 @@ void CDlg_Select_Eib_Unit_Table::slot_tab_cellDoubleClicked(int row, int column)
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_table_cellChanged(int row, int column) {
-  if (m_busy || !IsAddressColumn(column)) return;
+  if (m_busy || !IsAddressColumn(column) || m_table->item(row, column) == nullptr) return;
+  check_address_cell(row, column);
+}
+
+const QColor& CDlg_Select_Eib_Unit_Table::refused_cell_color() {
+  static const QColor color(255, 160, 160);
+  return color;
+}
+
+bool CDlg_Select_Eib_Unit_Table::check_address_cell(int row, int column) {
   QTableWidgetItem* cell = m_table->item(row, column);
-  if (cell == nullptr) return;
-  uint8_t addr[3];
-  // A text that does not parse stays as typed.
-  if (!eib_addr_from_string(cell->text(), addr)) return;
+  if (cell == nullptr) return true;
+  const bool busy = m_busy;
   m_busy = true;
-  cell->setText(eib_addr_to_string(addr));
-  m_busy = false;
+  uint8_t addr[3];
+  const bool ok = eib_addr_from_string(cell->text(), addr) != 0;
+  if (ok) {
+    const QString shown = eib_addr_to_string(addr);
+    if (cell->text() != shown) cell->setText(shown);
+    if (cell->background().color() == refused_cell_color()) cell->setData(Qt::BackgroundRole, {});
+  } else {
+    // A text that is no address stays as typed, marked, until it is mended.
+    cell->setBackground(QBrush(refused_cell_color()));
+  }
+  m_busy = busy;
+  return ok;
+}
+
+QStringList CDlg_Select_Eib_Unit_Table::address_faults() {
+  QStringList faults;
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    if (m_table->cell_text(row, COL_NAME).isEmpty()) continue;
+    for (int column = COL_WRITE; column <= COL_LISTEN_4; ++column) {
+      if (!IsAddressColumn(column) || check_address_cell(row, column)) continue;
+      faults << tr("Zeile %1, Spalte \"%2\": keine Gruppenadresse \"%3\"")
+                    .arg(row + 1)
+                    .arg(tr(kHeaders[column]))
+                    .arg(m_table->cell_text(row, column).trimmed());
+    }
+  }
+  return faults;
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_set_switch(int row) {

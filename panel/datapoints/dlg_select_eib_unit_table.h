@@ -150,9 +150,18 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // reported and nothing is written further or sent; false then.
   bool save_units();
 
-  // An address text as eib_addr_from_string reads it; 0/0/0 when it does
-  // not parse.
-  static void parse_address(const QString& text, uint8_t addr[3]);
+  // An address text as eib_addr_from_string reads it; false (and 0/0/0 in
+  // addr) when the text is no address.
+  static bool parse_address(const QString& text, uint8_t addr[3]);
+  // Background of an address cell whose text is no address.
+  static const QColor& refused_cell_color();
+  // Shows an address cell in the aligned form when its text is an address;
+  // otherwise keeps the text as typed and marks the cell. False for a
+  // marked cell.
+  bool check_address_cell(int row, int column);
+  // One line "Zeile r, Spalte c: ..." for every address cell of a named row
+  // that is no address; each such cell is marked.
+  QStringList address_faults();
 
   // CSV and ESF files of the data-point list. The exports write the book
   // (the last saved state); the imports add rows to the table.

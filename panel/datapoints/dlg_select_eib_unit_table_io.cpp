@@ -33,8 +33,10 @@ constexpr int kNarrowWidth = 80;
 
 }  // namespace
 
-void CDlg_Select_Eib_Unit_Table::parse_address(const QString& text, uint8_t addr[3]) {
-  if (!eib_addr_from_string(text, addr)) addr[0] = addr[1] = addr[2] = 0;
+bool CDlg_Select_Eib_Unit_Table::parse_address(const QString& text, uint8_t addr[3]) {
+  if (eib_addr_from_string(text, addr)) return true;
+  addr[0] = addr[1] = addr[2] = 0;
+  return false;
 }
 
 void CDlg_Select_Eib_Unit_Table::reload_units() {
@@ -104,6 +106,8 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
       faults << tr("Zeile %1: Name wie Zeile %2").arg(row + 1).arg(found.first->second + 1);
     }
   }
+  // An address cell that holds no address is never saved as 0/0/0.
+  faults << address_faults();
   if (!faults.isEmpty()) {
     ShowInfoBox(tr("Nicht gespeichert:") + QStringLiteral("\n") + faults.join(QStringLiteral("\n")),
                 0);

@@ -106,6 +106,8 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   static QString imported_image_name(const QString& path);
 
   // Stores every editor widget into the current control (nothing without one).
+  // A mask or an address the record cannot take is reported, and its field
+  // shows the record's value again.
   void update_control();
 
   // --- state (Parts of the editor and the page widgets read it) ---
@@ -304,6 +306,7 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void slot_spinbox_android_valueChanged(int value);
   void slot_toggle_activated(int index);
   void slot_combo_mask_textChanged(const QString& text);
+  void slot_combo_mask_editingFinished();
   void slot_edit_faktor_textChanged(const QString& text);
   void slot_edit_offs_textChanged(const QString& text);
   void slot_spinbox_decimals_valueChanged(int value);
@@ -378,6 +381,13 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
                     const QString& text, bool on);
   void move_selection(int dx, int dy, int dw, int dh);
   void set_value_field(double _eib_control::*field, double value);
+  // "Darstellung" shows the mask c holds.
+  void show_mask(const _eib_control& c);
+  // The typed mask goes into c when the safe rule takes it; otherwise the
+  // installer is told and the field shows c's mask again. False then.
+  bool take_mask(_eib_control& c);
+  // The same for an address field ("Sperre", "Unsichtbar").
+  bool take_address(QLineEdit* edit, const QString& caption, uint8_t addr[3]);
   void set_alignment(int32_t _eib_control::*field, int index);
   // Tools (dlg_config_control_tools.cpp): every member gets its unchanged
   // geometry (undo) and then to(own, first member's).

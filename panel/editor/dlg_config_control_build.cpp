@@ -379,6 +379,8 @@ void CDlg_Config_Control::build_control_tree() {
                           QString::fromUtf8("%.1f °"), QString::fromUtf8("%.2f °")});
   add_tree_row(t, group, tr("Darstellung"), m_combo_mask, &QComboBox::currentTextChanged,
                &D::slot_combo_mask_textChanged);
+  connect(m_combo_mask->lineEdit(), &QLineEdit::editingFinished, this,
+          &D::slot_combo_mask_editingFinished);
   m_edit_faktor = add_tree_row(t, group, tr("Faktor"), new QLineEdit(t), edited,
                                &D::slot_edit_faktor_textChanged);
   m_edit_offs = add_tree_row(t, group, tr("Offset"), new QLineEdit(t), edited,

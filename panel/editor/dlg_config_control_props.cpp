@@ -89,13 +89,19 @@ void CDlg_Config_Control::slot_toggle_activated(int index) {
 
 void CDlg_Config_Control::slot_combo_mask_textChanged(const QString& text) {
   // Only the safe form of a mask reaches the record; a mask still being
-  // typed leaves the last accepted one in place.
+  // typed leaves the last accepted one in place until the field is left.
   if (!AcceptMask(text)) return;
   apply([&text](CQFrame_Eib_Control* c) {
     PutText(c->m_eib_control.Caption_Mask, CONTROL_SHORT_SIZE, text);
     c->update_caption();
     c->update();
   });
+}
+
+void CDlg_Config_Control::slot_combo_mask_editingFinished() {
+  // A mask left unsafe is reported at once, not kept on screen.
+  if (m_filling || !m_control) return;
+  take_mask(m_control->m_eib_control);
 }
 
 void CDlg_Config_Control::slot_edit_faktor_textChanged(const QString& text) {

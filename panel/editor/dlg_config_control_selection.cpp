@@ -178,13 +178,7 @@ void CDlg_Config_Control::update_widgets() {
   m_edit_caption_off->setText(Field(c.Caption, sizeof(c.Caption)));
   m_combobox_text_align_h->setCurrentIndex(c.TextAlign);
   m_combobox_text_align_v->setCurrentIndex(c.TextAlignV);
-  const QString mask = Field(c.Caption_Mask, sizeof(c.Caption_Mask));
-  const int entry = m_combo_mask->findText(mask, Qt::MatchExactly | Qt::MatchCaseSensitive);
-  if (entry >= 0) {
-    m_combo_mask->setCurrentIndex(entry);
-  } else {
-    m_combo_mask->setEditText(mask);
-  }
+  show_mask(c);
   m_spinbox_stand_value_on->setValue(c.StandValue);
   m_spinbox_stand_value_off->setValue(c.StandValueOff);
   m_edit_faktor->setText(NumberText(c.Factor));
@@ -232,6 +226,46 @@ void CDlg_Config_Control::update_widgets() {
   m_filling = false;
 }
 
+void CDlg_Config_Control::show_mask(const _eib_control& c) {
+  const QString mask = Field(c.Caption_Mask, sizeof(c.Caption_Mask));
+  const int entry = m_combo_mask->findText(mask, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (entry >= 0) {
+    m_combo_mask->setCurrentIndex(entry);
+  } else {
+    m_combo_mask->setEditText(mask);
+  }
+}
+
+bool CDlg_Config_Control::take_mask(_eib_control& c) {
+  const QString typed = m_combo_mask->currentText();
+  if (AcceptMask(typed)) {
+    PutText(c.Caption_Mask, CONTROL_SHORT_SIZE, typed);
+    return true;
+  }
+  const bool filling = m_filling;
+  m_filling = true;
+  show_mask(c);
+  m_filling = filling;
+  ShowInfoBox(tr("Darstellung \"%1\" nicht übernommen: erlaubt ist Text mit genau einer Zahl "
+                 "(d, i, u, x, f, e, g, z.B. %.1f), es bleibt \"%2\"")
+                  .arg(typed, Field(c.Caption_Mask, sizeof(c.Caption_Mask))),
+              60);
+  return false;
+}
+
+bool CDlg_Config_Control::take_address(QLineEdit* edit, const QString& caption, uint8_t addr[3]) {
+  const QString typed = edit->text();
+  if (eib_addr_from_string(typed, addr)) return true;
+  const bool filling = m_filling;
+  m_filling = true;
+  edit->setText(eib_addr_to_string(addr));
+  m_filling = filling;
+  ShowInfoBox(tr("Adresse %1 \"%2\" ist keine Gruppenadresse, es bleibt %3")
+                  .arg(caption, typed, eib_addr_to_string(addr).remove(QLatin1Char(' '))),
+              60);
+  return false;
+}
+
 void CDlg_Config_Control::update_control() {
   if (!m_control) return;
   m_filling = true;
@@ -242,15 +276,13 @@ void CDlg_Config_Control::update_control() {
   PutText(c.Caption, sizeof(c.Caption), m_edit_caption_off->text());
   c.TextAlign = m_combobox_text_align_h->currentIndex();
   c.TextAlignV = m_combobox_text_align_v->currentIndex();
-  if (AcceptMask(m_combo_mask->currentText())) {
-    PutText(c.Caption_Mask, CONTROL_SHORT_SIZE, m_combo_mask->currentText());
-  }
+  take_mask(c);
   c.StandValue = m_spinbox_stand_value_on->value();
   c.StandValueOff = m_spinbox_stand_value_off->value();
   c.Factor = ParseNumberText(m_edit_faktor->text());
   PutText(c.Password, sizeof(c.Password), m_edit_password->text(), CONTROL_SHORT_SIZE);
-  eib_addr_from_string(m_edit_sperre->text(), c.Addr_Sperre);
-  eib_addr_from_string(m_edit_hide->text(), c.Addr_Hide);
+  take_address(m_edit_sperre, tr("Sperre"), c.Addr_Sperre);
+  take_address(m_edit_hide, tr("Unsichtbar"), c.Addr_Hide);
   control->addresses_changed();
   c.Offset = ParseNumberText(m_edit_offs->text());
   c.Decimals = m_spinbox_decimals->value();

@@ -2,37 +2,52 @@
 
 #include <QStringList>
 
+namespace {
+
+// Only this many characters of a typed address are read.
+constexpr int kAddressTextLimit = 64;
+// The largest number of any form (the second of the two-level form).
+constexpr unsigned kLargestNumber = 65535;
+
+bool IsAddressSeparator(QChar ch) { return QStringLiteral("/-.,; ").contains(ch); }
+
+}  // namespace
+
 QString eib_addr_to_string(const uint8_t addr[3]) {
   return QStringLiteral("%1/%2/%3").arg(addr[0], 3).arg(addr[1], 3).arg(addr[2], 3);
 }
 
 int eib_addr_from_string(const QString& text, uint8_t addr[3]) {
+  QString work = text;
+  if (work.count(QLatin1Char('/')) == 2) work.remove(QLatin1Char(' '));
+  work.truncate(kAddressTextLimit);
   QStringList parts;
-  QString number;
-  for (const QChar ch : text) {
-    if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
-      number += ch;
-    } else if (QStringLiteral("/-.,; ").contains(ch)) {
-      if (!number.isEmpty()) parts << number;
-      number.clear();
-    } else {
-      return 0;
+  QString part;
+  for (const QChar ch : work) {
+    if (!IsAddressSeparator(ch)) {
+      part += ch;
+      continue;
     }
+    if (!part.isEmpty()) parts << part;
+    part.clear();
   }
-  if (!number.isEmpty()) parts << number;
+  if (!part.isEmpty()) parts << part;
   if (parts.isEmpty()) {
     addr[0] = addr[1] = addr[2] = 0;
     return 1;
   }
-  if (parts.size() < 2 || parts.size() > 3) return 0;
+  if (parts.size() < 2) return 0;
+  const int used = parts.size() == 2 ? 2 : 3;
   unsigned value[3] = {0, 0, 0};
-  for (int i = 0; i < parts.size(); ++i) {
-    if (parts[i].size() > 5) return 0;
-    value[i] = parts[i].toUInt();
+  for (int i = 0; i < used; ++i) {
+    for (const QChar ch : parts[i]) {
+      if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return 0;
+      value[i] = value[i] * 10 + static_cast<unsigned>(ch.unicode() - '0');
+      if (value[i] > kLargestNumber) return 0;
+    }
   }
   if (value[0] > 255) return 0;
-  if (parts.size() == 2) {
-    if (value[1] > 65535) return 0;
+  if (used == 2) {
     addr[0] = static_cast<uint8_t>(value[0]);
     addr[1] = static_cast<uint8_t>(value[1] >> 8);
     addr[2] = static_cast<uint8_t>(value[1] & 0xff);

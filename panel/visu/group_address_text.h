@@ -9,9 +9,13 @@
 // "%1/%2/%3", each number right-aligned in 3 characters ("  1/  2/  3").
 QString eib_addr_to_string(const uint8_t addr[3]);
 
-// Reads three numbers separated by any of "/-.,; " or the two-level form;
-// stores the address and returns 1. An empty (or blank) text gives 0/0/0
-// and 1. A single number, a number above 255 (above 65535 for the second
-// number of the two-level form), more than three numbers or anything else
-// than digits and separators give 0 and leave addr unchanged.
+// Reads an address from the first 64 characters of text: numbers separated
+// by runs of "/-.,; " (blanks are dropped first when the text holds exactly
+// two "/"). Two numbers are the two-level form, three or more give
+// main/middle/sub from the first three (the rest is ignored: "1/2/3/4" is
+// 1/2/3). Stores the address and returns 1; an empty (or blank) text gives
+// 0/0/0 and 1. A single number, a number above 255 (above 65535 for the
+// second number of the two-level form) or a used part that is not wholly
+// digits give 0 and leave addr unchanged: such a text is no address and is
+// never taken as 0/0/0.
 int eib_addr_from_string(const QString& text, uint8_t addr[3]);

@@ -120,9 +120,13 @@ TEST_F(PanelEibUnitFiles, CsvImportTakesWholeLinesWithNamesTheFileCanHold) {
   EXPECT_EQ(Cell(3, Table::COL_EIS), EisCellText(0));
   EXPECT_EQ(Cell(3, Table::COL_SCENE), QStringLiteral("Ja"));
   EXPECT_TRUE(Cell(3, Table::COL_VALUE).isEmpty());
-  // A number above 255 is refused: no address.
+  // A number above 255 is no address: shown as the file has it, marked, and
+  // the save refuses it until it is mended (never 0/0/0).
   EXPECT_EQ(Cell(4, Table::COL_NAME), QStringLiteral("Lux"));
-  EXPECT_EQ(Cell(4, Table::COL_WRITE), Addr(0, 0, 0));
+  EXPECT_EQ(Cell(4, Table::COL_WRITE), QStringLiteral("300/1/1"));
+  EXPECT_EQ(m_frame->m_table->item(4, Table::COL_WRITE)->background().color(),
+            Table::refused_cell_color());
+  EXPECT_EQ(m_frame->middle_group_name(0, 0), QStringLiteral("Mittelgruppe")) << "no group named";
   EXPECT_EQ(Cell(4, Table::COL_EIS), EisCellText(9));
   // The group names wait for the save.
   EXPECT_EQ(m_frame->main_group_name(3), QStringLiteral("Aussen"));

@@ -30,6 +30,15 @@ using Table = CDlg_Select_Eib_Unit_Table;
 // The group-name file in the form the ini writer writes.
 const char* const kNames = "[Name_HG]\n1=Licht\n\n[Name_MG]\n1_2=Erdgeschoss\n\n";
 
+// The data points as the daemon's own reader reads the saved file.
+std::vector<_eib_unit> DaemonReadsUnits() {
+  CConfig daemon;
+  std::strcpy(daemon.BaseDir, g_config.BaseDir);
+  std::strcpy(daemon.PathConfig, g_config.PathConfig);
+  daemon.ReadEibUnits();
+  return daemon.EibUnits().Snapshot();
+}
+
 TEST(PanelEibUnitTexts, EisTypes) {
   EXPECT_EQ(EisCellText(0), QStringLiteral("00 - (undefiniert)"));
   EXPECT_EQ(EisCellText(5), QStringLiteral("05 - 2 Byte float (Heizung)"));
@@ -132,13 +141,18 @@ TEST_F(PanelEibUnitTable, AddressCellsAreNormalisedWhenTheyParse) {
     QString shown;
   };
   const Case cases[] = {
-      {"1/2/3", Addr(1, 2, 3)}, {"1.2.3", Addr(1, 2, 3)}, {"1/2047", Addr(1, 7, 255)},
-      {"1 2 3", Addr(1, 2, 3)}, {"1;2;3", Addr(1, 2, 3)}, {"1 / 2 / 3", Addr(1, 2, 3)},
-      {"", Addr(0, 0, 0)},      {"Licht", "Licht"},       {"300/1/1", "300/1/1"},
+      {"1/2/3", Addr(1, 2, 3)},   {"1.2.3", Addr(1, 2, 3)}, {"1/2047", Addr(1, 7, 255)},
+      {"1 2 3", Addr(1, 2, 3)},   {"1;2;3", Addr(1, 2, 3)}, {"1 / 2 / 3", Addr(1, 2, 3)},
+      {"", Addr(0, 0, 0)},        {"Licht", "Licht"},       {"300/1/1", "300/1/1"},
+      {"1/2/3/4", Addr(1, 2, 3)}, {"21/0/300", "21/0/300"}, {"7", "7"},
   };
   for (const Case& c : cases) {
     Item(0, Table::COL_LISTEN_1)->setText(QString::fromLatin1(c.typed));
     EXPECT_EQ(Cell(0, Table::COL_LISTEN_1), c.shown) << c.typed;
+    // A text that is no address is kept as typed and marked until mended.
+    const bool marked =
+        Item(0, Table::COL_LISTEN_1)->background().color() == Table::refused_cell_color();
+    EXPECT_EQ(marked, c.shown == QString::fromLatin1(c.typed) && !c.shown.isEmpty()) << c.typed;
   }
   // Other columns are left as written.
   Item(0, Table::COL_NAME)->setText(QStringLiteral("1.2.3"));
@@ -191,11 +205,11 @@ TEST_F(PanelEibUnitTable, SaveWritesWhatTheDaemonReadsAndTransfers) {
   Edit();
   QSignalSpy saved(m_frame, &Table::signal_eib_saved);
   // Edits: a listen address typed, flags toggled, a type chosen, an
-  // unparsable address, a row without name, a changed value.
+  // emptied address, a row without name, a changed value.
   Item(2, Table::COL_LISTEN_1)->setText(QStringLiteral("3 4 5"));
   m_frame->slot_tab_cellDoubleClicked(2, Table::COL_SCENE);
   m_frame->slot_set_eis_typ(2, 9);
-  Item(2, Table::COL_WRITE)->setText(QStringLiteral("Keller"));
+  Item(2, Table::COL_WRITE)->setText(QString());  // an emptied address is 0/0/0
   m_frame->m_table->set_cell_text(3, Table::COL_WRITE, Addr(4, 4, 4));
   m_frame->m_table->set_cell_text(1, Table::COL_VALUE, QStringLiteral("99.00"));
   m_frame->m_table->set_cell_text(0, Table::COL_READ, QStringLiteral("ja"));
@@ -212,11 +226,7 @@ TEST_F(PanelEibUnitTable, SaveWritesWhatTheDaemonReadsAndTransfers) {
       "[Name_HG]\n1=Licht\n2=Hauptgruppe\n\n[Name_MG]\n1_2=Erdgeschoss\n2_0=Mittelgruppe\n\n");
 
   // The daemon's own reader sees the table as edited.
-  CConfig daemon;
-  std::strcpy(daemon.BaseDir, g_config.BaseDir);
-  std::strcpy(daemon.PathConfig, g_config.PathConfig);
-  daemon.ReadEibUnits();
-  const std::vector<_eib_unit> units = daemon.EibUnits().Snapshot();
+  const std::vector<_eib_unit> units = DaemonReadsUnits();
   ASSERT_EQ(units.size(), 3u);
   EXPECT_STREQ(units[0].Name, "Licht Flur");
   EXPECT_EQ(units[0].Read, 0);  // only the translated "Ja" sets it
@@ -243,6 +253,54 @@ TEST_F(PanelEibUnitTable, SaveWritesWhatTheDaemonReadsAndTransfers) {
   EXPECT_EQ(m_frame->m_table->rowCount(), 3);
   EXPECT_EQ(Cell(0, Table::COL_NAME), QStringLiteral("Licht Flur"));
   EXPECT_EQ(Cell(2, Table::COL_EIS), QStringLiteral("09 - 4 Byte float"));
+}
+
+// An address cell is saved as the address it reads (extra numbers are
+// ignored) or, when it is no address, stops the save with its row and
+// column named: it is never written as 0/0/0.
+TEST_F(PanelEibUnitTable, SaveRefusesTextsThatAreNoAddressNamingRowAndColumn) {
+  WriteConfigFile(Table::NAMES_FILE, kNames);
+  Edit();
+  ASSERT_TRUE(m_frame->save_units());
+  const std::string saved = ConfigFile(Table::UNITS_FILE);
+  m_main.log.clear();
+  m_prompt.clear();
+
+  Item(0, Table::COL_WRITE)->setText(QStringLiteral("1/2/3/4"));
+  Item(1, Table::COL_WRITE)->setText(QStringLiteral("21/0/300"));
+  Item(2, Table::COL_LISTEN_3)->setText(QStringLiteral("Keller"));
+  // Cells the program writes count as well.
+  m_frame->m_table->set_cell_text(2, Table::COL_LISTEN_4, QStringLiteral("1/2/x"));
+  EXPECT_FALSE(m_frame->save_units());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  const QString notice = m_prompt.asked().back().text;
+  EXPECT_TRUE(
+      notice.contains(QString::fromUtf8("Zeile 2, Spalte \"Schreiben\": keine "
+                                        "Gruppenadresse \"21/0/300\"")))
+      << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 3, Spalte \"Mith. 3\"")))
+      << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 3, Spalte \"Mith. 4\"")))
+      << notice.toStdString();
+  EXPECT_FALSE(notice.contains(QStringLiteral("Zeile 1"))) << notice.toStdString();
+  EXPECT_EQ(Item(2, Table::COL_LISTEN_4)->background().color(), Table::refused_cell_color());
+  EXPECT_EQ(ConfigFile(Table::UNITS_FILE), saved);
+  EXPECT_TRUE(m_main.log.empty());
+
+  // Mended, the table saves what it shows.
+  Item(1, Table::COL_WRITE)->setText(QStringLiteral("21/0/30"));
+  Item(2, Table::COL_LISTEN_3)->setText(QString());
+  Item(2, Table::COL_LISTEN_4)->setText(QStringLiteral("1/2/9"));
+  EXPECT_NE(Item(1, Table::COL_WRITE)->background().color(), Table::refused_cell_color());
+  ASSERT_TRUE(m_frame->save_units());
+  const std::vector<_eib_unit> units = DaemonReadsUnits();
+  ASSERT_EQ(units.size(), 3u);
+  const uint8_t first[3] = {1, 2, 3};
+  const uint8_t second[3] = {21, 0, 30};
+  const uint8_t listen[3] = {1, 2, 9};
+  EXPECT_TRUE(std::equal(first, first + 3, units[0].Addr_Write));
+  EXPECT_TRUE(std::equal(second, second + 3, units[1].Addr_Write));
+  EXPECT_TRUE(std::equal(listen, listen + 3, units[2].Addr_Listen[3]));
 }
 
 TEST_F(PanelEibUnitTable, SaveRefusesBadNamesAndUnwritableFiles) {

@@ -2,10 +2,12 @@
 // selection, the colour and font dialogs, texts, masks and geometry.
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "editor_test_support.h"
 #include "panel/modal_driver.h"
@@ -90,6 +92,58 @@ TEST_F(EditorProps, OnlySafeMasksAreTaken) {
   EXPECT_STREQ(a->m_eib_control.Caption_Mask, "%.1f Grad");
   m_dlg->m_combo_mask->setEditText("");
   EXPECT_STREQ(a->m_eib_control.Caption_Mask, "");
+}
+
+// A mask the safe rule refuses is reported once the field is left, however
+// it is left, and the field shows the mask the record holds again.
+TEST_F(EditorProps, RefusedMaskIsReportedAndTheFieldShowsTheRecordsMask) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10), Named(0, "B", 200, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  Select(a);
+  m_dlg->m_combo_mask->setEditText("%.2lf kW");
+  EXPECT_STREQ(a->m_eib_control.Caption_Mask, "%.2lf kW");
+  emit m_dlg->m_combo_mask->lineEdit()->editingFinished();
+  EXPECT_TRUE(Notices().empty());
+
+  m_dlg->m_combo_mask->setEditText("Temp %s Grad");
+  EXPECT_STREQ(a->m_eib_control.Caption_Mask, "%.2lf kW");
+  emit m_dlg->m_combo_mask->lineEdit()->editingFinished();
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_TRUE(Notices()[0].contains("\"Temp %s Grad\"")) << Notices()[0].toStdString();
+  EXPECT_EQ(m_dlg->m_combo_mask->currentText(), "%.2lf kW");
+
+  // Straight to another control with a refused text in the field.
+  m_dlg->m_combo_mask->setEditText("Grad");
+  Select(page->m_controls[1]);
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_TRUE(Notices()[1].contains("\"Grad\"")) << Notices()[1].toStdString();
+  EXPECT_STREQ(a->m_eib_control.Caption_Mask, "%.2lf kW");
+  Select(a);
+  EXPECT_EQ(m_dlg->m_combo_mask->currentText(), "%.2lf kW");
+  EXPECT_EQ(Notices().size(), 2u);
+}
+
+// The lock and hide addresses are taken when they read as addresses;
+// anything else is reported and the field shows the record's address.
+TEST_F(EditorProps, LockAndHideAddressesAreTakenOrRefused) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  Select(a);
+  m_dlg->m_edit_sperre->setText("1/2/3/4");
+  m_dlg->m_edit_hide->setText("4/5/6");
+  m_dlg->update_control();
+  EXPECT_TRUE(Notices().empty());
+  const uint8_t lock[3] = {1, 2, 3};
+  const uint8_t hide[3] = {4, 5, 6};
+  EXPECT_TRUE(std::equal(lock, lock + 3, a->m_eib_control.Addr_Sperre));
+  EXPECT_TRUE(std::equal(hide, hide + 3, a->m_eib_control.Addr_Hide));
+
+  m_dlg->m_edit_hide->setText("21/0/300");
+  m_dlg->update_control();
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_TRUE(Notices()[0].contains("21/0/300")) << Notices()[0].toStdString();
+  EXPECT_TRUE(std::equal(hide, hide + 3, a->m_eib_control.Addr_Hide));
+  EXPECT_EQ(m_dlg->m_edit_hide->text(), "  4/  5/  6");
 }
 
 TEST_F(EditorProps, OnCaptionFromOffKeepsEachMembersOwn) {

@@ -1,0 +1,54 @@
+// Group addresses as the installer types them: what reads as an address and
+// what is refused (never taken as 0/0/0).
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "visu/group_address_text.h"
+
+namespace {
+
+struct AddressCase {
+  const char* typed;
+  int result;
+  int a, b, c;  // the address read; the untouched 9/9/9 when refused
+};
+
+TEST(VisuGroupAddressText, ReadsAddressesAndRefusesWhatIsNone) {
+  const AddressCase cases[] = {
+      {"1/2/3", 1, 1, 2, 3},       {"1 / 2 / 3", 1, 1, 2, 3},   {"  1/  2/  3", 1, 1, 2, 3},
+      {"1.2.3", 1, 1, 2, 3},       {"1-2-3", 1, 1, 2, 3},       {"1,2,3", 1, 1, 2, 3},
+      {"1;2;3", 1, 1, 2, 3},       {"1 2 3", 1, 1, 2, 3},       {"/1/2/3", 1, 1, 2, 3},
+      {"1/2/3/4", 1, 1, 2, 3},                                   // further numbers are ignored
+      {"1/2/3/Licht", 1, 1, 2, 3}, {"1/2/3 Licht", 0, 9, 9, 9},  // blanks go: "3Licht"
+      {"1/2047", 1, 1, 7, 255},    {"31/7/255", 1, 31, 7, 255}, {"", 1, 0, 0, 0},
+      {"   ", 1, 0, 0, 0},         {"7", 0, 9, 9, 9},           {"Licht", 0, 9, 9, 9},
+      {"Licht/Flur", 0, 9, 9, 9},  {"300/1/1", 0, 9, 9, 9},  // above 255: no address, not 44/1/1
+      {"21/0/300", 0, 9, 9, 9},    {"1/65536", 0, 9, 9, 9},     {"1/2/x", 0, 9, 9, 9},
+      {"1a/2/3", 0, 9, 9, 9},      {"0000001/2/3", 1, 1, 2, 3}, {"99999999999/2/3", 0, 9, 9, 9},
+  };
+  for (const AddressCase& c : cases) {
+    uint8_t addr[3] = {9, 9, 9};
+    EXPECT_EQ(eib_addr_from_string(QString::fromLatin1(c.typed), addr), c.result) << c.typed;
+    EXPECT_EQ(addr[0], c.a) << c.typed;
+    EXPECT_EQ(addr[1], c.b) << c.typed;
+    EXPECT_EQ(addr[2], c.c) << c.typed;
+  }
+}
+
+TEST(VisuGroupAddressText, ReadsOnlyTheFirst64Characters) {
+  uint8_t addr[3] = {9, 9, 9};
+  EXPECT_EQ(eib_addr_from_string(QString(62, QLatin1Char(' ')) + QStringLiteral("1/2"), addr), 0);
+  EXPECT_EQ(eib_addr_from_string(QStringLiteral("1/2/3/") + QString(80, QLatin1Char('x')), addr),
+            1);
+  EXPECT_EQ(addr[2], 3);
+}
+
+TEST(VisuGroupAddressText, WritesThreeAlignedNumbers) {
+  const uint8_t none[3] = {0, 0, 0};
+  const uint8_t some[3] = {10, 0, 255};
+  EXPECT_EQ(eib_addr_to_string(none), QStringLiteral("  0/  0/  0"));
+  EXPECT_EQ(eib_addr_to_string(some), QStringLiteral(" 10/  0/255"));
+}
+
+}  // namespace
