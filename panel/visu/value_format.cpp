@@ -14,6 +14,7 @@ constexpr int kMaxMaskNumber = VALUE_TEXT_SIZE - 1;  // width and precision
 bool IsFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsConversion(char c) { return c != 0 && std::strchr("diufegx", c) != nullptr; }
+bool IsDoubleConversion(char c) { return c != 0 && std::strchr("feg", c) != nullptr; }
 
 // Reads a run of digits at text[i]; false when its value exceeds the limit.
 bool ReadNumber(const std::string& text, size_t& i) {
@@ -67,6 +68,8 @@ _value_mask ParseValueMask(const char* mask, size_t max_len) {
       ++i;
       if (!ReadNumber(text, i)) return result;
     }
+    // "l" before f, e or g names the same double argument.
+    if (i + 1 < text.size() && text[i] == 'l' && IsDoubleConversion(text[i + 1])) ++i;
     if (i >= text.size() || !IsConversion(text[i])) return result;
     result.conversion = text[i];
     ++conversions;

@@ -5,7 +5,8 @@
 //
 // A mask is only used in its safe form: literal text, "%%" and exactly one
 // numeric conversion made of flags ("-+ #0"), a width and a precision of
-// at most 254 each, and one of the letters d i u f e g x. The argument is
+// at most 254 each, and one of the letters d i u f e g x ("l" may stand
+// before f, e and g, as printf allows for a double). The argument is
 // converted to the type the letter asks for (d i: int, u x: unsigned int,
 // f e g: double). Any other mask is not used: the value is shown as if no
 // mask were set.

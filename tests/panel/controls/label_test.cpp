@@ -47,6 +47,9 @@ TEST_F(PanelControlLabel, ValueTextFollowsTheMaskAndEisType) {
       {5, "%.2f C", 21.46, "21.46 C"},
       {5, "%d", 21.46, "21"},
       {9, "", 21.46, "21.5"},
+      {9, "%.2lf kW", 51.1, "51.10 kW"},  // "l" before f: a double,
+                                          // as printf reads it
+      {5, "%.1le", 1500, "1.5e+03"},
   };
   for (const Case& k : cases) {
     _eib_control c = Record(0);

@@ -66,6 +66,9 @@ TEST(VisuValueFormat, EisTable) {
       {9, "%.1e", 1500, {}, "1.5e+03"},
       {9, "%g W", 0.5, {}, "0.5 W"},
       {9, "%i", 2.99, {}, "2"},
+      {9, "%.2lf kW", 51.1, {}, "51.10 kW"},  // older page files write doubles with "l"
+      {5, "%.2lf kW", 51.1, {}, "51.10 kW"},
+      {9, "%.1le", 1500, {}, "1.5e+03"},
   };
   for (const FormatCase& c : cases) {
     EXPECT_EQ(Format(c.eis, c.mask, c.value, c.bytes), c.expected)
@@ -87,9 +90,9 @@ TEST(VisuValueFormat, FloatAndWholeMasksAcrossTypes) {
 // formatter: the value is shown as without a mask.
 TEST(VisuValueFormat, UnsafeMasksShowTheValueWithoutMask) {
   const char* const masks[] = {
-      "%s",     "%n",     "%p",   "%c", "%d %d",  "%.2f / %.2f", "%ld", "%lf", "%hd",
-      "%lld",   "%*d",    "%.*f", "%",  "Wert %", "%5$d",        "%F",  "%X",  "%E",
-      "%.300f", "%1000d", "abc",  "%%", "%q",     "%.2f %s",     "%-",
+      "%s",  "%n",   "%p", "%c",      "%d %d", "%.2f / %.2f", "%ld", "%lx", "%hd",    "%lld",
+      "%*d", "%.*f", "%",  "Wert %",  "%5$d",  "%F",          "%X",  "%E",  "%.300f", "%1000d",
+      "abc", "%%",   "%q", "%.2f %s", "%-",    "%llf",        "%lF", "%Lf",
   };
   for (const char* mask : masks) {
     EXPECT_EQ(Format(9, mask, 21.5), "21.5") << mask;
@@ -114,6 +117,9 @@ TEST(VisuValueFormat, ParseValueMask) {
       {"%.254g", 'g'},
       {"0x%x", 'x'},
       {"%i Stufen", 'i'},
+      {"%.2lf kW", 'f'},
+      {"%le", 'e'},
+      {"%8.3lg", 'g'},
   };
   for (const Case& c : cases) {
     const _value_mask m = ParseValueMask(c.mask, 64);
