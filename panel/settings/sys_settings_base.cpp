@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QLayout>
 #include <QPushButton>
 #include <QShowEvent>
@@ -34,6 +35,11 @@ void CQFrame_Sys_Settings_Base::showEvent(QShowEvent* event) {
   }
   slot_load();
   LayOutNow();
+}
+
+void CQFrame_Sys_Settings_Base::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  if (IsCreated()) StoreShownEntry();
 }
 
 void CQFrame_Sys_Settings_Base::ShowNewChildren() {
@@ -96,11 +102,12 @@ void CQFrame_Sys_Settings_Form::slot_load() {
   AfterLoad();
 }
 
-void CQFrame_Sys_Settings_Form::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_Form::slot_save() {
+  if (!IsCreated()) return false;
   m_form.Save(m_page.io.record());
   BeforeWrite();
-  SettingsTransferWritten(m_page.io.write(), m_page.file);
-  AfterWrite();
+  const bool saved = SettingsTransferWritten(m_page.io.write(), m_page.file) != 0;
+  if (saved) AfterWrite();
   m_form.UpdateEnabled();
+  return saved;
 }

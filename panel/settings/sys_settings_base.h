@@ -19,6 +19,7 @@
 
 class QGridLayout;
 class QPushButton;
+class QHideEvent;
 class QShowEvent;
 
 class CQFrame_Sys_Settings_Base : public QFrame {
@@ -43,13 +44,22 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   static bool IsFileMsg(int id, uint32_t size, const char* data, const char* file_name);
 
  public slots:
-  // Widgets to CConfig, file, daemon; nothing in the base.
-  virtual void slot_save() {}
+  // Widgets to CConfig, file, daemon; nothing in the base. False when the
+  // page was not saved (refused input or a file that could not be written,
+  // each reported to the installer); nothing went to the daemon then.
+  virtual bool slot_save() { return true; }
   // CConfig to widgets; nothing in the base.
   virtual void slot_load() {}
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A page that edits one of several entries of its record at a time (a
+  // gateway, a device, an entry chosen in a list) keeps what was typed for
+  // the shown entry in CConfig whenever the page is hidden, however the
+  // installer left the field: the next showing (after another tab, or the
+  // container shown again) shows it, as a switch of entries would.
+  void hideEvent(QHideEvent* event) override;
+  virtual void StoreShownEntry() {}
   // What a page does on its own file (reload_file, or in its OnLinkMsg):
   // reloads once created.
   void ReloadOnFile(int id, uint32_t size, const char* data, const char* file_name);
@@ -126,7 +136,7 @@ class CQFrame_Sys_Settings_Form : public CQFrame_Sys_Settings_Base {
   QPushButton* m_save = nullptr;
 
  public slots:
-  void slot_save() override;
+  bool slot_save() override;
   void slot_load() override;
 
  protected:
@@ -139,7 +149,7 @@ class CQFrame_Sys_Settings_Form : public CQFrame_Sys_Settings_Base {
   virtual void AfterLoad() {}
   // After the inputs went into the record, before the file is written.
   virtual void BeforeWrite() {}
-  // After the file was written and sent.
+  // After the file was written and sent; not after a failed write.
   virtual void AfterWrite() {}
 
   const SettingsFormPage& m_page;

@@ -188,8 +188,8 @@ void CQFrame_Sys_Settings_Can::slot_load() {
   slot_use_it();
 }
 
-void CQFrame_Sys_Settings_Can::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_Can::slot_save() {
+  if (!IsCreated()) return false;
   EditItem(nullptr);
   _can_units_config& cfg = g_config.m_can_units_config;
   cfg.Can_Baudrate = m_baudrate->currentIndex();
@@ -208,9 +208,11 @@ void CQFrame_Sys_Settings_Can::slot_save() {
                      EIB_UNIT_NAME_SIZE - 1);
     }
   }
-  SettingsTransferWritten(WriteCanUnits(g_config.BaseDir, g_config.PathConfig, cfg),
-                          kSysSettingsCanFile);
+  const bool saved =
+      SettingsTransferWritten(WriteCanUnits(g_config.BaseDir, g_config.PathConfig, cfg),
+                              kSysSettingsCanFile) != 0;
   slot_use_it();
+  return saved;
 }
 
 void CQFrame_Sys_Settings_Can::EditItem(QTreeWidgetItem* item) {

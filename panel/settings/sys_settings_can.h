@@ -54,7 +54,7 @@ class CQFrame_Sys_Settings_Can : public CQFrame_Sys_Settings_Base {
 
  public slots:
   void slot_use_it();
-  void slot_save() override;
+  bool slot_save() override;
   void slot_load() override;
   void slot_button_can_clr();
   void slot_can_eib_unit_selected(const QString name);

@@ -176,6 +176,12 @@ void CQFrame_Sys_Settings_Eib::ShowGateway(int index) {
 
 void CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated(int index) {
   if (!IsCreated() || index < 0 || index >= EIBD_TUNNEL_COUNT) return;
+  StoreShownEntry();
+  ShowGateway(index);
+  ShowGatewayState();
+}
+
+void CQFrame_Sys_Settings_Eib::StoreShownEntry() {
   // The shown gateway goes into the store, where it stays until the store
   // reads the file again.
   _eibd_config& cfg = g_config.m_eibd_config;
@@ -184,8 +190,6 @@ void CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated(int index) {
                  m_gateway_addr->text(), sizeof(cfg.KnxNetIp_Remote_Ip[shown]) - 1);
   cfg.KnxNetIp_Port[shown] = static_cast<int32_t>(m_gateway_port->text().trimmed().toUInt());
   cfg.KnxNetIp_Use_It[shown] = m_gateway_use->isChecked() ? 1 : 0;
-  ShowGateway(index);
-  ShowGatewayState();
 }
 
 void CQFrame_Sys_Settings_Eib::AfterLoad() {

@@ -78,6 +78,7 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Form {
   void AfterLoad() override;
   void BeforeWrite() override;
   void AfterWrite() override;
+  void StoreShownEntry() override;
 
  private:
   void ShowGateway(int index);

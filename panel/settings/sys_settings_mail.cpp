@@ -197,12 +197,12 @@ QString CQFrame_Sys_Settings_Mail::CheckFields() const {
   return QString();
 }
 
-void CQFrame_Sys_Settings_Mail::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_Mail::slot_save() {
+  if (!IsCreated()) return false;
   const QString refusal = CheckFields();
   if (!refusal.isEmpty()) {
     ShowInfoBox(refusal, 60);
-    return;
+    return false;
   }
   _mail_config& cfg = g_config.m_mail_config;
   for (int i = 0; i < kRelayCount; ++i) PutMailText(cfg.*kRelay[i].text, m_relay[i]->text());
@@ -214,9 +214,9 @@ void CQFrame_Sys_Settings_Mail::slot_save() {
       PutMailText(mail.*c.text, CellText(m_table, i, c.column));
   }
   ResizeToContents(m_table);
-  SettingsTransferWritten(
-      WriteMail(g_config.BaseDir, g_config.PathConfig, cfg, g_config.m_mail_entries),
-      kSysSettingsMailFile);
+  return SettingsTransferWritten(
+             WriteMail(g_config.BaseDir, g_config.PathConfig, cfg, g_config.m_mail_entries),
+             kSysSettingsMailFile) != 0;
 }
 
 void CQFrame_Sys_Settings_Mail::slot_tab_customContextMenuRequested(const QPoint&) {

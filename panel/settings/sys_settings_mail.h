@@ -60,7 +60,7 @@ class CQFrame_Sys_Settings_Mail : public CQFrame_Sys_Settings_Base {
   bool m_advanced_shown = false;
 
  public slots:
-  void slot_save() override;
+  bool slot_save() override;
   void slot_load() override;
   void slot_more();
   void slot_tab_customContextMenuRequested(const QPoint& pos);

@@ -393,8 +393,8 @@ void CQFrame_Sys_Settings_MBus::SendProbe() {
 }
 
 void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
-  if (!IsCreated()) return;
-  slot_save();
+  // A search runs only on what was saved: a failed save sends nothing.
+  if (!IsCreated() || !slot_save()) return;
   LinkSend(MSG_MBUS_RELOAD);
   m_search_active = true;
   m_search_row = 0;

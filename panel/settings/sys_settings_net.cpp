@@ -92,15 +92,15 @@ void CQFrame_Sys_Settings_Net::AfterLoad() {
   m_server_ip->setText(QString::fromLatin1(g_config.IpAdressServer));
 }
 
-void CQFrame_Sys_Settings_Net::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_Net::slot_save() {
+  if (!IsCreated()) return false;
   const int broadcast_port = PortNumber(m_broadcast_port);
   const int server_port = PortNumber(m_server_port);
   if (broadcast_port == 0 || server_port == 0) {
     ShowInfoBox(tr("Ungültige Portnummer (1-65535): %1")
                     .arg(broadcast_port == 0 ? m_broadcast_port->text() : m_server_port->text()),
                 60);
-    return;
+    return false;
   }
   const bool relink = server_port != g_config.m_network_config.ServerPort ||
                       m_server_ip->text() != QString::fromLatin1(g_config.IpAdressServer);
@@ -113,6 +113,8 @@ void CQFrame_Sys_Settings_Net::slot_save() {
   // its parts with the network file it has, then stores the new one, which
   // its configuration watcher then reloads.
   if (written) LinkSend(MSG_REINIT);
-  if (!SettingsTransferWritten(written, kSysSettingsNetFile) || !relink) return;
+  if (!SettingsTransferWritten(written, kSysSettingsNetFile)) return false;
+  if (!relink) return true;
   if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
+  return true;
 }

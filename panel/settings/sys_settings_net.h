@@ -32,7 +32,7 @@ class CQFrame_Sys_Settings_Net : public CQFrame_Sys_Settings_Form {
   QLineEdit* m_server_port = nullptr;
 
  public slots:
-  void slot_save() override;
+  bool slot_save() override;
 
  protected:
   void BuildInputs(QGridLayout* grid) override;

@@ -135,16 +135,20 @@ void CQFrame_Sys_Settings_Net_Device::slot_activated(int index) { SwitchDevice(i
 void CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged(int index) { SwitchDevice(index); }
 void CQFrame_Sys_Settings_Net_Device::slot_highlighted(int index) { SwitchDevice(index); }
 
+void CQFrame_Sys_Settings_Net_Device::StoreShownEntry() {
+  if (m_desc.device_choice) SyncRecord(true, m_current);
+}
+
 void CQFrame_Sys_Settings_Net_Device::slot_load() {
   if (!IsCreated()) return;
   SyncRecord(false, m_current);
   FitTable();
 }
 
-void CQFrame_Sys_Settings_Net_Device::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_Net_Device::slot_save() {
+  if (!IsCreated()) return false;
   SyncRecord(true, m_current);
-  SettingsTransferWritten(m_page.io.write(), m_page.file);
+  return SettingsTransferWritten(m_page.io.write(), m_page.file) != 0;
 }
 
 void CQFrame_Sys_Settings_Net_Device::OnLinkMsg(int id, uint32_t size, const char* data) {

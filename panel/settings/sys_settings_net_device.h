@@ -79,10 +79,12 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
   void slot_activated(int index);
   void slot_currentIndexChanged(int index);
   void slot_highlighted(int index);
-  void slot_save() override;
+  bool slot_save() override;
   void slot_load() override;
 
  protected:
+  // With a device choice the shown device's values stay in CConfig.
+  void StoreShownEntry() override;
   void BuildInputs(QGridLayout* grid) override;
   void AfterBuild(QGridLayout* grid) override;
 

@@ -72,7 +72,7 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   void slot_set_date();
   void slot_filelist_refresh();
   void slot_filelist_delete();
-  void slot_save() override {}
+  bool slot_save() override { return true; }
   void slot_load() override;
 
  protected:

@@ -217,8 +217,8 @@ void CQFrame_Sys_Settings_Qzl::slot_auto_switch_user() {
 
 void CQFrame_Sys_Settings_Qzl::slot_save_missing_text() { g_language.WriteMissing(); }
 
-void CQFrame_Sys_Settings_Qzl::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_Qzl::slot_save() {
+  if (!IsCreated()) return false;
   auto spin = [this](int i) { return static_cast<int32_t>(m_spin[i]->value()); };
   auto checked = [this](int i) { return m_check[i]->isChecked() ? 1 : 0; };
   auto store_check = [&](int i) { Value(kChecks[i].main, kChecks[i].sys) = checked(i); };
@@ -269,7 +269,9 @@ void CQFrame_Sys_Settings_Qzl::slot_save() {
     ShowInfoBox(tr("Fehler beim Speichern der Datei:\n%1")
                     .arg(QString::fromLatin1(main_written ? kSystemFile : kMainFile)),
                 60);
+    return false;
   }
+  return true;
 }
 
 void CQFrame_Sys_Settings_Qzl::ApplyWindowSize() {

@@ -69,7 +69,7 @@ class CQFrame_Sys_Settings_Qzl : public CQFrame_Sys_Settings_Base {
   QPushButton* m_save = nullptr;
 
  public slots:
-  void slot_save() override;
+  bool slot_save() override;
   void slot_load() override;
   void slot_auto_switch_user();
   void slot_save_missing_text();

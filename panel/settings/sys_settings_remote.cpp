@@ -151,8 +151,8 @@ void CQFrame_Sys_Settings_Remote::slot_load() {
   }
 }
 
-void CQFrame_Sys_Settings_Remote::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_Remote::slot_save() {
+  if (!IsCreated()) return false;
   for (int i = 0; i < REMOTE_COUNT; ++i) {
     _logic_remote_config& remote = g_config.m_logic_remote_config[i];
     const CQTable* table = m_table[i];
@@ -178,7 +178,7 @@ void CQFrame_Sys_Settings_Remote::slot_save() {
   const bool written =
       WriteLogicRemote(g_config.BaseDir, g_config.PathConfig, g_config.m_logic_remote_config);
   slot_load();
-  SettingsTransferWritten(written, kSysSettingsRemoteFile);
+  return SettingsTransferWritten(written, kSysSettingsRemoteFile) != 0;
 }
 
 bool CQFrame_Sys_Settings_Remote::HasCurrentCell() const {

@@ -78,7 +78,7 @@ class CQFrame_Sys_Settings_Remote : public CQFrame_Sys_Settings_Base {
   void slot_tab_widget_currentChanged(QWidget* page);
   void slot_eib_unit_selected(const QString name);
   void slot_eib_unit_cancel();
-  void slot_save() override;
+  bool slot_save() override;
   void slot_load() override;
 
  private:

@@ -148,10 +148,10 @@ void CQFrame_Sys_Settings_UPNP::slot_load() {
   if (IsCreated()) ExchangeEntry(SHOW_ENTRY, m_index);
 }
 
-void CQFrame_Sys_Settings_UPNP::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_UPNP::slot_save() {
+  if (!IsCreated()) return false;
   ExchangeEntry(STORE_ENTRY, m_index);
-  SettingsTransferWritten(m_page.io.write(), m_page.file);
+  return SettingsTransferWritten(m_page.io.write(), m_page.file) != 0;
 }
 
 void CQFrame_Sys_Settings_UPNP::GoTo(int index) {

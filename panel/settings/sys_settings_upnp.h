@@ -59,12 +59,13 @@ class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Form {
   void slot_test();
   void slot_eib_sel();
   void slot_eib_clr();
-  void slot_save() override;
+  bool slot_save() override;
   void slot_load() override;
 
  protected:
   void BuildInputs(QGridLayout* grid) override;
   void AfterBuild(QGridLayout* grid) override;
+  void StoreShownEntry() override { ExchangeEntry(STORE_ENTRY, m_index); }
 
  private:
   // Stores the shown entry, then shows entry index.

@@ -78,8 +78,8 @@ void CQFrame_Sys_Settings_User::slot_load() {
   }
 }
 
-void CQFrame_Sys_Settings_User::slot_save() {
-  if (!IsCreated()) return;
+bool CQFrame_Sys_Settings_User::slot_save() {
+  if (!IsCreated()) return false;
   _users_config& users = g_config.m_users_config;
   for (int user = 0; user < USER_COUNT; ++user) {
     PutLatin1Field(users.UserName[user], USER_TEXT_SIZE, m_name[user]->text().toLower(),
@@ -91,5 +91,5 @@ void CQFrame_Sys_Settings_User::slot_save() {
       users.OperateDlg[user][page] = m_operate[user][page]->isChecked() ? 1 : 0;
     }
   }
-  SettingsTransferWritten(g_config.WriteUsers(), kSysSettingsUserFile);
+  return SettingsTransferWritten(g_config.WriteUsers(), kSysSettingsUserFile) != 0;
 }

@@ -31,6 +31,6 @@ class CQFrame_Sys_Settings_User : public CQFrame_Sys_Settings_Base {
   QPushButton* m_save = nullptr;
 
  public slots:
-  void slot_save() override;
+  bool slot_save() override;
   void slot_load() override;
 };

@@ -4,6 +4,7 @@
 // exactly as the daemon's reader reads it and sent to the daemon.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +132,48 @@ TEST_F(EibPage, GatewayEditsLiveInTheStoreUntilTheFileIsReadAgain) {
   // The file comes back through the daemon: the page shows it.
   Msg(MSG_FILE, FileMsg("quarzel_eibd.ini"));
   EXPECT_EQ(m_page->m_gateway_use->isChecked(), true);
+}
+
+// What is typed into the shown gateway stays when the page is left without
+// a switch of gateways: for another tab, or with the whole container.
+TEST_F(EibPage, GatewayEditsSurviveLeavingThePageWithoutASwitch) {
+  ShowPage();
+  m_page->m_gateway_addr->setFocus();
+  m_page->m_gateway_addr->setText("127.0.0.9");
+  m_page->m_gateway_port->setText("13999");
+  OtherTabAndBack();
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.9");
+  EXPECT_EQ(m_page->m_gateway_port->text(), "13999");
+  m_page->m_gateway_use->setChecked(false);
+  m_tabs.hide();
+  m_tabs.show();
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.9");
+  EXPECT_FALSE(m_page->m_gateway_use->isChecked());
+  EXPECT_FALSE(ReadConfig("quarzel_eibd.ini").contains("127.0.0.9")) << "nothing saved yet";
+
+  EXPECT_TRUE(m_page->slot_save());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_eibd.ini");
+  EXPECT_STREQ(daemon.m_eibd_config.KnxNetIp_Remote_Ip[0], "127.0.0.9");
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Port[0], 13999);
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Use_It[0], 0);
+}
+
+// A file that cannot be written (here a folder stands where it belongs, which
+// stops every user) is reported; nothing goes to the daemon.
+TEST_F(EibPage, AFailedWriteSaysSoAndSendsNothing) {
+  ShowPage();
+  ASSERT_TRUE(QDir().mkpath(ConfigPath("quarzel_eibd.ini")));
+  m_page->m_gateway_addr->setText("127.0.0.9");
+  EXPECT_FALSE(m_page->slot_save());
+  m_page->m_save->click();
+  EXPECT_EQ(Asked(), (std::vector<QString>{"Fehler beim Speichern der Datei:\nquarzel_eibd.ini",
+                                           "Fehler beim Speichern der Datei:\nquarzel_eibd.ini"}));
+  EXPECT_TRUE(m_rec.sent_files.empty());
+  EXPECT_TRUE(m_rec.order.empty());
+  // The edit is still shown for a save that can succeed.
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.9");
 }
 
 // ---- CAN ------------------------------------------------------------------------

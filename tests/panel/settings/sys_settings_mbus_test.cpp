@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -279,6 +280,20 @@ TEST_F(MbusPage, SearchProbeWithoutAnswerTimesOutAndCancelEndsIt) {
   QTimer::singleShot(Prompt()->timer_ms(Page::kProbeTimeoutMs), [&] { marker = true; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, test_support::kWaitMs));
   EXPECT_EQ(Payloads(MSG_MBUS_INIT_NODE).size(), sent);
+}
+
+// A save that cannot write its file neither reloads the daemon's M-Bus part
+// nor starts a search on what was not saved.
+TEST_F(MbusPage, AFailedSaveSendsNothingAndStartsNoSearch) {
+  ShowPage();
+  ASSERT_TRUE(QDir().mkpath(ConfigPath("quarzel_mbus.ini")));
+  EXPECT_FALSE(m_page->slot_save());
+  m_page->m_button_search->click();
+  EXPECT_TRUE(m_rec.order.empty());
+  EXPECT_TRUE(m_rec.sent_files.empty());
+  EXPECT_FALSE(m_page->m_search_active);
+  EXPECT_EQ(Asked(), (std::vector<QString>{"Fehler beim Speichern der Datei:\nquarzel_mbus.ini",
+                                           "Fehler beim Speichern der Datei:\nquarzel_mbus.ini"}));
 }
 
 TEST_F(MbusPage, FrameLinesAndFileMessages) {

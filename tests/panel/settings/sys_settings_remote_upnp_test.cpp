@@ -227,6 +227,22 @@ TEST_F(UpnpPage, StepsThroughEntriesStoringTheShownOne) {
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_upnp.ini"});
 }
 
+TEST_F(UpnpPage, EditsOfTheShownEntrySurviveATabChange) {
+  ShowPage();
+  m_page->m_button_next->click();
+  m_page->m_caption->setText("Radio");
+  m_page->m_content->setPlainText("GET /");
+  OtherTabAndBack();
+  EXPECT_EQ(m_page->m_index, 1);
+  EXPECT_EQ(m_page->m_caption->text(), "Radio");
+  EXPECT_EQ(m_page->m_content->toPlainText(), "GET /");
+  EXPECT_TRUE(m_page->slot_save());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadUpnp(daemon.BaseDir, daemon.PathConfig, daemon.m_upnp_config, nullptr);
+  EXPECT_STREQ(daemon.m_upnp_config[1].Caption, "Radio");
+}
+
 TEST_F(UpnpPage, TestWritesOneTelegramToTheEntrysDataPoint) {
   ShowPage();
   m_page->m_button_test->click();  // no data point: nothing
