@@ -451,13 +451,13 @@ bool CDlg_Select_Eib_Unit_Table::check_address_cell(int row, int column) {
 QStringList CDlg_Select_Eib_Unit_Table::address_faults() {
   QStringList faults;
   for (int row = 0; row < m_table->rowCount(); ++row) {
-    if (m_table->cell_text(row, COL_NAME).isEmpty()) continue;
+    const QString name = m_table->cell_text(row, COL_NAME);
+    if (name.isEmpty()) continue;
     for (int column = COL_WRITE; column <= COL_LISTEN_4; ++column) {
       if (!IsAddressColumn(column) || check_address_cell(row, column)) continue;
-      faults << tr("Zeile %1, Spalte \"%2\": keine Gruppenadresse \"%3\"")
+      faults << tr("Zeile %1 (%2), Spalte \"%3\": keine Gruppenadresse \"%4\"")
                     .arg(row + 1)
-                    .arg(tr(kHeaders[column]))
-                    .arg(m_table->cell_text(row, column).trimmed());
+                    .arg(name, tr(kHeaders[column]), m_table->cell_text(row, column).trimmed());
     }
   }
   return faults;

@@ -275,12 +275,12 @@ TEST_F(PanelEibUnitTable, SaveRefusesTextsThatAreNoAddressNamingRowAndColumn) {
   ASSERT_EQ(m_prompt.asked().size(), 1u);
   const QString notice = m_prompt.asked().back().text;
   EXPECT_TRUE(
-      notice.contains(QString::fromUtf8("Zeile 2, Spalte \"Schreiben\": keine "
+      notice.contains(QString::fromUtf8("Zeile 2 (Temperatur), Spalte \"Schreiben\": keine "
                                         "Gruppenadresse \"21/0/300\"")))
       << notice.toStdString();
-  EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 3, Spalte \"Mith. 3\"")))
+  EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 3 (Dimmer), Spalte \"Mith. 3\"")))
       << notice.toStdString();
-  EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 3, Spalte \"Mith. 4\"")))
+  EXPECT_TRUE(notice.contains(QStringLiteral("Zeile 3 (Dimmer), Spalte \"Mith. 4\"")))
       << notice.toStdString();
   EXPECT_FALSE(notice.contains(QStringLiteral("Zeile 1"))) << notice.toStdString();
   EXPECT_EQ(Item(2, Table::COL_LISTEN_4)->background().color(), Table::refused_cell_color());

@@ -4,6 +4,7 @@
 // send them (message 60) and the daemon takes and reloads them; the
 // presence simulation's reset is answered by the daemon.
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_aw_sim.h"
 #include "settings/sys_settings_daemon.h"
+#include "settings/sys_settings_eib.h"
 #include "settings/sys_settings_fias.h"
 #include "settings/sys_settings_mail.h"
 #include "settings/sys_settings_online.h"
@@ -94,6 +96,35 @@ TEST_F(SettingsPagesDaemon, LampsDebugMailFiasAndPresenceReset) {
     }
     return false;
   })) << DaemonLog();
+}
+
+// In the settings screen: gateway edits survive a visit to the "CAN" tab;
+// a save whose file cannot be written (a folder stands in its place, which
+// stops every user) says so, and the daemon never gets the file.
+TEST_F(SettingsPagesDaemon, GatewayEditsSurviveATabChangeAndAFailedSaveSendsNothing) {
+  ShowTab("KNX/EIB");
+  auto* eib = m_settings->page<CQFrame_Sys_Settings_Eib>();
+  ASSERT_TRUE(eib->isVisible());
+  eib->m_gateway_addr->setText("127.0.0.9");
+  eib->m_gateway_port->setText("13999");
+  ShowTab("CAN");
+  ShowTab("KNX/EIB");
+  EXPECT_EQ(eib->m_gateway_addr->text(), "127.0.0.9");
+  EXPECT_EQ(eib->m_gateway_port->text(), "13999");
+
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_test/quarzel_eibd.ini"));
+  m_prompt.clear();
+  eib->m_save->click();
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().text, "Fehler beim Speichern der Datei:\nquarzel_eibd.ini");
+  EXPECT_EQ(eib->m_gateway_addr->text(), "127.0.0.9");
+
+  // A later save of another page reaches the daemon; the failed one never did.
+  ShowTab("Debug");
+  m_settings->page<CQFrame_Sys_Settings_Daemon>()->slot_save();
+  EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_daemon.ini")) << DaemonLog();
+  EXPECT_EQ(DaemonLog().find("got remote file: quarzel_eibd.ini"), std::string::npos)
+      << DaemonLog();
 }
 
 TEST_F(SettingsPagesDaemon, OnlinePageShowsTheDaemonAndSendsThePagesOneByOne) {
