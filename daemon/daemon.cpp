@@ -773,6 +773,7 @@ bool CDaemon::CountDown(int& countdown) {
 
 void CDaemon::OneSecondStep() {
   if (m_init_pending) InitAll();
+  m_lua.Supervise();
   m_scene.tick_1s();
   ResponseTimeouts();
   if (CountDown(m_read_controls_countdown)) ReadControls();

@@ -26,7 +26,7 @@
 #include "file_services.h"
 #include "logger.h"
 #include "logic_services.h"
-#include "lua_script.h"
+#include "lua_script_part.h"
 #include "mail_trigger.h"
 #include "msg_ids.h"
 #include "network_svr.h"
@@ -329,7 +329,7 @@ class CDaemon {
   CQuarzel_AW_Sim m_aw_sim{m_config, PanelSender()};
   CQuarzel_LOGIC m_logic{m_config};
   CLogic_Scene m_scene{m_config};
-  CLua_Script m_lua{m_config, ScriptLinks()};
+  CLua_Script_Part m_lua{m_config, ScriptLinks()};
   CMailTrigger m_mail{m_config,
                       [](const std::vector<std::string>& argv, const std::string& stdin_path) {
                         return GetSystemCommand().RunWithInput(argv, stdin_path);

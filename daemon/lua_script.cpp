@@ -1,6 +1,7 @@
 #include "lua_script.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "settings_gate.h"
 #include "log.h"
 #include "script_functions.h"
+#include "system_command.h"
 #include "thread.h"
 
 namespace {
@@ -48,23 +50,102 @@ void AbortHook(lua_State* L, lua_Debug*) {
   CLua_Script* script = static_cast<CLua_Script*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
   if (script == nullptr || (!script->AbortRequested() && !script->CallOverBudget())) return;
-  // From now on at every instruction: a pcall of the script catches the
-  // error, the next instruction outside it raises it again.
+  // From now on at every instruction, in this coroutine and in the main
+  // thread: a pcall of the script catches the error, the next instruction
+  // outside it raises it again.
   lua_sethook(L, AbortHook, LUA_MASKCOUNT, 1);
+  if (script->state() != nullptr) lua_sethook(script->state(), AbortHook, LUA_MASKCOUNT, 1);
   lua_pushlightuserdata(L, &g_abort_sentinel);
   lua_error(L);
+}
+
+// The message handler of the script's xpcall: the interruption of the
+// call (and os.exit) passes untouched, so no handler can swallow it or run
+// while the interruption has switched the hooks off; other errors go to the
+// script's handler.
+int XpcallHandler(lua_State* L) {
+  const void* object = lua_touserdata(L, 1);
+  if (object == &g_abort_sentinel || object == &g_exit_sentinel) return 1;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+// xpcall(f, handler) as the library's, with the handler behind
+// XpcallHandler.
+int ScriptXpcall(lua_State* L) {
+  luaL_checkany(L, 2);
+  lua_settop(L, 2);
+  if (lua_isfunction(L, 2)) {
+    lua_pushcclosure(L, XpcallHandler, 1);
+  }
+  lua_insert(L, 1);  // the handler below the function
+  const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+  lua_pushboolean(L, status == 0);
+  lua_replace(L, 1);
+  return lua_gettop(L);
+}
+
+// os.execute(command): the shell runs the command as a child of its own,
+// started through the system-command layer (the library's system() would
+// ignore SIGINT for the whole daemon while the command runs). The status
+// as system() gives it: the exit code times 256, -1 when not started.
+int ScriptExecute(lua_State* L) {
+  const char* command = luaL_optstring(L, 1, nullptr);
+  if (command == nullptr) {
+    lua_pushinteger(L, 1);  // a shell is there
+    return 1;
+  }
+  const int code = GetSystemCommand().Run({"/bin/sh", "-c", command}, true);
+  lua_pushinteger(L, code < 0 ? -1 : code * 256);
+  return 1;
+}
+
+void SetField(lua_State* L, const char* table, const char* name, lua_CFunction fn, void* upvalue) {
+  lua_getfield(L, LUA_GLOBALSINDEX, table);
+  if (lua_istable(L, -1)) {
+    if (fn == nullptr) {
+      lua_pushnil(L);
+    } else if (upvalue != nullptr) {
+      lua_pushlightuserdata(L, upvalue);
+      lua_pushcclosure(L, fn, 1);
+    } else {
+      lua_pushcfunction(L, fn);
+    }
+    lua_setfield(L, -2, name);
+  }
+  lua_pop(L, 1);
+}
+
+// What would let the script take the call budget's interruption away: set
+// or clear hooks, reach the registry (where the hook finds its script) or
+// the upvalues of the script functions, or write finalisers (__gc runs with
+// the hooks off: newproxy, the metatable of files, debug.setmetatable).
+void CloseWaysAroundTheWatchdog(lua_State* L) {
+  for (const char* name : {"sethook", "getregistry", "getmetatable", "setmetatable", "setfenv",
+                           "setlocal", "setupvalue", "debug"}) {
+    SetField(L, "debug", name, nullptr, nullptr);
+  }
+  lua_pushnil(L);
+  lua_setfield(L, LUA_GLOBALSINDEX, "newproxy");
+  luaL_getmetatable(L, LUA_FILEHANDLE);
+  if (lua_istable(L, -1)) {
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+  }
+  lua_pop(L, 1);
+  lua_pushcfunction(L, ScriptXpcall);
+  lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
 }
 
 int OpenState(lua_State* L) {
   CLua_Script* script = static_cast<CLua_Script*>(lua_touserdata(L, 1));
   lua_settop(L, 0);
   luaL_openlibs(L);
-  lua_getfield(L, LUA_GLOBALSINDEX, "os");
-  if (lua_istable(L, -1)) {
-    lua_pushlightuserdata(L, script);
-    lua_pushcclosure(L, ScriptExit, 1);
-    lua_setfield(L, -2, "exit");
-  }
+  SetField(L, "os", "exit", ScriptExit, script);
+  SetField(L, "os", "execute", ScriptExecute, nullptr);
+  CloseWaysAroundTheWatchdog(L);
   lua_settop(L, 0);
   lua_pushlightuserdata(L, script);
   lua_setfield(L, LUA_REGISTRYINDEX, "qzl_script");
@@ -120,10 +201,48 @@ int CLua_Script::start(bool with_thread) {
   stop();
   m_request.store(kReload);
   Wake();
-  if (!m_thread_started.exchange(true) && with_thread) {
-    m_thread = StartThread(&CLua_Script::thread_lua, this);
-  }
+  if (!m_thread_started.exchange(true) && with_thread) LaunchThread();
   return 1;
+}
+
+void CLua_Script::StartStopped() {
+  // Loaded without a state, as after the watchdog stopped the script.
+  m_loaded.store(true);
+  if (!m_thread_started.exchange(true)) LaunchThread();
+}
+
+void CLua_Script::LaunchThread() {
+  // The share keeps the object for a thread that Abandon leaves to itself.
+  std::shared_ptr<CLua_Script> self = weak_from_this().lock();
+  m_thread = StartThread([this, self] {
+    thread_lua();
+    m_thread_ended.store(true);
+  });
+}
+
+bool CLua_Script::EndThread(int64_t wait_ms) {
+  m_quit.store(true);
+  m_request.store(kClose);
+  Wake();
+  if (!m_thread.joinable()) return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (!m_thread_ended.load()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  m_thread.join();
+  return true;
+}
+
+void CLua_Script::Abandon() {
+  // Detached before the thread can see that it is to end (and may then
+  // destroy the object, reading m_thread).
+  if (m_thread.joinable()) m_thread.detach();
+  m_abandoned.store(true);
+  m_script_ok.store(false);  // the script functions do nothing from now on
+  m_quit.store(true);
+  m_request.store(kClose);
+  Wake();
 }
 
 int CLua_Script::stop() {
@@ -219,6 +338,7 @@ bool CLua_Script::CallOverBudget() {
 int CLua_Script::Protected(int (*fn)(lua_State*), void* ud) {
   m_call_start_ms = GetClock().monotonic_ms();
   m_overrun = false;
+  m_inside_since.store(m_call_start_ms);
   std::jmp_buf guard;
   std::jmp_buf* previous = t_panic_guard;
   t_panic_guard = &guard;
@@ -232,6 +352,7 @@ int CLua_Script::Protected(int (*fn)(lua_State*), void* ud) {
     RequestExit(1);
   }
   t_panic_guard = previous;
+  m_inside_since.store(-1);
   // Back to the usual pace of the checks after an interrupted call.
   if (m_L != nullptr) lua_sethook(m_L, AbortHook, LUA_MASKCOUNT, kHookCount);
   return status;
@@ -240,26 +361,66 @@ int CLua_Script::Protected(int (*fn)(lua_State*), void* ud) {
 bool CLua_Script::AfterCall(const char* what) {
   if (m_memory.hit) {
     m_memory.hit = false;
-    write_log("CLua_Script: %s: memory limit of %d MB reached\n", m_path.c_str(),
-              static_cast<int>(m_memory.limit >> 20));
+    char line[512];
+    snprintf(line, sizeof(line), "CLua_Script: %s: memory limit of %d MB reached\n", m_path.c_str(),
+             static_cast<int>(m_memory.limit >> 20));
+    LogOnce(line);
   }
   if (!m_overrun) return false;
   m_overrun = false;
   write_log("CLua_Script::Watchdog: %s: %s ran longer than %d ms and was interrupted\n",
             m_path.c_str(), what, static_cast<int>(kCallBudgetMs));
-  if (++m_overruns < kOverrunsToStop) {
+  // Calls that returned in between do not clear the count: a script
+  // whose one call keeps overrunning stops as one whose every call does.
+  const int64_t now = GetClock().monotonic_ms();
+  m_overruns.push_back(now);
+  while (now - m_overruns.front() > kOverrunWindowMs) m_overruns.pop_front();
+  if (static_cast<int>(m_overruns.size()) < kOverrunsToStop) {
     write_log("CLua_Script::Watchdog: %s is loaded again\n", m_path.c_str());
     m_reload_pending = true;
     return true;
   }
   write_log(
-      "CLua_Script::Watchdog: %s stopped after %d interrupted calls in a row; it runs "
+      "CLua_Script::Watchdog: %s stopped after %d interrupted calls within %d minutes; it runs "
       "again when it is loaded anew\n",
-      m_path.c_str(), m_overruns);
-  m_overruns = 0;
+      m_path.c_str(), static_cast<int>(m_overruns.size()),
+      static_cast<int>(kOverrunWindowMs / 60000));
+  m_overruns.clear();
   m_reload_pending = false;
   CloseScript();
   return true;
+}
+
+void CLua_Script::LogOnce(const std::string& line) {
+  LogRepeats(false);
+  const auto it = m_errors.find(line);
+  if (it != m_errors.end()) {
+    ++it->second;
+    return;
+  }
+  if (m_errors.size() >= kMaxErrorTexts) {
+    ++m_other_errors;
+    return;
+  }
+  m_errors.emplace(line, 0);
+  write_log("%s", line.c_str());
+}
+
+void CLua_Script::LogRepeats(bool all) {
+  const int64_t now = GetClock().monotonic_ms();
+  if (!all && now - m_errors_logged_at < kErrorPeriodMs) return;
+  m_errors_logged_at = now;
+  for (auto& error : m_errors) {
+    if (error.second == 0) continue;
+    std::string text = error.first;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    write_log("%s ... and %d more\n", text.c_str(), error.second);
+    error.second = 0;
+  }
+  if (m_other_errors > 0) {
+    write_log("CLua_Script: %s: ... and %d more errors\n", m_path.c_str(), m_other_errors);
+    m_other_errors = 0;
+  }
 }
 
 int CLua_Script::LoadScript() {
@@ -267,6 +428,11 @@ int CLua_Script::LoadScript() {
   m_reload_pending = false;
   m_step = m_ten_seconds = m_minute = 0;
   CloseScript();
+  // Each load logs its errors anew.
+  LogRepeats(true);
+  m_errors.clear();
+  // A thread that is to end (or was left) loads nothing more.
+  if (m_quit.load()) return 0;
   m_path = m_config_dir + LUA_SCRIPT_NAME;
   FILE* f = fopen(m_path.c_str(), "r");
   if (f == nullptr) return 0;
@@ -290,6 +456,10 @@ int CLua_Script::LoadScript() {
   }
   fclose(f);
   Protected(RunFile, const_cast<char*>(m_path.c_str()));
+  if (m_quit.load()) {
+    CloseScript();
+    return 0;
+  }
   if (m_L != nullptr) lua_settop(m_L, 0);
   // Stopped: it stays so (loaded, without a state) until it is started anew.
   if (AfterCall("the top level") && m_L == nullptr) return 1;
@@ -299,7 +469,10 @@ int CLua_Script::LoadScript() {
 
 void CLua_Script::CloseScript() {
   m_script_ok.store(false);
-  if (m_L != nullptr) lua_close(m_L);
+  if (m_L == nullptr) return;
+  m_inside_since.store(GetClock().monotonic_ms());
+  lua_close(m_L);
+  m_inside_since.store(-1);
   m_L = nullptr;
 }
 
@@ -310,7 +483,7 @@ void CLua_Script::SendPrint(const std::string& text) {
 }
 
 void CLua_Script::ReportError(int status, const char* message) {
-  write_log("CLua_Script::Error:(ErrNum: %d) %s\n", status, message);
+  LogOnce("CLua_Script::Error:(ErrNum: " + std::to_string(status) + ") " + message + "\n");
   std::vector<std::string> pieces;
   std::string piece;
   for (const char* p = message;; ++p) {
@@ -333,7 +506,7 @@ void CLua_Script::ReportError(int status, const char* message) {
 }
 
 int CLua_Script::Call(const char* function, const Arg* args, int nargs) {
-  if (g_reinit.load() || m_L == nullptr || !m_script_ok.load() || m_exit_pending.load() ||
+  if (g_reinit.load() || m_L == nullptr || !script_ok() || m_exit_pending.load() ||
       m_reload_pending) {
     return 0;
   }
@@ -352,7 +525,6 @@ int CLua_Script::Call(const char* function, const Arg* args, int nargs) {
   }
   lua_settop(m_L, 0);
   if (AfterCall(function)) return 0;
-  m_overruns = 0;  // a call that ended within its budget
   return result;
 }
 
@@ -366,6 +538,7 @@ void CLua_Script::Tick10ms() {
 }
 
 void CLua_Script::Tick1s() {
+  LogRepeats(false);
   if (!m_script_ok.load()) return;
   const auto timer = [this](double ms) {
     if (m_L == nullptr || g_reinit.load() || m_path.empty()) return;
@@ -384,7 +557,7 @@ void CLua_Script::Tick1s() {
 }
 
 void CLua_Script::CallOnNetvar(const _eib_telegram& tel) {
-  if (g_reinit.load() || m_L == nullptr || !m_script_ok.load()) return;
+  if (g_reinit.load() || m_L == nullptr || !script_ok()) return;
   if (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE) return;
   bool found = false;
   _eib_unit unit;
@@ -410,7 +583,7 @@ void CLua_Script::ExitHook(int code) {
   write_log("g_exit: %d\n", code);
   m_exit_pending.store(false);
   CloseScript();
-  GetClock().sleep_ms(m_exit_delay_ms);
+  if (!m_quit.load()) GetClock().sleep_ms(m_exit_delay_ms);
   m_loaded.store(LoadScript() == 1);
 }
 
@@ -420,7 +593,7 @@ void CLua_Script::ServeRequest() {
   if (request == kClose) CloseScript();
   if (request == kReload) {
     m_exit_pending.store(false);
-    m_overruns = 0;
+    m_overruns.clear();
     m_loaded.store(LoadScript() == 1);
   }
 }

@@ -16,15 +16,25 @@
 // script's calls outside it, so a reload of the settings never waits for a
 // call. A call (or the file's top level) that runs longer than one period
 // of the script watchdog is interrupted and logged; the script is then
-// loaded again, and after the third such call in a row stopped until it is
-// started anew. The state allocates from a budget of its own
+// loaded again, and after the third such call within the watchdog window
+// stopped until it is started anew. The script cannot take the interruption
+// away: it gets no way to set hooks, to reach the registry or to run code
+// of its own while the library runs none (message handlers of xpcall see
+// no interruption, finalisers cannot be written). A call that does not come
+// back at all (stuck inside a function of a C library) is left by
+// CLua_Script_Part: its thread is abandoned and a fresh one waits for the
+// next start. The state allocates from a budget of its own
 // (ScriptMaxMemoryMB of quarzel_daemon.ini): an allocation beyond it is the
-// Lua error "not enough memory", logged with the limit.
+// Lua error "not enough memory", logged with the limit. The same error is
+// logged once per load; its repeats are counted and summed up once a period.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -40,7 +50,7 @@ struct lua_State;
 constexpr uint32_t SCRIPT_PRINT_SIZE = 256;
 constexpr const char* LUA_SCRIPT_NAME = SettingsFileName(SETTINGS_FILE_LUA);
 
-class CLua_Script : public CNetvarReceiver {
+class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<CLua_Script> {
  public:
   // What the script part needs of the rest of the daemon.
   struct Links {
@@ -59,7 +69,26 @@ class CLua_Script : public CNetvarReceiver {
 
   // Empties the queue and asks the script thread to load the script anew;
   // creates the thread once (with_thread false: tests drive Pass). 1.
+  // An object owned by a shared_ptr lends its thread a share, so that a
+  // thread left by Abandon keeps what it uses.
   int start(bool with_thread = true);
+  // Creates the thread without loading the script: it runs once start()
+  // is called.
+  void StartStopped();
+  // Asks the thread to end and waits up to wait_ms of real time for it:
+  // true when it ended (it is joined), false when it is still inside the
+  // script.
+  bool EndThread(int64_t wait_ms);
+  // Leaves the thread to itself: it ends on its own, touching nothing but
+  // its own object, whenever the script gives it back. The caller keeps no
+  // other use of the object.
+  void Abandon();
+  bool abandoned() const { return m_abandoned.load(); }
+  // True while a start waits for the thread.
+  bool start_waiting() const { return m_request.load() == kReload; }
+  // Monotonic ms (the clock seam) since the thread is inside the script (a
+  // call, the top level, the closing of its state); -1 while it is not.
+  int64_t inside_since() const { return m_inside_since.load(); }
   // Empties the queue and asks the script thread to close the script. 1.
   int stop();
   // The router's entry for channel 19.
@@ -98,8 +127,18 @@ class CLua_Script : public CNetvarReceiver {
   // A call may run this long (one period of the script watchdog, which
   // sees no step of the thread while a call runs); then it is interrupted.
   static constexpr int64_t kCallBudgetMs = 10000;
-  // Interrupted calls in a row that stop the script.
+  // Interrupted calls within kOverrunWindowMs that stop the script,
+  // however many calls returned in between.
   static constexpr int kOverrunsToStop = 3;
+  static constexpr int64_t kOverrunWindowMs = 10 * 60 * 1000;
+  // A call still inside the script this long after it began is out of the
+  // hook's reach (a C function that does not return): CLua_Script_Part
+  // abandons its thread.
+  static constexpr int64_t kStuckAfterMs = kCallBudgetMs + 2000;
+  // Repeats of one error are summed up once in this period.
+  static constexpr int64_t kErrorPeriodMs = 60 * 1000;
+  // Distinct error texts counted per load; further ones share one count.
+  static constexpr size_t kMaxErrorTexts = 32;
   int LoadScript();
   void CloseScript();
   // Calls the global function with the arguments in protected mode and
@@ -126,7 +165,7 @@ class CLua_Script : public CNetvarReceiver {
   const std::string& config_dir() const { return m_config_dir; }
   const uint8_t* sender() const { return m_sender; }
   const Links& links() const { return m_links; }
-  bool script_ok() const { return m_script_ok.load(); }
+  bool script_ok() const { return m_script_ok.load() && !m_quit.load(); }
   bool logic_debug() const { return m_links.logic_debug && m_links.logic_debug(); }
   // Sends text (cut to 255 characters, NUL-padded to 256 bytes) to all
   // panels as message 20.
@@ -134,8 +173,9 @@ class CLua_Script : public CNetvarReceiver {
   // Called by the replaced os.exit: the running call is left, ExitHook runs
   // after it.
   void RequestExit(int code);
-  // True while a start or stop waits: the running call is to be left.
-  bool AbortRequested() const { return m_request.load() != kNone; }
+  // True while a start or stop waits or the thread is to end: the running
+  // call is to be left.
+  bool AbortRequested() const { return m_request.load() != kNone || m_quit.load(); }
   // Called by the instruction count hook on the script thread: true once
   // the running call has exceeded kCallBudgetMs (it is then left).
   bool CallOverBudget();
@@ -168,6 +208,13 @@ class CLua_Script : public CNetvarReceiver {
   // again or stopped.
   bool AfterCall(const char* what);
   void ReportError(int status, const char* message);
+  // Logs line unless the same line was logged since the script was loaded;
+  // a repeat is counted and the count logged once per kErrorPeriodMs.
+  void LogOnce(const std::string& line);
+  // Logs the counts of repeats once their period is over (all: now).
+  void LogRepeats(bool all);
+  // Starts the thread; see start.
+  void LaunchThread();
   // The allocator of the state (ud: its Memory).
   static void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize);
 
@@ -192,8 +239,8 @@ class CLua_Script : public CNetvarReceiver {
   // The running call: its start (monotonic ms) and whether it overran.
   int64_t m_call_start_ms = 0;
   bool m_overrun = false;
-  int m_overruns = 0;             // interrupted calls in a row
-  bool m_reload_pending = false;  // after an interrupted call
+  std::deque<int64_t> m_overruns;  // monotonic ms of the interrupted calls in the window
+  bool m_reload_pending = false;   // after an interrupted call
   int32_t m_step = 0;
   int32_t m_ten_seconds = 0;
   int32_t m_minute = 0;
@@ -216,7 +263,15 @@ class CLua_Script : public CNetvarReceiver {
   // Due time of the last step PlanSleep let the thread sleep over, -1: none.
   int64_t m_slept_until = -1;
 
+  // Errors logged since the load: text -> repeats not logged yet.
+  std::map<std::string, int> m_errors;
+  int m_other_errors = 0;
+  int64_t m_errors_logged_at = 0;
+
   std::thread m_thread;
   std::atomic<bool> m_quit{false};
+  std::atomic<bool> m_abandoned{false};
+  std::atomic<bool> m_thread_ended{false};
+  std::atomic<int64_t> m_inside_since{-1};
   CWakeSignal m_wake;
 };

@@ -497,6 +497,38 @@ TEST(DaemonProcess, EndlessScriptCallIsInterruptedAndTheDaemonKeepsAnswering) {
   ExpectAnswers(c, "after the interruption");
 }
 
+// A script stuck inside one long call of a C function (a pattern match of
+// hours) is out of the hook's reach: the daemon keeps answering, leaves the
+// script's thread, runs the next upload on a fresh one, and SIGINT ends it
+// within seconds even while such a call runs.
+TEST(DaemonProcess, AScriptStuckInACFunctionIsLeftAndStopsNothing) {
+  Started s({"-d"});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  const std::string stuck = "string.find(string.rep('a', 2000), '.-.-.-.-b')\n";
+  Upload(c, "quarzel_lua.lua", stuck);
+  ASSERT_TRUE(AnswerUntilLogged(s, c, "quarzel_lua.lua changed, reloading...\n", 4 * kWaitMs))
+      << s.daemon.Log();
+  EXPECT_TRUE(AnswerUntilLogged(s, c, "quarzel_lua.lua did not come back within", 8 * kWaitMs))
+      << s.daemon.Log();
+  Upload(c, "quarzel_lua.lua",
+         "function OnTimer(ms) if ms == 1000 then qzl_print('fresh') end end\n");
+  EXPECT_TRUE(AnswerUntilLogged(s, c, "CLua_Script::l_qzl_print: fresh\n", 6 * kWaitMs))
+      << s.daemon.Log();
+
+  // Stuck again, then stopped.
+  Upload(c, "quarzel_lua.lua", "io.open('inside.txt', 'w'):close()\n" + stuck);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return std::ifstream(s.dir.path() + "/inside.txt").good(); }, 4 * kWaitMs))
+      << s.daemon.Log();
+  const auto begin = std::chrono::steady_clock::now();
+  s.daemon.Signal(SIGINT);
+  EXPECT_EQ(s.daemon.WaitExit(kWaitMs), 0) << s.daemon.Log();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << s.daemon.Log();
+}
+
 // Peak resident memory of a process in kB (VmHWM).
 long PeakResidentKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

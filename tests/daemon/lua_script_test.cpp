@@ -6,11 +6,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "daemon_flags.h"
 #include "lua_script.h"
+#include "lua_script_part.h"
 #include "settings_gate.h"
+#include "system_command.h"
 #include "service_test_util.h"
 
 namespace {
@@ -206,10 +211,21 @@ TEST_F(LuaScriptTest, ErrorsAreReportedAndTheScriptStaysLoaded) {
     LogCapture log;
     Load();
     Steps(20);
-    EXPECT_EQ(log.count("CLua_Script::Error:(ErrNum: 2) "), 3) << c.script;  // 100, 100, 1000
+    // Three failed calls (100, 100, 1000): the log has the error once, the
+    // debug prints each time.
+    EXPECT_EQ(log.count("CLua_Script::Error:(ErrNum: 2) "), 1) << c.script;
     const auto prints = Prints();
     ASSERT_EQ(prints.size(), 3u) << c.script;
     EXPECT_EQ(prints[0], c.line);
+    // A period later the repeats are summed up in one line; a new load
+    // logs the error anew.
+    Steps(static_cast<int>(CLua_Script::kErrorPeriodMs / 10));
+    EXPECT_EQ(log.count("CLua_Script::Error:(ErrNum: 2) "), 2) << c.script;
+    EXPECT_EQ(log.count(" ... and "), 1) << c.script;
+    EXPECT_EQ(log.lines().size(), 2u) << log.text();
+    Load();
+    Steps(10);
+    EXPECT_EQ(log.count("CLua_Script::Error:(ErrNum: 2) ") - log.count(" more\n"), 2) << c.script;
   }
   m_debug = false;
   ClearSent();
@@ -408,8 +424,8 @@ TEST_F(LuaScriptTest, ThirdOverlongCallInARowStopsTheScript) {
     m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
   }
   const std::string stopped = "CLua_Script::Watchdog: " + cfg() +
-                              "quarzel_lua.lua stopped after 3 interrupted calls in a row; it "
-                              "runs again when it is loaded anew\n";
+                              "quarzel_lua.lua stopped after 3 interrupted calls within 10 "
+                              "minutes; it runs again when it is loaded anew\n";
   ASSERT_TRUE(test_support::wait_until([&] { return log.contains(stopped); }));
   EXPECT_EQ(log.count("the top level ran longer than 10000 ms and was interrupted\n"), 3);
   EXPECT_EQ(log.count("quarzel_lua.lua is loaded again\n"), 2);
@@ -453,6 +469,169 @@ TEST_F(LuaScriptTest, MemoryLimitIsALuaErrorAndTheScriptGoesOn) {
   Steps(10);
   EXPECT_EQ(Global("#kept"), 1) << "calls work again";
   EXPECT_TRUE(m_script->script_ok());
+}
+
+// None of the ways a script has to switch the watchdog off, to run code
+// while the interruption has the hooks off or to keep the daemon from
+// closing its state works: the top level's endless loop is interrupted
+// after its budget, and the part ends at once.
+TEST_F(LuaScriptTest, TheScriptCannotTakeTheInterruptionAway) {
+  const char* const bodies[] = {
+      // the hook switched off, in the main thread and in a coroutine
+      "pcall(debug.sethook)\n",
+      "local co = coroutine.create(function() pcall(debug.sethook); while true do end end)\n"
+      "coroutine.resume(co)\n",
+      // a message handler that loops (the interruption calls it with the hooks off)
+      "xpcall(function() while true do end end, function() while true do end end)\n",
+      // the script's entry in the registry, which the hook looks up
+      "pcall(function() debug.getregistry().qzl_script = nil end)\n",
+      // finalisers that loop (the collector runs them with the hooks off)
+      "pcall(function() getmetatable(io.stdout).__gc = function() while true do end end end)\n"
+      "pcall(function() debug.setmetatable(io.stdout, {__gc = function() while true do end end}) "
+      "end)\n"
+      "pcall(function() local p = newproxy(true); getmetatable(p).__gc = function() while true "
+      "do end end; error(p) end)\n"
+      "collectgarbage()\n",
+  };
+  for (const char* body : bodies) {
+    MakeScript();
+    std::filesystem::remove(Inside());
+    Script("local g = io.open('" + Inside() + "', 'w'); g:write('in'); g:close()\n" + body +
+           "while true do end\n");
+    LogCapture log;
+    m_script->start();
+    ASSERT_TRUE(WaitText(Inside(), "in")) << body << log.text();
+    m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
+    EXPECT_TRUE(log.wait_for("the top level ran longer than 10000 ms and was interrupted"))
+        << body << log.text();
+    const auto begin = std::chrono::steady_clock::now();
+    m_script.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << body;
+  }
+}
+
+// One callback that overruns beside others that return: the calls that
+// returned in between do not save it, the third interruption within the
+// window stops the script.
+TEST_F(LuaScriptTest, ACallThatKeepsOverrunningStopsAtTheThirdInterruption) {
+  Script(
+      "function OnTimer(ms)\n"
+      "  if ms == 100 then calls = (calls or 0) + 1 end\n"
+      "  if ms == 1000 then\n"
+      "    local f = io.open('" +
+      Runs() +
+      "', 'a'); f:write('in\\n'); f:close()\n"
+      "    while true do end\n"
+      "  end\n"
+      "end\n");
+  LogCapture log;
+  m_script->start();
+  std::string expected;
+  for (int run = 1; run <= 3; ++run) {
+    expected += "in\n";
+    // Steps up to the next second: OnTimer(100) returns, OnTimer(1000) loops.
+    ASSERT_TRUE(test_support::wait_until([&] {
+      if (Text(Runs()) == expected) return true;
+      m_clock.advance_ms(100);
+      return false;
+    })) << run;
+    m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
+    ASSERT_TRUE(log.wait_for("OnTimer ran longer than 10000 ms and was interrupted", run)) << run;
+  }
+  EXPECT_TRUE(log.wait_for("quarzel_lua.lua stopped after 3 interrupted calls within 10 minutes"))
+      << log.text();
+  EXPECT_EQ(log.count("is loaded again"), 2);
+}
+
+// A system-command layer whose command does not end until released: the
+// script's call stays inside a C function, out of the hook's reach.
+class HangingCommand : public CSystemCommand {
+ public:
+  int Run(const std::vector<std::string>& argv, bool) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_runs.push_back(argv);
+    m_cv.wait(lock, [this] { return m_released; });
+    return 3;
+  }
+  std::vector<std::vector<std::string>> Runs() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_runs;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_released = false;
+  std::vector<std::vector<std::string>> m_runs;
+};
+
+// A call stuck inside a C function (here a command that does not end) is
+// out of the hook's reach: the part leaves its thread after the budget, a
+// fresh thread runs the next upload, and the left thread ends by itself,
+// touching nothing else, once the call comes back. os.execute runs the
+// command through the system-command layer's shell.
+TEST_F(LuaScriptTest, AThreadStuckInACFunctionIsLeftAndAFreshOneRunsTheNextUpload) {
+  HangingCommand command;
+  SetSystemCommand(&command);
+  Script("x = os.execute('sleep 40')\n");
+  CLua_Script::Links links;
+  links.tick_counter = &m_ticks;
+  auto part = std::make_unique<CLua_Script_Part>(m_config, links);
+  part->start();
+  ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == 1; }));
+  EXPECT_EQ(command.Runs()[0], (std::vector<std::string>{"/bin/sh", "-c", "sleep 40"}));
+  const std::weak_ptr<CLua_Script> stuck = part->current();
+  m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
+  EXPECT_FALSE(part->Supervise()) << "the hook's own interruption gets its chance first";
+  LogCapture log;
+  m_clock.advance_ms(CLua_Script::kStuckAfterMs - CLua_Script::kCallBudgetMs);
+  ASSERT_TRUE(part->Supervise());
+  EXPECT_TRUE(log.contains("CLua_Script::Watchdog: " + cfg() +
+                           "quarzel_lua.lua did not come back within 12000 ms; its thread is "
+                           "left and the script runs again when it is loaded anew\n"));
+  EXPECT_NE(part->current(), stuck.lock());
+  EXPECT_TRUE(part->current()->thread_started());
+  EXPECT_FALSE(part->Supervise());
+
+  Script("local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n");
+  part->start();
+  EXPECT_TRUE(WaitText(Runs(), "good\n"));
+
+  command.Release();
+  EXPECT_TRUE(test_support::wait_until([&] { return stuck.expired(); }))
+      << "the left thread ended and let go of its script";
+  EXPECT_EQ(Text(Runs()), "good\n") << "the left thread ran nothing more";
+  const auto begin = std::chrono::steady_clock::now();
+  part.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+  SetSystemCommand(nullptr);
+}
+
+// Stopping the part waits a few seconds at most for a thread stuck inside
+// the script; the thread is then left.
+TEST_F(LuaScriptTest, StoppingThePartDoesNotWaitForAStuckCall) {
+  HangingCommand command;
+  SetSystemCommand(&command);
+  Script("os.execute('sleep 40')\n");
+  auto part = std::make_unique<CLua_Script_Part>(m_config, CLua_Script::Links{});
+  part->start();
+  ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == 1; }));
+  const std::weak_ptr<CLua_Script> stuck = part->current();
+  LogCapture log;
+  const auto begin = std::chrono::steady_clock::now();
+  part.reset();
+  const auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_GE(took, std::chrono::milliseconds(CLua_Script_Part::kStopWaitMs));
+  EXPECT_LT(took, std::chrono::milliseconds(CLua_Script_Part::kStopWaitMs + 3000));
+  EXPECT_TRUE(log.contains("the script thread did not end within 2000 ms; it is left"));
+  command.Release();
+  EXPECT_TRUE(test_support::wait_until([&] { return stuck.expired(); }));
+  SetSystemCommand(nullptr);
 }
 
 }  // namespace
