@@ -13,10 +13,10 @@ namespace {
 
 const _logic_panel_family kMischer = {LOGIC_TYP_MISCHER_VL,
                                       LOGIC_TYP_MISCHER_RL,
-                                      "Auswahl Mischer",
+                                      QT_TR_NOOP("Auswahl Mischer"),
                                       400,
                                       300,
-                                      "Mischer GUI, Nummer: %1\nName: %2"};
+                                      QT_TR_NOOP("Mischer GUI, Nummer: %1\nName: %2")};
 
 }  // namespace
 
