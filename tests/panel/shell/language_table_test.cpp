@@ -322,7 +322,10 @@ TEST(LanguageTables, EnglishTablePairsEveryReferenceTextAndKeepsItsPlaceholders)
     QFile shipped(kSourceTables + name);
     QFile built(kBuiltTables + name);
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly)) << name;
-    EXPECT_EQ(shipped.readAll(), built.readAll()) << name;
+    const QByteArray content = shipped.readAll();
+    // UTF-16 with its byte-order mark.
+    EXPECT_TRUE(content.startsWith("\xff\xfe")) << name;
+    EXPECT_EQ(content, built.readAll()) << name;
   }
 }
 
