@@ -508,14 +508,15 @@ void CQFrame_Eib_Control_Menu::show_options() {
   ++dlg.m_row;
   dlg.add_double_spin_box(1, tr("Anzahl Seiten"), &c.Param_Float[5], 0);
   ++dlg.m_row;
-  const std::pair<const char*, int> checks[] = {{"Vorschau nicht anzeigen", 0},
-                                                {"Systemmenü anzeigen", 1},
-                                                {"Logger anzeigen", 2},
-                                                {"Uhr anzeigen", 7},
-                                                {"Szenen anzeigen", 8},
-                                                {"Inhalt mit Maus verschiebbar", 9},
-                                                {"Navigation links / rechts anzeigen", 10},
-                                                {"Von Benutzerverwaltung ausschliessen", 11}};
+  const std::pair<const char*, int> checks[] = {
+      {QT_TR_NOOP("Vorschau nicht anzeigen"), 0},
+      {QT_TR_NOOP("Systemmenü anzeigen"), 1},
+      {QT_TR_NOOP("Logger anzeigen"), 2},
+      {QT_TR_NOOP("Uhr anzeigen"), 7},
+      {QT_TR_NOOP("Szenen anzeigen"), 8},
+      {QT_TR_NOOP("Inhalt mit Maus verschiebbar"), 9},
+      {QT_TR_NOOP("Navigation links / rechts anzeigen"), 10},
+      {QT_TR_NOOP("Von Benutzerverwaltung ausschliessen"), 11}};
   int index = 0;
   for (const auto& check : checks) {
     dlg.add_check_box_double(index++, tr(check.first), &c.Param_Float[check.second], 0);

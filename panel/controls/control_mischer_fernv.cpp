@@ -13,10 +13,10 @@ namespace {
 
 const _logic_panel_family kMischer = {LOGIC_TYP_MISCHER_VL,
                                       LOGIC_TYP_MISCHER_RL,
-                                      "Auswahl Mischer",
+                                      QT_TR_NOOP("Auswahl Mischer"),
                                       400,
                                       300,
-                                      "Mischer GUI, Nummer: %1\nName: %2"};
+                                      QT_TR_NOOP("Mischer GUI, Nummer: %1\nName: %2")};
 
 }  // namespace
 
@@ -35,11 +35,11 @@ CQFrame_Eib_Control_Mischer_Fernv::CQFrame_Eib_Control_Mischer_Fernv(QWidget* pa
   m_modes_grid->addWidget(m_label_room, 0, 2);
   m_modes_grid->addWidget(m_lcd_room, 0, 3);
   place_rows(3);
-  m_label_valve_open = add_status_label("AU", 0);
-  m_label_valve_close = add_status_label("ZU", 1);
-  m_label_percent = add_status_label("%", 2);
-  m_label_pwm = add_status_label("PWM", 3);
-  m_label_pump = add_status_label("P", 4);
+  m_label_valve_open = add_status_label(QT_TR_NOOP("AU"), 0);
+  m_label_valve_close = add_status_label(QT_TR_NOOP("ZU"), 1);
+  m_label_percent = add_status_label(QT_TR_NOOP("%"), 2);
+  m_label_pwm = add_status_label(QT_TR_NOOP("PWM"), 3);
+  m_label_pump = add_status_label(QT_TR_NOOP("P"), 4);
   m_label_y = add_status_label("Y", 5);
   m_label_flow_set = add_status_label("VL", 6);
   m_label_flow_actual = add_status_label("VL", 7);

@@ -10,8 +10,12 @@
 
 namespace {
 
-const _logic_panel_family kRaumR = {
-    LOGIC_TYP_EINZELRR, -1, "Auswahl Raumregler", 350, 250, "Raumregler:\nNummer: %1\nName: %2"};
+const _logic_panel_family kRaumR = {LOGIC_TYP_EINZELRR,
+                                    -1,
+                                    QT_TR_NOOP("Auswahl Raumregler"),
+                                    350,
+                                    250,
+                                    QT_TR_NOOP("Raumregler:\nNummer: %1\nName: %2")};
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-const _logic_panel_family kRgb = {LOGIC_TYP_RGB, -1, "Auswahl RGB", 380, 320, nullptr};
+const _logic_panel_family kRgb = {LOGIC_TYP_RGB, -1, QT_TR_NOOP("Auswahl RGB"), 380, 320, nullptr};
 
 constexpr int LCD_DIGITS = 3;
 constexpr int MIN_AUTO_LABEL_HEIGHT = 20;
@@ -68,8 +68,9 @@ CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
   const struct {
     const char* text;
     QColor colour;
-  } channels[] = {
-      {"Rot:", QColor(255, 0, 0)}, {"Grün:", QColor(0, 255, 0)}, {"Blau:", QColor(0, 0, 255)}};
+  } channels[] = {{QT_TR_NOOP("Rot:"), QColor(255, 0, 0)},
+                  {QT_TR_NOOP("Grün:"), QColor(0, 255, 0)},
+                  {QT_TR_NOOP("Blau:"), QColor(0, 0, 255)}};
   QLCDNumber** lcds[] = {&m_lcd_red, &m_lcd_green, &m_lcd_blue};
   for (int i = 0; i < 3; ++i) {
     auto* label = new QLabel(tr(channels[i].text), colours);
@@ -89,9 +90,10 @@ CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
     CQFrame_Eib_Control_PushButton** minus;
     QLCDNumber** lcd;
     CQFrame_Eib_Control_PushButton** plus;
-  } time_rows[] = {
-      {"Zeit Automatik", &m_button_time_auto_minus, &m_lcd_time_auto, &m_button_time_auto_plus},
-      {"Übergang", &m_button_time_dimm_minus, &m_lcd_time_dimm, &m_button_time_dimm_plus}};
+  } time_rows[] = {{QT_TR_NOOP("Zeit Automatik"), &m_button_time_auto_minus, &m_lcd_time_auto,
+                    &m_button_time_auto_plus},
+                   {QT_TR_NOOP("Übergang"), &m_button_time_dimm_minus, &m_lcd_time_dimm,
+                    &m_button_time_dimm_plus}};
   int row = 4;
   for (const auto& r : time_rows) {
     inner->addWidget(new QLabel(tr(r.text), m_frame), row, 0);

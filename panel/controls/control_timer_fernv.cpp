@@ -23,7 +23,9 @@ constexpr int COLUMNS = 7;
 constexpr int MIN_BUTTON_HEIGHT = 25;
 constexpr int MENU_STRIDE = 32;  // chooser id = program * 32 + channel
 
-const char* const kWeekdays[] = {"SO", "MO", "DI", "MI", "DO", "FR", "SA"};
+const char* const kWeekdays[] = {QT_TR_NOOP("SO"), QT_TR_NOOP("MO"), QT_TR_NOOP("DI"),
+                                 QT_TR_NOOP("MI"), QT_TR_NOOP("DO"), QT_TR_NOOP("FR"),
+                                 QT_TR_NOOP("SA")};
 
 QString IconPath(const char* name) { return QString(":/images/images_intern/%1").arg(name); }
 

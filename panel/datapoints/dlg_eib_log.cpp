@@ -66,8 +66,10 @@ const char* const kFilterEisTexts[EIS_TYPE_COUNT] = {
     "Typ 15 - 14 Byte (String)",
 };
 
-const char* const kColumnLabels[] = {"Zeit", "Name",  "EIS Typ", "CMD",       "Quelle",
-                                     "Ziel", "Länge", "Daten",   "Daten Hex", "IP Adresse"};
+const char* const kColumnLabels[] = {
+    QT_TR_NOOP("Zeit"),      QT_TR_NOOP("Name"),      QT_TR_NOOP("EIS Typ"), QT_TR_NOOP("CMD"),
+    QT_TR_NOOP("Quelle"),    QT_TR_NOOP("Ziel"),      QT_TR_NOOP("Länge"),   QT_TR_NOOP("Daten"),
+    QT_TR_NOOP("Daten Hex"), QT_TR_NOOP("IP Adresse")};
 
 QString TableText(const char* const table[], int eis) {
   return eis >= 0 && eis < EIS_TYPE_COUNT ? QString::fromUtf8(table[eis]) : QString();
@@ -188,7 +190,12 @@ CDlg_Eib_Log::CDlg_Eib_Log(QWidget* parent) : CQFrame_FKey(parent, false) {
 
   splitter->addWidget(build_send_frame());
 
-  const char* const keys[] = {"Löschen", "Start", "Stopp", "CSV Export", nullptr, "Zurück"};
+  const char* const keys[] = {QT_TR_NOOP("Löschen"),
+                              QT_TR_NOOP("Start"),
+                              QT_TR_NOOP("Stopp"),
+                              QT_TR_NOOP("CSV Export"),
+                              nullptr,
+                              QT_TR_NOOP("Zurück")};
   for (int i = 0; i < 6; ++i) m_fkey[i]->setText(keys[i] ? tr(keys[i]) : QString());
   set_run_keys(false);
   setWindowTitle(tr("EIB Logger"));

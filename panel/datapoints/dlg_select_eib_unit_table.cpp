@@ -26,13 +26,15 @@
 namespace {
 
 const char* const kHeaders[CDlg_Select_Eib_Unit_Table::COLUMN_COUNT] = {
-    "Name",    "Lesen",   "Szene",   "Schreiben", "EIS Typ",
-    "Mith. 1", "Mith. 2", "Mith. 3", "Mith. 4",   "Wert",
+    QT_TR_NOOP("Name"),    QT_TR_NOOP("Lesen"),   QT_TR_NOOP("Szene"),   QT_TR_NOOP("Schreiben"),
+    QT_TR_NOOP("EIS Typ"), QT_TR_NOOP("Mith. 1"), QT_TR_NOOP("Mith. 2"), QT_TR_NOOP("Mith. 3"),
+    QT_TR_NOOP("Mith. 4"), QT_TR_NOOP("Wert"),
 };
 
 const char* const kImportHeaders[CDlg_Select_Eib_Unit_Table::IMPORT_COLUMN_COUNT] = {
-    "Hauptgruppe", "Mittelgruppe", "Adresse Schreiben", "Untergruppe", "EIS Typ",
-    "Mithören 1",  "Mithören 2",   "Mithören 3",        "Mithören 4",
+    QT_TR_NOOP("Hauptgruppe"), QT_TR_NOOP("Mittelgruppe"), QT_TR_NOOP("Adresse Schreiben"),
+    QT_TR_NOOP("Untergruppe"), QT_TR_NOOP("EIS Typ"),      QT_TR_NOOP("Mithören 1"),
+    QT_TR_NOOP("Mithören 2"),  QT_TR_NOOP("Mithören 3"),   QT_TR_NOOP("Mithören 4"),
 };
 
 // Columns hidden in select mode.

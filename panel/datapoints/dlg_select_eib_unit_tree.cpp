@@ -19,7 +19,8 @@
 
 namespace {
 
-const char* const kTreeHeaders[] = {"Adresse", "Adresse Dummy", "Name Dummy", "Adresse"};
+const char* const kTreeHeaders[] = {QT_TR_NOOP("Adresse"), QT_TR_NOOP("Adresse Dummy"),
+                                    QT_TR_NOOP("Name Dummy"), QT_TR_NOOP("Adresse")};
 constexpr int kTreeColumns = 4;
 // Tree columns: shown text, group number or address, name, address.
 constexpr int TREE_TEXT = 0;

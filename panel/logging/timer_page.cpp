@@ -55,7 +55,9 @@ CQFrame_Timer::CQFrame_Timer(QWidget* parent) : CQFrame_FKey(parent, true) {
   m_pix_blank.setMask(m_pix_blank.createHeuristicMask());
   m_pix_clock_on = MaskedPixmap(kClockOnIcon);
   m_pix_checkbox = MaskedPixmap(kCheckboxIcon);
-  for (const char* day : {"SO", "MO", "DI", "MI", "DO", "FR", "SA"}) m_weekday_names << tr(day);
+  for (const char* day : {QT_TR_NOOP("SO"), QT_TR_NOOP("MO"), QT_TR_NOOP("DI"), QT_TR_NOOP("MI"),
+                          QT_TR_NOOP("DO"), QT_TR_NOOP("FR"), QT_TR_NOOP("SA")})
+    m_weekday_names << tr(day);
   setStyleSheet(QString());
   for (_timer& t : m_timer_copy) t = _timer();
   for (_timer& t : g_timers) t = _timer();

@@ -28,8 +28,13 @@ CQFrame_Logic_GUI_Find::CQFrame_Logic_GUI_Find(CQFrame_Logic_GUI* gui, Qt::Windo
   m_results->setSelectionMode(QAbstractItemView::NoSelection);
   m_results->setSortingEnabled(false);
   m_results->setMinimumHeight(300);
-  const char* const headers[FIND_COLUMNS] = {"",     "Seite",       "", "Typ", "Wert",
-                                             "Name", "Beschreibung"};
+  const char* const headers[FIND_COLUMNS] = {"",
+                                             QT_TR_NOOP("Seite"),
+                                             "",
+                                             QT_TR_NOOP("Typ"),
+                                             QT_TR_NOOP("Wert"),
+                                             QT_TR_NOOP("Name"),
+                                             QT_TR_NOOP("Beschreibung")};
   for (int c = 0; c < FIND_COLUMNS; ++c)
     m_results->setColumnLabel(c, headers[c][0] ? tr(headers[c]) : QString());
   m_results->setColumnWidth(FIND_COL_PAGE, kHiddenWidth);

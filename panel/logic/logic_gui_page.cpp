@@ -83,8 +83,9 @@ CQFrame_Logic_GUI::CQFrame_Logic_GUI(QWidget* parent, Qt::WindowFlags flags)
 
   read_config();
 
-  const char* const keys[] = {"Adressen bearbeiten", "Suchen",    "EA Verbinden",
-                              "IO Namen/Werte",      "Speichern", "Zurück"};
+  const char* const keys[] = {QT_TR_NOOP("Adressen bearbeiten"), QT_TR_NOOP("Suchen"),
+                              QT_TR_NOOP("EA Verbinden"),        QT_TR_NOOP("IO Namen/Werte"),
+                              QT_TR_NOOP("Speichern"),           QT_TR_NOOP("Zurück")};
   for (int i = 0; i < 6; ++i) m_fkey[i]->setText(tr_gui(keys[i]));
   m_link = LinkSubscribe({MSG_LOGIC_DEBUG_DISABLE, MSG_FILE, MSG_LOGIC_DEBUG_BLOCK}, this);
 }
@@ -178,31 +179,31 @@ void CQFrame_Logic_GUI::build_popup_menus() {
     }
     return menu;
   };
-  m_popup_page = build({{300, "icon_note.png", "Name Seite"},
+  m_popup_page = build({{300, "icon_note.png", QT_TR_NOOP("Name Seite")},
                         {-1, nullptr, nullptr},
-                        {301, "icon_arrow_right.png", "Seite Exportieren"},
-                        {302, "icon_arrow_left.png", "Seite Importieren"},
+                        {301, "icon_arrow_right.png", QT_TR_NOOP("Seite Exportieren")},
+                        {302, "icon_arrow_left.png", QT_TR_NOOP("Seite Importieren")},
                         {-1, nullptr, nullptr},
-                        {303, "icon_settings.png", "Optionen Seite"},
-                        {304, "icon_settings.png", "Seite anfügen"},
-                        {305, "icon_settings.png", "Letzte Seite löschen"}});
-  m_popup_control = build({{203, "icon_spinbox.png", "Parameter"},
+                        {303, "icon_settings.png", QT_TR_NOOP("Optionen Seite")},
+                        {304, "icon_settings.png", QT_TR_NOOP("Seite anfügen")},
+                        {305, "icon_settings.png", QT_TR_NOOP("Letzte Seite löschen")}});
+  m_popup_control = build({{203, "icon_spinbox.png", QT_TR_NOOP("Parameter")},
                            {-1, nullptr, nullptr},
-                           {204, "icon_checkbox.png", "Aktivieren"},
-                           {205, "icon_cancel.png", "Deaktivieren"},
+                           {204, "icon_checkbox.png", QT_TR_NOOP("Aktivieren")},
+                           {205, "icon_cancel.png", QT_TR_NOOP("Deaktivieren")},
                            {-1, nullptr, nullptr},
-                           {202, "icon_note.png", "Name"},
+                           {202, "icon_note.png", QT_TR_NOOP("Name")},
                            {-1, nullptr, nullptr},
-                           {200, "icon_copy.png", "Kopieren"},
-                           {201, "icon_cut.png", "Löschen"}});
-  m_popup_io = build({{0, nullptr, "EIB Variable"},
-                      {1, nullptr, "Interne Variable oder #Wert"},
+                           {200, "icon_copy.png", QT_TR_NOOP("Kopieren")},
+                           {201, "icon_cut.png", QT_TR_NOOP("Löschen")}});
+  m_popup_io = build({{0, nullptr, QT_TR_NOOP("EIB Variable")},
+                      {1, nullptr, QT_TR_NOOP("Interne Variable oder #Wert")},
                       {-1, nullptr, nullptr},
-                      {3, "icon_cancel.png", "Löschen"},
+                      {3, "icon_cancel.png", QT_TR_NOOP("Löschen")},
                       {-1, nullptr, nullptr},
-                      {4, "icon_cut.png", "Ausschneiden"},
-                      {5, "icon_copy.png", "Kopieren"},
-                      {6, "icon_paste.png", "Einfügen"}});
+                      {4, "icon_cut.png", QT_TR_NOOP("Ausschneiden")},
+                      {5, "icon_copy.png", QT_TR_NOOP("Kopieren")},
+                      {6, "icon_paste.png", QT_TR_NOOP("Einfügen")}});
 }
 
 // --- showing and hiding ------------------------------------------------------------

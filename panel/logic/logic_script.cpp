@@ -174,7 +174,9 @@ void CQFrame_Logic_Script::show_page() {
   load_script();
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   raise();
-  const char* const keys[] = {"KNX Adressen", "", "Reset", "Befehle", "Speichern", "Zurück"};
+  const char* const keys[] = {QT_TR_NOOP("KNX Adressen"), "",
+                              QT_TR_NOOP("Reset"),        QT_TR_NOOP("Befehle"),
+                              QT_TR_NOOP("Speichern"),    QT_TR_NOOP("Zurück")};
   for (int i = 0; i < 6; ++i) m_fkey[i]->setText(keys[i][0] ? tr(keys[i]) : QString());
 }
 

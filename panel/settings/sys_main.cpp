@@ -48,9 +48,12 @@ CQFrame_Sys_Main::CQFrame_Sys_Main(QWidget* parent) : CQFrame_FKey(parent, true)
   about->setAlignment(Qt::AlignCenter);
   grid->addWidget(about, 12, 2, 1, 2);
 
-  const char* const keys[FKEY_COUNT] = {"Logik",  "Einstellungen", "Uhren",     nullptr,
-                                        "Szenen", "Zurück",        "KNX Liste", "KNX Monitor",
-                                        "Logger", nullptr,         "Beenden",   nullptr};
+  const char* const keys[FKEY_COUNT] = {QT_TR_NOOP("Logik"),     QT_TR_NOOP("Einstellungen"),
+                                        QT_TR_NOOP("Uhren"),     nullptr,
+                                        QT_TR_NOOP("Szenen"),    QT_TR_NOOP("Zurück"),
+                                        QT_TR_NOOP("KNX Liste"), QT_TR_NOOP("KNX Monitor"),
+                                        QT_TR_NOOP("Logger"),    nullptr,
+                                        QT_TR_NOOP("Beenden"),   nullptr};
   for (int i = 0; i < FKEY_COUNT; ++i) {
     if (keys[i]) m_fkey[i]->setText(tr(keys[i]));
   }

@@ -28,17 +28,25 @@ struct CodeEntry {
 // BACnet object types, property identifiers and access, as the submenus
 // offer them.
 constexpr CodeEntry kObjectTypes[] = {
-    {"OBJECT_ANALOG_INPUT(0)", 0},   {"OBJECT_ANALOG_OUTPUT(1)", 1}, {"OBJECT_ANALOG_VALUE(2)", 2},
-    {"OBJECT_BINARY_INPUT(3)", 3},   {"OBJECT_BINARY_OUTPUT(4)", 4}, {"OBJECT_BINARY_VALUE(5)", 5},
-    {"OBJECT_INTEGER_VALUE(45)", 45}};
-constexpr CodeEntry kProperties[] = {{"PROP_PRESENT_VALUE(85)", 85},
-                                     {"PROP_MAX_PRES_VALUE(65)", 65},
-                                     {"PROP_MIN_PRES_VALUE(69)", 69}};
-constexpr CodeEntry kAccess[] = {{"READ(0)", 0}, {"WRITE(1)", 1}, {"READ/WRITE(2)", 2}};
+    {QT_TR_NOOP("OBJECT_ANALOG_INPUT(0)"), 0},   {QT_TR_NOOP("OBJECT_ANALOG_OUTPUT(1)"), 1},
+    {QT_TR_NOOP("OBJECT_ANALOG_VALUE(2)"), 2},   {QT_TR_NOOP("OBJECT_BINARY_INPUT(3)"), 3},
+    {QT_TR_NOOP("OBJECT_BINARY_OUTPUT(4)"), 4},  {QT_TR_NOOP("OBJECT_BINARY_VALUE(5)"), 5},
+    {QT_TR_NOOP("OBJECT_INTEGER_VALUE(45)"), 45}};
+constexpr CodeEntry kProperties[] = {{QT_TR_NOOP("PROP_PRESENT_VALUE(85)"), 85},
+                                     {QT_TR_NOOP("PROP_MAX_PRES_VALUE(65)"), 65},
+                                     {QT_TR_NOOP("PROP_MIN_PRES_VALUE(69)"), 69}};
+constexpr CodeEntry kAccess[] = {
+    {QT_TR_NOOP("READ(0)"), 0}, {QT_TR_NOOP("WRITE(1)"), 1}, {QT_TR_NOOP("READ/WRITE(2)"), 2}};
 
 const char* const kHeaders[CQFrame_Sys_Settings_BacNet::kColumns] = {
-    "Name",        "KNX Unit",        "Device Instance\n(Address)", "R/W",
-    "Object_Type", "Object_Property", "Object_Instance\n(Index)",   "Zyklisch lesen [s]"};
+    QT_TR_NOOP("Name"),
+    QT_TR_NOOP("KNX Unit"),
+    QT_TR_NOOP("Device Instance\n(Address)"),
+    QT_TR_NOOP("R/W"),
+    QT_TR_NOOP("Object_Type"),
+    QT_TR_NOOP("Object_Property"),
+    QT_TR_NOOP("Object_Instance\n(Index)"),
+    QT_TR_NOOP("Zyklisch lesen [s]")};
 
 const char* const kProtocols[] = {"BacNet/IP", "MS/TP (RS485)"};
 

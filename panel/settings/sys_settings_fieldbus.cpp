@@ -41,14 +41,14 @@ struct FunctionCode {
 // The code of the write-multiple entries is their label's hex number, which
 // is also how the table reads "15" and "16" back.
 constexpr FunctionCode kFunctionCodes[] = {
-    {1, "0x01-Read Coils (Bit)", true},
-    {2, "0x02-Read Discrete Inputs (Bit)", true},
-    {3, "0x03-Read Hold Register", true},
-    {4, "0x04-Read Input Register", true},
-    {5, "0x05-Write single Coil (Bit)", true},
-    {6, "0x06-Write single Register", true},
-    {0x15, "0x15-Write multiple Coils (Bit)", false},
-    {0x16, "0x16-Write multiple Register", false},
+    {1, QT_TR_NOOP("0x01-Read Coils (Bit)"), true},
+    {2, QT_TR_NOOP("0x02-Read Discrete Inputs (Bit)"), true},
+    {3, QT_TR_NOOP("0x03-Read Hold Register"), true},
+    {4, QT_TR_NOOP("0x04-Read Input Register"), true},
+    {5, QT_TR_NOOP("0x05-Write single Coil (Bit)"), true},
+    {6, QT_TR_NOOP("0x06-Write single Register"), true},
+    {0x15, QT_TR_NOOP("0x15-Write multiple Coils (Bit)"), false},
+    {0x16, QT_TR_NOOP("0x16-Write multiple Register"), false},
 };
 
 // Before and after the page's own mode, address and take-over inputs.

@@ -43,9 +43,10 @@ constexpr RelayRow kRelay[CQFrame_Sys_Settings_Mail::kRelayCount] = {
     {"FromLineOverride", "FromLineOverride", &_mail_config::FromLineOverride, true, false},
 };
 
-// Trigger names by Typ; not translated (the cells and the file compare
-// them as they stand).
-const char* const kTriggers[] = {"Steigende Flanke", "Fallende Flanke", "Flankenwechsel", "Immer"};
+// Trigger names by Typ; the cells and the file keep them as they stand,
+// only the menu shows them translated.
+const char* const kTriggers[] = {QT_TR_NOOP("Steigende Flanke"), QT_TR_NOOP("Fallende Flanke"),
+                                 QT_TR_NOOP("Flankenwechsel"), QT_TR_NOOP("Immer")};
 constexpr int kTriggerCount = static_cast<int>(sizeof(kTriggers) / sizeof(kTriggers[0]));
 
 QString TriggerName(int typ) {

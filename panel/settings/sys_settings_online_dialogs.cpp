@@ -25,8 +25,9 @@ void AddButtons(QDialog* dialog, QGridLayout* grid, int row) {
 CQFrame_Sys_Settings_Online_Remote_Net::CQFrame_Sys_Settings_Online_Remote_Net(
     QWidget* parent, const QString (&texts)[kFieldCount])
     : QDialog(parent) {
-  const char* const labels[kFieldCount] = {
-      "IP Adresse:", "Netzwerkmaske:", "Broadcast:", "Gateway:", "DNS1:"};
+  const char* const labels[kFieldCount] = {QT_TR_NOOP("IP Adresse:"), QT_TR_NOOP("Netzwerkmaske:"),
+                                           QT_TR_NOOP("Broadcast:"), QT_TR_NOOP("Gateway:"),
+                                           QT_TR_NOOP("DNS1:")};
   auto* grid = new QGridLayout(this);
   for (int i = 0; i < kFieldCount; ++i) {
     grid->addWidget(new QLabel(tr(labels[i]), this), i, 0);
@@ -45,9 +46,11 @@ CQFrame_Sys_Settings_Online_Remote_Time::CQFrame_Sys_Settings_Online_Remote_Time
     const char* label;
     int min, max, preset;
   } rows[FIELD_COUNT] = {
-      {"Tag:", 1, 31, now.date().day()},        {"Monat:", 1, 12, now.date().month()},
-      {"Jahr:", 2000, 3000, now.date().year()}, {"Stunde:", 0, 24, now.time().hour()},
-      {"Minute:", 0, 60, now.time().minute()},
+      {QT_TR_NOOP("Tag:"), 1, 31, now.date().day()},
+      {QT_TR_NOOP("Monat:"), 1, 12, now.date().month()},
+      {QT_TR_NOOP("Jahr:"), 2000, 3000, now.date().year()},
+      {QT_TR_NOOP("Stunde:"), 0, 24, now.time().hour()},
+      {QT_TR_NOOP("Minute:"), 0, 60, now.time().minute()},
   };
   auto* grid = new QGridLayout(this);
   for (int i = 0; i < FIELD_COUNT; ++i) {

@@ -36,9 +36,11 @@ const char* const kFunctions[CQFrame_Sys_Settings_Remote::kFunctionCount] = {
 };
 
 const char* const kHeaders[CQFrame_Sys_Settings_Remote::kColumns] = {
-    "Aktiv",       "Funktion", "Name",        "Taste 1",     "EIB Gerät 1",
-    "Wert 1",      "Taste 2",  "EIB Gerät 2", "Wert 2",      "Taste 3",
-    "EIB Gerät 3", "Wert 3",   "Taste 4",     "EIB Gerät 4", "Wert 4"};
+    QT_TR_NOOP("Aktiv"),   QT_TR_NOOP("Funktion"),    QT_TR_NOOP("Name"),
+    QT_TR_NOOP("Taste 1"), QT_TR_NOOP("EIB Gerät 1"), QT_TR_NOOP("Wert 1"),
+    QT_TR_NOOP("Taste 2"), QT_TR_NOOP("EIB Gerät 2"), QT_TR_NOOP("Wert 2"),
+    QT_TR_NOOP("Taste 3"), QT_TR_NOOP("EIB Gerät 3"), QT_TR_NOOP("Wert 3"),
+    QT_TR_NOOP("Taste 4"), QT_TR_NOOP("EIB Gerät 4"), QT_TR_NOOP("Wert 4")};
 
 const char kLearnGreen[] = "background-color: rgb(0,255,0);";
 // The repeat code of a held key.

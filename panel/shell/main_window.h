@@ -102,6 +102,7 @@ class CDlg_Quarzel_Main : public QDialog,
   void send_unit_values(int page) override { SendUnitValues(page); }
   int top_bar_height() override;
   void set_top_bar_style(const QColor& bg, const QColor& font) override;
+  void set_top_bar_caption(const QString& caption) override { SetCaption(caption); }
   // --- CControl_Main_Services ---
   void open_timer_screen(int index, QObject* caller) override { OnButtonLeft_Clock(index, caller); }
   // --- CLinkPort ---

@@ -90,9 +90,7 @@ int CDlg_Quarzel_Main::visible_page() const {
 
 QString CDlg_Quarzel_Main::page_caption(int n) const {
   CQFrame_Eib_Control_Container* p = page(n);
-  if (!p) return QString();
-  QString caption = p->m_caption;
-  return caption.replace(QLatin1String("\\n"), QLatin1String(" "));
+  return p ? p->caption_line() : QString();
 }
 
 bool CDlg_Quarzel_Main::page_has_controls(int n) const {

@@ -287,6 +287,7 @@ void CQFrame_Eib_Control_Container::slot_dialog_caption_textChanged(const QStrin
   CPage_Editor_Page_Services* editor = PageEditorPages();
   if (!editor || !isVisible()) return;
   m_caption = editor->caption_text();
+  show_caption();
 }
 
 // --- groups -------------------------------------------------------------------------------------

@@ -235,6 +235,8 @@ void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
   const std::string caption_default =
       QStringLiteral("Seite %1").arg(page_number + 1).toLatin1().toStdString();
   m_caption = QString::fromLatin1(file.GetString("Global", "Caption", caption_default).c_str());
+  // A page file that arrives for the shown page renames it at once.
+  show_caption();
   m_bg_color = file.GetULong("Global", "BgColor", bg_default);
   m_font_color = file.GetULong("Global", "FontColor", font_default);
   m_scale_bg_image = file.GetInt("Global", "ScaleBgImage", 0) != 0;
@@ -303,16 +305,30 @@ void CQFrame_Eib_Control_Container::show() {
   if (CPage_Editor_Page_Services* editor = editing() ? PageEditorPages() : nullptr) {
     editor->set_current_page(m_page_number);
     editor->set_caption_text(m_caption);
-    QString caption = m_caption;
-    caption.replace(QStringLiteral("\\n"), QStringLiteral(" "));
-    editor->set_window_title(QStringLiteral("Konfig Seite \"%1\", Nummer %2 ")
-                                 .arg(caption, QString::number(m_page_number)));
+    set_editor_title(editor);
     editor->set_background_checks(m_center_bg_image, m_keep_aspect_bg_image, m_quick_start,
                                   m_scale_bg_image);
     editor->show_editor();
   }
   slot_clear_selection();
   apply_top_bar_colours();
+}
+
+QString CQFrame_Eib_Control_Container::caption_line() const {
+  QString caption = m_caption;
+  return caption.replace(QStringLiteral("\\n"), QStringLiteral(" "));
+}
+
+void CQFrame_Eib_Control_Container::set_editor_title(CPage_Editor_Page_Services* editor) const {
+  editor->set_window_title(QStringLiteral("Konfig Seite \"%1\", Nummer %2 ")
+                               .arg(caption_line(), QString::number(m_page_number)));
+}
+
+void CQFrame_Eib_Control_Container::show_caption() {
+  if (!isVisible()) return;
+  if (CPage_Main_Services* main = PageMainServices()) main->set_top_bar_caption(caption_line());
+  if (CPage_Editor_Page_Services* editor = editing() ? PageEditorPages() : nullptr)
+    set_editor_title(editor);
 }
 
 void CQFrame_Eib_Control_Container::hide_page() {

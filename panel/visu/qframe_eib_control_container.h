@@ -130,6 +130,12 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void set_font_color(uint32_t color);
   // Gives the top bar the page's colours (text colour made readable).
   void apply_top_bar_colours();
+  // The caption with its line breaks as blanks, as the top bar and the
+  // editor's title show it.
+  QString caption_line() const;
+  // Shows the caption where the visible page's caption is shown: the top
+  // bar and, in edit mode, the editor's title.
+  void show_caption();
   // Loads the background picture of page `page_number` into the canvas.
   void load_bg_image(int page_number);
   void set_scale_bg_image(bool on);
@@ -221,6 +227,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
   bool remove_control(CQFrame_Eib_Control* control);
   void clear_controls();
   bool owns(const CQFrame_Eib_Control* control) const;
+  // "Konfig Seite \"<caption>\", Nummer <n> " as the editor's title.
+  void set_editor_title(CPage_Editor_Page_Services* editor) const;
   // Edit-mode operations act only on the visible page.
   void select_rubber_band(const QPoint& event_pos);
   // Multi-control paste of the editor's clipboard list.

@@ -54,6 +54,8 @@ class CPage_Main_Services {
   virtual int top_bar_height() = 0;
   // CQFrame_Menue_Top::set_style: background and text colour of the top bar.
   virtual void set_top_bar_style(const QColor& bg, const QColor& font) = 0;
+  // The shown page's caption in the top bar (line breaks already blanks).
+  virtual void set_top_bar_caption(const QString& caption) = 0;
 };
 
 // The registered main window; null before one is registered.

@@ -28,6 +28,7 @@ class FakeControlsMain : public CPage_Main_Services,
   void send_unit_values(int) override {}
   int top_bar_height() override { return 40; }
   void set_top_bar_style(const QColor&, const QColor&) override {}
+  void set_top_bar_caption(const QString&) override {}
   void open_timer_screen(int index, QObject* caller) override {
     timer_screens.push_back(index);
     timer_callers.push_back(caller);

@@ -1,7 +1,7 @@
 // The page editor in the main window: built in edit mode before the pages,
 // "Test", autosave and the quit question; and the road of an edit from the
 // editor through the page file and the real quarzel_daemon into a second
-// panel.
+// panel, and a renamed page named at once here and there.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -9,9 +9,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
-#include <QUdpSocket>
 
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
@@ -21,6 +19,8 @@
 #include "main_test_support.h"
 #include "msg_ids.h"
 #include "shell/base/panel_globals.h"
+#include "shell/top_bar.h"
+#include "test_support/ports.h"
 #include "test_support/units.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
@@ -227,22 +227,10 @@ TEST_F(PanelPageEditor, PageMoveExchangesTheMainWindowsPages) {
 
 namespace {
 
-int FreePort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  return server.serverPort();
-}
-
-int FreeUdpPort() {
-  QUdpSocket socket;
-  socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
-  return socket.localPort();
-}
-
 // The real daemon in a working folder of its own, on a loopback port.
 class RealDaemon {
  public:
-  explicit RealDaemon(const QString& dir) : m_port(FreePort()) {
+  explicit RealDaemon(const QString& dir) : m_port(test_support::FreeTcpPort()) {
     QDir().mkpath(dir + "/config_test");
     QFile ini(dir + "/quarzel.ini");
     ini.open(QIODevice::WriteOnly);
@@ -250,9 +238,10 @@ class RealDaemon {
                       "PasswordServer=e2e\nBroadcastIpAdress=127.255.255.255\n"
                       "PortBroadcast=%2\nBroadcastSend=0\n")
                   .arg(m_port)
-                  .arg(FreeUdpPort())
+                  .arg(test_support::FreeUdpPort())
                   .toLatin1());
     ini.close();
+    m_dir = dir;
     m_process.setWorkingDirectory(dir);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QString(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon", QStringList{});
@@ -268,6 +257,7 @@ class RealDaemon {
     });
   }
   int port() const { return m_port; }
+  QString config_path(const QString& name) const { return m_dir + "/config_test/" + name; }
   QByteArray output() {
     m_output += m_process.readAll();
     return m_output;
@@ -275,31 +265,108 @@ class RealDaemon {
 
  private:
   int m_port;
+  QString m_dir;
   QProcess m_process;
   QByteArray m_output;
 };
 
 }  // namespace
 
-TEST_F(PanelPageEditor, AnEditReachesASecondPanelThroughTheDaemon) {
-  if (!QFile::exists(QString(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon")) {
-    GTEST_SKIP() << "quarzel_daemon not built";
+class PanelPageEditorDaemon : public PanelPageEditor {
+ protected:
+  void SetUp() override {
+    PanelPageEditor::SetUp();
+    if (!QFile::exists(QString(QUARZEL_BINARY_DIR) + "/daemon/quarzel_daemon")) {
+      GTEST_SKIP() << "quarzel_daemon not built";
+    }
+    ASSERT_TRUE(m_daemon_dir.isValid() && m_second_dir.isValid());
+    m_daemon = std::make_unique<RealDaemon>(m_daemon_dir.path());
+    ASSERT_TRUE(m_daemon->ready()) << m_daemon->output().toStdString();
   }
-  QTemporaryDir daemon_dir;
-  QTemporaryDir second_dir;
-  ASSERT_TRUE(daemon_dir.isValid() && second_dir.isValid());
-  RealDaemon daemon(daemon_dir.path());
-  ASSERT_TRUE(daemon.ready()) << daemon.output().toStdString();
+  void TearDown() override {
+    m_daemon.reset();
+    PanelPageEditor::TearDown();
+  }
+
+  // The installer's panel in edit mode against the daemon's port.
+  CDlg_Config_Control* ShowEditingFor(const RealDaemon& daemon) {
+    WriteFile("quarzel.ini", QString("[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
+                                     "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\n"
+                                     "ServerPort=%1\nPasswordServer=e2e\n")
+                                 .arg(daemon.port())
+                                 .toLatin1());
+    return ShowEditing();
+  }
+
+  // Sends a page file of this panel to the daemon as the configuration
+  // transfer sends it.
+  void PutOnDaemon(RealDaemon& daemon, const QString& name) {
+    const QByteArray page = ReadAll(ConfigPath(name));
+    m_client->set_server("127.0.0.1", daemon.port());
+    m_client->start();
+    ASSERT_TRUE(WaitFor([this] { return m_client->is_connected(); }));
+    QByteArray put(FILE_HEADER_SIZE, '\0');
+    qstrncpy(put.data(), "config_test/", FILE_FIELD_SIZE);
+    qstrncpy(put.data() + FILE_FIELD_SIZE, name.toLatin1().constData(), FILE_FIELD_SIZE);
+    put += page;
+    // The link sends its password from its own thread once connected, so a
+    // put sent right after the connection may reach the daemon before the
+    // logon and be refused as too big: it is sent again until it arrives.
+    QElapsedTimer since_put;
+    ASSERT_TRUE(WaitFor([&] {
+      if (ReadAll(daemon.config_path(name)) == page) return true;
+      if (!since_put.isValid() || since_put.elapsed() > 300) {
+        m_client->send_msg(MSG_FILE_PUT, static_cast<uint32_t>(put.size()), put.constData());
+        since_put.start();
+      }
+      return false;
+    })) << daemon.output().toStdString();
+  }
+
+  // Ends this panel and starts a second one with an empty configuration in
+  // folder `dir`, which loads its pages from the daemon when it connects.
+  // It shows page `page` before it connects.
+  void ShowSecondPanel(RealDaemon& daemon, const QString& dir, int page) {
+    m_window.reset();
+    // The second panel gets a link of its own.
+    m_client->close();
+    SetPanelLink(nullptr);
+    m_client = std::make_unique<CNetwork_Client>();
+    m_client->set_reconnect_interval_ms(50);
+    InstallLinkHandlers(*m_client);
+    SetPanelLink(m_client.get());
+
+    ASSERT_TRUE(QDir::setCurrent(dir));
+    ASSERT_TRUE(QDir(dir).mkpath("config_test"));
+    QFile ini(dir + "/quarzel.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QString("[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
+                      "ScreensaverSeconds=0\nAutoLoadConfig=1\nLoadQzlCfgOnConnect=1\n\n"
+                      "[Network]\nIpAdressServer=127.0.0.1\nServerPort=%1\nPasswordServer=e2e\n")
+                  .arg(daemon.port())
+                  .toLatin1());
+    ini.close();
+    LoadConfig();
+    ASSERT_EQ(g_config.EditMode, 0);
+    Show();
+    m_window->SetPage(page);
+    UpdateLinkPassword();
+    m_client->set_server("127.0.0.1", daemon.port());
+    m_client->start();
+  }
+
+  QTemporaryDir m_daemon_dir;
+  // The second panel's working folder.
+  QTemporaryDir m_second_dir;
+  std::unique_ptr<RealDaemon> m_daemon;
+};
+
+TEST_F(PanelPageEditorDaemon, AnEditReachesASecondPanelThroughTheDaemon) {
+  RealDaemon& daemon = *m_daemon;
 
   // The installer's panel: edits caption and data point of the button in
   // the editor and saves.
-  WriteFile("quarzel.ini",
-            QString("[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
-                    "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\nServerPort=%1\n"
-                    "PasswordServer=e2e\n")
-                .arg(daemon.port())
-                .toLatin1());
-  CDlg_Config_Control* editor = ShowEditing();
+  CDlg_Config_Control* editor = ShowEditingFor(daemon);
   g_config.EibUnits().Replace({test_support::Unit("Licht_Wohnen", 1, 2, 3, 1)});
   EditCaption(editor, "Neu");
   editor->slot_tab_eib_unit_selected(QString("Licht_Wohnen"));
@@ -307,56 +374,11 @@ TEST_F(PanelPageEditor, AnEditReachesASecondPanelThroughTheDaemon) {
   const QByteArray page = ReadAll(ConfigPath("quarzel_dlg_0.ini"));
   ASSERT_TRUE(page.contains("Caption=Neu")) << page.toStdString();
   ASSERT_TRUE(page.contains("Eib_Unit_Name=Licht_Wohnen"));
-
-  // The page file goes to the daemon as the configuration transfer sends it.
-  m_client->set_server("127.0.0.1", daemon.port());
-  m_client->start();
-  ASSERT_TRUE(WaitFor([this] { return m_client->is_connected(); }));
-  QByteArray put(FILE_HEADER_SIZE, '\0');
-  qstrncpy(put.data(), "config_test/", FILE_FIELD_SIZE);
-  qstrncpy(put.data() + FILE_FIELD_SIZE, "quarzel_dlg_0.ini", FILE_FIELD_SIZE);
-  put += page;
-  // The link sends its password from its own thread once connected, so a
-  // put sent right after the connection may reach the daemon before the
-  // logon and be refused as too big: it is sent again until it arrives.
-  const QString on_daemon = daemon_dir.path() + "/config_test/quarzel_dlg_0.ini";
-  QElapsedTimer since_put;
-  ASSERT_TRUE(WaitFor([&] {
-    if (ReadAll(on_daemon) == page) return true;
-    if (!since_put.isValid() || since_put.elapsed() > 300) {
-      m_client->send_msg(MSG_FILE_PUT, static_cast<uint32_t>(put.size()), put.constData());
-      since_put.start();
-    }
-    return false;
-  })) << daemon.output().toStdString();
-  m_window.reset();
-  // The second panel gets a link of its own.
-  m_client->close();
-  SetPanelLink(nullptr);
-  m_client = std::make_unique<CNetwork_Client>();
-  m_client->set_reconnect_interval_ms(50);
-  InstallLinkHandlers(*m_client);
-  SetPanelLink(m_client.get());
+  ASSERT_NO_FATAL_FAILURE(PutOnDaemon(daemon, "quarzel_dlg_0.ini"));
 
   // A second panel with an empty configuration loads its pages from the
   // daemon when it connects.
-  ASSERT_TRUE(QDir::setCurrent(second_dir.path()));
-  ASSERT_TRUE(QDir(second_dir.path()).mkpath("config_test"));
-  QFile ini(second_dir.path() + "/quarzel.ini");
-  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  ini.write(QString("[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
-                    "ScreensaverSeconds=0\nAutoLoadConfig=1\nLoadQzlCfgOnConnect=1\n\n"
-                    "[Network]\nIpAdressServer=127.0.0.1\nServerPort=%1\nPasswordServer=e2e\n")
-                .arg(daemon.port())
-                .toLatin1());
-  ini.close();
-  LoadConfig();
-  ASSERT_EQ(g_config.EditMode, 0);
-  Show();
-  ASSERT_TRUE(m_window->page(0)->m_controls.empty());
-  UpdateLinkPassword();
-  m_client->set_server("127.0.0.1", daemon.port());
-  m_client->start();
+  ASSERT_NO_FATAL_FAILURE(ShowSecondPanel(daemon, m_second_dir.path(), 0));
   ASSERT_TRUE(WaitFor(
       [this] {
         const auto& controls = m_window->page(0)->m_controls;
@@ -369,4 +391,44 @@ TEST_F(PanelPageEditor, AnEditReachesASecondPanelThroughTheDaemon) {
   EXPECT_STREQ(seen.Name, "Licht_EG");
   EXPECT_EQ(seen.Typ, 1);
   EXPECT_EQ(g_dlg_config_control, nullptr);
+}
+
+TEST_F(PanelPageEditorDaemon, ARenamedPageShowsItsNewNameAtOnceHereAndOnASecondPanel) {
+  RealDaemon& daemon = *m_daemon;
+  const QString kitchen = QString::fromUtf8(
+      "K\xc3\xbc"
+      "che");
+
+  // Page 3 (number 2) has no page file yet: it is called "Seite 3".
+  CDlg_Config_Control* editor = ShowEditingFor(daemon);
+  m_window->SetPage(2);
+  QPushButton* caption = m_window->top_bar()->m_button_page;
+  ASSERT_EQ(caption->text(), QString("Seite 3"));
+  ASSERT_EQ(editor->windowTitle(), QString("Konfig Seite \"Seite 3\", Nummer 2 "));
+
+  // Renamed in the editor and saved: the top bar and the editor's title
+  // name it at once, without a page switch.
+  // (Typed text: the test's key clicks know no umlauts.)
+  editor->m_edit_dialog_caption->setText(kitchen);
+  editor->m_button_save->click();
+  ASSERT_TRUE(ReadAll(ConfigPath("quarzel_dlg_2.ini"))
+                  .contains("Caption=K\xfc"
+                            "che\n"));
+  EXPECT_TRUE(m_window->page(2)->isVisible());
+  EXPECT_EQ(caption->text(), kitchen);
+  EXPECT_EQ(editor->windowTitle(), QString("Konfig Seite \"%1\", Nummer 2 ").arg(kitchen));
+  // A caption of two lines is shown on one.
+  editor->m_edit_dialog_caption->setText(kitchen + "\\nEG");
+  EXPECT_EQ(caption->text(), kitchen + " EG");
+  editor->m_edit_dialog_caption->setText(kitchen);
+  ASSERT_NO_FATAL_FAILURE(PutOnDaemon(daemon, "quarzel_dlg_2.ini"));
+
+  // The second panel shows page 3 under its old name until the page file
+  // comes from the daemon, then under the new one, on the same page.
+  ASSERT_NO_FATAL_FAILURE(ShowSecondPanel(daemon, m_second_dir.path(), 2));
+  caption = m_window->top_bar()->m_button_page;
+  ASSERT_TRUE(WaitFor([&] { return caption->text() == kitchen; }, 4 * test_support::kWaitMs))
+      << caption->text().toStdString() << daemon.output().toStdString();
+  EXPECT_EQ(m_window->page(2)->m_caption, kitchen);
+  EXPECT_TRUE(m_window->page(2)->isVisible());
 }

@@ -51,6 +51,7 @@ class FakePageMain : public CPage_Main_Services {
  public:
   void send_unit_values(int page) override { unit_value_pages.push_back(page); }
   int top_bar_height() override { return 40; }
+  void set_top_bar_caption(const QString& caption) override { top_caption = caption; }
   void set_top_bar_style(const QColor& bg, const QColor& font) override {
     top_bg = bg;
     top_font = font;
@@ -60,6 +61,7 @@ class FakePageMain : public CPage_Main_Services {
   QColor top_bg;
   QColor top_font;
   int styles = 0;
+  QString top_caption;
 };
 
 // The page editor's state as the page widgets use it.

@@ -1,0 +1,433 @@
+// The shipped translation tables (panel/resources/language, copied by the
+// build into the "language/" folder beside the panel program): every text
+// the panel's sources pass through the translation table has a German
+// reference text and an English translation, gathered from the sources as
+// they are at test time; and with the English table installed the system
+// menu, the settings pages and the page editor are English and no text is
+// reported missing.
+#include <QDirIterator>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTextStream>
+#include <functional>
+
+#include "eib_control_table.h"
+#include "editor/dlg_config_control.h"
+#include "logic/block_desc.h"
+#include "logic/logic_catalogue.h"
+#include "main_test_support.h"
+#include "settings/sys_main.h"
+#include "settings/sys_settings.h"
+#include "shell/base/eis_type_text.h"
+#include "shell/base/fkey_frame.h"
+#include "shell/base/language.h"
+#include "shell/base/translator.h"
+#include "shell/top_bar.h"
+
+namespace {
+
+const QString kSourceTables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
+const QString kBuiltTables = QStringLiteral(QUARZEL_BINARY_DIR "/panel/language/");
+
+// --- the texts the sources translate ---------------------------------------------
+
+// The calls that take a text to translate, and which argument is the text:
+// tr and the logic editor's tr_gui, QCoreApplication::translate (context
+// first), and the marks of texts translated later (QT_TR_NOOP,
+// QT_TRANSLATE_NOOP and the files' own TR(text) marks).
+struct TranslatingCall {
+  const char* name;
+  int text_argument;
+};
+constexpr TranslatingCall kCalls[] = {{"tr", 0}, {"tr_gui", 0},    {"QT_TR_NOOP", 0},
+                                      {"TR", 0}, {"translate", 1}, {"QT_TRANSLATE_NOOP", 1}};
+
+// The source without comments; string and character literals kept.
+QString WithoutComments(const QString& s) {
+  QString out;
+  out.reserve(s.size());
+  for (int i = 0; i < s.size();) {
+    const QChar c = s.at(i);
+    if (c == '"' || c == '\'') {
+      int j = i + 1;
+      while (j < s.size() && s.at(j) != c) j += s.at(j) == '\\' ? 2 : 1;
+      out += s.mid(i, j + 1 - i);
+      i = j + 1;
+    } else if (s.midRef(i, 2) == QLatin1String("//")) {
+      const int end = s.indexOf('\n', i);
+      i = end < 0 ? s.size() : end;
+    } else if (s.midRef(i, 2) == QLatin1String("/*")) {
+      const int end = s.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? s.size() : end + 2;
+      out += ' ';
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The value of a literal's body as the compiler gives it (UTF-8 source).
+QString Unescape(const QString& body) {
+  QByteArray bytes;
+  for (int i = 0; i < body.size();) {
+    if (body.at(i) != '\\' || i + 1 >= body.size()) {
+      bytes += body.mid(i, 1).toUtf8();
+      ++i;
+      continue;
+    }
+    const char e = body.at(i + 1).toLatin1();
+    if (e == 'x' || (e >= '0' && e <= '7')) {
+      const bool hex = e == 'x';
+      int j = hex ? i + 2 : i + 1;
+      const int first = j;
+      while (j < body.size() && (hex ? isxdigit(body.at(j).toLatin1()) != 0
+                                     : (body.at(j) >= '0' && body.at(j) <= '7' && j < first + 3)))
+        ++j;
+      bytes += static_cast<char>(body.mid(first, j - first).toUInt(nullptr, hex ? 16 : 8));
+      i = j;
+      continue;
+    }
+    static const QHash<char, char> kSimple = {{'n', '\n'}, {'t', '\t'},  {'r', '\r'},
+                                              {'"', '"'},  {'\\', '\\'}, {'\'', '\''}};
+    bytes += kSimple.value(e, e);
+    i += 2;
+  }
+  return QString::fromUtf8(bytes);
+}
+
+// The top-level arguments of the call whose "(" is at s[open].
+QStringList Arguments(const QString& s, int open) {
+  QStringList args;
+  QString current;
+  int depth = 0;
+  for (int i = open; i < s.size(); ++i) {
+    const QChar c = s.at(i);
+    if (c == '"' || c == '\'') {
+      int j = i + 1;
+      while (j < s.size() && s.at(j) != c) j += s.at(j) == '\\' ? 2 : 1;
+      current += s.mid(i, j + 1 - i);
+      i = j;
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{') {
+      if (depth++ > 0) current += c;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (--depth == 0) {
+        args << current;
+        return args;
+      }
+      current += c;
+    } else if (c == ',' && depth == 1) {
+      args << current;
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  return args;
+}
+
+// The texts of an argument: adjacent literals make one text, literals
+// apart (the two sides of a choice) each one.
+QStringList TextsOf(const QString& argument) {
+  static const QRegularExpression literal(QString::fromLatin1(R"re("((?:[^"\\\n]|\\.)*)")re"));
+  QStringList texts;
+  QString text;
+  bool open = false;
+  int end = 0;
+  for (auto it = literal.globalMatch(argument); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const bool adjacent = open && argument.mid(end, m.capturedStart() - end).trimmed().isEmpty();
+    if (open && !adjacent) texts << text;
+    text = adjacent ? text + Unescape(m.captured(1)) : Unescape(m.captured(1));
+    open = true;
+    end = m.capturedEnd();
+  }
+  if (open) texts << text;
+  return texts;
+}
+
+// Every text that a panel source file passes to a translating call as a
+// literal, with the first file that does.
+QMap<QString, QString> SourceTexts() {
+  QMap<QString, QString> texts;
+  static const QRegularExpression call(QString::fromLatin1(
+      R"re((?<![\w.])(?:\w+::)?(tr|tr_gui|QT_TR_NOOP|TR|translate|QT_TRANSLATE_NOOP)\s*\()re"));
+  const QString root = QStringLiteral(QUARZEL_SOURCE_DIR "/panel");
+  QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString source = WithoutComments(QString::fromUtf8(file.readAll()));
+    for (auto it = call.globalMatch(source); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      // A mark's own definition ("#define TR(text) ...") translates nothing.
+      if (source.midRef(0, m.capturedStart()).trimmed().endsWith(QLatin1String("define"))) continue;
+      int argument = 0;
+      for (const TranslatingCall& c : kCalls) {
+        if (m.captured(1) == QLatin1String(c.name)) argument = c.text_argument;
+      }
+      const QStringList args = Arguments(source, m.capturedEnd() - 1);
+      if (args.size() <= argument) continue;
+      for (const QString& text : TextsOf(args.at(argument))) {
+        if (!text.isEmpty() && !texts.contains(text))
+          texts.insert(text, file.fileName().mid(root.size() + 1));
+      }
+    }
+  }
+  return texts;
+}
+
+// Texts the panel builds from its tables and translates as they stand: the
+// data-point types, the page editor's control list, the logic editor's
+// toolbox and its blocks' pins and settings.
+QMap<QString, QString> TableTexts() {
+  QMap<QString, QString> texts;
+  const auto add = [&texts](const QString& text, const char* table) {
+    if (!text.isEmpty() && !texts.contains(text)) texts.insert(text, QString::fromLatin1(table));
+  };
+  for (int type = 0; type < EIS_TYPE_COUNT; ++type) {
+    add(QString::fromUtf8(EisTypeText(type)), "EisTypeText");
+    add(QString::fromUtf8(EisMenuText(type)), "EisMenuText");
+  }
+  size_t count = 0;
+  const ControlTypeEntry* entries = control_type_entries(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (entries[i].editor_rank > 0)
+      add(QString::fromUtf8(entries[i].editor_entry), "control types");
+  }
+  for (const char* group : logic_catalogue_groups()) add(QString::fromUtf8(group), "logic toolbox");
+  for (const LogicCatalogueEntry& e : logic_catalogue()) {
+    if (e.text) add(QString::fromUtf8(e.text), "logic toolbox");
+    if (e.text && e.block.name_kind == LogicNameKind::Translated)
+      add(QString::fromUtf8(e.block.name), "logic block names");
+  }
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    for (const auto* pins : {&desc.inputs, &desc.outputs}) {
+      for (const BlockPinDesc& pin : *pins) {
+        if (!pin.raw) add(pin.text, "logic block pins");
+      }
+    }
+    for (const BlockRowDesc& row : desc.rows) {
+      if (!row.raw) add(QString::fromStdString(row.label), "logic block settings");
+      for (const char* item : row.items) add(QString::fromUtf8(item), "logic block settings");
+    }
+  }
+  return texts;
+}
+
+// The placeholders of a text (%1, %2 ..., %s, %d ...), sorted.
+QStringList Placeholders(const QString& text) {
+  static const QRegularExpression mark(QString::fromLatin1(R"re(%(\d+|[sdfuixc]|l[du]|\.\d+f))re"));
+  QStringList found;
+  for (auto it = mark.globalMatch(text); it.hasNext();) found << it.next().captured(0);
+  found.sort();
+  return found;
+}
+
+// The table of a language as the panel loads it.
+struct Table {
+  CLanguage language;
+  bool loaded = false;
+  Table(const QString& dir, const char* name) {
+    loaded = language.Load(dir + QLatin1String(name) + ".txt", dir + "reference.txt", true);
+  }
+};
+
+// Lines in the tables' form for texts without a translation, to append to
+// the three files.
+std::string AppendLines(const QMap<QString, QString>& missing) {
+  std::string out;
+  for (auto it = missing.begin(); it != missing.end(); ++it) {
+    out += QStringLiteral("TEXT \"%1\"\t[-1][]    (%2)\n")
+               .arg(CLanguage::Escape(it.key()), it.value())
+               .toStdString();
+  }
+  return out;
+}
+
+TEST(LanguageTables, EveryTranslatedTextOfTheSourcesHasAGermanAndAnEnglishEntry) {
+  QMap<QString, QString> texts = SourceTexts();
+  // The source scan sees the calls it must see.
+  ASSERT_TRUE(texts.contains(QString::fromUtf8("Zurück")));
+  ASSERT_TRUE(texts.contains(QStringLiteral("Einstellungen")));
+  ASSERT_TRUE(texts.contains(QStringLiteral("Visualisierung")));
+  ASSERT_GT(texts.size(), 500);
+  const QMap<QString, QString> tables = TableTexts();
+  ASSERT_TRUE(tables.contains(QStringLiteral("Typ 1 - Bit (Schalten)")));
+  for (auto it = tables.begin(); it != tables.end(); ++it) {
+    if (!texts.contains(it.key())) texts.insert(it.key(), it.value());
+  }
+
+  for (const char* name : {"english", "deutsch"}) {
+    Table table(kSourceTables, name);
+    ASSERT_TRUE(table.loaded) << name;
+    QMap<QString, QString> missing;
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+      const QString shown = table.language.GetStringT(it.key());
+      if (table.language.MissingTexts().contains(it.key())) missing.insert(it.key(), it.value());
+      // The German table gives every text back as it stands.
+      if (QLatin1String(name) == QLatin1String("deutsch")) {
+        EXPECT_EQ(shown, it.key()) << it.key().toStdString();
+      }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << name << ".txt lacks " << missing.size() << " texts:\n"
+                                   << AppendLines(missing);
+  }
+}
+
+TEST(LanguageTables, EnglishTablePairsEveryReferenceTextAndKeepsItsPlaceholders) {
+  Table english(kSourceTables, "english");
+  Table deutsch(kSourceTables, "deutsch");
+  ASSERT_TRUE(english.loaded && deutsch.loaded);
+  ASSERT_EQ(english.language.TranslatedCount(), english.language.ReferenceCount());
+  ASSERT_EQ(deutsch.language.TranslatedCount(), deutsch.language.ReferenceCount());
+  // Each reference text once, so that no translation stands unused behind
+  // an earlier one.
+  QFile reference(kSourceTables + "reference.txt");
+  ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+  QTextStream in(&reference);
+  in.setCodec("UTF-16");
+  in.setAutoDetectUnicode(true);
+  QStringList german;
+  QSet<QString> seen;
+  while (!in.atEnd()) {
+    QString line = in.readLine();
+    if (!CLanguage::IsTextLine(line)) continue;
+    const QString text = CLanguage::Unescape(CLanguage::TakeQuotedText(line));
+    if (text.isEmpty()) continue;
+    EXPECT_FALSE(seen.contains(text)) << "twice: " << text.toStdString();
+    seen.insert(text);
+    german << text;
+  }
+  ASSERT_EQ(german.size(), english.language.ReferenceCount());
+  for (int i = 0; i < german.size(); ++i) {
+    const QString translated = english.language.GetStringN(i);
+    EXPECT_FALSE(translated.trimmed().isEmpty()) << german.at(i).toStdString();
+    EXPECT_EQ(Placeholders(translated), Placeholders(german.at(i)))
+        << german.at(i).toStdString() << " -> " << translated.toStdString();
+    EXPECT_EQ(translated.count('\n'), german.at(i).count('\n'))
+        << german.at(i).toStdString() << " -> " << translated.toStdString();
+    // The missing-texts file keeps only Latin-1: so does the table.
+    EXPECT_EQ(QString::fromLatin1(translated.toLatin1()), translated) << translated.toStdString();
+    EXPECT_EQ(deutsch.language.GetStringN(i), german.at(i));
+  }
+  // The build puts the same tables where the panel looks for them.
+  for (const char* name : {"reference.txt", "deutsch.txt", "english.txt"}) {
+    QFile shipped(kSourceTables + name);
+    QFile built(kBuiltTables + name);
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && built.open(QIODevice::ReadOnly)) << name;
+    const QByteArray content = shipped.readAll();
+    // UTF-16 with its byte-order mark.
+    EXPECT_TRUE(content.startsWith("\xff\xfe")) << name;
+    EXPECT_EQ(content, built.readAll()) << name;
+  }
+}
+
+// --- the panel in English ------------------------------------------------------------
+
+// The warnings of the program while it lives.
+class WarningCapture {
+ public:
+  WarningCapture() {
+    s_lines.clear();
+    m_previous = qInstallMessageHandler(&WarningCapture::Handle);
+  }
+  ~WarningCapture() { qInstallMessageHandler(m_previous); }
+  static QStringList NotFound() { return s_lines.filter(QStringLiteral("Text not found")); }
+
+ private:
+  static void Handle(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; }
+  static QStringList s_lines;
+  QtMessageHandler m_previous;
+};
+QStringList WarningCapture::s_lines;
+
+class PanelInEnglish : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    // As the program's start loads it from the base directory.
+    ASSERT_TRUE(m_english.Load(kBuiltTables + "english.txt", kBuiltTables + "reference.txt", true));
+    m_translator.m_language = &m_english;
+    QCoreApplication::installTranslator(&m_translator);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    QCoreApplication::removeTranslator(&m_translator);
+  }
+  static QStringList Texts(const QWidget* root) {
+    QStringList texts;
+    for (const QPushButton* b : root->findChildren<QPushButton*>()) texts << b->text();
+    return texts;
+  }
+
+  CLanguage m_english;
+  CQTranslator m_translator;
+};
+
+TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
+  WarningCapture warnings;
+  LoadConfig();
+  g_config.User = 0;
+  CDlg_Quarzel_Main* window = Show();
+
+  // The system menu's keys and the top bar.
+  window->SetPage(PAGE_SYSTEM);
+  CQFrame_Sys_Main* menu = window->sys_main();
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->m_fkey[1]->text(), QString("Settings"));
+  EXPECT_EQ(menu->m_fkey[5]->text(), QString("Back"));
+  EXPECT_EQ(menu->m_fkey[10]->text(), QString("Quit"));
+  EXPECT_FALSE(Texts(menu).contains(QString("Einstellungen")));
+  EXPECT_TRUE(Texts(window->top_bar()).contains(QString("System")));
+
+  // The settings pages: every tab and its "Save" key.
+  menu->OnFKey(1);
+  CQFrame_Sys_Settings* settings = menu->m_dlg_sys_settings;
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(settings->isVisible());
+  QStringList tabs;
+  for (int i = 0; i < settings->m_tab->count(); ++i) {
+    settings->m_tab->setCurrentIndex(i);
+    tabs << settings->m_tab->tabText(i);
+  }
+  EXPECT_TRUE(tabs.contains(QString("Network"))) << tabs.join(", ").toStdString();
+  EXPECT_TRUE(tabs.contains(QString("Users"))) << tabs.join(", ").toStdString();
+  EXPECT_FALSE(tabs.contains(QString("Netzwerk")));
+  const QStringList setting_texts = Texts(settings);
+  EXPECT_TRUE(setting_texts.contains(QString("Save")));
+  EXPECT_FALSE(setting_texts.contains(QString("Speichern")));
+  // What is drawn is English too.
+  settings->m_tab->setCurrentIndex(tabs.indexOf(QString("Network")));
+  const QImage shot = settings->grab().toImage();
+  EXPECT_FALSE(shot.isNull());
+
+  // The page editor.
+  window->SetPage(0);
+  m_window.reset();
+  g_config.EditMode = 1;
+  Show();
+  CDlg_Config_Control* editor = g_dlg_config_control;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->m_button_save->toolTip(), QString("Save"));
+  QStringList entries;
+  for (int i = 0; i < editor->m_listbox_controls->count(); ++i)
+    entries << editor->m_listbox_controls->item(i)->text();
+  EXPECT_TRUE(entries.contains(QString("Button"))) << entries.join(", ").toStdString();
+  QStringList editor_tabs;
+  for (int i = 0; i < editor->m_tab->count(); ++i) editor_tabs << editor->m_tab->tabText(i);
+  EXPECT_TRUE(editor_tabs.contains(QString("New"))) << editor_tabs.join(", ").toStdString();
+  g_config.EditMode = 0;
+
+  EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
+  EXPECT_TRUE(m_english.MissingTexts().isEmpty())
+      << m_english.MissingTexts().join("\n").toStdString();
+}
+
+}  // namespace
