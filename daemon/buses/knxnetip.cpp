@@ -661,7 +661,7 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
     }
     case KNX_DISCONNECT_REQUEST:
       if (size < static_cast<int>(sizeof(_knx_channel_response))) break;
-      on_disconnect_request(frame, size);
+      on_disconnect_request(frame);
       return;
     case KNX_DISCONNECT_RESPONSE:
       write_log("CKnxNetIp_Network::DisConnectResponse\n");
@@ -690,8 +690,7 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
             service, size);
 }
 
-void CKnxNetIp_Network::on_disconnect_request(const uint8_t* frame, int size) {
-  (void)size;
+void CKnxNetIp_Network::on_disconnect_request(const uint8_t* frame) {
   const uint8_t channel = frame[sizeof(_knx_header)];
   // Answered in every case; only the request for this connection ends it.
   const bool ours = channel != 0 && channel == m_connect_channel.load();

@@ -277,8 +277,9 @@ class CKnxNetIp_Network {
   // The connection is lost: DISCONNECT_REQUEST, then a new connection at
   // once.
   void connection_lost();
-  // The reader's part of a gateway's DISCONNECT_REQUEST.
-  void on_disconnect_request(const uint8_t* frame, int size);
+  // The reader's part of a gateway's DISCONNECT_REQUEST (channel and
+  // reserved byte there at least).
+  void on_disconnect_request(const uint8_t* frame);
   void want_step();
 
   struct Waiting {

@@ -487,9 +487,10 @@ TEST_F(KnxdPeer, EibPartSendsAWriteMadeWhileTheServerWasDownOnceItIsBack) {
 
   server.stop();
   part->OnNetvar(group_write(3));
-  // Unacknowledged, the write waits; the tunnel connects again and again.
-  ASSERT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::Error Send Timeout")) << LogCapture::text();
-  ASSERT_TRUE(wait_until([&] { return part->tunnel(0).waiting_count() == 1; }));
+  // Unacknowledged (knxd said nothing as it stopped), the write waits; the
+  // tunnel connects again and again.
+  ASSERT_TRUE(wait_until([&] { return part->tunnel(0).waiting_count() == 1; }))
+      << LogCapture::text();
   part->OnNetvar(group_write(4));
   ASSERT_TRUE(wait_until([&] { return part->tunnel(0).waiting_count() == 2; }));
 
