@@ -38,7 +38,13 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
                         [this](uint8_t state) { set_link_state(state); });
     tunnel.set_confirmation_handler([this](const _eib_telegram& t) { on_knx_confirmation(t); });
     tunnel.set_ack_handler([this] { finish_soon(); });
+    tunnel.set_step_handler([this] { wake(); });
   }
+}
+
+void CQuarzel_EIBD::set_tunnel_timings(const KnxTunnelTimings& timings) {
+  m_tunnel_timings = timings;
+  for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.set_timings(timings);
 }
 
 CQuarzel_EIBD::~CQuarzel_EIBD() {
@@ -64,7 +70,11 @@ void CQuarzel_EIBD::send_state_message(const uint8_t bytes[4]) {
 // ------------------------------------------------------------ start, stop
 
 void CQuarzel_EIBD::close_device() {
-  for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.socket_close();
+  // The part's queue is emptied too: what waited for a tunnel goes.
+  for (CKnxNetIp_Network& tunnel : m_tunnels) {
+    tunnel.socket_close();
+    tunnel.drop_waiting();
+  }
 }
 
 bool CQuarzel_EIBD::open_device() {
@@ -102,9 +112,10 @@ bool CQuarzel_EIBD::open_device() {
     m_link_state.store(1);
     m_initial_read.store(1);
   } else if (cfg.UartMode == 2) {
-    // The tunnels connect in the part thread; their states are the detail
-    // state message.
+    // The tunnels connect in the part thread, the first step one step
+    // time after the start; their states are the detail state message.
     opened = true;
+    m_last_step_ms.store(GetClock().monotonic_ms());
     m_uart.stop_reader();
     m_port.close();
     for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
@@ -148,22 +159,43 @@ void CQuarzel_EIBD::turn_for(int turns) {
     poll_read_units();
   }
   m_clock_turns += turns;
+  bool regular = false;
   if (m_clock_turns > kClockTurns - 1) {
     m_clock_turns %= kClockTurns;
-    time_t now = GetClock().now();
-    if (now != m_last_second) {
-      m_last_second = now;
-      m_seconds++;
-    }
-    if (m_seconds >= 2) {
-      if (settings().UartMode == 2) {
-        for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
-          if (settings().KnxNetIp_Use_It[i] != 0) m_tunnels[i].check_connection();
-        }
-      }
-      m_seconds = 0;
+    const int64_t now = GetClock().monotonic_ms();
+    if (now - m_last_step_ms.load() >= m_tunnel_timings.step_ms) {
+      m_last_step_ms.store(now);
+      regular = true;
     }
   }
+  if (settings().UartMode == 2) step_tunnels(regular);
+}
+
+void CQuarzel_EIBD::step_tunnels(bool regular) {
+  const _eibd_config& cfg = settings();
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (cfg.KnxNetIp_Use_It[i] != 0 && (regular || m_tunnels[i].step_wanted())) {
+      m_tunnels[i].check_connection();
+    }
+  }
+  // Every tunnel's request goes out before any acknowledgement is waited
+  // for, as in put_tunnels.
+  bool put = false;
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (cfg.KnxNetIp_Use_It[i] != 0 && m_tunnels[i].put_waiting()) put = true;
+  }
+  if (put) await_tunnels();
+}
+
+bool CQuarzel_EIBD::tunnels_have_work() const {
+  const _eibd_config& cfg = settings();
+  if (cfg.UartMode != 2) return false;
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (cfg.KnxNetIp_Use_It[i] == 0) continue;
+    const CKnxNetIp_Network& tunnel = m_tunnels[i];
+    if (tunnel.step_wanted() || (tunnel.connected() && tunnel.waiting_count() > 0)) return true;
+  }
+  return false;
 }
 
 bool CQuarzel_EIBD::poll_has_work() const {
@@ -176,6 +208,7 @@ int CQuarzel_EIBD::turns_until_turn_work() {
   // The clock test always; the read poller only while a call can change
   // anything (a change of the link state wakes the thread).
   const int clock = kClockTurns - m_clock_turns;
+  if (tunnels_have_work()) return 1;
   if (!poll_has_work()) return clock;
   return std::min(kPollTurns - m_poll_turns, clock);
 }

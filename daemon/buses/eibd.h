@@ -51,8 +51,9 @@ struct CEibPartDevices {
   // clock test.
   int m_poll_turns = 0;
   int m_clock_turns = 0;
-  time_t m_last_second = 0;
-  int m_seconds = 0;
+  // When the tunnels took their last regular step (monotonic ms of the
+  // clock seam; set by start, then by the part thread).
+  std::atomic<int64_t> m_last_step_ms{0};
 
   CSerial_Eib m_port;
   CEibMessage_Uart_Local m_uart;
@@ -67,7 +68,7 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   static constexpr int kReopenDelayMs = 500;
   static constexpr int kSendAttempts = 4;
   // The read poller runs every 11th turn of the part thread, the clock
-  // test (the tunnels' heartbeat every two seconds) every 101st.
+  // test (the tunnels' regular step every two seconds) every 101st.
   static constexpr int kPollTurns = 11;
   static constexpr int kClockTurns = 101;
   // Panel writes whose confirmation the part waits for, at most.
@@ -81,6 +82,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
 
   // The part's start: 1, or 0 when UseEibd is 0.
   int Init_EIB_Communication() { return start(); }
+  // The timings of the tunnels' connection upkeep (KNXnet/IP's by
+  // default); set before the first start.
+  void set_tunnel_timings(const KnxTunnelTimings& timings);
 
   void send_status() override;
 
@@ -132,6 +136,12 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // Whether a call of poll_read_units would change anything now.
   bool poll_has_work() const;
   void send_uart(const _eib_telegram& t);
+  // Mode 2, part thread: the tunnels' steps (all used ones when regular,
+  // else those that asked for one), then one telegram of each connected
+  // tunnel that waited for its connection.
+  void step_tunnels(bool regular);
+  // Whether step_tunnels has work before the next regular step.
+  bool tunnels_have_work() const;
   // The two halves of a send through the tunnels in use.
   void put_tunnels(const _eib_telegram& t);
   void await_tunnels();
@@ -144,6 +154,7 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
 
   CConfig& m_config;
   EibPartOutlets m_out;
+  KnxTunnelTimings m_tunnel_timings;
   std::mutex m_echo_lock;
   std::deque<_eib_telegram> m_pending_echoes;
 };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "clock.h"
 #include "eib_unit.h"
 #include "log.h"
 #include "thread.h"
@@ -51,7 +52,7 @@ uint16_t KnxTotalLength(const _knx_header& header) { return get16(header.total_l
 
 int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room) {
   int length = t.len;
-  if (length > 15 || room < 10 + length) return 0;
+  if (length > KNX_MAX_DATA_LENGTH || room < 10 + length) return 0;
   out[0] = CEMI_L_DATA_REQ;
   out[1] = 0x00;
   out[2] = 0x8C;
@@ -91,7 +92,7 @@ bool KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t) {
   const int at_src = 4 + info, at_dest = 6 + info, at_len = 8 + info, at_apci = 10 + info;
   if (size < at_apci + 1) return false;
   const int length = cemi[at_len];
-  if (length > 15) return false;
+  if (length > KNX_MAX_DATA_LENGTH) return false;
   if (length > 1 && size < at_apci + length) return false;
   _eib_telegram out(static_cast<uint8_t>(cemi[at_apci] >> 6));
   out.src[0] = cemi[at_src] >> 4;
@@ -178,7 +179,6 @@ int CKnxNetIp_Network::configure(const char* local_address, const char* remote_h
   resolve_remote();
   m_remote_port.store(static_cast<uint16_t>(port));
   m_connection_state.store(0);
-  m_heartbeat.store(0);
   m_configured.store(true);
   m_connected.store(false);
   return 1;
@@ -248,7 +248,8 @@ int CKnxNetIp_Network::socket_close() {
 
 void CKnxNetIp_Network::close_locked() {
   if (!m_open.load()) return;
-  Send_DisConnectRequest();
+  // Only a connection there is is ended (the gateway may have ended it).
+  if (m_connect_channel.load() != 0) Send_DisConnectRequest();
   write_log("CKnxNetIp_Network::socket_close\n");
   m_open.store(false);
   m_connection_state.store(0);
@@ -335,72 +336,121 @@ void CKnxNetIp_Network::Send_ConnectionStateRequest() {
   send_channel_request(KNX_CONNECTIONSTATE_REQUEST, m_connect_channel.load());
 }
 
+void CKnxNetIp_Network::Send_DisConnectResponse(uint8_t channel, uint8_t status) {
+  _knx_channel_response frame;
+  KnxSetHeader(frame.header, KNX_DISCONNECT_RESPONSE, sizeof(frame));
+  frame.channel = channel;
+  frame.status = status;
+  PutData(reinterpret_cast<const uint8_t*>(&frame), sizeof(frame));
+}
+
+void CKnxNetIp_Network::want_step() {
+  m_step_wanted.store(true);
+  if (m_on_step) m_on_step();
+}
+
+void CKnxNetIp_Network::request_connection() {
+  if (m_configured.load() && !m_connected.load()) {
+    write_log("CKnxNetIp_Network::m_connection_state: %d\n", 0);
+    log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
+    m_connect_channel.store(0);
+    m_connect_status.store(0);
+    socket_open();
+    m_sequence.store(0);
+    // Before the request: the answer may arrive at once and report 1.
+    link_state(0);
+    Send_ConnectRequest();
+  }
+  m_connection_state.store(1);
+}
+
+void CKnxNetIp_Network::request_state(int64_t now) {
+  m_state_channel.store(0);
+  m_state_request_ms = now;
+  m_state_requests++;
+  Send_ConnectionStateRequest();
+  m_connection_state.store(3);
+}
+
+void CKnxNetIp_Network::connection_lost() {
+  Send_DisConnectRequest();
+  m_connect_channel.store(0);
+  m_connected.store(false);
+  m_connection_state.store(0);
+  // A connection that was there is asked for again at once.
+  if (m_configured.load()) request_connection();
+}
+
 void CKnxNetIp_Network::check_connection() {
+  m_step_wanted.store(false);
+  const int64_t now = GetClock().monotonic_ms();
+  if (m_gateway_left.exchange(false)) {
+    // The reader has answered the gateway's DISCONNECT_REQUEST: a new
+    // connection at once.
+    m_connected.store(false);
+    m_connection_state.store(0);
+    request_connection();
+    return;
+  }
   int state = m_connection_state.load();
   switch (state) {
     case 0:
-      if (m_configured.load() && !m_connected.load()) {
-        write_log("CKnxNetIp_Network::m_connection_state: %d\n", state);
-        log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
-        m_heartbeat.store(0);
-        m_connect_channel.store(0);
-        m_connect_status.store(0);
-        socket_open();
-        m_sequence.store(0);
-        // Before the request: the answer may arrive at once and report 1.
-        link_state(0);
-        Send_ConnectRequest();
-      }
-      m_connection_state.store(1);
+      request_connection();
       break;
     case 1:
       if (m_connect_channel.load() != 0) {
-        m_heartbeat.store(0);
         m_connected.store(true);
+        m_state_requests = 0;
         m_connection_state.store(2);
       } else {
         write_log("CKnxNetIp_Network::m_connection_state: %d\n", state);
         Send_DisConnectRequest();
         m_connected.store(false);
         m_connection_state.store(0);
+        // Unanswered or refused: asked for again at once.
+        if (m_configured.load()) request_connection();
       }
       break;
     case 2:
-      m_state_channel.store(0);
-      m_heartbeat.store(0);
-      Send_ConnectionStateRequest();
-      m_connection_state.store(3);
+      request_state(now);
       break;
     case 3: {
       uint8_t channel = m_state_channel.load();
       uint8_t status = m_state_status.load();
-      if (channel != 0 && (status == 0 || m_ignore_errors.load())) {
+      if (channel != 0 && (status == KNX_E_NO_ERROR || m_ignore_errors.load())) {
         link_state(1);
-        if (status != 0) {
+        if (status != KNX_E_NO_ERROR) {
           write_log("CKnxNetIp_Network::m_connection_state: %d, Channel: %d, State: %d\n", state,
                     channel, status);
         }
+        m_state_requests = 0;
         m_connection_state.store(4);
+        break;
+      }
+      // No answer yet: it is waited for.
+      if (channel == 0 && now - m_state_request_ms < m_timings.state_answer_ms) break;
+      if (m_state_requests < m_timings.state_requests) {
+        if (channel == 0) {
+          write_log("CKnxNetIp_Network::connection state request %d of %d unanswered\n",
+                    m_state_requests, m_timings.state_requests);
+        } else {
+          write_log("CKnxNetIp_Network::connection state request %d of %d answered with 0x%x\n",
+                    m_state_requests, m_timings.state_requests, status);
+        }
+        request_state(now);
         break;
       }
       if (channel == 0) {
         write_log("CKnxNetIp_Network::m_connection_state: %d, Channel: %d, Status: %d\n", state,
                   channel, status);
       }
-      Send_DisConnectRequest();
-      m_connect_channel.store(0);
-      m_connected.store(false);
-      m_connection_state.store(0);
+      m_state_requests = 0;
+      connection_lost();
       break;
     }
-    case 4: {
-      int before = m_heartbeat.fetch_add(1);
-      if (before > kHeartbeatCalls - 1) {
-        m_heartbeat.store(0);
-        m_connection_state.store(2);
-      }
+    case 4:
+      if (now - m_state_request_ms >= m_timings.heartbeat_ms) request_state(now);
       break;
-    }
     default:
       m_connection_state.store(0);
       break;
@@ -409,22 +459,87 @@ void CKnxNetIp_Network::check_connection() {
 
 bool CKnxNetIp_Network::send(const _eib_telegram& t) { return put(t) && await_ack(); }
 
+void CKnxNetIp_Network::log_lost(const _eib_telegram& t, const char* why) {
+  write_log("CKnxNetIp_Network::telegram to %u/%u/%u lost: %s\n", t.dest[0], t.dest[1], t.dest[2],
+            why);
+}
+
+void CKnxNetIp_Network::hold_locked(const Waiting& w, bool front) {
+  if (m_waiting.size() >= kWaitingBound) {
+    // The oldest goes: with the new one at the front, that is the new one.
+    if (front) {
+      log_lost(w.t, "too many waiting for the connection");
+      return;
+    }
+    log_lost(m_waiting.front().t, "too many waiting for the connection");
+    m_waiting.pop_front();
+  }
+  if (front) {
+    m_waiting.push_front(w);
+  } else {
+    m_waiting.push_back(w);
+  }
+}
+
+size_t CKnxNetIp_Network::waiting_count() const {
+  std::lock_guard<std::mutex> lock(m_waiting_lock);
+  return m_waiting.size();
+}
+
+void CKnxNetIp_Network::drop_waiting() {
+  std::lock_guard<std::mutex> lock(m_waiting_lock);
+  for (const Waiting& w : m_waiting) log_lost(w.t, "the bus link stopped");
+  m_waiting.clear();
+}
+
 bool CKnxNetIp_Network::put(const _eib_telegram& t) {
   m_request_size = 0;
-  if (!m_connected.load()) return false;
-  uint8_t sequence = m_sequence.fetch_add(1);
-  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, m_request,
-                                       sizeof(m_request));
-  if (size == 0) {
+  if (!m_configured.load()) return false;
+  if (t.len > KNX_MAX_DATA_LENGTH) {
     write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", t.len);
     return false;
   }
+  Waiting next = {t, false};
+  {
+    std::lock_guard<std::mutex> lock(m_waiting_lock);
+    if (!m_connected.load() || !m_waiting.empty()) {
+      // Behind the older ones; the oldest goes out instead.
+      hold_locked(next, false);
+      if (!m_connected.load()) return false;
+      next = m_waiting.front();
+      m_waiting.pop_front();
+    }
+  }
+  return write_request(next);
+}
+
+bool CKnxNetIp_Network::put_waiting() {
+  m_request_size = 0;
+  Waiting next;
+  {
+    std::lock_guard<std::mutex> lock(m_waiting_lock);
+    if (!m_connected.load() || m_waiting.empty()) return false;
+    next = m_waiting.front();
+    m_waiting.pop_front();
+  }
+  return write_request(next);
+}
+
+bool CKnxNetIp_Network::write_request(const Waiting& w) {
+  uint8_t sequence = m_sequence.fetch_add(1);
+  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, w.t, m_request,
+                                       sizeof(m_request));
+  if (size == 0) {
+    write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", w.t.len);
+    return false;
+  }
+  m_in_flight = w;
   m_ack_channel.store(0);
   m_request_time = std::chrono::steady_clock::now();
   PutData(m_request, size);
   m_request_size = size;
   // Traced once the request is on its way.
-  DumpEibMsg("->KnxNetIp: ", t, nullptr);
+  DumpEibMsg("->KnxNetIp: ", w.t, nullptr);
   return true;
 }
 
@@ -434,25 +549,41 @@ bool CKnxNetIp_Network::await_ack() {
   m_request_size = 0;
   const auto wait = std::chrono::milliseconds(kAckWaitMs);
   auto deadline = m_request_time + wait;
+  bool left = false;
   for (int attempt = 0; attempt < kSendWaits;) {
     if (wait_for_ack(deadline)) return true;
+    // The gateway ended the connection: the request waits for the next.
+    left = m_gateway_left.load();
+    if (left) break;
     write_log("tunnel_request timeout, try again %d from %d\n", attempt, kSendWaits);
     PutData(m_request, size);
     deadline = std::chrono::steady_clock::now() + wait;
     attempt++;
   }
-  write_log("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n");
-  if (m_connection_state.load() >= 2 && m_connected.load()) {
-    Send_DisConnectRequest();
-    m_connection_state.store(0);
-    m_connected.store(false);
+  if (!left) {
+    write_log("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n");
+    if (m_connection_state.load() >= 2 && m_connected.load()) {
+      Send_DisConnectRequest();
+      m_connection_state.store(0);
+      m_connected.store(false);
+      // Connected again at the next turn.
+      want_step();
+    }
   }
+  if (!left && m_in_flight.unanswered) {
+    log_lost(m_in_flight.t, "not acknowledged on two connections");
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(m_waiting_lock);
+  hold_locked({m_in_flight.t, !left || m_in_flight.unanswered}, true);
   return false;
 }
 
 bool CKnxNetIp_Network::wait_for_ack(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(m_ack_lock);
-  return m_ack_arrived.wait_until(lock, deadline, [this] { return m_ack_channel.load() != 0; });
+  return m_ack_arrived.wait_until(lock, deadline, [this] {
+    return m_ack_channel.load() != 0 || m_gateway_left.load();
+  }) && m_ack_channel.load() != 0;
 }
 
 void CKnxNetIp_Network::thread_sock_reader() {
@@ -515,8 +646,9 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       m_connect_channel.store(response.channel);
       write_log("CKnxNetIp_Network::ConnectResponse, channel_id: 0x%x, state: 0x%x\n",
                 response.channel, response.status);
-      m_heartbeat.store(0);
       link_state(response.channel != 0 ? 1 : 0);
+      // Judged at once: telegrams waiting for the connection go out.
+      want_step();
       return;
     }
     case KNX_CONNECTIONSTATE_RESPONSE: {
@@ -528,7 +660,8 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       return;
     }
     case KNX_DISCONNECT_REQUEST:
-      write_log("CKnxNetIp_Network::DisConnectRequest, ignoring...\n");
+      if (size < static_cast<int>(sizeof(_knx_channel_response))) break;
+      on_disconnect_request(frame);
       return;
     case KNX_DISCONNECT_RESPONSE:
       write_log("CKnxNetIp_Network::DisConnectResponse\n");
@@ -555,6 +688,28 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
   }
   write_log("CKnxNetIp_Network::thread_sock_reader - short frame 0x%04x (%d bytes), dropped\n",
             service, size);
+}
+
+void CKnxNetIp_Network::on_disconnect_request(const uint8_t* frame) {
+  const uint8_t channel = frame[sizeof(_knx_header)];
+  // Answered in every case; only the request for this connection ends it.
+  const bool ours = channel != 0 && channel == m_connect_channel.load();
+  Send_DisConnectResponse(channel, ours ? KNX_E_NO_ERROR : KNX_E_CONNECTION_ID);
+  if (!ours) {
+    write_log("CKnxNetIp_Network::DisConnectRequest, channel_id: 0x%x, not this connection\n",
+              channel);
+    return;
+  }
+  write_log("CKnxNetIp_Network::DisConnectRequest, channel_id: 0x%x, connecting again\n", channel);
+  m_connect_channel.store(0);
+  m_connected.store(false);
+  {
+    // A send waiting for its acknowledgement gives up at once.
+    std::lock_guard<std::mutex> lock(m_ack_lock);
+    m_gateway_left.store(true);
+  }
+  m_ack_arrived.notify_all();
+  want_step();
 }
 
 void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,

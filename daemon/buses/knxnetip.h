@@ -1,7 +1,8 @@
 // KNXnet/IP tunnelling client: one tunnelling connection to one IP gateway
 // (CKnxNetIp_Network), with the frames it sends and receives and the cEMI
 // L_Data codec. The EIB part keeps eight of them and drives their
-// connection state machine every two seconds.
+// connection state machine every two seconds, and at once when a tunnel
+// asks for a step.
 //
 // Frames carry their numbers in network byte order, as KNXnet/IP requires.
 #pragma once
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -31,6 +33,9 @@ constexpr uint16_t KNX_TUNNELLING_ACK = 0x0421;
 
 constexpr uint8_t KNX_HEADER_SIZE = 0x06;
 constexpr uint8_t KNX_PROTOCOL_VERSION = 0x10;
+// Status codes of the answers.
+constexpr uint8_t KNX_E_NO_ERROR = 0x00;
+constexpr uint8_t KNX_E_CONNECTION_ID = 0x21;  // no connection with that channel id
 // cEMI message codes: the request the daemon sends, the gateway's
 // confirmation of it, and a telegram from the bus.
 constexpr uint8_t CEMI_L_DATA_REQ = 0x11;
@@ -39,6 +44,8 @@ constexpr uint8_t CEMI_L_DATA_IND = 0x29;
 // Control field 1 of a confirmation: set when the telegram did not go out.
 constexpr uint8_t CEMI_CTRL1_CONFIRM_ERROR = 0x01;
 constexpr int KNX_DEFAULT_PORT = 3671;
+// Largest KNX length field (data bytes after the command) a telegram holds.
+constexpr int KNX_MAX_DATA_LENGTH = 15;
 // Largest datagram the reader takes.
 constexpr int KNX_MAX_DATAGRAM = 256;
 
@@ -75,6 +82,7 @@ struct _knx_channel_request {
   uint8_t reserved;
   _knx_hpai control;
 };
+// CONNECTIONSTATE_RESPONSE and DISCONNECT_RESPONSE.
 struct _knx_channel_response {
   _knx_header header;
   uint8_t channel;
@@ -97,7 +105,7 @@ static_assert(sizeof(_knx_hpai) == 8, "KNXnet/IP host address block");
 static_assert(sizeof(_knx_connect_request) == 26, "CONNECT_REQUEST");
 static_assert(sizeof(_knx_connect_response) == 20, "CONNECT_RESPONSE");
 static_assert(sizeof(_knx_channel_request) == 16, "CONNECTIONSTATE/DISCONNECT_REQUEST");
-static_assert(sizeof(_knx_channel_response) == 8, "CONNECTIONSTATE_RESPONSE");
+static_assert(sizeof(_knx_channel_response) == 8, "CONNECTIONSTATE/DISCONNECT_RESPONSE");
 static_assert(sizeof(_knx_tunnel_ack) == 10, "TUNNELLING_ACK");
 
 // Header fields.
@@ -121,6 +129,23 @@ int KnxBuildTunnellingRequest(uint8_t channel, uint8_t sequence, const _eib_tele
 // above 15.
 bool KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t);
 
+// The timings of a tunnel's connection upkeep, in milliseconds of the clock
+// seam's monotonic time. The defaults are those of KNXnet/IP tunnelling: a
+// gateway drops a connection it has had no CONNECTIONSTATE_REQUEST on for
+// 120 s, so the client asks every 60 s, waits 10 s for each answer and
+// gives the connection up when three requests in a row went unanswered or
+// were answered with an error.
+struct KnxTunnelTimings {
+  // How often the EIB part steps each tunnel's state machine.
+  int step_ms = 2000;
+  // From one CONNECTIONSTATE_REQUEST to the next while the connection is up.
+  int heartbeat_ms = 60000;
+  // How long the answer to one CONNECTIONSTATE_REQUEST is waited for.
+  int state_answer_ms = 10000;
+  // Requests per heartbeat before the connection counts as lost.
+  int state_requests = 3;
+};
+
 // One tunnelling connection to one gateway.
 class CKnxNetIp_Network {
  public:
@@ -129,8 +154,10 @@ class CKnxNetIp_Network {
 
   static constexpr int kAckWaitMs = 500;
   static constexpr int kSendWaits = 3;
-  static constexpr int kHeartbeatCalls = 60;
   static constexpr int kReaderWaits = 2000;  // times 1 ms
+  // Telegrams that wait for the connection, at most; beyond it the oldest
+  // is dropped.
+  static constexpr size_t kWaitingBound = 1000;
 
   CKnxNetIp_Network();
   // Sets the stop flag and closes the socket.
@@ -150,25 +177,49 @@ class CKnxNetIp_Network {
   // Called on the reader thread after each TUNNELLING_ACK (the sender
   // waiting in await_ack has been told); set before the first configure.
   void set_ack_handler(std::function<void()> on_ack) { m_on_ack = std::move(on_ack); }
+  // Called on the reader thread when the state machine should take a step
+  // now rather than at its next regular one (the gateway answered a connect
+  // request or ended the connection); set before the first configure.
+  void set_step_handler(std::function<void()> on_step) { m_on_step = std::move(on_step); }
   // IPGatwayIgnoreErrors: accept a connection-state answer with an error.
   void set_ignore_errors(bool ignore) { m_ignore_errors.store(ignore); }
+  // The connection upkeep's timings; set before the first configure.
+  void set_timings(const KnxTunnelTimings& timings) { m_timings = timings; }
+  const KnxTunnelTimings& timings() const { return m_timings; }
 
   // Copies the texts, resolves the host, stores the port; state 0,
   // configured, not connected. Returns 1.
   int configure(const char* local_address, const char* remote_host, int port);
-  // One step of the connection state machine (every two seconds).
+  // One step of the connection state machine (every two seconds, and at
+  // once when step_wanted).
   void check_connection();
+  // Whether the reader asked for a step since the last one.
+  bool step_wanted() const { return m_step_wanted.load(); }
   // Sends one telegram as TUNNELLING_REQUEST and waits for its
-  // acknowledgement (three waits of 500 ms, four sends); false when not
-  // connected or unanswered (the connection then restarts).
+  // acknowledgement (three waits of 500 ms, four sends); false when no
+  // request went out now or it went unanswered (the connection then
+  // restarts). A configured tunnel loses no telegram to a connection that
+  // is down: it waits (see put).
   bool send(const _eib_telegram& t);
   // The two halves of send, which may run on two threads one after the
-  // other: put writes the request (false when not connected or too long,
-  // nothing written then); await_ack waits for its acknowledgement and
-  // repeats the request as send does, the first wait counted from put
-  // (false at once when put wrote none).
+  // other: put writes a request (false when none was written); await_ack
+  // waits for its acknowledgement and repeats the request as send does,
+  // the first wait counted from put (false at once when put wrote none).
+  // Telegrams go out in the order they were put: while the connection is
+  // down, or older telegrams still wait, put queues the telegram behind
+  // them (kWaitingBound at most, the oldest dropped with a log line) and,
+  // when connected, writes the oldest waiting one instead. A request left
+  // unacknowledged waits again at the front for the next connection, once;
+  // unanswered a second time it is dropped with a log line.
   bool put(const _eib_telegram& t);
   bool await_ack();
+  // Writes the oldest waiting telegram's request when connected (false
+  // when none was written); await_ack follows as after put.
+  bool put_waiting();
+  // How many telegrams wait for the connection.
+  size_t waiting_count() const;
+  // Drops every waiting telegram, one log line each (the part stops).
+  void drop_waiting();
 
   int socket_open();
   int socket_close();
@@ -177,6 +228,8 @@ class CKnxNetIp_Network {
   void Send_ConnectRequest();
   void Send_DisConnectRequest();
   void Send_ConnectionStateRequest();
+  // The answer to a gateway's DISCONNECT_REQUEST.
+  void Send_DisConnectResponse(uint8_t channel, uint8_t status);
 
   // State, for the EIB part's status message and for tests.
   int connection_state() const { return m_connection_state.load(); }
@@ -189,7 +242,6 @@ class CKnxNetIp_Network {
   // Channel and status of the last CONNECTIONSTATE_RESPONSE.
   uint8_t state_channel() const { return m_state_channel.load(); }
   uint8_t state_status() const { return m_state_status.load(); }
-  uint8_t heartbeat_counter() const { return static_cast<uint8_t>(m_heartbeat.load()); }
   // Confirmations (L_Data.con) of the daemon's own telegrams: how many came,
   // and how many of them said the telegram did not go out.
   uint32_t confirmations() const { return m_confirmations.load(); }
@@ -214,8 +266,32 @@ class CKnxNetIp_Network {
   void link_state(uint8_t state);
   bool remote_sockaddr(sockaddr_in& addr) const;
   void close_locked();
-  // Waits until the deadline for a TUNNELLING_ACK; true when one came.
+  // Waits until the deadline for a TUNNELLING_ACK; true when one came. It
+  // also ends when the gateway ends the connection.
   bool wait_for_ack(std::chrono::steady_clock::time_point deadline);
+  // The state machine's steps that (re)connect: a new socket and a
+  // CONNECT_REQUEST (state 1, also when not configured), and a
+  // CONNECTIONSTATE_REQUEST (state 3).
+  void request_connection();
+  void request_state(int64_t now);
+  // The connection is lost: DISCONNECT_REQUEST, then a new connection at
+  // once.
+  void connection_lost();
+  // The reader's part of a gateway's DISCONNECT_REQUEST (channel and
+  // reserved byte there at least).
+  void on_disconnect_request(const uint8_t* frame);
+  void want_step();
+
+  struct Waiting {
+    _eib_telegram t;
+    bool unanswered;  // went unanswered on an earlier connection
+  };
+  // Writes one TUNNELLING_REQUEST for w (m_request, m_in_flight).
+  bool write_request(const Waiting& w);
+  // Queues w behind the waiting telegrams, or at their front (m_waiting_lock
+  // held); the oldest goes when the list is full.
+  void hold_locked(const Waiting& w, bool front);
+  static void log_lost(const _eib_telegram& t, const char* why);
 
   // socket_open and socket_close one at a time (the part thread reopens,
   // a reload or the destructor closes): m_reader is started and joined
@@ -249,7 +325,13 @@ class CKnxNetIp_Network {
   uint8_t m_request[64] = {};
   int m_request_size = 0;
   std::chrono::steady_clock::time_point m_request_time;
+  Waiting m_in_flight = {};
   std::function<void()> m_on_ack;
+  std::function<void()> m_on_step;
+
+  // Telegrams waiting for the connection, oldest first.
+  mutable std::mutex m_waiting_lock;
+  std::deque<Waiting> m_waiting;
 
   TelegramHandler m_on_confirmed;
   std::atomic<uint32_t> m_confirmations{0};
@@ -264,8 +346,16 @@ class CKnxNetIp_Network {
   std::atomic<uint32_t> m_local_address{0};  // host byte order
   std::atomic<bool> m_configured{false};
   std::atomic<bool> m_connected{false};
-  std::atomic<int> m_heartbeat{0};
   std::atomic<bool> m_ignore_errors{false};
+  // The gateway ended the connection (set by the reader, taken by the
+  // next step), and the reader asks for a step.
+  std::atomic<bool> m_gateway_left{false};
+  std::atomic<bool> m_step_wanted{false};
+  // State machine (the thread that steps it): when the last
+  // CONNECTIONSTATE_REQUEST went out and how many of this heartbeat have.
+  KnxTunnelTimings m_timings;
+  int64_t m_state_request_ms = 0;
+  int m_state_requests = 0;
 
   TelegramHandler m_on_telegram;
   LinkStateHandler m_on_link_state;

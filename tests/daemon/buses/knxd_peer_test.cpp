@@ -4,14 +4,18 @@
 // namespace that holds only the loopback interface, so the server cannot
 // reach or announce itself on any other network.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "buses/eibd.h"
 #include "buses/knxnetip.h"
@@ -20,6 +24,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "test_support/private_network.h"
 
+using bustest::LogCapture;
 using bustest::wait_until;
 using test_support::Child;
 using test_support::enter_private_network;
@@ -33,6 +38,70 @@ std::string read_file(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+// Whether a UDP socket of this network is bound to port (the server
+// listens).
+bool udp_port_bound(int port) {
+  char local[16];
+  snprintf(local, sizeof(local), ":%04X ", port);
+  std::ifstream in("/proc/thread-self/net/udp");
+  std::string line;
+  while (std::getline(in, line)) {
+    // "  sl  local_address rem_address ...": the local address comes first.
+    std::istringstream fields(line);
+    std::string sl, address;
+    fields >> sl >> address;
+    if ((address + " ").find(local) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A gate on the way between the tunnel and the server, on a port of its
+// own: while it is closed, what the tunnel sends is dropped, as if no
+// server listened; while it is open, datagrams pass both ways.
+class UdpGate {
+ public:
+  explicit UdpGate(int server_port) : m_server(nettest::loopback(server_port)) {
+    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    m_port = nettest::free_udp_port();
+    sockaddr_in a = nettest::loopback(m_port);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    m_thread = std::thread([this] { run(); });
+  }
+  ~UdpGate() {
+    m_stop.store(true);
+    m_thread.join();
+    ::close(m_fd);
+  }
+  int port() const { return m_port; }
+  void set_open(bool open) { m_open.store(open); }
+
+ private:
+  void run() {
+    uint8_t d[1024];
+    sockaddr_in client{};
+    while (!m_stop.load()) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      sockaddr_in from{};
+      socklen_t len = sizeof(from);
+      const ssize_t n = ::recvfrom(m_fd, d, sizeof(d), 0, reinterpret_cast<sockaddr*>(&from), &len);
+      if (n <= 0 || !m_open.load()) continue;
+      const bool from_server = from.sin_port == m_server.sin_port;
+      if (!from_server) client = from;
+      const sockaddr_in& to = from_server ? client : m_server;
+      ::sendto(m_fd, d, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof(to));
+    }
+  }
+
+  const sockaddr_in m_server;
+  int m_fd = -1;
+  int m_port = 0;
+  std::atomic<bool> m_open{true};
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
 
 }  // namespace
 
@@ -53,12 +122,20 @@ class KnxdPeer : public ::testing::Test {
     dir = dir_template;
     sock = dir + "/knx.sock";
     port = nettest::free_udp_port();
+    ASSERT_NO_FATAL_FAILURE(start_server());
+  }
+  // knxd on the test's port and socket; server_timeout_s above 0 makes it
+  // drop a tunnel that sent no heartbeat for that many seconds (its own
+  // default is the standard's 120).
+  void start_server() {
     {
       std::ofstream ini(dir + "/knxd.ini");
       ini << "[main]\naddr = 1.1.250\nclient-addrs = 1.1.240:4\n"
           << "connections = server,unix,bus\n"
           << "[server]\nserver = ets_router\ntunnel = tunnel\ninterface = lo\nport = " << port
-          << "\n[unix]\nserver = knxd_unix\npath = " << sock << "\nsystemd-ignore = true\n"
+          << "\n";
+      if (server_timeout_s > 0) ini << "heartbeat-timeout = " << server_timeout_s << "\n";
+      ini << "[unix]\nserver = knxd_unix\npath = " << sock << "\nsystemd-ignore = true\n"
           << "[bus]\ndriver = dummy\n";
     }
     ASSERT_TRUE(server.start({knxd, dir + "/knxd.ini"}, dir + "/knxd.log"));
@@ -93,12 +170,59 @@ class KnxdPeer : public ::testing::Test {
     c.KnxNetIp_Use_It[0] = 1;
   }
 
+  // The EIB part with the tunnel settings (to tunnel_port, 0: the
+  // server's), routing nothing.
+  PartPtr<CQuarzel_EIBD> quiet_part(CConfig& config, int tunnel_port = 0) {
+    g_reinit.store(false);
+    tunnel_settings(config);
+    if (tunnel_port != 0) config.m_eibd_config.KnxNetIp_Port[0] = tunnel_port;
+    PartOutlets quiet;
+    quiet.send_netvar = [](const _eib_telegram&, int) {};
+    return MakePart<CQuarzel_EIBD>(config, quiet);
+  }
+  // Starts the part with one tunnel, waits until it is connected
+  // and the group monitor hears the part's probes to 3/4/200.
+  void start_part(CQuarzel_EIBD& part, Child& listener) {
+    ASSERT_EQ(part.Init_EIB_Communication(), 1);
+    ASSERT_TRUE(wait_until([&] { return part.tunnel(0).connected(); }, 30000))
+        << read_file(dir + "/knxd.log");
+    ASSERT_TRUE(listen(listener));
+    bool heard = false;
+    for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
+      part.OnNetvar(group_write(200));
+      heard = wait_until([&] { return monitor().find("3/4/200") != std::string::npos; }, 500);
+    }
+    ASSERT_TRUE(heard) << monitor();
+  }
+  static _eib_telegram group_write(uint8_t sub) {
+    _eib_telegram t(CMD_WRITE);
+    t.set_src_addr(1, 1, 10);
+    t.set_dest_addr(3, 4, sub);
+    t.len = 1;
+    t.data[0] = 1;
+    return t;
+  }
+  bool heard(uint8_t sub) {
+    return monitor().find("3/4/" + std::to_string(sub) + ":") != std::string::npos;
+  }
+
   const char* knxd = "/usr/bin/knxd";
   const char* knxtool = "/usr/bin/knxtool";
   std::string dir;
   std::string sock;
   int port = 0;
+  int server_timeout_s = 0;
   Child server;
+};
+
+// knxd dropping a tunnel that sent no heartbeat for 2 s.
+class KnxdPeerShortTimeout : public KnxdPeer {
+ protected:
+  void SetUp() override {
+    server_timeout_s = kServerTimeoutS;
+    KnxdPeer::SetUp();
+  }
+  static constexpr int kServerTimeoutS = 2;
 };
 
 TEST_F(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
@@ -191,37 +315,25 @@ TEST_F(KnxdPeer, EibPartSendsABurstThroughTheTunnelWholeAndInOrder) {
   // Seconds pass on the clock seam; every second one drives the tunnel.
   CManualClock clock(1700000000000);
   SetClock(&clock);
-  g_reinit.store(false);
   CConfig config;
-  tunnel_settings(config);
-  PartOutlets quiet;
-  quiet.send_netvar = [](const _eib_telegram&, int) {};
-  PartPtr<CQuarzel_EIBD> part = MakePart<CQuarzel_EIBD>(config, quiet);
+  PartPtr<CQuarzel_EIBD> part = quiet_part(config);
   ASSERT_EQ(part->Init_EIB_Communication(), 1);
   ASSERT_TRUE(bustest::tick_seconds_until(
       clock, [&] { return part->tunnel(0).connection_state() == 4; }, 30000))
       << read_file(dir + "/knxd.log");
 
-  auto write = [](uint8_t sub) {
-    _eib_telegram t(CMD_WRITE);
-    t.set_src_addr(1, 1, 10);
-    t.set_dest_addr(3, 4, sub);
-    t.len = 1;
-    t.data[0] = 1;
-    return t;
-  };
   // Once the monitor hears a probe, a burst of 60 goes out back to back,
   // each acknowledged by the server before the next.
   Child listener;
   ASSERT_TRUE(listen(listener));
   bool heard = false;
   for (int attempt = 0; attempt < 20 && !heard; ++attempt) {
-    part->OnNetvar(write(200));
+    part->OnNetvar(group_write(200));
     heard = wait_until([&] { return monitor().find("3/4/200") != std::string::npos; }, 500);
   }
   ASSERT_TRUE(heard) << monitor();
   const int kBurst = 60;
-  for (int sub = 1; sub <= kBurst; ++sub) part->OnNetvar(write(static_cast<uint8_t>(sub)));
+  for (int sub = 1; sub <= kBurst; ++sub) part->OnNetvar(group_write(static_cast<uint8_t>(sub)));
   const std::string last = "3/4/" + std::to_string(kBurst) + ":";
   ASSERT_TRUE(wait_until([&] { return monitor().find(last) != std::string::npos; })) << monitor();
   const std::string seen = monitor();
@@ -297,5 +409,114 @@ TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesPanelWritesBackToThePanelsOnce
   ASSERT_EQ(echoed.size(), static_cast<size_t>(kPanelWrites));
   for (int i = 0; i < kPanelWrites; ++i)
     EXPECT_EQ(echoed[i].dest[2], i + 1) << "once each, in order";
+  listener.stop();
+}
+
+// The tunnel's heartbeat keeps the connection to a server that drops
+// tunnels without one: well past the server's timeout no disconnect, no
+// new connection, and a write still reaches the bus. (The heartbeat is
+// shortened as the server's timeout is: 0.5 s against 2 s, as 60 s against
+// the standard's 120 s.)
+TEST_F(KnxdPeerShortTimeout, EibPartKeepsTheTunnelPastTheServersTimeout) {
+  LogCapture log;
+  CConfig config;
+  PartPtr<CQuarzel_EIBD> part = quiet_part(config);
+  KnxTunnelTimings timings;
+  timings.step_ms = 250;
+  timings.heartbeat_ms = 500;
+  timings.state_answer_ms = 500;
+  part->set_tunnel_timings(timings);
+  Child listener;
+  ASSERT_NO_FATAL_FAILURE(start_part(*part, listener));
+
+  const auto lost = [&] {
+    return !part->tunnel(0).connected() || LogCapture::count("DisConnectRequest") > 0;
+  };
+  EXPECT_FALSE(wait_until(lost, 3500 * kServerTimeoutS)) << LogCapture::text();
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::ConnectResponse"), 1) << LogCapture::text();
+  part->OnNetvar(group_write(1));
+  EXPECT_TRUE(wait_until([&] { return heard(1); })) << monitor();
+  EXPECT_EQ(LogCapture::count("lost"), 0) << LogCapture::text();
+  listener.stop();
+}
+
+// The server ends the tunnel (no heartbeat within its timeout): the part
+// answers and connects again at once, not at its next regular step; a
+// write made as the server ends the tunnel reaches the bus.
+TEST_F(KnxdPeerShortTimeout, EibPartAnswersTheServersDisconnectAndConnectsAgainAtOnce) {
+  LogCapture log;
+  CConfig config;
+  PartPtr<CQuarzel_EIBD> part = quiet_part(config);
+  // Regular steps far apart: only the step the tunnel asks for can connect
+  // again within the wait below.
+  KnxTunnelTimings timings;
+  timings.step_ms = 4000;
+  part->set_tunnel_timings(timings);
+  Child listener;
+  ASSERT_NO_FATAL_FAILURE(start_part(*part, listener));
+
+  const std::string disconnect = "CKnxNetIp_Network::DisConnectRequest, channel_id:";
+  const std::string connected = "CKnxNetIp_Network::ConnectResponse, channel_id:";
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(LogCapture::wait_for(disconnect, round, 30000)) << LogCapture::text();
+    const auto at = std::chrono::steady_clock::now();
+    if (round == 2) part->OnNetvar(group_write(2));
+    ASSERT_TRUE(LogCapture::wait_for(connected, round + 1)) << LogCapture::text();
+    EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::milliseconds(2000)) << round;
+  }
+  EXPECT_EQ(LogCapture::count("connecting again"), LogCapture::count(disconnect));
+  EXPECT_TRUE(wait_until([&] { return heard(2); })) << monitor() << LogCapture::text();
+  EXPECT_EQ(LogCapture::count("lost"), 0) << LogCapture::text();
+  listener.stop();
+}
+
+// knxd stops and starts again: a write made while it is down waits and
+// reaches the bus once the tunnel is back, within 5 s of knxd listening.
+// A gate between the part and knxd keeps the part from knxd until the
+// restarted knxd's group monitor listens, so the monitor cannot miss it.
+TEST_F(KnxdPeer, EibPartSendsAWriteMadeWhileTheServerWasDownOnceItIsBack) {
+  LogCapture log;
+  UdpGate gate(port);
+  CConfig config;
+  PartPtr<CQuarzel_EIBD> part = quiet_part(config, gate.port());
+  {
+    Child listener;
+    ASSERT_NO_FATAL_FAILURE(start_part(*part, listener));
+    listener.stop();
+  }
+
+  server.stop();
+  part->OnNetvar(group_write(3));
+  // Unacknowledged (knxd said nothing as it stopped), the write waits; the
+  // tunnel connects again and again.
+  ASSERT_TRUE(wait_until([&] { return part->tunnel(0).waiting_count() == 1; }))
+      << LogCapture::text();
+  part->OnNetvar(group_write(4));
+  ASSERT_TRUE(wait_until([&] { return part->tunnel(0).waiting_count() == 2; }));
+
+  gate.set_open(false);
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  ASSERT_TRUE(wait_until([&] { return udp_port_bound(port); })) << read_file(dir + "/knxd.log");
+  Child listener;
+  ASSERT_TRUE(listen(listener));
+  bool listening = false;
+  for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+    Child writer;
+    ASSERT_TRUE(
+        writer.start({knxtool, "groupwrite", "local:" + sock, "3/4/199", "1"}, dir + "/write.log"));
+    listening = wait_until([&] { return heard(199); }, 500);
+  }
+  ASSERT_TRUE(listening) << monitor();
+  EXPECT_FALSE(heard(3));
+
+  // knxd listens for the part from now on.
+  gate.set_open(true);
+  const auto back = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_until([&] { return heard(4); })) << monitor() << LogCapture::text();
+  EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::milliseconds(5000));
+  const std::string seen = monitor();
+  EXPECT_LT(seen.find("3/4/3:"), seen.find("3/4/4:")) << "in order:\n" << seen;
+  EXPECT_EQ(part->tunnel(0).waiting_count(), 0u);
+  EXPECT_EQ(LogCapture::count("lost"), 0) << LogCapture::text();
   listener.stop();
 }

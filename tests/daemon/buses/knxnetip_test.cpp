@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "buses/knxnetip.h"
+#include "clock.h"
 #include "daemon/buses/bus_test_util.h"
 
 using bustest::knx_frame;
@@ -120,6 +121,9 @@ TEST(KnxCemi, DecodesOnlyFramesThatHoldTheirFields) {
 class KnxTunnel : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The connection upkeep's seconds pass on the clock seam.
+    SetClock(&clock);
+    tunnel.set_step_handler([this] { steps_asked++; });
     tunnel.set_handlers(
         [this](const _eib_telegram& t) {
           std::lock_guard<std::mutex> g(mutex);
@@ -131,6 +135,7 @@ class KnxTunnel : public ::testing::Test {
         });
     tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
   }
+  void TearDown() override { SetClock(nullptr); }
 
   // Drives the state machine to state 4 with a gateway that answers.
   void connect(uint8_t channel) {
@@ -160,8 +165,25 @@ class KnxTunnel : public ::testing::Test {
     return telegrams.size();
   }
 
+  struct Request {
+    uint8_t sequence, sub, channel;
+  };
+  // The oldest waiting telegram sent through a gateway that acknowledges
+  // it: the request's sequence number, destination sub-address and channel.
+  Request acknowledged_waiting() {
+    auto sent =
+        std::async(std::launch::async, [&] { return tunnel.put_waiting() && tunnel.await_ack(); });
+    std::vector<uint8_t> request = gateway.receive_service(KNX_TUNNELLING_REQUEST);
+    if (request.size() < 21) return {0, 0, 0};
+    gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, request[7], request[8], 0x00}));
+    EXPECT_TRUE(sent.get());
+    return {request[8], request[17], request[7]};
+  }
+
+  CManualClock clock{1700000000000};
   UdpPeer gateway;
   CKnxNetIp_Network tunnel;
+  std::atomic<int> steps_asked{0};
   std::mutex mutex;
   std::vector<_eib_telegram> telegrams;
   std::vector<uint8_t> link_states;
@@ -223,21 +245,61 @@ TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::negative confirmation for 2/3/4\n"), 1);
   EXPECT_EQ(telegram_count(), 1u);
 
-  // Heartbeat: 60 quiet calls in state 4, the 61st goes back to state 2.
-  for (int i = 0; i < 60; i++) tunnel.check_connection();
-  EXPECT_EQ(tunnel.connection_state(), 4);
+  // Heartbeat: a CONNECTIONSTATE_REQUEST 60 s after the last one (the
+  // gateway drops a connection without one for 120 s), however often the
+  // state machine steps in between.
+  for (int i = 0; i < 29; i++) {
+    clock.advance_ms(2000);
+    tunnel.check_connection();
+  }
+  clock.advance_ms(1999);
   tunnel.check_connection();
-  EXPECT_EQ(tunnel.connection_state(), 2);
+  EXPECT_EQ(tunnel.connection_state(), 4);
+  EXPECT_TRUE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST, 200).empty()) << "too early";
+  clock.advance_ms(1);
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 3);
+  std::vector<uint8_t> heartbeat = gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST);
+  ASSERT_EQ(heartbeat.size(), 16u);
+  EXPECT_EQ(heartbeat[6], 5);
+  // Unanswered: asked again 10 s later, three requests in all; an answer
+  // to any of them keeps the connection.
+  clock.advance_ms(9999);
+  tunnel.check_connection();
+  EXPECT_TRUE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST, 200).empty()) << "too early";
+  clock.advance_ms(1);
   tunnel.check_connection();
   EXPECT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty());
-  EXPECT_EQ(tunnel.connection_state(), 3);
-  // No answer this time: the next step disconnects.
+  clock.advance_ms(10000);
   tunnel.check_connection();
-  EXPECT_EQ(tunnel.connection_state(), 0);
+  EXPECT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty());
+  gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {5, 0}));
+  ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() == 5; }));
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 4);
+  EXPECT_TRUE(tunnel.connected());
+  // The next heartbeat 60 s after the last request: three requests 10 s
+  // apart go unanswered, the connection is given up and asked for again at
+  // once.
+  clock.advance_ms(60000);
+  tunnel.check_connection();
+  for (int request = 1; request < 3; request++) {
+    EXPECT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty()) << request;
+    clock.advance_ms(10000);
+    tunnel.check_connection();
+  }
+  EXPECT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty());
+  EXPECT_TRUE(tunnel.connected());
+  clock.advance_ms(10000);
+  tunnel.check_connection();
   EXPECT_FALSE(tunnel.connected());
+  EXPECT_EQ(tunnel.connection_state(), 1);
   EXPECT_FALSE(gateway.receive_service(KNX_DISCONNECT_REQUEST).empty());
+  EXPECT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 3, Channel: 0, Status: 0\n"),
             1);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::connection state request 1 of 3 unanswered\n"),
+            2);
 
   // Closing sends a DISCONNECT_REQUEST and ends the reader.
   tunnel.socket_close();
@@ -272,7 +334,21 @@ TEST_F(KnxTunnel, SilentGatewayGetsFourSendsThenTheConnectionRestarts) {
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n"), 1);
   EXPECT_EQ(tunnel.connection_state(), 0);
   EXPECT_FALSE(tunnel.connected());
-  EXPECT_FALSE(tunnel.send(t));  // not connected: at once
+  EXPECT_TRUE(tunnel.step_wanted()) << "connected again at the next turn";
+  // The unanswered telegram waits for the next connection, and so does one
+  // sent meanwhile (not connected: at once).
+  EXPECT_EQ(tunnel.waiting_count(), 1u);
+  EXPECT_FALSE(tunnel.send(t));
+  EXPECT_EQ(tunnel.waiting_count(), 2u);
+  EXPECT_EQ(LogCapture::count("lost"), 0);
+  // Unanswered on the next connection too, it is dropped with a line.
+  connect(3);
+  EXPECT_TRUE(tunnel.put_waiting());
+  EXPECT_FALSE(tunnel.await_ack());
+  EXPECT_EQ(LogCapture::count(
+                "CKnxNetIp_Network::telegram to 1/2/3 lost: not acknowledged on two connections\n"),
+            1);
+  EXPECT_EQ(tunnel.waiting_count(), 1u);
 }
 
 TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
@@ -294,14 +370,18 @@ TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
   gateway.answer(tunnelling_request(4, 8, {}));
   EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
             knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 8, 0x00}));
-  // A gateway's DISCONNECT_REQUEST is only logged.
-  gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {4, 0, 8, 1, 0, 0, 0, 0, 0, 0}));
+  // A DISCONNECT_REQUEST cut short ends nothing.
+  gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {4}));
+  gateway.answer(tunnelling_request(4, 9, {}));
+  EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 9, 0x00}));
 
-  EXPECT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::DisConnectRequest, ignoring...\n"));
+  EXPECT_TRUE(LogCapture::wait_for("undecodable tunnelling request", 3));
   EXPECT_EQ(LogCapture::count("malformed frame"), 2);
-  EXPECT_EQ(LogCapture::count("short frame"), 2);
+  EXPECT_EQ(LogCapture::count("short frame"), 3);
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::unknown SID\n"), 1);
-  EXPECT_EQ(LogCapture::count("undecodable tunnelling request"), 2);
+  EXPECT_EQ(LogCapture::count("undecodable tunnelling request"), 3);
+  EXPECT_EQ(LogCapture::count("DisConnectRequest"), 0);
   EXPECT_EQ(telegram_count(), 0u);
   EXPECT_TRUE(tunnel.connected());
   EXPECT_EQ(tunnel.connection_state(), 4);
@@ -310,35 +390,150 @@ TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
 
 TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
   LogCapture log;
-  // CONNECT_RESPONSE without a channel: the next step disconnects.
+  // CONNECT_RESPONSE without a channel: the next step disconnects and asks
+  // again at once.
   tunnel.check_connection();
   ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
   gateway.answer(connect_response(0, 0x24));
   ASSERT_TRUE(LogCapture::wait_for("ConnectResponse, channel_id: 0x0, state: 0x24"));
   tunnel.check_connection();
-  EXPECT_EQ(tunnel.connection_state(), 0);
+  EXPECT_EQ(tunnel.connection_state(), 1);
   EXPECT_FALSE(tunnel.connected());
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 1\n"), 1);
   EXPECT_FALSE(gateway.receive_service(KNX_DISCONNECT_REQUEST).empty());
+  ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
 
-  // A connection-state answer with an error status: kept only when errors
-  // are ignored.
+  // A connection-state answer with an error status: kept when errors are
+  // ignored; otherwise the request is repeated at once, three in all, and
+  // then the connection is given up and asked for again.
   for (bool ignore : {false, true}) {
     tunnel.set_ignore_errors(ignore);
-    tunnel.check_connection();
-    ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
     gateway.answer(connect_response(9, 0));
     ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() == 9; }));
     tunnel.check_connection();
     tunnel.check_connection();
-    ASSERT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty());
-    gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {9, 0x21}));
-    ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() == 9; }));
-    tunnel.check_connection();
-    EXPECT_EQ(tunnel.connection_state(), ignore ? 4 : 0) << ignore;
+    for (int request = 1; request <= (ignore ? 1 : 3); request++) {
+      ASSERT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty()) << request;
+      gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {9, 0x21}));
+      ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() == 9; }));
+      EXPECT_TRUE(tunnel.connected()) << ignore << request;
+      tunnel.check_connection();
+    }
+    EXPECT_EQ(tunnel.connection_state(), ignore ? 4 : 1) << ignore;
     EXPECT_EQ(tunnel.connected(), ignore);
+    if (!ignore) {
+      EXPECT_FALSE(gateway.receive_service(KNX_DISCONNECT_REQUEST).empty());
+      ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
+    }
   }
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 3, Channel: 9, State: 33\n"),
+            1);
+  EXPECT_EQ(
+      LogCapture::count("CKnxNetIp_Network::connection state request 2 of 3 answered with 0x21\n"),
+      1);
+}
+
+// The gateway ends the connection (it had no heartbeat in time, or it
+// restarts): the request is answered with a DISCONNECT_RESPONSE and the
+// next step, which the tunnel asks for at once, connects again. A send
+// waiting for its acknowledgement gives up at once and its telegram waits
+// for the new connection.
+TEST_F(KnxTunnel, GatewayDisconnectIsAnsweredAndConnectedAgainAtOnce) {
+  connect(4);
+  LogCapture log;
+  // For another connection: answered with the channel error, nothing ends.
+  gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {7, 0, 8, 1, 127, 0, 0, 1, 0x0E, 0x57}));
+  EXPECT_EQ(gateway.receive_service(KNX_DISCONNECT_RESPONSE),
+            knx_frame(KNX_DISCONNECT_RESPONSE, {7, KNX_E_CONNECTION_ID}));
+  EXPECT_TRUE(tunnel.connected());
+  EXPECT_FALSE(tunnel.step_wanted());
+
+  _eib_telegram t(CMD_WRITE);
+  t.set_dest_addr(1, 2, 3);
+  t.len = 1;
+  t.data[0] = 1;
+  const auto start = std::chrono::steady_clock::now();
+  auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
+  ASSERT_FALSE(gateway.receive_service(KNX_TUNNELLING_REQUEST).empty());
+  const int asked_before = steps_asked.load();
+  gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {4, 0, 8, 1, 127, 0, 0, 1, 0x0E, 0x57}));
+  EXPECT_EQ(gateway.receive_service(KNX_DISCONNECT_RESPONSE),
+            knx_frame(KNX_DISCONNECT_RESPONSE, {4, KNX_E_NO_ERROR}));
+  EXPECT_FALSE(sent.get());
+  EXPECT_EQ(LogCapture::count("tunnel_request timeout"), 0) << "gave up at once";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10000));
+  EXPECT_EQ(tunnel.waiting_count(), 1u);
+  EXPECT_FALSE(tunnel.connected());
+  EXPECT_TRUE(tunnel.step_wanted());
+  EXPECT_GT(steps_asked.load(), asked_before);
+  EXPECT_EQ(LogCapture::count(
+                "CKnxNetIp_Network::DisConnectRequest, channel_id: 0x4, connecting again\n"),
+            1);
+
+  // The step: a new CONNECT_REQUEST, no DISCONNECT_REQUEST for the
+  // connection the gateway ended.
+  tunnel.check_connection();
+  std::vector<uint8_t> next = gateway.receive();
+  ASSERT_GE(next.size(), 4u);
+  EXPECT_EQ((next[2] << 8) | next[3], KNX_CONNECT_REQUEST);
+  gateway.answer(connect_response(6, 0));
+  ASSERT_TRUE(wait_until([&] { return tunnel.step_wanted(); }));
+  tunnel.check_connection();
+  EXPECT_TRUE(tunnel.connected());
+  // The waiting telegram goes out on the new connection, sequence 0.
+  const Request request = acknowledged_waiting();
+  EXPECT_EQ(request.channel, 6);
+  EXPECT_EQ(request.sequence, 0);
+  EXPECT_EQ(request.sub, 3);
+  EXPECT_EQ(tunnel.waiting_count(), 0u);
+  EXPECT_EQ(LogCapture::count("lost"), 0);
+}
+
+// While the connection is down, telegrams wait in their order (at most
+// kWaitingBound, the oldest dropped with a line each); once connected they
+// go out first, and a telegram put meanwhile goes behind them.
+TEST_F(KnxTunnel, TelegramsWaitForTheConnectionInTheirOrder) {
+  LogCapture log;
+  auto write = [](int n) {
+    _eib_telegram t(CMD_WRITE);
+    t.set_dest_addr(1, static_cast<uint8_t>(n / 256), static_cast<uint8_t>(n % 256));
+    t.len = 1;
+    return t;
+  };
+  const int kOver = 2;
+  const int total = static_cast<int>(CKnxNetIp_Network::kWaitingBound) + kOver;
+  for (int n = 0; n < total; n++) EXPECT_FALSE(tunnel.put(write(n))) << n;
+  EXPECT_EQ(tunnel.waiting_count(), CKnxNetIp_Network::kWaitingBound);
+  EXPECT_EQ(LogCapture::count("lost: too many waiting for the connection\n"), kOver);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/0 lost"), 1);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/1 lost"), 1);
+  EXPECT_TRUE(gateway.receive(200).empty()) << "nothing sent while down";
+
+  connect(2);
+  EXPECT_EQ(acknowledged_waiting().sub, kOver);
+  // Put while older ones wait: the oldest goes out, the new one waits last.
+  auto sent = std::async(std::launch::async, [&] { return tunnel.send(write(total)); });
+  std::vector<uint8_t> request = gateway.receive_service(KNX_TUNNELLING_REQUEST);
+  ASSERT_EQ(request.size(), 21u);
+  EXPECT_EQ(request[17], kOver + 1);
+  gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 2, request[8], 0x00}));
+  EXPECT_TRUE(sent.get());
+  int expected = kOver + 2;
+  while (tunnel.waiting_count() > 0) {
+    const Request r = acknowledged_waiting();
+    ASSERT_EQ(r.sub, expected % 256) << expected;
+    expected++;
+  }
+  EXPECT_EQ(expected, total + 1) << "the one put last came last";
+  EXPECT_FALSE(tunnel.put_waiting());
+
+  // Stopping the part drops what still waits, a line each.
+  tunnel.socket_close();
+  tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
+  EXPECT_FALSE(tunnel.put(write(7)));
+  tunnel.drop_waiting();
+  EXPECT_EQ(tunnel.waiting_count(), 0u);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/7 lost: the bus link stopped\n"),
             1);
 }
 
