@@ -1,5 +1,7 @@
 #include "link_path.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace {
@@ -65,4 +67,21 @@ bool ParseFileHeader(const char* data, uint32_t size, std::string& dir, std::str
   dir.assign(data, dir_len);
   name.assign(data + FILE_FIELD_SIZE, name_len);
   return IsTransferDirectory(dir) && IsTransferFileName(name);
+}
+
+bool TransferPathHasLink(const std::string& base, const std::string& dir, const std::string& name) {
+  const std::string relative = dir + name;
+  std::string path = base;
+  size_t start = 0;
+  for (size_t slash = relative.find('/'); slash != std::string::npos;
+       start = slash + 1, slash = relative.find('/', start)) {
+    // Without the slash: lstat would follow a link named with one.
+    path += relative.substr(start, slash - start);
+    struct stat st;
+    // A folder that is not there yet is made by the write.
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return true;
+    path += '/';
+  }
+  return false;
 }

@@ -24,6 +24,12 @@ extern const char* const g_transfer_subdirs[];
 // shorter, a field is not terminated inside its 64 bytes, or a name breaks
 // the rules above.
 bool ParseFileHeader(const char* data, uint32_t size, std::string& dir, std::string& name);
+// True when a folder on the way from base (the base directory, which
+// itself is not looked at) to the file dir + name is a symbolic link or
+// not a folder: a file from the link is never written through a link into
+// a place outside the base directory. A link in the file's own place is
+// replaced by the write, not followed.
+bool TransferPathHasLink(const std::string& base, const std::string& dir, const std::string& name);
 // A name from the link for a log line: at most max bytes, control
 // characters shown as "?".
 std::string PrintableName(const char* text, size_t max);

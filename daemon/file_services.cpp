@@ -201,6 +201,12 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
     m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
     return;
   }
+  if (TransferPathHasLink(BaseDir(), dir, name)) {
+    write_log("CNetwork_Svr::Msg - file refused, a folder on its way is a link: %s%s\n",
+              dir.c_str(), name.c_str());
+    m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
+    return;
+  }
   if (new_folder) m_made.insert(dir);
   write_log("got remote file: %s\n", name.c_str());
   if (m_hooks.set_watch_countdown) m_hooks.set_watch_countdown(4);

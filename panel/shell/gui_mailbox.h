@@ -63,6 +63,29 @@ class CGui_Mailbox {
     return true;
   }
 
+  // Any thread: while more than keep of the waiting items are ones for
+  // which pred is true, drops the oldest of those with their counts. The
+  // number dropped.
+  template <class Pred>
+  size_t drop_oldest(Pred pred, size_t keep) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    size_t matching = 0;
+    for (const T& item : m_items) matching += pred(item) ? 1 : 0;
+    if (matching <= keep) return 0;
+    size_t dropped = 0;
+    for (auto it = m_items.begin(); it != m_items.end() && matching - dropped > keep;) {
+      if (!pred(*it)) {
+        ++it;
+        continue;
+      }
+      it = m_items.erase(it);
+      uint64_t one = 0;
+      if (::read(m_fd, &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) break;
+      ++dropped;
+    }
+    return dropped;
+  }
+
   // Drops every waiting item with its count.
   void drop() {
     std::lock_guard<std::mutex> lock(m_lock);

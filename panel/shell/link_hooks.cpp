@@ -1,10 +1,14 @@
 #include "link_hooks.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "gui_mailbox.h"
 #include "main_window.h"
+#include "log.h"
+#include "msg_ids.h"
 #include "panel_messages.h"
+#include "shell/base/link_text.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
 
@@ -65,25 +69,75 @@ CGui_Mailbox<LinkMessage>& LinkMailbox() {
 }
 }  // namespace
 
+namespace {
+
+// Log texts of the daemon that wait for the GUI thread: a daemon that logs
+// faster than the panel shows costs the panel at most this many (the
+// oldest go), each no longer than the debug window shows of it.
+constexpr size_t kMaxWaitingLogTexts = 1000;
+std::atomic<size_t> s_log_texts_waiting{0};
+std::atomic<int> s_log_texts_dropped{0};
+
+bool IsLogText(const LinkMessage& msg) { return msg.id == MSG_SERVER_LOG; }
+
+// Reader thread, before the batch is posted: cuts each log text to what is
+// shown of it. The number of log texts.
+size_t CutLogTexts(std::vector<LinkMessage>& batch) {
+  size_t texts = 0;
+  for (LinkMessage& msg : batch) {
+    if (!IsLogText(msg)) continue;
+    ++texts;
+    if (msg.payload.size() > LINK_LINE_MAX) {
+      msg.payload.resize(LINK_LINE_MAX);
+      msg.payload.shrink_to_fit();
+    }
+  }
+  return texts;
+}
+
+// Reader thread, after texts log texts were posted: the oldest beyond the
+// bound go.
+void BoundLogTexts(size_t texts) {
+  if (texts == 0) return;
+  if (s_log_texts_waiting.fetch_add(texts) + texts <= kMaxWaitingLogTexts) return;
+  const size_t dropped = LinkMailbox().drop_oldest(IsLogText, kMaxWaitingLogTexts);
+  s_log_texts_waiting.fetch_sub(dropped);
+  s_log_texts_dropped.fetch_add(static_cast<int>(dropped));
+}
+
+}  // namespace
+
 int LinkWakeFd() { return LinkMailbox().wake_fd(); }
 
-bool TakeLinkMessage(LinkMessage& msg) { return LinkMailbox().take(msg); }
+bool TakeLinkMessage(LinkMessage& msg) {
+  if (!LinkMailbox().take(msg)) return false;
+  if (IsLogText(msg)) {
+    s_log_texts_waiting.fetch_sub(1);
+    const int dropped = s_log_texts_dropped.exchange(0);
+    if (dropped > 0) {
+      write_log("server log: %d texts the panel could not show in time were dropped\n", dropped);
+    }
+  }
+  return true;
+}
 
-void DropLinkMessagesLocked() { LinkMailbox().drop(); }
+void DropLinkMessagesLocked() {
+  LinkMailbox().drop();
+  s_log_texts_waiting.store(0);
+}
 
 void network_client_received(int id, uint32_t size, const char* data) {
-  std::lock_guard<std::mutex> lock(LinkPostLock());
-  if (g_dlg_main == nullptr) return;
-  LinkMessage msg;
-  msg.id = id;
-  if (size > 0 && data != nullptr) msg.payload.assign(data, data + size);
-  LinkMailbox().post(std::move(msg));
+  std::vector<LinkMessage> batch(1);
+  batch[0].id = id;
+  if (size > 0 && data != nullptr) batch[0].payload.assign(data, data + size);
+  network_client_received_batch(batch);
 }
 
 void network_client_received_batch(std::vector<LinkMessage>& batch) {
   std::lock_guard<std::mutex> lock(LinkPostLock());
   if (g_dlg_main == nullptr) return;
-  LinkMailbox().post_all(batch);
+  const size_t texts = CutLogTexts(batch);
+  if (LinkMailbox().post_all(batch)) BoundLogTexts(texts);
 }
 
 void network_client_disconnected() {}

@@ -98,6 +98,11 @@ bool ReceivedFileAllowed(const std::string& dir, const std::string& name) {
     write_log("refused remote file, not replaced from the link: %s%s\n", dir.c_str(), name.c_str());
     return false;
   }
+  if (TransferPathHasLink(base, dir, name)) {
+    write_log("refused remote file, a folder on its way is a link: %s%s\n", dir.c_str(),
+              name.c_str());
+    return false;
+  }
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -210,6 +211,12 @@ void CDlg_Quarzel_Main_Dbg::ShowDlg() {
 void CDlg_Quarzel_Main_Dbg::AddLine(const char* prefix, const QString& text) {
   const QString stamp = QDateTime::currentDateTime().toString("hh.mm.ss.zzz ");
   m_log_view->moveCursor(QTextCursor::End);
+  // A text without a line end is continued by the next one; its line ends
+  // at the line limit, so that no line grows without bound (each insert
+  // lays its whole line out again).
+  if (m_log_view->document()->lastBlock().length() > static_cast<int>(LINK_LINE_MAX)) {
+    m_log_view->insertPlainText("\n");
+  }
   m_log_view->insertPlainText(stamp + QString::fromLatin1(prefix) +
                               text.left(static_cast<int>(LINK_LINE_MAX)));
   // Texts without a line end grow one line: the character bound holds

@@ -220,6 +220,28 @@ TEST_F(DaemonFileTransfer, NamesLeavingTheConfigurationAreRefusedAndStillAcknowl
   }
 }
 
+// A picture folder or a configuration that is a link to a folder outside
+// the base directory is not written through; the panel still gets its
+// acknowledgement.
+TEST_F(DaemonFileTransfer, FilesAreNotWrittenThroughLinks) {
+  const std::string outside = tmp.path + "outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, cfg + "controls");
+  fs::create_directory_symlink(cfg, base + "config_linked");
+  ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", "controls/x.png", "evil"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(log.count("file refused, a folder on its way is a link: config_default/controls/x.png"),
+            1)
+      << log.text();
+  ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_linked/", "quarzel_dlg_4.ini", "evil"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(log.count("file refused"), 2) << log.text();
+  EXPECT_EQ(log.count("got remote file"), 0) << log.text();
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(cfg + "quarzel_dlg_4.ini"));
+  EXPECT_TRUE(Quiet(b));
+}
+
 TEST_F(DaemonFileTransfer, FailedWriteIsLoggedAndStillAcknowledged) {
   fs::create_directories(cfg + "quarzel_users.ini");  // a directory in the way
   ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", "quarzel_users.ini", "x"), a));

@@ -233,6 +233,28 @@ TEST_F(PanelMainMessages, FilesNobodyAskedForStayOutOfEveryOtherFolder) {
   EXPECT_EQ(ReadConfigFile("controls/knopf.png"), "png");
 }
 
+// Links already in the base directory lead nowhere: neither a picture
+// folder nor a configuration folder that is a link to a folder outside is
+// written through.
+TEST_F(PanelMainMessages, FilesAreNotWrittenThroughLinksInTheBaseDirectory) {
+  Show();
+  LogCapture log;
+  QTemporaryDir outside;
+  ASSERT_TRUE(outside.isValid());
+  WriteFile("config_test/quarzel_eib_units.ini", "");
+  ASSERT_TRUE(QFile::link(outside.path(), ConfigPath("controls")));
+  ASSERT_TRUE(QFile::link(m_dir.path() + "/config_test", m_dir.path() + "/config_linked"));
+  Msg(MSG_FILE, FileMessage("config_test/", "controls/knopf.png", "png"));
+  Msg(MSG_FILE, FileMessage("config_linked/", "quarzel_dlg_4.ini", "x"));
+  EXPECT_TRUE(QDir(outside.path()).entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(QFile::exists(ConfigPath("quarzel_dlg_4.ini")));
+  EXPECT_TRUE(log.contains(
+      "refused remote file, a folder on its way is a link: config_test/controls/knopf.png\n"));
+  EXPECT_TRUE(log.contains(
+      "refused remote file, a folder on its way is a link: config_linked/quarzel_dlg_4.ini\n"));
+  EXPECT_FALSE(log.contains("got remote file"));
+}
+
 TEST_F(PanelMainMessages, AReceivedFiasFileIsReadIntoTheConfiguration) {
   Show();
   Msg(MSG_FILE, FileMessage("config_test/", "quarzel_fias.ini",

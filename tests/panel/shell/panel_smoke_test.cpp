@@ -14,6 +14,22 @@
 #include <QThread>
 #include <csignal>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "msg_header.h"
+#include "msg_ids.h"
 #include "network_svr.h"
 
 namespace {
@@ -96,6 +112,122 @@ TEST(PanelMainSmoke, InEnglishWithTheShippedConfigurationNoTextIsMissing) {
   const QByteArray output = RunUntilShownAndQuit(dir.path(), "config_default");
   EXPECT_TRUE(output.contains("using config: config_default/")) << output.toStdString();
   EXPECT_FALSE(output.contains("Text not found")) << output.toStdString();
+}
+
+// Resident memory of a process in kB (VmRSS), -1 when unknown.
+long ResidentKb(qint64 pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+bool SendAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A daemon that floods its log to the panel, first as texts of the
+// largest size a message takes, then as lines of the panel's line limit
+// without a line end: the panel goes on sending its keep-alives every 5 s
+// and stays small.
+TEST(PanelMainSmoke, AFloodOfDaemonLogTextsCostsNeitherKeepAlivesNorMemory) {
+  if (!QFile::exists(kBinary)) GTEST_SKIP() << "quarzel4 not built";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkpath("config_smoke"));
+
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof(addr);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  QFile ini(dir.path() + "/quarzel.ini");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(QString("[Global]\nMaxDlg=8\n\n[Network]\nServerPort=%1\n")
+                .arg(ntohs(addr.sin_port))
+                .toLatin1());
+  ini.close();
+
+  QProcess panel;
+  panel.setWorkingDirectory(dir.path());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  panel.setProcessEnvironment(env);
+  panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  panel.setStandardOutputFile(QProcess::nullDevice());
+  panel.start(kBinary, {"--testmode", "--config", "config_smoke", "--serverip", "127.0.0.1"});
+  ASSERT_TRUE(panel.waitForStarted(10000));
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 30000), 1) << "the panel did not connect";
+  const int conn = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(conn, 0);
+
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kPhase = std::chrono::seconds(10);
+  std::atomic<bool> flooding{true};
+  std::atomic<long> sent{0};
+  std::thread daemon([&] {
+    const uint32_t big = MSG_MAX_TOTAL_SIZE - sizeof(_msg_header);
+    for (const uint32_t size : {big, static_cast<uint32_t>(4095)}) {
+      std::vector<char> message(sizeof(_msg_header) + size, 'x');
+      _msg_header(MSG_SERVER_LOG, size).to_bytes(reinterpret_cast<uint8_t*>(message.data()));
+      const auto end = Clock::now() + kPhase;
+      while (Clock::now() < end && SendAll(conn, message.data(), message.size())) ++sent;
+    }
+    flooding = false;
+  });
+
+  std::vector<Clock::time_point> keep_alives;
+  long most_kb = 0;
+  std::vector<uint8_t> buffer;
+  const auto begin = Clock::now();
+  const auto end = begin + 2 * kPhase + std::chrono::seconds(6);
+  while (Clock::now() < end) {
+    most_kb = std::max(most_kb, ResidentKb(panel.processId()));
+    pollfd readable{conn, POLLIN, 0};
+    if (::poll(&readable, 1, 100) != 1) continue;
+    uint8_t chunk[65536];
+    const ssize_t n = ::recv(conn, chunk, sizeof(chunk), 0);
+    if (n <= 0) break;
+    buffer.insert(buffer.end(), chunk, chunk + n);
+    while (buffer.size() >= sizeof(_msg_header)) {
+      const _msg_header h = _msg_header::from_bytes(buffer.data());
+      if (buffer.size() < sizeof(_msg_header) + h.size) break;
+      if (h.id == MSG_KEEP_ALIVE) keep_alives.push_back(Clock::now());
+      buffer.erase(buffer.begin(), buffer.begin() + sizeof(_msg_header) + h.size);
+    }
+  }
+  ::shutdown(conn, SHUT_RDWR);
+  daemon.join();
+  ::close(conn);
+  ::close(listener);
+  panel.kill();
+  panel.waitForFinished(10000);
+
+  EXPECT_GT(sent.load(), 100) << "the flood reached the panel";
+  // Keep-alives come every 5 s; a busy machine may hold one up a little.
+  ASSERT_GE(keep_alives.size(), 3u);
+  auto previous = begin;
+  for (const auto& at : keep_alives) {
+    EXPECT_LT(at - previous, std::chrono::seconds(10))
+        << "no keep-alive for "
+        << std::chrono::duration_cast<std::chrono::seconds>(at - previous).count() << " s";
+    previous = at;
+  }
+  EXPECT_LT(end - previous, std::chrono::seconds(10));
+  EXPECT_LT(most_kb, 150 * 1024) << "resident kB";
 }
 
 }  // namespace
