@@ -155,6 +155,9 @@ class CNetwork_Svr {
   void thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done);
   void thread_sock_writer();
   bool open_listen_socket();
+  // Enters every connection that waits in the listen queue, until it is
+  // empty (or the server stops).
+  void accept_waiting(int& spare_fd);
   // Connected handler, the messages of src, before_close (when given), the
   // connection's end.
   void run_connection(const ConnPtr& conn, link_io::CByteSource& src,

@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "daemon_flags.h"
+#include "descriptor.h"
 #include "settings_gate.h"
 #include "log.h"
 #include "script_functions.h"
@@ -268,7 +269,7 @@ int CLua_Script::LoadScript() {
   m_step = m_ten_seconds = m_minute = 0;
   CloseScript();
   m_path = m_config_dir + LUA_SCRIPT_NAME;
-  FILE* f = fopen(m_path.c_str(), "r");
+  FILE* f = OpenStream(m_path.c_str(), "r");
   if (f == nullptr) return 0;
   fclose(f);
 
@@ -282,7 +283,7 @@ int CLua_Script::LoadScript() {
     CloseScript();
     return 0;
   }
-  f = fopen(m_path.c_str(), "r");
+  f = OpenStream(m_path.c_str(), "r");
   if (f == nullptr) {
     CloseScript();
     write_log("error open file: %s\n", m_path.c_str());
