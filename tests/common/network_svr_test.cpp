@@ -578,7 +578,7 @@ TEST_F(NetworkSvrTest, OutOfDescriptorsAConnectionIsRefusedCleanly) {
 
 // The listener's queue is the system's largest: a burst of connects far
 // beyond the customary 128 finds room at once, and none has to wait for its
-// peer's retry a second later.
+// peer's retry a second later (a full queue drops the first try).
 TEST_F(NetworkSvrTest, BurstOfConnectsFindsRoomInTheListenQueue) {
   int listener = -1;
   for (int fd = 0; fd < 1024 && listener < 0; ++fd) {
@@ -613,7 +613,7 @@ TEST_F(NetworkSvrTest, BurstOfConnectsFindsRoomInTheListenQueue) {
     ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << i;
     waiting.push_back(pollfd{fd, POLLOUT, 0});
   }
-  // Each connect completes without a retry (the first comes after 1 s).
+  // Each connect completes without its first try being dropped.
   int done = 0;
   while (done < kBurst &&
          std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5 * kWaitMs)) {
@@ -627,11 +627,16 @@ TEST_F(NetworkSvrTest, BurstOfConnectsFindsRoomInTheListenQueue) {
       p.fd = -1;
       ++done;
     }
-    if (done < kBurst) continue;
   }
-  const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(done, kBurst);
-  EXPECT_LT(took, std::chrono::milliseconds(900)) << "a connect waited for its retry";
+  int retried = 0;
+  for (const auto& peer : peers) {
+    tcp_info peer_info{};
+    socklen_t n = sizeof(peer_info);
+    if (getsockopt(peer->fd, IPPROTO_TCP, TCP_INFO, &peer_info, &n) == 0)
+      retried += peer_info.tcpi_total_retrans > 0;
+  }
+  EXPECT_EQ(retried, 0) << "connects whose first try found the queue full";
   // The server takes each one (and refuses or closes those beyond its
   // limits): none is left in its queue.
   EXPECT_TRUE(wait_until([&] {
