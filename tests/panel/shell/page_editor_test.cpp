@@ -9,9 +9,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
-#include <QUdpSocket>
 
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
@@ -21,6 +19,7 @@
 #include "main_test_support.h"
 #include "msg_ids.h"
 #include "shell/base/panel_globals.h"
+#include "test_support/ports.h"
 #include "test_support/units.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
@@ -227,22 +226,10 @@ TEST_F(PanelPageEditor, PageMoveExchangesTheMainWindowsPages) {
 
 namespace {
 
-int FreePort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  return server.serverPort();
-}
-
-int FreeUdpPort() {
-  QUdpSocket socket;
-  socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
-  return socket.localPort();
-}
-
 // The real daemon in a working folder of its own, on a loopback port.
 class RealDaemon {
  public:
-  explicit RealDaemon(const QString& dir) : m_port(FreePort()) {
+  explicit RealDaemon(const QString& dir) : m_port(test_support::FreeTcpPort()) {
     QDir().mkpath(dir + "/config_test");
     QFile ini(dir + "/quarzel.ini");
     ini.open(QIODevice::WriteOnly);
@@ -250,7 +237,7 @@ class RealDaemon {
                       "PasswordServer=e2e\nBroadcastIpAdress=127.255.255.255\n"
                       "PortBroadcast=%2\nBroadcastSend=0\n")
                   .arg(m_port)
-                  .arg(FreeUdpPort())
+                  .arg(test_support::FreeUdpPort())
                   .toLatin1());
     ini.close();
     m_process.setWorkingDirectory(dir);
