@@ -17,7 +17,6 @@
 #include <system_error>
 
 #include "descriptor.h"
-#include "descriptor.h"
 #include "eib_telegram.h"
 #include "log.h"
 #include "msg_ids.h"
@@ -28,6 +27,9 @@ constexpr int kDefaultSendTimeoutMs = 5000;
 constexpr size_t kDefaultMaxQueueBytes = 32u * 1024u * 1024u;
 // The listen backlog when the system's largest cannot be read.
 constexpr int kMinListenBacklog = 128;
+// Connections the acceptor takes from a queue that keeps filling before it
+// joins the readers that ended.
+constexpr int kAcceptsBetweenChores = 256;
 // Queued messages of one connection handed to the socket in one call.
 constexpr size_t kMaxMessagesPerWrite = 256;
 
@@ -257,7 +259,13 @@ void CNetwork_Svr::thread_sock_acceptor() {
 }
 
 void CNetwork_Svr::accept_waiting(int& spare_fd) {
-  while (!m_stop.load()) {
+  for (int accepted = 0; !m_stop.load(); ++accepted) {
+    // A queue that never empties does not hold up joining the ended readers
+    // and the summaries.
+    if (accepted > 0 && accepted % kAcceptsBetweenChores == 0) {
+      reap_readers(false);
+      if (m_guard.next_summary_ms(link_io::now_ms()) == 0) log_summaries(link_io::now_ms(), false);
+    }
     sockaddr_in peer{};
     socklen_t len = sizeof(peer);
     const int fd = AcceptSocket(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
