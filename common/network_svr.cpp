@@ -455,6 +455,12 @@ void CNetwork_Svr::log_refusal_from(uint32_t addr, CNetwork_Svr_Guard::Kind kind
   write_log("%s", line.c_str());
 }
 
+void CNetwork_Svr::log_send_failures(const std::vector<ConnPtr>& dropped) {
+  for (const ConnPtr& c : dropped)
+    log_refusal_from(c->addr, CNetwork_Svr_Guard::kConnectionClosed,
+                     "CNetwork_Svr::send_msg error, removing socket\n");
+}
+
 void CNetwork_Svr::log_logon_refusal(int conn, const std::string& line) {
   uint32_t addr = 0;
   {
@@ -739,10 +745,9 @@ int CNetwork_Svr::send_msg(int id, uint32_t size, const void* payload, int conn)
   }
   // One copy of the message, shared by every connection it goes to.
   auto msg = std::make_shared<std::vector<char>>(link_io::build_message(id, size, payload));
-  int overflowed = 0;
+  std::vector<ConnPtr> full;
   {
     std::lock_guard<std::mutex> g(m_lock);
-    std::vector<ConnPtr> full;
     for (const ConnPtr& c : m_conns) {
       if (conn != 0 && c->id != conn) continue;
       if (conn == 0 && !c->logged_on.load()) continue;
@@ -750,9 +755,8 @@ int CNetwork_Svr::send_msg(int id, uint32_t size, const void* payload, int conn)
       if (!enqueue_locked(c, msg)) full.push_back(c);
     }
     for (const ConnPtr& c : full) drop_locked(c);
-    overflowed = static_cast<int>(full.size());
   }
-  for (int i = 0; i < overflowed; ++i) write_log("CNetwork_Svr::send_msg error, removing socket\n");
+  log_send_failures(full);
   wake_writer();
   return 1;
 }
@@ -882,7 +886,7 @@ void CNetwork_Svr::thread_sock_writer() {
       if (fds[i + 1].revents == 0) continue;
       if (!write_some(pending[i])) failed.push_back(pending[i]);
     }
-    int dropped = 0;
+    std::vector<ConnPtr> dropped;
     {
       std::lock_guard<std::mutex> g(m_lock);
       const int64_t now = link_io::now_ms();
@@ -893,11 +897,11 @@ void CNetwork_Svr::thread_sock_writer() {
         for (const ConnPtr& f : failed) broken = broken || f == c;
         if (stalled || broken) {
           drop_locked(c);
-          ++dropped;
+          dropped.push_back(c);
         }
       }
     }
-    for (int i = 0; i < dropped; ++i) write_log("CNetwork_Svr::send_msg error, removing socket\n");
+    log_send_failures(dropped);
   }
   write_log("CNetwork_Svr::thread_sock_writer - leave\n");
 }

@@ -201,6 +201,9 @@ class CNetwork_Svr {
   // Writes a refusal line of addr unless one of its kind was written in
   // this period.
   void log_refusal_from(uint32_t addr, CNetwork_Svr_Guard::Kind kind, const std::string& line);
+  // The line of connections dropped because their data did not go out, once
+  // per address and period like the other close lines.
+  void log_send_failures(const std::vector<ConnPtr>& dropped);
   // Writes the summaries of the periods that ended by now (all: of every
   // period).
   void log_summaries(int64_t now, bool all);

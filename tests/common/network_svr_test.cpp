@@ -339,6 +339,24 @@ TEST_F(NetworkSvrTest, StalledPeerIsDroppedWhileOthersGetEveryMessageInOrder) {
   EXPECT_EQ(LogCapture::count("CNetwork_Svr::send_msg error, removing socket\n"), 1);
 }
 
+// Many connections of one address dropped because their data does not go
+// out: one line per address and period, the rest summed up.
+TEST_F(NetworkSvrTest, DroppedConnectionsOfOneAddressWriteOneLine) {
+  svr.set_send_limits(60000, 4096);
+  std::vector<std::unique_ptr<Fd>> peers;
+  for (int i = 0; i < 6; ++i) {
+    peers.push_back(std::make_unique<Fd>());
+    ASSERT_GT(connect(peers.back().get(), true, 0, "127.0.0.7"), 0) << i;
+  }
+  const std::vector<uint8_t> big(8192, 0x5a);
+  ASSERT_EQ(svr.send_msg(200, static_cast<uint32_t>(big.size()), big.data(), 0), 1);
+  EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
+  svr.stop();
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr::send_msg error, removing socket\n"), 1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr::connections closed from 127.0.0.7 ... and 5 more\n"),
+            1);
+}
+
 // While the program has no room for a connection's messages, that
 // connection is not read: TCP holds its sender back and nothing is lost;
 // the other connections are read on. Held back, a logged-on connection stays
