@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "descriptor.h"
 #include "log.h"
 
 namespace {
@@ -52,7 +53,7 @@ WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t si
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = path + kTempMark + std::to_string(getpid()) + "_" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = OpenFile(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return WriteResult::OpenFailed;
@@ -67,7 +68,7 @@ WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t si
     return WriteResult::WriteFailed;
   }
   // Make the rename itself durable.
-  const int dfd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = OpenFile(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {
     fsync(dfd);
     ::close(dfd);

@@ -1,6 +1,7 @@
 #include "ini_file.h"
 
 #include "atomic_file.h"
+#include "descriptor.h"
 #include "log.h"
 #include "number_text.h"
 
@@ -70,7 +71,7 @@ int create_temp_beside(const std::string& target, std::string& temp_name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_name = prefix + ".tmp" + format_uint(static_cast<uint64_t>(getpid())) + "_" +
                 format_uint(__atomic_fetch_add(&counter, 1u, __ATOMIC_RELAXED));
-    const int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = OpenFile(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -204,7 +205,7 @@ int CIniFile::Open(const std::string& base_dir, const std::string& config_dir,
 int CIniFile::Read(const std::string& dir, const std::string& name) {
   m_path = dir + name;
   Clear();
-  FILE* f = fopen(m_path.c_str(), "rb");
+  FILE* f = OpenStream(m_path.c_str(), "rb");
   if (!f) return 0;
   std::string content;
   char buf[16384];
@@ -300,7 +301,7 @@ int CIniFile::Write() {
     return 0;
   }
   // Make the rename itself durable.
-  const int dfd = ::open(dir_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = OpenFile(dir_of(target).c_str(), O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {
     fsync(dfd);
     ::close(dfd);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "atomic_file.h"
+#include "descriptor.h"
 #include "log.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool ReadLogRecord(FILE* f, _log_record& rec) {
 }
 
 bool AppendRecordFile(const std::string& path, std::vector<_log_record>& records) {
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = OpenStream(path.c_str(), "rb");
   if (f == nullptr) return false;
   uint8_t buf[LOG_RECORD_SIZE];
   size_t got;

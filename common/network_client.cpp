@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "descriptor.h"
 #include "log.h"
 #include "thread.h"
 
@@ -405,7 +406,7 @@ void CNetwork_Client::thread_sock_reader() {
   while (!m_stop.load()) {
     if (!current_socket()) {
       write_log("CNetwork_Client::connect()\n");
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      int fd = OpenSocket(AF_INET, SOCK_STREAM);
       if (fd < 0) {
         write_log("CNetwork_Client::socket_open error\n");
         wait_ms(kSocketRetryMs);

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 
+#include "descriptor.h"
 #include "eib_telegram.h"
 #include "log.h"
 #include "msg_ids.h"
@@ -23,13 +25,30 @@
 namespace {
 constexpr int kDefaultSendTimeoutMs = 5000;
 constexpr size_t kDefaultMaxQueueBytes = 32u * 1024u * 1024u;
-constexpr int kListenBacklog = 128;
+// The listen backlog when the system's largest cannot be read.
+constexpr int kMinListenBacklog = 128;
+// Connections the acceptor takes from a queue that keeps filling before it
+// joins the readers that ended.
+constexpr int kAcceptsBetweenChores = 256;
 // Queued messages of one connection handed to the socket in one call.
 constexpr size_t kMaxMessagesPerWrite = 256;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-int OpenSpareDescriptor() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
+// The largest backlog the system grants a listening socket, so that a burst
+// of connects waits in the queue instead of being dropped (and retried by
+// the peers a second later).
+int ListenBacklog() {
+  int backlog = SOMAXCONN;
+  if (FILE* f = OpenStream("/proc/sys/net/core/somaxconn", "r")) {
+    int value = 0;
+    if (fscanf(f, "%d", &value) == 1 && value > 0) backlog = value;
+    fclose(f);
+  }
+  return std::max(backlog, kMinListenBacklog);
+}
+
+int OpenSpareDescriptor() { return OpenFile("/dev/null", O_RDONLY); }
 
 std::string AddressText(uint32_t addr) {
   in_addr a{};
@@ -37,6 +56,27 @@ std::string AddressText(uint32_t addr) {
   char text[INET_ADDRSTRLEN] = "";
   inet_ntop(AF_INET, &a, text, sizeof(text));
   return text;
+}
+
+const char* KindText(CNetwork_Svr_Guard::Kind kind) {
+  switch (kind) {
+    case CNetwork_Svr_Guard::kConnectionRefused:
+      return "connections refused";
+    case CNetwork_Svr_Guard::kMessageRefused:
+      return "messages refused";
+    case CNetwork_Svr_Guard::kLogonRefused:
+      return "logons refused";
+    case CNetwork_Svr_Guard::kConnectionAccepted:
+      return "connections accepted";
+    default:
+      return "connections closed";
+  }
+}
+
+void LogSummary(uint32_t addr, CNetwork_Svr_Guard::Kind kind, int not_logged) {
+  const std::string from =
+      addr == CNetwork_Svr_Guard::kOtherAddresses ? "other addresses" : AddressText(addr);
+  write_log("CNetwork_Svr::%s from %s ... and %d more\n", KindText(kind), from.c_str(), not_logged);
 }
 }  // namespace
 
@@ -145,7 +185,9 @@ void CNetwork_Svr::reap_readers(bool all) {
 // Accepting and reading
 
 bool CNetwork_Svr::open_listen_socket() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // Not blocking: the acceptor takes every waiting connection on each wake
+  // and stops when the queue is empty.
+  int fd = OpenSocket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK);
   if (fd < 0) {
     write_log("CNetwork_Svr::socket_open error: %d\n", fd);
     for (int i = 0; i < 100 && !m_stop.load(); ++i) sleep_ms(10);
@@ -165,7 +207,7 @@ bool CNetwork_Svr::open_listen_socket() {
     for (int i = 0; i < 200 && !m_stop.load(); ++i) sleep_ms(10);
     return false;
   }
-  if (::listen(fd, kListenBacklog) != 0) {
+  if (::listen(fd, ListenBacklog()) != 0) {
     write_log("CNetwork_Svr::error listen\n");
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
@@ -202,22 +244,7 @@ void CNetwork_Svr::thread_sock_acceptor() {
     if (summary_ms >= 0) log_summaries(link_io::now_ms(), false);
     if (pr <= 0) continue;
     if (pfd[1].revents & POLLIN) m_accept_wake.Drain();
-    if (!(pfd[0].revents & POLLIN)) continue;
-    sockaddr_in peer{};
-    socklen_t len = sizeof(peer);
-    int fd = ::accept(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
-      if ((errno == EMFILE || errno == ENFILE) && refuse_without_descriptor(spare_fd)) continue;
-      write_log("CNetwork_Svr::accept error: %d\n", errno);
-      sleep_ms(100);  // do not spin
-      continue;
-    }
-    try {
-      enter_connection(fd, ntohl(peer.sin_addr.s_addr));
-    } catch (const std::bad_alloc&) {
-      write_log("CNetwork_Svr::accept error: out of memory\n");
-    }
+    if (pfd[0].revents & POLLIN) accept_waiting(spare_fd);
   }
   // What was left out is told before the server ends.
   log_summaries(link_io::now_ms(), true);
@@ -229,6 +256,33 @@ void CNetwork_Svr::thread_sock_acceptor() {
     m_listen_fd = -1;
   }
   write_log("CNetwork_Svr::thread_sock_acceptor - leave\n");
+}
+
+void CNetwork_Svr::accept_waiting(int& spare_fd) {
+  for (int accepted = 0; !m_stop.load(); ++accepted) {
+    // A queue that never empties does not hold up joining the ended readers
+    // and the summaries.
+    if (accepted > 0 && accepted % kAcceptsBetweenChores == 0) {
+      reap_readers(false);
+      if (m_guard.next_summary_ms(link_io::now_ms()) == 0) log_summaries(link_io::now_ms(), false);
+    }
+    sockaddr_in peer{};
+    socklen_t len = sizeof(peer);
+    const int fd = AcceptSocket(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // the queue is empty
+      if ((errno == EMFILE || errno == ENFILE) && refuse_without_descriptor(spare_fd)) continue;
+      write_log("CNetwork_Svr::accept error: %d\n", errno);
+      sleep_ms(100);  // do not spin
+      return;
+    }
+    try {
+      enter_connection(fd, ntohl(peer.sin_addr.s_addr));
+    } catch (const std::bad_alloc&) {
+      write_log("CNetwork_Svr::accept error: out of memory\n");
+    }
+  }
 }
 
 const char* CNetwork_Svr::admit_locked(uint32_t addr, ConnPtr* evicted) {
@@ -311,11 +365,9 @@ void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
 }
 
 void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done) {
-  write_log("CNetwork_Svr::thread_sock_reader - enter\n");
   link_io::CByteSource src(conn->sock.fd(), &m_stop, nullptr);
   src.set_read_ahead(link_io::kReadAheadBytes);
   run_connection(conn, src, nullptr);
-  write_log("CNetwork_Svr::thread_sock_reader - leave\n");
   done->store(true);
   wake_acceptor();  // to be joined
 }
@@ -323,7 +375,16 @@ void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<
 void CNetwork_Svr::run_connection(const ConnPtr& conn, link_io::CByteSource& src,
                                   const std::function<void()>& before_close) {
   if (m_handlers.network_svr_connected) m_handlers.network_svr_connected(conn->id);
-  write_log("CNetwork_Svr::accept new connection from %s\n", conn->peer.c_str());
+  // The lines of one connection per address and period; the others are
+  // counted into the summary.
+  const CNetwork_Svr_Guard::Refusal lines =
+      m_guard.refusal(conn->addr, CNetwork_Svr_Guard::kConnectionAccepted, link_io::now_ms());
+  if (lines.log) {
+    if (lines.not_logged > 0)
+      LogSummary(conn->addr, CNetwork_Svr_Guard::kConnectionAccepted, lines.not_logged);
+    if (conn->from_socket) write_log("CNetwork_Svr::thread_sock_reader - enter\n");
+    write_log("CNetwork_Svr::accept new connection from %s\n", conn->peer.c_str());
+  }
 
   try {
     serve_connection(conn, src);
@@ -338,7 +399,9 @@ void CNetwork_Svr::run_connection(const ConnPtr& conn, link_io::CByteSource& src
     std::lock_guard<std::mutex> g(m_lock);
     if (!conn->removed) drop_locked(conn);
   }
+  if (!lines.log) return;
   write_log("CNetwork_Svr::connection closed: %s\n", conn->peer.c_str());
+  if (conn->from_socket) write_log("CNetwork_Svr::thread_sock_reader - leave\n");
 }
 
 void CNetwork_Svr::serve_memory(const uint8_t* bytes, size_t count, bool local,
@@ -366,7 +429,7 @@ bool CNetwork_Svr::refuse_without_descriptor(int& spare_fd) {
   ::close(spare_fd);
   sockaddr_in peer{};
   socklen_t len = sizeof(peer);
-  const int fd = ::accept(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
+  const int fd = AcceptSocket(m_listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
   if (fd >= 0) ::close(fd);
   spare_fd = OpenSpareDescriptor();
   if (fd < 0) return false;
@@ -384,32 +447,18 @@ void CNetwork_Svr::log_refused_connection(uint32_t addr, const char* peer, const
             r.not_logged);
 }
 
-namespace {
-const char* KindText(CNetwork_Svr_Guard::Kind kind) {
-  switch (kind) {
-    case CNetwork_Svr_Guard::kConnectionRefused:
-      return "connections refused";
-    case CNetwork_Svr_Guard::kMessageRefused:
-      return "messages refused";
-    case CNetwork_Svr_Guard::kLogonRefused:
-      return "logons refused";
-    default:
-      return "connections closed";
-  }
-}
-
-void LogSummary(uint32_t addr, CNetwork_Svr_Guard::Kind kind, int not_logged) {
-  write_log("CNetwork_Svr::%s from %s ... and %d more\n", KindText(kind), AddressText(addr).c_str(),
-            not_logged);
-}
-}  // namespace
-
 void CNetwork_Svr::log_refusal_from(uint32_t addr, CNetwork_Svr_Guard::Kind kind,
                                     const std::string& line) {
   const CNetwork_Svr_Guard::Refusal r = m_guard.refusal(addr, kind, link_io::now_ms());
   if (!r.log) return;
   if (r.not_logged > 0) LogSummary(addr, kind, r.not_logged);
   write_log("%s", line.c_str());
+}
+
+void CNetwork_Svr::log_send_failures(const std::vector<ConnPtr>& dropped) {
+  for (const ConnPtr& c : dropped)
+    log_refusal_from(c->addr, CNetwork_Svr_Guard::kConnectionClosed,
+                     "CNetwork_Svr::send_msg error, removing socket\n");
 }
 
 void CNetwork_Svr::log_logon_refusal(int conn, const std::string& line) {
@@ -520,17 +569,17 @@ bool CNetwork_Svr::serve_logon(const ConnPtr& conn, link_io::CByteSource& src, u
   if (size > 0 && src.read_full(payload.data(), size) != static_cast<long>(size)) return false;
   // Bytes from memory have no address to hold back.
   const bool guarded = conn->from_socket;
-  // The wait of the address, on this connection's own thread: the other
-  // connections are read on meanwhile.
+  // The wait of the address and of the shared budget, on this connection's
+  // own thread: the other connections are read on meanwhile.
   if (guarded &&
-      !reader_wait(conn, [&] { return m_guard.logon_wait_ms(conn->addr, link_io::now_ms()); }))
+      !reader_wait(conn, [&] { return m_guard.logon_admit(conn->addr, link_io::now_ms()); }))
     return false;
   if (!reader_wait(conn, [&] { return answers_below(conn, kMaxAnswersBeforeLogon) ? 0 : -1; }))
     return false;
   m_handlers.network_svr_logon(size, size > 0 ? payload.data() : nullptr, conn->id);
   if (!guarded) return true;
   if (conn->logged_on.load()) {
-    m_guard.logon_accepted(conn->addr);
+    m_guard.logon_accepted(conn->addr, link_io::now_ms());
     return true;
   }
   if (!m_guard.count_failure(conn->addr, link_io::now_ms())) return true;
@@ -696,10 +745,9 @@ int CNetwork_Svr::send_msg(int id, uint32_t size, const void* payload, int conn)
   }
   // One copy of the message, shared by every connection it goes to.
   auto msg = std::make_shared<std::vector<char>>(link_io::build_message(id, size, payload));
-  int overflowed = 0;
+  std::vector<ConnPtr> full;
   {
     std::lock_guard<std::mutex> g(m_lock);
-    std::vector<ConnPtr> full;
     for (const ConnPtr& c : m_conns) {
       if (conn != 0 && c->id != conn) continue;
       if (conn == 0 && !c->logged_on.load()) continue;
@@ -707,9 +755,8 @@ int CNetwork_Svr::send_msg(int id, uint32_t size, const void* payload, int conn)
       if (!enqueue_locked(c, msg)) full.push_back(c);
     }
     for (const ConnPtr& c : full) drop_locked(c);
-    overflowed = static_cast<int>(full.size());
   }
-  for (int i = 0; i < overflowed; ++i) write_log("CNetwork_Svr::send_msg error, removing socket\n");
+  log_send_failures(full);
   wake_writer();
   return 1;
 }
@@ -839,7 +886,7 @@ void CNetwork_Svr::thread_sock_writer() {
       if (fds[i + 1].revents == 0) continue;
       if (!write_some(pending[i])) failed.push_back(pending[i]);
     }
-    int dropped = 0;
+    std::vector<ConnPtr> dropped;
     {
       std::lock_guard<std::mutex> g(m_lock);
       const int64_t now = link_io::now_ms();
@@ -850,11 +897,11 @@ void CNetwork_Svr::thread_sock_writer() {
         for (const ConnPtr& f : failed) broken = broken || f == c;
         if (stalled || broken) {
           drop_locked(c);
-          ++dropped;
+          dropped.push_back(c);
         }
       }
     }
-    for (int i = 0; i < dropped; ++i) write_log("CNetwork_Svr::send_msg error, removing socket\n");
+    log_send_failures(dropped);
   }
   write_log("CNetwork_Svr::thread_sock_writer - leave\n");
 }

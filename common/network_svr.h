@@ -7,7 +7,9 @@
 // it is received (never handed on), and a connection that keeps sending
 // refused messages, or has not logged on within the logon time, is closed.
 // The number of connections is limited; one that cannot be served (limit,
-// no thread) is refused with a log line.
+// no thread) is refused with a log line. Accept, close and refusal lines are
+// written once per source address, kind and period; the rest is counted
+// into a summary line.
 //
 // Connections are named by a connection id (1, 2, ... never reused while the
 // server lives), not by their socket number; 0 as a target means "every
@@ -155,14 +157,19 @@ class CNetwork_Svr {
   void thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done);
   void thread_sock_writer();
   bool open_listen_socket();
+  // Enters every connection that waits in the listen queue, until it is
+  // empty (or the server stops).
+  void accept_waiting(int& spare_fd);
   // Connected handler, the messages of src, before_close (when given), the
   // connection's end.
   void run_connection(const ConnPtr& conn, link_io::CByteSource& src,
                       const std::function<void()>& before_close);
   void serve_connection(const ConnPtr& conn, link_io::CByteSource& src);
   bool payload_allowed(const ConnPtr& conn, uint32_t size) const;
-  // The 108 of a connection: waits while its address must wait, decides
-  // through network_svr_logon and counts the outcome for the address.
+  // The 108 of a connection: waits while its address (or, for an address
+  // not known for a right logon, the budget all such share) must wait,
+  // decides through network_svr_logon and counts the outcome for the
+  // address.
   // False when the connection is to end.
   bool serve_logon(const ConnPtr& conn, link_io::CByteSource& src, uint32_t size);
   // Hands one message to network_svr_received once the program has room for
@@ -194,6 +201,9 @@ class CNetwork_Svr {
   // Writes a refusal line of addr unless one of its kind was written in
   // this period.
   void log_refusal_from(uint32_t addr, CNetwork_Svr_Guard::Kind kind, const std::string& line);
+  // The line of connections dropped because their data did not go out, once
+  // per address and period like the other close lines.
+  void log_send_failures(const std::vector<ConnPtr>& dropped);
   // Writes the summaries of the periods that ended by now (all: of every
   // period).
   void log_summaries(int64_t now, bool all);

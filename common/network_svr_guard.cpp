@@ -2,18 +2,46 @@
 
 #include <algorithm>
 
+namespace {
+// The burst of the shared budget: as many logons as it grants a second.
+constexpr int64_t kSharedBurstMs =
+    (CNetwork_Svr_Guard::kSharedLogonsPerSecond - 1) * CNetwork_Svr_Guard::kSharedLogonIntervalMs;
+}  // namespace
+
 int64_t CNetwork_Svr_Guard::delay_ms(int failures) {
   const int doublings = std::min(failures - kFreeLogonFailures, 16);
   return std::min(kMaxLogonDelayMs, kLogonDelayMs << std::max(doublings, 0));
 }
 
-CNetwork_Svr_Guard::Record& CNetwork_Svr_Guard::record(uint32_t addr, int64_t now) {
+int64_t CNetwork_Svr_Guard::own_wait_ms(const Record& r, int64_t now) {
+  if (r.failures < kFreeLogonFailures || now - r.last_failure_ms >= kForgetFailuresMs) return 0;
+  return std::max<int64_t>(0, r.last_failure_ms + delay_ms(r.failures) - now);
+}
+
+bool CNetwork_Svr_Guard::knows_right_logon(const Record& r, int64_t now) {
+  return r.right_logon_ms >= 0 && now - r.right_logon_ms < kKeepRightLogonMs;
+}
+
+bool CNetwork_Svr_Guard::remembers(const Record& r, int64_t now) {
+  if (own_wait_ms(r, now) > 0 || knows_right_logon(r, now)) return true;
+  for (const Record::Period& p : r.periods)
+    if (p.start_ms >= 0 && now - p.start_ms < kRefusalLogPeriodMs) return true;
+  return false;
+}
+
+CNetwork_Svr_Guard::Record* CNetwork_Svr_Guard::record(uint32_t addr, int64_t now) {
   auto it = m_records.find(addr);
   if (it == m_records.end()) {
     if (m_records.size() >= kMaxAddresses) {
-      auto oldest = m_records.begin();
-      for (auto r = m_records.begin(); r != m_records.end(); ++r)
-        if (r->second.last_seen_ms < oldest->second.last_seen_ms) oldest = r;
+      // Never because others arrived: only one with nothing left to
+      // remember makes room.
+      auto oldest = m_records.end();
+      for (auto r = m_records.begin(); r != m_records.end(); ++r) {
+        if (remembers(r->second, now)) continue;
+        if (oldest == m_records.end() || r->second.last_seen_ms < oldest->second.last_seen_ms)
+          oldest = r;
+      }
+      if (oldest == m_records.end()) return nullptr;
       take(oldest->first, oldest->second, now, true, &m_dropped);
       m_records.erase(oldest);
     }
@@ -22,35 +50,57 @@ CNetwork_Svr_Guard::Record& CNetwork_Svr_Guard::record(uint32_t addr, int64_t no
   Record& r = it->second;
   r.last_seen_ms = now;
   if (r.failures > 0 && now - r.last_failure_ms >= kForgetFailuresMs) r.failures = 0;
-  return r;
+  return &r;
 }
 
 int64_t CNetwork_Svr_Guard::logon_wait_ms(uint32_t addr, int64_t now) {
   std::lock_guard<std::mutex> g(m_lock);
   const auto it = m_records.find(addr);
-  if (it == m_records.end()) return 0;
-  const Record& r = it->second;
-  if (r.failures < kFreeLogonFailures || now - r.last_failure_ms >= kForgetFailuresMs) return 0;
-  return std::max<int64_t>(0, r.last_failure_ms + delay_ms(r.failures) - now);
+  return it == m_records.end() ? 0 : own_wait_ms(it->second, now);
+}
+
+int64_t CNetwork_Svr_Guard::logon_admit(uint32_t addr, int64_t now) {
+  std::lock_guard<std::mutex> g(m_lock);
+  const auto it = m_records.find(addr);
+  if (it != m_records.end()) {
+    const int64_t own = own_wait_ms(it->second, now);
+    if (own > 0) return own;
+    if (knows_right_logon(it->second, now)) return 0;
+  }
+  const int64_t paid = std::max(m_shared_paid_ms, now);
+  if (paid - now > kSharedBurstMs) return paid - kSharedBurstMs - now;
+  m_shared_paid_ms = paid + kSharedLogonIntervalMs;
+  return 0;
 }
 
 bool CNetwork_Svr_Guard::count_failure(uint32_t addr, int64_t now) {
   std::lock_guard<std::mutex> g(m_lock);
-  Record& r = record(addr, now);
-  ++r.failures;
-  r.last_failure_ms = now;
-  return r.failures > kFreeLogonFailures;
+  Record* r = record(addr, now);
+  // An address the table cannot hold has no free failures: each of its
+  // connections ends with its first wrong logon.
+  if (r == nullptr) return true;
+  ++r->failures;
+  r->last_failure_ms = now;
+  return r->failures > kFreeLogonFailures;
 }
 
-void CNetwork_Svr_Guard::logon_accepted(uint32_t addr) {
+void CNetwork_Svr_Guard::logon_accepted(uint32_t addr, int64_t now) {
   std::lock_guard<std::mutex> g(m_lock);
-  const auto it = m_records.find(addr);
-  if (it != m_records.end()) it->second.failures = 0;
+  Record* r = record(addr, now);
+  const bool known = r != nullptr && knows_right_logon(*r, now);
+  if (r != nullptr) {
+    r->failures = 0;
+    r->right_logon_ms = now;
+  }
+  // Its place in the shared budget is given back.
+  if (!known && m_shared_paid_ms > now)
+    m_shared_paid_ms = std::max(now, m_shared_paid_ms - kSharedLogonIntervalMs);
 }
 
 CNetwork_Svr_Guard::Refusal CNetwork_Svr_Guard::refusal(uint32_t addr, Kind kind, int64_t now) {
   std::lock_guard<std::mutex> g(m_lock);
-  Record::Period& p = record(addr, now).periods[kind];
+  Record* r = record(addr, now);
+  Record::Period& p = (r != nullptr ? *r : m_others).periods[kind];
   if (p.start_ms >= 0 && now - p.start_ms < kRefusalLogPeriodMs) {
     ++p.not_logged;
     return {false, 0};
@@ -76,11 +126,13 @@ std::vector<CNetwork_Svr_Guard::Summary> CNetwork_Svr_Guard::take_summaries(int6
   std::lock_guard<std::mutex> g(m_lock);
   std::vector<Summary> due;
   due.swap(m_dropped);
+  take(kOtherAddresses, m_others, now, all, &due);
   for (auto it = m_records.begin(); it != m_records.end();) {
     Record& r = it->second;
     take(it->first, r, now, all, &due);
     // Nothing left to remember: the record goes.
     bool keep = !all && r.failures > 0 && now - r.last_failure_ms < kForgetFailuresMs;
+    keep = keep || (!all && knows_right_logon(r, now));
     for (const Record::Period& p : r.periods)
       keep = keep || (!all && p.start_ms >= 0 && now - p.start_ms < kRefusalLogPeriodMs);
     if (keep)
@@ -95,12 +147,14 @@ int64_t CNetwork_Svr_Guard::next_summary_ms(int64_t now) const {
   std::lock_guard<std::mutex> g(m_lock);
   if (!m_dropped.empty()) return 0;
   int64_t next = -1;
-  for (const auto& entry : m_records) {
-    for (const Record::Period& p : entry.second.periods) {
+  const auto look = [&](const Record& r) {
+    for (const Record::Period& p : r.periods) {
       if (p.not_logged == 0) continue;
       const int64_t left = std::max<int64_t>(0, p.start_ms + kRefusalLogPeriodMs - now);
       if (next < 0 || left < next) next = left;
     }
-  }
+  };
+  look(m_others);
+  for (const auto& entry : m_records) look(entry.second);
   return next;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "descriptor.h"
 #include "log.h"
 #include "thread.h"
 
@@ -41,7 +42,7 @@ void close_socket(int& fd) {
 }
 
 int open_udp_socket(const char* socket_error, const char* option_error) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int fd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (fd < 0) {
     write_log("%s", socket_error);
     return -1;

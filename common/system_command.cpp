@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string* stdin_path)
   if (stdin_path != nullptr) {
     posix_spawn_file_actions_addopen(&actions, 0, stdin_path->c_str(), O_RDONLY, 0);
   }
+  // The child gets the standard descriptors only. The program's own are
+  // close-on-exec already (descriptor.h); this also covers one a library
+  // opened without that.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#endif
   // The child starts as a program started from a shell would: with no
   // signal blocked (the calling thread may block them all, see thread.h)
   // and SIGPIPE, which the daemon ignores, back at its default.

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-CWakeFd::CWakeFd() : m_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+#include "descriptor.h"
+
+CWakeFd::CWakeFd() : m_fd(OpenEventFd(0, EFD_NONBLOCK)) {}
 
 CWakeFd::~CWakeFd() {
   if (m_fd >= 0) ::close(m_fd);

@@ -15,6 +15,7 @@
 
 #include "config.h"
 #include "config_watch.h"
+#include "descriptor.h"
 #include "ini_file.h"
 #include "log.h"
 #include "network_svr.h"
@@ -68,7 +69,7 @@ int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* dire
     return 0;
   }
   const std::string path = base_dir + directory + name;
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = OpenStream(path.c_str(), "rb");
   struct stat st;
   if (f != nullptr && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
     fclose(f);

@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "daemon_flags.h"
+#include "descriptor.h"
 #include "settings_gate.h"
 #include "log.h"
 #include "script_functions.h"
@@ -434,7 +435,7 @@ int CLua_Script::LoadScript() {
   // A thread that is to end (or was left) loads nothing more.
   if (m_quit.load()) return 0;
   m_path = m_config_dir + LUA_SCRIPT_NAME;
-  FILE* f = fopen(m_path.c_str(), "r");
+  FILE* f = OpenStream(m_path.c_str(), "r");
   if (f == nullptr) return 0;
   fclose(f);
 
@@ -448,7 +449,7 @@ int CLua_Script::LoadScript() {
     CloseScript();
     return 0;
   }
-  f = fopen(m_path.c_str(), "r");
+  f = OpenStream(m_path.c_str(), "r");
   if (f == nullptr) {
     CloseScript();
     write_log("error open file: %s\n", m_path.c_str());

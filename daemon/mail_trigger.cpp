@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "descriptor.h"
 #include "ini_file.h"
 #include "log.h"
 #include "system_command.h"
@@ -19,7 +20,7 @@ constexpr const char* kTextName = "mailtext.txt";
 
 // Writes text into a new file of mode 0600; false (logged) on failure.
 bool WritePrivateFile(const std::string& path, const std::string& text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   bool ok = fd >= 0;
   if (ok) {
     ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "descriptor.h"
 #include "log.h"
 #include "thread.h"
 
@@ -101,7 +102,7 @@ int CCan_Comm_Udp::socket_open(int bitrate, const char* device) {
 void CCan_Comm_Udp::open_locked() {
   m_opened.store(false);
 
-  int rfd = socket(AF_INET, SOCK_DGRAM, 0);
+  int rfd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (rfd < 0) {
     write_log("CCan_Comm_Udp::socket_open read- error socket\n");
   } else {
@@ -127,7 +128,7 @@ void CCan_Comm_Udp::open_locked() {
     write_log("CCan_Comm_Udp::socket_open write- error inet_aton\n");
   }
 
-  int wfd = socket(AF_INET, SOCK_DGRAM, 0);
+  int wfd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (wfd < 0) {
     write_log("CCan_Comm_Udp::socket_open write- error socket\n");
   } else if (!set_options(wfd)) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "descriptor.h"
 #include "log.h"
 #include "network_udp.h"
 #include "thread.h"
@@ -44,7 +45,7 @@ int CCsysNetwork::socket_open(int port) {
   m_read_port = port;
   m_write_port = port + 1;
 
-  int rfd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int rfd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (rfd < 0) write_log("CCsysNetwork::socket_open read- error socket\n");
   if (!set_flag(rfd, SO_BROADCAST) || !set_flag(rfd, SO_REUSEADDR)) {
     write_log("CCsysNetwork::socket_open read- error setsockopt\n");
@@ -60,7 +61,7 @@ int CCsysNetwork::socket_open(int port) {
   }
   m_read_sock.store(rfd);
 
-  int wfd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int wfd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (wfd < 0) {
     write_log("CCsysNetwork::socket_open write- error socket\n");
   } else if (!set_flag(wfd, SO_BROADCAST)) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "clock.h"
+#include "descriptor.h"
 #include "eib_unit.h"
 #include "log.h"
 #include "thread.h"
@@ -191,7 +192,7 @@ int CKnxNetIp_Network::socket_open() {
   write_log("CKnxNetIp_Network::socket_open\n");
   m_open.store(false);
 
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  int fd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (fd < 0) {
     write_log("CKnxNetIp_Network::socket_open error\n");
     return 0;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "descriptor.h"
 #include "log.h"
 
 namespace {
@@ -64,7 +65,7 @@ int open_device(const char* path) {
     errno = ENOENT;
     return -1;
   }
-  int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_SYNC);
+  int fd = OpenFile(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_SYNC);
   if (fd < 0) return -1;
   // Asynchronous notification stays off: a terminal raises SIGIO on every
   // received byte, which ends a process that does not catch it; readers

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "clock.h"
+#include "descriptor.h"
 #include "devices/bacnet_text.h"
 #include "log.h"
 
@@ -150,7 +151,7 @@ bool CBacnetClient::open(const BacnetLinkSettings& settings) {
   close();
   m_settings = settings;
   m_last_invoke_id = static_cast<uint8_t>(settings.first_invoke_id - 1);
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  int fd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (fd < 0) {
     write_log("BACnet: no UDP socket\n");
     return false;

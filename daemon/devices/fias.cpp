@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "daemon.h"
+#include "descriptor.h"
 #include "devices/host_lookup.h"
 #include "log.h"
 #include "parts.h"
@@ -119,7 +120,7 @@ void CQuarzel_FIAS::thread_leaving() { write_log("CQuarzel_FIAS::thread_fias_wri
 
 int CQuarzel_FIAS::open() {
   if (m_socket < 0) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = OpenSocket(AF_INET, SOCK_STREAM);
     if (fd < 0) {
       write_log("CQuarzel_FIAS::socket_open error\n");
       return 0;

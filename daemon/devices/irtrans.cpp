@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "daemon.h"
+#include "descriptor.h"
 #include "log.h"
 #include "parts.h"
 #include "thread.h"
@@ -48,7 +49,7 @@ int CIRTRansNetwork::socket_open(const char* address, int port) {
   m_recv_port = port;
   m_send_port = port;
 
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int fd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (fd < 0) {
     write_log("CIRTRansNetwork::socket_open read- error socket\n");
   } else {
@@ -72,7 +73,7 @@ int CIRTRansNetwork::socket_open(const char* address, int port) {
     write_log("CIRTRansNetwork::socket_open write- error inet_aton\n");
   }
 
-  fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  fd = OpenSocket(AF_INET, SOCK_DGRAM);
   if (fd < 0) {
     write_log("CIRTRansNetwork::socket_open write- error socket\n");
   } else if (!allow_broadcast_and_reuse(fd)) {

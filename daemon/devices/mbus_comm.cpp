@@ -16,6 +16,7 @@
 
 #include "config.h"
 #include "daemon.h"
+#include "descriptor.h"
 #include "log.h"
 #include "msg_ids.h"
 #include "parts.h"
@@ -243,7 +244,7 @@ void CMBus_Comm::send_values() {
 // ------------------------------------------------------------ gateways
 
 int CMBus_Comm::socket_open(const std::string& host, int port) {
-  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int sock = OpenSocket(AF_INET, SOCK_STREAM);
   if (sock < 0) {
     write_log("CMBus_Comm::socket_open error\n");
     return -1;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "daemon_flags.h"
+#include "descriptor.h"
 #include "devices/host_lookup.h"
 #include "log.h"
 #include "parts.h"
@@ -169,7 +170,7 @@ void CQuarzel_UPNP::run_command(const _upnp_config& entry) {
 
 void CQuarzel_UPNP::send_text(const _upnp_config& entry, const std::string& text) {
   const bool udp = entry.Protokoll != 0;
-  int fd = socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+  int fd = OpenSocket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM);
   if (fd < 0) {
     write_log("CQuarzel_UPNP::socket_open error\n");
     return;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "descriptor.h"
 #include "devices/host_lookup.h"
 #include "log.h"
 
@@ -104,7 +105,7 @@ const char* CQuarzel_WR_Kostal::StateText(uint8_t state) {
 // The socket connected to host and port, -1 when the connect failed, -2
 // when no socket could be made.
 int CQuarzel_WR_Kostal::connect_inverter(int i, const char* host, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = OpenSocket(AF_INET, SOCK_STREAM);
   if (fd < 0) {
     write_log("CQuarzel_WR_Kostal::socket_open error\n");
     return -2;

@@ -11,6 +11,7 @@
 
 #include "atomic_file.h"
 #include "clock.h"
+#include "descriptor.h"
 #include "link_path.h"
 #include "log.h"
 #include "logic_files.h"
@@ -28,7 +29,7 @@ void default_max_lines(_logic_gui_control& rec, int index) {
 // symbolic link is never followed) and created 0644; nullptr on failure.
 FILE* open_log_file(const std::string& path, int flags, const char* mode) {
   if (path.empty()) return nullptr;
-  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = OpenFile(path.c_str(), flags | O_NOFOLLOW, 0644);
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, mode);
   if (f == nullptr) ::close(fd);

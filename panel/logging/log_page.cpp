@@ -19,6 +19,7 @@
 
 #include "clock.h"
 #include "controls/control_common.h"
+#include "descriptor.h"
 #include "shell/base/link_port.h"
 #include "dlg_config_logger.h"
 #include "log_input.h"
@@ -407,7 +408,7 @@ void CQFrame_Log::SaveLogFile() {
                       QStringLiteral("LOG Files (*.log)"), path)) {
     return;
   }
-  FILE* file = fopen(QFile::encodeName(path).constData(), "wb");
+  FILE* file = OpenStream(QFile::encodeName(path).constData(), "wb");
   if (file == nullptr) {
     ShowInfoBox(tr("Fehler beim Öffnen der Datei"), 60);
     return;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cstring>
 
+#include "descriptor.h"
 #include "log.h"
 #include "log_page.h"
 #include "shell/base/msgbox.h"
@@ -39,7 +40,7 @@ bool CQFrame_Log::ReadRecord(FILE* file, _log_record& record) {
 
 bool CQFrame_Log::ReadLogFile(const QString& path, std::vector<_log_record>& list) {
   const QByteArray name = QFile::encodeName(path);
-  FILE* file = fopen(name.constData(), "rb");
+  FILE* file = OpenStream(name.constData(), "rb");
   if (file == nullptr) {
     write_log("ERROR READ LOG: %s\n", name.constData());
     return false;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "command_line.h"
+#include "descriptor.h"
 #include "link_hooks.h"
 #include "log.h"
 #include "main_window.h"
@@ -51,7 +52,7 @@ void HandleSignal(int n) {
 }
 
 void InstallStopSignals(QObject* owner) {
-  if (::pipe2(s_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!OpenPipe(s_signal_pipe, O_NONBLOCK)) {
     write_log("signal pipe: cannot create\n");
     return;
   }

@@ -16,10 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "descriptor.h"
+
 template <class T>
 class CGui_Mailbox {
  public:
-  CGui_Mailbox() : m_fd(eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  CGui_Mailbox() : m_fd(OpenEventFd(0, EFD_SEMAPHORE | EFD_NONBLOCK)) {}
   ~CGui_Mailbox() {
     if (m_fd >= 0) ::close(m_fd);
   }

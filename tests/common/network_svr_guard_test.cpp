@@ -2,6 +2,9 @@
 // times.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <queue>
+#include <utility>
 #include <vector>
 
 #include "network_svr_guard.h"
@@ -34,7 +37,7 @@ TEST(NetworkSvrGuard, WrongLogonsDelayTheirAddressMoreWithEveryFailure) {
     EXPECT_TRUE(guard.count_failure(kA, now));
   }
   // A right logon forgets the failures.
-  guard.logon_accepted(kA);
+  guard.logon_accepted(kA, now);
   EXPECT_EQ(guard.logon_wait_ms(kA, now), 0);
   EXPECT_FALSE(guard.count_failure(kA, now));
 
@@ -90,14 +93,101 @@ TEST(NetworkSvrGuard, ManyAddressesDropTheOldestWithoutLosingItsCount) {
   G guard;
   guard.refusal(kA, G::kConnectionRefused, 0);
   guard.refusal(kA, G::kConnectionRefused, 1);
+  // Once kA's period is over, it has nothing left to remember.
+  const int64_t later = G::kRefusalLogPeriodMs;
   for (uint32_t i = 0; i < G::kMaxAddresses; ++i)
-    guard.refusal(0x0a000000 + i, G::kConnectionRefused, 10 + i);
+    guard.refusal(0x0a000000 + i, G::kConnectionRefused, later + i);
   // kA, seen longest ago, made room; its left-out refusal is reported.
-  const std::vector<G::Summary> due = guard.take_summaries(20);
+  const std::vector<G::Summary> due = guard.take_summaries(later + 10);
   ASSERT_EQ(due.size(), 1u);
   EXPECT_EQ(due[0].addr, kA);
   EXPECT_EQ(due[0].not_logged, 1);
-  EXPECT_TRUE(guard.refusal(kA, G::kConnectionRefused, 30).log);
+}
+
+// A full table forgets no address because others arrive: not one whose
+// delay still runs, nor its line period, nor a right logon. The newcomers'
+// lines are counted together.
+TEST(NetworkSvrGuard, AFullTableForgetsAnAddressOnlyWhenItHasNothingLeftToRemember) {
+  G guard;
+  int64_t now = 0;
+  for (int i = 0; i < G::kFreeLogonFailures + 3; ++i) guard.count_failure(kA, now);
+  const int64_t delay = guard.logon_wait_ms(kA, now);
+  ASSERT_GT(delay, 0);
+  guard.logon_accepted(kB, now);
+  for (uint32_t i = 0; i < G::kMaxAddresses - 2; ++i)
+    guard.refusal(0x0a000000 + i, G::kLogonRefused, now);
+  // Full. A thousand more arrive, and keep arriving.
+  for (int round = 0; round < 3; ++round) {
+    for (uint32_t i = 0; i < 1000; ++i) {
+      const uint32_t addr = 0x0b000000 + i;
+      EXPECT_TRUE(guard.count_failure(addr, now)) << "no free guesses without a place";
+      const G::Refusal r = guard.refusal(addr, G::kLogonRefused, now);
+      EXPECT_EQ(r.log, round == 0 && i == 0) << "one line for all of them";
+    }
+    now += 10;
+  }
+  EXPECT_EQ(guard.logon_wait_ms(kA, now), delay - now);
+  EXPECT_EQ(guard.logon_admit(kB, now), 0);
+  // Lines of others are summed up under one name.
+  const std::vector<G::Summary> due = guard.take_summaries(G::kRefusalLogPeriodMs);
+  bool others = false;
+  for (const G::Summary& s : due)
+    others = others || (s.addr == G::kOtherAddresses && s.not_logged == 2999);
+  EXPECT_TRUE(others);
+}
+
+// Logons from addresses not known for a right logon share one budget: a
+// burst, then each waits its turn. A known address never waits for it.
+TEST(NetworkSvrGuard, LogonsFromUnknownAddressesShareOneBudget) {
+  G guard;
+  int64_t now = 1000;
+  guard.logon_accepted(kA, now);
+  for (int i = 0; i < G::kSharedLogonsPerSecond; ++i)
+    EXPECT_EQ(guard.logon_admit(0x0a000000 + i, now), 0) << i;
+  EXPECT_EQ(guard.logon_admit(kB, now), G::kSharedLogonIntervalMs);
+  EXPECT_EQ(guard.logon_admit(kA, now), 0) << "known for a right logon";
+  now += G::kSharedLogonIntervalMs;
+  EXPECT_EQ(guard.logon_admit(kB, now), 0);
+  EXPECT_EQ(guard.logon_admit(kB, now), G::kSharedLogonIntervalMs) << "its turn is taken";
+  // A right logon gives its turn back, and is known from then on.
+  guard.logon_accepted(0x0a000001, now);
+  EXPECT_EQ(guard.logon_admit(kB, now), 0);
+  EXPECT_GT(guard.logon_admit(kB, now), 0);
+  EXPECT_EQ(guard.logon_admit(0x0a000001, now), 0);
+  // A known address with wrong logons of its own waits for those.
+  for (int i = 0; i < G::kFreeLogonFailures; ++i) guard.count_failure(kA, now);
+  EXPECT_EQ(guard.logon_admit(kA, now), G::kLogonDelayMs);
+}
+
+// Guessing from 2,000 addresses for a minute, each guessing again as soon
+// as it may: at most the shared budget is answered, about 20 a second.
+TEST(NetworkSvrGuard, GuessingFromManyAddressesIsAnsweredAtTheSharedRate) {
+  G guard;
+  constexpr int kAddresses = 2000;
+  constexpr int64_t kRunMs = 60000;
+  // (time of the next guess, address index), earliest first.
+  std::priority_queue<std::pair<int64_t, int>, std::vector<std::pair<int64_t, int>>, std::greater<>>
+      next;
+  for (int i = 0; i < kAddresses; ++i) next.push({0, i});
+  std::vector<int> per_second(kRunMs / 1000, 0);
+  int answered = 0;
+  while (!next.empty() && next.top().first < kRunMs) {
+    const auto [now, i] = next.top();
+    next.pop();
+    const uint32_t addr = 0x7f000000 + 0x10000 + static_cast<uint32_t>(i);  // 127.1.x.y
+    const int64_t wait = guard.logon_admit(addr, now);
+    if (wait > 0) {
+      next.push({now + wait, i});
+      continue;
+    }
+    ++answered;
+    ++per_second[now / 1000];
+    guard.count_failure(addr, now);
+    next.push({now + 1, i});  // connects again at once
+  }
+  EXPECT_LE(answered, 25 * kRunMs / 1000);
+  for (size_t s = 1; s < per_second.size(); ++s) EXPECT_LE(per_second[s], 25) << s;
+  EXPECT_GT(answered, 10 * kRunMs / 1000) << "the budget is used";
 }
 
 }  // namespace

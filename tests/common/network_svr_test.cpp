@@ -339,6 +339,24 @@ TEST_F(NetworkSvrTest, StalledPeerIsDroppedWhileOthersGetEveryMessageInOrder) {
   EXPECT_EQ(LogCapture::count("CNetwork_Svr::send_msg error, removing socket\n"), 1);
 }
 
+// Many connections of one address dropped because their data does not go
+// out: one line per address and period, the rest summed up.
+TEST_F(NetworkSvrTest, DroppedConnectionsOfOneAddressWriteOneLine) {
+  svr.set_send_limits(60000, 4096);
+  std::vector<std::unique_ptr<Fd>> peers;
+  for (int i = 0; i < 6; ++i) {
+    peers.push_back(std::make_unique<Fd>());
+    ASSERT_GT(connect(peers.back().get(), true, 0, "127.0.0.7"), 0) << i;
+  }
+  const std::vector<uint8_t> big(8192, 0x5a);
+  ASSERT_EQ(svr.send_msg(200, static_cast<uint32_t>(big.size()), big.data(), 0), 1);
+  EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
+  svr.stop();
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr::send_msg error, removing socket\n"), 1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Svr::connections closed from 127.0.0.7 ... and 5 more\n"),
+            1);
+}
+
 // While the program has no room for a connection's messages, that
 // connection is not read: TCP holds its sender back and nothing is lost;
 // the other connections are read on. Held back, a logged-on connection stays
@@ -576,6 +594,76 @@ TEST_F(NetworkSvrTest, OutOfDescriptorsAConnectionIsRefusedCleanly) {
   EXPECT_GT(connect(&next), 0);
 }
 
+// The listener's queue is the system's largest: a burst of connects far
+// beyond the customary 128 finds room at once, and none has to wait for its
+// peer's retry a second later (a full queue drops the first try).
+TEST_F(NetworkSvrTest, BurstOfConnectsFindsRoomInTheListenQueue) {
+  int listener = -1;
+  for (int fd = 0; fd < 1024 && listener < 0; ++fd) {
+    int accepting = 0;
+    socklen_t len = sizeof(accepting);
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) == 0 && accepting &&
+        bound_port(fd) == port)
+      listener = fd;
+  }
+  ASSERT_GE(listener, 0);
+  tcp_info info{};
+  socklen_t len = sizeof(info);
+  ASSERT_EQ(getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &len), 0);
+  int largest = 0;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> largest;
+  // Of a listener, the kernel reports the size of its queue here.
+  EXPECT_EQ(static_cast<int>(info.tcpi_sacked), std::max(largest, 128));
+
+  constexpr int kBurst = 1000;
+  std::vector<std::unique_ptr<Fd>> peers;
+  std::vector<pollfd> waiting;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kBurst; ++i) {
+    peers.push_back(std::make_unique<Fd>(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)));
+    const int fd = peers.back()->fd;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f010001 + (i / 250) * 256 + i % 250);  // 127.1.x.y
+    sockaddr_in to = loopback(port);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)), 0);
+    const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << i;
+    waiting.push_back(pollfd{fd, POLLOUT, 0});
+  }
+  // Each connect completes without its first try being dropped.
+  int done = 0;
+  while (done < kBurst &&
+         std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5 * kWaitMs)) {
+    if (poll(waiting.data(), waiting.size(), 50) <= 0) continue;
+    for (pollfd& p : waiting) {
+      if (p.fd < 0 || p.revents == 0) continue;
+      int error = 0;
+      socklen_t elen = sizeof(error);
+      getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &elen);
+      EXPECT_EQ(error, 0);
+      p.fd = -1;
+      ++done;
+    }
+  }
+  EXPECT_EQ(done, kBurst);
+  int retried = 0;
+  for (const auto& peer : peers) {
+    tcp_info peer_info{};
+    socklen_t n = sizeof(peer_info);
+    if (getsockopt(peer->fd, IPPROTO_TCP, TCP_INFO, &peer_info, &n) == 0)
+      retried += peer_info.tcpi_total_retrans > 0;
+  }
+  EXPECT_EQ(retried, 0) << "connects whose first try found the queue full";
+  // The server takes each one (and refuses or closes those beyond its
+  // limits): none is left in its queue.
+  EXPECT_TRUE(wait_until([&] {
+    tcp_info now{};
+    socklen_t n = sizeof(now);
+    return getsockopt(listener, IPPROTO_TCP, TCP_INFO, &now, &n) == 0 && now.tcpi_unacked == 0;
+  }));
+}
+
 // --- connections that have not logged on ----------------------------------
 
 TEST_F(NetworkSvrTest, ConnectionsNotLoggedOnAreLimitedPerSourceAddress) {
@@ -648,6 +736,50 @@ TEST_F(NetworkSvrTest, RefusalLinesOfReconnectingFloodersAreWrittenOncePerAddres
     EXPECT_EQ(LogCapture::count(from + " closed: 20 messages refused before logon\n"), 1);
     EXPECT_LE(LogCapture::count(from + " refused: logon delayed after wrong logons"), 1);
     EXPECT_EQ(LogCapture::count("CNetwork_Svr::messages refused" + from + " ... and "), 1);
+  }
+}
+
+// 200 addresses with 8 sockets each that connect and close over and over:
+// the accept and close lines of one connection per address and period are
+// written, the others are counted; the log does not grow with the churn.
+TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
+  constexpr int kAddresses = 200;
+  constexpr int kSockets = 8;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;  // many connections per address, as a minute of churn has
+  std::atomic<int> connects{0};
+  std::vector<std::thread> churn;
+  for (int t = 0; t < kThreads; ++t) {
+    churn.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        for (int a = t; a < kAddresses; a += kThreads) {
+          const std::string source = "127.3.0." + std::to_string(a + 1);
+          for (int k = 0; k < kSockets; ++k) {
+            Fd peer(tcp_connect_from(port, source.c_str()));
+            if (peer.fd >= 0) ++connects;
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& t : churn) t.join();
+  EXPECT_GE(connects.load(), kAddresses * kSockets * kRounds / 2);
+  // Every address was served.
+  EXPECT_TRUE(wait_until([&] {
+    for (int a = 1; a <= kAddresses; ++a)
+      if (!LogCapture::contains("accept new connection from 127.3.0." + std::to_string(a) + "\n"))
+        return false;
+    return svr.connection_count() == 0;
+  }));
+  svr.stop();  // what was left out is summed up now
+  const int lines = static_cast<int>(LogCapture::lines().size());
+  EXPECT_LT(lines, 2000) << connects.load() << " connects";
+  for (int a : {1, 77, 200}) {
+    const std::string peer = "127.3.0." + std::to_string(a);
+    EXPECT_EQ(LogCapture::count("accept new connection from " + peer + "\n"), 1) << peer;
+    EXPECT_LE(LogCapture::count("connection closed: " + peer + "\n"), 1) << peer;
+    EXPECT_EQ(LogCapture::count("CNetwork_Svr::connections accepted from " + peer + " ... and "), 1)
+        << peer;
   }
 }
 
@@ -726,6 +858,59 @@ TEST(NetworkSvrLogon, WrongLogonsAreDelayedAndCloseTheConnection) {
   EXPECT_EQ(LogCapture::count("from 127.0.0.2 closed: wrong logons\n"), 1);
   // The closed connections leave the table on their own threads.
   EXPECT_TRUE(wait_until([&] { return s.svr.connection_count() == 1u; }));
+}
+
+// Guessing from many addresses at once: logons from addresses not known for
+// a right logon are answered at the shared rate in all, while a panel whose
+// address logged on rightly before gets in at once.
+TEST(NetworkSvrLogon, GuessesFromManyAddressesShareOneBudgetAKnownPanelDoesNotWait) {
+  LogCapture log;
+  LogonServer s;
+  s.svr.set_max_connections(300);
+  const std::vector<char> right = LogonServer::logon("right");
+  {
+    Fd panel(tcp_connect(s.port));
+    ASSERT_TRUE(send_bytes(panel.fd, right.data(), right.size()));
+    ASSERT_EQ(NextId(panel.fd), 109);
+  }
+  constexpr int kAddresses = 100;
+  std::vector<char> guesses;
+  for (int i = 0; i < CNetwork_Svr_Guard::kFreeLogonFailures; ++i) {
+    const std::vector<char> m = LogonServer::logon("guess");
+    guesses.insert(guesses.end(), m.begin(), m.end());
+  }
+  std::vector<std::unique_ptr<Fd>> guessers;
+  std::vector<pollfd> waiting;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kAddresses; ++i) {
+    const std::string source = "127.4.0." + std::to_string(i + 1);
+    guessers.push_back(std::make_unique<Fd>(tcp_connect_from(s.port, source.c_str())));
+    ASSERT_GE(guessers.back()->fd, 0);
+    ASSERT_TRUE(send_bytes(guessers.back()->fd, guesses.data(), guesses.size()));
+    waiting.push_back(pollfd{guessers.back()->fd, POLLIN, 0});
+  }
+  int answered = 0;
+  bool panel_in = false;
+  const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+  while (elapsed() < std::chrono::milliseconds(1500)) {
+    if (!panel_in && elapsed() > std::chrono::milliseconds(500)) {
+      Fd panel(tcp_connect(s.port));
+      ASSERT_TRUE(send_bytes(panel.fd, right.data(), right.size()));
+      EXPECT_EQ(NextId(panel.fd, 2000), 109) << "the known panel waited";
+      panel_in = true;
+    }
+    if (poll(waiting.data(), waiting.size(), 20) <= 0) continue;
+    for (pollfd& p : waiting) {
+      if (!(p.revents & POLLIN)) continue;
+      if (NextId(p.fd, 100) == 110) ++answered;
+    }
+  }
+  const double seconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed()).count() / 1000.0;
+  // The first burst, then the shared rate.
+  EXPECT_LE(answered, CNetwork_Svr_Guard::kSharedLogonsPerSecond * (1 + seconds) + 2);
+  EXPECT_GE(answered, CNetwork_Svr_Guard::kSharedLogonsPerSecond);
+  EXPECT_TRUE(panel_in);
 }
 
 // A connection that has not logged on and does not read its answers is not

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "network_svr.h"
+#include "test_support/log_capture.h"
+#include "test_support/wait.h"
 #include "thread.h"
 
 namespace {
@@ -30,6 +35,31 @@ TEST(SystemCommand, ChildStartsWithNoSignalBlockedAndSigpipeAtItsDefault) {
         << "SIGPIPE ignored";
   }
   sigaction(SIGPIPE, &before, nullptr);
+}
+
+// A command holds no socket of the program that started it: not the link's
+// listening socket (a program restarted while the command runs binds its
+// port again), not even one a library opened without close-on-exec.
+TEST(SystemCommand, ChildHoldsNoSocketOfTheProgram) {
+  test_support::LogCapture log;
+  CNetwork_Svr svr;
+  ASSERT_EQ(svr.start(0, "127.0.0.1"), 1);
+  ASSERT_TRUE(test_support::wait_until([&] { return svr.is_listening(); }));
+  const int inherited = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(inherited, 0);
+  // Exits 1 when one of the shell's own descriptors is a socket.
+  const std::vector<std::string> no_socket = {
+      "sh", "-c",
+      "for f in /proc/$$/fd/*; do case $(readlink \"$f\") in socket:*) exit 1;; esac; done"};
+  CSystemCommand command;
+  EXPECT_EQ(command.Run(no_socket, true), 0);
+  EXPECT_EQ(command.RunWithInput(no_socket, "/dev/null"), 0);
+  // The file given as standard input stays the child's.
+  EXPECT_EQ(command.RunWithInput({"sh", "-c", "[ \"$(readlink /proc/$$/fd/0)\" = /dev/null ]"},
+                                 "/dev/null"),
+            0);
+  ::close(inherited);
+  svr.stop();
 }
 
 }  // namespace

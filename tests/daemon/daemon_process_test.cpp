@@ -52,6 +52,7 @@ class DaemonProcess {
       const int fd = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
+      closefrom(STDERR_FILENO + 1);  // the daemon's descriptors are its own
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(binary.c_str()));
       for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -218,6 +219,37 @@ TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
   auto zero = MakeTelegram(0, 0, 0, CMD_WRITE);
   ASSERT_TRUE(a.Send(1, zero.data(), 24));
   EXPECT_TRUE(s.daemon.WaitLog("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n"));
+}
+
+// No descriptor of a running daemon with a panel logged on would pass to a
+// program it starts: its listening socket, the panel's connection, the
+// telegram link and its wake-up counters are all close-on-exec.
+TEST(DaemonProcess, EveryDescriptorOfTheDaemonIsCloseOnExec) {
+  Started s({"-d"});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  EXPECT_EQ(c.Logon(), 109);
+  const std::string proc = "/proc/" + std::to_string(s.daemon.pid());
+  int sockets = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd")) {
+    const std::string fd = entry.path().filename();
+    if (std::stoi(fd) <= STDERR_FILENO) continue;
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (error) continue;  // closed meanwhile
+    sockets += target.rfind("socket:", 0) == 0;
+    std::ifstream info(proc + "/fdinfo/" + fd);
+    std::string key;
+    std::string flags;
+    while (info >> key && key != "flags:") {
+    }
+    info >> flags;
+    EXPECT_TRUE(std::stoul(flags, nullptr, 8) & O_CLOEXEC) << fd << " " << target;
+  }
+  EXPECT_GE(sockets, 2) << "listening and the panel's";
+  s.daemon.Signal(SIGINT);
+  EXPECT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
 }
 
 TEST(DaemonProcess, VersionPasswordKeepAliveAndTime) {
