@@ -22,6 +22,7 @@
 #include "eib_control_table.h"
 #include "visu/control_factory.h"
 #include "visu/control_style.h"
+#include "visu/new_control_defaults.h"
 
 namespace {
 
@@ -153,6 +154,52 @@ TEST_F(ControlChildrenLook, EveryChildShowsTheRecordsColoursAndWeight) {
     }
   }
   EXPECT_GT(probed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// At its default size every control shows each child widget whole: inside
+// the control, not squeezed below the size the child needs, and a number
+// display high enough to read (20 pixels).
+TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
+  size_t count = 0;
+  const ControlTypeEntry* entries = control_type_entries(count);
+  for (size_t i = 0; i < count; ++i) {
+    const ControlTypeEntry& entry = entries[i];
+    auto page = std::make_unique<QWidget>();
+    page->setGeometry(0, 0, 1000, 700);
+    page->show();
+    _eib_control record;
+    FillNewControlRecord(record, entry.typ, 1, 0, QTime(12, 0), 0xFFFFFF);
+    record.x = 10;
+    record.y = 20;
+    // Every element the control can show: the heating panels' Hand/Auto
+    // buttons and setpoint rows are options that hide them.
+    if (entry.typ == CONTROL_TYP_MISCHER_FERNV || entry.typ == CONTROL_TYP_RAUMR_FERNV) {
+      for (int p = 1; p <= 4; ++p) record.Param_Float[p] = 0;
+    }
+    CQFrame_Eib_Control* control = CreateControlOfType(entry.typ, page.get());
+    control->set_eib_control(record);
+    control->show();
+    QApplication::processEvents();
+    // The size the control's layout needs to give each child what it needs.
+    const QSize need = control->minimumSizeHint();
+    if (need.isValid()) {
+      EXPECT_LE(need.width(), entry.width) << entry.name;
+      EXPECT_LE(need.height(), entry.height) << entry.name;
+    }
+    for (QWidget* w : control->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(control) || w->isWindow()) continue;
+      const std::string what = std::string(entry.name) + " " + w->metaObject()->className() + " '" +
+                               TextOf(w).toStdString() + "' " + std::to_string(w->width()) + "x" +
+                               std::to_string(w->height());
+      const QRect in_control(w->mapTo(control, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(control->rect().contains(in_control)) << what;
+      if (qobject_cast<QLCDNumber*>(w)) EXPECT_GE(w->height(), 20) << what;
+    }
+  }
 }
 
 }  // namespace
