@@ -52,7 +52,7 @@
     150, "LCD Anzeige", "icon_lcd.png", "LCD_%1_%2", 150, 55,                                      \
     NO_PAINTED_CAPTION | LINKS_LISTEN | SHARES_VALUE)                                              \
   X(EIBLOG, 8, CQFrame_Eib_Control_EIBLOG, "Typ: EIBLOG\n",                                        \
-    180, "Telegrammspeicher", "icon_eiblog.png", "EibLog_%1_%2", 250, 64,                          \
+    180, "Telegrammspeicher", "icon_eiblog.png", "EibLog_%1_%2", 250, 60,                          \
     SHARES_VALUE)                                                                                  \
   X(IE, 9, CQFrame_Eib_Control_IE, "Typ: Website\n",                                               \
     190, "Webseite anzeigen", "icon_browser.png", "Website_%1_%2", 350, 250,                       \
@@ -67,19 +67,19 @@
     230, "Notizen", "icon_note.png", "Note_%1_%2", 480, 250,                                       \
     SHARES_VALUE)                                                                                  \
   X(CALENDER, 13, CQFrame_Eib_Control_CALENDER, "Typ: CALENDER\n",                                 \
-    240, "Kalender", "icon_calender.png", "Calendar_%1_%2", 450, 270,                              \
+    240, "Kalender", "icon_calender.png", "Calendar_%1_%2", 450, 250,                              \
     SHARES_VALUE)                                                                                  \
   X(SCENEGROUP, 14, CQFrame_Eib_Control_SceneGroup, "Typ: SceneGroup\n",                           \
     250, "Buttongruppe", "icon_button_group.png", "SzeneGroup_%1_%2", 250, 80,                     \
     OPTIONS)                                                                                       \
   X(MISCHER_FERNV, 15, CQFrame_Eib_Control_Mischer_Fernv, "Typ: MischerFernv\n",                   \
-    260, "Mischer Fernverstellung", "icon_mischer_fernv.png", "MischerFernv_%1_%2", 400, 300,      \
+    260, "Mischer Fernverstellung", "icon_mischer_fernv.png", "MischerFernv_%1_%2", 400, 270,      \
     OPTIONS)                                                                                       \
   X(RAUMR_FERNV, 16, CQFrame_Eib_Control_RaumR_Fernv, "Typ: RaumrFernv\n",                         \
-    270, "Raumregler Fernverstellung", "icon_mischer_fernv.png", "RaumrFernv_%1_%2", 400, 280,     \
+    270, "Raumregler Fernverstellung", "icon_mischer_fernv.png", "RaumrFernv_%1_%2", 400, 220,     \
     OPTIONS)                                                                                       \
   X(TIMER_FERNV, 17, CQFrame_Eib_Control_Timer_Fernv, "Typ: UhrFernv\n",                           \
-    280, "Uhr Fernverstellung", "icon_mischer_fernv.png", "UhrFernv_%1_%2", 610, 140,              \
+    280, "Uhr Fernverstellung", "icon_mischer_fernv.png", "UhrFernv_%1_%2", 440, 140,              \
     MOBILE)                                                                                        \
   X(MUSICPLAYER, 18, CQFrame_Eib_Control_MusicPlayer, "Typ: MusicPlayer\n",                        \
     330, "Musik Player", "icon_audio.png", "MusicPlayer_%1_%2", 540, 260,                          \
@@ -122,7 +122,7 @@
     60, "Button Anzeige Kombination", "icon_button.png", "Button_%1_%2", 175, 37,                  \
     ACTION | REPAINT | CAPTION | HAND | EMPTY_SHEETS | SHEET_WAITS | SHARES_VALUE | MOBILE)        \
   X(CODESCHALTER, 32, CQFrame_Eib_Control_CodeSchalter, "Typ: CodeSchalter\n",                     \
-    160, "Codeschalter", "icon_mischer_fernv.png", "CodeS_%1_%2", 210, 235,                        \
+    160, "Codeschalter", "icon_mischer_fernv.png", "CodeS_%1_%2", 210, 190,                        \
     OPTIONS)                                                                                       \
   X(BUTTON_DIMM, 33, CQFrame_Eib_Control_Button_Dimm, "Typ: Dimmer\n",                             \
     70, "Button 4 Bit Dimmer", "icon_button.png", "Button_Dimm_%1_%2", 175, 37,                    \

@@ -28,8 +28,6 @@ CQFrame_Eib_Control_Android::CQFrame_Eib_Control_Android(QWidget* parent)
 
   m_icon_label = new QLabel(QString(), this);
   m_icon_label->setScaledContents(true);
-  // The picture scales to the control's height: it needs none of its own.
-  m_icon_label->setMinimumSize(1, 1);
   m_icon_label->setPixmap(QPixmap(QString::fromLatin1(kPhoneIcon)));
   m_icon_label->setMaximumWidth(ICON_MAX_WIDTH);
   m_icon_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

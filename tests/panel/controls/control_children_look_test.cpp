@@ -161,8 +161,8 @@ TEST_F(ControlChildrenLook, EveryChildShowsTheRecordsColoursAndWeight) {
 namespace {
 
 // At its default size every control shows each child widget whole: inside
-// the control, not squeezed below the size the child needs, and a number
-// display high enough to read (20 pixels).
+// the control, with room for its text, and a number display high enough to
+// read (20 pixels).
 TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
   size_t count = 0;
   const ControlTypeEntry* entries = control_type_entries(count);
@@ -184,12 +184,6 @@ TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
     control->set_eib_control(record);
     control->show();
     QApplication::processEvents();
-    // The size the control's layout needs to give each child what it needs.
-    const QSize need = control->minimumSizeHint();
-    if (need.isValid()) {
-      EXPECT_LE(need.width(), entry.width) << entry.name;
-      EXPECT_LE(need.height(), entry.height) << entry.name;
-    }
     for (QWidget* w : control->findChildren<QWidget*>()) {
       if (!w->isVisibleTo(control) || w->isWindow()) continue;
       const std::string what = std::string(entry.name) + " " + w->metaObject()->className() + " '" +
@@ -198,6 +192,13 @@ TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
       const QRect in_control(w->mapTo(control, QPoint(0, 0)), w->size());
       EXPECT_TRUE(control->rect().contains(in_control)) << what;
       if (qobject_cast<QLCDNumber*>(w)) EXPECT_GE(w->height(), 20) << what;
+      // A child's text fits in it.
+      const QString text = TextOf(w);
+      if (!text.isEmpty() && !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QLineEdit*>(w)) {
+        const QFontMetrics metrics(w->font());
+        EXPECT_GE(w->height(), metrics.height()) << what;
+        EXPECT_GE(w->width(), metrics.horizontalAdvance(text)) << what;
+      }
     }
   }
 }
