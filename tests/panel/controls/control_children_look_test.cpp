@@ -107,8 +107,6 @@ class ControlChildrenLook : public ControlTest {
     }
     return out;
   }
-
-  std::unique_ptr<QWidget> m_page;
 };
 
 TEST_F(ControlChildrenLook, EveryChildShowsTheRecordsColoursAndWeight) {

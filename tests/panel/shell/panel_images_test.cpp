@@ -69,9 +69,14 @@ std::map<QString, QString> AskedNames() {
 }
 
 // Resource path (without ":/") -> file, from every resource file of the
-// panel.
+// panel. A path two resource files list is one picture: whichever file
+// registers last would win.
 std::map<QString, QString> ListedResources() {
   std::map<QString, QString> listed;
+  auto contents = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
   QDirIterator it(PanelDir(), {QStringLiteral("*.qrc")}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString qrc = it.next();
@@ -85,7 +90,13 @@ std::map<QString, QString> ListedResources() {
     for (int i = 0; i < files.size(); ++i) {
       const QDomElement e = files.at(i).toElement();
       const QString alias = e.attribute(QStringLiteral("alias"), e.text());
-      listed.emplace(alias, QFileInfo(qrc).dir().filePath(e.text()));
+      const QString path = QFileInfo(qrc).dir().filePath(e.text());
+      const auto [it, added] = listed.emplace(alias, path);
+      if (!added) {
+        EXPECT_EQ(contents(it->second), contents(path))
+            << alias.toStdString() << ": " << it->second.toStdString() << " and "
+            << path.toStdString() << " differ";
+      }
     }
   }
   return listed;
