@@ -59,3 +59,25 @@ TEST_F(BlockSizes, EveryAddedBlockShowsItsPartsWhole) {
 
 }  // namespace
 }  // namespace logic_widget_test
+
+namespace logic_widget_test {
+namespace {
+
+// A monitor made as small as it goes still shows its eight pins with their
+// values.
+TEST_F(BlockSizes, SmallestMonitorShowsItsPins) {
+  CQFrame_Logic_GUI_Control* block = Make(Record(LOGIC_TYP_TGM_MON));
+  block->show();
+  block->set_geometry(10, 10, 20, 20);
+  QApplication::processEvents();
+  auto* row = block->outputs();
+  ASSERT_EQ(row->pin_count(), 8);
+  const int text = QFontMetrics(QFont("Courier", 8)).horizontalAdvance("(0.0)");
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_GE(row->cells(i).label.united(row->cells(i).value).width(), text) << i;
+    EXPECT_TRUE(block->rect().contains(QRect(row->mapTo(block, QPoint()), row->size())));
+  }
+}
+
+}  // namespace
+}  // namespace logic_widget_test
