@@ -73,7 +73,7 @@
     250, "Buttongruppe", "icon_button_group.png", "SzeneGroup_%1_%2", 250, 80,                     \
     OPTIONS)                                                                                       \
   X(MISCHER_FERNV, 15, CQFrame_Eib_Control_Mischer_Fernv, "Typ: MischerFernv\n",                   \
-    260, "Mischer Fernverstellung", "icon_mischer_fernv.png", "MischerFernv_%1_%2", 400, 220,      \
+    260, "Mischer Fernverstellung", "icon_mischer_fernv.png", "MischerFernv_%1_%2", 400, 270,      \
     OPTIONS)                                                                                       \
   X(RAUMR_FERNV, 16, CQFrame_Eib_Control_RaumR_Fernv, "Typ: RaumrFernv\n",                         \
     270, "Raumregler Fernverstellung", "icon_mischer_fernv.png", "RaumrFernv_%1_%2", 400, 220,     \

@@ -10,6 +10,7 @@
 
 #include "control_common.h"
 #include "shell/base/keyboard.h"
+#include "visu/control_style.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "visu/control_info.h"
@@ -23,12 +24,7 @@ const char kDefaultName[] = "view3d";
 const double kPresets[CQFrame_Eib_Control_3D::PRESETS][3] = {{3, 3, 0},   {3, 93, 0},  {3, 183, 0},
                                                              {3, 273, 0}, {93, 0, -3}, {273, 0, 3}};
 
-QString FontSheet(int size) {
-  return QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3; ")
-      .arg(QStringLiteral("SansSerif"))
-      .arg(size)
-      .arg(0);
-}
+QString FontSheet(int size) { return StyleFontText(QStringLiteral("SansSerif"), size, 0); }
 
 }  // namespace
 

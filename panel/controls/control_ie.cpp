@@ -22,6 +22,7 @@
 
 #include "control_common.h"
 #include "control_menu_dialog.h"
+#include "visu/control_style.h"
 #include "ini_file.h"
 #include "log.h"
 #include "shell/base/keyboard.h"
@@ -250,10 +251,7 @@ void CQFrame_Eib_Control_IE::update_style_sheet() {
   m_edit_url->setStyleSheet(
       QStringLiteral("background: rgb(%1, %2, %3); ").arg(255).arg(255).arg(255) +
       QStringLiteral("color: rgb(%1, %2, %3); ").arg(0).arg(0).arg(0) +
-      QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3; ")
-          .arg(QStringLiteral("Arial"))
-          .arg(8)
-          .arg(0));
+      StyleFontText(QStringLiteral("Arial"), 8, 0));
 }
 
 int CQFrame_Eib_Control_IE::on_eib_telegram(_eib_telegram telegram) {

@@ -210,10 +210,9 @@ void CQFrame_Eib_Control_TIMER::update_style_sheet() {
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(styleSheet());
   const _eib_control& c = m_eib_control;
-  const QString font = QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3; ")
-                           .arg(Latin1Field(c.Font_Name, sizeof(c.Font_Name)))
-                           .arg(2 * static_cast<int64_t>(c.Font_Size))
-                           .arg(c.Font_Weight);
+  const QString font =
+      StyleFontText(Latin1Field(c.Font_Name, sizeof(c.Font_Name)),
+                    static_cast<int>(2 * static_cast<int64_t>(c.Font_Size)), c.Font_Weight);
   for (CQDoubleSpinBox* field : {m_spin_h, m_spin_m, m_spin_s}) field->setStyleSheet(font);
 }
 

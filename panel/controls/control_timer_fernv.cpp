@@ -334,13 +334,15 @@ void CQFrame_Eib_Control_Timer_Fernv::refresh_title() {
   const QString on_text = caption + tr(" (Uhr hat eingeschaltet)");
   const bool on = t.ChannelOn[m_channel] != 0;
   const QString& text = on ? on_text : caption;
-  if (m_button_title->text() == text) return;
   const QColor bg = RecordColor(on ? c.Bg_Color_On : c.Bg_Color_Off);
   const QColor fg = RecordColor(on ? c.Font_Color_On : c.Font_Color_Off);
-  m_button_title->setStyleSheet(
+  const QString sheet =
       QString("background: rgb(%1, %2, %3); ").arg(bg.red()).arg(bg.green()).arg(bg.blue()) +
-      QString("color: rgb(%1, %2, %3); ").arg(fg.red()).arg(fg.green()).arg(fg.blue()));
-  m_button_title->setText(text);
+      QString("color: rgb(%1, %2, %3); ").arg(fg.red()).arg(fg.green()).arg(fg.blue());
+  // The caption is shown before the first refresh: the title takes the
+  // state's colours also when its text is already the expected one.
+  if (m_button_title->styleSheet() != sheet) m_button_title->setStyleSheet(sheet);
+  if (m_button_title->text() != text) m_button_title->setText(text);
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::on_timer() {
@@ -406,6 +408,8 @@ void CQFrame_Eib_Control_Timer_Fernv::update_style_sheet() {
        std::initializer_list<QWidget*>{m_spin_on_h, m_spin_on_m, m_spin_off_h, m_spin_off_m}) {
     w->setStyleSheet(sheet);
   }
+  // The title shows the record's colours for the channel's state at once.
+  refresh_title();
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::show_options() {

@@ -1,6 +1,7 @@
 #include "block_pins.h"
 #include "shell/base/eis_type_text.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -20,6 +21,9 @@ constexpr double PIN_VALUE_LIMIT = 281474976710656.0;
 constexpr int PIN_TEXT_MAX = 254;
 
 const QColor kInputRowColour(244, 221, 189);
+// The font of the pin texts.
+const char kPinFont[] = "Courier";
+constexpr int kPinFontSize = 8;
 const QColor kOutputRowColour(BLOCK_COLOUR_R, BLOCK_COLOUR_G, BLOCK_COLOUR_B);
 
 QString limited_value(double value) {
@@ -115,6 +119,13 @@ QSize CQFrame_Logic_GUI_Control_Eib_Button_Grp::sizeHint() const {
   return QSize(any_flag() ? 120 : 80, 40 * m_pin_count);
 }
 
+QSize CQFrame_Logic_GUI_Control_Eib_Button_Grp::minimumSizeHint() const {
+  if (m_pin_count == 0) return QSize(0, 0);
+  // The value cell is three quarters of the row (half with "Inv" boxes).
+  const int value = QFontMetrics(QFont(kPinFont, kPinFontSize)).horizontalAdvance("(00.0)") + 4;
+  return QSize(any_flag() ? 2 * value : value * 4 / 3, PIN_HEIGHT * m_pin_count);
+}
+
 void CQFrame_Logic_GUI_Control_Eib_Button_Grp::update_cells() {
   const bool flagged = any_flag();
   for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
@@ -165,7 +176,7 @@ void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
   pixmap.fill(row_colour);
   {
     QPainter p(&pixmap);
-    p.setFont(QFont("Courier", 8));
+    p.setFont(QFont(kPinFont, kPinFontSize));
     p.setPen(QPen(Qt::black, 1));
     for (int i = 0; i < m_pin_count; ++i) {
       const PinCells& c = m_cells[i];

@@ -65,6 +65,10 @@ class CQFrame_Logic_GUI_Control_Eib_Button_Grp : public QFrame {
   void update_pin_tooltip(int pin);
 
   QSize sizeHint() const override;
+  // At least as wide as a pin's value cell needs for a short live value
+  // ("(0.0)"), so that a layout sharing the block with a growing widget
+  // does not squeeze the pins to slivers.
+  QSize minimumSizeHint() const override;
 
   int pin_count() const { return m_pin_count; }
   int row_kind() const { return m_row_kind; }

@@ -19,6 +19,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
+#include "visu/control_style.h"
 
 // Outside any namespace, as the resource initialiser requires.
 static void InitShellIcons() { Q_INIT_RESOURCE(shell_icons); }
@@ -134,10 +135,7 @@ void CQFrame_Menue_Top::show_bar() {
 void CQFrame_Menue_Top::set_style(const QColor& background, const QColor& text) {
   const QColor& b = background;
   const QColor top = (b.rgb() & 0xffffff) == 0 ? b.darker(110) : b.lighter(160);
-  m_style_font = QString("font-family: \"%1\"; font-size: %2pt; font-weight: %3; ")
-                     .arg("Arial")
-                     .arg(12)
-                     .arg(75);
+  m_style_font = StyleFontText(QStringLiteral("Arial"), 12, QFont::Bold);
   m_style_warn =
       "font-family: \"Arial\";font-size: 8pt; color: yellow; background-color: red; border: 1px "
       "solid black;  ";

@@ -99,9 +99,18 @@ QString StyleColorText(const QColor& color) {
            QString::number(color.blue()));
 }
 
+QString StyleSheetWeightText(int weight) {
+  const int w = std::clamp(weight, 0, 99);
+  if (w == QFont::Normal) return QStringLiteral("normal");
+  if (w == QFont::Bold) return QStringLiteral("bold");
+  // The toolkit reads a number in a sheet as a CSS weight and divides it
+  // by 8 (at most 99): eight times the weight reads back as the weight.
+  return QString::number(w * 8);
+}
+
 QString StyleFontText(const QString& family, int size, int weight) {
   return QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3; ")
-      .arg(family, QString::number(size), QString::number(weight));
+      .arg(family, QString::number(size), StyleSheetWeightText(weight));
 }
 
 QColor StyleHighlight(uint32_t background) {
@@ -117,7 +126,7 @@ QFont StyleSheetFont(const QString& family, int size, int weight) {
   font.setFamily(family);
   font.setFamilies({family});
   font.setPointSizeF(size);
-  font.setWeight(std::min(weight / 8, 99));
+  font.setWeight(std::clamp(weight, 0, 99));
   return font;
 }
 

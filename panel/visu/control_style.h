@@ -14,7 +14,12 @@
 QColor RecordColor(uint32_t rgb);
 // "rgb(r, g, b)".
 QString StyleColorText(const QColor& color);
-// "font-family: "<name>"; font-size: <size>pt; font-weight: <weight>; ".
+// The text a sheet needs after "font-weight:" so that the toolkit draws
+// the weight of a record or font (0 to 99, 50 normal, 75 bold): "normal",
+// "bold", else the number the toolkit reads back as that weight.
+QString StyleSheetWeightText(int weight);
+// "font-family: "<name>"; font-size: <size>pt; font-weight: <weight text>; "
+// with the weight of a record or font (StyleSheetWeightText).
 QString StyleFontText(const QString& family, int size, int weight);
 // The highlight colour of a background: lighter by 160, or darker by 110
 // for exactly white.
@@ -43,8 +48,8 @@ QString NeutralStyleSheet();
 
 // The font a sheet's StyleFontText(family, size, weight) gives a widget it
 // reaches: the family also as its whole family list (the fallback of a
-// painter font whose family is not installed), the size in points, the
-// weight as the toolkit reads a sheet's number (divided by 8, at most 99).
+// painter font whose family is not installed), the size in points and the
+// weight.
 QFont StyleSheetFont(const QString& family, int size, int weight);
 // The font of the record's sheets (Font_Name, Font_Size, Font_Weight).
 QFont RecordSheetFont(const _eib_control& control);

@@ -209,6 +209,10 @@ void CQFrame_Eib_Control::update_style_sheet() {
     setFont(NeutralSheetFont());
   } else {
     setStyleSheet(NeutralStyleSheet());
+    // The sheet a control class puts on next reaches the child widgets only
+    // when the control is polished: before, the toolkit keeps the children
+    // on what the first sheet gave them (white, black 8-point text).
+    ensurePolished();
   }
 }
 

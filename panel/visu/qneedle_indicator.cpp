@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QtMath>
 #include <QPolygonF>
+#include <QStringList>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -217,8 +218,16 @@ void QNeedleIndicator::drawFace(QPainter& painter) {
     painter.save();
     painter.setPen(m_scale_color);
     painter.setFont(m_label_font);
-    const QSize size = QFontMetrics(m_label_font).size(Qt::TextSingleLine, m_label);
-    painter.drawText(QPointF(-size.width() / 2, size.height() / 4 + m_label_offset), m_label);
+    // Each line of the label centred on its own, the first at the label's
+    // place and every further one a line spacing below it.
+    const QFontMetrics metrics(m_label_font);
+    const QStringList lines = m_label.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+      const QSize size = metrics.size(Qt::TextSingleLine, lines[i]);
+      painter.drawText(QPointF(-size.width() / 2,
+                               metrics.height() / 4 + m_label_offset + i * metrics.lineSpacing()),
+                       lines[i]);
+    }
     painter.restore();
   }
 }

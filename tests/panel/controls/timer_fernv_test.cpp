@@ -148,6 +148,42 @@ TEST_F(PanelTimerFernv, TitleShowsTheOnStateWithinTwoSeconds) {
   EXPECT_EQ(sw->m_button_title->text(), "Flur");
 }
 
+// A channel that is off shows the record's off colours on its title from
+// the start: the title already reads the caption, so the colours must not
+// wait for a change of its text.
+TEST_F(PanelTimerFernv, TitleOfAChannelThatIsOffShowsTheOffColoursAtOnce) {
+  _eib_control c = Record(17, 10, 20, 300, 200);
+  c.Param_Float[0] = 2;
+  c.Param_Float[1] = 3;
+  c.Bg_Color_Off = 0x3060C0;
+  c.Font_Color_Off = 0xFFFF00;
+  auto* sw = Make<CQFrame_Eib_Control_Timer_Fernv>(c);
+  const QString off = "background: rgb(48, 96, 192); color: rgb(255, 255, 0); ";
+  EXPECT_EQ(sw->m_button_title->text(), "Bad");
+  EXPECT_EQ(sw->m_button_title->styleSheet(), off);
+  sw->on_timer();
+  EXPECT_EQ(sw->m_button_title->styleSheet(), off);
+  QApplication::processEvents();
+  // The style shades the button from the colour: blue, not the neutral
+  // white, with yellow text.
+  const QImage title = sw->m_button_title->grab().toImage();
+  const QColor face = title.pixelColor(6, title.height() / 2);
+  EXPECT_GT(face.blue() - face.red(), 80) << face.name().toStdString();
+  int yellow = 0;
+  for (int y = 0; y < title.height(); ++y) {
+    for (int x = 0; x < title.width(); ++x) {
+      const QColor p = title.pixelColor(x, y);
+      if (p.red() > 180 && p.green() > 180 && p.blue() < 110) ++yellow;
+    }
+  }
+  EXPECT_GT(yellow, 0);
+  // A new colour from the editor shows without a change of state.
+  sw->m_eib_control.Bg_Color_Off = 0x102030;
+  sw->update_style_sheet();
+  EXPECT_EQ(sw->m_button_title->styleSheet(),
+            "background: rgb(16, 32, 48); color: rgb(255, 255, 0); ");
+}
+
 TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange) {
   auto* sw = Switch(2, 3);
   WriteTimers(

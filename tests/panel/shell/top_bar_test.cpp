@@ -1,6 +1,7 @@
 // The top bar: arrow walk, page menu, title and buttons, style texts.
 #include <QLabel>
 #include <QMenu>
+#include <functional>
 #include <QPushButton>
 
 #include "main_test_support.h"
@@ -66,6 +67,15 @@ TEST_F(PanelTopBar, PageMenuListsUsedPagesAndSpecialScreens) {
            << "Szenen"
            << "Reinigen";
   EXPECT_EQ(Entries(&menu), expected);
+  // Every page and screen entry shows its picture.
+  std::function<void(QMenu*)> expect_icons = [&](QMenu* m) {
+    for (QAction* a : m->actions()) {
+      if (a->menu()) expect_icons(a->menu());
+      if (a->isSeparator() || a->menu()) continue;
+      EXPECT_FALSE(a->icon().pixmap(QSize(16, 16)).isNull()) << a->text().toStdString();
+    }
+  };
+  expect_icons(&menu);
   EXPECT_EQ(m_window->page_caption(20), "Zwanzig");
   g_config.User = 2;
   QMenu other;
@@ -147,7 +157,7 @@ TEST_F(PanelTopBar, LogonWithoutUsersOnlyInforms) {
 
 TEST_F(PanelTopBar, StyleTextsFromThePageColours) {
   Bar()->set_style(QColor(0, 0, 0), QColor(255, 255, 255));
-  EXPECT_EQ(Bar()->m_style_font, "font-family: \"Arial\"; font-size: 12pt; font-weight: 75; ");
+  EXPECT_EQ(Bar()->m_style_font, "font-family: \"Arial\"; font-size: 12pt; font-weight: bold; ");
   EXPECT_TRUE(Bar()->m_style_frame.startsWith(
       "QFrame{ background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(0, 0, "
       "0), stop: 1 rgb(0, 0, 0)); color: rgb(255, 255, 255);"));

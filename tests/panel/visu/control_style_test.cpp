@@ -20,32 +20,34 @@ const char kDefaultOn[] =
     "QSlider, QLabel  { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
     "rgb(232, 232, 232), stop: 1 rgb(255, 255, 255)); border-radius: 3px; border-style: ridge; "
     "color: rgb(0, 0, 0); padding: 0px; margin: 0px; font-family: \"Sans Seriv\"; font-size: "
-    "12pt; font-weight: 50;  } QPushButton:pressed { background-color: qlineargradient(x1: 0, "
+    "12pt; font-weight: normal;  } QPushButton:pressed { background-color: qlineargradient(x1: 0, "
     "y1: 0, x2: 0, y2: 1, stop: 0 rgb(170, 170, 170), stop: 1 rgb(155, 155, 155)); } "
     "QCheckBox { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(232, "
     "232, 232), stop: 1 rgb(255, 255, 255)); color: rgb(0, 0, 0); border: 0px solid black;  "
-    "font-family: \"Sans Seriv\"; font-size: 12pt; font-weight: 50;  } "
+    "font-family: \"Sans Seriv\"; font-size: 12pt; font-weight: normal;  } "
     "QFrame{ background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(232, 232, "
     "232), stop: 1 rgb(255, 255, 255)); border-radius: 0px; } "
     "QAbstractSpinBox, QSpinBox{ border: 1px solid rgb(0, 0, 0);  border-radius: 3px; "
     "background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(255, 255, 255), "
     "stop: 1 rgb(255, 255, 255)); color: rgb(0, 0, 0); font-family: \"Sans Seriv\"; font-size: "
-    "12pt; font-weight: 50;  } "
+    "12pt; font-weight: normal;  } "
     "QProgressBar{ background-color: rgb(255, 255, 255); border-radius: 3px; padding: 0px; "
     "text-align: center center; color: rgb(0, 0, 0); font-family: \"Sans Seriv\"; font-size: "
-    "12pt; font-weight: 50;  } QProgressBar::chunk {background-color: rgb(255, 255, 255); "
+    "12pt; font-weight: normal;  } QProgressBar::chunk {background-color: rgb(255, 255, 255); "
     "border-radius: 3px; color: rgb(0, 0, 0); }"
     "QPushButton { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(232, "
     "232, 232), stop: 1 rgb(255, 255, 255)); border-radius: 3px; border-style: ridge; color: "
     "rgb(0, 0, 0); border: 1px solid rgb(0, 0, 0);  padding: 4px; font-family: \"Sans Seriv\"; "
-    "font-size: 12pt; font-weight: 50;  } QPushButton:pressed { background-color: "
+    "font-size: 12pt; font-weight: normal;  } QPushButton:pressed { background-color: "
     "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(170, 170, 170), stop: 1 rgb(155, "
     "155, 155)); } "
     "QLineEdit{ border: 1px solid black;  border-radius: 3px; background-color: rgb(255, 255, "
-    "255); color: rgb(0, 0, 0); font-family: \"Sans Seriv\"; font-size: 12pt; font-weight: 50;  "
+    "255); color: rgb(0, 0, 0); font-family: \"Sans Seriv\"; font-size: 12pt; font-weight: normal; "
+    " "
     "} "
     "QLCDNumber{ border: 0px solid black;  border-radius: 0px; background-color: rgb(255, 255, "
-    "255); color: rgb(0, 0, 0); font-family: \"Sans Seriv\"; font-size: 12pt; font-weight: 50;  "
+    "255); color: rgb(0, 0, 0); font-family: \"Sans Seriv\"; font-size: 12pt; font-weight: normal; "
+    " "
     "} ";
 
 TEST_F(VisuControlStyle, DefaultColoursExactText) {
@@ -158,9 +160,34 @@ TEST_F(VisuControlStyle, FontFragment) {
   record.Font_Size = 9;
   const _control_style_sheets sheets = BuildControlStyleSheets(record);
   const QString font =
-      QString::fromUtf8("font-family: \"Ma%2 Ägypt\"; font-size: 9pt; font-weight: 75; ");
+      QString::fromUtf8("font-family: \"Ma%2 Ägypt\"; font-size: 9pt; font-weight: bold; ");
   EXPECT_EQ(sheets.on.count(font), 7);
   EXPECT_EQ(sheets.off.count(font), 7);
+}
+
+// The record's weight is the toolkit's (50 normal, 75 bold): a widget the
+// sheet reaches gets exactly that weight, not the weight a bare CSS number
+// would give (75 read as a CSS weight is the extra-light face).
+TEST_F(VisuControlStyle, SheetWeightDrawsTheRecordWeight) {
+  struct Case {
+    int weight;
+    const char* text;
+  };
+  const Case cases[] = {{50, "normal"}, {75, "bold"}, {0, "0"},    {25, "200"},
+                        {63, "504"},    {87, "696"},  {99, "792"}, {150, "792"}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(StyleSheetWeightText(k.weight), QString::fromLatin1(k.text)) << k.weight;
+    _eib_control record = Record(0);
+    CopyText(record.Font_Name, sizeof(record.Font_Name), "DejaVu Sans");
+    record.Font_Weight = k.weight;
+    QWidget holder(&m_canvas);
+    holder.setStyleSheet(BuildControlStyleSheets(record).off);
+    auto* label = new QLabel(QStringLiteral("Wg"), &holder);
+    label->ensurePolished();
+    const int expected = std::min(k.weight, 99);
+    EXPECT_EQ(label->font().weight(), expected) << k.weight;
+    EXPECT_EQ(RecordSheetFont(record).weight(), expected) << k.weight;
+  }
 }
 
 }  // namespace

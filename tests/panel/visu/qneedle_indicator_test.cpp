@@ -99,3 +99,43 @@ TEST_F(VisuNeedle, FaceCentredAndSizedByShorterSide) {
   EXPECT_NE(image.pixelColor(200 - 120, 100), QColor(Qt::blue));  // left of the face
   EXPECT_EQ(image.pixelColor(200, 100), QColor(Qt::black));       // the hub
 }
+
+namespace {
+
+// The lines of scale-coloured (green) ink below the centre, in a band
+// around the middle column: runs of inked rows, split by at least four
+// rows without ink.
+int LabelLines(const QImage& image) {
+  const int cx = image.width() / 2;
+  int runs = 0;
+  int gap = 4;
+  for (int y = image.height() / 2 + 12; y < image.height(); ++y) {
+    bool inked = false;
+    for (int x = cx - 20; x <= cx + 20 && !inked; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      inked = c.green() > 150 && c.red() < 100 && c.blue() < 100;
+    }
+    if (inked && gap >= 4) ++runs;
+    gap = inked ? 0 : gap + 1;
+  }
+  return runs;
+}
+
+}  // namespace
+
+// A label with a line break is drawn as two centred lines, one under the
+// other, not as one line with the break left out.
+TEST_F(VisuNeedle, LabelLineBreakDrawsTwoLines) {
+  QNeedleIndicator gauge(&m_canvas);
+  gauge.setAnimated(false);
+  gauge.resize(300, 300);
+  gauge.m_face_color = Qt::white;
+  gauge.m_scale_color = Qt::green;
+  gauge.setLabelFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+  gauge.setLabel(QStringLiteral("Temp"));
+  const QImage one = gauge.grab().toImage();
+  gauge.setLabel(QStringLiteral("Temp\nDial"));
+  const QImage two = gauge.grab().toImage();
+  EXPECT_EQ(LabelLines(one), 1);
+  EXPECT_EQ(LabelLines(two), 2);
+}
