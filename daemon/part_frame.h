@@ -137,9 +137,9 @@ class CDaemonPart : public CNetvarReceiver {
   // its bound) it has no room, and a panel's telegram that the part acts on
   // waits at its connection until the queue is down to half (then the room
   // hook is called, on the part's thread or on the thread that stops the
-  // part), as long as the part makes progress. A part whose device takes
-  // nothing (no answer, link down) holds no one: its queue drops the oldest
-  // at its bound, reported by one log line per period.
+  // part), as long as the part makes progress (makes_progress). A part
+  // whose device takes nothing (no answer, link down) holds no one: its
+  // queue drops the oldest at its bound, reported by one log line a period.
   virtual bool holds_senders() const { return false; }
   bool has_room() const { return !m_full.load(); }
   // Whether a panel's telegram waits for this part's room now: the part

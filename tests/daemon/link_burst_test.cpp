@@ -213,6 +213,8 @@ class GatedBusPart : public CDaemonPart {
   GatedBusPart(const CConfig& config, int take_ms, int answers)
       : CDaemonPart(Descriptor(), config), m_take_ms(take_ms), m_answers(answers) {}
   bool holds_senders() const override { return true; }
+  // The link serves main group kBusMain only.
+  static constexpr uint8_t kBusMain = 1;
   std::vector<int> Taken() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_taken;
@@ -220,7 +222,7 @@ class GatedBusPart : public CDaemonPart {
 
  protected:
   void work(const _eib_telegram& tel) override {
-    if (IsInternalAddress(tel.dest)) return;
+    if (!acts_on(tel)) return;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_changed.wait(lock,
@@ -232,6 +234,7 @@ class GatedBusPart : public CDaemonPart {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(m_take_ms));
   }
+  bool acts_on(const _eib_telegram& tel) const override { return tel.dest[0] == kBusMain; }
   void interrupt_device() override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_gone = true;
@@ -308,15 +311,16 @@ class DaemonBusHold : public DaemonLinkBurst {
 
 // A bus link that takes telegrams, only slower than a panel writes, holds
 // back the panel that writes to it while its queue is full and loses none of
-// its telegrams; the other panels are answered meanwhile and their writes to
-// internal points, which no bus takes, echo at once.
+// its telegrams; the other panels are answered meanwhile, their writes to
+// internal points echo at once and their writes to addresses the link does
+// not serve go on.
 TEST_F(DaemonBusHold, ASlowBusHoldsTheWriterBackAndLosesNothing) {
   GatedBusPart* bus = RunWithBus(2, INT32_MAX);
   // A busy machine may keep the link's thread from a turn for a while.
   bus->set_progress_window_ms(10 * kWaitMs);
   ASSERT_NO_FATAL_FAILURE(Connect());
   constexpr int kWrites = 1500;
-  const std::vector<char> stream = BurstStream(kWrites, 1);  // a bus address
+  const std::vector<char> stream = BurstStream(kWrites, GatedBusPart::kBusMain);
   std::atomic<bool> sent_all{false};
   std::thread burst(
       [&] { sent_all = nettest::send_bytes(writer.fd, stream.data(), stream.size()); });
@@ -328,6 +332,12 @@ TEST_F(DaemonBusHold, ASlowBusHoldsTheWriterBackAndLosesNothing) {
   for (int i = 0; i < 5; ++i) {
     EXPECT_GE(RoundTrip(watcher.fd, MSG_KEEP_ALIVE, 0, kWaitMs), 0) << i;
     EXPECT_GE(RoundTrip(watcher.fd, MSG_NETVAR, static_cast<uint8_t>(i), kWaitMs), 0) << i;
+    // A write to a bus address the link does not serve waits neither: the
+    // keep-alive behind it is answered.
+    const std::vector<char> other =
+        BurstStream(1, static_cast<uint8_t>(GatedBusPart::kBusMain + 1));
+    ASSERT_TRUE(nettest::send_bytes(watcher.fd, other.data(), other.size()));
+    EXPECT_GE(RoundTrip(watcher.fd, MSG_KEEP_ALIVE, 0, kWaitMs), 0) << i;
   }
   EXPECT_FALSE(bus->has_room()) << "still full: the writer was held meanwhile";
   EXPECT_LE(bus->queue_size(), GatedBusPart::Descriptor().bound);
@@ -355,7 +365,7 @@ TEST_F(DaemonBusHold, ABusThatStopsTakingHoldsNoOne) {
   bus->set_progress_window_ms(300);
   ASSERT_NO_FATAL_FAILURE(Connect());
   constexpr int kWrites = 1500;
-  const std::vector<char> stream = BurstStream(kWrites, 1);
+  const std::vector<char> stream = BurstStream(kWrites, GatedBusPart::kBusMain);
   std::atomic<bool> sent_all{false};
   std::thread burst(
       [&] { sent_all = nettest::send_bytes(writer.fd, stream.data(), stream.size()); });
