@@ -27,6 +27,10 @@ constexpr uint8_t FROM_CSYSD = 9;
 constexpr uint8_t FROM_LOGIC_GUI = 10;
 constexpr uint8_t FROM_LOGIC_SCRIPT = 11;
 
+// A group address that exists only inside the daemon and its panels (main or
+// middle group above 15); bus addresses have both at most 15.
+inline bool IsInternalAddress(const uint8_t* addr) { return addr[0] > 15 || addr[1] > 15; }
+
 #pragma pack(push, 1)
 struct _eib_telegram {
   uint8_t src[3];               // physical source address: area, line, device

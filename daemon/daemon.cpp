@@ -260,6 +260,7 @@ void CDaemon::SetIrTrans() {
 PartId CDaemon::AddPart(const PartRow& row) {
   m_added_rows.push_back(row);
   m_added_parts.push_back(CreatePart(m_added_rows.back(), m_config, m_outlets));
+  if (m_added_parts.back()) m_added_parts.back()->set_room_hook([this] { BusRoomFreed(); });
   return static_cast<PartId>(RECEIVER_COUNT + m_added_parts.size() - 1);
 }
 
@@ -469,26 +470,33 @@ bool CDaemon::IncomingFull(const IncomingQueue& queue, uint32_t size) {
 
 bool CDaemon::IncomingRoom(int conn, uint32_t size) const {
   const size_t most = m_server.is_logged_on(conn) ? kMaxIncoming : kMaxIncomingBeforeLogon;
-  const bool bus_room = BusHasRoom();
   std::lock_guard<std::mutex> guard(m_incoming_lock);
   const auto it = m_incoming.find(conn);
   if (it == m_incoming.end()) return true;
   // A connection whose telegram waits for a bus link's room is not read on.
   const IncomingQueue& queue = it->second;
-  if (!queue.messages.empty() && !Dispatchable(queue, bus_room)) return false;
+  if (!queue.messages.empty() && !Dispatchable(queue)) return false;
   return !IncomingFull(queue, size) && queue.messages.size() < most;
 }
 
 bool CDaemon::HandledOnArrival(int id) { return id == MSG_NETVAR || id == MSG_KEEP_ALIVE; }
 
-bool CDaemon::BusHasRoom() const {
+bool CDaemon::HeldByBus(int id, uint32_t size, const char* data) const {
+  // What the dispatcher does not route waits for no one.
+  if (id != MSG_NETVAR || size != sizeof(_eib_telegram) || data == nullptr) return false;
+  _eib_telegram tel;
+  memcpy(&tel, data, sizeof(tel));
   for (const auto& part : m_parts)
-    if (part && !part->has_room()) return false;
-  return true;
+    if (part && part->holds(tel)) return true;
+  for (const auto& part : m_added_parts)
+    if (part && part->holds(tel)) return true;
+  return false;
 }
 
-bool CDaemon::Dispatchable(const IncomingQueue& queue, bool bus_room) {
-  return !queue.messages.empty() && (bus_room || queue.messages.front().id != MSG_NETVAR);
+bool CDaemon::Dispatchable(const IncomingQueue& queue) const {
+  if (queue.messages.empty()) return false;
+  const Incoming& first = queue.messages.front();
+  return !HeldByBus(first.id, first.size, first.data);
 }
 
 void CDaemon::BusRoomFreed() {
@@ -532,7 +540,7 @@ bool CDaemon::WaitForWork(int64_t ms) {
 void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) {
   // While the main loop sleeps and nothing waits, a telegram goes to the
   // router from here, without waking the main loop first.
-  if (HandledOnArrival(id) && (id != MSG_NETVAR || BusHasRoom()) && BeginOnArrival()) {
+  if (HandledOnArrival(id) && !HeldByBus(id, size, data) && BeginOnArrival()) {
     try {
       Msg(id, size, data, conn);
     } catch (const std::bad_alloc&) {
@@ -562,9 +570,8 @@ void CDaemon::network_svr_received(int id, uint32_t size, char* data, int conn) 
       overflows = ++queue.overflows;
     } else {
       // Telegrams held for a bus link's room are no work for the main loop.
-      const bool bus_room = BusHasRoom();
       for (const auto& entry : m_incoming)
-        if (Dispatchable(entry.second, bus_room)) first = false;
+        if (Dispatchable(entry.second)) first = false;
       queue.messages.push_back({id, size, data, conn});
       queue.bytes += size;
     }
@@ -628,10 +635,9 @@ void CDaemon::Wake() { m_wake.Signal(); }
 
 bool CDaemon::WorkWaiting() const {
   {
-    const bool bus_room = BusHasRoom();
     std::lock_guard<std::mutex> guard(m_incoming_lock);
     for (const auto& entry : m_incoming)
-      if (Dispatchable(entry.second, bus_room)) return true;
+      if (Dispatchable(entry.second)) return true;
   }
   std::lock_guard<std::mutex> guard(m_trace_lock);
   return !m_trace.empty();
@@ -691,9 +697,8 @@ void CDaemon::DispatchIncoming() {
     {
       std::lock_guard<std::mutex> guard(m_incoming_lock);
       // The next connection after the one served last whose first message
-      // can be handled now (a telegram waits while a bus link has no room).
-      const bool bus_room = BusHasRoom();
-      auto ready = [&](const IncomingQueue& q) { return Dispatchable(q, bus_room); };
+      // can be handled now (a telegram waits while a bus link holds it).
+      auto ready = [&](const IncomingQueue& q) { return Dispatchable(q); };
       auto it = m_incoming.upper_bound(m_last_served_conn);
       while (it != m_incoming.end() && !ready(it->second)) {
         it = it->second.messages.empty() ? m_incoming.erase(it) : std::next(it);

@@ -199,12 +199,13 @@ class CDaemon {
   // woken.
   bool WaitForWork(int64_t ms);
   static bool IncomingFull(const IncomingQueue& queue, uint32_t size);
-  // Whether every bus link has room for a panel's telegram
-  // (CDaemonPart::holds_senders); while one has none, panel telegrams wait
-  // at their connections, which are not read on meanwhile.
-  bool BusHasRoom() const;
+  // Whether a panel's message is a telegram that a bus link holds back now
+  // (CDaemonPart::holds): it waits at its connection, which is not read on
+  // meanwhile. Other connections, other messages (keep-alives) and
+  // telegrams the full link does not act on go on.
+  bool HeldByBus(int id, uint32_t size, const char* data) const;
   // Whether the first message of the queue can be handled now.
-  static bool Dispatchable(const IncomingQueue& queue, bool bus_room);
+  bool Dispatchable(const IncomingQueue& queue) const;
   // A bus link has room again (its room hook).
   void BusRoomFreed();
   // Whether the queue of conn takes a message of size bytes now.

@@ -199,7 +199,7 @@ void CDaemon::MsgNetvar(uint32_t size, const char* data) {
   UpdateControlUnits(tel);
   UpdateEibUnits(tel);
   PlainFanOut(tel);
-  if (tel.dest[0] > 15 || tel.dest[1] > 15) SendToPanels(tel);
+  if (IsInternalAddress(tel.dest)) SendToPanels(tel);
   if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
 }

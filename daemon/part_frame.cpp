@@ -18,6 +18,8 @@ int64_t pace_now() {
       .count();
 }
 
+int64_t pace_now_ms() { return pace_now() / 1000; }
+
 }  // namespace
 
 CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
@@ -57,14 +59,15 @@ void CDaemonPart::end_thread() {
 
 int CDaemonPart::start() {
   stop();
+  // Whatever was open went with stop (or goes with prepare_start); a part
+  // switched off reports itself not running.
+  m_device_up.store(false);
   const bool on = m_desc.enable_key == nullptr || m_desc.enable_key(m_config) != 0;
   m_enabled.store(on);
   if (!on) {
     if (m_desc.leaves_when_disabled) m_wake.notify_all();
     return m_desc.disabled_result;
   }
-  // Whatever was open went with stop (or goes with prepare_start).
-  m_device_up.store(false);
   if (!prepare_start()) return m_desc.disabled_result;
   ++m_started_count;
   m_device_up.store(open_device());
@@ -121,6 +124,16 @@ size_t CDaemonPart::queue_size() const {
   return m_queue.size();
 }
 
+bool CDaemonPart::makes_progress() const {
+  const int64_t since = std::max(m_progress_ms.load(), m_full_since_ms.load());
+  return pace_now_ms() - since < m_progress_window_ms.load();
+}
+
+bool CDaemonPart::holds(const _eib_telegram& tel) const {
+  if (!m_full.load() || !holds_senders() || IsInternalAddress(tel.dest)) return false;
+  return makes_progress() && acts_on(tel);
+}
+
 bool CDaemonPart::working() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_work != Work::Idle;
@@ -141,7 +154,7 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
   const bool acts = acts_on(tel);
   bool claimed = false;
   int64_t last_end = 0;
-  bool wake = false;
+  Queued queued{false, 0};
   {
     std::lock_guard<std::mutex> guard(m_lock);
     if (acts && starts_on_arrival() && paced() && !m_quit.load() && m_work == Work::Idle &&
@@ -155,22 +168,33 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
       m_arrivals.fetch_add(1);
       claimed = true;
     } else {
-      wake = queue_locked(tel, acts, false);
+      queued = queue_locked(tel, acts, false);
     }
   }
   if (claimed) {
     begin_on_arrival(tel, last_end);
     return;
   }
-  if (wake) {
+  report_drops(queued.reported);
+  if (queued.wake) {
     { std::lock_guard<std::mutex> lock(m_wake_mutex); }
     m_wake.notify_all();
   }
 }
 
-bool CDaemonPart::queue_locked(const _eib_telegram& tel, bool acts, bool front) {
+CDaemonPart::Queued CDaemonPart::queue_locked(const _eib_telegram& tel, bool acts, bool front) {
+  Queued queued{false, 0};
   if (m_queue.size() > m_desc.bound) {
     m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
+    m_dropped.fetch_add(kDropBlock);
+    // Reported at once, then at most once a period with what came since.
+    m_drops_unreported += kDropBlock;
+    const int64_t now = pace_now_ms();
+    if (now - m_drop_reported_ms >= m_drop_report_ms.load()) {
+      queued.reported = m_drops_unreported;
+      m_drops_unreported = 0;
+      m_drop_reported_ms = now;
+    }
   }
   const bool was_empty = m_queue.empty();
   if (front) {
@@ -178,19 +202,45 @@ bool CDaemonPart::queue_locked(const _eib_telegram& tel, bool acts, bool front) 
   } else {
     m_queue.push_back(tel);
   }
-  if (holds_senders() && m_queue.size() + kDropBlock >= m_desc.bound) m_full.store(true);
+  if (holds_senders() && m_queue.size() + kDropBlock >= m_desc.bound && !m_full.load()) {
+    // A part that has just filled up gets one progress window to show that
+    // its device takes telegrams.
+    m_full_since_ms.store(pace_now_ms());
+    m_full.store(true);
+  }
   // The thread looks at the queue before it sleeps: only the first
   // telegram of a queue can find it asleep, or the first it acts on
   // after telegrams queued without a wake-up.
   if (was_empty) m_unwoken = false;
-  bool wake = false;
   if (acts) {
-    wake = was_empty || m_unwoken;
+    queued.wake = was_empty || m_unwoken;
     m_unwoken = false;
   } else if (was_empty) {
     m_unwoken = true;
+  } else if (m_unwoken && m_queue.size() * 2 >= m_desc.bound) {
+    // Telegrams nobody woke the thread for never fill the queue to its
+    // bound: at half of it the thread takes them.
+    queued.wake = true;
+    m_unwoken = false;
   }
-  return wake;
+  return queued;
+}
+
+void CDaemonPart::report_drops(uint64_t dropped) const {
+  if (dropped == 0 || !m_enabled.load()) return;
+  write_log("%s - queue full, %llu oldest telegrams dropped\n", m_desc.name,
+            static_cast<unsigned long long>(dropped));
+}
+
+void CDaemonPart::work_taken(const _eib_telegram& tel, bool finish) {
+  ++m_taken;
+  m_not_delivered = false;
+  if (finish) {
+    finish_work(tel);
+  } else {
+    work(tel);
+  }
+  if (!m_not_delivered && holds_senders() && acts_on(tel)) m_progress_ms.store(pace_now_ms());
 }
 
 void CDaemonPart::wake() {
@@ -269,10 +319,7 @@ bool CDaemonPart::run_turn(bool with_turn_hook) {
   if (!settings || !m_enabled.load() || !device_ready()) return false;
   if (with_turn_hook) turn();
   _eib_telegram tel;
-  while (take(tel)) {
-    ++m_taken;
-    work(tel);
-  }
+  while (take(tel)) work_taken(tel, false);
   return true;
 }
 
@@ -291,6 +338,7 @@ void CDaemonPart::begin_on_arrival(const _eib_telegram& tel, int64_t last_end) {
       begun = gap_passed && start_work(tel);
     }
   }
+  Queued queued{false, 0};
   {
     std::lock_guard<std::mutex> guard(m_lock);
     if (begun) {
@@ -300,9 +348,10 @@ void CDaemonPart::begin_on_arrival(const _eib_telegram& tel, int64_t last_end) {
       m_work = Work::Idle;
       m_owed.store(false);
       // What was queued meanwhile came later.
-      queue_locked(tel, true, true);
+      queued = queue_locked(tel, true, true);
     }
   }
+  report_drops(queued.reported);
   {
     // The part thread finishes the work (at once, or by the time its part
     // calls finish_soon, which it sleeps until at the latest), or takes the
@@ -342,8 +391,11 @@ int64_t CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
   if (!owed) return -1;
   // Paused (re-initialisation, disabled, no device): the device work that
   // is left goes.
-  if (ready) finish_work(tel);
-  ++m_taken;
+  if (ready) {
+    work_taken(tel, true);
+  } else {
+    ++m_taken;
+  }
   const int64_t end = pace_now();
   pacer.taken(end, queue_size() > 0);
   return end;
@@ -405,8 +457,7 @@ bool CDaemonPart::run_paced(CPartPacer& pacer) {
     const int64_t now = pace_now();
     _eib_telegram tel;
     if (now >= pacer.take_due(now) && take(tel)) {
-      ++m_taken;
-      work(tel);
+      work_taken(tel, false);
       last_end = pace_now();
       pacer.taken(last_end, queue_size() > 0);
     }

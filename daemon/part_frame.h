@@ -132,15 +132,33 @@ class CDaemonPart : public CNetvarReceiver {
   // not finished yet (for tests).
   bool working() const;
 
-  // A bus link holds its senders back instead of dropping telegrams: while
-  // its queue is nearly full (kDropBlock below its bound) it has no room,
-  // and the panels' telegrams wait at their connections until the queue is
-  // down to half; then the room hook is called (on the part's thread, or
-  // on the thread that stops the part).
+  // A bus link holds its senders back instead of dropping telegrams while
+  // its device takes them: when its queue is nearly full (kDropBlock below
+  // its bound) it has no room, and a panel's telegram that the part acts on
+  // waits at its connection until the queue is down to half (then the room
+  // hook is called, on the part's thread or on the thread that stops the
+  // part), as long as the part makes progress (makes_progress). A part
+  // whose device takes nothing (no answer, link down) holds no one: its
+  // queue drops the oldest at its bound, reported by one log line a period.
   virtual bool holds_senders() const { return false; }
   bool has_room() const { return !m_full.load(); }
+  // Whether a panel's telegram waits for this part's room now: the part
+  // holds senders, has no room, makes progress and acts on the telegram. A
+  // telegram to an internal address never waits. Any thread, no lock.
+  bool holds(const _eib_telegram& tel) const;
+  // Whether the device took a telegram the part acts on within the last
+  // progress window, or the part ran out of room within it.
+  bool makes_progress() const;
   // Set once, before the part's thread starts.
   void set_room_hook(std::function<void()> hook) { m_room_hook = std::move(hook); }
+  static constexpr int64_t kProgressWindowMs = 1000;
+  static constexpr int64_t kDropReportMs = 60000;
+  // Timings (tests shorten them): the progress window, and the least time
+  // between two log lines about telegrams dropped at the bound.
+  void set_progress_window_ms(int64_t ms) { m_progress_window_ms.store(ms); }
+  void set_drop_report_ms(int64_t ms) { m_drop_report_ms.store(ms); }
+  // Telegrams dropped at the bound since the part was made.
+  uint64_t dropped_count() const { return m_dropped.load(); }
 
  protected:
   // Device hooks, called on the thread named.
@@ -191,6 +209,10 @@ class CDaemonPart : public CNetvarReceiver {
   }
   // Part thread: the rest of the work start_work began.
   virtual void finish_work(const _eib_telegram& tel) { (void)tel; }
+  // Part thread, inside work or finish_work: the device did not take the
+  // telegram (it did not answer). Every other telegram the part acts on
+  // counts as progress (makes_progress).
+  void telegram_not_delivered() { m_not_delivered = true; }
   // How long after start_work the part thread finishes the work at the
   // latest when the part does not call finish_soon before (0: at once): a
   // bus link finishes when its acknowledgement has come, so its thread
@@ -253,9 +275,18 @@ class CDaemonPart : public CNetvarReceiver {
   bool sleep_paced(int64_t due, bool telegram_wakes);
   // The oldest queued telegram, taken from the queue; false when empty.
   bool take(_eib_telegram& tel);
+  // Part thread: the work of a taken telegram (finish: the rest of a
+  // telegram begun on arrival), counted, and its progress noted.
+  void work_taken(const _eib_telegram& tel, bool finish);
+  struct Queued {
+    bool wake;          // the thread is to be woken
+    uint64_t reported;  // dropped telegrams to report now (outside m_lock)
+  };
   // Queues a telegram (m_lock held), at the front when it is older than
-  // every queued one; true when the thread is to be woken.
-  bool queue_locked(const _eib_telegram& tel, bool acts, bool front);
+  // every queued one.
+  Queued queue_locked(const _eib_telegram& tel, bool acts, bool front);
+  // The log line about telegrams dropped at the bound (no lock held).
+  void report_drops(uint64_t dropped) const;
   // OnNetvar, after it claimed the part's work for a telegram the part
   // acts on (starts_on_arrival, the part thread idle, the queue empty):
   // begins its work on this thread (start_work) or, when it may not begin
@@ -325,6 +356,19 @@ class CDaemonPart : public CNetvarReceiver {
 
   // No room for senders (holds_senders); set and cleared under m_lock.
   std::atomic<bool> m_full{false};
+  // When the device last took a telegram the part acts on (ms of
+  // pace time), kNeverMs: not yet.
+  static constexpr int64_t kNeverMs = INT64_MIN / 2;
+  std::atomic<int64_t> m_progress_ms{kNeverMs};
+  // When the part last ran out of room (ms of pace time).
+  std::atomic<int64_t> m_full_since_ms{kNeverMs};
+  bool m_not_delivered = false;  // part thread
+  std::atomic<int64_t> m_progress_window_ms{kProgressWindowMs};
+  std::atomic<int64_t> m_drop_report_ms{kDropReportMs};
+  std::atomic<uint64_t> m_dropped{0};
+  // Dropped since the last log line, and when that was (under m_lock).
+  uint64_t m_drops_unreported = 0;
+  int64_t m_drop_reported_ms = kNeverMs;
   std::function<void()> m_room_hook;
   // Clears m_full once the queue is down to half (m_lock held); true when
   // the room hook is to be called.

@@ -10,7 +10,6 @@
 
 namespace {
 
-bool IsInternal(const uint8_t* addr) { return addr[0] > 15 || addr[1] > 15; }
 bool IsZero(const uint8_t* addr) { return addr[0] == 0 && addr[1] == 0 && addr[2] == 0; }
 bool IsAll255(const uint8_t* addr) { return addr[0] == 255 && addr[1] == 255 && addr[2] == 255; }
 bool IsDataCommand(uint8_t cmd) {
@@ -46,7 +45,7 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
     return;
   }
   tel.from = channel == CHANNEL_EIB ? FROM_BUS : FROM_DAEMON;
-  const bool internal = IsInternal(tel.dest);
+  const bool internal = IsInternalAddress(tel.dest);
   UpdateControlUnits(tel);
   UpdateEibUnits(tel);
   ForEachIn(kRouterOrder, kRouterOrderCount, [&](PartId id) {
@@ -83,7 +82,7 @@ void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
 
 void CDaemon::UpdateEibUnits(_eib_telegram& tel) {
   if (tel.cmd == CMD_READ) return;
-  const bool internal = IsInternal(tel.dest);
+  const bool internal = IsInternalAddress(tel.dest);
   std::vector<_eib_telegram> listen_copies;
   uint8_t eis_for_tel = EIS_NONE;
   // In table order: the first write-address entry gives the EIS type.

@@ -16,8 +16,6 @@
 
 namespace {
 
-bool IsInternal(const uint8_t* addr) { return addr[0] > 15 || addr[1] > 15; }
-
 // Writes one host file below the system root; logs as the daemon always has.
 bool WriteHostFile(const char* path, const std::string& text, const char* error_line) {
   const std::string target = GetSystemCommand().SystemPath(path);
@@ -127,7 +125,7 @@ void UpdateStatus(const CEibUnitTable& units, const uint8_t own_address[3], CNet
   std::vector<_eib_telegram> telegrams;
   units.ForEach([&](const _eib_unit& u) {
     if (!u.has_write_addr()) return;
-    if (u.Valid || IsInternal(u.Addr_Write))
+    if (u.Valid || IsInternalAddress(u.Addr_Write))
       telegrams.push_back(MakeStatusTelegram(u, own_address));
   });
   for (const _eib_telegram& tel : telegrams) {

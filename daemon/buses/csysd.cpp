@@ -21,6 +21,14 @@ CQuarzel_CSYSD::CQuarzel_CSYSD(const CConfig& config, PartOutlets outlets)
 
 CQuarzel_CSYSD::~CQuarzel_CSYSD() { m_net.socket_close(); }
 
+namespace {
+
+bool is_broadcast(const _eib_telegram& tel) {
+  return tel.dest[0] == 255 && tel.dest[1] == 255 && tel.dest[2] == 255;
+}
+
+}  // namespace
+
 bool CQuarzel_CSYSD::slot_in_use(int slot) const {
   return settings().HG[slot] != 0 && settings().HG_IP[slot][0] != 0;
 }
@@ -37,6 +45,25 @@ bool CQuarzel_CSYSD::open_device() { return m_net.socket_open(settings().PortCod
 void CQuarzel_CSYSD::close_device() { m_net.socket_close(); }
 
 void CQuarzel_CSYSD::work(const _eib_telegram& tel) { send_to_controllers(tel); }
+
+bool CQuarzel_CSYSD::prepare_start() {
+  uint64_t served[4] = {};
+  for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
+    const int32_t main = settings().HG[i];
+    // Only a main group of a telegram can match.
+    if (!slot_in_use(i) || main < 0 || main > 255) continue;
+    served[main / 64] |= uint64_t{1} << (main % 64);
+  }
+  for (int w = 0; w < 4; w++) m_served[w].store(served[w]);
+  return true;
+}
+
+bool CQuarzel_CSYSD::acts_on(const _eib_telegram& tel) const {
+  const uint8_t main = tel.dest[0];
+  const bool served = (m_served[main / 64].load() >> (main % 64) & 1) != 0;
+  return served || (is_broadcast(tel) && (m_served[0].load() | m_served[1].load() |
+                                          m_served[2].load() | m_served[3].load()) != 0);
+}
 
 void CQuarzel_CSYSD::interrupt_device() {
   m_interrupted.store(true);
@@ -56,7 +83,7 @@ bool CQuarzel_CSYSD::wait_for_ack() {
 }
 
 void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
-  const bool broadcast = tel.dest[0] == 255 && tel.dest[1] == 255 && tel.dest[2] == 255;
+  const bool broadcast = is_broadcast(tel);
   for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
     if (!slot_in_use(i)) continue;
     if (!broadcast && settings().HG[i] != tel.dest[0]) continue;
@@ -67,6 +94,9 @@ void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
       if (m_interrupted.load()) return;  // the part is going away
       m_net.send_telegram(address, tel);
       write_log("CQuarzel_CSYSD:: ACK timeout\n");
+      // A controller that does not answer takes nothing: the part holds no
+      // panel back for it.
+      telegram_not_delivered();
     }
     m_last_ack = m_acks.load();
   }

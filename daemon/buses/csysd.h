@@ -11,7 +11,9 @@
 // 1 ms turn.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 
 #include "buses/csys_network.h"
 #include "config.h"
@@ -48,6 +50,10 @@ class CQuarzel_CSYSD : public CDaemonPart {
   void interrupt_device() override;
   // No turn work: the thread sleeps until a telegram is queued.
   bool has_turn_work() const override { return false; }
+  // Takes the main groups of the slots in use for acts_on.
+  bool prepare_start() override;
+  // Telegrams to a main group a slot in use serves, and to 255/255/255.
+  bool acts_on(const _eib_telegram& tel) const override;
 
  private:
   const _csysd_config& settings() const { return m_config.m_csysd_config; }
@@ -67,4 +73,7 @@ class CQuarzel_CSYSD : public CDaemonPart {
   int m_last_ack = 0;
   CWakeFd m_ack_arrived;
   std::atomic<bool> m_interrupted{false};
+  // One bit per main group a slot in use served at the last start (read
+  // by the routing threads).
+  std::array<std::atomic<uint64_t>, 4> m_served{};
 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "settings_gate.h"
 #include "test_support/command_recorder.h"
 #include "test_support/descriptor_limit.h"
+#include "test_support/log_capture.h"
 #include "test_support/wait.h"
 
 namespace {
@@ -141,6 +144,35 @@ TEST(DaemonPartFrame, QueueBoundReinitAndEnableGate) {
   paused->start();
   EXPECT_EQ(paused->queue_size(), 0u);
   paused->release();
+}
+
+// A queue that drops at its bound says so: one log line at the first drop,
+// then at most one a period with the count since the last line.
+TEST(DaemonPartFrame, DropsAtTheBoundAreLoggedOnceAPeriodWithTheirCount) {
+  test_support::LogCapture log;
+  auto settings = std::make_unique<CConfig>();
+  settings->m_dmx_config.m_use_it = 1;
+  auto part = MakePart<HeldPart>(PART_DMX, *settings);
+  ASSERT_EQ(part->start(), 1);
+  part->OnNetvar(Telegram(1, 1, 0));
+  ASSERT_TRUE(wait_until([&] { return part->held(); }));
+  const std::string line = "CQuarzel_DMX - queue full, %d oldest telegrams dropped\n";
+  const auto logged = [&](int count) {
+    char text[128];
+    snprintf(text, sizeof(text), line.c_str(), count);
+    return test_support::LogCapture::count_line(text);
+  };
+  for (int i = 0; i < 1002; ++i) part->OnNetvar(Telegram(1, 1, 1));
+  EXPECT_EQ(part->dropped_count(), 100u);
+  EXPECT_EQ(logged(100), 1);
+  for (int i = 0; i < 200; ++i) part->OnNetvar(Telegram(1, 1, 1));
+  EXPECT_EQ(part->dropped_count(), 300u);
+  EXPECT_EQ(test_support::LogCapture::count("queue full"), 1) << "not again within the period";
+  part->set_drop_report_ms(0);
+  for (int i = 0; i < 100; ++i) part->OnNetvar(Telegram(1, 1, 1));
+  EXPECT_EQ(logged(300), 1) << "the next line counts what came since";
+  EXPECT_EQ(test_support::LogCapture::count("queue full"), 2);
+  part->release();
 }
 
 TEST(DaemonPartFrame, StopFlagPartLeavesAndRestarts) {
@@ -432,6 +464,56 @@ TEST_F(DaemonDispatcher, ServiceStatusInTheFixedOrder) {
   Start();
   client.Send(40);
   EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{41, 43, 50, 47, 48, 49}));
+}
+
+// Every part of the table, each on its own row's frame (family, gate,
+// result), switched on and off together: a part's lamp, its running message
+// to 40, goes out when a restart finds it switched off, and comes back when
+// it is switched on again.
+std::atomic<int32_t> g_parts_switch{1};
+int32_t PartsSwitch(const CConfig&) { return g_parts_switch.load(); }
+
+const PartDescriptor& SwitchedFrame(PartId id) {
+  static const std::vector<PartDescriptor> frames = [] {
+    std::vector<PartDescriptor> all;
+    for (int i = 0; i < PART_COUNT; ++i) {
+      all.push_back(GetPartDescriptor(static_cast<PartId>(i)));
+      all.back().enable_key = &PartsSwitch;
+    }
+    return all;
+  }();
+  return frames[id];
+}
+
+TEST_F(DaemonDispatcher, EveryPartsLampGoesOutWhenItIsSwitchedOff) {
+  g_parts_switch.store(1);
+  std::vector<int> lamps;  // the parts' running messages, in answer order
+  for (size_t i = 0; i < kStatusOrderCount; ++i) {
+    if (kStatusOrder[i] < PART_COUNT) lamps.push_back(GetPartRow(kStatusOrder[i]).status_msg);
+  }
+  Start(DaemonOptions{}, [](CDaemon& d) {
+    for (int i = 0; i < PART_COUNT; ++i) {
+      const PartId id = static_cast<PartId>(i);
+      if (GetPartRow(id).status_msg != 0)
+        d.ReplacePart(id, MakePart<CDaemonPart>(SwitchedFrame(id), d.config()));
+    }
+  });
+  const auto lit = [&] {
+    client.Send(MSG_SERVICE_STATUS);
+    std::vector<int> on;
+    for (int id : IdsUntilKeepAlive())
+      if (std::find(lamps.begin(), lamps.end(), id) != lamps.end()) on.push_back(id);
+    return on;
+  };
+  EXPECT_EQ(lit(), lamps);
+
+  g_parts_switch.store(0);
+  client.Send(MSG_REINIT);  // every part restarts and finds itself off
+  EXPECT_EQ(lit(), std::vector<int>{});
+
+  g_parts_switch.store(1);
+  client.Send(MSG_REINIT);
+  EXPECT_EQ(lit(), lamps);
 }
 
 // A part the table does not hold needs one row and its class: the daemon

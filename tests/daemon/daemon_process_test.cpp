@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -110,6 +112,23 @@ struct Started {
       : dir(port, network), daemon(dir, std::move(args), address_space) {}
   bool Ready() const { return daemon.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs); }
 };
+
+// Asks for the service status (40) and returns the running messages that
+// answer it, without the detail states.
+std::vector<int> RunningAnswers(TestClient& c) {
+  if (!c.Send(MSG_SERVICE_STATUS) || !c.Send(MSG_KEEP_ALIVE)) return {-1};
+  std::vector<int> running;
+  Message m;
+  while (c.Receive(m) && m.id != MSG_KEEP_ALIVE) {
+    const bool answer = (m.id >= MSG_SERVICE_RUNNING_EIBD && m.id <= MSG_SERVICE_RUNNING_WR_SMA) ||
+                        (m.id >= MSG_SERVICE_RUNNING_ELSNER && m.id <= MSG_SERVICE_RUNNING_VBUS);
+    const bool detail =
+        m.id == MSG_EIB_STATE || m.id == MSG_WR_SMA_STATE || m.id == MSG_WR_KOSTAL_STATE;
+    if (answer && !detail) running.push_back(m.id);
+  }
+  if (m.id != MSG_KEEP_ALIVE) running.push_back(-1);  // no answer to the keep-alive
+  return running;
+}
 
 _eib_telegram AsTelegram(const Message& m) {
   _eib_telegram t;
@@ -418,22 +437,53 @@ TEST(DaemonProcess, StatusLeavesOutPartsWhoseDeviceDidNotOpen) {
   ASSERT_EQ(c.Logon(), 109);
   // Every part restarts with the files above, then the status is asked.
   ASSERT_TRUE(c.Send(MSG_REINIT));
-  ASSERT_TRUE(c.Send(MSG_SERVICE_STATUS));
-  ASSERT_TRUE(c.Send(MSG_KEEP_ALIVE));
-  std::vector<int> running;
-  Message m;
-  while (c.Receive(m) && m.id != MSG_KEEP_ALIVE) {
-    const bool answer = (m.id >= MSG_SERVICE_RUNNING_EIBD && m.id <= MSG_SERVICE_RUNNING_WR_SMA) ||
-                        (m.id >= MSG_SERVICE_RUNNING_ELSNER && m.id <= MSG_SERVICE_RUNNING_VBUS);
-    const bool detail =
-        m.id == MSG_EIB_STATE || m.id == MSG_WR_SMA_STATE || m.id == MSG_WR_KOSTAL_STATE;
-    if (answer && !detail) running.push_back(m.id);
-  }
-  EXPECT_EQ(m.id, MSG_KEEP_ALIVE);
-  EXPECT_EQ(running, (std::vector<int>{MSG_SERVICE_RUNNING_LOGD, MSG_SERVICE_RUNNING_HERZ,
-                                       MSG_SERVICE_RUNNING_LOGIC, MSG_SERVICE_RUNNING_SCRIPT}))
+  EXPECT_EQ(RunningAnswers(c),
+            (std::vector<int>{MSG_SERVICE_RUNNING_LOGD, MSG_SERVICE_RUNNING_HERZ,
+                              MSG_SERVICE_RUNNING_LOGIC, MSG_SERVICE_RUNNING_SCRIPT}))
       << s.daemon.Log();
   EXPECT_NE(s.daemon.Log().find("Error while opening serial device"), std::string::npos);
+}
+
+// A part switched off in its file ("Verwenden" unticked and saved) answers
+// no running message any more, though its port still opens: the ABI part on
+// a pty lights its lamp, goes dark once its file says it is not used, also
+// after a second status request and after the port is gone.
+TEST(DaemonProcess, PartSwitchedOffAnswersNoRunningMessage) {
+  auto abi = std::make_unique<bustest::PtyPair>();
+  ASSERT_TRUE(abi->ok());
+  Started s({});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  const auto saved = [&](const std::string& text, int reloads) {
+    s.dir.WriteFile("cfg/quarzel_abi.ini", text);
+    // The panel's save: the daemon looks for changed files at once.
+    EXPECT_TRUE(c.Send(MSG_RELOAD));
+    return test_support::wait_until([&] {
+      const std::string log = s.daemon.Log();
+      int seen = 0;
+      for (size_t at = log.find("quarzel_abi.ini changed, reloading"); at != std::string::npos;
+           at = log.find("quarzel_abi.ini changed, reloading", at + 1))
+        ++seen;
+      return seen >= reloads;
+    });
+  };
+  const auto abi_lamp = [&] {
+    const std::vector<int> running = RunningAnswers(c);
+    return std::count(running.begin(), running.end(), MSG_SERVICE_RUNNING_ABID) == 1;
+  };
+  ASSERT_TRUE(saved("[Global]\nm_fuse_it=1\nCommPort=" + abi->slave_path + "\n", 1))
+      << s.daemon.Log();
+  EXPECT_TRUE(abi_lamp()) << s.daemon.Log();
+
+  ASSERT_TRUE(
+      saved("[Global]\nm_fuse_it=0\nm_baudrate=2400\nCommPort=" + abi->slave_path + "\n", 2))
+      << s.daemon.Log();
+  EXPECT_FALSE(abi_lamp()) << s.daemon.Log();
+  EXPECT_FALSE(abi_lamp()) << "asked again";
+  abi.reset();  // the port is gone
+  EXPECT_FALSE(abi_lamp()) << "after the port went";
 }
 
 TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {

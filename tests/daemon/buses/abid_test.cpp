@@ -607,7 +607,7 @@ TEST_F(AbiPart, DisabledPartIdlesButKeepsQueuingAfterItRan) {
   EXPECT_TRUE(part->reports_running());
   config.m_abi_config.m_fuse_it = 0;
   EXPECT_EQ(part->start(), 0);
-  EXPECT_TRUE(part->reports_running());  // the lamp stays on
+  EXPECT_FALSE(part->reports_running()) << "switched off: the lamp goes out";
   for (int i = 0; i < 1001; i++) part->OnNetvar(write_value(1, 0, 1, 1));
   EXPECT_EQ(part->queue_size(), 1001u);
   part->OnNetvar(write_value(1, 0, 1, 1));

@@ -89,6 +89,6 @@ TEST_F(DmxPart, DisabledPartQueuesNothingButKeepsItsThread) {
   // Refused at the gate: neither queued nor taken since.
   EXPECT_EQ(part->queue_size(), 0u);
   EXPECT_EQ(part->taken_count(), taken);
-  EXPECT_TRUE(part->reports_running());  // the lamp stays on after a disabled reload
+  EXPECT_FALSE(part->reports_running()) << "switched off: the lamp goes out";
   EXPECT_EQ(value(0, 0), 0);
 }
