@@ -77,6 +77,11 @@ class CIniFile {
   // a new file gets the default mode or the one set with SetFileMode.
   // 0 on failure (nothing changed), else 1. Does not change the modified flag.
   int Write();
+  // The text Write writes.
+  std::string Text() const;
+  // True when the file at the path holds exactly that text (false when it
+  // cannot be read): writing it would change nothing.
+  bool SameAsFile() const;
 
   // Mode (e.g. 0600) for a file that Write creates; -1 (the default) means
   // 0666 less the process umask.
@@ -134,6 +139,9 @@ class CIniFile {
 };
 
 // File-system helpers.
+
+// True when the file at path can be read and holds exactly text.
+bool FileHoldsText(const std::string& path, const std::string& text);
 
 // Current working directory with "/" appended (no length limit; "/" stays
 // "/"); empty when it cannot be determined.

@@ -107,6 +107,9 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
 
   // Stores every editor widget into the current control (nothing without one).
   void update_control();
+  // Takes the form into the current control; true when a page differs from
+  // its file, so that leaving would lose an edit.
+  bool has_unsaved_changes();
 
   // --- state (Parts of the editor and the page widgets read it) ---
   QPointer<CQFrame_Eib_Control> m_control;
