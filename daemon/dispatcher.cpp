@@ -301,6 +301,13 @@ void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
   if (program < 0 || program >= TIMER_COUNT || channel < 0 || channel >= TIMER_CHANNELS) {
     return;
   }
+  if (!TimerOnTimeValid(v[2], v[3]) || !TimerOffTimeValid(v[4], v[5]) || !TimerEnableValid(v[7])) {
+    write_log(
+        "CNetwork_Svr::Msg - time program %d channel %d: on %d:%d, off %d:%d, enable %d refused "
+        "(times 00:00 to 23:59, off also 24:00, enable 0 or 1)\n",
+        program, channel, v[2], v[3], v[4], v[5], v[7]);
+    return;
+  }
   _timer timer;
   m_config.ReadTimer(program, timer);
   timer.Time_On[channel].hour = v[2];
