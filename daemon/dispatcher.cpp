@@ -241,12 +241,16 @@ void CDaemon::Logon(uint32_t size, const char* data, int conn) {
   const std::string refused = "CNetwork_Svr::logon of connection " + std::to_string(conn) +
                               " from " + m_server.peer_text(conn) + " refused: ";
   if (ok && open_to_all && !m_server.is_local_peer(conn)) {
-    ok = false;
     m_server.log_logon_refusal(conn,
                                refused + "no PasswordServer set, only 127.0.0.1 may log on\n");
-  } else if (!ok) {
-    m_server.log_logon_refusal(conn, refused + "wrong password\n");
+    m_server.set_logged_on(conn, false);
+    // The panel learns that no password it could send would be taken.
+    uint8_t reason[PASSWORD_REASON_SIZE];
+    _msg_header::put32(reason, static_cast<uint32_t>(PASSWORD_REASON_LOCAL_ONLY));
+    m_server.send_msg(MSG_PASSWORD_REQUIRED, sizeof(reason), reason, conn);
+    return;
   }
+  if (!ok) m_server.log_logon_refusal(conn, refused + "wrong password\n");
   m_server.set_logged_on(conn, ok);
   m_server.send_cmd(ok ? MSG_PASSWORD_OK : MSG_PASSWORD_REQUIRED, conn);
 }

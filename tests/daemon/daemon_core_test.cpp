@@ -769,7 +769,14 @@ TEST_F(DaemonDispatcher, WithoutPasswordOnlyThisMachineLogsOn) {
   // stands for any other host.
   TestClient other;
   ASSERT_TRUE(other.Connect(daemon->server().listen_port(), kWaitMs, "127.0.0.2"));
-  EXPECT_EQ(other.Logon(), 110);
+  // The refusal tells the panel why: no password it sends would be taken.
+  char password[64] = "irgendwas";
+  ASSERT_TRUE(other.Send(MSG_PASSWORD, password, sizeof(password)));
+  Message refusal;
+  ASSERT_TRUE(other.ReceiveId(MSG_PASSWORD_REQUIRED, refusal));
+  ASSERT_EQ(refusal.payload.size(), PASSWORD_REASON_SIZE);
+  EXPECT_EQ(static_cast<int32_t>(_msg_header::get32(refusal.payload.data())),
+            PASSWORD_REASON_LOCAL_ONLY);
   EXPECT_NE(Log().find("from 127.0.0.2 refused: no PasswordServer set"), std::string::npos);
   // Further refusals of that address in the same period leave no line.
   for (int i = 1; i < CNetwork_Svr_Guard::kFreeLogonFailures; ++i) EXPECT_EQ(other.Logon(), 110);
