@@ -202,18 +202,48 @@ int CIniFile::Open(const std::string& base_dir, const std::string& config_dir,
   return Read(base_dir + config_dir, file_name);
 }
 
-int CIniFile::Read(const std::string& dir, const std::string& name) {
-  m_path = dir + name;
-  Clear();
-  FILE* f = OpenStream(m_path.c_str(), "rb");
-  if (!f) return 0;
-  std::string content;
+namespace {
+
+// The whole content of the file at path; false when it cannot be opened.
+bool read_whole(const std::string& path, std::string& content) {
+  FILE* f = OpenStream(path.c_str(), "rb");
+  if (!f) return false;
   char buf[16384];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
   fclose(f);
+  return true;
+}
+
+}  // namespace
+
+int CIniFile::Read(const std::string& dir, const std::string& name) {
+  m_path = dir + name;
+  Clear();
+  std::string content;
+  if (!read_whole(m_path, content)) return 0;
   Parse(content);
   return 1;
+}
+
+std::string CIniFile::Text() const {
+  std::string text;
+  for (const auto& s : m_sections) {
+    text += '[' + s->GetName() + "]\n";
+    for (int k = 0; k < s->GetKeyCount(); ++k)
+      text += escape_key(s->GetKey(k)) + '=' + s->GetValueAt(k) + '\n';
+    text += '\n';
+  }
+  return text;
+}
+
+bool CIniFile::SameAsFile() const { return FileHoldsText(m_path, Text()); }
+
+bool FileHoldsText(const std::string& path, const std::string& text) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::string content;
+  return read_whole(path, content) && content == text;
 }
 
 void CIniFile::Parse(const std::string& content) {
@@ -263,13 +293,7 @@ void CIniFile::Clear() {
 
 int CIniFile::Write() {
   if (m_path.empty()) return 0;
-  std::string text;
-  for (const auto& s : m_sections) {
-    text += '[' + s->GetName() + "]\n";
-    for (int k = 0; k < s->GetKeyCount(); ++k)
-      text += escape_key(s->GetKey(k)) + '=' + s->GetValueAt(k) + '\n';
-    text += '\n';
-  }
+  const std::string text = Text();
 
   // A symbolic link is written through, as opening the path would do.
   std::string target = m_path;

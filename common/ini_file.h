@@ -83,6 +83,11 @@ class CIniFile {
   // written object is no longer modified, so its destructor does not write
   // the file a second time.
   int Write();
+  // The text Write writes.
+  std::string Text() const;
+  // True when the file at the path holds exactly that text (false when it
+  // cannot be read): writing it would change nothing.
+  bool SameAsFile() const;
 
   // Mode (e.g. 0600) for a file that Write creates; -1 (the default) means
   // 0666 less the process umask.
@@ -140,6 +145,9 @@ class CIniFile {
 };
 
 // File-system helpers.
+
+// True when the file at path can be read and holds exactly text.
+bool FileHoldsText(const std::string& path, const std::string& text);
 
 // Current working directory with "/" appended (no length limit; "/" stays
 // "/"); empty when it cannot be determined.

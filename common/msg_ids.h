@@ -80,6 +80,13 @@ constexpr int32_t MSG_VERSION = 107;
 constexpr int32_t MSG_PASSWORD = 108;
 constexpr int32_t MSG_PASSWORD_OK = 109;
 constexpr int32_t MSG_PASSWORD_REQUIRED = 110;
+// MSG_PASSWORD_REQUIRED is empty when the password was wrong. When the
+// server refuses for another reason it carries that reason as one int32
+// (PASSWORD_REASON_SIZE bytes, as the header's numbers are written):
+constexpr uint32_t PASSWORD_REASON_SIZE = 4;
+// No server password is set: only panels on the server's own machine
+// (127.0.0.1) may log on, so no password typed at this panel can help.
+constexpr int32_t PASSWORD_REASON_LOCAL_ONLY = 1;
 constexpr int32_t MSG_PAGE_COUNT = 113;
 constexpr int32_t MSG_TIME_GET = 120;
 constexpr int32_t MSG_TIME = 121;

@@ -146,6 +146,16 @@ bool TimerStoredEqual(const _timer& a, const _timer& b) {
   return true;
 }
 
+bool TimerOnTimeValid(int32_t hour, int32_t minute) {
+  return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
+}
+
+bool TimerOffTimeValid(int32_t hour, int32_t minute) {
+  return TimerOnTimeValid(hour, minute) || (hour == 24 && minute == 0);
+}
+
+bool TimerEnableValid(int32_t enable) { return enable == 0 || enable == 1; }
+
 void ReadTimers(CIniFile& ini, TimerTable& timers, const EibUnitResolver& resolve) {
   for (int n = 0; n < TIMER_COUNT; ++n) ReadTimer(ini, n, timers[n], resolve);
 }

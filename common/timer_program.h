@@ -95,6 +95,12 @@ void WriteTimer(CIniFile& ini, int n, const _timer& timer);
 // points are not looked at.
 bool TimerStoredEqual(const _timer& a, const _timer& b);
 
+// Values a channel accepts: on times 00:00 to 23:59, off times the same or
+// 24:00 (the end of the day), channel switch 0 (off) or 1 (on).
+bool TimerOnTimeValid(int32_t hour, int32_t minute);
+bool TimerOffTimeValid(int32_t hour, int32_t minute);
+bool TimerEnableValid(int32_t enable);
+
 // ReadTimer / WriteTimer for all 32 programs, index = program number.
 void ReadTimers(CIniFile& ini, TimerTable& timers, const EibUnitResolver& resolve);
 void WriteTimers(CIniFile& ini, const TimerTable& timers);

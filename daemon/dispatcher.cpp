@@ -241,12 +241,16 @@ void CDaemon::Logon(uint32_t size, const char* data, int conn) {
   const std::string refused = "CNetwork_Svr::logon of connection " + std::to_string(conn) +
                               " from " + m_server.peer_text(conn) + " refused: ";
   if (ok && open_to_all && !m_server.is_local_peer(conn)) {
-    ok = false;
     m_server.log_logon_refusal(conn,
                                refused + "no PasswordServer set, only 127.0.0.1 may log on\n");
-  } else if (!ok) {
-    m_server.log_logon_refusal(conn, refused + "wrong password\n");
+    m_server.set_logged_on(conn, false);
+    // The panel learns that no password it could send would be taken.
+    uint8_t reason[PASSWORD_REASON_SIZE];
+    _msg_header::put32(reason, static_cast<uint32_t>(PASSWORD_REASON_LOCAL_ONLY));
+    m_server.send_msg(MSG_PASSWORD_REQUIRED, sizeof(reason), reason, conn);
+    return;
   }
+  if (!ok) m_server.log_logon_refusal(conn, refused + "wrong password\n");
   m_server.set_logged_on(conn, ok);
   m_server.send_cmd(ok ? MSG_PASSWORD_OK : MSG_PASSWORD_REQUIRED, conn);
 }
@@ -299,6 +303,13 @@ void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
   const int program = v[0];
   const int channel = v[1];
   if (program < 0 || program >= TIMER_COUNT || channel < 0 || channel >= TIMER_CHANNELS) {
+    return;
+  }
+  if (!TimerOnTimeValid(v[2], v[3]) || !TimerOffTimeValid(v[4], v[5]) || !TimerEnableValid(v[7])) {
+    write_log(
+        "CNetwork_Svr::Msg - time program %d channel %d: on %d:%d, off %d:%d, enable %d refused "
+        "(times 00:00 to 23:59, off also 24:00, enable 0 or 1)\n",
+        program, channel, v[2], v[3], v[4], v[5], v[7]);
     return;
   }
   _timer timer;

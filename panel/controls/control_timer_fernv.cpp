@@ -185,8 +185,12 @@ void CQFrame_Eib_Control_Timer_Fernv::show_timer(bool save) {
   if (save) {
     t.Time_On[ch].hour = TruncToInt(m_spin_on_h->value(), 0, 23);
     t.Time_On[ch].minute = TruncToInt(m_spin_on_m->value(), 0, 59);
-    t.Time_Off[ch].hour = TruncToInt(m_spin_off_h->value(), 0, 23);
-    t.Time_Off[ch].minute = TruncToInt(m_spin_off_m->value(), 0, 59);
+    if (m_spin_off_h->value() != m_loaded_off_h || m_spin_off_m->value() != m_loaded_off_m) {
+      t.Time_Off[ch].hour = TruncToInt(m_spin_off_h->value(), 0, 23);
+      t.Time_Off[ch].minute = TruncToInt(m_spin_off_m->value(), 0, 59);
+      m_loaded_off_h = m_spin_off_h->value();
+      m_loaded_off_m = m_spin_off_m->value();
+    }
     if (t.Use_Off_Value[ch] == 0) {
       t.Time_Off[ch].hour = t.Time_On[ch].hour;
       t.Time_Off[ch].minute = t.Time_On[ch].minute;
@@ -196,6 +200,8 @@ void CQFrame_Eib_Control_Timer_Fernv::show_timer(bool save) {
     m_spin_on_m->setValue(t.Time_On[ch].minute);
     m_spin_off_h->setValue(t.Time_Off[ch].hour);
     m_spin_off_m->setValue(t.Time_Off[ch].minute);
+    m_loaded_off_h = m_spin_off_h->value();
+    m_loaded_off_m = m_spin_off_m->value();
   }
   if (t.UseYearTimer != 0) {
     for (QWidget* w : m_button_day) w->hide();

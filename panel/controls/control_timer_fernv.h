@@ -114,5 +114,10 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
 
   bool m_edit_pending = false;
   _channel_edit m_edit;
+  // The off time the fields showed when the channel was loaded: an off time
+  // the fields cannot show (24:00, the end of the day) stays as stored
+  // unless the off time itself is stepped.
+  double m_loaded_off_h = 0;
+  double m_loaded_off_m = 0;
   CLinkSubscription m_link;
 };

@@ -152,6 +152,15 @@ void CDlg_Config_Control::slot_button_save() {
   if (CQFrame_Eib_Control_Container* page = FindPageWidget(0)) page->slot_save();
 }
 
+bool CDlg_Config_Control::has_unsaved_changes() {
+  update_control();
+  for (int i = 0; i < VisuUserPageCount(); ++i) {
+    CQFrame_Eib_Control_Container* page = FindPageWidget(i);
+    if (page && page->page_unsaved()) return true;
+  }
+  return false;
+}
+
 void CDlg_Config_Control::slot_test() {
   m_busy = true;
   slot_button_save();

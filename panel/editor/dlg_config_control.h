@@ -109,6 +109,9 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   // A mask or an address the record cannot take is reported, and its field
   // shows the record's value again.
   void update_control();
+  // Takes the form into the current control; true when a page differs from
+  // its file, so that leaving would lose an edit.
+  bool has_unsaved_changes();
 
   // --- state (Parts of the editor and the page widgets read it) ---
   QPointer<CQFrame_Eib_Control> m_control;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -49,9 +50,12 @@ CDlg_Config_Timer_Year::CDlg_Config_Timer_Year(QWidget* parent)
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   auto* splitter = new QSplitter(Qt::Horizontal, this);
+  m_splitter = splitter;
   grid->addWidget(splitter, 0, 0, 9, 10);
 
   m_table = new CQTable(TIMER_MONTHS, TIMER_MONTH_DAYS, splitter);
+  // The style's larger minimum would widen every day column.
+  m_table->horizontalHeader()->setMinimumSectionSize(COLUMN_WIDTH);
   for (int d = 0; d < TIMER_MONTH_DAYS; ++d) m_table->setColumnWidth(d, COLUMN_WIDTH);
   for (int m = 0; m < TIMER_MONTHS; ++m) m_table->setRowLabel(m, tr(kMonths[m]), false);
   m_table->setReadOnly(true);
@@ -60,14 +64,19 @@ CDlg_Config_Timer_Year::CDlg_Config_Timer_Year(QWidget* parent)
   for (int m = 0; m < TIMER_MONTHS; ++m) {
     for (int d = 0; d < TIMER_MONTH_DAYS; ++d) m_table->setCellColor(m, d, kOff);
   }
-  connect(m_table, QOverload<int, int>::of(&CQTable::currentChanged), this,
-          &CDlg_Config_Timer_Year::slot_tab_currentChanged);
-  connect(m_table, &CQTable::doubleClicked, this, &CDlg_Config_Timer_Year::slot_tab_doubleClicked);
+  // A tap toggles its day (a double tap is two taps); the keyboard only
+  // moves the current day, Space and Enter toggle it.
+  connect(m_table, &CQTable::clicked, this, &CDlg_Config_Timer_Year::slot_tab_clicked);
+  m_table->installEventFilter(this);
 
   m_tree = new QTreeWidget(splitter);
   m_tree->setColumnCount(2);
   m_tree->setHeaderLabels({tr("Kategorie"), tr("Typ")});
   m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The calendar keeps its whole width; the import tree takes what is left.
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setCollapsible(0, false);
   connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
           &CDlg_Config_Timer_Year::slot_tree_customContextMenuRequested);
   m_popup_tree = new QMenu(this);
@@ -127,14 +136,8 @@ void CDlg_Config_Timer_Year::show_dialog() {
                                                               : kOff);
     }
   }
-  // No day is current at opening: a cell toggles as it becomes current, and
-  // the table would otherwise make 1 January current when its window takes
-  // the focus.
   m_table->setCurrentIndex(QModelIndex());
-  show();
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  const QRect screen = primary ? primary->availableGeometry() : QRect();
-  move(screen.width() / 2 - width() / 2, screen.height() / 2 - height() / 2);
+  // The copy button carries its menu before the size is taken.
   delete m_popup_copy;
   m_popup_copy = new QMenu(this);
   for (int i = 0; m_timers && i < TIMER_COUNT; ++i) {
@@ -146,6 +149,24 @@ void CDlg_Config_Timer_Year::show_dialog() {
   connect(m_popup_copy, &QMenu::triggered, this,
           [this](QAction* action) { slot_popup_copy(action->data().toInt()); });
   m_button_copy->setMenu(m_popup_copy);
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect screen = primary ? primary->availableGeometry() : QRect();
+  size_for(screen);
+  show();
+  move(screen.width() / 2 - width() / 2, screen.height() / 2 - height() / 2);
+}
+
+void CDlg_Config_Timer_Year::size_for(const QRect& available) {
+  // The calendar is never smaller than all its days and labels.
+  ensurePolished();
+  const int frame = 2 * m_table->frameWidth();
+  m_table->setMinimumSize(
+      m_table->verticalHeader()->sizeHint().width() + m_table->horizontalHeader()->length() + frame,
+      m_table->horizontalHeader()->sizeHint().height() + m_table->verticalHeader()->length() +
+          frame);
+  QSize size = sizeHint();
+  if (available.isValid()) size = size.boundedTo(available.size());
+  resize(size.expandedTo(minimumSizeHint()));
 }
 
 void CDlg_Config_Timer_Year::store_table() {
@@ -165,10 +186,18 @@ void CDlg_Config_Timer_Year::toggle(int row, int column) {
   m_table->setCellColor(row, column, m_table->cellColor(row, column) == kOn ? kOff : kOn);
 }
 
-void CDlg_Config_Timer_Year::slot_tab_currentChanged(int row, int column) { toggle(row, column); }
-
-void CDlg_Config_Timer_Year::slot_tab_doubleClicked(int row, int column, int, const QPoint&) {
+void CDlg_Config_Timer_Year::slot_tab_clicked(int row, int column, int, const QPoint&) {
   toggle(row, column);
+}
+
+bool CDlg_Config_Timer_Year::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_table || event->type() != QEvent::KeyPress)
+    return QDialog::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  const QModelIndex current = m_table->currentIndex();
+  if (current.isValid()) toggle(current.row(), current.column());
+  return true;
 }
 
 template <class Fn>

@@ -7,7 +7,9 @@
 // from an iCalendar file into a side tree (ics_import.h).
 //
 // While open, a day's state is the colour of its cell: blue active, light
-// grey inactive, white a day the month lacks this year. "Speichern" stores
+// grey inactive, white a day the month lacks this year. A click, Space or
+// Enter toggles a day; moving the current day (Tab, arrows) changes nothing.
+// The dialog opens large enough to show the whole year. "Speichern" stores
 // the table into the record; a white cell keeps what the record held (so a
 // stored 29 February survives a year without it). Every other way of
 // closing gives result 0.
@@ -22,6 +24,7 @@
 class CQTable;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTreeWidget;
 
 class CDlg_Config_Timer_Year : public QDialog {
@@ -37,6 +40,10 @@ class CDlg_Config_Timer_Year : public QDialog {
   // "Speichern", else 0.
   int exec_dialog();
   void show_dialog();
+  // Gives the dialog the size it opens at, as far as the screen area
+  // available allows; the calendar's minimum size shows all 12 months with
+  // their 31 days and the labels.
+  void size_for(const QRect& available);
   void store_table();
 
   void accept() override;
@@ -48,14 +55,14 @@ class CDlg_Config_Timer_Year : public QDialog {
   _timer m_timer_work;
   CQTable* m_table = nullptr;
   QTreeWidget* m_tree = nullptr;
+  QSplitter* m_splitter = nullptr;
   QMenu* m_popup_tree = nullptr;
   QMenu* m_popup_copy = nullptr;
   QPushButton* m_button_copy = nullptr;
   bool m_weekend_off = false;
 
  public slots:
-  void slot_tab_currentChanged(int row, int column);
-  void slot_tab_doubleClicked(int row, int column, int button, const QPoint& pos);
+  void slot_tab_clicked(int row, int column, int button, const QPoint& pos);
   void slot_button_all_on();
   void slot_button_all_off();
   void slot_button_invert();
@@ -66,6 +73,9 @@ class CDlg_Config_Timer_Year : public QDialog {
   void slot_button_ics();
   void slot_tree_customContextMenuRequested(const QPoint& pos);
   void slot_popup_tree(int id);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void toggle(int row, int column);

@@ -149,6 +149,10 @@ void CQFrame_Timer::BuildChannel(int k) {
   ch.on_minute = NumberBox(f, 0, 59, 0, " m");
   ch.off_hour = NumberBox(f, 0, 24, 0, " h");
   ch.off_minute = NumberBox(f, 0, 59, 0, " m");
+  // A time out of range is refused, not clamped to another time.
+  for (CQDoubleSpinBox* box : {ch.on_hour, ch.on_minute, ch.off_hour, ch.off_minute}) {
+    box->m_refuse_out_of_range = true;
+  }
   ch.on_value = NumberBox(f, -65500.0, 65500.0, 1, "");
   ch.off_value = NumberBox(f, -65500.0, 65500.0, 1, "");
   ch.on_interval = NumberBox(f, 0, 65000, 0, " s");

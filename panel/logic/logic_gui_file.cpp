@@ -167,7 +167,7 @@ void CQFrame_Logic_GUI::read_config() {
   ProgressHide();
 }
 
-bool CQFrame_Logic_GUI::write_sheet() {
+bool CQFrame_Logic_GUI::write_sheet(bool& changed) {
   CIniFile ini(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
   ini.Clear();
   const _logic_gui_sheet sheet{m_page_count, m_scroll_w, m_scroll_h};
@@ -183,7 +183,13 @@ bool CQFrame_Logic_GUI::write_sheet() {
     write_control(static_cast<int>(k), ini, block->m_control);
     ProgressStep();
   }
-  if (ini.Write() == 1) return true;
+  // A file that already holds the sheet is left as it is.
+  changed = !ini.SameAsFile();
+  if (!changed || ini.Write() == 1) {
+    // Re-open: the object is clean again, so its destructor writes nothing.
+    ini.Open(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
+    return true;
+  }
   ShowInfoBox(tr_gui("Fehler beim Speichern der Datei") + ":\n" +
                   QString::fromLocal8Bit(ini.GetPath().c_str()),
               60);
@@ -193,18 +199,17 @@ bool CQFrame_Logic_GUI::write_sheet() {
 void CQFrame_Logic_GUI::save_config() {
   m_loading = true;
   ProgressShow(0, static_cast<int>(m_controls.size()), "Logic GUI Save Config...", QString());
-  const bool written = write_sheet();
-  // A file that was not written is not handed to the daemon.
-  if (written) LinkSendFile(LOGIC_FILE_NAME);
+  bool changed = false;
+  const bool written = write_sheet(changed);
+  // Only a file that was written, and changed, is handed to the daemon.
+  if (written && changed) LinkSendFile(LOGIC_FILE_NAME);
   m_loading = false;
   m_insert_offset = 0;
   m_next_id = static_cast<int>(m_controls.size());
   update_tree();
   update();
-  if (written) {
-    m_saved_snapshot = sheet_snapshot();
-    LinkSend(MSG_LOGIC_SAVED);
-  }
+  if (written) m_saved_snapshot = sheet_snapshot();
+  if (written && changed) LinkSend(MSG_LOGIC_SAVED);
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   ProgressHide();
 }

@@ -241,7 +241,9 @@ void CQFrame_Logic_GUI::OnFKey(int index) {
       save_config();
       return;
     case LOGIC_KEY_BACK:
-      if (AskYesNo(tr_gui("Änderungen speichern?")) == QMessageBox::Yes) save_config();
+      if (has_unsaved_changes() && AskYesNo(tr_gui("Änderungen speichern?")) == QMessageBox::Yes) {
+        save_config();
+      }
       hide_page();
       return;
     default:

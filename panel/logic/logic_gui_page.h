@@ -288,8 +288,9 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   void edit_units();
   // The sheet as it would be saved, to tell unsaved changes.
   std::vector<std::string> sheet_snapshot() const;
-  // Writes the logic file; false (after telling the user) when it failed.
-  bool write_sheet();
+  // Writes the logic file when it differs from the sheet (changed tells
+  // whether it did); false (after telling the user) when it failed.
+  bool write_sheet(bool& changed);
 
   std::vector<std::unique_ptr<CQFrame_Logic_GUI_Control>> m_controls;
   std::vector<std::unique_ptr<CQFrame_Logic_GUI_Container>> m_containers;

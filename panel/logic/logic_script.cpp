@@ -15,6 +15,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
+#include "ini_file.h"
 #include "link_path.h"
 #include "logic_script_highlight.h"
 #include "shell/base/link_port.h"
@@ -202,6 +203,7 @@ void CQFrame_Logic_Script::OnFKey(int index) {
     case SCRIPT_KEY_RESET:
       if (AskYesNo(tr("Script wirklich löschen und die Vorlage einfügen?")) != QMessageBox::No) {
         m_edit->setPlainText(lua_script_template());
+        m_edit->document()->setModified(true);
       }
       return;
     case SCRIPT_KEY_COMMANDS:
@@ -211,7 +213,9 @@ void CQFrame_Logic_Script::OnFKey(int index) {
       save_script();
       return;
     case SCRIPT_KEY_BACK:
-      if (AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) save_script();
+      if (has_unsaved_changes() && AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) {
+        save_script();
+      }
       hide_page();
       return;
     default:
@@ -265,17 +269,25 @@ void CQFrame_Logic_Script::keyReleaseEvent(QKeyEvent* event) {
 
 // --- file ----------------------------------------------------------------------------------
 
+bool CQFrame_Logic_Script::has_unsaved_changes() const { return m_edit->document()->isModified(); }
+
 bool CQFrame_Logic_Script::save_script() {
-  QFile file(script_path());
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    ShowInfoBox("Error opening file:\n" + script_path(), 60);
-    return false;
+  const QByteArray text = m_edit->toPlainText().toLatin1();
+  const std::string path = QFile::encodeName(script_path()).toStdString();
+  // A file that already holds the script is left as it is.
+  if (!FileHoldsText(path, text.toStdString())) {
+    QFile file(script_path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      ShowInfoBox("Error opening file:\n" + script_path(), 60);
+      return false;
+    }
+    file.write(text);
+    file.close();
+    g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
+    LinkSendFile(LUA_SCRIPT_FILE_NAME);
+    LinkSend(MSG_SCRIPT_SAVED);
   }
-  file.write(m_edit->toPlainText().toLatin1());
-  file.close();
-  g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
-  LinkSendFile(LUA_SCRIPT_FILE_NAME);
-  LinkSend(MSG_SCRIPT_SAVED);
+  m_edit->document()->setModified(false);
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   m_table_output->setNumRows(0);
   m_table_watch->setNumRows(0);
@@ -286,6 +298,7 @@ void CQFrame_Logic_Script::load_script() {
   QFile file(script_path());
   if (!file.open(QIODevice::ReadOnly)) {
     m_edit->setPlainText(lua_script_template());
+    m_edit->document()->setModified(false);
     return;
   }
   QTextStream in(&file);
@@ -296,6 +309,7 @@ void CQFrame_Logic_Script::load_script() {
   m_edit->setAcceptRichText(false);
   m_edit->setAutoFormatting(QTextEdit::AutoNone);
   m_edit->setPlainText(text);
+  m_edit->document()->setModified(false);
   set_editor_font(m_font);
 }
 

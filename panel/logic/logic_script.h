@@ -56,9 +56,13 @@ class CQFrame_Logic_Script : public CQFrame_FKey {
   void OnFKey(int index) override;
 
   // Writes the editor's text, records the file's new time, sends it and
-  // announces it; false (after the notice) when the file cannot be written.
+  // announces it; a file that already holds the text is left alone and
+  // nothing is sent. False (after the notice) when the file cannot be
+  // written.
   bool save_script();
   void load_script();
+  // The script was edited since it was loaded or saved.
+  bool has_unsaved_changes() const;
   void set_editor_font(const QFont& font);
   void OnLinkMsg(int id, uint32_t size, const char* data);
   void receive_telegram(const _eib_telegram* telegram);

@@ -331,9 +331,12 @@ void CDlg_Quarzel_Main::OnSecondTick() {
 
 void CDlg_Quarzel_Main::Quit() {
   if (g_config.EditMode) {
-    // Saved on Yes; the program ends on any answer.
-    if (AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) {
-      if (CDlg_Config_Control* editor = PageEditorDialog()) editor->slot_button_save();
+    // Asked only when a page differs from its file; saved on Yes; the
+    // program ends on any answer.
+    CDlg_Config_Control* editor = PageEditorDialog();
+    if (editor && editor->has_unsaved_changes() &&
+        AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) {
+      editor->slot_button_save();
     }
   } else if (!g_test_mode) {
     if (AskYesNo(tr("Programm wirklich beenden?")) != QMessageBox::Yes) return;

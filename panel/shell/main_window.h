@@ -177,7 +177,8 @@ class CDlg_Quarzel_Main : public QDialog,
 
   // Message handling (main_window_messages.cpp).
   void OnPasswordOk();
-  void OnPasswordRequired();
+  // size and data: the refusal's payload (a reason, or empty).
+  void OnPasswordRequired(uint32_t size, const char* data);
   void OnVersion(const char* data);
   void OnConfigName(const char* data, uint32_t size, bool& hand_on);
   void LoadConfigOnConnect(bool& hand_on);

@@ -20,6 +20,7 @@
 #include "link_path.h"
 #include "log.h"
 #include "main_window.h"
+#include "msg_header.h"
 #include "number_text.h"
 #include "panel_messages.h"
 #include "screensaver.h"
@@ -36,6 +37,8 @@
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
+
+constexpr int NOTICE_SECONDS_LOCAL_ONLY = 60;
 
 int StatusRequestDelay() { return g_server_is_local ? 2 : 4; }
 
@@ -151,7 +154,7 @@ void CDlg_Quarzel_Main::OnLinkMsg(int id, uint32_t size, const char* data) {
       OnPasswordOk();
       break;
     case MSG_PASSWORD_REQUIRED:
-      OnPasswordRequired();
+      OnPasswordRequired(size, data);
       break;
     case MSG_PAGE_COUNT:
       if (size == PAGE_COUNT_PAYLOAD_SIZE) {
@@ -213,7 +216,22 @@ void CDlg_Quarzel_Main::OnPasswordOk() {
   PanelLink().send_cmd(MSG_PAGE_COUNT);
 }
 
-void CDlg_Quarzel_Main::OnPasswordRequired() {
+void CDlg_Quarzel_Main::OnPasswordRequired(uint32_t size, const char* data) {
+  if (size == PASSWORD_REASON_SIZE && data != nullptr &&
+      static_cast<int32_t>(_msg_header::get32(reinterpret_cast<const uint8_t*>(data))) ==
+          PASSWORD_REASON_LOCAL_ONLY) {
+    // No password would be taken: say why and stop asking.
+    write_log("server accepts logons from its own machine only: no server password set\n");
+    PanelLink().disconnect();
+    PanelLink().close();
+    setEnabled(true);
+    ShowInfoBox(tr("Der Server nimmt nur Anmeldungen von seinem eigenen Rechner (127.0.0.1) an,\n"
+                   "solange dort kein Serverpasswort gesetzt ist.\n"
+                   "Bitte am Server ein Serverpasswort setzen und es in den "
+                   "Netzwerkeinstellungen dieses Panels eintragen."),
+                NOTICE_SECONDS_LOCAL_ONLY);
+    return;
+  }
   CDlg_Keyboard keyboard(this, true, QString());
   keyboard.m_text = QString::fromLatin1(g_config.m_network_config.PasswordServer);
   keyboard.m_edit->setEchoMode(QLineEdit::Password);

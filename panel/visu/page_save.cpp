@@ -28,24 +28,39 @@ void CQFrame_Eib_Control_Container::slot_save() {
   slot_clear_selection();
   ProgressShow(0, 1025, QString(), QString());
   const int pages = VisuUserPageCount();
+  // Only pages edited since they were loaded or saved (or without a file)
+  // are written, and only they get a new preview (as does a page without
+  // one).
+  std::vector<CQFrame_Eib_Control_Container*> changed;
+  for (int i = 0; i < pages; ++i) {
+    CQFrame_Eib_Control_Container* page = FindPageWidget(i);
+    if (page && page->needs_write()) changed.push_back(page);
+  }
   for (int i = 0; i < pages; ++i) {
     ProgressSetText1(QStringLiteral("Save Preview: %1").arg(i));
     ProgressStep();
-    if (CQFrame_Eib_Control_Container* page = FindPageWidget(i)) page->save_preview();
+    CQFrame_Eib_Control_Container* page = FindPageWidget(i);
+    if (!page) continue;
+    const bool is_changed = std::find(changed.begin(), changed.end(), page) != changed.end();
+    if (is_changed || !QFile::exists(preview_path(i))) page->save_preview();
   }
-  for (int i = 0; i < pages; ++i) {
-    ProgressSetText1(QStringLiteral("Save User Dialog: %1").arg(i));
+  for (CQFrame_Eib_Control_Container* page : changed) {
+    ProgressSetText1(QStringLiteral("Save User Dialog: %1").arg(page->m_page_number));
     ProgressStep();
-    if (CQFrame_Eib_Control_Container* page = FindPageWidget(i)) page->save_page();
+    page->save_page();
+  }
+  // Page menus show the previews of other pages: the pages not written
+  // (save_page refreshes its own) take the new ones too.
+  for (int i = 0; i < pages; ++i) {
+    CQFrame_Eib_Control_Container* page = FindPageWidget(i);
+    if (page && std::find(changed.begin(), changed.end(), page) == changed.end()) {
+      page->refresh_menus();
+    }
   }
   ProgressHide();
 }
 
-bool CQFrame_Eib_Control_Container::save_page() {
-  if (!m_controls_loaded) return true;
-  slot_clear_selection();
-  const std::string name = PageFileName(m_page_number);
-  CIniFile file(g_config.BaseDir, g_config.PathConfig, name);
+void CQFrame_Eib_Control_Container::put_page(CIniFile& file) {
   file.Clear();
   file.PutString("Global", "Caption", m_caption.toLatin1().toStdString());
   file.PutULong("Global", "BgColor", m_bg_color);
@@ -68,14 +83,52 @@ bool CQFrame_Eib_Control_Container::save_page() {
   int n = 0;
   for (CQFrame_Eib_Control* control : order) {
     control->m_eib_control.UseIt = 1;
-    if (control->m_eib_control.Typ == CONTROL_TYP_MENU) {
-      if (auto* menu = dynamic_cast<CControl_Page_Menu*>(control)) menu->create_items();
-    }
     g_config.WriteControl(control->m_eib_control, file, n++);
   }
-  const bool written = file.Write() != 0;
+}
+
+std::string CQFrame_Eib_Control_Container::page_text() {
+  CIniFile file;
+  put_page(file);
+  return file.Text();
+}
+
+void CQFrame_Eib_Control_Container::mark_saved() {
+  m_saved_name = PageFileName(m_page_number);
+  m_saved_text = page_text();
+}
+
+bool CQFrame_Eib_Control_Container::page_unsaved() {
+  if (!m_controls_loaded) return false;
+  return m_saved_name != PageFileName(m_page_number) || m_saved_text != page_text();
+}
+
+bool CQFrame_Eib_Control_Container::needs_write() {
+  if (!m_controls_loaded) return false;
+  const std::string path =
+      std::string(g_config.BaseDir) + g_config.PathConfig + PageFileName(m_page_number);
+  return page_unsaved() || !FileExists(path);
+}
+
+void CQFrame_Eib_Control_Container::refresh_menus() {
+  for (CQFrame_Eib_Control* control : m_controls) {
+    if (control->m_eib_control.Typ != CONTROL_TYP_MENU) continue;
+    if (auto* menu = dynamic_cast<CControl_Page_Menu*>(control)) menu->create_items();
+  }
+}
+
+bool CQFrame_Eib_Control_Container::save_page() {
+  if (!m_controls_loaded) return true;
+  slot_clear_selection();
+  const std::string name = PageFileName(m_page_number);
+  CIniFile file(g_config.BaseDir, g_config.PathConfig, name);
+  put_page(file);
+  refresh_menus();
+  // A file that already holds the page is left as it is.
+  const bool written = file.SameAsFile() || file.Write() != 0;
   // Re-open: the object is clean again, so its destructor writes nothing.
   file.Open(g_config.BaseDir, g_config.PathConfig, name);
+  if (written) mark_saved();
   if (!written) {
     write_log("CQFrame_Eib_Control_Container::save_page - cannot write %s\n", name.c_str());
     ShowInfoBox(tr("Fehler beim Speichern der Einstellungen!"), 60);

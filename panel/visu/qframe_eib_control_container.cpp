@@ -290,6 +290,7 @@ void CQFrame_Eib_Control_Container::load_controls(CIniFile& page_file) {
     if (CPage_Main_Services* main = PageMainServices()) main->send_unit_values(m_page_number);
   }
   m_controls_loaded = true;
+  mark_saved();
 }
 
 void CQFrame_Eib_Control_Container::show() {

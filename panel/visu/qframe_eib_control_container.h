@@ -28,6 +28,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -145,9 +146,15 @@ class CQFrame_Eib_Control_Container : public QFrame {
 
   // --- saving (edit mode) ---
 
-  // Rewrites this page's file (only when its controls were loaded); false
-  // when the file could not be written.
+  // Writes this page's file when it differs from what the file holds (only
+  // when its controls were loaded); false when the file could not be
+  // written.
   bool save_page();
+  // True when this page's controls were loaded and it was edited since it
+  // was loaded or last saved (its content, or its number).
+  bool page_unsaved();
+  // page_unsaved, or its controls were loaded and it has no file yet.
+  bool needs_write();
   // Makes and writes this page's preview (only when its controls were loaded).
   void save_preview();
 
@@ -182,6 +189,9 @@ class CQFrame_Eib_Control_Container : public QFrame {
   bool m_keep_aspect_bg_image = true;
   bool m_quick_start = false;
   bool m_controls_loaded = false;
+  // File name and text of the page when it was loaded or last saved.
+  std::string m_saved_name;
+  std::string m_saved_text;
   bool m_has_controls = false;
   // Owned; removing a control from the list deletes it (remove_control).
   // Only this class adds or removes controls (the address index follows).
@@ -222,6 +232,13 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The page file as a save writes it, and its text.
+  void put_page(CIniFile& file);
+  std::string page_text();
+  // The page as it is now counts as saved.
+  void mark_saved();
+  // Page menus build their entries again (with the pages' new previews).
+  void refresh_menus();
   // Takes control out of m_controls and deletes it; false when it is not
   // one of this page's controls.
   bool remove_control(CQFrame_Eib_Control* control);

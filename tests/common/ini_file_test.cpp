@@ -374,6 +374,30 @@ TEST_F(IniFileTest, LifecycleOfModifiedFlagAndPath) {
   EXPECT_EQ(ini.GetInt("S", "a", 0), 0);
 }
 
+// Text is what Write writes; SameAsFile tells whether a write would change
+// the file (a missing or unreadable file always would).
+TEST_F(IniFileTest, TextAndSameAsFile) {
+  WriteFile("a.ini", "[S]\r\nk=v\r\n");
+  CIniFile ini(dir_, "", "a.ini");
+  EXPECT_EQ(ini.Text(), "[S]\nk=v\n\n");
+  EXPECT_FALSE(ini.SameAsFile()) << "line ends differ";
+  ASSERT_EQ(ini.Write(), 1);
+  EXPECT_TRUE(ini.SameAsFile());
+  EXPECT_EQ(ReadFile("a.ini"), ini.Text());
+  ini.PutString("S", "k", "w");
+  EXPECT_FALSE(ini.SameAsFile());
+  ini.PutString("S", "k", "v");
+  EXPECT_TRUE(ini.SameAsFile());
+  ini.Open(dir_, "", "a.ini");
+
+  CIniFile missing(dir_, "", "none.ini");
+  EXPECT_FALSE(missing.SameAsFile());
+  EXPECT_FALSE(CIniFile().SameAsFile()) << "no path";
+  EXPECT_TRUE(FileHoldsText(dir_ + "a.ini", "[S]\nk=v\n\n"));
+  EXPECT_FALSE(FileHoldsText(dir_ + "a.ini", "[S]\nk=v\n"));
+  EXPECT_FALSE(FileHoldsText(dir_, "")) << "a folder";
+}
+
 TEST_F(IniFileTest, CreateDirectoriesAndFileExists) {
   const mode_t mask = CurrentUmask();
   EXPECT_TRUE(CreateDirectories(dir_ + "a\\b/c.ini", true));

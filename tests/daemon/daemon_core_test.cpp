@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -776,6 +778,46 @@ TEST_F(DaemonDispatcher, TimerChannelOutOfRangeChangesNothing) {
   }
 }
 
+// Times outside 00:00-23:59 (an off time may be 24:00) and channel switches
+// other than 0 and 1 are refused with a log line: no file changes, none is
+// sent.
+TEST_F(DaemonDispatcher, TimerChannelRefusesTimesAndSwitchesOutOfRange) {
+  Start();
+  CaptureLog();
+  const std::string timers = dir->cfg() + "quarzel_timers.ini";
+  auto send = [this](std::array<int32_t, 8> v) {
+    std::vector<uint8_t> p(32, 0);
+    for (int i = 0; i < 8; ++i) _msg_header::put32(p.data() + 4 * i, static_cast<uint32_t>(v[i]));
+    client.Send(MSG_TIMER_CHANNEL_SET, p.data(), static_cast<uint32_t>(p.size()));
+    return IdsUntilKeepAlive();
+  };
+  const std::array<int32_t, 8> refused[] = {
+      {3, 2, 99, 75, -1, -5, 0x7f, 7}, {3, 2, 24, 0, 22, 0, 0x7f, 1},
+      {3, 2, 7, 60, 22, 0, 0x7f, 1},   {3, 2, -1, 0, 22, 0, 0x7f, 1},
+      {3, 2, 7, 30, 24, 1, 0x7f, 1},   {3, 2, 7, 30, 25, 0, 0x7f, 1},
+      {3, 2, 7, 30, 22, -5, 0x7f, 1},  {3, 2, 7, 30, 22, 0, 0x7f, 2},
+      {3, 2, 7, 30, 22, 0, 0x7f, -1}};
+  for (const auto& v : refused) {
+    EXPECT_EQ(send(v), std::vector<int>{}) << v[2] << ":" << v[3] << " " << v[4] << ":" << v[5];
+    EXPECT_NE(access(timers.c_str(), F_OK), 0);
+  }
+  EXPECT_NE(Log().find("CNetwork_Svr::Msg - time program 3 channel 2: on 99:75, off -1:-5, "
+                       "enable 7 refused"),
+            std::string::npos)
+      << Log();
+
+  // The edges are stored: 00:00 to 24:00 (end of the day), 23:59 to 00:00.
+  for (const auto& v : {std::array<int32_t, 8>{3, 2, 0, 0, 24, 0, 0x7f, 1},
+                        std::array<int32_t, 8>{3, 1, 23, 59, 0, 0, 0x3e, 0}}) {
+    EXPECT_EQ(send(v), std::vector<int>{MSG_FILE});
+  }
+  std::ifstream in(timers);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Time_On_2=00:00:00\nTime_Off_2=24:00:00\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Time_On_1=23:59:00\nTime_Off_1=00:00:00\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("On_Off_Enable_2=1\n"), std::string::npos);
+}
+
 TEST_F(DaemonDispatcher, ConfigSelectEndsTheCommandLineDirectory) {
   DaemonOptions options;
   options.path_config = "cfg2/";
@@ -809,7 +851,14 @@ TEST_F(DaemonDispatcher, WithoutPasswordOnlyThisMachineLogsOn) {
   // stands for any other host.
   TestClient other;
   ASSERT_TRUE(other.Connect(daemon->server().listen_port(), kWaitMs, "127.0.0.2"));
-  EXPECT_EQ(other.Logon(), 110);
+  // The refusal tells the panel why: no password it sends would be taken.
+  char password[64] = "irgendwas";
+  ASSERT_TRUE(other.Send(MSG_PASSWORD, password, sizeof(password)));
+  Message refusal;
+  ASSERT_TRUE(other.ReceiveId(MSG_PASSWORD_REQUIRED, refusal));
+  ASSERT_EQ(refusal.payload.size(), PASSWORD_REASON_SIZE);
+  EXPECT_EQ(static_cast<int32_t>(_msg_header::get32(refusal.payload.data())),
+            PASSWORD_REASON_LOCAL_ONLY);
   EXPECT_NE(Log().find("from 127.0.0.2 refused: no PasswordServer set"), std::string::npos);
   // Further refusals of that address in the same period leave no line.
   for (int i = 1; i < CNetwork_Svr_Guard::kFreeLogonFailures; ++i) EXPECT_EQ(other.Logon(), 110);

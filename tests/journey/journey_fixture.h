@@ -145,10 +145,15 @@ class Journey : public MainWindowTest {
     ASSERT_TRUE(WaitFor([] { return !g_server_version.isEmpty(); }, 3 * test_support::kWaitMs))
         << DaemonOutput();
   }
-  // Closes the panel with its close button, saying yes to its question.
-  void ClosePanel() {
-    Click(m_window->top_bar()->m_button_close, [&] { m_prompt.push(QMessageBox::Yes); });
+  // Closes the panel with its close button. asked: a question comes first ("Programm wirklich
+  // beenden?", or in edit mode "Änderungen speichern?" while something is unsaved), answered Yes.
+  void ClosePanel(bool asked = true) {
+    const size_t before = m_prompt.asked().size();
+    Click(m_window->top_bar()->m_button_close, [&] {
+      if (asked) m_prompt.push(QMessageBox::Yes);
+    });
     ASSERT_FALSE(m_window->isVisible());
+    EXPECT_EQ(m_prompt.asked().size() - before, asked ? 1u : 0u);
     StopPanel();
   }
   // Ends the panel as closing its window does; the link goes with it (a

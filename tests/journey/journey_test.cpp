@@ -173,8 +173,9 @@ class InstallerJourney : public Journey {
     EXPECT_TRUE(File("config_test/quarzel_dlg_0.ini").contains("Caption=Wohnen"));
     EXPECT_TRUE(File("config_test/quarzel_dlg_1.ini").contains("Caption=Keller"));
 
-    // Out of edit mode; the pages to the daemon.
-    ASSERT_NO_FATAL_FAILURE(ClosePanel());
+    // Out of edit mode (saved just now: no question); the pages to the
+    // daemon.
+    ASSERT_NO_FATAL_FAILURE(ClosePanel(false));
     ASSERT_NO_FATAL_FAILURE(StartPanel(false));
     ASSERT_EQ(m_window->page(0)->m_controls.size(), 4u);
     CQFrame_Sys_Main* sys = OpenSystemMenu();

@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "log.h"
 #include "main_services.h"
+#include "msgbox.h"
 #include "prompt.h"
 #include "shell_globals.h"
 
 namespace {
 constexpr int kKeyWidth = 60;
 constexpr int kKeyHeight = 40;
+constexpr int kNoticeSeconds = 10;
 
 // Character keys carry their label's first character as code.
 int CharCode(const QString& label) { return label.isEmpty() ? 0 : label.at(0).unicode(); }
@@ -207,14 +210,27 @@ bool CQDoubleSpinBox::eventFilter(QObject* watched, QEvent* event) {
       if (keyboard.exec() == 1) {
         // Single precision first, as the entry always was: "2.35" with one
         // decimal becomes 2.3.
-        const float number = keyboard.m_text.toFloat();
-        setValue(static_cast<double>(number));
+        bool is_number = false;
+        const float number = keyboard.m_text.toFloat(&is_number);
+        if (m_refuse_out_of_range && (!is_number || number < minimum() || number > maximum())) {
+          refuse_entry(keyboard.m_text);
+        } else {
+          setValue(static_cast<double>(number));
+        }
         edit->selectAll();
       }
       return true;
     }
   }
   return QDoubleSpinBox::eventFilter(watched, event);
+}
+
+void CQDoubleSpinBox::refuse_entry(const QString& text) {
+  const QString range =
+      QString("%1 - %2").arg(QString::number(minimum()), QString::number(maximum()));
+  write_log("CQDoubleSpinBox - entry \"%s\" refused, allowed %s\n", text.toLatin1().constData(),
+            range.toLatin1().constData());
+  ShowInfoBox(tr("Ungültige Eingabe: %1\nErlaubt ist %2").arg(text, range), kNoticeSeconds);
 }
 
 double CQDoubleSpinBox::valueFromText(const QString& text) const {

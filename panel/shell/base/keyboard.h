@@ -85,4 +85,12 @@ class CQDoubleSpinBox : public QDoubleSpinBox {
   QString textFromValue(double value) const override;
 
   bool m_no_keyboard = false;
+  // Set where a clamped value would store something the user did not enter
+  // (the times of a time program): a number-pad entry that is no number or
+  // lies outside the range is refused with a log line and a notice, and the
+  // value stays.
+  bool m_refuse_out_of_range = false;
+
+ private:
+  void refuse_entry(const QString& text);
 };

@@ -210,6 +210,24 @@ TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange)
   EXPECT_EQ(FileKey("Timer_2", "Time_On_1"), "09:45:00");
 }
 
+// An off time of 24:00 (the end of the day, set on the time programs page)
+// is kept when the on time is stepped; stepping the off time stores what
+// the fields show.
+TEST_F(PanelTimerFernv, OffTimeAtTheEndOfTheDaySurvivesAnOnTimeStep) {
+  WriteTimers(
+      "[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=24:00:00\n"
+      "Use_Off_Value_3=1\nWeekDays_3=127\n");
+  auto* sw = Switch(2, 3);
+  sw->m_button_on_1_plus->click();
+  for (int i = 0; i < 20; ++i) sw->on_timer();
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "05:11:00");
+  EXPECT_EQ(FileKey("Timer_2", "Time_Off_3"), "24:00:00");
+
+  sw->m_button_off_1_plus->click();
+  for (int i = 0; i < 20; ++i) sw->on_timer();
+  EXPECT_EQ(FileKey("Timer_2", "Time_Off_3"), "23:01:00") << "the fields showed 23:00";
+}
+
 TEST_F(PanelTimerFernv, TitleOpensTheTimePageOnlyWhenSetAndWithoutCallerRights) {
   Switch(2, 3)->m_button_title->click();
   EXPECT_TRUE(m_timer_screens.empty());

@@ -6,10 +6,12 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <cstring>
 
 #include "clock.h"
@@ -119,6 +121,42 @@ TEST_F(TimerPage, OffHour24IsStoredAsMidnight) {
   EXPECT_EQ(Copy(0).Time_Off[0].hour, 24);
   EXPECT_EQ(Copy(0).Time_Off[0].minute, 0);
   EXPECT_TRUE(FileHas("Time_Off_0=24:00:00")) << FileText();
+}
+
+// A time typed on the number pad outside its range is refused with a log
+// line and a notice; nothing is stored or sent for it.
+TEST_F(TimerPage, TimeOutOfRangeFromTheNumberPadIsRefused) {
+  g_config.m_system_config.UseInputDialog = 1;
+  const std::string before = FileText();
+  auto type = [this](CQDoubleSpinBox* box, const QString& text) {
+    m_prompt.push_fn([text](QDialog* dlg) {
+      auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+      keyboard->m_edit->setText(text);
+      keyboard->accept();
+      return 1;
+    });
+    QTest::mouseRelease(box->findChild<QLineEdit*>(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  };
+  LogCapture log;
+  type(Ch(0).on_minute, "75");
+  type(Ch(0).on_hour, "99");
+  type(Ch(0).off_hour, "25");
+  EXPECT_EQ(Ch(0).on_minute->value(), 5);
+  EXPECT_EQ(Ch(0).on_hour->value(), 6);
+  EXPECT_EQ(Ch(0).off_hour->value(), 22);
+  size_t notices = 0;
+  for (const PromptRecord& r : m_prompt.asked()) notices += r.kind == PromptKind::Notice;
+  EXPECT_EQ(notices, 3u);
+  EXPECT_TRUE(log.contains("CQDoubleSpinBox - entry \"75\" refused, allowed 0 - 59\n"));
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_EQ(Transfers(), 0u);
+  EXPECT_EQ(FileText(), before);
+
+  // In range, the end of the day included, an entry is taken.
+  type(Ch(0).off_hour, "24");
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_TRUE(FileHas("Time_Off_0=24:00:00")) << FileText();
+  g_config.m_system_config.UseInputDialog = 0;
 }
 
 TEST_F(TimerPage, ProgramKeysWrapAndStoreTheProgramLeft) {

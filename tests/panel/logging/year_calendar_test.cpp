@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -108,13 +112,12 @@ TEST_F(YearCalendar, DaysTheYearLacksShowWhiteAndKeepWhatWasStored) {
   EXPECT_EQ(m_timers[2].YearCalendar[0][0], 0);
   EXPECT_EQ(m_timers[2].YearCalendar[1][28], 1) << "29 February of a leap year stays";
 
-  // A tapped white cell turns blue and is stored as active; cells toggle on
-  // becoming current and on a double tap.
+  // A tapped white cell turns blue and is stored as active.
   EXPECT_EQ(Run(true,
                 [this] {
-                  m_dlg.slot_tab_currentChanged(3, 30);
+                  m_dlg.slot_tab_clicked(3, 30, 1, QPoint());
                   EXPECT_EQ(Cell(4, 31), QColor(Qt::blue));
-                  m_dlg.slot_tab_doubleClicked(0, 4, 1, QPoint());
+                  m_dlg.slot_tab_clicked(0, 4, 1, QPoint());
                   EXPECT_EQ(Cell(1, 5), QColor(Qt::blue));
                 }),
             1);
@@ -258,6 +261,92 @@ TEST_F(YearCalendar, RealModalLoopOpenedAndSavedKeepsTheCalendarAndATapOnTheFirs
   SetPrompt(&m_prompt);
   EXPECT_EQ(m_timers[2].YearCalendar[0][0], 0);
   EXPECT_EQ(m_timers[2].YearCalendar[0][1], 1);
+}
+
+// Tab and the arrow keys only move the current day; Space, Enter and a
+// click toggle a day, a double click toggles it twice.
+TEST_F(YearCalendar, KeyboardMovesTheCurrentDayWithoutChangingAnyDay) {
+  std::memset(m_timers[2].YearCalendar, 1, sizeof(m_timers[2].YearCalendar));
+  SetPrompt(nullptr);
+  auto focused = [](CDlg_Config_Timer_Year* dlg) { return dlg->m_table->hasFocus(); };
+  ModalDriver driver({ModalDriver::On<CDlg_Config_Timer_Year>(
+      [](CDlg_Config_Timer_Year* dlg) {
+        CQTable* table = dlg->m_table;
+        for (int i = 0; i < 14; ++i) QTest::keyClick(table, Qt::Key_Tab);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}) {
+          QTest::keyClick(table, key);
+        }
+        QTest::keyClick(table, Qt::Key_Backtab);
+        for (int m = 0; m < TIMER_MONTHS; ++m) {
+          for (int d = 0; d < DaysInMonth(2025, m); ++d) {
+            EXPECT_EQ(table->cellColor(m, d), QColor(Qt::blue)) << m + 1 << "/" << d + 1;
+          }
+        }
+        // The current day is now 13 February: Space switches it off.
+        EXPECT_EQ(table->currentRow(), 1);
+        EXPECT_EQ(table->currentColumn(), 12);
+        QTest::keyClick(table, Qt::Key_Space);
+        EXPECT_EQ(table->cellColor(1, 12), QColor(Qt::lightGray));
+        QTest::keyClick(table, Qt::Key_Right);
+        QTest::keyClick(table, Qt::Key_Return);
+        QTest::keyClick(table, Qt::Key_Right);
+        QTest::keyClick(table, Qt::Key_Enter);
+        QTest::keyClick(table, Qt::Key_Enter);
+        QWidget* cells = table->viewport();
+        auto centre = [table](int row, int column) {
+          return table->visualRect(table->model()->index(row, column)).center();
+        };
+        QTest::mouseClick(cells, Qt::LeftButton, Qt::NoModifier, centre(5, 2));
+        QTest::mouseClick(cells, Qt::LeftButton, Qt::NoModifier, centre(5, 2));
+        QTest::mouseClick(cells, Qt::LeftButton, Qt::NoModifier, centre(6, 3));
+        QTest::mouseDClick(cells, Qt::LeftButton, Qt::NoModifier, centre(7, 4));
+        ModalDriver::Click(dlg, "Speichern");
+      },
+      focused)});
+  EXPECT_EQ(m_dlg.exec_dialog(), 1);
+  EXPECT_TRUE(driver.finished());
+  SetPrompt(&m_prompt);
+  int off = 0;
+  for (int m = 0; m < TIMER_MONTHS; ++m) {
+    for (int d = 0; d < DaysInMonth(2025, m); ++d) off += m_timers[2].YearCalendar[m][d] == 0;
+  }
+  EXPECT_EQ(off, 3);
+  EXPECT_EQ(m_timers[2].YearCalendar[1][12], 0) << "Space";
+  EXPECT_EQ(m_timers[2].YearCalendar[1][13], 0) << "Return";
+  EXPECT_EQ(m_timers[2].YearCalendar[1][14], 1) << "Enter twice";
+  EXPECT_EQ(m_timers[2].YearCalendar[5][2], 1) << "clicked twice";
+  EXPECT_EQ(m_timers[2].YearCalendar[6][3], 0) << "clicked once";
+  EXPECT_EQ(m_timers[2].YearCalendar[7][4], 1) << "double click";
+}
+
+// At its opening size on a 1280x1024 screen the calendar shows every day of
+// the year and the buttons without scrolling.
+TEST_F(YearCalendar, OpensShowingTheWholeYear) {
+  const QRect panel_screen(0, 0, 1280, 1024);
+  // Opened on this screen: its size is the one for the screen's free area.
+  QSize opened;
+  EXPECT_EQ(Run(false, [this, &opened] { opened = m_dlg.size(); }), 0);
+  m_dlg.size_for(QGuiApplication::primaryScreen()->availableGeometry());
+  EXPECT_EQ(m_dlg.size(), opened);
+  m_dlg.size_for(panel_screen);
+  EXPECT_LE(m_dlg.width(), panel_screen.width());
+  EXPECT_LE(m_dlg.height(), panel_screen.height());
+  const QSize opening = m_dlg.size();
+  m_dlg.show();
+  QApplication::processEvents();
+  EXPECT_EQ(m_dlg.size(), opening);
+  CQTable* table = m_dlg.m_table;
+  EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(table->verticalScrollBar()->maximum(), 0);
+  const QRect last =
+      table->visualRect(table->model()->index(TIMER_MONTHS - 1, TIMER_MONTH_DAYS - 1));
+  EXPECT_TRUE(table->viewport()->rect().contains(last)) << last.x() << "," << last.y();
+  EXPECT_EQ(table->columnWidth(0), 25);
+  for (QPushButton* button : m_dlg.findChildren<QPushButton*>()) {
+    EXPECT_TRUE(m_dlg.rect().contains(button->geometry())) << button->text().toStdString();
+    EXPECT_GE(button->width(), button->minimumSizeHint().width()) << button->text().toStdString();
+  }
+  m_dlg.hide();
 }
 
 TEST_F(YearCalendar, RealModalLoopEndsWithSave) {

@@ -1,5 +1,7 @@
 // The logic editor page: construction, factory, pages and wires, tree,
 // loading, saving, live values, export and the messages it sends.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
@@ -168,17 +170,29 @@ TEST_F(LogicGuiTest, FirstOpeningSendsDisableThenEnableAndBackAsks) {
   gui->show_page();
   EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_DISABLE, MSG_LOGIC_DEBUG_ENABLE}));
   m_main_logic.sent.clear();
-  // "Zurück" answered No: nothing written, debugging off.
-  m_prompt.push(QMessageBox::No);
+  // Only looked at: "Zurück" asks nothing and writes nothing.
   gui->OnFKey(LOGIC_KEY_BACK);
+  EXPECT_TRUE(m_prompt.asked().empty());
   EXPECT_FALSE(gui->isVisible());
   EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_DISABLE}));
   EXPECT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).isEmpty());
-  // Answered Yes: saved and sent first.
+  // Edited, answered No: nothing written, debugging off.
+  gui->show_page();
+  gui->slot_button_add("slot_button_add_or_2n");
+  m_main_logic.sent.clear();
+  m_prompt.push(QMessageBox::No);
+  gui->OnFKey(LOGIC_KEY_BACK);
+  EXPECT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_FALSE(gui->isVisible());
+  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_DISABLE}));
+  EXPECT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).isEmpty());
+  // The edit is still unsaved: asked again; answered Yes: saved and sent
+  // first.
   m_main_logic.sent.clear();
   gui->show_page();
   m_prompt.push(QMessageBox::Yes);
   gui->OnFKey(LOGIC_KEY_BACK);
+  EXPECT_EQ(m_prompt.asked().size(), 2u);
   EXPECT_EQ(m_main_logic.sent,
             std::vector<int>({MSG_LOGIC_DEBUG_ENABLE, MSG_FILE_PUT, MSG_LOGIC_SAVED,
                               MSG_LOGIC_DEBUG_ENABLE, MSG_LOGIC_DEBUG_DISABLE}));
@@ -197,6 +211,17 @@ TEST_F(LogicGuiTest, SaveWritesSheetTransfersAndAnnounces) {
       << text.constData();
   EXPECT_TRUE(text.contains("[Page_0]\nPageName=Seite 0\n"));
   EXPECT_FALSE(text.contains("[Control_0]"));
+
+  // Saved again unchanged: the file is left alone and nothing is sent.
+  struct stat first {};
+  const std::string path = config_path(LOGIC_FILE_NAME);
+  ASSERT_EQ(stat(path.c_str(), &first), 0);
+  m_main_logic.sent.clear();
+  gui->OnFKey(LOGIC_KEY_SAVE);
+  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
+  struct stat second {};
+  ASSERT_EQ(stat(path.c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);
 }
 
 TEST_F(LogicGuiTest, AFailedWriteIsReportedAndNotTransferred) {
@@ -469,6 +494,11 @@ TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
   m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
                         reinterpret_cast<const char*>(&state));
   EXPECT_EQ(source->m_control.OutputValue[0], 1.5);
+  // Live values are no edit: leaving asks nothing and writes nothing.
+  const QByteArray file = ReadConfigFile(LOGIC_FILE_NAME);
+  gui->OnFKey(LOGIC_KEY_BACK);
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), file);
 }
 
 TEST_F(LogicGuiTest, DebugDisableIsAnsweredOnlyWhileShown) {

@@ -1,5 +1,6 @@
 // The Lua script page and its highlighter: template, save and load in
 // Latin-1, the messages sent, output and watch lines, key actions.
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -71,6 +72,33 @@ TEST_F(LogicScriptTest, AnUnwritableFileIsReportedAndNothingSent) {
   ASSERT_FALSE(m_prompt.asked().empty());
   EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Error opening file:\n"));
   EXPECT_TRUE(m_main_logic.sent.empty());
+}
+
+// "Zurück" asks only when the script was edited since it was loaded or
+// saved; a save of an unchanged script writes and sends nothing.
+TEST_F(LogicScriptTest, BackAsksOnlyAfterAnEditAndAnUnchangedSaveSendsNothing) {
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\n");
+  CQFrame_Logic_Script* page = MakePage();
+  page->OnFKey(SCRIPT_KEY_BACK);
+  EXPECT_TRUE(m_prompt.asked().empty()) << "only looked at";
+
+  page->show_page();
+  m_main_logic.sent.clear();
+  ASSERT_TRUE(page->save_script());
+  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
+  EXPECT_TRUE(m_main_logic.files.empty());
+
+  page->m_edit->textCursor().insertText("b = 2\n");
+  m_prompt.push(QMessageBox::No);
+  page->OnFKey(SCRIPT_KEY_BACK);
+  EXPECT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), QByteArray("a = 1\n"));
+
+  page->m_edit->textCursor().insertText("c = 3\n");
+  ASSERT_TRUE(page->save_script());
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LUA_SCRIPT_FILE_NAME}));
+  page->OnFKey(SCRIPT_KEY_BACK);
+  EXPECT_EQ(m_prompt.asked().size(), 1u) << "saved: no question";
 }
 
 TEST_F(LogicScriptTest, OutputAndWatchLines) {

@@ -101,6 +101,27 @@ TEST_F(PanelMainMessages, PasswordRequiredAsksOnTheKeyboardOrStopsTheLink) {
   EXPECT_EQ(m_client->start(), 0);
 }
 
+// A server without a password takes logons from its own machine only: the
+// panel says so instead of asking for a password that cannot help.
+TEST_F(PanelMainMessages, LocalOnlyRefusalTellsWhyAndStopsAsking) {
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD));
+  daemon.clear();
+  uint8_t reason[PASSWORD_REASON_SIZE];
+  _msg_header::put32(reason, static_cast<uint32_t>(PASSWORD_REASON_LOCAL_ONLY));
+  daemon.send(MSG_PASSWORD_REQUIRED, std::string(reinterpret_cast<char*>(reason), sizeof(reason)));
+  ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+  ASSERT_TRUE(WaitFor([&] { return !Notices().empty(); }));
+  EXPECT_TRUE(Notices().front().contains("nur Anmeldungen von seinem eigenen Rechner (127.0.0.1)"))
+      << Notices().front().toStdString();
+  EXPECT_TRUE(Notices().front().contains("Serverpasswort setzen"));
+  EXPECT_TRUE(Asked(PromptKind::Keyboard).empty()) << "no password asked for";
+  EXPECT_TRUE(m_window->isEnabled());
+  EXPECT_EQ(m_client->start(), 0) << "the link stays stopped";
+}
+
 TEST_F(PanelMainMessages, MessagesBeforeTheFirstShowAreDropped) {
   m_window = std::make_unique<CDlg_Quarzel_Main>(nullptr);
   const std::string version = Fields({"ARM", "9.9", "2026"}, 32) + std::string(32, '\0');

@@ -122,13 +122,13 @@ TEST_F(PanelMainWindow, QuitAsksOutsideTestModeAndStaysOnNo) {
   EXPECT_TRUE(g_main_ready);
   EXPECT_EQ(Asked(PromptKind::Question), std::vector<QString>{"Programm wirklich beenden?"});
 
+  // In edit mode with nothing unsaved (here no page editor at all) the
+  // program ends without a question; the page editor's tests ask it.
   m_prompt.clear();
   g_config.EditMode = 1;
-  m_prompt.push(QMessageBox::No);
   m_window->Quit();
-  EXPECT_FALSE(g_main_ready) << "edit mode ends whatever the answer";
-  EXPECT_EQ(Asked(PromptKind::Question),
-            std::vector<QString>{QString::fromUtf8("Änderungen speichern?")});
+  EXPECT_FALSE(g_main_ready);
+  EXPECT_TRUE(m_prompt.asked().empty());
   g_config.EditMode = 0;
 }
 

@@ -2,6 +2,8 @@
 // "Test", autosave and the quit question; and the road of an edit from the
 // editor through the page file and the real quarzel_daemon into a second
 // panel, and a renamed page named at once here and there.
+#include <sys/stat.h>
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -145,6 +147,54 @@ TEST_F(PanelPageEditor, QuitSavesOnYesOnly) {
   m_prompt.push(QMessageBox::Yes);
   m_window->Quit();
   EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Ja"));
+}
+
+// "Speichern" writes only the pages edited since they were loaded or saved
+// (and those without a file); leaving right after it asks nothing.
+TEST_F(PanelPageEditor, SaveWritesOnlyEditedPagesAndLeavingAfterItAsksNothing) {
+  const QByteArray other = "[Global]\nCaption=Keller\n\n";
+  WriteFile("config_test/quarzel_dlg_1.ini", other);
+  WriteFile("config_test/quarzel_dlg_2.ini", other);
+  CDlg_Config_Control* editor = ShowEditing();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(editor->has_unsaved_changes()) << "only looked at";
+  editor->slot_button_save();
+  EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), ButtonPage()) << "unchanged: not written";
+  EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_1.ini")), other);
+  auto inode = [this](int page) {
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(ConfigPath(QString("quarzel_dlg_%1.ini").arg(page)));
+    return stat(path.constData(), &st) == 0 ? st.st_ino : 0;
+  };
+  std::vector<ino_t> before;
+  for (int n = 0; n < g_config.MaxDlg; ++n) {
+    before.push_back(inode(n));
+    EXPECT_NE(before.back(), 0u) << "page " << n << " has its file";
+  }
+  const QString preview_1 = CQFrame_Eib_Control_Container::preview_path(1);
+  const QString preview_2 = CQFrame_Eib_Control_Container::preview_path(2);
+  ASSERT_TRUE(QFile::remove(preview_1));
+  {
+    QFile marked(preview_2);
+    ASSERT_TRUE(marked.open(QIODevice::WriteOnly));
+    marked.write("marked");
+  }
+
+  EditCaption(editor, "Neu");
+  EXPECT_TRUE(editor->has_unsaved_changes());
+  editor->slot_button_save();
+  EXPECT_FALSE(editor->has_unsaved_changes());
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
+  EXPECT_NE(inode(0), before[0]) << "the edited page is written";
+  for (int n = 1; n < g_config.MaxDlg; ++n) EXPECT_EQ(inode(n), before[n]) << "page " << n;
+  EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_1.ini")), other);
+  EXPECT_TRUE(QFile::exists(preview_1)) << "a missing preview is made";
+  EXPECT_EQ(ReadAll(preview_2), QByteArray("marked")) << "an unchanged page keeps its preview";
+
+  m_prompt.clear();
+  m_window->Quit();
+  EXPECT_TRUE(Asked(PromptKind::Question).empty());
+  EXPECT_FALSE(g_main_ready);
 }
 
 TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {

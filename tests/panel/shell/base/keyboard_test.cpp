@@ -8,6 +8,7 @@
 #include "panel/modal_driver.h"
 #include "shell/base/keyboard.h"
 #include "shell_test_support.h"
+#include "test_support/log_capture.h"
 
 namespace {
 
@@ -89,6 +90,39 @@ TEST_F(PanelShellKeyboard, NumberPadEntries) {
     EXPECT_DOUBLE_EQ(box.value(), c.expected);
     EXPECT_EQ(shown, box.textFromValue(c.value)) << "opened all selected, without the suffix";
     EXPECT_FALSE(g_keyboard_open);
+  }
+}
+
+// A field that refuses entries out of its range keeps its value, logs and
+// says what is allowed; entries in range (the ends included) are taken.
+TEST_F(PanelShellKeyboard, FieldRefusingOutOfRangeEntriesKeepsItsValue) {
+  struct Case {
+    QStringList keys;
+    double expected;
+    bool refused;
+  };
+  const Case cases[] = {{{"7", "5", "OK"}, 30, true},      {{"-", "1", "OK"}, 30, true},
+                        {{"1", "-", "2", "OK"}, 30, true}, {{"5", "9", "OK"}, 59, false},
+                        {{"0", "OK"}, 0, false},           {{"1", "2", "OK"}, 12, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.join(" ").toStdString());
+    CQDoubleSpinBox box;
+    Setup(box, 0, 0, 59, 30, " m");
+    box.m_refuse_out_of_range = true;
+    m_prompt.clear();
+    test_support::LogCapture log;
+    m_prompt.push_fn(PressKeys(c.keys, nullptr));
+    Touch(box);
+    EXPECT_DOUBLE_EQ(box.value(), c.expected);
+    std::vector<QString> notices;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind == PromptKind::Notice) notices.push_back(r.text);
+    }
+    EXPECT_EQ(notices.size(), c.refused ? 1u : 0u);
+    if (c.refused && !notices.empty()) {
+      EXPECT_TRUE(notices[0].contains("Erlaubt ist 0 - 59")) << notices[0].toStdString();
+      EXPECT_TRUE(log.contains("refused, allowed 0 - 59\n"));
+    }
   }
 }
 
