@@ -37,7 +37,8 @@ bool CLua_Script_Part::Supervise() {
   write_log(
       "CLua_Script::Watchdog: %s%s did not come back within %d ms; its thread is left and the "
       "script runs again when it is loaded anew\n",
-      m_config.GetConfigDir().c_str(), LUA_SCRIPT_NAME, static_cast<int>(CLua_Script::kStuckAfterMs));
+      m_config.GetConfigDir().c_str(), LUA_SCRIPT_NAME,
+      static_cast<int>(CLua_Script::kStuckAfterMs));
   stuck->Abandon();
   const std::shared_ptr<CLua_Script> fresh = Fresh();
   if (start_waiting) {

@@ -16,8 +16,6 @@ namespace {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool is_internal(const uint8_t* addr) { return addr[0] > 15 || addr[1] > 15; }
-
 }  // namespace
 
 CEibPartDevices::CEibPartDevices() : m_uart(m_port) {}
@@ -222,7 +220,7 @@ void CQuarzel_EIBD::work(const _eib_telegram& tel) {
 // -------------------------------------------------------------- sending
 
 void CQuarzel_EIBD::send_telegram(const _eib_telegram& t) {
-  if (!usable() || is_internal(t.dest)) return;
+  if (!usable() || IsInternalAddress(t.dest)) return;
   const _eibd_config& cfg = settings();
   if (cfg.UseLoopBackTest != 0) {
     m_out.send_netvar(t, CHANNEL_EIB);
@@ -241,7 +239,7 @@ bool CQuarzel_EIBD::start_work(const _eib_telegram& tel) {
   // would send through them.
   const _eibd_config& cfg = settings();
   if (m_closing.load() || (tel.cmd != CMD_WRITE && tel.cmd != CMD_READ) || !usable() ||
-      is_internal(tel.dest) || cfg.UseLoopBackTest != 0 || cfg.UartMode != 2) {
+      IsInternalAddress(tel.dest) || cfg.UseLoopBackTest != 0 || cfg.UartMode != 2) {
     return false;
   }
   put_tunnels(tel);
@@ -263,7 +261,16 @@ void CQuarzel_EIBD::put_tunnels(const _eib_telegram& t) {
 }
 
 void CQuarzel_EIBD::await_tunnels() {
-  for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.await_ack();
+  // A telegram no tunnel acknowledged was not taken: a full part then
+  // holds no panel back for it.
+  bool written = false;
+  bool taken = false;
+  for (CKnxNetIp_Network& tunnel : m_tunnels) {
+    if (!tunnel.request_written()) continue;
+    written = true;
+    if (tunnel.await_ack()) taken = true;
+  }
+  if (written && !taken) telegram_not_delivered();
 }
 
 void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
@@ -293,6 +300,7 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
   write_log("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
   m_reset_request.store(1);
   m_bus_state.store(0);
+  telegram_not_delivered();
 }
 
 // ------------------------------------------------------------- read-out

@@ -213,6 +213,8 @@ class CKnxNetIp_Network {
   // unanswered a second time it is dropped with a log line.
   bool put(const _eib_telegram& t);
   bool await_ack();
+  // Whether put wrote a request that await_ack has not waited for yet.
+  bool request_written() const { return m_request_size != 0; }
   // Writes the oldest waiting telegram's request when connected (false
   // when none was written); await_ack follows as after put.
   bool put_waiting();

@@ -104,6 +104,8 @@ class TunnelGateway {
     return m_last_request_at;
   }
   int disconnects() const { return m_disconnects.load(); }
+  // Whether the client's requests are acknowledged (they are at first).
+  void set_acknowledge(bool on) { m_acknowledge.store(on); }
   // Telegrams queued for the client that it acknowledged, and those given
   // up without an acknowledgement.
   int acknowledged() const { return m_acknowledged.load(); }
@@ -163,7 +165,7 @@ class TunnelGateway {
     } else if (service == KNX_TUNNELLING_REQUEST && d.size() >= 10) {
       m_requests.push_back(d);
       m_last_request_at = std::chrono::steady_clock::now();
-      send_locked(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
+      if (m_acknowledge.load()) send_locked(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
     } else if (service == KNX_TUNNELLING_ACK && d.size() >= 10) {
       if (m_in_flight && d[7] == m_channel && d[8] == m_flight_sequence) {
         m_in_flight = false;
@@ -199,6 +201,7 @@ class TunnelGateway {
 
   const uint8_t m_channel;
   int m_fd = -1;
+  std::atomic<bool> m_acknowledge{true};
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_connected{false};
   std::atomic<int> m_disconnects{0};

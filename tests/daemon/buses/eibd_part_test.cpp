@@ -281,3 +281,33 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   EXPECT_TRUE(wait_until([&] { return gateway.disconnects() >= 1; }));
   EXPECT_FALSE(part->tunnel(0).is_open());
 }
+
+// A telegram no tunnel acknowledges was not taken by the bus: it does not
+// count as the link's progress, so a full link holds no panel back for it.
+TEST_F(EibPart, ATelegramTheGatewayDoesNotAcknowledgeIsNoProgress) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  _eibd_config& c = config.m_eibd_config;
+  CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
+  c.KnxNetIp_Port[0] = gateway.port();
+  c.KnxNetIp_Use_It[0] = 1;
+  make_part();
+  // Real milliseconds: long enough to see the progress right after the work.
+  part->set_progress_window_ms(2000);
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  ASSERT_TRUE(
+      bustest::tick_seconds_until(clock, [&] { return part->tunnel(0).connection_state() == 4; }));
+
+  part->OnNetvar(write_to(1, 2, 3));
+  ASSERT_TRUE(wait_until([&] { return part->makes_progress(); })) << "an acknowledged telegram";
+  ASSERT_TRUE(wait_until([&] { return !part->makes_progress(); })) << "the window passed";
+
+  gateway.set_acknowledge(false);
+  const uint64_t taken = part->taken_count();
+  part->OnNetvar(write_to(1, 2, 4));
+  ASSERT_TRUE(wait_until([&] { return part->taken_count() > taken && !part->working(); },
+                         8 * test_support::kWaitMs));
+  EXPECT_FALSE(part->makes_progress());
+  part->stop();
+}
