@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "clock.h"
 #include "devices/bacnet_text.h"
@@ -76,16 +77,25 @@ void mac_of(const sockaddr_in& a, uint8_t mac[6]) {
 }
 
 // The protocol's data type for a value written to an object of the type.
-std::vector<uint8_t> encode_write_value(uint32_t object_type, int32_t v) {
+// Analog objects take the number as it is; the others hold whole numbers
+// and get it truncated toward zero. False for a value the type cannot hold.
+bool encode_write_value(uint32_t object_type, double value, std::vector<uint8_t>& out) {
   Writer w;
+  const bool analog = object_type <= 2;  // analog input, output, value
+  const bool large_analog = object_type == 46;
+  const double t = std::trunc(value);
+  if (!std::isfinite(value)) return false;
+  if (analog && std::fabs(value) > std::numeric_limits<float>::max()) return false;
+  if (!analog && !large_analog && (t < -2147483648.0 || t > 2147483647.0)) return false;
+  const int32_t v = static_cast<int32_t>(analog || large_analog ? 0 : t);
   switch (object_type) {
     case 0:
     case 1:
-    case 2:  // analog input, output, value
-      w.app_real(static_cast<float>(v));
+    case 2:
+      w.app_real(static_cast<float>(value));
       break;
     case 46:  // large analog value
-      w.app_double(v);
+      w.app_double(value);
       break;
     case 3:
     case 4:
@@ -105,7 +115,8 @@ std::vector<uint8_t> encode_write_value(uint32_t object_type, int32_t v) {
         w.app_signed(v);
       break;
   }
-  return w.bytes;
+  out = std::move(w.bytes);
+  return true;
 }
 
 }  // namespace
@@ -412,12 +423,11 @@ int CBacnetClient::WriteValue(uint32_t device, uint32_t object_type, uint32_t in
   m_error = false;
   if (m_pending_invoke_id != 0) free_invoke_id();
   m_pending_invoke_id = 0;
-  const double t = std::trunc(value);
-  if (!std::isfinite(t) || t < -2147483648.0 || t > 2147483647.0) {
+  std::vector<uint8_t> encoded;
+  if (!encode_write_value(object_type, value, encoded)) {
     write_log("BACnet::WriteValue: value out of range\n");
     return 1;
   }
-  const std::vector<uint8_t> encoded = encode_write_value(object_type, static_cast<int32_t>(t));
   return transact(
       device,
       [&](uint8_t id) {

@@ -62,7 +62,8 @@ class CBacnetClient {
   // One ReadProperty transaction; 1 on error, 0 when it ended without one.
   int ReadValue(uint32_t device, uint32_t object_type, uint32_t instance, uint32_t property,
                 uint32_t array_index);
-  // One WriteProperty transaction with the value truncated to an integer.
+  // One WriteProperty transaction: analog objects get the value as a
+  // number, the other objects the value truncated to an integer.
   int WriteValue(uint32_t device, uint32_t object_type, uint32_t instance, uint32_t property,
                  uint32_t array_index, double value);
 

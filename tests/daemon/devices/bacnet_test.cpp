@@ -233,14 +233,15 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   EXPECT_EQ(numbers, std::vector<double>{21.5});
   EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
 
-  // Bound now: no second Who-Is. A write of an analog value goes as REAL.
+  // Bound now: no second Who-Is. A write of an analog value goes as REAL,
+  // its fraction kept.
   auto write = std::async(std::launch::async, [&] {
     return client.WriteValue(1234, 1, 2, 85, bacnet::kArrayAll, 7.9);
   });
   Bytes w = device.receive();
   ASSERT_EQ(w.size(), 24u);
   EXPECT_EQ(w[9], 0x0F);
-  EXPECT_EQ(Bytes(w.begin() + 18, w.end()), (Bytes{0x44, 0x40, 0xE0, 0x00, 0x00, 0x3F}));  // 7.0
+  EXPECT_EQ(Bytes(w.begin() + 18, w.end()), (Bytes{0x44, 0x40, 0xFC, 0xCC, 0xCD, 0x3F}));  // 7.9
   device.answer({0x20, w[8], 0x0F});
   ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(write.get(), 0);
@@ -255,6 +256,36 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   ASSERT_EQ(rejected.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(rejected.get(), 1);
   EXPECT_EQ(log.count("BACnet Reject: unrecognized-service\r\n"), 1);
+}
+
+TEST_F(BacnetClient, WritesEachObjectTypeInItsOwnDataType) {
+  struct Case {
+    uint32_t object_type;
+    double value;
+    Bytes encoded;  // the application-tagged value inside the property value
+  } cases[] = {
+      {2, 21.5, {0x44, 0x41, 0xAC, 0x00, 0x00}},  // analog value: REAL, fraction kept
+      {0, -0.25, {0x44, 0xBE, 0x80, 0x00, 0x00}},
+      {46, 2.5, {0x55, 0x08, 0x40, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // DOUBLE
+      {4, 1.0, {0x91, 0x01}},                                                   // ENUMERATED
+      {19, 2.7, {0x21, 0x02}},   // UNSIGNED, truncated
+      {45, -3.9, {0x31, 0xFD}},  // SIGNED, truncated
+  };
+  bool bound = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object_type);
+    auto write = std::async(std::launch::async, [&] {
+      return client.WriteValue(1234, c.object_type, 2, 85, bacnet::kArrayAll, c.value);
+    });
+    Bytes w = bound ? device.receive() : device.bind_and_receive();
+    bound = true;
+    ASSERT_GT(w.size(), 19u);
+    Bytes value(w.begin() + 18, w.end() - 1);  // between the opening and closing tag 3
+    EXPECT_EQ(value, c.encoded);
+    device.answer({0x20, w[8], 0x0F});
+    ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(write.get(), 0);
+  }
 }
 
 TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
