@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -523,8 +524,10 @@ void CBacnetClient::on_i_am(const Packet& p, const ApduHeader& h) {
     return;
   }
   bool known = false;
+  bool changed = false;
   for (Binding& e : m_cache) {
     if (e.instance == iam.instance) {
+      changed = changed || e.addr != p.src || e.max_apdu != iam.max_apdu;
       e.addr = p.src;
       e.max_apdu = iam.max_apdu;
       known = true;
@@ -536,8 +539,11 @@ void CBacnetClient::on_i_am(const Packet& p, const ApduHeader& h) {
     b.max_apdu = iam.max_apdu;
     b.addr = p.src;
     m_cache.push_back(b);
+    changed = true;
   }
-  log_cache();
+  // Every device of a site answers each Who-Is that some workstation sends:
+  // the table is logged when it changed, not at every I-Am.
+  if (changed) log_cache();
 }
 
 void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {

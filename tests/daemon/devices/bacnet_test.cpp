@@ -323,6 +323,30 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   ticker.join();
 }
 
+TEST_F(BacnetClient, AddressTableIsLoggedWhenItChanges) {
+  LogCapture log;
+  auto read = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  Bytes req = device.bind_and_receive();
+  ASSERT_GT(req.size(), 8u);
+  // Every Who-Is of a workstation on the site makes the device say I-Am again.
+  for (int k = 0; k < 3; k++) device.i_am();
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(read.get(), 0);
+  EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
+
+  // The same device from another address is a change.
+  Device moved;
+  Bytes iam = {0x81, 0x0B, 0x00, 0x14, 0x01, 0x00, 0x10, 0x00, 0xC4, 0x02,
+               0x00, 0x04, 0xD2, 0x22, 0x05, 0xC4, 0x91, 0x03, 0x21, 0x07};
+  moved.send_to(iam, nettest::loopback(client.local_port()));
+  ASSERT_TRUE(wait_until([&] {
+    client.poll();
+    return log.count("; Total Devices: 1\n") == 2;
+  }));
+}
+
 TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {
   // Who-Is without a range: I-Am of 4194303 to the broadcast address.
   Bytes who = {0x81, 0x0A, 0x00, 0x08, 0x01, 0x00, 0x10, 0x08};
