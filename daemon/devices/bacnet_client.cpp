@@ -324,6 +324,12 @@ void CBacnetClient::tsm_tick(int elapsed_ms) {
   }
 }
 
+void CBacnetClient::forget_binding(uint32_t device) {
+  m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(),
+                               [device](const Binding& e) { return e.instance == device; }),
+                m_cache.end());
+}
+
 bool CBacnetClient::find_binding(uint32_t device, Address& out) const {
   for (const Binding& e : m_cache) {
     if (e.instance == device) {
@@ -364,15 +370,19 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
         m_tsm.retries_left = m_settings.apdu_retries;
         send(m_tsm.frame, m_target, false);
       } else if (!m_tsm.active) {
-        break;  // the answer was handled
+        m_silent.erase(device);  // the answer was handled
+        break;
       } else if (m_tsm.failed) {
-        write_log("%s", tsm_timeout_line);
+        if (m_silent.insert(device).second) write_log("%s", tsm_timeout_line);
         free_invoke_id();
+        // The device may have moved to another address: the next request
+        // asks for it again by Who-Is.
+        forget_binding(device);
         m_error = true;
         break;
       }
     } else if (unbound_s > timeout_s) {
-      write_log("\rBACnet::Error: APDU Timeout!\r\n");
+      if (m_silent.insert(device).second) write_log("\rBACnet::Error: APDU Timeout!\r\n");
       m_error = true;
       break;
     }

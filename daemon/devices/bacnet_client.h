@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ class CBacnetClient {
 
   // The binding of a device instance; false when the cache has none.
   bool find_binding(uint32_t device, bacnet::Address& out) const;
+  // Drops the binding of a device instance (after it stopped answering).
+  void forget_binding(uint32_t device);
   // Renews the foreign-device registration when due, then receives and
   // handles one datagram waiting up to timeout_ms; true when one came.
   bool receive_once(int timeout_ms);
@@ -133,5 +136,8 @@ class CBacnetClient {
   uint8_t m_pending_invoke_id = 0;  // 0: none
   bacnet::Address m_target;
   bool m_error = false;
+  // Devices whose last transaction timed out and was logged: a device that
+  // stays away is logged once, not at every read.
+  std::set<uint32_t> m_silent;
   uint8_t m_rx[bacnet::kMaxMpdu];
 };

@@ -347,6 +347,60 @@ TEST_F(BacnetClient, AddressTableIsLoggedWhenItChanges) {
   }));
 }
 
+TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsAskedForAgainAndLoggedOnce) {
+  LogCapture log;
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  std::atomic<bool> ticking{true};
+  std::thread ticker([&] {
+    while (ticking.load()) {
+      clock.advance_ms(1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  // Bound, then the device falls silent: the request and its retry go
+  // unanswered.
+  auto first = std::async(std::launch::async,
+                          [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  ASSERT_FALSE(device.bind_and_receive().empty());
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(first.get(), 1);
+  EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
+
+  // The next read asks for the device by Who-Is again (it may have moved);
+  // nobody answers, and the outage is not logged a second time.
+  for (int k = 0; k < 2; k++) {
+    while (!device.receive(0).empty()) {
+    }
+    auto next = std::async(std::launch::async,
+                           [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+    Bytes who = device.receive();
+    ASSERT_GT(who.size(), 11u);
+    EXPECT_EQ(who[1], 0x0B);  // a broadcast: the Who-Is
+    ASSERT_EQ(next.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(next.get(), 1);
+  }
+  EXPECT_EQ(log.count("BACnet::Error: "), 1);
+
+  // Back again: it answers, and a later outage is logged again.
+  while (!device.receive(0).empty()) {
+  }
+  auto back = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  Bytes req = device.bind_and_receive();
+  ASSERT_GT(req.size(), 8u);
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_EQ(back.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(back.get(), 0);
+  auto gone = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  ASSERT_EQ(gone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(gone.get(), 1);
+  EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 2);
+  ticking.store(false);
+  ticker.join();
+}
+
 TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {
   // Who-Is without a range: I-Am of 4194303 to the broadcast address.
   Bytes who = {0x81, 0x0A, 0x00, 0x08, 0x01, 0x00, 0x10, 0x08};
