@@ -114,6 +114,31 @@ Bytes bvlc_result(uint16_t code) {
   return {0x81, 0x00, 0x00, 0x06, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
 }
 
+// The clock seam running a second every 20 ms while it lives, so that
+// transaction time-outs pass quickly.
+class FastClock {
+ public:
+  FastClock() {
+    SetClock(&m_clock);
+    m_ticker = std::thread([this] {
+      while (m_ticking.load()) {
+        m_clock.advance_ms(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  ~FastClock() {
+    m_ticking.store(false);
+    m_ticker.join();
+    SetClock(nullptr);
+  }
+
+ private:
+  CManualClock m_clock{1700000000000};
+  std::atomic<bool> m_ticking{true};
+  std::thread m_ticker;
+};
+
 }  // namespace
 
 TEST(BacnetCodec, EncodesRequestsAsOnTheWire) {
@@ -297,15 +322,7 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   EXPECT_TRUE(device.receive(100).empty());  // no packet was sent
 
   // Time runs fast: nobody answers the Who-Is, then nobody the request.
-  CManualClock clock(1700000000000);
-  SetClock(&clock);
-  std::atomic<bool> ticking{true};
-  std::thread ticker([&] {
-    while (ticking.load()) {
-      clock.advance_ms(1000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
+  FastClock fast;
   EXPECT_EQ(client.ReadValue(4321, 0, 1, 85, bacnet::kArrayAll), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: APDU Timeout!\r\n"), 1);
   Bytes who = device.receive(0);
@@ -319,8 +336,6 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(read.get(), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
-  ticking.store(false);
-  ticker.join();
 }
 
 TEST_F(BacnetClient, AddressTableIsLoggedWhenItChanges) {
@@ -349,15 +364,7 @@ TEST_F(BacnetClient, AddressTableIsLoggedWhenItChanges) {
 
 TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsAskedForAgainAndLoggedOnce) {
   LogCapture log;
-  CManualClock clock(1700000000000);
-  SetClock(&clock);
-  std::atomic<bool> ticking{true};
-  std::thread ticker([&] {
-    while (ticking.load()) {
-      clock.advance_ms(1000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
+  FastClock fast;
   // Bound, then the device falls silent: the request and its retry go
   // unanswered.
   auto first = std::async(std::launch::async,
@@ -397,8 +404,6 @@ TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsAskedForAgainAndLoggedOnce) {
   ASSERT_EQ(gone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(gone.get(), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 2);
-  ticking.store(false);
-  ticker.join();
 }
 
 TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {
