@@ -164,6 +164,18 @@ bool CMBus_Frames::from_message(_mbus_frame& rec, const uint8_t* raw, size_t cou
   }
 }
 
+size_t CMBus_Frames::frame_size(const uint8_t* raw, size_t count) {
+  if (raw == nullptr || count == 0) return 0;
+  switch (raw[0]) {
+    case MBUS_SHORT_START:
+      return 5;
+    case MBUS_LONG_START:
+      return count < 2 ? 0 : static_cast<size_t>(raw[1]) + 6;
+    default:
+      return 1;
+  }
+}
+
 std::string CMBus_Frames::format_frame(const _mbus_frame& rec, const char* prefix) {
   std::string out = prefix != nullptr ? prefix : "";
   switch (rec.m_start) {

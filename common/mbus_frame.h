@@ -72,6 +72,12 @@ struct CMBus_Frames {
   // meters do not answer with short frames.
   static bool from_message(_mbus_frame& rec, const uint8_t* raw, size_t count);
 
+  // Bytes of the whole frame that starts raw[0], as far as the count bytes
+  // received tell: 1 for a single character or an unknown start, 5 for a
+  // short frame, L + 6 for a long frame; 0 while a long frame's length byte
+  // has not arrived.
+  static size_t frame_size(const uint8_t* raw, size_t count);
+
   // The text form: prefix, then the frame's bytes as upper-case hex pairs.
   static std::string format_frame(const _mbus_frame& rec, const char* prefix);
 };

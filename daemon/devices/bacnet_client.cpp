@@ -9,10 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "clock.h"
 #include "descriptor.h"
@@ -77,16 +79,25 @@ void mac_of(const sockaddr_in& a, uint8_t mac[6]) {
 }
 
 // The protocol's data type for a value written to an object of the type.
-std::vector<uint8_t> encode_write_value(uint32_t object_type, int32_t v) {
+// Analog objects take the number as it is; the others hold whole numbers
+// and get it truncated toward zero. False for a value the type cannot hold.
+bool encode_write_value(uint32_t object_type, double value, std::vector<uint8_t>& out) {
   Writer w;
+  const bool analog = object_type <= 2;  // analog input, output, value
+  const bool large_analog = object_type == 46;
+  const double t = std::trunc(value);
+  if (!std::isfinite(value)) return false;
+  if (analog && std::fabs(value) > std::numeric_limits<float>::max()) return false;
+  if (!analog && !large_analog && (t < -2147483648.0 || t > 2147483647.0)) return false;
+  const int32_t v = static_cast<int32_t>(analog || large_analog ? 0 : t);
   switch (object_type) {
     case 0:
     case 1:
-    case 2:  // analog input, output, value
-      w.app_real(static_cast<float>(v));
+    case 2:
+      w.app_real(static_cast<float>(value));
       break;
     case 46:  // large analog value
-      w.app_double(v);
+      w.app_double(value);
       break;
     case 3:
     case 4:
@@ -106,7 +117,8 @@ std::vector<uint8_t> encode_write_value(uint32_t object_type, int32_t v) {
         w.app_signed(v);
       break;
   }
-  return w.bytes;
+  out = std::move(w.bytes);
+  return true;
 }
 
 }  // namespace
@@ -313,6 +325,12 @@ void CBacnetClient::tsm_tick(int elapsed_ms) {
   }
 }
 
+void CBacnetClient::forget_binding(uint32_t device) {
+  m_cache.erase(std::remove_if(m_cache.begin(), m_cache.end(),
+                               [device](const Binding& e) { return e.instance == device; }),
+                m_cache.end());
+}
+
 bool CBacnetClient::find_binding(uint32_t device, Address& out) const {
   for (const Binding& e : m_cache) {
     if (e.instance == device) {
@@ -353,15 +371,19 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
         m_tsm.retries_left = m_settings.apdu_retries;
         send(m_tsm.frame, m_target, false);
       } else if (!m_tsm.active) {
-        break;  // the answer was handled
+        m_silent.erase(device);  // the answer was handled
+        break;
       } else if (m_tsm.failed) {
-        write_log("%s", tsm_timeout_line);
+        if (m_silent.insert(device).second) write_log("%s", tsm_timeout_line);
         free_invoke_id();
+        // The device may have moved to another address: the next request
+        // asks for it again by Who-Is.
+        forget_binding(device);
         m_error = true;
         break;
       }
     } else if (unbound_s > timeout_s) {
-      write_log("\rBACnet::Error: APDU Timeout!\r\n");
+      if (m_silent.insert(device).second) write_log("\rBACnet::Error: APDU Timeout!\r\n");
       m_error = true;
       break;
     }
@@ -413,12 +435,11 @@ int CBacnetClient::WriteValue(uint32_t device, uint32_t object_type, uint32_t in
   m_error = false;
   if (m_pending_invoke_id != 0) free_invoke_id();
   m_pending_invoke_id = 0;
-  const double t = std::trunc(value);
-  if (!std::isfinite(t) || t < -2147483648.0 || t > 2147483647.0) {
+  std::vector<uint8_t> encoded;
+  if (!encode_write_value(object_type, value, encoded)) {
     write_log("BACnet::WriteValue: value out of range\n");
     return 1;
   }
-  const std::vector<uint8_t> encoded = encode_write_value(object_type, static_cast<int32_t>(t));
   return transact(
       device,
       [&](uint8_t id) {
@@ -514,8 +535,10 @@ void CBacnetClient::on_i_am(const Packet& p, const ApduHeader& h) {
     return;
   }
   bool known = false;
+  bool changed = false;
   for (Binding& e : m_cache) {
     if (e.instance == iam.instance) {
+      changed = changed || e.addr != p.src || e.max_apdu != iam.max_apdu;
       e.addr = p.src;
       e.max_apdu = iam.max_apdu;
       known = true;
@@ -527,8 +550,11 @@ void CBacnetClient::on_i_am(const Packet& p, const ApduHeader& h) {
     b.max_apdu = iam.max_apdu;
     b.addr = p.src;
     m_cache.push_back(b);
+    changed = true;
   }
-  log_cache();
+  // Every device of a site answers each Who-Is that some workstation sends:
+  // the table is logged when it changed, not at every I-Am.
+  if (changed) log_cache();
 }
 
 void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,15 @@ class CBacnetClient {
   // One ReadProperty transaction; 1 on error, 0 when it ended without one.
   int ReadValue(uint32_t device, uint32_t object_type, uint32_t instance, uint32_t property,
                 uint32_t array_index);
-  // One WriteProperty transaction with the value truncated to an integer.
+  // One WriteProperty transaction: analog objects get the value as a
+  // number, the other objects the value truncated to an integer.
   int WriteValue(uint32_t device, uint32_t object_type, uint32_t instance, uint32_t property,
                  uint32_t array_index, double value);
 
   // The binding of a device instance; false when the cache has none.
   bool find_binding(uint32_t device, bacnet::Address& out) const;
+  // Drops the binding of a device instance (after it stopped answering).
+  void forget_binding(uint32_t device);
   // Renews the foreign-device registration when due, then receives and
   // handles one datagram waiting up to timeout_ms; true when one came.
   bool receive_once(int timeout_ms);
@@ -132,5 +136,8 @@ class CBacnetClient {
   uint8_t m_pending_invoke_id = 0;  // 0: none
   bacnet::Address m_target;
   bool m_error = false;
+  // Devices whose last transaction timed out and was logged: a device that
+  // stays away is logged once, not at every read.
+  std::set<uint32_t> m_silent;
   uint8_t m_rx[bacnet::kMaxMpdu];
 };

@@ -16,7 +16,10 @@ const int kFieldWidths[SERIAL_UNIT_COUNT] = {5, 2, 2, 2, 1, 3, 4, 1, 1, 2, 2, 2,
 CQuarzel_ELSNERD::CQuarzel_ELSNERD(CConfig& config, PartOutlets outlets)
     : CSerialDevicePart(GetPartDescriptor(PART_ELSNERD), config, std::move(outlets)) {}
 
-void CQuarzel_ELSNERD::load_settings() { take_settings(config().m_serial_config); }
+void CQuarzel_ELSNERD::load_settings() {
+  m_checksum_failing = false;
+  take_settings(config().m_serial_config);
+}
 
 void CQuarzel_ELSNERD::on_enter() { write_log("CQuarzel_ELSNERD::thread_seriald_write - enter\n"); }
 
@@ -55,9 +58,11 @@ void CQuarzel_ELSNERD::parse_elsner() {
   const int expected =
       text_to_int32(std::string_view(frame + kFrameChecksumOffset, kFrameChecksumWidth));
   if (sum != expected) {
-    write_log("CQuarzel_ELSNERD::parse_elsner() - wrong checksum\n");
+    if (!m_checksum_failing) write_log("CQuarzel_ELSNERD::parse_elsner() - wrong checksum\n");
+    m_checksum_failing = true;
     return;
   }
+  m_checksum_failing = false;
   int pos = 1;  // after the "W"
   for (int n = 0; n < SERIAL_UNIT_COUNT; ++n) parse_field(frame, &pos, kFieldWidths[n], n);
 }

@@ -38,4 +38,10 @@ class CQuarzel_ELSNERD : public CSerialDevicePart {
   bool receive() override;
   void on_enter() override;
   void on_leave() override;
+
+ private:
+  // The last frame failed its checksum and that was logged: a station that
+  // keeps sending such frames (one a second) is logged once until a frame
+  // passes again.
+  bool m_checksum_failing = false;
 };

@@ -151,6 +151,8 @@ int CQuarzel_FIAS::open() {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   if (inet_pton(AF_INET, dotted, &addr.sin_addr) == 1 && port > 0 && port <= 65535 &&
       ConnectBounded(m_socket, addr, m_connect_wait_ms.load())) {
+    m_partial.clear();  // nothing of an earlier connection's record
+    m_in_record = false;
     m_connected.store(true);
     write_log("CQuarzel_FIAS::connect OK to %s:%d\n", dotted, port);
     return 1;
@@ -198,13 +200,16 @@ int CQuarzel_FIAS::send_msg(const std::string& text) {
 int CQuarzel_FIAS::read_record() {
   m_record.clear();
   const int fd = m_socket;
-  if (fd < 0 || !m_connected.load()) return 0;
+  if (fd < 0 || !m_connected.load()) {
+    m_partial.clear();
+    m_in_record = false;
+    return 0;
+  }
   const int64_t end = SteadyMs() + m_read_wait_ms.load();
-  bool in_record = false;
   for (;;) {
     const int64_t left = end - SteadyMs();
-    // A record cut off by the wait is dropped; its rest is skipped as
-    // bytes before the next STX.
+    // A record cut off by the wait is kept for the next call: the front
+    // office sends a record in as many pieces as the network makes of it.
     if (left <= 0) return 0;
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(left));
@@ -219,16 +224,24 @@ int CQuarzel_FIAS::read_record() {
       close();
       return 0;
     }
-    if (!in_record) {
-      in_record = byte == FIAS_STX;
+    if (!m_in_record) {
+      m_in_record = byte == FIAS_STX;
       continue;
     }
     if (byte == FIAS_ETX) {
+      m_in_record = false;
+      m_record.swap(m_partial);
+      m_partial.clear();
       write_log("<-FIAS: %s\n", m_record.c_str());
       return static_cast<int>(m_record.size());
     }
-    m_record += static_cast<char>(byte);
-    if (m_record.size() >= FIAS_MAX_RECORD) return static_cast<int>(m_record.size());
+    m_partial += static_cast<char>(byte);
+    if (m_partial.size() >= FIAS_MAX_RECORD) {
+      m_in_record = false;
+      m_record.swap(m_partial);
+      m_partial.clear();
+      return static_cast<int>(m_record.size());
+    }
   }
 }
 

@@ -56,7 +56,9 @@ class CQuarzel_FIAS : public CDaemonPart {
   void close();
   // One framed record; the count of bytes sent (0 when not connected).
   int send_msg(const std::string& text);
-  // One record text into m_record; its length, 0 when none came.
+  // One record text into m_record; its length, 0 when none came. A record
+  // whose bytes are still coming when the wait ends is kept and completed
+  // by the next call.
   int read_record();
   // One turn of the link state machine.
   void step();
@@ -104,6 +106,9 @@ class CQuarzel_FIAS : public CDaemonPart {
   std::atomic<int> m_state{FIAS_CONNECT};
   int m_step_counter = 0;
   std::string m_record;
+  // The record being received: after its STX, before its ETX.
+  std::string m_partial;
+  bool m_in_record = false;
   bool m_entered = false;
 
   std::atomic<int> m_wait_turns{kDefaultWaitTurns};

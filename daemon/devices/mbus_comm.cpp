@@ -300,24 +300,32 @@ int CMBus_Comm::socket_open(const std::string& host, int port) {
 }
 
 int CMBus_Comm::socket_read_data(int sock, uint8_t* buffer, int size) {
-  const auto end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_receive_ms);
-  ssize_t n = 0;
-  while (!m_abort.load()) {
+  // A gateway passes the meter's answer on as the bytes come off the bus, so
+  // a long frame can arrive in several pieces: receive until the frame its
+  // first bytes announce is whole, each piece within the receive time-out.
+  auto end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_receive_ms);
+  int got = 0;
+  while (!m_abort.load() && got < size) {
+    const size_t whole = frame_size(buffer, static_cast<size_t>(got));
+    if (got > 0 && whole != 0 && static_cast<size_t>(got) >= whole) break;
     const int left = ms_left(end);
     pollfd p{sock, POLLIN, 0};
     const int ready = ::poll(&p, 1, std::min(left, kSliceMs));
     if (ready > 0) {
-      n = ::recv(sock, buffer, static_cast<size_t>(size), 0);
-      break;
+      const ssize_t n = ::recv(sock, buffer + got, static_cast<size_t>(size - got), 0);
+      if (n <= 0) break;
+      got += static_cast<int>(n);
+      end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_receive_ms);
+      continue;
     }
     if (ready < 0 && errno != EINTR) break;
     if (left <= 0) break;
   }
-  if (n <= 0) {
+  if (got <= 0) {
     write_log("CMBus_Comm::socket read data - Error\n");
     return 0;
   }
-  return static_cast<int>(n);
+  return got;
 }
 
 bool CMBus_Comm::socket_send(int sock, const _mbus_frame& frame) {

@@ -92,8 +92,9 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
 
   // A TCP connection to host:port; -1 on failure (logged).
   int socket_open(const std::string& host, int port);
-  // One receive of at most size bytes within the receive time-out; 0 when
-  // nothing came (logged).
+  // Receives one answer of at most size bytes: until the frame its first
+  // bytes announce is whole, each piece within the receive time-out. The
+  // count received; 0 when nothing came (logged).
   int socket_read_data(int sock, uint8_t* buffer, int size);
 
   // Stop support: raise (any thread) and clear the abort flag.

@@ -1,6 +1,7 @@
 #include "devices/modbusd.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "clock.h"
@@ -104,21 +105,32 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
     }
     case 6: {
       const double value = unit.get_value();
+      uint32_t bits = 0;
       if (unit.Eis_Typ == EIS_ACCESS) {
-        // A float goes high half first.
-        const uint32_t bits = float_bits(static_cast<float>(value));
-        rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits >> 16));
-        rc = modbus_write_register(m_ctx, register_addr + 1, static_cast<uint16_t>(bits & 0xFFFF));
+        bits = float_bits(static_cast<float>(value));
+      } else {
+        int32_t v = 0;
+        if (!truncate_to_int32(value, v)) {
+          write_log("CQuarzel_MODBUSD::Read value of %s out of range\n", unit.Name);
+          return 0;
+        }
+        bits = static_cast<uint32_t>(v);
+      }
+      if (!two_registers(unit)) {
+        // One register holds 16 bits, signed or not; more would be cut.
+        if (static_cast<int32_t>(bits) < INT16_MIN || static_cast<int32_t>(bits) > UINT16_MAX) {
+          write_log("CQuarzel_MODBUSD::Read value of %s out of range\n", unit.Name);
+          return 0;
+        }
+        rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits & 0xFFFF));
         break;
       }
-      int32_t v = 0;
-      if (!truncate_to_int32(value, v)) {
-        write_log("CQuarzel_MODBUSD::Read value of %s out of range\n", unit.Name);
-        return 0;
-      }
-      const uint32_t bits = static_cast<uint32_t>(v);
+      // Two registers in the order they are read: the low half at the
+      // address, so a value written reads back the same. Both must be
+      // written, and the second register must exist.
+      if (register_addr < 0 || register_addr >= 0xFFFF) return 0;
       rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits & 0xFFFF));
-      if (unit.Eis_Typ == EIS_COUNTER32) {
+      if (rc > 0) {
         rc = modbus_write_register(m_ctx, register_addr + 1, static_cast<uint16_t>(bits >> 16));
       }
       break;

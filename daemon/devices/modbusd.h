@@ -39,10 +39,10 @@ class CModbusLink {
   bool is_open() const { return m_ctx != nullptr; }
 
   // One transfer of an entry: function code 1..4 read into unit's value,
-  // 5 and 6 write unit's value (the two-register layouts of EIS types 11
-  // and 12 included). 1 when the last library call succeeded, else 0 (also
-  // without a connection, for a slave address outside 0..247 and for other
-  // function codes).
+  // 5 and 6 write unit's value (EIS types 11 and 12 over two registers, the
+  // low half at the address both ways). 1 when every library call succeeded,
+  // else 0 (also without a connection, for a slave address outside 0..247,
+  // for a value a register cannot hold and for other function codes).
   int Read(int slave, int function_code, int register_addr, _eib_unit& unit);
 
  private:

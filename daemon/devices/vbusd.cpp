@@ -27,7 +27,10 @@ CQuarzel_VBUSD::CQuarzel_VBUSD(CConfig& config, PartOutlets outlets)
 
 // m_protokoll only serves the settings page: the frame's source address
 // says which controller speaks.
-void CQuarzel_VBUSD::load_settings() { take_settings(config().m_vbus_config); }
+void CQuarzel_VBUSD::load_settings() {
+  m_logged_sources.reset();
+  take_settings(config().m_vbus_config);
+}
 
 uint8_t CQuarzel_VBUSD::checksum(const uint8_t* bytes, int count) {
   uint8_t sum = 0;
@@ -107,10 +110,13 @@ void CQuarzel_VBUSD::decode() {
     for (int j = 0; j < 4; ++j) publish(10 + j, m_payload[5][j]);
     publish(14, int16_at(6, 0) / 10.0);
     publish(15, int16_at(6, 2));
-  } else if (is_unsupported(source)) {
-    write_log("CQuarzel_VBUSD:: Control Typ %0xX unsupported\n", source);
-  } else {
-    write_log("CQuarzel_VBUSD::unknown address/control typ 0x%04X\n", source);
+  } else if (!m_logged_sources.test(source)) {
+    m_logged_sources.set(source);
+    if (is_unsupported(source)) {
+      write_log("CQuarzel_VBUSD:: Control Typ %0xX unsupported\n", source);
+    } else {
+      write_log("CQuarzel_VBUSD::unknown address/control typ 0x%04X\n", source);
+    }
   }
   set_send_all(false);
 }

@@ -14,6 +14,7 @@
 // seconds) is set.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "devices/serial_device.h"
@@ -66,4 +67,8 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
 
   VbusHeader m_header;
   uint8_t m_payload[kMaxFrames][kFrameSize] = {};
+  // Sources of frames the part does not decode that have been logged since
+  // the start: a controller sends a frame every second or so, its line is
+  // written once.
+  std::bitset<0x10000> m_logged_sources;
 };

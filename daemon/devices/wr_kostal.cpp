@@ -57,15 +57,16 @@ bool wait_fd(int fd, short events, int timeout_ms, GoOn go_on) {
 
 // The address to connect to: the first IPv4 address host resolves to, or
 // host itself as a dotted address when it does not resolve.
-void resolve(const char* host, char* addr_text, size_t size) {
+// quiet: nothing is logged.
+void resolve(const char* host, char* addr_text, size_t size, bool quiet) {
   std::string official;
   if (LookupHostIPv4(host, addr_text, size, official)) {
-    write_log("CQuarzel_WR_Kostal::%s = %s\n", official.c_str(), addr_text);
+    if (!quiet) write_log("CQuarzel_WR_Kostal::%s = %s\n", official.c_str(), addr_text);
     return;
   }
-  write_log("CQuarzel_WR_Kostal::error gethostbyname\n");
+  if (!quiet) write_log("CQuarzel_WR_Kostal::error gethostbyname\n");
   CopyText(addr_text, size, host);
-  write_log("CQuarzel_WR_Kostal::using ip: %s\n", addr_text);
+  if (!quiet) write_log("CQuarzel_WR_Kostal::using ip: %s\n", addr_text);
 }
 
 }  // namespace
@@ -111,7 +112,7 @@ int CQuarzel_WR_Kostal::connect_inverter(int i, const char* host, int port) {
     return -2;
   }
   char addr_text[NET_DEVICE_IP_SIZE];
-  resolve(host, addr_text, sizeof(addr_text));
+  resolve(host, addr_text, sizeof(addr_text), m_failing[i]);
 
   bool ok = false;
   sockaddr_in a{};
@@ -129,10 +130,12 @@ int CQuarzel_WR_Kostal::connect_inverter(int i, const char* host, int port) {
     }
   }
   if (!ok) {
-    write_log("CQuarzel_WR_Kostal::Error connect to: %s\n", addr_text);
+    if (!m_failing[i]) write_log("CQuarzel_WR_Kostal::Error connect to: %s\n", addr_text);
+    m_failing[i] = true;
     ::close(fd);
     return -1;
   }
+  m_failing[i] = false;
   return fd;
 }
 

@@ -76,4 +76,7 @@ class CQuarzel_WR_Kostal : public CWrPart<WR_KOSTAL_UNIT_COUNT> {
 
   std::atomic<int> m_connect_ms{kConnectTimeoutMs};
   std::atomic<int> m_answer_ms{kAnswerTimeoutMs};
+  // Inverter i's last connect failed and was logged: an inverter that is
+  // off for the night is not logged again at every poll until it answers.
+  bool m_failing[WR_DEVICE_COUNT] = {};
 };

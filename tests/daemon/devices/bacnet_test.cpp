@@ -114,6 +114,31 @@ Bytes bvlc_result(uint16_t code) {
   return {0x81, 0x00, 0x00, 0x06, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
 }
 
+// The clock seam running a second every 20 ms while it lives, so that
+// transaction time-outs pass quickly.
+class FastClock {
+ public:
+  FastClock() {
+    SetClock(&m_clock);
+    m_ticker = std::thread([this] {
+      while (m_ticking.load()) {
+        m_clock.advance_ms(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  ~FastClock() {
+    m_ticking.store(false);
+    m_ticker.join();
+    SetClock(nullptr);
+  }
+
+ private:
+  CManualClock m_clock{1700000000000};
+  std::atomic<bool> m_ticking{true};
+  std::thread m_ticker;
+};
+
 }  // namespace
 
 TEST(BacnetCodec, EncodesRequestsAsOnTheWire) {
@@ -233,14 +258,15 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   EXPECT_EQ(numbers, std::vector<double>{21.5});
   EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
 
-  // Bound now: no second Who-Is. A write of an analog value goes as REAL.
+  // Bound now: no second Who-Is. A write of an analog value goes as REAL,
+  // its fraction kept.
   auto write = std::async(std::launch::async, [&] {
     return client.WriteValue(1234, 1, 2, 85, bacnet::kArrayAll, 7.9);
   });
   Bytes w = device.receive();
   ASSERT_EQ(w.size(), 24u);
   EXPECT_EQ(w[9], 0x0F);
-  EXPECT_EQ(Bytes(w.begin() + 18, w.end()), (Bytes{0x44, 0x40, 0xE0, 0x00, 0x00, 0x3F}));  // 7.0
+  EXPECT_EQ(Bytes(w.begin() + 18, w.end()), (Bytes{0x44, 0x40, 0xFC, 0xCC, 0xCD, 0x3F}));  // 7.9
   device.answer({0x20, w[8], 0x0F});
   ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(write.get(), 0);
@@ -257,6 +283,36 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   EXPECT_EQ(log.count("BACnet Reject: unrecognized-service\r\n"), 1);
 }
 
+TEST_F(BacnetClient, WritesEachObjectTypeInItsOwnDataType) {
+  struct Case {
+    uint32_t object_type;
+    double value;
+    Bytes encoded;  // the application-tagged value inside the property value
+  } cases[] = {
+      {2, 21.5, {0x44, 0x41, 0xAC, 0x00, 0x00}},  // analog value: REAL, fraction kept
+      {0, -0.25, {0x44, 0xBE, 0x80, 0x00, 0x00}},
+      {46, 2.5, {0x55, 0x08, 0x40, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // DOUBLE
+      {4, 1.0, {0x91, 0x01}},                                                   // ENUMERATED
+      {19, 2.7, {0x21, 0x02}},   // UNSIGNED, truncated
+      {45, -3.9, {0x31, 0xFD}},  // SIGNED, truncated
+  };
+  bool bound = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object_type);
+    auto write = std::async(std::launch::async, [&] {
+      return client.WriteValue(1234, c.object_type, 2, 85, bacnet::kArrayAll, c.value);
+    });
+    Bytes w = bound ? device.receive() : device.bind_and_receive();
+    bound = true;
+    ASSERT_GT(w.size(), 19u);
+    Bytes value(w.begin() + 18, w.end() - 1);  // between the opening and closing tag 3
+    EXPECT_EQ(value, c.encoded);
+    device.answer({0x20, w[8], 0x0F});
+    ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(write.get(), 0);
+  }
+}
+
 TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   LogCapture log;
   EXPECT_EQ(client.ReadValue(4194304, 0, 1, 85, bacnet::kArrayAll), 1);
@@ -266,15 +322,7 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   EXPECT_TRUE(device.receive(100).empty());  // no packet was sent
 
   // Time runs fast: nobody answers the Who-Is, then nobody the request.
-  CManualClock clock(1700000000000);
-  SetClock(&clock);
-  std::atomic<bool> ticking{true};
-  std::thread ticker([&] {
-    while (ticking.load()) {
-      clock.advance_ms(1000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
+  FastClock fast;
   EXPECT_EQ(client.ReadValue(4321, 0, 1, 85, bacnet::kArrayAll), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: APDU Timeout!\r\n"), 1);
   Bytes who = device.receive(0);
@@ -288,8 +336,74 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(read.get(), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
-  ticking.store(false);
-  ticker.join();
+}
+
+TEST_F(BacnetClient, AddressTableIsLoggedWhenItChanges) {
+  LogCapture log;
+  auto read = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  Bytes req = device.bind_and_receive();
+  ASSERT_GT(req.size(), 8u);
+  // Every Who-Is of a workstation on the site makes the device say I-Am again.
+  for (int k = 0; k < 3; k++) device.i_am();
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(read.get(), 0);
+  EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
+
+  // The same device from another address is a change.
+  Device moved;
+  Bytes iam = {0x81, 0x0B, 0x00, 0x14, 0x01, 0x00, 0x10, 0x00, 0xC4, 0x02,
+               0x00, 0x04, 0xD2, 0x22, 0x05, 0xC4, 0x91, 0x03, 0x21, 0x07};
+  moved.send_to(iam, nettest::loopback(client.local_port()));
+  ASSERT_TRUE(wait_until([&] {
+    client.poll();
+    return log.count("; Total Devices: 1\n") == 2;
+  }));
+}
+
+TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsAskedForAgainAndLoggedOnce) {
+  LogCapture log;
+  FastClock fast;
+  // Bound, then the device falls silent: the request and its retry go
+  // unanswered.
+  auto first = std::async(std::launch::async,
+                          [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  ASSERT_FALSE(device.bind_and_receive().empty());
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(first.get(), 1);
+  EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
+
+  // The next read asks for the device by Who-Is again (it may have moved);
+  // nobody answers, and the outage is not logged a second time.
+  for (int k = 0; k < 2; k++) {
+    while (!device.receive(0).empty()) {
+    }
+    auto next = std::async(std::launch::async,
+                           [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+    Bytes who = device.receive();
+    ASSERT_GT(who.size(), 11u);
+    EXPECT_EQ(who[1], 0x0B);  // a broadcast: the Who-Is
+    ASSERT_EQ(next.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(next.get(), 1);
+  }
+  EXPECT_EQ(log.count("BACnet::Error: "), 1);
+
+  // Back again: it answers, and a later outage is logged again.
+  while (!device.receive(0).empty()) {
+  }
+  auto back = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  Bytes req = device.bind_and_receive();
+  ASSERT_GT(req.size(), 8u);
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_EQ(back.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(back.get(), 0);
+  auto gone = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  ASSERT_EQ(gone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(gone.get(), 1);
+  EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 2);
 }
 
 TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {

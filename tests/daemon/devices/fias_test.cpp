@@ -3,8 +3,10 @@
 // test accepts the daemon's connection and plays the other end).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <mutex>
+#include <thread>
 
 #include "clock.h"
 #include "daemon/buses/bus_test_util.h"
@@ -184,6 +186,24 @@ TEST_F(Fias, LinkStartGetsSetUpRecordsAndGuestsReachRooms) {
   part->OnNetvar(_eib_telegram(CMD_WRITE));
   EXPECT_TRUE(wait_until([&] { return part->taken_count() > taken; }));
   EXPECT_TRUE(nettest::quiet_for(conn.fd, 200));
+}
+
+TEST_F(Fias, ARecordArrivingInPiecesAcrossReadsIsKept) {
+  ASSERT_EQ(part->start(), 1);
+  Fd conn;
+  ASSERT_EQ(link_up(conn), 1);
+  // The check-in comes in two pieces, the second after the read wait (50 ms)
+  // of several turns has run out.
+  const std::string first = "\x02GI|RN1";
+  const std::string second = "01|G#7|\x03";
+  ASSERT_TRUE(nettest::send_bytes(conn.fd, first.data(), first.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(nettest::send_bytes(conn.fd, second.data(), second.size()));
+  ASSERT_TRUE(wait_until([&] { return routed_copy().size() >= 1; }));
+  std::vector<Routed> r = routed_copy();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].room, 5);
+  EXPECT_EQ(r[0].value, 0);
 }
 
 TEST_F(Fias, OnlyARecordStartingWithLsStartsTheLink) {

@@ -129,3 +129,27 @@ TEST_F(MbusTcp, UnreachableGatewayEndsTheExchange) {
   EXPECT_TRUE(rec.frames().empty());
   EXPECT_TRUE(rec.routed().empty());
 }
+
+TEST_F(MbusTcp, AnswerArrivingInPiecesIsReadWhole) {
+  // A gateway on a 2400-baud bus hands the meter's long frame on in pieces.
+  uint8_t round = 0;
+  ScriptedGateway gw(
+      [&](const Bytes& req) {
+        if (req[0] == 0x68) return Bytes({0xE5});
+        return answer(++round);
+      },
+      4, 60);
+  use_gateway("127.0.0.1:" + std::to_string(gw.port()));
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+  LogCapture log;
+
+  comm.tcp_request_data(2, 0x7B);
+
+  const auto in = rec.frames(MSG_MBUS_FRAME_IN);
+  ASSERT_EQ(in.size(), 4u);
+  EXPECT_EQ(raw_of(in[1].frame), answer(1));
+  EXPECT_EQ(raw_of(in[3].frame), answer(3));
+  EXPECT_EQ(comm.value(2, 0), 3);
+  EXPECT_EQ(LogCapture::count("error from_message"), 0);
+}

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -140,9 +141,12 @@ class ScriptedMeter : public RequestLog {
 
 // A TCP gateway on 127.0.0.1: accepts connections one after another and
 // answers every request frame by the script. Counts closed connections.
+// With piece set, an answer goes out in pieces of that many bytes, gap_ms
+// apart, as a gateway passes on bytes while they come off a slow bus.
 class ScriptedGateway : public RequestLog {
  public:
-  explicit ScriptedGateway(Script script) : m_script(std::move(script)) {
+  explicit ScriptedGateway(Script script, size_t piece = 0, int gap_ms = 0)
+      : m_script(std::move(script)), m_piece(piece), m_gap_ms(gap_ms) {
     m_listen.reset(nettest::tcp_listen(0));
     m_thread = std::thread([this] { run(); });
   }
@@ -179,13 +183,23 @@ class ScriptedGateway : public RequestLog {
       for (const Bytes& req : split.add(buf, static_cast<size_t>(n))) {
         add(req);
         const Bytes answer = m_script(req);
-        if (!answer.empty()) (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        send_answer(fd, answer);
       }
+    }
+  }
+  void send_answer(int fd, const Bytes& answer) const {
+    const size_t piece = m_piece == 0 ? answer.size() : m_piece;
+    for (size_t at = 0; at < answer.size(); at += piece) {
+      if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_gap_ms));
+      const size_t n = std::min(piece, answer.size() - at);
+      (void)::send(fd, answer.data() + at, n, MSG_NOSIGNAL);
     }
   }
 
   nettest::Fd m_listen;
   Script m_script;
+  size_t m_piece;
+  int m_gap_ms;
   std::atomic<bool> m_quit{false};
   std::atomic<int> m_connections{0};
   std::atomic<int> m_closed{0};

@@ -185,8 +185,8 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   f.Value[0] = 12;  // what the data point's value reads as
   ASSERT_EQ(f.get_value(), 12);
   EXPECT_EQ(link.Read(1, 6, 10, f), 1);
-  EXPECT_EQ(slave.reg(10), 0x4140);  // float 12.0: high half at the address
-  EXPECT_EQ(slave.reg(11), 0x0000);
+  EXPECT_EQ(slave.reg(10), 0x0000);  // float 12.0: low half at the address, as read
+  EXPECT_EQ(slave.reg(11), 0x4140);
 
   _eib_unit i = point(11, 1);
   const uint8_t minus[4] = {0xFF, 0xFE, 0xFF, 0xFE};  // -65538
@@ -344,4 +344,52 @@ TEST(ModbusBaud, CodesMapToLineRates) {
   EXPECT_EQ(ModbusBaudRate(15), 115200);
   EXPECT_EQ(ModbusBaudRate(9600), 115200);  // a rate is no code
   EXPECT_EQ(ModbusBaudRate(-1), 115200);
+}
+
+TEST(ModbusLink, WrittenValuesReadBackAndPartialWritesFail) {
+  ModbusSlave slave;
+  CModbusLink link;
+  link.adopt(tcp_client(slave.port()));
+  ASSERT_TRUE(link.is_open());
+
+  // A float written by a write entry reads back the same through a read
+  // entry on the same registers.
+  for (uint8_t v : {12, 200}) {
+    _eib_unit out = point(12, 1);
+    out.Value[0] = v;  // what the data point's value reads as
+    ASSERT_EQ(out.get_value(), v);
+    ASSERT_EQ(link.Read(1, 6, 60, out), 1);
+    _eib_unit in = point(12, 1);
+    ASSERT_EQ(link.Read(1, 3, 60, in), 1);
+    const _eib_unit expect = point(12, 1, v);  // as a read of the number v stores it
+    EXPECT_EQ(memcmp(in.Value, expect.Value, EIS_DATA_SIZE), 0) << int(v);
+  }
+
+  LogCapture log;
+  struct Case {
+    const char* what;
+    uint8_t eis;
+    int reg;
+    double value;
+  } cases[] = {
+      {"second register beyond the slave's map", 11, 99, 65537},
+      {"second register beyond the address range", 11, 0xFFFF, 65537},
+      {"integer wider than a register", 9, 70, 70000},
+      {"negative beyond 16 bits", 9, 70, -40000},
+  };
+  slave.set_reg(0, 0x1234);
+  slave.set_reg(70, 0x1234);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _eib_unit u = point(c.eis, 1, c.value);
+    ASSERT_EQ(u.get_value(), c.value);
+    EXPECT_EQ(link.Read(1, 6, c.reg, u), 0);
+  }
+  EXPECT_EQ(slave.reg(0), 0x1234);  // no wrap-around to register 0
+  EXPECT_EQ(slave.reg(70), 0x1234);
+  EXPECT_EQ(log.count("out of range"), 2);
+
+  _eib_unit edge = point(9, 1, 65535);
+  EXPECT_EQ(link.Read(1, 6, 70, edge), 1);
+  EXPECT_EQ(slave.reg(70), 0xFFFF);
 }

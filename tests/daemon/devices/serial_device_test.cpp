@@ -193,10 +193,25 @@ TEST_F(SerialDevicePart, BadFramesAreDroppedWithTheirLogLine) {
   ASSERT_EQ(start(), 1);
   send(frame(Weather(), 1));  // wrong sum
   ASSERT_TRUE(LogCapture::wait_for("CQuarzel_ELSNERD::parse_elsner() - wrong checksum", 1));
-  send("\x03");  // ETX before any "W"
-  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_ELSNERD::parse_elsner() - wrong checksum", 2));
   EXPECT_EQ(recorder.size(), 0u);
   EXPECT_EQ(part->slot(0).get_value(), 0);
+  send(frame(Weather()));  // a good frame in between
+  ASSERT_TRUE(wait_until([&] { return recorder.size() > 0; }));
+  send("\x03");  // ETX before any "W"
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_ELSNERD::parse_elsner() - wrong checksum", 2));
+}
+
+TEST_F(SerialDevicePart, AStationSendingOnlyBadFramesIsLoggedOnce) {
+  LogCapture log;
+  ASSERT_EQ(start(), 1);
+  Weather w;
+  for (int k = 0; k < 5; k++) {
+    send(frame(w, 1));  // wrong sum, once a second on a real line
+  }
+  w.temp = "+22.5";
+  send(frame(w));
+  ASSERT_TRUE(wait_until([&] { return part->slot(0).get_value() == 22.5; }));
+  EXPECT_EQ(LogCapture::count("CQuarzel_ELSNERD::parse_elsner() - wrong checksum"), 1);
 }
 
 TEST_F(SerialDevicePart, UnchangedWeatherIsSentAgainOnlyAfterAMinute) {

@@ -138,6 +138,25 @@ TEST_F(VbusPart, BadFramesAreDropped) {
   }
 }
 
+TEST_F(VbusPart, AControllerThatIsNotDecodedIsLoggedOncePerStart) {
+  ASSERT_EQ(start(), 1);
+  LogCapture log;
+  // Such a controller sends its frame every second or so.
+  for (int i = 1; i <= 5; ++i) {
+    send_bytes(header(0x7321, 1) + payload(le16(100, 0)) + header(0x1234, 1) +
+               payload(le16(100, 0)) + controller_frame(0, 0, static_cast<uint8_t>(i)));
+    ASSERT_TRUE(wait_until([&] { return part->slot(10).get_value() == i; })) << i;
+  }
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD:: Control Typ 7321X unsupported"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD::unknown address/control typ 0x1234"), 1);
+
+  // A new start logs it again.
+  ASSERT_EQ(start(), 1);
+  send_bytes(header(0x7321, 1) + payload(le16(100, 0)) + controller_frame(0, 0, 9));
+  ASSERT_TRUE(wait_until([&] { return part->slot(10).get_value() == 9; }));
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD:: Control Typ 7321X unsupported"), 2);
+}
+
 TEST_F(VbusPart, AtMost32PayloadFramesAreRead) {
   Bytes f = header(0x7210, 40) + payload(le16(215, 0));
   for (int k = 1; k < 32; ++k) f = f + payload(le16(0, 0));

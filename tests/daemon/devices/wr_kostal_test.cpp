@@ -420,6 +420,35 @@ TEST_F(WrKostalPart, RefusedConnectMarksDisconnected) {
   EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::error gethostbyname"), 0);
 }
 
+// An inverter that is off for the night refuses every poll: the failure is
+// logged once, and again only after it has answered in between.
+TEST_F(WrKostalPart, AnInverterThatStaysOffIsLoggedOncePerOutage) {
+  const int port = nettest::free_tcp_port();
+  enable(0, port);
+  make_part();
+  LogCapture log;
+
+  for (int k = 0; k < 5; k++) kostal->poll(0);
+  EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::Error connect to: 127.0.0.1"), 1);
+  const int lines = LogCapture::count("CQuarzel_WR_Kostal::");
+  for (int k = 0; k < 5; k++) kostal->poll(0);
+  EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::"), lines);
+  EXPECT_EQ(kostal->connected(0), 0);
+
+  // Back in the morning: it answers, then goes off again and is logged again.
+  {
+    FakeInverter fake;
+    script_all(fake);
+    config->m_wr_kostal_config[0].m_port = fake.port();
+    kostal->poll(0);
+    EXPECT_EQ(kostal->connected(0), 1);
+  }
+  config->m_wr_kostal_config[0].m_port = port;
+  kostal->poll(0);
+  kostal->poll(0);
+  EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::Error connect to: 127.0.0.1"), 2);
+}
+
 // Polled in the first second after start, then every m_intervall seconds;
 // an inverter with port 0 keeps the thread alive but is never contacted.
 TEST_F(WrKostalPart, ScheduleFollowsWallClockSeconds) {
