@@ -97,7 +97,7 @@ void InstallSignalHandlers() {
   sa.sa_flags = SA_RESTART;
   sigset_t handled;
   sigemptyset(&handled);
-  for (int sig : {SIGINT, SIGTTIN, SIGCHLD, 29}) {
+  for (int sig : {SIGINT, SIGTTIN, SIGCHLD, SIGTERM, 29}) {
     sigaction(sig, &sa, nullptr);
     sigaddset(&handled, sig);
   }
@@ -113,7 +113,9 @@ void CDaemon::HandleSignal(int sig) {
     CSystemCommand::ReapChildren();
     return;
   }
-  if ((sig == SIGINT || sig == SIGTTIN) && g_debug.load()) {
+  // SIGTERM (a service stop, a reboot) ends the daemon in order as well,
+  // so that counters and logs written at the stop are not lost.
+  if (((sig == SIGINT || sig == SIGTTIN) && g_debug.load()) || sig == SIGTERM) {
     Shutdown();
     End(0);
   }
@@ -386,6 +388,13 @@ void CDaemon::InitAll() {
     m_aw_sim.start();
     StartLogic();
     StartScript();
+    // Remote controls work again after a restart: the IR receivers are
+    // heard from the start once their table exists, not only after it
+    // changed while the daemon runs.
+    if (m_irtrans != nullptr &&
+        FileExists(m_config.GetConfigDir() + SettingsFileName(SETTINGS_FILE_LOGIC_REMOTE))) {
+      m_irtrans->open();
+    }
 
     m_udp.socket_close();
     const _network_config& net = m_config.m_network_config;

@@ -28,6 +28,7 @@
 #include "daemon.h"
 #include "daemon_flags.h"
 #include "daemon_test_util.h"
+#include "devices/irtrans.h"
 #include "settings_gate.h"
 #include "test_support/command_recorder.h"
 #include "test_support/descriptor_limit.h"
@@ -461,6 +462,20 @@ class DaemonDispatcher : public ::testing::Test {
   std::thread loop;
   TestClient client;
 };
+
+// A daemon that starts with a remote-control table hears the IR receivers
+// at once: remote controls work after a restart, not only after the table
+// was transferred again.
+TEST_F(DaemonDispatcher, IrReceiversAreHeardFromTheStartWhenTheTableExists) {
+  const int port = FreeUdpPort();
+  Start(DaemonOptions{}, [&](CDaemon& d) {
+    dir->WriteFile("cfg/quarzel_logic_remote.ini", "[Remote_0_0]\nCode=1010\n");
+    auto& ir = static_cast<CQuarzel_IRTrans&>(d.part(PART_IRTRANS));
+    ir.set_endpoint("127.255.255.255", port);
+    ir.set_bind_address("127.0.0.1");
+  });
+  EXPECT_TRUE(static_cast<CQuarzel_IRTrans&>(daemon->part(PART_IRTRANS)).network().is_open());
+}
 
 TEST_F(DaemonDispatcher, ServiceStatusInTheFixedOrder) {
   Start();

@@ -187,7 +187,7 @@ TEST(DaemonProcess, OnlyTheMainThreadTakesTheProcessSignals) {
   const std::map<pid_t, uint64_t> masks = ThreadMasks(s.daemon.pid());
   ASSERT_GT(masks.size(), 1u);
   for (const auto& [tid, mask] : masks) {
-    for (int sig : {SIGINT, SIGTTIN, SIGCHLD, 29}) {
+    for (int sig : {SIGINT, SIGTTIN, SIGCHLD, SIGTERM, 29}) {
       const bool blocked = (mask >> (sig - 1)) & 1;
       EXPECT_EQ(blocked, tid != s.daemon.pid()) << "thread " << tid << ", signal " << sig;
     }
@@ -823,6 +823,22 @@ TEST(DaemonProcess, CounterWithBracketsAndEqualsInItsNameKeepsItsTotal) {
   std::stringstream text;
   text << file.rdbuf();
   EXPECT_EQ(text.str().find("\n[EG]"), std::string::npos) << text.str();
+}
+
+// A service stop or a reboot sends SIGTERM: the daemon ends in order and
+// keeps what it writes at the stop (here a counter's total), also without -d.
+TEST(DaemonProcess, SigtermEndsTheDaemonInOrderAndKeepsTheCounters) {
+  const std::string name = "Strom";
+  Started s({});
+  WriteCounterConfig(s.dir, "cfg/", name);
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  ASSERT_TRUE(PulseUntil(c, 2, 2)) << s.daemon.Log();
+  s.daemon.Signal(SIGTERM);
+  ASSERT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
+  EXPECT_EQ(CounterInFile(s.dir, "cfg/", name), 2);
 }
 
 }  // namespace
