@@ -76,6 +76,66 @@ int create_temp_beside(const std::string& target, std::string& temp_name) {
   return -1;
 }
 
+// Keys are held as given and escaped only in the file: a key line must not
+// start like a section line ("[") or a comment (";"), and its key must not
+// hold the "=" that ends it. Those characters are written as "%" and two
+// hex digits ("[EG] Strom" -> "%5BEG] Strom", "a=b" -> "a%3Db"); a "%"
+// that is already followed by two hex digits is written as "%25" so that it
+// reads back as itself. Every other key (all plain names) is written as it
+// is, and a key read from a file loses its escapes again.
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+bool looks_escaped(const std::string& text, size_t i) {
+  return text[i] == '%' && i + 2 < text.size() && is_hex_digit(text[i + 1]) &&
+         is_hex_digit(text[i + 2]);
+}
+
+void append_escape(std::string& out, char c) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  const unsigned char u = static_cast<unsigned char>(c);
+  out += '%';
+  out += kDigits[u >> 4];
+  out += kDigits[u & 0x0F];
+}
+
+std::string escape_key(const std::string& key) {
+  std::string out;
+  out.reserve(key.size());
+  for (size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    const bool first_is_special = i == 0 && (c == '[' || c == ';');
+    if (first_is_special || c == '=' || looks_escaped(key, i)) {
+      append_escape(out, c);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescape_key(const std::string& key) {
+  if (key.find('%') == std::string::npos) return key;
+  std::string out;
+  out.reserve(key.size());
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (looks_escaped(key, i)) {
+      out += static_cast<char>(hex_value(key[i + 1]) * 16 + hex_value(key[i + 2]));
+      i += 2;
+    } else {
+      out += key[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CIniSection
@@ -190,7 +250,7 @@ void CIniFile::Parse(const std::string& content) {
       if (line[0] == '[') break;
       const size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
-      section.Add(line.substr(0, eq), line.substr(eq + 1));
+      section.Add(unescape_key(line.substr(0, eq)), line.substr(eq + 1));
     }
   }
 }
@@ -205,7 +265,8 @@ int CIniFile::Write() {
   std::string text;
   for (const auto& s : m_sections) {
     text += '[' + s->GetName() + "]\n";
-    for (int k = 0; k < s->GetKeyCount(); ++k) text += s->GetKey(k) + '=' + s->GetValueAt(k) + '\n';
+    for (int k = 0; k < s->GetKeyCount(); ++k)
+      text += escape_key(s->GetKey(k)) + '=' + s->GetValueAt(k) + '\n';
     text += '\n';
   }
 
@@ -244,6 +305,8 @@ int CIniFile::Write() {
     fsync(dfd);
     ::close(dfd);
   }
+  // The file now holds every change: the destructor has nothing to write.
+  m_modified = false;
   return 1;
 }
 

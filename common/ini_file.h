@@ -5,6 +5,10 @@
 // line), "key=value" lines follow (split at the first "=", nothing trimmed),
 // lines starting with ";" are comments. Duplicate sections and keys are kept;
 // look-ups take the first. Number conversions never depend on the locale.
+// Any text can be a key: in the file a key's leading "[" or ";", each "="
+// and each "%" followed by two hex digits are written as "%" and two hex
+// digits ("[EG] Strom" is stored as "%5BEG] Strom"), and read back as they
+// were; every other key is written as it is.
 #pragma once
 
 #include <cstddef>
@@ -75,7 +79,9 @@ class CIniFile {
   // synced and renamed over the old file, so the file is never left
   // half-written. A replaced file keeps its mode (and owner where allowed);
   // a new file gets the default mode or the one set with SetFileMode.
-  // 0 on failure (nothing changed), else 1. Does not change the modified flag.
+  // 0 on failure (nothing changed, the object stays modified), else 1; a
+  // written object is no longer modified, so its destructor does not write
+  // the file a second time.
   int Write();
 
   // Mode (e.g. 0600) for a file that Write creates; -1 (the default) means

@@ -54,7 +54,5 @@ bool WriteScenes(const std::string& base_dir, const std::string& config_dir, int
     write_log("WriteScenes - cannot write %s\n", ini.GetPath().c_str());
     return false;
   }
-  // Reload what was just written so the destructor has nothing left to write.
-  ini.Open(base_dir, config_dir, SCENE_FILE_NAME);
   return true;
 }

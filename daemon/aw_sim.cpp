@@ -47,7 +47,15 @@ CQuarzel_AW_Sim::~CQuarzel_AW_Sim() {
 int CQuarzel_AW_Sim::start(bool with_thread) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_path = m_config.GetConfigDir() + AW_SIM_FILE_NAME;
+    const std::string path = m_config.GetConfigDir() + AW_SIM_FILE_NAME;
+    if (path != m_path && !m_path.empty() && m_running.load()) {
+      // Another configuration: the recording in memory belongs to the old
+      // folder; the new one's recording and switch states replace it.
+      save();
+      m_path = path;
+      Resume();
+    }
+    m_path = path;
   }
   m_enabled.store(m_config.m_aw_sim_config.m_enable != 0);
   stop();
@@ -126,6 +134,11 @@ int CQuarzel_AW_Sim::write_recording() {
   return 1;
 }
 
+void CQuarzel_AW_Sim::save() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (m_running.load() && m_recording.load() && !m_path.empty()) write_recording();
+}
+
 int CQuarzel_AW_Sim::read_recording() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (!ReadRecordFile(m_path, m_records)) {
@@ -171,6 +184,15 @@ void CQuarzel_AW_Sim::replay_step() {
 void CQuarzel_AW_Sim::ThreadEnter() {
   write_log("CQuarzel_AW_Sim::thread_aw_sim_write - enter\n");
   m_running.store(true);
+  Resume();
+  m_pass = 0;
+  m_last_second = -1;
+  m_seconds = 0;
+}
+
+void CQuarzel_AW_Sim::Resume() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_records.clear();
   read_recording();
   const _aw_sim_config& cfg = m_config.m_aw_sim_config;
   const double record = m_config.ReadDebitValue(cfg.EibUnit[kUnitRecord].Name);
@@ -183,9 +205,6 @@ void CQuarzel_AW_Sim::ThreadEnter() {
   } else {
     m_replay.store(false);
   }
-  m_pass = 0;
-  m_last_second = -1;
-  m_seconds = 0;
 }
 
 void CQuarzel_AW_Sim::Handle(const _eib_telegram& tel) {

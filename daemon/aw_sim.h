@@ -41,6 +41,9 @@ class CQuarzel_AW_Sim : public CNetvarReceiver {
 
   int read_recording();
   int write_recording();
+  // A recording in progress is written to the file it belongs to (before
+  // the configuration folder changes).
+  void save();
   void trim_recording();
   void replay_seek();
   void replay_step();
@@ -48,6 +51,10 @@ class CQuarzel_AW_Sim : public CNetvarReceiver {
   // The part's thread in three pieces: start (read the recording, resume
   // from the saved switch values), one 100-ms pass, and the way out.
   void ThreadEnter();
+  // The recording of the current folder and the saved states of the record
+  // and replay switches taken up (at the thread's start and when another
+  // configuration is selected).
+  void Resume();
   void Pass();
   void ThreadLeave();
 

@@ -398,6 +398,18 @@ void CDaemon::InitAll() {
   SendStart();
 }
 
+void CDaemon::LeaveConfig() {
+  // The part threads pause (they test the flag) until InitAll has started
+  // every part in the new folder; InitAll clears it.
+  g_reinit.store(true);
+  CSettingsReload quiet;  // no thread inside a turn while the state is saved
+  m_logic.unload();       // counters, scenes, CSV logs and the like
+  SaveDebitValues(m_config);
+  m_logd.stop();
+  m_aw_sim.save();
+  m_sync_countdown = 10;
+}
+
 void CDaemon::ConfigSelected() {
   if (!m_options.path_config.empty()) m_options.path_config = m_config.PathConfig;
   InitAll();

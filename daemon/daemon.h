@@ -236,6 +236,9 @@ class CDaemon {
   void SendStart();
   // Message 65 accepted: the panel's directory (now in PathConfig) holds
   // over a "--config" directory for the rest of the run; then InitAll.
+  // Before another configuration folder is selected: the parts that keep
+  // state save it into the current folder and pause until ConfigSelected.
+  void LeaveConfig();
   void ConfigSelected();
   void ClearIncomingLocked();
   void End(int code);
@@ -319,10 +322,10 @@ class CDaemon {
 
   // File, page and status services of the panels.
   CPageServices m_pages;
-  CFileServices m_files{
-      m_config, m_server,
-      FileServiceHooks{[this](int s) { m_watch_countdown = s; },
-                       [this](int s) { m_sync_countdown = s; }, [this] { ConfigSelected(); }}};
+  CFileServices m_files{m_config, m_server,
+                        FileServiceHooks{[this](int s) { m_watch_countdown = s; },
+                                         [this](int s) { m_sync_countdown = s; },
+                                         [this] { ConfigSelected(); }, [this] { LeaveConfig(); }}};
 
   // Services of the daemon core, reached by their router channels.
   CQuarzel_LOGD m_logd{m_config, PanelSender()};

@@ -267,12 +267,17 @@ void CFileServices::ConfigSelect(uint32_t size, const char* data, int conn) {
     return;
   }
   if (name != m_config.PathConfig) {
-    // The script and logger threads read the configuration directory.
-    CSettingsReload reload;
-    if (!m_config.SetPathConfig(name.c_str())) {
+    if (name.size() >= sizeof(m_config.PathConfig)) {
       m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
       return;
     }
+    // Counters, saved values, logs and the other kept state of the
+    // configuration left behind go into its own folder, before anything
+    // reads or writes the new one.
+    if (m_hooks.leave_config) m_hooks.leave_config();
+    // The script and logger threads read the configuration directory.
+    CSettingsReload reload;
+    m_config.SetPathConfig(name.c_str());
     write_log("config changed, reloading...\n");
     if (!m_config.WriteMainIni()) write_log("CNetwork_Svr::Msg - cannot write quarzel.ini\n");
   }

@@ -49,6 +49,9 @@ struct FileServiceHooks {
   std::function<void(int seconds)> set_sync_countdown;
   // Message 65: reload everything and restart every part (InitAll).
   std::function<void()> init_all;
+  // Message 65, before the configuration folder changes: every part that
+  // keeps state saves it into the folder of the configuration it leaves.
+  std::function<void()> leave_config;
 };
 
 class CFileServices {

@@ -56,8 +56,11 @@ int CQuarzel_LOGIC::start(const _eibd_config& eibd) {
   stop();
   init_timers();
   // Counter, CSV, scene and summer/winter files of the blocks live in the
-  // configuration directory.
-  SetLogicFileDir(m_config.GetConfigDir());
+  // configuration directory: the old blocks save into the folder they were
+  // loaded from before it changes.
+  const std::string dir = m_config.GetConfigDir();
+  if (dir != GetLogicFileDir()) unload();
+  SetLogicFileDir(dir);
   // load, send_debug_all, start, propagate_outputs, after_start under one
   // hold of the logic lock.
   m_gui.load_and_start(m_config);
@@ -70,6 +73,8 @@ int CQuarzel_LOGIC::start(const _eibd_config& eibd) {
   }
   return 1;
 }
+
+void CQuarzel_LOGIC::unload() { m_gui.load_records({}); }
 
 int CQuarzel_LOGIC::stop() {
   std::lock_guard<std::mutex> guard(m_queue_lock);

@@ -77,6 +77,10 @@ class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
   // once. A later start reloads everything and creates no second thread.
   // Main thread only. Returns 1.
   int start(const _eibd_config& eibd);
+  // Removes every block; each saves its files (counters, scenes, CSV logs,
+  // summer/winter ring) into the folder it was loaded from. The next start
+  // loads the blocks again.
+  void unload();
   // Empties the queue; the tick thread goes on. Returns 1.
   int stop();
   // The router's entry for channel 13: queues a copy (dropped during a

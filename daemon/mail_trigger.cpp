@@ -46,6 +46,22 @@ bool IsValidMailAddress(const char* address) {
   return at == 1;
 }
 
+std::vector<std::string> SplitMailAddresses(const char* text) {
+  std::vector<std::string> out;
+  std::string current;
+  for (const char* p = text; p != nullptr; ++p) {
+    const char c = *p;
+    if (c == '\0' || c == ' ' || c == '\t' || c == ',' || c == ';') {
+      if (!current.empty()) out.push_back(current);
+      current.clear();
+      if (c == '\0') break;
+    } else {
+      current += c;
+    }
+  }
+  return out;
+}
+
 std::string StripLineBreaks(const char* text) {
   std::string out;
   for (const char* p = text; p != nullptr && *p; ++p) {
@@ -148,12 +164,28 @@ void CMailTrigger::thread_mail(int i) {
   }
   {
     std::lock_guard<std::mutex> lock(m_mail_lock);
-    SendMail(m_config.m_mail_config, rule, value);
+    SendMail(m_config.m_mail_config, i, rule, value);
   }
 }
 
-void CMailTrigger::SendMail(const _mail_config& relay, const _mail_entry& rule, double value) {
-  if (!IsValidMailAddress(rule.AddrTo) || !IsValidMailAddress(rule.AddrFrom)) {
+std::vector<std::string> CMailTrigger::Recipients(int index, const char* addr_to) {
+  std::vector<std::string> valid;
+  for (const std::string& a : SplitMailAddresses(addr_to)) {
+    if (IsValidMailAddress(a.c_str())) {
+      valid.push_back(a);
+    } else if (m_refused.insert(std::to_string(index) + ":" + a).second) {
+      write_log(
+          "CMailTrigger::thread_mail - mail rule %d: invalid mail address %s, not sent to it\n",
+          index, StripLineBreaks(a.c_str()).c_str());
+    }
+  }
+  return valid;
+}
+
+void CMailTrigger::SendMail(const _mail_config& relay, int index, const _mail_entry& rule,
+                            double value) {
+  const std::vector<std::string> to = Recipients(index, rule.AddrTo);
+  if (to.empty() || !IsValidMailAddress(rule.AddrFrom)) {
     write_log("CMailTrigger::thread_mail - invalid mail address, mail %s not sent\n", rule.EIBUnit);
     return;
   }
@@ -170,10 +202,12 @@ void CMailTrigger::SendMail(const _mail_config& relay, const _mail_entry& rule, 
   }
   const std::string conf = folder + "/" + kConfName;
   const std::string text = folder + "/" + kTextName;
+  std::string to_header;
+  for (const std::string& a : to) to_header += (to_header.empty() ? "" : ", ") + a;
   const bool files_ok =
       WritePrivateFile(conf, BuildSsmtpConf(relay)) &&
-      WritePrivateFile(text, BuildMailText(rule.AddrFrom, rule.AddrTo, rule.Subject, rule.Body,
-                                           rule.EIBUnit, value));
+      WritePrivateFile(text, BuildMailText(rule.AddrFrom, to_header.c_str(), rule.Subject,
+                                           rule.Body, rule.EIBUnit, value));
 
   if (files_ok) {
     CSystemCommand& sys = GetSystemCommand();
@@ -182,7 +216,8 @@ void CMailTrigger::SendMail(const _mail_config& relay, const _mail_entry& rule, 
     if (FileExists(alias) && rename(alias.c_str(), aside.c_str()) != 0) {
       write_log("CMailTrigger::thread_mail - cannot move %s aside\n", alias.c_str());
     }
-    const std::vector<std::string> argv = {"ssmtp", "-v", "-C" + conf, rule.AddrTo};
+    std::vector<std::string> argv = {"ssmtp", "-v", "-C" + conf};
+    argv.insert(argv.end(), to.begin(), to.end());
     std::string shown;
     for (const std::string& a : argv) shown += (shown.empty() ? "" : " ") + a;
     shown += "  < " + text;

@@ -13,12 +13,17 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "config.h"
 #include "eib_telegram.h"
 #include "thread.h"
+
+// The addresses of an AddrTo text, separated by blanks, commas or
+// semicolons (empty pieces dropped), in their order.
+std::vector<std::string> SplitMailAddresses(const char* text);
 
 // Runs a program (argv[0] looked up in PATH, no shell) with its standard
 // input read from the file stdin_path and waits for it. Returns its exit
@@ -67,15 +72,19 @@ class CMailTrigger {
 
  private:
   void thread_mail(int rule);
-  void SendMail(const _mail_config& relay, const _mail_entry& rule, double value);
+  void SendMail(const _mail_config& relay, int index, const _mail_entry& rule, double value);
+  // The valid recipients of a rule's AddrTo; each refused address is
+  // logged once with the rule's number.
+  std::vector<std::string> Recipients(int index, const char* addr_to);
 
   CConfig& m_config;
   MailRunner m_runner;
   std::string m_alias_file = "/etc/ssmtp/revaliases";
   std::string m_work_dir;
 
-  std::mutex m_rules_lock;       // previous values and data-point values of the rules
-  CCriticalSection m_mail_lock;  // one mail at a time
+  std::mutex m_rules_lock;          // previous values and data-point values of the rules
+  CCriticalSection m_mail_lock;     // one mail at a time
+  std::set<std::string> m_refused;  // "rule:address" already logged (under m_mail_lock)
 
   CThreadGroup m_mails;  // last: joined before the members above go
 };

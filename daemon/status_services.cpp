@@ -102,8 +102,6 @@ bool SaveDebitValues(CConfig& config) {
     ini.Open(config.BaseDir, config.PathConfig, DEBIT_VALUES_FILE);
     return false;
   }
-  // Reload what was just written so the destructor has nothing left to write.
-  ini.Open(config.BaseDir, config.PathConfig, DEBIT_VALUES_FILE);
   return true;
 }
 

@@ -27,8 +27,8 @@ bool logic_counter_save(const std::vector<LogicCounterEntry>& entries) {
   ini.Read(GetLogicFileDir(), LOGIC_COUNTER_FILE_NAME);
   for (const LogicCounterEntry& e : entries) ini.PutDouble(e.section, e.key, *e.value);
   const bool written = ini.Write() != 0;  // atomic whole-file replacement
-  // Detach the object from the file so that its destructor does not write
-  // it a second time.
+  // Detach the object from the file so that its destructor does not try a
+  // failed write again.
   ini.Open(std::string(), std::string(), std::string());
   return written;
 }

@@ -27,7 +27,9 @@ std::string GetLogicFileDir() {
 
 bool logic_block_file_name_ok(const char* name) {
   if (name == nullptr || name[0] == '\0') return false;
-  if (strcmp(name, ".") == 0 || strstr(name, "..") != nullptr) return false;
+  // A bare name: no separator, no control character, not "." or "..";
+  // dots elsewhere, blanks and umlauts are part of the name.
+  if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
   for (const char* p = name; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;

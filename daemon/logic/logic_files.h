@@ -22,7 +22,7 @@ void SetLogicFileDir(const std::string& dir);
 std::string GetLogicFileDir();
 
 // A block name that may name a file of its own: not empty, not "." or "..",
-// no "/", no "\", no "..", no control character. A name that breaks this
+// no "/", no "\", no control character (blanks, umlauts and dots stay). A name that breaks this
 // would put the file outside the configuration directory (or nowhere).
 bool logic_block_file_name_ok(const char* name);
 

@@ -38,8 +38,8 @@ void CLogic_GUI_Control_SZENE::store_scene(int n) {
     if (unit.Name[0] != '\0') ini.PutDouble(section, unit.Name, ctrl.OutputValue[i]);
   }
   if (ini.Write() == 0) write_log("CLogic_GUI_Control_SZENE::error write %s\n", path.c_str());
-  // Write leaves the object marked as changed; reading the written file
-  // again keeps its destructor from writing it a second time.
+  // Reading the file again keeps the destructor from trying a failed write
+  // a second time.
   ini.Open(std::string(), std::string(), path);
 }
 

@@ -164,12 +164,15 @@ bool ButtonClickGoesOn(CQFrame_Eib_Control* control) {
 // --- pictures of a control in the configuration's image folder ---------------------
 
 QString SafeFileComponent(const QString& name) {
+  // Only what could leave the folder or hide the file is replaced: blanks,
+  // umlauts and every other character of a name stay, so the file carries
+  // the name the installer gave the control.
   QString safe = name;
   for (int i = 0; i < safe.size(); ++i) {
     const QChar ch = safe.at(i);
-    const bool kept = (ch.unicode() < 0x80 && ch.isLetterOrNumber()) || ch == QLatin1Char('_') ||
-                      ch == QLatin1Char('-') || (ch == QLatin1Char('.') && i > 0);
-    if (!kept) safe[i] = QLatin1Char('_');
+    const bool separator = ch == QLatin1Char('/') || ch == QLatin1Char('\\');
+    const bool hides = ch == QLatin1Char('.') && i == 0;  // also "." and ".."
+    if (separator || ch.isNull() || hides) safe[i] = QLatin1Char('_');
   }
   return safe;
 }

@@ -82,9 +82,12 @@ void InitControlResources();
 
 // --- pictures of a control in the configuration's image folder ---------------------
 
-// A control's name as one file-name component: letters, digits, "_", "-"
-// and "." stay, every other character becomes "_", and so does a leading
-// ".". Whatever the name, the file stays inside its folder.
+// A control's name as one file-name component: "/", "\\", NUL and a leading
+// "." (so also "." and "..") become "_", every other character stays
+// (blanks and umlauts included). Whatever the name, the file stays inside its
+// folder and is not hidden from the folder's listings and transfers. On
+// disk the name is in the panel's file-name encoding (QFile::encodeName),
+// as every other file of the panel.
 QString SafeFileComponent(const QString& name);
 // The configuration's image folder "<base><PathConfig>bg_dlg/".
 QString ControlImageFolder();

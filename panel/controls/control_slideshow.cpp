@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -178,10 +179,8 @@ CQFrame_Eib_Control_SlideShow_Config::CQFrame_Eib_Control_SlideShow_Config(
 
 void CQFrame_Eib_Control_SlideShow_Config::slot_valueChanged(int value) {
   m_control->change_picture(value, true);
-  const _eib_control& c = m_control->m_eib_control;
-  m_label_file->setText(QStringLiteral("%1_%2.png")
-                            .arg(Latin1Field(c.Name, sizeof(c.Name)))
-                            .arg(m_control->m_picture_nr));
+  // The name of the very file that is shown, imported and deleted.
+  m_label_file->setText(QFileInfo(m_control->picture_file(m_control->m_picture_nr)).fileName());
 }
 
 void CQFrame_Eib_Control_SlideShow_Config::slot_button_plus_clicked() {

@@ -147,15 +147,16 @@ void CDlg_Select_Eib_Unit_Table::import_csv() {
       ++ignored;
       continue;
     }
-    // Imported names follow the rule of typed names; a name the data-point
-    // file cannot hold is not taken.
-    const QString name = normalize_unit_name(fields[CSV_NAME]);
-    if (!unit_name_storable(name)) {
+    // Names are taken as the file has them (blanks and umlauts included), so
+    // a list exported with its pages imports back under the names the pages
+    // use; only a name the 8-bit data-point file cannot hold is not taken.
+    // An empty name gives a row without a name, which a save leaves out.
+    const QString name = fields[CSV_NAME];
+    if (!name.isEmpty() && !unit_name_storable(name)) {
       ++ignored;
       continue;
     }
-    // Found under the file's name or under the name it is stored as.
-    if (find_unit_row(fields[CSV_NAME]) >= 0 || find_unit_row(name) >= 0) {
+    if (find_unit_row(name) >= 0) {
       ++existing;
       continue;
     }

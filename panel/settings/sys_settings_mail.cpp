@@ -98,6 +98,17 @@ bool PlausibleAddress(const QString& text) {
   return re.match(text).hasMatch();
 }
 
+// The first address of a list (blanks, commas or semicolons between them,
+// as the daemon splits a rule's AddrTo) that is not plausible; empty when
+// every one is.
+QString ImplausibleInList(const QString& text) {
+  static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+  for (const QString& address : text.split(separators, Qt::SkipEmptyParts)) {
+    if (!PlausibleAddress(address)) return address;
+  }
+  return QString();
+}
+
 }  // namespace
 
 CQFrame_Sys_Settings_Mail::CQFrame_Sys_Settings_Mail(QWidget* parent)
@@ -191,8 +202,12 @@ QString CQFrame_Sys_Settings_Mail::CheckFields() const {
       const QString text = CellText(m_table, row, column);
       if (HasLineBreak(text))
         return tr("Zeilenumbruch nicht erlaubt: Zeile %1, Spalte %2").arg(row + 1).arg(column + 1);
-      if ((column == COL_FROM || column == COL_TO) && !text.isEmpty() && !PlausibleAddress(text))
+      if (column == COL_FROM && !text.isEmpty() && !PlausibleAddress(text))
         return tr("Ungültige Mail Adresse in Zeile %1: %2").arg(row + 1).arg(text);
+      // Several recipients may share a rule.
+      const QString refused = column == COL_TO ? ImplausibleInList(text) : QString();
+      if (!refused.isEmpty())
+        return tr("Ungültige Mail Adresse in Zeile %1: %2").arg(row + 1).arg(refused);
     }
   }
   return QString();

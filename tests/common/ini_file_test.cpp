@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "german_locale.h"
+#include "test_support/rename_watch.h"
 
 namespace {
 
@@ -245,6 +246,74 @@ TEST_F(IniFileTest, LineBreaksCannotAddKeysOrSections) {
   EXPECT_EQ(Dump(ini), "[S[Evil]]k=vInjected=1[X]y=2;k2=ab=c;|");
 }
 
+// Any text the editors accept as a name can be a key: what the line format
+// cannot hold is escaped in the file and reads back as it was; plain names
+// keep their form.
+TEST_F(IniFileTest, EveryKeyReadsBackAsWritten) {
+  struct Case {
+    std::string key;
+    std::string in_file;
+  };
+  const std::vector<Case> cases = {
+      {"Zaehler", "Zaehler"},
+      {"Licht Wohnzimmer", "Licht Wohnzimmer"},
+      {"K\xfc"
+       "che Bild",
+       "K\xfc"
+       "che Bild"},  // Latin-1 stays as it is
+      {"a]b", "a]b"},
+      {"x[y", "x[y"},
+      {"50%", "50%"},
+      {"100% an", "100% an"},
+      {"%zz", "%zz"},
+      {"#1", "#1"},
+      {" blank ", " blank "},
+      {"", ""},
+      {"[EG] Strom", "%5BEG] Strom"},
+      {"[", "%5B"},
+      {";Kommentar", "%3BKommentar"},
+      {"a;b", "a;b"},
+      {"a=b", "a%3Db"},
+      {"==", "%3D%3D"},
+      {"%41", "%2541"},
+      {"%5BEG]", "%255BEG]"},
+  };
+  {
+    CIniFile ini(dir_ + "k.ini");
+    for (size_t i = 0; i < cases.size(); ++i) ini.PutString("S", cases[i].key, std::to_string(i));
+  }
+  std::string expected = "[S]\n";
+  for (size_t i = 0; i < cases.size(); ++i)
+    expected += cases[i].in_file + "=" + std::to_string(i) + "\n";
+  EXPECT_EQ(ReadFile("k.ini"), expected + "\n");
+
+  CIniFile ini(dir_ + "k.ini");
+  ASSERT_EQ(ini.GetSectionCount(), 1);
+  ASSERT_EQ(ini.GetSection(0)->GetKeyCount(), static_cast<int>(cases.size()));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(ini.GetSection(0)->GetKey(static_cast<int>(i)), cases[i].key);
+    EXPECT_EQ(ini.GetString("S", cases[i].key, "-"), std::to_string(i)) << cases[i].key;
+  }
+}
+
+// Writing then destroying a changed object replaces the file once.
+TEST_F(IniFileTest, OneRenamePerWrite) {
+  test_support::RenameWatch watch(dir_);
+  ASSERT_TRUE(watch.ok());
+  {
+    CIniFile ini(dir_ + "w.ini");
+    ini.PutInt("S", "a", 1);
+    EXPECT_EQ(ini.Write(), 1);
+  }
+  EXPECT_EQ(watch.count("w.ini"), 1);
+  {
+    CIniFile ini(dir_ + "w.ini");
+    ini.PutInt("S", "a", 2);  // written by the destructor alone
+  }
+  EXPECT_EQ(watch.count("w.ini"), 2);
+  EXPECT_EQ(ReadFile("w.ini"), "[S]\na=2\n\n");
+}
+
 TEST_F(IniFileTest, WriteReplacesAtomicallyAndKeepsMode) {
   WriteFile("m.ini", "[S]\na=1\n");
   ASSERT_EQ(chmod((dir_ + "m.ini").c_str(), 0640), 0);
@@ -287,10 +356,12 @@ TEST_F(IniFileTest, LifecycleOfModifiedFlagAndPath) {
   EXPECT_EQ(ini.Read(dir_, "none.ini"), 0);
   EXPECT_EQ(ini.GetPath(), dir_ + "none.ini");
   ini.PutInt("S", "a", 1);
+  EXPECT_TRUE(ini.IsModified());
   EXPECT_EQ(ini.Write(), 1);
-  EXPECT_TRUE(ini.IsModified());  // Write keeps the flag
+  EXPECT_FALSE(ini.IsModified());  // the file holds every change
+  ini.PutInt("S", "a", 1);
   EXPECT_EQ(ini.Read(dir_, "none.ini"), 1);
-  EXPECT_TRUE(ini.IsModified());  // so does Read
+  EXPECT_TRUE(ini.IsModified());  // Read keeps the flag
   EXPECT_EQ(ini.GetInt("S", "a", 0), 1);
 
   WriteFile("none.ini", "[S]\na=7\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "settings_test_dir.h"
+#include "test_support/rename_watch.h"
 
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,19 @@ TEST_F(SettingsMetersTest, MbusDefaults) {
   EXPECT_EQ(mbus->m_fuse_it, 0);
   EXPECT_EQ(mbus->Mbus_ID_Code[31][15][7], 0);
   EXPECT_STREQ(mbus->Name[31], "");
+}
+
+// One save replaces the settings file once (flash wear, and one new
+// modification time for the daemon's watcher).
+TEST_F(SettingsMetersTest, SaveRenamesTheFileOnce) {
+  auto mbus = std::make_unique<_mbus_config>();
+  ReadMbus(dir, "", *mbus, nullptr);
+  test_support::RenameWatch watch(dir);
+  ASSERT_TRUE(watch.ok());
+  ASSERT_TRUE(WriteMbus(dir, "", *mbus));
+  EXPECT_EQ(watch.count("quarzel_mbus.ini"), 1);
+  ASSERT_TRUE(WriteMbus(dir, "", *mbus));
+  EXPECT_EQ(watch.count("quarzel_mbus.ini"), 2);
 }
 
 TEST_F(SettingsMetersTest, MbusPackedCodeReadsIntoLastFourBytesAndIsWrittenPerByte) {

@@ -133,6 +133,36 @@ TEST_F(AwSimTest, RestartResumesAtTheCurrentMinute) {
   EXPECT_EQ(m_sim->replay_position(), 1u);
 }
 
+// Another configuration selected while recording: what was recorded goes
+// into the old folder, and the new folder's recording and saved switch
+// states take over; neither file gets the other's records.
+TEST_F(AwSimTest, RecordingStaysWithItsConfiguration) {
+  Enter();
+  Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 1));
+  Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER8, 10));
+  const std::string old_path = Path();
+  std::filesystem::create_directories(m_base + "cfgb");
+  ASSERT_TRUE(m_config.SetPathConfig("cfgb/"));
+  const int64_t t = m_clock.now();
+  WriteRecordFile(Path(), {Rec(t - 60, 1, 42)});
+
+  ASSERT_EQ(m_sim->start(false), 1);
+  std::vector<_log_record> old_file;
+  ASSERT_TRUE(ReadRecordFile(old_path, old_file));
+  ASSERT_EQ(old_file.size(), 1u);
+  EXPECT_EQ(old_file[0].value, 10.0);
+  EXPECT_FALSE(m_sim->recording()) << "the new folder saved no recording switch";
+  ASSERT_EQ(m_sim->Recording().size(), 1u);
+  EXPECT_EQ(m_sim->Recording()[0].value, 42.0);
+
+  Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER8, 11));
+  m_sim->ThreadLeave();
+  std::vector<_log_record> new_file;
+  ASSERT_TRUE(ReadRecordFile(Path(), new_file));
+  ASSERT_EQ(new_file.size(), 1u);
+  EXPECT_EQ(new_file[0].value, 42.0);
+}
+
 TEST_F(AwSimTest, RecordingIsTrimmedToTheRecordDays) {
   m_config.m_aw_sim_config.m_record_days = 1;
   const int64_t t = m_clock.now();

@@ -24,6 +24,9 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_test_util.h"
 #include "eib_telegram.h"
+#include "eis_codec.h"
+#include "ini_file.h"
+#include "logic/logic_files.h"
 #include "link_path.h"
 #include "msg_ids.h"
 #include "network_client.h"
@@ -626,6 +629,118 @@ TEST(DaemonProcess, KeepAliveStreamsThatNeverLogOnInALimitedAddressSpace) {
   const std::string log = s.daemon.Log();
   EXPECT_EQ(log.find("refused: no thread"), std::string::npos);
   EXPECT_EQ(log.find("out of memory"), std::string::npos);
+}
+
+// --- kept state of the logic blocks ---------------------------------------
+
+// A configuration folder with a counter block of the given name: pulses on
+// 20/1/3 counted, the total sent on 20/1/4.
+void WriteCounterConfig(const TempWorkDir& dir, const std::string& folder, const std::string& name,
+                        const std::string& counter_file = "") {
+  std::filesystem::create_directories(dir.path() + "/" + folder);
+  dir.WriteFile(folder + "quarzel_eibd.ini", "[Global]\nUseEibd=0\n");
+  dir.WriteFile(folder + "quarzel_eib_units.ini",
+                "[Puls]\nEis_Typ=1\nAddr_Write=20:1:3\n"
+                "[Summe]\nEis_Typ=9\nAddr_Write=20:1:4\n");
+  dir.WriteFile(folder + "quarzel_logic_gui.ini",
+                "[Control_0]\nUseIt=1\nTyp=10\nTypLogic=0\nActive=1\nName=" + name +
+                    "\nEibUnitIn_0=Puls\nEibUnitOut_1=Summe\n");
+  if (!counter_file.empty()) dir.WriteFile(folder + LOGIC_COUNTER_FILE_NAME, counter_file);
+}
+
+// The counter's total in a folder's counter file (-1 when missing).
+double CounterInFile(const TempWorkDir& dir, const std::string& folder, const std::string& name) {
+  CIniFile ini(dir.path() + "/" + folder + LOGIC_COUNTER_FILE_NAME);
+  return ini.GetDouble("Actual", name, -1.0);
+}
+
+// Sends pulses to 20/1/3 until the counter's total on 20/1/4 reads total.
+bool PulseUntil(TestClient& c, int pulses, double total) {
+  for (int i = 0; i < pulses; ++i) {
+    for (uint8_t v : {1, 0}) {
+      auto t = MakeTelegram(20, 1, 3, CMD_WRITE);
+      t[3] = EIS_SWITCH;
+      t[9] = 1;
+      t[10] = v;
+      if (!c.Send(MSG_NETVAR, t.data(), 24)) return false;
+    }
+  }
+  Message m;
+  for (int i = 0; i < 200 && c.Receive(m); ++i) {
+    if (m.id != MSG_NETVAR) continue;
+    _eib_telegram t = AsTelegram(m);
+    if (t.dest[0] == 20 && t.dest[1] == 1 && t.dest[2] == 4 && t.cmd == CMD_WRITE &&
+        DecodeEisValue(t.eis, t.data) == total)
+      return true;
+  }
+  return false;
+}
+
+// Selects a configuration folder and waits until the daemon runs in it.
+bool SelectConfig(TestClient& c, const std::string& folder) {
+  if (!c.Send(MSG_CONFIG_SELECT, folder.c_str(), static_cast<uint32_t>(folder.size() + 1)))
+    return false;
+  Message m;
+  if (!c.ReceiveId(MSG_CONFIG_SELECT_OK, m)) return false;
+  return c.ReceiveId(MSG_CONFIG_NAME, m);
+}
+
+// Each configuration keeps its own counter totals across switches both
+// ways: the blocks of the configuration left save into its folder.
+TEST(DaemonProcess, CounterTotalsStayWithTheirConfiguration) {
+  Started s({});
+  WriteCounterConfig(s.dir, "cfg/", "Zaehler");
+  WriteCounterConfig(s.dir, "cfgb/", "Zaehler", "[Actual]\nZaehler=100.000000\n");
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  ASSERT_TRUE(PulseUntil(c, 3, 3)) << s.daemon.Log();
+
+  ASSERT_TRUE(SelectConfig(c, "cfgb/")) << s.daemon.Log();
+  EXPECT_EQ(CounterInFile(s.dir, "cfg/", "Zaehler"), 3);
+  EXPECT_EQ(CounterInFile(s.dir, "cfgb/", "Zaehler"), 100);
+  ASSERT_TRUE(PulseUntil(c, 1, 101)) << s.daemon.Log();
+
+  ASSERT_TRUE(SelectConfig(c, "cfg/")) << s.daemon.Log();
+  EXPECT_EQ(CounterInFile(s.dir, "cfgb/", "Zaehler"), 101);
+  EXPECT_EQ(CounterInFile(s.dir, "cfg/", "Zaehler"), 3);
+  ASSERT_TRUE(PulseUntil(c, 1, 4)) << s.daemon.Log();
+}
+
+// A block name that the ini line format cannot hold as it is keeps its
+// total across a logic reload and a daemon stop.
+TEST(DaemonProcess, CounterWithBracketsAndEqualsInItsNameKeepsItsTotal) {
+  const std::string name = "[EG] Strom=L1";
+  Started s({"-d"});
+  WriteCounterConfig(s.dir, "cfg/", name);
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  ASSERT_TRUE(PulseUntil(c, 2, 2)) << s.daemon.Log();
+
+  // Reload: the same logic file uploaded again.
+  std::ifstream in(s.dir.cfg() + "quarzel_logic_gui.ini");
+  std::stringstream logic;
+  logic << in.rdbuf();
+  Upload(c, "quarzel_logic_gui.ini", logic.str());
+  ASSERT_TRUE(s.daemon.WaitLog("quarzel_logic_gui.ini changed, reloading...\n", 2 * kWaitMs))
+      << s.daemon.Log();
+  // The main loop answers the version once the reload is done.
+  Message m;
+  ASSERT_TRUE(c.Send(MSG_VERSION_GET));
+  ASSERT_TRUE(c.ReceiveId(MSG_VERSION, m));
+  EXPECT_EQ(CounterInFile(s.dir, "cfg/", name), 2);
+  ASSERT_TRUE(PulseUntil(c, 1, 3)) << s.daemon.Log();
+
+  s.daemon.Signal(SIGINT);
+  ASSERT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
+  EXPECT_EQ(CounterInFile(s.dir, "cfg/", name), 3);
+  std::ifstream file(s.dir.cfg() + LOGIC_COUNTER_FILE_NAME);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str().find("\n[EG]"), std::string::npos) << text.str();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "mail_trigger.h"
 #include "service_test_util.h"
 #include "system_command.h"
+#include "test_support/command_recorder.h"
+#include "test_support/log_capture.h"
 #include "test_support/thread_end.h"
 
 namespace {
@@ -191,9 +193,76 @@ TEST_F(MailTest, AddressesAreChecked) {
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidMailAddress(c.address), c.ok) << c.address;
 
+  // An option smuggled in as an address never reaches the mail program's
+  // arguments; the valid address beside it still gets the mail.
   CopyText(m_config.m_mail_entries[0].AddrTo, MAIL_TEXT_SIZE, "-C/etc/passwd x@y");
   CMailTrigger mail(m_config, Runner());
-  EXPECT_EQ(Fire(mail, {1}), 0);
+  mail.check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+  ASSERT_TRUE(mail.WaitIdle(test_support::kWaitMs));
+  ASSERT_EQ(m_runs.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(m_runs[0].argv.begin() + 3, m_runs[0].argv.end()),
+            std::vector<std::string>{"x@y"});
+  CopyText(m_config.m_mail_entries[0].AddrTo, MAIL_TEXT_SIZE, "-C/etc/passwd");
+  m_runs.clear();
+  EXPECT_EQ(Fire(mail, {0, 1}), 0);
+}
+
+// Several recipients, separated by blanks, commas or semicolons: each is
+// checked on its own and the valid ones reach the mail program (started
+// through the system-command layer, as the daemon does); a refused one is
+// logged once with the rule's number.
+TEST_F(MailTest, EveryValidRecipientGetsTheMail) {
+  test_support::CommandRecorder recorder;
+  recorder.SetSystemRoot(m_root);
+  SetSystemCommand(&recorder);
+  test_support::LogCapture log;
+  struct Case {
+    const char* addr_to;
+    std::vector<std::string> sent_to;
+  };
+  const Case cases[] = {
+      {"a@example.net b@example.net", {"a@example.net", "b@example.net"}},
+      {"a@example.net,b@example.net", {"a@example.net", "b@example.net"}},
+      {" a@example.net ; b@example.net;", {"a@example.net", "b@example.net"}},
+      {"a@example.net, kaputt, b@example.net", {"a@example.net", "b@example.net"}},
+      {"owner@example.org", {"owner@example.org"}},
+  };
+  CMailTrigger mail(m_config, [](const std::vector<std::string>& argv, const std::string& in) {
+    return GetSystemCommand().RunWithInput(argv, in);
+  });
+  mail.SetWorkDir(m_base);
+  size_t runs = 0;
+  for (const Case& c : cases) {
+    CopyText(m_config.m_mail_entries[0].AddrTo, MAIL_TEXT_SIZE, c.addr_to);
+    mail.check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 0));
+    mail.check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+    ASSERT_TRUE(mail.WaitIdle(test_support::kWaitMs));
+    const auto all = recorder.Runs();
+    ASSERT_EQ(all.size(), ++runs) << c.addr_to;
+    const std::vector<std::string>& argv = all.back();
+    ASSERT_GE(argv.size(), 3u);
+    EXPECT_EQ(argv[0], "ssmtp");
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 3, argv.end()), c.sent_to) << c.addr_to;
+  }
+  // The refused address: one line for all its firings.
+  CopyText(m_config.m_mail_entries[0].AddrTo, MAIL_TEXT_SIZE, "a@example.net kaputt");
+  EXPECT_EQ(Fire(mail, {0, 1, 0, 1}), 0);  // the recorder, not the runner of Fire
+  EXPECT_EQ(recorder.Runs().size(), runs + 2);
+  EXPECT_EQ(log.count("mail rule 0: invalid mail address kaputt"), 1) << log.text();
+  SetSystemCommand(&m_command);
+}
+
+// The "To:" header names the valid recipients.
+TEST_F(MailTest, ToHeaderListsTheValidRecipients) {
+  CopyText(m_config.m_mail_entries[0].AddrTo, MAIL_TEXT_SIZE, "a@example.net;kaputt,b@example.net");
+  CMailTrigger mail(m_config, Runner());
+  mail.check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+  ASSERT_TRUE(mail.WaitIdle(test_support::kWaitMs));
+  ASSERT_EQ(m_runs.size(), 1u);
+  EXPECT_EQ(m_runs[0].text.substr(0, m_runs[0].text.find("Subject")),
+            "From: house@example.org\nTo: a@example.net, b@example.net\n");
+  EXPECT_EQ(std::vector<std::string>(m_runs[0].argv.begin() + 3, m_runs[0].argv.end()),
+            (std::vector<std::string>{"a@example.net", "b@example.net"}));
 }
 
 }  // namespace

@@ -102,12 +102,47 @@ TEST(BlockScene, LoadDoesNotOverwriteStoredScene) {
   EXPECT_EQ(h.Last(OutAddr(0)), 7);
 }
 
+// A scene file named with blanks, umlauts and dots, whose data points have
+// names the ini line format cannot hold as they are, stores and recalls
+// every value.
+TEST(BlockScene, AnyNameTheEditorTakesStoresAndRecalls) {
+  BlockFileDir files;
+  const char* const file =
+      "Szenen K\xfc"
+      "che..alt";
+  _logic_gui_control rec = Scene(3, file);
+  rec.EibUnitOut[0] = Unit("[EG] Licht", OutAddr(0), EIS_FLOAT4);
+  rec.EibUnitOut[1] = Unit("Dimmer=50", OutAddr(1), EIS_FLOAT4);
+  rec.EibUnitOut[2] = Unit(";Rollo", OutAddr(2), EIS_FLOAT4);
+  {
+    LogicHarness h;
+    h.Load({rec});
+    h.Send(kEnable, EIS_SWITCH, 1);
+    h.Send(OutAddr(0), EIS_FLOAT4, 1);
+    h.Send(OutAddr(1), EIS_FLOAT4, 50);
+    h.Send(OutAddr(2), EIS_FLOAT4, 3);
+    h.Send(kNumber, EIS_COUNTER8, 128);  // store as scene 0
+  }
+  const std::string path = files.tmp.file(file);
+  EXPECT_EQ(Stored(path, 0, "[EG] Licht"), 1);
+  EXPECT_EQ(Stored(path, 0, "Dimmer=50"), 50);
+  EXPECT_EQ(Stored(path, 0, ";Rollo"), 3);
+  LogicHarness h;
+  h.Load({rec});
+  h.Send(kEnable, EIS_SWITCH, 1);
+  for (int j = 0; j < 3; ++j) h.Send(OutAddr(j), EIS_FLOAT4, 0);
+  h.Send(kNumber, EIS_COUNTER8, 0);
+  EXPECT_EQ(h.Last(OutAddr(0)), 1);
+  EXPECT_EQ(h.Last(OutAddr(1)), 50);
+  EXPECT_EQ(h.Last(OutAddr(2)), 3);
+}
+
 TEST(BlockScene, NamesWithPathPartsStoreNothing) {
   BlockFileDir files;
   TempDir outside;
   const std::string outside_name = std::filesystem::path(outside.dir()).parent_path().filename();
-  for (const std::string& name :
-       {outside.file("scenes.ini"), "../" + outside_name + "/scenes.ini", std::string("a\\b")}) {
+  for (const std::string& name : {outside.file("scenes.ini"), "../" + outside_name + "/scenes.ini",
+                                  std::string("a\\b"), std::string("."), std::string("..")}) {
     SCOPED_TRACE(name);
     LogicHarness h;
     h.Load({Scene(1, name.c_str())});

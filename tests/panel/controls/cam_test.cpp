@@ -297,6 +297,13 @@ TEST_F(PanelControlCam, NoPictureNoSnapshotAndNamesAreNoPaths) {
   cam->set_eib_control(c);
   EXPECT_EQ(cam->m_snapshot->snapshot_file_name(1), Folder() + "_1.png");
   EXPECT_EQ(cam->m_snapshot->preview_file_name(1), Folder() + "_pv_1.png");
+  // Blanks and umlauts stay, as in the control's name.
+  CopyText(c.Name, sizeof(c.Name), "Haust\xfcr Kamera");
+  cam->set_eib_control(c);
+  EXPECT_EQ(cam->m_snapshot->snapshot_file_name(2),
+            Folder() + QString::fromUtf8("Haustür Kamera_2.png"));
+  EXPECT_EQ(cam->m_snapshot->preview_file_name(2),
+            Folder() + QString::fromUtf8("Haustür Kamera_pv_2.png"));
 }
 
 }  // namespace

@@ -81,6 +81,55 @@ TEST_F(PanelControlSlideShow, ANameIsNeverAPath) {
   EXPECT_STREQ(show->m_eib_control.Name, "../../etc/x");
 }
 
+// A file name keeps the control's name; only what would leave the folder or
+// hide the file is replaced.
+TEST_F(PanelControlSlideShow, FileNamesKeepBlanksAndUmlauts) {
+  struct Case {
+    QString name;
+    QString file;
+  };
+  const Case cases[] = {
+      {QString::fromUtf8("Küche Bild"), QString::fromUtf8("Küche Bild")},
+      {QStringLiteral("Bild"), QStringLiteral("Bild")},
+      {QStringLiteral("a.b-c_d (2) #1 50% +x"), QStringLiteral("a.b-c_d (2) #1 50% +x")},
+      {QStringLiteral("a/b"), QStringLiteral("a_b")},
+      {QStringLiteral("a\\b"), QStringLiteral("a_b")},
+      {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a_b")},
+      {QStringLiteral("."), QStringLiteral("_")},
+      {QStringLiteral(".."), QStringLiteral("_.")},
+      {QStringLiteral(".bild"), QStringLiteral("_bild")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SafeFileComponent(c.name), c.file) << c.name.toStdString();
+}
+
+// "Bild" and "Küche Bild" each show their own picture, and the dialog's
+// label, its delete question and the file on disk name the same file.
+TEST_F(PanelControlSlideShow, PictureOfANameWithBlankAndUmlautIsShown) {
+  const QString kitchen_file = QString::fromUtf8("Küche Bild_0.png");
+  Picture("Bild_0.png", 20, 20, Qt::red);
+  Picture(kitchen_file, 20, 20, Qt::blue);
+  LogCapture log;
+  auto* plain = Show("Bild");
+  auto* kitchen = Show(
+      "K\xfc"
+      "che Bild");  // the record's 8-bit name
+  EXPECT_EQ(kitchen->picture_file(0), Folder() + kitchen_file);
+  ASSERT_TRUE(kitchen->m_pictures[0]);
+  ASSERT_FALSE(kitchen->m_pictures[0]->isNull()) << log.text();
+  EXPECT_FALSE(log.contains("error loading")) << log.text();
+  EXPECT_EQ(plain->grab().toImage().pixel(100, 100), QColor(Qt::red).rgb());
+  EXPECT_EQ(kitchen->grab().toImage().pixel(100, 100), QColor(Qt::blue).rgb());
+
+  CQFrame_Eib_Control_SlideShow_Config dlg(kitchen);
+  EXPECT_EQ(dlg.m_label_file->text(), kitchen_file);
+  m_prompt.push(QMessageBox::Yes);
+  dlg.slot_button_delete_clicked();
+  EXPECT_EQ(Asked(PromptKind::Question).back(),
+            QString::fromUtf8("Grafik wirklich löschen?\n") + Folder() + kitchen_file);
+  EXPECT_FALSE(QFile::exists(Folder() + kitchen_file));
+  EXPECT_TRUE(QFile::exists(Folder() + "Bild_0.png"));
+}
+
 TEST_F(PanelControlSlideShow, TheSameNumberIsNotReadAgainAnotherIsEveryTime) {
   LogCapture log;
   auto* show = Show("leer");

@@ -95,7 +95,7 @@ TEST_F(PanelEibUnitFiles, CsvExportWritesTheBookAndReimportSkipsEveryLine) {
   EXPECT_EQ(m_frame->m_table->rowCount(), 3);
 }
 
-TEST_F(PanelEibUnitFiles, CsvImportTakesWholeLinesWithNamesTheFileCanHold) {
+TEST_F(PanelEibUnitFiles, CsvImportTakesWholeLinesWithTheirNamesAsTheyAre) {
   Edit();
   // Names in the file are 8-bit ("\xe4" is a-umlaut).
   WriteFile(m_files + "/import.csv",
@@ -103,7 +103,7 @@ TEST_F(PanelEibUnitFiles, CsvImportTakesWholeLinesWithNamesTheFileCanHold) {
             "Aussen\tWetter\tWind St\xe4rke\t3/1/1\t3/1/2\t\t\t\t2\tabc\t1\n"  // 11 fields
             "Aussen\tWetter\tRegen\t3/1/3\t\t\t\t\t0\t1\r\n"                   // 10 fields
             "\n"                                                               // empty
-            "Aussen\tWetter\tWind_Staerke\t3/1/9\t\t\t\t\t0\t1\t0\t\n"         // repeated
+            "Aussen\tWetter\tWind St\xe4rke\t3/1/9\t\t\t\t\t0\t1\t0\t\n"       // repeated
             "Aussen\tSonne\tLux\t300/1/1\t\t\t\t\t0\t9\t0\t\r\n"               // CR LF
             "Aussen\tSonne\tA\x01"
             "B\t3/2/2\t\t\t\t\t0\t1\t0\t\n"                    // control char
@@ -112,7 +112,7 @@ TEST_F(PanelEibUnitFiles, CsvImportTakesWholeLinesWithNamesTheFileCanHold) {
   m_frame->import_csv();
   EXPECT_EQ(LastNotice(), CsvSummary(3, 2, 2));
   ASSERT_EQ(m_frame->m_table->rowCount(), 5);
-  EXPECT_EQ(Cell(3, Table::COL_NAME), QStringLiteral("Wind_Staerke"));
+  EXPECT_EQ(Cell(3, Table::COL_NAME), QString::fromUtf8("Wind Stärke"));
   EXPECT_EQ(Cell(3, Table::COL_WRITE), Addr(3, 1, 1));
   EXPECT_EQ(Cell(3, Table::COL_LISTEN_1), Addr(3, 1, 2));
   EXPECT_EQ(Cell(3, Table::COL_LISTEN_2), Addr(0, 0, 0));
@@ -140,6 +140,34 @@ TEST_F(PanelEibUnitFiles, CsvImportTakesWholeLinesWithNamesTheFileCanHold) {
   });
   m_frame->import_csv();
   EXPECT_TRUE(LastNotice().startsWith(QString::fromUtf8("Fehler beim Öffnen der Datei:\n")));
+}
+
+// The shipped configuration's list, exported and imported into an empty
+// book, comes back under the same names (the pages name them so).
+TEST_F(PanelEibUnitFiles, CsvOfTheShippedListImportsWithTheSameNames) {
+  QFile shipped(QStringLiteral(QUARZEL_SOURCE_DIR "/config_default/") +
+                QString::fromLatin1(Table::UNITS_FILE));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  WriteConfigFile(Table::UNITS_FILE, shipped.readAll().constData());
+  g_config.ReadEibUnits();
+  Edit();
+  QStringList names;
+  for (int row = 0; row < m_frame->m_table->rowCount(); ++row) names << Cell(row, Table::COL_NAME);
+  ASSERT_GE(names.size(), 10);
+  ASSERT_TRUE(names.contains(QStringLiteral("Licht Wohnzimmer")));
+  ChooseFile(m_files + "/shipped.csv");
+  m_frame->export_csv();
+
+  g_config.EibUnits().Replace({});
+  Edit();
+  ASSERT_EQ(m_frame->m_table->rowCount(), 0);
+  ChooseFile(m_files + "/shipped.csv");
+  m_frame->import_csv();
+  EXPECT_EQ(LastNotice(), CsvSummary(0, 0, names.size()));
+  QStringList imported;
+  for (int row = 0; row < m_frame->m_table->rowCount(); ++row)
+    imported << Cell(row, Table::COL_NAME);
+  EXPECT_EQ(imported, names);
 }
 
 TEST_F(PanelEibUnitFiles, EsfImportTableAndImportingRows) {
@@ -266,16 +294,16 @@ TEST_F(PanelEibUnitFiles, ImportsReadUtf8AndEightBitFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Edit();
-    // The second line names the data point as stored: it is the same one.
+    // The second line names the same data point.
     WriteFile(m_files + "/import.csv",
               c.mark + "Kopf\n" + "Au" + c.sharp_s + "en\tWetter\tWind St" + c.a_umlaut +
-                  "rke\t3/1/1\t\t\t\t\t0\t1\t0\t\n" +
-                  "Aussen\tWetter\tWind_Staerke\t3/1/2\t\t\t\t\t0\t1\t0\t\n");
+                  "rke\t3/1/1\t\t\t\t\t0\t1\t0\t\n" + "Aussen\tWetter\tWind St" + c.a_umlaut +
+                  "rke\t3/1/2\t\t\t\t\t0\t1\t0\t\n");
     ChooseFile(m_files + "/import.csv");
     m_frame->import_csv();
     EXPECT_EQ(LastNotice(), CsvSummary(0, 1, 1));
     EXPECT_EQ(m_frame->m_table->rowCount(), 4);
-    EXPECT_EQ(Row("Wind_Staerke"), 3);
+    EXPECT_EQ(Row("Wind Stärke"), 3);
     EXPECT_EQ(m_frame->main_group_name(3), QString::fromUtf8("Außen"));
 
     WriteFile(m_files + "/gruppen.esf",

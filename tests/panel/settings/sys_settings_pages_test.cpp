@@ -251,6 +251,28 @@ TEST_F(MailPage, LineBreaksAndImplausibleAddressesAreRefused) {
   EXPECT_TRUE(m_main.sent_files.empty());
 }
 
+// A rule's recipients may be a list: each address is checked, and the one
+// refused is named.
+TEST_F(MailPage, RecipientListsAreCheckedAddressByAddress) {
+  ShowPage();
+  const QString list = QStringLiteral("a@b.de, c@d.de;e@f.de g@h.de");
+  m_page->m_table->item(0, CQFrame_Sys_Settings_Mail::COL_TO)->setText(list);
+  m_page->m_save->click();
+  EXPECT_TRUE(Asked().empty());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadMail(daemon.BaseDir, daemon.PathConfig, daemon.m_mail_config, daemon.m_mail_entries, nullptr);
+  EXPECT_EQ(QString::fromLatin1(daemon.m_mail_entries[0].AddrTo), list);
+
+  m_prompt.clear();
+  m_main.sent_files.clear();
+  m_page->m_table->item(0, CQFrame_Sys_Settings_Mail::COL_TO)->setText("a@b.de, kaputt c@d.de");
+  m_page->m_save->click();
+  EXPECT_EQ(Asked(),
+            std::vector<QString>{QString::fromUtf8("Ungültige Mail Adresse in Zeile 1: kaputt")});
+  EXPECT_TRUE(m_main.sent_files.empty());
+}
+
 TEST_F(MailPage, ReloadsOnlyOnItsOwnFile) {
   ShowPage();
   std::strcpy(g_config.m_mail_config.mailhub, "other:25");
