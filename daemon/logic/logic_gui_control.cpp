@@ -1,8 +1,10 @@
 #include "logic_gui_control.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "eis_codec.h"
 #include "logic_gui.h"
@@ -25,10 +27,13 @@ double take_value(_eib_unit& unit, const _eib_telegram& tel) {
   return DecodeEisValue(unit.Eis_Typ, unit.Value);
 }
 
-// The number after the "#" of a constant slot name; "#nan" or "#inf" read
-// as 0, as any other text that is no number.
+// The number after the "#" of a constant slot name, with "," read as "."
+// as in the ini files' numbers ("#21,5" is 21.5); "#nan" or "#inf" read as
+// 0, as any other text that is no number.
 double constant_value(const _eib_unit& unit) {
-  const double v = text_to_double(unit.Name + 1);
+  std::string text(unit.Name + 1, strnlen(unit.Name + 1, sizeof(unit.Name) - 1));
+  std::replace(text.begin(), text.end(), ',', '.');
+  const double v = text_to_double(text);
   return std::isfinite(v) ? v : 0.0;
 }
 

@@ -125,18 +125,28 @@ TEST(BlockValues, NonFiniteResultIsNotSentNorCarried) {
   EXPECT_TRUE(h.mgr.steps_quiet());
 }
 
-// "#nan" and "#inf" are no numbers: the constant reads 0.
-TEST(BlockValues, NonFiniteConstantReadsZero) {
-  _logic_gui_control rec = Block(LOGIC_TYP_MATH, 0);
-  rec.EibUnitIn[0] = Named("#nan");
-  rec.EibUnitIn[1] = Named("#inf");
-  rec.EibUnitOut[0] = Unit("out", OutAddr(0), EIS_FLOAT4);
-  LogicHarness h;
-  h.Load({rec});
-  h.Seconds(3);
-  EXPECT_EQ(h.Rec(0).InputValue[0], 0.0);
-  EXPECT_EQ(h.Rec(0).InputValue[1], 0.0);
-  EXPECT_EQ(h.Out(0, 0), 0.0);
+// The number of a "#" constant: "," reads as "." (as the ini files' own
+// numbers do), and "#nan", "#inf" or a text without a number read 0.
+TEST(BlockValues, ConstantText) {
+  const struct {
+    const char* name;
+    double value;
+  } cases[] = {
+      {"#12.5", 12.5}, {"#21,5", 21.5}, {"#-3,25", -3.25}, {"#0,5", 0.5},
+      {"#nan", 0.0},   {"#inf", 0.0},   {"#-INF", 0.0},    {"#abc", 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    _logic_gui_control rec = Block(LOGIC_TYP_MATH, 0);
+    rec.EibUnitIn[0] = Named(c.name);
+    rec.EibUnitIn[1] = Named("#0");
+    rec.EibUnitOut[0] = Unit("out", OutAddr(0), EIS_FLOAT4);
+    LogicHarness h;
+    h.Load({rec});
+    h.Seconds(2);
+    EXPECT_EQ(h.Rec(0).InputValue[0], c.value);
+    EXPECT_EQ(h.Out(0, 0), c.value);
+  }
 }
 
 // A counter file that holds "nan" from an older program counts on from 0.
