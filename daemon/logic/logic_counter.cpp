@@ -1,5 +1,6 @@
 #include "logic_counter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -18,7 +19,11 @@ int32_t now_seconds() { return saturate_int32(static_cast<int64_t>(GetClock().no
 void logic_counter_load(const std::vector<LogicCounterEntry>& entries) {
   CIniFile ini;
   ini.Read(GetLogicFileDir(), LOGIC_COUNTER_FILE_NAME);
-  for (const LogicCounterEntry& e : entries) *e.value = ini.GetDouble(e.section, e.key, 0.0);
+  for (const LogicCounterEntry& e : entries) {
+    // A "nan" or "inf" in the file is no count: it starts from 0.
+    const double v = ini.GetDouble(e.section, e.key, 0.0);
+    *e.value = std::isfinite(v) ? v : 0.0;
+  }
   // Reading never marks the object modified, so nothing is written back.
 }
 

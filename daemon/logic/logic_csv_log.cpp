@@ -71,6 +71,7 @@ CLogic_GUI_Control_CSV_Log::CLogic_GUI_Control_CSV_Log(const char* class_name, i
 
 void CLogic_GUI_Control_CSV_Log::configure_file() {
   start_delay = START_DELAY_S;
+  m_lines_lost = 0;
   prev_enable = 0.0;
   line.clear();
   trim_count = 0;
@@ -118,18 +119,33 @@ void CLogic_GUI_Control_CSV_Log::append_line() {
   if (start_delay > 0) return;
   FILE* f = open_log_file(path, O_WRONLY | O_APPEND | O_CREAT, "a");
   if (f == nullptr) {
-    log_error_open();
+    line_lost(false);
     return;
   }
   const bool written =
       fwrite(line.data(), 1, line.size(), f) == line.size() && fputc('\n', f) != EOF;
   if (fclose(f) != 0 || !written) {
-    write_log("%s::error write %s\n", m_class, path.c_str());
+    line_lost(true);
     return;
+  }
+  if (m_lines_lost > 0) {
+    write_log("%s::%s written again, %u lines lost\n", m_class, path.c_str(),
+              static_cast<unsigned>(m_lines_lost));
+    m_lines_lost = 0;
   }
   ctrl.OutputValue[0] += 1.0;
   if (m_value_output) ctrl.OutputValue[1] = ctrl.InputValue[1];
   write_all_outputs(false);
+}
+
+void CLogic_GUI_Control_CSV_Log::line_lost(bool opened) {
+  // A logger fed every few seconds would otherwise log each line it loses.
+  if (m_lines_lost++ > 0) return;
+  if (opened) {
+    write_log("%s::error write %s\n", m_class, path.c_str());
+  } else {
+    log_error_open();
+  }
 }
 
 void CLogic_GUI_Control_CSV_Log::trim_file(uint32_t max, uint32_t keep) {

@@ -24,7 +24,9 @@ class CLogic_GUI_Control_CSV_Log : public CLogic_GUI_Control {
   void tick_1s() override;
 
   // Appends `line` and a line feed to the file (nothing during the start
-  // delay); counts it in output 0 and writes all outputs.
+  // delay); counts it in output 0 and writes all outputs. A failure is
+  // logged once until a line is written again, which logs how many were
+  // lost in between.
   void append_line();
   // Cuts the file to its last max - keep + 1 lines once it holds max lines.
   void trim_file(uint32_t max, uint32_t keep);
@@ -55,8 +57,12 @@ class CLogic_GUI_Control_CSV_Log : public CLogic_GUI_Control {
 
  private:
   void log_error_open() const;
+  // A line that could not be written: logged when it is the first since
+  // the last line written.
+  void line_lost(bool opened);
 
   const char* m_class;
+  uint32_t m_lines_lost = 0;  // since the last line written
   int m_max_param;
   int m_absolute_param;
   bool m_value_output;  // output 1 = the logged value

@@ -1,5 +1,6 @@
 #include "logic_files.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -53,7 +54,8 @@ void logic_default_block_name(_logic_gui_control& rec) {
 double logic_counter_load_actual(const char* name) {
   CIniFile ini;
   ini.Read(GetLogicFileDir(), LOGIC_COUNTER_FILE_NAME);
-  return ini.GetDouble(kActual, name, 0.0);
+  const double v = ini.GetDouble(kActual, name, 0.0);
+  return std::isfinite(v) ? v : 0.0;
 }
 
 void logic_counter_save_actual(const char* name, double value) {

@@ -1,12 +1,14 @@
 #include "logic_gui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "config.h"
 #include "eib_unit.h"
+#include "eis_codec.h"
 #include "ini_file.h"
 #include "log.h"
 #include "logic_factory.h"
@@ -67,6 +69,7 @@ void CLogic_GUI::load_and_start(const CConfig& config) {
 void CLogic_GUI::load_locked(const std::vector<_logic_gui_control>& records) {
   m_loaded = false;
   m_blocks.clear();
+  m_non_finite_addrs.clear();
   m_step_marks.clear();
   m_changed_blocks = 0;
   for (size_t n = 0; n < records.size(); ++n) {
@@ -266,8 +269,28 @@ bool CLogic_GUI::steps_quiet() {
 int CLogic_GUI::on_telegram(const _eib_telegram& tel) {
   std::lock_guard<std::mutex> guard(m_lock);
   if (!m_loaded) return 0;
-  for (uint32_t i : m_by_addr.Find(tel.dest)) m_blocks[i]->on_telegram(tel);
+  // A 4-byte float that is not a number or infinite is no value for a
+  // block (devices send it for "no reading"): a block that would read it
+  // so does not take the telegram.
+  const bool maybe_non_finite =
+      (tel.cmd == CMD_WRITE || tel.cmd == CMD_RESPONSE) && !std::isfinite(ReadFloat32BE(tel.data));
+  for (uint32_t i : m_by_addr.Find(tel.dest)) {
+    if (maybe_non_finite && m_blocks[i]->reads_non_finite(tel)) {
+      log_non_finite(tel);
+      continue;
+    }
+    m_blocks[i]->on_telegram(tel);
+  }
   return 1;
+}
+
+void CLogic_GUI::log_non_finite(const _eib_telegram& tel) {
+  const uint32_t addr = static_cast<uint32_t>(tel.dest[0]) << 16 |
+                        static_cast<uint32_t>(tel.dest[1]) << 8 | tel.dest[2];
+  // Once per address and load: the addresses are those of the blocks' slots.
+  if (!m_non_finite_addrs.insert(addr).second) return;
+  write_log("CLogic_GUI::on_telegram - %d/%d/%d: float value %s ignored\n", tel.dest[0],
+            tel.dest[1], tel.dest[2], std::isnan(ReadFloat32BE(tel.data)) ? "nan" : "inf");
 }
 
 void CLogic_GUI::propagate_outputs() {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ class CLogic_GUI {
     if (m_debug.load() && m_debug_sink) send_debug_state(rec);
   }
   void send_debug_state(const _logic_gui_control& rec);
+  // Logs a telegram no block took for its non-finite float, once per address.
+  void log_non_finite(const _eib_telegram& tel);
   const uint8_t* sender_address() const { return m_sender.data(); }
 
   // Calls op of every unlocked block, in list order, once loaded.
@@ -160,6 +163,7 @@ class CLogic_GUI {
   std::atomic<bool> m_loaded{false};
   std::atomic<bool> m_debug{false};
   std::array<uint8_t, 3> m_sender{};
+  std::set<uint32_t> m_non_finite_addrs;  // logged since the last load
   TelegramSink m_telegram_sink;
   DebugSink m_debug_sink;
 };

@@ -1,10 +1,14 @@
 #include "logic_gui_control.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "eis_codec.h"
 #include "logic_gui.h"
+#include "log.h"
 #include "logic_number.h"
 #include "number_text.h"
 
@@ -23,8 +27,15 @@ double take_value(_eib_unit& unit, const _eib_telegram& tel) {
   return DecodeEisValue(unit.Eis_Typ, unit.Value);
 }
 
-// The number after the "#" of a constant slot name.
-double constant_value(const _eib_unit& unit) { return text_to_double(unit.Name + 1); }
+// The number after the "#" of a constant slot name, with "," read as "."
+// as in the ini files' numbers ("#21,5" is 21.5); "#nan" or "#inf" read as
+// 0, as any other text that is no number.
+double constant_value(const _eib_unit& unit) {
+  std::string text(unit.Name + 1, strnlen(unit.Name + 1, sizeof(unit.Name) - 1));
+  std::replace(text.begin(), text.end(), ',', '.');
+  const double v = text_to_double(text);
+  return std::isfinite(v) ? v : 0.0;
+}
 
 }  // namespace
 
@@ -108,6 +119,18 @@ void CLogic_GUI_Control::index_slots(CAddrIndex& index, uint32_t pos) const {
   for (const _eib_unit& slot : ctrl.EibUnitIn) add(slot);
 }
 
+bool CLogic_GUI_Control::reads_non_finite(const _eib_telegram& tel) const {
+  if (std::isfinite(ReadFloat32BE(tel.data))) return false;
+  const auto reads = [&](const _eib_unit& slot) {
+    return slot.Eis_Typ == EIS_FLOAT4 && slot_matches(slot, tel);
+  };
+  if (reads(ctrl.EibUnitSperre)) return true;
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    if (reads(ctrl.EibUnitIn[i]) || reads(ctrl.EibUnitOut[i])) return true;
+  }
+  return false;
+}
+
 bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
   if (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE) return false;
   bool handled = false;
@@ -158,6 +181,17 @@ void CLogic_GUI_Control::write_output(int i, bool force) {
   const bool locked = m_has_lock && ctrl.LockValue != 0.0;
   if (!force && !locked && ctrl.OutputValue[i] == ctrl.OutputSent[i]) return;
   if (!ctrl.Active || !sends_output(i)) return;
+  if (!std::isfinite(ctrl.OutputValue[i])) {
+    // No bus or wire takes such a result: the output keeps the value it
+    // last sent.
+    if ((m_non_finite_logged & (1u << i)) == 0) {
+      m_non_finite_logged |= static_cast<uint16_t>(1u << i);
+      write_log("CLogic_GUI_Control::write_output - block %d output %d: result %s not sent\n",
+                static_cast<int>(ctrl.ID), i + 1, std::isnan(ctrl.OutputValue[i]) ? "nan" : "inf");
+    }
+    ctrl.OutputValue[i] = ctrl.OutputSent[i];
+    if (!force) return;
+  }
   if (locked) {
     ctrl.OutputValue[i] = 0.0;
     ctrl.OutputSent[i] = 0.0;
@@ -204,7 +238,7 @@ void CLogic_GUI_Control::pass_outputs() {
   for (const Wire& w : m_wires) {
     CLogic_GUI_Control& t = *w.target;
     const double v = ctrl.OutputValue[w.out];
-    if (t.ctrl.InputValue[w.in] != v) {
+    if (t.ctrl.InputValue[w.in] != v && std::isfinite(v)) {
       t.ctrl.InputValue[w.in] = v;
       t.ctrl.InputValid[w.in] = true;
       t.calc();
@@ -216,7 +250,8 @@ void CLogic_GUI_Control::pass_outputs() {
 
 bool CLogic_GUI_Control::wires_settled() const {
   for (const Wire& w : m_wires) {
-    if (w.target->ctrl.InputValue[w.in] != ctrl.OutputValue[w.out]) return false;
+    const double v = ctrl.OutputValue[w.out];
+    if (w.target->ctrl.InputValue[w.in] != v && std::isfinite(v)) return false;
   }
   return true;
 }

@@ -49,6 +49,11 @@ class CLogic_GUI_Control {
   virtual bool hears_every_address() const { return false; }
   // Adds the addresses of the lock, output and input slots under pos.
   void index_slots(CAddrIndex& index, uint32_t pos) const;
+  // True when a slot of the block that the telegram is for would read its
+  // data as a 4-byte float that is not a number or infinite: the block
+  // does not take such a telegram (a sum, an average or a controller would
+  // keep the value for good, and an output would send it on).
+  bool reads_non_finite(const _eib_telegram& tel) const;
   // Takes the record read from the logic file (ID set).
   virtual void configure(const _logic_gui_control& rec);
   virtual void start();
@@ -142,6 +147,8 @@ class CLogic_GUI_Control {
   // data point is set.
   uint16_t m_bus_outputs = 0;
   bool m_has_lock = false;
+  // Outputs whose result was not finite, logged once each per load.
+  uint16_t m_non_finite_logged = 0;
   std::vector<Wire> m_wires;
 };
 

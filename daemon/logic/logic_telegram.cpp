@@ -105,9 +105,12 @@ void CLogic_GUI_Control_TGM_READ_1::calc() {
 void CLogic_GUI_Control_TGM_READ_1::tick_1s() {
   CLogic_GUI_Control::tick_1s();
   if (ctrl.TypLogic != READ1_CYCLIC) return;
-  int32_t n = counter();
-  if (n < INT32_MAX) ++n;
-  if (n >= ctrl.InputValue[TRIGGER]) {
+  // A cycle time below one second (an input not yet known reads 0) is no
+  // cycle: the block would read every second for as long as it stays so.
+  const bool cycle = ctrl.InputValue[TRIGGER] >= 1.0;
+  int32_t n = cycle ? counter() : 0;
+  if (cycle && n < INT32_MAX) ++n;
+  if (cycle && n >= ctrl.InputValue[TRIGGER]) {
     logic_send_read_request(*this, ctrl.EibUnitIn[ADDRESS]);
     n = 0;
   }
@@ -193,8 +196,11 @@ bool CLogic_GUI_Control_TGM_READ_16::on_telegram(_eib_telegram tel) {
 void CLogic_GUI_Control_TGM_READ_16::tick_1s() {
   CLogic_GUI_Control::tick_1s();
   if (ctrl.TypLogic == READ16_CYCLIC) {
-    if (seconds < INT32_MAX) ++seconds;
-    if (seconds >= ctrl.InputValue[TRIGGER]) {
+    // As TGM_READ_1: no cycle below one second, else 16 reads a second.
+    const bool cycle = ctrl.InputValue[TRIGGER] >= 1.0;
+    if (!cycle) seconds = 0;
+    if (cycle && seconds < INT32_MAX) ++seconds;
+    if (cycle && seconds >= ctrl.InputValue[TRIGGER]) {
       start_run();
       seconds = 0;
     }

@@ -532,6 +532,7 @@ void CLogic_GUI_Control_UHR::calc() {
 void CLogic_GUI_Control_DATUM::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   server_count = 0;
+  servers_logged = false;
 }
 
 // Outputs 8 and 9 hold the time of the last server telegram (seconds since
@@ -565,7 +566,7 @@ void CLogic_GUI_Control_DATUM::tick_1s() {
   if (server_count > 0) --server_count;
   const _eib_unit& time_unit = ctrl.EibUnitOut[TIME_SERVER];
   if (time_unit.Eis_Typ != EIS_NONE && server_count == 0) {
-    write_log("CLogic_GUI::send timeserver message\n");
+    if (!servers_logged) write_log("CLogic_GUI::send timeserver message\n");
     const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_hour + t.tm_wday * 32),
                                          static_cast<uint8_t>(t.tm_min),
                                          static_cast<uint8_t>(t.tm_sec)};
@@ -574,13 +575,17 @@ void CLogic_GUI_Control_DATUM::tick_1s() {
   }
   const _eib_unit& date_unit = ctrl.EibUnitOut[DATE_SERVER];
   if (date_unit.Eis_Typ != EIS_NONE && server_count == 0) {
-    write_log("CLogic_GUI::send dateserver message\n");
+    if (!servers_logged) write_log("CLogic_GUI::send dateserver message\n");
     const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_mday),
                                          static_cast<uint8_t>(t.tm_mon + 1),
                                          static_cast<uint8_t>(t.tm_year + 1900 - 2000)};
     send_write(*this, date_unit.Addr_Write, EIS_DATE, data);
     out[DATE_SERVER] = static_cast<double>(GetClock().now());
   }
-  if (server_count == 0) server_count = 60;
+  if (server_count == 0) {
+    servers_logged =
+        servers_logged || time_unit.Eis_Typ != EIS_NONE || date_unit.Eis_Typ != EIS_NONE;
+    server_count = 60;
+  }
   write_all_outputs(false);
 }

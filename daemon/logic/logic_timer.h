@@ -164,4 +164,7 @@ class CLogic_GUI_Control_DATUM : public CLogic_GUI_Control {
 
  private:
   int32_t server_count = 0;
+  // The time and date telegrams are logged when they first go out after
+  // loading, not every minute.
+  bool servers_logged = false;
 };

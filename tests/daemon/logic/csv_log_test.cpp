@@ -326,5 +326,40 @@ TEST(BlockCsvLog, UnwritableFileIsNotCounted) {
   EXPECT_EQ(ch.h.Out(0, 0), 0);
 }
 
+// A file that cannot be written is logged once, not for every value that
+// arrives; the first line written again says how many were lost. Both
+// loggers, and a name refused at loading.
+TEST(BlockCsvLog, FailingFileIsLoggedOnceUntilItWritesAgain) {
+  for (int typ : {LOGIC_TYP_CSV_LOG_EINFACH, LOGIC_TYP_CSV_LOG_MEHRFACH}) {
+    for (const char* name : {"busy.csv", "sub/refused.csv"}) {
+      SCOPED_TRACE(std::string(name) +
+                   (typ == LOGIC_TYP_CSV_LOG_EINFACH ? " einfach" : " mehrfach"));
+      BlockFileDir files;
+      test_support::LogCapture log;
+      ClockedHarness ch;
+      std::filesystem::create_directory(files.tmp.file("busy.csv"));
+      _logic_gui_control rec = Einfach(name, 1, {5});
+      rec.Typ = typ;
+      StartEnabled(ch.h, rec);
+      for (int i = 0; i < 50; ++i) {
+        SendFrom(ch.h, kValue, {1, 1, 15}, i);
+        ch.h.Send(kEnable, EIS_SWITCH, 0);
+        ch.h.Send(kEnable, EIS_SWITCH, 1);
+        ch.h.Seconds(1);
+      }
+      EXPECT_EQ(log.count("::error open "), 1) << log.text();
+      EXPECT_EQ(ch.h.Out(0, 0), 0);
+      if (std::string(name) != "busy.csv") continue;
+      std::filesystem::remove(files.tmp.file("busy.csv"));
+      ch.h.Send(kEnable, EIS_SWITCH, 0);
+      ch.h.Send(kEnable, EIS_SWITCH, 1);
+      EXPECT_EQ(ch.h.Out(0, 0), 1);
+      // EINFACH loses the telegram's line and the enable edge's line.
+      const std::string lost = typ == LOGIC_TYP_CSV_LOG_EINFACH ? "100" : "50";
+      EXPECT_EQ(log.count("busy.csv written again, " + lost + " lines lost"), 1) << log.text();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace logic_test

@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MuxCase{0, 3, 2.7, {0, 0, 0, 0, 1, 0, 0, 0}},  // the numbered one
                       MuxCase{0, 9, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
                       MuxCase{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
-                      MuxCase{2, 133, 0, {1, 0, 1, 0, 0, 0, 0, 1}},      // bits
-                      MuxCase{2, 1e300, 0, {1, 1, 1, 1, 1, 1, 1, 1}}));  // range end, no UB
+                      MuxCase{2, 133, 0, {1, 0, 1, 0, 0, 0, 0, 1}},     // bits
+                      MuxCase{2, 3e38, 0, {1, 1, 1, 1, 1, 1, 1, 1}}));  // range end, no UB
 
 TEST(BlockRouting, DemultiplexModes) {
   struct Case {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "logic_harness.h"
@@ -107,6 +108,28 @@ _logic_gui_control Read16(int mode, double first_delay, double spacing) {
   rec.Param[0] = first_delay;
   rec.Param[1] = spacing;
   return rec;
+}
+
+// A cycle time below one second is no cycle: not yet received (0), zero,
+// negative or a fraction, neither block reads every second (TGM_READ_16
+// would send sixteen reads a second); once the time arrives they cycle.
+TEST(BlockTelegram, CyclicReadsNeedACycleOfASecondOrMore) {
+  for (int typ : {LOGIC_TYP_TGM_READ_1, LOGIC_TYP_TGM_READ_16}) {
+    for (double time : {0.0, -5.0, 0.5}) {
+      SCOPED_TRACE(std::to_string(typ) + " " + std::to_string(time));
+      LogicHarness h;
+      _logic_gui_control rec = typ == LOGIC_TYP_TGM_READ_1 ? Block(typ, 3) : Read16(4, 0, 0);
+      rec.EibUnitIn[0] = Unit("time", InAddr(0), EIS_FLOAT4);
+      if (typ == LOGIC_TYP_TGM_READ_1) rec.EibUnitIn[1] = Unit("target", {5, 0, 1}, EIS_FLOAT4);
+      h.Load({rec});
+      if (time != 0.0) h.In(0, time);
+      h.Seconds(60);
+      EXPECT_TRUE(Reads(h).empty());
+      h.In(0, 10);
+      h.Seconds(60);
+      EXPECT_EQ(Reads(h).size(), typ == LOGIC_TYP_TGM_READ_1 ? 6u : 6u * 15u);
+    }
+  }
 }
 
 TEST(BlockTelegram, ReadSixteenPacedOrAllAtOnce) {

@@ -11,6 +11,7 @@
 #include "logic/logic_files.h"
 #include "logic/logic_timer.h"
 #include "logic_harness.h"
+#include "test_support/log_capture.h"
 
 namespace logic_test {
 namespace {
@@ -521,6 +522,26 @@ TEST(BlockTimerDatum, OutputsAndServerTelegramsAtYearEnd) {
   EXPECT_EQ(t.h.SentTo(time_dp).size(), 2u);
   EXPECT_EQ(t.h.SentTo(date_dp).size(), 2u);
   EXPECT_EQ(t.h.Out(0, 7), 2025);
+}
+
+// The time and date telegrams go out every minute; their log lines only
+// the first time after loading (and again after the next load).
+TEST(BlockTimerDatum, ServerTelegramsAreLoggedOncePerLoad) {
+  _logic_gui_control rec = Block(LOGIC_TYP_DATUM);
+  rec.EibUnitIn[0] = Named("#1");
+  const Addr time_dp{3, 0, 1}, date_dp{3, 0, 2};
+  rec.EibUnitOut[8] = Unit("time", time_dp, 3);
+  rec.EibUnitOut[9] = Unit("date", date_dp, 4);
+  test_support::LogCapture log;
+  ClockedLogic t;
+  for (int load = 1; load <= 2; ++load) {
+    t.h.Load({rec});
+    t.Seconds(600);
+    EXPECT_EQ(t.h.SentTo(time_dp).size(), 10u * load);
+    EXPECT_EQ(t.h.SentTo(date_dp).size(), 10u * load);
+    EXPECT_EQ(log.count_line("CLogic_GUI::send timeserver message\n"), load);
+    EXPECT_EQ(log.count_line("CLogic_GUI::send dateserver message\n"), load);
+  }
 }
 
 // Outputs 8 and 9 hold seconds since 1970: neither the cyclic re-send nor
