@@ -143,26 +143,27 @@ std::string unescape_key(const std::string& key) {
 
 CIniSection::CIniSection(const std::string& name) : m_name(name) {}
 
+const size_t* CIniSection::FindFirst(const std::string& key) const {
+  const auto it = m_first.find(key);
+  return it == m_first.end() ? nullptr : &it->second;
+}
+
 std::string CIniSection::GetValue(const std::string& key, const std::string& def) {
-  for (size_t i = 0; i < m_keys.size(); ++i)
-    if (m_keys[i] == key) return m_values[i];
+  if (const size_t* i = FindFirst(key)) return m_values[*i];
   Add(key, def);
   return def;
 }
 
 double CIniSection::GetDouble(const std::string& key, const std::string& def_text) const {
-  for (size_t i = 0; i < m_keys.size(); ++i)
-    if (m_keys[i] == key) return ini_text_to_double(m_values[i]);
+  if (const size_t* i = FindFirst(key)) return ini_text_to_double(m_values[*i]);
   return ini_text_to_double(def_text);
 }
 
 void CIniSection::SetValue(const std::string& key, const std::string& value) {
   const std::string k = strip_line_breaks(key);
-  for (size_t i = 0; i < m_keys.size(); ++i) {
-    if (m_keys[i] == k) {
-      m_values[i] = strip_line_breaks(value);
-      return;
-    }
+  if (const size_t* i = FindFirst(k)) {
+    m_values[*i] = strip_line_breaks(value);
+    return;
   }
   Add(k, value);
 }
@@ -170,6 +171,8 @@ void CIniSection::SetValue(const std::string& key, const std::string& value) {
 void CIniSection::Add(const std::string& key, const std::string& value) {
   m_keys.push_back(strip_line_breaks(key));
   m_values.push_back(strip_line_breaks(value));
+  // An equal key already there stays the one found.
+  m_first.emplace(m_keys.back(), m_keys.size() - 1);
 }
 
 std::string CIniSection::GetKey(int i) const {
@@ -358,6 +361,7 @@ std::string CIniFile::GetString(const std::string& section, const std::string& k
 }
 
 int32_t CIniFile::GetInt(const std::string& section, const std::string& key, int32_t def) {
+  if (!FindSection(section)) return def;  // what the default's text reads as
   const std::string text = GetString(section, key, format_int(def));
   return text_to_int32(std::string_view(text).substr(0, kNumberChars));
 }
@@ -367,6 +371,7 @@ int32_t CIniFile::GetLong(const std::string& section, const std::string& key, in
 }
 
 uint32_t CIniFile::GetULong(const std::string& section, const std::string& key, uint32_t def) {
+  if (!FindSection(section)) return def;
   const std::string text = GetString(section, key, format_uint(def));
   const double v = text_to_double(std::string_view(text).substr(0, kNumberChars));
   if (!(v > 0)) return 0;  // negative, zero and NaN
@@ -379,11 +384,13 @@ double CIniFile::GetDouble(const std::string& section, const std::string& key, d
 }
 
 uint32_t CIniFile::GetHex(const std::string& section, const std::string& key, uint32_t def) {
+  if (!FindSection(section)) return def;
   const std::string text = GetString(section, key, "0X" + format_hex(def));
   return text_to_uint32(text, 16);
 }
 
 uint64_t CIniFile::GetInt64(const std::string& section, const std::string& key, uint64_t def) {
+  if (!FindSection(section)) return def;
   const std::string text = GetString(section, key, format_hex(def, 16));
   if (text.size() < 16) return def;
   uint64_t v = 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One section: its name and parallel lists of keys and values.
@@ -43,9 +44,15 @@ class CIniSection {
   std::string GetValueAt(int i) const;
 
  private:
+  // Index of the first key of each text (look-ups take the first).
+  const size_t* FindFirst(const std::string& key) const;
+
   std::string m_name;
   std::vector<std::string> m_keys;
   std::vector<std::string> m_values;
+  // Key text -> index of its first occurrence, so that a look-up does not
+  // walk the section (reading a file key by key stays linear).
+  std::unordered_map<std::string, size_t> m_first;
 };
 
 // SetValue, Add and CIniFile::PutString remove every CR and LF from section

@@ -1,9 +1,10 @@
 // A CSV or ESF file imported into the data-point table: read into the table
-// (CSV) or into the import table and then every row imported (ESF).
+// (CSV) or into the import table and then every row imported after the bus
+// addresses were deleted (ESF), as the import menu does once the file is
+// chosen. One table, made once, is emptied before each input.
 // Input: 1 byte choosing the format, the file's bytes.
 #include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
+#include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ class QuietMain : public CLinkPort, public CControl_Main_Services {
 QApplication* g_app = nullptr;
 CPrompt_Scripted* g_prompt = nullptr;
 QuietMain* g_main = nullptr;
+CDlg_Select_Eib_Unit_Table* g_table = nullptr;
 
 }  // namespace
 
@@ -45,27 +47,29 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   std::strncpy(g_config.BaseDir, FuzzConfigDir::instance().dir().c_str(),
                sizeof(g_config.BaseDir) - 1);
   g_config.SetPathConfig("");
+  g_config.EibUnits().Clear();
+  g_table = new CDlg_Select_Eib_Unit_Table(nullptr);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 1 || !g_table) return 0;
   const bool esf = data[0] & 1;
-  FuzzConfigDir::instance().put("import", data + 1, size - 1);
-  const QString path = QString::fromStdString(FuzzConfigDir::instance().dir() + "import");
-  g_config.EibUnits().Clear();
+  const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
+  // What an input changes: the table's rows and the group names.
   g_prompt->clear();
-  CDlg_Select_Eib_Unit_Table table(nullptr);
-  g_prompt->push_fn([&path](QDialog* dlg) {
-    static_cast<QFileDialog*>(dlg)->selectFile(path);
-    return 1;
-  });
+  g_table->m_table->setRowCount(0);
+  g_table->m_ini_names.Clear();
   if (esf) {
-    table.read_esf_file();
-    g_prompt->push(QMessageBox::Yes);  // bus addresses deleted first
-    table.slot_import_all();
+    g_table->read_esf_bytes(bytes);
+    g_table->delete_bus_rows();
+    QList<int> rows;
+    for (int row = 0; row < g_table->m_table_import->rowCount(); ++row) rows << row;
+    g_table->import_esf_row_list(rows);
+    g_table->build_group_tree();
+    g_table->set_select_mode(g_table->m_select_mode);
   } else {
-    table.import_csv();
+    g_table->import_csv_bytes(bytes);
   }
   return 0;
 }

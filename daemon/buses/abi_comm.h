@@ -105,6 +105,10 @@ class CAbi_Comm {
   // Binds every status and command variable to its data point (value 0)
   // and clears the toggles.
   void init_vars();
+  // Every status value and value last sent back to 0 and the open-alarm
+  // marks of the detector groups cleared, as after init_vars; the data
+  // points stay bound (no look-up).
+  void clear_status_values();
   // Maps a WRITE telegram to a command data point onto a queued message.
   void OnTelegram(const _eib_telegram& tel);
   // SB, MB and fault tables; then MG (m_typ 0) or MG64 and SB4 (m_typ 1, 2).

@@ -138,6 +138,21 @@ void CAbi_Comm::init_vars() {
   init_command_vars();
 }
 
+void CAbi_Comm::clear_status_values() {
+  std::lock_guard<std::mutex> g(m_vars_lock);
+  for (AbiTable table : kAllTables) {
+    Shape s = ShapeOf(table);
+    for (int e = 0; e < s.entries; e++) {
+      for (int st = 0; st < s.states; st++) {
+        _abi_var* v = VarAt(m_vars, table, e, st);
+        v->value = 0.0;
+        v->last_sent = 0.0;
+      }
+    }
+  }
+  for (bool& b : m_vars.mg64_triggered) b = false;
+}
+
 _abi_var CAbi_Comm::status_var(AbiTable table, int entry, int state) const {
   std::lock_guard<std::mutex> g(m_vars_lock);
   const _abi_var* v = VarAt(m_vars, table, entry, state);

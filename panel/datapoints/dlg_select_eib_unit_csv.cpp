@@ -96,8 +96,7 @@ bool CDlg_Select_Eib_Unit_Table::open_import_file(const QString& filter, QFile& 
   return open_data_file(file, QIODevice::ReadOnly);
 }
 
-QString CDlg_Select_Eib_Unit_Table::read_import_text(QFile& file) {
-  QByteArray bytes = file.readAll();
+QString CDlg_Select_Eib_Unit_Table::read_import_text(QByteArray bytes) {
   static const char kUtf8Mark[] = "\xef\xbb\xbf";
   if (bytes.startsWith(kUtf8Mark)) bytes.remove(0, 3);
   // A file that decodes as UTF-8 without a single invalid sequence is
@@ -130,21 +129,32 @@ void CDlg_Select_Eib_Unit_Table::import_csv() {
   QFile file;
   if (!open_import_file(QStringLiteral("CSV Files (*.csv)"), file)) return;
   ProgressShow(0, m_table->rowCount(), tr("Importiere Geräte..."), QString());
-  QString text = read_import_text(file);
+  const ImportCounts counts = import_csv_bytes(file.readAll());
+  file.close();
+  ProgressHide();
+  ShowInfoBox(tr("Geräteimport:\n\nIgnoriert:\t\t\t%1\nVorhandene übersprungen:\t%2\nGesamt "
+                 "importiert:\t\t%3")
+                  .arg(counts.ignored)
+                  .arg(counts.existing)
+                  .arg(counts.imported),
+              60);
+}
+
+CDlg_Select_Eib_Unit_Table::ImportCounts CDlg_Select_Eib_Unit_Table::import_csv_bytes(
+    const QByteArray& bytes) {
+  QString text = read_import_text(bytes);
   QTextStream in(&text, QIODevice::ReadOnly);
   in.readLine();  // the header, whatever it holds
   m_sorting = false;
   m_table->setSortingEnabled(false);
-  int ignored = 0;
-  int existing = 0;
-  int imported = 0;
+  ImportCounts counts;
   while (!in.atEnd()) {
     ProgressStep();
     QString line = in.readLine();
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const QStringList fields = line.split(QLatin1Char('\t'));
     if (fields.size() < kCsvFields) {
-      ++ignored;
+      ++counts.ignored;
       continue;
     }
     // Names are taken as the file has them (blanks and umlauts included), so
@@ -153,14 +163,14 @@ void CDlg_Select_Eib_Unit_Table::import_csv() {
     // An empty name gives a row without a name, which a save leaves out.
     const QString name = fields[CSV_NAME];
     if (!name.isEmpty() && !unit_name_storable(name)) {
-      ++ignored;
+      ++counts.ignored;
       continue;
     }
     if (find_unit_row(name) >= 0) {
-      ++existing;
+      ++counts.existing;
       continue;
     }
-    ++imported;
+    ++counts.imported;
     uint8_t write[3];
     if (parse_address(fields[CSV_WRITE], write)) {
       set_group_names(write[0], write[1], fields[CSV_MAIN], fields[CSV_MIDDLE]);
@@ -179,12 +189,5 @@ void CDlg_Select_Eib_Unit_Table::import_csv() {
     slot_set_eis_typ(row, static_cast<int>(FieldNumber(fields[CSV_EIS])));
     m_table->set_cell_text(row, COL_SCENE, FieldNumber(fields[CSV_SCENE]) != 0 ? yes() : no());
   }
-  file.close();
-  ProgressHide();
-  ShowInfoBox(tr("Geräteimport:\n\nIgnoriert:\t\t\t%1\nVorhandene übersprungen:\t%2\nGesamt "
-                 "importiert:\t\t%3")
-                  .arg(ignored)
-                  .arg(existing)
-                  .arg(imported),
-              60);
+  return counts;
 }

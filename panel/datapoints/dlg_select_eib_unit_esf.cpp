@@ -93,8 +93,14 @@ void CDlg_Select_Eib_Unit_Table::read_esf_file() {
   QFile file;
   if (!open_import_file(QStringLiteral("ESF Files (*.esf)"), file)) return;
   m_frame_import->show();
+  read_esf_bytes(file.readAll());
+  file.close();
+  m_table_import->resizeColumnsToContents();
+  m_table_import->resizeRowsToContents();
+}
 
-  QString text = read_import_text(file);
+void CDlg_Select_Eib_Unit_Table::read_esf_bytes(const QByteArray& bytes) {
+  QString text = read_import_text(bytes);
   QTextStream in(&text, QIODevice::ReadOnly);
   in.readLine();  // the configuration name, not used
   QStringList lines;
@@ -133,9 +139,6 @@ void CDlg_Select_Eib_Unit_Table::read_esf_file() {
       m_table_import->set_cell_text(row, IMP_LISTEN_1 + k, listen[k]);
     }
   }
-  file.close();
-  m_table_import->resizeColumnsToContents();
-  m_table_import->resizeRowsToContents();
   m_table_import->set_all_read_only(true);
 }
 
@@ -218,28 +221,32 @@ int CDlg_Select_Eib_Unit_Table::import_esf_row(int row, bool ask) {
 
 void CDlg_Select_Eib_Unit_Table::import_esf_rows(const QList<int>& rows) {
   ProgressShow(0, m_table_import->rowCount(), tr("Importiere Geräte..."), QString());
-  m_sorting = false;
-  m_table->setSortingEnabled(false);
-  int ignored = 0;
-  int existing = 0;
-  int imported = 0;
-  for (int row : rows) {
-    ProgressStep();
-    const int result = import_esf_row(row, m_check_ask_name->isChecked());
-    if (result == 0) break;
-    if (result == -1) ++ignored;
-    if (result == -2) ++existing;
-    if (result == 1) ++imported;
-  }
+  const ImportCounts counts = import_esf_row_list(rows);
   ProgressHide();
   build_group_tree();
   ShowInfoBox(tr("Geräteimport:\n\nIgnoriert:\t\t\t%1\nVorhandene "
                  "übersprungen/aktualisiert:\t%2\nGesamt importiert:\t\t%3")
-                  .arg(ignored)
-                  .arg(existing)
-                  .arg(imported),
+                  .arg(counts.ignored)
+                  .arg(counts.existing)
+                  .arg(counts.imported),
               60);
   set_select_mode(m_select_mode);
+}
+
+CDlg_Select_Eib_Unit_Table::ImportCounts CDlg_Select_Eib_Unit_Table::import_esf_row_list(
+    const QList<int>& rows) {
+  m_sorting = false;
+  m_table->setSortingEnabled(false);
+  ImportCounts counts;
+  for (int row : rows) {
+    ProgressStep();
+    const int result = import_esf_row(row, m_check_ask_name->isChecked());
+    if (result == 0) break;
+    if (result == -1) ++counts.ignored;
+    if (result == -2) ++counts.existing;
+    if (result == 1) ++counts.imported;
+  }
+  return counts;
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_import_sel() {
@@ -262,17 +269,21 @@ void CDlg_Select_Eib_Unit_Table::slot_import_all() {
   if (AskYesNo(tr("Busadressen vor dem Import löschen? Interne Adresse (HG/MG > 15) bleiben "
                   "erhalten.")) == QMessageBox::Yes) {
     ShowBusy(true, this, QStringLiteral("Deleting"));
-    for (int row = m_table->rowCount() - 1; row >= 0; --row) {
-      // A row whose address is no address is not taken for a bus address.
-      uint8_t addr[3];
-      if (!parse_address(m_table->cell_text(row, COL_WRITE).simplified(), addr)) continue;
-      if (addr[0] <= kLastBusGroup && addr[1] <= kLastBusGroup) m_table->removeRow(row);
-    }
+    delete_bus_rows();
     ShowBusy(false, this, QString());
   }
   QList<int> rows;
   for (int row = 0; row < m_table_import->rowCount(); ++row) rows << row;
   import_esf_rows(rows);
+}
+
+void CDlg_Select_Eib_Unit_Table::delete_bus_rows() {
+  for (int row = m_table->rowCount() - 1; row >= 0; --row) {
+    // A row whose address is no address is not taken for a bus address.
+    uint8_t addr[3];
+    if (!parse_address(m_table->cell_text(row, COL_WRITE).simplified(), addr)) continue;
+    if (addr[0] <= kLastBusGroup && addr[1] <= kLastBusGroup) m_table->removeRow(row);
+  }
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_tab_import_cellDoubleClicked(int row, int) {

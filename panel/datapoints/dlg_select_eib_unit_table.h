@@ -169,6 +169,24 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void import_csv();
   void export_esf();
   void read_esf_file();
+  // What an import did: lines or rows not taken, data points that were
+  // there already (skipped or updated), data points added.
+  struct ImportCounts {
+    int ignored = 0;
+    int existing = 0;
+    int imported = 0;
+  };
+  // The imports' work on the bytes of the chosen file, without a dialog or
+  // a box (import_csv and read_esf_file open the file and run them): the
+  // CSV lines added to the table; the ESF lines read into the import table.
+  ImportCounts import_csv_bytes(const QByteArray& bytes);
+  void read_esf_bytes(const QByteArray& bytes);
+  // Imports the rows of the import table in turn (import_esf_row, asking
+  // for names when "ask" is ticked) until a name question is cancelled.
+  ImportCounts import_esf_row_list(const QList<int>& rows);
+  // Removes every row whose write address is a bus address (main and
+  // middle group up to 15): the "delete bus addresses" of the full import.
+  void delete_bus_rows();
   // Imports row of the import table: 1 added, -2 an existing data point
   // updated, -1 ignored, 0 the name question was cancelled.
   int import_esf_row(int row, bool ask);
@@ -296,12 +314,13 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   bool open_import_file(const QString& filter, QFile& file);
   // The whole text of an import file: valid UTF-8 (with or without a byte
   // order mark) as UTF-8, anything else as Windows-1252.
-  static QString read_import_text(QFile& file);
+  static QString read_import_text(QByteArray bytes);
   // Opens a data file as text; a failure is reported with the path.
   bool open_data_file(QFile& file, QIODevice::OpenMode mode);
   // The text of a cell of the import table (empty when it has no item).
   QString import_text(int row, int column) const;
-  // The two ESF imports over a list of import rows, with the summary.
+  // The two ESF imports over a list of import rows, with the progress,
+  // the group tree rebuilt and the summary.
   void import_esf_rows(const QList<int>& rows);
   void build_tree_header();
   void build_import_frame();

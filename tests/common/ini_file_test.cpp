@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -158,6 +159,38 @@ TEST_F(IniFileTest, DuplicateSectionsUseTheFirstAndWriteBoth) {
     ini.PutString("new", "n", "v");
   }
   EXPECT_EQ(ReadFile("d.ini"), "[s]\na=9\nc=0\n\n[t]\nb=2\n\n[s]\na=3\nc=4\n\n[new]\nn=v\n\n");
+}
+
+// Look-ups take the first of equal keys, also after keys were added,
+// replaced and inserted as defaults; a getter on a missing section gives
+// exactly what its default's text reads as in an existing section.
+TEST_F(IniFileTest, LookUpsTakeTheFirstEqualKeyAndMissingSectionsGiveTheDefault) {
+  WriteFile("f.ini", "[s]\na=1\nb=2\na=3\n");
+  CIniFile ini(dir_ + "f.ini");
+  CIniSection* s = ini.GetSection(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetValue("a", "x"), "1");
+  s->Add("b", "4");
+  s->SetValue("b", "5");
+  s->SetValue("c\n", "6");
+  EXPECT_EQ(s->GetValue("b", "x"), "5");
+  EXPECT_EQ(s->GetValue("c", "x"), "6");
+  EXPECT_EQ(s->GetValue("d", "7"), "7");
+  EXPECT_EQ(s->GetValue("d", "8"), "7");
+  EXPECT_EQ(s->GetDouble("a", "0"), 1.0);
+  EXPECT_EQ(Dump(ini), "[s]a=1;b=5;a=3;b=4;c=6;d=7;|");
+
+  for (int32_t v : {0, -1, 7, INT32_MIN, INT32_MAX}) {
+    EXPECT_EQ(ini.GetInt("none", "k", v), ini.GetInt("s", "i" + std::to_string(v), v)) << v;
+  }
+  for (uint32_t v : {0u, 1u, 0x7fffffffu, 0xffffffffu}) {
+    EXPECT_EQ(ini.GetULong("none", "k", v), ini.GetULong("s", "u" + std::to_string(v), v)) << v;
+    EXPECT_EQ(ini.GetHex("none", "k", v), ini.GetHex("s", "h" + std::to_string(v), v)) << v;
+  }
+  for (uint64_t v : {uint64_t{0}, uint64_t{0x0123456789abcdef}, ~uint64_t{0}}) {
+    EXPECT_EQ(ini.GetInt64("none", "k", v), ini.GetInt64("s", "l" + std::to_string(v), v)) << v;
+  }
+  EXPECT_EQ(ini.GetSectionCount(), 1);
 }
 
 TEST_F(IniFileTest, TypedValuesTextForms) {

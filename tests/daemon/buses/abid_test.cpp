@@ -317,6 +317,26 @@ TEST_F(AbiStatus, DispatchRefusesWrongLengthsAndUnknownFunctions) {
   EXPECT_EQ(value(AbiTable::Faults, 0, 0), 1.0);
 }
 
+// Clearing the values starts the tables over without looking the data
+// points up again: what was published is published again after a change.
+TEST_F(AbiStatus, ClearedValuesAreZeroAndKeepTheirDataPoints) {
+  config.EibUnits().Replace({Unit("ABI_Status_SB_Intern_Scharf_SB01", 1, 0, 1, 1)});
+  comm.init_vars();
+  uint8_t d[32] = {};
+  d[0] = 0x01;
+  ASSERT_TRUE(comm.decode_sb(d, 32));
+  comm.publish_table(AbiTable::SB, false);
+  ASSERT_EQ(router.count(), 1u);
+  config.EibUnits().Replace({});
+  comm.clear_status_values();
+  for (int s = 0; s < ABI_SB_STATES; s++) EXPECT_EQ(value(AbiTable::SB, 0, s), 0.0) << s;
+  EXPECT_EQ(comm.status_var(AbiTable::SB, 0, 14).last_sent, 0.0);
+  EXPECT_STREQ(comm.status_var(AbiTable::SB, 0, 14).unit.Name, "ABI_Status_SB_Intern_Scharf_SB01");
+  comm.decode_sb(d, 32);
+  comm.publish_table(AbiTable::SB, false);
+  EXPECT_EQ(router.count(), 2u);
+}
+
 TEST_F(AbiStatus, PublishesChangesAndTheForcedRefreshInTableOrder) {
   config.m_abi_config.m_typ = 1;
   config.m_eibd_config.Addr_Sender[0] = 1;

@@ -459,6 +459,9 @@ TEST_F(KnxTunnel, GatewayDisconnectIsAnsweredAndConnectedAgainAtOnce) {
   gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {4, 0, 8, 1, 127, 0, 0, 1, 0x0E, 0x57}));
   EXPECT_EQ(gateway.receive_service(KNX_DISCONNECT_RESPONSE),
             knx_frame(KNX_DISCONNECT_RESPONSE, {4, KNX_E_NO_ERROR}));
+  // The reader answers first and then ends the connection: its last step
+  // is asking for a step.
+  ASSERT_TRUE(wait_until([&] { return steps_asked.load() > asked_before; }));
   EXPECT_FALSE(sent.get());
   EXPECT_EQ(LogCapture::count("tunnel_request timeout"), 0) << "gave up at once";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10000));

@@ -247,6 +247,43 @@ TEST_F(PanelEibUnitFiles, EsfImportTableAndImportingRows) {
   EXPECT_EQ(m_frame->m_table->rowCount(), 5);
 }
 
+// The imports' work on a file's bytes asks nothing and shows nothing: the
+// counts the summary box shows are returned, the rows land as the menu's
+// imports put them.
+TEST_F(PanelEibUnitFiles, ImportsOfBytesAskNothingAndReturnTheCounts) {
+  Edit();
+  m_prompt.clear();
+  const int rows = m_frame->m_table->rowCount();
+  const Table::ImportCounts csv = m_frame->import_csv_bytes(
+      "Kopf\n"
+      "Aussen\tWetter\tWind\t3/1/1\t\t\t\t\t0\t1\t0\t\n"
+      "Aussen\tWetter\tKurz\t3/1/3\n"
+      "Licht\tEG\tDimmer\t1/2/9\t\t\t\t\t0\t1\t0\t\n");
+  EXPECT_EQ(csv.ignored, 1);
+  EXPECT_EQ(csv.existing, 1);
+  EXPECT_EQ(csv.imported, 1);
+  EXPECT_EQ(Cell(Row("Wind"), Table::COL_WRITE), Addr(3, 1, 1));
+
+  m_frame->read_esf_bytes(
+      "Projekt\n"
+      "Licht.EG.1/2/3\tLampe\tEIS 12 Uncertain (4 Byte)\tLow\t1/2/4\n"
+      "Kurz\tx\n");
+  ASSERT_EQ(m_frame->m_table_import->rowCount(), 2);
+  const Table::ImportCounts esf = m_frame->import_esf_row_list({0, 1});
+  EXPECT_EQ(esf.ignored, 1);
+  EXPECT_EQ(esf.existing, 0);
+  EXPECT_EQ(esf.imported, 1);
+  EXPECT_EQ(Cell(Row("Lampe_1/2/3"), Table::COL_LISTEN_1), QStringLiteral("1/2/4"));
+  EXPECT_EQ(m_frame->m_table->rowCount(), rows + 2);
+
+  // Bus addresses go, internal ones stay.
+  m_frame->m_table->set_cell_text(0, Table::COL_WRITE, Addr(16, 0, 1));
+  m_frame->delete_bus_rows();
+  EXPECT_EQ(m_frame->m_table->rowCount(), 1);
+  EXPECT_EQ(Row("Licht Flur"), 0);
+  EXPECT_TRUE(m_prompt.asked().empty());
+}
+
 TEST_F(PanelEibUnitFiles, EsfExportReadsBackWithoutDuplicates) {
   WriteConfigFile(Table::NAMES_FILE, "[Name_HG]\n1=Licht\n\n[Name_MG]\n1_2=EG\n\n");
   Edit();
