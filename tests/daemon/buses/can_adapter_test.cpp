@@ -397,6 +397,27 @@ TEST_F(CanUdp, SendsEachFrameAsOneDatagram) {
             std::vector<uint8_t>(a.begin() + 20, a.begin() + 29));
 }
 
+TEST_F(CanUdp, AFailingSendIsLoggedOnceNotAtEveryFrame) {
+  CanAdapterOptions o;
+  o.udp_destination = "127.0.0.1";
+  o.udp_bind_address = "127.0.0.1";
+  o.udp_read_port = 0;
+  o.udp_write_port = 0;  // no datagram can go to port 0
+  CCan_Comm_Udp udp(o);
+  ASSERT_EQ(1, udp.socket_open(0, ""));
+  _can_frame f;
+  f.id = 0x605;
+  for (int i = 0; i < 5; i++) EXPECT_EQ(1, udp.PutData(&f));
+  EXPECT_EQ(1, LogCapture::count("CCan_Comm_Udp::PutData sendto - Error"));
+
+  // A sending adapter logs nothing.
+  auto good = make();
+  ASSERT_EQ(1, good->socket_open(0, ""));
+  EXPECT_EQ(1, good->PutData(&f));
+  EXPECT_EQ(36u, gateway.receive().size());
+  EXPECT_EQ(1, LogCapture::count("CCan_Comm_Udp::PutData sendto - Error"));
+}
+
 TEST_F(CanUdp, ReaderTakesOnlyForeignGatewayFrames) {
   auto udp = make();
   udp->socket_open(0, "");
