@@ -280,6 +280,37 @@ TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
   EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
 }
 
+TEST_F(CsysdPart, AControllerThatStaysSilentIsLoggedOnceUntilItAnswersAgain) {
+  LogCapture log;
+  set_slot(0, 1, "127.0.0.1");
+  set_slot(3, 2, "127.0.0.1");
+  config.m_csysd_config.UseAck = 1;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  SetClock(&silent);
+
+  // Three telegrams to the silent controller of slot 0: one line.
+  for (int i = 0; i < 3; i++) part->OnNetvar(telegram_to(1, 0, i));
+  EXPECT_EQ(controller.take(6).size(), 6u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
+  // The other controller's outage has its own line.
+  part->OnNetvar(telegram_to(2, 0, 1));
+  EXPECT_EQ(controller.take(2).size(), 2u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 2));
+
+  // Slot 0 answers once (counted before the part sends), then stays silent
+  // again: a new line.
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 1; }));
+  part->OnNetvar(telegram_to(1, 0, 7));
+  ASSERT_EQ(controller.receive().size(), 44u);
+  part->OnNetvar(telegram_to(1, 0, 8));
+  EXPECT_EQ(controller.take(2).size(), 2u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 3));
+  EXPECT_TRUE(controller.drain(200).empty());
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 3);
+}
+
 TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   set_slot(0, 1, "127.0.0.1");
   set_slot(1, 9, "10.0.0.9");  // the sender's address is not compared
