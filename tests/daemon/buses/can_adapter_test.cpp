@@ -265,7 +265,8 @@ TEST_F(CanArm, OpensTheChannelAtTheBitRateAndClosesIt) {
     int index;
     const char* rate;
   };
-  const Case cases[] = {{0, "S8\r"}, {2, "S6\r"}, {4, "S5\r"}, {9, "S2\r"}, {14, "S7\r"}, {15, ""}};
+  const Case cases[] = {{0, "S8\r"},  {2, "S6\r"}, {4, "S5\r"}, {9, "S2\r"},
+                        {14, "S7\r"}, {15, ""},    {5, "S4\r"}};
   for (const Case& c : cases) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
@@ -280,7 +281,13 @@ TEST_F(CanArm, OpensTheChannelAtTheBitRateAndClosesIt) {
     EXPECT_FALSE(arm->reader_running());
     EXPECT_FALSE(arm->port().is_open());
   }
-  EXPECT_TRUE(LogCapture::count("init device \"/dev/pts/") >= 6);
+  EXPECT_TRUE(LogCapture::count("init device \"/dev/pts/") >= 7);
+  // 166 kbit/s (index 5) is not among the adapter's rates: it runs at 125
+  // kbit/s, and the log says so; the offered rates log nothing.
+  EXPECT_EQ(1, LogCapture::count("not offered by the adapter"));
+  EXPECT_EQ(1, LogCapture::count(
+                   "CCan_Comm_Arm - bit rate index 5 is not offered by the adapter, it runs at "
+                   "125 kbit/s\n"));
 }
 
 TEST_F(CanArm, ReaderDeliversFramesAndDropsErrorAnswers) {
