@@ -71,6 +71,12 @@ class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
     };
     part.reset(new CQuarzel_EIBD(config, out));
   }
+  // The part on a coupler in TP-UART mode at the slave side of pty.
+  void use_tpuart(const PtyPair& pty) {
+    _eibd_config& c = config.m_eibd_config;
+    c.UartMode = 0;
+    CopyText(c.CommPort, sizeof(c.CommPort), pty.slave_path.c_str());
+  }
   std::vector<PanelMsg> panel_msgs(int32_t id) {
     std::lock_guard<std::mutex> g(mutex);
     std::vector<PanelMsg> out;
@@ -134,9 +140,7 @@ TEST_F(EibPart, LoopBackRoutesBusTelegramsBackWithTheSendGap) {
 TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  _eibd_config& c = config.m_eibd_config;
-  c.UartMode = 0;
-  CopyText(c.CommPort, sizeof(c.CommPort), pty.slave_path.c_str());
+  use_tpuart(pty);
   config.m_network_config.BroadcastSend = 1;
   config.EibUnits().Replace({make_unit("a", 1, 2, 3, 1), make_unit("internal", 15, 0, 1, 1),
                              make_unit("quiet", 1, 2, 5, 0)});
@@ -214,9 +218,7 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
 TEST_F(EibPart, ASilentCouplerIsLoggedOncePerOutage) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  _eibd_config& c = config.m_eibd_config;
-  c.UartMode = 0;
-  CopyText(c.CommPort, sizeof(c.CommPort), pty.slave_path.c_str());
+  use_tpuart(pty);
   config.EibUnits().Replace({});
   make_part();
   LogCapture log;
