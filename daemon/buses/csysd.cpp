@@ -89,7 +89,13 @@ void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
     if (!broadcast && settings().HG[i] != tel.dest[0]) continue;
     char address[CSYSD_IP_SIZE];
     CopyText(address, sizeof(address), settings().HG_IP[i]);
-    m_net.send_telegram(address, tel);
+    if (m_net.send_telegram(address, tel) == 0) {
+      // Nothing went out (no link, an address that is none): no answer
+      // can come, and the controller took nothing.
+      telegram_not_delivered();
+      m_last_ack = m_acks.load();
+      continue;
+    }
     if (settings().UseAck != 0 && !wait_for_ack()) {
       if (m_interrupted.load()) return;  // the part is going away
       m_net.send_telegram(address, tel);

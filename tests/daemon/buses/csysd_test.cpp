@@ -378,6 +378,26 @@ TEST_F(CsysdPart, StopClosesTheLinkAndRestartReopensItKeepingTheSequence) {
   EXPECT_EQ(get16(second, 16), get16(first, 16) + 1);
 }
 
+TEST_F(CsysdPart, AnAddressThatIsNoneIsLoggedOnceAndNotWaitedFor) {
+  LogCapture log;
+  set_slot(0, 1, "192.168.1.300");
+  set_slot(3, 1, "127.0.0.1");
+  config.m_csysd_config.UseAck = 1;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  SetClock(&silent);
+
+  // Each telegram reaches the good controller only; the wait is for it
+  // alone, and the refused address has one line.
+  for (int i = 0; i < 3; i++) part->OnNetvar(telegram_to(1, 0, i));
+  EXPECT_EQ(controller.take(6).size(), 6u);  // sent and repeated to slot 3
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
+  EXPECT_TRUE(controller.drain(200).empty());
+  EXPECT_EQ(silent.monotonic_ms(), 3 * CQuarzel_CSYSD::kAckWaitMs);
+  EXPECT_EQ(LogCapture::count("CCsysNetwork::PutData - error inet_aton: 192.168.1.300\n"), 1);
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 1);
+}
+
 TEST(CsysdLink, InvalidAddressSendsNothing) {
   LogCapture log;
   CCsysNetwork net(nullptr);
