@@ -108,8 +108,12 @@ void CAbi_Comm::thread_abi_reader() {
     if (drained && m_on_drained) m_on_drained();
     if (sent) {
       if (log_write()) write_log("ABI::OK, trys: %d\n", tries);
-    } else {
+      m_send_failing = false;
+    } else if (!m_send_failing) {
+      // A panel that stays silent is logged once, not at every poll, until
+      // a message goes through again.
       write_log("\nerror write mesage, giving up after %d trys\n\n", kSendTries);
+      m_send_failing = true;
     }
   }
   m_running.store(false);

@@ -162,6 +162,7 @@ class CAbi_Comm {
   std::atomic<int> m_life_count{0};
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stop{false};
+  bool m_send_failing = false;  // link thread only: the last message was given up
 
   mutable std::mutex m_queue_lock;
   std::deque<_abi_msg> m_queue;

@@ -87,7 +87,13 @@ void CQuarzel_ABID::poll_mc1500() {
     }
     return;
   }
-  if (m_comm.take_rx_count() == 0) write_log("ABI::error communication\n");
+  // A silent panel is logged once per outage, not at every poll round.
+  if (m_comm.take_rx_count() == 0) {
+    if (!m_silent_logged) write_log("ABI::error communication\n");
+    m_silent_logged = true;
+  } else {
+    m_silent_logged = false;
+  }
   m_poll_state.store(0);
 }
 

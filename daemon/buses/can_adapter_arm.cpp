@@ -68,20 +68,44 @@ int CSerial_Can::read(uint8_t* buf, int count) {
 
 // ------------------------------------------------------------ line protocol
 
+namespace {
+
+// The adapter's bit-rate command for each index of the CAN settings; the
+// indices of rates it does not offer get a neighbouring rate.
+struct ArmBitrate {
+  const char* command;
+  const char* rate;  // what the adapter runs at
+  bool offered;      // the index's own rate
+};
+
+const ArmBitrate kArmBitrates[] = {
+    {"S8\r", "1000 kbit/s", true},  // 0
+    {"S6\r", "500 kbit/s", false},  // 1: 666.6 kbit/s
+    {"S6\r", "500 kbit/s", true},   // 2
+    {"S5\r", "250 kbit/s", false},  // 3: 333.3 kbit/s
+    {"S5\r", "250 kbit/s", true},   // 4
+    {"S4\r", "125 kbit/s", false},  // 5: 166 kbit/s
+    {"S4\r", "125 kbit/s", true},   // 6
+    {"S3\r", "100 kbit/s", true},   // 7
+    {"S2\r", "50 kbit/s", false},   // 8: 66.6 kbit/s
+    {"S2\r", "50 kbit/s", true},    // 9
+    {"S1\r", "20 kbit/s", false},   // 10: 33.3 kbit/s
+    {"S1\r", "20 kbit/s", true},    // 11
+    {"S0\r", "10 kbit/s", false},   // 12: 12.5 kbit/s
+    {"S0\r", "10 kbit/s", true},    // 13
+    {"S7\r", "800 kbit/s", true},   // 14
+};
+
+const ArmBitrate* arm_bitrate(int bitrate) {
+  const int count = static_cast<int>(sizeof(kArmBitrates) / sizeof(kArmBitrates[0]));
+  return bitrate >= 0 && bitrate < count ? &kArmBitrates[bitrate] : nullptr;
+}
+
+}  // namespace
+
 const char* CanArmBitrateCommand(int bitrate) {
-  static const char* const kCommands[] = {
-      "S8\r",          // 0: 1000 kbit/s
-      "S6\r", "S6\r",  // 1, 2: 500 kbit/s
-      "S5\r", "S5\r",  // 3, 4: 250 kbit/s
-      "S4\r", "S4\r",  // 5, 6: 125 kbit/s
-      "S3\r",          // 7: 100 kbit/s
-      "S2\r", "S2\r",  // 8, 9: 50 kbit/s
-      "S1\r", "S1\r",  // 10, 11: 20 kbit/s
-      "S0\r", "S0\r",  // 12, 13: 10 kbit/s
-      "S7\r",          // 14: 800 kbit/s
-  };
-  const int count = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
-  return bitrate >= 0 && bitrate < count ? kCommands[bitrate] : nullptr;
+  const ArmBitrate* rate = arm_bitrate(bitrate);
+  return rate != nullptr ? rate->command : nullptr;
 }
 
 int CanArmParseLine(const char* line, int size, _can_frame& frame) {
@@ -173,8 +197,13 @@ int CCan_Comm_Arm::socket_open(int bitrate, const char* device) {
   GetClock().sleep_ms(kSettleMs);
   write_text("\r\r\r\r");
   write_text("C\r");
-  const char* rate = CanArmBitrateCommand(bitrate);
-  if (rate != nullptr) write_text(rate);
+  const ArmBitrate* rate = arm_bitrate(bitrate);
+  if (rate != nullptr && !rate->offered) {
+    // The bus only works when every node runs at the same rate: say so.
+    write_log("CCan_Comm_Arm - bit rate index %d is not offered by the adapter, it runs at %s\n",
+              bitrate, rate->rate);
+  }
+  if (rate != nullptr) write_text(rate->command);
   write_text("O\r");
   GetClock().sleep_ms(kSettleMs);
   return m_port.is_open() ? 1 : 0;

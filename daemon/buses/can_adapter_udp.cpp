@@ -206,11 +206,13 @@ int CCan_Comm_Udp::PutData(const _can_frame* frame) {
   header.sequence = ++m_sequence;
   uint8_t datagram[CAN_UDP_DATAGRAM_SIZE];
   CanUdpEncode(header, *frame, datagram);
-  if (sendto(m_write_sock.load(), datagram, sizeof(datagram), 0,
-             reinterpret_cast<const sockaddr*>(&m_destination),
-             sizeof(m_destination)) != static_cast<ssize_t>(sizeof(datagram))) {
-    write_log("CCan_Comm_Udp::PutData sendto - Error\n");
-  }
+  const bool sent = sendto(m_write_sock.load(), datagram, sizeof(datagram), MSG_NOSIGNAL,
+                           reinterpret_cast<const sockaddr*>(&m_destination),
+                           sizeof(m_destination)) == static_cast<ssize_t>(sizeof(datagram));
+  // A gateway network that stays unreachable is logged once, not at every
+  // frame, until a datagram goes out again.
+  if (!sent && !m_send_failing) write_log("CCan_Comm_Udp::PutData sendto - Error\n");
+  m_send_failing = !sent;
   return 1;
 }
 

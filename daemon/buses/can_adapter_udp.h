@@ -76,6 +76,7 @@ class CCan_Comm_Udp : public CCan_Comm {
   std::atomic<uint16_t> m_sequence{0};
   uint32_t m_sender_id = 0;
   sockaddr_in m_destination{};
+  bool m_send_failing = false;  // under m_state_lock: the last sendto failed
 
   static std::atomic<int> m_nreader_count;
 };

@@ -144,11 +144,14 @@ int CCan_Master::OnCanFrame(const _can_frame& frame, CanActions& out) {
       CCan_Comm::parse_sdo_index(frame, &index, &sub);
       if (index == CAN_OBJECT_VALUES && sub >= 1 && sub <= 8) {
         uint32_t bits = 0;
-        CCan_Comm::parse_sdo_upload(frame, &bits);
-        float value;
-        memcpy(&value, &bits, sizeof(value));
-        rec.ObjectValue[sub - 1] = value;
-        send_values(false, out);
+        // Only an answer with all four bytes of the number carries a value:
+        // an abort or a shorter answer leaves the object value as it was.
+        if (CCan_Comm::parse_sdo_upload(frame, &bits) == 4) {
+          float value;
+          memcpy(&value, &bits, sizeof(value));
+          rec.ObjectValue[sub - 1] = value;
+          send_values(false, out);
+        }
       }
       return 1;
     }

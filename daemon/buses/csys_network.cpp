@@ -115,18 +115,26 @@ int CCsysNetwork::PutData(const char* address, uint16_t type, const void* payloa
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(m_write_port));
+  // A refused address is logged once, not at every telegram, until a
+  // datagram to it goes out.
+  const std::string key = address != nullptr ? address : "";
   if (address == nullptr || inet_aton(address, &to.sin_addr) == 0) {
     // Nothing goes out: 0.0.0.0 would reach this host instead.
-    write_log("CCsysNetwork::PutData - error inet_aton: %s\n", address ? address : "");
+    if (m_refused.insert(key).second) {
+      write_log("CCsysNetwork::PutData - error inet_aton: %s\n", key.c_str());
+    }
     return 0;
   }
   const size_t total = static_cast<size_t>(length + CSYS_HEADER_SIZE);
   int wfd = m_write_sock.load();
   if (wfd < 0 || ::sendto(wfd, datagram, total, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to),
                           sizeof(to)) != static_cast<ssize_t>(total)) {
-    write_log("CCsysNetwork::PutData sendto \"%s\" - Error\n", address);
+    if (m_refused.insert(key).second) {
+      write_log("CCsysNetwork::PutData sendto \"%s\" - Error\n", address);
+    }
     return 0;
   }
+  m_refused.erase(key);
   return 1;
 }
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "eib_telegram.h"
@@ -68,5 +70,8 @@ class CCsysNetwork {
   std::atomic<bool> m_closing{false};
   // Changed only by the sending thread; not reset by a reopen.
   uint16_t m_sequence = 0;
+  // Changed only by the sending thread: addresses whose refusal was logged,
+  // each logged again only after a datagram to it went out.
+  std::set<std::string> m_refused;
   std::atomic<bool> m_reader_running{false};
 };

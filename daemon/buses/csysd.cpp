@@ -89,14 +89,24 @@ void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
     if (!broadcast && settings().HG[i] != tel.dest[0]) continue;
     char address[CSYSD_IP_SIZE];
     CopyText(address, sizeof(address), settings().HG_IP[i]);
-    m_net.send_telegram(address, tel);
+    if (m_net.send_telegram(address, tel) == 0) {
+      // Nothing went out (no link, an address that is none): no answer
+      // can come, and the controller took nothing.
+      telegram_not_delivered();
+      m_last_ack = m_acks.load();
+      continue;
+    }
     if (settings().UseAck != 0 && !wait_for_ack()) {
       if (m_interrupted.load()) return;  // the part is going away
       m_net.send_telegram(address, tel);
-      write_log("CQuarzel_CSYSD:: ACK timeout\n");
+      // A controller that stays off is logged once, not at every telegram.
+      if (!m_ack_missing[i]) write_log("CQuarzel_CSYSD:: ACK timeout\n");
+      m_ack_missing[i] = true;
       // A controller that does not answer takes nothing: the part holds no
       // panel back for it.
       telegram_not_delivered();
+    } else if (settings().UseAck != 0) {
+      m_ack_missing[i] = false;
     }
     m_last_ack = m_acks.load();
   }

@@ -71,6 +71,9 @@ class CQuarzel_CSYSD : public CDaemonPart {
   // signals m_ack_arrived after each increment.
   std::atomic<int> m_acks{0};
   int m_last_ack = 0;
+  // Part thread only: the controller of the slot missed its last
+  // acknowledgement (its timeout is logged once until it answers again).
+  bool m_ack_missing[CSYSD_FILTER_COUNT] = {};
   CWakeFd m_ack_arrived;
   std::atomic<bool> m_interrupted{false};
   // One bit per main group a slot in use served at the last start (read

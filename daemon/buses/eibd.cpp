@@ -284,20 +284,25 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
     sleep_ms(1000);
   }
   if (m_reset_request.load() != 0) {
-    write_log("RESETTING TP-UART\n");
+    if (m_uart_failures <= 1) write_log("RESETTING TP-UART\n");
     m_uart.send_reset();
     sleep_ms(100);
     m_reset_request.store(0);
   }
   for (int attempt = 0; attempt < kSendAttempts; attempt++) {
     if (m_config.m_daemon_config.LogSerialWrite != 0) frame.trace("->EIB: ");
-    if (m_uart.send(frame)) return;
+    if (m_uart.send(frame)) {
+      m_uart_failures = 0;
+      return;
+    }
     if (attempt == 2) {
       m_uart.send_reset();
       sleep_ms(100);
     }
   }
-  write_log("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
+  // A coupler that stays silent is logged once, not at every telegram,
+  // until it takes one again.
+  if (++m_uart_failures == 1) write_log("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
   m_reset_request.store(1);
   m_bus_state.store(0);
   telegram_not_delivered();

@@ -45,6 +45,9 @@ struct CEibPartDevices {
   std::atomic<uint8_t> m_bus_state{0};
   std::atomic<uint8_t> m_temp_warning{0};
   std::atomic<uint8_t> m_reset_request{0};
+  // Part thread only: telegrams in a row the coupler did not take; its
+  // outage is logged for the first of them only.
+  int m_uart_failures = 0;
   std::atomic<bool> m_closing{false};
 
   // Part thread only: the turns counted towards the read poller and the

@@ -305,6 +305,7 @@ void CEibMessage_Uart_Local::set_handler(Handler handler) { m_handler = std::mov
 
 void CEibMessage_Uart_Local::start_reader() {
   m_thread.Stop();
+  m_noise_logged = false;
   m_thread.Start(&CEibMessage_Uart_Local::static_reader, this);
 }
 
@@ -363,10 +364,14 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
   uint8_t first = f[0];
   if (first == TPUART_CONFIRM_NEGATIVE || first == TPUART_CONFIRM_POSITIVE ||
       IsTpUartStateIndication(first)) {
+    m_noise_logged = false;
     return 1;
   }
   if ((first & 0xD3) != 0x90) {
-    write_log("WRONG CONTROL BYTE: 0x%x\n", first);
+    // Noise (a wrong speed, another device on the port) is logged once
+    // until the coupler is heard again, not at every byte.
+    if (!m_noise_logged) write_log("WRONG CONTROL BYTE: 0x%x\n", first);
+    m_noise_logged = true;
     return 1;
   }
   int total = 1 + m_port.read(f + 1, kHeaderSize - 1);
@@ -389,6 +394,7 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
     msg.dump();
     return 0;
   }
+  m_noise_logged = false;
   accept = msg.repeat_flag() ? 1 : 0;
   return msg.frame_size();
 }

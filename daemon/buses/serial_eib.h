@@ -188,6 +188,9 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   Handler m_handler;
   CThread m_thread;
   std::atomic<bool> m_reader_alive{false};
+  // Reader thread only: a byte that starts no frame was logged since the
+  // last frame or service byte (a line full of noise gets one line).
+  bool m_noise_logged = false;
 
   CCriticalSection m_confirm_lock;
   std::atomic<bool> m_confirm_positive{false};

@@ -525,6 +525,32 @@ TEST_F(AbiLink, GivesUpAfterThreeUnansweredTries) {
   EXPECT_TRUE(pty.silent(300));
 }
 
+TEST_F(AbiLink, ASilentPanelIsLoggedOnceUntilAMessageGoesThroughAgain) {
+  LogCapture log;
+  const char* kGivingUp = "\nerror write mesage, giving up after 3 trys\n\n";
+  comm.port().set_read_attempts(3);  // the panel stays silent: short waits
+  comm.queue_poll(0x91, 0, 0, nullptr);
+  comm.queue_poll(0x92, 0, 0, nullptr);
+  comm.queue_poll(0x93, 0, 0, nullptr);
+  EXPECT_EQ(pty.read(9), Bytes(9, 0x05));
+  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0; }));
+  ASSERT_TRUE(LogCapture::wait_for(kGivingUp));
+  EXPECT_EQ(LogCapture::count(kGivingUp), 1);
+
+  // The panel answers again: the next outage is logged again.
+  comm.port().set_read_attempts(50);
+  comm.queue_poll(0x94, 0, 0, nullptr);
+  ASSERT_EQ(pty.read(1), Bytes{0x05});
+  ASSERT_TRUE(pty.write({0x06}));
+  EXPECT_EQ(pty.read(9), frame(0x00, 0x94, 0, {}));
+  ASSERT_TRUE(pty.write({0x06}));
+  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0; }));
+  comm.port().set_read_attempts(3);
+  comm.queue_poll(0x95, 0, 0, nullptr);
+  EXPECT_EQ(pty.read(3), Bytes(3, 0x05));
+  ASSERT_TRUE(LogCapture::wait_for(kGivingUp, 2));
+}
+
 TEST_F(AbiLink, PanelSendingAtTheSameMomentGoesFirst) {
   config.EibUnits().Replace({Unit("ABI_Stoerung_Netzspannung", 3, 0, 1, 1)});
   comm.init_vars();
@@ -658,6 +684,9 @@ TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
   EXPECT_EQ(frames[0], frame(0x00, 0x80, 0, {}));  // the null message after start
   for (int i = 0; i < 8; i++) EXPECT_EQ(frames[1 + i], frame(0x00, 0x90 + i, 0, {})) << i;
   EXPECT_EQ(frames[9], frame(0x00, 0x90, 0, {}));  // and over again
+  // Another round without an answer of the panel is not logged again.
+  ASSERT_TRUE(wait_until([&] { return panel.count() >= 19; }));
+  EXPECT_EQ(LogCapture::count("ABI::error communication\n"), 1);
 
   // Of the commands only the family-independent ones go out.
   part->OnNetvar(write_value(2, 0, 1, 3));

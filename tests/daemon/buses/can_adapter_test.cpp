@@ -265,7 +265,8 @@ TEST_F(CanArm, OpensTheChannelAtTheBitRateAndClosesIt) {
     int index;
     const char* rate;
   };
-  const Case cases[] = {{0, "S8\r"}, {2, "S6\r"}, {4, "S5\r"}, {9, "S2\r"}, {14, "S7\r"}, {15, ""}};
+  const Case cases[] = {{0, "S8\r"},  {2, "S6\r"}, {4, "S5\r"}, {9, "S2\r"},
+                        {14, "S7\r"}, {15, ""},    {5, "S4\r"}};
   for (const Case& c : cases) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
@@ -280,7 +281,13 @@ TEST_F(CanArm, OpensTheChannelAtTheBitRateAndClosesIt) {
     EXPECT_FALSE(arm->reader_running());
     EXPECT_FALSE(arm->port().is_open());
   }
-  EXPECT_TRUE(LogCapture::count("init device \"/dev/pts/") >= 6);
+  EXPECT_TRUE(LogCapture::count("init device \"/dev/pts/") >= 7);
+  // 166 kbit/s (index 5) is not among the adapter's rates: it runs at 125
+  // kbit/s, and the log says so; the offered rates log nothing.
+  EXPECT_EQ(1, LogCapture::count("not offered by the adapter"));
+  EXPECT_EQ(1, LogCapture::count(
+                   "CCan_Comm_Arm - bit rate index 5 is not offered by the adapter, it runs at "
+                   "125 kbit/s\n"));
 }
 
 TEST_F(CanArm, ReaderDeliversFramesAndDropsErrorAnswers) {
@@ -395,6 +402,27 @@ TEST_F(CanUdp, SendsEachFrameAsOneDatagram) {
   EXPECT_EQ(static_cast<uint16_t>(seq_a + 1), seq_b);
   EXPECT_EQ((std::vector<uint8_t>{0x05, 0x06, 0, 0, 8, 0, 0, 0, 0x40}),
             std::vector<uint8_t>(a.begin() + 20, a.begin() + 29));
+}
+
+TEST_F(CanUdp, AFailingSendIsLoggedOnceNotAtEveryFrame) {
+  CanAdapterOptions o;
+  o.udp_destination = "127.0.0.1";
+  o.udp_bind_address = "127.0.0.1";
+  o.udp_read_port = 0;
+  o.udp_write_port = 0;  // no datagram can go to port 0
+  CCan_Comm_Udp udp(o);
+  ASSERT_EQ(1, udp.socket_open(0, ""));
+  _can_frame f;
+  f.id = 0x605;
+  for (int i = 0; i < 5; i++) EXPECT_EQ(1, udp.PutData(&f));
+  EXPECT_EQ(1, LogCapture::count("CCan_Comm_Udp::PutData sendto - Error"));
+
+  // A sending adapter logs nothing.
+  auto good = make();
+  ASSERT_EQ(1, good->socket_open(0, ""));
+  EXPECT_EQ(1, good->PutData(&f));
+  EXPECT_EQ(36u, gateway.receive().size());
+  EXPECT_EQ(1, LogCapture::count("CCan_Comm_Udp::PutData sendto - Error"));
 }
 
 TEST_F(CanUdp, ReaderTakesOnlyForeignGatewayFrames) {

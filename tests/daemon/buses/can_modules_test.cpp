@@ -141,6 +141,20 @@ TEST_F(CanModules, OstavoObjectFrameStoresSinglePrecisionValue) {
   EXPECT_EQ(1, master.OnCanFrame(frame_of(0x605, {0x43, 0x11, 0x25, 0x02, 0, 0, 0x80, 0x3F}), out));
   EXPECT_EQ(1, master.OnCanFrame(frame_of(0x605, {0x43, 0x10, 0x25, 0x09, 0, 0, 0x80, 0x3F}), out));
   EXPECT_TRUE(out.items.empty());
+
+  // An abort (its code where the value would be), a download request and
+  // answers of fewer than four bytes carry no value: 1.5 stays.
+  const std::vector<std::vector<uint8_t>> no_value = {
+      {0x80, 0x10, 0x25, 0x02, 0x00, 0x00, 0x02, 0x06},
+      {0x23, 0x10, 0x25, 0x02, 0x00, 0x00, 0x80, 0x3F},
+      {0x4B, 0x10, 0x25, 0x02, 0x00, 0x00, 0x00, 0x00},
+      {0x4F, 0x10, 0x25, 0x02, 0x07, 0x00, 0x00, 0x00},
+  };
+  for (const std::vector<uint8_t>& d : no_value) {
+    EXPECT_EQ(1, master.OnCanFrame(frame_of(0x605, d), out));
+    EXPECT_EQ(1.5, m.ObjectValue[1]) << int(d[0]);
+  }
+  EXPECT_TRUE(out.items.empty());
 }
 
 TEST_F(CanModules, OstavoAnalogAndInputFramesSendOnlyChanges) {

@@ -280,6 +280,37 @@ TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
   EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
 }
 
+TEST_F(CsysdPart, AControllerThatStaysSilentIsLoggedOnceUntilItAnswersAgain) {
+  LogCapture log;
+  set_slot(0, 1, "127.0.0.1");
+  set_slot(3, 2, "127.0.0.1");
+  config.m_csysd_config.UseAck = 1;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  SetClock(&silent);
+
+  // Three telegrams to the silent controller of slot 0: one line.
+  for (int i = 0; i < 3; i++) part->OnNetvar(telegram_to(1, 0, i));
+  EXPECT_EQ(controller.take(6).size(), 6u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
+  // The other controller's outage has its own line.
+  part->OnNetvar(telegram_to(2, 0, 1));
+  EXPECT_EQ(controller.take(2).size(), 2u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 2));
+
+  // Slot 0 answers once (counted before the part sends), then stays silent
+  // again: a new line.
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 1; }));
+  part->OnNetvar(telegram_to(1, 0, 7));
+  ASSERT_EQ(controller.receive().size(), 44u);
+  part->OnNetvar(telegram_to(1, 0, 8));
+  EXPECT_EQ(controller.take(2).size(), 2u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 3));
+  EXPECT_TRUE(controller.drain(200).empty());
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 3);
+}
+
 TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   set_slot(0, 1, "127.0.0.1");
   set_slot(1, 9, "10.0.0.9");  // the sender's address is not compared
@@ -345,6 +376,26 @@ TEST_F(CsysdPart, StopClosesTheLinkAndRestartReopensItKeepingTheSequence) {
   std::vector<uint8_t> second = controller.receive();
   ASSERT_EQ(second.size(), 44u);
   EXPECT_EQ(get16(second, 16), get16(first, 16) + 1);
+}
+
+TEST_F(CsysdPart, AnAddressThatIsNoneIsLoggedOnceAndNotWaitedFor) {
+  LogCapture log;
+  set_slot(0, 1, "192.168.1.300");
+  set_slot(3, 1, "127.0.0.1");
+  config.m_csysd_config.UseAck = 1;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  SetClock(&silent);
+
+  // Each telegram reaches the good controller only; the wait is for it
+  // alone, and the refused address has one line.
+  for (int i = 0; i < 3; i++) part->OnNetvar(telegram_to(1, 0, i));
+  EXPECT_EQ(controller.take(6).size(), 6u);  // sent and repeated to slot 3
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
+  EXPECT_TRUE(controller.drain(200).empty());
+  EXPECT_EQ(silent.monotonic_ms(), 3 * CQuarzel_CSYSD::kAckWaitMs);
+  EXPECT_EQ(LogCapture::count("CCsysNetwork::PutData - error inet_aton: 192.168.1.300\n"), 1);
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 1);
 }
 
 TEST(CsysdLink, InvalidAddressSendsNothing) {

@@ -71,6 +71,12 @@ class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
     };
     part.reset(new CQuarzel_EIBD(config, out));
   }
+  // The part on a coupler in TP-UART mode at the slave side of pty.
+  void use_tpuart(const PtyPair& pty) {
+    _eibd_config& c = config.m_eibd_config;
+    c.UartMode = 0;
+    CopyText(c.CommPort, sizeof(c.CommPort), pty.slave_path.c_str());
+  }
   std::vector<PanelMsg> panel_msgs(int32_t id) {
     std::lock_guard<std::mutex> g(mutex);
     std::vector<PanelMsg> out;
@@ -134,9 +140,7 @@ TEST_F(EibPart, LoopBackRoutesBusTelegramsBackWithTheSendGap) {
 TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  _eibd_config& c = config.m_eibd_config;
-  c.UartMode = 0;
-  CopyText(c.CommPort, sizeof(c.CommPort), pty.slave_path.c_str());
+  use_tpuart(pty);
   config.m_network_config.BroadcastSend = 1;
   config.EibUnits().Replace({make_unit("a", 1, 2, 3, 1), make_unit("internal", 15, 0, 1, 1),
                              make_unit("quiet", 1, 2, 5, 0)});
@@ -208,6 +212,38 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   EXPECT_TRUE(LogCapture::wait_for("TW TEMPERATURE WARN. = 1\n"));
   EXPECT_EQ(LogCapture::count("GOT RESPONSE ERROR: 0x17\n"), 1);
   EXPECT_TRUE(part->temp_warning());
+  part->stop();
+}
+
+TEST_F(EibPart, ASilentCouplerIsLoggedOncePerOutage) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  use_tpuart(pty);
+  config.EibUnits().Replace({});
+  make_part();
+  LogCapture log;
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  EXPECT_EQ(pty.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
+  const char* kTimeout = "CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n";
+  const size_t wire = 2 * 8 + 2;
+
+  // Three telegrams the coupler does not answer: each is tried four times
+  // with a reset before the fourth, the later ones after a reset; one
+  // timeout and one reset line.
+  for (uint8_t i = 0; i < 3; i++) part->OnNetvar(write_to(1, 2, i + 1));
+  const size_t all = 3 * (4 * wire + 1) + 2;
+  EXPECT_EQ(pty.read(all, 4 * nettest::kWaitMs).size(), all);
+  EXPECT_TRUE(pty.silent(600));
+  EXPECT_EQ(LogCapture::count(kTimeout), 1);
+  EXPECT_EQ(LogCapture::count("RESETTING TP-UART\n"), 1);
+
+  // The coupler takes one; its next outage is logged again.
+  part->OnNetvar(write_to(1, 2, 4));
+  EXPECT_EQ(pty.read(1 + wire).size(), 1 + wire);
+  pty.write({TPUART_CONFIRM_POSITIVE});
+  ASSERT_TRUE(wait_until([&] { return !part->reset_request(); }));
+  part->OnNetvar(write_to(1, 2, 5));
+  ASSERT_TRUE(LogCapture::wait_for(kTimeout, 2, 2 * nettest::kWaitMs));
   part->stop();
 }
 

@@ -312,6 +312,26 @@ TEST_F(TpUartLink, ReaderAcceptsFramesAndDropsBrokenOnes) {
   EXPECT_EQ(received_count(), 2u);
 }
 
+TEST_F(TpUartLink, NoiseOnTheLineIsLoggedOnceUntilTheCouplerIsHeardAgain) {
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  LogCapture log;
+  std::vector<uint8_t> noise;
+  for (int i = 0; i < 10; i++) noise.insert(noise.end(), {0x42, 0x55, 0x03});
+
+  pty.write(noise);
+  ASSERT_TRUE(wait_until([&] { return received_count() == noise.size(); }));
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: "), 1);
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: 0x42\n"), 1);
+
+  // A frame from the bus, then noise again: a new line.
+  pty.write(bus_frame(0xBC, CMD_WRITE, {0x01}, 1));
+  pty.write({0x55, 0x42});
+  ASSERT_TRUE(wait_until([&] { return received_count() == noise.size() + 3; }));
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: "), 2);
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: 0x55\n"), 1);
+}
+
 TEST_F(TpUartLink, PeerModeEchoesPairFramesAndSendsPlainOctets) {
   local.set_mode(UART_MODE_PEER);
   local.start_reader();
