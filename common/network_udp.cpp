@@ -55,6 +55,19 @@ int open_udp_socket(const char* socket_error, const char* option_error) {
   return fd;
 }
 
+// True when addr is one of this host's addresses (a socket can be bound to
+// it); only datagrams from there can be this program's own.
+bool IsLocalAddress(const in_addr& addr) {
+  const int fd = OpenSocket(AF_INET, SOCK_DGRAM);
+  if (fd < 0) return true;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr = addr;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+  ::close(fd);
+  return bound;
+}
+
 }  // namespace
 
 void _udp_msg_header::to_bytes(uint8_t out[20]) const {
@@ -261,7 +274,10 @@ int CEibNetwork::send_telegram(const _eib_telegram& tel) {
 
 void CEibNetwork::on_data_read(const uint8_t* datagram, int size, const sockaddr_in& from) {
   const _udp_msg_header h = _udp_msg_header::from_bytes(datagram);
-  if ((h.sender_id & 0xFFFF) == (sender_id() & 0xFFFF)) return;  // our own broadcast
+  // Our own broadcast comes back from one of our addresses. A daemon on
+  // another host may have the same process id (identical systems started
+  // alike), so the id alone does not tell.
+  if ((h.sender_id & 0xFFFF) == (sender_id() & 0xFFFF) && IsLocalAddress(from.sin_addr)) return;
   if (size < UDP_HEADER_SIZE + static_cast<int>(sizeof(_eib_telegram))) {
     write_log("CEibNetwork::on_data_read - datagram too short for a telegram\n");
     return;

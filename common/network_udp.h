@@ -113,7 +113,8 @@ class CEibNetwork : public CNetwork {
   int send_telegram(const _eib_telegram& tel);
 
  protected:
-  // Drops the link's own datagrams (same low 16 bits of the sender id) and
+  // Drops the link's own datagrams (same low 16 bits of the sender id, from
+  // an address of this host) and
   // datagrams too short for a telegram; traces ("<-NV: ") and hands the
   // others to ReceiveNetvar.
   void on_data_read(const uint8_t* datagram, int size, const sockaddr_in& from) override;

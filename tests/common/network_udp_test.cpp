@@ -178,6 +178,27 @@ TEST(NetworkUdp, ReaderChecksHeaderLengthAndSender) {
   }
 }
 
+// A daemon on another host whose process id matches ours (identical systems
+// started alike give their daemons the same id) is not taken for this one:
+// only a datagram from an address of this host is our own.
+TEST(NetworkUdp, SameSenderIdFromAnotherHostIsDelivered) {
+  LogCapture log;
+  Sink sink;
+  CEibNetwork link;
+  link.set_handlers(sink.handlers());
+  ASSERT_EQ(link.socket_open("127.0.0.1", free_udp_port(), free_udp_port(), 1), 1);
+  const _eib_telegram tel = make_tel(7);
+  const std::vector<uint8_t> same_id = datagram("EIB", link.sender_id(), 44, 44, tel);
+  sockaddr_in other_host{};
+  other_host.sin_family = AF_INET;
+  other_host.sin_addr.s_addr = htonl(0xC0000207);  // 192.0.2.7, documentation network
+  link.handle_datagram(same_id.data(), 44, other_host);
+  ASSERT_EQ(sink.count(), 1u);
+  EXPECT_EQ(0, memcmp(&sink.tels[0], &tel, sizeof(tel)));
+  link.handle_datagram(same_id.data(), 44, loopback(16001));
+  EXPECT_EQ(sink.count(), 1u) << "from this host: our own";
+}
+
 TEST(NetworkUdp, ClosedLinkAndFailedSendReportFailure) {
   LogCapture log;
   SetTelegramTrace(true);
