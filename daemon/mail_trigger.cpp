@@ -110,7 +110,10 @@ std::string BuildSsmtpConf(const _mail_config& relay) {
 CMailTrigger::CMailTrigger(CConfig& config, MailRunner runner)
     : m_config(config), m_runner(std::move(runner)) {}
 
-CMailTrigger::~CMailTrigger() { m_mails.JoinAll(); }
+CMailTrigger::~CMailTrigger() {
+  m_stopping.store(true);
+  m_mails.JoinAll();
+}
 
 bool CMailTrigger::WaitIdle(int timeout_ms) { return m_mails.WaitIdle(timeout_ms); }
 
@@ -149,6 +152,18 @@ int CMailTrigger::check_mail(_eib_telegram tel) {
     }
   }
   for (int i : fired) {
+    if (m_mails.Running() >= MAIL_MAX_WAITING) {
+      std::lock_guard<std::mutex> lock(m_rules_lock);
+      if (!m_overflow_logged)
+        write_log("CMailTrigger::check_mail - %d mails waiting, mail %d not sent\n",
+                  MAIL_MAX_WAITING, i);
+      m_overflow_logged = true;
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_rules_lock);
+      m_overflow_logged = false;
+    }
     if (!m_mails.Start([this, i] { thread_mail(i); }))
       write_log("CMailTrigger::check_mail - no thread, mail %d not sent\n", i);
   }
@@ -165,6 +180,10 @@ void CMailTrigger::thread_mail(int i) {
   }
   {
     std::lock_guard<std::mutex> lock(m_mail_lock);
+    if (m_stopping.load()) {
+      write_log("CMailTrigger::thread_mail - daemon stops, mail %d not sent\n", i);
+      return;
+    }
     SendMail(m_config.m_mail_config, i, rule, value);
   }
 }
@@ -223,7 +242,7 @@ void CMailTrigger::SendMail(const _mail_config& relay, int index, const _mail_en
     for (const std::string& a : argv) shown += (shown.empty() ? "" : " ") + a;
     shown += "  < " + text;
     write_log("execute \"%s\"\n", shown.c_str());
-    const int rc = m_runner(argv, text);
+    const int rc = m_runner(argv, text, m_stopping);
     write_log("sendmail->returns %d\n", rc);
     if (FileExists(aside) && rename(aside.c_str(), alias.c_str()) != 0) {
       write_log("CMailTrigger::thread_mail - cannot restore %s\n", alias.c_str());

@@ -61,7 +61,8 @@ class MailTest : public ServiceTest {
     CopyText(e.Body, sizeof(e.Body), "B");
   }
   MailRunner Runner() {
-    return [this](const std::vector<std::string>& argv, const std::string& stdin_path) {
+    return [this](const std::vector<std::string>& argv, const std::string& stdin_path,
+                  const std::atomic<bool>&) {
       const int now = ++m_in_flight;
       if (now > 1) m_overlap = true;
       MailRun run;
@@ -164,7 +165,7 @@ TEST_F(MailTest, GoingTriggerJoinsItsMailThreads) {
   std::atomic<bool> started{false};
   std::atomic<bool> ended{false};
   auto mail = std::make_unique<CMailTrigger>(
-      m_config, [&](const std::vector<std::string>&, const std::string&) {
+      m_config, [&](const std::vector<std::string>&, const std::string&, const std::atomic<bool>&) {
         test_support::MarkThreadEnd(&ended);
         started.store(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -174,6 +175,33 @@ TEST_F(MailTest, GoingTriggerJoinsItsMailThreads) {
   ASSERT_TRUE(test_support::wait_until([&] { return started.load(); }));
   mail.reset();
   EXPECT_TRUE(ended.load());
+}
+
+// A mail relay that does not answer holds the mail program. A data point
+// written without pause then fires a bounded number of mails (one log line
+// for those dropped), and the daemon going away ends the mail program and
+// drops the mails waiting behind it instead of waiting for the relay.
+TEST_F(MailTest, StuckMailProgramBoundsWaitingMailsAndDoesNotHoldTheStop) {
+  SetRule(0, "Alarm", MAIL_TYP_EVERY);
+  test_support::LogCapture log;
+  std::atomic<int> runs{0};
+  auto mail = std::make_unique<CMailTrigger>(
+      m_config,
+      [&](const std::vector<std::string>&, const std::string&, const std::atomic<bool>& stop) {
+        ++runs;
+        while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return -1;
+      });
+  mail->SetWorkDir(m_base);
+  for (int i = 0; i < 5 * MAIL_MAX_WAITING; ++i)
+    mail->check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+  ASSERT_TRUE(test_support::wait_until([&] { return runs.load() == 1; }));
+  EXPECT_EQ(log.count("mails waiting, mail 0 not sent"), 1) << log.text();
+  const auto start = std::chrono::steady_clock::now();
+  mail.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(log.count("daemon stops, mail 0 not sent"), MAIL_MAX_WAITING - 1) << log.text();
 }
 
 TEST_F(MailTest, AddressesAreChecked) {
@@ -227,8 +255,9 @@ TEST_F(MailTest, EveryValidRecipientGetsTheMail) {
       {"a@example.net, kaputt, b@example.net", {"a@example.net", "b@example.net"}},
       {"owner@example.org", {"owner@example.org"}},
   };
-  CMailTrigger mail(m_config, [](const std::vector<std::string>& argv, const std::string& in) {
-    return GetSystemCommand().RunWithInput(argv, in);
+  CMailTrigger mail(m_config, [](const std::vector<std::string>& argv, const std::string& in,
+                                 const std::atomic<bool>& stop) {
+    return GetSystemCommand().RunWithInput(argv, in, &stop);
   });
   mail.SetWorkDir(m_base);
   size_t runs = 0;
