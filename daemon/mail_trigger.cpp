@@ -35,6 +35,44 @@ std::string DirOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+bool HasEightBit(const std::string& text) {
+  for (const unsigned char c : text)
+    if (c >= 0x80) return true;
+  return false;
+}
+
+// A header value with 8-bit (Latin-1) bytes as encoded words, which mail
+// headers need to stay 7-bit; each word at most 75 characters, folded onto
+// continuation lines.
+std::string EncodeHeaderWords(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::string open = "=?ISO-8859-1?Q?";
+  const std::string close = "?=";
+  std::string out;
+  std::string word;
+  const auto flush = [&] {
+    if (word.empty()) return;
+    if (!out.empty()) out += "\n ";
+    out += open + word + close;
+    word.clear();
+  };
+  for (const unsigned char c : text) {
+    std::string piece;
+    if (c == ' ') {
+      piece = "_";
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '!' || c == '*' || c == '+' || c == '-' || c == '/') {
+      piece = std::string(1, static_cast<char>(c));
+    } else {
+      piece = std::string("=") + kHex[c >> 4] + kHex[c & 15];
+    }
+    if (open.size() + word.size() + piece.size() + close.size() > 75) flush();
+    word += piece;
+  }
+  flush();
+  return out;
+}
+
 }  // namespace
 
 bool IsValidMailAddress(const char* address) {
@@ -75,15 +113,26 @@ std::string BuildMailText(const char* from, const char* to, const char* subject,
                           const char* device, double value) {
   char number[64];
   snprintf_c(number, sizeof(number), "%.2f", value);
+  const std::string subject_line = StripLineBreaks(subject);
+  std::string content;
+  content += std::string(body) + "\n";
+  content += "\n";
+  content += "Geraet: " + std::string(device) + "\n";
+  content += "Wert: " + std::string(number) + "\n";
   std::string text;
   text += "From: " + StripLineBreaks(from) + "\n";
   text += "To: " + StripLineBreaks(to) + "\n";
-  text += "Subject: " + StripLineBreaks(subject) + "\n\n";
-  text += "\n";
-  text += std::string(body) + "\n";
-  text += "\n";
-  text += "Geraet: " + std::string(device) + "\n";
-  text += "Wert: " + std::string(number) + "\n";
+  // Umlauts of the settings (Latin-1) are declared as such; a subject
+  // holding them is encoded, as mail headers are 7-bit.
+  const bool eight_bit = HasEightBit(subject_line) || HasEightBit(content);
+  text +=
+      "Subject: " + (HasEightBit(subject_line) ? EncodeHeaderWords(subject_line) : subject_line);
+  if (eight_bit) {
+    text +=
+        "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-8859-1\n"
+        "Content-Transfer-Encoding: 8bit";
+  }
+  text += "\n\n\n" + content;
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -175,6 +176,42 @@ TEST_F(MailTest, GoingTriggerJoinsItsMailThreads) {
   ASSERT_TRUE(test_support::wait_until([&] { return started.load(); }));
   mail.reset();
   EXPECT_TRUE(ended.load());
+}
+
+// Texts of the settings are Latin-1. A mail holding umlauts says so in its
+// headers, and its subject is carried in encoded words (a header is 7-bit);
+// a mail without them keeps its plain form.
+TEST(MailText, LatinOneTextsAreDeclaredAndTheSubjectEncoded) {
+  EXPECT_EQ(BuildMailText("a@b.c", "d@e.f", "St\xf6rung K\xfchlraum",
+                          "Temperatur \xfc"
+                          "ber 8 \xb0"
+                          "C",
+                          "K\xfchlraum", 9.5),
+            "From: a@b.c\nTo: d@e.f\nSubject: =?ISO-8859-1?Q?St=F6rung_K=FChlraum?=\n"
+            "MIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-8859-1\n"
+            "Content-Transfer-Encoding: 8bit\n\n\n"
+            "Temperatur \xfc"
+            "ber 8 \xb0"
+            "C\n\nGeraet: K\xfchlraum\nWert: 9.50\n");
+  EXPECT_EQ(BuildMailText("a@b.c", "d@e.f", "Alarm", "B", "Lampe", 1),
+            "From: a@b.c\nTo: d@e.f\nSubject: Alarm\n\n\nB\n\nGeraet: Lampe\nWert: 1.00\n");
+  // A long subject of umlauts: encoded words of at most 75 characters on
+  // continuation lines.
+  const std::string text =
+      BuildMailText("a@b.c", "d@e.f", std::string(63, '\xe4').c_str(), "B", "Lampe", 1);
+  const std::string subject =
+      text.substr(text.find("Subject: "), text.find("MIME") - text.find("Subject: "));
+  size_t words = 0;
+  size_t pos = 0;
+  for (size_t end; (end = subject.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    const std::string line = subject.substr(pos, end - pos);
+    const std::string word = line.substr(line.find("=?"));
+    EXPECT_LE(word.size(), 75u) << line;
+    EXPECT_EQ(word.substr(word.size() - 2), "?=") << line;
+    ++words;
+  }
+  EXPECT_GE(words, 3u);
+  EXPECT_EQ(std::count(subject.begin(), subject.end(), '\xe4'), 0);
 }
 
 // A mail relay that does not answer holds the mail program. A data point
