@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "clock.h"
 #include "descriptor.h"
 #include "log.h"
 #include "thread.h"
@@ -210,13 +211,27 @@ void CNetwork::GetData(const uint8_t* datagram, void* dest, int length) {
   memcpy(dest, datagram + UDP_HEADER_SIZE, static_cast<size_t>(length));
 }
 
+bool CNetwork::log_wrong_datagram() {
+  const time_t now = GetClock().now();
+  if (now - m_wrong_period_start >= UDP_WRONG_LOG_PERIOD_S || now < m_wrong_period_start) {
+    m_wrong_period_start = now;
+    m_wrong_logged = 0;
+  }
+  if (m_wrong_logged > UDP_WRONG_LOG_LINES) return false;
+  if (++m_wrong_logged > UDP_WRONG_LOG_LINES) {
+    write_log("CNetwork::read udp - further wrong datagrams of this hour not logged\n");
+    return false;
+  }
+  return true;
+}
+
 void CNetwork::handle_datagram(const uint8_t* buf, int size, const sockaddr_in& from) {
   if (size < 4 || !valid_magic(buf)) {
-    write_log("CNetwork::read udp wrong hdr\n");
+    if (log_wrong_datagram()) write_log("CNetwork::read udp wrong hdr\n");
     return;
   }
   if (size < UDP_HEADER_SIZE || _udp_msg_header::from_bytes(buf).total_length != size) {
-    write_log("CNetwork::read udp wrong length\n");
+    if (log_wrong_datagram()) write_log("CNetwork::read udp wrong length\n");
     return;
   }
   on_data_read(buf, size, from);
