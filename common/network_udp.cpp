@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "clock.h"
 #include "descriptor.h"
 #include "log.h"
 #include "thread.h"
@@ -53,6 +54,19 @@ int open_udp_socket(const char* socket_error, const char* option_error) {
   if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) != 0)
     write_log("%s", option_error);
   return fd;
+}
+
+// True when addr is one of this host's addresses (a socket can be bound to
+// it); only datagrams from there can be this program's own.
+bool IsLocalAddress(const in_addr& addr) {
+  const int fd = OpenSocket(AF_INET, SOCK_DGRAM);
+  if (fd < 0) return true;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr = addr;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+  ::close(fd);
+  return bound;
 }
 
 }  // namespace
@@ -197,13 +211,27 @@ void CNetwork::GetData(const uint8_t* datagram, void* dest, int length) {
   memcpy(dest, datagram + UDP_HEADER_SIZE, static_cast<size_t>(length));
 }
 
+bool CNetwork::log_wrong_datagram() {
+  const time_t now = GetClock().now();
+  if (now - m_wrong_period_start >= UDP_WRONG_LOG_PERIOD_S || now < m_wrong_period_start) {
+    m_wrong_period_start = now;
+    m_wrong_logged = 0;
+  }
+  if (m_wrong_logged > UDP_WRONG_LOG_LINES) return false;
+  if (++m_wrong_logged > UDP_WRONG_LOG_LINES) {
+    write_log("CNetwork::read udp - further wrong datagrams of this hour not logged\n");
+    return false;
+  }
+  return true;
+}
+
 void CNetwork::handle_datagram(const uint8_t* buf, int size, const sockaddr_in& from) {
   if (size < 4 || !valid_magic(buf)) {
-    write_log("CNetwork::read udp wrong hdr\n");
+    if (log_wrong_datagram()) write_log("CNetwork::read udp wrong hdr\n");
     return;
   }
   if (size < UDP_HEADER_SIZE || _udp_msg_header::from_bytes(buf).total_length != size) {
-    write_log("CNetwork::read udp wrong length\n");
+    if (log_wrong_datagram()) write_log("CNetwork::read udp wrong length\n");
     return;
   }
   on_data_read(buf, size, from);
@@ -261,7 +289,10 @@ int CEibNetwork::send_telegram(const _eib_telegram& tel) {
 
 void CEibNetwork::on_data_read(const uint8_t* datagram, int size, const sockaddr_in& from) {
   const _udp_msg_header h = _udp_msg_header::from_bytes(datagram);
-  if ((h.sender_id & 0xFFFF) == (sender_id() & 0xFFFF)) return;  // our own broadcast
+  // Our own broadcast comes back from one of our addresses. A daemon on
+  // another host may have the same process id (identical systems started
+  // alike), so the id alone does not tell.
+  if ((h.sender_id & 0xFFFF) == (sender_id() & 0xFFFF) && IsLocalAddress(from.sin_addr)) return;
   if (size < UDP_HEADER_SIZE + static_cast<int>(sizeof(_eib_telegram))) {
     write_log("CEibNetwork::on_data_read - datagram too short for a telegram\n");
     return;

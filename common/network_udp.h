@@ -36,6 +36,10 @@ static_assert(sizeof(_udp_msg_header) == 20, "_udp_msg_header is a 20-byte wire 
 constexpr int UDP_HEADER_SIZE = 20;
 constexpr int UDP_MAX_DATAGRAM = 236;
 constexpr int UDP_MAX_PAYLOAD = UDP_MAX_DATAGRAM - UDP_HEADER_SIZE;
+// Wrong datagrams (another program on the port) are logged at most this
+// many times per period, then once that further ones go unlogged.
+constexpr int UDP_WRONG_LOG_LINES = 10;
+constexpr int UDP_WRONG_LOG_PERIOD_S = 3600;
 
 class CNetwork {
  public:
@@ -66,7 +70,7 @@ class CNetwork {
 
   // One received datagram of size bytes as the reader thread hands it on
   // (also the entry point of the fuzzing harness): checks the header and
-  // length, then on_data_read.
+  // length, then on_data_read. Not from two threads at once.
   void handle_datagram(const uint8_t* buf, int size, const sockaddr_in& from);
 
   // Running reader threads of all links in the process.
@@ -79,6 +83,8 @@ class CNetwork {
 
  private:
   void thread_sock_reader();
+  // True while a wrong datagram may still be logged in this period.
+  bool log_wrong_datagram();
 
   std::thread m_reader;
   int m_read_port;
@@ -93,6 +99,8 @@ class CNetwork {
   std::atomic<uint16_t> m_sequence;
   uint32_t m_sender_id;
   sockaddr_in m_destination;
+  int64_t m_wrong_period_start = 0;  // reader thread only
+  int m_wrong_logged = 0;
 };
 
 // The program's input for telegrams from other daemons.
@@ -113,7 +121,8 @@ class CEibNetwork : public CNetwork {
   int send_telegram(const _eib_telegram& tel);
 
  protected:
-  // Drops the link's own datagrams (same low 16 bits of the sender id) and
+  // Drops the link's own datagrams (same low 16 bits of the sender id, from
+  // an address of this host) and
   // datagrams too short for a telegram; traces ("<-NV: ") and hands the
   // others to ReceiveNetvar.
   void on_data_read(const uint8_t* datagram, int size, const sockaddr_in& from) override;

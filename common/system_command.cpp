@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "log.h"
 
@@ -87,9 +90,29 @@ int CSystemCommand::Run(const std::vector<std::string>& argv, bool wait) {
 }
 
 int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
-                                 const std::string& stdin_path) {
+                                 const std::string& stdin_path, const std::atomic<bool>* stop,
+                                 int limit_ms) {
   const pid_t pid = Spawn(argv, &stdin_path);
-  return pid < 0 ? -1 : WaitFor(pid);
+  if (pid < 0) return -1;
+  if (stop == nullptr && limit_ms < 0) return WaitFor(pid);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    int status = 0;
+    const pid_t rc = waitpid(pid, &status, WNOHANG);
+    if (rc == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (rc < 0 && errno != EINTR) return -1;
+    const bool stopped = stop != nullptr && stop->load();
+    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (stopped || (limit_ms >= 0 && ran.count() >= limit_ms)) {
+      write_log("CSystemCommand::RunWithInput - %s ended after %lld ms (%s)\n", argv[0].c_str(),
+                static_cast<long long>(ran.count()), stopped ? "stop" : "time limit");
+      kill(pid, SIGKILL);
+      WaitFor(pid);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 int CSystemCommand::KillPanels() {

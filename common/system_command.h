@@ -7,6 +7,7 @@
 // host.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@ class CSystemCommand {
   // not) and the child is reaped later by ReapChildren.
   virtual int Run(const std::vector<std::string>& argv, bool wait);
   // Starts argv[0] with the file at stdin_path as its standard input and
-  // returns its exit status (-1 when it could not be started).
-  virtual int RunWithInput(const std::vector<std::string>& argv, const std::string& stdin_path);
+  // returns its exit status (-1 when it could not be started). With stop,
+  // the program is ended (and -1 returned) as soon as *stop is set; with
+  // limit_ms >= 0 also when it runs longer than that.
+  virtual int RunWithInput(const std::vector<std::string>& argv, const std::string& stdin_path,
+                           const std::atomic<bool>* stop = nullptr, int limit_ms = -1);
 
   // Prefix of every host path written through the layer ("" = the real root).
   void SetSystemRoot(const std::string& root) { m_root = root; }

@@ -334,9 +334,10 @@ class CDaemon {
   CQuarzel_LOGIC m_logic{m_config};
   CLogic_Scene m_scene{m_config};
   CLua_Script_Part m_lua{m_config, ScriptLinks()};
-  CMailTrigger m_mail{m_config,
-                      [](const std::vector<std::string>& argv, const std::string& stdin_path) {
-                        return GetSystemCommand().RunWithInput(argv, stdin_path);
+  CMailTrigger m_mail{m_config, [](const std::vector<std::string>& argv,
+                                   const std::string& stdin_path, const std::atomic<bool>& stop) {
+                        return GetSystemCommand().RunWithInput(argv, stdin_path, &stop,
+                                                               MAIL_PROGRAM_LIMIT_MS);
                       }};
 
   // Settings the router reads on every thread, copied after each read.

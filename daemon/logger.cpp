@@ -390,7 +390,11 @@ void CQuarzel_LOGD::Pass() {
   if (m_pending_seconds > 0) {
     m_buffer.CountActivation();
     m_buffer.SampleChannels();
-    if (m_buffer.disk_low()) write_log("logger: too less disk space, logger disabled!\n");
+    // Once per low spell: a line every second would fill the disk further.
+    const bool low = m_buffer.disk_low();
+    if (low && !m_disk_low_logged) write_log("logger: too less disk space, logger disabled!\n");
+    if (!low && m_disk_low_logged) write_log("logger: disk space enough again, logger enabled\n");
+    m_disk_low_logged = low;
     m_pending_seconds = 0;
   }
   if (m_five_seconds > 4) {

@@ -174,6 +174,7 @@ class CQuarzel_LOGD : public CNetvarReceiver {
   int m_pending_seconds = 0;
   int m_five_seconds = 0;
   int m_hour_seconds = 0;
+  bool m_disk_low_logged = false;  // the low-disk line is written once per low spell
 
   // Panel requests (written by Msg on the main loop).
   std::atomic<bool> m_write_request{false};

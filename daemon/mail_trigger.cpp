@@ -35,6 +35,44 @@ std::string DirOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+bool HasEightBit(const std::string& text) {
+  for (const unsigned char c : text)
+    if (c >= 0x80) return true;
+  return false;
+}
+
+// A header value with 8-bit (Latin-1) bytes as encoded words, which mail
+// headers need to stay 7-bit; each word at most 75 characters, folded onto
+// continuation lines.
+std::string EncodeHeaderWords(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::string open = "=?ISO-8859-1?Q?";
+  const std::string close = "?=";
+  std::string out;
+  std::string word;
+  const auto flush = [&] {
+    if (word.empty()) return;
+    if (!out.empty()) out += "\n ";
+    out += open + word + close;
+    word.clear();
+  };
+  for (const unsigned char c : text) {
+    std::string piece;
+    if (c == ' ') {
+      piece = "_";
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '!' || c == '*' || c == '+' || c == '-' || c == '/') {
+      piece = std::string(1, static_cast<char>(c));
+    } else {
+      piece = std::string("=") + kHex[c >> 4] + kHex[c & 15];
+    }
+    if (open.size() + word.size() + piece.size() + close.size() > 75) flush();
+    word += piece;
+  }
+  flush();
+  return out;
+}
+
 }  // namespace
 
 bool IsValidMailAddress(const char* address) {
@@ -75,15 +113,26 @@ std::string BuildMailText(const char* from, const char* to, const char* subject,
                           const char* device, double value) {
   char number[64];
   snprintf_c(number, sizeof(number), "%.2f", value);
+  const std::string subject_line = StripLineBreaks(subject);
+  std::string content;
+  content += std::string(body) + "\n";
+  content += "\n";
+  content += "Geraet: " + std::string(device) + "\n";
+  content += "Wert: " + std::string(number) + "\n";
   std::string text;
   text += "From: " + StripLineBreaks(from) + "\n";
   text += "To: " + StripLineBreaks(to) + "\n";
-  text += "Subject: " + StripLineBreaks(subject) + "\n\n";
-  text += "\n";
-  text += std::string(body) + "\n";
-  text += "\n";
-  text += "Geraet: " + std::string(device) + "\n";
-  text += "Wert: " + std::string(number) + "\n";
+  // Umlauts of the settings (Latin-1) are declared as such; a subject
+  // holding them is encoded, as mail headers are 7-bit.
+  const bool eight_bit = HasEightBit(subject_line) || HasEightBit(content);
+  text +=
+      "Subject: " + (HasEightBit(subject_line) ? EncodeHeaderWords(subject_line) : subject_line);
+  if (eight_bit) {
+    text +=
+        "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-8859-1\n"
+        "Content-Transfer-Encoding: 8bit";
+  }
+  text += "\n\n\n" + content;
   return text;
 }
 
@@ -110,7 +159,10 @@ std::string BuildSsmtpConf(const _mail_config& relay) {
 CMailTrigger::CMailTrigger(CConfig& config, MailRunner runner)
     : m_config(config), m_runner(std::move(runner)) {}
 
-CMailTrigger::~CMailTrigger() { m_mails.JoinAll(); }
+CMailTrigger::~CMailTrigger() {
+  m_stopping.store(true);
+  m_mails.JoinAll();
+}
 
 bool CMailTrigger::WaitIdle(int timeout_ms) { return m_mails.WaitIdle(timeout_ms); }
 
@@ -149,6 +201,18 @@ int CMailTrigger::check_mail(_eib_telegram tel) {
     }
   }
   for (int i : fired) {
+    if (m_mails.Running() >= MAIL_MAX_WAITING) {
+      std::lock_guard<std::mutex> lock(m_rules_lock);
+      if (!m_overflow_logged)
+        write_log("CMailTrigger::check_mail - %d mails waiting, mail %d not sent\n",
+                  MAIL_MAX_WAITING, i);
+      m_overflow_logged = true;
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_rules_lock);
+      m_overflow_logged = false;
+    }
     if (!m_mails.Start([this, i] { thread_mail(i); }))
       write_log("CMailTrigger::check_mail - no thread, mail %d not sent\n", i);
   }
@@ -165,6 +229,10 @@ void CMailTrigger::thread_mail(int i) {
   }
   {
     std::lock_guard<std::mutex> lock(m_mail_lock);
+    if (m_stopping.load()) {
+      write_log("CMailTrigger::thread_mail - daemon stops, mail %d not sent\n", i);
+      return;
+    }
     SendMail(m_config.m_mail_config, i, rule, value);
   }
 }
@@ -223,7 +291,7 @@ void CMailTrigger::SendMail(const _mail_config& relay, int index, const _mail_en
     for (const std::string& a : argv) shown += (shown.empty() ? "" : " ") + a;
     shown += "  < " + text;
     write_log("execute \"%s\"\n", shown.c_str());
-    const int rc = m_runner(argv, text);
+    const int rc = m_runner(argv, text, m_stopping);
     write_log("sendmail->returns %d\n", rc);
     if (FileExists(aside) && rename(aside.c_str(), alias.c_str()) != 0) {
       write_log("CMailTrigger::thread_mail - cannot restore %s\n", alias.c_str());

@@ -26,10 +26,18 @@
 std::vector<std::string> SplitMailAddresses(const char* text);
 
 // Runs a program (argv[0] looked up in PATH, no shell) with its standard
-// input read from the file stdin_path and waits for it. Returns its exit
-// status, -1 when it could not be started.
-using MailRunner =
-    std::function<int(const std::vector<std::string>& argv, const std::string& stdin_path)>;
+// input read from the file stdin_path and waits for it, or ends it once stop
+// is set. Returns its exit status, -1 when it could not be started or was
+// ended.
+using MailRunner = std::function<int(const std::vector<std::string>& argv,
+                                     const std::string& stdin_path, const std::atomic<bool>& stop)>;
+
+// Mails fired but not yet sent (one thread each); a rule firing beyond
+// this is not sent, so a data point written without pause cannot pile up
+// threads behind a slow mail relay.
+constexpr int MAIL_MAX_WAITING = 16;
+// Longest time the mail program may take for one mail.
+constexpr int MAIL_PROGRAM_LIMIT_MS = 120000;
 
 // Rule kinds (Typ).
 constexpr int32_t MAIL_TYP_ON = 0;      // v != 0 and previous == 0
@@ -51,7 +59,8 @@ std::string BuildSsmtpConf(const _mail_config& relay);
 class CMailTrigger {
  public:
   CMailTrigger(CConfig& config, MailRunner runner);
-  // Waits for the mails still being sent and joins their threads.
+  // Mails not begun are dropped and a running mail program is ended; then
+  // the mail threads are joined.
   ~CMailTrigger();
   CMailTrigger(const CMailTrigger&) = delete;
   CMailTrigger& operator=(const CMailTrigger&) = delete;
@@ -85,6 +94,8 @@ class CMailTrigger {
   std::mutex m_rules_lock;          // previous values and data-point values of the rules
   CCriticalSection m_mail_lock;     // one mail at a time
   std::set<std::string> m_refused;  // "rule:address" already logged (under m_mail_lock)
+  std::atomic<bool> m_stopping{false};
+  bool m_overflow_logged = false;  // under m_rules_lock: one line per run of dropped mails
 
   CThreadGroup m_mails;  // last: joined before the members above go
 };

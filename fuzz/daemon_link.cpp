@@ -33,7 +33,10 @@ namespace {
 class NoCommand : public CSystemCommand {
  public:
   int Run(const std::vector<std::string>&, bool) override { return 0; }
-  int RunWithInput(const std::vector<std::string>&, const std::string&) override { return 0; }
+  int RunWithInput(const std::vector<std::string>&, const std::string&, const std::atomic<bool>*,
+                   int) override {
+    return 0;
+  }
 };
 
 // Made once; destroyed at exit (which ends the threads of its services)

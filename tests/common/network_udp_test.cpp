@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net_test_util.h"
+#include "clock.h"
 #include "network_udp.h"
 
 using namespace nettest;
@@ -176,6 +177,52 @@ TEST(NetworkUdp, ReaderChecksHeaderLengthAndSender) {
       EXPECT_EQ(LogCapture::count(c.log), logged + 1);
     }
   }
+}
+
+// A daemon on another host whose process id matches ours (identical systems
+// started alike give their daemons the same id) is not taken for this one:
+// only a datagram from an address of this host is our own.
+TEST(NetworkUdp, SameSenderIdFromAnotherHostIsDelivered) {
+  LogCapture log;
+  Sink sink;
+  CEibNetwork link;
+  link.set_handlers(sink.handlers());
+  ASSERT_EQ(link.socket_open("127.0.0.1", free_udp_port(), free_udp_port(), 1), 1);
+  const _eib_telegram tel = make_tel(7);
+  const std::vector<uint8_t> same_id = datagram("EIB", link.sender_id(), 44, 44, tel);
+  sockaddr_in other_host{};
+  other_host.sin_family = AF_INET;
+  other_host.sin_addr.s_addr = htonl(0xC0000207);  // 192.0.2.7, documentation network
+  link.handle_datagram(same_id.data(), 44, other_host);
+  ASSERT_EQ(sink.count(), 1u);
+  EXPECT_EQ(0, memcmp(&sink.tels[0], &tel, sizeof(tel)));
+  link.handle_datagram(same_id.data(), 44, loopback(16001));
+  EXPECT_EQ(sink.count(), 1u) << "from this host: our own";
+}
+
+// Another program sending to the port is logged a few times an hour, not at
+// every datagram.
+TEST(NetworkUdp, WrongDatagramsAreLoggedAFewTimesAnHour) {
+  LogCapture log;
+  CManualClock clock;
+  clock.set_local(2024, 3, 4, 18, 0, 0);
+  SetClock(&clock);
+  Sink sink;
+  CEibNetwork link;
+  link.set_handlers(sink.handlers());
+  const std::vector<uint8_t> foreign = datagram("XIB", 7, 44, 44, make_tel(1));
+  const auto flood = [&](int n) {
+    for (int k = 0; k < n; ++k) link.handle_datagram(foreign.data(), 44, loopback(16001));
+  };
+  flood(1000);
+  EXPECT_EQ(LogCapture::count("CNetwork::read udp wrong hdr\n"), UDP_WRONG_LOG_LINES);
+  EXPECT_EQ(LogCapture::count("further wrong datagrams of this hour not logged"), 1);
+  clock.advance_ms(UDP_WRONG_LOG_PERIOD_S * 1000);
+  flood(1000);
+  EXPECT_EQ(LogCapture::count("CNetwork::read udp wrong hdr\n"), 2 * UDP_WRONG_LOG_LINES);
+  EXPECT_EQ(LogCapture::count("further wrong datagrams of this hour not logged"), 2);
+  EXPECT_EQ(sink.count(), 0u);
+  SetClock(nullptr);
 }
 
 TEST(NetworkUdp, ClosedLinkAndFailedSendReportFailure) {

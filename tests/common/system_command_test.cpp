@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "network_svr.h"
 #include "test_support/log_capture.h"
 #include "test_support/wait.h"
@@ -60,6 +64,25 @@ TEST(SystemCommand, ChildHoldsNoSocketOfTheProgram) {
             0);
   ::close(inherited);
   svr.stop();
+}
+
+// A program given a stop flag or a time limit (the mail program facing a
+// relay that never answers) is ended instead of being waited for.
+TEST(SystemCommand, ProgramWithInputEndsOnStopOrTimeLimit) {
+  test_support::LogCapture log;
+  CSystemCommand command;
+  std::atomic<bool> stop{false};
+  EXPECT_EQ(command.RunWithInput({"sh", "-c", "exit 3"}, "/dev/null", &stop, 60000), 3);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(command.RunWithInput({"sleep", "60"}, "/dev/null", nullptr, 100), -1);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop.store(true);
+  });
+  EXPECT_EQ(command.RunWithInput({"sleep", "60"}, "/dev/null", &stop), -1);
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(log.count("sleep ended after"), 2) << log.text();
 }
 
 }  // namespace

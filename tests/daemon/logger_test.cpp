@@ -278,6 +278,37 @@ class LoggerPartTest : public LoggerTest {
   std::unique_ptr<CQuarzel_LOGD> m_logd;
 };
 
+// The low-disk line is written when the space runs low and not again every
+// second while it stays low (each line would take more of the little space
+// left); one line tells when logging goes on.
+TEST_F(LoggerPartTest, LowDiskSpaceIsLoggedOncePerSpell) {
+  LogCapture log;
+  StartWith({});
+  m_config.LogMinimumFreeDiskSpaceMB = 4000000000u;  // more than any disk
+  const auto seconds = [&](int n) {
+    for (int k = 0; k < n; ++k) {
+      m_clock.advance_ms(1000);
+      m_logd->Pass();
+    }
+  };
+  const auto check_disk = [&] {
+    for (int k = 0; k < CLogBuffer::kDiskCheckEvery; ++k) m_logd->buffer().Maintain();
+  };
+  check_disk();
+  ASSERT_TRUE(m_logd->buffer().disk_low());
+  seconds(30);
+  EXPECT_EQ(log.count("logger: too less disk space, logger disabled!\n"), 1) << log.text();
+  m_config.LogMinimumFreeDiskSpaceMB = 1;  // any disk has that
+  check_disk();
+  ASSERT_FALSE(m_logd->buffer().disk_low());
+  seconds(3);
+  EXPECT_EQ(log.count("logger: disk space enough again, logger enabled\n"), 1) << log.text();
+  m_config.LogMinimumFreeDiskSpaceMB = 4000000000u;
+  check_disk();
+  seconds(3);
+  EXPECT_EQ(log.count("logger: too less disk space, logger disabled!\n"), 2) << log.text();
+}
+
 TEST_F(LoggerPartTest, BlockTransferOf2500Records) {
   std::vector<_log_record> records;
   for (int k = 0; k < 2500; ++k) records.push_back(Rec(m_clock.now() - 2500 + k, k));

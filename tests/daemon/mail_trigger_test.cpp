@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -61,7 +62,8 @@ class MailTest : public ServiceTest {
     CopyText(e.Body, sizeof(e.Body), "B");
   }
   MailRunner Runner() {
-    return [this](const std::vector<std::string>& argv, const std::string& stdin_path) {
+    return [this](const std::vector<std::string>& argv, const std::string& stdin_path,
+                  const std::atomic<bool>&) {
       const int now = ++m_in_flight;
       if (now > 1) m_overlap = true;
       MailRun run;
@@ -164,7 +166,7 @@ TEST_F(MailTest, GoingTriggerJoinsItsMailThreads) {
   std::atomic<bool> started{false};
   std::atomic<bool> ended{false};
   auto mail = std::make_unique<CMailTrigger>(
-      m_config, [&](const std::vector<std::string>&, const std::string&) {
+      m_config, [&](const std::vector<std::string>&, const std::string&, const std::atomic<bool>&) {
         test_support::MarkThreadEnd(&ended);
         started.store(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -174,6 +176,69 @@ TEST_F(MailTest, GoingTriggerJoinsItsMailThreads) {
   ASSERT_TRUE(test_support::wait_until([&] { return started.load(); }));
   mail.reset();
   EXPECT_TRUE(ended.load());
+}
+
+// Texts of the settings are Latin-1. A mail holding umlauts says so in its
+// headers, and its subject is carried in encoded words (a header is 7-bit);
+// a mail without them keeps its plain form.
+TEST(MailText, LatinOneTextsAreDeclaredAndTheSubjectEncoded) {
+  EXPECT_EQ(BuildMailText("a@b.c", "d@e.f", "St\xf6rung K\xfchlraum",
+                          "Temperatur \xfc"
+                          "ber 8 \xb0"
+                          "C",
+                          "K\xfchlraum", 9.5),
+            "From: a@b.c\nTo: d@e.f\nSubject: =?ISO-8859-1?Q?St=F6rung_K=FChlraum?=\n"
+            "MIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-8859-1\n"
+            "Content-Transfer-Encoding: 8bit\n\n\n"
+            "Temperatur \xfc"
+            "ber 8 \xb0"
+            "C\n\nGeraet: K\xfchlraum\nWert: 9.50\n");
+  EXPECT_EQ(BuildMailText("a@b.c", "d@e.f", "Alarm", "B", "Lampe", 1),
+            "From: a@b.c\nTo: d@e.f\nSubject: Alarm\n\n\nB\n\nGeraet: Lampe\nWert: 1.00\n");
+  // A long subject of umlauts: encoded words of at most 75 characters on
+  // continuation lines.
+  const std::string text =
+      BuildMailText("a@b.c", "d@e.f", std::string(63, '\xe4').c_str(), "B", "Lampe", 1);
+  const std::string subject =
+      text.substr(text.find("Subject: "), text.find("MIME") - text.find("Subject: "));
+  size_t words = 0;
+  size_t pos = 0;
+  for (size_t end; (end = subject.find('\n', pos)) != std::string::npos; pos = end + 1) {
+    const std::string line = subject.substr(pos, end - pos);
+    const std::string word = line.substr(line.find("=?"));
+    EXPECT_LE(word.size(), 75u) << line;
+    EXPECT_EQ(word.substr(word.size() - 2), "?=") << line;
+    ++words;
+  }
+  EXPECT_GE(words, 3u);
+  EXPECT_EQ(std::count(subject.begin(), subject.end(), '\xe4'), 0);
+}
+
+// A mail relay that does not answer holds the mail program. A data point
+// written without pause then fires a bounded number of mails (one log line
+// for those dropped), and the daemon going away ends the mail program and
+// drops the mails waiting behind it instead of waiting for the relay.
+TEST_F(MailTest, StuckMailProgramBoundsWaitingMailsAndDoesNotHoldTheStop) {
+  SetRule(0, "Alarm", MAIL_TYP_EVERY);
+  test_support::LogCapture log;
+  std::atomic<int> runs{0};
+  auto mail = std::make_unique<CMailTrigger>(
+      m_config,
+      [&](const std::vector<std::string>&, const std::string&, const std::atomic<bool>& stop) {
+        ++runs;
+        while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return -1;
+      });
+  mail->SetWorkDir(m_base);
+  for (int i = 0; i < 5 * MAIL_MAX_WAITING; ++i)
+    mail->check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+  ASSERT_TRUE(test_support::wait_until([&] { return runs.load() == 1; }));
+  EXPECT_EQ(log.count("mails waiting, mail 0 not sent"), 1) << log.text();
+  const auto start = std::chrono::steady_clock::now();
+  mail.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(log.count("daemon stops, mail 0 not sent"), MAIL_MAX_WAITING - 1) << log.text();
 }
 
 TEST_F(MailTest, AddressesAreChecked) {
@@ -227,8 +292,9 @@ TEST_F(MailTest, EveryValidRecipientGetsTheMail) {
       {"a@example.net, kaputt, b@example.net", {"a@example.net", "b@example.net"}},
       {"owner@example.org", {"owner@example.org"}},
   };
-  CMailTrigger mail(m_config, [](const std::vector<std::string>& argv, const std::string& in) {
-    return GetSystemCommand().RunWithInput(argv, in);
+  CMailTrigger mail(m_config, [](const std::vector<std::string>& argv, const std::string& in,
+                                 const std::atomic<bool>& stop) {
+    return GetSystemCommand().RunWithInput(argv, in, &stop);
   });
   mail.SetWorkDir(m_base);
   size_t runs = 0;

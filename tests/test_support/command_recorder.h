@@ -19,7 +19,8 @@ class CommandRecorder : public CSystemCommand {
     m_waits.push_back(wait);
     return 0;
   }
-  int RunWithInput(const std::vector<std::string>& argv, const std::string&) override {
+  int RunWithInput(const std::vector<std::string>& argv, const std::string&,
+                   const std::atomic<bool>*, int) override {
     return Run(argv, true);
   }
   // The argument vectors in the order they were run.
