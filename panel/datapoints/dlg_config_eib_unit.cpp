@@ -103,6 +103,11 @@ void CDlg_Config_Eib_Unit::slot_button_save() {
 }
 
 void CDlg_Config_Eib_Unit::slot_button_cancel() {
+  // Nothing to save: closes without a question.
+  if (!m_eib_unit_table->has_unsaved_edits()) {
+    done(0);
+    return;
+  }
   if (AskYesNo(tr("Änderungen Speichern?")) == QMessageBox::Yes) {
     if (!m_eib_unit_table->save_units()) return;
   }

@@ -149,6 +149,9 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // over-long or repeated names, or a file that cannot be written, is
   // reported and nothing is written further or sent; false then.
   bool save_units();
+  // Whether the table or its group names differ from what was last loaded
+  // or saved (the live value column aside).
+  bool has_unsaved_edits();
 
   // An address text as eib_addr_from_string reads it; false (and 0/0/0 in
   // addr) when the text is no address.
@@ -297,6 +300,9 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   QString yes() const { return tr("Ja"); }
   QString no() const { return tr("Nein"); }
   void toggle_flag(int row, int column);
+  // What a save would write, as one text: every row's cells but the value
+  // and the group names.
+  QString saved_form();
   // Rows of the selected items in selection order (one per item); switches
   // sorting off first when several items are selected.
   QList<int> selected_rows_for_change();
@@ -333,4 +339,6 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void show_found(const QPersistentModelIndex& index);
   // "Name Bearbeiten" on a group item.
   void rename_group(QTreeWidgetItem* item);
+  // saved_form() when the table was last loaded or saved.
+  QString m_loaded_form;
 };

@@ -86,8 +86,22 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
   m_table->resizeRowsToContents();
   for (int column : kNarrowColumns) m_table->setColumnWidth(column, kNarrowWidth);
   build_group_tree();
+  m_loaded_form = saved_form();
   m_busy = false;
   ProgressHide();
+}
+
+QString CDlg_Select_Eib_Unit_Table::saved_form() {
+  QString form = QString::fromLatin1(m_ini_names.Text().c_str());
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    for (int column = COL_NAME; column < COL_VALUE; ++column)
+      form += QLatin1Char('\n') + m_table->cell_text(row, column);
+  }
+  return form;
+}
+
+bool CDlg_Select_Eib_Unit_Table::has_unsaved_edits() {
+  return !m_renames.empty() || saved_form() != m_loaded_form;
 }
 
 bool CDlg_Select_Eib_Unit_Table::save_units() {
@@ -163,6 +177,7 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   LinkSendFile(NAMES_FILE);
   LinkSend(MSG_RELOAD);
   build_group_tree();
+  m_loaded_form = saved_form();
   ProgressHide();
   emit signal_eib_saved();
   return true;

@@ -70,7 +70,7 @@ void CQFrame_Sys_Settings_Base::LayOutNow() {
 
 void CQFrame_Sys_Settings_Base::ReloadOnFile(int id, uint32_t size, const char* data,
                                              const char* file_name) {
-  if (IsCreated() && IsFileMsg(id, size, data, file_name)) slot_load();
+  if (IsCreated() && IsFileMsg(id, size, data, file_name)) LoadOwnFile();
 }
 
 CQFrame_Sys_Settings_Form::CQFrame_Sys_Settings_Form(QWidget* parent, const SettingsFormPage& page)
@@ -102,10 +102,14 @@ void CQFrame_Sys_Settings_Form::slot_load() {
   AfterLoad();
 }
 
-bool CQFrame_Sys_Settings_Form::slot_save() {
-  if (!IsCreated()) return false;
+void CQFrame_Sys_Settings_Form::KeepInputsInStore() {
   m_form.Save(m_page.io.record());
   BeforeWrite();
+}
+
+bool CQFrame_Sys_Settings_Form::slot_save() {
+  if (!IsCreated()) return false;
+  KeepInputsInStore();
   const bool saved = SettingsTransferWritten(m_page.io.write(), m_page.file) != 0;
   if (saved) AfterWrite();
   m_form.UpdateEnabled();

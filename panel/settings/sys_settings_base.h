@@ -63,6 +63,9 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // What a page does on its own file (reload_file, or in its OnLinkMsg):
   // reloads once created.
   void ReloadOnFile(int id, uint32_t size, const char* data, const char* file_name);
+  // The page's own file came back from the daemon: shows it (a page that
+  // reads its file itself reads it again).
+  virtual void LoadOwnFile() { slot_load(); }
 
   QWidget* m_parent;
   // The page's subscription to the daemon's messages (see the constructor,
@@ -151,6 +154,10 @@ class CQFrame_Sys_Settings_Form : public CQFrame_Sys_Settings_Base {
   virtual void BeforeWrite() {}
   // After the file was written and sent; not after a failed write.
   virtual void AfterWrite() {}
+  // The inputs into the record without writing the file: a page whose
+  // tables or lists an installer fills keeps them so when it is left
+  // (StoreShownEntry), until saved or until its file is read again.
+  void KeepInputsInStore();
 
   const SettingsFormPage& m_page;
   CSettingsForm m_form;

@@ -188,8 +188,7 @@ void CQFrame_Sys_Settings_Can::slot_load() {
   slot_use_it();
 }
 
-bool CQFrame_Sys_Settings_Can::slot_save() {
-  if (!IsCreated()) return false;
+void CQFrame_Sys_Settings_Can::StoreShownEntry() {
   EditItem(nullptr);
   _can_units_config& cfg = g_config.m_can_units_config;
   cfg.Can_Baudrate = m_baudrate->currentIndex();
@@ -208,6 +207,12 @@ bool CQFrame_Sys_Settings_Can::slot_save() {
                      EIB_UNIT_NAME_SIZE - 1);
     }
   }
+}
+
+bool CQFrame_Sys_Settings_Can::slot_save() {
+  if (!IsCreated()) return false;
+  StoreShownEntry();
+  _can_units_config& cfg = g_config.m_can_units_config;
   const bool saved =
       SettingsTransferWritten(WriteCanUnits(g_config.BaseDir, g_config.PathConfig, cfg),
                               kSysSettingsCanFile) != 0;

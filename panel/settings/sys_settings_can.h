@@ -62,4 +62,9 @@ class CQFrame_Sys_Settings_Can : public CQFrame_Sys_Settings_Base {
   void slot_tree_itemClicked(QTreeWidgetItem* item, int column);
   void slot_tree_itemPressed(QTreeWidgetItem* item, int column);
   void slot_tree_itemSelectionChanged();
+
+ protected:
+  // The tree, the entry in the editor and the bus fields into the store
+  // without writing the file: kept when the page is left unsaved.
+  void StoreShownEntry() override;
 };

@@ -213,13 +213,7 @@ QString CQFrame_Sys_Settings_Mail::CheckFields() const {
   return QString();
 }
 
-bool CQFrame_Sys_Settings_Mail::slot_save() {
-  if (!IsCreated()) return false;
-  const QString refusal = CheckFields();
-  if (!refusal.isEmpty()) {
-    ShowInfoBox(refusal, 60);
-    return false;
-  }
+void CQFrame_Sys_Settings_Mail::StoreShownEntry() {
   _mail_config& cfg = g_config.m_mail_config;
   for (int i = 0; i < kRelayCount; ++i) PutMailText(cfg.*kRelay[i].text, m_relay[i]->text());
   for (int i = 0; i < MAIL_ENTRY_COUNT; ++i) {
@@ -229,10 +223,20 @@ bool CQFrame_Sys_Settings_Mail::slot_save() {
     for (const MailColumn& c : kMailTexts)
       PutMailText(mail.*c.text, CellText(m_table, i, c.column));
   }
+}
+
+bool CQFrame_Sys_Settings_Mail::slot_save() {
+  if (!IsCreated()) return false;
+  const QString refusal = CheckFields();
+  if (!refusal.isEmpty()) {
+    ShowInfoBox(refusal, 60);
+    return false;
+  }
+  StoreShownEntry();
   ResizeToContents(m_table);
-  return SettingsTransferWritten(
-             WriteMail(g_config.BaseDir, g_config.PathConfig, cfg, g_config.m_mail_entries),
-             kSysSettingsMailFile) != 0;
+  return SettingsTransferWritten(WriteMail(g_config.BaseDir, g_config.PathConfig,
+                                           g_config.m_mail_config, g_config.m_mail_entries),
+                                 kSysSettingsMailFile) != 0;
 }
 
 void CQFrame_Sys_Settings_Mail::slot_tab_customContextMenuRequested(const QPoint&) {

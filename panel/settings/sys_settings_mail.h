@@ -65,4 +65,9 @@ class CQFrame_Sys_Settings_Mail : public CQFrame_Sys_Settings_Base {
   void slot_more();
   void slot_tab_customContextMenuRequested(const QPoint& pos);
   void slot_mbus_eib_unit_selected(const QString name);
+
+ protected:
+  // The relay fields and the rules into the store without writing the
+  // file: kept when the page is left unsaved; a save checks them again.
+  void StoreShownEntry() override;
 };

@@ -60,8 +60,17 @@ void CQFrame_Sys_Settings_User::CreateWidgets(QWidget*) {
   SetCreated();
 }
 
+void CQFrame_Sys_Settings_User::LoadOwnFile() {
+  m_inputs_kept = false;
+  slot_load();
+}
+
 void CQFrame_Sys_Settings_User::slot_load() {
   if (!IsCreated()) return;
+  if (m_inputs_kept) {
+    m_inputs_kept = false;
+    return;
+  }
   g_config.ReadUsers();
   const _users_config& users = g_config.m_users_config;
   for (int user = 0; user < USER_COUNT; ++user) {

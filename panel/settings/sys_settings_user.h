@@ -33,4 +33,14 @@ class CQFrame_Sys_Settings_User : public CQFrame_Sys_Settings_Base {
  public slots:
   bool slot_save() override;
   void slot_load() override;
+
+ protected:
+  // What was typed stays in the inputs when the page is left unsaved (the
+  // store, which the logon reads, changes only by a save): the next showing
+  // keeps them; the file coming back from the daemon shows the file.
+  void StoreShownEntry() override { m_inputs_kept = true; }
+  void LoadOwnFile() override;
+
+ private:
+  bool m_inputs_kept = false;
 };

@@ -120,10 +120,15 @@ TEST_F(PanelEibUnitEditors, DialogEndsWithOneOnlyAfterSpeichern) {
     EXPECT_EQ(m_main.log.size(), 3u);
   }
   m_main.log.clear();
-  // "Beenden" with Yes saves and ends with 0; with No nothing is saved.
+  // "Beenden" after an edit asks: Yes saves and ends with 0; with No nothing
+  // is saved.
   for (int answer : {QMessageBox::No, QMessageBox::Yes}) {
     CDlg_Config_Eib_Unit dlg(&m_canvas);
     m_prompt.push_fn([&, answer](QDialog*) {
+      auto* table = dlg.m_eib_unit_table->m_table;
+      const bool read = table->cell_text(0, Table::COL_READ) == QStringLiteral("Ja");
+      table->set_cell_text(0, Table::COL_READ,
+                           read ? QStringLiteral("Nein") : QStringLiteral("Ja"));
       m_prompt.push(answer);
       dlg.m_button_cancel->click();
       return dlg.result();
@@ -138,6 +143,32 @@ TEST_F(PanelEibUnitEditors, DialogEndsWithOneOnlyAfterSpeichern) {
   });
   EXPECT_EQ(dlg.exec(), 0);
   EXPECT_EQ(m_main.log.size(), 3u);
+}
+
+// "Beenden" asks to save only when something differs from what was loaded
+// or last saved: an edit taken back, or a saved one, asks nothing.
+TEST_F(PanelEibUnitEditors, BeendenAsksOnlyAfterAnEdit) {
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  Table* table = dlg.m_eib_unit_table;
+  const QString name = table->m_table->cell_text(0, Table::COL_NAME);
+  EXPECT_FALSE(table->has_unsaved_edits());
+  table->m_table->set_cell_text(0, Table::COL_NAME, name + QStringLiteral("x"));
+  EXPECT_TRUE(table->has_unsaved_edits());
+  table->m_table->set_cell_text(0, Table::COL_NAME, name);
+  EXPECT_FALSE(table->has_unsaved_edits());
+  table->m_table->set_cell_text(0, Table::COL_WRITE, QStringLiteral("4/5/6"));
+  EXPECT_TRUE(table->has_unsaved_edits());
+  ASSERT_TRUE(table->save_units());
+  EXPECT_FALSE(table->has_unsaved_edits());
+
+  m_prompt.clear();
+  m_prompt.push_fn([&](QDialog*) {
+    dlg.m_button_cancel->click();
+    return dlg.result();
+  });
+  EXPECT_EQ(dlg.exec(), 0);
+  ASSERT_EQ(m_prompt.asked().size(), 1u) << "the dialog only, no question";
+  EXPECT_EQ(m_prompt.pending(), 0u);
 }
 
 TEST_F(PanelEibUnitEditors, DialogRealLoopEndsWithEscape) {

@@ -139,13 +139,17 @@ TEST_F(MbusPage, MeterTypesPresetTheRowAndTheDefinitions) {
   EXPECT_EQ(Cell(4, Page::COL_IP), "127.0.0.1:6021");
   EXPECT_EQ(MbusCodeToText(cfg.Mbus_ID_Code[4][5]), "0000000AFDDAFF01");
 
-  // A user type shows "USER" until it is saved and shown again; an unsaved
-  // type is lost on the next show while its presets stay in the record.
+  // A user type shows "USER" until the page is shown again; an unsaved type
+  // stays with the row across another tab, as do its presets in the record.
   m_page->slot_mbus_popup_typ(5, 10);
   EXPECT_EQ(Cell(5, Page::COL_TYP), "10");
   EXPECT_EQ(Cell(5, Page::COL_TYP_NAME), "USER");
+  m_page->m_table->setCellText(6, Page::COL_NAME, "Keller");
   OtherTabAndBack();
   EXPECT_EQ(Cell(3, Page::COL_TYP), "0");
+  EXPECT_EQ(Cell(5, Page::COL_TYP), "10");
+  EXPECT_EQ(Cell(6, Page::COL_NAME), "Keller");
+  EXPECT_FALSE(ReadConfig("quarzel_mbus.ini").contains("Keller")) << "nothing saved yet";
   EXPECT_EQ(cfg.Mbus_ID_Len[4][10], 2);
   m_page->slot_mbus_popup_typ(5, 10);
   m_page->slot_save();

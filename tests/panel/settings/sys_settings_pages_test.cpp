@@ -69,12 +69,23 @@ TEST_F(AwSimPage, ShowsDisablesAndSavesWhatTheDaemonReads) {
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_aw_sim.ini"});
 }
 
-TEST_F(AwSimPage, UnsavedChoicesAreDroppedOnRedisplay) {
+// What was chosen or typed stays when the installer looks at another tab
+// and comes back; a save then writes it.
+TEST_F(AwSimPage, UnsavedChoicesStayWhenShownAgain) {
   ShowPage();
+  m_page->m_enable->click();
   SelectCell(m_page->m_table, 3);
   m_page->slot_aw_sim_eib_unit_selected("Licht");
   OtherTabAndBack();
-  EXPECT_EQ(m_page->m_table->item(3, 0)->text(), QString());
+  EXPECT_EQ(m_page->m_table->item(3, 0)->text(), QString("Licht"));
+  EXPECT_TRUE(m_page->m_enable->isChecked());
+  EXPECT_FALSE(ReadConfig("quarzel_aw_sim.ini").contains("Licht")) << "nothing saved yet";
+  m_page->m_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadAwSim(daemon.BaseDir, daemon.PathConfig, daemon.m_aw_sim_config, nullptr);
+  EXPECT_STREQ(daemon.m_aw_sim_config.EibUnit[3].Name, "Licht");
+  EXPECT_EQ(daemon.m_aw_sim_config.m_enable, 1);
 }
 
 TEST_F(AwSimPage, ResetAsksAndOnlyYesSendsTheClear) {
@@ -150,6 +161,22 @@ TEST_F(FiasPage, ResetFillsTheRoomsAndSaveSendsWhatTheDaemonReads) {
   EXPECT_EQ(std::strlen(got.Name[2]), 63u);
   EXPECT_EQ(std::strlen(got.RoomNr[2]), 31u);
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_fias.ini"});
+}
+
+TEST_F(FiasPage, TypedRoomsStayWhenShownAgain) {
+  ShowPage();
+  m_page->m_table->item(2, 0)->setText("Blaue Suite");
+  m_page->m_table->item(2, 1)->setText("203");
+  OtherTabAndBack();
+  EXPECT_EQ(m_page->m_table->item(2, 0)->text(), QString("Blaue Suite"));
+  EXPECT_EQ(m_page->m_table->item(2, 1)->text(), QString("203"));
+  EXPECT_EQ(m_page->m_table->item(0, 0)->text(), QString("Suite"));
+  m_page->m_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadFias(daemon.BaseDir, daemon.PathConfig, daemon.m_fias_config, nullptr);
+  EXPECT_STREQ(daemon.m_fias_config.Name[2], "Blaue Suite");
+  EXPECT_STREQ(daemon.m_fias_config.RoomNr[2], "203");
 }
 
 TEST_F(FiasPage, ReloadsOnlyOnItsOwnFile) {
@@ -273,6 +300,24 @@ TEST_F(MailPage, RecipientListsAreCheckedAddressByAddress) {
   EXPECT_TRUE(m_main.sent_files.empty());
 }
 
+TEST_F(MailPage, TypedRulesStayWhenShownAgain) {
+  ShowPage();
+  m_page->m_relay[0]->setText("mail.example.net:587");
+  m_page->m_table->item(1, CQFrame_Sys_Settings_Mail::COL_SUBJECT)->setText("Wasser im Keller");
+  OtherTabAndBack();
+  EXPECT_EQ(m_page->m_relay[0]->text(), QString("mail.example.net:587"));
+  EXPECT_EQ(m_page->m_table->item(1, CQFrame_Sys_Settings_Mail::COL_SUBJECT)->text(),
+            QString("Wasser im Keller"));
+  EXPECT_EQ(m_page->m_table->item(0, CQFrame_Sys_Settings_Mail::COL_SUBJECT)->text(),
+            QString("Einbruch"));
+  EXPECT_TRUE(m_page->slot_save());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadMail(daemon.BaseDir, daemon.PathConfig, daemon.m_mail_config, daemon.m_mail_entries, nullptr);
+  EXPECT_STREQ(daemon.m_mail_config.mailhub, "mail.example.net:587");
+  EXPECT_STREQ(daemon.m_mail_entries[1].Subject, "Wasser im Keller");
+}
+
 TEST_F(MailPage, ReloadsOnlyOnItsOwnFile) {
   ShowPage();
   std::strcpy(g_config.m_mail_config.mailhub, "other:25");
@@ -330,10 +375,25 @@ TEST_F(UserPage, ShowsRootFixedAndSavesLowerCaseWhatTheDaemonReads) {
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_users.ini"});
 }
 
-TEST_F(UserPage, ShowingAgainReadsTheFile) {
+// What was typed stays when the page is shown again, and only a save puts
+// it where the logon looks; the file coming back from the daemon is shown.
+TEST_F(UserPage, ShowingAgainKeepsWhatWasTypedAndTheOwnFileIsRead) {
   ShowPage();
-  m_page->m_name[3]->setText("ungespeichert");
+  m_page->m_name[3]->setText("Ungespeichert");
+  m_page->m_operate[3][2]->setChecked(false);
+  OtherTabAndBack();
+  EXPECT_EQ(m_page->m_name[3]->text(), QString("Ungespeichert"));
+  EXPECT_FALSE(m_page->m_operate[3][2]->isChecked());
+  EXPECT_STREQ(g_config.m_users_config.UserName[3], "") << "the logon sees the saved users";
+  m_tabs.hide();
+  m_tabs.show();
+  EXPECT_EQ(m_page->m_name[3]->text(), QString("Ungespeichert"));
+
   WriteConfig("quarzel_users.ini", "[User_3]\nUserName=neu\n");
+  const QByteArray own = FileMsg("quarzel_users.ini");
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
+  EXPECT_EQ(m_page->m_name[3]->text(), QString("neu"));
+  EXPECT_TRUE(m_page->m_operate[3][2]->isChecked());
   OtherTabAndBack();
   EXPECT_EQ(m_page->m_name[3]->text(), QString("neu"));
 }
