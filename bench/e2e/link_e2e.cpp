@@ -5,9 +5,10 @@
 //    of 500 blocks in its place, and of knxd; resident memory of that daemon
 //    with 2,000 data points and 10 panels logged on, and of knxd with 10
 //    clients;
-//  - one panel -> 10 panels: telegrams per second of a burst of 1,500, and
-//    whether a burst of 10,000 arrives whole and in order; the same stream
-//    between knxd's own clients;
+//  - one panel -> 10 panels: telegrams per second of a burst of 1,500
+//    against knxd client -> 10 clients, in repetitions that alternate which
+//    goes first, each with its ratio, then their median; whether a burst of
+//    10,000 arrives whole and in order;
 //  - latency of one telegram from one panel to another, p50 and p99 (from
 //    the send until the receiving end's reader has it); knxd client ->
 //    client the same way;
@@ -16,19 +17,24 @@
 //    medians: telegrams per second from the bus to 10 panels, against knxd
 //    client -> 10 clients, with two bus sources: the bench's own tunnelling
 //    gateway (tests/test_support/tunnel_gateway.h), which sends as fast as
-//    the tunnel allows (one unacknowledged request at a time) and so
+//    the tunnel allows (one unacknowledged request at a time) and confirms
+//    each of the daemon's requests as a real interface does, and so
 //    measures the daemon; and a knxd tunnel server forwarding what a knxd
-//    client writes, whose own forwarding paces the stream. The latency of a
-//    panel write until it leaves the daemon's tunnel (the bench's gateway
-//    receives it) and, with the knxd tunnel, until a knxd client (the group
-//    monitor) sees it, against knxd client -> client; and whether a burst
-//    of 1,500 writes from one panel reaches the knxd client whole and in
-//    order.
+//    client writes, whose own forwarding paces the stream. The like-for-like
+//    latency pair: our hop alone (a panel write until it leaves the daemon's
+//    tunnel, the bench's gateway receives it) against knxd's (knxd client ->
+//    knxd -> client), p50 and p99 per repetition, their ratios and the
+//    medians of all; beside it, a panel write through knxd's tunnel until a
+//    knxd client (the group monitor) sees it; and whether a burst of 1,500
+//    writes from one panel reaches the knxd client whole and in order.
 // Everything runs in a network namespace of its own where the machine
 // allows it (knxd's tunnel server joins a multicast group, which must not
 // reach any network); otherwise the knxd tunnel figures are skipped.
 // Usage: link_e2e [--daemon PATH] [--config DIR] [--knxd PATH] [--idle-seconds S]
-//                 [--repetitions N]
+//                 [--repetitions N] [--hop-only] [--no-trace]
+// --hop-only: the like-for-like latency pair alone (our hop against knxd's);
+// --no-trace: the daemons run with the telegram trace off.
+// Every receiving end counts only telegrams to the address of its stream.
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -57,6 +63,8 @@
 namespace {
 
 FILE* g_out = stdout;
+// --no-trace: every daemon runs with its telegram trace off.
+bool g_no_trace = false;
 constexpr int kReceivers = 10;
 constexpr int kBurst = 1500;
 constexpr int kBigBurst = 10000;
@@ -161,7 +169,13 @@ class PanelEnd : public End {
 constexpr uint16_t kEibOpenGroupcon = 0x0026;
 constexpr uint16_t kEibGroupPacket = 0x0027;
 
-// A client of knxd's TCP protocol: 2 bytes length, 2 bytes type, data.
+// The group address as two bytes on the wire (main 5 bits, middle 3, sub 8).
+uint16_t GroupWord(const Group& g) {
+  return static_cast<uint16_t>(g.main << 11 | (g.middle & 0x07) << 8 | g.sub);
+}
+
+// A client of knxd's TCP protocol: 2 bytes length, 2 bytes type, data. It
+// writes to kBusGroup and counts the group writes to kBusGroup it receives.
 class KnxdEnd : public End {
  public:
   explicit KnxdEnd(int port) {
@@ -210,8 +224,11 @@ class KnxdEnd : public End {
       if (len < 2) continue;
       const uint16_t type = static_cast<uint16_t>(body[0] << 8 | body[1]);
       if (type == kEibOpenGroupcon) m_ready.store(true);
-      // type, source (2), destination (2), APCI (2), data.
-      if (type == kEibGroupPacket && len >= 12) {
+      // type, source (2), destination (2), APCI (2), data: a write to
+      // the stream's address only.
+      if (type == kEibGroupPacket && len >= 12 &&
+          static_cast<uint16_t>(body[4] << 8 | body[5]) == GroupWord(kBusGroup) &&
+          (body[7] & 0xC0) == 0x80) {
         int seq = 0;
         memcpy(&seq, body.data() + 8, sizeof(seq));
         tally.Seen(seq);
@@ -227,10 +244,16 @@ class KnxdEnd : public End {
 // ------------------------------------------------ the bench's own gateway
 
 // The bus end of a tunnel to the daemon: what it sends reaches the daemon
-// as bus telegrams to kBusGroup, one unacknowledged request at a time.
+// as bus telegrams to kBusGroup, one unacknowledged request at a time. It
+// receives what the daemon sends on the bus (its tunnelling requests) and
+// counts the group writes to kBusGroup among them, on the gateway's thread
+// as they arrive. One GatewayEnd of a gateway at a time.
 class GatewayEnd : public End {
  public:
-  explicit GatewayEnd(test_support::TunnelGateway& gateway) : m_gateway(gateway) {}
+  explicit GatewayEnd(test_support::TunnelGateway& gateway) : m_gateway(gateway) {
+    m_gateway.set_request_observer([this](const std::vector<uint8_t>& frame) { Seen(frame); });
+  }
+  ~GatewayEnd() override { m_gateway.set_request_observer(nullptr); }
   bool Ready() override { return m_gateway.connected(); }
   void Send(int seq) override {
     uint8_t d[sizeof(seq)];
@@ -238,13 +261,23 @@ class GatewayEnd : public End {
     m_gateway.queue_to_client(test_support::knx_group_indication(
         kBusGroup.main, kBusGroup.middle, kBusGroup.sub, {0x80, d[0], d[1], d[2], d[3]}));
   }
-  // What the daemon sent on the bus: its tunnelling requests.
-  int Received() override { return static_cast<int>(m_gateway.request_count()); }
-  double ReceivedAt() override {
-    return std::chrono::duration<double>(m_gateway.last_request_at().time_since_epoch()).count();
-  }
 
  private:
+  void Seen(const std::vector<uint8_t>& frame) {
+    // Header (6), connection header (4), then the cEMI frame: message
+    // code, additional info (length and bytes), control 1 and 2, source,
+    // destination, length, TPCI, APCI and data.
+    if (frame.size() < 12) return;
+    const size_t at = 12 + frame[11];  // control 1
+    if (frame.size() < at + 9 + sizeof(int) || frame[10] != CEMI_L_DATA_REQ) return;
+    const uint16_t dest = static_cast<uint16_t>(frame[at + 4] << 8 | frame[at + 5]);
+    if (dest != GroupWord(kBusGroup) || (frame[at + 6] & 0x80) != 0 ||
+        frame[at + 6] != kBusGroup.len || (frame[at + 8] & 0xC0) != 0x80)
+      return;
+    int seq = 0;
+    memcpy(&seq, &frame[at + 9], sizeof(seq));
+    tally.Seen(seq);
+  }
   test_support::TunnelGateway& m_gateway;
 };
 
@@ -406,6 +439,12 @@ std::vector<std::unique_ptr<End>> ReadyEnds(const std::function<std::unique_ptr<
   return ends;
 }
 
+bool Flag(int argc, char** argv, const char* name) {
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], name) == 0) return true;
+  return false;
+}
+
 std::string Arg(int argc, char** argv, const char* name, const std::string& fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (strcmp(argv[i], name) == 0) return argv[i + 1];
@@ -424,6 +463,10 @@ bool StartDaemon(bench::ChildProcess& daemon, const std::string& daemon_path,
       "\nBroadcastSend=0\n";
   bench::WriteText(work + "/quarzel.ini", "[Global]\nPathConfig=config_default/\n\n" + network);
   bench::WriteText(work + "/config_default/quarzel_network.ini", network);
+  if (g_no_trace) {
+    bench::WriteText(work + "/config_default/quarzel_daemon.ini",
+                     "[Logging]\nLogNetworkIn=0\nLogNetworkOut=0\n");
+  }
   for (const auto& file : extra)
     bench::WriteText(work + "/config_default/" + file.first, file.second);
   if (!daemon.Start({daemon_path}, work, work + "/daemon.out") ||
@@ -519,6 +562,7 @@ struct BusRig {
   bench::ChildProcess gateway_daemon, tunnel_daemon, knxd_tunnel, knxd_plain;
   int gateway_port = 0, tunnel_port = 0, knxd_tunnel_clients = 0, knxd_plain_clients = 0;
   bool have_gateway = false, have_tunnel = false, have_knxd = false;
+  bool hop_only = false;  // the like-for-like latency pair only
   std::string work, gateway_work, tunnel_work;
 
   MakeEnd gateway_bus() {
@@ -544,6 +588,7 @@ struct BusRig {
     knxd_plain_clients = bench::FreeTcpPort();
     have_knxd = StartKnxd(knxd_plain, knxd_path, work, "knxd", knxd_plain_clients, 0);
     if (!have_knxd) fprintf(g_out, "knxd: skipped (not installed or did not start)\n");
+    if (hop_only) return;
     if (!private_net || !have_knxd) {
       fprintf(g_out, "bus (knxd tunnel): skipped (%s)\n",
               !have_knxd ? "no knxd"
@@ -567,7 +612,7 @@ struct BusRig {
     BusRound r;
     auto ours = [&] {
       if (have_gateway) {
-        r.gateway_fanout = RunFanout(gateway_bus(), BusPanel(gateway_port), kBurst);
+        if (!hop_only) r.gateway_fanout = RunFanout(gateway_bus(), BusPanel(gateway_port), kBurst);
         r.gateway_latency = RunLatency(BusPanel(gateway_port), gateway_bus());
       }
       if (have_tunnel) {
@@ -578,7 +623,7 @@ struct BusRig {
     };
     auto theirs = [&] {
       if (!have_knxd) return;
-      r.knxd_fanout = RunFanout(knxd_client(), kBurst);
+      if (!hop_only) r.knxd_fanout = RunFanout(knxd_client(), kBurst);
       r.knxd_latency = RunLatency(knxd_client());
     };
     if (knxd_first) {
@@ -603,24 +648,68 @@ struct BusRig {
 
 double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; }
 
+// Figures of the repetitions, printed with their median at the end.
+struct Series {
+  explicit Series(const char* n) : name(n) {}
+  const char* name;
+  std::vector<double> values;
+  void Add(double v) {
+    if (v > 0) values.push_back(v);
+  }
+  void PrintMedian(const char* unit) const {
+    if (values.empty()) return;
+    fprintf(g_out, "median %-40s %8.3f%s (of %zu)\n", name, Median(values), unit, values.size());
+  }
+};
+
+// The p50 and p99 ratios of a latency to knxd's of the same repetition.
+struct LatencyRatio {
+  explicit LatencyRatio(const char* name) : label(name), p50("ratio p50"), p99("ratio p99") {}
+  const char* label;
+  Series p50, p99;
+  void Add(const Latency& ours, const Latency& theirs) {
+    if (ours.samples == 0 || theirs.samples == 0) return;
+    const double r50 = Ratio(ours.p50_ms, theirs.p50_ms);
+    const double r99 = Ratio(ours.p99_ms, theirs.p99_ms);
+    p50.Add(r50);
+    p99.Add(r99);
+    fprintf(g_out, "ratio %-24s p50 %.2f, p99 %.2f\n", label, r50, r99);
+  }
+  void PrintMedians() const {
+    if (p50.values.empty()) return;
+    fprintf(g_out, "median ratio %-24s p50 %.2f, p99 %.2f (of %zu)\n", label, Median(p50.values),
+            Median(p99.values), p50.values.size());
+  }
+};
+
 // The bus figures in repetitions that alternate which side goes first,
 // each with its ratios to knxd of the same repetition, then their medians.
+// The like-for-like latency pair is our hop alone (panel -> daemon -> the
+// bench's gateway) against knxd's hop (knxd client -> knxd -> client).
 void RunBusFigures(const std::string& daemon_path, const std::string& config,
-                   const std::string& knxd_path, bool private_net, double idle_s, int repetitions) {
+                   const std::string& knxd_path, bool private_net, double idle_s, int repetitions,
+                   bool hop_only) {
   BusRig rig;
+  rig.hop_only = hop_only;
   rig.Start(daemon_path, config, knxd_path, private_net);
-  if (rig.have_tunnel) {
+  if (rig.have_tunnel && !hop_only) {
     PrintIdle("quarzel_daemon, bus link", bench::MeasureIdle(rig.tunnel_daemon.pid(), idle_s));
   }
-  std::vector<double> gw_ratio, tn_ratio, p50_ratio, p99_ratio;
+  Series gw_ratio{"bus (own gateway) -> panels / knxd"},
+      tn_ratio{"bus (knxd tunnel) -> panels / knxd"};
+  Series hop_p50{"hop panel -> daemon -> gateway p50"},
+      hop_p99{"hop panel -> daemon -> gateway p99"};
+  Series knxd_p50{"hop knxd client -> knxd -> client p50"};
+  Series knxd_p99{"hop knxd client -> knxd -> client p99"};
+  LatencyRatio hop_ratio("hop ours / knxd"), tn_ratio_latency("panel -> monitor / knxd");
   for (int rep = 0; rep < repetitions; ++rep) {
     const bool knxd_first = rep % 2 == 0;
     fprintf(g_out, "-- repetition %d of %d (%s first)\n", rep + 1, repetitions,
             knxd_first ? "knxd" : "quarzel_daemon");
     const BusRound r = rig.Round(knxd_first);
     if (rig.have_gateway) {
-      PrintFanout("bus (own gateway) -> panels", kBurst, r.gateway_fanout);
-      PrintLatency("panel -> own gateway", r.gateway_latency);
+      if (!hop_only) PrintFanout("bus (own gateway) -> panels", kBurst, r.gateway_fanout);
+      PrintLatency("panel -> daemon -> gateway", r.gateway_latency);
     }
     if (rig.have_tunnel) {
       PrintFanout("bus (knxd tunnel) -> panels", kBurst, r.tunnel_fanout);
@@ -631,30 +720,33 @@ void RunBusFigures(const std::string& daemon_path, const std::string& config,
               r.write_burst.in_order ? "in order" : "OUT OF ORDER", r.write_burst.per_s);
     }
     if (!rig.have_knxd) continue;
-    PrintFanout("knxd client -> clients", kBurst, r.knxd_fanout);
-    PrintLatency("knxd client -> client", r.knxd_latency);
-    const double gw = Ratio(r.gateway_fanout.per_s, r.knxd_fanout.per_s);
-    const double tn = Ratio(r.tunnel_fanout.per_s, r.knxd_fanout.per_s);
-    if (gw > 0) gw_ratio.push_back(gw);
-    if (tn > 0) tn_ratio.push_back(tn);
-    fprintf(g_out, "ratio bus -> panels / knxd     own gateway %.2f, knxd tunnel %.2f\n", gw, tn);
-    if (r.tunnel_latency.samples > 0 && r.knxd_latency.samples > 0) {
-      const double p50 = Ratio(r.tunnel_latency.p50_ms, r.knxd_latency.p50_ms);
-      const double p99 = Ratio(r.tunnel_latency.p99_ms, r.knxd_latency.p99_ms);
-      p50_ratio.push_back(p50);
-      p99_ratio.push_back(p99);
-      fprintf(g_out, "ratio panel write / knxd       p50 %.2f, p99 %.2f\n", p50, p99);
+    if (!hop_only) PrintFanout("knxd client -> clients", kBurst, r.knxd_fanout);
+    PrintLatency("knxd client -> knxd -> client", r.knxd_latency);
+    if (!hop_only) {
+      const double gw = Ratio(r.gateway_fanout.per_s, r.knxd_fanout.per_s);
+      const double tn = Ratio(r.tunnel_fanout.per_s, r.knxd_fanout.per_s);
+      gw_ratio.Add(gw);
+      tn_ratio.Add(tn);
+      fprintf(g_out, "ratio bus -> panels / knxd     own gateway %.2f, knxd tunnel %.2f\n", gw, tn);
     }
+    if (r.gateway_latency.samples > 0 && r.knxd_latency.samples > 0) {
+      hop_p50.Add(r.gateway_latency.p50_ms);
+      hop_p99.Add(r.gateway_latency.p99_ms);
+      knxd_p50.Add(r.knxd_latency.p50_ms);
+      knxd_p99.Add(r.knxd_latency.p99_ms);
+    }
+    hop_ratio.Add(r.gateway_latency, r.knxd_latency);
+    tn_ratio_latency.Add(r.tunnel_latency, r.knxd_latency);
   }
   fprintf(g_out, "-- medians over %d repetitions\n", repetitions);
-  if (!gw_ratio.empty())
-    fprintf(g_out, "median bus (own gateway) / knxd   %.2f\n", Median(gw_ratio));
-  if (!tn_ratio.empty())
-    fprintf(g_out, "median bus (knxd tunnel) / knxd   %.2f\n", Median(tn_ratio));
-  if (!p50_ratio.empty()) {
-    fprintf(g_out, "median panel write / knxd p50    %.2f\n", Median(p50_ratio));
-    fprintf(g_out, "median panel write / knxd p99    %.2f\n", Median(p99_ratio));
-  }
+  gw_ratio.PrintMedian("");
+  tn_ratio.PrintMedian("");
+  hop_p50.PrintMedian(" ms");
+  hop_p99.PrintMedian(" ms");
+  knxd_p50.PrintMedian(" ms");
+  knxd_p99.PrintMedian(" ms");
+  hop_ratio.PrintMedians();
+  tn_ratio_latency.PrintMedians();
 }
 
 }  // namespace
@@ -676,6 +768,11 @@ int main(int argc, char** argv) {
   fprintf(g_out, "network: %s\n",
           private_net ? "a namespace of its own (loopback only)"
                       : ("127.0.0.1 of the machine (" + no_private_net + ")").c_str());
+  g_no_trace = Flag(argc, argv, "--no-trace");
+  if (Flag(argc, argv, "--hop-only")) {
+    RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions, true);
+    return 0;
+  }
 
   // The daemon with the shipped configuration in a working folder of its
   // own on ports of our choosing.
@@ -725,26 +822,32 @@ int main(int argc, char** argv) {
   const MakeEnd knx = [knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); };
 
   PrintLatency("quarzel panel -> panel", RunLatency(panel));
-  Latency kl;
-  if (have_knxd) {
-    kl = RunLatency(knx);
-    PrintLatency("knxd client -> client", kl);
-  }
+  if (have_knxd) PrintLatency("knxd client -> client", RunLatency(knx));
 
-  const Fanout qf = RunFanout(panel, kBurst);
-  PrintFanout("quarzel panel -> panels", kBurst, qf);
-  Fanout kf;
-  if (have_knxd) {
-    kf = RunFanout(knx, kBurst);
+  // Panel -> panels against knxd client -> clients in repetitions that
+  // alternate which goes first, each with its ratio, then their median.
+  Series fan_ratio{"panel -> panels / knxd client -> clients"};
+  for (int rep = 0; rep < repetitions; ++rep) {
+    const bool knxd_first = rep % 2 == 0;
+    Fanout qf, kf;
+    if (knxd_first && have_knxd) kf = RunFanout(knx, kBurst);
+    qf = RunFanout(panel, kBurst);
+    if (!knxd_first && have_knxd) kf = RunFanout(knx, kBurst);
+    PrintFanout("quarzel panel -> panels", kBurst, qf);
+    if (!have_knxd) continue;
     PrintFanout("knxd client -> clients", kBurst, kf);
-    if (kf.per_s > 0) fprintf(g_out, "%-28s %.2f\n", "ratio quarzel / knxd", qf.per_s / kf.per_s);
+    const double ratio = Ratio(qf.per_s, kf.per_s);
+    fan_ratio.Add(ratio);
+    fprintf(g_out, "%-28s %.2f (repetition %d, %s first)\n", "ratio quarzel / knxd", ratio, rep + 1,
+            knxd_first ? "knxd" : "quarzel_daemon");
   }
+  fan_ratio.PrintMedian("");
   PrintFanout("quarzel panel -> panels", kBigBurst, RunFanout(panel, kBigBurst));
   if (have_knxd) PrintFanout("knxd client -> clients", kBigBurst, RunFanout(knx, kBigBurst));
   daemon.Stop();
   knxd.Stop();
   bench::RemoveTree(work);
 
-  RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions);
+  RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions, false);
   return 0;
 }
