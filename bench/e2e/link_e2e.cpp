@@ -109,7 +109,8 @@ class End {
 // ------------------------------------------------------------- the daemon
 
 // The group address a stream of numbered telegrams goes to, and the
-// telegram's length (as on the bus: the APCI byte and the data bytes).
+// telegram's length (as on the bus: the APCI byte and the data bytes; a
+// receiver takes any length when it is 0).
 struct Group {
   uint8_t main;
   uint8_t middle;
@@ -135,8 +136,9 @@ class PanelEnd : public End {
       if (id != MSG_NETVAR || size != sizeof(_eib_telegram)) return;
       _eib_telegram t;
       memcpy(&t, payload, sizeof(t));
+      if (t.dest[0] == m_group.main) in_main_group.fetch_add(1);
       if (t.dest[0] != m_group.main || t.dest[1] != m_group.middle || t.dest[2] != m_group.sub ||
-          t.len != m_group.len)
+          (m_group.len != 0 && t.len != m_group.len))
         return;
       int seq = 0;
       memcpy(&seq, t.data, sizeof(seq));
@@ -149,6 +151,9 @@ class PanelEnd : public End {
   }
   ~PanelEnd() override { m_client.close(); }
   bool Ready() override { return m_ready.load(); }
+  void SendTelegram(const _eib_telegram& t) { m_client.send_msg(MSG_NETVAR, sizeof(t), &t); }
+  // Telegrams to any address of the stream's main group.
+  std::atomic<int> in_main_group{0};
   void Send(int seq) override {
     _eib_telegram t(CMD_WRITE);
     t.set_group_addr(m_group.main, m_group.middle, m_group.sub);
@@ -402,19 +407,79 @@ void PrintLatency(const char* who, const Latency& l) {
           l.p50_ms, l.p99_ms, l.samples);
 }
 
-// A logic file of n blocks: gates, comparators, arithmetic and roller
-// shutters, each reading the wire of the one before and a constant.
+// The data points of LogicFile's input and outputs: switches on internal
+// addresses (main group kChainMain), which panels see.
+constexpr uint8_t kChainMain = 21;
+std::string ChainUnits(int blocks) {
+  std::string text;
+  for (int i = 0; i <= 1 + blocks / 10; ++i) {
+    text += "[Chain " + std::to_string(i) +
+            "]\nEis_Typ=1\nSceneSelection=1\nRead=0\nAddr_Write=" + std::to_string(kChainMain) +
+            ":0:" + std::to_string(i) + "\n";
+    for (int l = 0; l < 4; ++l) text += "Addr_Listen_" + std::to_string(l) + "=0:0:0\n";
+  }
+  return text;
+}
+
+// A logic file of n blocks, the sheet of logic_step_bench: gates,
+// comparators, arithmetic and roller shutters, each reading the wire of the
+// one before (block 0 the data point "Chain 0", the block after a blind the
+// wire the blind reads) and a constant chosen so that the block passes a
+// 0/1 change on (OR with #0, AND, equal-to and minimum with #1, times #1,
+// absolute value); every tenth block also drives the data point
+// "Chain <1 + i/10>" (ChainUnits).
 std::string LogicFile(int n) {
   static const int kTypes[] = {1, 0, 30, 6, 16, 73, 22};  // OR AND CMP_0 MATH MIN_MAX ABS ROLLO
+  constexpr int kOr = 1, kMath = 6, kRollo = 22;
   std::string text = "[Global]\nLogic_Pages=1\n\n[Page_0]\nPageName=Bench\n\n";
   for (int i = 0; i < n; ++i) {
     const std::string id = std::to_string(i);
-    text += "[Control_" + id + "]\nUseIt=1\nTyp=" + std::to_string(kTypes[i % 7]) +
+    const int type = kTypes[i % 7];
+    const int from = i > 1 && kTypes[(i - 1) % 7] == kRollo ? i - 2 : i - 1;
+    text += "[Control_" + id + "]\nUseIt=1\nTyp=" + std::to_string(type) +
             "\nActive=1\nValueOutOn=1.000000\nUseValueOutOn=1\nUseValueOutOff=1\n" +
-            (i > 0 ? "EibUnitIn_0=_@ac_" + std::to_string(i - 1) + "\n" : "") +
-            "EibUnitIn_1=#1\nEibUnitOut_0=_@ac_" + id + "\nParam_0=60.000000\n\n";
+            (type == kMath ? "TypLogic=2\n" : "") +
+            (i > 0 ? "EibUnitIn_0=_@ac_" + std::to_string(from) + "\n" : "EibUnitIn_0=Chain 0\n") +
+            "EibUnitIn_1=" + (type == kOr ? "#0" : "#1") + "\nEibUnitOut_0=_@ac_" + id + "\n" +
+            (i % 10 == 0 ? "EibUnitOut_1=Chain " + std::to_string(1 + i / 10) + "\n" : "") +
+            "Param_0=60.000000\n\n";
   }
   return text;
+}
+
+// The daemon's CPU per change of the logic's input that travels the sheet
+// of LogicFile: a panel toggles "Chain 0" once per logic step for
+// a few seconds; its idle share (idle_percent) is taken off. Beside it, the
+// telegrams of the blocks' data points per change, as a panel sees them
+// (logic_step_bench's data_points_changed_per_step).
+void PrintLogicChain(pid_t daemon, int port, double idle_percent, int blocks) {
+  constexpr int kChanges = 200;
+  PanelEnd writer(port, {kChainMain, 0, 0, 0});
+  PanelEnd watcher(port, {kChainMain, 0, 0, 0});
+  if (!WaitUntil([&] { return writer.Ready() && watcher.Ready(); }, kWaitMs)) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int seen_before = watcher.in_main_group.load();
+  const bench::ProcSample before = bench::SampleProcess(daemon);
+  const double t0 = bench::Now();
+  const uint8_t group[3] = {kChainMain, 0, 0};
+  const uint8_t src[3] = {1, 1, 1};
+  for (int i = 0; i < kChanges; ++i) {
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, src, 1, (i + 1) % 2);
+    writer.SendTelegram(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // two logic steps
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double elapsed = bench::Now() - t0;
+  const bench::ProcSample after = bench::SampleProcess(daemon);
+  const double cpu = after.cpu_seconds - before.cpu_seconds - idle_percent / 100.0 * elapsed;
+  // The writes to the input come back to the watcher as well.
+  const int outputs = watcher.in_main_group.load() - seen_before - kChanges;
+  fprintf(g_out,
+          "%-28s %d blocks: %7.1f us CPU per change of the input (idle share taken off), "
+          "%.1f data points changed per change\n",
+          "logic chain in the daemon", blocks, cpu / kChanges * 1e6,
+          static_cast<double>(outputs) / kChanges);
 }
 
 // A data-point table of n switches, each writing an address of its own.
@@ -804,9 +869,11 @@ int main(int argc, char** argv) {
     const int port500 = bench::FreeTcpPort();
     if (StartDaemon(daemon500, daemon_path, config, work500, port500,
                     {{"quarzel_logic_gui.ini", LogicFile(500)},
-                     {"quarzel_eib_units.ini", UnitsFile(2000)}})) {
+                     {"quarzel_eib_units.ini", UnitsFile(2000) + ChainUnits(500)}})) {
       std::this_thread::sleep_for(std::chrono::seconds(6));
-      PrintIdle("quarzel_daemon, 500 blocks", bench::MeasureIdle(daemon500.pid(), idle_s));
+      const bench::IdleFigures idle500 = bench::MeasureIdle(daemon500.pid(), idle_s);
+      PrintIdle("quarzel_daemon, 500 blocks", idle500);
+      PrintLogicChain(daemon500.pid(), port500, idle500.cpu_percent, 500);
       const auto panels = ReadyEnds(
           [port500] { return std::make_unique<PanelEnd>(port500, kInternalGroup); }, kReceivers);
       if (panels.empty())
