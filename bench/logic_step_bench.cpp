@@ -79,8 +79,8 @@ void BM_LogicStepIdle(benchmark::State& state) {
 BENCHMARK(BM_LogicStepIdle)->Arg(100)->Arg(500)->Arg(2000);
 
 // Each step toggles block 0's input; the change travels over the wires as
-// far as the blocks pass it on. Reported: how many of the every-tenth
-// blocks' data points changed per step (so how far the change went). The
+// far as the blocks pass it on. Reported: the telegrams of the every-tenth
+// blocks' data points per step (so how far the change went). The
 // engine alone: the daemon's cost of the same sheet (500 blocks, from a
 // panel's write to the telegrams of the data points) is link_e2e's "logic
 // chain in the daemon".
@@ -99,12 +99,12 @@ void BM_LogicStepWithWireChange(benchmark::State& state) {
     ++steps;
   }
   const double sent = static_cast<double>(e.telegrams - before) / static_cast<double>(steps);
-  // Every tenth block drives a data point; blinds among them do not change
-  // within the step.
-  if (sent < static_cast<double>(e.mgr.block_count()) / 20)
+  // Every tenth block drives a data point, about two in five of them send
+  // on a change of the input; fewer than one in four: the change stopped.
+  if (sent < static_cast<double>(e.mgr.block_count()) / 40)
     state.SkipWithError("the change did not travel the sheet");
   state.counters["blocks"] = static_cast<double>(e.mgr.block_count());
-  state.counters["data_points_changed_per_step"] = sent;
+  state.counters["data_point_telegrams_per_step"] = sent;
 }
 BENCHMARK(BM_LogicStepWithWireChange)->Arg(100)->Arg(500)->Arg(2000);
 

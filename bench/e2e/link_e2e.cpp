@@ -451,7 +451,7 @@ std::string LogicFile(int n) {
 // of LogicFile: a panel toggles "Chain 0" once per logic step for
 // a few seconds; its idle share (idle_percent) is taken off. Beside it, the
 // telegrams of the blocks' data points per change, as a panel sees them
-// (logic_step_bench's data_points_changed_per_step).
+// (logic_step_bench's data_point_telegrams_per_step).
 void PrintLogicChain(pid_t daemon, int port, double idle_percent, int blocks) {
   constexpr int kChanges = 200;
   PanelEnd writer(port, {kChainMain, 0, 0, 0});
@@ -477,7 +477,7 @@ void PrintLogicChain(pid_t daemon, int port, double idle_percent, int blocks) {
   const int outputs = watcher.in_main_group.load() - seen_before - kChanges;
   fprintf(g_out,
           "%-28s %d blocks: %7.1f us CPU per change of the input (idle share taken off), "
-          "%.1f data points changed per change\n",
+          "%.1f data-point telegrams per change\n",
           "logic chain in the daemon", blocks, cpu / kChanges * 1e6,
           static_cast<double>(outputs) / kChanges);
 }
