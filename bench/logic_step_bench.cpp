@@ -27,8 +27,12 @@ _eib_unit Slot(const std::string& name, uint8_t a = 0, uint8_t b = 0, uint8_t c 
   return u;
 }
 
-// Block i reads the wire of block i-1 and drives its own wire; every tenth
-// block also has a data point on its first input and output.
+// Block i reads the wire of block i-1 (block 0 a data point, 1/0/0; the
+// block after a blind the wire the blind reads) and drives its own wire;
+// every tenth block also drives a data point with its second output. The
+// constants are chosen so that each gate, comparator and arithmetic block
+// passes a 0/1 change on within the step (OR with #0, AND, equal-to and
+// minimum with #1, times #1, absolute value); a blind starts moving.
 std::vector<_logic_gui_control> Sheet(int blocks) {
   static const int kTypes[] = {LOGIC_TYP_OR,      LOGIC_TYP_AND, LOGIC_TYP_CMP_0, LOGIC_TYP_MATH,
                                LOGIC_TYP_MIN_MAX, LOGIC_TYP_ABS, LOGIC_TYP_ROLLO};
@@ -42,13 +46,12 @@ std::vector<_logic_gui_control> Sheet(int blocks) {
     rec.UseValueOutOn = rec.UseValueOutOff = 1;
     rec.Param[0] = 60;
     const uint8_t sub = static_cast<uint8_t>(i % 250);
-    if (i % 10 == 0) {
-      rec.EibUnitIn[0] = Slot("in" + std::to_string(i), 1, static_cast<uint8_t>(i / 250), sub, 9);
+    const int from = i > 1 && kTypes[(i - 1) % 7] == LOGIC_TYP_ROLLO ? i - 2 : i - 1;
+    rec.EibUnitIn[0] = i == 0 ? Slot("in0", 1, 0, 0, 9) : Slot("_@ac_" + std::to_string(from));
+    if (rec.Typ == LOGIC_TYP_MATH) rec.TypLogic = 2;  // multiplication
+    if (i % 10 == 0)
       rec.EibUnitOut[1] = Slot("out" + std::to_string(i), 2, static_cast<uint8_t>(i / 250), sub, 9);
-    } else {
-      rec.EibUnitIn[0] = Slot("_@ac_" + std::to_string(i - 1));
-    }
-    rec.EibUnitIn[1] = Slot("#1");
+    rec.EibUnitIn[1] = Slot(rec.Typ == LOGIC_TYP_OR ? "#0" : "#1");
     rec.EibUnitOut[0] = Slot("_@ac_" + std::to_string(i));
     sheet.push_back(rec);
   }
@@ -75,18 +78,33 @@ void BM_LogicStepIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_LogicStepIdle)->Arg(100)->Arg(500)->Arg(2000);
 
+// Each step toggles block 0's input; the change travels over the wires as
+// far as the blocks pass it on. Reported: the telegrams of the every-tenth
+// blocks' data points per step (so how far the change went). The
+// engine alone: the daemon's cost of the same sheet (500 blocks, from a
+// panel's write to the telegrams of the data points) is link_e2e's "logic
+// chain in the daemon".
 void BM_LogicStepWithWireChange(benchmark::State& state) {
   Engine e(static_cast<int>(state.range(0)));
   const uint8_t group[3] = {1, 0, 0};
   const uint8_t src[3] = {1, 1, 1};
   double v = 0;
+  const int64_t before = e.telegrams;
+  int64_t steps = 0;
   for (auto _ : state) {
     _eib_telegram t;
     t.init(CMD_WRITE, group, src, 9, v = v == 0 ? 1 : 0);
     e.mgr.on_telegram(t);
     e.mgr.tick_10ms();
+    ++steps;
   }
+  const double sent = static_cast<double>(e.telegrams - before) / static_cast<double>(steps);
+  // Every tenth block drives a data point, about two in five of them send
+  // on a change of the input; fewer than one in four: the change stopped.
+  if (sent < static_cast<double>(e.mgr.block_count()) / 40)
+    state.SkipWithError("the change did not travel the sheet");
   state.counters["blocks"] = static_cast<double>(e.mgr.block_count());
+  state.counters["data_point_telegrams_per_step"] = sent;
 }
 BENCHMARK(BM_LogicStepWithWireChange)->Arg(100)->Arg(500)->Arg(2000);
 

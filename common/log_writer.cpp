@@ -48,6 +48,9 @@ class CLogWriter {
     const bool first = m_pending.empty();
     m_pending.append(text, len);
     ++m_appended;
+    lock.unlock();
+    // Woken outside the lock, so that the writer does not wake only to wait
+    // for it.
     if (first) m_wake.notify_one();
   }
 
@@ -84,6 +87,7 @@ class CLogWriter {
     new (&m_written_cv) std::condition_variable();
     new (&m_thread) std::thread();
     new (&m_pending) std::string();
+    new (&m_batch) std::string();
     m_started = false;
     m_stopping = false;
     m_flush_now = false;
@@ -93,6 +97,11 @@ class CLogWriter {
  private:
   void start(std::unique_lock<std::mutex>& lock) {
     (void)lock;
+    // Both buffers have their room, touched once, before the first text:
+    // an append under the lock neither allocates nor faults in pages while
+    // the text of a period fits.
+    Prepare(m_pending);
+    Prepare(m_batch);
     try {
       m_thread = StartThread([this] { run(); });
     } catch (const std::system_error&) {
@@ -106,6 +115,11 @@ class CLogWriter {
     }
   }
 
+  static void Prepare(std::string& buffer) {
+    buffer.resize(kLogBufferRoom);
+    buffer.clear();
+  }
+
   void run() {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
@@ -115,12 +129,20 @@ class CLogWriter {
         m_wake.wait_for(lock, std::chrono::milliseconds(kLogFlushMs),
                         [&] { return m_stopping || m_flush_now; });
       }
-      std::string batch;
-      batch.swap(m_pending);
+      // The callers go on appending to the emptied buffer of the last
+      // batch while this one is written.
+      m_batch.swap(m_pending);
       const uint64_t upto = m_appended;
       m_flush_now = false;
       lock.unlock();
-      if (!batch.empty()) WriteOut(batch.data(), batch.size());
+      if (!m_batch.empty()) WriteOut(m_batch.data(), m_batch.size());
+      // A batch that grew far beyond the usual room gives it back (here,
+      // not under the lock).
+      if (m_batch.capacity() > 4 * kLogBufferRoom) {
+        std::string().swap(m_batch);
+        Prepare(m_batch);
+      }
+      m_batch.clear();
       lock.lock();
       m_written = upto;
       m_written_cv.notify_all();
@@ -138,7 +160,8 @@ class CLogWriter {
   std::condition_variable m_wake;
   std::condition_variable m_written_cv;
   std::thread m_thread;
-  std::string m_pending;
+  std::string m_pending;  // what callers handed on since the last batch
+  std::string m_batch;    // the writer's: the batch being written, else empty
   bool m_started = false;
   bool m_ended = false;
   bool m_stopping = false;

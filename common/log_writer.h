@@ -16,4 +16,7 @@ void LogOutput(const char* text, size_t len);
 void FlushLog();
 
 constexpr int kLogFlushMs = 100;
+// Room each of the writer's two buffers has from the start; the text of a
+// period that fits in it is taken without any allocation.
+constexpr size_t kLogBufferRoom = size_t{64} << 10;
 constexpr size_t kLogPendingMax = size_t{4} << 20;

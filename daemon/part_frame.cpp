@@ -363,6 +363,8 @@ void CDaemonPart::begin_on_arrival(const _eib_telegram& tel, int64_t last_end) {
     }
     m_arrival_ended.notify_all();
   }
+  // An answer that came while the work was being begun.
+  if (begun && begun_work_answered()) finish_soon();
   // The last touch of the part (PartDeleter waits for it).
   m_arrivals.fetch_sub(1);
 }
@@ -373,7 +375,7 @@ int64_t CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(m_lock);
-      if (m_work != Work::Arriving) {
+      if (m_work != Work::Arriving && m_work != Work::Finishing) {
         owed = m_work == Work::Arrived;
         if (owed) tel = m_arrived;
         m_owed.store(false);
@@ -381,11 +383,12 @@ int64_t CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
         break;
       }
     }
-    // A routing thread is beginning a telegram; it says when it has.
+    // A routing thread is beginning a telegram (or the thread of
+    // finish_soon finishing one); it says when it has.
     std::unique_lock<std::mutex> lock(m_wake_mutex);
     m_arrival_ended.wait(lock, [this] {
       std::lock_guard<std::mutex> guard(m_lock);
-      return m_work != Work::Arriving;
+      return m_work != Work::Arriving && m_work != Work::Finishing;
     });
   }
   if (!owed) return -1;
@@ -402,7 +405,37 @@ int64_t CDaemonPart::claim_work(CPartPacer& pacer, bool ready) {
 }
 
 void CDaemonPart::finish_soon() {
-  if (m_owed.load()) wake();
+  if (!m_owed.load()) return;
+  {
+    // The work reads the part's settings: not while a reload runs. With a
+    // send gap the part thread keeps the pace of what follows.
+    CSettingsTurn settings;
+    _eib_telegram tel;
+    bool here = false;
+    if (settings && begun_work_answered() && send_gap_turns() <= 0) {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_work == Work::Arrived && m_queue.empty()) {
+        tel = m_arrived;
+        m_work = Work::Finishing;
+        m_owed.store(false);
+        here = true;
+      }
+    }
+    if (!here) {
+      wake();
+      return;
+    }
+    if (m_enabled.load() && device_ready()) finish_work(tel);
+  }
+  ++m_taken;
+  release_work(pace_now());
+  {
+    // A part thread that waits to claim goes on; what was queued meanwhile
+    // is its.
+    std::lock_guard<std::mutex> lock(m_wake_mutex);
+    m_arrival_ended.notify_all();
+  }
+  if (queue_size() > 0) wake();
 }
 
 int64_t CDaemonPart::finish_due() const {

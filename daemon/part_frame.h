@@ -218,8 +218,14 @@ class CDaemonPart : public CNetvarReceiver {
   // bus link finishes when its acknowledgement has come, so its thread
   // does not wake in between.
   virtual int finish_after_ms() const { return 0; }
+  // Whether finish_work of the telegram begun on arrival would not wait
+  // (every answer it waits for has come). Any thread; reads atomics only.
+  virtual bool begun_work_answered() const { return false; }
   // Any thread: the work begun on arrival, if any, may be finished now
-  // (the acknowledgement came); wakes the part thread for it.
+  // (the acknowledgement came). When the part says it is answered and
+  // nothing is queued, the calling thread finishes it at once, so that the
+  // next telegram finds the part idle and begins on arrival, not after the
+  // part thread's wake-up; otherwise it wakes the part thread for it.
   void finish_soon();
 
   // The turn hook, once for the given number of turns that passed since
@@ -334,9 +340,10 @@ class CDaemonPart : public CNetvarReceiver {
   std::atomic<int> m_started_count{0};
   std::atomic<uint64_t> m_taken{0};
   // Who does the part's work (under m_lock): nobody, the part thread, a
-  // routing thread beginning a telegram on arrival, or nobody while the
-  // part thread owes the finish of the telegram begun (m_arrived).
-  enum class Work : uint8_t { Idle, Thread, Arriving, Arrived };
+  // routing thread beginning a telegram on arrival, nobody while the part
+  // thread owes the finish of the telegram begun (m_arrived), or the thread
+  // of finish_soon finishing it.
+  enum class Work : uint8_t { Idle, Thread, Arriving, Arrived, Finishing };
   Work m_work = Work::Idle;
   _eib_telegram m_arrived;
   // When the last telegram's work ended (pace time, under m_lock): with a

@@ -5,9 +5,10 @@
 //    of 500 blocks in its place, and of knxd; resident memory of that daemon
 //    with 2,000 data points and 10 panels logged on, and of knxd with 10
 //    clients;
-//  - one panel -> 10 panels: telegrams per second of a burst of 1,500, and
-//    whether a burst of 10,000 arrives whole and in order; the same stream
-//    between knxd's own clients;
+//  - one panel -> 10 panels: telegrams per second of a burst of 1,500
+//    against knxd client -> 10 clients, in repetitions that alternate which
+//    goes first, each with its ratio, then their median; whether a burst of
+//    10,000 arrives whole and in order;
 //  - latency of one telegram from one panel to another, p50 and p99 (from
 //    the send until the receiving end's reader has it); knxd client ->
 //    client the same way;
@@ -16,19 +17,24 @@
 //    medians: telegrams per second from the bus to 10 panels, against knxd
 //    client -> 10 clients, with two bus sources: the bench's own tunnelling
 //    gateway (tests/test_support/tunnel_gateway.h), which sends as fast as
-//    the tunnel allows (one unacknowledged request at a time) and so
+//    the tunnel allows (one unacknowledged request at a time) and confirms
+//    each of the daemon's requests as a real interface does, and so
 //    measures the daemon; and a knxd tunnel server forwarding what a knxd
-//    client writes, whose own forwarding paces the stream. The latency of a
-//    panel write until it leaves the daemon's tunnel (the bench's gateway
-//    receives it) and, with the knxd tunnel, until a knxd client (the group
-//    monitor) sees it, against knxd client -> client; and whether a burst
-//    of 1,500 writes from one panel reaches the knxd client whole and in
-//    order.
+//    client writes, whose own forwarding paces the stream. The like-for-like
+//    latency pair: our hop alone (a panel write until it leaves the daemon's
+//    tunnel, the bench's gateway receives it) against knxd's (knxd client ->
+//    knxd -> client), p50 and p99 per repetition, their ratios and the
+//    medians of all; beside it, a panel write through knxd's tunnel until a
+//    knxd client (the group monitor) sees it; and whether a burst of 1,500
+//    writes from one panel reaches the knxd client whole and in order.
 // Everything runs in a network namespace of its own where the machine
 // allows it (knxd's tunnel server joins a multicast group, which must not
 // reach any network); otherwise the knxd tunnel figures are skipped.
 // Usage: link_e2e [--daemon PATH] [--config DIR] [--knxd PATH] [--idle-seconds S]
-//                 [--repetitions N]
+//                 [--repetitions N] [--hop-only] [--no-trace]
+// --hop-only: the like-for-like latency pair alone (our hop against knxd's);
+// --no-trace: the daemons run with the telegram trace off.
+// Every receiving end counts only telegrams to the address of its stream.
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -57,6 +63,8 @@
 namespace {
 
 FILE* g_out = stdout;
+// --no-trace: every daemon runs with its telegram trace off.
+bool g_no_trace = false;
 constexpr int kReceivers = 10;
 constexpr int kBurst = 1500;
 constexpr int kBigBurst = 10000;
@@ -101,7 +109,8 @@ class End {
 // ------------------------------------------------------------- the daemon
 
 // The group address a stream of numbered telegrams goes to, and the
-// telegram's length (as on the bus: the APCI byte and the data bytes).
+// telegram's length (as on the bus: the APCI byte and the data bytes; a
+// receiver takes any length when it is 0).
 struct Group {
   uint8_t main;
   uint8_t middle;
@@ -127,8 +136,9 @@ class PanelEnd : public End {
       if (id != MSG_NETVAR || size != sizeof(_eib_telegram)) return;
       _eib_telegram t;
       memcpy(&t, payload, sizeof(t));
+      if (t.dest[0] == m_group.main) in_main_group.fetch_add(1);
       if (t.dest[0] != m_group.main || t.dest[1] != m_group.middle || t.dest[2] != m_group.sub ||
-          t.len != m_group.len)
+          (m_group.len != 0 && t.len != m_group.len))
         return;
       int seq = 0;
       memcpy(&seq, t.data, sizeof(seq));
@@ -141,6 +151,9 @@ class PanelEnd : public End {
   }
   ~PanelEnd() override { m_client.close(); }
   bool Ready() override { return m_ready.load(); }
+  void SendTelegram(const _eib_telegram& t) { m_client.send_msg(MSG_NETVAR, sizeof(t), &t); }
+  // Telegrams to any address of the stream's main group.
+  std::atomic<int> in_main_group{0};
   void Send(int seq) override {
     _eib_telegram t(CMD_WRITE);
     t.set_group_addr(m_group.main, m_group.middle, m_group.sub);
@@ -161,7 +174,13 @@ class PanelEnd : public End {
 constexpr uint16_t kEibOpenGroupcon = 0x0026;
 constexpr uint16_t kEibGroupPacket = 0x0027;
 
-// A client of knxd's TCP protocol: 2 bytes length, 2 bytes type, data.
+// The group address as two bytes on the wire (main 5 bits, middle 3, sub 8).
+uint16_t GroupWord(const Group& g) {
+  return static_cast<uint16_t>(g.main << 11 | (g.middle & 0x07) << 8 | g.sub);
+}
+
+// A client of knxd's TCP protocol: 2 bytes length, 2 bytes type, data. It
+// writes to kBusGroup and counts the group writes to kBusGroup it receives.
 class KnxdEnd : public End {
  public:
   explicit KnxdEnd(int port) {
@@ -210,8 +229,11 @@ class KnxdEnd : public End {
       if (len < 2) continue;
       const uint16_t type = static_cast<uint16_t>(body[0] << 8 | body[1]);
       if (type == kEibOpenGroupcon) m_ready.store(true);
-      // type, source (2), destination (2), APCI (2), data.
-      if (type == kEibGroupPacket && len >= 12) {
+      // type, source (2), destination (2), APCI (2), data: a write to
+      // the stream's address only.
+      if (type == kEibGroupPacket && len >= 12 &&
+          static_cast<uint16_t>(body[4] << 8 | body[5]) == GroupWord(kBusGroup) &&
+          (body[7] & 0xC0) == 0x80) {
         int seq = 0;
         memcpy(&seq, body.data() + 8, sizeof(seq));
         tally.Seen(seq);
@@ -227,10 +249,16 @@ class KnxdEnd : public End {
 // ------------------------------------------------ the bench's own gateway
 
 // The bus end of a tunnel to the daemon: what it sends reaches the daemon
-// as bus telegrams to kBusGroup, one unacknowledged request at a time.
+// as bus telegrams to kBusGroup, one unacknowledged request at a time. It
+// receives what the daemon sends on the bus (its tunnelling requests) and
+// counts the group writes to kBusGroup among them, on the gateway's thread
+// as they arrive. One GatewayEnd of a gateway at a time.
 class GatewayEnd : public End {
  public:
-  explicit GatewayEnd(test_support::TunnelGateway& gateway) : m_gateway(gateway) {}
+  explicit GatewayEnd(test_support::TunnelGateway& gateway) : m_gateway(gateway) {
+    m_gateway.set_request_observer([this](const std::vector<uint8_t>& frame) { Seen(frame); });
+  }
+  ~GatewayEnd() override { m_gateway.set_request_observer(nullptr); }
   bool Ready() override { return m_gateway.connected(); }
   void Send(int seq) override {
     uint8_t d[sizeof(seq)];
@@ -238,13 +266,23 @@ class GatewayEnd : public End {
     m_gateway.queue_to_client(test_support::knx_group_indication(
         kBusGroup.main, kBusGroup.middle, kBusGroup.sub, {0x80, d[0], d[1], d[2], d[3]}));
   }
-  // What the daemon sent on the bus: its tunnelling requests.
-  int Received() override { return static_cast<int>(m_gateway.request_count()); }
-  double ReceivedAt() override {
-    return std::chrono::duration<double>(m_gateway.last_request_at().time_since_epoch()).count();
-  }
 
  private:
+  void Seen(const std::vector<uint8_t>& frame) {
+    // Header (6), connection header (4), then the cEMI frame: message
+    // code, additional info (length and bytes), control 1 and 2, source,
+    // destination, length, TPCI, APCI and data.
+    if (frame.size() < 12) return;
+    const size_t at = 12 + frame[11];  // control 1
+    if (frame.size() < at + 9 + sizeof(int) || frame[10] != CEMI_L_DATA_REQ) return;
+    const uint16_t dest = static_cast<uint16_t>(frame[at + 4] << 8 | frame[at + 5]);
+    if (dest != GroupWord(kBusGroup) || (frame[at + 6] & 0x80) != 0 ||
+        frame[at + 6] != kBusGroup.len || (frame[at + 8] & 0xC0) != 0x80)
+      return;
+    int seq = 0;
+    memcpy(&seq, &frame[at + 9], sizeof(seq));
+    tally.Seen(seq);
+  }
   test_support::TunnelGateway& m_gateway;
 };
 
@@ -369,19 +407,79 @@ void PrintLatency(const char* who, const Latency& l) {
           l.p50_ms, l.p99_ms, l.samples);
 }
 
-// A logic file of n blocks: gates, comparators, arithmetic and roller
-// shutters, each reading the wire of the one before and a constant.
+// The data points of LogicFile's input and outputs: switches on internal
+// addresses (main group kChainMain), which panels see.
+constexpr uint8_t kChainMain = 21;
+std::string ChainUnits(int blocks) {
+  std::string text;
+  for (int i = 0; i <= 1 + blocks / 10; ++i) {
+    text += "[Chain " + std::to_string(i) +
+            "]\nEis_Typ=1\nSceneSelection=1\nRead=0\nAddr_Write=" + std::to_string(kChainMain) +
+            ":0:" + std::to_string(i) + "\n";
+    for (int l = 0; l < 4; ++l) text += "Addr_Listen_" + std::to_string(l) + "=0:0:0\n";
+  }
+  return text;
+}
+
+// A logic file of n blocks, the sheet of logic_step_bench: gates,
+// comparators, arithmetic and roller shutters, each reading the wire of the
+// one before (block 0 the data point "Chain 0", the block after a blind the
+// wire the blind reads) and a constant chosen so that the block passes a
+// 0/1 change on (OR with #0, AND, equal-to and minimum with #1, times #1,
+// absolute value); every tenth block also drives the data point
+// "Chain <1 + i/10>" (ChainUnits).
 std::string LogicFile(int n) {
   static const int kTypes[] = {1, 0, 30, 6, 16, 73, 22};  // OR AND CMP_0 MATH MIN_MAX ABS ROLLO
+  constexpr int kOr = 1, kMath = 6, kRollo = 22;
   std::string text = "[Global]\nLogic_Pages=1\n\n[Page_0]\nPageName=Bench\n\n";
   for (int i = 0; i < n; ++i) {
     const std::string id = std::to_string(i);
-    text += "[Control_" + id + "]\nUseIt=1\nTyp=" + std::to_string(kTypes[i % 7]) +
+    const int type = kTypes[i % 7];
+    const int from = i > 1 && kTypes[(i - 1) % 7] == kRollo ? i - 2 : i - 1;
+    text += "[Control_" + id + "]\nUseIt=1\nTyp=" + std::to_string(type) +
             "\nActive=1\nValueOutOn=1.000000\nUseValueOutOn=1\nUseValueOutOff=1\n" +
-            (i > 0 ? "EibUnitIn_0=_@ac_" + std::to_string(i - 1) + "\n" : "") +
-            "EibUnitIn_1=#1\nEibUnitOut_0=_@ac_" + id + "\nParam_0=60.000000\n\n";
+            (type == kMath ? "TypLogic=2\n" : "") +
+            (i > 0 ? "EibUnitIn_0=_@ac_" + std::to_string(from) + "\n" : "EibUnitIn_0=Chain 0\n") +
+            "EibUnitIn_1=" + (type == kOr ? "#0" : "#1") + "\nEibUnitOut_0=_@ac_" + id + "\n" +
+            (i % 10 == 0 ? "EibUnitOut_1=Chain " + std::to_string(1 + i / 10) + "\n" : "") +
+            "Param_0=60.000000\n\n";
   }
   return text;
+}
+
+// The daemon's CPU per change of the logic's input that travels the sheet
+// of LogicFile: a panel toggles "Chain 0" once per logic step for
+// a few seconds; its idle share (idle_percent) is taken off. Beside it, the
+// telegrams of the blocks' data points per change, as a panel sees them
+// (logic_step_bench's data_point_telegrams_per_step).
+void PrintLogicChain(pid_t daemon, int port, double idle_percent, int blocks) {
+  constexpr int kChanges = 200;
+  PanelEnd writer(port, {kChainMain, 0, 0, 0});
+  PanelEnd watcher(port, {kChainMain, 0, 0, 0});
+  if (!WaitUntil([&] { return writer.Ready() && watcher.Ready(); }, kWaitMs)) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int seen_before = watcher.in_main_group.load();
+  const bench::ProcSample before = bench::SampleProcess(daemon);
+  const double t0 = bench::Now();
+  const uint8_t group[3] = {kChainMain, 0, 0};
+  const uint8_t src[3] = {1, 1, 1};
+  for (int i = 0; i < kChanges; ++i) {
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, src, 1, (i + 1) % 2);
+    writer.SendTelegram(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // two logic steps
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double elapsed = bench::Now() - t0;
+  const bench::ProcSample after = bench::SampleProcess(daemon);
+  const double cpu = after.cpu_seconds - before.cpu_seconds - idle_percent / 100.0 * elapsed;
+  // The writes to the input come back to the watcher as well.
+  const int outputs = watcher.in_main_group.load() - seen_before - kChanges;
+  fprintf(g_out,
+          "%-28s %d blocks: %7.1f us CPU per change of the input (idle share taken off), "
+          "%.1f data-point telegrams per change\n",
+          "logic chain in the daemon", blocks, cpu / kChanges * 1e6,
+          static_cast<double>(outputs) / kChanges);
 }
 
 // A data-point table of n switches, each writing an address of its own.
@@ -406,6 +504,12 @@ std::vector<std::unique_ptr<End>> ReadyEnds(const std::function<std::unique_ptr<
   return ends;
 }
 
+bool Flag(int argc, char** argv, const char* name) {
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], name) == 0) return true;
+  return false;
+}
+
 std::string Arg(int argc, char** argv, const char* name, const std::string& fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (strcmp(argv[i], name) == 0) return argv[i + 1];
@@ -424,6 +528,10 @@ bool StartDaemon(bench::ChildProcess& daemon, const std::string& daemon_path,
       "\nBroadcastSend=0\n";
   bench::WriteText(work + "/quarzel.ini", "[Global]\nPathConfig=config_default/\n\n" + network);
   bench::WriteText(work + "/config_default/quarzel_network.ini", network);
+  if (g_no_trace) {
+    bench::WriteText(work + "/config_default/quarzel_daemon.ini",
+                     "[Logging]\nLogNetworkIn=0\nLogNetworkOut=0\n");
+  }
   for (const auto& file : extra)
     bench::WriteText(work + "/config_default/" + file.first, file.second);
   if (!daemon.Start({daemon_path}, work, work + "/daemon.out") ||
@@ -519,6 +627,7 @@ struct BusRig {
   bench::ChildProcess gateway_daemon, tunnel_daemon, knxd_tunnel, knxd_plain;
   int gateway_port = 0, tunnel_port = 0, knxd_tunnel_clients = 0, knxd_plain_clients = 0;
   bool have_gateway = false, have_tunnel = false, have_knxd = false;
+  bool hop_only = false;  // the like-for-like latency pair only
   std::string work, gateway_work, tunnel_work;
 
   MakeEnd gateway_bus() {
@@ -544,6 +653,7 @@ struct BusRig {
     knxd_plain_clients = bench::FreeTcpPort();
     have_knxd = StartKnxd(knxd_plain, knxd_path, work, "knxd", knxd_plain_clients, 0);
     if (!have_knxd) fprintf(g_out, "knxd: skipped (not installed or did not start)\n");
+    if (hop_only) return;
     if (!private_net || !have_knxd) {
       fprintf(g_out, "bus (knxd tunnel): skipped (%s)\n",
               !have_knxd ? "no knxd"
@@ -567,7 +677,7 @@ struct BusRig {
     BusRound r;
     auto ours = [&] {
       if (have_gateway) {
-        r.gateway_fanout = RunFanout(gateway_bus(), BusPanel(gateway_port), kBurst);
+        if (!hop_only) r.gateway_fanout = RunFanout(gateway_bus(), BusPanel(gateway_port), kBurst);
         r.gateway_latency = RunLatency(BusPanel(gateway_port), gateway_bus());
       }
       if (have_tunnel) {
@@ -578,7 +688,7 @@ struct BusRig {
     };
     auto theirs = [&] {
       if (!have_knxd) return;
-      r.knxd_fanout = RunFanout(knxd_client(), kBurst);
+      if (!hop_only) r.knxd_fanout = RunFanout(knxd_client(), kBurst);
       r.knxd_latency = RunLatency(knxd_client());
     };
     if (knxd_first) {
@@ -603,24 +713,68 @@ struct BusRig {
 
 double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; }
 
+// Figures of the repetitions, printed with their median at the end.
+struct Series {
+  explicit Series(const char* n) : name(n) {}
+  const char* name;
+  std::vector<double> values;
+  void Add(double v) {
+    if (v > 0) values.push_back(v);
+  }
+  void PrintMedian(const char* unit) const {
+    if (values.empty()) return;
+    fprintf(g_out, "median %-40s %8.3f%s (of %zu)\n", name, Median(values), unit, values.size());
+  }
+};
+
+// The p50 and p99 ratios of a latency to knxd's of the same repetition.
+struct LatencyRatio {
+  explicit LatencyRatio(const char* name) : label(name), p50("ratio p50"), p99("ratio p99") {}
+  const char* label;
+  Series p50, p99;
+  void Add(const Latency& ours, const Latency& theirs) {
+    if (ours.samples == 0 || theirs.samples == 0) return;
+    const double r50 = Ratio(ours.p50_ms, theirs.p50_ms);
+    const double r99 = Ratio(ours.p99_ms, theirs.p99_ms);
+    p50.Add(r50);
+    p99.Add(r99);
+    fprintf(g_out, "ratio %-24s p50 %.2f, p99 %.2f\n", label, r50, r99);
+  }
+  void PrintMedians() const {
+    if (p50.values.empty()) return;
+    fprintf(g_out, "median ratio %-24s p50 %.2f, p99 %.2f (of %zu)\n", label, Median(p50.values),
+            Median(p99.values), p50.values.size());
+  }
+};
+
 // The bus figures in repetitions that alternate which side goes first,
 // each with its ratios to knxd of the same repetition, then their medians.
+// The like-for-like latency pair is our hop alone (panel -> daemon -> the
+// bench's gateway) against knxd's hop (knxd client -> knxd -> client).
 void RunBusFigures(const std::string& daemon_path, const std::string& config,
-                   const std::string& knxd_path, bool private_net, double idle_s, int repetitions) {
+                   const std::string& knxd_path, bool private_net, double idle_s, int repetitions,
+                   bool hop_only) {
   BusRig rig;
+  rig.hop_only = hop_only;
   rig.Start(daemon_path, config, knxd_path, private_net);
-  if (rig.have_tunnel) {
+  if (rig.have_tunnel && !hop_only) {
     PrintIdle("quarzel_daemon, bus link", bench::MeasureIdle(rig.tunnel_daemon.pid(), idle_s));
   }
-  std::vector<double> gw_ratio, tn_ratio, p50_ratio, p99_ratio;
+  Series gw_ratio{"bus (own gateway) -> panels / knxd"},
+      tn_ratio{"bus (knxd tunnel) -> panels / knxd"};
+  Series hop_p50{"hop panel -> daemon -> gateway p50"},
+      hop_p99{"hop panel -> daemon -> gateway p99"};
+  Series knxd_p50{"hop knxd client -> knxd -> client p50"};
+  Series knxd_p99{"hop knxd client -> knxd -> client p99"};
+  LatencyRatio hop_ratio("hop ours / knxd"), tn_ratio_latency("panel -> monitor / knxd");
   for (int rep = 0; rep < repetitions; ++rep) {
     const bool knxd_first = rep % 2 == 0;
     fprintf(g_out, "-- repetition %d of %d (%s first)\n", rep + 1, repetitions,
             knxd_first ? "knxd" : "quarzel_daemon");
     const BusRound r = rig.Round(knxd_first);
     if (rig.have_gateway) {
-      PrintFanout("bus (own gateway) -> panels", kBurst, r.gateway_fanout);
-      PrintLatency("panel -> own gateway", r.gateway_latency);
+      if (!hop_only) PrintFanout("bus (own gateway) -> panels", kBurst, r.gateway_fanout);
+      PrintLatency("panel -> daemon -> gateway", r.gateway_latency);
     }
     if (rig.have_tunnel) {
       PrintFanout("bus (knxd tunnel) -> panels", kBurst, r.tunnel_fanout);
@@ -631,30 +785,33 @@ void RunBusFigures(const std::string& daemon_path, const std::string& config,
               r.write_burst.in_order ? "in order" : "OUT OF ORDER", r.write_burst.per_s);
     }
     if (!rig.have_knxd) continue;
-    PrintFanout("knxd client -> clients", kBurst, r.knxd_fanout);
-    PrintLatency("knxd client -> client", r.knxd_latency);
-    const double gw = Ratio(r.gateway_fanout.per_s, r.knxd_fanout.per_s);
-    const double tn = Ratio(r.tunnel_fanout.per_s, r.knxd_fanout.per_s);
-    if (gw > 0) gw_ratio.push_back(gw);
-    if (tn > 0) tn_ratio.push_back(tn);
-    fprintf(g_out, "ratio bus -> panels / knxd     own gateway %.2f, knxd tunnel %.2f\n", gw, tn);
-    if (r.tunnel_latency.samples > 0 && r.knxd_latency.samples > 0) {
-      const double p50 = Ratio(r.tunnel_latency.p50_ms, r.knxd_latency.p50_ms);
-      const double p99 = Ratio(r.tunnel_latency.p99_ms, r.knxd_latency.p99_ms);
-      p50_ratio.push_back(p50);
-      p99_ratio.push_back(p99);
-      fprintf(g_out, "ratio panel write / knxd       p50 %.2f, p99 %.2f\n", p50, p99);
+    if (!hop_only) PrintFanout("knxd client -> clients", kBurst, r.knxd_fanout);
+    PrintLatency("knxd client -> knxd -> client", r.knxd_latency);
+    if (!hop_only) {
+      const double gw = Ratio(r.gateway_fanout.per_s, r.knxd_fanout.per_s);
+      const double tn = Ratio(r.tunnel_fanout.per_s, r.knxd_fanout.per_s);
+      gw_ratio.Add(gw);
+      tn_ratio.Add(tn);
+      fprintf(g_out, "ratio bus -> panels / knxd     own gateway %.2f, knxd tunnel %.2f\n", gw, tn);
     }
+    if (r.gateway_latency.samples > 0 && r.knxd_latency.samples > 0) {
+      hop_p50.Add(r.gateway_latency.p50_ms);
+      hop_p99.Add(r.gateway_latency.p99_ms);
+      knxd_p50.Add(r.knxd_latency.p50_ms);
+      knxd_p99.Add(r.knxd_latency.p99_ms);
+    }
+    hop_ratio.Add(r.gateway_latency, r.knxd_latency);
+    tn_ratio_latency.Add(r.tunnel_latency, r.knxd_latency);
   }
   fprintf(g_out, "-- medians over %d repetitions\n", repetitions);
-  if (!gw_ratio.empty())
-    fprintf(g_out, "median bus (own gateway) / knxd   %.2f\n", Median(gw_ratio));
-  if (!tn_ratio.empty())
-    fprintf(g_out, "median bus (knxd tunnel) / knxd   %.2f\n", Median(tn_ratio));
-  if (!p50_ratio.empty()) {
-    fprintf(g_out, "median panel write / knxd p50    %.2f\n", Median(p50_ratio));
-    fprintf(g_out, "median panel write / knxd p99    %.2f\n", Median(p99_ratio));
-  }
+  gw_ratio.PrintMedian("");
+  tn_ratio.PrintMedian("");
+  hop_p50.PrintMedian(" ms");
+  hop_p99.PrintMedian(" ms");
+  knxd_p50.PrintMedian(" ms");
+  knxd_p99.PrintMedian(" ms");
+  hop_ratio.PrintMedians();
+  tn_ratio_latency.PrintMedians();
 }
 
 }  // namespace
@@ -676,6 +833,11 @@ int main(int argc, char** argv) {
   fprintf(g_out, "network: %s\n",
           private_net ? "a namespace of its own (loopback only)"
                       : ("127.0.0.1 of the machine (" + no_private_net + ")").c_str());
+  g_no_trace = Flag(argc, argv, "--no-trace");
+  if (Flag(argc, argv, "--hop-only")) {
+    RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions, true);
+    return 0;
+  }
 
   // The daemon with the shipped configuration in a working folder of its
   // own on ports of our choosing.
@@ -707,9 +869,11 @@ int main(int argc, char** argv) {
     const int port500 = bench::FreeTcpPort();
     if (StartDaemon(daemon500, daemon_path, config, work500, port500,
                     {{"quarzel_logic_gui.ini", LogicFile(500)},
-                     {"quarzel_eib_units.ini", UnitsFile(2000)}})) {
+                     {"quarzel_eib_units.ini", UnitsFile(2000) + ChainUnits(500)}})) {
       std::this_thread::sleep_for(std::chrono::seconds(6));
-      PrintIdle("quarzel_daemon, 500 blocks", bench::MeasureIdle(daemon500.pid(), idle_s));
+      const bench::IdleFigures idle500 = bench::MeasureIdle(daemon500.pid(), idle_s);
+      PrintIdle("quarzel_daemon, 500 blocks", idle500);
+      PrintLogicChain(daemon500.pid(), port500, idle500.cpu_percent, 500);
       const auto panels = ReadyEnds(
           [port500] { return std::make_unique<PanelEnd>(port500, kInternalGroup); }, kReceivers);
       if (panels.empty())
@@ -725,26 +889,32 @@ int main(int argc, char** argv) {
   const MakeEnd knx = [knxd_port] { return std::make_unique<KnxdEnd>(knxd_port); };
 
   PrintLatency("quarzel panel -> panel", RunLatency(panel));
-  Latency kl;
-  if (have_knxd) {
-    kl = RunLatency(knx);
-    PrintLatency("knxd client -> client", kl);
-  }
+  if (have_knxd) PrintLatency("knxd client -> client", RunLatency(knx));
 
-  const Fanout qf = RunFanout(panel, kBurst);
-  PrintFanout("quarzel panel -> panels", kBurst, qf);
-  Fanout kf;
-  if (have_knxd) {
-    kf = RunFanout(knx, kBurst);
+  // Panel -> panels against knxd client -> clients in repetitions that
+  // alternate which goes first, each with its ratio, then their median.
+  Series fan_ratio{"panel -> panels / knxd client -> clients"};
+  for (int rep = 0; rep < repetitions; ++rep) {
+    const bool knxd_first = rep % 2 == 0;
+    Fanout qf, kf;
+    if (knxd_first && have_knxd) kf = RunFanout(knx, kBurst);
+    qf = RunFanout(panel, kBurst);
+    if (!knxd_first && have_knxd) kf = RunFanout(knx, kBurst);
+    PrintFanout("quarzel panel -> panels", kBurst, qf);
+    if (!have_knxd) continue;
     PrintFanout("knxd client -> clients", kBurst, kf);
-    if (kf.per_s > 0) fprintf(g_out, "%-28s %.2f\n", "ratio quarzel / knxd", qf.per_s / kf.per_s);
+    const double ratio = Ratio(qf.per_s, kf.per_s);
+    fan_ratio.Add(ratio);
+    fprintf(g_out, "%-28s %.2f (repetition %d, %s first)\n", "ratio quarzel / knxd", ratio, rep + 1,
+            knxd_first ? "knxd" : "quarzel_daemon");
   }
+  fan_ratio.PrintMedian("");
   PrintFanout("quarzel panel -> panels", kBigBurst, RunFanout(panel, kBigBurst));
   if (have_knxd) PrintFanout("knxd client -> clients", kBigBurst, RunFanout(knx, kBigBurst));
   daemon.Stop();
   knxd.Stop();
   bench::RemoveTree(work);
 
-  RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions);
+  RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions, false);
   return 0;
 }

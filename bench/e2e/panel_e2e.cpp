@@ -1,13 +1,17 @@
 // End-to-end figures of the real panel program: quarzel4 on the offscreen
-// platform with 32 pages of 100 controls of mixed types, each bound to data
-// points of its own, linked to a scripted daemon on loopback (this driver:
-// it accepts the panel, answers its password, then sends a steady stream of
-// telegrams to the bound addresses). Printed: the panel's CPU time per
+// platform with 32 pages of 100 controls, each bound to data points of its
+// own, linked to a scripted daemon on loopback (this driver: it accepts the
+// panel, answers its password, then sends steady streams of telegrams to
+// the bound addresses). Printed per stream: the panel's CPU time per
 // telegram (utime + stime of all its threads from /proc over the stream,
 // with and without its idle share) and its resident memory.
-// Two runs: with the telegram trace on (the default of the daemon settings
-// the panel reads) and off.
-// Usage: panel_e2e [--panel PATH] [--telegrams N] [--rate PER_S] [--pages P]
+// Three panels: controls of the mix the shipped pages have, with the
+// telegram trace on (the default of the daemon settings the panel reads)
+// and off, and controls of every type of common/eib_control_types.h in
+// turn (trace on). Each gets four streams: to the shown page (page 0) only
+// and to every page in turn (31 of 32 telegrams to hidden pages), each at
+// 100/s and at 1,000/s (--rate adds one more rate).
+// Usage: panel_e2e [--panel PATH] [--seconds S] [--rate PER_S] [--pages P]
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include "bench_process.h"
+#include "eib_control_types.h"
 #include "eib_telegram.h"
 #include "msg_header.h"
 #include "msg_ids.h"
@@ -38,7 +43,20 @@ constexpr int kControlsPerPage = 100;
 constexpr int kWaitMs = 30000;
 // The types of each run of ten controls: labels, switch buttons, a slider,
 // a value display and the like, as the shipped pages mix them.
-constexpr int kMixedTypes[10] = {0, 0, 0, 1, 1, 29, 3, 4, 7, 2};
+constexpr int kMixedTypes[] = {0, 0, 0, 1, 1, 29, 3, 4, 7, 2};
+// Every type with a class of its own, in the order of their numbers.
+#define QUARZEL_TYPE_NUMBER(name, number, ...) number,
+constexpr int kEveryType[] = {CONTROL_TYPES(QUARZEL_TYPE_NUMBER)};
+#undef QUARZEL_TYPE_NUMBER
+
+struct Mix {
+  const char* name;
+  const int* types;
+  int count;
+};
+constexpr Mix kMixed = {"the shipped pages' mix", kMixedTypes, 10};
+constexpr Mix kEvery = {"every control type in turn", kEveryType,
+                        static_cast<int>(sizeof(kEveryType) / sizeof(kEveryType[0]))};
 // Every fifth control shows a second data point as well.
 constexpr int kSecondPointEvery = 5;
 
@@ -82,11 +100,11 @@ std::string UnitsFile(int pages) {
   return text;
 }
 
-std::string PageFile(int p) {
+std::string PageFile(int p, const Mix& mix) {
   std::string text = "[Global]\nCaption=Bench " + std::to_string(p) + "\n\n";
   for (int c = 0; c < kControlsPerPage; ++c) {
     const std::string id = std::to_string(c);
-    text += "[Control_" + id + "]\nUseIt=1\nTyp=" + std::to_string(kMixedTypes[c % 10]) +
+    text += "[Control_" + id + "]\nUseIt=1\nTyp=" + std::to_string(mix.types[c % mix.count]) +
             "\nName=c" + id + "\nCaption=Wert " + id + "\nCaption_On=Wert " + id +
             "\nCaption_Mask=%.1f\nx=" + std::to_string((c % 10) * 100) +
             "\ny=" + std::to_string((c / 10) * 60) + "\nw=90\nh=50\nFrame=1\nFrameWidth=1\n" +
@@ -186,9 +204,61 @@ bench::ProcSample Settled(pid_t pid, double idle_rate) {
   return last;
 }
 
-// One run: the panel with the telegram trace on (LogNetworkOut of the
-// daemon settings, its default) or off. False when the panel did not start.
-bool RunPanel(const std::string& panel_path, int pages, int telegrams, double rate, bool trace) {
+// The bound addresses of pages first..last-1, every control in turn.
+std::vector<std::array<uint8_t, 3>> Addresses(int first, int last) {
+  std::vector<std::array<uint8_t, 3>> addresses;
+  for (int p = first; p < last; ++p) {
+    for (int c = 0; c < kControlsPerPage; ++c) {
+      const int points = c % kSecondPointEvery == 0 ? 2 : 1;
+      for (int n = 0; n < points; ++n) {
+        std::array<uint8_t, 3> a;
+        PointAddress(p, c, n, a.data());
+        addresses.push_back(a);
+      }
+    }
+  }
+  return addresses;
+}
+
+// One stream of telegrams at rate for seconds to the addresses in turn,
+// values changing each round; prints the panel's CPU per telegram and its
+// memory after it. round_base makes each stream's values new.
+void RunStream(Link& link, pid_t panel, double idle_rate, double idle_percent,
+               const std::vector<std::array<uint8_t, 3>>& addresses, const char* target,
+               double rate, double seconds, int round_base) {
+  const int telegrams = std::max(1, static_cast<int>(rate * seconds));
+  const int rounds = static_cast<int>(addresses.size());
+  const bench::ProcSample before = bench::SampleProcess(panel);
+  const double t0 = bench::Now();
+  for (int i = 0; i < telegrams; ++i) {
+    const double wait = t0 + i / rate - bench::Now();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    const auto& a = addresses[static_cast<size_t>(i % rounds)];
+    const uint8_t source[3] = {1, 1, 1};
+    _eib_telegram t;
+    t.init(CMD_WRITE, a.data(), source, EIS_FLOAT2,
+           20.0 + (round_base + i / rounds) * 0.5 + (i % 7) * 0.1);
+    t.from = FROM_BUS;
+    link.Send(MSG_NETVAR, sizeof(t), &t);
+  }
+  const double sent = bench::Now();
+  const bench::ProcSample after = Settled(panel, idle_rate);
+  const double elapsed = bench::Now() - t0;
+  const double cpu = after.cpu_seconds - before.cpu_seconds;
+  const double net = std::max(0.0, cpu - idle_rate * elapsed);
+  printf(
+      "  %-26s %5.0f/s, %5d telegrams (sent in %5.2f s): CPU per telegram %.3f ms (%.3f ms "
+      "without the idle share of %.2f %% of a core), RSS %ld kB\n",
+      target, rate, telegrams, sent - t0, 1000.0 * cpu / telegrams, 1000.0 * net / telegrams,
+      idle_percent, after.rss_kb);
+  fflush(stdout);
+}
+
+// One panel with controls of mix and the telegram trace on (LogNetworkOut
+// of the daemon settings, its default) or off, and its streams. False when
+// the panel did not start.
+bool RunPanel(const std::string& panel_path, int pages, const std::vector<double>& rates,
+              double seconds, const Mix& mix, bool trace) {
   Link link;
   const int port = link.Listen();
   if (port == 0) {
@@ -211,7 +281,7 @@ bool RunPanel(const std::string& panel_path, int pages, int telegrams, double ra
                    std::string("[Logging]\nLogNetworkOut=") + (trace ? "1" : "0") + "\n");
   bench::WriteText(config + "/quarzel_eib_units.ini", UnitsFile(pages));
   for (int p = 0; p < pages; ++p)
-    bench::WriteText(config + "/quarzel_dlg_" + std::to_string(p) + ".ini", PageFile(p));
+    bench::WriteText(config + "/quarzel_dlg_" + std::to_string(p) + ".ini", PageFile(p, mix));
   const std::string home = work + "/home";
   mkdir(home.c_str(), 0755);  // an empty HOME of its own
 
@@ -237,46 +307,21 @@ bool RunPanel(const std::string& panel_path, int pages, int telegrams, double ra
   Settled(panel.pid(), 0.0);
   const bench::IdleFigures idle = bench::MeasureIdle(panel.pid(), idle_seconds);
   const double idle_rate = idle.cpu_percent / 100.0;
-
-  // The stream: every bound address in turn, values changing each round.
-  std::vector<std::array<uint8_t, 3>> addresses;
-  for (int p = 0; p < pages; ++p) {
-    for (int c = 0; c < kControlsPerPage; ++c) {
-      const int points = c % kSecondPointEvery == 0 ? 2 : 1;
-      for (int n = 0; n < points; ++n) {
-        std::array<uint8_t, 3> a;
-        PointAddress(p, c, n, a.data());
-        addresses.push_back(a);
-      }
-    }
+  printf("quarzel4, %d pages x %d controls of %s, telegram trace %s: RSS %ld kB idle, %d threads\n",
+         pages, kControlsPerPage, mix.name, trace ? "on (the default)" : "off", idle.rss_kb,
+         idle.threads);
+  // Page 0 is the one shown.
+  const auto shown = Addresses(0, 1);
+  const auto all = Addresses(0, pages);
+  int round_base = 0;
+  for (double rate : rates) {
+    RunStream(link, panel.pid(), idle_rate, idle.cpu_percent, shown, "to the shown page", rate,
+              seconds, round_base);
+    round_base += 1000;
+    RunStream(link, panel.pid(), idle_rate, idle.cpu_percent, all, "to every page in turn", rate,
+              seconds, round_base);
+    round_base += 1000;
   }
-  const int rounds = static_cast<int>(addresses.size());
-  const bench::ProcSample before = bench::SampleProcess(panel.pid());
-  const double t0 = bench::Now();
-  for (int i = 0; i < telegrams; ++i) {
-    const double wait = t0 + i / rate - bench::Now();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    const auto& a = addresses[static_cast<size_t>(i % rounds)];
-    const uint8_t source[3] = {1, 1, 1};
-    _eib_telegram t;
-    t.init(CMD_WRITE, a.data(), source, EIS_FLOAT2, 20.0 + (i / rounds) * 0.5 + (i % 7) * 0.1);
-    t.from = FROM_BUS;
-    link.Send(MSG_NETVAR, sizeof(t), &t);
-  }
-  const double sent = bench::Now();
-  const bench::ProcSample after = Settled(panel.pid(), idle_rate);
-  const double elapsed = bench::Now() - t0;
-  const double cpu = after.cpu_seconds - before.cpu_seconds;
-  const double net = std::max(0.0, cpu - idle_rate * elapsed);
-  printf(
-      "quarzel4, %d pages x %d controls, telegram trace %s: %d telegrams at %.0f/s (sent in %.2f "
-      "s)\n",
-      pages, kControlsPerPage, trace ? "on (the default)" : "off", telegrams, rate, sent - t0);
-  printf("  CPU per telegram %.3f ms (%.3f ms without the idle share of %.2f %% of a core)\n",
-         1000.0 * cpu / telegrams, 1000.0 * net / telegrams, idle.cpu_percent);
-  printf("  RSS %ld kB idle, %ld kB after the stream; %d threads\n", idle.rss_kb, after.rss_kb,
-         after.threads);
-  fflush(stdout);
   panel.Stop();
   bench::RemoveTree(work);
   return true;
@@ -286,15 +331,17 @@ bool RunPanel(const std::string& panel_path, int pages, int telegrams, double ra
 
 int main(int argc, char** argv) {
   const std::string panel_path = Arg(argc, argv, "--panel", QUARZEL_PANEL_PATH);
-  const int telegrams = atoi(Arg(argc, argv, "--telegrams", "10000").c_str());
-  const double rate = atof(Arg(argc, argv, "--rate", "1000").c_str());
+  const double seconds = atof(Arg(argc, argv, "--seconds", "10").c_str());
+  const double extra_rate = atof(Arg(argc, argv, "--rate", "0").c_str());
   const int pages = atoi(Arg(argc, argv, "--pages", "32").c_str());
-  if (telegrams <= 0 || rate <= 0 || pages <= 0 || pages > 200) {
-    fprintf(stderr, "panel_e2e: bad --telegrams, --rate or --pages\n");
+  if (seconds <= 0 || extra_rate < 0 || pages <= 0 || pages > 200) {
+    fprintf(stderr, "panel_e2e: bad --seconds, --rate or --pages\n");
     return 2;
   }
-  for (bool trace : {true, false}) {
-    if (!RunPanel(panel_path, pages, telegrams, rate, trace)) return 1;
-  }
+  std::vector<double> rates = {100, 1000};
+  if (extra_rate > 0) rates.push_back(extra_rate);
+  if (!RunPanel(panel_path, pages, rates, seconds, kMixed, true)) return 1;
+  if (!RunPanel(panel_path, pages, rates, seconds, kMixed, false)) return 1;
+  if (!RunPanel(panel_path, pages, rates, seconds, kEvery, true)) return 1;
   return 0;
 }

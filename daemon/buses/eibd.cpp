@@ -35,7 +35,12 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
     tunnel.set_handlers([this](const _eib_telegram& t) { on_knx_telegram(t); },
                         [this](uint8_t state) { set_link_state(state); });
     tunnel.set_confirmation_handler([this](const _eib_telegram& t) { on_knx_confirmation(t); });
-    tunnel.set_ack_handler([this] { finish_soon(); });
+    tunnel.set_ack_handler([this] {
+      int left = m_unacknowledged.load();
+      while (left > 0 && !m_unacknowledged.compare_exchange_weak(left, left - 1)) {
+      }
+      finish_soon();
+    });
     tunnel.set_step_handler([this] { wake(); });
   }
 }
@@ -254,9 +259,12 @@ void CQuarzel_EIBD::finish_work(const _eib_telegram& tel) {
 void CQuarzel_EIBD::put_tunnels(const _eib_telegram& t) {
   if (t.from == FROM_QZL) expect_echo(t);
   // Every tunnel's request goes out before any acknowledgement is waited
-  // for.
+  // for; counted before it goes, as its acknowledgement may come at once.
+  int in_use = 0;
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) in_use += settings().KnxNetIp_Use_It[i] != 0;
+  m_unacknowledged.store(in_use);
   for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
-    if (settings().KnxNetIp_Use_It[i] != 0) m_tunnels[i].put(t);
+    if (settings().KnxNetIp_Use_It[i] != 0 && !m_tunnels[i].put(t)) m_unacknowledged.fetch_sub(1);
   }
 }
 

@@ -132,6 +132,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // The thread wakes when the acknowledgement has come (finish_soon), or
   // when the first wait for it would have ended.
   int finish_after_ms() const override { return CKnxNetIp_Network::kAckWaitMs; }
+  // Every tunnel that took the request begun on arrival has acknowledged
+  // it: finishing it waits for nothing.
+  bool begun_work_answered() const override { return m_unacknowledged.load() == 0; }
 
  private:
   const _eibd_config& settings() const { return m_config.m_eibd_config; }
@@ -158,6 +161,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   CConfig& m_config;
   EibPartOutlets m_out;
   KnxTunnelTimings m_tunnel_timings;
+  // Tunnels whose acknowledgement of the request begun on arrival is
+  // still to come.
+  std::atomic<int> m_unacknowledged{0};
   std::mutex m_echo_lock;
   std::deque<_eib_telegram> m_pending_echoes;
 };

@@ -9,13 +9,30 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <new>
 #include <string>
 
 #include "log.h"
 #include "test_support/wait.h"
 
 using test_support::wait_until;
+
+namespace {
+
+// Allocations of the thread that counts them (see operator new below).
+thread_local bool t_count_allocations = false;
+thread_local int t_allocations = 0;
+
+}  // namespace
+
+// Every allocation of the test program, counted on a thread that asks for it.
+void* operator new(size_t size) {
+  if (t_count_allocations) ++t_allocations;
+  if (void* p = malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -124,4 +141,26 @@ TEST(LogWriter, AProgramThatEndsInOrderLeavesNoLineBehind) {
     for (int i = 0; i < 5000; ++i) expected += "child " + std::to_string(i) + "\n";
     EXPECT_EQ(seen, expected) << "how " << how;
   }
+}
+
+TEST(LogWriter, HandingOnTextAllocatesNothingInAnyPeriodWhileItFitsTheRoom) {
+  // The routing threads hand on their trace lines under the writer's lock:
+  // an allocation there (a buffer that regrows after each batch) makes them
+  // wait for the allocator and for fresh pages.
+  StdoutPipe out;
+  LogOutput("start\n", 6);
+  FlushLog();
+  const std::string line = std::string(100, 'x') + "\n";
+  std::string expected = "start\n";
+  for (int period = 0; period < 4; ++period) {
+    t_allocations = 0;
+    t_count_allocations = true;
+    for (int i = 0; i < 200; ++i) LogOutput(line.data(), line.size());
+    t_count_allocations = false;
+    EXPECT_EQ(t_allocations, 0) << "period " << period;
+    FlushLog();
+    for (int i = 0; i < 200; ++i) expected += line;
+    ASSERT_TRUE(wait_until([&] { return out.read_all() == expected; }));
+  }
+  static_assert(200 * 101 < kLogBufferRoom, "the lines of a period fit the room");
 }

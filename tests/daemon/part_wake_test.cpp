@@ -176,6 +176,12 @@ class ArrivingPart : public CDaemonPart {
         m_router(std::this_thread::get_id()) {}
   // The acknowledgement came.
   void acknowledge() { finish_soon(); }
+  // The acknowledgement came, and the part says finishing waits for
+  // nothing more.
+  void answer() {
+    m_answered.store(true);
+    finish_soon();
+  }
   std::vector<std::string> steps() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_steps;
@@ -202,7 +208,9 @@ class ArrivingPart : public CDaemonPart {
   int send_gap_turns() const override { return m_gap; }
   bool starts_on_arrival() const override { return true; }
   int finish_after_ms() const override { return m_finish_after_ms; }
+  bool begun_work_answered() const override { return m_answered.load(); }
   bool start_work(const _eib_telegram& tel) override {
+    m_answered.store(false);
     std::unique_lock<std::mutex> lock(m_mutex);
     m_holding.store(tel.dest[2] == m_held.load());
     m_go.wait(lock, [&] { return tel.dest[2] != m_held.load(); });
@@ -234,6 +242,7 @@ class ArrivingPart : public CDaemonPart {
   std::atomic<int> m_held{-1};
   std::atomic<bool> m_holding{false};
   std::atomic<bool> m_turned{false};
+  std::atomic<bool> m_answered{false};
   std::vector<std::string> m_steps;
 };
 
@@ -408,4 +417,38 @@ TEST(PartWake, ATelegramBegunOnArrivalIsFinishedOnItsAcknowledgementOrInTime) {
     EXPECT_EQ(part->steps(), (std::vector<std::string>{"start 1:route", "finish 1:part"}));
     EXPECT_TRUE(wait_until([&] { return !part->working(); })) << acknowledged;
   }
+}
+
+// A part that says the begun telegram is answered has it finished by the
+// thread the answer came on, at once: the next telegram finds the part idle
+// and begins on arrival, without waiting for the part thread to wake. With
+// a telegram queued meanwhile the part thread finishes it and takes that.
+TEST(PartWake, AnAnsweredTelegramIsFinishedAtOnceAndTheNextBeginsOnArrival) {
+  g_reinit.store(false);
+  CConfig config;
+  using Steps = std::vector<std::string>;
+  PartPtr<ArrivingPart> part = MakePart<ArrivingPart>(config, 0, 600000);
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->asleep(); }));
+  part->OnNetvar(Telegram(1));
+  EXPECT_EQ(part->steps(), (Steps{"start 1:route"}));
+  part->answer();
+  EXPECT_EQ(part->steps(), (Steps{"start 1:route", "finish 1:route"}));
+  EXPECT_FALSE(part->working());
+  part->OnNetvar(Telegram(2));
+  EXPECT_EQ(part->steps(), (Steps{"start 1:route", "finish 1:route", "start 2:route"}));
+  part->answer();
+  EXPECT_EQ(part->taken_count(), 2u);
+
+  // Queued while the begun one waits for its answer (the queued one wakes
+  // the part thread, which may finish it before the answer): the part
+  // thread finishes it and takes the queued one.
+  part->OnNetvar(Telegram(3));
+  part->OnNetvar(Telegram(4));
+  part->answer();
+  const Steps all = {"start 1:route", "finish 1:route", "start 2:route", "finish 2:route",
+                     "start 3:route", "finish 3:part",  "work 4:part"};
+  ASSERT_TRUE(wait_until([&] { return part->steps().size() == all.size(); }));
+  EXPECT_EQ(part->steps(), all);
+  EXPECT_EQ(part->taken_count(), 4u);
 }

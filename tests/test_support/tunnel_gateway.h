@@ -7,6 +7,9 @@
 // connect), one at a time, the next only once the client has acknowledged
 // the previous one with its sequence number. A request left without an
 // acknowledgement for kAckWaitMs is repeated once and then given up.
+// Like a real interface it confirms each L_Data.req of the client once it
+// has acknowledged it: an L_Data.con of the same frame, queued behind the
+// telegrams already waiting for the client (a bus of no delay).
 #pragma once
 
 #include <arpa/inet.h>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -103,18 +107,26 @@ class TunnelGateway {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_last_request_at;
   }
+  // Called on the gateway's thread with each TUNNELLING_REQUEST of the
+  // client (the whole frame) as it arrives. Set before the client connects.
+  void set_request_observer(std::function<void(const std::vector<uint8_t>&)> observer) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_observer = std::move(observer);
+  }
   int disconnects() const { return m_disconnects.load(); }
   // Whether the client's requests are acknowledged (they are at first).
   void set_acknowledge(bool on) { m_acknowledge.store(on); }
-  // Telegrams queued for the client that it acknowledged, and those given
-  // up without an acknowledgement.
+  // Telegrams queued for the client that it acknowledged (confirmations
+  // not counted), and those given up without an acknowledgement.
   int acknowledged() const { return m_acknowledged.load(); }
+  // L_Data.con frames queued for the client.
+  int confirmations() const { return m_confirmations.load(); }
   int given_up() const { return m_given_up.load(); }
   // A bus telegram (its cEMI frame) for the client, sent after every one
   // queued before has been acknowledged or given up.
   void queue_to_client(const std::vector<uint8_t>& cemi) {
     std::lock_guard<std::mutex> g(m_mutex);
-    m_outgoing.push_back(cemi);
+    m_outgoing.push_back({cemi, false});
     send_next_locked();
   }
 
@@ -165,11 +177,24 @@ class TunnelGateway {
     } else if (service == KNX_TUNNELLING_REQUEST && d.size() >= 10) {
       m_requests.push_back(d);
       m_last_request_at = std::chrono::steady_clock::now();
-      if (m_acknowledge.load()) send_locked(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
+      if (m_observer) m_observer(d);
+      if (!m_acknowledge.load()) return;
+      send_locked(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
+      // The cEMI frame after the connection header: an L_Data.req is
+      // confirmed with the same frame as L_Data.con, sent without error.
+      if (d[10] == CEMI_L_DATA_REQ && d.size() > 12) {
+        std::vector<uint8_t> con(d.begin() + 10, d.end());
+        con[0] = CEMI_L_DATA_CON;
+        const size_t ctrl1 = 2 + con[1];
+        if (ctrl1 < con.size()) con[ctrl1] &= static_cast<uint8_t>(~CEMI_CTRL1_CONFIRM_ERROR);
+        m_outgoing.push_back({con, true});
+        m_confirmations++;
+        send_next_locked();
+      }
     } else if (service == KNX_TUNNELLING_ACK && d.size() >= 10) {
       if (m_in_flight && d[7] == m_channel && d[8] == m_flight_sequence) {
         m_in_flight = false;
-        m_acknowledged++;
+        if (!m_flight_is_confirmation) m_acknowledged++;
         send_next_locked();
       }
     } else if (service == KNX_DISCONNECT_REQUEST) {
@@ -186,7 +211,9 @@ class TunnelGateway {
     if (m_in_flight || m_outgoing.empty() || !m_connected.load()) return;
     m_flight_sequence = m_sequence++;
     std::vector<uint8_t> body = {4, m_channel, m_flight_sequence, 0};
-    body.insert(body.end(), m_outgoing.front().begin(), m_outgoing.front().end());
+    const Outgoing& next = m_outgoing.front();
+    body.insert(body.end(), next.cemi.begin(), next.cemi.end());
+    m_flight_is_confirmation = next.confirmation;
     m_outgoing.pop_front();
     m_flight = knx_frame(KNX_TUNNELLING_REQUEST, body);
     m_in_flight = true;
@@ -207,15 +234,23 @@ class TunnelGateway {
   std::atomic<int> m_disconnects{0};
   std::atomic<int> m_acknowledged{0};
   std::atomic<int> m_given_up{0};
+  std::atomic<int> m_confirmations{0};
+
+  struct Outgoing {
+    std::vector<uint8_t> cemi;
+    bool confirmation;
+  };
 
   std::mutex m_mutex;  // everything below
   sockaddr_in m_client{};
   std::vector<std::vector<uint8_t>> m_requests;
   std::chrono::steady_clock::time_point m_last_request_at;
-  std::deque<std::vector<uint8_t>> m_outgoing;
+  std::function<void(const std::vector<uint8_t>&)> m_observer;
+  std::deque<Outgoing> m_outgoing;
   uint8_t m_sequence = 0;
   bool m_in_flight = false;
   uint8_t m_flight_sequence = 0;
+  bool m_flight_is_confirmation = false;
   std::vector<uint8_t> m_flight;
   int m_sends = 0;
   Clock::time_point m_ack_due;

@@ -295,6 +295,9 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
     EXPECT_EQ(burst[8], 2 + i);
     EXPECT_EQ(burst[17], 10 + i);
   }
+  // The gateway confirms each request as a real interface does; the
+  // confirmations are acknowledged and routed nowhere.
+  EXPECT_TRUE(wait_until([&] { return part->tunnel(0).confirmations() == 32; }));
 
   // From the gateway: routed on channel 11.
   gateway.queue_to_client(test_support::knx_group_indication(2, 3, 4, {0x80}));
