@@ -26,12 +26,14 @@ bool HasSection(CIniFile& ini, const std::string& name) {
 // "text, 64" keys: at most 63 characters, whatever the field's width.
 constexpr IniMember Text64(size_t offset) { return IniMember{offset, CONTROL_SHORT_SIZE, 0, 0}; }
 
-// Param_Str_%d: 128-byte fields of which the first 64 bytes are used. The
+// Param_Str_%d: 128-byte fields, read and written up to 127 characters. The
 // member is the field's slot in CControlParamTexts; an empty text keeps no
 // field.
 using ParamField = CControlParamTexts::Field;
 void ReadParamStr(CIniFile& ini, const std::string& section, const std::string& key, void* member) {
-  char text[CONTROL_SHORT_SIZE] = {};
+  // The whole text the option dialogs take (a fixed URL, a block name):
+  // what the writer put into the file reads back unchanged.
+  char text[CONTROL_PARAM_STR_SIZE] = {};
   ini.GetStringCopy(text, sizeof(text), section, key, "");
   ParamField*& field = *static_cast<ParamField**>(member);
   if (text[0] == 0 && field == nullptr) return;

@@ -19,7 +19,7 @@ constexpr int CONTROL_TEXT_SIZE = 255;       // Name, Caption, Caption_On
 constexpr int CONTROL_SHORT_SIZE = 64;       // Caption_Mask, Image1, Image2, data-point names
 constexpr int CONTROL_FONT_SIZE = 65;        // Font_Name, Password
 constexpr int CONTROL_PARAMS = 16;           // Param_Float_%d, Param_Str_%d
-constexpr int CONTROL_PARAM_STR_SIZE = 128;  // of which the first 64 bytes are used
+constexpr int CONTROL_PARAM_STR_SIZE = 128;  // up to 127 characters and the terminator
 constexpr int CONTROL_MAX_PER_PAGE = 512;
 
 // The Param_Str_%d texts of a record: CONTROL_PARAMS fields of

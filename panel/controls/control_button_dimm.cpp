@@ -56,8 +56,14 @@ void CQFrame_Eib_Control_Button_Dimm::mousePressEvent(QMouseEvent* event) {
   if (edit_mode()) return;
   if (event->button() == Qt::LeftButton) {
     const _eib_unit& unit = m_eib_control.EibUnit[0];
-    if (InKey(m_rect_right, event->pos())) ControlWrite(unit, DIMM_UP);
-    if (InKey(m_rect_left, event->pos())) ControlWrite(unit, DIMM_DOWN);
+    if (InKey(m_rect_right, event->pos())) {
+      ControlWrite(unit, DIMM_UP);
+      m_step_sent = true;
+    }
+    if (InKey(m_rect_left, event->pos())) {
+      ControlWrite(unit, DIMM_DOWN);
+      m_step_sent = true;
+    }
   }
   update();
 }
@@ -68,9 +74,11 @@ void CQFrame_Eib_Control_Button_Dimm::mouseReleaseEvent(QMouseEvent* event) {
   if (edit_mode()) return;
   if (event->button() == Qt::LeftButton) {
     const _eib_unit& unit = m_eib_control.EibUnit[0];
-    if (InKey(m_rect_right, event->pos()) || InKey(m_rect_left, event->pos())) {
+    // A finger that slides off the key still ends the dimming it started.
+    if (m_step_sent || InKey(m_rect_right, event->pos()) || InKey(m_rect_left, event->pos())) {
       ControlWrite(unit, DIMM_STOP);
     }
+    m_step_sent = false;
   }
   update();
 }

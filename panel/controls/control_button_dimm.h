@@ -1,7 +1,8 @@
 // CQFrame_Eib_Control_Button_Dimm, control type 33: two keys side by side
 // for a relative dimming data point (slot 1). Pressing the right key sends
 // 9 (brighter, largest step), pressing the left key sends 1 (darker,
-// largest step); releasing on either key sends 0 (stop). The values are
+// largest step); releasing on either key, or anywhere after a press that
+// sent a step, sends 0 (stop). The values are
 // encoded by the data point's EIS type. The control paints itself: an
 // outlined box in Bg_Color_Off with two gradient keys carrying arrows.
 #pragma once
@@ -42,5 +43,7 @@ class CQFrame_Eib_Control_Button_Dimm : public CQFrame_Eib_Control {
 
  private:
   void place_keys();
+  // A step went out with the press held now: its release stops it.
+  bool m_step_sent = false;
   void draw_key(QPainter& painter, const QRect& rect, const QPixmap& pixmap);
 };

@@ -107,8 +107,12 @@ void CQFrame_Eib_Control_CodeSchalter::slot_ok() {
     write_slot(n, c.Param_Float[n]);
     if (c.Param_Float[6] > 0) {
       const int seconds = TruncToInt(c.Param_Float[6], 0, INT_MAX / 1000);
-      QTimer::singleShot(Prompt()->timer_ms(seconds * 1000), this,
-                         &CQFrame_Eib_Control_CodeSchalter::slot_timer_impuls);
+      // Each impulse ends on its own code's slot, also when another code
+      // was accepted meanwhile.
+      QTimer::singleShot(Prompt()->timer_ms(seconds * 1000), this, [this, n] {
+        m_impulse_slot = n;
+        slot_timer_impuls();
+      });
     }
     return;
   }

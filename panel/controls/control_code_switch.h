@@ -36,6 +36,7 @@ class CQFrame_Eib_Control_CodeSchalter : public CQFrame_Eib_Control {
 
   QLabel* m_caption_label = nullptr;
   QLineEdit* m_input_edit = nullptr;
+  // The slot whose impulse ends next; each impulse timer sets its own.
   int32_t m_impulse_slot = 0;
 
  public slots:

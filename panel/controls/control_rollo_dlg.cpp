@@ -127,6 +127,13 @@ void CQFrame_Eib_Control_Rollo_Dlg::tick() {
     if (*column.position != *column.shown) {
       column.label->setText(PositionText(*column.position));
       *column.shown = *column.position;
+      // The slider stands where the shutter is, so that an arrow steps from
+      // there; one the user holds is left alone. Nothing is sent.
+      if (!column.slider->isSliderDown() && !column.plus->isDown() && !column.minus->isDown()) {
+        m_init = true;
+        column.slider->setValue(TruncToInt(*column.position, 0, 100));
+        m_init = false;
+      }
     }
   }
 }

@@ -7,7 +7,8 @@
 // 5 with an up arrow above it, a down arrow below it and a read-out of the
 // reported position. An arrow click moves the slider one step; a held
 // arrow repeats after 8 ticks of 150 ms, then every tick. Every change of a
-// slider is written at once; feedback only rewrites the read-out.
+// slider is written at once; feedback rewrites the read-out and moves a slider the user does not
+// hold, sending nothing.
 #pragma once
 
 #include <QDialog>

@@ -47,6 +47,7 @@ void CQFrame_Eib_Control_Slider::set_eib_control(const _eib_control& control) {
   }
   m_slider->show();
   apply_orientation();
+  m_held_position = m_slider->value();
   m_busy = false;
 }
 
@@ -146,11 +147,16 @@ void CQFrame_Eib_Control_Slider::slot_valueChanged(int) {
     return;
   }
   if (check_password() == 0) {
+    // Nothing was sent: the handle shows the value the data point has.
+    m_busy = true;
+    m_slider->setValue(m_held_position);
     m_busy = false;
+    update();
     return;
   }
   m_busy = true;
-  ControlWrite(unit, value_of_position(m_slider->value()));
+  m_held_position = m_slider->value();
+  ControlWrite(unit, value_of_position(m_held_position));
   // The user's own value wins over one received while the handle or a step
   // button was held: that value is dropped, the handle keeps what was sent.
   if (m_apply_countdown != 0) {
@@ -201,6 +207,7 @@ void CQFrame_Eib_Control_Slider::apply_pending_value() {
   if (std::fabs(position - whole) < POSITION_EPSILON) position = whole;
   m_busy = true;
   m_slider->setValue(TruncToInt(position, m_slider->minimum(), m_slider->maximum()));
+  m_held_position = m_slider->value();
   m_busy = false;
 }
 

@@ -63,6 +63,9 @@ class CQFrame_Eib_Control_Slider : public CQFrame_Eib_Control {
   double m_pending_value = 0;
   double m_last_value = 0;
   int m_apply_countdown = 0;
+  // The position that stands for the data point's value: the last one sent
+  // or applied. A move the password refuses goes back to it.
+  int m_held_position = 0;
   QRect m_rect_text;
   QRect m_rect_plus;
   QRect m_rect_minus;

@@ -41,6 +41,9 @@ CQFrame_Eib_Control_Spinbox::CQFrame_Eib_Control_Spinbox(QWidget* parent)
   m_spin_box->setRange(-FIELD_LIMIT, FIELD_LIMIT);
   m_spin_box->setKeyboardTracking(false);
   m_spin_box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  // A number-pad entry the field would clamp (or read as 0) is refused with
+  // a notice: the data point never gets a value the user did not enter.
+  m_spin_box->m_refuse_out_of_range = true;
   m_id_plus = m_id + 1;
   m_id_minus = m_id + 2;
   if (edit_mode()) {

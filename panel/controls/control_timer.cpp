@@ -188,6 +188,8 @@ CQDoubleSpinBox* CQFrame_Eib_Control_TIMER::make_field(int maximum) {
   field->setDecimals(0);
   field->setSingleStep(1);
   field->setRange(0, maximum);
+  // 90 minutes typed on the number pad are refused, not counted as 59.
+  field->m_refuse_out_of_range = true;
   field->setKeyboardTracking(false);
   field->setButtonSymbols(QAbstractSpinBox::NoButtons);
   field->setMinimumHeight(30);

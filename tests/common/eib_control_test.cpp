@@ -146,8 +146,8 @@ TEST_F(EibControlTest, ValuesAndFormats) {
   LoadPage(ini,
            "[Control_0]\nUseIt=1\nTyp=258\nFactor=0\nMaxValue=1,5\nAddr_Hide=1:2:3\n"
            "Addr_Sperre=4:5\nName=" +
-               std::string(400, 'n') + "\nFont_Name=" + std::string(100, 'f') +
-               "\nParam_Str_15=" + std::string(100, 'p') +
+               std::string(400, 'n') + "\nFont_Name=" + std::string(100, 'f') + "\nParam_Str_14=" +
+               std::string(100, 'q') + "\nParam_Str_15=" + std::string(200, 'p') +
                "\nCaption=Wohnzimmer \xb0"
                "C\nEib_Unit_Name=temp\nEib_Unit_Name_4=absent\n"
                "Bg_Color_On=255\nDecimals=2\nx=oops\n");
@@ -170,7 +170,8 @@ TEST_F(EibControlTest, ValuesAndFormats) {
   EXPECT_EQ(c.Addr_Sperre[2], 0);
   EXPECT_EQ(strlen(c.Name), 254u);
   EXPECT_EQ(strlen(c.Font_Name), 63u);
-  EXPECT_EQ(strlen(c.Param_Str[15]), 63u);
+  EXPECT_EQ(strlen(c.Param_Str[14]), 100u) << "a long fixed URL or block name reads back whole";
+  EXPECT_EQ(strlen(c.Param_Str[15]), 127u);
   EXPECT_STREQ(c.Caption,
                "Wohnzimmer \xb0"
                "C");

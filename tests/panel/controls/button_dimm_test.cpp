@@ -46,11 +46,12 @@ TEST_F(PanelControlButtonDimm, PressSendsStepReleaseOnAKeySendsStop) {
     std::vector<double> sent;
   };
   const Case cases[] = {
-      {70, 20, {9, 0}},  // right key, released on the left key
-      {20, 20, {1, 0}},  // left key
-      {20, 150, {1}},    // dragged outside the control: no stop
-      {1, 1, {}},        // the border belongs to no key
-      {99, 70, {0}},     // pressed on the border, released on a key
+      {70, 20, {9, 0}},   // right key, released on the left key
+      {20, 20, {1, 0}},   // left key
+      {20, 150, {1, 0}},  // dragged outside the control: the dimming stops all the same
+      {70, 1, {9, 0}},    // released on the border
+      {1, 1, {}},         // the border belongs to no key
+      {99, 70, {0}},      // pressed on the border, released on a key
   };
   for (const Case& k : cases) {
     m_sent.clear();

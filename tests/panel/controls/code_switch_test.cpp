@@ -117,7 +117,7 @@ TEST_F(PanelControlCodeSwitch, ImpulseWritesZeroAfterWholeSeconds) {
   }
 }
 
-TEST_F(PanelControlCodeSwitch, ImpulseEndWritesToTheSlotOfTheLatestCode) {
+TEST_F(PanelControlCodeSwitch, EachImpulseEndsOnTheSlotOfItsOwnCode) {
   m_prompt.set_time_divisor(1000);
   auto* keypad = Keypad(KeypadRecord(5));
   keypad->m_input_edit->setText("11");
@@ -126,7 +126,8 @@ TEST_F(PanelControlCodeSwitch, ImpulseEndWritesToTheSlotOfTheLatestCode) {
   keypad->slot_ok();
   EXPECT_TRUE(QTest::qWaitFor([this] { return m_sent.size() == 4; }, 10000));
   EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 10), Sent(1, 1, 3, 5, 30),
-                                            Sent(1, 1, 3, 5, 0), Sent(1, 1, 3, 5, 0)}));
+                                            Sent(1, 1, 1, 5, 0), Sent(1, 1, 3, 5, 0)}))
+      << "a second code within the impulse time leaves no data point on";
 }
 
 TEST_F(PanelControlCodeSwitch, EntryShownInClearOnlyWithParamFloat5) {

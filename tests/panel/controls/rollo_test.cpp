@@ -131,13 +131,19 @@ TEST_F(PanelControlRollo, ShutterButtonsAndSliderWriteTheirSlots) {
         rollo->on_eib_telegram(Telegram(CMD_WRITE, 2, 0, 3, 6, 40));
         dlg->tick();
         EXPECT_EQ(dlg->m_label_auf_ab->text(), "40 %");
+        EXPECT_EQ(dlg->m_slider_auf_ab->value(), 40) << "the slider follows the position";
         rollo->m_rollo_hoehe = 150;
         dlg->tick();
         EXPECT_EQ(dlg->m_label_auf_ab->text(), "150 %");
-        EXPECT_EQ(dlg->m_slider_auf_ab->value(), 80) << "feedback never moves the slider";
+        EXPECT_EQ(dlg->m_slider_auf_ab->value(), 100);
+        rollo->m_rollo_hoehe = 60;
+        dlg->tick();
+        dlg->m_button_auf_ab_plus->click();
       });
-  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(2, 0, 1, 1, 0), Sent(2, 0, 1, 1, 1),
-                                            Sent(2, 0, 2, 1, 1), Sent(2, 0, 3, 6, 80)}));
+  EXPECT_EQ(m_sent,
+            (std::vector<SentValue>{Sent(2, 0, 1, 1, 0), Sent(2, 0, 1, 1, 1), Sent(2, 0, 2, 1, 1),
+                                    Sent(2, 0, 3, 6, 80), Sent(2, 0, 3, 6, 65)}))
+      << "feedback moves the slider without sending; an arrow steps from the reported position";
   EXPECT_FALSE(rollo->get_state());
 }
 

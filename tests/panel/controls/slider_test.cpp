@@ -252,6 +252,28 @@ TEST_F(PanelControlSlider, StepButtonsStepOnceOrRepeatWhileHeld) {
   EXPECT_EQ(s->m_slider->value(), 8) << "a second right press stops the run";
 }
 
+TEST_F(PanelControlSlider, AMoveThePasswordRefusesPutsTheHandleBack) {
+  _eib_control c = SliderRecord();
+  CopyText(c.Password, sizeof(c.Password), "Pin");
+  auto* s = Slider(c);
+  m_prompt.push_text(QStringLiteral("PIN"));
+  s->m_slider->setValue(40);
+  EXPECT_TRUE(m_sent.empty()) << "the move that took the password sends nothing";
+  EXPECT_EQ(s->m_slider->value(), 0) << "and the handle shows the value the data point has";
+  s->m_slider->setValue(40);
+  ASSERT_EQ(m_sent.size(), 1u) << "within the grace period the move is sent";
+  EXPECT_DOUBLE_EQ(m_sent[0].value, 40);
+  EXPECT_EQ(s->m_slider->value(), 40);
+  m_sent.clear();
+  s->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 70));
+  Ticks(s, CQFrame_Eib_Control_Slider::APPLY_DELAY_TICKS);
+  s->m_password_grace = 0;
+  m_prompt.push_text(QStringLiteral("wrong"));
+  s->m_slider->setValue(10);
+  EXPECT_TRUE(m_sent.empty());
+  EXPECT_EQ(s->m_slider->value(), 70) << "a refused move goes back to the received value";
+}
+
 TEST_F(PanelControlSlider, NeverWritesWithoutAddressOrInEditMode) {
   _eib_control c = SliderRecord();
   c.EibUnit[0] = _eib_unit();

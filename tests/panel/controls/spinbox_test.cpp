@@ -1,6 +1,7 @@
 // The spin box: sending typed and stepped values times Factor, received
 // values divided by it (never sent back, never over a running entry), the
-// layout, step and decimals corrections and the held step buttons.
+// layout, step and decimals corrections, the held step buttons and the
+// number pad refusing what the field would clamp.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,36 @@ TEST_F(PanelControlSpinbox, TypedValueIsSentTimesFactorAndReceivedOneDividedWith
   EXPECT_DOUBLE_EQ(spin->m_spin_box->value(), 33.3);
   EXPECT_TRUE(m_sent.empty()) << "a received value is not sent back";
   EXPECT_EQ(spin->on_eib_telegram(Telegram(CMD_READ, 1, 2, 3, 9, 1)), 0);
+}
+
+// The number pad takes any text: an entry outside the range or no number
+// is refused with a notice instead of writing the clamped end or 0.
+TEST_F(PanelControlSpinbox, ANumberPadEntryOutsideTheRangeIsRefusedNotClamped) {
+  g_config.m_system_config.UseInputDialog = 1;
+  struct Case {
+    const char* entry;
+    std::vector<SentValue> sent;
+    bool refused;
+  };
+  const Case cases[] = {{"500", {}, true},
+                        {"-3", {}, true},
+                        {"abc", {}, true},
+                        {"42", {Sent(1, 2, 3, 9, 420)}, false},
+                        {"100", {Sent(1, 2, 3, 9, 1000)}, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.entry);
+    m_sent.clear();
+    m_prompt.clear();
+    auto* spin = Spin(SpinRecord(10, 1));
+    m_prompt.push_text(QString::fromLatin1(k.entry));
+    QTest::mouseRelease(Edit(spin), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(m_sent, k.sent);
+    bool notice = false;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      notice = notice || (r.kind == PromptKind::Notice && r.text.contains("Erlaubt ist 0 - 100"));
+    }
+    EXPECT_EQ(notice, k.refused);
+  }
 }
 
 TEST_F(PanelControlSpinbox, AReceivedValueDoesNotOverwriteARunningEntry) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 
 #include "clock.h"
@@ -63,6 +64,26 @@ TEST_F(PanelControlTimer, ArrowButtonsWrapEachFieldOnItsOwn) {
   t->m_button_h_minus->click();
   EXPECT_EQ(t->m_spin_s->value(), 31);
   EXPECT_EQ(t->m_spin_h->value(), 23);
+}
+
+TEST_F(PanelControlTimer, ANumberPadTimeOutsideItsFieldIsRefusedNotClamped) {
+  g_config.m_system_config.UseInputDialog = 1;
+  auto* t = Timer();
+  Set(t, 1, 20, 0);
+  for (const char* entry : {"90", "-1", "x"}) {
+    SCOPED_TRACE(entry);
+    m_prompt.clear();
+    m_prompt.push_text(QString::fromLatin1(entry));
+    QTest::mouseRelease(t->m_spin_m->findChild<QLineEdit*>(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(5, 5));
+    EXPECT_EQ(t->m_spin_m->value(), 20) << "90 minutes never become 59";
+    ASSERT_FALSE(m_prompt.asked().empty());
+    EXPECT_TRUE(m_prompt.asked().back().text.contains("Erlaubt ist 0 - 59"));
+  }
+  m_prompt.push_text(QStringLiteral("45"));
+  QTest::mouseRelease(t->m_spin_m->findChild<QLineEdit*>(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(5, 5));
+  EXPECT_EQ(t->m_spin_m->value(), 45);
 }
 
 TEST_F(PanelControlTimer, StartAtZeroRunsWithoutExpiringUntilStop) {
