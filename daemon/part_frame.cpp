@@ -425,9 +425,13 @@ void CDaemonPart::finish_soon() {
       wake();
       return;
     }
-    if (m_enabled.load() && device_ready()) finish_work(tel);
+    // As the part thread would: counted, and progress when delivered.
+    if (m_enabled.load() && device_ready()) {
+      work_taken(tel, true);
+    } else {
+      ++m_taken;
+    }
   }
-  ++m_taken;
   release_work(pace_now());
   {
     // A part thread that waits to claim goes on; what was queued meanwhile
