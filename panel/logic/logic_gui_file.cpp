@@ -44,6 +44,12 @@ std::vector<std::string> ini_text(CIniFile& ini) {
   return text;
 }
 
+void show_write_failure(const CIniFile& ini) {
+  ShowInfoBox(tr_gui("Fehler beim Speichern der Datei") + ":\n" +
+                  QString::fromLocal8Bit(ini.GetPath().c_str()),
+              60);
+}
+
 int cap(int value, int limit, const char* what) {
   if (value <= limit) return value;
   write_log("CQFrame_Logic_GUI::read_config - %s %d too large, using %d\n", what, value, limit);
@@ -190,9 +196,7 @@ bool CQFrame_Logic_GUI::write_sheet(bool& changed) {
     ini.Open(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
     return true;
   }
-  ShowInfoBox(tr_gui("Fehler beim Speichern der Datei") + ":\n" +
-                  QString::fromLocal8Bit(ini.GetPath().c_str()),
-              60);
+  show_write_failure(ini);
   return false;
 }
 
@@ -297,4 +301,6 @@ void CQFrame_Logic_GUI::slot_page_export() {
   }
   m_loading = false;
   ProgressHide();
+  // A page without blocks writes no file; one that cannot be written says so.
+  if (n > 0 && ini.Write() != 1) show_write_failure(ini);
 }

@@ -588,6 +588,25 @@ TEST_F(LogicGuiTest, ExportWritesThePageInALowerCaseFileAndClearsIt) {
   EXPECT_FALSE(QFile::exists(dir + "/leer.gux"));
 }
 
+// An export whose file cannot be written says so instead of passing as done.
+TEST_F(LogicGuiTest, AnExportThatCannotBeWrittenIsReported) {
+  WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=0\nName=A\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  // A folder holds the export's name, so no file can take it.
+  const QString dir = m_dir.path() + "/Export";
+  ASSERT_TRUE(QDir().mkpath(dir + "/pumpe.gux/belegt"));
+  m_prompt.push_fn([dir](QDialog* dlg) {
+    static_cast<QFileDialog*>(dlg)->selectFile(dir + "/pumpe");
+    return 1;
+  });
+  const size_t asked = m_prompt.asked().size();
+  gui->slot_page_export();
+  ASSERT_GT(m_prompt.asked().size(), asked);
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Fehler beim Speichern der Datei:\n"))
+      << m_prompt.asked().back().text.toStdString();
+  EXPECT_TRUE(m_prompt.asked().back().text.endsWith("pumpe.gux"));
+}
+
 TEST_F(LogicGuiTest, PinModeKeyCyclesEveryBlock) {
   CQFrame_Logic_GUI* gui = MakeGui();
   gui->slot_button_add("slot_button_add_and_2n");
