@@ -276,13 +276,11 @@ bool CQFrame_Logic_Script::save_script() {
   const std::string path = QFile::encodeName(script_path()).toStdString();
   // A file that already holds the script is left as it is.
   if (!FileHoldsText(path, text.toStdString())) {
-    QFile file(script_path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written whole or not at all: a full disk leaves the old script.
+    if (!WriteFileWhole(path, text.toStdString())) {
       ShowInfoBox("Error opening file:\n" + script_path(), 60);
       return false;
     }
-    file.write(text);
-    file.close();
     g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
     LinkSendFile(LUA_SCRIPT_FILE_NAME);
     LinkSend(MSG_SCRIPT_SAVED);

@@ -7,7 +7,10 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 #include "shell/base/link_text.h"
 #include "link_path.h"
@@ -72,6 +75,31 @@ TEST_F(LogicScriptTest, AnUnwritableFileIsReportedAndNothingSent) {
   ASSERT_FALSE(m_prompt.asked().empty());
   EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Error opening file:\n"));
   EXPECT_TRUE(m_main_logic.sent.empty());
+}
+
+// A write the disk cannot take is no save: the old script stays whole, the
+// installer is told, the edit stays unsaved and the daemon gets nothing.
+TEST_F(LogicScriptTest, AWriteTheDiskCannotTakeKeepsTheOldScript) {
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\n");
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->textCursor().insertText(QString("-- ") + QString(200, 'x') + "\nb = 2\n");
+  // Files of this process may grow to 16 bytes only while saving.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 16;
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = page->save_script();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), QByteArray("a = 1\n"));
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Error opening file:\n"));
+  EXPECT_TRUE(m_main_logic.sent.empty());
+  EXPECT_TRUE(page->has_unsaved_changes());
 }
 
 // "Zurück" asks only when the script was edited since it was loaded or
