@@ -213,8 +213,10 @@ void CQFrame_Logic_Script::OnFKey(int index) {
       save_script();
       return;
     case SCRIPT_KEY_BACK:
-      if (has_unsaved_changes() && AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) {
-        save_script();
+      // A save that fails keeps the page and its edit open.
+      if (has_unsaved_changes() && AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes &&
+          !save_script()) {
+        return;
       }
       hide_page();
       return;

@@ -102,6 +102,20 @@ TEST_F(LogicScriptTest, AWriteTheDiskCannotTakeKeepsTheOldScript) {
   EXPECT_TRUE(page->has_unsaved_changes());
 }
 
+// "Zurück" answered with a save that fails stays on the page with the edit.
+TEST_F(LogicScriptTest, BackWithASaveThatFailsKeepsThePageAndTheEdit) {
+  CQFrame_Logic_Script* page = MakePage();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config_path(LUA_SCRIPT_FILE_NAME))));
+  page->m_edit->textCursor().insertText("b = 2\n");
+  m_prompt.push(QMessageBox::Yes);
+  page->OnFKey(SCRIPT_KEY_BACK);
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Error opening file:\n"));
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_TRUE(m_main_logic.sent.empty()) << "nothing sent, the page not left";
+  EXPECT_TRUE(page->m_edit->toPlainText().startsWith("b = 2\n"));
+  EXPECT_TRUE(page->has_unsaved_changes());
+}
+
 // "Zurück" asks only when the script was edited since it was loaded or
 // saved; a save of an unchanged script writes and sends nothing.
 TEST_F(LogicScriptTest, BackAsksOnlyAfterAnEditAndAnUnchangedSaveSendsNothing) {
