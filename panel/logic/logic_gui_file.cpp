@@ -200,7 +200,7 @@ bool CQFrame_Logic_GUI::write_sheet(bool& changed) {
   return false;
 }
 
-void CQFrame_Logic_GUI::save_config() {
+bool CQFrame_Logic_GUI::save_config() {
   m_loading = true;
   ProgressShow(0, static_cast<int>(m_controls.size()), "Logic GUI Save Config...", QString());
   bool changed = false;
@@ -216,6 +216,7 @@ void CQFrame_Logic_GUI::save_config() {
   if (written && changed) LinkSend(MSG_LOGIC_SAVED);
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   ProgressHide();
+  return written;
 }
 
 // --- daemon messages ------------------------------------------------------------------
@@ -233,7 +234,8 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
       const bool units = name == SettingsFileName(SETTINGS_FILE_EIB_UNITS);
       if (!logic && !units) return;
       if (units && isVisible()) {
-        save_config();
+        // A sheet that could not be saved is kept, not reloaded from the file.
+        if (!save_config()) return;
       } else if (has_unsaved_changes() &&
                  AskYesNo(tr_gui("Die Logik wurde geändert, ist aber nicht gespeichert.\n"
                                  "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes) {

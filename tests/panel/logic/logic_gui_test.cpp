@@ -28,6 +28,7 @@
 #include "logic_gui_test_support.h"
 #include "logic_test_support.h"
 #include "msg_header.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -543,6 +544,22 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   m_main_logic.dispatch(MSG_FILE, 100, FileMessage(LOGIC_FILE_NAME).constData());
   EXPECT_EQ(gui->controls().size(), 2u);
+}
+
+// A new data-point file while the editor is open saves and reloads the
+// sheet; a sheet that cannot be saved stays as it is instead of being
+// replaced by the file.
+TEST_F(LogicGuiTest, ANewDataPointFileKeepsASheetThatCannotBeSaved) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_TRUE(gui->isVisible());
+  gui->slot_button_add("slot_button_add_or_2n");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config_path(LOGIC_FILE_NAME))));
+  const QByteArray msg = FileMessage(SettingsFileName(SETTINGS_FILE_EIB_UNITS));
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Fehler beim Speichern der Datei:\n"));
+  EXPECT_EQ(gui->controls().size(), 1u) << "the new block stays";
+  EXPECT_TRUE(gui->has_unsaved_changes());
 }
 
 TEST_F(LogicGuiTest, ExportWritesThePageInALowerCaseFileAndClearsIt) {
