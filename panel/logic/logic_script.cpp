@@ -274,7 +274,24 @@ void CQFrame_Logic_Script::keyReleaseEvent(QKeyEvent* event) {
 bool CQFrame_Logic_Script::has_unsaved_changes() const { return m_edit->document()->isModified(); }
 
 bool CQFrame_Logic_Script::save_script() {
-  const QByteArray text = m_edit->toPlainText().toLatin1();
+  const QString plain = m_edit->toPlainText();
+  // The file is Latin-1: a character beyond it would be saved as "?".
+  for (int i = 0; i < plain.size(); ++i) {
+    if (plain.at(i).unicode() <= 0xFF) continue;
+    const int line_start = plain.lastIndexOf('\n', i - 1) + 1;
+    const int length = plain.at(i).isHighSurrogate() && i + 1 < plain.size() ? 2 : 1;
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.setPosition(i);
+    m_edit->setTextCursor(cursor);
+    ShowInfoBox(tr("Zeile %1, Spalte %2: das Zeichen \"%3\" lässt sich im Script nicht "
+                   "speichern; nichts gespeichert")
+                    .arg(plain.left(i).count('\n') + 1)
+                    .arg(i - line_start + 1)
+                    .arg(plain.mid(i, length)),
+                60);
+    return false;
+  }
+  const QByteArray text = plain.toLatin1();
   const std::string path = QFile::encodeName(script_path()).toStdString();
   // A file that already holds the script is left as it is.
   if (!FileHoldsText(path, text.toStdString())) {

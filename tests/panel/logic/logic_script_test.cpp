@@ -116,6 +116,24 @@ TEST_F(LogicScriptTest, BackWithASaveThatFailsKeepsThePageAndTheEdit) {
   EXPECT_TRUE(page->has_unsaved_changes());
 }
 
+// The file holds Latin-1 only: a character beyond it (a pasted euro sign or
+// typographic quote) is named with its place instead of becoming "?".
+TEST_F(LogicScriptTest, ACharacterBeyondLatin1IsNamedAndNothingSaved) {
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\n");
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->setPlainText(QString::fromUtf8("a = 1\nqzl_print(\"Preis 5 \u20ac\")\n"));
+  page->m_edit->document()->setModified(true);
+  EXPECT_FALSE(page->save_script());
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().text,
+            QString::fromUtf8("Zeile 2, Spalte 20: das Zeichen \"\u20ac\" lässt sich im Script "
+                              "nicht speichern; nichts gespeichert"));
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), QByteArray("a = 1\n"));
+  EXPECT_TRUE(m_main_logic.sent.empty());
+  EXPECT_TRUE(page->has_unsaved_changes());
+  EXPECT_EQ(page->m_edit->textCursor().position(), 25) << "the cursor at the character";
+}
+
 // "Zurück" asks only when the script was edited since it was loaded or
 // saved; a save of an unchanged script writes and sends nothing.
 TEST_F(LogicScriptTest, BackAsksOnlyAfterAnEditAndAnUnchangedSaveSendsNothing) {
