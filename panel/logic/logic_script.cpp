@@ -330,8 +330,14 @@ void CQFrame_Logic_Script::load_script() {
   set_editor_font(m_font);
 }
 
+bool CQFrame_Logic_Script::keeps_edit() {
+  return isVisible() && has_unsaved_changes() &&
+         AskYesNo(tr("Das Script wurde geändert, ist aber nicht gespeichert.\n"
+                     "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes;
+}
+
 void CQFrame_Logic_Script::timerEvent(QTimerEvent*) {
-  if (!g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true)) return;
+  if (!g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true) || keeps_edit()) return;
   load_script();
   m_table_output->setNumRows(0);
   m_table_watch->setNumRows(0);
@@ -346,6 +352,11 @@ void CQFrame_Logic_Script::OnLinkMsg(int id, uint32_t size, const char* data) {
     const char* name = data + FILE_FIELD_SIZE;
     if (strnlen(name, FILE_FIELD_SIZE) == std::strlen(LUA_SCRIPT_FILE_NAME) &&
         std::strncmp(name, LUA_SCRIPT_FILE_NAME, FILE_FIELD_SIZE) == 0) {
+      if (keeps_edit()) {
+        // Kept: the timer does not ask again for the same file.
+        g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
+        return;
+      }
       load_script();
     }
     return;

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimerEvent>
 #include <csignal>
 #include <cstring>
 
@@ -211,6 +212,35 @@ TEST_F(LogicScriptTest, ReceivedScriptFileReloadsTheEditor) {
   EXPECT_EQ(page->m_edit->toPlainText(), lua_script_template());
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_EQ(page->m_edit->toPlainText(), "neu = 1\n");
+}
+
+// A script file that arrives or changes on disk while the installer edits
+// the script asks before it replaces the edit; kept once, it is not asked
+// for again.
+TEST_F(LogicScriptTest, AChangedFileAsksBeforeDroppingAnEdit) {
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\n");
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->textCursor().insertText("meins = 2\n");
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "neu = 1\n");
+  QByteArray msg(FILE_HEADER_SIZE, '\0');
+  std::strcpy(msg.data() + FILE_FIELD_SIZE, LUA_SCRIPT_FILE_NAME);
+  m_prompt.push(QMessageBox::No);
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Das Script wurde geändert"));
+  EXPECT_EQ(page->m_edit->toPlainText(), "meins = 2\na = 1\n");
+  QTimerEvent tick(0);
+  QCoreApplication::sendEvent(page, &tick);
+  EXPECT_EQ(m_prompt.asked().size(), 1u) << "the same file is not asked for again";
+  EXPECT_EQ(page->m_edit->toPlainText(), "meins = 2\na = 1\n");
+
+  // Changed on disk once more: the timer asks; Yes takes the file.
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "neuer = 3\n");
+  m_prompt.push(QMessageBox::Yes);
+  QCoreApplication::sendEvent(page, &tick);
+  EXPECT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(page->m_edit->toPlainText(), "neuer = 3\n");
+  EXPECT_FALSE(page->has_unsaved_changes());
 }
 
 TEST_F(LogicScriptTest, ResetCommandsAndSearch) {
