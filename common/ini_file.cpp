@@ -295,11 +295,15 @@ void CIniFile::Clear() {
 }
 
 int CIniFile::Write() {
-  if (m_path.empty()) return 0;
-  const std::string text = Text();
+  if (m_path.empty() || !WriteFileWhole(m_path, Text(), m_create_mode)) return 0;
+  // The file now holds every change: the destructor has nothing to write.
+  m_modified = false;
+  return 1;
+}
 
+bool WriteFileWhole(const std::string& path, const std::string& text, int create_mode) {
   // A symbolic link is written through, as opening the path would do.
-  std::string target = m_path;
+  std::string target = path;
   struct stat st;
   if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     if (char* real = realpath(target.c_str(), nullptr)) {
@@ -311,21 +315,21 @@ int CIniFile::Write() {
 
   std::string temp;
   const int fd = create_temp_beside(target, temp);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   bool ok = true;
   if (exists) {
     if (fchown(fd, st.st_uid, st.st_gid) != 0) {
       // Not allowed for an ordinary user: the file gets our owner.
     }
     ok = fchmod(fd, st.st_mode & 07777) == 0;
-  } else if (m_create_mode >= 0) {
-    ok = fchmod(fd, static_cast<mode_t>(m_create_mode) & 07777) == 0;
+  } else if (create_mode >= 0) {
+    ok = fchmod(fd, static_cast<mode_t>(create_mode) & 07777) == 0;
   }
   ok = ok && write_all(fd, text) && fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
     unlink(temp.c_str());
-    return 0;
+    return false;
   }
   // Make the rename itself durable.
   const int dfd = OpenFile(dir_of(target).c_str(), O_RDONLY | O_DIRECTORY);
@@ -333,9 +337,7 @@ int CIniFile::Write() {
     fsync(dfd);
     ::close(dfd);
   }
-  // The file now holds every change: the destructor has nothing to write.
-  m_modified = false;
-  return 1;
+  return true;
 }
 
 CIniSection* CIniFile::FindSection(const std::string& name) {

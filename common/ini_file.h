@@ -153,6 +153,12 @@ class CIniFile {
 
 // File-system helpers.
 
+// Replaces the file at path with text as CIniFile::Write does (a temporary
+// file beside it, synced and renamed over it; the old file's mode kept, a
+// new one created with create_mode or, for -1, 0666 less the umask); false
+// when it could not, the old file then left as it was.
+bool WriteFileWhole(const std::string& path, const std::string& text, int create_mode = -1);
+
 // True when the file at path can be read and holds exactly text.
 bool FileHoldsText(const std::string& path, const std::string& text);
 

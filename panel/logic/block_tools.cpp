@@ -274,6 +274,13 @@ void CQFrame_Logic_GUI_Control_Comment::edit_param() {
   if (keyboard.exec()) {
     const QByteArray text = keyboard.m_text.toLatin1();
     CopyText(m_control.Name, sizeof(m_control.Name), text.constData());
+    // The record holds one character less than its size: a longer text is cut, and said so.
+    const int kept = static_cast<int>(sizeof(m_control.Name)) - 1;
+    if (text.size() > kept) {
+      ShowInfoBox(
+          tr("Der Kommentar ist länger als %1 Zeichen; gespeichert sind die ersten %1").arg(kept),
+          60);
+    }
   }
   update_text();
 }

@@ -44,6 +44,12 @@ std::vector<std::string> ini_text(CIniFile& ini) {
   return text;
 }
 
+void show_write_failure(const CIniFile& ini) {
+  ShowInfoBox(tr_gui("Fehler beim Speichern der Datei") + ":\n" +
+                  QString::fromLocal8Bit(ini.GetPath().c_str()),
+              60);
+}
+
 int cap(int value, int limit, const char* what) {
   if (value <= limit) return value;
   write_log("CQFrame_Logic_GUI::read_config - %s %d too large, using %d\n", what, value, limit);
@@ -190,13 +196,11 @@ bool CQFrame_Logic_GUI::write_sheet(bool& changed) {
     ini.Open(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
     return true;
   }
-  ShowInfoBox(tr_gui("Fehler beim Speichern der Datei") + ":\n" +
-                  QString::fromLocal8Bit(ini.GetPath().c_str()),
-              60);
+  show_write_failure(ini);
   return false;
 }
 
-void CQFrame_Logic_GUI::save_config() {
+bool CQFrame_Logic_GUI::save_config() {
   m_loading = true;
   ProgressShow(0, static_cast<int>(m_controls.size()), "Logic GUI Save Config...", QString());
   bool changed = false;
@@ -212,6 +216,7 @@ void CQFrame_Logic_GUI::save_config() {
   if (written && changed) LinkSend(MSG_LOGIC_SAVED);
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   ProgressHide();
+  return written;
 }
 
 // --- daemon messages ------------------------------------------------------------------
@@ -229,7 +234,8 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
       const bool units = name == SettingsFileName(SETTINGS_FILE_EIB_UNITS);
       if (!logic && !units) return;
       if (units && isVisible()) {
-        save_config();
+        // A sheet that could not be saved is kept, not reloaded from the file.
+        if (!save_config()) return;
       } else if (has_unsaved_changes() &&
                  AskYesNo(tr_gui("Die Logik wurde geändert, ist aber nicht gespeichert.\n"
                                  "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes) {
@@ -297,4 +303,6 @@ void CQFrame_Logic_GUI::slot_page_export() {
   }
   m_loading = false;
   ProgressHide();
+  // A page without blocks writes no file; one that cannot be written says so.
+  if (n > 0 && ini.Write() != 1) show_write_failure(ini);
 }

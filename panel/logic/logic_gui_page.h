@@ -195,7 +195,9 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
 
   // --- file ---
   void read_config();
-  void save_config();
+  // Writes the sheet and hands a changed file to the daemon; false when the
+  // file could not be written (the installer was told).
+  bool save_config();
   void OnLinkMsg(int id, uint32_t size, const char* data);
   // True when the sheet differs from what was last loaded or saved.
   bool has_unsaved_changes() const;

@@ -213,8 +213,10 @@ void CQFrame_Logic_Script::OnFKey(int index) {
       save_script();
       return;
     case SCRIPT_KEY_BACK:
-      if (has_unsaved_changes() && AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) {
-        save_script();
+      // A save that fails keeps the page and its edit open.
+      if (has_unsaved_changes() && AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes &&
+          !save_script()) {
+        return;
       }
       hide_page();
       return;
@@ -272,17 +274,32 @@ void CQFrame_Logic_Script::keyReleaseEvent(QKeyEvent* event) {
 bool CQFrame_Logic_Script::has_unsaved_changes() const { return m_edit->document()->isModified(); }
 
 bool CQFrame_Logic_Script::save_script() {
-  const QByteArray text = m_edit->toPlainText().toLatin1();
+  const QString plain = m_edit->toPlainText();
+  // The file is Latin-1: a character beyond it would be saved as "?".
+  for (int i = 0; i < plain.size(); ++i) {
+    if (plain.at(i).unicode() <= 0xFF) continue;
+    const int line_start = plain.lastIndexOf('\n', i - 1) + 1;
+    const int length = plain.at(i).isHighSurrogate() && i + 1 < plain.size() ? 2 : 1;
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.setPosition(i);
+    m_edit->setTextCursor(cursor);
+    ShowInfoBox(tr("Zeile %1, Spalte %2: das Zeichen \"%3\" lässt sich im Script nicht "
+                   "speichern; nichts gespeichert")
+                    .arg(plain.left(i).count('\n') + 1)
+                    .arg(i - line_start + 1)
+                    .arg(plain.mid(i, length)),
+                60);
+    return false;
+  }
+  const QByteArray text = plain.toLatin1();
   const std::string path = QFile::encodeName(script_path()).toStdString();
   // A file that already holds the script is left as it is.
   if (!FileHoldsText(path, text.toStdString())) {
-    QFile file(script_path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written whole or not at all: a full disk leaves the old script.
+    if (!WriteFileWhole(path, text.toStdString())) {
       ShowInfoBox("Error opening file:\n" + script_path(), 60);
       return false;
     }
-    file.write(text);
-    file.close();
     g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
     LinkSendFile(LUA_SCRIPT_FILE_NAME);
     LinkSend(MSG_SCRIPT_SAVED);
@@ -313,8 +330,14 @@ void CQFrame_Logic_Script::load_script() {
   set_editor_font(m_font);
 }
 
+bool CQFrame_Logic_Script::keeps_edit() {
+  return isVisible() && has_unsaved_changes() &&
+         AskYesNo(tr("Das Script wurde geändert, ist aber nicht gespeichert.\n"
+                     "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes;
+}
+
 void CQFrame_Logic_Script::timerEvent(QTimerEvent*) {
-  if (!g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true)) return;
+  if (!g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true) || keeps_edit()) return;
   load_script();
   m_table_output->setNumRows(0);
   m_table_watch->setNumRows(0);
@@ -329,6 +352,11 @@ void CQFrame_Logic_Script::OnLinkMsg(int id, uint32_t size, const char* data) {
     const char* name = data + FILE_FIELD_SIZE;
     if (strnlen(name, FILE_FIELD_SIZE) == std::strlen(LUA_SCRIPT_FILE_NAME) &&
         std::strncmp(name, LUA_SCRIPT_FILE_NAME, FILE_FIELD_SIZE) == 0) {
+      if (keeps_edit()) {
+        // Kept: the timer does not ask again for the same file.
+        g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
+        return;
+      }
       load_script();
     }
     return;

@@ -83,11 +83,16 @@ class CQFrame_Logic_Script : public CQFrame_FKey {
   QFont m_font;
 
  protected:
+  // Reloads the script when its file changed on disk; an unsaved edit on
+  // the shown page is kept unless the installer drops it.
   void timerEvent(QTimerEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
+  // True when the shown page holds an unsaved edit the installer keeps
+  // rather than reload the file (asked).
+  bool keeps_edit();
   void add_output_line(const QString& text);
   void add_watch_line(const QString& text);
   void insert_unit_name();

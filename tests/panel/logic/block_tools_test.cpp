@@ -151,6 +151,17 @@ TEST_F(ToolBlocks, CommentShowsItsNameAndEditsItOnTheKeyboard) {
   m_prompt.push_text(QString(300, 'x'));
   comment->edit_param();
   EXPECT_EQ(std::string(comment->m_control.Name), std::string(255, 'x'));
+  // The cut is said, not silent.
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(
+      m_prompt.asked().back().text,
+      QString::fromUtf8("Der Kommentar ist länger als 255 Zeichen; gespeichert sind die ersten "
+                        "255"));
+  const size_t asked = m_prompt.asked().size();
+  m_prompt.push_text(QString(255, 'y'));
+  comment->edit_param();
+  EXPECT_EQ(std::string(comment->m_control.Name), std::string(255, 'y'));
+  EXPECT_EQ(m_prompt.asked().size(), asked + 1) << "the keyboard only: nothing cut";
   m_prompt.push_text(QString());
   comment->edit_param();
   EXPECT_STREQ(comment->m_control.Name, "");

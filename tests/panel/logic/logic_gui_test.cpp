@@ -28,6 +28,7 @@
 #include "logic_gui_test_support.h"
 #include "logic_test_support.h"
 #include "msg_header.h"
+#include "settings_files.h"
 
 namespace {
 
@@ -545,6 +546,22 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   EXPECT_EQ(gui->controls().size(), 2u);
 }
 
+// A new data-point file while the editor is open saves and reloads the
+// sheet; a sheet that cannot be saved stays as it is instead of being
+// replaced by the file.
+TEST_F(LogicGuiTest, ANewDataPointFileKeepsASheetThatCannotBeSaved) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_TRUE(gui->isVisible());
+  gui->slot_button_add("slot_button_add_or_2n");
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config_path(LOGIC_FILE_NAME))));
+  const QByteArray msg = FileMessage(SettingsFileName(SETTINGS_FILE_EIB_UNITS));
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Fehler beim Speichern der Datei:\n"));
+  EXPECT_EQ(gui->controls().size(), 1u) << "the new block stays";
+  EXPECT_TRUE(gui->has_unsaved_changes());
+}
+
 TEST_F(LogicGuiTest, ExportWritesThePageInALowerCaseFileAndClearsIt) {
   WriteConfigFile(LOGIC_FILE_NAME,
                   "[Control_0]\nUseIt=1\nTyp=0\nName=A\n\n[Control_1]\nUseIt=1\nTyp=0\nPage=1\n\n"
@@ -586,6 +603,25 @@ TEST_F(LogicGuiTest, ExportWritesThePageInALowerCaseFileAndClearsIt) {
   });
   gui->slot_page_export();
   EXPECT_FALSE(QFile::exists(dir + "/leer.gux"));
+}
+
+// An export whose file cannot be written says so instead of passing as done.
+TEST_F(LogicGuiTest, AnExportThatCannotBeWrittenIsReported) {
+  WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=0\nName=A\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  // A folder holds the export's name, so no file can take it.
+  const QString dir = m_dir.path() + "/Export";
+  ASSERT_TRUE(QDir().mkpath(dir + "/pumpe.gux/belegt"));
+  m_prompt.push_fn([dir](QDialog* dlg) {
+    static_cast<QFileDialog*>(dlg)->selectFile(dir + "/pumpe");
+    return 1;
+  });
+  const size_t asked = m_prompt.asked().size();
+  gui->slot_page_export();
+  ASSERT_GT(m_prompt.asked().size(), asked);
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Fehler beim Speichern der Datei:\n"))
+      << m_prompt.asked().back().text.toStdString();
+  EXPECT_TRUE(m_prompt.asked().back().text.endsWith("pumpe.gux"));
 }
 
 TEST_F(LogicGuiTest, PinModeKeyCyclesEveryBlock) {

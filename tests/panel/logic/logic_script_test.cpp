@@ -7,7 +7,11 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimerEvent>
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
 
 #include "shell/base/link_text.h"
 #include "link_path.h"
@@ -72,6 +76,63 @@ TEST_F(LogicScriptTest, AnUnwritableFileIsReportedAndNothingSent) {
   ASSERT_FALSE(m_prompt.asked().empty());
   EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Error opening file:\n"));
   EXPECT_TRUE(m_main_logic.sent.empty());
+}
+
+// A write the disk cannot take is no save: the old script stays whole, the
+// installer is told, the edit stays unsaved and the daemon gets nothing.
+TEST_F(LogicScriptTest, AWriteTheDiskCannotTakeKeepsTheOldScript) {
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\n");
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->textCursor().insertText(QString("-- ") + QString(200, 'x') + "\nb = 2\n");
+  // Files of this process may grow to 16 bytes only while saving.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 16;
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = page->save_script();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), QByteArray("a = 1\n"));
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Error opening file:\n"));
+  EXPECT_TRUE(m_main_logic.sent.empty());
+  EXPECT_TRUE(page->has_unsaved_changes());
+}
+
+// "Zurück" answered with a save that fails stays on the page with the edit.
+TEST_F(LogicScriptTest, BackWithASaveThatFailsKeepsThePageAndTheEdit) {
+  CQFrame_Logic_Script* page = MakePage();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config_path(LUA_SCRIPT_FILE_NAME))));
+  page->m_edit->textCursor().insertText("b = 2\n");
+  m_prompt.push(QMessageBox::Yes);
+  page->OnFKey(SCRIPT_KEY_BACK);
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Error opening file:\n"));
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_TRUE(m_main_logic.sent.empty()) << "nothing sent, the page not left";
+  EXPECT_TRUE(page->m_edit->toPlainText().startsWith("b = 2\n"));
+  EXPECT_TRUE(page->has_unsaved_changes());
+}
+
+// The file holds Latin-1 only: a character beyond it (a pasted euro sign or
+// typographic quote) is named with its place instead of becoming "?".
+TEST_F(LogicScriptTest, ACharacterBeyondLatin1IsNamedAndNothingSaved) {
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\n");
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->setPlainText(QString::fromUtf8("a = 1\nqzl_print(\"Preis 5 \u20ac\")\n"));
+  page->m_edit->document()->setModified(true);
+  EXPECT_FALSE(page->save_script());
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().text,
+            QString::fromUtf8("Zeile 2, Spalte 20: das Zeichen \"\u20ac\" lässt sich im Script "
+                              "nicht speichern; nichts gespeichert"));
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), QByteArray("a = 1\n"));
+  EXPECT_TRUE(m_main_logic.sent.empty());
+  EXPECT_TRUE(page->has_unsaved_changes());
+  EXPECT_EQ(page->m_edit->textCursor().position(), 25) << "the cursor at the character";
 }
 
 // "Zurück" asks only when the script was edited since it was loaded or
@@ -151,6 +212,35 @@ TEST_F(LogicScriptTest, ReceivedScriptFileReloadsTheEditor) {
   EXPECT_EQ(page->m_edit->toPlainText(), lua_script_template());
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_EQ(page->m_edit->toPlainText(), "neu = 1\n");
+}
+
+// A script file that arrives or changes on disk while the installer edits
+// the script asks before it replaces the edit; kept once, it is not asked
+// for again.
+TEST_F(LogicScriptTest, AChangedFileAsksBeforeDroppingAnEdit) {
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\n");
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->textCursor().insertText("meins = 2\n");
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "neu = 1\n");
+  QByteArray msg(FILE_HEADER_SIZE, '\0');
+  std::strcpy(msg.data() + FILE_FIELD_SIZE, LUA_SCRIPT_FILE_NAME);
+  m_prompt.push(QMessageBox::No);
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Das Script wurde geändert"));
+  EXPECT_EQ(page->m_edit->toPlainText(), "meins = 2\na = 1\n");
+  QTimerEvent tick(0);
+  QCoreApplication::sendEvent(page, &tick);
+  EXPECT_EQ(m_prompt.asked().size(), 1u) << "the same file is not asked for again";
+  EXPECT_EQ(page->m_edit->toPlainText(), "meins = 2\na = 1\n");
+
+  // Changed on disk once more: the timer asks; Yes takes the file.
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "neuer = 3\n");
+  m_prompt.push(QMessageBox::Yes);
+  QCoreApplication::sendEvent(page, &tick);
+  EXPECT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(page->m_edit->toPlainText(), "neuer = 3\n");
+  EXPECT_FALSE(page->has_unsaved_changes());
 }
 
 TEST_F(LogicScriptTest, ResetCommandsAndSearch) {
