@@ -77,6 +77,20 @@ class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
     c.UartMode = 0;
     CopyText(c.CommPort, sizeof(c.CommPort), pty.slave_path.c_str());
   }
+  // Tunnel 0 to the gateway on loopback.
+  void use_gateway(test_support::TunnelGateway& gateway) {
+    _eibd_config& c = config.m_eibd_config;
+    CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
+    c.KnxNetIp_Port[0] = gateway.port();
+    c.KnxNetIp_Use_It[0] = 1;
+  }
+  // Starts the made part and lets seconds pass on the clock seam (every
+  // second one drives the tunnels) until tunnel 0 is connected.
+  void connect_tunnel(CManualClock& clock) {
+    ASSERT_EQ(part->Init_EIB_Communication(), 1);
+    ASSERT_TRUE(bustest::tick_seconds_until(
+        clock, [&] { return part->tunnel(0).connection_state() == 4; }));
+  }
   std::vector<PanelMsg> panel_msgs(int32_t id) {
     std::lock_guard<std::mutex> g(mutex);
     std::vector<PanelMsg> out;
@@ -253,17 +267,10 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   CManualClock clock(1700000000000);
   SetClock(&clock);
   TunnelGateway gateway(7);
-  _eibd_config& c = config.m_eibd_config;
-  CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
-  c.KnxNetIp_Port[0] = gateway.port();
-  c.KnxNetIp_Use_It[0] = 1;
+  use_gateway(gateway);
   config.EibUnits().Replace({make_unit("a", 1, 2, 3, 1)});
   make_part();
-  ASSERT_EQ(part->Init_EIB_Communication(), 1);
-
-  // Seconds pass on the clock seam; every second one drives the tunnels.
-  ASSERT_TRUE(
-      bustest::tick_seconds_until(clock, [&] { return part->tunnel(0).connection_state() == 4; }));
+  ASSERT_NO_FATAL_FAILURE(connect_tunnel(clock));
   EXPECT_EQ(part->link_state(), 1);
 
   // The first connection starts the read-out: a READ of 1/2/3 with the
@@ -327,16 +334,11 @@ TEST_F(EibPart, ATelegramTheGatewayDoesNotAcknowledgeIsNoProgress) {
   CManualClock clock(1700000000000);
   SetClock(&clock);
   TunnelGateway gateway(7);
-  _eibd_config& c = config.m_eibd_config;
-  CopyText(c.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
-  c.KnxNetIp_Port[0] = gateway.port();
-  c.KnxNetIp_Use_It[0] = 1;
+  use_gateway(gateway);
   make_part();
   // Real milliseconds: long enough to see the progress right after the work.
   part->set_progress_window_ms(2000);
-  ASSERT_EQ(part->Init_EIB_Communication(), 1);
-  ASSERT_TRUE(
-      bustest::tick_seconds_until(clock, [&] { return part->tunnel(0).connection_state() == 4; }));
+  ASSERT_NO_FATAL_FAILURE(connect_tunnel(clock));
 
   part->OnNetvar(write_to(1, 2, 3));
   ASSERT_TRUE(wait_until([&] { return part->makes_progress(); })) << "an acknowledged telegram";
