@@ -34,6 +34,18 @@ void* operator new(size_t size) {
   throw std::bad_alloc();
 }
 
+// The matching releases (a sanitizer checks that what malloc gave goes back
+// to free; the compiler cannot see that operator new above is malloc).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 namespace {
 
 // stdout goes into a pipe while it lives.
