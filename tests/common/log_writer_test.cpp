@@ -27,15 +27,20 @@ thread_local int t_allocations = 0;
 
 }  // namespace
 
+// The sanitizers bring their own operator new and delete in every form;
+// the count is taken in the normal build only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUARZEL_COUNTS_ALLOCATIONS 0
+#else
+#define QUARZEL_COUNTS_ALLOCATIONS 1
 // Every allocation of the test program, counted on a thread that asks for it.
 void* operator new(size_t size) {
   if (t_count_allocations) ++t_allocations;
   if (void* p = malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-
-// The matching releases (a sanitizer checks that what malloc gave goes back
-// to free; the compiler cannot see that operator new above is malloc).
+// The matching releases (the compiler cannot see that operator new above is
+// malloc).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -44,6 +49,7 @@ void operator delete(void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace {
@@ -156,6 +162,7 @@ TEST(LogWriter, AProgramThatEndsInOrderLeavesNoLineBehind) {
 }
 
 TEST(LogWriter, HandingOnTextAllocatesNothingInAnyPeriodWhileItFitsTheRoom) {
+  if (!QUARZEL_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the normal build";
   // The routing threads hand on their trace lines under the writer's lock:
   // an allocation there (a buffer that regrows after each batch) makes them
   // wait for the allocator and for fresh pages.

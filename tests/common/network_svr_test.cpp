@@ -749,6 +749,7 @@ TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
   constexpr int kRounds = 20;  // many connections per address, as a minute of churn has
   std::atomic<int> connects{0};
   std::vector<std::thread> churn;
+  const auto begin = std::chrono::steady_clock::now();
   for (int t = 0; t < kThreads; ++t) {
     churn.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {
@@ -772,13 +773,23 @@ TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
     return svr.connection_count() == 0;
   }));
   svr.stop();  // what was left out is summed up now
+  // The limits hold per period: a slow machine (a sanitizer build) may
+  // spread the churn over more than one.
+  const auto took = std::chrono::steady_clock::now() - begin;
+  const int periods =
+      1 + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count() /
+                           CNetwork_Svr_Guard::kRefusalLogPeriodMs);
   const int lines = static_cast<int>(LogCapture::lines().size());
-  EXPECT_LT(lines, 2000) << connects.load() << " connects";
+  EXPECT_LT(lines, 2000 * periods) << connects.load() << " connects";
   for (int a : {1, 77, 200}) {
     const std::string peer = "127.3.0." + std::to_string(a);
-    EXPECT_EQ(LogCapture::count("accept new connection from " + peer + "\n"), 1) << peer;
-    EXPECT_LE(LogCapture::count("connection closed: " + peer + "\n"), 1) << peer;
-    EXPECT_EQ(LogCapture::count("CNetwork_Svr::connections accepted from " + peer + " ... and "), 1)
+    EXPECT_GE(LogCapture::count("accept new connection from " + peer + "\n"), 1) << peer;
+    EXPECT_LE(LogCapture::count("accept new connection from " + peer + "\n"), periods) << peer;
+    EXPECT_LE(LogCapture::count("connection closed: " + peer + "\n"), periods) << peer;
+    EXPECT_GE(LogCapture::count("CNetwork_Svr::connections accepted from " + peer + " ... and "), 1)
+        << peer;
+    EXPECT_LE(LogCapture::count("CNetwork_Svr::connections accepted from " + peer + " ... and "),
+              periods)
         << peer;
   }
 }
