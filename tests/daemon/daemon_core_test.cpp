@@ -977,7 +977,14 @@ TEST_F(DaemonDispatcher, IdleConnectionsAreLimitedAndClosedWithoutLogon) {
   // logon time.
   EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{});
   EXPECT_TRUE(wait_until([&] { return server.connection_count() == 1; }));
-  EXPECT_NE(Log().find("no logon within 1000 ms"), std::string::npos);
+  // Their closing is logged at most once for the address and period (the
+  // period's line may already have gone to another closing of it).
+  const std::string log = Log();
+  size_t no_logon = 0;
+  for (size_t at = log.find("no logon within 1000 ms"); at != std::string::npos;
+       at = log.find("no logon within 1000 ms", at + 1))
+    ++no_logon;
+  EXPECT_LE(no_logon, 1u);
   EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{});
 }
 
