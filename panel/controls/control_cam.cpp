@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
+#include <QTimer>
 #include <cmath>
 
 #include "control_cam_snapshot.h"
@@ -58,8 +59,15 @@ CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
       m_label_right(new QLabel(this)),
       m_button_update(new CQFrame_Eib_Control_PushButton(QString(), this)),
       m_button_snapshot(
-          new CQFrame_Eib_Control_PushButton(QStringLiteral("Anzeige Schnappschüsse"), this)) {
+          new CQFrame_Eib_Control_PushButton(QStringLiteral("Anzeige Schnappschüsse"), this)),
+      m_stall_timer(new QTimer(this)) {
   InitControlResources();
+  m_stall_timer->setSingleShot(true);
+  connect(m_stall_timer, &QTimer::timeout, this, [this] {
+    if (!m_reply) return;
+    m_stalled = true;
+    m_reply->abort();
+  });
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(3, 3, 3, 3);
   m_label_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -246,6 +254,13 @@ void CQFrame_Eib_Control_CAM::fetch_picture() {
       dataReadProgress(static_cast<int>(got), static_cast<int>(total));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { reply_finished(reply); });
+    // Any sign of the transfer puts the stall off again.
+    m_stalled = false;
+    const auto alive = [this] { m_stall_timer->start(m_stall_timeout_ms); };
+    connect(reply, &QNetworkReply::metaDataChanged, this, alive);
+    connect(reply, &QNetworkReply::downloadProgress, this, alive);
+    connect(reply, &QNetworkReply::uploadProgress, this, alive);
+    alive();
     requestStarted(++m_get_id);
     return;
   }
@@ -264,10 +279,14 @@ void CQFrame_Eib_Control_CAM::reply_finished(QNetworkReply* reply) {
   reply->deleteLater();
   if (reply != m_reply) return;
   m_reply = nullptr;
+  m_stall_timer->stop();
   const QNetworkReply::NetworkError error = reply->error();
-  // A transfer this control cancelled itself says nothing about the camera.
-  if (error == QNetworkReply::OperationCanceledError) return;
-  const bool failed = IsTransportFailure(error);
+  const bool stalled = m_stalled;
+  m_stalled = false;
+  // A transfer this control cancelled itself says nothing about the camera;
+  // one it gave up because the camera went silent counts as failed.
+  if (error == QNetworkReply::OperationCanceledError && !stalled) return;
+  const bool failed = stalled || IsTransportFailure(error);
   if (!failed) {
     m_buffer += reply->readAll();
     requestFinished(m_get_id, false);

@@ -32,6 +32,7 @@ class QLabel;
 class QNetworkAccessManager;
 class QNetworkProxy;
 class QNetworkReply;
+class QTimer;
 
 class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   Q_OBJECT
@@ -41,6 +42,10 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   static constexpr int SNAPSHOT_DELAY_MS = 300;
   static constexpr int SHOW_DELAY_MS = 1000;
   static constexpr int TICK_MS = 100;
+  // A transfer that receives nothing for this long is given up like a
+  // refused one: a camera that accepted the connection and then hung would
+  // otherwise hold the picture still for good.
+  static constexpr int STALL_TIMEOUT_MS = 10000;
 
   explicit CQFrame_Eib_Control_CAM(QWidget* parent);
   ~CQFrame_Eib_Control_CAM() override;
@@ -79,6 +84,10 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   // The host the running request went to: only its 401 gets credentials.
   QString m_request_host;
   bool m_auth_given = false;
+  // Restarted by every sign of the running transfer (tests shorten it).
+  QTimer* m_stall_timer;
+  int m_stall_timeout_ms = STALL_TIMEOUT_MS;
+  bool m_stalled = false;
 
   int m_refresh_countdown = 0;
   int m_snapshot_countdown = 0;

@@ -10,6 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "controls/control_cam.h"
 #include "controls/control_cam_snapshot.h"
@@ -149,6 +152,37 @@ TEST_F(PanelControlCam, ACancelledRequestDoesNotSwitchTheAddress) {
   ASSERT_TRUE(Fetched(cam));
   EXPECT_TRUE(cam->m_use_internal);
   EXPECT_EQ(Shown(cam), QSize(30, 10));
+}
+
+// A camera that takes the connection and then says nothing: the transfer is
+// given up after the stall time like a refused one, and the next fetch asks
+// the other address, whose picture then shows.
+TEST_F(PanelControlCam, ACameraThatHangsIsGivenUpAndTheOtherAddressAsked) {
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  socklen_t len = sizeof(addr);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  ASSERT_EQ(listen(silent, 4), 0);  // connections wait in the queue, never answered
+
+  _eib_control c = CamRecord("http://127.0.0.1/cam.png", QString::number(ntohs(addr.sin_port)));
+  CopyText(c.Param_Str[3], sizeof(c.Param_Str[3]), Port().toLatin1().constData());
+  CopyText(c.Param_Str[5], sizeof(c.Param_Str[5]), "http://127.0.0.1/cam.png");
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
+  EXPECT_EQ(cam->m_stall_timeout_ms, CQFrame_Eib_Control_CAM::STALL_TIMEOUT_MS);
+  cam->m_stall_timeout_ms = 300;
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam)) << "a silent camera ends the transfer";
+  EXPECT_FALSE(cam->m_use_internal);
+  EXPECT_TRUE(Shown(cam).isEmpty());
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  EXPECT_EQ(Shown(cam), QSize(640, 480));
+  EXPECT_FALSE(cam->m_use_internal);
+  close(silent);
 }
 
 TEST_F(PanelControlCam, TheCamerasOwn401GetsTheCredentialsOnce) {
