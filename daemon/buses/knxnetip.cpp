@@ -535,6 +535,7 @@ bool CKnxNetIp_Network::write_request(const Waiting& w) {
     return false;
   }
   m_in_flight = w;
+  m_ack_sequence.store(sequence);
   m_ack_channel.store(0);
   m_request_time = std::chrono::steady_clock::now();
   PutData(m_request, size);
@@ -645,11 +646,16 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       }
       m_connect_status.store(response.status);
       m_connect_channel.store(response.channel);
+      // The gateway numbers its requests of a new connection from 0.
+      m_received_any = false;
+      m_foreign_logged = false;
       write_log("CKnxNetIp_Network::ConnectResponse, channel_id: 0x%x, state: 0x%x\n",
                 response.channel, response.status);
       link_state(response.channel != 0 ? 1 : 0);
-      // Judged at once: telegrams waiting for the connection go out.
-      want_step();
+      // A connection is judged at once: telegrams waiting for it go out. A
+      // refusal (no free connection) waits for the next regular step, so a
+      // full gateway is not asked again and again without a pause.
+      if (response.channel != 0) want_step();
       return;
     }
     case KNX_CONNECTIONSTATE_RESPONSE: {
@@ -675,6 +681,19 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       if (size < static_cast<int>(sizeof(_knx_tunnel_ack))) break;
       _knx_tunnel_ack ack;
       memcpy(&ack, frame, sizeof(ack));
+      // Only the acknowledgement of the request in flight counts: a late one
+      // of an earlier request or one of another connection ends no wait,
+      // and one with an error status has the request sent again.
+      const uint8_t channel = m_connect_channel.load();
+      if (channel == 0 || ack.connection.channel != channel ||
+          ack.connection.sequence != m_ack_sequence.load()) {
+        return;
+      }
+      if (ack.connection.status != KNX_E_NO_ERROR) {
+        write_log("CKnxNetIp_Network::tunnelling request %d acknowledged with error 0x%x\n",
+                  ack.connection.sequence, ack.connection.status);
+        return;
+      }
       {
         std::lock_guard<std::mutex> lock(m_ack_lock);
         m_ack_channel.store(ack.connection.channel);
@@ -717,6 +736,18 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
                                               const sockaddr_in& from) {
   _knx_connection_header connection;
   memcpy(&connection, frame + sizeof(_knx_header), sizeof(connection));
+  const uint8_t channel = m_connect_channel.load();
+  if (channel == 0 || connection.channel != channel) {
+    // Not this connection's (an earlier one's, or another client's):
+    // neither acknowledged nor delivered.
+    if (!m_foreign_logged) {
+      m_foreign_logged = true;
+      write_log(
+          "CKnxNetIp_Network::tunnelling request for channel 0x%x ignored (connection 0x%x)\n",
+          connection.channel, channel);
+    }
+    return;
+  }
   _eib_telegram t;
   const int cemi_size = size - static_cast<int>(sizeof(_knx_tunnel_ack));
   bool decoded = cemi_size >= 1 && cemi_size <= 254 &&
@@ -725,8 +756,13 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
   // also when it cannot be decoded, so it is not repeated.
   _knx_tunnel_ack ack;
   KnxSetHeader(ack.header, KNX_TUNNELLING_ACK, sizeof(ack));
-  ack.connection = {0x04, m_connect_channel.load(), connection.sequence, 0x00};
+  ack.connection = {0x04, channel, connection.sequence, 0x00};
   PutData(reinterpret_cast<const uint8_t*>(&ack), sizeof(ack));
+  // The gateway repeats a request whose acknowledgement it missed, with the
+  // same sequence number: acknowledged again, but delivered only once.
+  if (m_received_any && connection.sequence == m_received_sequence) return;
+  m_received_any = true;
+  m_received_sequence = connection.sequence;
   // The gateway's confirmation of a telegram this tunnel sent is that same
   // telegram again: it was routed when it was sent and is not routed twice
   // (the EIB part shows it to the panels that have not seen it).

@@ -317,6 +317,14 @@ class CKnxNetIp_Network {
   // The channel of the last TUNNELLING_ACK; set under m_ack_lock, so that
   // a send waiting for it on m_ack_arrived wakes at once.
   std::atomic<uint8_t> m_ack_channel{0};
+  // The sequence number of the request whose acknowledgement is awaited.
+  std::atomic<uint8_t> m_ack_sequence{0};
+  // The reader's: the sequence number of the gateway's last request on this
+  // connection (when one came), and whether a request for another channel
+  // has been logged on it.
+  uint8_t m_received_sequence = 0;
+  bool m_received_any = false;
+  bool m_foreign_logged = false;
   std::mutex m_ack_lock;
   std::condition_variable m_ack_arrived;
   _knx_hpai m_gateway_data = {};

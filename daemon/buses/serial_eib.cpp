@@ -395,8 +395,24 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
     return 0;
   }
   m_noise_logged = false;
-  accept = msg.repeat_flag() ? 1 : 0;
-  return msg.frame_size();
+  // A sender repeats a frame no receiver acknowledged (repeat flag 0). The
+  // repetition of the frame just taken is not routed twice; one whose first
+  // sending was lost on the line (a wrong checksum, a reset coupler) is the
+  // only copy and is taken.
+  const int size = msg.frame_size();
+  accept = msg.repeat_flag() || !repeats_last_frame(f, size) ? 1 : 0;
+  if (accept != 0) {
+    memcpy(m_last_frame, f, static_cast<size_t>(size));
+    m_last_size = size;
+  }
+  return size;
+}
+
+bool CEibMessage_Uart_Local::repeats_last_frame(const uint8_t* frame, int size) const {
+  // Alike but for the repeat flag and so the checksum.
+  if (size != m_last_size || size < 2) return false;
+  if ((frame[0] | TPUART_REPEAT_FLAG) != (m_last_frame[0] | TPUART_REPEAT_FLAG)) return false;
+  return memcmp(frame + 1, m_last_frame + 1, static_cast<size_t>(size - 2)) == 0;
 }
 
 int CEibMessage_Uart_Local::read_peer(CEibMessage_Uart& msg, int& accept) {

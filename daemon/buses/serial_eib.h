@@ -27,6 +27,8 @@ constexpr uint8_t TPUART_RESET_REQUEST = 0x01;
 constexpr uint8_t TPUART_DATA_START = 0x80;  // OR octet index
 constexpr uint8_t TPUART_DATA_END = 0x40;    // OR octet count, checksum follows
 constexpr uint8_t TPUART_CONFIRM_POSITIVE = 0x8B;
+// Control field bit of a frame sent the first time (clear in a repetition).
+constexpr uint8_t TPUART_REPEAT_FLAG = 0x20;
 constexpr uint8_t TPUART_CONFIRM_NEGATIVE = 0x0B;
 
 // A state indication of the coupler: low four bits 0111.
@@ -101,7 +103,7 @@ class CEibMessage_Uart {
   int length_field() const { return m_frame[5] & 0x0F; }
   // L + 8.
   int frame_size() const { return length_field() + 8; }
-  bool repeat_flag() const { return (m_frame[0] & 0x20) != 0; }
+  bool repeat_flag() const { return (m_frame[0] & TPUART_REPEAT_FLAG) != 0; }
 
   // Fills the transmit buffer with the index/byte pairs of the 7 + L octets
   // and the end pair with the checksum; returns its length 2n + 2.
@@ -181,6 +183,8 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
  private:
   int read_tpuart(CEibMessage_Uart& msg, int& accept);
   int read_peer(CEibMessage_Uart& msg, int& accept);
+  // Whether a frame of size octets is a repetition of the last frame taken.
+  bool repeats_last_frame(const uint8_t* frame, int size) const;
   void on_service_byte(uint8_t b);
 
   CSerial_Eib& m_port;
@@ -191,6 +195,11 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // Reader thread only: a byte that starts no frame was logged since the
   // last frame or service byte (a line full of noise gets one line).
   bool m_noise_logged = false;
+  // Reader thread only: the last frame taken from the bus (frame_size
+  // octets), to tell a sender's repetition of it from a frame whose first
+  // sending never arrived here.
+  uint8_t m_last_frame[CEibMessage_Uart::kBufferSize] = {};
+  int m_last_size = 0;
 
   CCriticalSection m_confirm_lock;
   std::atomic<bool> m_confirm_positive{false};

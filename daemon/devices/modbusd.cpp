@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "clock.h"
 #include "daemon.h"
@@ -32,6 +33,10 @@ float bits_float(uint32_t bits) {
   return f;
 }
 
+// The head of the refusal lines of CModbusLink::Read, which are logged as
+// they are.
+const std::string kRefusalHead = "CQuarzel_MODBUSD::Read ";
+
 bool two_registers(const _eib_unit& unit) {
   return unit.Eis_Typ == EIS_COUNTER32 || unit.Eis_Typ == EIS_ACCESS;
 }
@@ -59,11 +64,21 @@ void CModbusLink::close() {
   m_ctx = nullptr;
 }
 
-int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit& unit) {
+int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit& unit,
+                      std::string* why) {
+  // A refusal is logged here, or handed to the caller to log.
+  auto refuse = [why](const std::string& text) {
+    if (why != nullptr) {
+      *why = text;
+    } else {
+      write_log("%s\n", text.c_str());
+    }
+    return 0;
+  };
+  if (why != nullptr) why->clear();
   if (m_ctx == nullptr) return 0;
   if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
-    write_log("CQuarzel_MODBUSD::Read wrong slave addr: %d\n", slave);
-    return 0;
+    return refuse("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(slave));
   }
   modbus_set_slave(m_ctx, slave);
   int rc = -1;
@@ -97,8 +112,8 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
     case 5: {
       int32_t v = 0;
       if (!truncate_to_int32(unit.get_value(), v)) {
-        write_log("CQuarzel_MODBUSD::Read value of %s out of range\n", unit.Name);
-        return 0;
+        return refuse(std::string("CQuarzel_MODBUSD::Read value of ") + unit.Name +
+                      " out of range");
       }
       rc = modbus_write_bit(m_ctx, register_addr, v != 0 ? 1 : 0);
       break;
@@ -111,16 +126,16 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       } else {
         int32_t v = 0;
         if (!truncate_to_int32(value, v)) {
-          write_log("CQuarzel_MODBUSD::Read value of %s out of range\n", unit.Name);
-          return 0;
+          return refuse(std::string("CQuarzel_MODBUSD::Read value of ") + unit.Name +
+                        " out of range");
         }
         bits = static_cast<uint32_t>(v);
       }
       if (!two_registers(unit)) {
         // One register holds 16 bits, signed or not; more would be cut.
         if (static_cast<int32_t>(bits) < INT16_MIN || static_cast<int32_t>(bits) > UINT16_MAX) {
-          write_log("CQuarzel_MODBUSD::Read value of %s out of range\n", unit.Name);
-          return 0;
+          return refuse(std::string("CQuarzel_MODBUSD::Read value of ") + unit.Name +
+                        " out of range");
         }
         rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits & 0xFFFF));
         break;
@@ -138,7 +153,10 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
     default:
       return 0;
   }
-  return rc > 0 ? 1 : 0;
+  if (rc > 0) return 1;
+  // An exception answer of the slave, a time-out or a line error.
+  if (why != nullptr) *why = modbus_strerror(errno);
+  return 0;
 }
 
 // -------------------------------------------------------- CQuarzel_MODBUSD
@@ -166,6 +184,7 @@ bool CQuarzel_MODBUSD::open_device() {
 
   std::lock_guard<std::mutex> lock(m_state);
   for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) m_units[i] = cfg.Unit[i];
+  memset(m_failing, 0, sizeof(m_failing));
   memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
 
   modbus_t* ctx = modbus_new_rtu(cfg.m_comm_port, baud, parity, data_bits, stop_bits);
@@ -220,7 +239,26 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     if (u.eib_name.Eis_Typ == EIS_NONE) return;
     const int32_t before = u.interval_counter--;
     if (before > 0) return;
-    const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name);
+    std::string why;
+    const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name, &why);
+    // A failing entry (an exception answer, a silent slave, a refused
+    // value) is logged once, and again once it works again.
+    if (ok) {
+      if (m_failing[i]) {
+        write_log("CQuarzel_MODBUSD::entry %d (slave %d, register %d) works again\n", i,
+                  u.modbus_addr, u.register_addr);
+      }
+      m_failing[i] = false;
+    } else if (!m_failing[i] && m_link.is_open()) {
+      m_failing[i] = true;
+      if (why.compare(0, kRefusalHead.size(), kRefusalHead) == 0) {
+        write_log("%s\n", why.c_str());
+      } else {
+        write_log("CQuarzel_MODBUSD::entry %d (slave %d, function %d, register %d) failed: %s\n", i,
+                  u.modbus_addr, u.function_code, u.register_addr,
+                  why.empty() ? "no transfer" : why.c_str());
+      }
+    }
     if (ok && u.function_code >= 1 && u.function_code <= 4) {
       tel.init(CMD_WRITE, u.eib_name.Addr_Write, m_own_addr, u.eib_name.Eis_Typ,
                u.eib_name.get_value());

@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "config.h"
 #include "part_frame.h"
@@ -42,8 +43,12 @@ class CModbusLink {
   // 5 and 6 write unit's value (EIS types 11 and 12 over two registers, the
   // low half at the address both ways). 1 when every library call succeeded,
   // else 0 (also without a connection, for a slave address outside 0..247,
-  // for a value a register cannot hold and for other function codes).
-  int Read(int slave, int function_code, int register_addr, _eib_unit& unit);
+  // for a value a register cannot hold and for other function codes). The
+  // refusals are logged; with why given they are not, and why holds the
+  // refusal's line or the library's reason for a failed transfer (an
+  // exception answer, a time-out), empty for other failures.
+  int Read(int slave, int function_code, int register_addr, _eib_unit& unit,
+           std::string* why = nullptr);
 
  private:
   modbus_t* m_ctx = nullptr;
@@ -88,6 +93,8 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   _modbus_unit m_units[FIELDBUS_UNIT_COUNT];
   uint8_t m_own_addr[3] = {};
   CModbusLink m_link;
+  // Entries whose last transfer failed (logged once until one works).
+  bool m_failing[FIELDBUS_UNIT_COUNT] = {};
 
   time_t m_last_second = 0;  // part thread only
 };

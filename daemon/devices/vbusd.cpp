@@ -57,8 +57,12 @@ int CQuarzel_VBUSD::read_frame() {
   CSerial_Serial& port = line();
   if (!port.is_open()) return 0;
 
+  // The sync byte is searched at line speed: a controller sends all the
+  // time, and what lies between its frames must not pile up in the line.
   uint8_t sync = 0;
-  if (port.read(&sync, 1) != 1 || sync != kSync) return 0;
+  for (int skipped = 0; sync != kSync; ++skipped) {
+    if (skipped == kSyncSearch || port.read(&sync, 1) != 1) return 0;
+  }
 
   uint8_t hdr[kHeaderSize] = {};
   int n = port.read(hdr, kHeaderSize);

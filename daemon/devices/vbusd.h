@@ -39,6 +39,9 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   static constexpr int kFrameSize = 6;
   static constexpr int kMaxFrames = 32;
   static constexpr int kSlotsUsed = 16;
+  // Bytes looked at for the sync byte in one turn at most (a few seconds of
+  // the line), so the thread still sees its queue and its stop.
+  static constexpr int kSyncSearch = 4096;
 
   explicit CQuarzel_VBUSD(CConfig& config, PartOutlets outlets = {});
 
@@ -47,8 +50,9 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   // True for a source address of a controller type we do not decode.
   static bool is_unsupported(uint16_t source);
 
-  // Reads one frame when the next byte is the sync byte: 1 when a complete
-  // and valid frame is in the header record and the payload store, else 0.
+  // Reads one frame from the next sync byte on (the bytes before it are
+  // skipped): 1 when a complete and valid frame is in the header record and
+  // the payload store, else 0.
   int read_frame();
   // Publishes the values of the frame in store by its source address.
   void decode();

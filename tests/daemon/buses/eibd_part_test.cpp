@@ -352,3 +352,28 @@ TEST_F(EibPart, ATelegramTheGatewayDoesNotAcknowledgeIsNoProgress) {
   EXPECT_FALSE(part->makes_progress());
   part->stop();
 }
+
+// A gateway with no free connection refuses the CONNECT_REQUEST: the part
+// asks again at its next regular step, not at once again and again.
+TEST_F(EibPart, AGatewayWithoutAFreeConnectionIsAskedAgainAtTheNextStep) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  UdpPeer gateway;
+  CopyText(config.m_eibd_config.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
+  config.m_eibd_config.KnxNetIp_Port[0] = gateway.port();
+  config.m_eibd_config.KnxNetIp_Use_It[0] = 1;
+  make_part();
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  const std::vector<uint8_t> refusal = knx_frame(
+      KNX_CONNECT_RESPONSE, {0, 0x24, 0x08, 0x01, 127, 0, 0, 1, 0x0E, 0x57, 0x04, 0x04, 0, 0});
+  for (int round = 0; round < 2; round++) {
+    ASSERT_TRUE(bustest::tick_seconds_until(clock, [&] {
+      return !gateway.receive_service(KNX_CONNECT_REQUEST, 20).empty();
+    })) << round;
+    gateway.answer(refusal);
+    EXPECT_TRUE(gateway.receive_service(KNX_CONNECT_REQUEST, 1000).empty()) << round;
+  }
+  EXPECT_EQ(part->tunnel(0).connect_status(), 0x24);
+  EXPECT_FALSE(part->tunnel(0).connected());
+  part->stop();
+}

@@ -551,3 +551,77 @@ TEST(KnxTunnelIdle, UnconfiguredTunnelNeverSends) {
   EXPECT_FALSE(tunnel.is_open());
   EXPECT_EQ(LogCapture::count("Send_"), 0);
 }
+
+// The gateway repeats a TUNNELLING_REQUEST whose acknowledgement it missed,
+// with the same sequence number: acknowledged again, delivered once. A
+// request for another channel (an earlier connection's) is neither
+// acknowledged nor delivered. A new connection numbers from 0 again.
+TEST_F(KnxTunnel, ARepeatedRequestIsAcknowledgedAgainButDeliveredOnce) {
+  connect(5);
+  LogCapture log;
+  auto receive = [&](uint8_t channel, uint8_t sequence, uint8_t value, bool acknowledged) {
+    gateway.answer(tunnelling_request(channel, sequence, cemi_ind(1, {value})));
+    if (acknowledged) {
+      EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+                knx_frame(KNX_TUNNELLING_ACK, {0x04, channel, sequence, 0x00}))
+          << int(sequence);
+    } else {
+      EXPECT_TRUE(gateway.receive_service(KNX_TUNNELLING_ACK, 300).empty()) << int(sequence);
+    }
+  };
+  receive(5, 0, 0x81, true);
+  receive(5, 0, 0x81, true);  // the repeat
+  receive(6, 1, 0x82, false);
+  receive(5, 1, 0x80, true);
+  // A repeated confirmation of an own telegram is counted once too.
+  std::vector<uint8_t> con = cemi_ind(1, {0x81});
+  con[0] = CEMI_L_DATA_CON;
+  for (int i = 0; i < 2; i++) {
+    gateway.answer(tunnelling_request(5, 2, con));
+    EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+              knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 2, 0x00}));
+  }
+  receive(5, 3, 0x83, true);
+  ASSERT_TRUE(wait_until([&] { return telegram_count() == 3; }));
+  EXPECT_EQ(tunnel.confirmations(), 1u);
+  EXPECT_EQ(LogCapture::count(
+                "CKnxNetIp_Network::tunnelling request for channel 0x6 ignored (connection 0x5)\n"),
+            1);
+
+  tunnel.socket_close();
+  tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
+  connect(5);
+  receive(5, 0, 0x81, true);
+  ASSERT_TRUE(wait_until([&] { return telegram_count() == 4; }));
+  std::lock_guard<std::mutex> g(mutex);
+  const std::vector<uint8_t> values = {telegrams[0].data[0], telegrams[1].data[0],
+                                       telegrams[2].data[0], telegrams[3].data[0]};
+  EXPECT_EQ(values, (std::vector<uint8_t>{1, 0, 3, 1}));
+}
+
+// Only the acknowledgement of the request in flight ends its wait: one with
+// another sequence number (a late one of an earlier request), another
+// channel or an error status leaves it unacknowledged, and it goes again.
+TEST_F(KnxTunnel, OnlyTheMatchingAcknowledgementEndsTheWait) {
+  connect(5);
+  LogCapture log;
+  _eib_telegram t(CMD_WRITE);
+  t.set_dest_addr(1, 2, 3);
+  t.len = 1;
+  t.data[0] = 1;
+  auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
+  const std::vector<uint8_t> request = gateway.receive_service(KNX_TUNNELLING_REQUEST);
+  ASSERT_EQ(request.size(), 21u);
+  const uint8_t sequence = request[8];
+  gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, uint8_t(sequence + 1), 0x00}));
+  gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 6, sequence, 0x00}));
+  gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, sequence, 0x29}));
+  EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_REQUEST), request) << "sent again";
+  gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, sequence, 0x00}));
+  EXPECT_TRUE(sent.get());
+  EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again 0 from 3\n"), 1);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::tunnelling request 0 acknowledged with error "
+                              "0x29\n"),
+            1);
+  EXPECT_TRUE(tunnel.connected());
+}

@@ -286,14 +286,12 @@ TEST_F(TpUartLink, ReaderAcceptsFramesAndDropsBrokenOnes) {
   LogCapture log;
 
   std::vector<uint8_t> good = bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1A}, 3);
-  std::vector<uint8_t> repeated = bus_frame(0x9C, CMD_WRITE, {0x01}, 1);
   std::vector<uint8_t> bad_sum = good;
   bad_sum.back() ^= 0x55;
 
-  pty.write(repeated);  // read completely, not accepted
-  pty.write(bad_sum);   // dropped and dumped
-  pty.write({0x42});    // no control field
-  pty.write(good);      // reading realigns on the next frame
+  pty.write(bad_sum);  // dropped and dumped
+  pty.write({0x42});   // no control field
+  pty.write(good);     // reading realigns on the next frame
   ASSERT_TRUE(wait_until([&] { return received_count() == 2; }));
   EXPECT_EQ(received_at(0).count, 1);  // the wrong control byte
   EXPECT_EQ(received_at(0).accept, 0);
@@ -310,6 +308,34 @@ TEST_F(TpUartLink, ReaderAcceptsFramesAndDropsBrokenOnes) {
   pty.write({0xBC, 0x11, 0x14, 0x11, 0x04, 0xE5, 0x00});
   EXPECT_TRUE(LogCapture::wait_for("bytes_read: 1 != bytes_to_read: 7\n"));
   EXPECT_EQ(received_count(), 2u);
+}
+
+// A sender repeats a frame no receiver acknowledged, with the repeat flag
+// cleared: the repetitions of a frame taken are read completely but not
+// routed again; a repetition whose first sending was lost on the line is the
+// only copy and is routed.
+TEST_F(TpUartLink, ARepetitionIsRoutedOnlyWhenItsFirstSendingWasLost) {
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  LogCapture log;
+  const std::vector<uint8_t> on = bus_frame(0xBC, CMD_WRITE, {0x01}, 1);
+  const std::vector<uint8_t> on_again = bus_frame(0x9C, CMD_WRITE, {0x01}, 1);
+  const std::vector<uint8_t> off = bus_frame(0xBC, CMD_WRITE, {0x00}, 1);
+  const std::vector<uint8_t> off_again = bus_frame(0x9C, CMD_WRITE, {0x00}, 1);
+  std::vector<uint8_t> off_broken = off;
+  off_broken.back() ^= 0x55;
+  const std::vector<uint8_t> last = bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1A}, 3);
+
+  for (const auto& frame : {on, on_again, on_again, off_broken, off_again, off_again, on, last}) {
+    pty.write(frame);
+  }
+  ASSERT_TRUE(wait_until([&] { return received_count() == 4; }));
+  const std::vector<std::vector<uint8_t>> routed = {on, off_again, on, last};
+  for (size_t i = 0; i < routed.size(); i++) {
+    EXPECT_EQ(received_at(i).accept, 1) << i;
+    EXPECT_EQ(received_at(i).frame, routed[i]) << i;
+  }
+  EXPECT_EQ(LogCapture::count("check_eib_message - wrong checksum\n"), 1);
 }
 
 TEST_F(TpUartLink, NoiseOnTheLineIsLoggedOnceUntilTheCouplerIsHeardAgain) {

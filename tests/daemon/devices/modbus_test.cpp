@@ -393,3 +393,44 @@ TEST(ModbusLink, WrittenValuesReadBackAndPartialWritesFail) {
   EXPECT_EQ(link.Read(1, 6, 70, edge), 1);
   EXPECT_EQ(slave.reg(70), 0xFFFF);
 }
+
+// An entry that fails (the slave answers with an exception for a register
+// it does not have, a slave address no slave can have, a slave that does
+// not answer) publishes nothing and is logged once, not at every turn; once
+// it works again that is logged once too.
+TEST_F(ModbusPart, AFailingEntryIsLoggedOnceAndPublishesNothing) {
+  ASSERT_TRUE(pty.ok());
+  set_entry(0, 5, 3, 200, point(9, 1), 0);  // the slave has 100 registers
+  set_entry(1, 248, 3, 0, point(9, 2), 0);
+  set_entry(2, 6, 4, 10, point(9, 3), 0);  // slave 6 is not there at first
+  LogCapture log;
+  {
+    ModbusSlave slave(pty.master.fd, 5);
+    make_part();
+    ASSERT_EQ(part->open(), 1);
+    // Three turns; the third has begun once the slave had its third request.
+    ASSERT_TRUE(wait_until([&] { return slave.requests() == 1; }));
+    for (int turn = 2; turn <= 3; turn++) {
+      next_second();
+      ASSERT_TRUE(wait_until([&] { return slave.requests() == turn; })) << turn;
+    }
+  }
+  EXPECT_EQ(recorder.size(), 0u);
+  EXPECT_EQ(log.count("CQuarzel_MODBUSD::entry 0 (slave 5, function 3, register 200) failed: "
+                      "Illegal data address\n"),
+            1);
+  EXPECT_EQ(log.count("CQuarzel_MODBUSD::Read wrong slave addr: 248\n"), 1);
+  EXPECT_EQ(log.count("CQuarzel_MODBUSD::entry 2 (slave 6, function 4, register 10) failed: "), 1);
+
+  // Slave 6 comes: its entry is published and logged as working again.
+  ModbusSlave six(pty.master.fd, 6);
+  six.set_input_reg(10, 42);
+  for (int turn = 0; turn < 20 && recorder.size() == 0; turn++) {
+    next_second();
+    wait_until([&] { return recorder.size() > 0; }, 1000);
+  }
+  ASSERT_EQ(recorder.size(), 1u);
+  EXPECT_DOUBLE_EQ(DecodeEisValue(9, recorder.all()[0].t.data), 42);
+  EXPECT_TRUE(log.wait_for("CQuarzel_MODBUSD::entry 2 (slave 6, register 10) works again\n"));
+  EXPECT_EQ(log.count("failed"), 2) << "entry 0 still fails, now unanswered: not logged again";
+}

@@ -202,3 +202,13 @@ TEST_F(VbusPart, RoutedTelegramsAreTakenAndThrownAway) {
   EXPECT_EQ(recorder.size(), 0u);
   EXPECT_EQ(part->slot(0).get_value(), 0);
 }
+
+// A controller sends all the time: what lies between its frames (a start in
+// the middle of a frame, traffic of other devices) is skipped at line speed,
+// so the values do not fall behind the line.
+TEST_F(VbusPart, BytesBetweenFramesAreSkippedAtLineSpeed) {
+  ASSERT_EQ(start(), 1);
+  send_bytes(Bytes(1000, 0x55) + controller_frame(215, 0));
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 1, 0).size() == 1; }));
+  EXPECT_FLOAT_EQ(float_at(recorder.to(1, 1, 0)[0]), 21.5f);
+}
