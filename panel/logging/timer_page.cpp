@@ -89,7 +89,7 @@ void CQFrame_Timer::ShowTimer(int n, bool store) {
   m_button_sel_timer->setFocus();
   if (store) {
     StoreWidgets(n);
-    if (WriteIfChanged(n)) WriteAndTransfer();
+    if (WriteIfChanged(n) || m_write_pending) WriteAndTransfer();
   } else {
     g_config.ReadTimer(n, m_timer_copy[n]);
     g_config.ReadTimer(n, g_timers[n]);
@@ -113,8 +113,15 @@ bool CQFrame_Timer::WriteIfChanged(int n) {
 }
 
 void CQFrame_Timer::WriteAndTransfer() {
-  if (!g_config.TimerIni().Write()) {
-    write_log("CQFrame_Timer - cannot write %s\n", g_config.TimerIni().GetPath().c_str());
+  // A file that could not be written is not what the user saved: it is named
+  // on the screen and not sent, so the daemon keeps switching by the old one.
+  m_write_pending = !g_config.TimerIni().Write();
+  if (m_write_pending) {
+    const std::string path = g_config.TimerIni().GetPath();
+    write_log("CQFrame_Timer - cannot write %s\n", path.c_str());
+    ShowInfoBox(
+        tr("Fehler beim Speichern der Datei") + ":\n" + QString::fromLocal8Bit(path.c_str()), 60);
+    return;
   }
   LinkSendFile(TIMERS_FILE_NAME);
 }
@@ -129,7 +136,7 @@ void CQFrame_Timer::ReloadTimers() {
 void CQFrame_Timer::SaveTimers() {
   bool changed = false;
   for (int n = 0; n < TIMER_COUNT; ++n) changed = WriteIfChanged(n) || changed;
-  if (changed) WriteAndTransfer();
+  if (changed || m_write_pending) WriteAndTransfer();
 }
 
 // --- showing, hiding, choosing ---------------------------------------------------------

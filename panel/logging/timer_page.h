@@ -113,6 +113,9 @@ class CQFrame_Timer : public CQFrame_FKey {
   TimerTable m_timer_copy;
   int m_act_timer = 0;
   bool m_loading = false;
+  // The timers file held in memory differs from the one on disk (its last
+  // write failed): the next save writes it even when no record changed.
+  bool m_write_pending = false;
   bool m_show_times = false;
   QMenu* m_menu_timer = nullptr;
   QMenu* m_menu_copy = nullptr;

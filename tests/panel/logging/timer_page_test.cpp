@@ -113,6 +113,27 @@ TEST_F(TimerPage, SaveWritesAndTransfersOnlyWhatChanged) {
   EXPECT_EQ(Transfers(), 1u);
 }
 
+TEST_F(TimerPage, AFailedWriteIsReportedAndTheOldFileNotTransferred) {
+  // The file cannot be replaced: a folder stands where it was.
+  const QString path = base_path("config_default/quarzel_timers.ini");
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path));
+  Ch(0).on_hour->setValue(7);
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().text,
+            QString::fromUtf8("Fehler beim Speichern der Datei:\n") + path);
+  EXPECT_EQ(Transfers(), 0u) << "the file on disk is not what was saved";
+
+  // Once the file can be written, the next save writes what was kept.
+  ASSERT_TRUE(QDir().rmdir(path));
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_TRUE(FileHas("Time_On_0=07:05:00")) << FileText();
+  EXPECT_EQ(Transfers(), 1u);
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_EQ(Transfers(), 1u);
+}
+
 TEST_F(TimerPage, OffHour24IsStoredAsMidnight) {
   Ch(0).off_hour->setValue(24);
   Ch(0).off_minute->setValue(30);
