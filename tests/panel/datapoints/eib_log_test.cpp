@@ -365,6 +365,18 @@ TEST_F(PanelEibLog, TypeBoxAndTakingRowsIntoTheSendPanel) {
   EXPECT_EQ(m_log->m_combo_cmd->currentIndex(), CMD_WRITE);
   EXPECT_EQ(m_log->m_edit_value->text(), QString("51"));
 
+  // A telegram shown as bytes (an unknown group address) goes back out as
+  // the same bytes, not as a number read from the hex digits.
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {3, 4, 5}, {12}));
+  m_log->slot_tab_doubleClicked(1, 0, 0, QPoint());
+  EXPECT_EQ(m_log->m_combo_eis_typ->currentIndex(), 0);
+  EXPECT_EQ(m_log->m_edit_value->text(), QString("0x0c"));
+  m_log->m_spin_len->setValue(1);
+  m_log->slot_button_send();
+  ASSERT_FALSE(m_link.payloads.empty());
+  EXPECT_EQ(LastSent().dest[0], 3);
+  EXPECT_EQ(LastSent().data[0], 12);
+
   m_log->slot_eib_unit_selected("Temperatur");
   m_log->slot_filter_on_clicked(0, 0, 0, QPoint());
   EXPECT_EQ(m_log->m_eib_addr->m_spin_sub->value(), 3);
