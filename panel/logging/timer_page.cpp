@@ -98,7 +98,12 @@ void CQFrame_Timer::ShowTimer(int n, bool store) {
   setWindowTitle(tr("Uhr %1: %2").arg(n + 1).arg(m_label_name->text()));
   StatusTick();
   m_loading = false;
+  m_edited = false;
   for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
+}
+
+void CQFrame_Timer::MarkEdited() {
+  if (!m_loading) m_edited = true;
 }
 
 bool CQFrame_Timer::WriteIfChanged(int n) {
@@ -302,6 +307,7 @@ void CQFrame_Timer::ResetChannel() {
     box->setValue(0);
   }
   ch.unit->clear();
+  MarkEdited();
 }
 
 void CQFrame_Timer::slot_checkbox_config_year() {
@@ -345,6 +351,21 @@ void CQFrame_Timer::OnLinkMsg(int, uint32_t size, const char* data) {
   if (strnlen(name, FILE_FIELD_SIZE) >= FILE_FIELD_SIZE || strcmp(name, TIMERS_FILE_NAME) != 0) {
     return;
   }
+  if (!m_edited) {
+    ReloadTimers();
+    ShowTimer(m_act_timer, false);
+    return;
+  }
+  // Another panel saved while this one edits: the other programs take the
+  // received file, the program on display keeps what is on the screen until
+  // it is stored.
+  m_loading = true;
+  StoreWidgets(m_act_timer);
+  const _timer edited = m_timer_copy[m_act_timer];
   ReloadTimers();
-  ShowTimer(m_act_timer, false);
+  m_timer_copy[m_act_timer] = edited;
+  LoadWidgets(m_act_timer);
+  StatusTick();
+  m_loading = false;
+  for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
 }
