@@ -305,7 +305,7 @@ void CDlg_Eib_Log::export_csv() {
           QStringLiteral("CSV Files (*.csv)"), chosen, true)) {
     return;
   }
-  QFile file(LowerCaseFileName(chosen, QStringLiteral(".csv")));
+  QFile file(FileNameWithSuffix(chosen, QStringLiteral(".csv")));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     ShowInfoBox(tr("Fehler beim Öffnen der Datei"), 60);
     return;

@@ -394,8 +394,9 @@ TEST_F(PanelEibLog, CsvExportWritesEveryRowWithTenFields) {
     return 1;
   });
   m_log->export_csv();
-  QFile file(dir + "/log.csv");
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the name is lower-cased, the folder kept";
+  QFile file(dir + "/Log.CSV");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the file has the name the dialog showed";
+  EXPECT_FALSE(QFile::exists(dir + "/log.csv"));
   const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
   ASSERT_EQ(lines.size(), 1 + 50 + 1);
   EXPECT_EQ(lines[0], QString::fromUtf8(
@@ -409,7 +410,7 @@ TEST_F(PanelEibLog, CsvExportWritesEveryRowWithTenFields) {
     return 1;
   });
   m_log->export_csv();
-  EXPECT_TRUE(QFile::exists(dir + "/data.txt.csv"));
+  EXPECT_TRUE(QFile::exists(dir + "/Data.txt.csv"));
 
   m_prompt.push(0);  // cancelled
   m_log->export_csv();
