@@ -251,7 +251,10 @@ void CDlg_Eib_Log::slot_tab_doubleClicked(int row, int, int, const QPoint&) {
   m_combo_eis_typ->setCurrentIndex(eis);
 
   QString value = m_tab->text(row, COL_DATA);
-  if (eis != EIS_TEXT) {
+  // Types the monitor shows as bytes keep their "0x": "Senden" reads them as
+  // bytes again, where the bare digits would read as a decimal number.
+  const bool shown_as_bytes = eis == EIS_NONE || eis == EIS_ACCESS;
+  if (eis != EIS_TEXT && !shown_as_bytes) {
     value.remove(QLatin1Char('%'));
     value.remove(QChar(0x00B0));
     value.remove(QLatin1String(kHexPrefix));
@@ -302,7 +305,7 @@ void CDlg_Eib_Log::export_csv() {
           QStringLiteral("CSV Files (*.csv)"), chosen, true)) {
     return;
   }
-  QFile file(LowerCaseFileName(chosen, QStringLiteral(".csv")));
+  QFile file(FileNameWithSuffix(chosen, QStringLiteral(".csv")));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     ShowInfoBox(tr("Fehler beim Öffnen der Datei"), 60);
     return;

@@ -139,9 +139,17 @@ CDlg_Config_Logger::CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags)
   ConnectRow(m_button_clr, this, &CDlg_Config_Logger::clr_eib);
 
   ReadLogging(g_config.BaseDir, g_config.PathConfig, Logging());
+  m_as_read = std::make_unique<_logging_config>(Logging());
   m_select = new CDlg_Select_Eib_Unit(this);
   setMaximumWidth(g_config.m_system_config.ScreenWidth);
   setWindowTitle(QStringLiteral("LOG Config"));
+}
+
+CDlg_Config_Logger::~CDlg_Config_Logger() = default;
+
+void CDlg_Config_Logger::done(int result) {
+  if (result != 1) Logging() = *m_as_read;
+  QDialog::done(result);
 }
 
 _log_channel& CDlg_Config_Logger::channel_record(int channel) {

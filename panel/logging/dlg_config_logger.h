@@ -8,14 +8,16 @@
 // Building the dialog re-reads the file. Fields set by OK (counts, names,
 // captions, data points, active flags) reach the record only with OK; the
 // colour, the channel options and the numeric reset of "CLR" go into the
-// record at once and stay there after "Abbrechen". OK writes the file; a
-// file that cannot be written is reported and the dialog then ends as
-// cancelled, so the opener transfers nothing.
+// record at once, and "Abbrechen" (Escape, the close button) gives the
+// record back as it was read, so the page never draws with a cancelled
+// edit. OK writes the file; a file that cannot be written is reported and
+// the dialog then ends as cancelled, so the opener transfers nothing.
 //
 // GUI thread only.
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "settings_services.h"
 
@@ -33,8 +35,12 @@ class CDlg_Config_Logger : public QDialog {
  public:
   CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags = Qt::WindowFlags());
 
+  ~CDlg_Config_Logger() override;
+
   void accept() override {}
   void reject() override { done(0); }
+  // Any end but OK gives the record back as the dialog read it.
+  void done(int result) override;
 
   // save false: fills the widgets from tab; save true: stores them into
   // tab and writes the file (false when it could not be written).
@@ -71,6 +77,8 @@ class CDlg_Config_Logger : public QDialog {
 
  private:
   _log_channel& channel_record(int channel);
+
+  std::unique_ptr<_logging_config> m_as_read;  // the record when the dialog was built
 };
 
 // The options of one channel (m_tab, m_channel) of the logging record.

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -214,12 +213,7 @@ void CQFrame_Log_Options::slot_image_copy() {
 }
 
 QString CQFrame_Log_Options::PngPath(const QString& chosen) {
-  // Only the file's own name counts: a folder named "x.png" on the way
-  // must not cost the picture its extension.
-  if (QFileInfo(chosen).fileName().contains(QStringLiteral(".png"), Qt::CaseInsensitive)) {
-    return chosen;
-  }
-  return chosen + QStringLiteral(".png");
+  return FileNameWithSuffix(chosen, QStringLiteral(".png"));
 }
 
 void CQFrame_Log_Options::slot_image_save() {

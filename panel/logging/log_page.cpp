@@ -408,6 +408,8 @@ void CQFrame_Log::SaveLogFile() {
                       QStringLiteral("LOG Files (*.log)"), path)) {
     return;
   }
+  // "Öffnen" lists only *.log: a name typed without it is given it.
+  path = FileNameWithSuffix(path, QStringLiteral(".log"));
   FILE* file = OpenStream(QFile::encodeName(path).constData(), "wb");
   if (file == nullptr) {
     ShowInfoBox(tr("Fehler beim Öffnen der Datei"), 60);

@@ -89,7 +89,7 @@ void CQFrame_Timer::ShowTimer(int n, bool store) {
   m_button_sel_timer->setFocus();
   if (store) {
     StoreWidgets(n);
-    if (WriteIfChanged(n)) WriteAndTransfer();
+    if (WriteIfChanged(n) || m_write_pending) WriteAndTransfer();
   } else {
     g_config.ReadTimer(n, m_timer_copy[n]);
     g_config.ReadTimer(n, g_timers[n]);
@@ -98,7 +98,12 @@ void CQFrame_Timer::ShowTimer(int n, bool store) {
   setWindowTitle(tr("Uhr %1: %2").arg(n + 1).arg(m_label_name->text()));
   StatusTick();
   m_loading = false;
+  m_edited = false;
   for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
+}
+
+void CQFrame_Timer::MarkEdited() {
+  if (!m_loading) m_edited = true;
 }
 
 bool CQFrame_Timer::WriteIfChanged(int n) {
@@ -113,8 +118,15 @@ bool CQFrame_Timer::WriteIfChanged(int n) {
 }
 
 void CQFrame_Timer::WriteAndTransfer() {
-  if (!g_config.TimerIni().Write()) {
-    write_log("CQFrame_Timer - cannot write %s\n", g_config.TimerIni().GetPath().c_str());
+  // A file that could not be written is not what the user saved: it is named
+  // on the screen and not sent, so the daemon keeps switching by the old one.
+  m_write_pending = !g_config.TimerIni().Write();
+  if (m_write_pending) {
+    const std::string path = g_config.TimerIni().GetPath();
+    write_log("CQFrame_Timer - cannot write %s\n", path.c_str());
+    ShowInfoBox(
+        tr("Fehler beim Speichern der Datei") + ":\n" + QString::fromLocal8Bit(path.c_str()), 60);
+    return;
   }
   LinkSendFile(TIMERS_FILE_NAME);
 }
@@ -129,7 +141,7 @@ void CQFrame_Timer::ReloadTimers() {
 void CQFrame_Timer::SaveTimers() {
   bool changed = false;
   for (int n = 0; n < TIMER_COUNT; ++n) changed = WriteIfChanged(n) || changed;
-  if (changed) WriteAndTransfer();
+  if (changed || m_write_pending) WriteAndTransfer();
 }
 
 // --- showing, hiding, choosing ---------------------------------------------------------
@@ -295,6 +307,7 @@ void CQFrame_Timer::ResetChannel() {
     box->setValue(0);
   }
   ch.unit->clear();
+  MarkEdited();
 }
 
 void CQFrame_Timer::slot_checkbox_config_year() {
@@ -338,6 +351,21 @@ void CQFrame_Timer::OnLinkMsg(int, uint32_t size, const char* data) {
   if (strnlen(name, FILE_FIELD_SIZE) >= FILE_FIELD_SIZE || strcmp(name, TIMERS_FILE_NAME) != 0) {
     return;
   }
+  if (!m_edited) {
+    ReloadTimers();
+    ShowTimer(m_act_timer, false);
+    return;
+  }
+  // Another panel saved while this one edits: the other programs take the
+  // received file, the program on display keeps what is on the screen until
+  // it is stored.
+  m_loading = true;
+  StoreWidgets(m_act_timer);
+  const _timer edited = m_timer_copy[m_act_timer];
   ReloadTimers();
-  ShowTimer(m_act_timer, false);
+  m_timer_copy[m_act_timer] = edited;
+  LoadWidgets(m_act_timer);
+  StatusTick();
+  m_loading = false;
+  for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
 }

@@ -113,6 +113,12 @@ class CQFrame_Timer : public CQFrame_FKey {
   TimerTable m_timer_copy;
   int m_act_timer = 0;
   bool m_loading = false;
+  // The timers file held in memory differs from the one on disk (its last
+  // write failed): the next save writes it even when no record changed.
+  bool m_write_pending = false;
+  // The widgets hold edits of the program on display that were not stored
+  // yet; a received timers file keeps them.
+  bool m_edited = false;
   bool m_show_times = false;
   QMenu* m_menu_timer = nullptr;
   QMenu* m_menu_copy = nullptr;
@@ -180,6 +186,8 @@ class CQFrame_Timer : public CQFrame_FKey {
 
   // timer_page.cpp
   void StatusTick();
+  // A widget of the program on display changed by the user.
+  void MarkEdited();
   // The copy of program n differs from the timers file: record n written
   // into the file in memory and re-read into g_timers.
   bool WriteIfChanged(int n);

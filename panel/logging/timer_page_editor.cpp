@@ -209,6 +209,14 @@ void CQFrame_Timer::BuildChannel(int k) {
   ch.caption = new CQLineEdit(f);
   grid->addWidget(ch.caption, 6, 1, 1, 8);
   connect(ch.caption, &QLineEdit::textChanged, this, &CQFrame_Timer::slot_name_textChanged);
+  for (CQDoubleSpinBox* box : {ch.on_hour, ch.on_minute, ch.off_hour, ch.off_minute, ch.on_value,
+                               ch.off_value, ch.on_interval, ch.off_interval}) {
+    connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &CQFrame_Timer::MarkEdited);
+  }
+  for (QCheckBox* box : {ch.use_off_value, ch.lock_invert, ch.update_restart})
+    connect(box, &QCheckBox::toggled, this, &CQFrame_Timer::MarkEdited);
+  connect(ch.caption, &QLineEdit::textChanged, this, &CQFrame_Timer::MarkEdited);
 
   m_tab->addTab(ch.tab, QIcon(m_pix_blank), tr("Zeit %1").arg(k + 1));
 }
@@ -439,12 +447,16 @@ void CQFrame_Timer::slot_checkbox_use_off_value_clicked() {
 void CQFrame_Timer::SelectUnit(QLabel* label, int) {
   if (m_dlg_select_eib_unit->exec_dialog() == 1) {
     label->setText(m_dlg_select_eib_unit->m_eib_unit_name);
+    MarkEdited();
   }
   slot_checkbox_use_off_value_clicked();
 }
 
 void CQFrame_Timer::RemoveUnit(QLabel* label, int) {
-  if (AskYesNo(tr("Gerät wirklich zurücksetzen?")) == QMessageBox::Yes) label->clear();
+  if (AskYesNo(tr("Gerät wirklich zurücksetzen?")) == QMessageBox::Yes) {
+    label->clear();
+    MarkEdited();
+  }
   slot_checkbox_use_off_value_clicked();
 }
 

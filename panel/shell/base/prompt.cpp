@@ -138,6 +138,11 @@ bool PromptSaveFile(QWidget* parent, const QString& caption, const QString& star
   return true;
 }
 
+QString FileNameWithSuffix(const QString& path, const QString& suffix) {
+  if (QFileInfo(path).fileName().contains(suffix, Qt::CaseInsensitive)) return path;
+  return path + suffix;
+}
+
 QString LowerCaseFileName(const QString& path, const QString& suffix) {
   const QFileInfo info(path);
   QString name = info.fileName().toLower();

@@ -117,3 +117,6 @@ bool PromptSaveFile(QWidget* parent, const QString& caption, const QString& star
 // lacks it; the folders keep their letter case, so that a folder with
 // capitals is still found.
 QString LowerCaseFileName(const QString& path, const QString& suffix);
+// path unchanged when its file name holds suffix in any letter case, else
+// path with suffix appended (a folder named like the suffix does not count).
+QString FileNameWithSuffix(const QString& path, const QString& suffix);

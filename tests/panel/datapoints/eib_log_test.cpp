@@ -365,6 +365,18 @@ TEST_F(PanelEibLog, TypeBoxAndTakingRowsIntoTheSendPanel) {
   EXPECT_EQ(m_log->m_combo_cmd->currentIndex(), CMD_WRITE);
   EXPECT_EQ(m_log->m_edit_value->text(), QString("51"));
 
+  // A telegram shown as bytes (an unknown group address) goes back out as
+  // the same bytes, not as a number read from the hex digits.
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {3, 4, 5}, {12}));
+  m_log->slot_tab_doubleClicked(1, 0, 0, QPoint());
+  EXPECT_EQ(m_log->m_combo_eis_typ->currentIndex(), 0);
+  EXPECT_EQ(m_log->m_edit_value->text(), QString("0x0c"));
+  m_log->m_spin_len->setValue(1);
+  m_log->slot_button_send();
+  ASSERT_FALSE(m_link.payloads.empty());
+  EXPECT_EQ(LastSent().dest[0], 3);
+  EXPECT_EQ(LastSent().data[0], 12);
+
   m_log->slot_eib_unit_selected("Temperatur");
   m_log->slot_filter_on_clicked(0, 0, 0, QPoint());
   EXPECT_EQ(m_log->m_eib_addr->m_spin_sub->value(), 3);
@@ -382,8 +394,9 @@ TEST_F(PanelEibLog, CsvExportWritesEveryRowWithTenFields) {
     return 1;
   });
   m_log->export_csv();
-  QFile file(dir + "/log.csv");
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the name is lower-cased, the folder kept";
+  QFile file(dir + "/Log.CSV");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the file has the name the dialog showed";
+  EXPECT_FALSE(QFile::exists(dir + "/log.csv"));
   const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
   ASSERT_EQ(lines.size(), 1 + 50 + 1);
   EXPECT_EQ(lines[0], QString::fromUtf8(
@@ -397,7 +410,7 @@ TEST_F(PanelEibLog, CsvExportWritesEveryRowWithTenFields) {
     return 1;
   });
   m_log->export_csv();
-  EXPECT_TRUE(QFile::exists(dir + "/data.txt.csv"));
+  EXPECT_TRUE(QFile::exists(dir + "/Data.txt.csv"));
 
   m_prompt.push(0);  // cancelled
   m_log->export_csv();

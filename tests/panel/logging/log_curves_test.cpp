@@ -1,6 +1,7 @@
 // The data-logger page's model: log files, channel matching, inversion,
 // step points, scaling and clamping, and the value at a time.
 #include <QFile>
+#include <QFileDialog>
 
 #include "test_support/log_capture.h"
 #include "panel/logging/log_test_support.h"
@@ -44,6 +45,28 @@ TEST_F(LogCurves, FilesGiveTheirWholeRecords) {
   EXPECT_EQ(list.size(), 2u);
   EXPECT_TRUE(log.contains("ERROR READ LOG: " + ConfigFile("missing.log").toStdString()));
   EXPECT_TRUE(log.contains("Read: " + ConfigFile("two.log").toStdString()));
+}
+
+TEST_F(LogCurves, ASavedLogGetsItsSuffixAndOpensAgain) {
+  Rebuild({LogRec(1, 2, 3, 1, 100), LogRec(2, 0, 1, 21.5, 200)});
+  const QString chosen = ConfigFile("Sicherung");
+  m_prompt.push_fn([chosen](QDialog* dlg) {
+    static_cast<QFileDialog*>(dlg)->selectFile(chosen);
+    return 1;
+  });
+  Page()->OnFKey(1);
+  EXPECT_FALSE(QFile::exists(chosen));
+  ASSERT_TRUE(QFile::exists(chosen + ".log")) << "named so that \"Öffnen\" lists it";
+  // "Öffnen" offers it under its filter and reads both records back.
+  m_prompt.push_fn([chosen](QDialog* dlg) {
+    auto* files = static_cast<QFileDialog*>(dlg);
+    files->selectFile(chosen + ".log");
+    return 1;
+  });
+  Page()->m_records.clear();
+  Page()->OnFKey(0);
+  ASSERT_EQ(Page()->m_records.size(), 2u);
+  EXPECT_DOUBLE_EQ(Page()->m_records[1].value, 21.5);
 }
 
 TEST_F(LogCurves, SwitchChannelsDrawStepsAndInversion) {

@@ -29,6 +29,10 @@ class LoggerSetup : public LogTest {
     m_dlg->m_tab = tab;
     m_dlg->update_data(tab, false);
   }
+  std::string FileText() const {
+    QFile file(ConfigFile("quarzel_logging.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+  }
   CIniFile& Written() {
     m_ini.Read(g_config.GetConfigDir(), "quarzel_logging.ini");
     return m_ini;
@@ -89,7 +93,7 @@ TEST_F(LoggerSetup, ChangingTheCountShowsTheRestartNote) {
   EXPECT_EQ(Written().GetInt("Global", "MaxTabs", 0), 13);
 }
 
-TEST_F(LoggerSetup, ClearResetsTheNumbersAtOnceAndCancelKeepsThem) {
+TEST_F(LoggerSetup, ClearResetsTheNumbersAtOnceAndCancelGivesThemBack) {
   SetChannel(0, 1, "Licht", "Licht");
   Load(0);
   EXPECT_EQ(m_dlg->m_unit_name[1]->text(), "Licht");
@@ -98,6 +102,10 @@ TEST_F(LoggerSetup, ClearResetsTheNumbersAtOnceAndCancelKeepsThem) {
   ch.Filter = 20;
   ch.Invert = 1;
   ch.Color = 0x123456;
+  ASSERT_TRUE(WriteLogging(g_config.BaseDir, g_config.PathConfig, Cfg()));
+  m_dlg = std::make_unique<CDlg_Config_Logger>(nullptr);  // reads that file
+  Load(0);
+  const std::string written = FileText();
   m_dlg->clr_eib(1);
   EXPECT_TRUE(m_dlg->m_unit_name[1]->text().isEmpty());
   EXPECT_EQ(ch.Factor, 1.0);
@@ -105,10 +113,20 @@ TEST_F(LoggerSetup, ClearResetsTheNumbersAtOnceAndCancelKeepsThem) {
   EXPECT_EQ(ch.Filter, 0);
   EXPECT_EQ(ch.Invert, 1) << "CLR keeps inversion and colour";
   EXPECT_EQ(ch.Color, 0x123456u);
+  m_prompt.push_fn([](QDialog* dlg) {
+    static_cast<CDlg_Config_Logger_Options*>(dlg)->m_rect->setChecked(true);
+    return 1;
+  });
+  m_dlg->sel_option(1);
+  EXPECT_EQ(ch.Rect, 1);
   m_dlg->slot_cancel();
   EXPECT_EQ(m_dlg->result(), 0);
   EXPECT_STREQ(ch.EibUnitName, "Licht") << "names reach the record only with OK";
-  EXPECT_FALSE(QFile::exists(ConfigFile("quarzel_logging.ini")));
+  EXPECT_EQ(ch.Factor, 3.0) << "a cancelled reset is taken back";
+  EXPECT_EQ(ch.Filter, 20);
+  EXPECT_EQ(ch.Rect, 0) << "cancelled options are taken back";
+  EXPECT_EQ(ch.Color, 0x123456u);
+  EXPECT_EQ(FileText(), written);
 }
 
 TEST_F(LoggerSetup, ColourAndOptionsGoIntoTheRecordAtOnce) {

@@ -83,6 +83,13 @@ class TimerPage : public ControlTest {
     return FileText().find(line + "\n") != std::string::npos;
   }
   size_t Transfers() const { return m_page_main.files.size(); }
+  // The daemon's file message announcing quarzel_timers.ini.
+  static std::string TimersFileMessage() {
+    std::string payload(FILE_HEADER_SIZE, '\0');
+    payload.replace(0, 15, "config_default/");
+    std::memcpy(&payload[FILE_FIELD_SIZE], "quarzel_timers.ini", 18);
+    return payload;
+  }
   CQFrame_Timer::Channel& Ch(int k) { return m_page->m_channel[k]; }
   _timer& Copy(int n) { return m_page->m_timer_copy[n]; }
 
@@ -109,6 +116,27 @@ TEST_F(TimerPage, SaveWritesAndTransfersOnlyWhatChanged) {
     u.set_value(1);
     u.Valid = 1;
   });
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_EQ(Transfers(), 1u);
+}
+
+TEST_F(TimerPage, AFailedWriteIsReportedAndTheOldFileNotTransferred) {
+  // The file cannot be replaced: a folder stands where it was.
+  const QString path = base_path("config_default/quarzel_timers.ini");
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QDir().mkpath(path));
+  Ch(0).on_hour->setValue(7);
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().text,
+            QString::fromUtf8("Fehler beim Speichern der Datei:\n") + path);
+  EXPECT_EQ(Transfers(), 0u) << "the file on disk is not what was saved";
+
+  // Once the file can be written, the next save writes what was kept.
+  ASSERT_TRUE(QDir().rmdir(path));
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_TRUE(FileHas("Time_On_0=07:05:00")) << FileText();
+  EXPECT_EQ(Transfers(), 1u);
   m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
   EXPECT_EQ(Transfers(), 1u);
 }
@@ -392,13 +420,10 @@ TEST_F(TimerPage, StatusTickLogsChangesAndColoursTheDataPoint) {
 }
 
 TEST_F(TimerPage, ReceivedTimersFileReloadsAndHidingSaves) {
-  Ch(0).on_hour->setValue(9);  // not stored: lost on the reload
   WriteTimers("[Timer_0]\nUseIt=1\nCaption=Neu\nTime_On_0=05:00:00\nOn_Off_Enable_0=1\n");
-  std::string payload(FILE_HEADER_SIZE, '\0');
-  payload.replace(0, 15, "config_default/");
-  std::memcpy(&payload[FILE_FIELD_SIZE], "quarzel_timers.ini", 18);
+  const std::string payload = TimersFileMessage();
   m_page_main.dispatch(MSG_FILE, 100, payload.data());
-  EXPECT_EQ(Ch(0).on_hour->value(), 9) << "too short";
+  EXPECT_EQ(Ch(0).on_hour->value(), 6) << "too short";
   m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   EXPECT_EQ(m_page->m_label_name->text(), QString("Neu"));
   EXPECT_EQ(Ch(0).on_hour->value(), 5);
@@ -415,6 +440,34 @@ TEST_F(TimerPage, ReceivedTimersFileReloadsAndHidingSaves) {
   EXPECT_EQ(m_page->m_tab->currentIndex(), 3);
   m_page->SelectTimerChannel(256);
   EXPECT_EQ(m_page->m_act_timer, 6);
+}
+
+TEST_F(TimerPage, ReceivedTimersFileKeepsTheUnsavedEditsOfTheProgramOnDisplay) {
+  // Another panel saves while this one edits program 1: the edits stay on
+  // the screen and are saved with the next store; the other programs take
+  // the received file.
+  Ch(0).on_hour->setValue(9);
+  Ch(2).caption->setText("Bad oben");
+  WriteTimers(
+      "[Timer_0]\nUseIt=1\nCaption=Haus\nTime_On_0=06:05:00\nTime_Off_0=22:00:00\n"
+      "Eib_Unit_0=Licht\nCaption_On_Off_0=Flur\nEib_Value_0=1.000000\nUse_Off_Value_0=1\n"
+      "On_Off_Enable_0=1\nWeekDays_0=127\nTime_On_2=07:00:00\nTime_Off_2=08:00:00\n"
+      "Caption_On_Off_2=Bad\nOn_Off_Enable_2=1\nUse_Off_Value_2=1\n\n"
+      "[Timer_6]\nUseIt=0\nCaption=Garten Nord\n\n");
+  const std::string payload = TimersFileMessage();
+  m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  EXPECT_EQ(Ch(0).on_hour->value(), 9);
+  EXPECT_EQ(Ch(2).caption->text(), QString("Bad oben"));
+  EXPECT_STREQ(Copy(6).Caption, "Garten Nord");
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_TRUE(FileHas("Time_On_0=09:05:00")) << FileText();
+  EXPECT_TRUE(FileHas("Caption_On_Off_2=Bad oben")) << FileText();
+  EXPECT_TRUE(FileHas("Caption=Garten Nord")) << FileText();
+
+  // Saved: the next received file shows what it holds.
+  WriteTimers("[Timer_0]\nUseIt=1\nCaption=Haus\nTime_On_0=05:00:00\nOn_Off_Enable_0=1\n");
+  m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  EXPECT_EQ(Ch(0).on_hour->value(), 5);
 }
 
 }  // namespace
