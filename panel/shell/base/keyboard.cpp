@@ -226,11 +226,17 @@ bool CQDoubleSpinBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CQDoubleSpinBox::refuse_entry(const QString& text) {
+  RefuseNumberEntry("CQDoubleSpinBox", text, minimum(), maximum());
+}
+
+void RefuseNumberEntry(const char* who, const QString& text, double min, double max) {
+  // Whole numbers up to ten digits are written out (1000000, not 1e+06).
   const QString range =
-      QString("%1 - %2").arg(QString::number(minimum()), QString::number(maximum()));
-  write_log("CQDoubleSpinBox - entry \"%s\" refused, allowed %s\n", text.toLatin1().constData(),
+      QString("%1 - %2").arg(QString::number(min, 'g', 10), QString::number(max, 'g', 10));
+  write_log("%s - entry \"%s\" refused, allowed %s\n", who, text.toLatin1().constData(),
             range.toLatin1().constData());
-  ShowInfoBox(tr("Ungültige Eingabe: %1\nErlaubt ist %2").arg(text, range), kNoticeSeconds);
+  ShowInfoBox(CQDoubleSpinBox::tr("Ungültige Eingabe: %1\nErlaubt ist %2").arg(text, range),
+              kNoticeSeconds);
 }
 
 double CQDoubleSpinBox::valueFromText(const QString& text) const {

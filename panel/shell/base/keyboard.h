@@ -94,3 +94,7 @@ class CQDoubleSpinBox : public QDoubleSpinBox {
  private:
   void refuse_entry(const QString& text);
 };
+
+// Tells the installer (a notice and a log line naming who) that the number
+// entry text was refused and which values min .. max are allowed.
+void RefuseNumberEntry(const char* who, const QString& text, double min, double max);
