@@ -258,6 +258,7 @@ void CQFrame_Logic_GUI::slot_page_import() {
   for (_logic_gui_control& rec : records) {
     rec.ID = m_next_id;
     rec.Page = m_act_page;
+    give_copy_own_name(rec);
     CQFrame_Logic_GUI_Control* block = create_control(rec, container(m_act_page));
     if (!block) continue;
     append_control(block);
