@@ -229,6 +229,14 @@ void CQDoubleSpinBox::refuse_entry(const QString& text) {
   RefuseNumberEntry("CQDoubleSpinBox", text, minimum(), maximum());
 }
 
+bool TextStorable(const QString& text, int max_chars) {
+  if (text.size() > max_chars) return false;
+  for (const QChar ch : text) {
+    if (ch.unicode() > 0xff || ch.unicode() < 0x20 || ch.unicode() == 0x7f) return false;
+  }
+  return true;
+}
+
 void RefuseNumberEntry(const char* who, const QString& text, double min, double max) {
   // Whole numbers up to ten digits are written out (1000000, not 1e+06).
   const QString range =

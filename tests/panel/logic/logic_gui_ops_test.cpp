@@ -323,6 +323,60 @@ TEST_F(LogicGuiOps, BlockAndPageMenus) {
   EXPECT_EQ(gui->m_tab_widget->currentIndex(), 15);
 }
 
+// A pin, block or page name the logic file cannot hold as typed (longer
+// than its field, a character beyond Latin-1, a control character) is
+// refused with a notice and changes nothing; the longest names that fit
+// read back whole from the saved file.
+TEST_F(LogicGuiOps, NamesTheFileCannotHoldAsTypedAreRefused) {
+  CQFrame_Logic_GUI* gui = MakeWith(1);
+  const QString pin_63(63, 'p'), block_255(255, 'b');
+  const auto pin = [&] { return BlockItem(0, 0)->child(0); };
+  const auto block = [&] { return BlockItem(0, 0); };
+  const auto page = [&] { return gui->m_tree->topLevelItem(0); };
+  m_prompt.push_text(pin_63);
+  Popup(pin(), POPUP_IO_NAME);
+  m_prompt.push_text(block_255);
+  Popup(block(), POPUP_BLOCK_NAME);
+  m_prompt.push_text("Küche");
+  Popup(page(), POPUP_PAGE_NAME);
+  ASSERT_EQ(m_prompt.pending(), 0u);
+
+  struct Case {
+    int id;
+    QString typed;
+  };
+  const Case cases[] = {
+      {POPUP_IO_NAME, pin_63 + "x"},
+      {POPUP_IO_NAME, QString::fromUtf8("Licht_€")},
+      {POPUP_BLOCK_NAME, block_255 + "x"},
+      {POPUP_BLOCK_NAME, QString::fromUtf8("Zähler ₂")},
+      {POPUP_PAGE_NAME, QString::fromUtf8("Wärme ✓")},
+      {POPUP_PAGE_NAME, "Heizung\tKeller"},
+  };
+  for (const Case& c : cases) {
+    m_prompt.clear();
+    m_prompt.push_text(c.typed);
+    QTreeWidgetItem* item = c.id == POPUP_IO_NAME      ? pin()
+                            : c.id == POPUP_BLOCK_NAME ? block()
+                                                       : page();
+    Popup(item, c.id);
+    ASSERT_EQ(m_prompt.asked().size(), 2u) << c.typed.toStdString();
+    EXPECT_EQ(m_prompt.asked()[1].kind, PromptKind::Notice);
+    EXPECT_EQ(m_prompt.asked()[1].text, "Ungültiger Name: " + c.typed);
+    EXPECT_EQ(QString::fromLatin1(Block(0)->m_control.EibUnitIn[0].Name), pin_63);
+    EXPECT_EQ(pin()->text(TREE_COL_UNIT), pin_63);
+    EXPECT_EQ(QString::fromLatin1(Block(0)->m_control.Name), block_255);
+    EXPECT_EQ(gui->m_tab_widget->tabText(0), "Küche");
+  }
+
+  ASSERT_TRUE(gui->save_config());
+  gui->read_config();
+  ASSERT_EQ(gui->controls().size(), 1u);
+  EXPECT_EQ(QString::fromLatin1(Block(0)->m_control.EibUnitIn[0].Name), pin_63);
+  EXPECT_EQ(QString::fromLatin1(Block(0)->m_control.Name), block_255);
+  EXPECT_EQ(gui->m_tab_widget->tabText(0), "Küche");
+}
+
 TEST_F(LogicGuiOps, ABlockWithSixteenInputsAndOutputsHasThirtyThreePinEntries) {
   CQFrame_Logic_GUI* gui = MakeWith(0);
   gui->slot_button_add("slot_button_add_tgm_read_16");
