@@ -45,6 +45,9 @@ struct LogicBlockShape {
   uint32_t kept;
 };
 
+// Valves an irrigation block drives at most.
+constexpr int LOGIC_RAIN_MAX_VALVES = 32;
+
 // The entry of a block type; nullptr for a type the table does not hold.
 const LogicBlockShape* logic_block_shape(int typ);
 // Every entry, in type order; count receives their number.

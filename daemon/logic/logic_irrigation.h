@@ -15,10 +15,11 @@
 #include <cstdint>
 
 #include "logic_gui_control.h"
+#include "logic_block_table.h"
 
 class CLogic_GUI_Control_RAIN : public CLogic_GUI_Control {
  public:
-  static constexpr int kMaxValves = 32;
+  static constexpr int kMaxValves = LOGIC_RAIN_MAX_VALVES;
 
   // Address families, in the order of their parameter pairs.
   enum Family { kEnable, kRemainingMinutes, kRemainingSeconds, kTargetTime, kValve, kFamilyCount };

@@ -8,6 +8,7 @@
 
 #include "config.h"
 #include "dlg_select_eib_unit_table.h"
+#include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "shell/base/panel_globals.h"
@@ -76,13 +77,7 @@ QString CDlg_Select_Eib_Unit_Table::normalize_unit_name(const QString& text) {
 }
 
 bool CDlg_Select_Eib_Unit_Table::unit_name_storable(const QString& name) {
-  if (name.isEmpty() || name.size() > EIB_UNIT_NAME_SIZE - 1) return false;
-  for (const QChar ch : name) {
-    // 8-bit names in the ini files; a control character (a line end above
-    // all) would break the file's lines.
-    if (ch.unicode() > 0xff || ch.unicode() < 0x20 || ch.unicode() == 0x7f) return false;
-  }
-  return true;
+  return !name.isEmpty() && TextStorable(name, EIB_UNIT_NAME_SIZE - 1);
 }
 
 int CDlg_Select_Eib_Unit_Table::find_unit_row(const QString& name) {

@@ -1,6 +1,8 @@
 #include "block_clock.h"
 
+#include <cstdint>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -9,19 +11,39 @@ namespace {
 // target times and valves (the valves' middle group, Param 10, has none).
 constexpr double kRainDefaults[] = {8, 160, 1, 160, 3, 160, 4, 160, 2, 160};
 
+// A group byte of the irrigation's addresses.
+constexpr double GROUP_MAX = std::numeric_limits<uint8_t>::max();
+
+// The irrigation's rows: a 0 in Param 0 .. 9 is replaced by its default,
+// so those rows take no 0; the groups are bytes and the valves at most the
+// block's number.
+std::vector<BlockRowDesc> rain_rows() {
+  const char* const labels[] = {"Anzahl Ventile",
+                                "Hauptgruppe Freigabe",
+                                "Mittelgruppe Freigabe",
+                                "Hauptgruppe Restzeit Min",
+                                "Mittelgruppe Restzeit Min",
+                                "Hauptgruppe Restzeit Sek ",
+                                "Mittelgruppe Restzeit Sek",
+                                "Hauptgruppe Sollzeit",
+                                "Mittelgruppe Sollzeit",
+                                "Hauptgruppe Ventile",
+                                "Mittelgruppe Ventile"};
+  std::vector<BlockRowDesc> rows;
+  for (int k = 0; k < static_cast<int>(std::size(labels)); ++k) {
+    const double min = k < static_cast<int>(std::size(kRainDefaults)) ? 1.0 : 0.0;
+    const double max = k == 0 ? LOGIC_RAIN_MAX_VALVES : GROUP_MAX;
+    rows.push_back(allowed_row(param_row(k, labels[k], k), min, max));
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::vector<BlockWidgetDesc> clock_block_descs() {
   return {
-      column_desc(
-          LOGIC_TYP_RAIN, named_pins({"Start", "Pause"}), named_pins({"Pumpe"}), 2,
-          {param_row(0, "Anzahl Ventile", 0), param_row(1, "Hauptgruppe Freigabe", 1),
-           param_row(2, "Mittelgruppe Freigabe", 2), param_row(3, "Hauptgruppe Restzeit Min", 3),
-           param_row(4, "Mittelgruppe Restzeit Min", 4),
-           param_row(5, "Hauptgruppe Restzeit Sek ", 5),
-           param_row(6, "Mittelgruppe Restzeit Sek", 6), param_row(7, "Hauptgruppe Sollzeit", 7),
-           param_row(8, "Mittelgruppe Sollzeit", 8), param_row(9, "Hauptgruppe Ventile", 9),
-           param_row(10, "Mittelgruppe Ventile", 10)}),
+      column_desc(LOGIC_TYP_RAIN, named_pins({"Start", "Pause"}), named_pins({"Pumpe"}), 2,
+                  rain_rows()),
       column_desc(LOGIC_TYP_UHR,
                   named_pins({"Freigabe", "Zeit Stunde", "Zeit Minute", "Sonntag", "Montag",
                               "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"}),

@@ -65,6 +65,12 @@ std::vector<BlockRowDesc> numbered_value_rows(const char* prefix, int count, int
   return rows;
 }
 
+BlockRowDesc allowed_row(BlockRowDesc row, double min, double max) {
+  row.min = min;
+  row.max = max;
+  return row;
+}
+
 std::vector<BlockPinDesc> named_pins(std::initializer_list<const char*> texts, bool raw) {
   std::vector<BlockPinDesc> pins;
   for (const char* text : texts) pins.push_back({QString::fromUtf8(text), false, raw});
@@ -149,6 +155,7 @@ int CQFrame_Logic_GUI_Control_Desc::run_dialog() {
                                       &labels[row.slot])) {
           box->setDecimals(row.decimals);
           box->setValue(*logic_field_double(m_control, row.field));
+          dlg.set_allowed(row.slot, row.min, row.max);
         }
         break;
       case BlockRowKind::CheckValue:

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "block_param_dialog.h"
 #include "block_widget.h"
 
 class QLabel;
@@ -50,7 +51,14 @@ struct BlockRowDesc {
   std::vector<const char*> items = {};
   bool raw = false;  // label shown as it is
   int decimals = 1;  // of a number row
+  // Values a number row takes; "OK" with one outside is refused with a
+  // notice (the builder's range when not narrowed).
+  double min = -PARAM_NUMBER_LIMIT;
+  double max = PARAM_NUMBER_LIMIT;
 };
+
+// The row, taking only min .. max.
+BlockRowDesc allowed_row(BlockRowDesc row, double min, double max);
 
 struct BlockWidgetDesc {
   int typ;

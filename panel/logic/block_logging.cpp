@@ -25,8 +25,10 @@ BlockRowDesc separator_row() {
 
 // The rows after the column flags: line limit, decimals, separator.
 void add_file_rows(std::vector<BlockRowDesc>& rows, int max_lines_param) {
-  rows.push_back(param_row(0, "Maximale Anzahl Zeilen", max_lines_param));
-  rows.push_back(param_row(1, "Anzahl Nachkommastellen", max_lines_param + 1));
+  rows.push_back(allowed_row(param_row(0, "Maximale Anzahl Zeilen", max_lines_param), CSV_MIN_LINES,
+                             PARAM_NUMBER_LIMIT));
+  rows.push_back(allowed_row(param_row(1, "Anzahl Nachkommastellen", max_lines_param + 1), 0.0,
+                             CSV_MAX_DECIMALS));
   rows.push_back(separator_row());
 }
 
@@ -98,7 +100,8 @@ std::vector<BlockWidgetDesc> logging_block_descs() {
                             pins_between("Farbe ", 8, " (EIS 11)")),
                        named_pins({"Dimmzeit"})),
                   named_pins({"Rot (EIS 14)", "Grün (EIS 14)", "Blau (EIS 14)"}), 0,
-                  {param_row(0, "Zeit Uebergang in ms (min 10ms)", 0)}),
+                  {allowed_row(param_row(0, "Zeit Uebergang in ms (min 10ms)", 0),
+                               RGB_MIN_TRANSITION_MS, PARAM_NUMBER_LIMIT)}),
   };
 }
 

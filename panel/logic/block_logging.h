@@ -11,8 +11,9 @@
 
 // What the two CSV loggers share: line limit and decimals at per-type
 // indexes. Before the dialog a line limit of 0 becomes the type's default
-// and decimals outside 0..10 become 3; after "OK" a line limit below 100
-// becomes 100 and decimals outside 0..10 again 3.
+// and decimals outside 0..10 become 3; "OK" refuses a line limit below 100
+// and decimals outside 0..10 (a stored value the box shows rounded into
+// range is still corrected after "OK").
 class CQFrame_Logic_GUI_Control_CSV_Log : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
@@ -42,7 +43,8 @@ class CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH : public CQFrame_Logic_GUI_Cont
 };
 
 // The transition time (Param 0): 0 or 1 shows as 100 before the dialog;
-// below 10 becomes 10 after it, by "OK" or by "Abbrechen".
+// "OK" refuses one below 10; a stored one below 10 becomes 10 after the
+// dialog, by "OK" or by "Abbrechen".
 class CQFrame_Logic_GUI_Control_RGB : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:

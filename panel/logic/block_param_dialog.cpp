@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int PARAM_MIN_WIDTH = 300;
-constexpr double PARAM_NUMBER_LIMIT = 1000000.0;
 
 // The slot is in range and bound.
 template <class Box, class Field>
@@ -27,6 +26,10 @@ bool bound(Box* const* boxes, Field* const* fields, int i) {
 CQFrame_Logic_GUI_Control_Param::CQFrame_Logic_GUI_Control_Param(QWidget* parent,
                                                                  _logic_gui_control* record)
     : QDialog(parent), m_record(record) {
+  for (int i = 0; i < PARAM_ROW_SLOTS; ++i) {
+    m_allowed_min[i] = -PARAM_NUMBER_LIMIT;
+    m_allowed_max[i] = PARAM_NUMBER_LIMIT;
+  }
   m_layout = new QGridLayout(this);
   m_layout->setContentsMargins(2, 2, 2, 2);
   m_layout->setSpacing(2);
@@ -73,9 +76,32 @@ CQDoubleSpinBox* CQFrame_Logic_GUI_Control_Param::add_value(int index, const QSt
   m_layout->addWidget(box, m_next_row, 1);
   m_number_boxes[index] = box;
   m_number_fields[index] = &field;
+  m_number_labels[index] = text;
   ++m_next_row;
   if (label_out) *label_out = text;
   return box;
+}
+
+void CQFrame_Logic_GUI_Control_Param::set_allowed(int index, double min, double max) {
+  if (index < 0 || index >= PARAM_ROW_SLOTS) return;
+  m_allowed_min[index] = min;
+  m_allowed_max[index] = max;
+}
+
+bool CQFrame_Logic_GUI_Control_Param::refuse_out_of_range() {
+  for (int i = 0; i < PARAM_ROW_SLOTS; ++i) {
+    if (!bound(m_number_boxes, m_number_fields, i)) continue;
+    CQDoubleSpinBox* box = m_number_boxes[i];
+    const double value = box->value();
+    if (value >= m_allowed_min[i] && value <= m_allowed_max[i]) continue;
+    const QString label = m_number_labels[i] ? m_number_labels[i]->text() : QString();
+    const QString entry =
+        QString("%1 (%2)").arg(box->textFromValue(value), QString(label).replace('\n', ' '));
+    RefuseNumberEntry("CQFrame_Logic_GUI_Control_Param", entry, m_allowed_min[i], m_allowed_max[i]);
+    box->setFocus();
+    return true;
+  }
+  return false;
 }
 
 QCheckBox* CQFrame_Logic_GUI_Control_Param::add_check_row(const QString& label, bool checked) {
@@ -152,6 +178,7 @@ int CQFrame_Logic_GUI_Control_Param::exec_dialog() {
 }
 
 void CQFrame_Logic_GUI_Control_Param::accept() {
+  if (refuse_out_of_range()) return;
   for (int i = 0; i < PARAM_ROW_SLOTS; ++i) {
     if (bound(m_number_boxes, m_number_fields, i) &&
         m_number_boxes[i]->value() != m_number_shown[i]) {

@@ -31,6 +31,8 @@ constexpr int PARAM_CHOICE_SLOTS = 2;
 constexpr int PARAM_GRID_ZYKL = 18;
 constexpr int PARAM_GRID_ACTIVE = 19;
 constexpr int PARAM_GRID_BUTTONS = 21;
+// Range of every number row's box.
+constexpr double PARAM_NUMBER_LIMIT = 1000000.0;
 // Range of the cyclic-send box in seconds.
 constexpr int PARAM_ZYKL_MAX = 32000;
 
@@ -43,6 +45,11 @@ class CQFrame_Logic_GUI_Control_Param : public QDialog {
   // A labelled number box on field (slot 0..15); null for a slot above 15.
   CQDoubleSpinBox* add_value(int index, const QString& label, double& field,
                              QLabel** label_out = nullptr);
+  // The values the number row in slot index takes. "OK" while the row
+  // shows a value outside them is refused with a notice that names the row
+  // and the range, and the dialog stays open (nothing is written).
+  void set_allowed(int index, double min, double max);
+
   // A check box on an int field (slot 0..15); null for a slot above 15.
   QCheckBox* add_check(int index, const QString& label, int32_t& field);
   // A check box on a double field, 1.0 or 0.0 (slot 0..15).
@@ -67,6 +74,9 @@ class CQFrame_Logic_GUI_Control_Param : public QDialog {
 
  private:
   void load_rows();
+  // The first number row showing a value outside its allowed range, told
+  // to the installer; false when every row is in range.
+  bool refuse_out_of_range();
   QLabel* add_label(const QString& text);
   // A check box spanning both columns of the next row.
   QCheckBox* add_check_row(const QString& label, bool checked);
@@ -81,6 +91,9 @@ class CQFrame_Logic_GUI_Control_Param : public QDialog {
   double* m_flag_fields[PARAM_ROW_SLOTS] = {};
   QComboBox* m_choice_boxes[PARAM_CHOICE_SLOTS] = {};
   int32_t* m_choice_fields[PARAM_CHOICE_SLOTS] = {};
+  QLabel* m_number_labels[PARAM_ROW_SLOTS] = {};
+  double m_allowed_min[PARAM_ROW_SLOTS];
+  double m_allowed_max[PARAM_ROW_SLOTS];
   QSpinBox* m_zykl_box;
   QCheckBox* m_active_box;
   int m_next_row = 0;

@@ -75,14 +75,15 @@ std::vector<BlockWidgetDesc> timer_block_descs() {
           named_pins({"Takt", "Rest"}), 2, clock_rows),
       column_desc(LOGIC_TYP_BLINK_EINFACH, named_pins({"Freigabe", "Zeit Ein", "Zeit Aus"}),
                   named_pins({"Takt", "Rest"}), 2, clock_rows),
-      column_desc(LOGIC_TYP_RESET_IMPULS, named_pins({"Freigabe", "Reset/Neustart"}),
-                  named_pins({"Impuls 1", "Impuls 2 verz.", "Zeit"}), 2,
-                  {{BlockRowKind::ChoiceCopy,
-                    0,
-                    "Typ",
-                    logic_param_field(0),
-                    {"1 Minute", "1 Stunde", "1 Tag", "1 Woche", "1 Monat", "1 Jahr"}},
-                   param_row(0, "Impulszeit", 1)}),
+      column_desc(
+          LOGIC_TYP_RESET_IMPULS, named_pins({"Freigabe", "Reset/Neustart"}),
+          named_pins({"Impuls 1", "Impuls 2 verz.", "Zeit"}), 2,
+          {{BlockRowKind::ChoiceCopy,
+            0,
+            "Typ",
+            logic_param_field(0),
+            {"1 Minute", "1 Stunde", "1 Tag", "1 Woche", "1 Monat", "1 Jahr"}},
+           allowed_row(param_row(0, "Impulszeit", 1), RESET_PULSE_MIN_S, PARAM_NUMBER_LIMIT)}),
   };
 }
 

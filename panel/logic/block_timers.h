@@ -14,7 +14,7 @@ class CQFrame_Logic_GUI_Control_RESET_IMPULS : public CQFrame_Logic_GUI_Control_
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_RESET_IMPULS(QWidget* parent);
-  // Raises a pulse time below 1 to 1 as the dialog opens (kept even on
-  // "Abbrechen") and again after "OK".
+  // Raises a stored pulse time below 1 to 1 as the dialog opens (kept even
+  // on "Abbrechen"); "OK" refuses an entry below 1.
   void edit_param() override;
 };

@@ -271,7 +271,12 @@ void CQFrame_Logic_GUI_Control_Comment::update_text() {
 void CQFrame_Logic_GUI_Control_Comment::edit_param() {
   CDlg_Keyboard keyboard(this, true, QString());
   keyboard.m_text = QString::fromLatin1(m_control.Name);
-  if (keyboard.exec()) {
+  // A character the 8-bit record cannot hold would be stored as "?": such
+  // a text is refused and the comment stays as it was.
+  const bool typed = keyboard.exec() != 0;
+  if (typed && !TextStorable(keyboard.m_text, keyboard.m_text.size())) {
+    ShowInfoBox(tr("Ungültiger Name: %1").arg(keyboard.m_text), 60);
+  } else if (typed) {
     const QByteArray text = keyboard.m_text.toLatin1();
     CopyText(m_control.Name, sizeof(m_control.Name), text.constData());
     // The record holds one character less than its size: a longer text is cut, and said so.

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <cstring>
+#include <limits>
 
 #include "block_tools.h"
 #include "block_widget.h"
@@ -32,6 +33,16 @@ bool ask_text(QWidget* parent, const QString& preset, QString& text) {
   if (keyboard.exec() != 1) return false;
   text = keyboard.m_text;
   return true;
+}
+
+// A typed name that its record field cannot hold as typed (longer than
+// max_chars, a character beyond Latin-1, a control character) is refused
+// with a notice instead of being cut or turned into "?".
+bool name_storable(const QString& text, int max_chars) {
+  if (TextStorable(text, max_chars)) return true;
+  write_log("CQFrame_Logic_GUI - name \"%s\" refused\n", text.toUtf8().constData());
+  ShowInfoBox(CQFrame_Logic_GUI::tr("Ungültiger Name: %1").arg(text), 60);
+  return false;
 }
 
 }  // namespace
@@ -96,7 +107,9 @@ void CQFrame_Logic_GUI::popup_pin(int id, QTreeWidgetItem* item, CQFrame_Logic_G
       refresh_control(block);
       return;
     case POPUP_IO_NAME:
-      if (ask_text(this, current, text)) slot_popup_tree(item, text);
+      if (ask_text(this, current, text) && name_storable(text, EIB_UNIT_NAME_SIZE - 1)) {
+        slot_popup_tree(item, text);
+      }
       refresh_control(block);
       return;
     case POPUP_IO_DELETE:
@@ -138,7 +151,8 @@ void CQFrame_Logic_GUI::popup_block(int id, QTreeWidgetItem* item,
       delete item;
       return;
     case POPUP_BLOCK_NAME:
-      if (ask_text(this, QString::fromLatin1(rec.Name), text)) {
+      if (ask_text(this, QString::fromLatin1(rec.Name), text) &&
+          name_storable(text, LOGIC_NAME_SIZE - 1)) {
         std::memset(rec.Name, 0, sizeof(rec.Name));
         const QByteArray latin = text.toLatin1();
         std::strncpy(rec.Name, latin.constData(), LOGIC_NAME_SIZE - 1);
@@ -170,8 +184,8 @@ void CQFrame_Logic_GUI::popup_page(int id, QTreeWidgetItem* item) {
   QString text;
   switch (id) {
     case POPUP_PAGE_NAME:
-      if (ask_text(this, page_name(m_act_page), text)) {
-        text.replace('=', '_');
+      if (ask_text(this, page_name(m_act_page), text) &&
+          name_storable(text.replace('=', '_'), std::numeric_limits<int>::max())) {
         m_tab_widget->setTabText(m_act_page, text);
         item->setText(TREE_COL_TEXT, text);
       }
@@ -258,6 +272,7 @@ void CQFrame_Logic_GUI::slot_page_import() {
   for (_logic_gui_control& rec : records) {
     rec.ID = m_next_id;
     rec.Page = m_act_page;
+    give_copy_own_name(rec);
     CQFrame_Logic_GUI_Control* block = create_control(rec, container(m_act_page));
     if (!block) continue;
     append_control(block);

@@ -188,6 +188,14 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // first one above it that makes a name no slot of the sheet carries.
   QString new_connection_name(int number);
   bool connection_name_used(const char* name) const;
+  // A copy of a block (pasted, copied to a page, imported) whose name a
+  // block of the sheet already carries gets a name of its own: the daemon
+  // keeps a block's counter totals and writes its CSV file under its name,
+  // so two blocks of one name would overwrite each other's. The new name is
+  // "<name>_<ID>", the ID going before a file name's extension
+  // ("Log.csv" -> "Log_17.csv"), with a further "_<n>" until it is free. A
+  // comment (whose name is its text) and a block without a name keep theirs.
+  void give_copy_own_name(_logic_gui_control& rec) const;
   // Links an output slot and an input slot by the wiring rules.
   void link_pins(_eib_unit& out, _eib_unit& in);
   // The first selected block of the list, or nullptr.

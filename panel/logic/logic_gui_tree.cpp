@@ -6,7 +6,9 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "block_pins.h"
 #include "block_title.h"
@@ -179,6 +181,7 @@ void CQFrame_Logic_GUI::slot_copy_to(CQFrame_Logic_GUI_Control* control) {
   const unsigned typed = keyboard.m_text.toUInt(&ok);
   rec.Page = ok && typed < static_cast<unsigned>(m_page_count) ? static_cast<int>(typed) : 0;
   rec.ID = m_next_id++;
+  give_copy_own_name(rec);
   // The copy keeps every slot name, its outputs' connections too: it is
   // wired like the block it was copied from (pasting drops them instead).
   CQFrame_Logic_GUI_Control* block = create_control(rec, container(rec.Page));
@@ -203,8 +206,11 @@ void CQFrame_Logic_GUI::slot_paste(CQFrame_Logic_GUI_Control*) {
       m_copy_control.EibUnitOut[i].Name[0] = '\0';
     }
   }
+  // The clipboard keeps the copied block's name, so each paste is checked.
+  _logic_gui_control pasted = m_copy_control;
+  give_copy_own_name(pasted);
   CQFrame_Logic_GUI_Container* canvas = container(m_act_page);
-  CQFrame_Logic_GUI_Control* block = create_control(m_copy_control, canvas);
+  CQFrame_Logic_GUI_Control* block = create_control(pasted, canvas);
   if (block) {
     append_control(block);
     update_tree();
@@ -228,6 +234,36 @@ QString CQFrame_Logic_GUI::new_connection_name(int number) {
   for (int n = number;; ++n) {
     const QString name = LOGIC_CONNECTION_PREFIX + time + QString::number(n);
     if (!connection_name_used(name.toLatin1().constData())) return name;
+  }
+}
+
+void CQFrame_Logic_GUI::give_copy_own_name(_logic_gui_control& rec) const {
+  if (rec.Typ == LOGIC_TYP_COMMENT || rec.Name[0] == '\0') return;
+  const auto used = [this](const std::string& name) {
+    for (const auto& block : m_controls) {
+      if (name == block->m_control.Name) return true;
+    }
+    return false;
+  };
+  const std::string name = rec.Name;
+  if (!used(name)) return;
+  // A file name's extension: a dot after the last slash with at most four
+  // characters behind it.
+  const size_t dot = name.rfind('.');
+  const size_t slash = name.rfind('/');
+  const bool has_ext = dot != std::string::npos && dot > 0 && name.size() - dot <= 5 &&
+                       (slash == std::string::npos || dot > slash + 1);
+  const std::string ext = has_ext ? name.substr(dot) : std::string();
+  std::string stem = has_ext ? name.substr(0, dot) : name;
+  for (int n = 0;; ++n) {
+    std::string tail = "_" + std::to_string(rec.ID);
+    if (n > 0) tail += "_" + std::to_string(n);
+    tail += ext;
+    const size_t room = LOGIC_NAME_SIZE - 1 - tail.size();
+    const std::string fresh = stem.substr(0, std::min(stem.size(), room)) + tail;
+    if (used(fresh)) continue;
+    CopyText(rec.Name, sizeof(rec.Name), fresh.c_str());
+    return;
   }
 }
 

@@ -226,11 +226,25 @@ bool CQDoubleSpinBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CQDoubleSpinBox::refuse_entry(const QString& text) {
+  RefuseNumberEntry("CQDoubleSpinBox", text, minimum(), maximum());
+}
+
+bool TextStorable(const QString& text, int max_chars) {
+  if (text.size() > max_chars) return false;
+  for (const QChar ch : text) {
+    if (ch.unicode() > 0xff || ch.unicode() < 0x20 || ch.unicode() == 0x7f) return false;
+  }
+  return true;
+}
+
+void RefuseNumberEntry(const char* who, const QString& text, double min, double max) {
+  // Whole numbers up to ten digits are written out (1000000, not 1e+06).
   const QString range =
-      QString("%1 - %2").arg(QString::number(minimum()), QString::number(maximum()));
-  write_log("CQDoubleSpinBox - entry \"%s\" refused, allowed %s\n", text.toLatin1().constData(),
+      QString("%1 - %2").arg(QString::number(min, 'g', 10), QString::number(max, 'g', 10));
+  write_log("%s - entry \"%s\" refused, allowed %s\n", who, text.toLatin1().constData(),
             range.toLatin1().constData());
-  ShowInfoBox(tr("Ungültige Eingabe: %1\nErlaubt ist %2").arg(text, range), kNoticeSeconds);
+  ShowInfoBox(CQDoubleSpinBox::tr("Ungültige Eingabe: %1\nErlaubt ist %2").arg(text, range),
+              kNoticeSeconds);
 }
 
 double CQDoubleSpinBox::valueFromText(const QString& text) const {

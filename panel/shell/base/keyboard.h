@@ -94,3 +94,12 @@ class CQDoubleSpinBox : public QDoubleSpinBox {
  private:
   void refuse_entry(const QString& text);
 };
+
+// True when text can be stored as typed in an 8-bit text field of at most
+// max_chars characters of the ini files: Latin-1 only and no control
+// character (a line end would break the file's lines).
+bool TextStorable(const QString& text, int max_chars);
+
+// Tells the installer (a notice and a log line naming who) that the number
+// entry text was refused and which values min .. max are allowed.
+void RefuseNumberEntry(const char* who, const QString& text, double min, double max);

@@ -155,8 +155,8 @@ TEST_F(BlockDialogs, CsvLoggersCorrectLinesAndDecimals) {
     double lines, decimals;
     double stored_lines, stored_decimals;
   };
-  const Case cases[] = {
-      {50, 10, 100, 10}, {-5, 10.5, 100, 3}, {250000, 0, 250000, 0}, {100, 2, 100, 2}};
+  // Entries outside 100 .. and 0 .. 10 are refused (OutOfRangeEntriesAreRefusedWithAReason).
+  const Case cases[] = {{100, 10, 100, 10}, {250000, 0, 250000, 0}, {100, 2, 100, 2}};
   for (const Case& c : cases) {
     auto* block = WithParam(LOGIC_TYP_CSV_LOG_EINFACH, 8, 500.0);
     Run(
@@ -184,10 +184,64 @@ TEST_F(BlockDialogs, RgbTransitionTimeIsCorrectedEitherWay) {
   Run(
       short_time, [](QDialog*) {}, false);
   EXPECT_EQ(short_time->m_control.Param[0], 10.0);
-  auto* zero = WithParam(LOGIC_TYP_RGB, 0, 500.0);
+  auto* edited = WithParam(LOGIC_TYP_RGB, 0, 500.0);
   Run(
-      zero, [](QDialog* d) { Number(d, "Zeit Uebergang in ms (min 10ms)")->setValue(0.0); }, true);
-  EXPECT_EQ(zero->m_control.Param[0], 10.0);
+      edited, [](QDialog* d) { Number(d, "Zeit Uebergang in ms (min 10ms)")->setValue(10.0); },
+      true);
+  EXPECT_EQ(edited->m_control.Param[0], 10.0);
+}
+
+// A number the block cannot keep as typed (the editor or the running block
+// would replace it) is refused at "OK" with a notice naming the row and
+// the values allowed; the dialog stays open, nothing is written, and an
+// allowed number is then taken.
+TEST_F(BlockDialogs, OutOfRangeEntriesAreRefusedWithAReason) {
+  struct Case {
+    int typ;
+    const char* row;
+    int param;
+    double stored, bad, good;
+    const char* allowed;
+  };
+  const Case cases[] = {
+      {LOGIC_TYP_CSV_LOG_EINFACH, "Maximale Anzahl Zeilen", 8, 500, 50, 250, "100 - 1000000"},
+      {LOGIC_TYP_CSV_LOG_EINFACH, "Anzahl Nachkommastellen", 9, 3, 10.5, 2, "0 - 10"},
+      {LOGIC_TYP_CSV_LOG_MEHRFACH, "Maximale Anzahl Zeilen", 1, 500, 99, 100, "100 - 1000000"},
+      {LOGIC_TYP_RGB, "Zeit Uebergang in ms (min 10ms)", 0, 500, 0, 10, "10 - 1000000"},
+      {LOGIC_TYP_RESET_IMPULS, "Impulszeit", 1, 2, 0.5, 4, "1 - 1000000"},
+      {LOGIC_TYP_RAIN, "Anzahl Ventile", 0, 8, 33, 12, "1 - 32"},
+      {LOGIC_TYP_RAIN, "Anzahl Ventile", 0, 8, -5, 1, "1 - 32"},
+      {LOGIC_TYP_RAIN, "Mittelgruppe Freigabe", 2, 1, 0, 2, "1 - 255"},
+      {LOGIC_TYP_RAIN, "Hauptgruppe Ventile", 9, 160, 256, 255, "1 - 255"},
+      {LOGIC_TYP_RAIN, "Mittelgruppe Ventile", 10, 3, -1, 0, "0 - 255"},
+  };
+  for (const Case& c : cases) {
+    auto* block = WithParam(c.typ, c.param, c.stored);
+    const _logic_gui_control before = block->m_control;
+    m_prompt.clear();
+    bool stayed_open = false;
+    m_prompt.push_fn([&](QDialog* d) {
+      Number(d, c.row)->setValue(c.bad);
+      ClickButton(d, "OK");
+      stayed_open = d->isVisible();
+      ClickButton(d, "Abbrechen");
+      return d->result();
+    });
+    block->edit_param();
+    EXPECT_TRUE(stayed_open) << c.row << " " << c.bad;
+    EXPECT_EQ(block->m_control.Param[c.param], before.Param[c.param]) << c.row;
+    ASSERT_EQ(m_prompt.asked().size(), 2u) << c.row;  // the dialog, then the notice
+    const PromptRecord& notice = m_prompt.asked()[1];
+    EXPECT_EQ(notice.kind, PromptKind::Notice);
+    EXPECT_TRUE(notice.text.startsWith("Ungültige Eingabe: ")) << notice.text.toStdString();
+    EXPECT_TRUE(notice.text.contains(c.row)) << notice.text.toStdString();
+    EXPECT_TRUE(notice.text.endsWith(QString("Erlaubt ist %1").arg(c.allowed)))
+        << notice.text.toStdString();
+
+    Run(
+        block, [&](QDialog* d) { Number(d, c.row)->setValue(c.good); }, true);
+    EXPECT_EQ(block->m_control.Param[c.param], c.good) << c.row;
+  }
 }
 
 TEST_F(BlockDialogs, RowsBindPerTypeIndexesAndDecimals) {

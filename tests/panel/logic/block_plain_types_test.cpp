@@ -126,9 +126,6 @@ TEST_F(PlainTypes, ResetPulseNeverKeepsAPulseBelowOneSecond) {
       fresh, [](QDialog* d) { EXPECT_EQ(Number(d, "Impulszeit")->value(), 1.0); }, false);
   EXPECT_EQ(fresh->m_control.Param[1], 1.0);  // even after "Abbrechen"
   Run(
-      fresh, [](QDialog* d) { Number(d, "Impulszeit")->setValue(0.5); }, true);
-  EXPECT_EQ(fresh->m_control.Param[1], 1.0);
-  Run(
       fresh, [](QDialog* d) { Number(d, "Impulszeit")->setValue(4.0); }, true);
   EXPECT_EQ(fresh->m_control.Param[1], 4.0);
 }
@@ -141,14 +138,13 @@ TEST_F(PlainTypes, IrrigationFillsItsDefaultsOnLoadAndAfterTheDialog) {
       rain,
       [](QDialog* d) {
         EXPECT_EQ(Number(d, "Hauptgruppe Restzeit Sek ")->value(), 160.0);
-        Number(d, "Mittelgruppe Freigabe")->setValue(0.0);
         Number(d, "Mittelgruppe Ventile")->setValue(0.0);
-        Number(d, "Anzahl Ventile")->setValue(-5.0);
+        Number(d, "Anzahl Ventile")->setValue(5.0);
       },
       true);
   EXPECT_EQ(rain->m_control.Param[2], 1.0);
   EXPECT_EQ(rain->m_control.Param[10], 0.0);
-  EXPECT_EQ(rain->m_control.Param[0], -5.0);
+  EXPECT_EQ(rain->m_control.Param[0], 5.0);
 
   // A valve group of its own is kept, also a middle group 0 of the valves.
   _logic_gui_control rec = Record(LOGIC_TYP_RAIN);

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "msg_header.h"
 #include "panel/logic/logic_test_support.h"
 #include "logic/block_desc.h"
+#include "logic/block_param_dialog.h"
 #include "shell/base/keyboard.h"
 
 namespace logic_widget_test {
@@ -253,9 +255,16 @@ TEST_F(BlockRoundTrip, EveryTypesEditedSettingsAreReadBack) {
   std::vector<CQFrame_Logic_GUI_Control*> blocks;
   for (const BlockWidgetDesc& desc : block_widget_descs()) {
     auto* block = Make(Bound(desc.typ, 1, 1));
-    Edit(block, [](QDialog* d) {
+    Edit(block, [&desc](QDialog* d) {
+      auto* dlg = qobject_cast<CQFrame_Logic_GUI_Control_Param*>(d);
+      ASSERT_NE(dlg, nullptr);
       int k = 0;
-      for (auto* box : d->findChildren<CQDoubleSpinBox*>()) box->setValue(150.5 + 10 * k++);
+      // A different number in each row, within the values the row takes.
+      for (const BlockRowDesc& row : desc.rows) {
+        if (row.kind != BlockRowKind::Value) continue;
+        const double v = 150.5 + 10 * k++;
+        dlg->number_box(row.slot)->setValue(v > row.max ? row.max - 0.5 : std::max(v, row.min));
+      }
       for (auto* box : d->findChildren<QCheckBox*>()) box->setChecked(!box->isChecked());
       for (auto* list : d->findChildren<QComboBox*>()) list->setCurrentIndex(list->count() - 1);
       d->findChild<QSpinBox*>()->setValue(7);

@@ -162,6 +162,13 @@ TEST_F(ToolBlocks, CommentShowsItsNameAndEditsItOnTheKeyboard) {
   comment->edit_param();
   EXPECT_EQ(std::string(comment->m_control.Name), std::string(255, 'y'));
   EXPECT_EQ(m_prompt.asked().size(), asked + 1) << "the keyboard only: nothing cut";
+  // A character the record cannot hold is refused, not stored as "?".
+  const size_t before = m_prompt.asked().size();
+  m_prompt.push_text(QString::fromUtf8("Zähler → Keller"));
+  comment->edit_param();
+  EXPECT_EQ(std::string(comment->m_control.Name), std::string(255, 'y'));
+  ASSERT_EQ(m_prompt.asked().size(), before + 2);
+  EXPECT_EQ(m_prompt.asked().back().text, QString::fromUtf8("Ungültiger Name: Zähler → Keller"));
   m_prompt.push_text(QString());
   comment->edit_param();
   EXPECT_STREQ(comment->m_control.Name, "");

@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <array>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "clock.h"
 #include "ini_file.h"
@@ -45,6 +48,24 @@ class LogicGuiOps : public LogicGuiTest {
   }
   QTreeWidgetItem* BlockItem(int page, int index) {
     return m_gui->m_tree->topLevelItem(page)->child(index);
+  }
+  // A page export file in the test's folder holding the keys
+  // (section, key, value); its path.
+  QString WritePageFile(const char* file, std::initializer_list<std::array<const char*, 3>> keys) {
+    const QString path = m_dir.path() + "/" + file;
+    CIniFile ini(path.toStdString());
+    for (const auto& key : keys) ini.PutString(key[0], key[1], key[2]);
+    EXPECT_EQ(ini.Write(), 1);
+    return path;
+  }
+  // Imports the page file onto the current page, choosing it in the file
+  // dialog.
+  void ImportPage(const QString& path) {
+    m_prompt.push_fn([path](QDialog* dlg) {
+      static_cast<QFileDialog*>(dlg)->selectFile(path);
+      return 1;
+    });
+    m_gui->slot_page_import();
   }
   // Chooses entry id of the tree's menus on item.
   void Popup(QTreeWidgetItem* item, int id) {
@@ -302,6 +323,60 @@ TEST_F(LogicGuiOps, BlockAndPageMenus) {
   EXPECT_EQ(gui->m_tab_widget->currentIndex(), 15);
 }
 
+// A pin, block or page name the logic file cannot hold as typed (longer
+// than its field, a character beyond Latin-1, a control character) is
+// refused with a notice and changes nothing; the longest names that fit
+// read back whole from the saved file.
+TEST_F(LogicGuiOps, NamesTheFileCannotHoldAsTypedAreRefused) {
+  CQFrame_Logic_GUI* gui = MakeWith(1);
+  const QString pin_63(63, 'p'), block_255(255, 'b');
+  const auto pin = [&] { return BlockItem(0, 0)->child(0); };
+  const auto block = [&] { return BlockItem(0, 0); };
+  const auto page = [&] { return gui->m_tree->topLevelItem(0); };
+  m_prompt.push_text(pin_63);
+  Popup(pin(), POPUP_IO_NAME);
+  m_prompt.push_text(block_255);
+  Popup(block(), POPUP_BLOCK_NAME);
+  m_prompt.push_text("Küche");
+  Popup(page(), POPUP_PAGE_NAME);
+  ASSERT_EQ(m_prompt.pending(), 0u);
+
+  struct Case {
+    int id;
+    QString typed;
+  };
+  const Case cases[] = {
+      {POPUP_IO_NAME, pin_63 + "x"},
+      {POPUP_IO_NAME, QString::fromUtf8("Licht_€")},
+      {POPUP_BLOCK_NAME, block_255 + "x"},
+      {POPUP_BLOCK_NAME, QString::fromUtf8("Zähler ₂")},
+      {POPUP_PAGE_NAME, QString::fromUtf8("Wärme ✓")},
+      {POPUP_PAGE_NAME, "Heizung\tKeller"},
+  };
+  for (const Case& c : cases) {
+    m_prompt.clear();
+    m_prompt.push_text(c.typed);
+    QTreeWidgetItem* item = c.id == POPUP_IO_NAME      ? pin()
+                            : c.id == POPUP_BLOCK_NAME ? block()
+                                                       : page();
+    Popup(item, c.id);
+    ASSERT_EQ(m_prompt.asked().size(), 2u) << c.typed.toStdString();
+    EXPECT_EQ(m_prompt.asked()[1].kind, PromptKind::Notice);
+    EXPECT_EQ(m_prompt.asked()[1].text, "Ungültiger Name: " + c.typed);
+    EXPECT_EQ(QString::fromLatin1(Block(0)->m_control.EibUnitIn[0].Name), pin_63);
+    EXPECT_EQ(pin()->text(TREE_COL_UNIT), pin_63);
+    EXPECT_EQ(QString::fromLatin1(Block(0)->m_control.Name), block_255);
+    EXPECT_EQ(gui->m_tab_widget->tabText(0), "Küche");
+  }
+
+  ASSERT_TRUE(gui->save_config());
+  gui->read_config();
+  ASSERT_EQ(gui->controls().size(), 1u);
+  EXPECT_EQ(QString::fromLatin1(Block(0)->m_control.EibUnitIn[0].Name), pin_63);
+  EXPECT_EQ(QString::fromLatin1(Block(0)->m_control.Name), block_255);
+  EXPECT_EQ(gui->m_tab_widget->tabText(0), "Küche");
+}
+
 TEST_F(LogicGuiOps, ABlockWithSixteenInputsAndOutputsHasThirtyThreePinEntries) {
   CQFrame_Logic_GUI* gui = MakeWith(0);
   gui->slot_button_add("slot_button_add_tgm_read_16");
@@ -314,30 +389,22 @@ TEST_F(LogicGuiOps, ABlockWithSixteenInputsAndOutputsHasThirtyThreePinEntries) {
 }
 
 TEST_F(LogicGuiOps, ImportingOneFileTwiceGivesIndependentWires) {
-  const QString path = m_dir.path() + "/seite.gux";
-  {
-    CIniFile ini(path.toStdString());
-    ini.PutString("Control_0", "UseIt", "1");
-    ini.PutString("Control_0", "Typ", "27");
-    ini.PutString("Control_0", "Page", "7");
-    ini.PutString("Control_0", "X", "50");
-    ini.PutString("Control_0", "EibUnitOut_0", "_@ac_1");
-    ini.PutString("Control_0", "EibUnitIn_0", "_@ac_extern");
-    ini.PutString("Control_1", "UseIt", "1");
-    ini.PutString("Control_1", "Typ", "27");
-    ini.PutString("Control_1", "EibUnitIn_0", "_@ac_1");
-    ini.PutString("Control_2", "UseIt", "1");
-    ini.PutString("Control_2", "Typ", "60");
-  }
+  const QString path = WritePageFile("seite.gux", {{"Control_0", "UseIt", "1"},
+                                                   {"Control_0", "Typ", "27"},
+                                                   {"Control_0", "Page", "7"},
+                                                   {"Control_0", "X", "50"},
+                                                   {"Control_0", "EibUnitOut_0", "_@ac_1"},
+                                                   {"Control_0", "EibUnitIn_0", "_@ac_extern"},
+                                                   {"Control_1", "UseIt", "1"},
+                                                   {"Control_1", "Typ", "27"},
+                                                   {"Control_1", "EibUnitIn_0", "_@ac_1"},
+                                                   {"Control_2", "UseIt", "1"},
+                                                   {"Control_2", "Typ", "60"}});
   CQFrame_Logic_GUI* gui = MakeWith(1);
   gui->m_tab_widget->setCurrentIndex(2);
   for (int round = 0; round < 2; ++round) {
-    m_prompt.push_fn([path](QDialog* dlg) {
-      static_cast<QFileDialog*>(dlg)->selectFile(path);
-      return 1;
-    });
     LogCapture::clear();
-    gui->slot_page_import();
+    ImportPage(path);
     EXPECT_TRUE(LogCapture::contains("logc cound: " + std::to_string(3 + 2 * round)));
   }
   ASSERT_EQ(gui->controls().size(), 5u);
@@ -355,6 +422,67 @@ TEST_F(LogicGuiOps, ImportingOneFileTwiceGivesIndependentWires) {
   EXPECT_STRNE(a1.EibUnitOut[0].Name, "_@ac_1");
   EXPECT_STREQ(a1.EibUnitIn[0].Name, "_@ac_extern") << "not driven from the file";
   EXPECT_FALSE(gui->m_loading);
+}
+
+// The daemon keeps a counter's totals and writes a CSV logger's file under
+// the block's name: a pasted, copied or imported copy gets a name of its
+// own while its original is on the sheet, so the two never overwrite each
+// other's totals or write one file. A moved (cut and pasted) block, an
+// import onto a sheet without that name and a comment keep their names.
+TEST_F(LogicGuiOps, CopiesOfABlockGetNamesOfTheirOwn) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_count_puls"));
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_csv_log_einfach"));
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_comment"));
+  CopyText(Block(0)->m_control.Name, LOGIC_NAME_SIZE, "Strom Zaehler");
+  CopyText(Block(1)->m_control.Name, LOGIC_NAME_SIZE, "Log.csv");
+  const auto name = [&](size_t i) { return std::string(gui->controls()[i]->m_control.Name); };
+
+  gui->slot_copy(Block(0));
+  gui->slot_paste(nullptr);
+  gui->slot_paste(nullptr);
+  EXPECT_EQ(name(3), "Strom Zaehler_3");
+  EXPECT_EQ(name(4), "Strom Zaehler_4");
+  gui->slot_copy(Block(1));
+  gui->slot_paste(nullptr);
+  EXPECT_EQ(name(5), "Log_5.csv");
+  gui->slot_copy(Block(2));
+  gui->slot_paste(nullptr);
+  EXPECT_EQ(name(6), "KOMMENTAR") << "a comment's name is its text";
+  m_prompt.push_text("0");
+  gui->slot_copy_to(Block(0));
+  EXPECT_EQ(name(7), "Strom Zaehler_7");
+
+  // Cut and pasted: the block moves and keeps its name and its totals.
+  gui->slot_cut(Block(1));
+  gui->slot_paste(nullptr);
+  EXPECT_EQ(gui->controls().back()->m_control.Name, std::string("Log.csv"));
+
+  // A page file: imported onto a sheet without its names it keeps them,
+  // imported a second time its blocks get names of their own.
+  const QString path = WritePageFile("zaehler.gux", {{"Control_0", "UseIt", "1"},
+                                                     {"Control_0", "Typ", "10"},
+                                                     {"Control_0", "Name", "Waermepumpe"},
+                                                     {"Control_1", "UseIt", "1"},
+                                                     {"Control_1", "Typ", "46"},
+                                                     {"Control_1", "Name", "/var/log/wp.csv"}});
+  ImportPage(path);
+  ImportPage(path);
+  const size_t n = gui->controls().size();
+  ASSERT_EQ(n, 12u);
+  EXPECT_EQ(name(n - 4), "Waermepumpe");
+  EXPECT_EQ(name(n - 3), "/var/log/wp.csv");
+  EXPECT_EQ(name(n - 2), "Waermepumpe_" + std::to_string(gui->controls()[n - 2]->m_control.ID));
+  EXPECT_EQ(name(n - 1),
+            "/var/log/wp_" + std::to_string(gui->controls()[n - 1]->m_control.ID) + ".csv");
+
+  // Every block name the daemon keys its state by is now once on the sheet.
+  std::set<std::string> names;
+  for (size_t i = 0; i < n; ++i) {
+    if (gui->controls()[i]->m_control.Typ != LOGIC_TYP_COMMENT) {
+      EXPECT_TRUE(names.insert(name(i)).second) << name(i);
+    }
+  }
 }
 
 TEST_F(LogicGuiOps, FindListsNamedPinsAndLeadsToTheBlock) {
