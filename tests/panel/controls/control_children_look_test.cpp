@@ -66,7 +66,8 @@ int CountNear(const QImage& image, const QColor& color, int tolerance) {
 
 // The text a child shows, empty for one without text.
 QString TextOf(const QWidget* w) {
-  if (auto* l = qobject_cast<const QLabel*>(w)) return l->pixmap() ? QString() : l->text();
+  if (auto* l = qobject_cast<const QLabel*>(w))
+    return l->pixmap(Qt::ReturnByValue).isNull() ? l->text() : QString();
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
   if (auto* f = qobject_cast<const QAbstractSpinBox*>(w)) return f->text();
@@ -130,7 +131,9 @@ TEST_F(ControlChildrenLook, EveryChildShowsTheRecordsColoursAndWeight) {
         const bool field = qobject_cast<QAbstractSpinBox*>(w) != nullptr;
         if (KeepsNeutralChildren(entry.typ)) {
           // The time fields: the record's weight.
-          if (field) EXPECT_EQ(QFontInfo(w->font()).weight(), weight) << what;
+          if (field) {
+            EXPECT_EQ(QFontInfo(w->font()).weight(), weight) << what;
+          }
           continue;
         }
         // What the page shows where the child lies.
@@ -143,7 +146,9 @@ TEST_F(ControlChildrenLook, EveryChildShowsTheRecordsColoursAndWeight) {
         }
         if (TextOf(w).trimmed().isEmpty()) continue;
         ++probed;
-        if (!own_colours) EXPECT_GT(CountNear(shot, RecordColor(kFontOff), 40), 0) << what;
+        if (!own_colours) {
+          EXPECT_GT(CountNear(shot, RecordColor(kFontOff), 40), 0) << what;
+        }
         const QFontInfo info(w->font());
         EXPECT_EQ(info.weight(), weight) << what;
         EXPECT_EQ(info.bold(), weight == 75) << what;
@@ -189,7 +194,9 @@ TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
                                std::to_string(w->height());
       const QRect in_control(w->mapTo(control, QPoint(0, 0)), w->size());
       EXPECT_TRUE(control->rect().contains(in_control)) << what;
-      if (qobject_cast<QLCDNumber*>(w)) EXPECT_GE(w->height(), 20) << what;
+      if (qobject_cast<QLCDNumber*>(w)) {
+        EXPECT_GE(w->height(), 20) << what;
+      }
       // A child's text fits in it.
       const QString text = TextOf(w);
       if (!text.isEmpty() && !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QLineEdit*>(w)) {
