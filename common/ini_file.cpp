@@ -148,6 +148,11 @@ const size_t* CIniSection::FindFirst(const std::string& key) const {
   return it == m_first.end() ? nullptr : &it->second;
 }
 
+const std::string* CIniSection::Find(const std::string& key) const {
+  const size_t* i = FindFirst(key);
+  return i ? &m_values[*i] : nullptr;
+}
+
 std::string CIniSection::GetValue(const std::string& key, const std::string& def) {
   if (const size_t* i = FindFirst(key)) return m_values[*i];
   Add(key, def);
@@ -275,8 +280,7 @@ void CIniFile::Parse(const std::string& content) {
     if (head[0] != '[') continue;
     const size_t close = head.rfind(']');
     if (close == std::string::npos) continue;
-    m_sections.push_back(std::make_unique<CIniSection>(head.substr(1, close - 1)));
-    CIniSection& section = *m_sections.back();
+    CIniSection& section = AddSection(head.substr(1, close - 1));
     // Its key lines, up to the next line starting with "[".
     for (; i < lines.size(); ++i) {
       const std::string& line = lines[i];
@@ -291,7 +295,15 @@ void CIniFile::Parse(const std::string& content) {
 
 void CIniFile::Clear() {
   m_sections.clear();
-  m_current = nullptr;
+  m_first_section.clear();
+}
+
+CIniSection& CIniFile::AddSection(const std::string& name) {
+  m_sections.push_back(std::make_unique<CIniSection>(name));
+  CIniSection* added = m_sections.back().get();
+  // An equal name already there stays the one found.
+  m_first_section.emplace(name, added);
+  return *added;
 }
 
 int CIniFile::Write() {
@@ -340,15 +352,9 @@ bool WriteFileWhole(const std::string& path, const std::string& text, int create
   return true;
 }
 
-CIniSection* CIniFile::FindSection(const std::string& name) {
-  if (m_current && m_current->HasName(name)) return m_current;
-  for (const auto& s : m_sections) {
-    if (s->HasName(name)) {
-      m_current = s.get();
-      return m_current;
-    }
-  }
-  return nullptr;
+CIniSection* CIniFile::FindSection(const std::string& name) const {
+  const auto it = m_first_section.find(name);
+  return it == m_first_section.end() ? nullptr : it->second;
 }
 
 CIniSection* CIniFile::GetSection(int i) {
@@ -362,9 +368,24 @@ std::string CIniFile::GetString(const std::string& section, const std::string& k
   return s ? s->GetValue(key, def) : def;
 }
 
+namespace {
+
+// The stored text of key in s; a missing key is inserted with the default
+// text, which is made only then.
+template <typename MakeDefault>
+std::string StoredOrDefault(CIniSection& s, const std::string& key, MakeDefault make_default) {
+  if (const std::string* value = s.Find(key)) return *value;
+  const std::string def = make_default();
+  s.Add(key, def);
+  return def;
+}
+
+}  // namespace
+
 int32_t CIniFile::GetInt(const std::string& section, const std::string& key, int32_t def) {
-  if (!FindSection(section)) return def;  // what the default's text reads as
-  const std::string text = GetString(section, key, format_int(def));
+  CIniSection* s = FindSection(section);
+  if (!s) return def;  // what the default's text reads as
+  const std::string text = StoredOrDefault(*s, key, [def] { return format_int(def); });
   return text_to_int32(std::string_view(text).substr(0, kNumberChars));
 }
 
@@ -373,8 +394,9 @@ int32_t CIniFile::GetLong(const std::string& section, const std::string& key, in
 }
 
 uint32_t CIniFile::GetULong(const std::string& section, const std::string& key, uint32_t def) {
-  if (!FindSection(section)) return def;
-  const std::string text = GetString(section, key, format_uint(def));
+  CIniSection* s = FindSection(section);
+  if (!s) return def;
+  const std::string text = StoredOrDefault(*s, key, [def] { return format_uint(def); });
   const double v = text_to_double(std::string_view(text).substr(0, kNumberChars));
   if (!(v > 0)) return 0;  // negative, zero and NaN
   if (v >= 4294967295.0) return 4294967295u;
@@ -382,18 +404,22 @@ uint32_t CIniFile::GetULong(const std::string& section, const std::string& key, 
 }
 
 double CIniFile::GetDouble(const std::string& section, const std::string& key, double def) {
-  return ini_text_to_double(GetString(section, key, format_fixed(def)));
+  CIniSection* s = FindSection(section);
+  if (!s) return ini_text_to_double(format_fixed(def));
+  return ini_text_to_double(StoredOrDefault(*s, key, [def] { return format_fixed(def); }));
 }
 
 uint32_t CIniFile::GetHex(const std::string& section, const std::string& key, uint32_t def) {
-  if (!FindSection(section)) return def;
-  const std::string text = GetString(section, key, "0X" + format_hex(def));
+  CIniSection* s = FindSection(section);
+  if (!s) return def;
+  const std::string text = StoredOrDefault(*s, key, [def] { return "0X" + format_hex(def); });
   return text_to_uint32(text, 16);
 }
 
 uint64_t CIniFile::GetInt64(const std::string& section, const std::string& key, uint64_t def) {
-  if (!FindSection(section)) return def;
-  const std::string text = GetString(section, key, format_hex(def, 16));
+  CIniSection* s = FindSection(section);
+  if (!s) return def;
+  const std::string text = StoredOrDefault(*s, key, [def] { return format_hex(def, 16); });
   if (text.size() < 16) return def;
   uint64_t v = 0;
   for (size_t i = 0; i < 16; i += 2) {
@@ -417,10 +443,7 @@ void CIniFile::PutString(const std::string& section, const std::string& key,
   m_modified = true;
   const std::string name = strip_line_breaks(section);
   CIniSection* s = FindSection(name);
-  if (!s) {
-    m_sections.push_back(std::make_unique<CIniSection>(name));
-    s = m_current = m_sections.back().get();
-  }
+  if (!s) s = &AddSection(name);
   s->SetValue(key, value);
 }
 

@@ -29,6 +29,8 @@ class CIniSection {
   // Value of the first equal key; a missing key is appended with the
   // default as its value, and the default is returned.
   std::string GetValue(const std::string& key, const std::string& def);
+  // Value of the first equal key; nullptr when there is none.
+  const std::string* Find(const std::string& key) const;
   // Value of the first equal key converted to double ("," read as ".");
   // a missing key converts the default text and inserts nothing.
   double GetDouble(const std::string& key, const std::string& def_text) const;
@@ -139,15 +141,21 @@ class CIniFile {
   // Sections in file order (then creation order); nullptr when out of range.
   int GetSectionCount() const { return static_cast<int>(m_sections.size()); }
   CIniSection* GetSection(int i);
+  // True when a section of that name exists (the getters then look at keys).
+  bool HasSection(const std::string& name) const { return FindSection(name) != nullptr; }
 
  private:
-  CIniSection* FindSection(const std::string& name);
+  // The first section of that name, or nullptr.
+  CIniSection* FindSection(const std::string& name) const;
+  CIniSection& AddSection(const std::string& name);
   void Parse(const std::string& content);
 
   std::vector<std::unique_ptr<CIniSection>> m_sections;
+  // Section name -> its first section, so that a look-up does not walk a
+  // file of many sections.
+  std::unordered_map<std::string, CIniSection*> m_first_section;
   std::string m_path;
   bool m_modified = false;
-  CIniSection* m_current = nullptr;
   int m_create_mode = -1;
 };
 

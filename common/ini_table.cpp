@@ -11,7 +11,12 @@ namespace {
 
 int CountNumberMarks(const char* key) {
   int n = 0;
-  for (const char* p = std::strstr(key, "%d"); p != nullptr; p = std::strstr(p + 2, "%d")) ++n;
+  for (const char* p = key; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 'd') {
+      ++n;
+      ++p;
+    }
+  }
   return n;
 }
 
@@ -111,14 +116,21 @@ void IniIo::Fields(const std::string& section, void* record, const IniTable& tab
   char* base = static_cast<char*>(record);
   const char* const* order = m_reading ? table.read_order : table.write_order;
   const size_t order_count = m_reading ? table.read_count : table.write_count;
-  // The keys of the order first, then every field it leaves out.
-  std::vector<bool> done(table.count, false);
-  auto visit = [&](size_t i) {
-    done[i] = true;
+  auto field = [&](size_t i) {
     if (m_reading)
       ReadField(section, base, table.fields[i], at);
     else
       WriteField(section, base, table.fields[i], at);
+  };
+  if (order_count == 0) {
+    for (size_t i = 0; i < table.count; ++i) field(i);
+    return;
+  }
+  // The keys of the order first, then every field it leaves out.
+  std::vector<bool> done(table.count, false);
+  auto visit = [&](size_t i) {
+    done[i] = true;
+    field(i);
   };
   for (size_t o = 0; o < order_count; ++o) {
     size_t i = 0;
@@ -143,10 +155,13 @@ void IniIo::Fields(const std::string& section, const void* record, const IniTabl
 
 void IniIo::ReadField(const std::string& section, char* record, const IniField& f, IniAt at) {
   const int count = f.repeat > 0 ? f.repeat : 1;
+  // The getters give the defaults of a section the file does not hold
+  // without looking at the key: its name is not made then.
+  const bool named = f.kind == IniKind::Custom || m_ini.HasSection(section);
   for (int n = 0; n < count; ++n) {
     const int r = f.repeat > 0 ? n : -1;
     const int def_index = r >= 0 ? r : at.index;
-    const std::string key = KeyName(f, at, r);
+    const std::string key = named ? KeyName(f, at, r) : std::string();
     char* p = record + MemberOffset(f, at, r);
     const double def = NumberDefault(f, def_index);
     switch (f.kind) {

@@ -13,6 +13,19 @@ std::string Key(const char* base, int index) { return std::string(base) + "_" + 
 
 void ReadScene(CIniFile& ini, int n, _scene& scene, const EibUnitResolver& resolve) {
   const std::string sec = SectionName(n);
+  if (!ini.HasSection(sec)) {
+    // A scene the file does not hold: what the getters would give for each
+    // key, without a look-up per key.
+    scene.Name[0] = '\0';
+    for (_scene_unit& entry : scene.Entries) {
+      entry.UseIt = 0;
+      entry.EibUnit.Name[0] = '\0';
+      entry.Timer = 0;
+      entry.Value = 0;
+      if (resolve) resolve(entry.EibUnit.Name, entry.EibUnit);
+    }
+    return;
+  }
   ini.GetStringCopy(scene.Name, sizeof(scene.Name), sec, "Name", "");
   for (int j = 0; j < SCENE_ENTRIES; ++j) {
     _scene_unit& entry = scene.Entries[j];

@@ -90,6 +90,31 @@ TEST_F(SceneTest, MissingFileGivesEmptyScenes) {
   EXPECT_NE(stat(Path().c_str(), &st), 0);  // not created by reading
 }
 
+TEST_F(SceneTest, SceneTheFileLacksEmptiesAFilledRecord) {
+  WriteFile("[Scene_1]\nName=other\n");
+  CConfig config;
+  auto scenes = std::make_unique<_scene[]>(1);
+  snprintf(scenes[0].Name, sizeof(scenes[0].Name), "old");
+  for (_scene_unit& e : scenes[0].Entries) {
+    e.UseIt = 1;
+    e.EibUnit.set_name("dimmer");
+    e.EibUnit.Eis_Typ = 6;
+    e.Timer = 5;
+    e.Value = 2.5;
+    e.Sent = 1;
+  }
+  ReadScenes(base_, cfg_, 0, scenes.get(), 1, config.Resolver());
+  EXPECT_STREQ(scenes[0].Name, "");
+  for (const _scene_unit& e : scenes[0].Entries) {
+    EXPECT_EQ(e.UseIt, 0);
+    EXPECT_STREQ(e.EibUnit.Name, "");
+    EXPECT_EQ(e.EibUnit.Eis_Typ, EIS_NONE);  // resolved: nothing of the old data point
+    EXPECT_EQ(e.Timer, 0);
+    EXPECT_EQ(e.Value, 0.0);
+    EXPECT_EQ(e.Sent, 1);  // run-time state is not the file's
+  }
+}
+
 TEST_F(SceneTest, WriteKeepsOtherSectionsAndRoundTrips) {
   WriteFile("[Scene_2]\nName=keep\nOther=1\n[Extra]\nx=y\n");
   auto a = std::make_unique<_scene[]>(2);
