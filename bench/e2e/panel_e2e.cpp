@@ -356,8 +356,7 @@ int main(int argc, char** argv) {
     const Mix only = {name.c_str(), one_type, 1};
     return RunPanel(panel_path, pages, rates, seconds, only, true) ? 0 : 1;
   }
-  const std::string runs =
-      "," + Arg(argc, argv, "--runs", "shipped,shipped-off,every") + ",";
+  const std::string runs = "," + Arg(argc, argv, "--runs", "shipped,shipped-off,every") + ",";
   const auto wanted = [&runs](const char* run) {
     return runs.find("," + std::string(run) + ",") != std::string::npos;
   };

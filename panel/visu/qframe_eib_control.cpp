@@ -209,7 +209,10 @@ bool CQFrame_Eib_Control::on_hidden_page() const {
 }
 
 void CQFrame_Eib_Control::apply_waiting_style() {
-  if (m_style_waiting) update_style_sheet();
+  if (!m_style_waiting) return;
+  // Cleared first: a class may build its look without the base's part.
+  m_style_waiting = false;
+  update_style_sheet();
 }
 
 void CQFrame_Eib_Control::update_style_sheet() {
@@ -250,7 +253,7 @@ bool CQFrame_Eib_Control::event(QEvent* event) {
     // built; a control waiting for its page is polished when it is shown.
     if (event->type() == QEvent::PolishRequest) return true;
     // Shown or drawn some other way than with its page: the look first.
-    if (event->type() == QEvent::Polish) update_style_sheet();
+    if (event->type() == QEvent::Polish) apply_waiting_style();
   }
   if (m_neutral_sheet_waiting) {
     const QEvent::Type type = event->type();

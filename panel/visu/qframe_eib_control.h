@@ -194,6 +194,10 @@ class CQFrame_Eib_Control : public QWidget {
   int32_t m_alarm_state = 0;
   float m_last_value = 0;
   int32_t m_password_grace = 0;
+  // Set by a class whose on_timer does more than count the password grace
+  // down: the page's tick reaches such a control every time, any other one
+  // only within its password grace period.
+  bool m_own_tick = false;
   bool m_selected = true;
   bool m_state = false;
   bool m_dragging = false;

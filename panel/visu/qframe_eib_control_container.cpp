@@ -439,7 +439,9 @@ void CQFrame_Eib_Control_Container::on_eib_telegram(_eib_telegram telegram) {
 }
 
 void CQFrame_Eib_Control_Container::on_timer() {
-  for (CQFrame_Eib_Control* control : m_controls) control->on_timer();
+  for (CQFrame_Eib_Control* control : m_controls) {
+    if (control->m_own_tick || control->m_password_grace > 0) control->on_timer();
+  }
 }
 
 void CQFrame_Eib_Control_Container::set_controls_enabled(bool enabled) {
