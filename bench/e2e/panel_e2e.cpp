@@ -10,8 +10,11 @@
 // and off, and controls of every type of common/eib_control_types.h in
 // turn (trace on). Each gets four streams: to the shown page (page 0) only
 // and to every page in turn (31 of 32 telegrams to hidden pages), each at
-// 100/s and at 1,000/s (--rate adds one more rate).
+// 100/s and at 1,000/s (--rate adds one more rate). --type N runs one panel
+// whose controls are all of type N instead (trace on), to see what one type
+// costs; --runs picks of the three panels (shipped, shipped-off, every).
 // Usage: panel_e2e [--panel PATH] [--seconds S] [--rate PER_S] [--pages P]
+//                  [--type N] [--runs shipped,shipped-off,every]
 // Not a test: the figures are printed, nothing is judged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "bench_process.h"
+#include "eib_control.h"
 #include "eib_control_types.h"
 #include "eib_telegram.h"
 #include "msg_header.h"
@@ -110,6 +114,11 @@ std::string PageFile(int p, const Mix& mix) {
             "\ny=" + std::to_string((c / 10) * 60) + "\nw=90\nh=50\nFrame=1\nFrameWidth=1\n" +
             "Font_Name=Sans Serif\nFont_Size=10\nEib_Unit_Name=" + PointName(p, c, 0) + "\n";
     if (c % kSecondPointEvery == 0) text += "Eib_Unit_Name_1=" + PointName(p, c, 1) + "\n";
+    // An alarm brings the panel to its page when it rises: it would make a
+    // hidden page the shown one, and the streams to "the shown page" would
+    // go to a hidden one. The alarms keep the page shown (their page change
+    // locked); everything else they do stays.
+    if (mix.types[c % mix.count] == CONTROL_TYP_ALARM) text += "Param_Float_1=1\n";
     text += "\n";
   }
   return text;
@@ -340,8 +349,20 @@ int main(int argc, char** argv) {
   }
   std::vector<double> rates = {100, 1000};
   if (extra_rate > 0) rates.push_back(extra_rate);
-  if (!RunPanel(panel_path, pages, rates, seconds, kMixed, true)) return 1;
-  if (!RunPanel(panel_path, pages, rates, seconds, kMixed, false)) return 1;
-  if (!RunPanel(panel_path, pages, rates, seconds, kEvery, true)) return 1;
+  const std::string type = Arg(argc, argv, "--type", "");
+  if (!type.empty()) {
+    const int one_type[] = {atoi(type.c_str())};
+    const std::string name = "type " + type + " only";
+    const Mix only = {name.c_str(), one_type, 1};
+    return RunPanel(panel_path, pages, rates, seconds, only, true) ? 0 : 1;
+  }
+  const std::string runs = "," + Arg(argc, argv, "--runs", "shipped,shipped-off,every") + ",";
+  const auto wanted = [&runs](const char* run) {
+    return runs.find("," + std::string(run) + ",") != std::string::npos;
+  };
+  if (wanted("shipped") && !RunPanel(panel_path, pages, rates, seconds, kMixed, true)) return 1;
+  if (wanted("shipped-off") && !RunPanel(panel_path, pages, rates, seconds, kMixed, false))
+    return 1;
+  if (wanted("every") && !RunPanel(panel_path, pages, rates, seconds, kEvery, true)) return 1;
   return 0;
 }

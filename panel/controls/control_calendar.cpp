@@ -102,7 +102,11 @@ void CQFrame_Eib_Control_CALENDER::set_eib_control(const _eib_control& control) 
   update_params();
   if (g_config.m_system_config.UseKeyboard == 0) m_button_today->setFocusPolicy(Qt::NoFocus);
   m_date = today();
-  update_month();
+  if (style_waiting()) {
+    m_month_waiting = m_date;
+  } else {
+    update_month();
+  }
 }
 
 void CQFrame_Eib_Control_CALENDER::set_state(bool) {}
@@ -115,6 +119,11 @@ void CQFrame_Eib_Control_CALENDER::update_caption() {
 void CQFrame_Eib_Control_CALENDER::update_style_sheet() {
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
+  if (m_month_waiting.isValid()) {
+    const QDate now = m_month_waiting;
+    m_month_waiting = QDate();
+    update_month(now);
+  }
 }
 
 void CQFrame_Eib_Control_CALENDER::resizeEvent(QResizeEvent*) {}
@@ -135,13 +144,13 @@ void CQFrame_Eib_Control_CALENDER::slot_button_month_minus_clicked() {
   update_month();
 }
 
-void CQFrame_Eib_Control_CALENDER::update_month() {
+void CQFrame_Eib_Control_CALENDER::update_month(QDate now) {
   if (!m_date.isValid()) return;
+  if (!now.isValid()) now = today();
   m_month_label->setText(QLocale::system().toString(m_date, QStringLiteral("MMMM yyyy")));
   const int month = m_date.month();
   QDate day(m_date.year(), month, 1);
   day = day.addDays(1 - day.dayOfWeek());  // back to the Monday on or before the 1st
-  const QDate now = today();
   const QColor bg = RecordColor(m_eib_control.Bg_Color_Off);
   const QColor fg = RecordColor(m_eib_control.Font_Color_Off);
   for (int row = 0; row < WEEKS; ++row) {

@@ -28,8 +28,9 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   void update_caption() override;
   void update_style_sheet() override;
 
-  // Fills the month label and the 42 day labels from the shown date.
-  void update_month();
+  // Fills the month label and the 42 day labels from the shown date, today
+  // by the clock seam unless given.
+  void update_month(QDate now = QDate());
 
   // Today's date by the clock seam.
   static QDate today();
@@ -45,6 +46,9 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   QPushButton* m_button_today = nullptr;
   // Some day of the shown month; null until set_eib_control.
   QDate m_date;
+  // On a hidden page the days are filled with the look (update_style_sheet),
+  // today as it was when the record was applied.
+  QDate m_month_waiting;
 
  public slots:
   void slot_button_today_clicked();

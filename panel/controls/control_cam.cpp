@@ -61,6 +61,7 @@ CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
       m_button_snapshot(
           new CQFrame_Eib_Control_PushButton(QStringLiteral("Anzeige Schnappschüsse"), this)),
       m_stall_timer(new QTimer(this)) {
+  m_own_tick = true;
   InitControlResources();
   m_stall_timer->setSingleShot(true);
   connect(m_stall_timer, &QTimer::timeout, this, [this] {
@@ -74,9 +75,10 @@ CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
   m_label_picture->setScaledContents(true);
   m_label_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_label_right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  m_button_update->setIcon(QIcon(QStringLiteral(":/images/images_intern/redo.png")));
+  m_button_update->setIcon(SharedIcon(QStringLiteral(":/images/images_intern/redo.png")));
   m_button_update->setIconSize(QSize(16, 16));
-  m_button_snapshot->setIcon(QIcon(QStringLiteral(":/images/images_intern/icon_insertimage.png")));
+  m_button_snapshot->setIcon(
+      SharedIcon(QStringLiteral(":/images/images_intern/icon_insertimage.png")));
   grid->addWidget(m_label_title, 0, 0, 1, 10);
   grid->addWidget(m_label_picture, 1, 0, 1, 10);
   grid->setRowStretch(1, 5);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,15 @@ Qt::Alignment CaptionAlignment(const _eib_control& c) {
 
 QString ArrowIconPath(const char* direction) {
   return QStringLiteral(":/images/images_intern/icon_arrow_%1.png").arg(QLatin1String(direction));
+}
+
+QIcon SharedIcon(const QString& path) {
+  static QHash<QString, QIcon> icons;
+  const auto it = icons.constFind(path);
+  if (it != icons.constEnd()) return *it;
+  const QIcon icon(path);
+  icons.insert(path, icon);
+  return icon;
 }
 
 void InitControlResources() {

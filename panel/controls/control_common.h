@@ -78,6 +78,10 @@ Qt::Alignment CaptionAlignment(const _eib_control& control);
 // The compiled-in arrow pictures ("up", "down", "left", "right") at
 // ":/images/images_intern/icon_arrow_<dir>.png".
 QString ArrowIconPath(const char* direction);
+// The icon of a picture file (a compiled-in one), one for every control
+// that shows it: an icon made for each button would hold its own decoded
+// picture. GUI thread only.
+QIcon SharedIcon(const QString& path);
 void InitControlResources();
 
 // --- pictures of a control in the configuration's image folder ---------------------

@@ -95,7 +95,7 @@ void CQFrame_Eib_Control_EIBLOG::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   update_params();
   if (g_config.m_system_config.UseKeyboard == 0) m_button_list->setFocusPolicy(Qt::NoFocus);
-  m_button_list->setIcon(QIcon(QStringLiteral(":/images/images_intern/b_down.png")));
+  m_button_list->setIcon(SharedIcon(QStringLiteral(":/images/images_intern/b_down.png")));
   if (edit_mode()) {
     const QDateTime now = QDateTime::currentDateTime();
     m_label_caption->setText(caption_text());

@@ -43,6 +43,7 @@ CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_Heating_Panel::make_button(c
 CQFrame_Eib_Control_Heating_Panel::CQFrame_Eib_Control_Heating_Panel(
     QWidget* parent, const _logic_panel_family& family)
     : CQFrame_Eib_Control_Logic_Panel(parent, family) {
+  m_own_tick = true;
   auto* grid = new QGridLayout(this);
   grid->setSpacing(0);
   grid->setContentsMargins(2, 2, 2, 2);

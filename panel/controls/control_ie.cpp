@@ -175,8 +175,8 @@ CQFrame_Eib_Control_IE::CQFrame_Eib_Control_IE(QWidget* parent)
       m_button_max(new QPushButton(QStringLiteral("Max"), this)) {
   InitControlResources();
   m_layout->setContentsMargins(5, 5, 5, 5);
-  m_button_back->setIcon(QIcon(QStringLiteral(":/images/images_intern/b_back.png")));
-  m_button_forward->setIcon(QIcon(QStringLiteral(":/images/images_intern/b_next.png")));
+  m_button_back->setIcon(SharedIcon(QStringLiteral(":/images/images_intern/b_back.png")));
+  m_button_forward->setIcon(SharedIcon(QStringLiteral(":/images/images_intern/b_next.png")));
   for (QPushButton* button :
        {m_button_back, m_button_forward, m_button_update, m_button_history, m_button_max}) {
     button->setAutoDefault(false);
@@ -214,9 +214,10 @@ CQFrame_Eib_Control_IE::~CQFrame_Eib_Control_IE() {
 void CQFrame_Eib_Control_IE::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   m_create_browser = true;
-  CreateBrowser();
+  // On a hidden page the web view is built with the control's look, when
+  // the page is first shown (update_style_sheet).
+  if (!style_waiting()) show_browser();
   if (g_config.m_system_config.UseKeyboard == 0) m_button_update->setFocusPolicy(Qt::NoFocus);
-  if (m_web_view) m_web_view->setVisible(!edit_mode());
   read_history();
   m_edit_url->setText(m_url_history.value(0));
   update_title_row();
@@ -243,6 +244,11 @@ void CQFrame_Eib_Control_IE::CreateBrowser() {
   if (m_web_view && edit_mode()) m_web_view->hide();
 }
 
+void CQFrame_Eib_Control_IE::show_browser() {
+  CreateBrowser();
+  if (m_web_view) m_web_view->setVisible(!edit_mode());
+}
+
 void CQFrame_Eib_Control_IE::set_state(bool) {}
 
 void CQFrame_Eib_Control_IE::update_style_sheet() {
@@ -252,6 +258,7 @@ void CQFrame_Eib_Control_IE::update_style_sheet() {
       QStringLiteral("background: rgb(%1, %2, %3); ").arg(255).arg(255).arg(255) +
       QStringLiteral("color: rgb(%1, %2, %3); ").arg(0).arg(0).arg(0) +
       StyleFontText(QStringLiteral("Arial"), 8, 0));
+  if (m_create_browser && !m_web_view) show_browser();
 }
 
 int CQFrame_Eib_Control_IE::on_eib_telegram(_eib_telegram telegram) {

@@ -76,6 +76,8 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
   // Builds the web view, its network access and the progress bar (once,
   // while m_create_browser is set); hides the view in edit mode.
   void CreateBrowser();
+  // CreateBrowser, then the view shown in run mode.
+  void show_browser();
   // Title row visible unless Param_Float_0 is set.
   void update_title_row();
   // Section "Url_<page>" of quarzel_servers.ini.

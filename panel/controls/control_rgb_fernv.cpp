@@ -50,6 +50,7 @@ CQFrame_Eib_Control_PushButton* ArrowButton(const char* direction, QWidget* pare
 
 CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
     : CQFrame_Eib_Control_Logic_Panel(parent, kRgb) {
+  m_own_tick = true;
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   grid->addWidget(m_frame, 0, 0, 11, 8);
@@ -83,7 +84,8 @@ CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
   inner->addWidget(colours, 1, 0, 1, 5);
 
   m_button_sel_color = new CQFrame_Eib_Control_PushButton(tr("Auswahl Farbe..."), m_frame);
-  m_button_sel_color->setIcon(QIcon(":/images/images_intern/icon_insertimage.png"));
+  m_button_sel_color->setIcon(
+      SharedIcon(QStringLiteral(":/images/images_intern/icon_insertimage.png")));
   inner->addWidget(m_button_sel_color, 2, 1, 2, 3);
   const struct {
     const char* text;
@@ -107,7 +109,8 @@ CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
   }
   m_button_auto = new CQFrame_Eib_Control_PushButton(tr("Automatik Ein/Aus"), m_frame);
   m_button_auto->setCheckable(true);
-  m_button_auto->setIcon(QIcon(":/images/images_intern/icon_mischer_fernv.png"));
+  m_button_auto->setIcon(
+      SharedIcon(QStringLiteral(":/images/images_intern/icon_mischer_fernv.png")));
   inner->addWidget(m_button_auto, 6, 1, 2, 3);
   m_label_auto = new QLabel(m_frame);
   inner->addWidget(m_label_auto, 6, 4, 2, 1);

@@ -36,7 +36,7 @@ CQFrame_Eib_Control_Rollo_Dlg::CQFrame_Eib_Control_Rollo_Dlg(CQFrame_Eib_Control
 
 QPushButton* CQFrame_Eib_Control_Rollo_Dlg::make_arrow(const char* direction) {
   auto* button = new QPushButton(this);
-  button->setIcon(QIcon(ArrowIconPath(direction)));
+  button->setIcon(SharedIcon(ArrowIconPath(direction)));
   button->setAutoDefault(false);
   button->setDefault(false);
   return button;

@@ -27,6 +27,7 @@ QRect Area(double x, double y, double w, double h) {
 
 CQFrame_Eib_Control_Slider::CQFrame_Eib_Control_Slider(QWidget* parent)
     : CQFrame_Eib_Control(parent), m_slider(new QSlider(Qt::Horizontal, this)) {
+  m_own_tick = true;
   InitControlResources();
   m_slider->setTracking(false);
 }

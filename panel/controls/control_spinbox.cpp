@@ -32,6 +32,7 @@ QWidget* NewField() {
 
 CQFrame_Eib_Control_Spinbox::CQFrame_Eib_Control_Spinbox(QWidget* parent)
     : CQFrame_Eib_Control(parent) {
+  m_own_tick = true;
   InitControlResources();
   m_pixmap_plus = QPixmap(ArrowIconPath("right"));
   m_pixmap_minus = QPixmap(ArrowIconPath("left"));

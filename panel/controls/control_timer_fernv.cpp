@@ -62,6 +62,7 @@ CQFrame_Eib_Control_PushButton* StepButton(const char* direction, QWidget* paren
 
 CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent)
     : CQFrame_Eib_Control(parent) {
+  m_own_tick = true;
   InitControlResources();
   for (const char* day : kWeekdays) m_weekday_names << tr(day);
   auto* grid = new QGridLayout(this);
@@ -209,7 +210,7 @@ void CQFrame_Eib_Control_Timer_Fernv::show_timer(bool save) {
   } else {
     for (int i = 0; i < 7; ++i) {
       m_button_day[i]->setVisible(m_eib_control.Param_Float[4] == 0);
-      m_button_day[i]->setIcon((t.WeekDays[ch] >> i) & 1 ? QIcon(IconPath("icon_checkbox.png"))
+      m_button_day[i]->setIcon((t.WeekDays[ch] >> i) & 1 ? SharedIcon(IconPath("icon_checkbox.png"))
                                                          : QIcon());
     }
   }
@@ -228,7 +229,7 @@ void CQFrame_Eib_Control_Timer_Fernv::show_active() {
   const bool active = shown().On_Off_Enable[m_channel] != 0;
   m_button_typ->setText(active ? tr("Uhr aktivieren (Uhr ist aktiv)")
                                : tr("Uhr aktivieren (Uhr ist nicht aktiv)"));
-  m_button_typ->setIcon(QIcon(IconPath(active ? "icon_checkbox.png" : "icon_clock_off.png")));
+  m_button_typ->setIcon(SharedIcon(IconPath(active ? "icon_checkbox.png" : "icon_clock_off.png")));
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::mark_changed() {

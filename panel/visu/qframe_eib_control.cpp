@@ -81,7 +81,11 @@ void CQFrame_Eib_Control::set_eib_control(const _eib_control& control) {
   if (m_edit_mode) setFocusPolicy(Qt::StrongFocus);
   if (c.Font_Name[0] == 0) CopyText(c.Font_Name, sizeof(c.Font_Name), "SansSerif");
   if (c.Font_Size < 3) c.Font_Size = 10;
-  update_style_sheet();
+  if (on_hidden_page()) {
+    m_style_waiting = true;
+  } else {
+    update_style_sheet();
+  }
   load_images();
   update_caption();
   set_state(false);
@@ -198,7 +202,21 @@ void CQFrame_Eib_Control::update_record_sheets() {
   setAutoFillBackground(false);
 }
 
+bool CQFrame_Eib_Control::on_hidden_page() const {
+  if (m_edit_mode) return false;
+  const auto* canvas = qobject_cast<const CQFrame_Eib_Control_Container_Bg*>(parentWidget());
+  return canvas && canvas->m_container && !canvas->m_container->isVisible();
+}
+
+void CQFrame_Eib_Control::apply_waiting_style() {
+  if (!m_style_waiting) return;
+  // Cleared first: a class may build its look without the base's part.
+  m_style_waiting = false;
+  update_style_sheet();
+}
+
 void CQFrame_Eib_Control::update_style_sheet() {
+  m_style_waiting = false;
   update_record_sheets();
   // A plain control takes only the sheet's font until the sheet would show
   // (event); once on, it is put on again like on every other control.
@@ -230,6 +248,13 @@ void CQFrame_Eib_Control::apply_neutral_sheet() {
 }
 
 bool CQFrame_Eib_Control::event(QEvent* event) {
+  if (m_style_waiting) {
+    // The toolkit asks every new widget to polish itself soon after it is
+    // built; a control waiting for its page is polished when it is shown.
+    if (event->type() == QEvent::PolishRequest) return true;
+    // Shown or drawn some other way than with its page: the look first.
+    if (event->type() == QEvent::Polish) apply_waiting_style();
+  }
   if (m_neutral_sheet_waiting) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child()->isWidgetType()) ||

@@ -143,6 +143,17 @@ class CQFrame_Eib_Control : public QWidget {
   // sheet yet).
   void wait_for_neutral_sheet();
 
+  // --- the look of a control on a hidden page ---
+
+  // True while update_style_sheet waits for the control's page to show: a
+  // record applied to a control of a page that is not shown builds its
+  // sheets (and the toolkit's parsed rules for them) only when the page is
+  // first shown or the control is first polished.
+  bool style_waiting() const { return m_style_waiting; }
+  // Runs the waiting update_style_sheet now; the page calls it for each of
+  // its controls before it shows.
+  void apply_waiting_style();
+
   // --- actions and password ---
 
   // 1 when the caller may perform its operation now.
@@ -183,6 +194,10 @@ class CQFrame_Eib_Control : public QWidget {
   int32_t m_alarm_state = 0;
   float m_last_value = 0;
   int32_t m_password_grace = 0;
+  // Set by a class whose on_timer does more than count the password grace
+  // down: the page's tick reaches such a control every time, any other one
+  // only within its password grace period.
+  bool m_own_tick = false;
   bool m_selected = true;
   bool m_state = false;
   bool m_dragging = false;
@@ -229,6 +244,8 @@ class CQFrame_Eib_Control : public QWidget {
   void run_button_rules(const _eib_telegram& telegram, double value);
   void run_sound_action(bool rising, bool falling);
   void rebuild_dirty_caption();
+  // Run mode and the page widget the control lies on is not shown.
+  bool on_hidden_page() const;
 
   // While a telegram changes only values: update_tooltip keeps the text it
   // built (it names the data points, not their values) as long as
@@ -246,6 +263,7 @@ class CQFrame_Eib_Control : public QWidget {
 
   bool m_edit_mode = false;
   bool m_neutral_sheet_waiting = false;
+  bool m_style_waiting = false;
   bool m_values_only = false;
   // A value changed while the control was hidden; its caption is rebuilt
   // when it is shown or read.

@@ -295,6 +295,9 @@ void CQFrame_Eib_Control_Container::load_controls(CIniFile& page_file) {
 
 void CQFrame_Eib_Control_Container::show() {
   if (isVisible()) return;
+  // The controls built while the page was hidden take their look first,
+  // as they would have when they were built.
+  for (CQFrame_Eib_Control* control : m_controls) control->apply_waiting_style();
   QFrame::show();
   if (!m_controls_loaded) {
     BusyOn(QStringLiteral("Container::show"));
@@ -359,8 +362,11 @@ CQFrame_Eib_Control* CQFrame_Eib_Control_Container::create_control(_eib_control 
     control->m_number = m_tab_counter++;
     control->show_tab_order(editor && editor->tab_order_pressed());
   }
-  // A control whose record says Hidden stays hidden.
-  control->show();
+  // A control whose record says Hidden stays hidden. On a page that is not
+  // shown the control shows with its page: shown now, the toolkit would
+  // polish it and all its child widgets at once (their looks, sheets and
+  // fonts), which the page builds only when it is first shown.
+  if (control->edit_mode() || isVisible()) control->show();
   if (control->m_eib_control.Hidden) control->update_hidden();
   m_controls.push_back(control);
   mark_indexes_dirty();
@@ -433,7 +439,9 @@ void CQFrame_Eib_Control_Container::on_eib_telegram(_eib_telegram telegram) {
 }
 
 void CQFrame_Eib_Control_Container::on_timer() {
-  for (CQFrame_Eib_Control* control : m_controls) control->on_timer();
+  for (CQFrame_Eib_Control* control : m_controls) {
+    if (control->m_own_tick || control->m_password_grace > 0) control->on_timer();
+  }
 }
 
 void CQFrame_Eib_Control_Container::set_controls_enabled(bool enabled) {

@@ -1,6 +1,10 @@
 // The program's table of control classes as the page widgets use it: derived
 // from the control type rows, a class for every row's type and one more row
 // all a new type needs.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
 #include <iterator>
 #include <memory>
 #include <typeinfo>
@@ -59,6 +63,32 @@ class PanelControlTable : public PageTest {
   void TearDown() override {
     SetControlFactory(nullptr);
     PageTest::TearDown();
+  }
+
+  // One control of every type of the shared table, side by side, each
+  // showing data point 1/2/3 with one decimal.
+  static std::vector<_eib_control> EveryType() {
+    size_t count = 0;
+    const ControlTypeEntry* entries = control_type_entries(count);
+    std::vector<_eib_control> records;
+    for (size_t i = 0; i < count; ++i) {
+      const int x = static_cast<int>(i % 6) * 170;
+      const int y = static_cast<int>(i / 6) * 130;
+      _eib_control c = Named(entries[i].typ, entries[i].name, x, y, 160, 120);
+      SetUnit(c, 0, "temp", 5, 1, 2, 3);
+      CopyText(c.Caption, sizeof(c.Caption), "T ");
+      CopyText(c.Caption_Mask, sizeof(c.Caption_Mask), "%.1f");
+      c.MinValue = 0;
+      c.MaxValue = 40;
+      records.push_back(c);
+    }
+    return records;
+  }
+
+  // Records resolve their data points from the (empty) table; bound here.
+  static void Bind(CQFrame_Eib_Control_Container* page, const std::vector<_eib_control>& records) {
+    ASSERT_EQ(page->m_controls.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) page->m_controls[i]->set_eib_control(records[i]);
   }
 };
 
@@ -154,4 +184,88 @@ TEST_F(PanelControlTable, OneRowAddsAControlType) {
     std::unique_ptr<CQFrame_Eib_Control> b(CreateControlOfType(table[i].typ, &m_canvas));
     EXPECT_EQ(typeid(*a), typeid(*b)) << table[i].typ;
   }
+}
+
+// Controls of a page that is not shown: the panel builds every page at its
+// start and shows one. A control built on a hidden page builds its look
+// (sheets, the toolkit's polish of it and its child widgets, a web page's
+// view, a calendar's days) when its page is first shown, and then draws
+// exactly what the same control draws when it was built on a shown page,
+// values that reached it while hidden included.
+TEST_F(PanelControlTable, ControlsBuiltHiddenDrawAsControlsBuiltShown) {
+  const std::vector<_eib_control> records = EveryType();
+  // Page 0 builds its controls when it is shown (quick start): the look at
+  // once. Page 1 is built hidden, as the panel builds its pages.
+  WritePage(0, records, {{"QuickStart", "1"}});
+  WritePage(1, records);
+  CQFrame_Eib_Control_Container* shown = MakePage(0, true);
+  Bind(shown, records);
+  CQFrame_Eib_Control_Container* hidden = MakePage(1);
+  Bind(hidden, records);
+  ASSERT_FALSE(hidden->isVisible());
+
+  // Nothing of the look is built while the page is hidden.
+  for (CQFrame_Eib_Control* control : hidden->m_controls) {
+    EXPECT_TRUE(control->style_waiting()) << control->m_eib_control.Name;
+  }
+  for (CQFrame_Eib_Control* control : shown->m_controls) EXPECT_FALSE(control->style_waiting());
+  auto* hidden_ie = hidden->findChild<CQFrame_Eib_Control_IE*>();
+  ASSERT_NE(hidden_ie, nullptr);
+  EXPECT_EQ(hidden_ie->m_web_view, nullptr);
+
+  // A value reaches both pages while page 1 is hidden.
+  const _eib_telegram value = Telegram(CMD_WRITE, 1, 2, 3, 5, 21.5);
+  shown->on_eib_telegram(value);
+  hidden->on_eib_telegram(value);
+  auto* hidden_dial = hidden->findChild<CQFrame_Eib_Control_Dial*>();
+  ASSERT_NE(hidden_dial, nullptr);
+  EXPECT_FLOAT_EQ(hidden_dial->m_gauge->shownValue(), 21.5f);
+
+  hidden->show();
+  QApplication::processEvents();
+  EXPECT_NE(hidden_ie->m_web_view, nullptr);
+  for (size_t i = 0; i < records.size(); ++i) {
+    CQFrame_Eib_Control* a = shown->m_controls[i];
+    CQFrame_Eib_Control* b = hidden->m_controls[i];
+    SCOPED_TRACE(a->m_eib_control.Name);
+    EXPECT_FALSE(b->style_waiting());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(b->styleSheet(), a->styleSheet());
+    EXPECT_EQ(b->caption_off(), a->caption_off());
+    const QImage image_a = a->grab().toImage();
+    const QImage image_b = b->grab().toImage();
+    ASSERT_EQ(image_a.size(), image_b.size());
+    int differ = 0;
+    for (int y = 0; y < image_a.height(); ++y) {
+      for (int x = 0; x < image_a.width(); ++x) {
+        if (image_a.pixel(x, y) != image_b.pixel(x, y)) ++differ;
+      }
+    }
+    EXPECT_EQ(differ, 0);
+  }
+  auto* label = hidden->m_controls[0];
+  EXPECT_EQ(label->caption_off(), QStringLiteral("T 21.5"));
+}
+
+// A record applied again while the page is hidden (a page file that comes
+// again) keeps the look waiting; a control the page shows at once is built
+// as before.
+TEST_F(PanelControlTable, ARecordAppliedAgainWhileHiddenStillWaits) {
+  const std::vector<_eib_control> records = EveryType();
+  WritePage(1, records);
+  CQFrame_Eib_Control_Container* page = MakePage(1);
+  Bind(page, records);
+  auto* calendar = page->findChild<CQFrame_Eib_Control_CALENDER*>();
+  ASSERT_NE(calendar, nullptr);
+  const QString month = QLocale::system().toString(calendar->m_date, QStringLiteral("MMMM yyyy"));
+  EXPECT_TRUE(calendar->style_waiting());
+  EXPECT_NE(calendar->m_month_label->text(), month);
+  page->show();
+  EXPECT_FALSE(calendar->style_waiting());
+  EXPECT_EQ(calendar->m_month_label->text(), month);
+  page->hide_page();
+  calendar->set_eib_control(calendar->m_eib_control);
+  EXPECT_TRUE(calendar->style_waiting());
+  page->show();
+  EXPECT_FALSE(calendar->style_waiting());
 }
