@@ -62,6 +62,20 @@ TEST_F(LoggerSetup, WithoutAFileTheDialogShowsTheDefaults) {
   EXPECT_EQ(m_dlg->windowTitle(), "LOG Config");
 }
 
+TEST_F(LoggerSetup, ColumnHeadingsShowTheirWholeText) {
+  Load(0);
+  m_dlg->resize(m_dlg->sizeHint());
+  m_dlg->show();
+  QLabel* heading = nullptr;
+  for (QLabel* label : m_dlg->findChildren<QLabel*>()) {
+    if (label->text() == QString::fromUtf8("Überschrift")) heading = label;
+  }
+  ASSERT_NE(heading, nullptr);
+  // The frame leaves room for the whole line, the dots of the Ü included.
+  EXPECT_GE(heading->contentsRect().height(), heading->fontMetrics().height());
+  m_dlg->hide();
+}
+
 TEST_F(LoggerSetup, OkStoresTheWidgetsAndWritesTheFile) {
   Load(3);
   m_dlg->m_tab_name->clear();
