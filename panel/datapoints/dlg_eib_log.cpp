@@ -252,6 +252,7 @@ QFrame* CDlg_Eib_Log::build_filter_frame() {
   m_spin_max_tgm->setRange(100, 5000);
   m_spin_max_tgm->setValue(1000);
   m_spin_max_tgm->setKeyboardTracking(false);
+  m_spin_max_tgm->m_refuse_out_of_range = true;
   option_grid->addWidget(m_spin_max_tgm, 1, 5);
   grid->addWidget(options, 20, 0, 1, 5);
   return m_frame_filter;

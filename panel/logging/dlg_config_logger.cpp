@@ -1,5 +1,7 @@
 #include "dlg_config_logger.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -51,7 +53,9 @@ QPushButton* NarrowButton(const QString& text, QWidget* parent) {
 QLabel* Heading(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  label->setMaximumHeight(kHeadingMaxHeight);
+  // Low, but never lower than its text: a larger font would cut the tops
+  // of the letters (the dots of "Ü").
+  label->setMaximumHeight(std::max(kHeadingMaxHeight, label->sizeHint().height()));
   return label;
 }
 

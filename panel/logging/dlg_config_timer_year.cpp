@@ -257,6 +257,7 @@ void CDlg_Config_Timer_Year::slot_button_ics() {
     return;
   }
   QTextStream in(&file);
+  in.setCodec("UTF-8");  // the character set of iCalendar files
   IcsReadIntoTree(in, m_tree);
 }
 

@@ -8,6 +8,8 @@ CQDoubleSpinBox* LogNumberField(QWidget* parent, int decimals, double step, doub
   field->setSingleStep(step);
   field->setRange(lo, hi);
   field->setKeyboardTracking(false);
+  // A number-pad entry out of range is refused, not stored as a bound.
+  field->m_refuse_out_of_range = true;
   return field;
 }
 

@@ -19,6 +19,7 @@
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "eis_codec.h"
 #include "msg_header.h"
+#include "panel/number_pad.h"
 #include "panel/visu/visu_test_support.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
@@ -270,6 +271,15 @@ TEST_F(PanelEibLog, RowLimitDropsTheOldestFifty) {
   EXPECT_EQ(m_log->m_tab->numRows(), 950);
   m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {1, 2, 3}, {1}));
   EXPECT_EQ(m_log->m_tab->numRows(), 900);
+}
+
+TEST_F(PanelEibLog, ARowLimitOutOfRangeFromTheNumberPadIsRefused) {
+  g_config.m_system_config.UseInputDialog = 1;
+  TypeOnNumberPad(m_prompt, m_log->m_spin_max_tgm, "50000");
+  EXPECT_EQ(m_log->m_spin_max_tgm->value(), 1000) << "not the largest limit instead";
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith(QString::fromUtf8("Ungültige Eingabe")));
+  g_config.m_system_config.UseInputDialog = 0;
 }
 
 TEST_F(PanelEibLog, SortingKeepsTheNextRowAfterTheTelegrams) {

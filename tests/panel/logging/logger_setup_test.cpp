@@ -11,6 +11,7 @@
 #include "logging/dlg_config_logger.h"
 #include "panel/logging/log_test_support.h"
 #include "panel/modal_driver.h"
+#include "panel/number_pad.h"
 #include "shell/base/keyboard.h"
 
 namespace {
@@ -60,6 +61,40 @@ TEST_F(LoggerSetup, WithoutAFileTheDialogShowsTheDefaults) {
     EXPECT_EQ(m_dlg->m_button_color[i]->styleSheet(), QString("background: %1; ").arg(colours[i]));
   }
   EXPECT_EQ(m_dlg->windowTitle(), "LOG Config");
+}
+
+TEST_F(LoggerSetup, ColumnHeadingsShowTheirWholeText) {
+  Load(0);
+  m_dlg->resize(m_dlg->sizeHint());
+  m_dlg->show();
+  QLabel* heading = nullptr;
+  for (QLabel* label : m_dlg->findChildren<QLabel*>()) {
+    if (label->text() == QString::fromUtf8("Überschrift")) heading = label;
+  }
+  ASSERT_NE(heading, nullptr);
+  // The frame leaves room for the whole line, the dots of the Ü included.
+  EXPECT_GE(heading->contentsRect().height(), heading->fontMetrics().height());
+  m_dlg->hide();
+}
+
+// A number typed on the number pad outside its field's range is refused
+// with a notice; the field keeps its value and OK stores that.
+TEST_F(LoggerSetup, NumbersOutOfRangeFromTheNumberPadAreRefused) {
+  g_config.m_system_config.UseInputDialog = 1;
+  Load(0);
+  auto type = [this](CQDoubleSpinBox* box, const QString& text) {
+    TypeOnNumberPad(m_prompt, box, text);
+  };
+  type(m_dlg->m_history, "400");
+  type(m_dlg->m_max_tabs, "40");
+  EXPECT_EQ(m_dlg->m_history->value(), 10);
+  EXPECT_EQ(m_dlg->m_max_tabs->value(), 12);
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith(QString::fromUtf8("Ungültige Eingabe: 40")))
+      << m_prompt.asked().back().text.toStdString();
+  type(m_dlg->m_history, "30");
+  EXPECT_EQ(m_dlg->m_history->value(), 30);
+  g_config.m_system_config.UseInputDialog = 0;
 }
 
 TEST_F(LoggerSetup, OkStoresTheWidgetsAndWritesTheFile) {

@@ -22,6 +22,7 @@
 #include "msg_ids.h"
 #include "panel/controls/controls_test_support.h"
 #include "panel/modal_driver.h"
+#include "panel/number_pad.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/panel_globals.h"
@@ -157,13 +158,7 @@ TEST_F(TimerPage, TimeOutOfRangeFromTheNumberPadIsRefused) {
   g_config.m_system_config.UseInputDialog = 1;
   const std::string before = FileText();
   auto type = [this](CQDoubleSpinBox* box, const QString& text) {
-    m_prompt.push_fn([text](QDialog* dlg) {
-      auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
-      keyboard->m_edit->setText(text);
-      keyboard->accept();
-      return 1;
-    });
-    QTest::mouseRelease(box->findChild<QLineEdit*>(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    TypeOnNumberPad(m_prompt, box, text);
   };
   LogCapture log;
   type(Ch(0).on_minute, "75");

@@ -14,10 +14,12 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 #include <QTextStream>
 #include <QTreeWidget>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "clock.h"
 #include "logging/dlg_config_timer_year.h"
@@ -97,6 +99,37 @@ class YearCalendar : public ::testing::Test {
   CDlg_Config_Timer_Year m_dlg{nullptr};
 };
 
+// The local zone of this process, set for one test and put back.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* old = getenv("TZ");
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (m_had) {
+      setenv("TZ", m_old.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool m_had = false;
+  std::string m_old;
+};
+
+QTreeWidgetItem* ChildOfTyp(QTreeWidgetItem* item, const char* typ) {
+  for (int i = 0; i < item->childCount(); ++i) {
+    if (item->child(i)->text(1) == typ) return item->child(i);
+  }
+  return nullptr;
+}
+
 TEST_F(YearCalendar, DaysTheYearLacksShowWhiteAndKeepWhatWasStored) {
   std::memset(m_timers[2].YearCalendar, 1, sizeof(m_timers[2].YearCalendar));
   EXPECT_EQ(Run(true,
@@ -158,6 +191,7 @@ TEST_F(YearCalendar, WeekendsAndCopyToAnotherProgram) {
 }
 
 TEST_F(YearCalendar, IcsTreeOfCategoriesSummariesAndDates) {
+  ScopedTimeZone vienna("Europe/Vienna");
   const QString path = WriteIcs(
       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nCATEGORIES:Feiertage\r\nSUMMARY:Neujahr\r\n"
       "DTSTART;VALUE=DATE:20250101\r\nDTEND;VALUE=DATE:20250102\r\nEND:VEVENT\r\n"
@@ -170,43 +204,116 @@ TEST_F(YearCalendar, IcsTreeOfCategoriesSummariesAndDates) {
       "END:VCALENDAR\n");
   m_dlg.show_dialog();
   Import(path);
-  ASSERT_EQ(m_dlg.m_tree->topLevelItemCount(), 1) << "one shared category, nothing else";
-  QTreeWidgetItem* category = Top("Feier");
-  ASSERT_NE(category, nullptr) << "Feier reused and renamed Feiertage";
+  ASSERT_EQ(m_dlg.m_tree->topLevelItemCount(), 2) << "one entry per category, nothing else";
+  QTreeWidgetItem* feier = Top("Feier");
+  ASSERT_NE(feier, nullptr);
+  ASSERT_EQ(feier->childCount(), 1);
+  EXPECT_EQ(feier->child(0)->text(0), "Alt");
+  QTreeWidgetItem* category = Top("Feiertage");
+  ASSERT_NE(category, nullptr) << "shared by both holidays";
   EXPECT_EQ(category->text(1), "0");
-  ASSERT_EQ(category->childCount(), 3);
-  // The tree sorts: Alt, Neujahr, Tag der.
-  QTreeWidgetItem* neujahr = category->child(1);
+  ASSERT_EQ(category->childCount(), 2);
+  // The tree sorts: Neujahr, Tag der Arbeit.
+  QTreeWidgetItem* neujahr = category->child(0);
   EXPECT_EQ(neujahr->text(0), "Neujahr");
   EXPECT_EQ(neujahr->text(1), "1");
   ASSERT_EQ(neujahr->childCount(), 2);
   EXPECT_EQ(neujahr->child(0)->text(0), "20250101");
   EXPECT_EQ(neujahr->child(0)->text(1), "2");
   EXPECT_EQ(neujahr->child(1)->text(1), "3");
-  EXPECT_EQ(category->child(2)->text(0), "Tag der") << "a folded line keeps its first line";
-  EXPECT_EQ(category->child(2)->child(0)->text(0), "20250501T230000");
+  EXPECT_EQ(category->child(1)->text(0), "Tag der Arbeit") << "a folded line is unfolded";
+  EXPECT_EQ(category->child(1)->child(0)->text(0), "20250501T230000");
 
-  // Importing the category marks the start days of this year's events only.
+  // Importing the category marks the days of this year's events.
   Button("Alle Aus")->click();
   m_dlg.m_tree->setCurrentItem(category);
   m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
   EXPECT_EQ(Cell(1, 1), QColor(Qt::blue));
-  EXPECT_EQ(Cell(5, 1), QColor(Qt::blue)) << "the date, whatever the time zone";
-  EXPECT_EQ(Cell(1, 2), QColor(Qt::lightGray)) << "end dates are left out";
-  EXPECT_EQ(Cell(3, 1), QColor(Qt::lightGray)) << "a recurring event of 2020";
+  EXPECT_EQ(Cell(1, 2), QColor(Qt::lightGray)) << "an all-day end is the day after";
+  EXPECT_EQ(Cell(5, 1), QColor(Qt::blue));
+  EXPECT_EQ(Cell(5, 2), QColor(Qt::blue)) << "midnight UTC is 02:00 in Vienna";
   EXPECT_TRUE(category->isExpanded());
+  m_dlg.m_tree->setCurrentItem(feier);
+  m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
+  EXPECT_EQ(Cell(3, 1), QColor(Qt::lightGray)) << "a recurring event of 2020";
   m_dlg.m_tree->setCurrentItem(neujahr);
   m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_OFF);
   EXPECT_EQ(Cell(1, 1), QColor(Qt::lightGray));
 
-  // In another year only a single date entry marks its day.
+  // In another year only a single date entry marks its day; an end date
+  // the last day of its event.
   m_clock.set_local(2026, 1, 5, 12, 0);
   m_dlg.m_tree->setCurrentItem(category);
   m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
   EXPECT_EQ(Cell(1, 1), QColor(Qt::lightGray));
   m_dlg.m_tree->setCurrentItem(neujahr->child(1));
   m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
-  EXPECT_EQ(Cell(1, 2), QColor(Qt::blue));
+  EXPECT_EQ(Cell(1, 1), QColor(Qt::blue));
+  EXPECT_EQ(Cell(1, 2), QColor(Qt::lightGray));
+}
+
+TEST_F(YearCalendar, IcsImportReadsTheFileAsTheStandardWritesIt) {
+  // A calendar as calendar programs export it: UTF-8, folded lines, escaped
+  // commas, exclusive all-day ends, UTC and zoned times, a duration and an
+  // alarm inside an event. The panel's local time is Berlin's.
+  ScopedTimeZone berlin("Europe/Berlin");
+  QTextCodec* locale_codec = QTextCodec::codecForLocale();
+  QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+  const QString path = WriteIcs(
+      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nCATEGORIES:Schulferien\r\nSUMMARY:Weihnachts\r\n"
+      " ferien\r\nDTSTART;VALUE=DATE:20241223\r\nDTEND;VALUE=DATE:20250107\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nDESCRIPTION:kein SUMMARY und kein DTSTART:20250909\r\n"
+      "CATEGORIES:Schulferien\r\nSUMMARY:Heilige Drei K\xc3\xb6nige\\, frei\r\n"
+      "DTSTART;VALUE=DATE:20250106\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nCATEGORIES:Feier\r\nSUMMARY:Nachtfeier\r\nDTSTART:20250301T233000Z\r\n"
+      "DTEND:20250302T010000Z\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nCATEGORIES:Feiertage\r\nSUMMARY:Tag der Arbeit\r\n"
+      "DTSTART;TZID=America/New_York:20250430T200000\r\n"
+      "DTEND;TZID=\"America/New_York\":20250430T210000\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nCATEGORIES:Feiertage\r\nSUMMARY:Mit Alarm\r\n"
+      "DTSTART;VALUE=DATE:20250804\r\nDURATION:P2D\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+      "SUMMARY:Erinnerung\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  m_dlg.show_dialog();
+  Import(path);
+  QTextCodec::setCodecForLocale(locale_codec);
+
+  ASSERT_EQ(m_dlg.m_tree->topLevelItemCount(), 3) << "Feier is not Feiertage";
+  QTreeWidgetItem* ferien = Top("Schulferien");
+  ASSERT_NE(ferien, nullptr);
+  ASSERT_EQ(ferien->childCount(), 2);
+  EXPECT_EQ(ferien->child(0)->text(0), QString::fromUtf8("Heilige Drei Könige, frei"));
+  EXPECT_EQ(ferien->child(1)->text(0), "Weihnachtsferien") << "a folded line is one line";
+  EXPECT_EQ(ferien->child(0)->childCount(), 1) << "a description is no start date";
+  QTreeWidgetItem* feiertage = Top("Feiertage");
+  ASSERT_NE(feiertage, nullptr);
+  EXPECT_EQ(feiertage->childCount(), 2) << "the alarm's summary is no event";
+
+  Button("Alle Aus")->click();
+  for (QTreeWidgetItem* category : {ferien, feiertage, Top("Feier")}) {
+    m_dlg.m_tree->setCurrentItem(category);
+    m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
+  }
+  // 23 December to 6 January: this year's part of the holidays, the end
+  // date is the first day after them.
+  for (int day = 1; day <= 6; ++day) EXPECT_EQ(Cell(1, day), QColor(Qt::blue)) << day;
+  EXPECT_EQ(Cell(1, 7), QColor(Qt::lightGray));
+  // 23:30 UTC on 1 March is 00:30 on 2 March in Berlin.
+  EXPECT_EQ(Cell(3, 1), QColor(Qt::lightGray));
+  EXPECT_EQ(Cell(3, 2), QColor(Qt::blue));
+  // 20:00 in New York on 30 April is 02:00 on 1 May in Berlin.
+  EXPECT_EQ(Cell(4, 30), QColor(Qt::lightGray));
+  EXPECT_EQ(Cell(5, 1), QColor(Qt::blue));
+  // Two days from 4 August.
+  EXPECT_EQ(Cell(8, 4), QColor(Qt::blue));
+  EXPECT_EQ(Cell(8, 5), QColor(Qt::blue));
+  EXPECT_EQ(Cell(8, 6), QColor(Qt::lightGray));
+
+  // An end date chosen by itself marks the last day of the event.
+  Button("Alle Aus")->click();
+  m_dlg.m_tree->setCurrentItem(ChildOfTyp(ferien->child(1), "3"));
+  m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
+  EXPECT_EQ(Cell(1, 6), QColor(Qt::blue));
+  EXPECT_EQ(Cell(1, 7), QColor(Qt::lightGray));
 }
 
 TEST_F(YearCalendar, MissingFileIsReportedAndBadDatesMarkNothing) {

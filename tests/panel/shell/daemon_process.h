@@ -130,6 +130,15 @@ class PanelConnection {
   void send(const _eib_telegram& telegram) {
     m_client.send_msg(MSG_NETVAR, sizeof(telegram), &telegram);
   }
+  // Stores a file of folder on the daemon as a panel's save does (message
+  // 60: the folder and name fields, then the content).
+  void put_file(const char* folder, const char* name, const QByteArray& content) {
+    QByteArray put(FILE_HEADER_SIZE, '\0');
+    qstrncpy(put.data(), folder, FILE_FIELD_SIZE);
+    qstrncpy(put.data() + FILE_FIELD_SIZE, name, FILE_FIELD_SIZE);
+    put += content;
+    m_client.send_msg(MSG_FILE_PUT, static_cast<uint32_t>(put.size()), put.constData());
+  }
   // Telegrams that arrived so far.
   std::vector<_eib_telegram> telegrams() {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -2,9 +2,13 @@
 // quarzel_daemon: what the pages save reaches the daemon once (message 60)
 // and is taken into use; a scene saved and recalled from the scene editor
 // is sent by the daemon.
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "clock.h"
+#include "datapoints/dlg_eib_log.h"
 #include "daemon_process.h"
 #include "eis_codec.h"
 #include "logging/timer_page.h"
@@ -111,6 +115,80 @@ TEST_F(SystemPagesDaemon, SpeichernSendsTheTimersFileOnceAndMidnightIsStoredAs24
   ASSERT_NO_FATAL_FAILURE(SyncWithDaemon());
   EXPECT_EQ(CountOf(DaemonOutput(), "got remote file: quarzel_timers.ini"), 1) << DaemonOutput();
   EXPECT_EQ(LogCapture::count("transver: quarzel_timers.ini"), 1);
+}
+
+TEST_F(SystemPagesDaemon, ATimersFileSavedByAnotherPanelKeepsTheEditsOnDisplay) {
+  CQFrame_Sys_Main* menu = OpenMenu();
+  menu->OnFKey(2);  // "Uhren"
+  CQFrame_Timer* timers = menu->m_dlg_timer;
+  ASSERT_NE(timers, nullptr);
+  timers->m_channel[0].on_hour->setValue(7);  // typed, not yet stored
+
+  // The other panel saves the time programs with a second program.
+  m_other->put_file("config_test/", "quarzel_timers.ini",
+                    "[Timer_0]\nUseIt=1\nCaption=Haus\nCaption_On_Off_0=Flur\n"
+                    "Time_On_0=06:00:00\nTime_Off_0=22:00:00\nEib_Unit_0=Licht\n"
+                    "Use_Off_Value_0=1\nOn_Off_Enable_0=1\nWeekDays_0=127\n\n"
+                    "[Timer_3]\nUseIt=1\nCaption=Garten\n\n");
+  ASSERT_TRUE(WaitFor([timers] {
+    return std::string(timers->m_timer_copy[3].Caption) == "Garten";
+  })) << DaemonOutput();
+  EXPECT_EQ(timers->m_channel[0].on_hour->value(), 7);
+
+  timers->m_fkey[CQFrame_Timer::KEY_SAVE]->click();
+  EXPECT_TRUE(WaitFor([&] {
+    const QString file = m_daemon->ConfigFile("config_test", "quarzel_timers.ini");
+    return file.contains("Time_On_0=07:00:00\n") && file.contains("Caption=Garten\n");
+  })) << DaemonOutput();
+}
+
+TEST_F(SystemPagesDaemon, BusMonitorListsEveryTelegramOnceAcrossTheDaemon) {
+  CQFrame_Sys_Main* menu = OpenMenu();
+  menu->OnFKey(7);  // "KNX Monitor"
+  CDlg_Eib_Log* monitor = menu->m_dlg_eib_log;
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_TRUE(monitor->isVisible());
+  monitor->m_fkey[1]->click();  // "Start"
+  auto rows_to = [monitor](const QString& dest) {
+    int n = 0;
+    for (int row = 0; row < monitor->m_tab->numRows(); ++row)
+      n += monitor->m_tab->text(row, CDlg_Eib_Log::COL_DEST) == dest ? 1 : 0;
+    return n;
+  };
+  auto send = [monitor](int main, int middle, int sub, const char* value) {
+    monitor->m_eib_addr->m_spin_main->setValue(main);
+    monitor->m_eib_addr->m_spin_middle->setValue(middle);
+    monitor->m_eib_addr->m_spin_sub->setValue(sub);
+    monitor->m_combo_eis_typ->setCurrentIndex(EIS_SWITCH);
+    monitor->m_combo_cmd->setCurrentIndex(CMD_WRITE);
+    monitor->m_edit_value->setText(value);
+    monitor->m_button_send->click();
+  };
+
+  // An internal address comes back from the daemon and is listed then.
+  send(20, 1, 1, "1");
+  _eib_telegram seen;
+  ASSERT_TRUE(m_other->wait_telegram(20, 1, 1, seen));
+  EXPECT_EQ(seen.data[0], 1);
+  ASSERT_TRUE(WaitFor([&] { return rows_to("20/1/1") == 1; }));
+  EXPECT_EQ(monitor->m_tab->text(0, CDlg_Eib_Log::COL_NAME), "Licht");
+  // A bus address is listed by the send panel itself.
+  send(1, 2, 3, "0");
+  EXPECT_EQ(rows_to("1/2/3"), 1);
+  // Another panel's telegram.
+  _eib_telegram other(CMD_WRITE);
+  other.eis = EIS_FLOAT2;
+  other.set_dest_addr(20, 1, 2);
+  const uint8_t value[2] = {0x0C, 0x1A};
+  other.set_data(value, 2);
+  m_other->send(other);
+  ASSERT_TRUE(WaitFor([&] { return rows_to("20/1/2") == 1; }));
+  ASSERT_NO_FATAL_FAILURE(SyncWithDaemon());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rows_to("20/1/1"), 1);
+  EXPECT_EQ(rows_to("1/2/3"), 1);
+  EXPECT_EQ(rows_to("20/1/2"), 1);
+  EXPECT_EQ(monitor->m_row, 3);
 }
 
 TEST_F(SystemPagesDaemon, SavedSceneIsRecalledByTheDaemon) {
