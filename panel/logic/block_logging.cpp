@@ -120,10 +120,14 @@ void CQFrame_Logic_GUI_Control_CSV_Log::correct_decimals() {
 }
 
 void CQFrame_Logic_GUI_Control_CSV_Log::edit_param() {
+  const _logic_gui_control before = m_control;
   double& lines = m_control.Param[m_max_lines_param];
   if (lines == 0.0) lines = m_default_lines;
   correct_decimals();
-  if (!run_dialog()) return;
+  if (!run_dialog()) {
+    m_control = before;
+    return;
+  }
   if (lines < CSV_MIN_LINES) lines = CSV_MIN_LINES;
   correct_decimals();
 }
@@ -142,8 +146,12 @@ CQFrame_Logic_GUI_Control_RGB::CQFrame_Logic_GUI_Control_RGB(QWidget* parent)
     : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RGB) {}
 
 void CQFrame_Logic_GUI_Control_RGB::edit_param() {
+  const _logic_gui_control before = m_control;
   double& transition = m_control.Param[0];
   if (transition == 0.0 || transition == 1.0) transition = RGB_DEFAULT_TRANSITION_MS;
-  run_dialog();
+  if (!run_dialog()) {
+    m_control = before;
+    return;
+  }
   if (transition < RGB_MIN_TRANSITION_MS) transition = RGB_MIN_TRANSITION_MS;
 }

@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <cstring>
 #include <functional>
 
 #include "logic/block_counter.h"
+#include "logic/block_desc.h"
 #include "panel/logic/logic_test_support.h"
 #include "shell/base/keyboard.h"
 
@@ -138,16 +140,24 @@ TEST_F(BlockDialogs, HeatMeterStoresTheFactorOfItsMedium) {
 }
 
 TEST_F(BlockDialogs, CsvLoggersCorrectLinesAndDecimals) {
-  // Defaults written before the dialog stay after "Abbrechen".
+  // The dialog shows the defaults; "OK" stores them, "Abbrechen" does not.
   auto* mehrfach = WithParam(LOGIC_TYP_CSV_LOG_MEHRFACH, 1, 0.0);
   Run(
       mehrfach,
       [](QDialog* d) { EXPECT_EQ(Number(d, "Maximale Anzahl Zeilen")->value(), 10000.0); }, false);
+  EXPECT_EQ(mehrfach->m_control.Param[1], 0.0);
+  Run(
+      mehrfach, [](QDialog*) {}, true);
   EXPECT_EQ(mehrfach->m_control.Param[1], 10000.0);
   auto* einfach = WithParam(LOGIC_TYP_CSV_LOG_EINFACH, 8, 0.0);
   einfach->m_control.Param[9] = 12.0;
   Run(
-      einfach, [](QDialog*) {}, false);
+      einfach, [](QDialog* d) { EXPECT_EQ(Number(d, "Anzahl Nachkommastellen")->value(), 3.0); },
+      false);
+  EXPECT_EQ(einfach->m_control.Param[8], 0.0);
+  EXPECT_EQ(einfach->m_control.Param[9], 12.0);
+  Run(
+      einfach, [](QDialog*) {}, true);
   EXPECT_EQ(einfach->m_control.Param[8], 100000.0);
   EXPECT_EQ(einfach->m_control.Param[9], 3.0);
 
@@ -173,22 +183,38 @@ TEST_F(BlockDialogs, CsvLoggersCorrectLinesAndDecimals) {
   }
 }
 
-TEST_F(BlockDialogs, RgbTransitionTimeIsCorrectedEitherWay) {
+TEST_F(BlockDialogs, RgbTransitionTimeShowsItsDefault) {
   auto* preset = WithParam(LOGIC_TYP_RGB, 0, 1.0);
   Run(
       preset,
       [](QDialog* d) { EXPECT_EQ(Number(d, "Zeit Uebergang in ms (min 10ms)")->value(), 100.0); },
       false);
+  EXPECT_EQ(preset->m_control.Param[0], 1.0) << "\"Abbrechen\" changes nothing";
+  Run(
+      preset, [](QDialog*) {}, true);
   EXPECT_EQ(preset->m_control.Param[0], 100.0);
   auto* short_time = WithParam(LOGIC_TYP_RGB, 0, 1.5);
   Run(
       short_time, [](QDialog*) {}, false);
-  EXPECT_EQ(short_time->m_control.Param[0], 10.0);
+  EXPECT_EQ(short_time->m_control.Param[0], 1.5);
   auto* edited = WithParam(LOGIC_TYP_RGB, 0, 500.0);
   Run(
       edited, [](QDialog* d) { Number(d, "Zeit Uebergang in ms (min 10ms)")->setValue(10.0); },
       true);
   EXPECT_EQ(edited->m_control.Param[0], 10.0);
+}
+
+// Opening a dialog and leaving it with "Abbrechen" changes nothing in the
+// record of any type, also where the dialog shows defaults for unset values
+// (a new block's record): the editor then has nothing to ask to save.
+TEST_F(BlockDialogs, CancelLeavesEveryTypesRecordAsItWas) {
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    auto* block = Make(Record(desc.typ));
+    const _logic_gui_control before = block->m_control;
+    Run(
+        block, [](QDialog*) {}, false);
+    EXPECT_EQ(std::memcmp(&before, &block->m_control, sizeof(before)), 0) << desc.typ;
+  }
 }
 
 // A number the block cannot keep as typed (the editor or the running block
