@@ -453,6 +453,23 @@ TEST_F(LogicGuiOps, CopiesOfABlockGetNamesOfTheirOwn) {
   gui->slot_copy_to(Block(0));
   EXPECT_EQ(name(7), "Strom Zaehler_7");
 
+  // Renamed in the tree to a name another block carries: refused, said.
+  m_prompt.clear();
+  m_prompt.push_text("Strom Zaehler");
+  Popup(BlockItem(0, 1), POPUP_BLOCK_NAME);
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[1].text,
+            QString::fromUtf8("Ein anderer Baustein trägt bereits den Namen Strom Zaehler"));
+  EXPECT_EQ(name(1), "Log.csv");
+  m_prompt.push_text("Log.csv");  // its own name again
+  Popup(BlockItem(0, 1), POPUP_BLOCK_NAME);
+  EXPECT_EQ(name(1), "Log.csv");
+  m_prompt.push_text("Strom Zaehler");  // a comment's text may repeat a name
+  Popup(BlockItem(0, 2), POPUP_BLOCK_NAME);
+  EXPECT_EQ(name(2), "Strom Zaehler");
+  m_prompt.push_text("KOMMENTAR");
+  Popup(BlockItem(0, 2), POPUP_BLOCK_NAME);
+
   // Cut and pasted: the block moves and keeps its name and its totals.
   gui->slot_cut(Block(1));
   gui->slot_paste(nullptr);
