@@ -88,7 +88,8 @@ std::vector<BlockWidgetDesc> logging_block_descs() {
                       "Leistung gesamt kW", "Leistung gesamt mittel kWh", "Tendenz",
                       "Abwurf Level (Mux inkl.)", "Reserve"}),
           0,
-          {param_row(0, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0),
+          // The block counts pulses only: the meter type is shown greyed.
+          {inert_row(param_row(0, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0)),
            param_row(1, "Impulswert in Wh", 1), param_row(2, "Reserve", 2),
            param_row(3, "Fenster Wiedereinschalten %", 3), param_row(4, "Kanal Anzahl", 4),
            param_row(5, "Kanal Sperre HG", 5), param_row(6, "Kanal Sperre MG", 6),

@@ -12,6 +12,7 @@
 
 #include "logic/block_counter.h"
 #include "logic/block_desc.h"
+#include "logic_block_table.h"
 #include "panel/logic/logic_test_support.h"
 #include "shell/base/keyboard.h"
 
@@ -214,6 +215,52 @@ TEST_F(BlockDialogs, CancelLeavesEveryTypesRecordAsItWas) {
     Run(
         block, [](QDialog*) {}, false);
     EXPECT_EQ(std::memcmp(&before, &block->m_control, sizeof(before)), 0) << desc.typ;
+  }
+}
+
+// A setting the running block does not use is shown greyed (its value
+// kept), so nobody sets it expecting an effect; the same row of a block
+// that uses it stays open.
+TEST_F(BlockDialogs, SettingsTheBlockDoesNotUseAreGreyed) {
+  struct Case {
+    int typ;
+    const char* row;
+    int n;  // the n-th row of that label
+    bool open;
+  };
+  const Case cases[] = {
+      {LOGIC_TYP_ASSIGN_NN, "Verzögert aktivieren", 0, false},
+      {LOGIC_TYP_ASSIGN_NN, "Externe Änderung am Ausgang ignorieren", 0, false},
+      {LOGIC_TYP_ASSIGN_NN, "Typ", 0, true},
+      {LOGIC_TYP_ASSIGN_1_1, "Verzögert aktivieren", 0, true},
+      {LOGIC_TYP_ASSIGN_1_1, "Externe Änderung am Ausgang ignorieren", 0, true},
+      {LOGIC_TYP_DUO_MAX, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0, false},
+      {LOGIC_TYP_DUO_MAX, "Impulswert in Wh", 0, true},
+      {LOGIC_TYP_COUNTER_STWM, "Faktor", 0, false},
+      {LOGIC_TYP_COUNTER_STWM, "Faktor", 1, false},
+      {LOGIC_TYP_EWS_HAND_AUTO, "Byte Wert 1", 0, false},
+  };
+  for (const Case& c : cases) {
+    _logic_gui_control rec = Record(c.typ);
+    rec.Param[0] = 7.0;
+    auto* block = Make(rec);
+    Run(
+        block,
+        [&](QDialog* d) {
+          QWidget* w = RowWidget(d, QString::fromUtf8(c.row), c.n);
+          ASSERT_NE(w, nullptr) << c.row;
+          EXPECT_EQ(w->isEnabled(), c.open) << c.typ << " " << c.row;
+        },
+        true);
+    EXPECT_EQ(block->m_control.Param[0], 7.0) << c.typ << " " << c.row;
+  }
+  // Only fields the daemon's block does not read are greyed.
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    const LogicBlockShape* shape = logic_block_shape(desc.typ);
+    ASSERT_NE(shape, nullptr) << desc.typ;
+    for (const BlockRowDesc& row : desc.rows) {
+      if (row.inert) EXPECT_EQ(shape->reads & logic_field_bit(row.field), 0u) << desc.typ;
+    }
   }
 }
 
