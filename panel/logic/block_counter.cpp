@@ -72,9 +72,11 @@ std::vector<BlockWidgetDesc> counter_block_descs() {
                               "Jahr Aktuell", "Stunde vorher", "Tag vorherig", "Woche vorherig",
                               "Monat vorherig", "Jahr vorherig"}),
                   0,
-                  {raw_row(BlockRowKind::Value, 0, "Faktor", logic_param_field(0)),
-                   raw_row(BlockRowKind::ChoiceCopy, 0, "Faktor", logic_param_field(1),
-                           {"Stunde", "Tag", "Woche", "Monat"})}),
+                  // The block counts every period as it comes: factor and
+                  // period are shown greyed.
+                  {inert_row(raw_row(BlockRowKind::Value, 0, "Faktor", logic_param_field(0))),
+                   inert_row(raw_row(BlockRowKind::ChoiceCopy, 0, "Faktor", logic_param_field(1),
+                                     {"Stunde", "Tag", "Woche", "Monat"}))}),
       column_desc(LOGIC_TYP_COUNT_WAERMELEIST,
                   named_pins({"Temp. Vorlauf", "Temp. Rücklauf", "Menge l/h", "Freigabe", "Reset"}),
                   named_pins({"Momentanleistung", "Gesamt (kwh)"}), 0,

@@ -1,5 +1,6 @@
 #include "block_desc.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -63,6 +64,11 @@ std::vector<BlockRowDesc> numbered_value_rows(const char* prefix, int count, int
                     logic_param_field(first_param + k)});
   }
   return rows;
+}
+
+BlockRowDesc inert_row(BlockRowDesc row) {
+  row.inert = true;
+  return row;
 }
 
 BlockRowDesc allowed_row(BlockRowDesc row, double min, double max) {
@@ -149,6 +155,7 @@ int CQFrame_Logic_GUI_Control_Desc::run_dialog() {
   for (const BlockRowDesc& row : m_desc->rows) {
     const QString label = text_of(row.label.c_str(), row.raw);
     QComboBox* list = nullptr;
+    QWidget* widget = nullptr;
     switch (row.kind) {
       case BlockRowKind::Value:
         if (auto* box = dlg.add_value(row.slot, label, *logic_field_double(m_control, row.field),
@@ -156,24 +163,27 @@ int CQFrame_Logic_GUI_Control_Desc::run_dialog() {
           box->setDecimals(row.decimals);
           box->setValue(*logic_field_double(m_control, row.field));
           dlg.set_allowed(row.slot, row.min, row.max);
+          widget = box;
         }
         break;
       case BlockRowKind::CheckValue:
-        dlg.add_check_value(row.slot, label, *logic_field_double(m_control, row.field));
+        widget = dlg.add_check_value(row.slot, label, *logic_field_double(m_control, row.field));
         break;
       case BlockRowKind::Check:
-        dlg.add_check(row.slot, label, *logic_field_int(m_control, row.field));
+        widget = dlg.add_check(row.slot, label, *logic_field_int(m_control, row.field));
         break;
       case BlockRowKind::Choice:
-        list = dlg.add_choice(row.slot, label, *logic_field_int(m_control, row.field));
+        widget = list = dlg.add_choice(row.slot, label, *logic_field_int(m_control, row.field));
         break;
       case BlockRowKind::ChoiceCopy: {
         double* field = logic_field_double(m_control, row.field);
         copies.push_back({whole(*field), nullptr, field});
-        list = copies.back().list = dlg.add_choice(row.slot, label, copies.back().position);
+        widget = list = copies.back().list =
+            dlg.add_choice(row.slot, label, copies.back().position);
         break;
       }
     }
+    if (widget && row.inert) widget->setEnabled(false);
     if (list) {
       for (const char* item : row.items) list->addItem(text_of(item, false));
     }

@@ -55,7 +55,13 @@ struct BlockRowDesc {
   // notice (the builder's range when not narrowed).
   double min = -PARAM_NUMBER_LIMIT;
   double max = PARAM_NUMBER_LIMIT;
+  // A setting the running block does not use: shown greyed, so that
+  // nobody sets it expecting an effect; its stored value is kept.
+  bool inert = false;
 };
+
+// The row, shown greyed (a setting the running block does not use).
+BlockRowDesc inert_row(BlockRowDesc row);
 
 // The row, taking only min .. max.
 BlockRowDesc allowed_row(BlockRowDesc row, double min, double max);

@@ -31,6 +31,16 @@ std::vector<BlockRowDesc> assign_rows() {
           {BlockRowKind::CheckValue, 0, "Externe Änderung am Ausgang ignorieren", PARAM_1}};
 }
 
+// N:N runs without a delay and always follows its outputs: its delay and
+// "ignore" rows are shown greyed.
+std::vector<BlockRowDesc> nn_rows() {
+  std::vector<BlockRowDesc> rows = assign_rows();
+  for (BlockRowDesc& row : rows) {
+    if (row.field != LOGIC_FIELD_TYP_LOGIC) row = inert_row(row);
+  }
+  return rows;
+}
+
 // AND and OR: n invertible inputs, one output.
 BlockWidgetDesc gate(int typ, int n, int margin) {
   return {typ,
@@ -87,7 +97,7 @@ std::vector<BlockWidgetDesc> gate_block_descs() {
        2,
        {0, 0, 9, 2},
        {0, 2, 9, 2},
-       assign_rows()},
+       nn_rows()},
       {LOGIC_TYP_ASSIGN_SR,
        named_pins({"Set", "Reset", "Set/Reset"}),
        numbered_pins("A", 1),

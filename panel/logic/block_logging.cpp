@@ -88,7 +88,8 @@ std::vector<BlockWidgetDesc> logging_block_descs() {
                       "Leistung gesamt kW", "Leistung gesamt mittel kWh", "Tendenz",
                       "Abwurf Level (Mux inkl.)", "Reserve"}),
           0,
-          {param_row(0, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0),
+          // The block counts pulses only: the meter type is shown greyed.
+          {inert_row(param_row(0, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0)),
            param_row(1, "Impulswert in Wh", 1), param_row(2, "Reserve", 2),
            param_row(3, "Fenster Wiedereinschalten %", 3), param_row(4, "Kanal Anzahl", 4),
            param_row(5, "Kanal Sperre HG", 5), param_row(6, "Kanal Sperre MG", 6),
@@ -120,10 +121,14 @@ void CQFrame_Logic_GUI_Control_CSV_Log::correct_decimals() {
 }
 
 void CQFrame_Logic_GUI_Control_CSV_Log::edit_param() {
+  const _logic_gui_control before = m_control;
   double& lines = m_control.Param[m_max_lines_param];
   if (lines == 0.0) lines = m_default_lines;
   correct_decimals();
-  if (!run_dialog()) return;
+  if (!run_dialog()) {
+    m_control = before;
+    return;
+  }
   if (lines < CSV_MIN_LINES) lines = CSV_MIN_LINES;
   correct_decimals();
 }
@@ -142,8 +147,12 @@ CQFrame_Logic_GUI_Control_RGB::CQFrame_Logic_GUI_Control_RGB(QWidget* parent)
     : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RGB) {}
 
 void CQFrame_Logic_GUI_Control_RGB::edit_param() {
+  const _logic_gui_control before = m_control;
   double& transition = m_control.Param[0];
   if (transition == 0.0 || transition == 1.0) transition = RGB_DEFAULT_TRANSITION_MS;
-  run_dialog();
+  if (!run_dialog()) {
+    m_control = before;
+    return;
+  }
   if (transition < RGB_MIN_TRANSITION_MS) transition = RGB_MIN_TRANSITION_MS;
 }

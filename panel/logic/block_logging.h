@@ -10,10 +10,11 @@
 #include "block_desc.h"
 
 // What the two CSV loggers share: line limit and decimals at per-type
-// indexes. Before the dialog a line limit of 0 becomes the type's default
-// and decimals outside 0..10 become 3; "OK" refuses a line limit below 100
-// and decimals outside 0..10 (a stored value the box shows rounded into
-// range is still corrected after "OK").
+// indexes. The dialog shows a line limit of 0 as the type's default and
+// decimals outside 0..10 as 3, stored by "OK" only ("Abbrechen" leaves the
+// record as it was); "OK" refuses a line limit below 100 and decimals
+// outside 0..10 (a stored value the box shows rounded into range is still
+// corrected after "OK").
 class CQFrame_Logic_GUI_Control_CSV_Log : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:
@@ -42,9 +43,8 @@ class CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH : public CQFrame_Logic_GUI_Cont
   explicit CQFrame_Logic_GUI_Control_CSV_LOG_MEHRFACH(QWidget* parent);
 };
 
-// The transition time (Param 0): 0 or 1 shows as 100 before the dialog;
-// "OK" refuses one below 10; a stored one below 10 becomes 10 after the
-// dialog, by "OK" or by "Abbrechen".
+// The transition time (Param 0): 0 or 1 shows as 100, stored by "OK" only;
+// "OK" refuses one below 10; "Abbrechen" leaves the record as it was.
 class CQFrame_Logic_GUI_Control_RGB : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT
  public:

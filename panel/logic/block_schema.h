@@ -47,8 +47,8 @@ class CQFrame_Logic_GUI_Control_SCHEMA : public CQFrame_Logic_GUI_Control_Desc {
 
   // Fills the title list and, for the scheme number, the 32 texts: a
   // scheme of the catalogue sets all of them (unused ones to their bare
-  // prefix "T7:"), the reserved numbers 6 to 10 leave them as they are,
-  // 0 and every other number set every text to its bare prefix.
+  // prefix "T7:"); 0, the reserved numbers 6 to 10 (which run nothing)
+  // and every other number set every text to its bare prefix.
   void load_schema_texts(int number);
 
   QString m_text_in[SCHEMA_PINS];

@@ -140,10 +140,6 @@ const SchemaTexts kSchemes[] = {
       "P6:Differenz - Solar Aus\n(0=Automatisch)"}},
 };
 
-// Reserved numbers: they keep whatever texts were there.
-constexpr int SCHEMA_RESERVED_FIRST = 6;
-constexpr int SCHEMA_RESERVED_LAST = 10;
-
 QString text_or_bare(const char* text, const char* prefix, int n) {
   return text ? QString::fromUtf8(text) : QStringLiteral("%1%2:").arg(prefix).arg(n);
 }
@@ -164,7 +160,9 @@ QStringList schema_titles() {
 
 void CQFrame_Logic_GUI_Control_SCHEMA::load_schema_texts(int number) {
   m_schema_names = schema_titles();
-  if (number >= SCHEMA_RESERVED_FIRST && number <= SCHEMA_RESERVED_LAST) return;
+  // The reserved numbers 6 to 10 run nothing: like 0 and unknown numbers
+  // their pins and parameters carry only their prefixes, not the texts of
+  // the scheme shown before.
   static const SchemaTexts bare = {0, {}, {}, {}};
   const SchemaTexts* texts = &bare;
   for (const SchemaTexts& scheme : kSchemes) {

@@ -60,6 +60,7 @@ std::vector<BlockWidgetDesc> selector_block_descs() {
                   named_pins({"Betriebsart 0/1/2", "BA 0: Wert Auto", "BA 1: Wert Hand Ein",
                               "BA 2: Wert Hand Aus"}),
                   named_pins({"A1", "Betriebsart"}), 2,
-                  {always_choice(), {BlockRowKind::Value, 0, "Byte Wert 1", PARAM_0}}),
+                  // The switchover does not use the byte value: shown greyed.
+                  {always_choice(), inert_row({BlockRowKind::Value, 0, "Byte Wert 1", PARAM_0})}),
   };
 }

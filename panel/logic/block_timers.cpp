@@ -91,7 +91,8 @@ CQFrame_Logic_GUI_Control_RESET_IMPULS::CQFrame_Logic_GUI_Control_RESET_IMPULS(Q
     : CQFrame_Logic_GUI_Control_Desc(parent, LOGIC_TYP_RESET_IMPULS) {}
 
 void CQFrame_Logic_GUI_Control_RESET_IMPULS::edit_param() {
+  const _logic_gui_control before = m_control;
   double& pulse = m_control.Param[1];
   if (pulse < RESET_PULSE_MIN_S) pulse = RESET_PULSE_MIN_S;
-  if (run_dialog() && pulse < RESET_PULSE_MIN_S) pulse = RESET_PULSE_MIN_S;
+  if (!run_dialog()) m_control = before;
 }

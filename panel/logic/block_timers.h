@@ -14,7 +14,7 @@ class CQFrame_Logic_GUI_Control_RESET_IMPULS : public CQFrame_Logic_GUI_Control_
   Q_OBJECT
  public:
   explicit CQFrame_Logic_GUI_Control_RESET_IMPULS(QWidget* parent);
-  // Raises a stored pulse time below 1 to 1 as the dialog opens (kept even
-  // on "Abbrechen"); "OK" refuses an entry below 1.
+  // Shows a stored pulse time below 1 as 1, stored by "OK" only; "OK"
+  // refuses an entry below 1 and "Abbrechen" leaves the record as it was.
   void edit_param() override;
 };

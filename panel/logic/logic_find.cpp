@@ -74,15 +74,22 @@ void CQFrame_Logic_GUI_Find::clear_results() {
   m_result_controls.clear();
 }
 
-void CQFrame_Logic_GUI_Find::add_result(CQFrame_Logic_GUI_Control* block, bool is_input, int row,
+void CQFrame_Logic_GUI_Find::add_result(CQFrame_Logic_GUI_Control* block, int kind, int row,
                                         int page, int pin) {
   const _logic_gui_control& rec = block->m_control;
-  const _eib_unit& unit = is_input ? rec.EibUnitIn[pin] : rec.EibUnitOut[pin];
-  const double value = is_input ? rec.InputValue[pin] : rec.OutputValue[pin];
+  const _eib_unit& unit = kind == TREE_KIND_INPUT    ? rec.EibUnitIn[pin]
+                          : kind == TREE_KIND_OUTPUT ? rec.EibUnitOut[pin]
+                                                     : rec.EibUnitSperre;
+  const double value = kind == TREE_KIND_INPUT    ? rec.InputValue[pin]
+                       : kind == TREE_KIND_OUTPUT ? rec.OutputValue[pin]
+                                                  : rec.LockValue;
+  const QString typ = kind == TREE_KIND_INPUT    ? "Eingang"
+                      : kind == TREE_KIND_OUTPUT ? "Ausgang"
+                                                 : tr("Sperre");
   m_results->setCellText(row, FIND_COL_PAGE, QString::number(page));
   m_results->setCellText(row, FIND_COL_PAGE_NAME, m_gui->page_name(page));
   m_results->setCellText(row, FIND_COL_PIN, QString::number(pin));
-  m_results->setCellText(row, FIND_COL_TYP, is_input ? "Eingang" : "Ausgang");
+  m_results->setCellText(row, FIND_COL_TYP, typ);
   m_results->setCellText(row, FIND_COL_VALUE, QString::asprintf("%.1f", value));
   m_results->setCellText(row, FIND_COL_NAME, QString::fromLatin1(unit.Name));
   m_results->setCellText(row, FIND_COL_BLOCK, QString::fromLatin1(rec.Name));
@@ -95,16 +102,18 @@ void CQFrame_Logic_GUI_Find::slot_button_find(QString text) {
     for (const auto& block : m_gui->controls()) {
       const _logic_gui_control& rec = block->m_control;
       if (rec.Page != page) continue;
-      for (int is_input = 1; is_input >= 0; --is_input) {
-        for (int pin = 0; pin < LOGIC_SLOT_COUNT; ++pin) {
-          const _eib_unit& unit = is_input ? rec.EibUnitIn[pin] : rec.EibUnitOut[pin];
-          const QString name = QString::fromLatin1(unit.Name).toLower();
-          if (name.isEmpty() || !name.contains(needle)) continue;
-          const int row = m_results->numRows();
-          m_results->setNumRows(row + 1);
-          add_result(block.get(), is_input != 0, row, page, pin);
-        }
-      }
+      const auto look = [&](const _eib_unit& unit, int kind, int pin) {
+        const QString name = QString::fromLatin1(unit.Name).toLower();
+        if (name.isEmpty() || !name.contains(needle)) return;
+        const int row = m_results->numRows();
+        m_results->setNumRows(row + 1);
+        add_result(block.get(), kind, row, page, pin);
+      };
+      for (int pin = 0; pin < LOGIC_SLOT_COUNT; ++pin)
+        look(rec.EibUnitIn[pin], TREE_KIND_INPUT, pin);
+      for (int pin = 0; pin < LOGIC_SLOT_COUNT; ++pin)
+        look(rec.EibUnitOut[pin], TREE_KIND_OUTPUT, pin);
+      look(rec.EibUnitSperre, TREE_KIND_LOCK, 0);
     }
   }
 }

@@ -1,7 +1,9 @@
 // CQFrame_Logic_GUI_Find ("Suche"): the logic editor's find dialog. It lists
-// every input and output pin of the sheet whose bound name contains a text
-// (typed, or the name of a chosen data point) with its page, direction,
-// current value and block; a double click on a row shows that block.
+// every input, output and lock pin of the sheet whose bound name contains a
+// text (typed, or the name of a chosen data point) with its page, kind,
+// current value and block; a double click on a row shows that block. The
+// lock pins are listed too, so a data point that only locks a block is not
+// taken for unused.
 //
 // m_result_controls holds the block of each row; the editor empties the
 // results whenever it deletes blocks, so a row never leads to a deleted
@@ -41,9 +43,10 @@ class CQFrame_Logic_GUI_Find : public QDialog {
   void show_cleared();
   // Empties the result table and list.
   void clear_results();
-  // Fills the already inserted row for pin `pin` of the block (is_input:
-  // an input, else an output) on page `page`.
-  void add_result(CQFrame_Logic_GUI_Control* block, bool is_input, int row, int page, int pin);
+  // Fills the already inserted row for pin `pin` of the block on page
+  // `page`; kind is TREE_KIND_INPUT, TREE_KIND_OUTPUT or TREE_KIND_LOCK (pin
+  // 0).
+  void add_result(CQFrame_Logic_GUI_Control* block, int kind, int row, int page, int pin);
 
   QString m_search_text;
   CQTable* m_results;
@@ -56,7 +59,8 @@ class CQFrame_Logic_GUI_Find : public QDialog {
   void slot_button_find_eib();
   void slot_button_find_name();
   // Appends the rows of every bound pin whose name contains text (case
-  // ignored): page by page, blocks in list order, inputs before outputs.
+  // ignored): page by page, blocks in list order, inputs, then outputs,
+  // then the lock.
   void slot_button_find(QString text);
   void slot_tab_eib_unit_doubleClicked(int row, int column, int button, const QPoint& pos);
 };

@@ -45,6 +45,20 @@ bool name_storable(const QString& text, int max_chars) {
   return false;
 }
 
+// A block's new name that another block (a comment excepted) already
+// carries is refused with a notice: the daemon keeps counter totals and
+// CSV files under the name, so the two would overwrite each other's.
+bool name_free(const CQFrame_Logic_GUI& gui, const QString& text,
+               const CQFrame_Logic_GUI_Control* block) {
+  if (block->m_control.Typ == LOGIC_TYP_COMMENT || text.isEmpty() ||
+      !gui.block_name_taken(text.toLatin1().toStdString(), block)) {
+    return true;
+  }
+  ShowInfoBox(CQFrame_Logic_GUI::tr("Ein anderer Baustein trägt bereits den Namen %1").arg(text),
+              60);
+  return false;
+}
+
 }  // namespace
 
 void CQFrame_Logic_GUI::slot_tree_customContextMenuRequested(const QPoint&) {
@@ -152,7 +166,7 @@ void CQFrame_Logic_GUI::popup_block(int id, QTreeWidgetItem* item,
       return;
     case POPUP_BLOCK_NAME:
       if (ask_text(this, QString::fromLatin1(rec.Name), text) &&
-          name_storable(text, LOGIC_NAME_SIZE - 1)) {
+          name_storable(text, LOGIC_NAME_SIZE - 1) && name_free(*this, text, block)) {
         std::memset(rec.Name, 0, sizeof(rec.Name));
         const QByteArray latin = text.toLatin1();
         std::strncpy(rec.Name, latin.constData(), LOGIC_NAME_SIZE - 1);

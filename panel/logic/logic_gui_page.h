@@ -196,6 +196,9 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // ("Log.csv" -> "Log_17.csv"), with a further "_<n>" until it is free. A
   // comment (whose name is its text) and a block without a name keep theirs.
   void give_copy_own_name(_logic_gui_control& rec) const;
+  // True when a block of the sheet other than except carries name.
+  bool block_name_taken(const std::string& name,
+                        const CQFrame_Logic_GUI_Control* except = nullptr) const;
   // Links an output slot and an input slot by the wiring rules.
   void link_pins(_eib_unit& out, _eib_unit& in);
   // The first selected block of the list, or nullptr.

@@ -239,12 +239,7 @@ QString CQFrame_Logic_GUI::new_connection_name(int number) {
 
 void CQFrame_Logic_GUI::give_copy_own_name(_logic_gui_control& rec) const {
   if (rec.Typ == LOGIC_TYP_COMMENT || rec.Name[0] == '\0') return;
-  const auto used = [this](const std::string& name) {
-    for (const auto& block : m_controls) {
-      if (name == block->m_control.Name) return true;
-    }
-    return false;
-  };
+  const auto used = [this](const std::string& name) { return block_name_taken(name); };
   const std::string name = rec.Name;
   if (!used(name)) return;
   // A file name's extension: a dot after the last slash with at most four
@@ -265,6 +260,14 @@ void CQFrame_Logic_GUI::give_copy_own_name(_logic_gui_control& rec) const {
     CopyText(rec.Name, sizeof(rec.Name), fresh.c_str());
     return;
   }
+}
+
+bool CQFrame_Logic_GUI::block_name_taken(const std::string& name,
+                                         const CQFrame_Logic_GUI_Control* except) const {
+  for (const auto& block : m_controls) {
+    if (block.get() != except && name == block->m_control.Name) return true;
+  }
+  return false;
 }
 
 bool CQFrame_Logic_GUI::connection_name_used(const char* name) const {

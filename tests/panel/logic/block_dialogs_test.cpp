@@ -7,9 +7,12 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <cstring>
 #include <functional>
 
 #include "logic/block_counter.h"
+#include "logic/block_desc.h"
+#include "logic_block_table.h"
 #include "panel/logic/logic_test_support.h"
 #include "shell/base/keyboard.h"
 
@@ -138,16 +141,24 @@ TEST_F(BlockDialogs, HeatMeterStoresTheFactorOfItsMedium) {
 }
 
 TEST_F(BlockDialogs, CsvLoggersCorrectLinesAndDecimals) {
-  // Defaults written before the dialog stay after "Abbrechen".
+  // The dialog shows the defaults; "OK" stores them, "Abbrechen" does not.
   auto* mehrfach = WithParam(LOGIC_TYP_CSV_LOG_MEHRFACH, 1, 0.0);
   Run(
       mehrfach,
       [](QDialog* d) { EXPECT_EQ(Number(d, "Maximale Anzahl Zeilen")->value(), 10000.0); }, false);
+  EXPECT_EQ(mehrfach->m_control.Param[1], 0.0);
+  Run(
+      mehrfach, [](QDialog*) {}, true);
   EXPECT_EQ(mehrfach->m_control.Param[1], 10000.0);
   auto* einfach = WithParam(LOGIC_TYP_CSV_LOG_EINFACH, 8, 0.0);
   einfach->m_control.Param[9] = 12.0;
   Run(
-      einfach, [](QDialog*) {}, false);
+      einfach, [](QDialog* d) { EXPECT_EQ(Number(d, "Anzahl Nachkommastellen")->value(), 3.0); },
+      false);
+  EXPECT_EQ(einfach->m_control.Param[8], 0.0);
+  EXPECT_EQ(einfach->m_control.Param[9], 12.0);
+  Run(
+      einfach, [](QDialog*) {}, true);
   EXPECT_EQ(einfach->m_control.Param[8], 100000.0);
   EXPECT_EQ(einfach->m_control.Param[9], 3.0);
 
@@ -173,22 +184,84 @@ TEST_F(BlockDialogs, CsvLoggersCorrectLinesAndDecimals) {
   }
 }
 
-TEST_F(BlockDialogs, RgbTransitionTimeIsCorrectedEitherWay) {
+TEST_F(BlockDialogs, RgbTransitionTimeShowsItsDefault) {
   auto* preset = WithParam(LOGIC_TYP_RGB, 0, 1.0);
   Run(
       preset,
       [](QDialog* d) { EXPECT_EQ(Number(d, "Zeit Uebergang in ms (min 10ms)")->value(), 100.0); },
       false);
+  EXPECT_EQ(preset->m_control.Param[0], 1.0) << "\"Abbrechen\" changes nothing";
+  Run(
+      preset, [](QDialog*) {}, true);
   EXPECT_EQ(preset->m_control.Param[0], 100.0);
   auto* short_time = WithParam(LOGIC_TYP_RGB, 0, 1.5);
   Run(
       short_time, [](QDialog*) {}, false);
-  EXPECT_EQ(short_time->m_control.Param[0], 10.0);
+  EXPECT_EQ(short_time->m_control.Param[0], 1.5);
   auto* edited = WithParam(LOGIC_TYP_RGB, 0, 500.0);
   Run(
       edited, [](QDialog* d) { Number(d, "Zeit Uebergang in ms (min 10ms)")->setValue(10.0); },
       true);
   EXPECT_EQ(edited->m_control.Param[0], 10.0);
+}
+
+// Opening a dialog and leaving it with "Abbrechen" changes nothing in the
+// record of any type, also where the dialog shows defaults for unset values
+// (a new block's record): the editor then has nothing to ask to save.
+TEST_F(BlockDialogs, CancelLeavesEveryTypesRecordAsItWas) {
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    auto* block = Make(Record(desc.typ));
+    const _logic_gui_control before = block->m_control;
+    Run(
+        block, [](QDialog*) {}, false);
+    EXPECT_EQ(std::memcmp(&before, &block->m_control, sizeof(before)), 0) << desc.typ;
+  }
+}
+
+// A setting the running block does not use is shown greyed (its value
+// kept), so nobody sets it expecting an effect; the same row of a block
+// that uses it stays open.
+TEST_F(BlockDialogs, SettingsTheBlockDoesNotUseAreGreyed) {
+  struct Case {
+    int typ;
+    const char* row;
+    int n;  // the n-th row of that label
+    bool open;
+  };
+  const Case cases[] = {
+      {LOGIC_TYP_ASSIGN_NN, "Verzögert aktivieren", 0, false},
+      {LOGIC_TYP_ASSIGN_NN, "Externe Änderung am Ausgang ignorieren", 0, false},
+      {LOGIC_TYP_ASSIGN_NN, "Typ", 0, true},
+      {LOGIC_TYP_ASSIGN_1_1, "Verzögert aktivieren", 0, true},
+      {LOGIC_TYP_ASSIGN_1_1, "Externe Änderung am Ausgang ignorieren", 0, true},
+      {LOGIC_TYP_DUO_MAX, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0, false},
+      {LOGIC_TYP_DUO_MAX, "Impulswert in Wh", 0, true},
+      {LOGIC_TYP_COUNTER_STWM, "Faktor", 0, false},
+      {LOGIC_TYP_COUNTER_STWM, "Faktor", 1, false},
+      {LOGIC_TYP_EWS_HAND_AUTO, "Byte Wert 1", 0, false},
+  };
+  for (const Case& c : cases) {
+    _logic_gui_control rec = Record(c.typ);
+    rec.Param[0] = 7.0;
+    auto* block = Make(rec);
+    Run(
+        block,
+        [&](QDialog* d) {
+          QWidget* w = RowWidget(d, QString::fromUtf8(c.row), c.n);
+          ASSERT_NE(w, nullptr) << c.row;
+          EXPECT_EQ(w->isEnabled(), c.open) << c.typ << " " << c.row;
+        },
+        true);
+    EXPECT_EQ(block->m_control.Param[0], 7.0) << c.typ << " " << c.row;
+  }
+  // Only fields the daemon's block does not read are greyed.
+  for (const BlockWidgetDesc& desc : block_widget_descs()) {
+    const LogicBlockShape* shape = logic_block_shape(desc.typ);
+    ASSERT_NE(shape, nullptr) << desc.typ;
+    for (const BlockRowDesc& row : desc.rows) {
+      if (row.inert) EXPECT_EQ(shape->reads & logic_field_bit(row.field), 0u) << desc.typ;
+    }
+  }
 }
 
 // A number the block cannot keep as typed (the editor or the running block

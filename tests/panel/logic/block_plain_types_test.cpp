@@ -124,7 +124,10 @@ TEST_F(PlainTypes, ResetPulseNeverKeepsAPulseBelowOneSecond) {
   auto* fresh = Make(Record(LOGIC_TYP_RESET_IMPULS));
   Run(
       fresh, [](QDialog* d) { EXPECT_EQ(Number(d, "Impulszeit")->value(), 1.0); }, false);
-  EXPECT_EQ(fresh->m_control.Param[1], 1.0);  // even after "Abbrechen"
+  EXPECT_EQ(fresh->m_control.Param[1], 0.0);  // "Abbrechen" changes nothing
+  Run(
+      fresh, [](QDialog*) {}, true);
+  EXPECT_EQ(fresh->m_control.Param[1], 1.0);
   Run(
       fresh, [](QDialog* d) { Number(d, "Impulszeit")->setValue(4.0); }, true);
   EXPECT_EQ(fresh->m_control.Param[1], 4.0);

@@ -126,11 +126,11 @@ class SchemaBlock : public BlockTest {
 
 TEST_F(SchemaBlock, CatalogueGivesTitlesAndTextsByNumber) {
   CQFrame_Logic_GUI_Control_SCHEMA fresh(m_canvas.get());
-  fresh.load_schema_texts(7);  // reserved: nothing loaded yet stays empty
+  fresh.load_schema_texts(7);
   EXPECT_EQ(fresh.m_schema_names.size(), SCHEMA_COUNT);
-  EXPECT_TRUE(fresh.m_text_in[0].isEmpty() && fresh.m_text_param[15].isEmpty());
 
-  for (int bare : {0, 25, -1}) {
+  // Reserved numbers run nothing: bare prefixes, as for 0 and unknown ones.
+  for (int bare : {0, 25, -1, 6, 7, 10}) {
     fresh.load_schema_texts(bare);
     EXPECT_EQ(Params(fresh), Bare("P", 16)) << bare;
     EXPECT_EQ(fresh.m_text_out[7], "A8:");
@@ -141,8 +141,8 @@ TEST_F(SchemaBlock, CatalogueGivesTitlesAndTextsByNumber) {
   EXPECT_EQ(fresh.m_schema_names[12],
             "Schema S12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen");
   EXPECT_EQ(Params(fresh).mid(0, 5), (Bare("P", 4) << "P5:Kollektor Maximaltemperatur"));
-  fresh.load_schema_texts(1);
   fresh.load_schema_texts(7);
+  fresh.load_schema_texts(1);
   EXPECT_EQ(fresh.m_text_in[0], "T1:Fuehler Kessel");
   EXPECT_EQ(fresh.m_text_param[5],
             "P6:Faktor Analogausgang 0-255\n(=Kessel Maximaltemperatur bei 10V)");
@@ -195,12 +195,16 @@ TEST_F(SchemaBlock, ChooserPreviewsAndOkTakesTheScheme) {
                          "A4:Restlaufzeit", "A5:", "A6:", "A7:", "A8:"}));
   for (int k = 0; k < 16; ++k) EXPECT_EQ(block->m_control.Param[k], k + 0.5);
 
-  // Switching to a reserved scheme keeps the texts on the pins.
+  // A reserved scheme runs nothing: its pins lose the texts of the scheme
+  // before, and show the same after the sheet is loaded again.
   block->m_button_image->click();
   chooser->m_combo->setCurrentIndex(7);
   ClickButton(chooser, "Ok");
   EXPECT_EQ(block->m_control.TypLogic, 7);
-  EXPECT_EQ(block->inputs()->pin_text(0), "T1:Fuehler Boiler Oben");
+  EXPECT_EQ(PinTexts(block->inputs()), Bare("T", 8));
+  EXPECT_EQ(PinTexts(block->outputs()), Bare("A", 8));
+  auto* reloaded = Make(block->m_control);
+  EXPECT_EQ(PinTexts(reloaded->inputs()), Bare("T", 8));
 
   // Each block has its own chooser.
   auto* other = MakeSchema(12);

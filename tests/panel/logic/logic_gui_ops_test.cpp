@@ -453,6 +453,23 @@ TEST_F(LogicGuiOps, CopiesOfABlockGetNamesOfTheirOwn) {
   gui->slot_copy_to(Block(0));
   EXPECT_EQ(name(7), "Strom Zaehler_7");
 
+  // Renamed in the tree to a name another block carries: refused, said.
+  m_prompt.clear();
+  m_prompt.push_text("Strom Zaehler");
+  Popup(BlockItem(0, 1), POPUP_BLOCK_NAME);
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[1].text,
+            QString::fromUtf8("Ein anderer Baustein trägt bereits den Namen Strom Zaehler"));
+  EXPECT_EQ(name(1), "Log.csv");
+  m_prompt.push_text("Log.csv");  // its own name again
+  Popup(BlockItem(0, 1), POPUP_BLOCK_NAME);
+  EXPECT_EQ(name(1), "Log.csv");
+  m_prompt.push_text("Strom Zaehler");  // a comment's text may repeat a name
+  Popup(BlockItem(0, 2), POPUP_BLOCK_NAME);
+  EXPECT_EQ(name(2), "Strom Zaehler");
+  m_prompt.push_text("KOMMENTAR");
+  Popup(BlockItem(0, 2), POPUP_BLOCK_NAME);
+
   // Cut and pasted: the block moves and keeps its name and its totals.
   gui->slot_cut(Block(1));
   gui->slot_paste(nullptr);
@@ -492,6 +509,7 @@ TEST_F(LogicGuiOps, FindListsNamedPinsAndLeadsToTheBlock) {
   Block(1)->m_control.EibUnitSperre.set_name("Licht_Sperre");
   Block(1)->m_control.Page = 4;
   Block(1)->m_control.OutputValue[0] = 2.25;
+  Block(1)->m_control.LockValue = 1.0;
   CQFrame_Logic_GUI_Find* find = gui->m_find;
   gui->m_io_clipboard = "LICHT";
   gui->OnFKey(LOGIC_KEY_FIND);
@@ -500,19 +518,24 @@ TEST_F(LogicGuiOps, FindListsNamedPinsAndLeadsToTheBlock) {
   m_prompt.push_text("LICHT");
   find->slot_button_find_name();
   EXPECT_EQ(find->windowTitle(), "LICHT");
-  ASSERT_EQ(find->m_results->numRows(), 2);
+  // The lock pin is listed too: a data point that only locks a block is in
+  // use.
+  ASSERT_EQ(find->m_results->numRows(), 3);
   EXPECT_EQ(find->m_results->text(0, FIND_COL_NAME), "Licht_Flur");
   EXPECT_EQ(find->m_results->text(0, FIND_COL_TYP), "Eingang");
   EXPECT_EQ(find->m_results->text(1, FIND_COL_PAGE), "4");
   EXPECT_EQ(find->m_results->text(1, FIND_COL_TYP), "Ausgang");
   EXPECT_EQ(find->m_results->text(1, FIND_COL_VALUE), "2.3");
-  find->slot_tab_eib_unit_doubleClicked(1, 0, 0, QPoint());
+  EXPECT_EQ(find->m_results->text(2, FIND_COL_NAME), "Licht_Sperre");
+  EXPECT_EQ(find->m_results->text(2, FIND_COL_TYP), "Sperre");
+  EXPECT_EQ(find->m_results->text(2, FIND_COL_VALUE), "1.0");
+  find->slot_tab_eib_unit_doubleClicked(2, 0, 0, QPoint());
   EXPECT_EQ(gui->m_tab_widget->currentIndex(), 4);
   EXPECT_TRUE(Block(1)->is_selected());
   // A cancelled keyboard leaves the results.
   m_prompt.push(0);
   find->slot_button_find_name();
-  EXPECT_EQ(find->m_results->numRows(), 2);
+  EXPECT_EQ(find->m_results->numRows(), 3);
 }
 
 TEST_F(LogicGuiOps, KeysCopyAndPasteTheSelectedBlock) {
