@@ -1,5 +1,6 @@
 #include "eis_codec.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +33,16 @@ const char* const kEisNames[EIS_TYPE_COUNT] = {
 
 const uint8_t kEisLengths[EIS_TYPE_COUNT] = {1, 1, 1, 4, 4, 3, 2, 1, 1, 5, 3, 5, 5, 2, 2, 14};
 
+// Largest values of the unsigned 1-byte and 2-byte counters; a larger value
+// is sent as the largest, not wrapped to a small one.
+const uint32_t kCounter8Max = 0xFF;
+const uint32_t kCounter16Max = 0xFFFF;
+
+uint32_t clamped_unsigned(double value, uint32_t max) {
+  uint32_t u = EisToUnsigned(value);
+  return u > max ? max : u;
+}
+
 // Largest and smallest 2-byte float words: +2047 * 2^15 and -2048 * 2^15
 // hundredths.
 const uint16_t kFloat16Max = 0x7FFF;
@@ -55,6 +66,10 @@ uint32_t EisToUnsigned(double value) {
   if (!(value > 0)) return 0;  // negative, zero or NaN
   if (value >= 4294967296.0) return 4294967295u;
   return static_cast<uint32_t>(value);
+}
+
+uint16_t EisToCounter16(double value) {
+  return static_cast<uint16_t>(clamped_unsigned(value, kCounter16Max));
 }
 
 uint16_t EncodeFloat16(double value) {
@@ -108,6 +123,10 @@ void WriteUInt32BE(uint32_t value, uint8_t* out) {
 }
 
 void WriteFloat32BE(double value, uint8_t* out) {
+  // A magnitude beyond the single-precision range goes out as the largest
+  // single of its sign, not as an infinity no device shows as a reading.
+  if (value > FLT_MAX) value = FLT_MAX;
+  if (value < -FLT_MAX) value = -FLT_MAX;
   float f = static_cast<float>(value);
   uint32_t bits;
   memcpy(&bits, &f, sizeof(bits));
@@ -121,6 +140,20 @@ double ReadFloat32BE(const uint8_t* data) {
   return f;
 }
 
+void EncodeKnxTime(const struct tm& t, uint8_t out[KNX_TIME_SIZE]) {
+  // The C library counts Sunday as 0; on the bus 0 is "no day" and Sunday 7.
+  const int day = t.tm_wday >= 1 && t.tm_wday <= 6 ? t.tm_wday : 7;
+  out[0] = static_cast<uint8_t>((t.tm_hour & 0x1F) | (day << 5));
+  out[1] = static_cast<uint8_t>(t.tm_min);
+  out[2] = static_cast<uint8_t>(t.tm_sec);
+}
+
+void EncodeKnxDate(const struct tm& t, uint8_t out[KNX_DATE_SIZE]) {
+  out[0] = static_cast<uint8_t>(t.tm_mday);
+  out[1] = static_cast<uint8_t>(t.tm_mon + 1);
+  out[2] = static_cast<uint8_t>((t.tm_year + 1900) % 100);
+}
+
 void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
   memset(data, 0, EIS_DATA_SIZE);
   switch (eis) {
@@ -131,8 +164,10 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
       break;
     case EIS_DIMMER:
     case EIS_CHAR:
-    case EIS_COUNTER8:
       data[0] = static_cast<uint8_t>(EisToUnsigned(value));
+      break;
+    case EIS_COUNTER8:
+      data[0] = static_cast<uint8_t>(clamped_unsigned(value, kCounter8Max));
       break;
     case EIS_TIME: {
       uint32_t u = EisToUnsigned(value);
@@ -154,7 +189,7 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
       WriteFloat32BE(value, data);
       break;
     case EIS_COUNTER16: {
-      uint32_t u = EisToUnsigned(value) & 0xFFFF;
+      const uint16_t u = EisToCounter16(value);
       data[0] = static_cast<uint8_t>(u >> 8);
       data[1] = static_cast<uint8_t>(u);
       break;

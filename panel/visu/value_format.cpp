@@ -140,8 +140,8 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
       break;
     case EIS_COUNTER16:
     case EIS_COUNTER32: {
-      uint32_t number = EisToUnsigned(value);
-      if (eis == EIS_COUNTER16) number &= 0xFFFF;
+      // What the bus carries: a 2-byte counter stops at 65535.
+      const uint32_t number = eis == EIS_COUNTER16 ? EisToCounter16(value) : EisToUnsigned(value);
       if (!use_mask) {
         snprintf_c(out, size, "%u", number);
       } else {

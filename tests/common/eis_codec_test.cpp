@@ -71,8 +71,15 @@ TEST(EisCodec, EncodeEveryType) {
       {1.5, 9, Bytes({0x3F, 0xC0, 0x00, 0x00})},
       {-2, 9, Bytes({0xC0, 0x00, 0x00, 0x00})},
       {0.1, 9, Bytes({0x3D, 0xCC, 0xCC, 0xCD})},
+      {1e39, 9, Bytes({0x7F, 0x7F, 0xFF, 0xFF})},  // beyond the single range: its largest
+      {-1e39, 9, Bytes({0xFF, 0x7F, 0xFF, 0xFF})},
+      {kInf, 9, Bytes({0x7F, 0x7F, 0xFF, 0xFF})},
+      {-kInf, 9, Bytes({0xFF, 0x7F, 0xFF, 0xFF})},
+      {3.4028234663852886e38, 9, Bytes({0x7F, 0x7F, 0xFF, 0xFF})},
       {-1, 10, Bytes({0, 0})},
-      {70000, 10, Bytes({0x11, 0x70})},
+      {70000, 10, Bytes({0xFF, 0xFF})},  // beyond the counter: its largest value
+      {65535, 10, Bytes({0xFF, 0xFF})},
+      {65535.9, 10, Bytes({0xFF, 0xFF})},
       {1234.9, 10, Bytes({0x04, 0xD2})},
       {305419896, 11, Bytes({0x12, 0x34, 0x56, 0x78})},
       {5e9, 11, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
@@ -82,6 +89,8 @@ TEST(EisCodec, EncodeEveryType) {
       {65, 13, Bytes({0x41})},
       {321, 13, Bytes({0x41})},
       {255.9, 14, Bytes({0xFF})},
+      {256, 14, Bytes({0xFF})},
+      {1000, 14, Bytes({0xFF})},
       {22.26, 15, Text("22.3")},
       {0, 15, Text("0.0")},
       {12345678901234.5, 15, Text("12345678901234")},
@@ -246,6 +255,36 @@ TEST(EisCodec, UnsignedConversion) {
   EXPECT_EQ(EisToUnsigned(4294967295.5), 4294967295u);
   EXPECT_EQ(EisToUnsigned(4294967296.0), 4294967295u);
   EXPECT_EQ(EisToUnsigned(kInf), 4294967295u);
+}
+
+// Time and date as the bus's clocks read them: the day of the week counts
+// Monday 1 .. Sunday 7 (0 is "no day"), the year is that of the century.
+TEST(EisCodec, KnxTimeAndDate) {
+  struct Case {
+    int wday, hour, min, sec, mday, mon, year;
+    std::vector<uint8_t> time, date;
+  };
+  const Case cases[] = {
+      {0, 7, 5, 9, 7, 0, 124, {7 << 5 | 7, 5, 9}, {7, 1, 24}},  // Sunday
+      {1, 7, 5, 9, 8, 0, 124, {1 << 5 | 7, 5, 9}, {8, 1, 24}},  // Monday
+      {6, 23, 59, 59, 31, 11, 199, {6 << 5 | 23, 59, 59}, {31, 12, 99}},
+      {3, 0, 0, 0, 1, 1, 100, {3 << 5, 0, 0}, {1, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    struct tm t = {};
+    t.tm_wday = c.wday;
+    t.tm_hour = c.hour;
+    t.tm_min = c.min;
+    t.tm_sec = c.sec;
+    t.tm_mday = c.mday;
+    t.tm_mon = c.mon;
+    t.tm_year = c.year;
+    uint8_t time[KNX_TIME_SIZE], date[KNX_DATE_SIZE];
+    EncodeKnxTime(t, time);
+    EncodeKnxDate(t, date);
+    EXPECT_EQ(Hex({time, time + KNX_TIME_SIZE}), Hex(c.time)) << "weekday " << c.wday;
+    EXPECT_EQ(Hex({date, date + KNX_DATE_SIZE}), Hex(c.date)) << "year " << c.year;
+  }
 }
 
 TEST(EibTelegram, LayoutIsTheWireFormat) {
