@@ -154,10 +154,12 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
       MsgMbusReload(id, size, data, conn);
       break;
     case MSG_REINIT:
-      InitAll();
+      RestartAll();
       break;
     case MSG_REBOOT:
       write_log("CNetwork_Svr::Msg::Reboot\n");
+      // The values the data points hold now survive the reboot.
+      SaveDebitValues(m_config);
       GetSystemCommand().KillPanels();
       GetSystemCommand().Sync();
       GetSystemCommand().Reboot();
