@@ -68,10 +68,6 @@ uint32_t EisToUnsigned(double value) {
   return static_cast<uint32_t>(value);
 }
 
-uint16_t EisToCounter16(double value) {
-  return static_cast<uint16_t>(clamped_unsigned(value, kCounter16Max));
-}
-
 uint16_t EncodeFloat16(double value) {
   if (std::isnan(value)) return 0;
   double x = value * 100.0;
@@ -140,20 +136,6 @@ double ReadFloat32BE(const uint8_t* data) {
   return f;
 }
 
-void EncodeKnxTime(const struct tm& t, uint8_t out[KNX_TIME_SIZE]) {
-  // The C library counts Sunday as 0; on the bus 0 is "no day" and Sunday 7.
-  const int day = t.tm_wday >= 1 && t.tm_wday <= 6 ? t.tm_wday : 7;
-  out[0] = static_cast<uint8_t>((t.tm_hour & 0x1F) | (day << 5));
-  out[1] = static_cast<uint8_t>(t.tm_min);
-  out[2] = static_cast<uint8_t>(t.tm_sec);
-}
-
-void EncodeKnxDate(const struct tm& t, uint8_t out[KNX_DATE_SIZE]) {
-  out[0] = static_cast<uint8_t>(t.tm_mday);
-  out[1] = static_cast<uint8_t>(t.tm_mon + 1);
-  out[2] = static_cast<uint8_t>((t.tm_year + 1900) % 100);
-}
-
 void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
   memset(data, 0, EIS_DATA_SIZE);
   switch (eis) {
@@ -189,7 +171,7 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
       WriteFloat32BE(value, data);
       break;
     case EIS_COUNTER16: {
-      const uint16_t u = EisToCounter16(value);
+      const uint32_t u = clamped_unsigned(value, kCounter16Max);
       data[0] = static_cast<uint8_t>(u >> 8);
       data[1] = static_cast<uint8_t>(u);
       break;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 // Size of the data field of a telegram.
 constexpr int EIS_DATA_SIZE = 14;
@@ -47,17 +46,6 @@ double DecodeEisValue(uint8_t eis, uint8_t* data);
 // Double to unsigned 32-bit: fraction dropped, negative or NaN -> 0,
 // 2^32 or more -> 4294967295.
 uint32_t EisToUnsigned(double value);
-// The 2-byte counter of a value: as EisToUnsigned, 65536 or more -> 65535.
-uint16_t EisToCounter16(double value);
-
-// Time of day as the bus's clocks read it (3 bytes): hour in bits 0-4 and
-// the day of the week in bits 5-7 of the first byte (1 Monday .. 7 Sunday;
-// 0 would mean "no day"), then minute and second.
-constexpr int KNX_TIME_SIZE = 3;
-void EncodeKnxTime(const struct tm& t, uint8_t out[KNX_TIME_SIZE]);
-// Date (3 bytes): day of the month, month 1..12, year of the century 0..99.
-constexpr int KNX_DATE_SIZE = 3;
-void EncodeKnxDate(const struct tm& t, uint8_t out[KNX_DATE_SIZE]);
 
 // 2-byte float word (value = 0.01 * M * 2^E). Values beyond the format's
 // range give the largest or smallest representable word.

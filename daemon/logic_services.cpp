@@ -6,7 +6,7 @@
 #include "config.h"
 #include "daemon.h"
 #include "daemon_flags.h"
-#include "eis_codec.h"
+#include "knx_time.h"
 #include "log.h"
 #include "logic/logic_files.h"
 #include "msg_header.h"

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "eis_codec.h"
+#include "knx_time.h"
 #include "log.h"
 #include "logic_files.h"
 #include "logic_number.h"
