@@ -886,6 +886,29 @@ TEST_F(DaemonDispatcher, TimerChannelRefusesTimesAndSwitchesOutOfRange) {
   EXPECT_NE(text.find("On_Off_Enable_2=1\n"), std::string::npos);
 }
 
+// A channel set from a panel right after another panel stored the whole
+// time-program file keeps what that file holds; the change the daemon wrote
+// itself is not read (and its states sent) a second time by the watcher.
+TEST_F(DaemonDispatcher, TimerChannelKeepsAFileJustStoredAndIsReadOnce) {
+  SetClock(&frozen);  // no periodic watcher between the store and the message
+  before_run = [&] { CaptureLog(); };
+  Start(DaemonOptions{},
+        [&](CDaemon&) { dir->WriteFile("cfg/quarzel_timers.ini", "[Timer_1]\nCaption=Alt\n"); });
+  const std::string timers = dir->cfg() + "quarzel_timers.ini";
+  dir->WriteFile("cfg/quarzel_timers.ini", "[Timer_1]\nCaption=Neu gespeichert\n");
+  std::vector<uint8_t> p(32, 0);
+  const int32_t v[8] = {3, 2, 7, 30, 22, 0, 0x7f, 1};
+  for (int i = 0; i < 8; ++i) _msg_header::put32(p.data() + 4 * i, static_cast<uint32_t>(v[i]));
+  client.Send(MSG_TIMER_CHANNEL_SET, p.data(), static_cast<uint32_t>(p.size()));
+  EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{MSG_FILE});
+  CIniFile stored(timers);
+  EXPECT_EQ(stored.GetString("Timer_1", "Caption", ""), "Neu gespeichert");
+  EXPECT_EQ(stored.GetString("Timer_3", "Time_On_2", ""), "07:30:00");
+  client.Send(503);  // the watcher at once
+  IdsUntilKeepAlive();
+  EXPECT_EQ(Log().find("quarzel_timers.ini changed, reloading..."), std::string::npos) << Log();
+}
+
 TEST_F(DaemonDispatcher, ConfigSelectEndsTheCommandLineDirectory) {
   DaemonOptions options;
   options.path_config = "cfg2/";
