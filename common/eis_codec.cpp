@@ -119,10 +119,11 @@ void WriteUInt32BE(uint32_t value, uint8_t* out) {
 }
 
 void WriteFloat32BE(double value, uint8_t* out) {
-  // A magnitude beyond the single-precision range goes out as the largest
-  // single of its sign, not as an infinity no device shows as a reading.
-  if (value > FLT_MAX) value = FLT_MAX;
-  if (value < -FLT_MAX) value = -FLT_MAX;
+  // A finite magnitude beyond the single-precision range goes out as the
+  // largest single of its sign, not as an infinity no device shows as a
+  // reading; an infinity stays what it is.
+  if (std::isfinite(value) && value > FLT_MAX) value = FLT_MAX;
+  if (std::isfinite(value) && value < -FLT_MAX) value = -FLT_MAX;
   float f = static_cast<float>(value);
   uint32_t bits;
   memcpy(&bits, &f, sizeof(bits));
