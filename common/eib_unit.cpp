@@ -219,7 +219,14 @@ void CConfig::ReadEibUnits() {
     for (int i = 0; i < n; ++i) {
       CIniSection* section = units_ini.GetSection(i);
       _eib_unit& unit = units[static_cast<size_t>(i)];
-      ReadEibUnit(*section, section->GetName().c_str(), unit);
+      const std::string& name = section->GetName();
+      ReadEibUnit(*section, name.c_str(), unit);
+      // Every record refers to a data point by its first 63 characters:
+      // a longer name is cut, and two names alike up to there are one.
+      if (name.size() >= sizeof(unit.Name)) {
+        write_log("data point name longer than %d characters, used as: %s\n",
+                  static_cast<int>(sizeof(unit.Name)) - 1, unit.Name);
+      }
       unit.set_value(debit.GetDouble(kDebitSection, unit.Name, 0.0));
       unit.Valid = 1;
     }

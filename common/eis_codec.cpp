@@ -1,5 +1,6 @@
 #include "eis_codec.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,16 @@ const char* const kEisNames[EIS_TYPE_COUNT] = {
 };
 
 const uint8_t kEisLengths[EIS_TYPE_COUNT] = {1, 1, 1, 4, 4, 3, 2, 1, 1, 5, 3, 5, 5, 2, 2, 14};
+
+// Largest values of the unsigned 1-byte and 2-byte counters; a larger value
+// is sent as the largest, not wrapped to a small one.
+const uint32_t kCounter8Max = 0xFF;
+const uint32_t kCounter16Max = 0xFFFF;
+
+uint32_t clamped_unsigned(double value, uint32_t max) {
+  uint32_t u = EisToUnsigned(value);
+  return u > max ? max : u;
+}
 
 // Largest and smallest 2-byte float words: +2047 * 2^15 and -2048 * 2^15
 // hundredths.
@@ -108,6 +119,11 @@ void WriteUInt32BE(uint32_t value, uint8_t* out) {
 }
 
 void WriteFloat32BE(double value, uint8_t* out) {
+  // A finite magnitude beyond the single-precision range goes out as the
+  // largest single of its sign, not as an infinity no device shows as a
+  // reading; an infinity stays what it is.
+  if (std::isfinite(value) && value > FLT_MAX) value = FLT_MAX;
+  if (std::isfinite(value) && value < -FLT_MAX) value = -FLT_MAX;
   float f = static_cast<float>(value);
   uint32_t bits;
   memcpy(&bits, &f, sizeof(bits));
@@ -131,8 +147,10 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
       break;
     case EIS_DIMMER:
     case EIS_CHAR:
-    case EIS_COUNTER8:
       data[0] = static_cast<uint8_t>(EisToUnsigned(value));
+      break;
+    case EIS_COUNTER8:
+      data[0] = static_cast<uint8_t>(clamped_unsigned(value, kCounter8Max));
       break;
     case EIS_TIME: {
       uint32_t u = EisToUnsigned(value);
@@ -154,7 +172,7 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
       WriteFloat32BE(value, data);
       break;
     case EIS_COUNTER16: {
-      uint32_t u = EisToUnsigned(value) & 0xFFFF;
+      const uint32_t u = clamped_unsigned(value, kCounter16Max);
       data[0] = static_cast<uint8_t>(u >> 8);
       data[1] = static_cast<uint8_t>(u);
       break;

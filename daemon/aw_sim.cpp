@@ -23,8 +23,19 @@ struct tm LocalOf(int64_t t) {
   return out;
 }
 
-bool SameWeekMinute(const struct tm& a, const struct tm& b) {
-  return a.tm_wday == b.tm_wday && a.tm_hour == b.tm_hour && a.tm_min == b.tm_min;
+constexpr int kWeekMinutes = 7 * 24 * 60;
+// A record whose minute passed while the records before it went out (many
+// in one minute, a clock put forward) goes out late, up to this many
+// minutes, instead of holding every later record back for a week.
+constexpr int kCatchUpMinutes = 60;
+
+int WeekMinute(const struct tm& t) { return (t.tm_wday * 24 + t.tm_hour) * 60 + t.tm_min; }
+
+// Minutes from now until the record's weekday, hour and minute come round,
+// 0 (now) .. kWeekMinutes - 1.
+int MinutesAhead(int64_t record_time, const struct tm& now) {
+  const int d = (WeekMinute(LocalOf(record_time)) - WeekMinute(now)) % kWeekMinutes;
+  return d < 0 ? d + kWeekMinutes : d;
 }
 
 std::string AscTime(int64_t t) {
@@ -155,12 +166,17 @@ void CQuarzel_AW_Sim::replay_seek() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_pos = m_records.size();
   if (!m_replay.load() || m_recording.load() || m_records.empty()) return;
+  // The first record of the current minute, else the one whose minute
+  // comes next in the week: a replay started in a quiet minute goes on
+  // with the week, not with the first record days away.
   const struct tm now = GetClock().local_now();
   m_pos = 0;
-  for (size_t i = 0; i < m_records.size(); ++i) {
-    if (SameWeekMinute(LocalOf(m_records[i].time), now)) {
+  int best = kWeekMinutes;
+  for (size_t i = 0; i < m_records.size() && best > 0; ++i) {
+    const int ahead = MinutesAhead(m_records[i].time, now);
+    if (ahead < best) {
+      best = ahead;
       m_pos = i;
-      break;
     }
   }
   write_log("CQuarzel_AW_Sim::Replay_Start: %s\n", AscTime(m_records[m_pos].time).c_str());
@@ -174,7 +190,8 @@ void CQuarzel_AW_Sim::replay_step() {
   if (m_config.m_aw_sim_config.m_record_test != 0) {
     write_log("CQuarzel_AW_Sim::Replay_Test: %s\n", AscTime(r.time).c_str());
   } else {
-    if (!SameWeekMinute(LocalOf(r.time), GetClock().local_now())) return;
+    const int ahead = MinutesAhead(r.time, GetClock().local_now());
+    if (ahead != 0 && ahead < kWeekMinutes - kCatchUpMinutes) return;
     write_log("CQuarzel_AW_Sim::Replay_Start: %s\n", AscTime(r.time).c_str());
   }
   SendRecord(r);

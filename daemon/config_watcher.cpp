@@ -97,10 +97,10 @@ void CDaemon::CheckConfigChanged() {
         LogChanged(daemon);
         m_config.ReadDaemon();
       }
-      InitAll();
+      RestartAll();
     } else if (id == SETTINGS_FILE_NETWORK) {
       m_config.ReadNetwork();
-      InitAll();
+      RestartAll();
     } else {
       m_config.ReadFileAgain(id);
       const WatchRestart restart = RestartOf(id);

@@ -408,6 +408,14 @@ void CDaemon::InitAll() {
   SendStart();
 }
 
+void CDaemon::RestartAll() {
+  if (m_init_count > 0) {
+    SaveDebitValues(m_config);
+    m_sync_countdown = 10;
+  }
+  InitAll();
+}
+
 void CDaemon::LeaveConfig() {
   // The part threads pause (they test the flag) until InitAll has started
   // every part in the new folder; InitAll clears it.
@@ -458,6 +466,9 @@ void CDaemon::Shutdown() {
   g_stop.store(true);
   g_reinit.store(true);
   CSettingsReload quiet;  // no thread inside a turn while the parts stop (if they leave in time)
+  // The values the data points hold now come back at the next start, not
+  // those of the last hourly save.
+  if (m_init_count > 0) SaveDebitValues(m_config);
   m_logd.stop();
   m_parts[PART_EIBD]->stop();
   m_server.stop();

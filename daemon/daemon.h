@@ -112,6 +112,10 @@ class CDaemon {
   int IdleTurns() const;
 
   void InitAll();
+  // InitAll in the same configuration folder: the values the data points
+  // hold now are saved first, so the table read again starts from them and
+  // not from the last hourly save.
+  void RestartAll();
   void Shutdown();
 
   // --- router ---

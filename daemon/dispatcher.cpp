@@ -154,10 +154,12 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
       MsgMbusReload(id, size, data, conn);
       break;
     case MSG_REINIT:
-      InitAll();
+      RestartAll();
       break;
     case MSG_REBOOT:
       write_log("CNetwork_Svr::Msg::Reboot\n");
+      // The values the data points hold now survive the reboot.
+      SaveDebitValues(m_config);
       GetSystemCommand().KillPanels();
       GetSystemCommand().Sync();
       GetSystemCommand().Reboot();
@@ -312,6 +314,9 @@ void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
         program, channel, v[2], v[3], v[4], v[5], v[7]);
     return;
   }
+  // A file a panel stored a moment ago, not yet read again by the watcher,
+  // is taken in first: writing the channel must not put older programs back.
+  if (m_config.FileChanged(TIMERS_FILE_NAME, false)) m_config.ReadTimersFile();
   _timer timer;
   m_config.ReadTimer(program, timer);
   timer.Time_On[channel].hour = v[2];
@@ -323,8 +328,13 @@ void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
   m_config.WriteTimer(program, timer);
   if (m_config.TimerIni().Write() == 0) {
     write_log("CNetwork_Svr::Msg - cannot write %s\n", TIMERS_FILE_NAME);
+  } else {
+    // The programs run from this file now: the watcher has nothing to read
+    // again (a second reload would send every channel's state once more).
+    m_config.FileChanged(TIMERS_FILE_NAME, true);
   }
   m_logic.init_timers();
+  ReadControls();  // remote time-program controls show the new times
   m_files.SendFile(m_config.PathConfig, TIMERS_FILE_NAME, 0, false);
 }
 

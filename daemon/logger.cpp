@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kIniSection = "Global";
 constexpr const char* kBufferSuffix = ".cbuf.log";
+// Seconds a new buffer file's stamp may move on to find a free name.
+constexpr int kNameTries = 86400;
 // "%Y_%m_%d_%H_%M_%S": digits per field, fields joined by "_".
 constexpr int kStampDigits[] = {4, 2, 2, 2, 2, 2};
 
@@ -44,10 +46,22 @@ std::string HistoryKey(int k) { return "Buffer_History_" + std::to_string(k); }
 CLogBuffer::CLogBuffer(CConfig& config) : m_config(config) {}
 
 std::string CLogBuffer::NewBufferFileName() const {
+  // A name already taken (two rotations within one second, a clock set back,
+  // the hour repeated when summer time ends) moves on by a second: no buffer
+  // file is ever written over by the next one.
   struct tm now = GetClock().local_now();
-  char stamp[128];
-  strftime(stamp, sizeof(stamp), "%Y_%m_%d_%H_%M_%S", &now);
-  return m_config.GetConfigDir() + stamp + kBufferSuffix;
+  const time_t base = mktime(&now);
+  std::string path;
+  for (int k = 0; k < kNameTries; ++k) {
+    const time_t t = base + k;
+    struct tm at;
+    localtime_r(&t, &at);
+    char stamp[128];
+    strftime(stamp, sizeof(stamp), "%Y_%m_%d_%H_%M_%S", &at);
+    path = m_config.GetConfigDir() + stamp + kBufferSuffix;
+    if (path != m_active_path && !FileExists(path)) break;
+  }
+  return path;
 }
 
 bool CLogBuffer::IsBufferFileName(const std::string& path) const {

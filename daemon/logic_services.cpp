@@ -6,6 +6,7 @@
 #include "config.h"
 #include "daemon.h"
 #include "daemon_flags.h"
+#include "knx_time.h"
 #include "log.h"
 #include "logic/logic_files.h"
 #include "msg_header.h"
@@ -224,10 +225,8 @@ void CQuarzel_LOGIC::send_time_messages() {
 
   if (AddrSet(addr.time)) {
     write_log("---------- send timeserver message ----------\n");
-    // Hour in bits 0-4, weekday (0 Sunday .. 6 Saturday) in bits 5-7.
-    const uint8_t data[kTimeDateLength] = {
-        static_cast<uint8_t>((now.tm_hour & 0x1F) | ((now.tm_wday & 0x07) << 5)),
-        static_cast<uint8_t>(now.tm_min), static_cast<uint8_t>(now.tm_sec), 0};
+    uint8_t data[kTimeDateLength] = {};
+    EncodeKnxTime(now, data);
     _eib_telegram tel(CMD_WRITE);
     tel.set_src_addr(addr.sender);
     tel.set_dest_addr(addr.time);
@@ -238,10 +237,8 @@ void CQuarzel_LOGIC::send_time_messages() {
 
   if (AddrSet(addr.date)) {
     write_log("---------- send date message ---------- \n");
-    // Year - 2000, modulo 256 (tm_year counts from 1900).
-    const uint8_t data[kTimeDateLength] = {static_cast<uint8_t>(now.tm_mday),
-                                           static_cast<uint8_t>(now.tm_mon + 1),
-                                           static_cast<uint8_t>((now.tm_year - 100) & 0xFF), 0};
+    uint8_t data[kTimeDateLength] = {};
+    EncodeKnxDate(now, data);
     _eib_telegram tel(CMD_WRITE);
     tel.set_src_addr(addr.sender);
     tel.set_dest_addr(addr.date);

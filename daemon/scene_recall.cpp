@@ -61,6 +61,7 @@ void CLogic_Scene::thread_load_scene(int n) {
   std::unique_ptr<_scene> scene(new _scene());
   m_config.ReadScene(n, scene.get(), 1);
   for (_scene_unit& e : scene->Entries) e.Sent = 0;
+  const uint64_t recall = claim(*scene);
   const _eibd_config& eibd = m_config.m_eibd_config;
 
   for (;;) {
@@ -70,7 +71,7 @@ void CLogic_Scene::thread_load_scene(int n) {
       all_sent = false;
       if (e.Timer != 0) --e.Timer;
       if (e.Timer > 0) continue;
-      if (e.EibUnit.has_write_addr()) {
+      if (e.EibUnit.has_write_addr() && still_ours(e.EibUnit.Addr_Write, recall)) {
         _eib_telegram tel;
         tel.init(CMD_WRITE, e.EibUnit.Addr_Write, eibd.Addr_Sender, e.EibUnit.Eis_Typ, e.Value);
         if (m_send) m_send(tel, CHANNEL_LOGIC);
@@ -81,8 +82,38 @@ void CLogic_Scene::thread_load_scene(int n) {
     GetClock().sleep_ms(1000);
   }
 
+  release(*scene, recall);
   m_running[n].store(false);
   write_log("load scene: %d finished\n", n + 1);
+}
+
+namespace {
+uint32_t AddrKey(const uint8_t* addr) {
+  return static_cast<uint32_t>(addr[0]) << 16 | static_cast<uint32_t>(addr[1]) << 8 | addr[2];
+}
+}  // namespace
+
+uint64_t CLogic_Scene::claim(const _scene& scene) {
+  std::lock_guard<std::mutex> guard(m_claims_lock);
+  const uint64_t recall = ++m_last_recall;
+  for (const _scene_unit& e : scene.Entries)
+    if (e.EibUnit.has_write_addr()) m_claims[AddrKey(e.EibUnit.Addr_Write)] = recall;
+  return recall;
+}
+
+bool CLogic_Scene::still_ours(const uint8_t* addr, uint64_t recall) {
+  std::lock_guard<std::mutex> guard(m_claims_lock);
+  const auto it = m_claims.find(AddrKey(addr));
+  return it != m_claims.end() && it->second == recall;
+}
+
+void CLogic_Scene::release(const _scene& scene, uint64_t recall) {
+  std::lock_guard<std::mutex> guard(m_claims_lock);
+  for (const _scene_unit& e : scene.Entries) {
+    if (!e.EibUnit.has_write_addr()) continue;
+    const auto it = m_claims.find(AddrKey(e.EibUnit.Addr_Write));
+    if (it != m_claims.end() && it->second == recall) m_claims.erase(it);
+  }
 }
 
 void CLogic_Scene::SaveScene(int n) {

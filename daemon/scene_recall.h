@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 #include "config.h"
 #include "netvar_receiver.h"
@@ -40,12 +42,21 @@ class CLogic_Scene : public CNetvarReceiver {
 
  private:
   void thread_load_scene(int n);
+  // The latest recall takes the data points of its scene over: a delayed
+  // entry of an earlier recall, still running, no longer goes out to them.
+  uint64_t claim(const _scene& scene);
+  bool still_ours(const uint8_t* addr, uint64_t recall);
+  void release(const _scene& scene, uint64_t recall);
 
   CConfig& m_config;
   TelegramSend m_send;
   std::atomic<bool> m_running[SCENE_COUNT];
   std::atomic<int> m_save_countdown{0};
   std::atomic<int> m_save_value{0};
+
+  std::mutex m_claims_lock;
+  std::map<uint32_t, uint64_t> m_claims;  // write address -> latest recall sending to it
+  uint64_t m_last_recall = 0;
 
   std::atomic<bool> m_quit{false};
   CThreadGroup m_recalls;  // last: joined before the members above go

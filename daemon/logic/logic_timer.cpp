@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "eis_codec.h"
+#include "knx_time.h"
 #include "log.h"
 #include "logic_files.h"
 #include "logic_number.h"
@@ -567,18 +568,16 @@ void CLogic_GUI_Control_DATUM::tick_1s() {
   const _eib_unit& time_unit = ctrl.EibUnitOut[TIME_SERVER];
   if (time_unit.Eis_Typ != EIS_NONE && server_count == 0) {
     if (!servers_logged) write_log("CLogic_GUI::send timeserver message\n");
-    const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_hour + t.tm_wday * 32),
-                                         static_cast<uint8_t>(t.tm_min),
-                                         static_cast<uint8_t>(t.tm_sec)};
+    uint8_t data[EIS_DATA_SIZE] = {};
+    EncodeKnxTime(t, data);
     send_write(*this, time_unit.Addr_Write, EIS_TIME, data);
     out[TIME_SERVER] = static_cast<double>(GetClock().now());
   }
   const _eib_unit& date_unit = ctrl.EibUnitOut[DATE_SERVER];
   if (date_unit.Eis_Typ != EIS_NONE && server_count == 0) {
     if (!servers_logged) write_log("CLogic_GUI::send dateserver message\n");
-    const uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(t.tm_mday),
-                                         static_cast<uint8_t>(t.tm_mon + 1),
-                                         static_cast<uint8_t>(t.tm_year + 1900 - 2000)};
+    uint8_t data[EIS_DATA_SIZE] = {};
+    EncodeKnxDate(t, data);
     send_write(*this, date_unit.Addr_Write, EIS_DATE, data);
     out[DATE_SERVER] = static_cast<double>(GetClock().now());
   }

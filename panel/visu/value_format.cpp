@@ -141,7 +141,12 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
     case EIS_COUNTER16:
     case EIS_COUNTER32: {
       uint32_t number = EisToUnsigned(value);
-      if (eis == EIS_COUNTER16) number &= 0xFFFF;
+      if (eis == EIS_COUNTER16) {
+        // What the bus carries: a 2-byte counter stops at 65535.
+        uint8_t bytes[EIS_DATA_SIZE];
+        EncodeEisValue(value, EIS_COUNTER16, bytes);
+        number = static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
+      }
       if (!use_mask) {
         snprintf_c(out, size, "%u", number);
       } else {

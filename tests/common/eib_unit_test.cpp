@@ -165,6 +165,21 @@ TEST_F(EibUnitTest, MissingFileGivesAnEmptyTable) {
   EXPECT_EQ(LogCapture::text(), "read eib units\nread eib units ok in\n");
 }
 
+// A data-point name beyond the record's 63 characters is cut; the load
+// says so with the name every other record will use.
+TEST_F(EibUnitTest, ANameCutAtLoadIsLogged) {
+  const std::string full = std::string(60, 'x') + "Licht 1";
+  Write("quarzel_eib_units.ini", "[" + full + "]\nEis_Typ=1\n[Kurz]\nEis_Typ=1\n");
+  m_cfg.ReadEibUnits();
+  const std::string cut = full.substr(0, EIB_UNIT_NAME_SIZE - 1);
+  _eib_unit unit;
+  EXPECT_TRUE(m_cfg.EibUnits().Find(cut.c_str(), unit));
+  EXPECT_EQ(LogCapture::text(),
+            "read eib units\nsize 2\ndata point name longer than 63 "
+            "characters, used as: " +
+                cut + "\nread eib units ok in\n");
+}
+
 TEST_F(EibUnitTest, FindEibUnit) {
   m_cfg.EibUnits().Replace({Unit("Licht", 1, 2, 3, 1), Unit("Leer", 4, 5, 6, 0)});
   m_cfg.EibUnits().UpdateByName("Licht", [](_eib_unit& e) { e.ReadCountdown = 4; });

@@ -71,8 +71,15 @@ TEST(EisCodec, EncodeEveryType) {
       {1.5, 9, Bytes({0x3F, 0xC0, 0x00, 0x00})},
       {-2, 9, Bytes({0xC0, 0x00, 0x00, 0x00})},
       {0.1, 9, Bytes({0x3D, 0xCC, 0xCC, 0xCD})},
+      {1e39, 9, Bytes({0x7F, 0x7F, 0xFF, 0xFF})},  // beyond the single range: its largest
+      {-1e39, 9, Bytes({0xFF, 0x7F, 0xFF, 0xFF})},
+      {kInf, 9, Bytes({0x7F, 0x80, 0x00, 0x00})},  // an infinity stays one
+      {-kInf, 9, Bytes({0xFF, 0x80, 0x00, 0x00})},
+      {3.4028234663852886e38, 9, Bytes({0x7F, 0x7F, 0xFF, 0xFF})},
       {-1, 10, Bytes({0, 0})},
-      {70000, 10, Bytes({0x11, 0x70})},
+      {70000, 10, Bytes({0xFF, 0xFF})},  // beyond the counter: its largest value
+      {65535, 10, Bytes({0xFF, 0xFF})},
+      {65535.9, 10, Bytes({0xFF, 0xFF})},
       {1234.9, 10, Bytes({0x04, 0xD2})},
       {305419896, 11, Bytes({0x12, 0x34, 0x56, 0x78})},
       {5e9, 11, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
@@ -82,6 +89,8 @@ TEST(EisCodec, EncodeEveryType) {
       {65, 13, Bytes({0x41})},
       {321, 13, Bytes({0x41})},
       {255.9, 14, Bytes({0xFF})},
+      {256, 14, Bytes({0xFF})},
+      {1000, 14, Bytes({0xFF})},
       {22.26, 15, Text("22.3")},
       {0, 15, Text("0.0")},
       {12345678901234.5, 15, Text("12345678901234")},

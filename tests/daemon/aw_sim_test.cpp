@@ -133,6 +133,50 @@ TEST_F(AwSimTest, RestartResumesAtTheCurrentMinute) {
   EXPECT_EQ(m_sim->replay_position(), 1u);
 }
 
+// A replay switched on in a minute without a record goes on with the record
+// whose minute comes next in the week, not with the first record days away.
+TEST_F(AwSimTest, ReplayStartedInAQuietMinuteGoesOnWithTheNextRecord) {
+  m_clock.set_local(2024, 2, 26, 18, 30, 0);  // Monday
+  const int64_t monday = m_clock.now();
+  const int64_t tuesday = monday + 86400;
+  WriteRecordFile(Path(), {Rec(monday, 1, 1), Rec(tuesday, 2, 2), Rec(tuesday + 60, 3, 3)});
+  m_clock.set_local(2024, 3, 4, 20, 0, 10);  // a later Monday, 20:00
+  m_config.WriteDebitValue("Play", 1);
+  Enter();
+  ASSERT_TRUE(m_sim->replaying());
+  EXPECT_EQ(m_sim->replay_position(), 1u) << "Tuesday's record comes next";
+  m_clock.set_local(2024, 3, 5, 18, 30, 1);  // Tuesday
+  m_sim->replay_step();
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u) << "Tuesday's record goes out on Tuesday";
+  EXPECT_EQ(sent[0].tel.dest[2], 2);
+}
+
+// More records in one minute than go out in it (one a step): the ones left
+// go out late, and the records after them keep their times, instead of
+// everything waiting a week.
+TEST_F(AwSimTest, RecordsLeftAtTheEndOfTheirMinuteGoOutLate) {
+  m_clock.set_local(2024, 2, 26, 18, 30, 0);  // Monday
+  const int64_t t = m_clock.now();
+  WriteRecordFile(Path(), {Rec(t, 1, 1), Rec(t + 1, 2, 2), Rec(t + 5 * 60, 3, 3)});
+  m_clock.set_local(2024, 3, 4, 18, 30, 59);
+  m_config.WriteDebitValue("Play", 1);
+  Enter();
+  ASSERT_EQ(m_sim->replay_position(), 0u);
+  m_sim->replay_step();  // 18:30:59
+  m_clock.advance_ms(2000);
+  m_sim->replay_step();  // 18:31:01: the second 18:30 record, late
+  m_sim->replay_step();  // the 18:35 record waits for its minute
+  auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].tel.dest[2], 2);
+  m_clock.advance_ms(4 * 60000);  // 18:35:01
+  m_sim->replay_step();
+  sent = Sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2].tel.dest[2], 3);
+}
+
 // Another configuration selected while recording: what was recorded goes
 // into the old folder, and the new folder's recording and saved switch
 // states take over; neither file gets the other's records.

@@ -29,6 +29,7 @@
 #include "daemon_flags.h"
 #include "daemon_test_util.h"
 #include "devices/irtrans.h"
+#include "ini_file.h"
 #include "settings_gate.h"
 #include "test_support/command_recorder.h"
 #include "test_support/descriptor_limit.h"
@@ -673,9 +674,19 @@ TEST_F(DaemonDispatcher, RebootRunsItsCommandsExceptInDemoMode) {
 }
 
 TEST_F(DaemonDispatcher, RebootSequence) {
-  Start();
+  Start(DaemonOptions{}, [&](CDaemon&) {
+    dir->WriteFile("cfg/quarzel_eib_units.ini", "[Lamp]\nEis_Typ=5\nAddr_Write=1:0:1\n");
+  });
+  const uint8_t lamp[3] = {1, 0, 1};
+  const uint8_t sender[3] = {1, 1, 250};
+  _eib_telegram tel;
+  tel.init(CMD_WRITE, lamp, sender, EIS_FLOAT2, 21.5);
+  daemon->SendNetvar(tel, CHANNEL_LOGIC);
   client.Send(501);
   IdsUntilKeepAlive();
+  // The values the data points hold go to disk before the reboot.
+  CIniFile saved(dir->cfg() + "quarzel_debit_values.ini");
+  EXPECT_EQ(saved.GetDouble("Value", "Lamp", -1.0), 21.5);
   const auto runs = recorder.Runs();
   ASSERT_EQ(runs.size(), 4u);
   EXPECT_EQ(runs[0], (std::vector<std::string>{"killall", "-9", "quarzel4.x11"}));
@@ -711,6 +722,48 @@ TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
   EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz + 1);
   EXPECT_EQ(daemon->part(PART_EIBD).started_count(), eib);
   EXPECT_EQ(daemon->sync_countdown(), 30);
+}
+
+// A data-point book stored while the daemon runs, and a restart asked by a
+// panel, read every data point again: each keeps the value it holds now,
+// not the one of the last hourly save.
+TEST_F(DaemonDispatcher, ARestartKeepsTheValuesTheDataPointsHoldNow) {
+  Start(DaemonOptions{}, [&](CDaemon&) {
+    dir->WriteFile("cfg/quarzel_eib_units.ini", "[Lamp]\nEis_Typ=5\nAddr_Write=1:0:1\n");
+  });
+  const uint8_t lamp[3] = {1, 0, 1};
+  const uint8_t sender[3] = {1, 1, 250};
+  auto value_of = [&](const char* name) {
+    _eib_unit unit;
+    return daemon->config().EibUnits().Find(name, unit) ? unit.get_value() : -999.0;
+  };
+  struct Step {
+    const char* what;
+    double value;
+    std::function<void()> restart;
+  };
+  const Step steps[] = {
+      {"a changed data-point book", 21.5,
+       [&] {
+         dir->WriteFile("cfg/quarzel_eib_units.ini",
+                        "[Lamp]\nEis_Typ=5\nAddr_Write=1:0:1\n[Fan]\nEis_Typ=1\n"
+                        "Addr_Write=1:0:2\n");
+         client.Send(503);  // reload at once
+       }},
+      {"a restart from a panel", 22.5, [&] { client.Send(MSG_REINIT); }},
+  };
+  for (const Step& step : steps) {
+    _eib_telegram tel;
+    tel.init(CMD_WRITE, lamp, sender, EIS_FLOAT2, step.value);
+    daemon->SendNetvar(tel, CHANNEL_LOGIC);
+    ASSERT_TRUE(wait_until([&] { return value_of("Lamp") == step.value; })) << step.what;
+    const int inits = daemon->init_count();
+    step.restart();
+    IdsUntilKeepAlive();
+    ASSERT_TRUE(wait_until([&] { return daemon->init_count() == inits + 1; })) << step.what;
+    EXPECT_EQ(value_of("Lamp"), step.value) << step.what;
+    EXPECT_NE(value_of("Fan"), -999.0) << step.what;
+  }
 }
 
 // A thread that does not leave its settings turn does not stop the main
@@ -831,6 +884,29 @@ TEST_F(DaemonDispatcher, TimerChannelRefusesTimesAndSwitchesOutOfRange) {
   EXPECT_NE(text.find("Time_On_2=00:00:00\nTime_Off_2=24:00:00\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Time_On_1=23:59:00\nTime_Off_1=00:00:00\n"), std::string::npos) << text;
   EXPECT_NE(text.find("On_Off_Enable_2=1\n"), std::string::npos);
+}
+
+// A channel set from a panel right after another panel stored the whole
+// time-program file keeps what that file holds; the change the daemon wrote
+// itself is not read (and its states sent) a second time by the watcher.
+TEST_F(DaemonDispatcher, TimerChannelKeepsAFileJustStoredAndIsReadOnce) {
+  SetClock(&frozen);  // no periodic watcher between the store and the message
+  before_run = [&] { CaptureLog(); };
+  Start(DaemonOptions{},
+        [&](CDaemon&) { dir->WriteFile("cfg/quarzel_timers.ini", "[Timer_1]\nCaption=Alt\n"); });
+  const std::string timers = dir->cfg() + "quarzel_timers.ini";
+  dir->WriteFile("cfg/quarzel_timers.ini", "[Timer_1]\nCaption=Neu gespeichert\n");
+  std::vector<uint8_t> p(32, 0);
+  const int32_t v[8] = {3, 2, 7, 30, 22, 0, 0x7f, 1};
+  for (int i = 0; i < 8; ++i) _msg_header::put32(p.data() + 4 * i, static_cast<uint32_t>(v[i]));
+  client.Send(MSG_TIMER_CHANNEL_SET, p.data(), static_cast<uint32_t>(p.size()));
+  EXPECT_EQ(IdsUntilKeepAlive(), std::vector<int>{MSG_FILE});
+  CIniFile stored(timers);
+  EXPECT_EQ(stored.GetString("Timer_1", "Caption", ""), "Neu gespeichert");
+  EXPECT_EQ(stored.GetString("Timer_3", "Time_On_2", ""), "07:30:00");
+  client.Send(503);  // the watcher at once
+  IdsUntilKeepAlive();
+  EXPECT_EQ(Log().find("quarzel_timers.ini changed, reloading..."), std::string::npos) << Log();
 }
 
 TEST_F(DaemonDispatcher, ConfigSelectEndsTheCommandLineDirectory) {

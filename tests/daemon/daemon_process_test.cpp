@@ -713,6 +713,33 @@ TEST(DaemonProcess, KeepAliveStreamsThatNeverLogOnInALimitedAddressSpace) {
   EXPECT_EQ(log.find("out of memory"), std::string::npos);
 }
 
+// A service stop or a reboot (SIGTERM) keeps the values the data points
+// hold at that moment for the next start, not those of the last hourly save.
+TEST(DaemonProcess, SigtermKeepsTheValuesTheDataPointsHold) {
+  Started s({});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  s.dir.WriteFile("cfg/quarzel_eib_units.ini", "[Lamp]\nEis_Typ=5\nAddr_Write=1:0:1\n");
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  ASSERT_TRUE(c.Send(503));  // reload at once
+  ASSERT_TRUE(s.daemon.WaitLog("quarzel_eib_units.ini changed, reloading...")) << s.daemon.Log();
+  ASSERT_TRUE(s.daemon.WaitLog("size 1\n")) << s.daemon.Log();
+  auto t = MakeTelegram(1, 0, 1, CMD_WRITE);
+  t[3] = EIS_FLOAT2;
+  t[9] = 3;
+  t[10] = 0x0C;  // 21.5
+  t[11] = 0x33;
+  ASSERT_TRUE(c.Send(MSG_NETVAR, t.data(), 24));
+  ASSERT_TRUE(c.Send(MSG_KEEP_ALIVE));
+  Message m;
+  ASSERT_TRUE(c.ReceiveId(MSG_KEEP_ALIVE, m));
+  s.daemon.Signal(SIGTERM);
+  ASSERT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
+  CIniFile saved(s.dir.path() + "/cfg/quarzel_debit_values.ini");
+  EXPECT_EQ(saved.GetDouble("Value", "Lamp", -1.0), 21.5);
+}
+
 // --- kept state of the logic blocks ---------------------------------------
 
 // A configuration folder with a counter block of the given name: pulses on

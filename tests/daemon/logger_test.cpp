@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <random>
 #include <utility>
 
@@ -209,6 +210,29 @@ TEST_F(LoggerTest, RingOfThreeDeletesTheOldestOnTheFourthRotation) {
   EXPECT_EQ(IniValue("Buffer_History_2"), actives[3]);
   EXPECT_EQ(IniValue("BufferFilename_Act"), actives[3]);
   EXPECT_EQ(IniValue("Buffer_Count_Max"), "3");
+}
+
+// Two rotations within one second, or after the clock went back (summer
+// time ending, a corrected clock), never give a buffer file a name that is
+// in use: each rotation's file is its own and the ring names each once.
+TEST_F(LoggerTest, EveryRotationGetsABufferFileOfItsOwn) {
+  CLogBuffer buffer(m_config);
+  buffer.Init();
+  std::vector<std::string> actives{buffer.ActiveBufferPath()};
+  const int64_t step_ms[] = {1000, 0, 0, -2000};  // same second twice, then back
+  for (int64_t ms : step_ms) {
+    m_clock.advance_ms(ms);
+    buffer.RotateBuffer();
+    actives.push_back(buffer.ActiveBufferPath());
+    EXPECT_TRUE(buffer.IsBufferFileName(actives.back()));
+  }
+  buffer.SaveAll();
+  std::set<std::string> distinct(actives.begin(), actives.end());
+  EXPECT_EQ(distinct.size(), actives.size());
+  std::set<std::string> ring;
+  for (int k = 0; k < 3; ++k) ring.insert(IniValue("Buffer_History_" + std::to_string(k)));
+  EXPECT_EQ(ring.size(), 3u);
+  for (const std::string& name : ring) EXPECT_TRUE(std::filesystem::exists(name)) << name;
 }
 
 TEST_F(LoggerTest, HistoryZeroNeverRotates) {

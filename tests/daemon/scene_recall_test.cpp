@@ -42,6 +42,29 @@ class SceneRecallTest : public ServiceTest {
   static bool WaitIdle(CLogic_Scene& scene) {
     return test_support::wait_until([&] { return scene.active_recalls() == 0; });
   }
+  // A sender that records every telegram and holds the recall of the first
+  // one until ReleaseFirst.
+  TelegramSend HoldFirst() {
+    auto record = TelegramRecorder();
+    return [this, record](const _eib_telegram& tel, int channel) {
+      record(tel, channel);
+      if (m_calls++ == 0) {
+        m_first_sent.set_value();
+        m_go.wait();
+      }
+    };
+  }
+  bool FirstSent() {
+    return m_first_sent.get_future().wait_for(std::chrono::seconds(10)) ==
+           std::future_status::ready;
+  }
+  void ReleaseFirst() { m_go_on.set_value(); }
+
+ private:
+  std::promise<void> m_first_sent;
+  std::promise<void> m_go_on;
+  std::shared_future<void> m_go = m_go_on.get_future().share();
+  int m_calls = 0;
 };
 
 TEST_F(SceneRecallTest, TelegramValuesSelectRecallOrStore) {
@@ -108,28 +131,39 @@ TEST_F(SceneRecallTest, EntriesGoOutAfterTheirDelays) {
 
 TEST_F(SceneRecallTest, SecondRecallOfARunningSceneIsRefused) {
   WriteScene(4, {{"A", 0}, {"B", 2}});
-  std::promise<void> first_sent;
-  std::promise<void> go_on;
-  std::shared_future<void> go = go_on.get_future().share();
-  int calls = 0;
-  auto record = TelegramRecorder();
-  CLogic_Scene scene(m_config, [&](const _eib_telegram& tel, int channel) {
-    record(tel, channel);
-    if (calls++ == 0) {
-      first_sent.set_value();
-      go.wait();
-    }
-  });
+  CLogic_Scene scene(m_config, HoldFirst());
   LogCapture log;
   scene.LoadScene(4);
-  ASSERT_EQ(first_sent.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_TRUE(FirstSent());
   EXPECT_TRUE(scene.running(4));
   scene.LoadScene(4);
   EXPECT_TRUE(log.contains("error scene: 5 allready running"));
-  go_on.set_value();
+  ReleaseFirst();
   ASSERT_TRUE(WaitIdle(scene));
   EXPECT_EQ(Sent().size(), 2u);
   EXPECT_FALSE(scene.running(4));
+}
+
+// A scene recalled while another one still waits to send a delayed entry
+// to the same data point has the last word: the earlier recall's late entry
+// no longer overrides it; its entries for other data points still go out.
+TEST_F(SceneRecallTest, ALaterRecallTakesItsDataPointsOverFromAnEarlierOne) {
+  WriteScene(0, {{"A", 0}, {"B", 3}, {"C", 3}}, 10);  // A 10 at once, B 11 and C 12 later
+  WriteScene(1, {{"B", 0}}, 50);                      // B 50 at once
+  CLogic_Scene scene(m_config, HoldFirst());
+  scene.LoadScene(0);
+  ASSERT_TRUE(FirstSent());
+  scene.LoadScene(1);
+  ASSERT_TRUE(test_support::wait_until([&] { return !scene.running(1); }));
+  ReleaseFirst();
+  ASSERT_TRUE(WaitIdle(scene));
+  std::vector<std::pair<int, double>> sent;
+  for (const auto& s : Sent()) {
+    uint8_t data[EIS_DATA_SIZE];
+    memcpy(data, s.tel.data, sizeof(data));
+    sent.emplace_back(s.tel.dest[2], DecodeEisValue(s.tel.eis, data));
+  }
+  EXPECT_EQ(sent, (std::vector<std::pair<int, double>>{{1, 10}, {2, 50}, {3, 12}}));
 }
 
 TEST_F(SceneRecallTest, GoingSceneEndsAndJoinsItsRecalls) {

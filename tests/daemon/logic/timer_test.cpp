@@ -524,6 +524,23 @@ TEST(BlockTimerDatum, OutputsAndServerTelegramsAtYearEnd) {
   EXPECT_EQ(t.h.Out(0, 7), 2025);
 }
 
+// The bus's clocks count Monday 1 .. Sunday 7: a Sunday is 7, not the C
+// library's 0 ("no day" on the bus).
+TEST(BlockTimerDatum, SundayGoesOutAsDaySeven) {
+  _logic_gui_control rec = Block(LOGIC_TYP_DATUM);
+  rec.EibUnitIn[0] = Named("#1");
+  const Addr time_dp{3, 0, 1};
+  rec.EibUnitOut[8] = Unit("time", time_dp, 3);
+  ClockedLogic t;
+  t.clock.set_local(2024, 1, 7, 7, 5, 8);  // a Sunday
+  t.h.Load({rec});
+  t.Seconds(1);
+  const auto times = t.h.SentTo(time_dp);
+  ASSERT_EQ(times.size(), 1u);
+  EXPECT_EQ(times[0].data[0], 7 * 32 + 7);
+  EXPECT_EQ(t.h.Out(0, 3), 0) << "the weekday output keeps Sunday 0";
+}
+
 // The time and date telegrams go out every minute; their log lines only
 // the first time after loading (and again after the next load).
 TEST(BlockTimerDatum, ServerTelegramsAreLoggedOncePerLoad) {
