@@ -54,7 +54,8 @@ TEST_F(ControlHiddenPageValues, ValuesReceivedWhileHiddenAreDrawnWhenShown) {
       b->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, eis, value));
       hidden.show();
       QApplication::processEvents();
-      EXPECT_TRUE(a->grab().toImage() == b->grab().toImage()) << "type " << typ << " eis " << int(eis);
+      EXPECT_TRUE(a->grab().toImage() == b->grab().toImage())
+          << "type " << typ << " eis " << int(eis);
     }
   }
 }
