@@ -99,6 +99,9 @@ void CQFrame_Eib_Control_SceneGroup::mark_only(int n) {
 
 void CQFrame_Eib_Control_SceneGroup::slot_button_clicked(int n) {
   if (m_busy || n < 0 || n >= BUTTONS) return;
+  // A password set for the group guards its buttons as it guards every
+  // other control that writes: the click that takes it changes nothing.
+  if (check_password() == 0) return;
   m_busy = true;
   _eib_control& c = m_eib_control;
   for (int i = 0; i < BUTTONS; ++i) {

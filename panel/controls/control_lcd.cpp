@@ -64,12 +64,24 @@ double CQFrame_Eib_Control_LCD::round_to_decimals(double x, int decimals) {
 
 void CQFrame_Eib_Control_LCD::update_caption() {
   CQFrame_Eib_Control::update_caption();
+  show_number();
+}
+
+void CQFrame_Eib_Control_LCD::show_number() {
   _eib_control& c = m_eib_control;
   if (c.Factor == 0) c.Factor = 1;
   const double x = round_to_decimals(c.EibUnit[0].get_value() * c.Factor + c.Offset, c.Decimals);
+  // The display keeps its last digits for a number it cannot show, and
+  // shows only the right end of a longer text: dashes say there is a value
+  // too long for the digits instead.
+  const QString too_long(m_lcd->digitCount(), QLatin1Char('-'));
   if (c.Param_Float[0] == 0) {
     m_shown_text.clear();
-    m_lcd->display(x);
+    if (m_lcd->checkOverflow(x)) {
+      m_lcd->display(too_long);
+    } else {
+      m_lcd->display(x);
+    }
     return;
   }
   char text[VALUE_TEXT_SIZE] = {};
@@ -77,7 +89,7 @@ void CQFrame_Eib_Control_LCD::update_caption() {
   m_shown_text = QString::fromLatin1(text);
   const int comma = m_shown_text.indexOf(QLatin1Char(','));
   if (comma >= 0) m_shown_text[comma] = QLatin1Char('.');
-  m_lcd->display(m_shown_text);
+  m_lcd->display(m_shown_text.trimmed().size() > m_lcd->digitCount() ? too_long : m_shown_text);
 }
 
 namespace {
@@ -117,7 +129,11 @@ void CQFrame_Eib_Control_LCD::update_style_sheet() {
 
 void CQFrame_Eib_Control_LCD::update_params() {
   CQFrame_Eib_Control::update_params();
-  m_lcd->setDigitCount(digit_count(m_eib_control.EibUnit[0].Eis_Typ));
+  const int digits = digit_count(m_eib_control.EibUnit[0].Eis_Typ);
+  if (digits == m_lcd->digitCount()) return;
+  // The number shown with the old count is shown again with the new one.
+  m_lcd->setDigitCount(digits);
+  show_number();
 }
 
 int CQFrame_Eib_Control_LCD::on_eib_telegram(_eib_telegram telegram) {

@@ -52,5 +52,8 @@ class CQFrame_Eib_Control_LCD : public CQFrame_Eib_Control {
   QString m_shown_text;
 
  private:
+  // The number (or value text) of slot 0 given to the display.
+  void show_number();
+
   std::shared_ptr<CShared_Look> m_display_look;
 };

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
@@ -193,6 +194,14 @@ void CQFrame_Eib_Control_LOG::slot_cursor_right_button_up(qint64, double) {
 }
 
 void CQFrame_Eib_Control_LOG::resizeEvent(QResizeEvent*) { refresh_chart(); }
+
+void CQFrame_Eib_Control_LOG::showEvent(QShowEvent* event) {
+  CQFrame_Eib_Control::showEvent(event);
+  for (QLayout* grid : {m_frame_title->layout(), layout()}) {
+    if (grid) grid->invalidate();
+  }
+  if (layout()) layout()->activate();
+}
 
 void CQFrame_Eib_Control_LOG::refresh_chart() { m_scope->set_data(&m_history); }
 

@@ -67,6 +67,10 @@ class CQFrame_Eib_Control_LOG : public CQFrame_Eib_Control {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Values that came while the page was hidden changed the title's texts
+  // without a layout pass: the grids are laid out again before showing, or
+  // the title squeezed the buttons below it.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void refresh_chart();

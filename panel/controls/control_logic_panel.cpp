@@ -1,5 +1,7 @@
 #include "control_logic_panel.h"
 
+#include <QEvent>
+
 #include <QCursor>
 #include <QFrame>
 #include <QMenu>
@@ -154,8 +156,20 @@ bool CQFrame_Eib_Control_Logic_Panel::bind_block() {
   return bound;
 }
 
+bool CQFrame_Eib_Control_Logic_Panel::eventFilter(QObject* watched, QEvent* event) {
+  if (event && !edit_mode() && m_eib_control.Password[0] != 0 && watched != this &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && m_frame->isAncestorOf(widget) && check_password() == 0) return true;
+  }
+  return CQFrame_Eib_Control::eventFilter(watched, event);
+}
+
 void CQFrame_Eib_Control_Logic_Panel::apply_compact(QWidget* status) {
   const _eib_control& c = m_eib_control;
+  if (!edit_mode()) {
+    for (QWidget* widget : m_frame->findChildren<QWidget*>()) widget->installEventFilter(this);
+  }
   if (c.Param_Float[1] != 0) {
     if (status) status->hide();
     m_frame->hide();

@@ -79,6 +79,11 @@ class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {
   void update_style_sheet() override;
   void set_state(bool state) override;
   void show_options() override;
+  // In run mode a control's Password guards the panel's keys and sliders:
+  // a press while the password is not given asks for it and goes no
+  // further (the user operates the key again), as on every other control
+  // that writes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   CQFrame_Eib_Control_PushButton* m_button_typ = nullptr;
   QFrame* m_frame = nullptr;

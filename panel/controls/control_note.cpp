@@ -255,14 +255,23 @@ void CQFrame_Eib_Control_NOTE::slot_button_open() {
 void CQFrame_Eib_Control_NOTE::slot_button_save() {
   CDlg_Keyboard keyboard(this, true, QString());
   if (keyboard.exec() != 1) return;
+  if (keyboard.m_text.isEmpty()) return;
+  // A name that would leave the folder, and a note the disk does not take,
+  // are said: the user would otherwise count on a note that is not there.
   const QString file = note_file(keyboard.m_text);
-  if (file.isEmpty()) return;
-  m_canvas->save_picture(file, "PNG");
+  if (file.isEmpty()) {
+    ShowInfoBox(tr("Ungültiger Name: %1").arg(keyboard.m_text), NO_NOTES_SECONDS);
+    return;
+  }
+  if (!m_canvas->save_picture(file, "PNG")) {
+    ShowInfoBox(tr("Fehler beim Speichern der Datei:\n%1").arg(file), NO_NOTES_SECONDS);
+  }
 }
 
 void CQFrame_Eib_Control_NOTE::slot_button_delete() {
   QString path;
-  if (choose_note(path)) QFile::remove(path);
+  if (!choose_note(path) || QFile::remove(path)) return;
+  ShowInfoBox(tr("Fehler beim Löschen der Datei") + QStringLiteral(":\n") + path, NO_NOTES_SECONDS);
 }
 
 void CQFrame_Eib_Control_NOTE::slot_button_clr_clicked() {

@@ -1,6 +1,7 @@
 #include "control_progress.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "control_common.h"
@@ -110,19 +111,24 @@ int CQFrame_Eib_Control_Progress::on_eib_telegram(_eib_telegram telegram) {
   _eib_control& c = m_eib_control;
   _eib_unit& unit = c.EibUnit[0];
   const double x = DecodeEisValue(unit.Eis_Typ, unit.Value) * c.Factor + c.Offset;
-  const double span = std::fabs(std::trunc(c.MinValue)) + std::fabs(std::trunc(c.MaxValue));
-  double step = span / 100;
-  if (!(span > 0)) {
+  if (std::trunc(c.MinValue) == 0 && std::trunc(c.MaxValue) == 0) {
     c.MinValue = 0;
     c.MaxValue = 100;
-    step = 1;
   }
-  m_percent = std::floor(std::fabs(std::trunc(x) - std::trunc(c.MinValue)) / step);
-  const double shown = c.Param_Float[0] != 0 ? 100 - m_percent : m_percent;
+  // The fill is where the value stands between the range's ends: a value
+  // below the range is an empty bar, one above it a full bar (the bar would
+  // keep an old fill for either). A range of one number is empty below it
+  // and full from it on.
+  const double min = std::trunc(c.MinValue);
+  const double span = std::trunc(c.MaxValue) - min;
+  const double fraction = span != 0 ? (std::trunc(x) - min) / span : (x >= min ? 1 : 0);
   m_progress_bar->setRange(0, 100);
-  // A fill outside the bar's range (or no number at all) leaves the bar as
-  // it was.
-  if (InRange(shown, 0, 100)) m_progress_bar->setValue(TruncToInt(shown, 0, 100));
+  // No number at all leaves the bar as it was.
+  if (std::isfinite(fraction)) {
+    m_percent = std::floor(std::clamp(fraction, 0.0, 1.0) * 100 + 1e-9);
+    const double shown = c.Param_Float[0] != 0 ? 100 - m_percent : m_percent;
+    m_progress_bar->setValue(TruncToInt(shown, 0, 100));
+  }
   if (edit_mode()) m_progress_bar->setValue(EDIT_MODE_FILL);
   update();
   return 1;

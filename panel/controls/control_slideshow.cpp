@@ -79,8 +79,15 @@ void CQFrame_Eib_Control_SlideShow::change_picture(int n, bool force) {
   const QString path = picture_file(n);
   if (!m_pictures[n]->load(path)) {
     *m_pictures[n] = QPixmap();
-    write_log("slideshow, error loading: %s\n", QFile::encodeName(path).constData());
-  } else if (m_eib_control.Transparent) {
+    if (!m_missing_logged[n]) {
+      write_log("slideshow, error loading: %s\n", QFile::encodeName(path).constData());
+    }
+    m_missing_logged[n] = true;
+    update();
+    return;
+  }
+  m_missing_logged[n] = false;
+  if (m_eib_control.Transparent) {
     m_pictures[n]->setMask(m_pictures[n]->createHeuristicMask(true));
   }
   update();

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QString>
+#include <bitset>
 #include <memory>
 
 #include "visu/qframe_eib_control.h"
@@ -45,6 +46,9 @@ class CQFrame_Eib_Control_SlideShow : public CQFrame_Eib_Control {
 
   uint8_t m_picture_nr = 0;
   std::unique_ptr<QPixmap> m_pictures[PICTURES];
+  // Numbers whose missing file was logged: logged again only after the file
+  // was read once (a value going to and fro would log every change).
+  std::bitset<PICTURES> m_missing_logged;
 
  public slots:
   // Shows picture n (loaded afresh when the number changes or force is

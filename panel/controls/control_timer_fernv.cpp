@@ -325,6 +325,10 @@ void CQFrame_Eib_Control_Timer_Fernv::slot_button_goto_page() {
                    nullptr);
 }
 
+CQFrame_Eib_Control_Timer_Fernv::~CQFrame_Eib_Control_Timer_Fernv() {
+  if (m_save_countdown > 0) save_and_transfer();
+}
+
 void CQFrame_Eib_Control_Timer_Fernv::save_and_transfer() {
   m_edit_pending = false;
   for (int n = 0; n < TIMER_COUNT; ++n) g_config.WriteTimer(n, g_timers[n]);

@@ -31,6 +31,9 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   static constexpr int DISPLAY_TICKS = 20;
 
   explicit CQFrame_Eib_Control_Timer_Fernv(QWidget* parent);
+  // A change not yet saved (the 2 s wait) is saved and sent when the control
+  // goes (page reloaded, panel closed): the daemon would not learn it.
+  ~CQFrame_Eib_Control_Timer_Fernv() override;
 
   void set_eib_control(const _eib_control& control) override;
   void set_state(bool state) override;

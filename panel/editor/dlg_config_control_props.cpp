@@ -220,7 +220,7 @@ void CDlg_Config_Control::param_changed(QObject* field) {
   _eib_control& r = m_control->m_eib_control;
   for (int i = 0; i < CONTROL_PARAMS; ++i) r.Param_Float[i] = m_spinbox_param[i]->value();
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
-    PutText(r.Param_Str[i], CONTROL_PARAM_STR_SIZE, m_edit_param[i]->text(), CONTROL_SHORT_SIZE);
+    PutText(r.Param_Str[i], CONTROL_PARAM_STR_SIZE, m_edit_param[i]->text());
   }
   m_control->update();
   // The other selected controls, often of other types, take only the
@@ -235,7 +235,7 @@ void CDlg_Config_Control::param_changed(QObject* field) {
     } else if (field == m_edit_param[i]) {
       const QString text = m_edit_param[i]->text();
       apply_to_selection([i, &text](CQFrame_Eib_Control* c) {
-        PutText(c->m_eib_control.Param_Str[i], CONTROL_PARAM_STR_SIZE, text, CONTROL_SHORT_SIZE);
+        PutText(c->m_eib_control.Param_Str[i], CONTROL_PARAM_STR_SIZE, text);
         c->update();
       });
     }

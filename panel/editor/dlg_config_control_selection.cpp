@@ -215,7 +215,7 @@ void CDlg_Config_Control::update_widgets() {
   for (int n = 0; n < CONTROL_UNITS; ++n) lookup_slot(control, n);
   for (int i = 0; i < CONTROL_PARAMS; ++i) m_spinbox_param[i]->setValue(c.Param_Float[i]);
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
-    m_edit_param[i]->setText(Field(c.Param_Str[i], CONTROL_SHORT_SIZE));
+    m_edit_param[i]->setText(Field(c.Param_Str[i], CONTROL_PARAM_STR_SIZE));
   }
   control->update_action_button();
   control->update_params();
@@ -309,7 +309,7 @@ void CDlg_Config_Control::update_control() {
   }
   for (int i = 0; i < CONTROL_PARAMS; ++i) c.Param_Float[i] = m_spinbox_param[i]->value();
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
-    PutText(c.Param_Str[i], CONTROL_PARAM_STR_SIZE, m_edit_param[i]->text(), CONTROL_SHORT_SIZE);
+    PutText(c.Param_Str[i], CONTROL_PARAM_STR_SIZE, m_edit_param[i]->text());
   }
   control->update_action_button();
   control->update_params();

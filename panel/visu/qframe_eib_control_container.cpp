@@ -268,6 +268,11 @@ void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
 }
 
 void CQFrame_Eib_Control_Container::load_controls(CIniFile& page_file) {
+  // Controls built anew for a page that had them (its file arrived again, a
+  // reload) are given the values the panel knows, as a page built late is:
+  // else an entry field, slider or bar showed its start value until the
+  // next telegram and a step from it overwrote the data point's real value.
+  const bool reloaded = m_controls_loaded;
   clear_controls();
   CPage_Editor_Services* editor = editing() ? PageEditor() : nullptr;
   if (editor) editor->undo_list().suspended = true;
@@ -286,7 +291,7 @@ void CQFrame_Eib_Control_Container::load_controls(CIniFile& page_file) {
   update_content_size();
   slot_clear_selection();
   load_bg_image(m_page_number);
-  if (m_quick_start || g_config.QuickStart) {
+  if (m_quick_start || g_config.QuickStart || reloaded) {
     if (CPage_Main_Services* main = PageMainServices()) main->send_unit_values(m_page_number);
   }
   m_controls_loaded = true;

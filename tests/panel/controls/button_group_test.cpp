@@ -58,6 +58,24 @@ TEST_F(PanelControlSceneGroup, CommonAddressClickSendsAndMarks) {
   EXPECT_EQ(Marked(group), (std::vector<int>{1}));
 }
 
+// A password on the group guards its buttons: a click asks for it and
+// neither sends nor marks; within the grace period clicks work.
+TEST_F(PanelControlSceneGroup, APasswordGuardsTheButtons) {
+  _eib_control c = GroupRecord({"A", "B"}, {10, 20});
+  CopyText(c.Password, sizeof(c.Password), "Pin");
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(c);
+  m_prompt.push_text(QStringLiteral("falsch"));
+  QTest::mouseClick(group->m_buttons[1], Qt::LeftButton);
+  EXPECT_TRUE(m_sent.empty());
+  EXPECT_EQ(Marked(group).size(), 16u) << "the marks stay";
+  m_prompt.push_text(QStringLiteral("pin"));
+  QTest::mouseClick(group->m_buttons[1], Qt::LeftButton);
+  EXPECT_TRUE(m_sent.empty()) << "the click that takes the password does nothing more";
+  QTest::mouseClick(group->m_buttons[1], Qt::LeftButton);
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 20)}));
+  EXPECT_EQ(Marked(group), (std::vector<int>{1}));
+}
+
 TEST_F(PanelControlSceneGroup, NothingIsWrittenToAnUnsetAddress) {
   _eib_control c = GroupRecord({"A"}, {10});
   c.EibUnit[0] = _eib_unit();

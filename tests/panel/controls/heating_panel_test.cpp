@@ -125,6 +125,26 @@ TEST_F(PanelHeating, ComfortStepsWriteEachResultAsTheExactNumber) {
   EXPECT_NE(m_sent[0].value, static_cast<double>(static_cast<float>(m_sent[0].value)));
 }
 
+// A Password on the panel guards its keys as it guards every other control
+// that writes: a press asks for it and neither changes nor sends anything.
+TEST_F(PanelHeating, APasswordGuardsTheKeys) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
+  _eib_control c = Bound(15, "Heizkreis");
+  c.Step = 0.5;
+  CopyText(c.Password, sizeof(c.Password), "Pin");
+  auto* mixer = Make<CQFrame_Eib_Control_Mischer_Fernv>(c);
+  mixer->on_eib_telegram(ValueOf("Komfort", 21.0));
+  m_prompt.push_text(QStringLiteral("falsch"));
+  QTest::mouseClick(mixer->m_button_komfort_plus, Qt::LeftButton);
+  EXPECT_TRUE(m_sent.empty());
+  EXPECT_EQ(mixer->m_lcd_komfort->value(), 21.0);
+  m_prompt.push_text(QStringLiteral("pin"));
+  QTest::mouseClick(mixer->m_button_mode_standby, Qt::LeftButton);
+  EXPECT_TRUE(m_sent.empty()) << "the press that takes the password does nothing more";
+  QTest::mouseClick(mixer->m_button_komfort_plus, Qt::LeftButton);
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Komfort", 21.5)}));
+}
+
 TEST_F(PanelHeating, HeldKeyRepeatsFromTheEighthTickAndOnceAtRelease) {
   WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
   auto* mixer = Mixer(0);

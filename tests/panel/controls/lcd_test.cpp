@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLCDNumber>
+#include <QImage>
 #include <QTextStream>
 #include <cmath>
 
@@ -120,6 +121,53 @@ TEST_F(PanelControlLcd, NumberCoversControlLessTwoPixelsAndAreaLines) {
   EXPECT_FALSE(lines[1].mid(lines[1].indexOf("title=")).contains(' '));
   EXPECT_TRUE(lines[1].endsWith(">"));
   EXPECT_TRUE(lines[2].isEmpty());
+}
+
+// What the display draws, compared with the same display given a text
+// (then the control shows its number again).
+bool DrawsText(CQFrame_Eib_Control_LCD* control, const QString& text) {
+  const QImage drawn = control->m_lcd->grab().toImage();
+  control->m_lcd->display(text);
+  const QImage expected = control->m_lcd->grab().toImage();
+  control->update_caption();
+  return drawn == expected;
+}
+
+// The number is drawn with the digit count of the record it belongs to, also
+// right after the record is set (a constant, a value loaded with the page),
+// and a number too long for the digits is not left showing the old one.
+TEST_F(PanelControlLcd, DrawsTheNumberWithItsOwnDigitsAndNoStaleOneOnOverflow) {
+  _eib_control c = LcdRecord(9);
+  SetUnit(c, 0, "#1234.57", 9, 0, 0, 0);
+  auto* lcd = Lcd(c);
+  EXPECT_TRUE(DrawsText(lcd, "1234.57"));
+  // A value set with the record too large for the digits it had before.
+  SetUnit(c, 0, "#1234567", 9, 0, 0, 0);
+  auto* big = Lcd(c);
+  EXPECT_TRUE(DrawsText(big, "1234567"));
+
+  // Two digits for a switch: 1 x 1000 + 5 cannot be shown.
+  _eib_control scaled_record = LcdRecord(1);
+  scaled_record.Factor = 1000;
+  scaled_record.Offset = 5;
+  auto* scaled = Lcd(scaled_record);
+  scaled->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 0));
+  EXPECT_TRUE(DrawsText(scaled, "5"));
+  scaled->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  EXPECT_FALSE(DrawsText(scaled, "5")) << "the old number stays";
+  EXPECT_TRUE(DrawsText(scaled, "--"));
+  scaled->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 0));
+  EXPECT_TRUE(DrawsText(scaled, "5"));
+
+  // The value text too: not its right end.
+  _eib_control text_record = LcdRecord(5);
+  text_record.Param_Float[0] = 1;
+  auto* text = Lcd(text_record);
+  text->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 5, 21.5));
+  EXPECT_TRUE(DrawsText(text, QString::fromUtf8(" 21.5\u00B0")));
+  text->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 5, 1234.5));
+  EXPECT_TRUE(text->m_shown_text.startsWith(" 123")) << text->m_shown_text.toStdString();
+  EXPECT_TRUE(DrawsText(text, "-----"));
 }
 
 TEST_F(PanelControlLcd, OptionDialogSetsAndCopiesModeAndLineWidth) {

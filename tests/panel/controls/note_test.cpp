@@ -134,6 +134,42 @@ TEST_F(PanelControlNote, SaveWritesTheNoteWithItsTextAndReplacesSilently) {
   EXPECT_FALSE(QFile::exists(base_path("note_x.png")));
 }
 
+// A refused name, a note the disk does not take and a note that cannot be
+// removed are said, not passed over as if done.
+TEST_F(PanelControlNote, FailedSavesAndDeletesAreReported) {
+  auto* n = Note();
+  auto notices = [this] {
+    QStringList texts;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind == PromptKind::Notice) texts.append(r.text);
+    }
+    return texts;
+  };
+  m_prompt.push_text("");
+  n->m_button_save->click();
+  EXPECT_TRUE(notices().isEmpty()) << "an empty name is a cancel";
+  m_prompt.push_text("../x");
+  n->m_button_save->click();
+  ASSERT_EQ(notices().size(), 1);
+  EXPECT_EQ(notices()[0], "Ungültiger Name: ../x");
+
+  // A folder in the way of the note file.
+  ASSERT_TRUE(QDir(base_path("notes")).mkpath("note_Liste.png/inhalt"));
+  m_prompt.push_text("Liste");
+  n->m_button_save->click();
+  ASSERT_EQ(notices().size(), 2);
+  EXPECT_TRUE(notices()[1].startsWith("Fehler beim Speichern der Datei:\n"))
+      << notices()[1].toStdString();
+  EXPECT_TRUE(notices()[1].endsWith("note_Liste.png"));
+
+  QStringList listed;
+  ChooseFromList(&listed, 0);
+  n->m_button_delete->click();
+  ASSERT_EQ(notices().size(), 3);
+  EXPECT_TRUE(notices()[2].startsWith("Fehler beim Löschen der Datei:\n"))
+      << notices()[2].toStdString();
+}
+
 TEST_F(PanelControlNote, ListOffersOnlyNoteFilesAndNoneShowsTheInfoBox) {
   auto* n = Note();
   n->m_button_open->click();

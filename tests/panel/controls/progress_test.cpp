@@ -38,13 +38,17 @@ TEST_F(PanelControlProgress, FillFromRange) {
     int fill;
   };
   const Case cases[] = {
-      {0, 255, 128, 1, 0, 0, 50},    // span 255, step 2.55
-      {-20, 80, 30, 1, 0, 0, 50},    // distance from -20
-      {20, 30, 25, 1, 0, 0, 10},     // span is |20| + |30|
-      {0, 100, -30, 1, 0, 0, 30},    // below the minimum: the distance
-      {0, 100, 30, 1, 0, 1, 70},     // reversed
-      {0, 100, 200, 0.1, 5, 0, 25},  // factor and offset first
-      {0.5, 0.9, 40, 1, 0, 0, 40},   // integer parts 0: range 0 .. 100
+      {0, 255, 128, 1, 0, 0, 50},                               // span 255, step 2.55
+      {-20, 80, 30, 1, 0, 0, 50},                               // distance from -20
+      {20, 30, 25, 1, 0, 0, 50},                                // half way between 20 and 30
+      {100, 0, 25, 1, 0, 0, 75},                                // a falling range
+      {0, 100, -30, 1, 0, 0, 0},                                // below the minimum: empty
+      {0, 100, -30, 1, 0, 1, 100},                              // reversed: full
+      {0, 100, 150, 1, 0, 0, 100},                              // above the maximum: full
+      {50, 50, 49, 1, 0, 0, 0},                                 // a range of one number
+      {50, 50, 50, 1, 0, 0, 100},   {0, 100, 30, 1, 0, 1, 70},  // reversed
+      {0, 100, 200, 0.1, 5, 0, 25},                             // factor and offset first
+      {0.5, 0.9, 40, 1, 0, 0, 40},                              // integer parts 0: range 0 .. 100
   };
   for (const Case& k : cases) {
     _eib_control c = BarRecord(k.min, k.max);
@@ -64,12 +68,17 @@ TEST_F(PanelControlProgress, FillFromRange) {
   EXPECT_EQ(zero->m_eib_control.MaxValue, 100);
 }
 
-TEST_F(PanelControlProgress, FillOutsideTheBarKeepsThePreviousOne) {
+// A value beyond the range fills the bar to that end instead of leaving an
+// old fill standing; no number at all leaves the bar as it was.
+TEST_F(PanelControlProgress, FillOutsideTheRangeStopsAtItsEnds) {
   auto* bar = Bar(BarRecord(0, 100));
   Send(bar, 40);
   Send(bar, 150);
-  EXPECT_EQ(bar->m_percent, 150);
-  EXPECT_EQ(bar->m_progress_bar->value(), 40);
+  EXPECT_EQ(bar->m_percent, 100);
+  EXPECT_EQ(bar->m_progress_bar->value(), 100);
+  Send(bar, -5);
+  EXPECT_EQ(bar->m_progress_bar->value(), 0);
+  Send(bar, 40);
   Send(bar, std::nan(""));
   EXPECT_EQ(bar->m_progress_bar->value(), 40);
   EXPECT_EQ(bar->on_eib_telegram(Telegram(CMD_READ, 1, 2, 3, 9, 10)), 0);

@@ -130,6 +130,8 @@ TEST_F(PanelControlSlideShow, PictureOfANameWithBlankAndUmlautIsShown) {
   EXPECT_TRUE(QFile::exists(Folder() + "Bild_0.png"));
 }
 
+// A missing picture is logged once per number, not at every change of a
+// value going to and fro, and again after its file was there once.
 TEST_F(PanelControlSlideShow, TheSameNumberIsNotReadAgainAnotherIsEveryTime) {
   LogCapture log;
   auto* show = Show("leer");
@@ -139,11 +141,16 @@ TEST_F(PanelControlSlideShow, TheSameNumberIsNotReadAgainAnotherIsEveryTime) {
   Value(show, 2);
   Value(show, 0);
   Value(show, 2);
-  EXPECT_EQ(log.count("leer_2.png"), 2);
-  EXPECT_EQ(log.count("leer_0.png"), 2);
+  EXPECT_EQ(log.count("leer_2.png"), 1);
+  EXPECT_EQ(log.count("leer_0.png"), 1);
   Picture("leer_0.png", 30, 30);
   Value(show, 0);
   EXPECT_EQ(show->m_pictures[0]->width(), 30) << "a new number reads the file afresh";
+  ASSERT_TRUE(QFile::remove(Folder() + "leer_0.png"));
+  Value(show, 2);
+  Value(show, 0);
+  EXPECT_EQ(log.count("leer_0.png"), 2) << "gone again after it was read";
+  EXPECT_TRUE(show->m_pictures[0]->isNull());
 }
 
 TEST_F(PanelControlSlideShow, PicturesShrinkToFitWithScaleAndAreNeverEnlarged) {

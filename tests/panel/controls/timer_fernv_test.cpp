@@ -94,6 +94,22 @@ TEST_F(PanelTimerFernv, StepsWithinTwoSecondsGiveOneWriteAndOneTransfer) {
   EXPECT_EQ(g_timers[2].Time_On[3].hour, 23);
 }
 
+// A change whose 2 s wait has not run out when the control goes (its page
+// file reloaded, the panel closed) is saved and sent then, not lost.
+TEST_F(PanelTimerFernv, AChangeIsSavedWhenTheControlGoesWithinItsWait) {
+  auto* sw = Switch(2, 3);
+  sw->m_button_on_0_plus->click();
+  sw->on_timer();
+  EXPECT_TRUE(m_transfers.empty());
+  delete sw;
+  EXPECT_EQ(m_transfers, (std::vector<std::string>{TIMERS_FILE_NAME}));
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "07:30:00");
+  // Nothing pending: nothing written when it goes.
+  auto* idle = Switch(2, 3);
+  delete idle;
+  EXPECT_EQ(m_transfers.size(), 1u);
+}
+
 TEST_F(PanelTimerFernv, WithoutOffValueTheOffTimeFollowsTheOnTime) {
   auto* sw = Switch(2, 1);
   EXPECT_TRUE(sw->m_spin_off_h->isHidden());

@@ -127,3 +127,28 @@ TEST_F(EditorDialog, RightClickOptionsEntrySwitchesToFormat) {
   EXPECT_EQ(m_dlg->m_tab->currentIndex(), 1);
   EXPECT_EQ(m_dlg->m_tree_control->currentItem(), m_dlg->m_item_options);
 }
+
+// A page opened in the editor and drawn, with nothing changed, holds what
+// its file holds: leaving it asks no save question. Controls that fill in
+// defaults do so while they are built, not later while they paint.
+TEST_F(EditorDialog, AnOpenedPageIsUnchangedUntilEdited) {
+  std::vector<_eib_control> controls;
+  for (int typ = 0; typ <= 33; ++typ) {
+    if (typ == 9 || typ == 26) continue;  // web page and camera need a network
+    _eib_control c =
+        Named(0, ("C" + std::to_string(typ)).c_str(), 10 + (typ % 6) * 160, 10 + (typ / 6) * 120);
+    c.Typ = typ;
+    c.w = 150;
+    c.h = 100;
+    controls.push_back(c);
+  }
+  CQFrame_Eib_Control_Container* page = ShownPage(controls);
+  ASSERT_EQ(page->m_controls.size(), controls.size());
+  EXPECT_FALSE(page->page_unsaved());
+  for (CQFrame_Eib_Control* control : page->m_controls) {
+    control->grab();
+    QApplication::processEvents();
+    EXPECT_FALSE(page->page_unsaved()) << "type " << control->m_eib_control.Typ;
+    if (page->page_unsaved()) break;
+  }
+}

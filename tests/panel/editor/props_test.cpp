@@ -73,8 +73,30 @@ TEST_F(EditorProps, TextsAreCutToTheirFields) {
   m_dlg->m_edit_password->setText(QString(100, QChar('p')));
   EXPECT_EQ(strlen(a->m_eib_control.Password), 63u);
   EXPECT_EQ(m_dlg->m_edit_password->echoMode(), QLineEdit::Password);
-  m_dlg->m_edit_param[3]->setText(QString(100, QChar('s')));
-  EXPECT_EQ(strlen(a->m_eib_control.Param_Str[3]), 63u);
+  m_dlg->m_edit_param[3]->setText(QString(200, QChar('s')));
+  EXPECT_EQ(strlen(a->m_eib_control.Param_Str[3]), 127u);
+}
+
+// A parameter text holds 127 characters in the page file (long web
+// addresses, bound logic blocks); the editor shows it whole and keeps it
+// whole when another parameter of the control changes.
+TEST_F(EditorProps, LongParameterTextsSurviveAChangeOfAnotherParameter) {
+  _eib_control a = Named(0, "A", 10, 10), b = Named(0, "B", 200, 10);
+  const std::string url = "http://192.168.10.20/" + std::string(100, 'u');
+  CopyText(a.Param_Str[0], sizeof(a.Param_Str[0]), url.c_str());
+  CopyText(b.Param_Str[0], sizeof(b.Param_Str[0]), url.c_str());
+  CQFrame_Eib_Control_Container* page = ShownPage({a, b});
+  Select(page->m_controls[0]);
+  SelectMore(page->m_controls[1]);
+  EXPECT_EQ(m_dlg->m_edit_param[0]->text().toStdString(), url);
+  m_dlg->m_spinbox_param[4]->setValue(3);
+  m_dlg->m_edit_param[1]->setText("x");
+  for (CQFrame_Eib_Control* c : page->m_controls) {
+    EXPECT_EQ(std::string(c->m_eib_control.Param_Str[0]), url);
+  }
+  // Storing the form keeps it too.
+  m_dlg->update_control();
+  EXPECT_EQ(std::string(page->m_controls[0]->m_eib_control.Param_Str[0]), url);
 }
 
 TEST_F(EditorProps, OnlySafeMasksAreTaken) {

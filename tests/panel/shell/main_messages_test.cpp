@@ -1,12 +1,16 @@
 // Main window: the daemon's messages, the connection handshake over a real
 // link to a fake daemon, received files and the download on connect.
+#include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <thread>
 
+#include "controls/control_progress.h"
+#include "controls/control_spinbox.h"
 #include "main_test_support.h"
 #include "settings_files.h"
 #include "shell/base/keyboard.h"
@@ -14,6 +18,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
 #include "shell/screensaver.h"
+#include "test_support/control_records.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
@@ -419,6 +424,65 @@ long ResidentKb() {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
   }
   return 0;
+}
+
+// A page whose file arrives again is built anew: its controls show the
+// values the panel holds, not their start values until the next telegram
+// (a step on the entry field would write from 0 over the real setpoint).
+TEST_F(PanelMainMessages, AReloadedPageShowsTheCurrentValues) {
+  WriteFile("config_test/quarzel_eib_units.ini", "[Soll]\nEis_Typ=9\nAddr_Write=1:2:3\n");
+  const QByteArray place = "x=10\nw=200\nh=30\nMinValue=0\nMaxValue=100\nEib_Unit_Name=Soll\n";
+  WriteFile("config_test/quarzel_dlg_1.ini",
+            "[Global]\nCaption=Werte\n\n[Control_0]\nUseIt=1\nTyp=2\ny=10\nDecimals=1\n" + place +
+                "\n[Control_1]\nUseIt=1\nTyp=4\ny=50\n" + place +
+                "\n[Control_2]\nUseIt=1\nTyp=0\ny=90\n" + place);
+  LoadConfig();
+  Show();
+  const _eib_telegram t = test_support::GroupTelegram(CMD_WRITE, 1, 2, 3, 9, 42.5);
+  m_window->OnLinkMsg(MSG_NETVAR, sizeof(t), reinterpret_cast<const char*>(&t));
+  auto shown = [this](std::vector<double>& values, bool& label_on) {
+    const std::vector<CQFrame_Eib_Control*>& controls = m_window->page(1)->m_controls;
+    ASSERT_EQ(controls.size(), 3u);
+    values = {
+        static_cast<CQFrame_Eib_Control_Spinbox*>(controls[0])->m_spin_box->value(),
+        double(static_cast<CQFrame_Eib_Control_Progress*>(controls[1])->m_progress_bar->value())};
+    label_on = controls[2]->get_state();
+  };
+  std::vector<double> before, after;
+  bool on_before = false, on_after = false;
+  shown(before, on_before);
+  EXPECT_EQ(before, (std::vector<double>{42.5, 42}));
+  EXPECT_TRUE(on_before);
+
+  Msg(MSG_RELOAD, std::string());
+  shown(after, on_after);
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(on_after);
+}
+
+// The buttons of controls of their default width are as wide as their texts
+// need, also on a page that was built hidden (every page is, at the start)
+// and got a value before it was shown.
+TEST_F(PanelMainMessages, ButtonsOfControlsOnAPageShowTheirWholeText) {
+  WriteFile("config_test/quarzel_dlg_1.ini",
+            "[Global]\nCaption=Verlauf\n\n[Control_0]\nUseIt=1\nTyp=10\nx=10\ny=10\nw=400\n"
+            "h=120\nCaption=Aus\nEib_Unit_Name=Wert\n\n[Control_1]\nUseIt=1\nTyp=12\nx=10\n"
+            "y=150\nw=480\nh=250\n");
+  WriteFile("config_test/quarzel_eib_units.ini", "[Wert]\nEis_Typ=9\nAddr_Write=1:2:3\n");
+  LoadConfig();
+  Show();
+  // A value while the page is hidden.
+  const _eib_telegram t = test_support::GroupTelegram(CMD_WRITE, 1, 2, 3, 9, 42);
+  m_window->OnLinkMsg(MSG_NETVAR, sizeof(t), reinterpret_cast<const char*>(&t));
+  m_window->SetPage(1);
+  QApplication::processEvents();
+  for (CQFrame_Eib_Control* control : m_window->page(1)->m_controls) {
+    for (QPushButton* button : control->findChildren<QPushButton*>()) {
+      if (!button->isVisible() || button->text().isEmpty()) continue;
+      EXPECT_GE(button->width(), button->minimumSizeHint().width())
+          << "type " << int(control->m_eib_control.Typ) << " " << button->text().toStdString();
+    }
+  }
 }
 
 TEST_F(PanelMainMessages, HugeTextsOfTheDaemonAreCutWhereTheyAreUsed) {
