@@ -92,6 +92,12 @@ bool CQFrame_Sys_Settings_Net::slot_save() {
     SettingsRefusePort(broadcast_port == 0 ? m_broadcast_port->text() : m_server_port->text());
     return false;
   }
+  // The daemon sends its telegrams to this address: one it cannot read
+  // leaves the broadcast link without a destination.
+  if (m_broadcast_send->isChecked() && !SettingsIpv4Address(m_broadcast_ip->text())) {
+    SettingsRefuseAddress(QStringLiteral("Broadcast IP"), m_broadcast_ip->text());
+    return false;
+  }
   const bool relink = server_port != g_config.m_network_config.ServerPort ||
                       m_server_ip->text() != QString::fromLatin1(g_config.IpAdressServer);
   m_form.Save(&g_config.m_network_config);
