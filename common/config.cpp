@@ -68,7 +68,8 @@ static_assert(IniTableValid(kGlobalKeys), "key bound to a member of another size
 constexpr IniField kGlobalReadOnlyKeys[] = {
     IniInt("ShowLoginScreen", MAIN(ShowLoginScreen), 0),
     IniInt("AutoSwitchUser", MAIN(AutoSwitchUser), 0),
-    IniInt("AutoSwitchUserNum", MAIN(AutoSwitchUserNum), 1),
+    // A user of the user table other than the first.
+    IniInt("AutoSwitchUserNum", MAIN(AutoSwitchUserNum), 1).Clamp(1, USER_COUNT - 1),
 };
 static_assert(IniTableValid(kGlobalReadOnlyKeys), "key bound to a member of another size");
 

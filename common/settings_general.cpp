@@ -108,7 +108,8 @@ struct SystemTable {
             IniInt("ShowLoginScreen", SYS(ShowLoginScreen), m.ShowLoginScreen),
             IniInt("ChangePage", SYS(ChangePage), 0),
             IniInt("AutoSwitchUser", SYS(AutoSwitchUser), m.AutoSwitchUser),
-            IniInt("AutoSwitchUserNum", SYS(AutoSwitchUserNum), m.AutoSwitchUserNum),
+            IniInt("AutoSwitchUserNum", SYS(AutoSwitchUserNum), m.AutoSwitchUserNum)
+                .Clamp(1, USER_COUNT - 1),
             IniInt("AutoSwitchUserTime", SYS(AutoSwitchUserTime), 600).Clamp(60, kNoMax),
             IniInt("AutoSwitchPageTime", SYS(AutoSwitchPageTime), 600).Clamp(60, kNoMax),
         } {}

@@ -49,10 +49,25 @@ void CQuarzel_BACNET::publish(const _eib_unit& unit, double value) {
 
 // ------------------------------------------------------------ part thread
 
+BacnetLinkSettings CQuarzel_BACNET::link_settings() const {
+  BacnetLinkSettings link = m_link_settings;
+  if (!link.port_from_file) return link;
+  std::lock_guard<std::mutex> lock(m_state);
+  const int32_t port = m_cfg->Port;
+  if (port >= 0 && port <= UINT16_MAX) link.port = static_cast<uint16_t>(port);
+  return link;
+}
+
 void CQuarzel_BACNET::turn() {
+  const BacnetLinkSettings link = link_settings();
+  // A start with another port in the file binds that one.
+  if (m_client.is_open() && link.port != 0 && link.port != m_client.local_port()) {
+    write_log("BACnet: port %u\n", static_cast<unsigned>(link.port));
+    m_client.close();
+  }
   if (!m_client.is_open()) {
     // Start-up of a thread: the link and its handlers.
-    if (!m_client.open(m_link_settings)) return;
+    if (!m_client.open(link)) return;
     m_port.store(m_client.local_port());
   }
   {

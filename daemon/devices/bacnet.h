@@ -39,6 +39,8 @@ class CQuarzel_BACNET : public CDaemonPart {
   struct EntryRequest {
     uint32_t device, type, instance, property;
   };
+  // The link settings of this start: the file's Port where it names the port.
+  BacnetLinkSettings link_settings() const;
   void on_read_answer(const bacnet::PropertyRef& ref, const std::vector<bacnet::Value>& values);
   void publish(const _eib_unit& unit, double value);
   void read_due_entries();

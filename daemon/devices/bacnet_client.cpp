@@ -125,9 +125,12 @@ bool encode_write_value(uint32_t object_type, double value, std::vector<uint8_t>
 
 BacnetLinkSettings BacnetLinkSettingsFromEnv() {
   BacnetLinkSettings s;
+  s.port_from_file = true;
   for (const EnvNumber& e : kEnvNumbers) {
     long v = 0;
-    if (env_int(e.name, e.min, e.max, v)) e.set(s, v);
+    if (!env_int(e.name, e.min, e.max, v)) continue;
+    e.set(s, v);
+    if (std::strcmp(e.name, "BACNET_IP_PORT") == 0) s.port_from_file = false;
   }
   const char* bbmd = getenv("BACNET_BBMD_ADDRESS");
   if (bbmd != nullptr && *bbmd != 0 && !ipv4_of(bbmd, s.bbmd_address)) {

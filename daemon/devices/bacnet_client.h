@@ -26,6 +26,9 @@
 struct BacnetLinkSettings {
   std::string bind_addr = "0.0.0.0";
   uint16_t port = 47808;  // local UDP port; 0: any
+  // The local port is the part file's Port (the settings page's "Port")
+  // rather than port: so unless BACNET_IP_PORT names one.
+  bool port_from_file = false;
   std::string broadcast = "255.255.255.255";
   uint16_t broadcast_port = 0;  // 0: the local port
   int apdu_timeout_ms = 3000;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
+#include <cmath>
+#include <cstdint>
 
 #include "controls/control_common.h"
 #include "number_text.h"
@@ -195,7 +197,30 @@ void CQFrame_Scene::slot_tab_scene_eib_clicked(int row, int column, int, const Q
   }
   CDlg_Keyboard keyboard(this, false, QString());
   keyboard.m_text = text;
-  if (keyboard.exec() == 1) m_tab_scene_eib->setText(row, column, keyboard.m_text);
+  if (keyboard.exec() != 1) return;
+  // The cell takes only what the scene stores as typed: a number (a comma
+  // read as the decimal point), a delay in whole seconds. Anything else
+  // would be stored as 0 without a word.
+  const QString typed = keyboard.m_text.trimmed();
+  bool ok = false;
+  if (column == COL_VALUE) {
+    QString number = typed;
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double value = number.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+      Notice(tr("Ungültiger Wert: %1").arg(keyboard.m_text));
+      return;
+    }
+    m_tab_scene_eib->setText(row, column, number);
+    return;
+  }
+  const uint delay = typed.toUInt(&ok, 10);
+  if (!ok || delay > static_cast<uint>(INT32_MAX)) {
+    Notice(tr("Ungültige Eingabe: %1\nErlaubt ist %2")
+               .arg(keyboard.m_text, QStringLiteral("0 - %1").arg(INT32_MAX)));
+    return;
+  }
+  m_tab_scene_eib->setText(row, column, QString::number(delay));
 }
 
 // --- finding

@@ -1,5 +1,7 @@
 #include "settings_main_services.h"
 
+#include <arpa/inet.h>
+
 #include <QObject>
 #include <QString>
 
@@ -20,4 +22,32 @@ int SettingsTransferWritten(bool written, const char* file) {
   }
   LinkSendFile(file);
   return 1;
+}
+
+namespace {
+constexpr long long kPortMax = 65535;
+constexpr int kNoticeSeconds = 60;
+}  // namespace
+
+int SettingsPortNumber(long long port) {
+  return port >= 1 && port <= kPortMax ? static_cast<int>(port) : 0;
+}
+
+int SettingsPortNumber(const QString& text) {
+  bool ok = false;
+  const uint port = text.trimmed().toUInt(&ok, 10);
+  return ok ? SettingsPortNumber(static_cast<long long>(port)) : 0;
+}
+
+void SettingsRefusePort(const QString& what) {
+  ShowInfoBox(QObject::tr("Ungültige Portnummer (1-65535): %1").arg(what), kNoticeSeconds);
+}
+
+bool SettingsIpv4Address(const QString& text) {
+  in_addr addr{};
+  return !text.isEmpty() && inet_aton(text.toLatin1().constData(), &addr) != 0;
+}
+
+void SettingsRefuseAddress(const QString& where, const QString& text) {
+  ShowInfoBox(QObject::tr("Ungültige IP Adresse in %1: %2").arg(where, text), kNoticeSeconds);
 }

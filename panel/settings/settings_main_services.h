@@ -10,6 +10,8 @@
 
 #include "shell/base/link_port.h"
 
+class QString;
+
 class CSettings_Main_Services {
  public:
   virtual ~CSettings_Main_Services() = default;
@@ -32,3 +34,15 @@ void SetSettingsMainServices(CSettings_Main_Services* services);
 // "Fehler beim Speichern der Datei:\n<file>" (60 s), sends nothing and
 // returns 0.
 int SettingsTransferWritten(bool written, const char* file);
+
+// A port as a page takes it: a number from 1 to 65535; anything else gives 0.
+int SettingsPortNumber(long long port);
+int SettingsPortNumber(const QString& text);
+// Tells the installer that a save was refused for a port:
+// "Ungültige Portnummer (1-65535): <what>" (60 s).
+void SettingsRefusePort(const QString& what);
+// Whether text is an IPv4 address as the daemon reads one (inet_aton).
+bool SettingsIpv4Address(const QString& text);
+// Tells the installer that a save was refused for an address:
+// "Ungültige IP Adresse in <where>: <text>" (60 s).
+void SettingsRefuseAddress(const QString& where, const QString& text);

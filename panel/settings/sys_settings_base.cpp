@@ -109,6 +109,7 @@ void CQFrame_Sys_Settings_Form::KeepInputsInStore() {
 
 bool CQFrame_Sys_Settings_Form::slot_save() {
   if (!IsCreated()) return false;
+  if (!InputsAccepted()) return false;
   KeepInputsInStore();
   const bool saved = SettingsTransferWritten(m_page.io.write(), m_page.file) != 0;
   if (saved) AfterWrite();

@@ -150,6 +150,9 @@ class CQFrame_Sys_Settings_Form : public CQFrame_Sys_Settings_Base {
   virtual void AfterBuild(QGridLayout*) {}
   // After the record went into the inputs.
   virtual void AfterLoad() {}
+  // Before anything is stored: false refuses the save (the page has told the
+  // installer why); the inputs, the record and the file stay as they are.
+  virtual bool InputsAccepted() { return true; }
   // After the inputs went into the record, before the file is written.
   virtual void BeforeWrite() {}
   // After the file was written and sent; not after a failed write.

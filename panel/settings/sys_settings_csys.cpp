@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -54,4 +55,18 @@ void CQFrame_Sys_Settings_Csys::AfterBuild(QGridLayout* grid) {
     grid->addWidget(new QLabel(tr("HG"), this), 3, 1 + 4 * half);
     grid->addWidget(new QLabel(tr("IP"), this), 3, 2 + 4 * half);
   }
+}
+
+// A filter the controllers are reached through (main group and address) needs
+// an address the daemon can send to; it would drop every telegram of that
+// main group otherwise.
+bool CQFrame_Sys_Settings_Csys::InputsAccepted() {
+  for (int i = 0; i < CSYSD_FILTER_COUNT; ++i) {
+    const QString addr = m_hg_ip[i]->text();
+    if (m_hg[i]->value() == 0 || addr.isEmpty() || SettingsIpv4Address(addr)) continue;
+    m_hg_ip[i]->setFocus();
+    SettingsRefuseAddress(tr("Filter %1").arg(i + 1), addr);
+    return false;
+  }
+  return true;
 }

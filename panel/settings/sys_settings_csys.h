@@ -28,4 +28,5 @@ class CQFrame_Sys_Settings_Csys : public CQFrame_Sys_Settings_Form {
 
  protected:
   void AfterBuild(QGridLayout* grid) override;
+  bool InputsAccepted() override;
 };

@@ -12,6 +12,7 @@
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "msg_ids.h"
+#include "settings_main_services.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -199,6 +200,28 @@ void CQFrame_Sys_Settings_Eib::AfterLoad() {
   m_timeserver->setText(QString::fromLatin1(cfg.TimeserverAddress.Name));
   m_dateserver->setText(QString::fromLatin1(cfg.DateserverAddress.Name));
   m_scene->setText(QString::fromLatin1(cfg.SceneAddress.Name));
+}
+
+// A gateway the daemon is to open (in use, with an address) needs a port it
+// can connect to: 0 would leave it unopened without a word, a number above
+// 65535 would reach another port.
+bool CQFrame_Sys_Settings_Eib::InputsAccepted() {
+  const _eibd_config& cfg = g_config.m_eibd_config;
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; ++i) {
+    const bool shown = i == m_current_gateway;
+    const bool used = shown ? m_gateway_use->isChecked() : cfg.KnxNetIp_Use_It[i] != 0;
+    const QString addr =
+        shown ? m_gateway_addr->text() : QString::fromLatin1(cfg.KnxNetIp_Remote_Ip[i]);
+    const QString port = shown ? m_gateway_port->text() : QString::number(cfg.KnxNetIp_Port[i]);
+    if (!used || addr.trimmed().isEmpty() || SettingsPortNumber(port) != 0) continue;
+    if (!shown) {
+      m_gateway->setCurrentIndex(i);
+      slot_combo_gateway_activated(i);
+    }
+    SettingsRefusePort(QStringLiteral("Gateway %1: %2").arg(i + 1).arg(port));
+    return false;
+  }
+  return true;
 }
 
 void CQFrame_Sys_Settings_Eib::BeforeWrite() {

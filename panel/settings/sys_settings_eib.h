@@ -76,6 +76,7 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Form {
   void BuildInputs(QGridLayout* grid) override;
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
+  bool InputsAccepted() override;
   void BeforeWrite() override;
   void AfterWrite() override;
   void StoreShownEntry() override;

@@ -18,14 +18,6 @@ const char* const kSysSettingsNetFile = SettingsFileName(SETTINGS_FILE_NETWORK);
 namespace {
 
 constexpr int kEditWidth = 150;
-constexpr uint kPortMax = 65535;
-
-// A port text: 1 to 65535, else 0.
-int PortNumber(const QLineEdit* edit) {
-  bool ok = false;
-  const uint port = edit->text().trimmed().toUInt(&ok, 10);
-  return ok && port >= 1 && port <= kPortMax ? static_cast<int>(port) : 0;
-}
 
 // The fields of quarzel_network.ini, before and after the server address
 // (a value of quarzel.ini).
@@ -94,12 +86,16 @@ void CQFrame_Sys_Settings_Net::AfterLoad() {
 
 bool CQFrame_Sys_Settings_Net::slot_save() {
   if (!IsCreated()) return false;
-  const int broadcast_port = PortNumber(m_broadcast_port);
-  const int server_port = PortNumber(m_server_port);
+  const int broadcast_port = SettingsPortNumber(m_broadcast_port->text());
+  const int server_port = SettingsPortNumber(m_server_port->text());
   if (broadcast_port == 0 || server_port == 0) {
-    ShowInfoBox(tr("Ungültige Portnummer (1-65535): %1")
-                    .arg(broadcast_port == 0 ? m_broadcast_port->text() : m_server_port->text()),
-                60);
+    SettingsRefusePort(broadcast_port == 0 ? m_broadcast_port->text() : m_server_port->text());
+    return false;
+  }
+  // The daemon sends its telegrams to this address: one it cannot read
+  // leaves the broadcast link without a destination.
+  if (m_broadcast_send->isChecked() && !SettingsIpv4Address(m_broadcast_ip->text())) {
+    SettingsRefuseAddress(QStringLiteral("Broadcast IP"), m_broadcast_ip->text());
     return false;
   }
   const bool relink = server_port != g_config.m_network_config.ServerPort ||

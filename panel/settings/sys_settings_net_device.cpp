@@ -148,6 +148,21 @@ void CQFrame_Sys_Settings_Net_Device::slot_load() {
 bool CQFrame_Sys_Settings_Net_Device::slot_save() {
   if (!IsCreated()) return false;
   SyncRecord(true, m_current);
+  // A device in use is polled at its port: port 0 would never reach it.
+  for (int device = 0; device < m_desc.device_count; ++device) {
+    const auto* c = static_cast<const _net_device_config<1>*>(m_desc.record(device).config);
+    if (c->UseIt == 0 || SettingsPortNumber(static_cast<long long>(c->m_port)) != 0) continue;
+    QString what = QString::number(c->m_port);
+    if (m_desc.device_choice) {
+      if (device != m_current) {
+        m_device->setCurrentIndex(device);
+        SwitchDevice(device);
+      }
+      what = m_device->itemText(device) + QStringLiteral(": ") + what;
+    }
+    SettingsRefusePort(what);
+    return false;
+  }
   return SettingsTransferWritten(m_page.io.write(), m_page.file) != 0;
 }
 

@@ -80,15 +80,19 @@ struct SpinRow {
   int unit;
 };
 
+// The shortest switch time the reader and the main window's countdowns keep.
+constexpr int kSwitchSecondsMin = 60;
+
 const SpinRow kSpins[CQFrame_Sys_Settings_Qzl::SB_COUNT] = {
     {TR("Bildschirmschoner (0=Aus)"), 5, 3, 2, 5, 32000, 0, " Min.",
      &_main_settings::ScreensaverSeconds, nullptr, 60},
-    {nullptr, 6, 0, 0, 2, 16, 1, "", nullptr, &_system_config::AutoSwitchUserNum, 1},
-    {TR("Zeit Benutzerumschaltung"), 6, 3, 2, 5, 32000, 0, " Sek.", nullptr,
+    // A user of the user table other than the first.
+    {nullptr, 6, 0, 0, 2, USER_COUNT - 1, 1, "", nullptr, &_system_config::AutoSwitchUserNum, 1},
+    {TR("Zeit Benutzerumschaltung"), 6, 3, 2, 5, 32000, kSwitchSecondsMin, " Sek.", nullptr,
      &_system_config::AutoSwitchUserTime, 1},
     {TR("Automatisch auf Seite wechseln (0=Aus)"), 7, 0, 2, 2, -1, 0, "", nullptr,
      &_system_config::ChangePage, 1},
-    {TR("Zeit Seitenwechsel"), 7, 3, 2, 5, 32000, 0, " Sek.", nullptr,
+    {TR("Zeit Seitenwechsel"), 7, 3, 2, 5, 32000, kSwitchSecondsMin, " Sek.", nullptr,
      &_system_config::AutoSwitchPageTime, 1},
     {TR("Automatisch Speichern"), 12, 0, 1, 1, 10000, 0, " min", &_main_settings::AutosaveSec,
      nullptr, 60},

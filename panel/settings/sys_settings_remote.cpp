@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <cmath>
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
@@ -18,6 +19,7 @@
 #include "shell/base/link_text.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
@@ -48,6 +50,7 @@ const char kRepeatCode[] = "S0";
 // The learning dialog's fixed half bar.
 constexpr int kLearnSteps = 4;
 constexpr int kLearnValue = 2;
+constexpr int kNoticeSeconds = 60;
 
 int KeyColumn(int key) { return CQFrame_Sys_Settings_Remote::COL_KEY + 3 * key; }
 
@@ -216,7 +219,19 @@ void CQFrame_Sys_Settings_Remote::slot_popup_eib_activated(int id) {
     CDlg_Keyboard keyboard(this, true, table->text(row, column));
     if (keyboard.exec() != 1) return;
     QString text = keyboard.m_text;
-    if (!text.isEmpty() && IsValueColumn(column) && !text.startsWith('#')) text.prepend('#');
+    if (!text.isEmpty() && IsValueColumn(column)) {
+      // A value is a number (a comma read as the decimal point); anything
+      // else would be stored as 0 without a word.
+      QString number = text.startsWith('#') ? text.mid(1) : text;
+      number = number.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+      bool ok = false;
+      const double value = number.toDouble(&ok);
+      if (!ok || !std::isfinite(value)) {
+        ShowInfoBox(tr("Ungültiger Wert: %1").arg(keyboard.m_text), kNoticeSeconds);
+        return;
+      }
+      text = QStringLiteral("#") + number;
+    }
     SetCurrentCell(text);
   } else if (id >= MENU_TYP_FIRST && id < MENU_TYP_FIRST + kFunctionCount) {
     if (row < 0) return;

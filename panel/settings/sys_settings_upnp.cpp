@@ -148,8 +148,25 @@ void CQFrame_Sys_Settings_UPNP::slot_load() {
   if (IsCreated()) ExchangeEntry(SHOW_ENTRY, m_index);
 }
 
+// An entry in use that sends its text needs a port to send it to: 0 fails
+// at every firing, a number above 65535 is refused by the daemon.
+bool CQFrame_Sys_Settings_UPNP::InputsAccepted() {
+  for (int i = 0; i < UPNP_ENTRY_COUNT; ++i) {
+    const _upnp_config& entry = g_config.m_upnp_config[i];
+    const bool shown = i == m_index;
+    const bool sends = shown ? m_use_it->isChecked() && !m_as_cmd->isChecked()
+                             : entry.UseIt != 0 && entry.AsCmd == 0;
+    const QString port = shown ? m_port->text() : QString::number(entry.Port);
+    if (!sends || SettingsPortNumber(port) != 0) continue;
+    if (!shown) GoTo(i);
+    SettingsRefusePort(QStringLiteral("%1 (%2): %3").arg(m_caption->text()).arg(i).arg(port));
+    return false;
+  }
+  return true;
+}
+
 bool CQFrame_Sys_Settings_UPNP::slot_save() {
-  if (!IsCreated()) return false;
+  if (!IsCreated() || !InputsAccepted()) return false;
   ExchangeEntry(STORE_ENTRY, m_index);
   return SettingsTransferWritten(m_page.io.write(), m_page.file) != 0;
 }

@@ -66,6 +66,7 @@ class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Form {
   void BuildInputs(QGridLayout* grid) override;
   void AfterBuild(QGridLayout* grid) override;
   void StoreShownEntry() override { ExchangeEntry(STORE_ENTRY, m_index); }
+  bool InputsAccepted() override;
 
  private:
   // Stores the shown entry, then shows entry index.

@@ -14,6 +14,7 @@
 #include "devices/bacnet.h"
 #include "devices/bacnet_text.h"
 #include "test_support/part_test.h"
+#include "test_support/ports.h"
 
 using bustest::LogCapture;
 using bustest::wait_until;
@@ -753,6 +754,34 @@ TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
   ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
   EXPECT_EQ(recorder.at(1).t.dest[2], 1);
   EXPECT_EQ(recorder.at(2).t.dest[2], 2);
+}
+
+// The settings page's "Port" is the part's local port (unless BACNET_IP_PORT
+// names one); a start after the file changed binds the new one.
+TEST_F(BacnetPart, TheFilesPortIsTheLocalPortAndAReloadMovesIt) {
+  LogCapture log;
+  const int first = test_support::FreeUdpPort();
+  config.m_bacnet_config.Port = first;
+  BacnetLinkSettings link = link_to(device);
+  link.port_from_file = true;
+  part = MakePart<CQuarzel_BACNET>(config, recorder.outlets(), link);
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+  EXPECT_EQ(part->local_port(), first);
+
+  int second = test_support::FreeUdpPort();
+  while (second == first) second = test_support::FreeUdpPort();
+  config.m_bacnet_config.Port = second;
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() == second; }));
+  EXPECT_EQ(log.count("BACnet: port " + std::to_string(second) + "\n"), 1);
+
+  unsetenv("BACNET_IP_PORT");
+  EXPECT_TRUE(BacnetLinkSettingsFromEnv().port_from_file);
+  setenv("BACNET_IP_PORT", "47810", 1);
+  EXPECT_FALSE(BacnetLinkSettingsFromEnv().port_from_file);
+  EXPECT_EQ(BacnetLinkSettingsFromEnv().port, 47810);
+  unsetenv("BACNET_IP_PORT");
 }
 
 TEST_F(BacnetPart, WriteTelegramsWriteEveryMatchingEntryInOrder) {

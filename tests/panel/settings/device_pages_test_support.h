@@ -66,7 +66,8 @@ class DevicePageTest : public PageTest<Page> {
     SetControlMainServices(&m_rec);
     SetSettingsMainServices(&m_rec);
     SetLinkPort(&m_rec);
-    g_main_ready = true;  // telegrams leave
+    g_main_ready = true;    // telegrams leave
+    g_config.EditMode = 0;  // also after a test that read an edit-mode quarzel.ini
     m_progress = std::make_unique<QDlg_Progress>();
     g_dlg_progress = m_progress.get();
     this->AddPage();

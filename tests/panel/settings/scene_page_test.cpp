@@ -235,6 +235,51 @@ TEST_F(ScenePage, AddRemoveAndEditEntries) {
   EXPECT_EQ(LastAsked(), QString("Maximale Anzahl der Geräte erreicht"));
 }
 
+// A typed value or delay the scene cannot hold is refused with a word and
+// leaves the cell; a comma reads as the decimal point.
+TEST_F(ScenePage, TypedValuesAndDelaysThatAreNoNumbersAreRefused) {
+  CQTable* entries = m_page->m_tab_scene_eib;
+  const int rollo = 1;  // EIS 5: values take the number pad
+  struct Case {
+    int column;
+    QString typed;
+    QString shown;   // the cell afterwards
+    QString notice;  // empty: taken
+  };
+  const QString delay_range = QStringLiteral("\nErlaubt ist 0 - 2147483647");
+  const Case cases[] = {
+      {CQFrame_Scene::COL_VALUE, "21,5", "21.5", ""},
+      {CQFrame_Scene::COL_VALUE, "-3", "-3", ""},
+      {CQFrame_Scene::COL_VALUE, "abc", "-3", "Ungültiger Wert: abc"},
+      {CQFrame_Scene::COL_VALUE, "", "-3", "Ungültiger Wert: "},
+      {CQFrame_Scene::COL_DELAY, " 30 ", "30", ""},
+      {CQFrame_Scene::COL_DELAY, "2,5", "30", "Ungültige Eingabe: 2,5" + delay_range},
+      {CQFrame_Scene::COL_DELAY, "-1", "30", "Ungültige Eingabe: -1" + delay_range},
+      {CQFrame_Scene::COL_DELAY, "3000000000", "30", "Ungültige Eingabe: 3000000000" + delay_range},
+  };
+  for (const Case& c : cases) {
+    const size_t asked = m_prompt.asked().size();
+    m_prompt.push_text(c.typed);
+    m_page->slot_tab_scene_eib_clicked(rollo, c.column, 0, QPoint());
+    EXPECT_EQ(entries->text(rollo, c.column), c.shown) << c.typed.toStdString();
+    EXPECT_EQ(m_prompt.asked().size(), asked + (c.notice.isEmpty() ? 1u : 2u))
+        << c.typed.toStdString();
+    if (!c.notice.isEmpty()) {
+      EXPECT_EQ(LastAsked(), c.notice);
+    }
+  }
+  m_page->OnFKey(CQFrame_Scene::KEY_BACK);
+  const _scene& scene = m_page->m_scenes[0];
+  bool found = false;
+  for (const _scene_unit& e : scene.Entries) {
+    if (std::strcmp(e.EibUnit.Name, "Rollo") != 0) continue;
+    found = true;
+    EXPECT_EQ(e.Value, -3.0);
+    EXPECT_EQ(e.Timer, 30);
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ScenePage, FindStepsOnFromTheLastHit) {
   CQLineEdit* field = m_page->m_edit_find;
   field->setText("k");  // Kueche

@@ -108,7 +108,8 @@ TEST_F(Csys, WithoutFilterSectionRowOneIsTheBroadcastAndSavingWritesIt) {
   page->m_hg_ip[9]->clear();
   QTest::keyClicks(page->m_hg_ip[9], QString(40, QChar('1')));
   EXPECT_EQ(page->m_hg_ip[9]->text(), QString(30, QChar('1')));
-  page->m_hg[9]->setValue(12);
+  page->m_hg[8]->setValue(12);
+  page->m_hg_ip[8]->setText("10.0.0.9");
   QTest::mouseClick(page->m_save, Qt::LeftButton);
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_csysd.ini"});
   const QByteArray text = ReadConfig("quarzel_csysd.ini");
@@ -116,9 +117,37 @@ TEST_F(Csys, WithoutFilterSectionRowOneIsTheBroadcastAndSavingWritesIt) {
   EXPECT_TRUE(text.contains("HG_IP_0=192.168.7.255\n")) << text.constData();
   const auto read = DaemonReads("quarzel_csysd.ini");
   EXPECT_EQ(read->m_csysd_config.PortCodeSys, 17002);
-  EXPECT_EQ(read->m_csysd_config.HG[9], 12);
+  EXPECT_EQ(read->m_csysd_config.HG[8], 12);
+  EXPECT_STREQ(read->m_csysd_config.HG_IP[8], "10.0.0.9");
   EXPECT_EQ(std::string(read->m_csysd_config.HG_IP[9]), std::string(30, '1'));
   EXPECT_EQ(read->m_csysd_config.UseAck, 1);
+}
+
+// A filter in use (main group and address) needs an address the daemon can
+// send to: a mistyped one refuses the save with the filter named; a filter
+// without a main group keeps whatever it holds.
+TEST_F(Csys, AFilterInUseWithAnAddressThatIsNoIpIsRefused) {
+  auto* page = new CQFrame_Sys_Settings_Csys(nullptr);
+  Show(page);
+  page->m_hg[3]->setValue(7);
+  for (const char* typed : {"192.168.1.300", "192.168.1.x", "sps-keller", " 10.0.0.1"}) {
+    m_prompt.clear();
+    page->m_hg_ip[3]->setText(typed);
+    EXPECT_FALSE(page->slot_save()) << typed;
+    EXPECT_EQ(Asked(),
+              std::vector<QString>{QString("Ungültige IP Adresse in Filter 4: %1").arg(typed)});
+  }
+  EXPECT_TRUE(m_main.sent_files.empty());
+  EXPECT_FALSE(ReadConfig("quarzel_csysd.ini").contains("HG_3=7"));
+  page->m_hg_ip[3]->setText("192.168.1.30");
+  page->m_hg_ip[4]->setText("noch offen");  // main group 0: not used
+  m_prompt.clear();
+  EXPECT_TRUE(page->slot_save());
+  EXPECT_TRUE(Asked().empty());
+  const auto read = DaemonReads("quarzel_csysd.ini");
+  EXPECT_EQ(read->m_csysd_config.HG[3], 7);
+  EXPECT_STREQ(read->m_csysd_config.HG_IP[3], "192.168.1.30");
+  EXPECT_STREQ(read->m_csysd_config.HG_IP[4], "noch offen");
 }
 
 TEST_F(Csys, GroupsAreClampedAndUnusedRowsGreyedButSaved) {

@@ -176,6 +176,56 @@ TEST_F(EibPage, AFailedWriteSaysSoAndSendsNothing) {
   EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.9");
 }
 
+// A gateway the daemon is to open needs a port it can reach: a port that is
+// no number or out of range refuses the save and shows that gateway; an
+// unused gateway or one without an address keeps whatever it holds.
+TEST_F(EibPage, AGatewayInUseWithAPortOutOfRangeIsRefused) {
+  ShowPage();
+  struct Case {
+    const char* port;
+    bool saved;
+  };
+  const Case cases[] = {{"abc", false},   {"", false},   {"0", false}, {"65536", false},
+                        {"70000", false}, {"-1", false}, {"1", true},  {"65535", true}};
+  for (const Case& c : cases) {
+    m_prompt.clear();
+    m_page->m_gateway_addr->setText("127.0.0.9");
+    m_page->m_gateway_use->setChecked(true);
+    m_page->m_gateway_port->setText(c.port);
+    EXPECT_EQ(m_page->slot_save(), c.saved) << c.port;
+    if (c.saved) {
+      EXPECT_TRUE(Asked().empty()) << c.port;
+    } else {
+      EXPECT_EQ(Asked(), std::vector<QString>{QString("Ungültige Portnummer (1-65535): "
+                                                      "Gateway 1: %1")
+                                                  .arg(c.port)});
+      EXPECT_EQ(m_page->m_gateway_port->text(), c.port) << "the typed port stays";
+    }
+  }
+  EXPECT_EQ(m_rec.sent_files.size(), 2u);
+
+  // A gateway not shown: the save shows it.
+  m_page->m_gateway_port->setText("3671");
+  SwitchGateway(3);
+  m_page->m_gateway_addr->setText("127.0.0.10");
+  m_page->m_gateway_use->setChecked(true);
+  m_page->m_gateway_port->setText("99999");
+  SwitchGateway(0);
+  m_prompt.clear();
+  EXPECT_FALSE(m_page->slot_save());
+  EXPECT_EQ(Asked(), std::vector<QString>{"Ungültige Portnummer (1-65535): Gateway 4: 99999"});
+  EXPECT_EQ(m_page->m_gateway->currentIndex(), 3);
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.10");
+  m_page->m_gateway_use->setChecked(false);  // not used: kept as typed
+  EXPECT_TRUE(m_page->slot_save());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_eibd.ini");
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Port[0], 3671);
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Port[3], 99999);
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Use_It[3], 0);
+}
+
 // ---- CAN ------------------------------------------------------------------------
 
 using Can = CQFrame_Sys_Settings_Can;

@@ -108,6 +108,33 @@ TEST_F(NetDevicePages, EditsOfSeveralInvertersAreSavedTogether) {
       << "nothing saved";
 }
 
+// A device in use is polled at its port: port 0 (the TA page's default)
+// refuses the save and shows that device; a device not in use keeps it.
+TEST_F(NetDevicePages, ADeviceInUseWithoutAPortIsRefused) {
+  Put("quarzel_wr_kostal.ini", "[WR_0]\nUseIt=1\nm_port=1502\n[WR_2]\nUseIt=1\nm_port=0\n");
+  auto* kostal = new CQFrame_Sys_Settings_WR_Kostal(nullptr);
+  Show(kostal);
+  EXPECT_FALSE(kostal->slot_save());
+  EXPECT_EQ(Asked(), std::vector<QString>{"Ungültige Portnummer (1-65535): Wechslrichter 3: 0"});
+  EXPECT_EQ(kostal->m_device->currentIndex(), 2);
+  EXPECT_EQ(kostal->m_current, 2);
+  EXPECT_TRUE(m_main.sent_files.empty());
+  kostal->m_port->setValue(1503);
+  EXPECT_TRUE(kostal->slot_save());
+  EXPECT_EQ(DaemonReads("quarzel_wr_kostal.ini")->m_wr_kostal_config[2].m_port, 1503);
+
+  auto* ta = new CQFrame_Sys_Settings_TA(nullptr);
+  m_tabs.addTab(ta, "TA");
+  m_tabs.setCurrentIndex(2);
+  m_prompt.clear();
+  EXPECT_TRUE(ta->slot_save()) << "not in use: port 0 stays";
+  ta->m_use_it->click();
+  EXPECT_FALSE(ta->slot_save());
+  EXPECT_EQ(Asked(), std::vector<QString>{"Ungültige Portnummer (1-65535): 0"});
+  EXPECT_EQ(m_main.sent_files,
+            (std::vector<std::string>{"quarzel_wr_kostal.ini", "quarzel_ta.ini"}));
+}
+
 TEST_F(NetDevicePages, SmaAndFroniusTakeTheirOwnStateMessages) {
   auto* sma = new CQFrame_Sys_Settings_WR_SMA(nullptr);
   Show(sma);

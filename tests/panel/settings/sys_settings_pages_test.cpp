@@ -411,7 +411,7 @@ class NetPage : public PageTest<CQFrame_Sys_Settings_Net> {
     std::strcpy(g_config.IpAdressServer, "10.0.0.1");
     WriteConfig("quarzel_network.ini",
                 "[Network]\nServerPort=19001\nPortBroadcast=16001\nPasswordServer=alt\n"
-                "Gateway=10.0.0.254\nUpdate_Ok=1\n");
+                "Gateway=10.0.0.254\nBroadcastIpAdress=10.0.0.255\nUpdate_Ok=1\n");
     g_config.ReadNetwork();
   }
   std::string MainIni(const char* section, const char* key) {
@@ -474,6 +474,32 @@ TEST_F(NetPage, PortsOutsideTheRangeAreRefused) {
   m_page->m_save->click();
   EXPECT_TRUE(m_main.sent_files.empty());
   EXPECT_EQ(ReadConfig("quarzel_network.ini"), before);
+}
+
+// The daemon sends its telegrams to the broadcast address: a mistyped one
+// is refused while sending is on; with sending off it is kept as typed.
+TEST_F(NetPage, ABroadcastAddressThatIsNoIpIsRefusedWhileSending) {
+  ShowPage();
+  const QByteArray before = ReadConfig("quarzel_network.ini");
+  m_page->m_broadcast_send->setChecked(true);
+  for (const char* typed : {"192.168.0.256", "192.168.0.x", ""}) {
+    m_prompt.clear();
+    m_page->m_broadcast_ip->setText(typed);
+    EXPECT_FALSE(m_page->slot_save()) << typed;
+    EXPECT_EQ(Asked(),
+              std::vector<QString>{QString("Ungültige IP Adresse in Broadcast IP: %1").arg(typed)});
+  }
+  EXPECT_TRUE(m_main.sent_files.empty());
+  EXPECT_EQ(ReadConfig("quarzel_network.ini"), before);
+  m_page->m_broadcast_ip->setText("192.168.0.255");
+  EXPECT_TRUE(m_page->slot_save());
+  m_page->m_broadcast_send->setChecked(false);
+  m_page->m_broadcast_ip->setText("noch offen");
+  EXPECT_TRUE(m_page->slot_save());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadNetwork();
+  EXPECT_STREQ(daemon.m_network_config.BroadcastIpAdress, "noch offen");
 }
 
 }  // namespace

@@ -98,6 +98,30 @@ TEST_F(QzlPage, SaveWritesBothFilesKeepingForeignKeys) {
   EXPECT_TRUE(m_main.sent_ids.empty());
 }
 
+// The automatic user switch goes to a user of the user table (1 to 7): a
+// number beyond it made a user whom no page right limits. Switch times start
+// at the 60 s the reader and the countdown keep.
+TEST_F(QzlPage, AutomaticSwitchingTakesOnlyUsersAndTimesThatHold) {
+  EXPECT_EQ(m_page->m_spin[Page::SB_USER_NUM]->maximum(), USER_COUNT - 1);
+  EXPECT_EQ(m_page->m_spin[Page::SB_USER_TIME]->minimum(), 60);
+  EXPECT_EQ(m_page->m_spin[Page::SB_PAGE_TIME]->minimum(), 60);
+  m_page->m_check[Page::CB_AUTO_USER]->setChecked(true);
+  m_page->m_spin[Page::SB_USER_NUM]->setValue(16);
+  m_page->m_spin[Page::SB_USER_TIME]->setValue(10);
+  m_page->m_save->click();
+  EXPECT_EQ(SystemIni("AutoSwitchUserNum"), "7");
+  EXPECT_EQ(SystemIni("AutoSwitchUserTime"), "60");
+  EXPECT_EQ(m_main.user_countdown, 60);
+
+  // A hand-edited file reads within the table, also through quarzel.ini.
+  WriteConfig("quarzel_system.ini", "[Global]\nAutoSwitchUserNum=12\n");
+  g_config.ReadSystem();
+  EXPECT_EQ(g_config.m_system_config.AutoSwitchUserNum, USER_COUNT - 1);
+  WriteBase("quarzel.ini", "[Global]\nPathConfig=config_default/\nAutoSwitchUserNum=-3\n");
+  g_config.ReadMainIni();
+  EXPECT_EQ(g_config.AutoSwitchUserNum, 1);
+}
+
 TEST_F(QzlPage, AWidthBelowTheMinimumIsRaisedForWindowAndFile) {
   m_page->m_width->setText("100");
   m_page->m_height->setText("kein");

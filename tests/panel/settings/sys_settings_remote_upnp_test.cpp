@@ -93,6 +93,37 @@ TEST_F(RemotePage, KeyboardEntryPutsHashOnlyIntoValues) {
   }
 }
 
+// A value that is no number would be stored as 0: it is refused with a word
+// and the cell keeps what it held; a comma reads as the decimal point.
+TEST_F(RemotePage, KeyboardEntryOfAValueThatIsNoNumberIsRefused) {
+  ShowPage();
+  const int value = Remote::COL_KEY + 2;
+  SelectCell(Table(), 0, value);
+  struct Case {
+    const char* typed;
+    const char* cell;
+    bool refused;
+  };
+  const Case cases[] = {{"21,5", "#21.5", false},
+                        {"abc", "#21.5", true},
+                        {"#Licht", "#21.5", true},
+                        {"#-2", "#-2", false},
+                        {"nan", "#-2", true}};
+  for (const Case& c : cases) {
+    m_prompt.clear();
+    m_prompt.push_text(c.typed);
+    m_page->slot_popup_eib_activated(Remote::MENU_KEYBOARD);
+    EXPECT_EQ(Cell(0, value), c.cell) << c.typed;
+    if (c.refused) {
+      EXPECT_EQ(Asked().back(), QString("Ungültiger Wert: %1").arg(c.typed));
+    } else {
+      EXPECT_EQ(Asked().size(), 1u) << c.typed;
+    }
+  }
+  m_page->slot_save();
+  EXPECT_EQ(g_config.m_logic_remote_config[0].Key[0].Value[0], -2.0);
+}
+
 TEST_F(RemotePage, ClipboardAndDeleteKeys) {
   ShowPage();
   SelectCell(Table(), 1, Remote::COL_ACTIVE);
@@ -225,6 +256,45 @@ TEST_F(UpnpPage, StepsThroughEntriesStoringTheShownOne) {
   EXPECT_EQ(daemon.m_upnp_config[0].Edge, 3);
   EXPECT_STREQ(daemon.m_upnp_config[0].Content, "POST /\\nHost: x %d");
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_upnp.ini"});
+}
+
+// An entry in use that sends its text needs a port: one that is no number
+// or out of range refuses the save and shows the entry; a shell command
+// needs none.
+TEST_F(UpnpPage, AnEntryInUseWithAPortOutOfRangeIsRefused) {
+  ShowPage();
+  m_page->m_caption->setText("Radio");
+  m_page->m_use_it->click();
+  for (const char* port : {"abc", "0", "65536", "-80"}) {
+    m_prompt.clear();
+    m_page->m_port->setText(port);
+    EXPECT_FALSE(m_page->slot_save()) << port;
+    EXPECT_EQ(Asked(), std::vector<QString>{
+                           QString("Ungültige Portnummer (1-65535): Radio (0): %1").arg(port)});
+  }
+  EXPECT_TRUE(m_rec.sent_files.empty());
+  m_page->m_as_cmd->setChecked(true);
+  EXPECT_TRUE(m_page->slot_save()) << "a command sends nothing";
+  m_page->m_as_cmd->setChecked(false);
+  m_page->m_port->setText("8080");
+
+  // Another entry in use: the save shows it.
+  m_page->m_button_next->click();
+  m_page->m_caption->setText("TV");
+  m_page->m_use_it->click();
+  m_page->m_port->setText("70000");
+  m_page->m_button_prev->click();
+  m_prompt.clear();
+  EXPECT_FALSE(m_page->slot_save());
+  EXPECT_EQ(Asked(), std::vector<QString>{"Ungültige Portnummer (1-65535): TV (1): 70000"});
+  EXPECT_EQ(m_page->m_index, 1);
+  m_page->m_port->setText("1400");
+  EXPECT_TRUE(m_page->slot_save());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadUpnp(daemon.BaseDir, daemon.PathConfig, daemon.m_upnp_config, nullptr);
+  EXPECT_EQ(daemon.m_upnp_config[0].Port, 8080);
+  EXPECT_EQ(daemon.m_upnp_config[1].Port, 1400);
 }
 
 TEST_F(UpnpPage, EditsOfTheShownEntrySurviveATabChange) {
