@@ -226,7 +226,10 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
       if (!unit.has_write_addr()) continue;
       if (!force && rec.AnalogRaw[j] == last.analog[j]) continue;
       _eib_telegram t;
-      t.init(CMD_WRITE, unit.Addr_Write, m_sender, unit.Eis_Typ, rec.AnalogRaw[j] / 100.0);
+      // The module's readings are signed 16-bit numbers in hundredths (its
+      // offset, set at boot-up, takes them below zero).
+      const int16_t hundredths = static_cast<int16_t>(rec.AnalogRaw[j]);
+      t.init(CMD_WRITE, unit.Addr_Write, m_sender, unit.Eis_Typ, hundredths / 100.0);
       out.telegram(t);
       last.analog[j] = rec.AnalogRaw[j];
     }

@@ -361,6 +361,15 @@ TEST_F(CanModules, Hhio56InputsOutputsAndAnalogValues) {
   const uint8_t sender[3] = {1, 1, 10};
   want.init(CMD_WRITE, group, sender, 5, 21.5);
   EXPECT_EQ(0, memcmp(&want, &t[0], sizeof(want)));
+
+  // The module sends its readings as signed 16-bit numbers (its offset is
+  // set below zero): -550 hundredths are -5.5, not 649.86.
+  out.items.clear();
+  EXPECT_EQ(1, hhio.OnCanFrame(frame_of(0x289, {0xDA, 0xFD, 0, 0, 0, 0, 0, 0}), out));
+  t = telegrams();
+  ASSERT_EQ(1u, t.size());
+  want.init(CMD_WRITE, group, sender, 5, -5.5);
+  EXPECT_EQ(0, memcmp(&want, &t[0], sizeof(want)));
 }
 
 TEST_F(CanModules, DeviceTypeAnswerSendsTheOutputImage) {

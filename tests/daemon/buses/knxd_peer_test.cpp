@@ -75,6 +75,10 @@ class UdpGate {
   }
   int port() const { return m_port; }
   void set_open(bool open) { m_open.store(open); }
+  // Drops the tunnel's next datagram of a KNXnet/IP service type, as a lossy
+  // network would.
+  void drop_next_from_client(uint16_t service) { m_drop_service.store(service); }
+  bool dropped() const { return m_drop_service.load() == 0; }
 
  private:
   void run() {
@@ -89,6 +93,11 @@ class UdpGate {
       if (n <= 0 || !m_open.load()) continue;
       const bool from_server = from.sin_port == m_server.sin_port;
       if (!from_server) client = from;
+      const uint16_t service = n >= 4 ? static_cast<uint16_t>((d[2] << 8) | d[3]) : 0;
+      if (!from_server && service != 0 && m_drop_service.load() == service) {
+        m_drop_service.store(0);
+        continue;
+      }
       const sockaddr_in& to = from_server ? client : m_server;
       ::sendto(m_fd, d, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&to),
                sizeof(to));
@@ -99,8 +108,24 @@ class UdpGate {
   int m_fd = -1;
   int m_port = 0;
   std::atomic<bool> m_open{true};
+  std::atomic<uint16_t> m_drop_service{0};
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
+};
+
+// A tunnel that keeps the telegrams it routes.
+struct RecordingTunnel {
+  RecordingTunnel() {
+    tunnel.set_handlers(
+        [this](const _eib_telegram& t) {
+          std::lock_guard<std::mutex> g(mutex);
+          received.push_back(t);
+        },
+        [](uint8_t) {});
+  }
+  std::mutex mutex;
+  std::vector<_eib_telegram> received;
+  CKnxNetIp_Network tunnel;  // last: its reader ends before the list goes
 };
 
 }  // namespace
@@ -152,6 +177,27 @@ class KnxdPeer : public ::testing::Test {
       std::remove((dir + name).c_str());
     }
     rmdir(dir.c_str());
+  }
+  // Connects a tunnel to the server at port (the server's or a gate's) by
+  // stepping its state machine, one step per heartbeat call. knxd may open
+  // its UDP server a little after its local socket: an unanswered connect
+  // request is given up and sent again, as the heartbeat does, for up to
+  // 30 s.
+  void connect_tunnel(CKnxNetIp_Network& tunnel, int to_port) {
+    tunnel.configure("0.0.0.0", "127.0.0.1", to_port);
+    bool answered = false;
+    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+      tunnel.check_connection();  // sends the connect request
+      answered = wait_until([&] { return tunnel.connect_channel() != 0; }, 3000);
+      if (!answered) tunnel.check_connection();  // gives it up
+    }
+    ASSERT_TRUE(answered) << read_file(dir + "/knxd.log");
+    tunnel.check_connection();
+    ASSERT_TRUE(tunnel.connected());
+    tunnel.check_connection();
+    ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() != 0; }, 10000));
+    tunnel.check_connection();
+    ASSERT_EQ(tunnel.connection_state(), 4);
   }
   // knxtool's group monitor on the server's local socket.
   bool listen(Child& listener) {
@@ -226,33 +272,11 @@ class KnxdPeerShortTimeout : public KnxdPeer {
 };
 
 TEST_F(KnxdPeer, TunnelToRealServerSendsAndReceivesGroupTelegrams) {
-  std::mutex mutex;
-  std::vector<_eib_telegram> received;
-  CKnxNetIp_Network tunnel;
-  tunnel.set_handlers(
-      [&](const _eib_telegram& t) {
-        std::lock_guard<std::mutex> g(mutex);
-        received.push_back(t);
-      },
-      [](uint8_t) {});
-  tunnel.configure("0.0.0.0", "127.0.0.1", port);
-
-  // The state machine, one step per heartbeat call. knxd may open its UDP
-  // server a little after its local socket: an unanswered connect request is
-  // given up and sent again, as the heartbeat does, for up to 30 s.
-  bool answered = false;
-  for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
-    tunnel.check_connection();  // sends the connect request
-    answered = wait_until([&] { return tunnel.connect_channel() != 0; }, 3000);
-    if (!answered) tunnel.check_connection();  // gives it up
-  }
-  ASSERT_TRUE(answered) << read_file(dir + "/knxd.log");
-  tunnel.check_connection();
-  ASSERT_TRUE(tunnel.connected());
-  tunnel.check_connection();
-  ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() != 0; }, 10000));
-  tunnel.check_connection();
-  ASSERT_EQ(tunnel.connection_state(), 4);
+  RecordingTunnel recording;
+  CKnxNetIp_Network& tunnel = recording.tunnel;
+  std::mutex& mutex = recording.mutex;
+  std::vector<_eib_telegram>& received = recording.received;
+  ASSERT_NO_FATAL_FAILURE(connect_tunnel(tunnel, port));
 
   // Client to bus: knxtool listens on the server's group sockets.
   Child listener;
@@ -519,4 +543,39 @@ TEST_F(KnxdPeer, EibPartSendsAWriteMadeWhileTheServerWasDownOnceItIsBack) {
   EXPECT_EQ(part->tunnel(0).waiting_count(), 0u);
   EXPECT_EQ(LogCapture::count("lost"), 0) << LogCapture::text();
   listener.stop();
+}
+
+// knxd repeats a tunnelling request whose acknowledgement it did not get,
+// with the same sequence number: the tunnel acknowledges it again and
+// routes it once.
+TEST_F(KnxdPeer, ARequestTheServerRepeatsIsRoutedOnce) {
+  UdpGate gate(port);
+  RecordingTunnel recording;
+  CKnxNetIp_Network& tunnel = recording.tunnel;
+  std::mutex& mutex = recording.mutex;
+  std::vector<_eib_telegram>& received = recording.received;
+  ASSERT_NO_FATAL_FAILURE(connect_tunnel(tunnel, gate.port()));
+  auto routed = [&](uint8_t sub) {
+    std::lock_guard<std::mutex> g(mutex);
+    int n = 0;
+    for (const _eib_telegram& r : received) n += r.dest[0] == 2 && r.dest[2] == sub ? 1 : 0;
+    return n;
+  };
+
+  gate.drop_next_from_client(KNX_TUNNELLING_ACK);
+  {
+    Child writer;
+    ASSERT_TRUE(
+        writer.start({knxtool, "groupwrite", "local:" + sock, "2/3/5", "1"}, dir + "/write.log"));
+    ASSERT_TRUE(wait_until([&] { return routed(5) == 1; })) << read_file(dir + "/knxd.log");
+  }
+  ASSERT_TRUE(gate.dropped());
+  // A later write shows that the repetition has passed.
+  Child writer;
+  ASSERT_TRUE(
+      writer.start({knxtool, "groupwrite", "local:" + sock, "2/3/6", "1"}, dir + "/write.log"));
+  ASSERT_TRUE(wait_until([&] { return routed(6) == 1; })) << read_file(dir + "/knxd.log");
+  EXPECT_EQ(routed(5), 1);
+  EXPECT_TRUE(tunnel.connected());
+  tunnel.socket_close();
 }
