@@ -240,6 +240,15 @@ void CQFrame_Logic_GUI::remove_last_page() {
   for (const auto& block : m_controls) {
     if (block->m_control.Page == last) doomed.push_back(block.get());
   }
+  // The last page is often not the one shown: its blocks go only when the
+  // installer, told how many there are, agrees.
+  if (!doomed.empty() &&
+      AskYesNo(tr("Die letzte Seite \"%1\" enthält %2 Bausteine. Seite mit den Bausteinen "
+                  "löschen?")
+                   .arg(page_name(last))
+                   .arg(doomed.size())) != QMessageBox::Yes) {
+    return;
+  }
   for (CQFrame_Logic_GUI_Control* block : doomed) remove_control(block);
   m_tab_widget->removeTab(last);
   m_containers.pop_back();

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -317,10 +318,27 @@ TEST_F(LogicGuiOps, BlockAndPageMenus) {
   m_prompt.push_text("16");
   gui->slot_copy_to(Block(0));
   ASSERT_EQ(gui->controls().size(), 2u);
+  // The last page holds a block: removed only after a yes to the question
+  // that names the page and how many blocks go with it.
+  m_prompt.clear();
+  m_prompt.push(QMessageBox::No);
+  Popup(gui->m_tree->topLevelItem(0), POPUP_PAGE_REMOVE);
+  EXPECT_EQ(gui->m_page_count, 17);
+  EXPECT_EQ(gui->controls().size(), 2u);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text,
+            QString::fromUtf8("Die letzte Seite \"Seite 17\" enthält 1 Bausteine. Seite mit den "
+                              "Bausteinen löschen?"));
+  m_prompt.push(QMessageBox::Yes);
   Popup(gui->m_tree->topLevelItem(0), POPUP_PAGE_REMOVE);
   EXPECT_EQ(gui->m_page_count, 16);
   EXPECT_EQ(gui->controls().size(), 1u);
   EXPECT_EQ(gui->m_tab_widget->currentIndex(), 15);
+  // A last page without blocks goes without a question.
+  m_prompt.clear();
+  Popup(gui->m_tree->topLevelItem(0), POPUP_PAGE_REMOVE);
+  EXPECT_EQ(gui->m_page_count, 15);
+  EXPECT_TRUE(m_prompt.asked().empty());
 }
 
 // A pin, block or page name the logic file cannot hold as typed (longer
