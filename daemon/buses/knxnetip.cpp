@@ -662,6 +662,9 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       if (size < static_cast<int>(sizeof(_knx_channel_response))) break;
       _knx_channel_response response;
       memcpy(&response, frame, sizeof(response));
+      // Only an answer about this connection counts, not a late one about
+      // an earlier connection.
+      if (response.channel == 0 || response.channel != m_connect_channel.load()) return;
       m_state_status.store(response.status);
       m_state_channel.store(response.channel);
       return;

@@ -625,3 +625,26 @@ TEST_F(KnxTunnel, OnlyTheMatchingAcknowledgementEndsTheWait) {
             1);
   EXPECT_TRUE(tunnel.connected());
 }
+
+// A connection-state answer about another channel (a late one about an
+// earlier connection) does not keep this connection: the request is still
+// waited for and asked again.
+TEST_F(KnxTunnel, AStateAnswerAboutAnotherChannelKeepsNothing) {
+  connect(5);
+  clock.advance_ms(60000);
+  tunnel.check_connection();
+  ASSERT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty());
+  gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {4, 0}));
+  // An acknowledged tunnelling request behind it shows it has been read.
+  gateway.answer(tunnelling_request(5, 0, cemi_ind(1, {0x81})));
+  ASSERT_FALSE(gateway.receive_service(KNX_TUNNELLING_ACK).empty());
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 3);
+  clock.advance_ms(10000);
+  tunnel.check_connection();
+  ASSERT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty()) << "asked again";
+  gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {5, 0}));
+  ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() == 5; }));
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 4);
+}
