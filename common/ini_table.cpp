@@ -155,8 +155,9 @@ void IniIo::Fields(const std::string& section, const void* record, const IniTabl
 
 void IniIo::ReadField(const std::string& section, char* record, const IniField& f, IniAt at) {
   const int count = f.repeat > 0 ? f.repeat : 1;
-  // The getters give the defaults of a section the file does not hold
-  // without looking at the key: its name is not made then.
+  // A section the file does not hold gives every field the default the
+  // getters would give, without a look-up or a key name per field (the
+  // double's default still goes through its text, as the getter does).
   const bool named = f.kind == IniKind::Custom || m_ini.HasSection(section);
   for (int n = 0; n < count; ++n) {
     const int r = f.repeat > 0 ? n : -1;
@@ -166,31 +167,35 @@ void IniIo::ReadField(const std::string& section, char* record, const IniField& 
     const double def = NumberDefault(f, def_index);
     switch (f.kind) {
       case IniKind::Int: {
-        const int32_t v = m_ini.GetInt(section, key, static_cast<int32_t>(def));
+        const int32_t v = named ? m_ini.GetInt(section, key, static_cast<int32_t>(def))
+                                : static_cast<int32_t>(def);
         const int32_t c = static_cast<int32_t>(ApplyClamp(f, v, def));
         std::memcpy(p, &c, sizeof c);
         break;
       }
       case IniKind::Byte: {
-        const uint8_t v =
-            static_cast<uint8_t>(m_ini.GetInt(section, key, static_cast<int32_t>(def)));
+        const int32_t d = static_cast<int32_t>(def);
+        const uint8_t v = static_cast<uint8_t>(named ? m_ini.GetInt(section, key, d) : d);
         *reinterpret_cast<uint8_t*>(p) = v;
         break;
       }
       case IniKind::Long: {
-        const int32_t v = m_ini.GetLong(section, key, static_cast<int32_t>(def));
+        const int32_t v = named ? m_ini.GetLong(section, key, static_cast<int32_t>(def))
+                                : static_cast<int32_t>(def);
         const int32_t c = static_cast<int32_t>(ApplyClamp(f, v, def));
         std::memcpy(p, &c, sizeof c);
         break;
       }
       case IniKind::ULong: {
-        const uint32_t v = m_ini.GetULong(section, key, static_cast<uint32_t>(def));
+        const uint32_t v = named ? m_ini.GetULong(section, key, static_cast<uint32_t>(def))
+                                 : static_cast<uint32_t>(def);
         const uint32_t c = static_cast<uint32_t>(ApplyClamp(f, v, def));
         std::memcpy(p, &c, sizeof c);
         break;
       }
       case IniKind::Hex: {
-        const uint32_t v = m_ini.GetHex(section, key, static_cast<uint32_t>(def));
+        const uint32_t v = named ? m_ini.GetHex(section, key, static_cast<uint32_t>(def))
+                                 : static_cast<uint32_t>(def);
         std::memcpy(p, &v, sizeof v);
         break;
       }
@@ -201,16 +206,21 @@ void IniIo::ReadField(const std::string& section, char* record, const IniField& 
       }
       case IniKind::Text:
         std::memset(p, 0, f.at.size);
-        m_ini.GetStringCopy(p, f.at.size, section, key, TextDefault(f, def_index));
+        if (named) {
+          m_ini.GetStringCopy(p, f.at.size, section, key, TextDefault(f, def_index));
+        } else if (f.at.size > 0) {
+          const char* text = TextDefault(f, def_index);
+          std::memcpy(p, text, strnlen(text, f.at.size - 1));
+        }
         break;
       case IniKind::GroupAddr: {
         uint8_t addr[3] = {0, 0, 0};
-        ParseGroupAddr(m_ini.GetString(section, key, ""), addr);
+        if (named) ParseGroupAddr(m_ini.GetString(section, key, ""), addr);
         std::memcpy(p, addr, 3);
         break;
       }
       case IniKind::DataPoint: {
-        const std::string name = m_ini.GetString(section, key, "");
+        const std::string name = named ? m_ini.GetString(section, key, "") : std::string();
         ResolveDataPoint(name.c_str(), *reinterpret_cast<_eib_unit*>(p));
         break;
       }

@@ -137,12 +137,18 @@ std::string format_fixed(double value, int decimals) {
   if (decimals < 0) decimals = 0;
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  // Sign, up to 309 integer digits, point and the decimals.
-  std::string buf(static_cast<size_t>(decimals) + 320, '\0');
-  const auto res =
-      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
-  buf.resize(static_cast<size_t>(res.ptr - buf.data()));
-  return buf;
+  // Sign, up to 309 integer digits, point and the decimals: on the stack
+  // for the usual few decimals (the readers format a default per key).
+  const size_t room = static_cast<size_t>(decimals) + 320;
+  char local[400];
+  std::string heap;
+  char* buf = local;
+  if (room > sizeof local) {
+    heap.resize(room);
+    buf = &heap[0];
+  }
+  const auto res = std::to_chars(buf, buf + room, value, std::chars_format::fixed, decimals);
+  return std::string(buf, res.ptr);
 }
 
 std::string format_hex(uint64_t value, int min_digits) {

@@ -1,7 +1,8 @@
 // Daemon messages as the panel's main window receives them: each goes
 // through OnLinkMsg, which dispatches it to the subscriptions of the user
 // pages' controls and of every page of the system menu (all built once at start, on the shipped
-// configuration). Input: a sequence of [u16 id][u16 size][size bytes].
+// configuration). Input: a sequence of [u16 id][u16 size][size bytes],
+// the messages of one wake-up of the link.
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -89,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> payload(in.rest(), in.rest() + n);
     for (size_t i = 0; i < n; ++i) in.byte();
     g_window->OnLinkMsg(id, static_cast<uint32_t>(n), n ? payload.data() : nullptr);
-    QCoreApplication::processEvents();
   }
+  // Then what they left to the event loop (timers, queued signals, one
+  // repaint of what they changed), as the main window takes the messages
+  // waiting at one wake-up before it returns to its loop.
+  QCoreApplication::processEvents();
   return 0;
 }

@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   FuzzInput in(data, size);
   const std::string& name = names[in.byte() % names.size()];
-  CConfig config;
+  // One configuration, made once (it is large): each file read replaces
+  // what that file fills, as when the daemon reads a changed file again.
+  static CConfig config;
+  config.EibUnits().Clear();  // what an earlier input's data points left
   FuzzUseConfigDir(config);
   FuzzConfigDir::instance().put(name, in.rest(), in.left());
   if (config.ReadSettingsFile(name)) return 0;
