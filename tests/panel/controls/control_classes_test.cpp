@@ -1,6 +1,7 @@
 // The program's table of control classes as the page widgets use it: derived
 // from the control type rows, a class for every row's type and one more row
 // all a new type needs.
+#include <QTime>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -215,8 +216,14 @@ TEST_F(PanelControlTable, ControlsBuiltHiddenDrawAsControlsBuiltShown) {
 
   // A value reaches both pages while page 1 is hidden.
   const _eib_telegram value = Telegram(CMD_WRITE, 1, 2, 3, 5, 21.5);
-  shown->on_eib_telegram(value);
-  hidden->on_eib_telegram(value);
+  // Within one second on both pages: the telegram list shows the time of
+  // arrival (a second telegram of the same value renews it).
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const QTime before = QTime::currentTime();
+    shown->on_eib_telegram(value);
+    hidden->on_eib_telegram(value);
+    if (QTime::currentTime().second() == before.second()) break;
+  }
   auto* hidden_dial = hidden->findChild<CQFrame_Eib_Control_Dial*>();
   ASSERT_NE(hidden_dial, nullptr);
   EXPECT_FLOAT_EQ(hidden_dial->m_gauge->shownValue(), 21.5f);
@@ -232,14 +239,21 @@ TEST_F(PanelControlTable, ControlsBuiltHiddenDrawAsControlsBuiltShown) {
     EXPECT_TRUE(b->isVisible());
     EXPECT_EQ(b->styleSheet(), a->styleSheet());
     EXPECT_EQ(b->caption_off(), a->caption_off());
-    const QImage image_a = a->grab().toImage();
-    const QImage image_b = b->grab().toImage();
-    ASSERT_EQ(image_a.size(), image_b.size());
+    // Grabbed again when a second passed between the two grabs (the
+    // clocks draw the time).
     int differ = 0;
-    for (int y = 0; y < image_a.height(); ++y) {
-      for (int x = 0; x < image_a.width(); ++x) {
-        if (image_a.pixel(x, y) != image_b.pixel(x, y)) ++differ;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const QTime before = QTime::currentTime();
+      const QImage image_a = a->grab().toImage();
+      const QImage image_b = b->grab().toImage();
+      ASSERT_EQ(image_a.size(), image_b.size());
+      differ = 0;
+      for (int y = 0; y < image_a.height(); ++y) {
+        for (int x = 0; x < image_a.width(); ++x) {
+          if (image_a.pixel(x, y) != image_b.pixel(x, y)) ++differ;
+        }
       }
+      if (differ == 0 || QTime::currentTime().second() == before.second()) break;
     }
     EXPECT_EQ(differ, 0);
   }
