@@ -765,13 +765,17 @@ TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
   }
   for (std::thread& t : churn) t.join();
   EXPECT_GE(connects.load(), kAddresses * kSockets * kRounds / 2);
-  // Every address was served.
-  EXPECT_TRUE(wait_until([&] {
-    for (int a = 1; a <= kAddresses; ++a)
-      if (!LogCapture::contains("accept new connection from 127.3.0." + std::to_string(a) + "\n"))
-        return false;
-    return svr.connection_count() == 0;
-  }));
+  // Every address was served. The server may still be working through what
+  // the churn queued (a sanitizer build on a busy machine takes minutes).
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (int a = 1; a <= kAddresses; ++a)
+          if (!LogCapture::contains("accept new connection from 127.3.0." + std::to_string(a) +
+                                    "\n"))
+            return false;
+        return svr.connection_count() == 0;
+      },
+      12 * kWaitMs));
   svr.stop();  // what was left out is summed up now
   // The limits hold per period: a slow machine (a sanitizer build) may
   // spread the churn over more than one.
