@@ -165,9 +165,12 @@ void CNetwork::socket_close() {
   write_log("CNetwork::socket_close\n");
   m_open.store(false);
   m_close_wake.Signal();
-  for (int i = 0; i < 2000 && m_reader_running.load(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (m_reader_running.load()) write_log("CNetwork::wait_thread_leave ERROR still running\n");
+  {
+    std::unique_lock<std::mutex> lock(m_reader_lock);
+    if (!m_reader_end.wait_for(lock, std::chrono::milliseconds(kReaderLeaveWaitMs),
+                               [this] { return !m_reader_running.load(); }))
+      write_log("CNetwork::wait_thread_leave ERROR still running\n");
+  }
   if (m_reader.joinable()) m_reader.join();
   // The reader has ended, so no one waits on these numbers any more.
   close_socket(m_read_sock);
@@ -270,7 +273,11 @@ void CNetwork::thread_sock_reader() {
 
   m_nreader_count.fetch_sub(1);
   write_log("CNetwork::thread_sock_reader - leave\n");
-  m_reader_running.store(false);
+  {
+    std::lock_guard<std::mutex> lock(m_reader_lock);
+    m_reader_running.store(false);
+  }
+  m_reader_end.notify_all();
 }
 
 // ---------------------------------------------------------------------------

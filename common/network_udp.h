@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,6 +41,9 @@ constexpr int UDP_MAX_PAYLOAD = UDP_MAX_DATAGRAM - UDP_HEADER_SIZE;
 // many times per period, then once that further ones go unlogged.
 constexpr int UDP_WRONG_LOG_LINES = 10;
 constexpr int UDP_WRONG_LOG_PERIOD_S = 3600;
+// How long socket_close waits for the reader to leave before it logs that
+// it still runs (and joins it all the same).
+constexpr int kReaderLeaveWaitMs = 2000;
 
 class CNetwork {
  public:
@@ -96,6 +100,8 @@ class CNetwork {
   CWakeFd m_close_wake;     // wakes the reader for socket_close
   std::atomic<bool> m_open;
   std::atomic<bool> m_reader_running;
+  std::mutex m_reader_lock;              // m_reader_running's end against socket_close
+  std::condition_variable m_reader_end;  // the reader has left
   std::atomic<uint16_t> m_sequence;
   uint32_t m_sender_id;
   sockaddr_in m_destination;

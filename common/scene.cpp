@@ -15,14 +15,19 @@ void ReadScene(CIniFile& ini, int n, _scene& scene, const EibUnitResolver& resol
   const std::string sec = SectionName(n);
   if (!ini.HasSection(sec)) {
     // A scene the file does not hold: what the getters would give for each
-    // key, without a look-up per key.
+    // key, without a look-up per key. Every entry names no data point, so
+    // one look-up of the empty name serves them all.
     scene.Name[0] = '\0';
+    _eib_unit none = _eib_unit();
+    if (resolve) resolve(none.Name, none);
     for (_scene_unit& entry : scene.Entries) {
       entry.UseIt = 0;
-      entry.EibUnit.Name[0] = '\0';
+      if (resolve)
+        entry.EibUnit = none;
+      else
+        entry.EibUnit.Name[0] = '\0';
       entry.Timer = 0;
       entry.Value = 0;
-      if (resolve) resolve(entry.EibUnit.Name, entry.EibUnit);
     }
     return;
   }

@@ -97,9 +97,9 @@ int CDaemonPart::stop() {
   m_wake.notify_all();
   close_device();
   clear_queue();
-  for (int i = 0; i < kStopWaits && m_thread_flag.load(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  std::unique_lock<std::mutex> lock(m_wake_mutex);
+  m_wake.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
+                  [this] { return !m_thread_flag.load(); });
   return 1;
 }
 
@@ -533,7 +533,7 @@ void CDaemonPart::thread_loop() {
       m_owed.store(false);
     }
     thread_leaving();
-    m_thread_flag.store(false);
+    thread_left();
     return;
   }
   // Each turn comes the part's turn time after the previous one, or as
@@ -566,5 +566,13 @@ void CDaemonPart::thread_loop() {
   // A created-once thread only ends with the part object or, for a part
   // that leaves when disabled, so that the next enabled start creates one.
   thread_leaving();
-  m_thread_flag.store(false);
+  thread_left();
+}
+
+void CDaemonPart::thread_left() {
+  {
+    std::lock_guard<std::mutex> lock(m_wake_mutex);
+    m_thread_flag.store(false);
+  }
+  m_wake.notify_all();  // a stop waits for it
 }

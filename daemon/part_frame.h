@@ -90,7 +90,7 @@ PartPtr<T> MakePart(Args&&... args) {
 class CDaemonPart : public CNetvarReceiver {
  public:
   static constexpr size_t kDropBlock = 100;
-  static constexpr int kStopWaits = 2000;  // times 1 ms
+  static constexpr int kStopWaitMs = 2000;  // stop's longest wait for the thread to leave
 
   CDaemonPart(const PartDescriptor& descriptor, const CConfig& config);
   // The thread has ended already (PartDeleter).
@@ -269,6 +269,7 @@ class CDaemonPart : public CNetvarReceiver {
   enum class Wake { Turn, Telegrams, Idle, Replan, Leave };
   static constexpr int kIdleLookMs = 1000;
   void thread_loop();
+  void thread_left();  // the thread's last step: clears the flag, wakes a waiting stop
   // The loop of a paced part.
   void paced_loop();
   // One run of a paced part: the turn hook when due, one telegram when its

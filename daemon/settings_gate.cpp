@@ -1,7 +1,5 @@
 #include "settings_gate.h"
 
-#include <time.h>
-
 #include <chrono>
 
 #include "daemon_flags.h"
@@ -23,28 +21,21 @@ bool CSettingsGate::Enter() {
 }
 
 void CSettingsGate::Leave() {
-  std::lock_guard<std::mutex> guard(m_lock);
-  --m_inside;
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    last = --m_inside == 0;
+  }
+  if (last) m_left.notify_all();
 }
 
 bool CSettingsGate::Hold(int64_t limit_ms) {
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    ++m_holds;
-  }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      if (m_inside == 0) return true;
-      if (std::chrono::steady_clock::now() >= end) {
-        --m_holds;
-        return false;
-      }
-    }
-    timespec pause{0, 1000000L};
-    nanosleep(&pause, nullptr);
-  }
+  std::unique_lock<std::mutex> guard(m_lock);
+  ++m_holds;
+  if (m_left.wait_for(guard, std::chrono::milliseconds(limit_ms), [this] { return m_inside == 0; }))
+    return true;
+  --m_holds;
+  return false;
 }
 
 void CSettingsGate::Release() {

@@ -11,6 +11,7 @@
 // tried again later.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -30,7 +31,8 @@ class CSettingsGate {
   void Release();
 
  private:
-  std::mutex m_lock;  // both counts
+  std::mutex m_lock;               // both counts
+  std::condition_variable m_left;  // the last turn inside has left
   int m_inside = 0;
   int m_holds = 0;
 };

@@ -1,12 +1,15 @@
 // Daemon messages as the panel's main window receives them: each goes
 // through OnLinkMsg, which dispatches it to the subscriptions of the user
-// pages' controls and of every page of the system menu (all built once at start, on the shipped
-// configuration). Input: a sequence of [u16 id][u16 size][size bytes],
-// the messages of one wake-up of the link.
+// pages' controls and of every page of the system menu (all built once at
+// start, on the shipped configuration with one small user page: a reload
+// message builds every page again, and the shipped pages would make it
+// cost as much as many other inputs). Input: a sequence of
+// [u16 id][u16 size][size bytes], the messages of one wake-up of the link.
 #include <sys/stat.h>
 
 #include <QApplication>
 #include <QFile>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,15 +33,46 @@ CPrompt_Scripted* g_prompt = nullptr;
 CNetwork_Client* g_link = nullptr;
 CDlg_Quarzel_Main* g_window = nullptr;
 
-// The shipped configuration copied into the harness's working folder.
+// The shipped configuration copied into the harness's working folder,
+// without its user pages.
 void CopyShippedConfig(const std::string& to) {
-  const char* names[] = {"quarzel_dlg_0.ini", "quarzel_dlg_1.ini",     "quarzel_eib_units.ini",
-                         "quarzel_eibd.ini",  "quarzel_logic_gui.ini", "quarzel_network.ini",
-                         "quarzel_scene.ini", "quarzel_timers.ini"};
+  const char* names[] = {"quarzel_eib_units.ini", "quarzel_eibd.ini",  "quarzel_logic_gui.ini",
+                         "quarzel_network.ini",   "quarzel_scene.ini", "quarzel_timers.ini"};
   for (const char* name : names) {
     QFile::copy(QString::fromLatin1(QUARZEL_SOURCE_DIR "/config_default/") + name,
                 QString::fromStdString(to) + name);
   }
+}
+
+// One user page holding the first control of each type the shipped first
+// page has (with its units), numbered from 0: the messages reach every
+// kind of control the shipped pages show, and a reload builds only these.
+std::string SmallFirstPage() {
+  QFile file(QString::fromLatin1(QUARZEL_SOURCE_DIR "/config_default/quarzel_dlg_0.ini"));
+  if (!file.open(QIODevice::ReadOnly)) return std::string();
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  std::vector<QByteArray> sections;
+  for (const QByteArray& line : lines) {
+    if (line.startsWith('[') || sections.empty()) sections.emplace_back();
+    sections.back() += line + '\n';
+  }
+  std::string page;
+  std::vector<QByteArray> types;
+  int number = 0;
+  for (const QByteArray& section : sections) {
+    if (!section.startsWith("[Control_")) {
+      page += section.toStdString();
+      continue;
+    }
+    const int at = section.indexOf("\nTyp=");
+    if (at < 0) continue;
+    const QByteArray type = section.mid(at + 5, section.indexOf('\n', at + 1) - at - 5);
+    if (std::find(types.begin(), types.end(), type) != types.end()) continue;
+    types.push_back(type);
+    page += "[Control_" + std::to_string(number++) + "]";
+    page += section.mid(section.indexOf('\n')).toStdString();
+  }
+  return page;
 }
 
 }  // namespace
@@ -59,6 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
                                 "[Global]\nPathConfig=cfg/\nMaxDlg=4\nShowStartDlg=0\n"
                                 "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\n");
   CopyShippedConfig(work + "cfg/");
+  FuzzConfigDir::instance().put("cfg/quarzel_dlg_0.ini", SmallFirstPage());
   // The panel reads quarzel.ini from the working folder (and may write there).
   FuzzWorkIn(argc, argv, work);
   g_cmdline_override = true;

@@ -115,6 +115,29 @@ TEST_F(SceneTest, SceneTheFileLacksEmptiesAFilledRecord) {
   }
 }
 
+// A panel reads all scenes on every scene message: the scenes the file
+// lacks must not cost one data point look-up per entry.
+TEST_F(SceneTest, ScenesTheFileLacksLookUpTheEmptyNameOncePerScene) {
+  WriteFile("[Scene_0]\nName=Abend\nUseIt_0=1\nEibUnitName_0=Licht\n");
+  int lookups = 0;
+  const EibUnitResolver resolve = [&lookups](const char* name, _eib_unit& unit) {
+    ++lookups;
+    unit = _eib_unit();
+    unit.set_name(name);
+    unit.Eis_Typ = 1;
+    return true;
+  };
+  auto scenes = std::make_unique<_scene[]>(3);
+  ReadScenes(base_, cfg_, 0, scenes.get(), 3, resolve);
+  EXPECT_EQ(lookups, SCENE_ENTRIES + 2);
+  for (int i = 1; i < 3; ++i) {
+    for (const _scene_unit& e : scenes[i].Entries) {
+      EXPECT_STREQ(e.EibUnit.Name, "");
+      EXPECT_EQ(e.EibUnit.Eis_Typ, 1);  // what the look-up gave
+    }
+  }
+}
+
 TEST_F(SceneTest, WriteKeepsOtherSectionsAndRoundTrips) {
   WriteFile("[Scene_2]\nName=keep\nOther=1\n[Extra]\nx=y\n");
   auto a = std::make_unique<_scene[]>(2);
