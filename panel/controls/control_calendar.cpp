@@ -64,18 +64,7 @@ CQFrame_Eib_Control_CALENDER::CQFrame_Eib_Control_CALENDER(QWidget* parent)
   grid->addWidget(m_month_label, 0, 2, 1, 3);
   m_button_plus = MakeArrowButton(m_month_frame, "right");
   grid->addWidget(m_button_plus, 0, 5, 1, 2);
-  for (int col = 0; col < DAYS; ++col) {
-    m_weekdays[col] = new QLabel(QString::fromLatin1(kWeekdayNames[col]), m_month_frame);
-    m_weekdays[col]->setAlignment(Qt::AlignCenter);
-    grid->addWidget(m_weekdays[col], 1, col);
-  }
-  for (int row = 0; row < WEEKS; ++row) {
-    for (int col = 0; col < DAYS; ++col) {
-      m_days[row][col] = new QLabel(m_month_frame);
-      m_days[row][col]->setAlignment(Qt::AlignCenter);
-      grid->addWidget(m_days[row][col], row + 2, col);
-    }
-  }
+  m_month_grid = grid;
   outer->addWidget(m_month_frame, 1, 0, 8, 10);
 
   m_button_today = new QPushButton(QStringLiteral("Heute"), this);
@@ -144,8 +133,30 @@ void CQFrame_Eib_Control_CALENDER::slot_button_month_minus_clicked() {
   update_month();
 }
 
+void CQFrame_Eib_Control_CALENDER::build_days() {
+  if (m_days[0][0]) return;
+  // Built into a frame already shown, a label shows by itself only when told.
+  const bool shown = m_month_frame->isVisible();
+  const auto place = [&](QLabel* label, int row, int col) {
+    label->setAlignment(Qt::AlignCenter);
+    m_month_grid->addWidget(label, row, col);
+    if (shown) label->show();
+  };
+  for (int col = 0; col < DAYS; ++col) {
+    m_weekdays[col] = new QLabel(QString::fromLatin1(kWeekdayNames[col]), m_month_frame);
+    place(m_weekdays[col], 1, col);
+  }
+  for (int row = 0; row < WEEKS; ++row) {
+    for (int col = 0; col < DAYS; ++col) {
+      m_days[row][col] = new QLabel(m_month_frame);
+      place(m_days[row][col], row + 2, col);
+    }
+  }
+}
+
 void CQFrame_Eib_Control_CALENDER::update_month(QDate now) {
   if (!m_date.isValid()) return;
+  build_days();
   if (!now.isValid()) now = today();
   m_month_label->setText(QLocale::system().toString(m_date, QStringLiteral("MMMM yyyy")));
   const int month = m_date.month();

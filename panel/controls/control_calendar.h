@@ -11,6 +11,7 @@
 #include "visu/qframe_eib_control.h"
 
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -34,13 +35,18 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
 
   // Today's date by the clock seam.
   static QDate today();
+  // Builds the weekday and day labels, once: the month is first filled
+  // when the calendar's page is first shown.
+  void build_days();
 
   QFrame* m_header = nullptr;
   QLabel* m_title = nullptr;
   QFrame* m_month_frame = nullptr;
+  QGridLayout* m_month_grid = nullptr;
   QPushButton* m_button_minus = nullptr;
   QLabel* m_month_label = nullptr;
   QPushButton* m_button_plus = nullptr;
+  // Null until build_days.
   QLabel* m_weekdays[DAYS] = {};
   QLabel* m_days[WEEKS][DAYS] = {};
   QPushButton* m_button_today = nullptr;

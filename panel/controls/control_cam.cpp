@@ -102,9 +102,10 @@ void CQFrame_Eib_Control_CAM::set_eib_control(const _eib_control& control) {
   m_ready = false;
   CQFrame_Eib_Control::set_eib_control(control);
   m_last_value = 0;
-  // One snapshot dialog at a time: the one made for the last record.
+  // One snapshot dialog at a time: the one made for the last record, built
+  // when it is first opened or takes a snapshot (its ring lives in files).
   delete m_snapshot;
-  m_snapshot = new CQFrame_Eib_Control_CAM_Snapshot(this, Qt::WindowFlags());
+  m_snapshot = nullptr;
   m_use_internal = g_server_is_local;
   if (!(m_eib_control.Param_Float[0] > 0)) m_eib_control.Param_Float[0] = 1.0;
   apply_visibility();
@@ -161,10 +162,10 @@ void CQFrame_Eib_Control_CAM::on_timer() {
     // the pending snapshot lapses.
     if (m_snapshot_countdown <= 0 && m_refresh_countdown > 0) {
       m_snapshot_countdown = 0;
-      if (m_snapshot && m_ready && !m_busy) {
+      if (m_ready && !m_busy) {
         std::lock_guard<CCriticalSection> lock(CameraLock());
         m_busy = true;
-        m_snapshot->take_snapshot();
+        snapshot_dialog()->take_snapshot();
         m_busy = false;
       }
     }
@@ -187,9 +188,14 @@ void CQFrame_Eib_Control_CAM::showEvent(QShowEvent* event) {
 }
 
 void CQFrame_Eib_Control_CAM::slot_button_snapshot() {
-  if (!m_snapshot || !m_ready) return;
-  m_snapshot->show();
+  if (!m_ready) return;
+  snapshot_dialog()->show();
   m_snapshot->raise();
+}
+
+CQFrame_Eib_Control_CAM_Snapshot* CQFrame_Eib_Control_CAM::snapshot_dialog() {
+  if (!m_snapshot) m_snapshot = new CQFrame_Eib_Control_CAM_Snapshot(this, Qt::WindowFlags());
+  return m_snapshot;
 }
 
 void CQFrame_Eib_Control_CAM::slot_button_update() { m_refresh_countdown = SHOW_DELAY_MS; }

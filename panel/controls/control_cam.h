@@ -68,6 +68,8 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   // The URL the next HTTP fetch asks for (address and port of the current
   // side); empty when the address is empty.
   QUrl request_url() const;
+  // The snapshot dialog of the current record, built on first use.
+  CQFrame_Eib_Control_CAM_Snapshot* snapshot_dialog();
 
   QLabel* m_label_title;
   QLabel* m_label_picture;
@@ -75,6 +77,7 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   QLabel* m_label_right;
   CQFrame_Eib_Control_PushButton* m_button_update;
   CQFrame_Eib_Control_PushButton* m_button_snapshot;
+  // Null until first opened or a snapshot is taken: snapshot_dialog().
   CQFrame_Eib_Control_CAM_Snapshot* m_snapshot = nullptr;
 
   QNetworkAccessManager* m_http = nullptr;

@@ -82,7 +82,6 @@ CQFrame_Eib_Control_EIBLOG::CQFrame_Eib_Control_EIBLOG(QWidget* parent)
   grid->addWidget(m_label_date, 1, 0, 1, 4);
   grid->addWidget(m_label_time, 1, 4, 1, 3);
   grid->addWidget(m_label_value, 1, 7, 1, 3);
-  m_dlg = new CQFrame_Eib_Control_EIBLOG_Dlg(this);
   connect(m_button_list, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_EIBLOG::slot_button_max_clicked);
 }
@@ -105,7 +104,7 @@ void CQFrame_Eib_Control_EIBLOG::set_eib_control(const _eib_control& control) {
     m_button_list->setEnabled(false);
   }
   apply_single_line();
-  m_dlg->setWindowTitle(caption_text());
+  if (m_dlg) m_dlg->setWindowTitle(caption_text());
 }
 
 void CQFrame_Eib_Control_EIBLOG::apply_single_line() {
@@ -119,7 +118,7 @@ void CQFrame_Eib_Control_EIBLOG::set_state(bool) {}
 void CQFrame_Eib_Control_EIBLOG::update_caption() {
   CQFrame_Eib_Control::update_caption();
   m_label_caption->setText(caption_text());
-  m_dlg->setWindowTitle(caption_text());
+  if (m_dlg) m_dlg->setWindowTitle(caption_text());
 }
 
 void CQFrame_Eib_Control_EIBLOG::update_style_sheet() {
@@ -135,7 +134,7 @@ int CQFrame_Eib_Control_EIBLOG::on_eib_telegram(_eib_telegram telegram) {
   const double decoded = DecodeEisValue(unit.Eis_Typ, unit.Value);
   const QString caption = caption_text();
   m_label_caption->setText(caption);
-  m_dlg->setWindowTitle(caption);
+  if (m_dlg) m_dlg->setWindowTitle(caption);
   const QDateTime now = QDateTime::currentDateTime();
   const QString date = now.toString(QString::fromLatin1(DATE_FORMAT));
   const QString time = now.toString(QString::fromLatin1(TIME_FORMAT));
@@ -146,28 +145,50 @@ int CQFrame_Eib_Control_EIBLOG::on_eib_telegram(_eib_telegram telegram) {
   if (m_last_listed && *m_last_listed == v) return 1;
   m_last_listed = v;
 
+  _eiblog_row row;
+  row.texts[0] = date;
+  row.texts[1] = time;
+  if (unit.Eis_Typ == EIS_SWITCH) {
+    row.texts[2] = v == 0 ? QStringLiteral("AUS") : QStringLiteral("EIN");
+    row.color = v == 0 ? QColor(Qt::red) : QColor(Qt::green);
+  } else {
+    row.texts[2] = OneDecimal(v);
+  }
+  row.texts[3] =
+      QString::asprintf("%d.%d.%d->%d/%d/%d", telegram.src[0], telegram.src[1], telegram.src[2],
+                        telegram.dest[0], telegram.dest[1], telegram.dest[2]);
+  m_rows.push_front(row);
+  while (m_rows.size() > static_cast<size_t>(CQFrame_Eib_Control_EIBLOG_Dlg::MAX_ROWS)) {
+    m_rows.pop_back();
+  }
+  if (!m_dlg) return 1;
+  put_row(row);
+  if (m_dlg->isVisible()) {
+    m_dlg->m_table->setCurrentCell(0, 0);
+    m_dlg->m_table->ensureCellVisible(0, 0);
+  }
+  return 1;
+}
+
+void CQFrame_Eib_Control_EIBLOG::put_row(const _eiblog_row& row) {
   CQTable* table = m_dlg->m_table;
   table->insertRows(0);
   while (table->numRows() > CQFrame_Eib_Control_EIBLOG_Dlg::MAX_ROWS) {
     table->removeRows({table->numRows() - 1});
   }
-  table->setText(0, 0, date);
-  table->setText(0, 1, time);
-  if (unit.Eis_Typ == EIS_SWITCH) {
-    table->setText(0, 2, v == 0 ? QStringLiteral("AUS") : QStringLiteral("EIN"));
-  } else {
-    table->setText(0, 2, OneDecimal(v));
-  }
-  table->setText(
-      0, 3,
-      QString::asprintf("%d.%d.%d->%d/%d/%d", telegram.src[0], telegram.src[1], telegram.src[2],
-                        telegram.dest[0], telegram.dest[1], telegram.dest[2]));
-  if (unit.Eis_Typ == EIS_SWITCH) table->setRowColor(0, v == 0 ? Qt::red : Qt::green);
-  if (m_dlg->isVisible()) {
-    table->setCurrentCell(0, 0);
-    table->ensureCellVisible(0, 0);
-  }
-  return 1;
+  for (int i = 0; i < 4; ++i) table->setText(0, i, row.texts[i]);
+  if (row.color.isValid()) table->setRowColor(0, row.color);
+}
+
+CQFrame_Eib_Control_EIBLOG_Dlg* CQFrame_Eib_Control_EIBLOG::list_window() {
+  if (m_dlg) return m_dlg;
+  m_dlg = new CQFrame_Eib_Control_EIBLOG_Dlg(this);
+  m_dlg->setWindowTitle(caption_text());
+  // "CLR" empties the kept rows with the table.
+  connect(m_dlg->m_button_clr, &QPushButton::clicked, this, [this] { m_rows.clear(); });
+  // Oldest first, so that the newest ends on top.
+  for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) put_row(*it);
+  return m_dlg;
 }
 
 void CQFrame_Eib_Control_EIBLOG::show_options() {
@@ -178,11 +199,11 @@ void CQFrame_Eib_Control_EIBLOG::show_options() {
 }
 
 void CQFrame_Eib_Control_EIBLOG::toggle_list() {
-  if (m_dlg->isVisible()) {
+  if (m_dlg && m_dlg->isVisible()) {
     m_dlg->hide();
     return;
   }
-  m_dlg->m_button_clr->setVisible(g_config.User == 0);
+  list_window()->m_button_clr->setVisible(g_config.User == 0);
   m_dlg->show();
 }
 

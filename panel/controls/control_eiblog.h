@@ -5,7 +5,9 @@
 // its own, opened with the control's button or a right click.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <deque>
 #include <optional>
 
 #include "visu/qframe_eib_control.h"
@@ -46,6 +48,8 @@ class CQFrame_Eib_Control_EIBLOG : public CQFrame_Eib_Control {
   void show_options() override;
   // Hides a shown list window, else shows it ("CLR" for user 0 only).
   void toggle_list();
+  // The list window, built with the kept rows when first asked for.
+  CQFrame_Eib_Control_EIBLOG_Dlg* list_window();
 
   QLabel* m_label_caption;
   QLabel* m_label_date;
@@ -54,7 +58,9 @@ class CQFrame_Eib_Control_EIBLOG : public CQFrame_Eib_Control {
   QPushButton* m_button_list;
   // Value of the newest row; unset until the first telegram.
   std::optional<float> m_last_listed;
-  CQFrame_Eib_Control_EIBLOG_Dlg* m_dlg;
+  // Null until the list window is first opened: the rows are kept here and
+  // put into its table when it is built.
+  CQFrame_Eib_Control_EIBLOG_Dlg* m_dlg = nullptr;
 
  public slots:
   void slot_button_max_clicked();
@@ -63,6 +69,17 @@ class CQFrame_Eib_Control_EIBLOG : public CQFrame_Eib_Control {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // One listed change: the table's four texts and its row colour (a
+  // switch's only).
+  struct _eiblog_row {
+    QString texts[4];
+    QColor color;
+  };
+
   void apply_single_line();
   QString caption_text() const;
+  void put_row(const _eiblog_row& row);
+
+  // The listed changes, newest first, at most MAX_ROWS.
+  std::deque<_eiblog_row> m_rows;
 };

@@ -261,7 +261,7 @@ TEST_F(PanelControlCam, RisingTriggerTakesOneSnapshotAbout300msLater) {
   auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord(m_server.url("/cam.png"), Port()));
   TickToFetch(cam);
   ASSERT_TRUE(Fetched(cam));
-  CQFrame_Eib_Control_CAM_Snapshot* ring = cam->m_snapshot;
+  EXPECT_EQ(cam->m_snapshot, nullptr) << "the dialog is built when first needed";
   EXPECT_EQ(cam->on_eib_telegram(Telegram(CMD_RESPONSE, 1, 2, 3, 1, 1)), 1);
   EXPECT_EQ(cam->m_snapshot_countdown, 0) << "only a WRITE triggers";
   cam->on_eib_telegram(Telegram(CMD_RESPONSE, 1, 2, 3, 1, 0));
@@ -275,6 +275,8 @@ TEST_F(PanelControlCam, RisingTriggerTakesOneSnapshotAbout300msLater) {
   EXPECT_EQ(stored.size(), QSize(500, 375));
   ASSERT_TRUE(stored.load(Folder() + "Kamera_pv_1.png"));
   EXPECT_EQ(stored.size(), QSize(200, 150));
+  CQFrame_Eib_Control_CAM_Snapshot* ring = cam->m_snapshot;
+  ASSERT_NE(ring, nullptr);
   EXPECT_EQ(ring->m_current, 1);
   EXPECT_EQ(ring->m_list->count(), 1);
 
@@ -293,7 +295,7 @@ TEST_F(PanelControlCam, TheSixteenthSnapshotShiftsTheRingAndANewDialogFindsTheNe
   auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord(m_server.url("/small.png"), Port()));
   TickToFetch(cam);
   ASSERT_TRUE(Fetched(cam));
-  CQFrame_Eib_Control_CAM_Snapshot* ring = cam->m_snapshot;
+  CQFrame_Eib_Control_CAM_Snapshot* ring = cam->snapshot_dialog();
   for (int i = 0; i < 15; ++i) ring->take_snapshot();
   EXPECT_EQ(ring->m_current, 15);
   EXPECT_FALSE(QFile::exists(Folder() + "Kamera_0.png"));
@@ -313,30 +315,30 @@ TEST_F(PanelControlCam, TheSixteenthSnapshotShiftsTheRingAndANewDialogFindsTheNe
   EXPECT_EQ(ring->m_list->count(), 16);
 
   cam->set_eib_control(cam->m_eib_control);
-  EXPECT_EQ(cam->m_snapshot->m_current, 15);
+  EXPECT_EQ(cam->snapshot_dialog()->m_current, 15);
   EXPECT_EQ(cam->findChildren<CQFrame_Eib_Control_CAM_Snapshot*>().size(), 1)
       << "the previous dialog is freed";
-  EXPECT_FALSE(cam->m_snapshot->m_label_display->pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_FALSE(cam->snapshot_dialog()->m_label_display->pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST_F(PanelControlCam, NoPictureNoSnapshotAndNamesAreNoPaths) {
   _eib_control c = CamRecord("", Port());
   CopyText(c.Name, sizeof(c.Name), "../x");
   auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
-  cam->m_snapshot->take_snapshot();
-  EXPECT_EQ(cam->m_snapshot->m_current, 0);
-  EXPECT_EQ(cam->m_snapshot->snapshot_file_name(3), Folder() + "_._x_3.png");
-  EXPECT_EQ(cam->m_snapshot->preview_file_name(3), Folder() + "_._x_pv_3.png");
+  cam->snapshot_dialog()->take_snapshot();
+  EXPECT_EQ(cam->snapshot_dialog()->m_current, 0);
+  EXPECT_EQ(cam->snapshot_dialog()->snapshot_file_name(3), Folder() + "_._x_3.png");
+  EXPECT_EQ(cam->snapshot_dialog()->preview_file_name(3), Folder() + "_._x_pv_3.png");
   CopyText(c.Name, sizeof(c.Name), "");
   cam->set_eib_control(c);
-  EXPECT_EQ(cam->m_snapshot->snapshot_file_name(1), Folder() + "_1.png");
-  EXPECT_EQ(cam->m_snapshot->preview_file_name(1), Folder() + "_pv_1.png");
+  EXPECT_EQ(cam->snapshot_dialog()->snapshot_file_name(1), Folder() + "_1.png");
+  EXPECT_EQ(cam->snapshot_dialog()->preview_file_name(1), Folder() + "_pv_1.png");
   // Blanks and umlauts stay, as in the control's name.
   CopyText(c.Name, sizeof(c.Name), "Haust\xfcr Kamera");
   cam->set_eib_control(c);
-  EXPECT_EQ(cam->m_snapshot->snapshot_file_name(2),
+  EXPECT_EQ(cam->snapshot_dialog()->snapshot_file_name(2),
             Folder() + QString::fromUtf8("Haustür Kamera_2.png"));
-  EXPECT_EQ(cam->m_snapshot->preview_file_name(2),
+  EXPECT_EQ(cam->snapshot_dialog()->preview_file_name(2),
             Folder() + QString::fromUtf8("Haustür Kamera_pv_2.png"));
 }
 

@@ -213,6 +213,18 @@ TEST_F(PanelControlTable, ControlsBuiltHiddenDrawAsControlsBuiltShown) {
   auto* hidden_ie = hidden->findChild<CQFrame_Eib_Control_IE*>();
   ASSERT_NE(hidden_ie, nullptr);
   EXPECT_EQ(hidden_ie->m_web_view, nullptr);
+  auto* hidden_calendar = hidden->findChild<CQFrame_Eib_Control_CALENDER*>();
+  ASSERT_NE(hidden_calendar, nullptr);
+  EXPECT_EQ(hidden_calendar->m_days[0][0], nullptr) << "the days are built with the look";
+  // Windows the user opens are built when first opened, on either page.
+  for (CQFrame_Eib_Control_Container* page : {shown, hidden}) {
+    auto* log = page->findChild<CQFrame_Eib_Control_EIBLOG*>();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->m_dlg, nullptr);
+    auto* cam = page->findChild<CQFrame_Eib_Control_CAM*>();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->m_snapshot, nullptr);
+  }
 
   // A value reaches both pages while page 1 is hidden.
   const _eib_telegram value = Telegram(CMD_WRITE, 1, 2, 3, 5, 21.5);
@@ -231,6 +243,7 @@ TEST_F(PanelControlTable, ControlsBuiltHiddenDrawAsControlsBuiltShown) {
   hidden->show();
   QApplication::processEvents();
   EXPECT_NE(hidden_ie->m_web_view, nullptr);
+  EXPECT_NE(hidden_calendar->m_days[0][0], nullptr);
   for (size_t i = 0; i < records.size(); ++i) {
     CQFrame_Eib_Control* a = shown->m_controls[i];
     CQFrame_Eib_Control* b = hidden->m_controls[i];

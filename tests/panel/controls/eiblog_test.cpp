@@ -19,7 +19,7 @@ class PanelControlEibLog : public ControlTest {
     SetUnit(c, 0, "meter", eis, 1, 2, 3);
     return Make<CQFrame_Eib_Control_EIBLOG>(c);
   }
-  static CQTable* Table(CQFrame_Eib_Control_EIBLOG* list) { return list->m_dlg->m_table; }
+  static CQTable* Table(CQFrame_Eib_Control_EIBLOG* list) { return list->list_window()->m_table; }
 };
 
 TEST_F(PanelControlEibLog, FactoryBuildsItForType8) {
@@ -40,7 +40,7 @@ TEST_F(PanelControlEibLog, KeepsTheNewest32ChangesAndSkipsRepeats) {
   EXPECT_EQ(Table(list)->text(0, 2), "32.0");
   EXPECT_EQ(list->m_label_value->text(), "32.0");
   EXPECT_EQ(list->m_label_caption->text(), "Zaehler");
-  EXPECT_EQ(list->m_dlg->windowTitle(), "Zaehler");
+  EXPECT_EQ(list->list_window()->windowTitle(), "Zaehler");
   EXPECT_EQ(list->on_eib_telegram(Telegram(CMD_READ, 1, 2, 3, 9, 77)), 0);
   EXPECT_EQ(list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 4, 9, 77)), 0);
   EXPECT_EQ(Table(list)->text(0, 2), "32.0") << "a read or a foreign address is not listed";
@@ -72,10 +72,34 @@ TEST_F(PanelControlEibLog, ComparesValuesNotTextsAndAppliesFactorAndOffset) {
   EXPECT_EQ(zero->m_label_value->text(), "7.0");
 }
 
+TEST_F(PanelControlEibLog, TheWindowIsBuiltWhenFirstOpenedWithTheRowsKeptSoFar) {
+  auto* opened = List(1);
+  Table(opened);
+  auto* later = List(1);
+  for (CQFrame_Eib_Control_EIBLOG* list : {opened, later}) {
+    for (int v : {1, 0, 1, 1, 0}) list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, v));
+  }
+  EXPECT_EQ(later->m_dlg, nullptr) << "a list never opened has no window";
+  later->m_button_list->click();
+  ASSERT_NE(later->m_dlg, nullptr);
+  EXPECT_TRUE(later->m_dlg->isVisible());
+  EXPECT_EQ(later->m_dlg->windowTitle(), "Zaehler");
+  ASSERT_EQ(Table(later)->numRows(), 4);
+  ASSERT_EQ(Table(opened)->numRows(), 4);
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 4; ++col) {
+      EXPECT_EQ(Table(later)->text(row, col), Table(opened)->text(row, col)) << row << "," << col;
+      EXPECT_EQ(Table(later)->cellColor(row, col), Table(opened)->cellColor(row, col));
+    }
+  }
+  EXPECT_EQ(Table(later)->text(0, 2), "AUS");
+  EXPECT_EQ(Table(later)->text(3, 2), "EIN");
+}
+
 TEST_F(PanelControlEibLog, ClrEmptiesTheListButKeepsTheLastValue) {
   auto* list = List(9);
   list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 4));
-  list->m_dlg->m_button_clr->click();
+  list->list_window()->m_button_clr->click();
   EXPECT_EQ(Table(list)->numRows(), 0);
   list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 4));
   EXPECT_EQ(Table(list)->numRows(), 0);
@@ -116,7 +140,7 @@ TEST_F(PanelControlEibLog, EditModeShowsAPreviewAndTheButtonDoesNothing) {
   EXPECT_FALSE(list->m_label_date->text().isEmpty());
   EXPECT_FALSE(list->m_button_list->isEnabled());
   list->slot_button_max_clicked();
-  EXPECT_FALSE(list->m_dlg->isVisible());
+  EXPECT_EQ(list->m_dlg, nullptr) << "no window is built";
 }
 
 }  // namespace
