@@ -367,6 +367,28 @@ TEST_F(PanelMainMessages, DownloadOnConnectFetchesOncePerRun) {
   EXPECT_TRUE(m_window->m_download_list.isEmpty());
 }
 
+TEST_F(PanelMainMessages, AFileThatCannotBeWrittenIsToldAndEndsItsPartOfTheDownload) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  Show();
+  // A folder where the page file should go: the write fails.
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_test/quarzel_dlg_3.ini"));
+  m_window->m_download_list = QStringList{"quarzel_dlg_3.ini", "quarzel_dlg_4.ini"};
+  m_window->m_download_running = true;
+  m_window->page(3)->m_caption = "Alt";
+  LogCapture log;
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_3.ini", "[Global]\nCaption=Neu\n"));
+  EXPECT_TRUE(log.contains("error open file: quarzel_dlg_3.ini\n"));
+  EXPECT_EQ(m_window->page(3)->m_caption, "Alt") << "nothing was reloaded";
+  EXPECT_EQ(m_window->m_download_list, QStringList{"quarzel_dlg_4.ini"});
+  ASSERT_FALSE(Notices().empty());
+  EXPECT_TRUE(Notices().back().contains("quarzel_dlg_3.ini"));
+
+  // The last awaited file ends the download, so status requests go out again.
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_4.ini", "x"));
+  EXPECT_TRUE(m_window->m_download_list.isEmpty());
+  EXPECT_FALSE(m_window->m_download_running);
+}
+
 TEST_F(PanelMainMessages, LoadQuestionNoLeavesTheDecisionOpen) {
   g_config.AutoLoadConfig = 0;
   g_config.ShowStartDlg = 1;
