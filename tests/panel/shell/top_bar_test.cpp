@@ -142,6 +142,21 @@ TEST_F(PanelTopBar, UserCountdownShownAboveFiveSecondsNotForUserOne) {
   EXPECT_EQ(Bar()->m_button_user->text(), "x");
 }
 
+TEST_F(PanelTopBar, UserCountdownIsShownOnlyWhileAnotherThanTheAutomaticUserIsLoggedOn) {
+  g_config.m_system_config.AutoSwitchUser = 1;
+  g_config.m_system_config.AutoSwitchUserNum = 3;
+  // The automatic user itself is never switched: no countdown.
+  g_config.User = 3;
+  m_window->m_auto_user_countdown = 100;
+  Bar()->m_button_user->setText("x");
+  Bar()->OnSecond();
+  EXPECT_EQ(Bar()->m_button_user->text(), "x");
+  // User 1 is switched to user 3 when the countdown ends: it is shown.
+  g_config.User = 1;
+  Bar()->OnSecond();
+  EXPECT_EQ(Bar()->m_button_user->text(), "100 s");
+}
+
 TEST_F(PanelTopBar, WindowButtonsCarryTheirIcons) {
   for (QPushButton* b : {Bar()->m_button_left, Bar()->m_button_right, Bar()->m_button_min,
                          Bar()->m_button_min_max, Bar()->m_button_close, Bar()->m_button_user}) {
