@@ -46,7 +46,12 @@ int TransferFile(const char* name) {
   CopyText(payload.data() + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
   payload += content;
   write_log("transver: %s\n", name);
-  PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()), payload.constData());
+  if (PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()),
+                           payload.constData()) != 1) {
+    // Not connected or the send broke off: the daemon has not got it.
+    write_log("transver failed: %s\n", name);
+    return 0;
+  }
   return 1;
 }
 
