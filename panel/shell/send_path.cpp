@@ -11,6 +11,7 @@
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "main_window.h"
+#include "top_bar.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "controls/control_common.h"
@@ -76,6 +77,8 @@ bool CDlg_Quarzel_Main::link_connected() { return PanelLink().is_connected(); }
 void CDlg_Quarzel_Main::relink() {
   ConfigureLinkServer(PanelLink());
   PanelLink().disconnect();
+  // An offline title names the server: it names the new one at once.
+  m_menu_top->update_title();
 }
 
 void CDlg_Quarzel_Main::SendUnitValues(int page_number) {

@@ -110,6 +110,15 @@ TEST_F(PanelTopBar, TitleShowsStateModeAndClock) {
   EXPECT_EQ(Bar()->m_title->text().size(), QString("hh:mm - dd.MM").size());
 }
 
+TEST_F(PanelTopBar, OfflineTitleFollowsANewServerAddressAtOnce) {
+  Bar()->OnSecond();  // never connected: offline
+  ASSERT_EQ(Bar()->m_title->text(), "Quarzel\n(offline 10.1.2.3, verbinde...)");
+  // The network page saved another server: the link is pointed at it.
+  strcpy(g_config.IpAdressServer, "10.9.9.9");
+  m_window->relink();
+  EXPECT_EQ(Bar()->m_title->text(), "Quarzel\n(offline 10.9.9.9, verbinde...)");
+}
+
 TEST_F(PanelTopBar, ButtonsFollowTheSettings) {
   g_config.m_system_config.Hide_Close = 1;
   g_config.m_system_config.Hide_Min = 1;
