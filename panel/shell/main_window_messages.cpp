@@ -353,6 +353,7 @@ void CDlg_Quarzel_Main::LoadConfigOnConnect(bool& hand_on) {
 void CDlg_Quarzel_Main::OnFileNotAvailable() {
   if (m_download_list.isEmpty() || !m_download_running) return;
   m_download_list.removeFirst();
+  ProgressStep();  // a missing file is done with as well
   if (m_download_list.isEmpty()) {
     ProgressHide();
     m_download_running = false;

@@ -13,6 +13,7 @@
 #include "controls/control_spinbox.h"
 #include "main_test_support.h"
 #include "settings_files.h"
+#include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
@@ -387,6 +388,19 @@ TEST_F(PanelMainMessages, AFileThatCannotBeWrittenIsToldAndEndsItsPartOfTheDownl
   Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_4.ini", "x"));
   EXPECT_TRUE(m_window->m_download_list.isEmpty());
   EXPECT_FALSE(m_window->m_download_running);
+}
+
+TEST_F(PanelMainMessages, TheDownloadProgressCountsMissingFilesToo) {
+  Show();
+  m_window->m_download_list =
+      QStringList{"quarzel_dlg_0.ini", "quarzel_dlg_1.ini", "quarzel_dlg_2.ini"};
+  m_window->m_download_running = true;
+  ProgressShow(0, 3, "Warte auf Daten...", "Dateitransver...");
+  Msg(MSG_FILE_NOT_AVAILABLE, std::string());
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_1.ini", "x"));
+  EXPECT_EQ(g_dlg_progress->value(), 2) << "one missing and one received file of three";
+  Msg(MSG_FILE_NOT_AVAILABLE, std::string());
+  EXPECT_FALSE(ProgressIsVisible());
 }
 
 TEST_F(PanelMainMessages, LoadQuestionNoLeavesTheDecisionOpen) {
