@@ -79,16 +79,6 @@ void SwitchOffEffects() {
 
 QString BaseDir() { return QString::fromLocal8Bit(g_config.BaseDir); }
 
-void AskLanguageOnFirstStart() {
-  const QString marker = BaseDir() + "firstinstall.tmp";
-  if (!QFile::exists(marker)) return;
-  QFile::remove(marker);
-  CDlg_Config_Start_Sel_Language dlg;
-  dlg.exec();
-  const char* language = dlg.m_combo_language->currentIndex() == 0 ? "deutsch" : "english";
-  CopyText(g_config.Language, sizeof(g_config.Language), language);
-}
-
 void LoadTranslation(QApplication& app) {
   const QString dir = BaseDir() + "language/";
   g_language.Load(dir + QString::fromLatin1(g_config.Language) + ".txt", dir + "reference.txt",
@@ -112,6 +102,22 @@ void LoadBaseConfiguration(bool show_login) {
 }
 
 }  // namespace
+
+void AskLanguageOnFirstStart() {
+  const QString marker = BaseDir() + "firstinstall.tmp";
+  if (!QFile::exists(marker)) return;
+  QFile::remove(marker);
+  CDlg_Config_Start_Sel_Language dlg;
+  dlg.exec();
+  const char* language = dlg.m_combo_language->currentIndex() == 0 ? "deutsch" : "english";
+  CopyText(g_config.Language, sizeof(g_config.Language), language);
+  // The question is asked once: its answer is kept at once, also when no
+  // start dialog or a command-line option keeps the settings file from
+  // being written later (only this key, before any option applies).
+  if (!g_config.UpdateMainIni({"Language"})) {
+    write_log("cannot write the language into %s\n", MAIN_SETTINGS_FILE);
+  }
+}
 
 QQZLApplication::QQZLApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -16,6 +16,10 @@ class QQZLApplication : public QApplication {
 
 class CDlg_Quarzel_Main;
 
+// On the first start (the file "firstinstall.tmp" in the base directory)
+// asks for the language once and keeps the answer in the main settings.
+void AskLanguageOnFirstStart();
+
 // The panel's start after the main settings file was read: command line,
 // start dialog, configuration, time programs, link, main window (shown;
 // the link started unless in edit mode). Null when the start dialog was

@@ -331,12 +331,17 @@ void CDlg_Quarzel_Main::OnSecondTick() {
 
 void CDlg_Quarzel_Main::Quit() {
   if (g_config.EditMode) {
-    // Asked only when a page differs from its file; saved on Yes; the
-    // program ends on any answer.
+    // Asked only when a page differs from its file; saved on Yes. A save
+    // that failed (the page has said so) keeps the program open, so the
+    // edit is not lost with it; otherwise it ends on any answer.
     CDlg_Config_Control* editor = PageEditorDialog();
     if (editor && editor->has_unsaved_changes() &&
         AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) {
       editor->slot_button_save();
+      if (editor->has_unsaved_changes()) {
+        write_log("not quitting: the pages could not be saved\n");
+        return;
+      }
     }
   } else if (!g_test_mode) {
     if (AskYesNo(tr("Programm wirklich beenden?")) != QMessageBox::Yes) return;

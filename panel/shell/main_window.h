@@ -185,6 +185,7 @@ class CDlg_Quarzel_Main : public QDialog,
   // Stores a received file; false (logged) when it is refused.
   bool OnFile(const char* data, uint32_t size);
   void ReloadReceivedFile(const QString& name);
+  void TakeDownloadedName(const QString& name);
   void OnFileNotAvailable();
   void OnReload();
   void OnNetvar(const char* data);

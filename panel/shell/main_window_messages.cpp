@@ -133,8 +133,8 @@ void CDlg_Quarzel_Main::OnLinkMsg(int id, uint32_t size, const char* data) {
       if (size > 0) m_dlg_dbg->AddLine("SERVER: ", LinkText(data, size, LINK_LINE_MAX));
       break;
     case MSG_FILE:
-      // A refused file is not handed on: the pages would reload what is
-      // on disk as if it had come.
+      // A refused or unwritten file is not handed on: the pages would
+      // reload what is on disk as if it had come.
       if (size >= FILE_HEADER_SIZE && !OnFile(data, size)) return;
       break;
     case MSG_FILE_NOT_AVAILABLE:
@@ -353,6 +353,7 @@ void CDlg_Quarzel_Main::LoadConfigOnConnect(bool& hand_on) {
 void CDlg_Quarzel_Main::OnFileNotAvailable() {
   if (m_download_list.isEmpty() || !m_download_running) return;
   m_download_list.removeFirst();
+  ProgressStep();  // a missing file is done with as well
   if (m_download_list.isEmpty()) {
     ProgressHide();
     m_download_running = false;
@@ -373,16 +374,35 @@ bool CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
   write_log("got remote file: %s\n", name.c_str());
   const std::string path = std::string(g_config.BaseDir) + dir + name;
   CreateDirectories(path, true);
-  if (WriteFileAtomic(path, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE) != WriteResult::Ok) {
-    write_log("error open file: %s\n", name.c_str());
-    return true;
-  }
   const QString qname = QString::fromLatin1(name.c_str());
+  if (WriteFileAtomic(path, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE) != WriteResult::Ok) {
+    // The old file stays; the download goes on without it (a name left in
+    // the list would hold the progress and the status requests for good),
+    // and the pages are not told of a file that did not come.
+    write_log("error open file: %s\n", name.c_str());
+    TakeDownloadedName(qname);
+    ShowInfoBox(tr("Datei konnte nicht gespeichert werden:\n%1")
+                    .arg(QFile::decodeName(QByteArray::fromStdString(path))),
+                60);
+    return false;
+  }
   ProgressSetTexts("Empfange Daten...", QString("Empfangen: %1").arg(qname));
+  TakeDownloadedName(qname);
+  if (QString::fromLatin1(dir.c_str())
+          .compare(QString::fromLatin1(g_config.PathConfig), Qt::CaseInsensitive) == 0) {
+    g_sync_countdown = 120;
+    ReloadReceivedFile(qname);
+  }
+  return true;
+}
+
+// A received (or failed) file ends its entry of the download; the progress
+// goes when nothing more is awaited.
+void CDlg_Quarzel_Main::TakeDownloadedName(const QString& name) {
   bool list_done = true;
   if (!m_download_list.isEmpty()) {
     for (int i = 0; i < m_download_list.size(); ++i) {
-      if (m_download_list[i].toLower().contains(qname)) {
+      if (m_download_list[i].toLower().contains(name)) {
         m_download_list.removeAt(i);
         ProgressStep();
         break;
@@ -394,12 +414,6 @@ bool CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
     ProgressHide();
     m_download_running = false;
   }
-  if (QString::fromLatin1(dir.c_str())
-          .compare(QString::fromLatin1(g_config.PathConfig), Qt::CaseInsensitive) == 0) {
-    g_sync_countdown = 120;
-    ReloadReceivedFile(qname);
-  }
-  return true;
 }
 
 void CDlg_Quarzel_Main::ReloadReceivedFile(const QString& qname) {

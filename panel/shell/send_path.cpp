@@ -11,6 +11,7 @@
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "main_window.h"
+#include "top_bar.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "controls/control_common.h"
@@ -46,7 +47,12 @@ int TransferFile(const char* name) {
   CopyText(payload.data() + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
   payload += content;
   write_log("transver: %s\n", name);
-  PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()), payload.constData());
+  if (PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()),
+                           payload.constData()) != 1) {
+    // Not connected or the send broke off: the daemon has not got it.
+    write_log("transver failed: %s\n", name);
+    return 0;
+  }
   return 1;
 }
 
@@ -71,6 +77,8 @@ bool CDlg_Quarzel_Main::link_connected() { return PanelLink().is_connected(); }
 void CDlg_Quarzel_Main::relink() {
   ConfigureLinkServer(PanelLink());
   PanelLink().disconnect();
+  // An offline title names the server: it names the new one at once.
+  m_menu_top->update_title();
 }
 
 void CDlg_Quarzel_Main::SendUnitValues(int page_number) {

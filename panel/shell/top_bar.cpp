@@ -209,7 +209,9 @@ void CQFrame_Menue_Top::OnSecond() {
     m_title->setText(now.toString(width() > 600 ? "hh:mm:ss - dd.MM.yyyy" : "hh:mm - dd.MM"));
   }
   const _system_config& sys = g_config.m_system_config;
-  if (sys.AutoSwitchUser && !g_config.EditMode && g_config.User != 1 &&
+  // Counted down only for a user the switch will replace: the automatic
+  // user itself stays.
+  if (sys.AutoSwitchUser && !g_config.EditMode && g_config.User != sys.AutoSwitchUserNum &&
       m_main->m_auto_user_countdown > 5) {
     const int left = m_main->m_auto_user_countdown;
     if (g_config.ShowUserButtonInTitle) {

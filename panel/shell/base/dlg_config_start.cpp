@@ -13,6 +13,7 @@
 
 #include "ini_file.h"
 #include "log.h"
+#include "msgbox.h"
 #include "panel_resources.h"
 #include "prompt.h"
 #include "shell_globals.h"
@@ -204,6 +205,14 @@ void CDlg_Config_Start::slot_new() {
   QString name;
   if (!PromptGetText(this, tr("Neue Konfiguration"), tr("Name"), name) || name.isEmpty()) return;
   const QString row = NewConfigRow(name);
+  const QList<QListWidgetItem*> existing = m_listbox->findItems(row, Qt::MatchExactly);
+  if (!existing.isEmpty()) {
+    // The name leads to a configuration that is there: it is not made a
+    // second time nor opened as if it were new.
+    m_listbox->setCurrentItem(existing.first());
+    ShowInfoBox(tr("Die Konfiguration %1 gibt es schon.").arg(row), 60);
+    return;
+  }
   m_listbox->addItem(row);
   m_listbox->setCurrentRow(m_listbox->count() - 1);
   QDir base(BaseDir());

@@ -15,6 +15,9 @@ bool CQLineEdit::eventFilter(QObject* watched, QEvent* event) {
   selectAll();
   CDlg_Keyboard keyboard(this, true, QString());
   keyboard.m_text = text();
+  // What the field would cut or hide is cut or hidden while typing.
+  keyboard.m_edit->setMaxLength(maxLength());
+  keyboard.m_edit->setEchoMode(echoMode());
   if (keyboard.exec() == 1) setText(keyboard.m_text);
   return true;
 }

@@ -13,6 +13,7 @@
 #include "controls/control_spinbox.h"
 #include "main_test_support.h"
 #include "settings_files.h"
+#include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
@@ -365,6 +366,41 @@ TEST_F(PanelMainMessages, DownloadOnConnectFetchesOncePerRun) {
   m_window->m_download_list.clear();
   Msg(MSG_CONFIG_NAME, std::string("config_test/"));
   EXPECT_TRUE(m_window->m_download_list.isEmpty());
+}
+
+TEST_F(PanelMainMessages, AFileThatCannotBeWrittenIsToldAndEndsItsPartOfTheDownload) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  Show();
+  // A folder where the page file should go: the write fails.
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_test/quarzel_dlg_3.ini"));
+  m_window->m_download_list = QStringList{"quarzel_dlg_3.ini", "quarzel_dlg_4.ini"};
+  m_window->m_download_running = true;
+  m_window->page(3)->m_caption = "Alt";
+  LogCapture log;
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_3.ini", "[Global]\nCaption=Neu\n"));
+  EXPECT_TRUE(log.contains("error open file: quarzel_dlg_3.ini\n"));
+  EXPECT_EQ(m_window->page(3)->m_caption, "Alt") << "nothing was reloaded";
+  EXPECT_EQ(m_window->m_download_list, QStringList{"quarzel_dlg_4.ini"});
+  ASSERT_FALSE(Notices().empty());
+  EXPECT_TRUE(Notices().back().contains("quarzel_dlg_3.ini"));
+
+  // The last awaited file ends the download, so status requests go out again.
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_4.ini", "x"));
+  EXPECT_TRUE(m_window->m_download_list.isEmpty());
+  EXPECT_FALSE(m_window->m_download_running);
+}
+
+TEST_F(PanelMainMessages, TheDownloadProgressCountsMissingFilesToo) {
+  Show();
+  m_window->m_download_list =
+      QStringList{"quarzel_dlg_0.ini", "quarzel_dlg_1.ini", "quarzel_dlg_2.ini"};
+  m_window->m_download_running = true;
+  ProgressShow(0, 3, "Warte auf Daten...", "Dateitransver...");
+  Msg(MSG_FILE_NOT_AVAILABLE, std::string());
+  Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_1.ini", "x"));
+  EXPECT_EQ(g_dlg_progress->value(), 2) << "one missing and one received file of three";
+  Msg(MSG_FILE_NOT_AVAILABLE, std::string());
+  EXPECT_FALSE(ProgressIsVisible());
 }
 
 TEST_F(PanelMainMessages, LoadQuestionNoLeavesTheDecisionOpen) {

@@ -1,12 +1,16 @@
 // Main window: page switching with user rights, special screens, the
 // periodic work of the one-second timer and quitting.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ini_file.h"
 #include "main_test_support.h"
+#include "shell/application.h"
+#include "shell/base/dlg_config_start.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/msgbox.h"
 #include "shell/screensaver.h"
@@ -36,6 +40,26 @@ class PanelMainWindow : public MainWindowTest {
     return !p->m_controls.empty() && p->m_controls[0]->isEnabled();
   }
 };
+
+TEST_F(PanelMainWindow, TheFirstStartsLanguageIsKeptWithoutTheStartDialog) {
+  // No start dialog: nothing else writes quarzel.ini at this start.
+  LoadConfig();
+  WriteFile("firstinstall.tmp", "");
+  m_prompt.push_fn([](QDialog* d) {
+    auto* dlg = static_cast<CDlg_Config_Start_Sel_Language*>(d);
+    dlg->m_combo_language->setCurrentIndex(1);
+    dlg->slot_ok();
+    return 1;
+  });
+  AskLanguageOnFirstStart();
+  EXPECT_FALSE(QFile::exists(m_dir.path() + "/firstinstall.tmp"));
+  EXPECT_STREQ(g_config.Language, "english");
+  CIniFile ini(g_config.BaseDir, "", "quarzel.ini");
+  EXPECT_EQ(ini.GetString("Global", "Language", "<none>"), "english") << "kept for the next start";
+  EXPECT_EQ(ini.GetString("Global", "PathConfig", "<none>"), "config_test/")
+      << "the rest of the file stays";
+  EXPECT_EQ(ini.GetString("Network", "IpAdressServer", "<none>"), "127.0.0.1");
+}
 
 TEST_F(PanelMainWindow, FirstShowIsReadyOnPageZeroAndFitsTheDesktop) {
   g_config.m_system_config.ScreenWidth = 4000;

@@ -149,6 +149,25 @@ TEST_F(PanelPageEditor, QuitSavesOnYesOnly) {
   EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Ja"));
 }
 
+TEST_F(PanelPageEditor, QuitStaysOpenWhenTheSaveFails) {
+  CDlg_Config_Control* editor = ShowEditing();
+  EditCaption(editor, "Neu");
+  // A folder where the page file is: the save cannot write it.
+  ASSERT_TRUE(QFile::remove(ConfigPath("quarzel_dlg_0.ini")));
+  ASSERT_TRUE(QDir().mkpath(ConfigPath("quarzel_dlg_0.ini")));
+  m_prompt.push(QMessageBox::Yes);
+  m_window->Quit();
+  EXPECT_TRUE(g_main_ready) << "the edit is still only in the panel: it stays open";
+  EXPECT_TRUE(editor->has_unsaved_changes());
+
+  // Once the file can be written, leaving saves and ends.
+  ASSERT_TRUE(QDir().rmdir(ConfigPath("quarzel_dlg_0.ini")));
+  m_prompt.push(QMessageBox::Yes);
+  m_window->Quit();
+  EXPECT_FALSE(g_main_ready);
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
+}
+
 // "Speichern" writes only the pages edited since they were loaded or saved
 // (and those without a file); leaving right after it asks nothing.
 TEST_F(PanelPageEditor, SaveWritesOnlyEditedPagesAndLeavingAfterItAsksNothing) {

@@ -93,6 +93,14 @@ TEST_F(PanelSendPath, TransferFileSendsTheHeadAndContentOrRefuses) {
   for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE_PUT);
 }
 
+TEST_F(PanelSendPath, TransferFileWithoutALinkIsNotReportedSent) {
+  Show();  // never connected
+  WriteFile("config_test/quarzel_herz.ini", "[Global]\nx=1\n");
+  LogCapture log;
+  EXPECT_EQ(TransferFile("quarzel_herz.ini"), 0);
+  EXPECT_TRUE(log.contains("transver failed: quarzel_herz.ini\n"));
+}
+
 // The main window registers itself as every service of the layers below and
 // leaves none behind; a control's value goes out through it unchanged.
 TEST_F(PanelSendPath, ControlsWriteThroughTheServicesOfTheMainWindow) {

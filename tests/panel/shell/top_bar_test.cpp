@@ -110,6 +110,15 @@ TEST_F(PanelTopBar, TitleShowsStateModeAndClock) {
   EXPECT_EQ(Bar()->m_title->text().size(), QString("hh:mm - dd.MM").size());
 }
 
+TEST_F(PanelTopBar, OfflineTitleFollowsANewServerAddressAtOnce) {
+  Bar()->OnSecond();  // never connected: offline
+  ASSERT_EQ(Bar()->m_title->text(), "Quarzel\n(offline 10.1.2.3, verbinde...)");
+  // The network page saved another server: the link is pointed at it.
+  strcpy(g_config.IpAdressServer, "10.9.9.9");
+  m_window->relink();
+  EXPECT_EQ(Bar()->m_title->text(), "Quarzel\n(offline 10.9.9.9, verbinde...)");
+}
+
 TEST_F(PanelTopBar, ButtonsFollowTheSettings) {
   g_config.m_system_config.Hide_Close = 1;
   g_config.m_system_config.Hide_Min = 1;
@@ -140,6 +149,21 @@ TEST_F(PanelTopBar, UserCountdownShownAboveFiveSecondsNotForUserOne) {
   m_window->m_auto_user_countdown = 100;
   Bar()->OnSecond();
   EXPECT_EQ(Bar()->m_button_user->text(), "x");
+}
+
+TEST_F(PanelTopBar, UserCountdownIsShownOnlyWhileAnotherThanTheAutomaticUserIsLoggedOn) {
+  g_config.m_system_config.AutoSwitchUser = 1;
+  g_config.m_system_config.AutoSwitchUserNum = 3;
+  // The automatic user itself is never switched: no countdown.
+  g_config.User = 3;
+  m_window->m_auto_user_countdown = 100;
+  Bar()->m_button_user->setText("x");
+  Bar()->OnSecond();
+  EXPECT_EQ(Bar()->m_button_user->text(), "x");
+  // User 1 is switched to user 3 when the countdown ends: it is shown.
+  g_config.User = 1;
+  Bar()->OnSecond();
+  EXPECT_EQ(Bar()->m_button_user->text(), "100 s");
 }
 
 TEST_F(PanelTopBar, WindowButtonsCarryTheirIcons) {

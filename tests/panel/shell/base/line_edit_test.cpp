@@ -39,6 +39,27 @@ TEST_F(PanelShellLineEdit, KeyboardStartsWithTheTextAndOkReplacesIt) {
   EXPECT_EQ(changed.count(), 1);
 }
 
+TEST_F(PanelShellLineEdit, KeyboardTakesTheFieldsLengthLimitAndPasswordEcho) {
+  CQLineEdit edit;
+  edit.setMaxLength(5);
+  edit.setEchoMode(QLineEdit::Password);
+  edit.setText("abc");
+  QString shown_while_typing;
+  QLineEdit::EchoMode echo = QLineEdit::Normal;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+    echo = keyboard->m_edit->echoMode();
+    keyboard->m_edit->setText("/dev/ttyUSB0");
+    shown_while_typing = keyboard->m_edit->text();
+    keyboard->accept();
+    return 1;
+  });
+  Touch(edit);
+  EXPECT_EQ(echo, QLineEdit::Password) << "a hidden text stays hidden on the keyboard";
+  EXPECT_EQ(shown_while_typing, "/dev/") << "the limit shows while typing, not after";
+  EXPECT_EQ(edit.text(), "/dev/");
+}
+
 TEST_F(PanelShellLineEdit, CancelKeepsTheTextSelected) {
   CQLineEdit edit;
   edit.setText("Kueche");

@@ -160,6 +160,22 @@ TEST_F(PanelShellStartDialog, NewConfigurationIsCreatedAndSelected) {
   EXPECT_EQ(dlg.m_listbox->count(), 2);
 }
 
+TEST_F(PanelShellStartDialog, ANewNameOfAnExistingConfigurationSelectsItAndSaysSo) {
+  MakeDirs({"config_haus", "config_test"});
+  g_config.EditMode = 0;
+  CDlg_Config_Start dlg;
+  dlg.m_check_config_mode->setChecked(false);
+  m_prompt.push_text("Haus");
+  dlg.slot_new();
+  EXPECT_EQ(Rows(dlg), QStringList({"config_haus/", "config_test/"})) << "no second row";
+  EXPECT_EQ(dlg.m_listbox->currentItem()->text(), "config_haus/");
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[1].kind, PromptKind::Notice);
+  EXPECT_TRUE(m_prompt.asked()[1].text.contains("config_haus/"));
+  EXPECT_FALSE(dlg.m_check_config_mode->isChecked()) << "not opened as a new configuration";
+  EXPECT_EQ(g_config.EditMode, 0);
+}
+
 TEST_F(PanelShellStartDialog, EscapeKeepsItOpenCloseEndsWithZero) {
   CDlg_Config_Start dlg;
   bool open_after_escape = false;
