@@ -4,20 +4,29 @@
 
 #include "log.h"
 
+namespace {
+
+// Per baud-rate code: the rate the settings name and the rate the line runs
+// at (the line has no 14400, 56000, 128000 or 256000).
+struct BaudCode {
+  int set;
+  int line;
+};
+const BaudCode kBaudCodes[] = {
+    {110, 110},     {300, 300},     {600, 600},       {1200, 1200},     {2400, 2400},
+    {4800, 4800},   {9600, 9600},   {14400, 9600},    {19200, 19200},   {38400, 38400},
+    {56000, 57600}, {57600, 57600}, {115200, 115200}, {128000, 115200}, {256000, 115200},
+};
+constexpr int kBaudCodeCount = static_cast<int>(sizeof(kBaudCodes) / sizeof(kBaudCodes[0]));
+
+}  // namespace
+
 int CSerial_Serial::setting_speed(int baud_code) {
-  static const int kRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
-                               19200, 38400, 56000, 57600, 115200, 128000, 256000};
-  const int count = static_cast<int>(sizeof(kRates) / sizeof(kRates[0]));
-  if (baud_code < 0 || baud_code >= count) return 0;
-  return kRates[baud_code];
+  return baud_code >= 0 && baud_code < kBaudCodeCount ? kBaudCodes[baud_code].set : 0;
 }
 
 int CSerial_Serial::line_speed(int baud_code) {
-  static const int kSpeeds[] = {110,   300,   600,   1200,  2400,   4800,   9600,  9600,
-                                19200, 38400, 57600, 57600, 115200, 115200, 115200};
-  const int count = static_cast<int>(sizeof(kSpeeds) / sizeof(kSpeeds[0]));
-  if (baud_code < 0 || baud_code >= count) return 9600;
-  return kSpeeds[baud_code];
+  return baud_code >= 0 && baud_code < kBaudCodeCount ? kBaudCodes[baud_code].line : 9600;
 }
 
 SerialLine CSerial_Serial::line(int baud_code, int databit_code, int stopbit_code,
