@@ -150,16 +150,18 @@ void CKnxNetIp_Network::resolve_remote() {
     const sockaddr_in* sin = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     char dotted[INET_ADDRSTRLEN] = {0};
     inet_ntop(AF_INET, &sin->sin_addr, dotted, sizeof(dotted));
-    write_log("CKnxNetIp_Network::%s = %s\n",
-              found->ai_canonname ? found->ai_canonname : m_remote_host, dotted);
+    if (!quiet()) {
+      write_log("CKnxNetIp_Network::%s = %s\n",
+                found->ai_canonname ? found->ai_canonname : m_remote_host, dotted);
+    }
     CopyText(m_remote_text, sizeof(m_remote_text), dotted);
   } else {
-    write_log("CKnxNetIp_Network::error gethostbyname\n");
+    if (!quiet()) write_log("CKnxNetIp_Network::error gethostbyname\n");
   }
   if (found) freeaddrinfo(found);
   if (m_remote_text[0] == 0) {
     CopyText(m_remote_text, sizeof(m_remote_text), m_remote_host);
-    write_log("CKnxNetIp_Network::using ip: %s\n", m_remote_text);
+    if (!quiet()) write_log("CKnxNetIp_Network::using ip: %s\n", m_remote_text);
   }
 }
 
@@ -182,6 +184,7 @@ int CKnxNetIp_Network::configure(const char* local_address, const char* remote_h
   m_connection_state.store(0);
   m_configured.store(true);
   m_connected.store(false);
+  m_outage.store(false);
   return 1;
 }
 
@@ -189,7 +192,7 @@ int CKnxNetIp_Network::socket_open() {
   std::lock_guard<std::mutex> open_guard(m_open_lock);
   close_locked();
   resolve_remote();
-  write_log("CKnxNetIp_Network::socket_open\n");
+  if (!quiet()) write_log("CKnxNetIp_Network::socket_open\n");
   m_open.store(false);
 
   int fd = OpenSocket(AF_INET, SOCK_DGRAM);
@@ -226,7 +229,9 @@ int CKnxNetIp_Network::socket_open() {
 
   in_addr address;
   m_local_address.store(inet_aton(m_local_text, &address) ? ntohl(address.s_addr) : 0);
-  log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
+  if (!quiet()) {
+    log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
+  }
 
   if (m_reader.joinable()) m_reader.join();
   m_closing.store(false);
@@ -237,7 +242,7 @@ int CKnxNetIp_Network::socket_open() {
   m_reader_running.store(true);
   m_reader = StartThread(&CKnxNetIp_Network::thread_sock_reader, this);
   m_open.store(true);
-  write_log("CKnxNetIp_Network::socket_open- OK\n");
+  if (!quiet()) write_log("CKnxNetIp_Network::socket_open- OK\n");
   return 1;
 }
 
@@ -251,7 +256,7 @@ void CKnxNetIp_Network::close_locked() {
   if (!m_open.load()) return;
   // Only a connection there is is ended (the gateway may have ended it).
   if (m_connect_channel.load() != 0) Send_DisConnectRequest();
-  write_log("CKnxNetIp_Network::socket_close\n");
+  if (!quiet()) write_log("CKnxNetIp_Network::socket_close\n");
   m_open.store(false);
   m_connection_state.store(0);
   m_connect_channel.store(0);
@@ -287,7 +292,7 @@ bool CKnxNetIp_Network::PutData(const uint8_t* bytes, int count) {
            sendto(fd, bytes, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&remote),
                   sizeof(remote)) == count;
   }
-  if (!sent) write_log("CKnxNetIp_Network::PutData sendto - Error\n");
+  if (!sent && !quiet()) write_log("CKnxNetIp_Network::PutData sendto - Error\n");
   return sent;
 }
 
@@ -305,7 +310,8 @@ void CKnxNetIp_Network::fill_hpai(_knx_hpai& hpai) const {
 
 void CKnxNetIp_Network::Send_ConnectRequest() {
   if (!m_open.load()) return;
-  write_log("CKnxNetIp_Network::Send_ConnectRequest\n");
+  if (!quiet()) write_log("CKnxNetIp_Network::Send_ConnectRequest\n");
+  m_connect_answered.store(false);
   _knx_connect_request frame;
   KnxSetHeader(frame.header, KNX_CONNECT_REQUEST, sizeof(frame));
   fill_hpai(frame.control);
@@ -328,7 +334,7 @@ void CKnxNetIp_Network::send_channel_request(uint16_t service, uint8_t channel) 
 
 void CKnxNetIp_Network::Send_DisConnectRequest() {
   if (!m_open.load()) return;
-  write_log("CKnxNetIp_Network::Send_DisConnectRequest\n");
+  if (!quiet()) write_log("CKnxNetIp_Network::Send_DisConnectRequest\n");
   send_channel_request(KNX_DISCONNECT_REQUEST, m_connect_channel.load());
 }
 
@@ -352,8 +358,12 @@ void CKnxNetIp_Network::want_step() {
 
 void CKnxNetIp_Network::request_connection() {
   if (m_configured.load() && !m_connected.load()) {
-    write_log("CKnxNetIp_Network::m_connection_state: %d\n", 0);
-    log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
+    if (m_outage.load()) {
+      m_outage_attempts++;
+    } else {
+      write_log("CKnxNetIp_Network::m_connection_state: %d\n", 0);
+      log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
+    }
     m_connect_channel.store(0);
     m_connect_status.store(0);
     socket_open();
@@ -382,6 +392,27 @@ void CKnxNetIp_Network::connection_lost() {
   if (m_configured.load()) request_connection();
 }
 
+void CKnxNetIp_Network::connect_failed() {
+  if (m_outage.load()) return;
+  char remote[sizeof(m_remote_text)];
+  remote_address(remote, sizeof(remote));
+  if (m_connect_answered.load()) {
+    write_log(
+        "CKnxNetIp_Network::gateway %s:%d refused the connection (0x%x%s), asked again every %d ms "
+        "without further log lines until it connects\n",
+        remote, m_remote_port.load(), m_connect_status.load(),
+        m_connect_status.load() == KNX_E_NO_MORE_CONNECTIONS ? ", no more connections" : "",
+        m_timings.step_ms);
+  } else {
+    write_log(
+        "CKnxNetIp_Network::gateway %s:%d does not answer the connect request, asked again "
+        "every %d ms without further log lines until it connects\n",
+        remote, m_remote_port.load(), m_timings.step_ms);
+  }
+  m_outage_attempts = 1;
+  m_outage.store(true);
+}
+
 void CKnxNetIp_Network::check_connection() {
   m_step_wanted.store(false);
   const int64_t now = GetClock().monotonic_ms();
@@ -400,11 +431,18 @@ void CKnxNetIp_Network::check_connection() {
       break;
     case 1:
       if (m_connect_channel.load() != 0) {
+        if (m_outage.exchange(false)) {
+          char remote[sizeof(m_remote_text)];
+          remote_address(remote, sizeof(remote));
+          write_log("CKnxNetIp_Network::gateway %s:%d connected again after %d attempts\n", remote,
+                    m_remote_port.load(), m_outage_attempts);
+        }
         m_connected.store(true);
         m_state_requests = 0;
         m_connection_state.store(2);
       } else {
-        write_log("CKnxNetIp_Network::m_connection_state: %d\n", state);
+        if (!quiet()) write_log("CKnxNetIp_Network::m_connection_state: %d\n", state);
+        if (m_configured.load()) connect_failed();
         Send_DisConnectRequest();
         m_connected.store(false);
         m_connection_state.store(0);
@@ -589,7 +627,7 @@ bool CKnxNetIp_Network::wait_for_ack(std::chrono::steady_clock::time_point deadl
 }
 
 void CKnxNetIp_Network::thread_sock_reader() {
-  write_log("CKnxNetIp_Network::thread_sock_reader - enter\n");
+  if (!quiet()) write_log("CKnxNetIp_Network::thread_sock_reader - enter\n");
   m_reader_running.store(true);
   uint8_t buffer[KNX_MAX_DATAGRAM + 1];
   while (!m_stop.load() && !m_closing.load()) {
@@ -610,7 +648,7 @@ void CKnxNetIp_Network::thread_sock_reader() {
     handle_datagram(buffer, static_cast<int>(got), from);
   }
   m_reader_running.store(false);
-  write_log("CKnxNetIp_Network::thread_sock_reader - leave\n");
+  if (!quiet()) write_log("CKnxNetIp_Network::thread_sock_reader - leave\n");
 }
 
 void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const sockaddr_in& from) {
@@ -649,8 +687,11 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       // The gateway numbers its requests of a new connection from 0.
       m_received_any = false;
       m_foreign_logged = false;
-      write_log("CKnxNetIp_Network::ConnectResponse, channel_id: 0x%x, state: 0x%x\n",
-                response.channel, response.status);
+      m_connect_answered.store(true);
+      if (response.channel != 0 || !quiet()) {
+        write_log("CKnxNetIp_Network::ConnectResponse, channel_id: 0x%x, state: 0x%x\n",
+                  response.channel, response.status);
+      }
       link_state(response.channel != 0 ? 1 : 0);
       // A connection is judged at once: telegrams waiting for it go out. A
       // refusal (no free connection) waits for the next regular step, so a

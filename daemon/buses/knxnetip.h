@@ -35,7 +35,8 @@ constexpr uint8_t KNX_HEADER_SIZE = 0x06;
 constexpr uint8_t KNX_PROTOCOL_VERSION = 0x10;
 // Status codes of the answers.
 constexpr uint8_t KNX_E_NO_ERROR = 0x00;
-constexpr uint8_t KNX_E_CONNECTION_ID = 0x21;  // no connection with that channel id
+constexpr uint8_t KNX_E_CONNECTION_ID = 0x21;        // no connection with that channel id
+constexpr uint8_t KNX_E_NO_MORE_CONNECTIONS = 0x24;  // the gateway has no free connection
 // cEMI message codes: the request the daemon sends, the gateway's
 // confirmation of it, and a telegram from the bus.
 constexpr uint8_t CEMI_L_DATA_REQ = 0x11;
@@ -283,6 +284,12 @@ class CKnxNetIp_Network {
   // reserved byte there at least).
   void on_disconnect_request(const uint8_t* frame);
   void want_step();
+  // A connect attempt that got no channel: the first of an outage is
+  // logged with its reason, the further ones only counted.
+  void connect_failed();
+  // The routine lines of a reconnect (socket, requests, the reader) are
+  // kept out of the log while an outage is already logged.
+  bool quiet() const { return m_outage.load(); }
 
   struct Waiting {
     _eib_telegram t;
@@ -366,6 +373,12 @@ class CKnxNetIp_Network {
   KnxTunnelTimings m_timings;
   int64_t m_state_request_ms = 0;
   int m_state_requests = 0;
+  // An outage is logged once, with the connect attempts it took counted,
+  // until a connection is made again; the reader sets m_connect_answered
+  // when a CONNECT_RESPONSE came for the last request.
+  std::atomic<bool> m_outage{false};
+  int m_outage_attempts = 0;
+  std::atomic<bool> m_connect_answered{false};
 
   TelegramHandler m_on_telegram;
   LinkStateHandler m_on_link_state;

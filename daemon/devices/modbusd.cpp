@@ -7,6 +7,7 @@
 
 #include "clock.h"
 #include "daemon.h"
+#include "devices/serial_serial.h"
 #include "log.h"
 #include "parts.h"
 
@@ -44,10 +45,8 @@ bool two_registers(const _eib_unit& unit) {
 }  // namespace
 
 int ModbusBaudRate(int32_t code) {
-  static const int kRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
-                               19200, 38400, 56000, 57600, 115200, 128000, 256000};
-  if (code < 0 || code >= static_cast<int32_t>(sizeof(kRates) / sizeof(kRates[0]))) return 115200;
-  return kRates[code];
+  const int rate = CSerial_Serial::setting_speed(code);
+  return rate != 0 ? rate : 115200;
 }
 
 // ------------------------------------------------------------- CModbusLink

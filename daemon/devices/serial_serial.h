@@ -7,8 +7,10 @@
 // - baud-rate code (m_baudrate): see CSerial_Serial::line_speed;
 // - data-bits code (m_databit): 0 gives 7 data bits, any other 8;
 // - parity code (m_parity): 1 even, 2 odd, any other none;
-// - stop-bits code (stopbit): passed along; the line always runs with one
-//   stop bit.
+// - stop-bits code (stopbit): 1 stands for two stop bits, any other for one;
+//   the line always runs with one stop bit.
+// Opening logs once what the line runs at when the settings ask for a rate
+// or stop bits it cannot run at.
 //
 // One thread reads; close may come from another thread (a part's stop): the
 // port waits for a read attempt in progress (at most one 10 ms poll) so a
@@ -55,6 +57,9 @@ class CSerial_Serial {
   // 10 (56000) 57600, 11 57600, 12 115200, 13 and 14 (128000, 256000)
   // 115200, any other 9600.
   static int line_speed(int baud_code);
+  // The rate a baud-rate code stands for in the settings (110 .. 256000);
+  // 0 for a code beyond them.
+  static int setting_speed(int baud_code);
 
   // The transport itself (the fuzzing harnesses open it on bytes in memory).
   CSerialPort& port() { return m_port; }

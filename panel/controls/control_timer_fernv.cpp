@@ -3,7 +3,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QEvent>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "control_common.h"
 #include "link_path.h"
@@ -167,9 +170,32 @@ void CQFrame_Eib_Control_Timer_Fernv::set_eib_control(const _eib_control& contro
     }
     m_button_title->installEventFilter(this);
     m_button_typ->setText(tr("Auswahl Uhr"));
+  } else {
+    for (QWidget* key : keys()) key->installEventFilter(this);
   }
   show_timer(false);
   m_busy = false;
+}
+
+std::vector<QWidget*> CQFrame_Eib_Control_Timer_Fernv::keys() const {
+  std::vector<QWidget*> out = {m_button_title,      m_button_typ,         m_button_on_0_plus,
+                               m_button_on_0_minus, m_button_on_1_plus,   m_button_on_1_minus,
+                               m_button_off_0_plus, m_button_off_0_minus, m_button_off_1_plus,
+                               m_button_off_1_minus};
+  out.insert(out.end(), std::begin(m_button_day), std::end(m_button_day));
+  return out;
+}
+
+bool CQFrame_Eib_Control_Timer_Fernv::eventFilter(QObject* watched, QEvent* event) {
+  if (event && !edit_mode() && m_eib_control.Password[0] != 0 && watched != this &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    const std::vector<QWidget*> guarded = keys();
+    if (std::find(guarded.begin(), guarded.end(), watched) != guarded.end() &&
+        check_password() == 0) {
+      return true;
+    }
+  }
+  return CQFrame_Eib_Control::eventFilter(watched, event);
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::apply_visibility() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QStringList>
+#include <vector>
 
 #include "shell/base/link_port.h"
 #include "timer_program.h"
@@ -94,6 +95,10 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // In run mode a control's Password guards the keys: a press while the
+  // password is not given asks for it and goes no further (the user
+  // operates the key again), as on every other control that writes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // What this control changes in its channel, kept until it is saved so
@@ -106,6 +111,8 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   };
 
   void limit_indexes();
+  // The title, the active key, the time steps and the weekday keys.
+  std::vector<QWidget*> keys() const;
   _timer& shown() const;
   void step(CQDoubleSpinBox* spin, int delta);
   void show_active();

@@ -115,6 +115,7 @@ void CQFrame_Timer::BuildChannel(int k) {
   Channel& ch = m_channel[k];
   ch.tab = new QWidget(m_tab);
   auto* tab_grid = new QGridLayout(ch.tab);
+  tab_grid->setContentsMargins(4, 4, 4, 4);
   ch.button_on_off = new QPushButton(tr("Uhr Ein/Aus"), ch.tab);
   ch.button_on_off->setFixedHeight(BUTTON_HEIGHT);
   ch.button_on_off->setStyleSheet("color: black;");
@@ -127,6 +128,9 @@ void CQFrame_Timer::BuildChannel(int k) {
 
   QWidget* f = ch.frame;
   auto* grid = new QGridLayout(f);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(2);
   ch.weekday_strip = new QLabel(f);
   ch.weekday_strip->setFixedHeight(33);
   auto* days = new QHBoxLayout(ch.weekday_strip);
@@ -157,13 +161,23 @@ void CQFrame_Timer::BuildChannel(int k) {
   ch.off_value = NumberBox(f, -65500.0, 65500.0, 1, "");
   ch.on_interval = NumberBox(f, 0, 65000, 0, " s");
   ch.off_interval = NumberBox(f, 0, 65000, 0, " s");
+  // The rows fit a panel 800 pixels wide: the value fields take no more
+  // than their numbers need, the long labels break into two lines, the test
+  // keys reach over the column of the "..." keys and the gaps are narrow.
+  for (CQDoubleSpinBox* box : {ch.on_value, ch.off_value, ch.on_interval, ch.off_interval}) {
+    box->setSizePolicy(QSizePolicy::Preferred, box->sizePolicy().verticalPolicy());
+  }
 
   // Rows 1 (on) and 2 (off): one widget per column.
   auto place_row = [grid](int r, std::initializer_list<QWidget*> widgets) {
     int c = 0;
-    for (QWidget* w : widgets) grid->addWidget(w, r, c++);
+    for (QWidget* w : widgets) {
+      const bool last = c + 1 == static_cast<int>(widgets.size());
+      grid->addWidget(w, r, c++, 1, last ? 2 : 1);
+    }
   };
   ch.label_on_interval = label(tr("Zyklisch senden"));
+  ch.label_on_interval->setWordWrap(true);
   ch.send_on = new QPushButton(tr("Schalten (testen)"), f);
   place_row(1, {label(tr("Einschaltzeit")), ch.on_hour, ch.on_minute,
                 label(tr("Wert"), Qt::AlignRight | Qt::AlignVCenter), ch.on_value,
@@ -171,6 +185,7 @@ void CQFrame_Timer::BuildChannel(int k) {
   ch.use_off_value = new QCheckBox(tr("Ausschaltzeit\nverwenden"), f);
   ch.label_off_value = label(tr("Wert"), Qt::AlignRight | Qt::AlignVCenter);
   ch.label_off_interval = label(tr("Zyklisch senden"));
+  ch.label_off_interval->setWordWrap(true);
   ch.send_off = new QPushButton(tr("Schalten (testen)"), f);
   place_row(2, {ch.use_off_value, ch.off_hour, ch.off_minute, ch.label_off_value, ch.off_value,
                 ch.label_off_interval, ch.off_interval, ch.send_off});

@@ -17,6 +17,7 @@
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "settings_main_services.h"
 #include "shell/base/line_edit.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -78,6 +79,18 @@ Device DeviceAt(_can_units_config& cfg, int index) {
 }
 
 constexpr int kDeviceCount = CAN_MASTER_COUNT + CAN_HHIO56_COUNT + CAN_HHIO8_COUNT;
+constexpr int kNoticeSeconds = 60;
+
+// A serial number as the file keeps it: up to 8 hex digits (32 bits); an
+// empty field is none (0).
+bool SerialText(const QString& text) {
+  const QString digits = text.trimmed();
+  if (digits.isEmpty()) return true;
+  if (digits.size() > 8) return false;
+  bool ok = false;
+  digits.toUInt(&ok, 16);
+  return ok;
+}
 
 }  // namespace
 
@@ -209,8 +222,25 @@ void CQFrame_Sys_Settings_Can::StoreShownEntry() {
   }
 }
 
+bool CQFrame_Sys_Settings_Can::SerialsAccepted() {
+  for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = m_tree->topLevelItem(i);
+    const bool shown = top == m_current_item;
+    const QString text = shown ? m_serial->text() : top->text(COL_SERIAL);
+    if (SerialText(text)) continue;
+    if (!shown) m_tree->setCurrentItem(top);
+    m_serial->setFocus();
+    ShowInfoBox(
+        tr("Ungültige Seriennummer (bis 8 HEX Ziffern) in %1: %2").arg(top->text(COL_NAME), text),
+        kNoticeSeconds);
+    return false;
+  }
+  return true;
+}
+
 bool CQFrame_Sys_Settings_Can::slot_save() {
   if (!IsCreated()) return false;
+  if (!SerialsAccepted()) return false;
   StoreShownEntry();
   _can_units_config& cfg = g_config.m_can_units_config;
   const bool saved =

@@ -67,4 +67,10 @@ class CQFrame_Sys_Settings_Can : public CQFrame_Sys_Settings_Base {
   // The tree, the entry in the editor and the bus fields into the store
   // without writing the file: kept when the page is left unsaved.
   void StoreShownEntry() override;
+
+ private:
+  // Whether every device's serial number (the one in the editor for the
+  // entry it shows) is one the file can keep; otherwise the first that is
+  // not is shown in the editor, the installer is told, and false.
+  bool SerialsAccepted();
 };

@@ -433,6 +433,54 @@ TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
       1);
 }
 
+// A gateway with no free connection, or one that does not answer, is asked
+// again at every step; the outage is one log line with its reason, not the
+// reconnect's dozen lines a step, and the connection made again is one line
+// with the attempts it took.
+TEST_F(KnxTunnel, AFullOrSilentGatewayIsLoggedOncePerOutage) {
+  struct Case {
+    bool answers;
+    const char* outage;
+  };
+  const Case cases[] = {
+      {true, "refused the connection (0x24, no more connections)"},
+      {false, "does not answer the connect request"},
+  };
+  const std::string gateway_name = "gateway 127.0.0.1:" + std::to_string(gateway.port());
+  uint8_t channel = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outage);
+    tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
+    LogCapture log;
+    tunnel.check_connection();
+    size_t lines_at_outage = 0;
+    for (int attempt = 1; attempt <= 8; attempt++) {
+      ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty()) << attempt;
+      if (c.answers) {
+        gateway.answer(connect_response(0, KNX_E_NO_MORE_CONNECTIONS));
+        ASSERT_TRUE(
+            wait_until([&] { return tunnel.connect_status() == KNX_E_NO_MORE_CONNECTIONS; }));
+      }
+      tunnel.check_connection();  // refused or unanswered: asked again
+      EXPECT_FALSE(tunnel.connected());
+      if (attempt == 1) lines_at_outage = LogCapture::lines().size();
+    }
+    EXPECT_EQ(LogCapture::lines().size(), lines_at_outage) << LogCapture::text();
+    EXPECT_EQ(LogCapture::count(gateway_name + " " + c.outage), 1) << LogCapture::text();
+
+    // The ninth request is answered with a channel.
+    ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
+    gateway.answer(connect_response(channel, 0));
+    ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() == channel; }));
+    tunnel.check_connection();
+    EXPECT_TRUE(tunnel.connected());
+    EXPECT_EQ(LogCapture::count(gateway_name + " connected again after 9 attempts\n"), 1)
+        << LogCapture::text();
+    EXPECT_EQ(LogCapture::lines().size(), lines_at_outage + 2) << LogCapture::text();
+    channel++;
+  }
+}
+
 // The gateway ends the connection (it had no heartbeat in time, or it
 // restarts): the request is answered with a DISCONNECT_RESPONSE and the
 // next step, which the tunnel asks for at once, connects again. A send

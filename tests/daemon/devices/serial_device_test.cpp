@@ -51,6 +51,39 @@ TEST(SerialDevicePort, BaudCodesMapToLineSpeeds) {
   for (const auto& c : cases) EXPECT_EQ(CSerial_Serial::line_speed(c.code), c.baud) << c.code;
 }
 
+// The settings offer rates and two stop bits the line cannot run at: each
+// opening says once what it runs at instead; a line that runs as set says
+// nothing.
+TEST(SerialDevicePort, OpeningSaysOnceWhatTheLineRunsAtWhenItDiffersFromTheSetting) {
+  const struct {
+    int baud_code, stopbit;
+    const char* line;  // what follows the path; empty: no line
+  } cases[] = {
+      {7, 0, " runs at 9600 baud, 1 stop bit; set are 14400 baud, 1 stop bits\n"},
+      {10, 0, " runs at 57600 baud, 1 stop bit; set are 56000 baud, 1 stop bits\n"},
+      {13, 0, " runs at 115200 baud, 1 stop bit; set are 128000 baud, 1 stop bits\n"},
+      {14, 1, " runs at 115200 baud, 1 stop bit; set are 256000 baud, 2 stop bits\n"},
+      {6, 1, " runs at 9600 baud, 1 stop bit; set are 9600 baud, 2 stop bits\n"},
+      {20, 0, " runs at 9600 baud, 1 stop bit; set are baud-rate code 20, 1 stop bits\n"},
+      {6, 0, ""},
+      {12, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.baud_code);
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    LogCapture log;
+    CSerial_Serial port;
+    ASSERT_EQ(port.open(pty.slave_path.c_str(), c.baud_code, 1, c.stopbit, 0), 1);
+    ASSERT_EQ(port.open(pty.slave_path.c_str(), c.baud_code, 1, c.stopbit, 0), 1);  // already open
+    EXPECT_EQ(LogCapture::count(" runs at "), c.line[0] != 0 ? 1 : 0) << LogCapture::text();
+    if (c.line[0] != 0) {
+      EXPECT_EQ(LogCapture::count_line("CSerial_Serial::open " + pty.slave_path + c.line), 1)
+          << LogCapture::text();
+    }
+  }
+}
+
 TEST(SerialDevicePort, OpenSetsTheLineFromTheCodes) {
   const struct {
     int baud_code, databit, stopbit, parity;

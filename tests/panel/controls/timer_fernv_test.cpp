@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 #include "clock.h"
 #include "controls/control_timer_fernv.h"
@@ -150,6 +151,38 @@ TEST_F(PanelTimerFernv, WeekdaysActiveFlagAndYearCalendar) {
   auto* wrong = Switch(32, 8);
   EXPECT_EQ(wrong->m_timer, 0u);
   EXPECT_EQ(wrong->m_channel, 0u);
+}
+
+// A Password on the switch guards its keys as it guards every other control
+// that writes: a press asks for it and neither changes, saves nor opens
+// anything; the press that takes the password does nothing more.
+TEST_F(PanelTimerFernv, APasswordGuardsTheKeys) {
+  _eib_control c = Record(17, 10, 20, 300, 200);
+  c.Param_Float[0] = 2;
+  c.Param_Float[1] = 1;
+  c.Param_Float[2] = 1;
+  CopyText(c.Password, sizeof(c.Password), "Pin");
+  auto* sw = Make<CQFrame_Eib_Control_Timer_Fernv>(c);
+  QPushButton* const keys[] = {sw->m_button_on_0_plus, sw->m_button_off_1_minus,
+                               sw->m_button_day[0], sw->m_button_typ, sw->m_button_title};
+  for (QPushButton* key : keys) {
+    m_prompt.push_text(QStringLiteral("falsch"));
+    QTest::mouseClick(key, Qt::LeftButton);
+  }
+  EXPECT_EQ(g_timers[2].Time_On[1].hour, 7);
+  EXPECT_EQ(g_timers[2].WeekDays[1], 2);
+  EXPECT_EQ(g_timers[2].On_Off_Enable[1], 1);
+  EXPECT_TRUE(m_timer_screens.empty());
+  for (int i = 0; i < 40; ++i) sw->on_timer();
+  EXPECT_TRUE(m_transfers.empty());
+
+  m_prompt.push_text(QStringLiteral("pin"));
+  QTest::mouseClick(sw->m_button_on_0_plus, Qt::LeftButton);
+  EXPECT_EQ(g_timers[2].Time_On[1].hour, 7) << "the press that takes the password";
+  QTest::mouseClick(sw->m_button_on_0_plus, Qt::LeftButton);
+  EXPECT_EQ(g_timers[2].Time_On[1].hour, 8);
+  QTest::mouseClick(sw->m_button_day[0], Qt::LeftButton);
+  EXPECT_EQ(g_timers[2].WeekDays[1], 3);
 }
 
 TEST_F(PanelTimerFernv, TitleShowsTheOnStateWithinTwoSeconds) {

@@ -466,3 +466,49 @@ TEST_F(TimerPage, ReceivedTimersFileKeepsTheUnsavedEditsOfTheProgramOnDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The part of widget that lies outside the page's own rectangle: none when
+// it is drawn whole.
+bool DrawnWhole(const QWidget* page, const QWidget* widget) {
+  const QRect on_page(widget->mapTo(page, QPoint(0, 0)), widget->size());
+  return page->rect().contains(on_page);
+}
+
+}  // namespace
+
+// On a panel of 800 x 480 pixels the channel rows fit: the data-point keys
+// ("X", "..."), the test keys and every weekday key lie inside the page,
+// as the picture of it shows.
+TEST_F(TimerPage, ChannelRowsFitAPanelOf800Pixels) {
+  m_page->setGeometry(0, 0, 800, 480);
+  m_page->show();
+  QApplication::processEvents();
+  const auto& ch = Ch(0);
+  // Nothing is squeezed below what it needs, across or down.
+  EXPECT_LE(m_page->minimumSizeHint().width(), 800);
+  EXPECT_EQ(m_page->width(), 800);
+  EXPECT_LE(m_page->m_content->minimumSizeHint().height(), m_page->m_content->height());
+  const std::pair<const char*, QWidget*> keys[] = {{"...", ch.sel_unit},
+                                                   {"... Sperre", ch.sel_unit_lock},
+                                                   {"X", ch.rem_unit},
+                                                   {"SA", ch.weekday[6]},
+                                                   {"FR", ch.weekday[5]},
+                                                   {"SO", ch.weekday[0]},
+                                                   {"test on", ch.send_on},
+                                                   {"test off", ch.send_off},
+                                                   {"interval", ch.off_interval},
+                                                   {"Beschreibung", ch.caption}};
+  for (const auto& key : keys) {
+    EXPECT_TRUE(DrawnWhole(m_page, key.second))
+        << key.first << " at " << key.second->mapTo(m_page, QPoint(0, 0)).x() << " width "
+        << key.second->width();
+  }
+  // The weekday keys show their whole text.
+  for (QPushButton* day : ch.weekday) {
+    EXPECT_GE(day->width(), day->sizeHint().width()) << day->text().toStdString();
+  }
+  const QString shot = QDir::current().absoluteFilePath("timer_page_800.png");  // the test's folder
+  EXPECT_TRUE(m_page->grab().save(shot, "PNG")) << shot.toStdString();
+}

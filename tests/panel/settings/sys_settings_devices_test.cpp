@@ -307,6 +307,48 @@ TEST_F(CanPage, TreeBindingsAndSerialsReachTheDaemonsSections) {
   EXPECT_TRUE(m_page->m_tree->isEnabled());
 }
 
+// A serial number the file cannot keep (more than 8 hex digits, or not hex)
+// refuses the save naming the device, whether it is in the editor or in a
+// row the editor has left; nothing is written until it is mended.
+TEST_F(CanPage, ASerialNumberThatIsNoHexOfAtMost8DigitsRefusesTheSave) {
+  ShowPage();
+  struct Case {
+    const char* device;
+    const char* typed;
+    bool left;  // another row selected before the save
+  };
+  const Case cases[] = {
+      {"IO8_01", "123456789", false},
+      {"IO8_02", "12G4", false},
+      {"Ostavo_05", "fffffffff", true},
+      {"IO56_03", "0x", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    m_page->slot_load();
+    Select(Top(c.device));
+    m_page->m_serial->setText(c.typed);
+    if (c.left) Select(Top("IO8_08"));
+    m_prompt.clear();
+    EXPECT_FALSE(m_page->slot_save());
+    EXPECT_EQ(Asked(), std::vector<QString>{QString("Ungültige Seriennummer (bis 8 HEX Ziffern) "
+                                                    "in %1: %2")
+                                                .arg(c.device, c.typed)});
+    EXPECT_EQ(m_page->m_tree->currentItem(), Top(c.device));
+    EXPECT_EQ(m_page->m_serial->text(), c.typed);
+  }
+  EXPECT_TRUE(m_rec.sent_files.empty());
+
+  m_page->m_serial->setText("FfFf0001");
+  m_prompt.clear();
+  EXPECT_TRUE(m_page->slot_save());
+  EXPECT_TRUE(Asked().empty());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_can_units.ini");
+  EXPECT_EQ(static_cast<uint32_t>(daemon.m_can_units_config.HHIO56[2].Serial), 0xFFFF0001u);
+}
+
 // ---- Modbus and DMX ---------------------------------------------------------
 
 using Fieldbus = CQFrame_Sys_Settings_Fieldbus;
