@@ -32,7 +32,7 @@ Qt::Alignment RecordAlignment(const _eib_control& c) {
 // A value from a 4-byte float data point or scaled by a factor like 0.1
 // arrives with binary rounding (0.3 as 0.30000001): it matches a message
 // value within a few single-precision steps. Message values are typed with
-// two decimals, far apart from that.
+// one decimal, far apart from that.
 bool SameMessageValue(double a, double b) {
   if (a == b) return true;
   const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
