@@ -3,8 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 
 #include "eis_codec.h"
 #include "visu/control_info.h"
@@ -29,16 +27,6 @@ Qt::Alignment RecordAlignment(const _eib_control& c) {
   return align;
 }
 
-// A value from a 4-byte float data point or scaled by a factor like 0.1
-// arrives with binary rounding (0.3 as 0.30000001): it matches a message
-// value within a few single-precision steps. Message values are typed with
-// one decimal, far apart from that.
-bool SameMessageValue(double a, double b) {
-  if (a == b) return true;
-  const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
-  return std::fabs(a - b) <= 4 * FLT_EPSILON * scale;
-}
-
 }  // namespace
 
 CQFrame_Eib_Control_ErrMsg::CQFrame_Eib_Control_ErrMsg(QWidget* parent)
@@ -60,7 +48,7 @@ int CQFrame_Eib_Control_ErrMsg::on_eib_telegram(_eib_telegram telegram) {
 QString CQFrame_Eib_Control_ErrMsg::message_text(double value) const {
   const _eib_control& c = m_eib_control;
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
-    if (SameMessageValue(c.Param_Float[i], value))
+    if (SameEisValue(c.Param_Float[i], value))
       return Latin1Field(c.Param_Str[i], sizeof(c.Param_Str[i]));
   }
   return QString::fromLatin1(kUnknownMessage);
@@ -74,7 +62,7 @@ QString CQFrame_Eib_Control_ErrMsg::shown_text() const {
 }
 
 bool CQFrame_Eib_Control_ErrMsg::value_ok() const {
-  return SameMessageValue(m_value, m_eib_control.Param_Float[0]);
+  return SameEisValue(m_value, m_eib_control.Param_Float[0]);
 }
 
 void CQFrame_Eib_Control_ErrMsg::paintEvent(QPaintEvent*) {
