@@ -1,5 +1,6 @@
 #include "eis_codec.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,12 @@ uint8_t switch_byte(double value) { return value != 0 ? 1 : 0; }
 const char* GetEisName(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisNames[eis] : ""; }
 
 uint8_t GetEisLength(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisLengths[eis] : 1; }
+
+bool SameEisValue(double a, double b) {
+  if (a == b) return true;
+  const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
+  return std::fabs(a - b) <= 4 * FLT_EPSILON * scale;
+}
 
 uint32_t EisToUnsigned(double value) {
   if (!(value > 0)) return 0;  // negative, zero or NaN

@@ -43,6 +43,11 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
 // normalised to 0 or 1 in place.
 double DecodeEisValue(uint8_t eis, uint8_t* data);
 
+// Whether a decoded value equals a configured one: a 4-byte float data
+// point or a factor like 0.1 carries 0.3 as 0.30000001, so values within a
+// few single-precision steps count as the same.
+bool SameEisValue(double a, double b);
+
 // Double to unsigned 32-bit: fraction dropped, negative or NaN -> 0,
 // 2^32 or more -> 4294967295.
 uint32_t EisToUnsigned(double value);

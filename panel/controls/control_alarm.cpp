@@ -55,13 +55,16 @@ int CQFrame_Eib_Control_Alarm::on_eib_telegram(_eib_telegram telegram) {
       }
       show_alarm_condition(value);
     } else if (falling_edge()) {
+      // The mirror of the rising edge: the 0 that raises the alarm brings
+      // its page once; a repeated 0 (a cyclic sender) does not pull the
+      // panel back to it again.
       if (m_alarm_state == 0) {
-        if (value == 0) m_alarm_state = 1;
-      } else if (value == 0) {
-        change_page_if_hidden(telegram);
-        m_alarm_state = 1;
+        if (value == 0) {
+          change_page_if_hidden(telegram);
+          m_alarm_state = 1;
+        }
       } else {
-        m_alarm_state = 2;
+        m_alarm_state = value == 0 ? 1 : 2;
       }
       show_alarm_condition(value);
     }

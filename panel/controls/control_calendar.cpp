@@ -79,6 +79,7 @@ CQFrame_Eib_Control_CALENDER::CQFrame_Eib_Control_CALENDER(QWidget* parent)
           &CQFrame_Eib_Control_CALENDER::slot_button_month_plus_clicked);
   connect(m_button_minus, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_CALENDER::slot_button_month_minus_clicked);
+  m_own_tick = true;
 }
 
 QDate CQFrame_Eib_Control_CALENDER::today() {
@@ -111,6 +112,22 @@ void CQFrame_Eib_Control_CALENDER::update_style_sheet() {
   if (m_month_waiting.isValid()) {
     const QDate now = m_month_waiting;
     m_month_waiting = QDate();
+    update_month(now);
+  }
+}
+
+void CQFrame_Eib_Control_CALENDER::on_timer() {
+  CQFrame_Eib_Control::on_timer();
+  if (!m_date.isValid()) return;
+  const QDate now = today();
+  const QDate marked = m_month_waiting.isValid() ? m_month_waiting : m_marked_today;
+  if (now == marked) return;
+  const bool current_month =
+      marked.isValid() && m_date.year() == marked.year() && m_date.month() == marked.month();
+  if (current_month) m_date = now;
+  if (m_month_waiting.isValid()) {
+    m_month_waiting = now;
+  } else {
     update_month(now);
   }
 }
@@ -158,6 +175,7 @@ void CQFrame_Eib_Control_CALENDER::update_month(QDate now) {
   if (!m_date.isValid()) return;
   build_days();
   if (!now.isValid()) now = today();
+  m_marked_today = now;
   m_month_label->setText(QLocale::system().toString(m_date, QStringLiteral("MMMM yyyy")));
   const int month = m_date.month();
   QDate day(m_date.year(), month, 1);

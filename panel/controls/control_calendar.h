@@ -28,6 +28,9 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   void set_state(bool state) override;
   void update_caption() override;
   void update_style_sheet() override;
+  // The page's tick: at midnight today's mark moves, and a calendar showing
+  // the month of the day that ended turns with the clock.
+  void on_timer() override;
 
   // Fills the month label and the 42 day labels from the shown date, today
   // by the clock seam unless given.
@@ -55,6 +58,8 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   // On a hidden page the days are filled with the look (update_style_sheet),
   // today as it was when the record was applied.
   QDate m_month_waiting;
+  // The day marked as today in the grid.
+  QDate m_marked_today;
 
  public slots:
   void slot_button_today_clicked();

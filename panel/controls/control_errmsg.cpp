@@ -48,7 +48,8 @@ int CQFrame_Eib_Control_ErrMsg::on_eib_telegram(_eib_telegram telegram) {
 QString CQFrame_Eib_Control_ErrMsg::message_text(double value) const {
   const _eib_control& c = m_eib_control;
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
-    if (c.Param_Float[i] == value) return Latin1Field(c.Param_Str[i], sizeof(c.Param_Str[i]));
+    if (SameEisValue(c.Param_Float[i], value))
+      return Latin1Field(c.Param_Str[i], sizeof(c.Param_Str[i]));
   }
   return QString::fromLatin1(kUnknownMessage);
 }
@@ -61,7 +62,7 @@ QString CQFrame_Eib_Control_ErrMsg::shown_text() const {
 }
 
 bool CQFrame_Eib_Control_ErrMsg::value_ok() const {
-  return m_value == m_eib_control.Param_Float[0];
+  return SameEisValue(m_value, m_eib_control.Param_Float[0]);
 }
 
 void CQFrame_Eib_Control_ErrMsg::paintEvent(QPaintEvent*) {

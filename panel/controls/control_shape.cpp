@@ -168,13 +168,15 @@ void CQFrame_Eib_Control_FORM::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(line, a, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   }
   const int number = shape();
-  if (number >= 0) {
-    if (mask_on && number <= 3) {
-      const QRegion region = mask_region();
-      if (mask() != region) setMask(region);
-    }
-    draw_shape(painter, number, a);
+  // A record applied as a whole (the page editor's panel, its undo) may have
+  // switched the mask off or chosen a shape without one: no old cut stays.
+  const QRegion region = mask_on && number >= 0 && number <= 3 ? mask_region() : QRegion();
+  if (region.isEmpty() && !mask().isEmpty()) {
+    clearMask();
+  } else if (!region.isEmpty() && mask() != region) {
+    setMask(region);
   }
+  if (number >= 0) draw_shape(painter, number, a);
   if (c.Param_Float[5] != 0) draw_caption(painter, line);
 }
 

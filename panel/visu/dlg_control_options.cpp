@@ -124,8 +124,11 @@ QLineEdit* CQFrame_Eib_Control_Options::add_line_edit(int index, const QString& 
 }
 
 void CQFrame_Eib_Control_Options::load_fields() {
-  for (auto& p : m_numbers) {
-    if (p.widget && p.field) p.widget->setValue(*p.field);
+  for (int i = 0; i < PLACES; ++i) {
+    Place<CQDoubleSpinBox, double>& p = m_numbers[i];
+    if (!p.widget || !p.field) continue;
+    p.widget->setValue(*p.field);
+    m_numbers_shown[i] = p.widget->value();
   }
   for (auto& p : m_switch_doubles) {
     if (p.widget && p.field) p.widget->setChecked(*p.field != 0);
@@ -155,8 +158,10 @@ int CQFrame_Eib_Control_Options::exec_dialog() {
 }
 
 void CQFrame_Eib_Control_Options::accept() {
-  for (auto& p : m_numbers) {
-    if (p.widget && p.field) *p.field = p.widget->value();
+  for (int i = 0; i < PLACES; ++i) {
+    const Place<CQDoubleSpinBox, double>& p = m_numbers[i];
+    if (p.widget && p.field && p.widget->value() != m_numbers_shown[i])
+      *p.field = p.widget->value();
   }
   for (auto& p : m_switch_doubles) {
     if (p.widget && p.field) *p.field = p.widget->isChecked() ? 1.0 : 0.0;

@@ -74,6 +74,9 @@ class CQFrame_Eib_Control_Options : public QDialog {
 
   QGridLayout* m_inner = nullptr;
   Place<CQDoubleSpinBox, double> m_numbers[PLACES];
+  // What each number box showed after loading: a number the user left alone
+  // keeps its field's own value (more decimals, beyond the box's range).
+  double m_numbers_shown[PLACES] = {};
   Place<QCheckBox, double> m_switch_doubles[PLACES];
   Place<QCheckBox, int32_t> m_switch_ints[PLACES];
   Place<QComboBox, double> m_choices[PLACES];

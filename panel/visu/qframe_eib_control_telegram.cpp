@@ -10,6 +10,7 @@
 
 #include "control_actions.h"
 #include "control_info.h"
+#include "eis_codec.h"
 #include "log.h"
 #include "qframe_eib_control.h"
 #include "shell/base/keyboard.h"
@@ -128,16 +129,16 @@ void CQFrame_Eib_Control::run_button_rules(const _eib_telegram& telegram, double
   switch (c.Toggle) {
     case 0:
     case 3:
-      if (c.IgnoreRMO == 0) set_state(value == c.StandValue);
+      if (c.IgnoreRMO == 0) set_state(SameEisValue(value, c.StandValue));
       break;
     case 1:
       if (c.IgnoreRMO == 0) set_state(value != 0);
       break;
     case 2:
       if (c.IgnoreRMO == 0) {
-        if (value == c.StandValue) {
+        if (SameEisValue(value, c.StandValue)) {
           set_state(true);
-        } else if (value == c.StandValueOff) {
+        } else if (SameEisValue(value, c.StandValueOff)) {
           set_state(false);
         } else {
           set_state(value != 0);

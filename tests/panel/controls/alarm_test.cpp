@@ -85,19 +85,32 @@ TEST_F(PanelControlAlarm, RisingSequenceNeedsATouchAfterTheConditionEnded) {
   EXPECT_EQ(m_main.pages, (std::vector<int>{ALARM_PAGE, ALARM_PAGE}));
 }
 
+// A falling-edge alarm behaves like a rising one with the values swapped: the
+// 0 that raises it brings its page once, a repeated 0 does not pull the
+// panel back to it again.
 TEST_F(PanelControlAlarm, FallingSequence) {
   auto* alarm = Alarm(AlarmRecord(1));
+  alarm->on_eib_telegram(Value(1));
+  EXPECT_EQ(alarm->m_alarm_state, 0);
+  EXPECT_TRUE(m_main.pages.empty());
   alarm->on_eib_telegram(Value(0));
   EXPECT_EQ(alarm->m_alarm_state, 1);
   EXPECT_TRUE(alarm->get_state());
-  EXPECT_TRUE(m_main.pages.empty()) << "the first 0 from quiet changes no page";
+  EXPECT_EQ(m_main.pages, (std::vector<int>{ALARM_PAGE})) << "the alarm brings its page";
   alarm->on_eib_telegram(Value(0));
-  EXPECT_EQ(m_main.pages, (std::vector<int>{ALARM_PAGE}));
+  EXPECT_EQ(m_main.pages, (std::vector<int>{ALARM_PAGE})) << "a second 0 changes no page";
   alarm->on_eib_telegram(Value(1));
   EXPECT_EQ(alarm->m_alarm_state, 2);
   EXPECT_FALSE(alarm->get_state());
+  alarm->on_eib_telegram(Value(0));
+  EXPECT_EQ(alarm->m_alarm_state, 1);
+  EXPECT_EQ(m_main.pages.size(), 1u) << "the unacknowledged alarm coming back changes no page";
+  alarm->on_eib_telegram(Value(1));
   alarm->clicked();
   EXPECT_EQ(alarm->m_alarm_state, 0);
+  alarm->on_eib_telegram(Value(0));
+  EXPECT_EQ(alarm->m_alarm_state, 1);
+  EXPECT_EQ(m_main.pages, (std::vector<int>{ALARM_PAGE, ALARM_PAGE}));
 }
 
 TEST_F(PanelControlAlarm, ResetTelegramAcknowledgesOnlyAnEndedAlarmWithTheResetValue) {

@@ -44,6 +44,20 @@ TEST_F(PanelControlButton, Action0LightsOnPressSendsOnReleaseAndFollowsFeedback)
   EXPECT_TRUE(button->get_state()) << "the feedback telegram switches it on";
 }
 
+// A 4-byte float data point echoes 0.3 as 0.30000001: the feedback of the
+// button's own value still lights it, for the on and the off value.
+TEST_F(PanelControlButton, FeedbackOfAFourByteFloatDataPointMatchesTheButtonsValues) {
+  for (int action : {0, 2}) {
+    auto* button = Button(ButtonRecord(action, 0.3, 22.7, EIS_FLOAT4));
+    button->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, EIS_FLOAT4, 0.3));
+    EXPECT_TRUE(button->get_state()) << action;
+    button->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, EIS_FLOAT4, 22.7));
+    EXPECT_FALSE(button->get_state()) << action;
+    button->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, EIS_FLOAT4, 0.31));
+    EXPECT_EQ(button->get_state(), action == 2) << "another value: on when not 0 for action 2";
+  }
+}
+
 TEST_F(PanelControlButton, Action1SendsTheInverseOfTheStoredValue) {
   struct Case {
     double stored;

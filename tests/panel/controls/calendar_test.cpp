@@ -90,6 +90,34 @@ TEST_F(PanelControlCalendar, TodayInAGreyCellIsRedAndMonthsStepByCalendar) {
   EXPECT_EQ(Text(cal, 0, 0), "30") << "December 2009 starts on a Tuesday";
 }
 
+// A wall panel runs for months: today's mark follows the clock at midnight,
+// and a calendar showing the current month turns to the next one with it.
+TEST_F(PanelControlCalendar, TodaysMarkFollowsTheClockOverMidnight) {
+  auto* cal = MakeCalendar(2009, 6, 29);
+  EXPECT_TRUE(cal->m_own_tick) << "the page's tick reaches the calendar";
+  m_clock.set_local(2009, 6, 30, 0, 0);
+  cal->on_timer();
+  EXPECT_EQ(Style(cal, 4, 0), kOwn) << "29 June";
+  EXPECT_EQ(Style(cal, 4, 1), kToday) << "30 June";
+
+  m_clock.set_local(2009, 7, 1, 0, 0);
+  cal->on_timer();
+  EXPECT_EQ(cal->m_date, QDate(2009, 7, 1)) << "the current month turns with the clock";
+  EXPECT_EQ(Text(cal, 0, 2), "01");
+  EXPECT_EQ(Style(cal, 0, 2), kToday);
+  EXPECT_EQ(Style(cal, 0, 1), kGrey) << "30 June";
+
+  cal->m_button_plus->click();  // the user looks at August
+  m_clock.set_local(2009, 7, 2, 0, 0);
+  cal->on_timer();
+  EXPECT_EQ(cal->m_date.month(), 8) << "a month the user chose stays";
+  m_clock.set_local(2009, 8, 3, 0, 0);
+  cal->on_timer();
+  EXPECT_EQ(cal->m_date.month(), 8);
+  EXPECT_EQ(Text(cal, 1, 0), "03");
+  EXPECT_EQ(Style(cal, 1, 0), kToday);
+}
+
 TEST_F(PanelControlCalendar, FocusTelegramsAndClicksChangeNothingElse) {
   auto* cal = MakeCalendar(2009, 6, 15);
   EXPECT_EQ(cal->m_button_today->focusPolicy(), Qt::NoFocus);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QAbstractSpinBox>
 #include <QLineEdit>
+#include <string>
 
 #include "controls/control_errmsg.h"
 #include "controls_test_support.h"
@@ -72,6 +73,33 @@ TEST_F(PanelControlErrMsg, ValuePicksTheFirstMatchingMessageAndColours) {
   EXPECT_EQ(other->shown_text(), "Fehler\nPumpe");
   EXPECT_TRUE(m_sent.empty());
   EXPECT_EQ(msg->remote_click(msg->m_id), 0);
+}
+
+// A 4-byte float data point and a scaled one carry their values with binary
+// rounding; a message value typed as 0.3 must still match them.
+TEST_F(PanelControlErrMsg, ValuesRoundedByTheirDataPointStillFindTheirMessage) {
+  struct Case {
+    uint8_t eis;
+    double factor;
+    double sent;
+    const char* text;
+  };
+  const Case cases[] = {
+      {EIS_FLOAT4, 1, 0.3, "OK"},           {EIS_FLOAT4, 1, 21.7, "Warnung"},
+      {EIS_FLOAT4, 1, 21.71, "??????????"},  // a neighbouring value stays unknown
+      {EIS_COUNTER8, 0.1, 3, "OK"},         {EIS_COUNTER8, 0.1, 217, "Warnung"},
+  };
+  for (const Case& k : cases) {
+    _eib_control c = Table();
+    c.Factor = k.factor;
+    c.Param_Float[0] = 0.3;
+    c.Param_Float[1] = 21.7;
+    SetUnit(c, 0, "error", k.eis, 1, 2, 3);
+    auto* msg = Make<CQFrame_Eib_Control_ErrMsg>(c);
+    msg->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, k.eis, k.sent));
+    EXPECT_EQ(msg->shown_text(), QString::fromLatin1(k.text)) << k.sent << " x " << k.factor;
+    EXPECT_EQ(msg->value_ok(), k.text == std::string("OK")) << k.sent;
+  }
 }
 
 TEST_F(PanelControlErrMsg, TransparentLeavesTheBoxOutAndEditModeShowsTheHint) {

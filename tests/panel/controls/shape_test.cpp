@@ -43,6 +43,30 @@ TEST_F(PanelControlShape, HorizontalLineAndItsMaskBand) {
   EXPECT_EQ(masked->mask(), QRegion(50 - 8, 1, 8, 19));
 }
 
+// The page editor's property panel and its undo apply a whole record: a mask
+// switched off there, or a shape without a mask chosen there, must not leave
+// the control cut to the old outline.
+TEST_F(PanelControlShape, ARecordWithoutMaskAppliedLaterUncutsTheControl) {
+  _eib_control c = Shape(2, 4);
+  c.Param_Float[4] = 1;
+  auto* shape = Make<CQFrame_Eib_Control_FORM>(c);
+  Image(shape);
+  ASSERT_FALSE(shape->mask().isEmpty());
+  c.Param_Float[4] = 0;
+  shape->set_eib_control(c);
+  Image(shape);
+  EXPECT_TRUE(shape->mask().isEmpty()) << "mask switched off";
+
+  c.Param_Float[4] = 1;
+  shape->set_eib_control(c);
+  Image(shape);
+  ASSERT_FALSE(shape->mask().isEmpty());
+  c.Param_Float[0] = 6;  // a triangle has no mask
+  shape->set_eib_control(c);
+  Image(shape);
+  EXPECT_TRUE(shape->mask().isEmpty()) << "shape without a mask";
+}
+
 TEST_F(PanelControlShape, FillOutlineAndMaskByShape) {
   _eib_control blank = Shape(-1, 0, 60, 60);
   const QImage nothing = Image(Make<CQFrame_Eib_Control_FORM>(blank));

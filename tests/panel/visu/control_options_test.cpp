@@ -26,8 +26,9 @@ int ClickOk(QDialog* dlg) {
 
 TEST_F(VisuOptionDialog, OkRewritesEveryBoundField) {
   _eib_control c;
-  c.Param_Float[0] = 1.26;       // number: one decimal
-  c.Param_Float[1] = 2000000.0;  // number: clamped
+  c.Param_Float[0] = 1.26;       // number: one decimal shown, left alone
+  c.Param_Float[1] = 2000000.0;  // number: clamped in the box, left alone
+  c.Param_Float[5] = 1.26;       // number: one decimal shown, then typed
   c.Param_Float[2] = 5.0;        // double switch
   c.Param_Float[3] = 7.0;        // choice beyond the entries
   c.Param_Float[4] = 1.9;        // choice, truncated
@@ -44,21 +45,30 @@ TEST_F(VisuOptionDialog, OkRewritesEveryBoundField) {
   ++dlg.m_row;
   dlg.add_double_spin_box(1, "Gross", &c.Param_Float[1], 0);
   ++dlg.m_row;
+  CQDoubleSpinBox* typed = dlg.add_double_spin_box(2, "Getippt", &c.Param_Float[5], 0);
+  ++dlg.m_row;
   dlg.add_check_box_double(0, "Schalter", &c.Param_Float[2], 0);
   ++dlg.m_row;
   QComboBox* beyond = dlg.add_combo_box(0, "Wahl", &c.Param_Float[3], 0);
   beyond->addItems({"a", "b"});
   QComboBox* choice = dlg.add_combo_box(1, "Wahl 2", &c.Param_Float[4], 0);
   choice->addItems({"a", "b", "c"});
-  EXPECT_EQ(dlg.m_row, 6);
+  EXPECT_EQ(dlg.m_row, 7);
   dlg.add_check_box(0, "Versteckt", &c.Hidden, 0);
   ++dlg.m_row;
   dlg.add_line_edit(0, "Text", c.Param_Str[0], 0);
 
-  m_prompt.push_fn([](QDialog* d) { return ClickOk(d); });
+  m_prompt.push_fn([typed](QDialog* d) {
+    typed->setValue(2.44);
+    return ClickOk(d);
+  });
   EXPECT_EQ(dlg.exec_dialog(), 1);
-  EXPECT_DOUBLE_EQ(c.Param_Float[0], 1.3);
-  EXPECT_DOUBLE_EQ(c.Param_Float[1], 1000000.0);
+  // A number the user left alone keeps its stored value (a message value of
+  // 0.25 must not become 0.3 by an OK on another row); a typed one is stored
+  // as the box shows it.
+  EXPECT_DOUBLE_EQ(c.Param_Float[0], 1.26);
+  EXPECT_DOUBLE_EQ(c.Param_Float[1], 2000000.0);
+  EXPECT_DOUBLE_EQ(c.Param_Float[5], 2.4);
   EXPECT_EQ(c.Param_Float[2], 1.0);
   EXPECT_EQ(c.Param_Float[3], -1.0);
   EXPECT_EQ(c.Param_Float[4], 1.0);
