@@ -168,38 +168,9 @@ int ReadTimersFile(CIniFile& ini, const std::string& config_dir) {
   return ini.Read(config_dir, TIMERS_FILE_NAME);
 }
 
-namespace {
-
-// A one-minute channel: on from its on time (or from the first second after
-// a change to summer time that skipped it) for 60 seconds, once per day.
-bool MinuteOn(_timer& timer, int j, bool was_on, int32_t today, int32_t now_s, int32_t on,
-              bool skipped, int32_t last_s) {
-  // A changed on time switches again the same day.
-  const bool done_today = timer.PulseDay[j] == today && timer.PulseOn[j] == on;
-  const int32_t start = timer.PulseStart[j];
-  if (was_on && done_today && start <= now_s && now_s <= start + 60) return true;
-  if (done_today) return false;  // once a day: not again in a repeated hour
-  const bool jumped_over = skipped && last_s < on && on <= now_s;
-  if (!jumped_over && !(on <= now_s && now_s <= on + 60)) return false;
-  timer.PulseDay[j] = today;
-  timer.PulseOn[j] = on;
-  timer.PulseStart[j] = jumped_over ? now_s : on;
-  return true;
-}
-
-}  // namespace
-
 bool TimerIsOn(_timer& timer, const struct tm& now, const CEibUnitTable& units) {
-  const int32_t today = (now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday;
-  const int32_t now_s = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec;
-  // The clock went forward to summer time since the last evaluation today:
-  // the minutes between then and now did not happen on the wall clock.
-  const bool skipped = timer.LastDay == today && timer.LastDst <= 0 && now.tm_isdst > 0;
-  const int32_t last_s = timer.LastSecond;
-  timer.LastDay = today;
-  timer.LastSecond = now_s;
-  timer.LastDst = now.tm_isdst;
-
+  const DailyMinuteNow moment = StepDailyMinuteClock(timer.LastEvaluation, now);
+  const int32_t now_s = moment.second;
   uint8_t was_on[TIMER_CHANNELS];
   memcpy(was_on, timer.ChannelOn, sizeof(was_on));
   timer.AnyOn = 0;
@@ -226,7 +197,7 @@ bool TimerIsOn(_timer& timer, const struct tm& now, const CEibUnitTable& units) 
 
     const bool lock = ChannelLocked(timer, j, units);
     bool on_now = (on <= off) ? (on <= now_s && now_s <= off) : (now_s < off || now_s > on);
-    if (one_minute) on_now = MinuteOn(timer, j, was_on[j] != 0, today, now_s, on, skipped, last_s);
+    if (one_minute) on_now = DailyMinuteOn(timer.Minute[j], was_on[j] != 0, moment, on);
     if (on_now) {
       timer.ChannelOn[j] = 1;
       timer.AnyOn = 1;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "daily_minute.h"
 #include "eib_unit.h"
 #include "settings_files.h"
 
@@ -73,17 +74,9 @@ struct _timer {
   uint8_t LockState[TIMER_CHANNELS] = {};  // lock active at the last evaluation
   uint8_t PrevLockState[TIMER_CHANNELS] = {};
   uint8_t LockChanged[TIMER_CHANNELS] = {};  // lock changed while Update_On_Restart is set
-  // One-minute channels (no off value) switch on once per local day and on
-  // time: the day (yyyymmdd), the on time (second of the day) and the second
-  // of the day their minute began.
-  int32_t PulseDay[TIMER_CHANNELS] = {};
-  int32_t PulseOn[TIMER_CHANNELS] = {};
-  int32_t PulseStart[TIMER_CHANNELS] = {};
-  // Local day, second of the day and summer-time flag of the last
-  // evaluation (LastDay 0: none yet).
-  int32_t LastDay = 0;
-  int32_t LastSecond = 0;
-  int32_t LastDst = 0;
+  // One-minute channels (no off value) switch once per local day.
+  DailyMinute Minute[TIMER_CHANNELS];
+  DailyMinuteClock LastEvaluation;
   int32_t SendCountdownOn[TIMER_CHANNELS] = {};
   int32_t SendCountdownOff[TIMER_CHANNELS] = {};
   _eib_unit EibUnit[TIMER_CHANNELS];        // resolved from Eib_Unit
@@ -122,10 +115,7 @@ int ReadTimersFile(CIniFile& ini, const std::string& config_dir);
 
 // Evaluates timer at the local time now: fills ChannelOn, AnyOn and the lock
 // fields and returns AnyOn. A channel without an off value is on for the
-// minute from its on time once per day: when the change to summer time skips
-// that minute it is on for the first minute after the change, and in the hour
-// the change back repeats it stays off the second time. Lock data points are looked up in units
-// (first entry with a write address, valid, of the same name).
+// minute from its on time once per day (daily_minute.h).
 bool TimerIsOn(_timer& timer, const struct tm& now, const CEibUnitTable& units);
 // The same at the current local time of the clock seam (GetClock()).
 bool TimerIsOn(_timer& timer, const CEibUnitTable& units);
