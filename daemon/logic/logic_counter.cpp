@@ -73,13 +73,14 @@ double CLogic_GUI_Control_COUNTER::period_param() {
 }
 
 // The second, hour or day of the year by the period unit; 0 for others.
+// The hour repeated when summer time ends counts as an hour of its own.
 int32_t CLogic_GUI_Control_COUNTER::local_time_stamp() const {
   const struct tm t = GetClock().local_now();
   switch (logic_to_int32(ctrl.Param[1])) {
     case 0:
       return t.tm_sec;
     case 1:
-      return t.tm_hour;
+      return t.tm_hour * 2 + (t.tm_isdst > 0 ? 1 : 0);
     case 2:
       return t.tm_yday;
     default:

@@ -184,6 +184,22 @@ TEST(BlockCounter, AveragePerTimeCarriesAverageIntoNextPeriod) {
   EXPECT_NEAR(t.h.Out(0, 0), 3.5, 1e-12);
 }
 
+// Hourly periods: the hour repeated when summer time ends is one of them.
+TEST(BlockCounter, AveragePerHoursCountsTheRepeatedAutumnHour) {
+  test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  _logic_gui_control rec = Counter(5);
+  rec.Param[0] = 2;
+  rec.Param[1] = 1;  // hours
+  CounterLogic t;
+  t.clock.set_local(2026, 10, 25, 1, 59, 50);  // summer time
+  t.h.Load({rec});
+  t.h.In(0, 4);
+  t.Seconds(10);  // 02:00 summer time: one hour
+  EXPECT_EQ(t.h.Out(0, 1), 0);
+  t.Seconds(3600);  // 02:00 winter time: two hours
+  EXPECT_NEAR(t.h.Out(0, 1), 4.0, 1e-12);
+}
+
 TEST(BlockCounter, DifferencePerTime) {
   _logic_gui_control rec = Counter(9);
   rec.Param[0] = 10;
