@@ -169,6 +169,10 @@ int ReadTimersFile(CIniFile& ini, const std::string& config_dir) {
 }
 
 bool TimerIsOn(_timer& timer, const struct tm& now, const CEibUnitTable& units) {
+  const DailyMinuteNow moment = StepDailyMinuteClock(timer.LastEvaluation, now);
+  const int32_t now_s = moment.second;
+  uint8_t was_on[TIMER_CHANNELS];
+  memcpy(was_on, timer.ChannelOn, sizeof(was_on));
   timer.AnyOn = 0;
   memset(timer.ChannelOn, 0, sizeof(timer.ChannelOn));
   if (timer.UseIt == 0) return false;
@@ -180,19 +184,20 @@ bool TimerIsOn(_timer& timer, const struct tm& now, const CEibUnitTable& units) 
     return false;
   }
 
-  const int32_t now_s = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec;
   for (int j = 0; j < TIMER_CHANNELS; ++j) {
     if (timer.On_Off_Enable[j] == 0) continue;
     const int32_t on = SecondsOfDay(timer.Time_On[j]);
     int32_t off = SecondsOfDay(timer.Time_Off[j]);
     // Without a distinct off time the channel is on for the minute from on.
-    if (on == off || timer.Use_Off_Value[j] == 0) off = on + 60;
+    const bool one_minute = on == off || timer.Use_Off_Value[j] == 0;
+    if (one_minute) off = on + 60;
     if (now.tm_wday < 0 || now.tm_wday > 6 || ((timer.WeekDays[j] >> now.tm_wday) & 1) == 0) {
       continue;
     }
 
     const bool lock = ChannelLocked(timer, j, units);
-    const bool on_now = (on <= off) ? (on <= now_s && now_s <= off) : (now_s < off || now_s > on);
+    bool on_now = (on <= off) ? (on <= now_s && now_s <= off) : (now_s < off || now_s > on);
+    if (one_minute) on_now = DailyMinuteOn(timer.Minute[j], was_on[j] != 0, moment, on);
     if (on_now) {
       timer.ChannelOn[j] = 1;
       timer.AnyOn = 1;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "daily_minute.h"
 #include "eib_unit.h"
 #include "settings_files.h"
 
@@ -73,6 +74,9 @@ struct _timer {
   uint8_t LockState[TIMER_CHANNELS] = {};  // lock active at the last evaluation
   uint8_t PrevLockState[TIMER_CHANNELS] = {};
   uint8_t LockChanged[TIMER_CHANNELS] = {};  // lock changed while Update_On_Restart is set
+  // One-minute channels (no off value) switch once per local day.
+  DailyMinute Minute[TIMER_CHANNELS];
+  DailyMinuteClock LastEvaluation;
   int32_t SendCountdownOn[TIMER_CHANNELS] = {};
   int32_t SendCountdownOff[TIMER_CHANNELS] = {};
   _eib_unit EibUnit[TIMER_CHANNELS];        // resolved from Eib_Unit
@@ -110,8 +114,8 @@ void WriteTimers(CIniFile& ini, const TimerTable& timers);
 int ReadTimersFile(CIniFile& ini, const std::string& config_dir);
 
 // Evaluates timer at the local time now: fills ChannelOn, AnyOn and the lock
-// fields and returns AnyOn. Lock data points are looked up in units (first
-// entry with a write address, valid, of the same name).
+// fields and returns AnyOn. A channel without an off value is on for the
+// minute from its on time once per day (daily_minute.h).
 bool TimerIsOn(_timer& timer, const struct tm& now, const CEibUnitTable& units);
 // The same at the current local time of the clock seam (GetClock()).
 bool TimerIsOn(_timer& timer, const CEibUnitTable& units);

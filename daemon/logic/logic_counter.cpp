@@ -73,13 +73,14 @@ double CLogic_GUI_Control_COUNTER::period_param() {
 }
 
 // The second, hour or day of the year by the period unit; 0 for others.
+// The hour repeated when summer time ends counts as an hour of its own.
 int32_t CLogic_GUI_Control_COUNTER::local_time_stamp() const {
   const struct tm t = GetClock().local_now();
   switch (logic_to_int32(ctrl.Param[1])) {
     case 0:
       return t.tm_sec;
     case 1:
-      return t.tm_hour;
+      return t.tm_hour * 2 + (t.tm_isdst > 0 ? 1 : 0);
     case 2:
       return t.tm_yday;
     default:
@@ -374,19 +375,34 @@ std::vector<LogicCounterEntry> CLogic_GUI_Control_COUNTER_STWM::entries() {
     list.push_back({name, period + "_Aktuell", &ctrl.OutputValue[i]});
     list.push_back({name, period + "_Max", &ctrl.OutputValue[PERIOD_COUNT + i]});
   }
+  list.push_back({name, "Zeit", &seen_at});
   return list;
 }
 
 bool CLogic_GUI_Control_COUNTER_STWM::save() { return logic_counter_save(entries()); }
 void CLogic_GUI_Control_COUNTER_STWM::load() { logic_counter_load(entries()); }
 
-void CLogic_GUI_Control_COUNTER_STWM::take_local_time() {
-  const struct tm t = GetClock().local_now();
-  last_hour = t.tm_hour;
-  last_day = t.tm_yday;
-  last_weekday = t.tm_wday;
-  last_month = t.tm_mon;
-  last_year_day = t.tm_yday;
+void CLogic_GUI_Control_COUNTER_STWM::period_keys(const struct tm& t, int32_t keys[PERIOD_COUNT]) {
+  // Days since 1970 of the local date; weeks begin on Monday (1970-01-01
+  // was a Thursday).
+  struct tm date {};
+  date.tm_year = t.tm_year;
+  date.tm_mon = t.tm_mon;
+  date.tm_mday = t.tm_mday;
+  const int32_t day = static_cast<int32_t>(timegm(&date) / 86400);
+  // The hour repeated when summer time ends is an hour of its own.
+  keys[0] = day * 100 + t.tm_hour * 2 + (t.tm_isdst > 0 ? 1 : 0);
+  keys[1] = day;
+  keys[2] = (day + 3) / 7;
+  keys[3] = t.tm_year * 12 + t.tm_mon;
+  keys[4] = t.tm_year;
+}
+
+void CLogic_GUI_Control_COUNTER_STWM::take_local_time(time_t when) {
+  struct tm t {};
+  localtime_r(&when, &t);
+  period_keys(t, last_period);
+  seen_at = static_cast<double>(when);
 }
 
 void CLogic_GUI_Control_COUNTER_STWM::configure(const _logic_gui_control& rec) {
@@ -396,14 +412,18 @@ void CLogic_GUI_Control_COUNTER_STWM::configure(const _logic_gui_control& rec) {
   prev_reset = 0.0;
   for (double& s : start_reading) s = 0.0;
   save_count = refresh_count = 0;
-  take_local_time();
+  take_local_time(GetClock().now());
   load();
+  // A file without the time (written before it was kept) counts on from now.
+  take_local_time(seen_at > 0.0 ? static_cast<time_t>(seen_at) : GetClock().now());
   configured = true;
 }
 
 void CLogic_GUI_Control_COUNTER_STWM::tick_1s() {
   CLogic_GUI_Control::tick_1s();
-  const struct tm t = GetClock().local_now();
+  const time_t now = GetClock().now();
+  struct tm t {};
+  localtime_r(&now, &t);
   const double reading = ctrl.InputValue[0];
   double* out = ctrl.OutputValue;
 
@@ -413,20 +433,18 @@ void CLogic_GUI_Control_COUNTER_STWM::tick_1s() {
     out[i] = used < 0.0 ? 0.0 : used;
   }
 
-  // A new hour, day, week (Monday), month or year closes the previous one.
-  const bool rolled[PERIOD_COUNT] = {
-      t.tm_hour != last_hour,
-      t.tm_yday != last_day,
-      t.tm_wday != last_weekday && t.tm_wday == 1,
-      t.tm_mon != last_month,
-      t.tm_yday != last_year_day && t.tm_yday == 0,
-  };
-  for (int i = 0; i < PERIOD_COUNT; ++i) {
-    if (!rolled[i]) continue;
-    out[PERIOD_COUNT + i] = out[i];
-    start_reading[i] = reading;
+  // A new hour, day, week (from Monday), month or year closes the previous
+  // one; after a start, once the meter reading has come.
+  if (ctrl.InputValid[0]) {
+    int32_t keys[PERIOD_COUNT];
+    period_keys(t, keys);
+    for (int i = 0; i < PERIOD_COUNT; ++i) {
+      if (keys[i] == last_period[i]) continue;
+      out[PERIOD_COUNT + i] = out[i];
+      start_reading[i] = reading;
+    }
+    take_local_time(now);
   }
-  take_local_time();
 
   if (save_count++ >= 3600) {
     save();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -121,17 +122,20 @@ class CLogic_GUI_Control_COUNTER_STWM : public CLogic_GUI_Control {
  private:
   std::vector<LogicCounterEntry> entries();
   bool input_internal() const { return ctrl.EibUnitIn[0].Eis_Typ == EIS_NONE; }
-  void take_local_time();
+  // Keys of the hour, day, week, month and year a local time lies in.
+  static void period_keys(const struct tm& t, int32_t keys[PERIOD_COUNT]);
+  // Remembers the local time at seconds since 1970 as the last one seen.
+  void take_local_time(time_t when);
 
   bool configured = false;
   double start_reading[PERIOD_COUNT] = {};
   double prev_reset = 0.0;
   double last_reading = 0.0;
-  int32_t last_hour = 0;
-  int32_t last_day = 0;
-  int32_t last_weekday = 0;
-  int32_t last_month = 0;
-  int32_t last_year_day = 0;
+  // The periods of the local time last seen and that time (seconds since
+  // 1970, kept in the counter file, so a restart in a later period closes
+  // the periods that ended while the daemon was down).
+  int32_t last_period[PERIOD_COUNT] = {};
+  double seen_at = 0.0;
   int32_t save_count = 0;
   int32_t refresh_count = 0;
 };

@@ -500,6 +500,8 @@ void CLogic_GUI_Control_PWM::tick_1s() {
 void CLogic_GUI_Control_UHR::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   in_window = false;
+  minute = DailyMinute();
+  last_evaluation = DailyMinuteClock();
 }
 
 void CLogic_GUI_Control_UHR::tick_1s() {
@@ -509,14 +511,20 @@ void CLogic_GUI_Control_UHR::tick_1s() {
 
 void CLogic_GUI_Control_UHR::calc() {
   const struct tm now = GetClock().local_now();
-  const uint32_t s = static_cast<uint32_t>(now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec);
+  const DailyMinuteNow moment = StepDailyMinuteClock(last_evaluation, now);
+  const uint32_t s = static_cast<uint32_t>(moment.second);
   // Switching minute in unsigned arithmetic: the window end wraps with it.
   const uint32_t begin =
       logic_to_uint32(ctrl.InputValue[1]) * 3600u + logic_to_uint32(ctrl.InputValue[2]) * 60u;
   const uint32_t end = begin + 60u;
-  const bool in_time = end >= begin ? (begin <= s && s <= end) : (s < end || s > begin);
   const int weekday_slot = 3 + (now.tm_wday >= 0 && now.tm_wday <= 6 ? now.tm_wday : 0);
-  const bool inside = ctrl.InputValue[weekday_slot] != 0.0 && ctrl.InputValue[0] != 0.0 && in_time;
+  const bool allowed = ctrl.InputValue[weekday_slot] != 0.0 && ctrl.InputValue[0] != 0.0;
+  bool inside = false;
+  if (allowed && end < begin) {
+    inside = s < end || s > begin;
+  } else if (allowed && begin < kSecondsPerDay) {
+    inside = DailyMinuteOn(minute, in_window, moment, static_cast<int32_t>(begin));
+  }
 
   if (inside && !in_window) {
     ctrl.OutputValue[0] = ctrl.ValueOutOn;

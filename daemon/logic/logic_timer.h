@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "daily_minute.h"
 #include "logic_gui_control.h"
 
 // The time base of Param[0]: 0 seconds, 1 100 ms, 2 10 ms.
@@ -135,7 +136,8 @@ class CLogic_GUI_Control_PWM : public CLogic_GUI_Control {
 
 // UHR: switches output 0 on for the minute set by inputs 1 (hour) and 2
 // (minute) on the weekdays whose inputs 3 (Sunday) to 9 (Saturday) are set,
-// while input 0 enables it.
+// while input 0 enables it, once a day (daily_minute.h: across the changes
+// of summer time too).
 class CLogic_GUI_Control_UHR : public CLogic_GUI_Control {
  public:
   void calc() override;
@@ -144,6 +146,8 @@ class CLogic_GUI_Control_UHR : public CLogic_GUI_Control {
 
  private:
   bool in_window = false;
+  DailyMinute minute;
+  DailyMinuteClock last_evaluation;
 };
 
 // DATUM: while input 0 is set, outputs 0 to 7 show second, minute, hour,

@@ -120,6 +120,28 @@ TEST(TimerIsOnTest, UsesTheInjectedClock) {
   SetClock(nullptr);
 }
 
+// A one-minute channel evaluated every second: on again the next day (across
+// the end of a month), and again the same day when its on time is changed
+// after it has switched.
+TEST(TimerIsOnTest, OneMinuteChannelSwitchesDailyAndAfterATimeChange) {
+  CEibUnitTable units;
+  CManualClock clock;
+  auto t = OneChannel({8, 0, 0}, {0, 0, 0}, 0, 0x7F);
+  auto seconds_on = [&](int seconds) {
+    int n = 0;
+    for (int i = 0; i < seconds; ++i, clock.advance_ms(1000)) {
+      n += TimerIsOn(*t, clock.local_now(), units) ? 1 : 0;
+    }
+    return n;
+  };
+  clock.set_local(2026, 1, 31, 7, 59, 0);
+  EXPECT_EQ(seconds_on(3 * 60), 61);
+  clock.set_local(2026, 2, 1, 7, 59, 0);
+  EXPECT_EQ(seconds_on(3 * 60), 61) << "the next day, a new month";
+  t->Time_On[0] = {8, 5, 0};
+  EXPECT_EQ(seconds_on(6 * 60), 61) << "a new on time the same day";
+}
+
 TEST(TimerIsOnTest, DisabledProgramAndChannel) {
   CEibUnitTable units;
   auto t = OneChannel({8, 0, 0}, {17, 0, 0}, 1, 0x7F);

@@ -25,6 +25,7 @@
 #include "log.h"
 #include "msg_header.h"
 #include "test_support/log_capture.h"
+#include "test_support/time_zone.h"
 #include "test_support/wait.h"
 
 namespace {
@@ -599,6 +600,49 @@ TEST_F(LogicQuietSteps, BlindsTriggersAndDebouncingSendAtTheirTimes) {
                    {9500, HEIZUNG, 100, 9},
                    {9611, SCHALTER, 0}},
                   14000, 10);
+}
+
+// One-minute channels (no off value) across the changes of summer time:
+// the hour skipped in spring switches them at its first minute after the
+// change, the hour repeated in autumn switches them once.
+TEST_F(LogicServicesTest, OneMinuteChannelsSwitchOnceAcrossSummerTime) {
+  test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Case {
+    const char* what;
+    int month, day;        // 2026: 29 March 02:00 -> 03:00, 25 October 03:00 -> 02:00
+    const char* first_on;  // log time of the switching
+  };
+  const Case cases[] = {
+      {"spring", 3, 29, "Sun Mar 29 03:00:00 2026"},
+      {"autumn", 10, 25, "Sun Oct 25 02:30:00 2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logic_.reset();
+    routed_.clear();
+    LogCapture::clear();
+    Channel ch;
+    ch.on = "02:30:00";
+    ch.use_off = 0;
+    ch.update_on_restart = 0;
+    Channel at_two = ch;  // the first skipped minute
+    at_two.on = "02:00:00";
+    at_two.unit = "Pumpe";
+    WriteTimers(ProgramText(0, {ch, at_two}));
+    clock_.set_local(2026, c.month, c.day, 1, 50, 0);
+    Start();
+    Clock(3 * 3600);  // to 03:50 (spring) or 03:50 CET (autumn, an hour repeated)
+    EXPECT_EQ(CountValue(LICHT, 1), 1u);
+    EXPECT_EQ(To(LICHT).size(), 1u);
+    EXPECT_EQ(CountValue(PUMPE, 1), 1u);
+    EXPECT_EQ(To(PUMPE).size(), 1u);
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "TIMER_ON: 0/0"), 1u) << log;
+    EXPECT_EQ(Count(log, "TIMER_ON: 0/1"), 1u) << log;
+    EXPECT_NE(log.find(std::string("TIMER_ON: 0/0(Flur-Kanal0) - ") + c.first_on),
+              std::string::npos)
+        << log;
+  }
 }
 
 // The real tick thread (on the manual clock it still drains the queue every

@@ -12,6 +12,7 @@
 #include "ini_file.h"
 #include "logic/logic_counter.h"
 #include "logic_harness.h"
+#include "test_support/time_zone.h"
 
 namespace logic_test {
 namespace {
@@ -183,6 +184,22 @@ TEST(BlockCounter, AveragePerTimeCarriesAverageIntoNextPeriod) {
   EXPECT_NEAR(t.h.Out(0, 0), 3.5, 1e-12);
 }
 
+// Hourly periods: the hour repeated when summer time ends is one of them.
+TEST(BlockCounter, AveragePerHoursCountsTheRepeatedAutumnHour) {
+  test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  _logic_gui_control rec = Counter(5);
+  rec.Param[0] = 2;
+  rec.Param[1] = 1;  // hours
+  CounterLogic t;
+  t.clock.set_local(2026, 10, 25, 1, 59, 50);  // summer time
+  t.h.Load({rec});
+  t.h.In(0, 4);
+  t.Seconds(10);  // 02:00 summer time: one hour
+  EXPECT_EQ(t.h.Out(0, 1), 0);
+  t.Seconds(3600);  // 02:00 winter time: two hours
+  EXPECT_NEAR(t.h.Out(0, 1), 4.0, 1e-12);
+}
+
 TEST(BlockCounter, DifferencePerTime) {
   _logic_gui_control rec = Counter(9);
   rec.Param[0] = 10;
@@ -338,6 +355,49 @@ TEST(BlockCounterStwm, StartReadingsSurviveReload) {
   t.h.In(0, 1050);
   t.Seconds(1);
   EXPECT_EQ(t.h.Out(0, 4), 50);
+}
+
+// The daemon stopped before midnight and started after it: the day and the
+// hour that ended while it was down are closed at the first reading (with
+// what the meter counted up to it, as a running block closes them).
+TEST(BlockCounterStwm, ARestartInALaterDayClosesTheDayThatEnded) {
+  CounterLogic t;
+  t.clock.set_local(2024, 3, 5, 23, 50, 0);
+  t.h.Load({Meter()});
+  t.h.In(0, 1000);
+  t.Seconds(1);
+  t.h.In(0, 1040);
+  t.Seconds(1);
+  t.h.Load({});  // the stop saves
+  t.clock.set_local(2024, 3, 6, 0, 10, 0);
+  t.h.Load({Meter()});
+  t.Seconds(3);  // no reading yet: nothing closes
+  for (int i = 5; i < 10; ++i) EXPECT_EQ(t.h.Out(0, i), 0) << i;
+  t.h.In(0, 1050);
+  t.Seconds(1);
+  EXPECT_EQ(t.h.Out(0, 5), 50) << "the hour before";
+  EXPECT_EQ(t.h.Out(0, 6), 50) << "the day before";
+  EXPECT_EQ(t.h.Out(0, 7), 0) << "the week goes on";
+  t.h.In(0, 1055);
+  t.Seconds(1);
+  EXPECT_EQ(t.h.Out(0, 1), 5) << "today";
+  EXPECT_EQ(t.h.Out(0, 2), 55) << "this week";
+}
+
+// The hour repeated when summer time ends is an hour of its own.
+TEST(BlockCounterStwm, TheRepeatedAutumnHourIsAnHourOfItsOwn) {
+  test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  CounterLogic t;
+  t.clock.set_local(2026, 10, 25, 1, 59, 50);
+  t.clock.advance_ms(3600 * 1000);  // 02:59:50 summer time (02:59:50 itself is ambiguous)
+  t.h.Load({Meter()});
+  t.h.In(0, 100);
+  t.Seconds(1);
+  t.h.In(0, 130);
+  t.Seconds(9);  // 02:59:59 summer time
+  t.Seconds(1);  // 02:00:00 winter time
+  EXPECT_EQ(t.h.Out(0, 5), 30);
+  EXPECT_EQ(t.h.Out(0, 6), 0);
 }
 
 }  // namespace

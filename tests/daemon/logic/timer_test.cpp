@@ -12,6 +12,7 @@
 #include "logic/logic_timer.h"
 #include "logic_harness.h"
 #include "test_support/log_capture.h"
+#include "test_support/time_zone.h"
 
 namespace logic_test {
 namespace {
@@ -470,6 +471,41 @@ TEST(BlockTimerUhr, SwitchesForOneMinuteOnSelectedWeekday) {
   tuesday.h.Load({rec});
   tuesday.Seconds(120);
   EXPECT_TRUE(tuesday.h.SentTo(OutAddr(0)).empty());
+}
+
+// Across the changes of summer time the clock switches once: in spring at
+// the first second after the skipped hour, in autumn once in the repeated
+// hour.
+TEST(BlockTimerUhr, SwitchesOnceAcrossSummerTime) {
+  test_support::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  _logic_gui_control rec = Block(LOGIC_TYP_UHR);
+  rec.ValueOutOn = kOn;
+  rec.ValueOutOff = kOff;
+  rec.UseValueOutOff = 1;
+  rec.EibUnitIn[0] = Named("#1");
+  rec.EibUnitIn[1] = Named("#2");
+  rec.EibUnitIn[2] = Named("#30");
+  rec.EibUnitIn[3 + 0] = Named("#1");  // Sunday only
+  BindOutputs(rec, 1);
+
+  ClockedLogic spring;  // 29 March 2026: 02:00 -> 03:00
+  spring.clock.set_local(2026, 3, 29, 1, 59, 50);
+  spring.h.Load({rec});
+  spring.Seconds(10);  // 03:00:00
+  EXPECT_EQ(spring.h.Last(OutAddr(0)), kOn);
+  spring.Seconds(60);  // 03:01:00 is still inside
+  EXPECT_EQ(spring.h.SentTo(OutAddr(0)).size(), 1u);
+  spring.Seconds(1);
+  EXPECT_EQ(spring.h.Last(OutAddr(0)), kOff);
+
+  ClockedLogic autumn;  // 25 October 2026: 03:00 -> 02:00
+  autumn.clock.set_local(2026, 10, 25, 2, 25, 0);
+  autumn.h.Load({rec});
+  autumn.Seconds(70 * 60);  // to 02:35 after the change
+  const auto sent = autumn.h.SentTo(OutAddr(0));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(LogicHarness::Value(sent[0]), kOn);
+  EXPECT_EQ(LogicHarness::Value(sent[1]), kOff);
 }
 
 // --- DATUM -----------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
 #include "test_support/config_dir.h"
+#include "test_support/time_zone.h"
 
 namespace {
 
@@ -99,29 +100,7 @@ class YearCalendar : public ::testing::Test {
   CDlg_Config_Timer_Year m_dlg{nullptr};
 };
 
-// The local zone of this process, set for one test and put back.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    const char* old = getenv("TZ");
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (m_had) {
-      setenv("TZ", m_old.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool m_had = false;
-  std::string m_old;
-};
+using test_support::ScopedTimeZone;
 
 QTreeWidgetItem* ChildOfTyp(QTreeWidgetItem* item, const char* typ) {
   for (int i = 0; i < item->childCount(); ++i) {
