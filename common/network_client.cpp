@@ -392,6 +392,20 @@ bool CNetwork_Client::hand_over_batch() {
   return true;
 }
 
+void CNetwork_Client::pause_in_stream(std::chrono::steady_clock::time_point& ready_at) {
+  const std::chrono::milliseconds pause(m_batch_interval_ms.load());
+  const auto now = std::chrono::steady_clock::now();
+  // A batch that came after a quiet spell of at least the pause is no part
+  // of a stream: the reader waits for the next at once, so that messages at
+  // a pace slower than the pause cost no wake-up more than their own.
+  if (pause.count() <= 0 || now - ready_at >= pause) {
+    ready_at = now;
+    return;
+  }
+  std::this_thread::sleep_for(pause);
+  ready_at = std::chrono::steady_clock::now();
+}
+
 void CNetwork_Client::read_memory(const uint8_t* bytes, size_t count) {
   link_io::CByteSource src(bytes, count);
   while (!src.at_end()) read_one_message(src, nullptr);
@@ -403,6 +417,7 @@ void CNetwork_Client::thread_sock_reader() {
   m_reader_running.store(true);
   std::unique_ptr<link_io::CByteSource> src;
   std::shared_ptr<CLinkSocket> src_sock;
+  std::chrono::steady_clock::time_point ready_at{};
   while (!m_stop.load()) {
     if (!current_socket()) {
       write_log("CNetwork_Client::connect()\n");
@@ -438,10 +453,8 @@ void CNetwork_Client::thread_sock_reader() {
     read_one_message(*src, sock);
     // Messages that arrived together go over together; none waits for the
     // socket's next bytes.
-    if ((!src->has_read_ahead() || m_batch.size() >= kBatchMax) && hand_over_batch()) {
-      const int pause = m_batch_interval_ms.load();
-      if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    }
+    if ((!src->has_read_ahead() || m_batch.size() >= kBatchMax) && hand_over_batch())
+      pause_in_stream(ready_at);
     if (current_socket() != sock) {
       src.reset();
       src_sock.reset();

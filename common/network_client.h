@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -135,10 +136,12 @@ class CNetwork_Client {
   void set_server(const std::string& host, int port);
   // Pause after a failed connection attempt (default 5000 ms).
   void set_reconnect_interval_ms(int ms) { m_reconnect_ms.store(ms); }
-  // With network_client_received_batch: after handing a batch over, the
+  // With network_client_received_batch: after handing over a batch that
+  // came within this long of the reader being ready for it (a stream), the
   // reader lets this long pass before it reads again, so that a stream of
-  // messages goes over in batches of what arrived meanwhile (a message
-  // after a quiet spell goes over at once). Default 0: no pause.
+  // messages goes over in batches of what arrived meanwhile. A batch after
+  // a quiet spell of at least this long goes over at once and the reader
+  // reads again at once. Default 0: no pause.
   void set_batch_interval_ms(int ms) { m_batch_interval_ms.store(ms); }
   // Longest wait for the socket to take a message (default 60000 ms).
   void set_send_timeout_ms(int ms) { m_send_timeout_ms.store(ms); }
@@ -180,6 +183,10 @@ class CNetwork_Client {
   // Hands the gathered batch to network_client_received_batch; false when
   // there was none.
   bool hand_over_batch();
+  // After a hand-over: the pause of set_batch_interval_ms when the batch
+  // came within it of ready_at (the end of the last hand-over or pause);
+  // ready_at becomes now.
+  void pause_in_stream(std::chrono::steady_clock::time_point& ready_at);
   std::shared_ptr<CLinkSocket> current_socket() const;
   void wait_ms(int ms);
 

@@ -69,6 +69,7 @@ CQFrame_Eib_Control::CQFrame_Eib_Control(QWidget* parent)
 }
 
 CQFrame_Eib_Control::~CQFrame_Eib_Control() {
+  set_password_grace(0);
   delete m_move_handle;
   delete m_size_handle;
   if (m_sound) m_sound->stop();

@@ -194,6 +194,12 @@ class CQFrame_Eib_Control : public QWidget {
   int32_t m_alarm_state = 0;
   float m_last_value = 0;
   int32_t m_password_grace = 0;
+  // Sets m_password_grace and keeps the count of controls within their
+  // grace up to date.
+  void set_password_grace(int32_t ticks);
+  // Controls of all pages whose m_password_grace is above 0 (GUI thread).
+  static int controls_in_password_grace() { return s_in_password_grace; }
+  static int s_in_password_grace;
   // Set by a class whose on_timer does more than count the password grace
   // down: the page's tick reaches such a control every time, any other one
   // only within its password grace period.

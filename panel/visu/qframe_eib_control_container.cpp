@@ -423,6 +423,10 @@ void CQFrame_Eib_Control_Container::rebuild_indexes() {
     control->telegram_addresses(keys);
     for (uint32_t key : keys) AddBound(m_address_index[key], control);
   }
+  m_ticking.clear();
+  for (CQFrame_Eib_Control* control : m_controls) {
+    if (control->m_own_tick) m_ticking.push_back(control);
+  }
   m_address_index_dirty = false;
 }
 
@@ -444,9 +448,16 @@ void CQFrame_Eib_Control_Container::on_eib_telegram(_eib_telegram telegram) {
 }
 
 void CQFrame_Eib_Control_Container::on_timer() {
-  for (CQFrame_Eib_Control* control : m_controls) {
-    if (control->m_own_tick || control->m_password_grace > 0) control->on_timer();
+  if (CQFrame_Eib_Control::controls_in_password_grace() > 0) {
+    for (CQFrame_Eib_Control* control : m_controls) {
+      if (control->m_own_tick || control->m_password_grace > 0) control->on_timer();
+    }
+    return;
   }
+  // The same controls in the same order, without a visit to every control
+  // of the page ten times a second. By position: a tick may rebuild the list.
+  if (m_address_index_dirty) rebuild_indexes();
+  for (size_t i = 0; i < m_ticking.size(); ++i) m_ticking[i]->on_timer();
 }
 
 void CQFrame_Eib_Control_Container::set_controls_enabled(bool enabled) {

@@ -267,4 +267,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
   std::unordered_map<uint32_t, std::vector<CQFrame_Eib_Control*>> m_address_index;
   // Rebuilt before the next telegram.
   bool m_address_index_dirty = true;
+  // The controls with a tick of their own (m_own_tick), in m_controls
+  // order; rebuilt with the address index. While no control of any page is
+  // within its password grace, the page's tick reaches only these.
+  std::vector<CQFrame_Eib_Control*> m_ticking;
 };

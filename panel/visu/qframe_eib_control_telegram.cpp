@@ -195,8 +195,15 @@ void CQFrame_Eib_Control::run_sound_action(bool rising, bool falling) {
   }
 }
 
+int CQFrame_Eib_Control::s_in_password_grace = 0;
+
+void CQFrame_Eib_Control::set_password_grace(int32_t ticks) {
+  s_in_password_grace += (ticks > 0 ? 1 : 0) - (m_password_grace > 0 ? 1 : 0);
+  m_password_grace = ticks;
+}
+
 void CQFrame_Eib_Control::on_timer() {
-  if (m_password_grace > 0) --m_password_grace;
+  if (m_password_grace > 0) set_password_grace(m_password_grace - 1);
 }
 
 void CQFrame_Eib_Control::start_application(const QString& command) {
@@ -219,7 +226,7 @@ int CQFrame_Eib_Control::check_password() {
   const _eib_control& c = m_eib_control;
   if (m_edit_mode || c.Password[0] == 0) return 1;
   if (m_password_grace > 0) {
-    m_password_grace = PASSWORD_GRACE_TICKS;
+    set_password_grace(PASSWORD_GRACE_TICKS);
     return 1;
   }
   g_password_entry_open = true;
@@ -235,9 +242,9 @@ int CQFrame_Eib_Control::check_password() {
   const QString password = Latin1Field(c.Password, sizeof(c.Password));
   if (keyboard.m_text.compare(password, Qt::CaseInsensitive) == 0) {
     g_password_entry_open = false;
-    m_password_grace = PASSWORD_GRACE_TICKS;
+    set_password_grace(PASSWORD_GRACE_TICKS);
     if (c.Toggle == 5) {
-      m_password_grace = 10;
+      set_password_grace(10);
       clicked();
     }
     return 0;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net_test_util.h"
@@ -353,4 +355,58 @@ TEST_F(NetworkClientTest, BatchesKeepOrderAndLoseNothing) {
   EXPECT_LT(batch_sizes.size(), static_cast<size_t>(kCount));
   EXPECT_LE(*std::max_element(batch_sizes.begin(), batch_sizes.end()), 256u);
   EXPECT_EQ(at_disconnection.front(), static_cast<size_t>(kCount));
+}
+
+namespace {
+
+// Sends one empty message of id and waits until it was handed over; the
+// time of its hand-over.
+std::chrono::steady_clock::time_point SendAndWait(
+    int fd, int id, std::mutex& mutex,
+    const std::vector<std::pair<int, std::chrono::steady_clock::time_point>>& handed) {
+  EXPECT_TRUE(send_msg_raw(fd, id, {}));
+  EXPECT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return !handed.empty() && handed.back().first == id;
+  }));
+  std::lock_guard<std::mutex> g(mutex);
+  return handed.back().second;
+}
+
+}  // namespace
+
+// The pause between batches holds back only a stream: a message after a
+// quiet spell goes over at once and so does the next one right after it
+// (no pause follows a hand-over at a slow pace); a message within the
+// pause of the last hand-over waits for the pause.
+TEST_F(NetworkClientTest, PausesBetweenBatchesOnlyInAStream) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::milliseconds kPause(1000);
+  std::vector<std::pair<int, Clock::time_point>> handed;
+  NetworkClientHandlers h;
+  h.network_client_connected = [this](int) { ++connected; };
+  h.network_client_received_batch = [&](std::vector<NetworkClientMessage>& batch) {
+    std::lock_guard<std::mutex> g(mutex);
+    for (const NetworkClientMessage& m : batch) handed.emplace_back(m.id, Clock::now());
+  };
+  client.set_handlers(h);
+  struct CloseFirst {
+    CNetwork_Client& client;
+    ~CloseFirst() { client.close(); }
+  } close_first{client};
+  client.set_batch_interval_ms(static_cast<int>(kPause.count()));
+  connect_raw();
+
+  SendAndWait(peer.fd, MSG_NETVAR, mutex, handed);
+  // A quiet spell longer than the pause.
+  std::this_thread::sleep_for(kPause + std::chrono::milliseconds(300));
+  const Clock::time_point after_quiet = SendAndWait(peer.fd, MSG_NETVAR + 1, mutex, handed);
+  const Clock::time_point next = SendAndWait(peer.fd, MSG_NETVAR + 2, mutex, handed);
+  EXPECT_LT(next - after_quiet, kPause);
+  // This one came within the pause: the one after it waits.
+  const Clock::time_point in_stream = SendAndWait(peer.fd, MSG_NETVAR + 3, mutex, handed);
+  EXPECT_GE(in_stream - next, kPause);
+  std::lock_guard<std::mutex> g(mutex);
+  ASSERT_EQ(handed.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(handed[static_cast<size_t>(i)].first, MSG_NETVAR + i);
 }

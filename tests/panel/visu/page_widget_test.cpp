@@ -240,9 +240,25 @@ TEST_F(VisuPageWidget, FanOutsReachEveryControlOfHiddenPages) {
   for (CQFrame_Eib_Control* c : page->m_controls) {
     EXPECT_EQ(c->caption_off(), QStringLiteral("21.5"));
   }
-  page->m_controls[1]->m_password_grace = 3;
+  page->m_controls[1]->set_password_grace(3);
   page->on_timer();
   EXPECT_EQ(page->m_controls[1]->m_password_grace, 2);
+  // The tick counts the grace down to its end, and then the page's tick
+  // reaches only the controls with a tick of their own.
+  EXPECT_EQ(CQFrame_Eib_Control::controls_in_password_grace(), 1);
+  page->on_timer();
+  page->on_timer();
+  EXPECT_EQ(page->m_controls[1]->m_password_grace, 0);
+  EXPECT_EQ(CQFrame_Eib_Control::controls_in_password_grace(), 0);
+  page->on_timer();
+  EXPECT_EQ(page->m_controls[1]->m_password_grace, 0);
+  // A control that goes within its grace leaves the count.
+  {
+    CQFrame_Eib_Control going(nullptr);
+    going.set_password_grace(PASSWORD_GRACE_TICKS);
+    EXPECT_EQ(CQFrame_Eib_Control::controls_in_password_grace(), 1);
+  }
+  EXPECT_EQ(CQFrame_Eib_Control::controls_in_password_grace(), 0);
   page->set_controls_enabled(false);
   for (CQFrame_Eib_Control* c : page->m_controls) EXPECT_FALSE(c->isEnabled());
   EXPECT_EQ(page->remote_click(page->m_controls[0]->m_id), 0);  // hidden page
