@@ -182,11 +182,13 @@ class KnxTunnel : public ::testing::Test {
 
   CManualClock clock{1700000000000};
   UdpPeer gateway;
-  CKnxNetIp_Network tunnel;
   std::atomic<int> steps_asked{0};
   std::mutex mutex;
   std::vector<_eib_telegram> telegrams;
   std::vector<uint8_t> link_states;
+  // Last: its reader thread, which calls the handlers above, ends before
+  // what they write to goes.
+  CKnxNetIp_Network tunnel;
 };
 
 TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
