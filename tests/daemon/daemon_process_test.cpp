@@ -17,6 +17,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -104,13 +105,28 @@ class DaemonProcess {
   bool m_exited = false;
 };
 
+// Writes configuration files into a work folder before its daemon starts.
+using Prepare = std::function<void(const TempWorkDir&)>;
+
 struct Started {
   int port = FreeTcpPort();
   TempWorkDir dir;
   DaemonProcess daemon;
   Started(std::vector<std::string> args, const std::string& network = "", rlim_t address_space = 0)
-      : dir(port, network), daemon(dir, std::move(args), address_space) {}
+      : Started(std::move(args), Prepare(), network, address_space) {}
+  // The files prepare writes are there when the daemon first reads its
+  // configuration (files written after the start are found by the watcher
+  // later, as a change).
+  Started(std::vector<std::string> args, const Prepare& prepare, const std::string& network = "",
+          rlim_t address_space = 0)
+      : dir(port, network), daemon(Prepared(dir, prepare), std::move(args), address_space) {}
   bool Ready() const { return daemon.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs); }
+
+ private:
+  static const TempWorkDir& Prepared(const TempWorkDir& dir, const Prepare& prepare) {
+    if (prepare) prepare(dir);
+    return dir;
+  }
 };
 
 // Asks for the service status (40) and returns the running messages that
@@ -487,17 +503,18 @@ TEST(DaemonProcess, PartSwitchedOffAnswersNoRunningMessage) {
 }
 
 TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {
-  Started s({});
-  s.dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n");
-  s.dir.WriteFile("cfg/quarzel_eib_units.ini",
+  Started s({}, [](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n");
+    dir.WriteFile("cfg/quarzel_eib_units.ini",
                   "[In1]\nEis_Typ=1\nAddr_Write=1:1:1\n"
                   "[In2]\nEis_Typ=1\nAddr_Write=1:1:2\n"
                   "[Out]\nEis_Typ=1\nAddr_Write=1:1:3\n");
-  s.dir.WriteFile("cfg/quarzel_logic_gui.ini",
+    dir.WriteFile("cfg/quarzel_logic_gui.ini",
                   "[Control_0]\nUseIt=1\nTyp=0\nActive=1\nName=AND\n"
                   "EibUnitIn_0=In1\nEibUnitIn_1=In2\nEibUnitOut_0=Out\n"
                   "ValueOutOn=1.000000\nValueOutOff=0.000000\n"
                   "UseValueOutOn=1\nUseValueOutOff=1\n");
+  });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TestClient c;
   ASSERT_TRUE(c.Connect(s.port));
@@ -627,12 +644,13 @@ long PeakResidentKb(pid_t pid) {
 // A script that keeps 100 MiB strings meets the script's memory limit (64
 // MiB by default): a Lua error with a log line, and the daemon goes on.
 TEST(DaemonProcess, ScriptMemoryIsBounded) {
-  Started s({});
-  s.dir.WriteFile("cfg/quarzel_lua.lua",
+  Started s({}, [](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_lua.lua",
                   "kept = {}\n"
                   "function OnTimer(ms)\n"
                   "  if ms == 100 then kept[#kept + 1] = string.rep('x', 100 * 1024 * 1024) end\n"
                   "end\n");
+  });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TestClient c;
   ASSERT_TRUE(c.Connect(s.port));
@@ -797,9 +815,10 @@ bool SelectConfig(TestClient& c, const std::string& folder) {
 // Each configuration keeps its own counter totals across switches both
 // ways: the blocks of the configuration left save into its folder.
 TEST(DaemonProcess, CounterTotalsStayWithTheirConfiguration) {
-  Started s({});
-  WriteCounterConfig(s.dir, "cfg/", "Zaehler");
-  WriteCounterConfig(s.dir, "cfgb/", "Zaehler", "[Actual]\nZaehler=100.000000\n");
+  Started s({}, [](const TempWorkDir& dir) {
+    WriteCounterConfig(dir, "cfg/", "Zaehler");
+    WriteCounterConfig(dir, "cfgb/", "Zaehler", "[Actual]\nZaehler=100.000000\n");
+  });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TestClient c;
   ASSERT_TRUE(c.Connect(s.port));
@@ -821,8 +840,7 @@ TEST(DaemonProcess, CounterTotalsStayWithTheirConfiguration) {
 // total across a logic reload and a daemon stop.
 TEST(DaemonProcess, CounterWithBracketsAndEqualsInItsNameKeepsItsTotal) {
   const std::string name = "[EG] Strom=L1";
-  Started s({"-d"});
-  WriteCounterConfig(s.dir, "cfg/", name);
+  Started s({"-d"}, [&](const TempWorkDir& dir) { WriteCounterConfig(dir, "cfg/", name); });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TestClient c;
   ASSERT_TRUE(c.Connect(s.port));
@@ -856,8 +874,7 @@ TEST(DaemonProcess, CounterWithBracketsAndEqualsInItsNameKeepsItsTotal) {
 // keeps what it writes at the stop (here a counter's total), also without -d.
 TEST(DaemonProcess, SigtermEndsTheDaemonInOrderAndKeepsTheCounters) {
   const std::string name = "Strom";
-  Started s({});
-  WriteCounterConfig(s.dir, "cfg/", name);
+  Started s({}, [&](const TempWorkDir& dir) { WriteCounterConfig(dir, "cfg/", name); });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TestClient c;
   ASSERT_TRUE(c.Connect(s.port));
