@@ -16,13 +16,6 @@ using C = _eib_control;
 
 std::string SectionName(int n) { return "Control_" + format_int(n); }
 
-bool HasSection(CIniFile& ini, const std::string& name) {
-  for (int i = 0; i < ini.GetSectionCount(); ++i) {
-    if (ini.GetSection(i)->HasName(name)) return true;
-  }
-  return false;
-}
-
 // "text, 64" keys: at most 63 characters, whatever the field's width.
 constexpr IniMember Text64(size_t offset) { return IniMember{offset, CONTROL_SHORT_SIZE, 0, 0}; }
 
@@ -251,7 +244,7 @@ std::string PageFileName(int page) { return "quarzel_dlg_" + format_int(page) + 
 void ReadControl(_eib_control& control, CIniFile& page, int n, const EibUnitResolver& resolve) {
   control = _eib_control();
   const std::string sec = SectionName(n);
-  if (!HasSection(page, sec)) return;
+  if (!page.HasSection(sec)) return;
   if (page.GetInt(sec, "UseIt", 0) == 0) return;
 
   IniIo io = IniIo::Reader(page, resolve);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -23,6 +24,13 @@ const size_t kMaxLine = 8191;
 // Stored number texts converted by the integer getters are cut here, as the
 // file format has always done.
 const size_t kNumberChars = 31;
+
+void strip_line_breaks_in_place(std::string& text) {
+  if (text.find_first_of("\r\n") == std::string::npos) return;
+  text.erase(
+      std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+      text.end());
+}
 
 std::string strip_line_breaks(const std::string& text) {
   if (text.find_first_of("\r\n") == std::string::npos) return text;
@@ -35,9 +43,11 @@ std::string strip_line_breaks(const std::string& text) {
 
 // Stored double text: "," read as ".". The whole text is converted (not only
 // its first 31 characters) so that values written in full read back exactly.
-double ini_text_to_double(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '.');
-  return text_to_double(text);
+double ini_text_to_double(std::string_view text) {
+  if (text.find(',') == std::string_view::npos) return text_to_double(text);
+  std::string dotted(text);
+  std::replace(dotted.begin(), dotted.end(), ',', '.');
+  return text_to_double(dotted);
 }
 
 std::string dir_of(const std::string& path) {
@@ -122,7 +132,7 @@ std::string escape_key(const std::string& key) {
   return out;
 }
 
-std::string unescape_key(const std::string& key) {
+std::string unescape_key(std::string key) {
   if (key.find('%') == std::string::npos) return key;
   std::string out;
   out.reserve(key.size());
@@ -176,6 +186,15 @@ void CIniSection::SetValue(const std::string& key, const std::string& value) {
 void CIniSection::Add(const std::string& key, const std::string& value) {
   m_keys.push_back(strip_line_breaks(key));
   m_values.push_back(strip_line_breaks(value));
+  // An equal key already there stays the one found.
+  m_first.emplace(m_keys.back(), m_keys.size() - 1);
+}
+
+void CIniSection::Add(std::string&& key, std::string&& value) {
+  strip_line_breaks_in_place(key);
+  strip_line_breaks_in_place(value);
+  m_keys.push_back(std::move(key));
+  m_values.push_back(std::move(value));
   // An equal key already there stays the one found.
   m_first.emplace(m_keys.back(), m_keys.size() - 1);
 }
@@ -257,39 +276,33 @@ bool FileHoldsText(const std::string& path, const std::string& text) {
 void CIniFile::Parse(const std::string& content) {
   // Split into lines: a piece ends after a line feed or at kMaxLine bytes;
   // the first CR and the first LF of each piece are removed, empty pieces
-  // dropped.
-  std::vector<std::string> lines;
+  // dropped. A line "[name]" (name up to the last "]") starts a section; a
+  // line starting with "[" without a later "]" ends the section before it,
+  // so the key lines after it belong to none. Comments (";") and lines
+  // without "=" are skipped.
+  CIniSection* section = nullptr;
+  std::string line;
   size_t pos = 0;
   while (pos < content.size()) {
     size_t end = content.find('\n', pos);
     end = end == std::string::npos ? content.size() : end + 1;
     end = std::min(end, pos + kMaxLine);
-    std::string line = content.substr(pos, end - pos);
+    line.assign(content, pos, end - pos);
     pos = end;
     const size_t cr = line.find('\r');
     if (cr != std::string::npos) line.erase(cr, 1);
     const size_t lf = line.find('\n');
     if (lf != std::string::npos) line.erase(lf, 1);
-    if (!line.empty()) lines.push_back(std::move(line));
-  }
-
-  size_t i = 0;
-  while (i < lines.size()) {
-    // Next section line: "[" in the first column and a later "]".
-    const std::string& head = lines[i++];
-    if (head[0] != '[') continue;
-    const size_t close = head.rfind(']');
-    if (close == std::string::npos) continue;
-    CIniSection& section = AddSection(head.substr(1, close - 1));
-    // Its key lines, up to the next line starting with "[".
-    for (; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      if (line[0] == ';') continue;
-      if (line[0] == '[') break;
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      section.Add(unescape_key(line.substr(0, eq)), line.substr(eq + 1));
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      const size_t close = line.rfind(']');
+      section = close == std::string::npos ? nullptr : &AddSection(line.substr(1, close - 1));
+      continue;
     }
+    if (section == nullptr || line[0] == ';') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    section->Add(unescape_key(line.substr(0, eq)), line.substr(eq + 1));
   }
 }
 
@@ -368,58 +381,55 @@ std::string CIniFile::GetString(const std::string& section, const std::string& k
   return s ? s->GetValue(key, def) : def;
 }
 
-namespace {
-
-// The stored text of key in s; a missing key is inserted with the default
-// text, which is made only then.
-template <typename MakeDefault>
-std::string StoredOrDefault(CIniSection& s, const std::string& key, MakeDefault make_default) {
-  if (const std::string* value = s.Find(key)) return *value;
-  const std::string def = make_default();
-  s.Add(key, def);
-  return def;
+int32_t CIniFile::GetInt(CIniSection& s, const std::string& key, int32_t def) {
+  const std::string& text = s.StoredOrDefault(key, [def] { return format_int(def); });
+  return text_to_int32(std::string_view(text).substr(0, kNumberChars));
 }
-
-}  // namespace
 
 int32_t CIniFile::GetInt(const std::string& section, const std::string& key, int32_t def) {
   CIniSection* s = FindSection(section);
-  if (!s) return def;  // what the default's text reads as
-  const std::string text = StoredOrDefault(*s, key, [def] { return format_int(def); });
-  return text_to_int32(std::string_view(text).substr(0, kNumberChars));
+  return s ? GetInt(*s, key, def) : def;  // what the default's text reads as
 }
 
 int32_t CIniFile::GetLong(const std::string& section, const std::string& key, int32_t def) {
   return GetInt(section, key, def);
 }
 
-uint32_t CIniFile::GetULong(const std::string& section, const std::string& key, uint32_t def) {
-  CIniSection* s = FindSection(section);
-  if (!s) return def;
-  const std::string text = StoredOrDefault(*s, key, [def] { return format_uint(def); });
+uint32_t CIniFile::GetULong(CIniSection& s, const std::string& key, uint32_t def) {
+  const std::string& text = s.StoredOrDefault(key, [def] { return format_uint(def); });
   const double v = text_to_double(std::string_view(text).substr(0, kNumberChars));
   if (!(v > 0)) return 0;  // negative, zero and NaN
   if (v >= 4294967295.0) return 4294967295u;
   return static_cast<uint32_t>(v);
 }
 
+uint32_t CIniFile::GetULong(const std::string& section, const std::string& key, uint32_t def) {
+  CIniSection* s = FindSection(section);
+  return s ? GetULong(*s, key, def) : def;
+}
+
+double CIniFile::GetDouble(CIniSection& s, const std::string& key, double def) {
+  return ini_text_to_double(s.StoredOrDefault(key, [def] { return format_fixed(def); }));
+}
+
 double CIniFile::GetDouble(const std::string& section, const std::string& key, double def) {
   CIniSection* s = FindSection(section);
-  if (!s) return ini_text_to_double(format_fixed(def));
-  return ini_text_to_double(StoredOrDefault(*s, key, [def] { return format_fixed(def); }));
+  return s ? GetDouble(*s, key, def) : ini_text_to_double(format_fixed(def));
+}
+
+uint32_t CIniFile::GetHex(CIniSection& s, const std::string& key, uint32_t def) {
+  return text_to_uint32(s.StoredOrDefault(key, [def] { return "0X" + format_hex(def); }), 16);
 }
 
 uint32_t CIniFile::GetHex(const std::string& section, const std::string& key, uint32_t def) {
   CIniSection* s = FindSection(section);
-  if (!s) return def;
-  const std::string text = StoredOrDefault(*s, key, [def] { return "0X" + format_hex(def); });
-  return text_to_uint32(text, 16);
+  return s ? GetHex(*s, key, def) : def;
 }
 
 uint64_t CIniFile::GetInt64(const std::string& section, const std::string& key, uint64_t def) {
   CIniSection* s = FindSection(section);
   if (!s) return def;
-  const std::string text = StoredOrDefault(*s, key, [def] { return format_hex(def, 16); });
+  const std::string& text = s->StoredOrDefault(key, [def] { return format_hex(def, 16); });
   if (text.size() < 16) return def;
   uint64_t v = 0;
   for (size_t i = 0; i < 16; i += 2) {
@@ -429,13 +439,27 @@ uint64_t CIniFile::GetInt64(const std::string& section, const std::string& key, 
   return v;
 }
 
-void CIniFile::GetStringCopy(char* dest, size_t length, const std::string& section,
-                             const std::string& key, const std::string& def) {
-  if (!dest || length == 0) return;
-  const std::string text = GetString(section, key, def);
+namespace {
+
+void CopyCut(char* dest, size_t length, const std::string& text) {
   const size_t n = std::min(text.size(), length - 1);
   memcpy(dest, text.data(), n);
   dest[n] = '\0';
+}
+
+}  // namespace
+
+void CIniFile::GetStringCopy(char* dest, size_t length, const std::string& section,
+                             const std::string& key, const std::string& def) {
+  if (!dest || length == 0) return;
+  CIniSection* s = FindSection(section);
+  CopyCut(dest, length, s ? s->StoredOrDefault(key, [&def] { return def; }) : def);
+}
+
+void CIniFile::GetStringCopy(char* dest, size_t length, CIniSection& s, const std::string& key,
+                             const char* def) {
+  if (!dest || length == 0) return;
+  CopyCut(dest, length, s.StoredOrDefault(key, [def] { return std::string(def); }));
 }
 
 void CIniFile::PutString(const std::string& section, const std::string& key,

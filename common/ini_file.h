@@ -31,6 +31,14 @@ class CIniSection {
   std::string GetValue(const std::string& key, const std::string& def);
   // Value of the first equal key; nullptr when there is none.
   const std::string* Find(const std::string& key) const;
+  // The stored value of the first equal key; a missing key is appended with
+  // the text make_default() gives (made only then), and that is returned.
+  template <typename MakeDefault>
+  const std::string& StoredOrDefault(const std::string& key, MakeDefault make_default) {
+    if (const std::string* value = Find(key)) return *value;
+    Add(key, make_default());
+    return m_values.back();
+  }
   // Value of the first equal key converted to double ("," read as ".");
   // a missing key converts the default text and inserts nothing.
   double GetDouble(const std::string& key, const std::string& def_text) const;
@@ -38,6 +46,7 @@ class CIniSection {
   void SetValue(const std::string& key, const std::string& value);
   // Appends key and value without looking for an equal key.
   void Add(const std::string& key, const std::string& value);
+  void Add(std::string&& key, std::string&& value);
 
   // Keys and values in file order (index 0 .. GetKeyCount()-1; an index out
   // of range gives an empty text).
@@ -107,7 +116,8 @@ class CIniFile {
 
   // Getters: missing section -> default, nothing created; section without
   // the key -> the key is inserted with the default text (not setting the
-  // modified flag) and the default is returned.
+  // modified flag) and the default is returned. The forms taking a section
+  // read a section found once (FindSection) the same way.
   std::string GetString(const std::string& section, const std::string& key, const std::string& def);
   int32_t GetInt(const std::string& section, const std::string& key, int32_t def);
   int32_t GetLong(const std::string& section, const std::string& key, int32_t def);
@@ -121,6 +131,12 @@ class CIniFile {
   // GetString copied into dest (cut to length-1 characters, terminated).
   void GetStringCopy(char* dest, size_t length, const std::string& section, const std::string& key,
                      const std::string& def);
+  static int32_t GetInt(CIniSection& section, const std::string& key, int32_t def);
+  static uint32_t GetULong(CIniSection& section, const std::string& key, uint32_t def);
+  static double GetDouble(CIniSection& section, const std::string& key, double def);
+  static uint32_t GetHex(CIniSection& section, const std::string& key, uint32_t def);
+  static void GetStringCopy(char* dest, size_t length, CIniSection& section, const std::string& key,
+                            const char* def);
 
   // Setters: set the modified flag, replace the first equal key or append
   // it, and create the section at the end when missing.
@@ -143,10 +159,10 @@ class CIniFile {
   CIniSection* GetSection(int i);
   // True when a section of that name exists (the getters then look at keys).
   bool HasSection(const std::string& name) const { return FindSection(name) != nullptr; }
-
- private:
   // The first section of that name, or nullptr.
   CIniSection* FindSection(const std::string& name) const;
+
+ private:
   CIniSection& AddSection(const std::string& name);
   void Parse(const std::string& content);
 

@@ -116,9 +116,10 @@ void IniIo::Fields(const std::string& section, void* record, const IniTable& tab
   char* base = static_cast<char*>(record);
   const char* const* order = m_reading ? table.read_order : table.write_order;
   const size_t order_count = m_reading ? table.read_count : table.write_count;
+  CIniSection* const found = m_reading ? m_ini.FindSection(section) : nullptr;
   auto field = [&](size_t i) {
     if (m_reading)
-      ReadField(section, base, table.fields[i], at);
+      ReadField(section, found, base, table.fields[i], at);
     else
       WriteField(section, base, table.fields[i], at);
   };
@@ -153,12 +154,13 @@ void IniIo::Fields(const std::string& section, const void* record, const IniTabl
   Fields(section, const_cast<void*>(record), table, at);
 }
 
-void IniIo::ReadField(const std::string& section, char* record, const IniField& f, IniAt at) {
+void IniIo::ReadField(const std::string& name, CIniSection* section, char* record,
+                      const IniField& f, IniAt at) {
   const int count = f.repeat > 0 ? f.repeat : 1;
   // A section the file does not hold gives every field the default the
   // getters would give, without a look-up or a key name per field (the
   // double's default still goes through its text, as the getter does).
-  const bool named = f.kind == IniKind::Custom || m_ini.HasSection(section);
+  const bool named = f.kind == IniKind::Custom || section != nullptr;
   for (int n = 0; n < count; ++n) {
     const int r = f.repeat > 0 ? n : -1;
     const int def_index = r >= 0 ? r : at.index;
@@ -166,48 +168,44 @@ void IniIo::ReadField(const std::string& section, char* record, const IniField& 
     char* p = record + MemberOffset(f, at, r);
     const double def = NumberDefault(f, def_index);
     switch (f.kind) {
-      case IniKind::Int: {
-        const int32_t v = named ? m_ini.GetInt(section, key, static_cast<int32_t>(def))
-                                : static_cast<int32_t>(def);
+      case IniKind::Int:
+      case IniKind::Long: {
+        const int32_t v = section ? CIniFile::GetInt(*section, key, static_cast<int32_t>(def))
+                                  : static_cast<int32_t>(def);
         const int32_t c = static_cast<int32_t>(ApplyClamp(f, v, def));
         std::memcpy(p, &c, sizeof c);
         break;
       }
       case IniKind::Byte: {
         const int32_t d = static_cast<int32_t>(def);
-        const uint8_t v = static_cast<uint8_t>(named ? m_ini.GetInt(section, key, d) : d);
+        const uint8_t v = static_cast<uint8_t>(section ? CIniFile::GetInt(*section, key, d) : d);
         *reinterpret_cast<uint8_t*>(p) = v;
         break;
       }
-      case IniKind::Long: {
-        const int32_t v = named ? m_ini.GetLong(section, key, static_cast<int32_t>(def))
-                                : static_cast<int32_t>(def);
-        const int32_t c = static_cast<int32_t>(ApplyClamp(f, v, def));
-        std::memcpy(p, &c, sizeof c);
-        break;
-      }
       case IniKind::ULong: {
-        const uint32_t v = named ? m_ini.GetULong(section, key, static_cast<uint32_t>(def))
-                                 : static_cast<uint32_t>(def);
+        const uint32_t v = section ? CIniFile::GetULong(*section, key, static_cast<uint32_t>(def))
+                                   : static_cast<uint32_t>(def);
         const uint32_t c = static_cast<uint32_t>(ApplyClamp(f, v, def));
         std::memcpy(p, &c, sizeof c);
         break;
       }
       case IniKind::Hex: {
-        const uint32_t v = named ? m_ini.GetHex(section, key, static_cast<uint32_t>(def))
-                                 : static_cast<uint32_t>(def);
+        const uint32_t v = section ? CIniFile::GetHex(*section, key, static_cast<uint32_t>(def))
+                                   : static_cast<uint32_t>(def);
         std::memcpy(p, &v, sizeof v);
         break;
       }
       case IniKind::Double: {
-        const double v = ApplyClamp(f, m_ini.GetDouble(section, key, def), def);
+        const double got =
+            section ? CIniFile::GetDouble(*section, key, def) : m_ini.GetDouble(name, key, def);
+        const double v = ApplyClamp(f, got, def);
         std::memcpy(p, &v, sizeof v);
         break;
       }
       case IniKind::Text:
         std::memset(p, 0, f.at.size);
-        if (named) {
-          m_ini.GetStringCopy(p, f.at.size, section, key, TextDefault(f, def_index));
+        if (section) {
+          CIniFile::GetStringCopy(p, f.at.size, *section, key, TextDefault(f, def_index));
         } else if (f.at.size > 0) {
           const char* text = TextDefault(f, def_index);
           std::memcpy(p, text, strnlen(text, f.at.size - 1));
@@ -215,17 +213,19 @@ void IniIo::ReadField(const std::string& section, char* record, const IniField& 
         break;
       case IniKind::GroupAddr: {
         uint8_t addr[3] = {0, 0, 0};
-        if (named) ParseGroupAddr(m_ini.GetString(section, key, ""), addr);
+        if (section)
+          ParseGroupAddr(section->StoredOrDefault(key, [] { return std::string(); }), addr);
         std::memcpy(p, addr, 3);
         break;
       }
       case IniKind::DataPoint: {
-        const std::string name = named ? m_ini.GetString(section, key, "") : std::string();
-        ResolveDataPoint(name.c_str(), *reinterpret_cast<_eib_unit*>(p));
+        const std::string data_point =
+            section ? section->StoredOrDefault(key, [] { return std::string(); }) : std::string();
+        ResolveDataPoint(data_point.c_str(), *reinterpret_cast<_eib_unit*>(p));
         break;
       }
       case IniKind::Custom:
-        f.custom_read(m_ini, section, key, p);
+        f.custom_read(m_ini, name, key, p);
         break;
     }
   }

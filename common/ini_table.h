@@ -316,7 +316,9 @@ class IniIo {
   IniIo(CIniFile& ini, bool reading, EibUnitLookup lookup)
       : m_ini(ini), m_reading(reading), m_lookup(std::move(lookup)) {}
 
-  void ReadField(const std::string& section, char* record, const IniField& f, IniAt at);
+  // section: the file's section of that name, nullptr when it has none.
+  void ReadField(const std::string& name, CIniSection* section, char* record, const IniField& f,
+                 IniAt at);
   void WriteField(const std::string& section, const char* record, const IniField& f, IniAt at);
 
   CIniFile& m_ini;
