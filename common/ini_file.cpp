@@ -165,7 +165,7 @@ const std::string* CIniSection::Find(const std::string& key) const {
 
 std::string CIniSection::GetValue(const std::string& key, const std::string& def) {
   if (const size_t* i = FindFirst(key)) return m_values[*i];
-  Add(key, def);
+  if (m_inserts_defaults) Add(key, def);
   return def;
 }
 
@@ -311,9 +311,15 @@ void CIniFile::Clear() {
   m_first_section.clear();
 }
 
+void CIniFile::SetInsertsDefaults(bool on) {
+  m_inserts_defaults = on;
+  for (auto& s : m_sections) s->SetInsertsDefaults(on);
+}
+
 CIniSection& CIniFile::AddSection(const std::string& name) {
   m_sections.push_back(std::make_unique<CIniSection>(name));
   CIniSection* added = m_sections.back().get();
+  added->SetInsertsDefaults(m_inserts_defaults);
   // An equal name already there stays the one found.
   m_first_section.emplace(name, added);
   return *added;

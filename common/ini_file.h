@@ -33,12 +33,18 @@ class CIniSection {
   const std::string* Find(const std::string& key) const;
   // The stored value of the first equal key; a missing key is appended with
   // the text make_default() gives (made only then), and that is returned.
+  // A section that inserts no defaults (SetInsertsDefaults) returns the
+  // default unstored; the text returned is valid until the next look-up.
   template <typename MakeDefault>
   const std::string& StoredOrDefault(const std::string& key, MakeDefault make_default) {
     if (const std::string* value = Find(key)) return *value;
+    if (!m_inserts_defaults) return m_unstored = make_default();
     Add(key, make_default());
     return m_values.back();
   }
+  // Whether look-ups of missing keys insert them with their defaults (the
+  // default, so that a file written later holds every key read).
+  void SetInsertsDefaults(bool on) { m_inserts_defaults = on; }
   // Value of the first equal key converted to double ("," read as ".");
   // a missing key converts the default text and inserts nothing.
   double GetDouble(const std::string& key, const std::string& def_text) const;
@@ -64,6 +70,8 @@ class CIniSection {
   // Key text -> index of its first occurrence, so that a look-up does not
   // walk the section (reading a file key by key stays linear).
   std::unordered_map<std::string, size_t> m_first;
+  bool m_inserts_defaults = true;
+  std::string m_unstored;  // the last default returned without inserting it
 };
 
 // SetValue, Add and CIniFile::PutString remove every CR and LF from section
@@ -110,6 +118,11 @@ class CIniFile {
   // Mode (e.g. 0600) for a file that Write creates; -1 (the default) means
   // 0666 less the process umask.
   void SetFileMode(int mode) { m_create_mode = mode; }
+
+  // A file only read and then dropped need not collect the defaults its
+  // look-ups give: with off, getters insert no missing keys (every section,
+  // also those read or created later). Values read are the same.
+  void SetInsertsDefaults(bool on);
 
   const std::string& GetPath() const { return m_path; }
   bool IsModified() const { return m_modified; }
@@ -172,6 +185,7 @@ class CIniFile {
   std::unordered_map<std::string, CIniSection*> m_first_section;
   std::string m_path;
   bool m_modified = false;
+  bool m_inserts_defaults = true;
   int m_create_mode = -1;
 };
 

@@ -296,10 +296,10 @@ void IniIo::WriteField(const std::string& section, const char* record, const Ini
 void IniReadFile(const std::string& base, const std::string& cfgdir, const char* file,
                  const EibUnitLookup& lookup, const std::function<void(IniIo&)>& walk) {
   CIniFile ini(base, cfgdir, file);
+  // Only read, then dropped: the getters need not keep their defaults.
+  ini.SetInsertsDefaults(false);
   IniIo io = IniIo::Reader(ini, lookup);
   walk(io);
-  // Defaults inserted by the getters stay in this copy only: the object is
-  // not modified, so nothing is written.
 }
 
 bool IniWriteFile(const std::string& base, const std::string& cfgdir, const char* file,

@@ -156,6 +156,7 @@ void ReadPageFiles(CConfig& config, std::vector<_eib_control>& controls,
   const EibUnitResolver resolve = config.Resolver();
   for (int page = 0; page < config.MaxDlg; ++page) {
     CIniFile ini;
+    ini.SetInsertsDefaults(false);  // only read
     if (ini.Open(config.BaseDir, config.PathConfig, PageFileName(page)) == 0) continue;
     const size_t first = controls.size();
     ReadPageControls(ini, page, controls, resolve);

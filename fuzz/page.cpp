@@ -1,5 +1,6 @@
 // A page file of the panel as the daemon reads it for its controls.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "config.h"
@@ -10,7 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CConfig config;
   FuzzFile file(data, size);
-  CIniFile page(file.path());
+  CIniFile page;
+  page.SetInsertsDefaults(false);  // as the daemon reads its pages
+  page.Read(std::string(), file.path());
   std::vector<_eib_control> controls;
   ReadPageControls(page, 1, controls, config.Resolver());
   return 0;

@@ -148,6 +148,27 @@ TEST_F(IniFileTest, GettersInsertDefaultsOnlyIntoExistingSections) {
   EXPECT_EQ(ReadFile("g.ini"), "[S]\na=2\nk=7\n\n");
 }
 
+// A file only read gives the same values without collecting the defaults,
+// in the sections read and in those created later.
+TEST_F(IniFileTest, AFileThatInsertsNoDefaultsGivesTheSameValues) {
+  WriteFile("r.ini", "[S]\na=1\nd=2,5\n");
+  CIniFile ini;
+  ini.SetInsertsDefaults(false);
+  ASSERT_EQ(ini.Read(dir_, "r.ini"), 1);
+  char text[8];
+  ini.GetStringCopy(text, sizeof(text), "S", "t", "default text");
+  EXPECT_STREQ(text, "default");
+  EXPECT_EQ(ini.GetInt("S", "a", 7), 1);
+  EXPECT_EQ(ini.GetInt("S", "k", 7), 7);
+  EXPECT_EQ(ini.GetDouble("S", "d", 0), 2.5);
+  EXPECT_EQ(ini.GetDouble("S", "e", 0.1234567), 0.123457);  // through its text, as stored
+  EXPECT_EQ(ini.GetHex("S", "h", 31), 31u);
+  EXPECT_EQ(ini.GetString("S", "s", "x"), "x");
+  ini.PutInt("New", "n", 1);
+  EXPECT_EQ(ini.GetInt("New", "m", 3), 3);
+  EXPECT_EQ(Dump(ini), "[S]a=1;d=2,5;|[New]n=1;|");
+}
+
 TEST_F(IniFileTest, DuplicateSectionsUseTheFirstAndWriteBoth) {
   WriteFile("d.ini", "[s]\na=1\n[t]\nb=2\n[s]\na=3\nc=4\n");
   {

@@ -160,7 +160,7 @@ class DaemonFileTransfer : public ::testing::Test {
   CFileServices files{
       config, svr,
       FileServiceHooks{[this](int s) { watch.push_back(s); }, [this](int s) { sync.push_back(s); },
-                       [this] { ++init_calls; }}};
+                       [this] { ++init_calls; }, nullptr}};
 };
 
 TEST_F(DaemonFileTransfer, StoredFileIsAcknowledgedAndForwardedToTheOtherLoggedOnPanels) {
