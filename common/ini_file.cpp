@@ -153,31 +153,35 @@ std::string unescape_key(std::string key) {
 
 CIniSection::CIniSection(const std::string& name) : m_name(name) {}
 
-const size_t* CIniSection::FindFirst(const std::string& key) const {
+size_t CIniSection::FindFirst(const std::string& key) const {
+  const size_t last = m_last_found.load(std::memory_order_relaxed);
+  if (last < m_keys.size() && m_keys[last] == key) return last;
   const auto it = m_first.find(key);
-  return it == m_first.end() ? nullptr : &it->second;
+  if (it == m_first.end()) return kNone;
+  m_last_found.store(it->second, std::memory_order_relaxed);
+  return it->second;
 }
 
 const std::string* CIniSection::Find(const std::string& key) const {
-  const size_t* i = FindFirst(key);
-  return i ? &m_values[*i] : nullptr;
+  const size_t i = FindFirst(key);
+  return i == kNone ? nullptr : &m_values[i];
 }
 
 std::string CIniSection::GetValue(const std::string& key, const std::string& def) {
-  if (const size_t* i = FindFirst(key)) return m_values[*i];
+  if (const size_t i = FindFirst(key); i != kNone) return m_values[i];
   if (m_inserts_defaults) Add(key, def);
   return def;
 }
 
 double CIniSection::GetDouble(const std::string& key, const std::string& def_text) const {
-  if (const size_t* i = FindFirst(key)) return ini_text_to_double(m_values[*i]);
+  if (const size_t i = FindFirst(key); i != kNone) return ini_text_to_double(m_values[i]);
   return ini_text_to_double(def_text);
 }
 
 void CIniSection::SetValue(const std::string& key, const std::string& value) {
   const std::string k = strip_line_breaks(key);
-  if (const size_t* i = FindFirst(k)) {
-    m_values[*i] = strip_line_breaks(value);
+  if (const size_t i = FindFirst(k); i != kNone) {
+    m_values[i] = strip_line_breaks(value);
     return;
   }
   Add(k, value);
@@ -307,6 +311,7 @@ void CIniFile::Parse(const std::string& content) {
 }
 
 void CIniFile::Clear() {
+  m_last_section.store(nullptr, std::memory_order_relaxed);
   m_sections.clear();
   m_first_section.clear();
 }
@@ -372,8 +377,12 @@ bool WriteFileWhole(const std::string& path, const std::string& text, int create
 }
 
 CIniSection* CIniFile::FindSection(const std::string& name) const {
+  CIniSection* const last = m_last_section.load(std::memory_order_relaxed);
+  if (last != nullptr && last->GetName() == name) return last;
   const auto it = m_first_section.find(name);
-  return it == m_first_section.end() ? nullptr : it->second;
+  if (it == m_first_section.end()) return nullptr;
+  m_last_section.store(it->second, std::memory_order_relaxed);
+  return it->second;
 }
 
 CIniSection* CIniFile::GetSection(int i) {

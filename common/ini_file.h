@@ -11,6 +11,7 @@
 // were; every other key is written as it is.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,8 +62,10 @@ class CIniSection {
   std::string GetValueAt(int i) const;
 
  private:
-  // Index of the first key of each text (look-ups take the first).
-  const size_t* FindFirst(const std::string& key) const;
+  // Index of the first key of that text (look-ups take the first); kNone
+  // when there is none.
+  static constexpr size_t kNone = SIZE_MAX;
+  size_t FindFirst(const std::string& key) const;
 
   std::string m_name;
   std::vector<std::string> m_keys;
@@ -70,6 +73,9 @@ class CIniSection {
   // Key text -> index of its first occurrence, so that a look-up does not
   // walk the section (reading a file key by key stays linear).
   std::unordered_map<std::string, size_t> m_first;
+  // The index the last look-up found (a key is often looked up several
+  // times in a row); atomic, as readers may share a section.
+  mutable std::atomic<size_t> m_last_found{kNone};
   bool m_inserts_defaults = true;
   std::string m_unstored;  // the last default returned without inserting it
 };
@@ -183,6 +189,8 @@ class CIniFile {
   // Section name -> its first section, so that a look-up does not walk a
   // file of many sections.
   std::unordered_map<std::string, CIniSection*> m_first_section;
+  // The section the last look-up found, tried first.
+  mutable std::atomic<CIniSection*> m_last_section{nullptr};
   std::string m_path;
   bool m_modified = false;
   bool m_inserts_defaults = true;
