@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -423,13 +424,19 @@ uint32_t CIniFile::GetULong(const std::string& section, const std::string& key, 
   return s ? GetULong(*s, key, def) : def;
 }
 
+double CIniFile::DoubleAsStored(double value) {
+  // A whole number up to 2^53 reads back exactly from its "%f" text.
+  if (std::fabs(value) < 9007199254740992.0 && value == std::trunc(value)) return value;
+  return ini_text_to_double(format_fixed(value));
+}
+
 double CIniFile::GetDouble(CIniSection& s, const std::string& key, double def) {
   return ini_text_to_double(s.StoredOrDefault(key, [def] { return format_fixed(def); }));
 }
 
 double CIniFile::GetDouble(const std::string& section, const std::string& key, double def) {
   CIniSection* s = FindSection(section);
-  return s ? GetDouble(*s, key, def) : ini_text_to_double(format_fixed(def));
+  return s ? GetDouble(*s, key, def) : DoubleAsStored(def);
 }
 
 uint32_t CIniFile::GetHex(CIniSection& s, const std::string& key, uint32_t def) {

@@ -153,6 +153,9 @@ class CIniFile {
   static int32_t GetInt(CIniSection& section, const std::string& key, int32_t def);
   static uint32_t GetULong(CIniSection& section, const std::string& key, uint32_t def);
   static double GetDouble(CIniSection& section, const std::string& key, double def);
+  // What a double stored by its default text reads back as (the getters'
+  // value for a missing key).
+  static double DoubleAsStored(double value);
   static uint32_t GetHex(CIniSection& section, const std::string& key, uint32_t def);
   static void GetStringCopy(char* dest, size_t length, CIniSection& section, const std::string& key,
                             const char* def);

@@ -159,7 +159,7 @@ void IniIo::ReadField(const std::string& name, CIniSection* section, char* recor
   const int count = f.repeat > 0 ? f.repeat : 1;
   // A section the file does not hold gives every field the default the
   // getters would give, without a look-up or a key name per field (the
-  // double's default still goes through its text, as the getter does).
+  // double's default reads as its stored text would, as the getter's does).
   const bool named = f.kind == IniKind::Custom || section != nullptr;
   for (int n = 0; n < count; ++n) {
     const int r = f.repeat > 0 ? n : -1;
@@ -197,7 +197,7 @@ void IniIo::ReadField(const std::string& name, CIniSection* section, char* recor
       }
       case IniKind::Double: {
         const double got =
-            section ? CIniFile::GetDouble(*section, key, def) : m_ini.GetDouble(name, key, def);
+            section ? CIniFile::GetDouble(*section, key, def) : CIniFile::DoubleAsStored(def);
         const double v = ApplyClamp(f, got, def);
         std::memcpy(p, &v, sizeof v);
         break;

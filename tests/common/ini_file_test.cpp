@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -167,6 +168,20 @@ TEST_F(IniFileTest, AFileThatInsertsNoDefaultsGivesTheSameValues) {
   ini.PutInt("New", "n", 1);
   EXPECT_EQ(ini.GetInt("New", "m", 3), 3);
   EXPECT_EQ(Dump(ini), "[S]a=1;d=2,5;|[New]n=1;|");
+}
+
+// A missing double reads as its default's text would, also without that
+// text being made.
+TEST_F(IniFileTest, MissingDoublesReadAsTheirStoredDefault) {
+  WriteFile("m.ini", "[S]\n");
+  for (const double def :
+       {0.0, -0.0, 3.0, -42.0, 0.1234567, 2.5e-7, 1e300, 1152921504606846977.0}) {
+    CIniFile ini(dir_ + "m.ini");
+    const double stored = ini.GetDouble("S", "k", def);  // through the inserted text
+    EXPECT_EQ(CIniFile::DoubleAsStored(def), stored) << def;
+    EXPECT_EQ(std::signbit(CIniFile::DoubleAsStored(def)), std::signbit(stored)) << def;
+    EXPECT_EQ(ini.GetDouble("Missing", "k", def), stored) << def;
+  }
 }
 
 TEST_F(IniFileTest, DuplicateSectionsUseTheFirstAndWriteBoth) {
