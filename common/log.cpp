@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -174,7 +175,16 @@ __attribute__((noinline)) void WriteTelegramTrace(const char* tag, const _eib_te
                 strnlen(reinterpret_cast<const char*>(copy.data), EIS_DATA_SIZE), 9);
     line.add(" ");
   } else {
-    snprintf_c(buf, sizeof(buf), "%.1f", DecodeEisValue(copy.eis, copy.data));
+    const double value = DecodeEisValue(copy.eis, copy.data);
+    // The digits "%.1f" gives, without the locale switch and the formatter
+    // per telegram; a number too long for the buffer goes the long way.
+    const std::to_chars_result digits =
+        std::to_chars(buf, buf + sizeof(buf) - 1, value, std::chars_format::fixed, 1);
+    if (digits.ec == std::errc()) {
+      *digits.ptr = 0;
+    } else {
+      snprintf_c(buf, sizeof(buf), "%.1f", value);
+    }
     line.column(buf, 9);
     line.add(" ");
   }

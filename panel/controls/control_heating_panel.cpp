@@ -286,7 +286,14 @@ void CQFrame_Eib_Control_Heating_Panel::slot_button_nacht_minus() {
   step(m_lcd_nacht, m_unit_set_nacht, -1);
 }
 
-void CQFrame_Eib_Control_Heating_Panel::slot_step_pressed() { m_repeat_count = REPEAT_DELAY_TICKS; }
+void CQFrame_Eib_Control_Heating_Panel::slot_step_pressed() {
+  m_repeat_count = REPEAT_DELAY_TICKS;
+  wake_tick();
+}
+
+bool CQFrame_Eib_Control_Heating_Panel::tick_needed() const {
+  return m_repeat_count != 0 || m_repeat;
+}
 
 void CQFrame_Eib_Control_Heating_Panel::slot_step_released() {
   m_repeat_count = 0;

@@ -28,6 +28,8 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   void set_eib_control(const _eib_control& control) override;
   void update_caption() override;
   void on_timer() override;
+  // A key held (its repeat waiting or running).
+  bool tick_needed() const override;
 
   // The mode button of n pressed, the other three released (none for
   // another n).

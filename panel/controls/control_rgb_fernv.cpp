@@ -294,7 +294,14 @@ void CQFrame_Eib_Control_RGB_Fernv::slot_button_time_dimm_minus() {
   time_step(m_lcd_time_dimm, m_unit_time_dimm, -1);
 }
 
-void CQFrame_Eib_Control_RGB_Fernv::slot_step_pressed() { m_repeat_count = REPEAT_DELAY_TICKS; }
+void CQFrame_Eib_Control_RGB_Fernv::slot_step_pressed() {
+  m_repeat_count = REPEAT_DELAY_TICKS;
+  wake_tick();
+}
+
+bool CQFrame_Eib_Control_RGB_Fernv::tick_needed() const {
+  return m_repeat_count != 0 || m_repeat || m_f_count != 0;
+}
 
 void CQFrame_Eib_Control_RGB_Fernv::slot_step_released() {
   m_repeat_count = 0;
@@ -309,6 +316,7 @@ void CQFrame_Eib_Control_RGB_Fernv::slot_button_f1_clicked(CQFrame_Eib_Control_P
 
 void CQFrame_Eib_Control_RGB_Fernv::slot_button_f1_pressed(CQFrame_Eib_Control_PushButton*) {
   m_f_count = STORE_TICKS;
+  wake_tick();
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::slot_button_f1_released(CQFrame_Eib_Control_PushButton*) {}

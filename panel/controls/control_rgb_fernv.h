@@ -27,6 +27,8 @@ class CQFrame_Eib_Control_RGB_Fernv : public CQFrame_Eib_Control_Logic_Panel {
   void update_caption() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void on_timer() override;
+  // A key held (its repeat waiting or running, an F key waiting to store).
+  bool tick_needed() const override;
   void set_control_geometry(int x, int y, int width, int height) override;
 
   // The colour of the three displays.

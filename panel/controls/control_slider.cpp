@@ -191,6 +191,7 @@ int CQFrame_Eib_Control_Slider::on_eib_telegram(_eib_telegram telegram) {
     if (position != m_last_value) {
       m_last_value = position;
       m_apply_countdown = APPLY_DELAY_TICKS;
+      wake_tick();
     }
   }
   update();
@@ -246,7 +247,13 @@ void CQFrame_Eib_Control_Slider::on_timer() {
   }
 }
 
+bool CQFrame_Eib_Control_Slider::tick_needed() const {
+  return m_repeat_delay != 0 || m_plus_pressed || m_minus_pressed || m_repeat_plus ||
+         m_repeat_minus || m_apply_countdown != 0;
+}
+
 void CQFrame_Eib_Control_Slider::mousePressEvent(QMouseEvent* event) {
+  wake_tick();
   CQFrame_Eib_Control::mousePressEvent(event);
   if (edit_mode()) return;
   const QPoint pos = event->pos();

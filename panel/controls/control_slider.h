@@ -40,6 +40,8 @@ class CQFrame_Eib_Control_Slider : public CQFrame_Eib_Control {
   void update_params() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void on_timer() override;
+  // A step button held or repeating, or a received value still to show.
+  bool tick_needed() const override;
   void set_control_geometry(int x, int y, int width, int height) override;
   void show_options() override;
 

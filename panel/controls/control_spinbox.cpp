@@ -296,7 +296,13 @@ void CQFrame_Eib_Control_Spinbox::show_options() {
   });
 }
 
+bool CQFrame_Eib_Control_Spinbox::tick_needed() const {
+  return (!edit_mode() && m_eib_control.Password[0] != 0) || m_repeat_delay != 0 ||
+         m_plus_pressed || m_minus_pressed || m_repeat_plus || m_repeat_minus;
+}
+
 void CQFrame_Eib_Control_Spinbox::mousePressEvent(QMouseEvent* event) {
+  wake_tick();
   if (!isEnabled()) return;
   if (!edit_mode()) {
     if (check_password() == 0) {

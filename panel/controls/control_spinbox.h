@@ -51,6 +51,8 @@ class CQFrame_Eib_Control_Spinbox : public CQFrame_Eib_Control {
   void update_cursor() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void on_timer() override;
+  // A step button held or repeating, or a password that enables the field.
+  bool tick_needed() const override;
   void set_control_geometry(int x, int y, int width, int height) override;
   int remote_click(uint32_t id) override;
   void show_options() override;

@@ -5,11 +5,18 @@
 // item, so items left waiting keep the counter readable. Nothing crosses
 // between the threads but through that lock and the counter, so a
 // hand-over needs no Qt object and is handled also in a dialog's own loop.
+// A poster counts its items only after it let go of the queue's lock: the
+// GUI thread it wakes finds the lock free instead of waiting for a poster
+// that its own wake-up pushed off the processor. Posters take turns under
+// a lock of their own, so the items of a count that could not be written
+// are still the last ones when they are taken back.
 #pragma once
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -34,30 +41,32 @@ class CGui_Mailbox {
   // Any thread. False when the item is not kept (the counter is full: no
   // wake-up would come for it).
   bool post(T item) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_items.push_back(std::move(item));
-    const uint64_t one = 1;
-    if (::write(m_fd, &one, sizeof(one)) == static_cast<ssize_t>(sizeof(one))) return true;
-    m_items.pop_back();
-    return false;
+    std::lock_guard<std::mutex> turn(m_post_lock);
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_items.push_back(std::move(item));
+    }
+    return count_last(1);
   }
 
   // Any thread: the items in their order with one write of the counter.
   // False when they are not kept (the counter would overflow).
   bool post_all(std::vector<T>& items) {
     if (items.empty()) return true;
-    std::lock_guard<std::mutex> lock(m_lock);
-    const uint64_t count = items.size();
-    if (::write(m_fd, &count, sizeof(count)) != static_cast<ssize_t>(sizeof(count))) return false;
-    for (T& item : items) m_items.push_back(std::move(item));
-    return true;
+    std::lock_guard<std::mutex> turn(m_post_lock);
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      for (T& item : items) m_items.push_back(std::move(item));
+    }
+    return count_last(items.size());
   }
 
   // GUI thread, once per wake-up: takes one from the counter and the
-  // oldest waiting item. False when none waits.
+  // oldest waiting item. False when none waits; known without a system
+  // call when no count was written.
   bool take(T& item) {
-    uint64_t one = 0;
-    if (::read(m_fd, &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) return false;
+    if (m_counted.load() <= 0) return false;
+    if (!take_count()) return false;
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_items.empty()) return false;
     item = std::move(m_items.front());
@@ -70,6 +79,7 @@ class CGui_Mailbox {
   // number dropped.
   template <class Pred>
   size_t drop_oldest(Pred pred, size_t keep) {
+    std::lock_guard<std::mutex> turn(m_post_lock);
     std::lock_guard<std::mutex> lock(m_lock);
     size_t matching = 0;
     for (const T& item : m_items) matching += pred(item) ? 1 : 0;
@@ -81,8 +91,7 @@ class CGui_Mailbox {
         continue;
       }
       it = m_items.erase(it);
-      uint64_t one = 0;
-      if (::read(m_fd, &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) break;
+      if (!take_count()) break;
       ++dropped;
     }
     return dropped;
@@ -90,15 +99,41 @@ class CGui_Mailbox {
 
   // Drops every waiting item with its count.
   void drop() {
+    std::lock_guard<std::mutex> turn(m_post_lock);
     std::lock_guard<std::mutex> lock(m_lock);
     m_items.clear();
-    uint64_t count = 0;
-    while (::read(m_fd, &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count))) {
+    while (take_count()) {
     }
   }
 
  private:
+  // Under m_post_lock, after the last count items were queued: counts
+  // them, or takes them back when the counter is full. No take can have
+  // reached them: every take first takes a count.
+  bool count_last(size_t count) {
+    const uint64_t value = count;
+    // Added before the counter is written, taken off after it is read: the
+    // figure is never below the counter, so a take it turns away finds the
+    // counter empty too.
+    m_counted.fetch_add(static_cast<int64_t>(count));
+    if (::write(m_fd, &value, sizeof(value)) == static_cast<ssize_t>(sizeof(value))) return true;
+    m_counted.fetch_sub(static_cast<int64_t>(count));
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_items.erase(m_items.end() - static_cast<std::ptrdiff_t>(count), m_items.end());
+    return false;
+  }
+
+  // One count from the counter.
+  bool take_count() {
+    uint64_t one = 0;
+    if (::read(m_fd, &one, sizeof(one)) != static_cast<ssize_t>(sizeof(one))) return false;
+    m_counted.fetch_sub(1);
+    return true;
+  }
+
   const int m_fd;
+  std::atomic<int64_t> m_counted{0};  // counts written, less those taken
+  std::mutex m_post_lock;             // posters (and droppers) one at a time
   std::mutex m_lock;
   std::deque<T> m_items;
 };

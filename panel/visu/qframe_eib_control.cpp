@@ -77,6 +77,7 @@ CQFrame_Eib_Control::~CQFrame_Eib_Control() {
 
 void CQFrame_Eib_Control::set_eib_control(const _eib_control& control) {
   if (&control != &m_eib_control) m_eib_control = control;
+  wake_tick();  // what the tick has to do may have changed with the record
   _eib_control& c = m_eib_control;
   set_control_geometry(c.x, c.y, c.w, c.h);
   if (m_edit_mode) setFocusPolicy(Qt::StrongFocus);

@@ -204,6 +204,12 @@ class CQFrame_Eib_Control : public QWidget {
   // down: the page's tick reaches such a control every time, any other one
   // only within its password grace period.
   bool m_own_tick = false;
+  // Whether this control's on_timer has anything to do now. A class that
+  // says when it has not lets the page's tick pass the control by (it
+  // rests) until wake_tick, called where its work starts again.
+  virtual bool tick_needed() const { return true; }
+  void wake_tick() { m_tick_resting = false; }
+  bool m_tick_resting = false;
   bool m_selected = true;
   bool m_state = false;
   bool m_dragging = false;

@@ -455,9 +455,16 @@ void CQFrame_Eib_Control_Container::on_timer() {
     return;
   }
   // The same controls in the same order, without a visit to every control
-  // of the page ten times a second. By position: a tick may rebuild the list.
+  // of the page ten times a second, and none that rests. By position: a
+  // tick may rebuild the list.
   if (m_address_index_dirty) rebuild_indexes();
-  for (size_t i = 0; i < m_ticking.size(); ++i) m_ticking[i]->on_timer();
+  for (size_t i = 0; i < m_ticking.size(); ++i) {
+    CQFrame_Eib_Control* control = m_ticking[i];
+    if (control->m_tick_resting) continue;
+    control->on_timer();
+    if (i < m_ticking.size() && m_ticking[i] == control && !control->tick_needed())
+      control->m_tick_resting = true;
+  }
 }
 
 void CQFrame_Eib_Control_Container::set_controls_enabled(bool enabled) {

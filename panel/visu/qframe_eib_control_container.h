@@ -269,6 +269,7 @@ class CQFrame_Eib_Control_Container : public QFrame {
   bool m_address_index_dirty = true;
   // The controls with a tick of their own (m_own_tick), in m_controls
   // order; rebuilt with the address index. While no control of any page is
-  // within its password grace, the page's tick reaches only these.
+  // within its password grace, the page's tick reaches only these, and of
+  // them only the ones that do not rest.
   std::vector<CQFrame_Eib_Control*> m_ticking;
 };

@@ -213,6 +213,46 @@ TEST_F(LogTest, TraceValueAndDataColumns) {
   }
 }
 
+// The value column holds what "%.1f" prints of the decoded value, also for
+// halves that round to even, negative values and numbers longer than the
+// column; the data bytes follow as always.
+TEST_F(LogTest, TraceValueColumnIsThePrintfFigure) {
+  const struct {
+    uint8_t eis;
+    double value;
+  } cases[] = {{EIS_FLOAT2, 21.5},
+               {EIS_FLOAT2, -0.25},
+               {EIS_FLOAT2, 0.05},
+               {EIS_FLOAT2, -671088},
+               {EIS_FLOAT2, 670760},
+               {EIS_FLOAT4, 0.25},
+               {EIS_FLOAT4, 0.35},
+               {EIS_FLOAT4, -2.5e-7},
+               {EIS_FLOAT4, 3.4e38},
+               {EIS_FLOAT4, -1e20},
+               {EIS_FLOAT4, 1e-45},
+               {EIS_FLOAT4, 123456.75},
+               {2, 200},
+               {1, 1}};
+  for (const auto& c : cases) {
+    _eib_telegram tel = Telegram(c.eis, c.value);
+    char expected[64];
+    snprintf_c(expected, sizeof(expected), "%.1f", DecodeEisValue(tel.eis, tel.data));
+    const std::string line = Trace(tel);
+    std::string column = expected;
+    if (column.size() < 9) column.resize(9, ' ');
+    EXPECT_EQ(line.substr(32, column.size() + 1), column + " ") << c.value;
+  }
+  // Not a number and the infinities, as the C library spells them.
+  for (const uint32_t bits : {0x7fc00000u, 0xffc00000u, 0x7f800000u, 0xff800000u}) {
+    _eib_telegram tel = Telegram(EIS_FLOAT4, 0);
+    for (int i = 0; i < 4; ++i) tel.data[i] = static_cast<uint8_t>(bits >> (24 - 8 * i));
+    char expected[64];
+    snprintf_c(expected, sizeof(expected), "%.1f", DecodeEisValue(tel.eis, tel.data));
+    EXPECT_EQ(Trace(tel).substr(32, strlen(expected)), expected) << bits;
+  }
+}
+
 TEST_F(LogTest, TraceCommandAndOriginNames) {
   EXPECT_NE(Trace(Telegram(1, 1, CMD_READ)).find("CMD_READ\t   FROM_BUS\t"), std::string::npos);
   EXPECT_NE(Trace(Telegram(1, 1, CMD_RESPONSE, FROM_LOGIC_SCRIPT))

@@ -150,12 +150,21 @@ TEST_F(PanelHeating, HeldKeyRepeatsFromTheEighthTickAndOnceAtRelease) {
   auto* mixer = Mixer(0);
   EXPECT_EQ(mixer->m_eib_control.Step, 0.5) << "step 0 becomes 0.5";
   mixer->on_eib_telegram(ValueOf("Nacht", 18));
+  // The page's tick passes the panel by while no key is held; a press
+  // brings it back.
+  EXPECT_FALSE(mixer->tick_needed());
+  mixer->m_tick_resting = true;
   QTest::mousePress(mixer->m_button_nacht_minus, Qt::LeftButton);
-  for (int tick = 1; tick <= 11; ++tick) mixer->on_timer();
+  EXPECT_FALSE(mixer->m_tick_resting);
+  for (int tick = 1; tick <= 11; ++tick) {
+    EXPECT_TRUE(mixer->tick_needed()) << tick;
+    mixer->on_timer();
+  }
   QTest::mouseRelease(mixer->m_button_nacht_minus, Qt::LeftButton);
   EXPECT_EQ(mixer->m_lcd_nacht->value(), 15.5);
   EXPECT_EQ(m_sent.size(), 5u);
   EXPECT_FALSE(mixer->m_repeat);
+  EXPECT_FALSE(mixer->tick_needed());
 }
 
 TEST_F(PanelHeating, ModeKeysAndModeTelegramsAndHandAutoMemory) {

@@ -64,8 +64,15 @@ TEST_F(PanelRgb, HoldingAnFKeyStoresTheShownColour) {
   rgb->on_eib_telegram(ValueOf("Gruen", 128));
   rgb->on_eib_telegram(ValueOf("Blau", 0));
   EXPECT_EQ(rgb->m_lcd_red->value(), 255);
+  // The page's tick passes the panel by while no key waits for it; a held
+  // F key brings it back until its colour is stored.
+  EXPECT_FALSE(rgb->tick_needed());
+  rgb->m_tick_resting = true;
   QTest::mousePress(rgb->m_button_f[2], Qt::LeftButton);
+  EXPECT_FALSE(rgb->m_tick_resting);
+  EXPECT_TRUE(rgb->tick_needed());
   for (int tick = 0; tick < 10; ++tick) rgb->on_timer();
+  EXPECT_FALSE(rgb->tick_needed()) << "stored";
   EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("F3", 0xFF8000), SentTo("Wahl", 3)}));
   EXPECT_EQ(rgb->m_button_f[2]->styleSheet(), "background: rgb(255, 128, 0); ");
   m_sent.clear();
@@ -96,9 +103,15 @@ TEST_F(PanelRgb, AutomaticAndTimeKeys) {
   rgb->m_button_time_auto_plus->click();
   EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Dimm", 0), SentTo("Lauf", 1)}));
   m_sent.clear();
+  rgb->m_tick_resting = true;
   QTest::mousePress(rgb->m_button_time_auto_plus, Qt::LeftButton);
-  for (int tick = 0; tick < 9; ++tick) rgb->on_timer();
+  EXPECT_FALSE(rgb->m_tick_resting);
+  for (int tick = 0; tick < 9; ++tick) {
+    EXPECT_TRUE(rgb->tick_needed()) << tick;
+    rgb->on_timer();
+  }
   QTest::mouseRelease(rgb->m_button_time_auto_plus, Qt::LeftButton);
+  EXPECT_FALSE(rgb->tick_needed());
   EXPECT_EQ(rgb->m_lcd_time_auto->value(), 4) << "ticks 8 and 9 and the release";
   EXPECT_EQ(m_sent.size(), 3u);
 }

@@ -156,6 +156,37 @@ TEST_F(PanelControlSlider, ReceivedValuesWaitOneSecondAfterTheLastNewValue) {
   EXPECT_EQ(s->m_slider->value(), 0) << "limited to the range, NaN ignored";
 }
 
+// The page's tick may pass the slider by only while nothing waits for a
+// tick: no received value still to show, no step button held or running.
+// A new value and a press bring it back into the tick.
+TEST_F(PanelControlSlider, ItsTickRestsOnlyWhileNothingWaits) {
+  _eib_control c = SliderRecord();
+  c.MaxValue = 4;
+  auto* s = Slider(c);
+  EXPECT_FALSE(s->tick_needed());
+  s->m_tick_resting = true;
+  s->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 3));
+  EXPECT_FALSE(s->m_tick_resting);
+  EXPECT_TRUE(s->tick_needed()) << "a value to show";
+  Ticks(s, CQFrame_Eib_Control_Slider::APPLY_DELAY_TICKS);
+  EXPECT_EQ(s->m_slider->value(), 3);
+  EXPECT_FALSE(s->tick_needed());
+  s->m_tick_resting = true;
+  s->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 3));
+  EXPECT_TRUE(s->m_tick_resting) << "the same value again brings nothing to show";
+
+  Press(s, s->m_rect_plus, Qt::LeftButton);
+  EXPECT_FALSE(s->m_tick_resting);
+  EXPECT_TRUE(s->tick_needed()) << "held";
+  Release(s, s->m_rect_plus, Qt::LeftButton);
+  EXPECT_FALSE(s->tick_needed());
+  Press(s, s->m_rect_minus, Qt::RightButton);
+  EXPECT_TRUE(s->tick_needed()) << "running down";
+  for (int i = 0; i < 10 && s->tick_needed(); ++i) Ticks(s, 1);
+  EXPECT_EQ(s->m_slider->value(), 0);
+  EXPECT_FALSE(s->tick_needed()) << "stopped at the minimum";
+}
+
 TEST_F(PanelControlSlider, DoesNotJumpWhileTheUserHoldsIt) {
   auto* s = Slider(SliderRecord());
   s->m_slider->setSliderDown(true);

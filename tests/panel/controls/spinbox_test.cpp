@@ -165,6 +165,30 @@ TEST_F(PanelControlSpinbox, RightPressOnMinusResendsAndRunsDownToTheMinimum) {
                                             Sent(1, 2, 3, 9, 0)}));
 }
 
+// The page's tick may pass the spinbox by only while nothing waits for a
+// tick: no step button held or running, no password that enables its
+// field; a press brings it back into the tick.
+TEST_F(PanelControlSpinbox, ItsTickRestsOnlyWhileNothingWaits) {
+  auto* spin = Spin(SpinRecord(1, 0));
+  EXPECT_FALSE(spin->tick_needed());
+  spin->m_tick_resting = true;
+  QTest::mousePress(spin, Qt::LeftButton, {}, QPoint(190, 17));
+  EXPECT_FALSE(spin->m_tick_resting);
+  EXPECT_TRUE(spin->tick_needed()) << "held";
+  QTest::mouseRelease(spin, Qt::LeftButton, {}, QPoint(190, 17));
+  EXPECT_FALSE(spin->tick_needed());
+  QTest::mousePress(spin, Qt::RightButton, {}, QPoint(5, 17));
+  QTest::mouseRelease(spin, Qt::RightButton, {}, QPoint(5, 17));
+  EXPECT_TRUE(spin->tick_needed()) << "running down";
+  for (int i = 0; i < 5 && spin->tick_needed(); ++i) spin->on_timer();
+  EXPECT_FALSE(spin->tick_needed()) << "stopped at the minimum";
+
+  _eib_control locked = SpinRecord(1, 0);
+  CopyText(locked.Password, sizeof(locked.Password), "1234");
+  auto* guarded = Spin(locked);
+  EXPECT_TRUE(guarded->tick_needed()) << "the grace enables the field tick by tick";
+}
+
 TEST_F(PanelControlSpinbox, EditModeShowsTheTextInALabelAndSendsNothing) {
   g_config.EditMode = 1;
   _eib_control c = SpinRecord(1, 1);

@@ -28,17 +28,17 @@ class TelegramLogControl : public CQFrame_Eib_Control {
   std::vector<std::string>* m_log;
 };
 
-// Registered while it lives: every control type is a TelegramLogControl.
-class TelegramLogFactory : public CControl_Factory {
+// Registered while it lives: every control type is a Control (built with
+// the factory's log).
+template <class Control>
+class LogControlFactory : public CControl_Factory {
  public:
-  TelegramLogFactory() { SetControlFactory(this); }
-  ~TelegramLogFactory() override { SetControlFactory(nullptr); }
-  CQFrame_Eib_Control* create(int, QWidget* parent) override {
-    return new TelegramLogControl(parent, &m_log);
-  }
+  LogControlFactory() { SetControlFactory(this); }
+  ~LogControlFactory() override { SetControlFactory(nullptr); }
+  CQFrame_Eib_Control* create(int, QWidget* parent) override { return new Control(parent, &m_log); }
   bool has_class(int) override { return false; }
-  // The names of the controls that were handed telegrams since the last
-  // call, in order.
+  // The names the controls logged since the last call (a TelegramLogControl:
+  // of those handed telegrams), in order.
   std::vector<std::string> take() {
     std::vector<std::string> out;
     out.swap(m_log);
@@ -46,6 +46,7 @@ class TelegramLogFactory : public CControl_Factory {
   }
   std::vector<std::string> m_log;
 };
+using TelegramLogFactory = LogControlFactory<TelegramLogControl>;
 
 class FakePageMain : public CPage_Main_Services {
  public:

@@ -315,6 +315,72 @@ TEST_F(VisuPageWidget, HiddenPagesBuildCaptionsWhenShown) {
   EXPECT_EQ(control->m_caption_off, QStringLiteral("T 22.0"));
 }
 
+namespace {
+
+// A control with a tick of its own that has work for as many ticks as its
+// record's Param_Float[0] says and logs each tick it gets.
+class TickLogControl : public CQFrame_Eib_Control {
+ public:
+  TickLogControl(QWidget* parent, std::vector<std::string>* log)
+      : CQFrame_Eib_Control(parent), m_log(log) {
+    m_own_tick = true;
+  }
+  void set_eib_control(const _eib_control& control) override {
+    CQFrame_Eib_Control::set_eib_control(control);
+    work = static_cast<int>(control.Param_Float[0]);
+  }
+  void on_timer() override {
+    CQFrame_Eib_Control::on_timer();
+    m_log->push_back(m_eib_control.Name);
+    if (work > 0) --work;
+  }
+  bool tick_needed() const override { return work > 0; }
+  int work = 0;
+  std::vector<std::string>* m_log;
+};
+
+}  // namespace
+
+// A control whose tick has nothing left to do rests: the page's tick
+// passes it by until the control wakes its tick (here by a new record),
+// and then reaches it in page order again. A password grace reaches every
+// control, resting or not.
+TEST_F(VisuPageWidget, ATickWithNothingToDoRestsUntilWoken) {
+  LogControlFactory<TickLogControl> factory;
+  using Names = std::vector<std::string>;
+  _eib_control a = Named(0, "a", 0, 0), b = Named(0, "b", 0, 60), c = Named(0, "c", 0, 120);
+  a.Param_Float[0] = 2;
+  b.Param_Float[0] = 0;
+  c.Param_Float[0] = 1000;
+  WritePage(0, {a, b, c});
+  CQFrame_Eib_Control_Container* page = MakePage(0);
+  ASSERT_EQ(page->m_controls.size(), 3u);
+  factory.take();
+
+  page->on_timer();
+  EXPECT_EQ(factory.take(), (Names{"a", "b", "c"})) << "the first tick reaches every one";
+  page->on_timer();
+  EXPECT_EQ(factory.take(), (Names{"a", "c"}));
+  page->on_timer();
+  EXPECT_EQ(factory.take(), (Names{"c"}));
+  page->on_timer();
+  EXPECT_EQ(factory.take(), (Names{"c"}));
+
+  b.Param_Float[0] = 1;
+  page->m_controls[1]->set_eib_control(b);
+  page->on_timer();
+  EXPECT_EQ(factory.take(), (Names{"b", "c"})) << "woken, in page order";
+  page->on_timer();
+  EXPECT_EQ(factory.take(), (Names{"c"}));
+
+  page->m_controls[0]->set_password_grace(1);
+  page->on_timer();
+  EXPECT_EQ(factory.take(), (Names{"a", "b", "c"}));
+  EXPECT_EQ(CQFrame_Eib_Control::controls_in_password_grace(), 0);
+  page->on_timer();
+  EXPECT_EQ(factory.take(), (Names{"c"}));
+}
+
 TEST_F(VisuPageWidget, TelegramsReachOnlyTheControlsBoundToTheirAddress) {
   TelegramLogFactory factory;
   using Names = std::vector<std::string>;
