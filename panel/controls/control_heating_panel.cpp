@@ -45,9 +45,7 @@ CQFrame_Eib_Control_Heating_Panel::CQFrame_Eib_Control_Heating_Panel(
   m_own_tick = true;
 }
 
-void CQFrame_Eib_Control_Heating_Panel::build_look() {
-  if (m_look_built) return;
-  m_look_built = true;
+void CQFrame_Eib_Control_Heating_Panel::build_widgets() {
   auto* grid = new QGridLayout(this);
   grid->setSpacing(0);
   grid->setContentsMargins(2, 2, 2, 2);
@@ -159,8 +157,6 @@ void CQFrame_Eib_Control_Heating_Panel::build_look() {
   if (m_shown_hand >= 0) show_hand_auto(m_shown_hand != 0);
   m_label_name->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
   if (m_configured) configure_look();
-  // Built into a panel already shown, a widget shows by itself only when told.
-  ShowBuiltChildren(this);
 }
 
 void CQFrame_Eib_Control_Heating_Panel::place_rows(int first_row) {
@@ -196,17 +192,6 @@ void CQFrame_Eib_Control_Heating_Panel::set_status_text(int column, const QStrin
   if (m_status_labels[column]) m_status_labels[column]->setText(text);
 }
 
-void CQFrame_Eib_Control_Heating_Panel::show_reading(QLCDNumber* lcd, double& reading,
-                                                     double value) {
-  reading = value;
-  if (lcd) lcd->display(value);
-}
-
-void CQFrame_Eib_Control_Heating_Panel::update_style_sheet() {
-  build_look();
-  CQFrame_Eib_Control_Logic_Panel::update_style_sheet();
-}
-
 void CQFrame_Eib_Control_Heating_Panel::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   m_busy = true;
@@ -220,10 +205,10 @@ void CQFrame_Eib_Control_Heating_Panel::set_eib_control(const _eib_control& cont
 }
 
 void CQFrame_Eib_Control_Heating_Panel::configure_look() {
-  if (m_look_built) configure_after_binding();
+  if (look_built()) configure_after_binding();
   update_tooltip();
   apply_compact(m_frame_status);
-  if (m_look_built) apply_rows();
+  if (look_built()) apply_rows();
 }
 
 void CQFrame_Eib_Control_Heating_Panel::take_block(const _logic_gui_control& block) {
@@ -267,7 +252,7 @@ void CQFrame_Eib_Control_Heating_Panel::apply_option_rows() { apply_rows(); }
 
 void CQFrame_Eib_Control_Heating_Panel::show_mode(int n) {
   m_shown_mode = n;
-  if (!m_look_built) return;
+  if (!look_built()) return;
   QPushButton* const modes[] = {m_button_mode_komfort, m_button_mode_standby, m_button_mode_nacht,
                                 m_button_mode_frost};
   for (int i = 0; i < 4; ++i) modes[i]->setChecked(i + 1 == n);
@@ -275,7 +260,7 @@ void CQFrame_Eib_Control_Heating_Panel::show_mode(int n) {
 
 void CQFrame_Eib_Control_Heating_Panel::show_hand_auto(bool hand) {
   m_shown_hand = hand ? 1 : 0;
-  if (!m_look_built) return;
+  if (!look_built()) return;
   m_button_mode_hand->setChecked(hand);
   m_button_mode_auto->setChecked(!hand);
 }
@@ -347,7 +332,7 @@ void CQFrame_Eib_Control_Heating_Panel::slot_step_released() {
 void CQFrame_Eib_Control_Heating_Panel::on_timer() {
   CQFrame_Eib_Control::on_timer();
   if (m_repeat_count != 0 && --m_repeat_count == 0) m_repeat = true;
-  if (!m_repeat || !m_look_built) return;
+  if (!m_repeat || !look_built()) return;
   if (m_button_nacht_plus->isDown()) slot_button_nacht_plus();
   if (m_button_nacht_minus->isDown()) slot_button_nacht_minus();
   if (m_button_komfort_plus->isDown()) slot_button_komfort_plus();
@@ -391,7 +376,7 @@ int CQFrame_Eib_Control_Heating_Panel::finish_telegram(const _eib_telegram& tele
 }
 
 void CQFrame_Eib_Control_Heating_Panel::update_common_tooltips() {
-  if (!m_look_built) return;
+  if (!look_built()) return;
   set_unit_tooltip(m_lcd_room, m_unit_room_temp);
   for (QWidget* w : std::initializer_list<QWidget*>{m_button_mode_komfort, m_button_mode_standby,
                                                     m_button_mode_nacht, m_button_mode_frost}) {

@@ -10,10 +10,8 @@
 // that moment is remembered; when Auto comes back the remembered mode is
 // shown and written to the block again.
 //
-// The panel's widgets are built with its look (update_style_sheet): on a
-// page not shown yet, when the page is first shown. Until then telegrams
-// only change what the panel keeps (readings, mode, Hand/Auto, status
-// texts and colours), and the widgets show that when they are built.
+// What the panel keeps while its widgets are not built (see the logic
+// panel): readings, mode, Hand/Auto, status texts and colours.
 //
 // GUI thread only.
 #pragma once
@@ -32,13 +30,7 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
 
   void set_eib_control(const _eib_control& control) override;
   void update_caption() override;
-  void update_style_sheet() override;
   void on_timer() override;
-
-  // Builds the widgets now unless they are built; they then show what the
-  // panel keeps.
-  void build_look();
-  bool look_built() const { return m_look_built; }
 
   // The mode button of n pressed, the other three released (none for
   // another n).
@@ -108,6 +100,7 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   void slot_step_released();
 
  protected:
+  void build_widgets() override;
   // The panel's own widgets, built after the shared ones.
   virtual void build_panel() {}
   // Places the setpoint rows into m_frame's grid from first_row on; the
@@ -118,8 +111,6 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   static constexpr int STATUS_COLUMNS = 8;
   QLabel* add_status_label(const char* text, int column);
   void set_status_text(int column, const QString& text);
-  // Shows value on lcd (null while not built) and keeps it in reading.
-  static void show_reading(QLCDNumber* lcd, double& reading, double value);
   QGridLayout* m_frame_grid = nullptr;
   QGridLayout* m_modes_grid = nullptr;
   QGridLayout* m_status_grid = nullptr;
@@ -143,7 +134,6 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   void apply_rows();
   // The widget steps of set_eib_control after the binding.
   void configure_look();
-  bool m_look_built = false;
   // set_eib_control has bound the panel once: a look built later takes
   // the widget steps of the binding.
   bool m_configured = false;

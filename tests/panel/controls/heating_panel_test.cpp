@@ -7,13 +7,10 @@
 #include <QMessageBox>
 #include <QCheckBox>
 
-#include "controls/control_classes.h"
 #include "controls/control_mischer_fernv.h"
 #include "controls/control_raumr_fernv.h"
 #include "logic_panel_support.h"
 #include "panel/visu/page_test_support.h"
-#include "visu/control_factory.h"
-#include "visu/qframe_eib_control_container.h"
 #include "visu/dlg_control_options.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 
@@ -227,7 +224,6 @@ TEST_F(PanelHeating, StatusRowFollowsTheOutputsAndReadsKeepValues) {
 TEST_F(PanelHeating, APanelOnAHiddenPageShowsTheTelegramsItMissedWhenFirstShown) {
   WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut) +
              Block(1, LOGIC_TYP_EINZELRR, "Bad", kRoomIn, kRoomOut));
-  SetControlFactory(&PanelControlClasses());
   const struct {
     int typ;
     const char* block;
@@ -264,49 +260,8 @@ TEST_F(PanelHeating, APanelOnAHiddenPageShowsTheTelegramsItMissedWhenFirstShown)
     c.Step = 0.5;
     CopyText(c.Caption, sizeof(c.Caption), "Heizung");
     SetUnit(c, 0, "Hand", 1, 1, 0, Sub("Hand"));
-    CQFrame_Eib_Control_Container shown(nullptr, 0);
-    CQFrame_Eib_Control_Container hidden(nullptr, 1);
-    for (CQFrame_Eib_Control_Container* page : {&shown, &hidden}) {
-      page->hide_page();
-      page->resize(800, 480);
-      page->m_controls_loaded = true;
-    }
-    shown.show();
-    auto* a = static_cast<CQFrame_Eib_Control_Heating_Panel*>(shown.create_control(c));
-    auto* b = static_cast<CQFrame_Eib_Control_Heating_Panel*>(hidden.create_control(c));
-    EXPECT_TRUE(a->look_built());
-    EXPECT_FALSE(b->look_built());
-    EXPECT_EQ(b->m_lcd_komfort, nullptr) << "nothing of the panel is built while hidden";
-    for (const auto& t : test.telegrams) {
-      a->on_eib_telegram(ValueOf(t.first, t.second));
-      b->on_eib_telegram(ValueOf(t.first, t.second));
-    }
-    EXPECT_FALSE(b->look_built());
-    hidden.show();
-    QApplication::processEvents();
-    ASSERT_TRUE(b->look_built());
-    EXPECT_EQ(b->m_lcd_komfort->value(), a->m_lcd_komfort->value());
-    EXPECT_EQ(b->m_lcd_standby->value(), a->m_lcd_standby->value());
-    EXPECT_EQ(b->m_lcd_nacht->value(), a->m_lcd_nacht->value());
-    EXPECT_EQ(b->m_lcd_room->value(), a->m_lcd_room->value());
-    EXPECT_EQ(b->m_button_mode_hand->isChecked(), a->m_button_mode_hand->isChecked());
-    const QList<QWidget*> widgets_a = a->findChildren<QWidget*>();
-    const QList<QWidget*> widgets_b = b->findChildren<QWidget*>();
-    ASSERT_EQ(widgets_a.size(), widgets_b.size());
-    for (int i = 0; i < widgets_a.size(); ++i) {
-      EXPECT_EQ(widgets_b[i]->isVisible(), widgets_a[i]->isVisible()) << i;
-      EXPECT_EQ(widgets_b[i]->styleSheet(), widgets_a[i]->styleSheet()) << i;
-      EXPECT_EQ(widgets_b[i]->toolTip(), widgets_a[i]->toolTip()) << i;
-      if (auto* label = qobject_cast<QLabel*>(widgets_a[i])) {
-        EXPECT_EQ(static_cast<QLabel*>(widgets_b[i])->text(), label->text()) << i;
-      }
-      if (auto* button = qobject_cast<QPushButton*>(widgets_a[i])) {
-        EXPECT_EQ(static_cast<QPushButton*>(widgets_b[i])->isChecked(), button->isChecked()) << i;
-      }
-    }
-    EXPECT_TRUE(a->grab().toImage() == b->grab().toImage());
+    ExpectHiddenPanelShowsWhatItMissed(c, test.telegrams);
   }
-  SetControlFactory(nullptr);
 }
 
 TEST_F(PanelHeating, CompactModeExpandsInsideThePageAndCloses) {
