@@ -3,24 +3,15 @@
 // are wired to (in the panel's data-point table).
 #pragma once
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QLCDNumber>
-#include <QLabel>
-#include <QPushButton>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "controls/control_classes.h"
-#include "controls/control_logic_panel.h"
 #include "controls_test_support.h"
 #include "logic_record.h"
 #include "test_support/units.h"
-#include "visu/control_factory.h"
-#include "visu/qframe_eib_control_container.h"
 
 class LogicPanelTest : public ControlTest {
  protected:
@@ -96,56 +87,12 @@ class LogicPanelTest : public ControlTest {
     return Sent(1, 0, unit.Addr_Write[2], unit.Eis_Typ, value);
   }
 
-  // The panel of record built on a shown page and on a page not shown yet;
-  // both take the named values (data point, value); then the second page
-  // shows. Nothing of the second panel is built before; then it shows
-  // exactly what the first one shows, widget by widget and drawn.
+  // ExpectHiddenControlShowsWhatItMissed with the named values (data point,
+  // value) reaching both panels.
   void ExpectHiddenPanelShowsWhatItMissed(
       const _eib_control& record, const std::vector<std::pair<const char*, double>>& values) {
-    SetControlFactory(&PanelControlClasses());
-    CQFrame_Eib_Control_Container shown(nullptr, 0);
-    CQFrame_Eib_Control_Container hidden(nullptr, 1);
-    for (CQFrame_Eib_Control_Container* page : {&shown, &hidden}) {
-      page->hide_page();
-      page->resize(800, 480);
-      page->m_controls_loaded = true;
-    }
-    shown.show();
-    auto* a = static_cast<CQFrame_Eib_Control_Logic_Panel*>(shown.create_control(record));
-    auto* b = static_cast<CQFrame_Eib_Control_Logic_Panel*>(hidden.create_control(record));
-    const int children = b->findChildren<QWidget*>().size();
-    for (const auto& v : values) {
-      a->on_eib_telegram(ValueOf(v.first, v.second));
-      b->on_eib_telegram(ValueOf(v.first, v.second));
-    }
-    EXPECT_TRUE(a->look_built());
-    EXPECT_FALSE(b->look_built());
-    EXPECT_EQ(b->findChildren<QWidget*>().size(), children) << "nothing is built while hidden";
-    hidden.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(b->look_built());
-    const QList<QWidget*> widgets_a = a->findChildren<QWidget*>();
-    const QList<QWidget*> widgets_b = b->findChildren<QWidget*>();
-    ASSERT_EQ(widgets_a.size(), widgets_b.size());
-    for (int i = 0; i < widgets_a.size(); ++i) {
-      QWidget* wa = widgets_a[i];
-      QWidget* wb = widgets_b[i];
-      SCOPED_TRACE(testing::Message() << "child " << i << " " << wa->metaObject()->className());
-      EXPECT_EQ(wb->isVisible(), wa->isVisible());
-      EXPECT_EQ(wb->styleSheet(), wa->styleSheet());
-      EXPECT_EQ(wb->toolTip(), wa->toolTip());
-      if (auto* lcd = qobject_cast<QLCDNumber*>(wa)) {
-        EXPECT_EQ(static_cast<QLCDNumber*>(wb)->value(), lcd->value());
-      }
-      if (auto* label = qobject_cast<QLabel*>(wa)) {
-        EXPECT_EQ(static_cast<QLabel*>(wb)->text(), label->text());
-      }
-      if (auto* button = qobject_cast<QPushButton*>(wa)) {
-        EXPECT_EQ(static_cast<QPushButton*>(wb)->isChecked(), button->isChecked());
-        EXPECT_EQ(static_cast<QPushButton*>(wb)->isDown(), button->isDown());
-      }
-    }
-    EXPECT_TRUE(a->grab().toImage() == b->grab().toImage());
-    SetControlFactory(nullptr);
+    ExpectHiddenControlShowsWhatItMissed(record, [&](CQFrame_Eib_Control* control) {
+      for (const auto& v : values) control->on_eib_telegram(ValueOf(v.first, v.second));
+    });
   }
 };
