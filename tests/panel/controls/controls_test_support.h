@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <functional>
@@ -126,6 +127,9 @@ class ControlTest : public VisuTest {
         EXPECT_EQ(other->isChecked(), button->isChecked());
         EXPECT_EQ(other->isDown(), button->isDown());
         EXPECT_EQ(other->icon().cacheKey() == 0, button->icon().cacheKey() == 0);
+      }
+      if (auto* edit = qobject_cast<QLineEdit*>(wa)) {
+        EXPECT_EQ(static_cast<QLineEdit*>(wb)->echoMode(), edit->echoMode());
       }
       if (auto* spin = qobject_cast<QAbstractSpinBox*>(wa)) {
         EXPECT_EQ(static_cast<QAbstractSpinBox*>(wb)->text(), spin->text());
