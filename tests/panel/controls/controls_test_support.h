@@ -83,10 +83,12 @@ class ControlTest : public VisuTest {
   // The control of record built on a shown page and on a page not shown
   // yet; meanwhile(control) runs for both (telegrams, files); then the
   // second page shows. The second control builds no child widget before
-  // (it has fewer than the first); then it shows exactly what the first
-  // one shows, child widget by child widget and drawn.
+  // (with children_wait, it has fewer than the first); then it shows
+  // exactly what the first one shows, child widget by child widget and
+  // drawn.
   void ExpectHiddenControlShowsWhatItMissed(
-      const _eib_control& record, const std::function<void(CQFrame_Eib_Control*)>& meanwhile) {
+      const _eib_control& record, const std::function<void(CQFrame_Eib_Control*)>& meanwhile,
+      bool children_wait = true) {
     CQFrame_Eib_Control_Container shown(nullptr, 0);
     CQFrame_Eib_Control_Container hidden(nullptr, 1);
     for (CQFrame_Eib_Control_Container* page : {&shown, &hidden}) {
@@ -98,7 +100,7 @@ class ControlTest : public VisuTest {
     CQFrame_Eib_Control* a = shown.create_control(record);
     CQFrame_Eib_Control* b = hidden.create_control(record);
     const int children = b->findChildren<QWidget*>().size();
-    EXPECT_LT(children, a->findChildren<QWidget*>().size());
+    if (children_wait) EXPECT_LT(children, a->findChildren<QWidget*>().size());
     meanwhile(a);
     meanwhile(b);
     EXPECT_EQ(b->findChildren<QWidget*>().size(), children) << "nothing is built while hidden";
