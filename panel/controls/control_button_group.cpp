@@ -18,7 +18,10 @@ QString ButtonText(const _eib_control& c, int i) {
 }  // namespace
 
 CQFrame_Eib_Control_SceneGroup::CQFrame_Eib_Control_SceneGroup(QWidget* parent)
-    : CQFrame_Eib_Control(parent) {
+    : CQFrame_Eib_Control(parent) {}
+
+void CQFrame_Eib_Control_SceneGroup::build_look() {
+  if (look_built()) return;
   for (int i = 0; i < BUTTONS; ++i) {
     auto* button = new CQFrame_Eib_Control_PushButton(QString::number(i + 1), this);
     button->hide();
@@ -26,6 +29,19 @@ CQFrame_Eib_Control_SceneGroup::CQFrame_Eib_Control_SceneGroup(QWidget* parent)
     m_buttons[i] = button;
   }
   m_buttons[0]->show();
+  // What the control kept while the buttons were not built.
+  if (m_cursor_set) update_cursor();
+  for (int i = 0; i < BUTTONS; ++i) {
+    show_button_mark(i);
+    if (m_configured && edit_mode()) {
+      m_buttons[i]->setEnabled(false);
+      m_buttons[i]->installEventFilter(this);
+    }
+  }
+  if (m_configured) update_buttons();
+  // Built into a control already shown, a button shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
 }
 
 void CQFrame_Eib_Control_SceneGroup::set_eib_control(const _eib_control& control) {
@@ -33,47 +49,69 @@ void CQFrame_Eib_Control_SceneGroup::set_eib_control(const _eib_control& control
   m_busy = true;
   const _eib_control& c = m_eib_control;
   set_control_geometry(c.x, c.y, c.w, c.h);
-  for (auto* button : m_buttons) {
-    button->setStyleSheet(m_style_sheet_on);
-    if (edit_mode()) {
-      button->setEnabled(false);
-      button->installEventFilter(this);
+  for (int i = 0; i < BUTTONS; ++i) {
+    set_button_mark(i, true);
+    if (edit_mode() && look_built()) {
+      m_buttons[i]->setEnabled(false);
+      m_buttons[i]->installEventFilter(this);
     }
   }
+  m_configured = true;
   update_buttons();
   m_busy = false;
 }
 
 void CQFrame_Eib_Control_SceneGroup::update_buttons() {
   m_button_count = 0;
-  for (auto* button : m_buttons) button->hide();
   for (int i = 0; i < BUTTONS; ++i) {
-    const QString text = ButtonText(m_eib_control, i);
-    if (text.isEmpty()) break;
-    m_buttons[i]->setText(text);
-    m_buttons[i]->show();
+    if (ButtonText(m_eib_control, i).isEmpty()) break;
     ++m_button_count;
+  }
+  if (!look_built()) return;
+  for (auto* button : m_buttons) button->hide();
+  for (int i = 0; i < m_button_count; ++i) {
+    m_buttons[i]->setText(ButtonText(m_eib_control, i));
+    m_buttons[i]->show();
   }
   if (edit_mode()) m_buttons[0]->setDown(true);
   set_control_geometry(x(), y(), width(), height());
 }
 
+void CQFrame_Eib_Control_SceneGroup::set_button_mark(int n, bool on) {
+  m_button_marks[n] = on ? 1 : 0;
+  show_button_mark(n);
+}
+
+void CQFrame_Eib_Control_SceneGroup::show_button_mark(int n) {
+  if (!look_built() || m_button_marks[n] < 0) return;
+  m_buttons[n]->setStyleSheet(m_button_marks[n] != 0 ? m_style_sheet_on : m_style_sheet_off);
+}
+
 void CQFrame_Eib_Control_SceneGroup::set_state(bool) {}
 
 void CQFrame_Eib_Control_SceneGroup::update_style_sheet() {
+  const bool first = !look_built();
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
+  // Built when its page is first shown: the marks kept meanwhile take the
+  // sheets built just now.
+  if (first && m_configured) {
+    for (int i = 0; i < BUTTONS; ++i) show_button_mark(i);
+  }
   setStyleSheet(m_style_sheet_off);
   if (edit_mode()) mark_only(0);
 }
 
 void CQFrame_Eib_Control_SceneGroup::update_cursor() {
+  m_cursor_set = true;
+  if (!look_built()) return;
   for (auto* button : m_buttons) button->setCursor(Qt::PointingHandCursor);
 }
 
 void CQFrame_Eib_Control_SceneGroup::set_control_geometry(int x, int y, int width, int height) {
   CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
   const int n = m_button_count;
-  if (n == 0) return;
+  if (n == 0 || !look_built()) return;
   if (m_eib_control.Vertical == 0) {
     const float step = static_cast<float>(width) / n;
     float left = 0;
@@ -92,9 +130,7 @@ void CQFrame_Eib_Control_SceneGroup::set_control_geometry(int x, int y, int widt
 }
 
 void CQFrame_Eib_Control_SceneGroup::mark_only(int n) {
-  for (int i = 0; i < BUTTONS; ++i) {
-    m_buttons[i]->setStyleSheet(i == n ? m_style_sheet_on : m_style_sheet_off);
-  }
+  for (int i = 0; i < BUTTONS; ++i) set_button_mark(i, i == n);
 }
 
 void CQFrame_Eib_Control_SceneGroup::slot_button_clicked(int n) {
@@ -105,17 +141,17 @@ void CQFrame_Eib_Control_SceneGroup::slot_button_clicked(int n) {
   m_busy = true;
   _eib_control& c = m_eib_control;
   for (int i = 0; i < BUTTONS; ++i) {
-    if (i != n) m_buttons[i]->setStyleSheet(m_style_sheet_off);
+    if (i != n) set_button_mark(i, false);
   }
   if (c.Scale == 0) {
-    m_buttons[n]->setStyleSheet(m_style_sheet_on);
+    set_button_mark(n, true);
     ControlWrite(c.EibUnit[0], c.Param_Float[n]);
   } else {
     for (int j = 0; j < CONTROL_UNITS; ++j) {
       if (j != n) ControlWrite(c.EibUnit[j], 0);
     }
     if (n < CONTROL_UNITS) {
-      m_buttons[n]->setStyleSheet(m_style_sheet_on);
+      set_button_mark(n, true);
       ControlWrite(c.EibUnit[n], c.Param_Float[n]);
     }
   }
@@ -134,7 +170,7 @@ int CQFrame_Eib_Control_SceneGroup::on_eib_telegram(_eib_telegram telegram) {
       if (DecodeEisValue(unit.Eis_Typ, unit.Value) == c.Param_Float[i]) {
         mark_only(i);
       } else {
-        m_buttons[i]->setStyleSheet(m_style_sheet_off);
+        set_button_mark(i, false);
       }
       break;
     }

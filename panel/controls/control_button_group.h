@@ -6,6 +6,11 @@
 // "Getrennte Adressen" (Scale) button i to slot i and 0 to the other slots;
 // the clicked button shows the on style, the others the off style.
 // Telegrams mark the button whose value they carry.
+//
+// The buttons are built with the control's look (update_style_sheet): on a
+// page not shown yet, when the page is first shown; until then the control
+// keeps which button is marked, and the buttons then take the sheets built
+// with the look.
 #pragma once
 
 #include "visu/qframe_eib_control.h"
@@ -30,6 +35,9 @@ class CQFrame_Eib_Control_SceneGroup : public CQFrame_Eib_Control {
 
   // Shows and captions the configured buttons and lays them out.
   void update_buttons();
+  // Builds the buttons now unless they are built.
+  void build_look();
+  bool look_built() const { return m_buttons[0] != nullptr; }
 
   CQFrame_Eib_Control_PushButton* m_buttons[BUTTONS] = {};
   int m_button_count = 0;
@@ -42,4 +50,11 @@ class CQFrame_Eib_Control_SceneGroup : public CQFrame_Eib_Control {
  private:
   // Button n gets the on style, every other button the off style.
   void mark_only(int n);
+  // Button n shows the on (or off) sheet; kept and shown when built.
+  void set_button_mark(int n, bool on);
+  void show_button_mark(int n);
+  // Per button: -1 no sheet yet, 0 the off sheet, 1 the on sheet.
+  int8_t m_button_marks[BUTTONS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  bool m_configured = false;
+  bool m_cursor_set = false;
 };

@@ -31,6 +31,8 @@ CQFrame_Eib_Control_Button_RMO::CQFrame_Eib_Control_Button_RMO(QWidget* parent)
 }
 
 void CQFrame_Eib_Control_Button_RMO::make_icons() {
+  m_icons_due = style_waiting();
+  if (m_icons_due) return;
   const int side = height() - 4;
   m_pixmap_ok = ScaledIcon(OK_ICON, side);
   m_pixmap_power_off = ScaledIcon(POWER_OFF_ICON, side);
@@ -45,6 +47,11 @@ void CQFrame_Eib_Control_Button_RMO::set_control_geometry(int x, int y, int widt
   const bool same_size = width == m_eib_control.w && height == m_eib_control.h;
   CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
   if (!same_size) make_icons();
+}
+
+void CQFrame_Eib_Control_Button_RMO::update_style_sheet() {
+  CQFrame_Eib_Control::update_style_sheet();
+  if (m_icons_due) make_icons();
 }
 
 void CQFrame_Eib_Control_Button_RMO::pressed() {

@@ -19,6 +19,8 @@ class CQFrame_Eib_Control_Button_RMO : public CQFrame_Eib_Control {
 
   void set_eib_control(const _eib_control& control) override;
   void set_control_geometry(int x, int y, int width, int height) override;
+  // The icons wait with the look of a control on a page not shown yet.
+  void update_style_sheet() override;
   void clicked() override;
   void pressed() override;
 
@@ -36,7 +38,9 @@ class CQFrame_Eib_Control_Button_RMO : public CQFrame_Eib_Control {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Remakes both icons for the control's current height.
+  // Remakes both icons for the control's current height; while the look
+  // waits for the page to show, only notes that they are due.
   void make_icons();
+  bool m_icons_due = false;
   int caption_width() const;
 };

@@ -26,7 +26,10 @@ constexpr int INPUT_HEIGHT = 35;
 }  // namespace
 
 CQFrame_Eib_Control_CodeSchalter::CQFrame_Eib_Control_CodeSchalter(QWidget* parent)
-    : CQFrame_Eib_Control(parent) {
+    : CQFrame_Eib_Control(parent) {}
+
+void CQFrame_Eib_Control_CodeSchalter::build_look() {
+  if (look_built()) return;
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
@@ -51,6 +54,12 @@ CQFrame_Eib_Control_CodeSchalter::CQFrame_Eib_Control_CodeSchalter(QWidget* pare
   connect(del, &QPushButton::clicked, this, &CQFrame_Eib_Control_CodeSchalter::slot_cancel);
   CDlg_Keyboard_Button* ok = add_key(layout, KEY_OK, tr("OK"), 6, 0, 3);
   connect(ok, &QPushButton::clicked, this, &CQFrame_Eib_Control_CodeSchalter::slot_ok);
+  // What the record gave while the keypad was not built.
+  update_caption();
+  update_echo_mode();
+  // Built into a control already shown, a widget shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
 }
 
 CDlg_Keyboard_Button* CQFrame_Eib_Control_CodeSchalter::add_key(QGridLayout* layout, int code,
@@ -72,6 +81,7 @@ void CQFrame_Eib_Control_CodeSchalter::set_eib_control(const _eib_control& contr
 }
 
 void CQFrame_Eib_Control_CodeSchalter::update_echo_mode() {
+  if (!look_built()) return;
   m_input_edit->setEchoMode(m_eib_control.Param_Float[5] != 0 ? QLineEdit::Normal
                                                               : QLineEdit::Password);
 }
@@ -79,10 +89,11 @@ void CQFrame_Eib_Control_CodeSchalter::update_echo_mode() {
 void CQFrame_Eib_Control_CodeSchalter::update_caption() {
   CQFrame_Eib_Control::update_caption();
   const _eib_control& c = m_eib_control;
-  m_caption_label->setText(Latin1Field(c.Caption, sizeof(c.Caption)));
+  if (m_caption_label) m_caption_label->setText(Latin1Field(c.Caption, sizeof(c.Caption)));
 }
 
 void CQFrame_Eib_Control_CodeSchalter::update_style_sheet() {
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
 }

@@ -34,6 +34,12 @@ class CQFrame_Eib_Control_CodeSchalter : public CQFrame_Eib_Control {
   CDlg_Keyboard_Button* add_key(QGridLayout* layout, int code, const QString& label, int row,
                                 int column, int column_span = 1);
 
+  // Builds the keypad now unless it is built: with the control's look
+  // (update_style_sheet), on a page not shown yet when the page is first
+  // shown.
+  void build_look();
+  bool look_built() const { return m_caption_label != nullptr; }
+
   QLabel* m_caption_label = nullptr;
   QLineEdit* m_input_edit = nullptr;
   // The slot whose impulse ends next; each impulse timer sets its own.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTextStream>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -120,6 +121,16 @@ Qt::Alignment CaptionAlignment(const _eib_control& c) {
 
 QString ArrowIconPath(const char* direction) {
   return QStringLiteral(":/images/images_intern/icon_arrow_%1.png").arg(QLatin1String(direction));
+}
+
+void ShowBuiltChildren(QWidget* root) {
+  if (!root->isVisible()) return;
+  // Parents come before their children: a shown parent shows the rest.
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (child->isWindow() || !child->parentWidget()->isVisible()) continue;
+    if (child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+    child->show();
+  }
 }
 
 QIcon SharedIcon(const QString& path) {

@@ -73,6 +73,16 @@ void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit)
 // centred; TextAlignV 1 centred, 2 bottom, else top.
 Qt::Alignment CaptionAlignment(const _eib_control& control);
 
+class QWidget;
+
+// --- widgets built late ------------------------------------------------------------
+
+// Shows the child widgets of root (at any depth) that were built after
+// their parent was shown and were not hidden on purpose, as a widget built
+// before its parent was shown would show with it. Nothing happens while
+// root is not shown.
+void ShowBuiltChildren(QWidget* root);
+
 // --- pictures ---------------------------------------------------------------------
 
 // The compiled-in arrow pictures ("up", "down", "left", "right") at

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double DEFAULT_STEP = 0.5;
-constexpr double INITIAL_READING = 22;
 constexpr int LCD_DIGITS = 5;
 constexpr int STATUS_HEIGHT = 25;
 constexpr int STATUS_LABEL_HEIGHT = 20;
@@ -22,7 +21,7 @@ constexpr int STATUS_FONT_SIZE = 9;
 QLCDNumber* MakeLcd(QWidget* parent) {
   auto* lcd = new QLCDNumber(LCD_DIGITS, parent);
   lcd->setSegmentStyle(QLCDNumber::Filled);
-  lcd->display(INITIAL_READING);
+  lcd->display(CQFrame_Eib_Control_Heating_Panel::INITIAL_READING);
   return lcd;
 }
 
@@ -44,6 +43,9 @@ CQFrame_Eib_Control_Heating_Panel::CQFrame_Eib_Control_Heating_Panel(
     QWidget* parent, const _logic_panel_family& family)
     : CQFrame_Eib_Control_Logic_Panel(parent, family) {
   m_own_tick = true;
+}
+
+void CQFrame_Eib_Control_Heating_Panel::build_widgets() {
   auto* grid = new QGridLayout(this);
   grid->setSpacing(0);
   grid->setContentsMargins(2, 2, 2, 2);
@@ -79,7 +81,7 @@ CQFrame_Eib_Control_Heating_Panel::CQFrame_Eib_Control_Heating_Panel(
   m_label_row_standby = make_button(tr("Standby"), "icon_mischer_standby.png", m_frame);
   m_label_row_nacht = make_button(tr("Nacht"), "icon_mischer_nacht.png", m_frame);
   for (QPushButton* b : {m_label_row_komfort, m_label_row_standby, m_label_row_nacht}) {
-    b->setStyleSheet(caption_style + m_style_sheet_off);
+    b->setStyleSheet(caption_style);
   }
   m_lcd_komfort = MakeLcd(m_frame);
   m_lcd_standby = MakeLcd(m_frame);
@@ -138,6 +140,23 @@ CQFrame_Eib_Control_Heating_Panel::CQFrame_Eib_Control_Heating_Panel(
     for (QWidget* w : modes) w->installEventFilter(this);
     for (const auto& s : steps) s.first->installEventFilter(this);
   }
+  build_panel();
+
+  // What the panel kept while the widgets were not built.
+  m_lcd_room->display(m_reading_room);
+  m_lcd_komfort->display(m_reading_komfort);
+  m_lcd_standby->display(m_reading_standby);
+  m_lcd_nacht->display(m_reading_nacht);
+  for (int column = 0; column < STATUS_COLUMNS; ++column) {
+    QLabel* label = m_status_labels[column];
+    if (!label) continue;
+    if (!m_status_texts[column].isNull()) label->setText(m_status_texts[column]);
+    if (!m_status_sheets[column].isNull()) label->setStyleSheet(m_status_sheets[column]);
+  }
+  show_mode(m_shown_mode);
+  if (m_shown_hand >= 0) show_hand_auto(m_shown_hand != 0);
+  m_label_name->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+  if (m_configured) configure_look();
 }
 
 void CQFrame_Eib_Control_Heating_Panel::place_rows(int first_row) {
@@ -164,7 +183,13 @@ QLabel* CQFrame_Eib_Control_Heating_Panel::add_status_label(const char* text, in
   auto* label = new QLabel(tr(text), m_frame_status);
   label->setMaximumHeight(STATUS_LABEL_HEIGHT);
   m_status_grid->addWidget(label, 0, column);
+  m_status_labels[column] = label;
   return label;
+}
+
+void CQFrame_Eib_Control_Heating_Panel::set_status_text(int column, const QString& text) {
+  m_status_texts[column] = text;
+  if (m_status_labels[column]) m_status_labels[column]->setText(text);
 }
 
 void CQFrame_Eib_Control_Heating_Panel::set_eib_control(const _eib_control& control) {
@@ -174,11 +199,16 @@ void CQFrame_Eib_Control_Heating_Panel::set_eib_control(const _eib_control& cont
   update_params();
   if (m_reset_logic_id) m_logic_id = 0;
   bind_block();
-  configure_after_binding();
+  configure_look();
+  m_configured = true;
+  m_busy = false;
+}
+
+void CQFrame_Eib_Control_Heating_Panel::configure_look() {
+  if (look_built()) configure_after_binding();
   update_tooltip();
   apply_compact(m_frame_status);
-  apply_rows();
-  m_busy = false;
+  if (look_built()) apply_rows();
 }
 
 void CQFrame_Eib_Control_Heating_Panel::take_block(const _logic_gui_control& block) {
@@ -190,7 +220,8 @@ void CQFrame_Eib_Control_Heating_Panel::take_block(const _logic_gui_control& blo
 
 void CQFrame_Eib_Control_Heating_Panel::update_caption() {
   CQFrame_Eib_Control_Logic_Panel::update_caption();
-  m_label_name->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+  if (m_label_name)
+    m_label_name->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
 }
 
 void CQFrame_Eib_Control_Heating_Panel::apply_rows() {
@@ -220,12 +251,16 @@ void CQFrame_Eib_Control_Heating_Panel::add_option_rows(CQFrame_Eib_Control_Opti
 void CQFrame_Eib_Control_Heating_Panel::apply_option_rows() { apply_rows(); }
 
 void CQFrame_Eib_Control_Heating_Panel::show_mode(int n) {
+  m_shown_mode = n;
+  if (!look_built()) return;
   QPushButton* const modes[] = {m_button_mode_komfort, m_button_mode_standby, m_button_mode_nacht,
                                 m_button_mode_frost};
   for (int i = 0; i < 4; ++i) modes[i]->setChecked(i + 1 == n);
 }
 
 void CQFrame_Eib_Control_Heating_Panel::show_hand_auto(bool hand) {
+  m_shown_hand = hand ? 1 : 0;
+  if (!look_built()) return;
   m_button_mode_hand->setChecked(hand);
   m_button_mode_auto->setChecked(!hand);
 }
@@ -259,31 +294,32 @@ void CQFrame_Eib_Control_Heating_Panel::slot_button_mode_auto() {
   m_busy = false;
 }
 
-void CQFrame_Eib_Control_Heating_Panel::step(QLCDNumber* lcd, const _eib_unit& unit, double sign) {
+void CQFrame_Eib_Control_Heating_Panel::step(QLCDNumber* lcd, double& reading,
+                                             const _eib_unit& unit, double sign) {
   if (m_busy) return;
   m_busy = true;
-  lcd->display(lcd->value() + sign * m_eib_control.Step);
-  send_unit_value(unit, lcd->value());
+  show_reading(lcd, reading, reading + sign * m_eib_control.Step);
+  send_unit_value(unit, reading);
   m_busy = false;
 }
 
 void CQFrame_Eib_Control_Heating_Panel::slot_button_komfort_plus() {
-  step(m_lcd_komfort, m_unit_set_komfort, 1);
+  step(m_lcd_komfort, m_reading_komfort, m_unit_set_komfort, 1);
 }
 void CQFrame_Eib_Control_Heating_Panel::slot_button_komfort_minus() {
-  step(m_lcd_komfort, m_unit_set_komfort, -1);
+  step(m_lcd_komfort, m_reading_komfort, m_unit_set_komfort, -1);
 }
 void CQFrame_Eib_Control_Heating_Panel::slot_button_standby_plus() {
-  step(m_lcd_standby, m_unit_set_standby, 1);
+  step(m_lcd_standby, m_reading_standby, m_unit_set_standby, 1);
 }
 void CQFrame_Eib_Control_Heating_Panel::slot_button_standby_minus() {
-  step(m_lcd_standby, m_unit_set_standby, -1);
+  step(m_lcd_standby, m_reading_standby, m_unit_set_standby, -1);
 }
 void CQFrame_Eib_Control_Heating_Panel::slot_button_nacht_plus() {
-  step(m_lcd_nacht, m_unit_set_nacht, 1);
+  step(m_lcd_nacht, m_reading_nacht, m_unit_set_nacht, 1);
 }
 void CQFrame_Eib_Control_Heating_Panel::slot_button_nacht_minus() {
-  step(m_lcd_nacht, m_unit_set_nacht, -1);
+  step(m_lcd_nacht, m_reading_nacht, m_unit_set_nacht, -1);
 }
 
 void CQFrame_Eib_Control_Heating_Panel::slot_step_pressed() {
@@ -303,7 +339,7 @@ void CQFrame_Eib_Control_Heating_Panel::slot_step_released() {
 void CQFrame_Eib_Control_Heating_Panel::on_timer() {
   CQFrame_Eib_Control::on_timer();
   if (m_repeat_count != 0 && --m_repeat_count == 0) m_repeat = true;
-  if (!m_repeat) return;
+  if (!m_repeat || !look_built()) return;
   if (m_button_nacht_plus->isDown()) slot_button_nacht_plus();
   if (m_button_nacht_minus->isDown()) slot_button_nacht_minus();
   if (m_button_komfort_plus->isDown()) slot_button_komfort_plus();
@@ -312,27 +348,26 @@ void CQFrame_Eib_Control_Heating_Panel::on_timer() {
   if (m_button_standby_minus->isDown()) slot_button_standby_minus();
 }
 
-void CQFrame_Eib_Control_Heating_Panel::set_status(QLabel* label, const _eib_unit& unit,
+void CQFrame_Eib_Control_Heating_Panel::set_status(int column, const _eib_unit& unit,
                                                    const QColor& active) {
-  label->setStyleSheet(LogicStatusStyle(unit_value(unit), active, m_eib_control.Bg_Color_Off));
+  m_status_sheets[column] = LogicStatusStyle(unit_value(unit), active, m_eib_control.Bg_Color_Off);
+  if (m_status_labels[column]) m_status_labels[column]->setStyleSheet(m_status_sheets[column]);
 }
 
 int CQFrame_Eib_Control_Heating_Panel::finish_telegram(const _eib_telegram& telegram) {
   if (match_unit_telegram(m_unit_mode, telegram)) {
     const double mode = SinglePrecision(unit_number(m_unit_mode));
-    const QPushButton* const modes[] = {m_button_mode_komfort, m_button_mode_standby,
-                                        m_button_mode_nacht, m_button_mode_frost};
     for (int n = 1; n <= 4; ++n) {
-      if (mode != n || modes[n - 1]->isChecked()) continue;
+      if (mode != n || m_shown_mode == n) continue;
       m_busy = true;
       show_mode(n);
       m_busy = false;
     }
   }
   if (match_unit_telegram(m_unit_set_standby, telegram))
-    m_lcd_standby->display(unit_value(m_unit_set_standby));
+    show_reading(m_lcd_standby, m_reading_standby, unit_value(m_unit_set_standby));
   if (match_unit_telegram(m_unit_set_nacht, telegram))
-    m_lcd_nacht->display(unit_value(m_unit_set_nacht));
+    show_reading(m_lcd_nacht, m_reading_nacht, unit_value(m_unit_set_nacht));
   if (CQFrame_Eib_Control::on_eib_telegram(telegram) == 0) return 0;
   m_busy = true;
   const double hand = SinglePrecision(unit_number(m_eib_control.EibUnit[0]));
@@ -348,6 +383,7 @@ int CQFrame_Eib_Control_Heating_Panel::finish_telegram(const _eib_telegram& tele
 }
 
 void CQFrame_Eib_Control_Heating_Panel::update_common_tooltips() {
+  if (!look_built()) return;
   set_unit_tooltip(m_lcd_room, m_unit_room_temp);
   for (QWidget* w : std::initializer_list<QWidget*>{m_button_mode_komfort, m_button_mode_standby,
                                                     m_button_mode_nacht, m_button_mode_frost}) {

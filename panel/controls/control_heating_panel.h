@@ -10,6 +10,9 @@
 // that moment is remembered; when Auto comes back the remembered mode is
 // shown and written to the block again.
 //
+// What the panel keeps while its widgets are not built (see the logic
+// panel): readings, mode, Hand/Auto, status texts and colours.
+//
 // GUI thread only.
 #pragma once
 
@@ -63,6 +66,16 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   bool m_repeat = false;
   double m_hand_last = 0;
   double m_mode_saved = 0;
+  // What the widgets show (kept while they are not built): the readings of
+  // the room and the three setpoints, the pressed mode key (0 none) and
+  // Hand/Auto (-1 neither pressed, 0 Auto, 1 Hand).
+  static constexpr double INITIAL_READING = 22;
+  double m_reading_room = INITIAL_READING;
+  double m_reading_komfort = INITIAL_READING;
+  double m_reading_standby = INITIAL_READING;
+  double m_reading_nacht = INITIAL_READING;
+  int m_shown_mode = 0;
+  int m_shown_hand = -1;
 
   _eib_unit m_unit_mode;
   _eib_unit m_unit_set_komfort;
@@ -89,10 +102,17 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   void slot_step_released();
 
  protected:
+  void build_widgets() override;
+  // The panel's own widgets, built after the shared ones.
+  virtual void build_panel() {}
   // Places the setpoint rows into m_frame's grid from first_row on; the
   // panel has placed its name and read-outs first.
   void place_rows(int first_row);
+  // The status label of column (below STATUS_COLUMNS) and what it shows
+  // as it is kept: its text (null: the one it was built with) and sheet.
+  static constexpr int STATUS_COLUMNS = 8;
   QLabel* add_status_label(const char* text, int column);
+  void set_status_text(int column, const QString& text);
   QGridLayout* m_frame_grid = nullptr;
   QGridLayout* m_modes_grid = nullptr;
   QGridLayout* m_status_grid = nullptr;
@@ -105,15 +125,23 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   // The shared telegram part: the mode (with busy guard), then standby and
   // night setpoints; then the base with the Hand/Auto evaluation.
   int finish_telegram(const _eib_telegram& telegram);
-  void set_status(QLabel* label, const _eib_unit& unit, const QColor& active);
+  void set_status(int column, const _eib_unit& unit, const QColor& active);
   void add_option_rows(CQFrame_Eib_Control_Options& dlg) override;
   void apply_option_rows() override;
   void update_common_tooltips();
 
  private:
   void mode_key(int n);
-  void step(QLCDNumber* lcd, const _eib_unit& unit, double sign);
+  void step(QLCDNumber* lcd, double& reading, const _eib_unit& unit, double sign);
   void apply_rows();
+  // The widget steps of set_eib_control after the binding.
+  void configure_look();
+  // set_eib_control has bound the panel once: a look built later takes
+  // the widget steps of the binding.
+  bool m_configured = false;
+  QLabel* m_status_labels[STATUS_COLUMNS] = {};
+  QString m_status_texts[STATUS_COLUMNS];
+  QString m_status_sheets[STATUS_COLUMNS];
   CQFrame_Eib_Control_PushButton* make_button(const QString& text, const char* icon,
                                               QWidget* parent);
 };

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
+#include <utility>
 
 #include "clock.h"
+#include "control_common.h"
 #include "eis_codec.h"
 #include "shell/base/click_sound.h"
 #include "shell/base/msgbox.h"
@@ -40,7 +42,10 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CQFrame_Eib_Control_LOG::CQFrame_Eib_Control_LOG(QWidget* parent) : CQFrame_Eib_Control(parent) {
+CQFrame_Eib_Control_LOG::CQFrame_Eib_Control_LOG(QWidget* parent) : CQFrame_Eib_Control(parent) {}
+
+void CQFrame_Eib_Control_LOG::build_look() {
+  if (look_built()) return;
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
 
@@ -71,11 +76,34 @@ CQFrame_Eib_Control_LOG::CQFrame_Eib_Control_LOG(QWidget* parent) : CQFrame_Eib_
           &CQFrame_Eib_Control_LOG::slot_button_clr_clicked);
   connect(m_button_min_max, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_LOG::slot_button_min_max_clicked);
+
+  // What the control kept while the widgets were not built.
+  update_caption();
+  for (const auto& kept :
+       {std::make_pair(m_label_value, &m_value_text), std::make_pair(m_label_date, &m_date_text),
+        std::make_pair(m_label_time, &m_time_text)}) {
+    if (!kept.second->isNull()) kept.first->setText(*kept.second);
+  }
+  if (m_configured) configure_look();
+  // Built into a control already shown, a widget shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
+}
+
+void CQFrame_Eib_Control_LOG::show_text(QLabel* label, QString& kept, const QString& text) {
+  kept = text;
+  if (label) label->setText(text);
 }
 
 void CQFrame_Eib_Control_LOG::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   update_params();
+  m_configured = true;
+  configure_look();
+}
+
+void CQFrame_Eib_Control_LOG::configure_look() {
+  if (!look_built()) return;
   if (g_config.m_system_config.UseKeyboard == 0) {
     m_button_clr->setFocusPolicy(Qt::NoFocus);
     m_button_min_max->setFocusPolicy(Qt::NoFocus);
@@ -94,10 +122,12 @@ void CQFrame_Eib_Control_LOG::set_state(bool) {}
 
 void CQFrame_Eib_Control_LOG::update_caption() {
   CQFrame_Eib_Control::update_caption();
-  m_label_title->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+  if (m_label_title)
+    m_label_title->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
 }
 
 void CQFrame_Eib_Control_LOG::update_style_sheet() {
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
   const _eib_control& c = m_eib_control;
@@ -136,9 +166,9 @@ int CQFrame_Eib_Control_LOG::on_eib_telegram(_eib_telegram telegram) {
   refresh_chart();
 
   const QDateTime arrival = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(now));
-  m_label_value->setText(QString::asprintf(" %.1f / ", shown));
-  m_label_date->setText(arrival.toString(QStringLiteral("dd.MM.yyyy / ")));
-  m_label_time->setText(arrival.toString(QStringLiteral("hh:mm:ss")));
+  show_text(m_label_value, m_value_text, QString::asprintf(" %.1f / ", shown));
+  show_text(m_label_date, m_date_text, arrival.toString(QStringLiteral("dd.MM.yyyy / ")));
+  show_text(m_label_time, m_time_text, arrival.toString(QStringLiteral("hh:mm:ss")));
   return 1;
 }
 
@@ -197,15 +227,19 @@ void CQFrame_Eib_Control_LOG::resizeEvent(QResizeEvent*) { refresh_chart(); }
 
 void CQFrame_Eib_Control_LOG::showEvent(QShowEvent* event) {
   CQFrame_Eib_Control::showEvent(event);
+  if (!look_built()) return;
   for (QLayout* grid : {m_frame_title->layout(), layout()}) {
     if (grid) grid->invalidate();
   }
   if (layout()) layout()->activate();
 }
 
-void CQFrame_Eib_Control_LOG::refresh_chart() { m_scope->set_data(&m_history); }
+void CQFrame_Eib_Control_LOG::refresh_chart() {
+  if (m_scope) m_scope->set_data(&m_history);
+}
 
 void CQFrame_Eib_Control_LOG::apply_visibility() {
+  if (!look_built()) return;
   const _eib_control& c = m_eib_control;
   m_button_clr->setVisible(c.Param_Float[0] == 0);
   m_button_min_max->setVisible(c.Param_Float[0] == 0);

@@ -47,14 +47,20 @@ class CQFrame_Eib_Control_LOG : public CQFrame_Eib_Control {
   // The recorded points (channel 0 of the chart's data).
   const CScope_Channel& history() const { return m_history[0]; }
 
-  QFrame* m_frame_title;
-  QLabel* m_label_title;
-  QLabel* m_label_value;
-  QLabel* m_label_date;
-  QLabel* m_label_time;
-  CQFrame_Scope* m_scope;
-  QPushButton* m_button_clr;
-  QPushButton* m_button_min_max;
+  // Builds the widgets now unless they are built: with the control's look
+  // (update_style_sheet), on a page not shown yet when the page is first
+  // shown. Until then the control keeps the title texts values change.
+  void build_look();
+  bool look_built() const { return m_frame_title != nullptr; }
+
+  QFrame* m_frame_title = nullptr;
+  QLabel* m_label_title = nullptr;
+  QLabel* m_label_value = nullptr;
+  QLabel* m_label_date = nullptr;
+  QLabel* m_label_time = nullptr;
+  CQFrame_Scope* m_scope = nullptr;
+  QPushButton* m_button_clr = nullptr;
+  QPushButton* m_button_min_max = nullptr;
   bool m_maximized = false;
   // Last recorded value as decoded; unset until the first value. (Not the
   // base's m_last_value, which serves the button actions.)
@@ -73,6 +79,15 @@ class CQFrame_Eib_Control_LOG : public CQFrame_Eib_Control {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The widget steps of set_eib_control.
+  void configure_look();
+  // Shows text on label (null while not built) and keeps it in kept.
+  static void show_text(QLabel* label, QString& kept, const QString& text);
+  bool m_configured = false;
+  // The value, date and time of the title row (null: as built).
+  QString m_value_text;
+  QString m_date_text;
+  QString m_time_text;
   void refresh_chart();
   void apply_visibility();
   void set_chart_labels(bool shown);

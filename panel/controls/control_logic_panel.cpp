@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QFrame>
+#include <QLCDNumber>
 #include <QMenu>
 #include <cstring>
 #include <limits>
@@ -124,7 +125,21 @@ void CQFrame_Eib_Control_Logic_Panel::update_tooltip() {
   if (!m_family.heading) setToolTip(m_logic_info);
 }
 
+void CQFrame_Eib_Control_Logic_Panel::build_look() {
+  if (m_look_built) return;
+  m_look_built = true;
+  build_widgets();
+  // Built into a panel already shown, a widget shows by itself only when told.
+  ShowBuiltChildren(this);
+}
+
+void CQFrame_Eib_Control_Logic_Panel::show_reading(QLCDNumber* lcd, double& reading, double value) {
+  reading = value;
+  if (lcd) lcd->display(value);
+}
+
 void CQFrame_Eib_Control_Logic_Panel::update_style_sheet() {
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
 }

@@ -24,6 +24,7 @@
 class CQFrame_Eib_Control_Options;
 class CQFrame_Eib_Control_PushButton;
 class QFrame;
+class QLCDNumber;
 class QMenu;
 
 // What tells the three panels apart in the binding.
@@ -78,6 +79,11 @@ class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {
   void update_tooltip() override;
   void update_style_sheet() override;
   void set_state(bool state) override;
+
+  // Builds the widgets now unless they are built; they then show what the
+  // panel keeps.
+  void build_look();
+  bool look_built() const { return m_look_built; }
   void show_options() override;
   // In run mode a control's Password guards the panel's keys and sliders:
   // a press while the password is not given asks for it and goes no
@@ -97,6 +103,10 @@ class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {
   void slot_popup_gui(int id);
 
  protected:
+  // The panel's widgets, showing what it keeps.
+  virtual void build_widgets() = 0;
+  // Shows value on lcd (null while not built) and keeps it in reading.
+  static void show_reading(QLCDNumber* lcd, double& reading, double value);
   // Binding step: looks for the block named Param_Str_0 and, when found,
   // sets m_logic_id and m_logic_info and hands the block to take_block.
   // True when bound.
@@ -116,6 +126,7 @@ class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {
   const _logic_panel_family& m_family;
 
  private:
+  bool m_look_built = false;
   // Keys of the bound block's pin addresses (telegram_addresses).
   std::vector<uint32_t> m_block_addresses;
 

@@ -137,8 +137,12 @@ CQFrame_Eib_Control_Menu::CQFrame_Eib_Control_Menu(QWidget* parent)
   connect(m_scroll_area->horizontalScrollBar(), &QScrollBar::valueChanged, this,
           &CQFrame_Eib_Control_Menu::slot_scrollv_valueChanged);
   m_scroll_area->setWidget(m_content);
-  const int pages = VisuUserPageCount();
-  for (int n = 0; n < pages; ++n) {
+  m_page_tiles = VisuUserPageCount();
+}
+
+void CQFrame_Eib_Control_Menu::build_tiles() {
+  if (tiles_built()) return;
+  for (int n = 0; n < m_page_tiles; ++n) {
     auto* item = new CQFrame_Eib_Control_Menu_Item(m_content);
     item->m_menu = this;
     item->set_style(CQFrame_Eib_Control_Menu_Item::MODE_TEXT, Qt::blue, Qt::white);
@@ -173,6 +177,7 @@ void CQFrame_Eib_Control_Menu::set_state(bool) {}
 void CQFrame_Eib_Control_Menu::update_tooltip() {}
 
 void CQFrame_Eib_Control_Menu::update_style_sheet() {
+  build_tiles();
   setStyleSheet(QString::fromLatin1(kTransparent));
   m_scroll_area->setStyleSheet(QString::fromLatin1(kTransparent));
   create_items();
@@ -186,6 +191,7 @@ void CQFrame_Eib_Control_Menu::set_control_enabled(bool enabled) {
 int CQFrame_Eib_Control_Menu::orientation() const { return Whole(m_eib_control.Param_Float[6]); }
 
 void CQFrame_Eib_Control_Menu::create_items() {
+  if (!tiles_built()) return;
   const _eib_control& c = m_eib_control;
   const int mode = c.Param_Float[0] == 0 ? CQFrame_Eib_Control_Menu_Item::MODE_PREVIEW
                                          : CQFrame_Eib_Control_Menu_Item::MODE_TEXT;
@@ -273,6 +279,7 @@ void CQFrame_Eib_Control_Menu::set_control_geometry(int x, int y, int width, int
   CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
   m_scroll_area->verticalScrollBar()->setValue(0);
   m_scroll_area->horizontalScrollBar()->setValue(0);
+  if (!tiles_built()) return;
   std::vector<CQFrame_Eib_Control_Menu_Item*> tiles;
   for (CQFrame_Eib_Control_Menu_Item* item : m_items) {
     if (item->m_shown) tiles.push_back(item);
@@ -358,6 +365,8 @@ void CQFrame_Eib_Control_Menu::layout_grid(
 }
 
 int CQFrame_Eib_Control_Menu::remote_click(uint32_t id) {
+  // The identifiers are those of tiles someone saw: none before they are built.
+  if (!tiles_built()) return 0;
   for (size_t n = 0; n < m_items.size(); ++n) {
     if (widget_id(m_items[n]) == id) {
       SwitchTo(static_cast<int>(n));

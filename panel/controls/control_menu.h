@@ -83,16 +83,21 @@ class CQFrame_Eib_Control_Menu : public CQFrame_Eib_Control, public CControl_Pag
   // Rebuilds the tiles' content, colours and visibility from the record
   // and the pages (does not lay them out).
   void create_items() override;
+  // Builds the tiles now unless they are built: with the control's look
+  // (update_style_sheet), on a page not shown yet when the page is first
+  // shown. Until then there is nothing to fill or lay out.
+  void build_tiles();
+  bool tiles_built() const { return m_item_system != nullptr; }
 
   int orientation() const;
 
   std::vector<CQFrame_Eib_Control_Menu_Item*> m_items;
-  CQFrame_Eib_Control_Menu_Item* m_item_system;
-  CQFrame_Eib_Control_Menu_Item* m_item_logger;
-  CQFrame_Eib_Control_Menu_Item* m_item_clock;
-  CQFrame_Eib_Control_Menu_Item* m_item_scenes;
-  CQFrame_Eib_Control_Menu_Item* m_arrow_first;
-  CQFrame_Eib_Control_Menu_Item* m_arrow_last;
+  CQFrame_Eib_Control_Menu_Item* m_item_system = nullptr;
+  CQFrame_Eib_Control_Menu_Item* m_item_logger = nullptr;
+  CQFrame_Eib_Control_Menu_Item* m_item_clock = nullptr;
+  CQFrame_Eib_Control_Menu_Item* m_item_scenes = nullptr;
+  CQFrame_Eib_Control_Menu_Item* m_arrow_first = nullptr;
+  CQFrame_Eib_Control_Menu_Item* m_arrow_last = nullptr;
   QScrollArea* m_scroll_area;
   QFrame* m_content;
   QPoint m_press_pos;
@@ -114,6 +119,8 @@ class CQFrame_Eib_Control_Menu : public CQFrame_Eib_Control, public CControl_Pag
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // The user pages when the navigator was made: one tile each.
+  int m_page_tiles = 0;
   // The shown special tiles in layout order.
   std::vector<CQFrame_Eib_Control_Menu_Item*> shown_specials() const;
   void layout_grid(int w, int h, const std::vector<CQFrame_Eib_Control_Menu_Item*>& tiles);

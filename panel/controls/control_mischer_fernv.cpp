@@ -21,7 +21,9 @@ const _logic_panel_family kMischer = {LOGIC_TYP_MISCHER_VL,
 }  // namespace
 
 CQFrame_Eib_Control_Mischer_Fernv::CQFrame_Eib_Control_Mischer_Fernv(QWidget* parent)
-    : CQFrame_Eib_Control_Heating_Panel(parent, kMischer) {
+    : CQFrame_Eib_Control_Heating_Panel(parent, kMischer) {}
+
+void CQFrame_Eib_Control_Mischer_Fernv::build_panel() {
   m_label_name->setMaximumHeight(25);
   m_frame_grid->addWidget(m_label_name, 0, 0, 1, 7);
   m_label_outside = new QLabel(tr("Aussen:"), m_frame_modes);
@@ -29,20 +31,20 @@ CQFrame_Eib_Control_Mischer_Fernv::CQFrame_Eib_Control_Mischer_Fernv(QWidget* pa
   m_label_room->setMaximumHeight(45);
   m_lcd_outside = new QLCDNumber(5, m_frame_modes);
   m_lcd_outside->setSegmentStyle(QLCDNumber::Filled);
-  m_lcd_outside->display(22);
+  m_lcd_outside->display(m_reading_outside);
   m_modes_grid->addWidget(m_label_outside, 0, 0);
   m_modes_grid->addWidget(m_lcd_outside, 0, 1);
   m_modes_grid->addWidget(m_label_room, 0, 2);
   m_modes_grid->addWidget(m_lcd_room, 0, 3);
   place_rows(3);
-  m_label_valve_open = add_status_label(QT_TR_NOOP("AU"), 0);
-  m_label_valve_close = add_status_label(QT_TR_NOOP("ZU"), 1);
-  m_label_percent = add_status_label(QT_TR_NOOP("%"), 2);
-  m_label_pwm = add_status_label(QT_TR_NOOP("PWM"), 3);
-  m_label_pump = add_status_label(QT_TR_NOOP("P"), 4);
-  m_label_y = add_status_label("Y", 5);
-  m_label_flow_set = add_status_label("VL", 6);
-  m_label_flow_actual = add_status_label("VL", 7);
+  m_label_valve_open = add_status_label(QT_TR_NOOP("AU"), VALVE_OPEN);
+  m_label_valve_close = add_status_label(QT_TR_NOOP("ZU"), VALVE_CLOSE);
+  m_label_percent = add_status_label(QT_TR_NOOP("%"), PERCENT);
+  m_label_pwm = add_status_label(QT_TR_NOOP("PWM"), PWM);
+  m_label_pump = add_status_label(QT_TR_NOOP("P"), PUMP);
+  m_label_y = add_status_label("Y", PID_Y);
+  m_label_flow_set = add_status_label("VL", FLOW_SET);
+  m_label_flow_actual = add_status_label("VL", FLOW_ACTUAL);
 }
 
 void CQFrame_Eib_Control_Mischer_Fernv::take_block(const _logic_gui_control& block) {
@@ -74,37 +76,38 @@ void CQFrame_Eib_Control_Mischer_Fernv::configure_after_binding() {
 int CQFrame_Eib_Control_Mischer_Fernv::on_eib_telegram(_eib_telegram telegram) {
   const QColor red(255, 0, 0);
   if (match_unit_telegram(m_unit_outside_temp, telegram))
-    m_lcd_outside->display(unit_value(m_unit_outside_temp));
+    show_reading(m_lcd_outside, m_reading_outside, unit_value(m_unit_outside_temp));
   match_unit_telegram(m_unit_flow_temp, telegram);
   if (match_unit_telegram(m_unit_room_temp, telegram))
-    m_lcd_room->display(unit_value(m_unit_room_temp));
+    show_reading(m_lcd_room, m_reading_room, unit_value(m_unit_room_temp));
   match_unit_telegram(m_unit_lock, telegram);
   if (match_unit_telegram(m_unit_set_komfort, telegram))
-    m_lcd_komfort->display(unit_value(m_unit_set_komfort));
+    show_reading(m_lcd_komfort, m_reading_komfort, unit_value(m_unit_set_komfort));
   if (match_unit_telegram(m_unit_valve_open, telegram))
-    set_status(m_label_valve_open, m_unit_valve_open, red);
+    set_status(VALVE_OPEN, m_unit_valve_open, red);
   if (match_unit_telegram(m_unit_valve_close, telegram))
-    set_status(m_label_valve_close, m_unit_valve_close, red);
+    set_status(VALVE_CLOSE, m_unit_valve_close, red);
   if (match_unit_telegram(m_unit_valve_percent, telegram)) {
-    m_label_percent->setText(QString::asprintf("%d%%", unit_int(m_unit_valve_percent)));
+    set_status_text(PERCENT, QString::asprintf("%d%%", unit_int(m_unit_valve_percent)));
   }
-  if (match_unit_telegram(m_unit_out_7, telegram)) set_status(m_label_pwm, m_unit_out_7, red);
-  if (match_unit_telegram(m_unit_pump, telegram)) set_status(m_label_pump, m_unit_pump, red);
+  if (match_unit_telegram(m_unit_out_7, telegram)) set_status(PWM, m_unit_out_7, red);
+  if (match_unit_telegram(m_unit_pump, telegram)) set_status(PUMP, m_unit_pump, red);
   if (match_unit_telegram(m_unit_pid_y, telegram)) {
-    m_label_y->setText(QString::asprintf("Y:%d", unit_int(m_unit_pid_y)));
+    set_status_text(PID_Y, QString::asprintf("Y:%d", unit_int(m_unit_pid_y)));
   }
   if (match_unit_telegram(m_unit_flow_set, telegram)) {
-    m_label_flow_set->setText(
-        QString::asprintf("S:%.1f", SinglePrecision(unit_value(m_unit_flow_set))));
+    set_status_text(FLOW_SET,
+                    QString::asprintf("S:%.1f", SinglePrecision(unit_value(m_unit_flow_set))));
   }
   if (match_unit_telegram(m_unit_flow_temp, telegram)) {
-    m_label_flow_actual->setText(
-        QString::asprintf("I:%.1f", SinglePrecision(unit_value(m_unit_flow_temp))));
+    set_status_text(FLOW_ACTUAL,
+                    QString::asprintf("I:%.1f", SinglePrecision(unit_value(m_unit_flow_temp))));
   }
   return finish_telegram(telegram);
 }
 
 void CQFrame_Eib_Control_Mischer_Fernv::update_unit_tooltips() {
+  if (!look_built()) return;
   set_unit_tooltip(m_lcd_outside, m_unit_outside_temp);
   update_common_tooltips();
   set_unit_tooltip(m_label_valve_open, m_unit_valve_open);
@@ -156,12 +159,14 @@ const _mischer_key kKeys[] = {
 }  // namespace
 
 void CQFrame_Eib_Control_Mischer_Fernv::write_html_area(QTextStream& stream) {
+  build_look();
   for (const _mischer_key& key : kKeys) {
     stream << write_html_area_child(this->*key.button, key.name, key.name, 0, 0);
   }
 }
 
 int CQFrame_Eib_Control_Mischer_Fernv::remote_click(uint32_t id) {
+  build_look();
   for (const _mischer_key& key : kKeys) {
     if (widget_id(this->*key.button) != id) continue;
     (this->*key.slot)();

@@ -39,8 +39,12 @@ class CQFrame_Eib_Control_Mischer_Fernv : public CQFrame_Eib_Control_Heating_Pan
   _eib_unit m_unit_pid_y;
   _eib_unit m_unit_flow_set;
   _eib_unit m_unit_out_7;
+  double m_reading_outside = INITIAL_READING;
 
  protected:
+  // The columns of the status row.
+  enum { VALVE_OPEN, VALVE_CLOSE, PERCENT, PWM, PUMP, PID_Y, FLOW_SET, FLOW_ACTUAL };
+  void build_panel() override;
   void take_block(const _logic_gui_control& block) override;
   void configure_after_binding() override;
   void update_unit_tooltips() override;

@@ -120,16 +120,18 @@ void CQFrame_Eib_Control_NOTE_Canvas::paintEvent(QPaintEvent* event) {
 
 // --- control ----------------------------------------------------------------------
 
-CQFrame_Eib_Control_NOTE::CQFrame_Eib_Control_NOTE(QWidget* parent)
-    : CQFrame_Eib_Control(parent),
-      m_frame_top(new QFrame(this)),
-      m_label_caption(new QLabel(m_frame_top)),
-      m_button_keybd(new QPushButton(QStringLiteral("Text Eingeben"), m_frame_top)),
-      m_canvas(new CQFrame_Eib_Control_NOTE_Canvas(this)),
-      m_button_open(new QPushButton(QStringLiteral("Öffnen"), this)),
-      m_button_save(new QPushButton(QStringLiteral("Speichern"), this)),
-      m_button_delete(new QPushButton(QStringLiteral("Löschen"), this)),
-      m_button_clr(new QPushButton(QStringLiteral("Neu"), this)) {
+CQFrame_Eib_Control_NOTE::CQFrame_Eib_Control_NOTE(QWidget* parent) : CQFrame_Eib_Control(parent) {}
+
+void CQFrame_Eib_Control_NOTE::build_look() {
+  if (look_built()) return;
+  m_frame_top = new QFrame(this);
+  m_label_caption = new QLabel(m_frame_top);
+  m_button_keybd = new QPushButton(QStringLiteral("Text Eingeben"), m_frame_top);
+  m_canvas = new CQFrame_Eib_Control_NOTE_Canvas(this);
+  m_button_open = new QPushButton(QStringLiteral("Öffnen"), this);
+  m_button_save = new QPushButton(QStringLiteral("Speichern"), this);
+  m_button_delete = new QPushButton(QStringLiteral("Löschen"), this);
+  m_button_clr = new QPushButton(QStringLiteral("Neu"), this);
   m_frame_top->setFrameShape(QFrame::NoFrame);
   auto* top = new QGridLayout(m_frame_top);
   top->setContentsMargins(2, 2, 2, 2);
@@ -161,10 +163,23 @@ CQFrame_Eib_Control_NOTE::CQFrame_Eib_Control_NOTE(QWidget* parent)
           &CQFrame_Eib_Control_NOTE::slot_button_delete);
   connect(m_button_clr, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_NOTE::slot_button_clr_clicked);
+
+  // What the record gave while the widgets were not built.
+  update_caption();
+  if (m_configured) configure_look();
+  // Built into a control already shown, a widget shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
 }
 
 void CQFrame_Eib_Control_NOTE::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
+  m_configured = true;
+  configure_look();
+}
+
+void CQFrame_Eib_Control_NOTE::configure_look() {
+  if (!look_built()) return;
   if (g_config.m_system_config.UseKeyboard == 0) {
     for (QPushButton* button :
          {m_button_keybd, m_button_open, m_button_save, m_button_delete, m_button_clr}) {
@@ -185,10 +200,12 @@ void CQFrame_Eib_Control_NOTE::set_state(bool) {}
 
 void CQFrame_Eib_Control_NOTE::update_caption() {
   CQFrame_Eib_Control::update_caption();
-  m_label_caption->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+  if (m_label_caption)
+    m_label_caption->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
 }
 
 void CQFrame_Eib_Control_NOTE::update_style_sheet() {
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
   m_canvas->m_pen.setColor(RecordColor(m_eib_control.Font_Color_Off));

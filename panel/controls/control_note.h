@@ -71,14 +71,20 @@ class CQFrame_Eib_Control_NOTE : public CQFrame_Eib_Control {
   // The note files of the configuration directory as the list offers them.
   static QStringList note_names();
 
-  QFrame* m_frame_top;
-  QLabel* m_label_caption;
-  QPushButton* m_button_keybd;
-  CQFrame_Eib_Control_NOTE_Canvas* m_canvas;
-  QPushButton* m_button_open;
-  QPushButton* m_button_save;
-  QPushButton* m_button_delete;
-  QPushButton* m_button_clr;
+  // Builds the widgets now unless they are built: with the control's look
+  // (update_style_sheet), on a page not shown yet when the page is first
+  // shown.
+  void build_look();
+  bool look_built() const { return m_frame_top != nullptr; }
+
+  QFrame* m_frame_top = nullptr;
+  QLabel* m_label_caption = nullptr;
+  QPushButton* m_button_keybd = nullptr;
+  CQFrame_Eib_Control_NOTE_Canvas* m_canvas = nullptr;
+  QPushButton* m_button_open = nullptr;
+  QPushButton* m_button_save = nullptr;
+  QPushButton* m_button_delete = nullptr;
+  QPushButton* m_button_clr = nullptr;
 
  public slots:
   void slot_button_keybd_clicked();
@@ -91,6 +97,9 @@ class CQFrame_Eib_Control_NOTE : public CQFrame_Eib_Control {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The widget steps of set_eib_control.
+  void configure_look();
+  bool m_configured = false;
   // The chosen file of the pop-up list (relative path); false when there
   // is none or nothing was chosen.
   bool choose_note(QString& path);

@@ -30,6 +30,9 @@ class CQFrame_Eib_Control_RaumR_Fernv : public CQFrame_Eib_Control_Heating_Panel
   _eib_unit m_unit_set_actual;
 
  protected:
+  // The columns of the status row.
+  enum { VALVE_HEAT, VALVE_COOL, PERCENT, PID_Y, SET_ACTUAL };
+  void build_panel() override;
   void take_block(const _logic_gui_control& block) override;
   void update_unit_tooltips() override;
 };

@@ -51,6 +51,9 @@ CQFrame_Eib_Control_PushButton* ArrowButton(const char* direction, QWidget* pare
 CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
     : CQFrame_Eib_Control_Logic_Panel(parent, kRgb) {
   m_own_tick = true;
+}
+
+void CQFrame_Eib_Control_RGB_Fernv::build_widgets() {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   grid->addWidget(m_frame, 0, 0, 11, 8);
@@ -158,6 +161,22 @@ CQFrame_Eib_Control_RGB_Fernv::CQFrame_Eib_Control_RGB_Fernv(QWidget* parent)
     }
     for (QWidget* w : m_button_f) w->installEventFilter(this);
   }
+
+  // What the panel kept while the widgets were not built.
+  m_lcd_red->display(m_reading_red);
+  m_lcd_green->display(m_reading_green);
+  m_lcd_blue->display(m_reading_blue);
+  m_lcd_time_auto->display(m_reading_time_auto);
+  m_lcd_time_dimm->display(m_reading_time_dimm);
+  if (!m_swatch_sheet.isNull()) m_label_name->setStyleSheet(m_swatch_sheet);
+  for (int i = 0; i < COLOURS; ++i) {
+    if (!m_f_sheets[i].isNull()) m_button_f[i]->setStyleSheet(m_f_sheets[i]);
+  }
+  if (m_auto_down) m_button_auto->setDown(true);
+  if (m_auto_shown >= 0) show_auto_state(m_auto_shown != 0);
+  m_label_name->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+  if (m_configured) configure_look();
+  if (m_geometry_set) fit_auto_label();
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::take_block(const _logic_gui_control& block) {
@@ -183,52 +202,78 @@ void CQFrame_Eib_Control_RGB_Fernv::set_eib_control(const _eib_control& control)
   if (c.Step < 1) c.Step = 1;
   if (c.Param_Str[0][0] == '\0') m_logic_id = 0;
   bind_block();
-  apply_compact(nullptr);
-  if (c.Param_Float[1] == 0 && !edit_mode()) m_button_typ->hide();
   if (m_unit_time_auto.is_constant()) {
-    m_button_time_auto_minus->hide();
-    m_button_time_auto_plus->hide();
-    m_lcd_time_auto->display(unit_number(m_unit_time_auto));
+    show_reading(m_lcd_time_auto, m_reading_time_auto, unit_number(m_unit_time_auto));
   }
   if (m_unit_time_dimm.is_constant()) {
-    m_button_time_dimm_minus->hide();
-    m_button_time_dimm_plus->hide();
-    m_lcd_time_dimm->display(unit_number(m_unit_time_dimm));
+    show_reading(m_lcd_time_dimm, m_reading_time_dimm, unit_number(m_unit_time_dimm));
   }
-  if (edit_mode()) {
-    for (int i = 4; i < COLOURS; ++i) m_button_f[i]->hide();
-    show_auto_state(true);
+  if (edit_mode()) show_auto_state(true);
+  configure_look();
+  m_configured = true;
+  m_busy = false;
+}
+
+void CQFrame_Eib_Control_RGB_Fernv::configure_look() {
+  apply_compact(nullptr);
+  if (m_eib_control.Param_Float[1] == 0 && !edit_mode()) m_button_typ->hide();
+  if (look_built()) {
+    if (m_unit_time_auto.is_constant()) {
+      m_button_time_auto_minus->hide();
+      m_button_time_auto_plus->hide();
+    }
+    if (m_unit_time_dimm.is_constant()) {
+      m_button_time_dimm_minus->hide();
+      m_button_time_dimm_plus->hide();
+    }
+    if (edit_mode()) {
+      for (int i = 4; i < COLOURS; ++i) m_button_f[i]->hide();
+    }
   }
   update_tooltip();
-  m_busy = false;
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::update_caption() {
   CQFrame_Eib_Control_Logic_Panel::update_caption();
-  m_label_name->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+  if (m_label_name)
+    m_label_name->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::set_control_geometry(int x, int y, int width, int height) {
   CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
+  m_geometry_set = true;
+  if (look_built()) fit_auto_label();
+}
+
+void CQFrame_Eib_Control_RGB_Fernv::fit_auto_label() {
   m_label_auto->setMaximumHeight(std::max(m_button_auto->height(), MIN_AUTO_LABEL_HEIGHT));
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::update_unit_tooltips() {
+  if (!look_built()) return;
   set_unit_tooltip(m_lcd_red, m_unit_red);
   set_unit_tooltip(m_lcd_green, m_unit_green);
   set_unit_tooltip(m_lcd_blue, m_unit_blue);
 }
 
 QColor CQFrame_Eib_Control_RGB_Fernv::shown_colour() const {
-  return QColor(TruncToInt(m_lcd_red->value(), 0, 255), TruncToInt(m_lcd_green->value(), 0, 255),
-                TruncToInt(m_lcd_blue->value(), 0, 255), 255);
+  return QColor(TruncToInt(m_reading_red, 0, 255), TruncToInt(m_reading_green, 0, 255),
+                TruncToInt(m_reading_blue, 0, 255), 255);
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::refresh_swatch() {
-  m_label_name->setStyleSheet(LogicBackgroundStyle(shown_colour()));
+  m_swatch_sheet = LogicBackgroundStyle(shown_colour());
+  if (m_label_name) m_label_name->setStyleSheet(m_swatch_sheet);
+}
+
+void CQFrame_Eib_Control_RGB_Fernv::set_f_sheet(int i, const QString& sheet) {
+  m_f_sheets[i] = sheet;
+  if (m_button_f[i]) m_button_f[i]->setStyleSheet(sheet);
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::show_auto_state(bool running) {
+  m_auto_shown = running ? 1 : 0;
+  if (!m_label_auto) return;
   const QColor white(255, 255, 255);
   if (running) {
     m_label_auto->setText(tr("läuft..."));
@@ -247,51 +292,57 @@ int CQFrame_Eib_Control_RGB_Fernv::on_eib_telegram(_eib_telegram telegram) {
   match_unit_telegram(m_unit_sel_color, telegram);
   if (match_unit_telegram(m_unit_auto, telegram)) {
     const bool running = unit_number(m_unit_auto) != 0;
-    m_button_auto->setDown(running);
+    m_auto_down = running;
+    if (m_button_auto) m_button_auto->setDown(running);
     show_auto_state(running);
   }
   if (match_unit_telegram(m_unit_time_auto, telegram))
-    m_lcd_time_auto->display(unit_number(m_unit_time_auto));
+    show_reading(m_lcd_time_auto, m_reading_time_auto, unit_number(m_unit_time_auto));
   if (match_unit_telegram(m_unit_time_dimm, telegram))
-    m_lcd_time_dimm->display(unit_number(m_unit_time_dimm));
-  const std::pair<_eib_unit*, QLCDNumber*> outputs[] = {
-      {&m_unit_red, m_lcd_red}, {&m_unit_green, m_lcd_green}, {&m_unit_blue, m_lcd_blue}};
+    show_reading(m_lcd_time_dimm, m_reading_time_dimm, unit_number(m_unit_time_dimm));
+  const struct {
+    _eib_unit* unit;
+    QLCDNumber* lcd;
+    double* reading;
+  } outputs[] = {{&m_unit_red, m_lcd_red, &m_reading_red},
+                 {&m_unit_green, m_lcd_green, &m_reading_green},
+                 {&m_unit_blue, m_lcd_blue, &m_reading_blue}};
   for (const auto& o : outputs) {
-    if (!match_unit_telegram(*o.first, telegram)) continue;
-    o.second->display(unit_number(*o.first));
+    if (!match_unit_telegram(*o.unit, telegram)) continue;
+    show_reading(o.lcd, *o.reading, unit_number(*o.unit));
     refresh_swatch();
   }
   for (int i = 0; i < COLOURS; ++i) {
     if (!match_unit_telegram(m_unit_color[i], telegram)) continue;
-    m_button_f[i]->setStyleSheet(
-        LogicBackgroundStyle(ColourOfNumber(unit_number(m_unit_color[i]))));
+    set_f_sheet(i, LogicBackgroundStyle(ColourOfNumber(unit_number(m_unit_color[i]))));
     refresh_swatch();
     break;
   }
   return CQFrame_Eib_Control::on_eib_telegram(telegram) != 0 ? 1 : 0;
 }
 
-void CQFrame_Eib_Control_RGB_Fernv::time_step(QLCDNumber* lcd, const _eib_unit& unit, double step) {
+void CQFrame_Eib_Control_RGB_Fernv::time_step(QLCDNumber* lcd, double& reading,
+                                              const _eib_unit& unit, double step) {
   if (m_busy) return;
   m_busy = true;
-  double value = lcd->value() + step;
+  double value = reading + step;
   if (value < 0) value = 0;
-  lcd->display(value);
-  send_unit_value(unit, lcd->value());
+  show_reading(lcd, reading, value);
+  send_unit_value(unit, reading);
   m_busy = false;
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::slot_button_time_auto_plus() {
-  time_step(m_lcd_time_auto, m_unit_time_auto, 1);
+  time_step(m_lcd_time_auto, m_reading_time_auto, m_unit_time_auto, 1);
 }
 void CQFrame_Eib_Control_RGB_Fernv::slot_button_time_auto_minus() {
-  time_step(m_lcd_time_auto, m_unit_time_auto, -1);
+  time_step(m_lcd_time_auto, m_reading_time_auto, m_unit_time_auto, -1);
 }
 void CQFrame_Eib_Control_RGB_Fernv::slot_button_time_dimm_plus() {
-  time_step(m_lcd_time_dimm, m_unit_time_dimm, 1);
+  time_step(m_lcd_time_dimm, m_reading_time_dimm, m_unit_time_dimm, 1);
 }
 void CQFrame_Eib_Control_RGB_Fernv::slot_button_time_dimm_minus() {
-  time_step(m_lcd_time_dimm, m_unit_time_dimm, -1);
+  time_step(m_lcd_time_dimm, m_reading_time_dimm, m_unit_time_dimm, -1);
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::slot_step_pressed() {
@@ -330,12 +381,12 @@ void CQFrame_Eib_Control_RGB_Fernv::slot_button_sel_color() {
   send_unit_value(m_unit_auto, 0);
   QColor colour = shown_colour();
   if (!PromptGetColor(this, colour)) return;
-  m_lcd_red->display(colour.red());
-  m_lcd_green->display(colour.green());
-  m_lcd_blue->display(colour.blue());
-  send_unit_value(m_unit_red, m_lcd_red->value());
-  send_unit_value(m_unit_green, m_lcd_green->value());
-  send_unit_value(m_unit_blue, m_lcd_blue->value());
+  show_reading(m_lcd_red, m_reading_red, colour.red());
+  show_reading(m_lcd_green, m_reading_green, colour.green());
+  show_reading(m_lcd_blue, m_reading_blue, colour.blue());
+  send_unit_value(m_unit_red, m_reading_red);
+  send_unit_value(m_unit_green, m_reading_green);
+  send_unit_value(m_unit_blue, m_reading_blue);
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::colour_key(int n) {
@@ -344,13 +395,14 @@ void CQFrame_Eib_Control_RGB_Fernv::colour_key(int n) {
   const double number = (colour.red() << 16) | (colour.green() << 8) | colour.blue();
   EncodeEisValue(number, unit.Eis_Typ, unit.Value);
   send_unit_value(unit, unit_number(unit));
-  m_button_f[n - 1]->setStyleSheet(LogicBackgroundStyle(ColourOfNumber(unit_number(unit))));
+  set_f_sheet(n - 1, LogicBackgroundStyle(ColourOfNumber(unit_number(unit))));
   send_unit_value(m_unit_sel_color, n);
 }
 
 void CQFrame_Eib_Control_RGB_Fernv::on_timer() {
   CQFrame_Eib_Control::on_timer();
   if (m_repeat_count != 0 && --m_repeat_count == 0) m_repeat = true;
+  if (!look_built()) return;
   if (m_f_count != 0 && --m_f_count == 0) {
     for (int i = 0; i < COLOURS; ++i) {
       if (!m_button_f[i]->isDown()) continue;

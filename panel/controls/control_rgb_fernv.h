@@ -51,6 +51,19 @@ class CQFrame_Eib_Control_RGB_Fernv : public CQFrame_Eib_Control_Logic_Panel {
   int m_repeat_count = 0;
   bool m_repeat = false;
   int m_f_count = 0;
+  // What the widgets show (kept while they are not built): the three
+  // colour readings and the two times, the Automatik state (-1 not shown
+  // yet, else running or not), the sheets of the name swatch and of the F
+  // keys (null: none yet).
+  double m_reading_red = 0;
+  double m_reading_green = 0;
+  double m_reading_blue = 0;
+  double m_reading_time_auto = 0;
+  double m_reading_time_dimm = 0;
+  int m_auto_shown = -1;
+  bool m_auto_down = false;
+  QString m_swatch_sheet;
+  QString m_f_sheets[COLOURS];
 
   _eib_unit m_unit_auto;
   _eib_unit m_unit_time_auto;
@@ -75,12 +88,19 @@ class CQFrame_Eib_Control_RGB_Fernv : public CQFrame_Eib_Control_Logic_Panel {
   void slot_button_sel_color();
 
  protected:
+  void build_widgets() override;
   void take_block(const _logic_gui_control& block) override;
   void update_unit_tooltips() override;
 
  private:
-  void time_step(QLCDNumber* lcd, const _eib_unit& unit, double step);
+  void time_step(QLCDNumber* lcd, double& reading, const _eib_unit& unit, double step);
   void show_auto_state(bool running);
+  void set_f_sheet(int i, const QString& sheet);
+  // The widget steps of set_eib_control after the binding.
+  void configure_look();
+  void fit_auto_label();
+  bool m_configured = false;
+  bool m_geometry_set = false;
   void refresh_swatch();
   void colour_key(int n);
 };

@@ -79,7 +79,11 @@ CQFrame_Eib_Control_TIMER::CQFrame_Eib_Control_TIMER(QWidget* parent)
     : CQFrame_Eib_Control(parent) {
   InitControlResources();
   InitTimerResources();
+  m_timer_id = startTimer(TICK_MS);
+}
 
+void CQFrame_Eib_Control_TIMER::build_look() {
+  if (look_built()) return;
   m_frame_title = PlainFrame(this);
   m_frame_mode = PlainFrame(this);
   m_frame_sound = PlainFrame(this);
@@ -158,7 +162,11 @@ CQFrame_Eib_Control_TIMER::CQFrame_Eib_Control_TIMER(QWidget* parent)
   start_stop->addWidget(m_button_start, 0, 0);
   start_stop->addWidget(m_button_stop, 0, 1);
 
-  m_timer_id = startTimer(TICK_MS);
+  update_caption();
+  if (m_ticked) tick();
+  // Built into a control already shown, a widget shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
 }
 
 CQFrame_Eib_Control_TIMER::~CQFrame_Eib_Control_TIMER() = default;
@@ -205,10 +213,12 @@ void CQFrame_Eib_Control_TIMER::set_eib_control(const _eib_control& control) {
 void CQFrame_Eib_Control_TIMER::set_state(bool) {}
 
 void CQFrame_Eib_Control_TIMER::update_caption() {
+  if (!look_built()) return;
   m_label_caption->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
 }
 
 void CQFrame_Eib_Control_TIMER::update_style_sheet() {
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(styleSheet());
   const _eib_control& c = m_eib_control;
@@ -228,9 +238,13 @@ void CQFrame_Eib_Control_TIMER::timerEvent(QTimerEvent* event) {
   if (event->timerId() == m_timer_id) tick();
 }
 
-bool CQFrame_Eib_Control_TIMER::repeat_mode() const { return m_button_repeat->isDown(); }
+bool CQFrame_Eib_Control_TIMER::repeat_mode() const {
+  return m_button_repeat && m_button_repeat->isDown();
+}
 
 void CQFrame_Eib_Control_TIMER::tick() {
+  m_ticked = true;
+  if (!look_built()) return;
   const QDateTime now = Now();
   m_label_time->setText(now.toString(QStringLiteral("hh:mm:ss")));
   const QString date = now.toString(QStringLiteral("dd.MM.yyyy"));

@@ -11,6 +11,10 @@
 // The one-second tick is a Qt object timer of the control (timerEvent ->
 // tick()); the date and time come from the clock seam.
 //
+// The widgets are built with the control's look (update_style_sheet): on a
+// page not shown yet, when the page is first shown; until then the tick
+// has nothing to show (the countdown starts only from the shown control).
+//
 // GUI thread only.
 #pragma once
 
@@ -39,40 +43,43 @@ class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
 
   // The one-second step: date and time labels, countdown.
   void tick();
+  // Builds the widgets now unless they are built.
+  void build_look();
+  bool look_built() const { return m_frame_title != nullptr; }
   // True when "Wiederholen" is shown pressed.
   bool repeat_mode() const;
   // The sound folder's *.wav names as the chooser offers them (entry n is
   // identifier n + 1).
   QStringList sound_names() const;
 
-  QFrame* m_frame_title;
-  QFrame* m_frame_mode;
-  QFrame* m_frame_sound;
-  QFrame* m_frame_start_stop;
-  QLabel* m_label_caption;
-  QLabel* m_label_date;
-  QLabel* m_label_time;
-  QLabel* m_label_h;
-  QLabel* m_label_m;
-  QLabel* m_label_s;
-  CQDoubleSpinBox* m_spin_h;
-  CQDoubleSpinBox* m_spin_m;
-  CQDoubleSpinBox* m_spin_s;
-  CQFrame_Eib_Control_PushButton* m_button_start;
-  CQFrame_Eib_Control_PushButton* m_button_stop;
-  QLabel* m_label_countdown;
-  CQFrame_Eib_Control_PushButton* m_button_h_plus;
-  CQFrame_Eib_Control_PushButton* m_button_h_minus;
-  CQFrame_Eib_Control_PushButton* m_button_m_plus;
-  CQFrame_Eib_Control_PushButton* m_button_m_minus;
-  CQFrame_Eib_Control_PushButton* m_button_s_plus;
-  CQFrame_Eib_Control_PushButton* m_button_s_minus;
-  CQFrame_Eib_Control_PushButton* m_button_single;
-  CQFrame_Eib_Control_PushButton* m_button_repeat;
+  QFrame* m_frame_title = nullptr;
+  QFrame* m_frame_mode = nullptr;
+  QFrame* m_frame_sound = nullptr;
+  QFrame* m_frame_start_stop = nullptr;
+  QLabel* m_label_caption = nullptr;
+  QLabel* m_label_date = nullptr;
+  QLabel* m_label_time = nullptr;
+  QLabel* m_label_h = nullptr;
+  QLabel* m_label_m = nullptr;
+  QLabel* m_label_s = nullptr;
+  CQDoubleSpinBox* m_spin_h = nullptr;
+  CQDoubleSpinBox* m_spin_m = nullptr;
+  CQDoubleSpinBox* m_spin_s = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_start = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_stop = nullptr;
+  QLabel* m_label_countdown = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_h_plus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_h_minus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_m_plus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_m_minus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_s_plus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_s_minus = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_single = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_repeat = nullptr;
   // The sound chooser last built (child of the control); null before.
   CControl_Menu_Dialog* m_menu_sound = nullptr;
-  QLabel* m_label_sound;
-  CQFrame_Eib_Control_PushButton* m_button_sound;
+  QLabel* m_label_sound = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_sound = nullptr;
   // The chosen sound (this control's own, not the base's action sound).
   std::unique_ptr<CControl_Sound> m_sound;
   int m_remaining = 0;
@@ -105,4 +112,6 @@ class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
   CQDoubleSpinBox* make_field(int maximum);
 
   int m_timer_id = 0;
+  // A tick came: a look built later shows the date and time at once.
+  bool m_ticked = false;
 };

@@ -67,6 +67,12 @@ CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent
     : CQFrame_Eib_Control(parent) {
   m_own_tick = true;
   InitControlResources();
+  // A timers file from the daemon shows the reloaded table.
+  m_link = LinkSubscribe({MSG_FILE}, this);
+}
+
+void CQFrame_Eib_Control_Timer_Fernv::build_look() {
+  if (look_built()) return;
   for (const char* day : kWeekdays) m_weekday_names << tr(day);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
@@ -129,8 +135,10 @@ CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent
             &CQFrame_Eib_Control_Timer_Fernv::slot_step_released);
   }
   if (edit_mode()) m_button_title->setEnabled(false);
-  // A timers file from the daemon shows the reloaded table.
-  m_link = LinkSubscribe({MSG_FILE}, this);
+  if (m_configured) configure_look();
+  // Built into a control already shown, a widget shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::limit_indexes() {
@@ -153,6 +161,19 @@ void CQFrame_Eib_Control_Timer_Fernv::set_eib_control(const _eib_control& contro
   if (!InRange(c.Param_Float[1], 0, TIMER_CHANNELS - 1)) c.Param_Float[1] = 0;
   m_timer = static_cast<unsigned>(TruncToInt(c.Param_Float[0], 0, TIMER_COUNT - 1));
   m_channel = static_cast<unsigned>(TruncToInt(c.Param_Float[1], 0, TIMER_CHANNELS - 1));
+  configure_look();
+  m_configured = true;
+  m_busy = false;
+}
+
+void CQFrame_Eib_Control_Timer_Fernv::configure_look() {
+  const bool busy = m_busy;
+  m_busy = true;
+  if (!look_built()) {
+    show_timer(false);
+    m_busy = busy;
+    return;
+  }
   m_button_title->setText(channel_caption());
   apply_visibility();
   if (edit_mode()) {
@@ -174,7 +195,7 @@ void CQFrame_Eib_Control_Timer_Fernv::set_eib_control(const _eib_control& contro
     for (QWidget* key : keys()) key->installEventFilter(this);
   }
   show_timer(false);
-  m_busy = false;
+  m_busy = busy;
 }
 
 std::vector<QWidget*> CQFrame_Eib_Control_Timer_Fernv::keys() const {
@@ -199,6 +220,7 @@ bool CQFrame_Eib_Control_Timer_Fernv::eventFilter(QObject* watched, QEvent* even
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::apply_visibility() {
+  if (!look_built()) return;
   const _eib_control& c = m_eib_control;
   m_button_typ->setVisible(c.Param_Float[3] == 0);
   for (QWidget* w : m_button_day) w->setVisible(c.Param_Float[4] == 0);
@@ -209,6 +231,13 @@ void CQFrame_Eib_Control_Timer_Fernv::show_timer(bool save) {
   limit_indexes();
   _timer& t = shown();
   const unsigned ch = m_channel;
+  if (!look_built()) {
+    // The fields are filled when they are built; the table is as it would
+    // be after filling them.
+    if (t.UseYearTimer != 0) t.WeekDays[ch] = 255;
+    m_busy = false;
+    return;
+  }
   if (save) {
     t.Time_On[ch].hour = TruncToInt(m_spin_on_h->value(), 0, 23);
     t.Time_On[ch].minute = TruncToInt(m_spin_on_m->value(), 0, 59);
@@ -252,6 +281,7 @@ void CQFrame_Eib_Control_Timer_Fernv::show_timer(bool save) {
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::show_active() {
+  if (!look_built()) return;
   const bool active = shown().On_Off_Enable[m_channel] != 0;
   m_button_typ->setText(active ? tr("Uhr aktivieren (Uhr ist aktiv)")
                                : tr("Uhr aktivieren (Uhr ist nicht aktiv)"));
@@ -366,6 +396,7 @@ void CQFrame_Eib_Control_Timer_Fernv::refresh_title() {
   limit_indexes();
   _timer& t = shown();
   g_config.TimerIsOn(t);
+  if (!look_built()) return;
   const _eib_control& c = m_eib_control;
   const QString caption = channel_caption();
   const QString on_text = caption + tr(" (Uhr hat eingeschaltet)");
@@ -390,7 +421,7 @@ void CQFrame_Eib_Control_Timer_Fernv::on_timer() {
     m_display_countdown = DISPLAY_TICKS;
   }
   if (m_repeat_count != 0 && --m_repeat_count == 0) m_repeat = true;
-  if (!m_repeat) return;
+  if (!m_repeat || !look_built()) return;
   const std::pair<CQFrame_Eib_Control_PushButton*, void (CQFrame_Eib_Control_Timer_Fernv::*)()>
       order[] = {{m_button_on_0_minus, &CQFrame_Eib_Control_Timer_Fernv::slot_button_on_0_minus},
                  {m_button_on_0_plus, &CQFrame_Eib_Control_Timer_Fernv::slot_button_on_0_plus},
@@ -433,6 +464,7 @@ void CQFrame_Eib_Control_Timer_Fernv::set_state(bool) {}
 void CQFrame_Eib_Control_Timer_Fernv::update_tooltip() {}
 
 void CQFrame_Eib_Control_Timer_Fernv::update_style_sheet() {
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   const _eib_control& c = m_eib_control;
   const QString font = StyleFontText(Latin1Field(c.Font_Name, sizeof(c.Font_Name)),

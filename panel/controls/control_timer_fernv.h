@@ -8,6 +8,10 @@
 // programs page. When the daemon sends quarzel_timers.ini (another panel
 // changed it), the fields follow; a change of this panel that is still
 // waiting to be saved is kept over such a reload.
+//
+// The widgets are built with the control's look (update_style_sheet): on a
+// page not shown yet, when the page is first shown; they then show the
+// channel as the table holds it.
 #pragma once
 
 #include <QStringList>
@@ -49,6 +53,10 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   // stores the fields into the table (and starts the save countdown),
   // false fills them from it.
   void show_timer(bool save);
+
+  // Builds the widgets now unless they are built.
+  void build_look();
+  bool look_built() const { return m_button_title != nullptr; }
 
   QLabel* m_label_on = nullptr;
   CQFrame_Eib_Control_PushButton* m_button_title = nullptr;
@@ -111,6 +119,9 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   };
 
   void limit_indexes();
+  // The widget steps of set_eib_control.
+  void configure_look();
+  bool m_configured = false;
   // The title, the active key, the time steps and the weekday keys.
   std::vector<QWidget*> keys() const;
   _timer& shown() const;

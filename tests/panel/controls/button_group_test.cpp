@@ -113,6 +113,22 @@ TEST_F(PanelControlSceneGroup, TelegramsMarkTheLastButtonWithTheirValue) {
   EXPECT_EQ(Marked(group), (std::vector<int>{2}));
 }
 
+// On a page not shown yet the group builds its buttons when the page is
+// first shown; they show the mark the telegrams left meanwhile in the
+// record's colours, as on a group that was shown all along.
+TEST_F(PanelControlSceneGroup, AGroupOnAHiddenPageShowsItsMarkWhenFirstShown) {
+  for (const int scale : {0, 1}) {
+    SCOPED_TRACE(scale);
+    _eib_control c = GroupRecord({"A", "B", "C"}, {10, 20, 1, 30}, 300);
+    c.Scale = scale;
+    SetUnit(c, 2, "c", 1, 1, 1, 3);
+    ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control* control) {
+      control->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 20));
+      control->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 3, 1, 1));
+    });
+  }
+}
+
 TEST_F(PanelControlSceneGroup, SeparateAddressTelegramUnmarksOnlyItsButton) {
   _eib_control c = GroupRecord({"A", "B", "C"}, {1, 1, 1});
   c.Scale = 1;

@@ -92,6 +92,19 @@ TEST_F(PanelControlButtonRmo, PageActionDoesNothingAndPressSwitchesTheDisplayOff
   EXPECT_TRUE(m_main.pages.empty());
 }
 
+// On a page not shown yet the icons are made when the page is first shown;
+// the control then draws as one shown all along.
+TEST_F(PanelControlButtonRmo, IconsOnAHiddenPageAreMadeWhenFirstShown) {
+  ExpectHiddenControlShowsWhatItMissed(
+      RmoRecord(0),
+      [](CQFrame_Eib_Control* control) {
+        auto* rmo = static_cast<CQFrame_Eib_Control_Button_RMO*>(control);
+        EXPECT_EQ(rmo->m_pixmap_ok.isNull(), !rmo->isVisible());
+        rmo->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+      },
+      false);
+}
+
 TEST_F(PanelControlButtonRmo, IconsAreRemadeOnResizeOnly) {
   g_config.EditMode = 1;
   auto* rmo = Rmo(RmoRecord(0));

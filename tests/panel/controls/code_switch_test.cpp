@@ -130,6 +130,18 @@ TEST_F(PanelControlCodeSwitch, EachImpulseEndsOnTheSlotOfItsOwnCode) {
       << "a second code within the impulse time leaves no data point on";
 }
 
+// On a page not shown yet the keypad is built when the page is first shown,
+// with the caption and the entry's echo as on a shown keypad.
+TEST_F(PanelControlCodeSwitch, AKeypadOnAHiddenPageIsBuiltWhenFirstShown) {
+  for (const double clear : {0.0, 1.0}) {
+    SCOPED_TRACE(clear);
+    _eib_control c = Record(32, 10, 20, 200, 300);
+    CopyText(c.Caption, sizeof(c.Caption), "Tor");
+    c.Param_Float[5] = clear;
+    ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control*) {});
+  }
+}
+
 TEST_F(PanelControlCodeSwitch, EntryShownInClearOnlyWithParamFloat5) {
   _eib_control c = KeypadRecord();
   EXPECT_EQ(Keypad(c)->m_input_edit->echoMode(), QLineEdit::Password);

@@ -8,8 +8,14 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QAbstractSpinBox>
 #include <QImage>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest/QTest>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,7 @@
 #include "panel/recording_link_port.h"
 #include "shell/base/panel_globals.h"
 #include "panel/visu/visu_test_support.h"
+#include "visu/qframe_eib_control_container.h"
 #include "visu/visu_page_services.h"
 
 class FakeControlsMain : public CPage_Main_Services,
@@ -71,6 +78,66 @@ class ControlTest : public VisuTest {
     SetControlMainServices(nullptr);
     SetPageMainServices(nullptr);
     VisuTest::TearDown();
+  }
+
+  // The control of record built on a shown page and on a page not shown
+  // yet; meanwhile(control) runs for both (telegrams, files); then the
+  // second page shows. The second control builds no child widget before
+  // (with children_wait, it has fewer than the first); then it shows
+  // exactly what the first one shows, child widget by child widget and
+  // drawn.
+  void ExpectHiddenControlShowsWhatItMissed(
+      const _eib_control& record, const std::function<void(CQFrame_Eib_Control*)>& meanwhile,
+      bool children_wait = true) {
+    CQFrame_Eib_Control_Container shown(nullptr, 0);
+    CQFrame_Eib_Control_Container hidden(nullptr, 1);
+    for (CQFrame_Eib_Control_Container* page : {&shown, &hidden}) {
+      page->hide_page();
+      page->resize(800, 480);
+      page->m_controls_loaded = true;
+    }
+    shown.show();
+    CQFrame_Eib_Control* a = shown.create_control(record);
+    CQFrame_Eib_Control* b = hidden.create_control(record);
+    const int children = b->findChildren<QWidget*>().size();
+    if (children_wait) EXPECT_LT(children, a->findChildren<QWidget*>().size());
+    meanwhile(a);
+    meanwhile(b);
+    EXPECT_EQ(b->findChildren<QWidget*>().size(), children) << "nothing is built while hidden";
+    hidden.show();
+    QApplication::processEvents();
+    const QList<QWidget*> widgets_a = a->findChildren<QWidget*>();
+    const QList<QWidget*> widgets_b = b->findChildren<QWidget*>();
+    ASSERT_EQ(widgets_a.size(), widgets_b.size());
+    for (int i = 0; i < widgets_a.size(); ++i) {
+      QWidget* wa = widgets_a[i];
+      QWidget* wb = widgets_b[i];
+      SCOPED_TRACE(testing::Message() << "child " << i << " " << wa->metaObject()->className());
+      EXPECT_EQ(wb->isVisible(), wa->isVisible());
+      EXPECT_EQ(wb->isEnabled(), wa->isEnabled());
+      EXPECT_EQ(wb->styleSheet(), wa->styleSheet());
+      EXPECT_EQ(wb->toolTip(), wa->toolTip());
+      if (auto* lcd = qobject_cast<QLCDNumber*>(wa)) {
+        EXPECT_EQ(static_cast<QLCDNumber*>(wb)->value(), lcd->value());
+      }
+      if (auto* label = qobject_cast<QLabel*>(wa)) {
+        EXPECT_EQ(static_cast<QLabel*>(wb)->text(), label->text());
+      }
+      if (auto* button = qobject_cast<QAbstractButton*>(wa)) {
+        auto* other = static_cast<QAbstractButton*>(wb);
+        EXPECT_EQ(other->text(), button->text());
+        EXPECT_EQ(other->isChecked(), button->isChecked());
+        EXPECT_EQ(other->isDown(), button->isDown());
+        EXPECT_EQ(other->icon().cacheKey() == 0, button->icon().cacheKey() == 0);
+      }
+      if (auto* edit = qobject_cast<QLineEdit*>(wa)) {
+        EXPECT_EQ(static_cast<QLineEdit*>(wb)->echoMode(), edit->echoMode());
+      }
+      if (auto* spin = qobject_cast<QAbstractSpinBox*>(wa)) {
+        EXPECT_EQ(static_cast<QAbstractSpinBox*>(wb)->text(), spin->text());
+      }
+    }
+    EXPECT_TRUE(a->grab().toImage() == b->grab().toImage());
   }
 
   // A control of class T built in the current mode with the record.

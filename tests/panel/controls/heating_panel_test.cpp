@@ -227,6 +227,52 @@ TEST_F(PanelHeating, StatusRowFollowsTheOutputsAndReadsKeepValues) {
   EXPECT_EQ(room->toolTip(), "Raumregler:\nNummer: 0\nName: Logik GUI, ID: 0\nBad");
 }
 
+// A panel on a page that is not shown builds its widgets when the page is
+// first shown; the telegrams that reached it meanwhile show then exactly as
+// on a panel whose page was shown all along.
+TEST_F(PanelHeating, APanelOnAHiddenPageShowsTheTelegramsItMissedWhenFirstShown) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut) +
+             Block(1, LOGIC_TYP_EINZELRR, "Bad", kRoomIn, kRoomOut));
+  const struct {
+    int typ;
+    const char* block;
+    std::vector<std::pair<const char*, double>> telegrams;
+  } cases[] = {
+      {15,
+       "Heizkreis",
+       {{"Komfort", 21},
+        {"Nacht", 17.5},
+        {"Aussen", -3.5},
+        {"Raum", 20.5},
+        {"Auf", 1},
+        {"Pumpe", 1},
+        {"Prozent", 12.7},
+        {"Y", 40},
+        {"VLSoll", 55},
+        {"Vorlauf", 48.3},
+        {"Mode", 3},
+        {"Hand", 1}}},
+      {16,
+       "Bad",
+       {{"Standby", 19},
+        {"Raum", 22.5},
+        {"Kuehlen", 1},
+        {"Prozent", 80},
+        {"SAkt", 21.5},
+        {"Mode", 2},
+        {"Hand", 1},
+        {"Hand", 0}}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.typ);
+    _eib_control c = Bound(test.typ, test.block, 10, 10, 400, 300);
+    c.Step = 0.5;
+    CopyText(c.Caption, sizeof(c.Caption), "Heizung");
+    SetUnit(c, 0, "Hand", 1, 1, 0, Sub("Hand"));
+    ExpectHiddenPanelShowsWhatItMissed(c, test.telegrams);
+  }
+}
+
 TEST_F(PanelHeating, CompactModeExpandsInsideThePageAndCloses) {
   WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
   m_canvas.resize(800, 480);

@@ -101,6 +101,19 @@ TEST_F(PanelControlLog, NewValuesAddPointsAndRepeatsNothing) {
   EXPECT_EQ(log->history().size(), 2u);
 }
 
+// On a page not shown yet the chart builds its widgets when the page is
+// first shown; the title row and the chart then show the values that came
+// meanwhile, as on a chart that was shown all along.
+TEST_F(PanelControlLog, AChartOnAHiddenPageShowsItsValuesWhenFirstShown) {
+  ExpectHiddenControlShowsWhatItMissed(LogRecord(), [&](CQFrame_Eib_Control* control) {
+    m_clock.set_local(2026, 3, 14, 9, 26, 53);
+    for (double value : {20.5, 21.0, 19.5}) {
+      m_clock.advance_ms(60000);
+      Send(static_cast<CQFrame_Eib_Control_LOG*>(control), value);
+    }
+  });
+}
+
 TEST_F(PanelControlLog, OtherSlotIsDecodedByTheFirstSlotsType) {
   _eib_control c = LogRecord();
   SetUnit(c, 0, "Prozent", 6, 1, 2, 3);  // one byte, 0 .. 100 %

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls_test_support.h"
@@ -84,5 +85,14 @@ class LogicPanelTest : public ControlTest {
     _eib_unit unit;
     g_config.EibUnits().Find(name, unit);
     return Sent(1, 0, unit.Addr_Write[2], unit.Eis_Typ, value);
+  }
+
+  // ExpectHiddenControlShowsWhatItMissed with the named values (data point,
+  // value) reaching both panels.
+  void ExpectHiddenPanelShowsWhatItMissed(
+      const _eib_control& record, const std::vector<std::pair<const char*, double>>& values) {
+    ExpectHiddenControlShowsWhatItMissed(record, [&](CQFrame_Eib_Control* control) {
+      for (const auto& v : values) control->on_eib_telegram(ValueOf(v.first, v.second));
+    });
   }
 };

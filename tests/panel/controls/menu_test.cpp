@@ -92,6 +92,19 @@ TEST_F(PanelControlMenu, ShowsTheRangeInOffColoursItsOwnPageInOnColours) {
   EXPECT_EQ(ShownPages(menu), (std::vector<int>{0, 1})) << "a negative first page indexes nothing";
 }
 
+// On a page not shown yet the navigator builds its tiles when the page is
+// first shown; they then show and lie as on a navigator shown all along.
+TEST_F(PanelControlMenu, ANavigatorOnAHiddenPageBuildsItsTilesWhenFirstShown) {
+  for (const int orientation : {0, 1, 2}) {
+    SCOPED_TRACE(orientation);
+    _eib_control c = MenuRecord(2, 3, orientation, 420, 300);
+    c.Param_Float[1] = 1;
+    c.Param_Float[9] = 1;
+    c.Param_Float[10] = 1;
+    ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control*) {});
+  }
+}
+
 TEST_F(PanelControlMenu, ATapSwitchesToTheTilesPageADragNever) {
   auto* menu = Make<CQFrame_Eib_Control_Menu>(MenuRecord(2, 3, 1));
   const QPoint three = Centre(menu, menu->m_items[3]);

@@ -211,6 +211,16 @@ TEST_F(PanelControlNote, OpenKeepsTextDeleteLeavesTheDrawing) {
   EXPECT_EQ(Drawing(n).pixel(40, 50) & 0xFFFFFF, INK);
 }
 
+// On a page not shown yet the note builds its widgets when the page is
+// first shown, with the record's caption and colours as on a shown note.
+TEST_F(PanelControlNote, ANoteOnAHiddenPageBuildsItsWidgetsWhenFirstShown) {
+  _eib_control c = Record(12, 0, 0, 400, 300);
+  c.Font_Color_Off = INK;
+  c.Bg_Color_Off = PAPER;
+  CopyText(c.Caption, sizeof(c.Caption), "Einkauf");
+  ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control*) {});
+}
+
 TEST_F(PanelControlNote, CaptionAndKeyboardFocusFollowTheSettings) {
   g_config.m_system_config.UseKeyboard = 0;
   _eib_control c = Record(12, 0, 0, 400, 300);

@@ -141,6 +141,21 @@ TEST_F(PanelRgb, ColourDialogStopsTheAutomaticAndSendsTheChoice) {
   EXPECT_EQ(rgb->m_lcd_blue->value(), 30);
 }
 
+// On a page not shown yet the panel builds its widgets when the page is
+// first shown, showing the colours, times and Automatik it was sent.
+TEST_F(PanelRgb, APanelOnAHiddenPageShowsTheTelegramsItMissedWhenFirstShown) {
+  _eib_control c = Bound(23, "Licht", 10, 10, 380, 320);
+  CopyText(c.Caption, sizeof(c.Caption), "Licht");
+  ExpectHiddenPanelShowsWhatItMissed(c, {{"Rot", 200},
+                                         {"Gruen", 100},
+                                         {"Blau", 50},
+                                         {"F2", 0x00FF00},
+                                         {"F7", 0x123456},
+                                         {"Lauf", 30},
+                                         {"Dimm", 4},
+                                         {"Auto", 1}});
+}
+
 TEST_F(PanelRgb, ColourDialogRealLoop) {
   auto* rgb = Rgb();
   SetPrompt(nullptr);

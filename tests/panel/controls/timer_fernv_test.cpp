@@ -262,6 +262,28 @@ TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange)
 // An off time of 24:00 (the end of the day, set on the time programs page)
 // is kept when the on time is stepped; stepping the off time stores what
 // the fields show.
+// On a page not shown yet the panel builds its fields when the page is
+// first shown; they show the channel as the table holds it then, a file
+// from the daemon that came meanwhile included.
+TEST_F(PanelTimerFernv, APanelOnAHiddenPageShowsTheTableWhenFirstShown) {
+  _eib_control c = Record(17, 10, 20, 400, 200);
+  c.Param_Float[0] = 2;
+  c.Param_Float[1] = 3;
+  c.Bg_Color_On = 0x00FF00;
+  bool reloaded = false;
+  ExpectHiddenControlShowsWhatItMissed(c, [&](CQFrame_Eib_Control* control) {
+    if (!reloaded) {
+      WriteTimers(
+          "[Timer_2]\nUseIt=1\nCaption=Heizung\nCaption_On_Off_3=Bad\nTime_On_3=05:45:00\n"
+          "Time_Off_3=21:10:00\nUse_Off_Value_3=1\nOn_Off_Enable_3=1\nWeekDays_3=21\n\n");
+      reloaded = true;
+    }
+    const std::string payload = Payload62(TIMERS_FILE_NAME);
+    static_cast<CQFrame_Eib_Control_Timer_Fernv*>(control)->OnLinkMsg(
+        MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  });
+}
+
 TEST_F(PanelTimerFernv, OffTimeAtTheEndOfTheDaySurvivesAnOnTimeStep) {
   WriteTimers(
       "[Timer_2]\nUseIt=1\nCaption_On_Off_3=Bad\nTime_On_3=05:10:00\nTime_Off_3=24:00:00\n"

@@ -215,4 +215,16 @@ TEST_F(PanelControlTimer, TitleRowShowsCaptionDateAndTimeAcrossMidnight) {
   EXPECT_TRUE(t->m_spin_h->styleSheet().contains("font-size: 24pt;"));
 }
 
+// On a page not shown yet the countdown builds its widgets when the page is
+// first shown; the title row then shows the date and time of the last tick
+// as on a countdown that was shown all along.
+TEST_F(PanelControlTimer, ACountdownOnAHiddenPageShowsTheDateAndTimeWhenFirstShown) {
+  _eib_control c = Record(11, 0, 0, 500, 300);
+  CopyText(c.Caption, sizeof(c.Caption), "Eier");
+  ExpectHiddenControlShowsWhatItMissed(c, [&](CQFrame_Eib_Control* control) {
+    m_clock.set_local(2026, 12, 31, 23, 59, 58);
+    static_cast<CQFrame_Eib_Control_TIMER*>(control)->tick();
+  });
+}
+
 }  // namespace
