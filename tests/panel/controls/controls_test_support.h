@@ -100,7 +100,9 @@ class ControlTest : public VisuTest {
     CQFrame_Eib_Control* a = shown.create_control(record);
     CQFrame_Eib_Control* b = hidden.create_control(record);
     const int children = b->findChildren<QWidget*>().size();
-    if (children_wait) EXPECT_LT(children, a->findChildren<QWidget*>().size());
+    if (children_wait) {
+      EXPECT_LT(children, a->findChildren<QWidget*>().size());
+    }
     meanwhile(a);
     meanwhile(b);
     EXPECT_EQ(b->findChildren<QWidget*>().size(), children) << "nothing is built while hidden";
