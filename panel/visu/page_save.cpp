@@ -1,6 +1,7 @@
 // Page save: every page's preview picture, then every page file with its
 // [Global] section and its controls in tab order.
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QPainter>
 #include <QPen>
@@ -93,14 +94,21 @@ std::string CQFrame_Eib_Control_Container::page_text() {
   return file.Text();
 }
 
+QByteArray CQFrame_Eib_Control_Container::page_digest() {
+  const std::string text = page_text();
+  return QCryptographicHash::hash(
+      QByteArray::fromRawData(text.data(), static_cast<int>(text.size())),
+      QCryptographicHash::Sha256);
+}
+
 void CQFrame_Eib_Control_Container::mark_saved() {
   m_saved_name = PageFileName(m_page_number);
-  m_saved_text = page_text();
+  m_saved_digest = page_digest();
 }
 
 bool CQFrame_Eib_Control_Container::page_unsaved() {
   if (!m_controls_loaded) return false;
-  return m_saved_name != PageFileName(m_page_number) || m_saved_text != page_text();
+  return m_saved_name != PageFileName(m_page_number) || m_saved_digest != page_digest();
 }
 
 bool CQFrame_Eib_Control_Container::needs_write() {

@@ -22,6 +22,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QByteArray>
 #include <QFrame>
 #include <QPixmap>
 #include <QPoint>
@@ -189,9 +190,11 @@ class CQFrame_Eib_Control_Container : public QFrame {
   bool m_keep_aspect_bg_image = true;
   bool m_quick_start = false;
   bool m_controls_loaded = false;
-  // File name and text of the page when it was loaded or last saved.
+  // File name of the page and digest of its text when it was loaded or
+  // last saved: a page keeps no copy of its whole text (some 2.5 kB per
+  // control) for the save question.
   std::string m_saved_name;
-  std::string m_saved_text;
+  QByteArray m_saved_digest;
   bool m_has_controls = false;
   // Owned; removing a control from the list deletes it (remove_control).
   // Only this class adds or removes controls (the address index follows).
@@ -235,6 +238,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // The page file as a save writes it, and its text.
   void put_page(CIniFile& file);
   std::string page_text();
+  // SHA-256 of page_text.
+  QByteArray page_digest();
   // The page as it is now counts as saved.
   void mark_saved();
   // Page menus build their entries again (with the pages' new previews).

@@ -1,5 +1,5 @@
 // Page editor window: signals to the pages, showing, title and size, the
-// list "Neu", keys, hide and show, delete.
+// list "Neu", keys, hide and show, delete, the save question.
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -151,4 +151,40 @@ TEST_F(EditorDialog, AnOpenedPageIsUnchangedUntilEdited) {
     EXPECT_FALSE(page->page_unsaved()) << "type " << control->m_eib_control.Typ;
     if (page->page_unsaved()) break;
   }
+}
+
+// The save question follows the page's text: any edit makes the page
+// unsaved, taking the edit back makes it saved again, and a save makes the
+// edited page the saved one.
+TEST_F(EditorDialog, APageIsUnsavedExactlyWhileItsTextDiffersFromTheSavedOne) {
+  struct Edit {
+    const char* what;
+    void (*apply)(_eib_control& c);
+    void (*undo)(_eib_control& c);
+  };
+  const Edit edits[] = {
+      {"caption", [](_eib_control& c) { CopyText(c.Caption, sizeof(c.Caption), "neu"); },
+       [](_eib_control& c) { CopyText(c.Caption, sizeof(c.Caption), "A"); }},
+      {"one character of the caption", [](_eib_control& c) { c.Caption[0] = 'B'; },
+       [](_eib_control& c) { c.Caption[0] = 'A'; }},
+      {"position", [](_eib_control& c) { c.x += 1; }, [](_eib_control& c) { c.x -= 1; }},
+      {"hidden", [](_eib_control& c) { c.Hidden = 1; }, [](_eib_control& c) { c.Hidden = 0; }},
+  };
+  _eib_control a = Named(0, "A", 10, 10);
+  CopyText(a.Caption, sizeof(a.Caption), "A");
+  CQFrame_Eib_Control_Container* page = ShownPage({a, Named(0, "B", 200, 10)});
+  _eib_control& record = page->m_controls[0]->m_eib_control;
+  ASSERT_FALSE(page->page_unsaved());
+  for (const Edit& edit : edits) {
+    edit.apply(record);
+    EXPECT_TRUE(page->page_unsaved()) << edit.what;
+    edit.undo(record);
+    EXPECT_FALSE(page->page_unsaved()) << edit.what;
+  }
+  record.y += 5;
+  ASSERT_TRUE(page->page_unsaved());
+  ASSERT_TRUE(page->save_page());
+  EXPECT_FALSE(page->page_unsaved());
+  record.y -= 5;
+  EXPECT_TRUE(page->page_unsaved());
 }
