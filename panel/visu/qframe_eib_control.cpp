@@ -45,7 +45,7 @@ QPixmap LoadControlPicture(const char* field, size_t size) {
 
 CQFrame_Eib_Control::CQFrame_Eib_Control(QWidget* parent)
     : QWidget(parent), m_page(parent), m_edit_mode(g_config.EditMode != 0) {
-  m_id = widget_id(this);
+  m_id = NewWidgetId();
   if (!m_edit_mode) return;
   m_size_handle = new CQFrame_Eib_Control_Resize(parent);
   m_size_handle->attach(this, false);
@@ -325,7 +325,10 @@ QString CQFrame_Eib_Control::write_html_area_child(QWidget* child, const QString
              .arg(QString::number(widget_id(child)), alt, title);
 }
 
-uint32_t CQFrame_Eib_Control::widget_id(QWidget* widget) { return WidgetId(widget); }
+uint32_t CQFrame_Eib_Control::widget_id(QWidget* widget) {
+  if (auto* control = qobject_cast<CQFrame_Eib_Control*>(widget)) return control->m_id;
+  return WidgetId(widget);
+}
 
 void CQFrame_Eib_Control::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -106,7 +106,8 @@ class CQFrame_Eib_Control : public QWidget {
   static QString write_html_area_child(QWidget* child, const QString& alt, const QString& title,
                                        int dx, int dy);
   // Identifier of a widget in image maps and remote clicks: unique among
-  // the living widgets, assigned on first use.
+  // the living widgets, assigned on first use; a control's is its m_id,
+  // given when it is built and kept without a property on the widget.
   static uint32_t widget_id(QWidget* widget);
 
   // --- captions ---

@@ -8,3 +8,7 @@
 class QWidget;
 
 uint32_t WidgetId(QWidget* widget);
+// A number WidgetId has not handed out and never will, for a widget that
+// keeps its identity itself rather than as a property (which costs every
+// widget an entry of its own).
+uint32_t NewWidgetId();

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextStream>
+#include <algorithm>
+#include <vector>
 
 #include "visu/qframe_eib_control_resize.h"
 #include "visu/value_format.h"
@@ -212,6 +214,27 @@ TEST_F(VisuControlBase, PicturesBuiltInAndFromTheControlsFolder) {
   _eib_control missing = Record(22);
   CopyText(missing.Image1, sizeof(missing.Image1), "none.png");
   EXPECT_TRUE(MakeControl(missing)->m_pixmap_off.isNull());
+}
+
+// Controls keep their identifier themselves (no property on each of the
+// thousands of controls), yet no child widget or other control ever gets
+// the same one.
+TEST_F(VisuControlBase, ControlsAndChildWidgetsNeverShareAnIdentifier) {
+  std::vector<QWidget*> widgets;
+  for (int n = 0; n < 3; ++n) {
+    TestControl* control = MakeControl(Record(0, 10 + n * 110, 30, 100, 50));
+    EXPECT_FALSE(control->property("quarzel_control_id").isValid());
+    widgets.push_back(control);
+    widgets.push_back(new QWidget(control));
+  }
+  std::vector<uint32_t> ids;
+  for (QWidget* widget : widgets) {
+    const uint32_t id = CQFrame_Eib_Control::widget_id(widget);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << id;
+    ids.push_back(id);
+    EXPECT_EQ(CQFrame_Eib_Control::widget_id(widget), id);
+  }
 }
 
 TEST_F(VisuControlBase, ImageMapLine) {
