@@ -45,13 +45,15 @@ class CLogWriter {
         return;
       }
     }
-    const bool first = m_pending.empty();
+    // Only a writer that sleeps without a deadline is woken: one that wrote
+    // a batch lately takes the text at the end of its period anyway.
+    const bool wake = m_pending.empty() && m_writer_idle;
     m_pending.append(text, len);
     ++m_appended;
     lock.unlock();
     // Woken outside the lock, so that the writer does not wake only to wait
     // for it.
-    if (first) m_wake.notify_one();
+    if (wake) m_wake.notify_one();
   }
 
   void flush() {
@@ -91,6 +93,7 @@ class CLogWriter {
     m_started = false;
     m_stopping = false;
     m_flush_now = false;
+    m_writer_idle = false;
     m_appended = m_written = 0;
   }
 
@@ -122,12 +125,27 @@ class CLogWriter {
 
   void run() {
     std::unique_lock<std::mutex> lock(m_lock);
+    // After a batch the writer waits one period for more text before it
+    // sleeps without a deadline: a steady stream of lines costs one wake-up
+    // a period, not two.
+    bool wrote = false;
     for (;;) {
-      m_wake.wait(lock, [&] { return !m_pending.empty() || m_stopping; });
+      if (!wrote) {
+        m_writer_idle = true;
+        m_wake.wait(lock, [&] { return !m_pending.empty() || m_stopping; });
+        m_writer_idle = false;
+      }
       // Lines that come within the next 100 ms go out with this one.
       if (!m_stopping && !m_flush_now) {
         m_wake.wait_for(lock, std::chrono::milliseconds(kLogFlushMs),
                         [&] { return m_stopping || m_flush_now; });
+      }
+      wrote = !m_pending.empty();
+      if (!wrote) {
+        // A period without text.
+        m_flush_now = false;
+        if (m_stopping) break;
+        continue;
       }
       // The callers go on appending to the emptied buffer of the last
       // batch while this one is written.
@@ -166,6 +184,7 @@ class CLogWriter {
   bool m_ended = false;
   bool m_stopping = false;
   bool m_flush_now = false;
+  bool m_writer_idle = false;  // the writer waits for text without a deadline
   uint64_t m_appended = 0;
   uint64_t m_written = 0;
 };

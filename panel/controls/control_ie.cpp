@@ -276,6 +276,7 @@ void CQFrame_Eib_Control_IE::update_title_row() {
 
 void CQFrame_Eib_Control_IE::showEvent(QShowEvent* event) {
   CQFrame_Eib_Control::showEvent(event);
+  if (m_refresh_timer_id == 0) m_refresh_timer_id = startTimer(1000);
   if (!m_first_show || !isVisible()) return;
   QTimer::singleShot(FIRST_LOAD_MS, this, &CQFrame_Eib_Control_IE::slot_button_update);
   if (g_config.User != 0 && !edit_mode()) {
@@ -429,8 +430,14 @@ void CQFrame_Eib_Control_IE::timerEvent(QTimerEvent* event) {
     CQFrame_Eib_Control::timerEvent(event);
     return;
   }
+  if (!isVisible()) {
+    // Hidden, the refresh waits: no timer runs until the control is shown.
+    killTimer(m_refresh_timer_id);
+    m_refresh_timer_id = 0;
+    return;
+  }
   const double interval = m_eib_control.Param_Float[1];
-  if (!isVisible() || edit_mode() || !(interval > 0)) return;
+  if (edit_mode() || !(interval > 0)) return;
   if (m_refresh_countdown > 0) {
     --m_refresh_countdown;
     if (m_refresh_countdown > 0) return;

@@ -163,7 +163,8 @@ void CQFrame_Eib_Control_TIMER::build_look() {
   start_stop->addWidget(m_button_stop, 0, 1);
 
   update_caption();
-  if (m_ticked) tick();
+  show_clock();
+  start_clock();
   // Built into a control already shown, a widget shows by itself only when
   // told.
   ShowBuiltChildren(this);
@@ -235,7 +236,33 @@ int CQFrame_Eib_Control_TIMER::on_eib_telegram(_eib_telegram telegram) {
 void CQFrame_Eib_Control_TIMER::resizeEvent(QResizeEvent*) {}
 
 void CQFrame_Eib_Control_TIMER::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == m_timer_id) tick();
+  if (event->timerId() != m_timer_id) return;
+  // Nothing shown and nothing counting down: the clock stops until the
+  // control is shown again.
+  if (!look_built() || (!m_running && !isVisible())) {
+    killTimer(m_timer_id);
+    m_timer_id = 0;
+    return;
+  }
+  tick();
+}
+
+void CQFrame_Eib_Control_TIMER::showEvent(QShowEvent* event) {
+  CQFrame_Eib_Control::showEvent(event);
+  if (!look_built() || m_timer_id != 0) return;
+  show_clock();
+  start_clock();
+}
+
+void CQFrame_Eib_Control_TIMER::start_clock() {
+  if (m_timer_id == 0) m_timer_id = startTimer(TICK_MS);
+}
+
+void CQFrame_Eib_Control_TIMER::show_clock() {
+  const QDateTime now = Now();
+  m_label_time->setText(now.toString(QStringLiteral("hh:mm:ss")));
+  const QString date = now.toString(QStringLiteral("dd.MM.yyyy"));
+  if (m_label_date->text() != date) m_label_date->setText(date);
 }
 
 bool CQFrame_Eib_Control_TIMER::repeat_mode() const {
@@ -243,13 +270,8 @@ bool CQFrame_Eib_Control_TIMER::repeat_mode() const {
 }
 
 void CQFrame_Eib_Control_TIMER::tick() {
-  m_ticked = true;
   if (!look_built()) return;
-  const QDateTime now = Now();
-  m_label_time->setText(now.toString(QStringLiteral("hh:mm:ss")));
-  const QString date = now.toString(QStringLiteral("dd.MM.yyyy"));
-  if (m_label_date->text() != date) m_label_date->setText(date);
-
+  show_clock();
   if (!m_running) {
     m_remaining = 0;
     m_label_countdown->setText(QStringLiteral("00:00:00"));
@@ -276,6 +298,7 @@ void CQFrame_Eib_Control_TIMER::slot_button_start_timer_clicked() {
                 TruncToInt(m_spin_m->value(), 0, 59) * 60 + TruncToInt(m_spin_s->value(), 0, 59);
   set_countdown_background(QColor(Qt::red));
   m_running = true;
+  start_clock();
   m_button_start->setDown(true);
   m_button_stop->setDown(false);
 }

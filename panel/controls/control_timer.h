@@ -9,7 +9,9 @@
 // What the user sets lives only in the running control. Telegrams never
 // start, stop or change the countdown (only the base's lock and hide).
 // The one-second tick is a Qt object timer of the control (timerEvent ->
-// tick()); the date and time come from the clock seam.
+// tick()); the date and time come from the clock seam. The timer runs
+// while the control is shown or its countdown runs; shown again, the title
+// row shows the time of that moment at once.
 //
 // The widgets are built with the control's look (update_style_sheet): on a
 // page not shown yet, when the page is first shown; until then the tick
@@ -46,6 +48,7 @@ class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
   // Builds the widgets now unless they are built.
   void build_look();
   bool look_built() const { return m_frame_title != nullptr; }
+  bool clock_running() const { return m_timer_id != 0; }
   // True when "Wiederholen" is shown pressed.
   bool repeat_mode() const;
   // The sound folder's *.wav names as the chooser offers them (entry n is
@@ -102,6 +105,7 @@ class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void timer_expired();
@@ -111,7 +115,9 @@ class CQFrame_Eib_Control_TIMER : public CQFrame_Eib_Control {
                                              void (CQFrame_Eib_Control_TIMER::*slot)());
   CQDoubleSpinBox* make_field(int maximum);
 
+  // The 1-second clock: runs while the control is shown or counts down.
   int m_timer_id = 0;
-  // A tick came: a look built later shows the date and time at once.
-  bool m_ticked = false;
+  void start_clock();
+  // The title row's date and time of now.
+  void show_clock();
 };

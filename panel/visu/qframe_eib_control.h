@@ -209,8 +209,15 @@ class CQFrame_Eib_Control : public QWidget {
   // says when it has not lets the page's tick pass the control by (it
   // rests) until wake_tick, called where its work starts again.
   virtual bool tick_needed() const { return true; }
-  void wake_tick() { m_tick_resting = false; }
+  void wake_tick() {
+    if (!m_tick_resting) return;
+    m_tick_resting = false;
+    if (m_tick_woken) *m_tick_woken = true;
+  }
   bool m_tick_resting = false;
+  // Set by wake_tick when the control stops resting: its page's flag that
+  // its list of awake controls is out of date (null on no page).
+  bool* m_tick_woken = nullptr;
   bool m_selected = true;
   bool m_state = false;
   bool m_dragging = false;

@@ -425,8 +425,11 @@ void CQFrame_Eib_Control_Container::rebuild_indexes() {
   }
   m_ticking.clear();
   for (CQFrame_Eib_Control* control : m_controls) {
-    if (control->m_own_tick) m_ticking.push_back(control);
+    if (!control->m_own_tick) continue;
+    m_ticking.push_back(control);
+    control->m_tick_woken = &m_tick_woken;
   }
+  m_tick_woken = true;
   m_address_index_dirty = false;
 }
 
@@ -455,16 +458,43 @@ void CQFrame_Eib_Control_Container::on_timer() {
     return;
   }
   // The same controls in the same order, without a visit to every control
-  // of the page ten times a second, and none that rests. By position: a
-  // tick may rebuild the list.
+  // of the page ten times a second, and none that rests: while no control
+  // wakes, only the awake ones are looked at. By position: a tick may
+  // rebuild the list.
   if (m_address_index_dirty) rebuild_indexes();
-  for (size_t i = 0; i < m_ticking.size(); ++i) {
-    CQFrame_Eib_Control* control = m_ticking[i];
-    if (control->m_tick_resting) continue;
-    control->on_timer();
-    if (i < m_ticking.size() && m_ticking[i] == control && !control->tick_needed())
-      control->m_tick_resting = true;
+  if (m_tick_woken) collect_awake();
+  for (size_t k = 0; k < m_awake.size(); ++k) {
+    const size_t i = m_awake[k];
+    tick_control(i);
+    if (!m_tick_woken) continue;
+    // A tick woke a control (or rebuilt the list): the rest of the list is
+    // walked whole, so a control woken further on gets this tick too.
+    for (size_t j = i + 1; j < m_ticking.size(); ++j) tick_control(j);
+    break;
   }
+  if (m_tick_woken) {
+    collect_awake();
+    return;
+  }
+  m_awake.erase(std::remove_if(m_awake.begin(), m_awake.end(),
+                               [this](size_t i) { return m_ticking[i]->m_tick_resting; }),
+                m_awake.end());
+}
+
+void CQFrame_Eib_Control_Container::collect_awake() {
+  m_tick_woken = false;
+  m_awake.clear();
+  for (size_t i = 0; i < m_ticking.size(); ++i)
+    if (!m_ticking[i]->m_tick_resting) m_awake.push_back(i);
+}
+
+void CQFrame_Eib_Control_Container::tick_control(size_t position) {
+  if (position >= m_ticking.size()) return;
+  CQFrame_Eib_Control* control = m_ticking[position];
+  if (control->m_tick_resting) return;
+  control->on_timer();
+  if (position < m_ticking.size() && m_ticking[position] == control && !control->tick_needed())
+    control->m_tick_resting = true;
 }
 
 void CQFrame_Eib_Control_Container::set_controls_enabled(bool enabled) {

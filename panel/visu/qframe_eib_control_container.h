@@ -277,4 +277,12 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // within its password grace, the page's tick reaches only these, and of
   // them only the ones that do not rest.
   std::vector<CQFrame_Eib_Control*> m_ticking;
+  // The positions in m_ticking of the controls that did not rest after the
+  // last tick: the tick walks only these while no control wakes.
+  std::vector<size_t> m_awake;
+  // Set when a control of m_ticking woke (or the list was rebuilt).
+  bool m_tick_woken = true;
+  void collect_awake();
+  // One control's tick; it rests afterwards when it has nothing left to do.
+  void tick_control(size_t position);
 };

@@ -32,7 +32,6 @@ CQFrame_Scope::CQFrame_Scope(QWidget* parent) : QFrame(parent) {
   }
   m_time_to = static_cast<int64_t>(GetClock().now());
   setMouseTracking(true);
-  startTimer(CURSOR_TIMER_MS);
 }
 
 void CQFrame_Scope::set_data(const CScope_Channels* data) {
@@ -183,12 +182,14 @@ CQFrame_Scope::Bars CQFrame_Scope::compute_bars(int channel) const {
 
 // --- events ---
 
-void CQFrame_Scope::timerEvent(QTimerEvent*) {
-  if (m_redraw_countdown <= 0) return;
-  if (--m_redraw_countdown == 0) {
-    set_data(nullptr);
-    update();
-  }
+void CQFrame_Scope::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != m_redraw_timer) return;
+  if (m_redraw_countdown > 0 && --m_redraw_countdown > 0) return;
+  // Idle, the scope has no timer running.
+  killTimer(m_redraw_timer);
+  m_redraw_timer = 0;
+  set_data(nullptr);
+  update();
 }
 
 void CQFrame_Scope::mousePressEvent(QMouseEvent* event) { emit_button(event, true); }
@@ -216,6 +217,7 @@ void CQFrame_Scope::mouseMoveEvent(QMouseEvent* event) {
 void CQFrame_Scope::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   m_redraw_countdown = 1;
+  if (m_redraw_timer == 0) m_redraw_timer = startTimer(CURSOR_TIMER_MS);
 }
 
 void CQFrame_Scope::paintEvent(QPaintEvent*) {

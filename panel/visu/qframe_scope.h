@@ -121,6 +121,8 @@ class CQFrame_Scope : public QFrame {
   int m_channel_count[SCOPE_CHANNELS] = {};
   float m_cursor_value = 0;
   uint32_t m_cursor_time = 0;
+  // The timer that runs only while a redraw after a resize is due.
+  int m_redraw_timer = 0;
 
  signals:
   void signal_cursor_pos(qint64 time, double value);

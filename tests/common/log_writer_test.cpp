@@ -130,6 +130,18 @@ TEST(LogWriter, LinesComeOutWithoutAFlushWithinTheirPeriod) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
+// Each line handed on just after the one before came out (the writer then
+// waits out its period for more) comes out too, whole and in order.
+TEST(LogWriter, ALineHandedOnRightAfterABatchComesOutWithinItsPeriod) {
+  StdoutPipe out;
+  std::string expected;
+  for (int i = 0; i < 12; ++i) {
+    write_log("step %d\n", i);
+    expected += "step " + std::to_string(i) + "\n";
+    ASSERT_TRUE(wait_until([&] { return out.read_all() == expected; })) << out.read_all();
+  }
+}
+
 TEST(LogWriter, AProgramThatEndsInOrderLeavesNoLineBehind) {
   for (int how = 0; how < 2; ++how) {
     int fds[2];

@@ -247,6 +247,27 @@ TEST_F(PanelControlIE, ReloadsEveryWholeIntervalAfterTheFirstTick) {
   }
 }
 
+// Hidden, the refresh countdown waits with no timer running; shown again,
+// it goes on where it stopped.
+TEST_F(PanelControlIE, AHiddenBrowserRunsNoRefreshTimer) {
+  auto* ie = Browser(0, "http://fest.example/");
+  ie->m_eib_control.Param_Float[1] = 2;
+  const auto tick = [ie] {
+    ie->m_edit_url->setText("x");
+    QTimerEvent event(ie->m_refresh_timer_id);
+    QCoreApplication::sendEvent(ie, &event);
+    return ie->m_edit_url->text() != "x";
+  };
+  EXPECT_TRUE(tick());
+  m_canvas.hide();
+  EXPECT_FALSE(tick());
+  EXPECT_EQ(ie->m_refresh_timer_id, 0);
+  m_canvas.show();
+  EXPECT_NE(ie->m_refresh_timer_id, 0);
+  EXPECT_FALSE(tick());
+  EXPECT_TRUE(tick()) << "the whole interval, counted only while shown";
+}
+
 TEST_F(PanelControlIE, EveryTenthRequestWritesTheStatistics) {
   EXPECT_EQ(NetworkAccessManager::stats_line(10, 0, 0, 2),
             "STATS [10 requests total] [0.00% from cache] [0.00% pipelined] [20.00% SSL/TLS]");

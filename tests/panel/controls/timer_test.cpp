@@ -2,10 +2,14 @@
 // telegram, page change and sound, repeat periods, the sound chooser, and
 // the title row's date and time from the clock seam.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QThread>
+#include <functional>
 
 #include "clock.h"
 #include "controls/control_menu_dialog.h"
@@ -225,6 +229,44 @@ TEST_F(PanelControlTimer, ACountdownOnAHiddenPageShowsTheDateAndTimeWhenFirstSho
     m_clock.set_local(2026, 12, 31, 23, 59, 58);
     static_cast<CQFrame_Eib_Control_TIMER*>(control)->tick();
   });
+}
+
+// Hidden and not counting down, the countdown's clock stops; shown again,
+// the title row shows the time of that moment at once. A running countdown
+// goes on counting while hidden.
+TEST_F(PanelControlTimer, TheClockStopsWhileHiddenUnlessTheCountdownRuns) {
+  const auto wait = [](const std::function<bool()>& done) {
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!done() && deadline.elapsed() < 20000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(10);
+    }
+    return done();
+  };
+  CQFrame_Eib_Control_TIMER* t = Timer();
+  ASSERT_TRUE(t->look_built());
+  EXPECT_EQ(t->m_label_time->text(), QString("12:00:00"));
+  ASSERT_TRUE(t->clock_running());
+
+  m_canvas.hide();
+  m_clock.set_local(2026, 3, 15, 8, 30, 5);
+  ASSERT_TRUE(wait([&] { return !t->clock_running(); })) << "stops while hidden";
+  EXPECT_EQ(t->m_label_time->text(), QString("12:00:00"));
+  m_canvas.show();
+  EXPECT_TRUE(t->clock_running());
+  EXPECT_EQ(t->m_label_time->text(), QString("08:30:05"));
+  EXPECT_EQ(t->m_label_date->text(), QString("15.03.2026"));
+
+  Set(t, 0, 0, 30);
+  t->slot_button_start_timer_clicked();
+  m_canvas.hide();
+  ASSERT_TRUE(wait([&] { return Countdown(t) == QString("00:00:29"); }))
+      << "counts down while hidden";
+  EXPECT_TRUE(t->clock_running());
+  t->slot_button_stop_timer_clicked();
+  ASSERT_TRUE(wait([&] { return !t->clock_running(); }));
+  m_canvas.show();
 }
 
 }  // namespace

@@ -333,9 +333,16 @@ class TickLogControl : public CQFrame_Eib_Control {
     CQFrame_Eib_Control::on_timer();
     m_log->push_back(m_eib_control.Name);
     if (work > 0) --work;
+    if (TickLogControl* other = wakes) {
+      wakes = nullptr;
+      other->work = 1;
+      other->wake_tick();
+    }
   }
   bool tick_needed() const override { return work > 0; }
   int work = 0;
+  // Given one tick of work by this control's next tick.
+  TickLogControl* wakes = nullptr;
   std::vector<std::string>* m_log;
 };
 
@@ -379,6 +386,47 @@ TEST_F(VisuPageWidget, ATickWithNothingToDoRestsUntilWoken) {
   EXPECT_EQ(CQFrame_Eib_Control::controls_in_password_grace(), 0);
   page->on_timer();
   EXPECT_EQ(factory.take(), (Names{"c"}));
+}
+
+// A control woken by another one's tick gets the same tick when it comes
+// later in the page, the next one when it came before; while nothing wakes,
+// resting controls stay passed by.
+TEST_F(VisuPageWidget, AControlWokenDuringATickIsReachedInPageOrder) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    int waker;
+    int woken;
+    Names same_tick;
+    Names next_tick;
+  };
+  const Case cases[] = {
+      {0, 2, {"a", "c"}, {}},
+      {2, 0, {"c"}, {"a"}},
+      {1, 2, {"b", "c"}, {}},
+  };
+  LogControlFactory<TickLogControl> factory;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.waker << " wakes " << k.woken);
+    _eib_control a = Named(0, "a", 0, 0), b = Named(0, "b", 0, 60), c = Named(0, "c", 0, 120);
+    WritePage(0, {a, b, c});
+    CQFrame_Eib_Control_Container* page = MakePage(0);
+    ASSERT_EQ(page->m_controls.size(), 3u);
+    auto control = [&](int n) { return static_cast<TickLogControl*>(page->m_controls.at(n)); };
+    page->on_timer();
+    EXPECT_EQ(factory.take(), (Names{"a", "b", "c"}));
+    page->on_timer();
+    EXPECT_EQ(factory.take(), Names{}) << "all rest";
+
+    control(k.waker)->work = 1;
+    control(k.waker)->wakes = control(k.woken);
+    control(k.waker)->wake_tick();
+    page->on_timer();
+    EXPECT_EQ(factory.take(), k.same_tick);
+    page->on_timer();
+    EXPECT_EQ(factory.take(), k.next_tick);
+    page->on_timer();
+    EXPECT_EQ(factory.take(), Names{});
+  }
 }
 
 TEST_F(VisuPageWidget, TelegramsReachOnlyTheControlsBoundToTheirAddress) {

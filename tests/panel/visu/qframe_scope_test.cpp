@@ -279,8 +279,10 @@ TEST_F(VisuScope, ResizeRendersAnewAtTheNextTick) {
   EXPECT_EQ(m_scope->picture().size(), QSize(W, H));
   m_scope->resize(300, 150);
   EXPECT_EQ(m_scope->picture().size(), QSize(W, H));
+  EXPECT_NE(m_scope->m_redraw_timer, 0);
   EXPECT_TRUE(
       QTest::qWaitFor([this] { return m_scope->picture().size() == QSize(300, 150); }, 10000));
+  EXPECT_EQ(m_scope->m_redraw_timer, 0) << "an idle scope runs no timer";
 }
 
 }  // namespace
