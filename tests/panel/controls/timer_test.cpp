@@ -4,11 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QThread>
+#include <QTest>
 #include <functional>
 
 #include "clock.h"
@@ -16,6 +15,7 @@
 #include "controls/control_timer.h"
 #include "controls_test_support.h"
 #include "shell/base/keyboard.h"
+#include "test_support/wait.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 
 namespace {
@@ -236,13 +236,7 @@ TEST_F(PanelControlTimer, ACountdownOnAHiddenPageShowsTheDateAndTimeWhenFirstSho
 // goes on counting while hidden.
 TEST_F(PanelControlTimer, TheClockStopsWhileHiddenUnlessTheCountdownRuns) {
   const auto wait = [](const std::function<bool()>& done) {
-    QElapsedTimer deadline;
-    deadline.start();
-    while (!done() && deadline.elapsed() < 20000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
-      QThread::msleep(10);
-    }
-    return done();
+    return QTest::qWaitFor(done, 2 * test_support::kWaitMs);
   };
   CQFrame_Eib_Control_TIMER* t = Timer();
   ASSERT_TRUE(t->look_built());
