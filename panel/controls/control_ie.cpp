@@ -16,8 +16,6 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTimerEvent>
-#include <QWebFrame>
-#include <QWebSettings>
 #include <cmath>
 
 #include "control_common.h"
@@ -31,6 +29,7 @@
 #include "visu/control_info.h"
 #include "visu/dlg_control_options.h"
 #include "visu/visu_services.h"
+#include "web_engine.h"
 
 namespace {
 
@@ -41,16 +40,34 @@ void RefreshEditor() {
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
 }
 
-// The web settings of the view: scripts yes, Java, plugins and the
-// clipboard no.
-void ApplyWebSettings(QWebSettings* settings) {
-  settings->setAttribute(QWebSettings::JavascriptEnabled, true);
-  settings->setAttribute(QWebSettings::JavaEnabled, false);
-  settings->setAttribute(QWebSettings::PluginsEnabled, false);
-  settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, true);
-  settings->setAttribute(QWebSettings::JavascriptCanAccessClipboard, false);
-  settings->setAttribute(QWebSettings::AutoLoadImages, true);
-}
+// An empty web view shows parts of its scroll bars in a place less high or
+// wide than these (and more than 0).
+constexpr int kEmptyViewBarsHeight = 8;
+constexpr int kEmptyViewBarsWidth = 6;
+
+// The place of a web view whose engine is not built yet. An empty view
+// draws nothing over the control's background and asks for the same size;
+// in a place so small that it would show scroll bars, the engine is built
+// at once.
+class CWeb_View_Stand_In : public QWidget {
+ public:
+  explicit CWeb_View_Stand_In(CQFrame_Eib_Control_IE* control)
+      : QWidget(control), m_control(control) {}
+  QSize sizeHint() const override { return QSize(800, 600); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const QSize s = size();
+    const bool bars = s.width() > 0 && s.height() > 0 &&
+                      (s.height() < kEmptyViewBarsHeight || s.width() < kEmptyViewBarsWidth);
+    if (!bars || m_control->edit_mode()) return;
+    CQFrame_Eib_Control_IE* control = m_control;
+    QTimer::singleShot(0, control, [control] { control->build_engine(); });
+  }
+
+ private:
+  CQFrame_Eib_Control_IE* m_control;
+};
 
 bool SameUrl(const QString& a, const QString& b) {
   const QString na = CQFrame_Eib_Control_IE::typed_url(a);
@@ -89,10 +106,6 @@ bool AskLogin(const QString& info, QString& text, bool secret) {
 }
 
 }  // namespace
-
-// --- view --------------------------------------------------------------------------------
-
-QWebView* CQFrame_Eib_Control_IE_QWebView::createWindow(QWebPage::WebWindowType) { return this; }
 
 // --- network access ----------------------------------------------------------------------
 
@@ -206,9 +219,9 @@ CQFrame_Eib_Control_IE::CQFrame_Eib_Control_IE(QWidget* parent)
 
 CQFrame_Eib_Control_IE::~CQFrame_Eib_Control_IE() {
   // The web view is a child, destroyed by QWidget's destructor when this
-  // control is no longer whole; a load it ends on the way out (loadFinished
-  // when its page goes) must not reach this control's slots.
-  if (m_web_view) m_web_view->disconnect(this);
+  // control is no longer whole; a load it ends on the way out must not
+  // reach this control.
+  if (m_web_view) m_web_view->set_progress_handler(nullptr);
 }
 
 void CQFrame_Eib_Control_IE::set_eib_control(const _eib_control& control) {
@@ -227,26 +240,38 @@ void CQFrame_Eib_Control_IE::set_eib_control(const _eib_control& control) {
 }
 
 void CQFrame_Eib_Control_IE::CreateBrowser() {
-  // The view is built once, however often the record is applied.
-  if (m_create_browser && !m_web_view) {
-    write_log("CQFrame_Eib_Control_IE::CreateBrowser() - Webkit\n");
-    m_web_view = new CQFrame_Eib_Control_IE_QWebView(this);
-    connect(m_web_view, &QWebView::loadProgress, this, &CQFrame_Eib_Control_IE::setProgress);
-    connect(m_web_view, &QWebView::loadFinished, this, &CQFrame_Eib_Control_IE::finishLoading);
-    connect(m_web_view, &QWebView::linkClicked, this, &CQFrame_Eib_Control_IE::linkClicked);
-    connect(m_web_view, &QWebView::urlChanged, this, &CQFrame_Eib_Control_IE::urlChanged);
-    m_web_view->page()->setNetworkAccessManager(new NetworkAccessManager(this));
-    ApplyWebSettings(m_web_view->settings());
+  // The place is built once, however often the record is applied.
+  if (m_create_browser && !m_view_area) {
+    m_view_area = new CWeb_View_Stand_In(this);
     m_progress = new QProgressBar(this);
-    m_layout->addWidget(m_web_view, 1, 0, 18, 6);
+    m_layout->addWidget(m_view_area, 1, 0, 18, 6);
     m_layout->addWidget(m_progress, 19, 0, 1, 6);
   }
-  if (m_web_view && edit_mode()) m_web_view->hide();
+  if (m_view_area && edit_mode()) m_view_area->hide();
 }
 
 void CQFrame_Eib_Control_IE::show_browser() {
   CreateBrowser();
-  if (m_web_view) m_web_view->setVisible(!edit_mode());
+  if (m_view_area) m_view_area->setVisible(!edit_mode());
+}
+
+bool CQFrame_Eib_Control_IE::build_engine() {
+  if (m_web_view) return true;
+  if (!m_view_area) return false;
+  write_log("CQFrame_Eib_Control_IE::CreateBrowser() - Webkit\n");
+  auto* access = new NetworkAccessManager(this);
+  m_web_view = MakeWebView(this, access);
+  if (!m_web_view) {
+    delete access;
+    return false;
+  }
+  m_web_view->set_progress_handler([this](int progress) { setProgress(progress); });
+  QWidget* stand_in = m_view_area;
+  m_view_area = m_web_view->widget();
+  m_layout->replaceWidget(stand_in, m_view_area);
+  m_view_area->setVisible(!stand_in->isHidden());
+  delete stand_in;
+  return true;
 }
 
 void CQFrame_Eib_Control_IE::set_state(bool) {}
@@ -258,7 +283,7 @@ void CQFrame_Eib_Control_IE::update_style_sheet() {
       QStringLiteral("background: rgb(%1, %2, %3); ").arg(255).arg(255).arg(255) +
       QStringLiteral("color: rgb(%1, %2, %3); ").arg(0).arg(0).arg(0) +
       StyleFontText(QStringLiteral("Arial"), 8, 0));
-  if (m_create_browser && !m_web_view) show_browser();
+  if (m_create_browser && !m_view_area) show_browser();
 }
 
 int CQFrame_Eib_Control_IE::on_eib_telegram(_eib_telegram telegram) {
@@ -330,11 +355,11 @@ QString CQFrame_Eib_Control_IE::typed_url(const QString& text) {
 // --- slots -----------------------------------------------------------------------------
 
 void CQFrame_Eib_Control_IE::slot_button_back() {
-  if (m_web_view) m_web_view->back();
+  if (m_web_view) m_web_view->go_back();
 }
 
 void CQFrame_Eib_Control_IE::slot_button_forward() {
-  if (m_web_view) m_web_view->forward();
+  if (m_web_view) m_web_view->go_forward();
 }
 
 void CQFrame_Eib_Control_IE::slot_button_update() {
@@ -363,13 +388,11 @@ void CQFrame_Eib_Control_IE::slot_button_update() {
     }
     write_history();
   }
-  if (!m_create_browser || !m_web_view) return;
-  ApplyWebSettings(QWebSettings::globalSettings());
-  ApplyWebSettings(m_web_view->settings());
+  if (!m_create_browser || !build_engine()) return;
   m_progress->setValue(0);
-  m_web_view->load(QUrl(m_edit_url->text()));
-  m_web_view->show();
-  m_web_view->repaint();
+  m_web_view->load_url(QUrl(m_edit_url->text()));
+  m_view_area->show();
+  m_view_area->repaint();
 }
 
 void CQFrame_Eib_Control_IE::slot_button_history() {
@@ -418,12 +441,6 @@ void CQFrame_Eib_Control_IE::slot_url_textChanged(const QString&) {}
 void CQFrame_Eib_Control_IE::setProgress(int progress) {
   if (m_progress) m_progress->setValue(progress);
 }
-
-void CQFrame_Eib_Control_IE::finishLoading(bool) {}
-
-void CQFrame_Eib_Control_IE::linkClicked(const QUrl&) {}
-
-void CQFrame_Eib_Control_IE::urlChanged(const QUrl&) {}
 
 void CQFrame_Eib_Control_IE::timerEvent(QTimerEvent* event) {
   if (event->timerId() != m_refresh_timer_id) {

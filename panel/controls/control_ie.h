@@ -8,29 +8,21 @@
 // asked on the on-screen keyboard and remembered per host and realm.
 //
 // The web view runs JavaScript, but not Java, plugins or clipboard access.
-// GUI thread only.
+// Its engine is a library of its own (web_engine.h), loaded and built when
+// the control first loads a page; until then a blank stand-in holds the
+// view's place and draws what an empty view draws. GUI thread only.
 #pragma once
 
 #include <QNetworkAccessManager>
 #include <QStringList>
-#include <QWebView>
 
 #include "visu/qframe_eib_control.h"
 
 class CQLineEdit;
+class CWeb_View;
 class QGridLayout;
 class QProgressBar;
 class QPushButton;
-
-class CQFrame_Eib_Control_IE_QWebView : public QWebView {
-  Q_OBJECT
- public:
-  explicit CQFrame_Eib_Control_IE_QWebView(QWidget* parent) : QWebView(parent) {}
-
- protected:
-  // A link or script asking for a new window loads into this view.
-  QWebView* createWindow(QWebPage::WebWindowType type) override;
-};
 
 // The web view's network access: the proxy of the default settings (group
 // "proxy"), HTTP log-ins on the on-screen keyboard and request statistics.
@@ -73,11 +65,14 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
   int on_eib_telegram(_eib_telegram telegram) override;
   void show_options() override;
 
-  // Builds the web view, its network access and the progress bar (once,
+  // Builds the view's place (the stand-in) and the progress bar (once,
   // while m_create_browser is set); hides the view in edit mode.
   void CreateBrowser();
   // CreateBrowser, then the view shown in run mode.
   void show_browser();
+  // The web view with its network access in the stand-in's place, built
+  // once the place is there; false when there is no place or no engine.
+  bool build_engine();
   // Title row visible unless Param_Float_0 is set.
   void update_title_row();
   // Section "Url_<page>" of quarzel_servers.ini.
@@ -98,7 +93,10 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
   QPushButton* m_button_history;
   QPushButton* m_button_max;
   QStringList m_url_history;
-  CQFrame_Eib_Control_IE_QWebView* m_web_view = nullptr;
+  // The engine's view once built; m_view_area is it or, before, the
+  // stand-in.
+  CWeb_View* m_web_view = nullptr;
+  QWidget* m_view_area = nullptr;
   QProgressBar* m_progress = nullptr;
   int m_refresh_countdown = 0;
   int m_refresh_timer_id = 0;
@@ -116,9 +114,6 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
   void slot_button_max();
   void slot_url_textChanged(const QString& text);
   void setProgress(int progress);
-  void finishLoading(bool ok);
-  void linkClicked(const QUrl& url);
-  void urlChanged(const QUrl& url);
 
  protected:
   void timerEvent(QTimerEvent* event) override;

@@ -212,7 +212,7 @@ TEST_F(PanelControlTable, ControlsBuiltHiddenDrawAsControlsBuiltShown) {
   for (CQFrame_Eib_Control* control : shown->m_controls) EXPECT_FALSE(control->style_waiting());
   auto* hidden_ie = hidden->findChild<CQFrame_Eib_Control_IE*>();
   ASSERT_NE(hidden_ie, nullptr);
-  EXPECT_EQ(hidden_ie->m_web_view, nullptr);
+  EXPECT_EQ(hidden_ie->m_view_area, nullptr);
   auto* hidden_calendar = hidden->findChild<CQFrame_Eib_Control_CALENDER*>();
   ASSERT_NE(hidden_calendar, nullptr);
   EXPECT_EQ(hidden_calendar->m_days[0][0], nullptr) << "the days are built with the look";
@@ -242,7 +242,7 @@ TEST_F(PanelControlTable, ControlsBuiltHiddenDrawAsControlsBuiltShown) {
 
   hidden->show();
   QApplication::processEvents();
-  EXPECT_NE(hidden_ie->m_web_view, nullptr);
+  EXPECT_NE(hidden_ie->m_view_area, nullptr);
   EXPECT_NE(hidden_calendar->m_days[0][0], nullptr);
   for (size_t i = 0; i < records.size(); ++i) {
     CQFrame_Eib_Control* a = shown->m_controls[i];

@@ -3,6 +3,7 @@
 // quarzel_servers.ini, fixed URLs, the automatic reload, the log-in on the
 // on-screen keyboard remembered per host and realm in a private file, the
 // title row, "Max" and the request statistics.
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QNetworkProxy>
@@ -12,9 +13,11 @@
 #include <QTimerEvent>
 #include <QWebFrame>
 #include <QWebSettings>
+#include <QWebView>
 
 #include "controls/control_ie.h"
 #include "controls/control_menu_dialog.h"
+#include "controls/web_engine.h"
 #include "controls_test_support.h"
 #include "http_test_server.h"
 #include "ini_file.h"
@@ -28,6 +31,8 @@ class PanelControlIE : public ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
+    // The engine library sits beside quarzel4, not beside the test program.
+    SetWebEngineProgramFolder(QStringLiteral(QUARZEL_BINARY_DIR "/panel"));
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
       QSettings::setPath(format, QSettings::UserScope, base_path("settings"));
     }
@@ -64,7 +69,8 @@ class PanelControlIE : public ControlTest {
         ini.GetString(QString("Url_%1").arg(page).toStdString(), std::to_string(key), "?").c_str());
   }
   bool Loaded(CQFrame_Eib_Control_IE* ie, const QString& title) {
-    return QTest::qWaitFor([&] { return ie->m_web_view->title() == title; }, test_support::kWaitMs);
+    return QTest::qWaitFor([&] { return ie->m_web_view->page_title() == title; },
+                           test_support::kWaitMs);
   }
 
   HttpTestServer m_server;
@@ -131,11 +137,12 @@ TEST_F(PanelControlIE, AFixedUrlLoadsAndLeavesTheHistoryAlone) {
   ASSERT_TRUE(Loaded(ie, "Startseite"));
   EXPECT_EQ(m_server.targets.value(0), "/index.html");
   EXPECT_FALSE(QFile::exists(base_path("quarzel_servers.ini")));
-  EXPECT_FALSE(ie->m_web_view->settings()->testAttribute(QWebSettings::JavaEnabled));
-  EXPECT_FALSE(ie->m_web_view->settings()->testAttribute(QWebSettings::PluginsEnabled));
-  EXPECT_FALSE(
-      ie->m_web_view->settings()->testAttribute(QWebSettings::JavascriptCanAccessClipboard));
-  EXPECT_TRUE(ie->m_web_view->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+  const auto* view = qobject_cast<QWebView*>(ie->m_web_view->widget());
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->settings()->testAttribute(QWebSettings::JavaEnabled));
+  EXPECT_FALSE(view->settings()->testAttribute(QWebSettings::PluginsEnabled));
+  EXPECT_FALSE(view->settings()->testAttribute(QWebSettings::JavascriptCanAccessClipboard));
+  EXPECT_TRUE(view->settings()->testAttribute(QWebSettings::JavascriptEnabled));
 }
 
 TEST_F(PanelControlIE, TheProxyOfTheSettingsCarriesTheRequests) {
@@ -211,7 +218,7 @@ TEST_F(PanelControlIE, TitleRowMaxAndEditMode) {
   auto* ie = Make<CQFrame_Eib_Control_IE>(c);
   EXPECT_FALSE(ie->m_edit_url->isVisible());
   EXPECT_FALSE(ie->m_button_max->isVisible());
-  EXPECT_TRUE(ie->m_web_view->isVisible());
+  EXPECT_TRUE(ie->m_view_area->isVisible());
   ie->slot_button_max();
   EXPECT_EQ(ie->geometry(), QRect(2, 2, 796, 596));
   EXPECT_EQ(ie->m_button_max->text(), "Min");
@@ -219,11 +226,80 @@ TEST_F(PanelControlIE, TitleRowMaxAndEditMode) {
   EXPECT_EQ(ie->geometry(), QRect(30, 40, 300, 200));
   g_config.EditMode = 1;
   auto* edit = Make<CQFrame_Eib_Control_IE>(Record(9, 0, 0, 300, 200));
-  EXPECT_FALSE(edit->m_web_view->isVisible());
+  EXPECT_FALSE(edit->m_view_area->isVisible());
   edit->m_edit_url->setText(m_server.url("/index.html"));
   edit->slot_button_update();
   QTest::qWait(50);
   EXPECT_TRUE(m_server.targets.isEmpty());
+}
+
+// Until the control loads a page a stand-in holds the view's place, and the
+// engine library stays unloaded. The control draws the same before and
+// after the engine's empty view takes the place. In a place too small for
+// an empty view's scroll bars the engine is built at once.
+TEST_F(PanelControlIE, TheEngineIsBuiltForTheFirstPageAndDrawsLikeItsStandIn) {
+  struct Case {
+    QSize size;
+    bool title;
+    bool at_once;  // the view's place shows an empty view's scroll bars
+  };
+  for (const Case& k :
+       {Case{{500, 400}, true, false}, Case{{90, 50}, true, false}, Case{{300, 120}, false, false},
+        Case{{40, 300}, false, false}, Case{{90, 53}, false, false}, Case{{90, 52}, false, true},
+        Case{{90, 46}, false, true}, Case{{12, 300}, false, false}, Case{{10, 300}, false, true}}) {
+    SCOPED_TRACE(testing::Message() << k.size.width() << "x" << k.size.height());
+    _eib_control c = Record(9, 0, 0, k.size.width(), k.size.height());
+    c.Param_Float[0] = k.title ? 0 : 1;
+    auto* ie = Make<CQFrame_Eib_Control_IE>(c);
+    QApplication::processEvents();
+    ASSERT_NE(ie->m_view_area, nullptr);
+    EXPECT_TRUE(ie->m_view_area->isVisible());
+    if (k.at_once) {
+      EXPECT_NE(ie->m_web_view, nullptr);
+      continue;
+    }
+    ie->slot_button_update();
+    EXPECT_EQ(ie->m_web_view, nullptr) << "no address, no page: no engine";
+    const QImage before = ie->grab().toImage();
+    const QRect place = ie->m_view_area->geometry();
+    ASSERT_TRUE(ie->build_engine());
+    EXPECT_EQ(ie->m_view_area, ie->m_web_view->widget());
+    EXPECT_TRUE(ie->m_view_area->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(ie->m_view_area->geometry(), place);
+    EXPECT_TRUE(ie->grab().toImage() == before);
+  }
+}
+
+// The first page a control loads builds the engine in the stand-in's place.
+TEST_F(PanelControlIE, TheFirstLoadBuildsTheEngineInTheViewsPlace) {
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+  auto* ie = Browser(0, QString(), true);
+  QApplication::processEvents();
+  const QRect place = ie->m_view_area->geometry();
+  EXPECT_EQ(ie->m_web_view, nullptr);
+  Go(ie, m_server.url("/index.html"));
+  ASSERT_NE(ie->m_web_view, nullptr);
+  ASSERT_TRUE(Loaded(ie, "Startseite"));
+  EXPECT_EQ(ie->m_view_area->geometry(), place);
+  EXPECT_EQ(ie->m_progress->value(), 100);
+}
+
+// The panel finds the engine library beside its program (the build) or in
+// ../lib/quarzel (installed), and nowhere else.
+TEST_F(PanelControlIE, TheEngineLibraryIsFoundBesideTheProgramOrInItsLibFolder) {
+  const QString built = WebEngineLibrary(QStringLiteral(QUARZEL_BINARY_DIR "/panel"));
+  ASSERT_FALSE(built.isEmpty());
+  const QString name = QFileInfo(built).fileName();
+  QDir().mkpath(base_path("usr/bin"));
+  QDir().mkpath(base_path("usr/lib/quarzel"));
+  EXPECT_EQ(WebEngineLibrary(base_path("usr/bin")), "");
+  ASSERT_TRUE(QFile::copy(built, base_path("usr/lib/quarzel/") + name));
+  EXPECT_EQ(WebEngineLibrary(base_path("usr/bin")),
+            QFileInfo(base_path("usr/lib/quarzel/") + name).canonicalFilePath());
+  ASSERT_TRUE(QFile::copy(built, base_path("usr/bin/") + name));
+  EXPECT_EQ(WebEngineLibrary(base_path("usr/bin")),
+            QFileInfo(base_path("usr/bin/") + name).canonicalFilePath());
 }
 
 TEST_F(PanelControlIE, ReloadsEveryWholeIntervalAfterTheFirstTick) {
