@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +39,10 @@ const QString kBinary = QString(QUARZEL_BINARY_DIR) + "/panel/quarzel4";
 
 // quarzel4 in test mode in folder `dir` (which holds its quarzel.ini) on
 // configuration `config`; quits it with SIGINT once the main window is
-// shown. Returns everything it printed.
-QByteArray RunUntilShownAndQuit(const QString& dir, const QString& config) {
+// shown and while_shown, when given, has looked at the process. Returns
+// everything it printed.
+QByteArray RunUntilShownAndQuit(const QString& dir, const QString& config,
+                                const std::function<void(qint64 pid)>& while_shown = {}) {
   QProcess panel;
   panel.setWorkingDirectory(dir);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,6 +59,7 @@ QByteArray RunUntilShownAndQuit(const QString& dir, const QString& config) {
     output += panel.readAll();
   }
   EXPECT_TRUE(output.contains("-- show --")) << output.toStdString();
+  if (while_shown) while_shown(panel.processId());
   ::kill(static_cast<pid_t>(panel.processId()), SIGINT);
   const bool finished = panel.waitForFinished(10000);
   if (!finished) panel.kill();
@@ -112,6 +116,50 @@ TEST(PanelMainSmoke, InEnglishWithTheShippedConfigurationNoTextIsMissing) {
   const QByteArray output = RunUntilShownAndQuit(dir.path(), "config_default");
   EXPECT_TRUE(output.contains("using config: config_default/")) << output.toStdString();
   EXPECT_FALSE(output.contains("Text not found")) << output.toStdString();
+}
+
+// The files a process has mapped (/proc/<pid>/maps).
+QByteArray Mapped(qint64 pid) {
+  QFile maps(QString("/proc/%1/maps").arg(pid));
+  return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+// The web engine is a library of its own beside the program: a panel whose
+// page has no web control never maps it (nor the web toolkit it pulls in);
+// a web control with an address loads it from the build for its first page.
+TEST(PanelMainSmoke, TheWebEngineIsLoadedOnlyForAWebControlsFirstPage) {
+  if (!QFile::exists(kBinary)) GTEST_SKIP() << "quarzel4 not built";
+  CNetwork_Svr server;
+  ASSERT_EQ(server.start(0, "127.0.0.1"), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.listen_port() != 0; }, 10000));
+  for (const int type : {0, 9}) {
+    SCOPED_TRACE(type);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("config_smoke"));
+    WriteIni(dir.path(), QString("[Global]\nMaxDlg=8\n\n[Network]\nServerPort=%1\n")
+                             .arg(server.listen_port())
+                             .toLatin1());
+    QFile page(dir.path() + "/config_smoke/quarzel_dlg_0.ini");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(QString("[Global]\nCaption=Web\n\n[Control_0]\nUseIt=1\nTyp=%1\nName=c0\n"
+                       "x=10\ny=10\nw=400\nh=300\nParam_Str_0=http://127.0.0.1:%2/\n")
+                   .arg(type)
+                   .arg(server.listen_port())
+                   .toLatin1());
+    page.close();
+    RunUntilShownAndQuit(dir.path(), "config_smoke", [type](qint64 pid) {
+      if (type == 0) {
+        EXPECT_FALSE(Mapped(pid).contains("libquarzel_panel_web"));
+        EXPECT_FALSE(Mapped(pid).contains("WebKit"));
+        return;
+      }
+      EXPECT_TRUE(QTest::qWaitFor(
+          [pid] { return Mapped(pid).contains("/panel/libquarzel_panel_web"); }, 20000));
+      EXPECT_TRUE(Mapped(pid).contains("WebKit"));
+    });
+  }
+  server.stop();
 }
 
 // Resident memory of a process in kB (VmRSS), -1 when unknown.
