@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 
 #include "clock.h"
 #include "control_common.h"
@@ -27,6 +28,13 @@ QString DayStyle(const QColor& bg, const QColor& fg) {
              .arg(bg.blue()) +
          QStringLiteral("color: rgb(%1, %2, %3); ").arg(fg.red()).arg(fg.green()).arg(fg.blue());
 }
+
+// The day labels carry no sheet of their own: Qt would parse and keep one
+// per label. The month frame carries one sheet with a rule per look, and a
+// label names its look in this property. The rules sit one level above the
+// labels, below the control's sheet, so they set what a sheet on each label
+// set.
+const char kDayLookProperty[] = "dayLook";
 
 QPushButton* MakeArrowButton(QWidget* parent, const char* direction) {
   auto* button = new QPushButton(parent);
@@ -171,6 +179,24 @@ void CQFrame_Eib_Control_CALENDER::build_days() {
   }
 }
 
+QString CQFrame_Eib_Control_CALENDER::day_style(DayLook look) const {
+  const QColor fg = RecordColor(m_eib_control.Font_Color_Off);
+  switch (look) {
+    case DAY_GREY:
+      return DayStyle(Qt::lightGray, Qt::black);
+    case DAY_TODAY:
+      return DayStyle(Qt::red, fg);
+    case DAY_OWN:
+      break;
+  }
+  return DayStyle(RecordColor(m_eib_control.Bg_Color_Off), fg);
+}
+
+CQFrame_Eib_Control_CALENDER::DayLook CQFrame_Eib_Control_CALENDER::day_look(int row,
+                                                                             int col) const {
+  return static_cast<DayLook>(m_days[row][col]->property(kDayLookProperty).toInt());
+}
+
 void CQFrame_Eib_Control_CALENDER::update_month(QDate now) {
   if (!m_date.isValid()) return;
   build_days();
@@ -180,15 +206,28 @@ void CQFrame_Eib_Control_CALENDER::update_month(QDate now) {
   const int month = m_date.month();
   QDate day(m_date.year(), month, 1);
   day = day.addDays(1 - day.dayOfWeek());  // back to the Monday on or before the 1st
-  const QColor bg = RecordColor(m_eib_control.Bg_Color_Off);
-  const QColor fg = RecordColor(m_eib_control.Font_Color_Off);
+  QString sheet;
+  for (DayLook look : {DAY_OWN, DAY_GREY, DAY_TODAY}) {
+    sheet += QStringLiteral("QLabel[%1=\"%2\"] { %3} ")
+                 .arg(QLatin1String(kDayLookProperty))
+                 .arg(look)
+                 .arg(day_style(look));
+  }
+  if (m_month_frame->styleSheet() != sheet) m_month_frame->setStyleSheet(sheet);
   for (int row = 0; row < WEEKS; ++row) {
     for (int col = 0; col < DAYS; ++col) {
       QLabel* label = m_days[row][col];
       label->setText(day.toString(QStringLiteral("dd")));
-      QString style = day.month() == month ? DayStyle(bg, fg) : DayStyle(Qt::lightGray, Qt::black);
-      if (day == now) style = DayStyle(Qt::red, fg);
-      label->setStyleSheet(style);
+      DayLook look = day.month() == month ? DAY_OWN : DAY_GREY;
+      if (day == now) look = DAY_TODAY;
+      const QVariant was = label->property(kDayLookProperty);
+      if (!was.isValid() || was.toInt() != look) {
+        label->setProperty(kDayLookProperty, static_cast<int>(look));
+        // The sheet's rules follow a property only when polished again.
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+        label->update();
+      }
       day = day.addDays(1);
     }
   }

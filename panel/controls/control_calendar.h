@@ -36,6 +36,14 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   // by the clock seam unless given.
   void update_month(QDate now = QDate());
 
+  // How a day label looks: a day of the shown month, of a neighbouring
+  // month, today.
+  enum DayLook { DAY_OWN = 0, DAY_GREY = 1, DAY_TODAY = 2 };
+  // The colours of a look as a sheet ("background: ...; color: ...; ").
+  QString day_style(DayLook look) const;
+  // The look of day label row, col.
+  DayLook day_look(int row, int col) const;
+
   // Today's date by the clock seam.
   static QDate today();
   // Builds the weekday and day labels, once: the month is first filled

@@ -34,8 +34,9 @@ class PanelControlCalendar : public ControlTest {
   static QString Text(CQFrame_Eib_Control_CALENDER* cal, int row, int col) {
     return cal->m_days[row][col]->text();
   }
+  // The colours the day label shows, as a sheet text.
   static QString Style(CQFrame_Eib_Control_CALENDER* cal, int row, int col) {
-    return cal->m_days[row][col]->styleSheet();
+    return cal->day_style(cal->day_look(row, col));
   }
 
   const QString kOwn = "background: rgb(16, 32, 48); color: rgb(64, 80, 96); ";
@@ -116,6 +117,44 @@ TEST_F(PanelControlCalendar, TodaysMarkFollowsTheClockOverMidnight) {
   EXPECT_EQ(cal->m_date.month(), 8);
   EXPECT_EQ(Text(cal, 1, 0), "03");
   EXPECT_EQ(Style(cal, 1, 0), kToday);
+}
+
+// The day labels take their colours from one sheet on the month frame: the
+// calendar draws exactly what it drew with a sheet of its own on each label,
+// for every look of a day, when the month changes and with other colours.
+TEST_F(PanelControlCalendar, DaysDrawAsWithASheetOnEachLabel) {
+  auto* cal = MakeCalendar(2009, 6, 30);
+  auto* own = MakeCalendar(2009, 6, 30);
+  // `own` as the calendar was: each day label with its own sheet.
+  const auto sheet_on_each_label = [own] {
+    own->m_month_frame->setStyleSheet(QString());
+    for (int row = 0; row < CQFrame_Eib_Control_CALENDER::WEEKS; ++row) {
+      for (int col = 0; col < CQFrame_Eib_Control_CALENDER::DAYS; ++col) {
+        own->m_days[row][col]->setStyleSheet(own->day_style(own->day_look(row, col)));
+      }
+    }
+  };
+  const auto same = [&] {
+    sheet_on_each_label();
+    QApplication::processEvents();
+    const QImage a = cal->grab().toImage();
+    const QImage b = own->grab().toImage();
+    return a.size() == QSize(300, 300) && a == b;
+  };
+  EXPECT_TRUE(same());
+  for (auto* c : {cal, own}) c->m_button_plus->click();  // July, no today
+  EXPECT_TRUE(same());
+  for (auto* c : {cal, own}) c->m_button_today->click();
+  EXPECT_TRUE(same());
+  for (auto* c : {cal, own}) {
+    _eib_control record = c->m_eib_control;
+    record.Bg_Color_Off = 0xE0F0A0;
+    record.Font_Color_Off = 0x800000;
+    c->set_eib_control(record);
+    c->update_month();
+  }
+  EXPECT_TRUE(same());
+  EXPECT_EQ(cal->m_days[0][0]->styleSheet(), "") << "no label carries a sheet";
 }
 
 TEST_F(PanelControlCalendar, FocusTelegramsAndClicksChangeNothingElse) {

@@ -41,11 +41,20 @@ bool KeepsNeutralChildren(int typ) {
 
 // A child the control colours itself on purpose (a calendar day of another
 // month, a colour channel's label, the web page's address field): its own
-// sheet names a background.
+// sheet names a background, or its parent's sheet has a rule for one of its
+// properties (the calendar's days).
 bool ColouredByTheControl(const QWidget* w) {
   const QString sheet = w->styleSheet();
-  return sheet.contains(QLatin1String("background")) &&
-         !sheet.contains(QLatin1String("background: transparent"));
+  if (sheet.contains(QLatin1String("background")) &&
+      !sheet.contains(QLatin1String("background: transparent"))) {
+    return true;
+  }
+  const QWidget* parent = w->parentWidget();
+  if (!parent) return false;
+  for (const QByteArray& name : w->dynamicPropertyNames()) {
+    if (parent->styleSheet().contains('[' + QString::fromLatin1(name) + '=')) return true;
+  }
+  return false;
 }
 
 bool Near(const QColor& a, const QColor& b, int tolerance) {
