@@ -51,6 +51,11 @@ QPushButton* MakeArrowButton(QWidget* parent, const char* direction) {
 CQFrame_Eib_Control_CALENDER::CQFrame_Eib_Control_CALENDER(QWidget* parent)
     : CQFrame_Eib_Control(parent) {
   InitControlResources();
+  m_own_tick = true;
+}
+
+void CQFrame_Eib_Control_CALENDER::build_look() {
+  if (look_built()) return;
   auto* outer = new QGridLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
 
@@ -87,7 +92,16 @@ CQFrame_Eib_Control_CALENDER::CQFrame_Eib_Control_CALENDER(QWidget* parent)
           &CQFrame_Eib_Control_CALENDER::slot_button_month_plus_clicked);
   connect(m_button_minus, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_CALENDER::slot_button_month_minus_clicked);
-  m_own_tick = true;
+  // What the record set while the widgets were not built.
+  if (m_date.isValid()) apply_record_to_look();
+  // Built into a control already shown, a widget shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
+}
+
+void CQFrame_Eib_Control_CALENDER::apply_record_to_look() {
+  if (g_config.m_system_config.UseKeyboard == 0) m_button_today->setFocusPolicy(Qt::NoFocus);
+  m_title->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
 }
 
 QDate CQFrame_Eib_Control_CALENDER::today() {
@@ -98,8 +112,8 @@ QDate CQFrame_Eib_Control_CALENDER::today() {
 void CQFrame_Eib_Control_CALENDER::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   update_params();
-  if (g_config.m_system_config.UseKeyboard == 0) m_button_today->setFocusPolicy(Qt::NoFocus);
   m_date = today();
+  if (look_built()) apply_record_to_look();
   if (style_waiting()) {
     m_month_waiting = m_date;
   } else {
@@ -111,10 +125,13 @@ void CQFrame_Eib_Control_CALENDER::set_state(bool) {}
 
 void CQFrame_Eib_Control_CALENDER::update_caption() {
   CQFrame_Eib_Control::update_caption();
-  m_title->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+  if (look_built()) {
+    m_title->setText(Latin1Field(m_eib_control.Caption, sizeof(m_eib_control.Caption)));
+  }
 }
 
 void CQFrame_Eib_Control_CALENDER::update_style_sheet() {
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
   if (m_month_waiting.isValid()) {
@@ -159,6 +176,7 @@ void CQFrame_Eib_Control_CALENDER::slot_button_month_minus_clicked() {
 }
 
 void CQFrame_Eib_Control_CALENDER::build_days() {
+  build_look();
   if (m_days[0][0]) return;
   // Built into a frame already shown, a label shows by itself only when told.
   const bool shown = m_month_frame->isVisible();

@@ -46,10 +46,15 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
 
   // Today's date by the clock seam.
   static QDate today();
-  // Builds the weekday and day labels, once: the month is first filled
-  // when the calendar's page is first shown.
+  // Builds the title, the month row and "Heute" (once, when the page is
+  // first shown) and shows in them what the record set meanwhile.
+  void build_look();
+  bool look_built() const { return m_header != nullptr; }
+  // Builds the look and the weekday and day labels, once: the month is
+  // first filled when the calendar's page is first shown.
   void build_days();
 
+  // Null until build_look.
   QFrame* m_header = nullptr;
   QLabel* m_title = nullptr;
   QFrame* m_month_frame = nullptr;
@@ -76,4 +81,8 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Focus of "Heute" and the title from the record.
+  void apply_record_to_look();
 };

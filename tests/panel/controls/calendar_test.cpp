@@ -157,6 +157,22 @@ TEST_F(PanelControlCalendar, DaysDrawAsWithASheetOnEachLabel) {
   EXPECT_EQ(cal->m_days[0][0]->styleSheet(), "") << "no label carries a sheet";
 }
 
+// On a hidden page a calendar builds no widget; first shown, it shows what
+// one built on a shown page shows, today's mark moved meanwhile included.
+TEST_F(PanelControlCalendar, ACalendarOnAHiddenPageIsBuiltWhenFirstShown) {
+  m_clock.set_local(2009, 6, 29, 12, 0);
+  _eib_control c = Record(13, 0, 0, 300, 300);
+  c.Bg_Color_Off = 0x102030;
+  c.Font_Color_Off = 0x405060;
+  CopyText(c.Caption, sizeof(c.Caption), "Kalender");
+  ExpectHiddenControlShowsWhatItMissed(c, [&](CQFrame_Eib_Control* control) {
+    auto* cal = static_cast<CQFrame_Eib_Control_CALENDER*>(control);
+    if (cal->style_waiting()) EXPECT_FALSE(cal->look_built());
+    m_clock.set_local(2009, 6, 30, 0, 0);
+    cal->on_timer();
+  });
+}
+
 TEST_F(PanelControlCalendar, FocusTelegramsAndClicksChangeNothingElse) {
   auto* cal = MakeCalendar(2009, 6, 15);
   EXPECT_EQ(cal->m_button_today->focusPolicy(), Qt::NoFocus);

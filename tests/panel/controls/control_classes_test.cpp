@@ -286,7 +286,7 @@ TEST_F(PanelControlTable, ARecordAppliedAgainWhileHiddenStillWaits) {
   ASSERT_NE(calendar, nullptr);
   const QString month = QLocale::system().toString(calendar->m_date, QStringLiteral("MMMM yyyy"));
   EXPECT_TRUE(calendar->style_waiting());
-  EXPECT_NE(calendar->m_month_label->text(), month);
+  EXPECT_FALSE(calendar->look_built()) << "the month row waits with the look";
   page->show();
   EXPECT_FALSE(calendar->style_waiting());
   EXPECT_EQ(calendar->m_month_label->text(), month);
