@@ -177,16 +177,19 @@ void NetworkAccessManager::requestFinished(QNetworkReply* reply) {
 
 // --- control -----------------------------------------------------------------------------
 
-CQFrame_Eib_Control_IE::CQFrame_Eib_Control_IE(QWidget* parent)
-    : CQFrame_Eib_Control(parent),
-      m_layout(new QGridLayout(this)),
-      m_edit_url(new CQLineEdit(this)),
-      m_button_back(new QPushButton(this)),
-      m_button_forward(new QPushButton(this)),
-      m_button_update(new QPushButton(QStringLiteral("Update"), this)),
-      m_button_history(new QPushButton(QStringLiteral("Verlauf"), this)),
-      m_button_max(new QPushButton(QStringLiteral("Max"), this)) {
+CQFrame_Eib_Control_IE::CQFrame_Eib_Control_IE(QWidget* parent) : CQFrame_Eib_Control(parent) {
   InitControlResources();
+}
+
+void CQFrame_Eib_Control_IE::build_look() {
+  if (look_built()) return;
+  m_layout = new QGridLayout(this);
+  m_edit_url = new CQLineEdit(this);
+  m_button_back = new QPushButton(this);
+  m_button_forward = new QPushButton(this);
+  m_button_update = new QPushButton(QStringLiteral("Update"), this);
+  m_button_history = new QPushButton(QStringLiteral("Verlauf"), this);
+  m_button_max = new QPushButton(QStringLiteral("Max"), this);
   m_layout->setContentsMargins(5, 5, 5, 5);
   m_button_back->setIcon(SharedIcon(QStringLiteral(":/images/images_intern/b_back.png")));
   m_button_forward->setIcon(SharedIcon(QStringLiteral(":/images/images_intern/b_next.png")));
@@ -215,6 +218,15 @@ CQFrame_Eib_Control_IE::CQFrame_Eib_Control_IE(QWidget* parent)
           &CQFrame_Eib_Control_IE::slot_button_history);
   connect(m_button_max, &QPushButton::clicked, this, &CQFrame_Eib_Control_IE::slot_button_max);
   connect(m_edit_url, &QLineEdit::textChanged, this, &CQFrame_Eib_Control_IE::slot_url_textChanged);
+  // Built into a control already shown, a widget shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
+}
+
+void CQFrame_Eib_Control_IE::apply_record_to_look() {
+  if (g_config.m_system_config.UseKeyboard == 0) m_button_update->setFocusPolicy(Qt::NoFocus);
+  m_edit_url->setText(m_url_history.value(0));
+  update_title_row();
 }
 
 CQFrame_Eib_Control_IE::~CQFrame_Eib_Control_IE() {
@@ -227,19 +239,21 @@ CQFrame_Eib_Control_IE::~CQFrame_Eib_Control_IE() {
 void CQFrame_Eib_Control_IE::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
   m_create_browser = true;
-  // On a hidden page the web view is built with the control's look, when
-  // the page is first shown (update_style_sheet).
-  if (!style_waiting()) show_browser();
-  if (g_config.m_system_config.UseKeyboard == 0) m_button_update->setFocusPolicy(Qt::NoFocus);
   read_history();
-  m_edit_url->setText(m_url_history.value(0));
-  update_title_row();
+  // On a hidden page the title row and the view's place are built with the
+  // control's look, when the page is first shown (update_style_sheet).
+  if (!style_waiting()) {
+    build_look();
+    show_browser();
+  }
+  if (look_built()) apply_record_to_look();
   m_refresh_countdown = 0;
   if (m_refresh_timer_id != 0) killTimer(m_refresh_timer_id);
   m_refresh_timer_id = startTimer(1000);
 }
 
 void CQFrame_Eib_Control_IE::CreateBrowser() {
+  build_look();
   // The place is built once, however often the record is applied.
   if (m_create_browser && !m_view_area) {
     m_view_area = new CWeb_View_Stand_In(this);
@@ -277,12 +291,17 @@ bool CQFrame_Eib_Control_IE::build_engine() {
 void CQFrame_Eib_Control_IE::set_state(bool) {}
 
 void CQFrame_Eib_Control_IE::update_style_sheet() {
+  const bool first = !look_built();
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
   m_edit_url->setStyleSheet(
       QStringLiteral("background: rgb(%1, %2, %3); ").arg(255).arg(255).arg(255) +
       QStringLiteral("color: rgb(%1, %2, %3); ").arg(0).arg(0).arg(0) +
       StyleFontText(QStringLiteral("Arial"), 8, 0));
+  // What the record set while the widgets were not built, shown in the
+  // field's font.
+  if (first && m_create_browser) apply_record_to_look();
   if (m_create_browser && !m_view_area) show_browser();
 }
 
@@ -291,6 +310,7 @@ int CQFrame_Eib_Control_IE::on_eib_telegram(_eib_telegram telegram) {
 }
 
 void CQFrame_Eib_Control_IE::update_title_row() {
+  if (!look_built()) return;
   const bool shown = m_eib_control.Param_Float[0] == 0;
   for (QWidget* w :
        std::initializer_list<QWidget*>{m_button_back, m_button_forward, m_button_update,
@@ -302,7 +322,7 @@ void CQFrame_Eib_Control_IE::update_title_row() {
 void CQFrame_Eib_Control_IE::showEvent(QShowEvent* event) {
   CQFrame_Eib_Control::showEvent(event);
   if (m_refresh_timer_id == 0) m_refresh_timer_id = startTimer(1000);
-  if (!m_first_show || !isVisible()) return;
+  if (!m_first_show || !isVisible() || !look_built()) return;
   QTimer::singleShot(FIRST_LOAD_MS, this, &CQFrame_Eib_Control_IE::slot_button_update);
   if (g_config.User != 0 && !edit_mode()) {
     m_edit_url->setEnabled(false);
@@ -363,7 +383,7 @@ void CQFrame_Eib_Control_IE::slot_button_forward() {
 }
 
 void CQFrame_Eib_Control_IE::slot_button_update() {
-  if (edit_mode()) return;
+  if (edit_mode() || !look_built()) return;
   const QString fixed = Latin1Field(m_eib_control.Param_Str[0], sizeof(m_eib_control.Param_Str[0]));
   if (!fixed.isEmpty()) {
     m_edit_url->setText(fixed);
@@ -413,7 +433,7 @@ void CQFrame_Eib_Control_IE::slot_history_chosen(int index) {
     write_history();
     return;
   }
-  if (index < 0 || index >= m_url_history.size()) return;
+  if (index < 0 || index >= m_url_history.size() || !look_built()) return;
   m_edit_url->setText(m_url_history[index]);
   slot_button_update();
 }

@@ -65,7 +65,11 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
   int on_eib_telegram(_eib_telegram telegram) override;
   void show_options() override;
 
-  // Builds the view's place (the stand-in) and the progress bar (once,
+  // Builds the title row (once, when the page is first shown) and shows in
+  // it what the record set meanwhile.
+  void build_look();
+  bool look_built() const { return m_layout != nullptr; }
+  // Builds the look, the view's place (the stand-in) and the progress bar (once,
   // while m_create_browser is set); hides the view in edit mode.
   void CreateBrowser();
   // CreateBrowser, then the view shown in run mode.
@@ -85,13 +89,14 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
   // when it is no http or https URL.
   static QString typed_url(const QString& text);
 
-  QGridLayout* m_layout;
-  CQLineEdit* m_edit_url;
-  QPushButton* m_button_back;
-  QPushButton* m_button_forward;
-  QPushButton* m_button_update;
-  QPushButton* m_button_history;
-  QPushButton* m_button_max;
+  // Null until build_look.
+  QGridLayout* m_layout = nullptr;
+  CQLineEdit* m_edit_url = nullptr;
+  QPushButton* m_button_back = nullptr;
+  QPushButton* m_button_forward = nullptr;
+  QPushButton* m_button_update = nullptr;
+  QPushButton* m_button_history = nullptr;
+  QPushButton* m_button_max = nullptr;
   QStringList m_url_history;
   // The engine's view once built; m_view_area is it or, before, the
   // stand-in.
@@ -118,4 +123,9 @@ class CQFrame_Eib_Control_IE : public CQFrame_Eib_Control {
  protected:
   void timerEvent(QTimerEvent* event) override;
   void showEvent(QShowEvent* event) override;
+
+ private:
+  // Focus of "Update", the address of history entry 0 and the title row
+  // from the record.
+  void apply_record_to_look();
 };

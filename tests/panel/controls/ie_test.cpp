@@ -302,6 +302,28 @@ TEST_F(PanelControlIE, TheEngineLibraryIsFoundBesideTheProgramOrInItsLibFolder) 
             QFileInfo(base_path("usr/bin/") + name).canonicalFilePath());
 }
 
+// On a hidden page the control builds neither its title row nor the view's
+// place; first shown, it shows what one built on a shown page shows, the
+// page's remembered address in the field included (drawn).
+TEST_F(PanelControlIE, AWebControlOnAHiddenPageIsBuiltWhenFirstShown) {
+  // The address each page remembers (the check builds on pages 0 and 1).
+  CIniFile ini(g_config.BaseDir, "", "quarzel_servers.ini");
+  ini.PutString("Url_0", "0", "http://gemerkt.example/");
+  ini.PutString("Url_1", "0", "http://gemerkt.example/");
+  ini.Write();
+  for (const double title_hidden : {0.0, 1.0}) {
+    _eib_control c = Record(9, 0, 0, 400, 300);
+    c.Param_Float[0] = title_hidden;
+    ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control* control) {
+      auto* ie = static_cast<CQFrame_Eib_Control_IE*>(control);
+      if (ie->style_waiting()) {
+        EXPECT_FALSE(ie->look_built());
+        EXPECT_EQ(ie->m_view_area, nullptr);
+      }
+    });
+  }
+}
+
 TEST_F(PanelControlIE, ReloadsEveryWholeIntervalAfterTheFirstTick) {
   struct Case {
     double interval;
