@@ -1,9 +1,12 @@
 #include "control_button_group.h"
 
+#include <QStyle>
+#include <QVariant>
 #include <cstring>
 
 #include "control_common.h"
 #include "visu/control_info.h"
+#include "visu/control_style.h"
 #include "visu/dlg_control_options.h"
 #include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control_pushbutton.h"
@@ -14,6 +17,12 @@ namespace {
 QString ButtonText(const _eib_control& c, int i) {
   return Latin1Field(c.Param_Str[i], sizeof(c.Param_Str[i]));
 }
+
+// The buttons carry no sheet of their own: Qt would parse and keep one per
+// button. A marked button has this property at 1, and the control's sheet
+// holds the on rules for such buttons after the off sheet (which reaches
+// every button, as the off sheet on each button did).
+const char kMarkProperty[] = "groupMark";
 
 }  // namespace
 
@@ -84,7 +93,18 @@ void CQFrame_Eib_Control_SceneGroup::set_button_mark(int n, bool on) {
 
 void CQFrame_Eib_Control_SceneGroup::show_button_mark(int n) {
   if (!look_built() || m_button_marks[n] < 0) return;
-  m_buttons[n]->setStyleSheet(m_button_marks[n] != 0 ? m_style_sheet_on : m_style_sheet_off);
+  QPushButton* button = m_buttons[n];
+  const int mark = m_button_marks[n] != 0 ? 1 : 0;
+  if (button->property(kMarkProperty).toInt() == mark) return;
+  button->setProperty(kMarkProperty, mark);
+  // The sheet's rules follow a property only when polished again.
+  button->style()->unpolish(button);
+  button->style()->polish(button);
+  button->update();
+}
+
+bool CQFrame_Eib_Control_SceneGroup::button_marked(int n) const {
+  return m_buttons[n] && m_buttons[n]->property(kMarkProperty).toInt() == 1;
 }
 
 void CQFrame_Eib_Control_SceneGroup::set_state(bool) {}
@@ -98,7 +118,7 @@ void CQFrame_Eib_Control_SceneGroup::update_style_sheet() {
   if (first && m_configured) {
     for (int i = 0; i < BUTTONS; ++i) show_button_mark(i);
   }
-  setStyleSheet(m_style_sheet_off);
+  setStyleSheet(m_style_sheet_off + BuildMarkedPushButtonRules(m_eib_control, kMarkProperty));
   if (edit_mode()) mark_only(0);
 }
 

@@ -38,6 +38,8 @@ class CQFrame_Eib_Control_SceneGroup : public CQFrame_Eib_Control {
   // Builds the buttons now unless they are built.
   void build_look();
   bool look_built() const { return m_buttons[0] != nullptr; }
+  // True while button n shows the on look.
+  bool button_marked(int n) const;
 
   CQFrame_Eib_Control_PushButton* m_buttons[BUTTONS] = {};
   int m_button_count = 0;

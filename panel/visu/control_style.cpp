@@ -165,6 +165,15 @@ _control_style_sheets BuildControlStyleSheets(const _eib_control& c) {
   return sheets;
 }
 
+QString BuildMarkedPushButtonRules(const _eib_control& c, const char* property) {
+  const StyleInputs in = Inputs(c);
+  QString rules = Rule(kPushButton, in.high_on, in.bg_on, in.font_on, in.font_on, in.font,
+                       in.bg_on_pressed, in.high_on_pressed);
+  rules.replace(QLatin1String("QPushButton"),
+                QStringLiteral("QPushButton[%1=\"1\"]").arg(QLatin1String(property)));
+  return SharedText(rules);
+}
+
 QString BuildNumberFieldStyleSheet(const _eib_control& c) {
   const StyleInputs in = Inputs(c);
   return SharedText(Rule(kSpinBox, in.font_on, in.bg_off, in.bg_off, in.font_off, in.font) +

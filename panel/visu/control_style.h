@@ -38,6 +38,14 @@ _control_style_sheets BuildControlStyleSheets(const _eib_control& control);
 // a fraction of the sheet to parse.
 QString BuildNumberFieldStyleSheet(const _eib_control& control);
 
+// The on sheet's push-button rules for the buttons whose property `property`
+// is 1 ("QPushButton[property=\"1\"] { ... }" and its pressed rule). Put
+// after the off sheet on a control, they give those buttons what the on
+// sheet on each button gave them: the attribute outweighs the off sheet's
+// plain QPushButton rules, and the rules name only what the on sheet set
+// for a push button.
+QString BuildMarkedPushButtonRules(const _eib_control& control, const char* property);
+
 // True for the control types that keep their sheets empty (property
 // EMPTY_SHEETS of their rows, eib_control_types.h).
 bool ControlKeepsEmptySheets(int typ);

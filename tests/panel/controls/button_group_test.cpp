@@ -24,11 +24,44 @@ class PanelControlSceneGroup : public ControlTest {
   static std::vector<int> Marked(CQFrame_Eib_Control_SceneGroup* g) {
     std::vector<int> on;
     for (int i = 0; i < CQFrame_Eib_Control_SceneGroup::BUTTONS; ++i) {
-      if (g->m_buttons[i]->styleSheet() == g->m_style_sheet_on) on.push_back(i);
+      if (g->button_marked(i)) on.push_back(i);
     }
     return on;
   }
 };
+
+// The buttons take the on and off looks from the control's one sheet: the
+// group draws exactly what it drew with the on or off sheet on each button,
+// marked or not, pressed or not.
+TEST_F(PanelControlSceneGroup, ButtonsDrawAsWithASheetOnEachButton) {
+  _eib_control c = GroupRecord({"A", "B", "C", "D"}, {10, 20, 30, 40}, 200);
+  c.Font_Color_On = 0xFFFF00;
+  c.Font_Color_Off = 0x202020;
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(c);
+  auto* own = Make<CQFrame_Eib_Control_SceneGroup>(c);
+  // `own` as the group was: the off sheet on the control, the on or off
+  // sheet on each button.
+  const auto same = [&] {
+    own->setStyleSheet(own->m_style_sheet_off);
+    for (int i = 0; i < CQFrame_Eib_Control_SceneGroup::BUTTONS; ++i) {
+      own->m_buttons[i]->setStyleSheet(own->button_marked(i) ? own->m_style_sheet_on
+                                                             : own->m_style_sheet_off);
+    }
+    QApplication::processEvents();
+    const QImage a = group->grab().toImage();
+    return a.size() == QSize(200, 40) && a == own->grab().toImage();
+  };
+  EXPECT_TRUE(same()) << "all marked after configuration";
+  for (auto* g : {group, own}) g->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 30));
+  EXPECT_EQ(Marked(group), (std::vector<int>{2}));
+  EXPECT_TRUE(same());
+  for (auto* g : {group, own}) {
+    g->m_buttons[2]->setDown(true);
+    g->m_buttons[0]->setDown(true);
+  }
+  EXPECT_TRUE(same()) << "pressed";
+  EXPECT_EQ(group->m_buttons[2]->styleSheet(), "") << "no button carries a sheet";
+}
 
 TEST_F(PanelControlSceneGroup, TheFirstEmptyCaptionEndsTheButtons) {
   auto* none = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({}, {}));
