@@ -126,9 +126,15 @@ void CQFrame_Eib_Control_Menu_Item::paintEvent(QPaintEvent*) {
 
 // --- navigator ---------------------------------------------------------------------------
 
-CQFrame_Eib_Control_Menu::CQFrame_Eib_Control_Menu(QWidget* parent)
-    : CQFrame_Eib_Control(parent), m_scroll_area(new QScrollArea(this)), m_content(new QFrame) {
+CQFrame_Eib_Control_Menu::CQFrame_Eib_Control_Menu(QWidget* parent) : CQFrame_Eib_Control(parent) {
   InitControlResources();
+  m_page_tiles = VisuUserPageCount();
+}
+
+void CQFrame_Eib_Control_Menu::build_tiles() {
+  if (tiles_built()) return;
+  m_scroll_area = new QScrollArea(this);
+  m_content = new QFrame;
   m_scroll_area->verticalScrollBar()->setMaximumWidth(4);
   m_scroll_area->horizontalScrollBar()->setMaximumHeight(4);
   scroll_policies_off();
@@ -137,11 +143,6 @@ CQFrame_Eib_Control_Menu::CQFrame_Eib_Control_Menu(QWidget* parent)
   connect(m_scroll_area->horizontalScrollBar(), &QScrollBar::valueChanged, this,
           &CQFrame_Eib_Control_Menu::slot_scrollv_valueChanged);
   m_scroll_area->setWidget(m_content);
-  m_page_tiles = VisuUserPageCount();
-}
-
-void CQFrame_Eib_Control_Menu::build_tiles() {
-  if (tiles_built()) return;
   for (int n = 0; n < m_page_tiles; ++n) {
     auto* item = new CQFrame_Eib_Control_Menu_Item(m_content);
     item->m_menu = this;
@@ -160,6 +161,9 @@ void CQFrame_Eib_Control_Menu::build_tiles() {
     item->setVisible(false);
   }
   for (CQFrame_Eib_Control_Menu_Item* item : m_items) item->setVisible(false);
+  // Built into a control already shown, the scroll area shows by itself
+  // only when told.
+  ShowBuiltChildren(this);
 }
 
 CQFrame_Eib_Control_Menu::~CQFrame_Eib_Control_Menu() {
@@ -277,9 +281,9 @@ std::vector<CQFrame_Eib_Control_Menu_Item*> CQFrame_Eib_Control_Menu::shown_spec
 
 void CQFrame_Eib_Control_Menu::set_control_geometry(int x, int y, int width, int height) {
   CQFrame_Eib_Control::set_control_geometry(x, y, width, height);
+  if (!tiles_built()) return;
   m_scroll_area->verticalScrollBar()->setValue(0);
   m_scroll_area->horizontalScrollBar()->setValue(0);
-  if (!tiles_built()) return;
   std::vector<CQFrame_Eib_Control_Menu_Item*> tiles;
   for (CQFrame_Eib_Control_Menu_Item* item : m_items) {
     if (item->m_shown) tiles.push_back(item);
@@ -389,6 +393,7 @@ void CQFrame_Eib_Control_Menu::showEvent(QShowEvent* event) {
 }
 
 void CQFrame_Eib_Control_Menu::scroll_policies_off() {
+  if (!tiles_built()) return;
   m_scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -403,7 +408,7 @@ void CQFrame_Eib_Control_Menu::mousePressEvent(QMouseEvent* event) {
 
 void CQFrame_Eib_Control_Menu::mouseMoveEvent(QMouseEvent* event) {
   CQFrame_Eib_Control::mouseMoveEvent(event);
-  if (edit_mode() || m_last_pos.isNull()) return;
+  if (edit_mode() || m_last_pos.isNull() || !tiles_built()) return;
   int d = 0;
   if (orientation() == 0) {
     d = event->pos().y() - m_last_pos.y();
@@ -439,6 +444,7 @@ void CQFrame_Eib_Control_Menu::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CQFrame_Eib_Control_Menu::select_at(const QPoint& pos) {
+  if (!tiles_built()) return;
   const int dir = orientation();
   QScrollBar* bar =
       dir == 0 ? m_scroll_area->verticalScrollBar() : m_scroll_area->horizontalScrollBar();
@@ -483,6 +489,7 @@ void CQFrame_Eib_Control_Menu::select_at(const QPoint& pos) {
 }
 
 void CQFrame_Eib_Control_Menu::SlideToPos() {
+  if (!tiles_built()) return;
   struct Axis {
     int* target;
     QScrollBar* bar;

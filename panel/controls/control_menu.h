@@ -83,7 +83,7 @@ class CQFrame_Eib_Control_Menu : public CQFrame_Eib_Control, public CControl_Pag
   // Rebuilds the tiles' content, colours and visibility from the record
   // and the pages (does not lay them out).
   void create_items() override;
-  // Builds the tiles now unless they are built: with the control's look
+  // Builds the scroll area and the tiles now unless they are built: with the control's look
   // (update_style_sheet), on a page not shown yet when the page is first
   // shown. Until then there is nothing to fill or lay out.
   void build_tiles();
@@ -98,8 +98,9 @@ class CQFrame_Eib_Control_Menu : public CQFrame_Eib_Control, public CControl_Pag
   CQFrame_Eib_Control_Menu_Item* m_item_scenes = nullptr;
   CQFrame_Eib_Control_Menu_Item* m_arrow_first = nullptr;
   CQFrame_Eib_Control_Menu_Item* m_arrow_last = nullptr;
-  QScrollArea* m_scroll_area;
-  QFrame* m_content;
+  // Null until build_tiles.
+  QScrollArea* m_scroll_area = nullptr;
+  QFrame* m_content = nullptr;
   QPoint m_press_pos;
   QPoint m_last_pos;
   bool m_dragged = false;

@@ -92,8 +92,9 @@ TEST_F(PanelControlMenu, ShowsTheRangeInOffColoursItsOwnPageInOnColours) {
   EXPECT_EQ(ShownPages(menu), (std::vector<int>{0, 1})) << "a negative first page indexes nothing";
 }
 
-// On a page not shown yet the navigator builds its tiles when the page is
-// first shown; they then show and lie as on a navigator shown all along.
+// On a page not shown yet the navigator builds its scroll area and tiles
+// when the page is first shown; they then show and lie as on a navigator
+// shown all along.
 TEST_F(PanelControlMenu, ANavigatorOnAHiddenPageBuildsItsTilesWhenFirstShown) {
   for (const int orientation : {0, 1, 2}) {
     SCOPED_TRACE(orientation);
@@ -101,7 +102,10 @@ TEST_F(PanelControlMenu, ANavigatorOnAHiddenPageBuildsItsTilesWhenFirstShown) {
     c.Param_Float[1] = 1;
     c.Param_Float[9] = 1;
     c.Param_Float[10] = 1;
-    ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control*) {});
+    ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control* control) {
+      auto* menu = static_cast<CQFrame_Eib_Control_Menu*>(control);
+      if (menu->style_waiting()) EXPECT_EQ(menu->m_scroll_area, nullptr);
+    });
   }
 }
 
