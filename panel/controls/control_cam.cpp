@@ -52,15 +52,7 @@ void RefreshEditor() {
 }  // namespace
 
 CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
-    : CQFrame_Eib_Control(parent),
-      m_label_title(new QLabel(this)),
-      m_label_picture(new QLabel(this)),
-      m_label_status(new QLabel(this)),
-      m_label_right(new QLabel(this)),
-      m_button_update(new CQFrame_Eib_Control_PushButton(QString(), this)),
-      m_button_snapshot(
-          new CQFrame_Eib_Control_PushButton(QStringLiteral("Anzeige Schnappschüsse"), this)),
-      m_stall_timer(new QTimer(this)) {
+    : CQFrame_Eib_Control(parent), m_stall_timer(new QTimer(this)) {
   m_own_tick = true;
   InitControlResources();
   m_stall_timer->setSingleShot(true);
@@ -69,6 +61,17 @@ CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
     m_stalled = true;
     m_reply->abort();
   });
+}
+
+void CQFrame_Eib_Control_CAM::build_look() {
+  if (look_built()) return;
+  m_label_title = new QLabel(this);
+  m_label_picture = new QLabel(this);
+  m_label_status = new QLabel(this);
+  m_label_right = new QLabel(this);
+  m_button_update = new CQFrame_Eib_Control_PushButton(QString(), this);
+  m_button_snapshot =
+      new CQFrame_Eib_Control_PushButton(QStringLiteral("Anzeige Schnappschüsse"), this);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(3, 3, 3, 3);
   m_label_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -90,6 +93,14 @@ CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
           &CQFrame_Eib_Control_CAM::slot_button_update);
   connect(m_button_snapshot, &QPushButton::clicked, this,
           &CQFrame_Eib_Control_CAM::slot_button_snapshot);
+  // What the record set while the widgets were not built.
+  if (m_ready) {
+    apply_visibility();
+    show_title();
+  }
+  // Built into a control already shown, a widget shows by itself only when
+  // told.
+  ShowBuiltChildren(this);
 }
 
 CQFrame_Eib_Control_CAM::~CQFrame_Eib_Control_CAM() {
@@ -114,6 +125,7 @@ void CQFrame_Eib_Control_CAM::set_eib_control(const _eib_control& control) {
 }
 
 void CQFrame_Eib_Control_CAM::apply_visibility() {
+  if (!look_built()) return;
   const _eib_control& c = m_eib_control;
   m_label_title->setVisible(c.Param_Float[1] == 0);
   const bool status = c.Param_Float[2] == 0;
@@ -127,6 +139,11 @@ void CQFrame_Eib_Control_CAM::set_state(bool) {}
 
 void CQFrame_Eib_Control_CAM::update_caption() {
   CQFrame_Eib_Control::update_caption();
+  show_title();
+}
+
+void CQFrame_Eib_Control_CAM::show_title() {
+  if (!look_built()) return;
   const _eib_control& c = m_eib_control;
   const QString caption = Latin1Field(c.Caption, sizeof(c.Caption));
   m_label_title->setText(caption.isEmpty() ? ParamText(c, 4) : caption);
@@ -139,6 +156,7 @@ void CQFrame_Eib_Control_CAM::update_tooltip() {
 }
 
 void CQFrame_Eib_Control_CAM::update_style_sheet() {
+  build_look();
   CQFrame_Eib_Control::update_style_sheet();
   setStyleSheet(m_style_sheet_off);
 }
@@ -236,6 +254,8 @@ QUrl CQFrame_Eib_Control_CAM::request_url() const {
 }
 
 void CQFrame_Eib_Control_CAM::fetch_picture() {
+  // Fetched while shown: the look is built.
+  if (!look_built()) return;
   if (edit_mode()) return;
   const _eib_control& c = m_eib_control;
   if (c.Param_Float[3] == 0) {

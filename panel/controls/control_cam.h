@@ -58,6 +58,13 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   int on_eib_telegram(_eib_telegram telegram) override;
   void on_timer() override;
   void clicked() override;
+
+  // Builds the title, picture and status rows (once, when the page is
+  // first shown) and shows in them what the record set meanwhile.
+  void build_look();
+  bool look_built() const { return m_label_picture != nullptr; }
+  // The caption, or without one the internal address, in the title row.
+  void show_title();
   void show_options() override;
 
   // A fresh network access with an empty receive buffer (aborts a running
@@ -71,12 +78,13 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   // The snapshot dialog of the current record, built on first use.
   CQFrame_Eib_Control_CAM_Snapshot* snapshot_dialog();
 
-  QLabel* m_label_title;
-  QLabel* m_label_picture;
-  QLabel* m_label_status;
-  QLabel* m_label_right;
-  CQFrame_Eib_Control_PushButton* m_button_update;
-  CQFrame_Eib_Control_PushButton* m_button_snapshot;
+  // Null until build_look: built when the page is first shown.
+  QLabel* m_label_title = nullptr;
+  QLabel* m_label_picture = nullptr;
+  QLabel* m_label_status = nullptr;
+  QLabel* m_label_right = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_update = nullptr;
+  CQFrame_Eib_Control_PushButton* m_button_snapshot = nullptr;
   // Null until first opened or a snapshot is taken: snapshot_dialog().
   CQFrame_Eib_Control_CAM_Snapshot* m_snapshot = nullptr;
 

@@ -102,7 +102,9 @@ void CQFrame_Eib_Control_CAM_Snapshot::slot_itemClicked(QListWidgetItem* item) {
 }
 
 void CQFrame_Eib_Control_CAM_Snapshot::take_snapshot() {
-  const QPixmap shown = m_camera->m_label_picture->pixmap(Qt::ReturnByValue);
+  // A camera never shown has no picture yet.
+  const QPixmap shown =
+      m_camera->look_built() ? m_camera->m_label_picture->pixmap(Qt::ReturnByValue) : QPixmap();
   if (!m_camera->m_ready || shown.isNull() || shown.width() < 1 || shown.height() < 1) return;
   ShowBusy(true, this, QStringLiteral("TakeSnapshot"));
   if (++m_current > SLOTS - 1) {

@@ -321,6 +321,29 @@ TEST_F(PanelControlCam, TheSixteenthSnapshotShiftsTheRingAndANewDialogFindsTheNe
   EXPECT_FALSE(cam->snapshot_dialog()->m_label_display->pixmap(Qt::ReturnByValue).isNull());
 }
 
+// On a hidden page a camera builds none of its rows; first shown, it shows
+// what one built on a shown page shows. A snapshot while it was never
+// shown finds no picture and takes none.
+TEST_F(PanelControlCam, ACameraOnAHiddenPageIsBuiltWhenFirstShown) {
+  for (const double status_hidden : {0.0, 1.0}) {
+    _eib_control c = CamRecord("", Port());
+    CopyText(c.Caption, sizeof(c.Caption), "Einfahrt");
+    c.Param_Float[2] = status_hidden;
+    c.Param_Float[4] = 1;  // the snapshot button
+    ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control* control) {
+      auto* cam = static_cast<CQFrame_Eib_Control_CAM*>(control);
+      if (cam->style_waiting()) EXPECT_FALSE(cam->look_built());
+    });
+  }
+  CQFrame_Eib_Control_Container hidden(nullptr, 1);
+  hidden.hide_page();
+  hidden.m_controls_loaded = true;
+  auto* cam = static_cast<CQFrame_Eib_Control_CAM*>(hidden.create_control(CamRecord("", Port())));
+  ASSERT_FALSE(cam->look_built());
+  cam->snapshot_dialog()->take_snapshot();
+  EXPECT_EQ(cam->snapshot_dialog()->m_current, 0);
+}
+
 TEST_F(PanelControlCam, NoPictureNoSnapshotAndNamesAreNoPaths) {
   _eib_control c = CamRecord("", Port());
   CopyText(c.Name, sizeof(c.Name), "../x");
