@@ -167,7 +167,9 @@ TEST_F(PanelControlCalendar, ACalendarOnAHiddenPageIsBuiltWhenFirstShown) {
   CopyText(c.Caption, sizeof(c.Caption), "Kalender");
   ExpectHiddenControlShowsWhatItMissed(c, [&](CQFrame_Eib_Control* control) {
     auto* cal = static_cast<CQFrame_Eib_Control_CALENDER*>(control);
-    if (cal->style_waiting()) EXPECT_FALSE(cal->look_built());
+    if (cal->style_waiting()) {
+      EXPECT_FALSE(cal->look_built());
+    }
     m_clock.set_local(2009, 6, 30, 0, 0);
     cal->on_timer();
   });

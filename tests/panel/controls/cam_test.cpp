@@ -332,7 +332,9 @@ TEST_F(PanelControlCam, ACameraOnAHiddenPageIsBuiltWhenFirstShown) {
     c.Param_Float[4] = 1;  // the snapshot button
     ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control* control) {
       auto* cam = static_cast<CQFrame_Eib_Control_CAM*>(control);
-      if (cam->style_waiting()) EXPECT_FALSE(cam->look_built());
+      if (cam->style_waiting()) {
+        EXPECT_FALSE(cam->look_built());
+      }
     });
   }
   CQFrame_Eib_Control_Container hidden(nullptr, 1);

@@ -104,7 +104,9 @@ TEST_F(PanelControlMenu, ANavigatorOnAHiddenPageBuildsItsTilesWhenFirstShown) {
     c.Param_Float[10] = 1;
     ExpectHiddenControlShowsWhatItMissed(c, [](CQFrame_Eib_Control* control) {
       auto* menu = static_cast<CQFrame_Eib_Control_Menu*>(control);
-      if (menu->style_waiting()) EXPECT_EQ(menu->m_scroll_area, nullptr);
+      if (menu->style_waiting()) {
+        EXPECT_EQ(menu->m_scroll_area, nullptr);
+      }
     });
   }
 }

@@ -259,7 +259,9 @@ TEST_F(BlockDialogs, SettingsTheBlockDoesNotUseAreGreyed) {
     const LogicBlockShape* shape = logic_block_shape(desc.typ);
     ASSERT_NE(shape, nullptr) << desc.typ;
     for (const BlockRowDesc& row : desc.rows) {
-      if (row.inert) EXPECT_EQ(shape->reads & logic_field_bit(row.field), 0u) << desc.typ;
+      if (row.inert) {
+        EXPECT_EQ(shape->reads & logic_field_bit(row.field), 0u) << desc.typ;
+      }
     }
   }
 }
