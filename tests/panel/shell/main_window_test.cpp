@@ -210,6 +210,36 @@ TEST_F(PanelMainWindow, ScreensaverAfterIdleSecondsAndNeverWithZero) {
   EXPECT_EQ(g_screensaver_countdown, 3);
 }
 
+// The page tick stops after a tick that left no page anything to do, and
+// runs again when a page has work: a password grace, a control that wakes
+// (a slider's new record), new controls; once the work is done it stops
+// again.
+TEST_F(PanelMainWindow, ThePageTickRestsWhileNoPageHasWorkAndRunsWhenOneWakes) {
+  WriteFile("config_test/quarzel_dlg_1.ini",
+            "[Global]\nCaption=Schieber\n\n[Control_0]\nUseIt=1\nTyp=3\nx=10\ny=10\nw=200\n"
+            "h=40\n\n");
+  Show();
+  ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); })) << "nothing to do";
+
+  CQFrame_Eib_Control* label = m_window->page(0)->m_controls.at(0);
+  label->set_password_grace(3);
+  EXPECT_TRUE(m_window->page_tick_running()) << "a password grace counts down";
+  ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); }));
+  EXPECT_EQ(label->m_password_grace, 0) << "the grace ran out with the tick";
+
+  CQFrame_Eib_Control* slider = m_window->page(1)->m_controls.at(0);
+  ASSERT_TRUE(slider->m_tick_resting);
+  slider->set_eib_control(slider->m_eib_control);
+  EXPECT_TRUE(m_window->page_tick_running()) << "a control woke";
+  ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); }));
+  EXPECT_TRUE(slider->m_tick_resting);
+
+  m_window->page(1)->addresses_changed();
+  EXPECT_TRUE(m_window->page_tick_running()) << "the page's lists change";
+  ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); }));
+  EXPECT_FALSE(m_window->page(1)->tick_wanted());
+}
+
 TEST_F(PanelMainWindow, WatchdogReportsConnectionLostAfter600IdleSeconds) {
   Show();
   LogCapture log;
