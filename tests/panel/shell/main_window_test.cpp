@@ -1,5 +1,6 @@
 // Main window: page switching with user rights, special screens, the
 // periodic work of the one-second timer and quitting.
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -220,6 +221,15 @@ TEST_F(PanelMainWindow, ThePageTickRestsWhileNoPageHasWorkAndRunsWhenOneWakes) {
             "h=40\n\n");
   Show();
   ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); })) << "nothing to do";
+  const auto page_tick_timers = [&] {
+    int n = 0;
+    for (const QAbstractEventDispatcher::TimerInfo& t :
+         QAbstractEventDispatcher::instance()->registeredTimers(m_window.get())) {
+      n += t.interval == PAGE_TICK_MS;
+    }
+    return n;
+  };
+  EXPECT_EQ(page_tick_timers(), 0) << "no page tick timer left running";
 
   CQFrame_Eib_Control* label = m_window->page(0)->m_controls.at(0);
   label->set_password_grace(3);
@@ -238,6 +248,7 @@ TEST_F(PanelMainWindow, ThePageTickRestsWhileNoPageHasWorkAndRunsWhenOneWakes) {
   EXPECT_TRUE(m_window->page_tick_running()) << "the page's lists change";
   ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); }));
   EXPECT_FALSE(m_window->page(1)->tick_wanted());
+  EXPECT_EQ(page_tick_timers(), 0);
 }
 
 TEST_F(PanelMainWindow, WatchdogReportsConnectionLostAfter600IdleSeconds) {
