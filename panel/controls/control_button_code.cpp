@@ -52,13 +52,7 @@ CQFrame_Eib_Control_Button_Code::CQFrame_Eib_Control_Button_Code(QWidget* parent
 
 void CQFrame_Eib_Control_Button_Code::set_eib_control(const _eib_control& control) {
   CQFrame_Eib_Control::set_eib_control(control);
-  if (!edit_mode()) {
-    // One tick for the control's whole life, however often a record is
-    // applied.
-    if (m_tick_timer == 0) m_tick_timer = startTimer(Prompt()->timer_ms(TICK_MS));
-  } else if (!m_action_button) {
-    create_action_button();
-  }
+  if (edit_mode() && !m_action_button) create_action_button();
 }
 
 void CQFrame_Eib_Control_Button_Code::pressed() { set_state(true); }
@@ -79,14 +73,26 @@ void CQFrame_Eib_Control_Button_Code::clicked() {
     return;
   }
   m_return_countdown = TruncToInt(c.Param_Float[1], 0, INT_MAX);
+  // The return time counts from this entry.
+  stop_tick();
+  if (m_return_countdown > 0) m_tick_timer = startTimer(Prompt()->timer_ms(TICK_MS));
   ChangePage(TruncToInt(c.Param_Float[0], -1, 256), "target");
 }
 
 void CQFrame_Eib_Control_Button_Code::timerEvent(QTimerEvent* event) {
   if (event->timerId() != m_tick_timer || m_tick_timer == 0) return;
-  if (m_return_countdown <= 0) return;
-  --m_return_countdown;
-  if (m_return_countdown == 0) ChangePage(m_eib_control.Page, "return");
+  if (m_return_countdown <= 0) {
+    stop_tick();
+    return;
+  }
+  if (--m_return_countdown > 0) return;
+  stop_tick();
+  ChangePage(m_eib_control.Page, "return");
+}
+
+void CQFrame_Eib_Control_Button_Code::stop_tick() {
+  if (m_tick_timer != 0) killTimer(m_tick_timer);
+  m_tick_timer = 0;
 }
 
 void CQFrame_Eib_Control_Button_Code::paintEvent(QPaintEvent*) {

@@ -22,8 +22,7 @@ class CQFrame_Eib_Control_Button_Code : public CQFrame_Eib_Control {
  public:
   explicit CQFrame_Eib_Control_Button_Code(QWidget* parent);
 
-  // The base's handling; then the one-second tick in run mode, the page
-  // chooser in edit mode.
+  // The base's handling; then the page chooser in edit mode.
   void set_eib_control(const _eib_control& control) override;
   // Password entry and page change (run mode); display state off.
   void clicked() override;
@@ -36,7 +35,9 @@ class CQFrame_Eib_Control_Button_Code : public CQFrame_Eib_Control {
   QPushButton* m_action_button = nullptr;
   // Seconds left until the return to the control's own page; 0: none.
   int32_t m_return_countdown = 0;
-  // Identifier of the one-second Qt timer; 0 while none runs.
+  // Identifier of the one-second Qt timer; 0 while none runs. It runs only
+  // while a return to the control's own page waits: from the entry that
+  // started it to the return.
   int32_t m_tick_timer = 0;
 
  public slots:
@@ -44,6 +45,7 @@ class CQFrame_Eib_Control_Button_Code : public CQFrame_Eib_Control {
 
  protected:
   void timerEvent(QTimerEvent* event) override;
+  void stop_tick();
   void paintEvent(QPaintEvent* event) override;
 
  private:

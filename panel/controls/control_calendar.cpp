@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimerEvent>
+#include <algorithm>
 
 #include "clock.h"
 #include "control_common.h"
@@ -51,7 +53,6 @@ QPushButton* MakeArrowButton(QWidget* parent, const char* direction) {
 CQFrame_Eib_Control_CALENDER::CQFrame_Eib_Control_CALENDER(QWidget* parent)
     : CQFrame_Eib_Control(parent) {
   InitControlResources();
-  m_own_tick = true;
 }
 
 void CQFrame_Eib_Control_CALENDER::build_look() {
@@ -141,8 +142,40 @@ void CQFrame_Eib_Control_CALENDER::update_style_sheet() {
   }
 }
 
-void CQFrame_Eib_Control_CALENDER::on_timer() {
-  CQFrame_Eib_Control::on_timer();
+void CQFrame_Eib_Control_CALENDER::showEvent(QShowEvent* event) {
+  CQFrame_Eib_Control::showEvent(event);
+  follow_today();
+  start_day_timer();
+}
+
+void CQFrame_Eib_Control_CALENDER::hideEvent(QHideEvent* event) {
+  CQFrame_Eib_Control::hideEvent(event);
+  if (m_day_timer != 0) killTimer(m_day_timer);
+  m_day_timer = 0;
+}
+
+void CQFrame_Eib_Control_CALENDER::start_day_timer() {
+  if (m_day_timer != 0) killTimer(m_day_timer);
+  // Milliseconds to the next local midnight by the clock seam.
+  const struct tm now = GetClock().local_now();
+  const int64_t into_day =
+      (now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec) * 1000LL + GetClock().now_ms() % 1000;
+  const int64_t left = 24 * 3600 * 1000LL - into_day;
+  const int wait =
+      static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(left, DAY_CHECK_MAX_MS)));
+  m_day_timer = startTimer(wait, wait < DAY_CHECK_MAX_MS ? Qt::PreciseTimer : Qt::CoarseTimer);
+}
+
+void CQFrame_Eib_Control_CALENDER::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != m_day_timer) {
+    CQFrame_Eib_Control::timerEvent(event);
+    return;
+  }
+  follow_today();
+  start_day_timer();
+}
+
+void CQFrame_Eib_Control_CALENDER::follow_today() {
   if (!m_date.isValid()) return;
   const QDate now = today();
   const QDate marked = m_month_waiting.isValid() ? m_month_waiting : m_marked_today;

@@ -3,7 +3,10 @@
 // month in the record's off colours, neighbouring months' days grey,
 // today red. Two arrow buttons step by one month, "Heute" returns to the
 // current month. It only displays dates: it shows no data-point value and
-// sends nothing. Today comes from the clock seam.
+// sends nothing. Today comes from the clock seam. While the calendar is
+// shown, a timer of its own wakes it when the day ends (at the latest once
+// a minute, so that a clock that was set is followed); hidden, it waits and
+// looks at the date when it is shown again.
 #pragma once
 
 #include <QDate>
@@ -28,9 +31,12 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   void set_state(bool state) override;
   void update_caption() override;
   void update_style_sheet() override;
-  // The page's tick: at midnight today's mark moves, and a calendar showing
-  // the month of the day that ended turns with the clock.
-  void on_timer() override;
+  // At midnight today's mark moves, and a calendar showing the month of the
+  // day that ended turns with the clock: what the day timer does.
+  void follow_today();
+  // The longest wait of the day timer.
+  static constexpr int DAY_CHECK_MAX_MS = 60000;
+  bool day_timer_running() const { return m_day_timer != 0; }
 
   // Fills the month label and the 42 day labels from the shown date, today
   // by the clock seam unless given.
@@ -81,8 +87,15 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   // Focus of "Heute" and the title from the record.
   void apply_record_to_look();
+  // Runs while the calendar is shown (hidden, it looks at the date when it
+  // is shown again); fires when the day ends.
+  int m_day_timer = 0;
+  void start_day_timer();
 };

@@ -166,7 +166,10 @@ int CQFrame_Eib_Control_CAM::on_eib_telegram(_eib_telegram telegram) {
   if (telegram.cmd != CMD_WRITE) return 1;
   const double value = m_eib_control.EibUnit[0].get_value();
   if (value != m_last_value) {
-    if (value != 0 && m_last_value == 0) m_snapshot_countdown = SNAPSHOT_DELAY_MS;
+    if (value != 0 && m_last_value == 0) {
+      m_snapshot_countdown = SNAPSHOT_DELAY_MS;
+      wake_tick();
+    }
     m_last_value = value;
   }
   return 1;
@@ -198,11 +201,22 @@ void CQFrame_Eib_Control_CAM::on_timer() {
   }
 }
 
-void CQFrame_Eib_Control_CAM::clicked() { m_refresh_countdown = SHOW_DELAY_MS; }
+void CQFrame_Eib_Control_CAM::clicked() { set_refresh_countdown(SHOW_DELAY_MS); }
+
+void CQFrame_Eib_Control_CAM::set_refresh_countdown(int ms) {
+  m_refresh_countdown = ms;
+  if (ms > 0) wake_tick();
+}
+
+bool CQFrame_Eib_Control_CAM::tick_needed() const {
+  // The refresh counts down only while the control is shown: hidden, it
+  // waits for the show, which starts it again.
+  return m_snapshot_countdown > 0 || (m_refresh_countdown > 0 && isVisible());
+}
 
 void CQFrame_Eib_Control_CAM::showEvent(QShowEvent* event) {
   CQFrame_Eib_Control::showEvent(event);
-  m_refresh_countdown = SHOW_DELAY_MS;
+  set_refresh_countdown(SHOW_DELAY_MS);
 }
 
 void CQFrame_Eib_Control_CAM::slot_button_snapshot() {
@@ -216,7 +230,7 @@ CQFrame_Eib_Control_CAM_Snapshot* CQFrame_Eib_Control_CAM::snapshot_dialog() {
   return m_snapshot;
 }
 
-void CQFrame_Eib_Control_CAM::slot_button_update() { m_refresh_countdown = SHOW_DELAY_MS; }
+void CQFrame_Eib_Control_CAM::slot_button_update() { set_refresh_countdown(SHOW_DELAY_MS); }
 
 // --- HTTP ----------------------------------------------------------------------------
 
@@ -300,7 +314,7 @@ void CQFrame_Eib_Control_CAM::fetch_picture() {
   } else {
     m_label_status->setText(QStringLiteral("error load pixmap"));
   }
-  m_refresh_countdown = IntervalMs(c);
+  set_refresh_countdown(IntervalMs(c));
 }
 
 void CQFrame_Eib_Control_CAM::reply_finished(QNetworkReply* reply) {
@@ -337,7 +351,7 @@ void CQFrame_Eib_Control_CAM::requestFinished(int id, bool error) {
 
 void CQFrame_Eib_Control_CAM::done(bool error) {
   if (error) m_use_internal = !m_use_internal;
-  m_refresh_countdown = IntervalMs(m_eib_control);
+  set_refresh_countdown(IntervalMs(m_eib_control));
 }
 
 void CQFrame_Eib_Control_CAM::authenticationRequired(QNetworkReply* reply,

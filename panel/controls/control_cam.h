@@ -57,6 +57,7 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
   void on_timer() override;
+  bool tick_needed() const override;
   void clicked() override;
 
   // Builds the title, picture and status rows (once, when the page is
@@ -100,7 +101,9 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   int m_stall_timeout_ms = STALL_TIMEOUT_MS;
   bool m_stalled = false;
 
+  // Set through set_refresh_countdown, which wakes the page tick.
   int m_refresh_countdown = 0;
+  void set_refresh_countdown(int ms);
   int m_snapshot_countdown = 0;
   double m_last_value = 0;
   bool m_options_open = false;

@@ -463,18 +463,19 @@ void CQFrame_Eib_Control_IE::setProgress(int progress) {
 }
 
 void CQFrame_Eib_Control_IE::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != m_refresh_timer_id) {
+  if (m_refresh_timer_id == 0 || event->timerId() != m_refresh_timer_id) {
     CQFrame_Eib_Control::timerEvent(event);
     return;
   }
-  if (!isVisible()) {
-    // Hidden, the refresh waits: no timer runs until the control is shown.
+  const double interval = m_eib_control.Param_Float[1];
+  // Hidden, the refresh waits: no timer runs until the control is shown.
+  // Without a refresh interval (or in edit mode) the timer has nothing to
+  // do: it runs again with the next record or show.
+  if (!isVisible() || edit_mode() || !(interval > 0)) {
     killTimer(m_refresh_timer_id);
     m_refresh_timer_id = 0;
     return;
   }
-  const double interval = m_eib_control.Param_Float[1];
-  if (edit_mode() || !(interval > 0)) return;
   if (m_refresh_countdown > 0) {
     --m_refresh_countdown;
     if (m_refresh_countdown > 0) return;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QEvent>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "msg_ids.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/panel_globals.h"
+#include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"
@@ -290,6 +292,7 @@ void CQFrame_Eib_Control_Timer_Fernv::show_active() {
 
 void CQFrame_Eib_Control_Timer_Fernv::mark_changed() {
   m_save_countdown = SAVE_TICKS;
+  wake_tick();
   const _timer& t = shown();
   m_edit.on = t.Time_On[m_channel];
   m_edit.off = t.Time_Off[m_channel];
@@ -317,7 +320,10 @@ void CQFrame_Eib_Control_Timer_Fernv::slot_button_off_0_minus() { step(m_spin_of
 void CQFrame_Eib_Control_Timer_Fernv::slot_button_off_1_plus() { step(m_spin_off_m, 1); }
 void CQFrame_Eib_Control_Timer_Fernv::slot_button_off_1_minus() { step(m_spin_off_m, -1); }
 
-void CQFrame_Eib_Control_Timer_Fernv::slot_step_pressed() { m_repeat_count = REPEAT_DELAY_TICKS; }
+void CQFrame_Eib_Control_Timer_Fernv::slot_step_pressed() {
+  m_repeat_count = REPEAT_DELAY_TICKS;
+  wake_tick();
+}
 
 void CQFrame_Eib_Control_Timer_Fernv::slot_step_released() {
   m_repeat_count = 0;
@@ -416,10 +422,6 @@ void CQFrame_Eib_Control_Timer_Fernv::refresh_title() {
 void CQFrame_Eib_Control_Timer_Fernv::on_timer() {
   CQFrame_Eib_Control::on_timer();
   if (m_save_countdown > 0 && --m_save_countdown == 0) save_and_transfer();
-  if (m_display_countdown <= 0 || --m_display_countdown == 0) {
-    refresh_title();
-    m_display_countdown = DISPLAY_TICKS;
-  }
   if (m_repeat_count != 0 && --m_repeat_count == 0) m_repeat = true;
   if (!m_repeat || !look_built()) return;
   const std::pair<CQFrame_Eib_Control_PushButton*, void (CQFrame_Eib_Control_Timer_Fernv::*)()>
@@ -434,6 +436,29 @@ void CQFrame_Eib_Control_Timer_Fernv::on_timer() {
   for (const auto& o : order) {
     if (o.first->isDown()) (this->*o.second)();
   }
+}
+
+bool CQFrame_Eib_Control_Timer_Fernv::tick_needed() const {
+  return m_save_countdown > 0 || m_repeat_count != 0 || m_repeat;
+}
+
+void CQFrame_Eib_Control_Timer_Fernv::start_display() {
+  if (look_built() && isVisible() && m_display_timer == 0)
+    m_display_timer = startTimer(Prompt()->timer_ms(DISPLAY_MS));
+}
+
+void CQFrame_Eib_Control_Timer_Fernv::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != m_display_timer) {
+    CQFrame_Eib_Control::timerEvent(event);
+    return;
+  }
+  // Hidden, the title waits: it is refreshed when the control shows again.
+  if (!isVisible()) {
+    killTimer(m_display_timer);
+    m_display_timer = 0;
+    return;
+  }
+  refresh_title();
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::OnLinkMsg(int, uint32_t size, const char* payload) {
@@ -457,6 +482,8 @@ void CQFrame_Eib_Control_Timer_Fernv::OnLinkMsg(int, uint32_t size, const char* 
 void CQFrame_Eib_Control_Timer_Fernv::showEvent(QShowEvent* event) {
   CQFrame_Eib_Control::showEvent(event);
   show_timer(false);
+  refresh_title();
+  start_display();
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::set_state(bool) {}
@@ -479,6 +506,7 @@ void CQFrame_Eib_Control_Timer_Fernv::update_style_sheet() {
   }
   // The title shows the record's colours for the channel's state at once.
   refresh_title();
+  start_display();
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::show_options() {

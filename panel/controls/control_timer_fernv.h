@@ -4,8 +4,10 @@
 // in the panel's time-program table; two seconds after the last change the
 // whole quarzel_timers.ini is written and transferred to the daemon (once
 // for any number of changes). The title shows the channel's caption and,
-// every two seconds, whether the channel is on now; it can open the time
-// programs page. When the daemon sends quarzel_timers.ini (another panel
+// every two seconds while the control is shown (and at once when it is
+// shown), whether the channel is on now; it can open the time programs
+// page. The page tick reaches the control only while a change waits for its
+// save or a held key repeats. When the daemon sends quarzel_timers.ini (another panel
 // changed it), the fields follow; a change of this panel that is still
 // waiting to be saved is kept over such a reload.
 //
@@ -31,9 +33,10 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
 
  public:
   static constexpr int REPEAT_DELAY_TICKS = 8;
-  // Ticks from the last change to the save, and between title refreshes.
+  // Ticks from the last change to the save.
   static constexpr int SAVE_TICKS = 20;
-  static constexpr int DISPLAY_TICKS = 20;
+  // Between two title refreshes while the control is shown.
+  static constexpr int DISPLAY_MS = 2000;
 
   explicit CQFrame_Eib_Control_Timer_Fernv(QWidget* parent);
   // A change not yet saved (the 2 s wait) is saved and sent when the control
@@ -45,6 +48,7 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   void update_tooltip() override;
   void update_style_sheet() override;
   void on_timer() override;
+  bool tick_needed() const override;
   // A file from the daemon: the timers file shows the reloaded table.
   void OnLinkMsg(int id, uint32_t size, const char* payload);
   void show_options() override;
@@ -78,7 +82,9 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   bool m_busy = false;
   int m_repeat_count = 0;
   bool m_repeat = false;
-  int m_display_countdown = 0;
+  // The title's refresh timer: runs while the control is shown.
+  int m_display_timer = 0;
+  bool display_running() const { return m_display_timer != 0; }
   int m_save_countdown = 0;
   QMenu* m_menu_timer = nullptr;
   QStringList m_weekday_names;
@@ -103,6 +109,7 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
   // In run mode a control's Password guards the keys: a press while the
   // password is not given asks for it and goes no further (the user
   // operates the key again), as on every other control that writes.
@@ -119,6 +126,8 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   };
 
   void limit_indexes();
+  // Starts the title's refresh timer when the control is built and shown.
+  void start_display();
   // The widget steps of set_eib_control.
   void configure_look();
   bool m_configured = false;

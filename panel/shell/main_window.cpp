@@ -140,7 +140,8 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
   setWindowIcon(MainIcon());
   ProgressHide();
 
-  m_timer_page = startTimer(Prompt()->timer_ms(100));
+  // The pages may have woken the tick already while they were built.
+  wake_page_tick();
   m_timer_second = startTimer(Prompt()->timer_ms(1000));
   m_timer_keepalive = startTimer(Prompt()->timer_ms(5000));
   setWindowTitle(QString("Quarzel - %1").arg(QString::fromLatin1(g_config.PathConfig)));

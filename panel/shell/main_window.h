@@ -36,6 +36,8 @@ class CQFrame_Sys_Main;
 
 // Number of page files requested when pages are fetched from the daemon.
 constexpr int DOWNLOAD_PAGE_FILES = 255;
+// The period of the page tick (CQFrame_Eib_Control_Container::on_timer).
+constexpr int PAGE_TICK_MS = 100;
 
 class CDlg_Quarzel_Main : public QDialog,
                           public CMainWindow_Services,
@@ -103,6 +105,7 @@ class CDlg_Quarzel_Main : public QDialog,
   int top_bar_height() override;
   void set_top_bar_style(const QColor& bg, const QColor& font) override;
   void set_top_bar_caption(const QString& caption) override { SetCaption(caption); }
+  void wake_page_tick() override;
   // --- CControl_Main_Services ---
   void open_timer_screen(int index, QObject* caller) override { OnButtonLeft_Clock(index, caller); }
   // --- CLinkPort ---
@@ -141,8 +144,10 @@ class CDlg_Quarzel_Main : public QDialog,
 
   // One pass of the work of the 1000 ms timer (tests call it directly).
   void OnSecondTick();
-  // The 100 ms page tick.
+  // The 100 ms page tick. It stops after a tick that left no page anything
+  // to do and runs again when a page wakes it (wake_page_tick).
   void OnPageTick();
+  bool page_tick_running() const { return m_timer_page != 0; }
   // The 5 s keep-alive.
   void OnKeepAliveTick();
 

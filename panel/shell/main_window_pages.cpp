@@ -17,6 +17,7 @@
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "top_bar.h"
+#include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
 
 // --- page widgets ----------------------------------------------------------------
@@ -255,6 +256,17 @@ void CDlg_Quarzel_Main::OnButtonLeft_Clock(int index, QObject* caller) {
 
 void CDlg_Quarzel_Main::OnPageTick() {
   for (CQFrame_Eib_Control_Container* p : m_pages) p->on_timer();
+  if (CQFrame_Eib_Control::controls_in_password_grace() > 0) return;
+  for (CQFrame_Eib_Control_Container* p : m_pages) {
+    if (p->tick_wanted()) return;
+  }
+  // Nothing left to do on any page: no wake-ups ten times a second for it.
+  if (m_timer_page != 0) killTimer(m_timer_page);
+  m_timer_page = 0;
+}
+
+void CDlg_Quarzel_Main::wake_page_tick() {
+  if (m_timer_page == 0) m_timer_page = startTimer(Prompt()->timer_ms(PAGE_TICK_MS));
 }
 
 // --- the page editor's data-point book -------------------------------------------

@@ -17,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimerEvent>
 
 #include <string>
 
@@ -68,7 +69,6 @@ CDlg_Quarzel_Main_Screensaver::CDlg_Quarzel_Main_Screensaver(QWidget* parent)
   const QDateTime now = Now();
   m_lcd_time->display(now.toString("hh:mm"));
   m_lcd_date->display(now.toString("dd.MM.yyyy"));
-  startTimer(Prompt()->timer_ms(1000));
 }
 
 void CDlg_Quarzel_Main_Screensaver::PlaceOverDesktop() {
@@ -97,7 +97,21 @@ void CDlg_Quarzel_Main_Screensaver::ShowFullScreen() {
   setCursor(Qt::BlankCursor);
 }
 
-void CDlg_Quarzel_Main_Screensaver::timerEvent(QTimerEvent*) { UpdateClock(); }
+void CDlg_Quarzel_Main_Screensaver::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == m_timer_id) UpdateClock();
+}
+
+void CDlg_Quarzel_Main_Screensaver::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  UpdateClock();
+  if (m_timer_id == 0) m_timer_id = startTimer(Prompt()->timer_ms(1000));
+}
+
+void CDlg_Quarzel_Main_Screensaver::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (m_timer_id != 0) killTimer(m_timer_id);
+  m_timer_id = 0;
+}
 void CDlg_Quarzel_Main_Screensaver::mousePressEvent(QMouseEvent*) { HideScreensaver(this); }
 void CDlg_Quarzel_Main_Screensaver::mouseReleaseEvent(QMouseEvent*) { HideScreensaver(this); }
 void CDlg_Quarzel_Main_Screensaver::mouseMoveEvent(QMouseEvent*) { HideScreensaver(this); }

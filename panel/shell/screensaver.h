@@ -11,7 +11,8 @@ class QLabel;
 class QTextEdit;
 
 // Black frameless window over the whole desktop showing the time (with a
-// blinking colon) and the date; any touch or key hides it.
+// blinking colon) and the date; any touch or key hides it. Its one-second
+// clock runs only while it is shown; shown, it shows the time at once.
 class CDlg_Quarzel_Main_Screensaver : public QDialog {
   Q_OBJECT
  public:
@@ -21,6 +22,7 @@ class CDlg_Quarzel_Main_Screensaver : public QDialog {
   void ShowFullScreen();
   // One clock step (what the one-second timer does).
   void UpdateClock();
+  bool clock_running() const { return m_timer_id != 0; }
 
   QLCDNumber* m_lcd_time;
   QLCDNumber* m_lcd_date;
@@ -28,6 +30,8 @@ class CDlg_Quarzel_Main_Screensaver : public QDialog {
 
  protected:
   void timerEvent(QTimerEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -36,6 +40,7 @@ class CDlg_Quarzel_Main_Screensaver : public QDialog {
 
  private:
   void PlaceOverDesktop();
+  int m_timer_id = 0;
 };
 
 // 60-second countdown during which only this dialog takes touches.

@@ -207,13 +207,18 @@ class CQFrame_Eib_Control : public QWidget {
   bool m_own_tick = false;
   // Whether this control's on_timer has anything to do now. A class that
   // says when it has not lets the page's tick pass the control by (it
-  // rests) until wake_tick, called where its work starts again.
+  // rests) until wake_tick, called where its work starts again. While no
+  // control of any page has work, the page tick itself stops until one
+  // wakes.
   virtual bool tick_needed() const { return true; }
   void wake_tick() {
     if (!m_tick_resting) return;
     m_tick_resting = false;
     if (m_tick_woken) *m_tick_woken = true;
+    wake_page_tick();
   }
+  // Tells the main window that the page tick has work again.
+  static void wake_page_tick();
   bool m_tick_resting = false;
   // Set by wake_tick when the control stops resting: its page's flag that
   // its list of awake controls is out of date (null on no page).

@@ -435,6 +435,12 @@ void CQFrame_Eib_Control_Container::rebuild_indexes() {
 
 uint64_t CQFrame_Eib_Control_Container::s_address_generation = 0;
 
+void CQFrame_Eib_Control_Container::mark_indexes_dirty() {
+  m_address_index_dirty = true;
+  ++s_address_generation;
+  CQFrame_Eib_Control::wake_page_tick();
+}
+
 void CQFrame_Eib_Control_Container::address_keys(std::vector<uint32_t>& out) {
   if (m_address_index_dirty) rebuild_indexes();
   for (const auto& entry : m_address_index) out.push_back(entry.first);

@@ -114,6 +114,10 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // Grows whenever the controls or the addresses of any page change.
   static uint64_t address_generation() { return s_address_generation; }
   void on_timer();
+  // Whether the next tick has anything to do on this page: a control that
+  // does not rest, or a list to bring up to date (password graces aside,
+  // CQFrame_Eib_Control::controls_in_password_grace).
+  bool tick_wanted() const { return m_address_index_dirty || m_tick_woken || !m_awake.empty(); }
   void set_controls_enabled(bool enabled);
   // Only while visible: 1 when a control took the click.
   int remote_click(uint32_t id);
@@ -257,10 +261,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void paste_list(CPage_Editor_Page_Services* editor);
   // The address index, from the controls' lists.
   void rebuild_indexes();
-  void mark_indexes_dirty() {
-    m_address_index_dirty = true;
-    ++s_address_generation;
-  }
+  // Also wakes the page tick: the next tick brings the lists up to date.
+  void mark_indexes_dirty();
   static uint64_t s_address_generation;
 
   // PNG content of the stored or saved preview; empty when there is none.

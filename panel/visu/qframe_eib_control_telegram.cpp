@@ -17,6 +17,7 @@
 #include "shell/base/main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
+#include "visu_page_services.h"
 #include "visu_services.h"
 
 namespace {
@@ -199,7 +200,13 @@ int CQFrame_Eib_Control::s_in_password_grace = 0;
 
 void CQFrame_Eib_Control::set_password_grace(int32_t ticks) {
   s_in_password_grace += (ticks > 0 ? 1 : 0) - (m_password_grace > 0 ? 1 : 0);
+  const bool began = ticks > 0 && m_password_grace <= 0;
   m_password_grace = ticks;
+  if (began) wake_page_tick();
+}
+
+void CQFrame_Eib_Control::wake_page_tick() {
+  if (CPage_Main_Services* main = PageMainServices()) main->wake_page_tick();
 }
 
 void CQFrame_Eib_Control::on_timer() {

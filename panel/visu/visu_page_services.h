@@ -56,6 +56,10 @@ class CPage_Main_Services {
   virtual void set_top_bar_style(const QColor& bg, const QColor& font) = 0;
   // The shown page's caption in the top bar (line breaks already blanks).
   virtual void set_top_bar_caption(const QString& caption) = 0;
+  // A page has work for its tick again (a control woke, a password grace
+  // began, the controls changed): the page tick runs again when it had
+  // stopped for lack of work.
+  virtual void wake_page_tick() {}
 };
 
 // The registered main window; null before one is registered.

@@ -21,7 +21,19 @@ CAnalogClock::CAnalogClock(QWidget* parent, const char* name)
     : QWidget(parent), m_time(ClockTime()), m_timer(new QTimer(this)) {
   if (name) setObjectName(QString::fromLatin1(name));
   connect(m_timer, &QTimer::timeout, this, &CAnalogClock::timeout);
-  m_timer->start(FOLLOW_INTERVAL_MS);
+  m_timer->setInterval(FOLLOW_INTERVAL_MS);
+}
+
+void CAnalogClock::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_follows) return;
+  timeout();
+  m_timer->start();
+}
+
+void CAnalogClock::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  m_timer->stop();
 }
 
 double CAnalogClock::hour_angle(const QTime& time) {
@@ -40,6 +52,8 @@ void CAnalogClock::timeout() {
 
 void CAnalogClock::setTime(const QTime& time) {
   m_time = time;
+  m_follows = false;
+  m_timer->stop();
   disconnect(m_timer, &QTimer::timeout, this, &CAnalogClock::timeout);
   update();
 }

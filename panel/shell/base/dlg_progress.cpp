@@ -38,7 +38,6 @@ QDlg_Progress::QDlg_Progress(QWidget* parent, Qt::WindowFlags)
   setFixedWidth(kWidth);
   setMinimumHeight(kHeight);
   connect(m_button_cancel, &QPushButton::clicked, this, &QDlg_Progress::slot_cancel);
-  m_timer_id = startTimer(1000);
 }
 
 void QDlg_Progress::set_total(int steps) {
@@ -105,9 +104,20 @@ void QDlg_Progress::slot_cancel() {
 }
 
 void QDlg_Progress::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == m_timer_id) {
+  if (m_timer_id != 0 && event->timerId() == m_timer_id) {
     if (isVisible()) raise();
     return;
   }
   QDialog::timerEvent(event);
+}
+
+void QDlg_Progress::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_timer_id == 0) m_timer_id = startTimer(1000);
+}
+
+void QDlg_Progress::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (m_timer_id != 0) killTimer(m_timer_id);
+  m_timer_id = 0;
 }

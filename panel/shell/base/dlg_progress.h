@@ -44,12 +44,17 @@ class QDlg_Progress : public QDialog {
   QPushButton* cancel_button() const { return m_button_cancel; }
   // The lower text line (an owner may colour it).
   QLabel* text2_label() const { return m_label2; }
+  // The one-second timer that keeps the shown dialog on top; it runs only
+  // while the dialog is shown.
+  bool raise_timer_running() const { return m_timer_id != 0; }
 
  public slots:
   void slot_cancel();
 
  protected:
   void timerEvent(QTimerEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void center_on_desktop();

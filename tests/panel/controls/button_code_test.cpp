@@ -110,15 +110,17 @@ TEST_F(PanelControlButtonCode, PressLightsReleaseSwitchesOff) {
 
 TEST_F(PanelControlButtonCode, ReturnsToItsOwnPageAfterTheReturnTime) {
   auto* code = Code(CodeRecord("", 7, 30.8, 4));
-  ASSERT_NE(code->m_tick_timer, 0);
+  EXPECT_EQ(code->m_tick_timer, 0) << "no tick while no return waits";
   m_prompt.push_text(QString());
   code->clicked();
   EXPECT_EQ(code->m_return_countdown, 30);
+  ASSERT_NE(code->m_tick_timer, 0);
   Tick(code, code->m_tick_timer + 1000);  // some other timer: ignored
   Ticks(code, 29);
   EXPECT_EQ(m_main.pages, (std::vector<int>{7}));
   Tick(code);
   EXPECT_EQ(m_main.pages, (std::vector<int>{7, 4}));
+  EXPECT_EQ(code->m_tick_timer, 0) << "the tick stops with the return";
   Ticks(code, 100);
   EXPECT_EQ(m_main.pages, (std::vector<int>{7, 4})) << "one return only";
 }
@@ -142,6 +144,7 @@ TEST_F(PanelControlButtonCode, NoReturnForZeroNegativeOrNonNumberTimes) {
     auto* code = Code(CodeRecord("", 7, back, 4));
     m_prompt.push_text(QString());
     code->clicked();
+    EXPECT_EQ(code->m_tick_timer, 0) << back;
     Ticks(code, 50);
     EXPECT_EQ(m_main.pages, (std::vector<int>{7})) << back;
   }

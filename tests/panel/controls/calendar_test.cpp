@@ -2,10 +2,12 @@
 // stepping by months, the keyboard focus of "Heute" and telegrams.
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "clock.h"
 #include "controls/control_calendar.h"
 #include "controls_test_support.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -95,14 +97,14 @@ TEST_F(PanelControlCalendar, TodayInAGreyCellIsRedAndMonthsStepByCalendar) {
 // and a calendar showing the current month turns to the next one with it.
 TEST_F(PanelControlCalendar, TodaysMarkFollowsTheClockOverMidnight) {
   auto* cal = MakeCalendar(2009, 6, 29);
-  EXPECT_TRUE(cal->m_own_tick) << "the page's tick reaches the calendar";
+  EXPECT_TRUE(cal->day_timer_running()) << "the day timer of the shown calendar";
   m_clock.set_local(2009, 6, 30, 0, 0);
-  cal->on_timer();
+  cal->follow_today();
   EXPECT_EQ(Style(cal, 4, 0), kOwn) << "29 June";
   EXPECT_EQ(Style(cal, 4, 1), kToday) << "30 June";
 
   m_clock.set_local(2009, 7, 1, 0, 0);
-  cal->on_timer();
+  cal->follow_today();
   EXPECT_EQ(cal->m_date, QDate(2009, 7, 1)) << "the current month turns with the clock";
   EXPECT_EQ(Text(cal, 0, 2), "01");
   EXPECT_EQ(Style(cal, 0, 2), kToday);
@@ -110,10 +112,10 @@ TEST_F(PanelControlCalendar, TodaysMarkFollowsTheClockOverMidnight) {
 
   cal->m_button_plus->click();  // the user looks at August
   m_clock.set_local(2009, 7, 2, 0, 0);
-  cal->on_timer();
+  cal->follow_today();
   EXPECT_EQ(cal->m_date.month(), 8) << "a month the user chose stays";
   m_clock.set_local(2009, 8, 3, 0, 0);
-  cal->on_timer();
+  cal->follow_today();
   EXPECT_EQ(cal->m_date.month(), 8);
   EXPECT_EQ(Text(cal, 1, 0), "03");
   EXPECT_EQ(Style(cal, 1, 0), kToday);
@@ -171,8 +173,36 @@ TEST_F(PanelControlCalendar, ACalendarOnAHiddenPageIsBuiltWhenFirstShown) {
       EXPECT_FALSE(cal->look_built());
     }
     m_clock.set_local(2009, 6, 30, 0, 0);
-    cal->on_timer();
+    cal->follow_today();
   });
+}
+
+// Shown, the calendar's own timer moves today's mark when the day ends
+// (no tick of the page wakes it ten times a second); hidden, the timer
+// stops and the calendar looks at the date when it is shown again.
+TEST_F(PanelControlCalendar, ItsDayTimerMovesTodaysMarkAtMidnightWhileShown) {
+  auto* cal = MakeCalendar(2009, 6, 29);
+  EXPECT_FALSE(cal->m_own_tick) << "the page's tick passes it by";
+  m_clock.set_local(2009, 6, 29, 23, 59, 59);
+  m_clock.advance_ms(900);
+  m_canvas.hide();
+  EXPECT_FALSE(cal->day_timer_running()) << "hidden";
+  m_canvas.show();
+  ASSERT_TRUE(cal->day_timer_running());
+  EXPECT_EQ(Style(cal, 4, 0), kToday) << "29 June";
+  m_clock.advance_ms(200);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Style(cal, 4, 1) == kToday; }, 2 * test_support::kWaitMs))
+      << "30 June, with the day's end and not a minute later";
+  EXPECT_EQ(Style(cal, 4, 0), kOwn);
+  EXPECT_TRUE(cal->day_timer_running());
+
+  m_canvas.hide();
+  EXPECT_FALSE(cal->day_timer_running());
+  m_clock.set_local(2009, 7, 1, 8, 0);
+  m_canvas.show();
+  EXPECT_EQ(cal->m_date, QDate(2009, 7, 1)) << "at once when shown";
+  EXPECT_EQ(Style(cal, 0, 2), kToday);
 }
 
 TEST_F(PanelControlCalendar, FocusTelegramsAndClicksChangeNothingElse) {

@@ -16,6 +16,7 @@
 
 #include "controls/control_cam.h"
 #include "controls/control_cam_snapshot.h"
+#include "visu/qframe_eib_control_container.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 #include "controls_test_support.h"
 #include "http_test_server.h"
@@ -285,6 +286,40 @@ TEST_F(PanelControlCam, RisingTriggerTakesOneSnapshotAbout300msLater) {
   for (int i = 0; i < 3; ++i) cam->on_timer();
   EXPECT_EQ(ring->m_current, 2);
   EXPECT_EQ(cam->m_snapshot_countdown, 0);
+}
+
+// The page's tick reaches the camera only while a fetch or a snapshot is
+// due: without an address it rests after its first try; a click or a
+// rising trigger wakes it; hidden, a due refresh waits for the show.
+TEST_F(PanelControlCam, ThePageTickReachesItOnlyWhileAFetchOrASnapshotIsDue) {
+  CQFrame_Eib_Control_Container page(nullptr, 0);
+  page.hide_page();
+  page.resize(800, 480);
+  page.m_controls_loaded = true;
+  page.show();
+  auto* cam = static_cast<CQFrame_Eib_Control_CAM*>(page.create_control(CamRecord("", Port())));
+  for (int i = 0; i < 12; ++i) page.on_timer();
+  EXPECT_EQ(cam->m_label_status->text(), "Keine Url!");
+  EXPECT_TRUE(cam->m_tick_resting) << "nothing to do until the next click";
+  EXPECT_FALSE(page.tick_wanted());
+
+  cam->m_button_update->click();
+  EXPECT_TRUE(page.tick_wanted());
+  page.on_timer();
+  EXPECT_EQ(cam->m_refresh_countdown, 900) << "the tick reaches it again";
+  page.hide_page();
+  page.on_timer();
+  EXPECT_TRUE(cam->m_tick_resting) << "hidden, the refresh waits for the show";
+  EXPECT_EQ(cam->m_refresh_countdown, 900);
+
+  cam->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  EXPECT_TRUE(page.tick_wanted()) << "a rising trigger's snapshot";
+  for (int i = 0; i < 3; ++i) page.on_timer();
+  EXPECT_EQ(cam->m_snapshot_countdown, 0);
+  page.on_timer();
+  EXPECT_FALSE(page.tick_wanted());
+  page.show();
+  EXPECT_TRUE(page.tick_wanted()) << "shown, the refresh counts down again";
 }
 
 TEST_F(PanelControlCam, TheSixteenthSnapshotShiftsTheRingAndANewDialogFindsTheNewest) {

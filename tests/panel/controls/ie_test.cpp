@@ -366,6 +366,25 @@ TEST_F(PanelControlIE, AHiddenBrowserRunsNoRefreshTimer) {
   EXPECT_TRUE(tick()) << "the whole interval, counted only while shown";
 }
 
+// Without a refresh interval the shown browser's timer stops at its first
+// tick instead of waking every second for nothing; a record with an
+// interval starts it again.
+TEST_F(PanelControlIE, WithoutARefreshIntervalNoTimerRuns) {
+  auto* ie = Browser(0, "http://fest.example/");
+  ASSERT_EQ(ie->m_eib_control.Param_Float[1], 0);
+  ASSERT_NE(ie->m_refresh_timer_id, 0);
+  ASSERT_TRUE(
+      QTest::qWaitFor([ie] { return ie->m_refresh_timer_id == 0; }, 2 * test_support::kWaitMs));
+  ie->m_edit_url->setText("x");
+  QTimerEvent stray(0);
+  QCoreApplication::sendEvent(ie, &stray);
+  EXPECT_EQ(ie->m_edit_url->text(), "x") << "no reload";
+  _eib_control c = ie->m_eib_control;
+  c.Param_Float[1] = 2;
+  ie->set_eib_control(c);
+  EXPECT_NE(ie->m_refresh_timer_id, 0);
+}
+
 TEST_F(PanelControlIE, EveryTenthRequestWritesTheStatistics) {
   EXPECT_EQ(NetworkAccessManager::stats_line(10, 0, 0, 2),
             "STATS [10 requests total] [0.00% from cache] [0.00% pipelined] [20.00% SSL/TLS]");

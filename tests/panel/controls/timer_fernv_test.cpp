@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <functional>
 
 #include "clock.h"
 #include "controls/control_timer_fernv.h"
@@ -14,6 +15,7 @@
 #include "msg_ids.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/panel_globals.h"
+#include "test_support/wait.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 
 namespace {
@@ -185,16 +187,49 @@ TEST_F(PanelTimerFernv, APasswordGuardsTheKeys) {
   EXPECT_EQ(g_timers[2].WeekDays[1], 3);
 }
 
+// The title refreshes every two seconds by a timer of its own while the
+// control is shown, and at once when it is shown; the page tick has
+// nothing to do for it (it rests), and hidden the refresh stops.
 TEST_F(PanelTimerFernv, TitleShowsTheOnStateWithinTwoSeconds) {
+  const auto wait = [](const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, 2 * test_support::kWaitMs);
+  };
+  m_prompt.set_time_divisor(20);  // the two seconds take 100 ms
   auto* sw = Switch(2, 1);
-  sw->on_timer();
   EXPECT_EQ(sw->m_button_title->text(), "Flur (Uhr hat eingeschaltet)");
   EXPECT_EQ(sw->m_button_title->styleSheet(), "background: rgb(0, 255, 0); color: rgb(0, 0, 0); ");
+  EXPECT_TRUE(sw->display_running());
+  EXPECT_FALSE(sw->tick_needed()) << "nothing for the page tick";
   m_clock.set_weekday_time(1, 7, 2, 0);
-  for (int i = 0; i < 19; ++i) sw->on_timer();
-  EXPECT_EQ(sw->m_button_title->text(), "Flur (Uhr hat eingeschaltet)");
-  sw->on_timer();
+  for (int i = 0; i < 40; ++i) sw->on_timer();
+  EXPECT_EQ(sw->m_button_title->text(), "Flur (Uhr hat eingeschaltet)")
+      << "the title waits for its own refresh";
+  ASSERT_TRUE(wait([&] { return sw->m_button_title->text() == "Flur"; }));
+
+  m_canvas.hide();
+  ASSERT_TRUE(wait([&] { return !sw->display_running(); })) << "stops while hidden";
+  // The next Monday at 07:00:30: the one-minute channel is on again.
+  m_clock.advance_ms((7 * 24 * 3600 - 90) * 1000LL);
   EXPECT_EQ(sw->m_button_title->text(), "Flur");
+  m_canvas.show();
+  EXPECT_EQ(sw->m_button_title->text(), "Flur (Uhr hat eingeschaltet)") << "at once when shown";
+  EXPECT_TRUE(sw->display_running());
+}
+
+// A step wakes the page tick for the save two seconds later; a held key
+// keeps it awake until it is let go; then the switch rests again.
+TEST_F(PanelTimerFernv, ThePageTickReachesTheSwitchOnlyForASaveOrAHeldKey) {
+  auto* sw = Switch(2, 1);
+  EXPECT_FALSE(sw->tick_needed());
+  sw->m_button_on_1_plus->click();
+  EXPECT_TRUE(sw->tick_needed()) << "the save waits";
+  for (int i = 0; i < CQFrame_Eib_Control_Timer_Fernv::SAVE_TICKS; ++i) sw->on_timer();
+  EXPECT_EQ(m_transfers.size(), 1u);
+  EXPECT_FALSE(sw->tick_needed());
+  sw->slot_step_pressed();
+  EXPECT_TRUE(sw->tick_needed()) << "a held key repeats";
+  sw->slot_step_released();
+  EXPECT_FALSE(sw->tick_needed());
 }
 
 // A channel that is off shows the record's off colours on its title from

@@ -1,5 +1,6 @@
 // Main window: page switching with user rights, special screens, the
 // periodic work of the one-second timer and quitting.
+#include <QAbstractEventDispatcher>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -208,6 +209,46 @@ TEST_F(PanelMainWindow, ScreensaverAfterIdleSecondsAndNeverWithZero) {
   ResetScreensaver();
   EXPECT_FALSE(saver->isVisible());
   EXPECT_EQ(g_screensaver_countdown, 3);
+}
+
+// The page tick stops after a tick that left no page anything to do, and
+// runs again when a page has work: a password grace, a control that wakes
+// (a slider's new record), new controls; once the work is done it stops
+// again.
+TEST_F(PanelMainWindow, ThePageTickRestsWhileNoPageHasWorkAndRunsWhenOneWakes) {
+  WriteFile("config_test/quarzel_dlg_1.ini",
+            "[Global]\nCaption=Schieber\n\n[Control_0]\nUseIt=1\nTyp=3\nx=10\ny=10\nw=200\n"
+            "h=40\n\n");
+  Show();
+  ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); })) << "nothing to do";
+  const auto page_tick_timers = [&] {
+    int n = 0;
+    for (const QAbstractEventDispatcher::TimerInfo& t :
+         QAbstractEventDispatcher::instance()->registeredTimers(m_window.get())) {
+      n += t.interval == PAGE_TICK_MS;
+    }
+    return n;
+  };
+  EXPECT_EQ(page_tick_timers(), 0) << "no page tick timer left running";
+
+  CQFrame_Eib_Control* label = m_window->page(0)->m_controls.at(0);
+  label->set_password_grace(3);
+  EXPECT_TRUE(m_window->page_tick_running()) << "a password grace counts down";
+  ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); }));
+  EXPECT_EQ(label->m_password_grace, 0) << "the grace ran out with the tick";
+
+  CQFrame_Eib_Control* slider = m_window->page(1)->m_controls.at(0);
+  ASSERT_TRUE(slider->m_tick_resting);
+  slider->set_eib_control(slider->m_eib_control);
+  EXPECT_TRUE(m_window->page_tick_running()) << "a control woke";
+  ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); }));
+  EXPECT_TRUE(slider->m_tick_resting);
+
+  m_window->page(1)->addresses_changed();
+  EXPECT_TRUE(m_window->page_tick_running()) << "the page's lists change";
+  ASSERT_TRUE(WaitFor([&] { return !m_window->page_tick_running(); }));
+  EXPECT_FALSE(m_window->page(1)->tick_wanted());
+  EXPECT_EQ(page_tick_timers(), 0);
 }
 
 TEST_F(PanelMainWindow, WatchdogReportsConnectionLostAfter600IdleSeconds) {

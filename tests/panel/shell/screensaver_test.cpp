@@ -46,6 +46,27 @@ TEST_F(PanelScreensaver, ColonBlinksAndTouchHidesWithoutReachingThePage) {
   SetClock(nullptr);
 }
 
+// The clock runs only while the screensaver is shown; shown, it shows the
+// time of that moment at once and then follows the clock.
+TEST_F(PanelScreensaver, TheClockRunsOnlyWhileShown) {
+  CManualClock clock;
+  clock.set_local(2026, 3, 9, 14, 5, 0);
+  SetClock(&clock);
+  {
+    CDlg_Quarzel_Main_Screensaver saver(nullptr);
+    EXPECT_FALSE(saver.clock_running()) << "not shown yet";
+    EXPECT_FALSE(saver.m_colon_hidden);
+    saver.ShowFullScreen();
+    EXPECT_TRUE(saver.clock_running());
+    EXPECT_TRUE(saver.m_colon_hidden) << "a clock step at once";
+    ASSERT_TRUE(WaitFor([&] { return !saver.m_colon_hidden; }, 2 * test_support::kWaitMs))
+        << "the colon blinks with the one-second clock";
+    HideScreensaver(&saver);
+    EXPECT_FALSE(saver.clock_running());
+  }
+  SetClock(nullptr);
+}
+
 TEST_F(PanelScreensaver, EveryKeyOrMouseInputHidesIt) {
   CDlg_Quarzel_Main_Screensaver saver(nullptr);
   const QEvent::Type mouse[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,

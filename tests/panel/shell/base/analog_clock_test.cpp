@@ -64,6 +64,24 @@ TEST_F(PanelShellClock, FollowsByTheMinuteUntilSet) {
   EXPECT_EQ(clock.m_time, QTime(8, 15));
 }
 
+// The clock follows only while it is shown: hidden, no timer wakes it;
+// shown, it takes the time at once.
+TEST_F(PanelShellClock, FollowsOnlyWhileShown) {
+  QWidget page;
+  CAnalogClock clock(&page);
+  EXPECT_FALSE(clock.m_timer->isActive()) << "not shown yet";
+  m_clock.set_local(2026, 3, 2, 10, 7, 0);
+  page.show();
+  EXPECT_TRUE(clock.m_timer->isActive());
+  EXPECT_EQ(clock.m_time, QTime(10, 7)) << "at once when shown";
+  page.hide();
+  EXPECT_FALSE(clock.m_timer->isActive());
+  clock.setTime(QTime(8, 15));
+  page.show();
+  EXPECT_FALSE(clock.m_timer->isActive()) << "a set clock stays still";
+  EXPECT_EQ(clock.m_time, QTime(8, 15));
+}
+
 TEST_F(PanelShellClock, DragMovesOnlyAWindow) {
   QWidget page;
   CAnalogClock clock(&page);

@@ -44,6 +44,15 @@ TEST_F(PanelShellProgress, ShowThenElevenStepsDoublesTotal) {
   EXPECT_EQ(m_progress->windowTitle(), "Bitte Warten...");
 }
 
+// The timer that keeps the dialog on top runs only while it is shown.
+TEST_F(PanelShellProgress, TheRaiseTimerRunsOnlyWhileShown) {
+  EXPECT_FALSE(m_progress->raise_timer_running());
+  ProgressShow(0, 10, "Lade", "Datei");
+  EXPECT_TRUE(m_progress->raise_timer_running());
+  ProgressHide();
+  EXPECT_FALSE(m_progress->raise_timer_running());
+}
+
 TEST_F(PanelShellProgress, AlwaysThreeHundredTwentyWideWhateverTheTexts) {
   ProgressShow(5, 10, QString(200, 'x'), "");
   EXPECT_EQ(m_progress->size(), QSize(320, 120));
