@@ -213,6 +213,20 @@ bench::ProcSample Settled(pid_t pid, double idle_rate) {
   return last;
 }
 
+// Waits until the panel has used at most one clock tick of CPU time in each
+// of `seconds` whole seconds in a row (at most a minute).
+void QuietFor(pid_t pid, int seconds) {
+  bench::ProcSample last = bench::SampleProcess(pid);
+  const double end = bench::Now() + 60.0;
+  int quiet = 0;
+  while (quiet < seconds && bench::Now() < end) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const bench::ProcSample now = bench::SampleProcess(pid);
+    quiet = now.cpu_seconds - last.cpu_seconds <= 0.011 ? quiet + 1 : 0;
+    last = now;
+  }
+}
+
 // The bound addresses of pages first..last-1, every control in turn.
 std::vector<std::array<uint8_t, 3>> Addresses(int first, int last) {
   std::vector<std::array<uint8_t, 3>> addresses;
@@ -311,9 +325,11 @@ bool RunPanel(const std::string& panel_path, int pages, const std::vector<double
     fprintf(stderr, "panel_e2e: quarzel4 did not log on; see %s/panel.out\n", work.c_str());
     return false;
   }
-  // Start-up work (deferred pages, first paints) settles, then the idle share.
-  const double idle_seconds = 2.0;
-  Settled(panel.pid(), 0.0);
+  // Start-up work (deferred pages, first paints, the first fetch of a camera
+  // and of a web page a second or two after the first show) settles, then
+  // the idle share.
+  const double idle_seconds = 5.0;
+  QuietFor(panel.pid(), 2);
   const bench::IdleFigures idle = bench::MeasureIdle(panel.pid(), idle_seconds);
   const double idle_rate = idle.cpu_percent / 100.0;
   printf("quarzel4, %d pages x %d controls of %s, telegram trace %s: RSS %ld kB idle, %d threads\n",
