@@ -40,7 +40,7 @@ void ConfigureLinkServer(CNetwork_Client& client) {
 }
 
 namespace {
-// Copy of the network password for the reader thread (under LinkPostLock).
+// Copy of the network password for the client's thread (under LinkPostLock).
 char s_password[PASSWORD_PAYLOAD_SIZE] = {};
 }  // namespace
 
@@ -109,8 +109,13 @@ void BoundLogTexts(size_t texts) {
 
 int LinkWakeFd() { return LinkMailbox().wake_fd(); }
 
+int LinkReadWakeFd() { return PanelLink().read_wake_fd(); }
+
 bool TakeLinkMessage(LinkMessage& msg) {
-  if (!LinkMailbox().take(msg)) return false;
+  if (!LinkMailbox().take(msg)) {
+    CNetwork_Client& link = PanelLink();
+    return link.read_wake_fd() >= 0 && link.take_message(msg);
+  }
   if (IsLogText(msg)) {
     s_log_texts_waiting.fetch_sub(1);
     const int dropped = s_log_texts_dropped.exchange(0);
@@ -151,4 +156,5 @@ void InstallLinkHandlers(CNetwork_Client& client) {
   handlers.network_client_disconnected = [] { network_client_disconnected(); };
   client.set_handlers(handlers);
   client.set_batch_interval_ms(kLinkBatchIntervalMs);
+  client.set_owner_reads();
 }

@@ -66,12 +66,13 @@ CDlg_Quarzel_Main* g_dlg_main = nullptr;
 CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::CustomizeWindowHint) {
   g_dlg_progress = new QDlg_Progress(this);
   g_main_ready = false;
-  // One received message per wake-up, dropped before the window is ready.
-  m_link_wake = new QSocketNotifier(LinkWakeFd(), QSocketNotifier::Read, this);
-  connect(m_link_wake, &QSocketNotifier::activated, this, [this] {
+  // Received messages, dropped before the window is ready: those another
+  // thread handed over (LinkWakeFd) and those waiting in the link's socket,
+  // which this thread reads itself (LinkReadWakeFd).
+  const auto take = [this] {
     // The messages waiting now, one after the other, a bounded number per
     // wake-up so that painting and timers keep their turn. Each take leaves
-    // the counter readable while more wait, so a dialog a message opens
+    // the descriptors readable while more wait, so a dialog a message opens
     // goes on taking the following ones in its own loop, in order.
     const QPointer<CDlg_Quarzel_Main> alive(this);
     LinkMessage msg;
@@ -80,7 +81,13 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
       OnLinkMsg(msg.id, static_cast<uint32_t>(msg.payload.size()),
                 msg.payload.empty() ? nullptr : msg.payload.data());
     }
-  });
+  };
+  m_link_wake = new QSocketNotifier(LinkWakeFd(), QSocketNotifier::Read, this);
+  connect(m_link_wake, &QSocketNotifier::activated, this, take);
+  if (LinkReadWakeFd() >= 0) {
+    m_link_read = new QSocketNotifier(LinkReadWakeFd(), QSocketNotifier::Read, this);
+    connect(m_link_read, &QSocketNotifier::activated, this, take);
+  }
   {
     std::lock_guard<std::mutex> lock(LinkPostLock());
     g_dlg_main = this;

@@ -199,8 +199,11 @@ class CDlg_Quarzel_Main : public QDialog,
   // The system menu (page 250) with the screens behind it.
   CQFrame_Sys_Main* m_sys_main = nullptr;
   QPoint m_press_pos;
-  // Readable while received messages wait (LinkWakeFd).
+  // Readable while messages another thread handed over wait (LinkWakeFd).
   QSocketNotifier* m_link_wake = nullptr;
+  // Readable while the link's socket holds bytes (LinkReadWakeFd); null
+  // when the link has its own reader thread.
+  QSocketNotifier* m_link_read = nullptr;
   int m_timer_page = 0;
   int m_timer_second = 0;
   int m_timer_keepalive = 0;
