@@ -520,6 +520,14 @@ size_t CNetwork_Client::take_bytes(const std::shared_ptr<CLinkSocket>& sock, voi
   }
 }
 
+bool CNetwork_Client::take_ahead(const std::shared_ptr<CLinkSocket>& sock) {
+  TakeState& t = m_take;
+  if (t.ahead.empty()) t.ahead.resize(link_io::kReadAheadBytes);
+  t.ahead_pos = 0;
+  t.ahead_end = take_bytes(sock, t.ahead.data(), t.ahead.size());
+  return t.ahead_end > 0;
+}
+
 bool CNetwork_Client::take_message(NetworkClientMessage& msg) {
   std::shared_ptr<CLinkSocket> sock = current_socket();
   // A new connection starts a new stream.
@@ -529,19 +537,27 @@ bool CNetwork_Client::take_message(NetworkClientMessage& msg) {
   }
   if (!sock || m_stop.load()) return false;
   TakeState& t = m_take;
+  // Moves up to count of the bytes read ahead to dest; the number moved.
+  const auto take = [&t](void* dest, size_t count) {
+    const size_t n = std::min(count, t.ahead_end - t.ahead_pos);
+    if (n > 0 && dest != nullptr) memcpy(dest, t.ahead.data() + t.ahead_pos, n);
+    t.ahead_pos += n;
+    return n;
+  };
+  // Every byte read ahead goes into the message being read before the
+  // socket is read again, so none waits read ahead when this returns false.
   for (;;) {
     if (t.discard > 0) {
-      char chunk[16384];
-      const size_t n = take_bytes(sock, chunk, std::min<uint64_t>(t.discard, sizeof(chunk)));
-      if (n == 0) return false;
-      t.discard -= n;
+      t.discard -= take(nullptr, t.discard);
+      if (t.discard > 0 && !take_ahead(sock)) return false;
       continue;
     }
     if (t.header_got < sizeof(t.header)) {
-      const size_t n = take_bytes(sock, t.header + t.header_got, sizeof(t.header) - t.header_got);
-      if (n == 0) return false;
-      t.header_got += n;
-      if (t.header_got < sizeof(t.header)) continue;
+      t.header_got += take(t.header + t.header_got, sizeof(t.header) - t.header_got);
+      if (t.header_got < sizeof(t.header)) {
+        if (!take_ahead(sock)) return false;
+        continue;
+      }
       const _msg_header h = _msg_header::from_bytes(t.header);
       if (h.cob_id != MSG_COB_ID) {
         write_log("CNetwork_Client::unknown cob_id: %d\n", h.cob_id);
@@ -560,10 +576,17 @@ bool CNetwork_Client::take_message(NetworkClientMessage& msg) {
       t.payload_got = 0;
     }
     if (t.payload_got < t.payload.size()) {
-      const size_t n =
-          take_bytes(sock, t.payload.data() + t.payload_got, t.payload.size() - t.payload_got);
-      if (n == 0) return false;
-      t.payload_got += n;
+      t.payload_got += take(t.payload.data() + t.payload_got, t.payload.size() - t.payload_got);
+      const size_t missing = t.payload.size() - t.payload_got;
+      if (missing == 0) continue;
+      // A large rest goes straight into the payload.
+      if (missing >= link_io::kReadAheadBytes) {
+        const size_t n = take_bytes(sock, t.payload.data() + t.payload_got, missing);
+        if (n == 0) return false;
+        t.payload_got += n;
+      } else if (!take_ahead(sock)) {
+        return false;
+      }
       continue;
     }
     msg.id = t.id;

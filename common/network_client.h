@@ -160,13 +160,16 @@ class CNetwork_Client {
   // its end (one descriptor for every connection, open as long as the
   // client); -1 in reader-thread mode.
   int read_wake_fd() const { return m_read_wake_fd; }
-  // Owner-reads mode, owner's thread: the next received message, read
-  // from the socket without waiting for bytes. False when no whole message
-  // is there; a connection that ended or failed is dropped (the client's
-  // thread connects again). Reads only the bytes of one message at a time,
-  // so that what follows keeps read_wake_fd() readable: an owner that
-  // takes a message, then waits in a nested loop, is woken for the next.
+  // Owner-reads mode, owner's thread: the next received message, from the
+  // bytes read ahead or read from the socket without waiting. False when
+  // no whole message is there (then no byte waits read ahead); a
+  // connection that ended or failed is dropped (the client's thread
+  // connects again).
   bool take_message(NetworkClientMessage& msg);
+  // Owner's thread: bytes of a following message were read ahead with the
+  // last one taken. read_wake_fd() does not wake for them: an owner that
+  // may wait in a nested loop before it takes again wakes itself.
+  bool has_read_ahead() const { return m_take.ahead_pos < m_take.ahead_end; }
 
   // 0 once closed; otherwise starts the reader when it is not running and
   // returns 1.
@@ -218,6 +221,9 @@ class CNetwork_Client {
   // bytes read; 0 when none are there or the connection ended (then it is
   // dropped).
   size_t take_bytes(const std::shared_ptr<CLinkSocket>& sock, void* buf, size_t count);
+  // Owner-reads mode: reads what the socket holds into the read-ahead
+  // bytes (none may wait there). False when nothing was read.
+  bool take_ahead(const std::shared_ptr<CLinkSocket>& sock);
 
   NetworkClientHandlers m_handlers;
 
@@ -249,7 +255,10 @@ class CNetwork_Client {
     int id = 0;
     std::vector<char> payload;
     size_t payload_got = 0;
-    uint64_t discard = 0;  // bytes of a refused payload still to skip
+    uint64_t discard = 0;     // bytes of a refused payload still to skip
+    std::vector<char> ahead;  // read ahead: [ahead_pos, ahead_end) wait
+    size_t ahead_pos = 0;
+    size_t ahead_end = 0;
   };
   TakeState m_take;
 };

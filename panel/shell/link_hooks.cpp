@@ -16,9 +16,6 @@ CNetwork_Client g_client;
 
 namespace {
 CNetwork_Client* s_link = nullptr;
-// A stream of messages reaches the GUI thread at most this often, in
-// batches (well below what a screen shows).
-constexpr int kLinkBatchIntervalMs = 5;
 }  // namespace
 
 CNetwork_Client& PanelLink() { return s_link ? *s_link : g_client; }
@@ -111,11 +108,15 @@ int LinkWakeFd() { return LinkMailbox().wake_fd(); }
 
 int LinkReadWakeFd() { return PanelLink().read_wake_fd(); }
 
+bool TakeLinkReadMessage(LinkMessage& msg) {
+  CNetwork_Client& link = PanelLink();
+  return link.read_wake_fd() >= 0 && link.take_message(msg);
+}
+
+bool LinkReadAhead() { return PanelLink().has_read_ahead(); }
+
 bool TakeLinkMessage(LinkMessage& msg) {
-  if (!LinkMailbox().take(msg)) {
-    CNetwork_Client& link = PanelLink();
-    return link.read_wake_fd() >= 0 && link.take_message(msg);
-  }
+  if (!LinkMailbox().take(msg)) return false;
   if (IsLogText(msg)) {
     s_log_texts_waiting.fetch_sub(1);
     const int dropped = s_log_texts_dropped.exchange(0);

@@ -34,6 +34,10 @@ void SetPanelLink(CNetwork_Client* client);
 inline uint32_t LinkRxBytes() { return CNetwork_Client::m_nrx_bytes.load(); }
 inline uint32_t LinkTxBytes() { return CNetwork_Client::m_ntx_bytes.load(); }
 
+// A stream of messages reaches the GUI thread at most this often, in
+// batches (well below what a screen shows): one repaint per batch.
+constexpr int kLinkBatchIntervalMs = 5;
+
 // Installs network_client_connected, _received_batch and _disconnected and
 // the pause between batches, and sets owner-reads mode.
 void InstallLinkHandlers(CNetwork_Client& client);
@@ -58,10 +62,15 @@ int LinkWakeFd();
 // Readable while the socket of the link in use holds bytes (its
 // read_wake_fd); -1 when the link has its own reader thread.
 int LinkReadWakeFd();
-// GUI thread, on a wake-up of LinkWakeFd or LinkReadWakeFd: the oldest
-// message handed over (taking one from the counter), else the next one in
-// the link's socket. False when none waits.
+// GUI thread, on a wake-up of LinkWakeFd: takes one from the counter and
+// the oldest waiting message. False when none waits.
 bool TakeLinkMessage(LinkMessage& msg);
+// GUI thread, on a wake-up of LinkReadWakeFd: the next message of the
+// link's socket. False when no whole one waits.
+bool TakeLinkReadMessage(LinkMessage& msg);
+// GUI thread: a following message was read ahead with the last one taken
+// (LinkReadWakeFd does not wake for it).
+bool LinkReadAhead();
 // Drops every waiting message (the main window goes; the caller holds
 // LinkPostLock).
 void DropLinkMessagesLocked();

@@ -1,5 +1,6 @@
 // Client end of the message link against a raw TCP server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -437,8 +438,9 @@ bool WakeFdReadable(const CNetwork_Client& client, int timeout_ms = 0) {
 // The owner's thread reads the messages itself: whole, in order, with bad
 // headers and oversized payloads skipped as the reader thread skips them,
 // headers and payloads cut into pieces put together, and no handler called.
-// Each take reads one message only, so one that waits behind it keeps the
-// wake-up descriptor readable (an owner in a nested loop is woken for it).
+// Messages that arrive together are read with one call: the owner is told
+// that one waits read ahead (the wake-up descriptor does not wake for it),
+// and once it is taken nothing waits anywhere.
 TEST_F(NetworkClientTest, OwnerReadsTakesWholeMessagesOnItsOwnThread) {
   ASSERT_TRUE(client.set_owner_reads());
   ASSERT_GE(client.read_wake_fd(), 0);
@@ -482,20 +484,30 @@ TEST_F(NetworkClientTest, OwnerReadsTakesWholeMessagesOnItsOwnThread) {
             6 * MSG_HEADER_SIZE + 5 + MSG_MAX_PAYLOAD + MSG_MAX_PAYLOAD + 1 + 3);
   EXPECT_EQ(received_count(), 0u) << "no handler gets what the owner reads";
 
-  // Two messages that arrive together: after the first is taken, the
-  // second still wakes the owner.
+  // Two messages that arrive together.
+  EXPECT_FALSE(client.has_read_ahead());
   std::vector<uint8_t> both = header_bytes(40, 1);
   both.push_back('x');
   const std::vector<uint8_t> second = header_bytes(41, 0);
   both.insert(both.end(), second.begin(), second.end());
+  const uint32_t rx_two = CNetwork_Client::m_nrx_bytes.load();
   ASSERT_TRUE(send_bytes(peer.fd, both.data(), both.size()));
-  taken = TakeUntilQuiet(client, 1);
-  ASSERT_EQ(taken.size(), 1u);
-  EXPECT_EQ(taken[0].id, 40);
-  EXPECT_TRUE(WakeFdReadable(client, kWaitMs)) << "the second message wakes the owner";
+  ASSERT_TRUE(wait_until([&] { return WakeFdReadable(client); }));
+  // Both are in the socket once it holds all their bytes.
+  ASSERT_TRUE(wait_until([&] {
+    int waiting = 0;
+    return ioctl(client.get_socket(), FIONREAD, &waiting) == 0 &&
+           waiting == static_cast<int>(both.size());
+  }));
   NetworkClientMessage msg;
   ASSERT_TRUE(client.take_message(msg));
+  EXPECT_EQ(msg.id, 40);
+  EXPECT_EQ(CNetwork_Client::m_nrx_bytes.load() - rx_two, both.size()) << "read with one call";
+  EXPECT_TRUE(client.has_read_ahead());
+  EXPECT_FALSE(WakeFdReadable(client)) << "the second waits read ahead, not in the socket";
+  ASSERT_TRUE(client.take_message(msg));
   EXPECT_EQ(msg.id, 41);
+  EXPECT_FALSE(client.has_read_ahead());
   EXPECT_FALSE(client.take_message(msg));
   EXPECT_FALSE(WakeFdReadable(client)) << "nothing left";
   EXPECT_TRUE(client.is_connected());
