@@ -172,6 +172,7 @@ CNetwork_Client::~CNetwork_Client() {
   {
     std::lock_guard<std::mutex> g(m_state_lock);
     sock.swap(m_sock);
+    ++m_sock_generation;
     Unwatch(m_read_wake_fd, sock);
   }
   m_sock_changed.notify_all();
@@ -228,6 +229,7 @@ void CNetwork_Client::disconnect() {
   {
     std::lock_guard<std::mutex> g(m_state_lock);
     sock.swap(m_sock);
+    ++m_sock_generation;
     Unwatch(m_read_wake_fd, sock);
   }
   m_sock_changed.notify_all();
@@ -447,6 +449,7 @@ void CNetwork_Client::thread_sock_reader() {
       }
       std::lock_guard<std::mutex> g(m_state_lock);
       m_sock = std::make_shared<CLinkSocket>(fd);
+      ++m_sock_generation;
     }
     if (!m_connected.load()) {
       if (connect_once()) {
@@ -529,12 +532,23 @@ bool CNetwork_Client::take_ahead(const std::shared_ptr<CLinkSocket>& sock) {
 }
 
 bool CNetwork_Client::take_message(NetworkClientMessage& msg) {
-  std::shared_ptr<CLinkSocket> sock = current_socket();
-  // A new connection starts a new stream.
-  if (sock != m_take.sock) {
-    m_take = TakeState{};
-    m_take.sock = sock;
+  // The socket is looked up only when it changed since the last take.
+  if (m_sock_generation.load() != m_take.generation) {
+    std::shared_ptr<CLinkSocket> current;
+    uint64_t generation;
+    {
+      std::lock_guard<std::mutex> g(m_state_lock);
+      current = m_sock;
+      generation = m_sock_generation.load();
+    }
+    // A new connection starts a new stream.
+    if (current != m_take.sock) {
+      m_take = TakeState{};
+      m_take.sock = current;
+    }
+    m_take.generation = generation;
   }
+  const std::shared_ptr<CLinkSocket> sock = m_take.sock;
   if (!sock || m_stop.load()) return false;
   TakeState& t = m_take;
   // Moves up to count of the bytes read ahead to dest; the number moved.
@@ -570,6 +584,15 @@ bool CNetwork_Client::take_message(NetworkClientMessage& msg) {
         t.header_got = 0;
         t.discard = h.size;
         continue;
+      }
+      // A payload read ahead whole goes to msg at once.
+      if (h.size <= t.ahead_end - t.ahead_pos) {
+        msg.id = h.id;
+        const char* from = t.ahead.data() + t.ahead_pos;
+        msg.payload.assign(from, from + h.size);
+        t.ahead_pos += h.size;
+        t.header_got = 0;
+        return true;
       }
       t.id = h.id;
       t.payload.resize(h.size);

@@ -247,9 +247,12 @@ class CNetwork_Client {
 
   // Owner-reads mode: the epoll set that holds the current socket.
   int m_read_wake_fd = -1;
+  // Counts the changes of m_sock (changed under m_state_lock).
+  std::atomic<uint64_t> m_sock_generation{0};
   // Owner's thread only: the message take_message() is reading.
   struct TakeState {
     std::shared_ptr<CLinkSocket> sock;  // the connection it belongs to
+    uint64_t generation = 0;            // m_sock_generation when sock was looked up
     uint8_t header[MSG_HEADER_SIZE] = {};
     size_t header_got = 0;
     int id = 0;

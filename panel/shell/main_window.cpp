@@ -203,6 +203,8 @@ void CDlg_Quarzel_Main::TakeLinkRead() {
                 msg.payload.empty() ? nullptr : msg.payload.data());
     }
     if (!alive) return;
+    // What comes next wakes the socket's notifier: no read to find nothing.
+    if (!LinkReadAhead()) break;
   }
   if (!taken) return;
   // Messages within the batch interval of the last ones are a stream: the
