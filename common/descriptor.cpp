@@ -1,6 +1,7 @@
 #include "descriptor.h"
 
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ FILE* OpenStream(const char* path, const char* mode) {
 bool OpenPipe(int fds[2], int flags) { return ::pipe2(fds, flags | O_CLOEXEC) == 0; }
 
 int OpenEventFd(unsigned int initial, int flags) { return ::eventfd(initial, flags | EFD_CLOEXEC); }
+
+int OpenEpoll() { return ::epoll_create1(EPOLL_CLOEXEC); }
 
 bool IsCloseOnExec(int fd) {
   const int flags = ::fcntl(fd, F_GETFD);

@@ -1,7 +1,7 @@
 // The one place where the programs open descriptors: sockets, accepted
-// connections, files and serial ports, pipes and event counters. Every one
-// is close-on-exec, so a command started by the program (see
-// system_command.h) holds none of them: a daemon restarted while such a
+// connections, files and serial ports, pipes, event counters and epoll
+// sets. Every one is close-on-exec, so a command started by the program
+// (see system_command.h) holds none of them: a daemon restarted while such a
 // command runs can bind its port again, and no child keeps a connection or
 // a device of the program open.
 #pragma once
@@ -23,6 +23,8 @@ FILE* OpenStream(const char* path, const char* mode);
 bool OpenPipe(int fds[2], int flags = 0);
 // eventfd(2) with EFD_CLOEXEC added to flags. -1 on failure (errno set).
 int OpenEventFd(unsigned int initial, int flags);
+// epoll_create1(2) with EPOLL_CLOEXEC. -1 on failure (errno set).
+int OpenEpoll();
 
 // Whether fd is close-on-exec (false also for a descriptor that is not
 // open).

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +150,12 @@ constexpr int kDefaultServerPort = 19001;
 constexpr int kSocketRetryMs = 1000;
 // The most messages handed over at once.
 constexpr size_t kBatchMax = 256;
+
+// Owner-reads mode: the wake-up set stops watching sock (before its end is
+// shut down, so that the ended socket wakes nobody).
+void Unwatch(int wake_fd, const std::shared_ptr<CLinkSocket>& sock) {
+  if (wake_fd >= 0 && sock) epoll_ctl(wake_fd, EPOLL_CTL_DEL, sock->fd(), nullptr);
+}
 }  // namespace
 
 CNetwork_Client::CNetwork_Client()
@@ -165,7 +172,10 @@ CNetwork_Client::~CNetwork_Client() {
   {
     std::lock_guard<std::mutex> g(m_state_lock);
     sock.swap(m_sock);
+    ++m_sock_generation;
+    Unwatch(m_read_wake_fd, sock);
   }
+  m_sock_changed.notify_all();
   if (sock) sock->shutdown_both();
   if (m_reader.joinable()) {
     if (m_reader.get_id() == std::this_thread::get_id())
@@ -173,6 +183,13 @@ CNetwork_Client::~CNetwork_Client() {
     else
       m_reader.join();
   }
+  if (m_read_wake_fd >= 0) ::close(m_read_wake_fd);
+}
+
+bool CNetwork_Client::set_owner_reads() {
+  if (m_read_wake_fd < 0) m_read_wake_fd = OpenEpoll();
+  if (m_read_wake_fd < 0) write_log("CNetwork_Client::epoll error %d\n", errno);
+  return m_read_wake_fd >= 0;
 }
 
 void CNetwork_Client::set_server(const std::string& host, int port) {
@@ -212,7 +229,10 @@ void CNetwork_Client::disconnect() {
   {
     std::lock_guard<std::mutex> g(m_state_lock);
     sock.swap(m_sock);
+    ++m_sock_generation;
+    Unwatch(m_read_wake_fd, sock);
   }
+  m_sock_changed.notify_all();
   // The number itself is closed by its last holder (see CLinkSocket).
   if (sock) sock->shutdown_both();
   if (m_handlers.network_client_disconnected) m_handlers.network_client_disconnected();
@@ -429,6 +449,7 @@ void CNetwork_Client::thread_sock_reader() {
       }
       std::lock_guard<std::mutex> g(m_state_lock);
       m_sock = std::make_shared<CLinkSocket>(fd);
+      ++m_sock_generation;
     }
     if (!m_connected.load()) {
       if (connect_once()) {
@@ -442,6 +463,10 @@ void CNetwork_Client::thread_sock_reader() {
     std::shared_ptr<CLinkSocket> sock = current_socket();
     if (!m_connected.load() || !sock) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (m_read_wake_fd >= 0) {
+      wait_while_current(sock);
       continue;
     }
     // One source per connection: what it read ahead belongs to that one.
@@ -464,4 +489,133 @@ void CNetwork_Client::thread_sock_reader() {
   m_reader_running.store(false);
   if (current_socket()) disconnect();
   write_log("CNetwork_Client::thread_sock_reader - leave\n");
+}
+
+// ---------------------------------------------------------------------------
+// Owner-reads mode
+
+void CNetwork_Client::wait_while_current(const std::shared_ptr<CLinkSocket>& sock) {
+  std::unique_lock<std::mutex> g(m_state_lock);
+  if (m_sock != sock || m_stop.load()) return;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = sock->fd();
+  if (epoll_ctl(m_read_wake_fd, EPOLL_CTL_ADD, sock->fd(), &ev) != 0) {
+    write_log("CNetwork_Client::epoll_ctl error %d\n", errno);
+  }
+  m_sock_changed.wait(g, [&] { return m_stop.load() || m_sock != sock; });
+}
+
+size_t CNetwork_Client::take_bytes(const std::shared_ptr<CLinkSocket>& sock, void* buf,
+                                   size_t count) {
+  for (;;) {
+    const ssize_t rc = ::recv(sock->fd(), buf, count, MSG_DONTWAIT);
+    if (rc > 0) {
+      m_nrx_bytes.fetch_add(static_cast<uint32_t>(rc));
+      return static_cast<size_t>(rc);
+    }
+    if (rc < 0 && errno == EINTR) continue;
+    if (rc < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (m_stop.load()) return 0;
+    write_log("CNetwork_Client::rc %d\n", static_cast<int>(rc));
+    if (current_socket() == sock) disconnect();
+    return 0;
+  }
+}
+
+bool CNetwork_Client::take_ahead(const std::shared_ptr<CLinkSocket>& sock) {
+  TakeState& t = m_take;
+  if (t.ahead.empty()) t.ahead.resize(link_io::kReadAheadBytes);
+  t.ahead_pos = 0;
+  t.ahead_end = take_bytes(sock, t.ahead.data(), t.ahead.size());
+  return t.ahead_end > 0;
+}
+
+bool CNetwork_Client::take_message(NetworkClientMessage& msg) {
+  // The socket is looked up only when it changed since the last take.
+  if (m_sock_generation.load() != m_take.generation) {
+    std::shared_ptr<CLinkSocket> current;
+    uint64_t generation;
+    {
+      std::lock_guard<std::mutex> g(m_state_lock);
+      current = m_sock;
+      generation = m_sock_generation.load();
+    }
+    // A new connection starts a new stream.
+    if (current != m_take.sock) {
+      m_take = TakeState{};
+      m_take.sock = current;
+    }
+    m_take.generation = generation;
+  }
+  const std::shared_ptr<CLinkSocket> sock = m_take.sock;
+  if (!sock || m_stop.load()) return false;
+  TakeState& t = m_take;
+  // Moves up to count of the bytes read ahead to dest; the number moved.
+  const auto take = [&t](void* dest, size_t count) {
+    const size_t n = std::min(count, t.ahead_end - t.ahead_pos);
+    if (n > 0 && dest != nullptr) memcpy(dest, t.ahead.data() + t.ahead_pos, n);
+    t.ahead_pos += n;
+    return n;
+  };
+  // Every byte read ahead goes into the message being read before the
+  // socket is read again, so none waits read ahead when this returns false.
+  for (;;) {
+    if (t.discard > 0) {
+      t.discard -= take(nullptr, t.discard);
+      if (t.discard > 0 && !take_ahead(sock)) return false;
+      continue;
+    }
+    if (t.header_got < sizeof(t.header)) {
+      t.header_got += take(t.header + t.header_got, sizeof(t.header) - t.header_got);
+      if (t.header_got < sizeof(t.header)) {
+        if (!take_ahead(sock)) return false;
+        continue;
+      }
+      const _msg_header h = _msg_header::from_bytes(t.header);
+      if (h.cob_id != MSG_COB_ID) {
+        write_log("CNetwork_Client::unknown cob_id: %d\n", h.cob_id);
+        t.header_got = 0;
+        continue;
+      }
+      if (h.size > MSG_MAX_PAYLOAD) {
+        write_log("CNetwork_Client::read message too big, ID: %d,size: %u\n", h.id, h.size);
+        // Its payload is read and dropped so that it is never taken for headers.
+        t.header_got = 0;
+        t.discard = h.size;
+        continue;
+      }
+      // A payload read ahead whole goes to msg at once.
+      if (h.size <= t.ahead_end - t.ahead_pos) {
+        msg.id = h.id;
+        const char* from = t.ahead.data() + t.ahead_pos;
+        msg.payload.assign(from, from + h.size);
+        t.ahead_pos += h.size;
+        t.header_got = 0;
+        return true;
+      }
+      t.id = h.id;
+      t.payload.resize(h.size);
+      t.payload_got = 0;
+    }
+    if (t.payload_got < t.payload.size()) {
+      t.payload_got += take(t.payload.data() + t.payload_got, t.payload.size() - t.payload_got);
+      const size_t missing = t.payload.size() - t.payload_got;
+      if (missing == 0) continue;
+      // A large rest goes straight into the payload.
+      if (missing >= link_io::kReadAheadBytes) {
+        const size_t n = take_bytes(sock, t.payload.data() + t.payload_got, missing);
+        if (n == 0) return false;
+        t.payload_got += n;
+      } else if (!take_ahead(sock)) {
+        return false;
+      }
+      continue;
+    }
+    msg.id = t.id;
+    msg.payload = std::move(t.payload);
+    t.payload = std::vector<char>();
+    t.header_got = 0;
+    return true;
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -106,7 +107,8 @@ struct NetworkClientMessage {
 };
 
 // The functions a program installs to take part in the link. Calls happen
-// on the reader thread. Empty slots are skipped.
+// on the reader thread (received messages, in owner-reads mode, go to no
+// handler: see take_message). Empty slots are skipped.
 struct NetworkClientHandlers {
   // The connection is up (the panel sends its password message from here).
   std::function<void(int sock)> network_client_connected;
@@ -145,6 +147,29 @@ class CNetwork_Client {
   void set_batch_interval_ms(int ms) { m_batch_interval_ms.store(ms); }
   // Longest wait for the socket to take a message (default 60000 ms).
   void set_send_timeout_ms(int ms) { m_send_timeout_ms.store(ms); }
+  // Owner-reads mode (set before start()): the client's thread only
+  // connects, and connects again after a connection ends; the received
+  // messages stay in the socket until the owner takes them with
+  // take_message() on its own thread, when read_wake_fd() is readable.
+  // A message then costs the owner no hand-over from another thread, and a
+  // peer that sends faster than the owner takes is held back by the
+  // socket, not queued in memory. False when the wake-up descriptor could
+  // not be opened (the client then stays in reader-thread mode).
+  bool set_owner_reads();
+  // Owner-reads mode: readable while the connected socket holds bytes or
+  // its end (one descriptor for every connection, open as long as the
+  // client); -1 in reader-thread mode.
+  int read_wake_fd() const { return m_read_wake_fd; }
+  // Owner-reads mode, owner's thread: the next received message, from the
+  // bytes read ahead or read from the socket without waiting. False when
+  // no whole message is there (then no byte waits read ahead); a
+  // connection that ended or failed is dropped (the client's thread
+  // connects again).
+  bool take_message(NetworkClientMessage& msg);
+  // Owner's thread: bytes of a following message were read ahead with the
+  // last one taken. read_wake_fd() does not wake for them: an owner that
+  // may wait in a nested loop before it takes again wakes itself.
+  bool has_read_ahead() const { return m_take.ahead_pos < m_take.ahead_end; }
 
   // 0 once closed; otherwise starts the reader when it is not running and
   // returns 1.
@@ -189,10 +214,21 @@ class CNetwork_Client {
   void pause_in_stream(std::chrono::steady_clock::time_point& ready_at);
   std::shared_ptr<CLinkSocket> current_socket() const;
   void wait_ms(int ms);
+  // Owner-reads mode, client's thread: lets read_wake_fd() watch sock
+  // while it is the current socket, then waits until it no longer is.
+  void wait_while_current(const std::shared_ptr<CLinkSocket>& sock);
+  // Owner-reads mode: reads up to count bytes of sock without waiting. The
+  // bytes read; 0 when none are there or the connection ended (then it is
+  // dropped).
+  size_t take_bytes(const std::shared_ptr<CLinkSocket>& sock, void* buf, size_t count);
+  // Owner-reads mode: reads what the socket holds into the read-ahead
+  // bytes (none may wait there). False when nothing was read.
+  bool take_ahead(const std::shared_ptr<CLinkSocket>& sock);
 
   NetworkClientHandlers m_handlers;
 
-  mutable std::mutex m_state_lock;  // m_sock, m_host, m_port
+  mutable std::mutex m_state_lock;         // m_sock, m_host, m_port
+  std::condition_variable m_sock_changed;  // m_sock was dropped or m_stop set
   std::shared_ptr<CLinkSocket> m_sock;
   std::string m_host;
   int m_port;
@@ -208,4 +244,24 @@ class CNetwork_Client {
   std::thread m_reader;
   // Reader thread only: messages read but not yet handed over.
   std::vector<NetworkClientMessage> m_batch;
+
+  // Owner-reads mode: the epoll set that holds the current socket.
+  int m_read_wake_fd = -1;
+  // Counts the changes of m_sock (changed under m_state_lock).
+  std::atomic<uint64_t> m_sock_generation{0};
+  // Owner's thread only: the message take_message() is reading.
+  struct TakeState {
+    std::shared_ptr<CLinkSocket> sock;  // the connection it belongs to
+    uint64_t generation = 0;            // m_sock_generation when sock was looked up
+    uint8_t header[MSG_HEADER_SIZE] = {};
+    size_t header_got = 0;
+    int id = 0;
+    std::vector<char> payload;
+    size_t payload_got = 0;
+    uint64_t discard = 0;     // bytes of a refused payload still to skip
+    std::vector<char> ahead;  // read ahead: [ahead_pos, ahead_end) wait
+    size_t ahead_pos = 0;
+    size_t ahead_end = 0;
+  };
+  TakeState m_take;
 };

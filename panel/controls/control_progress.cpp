@@ -122,6 +122,9 @@ int CQFrame_Eib_Control_Progress::on_eib_telegram(_eib_telegram telegram) {
   const double min = std::trunc(c.MinValue);
   const double span = std::trunc(c.MaxValue) - min;
   const double fraction = span != 0 ? (std::trunc(x) - min) / span : (x >= min ? 1 : 0);
+  // The bar would paint itself at once for a new value; it is painted with
+  // the control's own next paint instead, once.
+  m_progress_bar->setUpdatesEnabled(false);
   m_progress_bar->setRange(0, 100);
   // No number at all leaves the bar as it was.
   if (std::isfinite(fraction)) {
@@ -130,6 +133,7 @@ int CQFrame_Eib_Control_Progress::on_eib_telegram(_eib_telegram telegram) {
     m_progress_bar->setValue(TruncToInt(shown, 0, 100));
   }
   if (edit_mode()) m_progress_bar->setValue(EDIT_MODE_FILL);
+  m_progress_bar->setUpdatesEnabled(true);
   update();
   return 1;
 }

@@ -16,9 +16,6 @@ CNetwork_Client g_client;
 
 namespace {
 CNetwork_Client* s_link = nullptr;
-// A stream of messages reaches the GUI thread at most this often, in
-// batches (well below what a screen shows).
-constexpr int kLinkBatchIntervalMs = 5;
 }  // namespace
 
 CNetwork_Client& PanelLink() { return s_link ? *s_link : g_client; }
@@ -40,7 +37,7 @@ void ConfigureLinkServer(CNetwork_Client& client) {
 }
 
 namespace {
-// Copy of the network password for the reader thread (under LinkPostLock).
+// Copy of the network password for the client's thread (under LinkPostLock).
 char s_password[PASSWORD_PAYLOAD_SIZE] = {};
 }  // namespace
 
@@ -109,6 +106,15 @@ void BoundLogTexts(size_t texts) {
 
 int LinkWakeFd() { return LinkMailbox().wake_fd(); }
 
+int LinkReadWakeFd() { return PanelLink().read_wake_fd(); }
+
+bool TakeLinkReadMessage(LinkMessage& msg) {
+  CNetwork_Client& link = PanelLink();
+  return link.read_wake_fd() >= 0 && link.take_message(msg);
+}
+
+bool LinkReadAhead() { return PanelLink().has_read_ahead(); }
+
 bool TakeLinkMessage(LinkMessage& msg) {
   if (!LinkMailbox().take(msg)) return false;
   if (IsLogText(msg)) {
@@ -151,4 +157,5 @@ void InstallLinkHandlers(CNetwork_Client& client) {
   handlers.network_client_disconnected = [] { network_client_disconnected(); };
   client.set_handlers(handlers);
   client.set_batch_interval_ms(kLinkBatchIntervalMs);
+  client.set_owner_reads();
 }

@@ -1,13 +1,20 @@
 // The panel's side of the message link: its one client (known to this top
 // layer only; pages and controls write through CControl_Main_Services), the
-// password the reader thread sends on every connection and the hand-over of
-// every received message to the GUI thread.
+// password the client's thread sends on every connection and the way every
+// received message reaches the GUI thread.
 //
-// The hand-over: the reader thread moves the messages that arrived
-// together, under LinkPostLock while g_dlg_main is set, into the link's own
-// mailbox (gui_mailbox.h) at once; the main window watches its wake counter
-// with a socket notifier and takes the waiting messages one after the
-// other. No message waits in Qt's event queue.
+// The panel's client runs in owner-reads mode: its thread only connects;
+// the main window watches the link's wake-up descriptor with a socket
+// notifier and the GUI thread reads the messages from the socket itself,
+// one after the other. No other thread wakes up for a message, none waits
+// in Qt's event queue, and a daemon that sends faster than the panel
+// handles is held back by the socket instead of filling the panel's
+// memory.
+//
+// A client with its own reader thread (and a test that plays one) hands
+// the messages that arrived together over instead: under LinkPostLock
+// while g_dlg_main is set, into the link's own mailbox (gui_mailbox.h),
+// whose wake counter the main window watches too.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +34,12 @@ void SetPanelLink(CNetwork_Client* client);
 inline uint32_t LinkRxBytes() { return CNetwork_Client::m_nrx_bytes.load(); }
 inline uint32_t LinkTxBytes() { return CNetwork_Client::m_ntx_bytes.load(); }
 
-// Installs network_client_connected, _received_batch and _disconnected, and
-// the pause between batches.
+// A stream of messages reaches the GUI thread at most this often, in
+// batches (well below what a screen shows): one repaint per batch.
+constexpr int kLinkBatchIntervalMs = 5;
+
+// Installs network_client_connected, _received_batch and _disconnected and
+// the pause between batches, and sets owner-reads mode.
 void InstallLinkHandlers(CNetwork_Client& client);
 // Server address IpAdressServer and port ServerPort of the configuration.
 void ConfigureLinkServer(CNetwork_Client& client);
@@ -48,9 +59,18 @@ using LinkMessage = NetworkClientMessage;
 // The counter that is readable while received messages wait (created on
 // first use, lives as long as the program).
 int LinkWakeFd();
+// Readable while the socket of the link in use holds bytes (its
+// read_wake_fd); -1 when the link has its own reader thread.
+int LinkReadWakeFd();
 // GUI thread, on a wake-up of LinkWakeFd: takes one from the counter and
 // the oldest waiting message. False when none waits.
 bool TakeLinkMessage(LinkMessage& msg);
+// GUI thread, on a wake-up of LinkReadWakeFd: the next message of the
+// link's socket. False when no whole one waits.
+bool TakeLinkReadMessage(LinkMessage& msg);
+// GUI thread: a following message was read ahead with the last one taken
+// (LinkReadWakeFd does not wake for it).
+bool LinkReadAhead();
 // Drops every waiting message (the main window goes; the caller holds
 // LinkPostLock).
 void DropLinkMessagesLocked();

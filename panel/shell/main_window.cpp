@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 #include <thread>
 #include <unistd.h>
@@ -66,7 +67,8 @@ CDlg_Quarzel_Main* g_dlg_main = nullptr;
 CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::CustomizeWindowHint) {
   g_dlg_progress = new QDlg_Progress(this);
   g_main_ready = false;
-  // One received message per wake-up, dropped before the window is ready.
+  // Messages another thread handed over, one per wake-up, dropped before
+  // the window is ready.
   m_link_wake = new QSocketNotifier(LinkWakeFd(), QSocketNotifier::Read, this);
   connect(m_link_wake, &QSocketNotifier::activated, this, [this] {
     // The messages waiting now, one after the other, a bounded number per
@@ -81,6 +83,23 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
                 msg.payload.empty() ? nullptr : msg.payload.data());
     }
   });
+  // The messages in the link's socket, which this thread reads itself.
+  if (LinkReadWakeFd() >= 0) {
+    m_link_read = new QSocketNotifier(LinkReadWakeFd(), QSocketNotifier::Read, this);
+    connect(m_link_read, &QSocketNotifier::activated, this, &CDlg_Quarzel_Main::TakeLinkRead);
+    m_link_read_more = new QTimer(this);
+    m_link_read_more->setSingleShot(true);
+    m_link_read_more->setInterval(0);
+    connect(m_link_read_more, &QTimer::timeout, this, &CDlg_Quarzel_Main::TakeLinkRead);
+    m_link_read_resume = new QTimer(this);
+    m_link_read_resume->setSingleShot(true);
+    m_link_read_resume->setInterval(kLinkBatchIntervalMs);
+    connect(m_link_read_resume, &QTimer::timeout, this, [this] {
+      m_link_read->setEnabled(true);
+      TakeLinkRead();
+    });
+    m_link_read_clock.start();
+  }
   {
     std::lock_guard<std::mutex> lock(LinkPostLock());
     g_dlg_main = this;
@@ -166,6 +185,40 @@ CDlg_Quarzel_Main::~CDlg_Quarzel_Main() {
   delete g_msgbox;
   g_msgbox = nullptr;
   g_msgbox_seconds = 0;
+}
+
+void CDlg_Quarzel_Main::TakeLinkRead() {
+  // The messages waiting now, one after the other, a bounded number per
+  // wake-up so that painting and timers keep their turn; dropped before
+  // the window is ready.
+  const QPointer<CDlg_Quarzel_Main> alive(this);
+  LinkMessage msg;
+  bool taken = false;
+  for (int n = 0; n < kLinkMessagesPerWake && TakeLinkReadMessage(msg); ++n) {
+    taken = true;
+    // One that was read ahead with this one wakes no notifier: should this
+    // one open a dialog, its loop takes the next through the timer.
+    if (LinkReadAhead() && !m_link_read_more->isActive()) m_link_read_more->start();
+    if (g_main_ready) {
+      OnLinkMsg(msg.id, static_cast<uint32_t>(msg.payload.size()),
+                msg.payload.empty() ? nullptr : msg.payload.data());
+    }
+    if (!alive) return;
+    // What comes next wakes the socket's notifier: no read to find nothing.
+    if (!LinkReadAhead()) break;
+  }
+  if (!taken) return;
+  // Messages within the batch interval of the last ones are a stream: the
+  // socket rests for the interval, and what arrived meanwhile is taken in
+  // one go. After a quiet spell the next message is taken at once.
+  const qint64 now = m_link_read_clock.elapsed();
+  if (now - m_link_read_ready_ms < kLinkBatchIntervalMs && m_link_read->isEnabled()) {
+    m_link_read->setEnabled(false);
+    m_link_read_resume->start();
+    m_link_read_ready_ms = now + kLinkBatchIntervalMs;
+  } else if (m_link_read->isEnabled()) {
+    m_link_read_ready_ms = now;
+  }
 }
 
 // --- first show ------------------------------------------------------------------

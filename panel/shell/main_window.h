@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPoint>
 #include <QSocketNotifier>
@@ -28,6 +29,7 @@
 #include "visu/visu_page_services.h"
 #include "visu/visu_services.h"
 
+class QTimer;
 class CDlg_Quarzel_Main_Dbg;
 class CDlg_Quarzel_Main_Screensaver;
 class CQFrame_Eib_Control_Container;
@@ -167,6 +169,9 @@ class CDlg_Quarzel_Main : public QDialog,
   void reject() override { Quit(); }
 
  private:
+  // Takes the messages waiting in the link's socket (or read ahead) and
+  // handles them; in a stream, lets the socket rest for the batch interval.
+  void TakeLinkRead();
   // Page widgets (the only place that builds, places and deletes them).
   void CreatePages();
   void DeletePages();
@@ -204,8 +209,19 @@ class CDlg_Quarzel_Main : public QDialog,
   // The system menu (page 250) with the screens behind it.
   CQFrame_Sys_Main* m_sys_main = nullptr;
   QPoint m_press_pos;
-  // Readable while received messages wait (LinkWakeFd).
+  // Readable while messages another thread handed over wait (LinkWakeFd).
   QSocketNotifier* m_link_wake = nullptr;
+  // Readable while the link's socket holds bytes (LinkReadWakeFd); null
+  // when the link has its own reader thread.
+  QSocketNotifier* m_link_read = nullptr;
+  // Takes what was read ahead (a dialog's loop gets no other wake-up).
+  QTimer* m_link_read_more = nullptr;
+  // Ends the rest of m_link_read in a stream.
+  QTimer* m_link_read_resume = nullptr;
+  QElapsedTimer m_link_read_clock;
+  // When the last messages were taken, or the rest ends (ms of the clock;
+  // at first long before its start).
+  qint64 m_link_read_ready_ms = -1000000;
   int m_timer_page = 0;
   int m_timer_second = 0;
   int m_timer_keepalive = 0;

@@ -73,6 +73,7 @@ TEST(Descriptor, EveryHelperOpensCloseOnExec) {
        }},
       {"file", [] { return OpenFile("/dev/null", O_RDONLY); }},
       {"event counter", [] { return OpenEventFd(0, EFD_NONBLOCK); }},
+      {"epoll set", [] { return OpenEpoll(); }},
   };
   std::vector<int> opened;
   for (const Case& c : cases) {
@@ -136,7 +137,7 @@ TEST(Descriptor, TheProgramsOpenDescriptorsOnlyThroughTheHelpers) {
   // A call whose first argument is a plain name or number: socket(AF_INET, ...,
   // accept(fd, ..., pipe(fds) (not the methods of the same names).
   const std::regex raw(
-      R"((^|[^\w.>:])(::)?(socket|accept4?|pipe2?|eventfd|socketpair)\s*\(\s*\w+\s*[,)])");
+      R"((^|[^\w.>:])(::)?(socket|accept4?|pipe2?|eventfd|epoll_create1?|socketpair)\s*\(\s*\w+\s*[,)])");
   const std::regex raw_stream(R"((^|[^\w.>:])(::)?fopen\s*\()");
   const std::regex open_without(R"((^|[^\w.>:])(::)?open\s*\([^;]*O_(RDONLY|WRONLY|RDWR))");
   const std::string root = QUARZEL_SOURCE_DIR;

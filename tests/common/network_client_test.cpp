@@ -1,5 +1,6 @@
 // Client end of the message link against a raw TCP server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "descriptor.h"
+#include "msg_ids.h"
 #include "net_test_util.h"
 #include "network_client.h"
 
@@ -409,4 +412,198 @@ TEST_F(NetworkClientTest, PausesBetweenBatchesOnlyInAStream) {
   std::lock_guard<std::mutex> g(mutex);
   ASSERT_EQ(handed.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(handed[static_cast<size_t>(i)].first, MSG_NETVAR + i);
+}
+
+// Owner-reads mode: what the owner's thread takes from the socket when
+// read_wake_fd() wakes it, until nothing whole waits or timeout_ms pass
+// without a wake-up.
+std::vector<NetworkClientMessage> TakeUntilQuiet(CNetwork_Client& client, size_t wanted,
+                                                 int timeout_ms = kWaitMs) {
+  std::vector<NetworkClientMessage> taken;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (taken.size() < wanted && std::chrono::steady_clock::now() < end) {
+    pollfd pfd{client.read_wake_fd(), POLLIN, 0};
+    if (::poll(&pfd, 1, 50) != 1) continue;
+    NetworkClientMessage msg;
+    while (taken.size() < wanted && client.take_message(msg)) taken.push_back(std::move(msg));
+  }
+  return taken;
+}
+
+bool WakeFdReadable(const CNetwork_Client& client, int timeout_ms = 0) {
+  pollfd pfd{client.read_wake_fd(), POLLIN, 0};
+  return ::poll(&pfd, 1, timeout_ms) == 1;
+}
+
+// The owner's thread reads the messages itself: whole, in order, with bad
+// headers and oversized payloads skipped as the reader thread skips them,
+// headers and payloads cut into pieces put together, and no handler called.
+// Messages that arrive together are read with one call: the owner is told
+// that one waits read ahead (the wake-up descriptor does not wake for it),
+// and once it is taken nothing waits anywhere.
+TEST_F(NetworkClientTest, OwnerReadsTakesWholeMessagesOnItsOwnThread) {
+  ASSERT_TRUE(client.set_owner_reads());
+  ASSERT_GE(client.read_wake_fd(), 0);
+  EXPECT_TRUE(IsCloseOnExec(client.read_wake_fd()));
+  connect_raw();
+  EXPECT_FALSE(WakeFdReadable(client)) << "nothing sent yet";
+  const uint32_t rx_before = CNetwork_Client::m_nrx_bytes.load();
+
+  std::vector<uint8_t> largest(MSG_MAX_PAYLOAD);
+  for (size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<uint8_t>(i * 7);
+  std::thread peer_writes([&] {
+    ASSERT_TRUE(send_msg_raw(peer.fd, 7, {}));
+    ASSERT_TRUE(send_msg_raw(peer.fd, 8, {'h', 'e', 'l', 'l', 'o'}));
+    ASSERT_TRUE(send_msg_raw(peer.fd, 30, largest));
+    ASSERT_TRUE(send_msg_raw(peer.fd, 9, fake_header_payload(MSG_MAX_PAYLOAD + 1, 99)));
+    ASSERT_TRUE(send_msg_raw(peer.fd, 5, {}, 1234));
+    // A header and its payload in three pieces with pauses between them.
+    const std::vector<uint8_t> head = header_bytes(20, 3);
+    ASSERT_TRUE(send_bytes(peer.fd, head.data(), 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(send_bytes(peer.fd, head.data() + 5, head.size() - 5));
+    ASSERT_TRUE(send_bytes(peer.fd, "a", 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(send_bytes(peer.fd, "bc", 2));
+  });
+  std::vector<NetworkClientMessage> taken = TakeUntilQuiet(client, 4);
+  peer_writes.join();
+  ASSERT_EQ(taken.size(), 4u);
+  EXPECT_EQ(taken[0].id, 7);
+  EXPECT_TRUE(taken[0].payload.empty());
+  EXPECT_EQ(taken[1].id, 8);
+  EXPECT_EQ(std::string(taken[1].payload.begin(), taken[1].payload.end()), "hello");
+  EXPECT_EQ(taken[2].id, 30);
+  ASSERT_EQ(taken[2].payload.size(), MSG_MAX_PAYLOAD);
+  EXPECT_EQ(0, memcmp(taken[2].payload.data(), largest.data(), largest.size()));
+  EXPECT_EQ(taken[3].id, 20);
+  EXPECT_EQ(std::string(taken[3].payload.begin(), taken[3].payload.end()), "abc");
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::read message too big, ID: 9,size: 4194289\n"), 1);
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::unknown cob_id: 1234\n"), 1);
+  EXPECT_GE(CNetwork_Client::m_nrx_bytes.load() - rx_before,
+            6 * MSG_HEADER_SIZE + 5 + MSG_MAX_PAYLOAD + MSG_MAX_PAYLOAD + 1 + 3);
+  EXPECT_EQ(received_count(), 0u) << "no handler gets what the owner reads";
+
+  // Two messages that arrive together.
+  EXPECT_FALSE(client.has_read_ahead());
+  std::vector<uint8_t> both = header_bytes(40, 1);
+  both.push_back('x');
+  const std::vector<uint8_t> second = header_bytes(41, 0);
+  both.insert(both.end(), second.begin(), second.end());
+  const uint32_t rx_two = CNetwork_Client::m_nrx_bytes.load();
+  ASSERT_TRUE(send_bytes(peer.fd, both.data(), both.size()));
+  ASSERT_TRUE(wait_until([&] { return WakeFdReadable(client); }));
+  // Both are in the socket once it holds all their bytes.
+  ASSERT_TRUE(wait_until([&] {
+    int waiting = 0;
+    return ioctl(client.get_socket(), FIONREAD, &waiting) == 0 &&
+           waiting == static_cast<int>(both.size());
+  }));
+  NetworkClientMessage msg;
+  ASSERT_TRUE(client.take_message(msg));
+  EXPECT_EQ(msg.id, 40);
+  EXPECT_EQ(CNetwork_Client::m_nrx_bytes.load() - rx_two, both.size()) << "read with one call";
+  EXPECT_TRUE(client.has_read_ahead());
+  EXPECT_FALSE(WakeFdReadable(client)) << "the second waits read ahead, not in the socket";
+  ASSERT_TRUE(client.take_message(msg));
+  EXPECT_EQ(msg.id, 41);
+  EXPECT_FALSE(client.has_read_ahead());
+  EXPECT_FALSE(client.take_message(msg));
+  EXPECT_FALSE(WakeFdReadable(client)) << "nothing left";
+  EXPECT_TRUE(client.is_connected());
+}
+
+// A peer that sends while the owner takes nothing fills the socket, not the
+// client's memory: its sends stall, and once the owner takes, every
+// message arrives in order. The owner's sends go on meanwhile.
+TEST_F(NetworkClientTest, OwnerReadsHoldsAFloodBackInTheSocket) {
+  ASSERT_TRUE(client.set_owner_reads());
+  connect_raw();
+  const std::vector<uint8_t> payload(1000, 'f');
+  std::vector<uint8_t> one = header_bytes(MSG_NETVAR, static_cast<uint32_t>(payload.size()));
+  one.insert(one.end(), payload.begin(), payload.end());
+  // Sends without waiting until the socket takes no more (the client's
+  // receive buffer and the peer's send buffer are full).
+  size_t sent = 0;
+  size_t part = 0;  // bytes of the message being sent
+  const uint32_t rx_before = CNetwork_Client::m_nrx_bytes.load();
+  for (int stalls = 0; stalls < 20;) {
+    const ssize_t n =
+        ::send(peer.fd, one.data() + part, one.size() - part, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+      ++stalls;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    stalls = 0;
+    part += static_cast<size_t>(n);
+    if (part == one.size()) {
+      ++sent;
+      part = 0;
+    }
+  }
+  EXPECT_GT(sent, 10u);
+  EXPECT_LT(sent, 100000u) << "the socket bounds what waits";
+  EXPECT_EQ(CNetwork_Client::m_nrx_bytes.load(), rx_before) << "nothing was read ahead";
+  EXPECT_EQ(client.send_cmd(MSG_KEEP_ALIVE), 1);
+  _msg_header h;
+  std::vector<uint8_t> p;
+  ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p));
+  EXPECT_EQ(h.id, MSG_KEEP_ALIVE);
+
+  // The rest of the message cut short, then one to mark the end, sent
+  // while the owner takes.
+  std::thread rest([&] {
+    EXPECT_TRUE(send_bytes(peer.fd, one.data() + part, one.size() - part));
+    EXPECT_TRUE(send_msg_raw(peer.fd, MSG_NETVAR + 1, {}));
+  });
+  const std::vector<NetworkClientMessage> taken =
+      TakeUntilQuiet(client, sent + (part > 0 ? 1 : 0) + 1);
+  rest.join();
+  ASSERT_EQ(taken.size(), sent + (part > 0 ? 1 : 0) + 1);
+  for (size_t i = 0; i + 1 < taken.size(); ++i) {
+    ASSERT_EQ(taken[i].id, MSG_NETVAR) << i;
+    ASSERT_EQ(taken[i].payload.size(), payload.size()) << i;
+  }
+  EXPECT_EQ(taken.back().id, MSG_NETVAR + 1);
+}
+
+// The peer closes: the owner's take finds the end and drops the connection,
+// the ended socket wakes nobody any more, the client's thread connects
+// again and the owner reads the new connection. close() ends the thread.
+TEST_F(NetworkClientTest, OwnerReadsDropsAnEndedConnectionAndReadsTheNextOne) {
+  ASSERT_TRUE(client.set_owner_reads());
+  connect_raw();
+  ASSERT_TRUE(send_msg_raw(peer.fd, 7, {'a'}));
+  peer.reset();
+  std::vector<NetworkClientMessage> taken = TakeUntilQuiet(client, 1);
+  ASSERT_EQ(taken.size(), 1u) << "what came before the end is taken";
+  EXPECT_EQ(taken[0].id, 7);
+  ASSERT_TRUE(WakeFdReadable(client, kWaitMs)) << "the end wakes the owner";
+  NetworkClientMessage msg;
+  EXPECT_FALSE(client.take_message(msg));
+  EXPECT_TRUE(wait_until([&] { return disconnected >= 1; }));
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::rc 0\n"), 1);
+  EXPECT_FALSE(WakeFdReadable(client, 100)) << "the ended socket is no longer watched";
+
+  peer.reset(tcp_accept(listener.fd));
+  ASSERT_GE(peer.fd, 0);
+  ASSERT_TRUE(wait_until([&] { return connected == 2 && client.is_connected(); }));
+  ASSERT_TRUE(send_msg_raw(peer.fd, 8, {'b'}));
+  taken = TakeUntilQuiet(client, 1);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].id, 8);
+
+  // A disconnection the owner asks for: the thread connects again.
+  client.disconnect();
+  EXPECT_FALSE(client.take_message(msg));
+  Fd third(tcp_accept(listener.fd));
+  ASSERT_GE(third.fd, 0);
+  ASSERT_TRUE(wait_until([&] { return connected == 3 && client.is_connected(); }));
+
+  client.close();
+  EXPECT_FALSE(client.is_reader_running());
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::thread_sock_reader - leave\n"), 1);
+  EXPECT_FALSE(client.take_message(msg));
 }

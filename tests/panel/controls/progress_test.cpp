@@ -1,7 +1,9 @@
 // The progress bar control: the fill from the range, reversing, values
 // outside the bar, the text over the bar, colours, orientation changes in
 // the option dialog (also for the other selected bars) and edit mode.
+#include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 #include <QTextStream>
 #include <cmath>
 
@@ -66,6 +68,46 @@ TEST_F(PanelControlProgress, FillFromRange) {
   Send(zero, 12);
   EXPECT_EQ(zero->m_eib_control.MinValue, 0);
   EXPECT_EQ(zero->m_eib_control.MaxValue, 100);
+}
+
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A telegram to a shown bar paints it once, with the next paint of its
+// control, not at once and then again: and it shows the same as a bar
+// that got the value before it was shown.
+TEST_F(PanelControlProgress, ATelegramPaintsTheShownBarOnceWithItsNewFill) {
+  m_canvas.resize(400, 200);
+  m_canvas.show();
+  auto* shown = Bar(BarRecord(0, 100));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_canvas));
+  QApplication::processEvents();
+  PaintCount count(shown->m_progress_bar);
+  EXPECT_EQ(Send(shown, 50), 1);
+  EXPECT_EQ(count.paints, 0) << "painted before the control's own paint";
+  QApplication::processEvents();
+  EXPECT_EQ(count.paints, 1);
+
+  auto* later = Bar(BarRecord(0, 100));
+  later->hide();
+  Send(later, 50);
+  later->show();
+  QApplication::processEvents();
+  const QImage image = shown->grab().toImage();
+  EXPECT_TRUE(image == later->grab().toImage());
+  const int y = image.height() / 2;
+  EXPECT_NE(image.pixel(image.width() / 4, y), image.pixel(image.width() * 3 / 4, y))
+      << "half filled";
 }
 
 // A value beyond the range fills the bar to that end instead of leaving an

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 #include <thread>
 
 #include "controls/control_progress.h"
@@ -15,6 +17,7 @@
 #include "settings_files.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/link_port.h"
 #include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
@@ -612,6 +615,54 @@ TEST_F(PanelMainMessages, ReaderThreadMessagesArriveInOrderAndGoWithTheirWindow)
   for (int i = 0; i < 903; ++i) expected << QString("Stapel %1").arg(i);
   ASSERT_TRUE(WaitFor([&] { return server_lines().size() >= expected.size(); }));
   EXPECT_EQ(server_lines(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The daemon's messages are read by the GUI thread from the link's socket:
+// in order, also when a stream is longer than one turn of the loop takes,
+// and a message whose handler waits in a loop of its own (as a dialog it
+// opens does) gets the ones that follow it there, those read together with
+// it and those that come later.
+TEST_F(PanelMainMessages, DaemonMessagesAreReadOnTheGuiThreadInOrderAlsoInANestedLoop) {
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  ASSERT_GE(m_client->read_wake_fd(), 0) << "the link is read by its owner";
+  constexpr int kFirst = 9001;
+  constexpr int kNext = 9002;
+  std::vector<std::string> seen;
+  bool other_thread = false;
+  bool nested_saw_both = false;
+  CLinkSubscription heard =
+      LinkSubscribe({kFirst, kNext}, [&](int id, uint32_t size, const char* data) {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) other_thread = true;
+        seen.push_back(std::to_string(id) + ":" + std::string(data, size));
+        if (id == kFirst && seen.size() == 1) {
+          // The one sent with it, then one more that comes while this one
+          // waits.
+          nested_saw_both = WaitFor([&] { return seen.size() >= 2; });
+          QTimer::singleShot(0, [&] { daemon.send(kNext, "c"); });
+          nested_saw_both = WaitFor([&] { return seen.size() >= 3; }) && nested_saw_both;
+        }
+      });
+  // Sent back to back (the daemon's writer sends what waits together).
+  daemon.send(kFirst, "a");
+  daemon.send(kNext, "b");
+  ASSERT_TRUE(WaitFor([&] { return seen.size() >= 3; }));
+  EXPECT_TRUE(nested_saw_both);
+  std::vector<std::string> expected = {"9001:a", "9002:b", "9002:c"};
+
+  // A stream longer than one turn takes.
+  for (int i = 0; i < 700; ++i) {
+    daemon.send(kNext, std::to_string(i));
+    expected.push_back("9002:" + std::to_string(i));
+  }
+  ASSERT_TRUE(WaitFor([&] { return seen.size() >= expected.size(); }));
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(other_thread);
 }
 
 }  // namespace
