@@ -11,6 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "clock.h"
 #include "controls/control_alarm.h"
 #include "controls/control_android.h"
 #include "controls/control_button.h"
@@ -194,6 +195,13 @@ TEST_F(PanelControlTable, OneRowAddsAControlType) {
 // exactly what the same control draws when it was built on a shown page,
 // values that reached it while hidden included.
 TEST_F(PanelControlTable, ControlsBuiltHiddenDrawAsControlsBuiltShown) {
+  // The clocks of both pages read one time that stands still: a clock
+  // shown earlier ticks in a phase of its own and may still show the second
+  // before.
+  CManualClock clock;
+  clock.set_local(2026, 3, 14, 9, 26, 53);
+  SetClock(&clock);
+  const std::shared_ptr<void> restore(nullptr, [](void*) { SetClock(nullptr); });
   const std::vector<_eib_control> records = EveryType();
   // Page 0 builds its controls when it is shown (quick start): the look at
   // once. Page 1 is built hidden, as the panel builds its pages.
