@@ -459,11 +459,16 @@ TEST_F(NetworkClientTest, OwnerReadsTakesWholeMessagesOnItsOwnThread) {
     ASSERT_TRUE(send_msg_raw(peer.fd, 5, {}, 1234));
     // A header and its payload in three pieces with pauses between them.
     const std::vector<uint8_t> head = header_bytes(20, 3);
+    // Each piece is sent once the owner has read what came before it.
+    const auto all_read = [&] {
+      int waiting = 0;
+      return ioctl(client.get_socket(), FIONREAD, &waiting) == 0 && waiting == 0;
+    };
     ASSERT_TRUE(send_bytes(peer.fd, head.data(), 5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wait_until(all_read));
     ASSERT_TRUE(send_bytes(peer.fd, head.data() + 5, head.size() - 5));
     ASSERT_TRUE(send_bytes(peer.fd, "a", 1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wait_until(all_read));
     ASSERT_TRUE(send_bytes(peer.fd, "bc", 2));
   });
   std::vector<NetworkClientMessage> taken = TakeUntilQuiet(client, 4);
@@ -527,16 +532,17 @@ TEST_F(NetworkClientTest, OwnerReadsHoldsAFloodBackInTheSocket) {
   size_t sent = 0;
   size_t part = 0;  // bytes of the message being sent
   const uint32_t rx_before = CNetwork_Client::m_nrx_bytes.load();
-  for (int stalls = 0; stalls < 20;) {
+  for (;;) {
     const ssize_t n =
         ::send(peer.fd, one.data() + part, one.size() - part, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
-      ++stalls;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // Full: nothing reads, so the socket takes nothing more for as long
+      // as it is watched.
+      pollfd pfd{peer.fd, POLLOUT, 0};
+      if (::poll(&pfd, 1, 200) == 0) break;
       continue;
     }
-    stalls = 0;
     part += static_cast<size_t>(n);
     if (part == one.size()) {
       ++sent;
