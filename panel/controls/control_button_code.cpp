@@ -75,12 +75,12 @@ void CQFrame_Eib_Control_Button_Code::clicked() {
   m_return_countdown = TruncToInt(c.Param_Float[1], 0, INT_MAX);
   // The return time counts from this entry.
   stop_tick();
-  if (m_return_countdown > 0) m_tick_timer = startTimer(Prompt()->timer_ms(TICK_MS));
+  if (m_return_countdown > 0) m_tick_timer.start(Prompt()->timer_ms(TICK_MS), this);
   ChangePage(TruncToInt(c.Param_Float[0], -1, 256), "target");
 }
 
 void CQFrame_Eib_Control_Button_Code::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != m_tick_timer || m_tick_timer == 0) return;
+  if (event->timerId() != m_tick_timer.timerId()) return;
   if (m_return_countdown <= 0) {
     stop_tick();
     return;
@@ -90,10 +90,7 @@ void CQFrame_Eib_Control_Button_Code::timerEvent(QTimerEvent* event) {
   ChangePage(m_eib_control.Page, "return");
 }
 
-void CQFrame_Eib_Control_Button_Code::stop_tick() {
-  if (m_tick_timer != 0) killTimer(m_tick_timer);
-  m_tick_timer = 0;
-}
+void CQFrame_Eib_Control_Button_Code::stop_tick() { m_tick_timer.stop(); }
 
 void CQFrame_Eib_Control_Button_Code::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -9,6 +9,7 @@
 // and return time.
 #pragma once
 
+#include <QBasicTimer>
 #include <cstdint>
 
 #include "visu/qframe_eib_control.h"
@@ -35,10 +36,9 @@ class CQFrame_Eib_Control_Button_Code : public CQFrame_Eib_Control {
   QPushButton* m_action_button = nullptr;
   // Seconds left until the return to the control's own page; 0: none.
   int32_t m_return_countdown = 0;
-  // Identifier of the one-second Qt timer; 0 while none runs. It runs only
-  // while a return to the control's own page waits: from the entry that
-  // started it to the return.
-  int32_t m_tick_timer = 0;
+  // The one-second tick. It runs only while a return to the control's own
+  // page waits: from the entry that started it to the return.
+  QBasicTimer m_tick_timer;
 
  public slots:
   void slot_button_option();

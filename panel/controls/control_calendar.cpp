@@ -150,12 +150,10 @@ void CQFrame_Eib_Control_CALENDER::showEvent(QShowEvent* event) {
 
 void CQFrame_Eib_Control_CALENDER::hideEvent(QHideEvent* event) {
   CQFrame_Eib_Control::hideEvent(event);
-  if (m_day_timer != 0) killTimer(m_day_timer);
-  m_day_timer = 0;
+  m_day_timer.stop();
 }
 
 void CQFrame_Eib_Control_CALENDER::start_day_timer() {
-  if (m_day_timer != 0) killTimer(m_day_timer);
   // Milliseconds to the next local midnight by the clock seam.
   const struct tm now = GetClock().local_now();
   const int64_t into_day =
@@ -163,11 +161,11 @@ void CQFrame_Eib_Control_CALENDER::start_day_timer() {
   const int64_t left = 24 * 3600 * 1000LL - into_day;
   const int wait =
       static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(left, DAY_CHECK_MAX_MS)));
-  m_day_timer = startTimer(wait, wait < DAY_CHECK_MAX_MS ? Qt::PreciseTimer : Qt::CoarseTimer);
+  m_day_timer.start(wait, wait < DAY_CHECK_MAX_MS ? Qt::PreciseTimer : Qt::CoarseTimer, this);
 }
 
 void CQFrame_Eib_Control_CALENDER::timerEvent(QTimerEvent* event) {
-  if (event->timerId() != m_day_timer) {
+  if (event->timerId() != m_day_timer.timerId()) {
     CQFrame_Eib_Control::timerEvent(event);
     return;
   }

@@ -9,6 +9,7 @@
 // looks at the date when it is shown again.
 #pragma once
 
+#include <QBasicTimer>
 #include <QDate>
 
 #include "visu/qframe_eib_control.h"
@@ -36,7 +37,7 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   void follow_today();
   // The longest wait of the day timer.
   static constexpr int DAY_CHECK_MAX_MS = 60000;
-  bool day_timer_running() const { return m_day_timer != 0; }
+  bool day_timer_running() const { return m_day_timer.isActive(); }
 
   // Fills the month label and the 42 day labels from the shown date, today
   // by the clock seam unless given.
@@ -96,6 +97,6 @@ class CQFrame_Eib_Control_CALENDER : public CQFrame_Eib_Control {
   void apply_record_to_look();
   // Runs while the calendar is shown (hidden, it looks at the date when it
   // is shown again); fires when the day ends.
-  int m_day_timer = 0;
+  QBasicTimer m_day_timer;
   void start_day_timer();
 };

@@ -98,19 +98,18 @@ void CDlg_Quarzel_Main_Screensaver::ShowFullScreen() {
 }
 
 void CDlg_Quarzel_Main_Screensaver::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == m_timer_id) UpdateClock();
+  if (event->timerId() == m_clock_timer.timerId()) UpdateClock();
 }
 
 void CDlg_Quarzel_Main_Screensaver::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   UpdateClock();
-  if (m_timer_id == 0) m_timer_id = startTimer(Prompt()->timer_ms(1000));
+  if (!m_clock_timer.isActive()) m_clock_timer.start(Prompt()->timer_ms(1000), this);
 }
 
 void CDlg_Quarzel_Main_Screensaver::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  if (m_timer_id != 0) killTimer(m_timer_id);
-  m_timer_id = 0;
+  m_clock_timer.stop();
 }
 void CDlg_Quarzel_Main_Screensaver::mousePressEvent(QMouseEvent*) { HideScreensaver(this); }
 void CDlg_Quarzel_Main_Screensaver::mouseReleaseEvent(QMouseEvent*) { HideScreensaver(this); }

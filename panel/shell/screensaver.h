@@ -3,6 +3,7 @@
 // inactivity countdown helpers and the panel's log hook.
 #pragma once
 
+#include <QBasicTimer>
 #include <QDialog>
 
 class QCheckBox;
@@ -22,7 +23,7 @@ class CDlg_Quarzel_Main_Screensaver : public QDialog {
   void ShowFullScreen();
   // One clock step (what the one-second timer does).
   void UpdateClock();
-  bool clock_running() const { return m_timer_id != 0; }
+  bool clock_running() const { return m_clock_timer.isActive(); }
 
   QLCDNumber* m_lcd_time;
   QLCDNumber* m_lcd_date;
@@ -40,7 +41,7 @@ class CDlg_Quarzel_Main_Screensaver : public QDialog {
 
  private:
   void PlaceOverDesktop();
-  int m_timer_id = 0;
+  QBasicTimer m_clock_timer;
 };
 
 // 60-second countdown during which only this dialog takes touches.

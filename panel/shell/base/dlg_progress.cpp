@@ -104,7 +104,7 @@ void QDlg_Progress::slot_cancel() {
 }
 
 void QDlg_Progress::timerEvent(QTimerEvent* event) {
-  if (m_timer_id != 0 && event->timerId() == m_timer_id) {
+  if (event->timerId() == m_raise_timer.timerId()) {
     if (isVisible()) raise();
     return;
   }
@@ -113,11 +113,10 @@ void QDlg_Progress::timerEvent(QTimerEvent* event) {
 
 void QDlg_Progress::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_timer_id == 0) m_timer_id = startTimer(1000);
+  if (!m_raise_timer.isActive()) m_raise_timer.start(1000, this);
 }
 
 void QDlg_Progress::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  if (m_timer_id != 0) killTimer(m_timer_id);
-  m_timer_id = 0;
+  m_raise_timer.stop();
 }

@@ -3,6 +3,7 @@
 // running operation shows it, steps it and polls is_cancelled.
 #pragma once
 
+#include <QBasicTimer>
 #include <QDialog>
 
 class QLabel;
@@ -46,7 +47,7 @@ class QDlg_Progress : public QDialog {
   QLabel* text2_label() const { return m_label2; }
   // The one-second timer that keeps the shown dialog on top; it runs only
   // while the dialog is shown.
-  bool raise_timer_running() const { return m_timer_id != 0; }
+  bool raise_timer_running() const { return m_raise_timer.isActive(); }
 
  public slots:
   void slot_cancel();
@@ -64,5 +65,5 @@ class QDlg_Progress : public QDialog {
   QLabel* m_label2;
   QPushButton* m_button_cancel;
   bool m_cancelled = false;
-  int m_timer_id = 0;
+  QBasicTimer m_raise_timer;
 };

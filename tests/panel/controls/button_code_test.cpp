@@ -35,7 +35,7 @@ class PanelControlButtonCode : public ControlTest {
   }
   // One tick of the control's own timer (or of another timer id).
   static void Tick(CQFrame_Eib_Control_Button_Code* code, int id = 0) {
-    QTimerEvent event(id ? id : code->m_tick_timer);
+    QTimerEvent event(id ? id : code->m_tick_timer.timerId());
     QCoreApplication::sendEvent(code, &event);
   }
   static void Ticks(CQFrame_Eib_Control_Button_Code* code, int n) {
@@ -110,17 +110,17 @@ TEST_F(PanelControlButtonCode, PressLightsReleaseSwitchesOff) {
 
 TEST_F(PanelControlButtonCode, ReturnsToItsOwnPageAfterTheReturnTime) {
   auto* code = Code(CodeRecord("", 7, 30.8, 4));
-  EXPECT_EQ(code->m_tick_timer, 0) << "no tick while no return waits";
+  EXPECT_EQ(code->m_tick_timer.timerId(), 0) << "no tick while no return waits";
   m_prompt.push_text(QString());
   code->clicked();
   EXPECT_EQ(code->m_return_countdown, 30);
-  ASSERT_NE(code->m_tick_timer, 0);
-  Tick(code, code->m_tick_timer + 1000);  // some other timer: ignored
+  ASSERT_NE(code->m_tick_timer.timerId(), 0);
+  Tick(code, code->m_tick_timer.timerId() + 1000);  // some other timer: ignored
   Ticks(code, 29);
   EXPECT_EQ(m_main.pages, (std::vector<int>{7}));
   Tick(code);
   EXPECT_EQ(m_main.pages, (std::vector<int>{7, 4}));
-  EXPECT_EQ(code->m_tick_timer, 0) << "the tick stops with the return";
+  EXPECT_EQ(code->m_tick_timer.timerId(), 0) << "the tick stops with the return";
   Ticks(code, 100);
   EXPECT_EQ(m_main.pages, (std::vector<int>{7, 4})) << "one return only";
 }
@@ -144,7 +144,7 @@ TEST_F(PanelControlButtonCode, NoReturnForZeroNegativeOrNonNumberTimes) {
     auto* code = Code(CodeRecord("", 7, back, 4));
     m_prompt.push_text(QString());
     code->clicked();
-    EXPECT_EQ(code->m_tick_timer, 0) << back;
+    EXPECT_EQ(code->m_tick_timer.timerId(), 0) << back;
     Ticks(code, 50);
     EXPECT_EQ(m_main.pages, (std::vector<int>{7})) << back;
   }
@@ -186,7 +186,7 @@ TEST_F(PanelControlButtonCodeEdit, ClickOnlySwitchesTheDisplayOff) {
   code->clicked();
   EXPECT_FALSE(code->get_state());
   EXPECT_TRUE(m_prompt.asked().empty()) << "no keyboard in edit mode";
-  EXPECT_EQ(code->m_tick_timer, 0);
+  EXPECT_EQ(code->m_tick_timer.timerId(), 0);
 }
 
 TEST_F(PanelControlButtonCodeEdit, PageChooserStoresTheChosenPage) {
