@@ -153,6 +153,9 @@ void CNetwork_Svr::stop() {
     for (const ConnPtr& c : m_conns) c->sock.shutdown_both();
   }
   reap_readers(true);
+  // What was left out is told before the server ends: once no reader is
+  // left to count more (one that had not begun yet still writes its lines).
+  log_summaries(link_io::now_ms(), true);
 }
 
 void CNetwork_Svr::wake_acceptor() { m_accept_wake.Signal(); }
@@ -246,9 +249,6 @@ void CNetwork_Svr::thread_sock_acceptor() {
     if (pfd[1].revents & POLLIN) m_accept_wake.Drain();
     if (pfd[0].revents & POLLIN) accept_waiting(spare_fd);
   }
-  // What was left out is told before the server ends.
-  log_summaries(link_io::now_ms(), true);
-
   if (spare_fd >= 0) ::close(spare_fd);
   if (m_listen_fd >= 0) {
     ::shutdown(m_listen_fd, SHUT_RDWR);

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <new>
 #include <mutex>
@@ -739,6 +741,24 @@ TEST_F(NetworkSvrTest, RefusalLinesOfReconnectingFloodersAreWrittenOncePerAddres
   }
 }
 
+// How many lines of each form (the line with its numbers left out), most
+// first: what a test of the log's size shows when it fails.
+std::string LineForms(const std::vector<std::string>& lines) {
+  std::map<std::string, int> forms;
+  for (const std::string& line : lines) {
+    std::string form;
+    for (char c : line)
+      if (!isdigit(static_cast<unsigned char>(c))) form += c;
+    ++forms[form];
+  }
+  std::vector<std::pair<int, std::string>> most;
+  for (const auto& f : forms) most.emplace_back(f.second, f.first);
+  std::sort(most.rbegin(), most.rend());
+  std::string text;
+  for (const auto& m : most) text += std::to_string(m.first) + " " + m.second;
+  return text;
+}
+
 // 200 addresses with 8 sockets each that connect and close over and over:
 // the accept and close lines of one connection per address and period are
 // written, the others are counted; the log does not grow with the churn.
@@ -783,9 +803,17 @@ TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
   const int periods =
       1 + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count() /
                            CNetwork_Svr_Guard::kRefusalLogPeriodMs);
-  const int lines = static_cast<int>(LogCapture::lines().size());
-  EXPECT_LT(lines, 2000 * periods) << connects.load() << " connects";
-  for (int a : {1, 77, 200}) {
+  // Each kind of line is written once per address and period, with at most
+  // one summary; an accepted connection's line comes with three more (the
+  // reader's enter and leave, the close). A connection's lines would be
+  // four without the limits.
+  constexpr int kMostLinesPerAddressAndPeriod = 2 * CNetwork_Svr_Guard::kKinds + 3;
+  const std::vector<std::string> lines = LogCapture::lines();
+  EXPECT_LT(static_cast<int>(lines.size()),
+            kAddresses * kMostLinesPerAddressAndPeriod * periods + 20)
+      << connects.load() << " connects, " << periods << " periods; lines by form:\n"
+      << LineForms(lines);
+  for (int a = 1; a <= kAddresses; ++a) {
     const std::string peer = "127.3.0." + std::to_string(a);
     EXPECT_GE(LogCapture::count("accept new connection from " + peer + "\n"), 1) << peer;
     EXPECT_LE(LogCapture::count("accept new connection from " + peer + "\n"), periods) << peer;
