@@ -513,6 +513,28 @@ bool CDaemon::HeldByBus(int id, uint32_t size, const char* data) const {
   return false;
 }
 
+int64_t CDaemon::HeldLeftMs(int64_t most) const {
+  std::lock_guard<std::mutex> guard(m_incoming_lock);
+  for (const auto& entry : m_incoming) {
+    const IncomingQueue& queue = entry.second;
+    if (queue.messages.empty()) continue;
+    const Incoming& first = queue.messages.front();
+    if (first.id != MSG_NETVAR || first.size != sizeof(_eib_telegram) || first.data == nullptr)
+      continue;
+    _eib_telegram tel;
+    memcpy(&tel, first.data, sizeof(tel));
+    // Held until the last link that holds it lets it go.
+    int64_t held = 0;
+    const auto look = [&](const PartPtr<CDaemonPart>& part) {
+      if (part && part->holds(tel)) held = std::max(held, part->hold_left_ms());
+    };
+    for (const auto& part : m_parts) look(part);
+    for (const auto& part : m_added_parts) look(part);
+    if (held > 0) most = std::min(most, held);
+  }
+  return most;
+}
+
 bool CDaemon::Dispatchable(const IncomingQueue& queue) const {
   if (queue.messages.empty()) return false;
   const Incoming& first = queue.messages.front();
@@ -684,8 +706,13 @@ int CDaemon::SleepTurns(int turns) {
   for (;;) {
     const int64_t left = deadline - clock.monotonic_ms();
     if (left <= 0) break;
-    // Not woken: the whole rest of the sleep has passed.
-    if (!WaitForWork(left)) break;
+    // Not woken: the whole rest of the sleep has passed, or the wait for a
+    // held telegram's links to let it go.
+    const int64_t wait = HeldLeftMs(left);
+    if (!WaitForWork(wait) && !WorkWaiting()) {
+      if (wait >= left) break;
+      continue;
+    }
     m_wake.Drain();
     HandleSignals();
     if (m_quit.load()) break;

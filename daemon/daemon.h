@@ -208,6 +208,10 @@ class CDaemon {
   // meanwhile. Other connections, other messages (keep-alives) and
   // telegrams the full link does not act on go on.
   bool HeldByBus(int id, uint32_t size, const char* data) const;
+  // The milliseconds until the first held telegram at a connection is no
+  // longer held by time alone (its links' progress windows pass), at most
+  // most: that wakes nobody, so the main loop sleeps no longer.
+  int64_t HeldLeftMs(int64_t most) const;
   // Whether the first message of the queue can be handled now.
   bool Dispatchable(const IncomingQueue& queue) const;
   // A bus link has room again (its room hook).

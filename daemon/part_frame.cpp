@@ -129,6 +129,11 @@ bool CDaemonPart::makes_progress() const {
   return pace_now_ms() - since < m_progress_window_ms.load();
 }
 
+int64_t CDaemonPart::hold_left_ms() const {
+  const int64_t since = std::max(m_progress_ms.load(), m_full_since_ms.load());
+  return std::max<int64_t>(1, since + m_progress_window_ms.load() - pace_now_ms());
+}
+
 bool CDaemonPart::holds(const _eib_telegram& tel) const {
   if (!m_full.load() || !holds_senders() || IsInternalAddress(tel.dest)) return false;
   return makes_progress() && acts_on(tel);

@@ -149,6 +149,9 @@ class CDaemonPart : public CNetvarReceiver {
   // Whether the device took a telegram the part acts on within the last
   // progress window, or the part ran out of room within it.
   bool makes_progress() const;
+  // While holds(tel) is true: the milliseconds (at least 1) until the
+  // progress window passes, when it ends unless the device takes one more.
+  int64_t hold_left_ms() const;
   // Set once, before the part's thread starts.
   void set_room_hook(std::function<void()> hook) { m_room_hook = std::move(hook); }
   static constexpr int64_t kProgressWindowMs = 1000;

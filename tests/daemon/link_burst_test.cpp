@@ -219,6 +219,18 @@ class GatedBusPart : public CDaemonPart {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_taken;
   }
+  // From now on the link takes no more than answers telegrams in all (what
+  // it has taken included).
+  void set_answers(int answers) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers = answers;
+    m_changed.notify_all();
+  }
+  // The link pauses: it takes nothing more until set_answers lets it.
+  void pause() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers = static_cast<int>(m_taken.size());
+  }
 
  protected:
   void work(const _eib_telegram& tel) override {
@@ -243,7 +255,7 @@ class GatedBusPart : public CDaemonPart {
 
  private:
   const int m_take_ms;
-  const int m_answers;
+  int m_answers;  // under m_mutex
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_gone = false;
@@ -327,8 +339,11 @@ TEST_F(DaemonBusHold, ASlowBusHoldsTheWriterBackAndLosesNothing) {
   Drainer drain(writer.fd);
 
   // The bus is full and the writer waits; meanwhile the other panel is
-  // answered, again and again.
+  // answered, again and again. The link pauses meanwhile, so that it is
+  // still full after the answers however long a busy machine takes for them
+  // (it would take the whole burst in a few seconds).
   ASSERT_TRUE(wait_until([&] { return !bus->has_room(); }));
+  bus->pause();
   for (int i = 0; i < 5; ++i) {
     EXPECT_GE(RoundTrip(watcher.fd, MSG_KEEP_ALIVE, 0, kWaitMs), 0) << i;
     EXPECT_GE(RoundTrip(watcher.fd, MSG_NETVAR, static_cast<uint8_t>(i), kWaitMs), 0) << i;
@@ -341,6 +356,7 @@ TEST_F(DaemonBusHold, ASlowBusHoldsTheWriterBackAndLosesNothing) {
   }
   EXPECT_FALSE(bus->has_room()) << "still full: the writer was held meanwhile";
   EXPECT_LE(bus->queue_size(), GatedBusPart::Descriptor().bound);
+  bus->set_answers(INT32_MAX);
 
   // Every write arrives, in order.
   ASSERT_TRUE(
@@ -374,7 +390,12 @@ TEST_F(DaemonBusHold, ABusThatStopsTakingHoldsNoOne) {
   EXPECT_TRUE(wait_until([&] { return sent_all.load(); }));
   if (!sent_all.load()) shutdown(writer.fd, SHUT_RDWR);
   burst.join();
-  EXPECT_GE(RoundTrip(writer.fd, MSG_KEEP_ALIVE, 0, kWaitMs), 0);
+  // Its keep-alive, behind the rest of its burst, is answered soon after
+  // the window: the main loop takes the telegrams the link no longer holds
+  // without waiting for somebody to wake it.
+  const int answered_ms = RoundTrip(writer.fd, MSG_KEEP_ALIVE, 0, kWaitMs);
+  EXPECT_GE(answered_ms, 0);
+  EXPECT_LT(answered_ms, kWaitMs / 2);
   EXPECT_FALSE(bus->has_room());
   for (int i = 0; i < 5; ++i) {
     EXPECT_GE(RoundTrip(writer.fd, MSG_NETVAR, static_cast<uint8_t>(i), kWaitMs), 0) << i;
