@@ -298,8 +298,9 @@ class DaemonBusHold : public DaemonLinkBurst {
     _msg_header h;
     std::vector<uint8_t> payload;
     for (;;) {
-      const auto left =
-          std::chrono::milliseconds(timeout_ms) - (std::chrono::steady_clock::now() - t0);
+      const auto left = std::chrono::milliseconds(timeout_ms) -
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - t0);
       pollfd p{fd, POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return -1;
       if (!nettest::recv_msg_raw(fd, &h, &payload)) return -1;
