@@ -49,6 +49,12 @@ class ModbusSlave {
     m_ctx = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
     modbus_set_slave(m_ctx, slave);
     modbus_set_socket(m_ctx, fd);
+    // After a request to another slave the library takes the next frame
+    // for that slave's answer, waiting up to this timeout for it. When the
+    // other slave is silent, the master's next request comes once its own
+    // timeout has passed: the wait must end well before, or that request is
+    // taken for the answer and dropped (on a busy machine, again and again).
+    modbus_set_response_timeout(m_ctx, 0, 50000);
     m_rtu = true;
     init();
     m_thread = std::thread([this] { serve(); });
