@@ -658,12 +658,15 @@ TEST_F(NetworkSvrTest, BurstOfConnectsFindsRoomInTheListenQueue) {
   }
   EXPECT_EQ(retried, 0) << "connects whose first try found the queue full";
   // The server takes each one (and refuses or closes those beyond its
-  // limits): none is left in its queue.
-  EXPECT_TRUE(wait_until([&] {
-    tcp_info now{};
-    socklen_t n = sizeof(now);
-    return getsockopt(listener, IPPROTO_TCP, TCP_INFO, &now, &n) == 0 && now.tcpi_unacked == 0;
-  }));
+  // limits): none is left in its queue. A thread sanitizer build on a busy
+  // machine takes more than ten seconds for the thousand.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        tcp_info now{};
+        socklen_t n = sizeof(now);
+        return getsockopt(listener, IPPROTO_TCP, TCP_INFO, &now, &n) == 0 && now.tcpi_unacked == 0;
+      },
+      6 * kWaitMs));
 }
 
 // --- connections that have not logged on ----------------------------------
