@@ -501,16 +501,23 @@ bool CDaemon::IncomingRoom(int conn, uint32_t size) const {
 
 bool CDaemon::HandledOnArrival(int id) { return id == MSG_NETVAR || id == MSG_KEEP_ALIVE; }
 
-bool CDaemon::HeldByBus(int id, uint32_t size, const char* data) const {
+int64_t CDaemon::HeldForMs(int id, uint32_t size, const char* data) const {
   // What the dispatcher does not route waits for no one.
-  if (id != MSG_NETVAR || size != sizeof(_eib_telegram) || data == nullptr) return false;
+  if (id != MSG_NETVAR || size != sizeof(_eib_telegram) || data == nullptr) return 0;
   _eib_telegram tel;
   memcpy(&tel, data, sizeof(tel));
-  for (const auto& part : m_parts)
-    if (part && part->holds(tel)) return true;
-  for (const auto& part : m_added_parts)
-    if (part && part->holds(tel)) return true;
-  return false;
+  // Held until the last link that holds it lets it go.
+  int64_t held = 0;
+  const auto look = [&](const PartPtr<CDaemonPart>& part) {
+    if (part && part->holds(tel)) held = std::max(held, part->hold_left_ms());
+  };
+  for (const auto& part : m_parts) look(part);
+  for (const auto& part : m_added_parts) look(part);
+  return held;
+}
+
+bool CDaemon::HeldByBus(int id, uint32_t size, const char* data) const {
+  return HeldForMs(id, size, data) > 0;
 }
 
 int64_t CDaemon::HeldLeftMs(int64_t most) const {
@@ -519,17 +526,7 @@ int64_t CDaemon::HeldLeftMs(int64_t most) const {
     const IncomingQueue& queue = entry.second;
     if (queue.messages.empty()) continue;
     const Incoming& first = queue.messages.front();
-    if (first.id != MSG_NETVAR || first.size != sizeof(_eib_telegram) || first.data == nullptr)
-      continue;
-    _eib_telegram tel;
-    memcpy(&tel, first.data, sizeof(tel));
-    // Held until the last link that holds it lets it go.
-    int64_t held = 0;
-    const auto look = [&](const PartPtr<CDaemonPart>& part) {
-      if (part && part->holds(tel)) held = std::max(held, part->hold_left_ms());
-    };
-    for (const auto& part : m_parts) look(part);
-    for (const auto& part : m_added_parts) look(part);
+    const int64_t held = HeldForMs(first.id, first.size, first.data);
     if (held > 0) most = std::min(most, held);
   }
   return most;

@@ -208,6 +208,9 @@ class CDaemon {
   // meanwhile. Other connections, other messages (keep-alives) and
   // telegrams the full link does not act on go on.
   bool HeldByBus(int id, uint32_t size, const char* data) const;
+  // How long the links that hold such a telegram hold it at most (0: it is
+  // not held).
+  int64_t HeldForMs(int id, uint32_t size, const char* data) const;
   // The milliseconds until the first held telegram at a connection is no
   // longer held by time alone (its links' progress windows pass), at most
   // most: that wakes nobody, so the main loop sleeps no longer.

@@ -124,14 +124,14 @@ size_t CDaemonPart::queue_size() const {
   return m_queue.size();
 }
 
-bool CDaemonPart::makes_progress() const {
-  const int64_t since = std::max(m_progress_ms.load(), m_full_since_ms.load());
-  return pace_now_ms() - since < m_progress_window_ms.load();
+int64_t CDaemonPart::progress_window_end_ms() const {
+  return std::max(m_progress_ms.load(), m_full_since_ms.load()) + m_progress_window_ms.load();
 }
 
+bool CDaemonPart::makes_progress() const { return pace_now_ms() < progress_window_end_ms(); }
+
 int64_t CDaemonPart::hold_left_ms() const {
-  const int64_t since = std::max(m_progress_ms.load(), m_full_since_ms.load());
-  return std::max<int64_t>(1, since + m_progress_window_ms.load() - pace_now_ms());
+  return std::max<int64_t>(1, progress_window_end_ms() - pace_now_ms());
 }
 
 bool CDaemonPart::holds(const _eib_telegram& tel) const {

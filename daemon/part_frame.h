@@ -152,6 +152,8 @@ class CDaemonPart : public CNetvarReceiver {
   // While holds(tel) is true: the milliseconds (at least 1) until the
   // progress window passes, when it ends unless the device takes one more.
   int64_t hold_left_ms() const;
+  // When the current progress window ends (pace clock, ms).
+  int64_t progress_window_end_ms() const;
   // Set once, before the part's thread starts.
   void set_room_hook(std::function<void()> hook) { m_room_hook = std::move(hook); }
   static constexpr int64_t kProgressWindowMs = 1000;
