@@ -146,6 +146,7 @@ void CNetwork_Svr::stop() {
   wake_writer();
   wake_acceptor();
   wake_room_waiters();
+  wake_logon_waiters();
   if (m_acceptor.joinable()) m_acceptor.join();
   if (m_writer.joinable()) m_writer.join();
   {
@@ -571,9 +572,7 @@ bool CNetwork_Svr::serve_logon(const ConnPtr& conn, link_io::CByteSource& src, u
   const bool guarded = conn->from_socket;
   // The wait of the address and of the shared budget, on this connection's
   // own thread: the other connections are read on meanwhile.
-  if (guarded &&
-      !reader_wait(conn, [&] { return m_guard.logon_admit(conn->addr, link_io::now_ms()); }))
-    return false;
+  if (guarded && !logon_wait(conn)) return false;
   if (!reader_wait(conn, [&] { return answers_below(conn, kMaxAnswersBeforeLogon) ? 0 : -1; }))
     return false;
   m_handlers.network_svr_logon(size, size > 0 ? payload.data() : nullptr, conn->id);
@@ -648,6 +647,31 @@ bool CNetwork_Svr::reader_wait(const ConnPtr& conn, const std::function<int64_t(
   return ready;
 }
 
+bool CNetwork_Svr::logon_wait(const ConnPtr& conn) {
+  if (m_guard.logon_admit(conn->addr, link_io::now_ms()) == 0) return true;
+  std::unique_lock<std::mutex> lock(m_logon_lock);
+  ++m_logon_waiters;
+  bool ready = false;
+  const auto ended = [&] { return m_stop.load() || conn->removed.load(); };
+  while (!ended()) {
+    lock.unlock();
+    const int64_t wait_ms = m_guard.logon_admit(conn->addr, link_io::now_ms());
+    lock.lock();
+    if (wait_ms == 0) {
+      ready = true;
+      break;
+    }
+    m_logon_cv.wait_for(lock, std::chrono::milliseconds(wait_ms), ended);
+  }
+  --m_logon_waiters;
+  return ready;
+}
+
+void CNetwork_Svr::wake_logon_waiters() {
+  { std::lock_guard<std::mutex> g(m_logon_lock); }
+  m_logon_cv.notify_all();
+}
+
 void CNetwork_Svr::room_freed() {
   if (m_room_waiters.load() > 0) wake_room_waiters();
 }
@@ -675,8 +699,9 @@ void CNetwork_Svr::drop_locked(const ConnPtr& conn) {
   conn->queue.clear();
   conn->front_offset = 0;
   conn->queued_bytes = 0;
-  conn->sock.shutdown_both();                          // wakes its reader, which then ends
-  if (m_room_waiters.load() > 0) wake_room_waiters();  // also one that waits for room
+  conn->sock.shutdown_both();                            // wakes its reader, which then ends
+  if (m_room_waiters.load() > 0) wake_room_waiters();    // also one that waits for room
+  if (m_logon_waiters.load() > 0) wake_logon_waiters();  // or for its logon's turn
 }
 
 int CNetwork_Svr::set_logged_on(int conn, bool on) {

@@ -181,6 +181,13 @@ class CNetwork_Svr {
   // a connection not logged on, a logon). False when the connection was
   // dropped or the server stops first.
   bool reader_wait(const ConnPtr& conn, const std::function<int64_t()>& left);
+  // Waits on conn's reader thread until its logon may be answered (its
+  // address's own wait and the shared budget). Only time, the connection's
+  // end or the server's stop wake it: the many logons an attack keeps
+  // waiting are not woken by every answer and every freed room. False when
+  // the connection was dropped or the server stops first.
+  bool logon_wait(const ConnPtr& conn);
+  void wake_logon_waiters();
   // Whether conn may hand on a message of size bytes now: the program has
   // room, and a connection not logged on has few answers waiting.
   bool room_for(const ConnPtr& conn, uint32_t size);
@@ -240,6 +247,10 @@ class CNetwork_Svr {
   std::condition_variable m_room_cv;
   std::atomic<int> m_room_waiters{0};
   uint64_t m_room_generation = 0;  // under m_room_lock: counts wake-ups
+  // Logons waiting for their turn sleep on m_logon_cv.
+  std::mutex m_logon_lock;
+  std::condition_variable m_logon_cv;
+  std::atomic<int> m_logon_waiters{0};
 
   std::mutex m_readers_lock;
   std::list<Reader> m_readers;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -960,6 +961,59 @@ TEST(NetworkSvrLogon, GuessesFromManyAddressesShareOneBudgetAKnownPanelDoesNotWa
   EXPECT_LE(answered, CNetwork_Svr_Guard::kSharedLogonsPerSecond * (1 + seconds) + 2);
   EXPECT_GE(answered, CNetwork_Svr_Guard::kSharedLogonsPerSecond);
   EXPECT_TRUE(panel_in);
+}
+
+// Logons an attack keeps waiting for the shared budget sleep until their
+// turn: the program freeing room (each turn of the daemon while anything
+// waits) does not wake every one of them.
+TEST(NetworkSvrLogon, WaitingLogonsAreNotWokenByFreedRoom) {
+  LogCapture log;
+  LogonServer s;
+  s.svr.set_max_connections(300);
+  constexpr int kGuessers = 80;
+  const std::vector<char> guess = LogonServer::logon("guess");
+  std::vector<std::unique_ptr<Fd>> guessers;
+  for (int i = 0; i < kGuessers; ++i) {
+    const std::string source = "127.5.0." + std::to_string(i + 1);
+    guessers.push_back(std::make_unique<Fd>(tcp_connect_from(s.port, source.c_str())));
+    ASSERT_GE(guessers.back()->fd, 0);
+    ASSERT_TRUE(send_bytes(guessers.back()->fd, guess.data(), guess.size()));
+  }
+  // The first burst is answered; most of the others wait.
+  std::set<int> answered;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        for (int i = 0; i < kGuessers; ++i) {
+          const int fd = guessers[i]->fd;
+          if (answered.count(i) || quiet_for(fd, 0)) continue;
+          if (NextId(fd) == 110) answered.insert(i);
+        }
+        return answered.size() >= static_cast<size_t>(CNetwork_Svr_Guard::kSharedLogonsPerSecond);
+      },
+      kWaitMs));
+  constexpr int kFrees = 400;
+  // Blocking waits of every thread: each wake of a sleeping thread is one.
+  const auto switches = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
+  };
+  const long before = switches();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kFrees; ++i) {
+    s.svr.room_freed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const long woken = switches() - before;
+  const long seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count() +
+      1;
+  // This thread's own sleeps and, at each turn of the budget, the waiting
+  // logons; never every waiting logon for each freed room (tens of
+  // thousands here).
+  EXPECT_LT(woken, 2 * kFrees + seconds * CNetwork_Svr_Guard::kSharedLogonsPerSecond * kGuessers)
+      << "blocking waits while room was freed " << kFrees << " times";
 }
 
 // A connection that has not logged on and does not read its answers is not
