@@ -460,20 +460,24 @@ void CDaemonPart::release_work(int64_t last_end) {
 }
 
 bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
-  // The daemon's stop flag, which nobody signals, is looked at once a
-  // second.
-  const int64_t look = pace_now() + int64_t{kIdleLookMs} * 1000;
-  if (due > look) due = look;
   const auto woken = [this, telegram_wakes] {
     return should_leave() || m_woken || (telegram_wakes && queue_size() > 0);
   };
   std::unique_lock<std::mutex> lock(m_wake_mutex);
-  // A telegram begun on arrival since the plan is finished in time: its
-  // start sees until when the thread sleeps.
-  due = std::min(due, finish_due());
-  m_sleeping_until = due;
-  const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(due));
-  m_wake.wait_until(lock, until, woken);
+  for (;;) {
+    // A telegram begun on arrival since the plan is finished in time: its
+    // start sees until when the thread sleeps.
+    due = std::min(due, finish_due());
+    // The daemon's stop flag, which nobody signals, is looked at once a
+    // second. A look while a telegram begun on arrival waits for its answer
+    // sleeps on: that telegram is finished on its answer or when due.
+    const int64_t look = pace_now() + int64_t{kIdleLookMs} * 1000;
+    const int64_t until_us = std::min(due, look);
+    m_sleeping_until = until_us;
+    const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(until_us));
+    const bool was_woken = m_wake.wait_until(lock, until, woken);
+    if (was_woken || pace_now() >= due || finish_due() == CPartPacer::kNever) break;
+  }
   m_sleeping_until = 0;
   m_woken = false;
   return !should_leave();
