@@ -942,8 +942,15 @@ TEST(NetworkSvrLogon, GuessesFromManyAddressesShareOneBudgetAKnownPanelDoesNotWa
   int answered = 0;
   bool panel_in = false;
   const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
-  while (elapsed() < std::chrono::milliseconds(1500)) {
+  while (!panel_in || elapsed() < std::chrono::milliseconds(1500)) {
     if (!panel_in && elapsed() > std::chrono::milliseconds(500)) {
+      // Once the server holds the guessers' connections (a thread sanitizer
+      // build on a busy machine takes seconds to accept a hundred; the
+      // panel's connection would queue behind them), the panel's logon does
+      // not wait for the budget they use up.
+      ASSERT_TRUE(
+          wait_until([&] { return s.svr.connection_count() >= static_cast<size_t>(kAddresses); },
+                     6 * kWaitMs));
       Fd panel(tcp_connect(s.port));
       ASSERT_TRUE(send_bytes(panel.fd, right.data(), right.size()));
       EXPECT_EQ(NextId(panel.fd, 2000), 109) << "the known panel waited";
