@@ -569,7 +569,9 @@ TEST_F(KnxdPeer, ARequestTheServerRepeatsIsRoutedOnce) {
         writer.start({knxtool, "groupwrite", "local:" + sock, "2/3/5", "1"}, dir + "/write.log"));
     ASSERT_TRUE(wait_until([&] { return routed(5) == 1; })) << read_file(dir + "/knxd.log");
   }
-  ASSERT_TRUE(gate.dropped());
+  // The tunnel acknowledges on its reader thread, which may still be on
+  // its way to the acknowledgement when the telegram is routed.
+  ASSERT_TRUE(wait_until([&] { return gate.dropped(); }));
   // A later write shows that the repetition has passed.
   Child writer;
   ASSERT_TRUE(
