@@ -260,7 +260,11 @@ bool CDaemonPart::take(_eib_telegram& tel) {
   bool room = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_queue.empty()) return false;
+    // A part switched off while its thread was on its way here (past the
+    // check at the start of its turn) takes nothing: what is queued waits,
+    // as for any part switched off. Seen after the telegram was queued, so
+    // a switch-off before the queueing is seen.
+    if (m_queue.empty() || !m_enabled.load()) return false;
     tel = m_queue.front();
     m_queue.pop_front();
     room = room_again_locked();

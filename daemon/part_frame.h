@@ -285,7 +285,8 @@ class CDaemonPart : public CNetvarReceiver {
   // woken, or, with telegram_wakes, until a telegram is queued. False when
   // the thread is told to leave.
   bool sleep_paced(int64_t due, bool telegram_wakes);
-  // The oldest queued telegram, taken from the queue; false when empty.
+  // The oldest queued telegram, taken from the queue; false when empty or
+  // the part is switched off.
   bool take(_eib_telegram& tel);
   // Part thread: the work of a taken telegram (finish: the rest of a
   // telegram begun on arrival), counted, and its progress noted.
