@@ -16,6 +16,7 @@
 
 #include "log.h"
 #include "test_support/wait.h"
+#include "test_support/sanitizer_build.h"
 
 using test_support::wait_until;
 
@@ -29,7 +30,7 @@ thread_local int t_allocations = 0;
 
 // The sanitizers bring their own operator new and delete in every form;
 // the count is taken in the normal build only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if QUARZEL_SANITIZER_BUILD
 #define QUARZEL_COUNTS_ALLOCATIONS 0
 #else
 #define QUARZEL_COUNTS_ALLOCATIONS 1

@@ -31,6 +31,7 @@
 #include "network_svr.h"
 #include "network_svr_guard.h"
 #include "test_support/descriptor_limit.h"
+#include "test_support/sanitizer_build.h"
 
 using namespace nettest;
 
@@ -770,15 +771,12 @@ TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
   constexpr int kAddresses = 200;
   constexpr int kSockets = 8;
   constexpr int kThreads = 4;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // A sanitizer build spends some 10 ms of CPU on each connection, and the
-  // whole churn took up to its time limit on two busy cores. A quarter of it
-  // still gives every address 40 connections: without the limits they write
-  // some six times the lines allowed.
-  constexpr int kRounds = 5;
-#else
-  constexpr int kRounds = 20;  // many connections per address, as a minute of churn has
-#endif
+  // Many connections per address, as a minute of churn has. A sanitizer
+  // build spends some 10 ms of CPU on each connection, and the whole churn
+  // took up to its time limit on two busy cores; a quarter of it still gives
+  // every address 40 connections: without the limits they write some six
+  // times the lines allowed.
+  constexpr int kRounds = test_support::kSanitizerBuild ? 5 : 20;
   std::atomic<int> connects{0};
   std::vector<std::thread> churn;
   const auto begin = std::chrono::steady_clock::now();

@@ -34,6 +34,7 @@
 #include "msg_ids.h"
 #include "network_client.h"
 #include "settings_files.h"
+#include "test_support/sanitizer_build.h"
 
 namespace {
 
@@ -662,20 +663,18 @@ TEST(DaemonProcess, ScriptMemoryIsBounded) {
             std::string::npos);
   ExpectAnswers(c, "after the limit");
   const long peak_kb = PeakResidentKb(s.daemon.pid());
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  EXPECT_LT(peak_kb, 200 * 1024);
-#else
-  (void)peak_kb;  // a sanitizer's own bookkeeping grows with what the script allocates
-#endif
+  // A sanitizer's own bookkeeping grows with what the script allocates.
+  if (!test_support::kSanitizerBuild) {
+    EXPECT_LT(peak_kb, 200 * 1024);
+  }
 }
 
 // A small box: the daemon's address space is limited (ulimit -v 3 GB).
 // Connections that stream keep-alives and never log on, as many as it takes
 // in, cost it neither the logged-on panel nor a new one.
 TEST(DaemonProcess, KeepAliveStreamsThatNeverLogOnInALimitedAddressSpace) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' run-times reserve far more address space";
-#endif
+  if (test_support::kSanitizerBuild)
+    GTEST_SKIP() << "the sanitizers' run-times reserve far more address space";
   Started s({}, "", rlim_t{3000000} * 1024);
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TestClient panel;

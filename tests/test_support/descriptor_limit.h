@@ -10,18 +10,16 @@
 
 #include <algorithm>
 
+#include "test_support/sanitizer_build.h"
+
 namespace test_support {
 
 class DescriptorLimit {
  public:
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizers' run-times need descriptors of their own (a pipe to
   // check memory, files to report): without any they report faults that
   // are none.
-  static constexpr bool kCanExhaust = false;
-#else
-  static constexpr bool kCanExhaust = true;
-#endif
+  static constexpr bool kCanExhaust = !kSanitizerBuild;
 
   DescriptorLimit() { getrlimit(RLIMIT_NOFILE, &m_old); }
   ~DescriptorLimit() { Restore(); }
