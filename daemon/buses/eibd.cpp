@@ -396,11 +396,24 @@ void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int 
   }
   if (changed) wake();
   m_bus_state.store(1);
-  m_out.send_netvar(t, CHANNEL_EIB);
+  route_from_bus(t);
 }
 
 void CQuarzel_EIBD::on_knx_telegram(const _eib_telegram& t) {
   if (m_closing.load()) return;
+  route_from_bus(t);
+}
+
+void CQuarzel_EIBD::route_from_bus(const _eib_telegram& t) {
+  if (IsInternalAddress(t.dest)) {
+    std::lock_guard<std::mutex> guard(m_refused_lock);
+    if (memcmp(m_refused_dest, t.dest, sizeof(m_refused_dest)) != 0) {
+      memcpy(m_refused_dest, t.dest, sizeof(m_refused_dest));
+      write_log("CQuarzel_EIBD::telegram from the bus to internal address %u/%u/%u not routed\n",
+                t.dest[0], t.dest[1], t.dest[2]);
+    }
+    return;
+  }
   m_out.send_netvar(t, CHANNEL_EIB);
 }
 

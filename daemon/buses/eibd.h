@@ -49,6 +49,9 @@ struct CEibPartDevices {
   // outage is logged for the first of them only.
   int m_uart_failures = 0;
   std::atomic<bool> m_closing{false};
+  // The internal address a bus telegram was last refused for (readers only).
+  std::mutex m_refused_lock;
+  uint8_t m_refused_dest[3] = {0, 0, 0};
 
   // Part thread only: the turns counted towards the read poller and the
   // clock test.
@@ -100,6 +103,10 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void on_uart_message(const CEibMessage_Uart& msg, int count, int accept);
   // From a tunnel's reader: a telegram received from a gateway.
   void on_knx_telegram(const _eib_telegram& t);
+  // Routes a telegram from the bus, unless it is to an internal address
+  // (main or middle group above 15), which exists only inside the daemon:
+  // that is logged, once until a telegram to another such address comes.
+  void route_from_bus(const _eib_telegram& t);
   // From the tunnels: the link state; the first connection after each
   // start begins a read-out of all data points.
   void set_link_state(uint8_t state);

@@ -99,7 +99,7 @@ bool KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t) {
   out.src[0] = cemi[at_src] >> 4;
   out.src[1] = cemi[at_src] & 0x0F;
   out.src[2] = cemi[at_src + 1];
-  out.dest[0] = (cemi[at_dest] >> 3) & 0x0F;
+  out.dest[0] = cemi[at_dest] >> 3;  // five bits: main groups 0 to 31
   out.dest[1] = cemi[at_dest] & 0x07;
   out.dest[2] = cemi[at_dest + 1];
   out.len = static_cast<uint8_t>(length);

@@ -125,7 +125,7 @@ void CEibMessage_Uart::get_source(uint8_t& area, uint8_t& line, uint8_t& device)
 }
 
 void CEibMessage_Uart::get_destination(uint8_t& main, uint8_t& middle, uint8_t& sub) const {
-  main = (m_frame[3] >> 3) & 0x0F;
+  main = m_frame[3] >> 3;  // five bits: main groups 0 to 31
   middle = m_frame[3] & 0x07;
   sub = m_frame[4];
 }

@@ -93,7 +93,7 @@ class CEibMessage_Uart {
   bool set_data(const uint8_t* bytes, int n);
 
   void get_source(uint8_t& area, uint8_t& line, uint8_t& device) const;
-  // Always read as a group address.
+  // Always read as a group address; the main group has five bits (0-31).
   void get_destination(uint8_t& main, uint8_t& middle, uint8_t& sub) const;
   uint8_t get_command() const;
   // Copies the data into buf (at most room bytes) and returns L.

@@ -313,6 +313,23 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   EXPECT_EQ(recorder.at(0).t.dest[1], 3);
   EXPECT_TRUE(wait_until([&] { return gateway.acknowledged() == 1; }));
 
+  // Main groups 16 to 31 are read with their five bits: a telegram to
+  // 20/1/1 does not land on 4/1/1, and, as an internal address, is not
+  // routed from the bus (logged once); the next bus telegram is.
+  {
+    LogCapture log;
+    for (int i = 0; i < 2; i++)
+      gateway.queue_to_client(test_support::knx_group_indication(20, 1, 1, {0x81}));
+    gateway.queue_to_client(test_support::knx_group_indication(4, 1, 1, {0x81}));
+    ASSERT_TRUE(wait_until([&] { return recorder.size() == 2; }));
+    const _eib_telegram next = recorder.at(1).t;
+    EXPECT_EQ(std::vector<uint8_t>(next.dest, next.dest + 3), (std::vector<uint8_t>{4, 1, 1}));
+    EXPECT_EQ(
+        LogCapture::count("CQuarzel_EIBD::telegram from the bus to internal address 20/1/1 not "
+                          "routed\n"),
+        1);
+  }
+
   {
     std::lock_guard<std::mutex> g(mutex);
     panels.clear();

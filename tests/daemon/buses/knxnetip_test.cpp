@@ -116,6 +116,13 @@ TEST(KnxCemi, DecodesOnlyFramesThatHoldTheirFields) {
   }
 }
 
+TEST(KnxCemi, MainGroupsAboveFifteenKeepTheirNumber) {
+  const std::vector<uint8_t> cemi = test_support::knx_group_indication(20, 1, 1, {0x81});
+  _eib_telegram t;
+  ASSERT_TRUE(KnxDecodeCemi(cemi.data(), static_cast<int>(cemi.size()), t));
+  EXPECT_EQ(std::vector<uint8_t>(t.dest, t.dest + 3), (std::vector<uint8_t>{20, 1, 1}));
+}
+
 // ------------------------------------------------ against a scripted gateway
 
 class KnxTunnel : public ::testing::Test {

@@ -108,6 +108,14 @@ TEST(TpUartFrame, FieldsRoundTripThroughTelegram) {
     EXPECT_EQ(std::vector<uint8_t>(back.data, back.data + n),
               std::vector<uint8_t>(c.data.begin(), c.data.begin() + n));
   }
+  // A received destination's main group has five bits: 20/1/1 stays 20/1/1.
+  CEibMessage_Uart in;
+  in.init(CMD_WRITE);
+  in.frame()[3] = (20 << 3) | 1;
+  in.frame()[4] = 1;
+  _eib_telegram high;
+  in.to_telegram(high);
+  EXPECT_EQ(std::vector<uint8_t>(high.dest, high.dest + 3), (std::vector<uint8_t>{20, 1, 1}));
 }
 
 TEST(TpUartFrame, LengthAboveFieldIsRefusedAndZeroLengthHasNoChecksum) {
