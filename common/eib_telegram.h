@@ -31,6 +31,16 @@ constexpr uint8_t FROM_LOGIC_SCRIPT = 11;
 // middle group above 15); bus addresses have both at most 15.
 inline bool IsInternalAddress(const uint8_t* addr) { return addr[0] > 15 || addr[1] > 15; }
 
+// Whether the KNX bus can carry the group address: a three-level group
+// address on the bus has a main group of five bits and a middle group of
+// three (main 0..31, middle 0..7, sub 0..255). Internal addresses never go
+// to the bus, so a bus data point has main 0..15 and middle 0..7; an address
+// with middle 8..15 and main at most 15 is neither internal nor carried.
+constexpr uint8_t kKnxMaxMiddleGroup = 7;
+inline bool IsBusAddress(const uint8_t* addr) {
+  return !IsInternalAddress(addr) && addr[1] <= kKnxMaxMiddleGroup;
+}
+
 #pragma pack(push, 1)
 struct _eib_telegram {
   uint8_t src[3];               // physical source address: area, line, device

@@ -1,0 +1,53 @@
+// Log lines a peer can cause as often as it likes (junk datagrams, bad
+// checksums, telegrams lost while a link is down), written with a bound:
+// per key the first line of a period is written and the others of that
+// period are counted; once the period has ended, the count is written as one
+// line "<key> ... and N more", whether or not another line of the key comes.
+// Times are the caller's monotonic milliseconds; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+class CLogLimit {
+ public:
+  static constexpr int64_t kDefaultPeriodMs = 60000;
+  // Keys remembered at most; the lines of further keys share the key
+  // kOtherKey until remembered keys' periods end.
+  static constexpr size_t kMaxKeys = 64;
+  static constexpr const char* kOtherKey = "other lines";
+
+  explicit CLogLimit(int64_t period_ms = kDefaultPeriodMs);
+
+  // Writes the formatted line when it is the first of key in its period,
+  // else counts it. Counts of ended periods are written first. True when the
+  // line was written.
+  bool log(const std::string& key, int64_t now_ms, const char* fmt, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 4, 5)))
+#endif
+      ;
+  // Writes the count of every period that ended by now_ms (of every period
+  // when all is set, for a link that stops) and forgets the keys with
+  // nothing left to report. Callers run it regularly, at least once a period.
+  void flush(int64_t now_ms, bool all = false);
+  // Milliseconds until the next count is due; -1 when none waits.
+  int64_t next_flush_ms(int64_t now_ms) const;
+
+  void set_period_ms(int64_t ms);
+  int64_t period_ms() const;
+
+ private:
+  struct Period {
+    int64_t start_ms = 0;
+    int not_logged = 0;
+  };
+  // Under m_lock.
+  void flush_locked(int64_t now_ms, bool all);
+
+  mutable std::mutex m_lock;
+  int64_t m_period_ms;
+  std::map<std::string, Period> m_periods;
+};
