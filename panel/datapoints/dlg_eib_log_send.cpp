@@ -12,6 +12,7 @@
 #include <QTextStream>
 #include <cstring>
 
+#include "bus_address_notice.h"
 #include "shell/base/eis_type_text.h"
 #include "shell/base/link_port.h"
 #include "dlg_eib_log.h"
@@ -295,6 +296,9 @@ void CDlg_Eib_Log::slot_button_send() {
   // Internal group addresses come back from the daemon to every panel.
   if (telegram.dest[0] <= 15 && telegram.dest[1] <= 15) add_telegram(telegram);
   LinkSend(MSG_NETVAR, sizeof(telegram), &telegram);
+  // Sent all the same (panels and logic take it), but the daemon keeps it
+  // off the bus.
+  if (IsOffBusAddress(telegram.dest)) ShowOffBusNotice({OffBusAddressText(telegram.dest)});
 }
 
 void CDlg_Eib_Log::export_csv() {

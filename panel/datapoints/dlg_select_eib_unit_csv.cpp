@@ -6,6 +6,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include "bus_address_notice.h"
 #include "config.h"
 #include "dlg_select_eib_unit_table.h"
 #include "shell/base/msgbox.h"
@@ -132,11 +133,12 @@ void CDlg_Select_Eib_Unit_Table::import_csv() {
   const ImportCounts counts = import_csv_bytes(file.readAll());
   file.close();
   ProgressHide();
-  ShowInfoBox(tr("Geräteimport:\n\nIgnoriert:\t\t\t%1\nVorhandene übersprungen:\t%2\nGesamt "
-                 "importiert:\t\t%3")
-                  .arg(counts.ignored)
-                  .arg(counts.existing)
-                  .arg(counts.imported),
+  ShowInfoBox(WithOffBusNotice(tr("Geräteimport:\n\nIgnoriert:\t\t\t%1\nVorhandene "
+                                  "übersprungen:\t%2\nGesamt importiert:\t\t%3")
+                                   .arg(counts.ignored)
+                                   .arg(counts.existing)
+                                   .arg(counts.imported),
+                               counts.off_bus),
               60);
 }
 
@@ -148,6 +150,8 @@ CDlg_Select_Eib_Unit_Table::ImportCounts CDlg_Select_Eib_Unit_Table::import_csv_
   m_sorting = false;
   m_table->setSortingEnabled(false);
   ImportCounts counts;
+  // The rows whose addresses cannot reach the bus are named in the summary.
+  m_off_bus_batch = &counts.off_bus;
   while (!in.atEnd()) {
     ProgressStep();
     QString line = in.readLine();
@@ -188,6 +192,8 @@ CDlg_Select_Eib_Unit_Table::ImportCounts CDlg_Select_Eib_Unit_Table::import_csv_
     }
     slot_set_eis_typ(row, static_cast<int>(FieldNumber(fields[CSV_EIS])));
     m_table->set_cell_text(row, COL_SCENE, FieldNumber(fields[CSV_SCENE]) != 0 ? yes() : no());
+    tell_off_bus_row(row);
   }
+  m_off_bus_batch = nullptr;
   return counts;
 }

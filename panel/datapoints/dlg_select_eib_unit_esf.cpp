@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "bus_address_notice.h"
 #include "config.h"
 #include "shell/base/eis_type_text.h"
 #include "dlg_select_eib_unit_table.h"
@@ -216,6 +217,7 @@ int CDlg_Select_Eib_Unit_Table::import_esf_row(int row, bool ask) {
   for (int column = COL_NAME; column <= COL_EIS; ++column) {
     m_table->set_cell_background(target, column, Qt::lightGray);
   }
+  tell_off_bus_row(target);
   return added ? 1 : -2;
 }
 
@@ -224,11 +226,12 @@ void CDlg_Select_Eib_Unit_Table::import_esf_rows(const QList<int>& rows) {
   const ImportCounts counts = import_esf_row_list(rows);
   ProgressHide();
   build_group_tree();
-  ShowInfoBox(tr("Geräteimport:\n\nIgnoriert:\t\t\t%1\nVorhandene "
-                 "übersprungen/aktualisiert:\t%2\nGesamt importiert:\t\t%3")
-                  .arg(counts.ignored)
-                  .arg(counts.existing)
-                  .arg(counts.imported),
+  ShowInfoBox(WithOffBusNotice(tr("Geräteimport:\n\nIgnoriert:\t\t\t%1\nVorhandene "
+                                  "übersprungen/aktualisiert:\t%2\nGesamt importiert:\t\t%3")
+                                   .arg(counts.ignored)
+                                   .arg(counts.existing)
+                                   .arg(counts.imported),
+                               counts.off_bus),
               60);
   set_select_mode(m_select_mode);
 }
@@ -238,6 +241,8 @@ CDlg_Select_Eib_Unit_Table::ImportCounts CDlg_Select_Eib_Unit_Table::import_esf_
   m_sorting = false;
   m_table->setSortingEnabled(false);
   ImportCounts counts;
+  // The rows whose addresses cannot reach the bus are named in the summary.
+  m_off_bus_batch = &counts.off_bus;
   for (int row : rows) {
     ProgressStep();
     const int result = import_esf_row(row, m_check_ask_name->isChecked());
@@ -246,6 +251,7 @@ CDlg_Select_Eib_Unit_Table::ImportCounts CDlg_Select_Eib_Unit_Table::import_esf_
     if (result == -2) ++counts.existing;
     if (result == 1) ++counts.imported;
   }
+  m_off_bus_batch = nullptr;
   return counts;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "bus_address_notice.h"
 #include "config.h"
 #include "dlg_select_eib_unit_table.h"
 #include "shell/base/keyboard.h"
@@ -161,15 +162,27 @@ void CDlg_Select_Eib_Unit_Table::slot_set_paste(int) {
     const int c0 = m_table->currentColumn();
     const int first_row = cells[0].row();
     const int first_column = cells[0].column();
+    // Pasted addresses that cannot reach the bus are told in one notice.
+    QStringList off_bus;
+    m_off_bus_batch = &off_bus;
+    int model_row = -1;
     for (const QPersistentModelIndex& index : cells) {
       if (index.column() == COL_NAME) {
-        slot_set_new(index.row());
-        return;
+        model_row = index.row();
+        break;
       }
       QTableWidgetItem* source = m_table->item(index.row(), index.column());
       QTableWidgetItem* target =
           m_table->item(r0 + index.row() - first_row, c0 + index.column() - first_column);
-      if (source != nullptr && target != nullptr) target->setText(source->text());
+      if (source == nullptr || target == nullptr) continue;
+      target->setText(source->text());
+      tell_off_bus_cell(target->row(), target->column());
+    }
+    m_off_bus_batch = nullptr;
+    ShowOffBusNotice(off_bus);
+    if (model_row >= 0) {
+      slot_set_new(model_row);
+      return;
     }
   }
   set_select_mode(m_select_mode);

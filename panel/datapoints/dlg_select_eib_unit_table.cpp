@@ -1,5 +1,6 @@
 #include "dlg_select_eib_unit_table.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -12,6 +13,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
+#include "bus_address_notice.h"
 #include "config.h"
 #include "controls/control_common.h"
 #include "shell/base/eis_type_text.h"
@@ -189,6 +191,9 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
           &CDlg_Select_Eib_Unit_Table::slot_tab_cellDoubleClicked);
   connect(m_table, &QTableWidget::cellChanged, this,
           &CDlg_Select_Eib_Unit_Table::slot_table_cellChanged);
+  // After the view's own connection, which puts the typed text into the cell.
+  connect(m_table->itemDelegate(), &QAbstractItemDelegate::commitData, this,
+          &CDlg_Select_Eib_Unit_Table::slot_table_commitData);
 
   build_import_frame();
 
@@ -424,6 +429,44 @@ void CDlg_Select_Eib_Unit_Table::slot_tab_cellDoubleClicked(int row, int column)
 void CDlg_Select_Eib_Unit_Table::slot_table_cellChanged(int row, int column) {
   if (m_busy || !IsAddressColumn(column) || m_table->item(row, column) == nullptr) return;
   check_address_cell(row, column);
+}
+
+void CDlg_Select_Eib_Unit_Table::slot_table_commitData(QWidget* editor) {
+  // The cell's new text is in place (and normalised) by now.
+  const QModelIndex index = m_table->indexAt(editor->geometry().center());
+  if (!m_select_mode && index.isValid()) tell_off_bus_cell(index.row(), index.column());
+}
+
+void CDlg_Select_Eib_Unit_Table::tell_off_bus_cell(int row, int column) {
+  uint8_t addr[3];
+  if (!IsAddressColumn(column) || !parse_address(m_table->cell_text(row, column), addr) ||
+      !IsOffBusAddress(addr)) {
+    return;
+  }
+  tell_off_bus(OffBusEntry(m_table->cell_text(row, COL_NAME), {OffBusAddressText(addr)}));
+}
+
+void CDlg_Select_Eib_Unit_Table::tell_off_bus_row(int row) {
+  const QStringList addresses = off_bus_addresses(row);
+  if (!addresses.isEmpty()) tell_off_bus(OffBusEntry(m_table->cell_text(row, COL_NAME), addresses));
+}
+
+void CDlg_Select_Eib_Unit_Table::tell_off_bus(const QString& entry) {
+  if (m_off_bus_batch != nullptr) {
+    m_off_bus_batch->append(entry);
+  } else {
+    ShowOffBusNotice({entry});
+  }
+}
+
+QStringList CDlg_Select_Eib_Unit_Table::off_bus_addresses(int row) {
+  QStringList addresses;
+  for (int column = COL_WRITE; column <= COL_LISTEN_4; ++column) {
+    uint8_t addr[3];
+    if (!IsAddressColumn(column) || !parse_address(m_table->cell_text(row, column), addr)) continue;
+    if (IsOffBusAddress(addr)) addresses << OffBusAddressText(addr);
+  }
+  return addresses;
 }
 
 const QColor& CDlg_Select_Eib_Unit_Table::refused_cell_color() {

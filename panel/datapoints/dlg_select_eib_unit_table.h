@@ -165,6 +165,9 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // One line "Zeile r, Spalte c: ..." for every address cell of a named row
   // that is no address; each such cell is marked.
   QStringList address_faults();
+  // The addresses of a row's address cells that cannot reach the bus, as
+  // the notice names them.
+  QStringList off_bus_addresses(int row);
 
   // CSV and ESF files of the data-point list. The exports write the book
   // (the last saved state); the imports add rows to the table.
@@ -178,6 +181,8 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
     int ignored = 0;
     int existing = 0;
     int imported = 0;
+    // One line per taken row whose addresses cannot reach the bus.
+    QStringList off_bus;
   };
   // The imports' work on the bytes of the chosen file, without a dialog or
   // a box (import_csv and read_esf_file open the file and run them): the
@@ -256,6 +261,10 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   bool m_select_mode = true;
   bool m_sorting = false;
   bool m_busy = false;
+  // While a batch of cells is written (a paste, an import) the addresses
+  // that cannot reach the bus are gathered here and told once afterwards;
+  // null: each is told at once.
+  QStringList* m_off_bus_batch = nullptr;
 
  signals:
   void signal_selected(QString name);
@@ -266,6 +275,8 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void slot_tab_cellDoubleClicked(int row, int column);
   void slot_tab_import_cellDoubleClicked(int row, int column);
   void slot_table_cellChanged(int row, int column);
+  // A cell editor's text taken into its cell: the installer typed it.
+  void slot_table_commitData(QWidget* editor);
   void slot_currentItemChanged(QTableWidgetItem* current, QTableWidgetItem* previous);
   void slot_tab_customContextMenuRequested(QPoint pos);
   void slot_tree_customContextMenuRequested(QPoint pos);
@@ -300,6 +311,12 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   QString yes() const { return tr("Ja"); }
   QString no() const { return tr("Nein"); }
   void toggle_flag(int row, int column);
+  // Tells the installer (or gathers into m_off_bus_batch) when an address
+  // cell, or any address cell of a row, holds an address that cannot reach
+  // the bus.
+  void tell_off_bus_cell(int row, int column);
+  void tell_off_bus_row(int row);
+  void tell_off_bus(const QString& entry);
   // What a save would write, as one text: every row's cells but the value
   // and the group names.
   QString saved_form();

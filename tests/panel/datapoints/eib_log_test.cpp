@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -352,6 +353,50 @@ TEST_F(PanelEibLog, SendBuildsTheTelegram) {
     SendValue(bad.first, CMD_WRITE, bad.second);
   }
   EXPECT_EQ(m_link.ids.size(), sent);
+}
+
+// "Senden" to a group address whose middle group the bus cannot carry (8
+// to 15 under a main group up to 15) sends it all the same, for panels and
+// logic, and tells the installer that it does not reach the bus; bus and
+// internal addresses are sent without a word.
+TEST_F(PanelEibLog, SendingToAnAddressTheBusCannotCarryTellsTheInstaller) {
+  m_log->show();
+  const auto type_into = [](QSpinBox* box, int value) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+  };
+  struct Case {
+    int main, middle, sub;
+    bool told;
+  };
+  const Case cases[] = {
+      {1, 9, 5, true},    {15, 8, 0, true},  {0, 15, 255, true}, {1, 2, 3, false},
+      {1, 7, 255, false}, {20, 1, 1, false}, {16, 8, 0, false},  {3, 16, 1, false},
+  };
+  for (const Case& c : cases) {
+    m_prompt.clear();
+    const QString addr = QStringLiteral("%1/%2/%3").arg(c.main).arg(c.middle).arg(c.sub);
+    type_into(m_log->m_eib_addr->m_spin_main, c.main);
+    type_into(m_log->m_eib_addr->m_spin_middle, c.middle);
+    type_into(m_log->m_eib_addr->m_spin_sub, c.sub);
+    const size_t sent = m_link.ids.size();
+    QTest::mouseClick(m_log->m_button_send, Qt::LeftButton);
+    ASSERT_EQ(m_link.ids.size(), sent + 1) << addr.toStdString();
+    const _eib_telegram t = LastSent();
+    EXPECT_EQ(QStringLiteral("%1/%2/%3").arg(t.dest[0]).arg(t.dest[1]).arg(t.dest[2]), addr);
+    std::vector<QString> notices;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind == PromptKind::Notice) notices.push_back(r.text);
+    }
+    if (!c.told) {
+      EXPECT_TRUE(notices.empty()) << addr.toStdString();
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1u) << addr.toStdString();
+    EXPECT_EQ(
+        notices[0],
+        QString::fromUtf8("Nicht über den KNX-Bus erreichbar (Mittelgruppe über 7):\n") + addr);
+  }
 }
 
 TEST_F(PanelEibLog, TypeBoxAndTakingRowsIntoTheSendPanel) {

@@ -171,6 +171,32 @@ TEST_F(PanelEibUnitEditors, BeendenAsksOnlyAfterAnEdit) {
   EXPECT_EQ(m_prompt.pending(), 0u);
 }
 
+// An address typed into the editor dialog's table as a data point's write
+// address, whose middle group the bus cannot carry, is kept and saved, and
+// the installer is told that it does not reach the bus.
+TEST_F(PanelEibUnitEditors, DialogTellsThatATypedAddressCannotReachTheBus) {
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  m_prompt.clear();
+  std::vector<QString> notices;
+  m_prompt.push_fn([&](QDialog*) {
+    Table* table = dlg.m_eib_unit_table;
+    TypeIntoCell(table->m_table, table->find_unit_row(QStringLiteral("Dimmer")), Table::COL_WRITE,
+                 QStringLiteral("1/9/5"));
+    notices = NoticeTexts(m_prompt);
+    QTest::mouseClick(dlg.m_button_save, Qt::LeftButton);
+    return dlg.result();
+  });
+  EXPECT_EQ(dlg.exec(), 1);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], OffBusNotice({QStringLiteral("Dimmer: 1/9/5")}));
+  const _eib_unit dimmer = BookUnit("Dimmer");
+  EXPECT_EQ(QStringLiteral("%1/%2/%3")
+                .arg(dimmer.Addr_Write[0])
+                .arg(dimmer.Addr_Write[1])
+                .arg(dimmer.Addr_Write[2]),
+            QStringLiteral("1/9/5"));
+}
+
 TEST_F(PanelEibUnitEditors, DialogRealLoopEndsWithEscape) {
   CDlg_Config_Eib_Unit dlg(&m_canvas);
   SetPrompt(nullptr);

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
 
+#include "datapoints/dlg_config_eib_unit.h"
 #include "eib_unit_test_support.h"
 #include "shell/base/eis_type_text.h"
 
@@ -245,6 +248,61 @@ TEST_F(PanelEibUnitFiles, EsfImportTableAndImportingRows) {
   EXPECT_EQ(Row("Dimmer"), 1);
   EXPECT_EQ(Row("Temperatur"), -1);
   EXPECT_EQ(m_frame->m_table->rowCount(), 5);
+}
+
+// Rows whose addresses the bus cannot carry (middle group 8 to 15 under a
+// main group up to 15) are imported as the file has them and named in the
+// one box after the import; bus and internal addresses are not named.
+TEST_F(PanelEibUnitFiles, ImportsNameTheRowsThatCannotReachTheBus) {
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  dlg.show();
+  Table* table = dlg.m_eib_unit_table;
+  const auto notices = [this] { return NoticeTexts(m_prompt); };
+  WriteFile(m_files + "/bus.csv",
+            "Kopf\n"
+            "Aussen\tWetter\tWind\t1/9/5\t\t\t\t\t0\t1\t0\t\n"
+            "Aussen\tWetter\tRegen\t1/2/5\t1/2/6\t\t\t\t0\t1\t0\t\n"
+            "Intern\tMerker\tSperre\t20/1/1\t16/9/1\t\t\t\t0\t1\t0\t\n"
+            "Aussen\tSonne\tLux\t3/1/1\t3/12/1\t3/1/2\t15/8/0\t\t0\t9\t0\t\n");
+  m_prompt.clear();
+  ChooseFile(m_files + "/bus.csv");
+  QTest::mouseClick(dlg.m_button_csv_import, Qt::LeftButton);
+  ASSERT_EQ(notices().size(), 1u) << "one box for the whole import";
+  EXPECT_EQ(notices()[0], CsvSummary(0, 0, 4) + QStringLiteral("\n\n") +
+                              OffBusNotice({QStringLiteral("Wind: 1/9/5"),
+                                            QStringLiteral("Lux: 3/12/1, 15/8/0")}));
+  EXPECT_EQ(
+      table->m_table->cell_text(table->find_unit_row(QStringLiteral("Wind")), Table::COL_WRITE),
+      Addr(1, 9, 5));
+
+  WriteFile(m_files + "/bus.esf",
+            "Projekt\n"
+            "Licht.EG.1/10/3\tLampe\t1 Bit\tLow\n"
+            "Licht.EG.1/2/8\tTaster\t1 Bit\tLow\t1/8/1\n"
+            "Licht.EG.1/2/9\tStatus\t1 Bit\tLow\t1/2/10\n"
+            "Intern.Merker.16/9/1\tMerker\t1 Bit\tLow\n");
+  m_prompt.clear();
+  ChooseFile(m_files + "/bus.esf");
+  QTest::mouseClick(dlg.m_button_esf_import, Qt::LeftButton);
+  // The installer drags the splitter to see the import table.
+  table->m_splitter->setSizes({100, 300, 400});
+  m_prompt.push(QMessageBox::No);  // keep the bus addresses
+  QTest::mouseClick(table->m_button_import_all, Qt::LeftButton);
+  ASSERT_EQ(notices().size(), 1u) << "one box for the whole import";
+  EXPECT_EQ(notices()[0], EsfSummary(0, 0, 4) + QStringLiteral("\n\n") +
+                              OffBusNotice({QStringLiteral("Lampe_1/10/3: 1/10/3"),
+                                            QStringLiteral("Taster_1/2/8: 1/8/1")}));
+
+  // A double click imports one row and tells at once.
+  m_prompt.clear();
+  m_prompt.push_text(QStringLiteral("Lampe neu"));
+  const QRect cell = table->m_table_import->visualItemRect(table->m_table_import->item(0, 0));
+  QTest::mouseClick(table->m_table_import->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    cell.center());
+  QTest::mouseDClick(table->m_table_import->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     cell.center());
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0], OffBusNotice({QStringLiteral("Lampe_neu: 1/10/3")}));
 }
 
 // The imports' work on a file's bytes asks nothing and shows nothing: the

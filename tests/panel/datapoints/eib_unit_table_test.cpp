@@ -159,6 +159,60 @@ TEST_F(PanelEibUnitTable, AddressCellsAreNormalisedWhenTheyParse) {
   EXPECT_EQ(Cell(0, Table::COL_NAME), QStringLiteral("1.2.3"));
 }
 
+// An address typed for a data point whose middle group the bus cannot carry
+// (8 to 15 under a main group up to 15) is taken as typed, and the
+// installer is told that it does not reach the bus; bus and internal
+// addresses are taken without a word.
+TEST_F(PanelEibUnitTable, TypedAddressThatCannotReachTheBusIsTakenAndTold) {
+  Edit();
+  struct Case {
+    int column;
+    const char* typed;
+    QString shown;
+    const char* told;  // the notice's line; null: nothing told
+  };
+  const Case cases[] = {
+      {Table::COL_WRITE, "1/9/5", Addr(1, 9, 5), "Licht Flur: 1/9/5"},
+      {Table::COL_LISTEN_2, "15.8.0", Addr(15, 8, 0), "Licht Flur: 15/8/0"},
+      {Table::COL_LISTEN_4, "1/4000", Addr(1, 15, 160), "Licht Flur: 1/15/160"},
+      {Table::COL_WRITE, "1/2/3", Addr(1, 2, 3), nullptr},
+      {Table::COL_LISTEN_1, "1/7/255", Addr(1, 7, 255), nullptr},
+      {Table::COL_WRITE, "20/1/1", Addr(20, 1, 1), nullptr},
+      {Table::COL_LISTEN_1, "16/8/0", Addr(16, 8, 0), nullptr},
+      {Table::COL_LISTEN_1, "3/16/1", Addr(3, 16, 1), nullptr},
+      {Table::COL_LISTEN_3, "Licht", "Licht", nullptr},
+      {Table::COL_LISTEN_3, "", Addr(0, 0, 0), nullptr},
+  };
+  for (const Case& c : cases) {
+    m_prompt.clear();
+    TypeIntoCell(m_frame->m_table, 0, c.column, QString::fromLatin1(c.typed));
+    EXPECT_EQ(Cell(0, c.column), c.shown) << c.typed;
+    const std::vector<QString> notices = NoticeTexts(m_prompt);
+    if (c.told == nullptr) {
+      EXPECT_TRUE(notices.empty()) << c.typed;
+    } else {
+      ASSERT_EQ(notices.size(), 1u) << c.typed;
+      EXPECT_EQ(notices[0], OffBusNotice({QString::fromLatin1(c.told)})) << c.typed;
+    }
+  }
+  // A paste tells its cells in one notice.
+  m_prompt.clear();
+  m_frame->m_table->setCurrentCell(0, Table::COL_LISTEN_2);
+  m_frame->m_table->setRangeSelected(
+      QTableWidgetSelectionRange(0, Table::COL_LISTEN_2, 0, Table::COL_LISTEN_4), true);
+  Key(Qt::Key_C);
+  m_frame->m_table->setCurrentCell(1, Table::COL_LISTEN_2);
+  Key(Qt::Key_V);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text, OffBusNotice({QStringLiteral("Temperatur: 15/8/0"),
+                                                    QStringLiteral("Temperatur: 1/15/160")}));
+  // Taken as typed: saved and read back as such.
+  ASSERT_TRUE(m_frame->save_units());
+  _eib_unit lamp;
+  ASSERT_TRUE(g_config.EibUnits().Find("Licht Flur", lamp));
+  EXPECT_EQ(lamp.Addr_Listen[1][1], 8);
+}
+
 TEST_F(PanelEibUnitTable, SendValueWritesTheBooksAddressAndType) {
   Edit();
   m_frame->m_table->set_cell_text(1, Table::COL_EIS, EisCellText(1));  // the book's type counts

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "controls/control_services.h"
 #include "shell/base/link_port.h"
 #include "shell/base/panel_globals.h"
+#include "shell/base/prompt.h"
 #include "eis_codec.h"
 #include "msg_header.h"
 #include <cstring>
@@ -25,6 +27,41 @@ inline QString Addr(int a, int b, int c) {
   const uint8_t addr[3] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b),
                            static_cast<uint8_t>(c)};
   return eib_addr_to_string(addr);
+}
+
+// Types text into a cell of an address column as the installer does: the
+// cell made current, F2 opens the cell editor, the text replaces what it
+// holds and Return takes it.
+inline void TypeIntoCell(QTableWidget* table, int row, int column, const QString& text) {
+  table->setCurrentCell(row, column);
+  QTest::keyClick(table, Qt::Key_F2);
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
+    if (edit->isVisible()) editor = edit;
+  }
+  ASSERT_NE(editor, nullptr) << "no cell editor at " << row << "/" << column;
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The item view takes the editor's text through a queued call.
+  QCoreApplication::processEvents();
+}
+
+// The texts of the notices the prompt was given, in order.
+inline std::vector<QString> NoticeTexts(const CPrompt_Scripted& prompt) {
+  std::vector<QString> out;
+  for (const PromptRecord& r : prompt.asked()) {
+    if (r.kind == PromptKind::Notice) out.push_back(r.text);
+  }
+  return out;
+}
+
+// The notice that tells that group addresses cannot reach the bus, for its
+// lines.
+inline QString OffBusNotice(const QStringList& lines) {
+  return QString::fromUtf8("Nicht über den KNX-Bus erreichbar (Mittelgruppe über 7):\n") +
+         lines.join(QStringLiteral("\n"));
 }
 
 class RecordingMain : public CLinkPort, public CControl_Main_Services {
