@@ -383,9 +383,10 @@ class CKnxNetIp_Network {
   // bound of the log lines a peer can cause.
   //
   // The gateway's data endpoint of this connection, from its CONNECT_RESPONSE
-  // (port 0: no connection). Its TUNNELLING_REQUESTs and TUNNELLING_ACKs are
-  // taken from there only; everything else only from the control endpoint,
-  // the address and port the tunnel connects to.
+  // (port 0: no connection). Its TUNNELLING_REQUESTs are taken from there
+  // only, TUNNELLING_ACKs from there or the control endpoint (the address and
+  // port the tunnel connects to), everything else from the control endpoint
+  // only.
   sockaddr_in m_data_endpoint = {};
   // The sequence number the gateway's next TUNNELLING_REQUEST carries: 0
   // after each CONNECT_RESPONSE, one up with each request taken.
