@@ -283,14 +283,17 @@ void CKnxNetIp_Network::close_locked() {
 
 bool CKnxNetIp_Network::PutData(const uint8_t* bytes, int count) {
   sockaddr_in remote;
+  return put_to(bytes, count, remote_sockaddr(remote) ? &remote : nullptr);
+}
+
+bool CKnxNetIp_Network::put_to(const uint8_t* bytes, int count, const sockaddr_in* to) {
   bool sent = false;
   {
     std::lock_guard<std::mutex> guard(m_socket_lock);
     int fd = m_socket.load();
     if (!m_open.load() || fd < 0) return false;
-    sent = remote_sockaddr(remote) &&
-           sendto(fd, bytes, static_cast<size_t>(count), 0, reinterpret_cast<sockaddr*>(&remote),
-                  sizeof(remote)) == count;
+    sent = to != nullptr && sendto(fd, bytes, static_cast<size_t>(count), 0,
+                                   reinterpret_cast<const sockaddr*>(to), sizeof(*to)) == count;
   }
   if (!sent && !quiet()) write_log("CKnxNetIp_Network::PutData sendto - Error\n");
   return sent;
@@ -626,11 +629,53 @@ bool CKnxNetIp_Network::wait_for_ack(std::chrono::steady_clock::time_point deadl
   }) && m_ack_channel.load() != 0;
 }
 
+namespace {
+
+// The kinds of the log lines a peer can cause on the receive side; each is
+// the start of its "... and N more" line.
+const char* const kLogOtherSender =
+    "CKnxNetIp_Network::thread_sock_reader - datagrams from other senders ignored";
+const char* const kLogMalformed =
+    "CKnxNetIp_Network::thread_sock_reader - malformed frames dropped";
+const char* const kLogShort = "CKnxNetIp_Network::thread_sock_reader - short frames dropped";
+const char* const kLogUnknown = "CKnxNetIp_Network::unknown SID";
+const char* const kLogUnasked = "CKnxNetIp_Network::ConnectResponse to no request ignored";
+const char* const kLogDisconnected = "CKnxNetIp_Network::DisConnectResponse";
+const char* const kLogOtherChannel = "CKnxNetIp_Network::frames for another channel ignored";
+const char* const kLogOutOfSequence =
+    "CKnxNetIp_Network::tunnelling requests out of sequence dropped";
+const char* const kLogUndecodable =
+    "CKnxNetIp_Network::thread_sock_reader - undecodable tunnelling requests";
+const char* const kLogNegative = "CKnxNetIp_Network::negative confirmations";
+const char* const kLogAckError = "CKnxNetIp_Network::tunnelling requests acknowledged with error";
+
+bool same_endpoint(const sockaddr_in& a, const sockaddr_in& b) {
+  return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+// The endpoint a host address block names; an address or port left 0 (a
+// gateway behind NAT answers 0.0.0.0:0) is that of the frame's sender.
+sockaddr_in hpai_endpoint(const _knx_hpai& hpai, const sockaddr_in& sender) {
+  sockaddr_in endpoint = sender;
+  uint32_t address;
+  uint16_t port;
+  memcpy(&address, hpai.address, sizeof(address));  // network byte order, as sin_addr
+  memcpy(&port, hpai.port, sizeof(port));
+  if (address != 0) endpoint.sin_addr.s_addr = address;
+  if (port != 0) endpoint.sin_port = port;
+  return endpoint;
+}
+
+}  // namespace
+
 void CKnxNetIp_Network::thread_sock_reader() {
   if (!quiet()) write_log("CKnxNetIp_Network::thread_sock_reader - enter\n");
   m_reader_running.store(true);
   uint8_t buffer[KNX_MAX_DATAGRAM + 1];
   while (!m_stop.load() && !m_closing.load()) {
+    // Each pass, at least every kReaderLookMs: the counts of the lines held
+    // back whose period has ended.
+    m_peer_log.flush(GetClock().monotonic_ms());
     int fd = m_socket.load();
     if (fd < 0) break;
     // One call per datagram: the receive itself waits (SO_RCVTIMEO).
@@ -647,17 +692,44 @@ void CKnxNetIp_Network::thread_sock_reader() {
     if (got < static_cast<ssize_t>(sizeof(_knx_header)) || got > KNX_MAX_DATAGRAM) continue;
     handle_datagram(buffer, static_cast<int>(got), from);
   }
+  m_peer_log.flush(GetClock().monotonic_ms(), true);
   m_reader_running.store(false);
   if (!quiet()) write_log("CKnxNetIp_Network::thread_sock_reader - leave\n");
 }
 
+bool CKnxNetIp_Network::from_control(const sockaddr_in& from) const {
+  sockaddr_in control;
+  return remote_sockaddr(control) && same_endpoint(from, control);
+}
+
+bool CKnxNetIp_Network::from_data(const sockaddr_in& from) const {
+  return m_data_endpoint.sin_port != 0 && same_endpoint(from, m_data_endpoint);
+}
+
+void CKnxNetIp_Network::log_sender(const sockaddr_in& from, uint16_t service, int64_t now) {
+  char dotted[INET_ADDRSTRLEN] = {0};
+  inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof(dotted));
+  if (service == 0) {
+    m_peer_log.log(kLogOtherSender, now,
+                   "CKnxNetIp_Network::thread_sock_reader - datagram from %s:%d ignored\n", dotted,
+                   ntohs(from.sin_port));
+    return;
+  }
+  const bool data = service == KNX_TUNNELLING_REQUEST || service == KNX_TUNNELLING_ACK;
+  m_peer_log.log(kLogOtherSender, now,
+                 "CKnxNetIp_Network::thread_sock_reader - service 0x%04x from %s:%d ignored, not "
+                 "the gateway's %s endpoint\n",
+                 service, dotted, ntohs(from.sin_port), data ? "data" : "control");
+}
+
 void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const sockaddr_in& from) {
-  sockaddr_in remote;
-  if (!remote_sockaddr(remote) || from.sin_addr.s_addr != remote.sin_addr.s_addr) {
-    char dotted[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &from.sin_addr, dotted, sizeof(dotted));
-    write_log("CKnxNetIp_Network::thread_sock_reader - datagram from %s:%d ignored\n", dotted,
-              ntohs(from.sin_port));
+  const int64_t now = GetClock().monotonic_ms();
+  // Only the gateway is listened to: its control endpoint (the one the
+  // tunnel connects to) and the data endpoint of the connection.
+  const bool control = from_control(from);
+  const bool data = from_data(from);
+  if (!control && !data) {
+    log_sender(from, 0, now);
     return;
   }
   if (size < static_cast<int>(sizeof(_knx_header))) return;  // not even a header
@@ -665,28 +737,64 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
   memcpy(&header, frame, sizeof(header));
   const int total = KnxTotalLength(header);
   if (header.header_length != KNX_HEADER_SIZE || total < KNX_HEADER_SIZE || total > size) {
-    write_log("CKnxNetIp_Network::thread_sock_reader - malformed frame (%d bytes), dropped\n",
-              size);
+    m_peer_log.log(kLogMalformed, now,
+                   "CKnxNetIp_Network::thread_sock_reader - malformed frame (%d bytes), dropped\n",
+                   size);
     return;
   }
   size = total;  // bytes behind the announced length are not part of the frame
   const uint16_t service = KnxService(header);
   switch (service) {
+    case KNX_CONNECT_RESPONSE:
+    case KNX_CONNECTIONSTATE_RESPONSE:
+    case KNX_DISCONNECT_REQUEST:
+    case KNX_DISCONNECT_RESPONSE:
+      if (!control) {
+        log_sender(from, service, now);
+        return;
+      }
+      break;
+    case KNX_TUNNELLING_REQUEST:
+      if (!data) {
+        log_sender(from, service, now);
+        return;
+      }
+      break;
+    case KNX_TUNNELLING_ACK:
+      // The acknowledgement of a request of the tunnel's comes from the
+      // endpoint the request went to.
+      break;
+    default:
+      m_peer_log.log(kLogUnknown, now, "CKnxNetIp_Network::unknown SID\n");
+      return;
+  }
+  switch (service) {
     case KNX_CONNECT_RESPONSE: {
       if (size < static_cast<int>(sizeof(_knx_channel_response))) break;
+      // Only the answer to the tunnel's last CONNECT_REQUEST counts.
+      if (m_connect_answered.load()) {
+        m_peer_log.log(kLogUnasked, now,
+                       "CKnxNetIp_Network::ConnectResponse to no request, channel_id: 0x%x, "
+                       "ignored\n",
+                       frame[sizeof(_knx_header)]);
+        return;
+      }
       _knx_connect_response response = {};
       memcpy(
           &response, frame,
           size < static_cast<int>(sizeof(response)) ? static_cast<size_t>(size) : sizeof(response));
-      if (size >= static_cast<int>(sizeof(response))) {
+      const bool hpai = size >= static_cast<int>(sizeof(response));
+      if (hpai) {
         m_gateway_data = response.data;
         memcpy(m_gateway_crd, response.crd, sizeof(m_gateway_crd));
       }
+      // The gateway's requests of the new connection come from its data
+      // endpoint, numbered from 0.
+      m_data_endpoint = {};
+      if (response.channel != 0) m_data_endpoint = hpai ? hpai_endpoint(response.data, from) : from;
+      m_expected_sequence = 0;
       m_connect_status.store(response.status);
       m_connect_channel.store(response.channel);
-      // The gateway numbers its requests of a new connection from 0.
-      m_received_any = false;
-      m_foreign_logged = false;
       m_connect_answered.store(true);
       if (response.channel != 0 || !quiet()) {
         write_log("CKnxNetIp_Network::ConnectResponse, channel_id: 0x%x, state: 0x%x\n",
@@ -715,7 +823,7 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       on_disconnect_request(frame);
       return;
     case KNX_DISCONNECT_RESPONSE:
-      write_log("CKnxNetIp_Network::DisConnectResponse\n");
+      m_peer_log.log(kLogDisconnected, now, "CKnxNetIp_Network::DisConnectResponse\n");
       return;
     case KNX_TUNNELLING_REQUEST:
       if (size < static_cast<int>(sizeof(_knx_tunnel_ack))) break;
@@ -734,8 +842,9 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
         return;
       }
       if (ack.connection.status != KNX_E_NO_ERROR) {
-        write_log("CKnxNetIp_Network::tunnelling request %d acknowledged with error 0x%x\n",
-                  ack.connection.sequence, ack.connection.status);
+        m_peer_log.log(kLogAckError, now,
+                       "CKnxNetIp_Network::tunnelling request %d acknowledged with error 0x%x\n",
+                       ack.connection.sequence, ack.connection.status);
         return;
       }
       {
@@ -747,23 +856,25 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       return;
     }
     default:
-      write_log("CKnxNetIp_Network::unknown SID\n");
       return;
   }
-  write_log("CKnxNetIp_Network::thread_sock_reader - short frame 0x%04x (%d bytes), dropped\n",
-            service, size);
+  m_peer_log.log(kLogShort, now,
+                 "CKnxNetIp_Network::thread_sock_reader - short frame 0x%04x (%d bytes), dropped\n",
+                 service, size);
 }
 
 void CKnxNetIp_Network::on_disconnect_request(const uint8_t* frame) {
   const uint8_t channel = frame[sizeof(_knx_header)];
-  // Answered in every case; only the request for this connection ends it.
-  const bool ours = channel != 0 && channel == m_connect_channel.load();
-  Send_DisConnectResponse(channel, ours ? KNX_E_NO_ERROR : KNX_E_CONNECTION_ID);
-  if (!ours) {
-    write_log("CKnxNetIp_Network::DisConnectRequest, channel_id: 0x%x, not this connection\n",
-              channel);
+  // Only the request for this connection is answered and ends it.
+  const uint8_t ours = m_connect_channel.load();
+  if (channel == 0 || channel != ours) {
+    m_peer_log.log(kLogOtherChannel, GetClock().monotonic_ms(),
+                   "CKnxNetIp_Network::DisConnectRequest, channel_id: 0x%x, not this connection "
+                   "(0x%x), ignored\n",
+                   channel, ours);
     return;
   }
+  Send_DisConnectResponse(channel, KNX_E_NO_ERROR);
   write_log("CKnxNetIp_Network::DisConnectRequest, channel_id: 0x%x, connecting again\n", channel);
   m_connect_channel.store(0);
   m_connected.store(false);
@@ -778,35 +889,45 @@ void CKnxNetIp_Network::on_disconnect_request(const uint8_t* frame) {
 
 void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
                                               const sockaddr_in& from) {
+  const int64_t now = GetClock().monotonic_ms();
   _knx_connection_header connection;
   memcpy(&connection, frame + sizeof(_knx_header), sizeof(connection));
   const uint8_t channel = m_connect_channel.load();
   if (channel == 0 || connection.channel != channel) {
     // Not this connection's (an earlier one's, or another client's):
     // neither acknowledged nor delivered.
-    if (!m_foreign_logged) {
-      m_foreign_logged = true;
-      write_log(
-          "CKnxNetIp_Network::tunnelling request for channel 0x%x ignored (connection 0x%x)\n",
-          connection.channel, channel);
-    }
+    m_peer_log.log(
+        kLogOtherChannel, now,
+        "CKnxNetIp_Network::tunnelling request for channel 0x%x ignored (connection 0x%x)\n",
+        connection.channel, channel);
+    return;
+  }
+  // The expected request is acknowledged and taken; the one before it is a
+  // repeat of a request whose acknowledgement the gateway missed:
+  // acknowledged again, not taken twice. Any other is dropped without an
+  // acknowledgement.
+  const uint8_t sequence = connection.sequence;
+  const bool repeat = sequence == static_cast<uint8_t>(m_expected_sequence - 1);
+  if (sequence != m_expected_sequence && !repeat) {
+    m_peer_log.log(kLogOutOfSequence, now,
+                   "CKnxNetIp_Network::tunnelling request %d out of sequence (expected %d), "
+                   "dropped\n",
+                   sequence, m_expected_sequence);
     return;
   }
   _eib_telegram t;
   const int cemi_size = size - static_cast<int>(sizeof(_knx_tunnel_ack));
   bool decoded = cemi_size >= 1 && cemi_size <= 254 &&
                  KnxDecodeCemi(frame + sizeof(_knx_tunnel_ack), cemi_size, t);
-  // Acknowledged first (the gateway sends its next request only then), and
-  // also when it cannot be decoded, so it is not repeated.
+  // Acknowledged first (the gateway sends its next request only then), to
+  // the endpoint the request came from, and also when it cannot be decoded,
+  // so it is not repeated.
   _knx_tunnel_ack ack;
   KnxSetHeader(ack.header, KNX_TUNNELLING_ACK, sizeof(ack));
-  ack.connection = {0x04, channel, connection.sequence, 0x00};
-  PutData(reinterpret_cast<const uint8_t*>(&ack), sizeof(ack));
-  // The gateway repeats a request whose acknowledgement it missed, with the
-  // same sequence number: acknowledged again, but delivered only once.
-  if (m_received_any && connection.sequence == m_received_sequence) return;
-  m_received_any = true;
-  m_received_sequence = connection.sequence;
+  ack.connection = {0x04, channel, sequence, 0x00};
+  put_to(reinterpret_cast<const uint8_t*>(&ack), sizeof(ack), &from);
+  if (repeat) return;
+  m_expected_sequence++;
   // The gateway's confirmation of a telegram this tunnel sent is that same
   // telegram again: it was routed when it was sent and is not routed twice
   // (the EIB part shows it to the panels that have not seen it).
@@ -816,8 +937,8 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
     const int ctrl1 = 2 + cemi[1];
     if (ctrl1 < cemi_size && (cemi[ctrl1] & CEMI_CTRL1_CONFIRM_ERROR) != 0) {
       m_failed_confirmations.fetch_add(1);
-      write_log("CKnxNetIp_Network::negative confirmation for %u/%u/%u\n", t.dest[0], t.dest[1],
-                t.dest[2]);
+      m_peer_log.log(kLogNegative, now, "CKnxNetIp_Network::negative confirmation for %u/%u/%u\n",
+                     t.dest[0], t.dest[1], t.dest[2]);
       return;
     }
     if (m_on_confirmed) m_on_confirmed(t);
@@ -826,7 +947,8 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
   if (decoded) {
     DumpEibMsg("<-KnxNetIp: ", t, &from);
   } else {
-    write_log("CKnxNetIp_Network::thread_sock_reader - undecodable tunnelling request\n");
+    m_peer_log.log(kLogUndecodable, now,
+                   "CKnxNetIp_Network::thread_sock_reader - undecodable tunnelling request\n");
   }
   if (decoded && m_on_telegram) m_on_telegram(t);
 }

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "eib_telegram.h"
+#include "log_limit.h"
 #include "thread.h"
 
 // Service types.
@@ -326,12 +327,6 @@ class CKnxNetIp_Network {
   std::atomic<uint8_t> m_ack_channel{0};
   // The sequence number of the request whose acknowledgement is awaited.
   std::atomic<uint8_t> m_ack_sequence{0};
-  // The reader's: the sequence number of the gateway's last request on this
-  // connection (when one came), and whether a request for another channel
-  // has been logged on it.
-  uint8_t m_received_sequence = 0;
-  bool m_received_any = false;
-  bool m_foreign_logged = false;
   std::mutex m_ack_lock;
   std::condition_variable m_ack_arrived;
   _knx_hpai m_gateway_data = {};
@@ -382,4 +377,29 @@ class CKnxNetIp_Network {
 
   TelegramHandler m_on_telegram;
   LinkStateHandler m_on_link_state;
+
+  // The receive side's own, all the reader's (handle_datagram runs on it
+  // alone): what is taken from whom, the gateway's sequence numbers, and the
+  // bound of the log lines a peer can cause.
+  //
+  // The gateway's data endpoint of this connection, from its CONNECT_RESPONSE
+  // (port 0: no connection). Its TUNNELLING_REQUESTs are taken from there
+  // only, TUNNELLING_ACKs from there or the control endpoint (the address and
+  // port the tunnel connects to), everything else from the control endpoint
+  // only.
+  sockaddr_in m_data_endpoint = {};
+  // The sequence number the gateway's next TUNNELLING_REQUEST carries: 0
+  // after each CONNECT_RESPONSE, one up with each request taken.
+  uint8_t m_expected_sequence = 0;
+  // Junk, frames from other senders, for other channels or out of sequence:
+  // one line per kind and period, the rest counted.
+  CLogLimit m_peer_log;
+  // Whether from is the control endpoint, or the data endpoint.
+  bool from_control(const sockaddr_in& from) const;
+  bool from_data(const sockaddr_in& from) const;
+  // A datagram from a sender that may not send it: a bounded log line.
+  void log_sender(const sockaddr_in& from, uint16_t service, int64_t now);
+  // One datagram to the given endpoint (the remote one: PutData); false
+  // when closed, to is null or sending failed.
+  bool put_to(const uint8_t* bytes, int count, const sockaddr_in* to);
 };

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -58,7 +59,10 @@ bool udp_port_bound(int port) {
 
 // A gate on the way between the tunnel and the server, on a port of its
 // own: while it is closed, what the tunnel sends is dropped, as if no
-// server listened; while it is open, datagrams pass both ways.
+// server listened; while it is open, datagrams pass both ways. Like a NAT
+// router it hides the tunnel's own endpoint: the host address blocks of
+// the tunnel's requests become 0.0.0.0:0, so the server answers the gate,
+// and the server's frames reach the tunnel from the gate's port.
 class UdpGate {
  public:
   explicit UdpGate(int server_port) : m_server(nettest::loopback(server_port)) {
@@ -98,9 +102,22 @@ class UdpGate {
         m_drop_service.store(0);
         continue;
       }
+      if (!from_server) hide_client_endpoints(d, static_cast<size_t>(n), service);
       const sockaddr_in& to = from_server ? client : m_server;
       ::sendto(m_fd, d, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&to),
                sizeof(to));
+    }
+  }
+
+  // Zeroes address and port of the host address blocks of the tunnel's
+  // CONNECT_REQUEST (control and data endpoint) and CONNECTIONSTATE and
+  // DISCONNECT_REQUEST (control endpoint).
+  static void hide_client_endpoints(uint8_t* d, size_t n, uint16_t service) {
+    std::vector<size_t> blocks;
+    if (service == KNX_CONNECT_REQUEST) blocks = {6, 14};
+    if (service == KNX_CONNECTIONSTATE_REQUEST || service == KNX_DISCONNECT_REQUEST) blocks = {8};
+    for (size_t at : blocks) {
+      if (at + sizeof(_knx_hpai) <= n) memset(d + at + 2, 0, sizeof(_knx_hpai) - 2);
     }
   }
 
@@ -579,5 +596,44 @@ TEST_F(KnxdPeer, ARequestTheServerRepeatsIsRoutedOnce) {
   ASSERT_TRUE(wait_until([&] { return routed(6) == 1; })) << read_file(dir + "/knxd.log");
   EXPECT_EQ(routed(5), 1);
   EXPECT_TRUE(tunnel.connected());
+  tunnel.socket_close();
+}
+
+// Another socket on the server's host sends the tunnel a request of the
+// connection (its channel, the next sequence number) and DISCONNECT_REQUESTs
+// for it: the tunnel takes none of them and stays connected; the server's
+// own telegrams still arrive.
+TEST_F(KnxdPeer, AnotherPortOfTheServersHostIsNotHeard) {
+  RecordingTunnel recording;
+  CKnxNetIp_Network& tunnel = recording.tunnel;
+  ASSERT_NO_FATAL_FAILURE(connect_tunnel(tunnel, port));
+  LogCapture log;
+  auto routed = [&](uint8_t sub) {
+    std::lock_guard<std::mutex> g(recording.mutex);
+    int n = 0;
+    for (const _eib_telegram& r : recording.received) n += r.dest[0] == 2 && r.dest[2] == sub;
+    return n;
+  };
+  bustest::UdpPeer stranger;
+  stranger.last_from = nettest::loopback(tunnel.local_port());
+  const uint8_t channel = tunnel.connect_channel();
+  std::vector<uint8_t> request = {0x04, channel, 0x00, 0x00};
+  const std::vector<uint8_t> cemi = test_support::knx_group_indication(2, 3, 7, {0x81});
+  request.insert(request.end(), cemi.begin(), cemi.end());
+  stranger.answer(bustest::knx_frame(KNX_TUNNELLING_REQUEST, request));
+  for (int i = 0; i < 100; i++) {
+    stranger.answer(
+        bustest::knx_frame(KNX_DISCONNECT_REQUEST, {channel, 0, 8, 1, 127, 0, 0, 1, 0, 0}));
+  }
+  Child writer;
+  ASSERT_TRUE(
+      writer.start({knxtool, "groupwrite", "local:" + sock, "2/3/8", "1"}, dir + "/write.log"));
+  ASSERT_TRUE(wait_until([&] { return routed(8) == 1; })) << read_file(dir + "/knxd.log");
+  EXPECT_EQ(routed(7), 0);
+  EXPECT_TRUE(stranger.receive(300).empty()) << "answered the stranger";
+  EXPECT_TRUE(tunnel.connected());
+  EXPECT_EQ(tunnel.connect_channel(), channel);
+  EXPECT_EQ(LogCapture::count("DisConnectRequest"), 0) << LogCapture::text();
+  EXPECT_EQ(LogCapture::count("ConnectResponse"), 0) << LogCapture::text();
   tunnel.socket_close();
 }

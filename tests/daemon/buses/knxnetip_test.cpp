@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iterator>
 #include <mutex>
+#include <string>
 
 #include "buses/knxnetip.h"
 #include "clock.h"
+#include "log_limit.h"
 #include "daemon/buses/bus_test_util.h"
 
 using bustest::knx_frame;
@@ -16,9 +19,14 @@ using bustest::wait_until;
 
 namespace {
 
-std::vector<uint8_t> connect_response(uint8_t channel, uint8_t status) {
-  return knx_frame(KNX_CONNECT_RESPONSE,
-                   {channel, status, 0x08, 0x01, 127, 0, 0, 1, 0x0E, 0x57, 0x04, 0x04, 0x11, 0xF0});
+// A CONNECT_RESPONSE whose data endpoint is data_port of 127.0.0.1, or, with
+// 0, left to the client (0.0.0.0:0: the endpoint the answer came from).
+std::vector<uint8_t> connect_response(uint8_t channel, uint8_t status, uint16_t data_port = 0) {
+  const uint8_t host = data_port != 0 ? 127 : 0, last = data_port != 0 ? 1 : 0;
+  return knx_frame(
+      KNX_CONNECT_RESPONSE,
+      {channel, status, 0x08, 0x01, host, 0, 0, last, static_cast<uint8_t>(data_port >> 8),
+       static_cast<uint8_t>(data_port & 0xFF), 0x04, 0x04, 0x11, 0xF0});
 }
 
 std::vector<uint8_t> tunnelling_request(uint8_t channel, uint8_t sequence,
@@ -39,6 +47,10 @@ std::vector<uint8_t> cemi_ind(uint8_t length, const std::vector<uint8_t>& apci_a
   c.insert(c.end(), apci_and_data.begin(), apci_and_data.end());
   return c;
 }
+
+// Points peer's answers at the tunnel's socket (a peer the tunnel has not
+// sent to).
+void aim(UdpPeer& peer, uint16_t port) { peer.last_from = nettest::loopback(port); }
 
 }  // namespace
 
@@ -144,12 +156,13 @@ class KnxTunnel : public ::testing::Test {
   }
   void TearDown() override { SetClock(nullptr); }
 
-  // Drives the state machine to state 4 with a gateway that answers.
-  void connect(uint8_t channel) {
+  // Drives the state machine to state 4 with a gateway that answers, its
+  // data endpoint on data_port (0: the gateway's own port).
+  void connect(uint8_t channel, uint16_t data_port = 0) {
     tunnel.check_connection();  // 0 -> 1: socket, CONNECT_REQUEST
     std::vector<uint8_t> request = gateway.receive_service(KNX_CONNECT_REQUEST);
     ASSERT_EQ(request.size(), 26u);
-    gateway.answer(connect_response(channel, 0));
+    gateway.answer(connect_response(channel, 0, data_port));
     ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() == channel; }));
     tunnel.check_connection();  // 1 -> 2
     ASSERT_TRUE(tunnel.connected());
@@ -224,9 +237,9 @@ TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
   }
 
   // Receiving: acknowledged with the request's sequence, then routed.
-  gateway.answer(tunnelling_request(5, 42, cemi_ind(3, {0x80, 0x0C, 0x1A})));
+  gateway.answer(tunnelling_request(5, 0, cemi_ind(3, {0x80, 0x0C, 0x1A})));
   std::vector<uint8_t> ack = gateway.receive_service(KNX_TUNNELLING_ACK);
-  EXPECT_EQ(ack, knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 42, 0x00}));
+  EXPECT_EQ(ack, knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 0, 0x00}));
   ASSERT_TRUE(wait_until([&] { return telegram_count() == 1; }));
   {
     std::lock_guard<std::mutex> g(mutex);
@@ -240,13 +253,13 @@ TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
   // and counted, not routed as a second copy; a negative one is logged.
   std::vector<uint8_t> con = cemi_ind(1, {0x81});
   con[0] = CEMI_L_DATA_CON;
-  gateway.answer(tunnelling_request(5, 43, con));
+  gateway.answer(tunnelling_request(5, 1, con));
   EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
-            knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 43, 0x00}));
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 1, 0x00}));
   con[2] |= CEMI_CTRL1_CONFIRM_ERROR;
-  gateway.answer(tunnelling_request(5, 44, con));
+  gateway.answer(tunnelling_request(5, 2, con));
   EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
-            knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 44, 0x00}));
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 2, 0x00}));
   // The log line is the reader's last step of the second one.
   EXPECT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::negative confirmation for 2/3/4\n"));
   EXPECT_EQ(tunnel.confirmations(), 2u);
@@ -373,28 +386,33 @@ TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
   };
   for (const auto& d : bad) gateway.answer(d);
   // Tunnelling requests that cannot be decoded are still acknowledged.
-  gateway.answer(tunnelling_request(4, 7, cemi_ind(3, {0x80, 0x0C})));
+  gateway.answer(tunnelling_request(4, 0, cemi_ind(3, {0x80, 0x0C})));
   EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
-            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 7, 0x00}));
-  gateway.answer(tunnelling_request(4, 8, {}));
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 0, 0x00}));
+  gateway.answer(tunnelling_request(4, 1, {}));
   EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
-            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 8, 0x00}));
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 1, 0x00}));
   // A DISCONNECT_REQUEST cut short ends nothing.
   gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {4}));
-  gateway.answer(tunnelling_request(4, 9, {}));
+  gateway.answer(tunnelling_request(4, 2, {}));
   EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
-            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 9, 0x00}));
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 4, 2, 0x00}));
 
-  EXPECT_TRUE(LogCapture::wait_for("undecodable tunnelling request", 3));
-  EXPECT_EQ(LogCapture::count("malformed frame"), 2);
-  EXPECT_EQ(LogCapture::count("short frame"), 3);
+  // One line of each kind in its period, the others counted.
+  EXPECT_TRUE(LogCapture::wait_for("undecodable tunnelling request"));
+  EXPECT_EQ(LogCapture::count("malformed frame ("), 1);
+  EXPECT_EQ(LogCapture::count("short frame 0x"), 1);
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::unknown SID\n"), 1);
-  EXPECT_EQ(LogCapture::count("undecodable tunnelling request"), 3);
+  EXPECT_EQ(LogCapture::count("undecodable tunnelling request\n"), 1);
   EXPECT_EQ(LogCapture::count("DisConnectRequest"), 0);
   EXPECT_EQ(telegram_count(), 0u);
   EXPECT_TRUE(tunnel.connected());
   EXPECT_EQ(tunnel.connection_state(), 4);
   EXPECT_TRUE(tunnel.reader_running());
+  tunnel.socket_close();
+  EXPECT_EQ(LogCapture::count("malformed frames dropped ... and 1 more\n"), 1);
+  EXPECT_EQ(LogCapture::count("short frames dropped ... and 2 more\n"), 1);
+  EXPECT_EQ(LogCapture::count("undecodable tunnelling requests ... and 2 more\n"), 1);
 }
 
 TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
@@ -498,10 +516,12 @@ TEST_F(KnxTunnel, AFullOrSilentGatewayIsLoggedOncePerOutage) {
 TEST_F(KnxTunnel, GatewayDisconnectIsAnsweredAndConnectedAgainAtOnce) {
   connect(4);
   LogCapture log;
-  // For another connection: answered with the channel error, nothing ends.
+  // For another connection: ignored with a line, nothing ends.
   gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {7, 0, 8, 1, 127, 0, 0, 1, 0x0E, 0x57}));
-  EXPECT_EQ(gateway.receive_service(KNX_DISCONNECT_RESPONSE),
-            knx_frame(KNX_DISCONNECT_RESPONSE, {7, KNX_E_CONNECTION_ID}));
+  ASSERT_TRUE(LogCapture::wait_for(
+      "CKnxNetIp_Network::DisConnectRequest, channel_id: 0x7, not this connection (0x4), "
+      "ignored\n"));
+  EXPECT_TRUE(gateway.receive_service(KNX_DISCONNECT_RESPONSE, 300).empty());
   EXPECT_TRUE(tunnel.connected());
   EXPECT_FALSE(tunnel.step_wanted());
 
@@ -704,4 +724,205 @@ TEST_F(KnxTunnel, AStateAnswerAboutAnotherChannelKeepsNothing) {
   ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() == 5; }));
   tunnel.check_connection();
   EXPECT_EQ(tunnel.connection_state(), 4);
+}
+
+// The gateway's requests are taken from the data endpoint its
+// CONNECT_RESPONSE names, and acknowledged there; the same request from its
+// control endpoint or from another port of its host is neither
+// acknowledged nor routed, and a CONNECT_RESPONSE from another port is no
+// answer.
+TEST_F(KnxTunnel, RequestsAreTakenOnlyFromTheGatewaysDataEndpoint) {
+  UdpPeer data;      // the gateway's data endpoint
+  UdpPeer stranger;  // another port of the gateway's host
+  connect(5, static_cast<uint16_t>(data.port()));
+  LogCapture log;
+  aim(data, tunnel.local_port());
+  aim(stranger, tunnel.local_port());
+  stranger.answer(connect_response(9, 0));
+  stranger.answer(tunnelling_request(5, 0, cemi_ind(1, {0x81})));
+  gateway.answer(tunnelling_request(5, 0, cemi_ind(1, {0x82})));
+  data.answer(tunnelling_request(5, 0, cemi_ind(1, {0x83})));
+  EXPECT_EQ(data.receive_service(KNX_TUNNELLING_ACK),
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 0, 0x00}));
+  ASSERT_TRUE(wait_until([&] { return telegram_count() == 1; }));
+  EXPECT_TRUE(stranger.receive(300).empty()) << "nothing for the stranger";
+  EXPECT_TRUE(gateway.receive_service(KNX_TUNNELLING_ACK, 300).empty()) << "control endpoint";
+  // The next one from the data endpoint shows nothing else was taken.
+  data.answer(tunnelling_request(5, 1, cemi_ind(1, {0x84})));
+  EXPECT_EQ(data.receive_service(KNX_TUNNELLING_ACK),
+            knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, 1, 0x00}));
+  ASSERT_TRUE(wait_until([&] { return telegram_count() == 2; }));
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    EXPECT_EQ(telegrams[0].data[0], 3);
+    EXPECT_EQ(telegrams[1].data[0], 4);
+  }
+  EXPECT_EQ(tunnel.connect_channel(), 5);
+  EXPECT_TRUE(tunnel.connected());
+  const std::string stranger_at = "127.0.0.1:" + std::to_string(stranger.port());
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::thread_sock_reader - datagram from " +
+                              stranger_at + " ignored\n"),
+            1);
+  tunnel.socket_close();
+  EXPECT_EQ(LogCapture::count_line("CKnxNetIp_Network::thread_sock_reader - datagrams from other "
+                                   "senders ignored ... and 2 more\n"),
+            1)
+      << LogCapture::text();
+}
+
+// The gateway's sequence numbers: the expected request is acknowledged and
+// routed, the one before it (a repeat whose acknowledgement the gateway
+// missed) acknowledged and not routed, any other dropped without an
+// acknowledgement. The numbers wrap after 255; each connection starts at 0.
+TEST_F(KnxTunnel, OnlyTheExpectedRequestIsTakenAndOnlyItOrItsRepeatAcknowledged) {
+  connect(5);
+  LogCapture log;
+  struct Step {
+    uint8_t sequence;
+    bool acknowledged, routed;
+  };
+  const Step steps[] = {
+      {0, true, true},     {0, true, false},  {1, true, true},   {200, false, false},
+      {50, false, false},  {3, false, false}, {0, false, false}, {1, true, false},
+      {255, false, false}, {2, true, true},
+  };
+  std::vector<uint8_t> expected;
+  // Sends the request with the sequence number, a value of its own (the
+  // telegram's data byte), and checks the acknowledgement.
+  auto receive = [&](uint8_t sequence, uint8_t value, bool acknowledged) {
+    gateway.answer(tunnelling_request(5, sequence, cemi_ind(2, {0x80, value})));
+    if (acknowledged) {
+      EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+                knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, sequence, 0x00}))
+          << int(sequence);
+    } else {
+      EXPECT_TRUE(gateway.receive_service(KNX_TUNNELLING_ACK, 300).empty()) << int(sequence);
+    }
+  };
+  uint8_t value = 0;
+  for (const Step& step : steps) {
+    receive(step.sequence, ++value, step.acknowledged);
+    if (step.routed) expected.push_back(value);
+  }
+  // Up to 255 and round: 255 is the repeat of 0's predecessor, 0 is taken.
+  for (int sequence = 3; sequence <= 255; sequence++) {
+    receive(static_cast<uint8_t>(sequence), ++value, true);
+    expected.push_back(value);
+  }
+  receive(255, ++value, true);
+  receive(0, ++value, true);
+  expected.push_back(value);
+  ASSERT_TRUE(wait_until([&] { return telegram_count() == expected.size(); }));
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    std::vector<uint8_t> routed;
+    for (const _eib_telegram& t : telegrams) routed.push_back(t.data[0]);
+    EXPECT_EQ(routed, expected);
+  }
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::tunnelling request 200 out of sequence "
+                              "(expected 2), dropped\n"),
+            1);
+
+  // A new connection: the gateway numbers from 0 again.
+  tunnel.socket_close();
+  EXPECT_EQ(LogCapture::count_line(
+                "CKnxNetIp_Network::tunnelling requests out of sequence dropped ... and 4 more\n"),
+            1)
+      << LogCapture::text();
+  tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
+  connect(5);
+  receive(7, ++value, false);
+  receive(0, ++value, true);
+  ASSERT_TRUE(wait_until([&] { return telegram_count() == expected.size() + 1; }));
+  std::lock_guard<std::mutex> g(mutex);
+  EXPECT_EQ(telegrams.back().data[0], value);
+}
+
+// DISCONNECT_REQUESTs for the connection from another port of the gateway's
+// host are not answered and end nothing.
+TEST_F(KnxTunnel, DisconnectRequestsFromAnotherPortEndNothing) {
+  connect(5);
+  LogCapture log;
+  UdpPeer stranger;
+  aim(stranger, tunnel.local_port());
+  const int asked_before = steps_asked.load();
+  const int kRounds = 10, kPerRound = 50;
+  for (int round = 0; round < kRounds; round++) {
+    for (int i = 0; i < kPerRound; i++) {
+      stranger.answer(knx_frame(KNX_DISCONNECT_REQUEST, {5, 0, 8, 1, 127, 0, 0, 1, 0, 0}));
+    }
+    // A request of the gateway's behind them shows they have been read.
+    gateway.answer(tunnelling_request(5, static_cast<uint8_t>(round), cemi_ind(1, {0x81})));
+    ASSERT_EQ(gateway.receive_service(KNX_TUNNELLING_ACK),
+              knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, static_cast<uint8_t>(round), 0x00}))
+        << round;
+  }
+  EXPECT_TRUE(stranger.receive(300).empty()) << "answered";
+  EXPECT_TRUE(tunnel.connected());
+  EXPECT_EQ(tunnel.connect_channel(), 5);
+  EXPECT_FALSE(tunnel.step_wanted());
+  EXPECT_EQ(steps_asked.load(), asked_before);
+  EXPECT_EQ(LogCapture::count("DisConnectRequest"), 0);
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 4);
+  EXPECT_TRUE(gateway.receive_service(KNX_CONNECT_REQUEST, 300).empty()) << "connected again";
+}
+
+// A flood of junk, of frames from another port, of unknown, malformed and
+// short frames, of requests for other channels and out of sequence writes
+// one line of each kind a period; once the period has ended, one line
+// each with the count of the others.
+TEST_F(KnxTunnel, AFloodOfBadDatagramsWritesOneLineOfEachKindAPeriod) {
+  connect(4);
+  LogCapture log;
+  UdpPeer stranger;
+  aim(stranger, tunnel.local_port());
+  const int kRounds = 10, kPerRound = 10;
+  for (int round = 0; round < kRounds; round++) {
+    for (int i = 0; i < kPerRound; i++) {
+      stranger.answer({0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01, 0x02});
+      gateway.answer(knx_frame(0x0530, {0x01, 0x02}));                      // unknown
+      gateway.answer({0x05, 0x10, 0x04, 0x21, 0x00, 0x0A, 0x04, 4, 0, 0});  // header length
+      gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 4}));             // cut short
+      gateway.answer(tunnelling_request(4, 200, cemi_ind(1, {0x81})));      // out of sequence
+      gateway.answer(tunnelling_request(6, 0, cemi_ind(1, {0x81})));        // another channel
+      gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {6, 0, 8, 1, 0, 0, 0, 0, 0, 0}));
+    }
+    gateway.answer(tunnelling_request(4, static_cast<uint8_t>(round), cemi_ind(1, {0x81})));
+    ASSERT_FALSE(gateway.receive_service(KNX_TUNNELLING_ACK).empty()) << round;
+  }
+  ASSERT_TRUE(wait_until([&] { return telegram_count() == kRounds; }));
+  const int kBad = kRounds * kPerRound;
+  struct Kind {
+    const char* first;  // the line written
+    const char* more;   // the count once the period has ended
+    int left_out;
+  };
+  const Kind kinds[] = {
+      {"CKnxNetIp_Network::thread_sock_reader - datagram from 127.0.0.1:",
+       "CKnxNetIp_Network::thread_sock_reader - datagrams from other senders ignored", kBad - 1},
+      {"CKnxNetIp_Network::unknown SID\n", "CKnxNetIp_Network::unknown SID", kBad - 1},
+      {"CKnxNetIp_Network::thread_sock_reader - malformed frame (10 bytes), dropped\n",
+       "CKnxNetIp_Network::thread_sock_reader - malformed frames dropped", kBad - 1},
+      {"CKnxNetIp_Network::thread_sock_reader - short frame 0x0421 (8 bytes), dropped\n",
+       "CKnxNetIp_Network::thread_sock_reader - short frames dropped", kBad - 1},
+      {"CKnxNetIp_Network::tunnelling request 200 out of sequence (expected 0), dropped\n",
+       "CKnxNetIp_Network::tunnelling requests out of sequence dropped", kBad - 1},
+      {"CKnxNetIp_Network::tunnelling request for channel 0x6 ignored (connection 0x4)\n",
+       "CKnxNetIp_Network::frames for another channel ignored", 2 * kBad - 1},
+  };
+  for (const Kind& k : kinds) EXPECT_EQ(LogCapture::count(k.first), 1) << k.first;
+  // The telegrams taken are traced, a line each at most.
+  EXPECT_LE(LogCapture::lines().size(), std::size(kinds) + kRounds) << LogCapture::text();
+
+  clock.advance_ms(CLogLimit::kDefaultPeriodMs);
+  // The reader writes the counts at its next pass, within a second.
+  for (const Kind& k : kinds) {
+    const std::string more =
+        std::string(k.more) + " ... and " + std::to_string(k.left_out) + " more\n";
+    EXPECT_TRUE(LogCapture::wait_for(more)) << more << LogCapture::text();
+  }
+  // A new period: its first line is written again.
+  gateway.answer(knx_frame(0x0530, {0x01, 0x02}));
+  EXPECT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::unknown SID\n", 2));
 }
