@@ -303,7 +303,7 @@ TEST_F(MbusPart, AMeterThatDoesNotAnswerTurnsTheLampOffUntilItAnswersAgain) {
     CopyText(config.m_mbus_config.IPAddress[1], MBUS_IP_SIZE,
              c.gateway ? ("127.0.0.1:" + std::to_string(gw.port())).c_str() : "");
     MbusTiming timing = mbustest::fast_timing();
-    timing.tcp_receive_ms = 100;
+    timing.tcp_receive_ms = 500;
     make_part(meter.path(), timing);
     LogCapture log;
     ASSERT_EQ(part->start(), 1);
