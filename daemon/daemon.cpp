@@ -508,11 +508,9 @@ int64_t CDaemon::HeldForMs(int id, uint32_t size, const char* data) const {
   memcpy(&tel, data, sizeof(tel));
   // Held until the last link that holds it lets it go.
   int64_t held = 0;
-  const auto look = [&](const PartPtr<CDaemonPart>& part) {
-    if (part && part->holds(tel)) held = std::max(held, part->hold_left_ms());
-  };
-  for (const auto& part : m_parts) look(part);
-  for (const auto& part : m_added_parts) look(part);
+  ForEachPart([&](const CDaemonPart& part) {
+    if (part.holds(tel)) held = std::max(held, part.hold_left_ms());
+  });
   return held;
 }
 
@@ -825,6 +823,10 @@ void CDaemon::HundredMsStep() {
   }
   m_last_tm = now;
   m_scene.tick_100ms();
+  // Telegrams a part dropped at its bound are reported once their period
+  // has ended, also when its thread hangs in its device and no later drop
+  // comes.
+  ForEachPart([](CDaemonPart& part) { part.report_due_drops(); });
 }
 
 bool CDaemon::CountDown(int& countdown) {

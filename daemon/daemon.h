@@ -265,6 +265,14 @@ class CDaemon {
     for (size_t i = 0; i < count; ++i) f(order[i]);
     for (size_t i = 0; i < m_added_parts.size(); ++i) f(static_cast<PartId>(RECEIVER_COUNT + i));
   }
+  // Calls f for every part object: the table's, then the added ones.
+  template <class F>
+  void ForEachPart(F f) const {
+    for (const auto& part : m_parts)
+      if (part) f(*part);
+    for (const auto& part : m_added_parts)
+      if (part) f(*part);
+  }
   PanelSend PanelSender();
   CLua_Script::Links ScriptLinks();
   // Starts the logic services part and the script part.

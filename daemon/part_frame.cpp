@@ -192,14 +192,10 @@ CDaemonPart::Queued CDaemonPart::queue_locked(const _eib_telegram& tel, bool act
   if (m_queue.size() > m_desc.bound) {
     m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
     m_dropped.fetch_add(kDropBlock);
-    // Reported at once, then at most once a period with what came since.
+    // Reported at once, then at most once a period with what came since
+    // (report_due_drops writes what is left when the period has ended).
     m_drops_unreported += kDropBlock;
-    const int64_t now = pace_now_ms();
-    if (now - m_drop_reported_ms >= m_drop_report_ms.load()) {
-      queued.reported = m_drops_unreported;
-      m_drops_unreported = 0;
-      m_drop_reported_ms = now;
-    }
+    queued.reported = due_drops_locked(pace_now_ms());
   }
   const bool was_empty = m_queue.empty();
   if (front) {
@@ -229,6 +225,47 @@ CDaemonPart::Queued CDaemonPart::queue_locked(const _eib_telegram& tel, bool act
     m_unwoken = false;
   }
   return queued;
+}
+
+uint64_t CDaemonPart::due_drops_locked(int64_t now_ms) {
+  if (m_drops_unreported == 0 || now_ms - m_drop_reported_ms < m_drop_report_ms.load()) return 0;
+  const uint64_t due = m_drops_unreported;
+  m_drops_unreported = 0;
+  m_drop_reported_ms = now_ms;
+  return due;
+}
+
+void CDaemonPart::report_due_drops() {
+  uint64_t due = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    due = due_drops_locked(pace_now_ms());
+  }
+  report_drops(due);
+}
+
+bool CDaemonPart::set_device_silent(int device, bool silent) {
+  if (device < 0 || device >= kMaxDevices) return false;
+  std::lock_guard<std::mutex> guard(m_silent_lock);
+  if (m_silent.test(static_cast<size_t>(device)) == silent) return false;
+  m_silent.set(static_cast<size_t>(device), silent);
+  m_devices_answer.store(m_silent.none());
+  return true;
+}
+
+bool CDaemonPart::device_silent(int device) { return set_device_silent(device, true); }
+
+bool CDaemonPart::device_answered(int device) { return set_device_silent(device, false); }
+
+bool CDaemonPart::device_heard(int device, DeviceHeard heard) {
+  if (heard == DeviceHeard::Nothing) return false;
+  return set_device_silent(device, heard == DeviceHeard::Silent);
+}
+
+bool CDaemonPart::device_in_outage(int device) const {
+  if (device < 0 || device >= kMaxDevices) return false;
+  std::lock_guard<std::mutex> guard(m_silent_lock);
+  return m_silent.test(static_cast<size_t>(device));
 }
 
 void CDaemonPart::report_drops(uint64_t dropped) const {

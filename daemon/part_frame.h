@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -48,6 +49,12 @@ enum class NetvarGate : uint8_t {
   ThreadOnly,       // queue while the thread flag is set
   Never,            // OnNetvar drops every telegram
 };
+
+// What one request learned of a device: nothing (it was not asked: a
+// request refused, no port, the part stopping), that it answered (also
+// with an error or a garbled frame), or that it did not (no answer in
+// time, no connection).
+enum class DeviceHeard : uint8_t { Nothing, Answered, Silent };
 
 struct PartDescriptor {
   const char* name;         // "CQuarzel_EIBD"
@@ -116,7 +123,13 @@ class CDaemonPart : public CNetvarReceiver {
   // its service lamp on the panels): its thread runs and its device is up,
   // that is, the last start opened it and the part has not lost it since.
   // The same rule for every part; test doubles may claim it outright.
-  virtual bool reports_running() const { return thread_flag() && m_device_up.load(); }
+  virtual bool reports_running() const {
+    return thread_flag() && m_device_up.load() && m_devices_answer.load();
+  }
+  // Whether every device of the part answered its last request (see
+  // device_silent), and how many devices a part can have.
+  bool devices_answer() const { return m_devices_answer.load(); }
+  static constexpr int kMaxDevices = 128;
 
   const PartDescriptor& descriptor() const { return m_desc; }
   bool enabled() const { return m_enabled.load(); }
@@ -164,6 +177,11 @@ class CDaemonPart : public CNetvarReceiver {
   void set_drop_report_ms(int64_t ms) { m_drop_report_ms.store(ms); }
   // Telegrams dropped at the bound since the part was made.
   uint64_t dropped_count() const { return m_dropped.load(); }
+  // Writes the line about the telegrams dropped at the bound whose period
+  // has ended and that no line has counted yet. The daemon's main loop
+  // calls it regularly for every part, so that every drop is reported with
+  // its count within its period, also when no later drop comes.
+  void report_due_drops();
 
  protected:
   // Device hooks, called on the thread named.
@@ -260,6 +278,25 @@ class CDaemonPart : public CNetvarReceiver {
   // not running until its device opens again. Any thread.
   void set_device_up(bool up) { m_device_up.store(up); }
 
+  // The devices of a part that do not answer: a controller slot, a meter,
+  // an entry, numbered 0 .. kMaxDevices - 1 by the part. While one of them
+  // does not answer, the part reports itself not running (its service lamp
+  // stays off) until that device answers again or the part no longer uses
+  // it. The results tell an outage's begin and end, so that a part logs
+  // its failure once per outage, not at every request. Any thread.
+  // The device did not answer; true when this begins its outage.
+  bool device_silent(int device);
+  // The device answered; true when this ends its outage.
+  bool device_answered(int device);
+  // What a request learned of the device; true when this begins or ends
+  // its outage.
+  bool device_heard(int device, DeviceHeard heard);
+  // Whether the device is in an outage now.
+  bool device_in_outage(int device) const;
+  // The part no longer uses the device (its settings changed): an outage
+  // of it ends without a word.
+  void forget_device(int device) { device_answered(device); }
+
   // Called by the owner before it joins the part thread: makes device work
   // in progress on that thread give up at once (close the port, abort a
   // wait). The part's own reader threads end in the derived destructor,
@@ -341,6 +378,13 @@ class CDaemonPart : public CNetvarReceiver {
 
   std::atomic<bool> m_enabled{false};
   std::atomic<bool> m_device_up{false};  // opened by the last start, not lost since
+  // The devices in an outage (under m_silent_lock), and whether there is
+  // none (read without the lock).
+  mutable std::mutex m_silent_lock;
+  std::bitset<kMaxDevices> m_silent;
+  std::atomic<bool> m_devices_answer{true};
+  // Sets a device's outage state; true when it changed.
+  bool set_device_silent(int device, bool silent);
   std::atomic<bool> m_thread_flag{false};
   std::atomic<bool> m_stop_request{false};
   std::atomic<bool> m_quit{false};
@@ -383,6 +427,9 @@ class CDaemonPart : public CNetvarReceiver {
   // Dropped since the last log line, and when that was (under m_lock).
   uint64_t m_drops_unreported = 0;
   int64_t m_drop_reported_ms = kNeverMs;
+  // The drops to report now (m_lock held): those not yet counted by a line
+  // once the period since the last line has passed, else 0.
+  uint64_t due_drops_locked(int64_t now_ms);
   std::function<void()> m_room_hook;
   // Clears m_full once the queue is down to half (m_lock held); true when
   // the room hook is to be called.

@@ -55,6 +55,11 @@ bool CQuarzel_CSYSD::prepare_start() {
     served[main / 64] |= uint64_t{1} << (main % 64);
   }
   for (int w = 0; w < 4; w++) m_served[w].store(served[w]);
+  // Without acknowledgements nothing tells whether a controller answers;
+  // a slot no longer in use answers for nobody.
+  for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
+    if (settings().UseAck == 0 || !slot_in_use(i)) forget_device(i);
+  }
   return true;
 }
 
@@ -99,14 +104,14 @@ void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
     if (settings().UseAck != 0 && !wait_for_ack()) {
       if (m_interrupted.load()) return;  // the part is going away
       m_net.send_telegram(address, tel);
-      // A controller that stays off is logged once, not at every telegram.
-      if (!m_ack_missing[i]) write_log("CQuarzel_CSYSD:: ACK timeout\n");
-      m_ack_missing[i] = true;
+      // A controller that stays off is logged once, not at every telegram,
+      // and keeps the part's lamp off until it answers again.
+      if (device_silent(i)) write_log("CQuarzel_CSYSD:: ACK timeout\n");
       // A controller that does not answer takes nothing: the part holds no
       // panel back for it.
       telegram_not_delivered();
     } else if (settings().UseAck != 0) {
-      m_ack_missing[i] = false;
+      device_answered(i);
     }
     m_last_ack = m_acks.load();
   }

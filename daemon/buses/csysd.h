@@ -8,7 +8,9 @@
 //
 // A created-once part of the part frame: start opens the UDP sockets, stop
 // closes them and empties the queue; the thread takes one telegram per
-// 1 ms turn.
+// 1 ms turn. A controller slot that misses its acknowledgement (the
+// part's device numbered by the slot) keeps the part's lamp off and is
+// logged once until it acknowledges again.
 #pragma once
 
 #include <array>
@@ -50,7 +52,8 @@ class CQuarzel_CSYSD : public CDaemonPart {
   void interrupt_device() override;
   // No turn work: the thread sleeps until a telegram is queued.
   bool has_turn_work() const override { return false; }
-  // Takes the main groups of the slots in use for acts_on.
+  // Takes the main groups of the slots in use for acts_on, and forgets the
+  // outages of slots no longer in use (of all slots without UseAck).
   bool prepare_start() override;
   // Telegrams to a main group a slot in use serves, and to 255/255/255.
   bool acts_on(const _eib_telegram& tel) const override;
@@ -71,9 +74,6 @@ class CQuarzel_CSYSD : public CDaemonPart {
   // signals m_ack_arrived after each increment.
   std::atomic<int> m_acks{0};
   int m_last_ack = 0;
-  // Part thread only: the controller of the slot missed its last
-  // acknowledgement (its timeout is logged once until it answers again).
-  bool m_ack_missing[CSYSD_FILTER_COUNT] = {};
   CWakeFd m_ack_arrived;
   std::atomic<bool> m_interrupted{false};
   // One bit per main group a slot in use served at the last start (read

@@ -166,20 +166,25 @@ int CMBus_Comm::read_message(_mbus_frame& rec, bool& accepted) {
   }
 }
 
-void CMBus_Comm::serial_exchange(const _mbus_frame& out) {
+DeviceHeard CMBus_Comm::serial_exchange(const _mbus_frame& out) {
   m_port.write(out.m_raw, out.m_raw_len);  // a failed write still waits and reads
   trace_frame(out, "MBUS->: ");
   report(MSG_MBUS_FRAME_OUT, out);
   wait_ms(m_timing.answer_wait_ms);
   _mbus_frame in;
   bool accepted = false;
+  DeviceHeard heard = DeviceHeard::Answered;
   if (read_message(in, accepted) != 0) {
     report(MSG_MBUS_FRAME_IN, in);
     if (accepted) OnMessageRead(in);
+  } else if (m_abort.load()) {
+    heard = DeviceHeard::Nothing;  // the stop closed the port under the read
   } else {
-    write_log("error no answer from meter\n");
+    if (!m_quiet) write_log("error no answer from meter\n");
+    heard = DeviceHeard::Silent;
   }
   close_device();
+  return heard;
 }
 
 void CMBus_Comm::init_node(uint8_t address) {
@@ -188,10 +193,10 @@ void CMBus_Comm::init_node(uint8_t address) {
   serial_exchange(init_frame(address));
 }
 
-void CMBus_Comm::request_data(uint8_t address, uint8_t c) {
-  if (init_device() == 0) return;
+DeviceHeard CMBus_Comm::request_data(uint8_t address, uint8_t c) {
+  if (init_device() == 0) return DeviceHeard::Nothing;
   write_log("request data from: %d: \n", address);
-  serial_exchange(request_frame(address, c));
+  return serial_exchange(request_frame(address, c));
 }
 
 void CMBus_Comm::set_baudrate(uint8_t address, uint8_t baud_code) {
@@ -210,12 +215,17 @@ void CMBus_Comm::read_all(uint8_t c) {
   const _mbus_config& cfg = m_config.m_mbus_config;
   for (int unit = 0; unit < MBUS_METER_COUNT && !m_abort.load(); ++unit) {
     if (cfg.Id[unit] <= 0) continue;
+    m_quiet = m_out.meter_in_outage && m_out.meter_in_outage(unit);
+    DeviceHeard heard;
     if (is_gateway(unit)) {
-      tcp_request_data(unit, c);
+      heard = tcp_request_data(unit, c);
     } else {
-      request_data(static_cast<uint8_t>(cfg.Id[unit] & 0xFF), c);
-      wait_ms(m_timing.poll_pause_ms);
+      heard = request_data(static_cast<uint8_t>(cfg.Id[unit] & 0xFF), c);
     }
+    m_quiet = false;
+    if (m_abort.load()) heard = DeviceHeard::Nothing;
+    if (m_out.meter_heard) m_out.meter_heard(unit, heard);
+    if (!is_gateway(unit)) wait_ms(m_timing.poll_pause_ms);
   }
 }
 
@@ -322,7 +332,7 @@ int CMBus_Comm::socket_read_data(int sock, uint8_t* buffer, int size) {
     if (left <= 0) break;
   }
   if (got <= 0) {
-    write_log("CMBus_Comm::socket read data - Error\n");
+    if (!m_quiet) write_log("CMBus_Comm::socket read data - Error\n");
     return 0;
   }
   return got;
@@ -379,11 +389,11 @@ void CMBus_Comm::tcp_set_node_addr(int unit, uint8_t old_address, uint8_t new_ad
   tcp_single(unit, set_address_frame(old_address, new_address), false);
 }
 
-void CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
-  if (unit < 0 || unit >= MBUS_METER_COUNT) return;
+DeviceHeard CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
+  if (unit < 0 || unit >= MBUS_METER_COUNT) return DeviceHeard::Nothing;
   const uint8_t id = static_cast<uint8_t>(m_config.m_mbus_config.Id[unit] & 0xFF);
   const int sock = open_unit_socket(unit);
-  if (sock < 0) return;
+  if (sock < 0) return DeviceHeard::Silent;  // the gateway takes no connection
   uint8_t buf[MBUS_TCP_READ];
 
   // The select exchange; the request rounds follow only when it was answered.
@@ -397,6 +407,7 @@ void CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
     go_on = n > 0;
     if (go_on) handle_answer(buf, n);
   }
+  const DeviceHeard heard = go_on ? DeviceHeard::Answered : DeviceHeard::Silent;
   for (int round = 0; go_on && round < 3 && !m_abort.load(); ++round) {
     const _mbus_frame request = request_frame(id, c);
     report(MSG_MBUS_FRAME_OUT, request);
@@ -409,4 +420,5 @@ void CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
     c = c == MBUS_C_REQUEST ? MBUS_C_REQUEST_ALT : MBUS_C_REQUEST;
   }
   ::close(sock);
+  return heard;
 }

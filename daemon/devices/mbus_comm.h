@@ -20,6 +20,7 @@
 #include "devices/mbus_records.h"
 #include "devices/mbus_serial.h"
 #include "eib_telegram.h"
+#include "part_frame.h"
 
 class CConfig;
 
@@ -45,6 +46,11 @@ struct MbusCommOutlets {
   std::function<void(int32_t id, const _mbus_frame& frame)> report_frame;
   // Whether the serial port opened, after each try (empty: not told).
   std::function<void(bool opened)> port_opened;
+  // What the poll of meter unit 0..31 learned of it (empty: not told).
+  std::function<void(int unit, DeviceHeard heard)> meter_heard;
+  // Whether meter unit 0..31 is known not to answer: its poll then leaves
+  // out the lines about the missing answer (empty: never).
+  std::function<bool(int unit)> meter_in_outage;
 };
 
 class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
@@ -62,20 +68,24 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   void close_device();
   bool port_open() const { return m_port_open.load(); }
 
-  // Serial exchanges.
+  // Serial exchanges. request_data tells what it learned of the meter.
   void init_node(uint8_t address);
-  void request_data(uint8_t address, uint8_t c);
+  DeviceHeard request_data(uint8_t address, uint8_t c);
   void set_baudrate(uint8_t address, uint8_t baud_code);
   void set_node_addr(uint8_t old_address, uint8_t new_address);
 
   // Gateway exchanges of unit 0..31.
   void tcp_init_node(int unit);
   void tcp_set_node_addr(int unit, uint8_t old_address, uint8_t new_address);
-  void tcp_request_data(int unit, uint8_t c);
+  // The read-out of unit 0..31 through its gateway; what it learned of the
+  // meter (it answers when the select exchange was answered).
+  DeviceHeard tcp_request_data(int unit, uint8_t c);
 
   // Polls every unit with an Id above 0, in index order: gateway units by
   // their TCP read-out, the others by a serial data request followed by
-  // the poll pause. Ends early on abort.
+  // the poll pause. Ends early on abort. Each meter's answer or silence
+  // goes to meter_heard; the poll of a meter known not to answer logs no
+  // line about the missing answer.
   void read_all(uint8_t c);
 
   // Reads one answer from the serial port into rec. 1 when a frame was
@@ -109,7 +119,7 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
 
  private:
   // Serial exchange of one frame: open, send, wait, read, report, close.
-  void serial_exchange(const _mbus_frame& out);
+  DeviceHeard serial_exchange(const _mbus_frame& out);
   // Sends a frame to a gateway: false (logged) when not all bytes went.
   bool socket_send(int sock, const _mbus_frame& frame);
   // A gateway answer: check, trace, report and (when accepted) decode.
@@ -127,6 +137,9 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   CSerial_Mbus m_port;
   std::atomic<bool> m_port_open{false};
   std::atomic<bool> m_abort{false};
+  // The meter polled now is known not to answer: no line about its missing
+  // answer (part thread only).
+  bool m_quiet = false;
 
   mutable std::mutex m_values_lock;
   MbusValueTable m_values = {};

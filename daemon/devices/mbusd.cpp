@@ -52,9 +52,11 @@ std::deque<MbusCommand> CMbusCommandQueue::entries() const {
 namespace {
 
 MbusCommOutlets comm_outlets_for(const PartOutlets& outlets, MbusCommOutlets comm,
-                                 std::function<void(bool)> port_opened) {
+                                 MbusCommOutlets part) {
   if (!comm.send_netvar && outlets.send_netvar) comm.send_netvar = outlets.send_netvar;
-  comm.port_opened = std::move(port_opened);
+  comm.port_opened = std::move(part.port_opened);
+  comm.meter_heard = std::move(part.meter_heard);
+  comm.meter_in_outage = std::move(part.meter_in_outage);
   return comm;
 }
 
@@ -65,9 +67,25 @@ CQuarzel_MBUSD::CQuarzel_MBUSD(CConfig& config, PartOutlets outlets, MbusCommOut
       m_config(config),
       m_out(std::move(outlets)),
       // The serial master opens for each exchange: the last try says
-      // whether the part's device is up.
-      m_comm(config, comm_outlets_for(m_out, std::move(comm_outlets),
-                                      [this](bool opened) { set_device_up(opened); })) {}
+      // whether the part's device is up. A meter that does not answer its
+      // poll keeps the lamp off until it answers again.
+      m_comm(config,
+             comm_outlets_for(m_out, std::move(comm_outlets),
+                              {nullptr, nullptr, [this](bool opened) { set_device_up(opened); },
+                               [this](int unit, DeviceHeard heard) { meter_heard(unit, heard); },
+                               [this](int unit) { return device_in_outage(unit); }})) {}
+
+void CQuarzel_MBUSD::meter_heard(int unit, DeviceHeard heard) {
+  if (!device_heard(unit, heard)) return;
+  // One line as a meter's outage begins and one as it ends, not one at
+  // every poll.
+  const int address = m_config.m_mbus_config.Id[unit];
+  if (heard == DeviceHeard::Silent) {
+    write_log("CQuarzel_MBUSD::meter %d (address %d) does not answer\n", unit, address);
+  } else {
+    write_log("CQuarzel_MBUSD::meter %d (address %d) answers again\n", unit, address);
+  }
+}
 
 void CQuarzel_MBUSD::interrupt_device() { m_comm.abort(); }
 
@@ -92,6 +110,10 @@ void CQuarzel_MBUSD::Msg(int id, uint32_t size, const char* data, int conn) {
 
 // The serial master and the gateways are opened for each exchange.
 bool CQuarzel_MBUSD::open_device() {
+  // A meter that is no longer polled has no answer to wait for.
+  for (int unit = 0; unit < MBUS_METER_COUNT; ++unit) {
+    if (m_config.m_mbus_config.Id[unit] <= 0) forget_device(unit);
+  }
   m_comm.clear_abort();
   m_seconds.store(0);
   m_last_second.store(static_cast<int64_t>(GetClock().now()));

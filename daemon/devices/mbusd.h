@@ -6,7 +6,9 @@
 // to a meter because of a telegram.
 //
 // A stop-flag part of the part frame: stop raises the master's abort flag,
-// closes the serial port, empties both queues and waits for the thread.
+// closes the serial port, empties both queues and waits for the thread. A
+// meter that does not answer its poll (the part's device numbered by its
+// unit) keeps the part's lamp off until it answers again.
 #pragma once
 
 #include <atomic>
@@ -85,6 +87,9 @@ class CQuarzel_MBUSD : public CDaemonPart {
   // Carries out one command on the part thread (the queue's lock is not
   // held, so panels and the router never wait for a meter).
   void execute(const MbusCommand& cmd);
+  // What the poll of a meter learned of it: its outage begins or ends
+  // (logged once each).
+  void meter_heard(int unit, DeviceHeard heard);
   void run_commands();
   void reply(int32_t id, int conn);
 

@@ -38,6 +38,16 @@ float bits_float(uint32_t bits) {
 // they are.
 const std::string kRefusalHead = "CQuarzel_MODBUSD::Read ";
 
+// What a failed library call's error number tells of the slave: an
+// exception answer or a bad frame is an answer; a time-out, a line error
+// and the answer of another slave are none; a request the library refused
+// to send tells nothing.
+DeviceHeard heard_of(int error) {
+  if (error == EMBMDATA) return DeviceHeard::Nothing;
+  if (error < MODBUS_ENOBASE || error == EMBBADSLAVE) return DeviceHeard::Silent;
+  return DeviceHeard::Answered;
+}
+
 bool two_registers(const _eib_unit& unit) {
   return unit.Eis_Typ == EIS_COUNTER32 || unit.Eis_Typ == EIS_ACCESS;
 }
@@ -75,6 +85,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
     return 0;
   };
   if (why != nullptr) why->clear();
+  m_heard = DeviceHeard::Nothing;
   if (m_ctx == nullptr) return 0;
   if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
     return refuse("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(slave));
@@ -152,9 +163,13 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
     default:
       return 0;
   }
-  if (rc > 0) return 1;
-  // An exception answer of the slave, a time-out or a line error.
-  if (why != nullptr) *why = modbus_strerror(errno);
+  if (rc > 0) {
+    m_heard = DeviceHeard::Answered;
+    return 1;
+  }
+  const int error = errno;
+  m_heard = heard_of(error);
+  if (why != nullptr) *why = modbus_strerror(error);
   return 0;
 }
 
@@ -182,7 +197,11 @@ bool CQuarzel_MODBUSD::open_device() {
   const int stop_bits = cfg.stopbit == 1 ? 2 : 1;
 
   std::lock_guard<std::mutex> lock(m_state);
-  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) m_units[i] = cfg.Unit[i];
+  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
+    m_units[i] = cfg.Unit[i];
+    // An entry that is never served has no slave to wait for.
+    if (m_units[i].eib_name.Eis_Typ == EIS_NONE) forget_device(i);
+  }
   memset(m_failing, 0, sizeof(m_failing));
   memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
 
@@ -240,6 +259,9 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     if (before > 0) return;
     std::string why;
     const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name, &why);
+    // A slave that does not answer keeps the part's lamp off until it
+    // answers again (an exception answer is an answer).
+    device_heard(i, m_link.last_heard());
     // A failing entry (an exception answer, a silent slave, a refused
     // value) is logged once, and again once it works again.
     if (ok) {

@@ -6,7 +6,9 @@
 // port (libmodbus).
 //
 // A created-once part of the part frame: start is open, stop is close (which
-// also releases the Modbus connection).
+// also releases the Modbus connection). An entry whose slave does not
+// answer (the part's device numbered by the entry) keeps the part's lamp
+// off until it answers again.
 #pragma once
 
 #include <modbus.h>
@@ -49,9 +51,15 @@ class CModbusLink {
   // exception answer, a time-out), empty for other failures.
   int Read(int slave, int function_code, int register_addr, _eib_unit& unit,
            std::string* why = nullptr);
+  // What the last Read learned of its slave: nothing (no transfer: a
+  // refused request, no connection), that it answered (a transfer that
+  // worked, an exception answer, a bad frame) or that it did not (a
+  // time-out, a line or connection error).
+  DeviceHeard last_heard() const { return m_heard; }
 
  private:
   modbus_t* m_ctx = nullptr;
+  DeviceHeard m_heard = DeviceHeard::Nothing;
 };
 
 class CQuarzel_MODBUSD : public CDaemonPart {

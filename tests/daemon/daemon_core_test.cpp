@@ -179,6 +179,34 @@ TEST(DaemonPartFrame, DropsAtTheBoundAreLoggedOnceAPeriodWithTheirCount) {
   part->release();
 }
 
+// Drops that no later drop follows are reported once their period has
+// ended: the report lines add up to every telegram dropped.
+TEST(DaemonPartFrame, DropsLeftInAPeriodAreReportedWhenItEnds) {
+  test_support::LogCapture log;
+  auto settings = std::make_unique<CConfig>();
+  settings->m_dmx_config.m_use_it = 1;
+  auto part = MakePart<HeldPart>(PART_DMX, *settings);
+  part->set_drop_report_ms(3600000);
+  ASSERT_EQ(part->start(), 1);
+  part->OnNetvar(Telegram(1, 1, 0));
+  ASSERT_TRUE(wait_until([&] { return part->held(); }));
+  for (int i = 0; i < 1500; ++i) part->OnNetvar(Telegram(1, 1, 1));
+  ASSERT_EQ(part->dropped_count(), 500u);
+  EXPECT_EQ(test_support::LogCapture::count_line(
+                "CQuarzel_DMX - queue full, 100 oldest telegrams dropped\n"),
+            1);
+  part->report_due_drops();
+  EXPECT_EQ(test_support::LogCapture::count("queue full"), 1) << "the period has not ended";
+  part->set_drop_report_ms(0);
+  part->report_due_drops();
+  EXPECT_EQ(test_support::LogCapture::count_line(
+                "CQuarzel_DMX - queue full, 400 oldest telegrams dropped\n"),
+            1);
+  part->report_due_drops();
+  EXPECT_EQ(test_support::LogCapture::count("queue full"), 2) << "each drop counted once";
+  part->release();
+}
+
 TEST(DaemonPartFrame, StopFlagPartLeavesAndRestarts) {
   auto settings = std::make_unique<CConfig>();
   settings->m_herz_config.m_fuse_it = 1;
@@ -597,6 +625,35 @@ TEST_F(DaemonDispatcher, AddedPartNeedsOneRow) {
   }
   EXPECT_TRUE(seen);
   EXPECT_EQ(dummy.Taken().size() + dummy.queue_size(), 2u);
+}
+
+// A part whose thread hangs in its device drops telegrams at its bound: the
+// daemon's main loop writes what the period's first line did not count once
+// the period has ended, also when no later drop comes.
+TEST_F(DaemonDispatcher, EveryDropOfAHungPartIsReportedWithinItsPeriod) {
+  PartId id = PART_COUNT;
+  Start(DaemonOptions{}, [&](CDaemon& d) { id = d.AddPart(kHeldRow); });
+  CaptureLog();
+  auto& held = static_cast<HeldAddedPart&>(daemon->part(id));
+  held.set_drop_report_ms(300);
+  held.OnNetvar(Telegram(1, 1, 0));
+  ASSERT_TRUE(wait_until([&] { return held.held(); }));
+  for (int i = 0; i < 1500; ++i) held.OnNetvar(Telegram(1, 1, 1));
+  ASSERT_EQ(held.dropped_count(), 500u);
+  const auto reported = [&] {
+    uint64_t sum = 0;
+    const std::string text = Log();
+    const char* head = "CQuarzel_HELD - queue full, ";
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+      unsigned long long n = 0;
+      if (sscanf(text.c_str() + at, "CQuarzel_HELD - queue full, %llu oldest telegrams dropped",
+                 &n) == 1)
+        sum += n;
+    }
+    return sum;
+  };
+  EXPECT_TRUE(wait_until([&] { return reported() == 500u; })) << reported();
+  held.release();
 }
 
 // A burst from the bus, routed on its reader's thread, reaches every

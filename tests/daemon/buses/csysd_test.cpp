@@ -144,6 +144,16 @@ class CsysdPart : public test_support::PartTest<CQuarzel_CSYSD> {
   }
 
   void make_part() { part.reset(new CQuarzel_CSYSD(config, recorder.outlets())); }
+  // Slot 0 serving main group 1 and slot 3 main group 2, each waited for;
+  // the part started, on the clock of silent controllers.
+  void start_acknowledged_pair() {
+    set_slot(0, 1, "127.0.0.1");
+    set_slot(3, 2, "127.0.0.1");
+    config.m_csysd_config.UseAck = 1;
+    make_part();
+    ASSERT_EQ(part->start(), 1);
+    SetClock(&silent);
+  }
 
   Controller controller;
   // Outlive the part (its thread may be waiting on one of them).
@@ -282,12 +292,7 @@ TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
 
 TEST_F(CsysdPart, AControllerThatStaysSilentIsLoggedOnceUntilItAnswersAgain) {
   LogCapture log;
-  set_slot(0, 1, "127.0.0.1");
-  set_slot(3, 2, "127.0.0.1");
-  config.m_csysd_config.UseAck = 1;
-  make_part();
-  ASSERT_EQ(part->start(), 1);
-  SetClock(&silent);
+  start_acknowledged_pair();
 
   // Three telegrams to the silent controller of slot 0: one line.
   for (int i = 0; i < 3; i++) part->OnNetvar(telegram_to(1, 0, i));
@@ -407,4 +412,47 @@ TEST(CsysdLink, InvalidAddressSendsNothing) {
   EXPECT_EQ(LogCapture::count("CCsysNetwork::PutData - error inet_aton: not-an-address\n"), 1);
   net.socket_close();
   EXPECT_FALSE(net.reader_running());
+}
+
+// A controller that does not acknowledge turns the part's lamp off until it
+// acknowledges again; without UseAck nothing tells, and the lamp stays on.
+TEST_F(CsysdPart, AControllerWithoutAcknowledgementTurnsTheLampOffUntilItAnswers) {
+  LogCapture log;
+  start_acknowledged_pair();
+  EXPECT_TRUE(part->reports_running()) << "nothing known of the controllers yet";
+
+  part->OnNetvar(telegram_to(1, 0, 1));
+  EXPECT_EQ(controller.take(2).size(), 2u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
+  ASSERT_TRUE(wait_until([&] { return !part->reports_running(); }));
+  EXPECT_TRUE(part->thread_flag());
+
+  // The other controller acknowledges: slot 0 still has not.
+  SetClock(&replying);
+  const std::vector<uint8_t> ack = controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK));
+  part->OnNetvar(telegram_to(2, 0, 1));
+  ASSERT_EQ(controller.receive().size(), 44u);
+  ASSERT_TRUE(controller.send_to_part(ack));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 1; }));
+  EXPECT_TRUE(controller.drain(100).empty());
+  EXPECT_FALSE(part->reports_running());
+
+  // Slot 0 acknowledges: the lamp is on again.
+  part->OnNetvar(telegram_to(1, 0, 2));
+  ASSERT_EQ(controller.receive().size(), 44u);
+  ASSERT_TRUE(controller.send_to_part(ack));
+  EXPECT_TRUE(wait_until([&] { return part->reports_running(); }));
+
+  // Silent again, then a reload without UseAck: nothing to wait for.
+  SetClock(&silent);
+  part->OnNetvar(telegram_to(1, 0, 3));
+  EXPECT_EQ(controller.take(2).size(), 2u);
+  ASSERT_TRUE(wait_until([&] { return !part->reports_running(); }));
+  config.m_csysd_config.UseAck = 0;
+  ASSERT_EQ(part->start(), 1);
+  EXPECT_TRUE(part->reports_running());
+  part->OnNetvar(telegram_to(1, 0, 4));
+  EXPECT_EQ(controller.take(1).size(), 1u);
+  EXPECT_TRUE(controller.drain(100).empty());
+  EXPECT_TRUE(part->reports_running());
 }

@@ -274,3 +274,61 @@ TEST_F(MbusPart, StopEndsAPollAtOnce) {
   EXPECT_TRUE(part->thread_flag());
   EXPECT_EQ(part->seconds_counter(), 0);
 }
+
+// A meter that does not answer its poll, on the serial master or behind a
+// gateway, turns the part's lamp off and is logged once for the outage,
+// not at every poll; when it answers again the lamp comes back, with one
+// line.
+TEST_F(MbusPart, AMeterThatDoesNotAnswerTurnsTheLampOffUntilItAnswersAgain) {
+  SetClock(&clock);
+  struct Case {
+    const char* what;
+    bool gateway;
+    const char* read_error;  // the exchange's line about the missing answer
+  };
+  const Case cases[] = {
+      {"serial master", false, "error no answer from meter\n"},
+      {"TCP gateway", true, "CMBus_Comm::socket read data - Error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> answers{false};
+    const mbustest::Script script = [&](const Bytes&) {
+      return answers.load() ? Bytes({0xE5}) : Bytes();
+    };
+    ScriptedMeter meter(script);
+    ScriptedGateway gw(script);
+    ASSERT_TRUE(meter.ok());
+    config.m_mbus_config.m_intervall = 0;
+    CopyText(config.m_mbus_config.IPAddress[1], MBUS_IP_SIZE,
+             c.gateway ? ("127.0.0.1:" + std::to_string(gw.port())).c_str() : "");
+    MbusTiming timing = mbustest::fast_timing();
+    timing.tcp_receive_ms = 500;
+    make_part(meter.path(), timing);
+    LogCapture log;
+    ASSERT_EQ(part->start(), 1);
+    ASSERT_TRUE(LogCapture::wait_for("CQuarzel_MBUSD::thread_mbusd_write - Enter"));
+    EXPECT_TRUE(part->reports_running()) << "nothing known of the meter yet";
+    // One poll: the counter goes to 1 on a second, the next second polls
+    // and sets it back to 0 when the poll is over.
+    const auto poll = [&] {
+      clock.advance_ms(1000);
+      ASSERT_TRUE(wait_until([&] { return part->seconds_counter() == 1; }));
+      clock.advance_ms(1000);
+      ASSERT_TRUE(wait_until([&] { return part->seconds_counter() == 0; }));
+    };
+    for (int i = 0; i < 3; ++i) poll();
+    EXPECT_EQ(meter.count() + gw.count(), 3u);
+    EXPECT_FALSE(part->reports_running());
+    EXPECT_TRUE(part->thread_flag());
+    EXPECT_EQ(LogCapture::count_line(c.read_error), 1);
+    EXPECT_EQ(LogCapture::count_line("CQuarzel_MBUSD::meter 1 (address 3) does not answer\n"), 1);
+
+    answers.store(true);
+    poll();
+    EXPECT_TRUE(part->reports_running());
+    EXPECT_EQ(LogCapture::count_line("CQuarzel_MBUSD::meter 1 (address 3) answers again\n"), 1);
+    EXPECT_EQ(LogCapture::count_line(c.read_error), 1);
+    part.reset();
+  }
+}

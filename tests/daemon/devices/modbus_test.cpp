@@ -440,3 +440,35 @@ TEST_F(ModbusPart, AFailingEntryIsLoggedOnceAndPublishesNothing) {
   EXPECT_TRUE(log.wait_for("CQuarzel_MODBUSD::entry 2 (slave 6, register 10) works again\n"));
   EXPECT_EQ(log.count("failed"), 2) << "entry 0 still fails, now unanswered: not logged again";
 }
+
+// A slave that does not answer (its transfers time out) turns the part's
+// lamp off until it answers again; an exception answer is an answer.
+TEST_F(ModbusPart, ASlaveThatDoesNotAnswerTurnsTheLampOffUntilItAnswers) {
+  ASSERT_TRUE(pty.ok());
+  set_entry(0, 5, 3, 200, point(9, 1), 0);  // the slave has 100 registers: an exception
+  set_entry(1, 5, 4, 10, point(9, 2), 0);
+  make_part();
+  ASSERT_EQ(part->open(), 1);
+  ASSERT_TRUE(part->connected());
+  // No slave on the line: both transfers time out.
+  ASSERT_TRUE(wait_until([&] { return !part->reports_running(); }));
+  EXPECT_TRUE(part->thread_flag());
+  // The requests nobody took are not the slave's to answer.
+  while (!pty.silent(50) && !pty.read(256, 50).empty()) {
+  }
+
+  ModbusSlave slave(pty.master.fd, 5);
+  slave.set_input_reg(10, 42);
+  for (int turn = 0; turn < 20 && !(part->reports_running() && recorder.size() > 0); turn++) {
+    next_second();
+    wait_until([&] { return part->reports_running() && recorder.size() > 0; }, 1000);
+  }
+  ASSERT_TRUE(part->reports_running());
+  EXPECT_DOUBLE_EQ(DecodeEisValue(9, recorder.all().back().t.data), 42);
+
+  // Entry 0 keeps failing with the slave's exception: the lamp stays on.
+  const int before = slave.requests();
+  next_second();
+  ASSERT_TRUE(wait_until([&] { return slave.requests() >= before + 2; }));
+  EXPECT_TRUE(part->reports_running());
+}
