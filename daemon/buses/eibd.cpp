@@ -364,8 +364,10 @@ void CQuarzel_EIBD::poll_read_units() {
   const std::vector<_eib_unit> units = m_config.EibUnits().Snapshot();
   for (size_t i = static_cast<size_t>(m_poll_index.load()); i < units.size(); i++) {
     const _eib_unit& unit = units[i];
+    // A readable point with a write address up to 14/14, which the bus can
+    // carry (a middle group above 7 it cannot).
     if (!unit.has_write_addr() || !unit.Read || unit.Addr_Write[0] > 14 ||
-        unit.Addr_Write[1] > 14) {
+        unit.Addr_Write[1] > 14 || !IsBusAddress(unit.Addr_Write)) {
       continue;
     }
     _eib_telegram t(CMD_READ);

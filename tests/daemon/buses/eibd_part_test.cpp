@@ -204,7 +204,7 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   use_tpuart(pty);
   config.m_network_config.BroadcastSend = 1;
   config.EibUnits().Replace({make_unit("a", 1, 2, 3, 1), make_unit("internal", 15, 0, 1, 1),
-                             make_unit("quiet", 1, 2, 5, 0)});
+                             make_unit("quiet", 1, 2, 5, 0), make_unit("off the bus", 1, 9, 5, 1)});
   make_part();
   LogCapture log;
   ASSERT_EQ(part->Init_EIB_Communication(), 1);
@@ -227,7 +227,10 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   EXPECT_EQ(netvars[0].bytes.size(), sizeof(_eib_telegram));
   EXPECT_EQ(broadcasts, 1);
   ASSERT_TRUE(wait_until([&] { return !part->initial_read(); }));
-  EXPECT_TRUE(pty.silent(300));  // 15/0/1 and the unreadable point are skipped
+  // 15/0/1, the unreadable point and 1/9/5, which the bus cannot carry,
+  // are skipped: neither sent nor announced to the panels.
+  EXPECT_TRUE(pty.silent(300));
+  EXPECT_EQ(panel_msgs(MSG_NETVAR).size(), 1u);
 
   // A frame from the bus is routed on channel 11.
   CEibMessage_Uart in;
