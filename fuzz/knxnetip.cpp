@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > KNX_MAX_DATAGRAM) return 0;  // the reader's buffer
   CKnxNetIp_Network net;
   net.configure("127.0.0.1", "127.0.0.1", KNX_DEFAULT_PORT);
-  net.set_handlers([](const _eib_telegram&) {}, [](uint8_t) {});
+  net.set_handlers([](const _eib_telegram&, const KnxFrameInfo&) {}, [](uint8_t) {});
   const sockaddr_in gateway = loopback(KNX_DEFAULT_PORT);
   // Channel 1, the data endpoint left to the gateway's sender (0.0.0.0:0).
   const std::vector<uint8_t> connected = {0x06, 0x10, 0x02, 0x06, 0x00, 0x14, 0x01,

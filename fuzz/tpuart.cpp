@@ -2,6 +2,7 @@
 // that sends plain frames), read as the link's reader does. Input: 1 byte
 // mode, the received bytes.
 #include <cstdint>
+#include <cstdlib>
 
 #include "buses/serial_eib.h"
 #include "eis_codec.h"
@@ -18,7 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = reader.read_message(msg, accept);
     if (count <= 1) continue;  // nothing, a dropped frame or a service byte
     _eib_telegram tel;
-    msg.to_telegram(tel);
+    const KnxFrameInfo received = msg.to_telegram(tel);
+    // A group value telegram taken from the bus goes out again as the same
+    // frame's addresses.
+    CEibMessage_Uart again;
+    const uint8_t source[3] = {tel.src[0], tel.src[1], tel.src[2]};
+    if (received.kind == KnxFrameKind::GroupValue && !again.from_telegram(tel, source, false)) {
+      abort();
+    }
     msg.trace("<-");
     msg.dump();
     msg.verify_checksum();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -32,7 +33,8 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
     on_uart_message(msg, count, accept);
   });
   for (CKnxNetIp_Network& tunnel : m_tunnels) {
-    tunnel.set_handlers([this](const _eib_telegram& t) { on_knx_telegram(t); },
+    tunnel.set_handlers([this](const _eib_telegram& t,
+                               const KnxFrameInfo& received) { on_knx_telegram(t, received); },
                         [this](uint8_t state) { set_link_state(state); });
     tunnel.set_confirmation_handler([this](const _eib_telegram& t) { on_knx_confirmation(t); });
     tunnel.set_ack_handler([this] {
@@ -55,6 +57,7 @@ CQuarzel_EIBD::~CQuarzel_EIBD() {
   // object, so they end before any member goes.
   m_uart.stop_reader();
   for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.socket_close();
+  m_route_log.flush(GetClock().monotonic_ms(), true);
 }
 
 void CQuarzel_EIBD::interrupt_device() {
@@ -78,6 +81,7 @@ void CQuarzel_EIBD::close_device() {
     tunnel.socket_close();
     tunnel.drop_waiting();
   }
+  m_route_log.flush(GetClock().monotonic_ms(), true);
 }
 
 bool CQuarzel_EIBD::open_device() {
@@ -154,6 +158,7 @@ void CQuarzel_EIBD::set_link_state(uint8_t state) {
 
 void CQuarzel_EIBD::turn_for(int turns) {
   if (m_closing.load()) return;
+  m_route_log.flush(GetClock().monotonic_ms());
   // The read poller every 11th turn, the clock test every 101st; a step due
   // more than once in the turns runs once.
   m_poll_turns += turns;
@@ -225,7 +230,7 @@ void CQuarzel_EIBD::work(const _eib_telegram& tel) {
 // -------------------------------------------------------------- sending
 
 void CQuarzel_EIBD::send_telegram(const _eib_telegram& t) {
-  if (!usable() || IsInternalAddress(t.dest)) return;
+  if (!usable() || !can_reach_bus(t.dest)) return;
   const _eibd_config& cfg = settings();
   if (cfg.UseLoopBackTest != 0) {
     m_out.send_netvar(t, CHANNEL_EIB);
@@ -239,12 +244,30 @@ void CQuarzel_EIBD::send_telegram(const _eib_telegram& t) {
   }
 }
 
+bool CQuarzel_EIBD::can_reach_bus(const uint8_t* dest) {
+  if (IsBusAddress(dest)) return true;
+  // Internal addresses live inside the daemon and stay off the bus
+  // silently; any other address the bus cannot carry (a middle group above
+  // 7) is a data point's mistake, logged once per address.
+  if (!IsInternalAddress(dest)) {
+    const uint32_t key = (uint32_t{dest[0]} << 16) | (uint32_t{dest[1]} << 8) | dest[2];
+    std::lock_guard<std::mutex> guard(m_unsendable_lock);
+    if (m_unsendable_logged.insert(key).second) {
+      write_log(
+          "CQuarzel_EIBD::group address %u/%u/%u cannot reach the bus (middle group above %u), "
+          "not sent\n",
+          dest[0], dest[1], dest[2], kKnxMaxMiddleGroup);
+    }
+  }
+  return false;
+}
+
 bool CQuarzel_EIBD::start_work(const _eib_telegram& tel) {
   // Only the tunnels' requests leave here, and only what send_telegram
   // would send through them.
   const _eibd_config& cfg = settings();
   if (m_closing.load() || (tel.cmd != CMD_WRITE && tel.cmd != CMD_READ) || !usable() ||
-      IsInternalAddress(tel.dest) || cfg.UseLoopBackTest != 0 || cfg.UartMode != 2) {
+      !IsBusAddress(tel.dest) || cfg.UseLoopBackTest != 0 || cfg.UartMode != 2) {
     return false;
   }
   put_tunnels(tel);
@@ -285,7 +308,8 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
   if (!m_port.is_open()) return;
   const _eibd_config& cfg = settings();
   CEibMessage_Uart frame;
-  frame.from_telegram(t, cfg.Addr_Sender, cfg.TpUartRoutingType == 1);
+  // send_telegram has refused what the bus cannot carry.
+  if (!frame.from_telegram(t, cfg.Addr_Sender, cfg.TpUartRoutingType == 1)) return;
 
   if (m_temp_warning.exchange(0) != 0) {
     write_log("WAIT 1 SECOND BECAUSE TEMP. WARNING\n");
@@ -340,8 +364,10 @@ void CQuarzel_EIBD::poll_read_units() {
   const std::vector<_eib_unit> units = m_config.EibUnits().Snapshot();
   for (size_t i = static_cast<size_t>(m_poll_index.load()); i < units.size(); i++) {
     const _eib_unit& unit = units[i];
+    // A readable point with a write address up to 14/14, which the bus can
+    // carry (a middle group above 7 it cannot).
     if (!unit.has_write_addr() || !unit.Read || unit.Addr_Write[0] > 14 ||
-        unit.Addr_Write[1] > 14) {
+        unit.Addr_Write[1] > 14 || !IsBusAddress(unit.Addr_Write)) {
       continue;
     }
     _eib_telegram t(CMD_READ);
@@ -388,7 +414,7 @@ void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int 
   CSettingsTurn settings;
   if (!settings || !usable() || count == 0 || accept != 1) return;
   _eib_telegram t;
-  msg.to_telegram(t);
+  const KnxFrameInfo received = msg.to_telegram(t);
   bool changed = false;
   {
     std::lock_guard<std::mutex> guard(m_link_lock);
@@ -396,25 +422,52 @@ void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int 
   }
   if (changed) wake();
   m_bus_state.store(1);
-  route_from_bus(t);
+  route_from_bus(t, received);
 }
 
-void CQuarzel_EIBD::on_knx_telegram(const _eib_telegram& t) {
+void CQuarzel_EIBD::on_knx_telegram(const _eib_telegram& t, const KnxFrameInfo& received) {
   if (m_closing.load()) return;
-  route_from_bus(t);
+  route_from_bus(t, received);
 }
 
-void CQuarzel_EIBD::route_from_bus(const _eib_telegram& t) {
-  if (IsInternalAddress(t.dest)) {
-    std::lock_guard<std::mutex> guard(m_refused_lock);
-    if (memcmp(m_refused_dest, t.dest, sizeof(m_refused_dest)) != 0) {
-      memcpy(m_refused_dest, t.dest, sizeof(m_refused_dest));
-      write_log("CQuarzel_EIBD::telegram from the bus to internal address %u/%u/%u not routed\n",
-                t.dest[0], t.dest[1], t.dest[2]);
-    }
-    return;
+void CQuarzel_EIBD::route_from_bus(const _eib_telegram& t, const KnxFrameInfo& received) {
+  const uint16_t d = received.detail;
+  const char* key = nullptr;
+  char what[128];
+  switch (received.kind) {
+    case KnxFrameKind::GroupValue:
+      if (!IsInternalAddress(t.dest)) {
+        m_out.send_netvar(t, CHANNEL_EIB);
+        return;
+      }
+      key = kLogKeyInternal;
+      snprintf(what, sizeof(what), "telegram from the bus to internal address %u/%u/%u", t.dest[0],
+               t.dest[1], t.dest[2]);
+      break;
+    case KnxFrameKind::MessageCode:
+      key = kLogKeyMessageCode;
+      snprintf(what, sizeof(what), "frame from the gateway with message code 0x%02x", d);
+      break;
+    case KnxFrameKind::IndividualDestination:
+      key = kLogKeyIndividual;
+      snprintf(what, sizeof(what), "frame from the bus to individual address %u.%u.%u",
+               (d >> 12) & 0x0F, (d >> 8) & 0x0F, d & 0xFF);
+      break;
+    case KnxFrameKind::TransportService:
+      key = kLogKeyTransport;
+      snprintf(what, sizeof(what), "frame from the bus to %u/%u/%u with transport control 0x%02x",
+               t.dest[0], t.dest[1], t.dest[2], d);
+      break;
+    case KnxFrameKind::ApplicationService:
+      key = kLogKeyApplication;
+      snprintf(what, sizeof(what), "frame from the bus to %u/%u/%u with application service 0x%03x",
+               t.dest[0], t.dest[1], t.dest[2], d);
+      break;
+    case KnxFrameKind::Confirmation:  // the tunnel hands it on as the confirmation it is
+    case KnxFrameKind::Undecodable:
+      return;
   }
-  m_out.send_netvar(t, CHANNEL_EIB);
+  m_route_log.log(key, GetClock().monotonic_ms(), "CQuarzel_EIBD::%s not routed\n", what);
 }
 
 void CQuarzel_EIBD::expect_echo(const _eib_telegram& t) {

@@ -16,10 +16,12 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "buses/knxnetip.h"
 #include "buses/serial_eib.h"
 #include "config.h"
+#include "log_limit.h"
 #include "msg_ids.h"
 #include "part_frame.h"
 
@@ -49,9 +51,14 @@ struct CEibPartDevices {
   // outage is logged for the first of them only.
   int m_uart_failures = 0;
   std::atomic<bool> m_closing{false};
-  // The internal address a bus telegram was last refused for (readers only).
-  std::mutex m_refused_lock;
-  uint8_t m_refused_dest[3] = {0, 0, 0};
+  // The lines about what came from the bus and was not routed, each kind
+  // once a period (the rest counted); the readers write, the part thread
+  // writes the counts.
+  CLogLimit m_route_log;
+  // The addresses the bus cannot carry that a telegram was refused for
+  // (main, middle, sub in one number), each logged once.
+  std::mutex m_unsendable_lock;
+  std::set<uint32_t> m_unsendable_logged;
 
   // Part thread only: the turns counted towards the read poller and the
   // clock test.
@@ -101,12 +108,17 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // From the TP-UART reader: single service bytes (count 1) and accepted
   // frames.
   void on_uart_message(const CEibMessage_Uart& msg, int count, int accept);
-  // From a tunnel's reader: a telegram received from a gateway.
-  void on_knx_telegram(const _eib_telegram& t);
-  // Routes a telegram from the bus, unless it is to an internal address
-  // (main or middle group above 15), which exists only inside the daemon:
-  // that is logged, once until a telegram to another such address comes.
-  void route_from_bus(const _eib_telegram& t);
+  // From a tunnel's reader: a frame received from a gateway, decoded, and
+  // what it holds.
+  void on_knx_telegram(const _eib_telegram& t, const KnxFrameInfo& received);
+  // The one place that decides what goes from the bus (either path) to
+  // the router: a group value telegram (read, response, write) to a group
+  // address. Not routed, each kind logged once a period with a count of
+  // the rest: any other frame (another cEMI message, an individual
+  // destination, another transport or application service) and a
+  // telegram to an internal address (main group above 15), which exists
+  // only inside the daemon. A confirmation is no new telegram.
+  void route_from_bus(const _eib_telegram& t, const KnxFrameInfo& received);
   // From the tunnels: the link state; the first connection after each
   // start begins a read-out of all data points.
   void set_link_state(uint8_t state);
@@ -146,6 +158,20 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
  private:
   const _eibd_config& settings() const { return m_config.m_eibd_config; }
   bool usable() const;
+  // Whether the bus can carry the telegram's group address
+  // (IsBusAddress); a refused address that is not internal is logged once.
+  bool can_reach_bus(const uint8_t* dest);
+
+  static constexpr const char* kLogKeyInternal =
+      "CQuarzel_EIBD::telegrams from the bus to internal addresses not routed";
+  static constexpr const char* kLogKeyMessageCode =
+      "CQuarzel_EIBD::frames from the gateway with another message code not routed";
+  static constexpr const char* kLogKeyIndividual =
+      "CQuarzel_EIBD::frames from the bus to individual addresses not routed";
+  static constexpr const char* kLogKeyTransport =
+      "CQuarzel_EIBD::frames from the bus with another transport control not routed";
+  static constexpr const char* kLogKeyApplication =
+      "CQuarzel_EIBD::frames from the bus with another application service not routed";
   // Whether a call of poll_read_units would change anything now.
   bool poll_has_work() const;
   void send_uart(const _eib_telegram& t);

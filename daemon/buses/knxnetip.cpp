@@ -53,14 +53,18 @@ uint16_t KnxTotalLength(const _knx_header& header) { return get16(header.total_l
 
 int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room) {
   int length = t.len;
-  if (length > KNX_MAX_DATA_LENGTH || room < 10 + length) return 0;
+  uint8_t group_high = 0;
+  if (length > KNX_MAX_DATA_LENGTH || room < 10 + length ||
+      !KnxGroupHighOctet(t.dest[0], t.dest[1], group_high)) {
+    return 0;
+  }
   out[0] = CEMI_L_DATA_REQ;
   out[1] = 0x00;
   out[2] = 0x8C;
   out[3] = 0xE0;
   out[4] = static_cast<uint8_t>(((t.src[0] & 0x0F) << 4) | (t.src[1] & 0x0F));
   out[5] = t.src[2];
-  out[6] = static_cast<uint8_t>(((t.dest[0] & 0x1F) << 3) | (t.dest[1] & 0x07));
+  out[6] = group_high;
   out[7] = t.dest[2];
   out[8] = static_cast<uint8_t>(length);
   out[9] = 0x00;
@@ -86,30 +90,42 @@ int KnxBuildTunnellingRequest(uint8_t channel, uint8_t sequence, const _eib_tele
   return head + cemi;
 }
 
-bool KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t) {
-  if (size < 2) return false;
+KnxFrameInfo KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t) {
+  if (size < 2) return {};
+  const uint8_t code = cemi[0];
   const int info = cemi[1];
   // Offsets behind the additional information.
-  const int at_src = 4 + info, at_dest = 6 + info, at_len = 8 + info, at_apci = 10 + info;
-  if (size < at_apci + 1) return false;
-  const int length = cemi[at_len];
-  if (length > KNX_MAX_DATA_LENGTH) return false;
-  if (length > 1 && size < at_apci + length) return false;
-  _eib_telegram out(static_cast<uint8_t>(cemi[at_apci] >> 6));
-  out.src[0] = cemi[at_src] >> 4;
-  out.src[1] = cemi[at_src] & 0x0F;
-  out.src[2] = cemi[at_src + 1];
-  out.dest[0] = cemi[at_dest] >> 3;  // five bits: main groups 0 to 31
-  out.dest[1] = cemi[at_dest] & 0x07;
-  out.dest[2] = cemi[at_dest + 1];
-  out.len = static_cast<uint8_t>(length);
-  if (length == 1) {
-    out.data[0] = cemi[at_apci] & 0x3F;
-  } else if (length > 1) {
-    memcpy(out.data, cemi + at_apci + 1, static_cast<size_t>(length - 1));
+  const int at_ctrl2 = 3 + info, at_src = 4 + info, at_dest = 6 + info, at_len = 8 + info,
+            at_tpci = 9 + info, at_apci = 10 + info;
+  const int length = size > at_len ? cemi[at_len] : 0;
+  const bool fields = size >= at_tpci + 1 + length && length <= KNX_MAX_DATA_LENGTH;
+  if (fields) {
+    _eib_telegram out(static_cast<uint8_t>(length >= 1 ? cemi[at_apci] >> 6 : 0));
+    out.src[0] = cemi[at_src] >> 4;
+    out.src[1] = cemi[at_src] & 0x0F;
+    out.src[2] = cemi[at_src + 1];
+    out.dest[0] = cemi[at_dest] >> 3;  // five bits: main groups 0 to 31
+    out.dest[1] = cemi[at_dest] & 0x07;
+    out.dest[2] = cemi[at_dest + 1];
+    out.len = static_cast<uint8_t>(length);
+    if (length == 1) {
+      out.data[0] = cemi[at_apci] & 0x3F;
+    } else if (length > 1) {
+      memcpy(out.data, cemi + at_apci + 1, static_cast<size_t>(length - 1));
+    }
+    t = out;
   }
-  t = out;
-  return true;
+  // Only an L_Data.ind is a telegram from the bus; what else a gateway
+  // sends (a request, a raw or bus monitor frame, a property service) is
+  // told by its code alone.
+  if (code != CEMI_L_DATA_IND && code != CEMI_L_DATA_CON) {
+    return {KnxFrameKind::MessageCode, code};
+  }
+  if (!fields) return {};
+  if (code == CEMI_L_DATA_CON) return {KnxFrameKind::Confirmation, code};
+  return KnxClassifyLData(cemi[at_ctrl2],
+                          static_cast<uint16_t>((cemi[at_dest] << 8) | cemi[at_dest + 1]),
+                          cemi + at_tpci, length);
 }
 
 // ------------------------------------------------------- CKnxNetIp_Network
@@ -122,7 +138,7 @@ CKnxNetIp_Network::~CKnxNetIp_Network() {
   if (m_reader.joinable()) m_reader.join();
 }
 
-void CKnxNetIp_Network::set_handlers(TelegramHandler on_telegram, LinkStateHandler on_link_state) {
+void CKnxNetIp_Network::set_handlers(FrameHandler on_telegram, LinkStateHandler on_link_state) {
   m_on_telegram = std::move(on_telegram);
   m_on_link_state = std::move(on_link_state);
 }
@@ -917,8 +933,10 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
   }
   _eib_telegram t;
   const int cemi_size = size - static_cast<int>(sizeof(_knx_tunnel_ack));
-  bool decoded = cemi_size >= 1 && cemi_size <= 254 &&
-                 KnxDecodeCemi(frame + sizeof(_knx_tunnel_ack), cemi_size, t);
+  const KnxFrameInfo received = cemi_size >= 1 && cemi_size <= 254
+                                    ? KnxDecodeCemi(frame + sizeof(_knx_tunnel_ack), cemi_size, t)
+                                    : KnxFrameInfo{};
+  const bool decoded = received.kind != KnxFrameKind::Undecodable;
   // Acknowledged first (the gateway sends its next request only then), to
   // the endpoint the request came from, and also when it cannot be decoded,
   // so it is not repeated.
@@ -950,5 +968,5 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
     m_peer_log.log(kLogUndecodable, now,
                    "CKnxNetIp_Network::thread_sock_reader - undecodable tunnelling request\n");
   }
-  if (decoded && m_on_telegram) m_on_telegram(t);
+  if (decoded && m_on_telegram) m_on_telegram(t, received);
 }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "buses/knx_frame.h"
 #include "eib_telegram.h"
 #include "log_limit.h"
 #include "thread.h"
@@ -117,19 +118,26 @@ uint16_t KnxTotalLength(const _knx_header& header);
 
 // The cEMI L_Data.req of a telegram (10 + L bytes, L = t.len): message
 // code 0x11, no additional information, control fields 0x8C and 0xE0,
-// source and group address of t, L, transport control 0, command and data.
-// 0 (nothing written) when L is above 15 or room is too small.
+// source and group address of t (main five bits, middle three), L,
+// transport control 0, command and data. 0 (nothing written) when L is
+// above 15, room is too small or the bus cannot carry the group address
+// (main above 31 or middle above 7): it is never sent as another one.
 int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room);
 // A TUNNELLING_REQUEST (20 + L bytes) with the telegram as cEMI frame;
-// 0 when it does not fit.
+// 0 when it does not fit or KnxEncodeCemi refuses it.
 int KnxBuildTunnellingRequest(uint8_t channel, uint8_t sequence, const _eib_telegram& t,
                               uint8_t* out, int room);
-// Decodes a cEMI L_Data frame of size bytes (message code first; any
-// message code) into t: source, group address, command, data length L and
-// data; EIS type 0. The additional information is skipped by its length.
-// False (t unchanged) when the frame is shorter than its fields or L is
-// above 15.
-bool KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t);
+// Decodes a received cEMI frame of size bytes (message code first) and
+// tells what it holds. The L_Data fields, where the frame holds them, go
+// into t: source, destination as a group address, command, data length L
+// and data; EIS type 0 (the additional information is skipped by its
+// length). The kind: GroupValue for an L_Data.ind of a group value
+// telegram (the only one the bus routes), Confirmation for an L_Data.con,
+// MessageCode for any other message (t decoded only when the frame holds
+// the L_Data fields), the reason of an L_Data.ind that is no group value
+// telegram, and Undecodable (t unchanged) for an L_Data frame shorter than
+// its fields or with L above 15.
+KnxFrameInfo KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t);
 
 // The timings of a tunnel's connection upkeep, in milliseconds of the clock
 // seam's monotonic time. The defaults are those of KNXnet/IP tunnelling: a
@@ -152,6 +160,8 @@ struct KnxTunnelTimings {
 class CKnxNetIp_Network {
  public:
   typedef std::function<void(const _eib_telegram&)> TelegramHandler;
+  // A decoded frame from the gateway (no confirmation) and what it holds.
+  typedef std::function<void(const _eib_telegram&, const KnxFrameInfo&)> FrameHandler;
   typedef std::function<void(uint8_t)> LinkStateHandler;
 
   static constexpr int kAckWaitMs = 500;
@@ -170,7 +180,7 @@ class CKnxNetIp_Network {
   // Where received telegrams and link-state changes go (the EIB part). Set
   // them before the first configure; they are called on the reader thread
   // and on the thread that drives check_connection.
-  void set_handlers(TelegramHandler on_telegram, LinkStateHandler on_link_state);
+  void set_handlers(FrameHandler on_telegram, LinkStateHandler on_link_state);
   // Where the gateway's positive confirmations of this tunnel's own
   // telegrams go (on the reader thread); set before the first configure.
   void set_confirmation_handler(TelegramHandler on_confirmed) {
@@ -375,7 +385,7 @@ class CKnxNetIp_Network {
   int m_outage_attempts = 0;
   std::atomic<bool> m_connect_answered{false};
 
-  TelegramHandler m_on_telegram;
+  FrameHandler m_on_telegram;
   LinkStateHandler m_on_link_state;
 
   // The receive side's own, all the reader's (handle_datagram runs on it

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "clock.h"
 #include "log.h"
 
 namespace {
@@ -91,14 +92,20 @@ void CEibMessage_Uart::set_source(uint8_t area, uint8_t line, uint8_t device) {
   update_checksum();
 }
 
-void CEibMessage_Uart::set_destination(uint8_t a, uint8_t b, uint8_t c, bool individual) {
+bool CEibMessage_Uart::set_destination(uint8_t a, uint8_t b, uint8_t c, bool individual) {
+  uint8_t high = 0;
   if (individual) {
-    m_frame[3] = static_cast<uint8_t>(((a & 0x0F) << 4) | (b & 0x0F));
+    if (a > 15 || b > 15) return false;
+    high = static_cast<uint8_t>((a << 4) | b);
+    m_frame[5] &= static_cast<uint8_t>(~KNX_DEST_GROUP_FLAG);
   } else {
-    m_frame[3] = static_cast<uint8_t>(((a & 0x0F) << 3) | (b & 0x0F));
+    if (!KnxGroupHighOctet(a, b, high)) return false;
+    m_frame[5] |= KNX_DEST_GROUP_FLAG;
   }
+  m_frame[3] = high;
   m_frame[4] = c;
   update_checksum();
+  return true;
 }
 
 void CEibMessage_Uart::set_command(uint8_t command) {
@@ -161,22 +168,25 @@ int CEibMessage_Uart::encode_transmit() {
   return pos;
 }
 
-void CEibMessage_Uart::from_telegram(const _eib_telegram& t, const uint8_t source[3],
+bool CEibMessage_Uart::from_telegram(const _eib_telegram& t, const uint8_t source[3],
                                      bool routing7) {
   init(t.cmd);
+  if (!set_destination(t.dest[0], t.dest[1], t.dest[2])) return false;
   if (routing7) set_routing_counter(7);
   set_source(source[0], source[1], source[2]);
-  set_destination(t.dest[0], t.dest[1], t.dest[2]);
   // The telegram holds 14 data bytes: a longer length is cut to the 4-bit
   // length field (14 data bytes).
   set_data(t.data, t.len > kMaxLength ? kMaxLength : t.len);
+  return true;
 }
 
-void CEibMessage_Uart::to_telegram(_eib_telegram& t) const {
+KnxFrameInfo CEibMessage_Uart::to_telegram(_eib_telegram& t) const {
   t = _eib_telegram(get_command());
   get_source(t.src[0], t.src[1], t.src[2]);
   get_destination(t.dest[0], t.dest[1], t.dest[2]);
   t.len = static_cast<uint8_t>(get_data(t.data, EIS_DATA_SIZE));
+  return KnxClassifyLData(m_frame[5], static_cast<uint16_t>((m_frame[3] << 8) | m_frame[4]),
+                          m_frame + 6, length_field());
 }
 
 void CEibMessage_Uart::trace(const char* tag) const {
@@ -305,9 +315,10 @@ void CEibMessage_Uart_Local::set_handler(Handler handler) { m_handler = std::mov
 
 void CEibMessage_Uart_Local::start_reader() {
   m_thread.Stop();
-  m_noise_logged = false;
   m_thread.Start(&CEibMessage_Uart_Local::static_reader, this);
 }
+
+int64_t CEibMessage_Uart_Local::log_now() { return GetClock().monotonic_ms(); }
 
 void CEibMessage_Uart_Local::stop_reader() { m_thread.Stop(); }
 
@@ -364,37 +375,39 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
   uint8_t first = f[0];
   if (first == TPUART_CONFIRM_NEGATIVE || first == TPUART_CONFIRM_POSITIVE ||
       IsTpUartStateIndication(first)) {
-    m_noise_logged = false;
     return 1;
   }
   if ((first & 0xD3) != 0x90) {
-    // Noise (a wrong speed, another device on the port) is logged once
-    // until the coupler is heard again, not at every byte.
-    if (!m_noise_logged) write_log("WRONG CONTROL BYTE: 0x%x\n", first);
-    m_noise_logged = true;
+    // Noise: a wrong speed, another device on the port.
+    m_log_limit.log(kLogKeyNoise, log_now(), "WRONG CONTROL BYTE: 0x%x\n", first);
     return 1;
   }
   int total = 1 + m_port.read(f + 1, kHeaderSize - 1);
   if (total < kHeaderSize) {
-    write_log("BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", total, kHeaderSize);
-    LogHexDump(f, total);
-    write_log("\n");
+    if (m_log_limit.log(kLogKeyShortHeader, log_now(),
+                        "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", total, kHeaderSize)) {
+      LogHexDump(f, total);
+      write_log("\n");
+    }
     return 0;
   }
   int to_read = msg.length_field() + 2;
   int got = m_port.read(f + kHeaderSize, to_read);
   if (got < to_read) {
-    write_log("bytes_read: %d != bytes_to_read: %d\n", got, to_read);
-    LogHexDump(f, kHeaderSize + got);
-    write_log("\n");
+    if (m_log_limit.log(kLogKeyShortFrame, log_now(), "bytes_read: %d != bytes_to_read: %d\n", got,
+                        to_read)) {
+      LogHexDump(f, kHeaderSize + got);
+      write_log("\n");
+    }
     return 0;
   }
   if (!msg.verify_checksum()) {
-    write_log("check_eib_message - wrong checksum\n");
-    msg.dump();
+    // The frame's decode comes with the first of a period only.
+    if (m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n")) {
+      msg.dump();
+    }
     return 0;
   }
-  m_noise_logged = false;
   // A sender repeats a frame no receiver acknowledged (repeat flag 0). The
   // repetition of the frame just taken is not routed twice; one whose first
   // sending was lost on the line (a wrong checksum, a reset coupler) is the
@@ -426,7 +439,8 @@ int CEibMessage_Uart_Local::read_peer(CEibMessage_Uart& msg, int& accept) {
     if (got == 0 && i == 0) return 0;  // idle line
     uint8_t limit = i < kHeaderSize ? 0x86 : 0xA3;
     if (got < 2 || pair[0] > limit) {
-      write_log("CEibMessage_Uart_Local::read_peer - frame dropped at octet %d\n", i);
+      m_log_limit.log(kLogKeyPeerDropped, log_now(),
+                      "CEibMessage_Uart_Local::read_peer - frame dropped at octet %d\n", i);
       return 0;
     }
     f[i] = pair[1];
@@ -450,8 +464,10 @@ void* CEibMessage_Uart_Local::static_reader(void* cthread) {
     if (!self->m_port.is_open() || !thread->IsRunning()) break;
     if (count == 1) self->on_service_byte(msg.frame()[0]);
     if ((count == 1 || accept) && self->m_handler) self->m_handler(msg, count, accept);
+    self->m_log_limit.flush(log_now());
     sleep_ms(1);
   }
+  self->m_log_limit.flush(log_now(), true);
   self->m_reader_alive.store(false);
   write_log("CEibMessage_Uart_Local::static_reader - leave\n");
   return nullptr;

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "buses/knx_frame.h"
 #include "buses/serial_port.h"
 #include "eib_telegram.h"
+#include "log_limit.h"
 #include "thread.h"
 
 constexpr int UART_MODE_TPUART = 0;
@@ -83,9 +85,11 @@ class CEibMessage_Uart {
 
   void set_routing_counter(uint8_t counter);
   void set_source(uint8_t area, uint8_t line, uint8_t device);
-  // Group address (main, middle, sub) or, with individual, an individual
-  // address (area, line, device).
-  void set_destination(uint8_t a, uint8_t b, uint8_t c, bool individual = false);
+  // Group address (main, middle, sub: main in five bits, middle in three)
+  // or, with individual, an individual address (area, line, device), with
+  // the address type in octet 5. False (frame unchanged) for an address
+  // the frame cannot carry: it is never sent as another one.
+  bool set_destination(uint8_t a, uint8_t b, uint8_t c, bool individual = false);
   void set_command(uint8_t command);
   // n is the KNX length field: n-1 data bytes from octet 8 on, or for n of
   // 1 or less the low six bits of bytes[0] in octet 7. False (frame
@@ -117,11 +121,14 @@ class CEibMessage_Uart {
   static uint8_t checksum(const uint8_t* octets, int n);
 
   // The frame of a telegram: command, group address and data of t, the
-  // given source, routing counter 7 instead of 6 when routing7.
-  void from_telegram(const _eib_telegram& t, const uint8_t source[3], bool routing7);
-  // A telegram of a received frame: source, group address, command, data
-  // and data length L; EIS type and origin 0.
-  void to_telegram(_eib_telegram& t) const;
+  // given source, routing counter 7 instead of 6 when routing7. False when
+  // the bus cannot carry t's group address (set_destination).
+  bool from_telegram(const _eib_telegram& t, const uint8_t source[3], bool routing7);
+  // A telegram of a received frame: source, destination as a group
+  // address, command, data and data length L; EIS type and origin 0. The
+  // result tells whether the frame is a group value telegram (GroupValue)
+  // or why not.
+  KnxFrameInfo to_telegram(_eib_telegram& t) const;
 
   // One trace line: tag, addresses, "NO_EIS", the frame octets, command.
   void trace(const char* tag) const;
@@ -171,6 +178,9 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // Writes the reset request; true when it was written.
   bool send_reset();
 
+  // The limiter of the reader's lines (tests shorten its period).
+  CLogLimit& log_limit() { return m_log_limit; }
+
   // The service byte that ended the last confirmation wait (0: none).
   uint8_t last_confirmation() const { return m_last_confirmation.load(); }
 
@@ -187,14 +197,21 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   bool repeats_last_frame(const uint8_t* frame, int size) const;
   void on_service_byte(uint8_t b);
 
+  // The reader's lines about what the line brought, each kind once a
+  // period (the rest counted).
+  static constexpr const char* kLogKeyNoise = "TP-UART: bytes that start no frame";
+  static constexpr const char* kLogKeyShortHeader = "TP-UART: frame headers cut short";
+  static constexpr const char* kLogKeyShortFrame = "TP-UART: frames cut short";
+  static constexpr const char* kLogKeyChecksum = "TP-UART: frames with a wrong checksum";
+  static constexpr const char* kLogKeyPeerDropped = "TP-UART: peer frames dropped";
+  static int64_t log_now();
+
   CSerial_Eib& m_port;
   std::atomic<int> m_mode{UART_MODE_TPUART};
   Handler m_handler;
   CThread m_thread;
   std::atomic<bool> m_reader_alive{false};
-  // Reader thread only: a byte that starts no frame was logged since the
-  // last frame or service byte (a line full of noise gets one line).
-  bool m_noise_logged = false;
+  CLogLimit m_log_limit;
   // Reader thread only: the last frame taken from the bus (frame_size
   // octets), to tell a sender's repetition of it from a frame whose first
   // sending never arrived here.

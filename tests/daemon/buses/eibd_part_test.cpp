@@ -37,6 +37,37 @@ _eib_telegram write_to(uint8_t main, uint8_t middle, uint8_t sub, uint8_t cmd = 
   return t;
 }
 
+// The cEMI frame of a group write to 4/1/3 from 1.1.20 with octets
+// changed (offset, value): what a gateway passes on while an installer
+// programs a device whose individual address 2.1.3 has the same 16 bits as
+// 4/1/3.
+std::vector<uint8_t> cemi_changed(const std::vector<std::pair<size_t, uint8_t>>& changes,
+                                  const std::vector<uint8_t>& apci_and_data = {0x81}) {
+  std::vector<uint8_t> cemi = test_support::knx_group_indication(4, 1, 3, apci_and_data);
+  for (const auto& change : changes) cemi[change.first] = change.second;
+  return cemi;
+}
+// Offsets in it: message code, control field 2, transport control.
+constexpr size_t kCode = 0, kCtrl2 = 3, kTpci = 9;
+constexpr uint8_t kIndividual = 0x60;
+
+// A TP1 frame from 1.1.20 as the coupler passes it on: octet 5 (address
+// type, routing counter, length), destination, transport control octet,
+// then the application octet and data.
+std::vector<uint8_t> tp_frame(uint8_t octet5, uint8_t dest_high, uint8_t dest_low, uint8_t tpci,
+                              const std::vector<uint8_t>& apci_and_data) {
+  std::vector<uint8_t> f = {
+      0xBC,      0x11,     20,
+      dest_high, dest_low, static_cast<uint8_t>((octet5 & 0xF0) | (apci_and_data.size()))};
+  f.push_back(tpci);
+  f.insert(f.end(), apci_and_data.begin(), apci_and_data.end());
+  f.push_back(CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size())));
+  return f;
+}
+
+// The high destination octet of 4/1/3 (and of the individual address 2.1.3).
+constexpr uint8_t kHigh413 = (4 << 3) | 1;
+
 }  // namespace
 
 class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
@@ -76,6 +107,22 @@ class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
     _eibd_config& c = config.m_eibd_config;
     c.UartMode = 0;
     CopyText(c.CommPort, sizeof(c.CommPort), pty.slave_path.c_str());
+  }
+  // The part without data points on a coupler at pty, started, its reset
+  // request read.
+  void start_on_coupler(PtyPair& pty) {
+    use_tpuart(pty);
+    config.EibUnits().Replace({});
+    make_part();
+    ASSERT_EQ(part->Init_EIB_Communication(), 1);
+    EXPECT_EQ(pty.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
+  }
+  // The part without data points, connected to the gateway.
+  void start_on_gateway(CManualClock& clock, test_support::TunnelGateway& gateway) {
+    use_gateway(gateway);
+    config.EibUnits().Replace({});
+    make_part();
+    connect_tunnel(clock);
   }
   // Tunnel 0 to the gateway on loopback.
   void use_gateway(test_support::TunnelGateway& gateway) {
@@ -157,7 +204,7 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   use_tpuart(pty);
   config.m_network_config.BroadcastSend = 1;
   config.EibUnits().Replace({make_unit("a", 1, 2, 3, 1), make_unit("internal", 15, 0, 1, 1),
-                             make_unit("quiet", 1, 2, 5, 0)});
+                             make_unit("quiet", 1, 2, 5, 0), make_unit("off the bus", 1, 9, 5, 1)});
   make_part();
   LogCapture log;
   ASSERT_EQ(part->Init_EIB_Communication(), 1);
@@ -180,7 +227,10 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   EXPECT_EQ(netvars[0].bytes.size(), sizeof(_eib_telegram));
   EXPECT_EQ(broadcasts, 1);
   ASSERT_TRUE(wait_until([&] { return !part->initial_read(); }));
-  EXPECT_TRUE(pty.silent(300));  // 15/0/1 and the unreadable point are skipped
+  // 15/0/1, the unreadable point and 1/9/5, which the bus cannot carry,
+  // are skipped: neither sent nor announced to the panels.
+  EXPECT_TRUE(pty.silent(300));
+  EXPECT_EQ(panel_msgs(MSG_NETVAR).size(), 1u);
 
   // A frame from the bus is routed on channel 11.
   CEibMessage_Uart in;
@@ -232,12 +282,8 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
 TEST_F(EibPart, ASilentCouplerIsLoggedOncePerOutage) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  use_tpuart(pty);
-  config.EibUnits().Replace({});
-  make_part();
+  ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
   LogCapture log;
-  ASSERT_EQ(part->Init_EIB_Communication(), 1);
-  EXPECT_EQ(pty.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
   const char* kTimeout = "CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n";
   const size_t wire = 2 * 8 + 2;
 
@@ -392,5 +438,145 @@ TEST_F(EibPart, AGatewayWithoutAFreeConnectionIsAskedAgainAtTheNextStep) {
   }
   EXPECT_EQ(part->tunnel(0).connect_status(), 0x24);
   EXPECT_FALSE(part->tunnel(0).connected());
+  part->stop();
+}
+
+// What comes from the bus reaches the data points only as a group value
+// telegram (read, response, write) to a group address; a device being
+// programmed, property services and the gateway's other messages stay off
+// them, each kind logged once a period with a count of the rest.
+TEST_F(EibPart, TheTunnelRoutesOnlyGroupValueTelegramsFromTheBus) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  ASSERT_NO_FATAL_FAILURE(start_on_gateway(clock, gateway));
+  LogCapture log;
+
+  const std::vector<std::vector<uint8_t>> not_routed = {
+      cemi_changed({{kCtrl2, kIndividual}}),  // write to 2.1.3
+      cemi_changed({{kCtrl2, kIndividual}, {kTpci, 0x42}}, {0x82, 0x10, 0x00, 0x55}),  // memory
+      cemi_changed({{kCtrl2, kIndividual}, {kTpci, 0x03}}, {0x80}),                    // restart
+      cemi_changed({{kTpci, 0x03}}, {0xC0}),     // group, service 0x3C0
+      cemi_changed({{kCode, 0x11}}),             // L_Data.req
+      cemi_changed({{kCode, 0x10}}),             // L_Raw.req
+      cemi_changed({{kCode, 0xFC}}),             // property read
+      cemi_changed({{kCode, 0xF6}}),             // property write
+      cemi_changed({{kCode, 0x2B}}),             // bus monitor
+      cemi_changed({{kCode, CEMI_L_DATA_CON}}),  // of no telegram of this daemon
+  };
+  for (const std::vector<uint8_t>& cemi : not_routed) gateway.queue_to_client(cemi);
+  // Last the one telegram for the data points; the gateway sends each only
+  // once the one before was acknowledged, so it is taken after all others.
+  gateway.queue_to_client(test_support::knx_group_indication(4, 1, 3, {0x81}));
+  ASSERT_TRUE(wait_until([&] { return gateway.acknowledged() == 11; }));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 1; }));
+  EXPECT_EQ(recorder.size(), 1u);
+  const _eib_telegram t = recorder.at(0).t;
+  EXPECT_EQ(std::vector<uint8_t>(t.dest, t.dest + 3), (std::vector<uint8_t>{4, 1, 3}));
+  EXPECT_EQ(t.cmd, CMD_WRITE);
+  EXPECT_EQ(LogCapture::count(
+                "CQuarzel_EIBD::frame from the bus to individual address 2.1.3 not routed\n"),
+            1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::frame from the bus to 4/1/3 with application service "
+                              "0x3c0 not routed\n"),
+            1);
+  EXPECT_EQ(LogCapture::count(
+                "CQuarzel_EIBD::frame from the gateway with message code 0x11 not routed\n"),
+            1);
+  EXPECT_EQ(LogCapture::count("not routed"), 3);
+
+  // Alternating telegrams to two internal addresses: one line for them all.
+  const int kFlood = 200;
+  for (int i = 0; i < kFlood; i++) {
+    gateway.queue_to_client(test_support::knx_group_indication(20 + i % 2, 1, 1, {0x81}));
+  }
+  ASSERT_TRUE(
+      wait_until([&] { return gateway.acknowledged() == 11 + kFlood; }, 4 * test_support::kWaitMs));
+  EXPECT_EQ(recorder.size(), 1u);
+  EXPECT_EQ(LogCapture::count("internal address"), 1);
+
+  // The link stops: the counts of what was left out.
+  part->stop();
+  EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::frames from the bus to individual addresses not "
+                              "routed ... and 2 more\n"),
+            1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::frames from the gateway with another message code "
+                              "not routed ... and 4 more\n"),
+            1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::telegrams from the bus to internal addresses not "
+                              "routed ... and 199 more\n"),
+            1);
+}
+
+TEST_F(EibPart, TheTpUartRoutesOnlyGroupValueTelegramsFromTheBus) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
+  LogCapture log;
+
+  // To the device 2.1.3: a write, a memory write, a restart; to 4/1/3 the
+  // service 0x3C0; then the one group write.
+  const uint8_t individual = 0x60, group = 0xE0;
+  for (const std::vector<uint8_t>& frame :
+       {tp_frame(individual, kHigh413, 3, 0x00, {0x81}),
+        tp_frame(individual, kHigh413, 3, 0x42, {0x82, 0x10, 0x00, 0x55}),
+        tp_frame(individual, kHigh413, 3, 0x03, {0x80}), tp_frame(group, kHigh413, 3, 0x03, {0xC0}),
+        tp_frame(group, kHigh413, 3, 0x00, {0x81})}) {
+    pty.write(frame);
+  }
+  // The reader takes them in their order: the last routed, all are read.
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 1; }));
+  EXPECT_EQ(recorder.size(), 1u);
+  const _eib_telegram t = recorder.at(0).t;
+  EXPECT_EQ(std::vector<uint8_t>(t.dest, t.dest + 3), (std::vector<uint8_t>{4, 1, 3}));
+  EXPECT_EQ(t.cmd, CMD_WRITE);
+  EXPECT_EQ(LogCapture::count("not routed"), 2);
+  part->stop();
+}
+
+// A group address whose middle group is 8 to 15 cannot reach the bus: it
+// is never sent as another address, and logged once per address.
+TEST_F(EibPart, AnAddressTheBusCannotCarryIsNotSentThroughTheTunnel) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  ASSERT_NO_FATAL_FAILURE(start_on_gateway(clock, gateway));
+  LogCapture log;
+  for (int i = 0; i < 2; i++) {
+    part->OnNetvar(write_to(1, 9, 5));
+    part->OnNetvar(write_to(1, 15, 7));
+  }
+  part->OnNetvar(write_to(1, 2, 3));
+  // Taken in their order: once the last is at the gateway, the others have
+  // been refused.
+  ASSERT_TRUE(wait_until([&] { return gateway.request_count() >= 1; }));
+  const std::vector<std::vector<uint8_t>> requests = gateway.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0][16], (1 << 3) | 2);
+  EXPECT_EQ(requests[0][17], 3);
+  EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::group address 1/9/5 cannot reach the bus"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::group address 1/15/7 cannot reach the bus"), 1);
+  part->stop();
+}
+
+TEST_F(EibPart, AnAddressTheBusCannotCarryIsNotSentThroughTheTpUart) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
+  LogCapture log;
+  for (int i = 0; i < 2; i++) {
+    part->OnNetvar(write_to(14, 14, 1, CMD_READ));
+    part->OnNetvar(write_to(2, 8, 0));
+  }
+  part->OnNetvar(write_to(1, 2, 3));
+  const size_t wire = 2 * 8 + 2;
+  const std::vector<uint8_t> sent = pty.read(wire);
+  ASSERT_EQ(sent.size(), wire);
+  EXPECT_EQ(sent[7], (1 << 3) | 2);
+  EXPECT_EQ(sent[9], 3);
+  pty.write({TPUART_CONFIRM_POSITIVE});
+  EXPECT_TRUE(pty.silent(300));
+  EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::group address 14/14/1 cannot reach the bus"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::group address 2/8/0 cannot reach the bus"), 1);
   part->stop();
 }

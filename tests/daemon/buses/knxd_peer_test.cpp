@@ -134,7 +134,7 @@ class UdpGate {
 struct RecordingTunnel {
   RecordingTunnel() {
     tunnel.set_handlers(
-        [this](const _eib_telegram& t) {
+        [this](const _eib_telegram& t, const KnxFrameInfo&) {
           std::lock_guard<std::mutex> g(mutex);
           received.push_back(t);
         },

@@ -113,9 +113,9 @@ TEST(KnxCemi, DecodesOnlyFramesThatHoldTheirFields) {
   for (const Case& c : cases) {
     _eib_telegram t;
     t.eis = 9;  // untouched on failure, cleared on success
-    bool ok = KnxDecodeCemi(c.cemi.data(), static_cast<int>(c.cemi.size()), t);
-    EXPECT_EQ(ok, c.ok) << c.what;
-    if (!ok) {
+    const KnxFrameInfo got = KnxDecodeCemi(c.cemi.data(), static_cast<int>(c.cemi.size()), t);
+    EXPECT_EQ(got.kind, c.ok ? KnxFrameKind::GroupValue : KnxFrameKind::Undecodable) << c.what;
+    if (!c.ok) {
       EXPECT_EQ(t.eis, 9) << c.what;
       continue;
     }
@@ -128,11 +128,94 @@ TEST(KnxCemi, DecodesOnlyFramesThatHoldTheirFields) {
   }
 }
 
+// Only an L_Data.ind of a group value service to a group address is a
+// telegram for the data points; everything else a gateway passes on is
+// told apart with what it is about.
+TEST(KnxCemi, TellsGroupValueTelegramsFromEverythingElse) {
+  auto with = [](std::vector<uint8_t> cemi, size_t at, uint8_t value) {
+    cemi[at] = value;
+    return cemi;
+  };
+  const std::vector<uint8_t> write = cemi_ind(1, {0x81});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> cemi;
+    KnxFrameKind kind;
+    uint16_t detail;
+  };
+  const Case cases[] = {
+      {"group write", write, KnxFrameKind::GroupValue, 0},
+      {"group read", cemi_ind(1, {0x00}), KnxFrameKind::GroupValue, 0},
+      {"group response", cemi_ind(2, {0x40, 0x12}), KnxFrameKind::GroupValue, 0},
+      // Control field 2 bit 7 clear: the same 16 bits as 2/3/4 name 1.3.4.
+      {"individual destination", with(write, 3, 0x60), KnxFrameKind::IndividualDestination, 0x1304},
+      {"memory write (connected data)", with(cemi_ind(4, {0x82, 0x10, 0x00, 0x55}), 9, 0x42),
+       KnxFrameKind::TransportService, 0x42},
+      {"connect", with(cemi_ind(0, {}), 9, 0x80), KnxFrameKind::TransportService, 0x80},
+      {"no application octet", cemi_ind(0, {}), KnxFrameKind::ApplicationService, KNX_APCI_NONE},
+      {"restart", with(cemi_ind(1, {0x80}), 9, 0x03), KnxFrameKind::ApplicationService, 0x380},
+      {"service 0x3C0", with(cemi_ind(1, {0xC0}), 9, 0x03), KnxFrameKind::ApplicationService,
+       0x3C0},
+      {"individual address write", cemi_ind(1, {0xC0}), KnxFrameKind::ApplicationService, 0x0C0},
+      {"L_Data.req", with(write, 0, 0x11), KnxFrameKind::MessageCode, 0x11},
+      {"L_Raw.req", with(write, 0, 0x10), KnxFrameKind::MessageCode, 0x10},
+      {"L_Busmon.ind", with(write, 0, 0x2B), KnxFrameKind::MessageCode, 0x2B},
+      {"property read",
+       {0xFC, 0x00, 0x00, 0x01, 0x34, 0x10, 0x01},
+       KnxFrameKind::MessageCode,
+       0xFC},
+      {"property write",
+       {0xF6, 0x00, 0x00, 0x01, 0x34, 0x10, 0x01, 0x00},
+       KnxFrameKind::MessageCode,
+       0xF6},
+      {"L_Data.con", with(write, 0, CEMI_L_DATA_CON), KnxFrameKind::Confirmation, CEMI_L_DATA_CON},
+  };
+  for (const Case& c : cases) {
+    _eib_telegram t;
+    const KnxFrameInfo got = KnxDecodeCemi(c.cemi.data(), static_cast<int>(c.cemi.size()), t);
+    EXPECT_EQ(got.kind, c.kind) << c.what;
+    EXPECT_EQ(got.detail, c.detail) << c.what;
+  }
+}
+
 TEST(KnxCemi, MainGroupsAboveFifteenKeepTheirNumber) {
   const std::vector<uint8_t> cemi = test_support::knx_group_indication(20, 1, 1, {0x81});
   _eib_telegram t;
-  ASSERT_TRUE(KnxDecodeCemi(cemi.data(), static_cast<int>(cemi.size()), t));
+  ASSERT_EQ(KnxDecodeCemi(cemi.data(), static_cast<int>(cemi.size()), t).kind,
+            KnxFrameKind::GroupValue);
   EXPECT_EQ(std::vector<uint8_t>(t.dest, t.dest + 3), (std::vector<uint8_t>{20, 1, 1}));
+}
+
+// A group address on the bus: main in five bits, middle in three. Every
+// such address goes out and comes back as itself; one the bus cannot carry
+// is not encoded at all rather than as another address.
+TEST(KnxCemi, GroupAddressesRoundTripAndOthersAreRefused) {
+  uint8_t out[32];
+  for (int main = 0; main <= 31; main++) {
+    for (int middle = 0; middle <= 7; middle++) {
+      _eib_telegram t(CMD_WRITE);
+      t.set_dest_addr(static_cast<uint8_t>(main), static_cast<uint8_t>(middle), 77);
+      t.len = 1;
+      t.data[0] = 1;
+      ASSERT_EQ(KnxEncodeCemi(t, out, sizeof(out)), 11) << main << "/" << middle;
+      out[0] = CEMI_L_DATA_IND;
+      _eib_telegram back;
+      ASSERT_EQ(KnxDecodeCemi(out, 11, back).kind, KnxFrameKind::GroupValue);
+      EXPECT_EQ(
+          std::vector<uint8_t>(back.dest, back.dest + 3),
+          (std::vector<uint8_t>{static_cast<uint8_t>(main), static_cast<uint8_t>(middle), 77}));
+    }
+  }
+  const uint8_t refused[][3] = {{1, 9, 5}, {1, 15, 7}, {1, 8, 0}, {32, 0, 1}, {14, 14, 1}};
+  for (const auto& dest : refused) {
+    _eib_telegram t(CMD_WRITE);
+    t.set_dest_addr(dest);
+    t.len = 1;
+    memset(out, 0xEE, sizeof(out));
+    EXPECT_EQ(KnxEncodeCemi(t, out, sizeof(out)), 0) << int(dest[0]) << "/" << int(dest[1]);
+    EXPECT_EQ(KnxBuildTunnellingRequest(1, 0, t, out, sizeof(out)), 0);
+    EXPECT_EQ(out[16], 0xEE);  // nothing written where the address would go
+  }
 }
 
 // ------------------------------------------------ against a scripted gateway
@@ -144,7 +227,7 @@ class KnxTunnel : public ::testing::Test {
     SetClock(&clock);
     tunnel.set_step_handler([this] { steps_asked++; });
     tunnel.set_handlers(
-        [this](const _eib_telegram& t) {
+        [this](const _eib_telegram& t, const KnxFrameInfo&) {
           std::lock_guard<std::mutex> g(mutex);
           telegrams.push_back(t);
         },

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "buses/serial_eib.h"
+#include "clock.h"
 #include "daemon/buses/bus_test_util.h"
 
 using bustest::LogCapture;
@@ -116,6 +117,82 @@ TEST(TpUartFrame, FieldsRoundTripThroughTelegram) {
   _eib_telegram high;
   in.to_telegram(high);
   EXPECT_EQ(std::vector<uint8_t>(high.dest, high.dest + 3), (std::vector<uint8_t>{20, 1, 1}));
+}
+
+// A group address on the bus: main in five bits, middle in three. Every
+// such address goes out and comes back as itself; one the frame cannot
+// carry is refused rather than sent as another address.
+TEST(TpUartFrame, GroupAddressesRoundTripAndOthersAreRefused) {
+  const uint8_t source[3] = {1, 1, 10};
+  for (int main = 0; main <= 31; main++) {
+    for (int middle = 0; middle <= 7; middle++) {
+      _eib_telegram t(CMD_READ);
+      t.set_dest_addr(static_cast<uint8_t>(main), static_cast<uint8_t>(middle), 1);
+      t.len = 1;
+      CEibMessage_Uart m;
+      ASSERT_TRUE(m.from_telegram(t, source, false)) << main << "/" << middle;
+      _eib_telegram back;
+      ASSERT_EQ(m.to_telegram(back).kind, KnxFrameKind::GroupValue);
+      EXPECT_EQ(
+          std::vector<uint8_t>(back.dest, back.dest + 3),
+          (std::vector<uint8_t>{static_cast<uint8_t>(main), static_cast<uint8_t>(middle), 1}));
+    }
+  }
+  const uint8_t refused[][3] = {{14, 14, 1}, {2, 8, 0}, {1, 9, 5}, {32, 0, 1}};
+  for (const auto& dest : refused) {
+    _eib_telegram t(CMD_READ);
+    t.set_dest_addr(dest);
+    t.len = 1;
+    CEibMessage_Uart m;
+    EXPECT_FALSE(m.from_telegram(t, source, false)) << int(dest[0]) << "/" << int(dest[1]);
+  }
+  // An individual destination is marked as one in octet 5.
+  CEibMessage_Uart m;
+  ASSERT_TRUE(m.set_destination(2, 1, 3, true));
+  EXPECT_EQ(m.frame()[3], 0x21);
+  EXPECT_EQ(m.frame()[5] & KNX_DEST_GROUP_FLAG, 0);
+  EXPECT_FALSE(m.set_destination(16, 1, 3, true));
+}
+
+// Only a group value service in a T_Data_Group to a group address is a
+// telegram for the data points.
+TEST(TpUartFrame, TellsGroupValueTelegramsFromEverythingElse) {
+  struct Case {
+    const char* what;
+    int octet;  // -1: none changed
+    uint8_t value;
+    KnxFrameKind kind;
+    uint16_t detail;
+  };
+  const Case cases[] = {
+      {"group write", -1, 0, KnxFrameKind::GroupValue, 0},
+      {"individual destination 2.1.3", 5, 0x62, KnxFrameKind::IndividualDestination, 0x2103},
+      {"memory write (connected data)", 6, 0x42, KnxFrameKind::TransportService, 0x42},
+      {"restart", 6, 0x03, KnxFrameKind::ApplicationService, 0x380},
+      {"individual address write", 7, 0xC0, KnxFrameKind::ApplicationService, 0x0C0},
+  };
+  for (const Case& c : cases) {
+    CEibMessage_Uart m;
+    m.init(CMD_WRITE);
+    m.set_destination(4, 1, 3);  // the same 16 bits as 2.1.3
+    const uint8_t value = 1;
+    m.set_data(&value, 2);
+    if (c.octet >= 0) m.frame()[c.octet] = c.value;
+    _eib_telegram t;
+    const KnxFrameInfo got = m.to_telegram(t);
+    EXPECT_EQ(got.kind, c.kind) << c.what;
+    EXPECT_EQ(got.detail, c.detail) << c.what;
+  }
+  // The service 0x3C0: both octets of the application service.
+  CEibMessage_Uart m;
+  m.init(CMD_WRITE);
+  m.set_destination(4, 1, 3);
+  m.frame()[6] = 0x03;
+  m.frame()[7] = 0xC0;
+  _eib_telegram t;
+  const KnxFrameInfo got = m.to_telegram(t);
+  EXPECT_EQ(got.kind, KnxFrameKind::ApplicationService);
+  EXPECT_EQ(got.detail, 0x3C0);
 }
 
 TEST(TpUartFrame, LengthAboveFieldIsRefusedAndZeroLengthHasNoChecksum) {
@@ -346,7 +423,11 @@ TEST_F(TpUartLink, ARepetitionIsRoutedOnlyWhenItsFirstSendingWasLost) {
   EXPECT_EQ(LogCapture::count("check_eib_message - wrong checksum\n"), 1);
 }
 
-TEST_F(TpUartLink, NoiseOnTheLineIsLoggedOnceUntilTheCouplerIsHeardAgain) {
+// What a peer puts on the line is logged once per kind and period; the
+// rest is counted and the count written once the period has ended.
+TEST_F(TpUartLink, NoiseOnTheLineIsLoggedOncePerPeriodWithACount) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
   local.set_mode(UART_MODE_TPUART);
   local.start_reader();
   LogCapture log;
@@ -358,12 +439,50 @@ TEST_F(TpUartLink, NoiseOnTheLineIsLoggedOnceUntilTheCouplerIsHeardAgain) {
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: "), 1);
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: 0x42\n"), 1);
 
-  // A frame from the bus, then noise again: a new line.
+  // A frame from the bus, then noise again in the same period: counted.
   pty.write(bus_frame(0xBC, CMD_WRITE, {0x01}, 1));
   pty.write({0x55, 0x42});
   ASSERT_TRUE(wait_until([&] { return received_count() == noise.size() + 3; }));
-  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: "), 2);
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: "), 1);
+
+  // The period ends: the count of the rest, then a new line.
+  clock.advance_ms(local.log_limit().period_ms());
+  EXPECT_TRUE(LogCapture::wait_for("TP-UART: bytes that start no frame ... and 31 more\n"));
+  pty.write({0x55});
+  ASSERT_TRUE(wait_until([&] { return received_count() == noise.size() + 4; }));
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: 0x55\n"), 1);
+  local.stop_reader();
+  SetClock(nullptr);
+}
+
+// A flood of frames with a wrong checksum: one line with the frame's decode
+// per period, not fifteen lines a frame.
+TEST_F(TpUartLink, AFloodOfWrongChecksumsWritesABoundedNumberOfLines) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  LogCapture log;
+  std::vector<uint8_t> bad = bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1A}, 3);
+  bad.back() ^= 0x55;
+  const std::vector<uint8_t> good = bus_frame(0xBC, CMD_WRITE, {0x01}, 1);
+  std::vector<uint8_t> flood;
+  for (int i = 0; i < 200; i++) flood.insert(flood.end(), bad.begin(), bad.end());
+  flood.insert(flood.end(), good.begin(), good.end());
+  pty.write(flood);
+  ASSERT_TRUE(wait_until([&] { return received_count() == 1; }));
+  EXPECT_EQ(received_at(0).frame, good);
+  EXPECT_EQ(LogCapture::count("check_eib_message - wrong checksum\n"), 1);
+  EXPECT_EQ(LogCapture::count("Decode EIB Message"), 1);
+  // More of them in the same period add nothing.
+  const size_t logged = LogCapture::lines().size();
+  pty.write(flood);
+  ASSERT_TRUE(wait_until([&] { return received_count() == 2; }));
+  EXPECT_EQ(LogCapture::lines().size(), logged);
+
+  local.stop_reader();  // a reader that stops writes what it counted
+  EXPECT_EQ(LogCapture::count("TP-UART: frames with a wrong checksum ... and 399 more\n"), 1);
+  SetClock(nullptr);
 }
 
 TEST_F(TpUartLink, PeerModeEchoesPairFramesAndSendsPlainOctets) {
