@@ -177,6 +177,19 @@ void CQuarzel_EIBD::turn_for(int turns) {
     }
   }
   if (settings().UartMode == 2) step_tunnels(regular);
+  // The counts of the tunnels' bounded lines, once their period ended.
+  for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.flush_log();
+}
+
+int CQuarzel_EIBD::turns_until_log_flush() const {
+  int64_t next = -1;
+  for (const CKnxNetIp_Network& tunnel : m_tunnels) {
+    const int64_t due = tunnel.next_log_flush_ms();
+    if (due >= 0 && (next < 0 || due < next)) next = due;
+  }
+  if (next < 0) return 0;
+  // A turn is a millisecond; the count is written in the turn after.
+  return static_cast<int>(std::min<int64_t>(next + 1, kClockTurns));
 }
 
 void CQuarzel_EIBD::step_tunnels(bool regular) {
@@ -215,8 +228,10 @@ bool CQuarzel_EIBD::poll_has_work() const {
 int CQuarzel_EIBD::turns_until_turn_work() {
   // The clock test always; the read poller only while a call can change
   // anything (a change of the link state wakes the thread).
-  const int clock = kClockTurns - m_clock_turns;
+  int clock = kClockTurns - m_clock_turns;
   if (tunnels_have_work()) return 1;
+  const int flush = turns_until_log_flush();
+  if (flush > 0) clock = std::min(clock, flush);
   if (!poll_has_work()) return clock;
   return std::min(kPollTurns - m_poll_turns, clock);
 }

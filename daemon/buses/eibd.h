@@ -150,7 +150,7 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void finish_work(const _eib_telegram& tel) override;
   // The thread wakes when the acknowledgement has come (finish_soon), or
   // when the first wait for it would have ended.
-  int finish_after_ms() const override { return CKnxNetIp_Network::kAckWaitMs; }
+  int finish_after_ms() const override { return m_tunnel_timings.ack_wait_ms; }
   // Every tunnel that took the request begun on arrival has acknowledged
   // it: finishing it waits for nothing.
   bool begun_work_answered() const override { return m_unacknowledged.load() == 0; }
@@ -181,6 +181,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void step_tunnels(bool regular);
   // Whether step_tunnels has work before the next regular step.
   bool tunnels_have_work() const;
+  // Tunnel send side: the turns until a tunnel's bounded log lines have a
+  // count to write (0: none waits).
+  int turns_until_log_flush() const;
   // The two halves of a send through the tunnels in use.
   void put_tunnels(const _eib_telegram& t);
   void await_tunnels();

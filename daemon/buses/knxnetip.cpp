@@ -6,9 +6,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "clock.h"
 #include "descriptor.h"
@@ -143,6 +145,17 @@ void CKnxNetIp_Network::set_handlers(FrameHandler on_telegram, LinkStateHandler 
   m_on_link_state = std::move(on_link_state);
 }
 
+void CKnxNetIp_Network::set_timings(const KnxTunnelTimings& timings) {
+  m_timings = timings;
+  m_log_limit.set_period_ms(timings.log_period_ms);
+}
+
+int64_t CKnxNetIp_Network::now_ms() { return GetClock().monotonic_ms(); }
+
+void CKnxNetIp_Network::flush_log(bool all) { m_log_limit.flush(now_ms(), all); }
+
+int64_t CKnxNetIp_Network::next_log_flush_ms() const { return m_log_limit.next_flush_ms(now_ms()); }
+
 void CKnxNetIp_Network::link_state(uint8_t state) {
   if (m_on_link_state) m_on_link_state(state);
 }
@@ -201,6 +214,11 @@ int CKnxNetIp_Network::configure(const char* local_address, const char* remote_h
   m_configured.store(true);
   m_connected.store(false);
   m_outage.store(false);
+  // A new configuration connects at once.
+  m_reconnect_pause_ms = 0;
+  m_next_connect_ms = INT64_MIN;
+  m_connected_since_ms = -1;
+  m_flapping.store(false);
   return 1;
 }
 
@@ -311,7 +329,11 @@ bool CKnxNetIp_Network::put_to(const uint8_t* bytes, int count, const sockaddr_i
     sent = to != nullptr && sendto(fd, bytes, static_cast<size_t>(count), 0,
                                    reinterpret_cast<const sockaddr*>(to), sizeof(*to)) == count;
   }
-  if (!sent && !quiet()) write_log("CKnxNetIp_Network::PutData sendto - Error\n");
+  // A gateway that is gone refuses every datagram: one line a period.
+  if (!sent && !quiet()) {
+    m_log_limit.log("CKnxNetIp_Network::PutData sendto - Error", now_ms(),
+                    "CKnxNetIp_Network::PutData sendto - Error\n");
+  }
   return sent;
 }
 
@@ -331,6 +353,7 @@ void CKnxNetIp_Network::Send_ConnectRequest() {
   if (!m_open.load()) return;
   if (!quiet()) write_log("CKnxNetIp_Network::Send_ConnectRequest\n");
   m_connect_answered.store(false);
+  m_connect_requests.fetch_add(1);
   _knx_connect_request frame;
   KnxSetHeader(frame.header, KNX_CONNECT_REQUEST, sizeof(frame));
   fill_hpai(frame.control);
@@ -352,7 +375,8 @@ void CKnxNetIp_Network::send_channel_request(uint16_t service, uint8_t channel) 
 }
 
 void CKnxNetIp_Network::Send_DisConnectRequest() {
-  if (!m_open.load()) return;
+  // Only a connection there is is ended: channel 0 names none.
+  if (!m_open.load() || m_connect_channel.load() == 0) return;
   if (!quiet()) write_log("CKnxNetIp_Network::Send_DisConnectRequest\n");
   send_channel_request(KNX_DISCONNECT_REQUEST, m_connect_channel.load());
 }
@@ -377,12 +401,19 @@ void CKnxNetIp_Network::want_step() {
 
 void CKnxNetIp_Network::request_connection() {
   if (m_configured.load() && !m_connected.load()) {
-    if (m_outage.load()) {
-      m_outage_attempts++;
-    } else {
+    const int64_t now = now_ms();
+    if (now < m_next_connect_ms) {
+      // The pause after connections that ended at once or failed: asked
+      // for at a later step.
+      m_connection_state.store(0);
+      return;
+    }
+    if (m_outage.load()) m_outage_attempts++;
+    if (!quiet()) {
       write_log("CKnxNetIp_Network::m_connection_state: %d\n", 0);
       log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
     }
+    m_connect_request_ms = now;
     m_connect_channel.store(0);
     m_connect_status.store(0);
     socket_open();
@@ -407,8 +438,37 @@ void CKnxNetIp_Network::connection_lost() {
   m_connect_channel.store(0);
   m_connected.store(false);
   m_connection_state.store(0);
-  // A connection that was there is asked for again at once.
+  connection_ended(now_ms());
+  // A connection that lasted is asked for again at once.
   if (m_configured.load()) request_connection();
+}
+
+void CKnxNetIp_Network::connection_ended(int64_t now) {
+  const bool was_connected = m_connected_since_ms >= 0;
+  const bool lasted =
+      was_connected && (now - m_connected_since_ms >= m_timings.connection_held_ms || m_carried);
+  if (lasted) {
+    m_reconnect_pause_ms = 0;
+    m_flapping.store(false);
+  } else {
+    m_reconnect_pause_ms = m_reconnect_pause_ms == 0
+                               ? m_timings.reconnect_min_ms
+                               : std::min(2 * m_reconnect_pause_ms, m_timings.reconnect_max_ms);
+    if (was_connected) {
+      char remote[sizeof(m_remote_text)];
+      remote_address(remote, sizeof(remote));
+      m_log_limit.log("CKnxNetIp_Network::connections ended at once", now,
+                      "CKnxNetIp_Network::gateway %s:%d ended the connection at once, next "
+                      "connect request in %d ms at the earliest\n",
+                      remote, m_remote_port.load(), m_reconnect_pause_ms);
+      m_flapping.store(true);
+    }
+  }
+  // The pause counts from the last request: a connection that was held
+  // for longer than it is connected again at once.
+  m_next_connect_ms = m_connect_request_ms + m_reconnect_pause_ms;
+  m_connected_since_ms = -1;
+  m_carried.store(false);
 }
 
 void CKnxNetIp_Network::connect_failed() {
@@ -417,16 +477,16 @@ void CKnxNetIp_Network::connect_failed() {
   remote_address(remote, sizeof(remote));
   if (m_connect_answered.load()) {
     write_log(
-        "CKnxNetIp_Network::gateway %s:%d refused the connection (0x%x%s), asked again every %d ms "
-        "without further log lines until it connects\n",
+        "CKnxNetIp_Network::gateway %s:%d refused the connection (0x%x%s), asked again after a "
+        "growing pause (up to %d ms) without further log lines until it connects\n",
         remote, m_remote_port.load(), m_connect_status.load(),
         m_connect_status.load() == KNX_E_NO_MORE_CONNECTIONS ? ", no more connections" : "",
-        m_timings.step_ms);
+        m_timings.reconnect_max_ms);
   } else {
     write_log(
         "CKnxNetIp_Network::gateway %s:%d does not answer the connect request, asked again "
-        "every %d ms without further log lines until it connects\n",
-        remote, m_remote_port.load(), m_timings.step_ms);
+        "after a growing pause (up to %d ms) without further log lines until it connects\n",
+        remote, m_remote_port.load(), m_timings.reconnect_max_ms);
   }
   m_outage_attempts = 1;
   m_outage.store(true);
@@ -440,6 +500,7 @@ void CKnxNetIp_Network::check_connection() {
     // connection at once.
     m_connected.store(false);
     m_connection_state.store(0);
+    connection_ended(now);
     request_connection();
     return;
   }
@@ -457,16 +518,26 @@ void CKnxNetIp_Network::check_connection() {
                     m_remote_port.load(), m_outage_attempts);
         }
         m_connected.store(true);
+        m_connected_since_ms = now;
+        m_carried.store(false);
         m_state_requests = 0;
         m_connection_state.store(2);
       } else {
+        // The answer is waited for; a refusal ends the wait at once.
+        if (m_configured.load() && !m_connect_answered.load() &&
+            now - m_connect_request_ms < m_timings.connect_answer_ms) {
+          break;
+        }
         if (!quiet()) write_log("CKnxNetIp_Network::m_connection_state: %d\n", state);
         if (m_configured.load()) connect_failed();
-        Send_DisConnectRequest();
+        // No connection, so no DISCONNECT_REQUEST.
         m_connected.store(false);
         m_connection_state.store(0);
-        // Unanswered or refused: asked for again at once.
-        if (m_configured.load()) request_connection();
+        // Unanswered or refused: asked for again after the pause.
+        if (m_configured.load()) {
+          connection_ended(now);
+          request_connection();
+        }
       }
       break;
     case 2:
@@ -507,6 +578,12 @@ void CKnxNetIp_Network::check_connection() {
       break;
     }
     case 4:
+      if (m_reconnect_pause_ms != 0 && m_connected_since_ms >= 0 &&
+          (now - m_connected_since_ms >= m_timings.connection_held_ms || m_carried)) {
+        // The connection has lasted: the pause starts again from nothing.
+        m_reconnect_pause_ms = 0;
+        m_flapping.store(false);
+      }
       if (now - m_state_request_ms >= m_timings.heartbeat_ms) request_state(now);
       break;
     default:
@@ -518,8 +595,10 @@ void CKnxNetIp_Network::check_connection() {
 bool CKnxNetIp_Network::send(const _eib_telegram& t) { return put(t) && await_ack(); }
 
 void CKnxNetIp_Network::log_lost(const _eib_telegram& t, const char* why) {
-  write_log("CKnxNetIp_Network::telegram to %u/%u/%u lost: %s\n", t.dest[0], t.dest[1], t.dest[2],
-            why);
+  // One line a period for each reason, the rest counted.
+  m_log_limit.log(std::string("CKnxNetIp_Network::telegrams lost: ") + why, now_ms(),
+                  "CKnxNetIp_Network::telegram to %u/%u/%u lost: %s\n", t.dest[0], t.dest[1],
+                  t.dest[2], why);
 }
 
 void CKnxNetIp_Network::hold_locked(const Waiting& w, bool front) {
@@ -545,9 +624,17 @@ size_t CKnxNetIp_Network::waiting_count() const {
 }
 
 void CKnxNetIp_Network::drop_waiting() {
-  std::lock_guard<std::mutex> lock(m_waiting_lock);
-  for (const Waiting& w : m_waiting) log_lost(w.t, "the bus link stopped");
-  m_waiting.clear();
+  size_t dropped = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_waiting_lock);
+    dropped = m_waiting.size();
+    m_waiting.clear();
+  }
+  if (dropped > 0) {
+    write_log("CKnxNetIp_Network::%zu waiting telegrams lost: the bus link stopped\n", dropped);
+  }
+  // The link stops: every count still open is written now.
+  flush_log(true);
 }
 
 bool CKnxNetIp_Network::put(const _eib_telegram& t) {
@@ -606,35 +693,44 @@ bool CKnxNetIp_Network::await_ack() {
   const int size = m_request_size;
   if (size == 0) return false;
   m_request_size = 0;
-  const auto wait = std::chrono::milliseconds(kAckWaitMs);
+  const auto wait = std::chrono::milliseconds(m_timings.ack_wait_ms);
   auto deadline = m_request_time + wait;
-  bool left = false;
-  for (int attempt = 0; attempt < kSendWaits;) {
-    if (wait_for_ack(deadline)) return true;
+  for (int sends = 1;; sends++) {
+    if (wait_for_ack(deadline)) {
+      m_carried.store(true);
+      return true;
+    }
     // The gateway ended the connection: the request waits for the next.
-    left = m_gateway_left.load();
-    if (left) break;
-    write_log("tunnel_request timeout, try again %d from %d\n", attempt, kSendWaits);
+    if (m_gateway_left.load()) break;
+    if (sends >= kSends) {
+      // Unacknowledged twice: the connection is closed and the telegram
+      // lost. Sent again on the next connection, the bus might get it twice
+      // (the gateway may have sent it and only its acknowledgement be lost).
+      m_log_limit.log("CKnxNetIp_Network::Error Send Timeout", now_ms(),
+                      "CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n");
+      log_lost(m_in_flight.t, "not acknowledged");
+      if (m_connection_state.load() >= 2 && m_connected.load()) {
+        Send_DisConnectRequest();
+        m_connect_channel.store(0);
+        m_connection_state.store(0);
+        m_connected.store(false);
+        connection_ended(now_ms());
+        // Connected again at the next turn (after the pause, if any).
+        want_step();
+      }
+      return false;
+    }
+    m_log_limit.log("tunnel_request timeout", now_ms(),
+                    "tunnel_request timeout, try again %d from %d\n", sends - 1, kSends - 1);
     PutData(m_request, size);
     deadline = std::chrono::steady_clock::now() + wait;
-    attempt++;
   }
-  if (!left) {
-    write_log("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n");
-    if (m_connection_state.load() >= 2 && m_connected.load()) {
-      Send_DisConnectRequest();
-      m_connection_state.store(0);
-      m_connected.store(false);
-      // Connected again at the next turn.
-      want_step();
-    }
-  }
-  if (!left && m_in_flight.unanswered) {
-    log_lost(m_in_flight.t, "not acknowledged on two connections");
+  if (m_in_flight.interrupted) {
+    log_lost(m_in_flight.t, "the gateway ended two connections during its wait");
     return false;
   }
   std::lock_guard<std::mutex> lock(m_waiting_lock);
-  hold_locked({m_in_flight.t, !left || m_in_flight.unanswered}, true);
+  hold_locked({m_in_flight.t, true}, true);
   return false;
 }
 

@@ -140,11 +140,14 @@ int KnxBuildTunnellingRequest(uint8_t channel, uint8_t sequence, const _eib_tele
 KnxFrameInfo KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t);
 
 // The timings of a tunnel's connection upkeep, in milliseconds of the clock
-// seam's monotonic time. The defaults are those of KNXnet/IP tunnelling: a
-// gateway drops a connection it has had no CONNECTIONSTATE_REQUEST on for
-// 120 s, so the client asks every 60 s, waits 10 s for each answer and
-// gives the connection up when three requests in a row went unanswered or
-// were answered with an error.
+// seam's monotonic time (the acknowledgement wait in real milliseconds).
+// The defaults are those of KNXnet/IP tunnelling: a gateway drops a
+// connection it has had no CONNECTIONSTATE_REQUEST on for 120 s, so the
+// client asks every 60 s, waits 10 s for each answer and gives the
+// connection up when three requests in a row went unanswered or were
+// answered with an error; a CONNECT_REQUEST is answered within 10 s; a
+// TUNNELLING_REQUEST is acknowledged within 1 s, else repeated once, and
+// without an acknowledgement again the connection is closed.
 struct KnxTunnelTimings {
   // How often the EIB part steps each tunnel's state machine.
   int step_ms = 2000;
@@ -154,6 +157,20 @@ struct KnxTunnelTimings {
   int state_answer_ms = 10000;
   // Requests per heartbeat before the connection counts as lost.
   int state_requests = 3;
+  // How long the answer to a CONNECT_REQUEST is waited for.
+  int connect_answer_ms = 10000;
+  // How long the acknowledgement of a TUNNELLING_REQUEST is waited for
+  // (real milliseconds), each of the two sends.
+  int ack_wait_ms = 1000;
+  // Pause between connect attempts while connections end at once or
+  // fail: the first, doubled after each such end up to the last.
+  int reconnect_min_ms = 1000;
+  int reconnect_max_ms = 60000;
+  // A connection held this long (or one that carried a telegram) has
+  // lasted: the pause starts again from nothing.
+  int connection_held_ms = 10000;
+  // Period of the bounded log lines (lost telegrams, timeouts).
+  int log_period_ms = static_cast<int>(CLogLimit::kDefaultPeriodMs);
 };
 
 // One tunnelling connection to one gateway.
@@ -164,8 +181,9 @@ class CKnxNetIp_Network {
   typedef std::function<void(const _eib_telegram&, const KnxFrameInfo&)> FrameHandler;
   typedef std::function<void(uint8_t)> LinkStateHandler;
 
-  static constexpr int kAckWaitMs = 500;
-  static constexpr int kSendWaits = 3;
+  // A TUNNELLING_REQUEST goes out twice at most: the first send and one
+  // repeat with the same sequence number.
+  static constexpr int kSends = 2;
   static constexpr int kReaderWaits = 2000;  // times 1 ms
   // Telegrams that wait for the connection, at most; beyond it the oldest
   // is dropped.
@@ -196,7 +214,7 @@ class CKnxNetIp_Network {
   // IPGatwayIgnoreErrors: accept a connection-state answer with an error.
   void set_ignore_errors(bool ignore) { m_ignore_errors.store(ignore); }
   // The connection upkeep's timings; set before the first configure.
-  void set_timings(const KnxTunnelTimings& timings) { m_timings = timings; }
+  void set_timings(const KnxTunnelTimings& timings);
   const KnxTunnelTimings& timings() const { return m_timings; }
 
   // Copies the texts, resolves the host, stores the port; state 0,
@@ -208,10 +226,11 @@ class CKnxNetIp_Network {
   // Whether the reader asked for a step since the last one.
   bool step_wanted() const { return m_step_wanted.load(); }
   // Sends one telegram as TUNNELLING_REQUEST and waits for its
-  // acknowledgement (three waits of 500 ms, four sends); false when no
-  // request went out now or it went unanswered (the connection then
-  // restarts). A configured tunnel loses no telegram to a connection that
-  // is down: it waits (see put).
+  // acknowledgement (1 s, then one repeat and 1 s again); false when no
+  // request went out now or it went unanswered: the connection is then
+  // closed and the telegram lost (it is not sent again on the next
+  // connection, where the bus might get it twice). A configured tunnel
+  // loses no telegram to a connection that is down: it waits (see put).
   bool send(const _eib_telegram& t);
   // The two halves of send, which may run on two threads one after the
   // other: put writes a request (false when none was written); await_ack
@@ -219,10 +238,10 @@ class CKnxNetIp_Network {
   // the first wait counted from put (false at once when put wrote none).
   // Telegrams go out in the order they were put: while the connection is
   // down, or older telegrams still wait, put queues the telegram behind
-  // them (kWaitingBound at most, the oldest dropped with a log line) and,
-  // when connected, writes the oldest waiting one instead. A request left
-  // unacknowledged waits again at the front for the next connection, once;
-  // unanswered a second time it is dropped with a log line.
+  // them (kWaitingBound at most, the oldest dropped and counted) and, when
+  // connected, writes the oldest waiting one instead. A request the
+  // gateway's DISCONNECT_REQUEST cut short waits again at the front for
+  // the next connection, once.
   bool put(const _eib_telegram& t);
   bool await_ack();
   // Whether put wrote a request that await_ack has not waited for yet.
@@ -232,8 +251,17 @@ class CKnxNetIp_Network {
   bool put_waiting();
   // How many telegrams wait for the connection.
   size_t waiting_count() const;
-  // Drops every waiting telegram, one log line each (the part stops).
+  // Drops every waiting telegram, one log line with their count (the part
+  // stops), and writes the counts of the bounded lines.
   void drop_waiting();
+  // The bounded log lines (lost telegrams, timeouts): writes the counts of
+  // the periods that ended (all of them when all is set); the thread that
+  // drives the tunnel calls it every turn.
+  void flush_log(bool all = false);
+  // Milliseconds until flush_log has a count to write, -1: none waits.
+  int64_t next_log_flush_ms() const;
+  // CONNECT_REQUESTs sent so far (for tests).
+  uint32_t connect_requests() const { return m_connect_requests.load(); }
 
   int socket_open();
   int socket_close();
@@ -288,8 +316,8 @@ class CKnxNetIp_Network {
   // CONNECTIONSTATE_REQUEST (state 3).
   void request_connection();
   void request_state(int64_t now);
-  // The connection is lost: DISCONNECT_REQUEST, then a new connection at
-  // once.
+  // The connection is lost: DISCONNECT_REQUEST, then a new connection (at
+  // once, or after the pause when connections keep ending at once).
   void connection_lost();
   // The reader's part of a gateway's DISCONNECT_REQUEST (channel and
   // reserved byte there at least).
@@ -300,18 +328,45 @@ class CKnxNetIp_Network {
   void connect_failed();
   // The routine lines of a reconnect (socket, requests, the reader) are
   // kept out of the log while an outage is already logged.
-  bool quiet() const { return m_outage.load(); }
+  bool quiet() const { return m_outage.load() || m_flapping.load(); }
 
   struct Waiting {
     _eib_telegram t;
-    bool unanswered;  // went unanswered on an earlier connection
+    bool interrupted;  // the gateway ended an earlier connection during its wait
   };
   // Writes one TUNNELLING_REQUEST for w (m_request, m_in_flight).
   bool write_request(const Waiting& w);
   // Queues w behind the waiting telegrams, or at their front (m_waiting_lock
   // held); the oldest goes when the list is full.
   void hold_locked(const Waiting& w, bool front);
-  static void log_lost(const _eib_telegram& t, const char* why);
+  void log_lost(const _eib_telegram& t, const char* why);
+
+  // ---- Send side: bounded log lines, connect timing and reconnect pause.
+  // Clock seam's monotonic milliseconds.
+  static int64_t now_ms();
+  // A connection ended (or a connect attempt failed) at now: the next
+  // attempt waits for the pause, which grows while connections end at once
+  // and starts again from nothing once one has lasted.
+  void connection_ended(int64_t now);
+  // The lines a peer can cause as often as it likes (lost telegrams,
+  // timeouts, send errors), one per kind and period with a count of the
+  // rest.
+  CLogLimit m_log_limit;
+  // Part thread (state machine): when the last CONNECT_REQUEST went out,
+  // when the connection was made, and the earliest next attempt; the pause
+  // before it (0: none).
+  int64_t m_connect_request_ms = 0;
+  int64_t m_connected_since_ms = -1;
+  int64_t m_next_connect_ms = INT64_MIN;
+  int m_reconnect_pause_ms = 0;
+  // CONNECT_REQUESTs sent since the object was made.
+  std::atomic<uint32_t> m_connect_requests{0};
+  // The connection carried a telegram (an acknowledgement came).
+  std::atomic<bool> m_carried{false};
+  // Connections end at once one after another: the routine lines of a
+  // reconnect are kept out of the log as during an outage.
+  std::atomic<bool> m_flapping{false};
+  // ---- end of the send side's block.
 
   // socket_open and socket_close one at a time (the part thread reopens,
   // a reload or the destructor closes): m_reader is started and joined

@@ -114,6 +114,16 @@ class TunnelGateway {
     m_observer = std::move(observer);
   }
   int disconnects() const { return m_disconnects.load(); }
+  // The channels of the client's DISCONNECT_REQUESTs so far.
+  std::vector<uint8_t> disconnect_channels() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    return m_disconnect_channels;
+  }
+  // CONNECT_REQUESTs answered so far.
+  int connects() const { return m_connects.load(); }
+  // A gateway that accepts each connection and ends it at once with its
+  // own DISCONNECT_REQUEST (off at first).
+  void set_disconnect_at_once(bool on) { m_disconnect_at_once.store(on); }
   // Whether the client's requests are acknowledged (they are at first).
   void set_acknowledge(bool on) { m_acknowledge.store(on); }
   // Telegrams queued for the client that it acknowledged (confirmations
@@ -171,6 +181,12 @@ class TunnelGateway {
       m_connected.store(true);
       send_locked(knx_frame(KNX_CONNECT_RESPONSE,
                             {m_channel, 0, 8, 1, 127, 0, 0, 1, 0, 0, 4, 4, 0x11, 0xF0}));
+      m_connects++;
+      if (m_disconnect_at_once.load()) {
+        m_connected.store(false);
+        send_locked(knx_frame(KNX_DISCONNECT_REQUEST, {m_channel, 0, 8, 1, 127, 0, 0, 1, 0, 0}));
+        return;
+      }
       send_next_locked();
     } else if (service == KNX_CONNECTIONSTATE_REQUEST) {
       send_locked(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {m_channel, 0}));
@@ -199,6 +215,7 @@ class TunnelGateway {
       }
     } else if (service == KNX_DISCONNECT_REQUEST) {
       m_disconnects++;
+      if (d.size() > 6) m_disconnect_channels.push_back(d[6]);
       m_connected.store(false);
     }
   }
@@ -235,6 +252,8 @@ class TunnelGateway {
   std::atomic<int> m_acknowledged{0};
   std::atomic<int> m_given_up{0};
   std::atomic<int> m_confirmations{0};
+  std::atomic<int> m_connects{0};
+  std::atomic<bool> m_disconnect_at_once{false};
 
   struct Outgoing {
     std::vector<uint8_t> cemi;
@@ -244,6 +263,7 @@ class TunnelGateway {
   std::mutex m_mutex;  // everything below
   sockaddr_in m_client{};
   std::vector<std::vector<uint8_t>> m_requests;
+  std::vector<uint8_t> m_disconnect_channels;
   std::chrono::steady_clock::time_point m_last_request_at;
   std::function<void(const std::vector<uint8_t>&)> m_observer;
   std::deque<Outgoing> m_outgoing;

@@ -580,3 +580,66 @@ TEST_F(EibPart, AnAddressTheBusCannotCarryIsNotSentThroughTheTpUart) {
   EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::group address 2/8/0 cannot reach the bus"), 1);
   part->stop();
 }
+
+// A relay that drops the gateway's acknowledgements: each telegram goes out
+// once and is repeated once, 1 s later, with the same sequence number; then
+// the connection is closed for its own channel and the telegram is lost
+// with a line. The next connection does not send it again, so the bus gets
+// each telegram once.
+TEST_F(EibPart, AnUnacknowledgedTelegramIsRepeatedOnceAndNotSentAgainOnTheNextConnection) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  use_gateway(gateway);
+  make_part();
+  ASSERT_NO_FATAL_FAILURE(connect_tunnel(clock));
+  LogCapture log;
+  gateway.set_acknowledge(false);
+  part->OnNetvar(write_to(1, 2, 3));
+  ASSERT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::telegram to 1/2/3 lost: not acknowledged\n",
+                                   1, 4 * test_support::kWaitMs));
+  const std::vector<std::vector<uint8_t>> sent = gateway.requests();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], sent[1]) << "the repeat carries the same sequence number";
+  ASSERT_TRUE(wait_until([&] { return gateway.disconnects() == 1; }));
+  EXPECT_EQ(gateway.disconnect_channels(), (std::vector<uint8_t>{7}));
+  // Acknowledged again: the next connection carries the next telegram only.
+  gateway.set_acknowledge(true);
+  ASSERT_TRUE(bustest::tick_seconds_until(clock, [&] { return part->tunnel(0).connected(); }));
+  part->OnNetvar(write_to(1, 2, 4));
+  ASSERT_TRUE(wait_until([&] { return gateway.request_count() == 3; }));
+  EXPECT_EQ(gateway.requests()[2][17], 4);
+  EXPECT_EQ(gateway.requests()[2][8], 0) << "the first of the new connection";
+  EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again 0 from 1\n"), 1);
+  part->stop();
+}
+
+// A gateway that accepts each connection and ends it at once is connected
+// again after a pause that grows (1 s, 2 s, 4 s, ...), not hundreds of times
+// a second, and never gets a DISCONNECT_REQUEST for channel 0; telegrams
+// written meanwhile wait, and the log grows by a few lines only.
+TEST_F(EibPart, AGatewayThatEndsEachConnectionAtOnceIsAskedAgainAfterAGrowingPause) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  gateway.set_disconnect_at_once(true);
+  use_gateway(gateway);
+  make_part();
+  LogCapture log;
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  ASSERT_TRUE(bustest::tick_seconds_until(clock, [&] { return gateway.connects() >= 1; }));
+  const int64_t start = clock.monotonic_ms();
+  for (int n = 0; n < 20000; n++) part->OnNetvar(write_to(1, 2, static_cast<uint8_t>(n)));
+  // 20 s of the seam's time, a second at a time.
+  for (int s = 0; s < 20; s++) {
+    clock.advance_ms(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_LE(gateway.connects(), 6) << "in " << clock.monotonic_ms() - start << " ms";
+  EXPECT_GE(gateway.connects(), 3);
+  for (uint8_t channel : gateway.disconnect_channels()) EXPECT_NE(channel, 0);
+  // A request written in a connection's short life waits for the next.
+  EXPECT_LE(gateway.request_count(), 2u * gateway.connects());
+  EXPECT_LT(LogCapture::lines().size(), 100u) << LogCapture::text();
+  part->stop();
+}

@@ -511,15 +511,25 @@ TEST_F(KnxdPeerShortTimeout, EibPartAnswersTheServersDisconnectAndConnectsAgainA
   listener.stop();
 }
 
-// knxd stops and starts again: a write made while it is down waits and
-// reaches the bus once the tunnel is back, within 5 s of knxd listening.
-// A gate between the part and knxd keeps the part from knxd until the
-// restarted knxd's group monitor listens, so the monitor cannot miss it.
-TEST_F(KnxdPeer, EibPartSendsAWriteMadeWhileTheServerWasDownOnceItIsBack) {
+// knxd stops and starts again. The write in flight as it stops goes
+// unacknowledged: it is repeated once and then lost with a line, and the
+// connection is closed (sent again on the next connection, the bus might
+// get it twice). 1,500 writes made while knxd is down wait, the newest
+// 1,000 of them, and reach the bus in order once knxd is back; the 500
+// oldest are dropped with one line and one count. A gate between the part
+// and knxd keeps the part from knxd until the restarted knxd's group
+// monitor listens, so the monitor cannot miss a write.
+TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBack) {
   LogCapture log;
   UdpGate gate(port);
   CConfig config;
   PartPtr<CQuarzel_EIBD> part = quiet_part(config, gate.port());
+  KnxTunnelTimings timings;
+  timings.step_ms = 500;
+  timings.connect_answer_ms = 1000;
+  timings.reconnect_max_ms = 1000;
+  timings.log_period_ms = 2000;
+  part->set_tunnel_timings(timings);
   {
     Child listener;
     ASSERT_NO_FATAL_FAILURE(start_part(*part, listener));
@@ -528,12 +538,32 @@ TEST_F(KnxdPeer, EibPartSendsAWriteMadeWhileTheServerWasDownOnceItIsBack) {
 
   server.stop();
   part->OnNetvar(group_write(3));
-  // Unacknowledged (knxd said nothing as it stopped), the write waits; the
-  // tunnel connects again and again.
-  ASSERT_TRUE(wait_until([&] { return part->tunnel(0).waiting_count() == 1; }))
+  ASSERT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::telegram to 3/4/3 lost: not acknowledged\n"))
       << LogCapture::text();
-  part->OnNetvar(group_write(4));
-  ASSERT_TRUE(wait_until([&] { return part->tunnel(0).waiting_count() == 2; }));
+  ASSERT_TRUE(wait_until([&] { return !part->tunnel(0).connected(); }));
+  constexpr int kWrites = 1500;
+  constexpr int kKept = static_cast<int>(CKnxNetIp_Network::kWaitingBound);
+  auto numbered = [](int n) {
+    _eib_telegram t = group_write(0);
+    t.set_dest_addr(5, static_cast<uint8_t>(n / 256), static_cast<uint8_t>(n % 256));
+    return t;
+  };
+  auto name = [](int n) {
+    return "5/" + std::to_string(n / 256) + "/" + std::to_string(n % 256) + ":";
+  };
+  // At the pace of a panel link (the router's main loop hands on a few
+  // messages a millisecond), which the part's own queue keeps up with.
+  for (int n = 0; n < kWrites; n++) {
+    part->OnNetvar(numbered(n));
+    if (n % 10 == 9) {
+      ASSERT_TRUE(wait_until([&] { return part->queue_size() < 10; }));
+    }
+  }
+  ASSERT_TRUE(wait_until([&] {
+    return part->queue_size() == 0 && part->tunnel(0).waiting_count() == kKept;
+  })) << part->queue_size()
+      << " " << part->tunnel(0).waiting_count();
+  EXPECT_EQ(part->dropped_count(), 0u) << "the part's own queue dropped nothing";
 
   gate.set_open(false);
   ASSERT_NO_FATAL_FAILURE(start_server());
@@ -548,17 +578,36 @@ TEST_F(KnxdPeer, EibPartSendsAWriteMadeWhileTheServerWasDownOnceItIsBack) {
     listening = wait_until([&] { return heard(199); }, 500);
   }
   ASSERT_TRUE(listening) << monitor();
-  EXPECT_FALSE(heard(3));
 
   // knxd listens for the part from now on.
   gate.set_open(true);
-  const auto back = std::chrono::steady_clock::now();
-  ASSERT_TRUE(wait_until([&] { return heard(4); })) << monitor() << LogCapture::text();
-  EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::milliseconds(5000));
+  ASSERT_TRUE(
+      wait_until([&] { return monitor().find(name(kWrites - 1)) != std::string::npos; }, 60000))
+      << LogCapture::text();
   const std::string seen = monitor();
-  EXPECT_LT(seen.find("3/4/3:"), seen.find("3/4/4:")) << "in order:\n" << seen;
+  size_t at = 0;
+  for (int n = kWrites - kKept; n < kWrites; n++) {
+    const size_t next = seen.find(name(n), at);
+    ASSERT_NE(next, std::string::npos) << n << " missing or out of order";
+    at = next;
+  }
+  for (int n = 0; n < kWrites - kKept; n++) {
+    ASSERT_EQ(seen.find(name(n)), std::string::npos) << n << " was to be dropped";
+  }
+  EXPECT_FALSE(heard(3)) << "the unacknowledged write is not sent again";
   EXPECT_EQ(part->tunnel(0).waiting_count(), 0u);
-  EXPECT_EQ(LogCapture::count("lost"), 0) << LogCapture::text();
+  // One line for the oldest dropped and the count of the others, once the
+  // period has ended without another drop.
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 5/0/0 lost: too many waiting for the "
+                              "connection\n"),
+            1)
+      << LogCapture::text();
+  EXPECT_TRUE(
+      LogCapture::wait_for("CKnxNetIp_Network::telegrams lost: too many waiting for the "
+                           "connection ... and " +
+                           std::to_string(kWrites - kKept - 1) + " more\n"))
+      << LogCapture::text();
+  EXPECT_EQ(LogCapture::count("lost"), 3) << LogCapture::text();
   listener.stop();
 }
 

@@ -412,48 +412,50 @@ TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
   EXPECT_FALSE(tunnel.reader_running());
 }
 
-TEST_F(KnxTunnel, SilentGatewayGetsFourSendsThenTheConnectionRestarts) {
+// A request without an acknowledgement is repeated once, with the same
+// sequence number, 1 s after the first send; without one again the
+// connection is closed (DISCONNECT_REQUEST for its channel) and the
+// telegram is lost: the next connection does not send it again, where the
+// bus might get it twice.
+TEST_F(KnxTunnel, AnUnacknowledgedRequestIsRepeatedOnceThenTheConnectionCloses) {
   connect(3);
+  clock.advance_ms(60000);  // the connection has lasted: connected again at once
   LogCapture log;
   _eib_telegram t(CMD_READ);
   t.set_dest_addr(1, 2, 3);
   t.len = 1;
   auto start = std::chrono::steady_clock::now();
   auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
-  int requests = 0;
-  // Generous waits: on a loaded machine the retries may come late.
-  while (requests < 4 && !gateway.receive_service(KNX_TUNNELLING_REQUEST).empty()) {
-    requests++;
+  std::vector<std::vector<uint8_t>> requests;
+  std::vector<std::chrono::steady_clock::time_point> at;
+  // Generous waits: on a loaded machine the repeat may come late.
+  for (std::vector<uint8_t> r;
+       requests.size() < 2 && !(r = gateway.receive_service(KNX_TUNNELLING_REQUEST)).empty();) {
+    requests.push_back(r);
+    at.push_back(std::chrono::steady_clock::now());
   }
   EXPECT_FALSE(sent.get());
-  EXPECT_TRUE(gateway.receive_service(KNX_TUNNELLING_REQUEST, 300).empty()) << "a fifth send";
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(1400));
-  EXPECT_LT(took, std::chrono::milliseconds(10000));  // generous: loaded machines
-  EXPECT_EQ(requests, 4);
-  for (int i = 0; i < 3; i++) {
-    EXPECT_EQ(
-        LogCapture::count("tunnel_request timeout, try again " + std::to_string(i) + " from 3\n"),
-        1);
-  }
+  ASSERT_EQ(requests.size(), 2u) << "the first send and one repeat";
+  // After the repeat: no further send, the DISCONNECT_REQUEST comes next.
+  const std::vector<uint8_t> next = gateway.receive();
+  ASSERT_GE(next.size(), 4u);
+  EXPECT_EQ((next[2] << 8) | next[3], KNX_DISCONNECT_REQUEST);
+  EXPECT_EQ(requests[0], requests[1]) << "same sequence number";
+  EXPECT_GE(at[1] - start, std::chrono::milliseconds(950));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again 0 from 1\n"), 1);
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n"), 1);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/2/3 lost: not acknowledged\n"), 1);
+  ASSERT_EQ(next.size(), 16u);
+  EXPECT_EQ(next[6], 3) << "the connection's own channel";
   EXPECT_EQ(tunnel.connection_state(), 0);
   EXPECT_FALSE(tunnel.connected());
   EXPECT_TRUE(tunnel.step_wanted()) << "connected again at the next turn";
-  // The unanswered telegram waits for the next connection, and so does one
-  // sent meanwhile (not connected: at once).
-  EXPECT_EQ(tunnel.waiting_count(), 1u);
-  EXPECT_FALSE(tunnel.send(t));
-  EXPECT_EQ(tunnel.waiting_count(), 2u);
-  EXPECT_EQ(LogCapture::count("lost"), 0);
-  // Unanswered on the next connection too, it is dropped with a line.
-  connect(3);
-  EXPECT_TRUE(tunnel.put_waiting());
-  EXPECT_FALSE(tunnel.await_ack());
-  EXPECT_EQ(LogCapture::count(
-                "CKnxNetIp_Network::telegram to 1/2/3 lost: not acknowledged on two connections\n"),
-            1);
-  EXPECT_EQ(tunnel.waiting_count(), 1u);
+  EXPECT_EQ(tunnel.waiting_count(), 0u) << "not sent again";
+  // The next connection carries what is sent next, not the lost telegram.
+  connect(4);
+  EXPECT_FALSE(tunnel.put_waiting());
+  EXPECT_TRUE(gateway.receive_service(KNX_TUNNELLING_REQUEST, 300).empty());
 }
 
 TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
@@ -500,18 +502,21 @@ TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
 
 TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
   LogCapture log;
-  // CONNECT_RESPONSE without a channel: the next step disconnects and asks
-  // again at once.
+  // CONNECT_RESPONSE without a channel: there is no connection to end, so
+  // no DISCONNECT_REQUEST (for channel 0); asked again after a pause.
   tunnel.check_connection();
   ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
   gateway.answer(connect_response(0, 0x24));
   ASSERT_TRUE(LogCapture::wait_for("ConnectResponse, channel_id: 0x0, state: 0x24"));
   tunnel.check_connection();
-  EXPECT_EQ(tunnel.connection_state(), 1);
+  EXPECT_EQ(tunnel.connection_state(), 0);
   EXPECT_FALSE(tunnel.connected());
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 1\n"), 1);
-  EXPECT_FALSE(gateway.receive_service(KNX_DISCONNECT_REQUEST).empty());
+  clock.advance_ms(1000);
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 1);
   ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
+  EXPECT_TRUE(gateway.receive_service(KNX_DISCONNECT_REQUEST, 200).empty());
 
   // A connection-state answer with an error status: kept when errors are
   // ignored; otherwise the request is repeated at once, three in all, and
@@ -529,10 +534,18 @@ TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
       EXPECT_TRUE(tunnel.connected()) << ignore << request;
       tunnel.check_connection();
     }
-    EXPECT_EQ(tunnel.connection_state(), ignore ? 4 : 1) << ignore;
+    // Not kept: given up, and asked for again only after the pause.
+    EXPECT_EQ(tunnel.connection_state(), ignore ? 4 : 0) << ignore;
     EXPECT_EQ(tunnel.connected(), ignore);
     if (!ignore) {
-      EXPECT_FALSE(gateway.receive_service(KNX_DISCONNECT_REQUEST).empty());
+      const std::vector<uint8_t> disconnect = gateway.receive_service(KNX_DISCONNECT_REQUEST);
+      ASSERT_EQ(disconnect.size(), 16u);
+      EXPECT_EQ(disconnect[6], 9);
+      // It ended at once: the next request after the grown pause.
+      for (int i = 0; i < 10 && tunnel.connection_state() != 1; i++) {
+        clock.advance_ms(1000);
+        tunnel.check_connection();
+      }
       ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
     }
   }
@@ -543,18 +556,24 @@ TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
       1);
 }
 
-// A gateway with no free connection, or one that does not answer, is asked
-// again at every step; the outage is one log line with its reason, not the
-// reconnect's dozen lines a step, and the connection made again is one line
-// with the attempts it took.
-TEST_F(KnxTunnel, AFullOrSilentGatewayIsLoggedOncePerOutage) {
+// A gateway with no free connection, or one that does not answer (within
+// 10 s), is asked again after a pause that starts at 1 s and doubles up to
+// 60 s; the outage is one log line with its reason, not the reconnect's
+// dozen lines a step, and the connection made again is one line with the
+// attempts it took. No DISCONNECT_REQUEST goes out: there is no connection.
+TEST_F(KnxTunnel, AFullOrSilentGatewayIsAskedAfterAGrowingPauseAndLoggedOncePerOutage) {
   struct Case {
     bool answers;
     const char* outage;
+    std::vector<int64_t> gaps;  // ms from one CONNECT_REQUEST to the next
   };
   const Case cases[] = {
-      {true, "refused the connection (0x24, no more connections)"},
-      {false, "does not answer the connect request"},
+      {true,
+       "refused the connection (0x24, no more connections)",
+       {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}},
+      {false,
+       "does not answer the connect request",
+       {10000, 10000, 10000, 10000, 16000, 32000, 60000, 60000}},
   };
   const std::string gateway_name = "gateway 127.0.0.1:" + std::to_string(gateway.port());
   uint8_t channel = 6;
@@ -564,15 +583,24 @@ TEST_F(KnxTunnel, AFullOrSilentGatewayIsLoggedOncePerOutage) {
     LogCapture log;
     tunnel.check_connection();
     size_t lines_at_outage = 0;
-    for (int attempt = 1; attempt <= 8; attempt++) {
+    int64_t asked_at = clock.monotonic_ms();
+    for (size_t attempt = 1; attempt <= c.gaps.size(); attempt++) {
       ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty()) << attempt;
       if (c.answers) {
         gateway.answer(connect_response(0, KNX_E_NO_MORE_CONNECTIONS));
         ASSERT_TRUE(
             wait_until([&] { return tunnel.connect_status() == KNX_E_NO_MORE_CONNECTIONS; }));
       }
-      tunnel.check_connection();  // refused or unanswered: asked again
-      EXPECT_FALSE(tunnel.connected());
+      // Steps every 500 ms until the next request goes out.
+      const uint32_t requests = tunnel.connect_requests();
+      while (tunnel.connect_requests() == requests) {
+        clock.advance_ms(500);
+        tunnel.check_connection();
+        ASSERT_FALSE(tunnel.connected());
+      }
+      const int64_t now = clock.monotonic_ms();
+      EXPECT_EQ(now - asked_at, c.gaps[attempt - 1]) << attempt;
+      asked_at = now;
       if (attempt == 1) lines_at_outage = LogCapture::lines().size();
     }
     EXPECT_EQ(LogCapture::lines().size(), lines_at_outage) << LogCapture::text();
@@ -587,8 +615,55 @@ TEST_F(KnxTunnel, AFullOrSilentGatewayIsLoggedOncePerOutage) {
     EXPECT_EQ(LogCapture::count(gateway_name + " connected again after 9 attempts\n"), 1)
         << LogCapture::text();
     EXPECT_EQ(LogCapture::lines().size(), lines_at_outage + 2) << LogCapture::text();
+    tunnel.socket_close();
+    gateway.receive_service(KNX_DISCONNECT_REQUEST, 100);
     channel++;
   }
+}
+
+// A gateway that accepts every connection and ends it at once is connected
+// again after a pause that grows from 1 s up to 60 s, with one log line a
+// period about it; a connection that lasts starts the pause from nothing.
+TEST_F(KnxTunnel, ConnectionsThatEndAtOnceAreMadeAgainAfterAGrowingPause) {
+  KnxTunnelTimings timings;
+  timings.log_period_ms = 3600000;  // one period for the whole test
+  tunnel.set_timings(timings);
+  LogCapture log;
+  std::vector<int64_t> gaps;
+  int64_t asked_at = clock.monotonic_ms();
+  tunnel.check_connection();
+  for (int round = 0; round < 8; round++) {
+    ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty()) << round;
+    gateway.answer(connect_response(5, 0));
+    ASSERT_TRUE(wait_until([&] { return tunnel.step_wanted(); }));
+    tunnel.check_connection();
+    ASSERT_TRUE(tunnel.connected());
+    gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {5, 0, 8, 1, 127, 0, 0, 1, 0x0E, 0x57}));
+    ASSERT_FALSE(gateway.receive_service(KNX_DISCONNECT_RESPONSE).empty());
+    ASSERT_TRUE(wait_until([&] { return !tunnel.connected() && tunnel.step_wanted(); }));
+    tunnel.check_connection();
+    while (tunnel.connection_state() != 1) {
+      clock.advance_ms(500);
+      tunnel.check_connection();
+    }
+    gaps.push_back(clock.monotonic_ms() - asked_at);
+    asked_at = clock.monotonic_ms();
+  }
+  EXPECT_EQ(gaps, (std::vector<int64_t>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}));
+  EXPECT_EQ(LogCapture::count("ended the connection at once"), 1) << LogCapture::text();
+  EXPECT_EQ(LogCapture::count("Send_ConnectRequest"), 1) << "routine lines kept out";
+  // This one lasts: when it ends, it is made again at once.
+  ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
+  gateway.answer(connect_response(5, 0));
+  ASSERT_TRUE(wait_until([&] { return tunnel.step_wanted(); }));
+  tunnel.check_connection();
+  ASSERT_TRUE(tunnel.connected());
+  clock.advance_ms(tunnel.timings().connection_held_ms);
+  gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {5, 0, 8, 1, 127, 0, 0, 1, 0x0E, 0x57}));
+  ASSERT_TRUE(wait_until([&] { return !tunnel.connected() && tunnel.step_wanted(); }));
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 1);
+  EXPECT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
 }
 
 // The gateway ends the connection (it had no heartbeat in time, or it
@@ -598,6 +673,7 @@ TEST_F(KnxTunnel, AFullOrSilentGatewayIsLoggedOncePerOutage) {
 // for the new connection.
 TEST_F(KnxTunnel, GatewayDisconnectIsAnsweredAndConnectedAgainAtOnce) {
   connect(4);
+  clock.advance_ms(60000);  // a connection that has lasted
   LogCapture log;
   // For another connection: ignored with a line, nothing ends.
   gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {7, 0, 8, 1, 127, 0, 0, 1, 0x0E, 0x57}));
@@ -653,9 +729,13 @@ TEST_F(KnxTunnel, GatewayDisconnectIsAnsweredAndConnectedAgainAtOnce) {
 }
 
 // While the connection is down, telegrams wait in their order (at most
-// kWaitingBound, the oldest dropped with a line each); once connected they
-// go out first, and a telegram put meanwhile goes behind them.
+// kWaitingBound, the oldest dropped: one line, and once its period has
+// ended the count of the rest); once connected they go out first, and a
+// telegram put meanwhile goes behind them.
 TEST_F(KnxTunnel, TelegramsWaitForTheConnectionInTheirOrder) {
+  KnxTunnelTimings timings;
+  timings.log_period_ms = 1000;
+  tunnel.set_timings(timings);
   LogCapture log;
   auto write = [](int n) {
     _eib_telegram t(CMD_WRITE);
@@ -663,22 +743,32 @@ TEST_F(KnxTunnel, TelegramsWaitForTheConnectionInTheirOrder) {
     t.len = 1;
     return t;
   };
-  const int kOver = 2;
+  const int kOver = 500;
   const int total = static_cast<int>(CKnxNetIp_Network::kWaitingBound) + kOver;
   for (int n = 0; n < total; n++) EXPECT_FALSE(tunnel.put(write(n))) << n;
   EXPECT_EQ(tunnel.waiting_count(), CKnxNetIp_Network::kWaitingBound);
-  EXPECT_EQ(LogCapture::count("lost: too many waiting for the connection\n"), kOver);
-  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/0 lost"), 1);
-  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/1 lost"), 1);
+  EXPECT_EQ(LogCapture::count("lost"), 1) << LogCapture::text();
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/0 lost: too many waiting for the "
+                              "connection\n"),
+            1);
+  tunnel.flush_log();
+  EXPECT_EQ(tunnel.next_log_flush_ms(), 1000);
+  clock.advance_ms(1000);
+  tunnel.flush_log();
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegrams lost: too many waiting for the "
+                              "connection ... and 499 more\n"),
+            1)
+      << LogCapture::text();
+  EXPECT_EQ(tunnel.next_log_flush_ms(), -1);
   EXPECT_TRUE(gateway.receive(200).empty()) << "nothing sent while down";
 
   connect(2);
-  EXPECT_EQ(acknowledged_waiting().sub, kOver);
+  EXPECT_EQ(acknowledged_waiting().sub, kOver % 256);
   // Put while older ones wait: the oldest goes out, the new one waits last.
   auto sent = std::async(std::launch::async, [&] { return tunnel.send(write(total)); });
   std::vector<uint8_t> request = gateway.receive_service(KNX_TUNNELLING_REQUEST);
   ASSERT_EQ(request.size(), 21u);
-  EXPECT_EQ(request[17], kOver + 1);
+  EXPECT_EQ(request[17], (kOver + 1) % 256);
   gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 2, request[8], 0x00}));
   EXPECT_TRUE(sent.get());
   int expected = kOver + 2;
@@ -690,14 +780,20 @@ TEST_F(KnxTunnel, TelegramsWaitForTheConnectionInTheirOrder) {
   EXPECT_EQ(expected, total + 1) << "the one put last came last";
   EXPECT_FALSE(tunnel.put_waiting());
 
-  // Stopping the part drops what still waits, a line each.
+  // Stopping the part drops what still waits, one line with the count,
+  // and writes the counts still open.
   tunnel.socket_close();
   tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
-  EXPECT_FALSE(tunnel.put(write(7)));
+  for (int n = 0; n < total + 3 - kOver; n++) tunnel.put(write(n));
   tunnel.drop_waiting();
   EXPECT_EQ(tunnel.waiting_count(), 0u);
-  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/7 lost: the bus link stopped\n"),
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::1000 waiting telegrams lost: the bus link "
+                              "stopped\n"),
             1);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegrams lost: too many waiting for the "
+                              "connection ... and 2 more\n"),
+            1)
+      << LogCapture::text();
 }
 
 TEST(KnxTunnelIdle, UnconfiguredTunnelNeverSends) {
@@ -779,7 +875,7 @@ TEST_F(KnxTunnel, OnlyTheMatchingAcknowledgementEndsTheWait) {
   EXPECT_EQ(gateway.receive_service(KNX_TUNNELLING_REQUEST), request) << "sent again";
   gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, sequence, 0x00}));
   EXPECT_TRUE(sent.get());
-  EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again 0 from 3\n"), 1);
+  EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again 0 from 1\n"), 1);
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::tunnelling request 0 acknowledged with error "
                               "0x29\n"),
             1);
