@@ -190,11 +190,13 @@ void CDaemonPart::OnNetvar(_eib_telegram tel) {
 CDaemonPart::Queued CDaemonPart::queue_locked(const _eib_telegram& tel, bool acts, bool front) {
   Queued queued{false, 0};
   if (m_queue.size() > m_desc.bound) {
-    m_queue.erase(m_queue.begin(), m_queue.begin() + kDropBlock);
-    m_dropped.fetch_add(kDropBlock);
+    // Only the oldest goes, so that the newest telegrams up to the bound
+    // all stay: a link that comes back sends every one of them.
+    m_queue.pop_front();
+    m_dropped.fetch_add(1);
     // Reported at once, then at most once a period with what came since
     // (report_due_drops writes what is left when the period has ended).
-    m_drops_unreported += kDropBlock;
+    m_drops_unreported += 1;
     queued.reported = due_drops_locked(pace_now_ms());
   }
   const bool was_empty = m_queue.empty();
@@ -203,7 +205,7 @@ CDaemonPart::Queued CDaemonPart::queue_locked(const _eib_telegram& tel, bool act
   } else {
     m_queue.push_back(tel);
   }
-  if (holds_senders() && m_queue.size() + kDropBlock >= m_desc.bound && !m_full.load()) {
+  if (holds_senders() && m_queue.size() + kFullMargin >= m_desc.bound && !m_full.load()) {
     // A part that has just filled up gets one progress window to show that
     // its device takes telegrams.
     m_full_since_ms.store(pace_now_ms());

@@ -60,7 +60,7 @@ struct PartDescriptor {
   const char* name;         // "CQuarzel_EIBD"
   const char* thread_name;  // "thread_eibd_write"
   int channel;              // router channel of the part, 0: none
-  size_t bound;             // queue entries above which the 100 oldest go
+  size_t bound;             // queue entries above which the oldest goes
   PartFamily family;
   NetvarGate gate;
   // Length of a turn of the part thread; 1: a paced part, one telegram
@@ -96,7 +96,9 @@ PartPtr<T> MakePart(Args&&... args) {
 
 class CDaemonPart : public CNetvarReceiver {
  public:
-  static constexpr size_t kDropBlock = 100;
+  // A queue this close to its bound counts as full for a part that holds
+  // its senders back (see holds_senders).
+  static constexpr size_t kFullMargin = 100;
   static constexpr int kStopWaitMs = 2000;  // stop's longest wait for the thread to leave
 
   CDaemonPart(const PartDescriptor& descriptor, const CConfig& config);
@@ -146,7 +148,7 @@ class CDaemonPart : public CNetvarReceiver {
   bool working() const;
 
   // A bus link holds its senders back instead of dropping telegrams while
-  // its device takes them: when its queue is nearly full (kDropBlock below
+  // its device takes them: when its queue is nearly full (kFullMargin below
   // its bound) it has no room, and a panel's telegram that the part acts on
   // waits at its connection until the queue is down to half (then the room
   // hook is called, on the part's thread or on the thread that stops the

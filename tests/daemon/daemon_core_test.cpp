@@ -144,7 +144,7 @@ TEST(DaemonPartFrame, QueueBoundReinitAndEnableGate) {
       EXPECT_EQ(paused->queue_size(), 1001u);
     }
   }
-  EXPECT_EQ(paused->queue_size(), 902u);
+  EXPECT_EQ(paused->queue_size(), 1001u) << "only the oldest goes";
   paused->start();
   EXPECT_EQ(paused->queue_size(), 0u);
   paused->release();
@@ -166,15 +166,18 @@ TEST(DaemonPartFrame, DropsAtTheBoundAreLoggedOnceAPeriodWithTheirCount) {
     snprintf(text, sizeof(text), line.c_str(), count);
     return test_support::LogCapture::count_line(text);
   };
+  // Up to the bound (1000) and one more all stay; each further one drops
+  // the oldest only.
   for (int i = 0; i < 1002; ++i) part->OnNetvar(Telegram(1, 1, 1));
-  EXPECT_EQ(part->dropped_count(), 100u);
-  EXPECT_EQ(logged(100), 1);
+  EXPECT_EQ(part->dropped_count(), 1u);
+  EXPECT_EQ(part->queue_size(), 1001u);
+  EXPECT_EQ(logged(1), 1);
   for (int i = 0; i < 200; ++i) part->OnNetvar(Telegram(1, 1, 1));
-  EXPECT_EQ(part->dropped_count(), 300u);
+  EXPECT_EQ(part->dropped_count(), 201u);
   EXPECT_EQ(test_support::LogCapture::count("queue full"), 1) << "not again within the period";
   part->set_drop_report_ms(0);
-  for (int i = 0; i < 100; ++i) part->OnNetvar(Telegram(1, 1, 1));
-  EXPECT_EQ(logged(300), 1) << "the next line counts what came since";
+  part->OnNetvar(Telegram(1, 1, 1));
+  EXPECT_EQ(logged(201), 1) << "the next line counts what came since";
   EXPECT_EQ(test_support::LogCapture::count("queue full"), 2);
   part->release();
 }
@@ -191,16 +194,16 @@ TEST(DaemonPartFrame, DropsLeftInAPeriodAreReportedWhenItEnds) {
   part->OnNetvar(Telegram(1, 1, 0));
   ASSERT_TRUE(wait_until([&] { return part->held(); }));
   for (int i = 0; i < 1500; ++i) part->OnNetvar(Telegram(1, 1, 1));
-  ASSERT_EQ(part->dropped_count(), 500u);
+  ASSERT_EQ(part->dropped_count(), 499u);
   EXPECT_EQ(test_support::LogCapture::count_line(
-                "CQuarzel_DMX - queue full, 100 oldest telegrams dropped\n"),
+                "CQuarzel_DMX - queue full, 1 oldest telegrams dropped\n"),
             1);
   part->report_due_drops();
   EXPECT_EQ(test_support::LogCapture::count("queue full"), 1) << "the period has not ended";
   part->set_drop_report_ms(0);
   part->report_due_drops();
   EXPECT_EQ(test_support::LogCapture::count_line(
-                "CQuarzel_DMX - queue full, 400 oldest telegrams dropped\n"),
+                "CQuarzel_DMX - queue full, 498 oldest telegrams dropped\n"),
             1);
   part->report_due_drops();
   EXPECT_EQ(test_support::LogCapture::count("queue full"), 2) << "each drop counted once";
@@ -639,7 +642,7 @@ TEST_F(DaemonDispatcher, EveryDropOfAHungPartIsReportedWithinItsPeriod) {
   held.OnNetvar(Telegram(1, 1, 0));
   ASSERT_TRUE(wait_until([&] { return held.held(); }));
   for (int i = 0; i < 1500; ++i) held.OnNetvar(Telegram(1, 1, 1));
-  ASSERT_EQ(held.dropped_count(), 500u);
+  ASSERT_EQ(held.dropped_count(), 499u);
   const auto reported = [&] {
     uint64_t sum = 0;
     const std::string text = Log();
@@ -652,7 +655,7 @@ TEST_F(DaemonDispatcher, EveryDropOfAHungPartIsReportedWithinItsPeriod) {
     }
     return sum;
   };
-  EXPECT_TRUE(wait_until([&] { return reported() == 500u; })) << reported();
+  EXPECT_TRUE(wait_until([&] { return reported() == 499u; })) << reported();
   held.release();
 }
 

@@ -410,8 +410,7 @@ TEST_F(DaemonBusHold, ABusThatStopsTakingHoldsNoOne) {
   EXPECT_GE(bus->dropped_count() + bus->queue_size() + taken.size(), static_cast<size_t>(kWrites));
   EXPECT_GE(bus->dropped_count(), static_cast<uint64_t>(kWrites - kAnswers - 301));
   const std::string log = Log();
-  EXPECT_NE(log.find("CQuarzel_EIBD - queue full, 100 oldest telegrams dropped\n"),
-            std::string::npos)
+  EXPECT_NE(log.find("CQuarzel_EIBD - queue full, 1 oldest telegrams dropped\n"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("CQuarzel_EIBD - queue full"), log.rfind("CQuarzel_EIBD - queue full"))
       << "one line a period";
@@ -485,7 +484,7 @@ TEST_F(DaemonSilentController, ItsFullQueueHoldsNoPanel) {
   logic_on = false;
   logic.join();
   const std::string log = Log();
-  EXPECT_NE(log.find("CQuarzel_CSYSD - queue full, 100 oldest telegrams dropped\n"),
+  EXPECT_NE(log.find("CQuarzel_CSYSD - queue full, 1 oldest telegrams dropped\n"),
             std::string::npos);
   EXPECT_EQ(log.find("CQuarzel_CSYSD - queue full"), log.rfind("CQuarzel_CSYSD - queue full"))
       << "one line a period";

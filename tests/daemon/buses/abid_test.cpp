@@ -657,7 +657,7 @@ TEST_F(AbiPart, DisabledPartIdlesButKeepsQueuingAfterItRan) {
   for (int i = 0; i < 1001; i++) part->OnNetvar(write_value(1, 0, 1, 1));
   EXPECT_EQ(part->queue_size(), 1001u);
   part->OnNetvar(write_value(1, 0, 1, 1));
-  EXPECT_EQ(part->queue_size(), 902u);
+  EXPECT_EQ(part->queue_size(), 1001u) << "only the oldest goes";
 }
 
 TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {

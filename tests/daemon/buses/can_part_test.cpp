@@ -273,7 +273,7 @@ TEST_F(CanPart, OstavoOutputsAreRefreshedEveryTenSeconds) {
   EXPECT_EQ(0x305u, f[1].id);
 }
 
-TEST_F(CanPart, QueueDropsTheOldestHundredAbove3000) {
+TEST_F(CanPart, QueueDropsTheOldestAbove3000) {
   ostavo_node();
   make_part();
   ASSERT_EQ(1, part->start());
@@ -291,7 +291,7 @@ TEST_F(CanPart, QueueDropsTheOldestHundredAbove3000) {
   for (int i = 0; i < 3001; i++) part->OnNetvar(telegram_to(9, 9, 9, 1));
   EXPECT_EQ(3001u, part->queue_size());
   part->OnNetvar(telegram_to(9, 9, 9, 1));
-  EXPECT_EQ(2902u, part->queue_size());
+  EXPECT_EQ(3001u, part->queue_size()) << "only the oldest goes";
   release();
   EXPECT_TRUE(wait_until([&] { return part->queue_size() == 0; }));
 }

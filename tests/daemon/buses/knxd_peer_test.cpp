@@ -530,6 +530,9 @@ TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBac
   timings.reconnect_max_ms = 1000;
   timings.log_period_ms = 2000;
   part->set_tunnel_timings(timings);
+  // No daemon main loop here writes the part's due drop counts: each drop
+  // is written at once.
+  part->set_drop_report_ms(0);
   {
     Child listener;
     ASSERT_NO_FATAL_FAILURE(start_part(*part, listener));
@@ -551,19 +554,14 @@ TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBac
   auto name = [](int n) {
     return "5/" + std::to_string(n / 256) + "/" + std::to_string(n % 256) + ":";
   };
-  // At the pace of a panel link (the router's main loop hands on a few
-  // messages a millisecond), which the part's own queue keeps up with.
-  for (int n = 0; n < kWrites; n++) {
-    part->OnNetvar(numbered(n));
-    if (n % 10 == 9) {
-      ASSERT_TRUE(wait_until([&] { return part->queue_size() < 10; }));
-    }
-  }
+  // In one burst: what the part's own queue cannot hold drops its oldest
+  // one at a time, as the tunnel's waiting list does, so the newest 1,000
+  // are kept whichever of the two holds them.
+  for (int n = 0; n < kWrites; n++) part->OnNetvar(numbered(n));
   ASSERT_TRUE(wait_until([&] {
     return part->queue_size() == 0 && part->tunnel(0).waiting_count() == kKept;
   })) << part->queue_size()
       << " " << part->tunnel(0).waiting_count();
-  EXPECT_EQ(part->dropped_count(), 0u) << "the part's own queue dropped nothing";
 
   gate.set_open(false);
   ASSERT_NO_FATAL_FAILURE(start_server());
@@ -596,18 +594,31 @@ TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBac
   }
   EXPECT_FALSE(heard(3)) << "the unacknowledged write is not sent again";
   EXPECT_EQ(part->tunnel(0).waiting_count(), 0u);
-  // One line for the oldest dropped and the count of the others, once the
-  // period has ended without another drop.
-  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 5/0/0 lost: too many waiting for the "
-                              "connection\n"),
-            1)
-      << LogCapture::text();
-  EXPECT_TRUE(
-      LogCapture::wait_for("CKnxNetIp_Network::telegrams lost: too many waiting for the "
-                           "connection ... and " +
-                           std::to_string(kWrites - kKept - 1) + " more\n"))
-      << LogCapture::text();
-  EXPECT_EQ(LogCapture::count("lost"), 3) << LogCapture::text();
+  // The log counts every dropped write exactly, once the periods have ended
+  // without another drop: the part's lines and the tunnel's first line and
+  // its count of the others.
+  const auto reported = [] {
+    const std::string text = LogCapture::text();
+    unsigned long long sum = 0;
+    const auto add = [&](const std::string& head, const char* format, bool whole) {
+      for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        unsigned long long n = 0;
+        if (!whole) {
+          sum += 1;
+        } else if (sscanf(text.c_str() + at, format, &n) == 1) {
+          sum += n;
+        }
+      }
+    };
+    add("CQuarzel_EIBD - queue full, ", "CQuarzel_EIBD - queue full, %llu", true);
+    add("lost: too many waiting for the connection\n", nullptr, false);
+    add("CKnxNetIp_Network::telegrams lost: too many waiting for the connection ... and ",
+        "CKnxNetIp_Network::telegrams lost: too many waiting for the connection ... and %llu",
+        true);
+    return sum;
+  };
+  EXPECT_TRUE(wait_until([&] { return reported() == kWrites - kKept; })) << reported() << "\n"
+                                                                         << LogCapture::text();
   listener.stop();
 }
 
