@@ -320,6 +320,16 @@ bool CKnxNetIp_Network::PutData(const uint8_t* bytes, int count) {
   return put_to(bytes, count, remote_sockaddr(remote) ? &remote : nullptr);
 }
 
+bool CKnxNetIp_Network::put_request(const uint8_t* bytes, int count) {
+  const uint64_t packed = m_request_endpoint.load();
+  if ((packed & 0xFFFF) == 0) return PutData(bytes, count);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = static_cast<uint32_t>(packed >> 16);
+  to.sin_port = static_cast<uint16_t>(packed & 0xFFFF);
+  return put_to(bytes, count, &to);
+}
+
 bool CKnxNetIp_Network::put_to(const uint8_t* bytes, int count, const sockaddr_in* to) {
   bool sent = false;
   {
@@ -682,7 +692,7 @@ bool CKnxNetIp_Network::write_request(const Waiting& w) {
   m_ack_sequence.store(sequence);
   m_ack_channel.store(0);
   m_request_time = std::chrono::steady_clock::now();
-  PutData(m_request, size);
+  put_request(m_request, size);
   m_request_size = size;
   // Traced once the request is on its way.
   DumpEibMsg("->KnxNetIp: ", w.t, nullptr);
@@ -722,7 +732,7 @@ bool CKnxNetIp_Network::await_ack() {
     }
     m_log_limit.log("tunnel_request timeout", now_ms(),
                     "tunnel_request timeout, try again %d from %d\n", sends - 1, kSends - 1);
-    PutData(m_request, size);
+    put_request(m_request, size);
     deadline = std::chrono::steady_clock::now() + wait;
   }
   if (m_in_flight.interrupted) {
@@ -904,6 +914,8 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       // endpoint, numbered from 0.
       m_data_endpoint = {};
       if (response.channel != 0) m_data_endpoint = hpai ? hpai_endpoint(response.data, from) : from;
+      m_request_endpoint.store(static_cast<uint64_t>(m_data_endpoint.sin_addr.s_addr) << 16 |
+                               m_data_endpoint.sin_port);
       m_expected_sequence = 0;
       m_connect_status.store(response.status);
       m_connect_channel.store(response.channel);

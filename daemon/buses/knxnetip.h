@@ -453,6 +453,13 @@ class CKnxNetIp_Network {
   // port the tunnel connects to), everything else from the control endpoint
   // only.
   sockaddr_in m_data_endpoint = {};
+  // The same endpoint for the send side, which writes the connection's
+  // TUNNELLING_REQUESTs there: address and port as they stand in a
+  // sockaddr_in, packed (0: none known, the control endpoint is used).
+  std::atomic<uint64_t> m_request_endpoint{0};
+  // One request datagram to the data endpoint (the control endpoint while
+  // none is known).
+  bool put_request(const uint8_t* bytes, int count);
   // The sequence number the gateway's next TUNNELLING_REQUEST carries: 0
   // after each CONNECT_RESPONSE, one up with each request taken.
   uint8_t m_expected_sequence = 0;

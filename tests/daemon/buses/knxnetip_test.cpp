@@ -938,6 +938,18 @@ TEST_F(KnxTunnel, RequestsAreTakenOnlyFromTheGatewaysDataEndpoint) {
   }
   EXPECT_EQ(tunnel.connect_channel(), 5);
   EXPECT_TRUE(tunnel.connected());
+  // The tunnel's own requests go to the data endpoint too, and the data
+  // endpoint's acknowledgement ends their wait.
+  _eib_telegram t(CMD_WRITE);
+  t.set_dest_addr(1, 2, 3);
+  t.len = 1;
+  auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
+  const std::vector<uint8_t> request = data.receive_service(KNX_TUNNELLING_REQUEST);
+  ASSERT_GE(request.size(), 10u);
+  EXPECT_EQ(request[7], 5);
+  data.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, request[8], 0x00}));
+  EXPECT_TRUE(sent.get());
+  EXPECT_TRUE(gateway.receive_service(KNX_TUNNELLING_REQUEST, 300).empty()) << "control endpoint";
   const std::string stranger_at = "127.0.0.1:" + std::to_string(stranger.port());
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::thread_sock_reader - datagram from " +
                               stranger_at + " ignored\n"),
