@@ -417,6 +417,17 @@ void CDaemon::RestartAll() {
 }
 
 void CDaemon::LeaveConfig() {
+  {
+    // What came before the switch is handled in the configuration it came
+    // under: what the logic and the logger hold queued goes to them now,
+    // while their threads are kept out and the router still runs (their
+    // start in the new folder empties their queues).
+    CSettingsReload quiet;
+    if (quiet) {
+      m_logic.handle_queued();
+      m_logd.DrainQueue();
+    }
+  }
   // The part threads pause (they test the flag) until InitAll has started
   // every part in the new folder; InitAll clears it.
   g_reinit.store(true);

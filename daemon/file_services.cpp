@@ -50,6 +50,16 @@ bool AcceptFileHeader(const char* data, uint32_t size, std::string& dir, std::st
   return false;
 }
 
+// Message 64 for a file: the file header of message 62 without content,
+// naming the directory and the file (each cut to its field), so the panel
+// can tell which file it does not get.
+void SendNotAvailable(CNetwork_Svr& server, const char* directory, const char* name, int conn) {
+  char header[FILE_HEADER_SIZE];
+  PutField(header, FILE_FIELD_SIZE, directory);
+  PutField(header + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
+  server.send_msg(MSG_FILE_NOT_AVAILABLE, sizeof(header), header, conn);
+}
+
 }  // namespace
 
 bool IsIpv4Address(const char* text) {
@@ -65,7 +75,7 @@ int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* dire
              const char* name, int conn, bool to_others) {
   if (strlen(directory) >= FILE_FIELD_SIZE || strlen(name) >= FILE_FIELD_SIZE) {
     write_log("SendFile - name does not fit the file header: %s%s\n", directory, name);
-    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    SendNotAvailable(server, directory, name, conn);
     return 0;
   }
   const std::string path = base_dir + directory + name;
@@ -77,20 +87,20 @@ int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* dire
   }
   if (f == nullptr) {
     write_log("error open file: %s\n", name);
-    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    SendNotAvailable(server, directory, name, conn);
     return 0;
   }
   const long long size = static_cast<long long>(st.st_size);
   write_log("send file: %s, size %lld\n", name, size);
   if (size == 0) {
     fclose(f);
-    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    SendNotAvailable(server, directory, name, conn);
     return 0;
   }
   if (size > static_cast<long long>(MSG_MAX_PAYLOAD - FILE_HEADER_SIZE)) {
     fclose(f);
     write_log("SendFile - %s too big for one message\n", name);
-    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    SendNotAvailable(server, directory, name, conn);
     return 0;
   }
 
@@ -101,14 +111,14 @@ int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* dire
   fclose(f);
   if (got != static_cast<size_t>(size)) {
     write_log("error read file: %s\n", name);
-    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    SendNotAvailable(server, directory, name, conn);
     return 0;
   }
   const uint32_t total = static_cast<uint32_t>(payload.size());
   if (to_others) {
     server.send_msg_except(MSG_FILE, total, payload.data(), conn);
   } else if (server.send_msg(MSG_FILE, total, payload.data(), conn) == 0) {
-    server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    SendNotAvailable(server, directory, name, conn);
     return 0;
   }
   return 1;
@@ -232,13 +242,14 @@ void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
   std::string dir;
   std::string name;
   if (!AcceptFileHeader(data, size, dir, name)) {
-    m_server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    // Named as asked.
+    m_server.send_msg(MSG_FILE_NOT_AVAILABLE, FILE_HEADER_SIZE, data, conn);
     return;
   }
   if (!IsConfiguration(dir)) {
     write_log("CNetwork_Svr::Msg - file refused, %s is not a configuration: %s\n", dir.c_str(),
               name.c_str());
-    m_server.send_cmd(MSG_FILE_NOT_AVAILABLE, conn);
+    SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn);
     return;
   }
   SendFile(dir.c_str(), name.c_str(), conn, false);

@@ -38,7 +38,9 @@ bool IsIpv4Address(const char* text);
 // to_others true: to every logged-on panel except conn. A file that is
 // missing, unreadable, empty, too big for one message, or whose directory
 // or name does not fit its 64-byte field is logged and answered with 64 to
-// conn. Returns 1 when 62 was sent, 0 when 64 was.
+// conn, whose payload is the file header alone (directory and name, each
+// cut to its field): the panel learns which file it does not get. Returns
+// 1 when 62 was sent, 0 when 64 was.
 int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* directory,
              const char* name, int conn, bool to_others);
 

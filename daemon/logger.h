@@ -146,6 +146,12 @@ class CQuarzel_LOGD : public CNetvarReceiver {
   // (100 ms; the clock seam sleeps it).
   void SetTransferPause(int ms) { m_transfer_pause_ms = ms; }
 
+  // Logs the queued telegrams on the calling thread: the logger thread's
+  // last step of a pass, and before a switch to another configuration
+  // (while the logger thread is kept out), so what came before it is in
+  // the log of the configuration it came under.
+  void DrainQueue();
+
   CLogBuffer& buffer() { return m_buffer; }
   size_t queue_size() const;
   bool started() const { return m_started.load(); }
@@ -155,7 +161,6 @@ class CQuarzel_LOGD : public CNetvarReceiver {
   void ServeRequests();
   void Transfer();
   void SendRecordBlock(int id, const std::vector<_log_record>& block);
-  void DrainQueue();
 
   CLogBuffer m_buffer;
   PanelSend m_send;

@@ -83,6 +83,12 @@ int CQuarzel_LOGIC::stop() {
   return 1;
 }
 
+void CQuarzel_LOGIC::handle_queued() {
+  size_t left = queue_size() + kQueueBound;
+  _eib_telegram tel;
+  while (left-- > 0 && take_telegram(tel)) on_telegram(tel);
+}
+
 void CQuarzel_LOGIC::OnNetvar(_eib_telegram tel) {
   if (g_reinit.load() || !m_thread_started.load()) return;
   {

@@ -83,6 +83,11 @@ class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
   void unload();
   // Empties the queue; the tick thread goes on. Returns 1.
   int stop();
+  // Hands the telegrams queued now to the blocks on the calling thread, and
+  // what the blocks queue meanwhile, up to kQueueBound more. Only while the
+  // tick thread is kept out (a CSettingsReload is held): before a switch to
+  // another configuration, whose start empties the queue.
+  void handle_queued();
   // The router's entry for channel 13: queues a copy (dropped during a
   // re-init and before the first start; above 1000 entries the 100 oldest
   // go first).

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -125,6 +126,10 @@ class CQFrame_Log : public CQFrame_FKey {
   int m_label_countdown = 0;
   int m_receive_count = 0;
   bool m_server_seen = false;
+  // "Alle Log Dateien vom Server laden" runs: the files the daemon could not
+  // send (its 64 names them), told the installer when 78 ends the transfer.
+  bool m_files_requested = false;
+  QStringList m_files_missing;
 
   std::vector<_log_record> m_records;
   _log_view_channel m_channel[LOG_WINDOW_COUNT][LOG_CHANNEL_COUNT];

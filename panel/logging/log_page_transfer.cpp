@@ -49,6 +49,12 @@ double ServerVersion() {
   return ok ? version : 0;
 }
 
+// The file name of a file message (62) or of its refusal (64).
+QString FileName(const char* data) {
+  const char* field = data + FILE_FIELD_SIZE;
+  return QString::fromLatin1(field, static_cast<int>(strnlen(field, FILE_FIELD_SIZE)));
+}
+
 void ShowWaiting() {
   ProgressShow(0, kFilesTotal, QStringLiteral("Dateitransver..."),
                QStringLiteral("Warte auf Daten..."));
@@ -102,6 +108,8 @@ void CQFrame_Log::UpdateOnline(int id) {
   }
   ShowWaiting();
   if (id == LOG_RANGE_SERVER_FILES) {
+    m_files_requested = true;
+    m_files_missing.clear();
     LinkSend(MSG_LOG_FILES_GET);
     return;
   }
@@ -193,9 +201,7 @@ void CQFrame_Log::OnLinkMsg(int id, uint32_t size, const char* data) {
       return;
     case MSG_FILE: {
       if (size < FILE_HEADER_SIZE) return;
-      const QString name =
-          QString::fromLatin1(data + FILE_FIELD_SIZE,
-                              static_cast<int>(strnlen(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE)));
+      const QString name = FileName(data);
       if (name == QLatin1String(kLoggingFile)) {
         FindChannelUnits();
         RenameTabs();
@@ -204,10 +210,21 @@ void CQFrame_Log::OnLinkMsg(int id, uint32_t size, const char* data) {
       if (ProgressIsVisible()) ProgressSetText2(name);
       return;
     }
+    case MSG_FILE_NOT_AVAILABLE:
+      if (m_files_requested && size >= FILE_HEADER_SIZE) m_files_missing << FileName(data);
+      return;
     case MSG_LOG_FILES_DONE:
       ProgressHide();
       m_fkey[3]->setText(tr("Update"));
       m_fkey[2]->setText(tr("Update Online"));
+      if (m_files_requested && !m_files_missing.isEmpty()) {
+        // The curves of these files' time would be missing without a word.
+        ShowInfoBox(tr("Diese Log Dateien konnten nicht vom Server geladen werden:\n%1")
+                        .arg(m_files_missing.join(QLatin1Char('\n'))),
+                    60);
+      }
+      m_files_requested = false;
+      m_files_missing.clear();
       return;
     default:
       return;

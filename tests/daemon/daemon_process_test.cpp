@@ -780,8 +780,8 @@ double CounterInFile(const TempWorkDir& dir, const std::string& folder, const st
   return ini.GetDouble("Actual", name, -1.0);
 }
 
-// Sends pulses to 20/1/3 until the counter's total on 20/1/4 reads total.
-bool PulseUntil(TestClient& c, int pulses, double total) {
+// Sends pulses (1, then 0) to 20/1/3.
+bool SendPulses(TestClient& c, int pulses) {
   for (int i = 0; i < pulses; ++i) {
     for (uint8_t v : {1, 0}) {
       auto t = MakeTelegram(20, 1, 3, CMD_WRITE);
@@ -791,6 +791,12 @@ bool PulseUntil(TestClient& c, int pulses, double total) {
       if (!c.Send(MSG_NETVAR, t.data(), 24)) return false;
     }
   }
+  return true;
+}
+
+// Sends pulses to 20/1/3 until the counter's total on 20/1/4 reads total.
+bool PulseUntil(TestClient& c, int pulses, double total) {
+  if (!SendPulses(c, pulses)) return false;
   Message m;
   for (int i = 0; i < 200 && c.Receive(m); ++i) {
     if (m.id != MSG_NETVAR) continue;
@@ -833,6 +839,31 @@ TEST(DaemonProcess, CounterTotalsStayWithTheirConfiguration) {
   EXPECT_EQ(CounterInFile(s.dir, "cfgb/", "Zaehler"), 101);
   EXPECT_EQ(CounterInFile(s.dir, "cfg/", "Zaehler"), 3);
   ASSERT_TRUE(PulseUntil(c, 1, 4)) << s.daemon.Log();
+}
+
+// Pulses sent right before a switch on the same connection are counted in
+// the configuration they arrived under, none lost and none in the other.
+TEST(DaemonProcess, PulsesRightBeforeASwitchCountInTheirConfiguration) {
+  Started s({}, [](const TempWorkDir& dir) {
+    WriteCounterConfig(dir, "cfg/", "Zaehler");
+    WriteCounterConfig(dir, "cfgb/", "Zaehler");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  constexpr int kSwitches = 10;
+  constexpr int kPulses = 5;
+  const std::string folders[2] = {"cfg/", "cfgb/"};
+  for (int i = 0; i < kSwitches; ++i) {
+    ASSERT_TRUE(SendPulses(c, kPulses));
+    ASSERT_TRUE(SelectConfig(c, folders[(i + 1) % 2])) << s.daemon.Log();
+  }
+  s.daemon.Signal(SIGTERM);
+  ASSERT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
+  const double each = kSwitches / 2 * kPulses;
+  EXPECT_EQ(CounterInFile(s.dir, "cfg/", "Zaehler"), each);
+  EXPECT_EQ(CounterInFile(s.dir, "cfgb/", "Zaehler"), each);
 }
 
 // A block name that the ini line format cannot hold as it is keeps its

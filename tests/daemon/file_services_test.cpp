@@ -17,6 +17,7 @@
 #include "common/settings_test_dir.h"
 #include "config.h"
 #include "file_services.h"
+#include "log_record.h"
 #include "network_svr.h"
 #include "system_command.h"
 
@@ -262,11 +263,15 @@ TEST_F(DaemonFileTransfer, FetchAnswersTheFileOrNotAvailable) {
             std::string("quarzel_mail.ini"));
   EXPECT_EQ(std::string(m.payload.begin() + 128, m.payload.end()), "[Mail]\n");
 
+  // Every refusal names the file as it was asked for.
   const char* missing[][2] = {
       {"config_default/", "fehlt.ini"}, {"config_default/", "leer.ini"}, {"../", "etc/passwd"}};
   for (const auto& n : missing) {
     ASSERT_TRUE(Send(MSG_FILE, FileHeader(n[0], n[1]), a));
-    EXPECT_EQ(Next(a).id, MSG_FILE_NOT_AVAILABLE) << n[1];
+    const LinkMessage answer = Next(a);
+    EXPECT_EQ(answer.id, MSG_FILE_NOT_AVAILABLE) << n[1];
+    const std::vector<char> named = FileHeader(n[0], n[1]);
+    EXPECT_EQ(answer.payload, std::vector<uint8_t>(named.begin(), named.end())) << n[1];
   }
   EXPECT_EQ(log.count("error open file: fehlt.ini\n"), 1);
   EXPECT_EQ(log.count("send file: leer.ini, size 0\n"), 1);
@@ -282,7 +287,10 @@ TEST_F(DaemonFileTransfer, FileTooBigForOneMessageIsAnsweredNotAvailable) {
   std::ofstream(path).put('x');
   fs::resize_file(path, MSG_MAX_PAYLOAD - FILE_HEADER_SIZE + 1);
   EXPECT_EQ(files.SendFile("config_default/", "gross.bin", a.conn, false), 0);
-  EXPECT_EQ(Next(a).id, MSG_FILE_NOT_AVAILABLE);
+  const LinkMessage refused = Next(a);
+  EXPECT_EQ(refused.id, MSG_FILE_NOT_AVAILABLE);
+  const std::vector<char> named = FileHeader("config_default/", "gross.bin");
+  EXPECT_EQ(refused.payload, std::vector<uint8_t>(named.begin(), named.end()));
   EXPECT_EQ(log.count("too big"), 1);
   // The largest one that fits is sent.
   fs::resize_file(path, MSG_MAX_PAYLOAD - FILE_HEADER_SIZE);
@@ -290,6 +298,32 @@ TEST_F(DaemonFileTransfer, FileTooBigForOneMessageIsAnsweredNotAvailable) {
   const LinkMessage m = Next(a);
   EXPECT_EQ(m.id, MSG_FILE);
   EXPECT_EQ(m.payload.size(), MSG_MAX_PAYLOAD);
+}
+
+// A ring-buffer file too big for one message is not left out without a
+// word: its 64 names it among the other log files, then 78 follows.
+TEST_F(DaemonFileTransfer, LogFileTooBigForOneMessageIsNamed) {
+  Put("quarzel.log", "L");
+  const std::string big = "2024_03_01_10_00_00.cbuf.log";
+  Put(big, "x");
+  fs::resize_file(cfg + big, 5280000 / LOG_RECORD_SIZE * LOG_RECORD_SIZE);
+  ASSERT_TRUE(Send(MSG_LOG_FILES_GET, std::vector<char>(), a));
+  std::set<std::string> sent;
+  std::vector<std::string> not_available;
+  for (;;) {
+    const LinkMessage m = Next(a);
+    ASSERT_NE(m.id, -1);
+    if (m.id == MSG_LOG_FILES_DONE) break;
+    ASSERT_GE(m.payload.size(), FILE_HEADER_SIZE) << m.id;
+    const std::string dir(reinterpret_cast<const char*>(m.payload.data()));
+    const std::string name(reinterpret_cast<const char*>(m.payload.data()) + FILE_FIELD_SIZE);
+    EXPECT_EQ(dir, "config_default/");
+    if (m.id == MSG_FILE) sent.insert(name);
+    if (m.id == MSG_FILE_NOT_AVAILABLE) not_available.push_back(name);
+  }
+  EXPECT_EQ(sent, (std::set<std::string>{"quarzel.log"}));
+  EXPECT_EQ(not_available, (std::vector<std::string>{big}));
+  EXPECT_EQ(log.count(big + " too big for one message"), 1);
 }
 
 TEST_F(DaemonFileTransfer, ConfigurationFilesAreSentInTableOrderWithoutLogFiles) {

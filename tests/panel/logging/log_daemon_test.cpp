@@ -192,4 +192,23 @@ TEST_F(LogDaemon, DeletingTheLogEmptiesItInTheDaemon) {
   EXPECT_EQ(daemon_log.size(), 0);
 }
 
+// A ring-buffer file too big for one message: the installer is told on
+// screen which file did not come, once all log files were sent.
+TEST_F(LogDaemon, AFileTooBigToFetchIsNamedOnScreen) {
+  const QString big = QStringLiteral("2026_03_14_00_00_00.cbuf.log");
+  QByteArray records(static_cast<int>(5280000 / LOG_RECORD_SIZE * LOG_RECORD_SIZE), '\0');
+  ASSERT_TRUE(m_daemon->WriteFile("config_test/" + big, records));
+  Page()->UpdateOnline(LOG_RANGE_SERVER_FILES);
+  ASSERT_EQ(m_link.ids.back(), MSG_LOG_FILES_GET);
+  ASSERT_TRUE(Until([&] { return Received(MSG_LOG_FILES_DONE); }))
+      << m_daemon->Output().toStdString();
+  EXPECT_TRUE(Received(MSG_FILE)) << "quarzel.log still comes";
+  QStringList notices;
+  for (const PromptRecord& r : m_prompt.asked())
+    if (r.kind == PromptKind::Notice) notices << r.text;
+  ASSERT_EQ(notices.size(), 1) << notices.join("|").toStdString();
+  EXPECT_TRUE(notices[0].contains(big)) << notices[0].toStdString();
+  EXPECT_FALSE(notices[0].contains("quarzel.log\n")) << notices[0].toStdString();
+}
+
 }  // namespace

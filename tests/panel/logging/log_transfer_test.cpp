@@ -188,6 +188,46 @@ TEST_F(LogTransfer, F3MenuOffersTheServerFilesOnlyOnARemotePanel) {
   EXPECT_EQ(Page()->m_fkey[3]->text(), "Update");
 }
 
+// The files the daemon names in its 64 answers to "Alle Log Dateien vom
+// Server laden" are told the installer in one notice at the end; a 64 of
+// another request is not this page's to tell.
+TEST_F(LogTransfer, LogFilesTheDaemonCouldNotSendAreNamedOnScreen) {
+  const auto named = [](const char* name) {
+    std::string header(FILE_HEADER_SIZE, '\0');
+    std::strcpy(&header[0], "config_default/");
+    std::strcpy(&header[FILE_FIELD_SIZE], name);
+    return header;
+  };
+  const auto notices = [this] {
+    QStringList texts;
+    for (const PromptRecord& r : m_prompt.asked())
+      if (r.kind == PromptKind::Notice) texts << r.text;
+    return texts;
+  };
+  Msg(MSG_FILE_NOT_AVAILABLE, named("quarzel_dlg_3.ini"));
+  Msg(MSG_LOG_FILES_DONE);
+  EXPECT_TRUE(notices().isEmpty()) << "not asked for by this page";
+
+  Page()->UpdateOnline(LOG_RANGE_SERVER_FILES);
+  Msg(MSG_FILE, named("quarzel.log"));
+  Msg(MSG_FILE_NOT_AVAILABLE, named("2026_03_01_00_00_00.cbuf.log"));
+  Msg(MSG_FILE_NOT_AVAILABLE, named("2026_03_08_00_00_00.cbuf.log"));
+  Msg(MSG_FILE_NOT_AVAILABLE);  // unnamed (an older daemon): nothing to tell
+  EXPECT_TRUE(notices().isEmpty()) << "one notice at the end, not one per file";
+  Msg(MSG_LOG_FILES_DONE);
+  ASSERT_EQ(notices().size(), 1);
+  EXPECT_TRUE(notices()[0].endsWith("2026_03_01_00_00_00.cbuf.log\n2026_03_08_00_00_00.cbuf.log"))
+      << notices()[0].toStdString();
+  EXPECT_FALSE(g_dlg_progress->isVisible());
+
+  // The next transfer starts afresh; one that gets every file says nothing.
+  m_prompt.clear();
+  Page()->UpdateOnline(LOG_RANGE_SERVER_FILES);
+  Msg(MSG_FILE, named("quarzel.log"));
+  Msg(MSG_LOG_FILES_DONE);
+  EXPECT_TRUE(notices().isEmpty());
+}
+
 TEST_F(LogTransfer, F3RunsItsMenuAndRequestsTheChosenRange) {
   g_server_version = "4.251";
   Page();
