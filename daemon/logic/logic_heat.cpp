@@ -66,17 +66,19 @@ void CLogic_GUI_Control_COUNT_WAERMELEIST::update_power() {
 }
 
 void CLogic_GUI_Control_COUNT_WAERMELEIST::integrate() {
-  // The new power counts for the whole interval since the last step.
-  ctrl.OutputValue[1] += ctrl.OutputValue[0] * seconds / 3600.0;
+  // The seconds since the last integration ran at the power of that step.
+  ctrl.OutputValue[1] += last_power * seconds / 3600.0;
   seconds = 0.0;
   last_power = ctrl.OutputValue[0];
 }
 
 void CLogic_GUI_Control_COUNT_WAERMELEIST::tick_1s() {
   CLogic_GUI_Control::tick_1s();
-  update_power();
+  // The second that just ended ran at the power of the previous step; a
+  // new power counts from now on.
   if (power_ok) seconds += 1.0;
-  if (ctrl.OutputValue[0] != last_power && seconds > 0.0) integrate();
+  update_power();
+  if (ctrl.OutputValue[0] != last_power) integrate();
   if (refresh_count++ > REFRESH_PERIOD_S) {
     if (seconds > 0.0) integrate();
     write_all_outputs(true);
@@ -97,6 +99,7 @@ void CLogic_GUI_Control_COUNT_WAERMELEIST::calc() {
   if (reset != 0.0 && prev_reset == 0.0) {
     ctrl.OutputValue[1] = 0.0;
     ctrl.OutputValue[0] = 0.0;
+    seconds = 0.0;  // what ran before the reset is not counted after it
     save();
     load();
     saved_total = ctrl.OutputValue[1];

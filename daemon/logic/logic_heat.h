@@ -29,7 +29,8 @@ class CLogic_GUI_Control_COUNT_WAERMELEIST : public CLogic_GUI_Control {
   void save();
 
  private:
-  // Adds the power of the interval to the total.
+  // Adds the seconds since the last integration at the power that held
+  // during them, then takes the present power as the one that holds now.
   void integrate();
 
   bool power_ok = false;

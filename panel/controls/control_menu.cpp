@@ -542,10 +542,11 @@ void CQFrame_Eib_Control_Menu::show_options() {
   combo->addItem(tr("Vertikal"));
   combo->addItem(tr("Horizontal"));
   if (!dlg.exec_dialog()) return;
-  RefreshEditor();
   if (c.Param_Float[5] > VisuUserPageCount()) c.Param_Float[5] = VisuUserPageCount();
   // The arrow tiles need a movable strip.
   if (c.Param_Float[9] == 0) c.Param_Float[10] = 0;
+  // The editor shows the corrected record: a save writes back what it shows.
+  RefreshEditor();
   create_items();
   set_control_geometry(x(), y(), width(), height());
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {

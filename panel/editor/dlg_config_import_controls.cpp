@@ -49,6 +49,13 @@ void LoadDeferredControls(CQFrame_Eib_Control_Container* page) {
   page->load_controls(file);
 }
 
+// A page with no controls whose caption is the one its number gives when
+// its file has none.
+bool IsEmptyPage(const CQFrame_Eib_Control_Container* page) {
+  return page->m_controls.empty() &&
+         page->m_caption == CQFrame_Eib_Control_Container::default_caption(page->m_page_number);
+}
+
 }  // namespace
 
 CDlg_Config_Import_Controls::CDlg_Config_Import_Controls(QWidget* parent)
@@ -235,9 +242,15 @@ void CDlg_Config_Import_Controls::move_page(int m, int n) {
 
   LoadDeferredControls(moved);
   LoadDeferredControls(partner);
+  // An empty page carries the caption of its number, not of the number it
+  // had before the move.
+  const bool moved_empty = IsEmptyPage(moved);
+  const bool partner_empty = IsEmptyPage(partner);
   if (CPage_Editor_Main_Services* services = PageEditorMainServices()) services->swap_pages(m, n);
   moved->m_page_number = n;
   partner->m_page_number = m;
+  if (moved_empty) moved->m_caption = CQFrame_Eib_Control_Container::default_caption(n);
+  if (partner_empty) partner->m_caption = CQFrame_Eib_Control_Container::default_caption(m);
   ProgressStep();
 
   if (!swap_files(CQFrame_Eib_Control_Container::bg_image_path(m),

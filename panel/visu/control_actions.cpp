@@ -1,14 +1,10 @@
 #include "control_actions.h"
 
-#include <QProcess>
 #include <QSoundEffect>
 #include <QUrl>
 #include <cmath>
 
 namespace {
-
-CControl_Launcher s_real_launcher;
-CControl_Launcher* s_launcher = nullptr;
 
 // Qt's sound effect: loads the WAV file in the background and plays it as
 // soon as it is loaded.
@@ -31,25 +27,6 @@ ControlSoundFactory& SoundFactory() {
 }
 
 }  // namespace
-
-bool CControl_Launcher::start_detached(const QString& program, const QStringList& arguments) {
-  return QProcess::startDetached(program, arguments);
-}
-
-CControl_Launcher& ControlLauncher() { return s_launcher ? *s_launcher : s_real_launcher; }
-
-void SetControlLauncher(CControl_Launcher* launcher) { s_launcher = launcher; }
-
-QStringList SplitCommand(const QString& command) {
-  QStringList words = QProcess::splitCommand(command);
-  if (!words.isEmpty() && words.last() == QLatin1String("&")) {
-    words.removeLast();
-  } else if (!words.isEmpty() && words.last().endsWith(QLatin1Char('&'))) {
-    words.last().chop(1);
-    if (words.last().isEmpty()) words.removeLast();
-  }
-  return words;
-}
 
 std::unique_ptr<CControl_Sound> CreateControlSound(const QString& path, int loops) {
   if (SoundFactory()) return SoundFactory()(path, loops);

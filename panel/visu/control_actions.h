@@ -1,33 +1,11 @@
-// The two outside effects of the control actions, each behind a seam that
-// tests replace with a recorder: starting a program (action 4) and playing
-// a sound (action 6). Plus the checks of the names a page file supplies.
+// The sound of the control actions (action 6), behind a seam that tests
+// replace with a recorder, and the checks of the names a page file
+// supplies. Action 4 runs its command through the system-command layer.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
-
-// --- program start ------------------------------------------------------------
-
-// Starts programs detached, without a shell, never waiting for them.
-class CControl_Launcher {
- public:
-  virtual ~CControl_Launcher() = default;
-  // Starts program with the arguments; false when it could not be started.
-  virtual bool start_detached(const QString& program, const QStringList& arguments);
-};
-
-// The launcher in use (the real one unless replaced).
-CControl_Launcher& ControlLauncher();
-// Replaces the launcher; nullptr restores the real one. Not owned.
-void SetControlLauncher(CControl_Launcher* launcher);
-
-// Splits a command line into program and arguments the way a shell splits
-// words (blanks separate, double quotes group, a tripled quote is a literal
-// quote). A trailing "&" (alone or at the end of the last word) is dropped:
-// every program is started detached anyway. Empty when nothing is left.
-QStringList SplitCommand(const QString& command);
 
 // --- sound ----------------------------------------------------------------------
 

@@ -193,6 +193,10 @@ CQFrame_Eib_Control_Container::~CQFrame_Eib_Control_Container() {
   RegisterPageWidget(this, false);
 }
 
+QString CQFrame_Eib_Control_Container::default_caption(int page_number) {
+  return QStringLiteral("Seite %1").arg(page_number + 1);
+}
+
 QString CQFrame_Eib_Control_Container::page_file_name(int page_number) {
   return QString::fromLatin1(PageFileName(page_number).c_str());
 }
@@ -232,8 +236,7 @@ void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
     bg_default = Rgb24(main->global_bg_color());
     font_default = Rgb24(main->global_font_color());
   }
-  const std::string caption_default =
-      QStringLiteral("Seite %1").arg(page_number + 1).toLatin1().toStdString();
+  const std::string caption_default = default_caption(page_number).toLatin1().toStdString();
   m_caption = QString::fromLatin1(file.GetString("Global", "Caption", caption_default).c_str());
   // A page file that arrives for the shown page renames it at once.
   show_caption();

@@ -165,6 +165,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
 
   // --- paths of the page ---
 
+  // Caption of a page whose file gives none: "Seite %1", counted from 1.
+  static QString default_caption(int page_number);
   // Page file name, background picture and preview paths of a page number.
   static QString page_file_name(int page_number);
   static QString bg_image_path(int page_number);

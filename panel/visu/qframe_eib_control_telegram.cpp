@@ -17,6 +17,7 @@
 #include "shell/base/main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
+#include "system_command.h"
 #include "visu_page_services.h"
 #include "visu_services.h"
 
@@ -217,15 +218,16 @@ void CQFrame_Eib_Control::start_application(const QString& command) {
   QCursor::setPos(0, 0);
   QCursor::setPos(100, 100);
   ResetScreensaverNow();
-  QStringList words = SplitCommand(command);
-  if (words.isEmpty()) {
+  if (command.trimmed().isEmpty()) {
     write_log("CQFrame_Eib_Control::start_application - empty command\n");
     return;
   }
-  const QString program = words.takeFirst();
-  if (!ControlLauncher().start_detached(program, words)) {
-    write_log("CQFrame_Eib_Control::start_application - cannot start %s\n",
-              program.toLocal8Bit().constData());
+  // The installer's own shell line, with its redirections and pipes; it
+  // ends with "&" when the program is to keep running.
+  const std::string line = command.toLatin1().toStdString();
+  if (GetSystemCommand().Run({"/bin/sh", "-c", line}, true) < 0) {
+    write_log("CQFrame_Eib_Control::start_application - shell did not run %s to its end\n",
+              line.c_str());
   }
 }
 

@@ -48,6 +48,48 @@ TEST(BlockHeatMeter, PowerAndEnergyOverAnHour) {
   EXPECT_NEAR(CounterTotal(files.tmp, "wmz"), h.Out(0, 1), 1e-6);
 }
 
+// The energy of an interval is the power that held during it: a new power
+// counts from the second it was measured on, never back over the interval
+// before it; a reset drops the seconds that were not yet added.
+TEST(BlockHeatMeter, EnergyIsTheIntegralOfThePowerThatHeld) {
+  struct Case {
+    const char* what;
+    bool reset;  // reset 30 s after the step to full power
+    double kwh;  // expected total once the power drops to 0 again
+  };
+  // The step is measured at the tick of 45 s, the drop at 145 s; the reset
+  // comes at 74 s.
+  for (const Case& c : {Case{"44 s at 0 kW, then 100 s at full power", false, kPower * 100 / 3600},
+                        Case{"reset after 30 s at full power", true, kPower * 71 / 3600}}) {
+    SCOPED_TRACE(c.what);
+    BlockFileDir files;
+    LogicHarness h;
+    h.Load({HeatMeter("wmz")});
+    h.In(0, 40);
+    h.In(1, 40);  // no difference: 0 kW with valid values
+    h.In(2, 1000);
+    h.In(3, 1);
+    h.Seconds(44);
+    EXPECT_EQ(h.Out(0, 0), 0);
+    h.In(0, 60);
+    if (c.reset) {
+      h.Seconds(30);
+      h.In(4, 1);
+      EXPECT_EQ(h.Out(0, 1), 0);
+      h.Seconds(70);
+    } else {
+      h.Seconds(100);  // spans the 62-s refreshes
+    }
+    EXPECT_NEAR(h.Out(0, 0), kPower, 1e-9);
+    h.In(0, 40);  // back to 0 kW: the full-power interval closes
+    h.Seconds(1);
+    EXPECT_EQ(h.Out(0, 0), 0);
+    EXPECT_NEAR(h.Out(0, 1), c.kwh, 1e-9);
+    h.Seconds(200);  // 0 kW adds nothing, also at the refreshes
+    EXPECT_NEAR(h.Out(0, 1), c.kwh, 1e-9);
+  }
+}
+
 TEST(BlockHeatMeter, NothingCountsWithoutEnableOrValues) {
   BlockFileDir files;
   {
@@ -68,7 +110,9 @@ TEST(BlockHeatMeter, NothingCountsWithoutEnableOrValues) {
   h.In(3, 1);
   h.Seconds(10);
   h.In(3, 0);
+  h.Seconds(1);  // the ten seconds at full power are counted, no more
   const double total = h.Out(0, 1);
+  EXPECT_NEAR(total, kPower * 10 / 3600, 1e-9);
   h.Seconds(200);
   EXPECT_EQ(h.Out(0, 0), 0);
   EXPECT_EQ(h.Out(0, 1), total);

@@ -139,7 +139,8 @@ TEST_F(PanelControlButton, PageActionSwitchesPagesAndOpensTimeProgramChannels) {
 
 TEST_F(PanelControlButton, ProgramAndSoundActionsRunOncePerClickWithOrWithoutDataPoint) {
   for (bool with_unit : {false, true}) {
-    m_launcher.started.clear();
+    test_support::CommandRecorder commands;
+    SetSystemCommand(&commands);
     m_sounds.clear();
     _eib_control start = ButtonRecord(4);
     CopyText(start.Param_Str[0], sizeof(start.Param_Str[0]), "xterm -e top");
@@ -153,8 +154,9 @@ TEST_F(PanelControlButton, ProgramAndSoundActionsRunOncePerClickWithOrWithoutDat
     auto* player = Button(sound);
     player->clicked();
     player->clicked();
-    ASSERT_EQ(m_launcher.started.size(), 1u);
-    EXPECT_EQ(m_launcher.started[0], (QStringList{"xterm", "-e", "top"}));
+    EXPECT_EQ(commands.Runs(),
+              (std::vector<std::vector<std::string>>{{"/bin/sh", "-c", "xterm -e top"}}));
+    SetSystemCommand(&m_commands);
     const std::string create = "create " + base_path("sounds/gong.wav").toStdString() + " 1";
     EXPECT_EQ(m_sounds,
               (std::vector<std::string>{create, "play", "stop", "delete", create, "play"}));

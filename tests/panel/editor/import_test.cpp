@@ -158,6 +158,46 @@ TEST_F(EditorImport, DownOnPageFiveExchangesPagesAndBackgrounds) {
   EXPECT_TRUE(six->m_bg->m_pixmap.isNull());
 }
 
+// An empty page shows the caption its number gives ("Seite 7" for page 6);
+// moved, it takes the caption of its new number, in memory and in its file.
+// A caption given to a page without controls stays with the page.
+TEST_F(EditorImport, AnEmptyPageTakesTheCaptionOfItsNewNumber) {
+  ASSERT_TRUE(QFile::remove(page_path(6)));
+  FindPageWidget(6)->load_page(6, true);
+  WritePage(2, {}, {{"Caption", "Leer"}});
+  FindPageWidget(2)->load_page(2, true);
+  CQFrame_Eib_Control_Container* empty = FindPageWidget(6);
+  ASSERT_EQ(empty->m_caption, QString("Seite 7"));
+  ASSERT_TRUE(empty->m_controls.empty());
+  CQFrame_Eib_Control_Container* named = FindPageWidget(2);
+
+  CDlg_Config_Import_Controls dialog(nullptr);
+  struct Move {
+    int row;
+    QPushButton* button;
+    CQFrame_Eib_Control_Container* page;  // the page without controls
+    int now;                              // its number after the move
+    const char* caption;
+  };
+  for (const Move& move : {Move{5, dialog.m_button_dlg_down, empty, 5, "Seite 6"},
+                           Move{5, dialog.m_button_dlg_up, empty, 4, "Seite 5"},
+                           Move{2, dialog.m_button_dlg_down, named, 3, "Leer"}}) {
+    SCOPED_TRACE(move.caption);
+    dialog.m_listbox_dlg->setCurrentRow(move.row);
+    QTest::mouseClick(move.button, Qt::LeftButton);
+    ASSERT_EQ(move.page->m_page_number, move.now);
+    EXPECT_EQ(move.page->m_caption, QString(move.caption));
+    EXPECT_EQ(dialog.m_listbox_dlg->item(move.now)->text(),
+              QString("%1-%2").arg(move.now).arg(move.caption));
+    CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(move.now));
+    EXPECT_EQ(file.GetString("Global", "Caption", ""), move.caption);
+  }
+  // The pages with controls keep their captions.
+  EXPECT_EQ(FindPageWidget(6)->m_caption, QString("Seite5"));
+  EXPECT_EQ(FindPageWidget(5)->m_caption, QString("Seite4"));
+  EXPECT_EQ(FindPageWidget(2)->m_caption, QString("Seite3"));
+}
+
 TEST_F(EditorImport, NoMoveBeyondTheEnds) {
   CDlg_Config_Import_Controls dialog(nullptr);
   dialog.slot_button_dlg_up();

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "controls/control_classes.h"
 #include "editor_test_support.h"
 #include "panel/modal_driver.h"
 
@@ -229,6 +230,37 @@ TEST_F(EditorProps, NoPictureEmptiesTheName) {
   EXPECT_EQ(m_dlg->m_tree_control->currentItem(), m_dlg->m_item_image_on);
   m_dlg->slot_combo_image_off_activated(QString("Lampe_1aus.png"));
   EXPECT_STREQ(page->m_controls[0]->m_eib_control.Image1, "Lampe_1aus.png");
+}
+
+// The page navigator's option dialog cuts the page count to the pages
+// there are and switches the arrows off without a movable strip: the
+// editor shows the corrected record, and the save writes what it shows.
+TEST_F(EditorProps, NavigatorOptionsAreSavedAsCorrected) {
+  g_config.MaxDlg = 32;
+  _eib_control menu = Named(19, "Menue_0_1", 10, 10, 420, 110);
+  menu.Param_Float[4] = 30;
+  menu.Param_Float[5] = 40;
+  menu.Param_Float[9] = 0;
+  menu.Param_Float[10] = 1;
+  struct ControlClassesInUse {
+    ControlClassesInUse() { SetControlFactory(&PanelControlClasses()); }
+    ~ControlClassesInUse() { SetControlFactory(nullptr); }
+  } classes;
+  CQFrame_Eib_Control_Container* page = ShownPage({menu});
+  CQFrame_Eib_Control* control = page->m_controls[0];
+  Select(control);
+  m_prompt.push(1);
+  control->show_options();
+  EXPECT_EQ(m_dlg->m_spinbox_param[5]->value(), 32);
+  EXPECT_EQ(m_dlg->m_spinbox_param[10]->value(), 0);
+  m_dlg->slot_button_save();
+  EXPECT_EQ(control->m_eib_control.Param_Float[5], 32);
+  EXPECT_EQ(control->m_eib_control.Param_Float[10], 0);
+  CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(0));
+  _eib_control stored;
+  g_config.ReadControl(stored, file, 0);
+  EXPECT_EQ(stored.Param_Float[5], 32);
+  EXPECT_EQ(stored.Param_Float[10], 0);
 }
 
 TEST_F(EditorProps, ColourDialogSetsOrCancels) {

@@ -157,28 +157,41 @@ TEST_F(VisuControlTelegram, ButtonStateRules) {
 TEST_F(VisuControlTelegram, ProgramStartOnRisingWrites) {
   TestControl* button = MakeButton(4, "/usr/bin/melder -t \"Alarm Keller\" &");
   for (double v : {1, 1, 0, 1}) Write(button, v);
-  ASSERT_EQ(m_launcher.started.size(), 2u);
-  EXPECT_EQ(m_launcher.started[0], (QStringList{"/usr/bin/melder", "-t", "Alarm Keller"}));
+  const std::vector<std::string> melder{"/bin/sh", "-c", "/usr/bin/melder -t \"Alarm Keller\" &"};
+  EXPECT_EQ(m_commands.Runs(), (std::vector<std::vector<std::string>>{melder, melder}));
   EXPECT_EQ(m_main.screensaver_resets, 4);  // reset and start_application each
 
   // A RESPONSE starts nothing but counts as the previous value.
-  m_launcher.started.clear();
   TestControl* other = MakeButton(4, "beep");
   Write(other, 1, CMD_RESPONSE);
   Write(other, 1);
-  EXPECT_TRUE(m_launcher.started.empty());
+  EXPECT_EQ(m_commands.Runs().size(), 2u);
   Write(other, 0);
   Write(other, 1);
-  ASSERT_EQ(m_launcher.started.size(), 1u);
-  EXPECT_EQ(m_launcher.started[0], QStringList{"beep"});
+  ASSERT_EQ(m_commands.Runs().size(), 3u);
+  EXPECT_EQ(m_commands.Runs()[2], (std::vector<std::string>{"/bin/sh", "-c", "beep"}));
 }
 
-TEST_F(VisuControlTelegram, SplitCommand) {
-  EXPECT_EQ(SplitCommand("a b&"), (QStringList{"a", "b"}));
-  EXPECT_EQ(SplitCommand("  xterm   &  "), QStringList{"xterm"});
-  EXPECT_EQ(SplitCommand("ls; rm -rf /tmp/x"), (QStringList{"ls;", "rm", "-rf", "/tmp/x"}));
-  EXPECT_TRUE(SplitCommand(" & ").isEmpty());
-  EXPECT_TRUE(SplitCommand("").isEmpty());
+// The command is the installer's shell line, run as written and waited for
+// like the shell: redirection, pipes, several commands and a trailing "&"
+// (which lets a program keep running) all reach the shell.
+TEST_F(VisuControlTelegram, ProgramStartHandsTheLineToTheShell) {
+  for (const char* line : {"echo an > /tmp/zustand.txt", "dmesg | tail -n 5 >> log.txt",
+                           "aplay gong.wav; logger \"Gong gespielt\"", "  xterm   &  ",
+                           "echo \xe4\xf6\xfc > umlaut.txt"}) {
+    SCOPED_TRACE(line);
+    test_support::CommandRecorder commands;
+    SetSystemCommand(&commands);
+    Write(MakeButton(4, line), 1);
+    EXPECT_EQ(commands.Runs(), (std::vector<std::vector<std::string>>{{"/bin/sh", "-c", line}}));
+    EXPECT_EQ(commands.Waits(), std::vector<bool>{true});
+  }
+  // Nothing to run: no shell.
+  test_support::CommandRecorder commands;
+  SetSystemCommand(&commands);
+  Write(MakeButton(4, "   "), 1);
+  EXPECT_TRUE(commands.Runs().empty());
+  SetSystemCommand(&m_commands);
 }
 
 TEST_F(VisuControlTelegram, PageChangeOnRisingWrites) {

@@ -1,5 +1,5 @@
 // Shared fixture of the visualisation tests: a scripted prompt, fakes of
-// the main window and the page editor, a recording program launcher and
+// the main window and the page editor, a recording system-command layer and
 // sound factory, a shown page canvas and a temporary base directory.
 #pragma once
 
@@ -22,6 +22,7 @@
 #include "shell/base/main_services.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "test_support/command_recorder.h"
 #include "test_support/config_dir.h"
 #include "test_support/control_records.h"
 #include "visu/control_actions.h"
@@ -61,15 +62,6 @@ class FakeEditor : public CPage_Editor_Services {
   int widget_updates = 0;
 };
 
-class RecordingLauncher : public CControl_Launcher {
- public:
-  bool start_detached(const QString& program, const QStringList& arguments) override {
-    started.push_back(QStringList{program} + arguments);
-    return true;
-  }
-  std::vector<QStringList> started;
-};
-
 // Sounds that write what happens to them into one log.
 class RecordingSound : public CControl_Sound {
  public:
@@ -106,7 +98,7 @@ class VisuTest : public ::testing::Test {
     SetMainServices(&m_main);
     SetVisuMainServices(&m_main);
     SetPageEditor(nullptr);
-    SetControlLauncher(&m_launcher);
+    SetSystemCommand(&m_commands);
     SetControlSoundFactory([this](const QString& path, int loops) {
       m_sounds.push_back("create " + path.toStdString() + " " + std::to_string(loops));
       return std::make_unique<RecordingSound>(&m_sounds);
@@ -129,7 +121,7 @@ class VisuTest : public ::testing::Test {
     SetMainServices(nullptr);
     SetVisuMainServices(nullptr);
     SetPageEditor(nullptr);
-    SetControlLauncher(nullptr);
+    SetSystemCommand(nullptr);
     SetControlSoundFactory(nullptr);
     g_config.EditMode = 0;
   }
@@ -163,7 +155,7 @@ class VisuTest : public ::testing::Test {
   QTemporaryDir m_dir;
   CPrompt_Scripted m_prompt;
   FakeVisuMain m_main;
-  RecordingLauncher m_launcher;
+  test_support::CommandRecorder m_commands;
   std::vector<std::string> m_sounds;
   QWidget m_canvas;
 };
