@@ -152,7 +152,10 @@ TEST_F(LogicEditorDaemon, LogicAndScriptSavedWhileTheDaemonIsDownReachItOnceItIs
   menu->ShowDlg_Logic_Gui();
   gui->m_fkey[LOGIC_KEY_SAVE]->click();
   EXPECT_TRUE(WaitFor([&] { return received("quarzel_logic_gui.ini") == 2; })) << DaemonOutput();
-  EXPECT_EQ(Asked(PromptKind::Notice).size(), 1u) << "sent: nothing more to say";
+  // (The logon's own notice of the daemon's page count aside.)
+  size_t unsent = 0;
+  for (const QString& text : Asked(PromptKind::Notice)) unsent += text.contains("hier gespeichert");
+  EXPECT_EQ(unsent, 1u) << "sent: nothing more to say";
 }
 
 TEST_F(LogicEditorDaemon, SpecialScreensOpenTheEditorAndTheScriptPage) {

@@ -142,11 +142,13 @@ TEST_F(SettingsPagesDaemon, ASaveWhileTheDaemonIsStoppedIsSaidAndSentOnceItIsBac
       "Die Datei quarzel_mail.ini ist hier gespeichert, aber nicht auf dem Server (keine "
       "Verbindung).\nSie wird gesendet, sobald die Verbindung wieder steht, oder wenn Sie "
       "erneut speichern.");
+  size_t saves = 0;
   for (const char* subject : {"Alarm", "Feuer"}) {
     mail->m_table->item(0, 4)->setText(subject);
     mail->m_save->click();
+    ++saves;
+    ASSERT_TRUE(WaitFor([&] { return Asked(PromptKind::Notice).size() == saves; }));
   }
-  ASSERT_TRUE(WaitFor([&] { return Asked(PromptKind::Notice).size() == 2; }));
   EXPECT_EQ(Asked(PromptKind::Notice), std::vector<QString>({notice, notice}));
   QFile saved(ConfigPath("quarzel_mail.ini"));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
