@@ -200,20 +200,22 @@ bool CQFrame_Logic_GUI::write_sheet(bool& changed) {
   return false;
 }
 
-bool CQFrame_Logic_GUI::save_config() {
+bool CQFrame_Logic_GUI::save_config(SaveSend send) {
   m_loading = true;
   ProgressShow(0, static_cast<int>(m_controls.size()), "Logic GUI Save Config...", QString());
   bool changed = false;
   const bool written = write_sheet(changed);
-  // Only a file that was written, and changed, is handed to the daemon.
-  if (written && changed) LinkSendFile(LOGIC_FILE_NAME);
+  // An unchanged file may still be missing on the daemon (saved while the
+  // link was down, or drawn in edit mode): the installer's save sends it.
+  const bool hand_on = written && (changed || send == SaveSend::Always);
+  if (hand_on) LinkSendFile(LOGIC_FILE_NAME);
   m_loading = false;
   m_insert_offset = 0;
   m_next_id = static_cast<int>(m_controls.size());
   update_tree();
   update();
   if (written) m_saved_snapshot = sheet_snapshot();
-  if (written && changed) LinkSend(MSG_LOGIC_SAVED);
+  if (hand_on) LinkSend(MSG_LOGIC_SAVED);
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   ProgressHide();
   return written;
@@ -235,7 +237,7 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
       if (!logic && !units) return;
       if (units && isVisible()) {
         // A sheet that could not be saved is kept, not reloaded from the file.
-        if (!save_config()) return;
+        if (!save_config(SaveSend::IfChanged)) return;
       } else if (has_unsaved_changes() &&
                  AskYesNo(tr_gui("Die Logik wurde geändert, ist aber nicht gespeichert.\n"
                                  "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes) {

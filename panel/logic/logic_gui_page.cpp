@@ -255,7 +255,9 @@ void CQFrame_Logic_GUI::edit_units() {
   m_select_eib_unit->m_eib_unit_table->set_select_mode(false);
   m_select_eib_unit->m_button_ok->hide();
   // A sheet that could not be saved is kept, not reloaded from the file.
-  if (m_select_eib_unit->exec_dialog() != 0 && save_config()) read_config();
+  // The book sent the files its renames touched itself: the sheet goes only
+  // when this save changed it.
+  if (m_select_eib_unit->exec_dialog() != 0 && save_config(SaveSend::IfChanged)) read_config();
   m_select_eib_unit->m_button_cancel->show();
   m_select_eib_unit->m_button_ok->show();
 }

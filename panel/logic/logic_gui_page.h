@@ -206,9 +206,19 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
 
   // --- file ---
   void read_config();
-  // Writes the sheet and hands a changed file to the daemon; false when the
-  // file could not be written (the installer was told).
-  bool save_config();
+  // Which saves hand the file to the daemon.
+  enum class SaveSend {
+    // Every save the installer asks for: the file is sent and announced
+    // also when it already held the sheet (the daemon may not have it).
+    Always,
+    // A save the panel makes on its own (a data-point file arrived): only
+    // a changed file goes, so that other panels are not made to reload.
+    IfChanged,
+  };
+  // Writes the sheet (a file that already holds it is left as it is) and
+  // hands the file to the daemon as send says; false when the file could
+  // not be written (the installer was told).
+  bool save_config(SaveSend send = SaveSend::Always);
   void OnLinkMsg(int id, uint32_t size, const char* data);
   // True when the sheet differs from what was last loaded or saved.
   bool has_unsaved_changes() const;

@@ -301,9 +301,11 @@ bool CQFrame_Logic_Script::save_script() {
       return false;
     }
     g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
-    LinkSendFile(LUA_SCRIPT_FILE_NAME);
-    LinkSend(MSG_SCRIPT_SAVED);
   }
+  // Sent and announced also when unchanged: the daemon may not have it
+  // (saved while the link was down).
+  LinkSendFile(LUA_SCRIPT_FILE_NAME);
+  LinkSend(MSG_SCRIPT_SAVED);
   m_edit->document()->setModified(false);
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   m_table_output->setNumRows(0);

@@ -56,9 +56,9 @@ class CQFrame_Logic_Script : public CQFrame_FKey {
   void OnFKey(int index) override;
 
   // Writes the editor's text, records the file's new time, sends it and
-  // announces it; a file that already holds the text is left alone and
-  // nothing is sent. False (after the notice) when the file cannot be
-  // written.
+  // announces it; a file that already holds the text is left alone but
+  // sent and announced all the same. False (after the notice) when the
+  // file cannot be written.
   bool save_script();
   void load_script();
   // The script was edited since it was loaded or saved.

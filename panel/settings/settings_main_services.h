@@ -30,9 +30,10 @@ CSettings_Main_Services* SettingsMainServices();
 void SetSettingsMainServices(CSettings_Main_Services* services);
 
 // The end of a page's save: when the page's file was written, sends it to
-// the daemon (TransferFile) and returns 1; when it was not, reports
-// "Fehler beim Speichern der Datei:\n<file>" (60 s), sends nothing and
-// returns 0.
+// the daemon (TransferFile) and returns 1, also when the daemon cannot take
+// it now (the link port tells the installer and sends it once the link is
+// back); when it was not written, reports "Fehler beim Speichern der
+// Datei:\n<file>" (60 s), sends nothing and returns 0.
 int SettingsTransferWritten(bool written, const char* file);
 
 // A port as a page takes it: a number from 1 to 65535; anything else gives 0.

@@ -22,6 +22,7 @@
 #include "controls/control_services.h"
 #include "editor/editor_services.h"
 #include "eib_telegram.h"
+#include "send_path.h"
 #include "settings/settings_main_services.h"
 #include "shell/base/link_port.h"
 #include "shell/base/main_services.h"
@@ -143,6 +144,9 @@ class CDlg_Quarzel_Main : public QDialog,
   bool m_download_running = false;
   int32_t m_auto_page_countdown = 0;
   int32_t m_autosave_countdown = 0;
+  // Files saved while the daemon could not take them; sent again once the
+  // daemon took the panel's logon.
+  CUnsentFiles m_unsent_files{this};
 
   // One pass of the work of the 1000 ms timer (tests call it directly).
   void OnSecondTick();

@@ -210,6 +210,9 @@ void CDlg_Quarzel_Main::OnNetvar(const char* data) {
 
 void CDlg_Quarzel_Main::OnPasswordOk() {
   setEnabled(true);
+  // The daemon takes the panel's messages from now on: what was saved
+  // while it could not goes first, ahead of every request of this logon.
+  m_unsent_files.send_again();
   PanelLink().send_cmd(MSG_VERSION_GET);
   PanelLink().send_cmd(MSG_CONFIG_NAME_GET);
   PanelLink().send_cmd(MSG_SERVICE_STATUS);

@@ -1,6 +1,7 @@
 #include "send_path.h"
 
 #include <QFile>
+#include <QTimer>
 #include <cstring>
 #include <string>
 
@@ -18,29 +19,34 @@
 #include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
 
-int TransferFile(const char* name) {
+namespace {
+// The most file names one notice of unsent files names.
+constexpr int kNoticeNamesShown = 8;
+}  // namespace
+
+FileTransfer TransferConfigFile(const char* name) {
   const std::string path = std::string(g_config.BaseDir) + g_config.PathConfig + name;
   const QString shown = QString::fromLocal8Bit(path.c_str());
   // Both names must end inside their 64-byte fields: a longer name is
   // refused, not cut (a cut name would land as another file).
   if (std::strlen(name) >= FILE_FIELD_SIZE || std::strlen(g_config.PathConfig) >= FILE_FIELD_SIZE) {
     ShowInfoBox(QObject::tr("Dateiname zu lang") + ":\n" + shown, 60);
-    return 0;
+    return FileTransfer::Unreadable;
   }
   QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
   if (!file.open(QIODevice::ReadOnly)) {
     ShowInfoBox(QObject::tr("Fehler beim Öffnen der Datei") + ":\n" + shown, 60);
-    return 0;
+    return FileTransfer::Unreadable;
   }
   const qint64 size = file.size();
   if (size > static_cast<qint64>(MSG_MAX_PAYLOAD - FILE_HEADER_SIZE)) {
     ShowInfoBox(QObject::tr("Datei zu groß für die Übertragung") + ":\n" + shown, 60);
-    return 0;
+    return FileTransfer::Unreadable;
   }
   const QByteArray content = file.read(size);
   if (content.size() != size) {
     ShowInfoBox(QObject::tr("Fehler beim Laden der Datei") + ":\n" + shown, 60);
-    return 0;
+    return FileTransfer::Unreadable;
   }
   QByteArray payload(FILE_HEADER_SIZE, '\0');
   CopyText(payload.data(), FILE_FIELD_SIZE, g_config.PathConfig);
@@ -51,12 +57,65 @@ int TransferFile(const char* name) {
                            payload.constData()) != 1) {
     // Not connected or the send broke off: the daemon has not got it.
     write_log("transver failed: %s\n", name);
-    return 0;
+    return FileTransfer::NotDelivered;
   }
-  return 1;
+  return FileTransfer::Sent;
 }
 
-int CDlg_Quarzel_Main::send_file(const char* name) { return TransferFile(name); }
+int TransferFile(const char* name) { return TransferConfigFile(name) == FileTransfer::Sent; }
+
+FileTransfer CUnsentFiles::send(const char* name) {
+  const FileTransfer result = TransferConfigFile(name);
+  const QString kept = QString::fromLocal8Bit(name);
+  if (result == FileTransfer::Sent) m_names.removeAll(kept);
+  if (result == FileTransfer::NotDelivered) keep(kept);
+  return result;
+}
+
+void CUnsentFiles::keep(const QString& name) {
+  if (!m_names.contains(name)) m_names << name;
+  if (m_notice_names.contains(name)) return;
+  // The first file of this save action: the notice follows once the action
+  // is over and names every file it kept.
+  if (m_notice_names.isEmpty()) QTimer::singleShot(0, m_context, [this] { show_notice(); });
+  m_notice_names << name;
+}
+
+void CUnsentFiles::show_notice() {
+  const QStringList names = m_notice_names;
+  m_notice_names.clear();
+  if (names.isEmpty()) return;
+  const QString text =
+      names.size() == 1
+          ? QObject::tr(
+                "Die Datei %1 ist hier gespeichert, aber nicht auf dem Server (keine "
+                "Verbindung).\nSie wird gesendet, sobald die Verbindung wieder steht, "
+                "oder wenn Sie erneut speichern.")
+          : QObject::tr(
+                "Die Dateien %1 sind hier gespeichert, aber nicht auf dem Server (keine "
+                "Verbindung).\nSie werden gesendet, sobald die Verbindung wieder steht, "
+                "oder wenn Sie erneut speichern.");
+  // A whole configuration that could not go (the online page's transfer)
+  // is named by its first files.
+  QStringList shown = names.mid(0, kNoticeNamesShown);
+  if (names.size() > kNoticeNamesShown) shown << "...";
+  ShowInfoBox(text.arg(shown.join(", ")), 60);
+}
+
+void CUnsentFiles::send_again() {
+  if (m_names.isEmpty()) return;
+  write_log("sending %d files saved while the link was down\n", m_names.size());
+  const QStringList names = m_names;
+  for (const QString& name : names) {
+    const QByteArray local = name.toLocal8Bit();
+    const FileTransfer result = TransferConfigFile(local.constData());
+    if (result != FileTransfer::NotDelivered) m_names.removeAll(name);
+  }
+}
+
+int CDlg_Quarzel_Main::send_file(const char* name) {
+  return m_unsent_files.send(name) == FileTransfer::Sent;
+}
 
 size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) {
   if (telegram.cmd == CMD_READ) return 0;

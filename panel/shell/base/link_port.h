@@ -59,8 +59,10 @@ class CLinkPort {
   // unconnected link); 1 when it went out.
   virtual int send(int id, uint32_t size, const void* payload) = 0;
   // Sends the file name of the configuration directory (message 60,
-  // TransferFile). 1 when sent; 0 when it cannot be read, which it reports
-  // itself.
+  // TransferFile). 1 when sent; 0 when it cannot be read or the daemon
+  // cannot take it now (no link). The port tells the installer of both
+  // itself, and sends a file the daemon could not take once the link is
+  // back: callers need not look.
   virtual int send_file(const char* name) = 0;
 
   // handler hears the messages with one of ids, in the order of

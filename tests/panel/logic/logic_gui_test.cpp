@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -212,17 +213,34 @@ TEST_F(LogicGuiTest, SaveWritesSheetTransfersAndAnnounces) {
       << text.constData();
   EXPECT_TRUE(text.contains("[Page_0]\nPageName=Seite 0\n"));
   EXPECT_FALSE(text.contains("[Control_0]"));
+}
 
-  // Saved again unchanged: the file is left alone and nothing is sent.
+// "Speichern" without an edit (the sheet drawn offline, or saved while the
+// link was down): the file is left alone, but sent and announced again each
+// time, so the daemon gets it; leaving asks nothing.
+TEST_F(LogicGuiTest, SaveOfAnUnchangedSheetSendsAndAnnouncesEachTime) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
   struct stat first {};
   const std::string path = config_path(LOGIC_FILE_NAME);
   ASSERT_EQ(stat(path.c_str(), &first), 0);
-  m_main_logic.sent.clear();
-  gui->OnFKey(LOGIC_KEY_SAVE);
-  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
-  struct stat second {};
-  ASSERT_EQ(stat(path.c_str(), &second), 0);
-  EXPECT_EQ(second.st_ino, first.st_ino);
+  for (int round = 0; round < 2; ++round) {
+    m_main_logic.sent.clear();
+    m_main_logic.files.clear();
+    QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
+    EXPECT_EQ(m_main_logic.sent,
+              std::vector<int>({MSG_FILE_PUT, MSG_LOGIC_SAVED, MSG_LOGIC_DEBUG_ENABLE}))
+        << round;
+    EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME})) << round;
+  }
+  struct stat again {};
+  ASSERT_EQ(stat(path.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, first.st_ino) << "the file holding the sheet is not rewritten";
+  EXPECT_EQ(again.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+  EXPECT_FALSE(gui->has_unsaved_changes());
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_BACK], Qt::LeftButton);
+  EXPECT_TRUE(m_prompt.asked().empty()) << "unchanged: leaving asks nothing";
+  EXPECT_FALSE(gui->isVisible());
 }
 
 TEST_F(LogicGuiTest, AFailedWriteIsReportedAndNotTransferred) {
@@ -544,6 +562,27 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   m_main_logic.dispatch(MSG_FILE, 100, FileMessage(LOGIC_FILE_NAME).constData());
   EXPECT_EQ(gui->controls().size(), 2u);
+}
+
+// The save a received data-point file makes on its own sends the sheet
+// only when it changed it: an unchanged sheet would make every other panel
+// reload for nothing.
+TEST_F(LogicGuiTest, ANewDataPointFileSendsTheSheetOnlyWhenTheSaveChangedIt) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
+  const QByteArray msg = FileMessage(SettingsFileName(SETTINGS_FILE_EIB_UNITS));
+  m_main_logic.sent.clear();
+  m_main_logic.files.clear();
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  EXPECT_TRUE(m_main_logic.files.empty());
+  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
+
+  gui->slot_button_add("slot_button_add_or_2n");
+  m_main_logic.sent.clear();
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
+  EXPECT_EQ(m_main_logic.sent,
+            std::vector<int>({MSG_FILE_PUT, MSG_LOGIC_SAVED, MSG_LOGIC_DEBUG_ENABLE}));
 }
 
 // A new data-point file while the editor is open saves and reloads the

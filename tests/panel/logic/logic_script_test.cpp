@@ -2,6 +2,7 @@
 // Latin-1, the messages sent, output and watch lines, key actions.
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "shell/base/link_text.h"
 #include "link_path.h"
@@ -136,18 +138,32 @@ TEST_F(LogicScriptTest, ACharacterBeyondLatin1IsNamedAndNothingSaved) {
 }
 
 // "Zurück" asks only when the script was edited since it was loaded or
-// saved; a save of an unchanged script writes and sends nothing.
-TEST_F(LogicScriptTest, BackAsksOnlyAfterAnEditAndAnUnchangedSaveSendsNothing) {
+// saved; "Speichern" of an unchanged script leaves the file alone but
+// sends and announces it each time (the daemon may not have it).
+TEST_F(LogicScriptTest, BackAsksOnlyAfterAnEditAndAnUnchangedSaveIsSentEachTime) {
   WriteConfigFile(LUA_SCRIPT_FILE_NAME, "a = 1\n");
   CQFrame_Logic_Script* page = MakePage();
-  page->OnFKey(SCRIPT_KEY_BACK);
+  QTest::mouseClick(page->m_fkey[SCRIPT_KEY_BACK], Qt::LeftButton);
   EXPECT_TRUE(m_prompt.asked().empty()) << "only looked at";
 
   page->show_page();
-  m_main_logic.sent.clear();
-  ASSERT_TRUE(page->save_script());
-  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
-  EXPECT_TRUE(m_main_logic.files.empty());
+  struct stat first {};
+  const std::string path = config_path(LUA_SCRIPT_FILE_NAME);
+  ASSERT_EQ(stat(path.c_str(), &first), 0);
+  for (int round = 0; round < 2; ++round) {
+    m_main_logic.sent.clear();
+    m_main_logic.files.clear();
+    QTest::mouseClick(page->m_fkey[SCRIPT_KEY_SAVE], Qt::LeftButton);
+    EXPECT_EQ(m_main_logic.sent,
+              std::vector<int>({MSG_FILE_PUT, MSG_SCRIPT_SAVED, MSG_LOGIC_DEBUG_ENABLE}))
+        << round;
+    EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LUA_SCRIPT_FILE_NAME})) << round;
+  }
+  struct stat again {};
+  ASSERT_EQ(stat(path.c_str(), &again), 0);
+  EXPECT_EQ(again.st_ino, first.st_ino) << "the file holding the script is not rewritten";
+  EXPECT_EQ(again.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+  m_main_logic.files.clear();
 
   page->m_edit->textCursor().insertText("b = 2\n");
   m_prompt.push(QMessageBox::No);

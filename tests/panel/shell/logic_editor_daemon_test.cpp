@@ -3,9 +3,11 @@
 // tree) is saved with "Speichern", transferred (message 60) and announced
 // (13); the daemon reloads it and its AND block answers two writes of a
 // second panel, and the block's live value comes back to the editor.
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTreeWidget>
 
 #include "daemon_process.h"
@@ -91,6 +93,69 @@ TEST_F(LogicEditorDaemon, ASheetDrawnAndSavedOnThePanelRunsInTheDaemon) {
   ASSERT_TRUE(WaitFor(lamp_on)) << DaemonOutput();
   // The editor shows the block's live output.
   EXPECT_TRUE(WaitFor([&] { return gui->controls()[0]->m_control.OutputValue[0] == 1.0; }));
+}
+
+// The sheet and the script saved while the daemon is down: each save tells
+// the installer that the file is saved here but not on the server; once the
+// daemon is back both files reach it without an edit, and each "Speichern"
+// without an edit sends and announces them again.
+TEST_F(LogicEditorDaemon, LogicAndScriptSavedWhileTheDaemonIsDownReachItOnceItIsBack) {
+  StartConnected({QStringLiteral("quarzel_eib_units.ini")});
+  CQFrame_Sys_Main* menu = m_window->sys_main();
+  menu->ShowDlg_Logic_Gui();
+  CQFrame_Logic_GUI* gui = menu->m_dlg_logic_gui;
+  ASSERT_NE(gui, nullptr);
+  QAction* entry = ToolboxEntry(gui, "UND 2E");
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+
+  m_daemon->Stop();
+  ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+  m_prompt.clear();
+  gui->m_fkey[LOGIC_KEY_SAVE]->click();
+  ASSERT_TRUE(WaitFor([&] { return !Asked(PromptKind::Notice).empty(); }));
+  EXPECT_EQ(Asked(PromptKind::Notice),
+            std::vector<QString>{QString::fromUtf8(
+                "Die Datei quarzel_logic_gui.ini ist hier gespeichert, aber nicht auf dem Server "
+                "(keine Verbindung).\nSie wird gesendet, sobald die Verbindung wieder steht, oder "
+                "wenn Sie erneut speichern.")});
+  menu->ShowDlg_Logic_Script();
+  CQFrame_Logic_Script* script = menu->m_dlg_logic_script;
+  ASSERT_NE(script, nullptr);
+  script->m_edit->setPlainText("g_var_1 = 1\n");
+  m_prompt.clear();
+  script->m_fkey[SCRIPT_KEY_SAVE]->click();
+  ASSERT_TRUE(WaitFor([&] { return !Asked(PromptKind::Notice).empty(); }));
+  ASSERT_EQ(Asked(PromptKind::Notice).size(), 1u);
+  EXPECT_TRUE(Asked(PromptKind::Notice)[0].startsWith("Die Datei quarzel_lua.lua ist hier"));
+
+  // Back: both files arrive as the panel saved them, without an edit.
+  g_server_version.clear();
+  ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
+  ASSERT_TRUE(WaitFor([] { return !g_server_version.isEmpty(); })) << DaemonOutput();
+  ASSERT_TRUE(m_daemon->WaitOutput("got remote file: quarzel_logic_gui.ini")) << DaemonOutput();
+  ASSERT_TRUE(m_daemon->WaitOutput("got remote file: quarzel_lua.lua")) << DaemonOutput();
+  const auto local = [&](const char* name) {
+    QFile file(ConfigPath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  EXPECT_EQ(m_daemon->ConfigFile("config_test", "quarzel_logic_gui.ini"),
+            local("quarzel_logic_gui.ini"));
+  EXPECT_EQ(m_daemon->ConfigFile("config_test", "quarzel_lua.lua"), QByteArray("g_var_1 = 1\n"));
+
+  // "Speichern" again without an edit: each file goes again.
+  const auto received = [&](const char* name) {
+    return m_daemon->Output().count(QByteArray("got remote file: ") + name);
+  };
+  script->m_fkey[SCRIPT_KEY_SAVE]->click();
+  EXPECT_TRUE(WaitFor([&] { return received("quarzel_lua.lua") == 2; })) << DaemonOutput();
+  menu->ShowDlg_Logic_Gui();
+  gui->m_fkey[LOGIC_KEY_SAVE]->click();
+  EXPECT_TRUE(WaitFor([&] { return received("quarzel_logic_gui.ini") == 2; })) << DaemonOutput();
+  // (The logon's own notice of the daemon's page count aside.)
+  size_t unsent = 0;
+  for (const QString& text : Asked(PromptKind::Notice)) unsent += text.contains("hier gespeichert");
+  EXPECT_EQ(unsent, 1u) << "sent: nothing more to say";
 }
 
 TEST_F(LogicEditorDaemon, SpecialScreensOpenTheEditorAndTheScriptPage) {

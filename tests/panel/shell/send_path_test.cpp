@@ -1,5 +1,7 @@
 // Telegram paths of the panel: sending as message 1, storing received
 // values in the data-point table, stored values to the pages.
+#include <algorithm>
+
 #include "controls/control_classes.h"
 #include "controls/control_common.h"
 #include "eib_unit.h"
@@ -99,6 +101,70 @@ TEST_F(PanelSendPath, TransferFileWithoutALinkIsNotReportedSent) {
   LogCapture log;
   EXPECT_EQ(TransferFile("quarzel_herz.ini"), 0);
   EXPECT_TRUE(log.contains("transver failed: quarzel_herz.ini\n"));
+}
+
+// Files saved while the link is down: one notice per save action, however
+// many files it wrote; each file kept once and sent with what it holds when
+// the daemon takes the panel's logon again; nothing more said once sent.
+TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerSaveAndSentWhenItIsBack) {
+  Show();  // the link is down
+  WriteFile("config_test/quarzel_eib_units.ini", "[A]\nEis_Typ=1\n");
+  WriteFile("config_test/quarzel_eib_names.ini", "[Global]\n");
+  LogCapture log;
+  // One save that writes two files (the data-point book), one of them twice.
+  EXPECT_EQ(LinkSendFile("quarzel_eib_units.ini"), 0);
+  EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 0);
+  EXPECT_EQ(LinkSendFile("quarzel_eib_units.ini"), 0);
+  EXPECT_TRUE(log.contains("transver failed: quarzel_eib_names.ini\n"));
+  ASSERT_TRUE(WaitFor([&] { return !Asked(PromptKind::Notice).empty(); }));
+  // A second save of one of them.
+  WriteFile("config_test/quarzel_eib_units.ini", "[B]\nEis_Typ=1\n");
+  EXPECT_EQ(LinkSendFile("quarzel_eib_units.ini"), 0);
+  ASSERT_TRUE(WaitFor([&] { return Asked(PromptKind::Notice).size() >= 2; }));
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(Asked(PromptKind::Notice),
+            std::vector<QString>(
+                {QString::fromUtf8("Die Dateien quarzel_eib_units.ini, quarzel_eib_names.ini sind "
+                                   "hier gespeichert, aber nicht auf dem Server (keine "
+                                   "Verbindung).\nSie werden gesendet, sobald die Verbindung "
+                                   "wieder steht, oder wenn Sie erneut speichern."),
+                 QString::fromUtf8("Die Datei quarzel_eib_units.ini ist hier gespeichert, aber "
+                                   "nicht auf dem Server (keine Verbindung).\nSie wird gesendet, "
+                                   "sobald die Verbindung wieder steht, oder wenn Sie erneut "
+                                   "speichern.")}));
+
+  // Connected, but the daemon has not taken the logon yet: nothing goes.
+  FakeDaemon daemon;
+  Connect(daemon);
+  WaitFor([] { return false; }, 100);
+  for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE_PUT);
+  daemon.send(MSG_PASSWORD_OK);
+  std::vector<ReceivedMsg> files;
+  const auto put = [&] {
+    files.clear();
+    for (const ReceivedMsg& m : daemon.got()) {
+      if (m.id == MSG_FILE_PUT) files.push_back(m);
+    }
+    return files;
+  };
+  ASSERT_TRUE(WaitFor([&] { return put().size() >= 2; }));
+  ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT)) << "the logon's requests follow the files";
+  ASSERT_EQ(put().size(), 2u) << "each file once";
+  EXPECT_EQ(files[0].payload.substr(FILE_FIELD_SIZE, 21), "quarzel_eib_units.ini");
+  EXPECT_EQ(files[0].payload.substr(FILE_HEADER_SIZE), "[B]\nEis_Typ=1\n") << "what it holds now";
+  EXPECT_EQ(files[1].payload.substr(FILE_FIELD_SIZE, 21), "quarzel_eib_names.ini");
+  const std::vector<int> ids = daemon.ids();
+  const auto at = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+  EXPECT_LT(at(MSG_FILE_PUT), at(MSG_VERSION_GET)) << "ahead of the logon's requests";
+
+  // Sent: a later logon sends nothing again, a save says nothing.
+  daemon.clear();
+  daemon.send(MSG_PASSWORD_OK);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+  EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 1);
+  ASSERT_TRUE(WaitFor([&] { return put().size() == 1; }));
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(Asked(PromptKind::Notice).size(), 2u);
 }
 
 // The main window registers itself as every service of the layers below and

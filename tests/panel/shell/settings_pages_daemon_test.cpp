@@ -5,6 +5,7 @@
 // presence simulation's reset is answered by the daemon.
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -125,6 +126,39 @@ TEST_F(SettingsPagesDaemon, GatewayEditsSurviveATabChangeAndAFailedSaveSendsNoth
   EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_daemon.ini")) << DaemonLog();
   EXPECT_EQ(DaemonLog().find("got remote file: quarzel_eibd.ini"), std::string::npos)
       << DaemonLog();
+}
+
+// A page saved while the daemon is stopped: the file is saved here, and the
+// installer is told once per save that the server did not get it and when
+// it goes; once the daemon is back the file reaches it without another save.
+TEST_F(SettingsPagesDaemon, ASaveWhileTheDaemonIsStoppedIsSaidAndSentOnceItIsBack) {
+  ShowTab("Mail");
+  auto* mail = m_settings->page<CQFrame_Sys_Settings_Mail>();
+  m_daemon.kill();
+  m_daemon.waitForFinished(10000);
+  ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+  m_prompt.clear();
+  const QString notice = QString::fromUtf8(
+      "Die Datei quarzel_mail.ini ist hier gespeichert, aber nicht auf dem Server (keine "
+      "Verbindung).\nSie wird gesendet, sobald die Verbindung wieder steht, oder wenn Sie "
+      "erneut speichern.");
+  size_t saves = 0;
+  for (const char* subject : {"Alarm", "Feuer"}) {
+    mail->m_table->item(0, 4)->setText(subject);
+    mail->m_save->click();
+    ++saves;
+    ASSERT_TRUE(WaitFor([&] { return Asked(PromptKind::Notice).size() == saves; }));
+  }
+  EXPECT_EQ(Asked(PromptKind::Notice), std::vector<QString>({notice, notice}));
+  QFile saved(ConfigPath("quarzel_mail.ini"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("Feuer")) << "saved here";
+
+  g_server_version.clear();
+  StartDaemon();
+  ASSERT_TRUE(WaitFor([] { return !g_server_version.isEmpty(); }, 20000)) << DaemonLog();
+  EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_mail.ini")) << DaemonLog();
+  EXPECT_EQ(Asked(PromptKind::Notice).size(), 2u);
 }
 
 TEST_F(SettingsPagesDaemon, OnlinePageShowsTheDaemonAndSendsThePagesOneByOne) {
