@@ -165,20 +165,36 @@ bool CConfig::WriteMainIni() {
   return m_main_ini.Write() != 0;
 }
 
-bool CConfig::UpdateMainIni(const std::vector<std::string>& keys) {
+bool CConfig::UpdateMainIni(const std::vector<std::string>& keys, const _main_settings* shown) {
   CIniFile ini;
   ini.Read(BaseDir, kMainFile);
   ini.SetFileMode(kSecretFileMode);
   const _main_settings* settings = this;
   IniIo io = IniIo::Writer(ini);
+  // The text a key has in the members and in shown, written alike.
+  CIniFile now_text;
+  CIniFile shown_text;
+  if (shown != nullptr) {
+    for (auto [text, from] :
+         {std::make_pair(&now_text, settings), std::make_pair(&shown_text, shown)}) {
+      IniIo w = IniIo::Writer(*text);
+      w.Fields(kGlobal, from, kGlobalKeys);
+      w.Fields(kNetwork, from, kNetworkKeys);
+    }
+  }
+  bool any = false;
   const auto put = [&](const char* section, const IniField& field) {
     if (std::find(keys.begin(), keys.end(), field.key) == keys.end()) return;
+    if (shown != nullptr &&
+        now_text.GetString(section, field.key, "") == shown_text.GetString(section, field.key, ""))
+      return;
     const IniField one[] = {field};
     io.Fields(section, settings, one);
+    any = true;
   };
   for (const IniField& field : kGlobalKeys) put(kGlobal, field);
   for (const IniField& field : kNetworkKeys) put(kNetwork, field);
-  return ini.Write() != 0;
+  return !any || ini.Write() != 0;
 }
 
 EibUnitResolver CConfig::Resolver() const {
@@ -211,17 +227,18 @@ void CConfig::WriteControl(_eib_control& control, CIniFile& page, int n) const {
 
 void CConfig::ReadAll() {
   write_log("\nusing config: %s\n\n", PathConfig);
-  ReadTimersFile();
+  // A file that cannot be read keeps the settings in use.
+  if (SettingsFileReadable(SETTINGS_FILE_TIMERS)) ReadTimersFile();
 
   // The data-point table comes first: later readers resolve data-point
   // names against it.
-  ReadEibUnits();
-  ReadUsers();
-  ReadNetwork();
-  ReadDaemon();
+  if (SettingsFileReadable(SETTINGS_FILE_EIB_UNITS)) ReadEibUnits();
+  if (SettingsFileReadable(SETTINGS_FILE_USERS)) ReadUsers();
+  if (SettingsFileReadable(SETTINGS_FILE_NETWORK)) ReadNetwork();
+  if (SettingsFileReadable(SETTINGS_FILE_DAEMON)) ReadDaemon();
 
   ReadDeviceSettings();
-  ReadSystem();
+  if (SettingsFileReadable(SETTINGS_FILE_SYSTEM)) ReadSystem();
 
   // Snapshot of the watched files: only later changes count.
   FileChanged(nullptr, false);
@@ -420,7 +437,16 @@ const std::vector<SettingsFileId>& ReadOrder() {
 
 void CConfig::ReadDeviceSettings() {
   const EibUnitResolver lookup = Resolver();
-  for (SettingsFileId id : ReadOrder()) kRecords[id].read(*this, BaseDir, PathConfig, lookup);
+  for (SettingsFileId id : ReadOrder()) {
+    if (SettingsFileReadable(id)) kRecords[id].read(*this, BaseDir, PathConfig, lookup);
+  }
+}
+
+bool CConfig::SettingsFileReadable(SettingsFileId id) const {
+  const char* const file = SettingsFileName(id);
+  if (!FileUnreadable(GetConfigDir() + file)) return true;
+  write_log("CConfig::SettingsFileReadable - %s cannot be read, the settings in use stay\n", file);
+  return false;
 }
 
 std::vector<std::string> CConfig::SettingsFileNames() {
@@ -432,11 +458,14 @@ std::vector<std::string> CConfig::SettingsFileNames() {
 bool CConfig::ReadSettingsFile(const std::string& file_name) {
   const SettingsFileId id = FindSettingsFile(file_name.c_str());
   if (id == SETTINGS_FILE_COUNT || kRecords[id].read == nullptr) return false;
+  if (!SettingsFileReadable(id)) return false;
   kRecords[id].read(*this, BaseDir, PathConfig, Resolver());
   return true;
 }
 
-void CConfig::ReadFileAgain(SettingsFileId id) {
+bool CConfig::ReadFileAgain(SettingsFileId id) {
+  if (kSettingsFileRows[id].reader != SettingsReader::None && !SettingsFileReadable(id))
+    return false;
   switch (kSettingsFileRows[id].reader) {
     case SettingsReader::None:
       break;
@@ -462,6 +491,7 @@ void CConfig::ReadFileAgain(SettingsFileId id) {
       ReadTimersFile();
       break;
   }
+  return true;
 }
 
 std::vector<std::string> CConfig::RenameDataPointInSettings(const std::string& old_name,
@@ -470,6 +500,7 @@ std::vector<std::string> CConfig::RenameDataPointInSettings(const std::string& o
   for (SettingsFileId id : ReadOrder()) {
     const SettingsRecord& f = kRecords[id];
     const char* const file = SettingsFileName(id);
+    if (!SettingsFileReadable(id)) continue;
     bool renamed = false;
     // The file is read again with the new name in place of the old one;
     // only a file that named the data point is written back.

@@ -97,8 +97,12 @@ class CConfig : public _main_settings {
   bool WriteMainIni();
   // Puts only the named keys of [Global] and [Network] from the members
   // into quarzel.ini as it is on disk now (read, modify, write): every
-  // other key and section stays. False when it cannot be written.
-  bool UpdateMainIni(const std::vector<std::string>& keys);
+  // other key and section stays. With shown (the values a page showed when
+  // it was loaded) only the named keys whose value differs from it are put,
+  // so a value this run took from its command line is not written unless
+  // the installer changed it; nothing to put writes nothing. False when it
+  // cannot be written.
+  bool UpdateMainIni(const std::vector<std::string>& keys, const _main_settings* shown = nullptr);
   // Reads every configuration file of the configuration directory, then
   // takes the change-detection snapshot.
   void ReadAll();
@@ -157,11 +161,17 @@ class CConfig : public _main_settings {
   // Reads all of them, in the fixed order, into the records below.
   void ReadDeviceSettings();
   // Reads one of them by its file name; false for a name that is not one
-  // of these files.
+  // of these files, or for a file that cannot be read (settings kept).
   bool ReadSettingsFile(const std::string& file_name);
   // Reads a configuration file again with its row's reader
-  // (settings_files.h); nothing for a file without one.
-  void ReadFileAgain(SettingsFileId id);
+  // (settings_files.h); nothing for a file without one. False when the file
+  // cannot be read (a folder, no permission): the settings in use stay and
+  // a line is logged.
+  bool ReadFileAgain(SettingsFileId id);
+  // False, with a log line, when something stands where the file belongs
+  // that cannot be read: its settings in use must stay. A missing file is
+  // readable (its reader gives the defaults).
+  bool SettingsFileReadable(SettingsFileId id) const;
   // The names of these files, in reading order.
   static std::vector<std::string> SettingsFileNames();
 

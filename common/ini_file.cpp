@@ -535,6 +535,16 @@ std::string GetCurrentDir() {
   return buf;
 }
 
+bool FileUnreadable(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  const int fd = OpenFile(path.c_str(), O_RDONLY);
+  if (fd < 0) return true;
+  close(fd);
+  return false;
+}
+
 bool FileExists(const std::string& path) {
   if (path.empty()) return false;
   std::string p = path;

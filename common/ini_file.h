@@ -217,6 +217,9 @@ std::string GetCurrentDir();
 // True when stat succeeds for the path (one trailing "/" or "\" removed);
 // false for an empty path.
 bool FileExists(const std::string& path);
+// True when something stands at path that cannot be read as a file: a
+// folder, or a file this process may not open. False when nothing is there.
+bool FileUnreadable(const std::string& path);
 // Creates every level of the path with mode 0755 ("\" counts as "/"). With
 // cut_file_name the text after the last separator is a file name and is not
 // created. Errors of single levels (above all "exists") are ignored; false

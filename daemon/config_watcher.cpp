@@ -99,10 +99,8 @@ void CDaemon::CheckConfigChanged() {
       }
       RestartAll();
     } else if (id == SETTINGS_FILE_NETWORK) {
-      m_config.ReadNetwork();
-      RestartAll();
-    } else {
-      m_config.ReadFileAgain(id);
+      if (m_config.ReadFileAgain(id)) RestartAll();
+    } else if (m_config.ReadFileAgain(id)) {
       const WatchRestart restart = RestartOf(id);
       if (restart.part >= 0) part(static_cast<PartId>(restart.part)).start();
       RestartService(restart.service);

@@ -103,15 +103,9 @@ void CDlg_Config_Eib_Unit::slot_button_save() {
 }
 
 void CDlg_Config_Eib_Unit::slot_button_cancel() {
-  // Nothing to save: closes without a question.
-  if (!m_eib_unit_table->has_unsaved_edits()) {
-    done(0);
-    return;
-  }
-  if (AskYesNo(tr("Änderungen Speichern?")) == QMessageBox::Yes) {
-    if (!m_eib_unit_table->save_units()) return;
-  }
-  done(0);
+  // Nothing to save: closes without a question. A list that could not be
+  // saved stays open with its edits.
+  if (m_eib_unit_table->ask_save_before_leaving()) done(0);
 }
 
 bool CDlg_Config_Eib_Unit::add_listen_addr(_eib_unit& entry, const uint8_t addr[3]) {
@@ -220,7 +214,9 @@ void CDlg_Config_Eib_Unit_List::OnFKey(int index) {
       ShowBusy(false, this, QString());
       break;
     case 5:
-      hide_list();
+      // Edits are saved or dropped on the question; a list that could not
+      // be saved stays shown with its edits.
+      if (m_eib_unit_table->ask_save_before_leaving()) hide_list();
       break;
     default:
       break;

@@ -275,6 +275,9 @@ void CDlg_Eib_Log::slot_button_send() {
   if (!EibLogEncodeValue(m_edit_value->text(), eis, value)) {
     write_log("CDlg_Eib_Log::slot_button_send - invalid value: %s\n",
               m_edit_value->text().toLocal8Bit().constData());
+    ShowInfoBox(tr("Ungültiger Wert für %1: %2\nNichts gesendet.")
+                    .arg(m_combo_eis_typ->currentText(), m_edit_value->text()),
+                60);
     return;
   }
 

@@ -152,6 +152,10 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // Whether the table or its group names differ from what was last loaded
   // or saved (the live value column aside).
   bool has_unsaved_edits();
+  // Before the table in edit mode is left: with unsaved edits it asks
+  // "Änderungen Speichern?"; Yes saves, any other answer reloads the book
+  // (the edits go). False when the table is to stay: its save failed.
+  bool ask_save_before_leaving();
 
   // An address text as eib_addr_from_string reads it; false (and 0/0/0 in
   // addr) when the text is no address.

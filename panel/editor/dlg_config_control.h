@@ -391,6 +391,10 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   bool take_mask(_eib_control& c);
   // The same for an address field ("Sperre", "Unsichtbar").
   bool take_address(QLineEdit* edit, const QString& caption, uint8_t addr[3]);
+  // Both address fields (or only the one given) into c.
+  void take_address_fields(_eib_control& c, QLineEdit* only = nullptr);
+  // An address field confirmed or left: into the current control at once.
+  void take_address_field(QLineEdit* edit);
   void set_alignment(int32_t _eib_control::*field, int index);
   // Tools (dlg_config_control_tools.cpp): every member gets its unchanged
   // geometry (undo) and then to(own, first member's).

@@ -456,6 +456,11 @@ void CDlg_Config_Control::build_control_tree() {
           &CDlg_Config_Control::slot_widget_sperre_textChanged);
   connect(m_edit_hide, &QLineEdit::textChanged, this,
           &CDlg_Config_Control::slot_widget_hide_textChanged);
+  // A typed address is taken, or refused with the reason, as the field is
+  // confirmed or left, not only when another control is selected.
+  for (QLineEdit* edit : {m_edit_sperre, m_edit_hide}) {
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] { take_address_field(edit); });
+  }
 }
 
 void CDlg_Config_Control::build_arrange_frame() {

@@ -266,6 +266,38 @@ bool CDlg_Config_Control::take_address(QLineEdit* edit, const QString& caption, 
   return false;
 }
 
+namespace {
+
+// The two address fields of a control: lock ("Sperre") and hide
+// ("Unsichtbar").
+struct AddressField {
+  QLineEdit* CDlg_Config_Control::*edit;
+  const char* caption;
+  uint8_t (_eib_control::*addr)[3];
+};
+const AddressField kAddressFields[] = {
+    {&CDlg_Config_Control::m_edit_sperre, QT_TRANSLATE_NOOP("CDlg_Config_Control", "Sperre"),
+     &_eib_control::Addr_Sperre},
+    {&CDlg_Config_Control::m_edit_hide, QT_TRANSLATE_NOOP("CDlg_Config_Control", "Unsichtbar"),
+     &_eib_control::Addr_Hide},
+};
+
+}  // namespace
+
+void CDlg_Config_Control::take_address_fields(_eib_control& c, QLineEdit* only) {
+  for (const AddressField& f : kAddressFields) {
+    QLineEdit* edit = this->*f.edit;
+    if (only == nullptr || only == edit) take_address(edit, tr(f.caption), c.*f.addr);
+  }
+}
+
+void CDlg_Config_Control::take_address_field(QLineEdit* edit) {
+  if (!m_control || m_filling) return;
+  CQFrame_Eib_Control* control = m_control.data();
+  take_address_fields(control->m_eib_control, edit);
+  control->addresses_changed();
+}
+
 void CDlg_Config_Control::update_control() {
   if (!m_control) return;
   m_filling = true;
@@ -281,8 +313,7 @@ void CDlg_Config_Control::update_control() {
   c.StandValueOff = m_spinbox_stand_value_off->value();
   c.Factor = ParseNumberText(m_edit_faktor->text());
   PutText(c.Password, sizeof(c.Password), m_edit_password->text(), CONTROL_SHORT_SIZE);
-  take_address(m_edit_sperre, tr("Sperre"), c.Addr_Sperre);
-  take_address(m_edit_hide, tr("Unsichtbar"), c.Addr_Hide);
+  take_address_fields(c);
   control->addresses_changed();
   c.Offset = ParseNumberText(m_edit_offs->text());
   c.Decimals = m_spinbox_decimals->value();

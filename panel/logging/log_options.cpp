@@ -273,18 +273,35 @@ void CQFrame_Log_Options::ViewSettings(bool write) {
     // The chart follows the two boxes at once, so what it draws matches them.
     page->m_scope->m_show_min_max_line = m_min_max->isChecked();
     page->m_scope->m_show_data = m_data->isChecked();
+    m_view_read.clear();
+    for (const ViewEntry& e : ViewEntries(max_tabs)) m_view_read.push_back(e.value);
     return;
   }
-  for (int t = 0; t < max_tabs; ++t) {
-    for (int c = 0; c < LOG_CHANNEL_COUNT; ++c) {
-      if (t == page->m_current_tab) page->m_show[t][c] = page->m_checkbox_show[c]->isChecked();
-      ini.PutInt(ShowSection(t), ShowKey(c), page->m_show[t][c] ? 1 : 0);
-    }
+  for (int c = 0; c < LOG_CHANNEL_COUNT; ++c) {
+    if (page->m_current_tab >= 0 && page->m_current_tab < max_tabs)
+      page->m_show[page->m_current_tab][c] = page->m_checkbox_show[c]->isChecked();
   }
-  ini.PutInt(kSection, "ShowMinMaxLines", m_min_max->isChecked() ? 1 : 0);
-  ini.PutInt(kSection, "ShowChart", m_dlg_diagram->m_chart->currentIndex());
-  ini.PutInt(kSection, "AvrChartTime", static_cast<int32_t>(m_dlg_diagram->m_period->value()));
-  ini.PutInt(kSection, "AvrChartTime_Offset", m_dlg_diagram->m_unit->currentIndex());
-  ini.PutInt(kSection, "ShowData", m_data->isChecked() ? 1 : 0);
-  ini.PutInt(kSection, "Transparenz", m_dlg_diagram->m_transparency->value());
+  // Only what the user changed since the file was read is written: a
+  // page only looked at leaves the file as it is.
+  std::vector<ViewEntry> entries = ViewEntries(max_tabs);
+  std::vector<int> values;
+  for (const ViewEntry& e : entries) values.push_back(e.value);
+  if (values == m_view_read) return;
+  for (const ViewEntry& e : entries) ini.PutInt(e.section, e.key, e.value);
+  if (ini.Write() != 0) m_view_read = values;
+}
+
+std::vector<CQFrame_Log_Options::ViewEntry> CQFrame_Log_Options::ViewEntries(int max_tabs) const {
+  std::vector<ViewEntry> out;
+  for (int t = 0; t < max_tabs; ++t) {
+    for (int c = 0; c < LOG_CHANNEL_COUNT; ++c)
+      out.push_back({ShowSection(t), ShowKey(c), m_page->m_show[t][c] ? 1 : 0});
+  }
+  out.push_back({kSection, "ShowMinMaxLines", m_min_max->isChecked() ? 1 : 0});
+  out.push_back({kSection, "ShowChart", m_dlg_diagram->m_chart->currentIndex()});
+  out.push_back({kSection, "AvrChartTime", static_cast<int32_t>(m_dlg_diagram->m_period->value())});
+  out.push_back({kSection, "AvrChartTime_Offset", m_dlg_diagram->m_unit->currentIndex()});
+  out.push_back({kSection, "ShowData", m_data->isChecked() ? 1 : 0});
+  out.push_back({kSection, "Transparenz", m_dlg_diagram->m_transparency->value()});
+  return out;
 }

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <QFrame>
+#include <string>
+#include <vector>
 
 class CQDoubleSpinBox;
 class CQFrame_Log;
@@ -40,6 +42,14 @@ class CQFrame_Log_Options : public QFrame {
   // the file's own name (not a folder on the way) holds ".png" in any letter
   // case; the name's own case is kept.
   static QString PngPath(const QString& chosen);
+  // One value of the view settings file.
+  struct ViewEntry {
+    std::string section;
+    std::string key;
+    int value;
+  };
+  // What the page and the panel show now, as the file holds it.
+  std::vector<ViewEntry> ViewEntries(int max_tabs) const;
 
   CQFrame_Log* m_page = nullptr;
   QMenu* m_range_menu;
@@ -90,4 +100,7 @@ class CQFrame_Log_Options : public QFrame {
   void ApplyGuideLine(QCheckBox* box, CQDoubleSpinBox* field, bool& on, double& value);
   // Shows the record table for tab (-1: all tabs).
   void ShowRecordTable(int tab);
+
+  // The view settings' values as last read or written.
+  std::vector<int> m_view_read;
 };

@@ -241,8 +241,11 @@ void CQFrame_Logic_GUI::OnFKey(int index) {
       save_config();
       return;
     case LOGIC_KEY_BACK:
-      if (has_unsaved_changes() && AskYesNo(tr_gui("Änderungen speichern?")) == QMessageBox::Yes) {
-        save_config();
+      // No drops the edits: the sheet is read from its file again.
+      if (has_unsaved_changes()) {
+        AskSaveOrDiscard(
+            tr_gui("Änderungen speichern?"), [this] { return save_config(); },
+            [this] { read_config(); });
       }
       hide_page();
       return;

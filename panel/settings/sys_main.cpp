@@ -292,4 +292,8 @@ void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script(int index) { BackFromPage(inde
 void CQFrame_Sys_Main::slot_fkey_Dlg_Timer(int index) { BackFromPage(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_Scene(int index) { BackFromPage(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_Log(int index) { BackFromPage(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { BackFromPage(index); }
+void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) {
+  // A list whose edits could not be saved stays shown.
+  if (m_dlg_eib_unit_list != nullptr && m_dlg_eib_unit_list->isVisible()) return;
+  BackFromPage(index);
+}

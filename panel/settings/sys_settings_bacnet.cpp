@@ -6,11 +6,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
+#include "shell/base/keyboard.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 #include "sys_settings_table.h"
@@ -96,6 +99,26 @@ void CQFrame_Sys_Settings_BacNet::AfterBuild(QGridLayout* grid) {
           &CQFrame_Sys_Settings_BacNet::slot_tab_customContextMenuRequested);
   connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
           &CQFrame_Sys_Settings_BacNet::slot_bacnet_eib_unit_selected);
+  connect(m_table, &QTableWidget::itemChanged, this, &CQFrame_Sys_Settings_BacNet::TakeNameCell);
+}
+
+void CQFrame_Sys_Settings_BacNet::TakeNameCell(QTableWidgetItem* item) {
+  const int column = item->column();
+  const int row = item->row();
+  if ((column != COL_NAME && column != COL_UNIT) || row < 0 || row >= BACNET_ENTRY_COUNT) return;
+  const _bacnet_config& cfg = g_config.m_bacnet_config;
+  const bool own = column == COL_NAME;
+  const int max = own ? static_cast<int>(sizeof(cfg.Name[row])) - 1 : EIB_UNIT_NAME_SIZE - 1;
+  const QString typed = item->text();
+  if (TextStorable(typed, max)) return;
+  {
+    const QSignalBlocker quiet(m_table);
+    item->setText(QString::fromLatin1(own ? cfg.Name[row] : cfg.Unit[row].Name));
+  }
+  ShowInfoBox(typed.size() > max
+                  ? tr("Eingabe zu lang (höchstens %1 Zeichen):\n%2").arg(max).arg(typed)
+                  : tr("Ungültiger Name: %1").arg(typed),
+              60);
 }
 
 void CQFrame_Sys_Settings_BacNet::AfterLoad() {

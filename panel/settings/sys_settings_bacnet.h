@@ -15,6 +15,7 @@ class QComboBox;
 class QMenu;
 class QSpinBox;
 class QTableWidget;
+class QTableWidgetItem;
 
 extern const char* const kSysSettingsBacnetFile;
 
@@ -63,4 +64,10 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Form {
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
   void BeforeWrite() override;
+
+ private:
+  // A name typed into the table that its field cannot hold as typed (too
+  // long, a character beyond Latin-1) is refused as the cell is confirmed:
+  // the installer is told why and the cell shows the stored name again.
+  void TakeNameCell(QTableWidgetItem* item);
 };

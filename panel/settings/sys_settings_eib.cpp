@@ -177,12 +177,17 @@ void CQFrame_Sys_Settings_Eib::ShowGateway(int index) {
 
 void CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated(int index) {
   if (!IsCreated() || index < 0 || index >= EIBD_TUNNEL_COUNT) return;
-  StoreShownEntry();
+  StoreGateway();
   ShowGateway(index);
   ShowGatewayState();
 }
 
-void CQFrame_Sys_Settings_Eib::StoreShownEntry() {
+// The page's inputs go into the store when it is left, where they stay
+// until the store reads the file again: the shown gateway with the part's
+// use flag and protocol it is edited under.
+void CQFrame_Sys_Settings_Eib::StoreShownEntry() { KeepInputsInStore(); }
+
+void CQFrame_Sys_Settings_Eib::StoreGateway() {
   // The shown gateway goes into the store, where it stays until the store
   // reads the file again.
   _eibd_config& cfg = g_config.m_eibd_config;

@@ -83,4 +83,6 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Form {
 
  private:
   void ShowGateway(int index);
+  // The shown gateway's address, port and use flag into the store.
+  void StoreGateway();
 };

@@ -32,6 +32,9 @@ namespace {
 const char* const kSystemFile = SettingsFileName(SETTINGS_FILE_SYSTEM);
 const char kMainFile[] = "quarzel.ini";
 constexpr int kAutosaveMin = 300;
+// The largest width or height the page takes: more than any panel screen,
+// far less than what would make the window unusable.
+constexpr uint kMaxScreenSide = 16384;
 
 // One check box: caption, grid cell, and the value it stands for (in the
 // main settings of quarzel.ini or in quarzel_system.ini).
@@ -147,6 +150,13 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   m_height = new QLineEdit(this);
   m_height->setMaximumWidth(100);
   grid->addWidget(m_height, 0, 2);
+  // A size that is no number, or too large, is refused as the field is left.
+  const std::pair<QLineEdit*, int32_t _system_config::*> sizes[] = {
+      {m_width, &_system_config::ScreenWidth}, {m_height, &_system_config::ScreenHeight}};
+  for (const auto& size : sizes) {
+    connect(size.first, &QLineEdit::editingFinished, this,
+            [this, size] { TakeSizeEdit(size.first, g_config.m_system_config.*size.second); });
+  }
 
   grid->addWidget(new QLabel(tr("Sprache"), this), 1, 0);
   m_language = new QComboBox(this);
@@ -199,6 +209,7 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
 
 void CQFrame_Sys_Settings_Qzl::slot_load() {
   if (!IsCreated()) return;
+  m_main_shown = g_config;
   const QString language = QString::fromLatin1(g_config.Language);
   const int item = m_language->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (item >= 0) {
@@ -221,8 +232,26 @@ void CQFrame_Sys_Settings_Qzl::slot_auto_switch_user() {
 
 void CQFrame_Sys_Settings_Qzl::slot_save_missing_text() { g_language.WriteMissing(); }
 
+bool CQFrame_Sys_Settings_Qzl::TakeSizeEdit(QLineEdit* edit, int32_t stored) {
+  const QString typed = edit->text();
+  bool ok = false;
+  const uint value = typed.trimmed().toUInt(&ok, 10);
+  if (ok && value <= kMaxScreenSide) return true;
+  edit->setText(QString::number(stored));
+  ShowInfoBox(tr("Ungültige Auflösung: %1\nErlaubt sind ganze Zahlen bis %2")
+                  .arg(typed)
+                  .arg(kMaxScreenSide),
+              60);
+  return false;
+}
+
 bool CQFrame_Sys_Settings_Qzl::slot_save() {
   if (!IsCreated()) return false;
+  // Nothing is stored while a size is refused.
+  if (!TakeSizeEdit(m_width, g_config.m_system_config.ScreenWidth) ||
+      !TakeSizeEdit(m_height, g_config.m_system_config.ScreenHeight)) {
+    return false;
+  }
   auto spin = [this](int i) { return static_cast<int32_t>(m_spin[i]->value()); };
   auto checked = [this](int i) { return m_check[i]->isChecked() ? 1 : 0; };
   auto store_check = [&](int i) { Value(kChecks[i].main, kChecks[i].sys) = checked(i); };
@@ -246,7 +275,15 @@ bool CQFrame_Sys_Settings_Qzl::slot_save() {
   if (g_config.ShowTooltips != tooltips) UpdateAllTooltips();
   g_config.ScreensaverSeconds = spin(SB_SCREENSAVER) * 60;
   store_check(CB_QUICK_START);
-  const bool main_written = g_config.UpdateMainIni(kMainKeys);
+  // Only what the installer changed: a value this run took from its
+  // command line (edit mode off, full screen, ...) stays as the file has it.
+  // Without the start dialog, where edit mode is chosen, edit mode off is
+  // the installer's choice as well: it is written also when this run
+  // already had it off.
+  _main_settings shown = m_main_shown;
+  if (!m_check[CB_START_DLG]->isChecked()) shown.EditMode = 1;
+  const bool main_written = g_config.UpdateMainIni(kMainKeys, &shown);
+  if (main_written) m_main_shown = g_config;
 
   // quarzel_system.ini
   _system_config& sys = g_config.m_system_config;

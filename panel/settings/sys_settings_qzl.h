@@ -8,6 +8,7 @@
 // GUI thread only.
 #pragma once
 
+#include "config.h"
 #include "sys_settings_base.h"
 
 class CQDoubleSpinBox;
@@ -79,4 +80,12 @@ class CQFrame_Sys_Settings_Qzl : public CQFrame_Sys_Settings_Base {
  private:
   // Step 11 of the save: the main window takes the entered size.
   void ApplyWindowSize();
+  // A width or height text the page can take (a whole number up to the
+  // largest side); otherwise the installer is told why and the field shows
+  // the stored value again. False then.
+  bool TakeSizeEdit(QLineEdit* edit, int32_t stored);
+
+  // The main settings as the page showed them when loaded (or last saved):
+  // the save writes only the keys the installer changed.
+  _main_settings m_main_shown;
 };

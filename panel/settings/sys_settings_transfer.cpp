@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "controls/control_common.h"
+#include "link_path.h"
 #include "log.h"
 #include "msg_ids.h"
 #include "settings_main_services.h"
@@ -96,6 +97,7 @@ void CSettings_Transfer::Start(const QStringList& files, int value, int total) {
   ProgressShow(value, total, tr("Dateitransver..."), WaitText());
   m_transfer_list = files;
   m_failed.clear();
+  m_too_long.clear();
   m_current.clear();
   m_transfer_active = true;
   SendNext();
@@ -106,7 +108,12 @@ void CSettings_Transfer::SendNext() {
   m_current.clear();
   while (!m_transfer_list.isEmpty()) {
     const QString name = m_transfer_list.takeFirst();
-    if (LinkSendFile(name.toLocal8Bit().constData()) == 1) {
+    const QByteArray local = name.toLocal8Bit();
+    if (local.size() >= static_cast<int>(FILE_FIELD_SIZE)) {
+      m_too_long << name;
+      continue;
+    }
+    if (LinkSendFile(local.constData()) == 1) {
       m_current = name;
       m_timer.start(Prompt()->timer_ms(kAckTimeoutMs));
       return;
@@ -120,10 +127,17 @@ void CSettings_Transfer::Finish() {
   m_timer.stop();
   ProgressHide();
   LinkSend(MSG_SYNC);
-  if (m_failed.isEmpty()) return;
-  const QString failed = m_failed.join(QLatin1Char('\n'));
+  QStringList report;
+  if (!m_too_long.isEmpty()) {
+    report << tr("Dateiname zu lang (höchstens %1 Zeichen), nicht übertragen:")
+                      .arg(FILE_FIELD_SIZE - 1) +
+                  "\n" + m_too_long.join(QLatin1Char('\n'));
+  }
+  if (!m_failed.isEmpty())
+    report << tr("Nicht übertragen:") + "\n" + m_failed.join(QLatin1Char('\n'));
   m_failed.clear();
-  ShowInfoBox(tr("Nicht übertragen:") + "\n" + failed, 60);
+  m_too_long.clear();
+  if (!report.isEmpty()) ShowInfoBox(report.join(QStringLiteral("\n\n")), 60);
 }
 
 void CSettings_Transfer::OnAck() {

@@ -54,5 +54,8 @@ class CSettings_Transfer : public QObject {
   bool m_transfer_active = false;
   QString m_current;  // sent, acknowledgement awaited
   QStringList m_failed;
+  // Names the transfer's name field cannot hold: not sent, named once at
+  // the end instead of a notice per file.
+  QStringList m_too_long;
   QTimer m_timer;
 };

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -106,6 +107,47 @@ TEST_F(ConfigTest, ReadingKeepsTheFileAsItIs) {
     EXPECT_EQ(cfg.MaxDlg, 32);
   }
   EXPECT_EQ(ReadText(m_dir / "quarzel.ini"), text);
+}
+
+// A settings file that cannot be read (a folder stands where it belongs)
+// leaves the settings in use as they are, with a log line, whichever way
+// the store reads it; a file that is not there at all still gives the
+// defaults.
+TEST_F(ConfigTest, AFileThatCannotBeReadKeepsTheSettingsInUse) {
+  const fs::path eibd = m_dir / "config_default" / "quarzel_eibd.ini";
+  WriteText(eibd, "[Global]\nUseEibd=0\nUartMode=0\n[Serial]\nCommPort=/dev/ttyKNX\n");
+  CConfig cfg;
+  cfg.ReadMainIni();
+  cfg.ReadAll();
+  ASSERT_EQ(cfg.m_eibd_config.UseEibd, 0);
+  fs::remove(eibd);
+  fs::create_directories(eibd);
+  const std::string line =
+      "CConfig::SettingsFileReadable - quarzel_eibd.ini cannot be read, the settings in use stay\n";
+  const struct {
+    const char* way;
+    std::function<bool()> read;
+  } ways[] = {
+      {"ReadSettingsFile", [&] { return cfg.ReadSettingsFile("quarzel_eibd.ini"); }},
+      {"ReadFileAgain", [&] { return cfg.ReadFileAgain(SETTINGS_FILE_EIBD); }},
+      {"ReadAll",
+       [&] {
+         cfg.ReadAll();
+         return false;
+       }},
+  };
+  for (const auto& w : ways) {
+    LogCapture::clear();
+    EXPECT_FALSE(w.read()) << w.way;
+    EXPECT_EQ(cfg.m_eibd_config.UseEibd, 0) << w.way;
+    EXPECT_EQ(cfg.m_eibd_config.UartMode, 0) << w.way;
+    EXPECT_STREQ(cfg.m_eibd_config.CommPort, "/dev/ttyKNX") << w.way;
+    EXPECT_EQ(LogCapture::count_line(line), 1) << w.way;
+  }
+  // Nothing there at all: the defaults, as before.
+  fs::remove(eibd);
+  EXPECT_TRUE(cfg.ReadFileAgain(SETTINGS_FILE_EIBD));
+  EXPECT_EQ(cfg.m_eibd_config.UseEibd, 1);
 }
 
 TEST_F(ConfigTest, WriteMainIniWritesTheKnownKeysInOrderOwnerOnly) {

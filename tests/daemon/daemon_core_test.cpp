@@ -784,6 +784,31 @@ TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
   EXPECT_EQ(daemon->sync_countdown(), 30);
 }
 
+// A part's file that turns into something unreadable (here a folder) keeps
+// the part running with the settings it has: the KNX bus stays off instead
+// of coming on with the built-in defaults.
+TEST_F(DaemonDispatcher, AnUnreadablePartFileKeepsTheSettingsInUse) {
+  SetClock(&frozen);
+  before_run = [&] { CaptureLog(); };
+  Start(DaemonOptions{}, [&](CDaemon&) {
+    dir->WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\nUartMode=0\n");
+  });
+  ASSERT_EQ(daemon->config().m_eibd_config.UseEibd, 0);
+  const int eib = daemon->part(PART_EIBD).started_count();
+  const std::string file = dir->path() + "/cfg/quarzel_eibd.ini";
+  ASSERT_EQ(unlink(file.c_str()), 0);
+  ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+  client.Send(503);  // reload at once
+  IdsUntilKeepAlive();
+  StopLoop();
+  EXPECT_NE(Log().find("quarzel_eibd.ini changed, reloading...\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("quarzel_eibd.ini cannot be read, the settings in use stay\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(daemon->config().m_eibd_config.UseEibd, 0);
+  EXPECT_EQ(daemon->part(PART_EIBD).started_count(), eib);
+}
+
 // A data-point book stored while the daemon runs, and a restart asked by a
 // panel, read every data point again: each keeps the value it holds now,
 // not the one of the last hourly save.

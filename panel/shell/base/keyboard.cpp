@@ -225,8 +225,45 @@ bool CQDoubleSpinBox::eventFilter(QObject* watched, QEvent* event) {
   return QDoubleSpinBox::eventFilter(watched, event);
 }
 
-void CQDoubleSpinBox::refuse_entry(const QString& text) {
+void CQDoubleSpinBox::refuse_entry(const QString& text) const {
   RefuseNumberEntry("CQDoubleSpinBox", text, minimum(), maximum());
+}
+
+bool CQDoubleSpinBox::typed_number(const QString& text, double& number) const {
+  QString core = text;
+  if (!prefix().isEmpty() && core.startsWith(prefix())) core.remove(0, prefix().size());
+  if (!suffix().isEmpty() && core.endsWith(suffix())) core.chop(suffix().size());
+  core = core.trimmed();
+  bool ok = false;
+  number = locale().toDouble(core, &ok);
+  if (!ok) number = core.toDouble(&ok);
+  return ok;
+}
+
+QValidator::State CQDoubleSpinBox::validate(QString& text, int& pos) const {
+  const QValidator::State state = QDoubleSpinBox::validate(text, pos);
+  if (state != QValidator::Invalid || !m_refuse_out_of_range) return state;
+  double number = 0;
+  if (typed_number(text, number) && (number < minimum() || number > maximum()))
+    return QValidator::Intermediate;
+  return state;
+}
+
+void CQDoubleSpinBox::fixup(QString& text) const {
+  double number = 0;
+  if (m_refuse_out_of_range && typed_number(text, number) &&
+      (number < minimum() || number > maximum())) {
+    QString shown = text;
+    if (!suffix().isEmpty() && shown.endsWith(suffix())) shown.chop(suffix().size());
+    if (!prefix().isEmpty() && shown.startsWith(prefix())) shown.remove(0, prefix().size());
+    text = prefix() + textFromValue(value()) + suffix();
+    if (m_refusing) return;
+    m_refusing = true;
+    refuse_entry(shown.trimmed());
+    m_refusing = false;
+    return;
+  }
+  QDoubleSpinBox::fixup(text);
 }
 
 bool TextStorable(const QString& text, int max_chars) {

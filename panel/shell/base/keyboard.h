@@ -83,16 +83,27 @@ class CQDoubleSpinBox : public QDoubleSpinBox {
   bool eventFilter(QObject* watched, QEvent* event) override;
   double valueFromText(const QString& text) const override;
   QString textFromValue(double value) const override;
+  // With m_refuse_out_of_range a typed number outside the range stays in
+  // the field as typed (it is not cut to its first digits) until the field
+  // is confirmed or left; then fixup refuses it with a notice and the field
+  // shows the stored value again.
+  QValidator::State validate(QString& text, int& pos) const override;
+  void fixup(QString& text) const override;
 
   bool m_no_keyboard = false;
   // Set where a clamped value would store something the user did not enter
   // (the times of a time program): a number-pad entry that is no number or
   // lies outside the range is refused with a log line and a notice, and the
-  // value stays.
+  // value stays; so is such a number typed into the field.
   bool m_refuse_out_of_range = false;
 
  private:
-  void refuse_entry(const QString& text);
+  void refuse_entry(const QString& text) const;
+  // The typed number without prefix and suffix; false when it is none.
+  bool typed_number(const QString& text, double& number) const;
+  // Set while fixup's notice is open: a fixup the notice's own focus change
+  // runs only puts the stored value back.
+  mutable bool m_refusing = false;
 };
 
 // True when text can be stored as typed in an 8-bit text field of at most

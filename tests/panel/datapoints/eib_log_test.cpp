@@ -355,6 +355,26 @@ TEST_F(PanelEibLog, SendBuildsTheTelegram) {
   EXPECT_EQ(m_link.ids.size(), sent);
 }
 
+// A value that the chosen EIS type cannot carry is refused on "Senden" with
+// the reason on screen; nothing leaves.
+TEST_F(PanelEibLog, SendingAValueTheTypeCannotCarryTellsTheInstaller) {
+  m_log->m_combo_eis_typ->setCurrentIndex(5);
+  m_log->m_combo_cmd->setCurrentIndex(CMD_WRITE);
+  m_log->m_edit_value->clear();
+  QTest::keyClicks(m_log->m_edit_value, QStringLiteral("abc"));
+  m_prompt.clear();
+  const size_t sent = m_link.ids.size();
+  QTest::mouseClick(m_log->m_button_send, Qt::LeftButton);
+  EXPECT_EQ(m_link.ids.size(), sent);
+  std::vector<QString> notices;
+  for (const PromptRecord& r : m_prompt.asked()) {
+    if (r.kind == PromptKind::Notice) notices.push_back(r.text);
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], QString::fromUtf8("Ungültiger Wert für %1: abc\nNichts gesendet.")
+                            .arg(m_log->m_combo_eis_typ->itemText(5)));
+}
+
 // "Senden" to a group address whose middle group the bus cannot carry (8
 // to 15 under a main group up to 15) sends it all the same, for panels and
 // logic, and tells the installer that it does not reach the bus; bus and

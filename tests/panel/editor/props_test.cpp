@@ -169,6 +169,34 @@ TEST_F(EditorProps, LockAndHideAddressesAreTakenOrRefused) {
   EXPECT_EQ(m_dlg->m_edit_hide->text(), "  4/  5/  6");
 }
 
+// A lock or hide address typed into its field is answered as the field is
+// confirmed: a refused one at once (not only when another control is
+// selected), with the field showing the stored address; a good one is
+// stored at once.
+TEST_F(EditorProps, AnAddressFieldAnswersWhenConfirmed) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  Select(a);
+  const auto type = [](QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
+  type(m_dlg->m_edit_hide, QStringLiteral("4/5/6"));
+  EXPECT_TRUE(Notices().empty());
+  const uint8_t hide[3] = {4, 5, 6};
+  EXPECT_TRUE(std::equal(hide, hide + 3, a->m_eib_control.Addr_Hide));
+  type(m_dlg->m_edit_sperre, QStringLiteral("21/0/300"));
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_TRUE(Notices()[0].contains("21/0/300")) << Notices()[0].toStdString();
+  EXPECT_EQ(m_dlg->m_edit_sperre->text(), "  0/  0/  0");
+  type(m_dlg->m_edit_hide, QStringLiteral("Flur"));
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_EQ(m_dlg->m_edit_hide->text(), "  4/  5/  6");
+  EXPECT_TRUE(std::equal(hide, hide + 3, a->m_eib_control.Addr_Hide));
+}
+
 TEST_F(EditorProps, OnCaptionFromOffKeepsEachMembersOwn) {
   CQFrame_Eib_Control_Container* page = ThreeSelected();
   m_dlg->m_button_caption_set_on_to_off->click();

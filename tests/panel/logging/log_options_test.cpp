@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ini_file.h"
 #include "logging/log_input.h"
@@ -149,6 +150,38 @@ TEST_F(LogOptions, ViewSettingsDefaultAndKeepForeignSections) {
   EXPECT_EQ(ini.GetInt("Show_Channel_5", "Show_Channel_0", 1), 0);
   EXPECT_EQ(ini.GetInt("DateTimeSel", "AvrChartTime", 0), 3600);
   EXPECT_FALSE(Page()->isVisible());
+}
+
+// Opening the logger and leaving it with "Zurück" writes the view settings
+// file only when a setting was changed: a page only looked at neither
+// creates the file nor rewrites the one there.
+TEST_F(LogOptions, ViewSettingsAreWrittenOnlyWhenChanged) {
+  const QString path = ConfigFile(kLogViewFile);
+  Page()->m_fkey[5]->click();  // "Zurück"
+  EXPECT_FALSE(Page()->isVisible());
+  EXPECT_FALSE(QFile::exists(path)) << "nothing changed, nothing written";
+
+  const QByteArray own("; kept as written\n[DateTimeSel]\nShowData=0\n");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(own);
+  }
+  const auto text = [&] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  Page()->ShowDlg();
+  EXPECT_FALSE(Options()->m_data->isChecked());
+  Page()->m_fkey[5]->click();
+  EXPECT_EQ(text(), own);
+
+  Page()->ShowDlg();
+  QTest::mouseClick(Options()->m_data, Qt::LeftButton);
+  Page()->m_fkey[5]->click();
+  CIniFile ini;
+  ini.Read(g_config.GetConfigDir(), kLogViewFile);
+  EXPECT_EQ(ini.GetInt("DateTimeSel", "ShowData", 0), 1);
 }
 
 TEST_F(LogOptions, TheDiagramDialogSetsTheChart) {

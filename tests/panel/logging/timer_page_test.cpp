@@ -182,6 +182,41 @@ TEST_F(TimerPage, TimeOutOfRangeFromTheNumberPadIsRefused) {
   g_config.m_system_config.UseInputDialog = 0;
 }
 
+// A time typed into the field itself outside its range stays as typed
+// until it is confirmed (not cut to its first digit: "99" became 9); then it
+// is refused as on the number pad, with a notice, and the field shows the
+// stored time again.
+TEST_F(TimerPage, TimeOutOfRangeTypedIntoTheFieldIsRefusedWhenConfirmed) {
+  const struct {
+    CQDoubleSpinBox* box;
+    const char* typed;
+    double stored;
+  } cases[] = {{Ch(0).on_hour, "99", 6}, {Ch(0).off_hour, "25", 22}, {Ch(0).on_minute, "75", 5}};
+  LogCapture log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    m_prompt.clear();
+    c.box->setFocus();
+    c.box->selectAll();
+    QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+    EXPECT_TRUE(c.box->text().startsWith(QString::fromLatin1(c.typed)))
+        << c.box->text().toStdString();
+    QTest::keyClick(c.box, Qt::Key_Return);
+    size_t notices = 0;
+    for (const PromptRecord& r : m_prompt.asked()) notices += r.kind == PromptKind::Notice;
+    EXPECT_EQ(notices, 1u);
+    EXPECT_EQ(c.box->value(), c.stored);
+    EXPECT_EQ(c.box->text(), c.box->textFromValue(c.stored) + c.box->suffix());
+  }
+  EXPECT_TRUE(log.contains("CQDoubleSpinBox - entry \"99\" refused, allowed 0 - 23\n"));
+  // In range it is taken.
+  Ch(0).on_hour->setFocus();
+  Ch(0).on_hour->selectAll();
+  QTest::keyClicks(Ch(0).on_hour, QStringLiteral("9"));
+  QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
+  EXPECT_EQ(Ch(0).on_hour->value(), 9);
+}
+
 TEST_F(TimerPage, ProgramKeysWrapAndStoreTheProgramLeft) {
   Ch(0).on_minute->setValue(10);
   m_page->OnFKey(CQFrame_Timer::KEY_PREV);

@@ -178,22 +178,29 @@ TEST_F(LogicGuiTest, FirstOpeningSendsDisableThenEnableAndBackAsks) {
   EXPECT_FALSE(gui->isVisible());
   EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_DISABLE}));
   EXPECT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).isEmpty());
-  // Edited, answered No: nothing written, debugging off.
+  // Edited, answered No: nothing written, the edit dropped, debugging off.
   gui->show_page();
   gui->slot_button_add("slot_button_add_or_2n");
   m_main_logic.sent.clear();
   m_prompt.push(QMessageBox::No);
-  gui->OnFKey(LOGIC_KEY_BACK);
-  EXPECT_EQ(m_prompt.asked().size(), 1u);
+  gui->m_fkey[LOGIC_KEY_BACK]->click();
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text, QString::fromUtf8("Änderungen speichern?"));
   EXPECT_FALSE(gui->isVisible());
   EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_DISABLE}));
   EXPECT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).isEmpty());
-  // The edit is still unsaved: asked again; answered Yes: saved and sent
-  // first.
+  EXPECT_TRUE(gui->controls().empty());
+  EXPECT_FALSE(gui->has_unsaved_changes());
+  // Nothing left to save: the next "Zurück" asks nothing.
+  gui->show_page();
+  gui->m_fkey[LOGIC_KEY_BACK]->click();
+  EXPECT_EQ(m_prompt.asked().size(), 1u);
+  // Edited again, answered Yes: saved and sent first.
   m_main_logic.sent.clear();
   gui->show_page();
+  gui->slot_button_add("slot_button_add_or_2n");
   m_prompt.push(QMessageBox::Yes);
-  gui->OnFKey(LOGIC_KEY_BACK);
+  gui->m_fkey[LOGIC_KEY_BACK]->click();
   EXPECT_EQ(m_prompt.asked().size(), 2u);
   EXPECT_EQ(m_main_logic.sent,
             std::vector<int>({MSG_LOGIC_DEBUG_ENABLE, MSG_FILE_PUT, MSG_LOGIC_SAVED,

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <string>
 
@@ -178,6 +180,82 @@ TEST_F(PanelSysMain, DataPointListIsBuiltOnceFollowsTheDaemonAndLeadsBack) {
   list->m_fkey[5]->click();  // "Zurück"
   EXPECT_FALSE(list->isVisible());
   EXPECT_TRUE(m_menu->isVisible());
+  g_config.EibUnits().Clear();
+}
+
+// "Zurück" from the data-point list after an edit asks "Änderungen
+// Speichern?": No drops the edit, Yes saves it; a list that cannot be saved
+// stays shown with its edit.
+TEST_F(PanelSysMain, BackFromTheEditedKnxListAsks) {
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(g_config.GetConfigDir())));
+  _eib_unit unit;
+  unit.set_name("Licht");
+  unit.Addr_Write[0] = 1;
+  unit.Addr_Write[2] = 1;
+  _eib_unit other;
+  other.set_name("Heizung");
+  g_config.EibUnits().Replace({unit, other});
+  m_menu->ShowDlg();
+  Press(6);
+  CDlg_Config_Eib_Unit_List* list = m_menu->m_dlg_eib_unit_list;
+  ASSERT_NE(list, nullptr);
+  using Table = CDlg_Select_Eib_Unit_Table;
+  auto* table = list->m_eib_unit_table->m_table;
+  const auto type_into = [&](const char* name, int column, const QString& text) {
+    table->setCurrentCell(list->m_eib_unit_table->find_unit_row(QString::fromLatin1(name)), column);
+    QTest::keyClick(table, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
+      if (edit->isVisible()) editor = edit;
+    }
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  const auto book_write = [] {
+    _eib_unit found;
+    g_config.EibUnits().Find("Licht", found);
+    return QStringLiteral("%1/%2/%3")
+        .arg(found.Addr_Write[0])
+        .arg(found.Addr_Write[1])
+        .arg(found.Addr_Write[2]);
+  };
+  const QString question = QString::fromUtf8("Änderungen Speichern?");
+
+  type_into("Licht", Table::COL_WRITE, QStringLiteral("2/3/4"));
+  m_prompt.clear();
+  m_prompt.push(QMessageBox::No);
+  list->m_fkey[5]->click();  // "Zurück"
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text, question);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(m_menu->isVisible());
+  EXPECT_EQ(book_write(), QStringLiteral("1/0/1"));
+  EXPECT_TRUE(m_link.files.empty());
+
+  Press(6);
+  type_into("Licht", Table::COL_WRITE, QStringLiteral("2/3/4"));
+  m_prompt.clear();
+  m_prompt.push(QMessageBox::Yes);
+  list->m_fkey[5]->click();
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(m_menu->isVisible());
+  EXPECT_EQ(book_write(), QStringLiteral("2/3/4"));
+
+  // Two rows of one name cannot be saved: the list stays with its edit.
+  Press(6);
+  table->set_cell_text(list->m_eib_unit_table->find_unit_row(QStringLiteral("Heizung")),
+                       Table::COL_NAME, QStringLiteral("Licht"));
+  m_prompt.clear();
+  m_prompt.push(QMessageBox::Yes);
+  list->m_fkey[5]->click();
+  EXPECT_GE(m_prompt.asked().size(), 2u) << "the question and the reason";
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_FALSE(m_menu->isVisible());
+  EXPECT_TRUE(list->m_eib_unit_table->has_unsaved_edits());
   g_config.EibUnits().Clear();
 }
 

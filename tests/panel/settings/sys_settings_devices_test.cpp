@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "device_pages_test_support.h"
@@ -158,6 +159,40 @@ TEST_F(EibPage, GatewayEditsSurviveLeavingThePageWithoutASwitch) {
   EXPECT_STREQ(daemon.m_eibd_config.KnxNetIp_Remote_Ip[0], "127.0.0.9");
   EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Port[0], 13999);
   EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Use_It[0], 0);
+}
+
+// "Verwenden" and "Protokoll" chosen for a gateway stay when the installer
+// changes tabs before saving: the gateway's fields come back usable, not
+// greyed by the values of the file.
+TEST_F(EibPage, UseAndProtocolSurviveATabChange) {
+  g_config.m_eibd_config.UseEibd = 0;
+  g_config.m_eibd_config.UartMode = 0;
+  ShowPage();
+  ASSERT_FALSE(m_page->m_use_it->isChecked());
+  ASSERT_FALSE(m_page->m_gateway_addr->isEnabled());
+  QTest::mouseClick(m_page->m_use_it, Qt::LeftButton);
+  m_page->m_mode->setFocus();
+  QTest::keyClick(m_page->m_mode, Qt::Key_Down);
+  QTest::keyClick(m_page->m_mode, Qt::Key_Down);
+  ASSERT_EQ(m_page->m_mode->currentIndex(), Eib::kModeKnxNetIp);
+  m_page->m_gateway_addr->setText("127.0.0.9");
+  const QColor white(Qt::white);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 0) {
+      OtherTabAndBack();
+    } else {
+      m_tabs.hide();
+      m_tabs.show();
+    }
+    EXPECT_TRUE(m_page->m_use_it->isChecked());
+    EXPECT_EQ(m_page->m_mode->currentIndex(), Eib::kModeKnxNetIp);
+    EXPECT_TRUE(m_page->m_gateway_addr->isEnabled());
+    EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.9");
+    EXPECT_EQ(m_page->m_gateway_addr->palette().color(m_page->m_gateway_addr->backgroundRole()),
+              white);
+  }
+  EXPECT_FALSE(ReadConfig("quarzel_eibd.ini").contains("127.0.0.9")) << "nothing saved yet";
 }
 
 // A file that cannot be written (here a folder stands where it belongs, which
@@ -510,6 +545,42 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
   EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "unsaved");
   Msg(MSG_FILE, FileMsg("quarzel_bacnet.ini"));
   EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "-1");
+}
+
+// A row name longer than its field (63 characters) is refused as the cell
+// is confirmed, with the reason on screen, and the cell shows the stored
+// name: it is never cut at the save while the table shows it whole.
+TEST_F(BacnetPage, ARowNameTooLongIsRefusedWhenTyped) {
+  ShowPage();
+  const auto type = [this](int row, const QString& text) {
+    QTableWidget* table = m_page->m_table;
+    table->setCurrentCell(row, Bacnet::COL_NAME);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
+      if (edit->isVisible()) editor = edit;
+    }
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  };
+  const QString too_long(64, QChar('n'));
+  type(2, too_long);
+  EXPECT_EQ(Asked(),
+            std::vector<QString>{QString("Eingabe zu lang (höchstens 63 Zeichen):\n") + too_long});
+  EXPECT_EQ(Cell(2, Bacnet::COL_NAME), "");
+  const QString longest(63, QChar('m'));
+  type(2, longest);
+  EXPECT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(Cell(2, Bacnet::COL_NAME), longest);
+  m_page->m_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_bacnet.ini");
+  EXPECT_EQ(QString::fromLatin1(daemon.m_bacnet_config.Name[2]), longest);
 }
 
 }  // namespace

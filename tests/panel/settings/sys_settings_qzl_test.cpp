@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ini_file.h"
 #include "settings/sys_settings_qzl.h"
@@ -98,6 +99,30 @@ TEST_F(QzlPage, SaveWritesBothFilesKeepingForeignKeys) {
   EXPECT_TRUE(m_main.sent_ids.empty());
 }
 
+// A panel started with options runs with edit mode off (and full screen, as
+// --fullscreen asks) without that being the installer's choice: a save of
+// the page writes what the installer changed, not this run's overrides.
+TEST_F(QzlPage, SaveKeepsTheOverridesOfThisRunOutOfTheFile) {
+  m_tabs.hide();
+  g_config.EditMode = 0;
+  g_config.ShowFullScreen = 1;
+  m_tabs.show();
+  EXPECT_TRUE(m_page->m_check[Page::CB_FULL_SCREEN]->isChecked());
+  m_page->m_spin[Page::SB_SCREENSAVER]->setValue(2);
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+  EXPECT_EQ(MainIni("ScreensaverSeconds"), "120");
+  EXPECT_EQ(MainIni("EditMode"), "1");
+  EXPECT_EQ(MainIni("ShowFullScreen"), "<none>");
+  EXPECT_EQ(MainIni("AutosaveSec"), "600");
+  // Unticking the start dialog is the installer's change: edit mode goes off
+  // with it, as before.
+  QTest::mouseClick(m_page->m_check[Page::CB_START_DLG], Qt::LeftButton);
+  m_page->m_save->click();
+  EXPECT_EQ(MainIni("ShowStartDlg"), "0");
+  EXPECT_EQ(MainIni("EditMode"), "0");
+  EXPECT_EQ(MainIni("ShowFullScreen"), "<none>");
+}
+
 // The automatic user switch goes to a user of the user table (1 to 7): a
 // number beyond it made a user whom no page right limits. Switch times start
 // at the 60 s the reader and the countdown keep.
@@ -124,7 +149,7 @@ TEST_F(QzlPage, AutomaticSwitchingTakesOnlyUsersAndTimesThatHold) {
 
 TEST_F(QzlPage, AWidthBelowTheMinimumIsRaisedForWindowAndFile) {
   m_page->m_width->setText("100");
-  m_page->m_height->setText("kein");
+  m_page->m_height->setText("200");
   m_page->m_save->click();
   EXPECT_EQ(m_page->m_width->text(), QString("480"));
   EXPECT_EQ(m_page->m_height->text(), QString("272"));
@@ -138,6 +163,43 @@ TEST_F(QzlPage, AWidthBelowTheMinimumIsRaisedForWindowAndFile) {
   m_page->m_height->setText("500");
   m_page->m_save->click();
   EXPECT_EQ(m_window.geometry(), QRect(10, 10, 700, 500));
+}
+
+// A size that is no number, or one no screen has, is refused as the field
+// is confirmed, with the reason on screen; the field shows the stored size
+// again and neither the window nor the file change.
+TEST_F(QzlPage, ASizeThatIsNoNumberOrTooLargeIsRefusedAtOnce) {
+  const QRect before = m_window.geometry();
+  const struct {
+    QLineEdit* edit;
+    const char* typed;
+    const char* stored;
+  } cases[] = {{m_page->m_width, "abc", "800"},
+               {m_page->m_height, "99999", "600"},
+               {m_page->m_width, "-5", "800"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    m_prompt.clear();
+    c.edit->setFocus();
+    c.edit->selectAll();
+    QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+    QTest::keyClick(c.edit, Qt::Key_Return);
+    EXPECT_EQ(Asked(), std::vector<QString>{QString("Ungültige Auflösung: %1\nErlaubt sind ganze "
+                                                    "Zahlen bis 16384")
+                                                .arg(c.typed)});
+    EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.stored));
+    EXPECT_EQ(m_window.geometry(), before);
+  }
+  // A refused size typed just before "Speichern" stores nothing.
+  m_prompt.clear();
+  m_page->m_height->setText("zwei");
+  m_page->m_spin[Page::SB_SCREENSAVER]->setValue(3);
+  m_page->m_save->click();
+  EXPECT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(m_page->m_height->text(), "600");
+  EXPECT_EQ(SystemIni("ScreenHeight"), "600");
+  EXPECT_EQ(MainIni("ScreensaverSeconds"), "<none>");
+  EXPECT_EQ(m_window.geometry(), before);
 }
 
 TEST_F(QzlPage, ClickSoundIsChosenFromTheSoundsFolder) {

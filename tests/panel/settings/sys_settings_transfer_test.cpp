@@ -90,4 +90,24 @@ TEST_F(SettingsTransfer, UnsentAndUnacknowledgedFilesAreSkippedAndReported) {
   EXPECT_EQ(Asked().back(), QString("Nicht übertragen:\na.ini\nb.ini"));
 }
 
+// A picture whose name the transfer cannot carry (more than 63 characters
+// with its folder) is not sent and does not stop the queue with a notice of its own:
+// the end names it once, with the reason.
+TEST_F(SettingsTransfer, PictureNamesTooLongAreNamedOnceAtTheEnd) {
+  const std::string long_name = "controls/" + std::string(51, 'k') + ".png";  // 64 characters
+  const std::string fits = "controls/" + std::string(50, 'k') + ".png";       // 63 characters
+  for (const std::string& name : {long_name, fits, std::string("bg_dlg/b.png")})
+    WriteConfig(name.c_str(), "x");
+  m_prompt.push(QMessageBox::Yes);
+  m_transfer.StartImages();
+  m_transfer.OnAck();
+  m_transfer.OnAck();
+  EXPECT_EQ(m_main.sent_files, (std::vector<std::string>{"bg_dlg/b.png", fits}));
+  EXPECT_EQ(Sent(MSG_SYNC), 1);
+  EXPECT_EQ(Asked(), (std::vector<QString>{
+                         "Konfiguration wird überschrieben, wirklich übertragen?",
+                         QString("Dateiname zu lang (höchstens 63 Zeichen), nicht übertragen:\n") +
+                             QString::fromStdString(long_name)}));
+}
+
 }  // namespace
