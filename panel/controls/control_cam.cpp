@@ -184,10 +184,16 @@ void CQFrame_Eib_Control_CAM::on_timer() {
     if (m_snapshot_countdown <= 0 && m_refresh_countdown > 0) {
       m_snapshot_countdown = 0;
       if (m_ready && !m_busy) {
-        std::lock_guard<CCriticalSection> lock(CameraLock());
-        m_busy = true;
-        snapshot_dialog()->take_snapshot();
-        m_busy = false;
+        QString failed;
+        {
+          std::lock_guard<CCriticalSection> lock(CameraLock());
+          m_busy = true;
+          failed = snapshot_dialog()->take_snapshot();
+          m_busy = false;
+        }
+        // Said once the lock is free: the notice runs a loop of its own, in
+        // which another camera's tick takes the lock.
+        if (!failed.isEmpty()) SaveFailed(failed);
       }
     }
   }

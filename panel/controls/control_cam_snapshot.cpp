@@ -9,10 +9,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
+#include <algorithm>
 
 #include "clock.h"
 #include "control_cam.h"
 #include "control_common.h"
+#include "log.h"
+#include "shell/base/file_folder.h"
 #include "shell/base/msgbox.h"
 #include "visu/control_info.h"
 #include "visu/control_style.h"
@@ -101,16 +104,18 @@ void CQFrame_Eib_Control_CAM_Snapshot::slot_itemClicked(QListWidgetItem* item) {
   show_snapshot(m_current);
 }
 
-void CQFrame_Eib_Control_CAM_Snapshot::take_snapshot() {
+QString CQFrame_Eib_Control_CAM_Snapshot::take_snapshot() {
   // A camera never shown has no picture yet.
   const QPixmap shown =
       m_camera->look_built() ? m_camera->m_label_picture->pixmap(Qt::ReturnByValue) : QPixmap();
-  if (!m_camera->m_ready || shown.isNull() || shown.width() < 1 || shown.height() < 1) return;
-  ShowBusy(true, this, QStringLiteral("TakeSnapshot"));
-  if (++m_current > SLOTS - 1) {
-    shift_snapshots();
-    m_current = SLOTS - 1;
+  if (!m_camera->m_ready || shown.isNull() || shown.width() < 1 || shown.height() < 1) {
+    return QString();
   }
+  ShowBusy(true, this, QStringLiteral("TakeSnapshot"));
+  // With the ring full the new snapshot is written past its end and moved
+  // in by the shift, so that one that cannot be written drops no other and
+  // takes no slot.
+  const int slot = std::min(m_current + 1, SLOTS);
   QPixmap picture = shown;
   if (picture.width() > MAX_PICTURE || picture.height() > MAX_PICTURE) {
     picture =
@@ -128,20 +133,37 @@ void CQFrame_Eib_Control_CAM_Snapshot::take_snapshot() {
     painter.drawRoundedRect(QRect(0, 0, picture.width(), h + 5), 4, 4);
     painter.drawText(QRect(2, 2, picture.width() - 4, h + 2), Qt::AlignLeft, StampText());
   }
-  save_snapshot(picture);
+  if (!save_snapshot(picture, slot)) {
+    ShowBusy(false, this, QString());
+    const QString failed = snapshot_file_name(std::min(slot, SLOTS - 1));
+    write_log("CQFrame_Eib_Control_CAM_Snapshot - cannot write %s\n",
+              QFile::encodeName(failed).constData());
+    return failed;
+  }
+  if (slot == SLOTS) shift_snapshots();
+  m_current = std::min(slot, SLOTS - 1);
   m_label_display->setPixmap(picture);
   load_previews();
   for (int i = 0; i < m_list->count(); ++i) {
     if (m_list->item(i)->data(SLOT_ROLE).toInt() == m_current) m_list->setCurrentRow(i);
   }
   ShowBusy(false, this, QString());
+  return QString();
 }
 
-void CQFrame_Eib_Control_CAM_Snapshot::save_snapshot(const QPixmap& picture) {
-  if (picture.isNull() || picture.width() < 1 || picture.height() < 1) return;
-  picture.save(snapshot_file_name(m_current), "PNG");
-  picture.scaled(PREVIEW, PREVIEW, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-      .save(preview_file_name(m_current), "PNG");
+bool CQFrame_Eib_Control_CAM_Snapshot::save_snapshot(const QPixmap& picture, int n) {
+  if (picture.isNull() || picture.width() < 1 || picture.height() < 1) return false;
+  // A configuration as shipped has no picture folder yet.
+  const QString file = snapshot_file_name(n);
+  const QString preview = preview_file_name(n);
+  if (MakeFolderOf(file) && picture.save(file, "PNG") &&
+      picture.scaled(PREVIEW, PREVIEW, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+          .save(preview, "PNG")) {
+    return true;
+  }
+  QFile::remove(file);
+  QFile::remove(preview);
+  return false;
 }
 
 void CQFrame_Eib_Control_CAM_Snapshot::shift_snapshots() {

@@ -28,9 +28,13 @@ class CQFrame_Eib_Control_CAM_Snapshot : public QDialog {
   CQFrame_Eib_Control_CAM_Snapshot(CQFrame_Eib_Control_CAM* camera, Qt::WindowFlags flags);
 
   // Stores the camera's current picture, stamped, as the next snapshot.
-  void take_snapshot();
+  // The file that could not be written (logged; the slot stays free and
+  // the ring unchanged), else empty, also when there was no picture.
+  QString take_snapshot();
   void show_snapshot(int n);
-  void save_snapshot(const QPixmap& picture);
+  // Writes the picture and its preview as slot n, making the folder when
+  // missing; false (and neither file left) when either write fails.
+  bool save_snapshot(const QPixmap& picture, int n);
   void load_previews();
   // Moves every snapshot one slot down, dropping slot 0.
   void shift_snapshots();

@@ -16,6 +16,7 @@
 #include "shell/base/link_port.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/click_sound.h"
+#include "shell/base/file_folder.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "visu/visu_page_services.h"
@@ -220,13 +221,15 @@ bool LoadImportImage(const QString& path, QImage& image) {
 
 bool SaveImportImage(const QImage& image, const QString& target, const QString& name) {
   ShowBusy(true, nullptr, QStringLiteral("Loading..."));
-  const bool saved = image.save(target, "PNG");
+  const bool saved = MakeFolderOf(target) && image.save(target, "PNG");
   ShowBusy(false, nullptr, QString());
-  if (!saved) {
-    ShowInfoBox(
-        QCoreApplication::translate("CQFrame_Eib_Control", "Fehler beim Speichern der Datei") +
-            QStringLiteral(":\n") + name,
-        60);
-  }
+  if (!saved) SaveFailed(name);
   return saved;
+}
+
+void SaveFailed(const QString& name) {
+  ShowInfoBox(
+      QCoreApplication::translate("CQFrame_Eib_Control", "Fehler beim Speichern der Datei") +
+          QStringLiteral(":\n") + name,
+      60);
 }

@@ -111,10 +111,13 @@ QString ControlImageFile(const QString& name, int n);
 // busy display "Loading..." meanwhile; false after the notice "Fehler beim
 // Laden der Datei:\n<path>" (60 s).
 bool LoadImportImage(const QString& path, QImage& image);
-// Writes image as PNG to target with the busy display "Loading..."
-// meanwhile; false after the notice "Fehler beim Speichern der
-// Datei:\n<name>" (60 s).
+// Writes image as PNG to target (its folder made when missing) with the
+// busy display "Loading..." meanwhile; false after the notice "Fehler beim
+// Speichern der Datei:\n<name>" (SaveFailed).
 bool SaveImportImage(const QImage& image, const QString& target, const QString& name);
+// The notice "Fehler beim Speichern der Datei:\n<name>" (60 s) of a picture
+// that could not be written.
+void SaveFailed(const QString& name);
 
 // --- image map --------------------------------------------------------------------
 

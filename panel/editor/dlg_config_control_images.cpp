@@ -14,6 +14,7 @@
 
 #include "dlg_config_control.h"
 #include "dlg_config_control_import_options.h"
+#include "shell/base/file_folder.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
@@ -120,7 +121,7 @@ void CDlg_Config_Control::slot_import_image_config() {
 void CDlg_Config_Control::slot_import_image(const QString& path, const QString& folder) {
   QImage image;
   if (!LoadImage(this, path, image)) return;
-  if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
+  if (!MakeFolderOf(folder)) {
     ReportFailure(tr("Fehler beim Anlegen des Verzeichnisses"), folder);
     return;
   }
@@ -186,7 +187,8 @@ void CDlg_Config_Control::slot_select_bg_image() {
     image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   image = options.convert(image);
-  if (!image.save(target, "PNG")) {
+  // A configuration as shipped has no background folder yet.
+  if (!MakeFolderOf(target) || !image.save(target, "PNG")) {
     ShowBusy(false, this, QString());
     ReportFailure(tr("Fehler beim Speichern der Datei"), target);
     return;

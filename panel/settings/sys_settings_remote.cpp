@@ -1,6 +1,5 @@
 #include "sys_settings_remote.h"
 
-#include <QCursor>
 #include <QFont>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -91,7 +90,8 @@ void CQFrame_Sys_Settings_Remote::CreateWidgets(QWidget*) {
     m_table[i]->setSelectionMode(QAbstractItemView::NoSelection);
     m_table[i]->setFont(QFont(QStringLiteral("SansSerif"), 10));
     tab_grid->addWidget(m_table[i], 1, 0, 1, 3);
-    connect(m_table[i], &CQTable::clicked, this, &CQFrame_Sys_Settings_Remote::slot_tab_clicked);
+    connect(m_table[i], &CQTable::contextMenuRequested, this,
+            &CQFrame_Sys_Settings_Remote::slot_tab_contextMenuRequested);
     connect(m_table[i], &CQTable::doubleClicked, this,
             &CQFrame_Sys_Settings_Remote::slot_tab_doubleClicked);
     m_tab_widget->addTab(m_tab[i], tr("Empfänger %1").arg(i + 1));
@@ -197,8 +197,8 @@ void CQFrame_Sys_Settings_Remote::SetCurrentCell(const QString& text) {
   table->resizeColumnToContents(table->currentColumn());
 }
 
-void CQFrame_Sys_Settings_Remote::slot_tab_clicked(int, int, int button, const QPoint&) {
-  if (button == Qt::RightButton) m_menu->popup(QCursor::pos());
+void CQFrame_Sys_Settings_Remote::slot_tab_contextMenuRequested(int, int, const QPoint& pos) {
+  m_menu->popup(pos);
 }
 
 void CQFrame_Sys_Settings_Remote::slot_tab_doubleClicked(int row, int column, int, const QPoint&) {

@@ -71,7 +71,8 @@ class CQFrame_Sys_Settings_Remote : public CQFrame_Sys_Settings_Base {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  public slots:
-  void slot_tab_clicked(int row, int column, int button, const QPoint& pos);
+  // A right click on a table (or its menu key): the context menu at pos.
+  void slot_tab_contextMenuRequested(int row, int column, const QPoint& pos);
   void slot_tab_doubleClicked(int row, int column, int button, const QPoint& pos);
   void slot_popup_eib_activated(int id);
   void slot_progr_cancel();

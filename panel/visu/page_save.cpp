@@ -13,6 +13,7 @@
 #include "visu_page_services.h"
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
+#include "shell/base/file_folder.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 
@@ -146,8 +147,7 @@ bool CQFrame_Eib_Control_Container::save_page() {
 
 void CQFrame_Eib_Control_Container::save_preview() {
   if (!m_controls_loaded) return;
-  const QString dir = preview_dir();
-  CreateDirectories(QFile::encodeName(dir).toStdString(), false);
+  MakeFolderOf(preview_path(m_page_number));
   QPixmap picture = grab();
   picture =
       picture.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -221,8 +221,10 @@ void CQTable::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CQTable::contextMenuEvent(QContextMenuEvent* event) {
+  // The event reaches the table through its viewport: a right click's
+  // position, and the current cell's place that the menu key gives, are in
+  // the viewport's coordinates, where the rows and columns are counted.
   const QPoint pos = event->pos();
-  const QPoint in_view = viewport()->mapFrom(this, pos);
-  emit contextMenuRequested(rowAt(in_view.y()), columnAt(in_view.x()), event->globalPos());
+  emit contextMenuRequested(rowAt(pos.y()), columnAt(pos.x()), event->globalPos());
   event->accept();
 }

@@ -62,8 +62,13 @@ class CQTable : public QTableWidget {
 
  signals:
   void currentChanged(int row, int column);
+  // A left click on a cell (the toolkit reports no other button here); a
+  // right click, and the menu key, come as contextMenuRequested.
   void clicked(int row, int column, int button, const QPoint& mousePos);
   void doubleClicked(int row, int column, int button, const QPoint& mousePos);
+  // The cell under a right click (or the current one for the menu key; -1
+  // outside the cells) and the global position for the menu. The press has
+  // made the clicked cell current before.
   void contextMenuRequested(int row, int column, const QPoint& pos);
 
  protected:

@@ -41,7 +41,8 @@ class PanelControlCam : public ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default/bg_dlg"));
+    // No image folder, as in the configuration shipped: the first
+    // snapshot makes it.
     g_server_is_local = true;
     HttpTestServer::Reply picture;
     picture.type = "image/png";
@@ -286,6 +287,38 @@ TEST_F(PanelControlCam, RisingTriggerTakesOneSnapshotAbout300msLater) {
   for (int i = 0; i < 3; ++i) cam->on_timer();
   EXPECT_EQ(ring->m_current, 2);
   EXPECT_EQ(cam->m_snapshot_countdown, 0);
+}
+
+// A snapshot that cannot be stored is said, once the cameras' lock is free
+// again, and takes no slot; with the ring full it drops no other snapshot.
+TEST_F(PanelControlCam, ASnapshotThatCannotBeStoredIsSaidAndTakesNoSlot) {
+  const QString folder_path = base_path("config_default/bg_dlg");
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
+  ASSERT_TRUE(QFile(folder_path).open(QIODevice::WriteOnly)) << "a file where the folder goes";
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(CamRecord(m_server.url("/cam.png"), Port()));
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  cam->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  for (int i = 0; i < 3; ++i) cam->on_timer();
+  EXPECT_EQ(Asked(PromptKind::Notice),
+            std::vector<QString>{"Fehler beim Speichern der Datei:\n" + Folder() + "Kamera_1.png"});
+  ASSERT_NE(cam->m_snapshot, nullptr);
+  EXPECT_EQ(cam->m_snapshot->m_current, 0) << "slot 1 is still free";
+  EXPECT_FALSE(cam->m_busy);
+
+  // The folder can be made again: the next snapshot is slot 1.
+  ASSERT_TRUE(QFile::remove(folder_path));
+  CQFrame_Eib_Control_CAM_Snapshot* ring = cam->snapshot_dialog();
+  for (int i = 0; i < 15; ++i) ring->take_snapshot();
+  EXPECT_EQ(ring->m_current, 15);
+  ASSERT_TRUE(QFile::exists(Folder() + "Kamera_1.png"));
+  // Full: the sixteenth cannot be written (a folder in its way).
+  ASSERT_TRUE(QDir().mkpath(ring->snapshot_file_name(16)));
+  ring->take_snapshot();
+  EXPECT_EQ(ring->m_current, 15);
+  EXPECT_TRUE(QFile::exists(Folder() + "Kamera_1.png")) << "nothing shifted";
+  EXPECT_FALSE(QFile::exists(Folder() + "Kamera_0.png"));
+  EXPECT_EQ(ring->m_list->count(), 15);
 }
 
 // The page's tick reaches the camera only while a fetch or a snapshot is

@@ -71,6 +71,14 @@ class ControlTest : public VisuTest {
     g_main_ready = true;  // telegrams leave
     SetControlFactory(&PanelControlClasses());
   }
+  // The texts asked through the prompt of that kind, in order.
+  std::vector<QString> Asked(PromptKind kind) const {
+    std::vector<QString> out;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind == kind) out.push_back(r.text);
+    }
+    return out;
+  }
   void TearDown() override {
     SetControlFactory(nullptr);
     g_main_ready = false;

@@ -68,8 +68,8 @@ TEST_F(PanelControl3D, OptionsStoreOneForATickedBoxAndHideTheImageButton) {
   SetPageEditor(nullptr);
 }
 
+// The configuration has no image folder yet, as shipped: it is made.
 TEST_F(PanelControl3D, ImportWritesAPngNamedView3dIntoTheImageFolder) {
-  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default/bg_dlg"));
   QImage jpeg(60, 40, QImage::Format_RGB32);
   jpeg.fill(Qt::cyan);
   const QString source = base_path("haus.jpg");

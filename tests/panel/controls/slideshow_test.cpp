@@ -39,13 +39,6 @@ class PanelControlSlideShow : public ControlTest {
     SetUnit(c, 0, "bild", 9, 1, 2, 3);
     return Make<CQFrame_Eib_Control_SlideShow>(c);
   }
-  std::vector<QString> Asked(PromptKind kind) const {
-    std::vector<QString> out;
-    for (const PromptRecord& r : m_prompt.asked()) {
-      if (r.kind == kind) out.push_back(r.text);
-    }
-    return out;
-  }
   static void Value(CQFrame_Eib_Control_SlideShow* show, double value) {
     show->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, value));
   }
@@ -214,6 +207,18 @@ TEST_F(PanelControlSlideShow, ImportAndDeleteFailuresSayWhatFailed) {
   QImage good(5, 5, QImage::Format_RGB32);
   good.fill(Qt::green);
   ASSERT_TRUE(good.save(base_path("gut.png")));
+  m_prompt.push_fn([&](QDialog* files) {
+    qobject_cast<QFileDialog*>(files)->selectFile(base_path("gut.png"));
+    return 1;
+  });
+  const size_t notices = Asked(PromptKind::Notice).size();
+  dlg.slot_button_import_clicked();
+  EXPECT_EQ(Asked(PromptKind::Notice).size(), notices) << "a missing folder is made";
+  EXPECT_EQ(QDir(Folder()).entryList(QDir::Files).size(), 1);
+
+  // A folder that cannot be made: said.
+  ASSERT_TRUE(QDir(Folder()).removeRecursively());
+  ASSERT_TRUE(QFile(base_path("config_default/bg_dlg")).open(QIODevice::WriteOnly));
   m_prompt.push_fn([&](QDialog* files) {
     qobject_cast<QFileDialog*>(files)->selectFile(base_path("gut.png"));
     return 1;

@@ -3,6 +3,7 @@
 // page backgrounds with the options dialog.
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QMessageBox>
@@ -215,10 +216,22 @@ TEST_F(EditorImages, BackgroundImportScalesToTheScrollAreaAndReloadsThePage) {
   EXPECT_TRUE(Notices().empty());
 }
 
-TEST_F(EditorImages, BackgroundWithoutItsFolderIsReported) {
-  ShownPage({}, 3);
+// A configuration as shipped has no background folder: the import makes
+// it. One that cannot be made (a file in its place) is said.
+TEST_F(EditorImages, BackgroundImportMakesItsMissingFolder) {
+  CQFrame_Eib_Control_Container* page = ShownPage({}, 3);
+  ASSERT_FALSE(QFileInfo::exists(config_dir() + "bg_dlg"));
   const QString source = base_path("b.png");
   ASSERT_TRUE(WriteImage(source, QSize(10, 10), "PNG"));
+  ChooseFile(source);
+  m_prompt.push(1);
+  m_dlg->slot_select_bg_image();
+  EXPECT_TRUE(Notices().empty());
+  EXPECT_FALSE(QImage(config_dir() + "bg_dlg/bg_dlg_3.png").isNull());
+  EXPECT_FALSE(page->m_bg->m_pixmap.isNull()) << "the page shows it";
+
+  ASSERT_TRUE(QDir(config_dir() + "bg_dlg").removeRecursively());
+  ASSERT_TRUE(QFile(config_dir() + "bg_dlg").open(QIODevice::WriteOnly));
   ChooseFile(source);
   m_prompt.push(1);
   m_dlg->slot_select_bg_image();

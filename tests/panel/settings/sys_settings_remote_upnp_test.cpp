@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "device_pages_test_support.h"
+#include "panel/right_click.h"
 #include "ini_file.h"
 #include "settings/sys_settings_remote.h"
 #include "settings/sys_settings_upnp.h"
@@ -23,6 +24,7 @@
 #include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
 #include "test_support/units.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -38,6 +40,34 @@ class RemotePage : public DevicePageTest<Remote> {
     QKeyEvent event(QEvent::KeyRelease, key, mods);
     QApplication::sendEvent(m_page, &event);
   }
+  // Right-clicks the cell of the shown table as the user does: the press
+  // makes the cell current and opens the page's menu.
+  void RightClick(int row, int column) {
+    m_tabs.resize(1200, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tabs, test_support::kWaitMs));
+    const QModelIndex cell = Table()->model()->index(row, column);
+    Table()->scrollTo(cell);
+    QCoreApplication::processEvents();  // the layout after the resize
+    RealRightClick(Table()->viewport(), Table()->visualRect(cell).center());
+  }
+  // Right-clicks the cell, then chooses the menu's entry id (with the keys,
+  // as a test's mouse click on the menu would leave the menu believing a
+  // button is down when the entry runs a dialog).
+  void Choose(int row, int column, int id) {
+    RightClick(row, column);
+    QMenu* menu = m_page->m_menu;
+    ASSERT_TRUE(menu->isVisible()) << "a right click opens the menu";
+    EXPECT_EQ(Table()->currentRow(), row);
+    EXPECT_EQ(Table()->currentColumn(), column);
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->data().isValid() && a->data().toInt() == id) entry = a;
+    }
+    ASSERT_NE(entry, nullptr) << id;
+    menu->setActiveAction(entry);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_FALSE(menu->isVisible());
+  }
   void ReadRemotes(_logic_remote_config (&remotes)[REMOTE_COUNT]) {
     CConfig daemon;
     DaemonConfig(daemon);
@@ -45,12 +75,34 @@ class RemotePage : public DevicePageTest<Remote> {
   }
 };
 
+// A left click opens no menu; a right click on a cell opens it for that
+// cell, on every receiver's tab.
+TEST_F(RemotePage, RightClickOnACellOpensTheMenuForIt) {
+  ShowPage();
+  for (int tab : {0, 5}) {
+    m_page->m_tab_widget->setCurrentIndex(tab);
+    const QModelIndex cell = Table()->model()->index(3, Remote::COL_NAME);
+    QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Table()->visualRect(cell).center());
+    EXPECT_FALSE(m_page->m_menu->isVisible());
+    RightClick(7, Remote::COL_KEY + 1);
+    EXPECT_TRUE(m_page->m_menu->isVisible()) << tab;
+    EXPECT_EQ(Table()->currentRow(), 7);
+    EXPECT_EQ(Table()->currentColumn(), Remote::COL_KEY + 1);
+    QTest::keyClick(m_page->m_menu, Qt::Key_Escape);
+    EXPECT_FALSE(m_page->m_menu->isVisible());
+  }
+  // "Zelle löschen" from the menu empties the cell clicked.
+  Table()->setCellText(7, Remote::COL_NAME, "Licht");
+  Choose(7, Remote::COL_NAME, Remote::MENU_CLEAR_CELL);
+  EXPECT_EQ(Cell(7, Remote::COL_NAME), "");
+}
+
 TEST_F(RemotePage, LearnedCodeGoesIntoTheCurrentCell) {
   ShowPage();
-  SelectCell(Table(), 2, Remote::COL_KEY + 3);  // "Taste 2"
   const QByteArray code("1010");
-  Msg(MSG_IR_CODE, code);  // no wait dialog yet: ignored
-  m_page->slot_popup_eib_activated(Remote::MENU_LEARN);
+  Msg(MSG_IR_CODE, code);                              // no wait dialog yet: ignored
+  Choose(2, Remote::COL_KEY + 3, Remote::MENU_LEARN);  // "Taste 2"
   ASSERT_TRUE(m_page->m_progr->isVisible());
   EXPECT_EQ(m_page->m_progr->text1(), "Bitte Taste an der Fernbedienung betätigen...");
   Msg(MSG_IR_CODE, QByteArray("S0"));
@@ -63,12 +115,12 @@ TEST_F(RemotePage, LearnedCodeGoesIntoTheCurrentCell) {
   EXPECT_EQ(Cell(2, Remote::COL_KEY + 3), "1010");
 
   // Zeros only are a code too; without a code "OK" changes nothing.
-  m_page->slot_popup_eib_activated(Remote::MENU_LEARN);
+  Choose(2, Remote::COL_KEY + 3, Remote::MENU_LEARN);
   Msg(MSG_IR_CODE, QByteArray("0000"));
   EXPECT_EQ(m_page->m_progr->text1(), "Code: 00000000");
   m_page->slot_progr_cancel();
   EXPECT_EQ(Cell(2, Remote::COL_KEY + 3), "0000");
-  m_page->slot_popup_eib_activated(Remote::MENU_LEARN);
+  Choose(2, Remote::COL_KEY + 3, Remote::MENU_LEARN);
   m_page->slot_progr_cancel();
   EXPECT_EQ(Cell(2, Remote::COL_KEY + 3), "0000");
 }
@@ -86,9 +138,8 @@ TEST_F(RemotePage, KeyboardEntryPutsHashOnlyIntoValues) {
       {Remote::COL_KEY + 1, "Dimmer", "Dimmer"},
   };
   for (const Case& c : cases) {
-    SelectCell(Table(), 0, c.column);
     m_prompt.push_text(c.typed);
-    m_page->slot_popup_eib_activated(Remote::MENU_KEYBOARD);
+    Choose(0, c.column, Remote::MENU_KEYBOARD);
     EXPECT_EQ(Cell(0, c.column), c.cell) << c.typed;
   }
 }
@@ -98,7 +149,6 @@ TEST_F(RemotePage, KeyboardEntryPutsHashOnlyIntoValues) {
 TEST_F(RemotePage, KeyboardEntryOfAValueThatIsNoNumberIsRefused) {
   ShowPage();
   const int value = Remote::COL_KEY + 2;
-  SelectCell(Table(), 0, value);
   struct Case {
     const char* typed;
     const char* cell;
@@ -112,7 +162,7 @@ TEST_F(RemotePage, KeyboardEntryOfAValueThatIsNoNumberIsRefused) {
   for (const Case& c : cases) {
     m_prompt.clear();
     m_prompt.push_text(c.typed);
-    m_page->slot_popup_eib_activated(Remote::MENU_KEYBOARD);
+    Choose(0, value, Remote::MENU_KEYBOARD);
     EXPECT_EQ(Cell(0, value), c.cell) << c.typed;
     if (c.refused) {
       EXPECT_EQ(Asked().back(), QString("Ungültiger Wert: %1").arg(c.typed));
@@ -129,7 +179,7 @@ TEST_F(RemotePage, ClipboardAndDeleteKeys) {
   SelectCell(Table(), 1, Remote::COL_ACTIVE);
   Key(Qt::Key_Delete);
   EXPECT_EQ(Cell(1, Remote::COL_ACTIVE), "Nein");
-  m_page->slot_popup_eib_activated(Remote::MENU_CLEAR_CELL);
+  Choose(1, Remote::COL_ACTIVE, Remote::MENU_CLEAR_CELL);
   EXPECT_EQ(Cell(1, Remote::COL_ACTIVE), "Nein");
   m_page->slot_tab_doubleClicked(1, Remote::COL_ACTIVE, Qt::LeftButton, QPoint());
   EXPECT_EQ(Cell(1, Remote::COL_ACTIVE), "Ja");
@@ -172,8 +222,7 @@ TEST_F(RemotePage, SaveWritesWhatTheDaemonReadsWithValuesUnrounded) {
   EXPECT_EQ(Cell(3, Remote::COL_KEY + 2), "#2.57");
   EXPECT_EQ(Table()->cellColor(3, Remote::COL_NAME), QColor(Qt::green));
   m_page->m_ip[1]->setText("127.0.0.9");
-  SelectCell(Table(), 4, Remote::COL_NAME);
-  m_page->slot_popup_eib_activated(Remote::MENU_TYP_FIRST + 1);
+  Choose(4, Remote::COL_NAME, Remote::MENU_TYP_FIRST + 1);
   m_page->slot_eib_unit_selected("Licht");
   Table()->setCellText(4, Remote::COL_ACTIVE, "Ja");
   SelectCell(Table(), 3, Remote::COL_FUNCTION);

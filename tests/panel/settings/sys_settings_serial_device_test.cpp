@@ -15,6 +15,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "device_settings_support.h"
 #include "msg_ids.h"
+#include "panel/right_click.h"
 #include "settings/sys_settings_serial_device.h"
 #include "test_support/wait.h"
 
@@ -124,12 +125,14 @@ TEST_F(SerialDevicePages, MenuClearsOnlyTheBindingAndNeedsACurrentCell) {
   EXPECT_TRUE(ReadConfig("quarzel_vbus.ini").contains("Unit_0=A\n"));
 }
 
-// The context menu's own modal loop: the entry is chosen from the open menu.
+// The context menu's own modal loop, opened by a right click on the cell:
+// the entry is chosen from the open menu.
 TEST_F(SerialDevicePages, ContextMenuRunsItsChoice) {
   Put("quarzel_vbus.ini", "[Global]\nUnit_4=Pump\n");
   auto* page = new CQFrame_Sys_Settings_VBus(nullptr);
   Show(page);
-  page->m_table->setCurrentCell(4, 1);
+  m_tabs.resize(1000, 700);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_tabs, test_support::kWaitMs));
   bool chosen = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -143,7 +146,10 @@ TEST_F(SerialDevicePages, ContextMenuRunsItsChoice) {
   QTimer::singleShot(test_support::kWaitMs, [] {
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
   });
-  page->slot_tab_customContextMenuRequested(QPoint(1, 1));
+  const QModelIndex cell = page->m_table->model()->index(4, 1);
+  page->m_table->scrollTo(cell);
+  QCoreApplication::processEvents();  // the layout after the resize
+  RealRightClick(page->m_table->viewport(), page->m_table->visualRect(cell).center());
   poll.stop();
   EXPECT_TRUE(chosen);
   EXPECT_EQ(Cell(page, 4, 1), QString());

@@ -1,10 +1,14 @@
 // The top bar: arrow walk, page menu, title and buttons, style texts.
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <functional>
 #include <QPushButton>
+#include <QTimer>
 
 #include "main_test_support.h"
+#include "panel/right_click.h"
+#include "test_support/wait.h"
 #include "shell/top_bar.h"
 
 namespace {
@@ -81,6 +85,36 @@ TEST_F(PanelTopBar, PageMenuListsUsedPagesAndSpecialScreens) {
   QMenu other;
   Bar()->fill_page_menu(&other);
   EXPECT_FALSE(Entries(&other).contains("[Weitere...]")) << "only user 0 sees pages from 16 up";
+}
+
+// A right click on the bar opens the service menu, under its own loop
+// (closed here by Escape), for user 0; another user is told why not.
+TEST_F(PanelTopBar, RightClickOpensTheServiceMenuForUserZeroOnly) {
+  QStringList entries;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible() || !entries.isEmpty()) return;
+    entries = Entries(menu);
+    QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_Escape); });
+  });
+  poll.start(5);
+  g_config.User = 0;
+  RealRightClick(Bar()->m_title, Bar()->m_title->rect().center());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !entries.isEmpty() && QApplication::activePopupWidget() == nullptr; },
+      test_support::kWaitMs));
+  poll.stop();
+  QMenu service;
+  Bar()->fill_service_menu(&service);
+  EXPECT_EQ(entries, Entries(&service));
+  EXPECT_TRUE(Asked(PromptKind::Notice).empty());
+
+  g_config.User = 2;
+  RealRightClick(Bar()->m_title, Bar()->m_title->rect().center());
+  EXPECT_EQ(Asked(PromptKind::Notice),
+            std::vector<QString>{"Seite nicht freigeschaltet!\nBitte melden sie sich mit "
+                                 "Benutzer root an."});
 }
 
 TEST_F(PanelTopBar, TitleShowsStateModeAndClock) {

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include "panel/right_click.h"
 #include "shell/base/qtable.h"
 #include "shell_test_support.h"
 
@@ -139,6 +140,34 @@ TEST_F(PanelShellTable, RowLabelClickSelectsNothingAndCellClickSignals) {
   EXPECT_EQ(clicked[0][2].toInt(), int(Qt::LeftButton));
   ASSERT_GE(current.count(), 1);
   EXPECT_EQ(current.last()[0].toInt(), 2);
+}
+
+// A right click on a cell makes it current and asks for the context menu
+// with that cell; it is no click.
+TEST_F(PanelShellTable, RightClickMakesTheCellCurrentAndAsksForTheMenuOfThatCell) {
+  CQTable table(4, 3);
+  table.resize(400, 300);
+  table.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&table, 2000));
+  QSignalSpy clicked(&table, qOverload<int, int, int, const QPoint&>(&CQTable::clicked));
+  QSignalSpy menu(&table, &CQTable::contextMenuRequested);
+  struct Case {
+    int row;
+    int column;
+  };
+  for (const Case c : {Case{0, 0}, Case{2, 1}, Case{3, 2}}) {
+    const QRect cell = table.visualRect(table.model()->index(c.row, c.column));
+    const QPoint at = cell.topLeft() + QPoint(3, 3);
+    menu.clear();
+    RealRightClick(table.viewport(), at);
+    ASSERT_EQ(menu.count(), 1) << c.row << "," << c.column;
+    EXPECT_EQ(menu[0][0].toInt(), c.row);
+    EXPECT_EQ(menu[0][1].toInt(), c.column);
+    EXPECT_EQ(menu[0][2].toPoint(), table.viewport()->mapToGlobal(at));
+    EXPECT_EQ(table.currentRow(), c.row);
+    EXPECT_EQ(table.currentColumn(), c.column);
+  }
+  EXPECT_EQ(clicked.count(), 0);
 }
 
 TEST_F(PanelShellTable, QtThreeOperations) {
