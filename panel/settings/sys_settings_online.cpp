@@ -84,9 +84,9 @@ constexpr int kConfigSelect = 3;
 CQFrame_Sys_Settings_Online::CQFrame_Sys_Settings_Online(QWidget* parent)
     : CQFrame_Sys_Settings_Base(parent) {
   m_link = LinkSubscribe(
-      {MSG_FILE_PUT_ACK, MSG_FILE, MSG_NETWORK_CONFIG, MSG_RESTART_REQUIRED, MSG_CONFIG_FILES_DONE,
-       MSG_IMAGES_DONE, MSG_LOG_FILES_DONE, MSG_FILE_LIST_ENTRY, MSG_VERSION, MSG_TIME,
-       MSG_TIME_SET_DONE, MSG_CONFIG_SELECT_OK, MSG_CONFIG_SELECT_ERROR},
+      {MSG_FILE_PUT_ACK, MSG_FILE, MSG_FILE_NOT_AVAILABLE, MSG_NETWORK_CONFIG, MSG_RESTART_REQUIRED,
+       MSG_CONFIG_FILES_DONE, MSG_IMAGES_DONE, MSG_LOG_FILES_DONE, MSG_FILE_LIST_ENTRY, MSG_VERSION,
+       MSG_TIME, MSG_TIME_SET_DONE, MSG_CONFIG_SELECT_OK, MSG_CONFIG_SELECT_ERROR},
       this);
 }
 
@@ -212,10 +212,24 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
         if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
       }
       return;
+    case MSG_FILE_NOT_AVAILABLE:
+      if (m_loading && size >= FILE_HEADER_SIZE) {
+        m_not_loaded << Field(data, FILE_FIELD_SIZE) +
+                            Field(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE);
+      }
+      return;
     case MSG_CONFIG_FILES_DONE:
     case MSG_IMAGES_DONE:
     case MSG_LOG_FILES_DONE:
       ProgressHide();
+      if (m_loading && !m_not_loaded.isEmpty()) {
+        // Without a word the installer would take the local copy for whole.
+        ShowInfoBox(tr("Diese Dateien konnten nicht vom Server geladen werden:\n%1")
+                        .arg(m_not_loaded.join(QLatin1Char('\n'))),
+                    60);
+      }
+      m_loading = false;
+      m_not_loaded.clear();
       return;
     case MSG_FILE_LIST_ENTRY:
       if (size != 0) AddFileRow(LinkText(data, size, LINK_NAME_MAX));
@@ -303,6 +317,8 @@ void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
     return;
   }
   ProgressShow(0, 64, tr("Dateitransver..."), tr("Warte auf Daten..."));
+  m_loading = true;
+  m_not_loaded.clear();
   LinkSend(request);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "sys_settings_base.h"
 #include "sys_settings_transfer.h"
@@ -80,6 +81,10 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
 
  private:
   void LoadFromServer(int request);
+  // The files the daemon could not send (its message 64 names each) while
+  // a load from the server runs; named on screen once the load is done.
+  bool m_loading = false;
+  QStringList m_not_loaded;
   // The warning of the four host actions when the daemon is no Linux host.
   void PlatformCheck(const QString& text);
   void AddFileRow(const QString& entry);

@@ -203,6 +203,26 @@ TEST_F(OnlinePage, TheQueueGoesOnWhileAnotherTabIsShown) {
   EXPECT_EQ(Ids().back(), MSG_SYNC);
 }
 
+// Every file the daemon could not send while a load runs is named once the
+// load is done; a 64 outside a load says nothing.
+TEST_F(OnlinePage, FilesTheDaemonCouldNotSendAreNamedOnceTheLoadIsDone) {
+  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "early.dat"}, 64));
+  m_prompt.push(QMessageBox::Yes);
+  m_page->m_action[6]->click();  // "Log Daten vom Server laden"
+  EXPECT_EQ(Ids().back(), MSG_LOG_FILES_GET);
+  const size_t asked = Asked().size();
+  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "buffer_0.dat"}, 64));
+  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "buffer_1.dat"}, 64));
+  EXPECT_EQ(Asked().size(), asked) << "one notice, at the end";
+  Msg(MSG_LOG_FILES_DONE, "");
+  ASSERT_EQ(Asked().size(), asked + 1);
+  EXPECT_EQ(Asked().back(), QString("Diese Dateien konnten nicht vom Server geladen werden:\n"
+                                    "log/buffer_0.dat\nlog/buffer_1.dat"));
+  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "late.dat"}, 64));
+  Msg(MSG_LOG_FILES_DONE, "");
+  EXPECT_EQ(Asked().size(), asked + 1);
+}
+
 TEST_F(OnlinePage, TheDialogsRunTheirOwnLoop) {
   CQFrame_Sys_Settings_Online_Remote_Time time_dialog(m_page);
   EXPECT_EQ(time_dialog.value(CQFrame_Sys_Settings_Online_Remote_Time::YEAR),
