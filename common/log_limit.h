@@ -33,6 +33,9 @@ class CLogLimit {
   // when all is set, for a link that stops) and forgets the keys with
   // nothing left to report. Callers run it regularly, at least once a period.
   void flush(int64_t now_ms, bool all = false);
+  // Writes the count of every period, ended or not, and forgets all keys:
+  // for a link that stops (needs no clock, which may be gone by then).
+  void flush_all() { flush(0, true); }
   // Milliseconds until the next count is due; -1 when none waits.
   int64_t next_flush_ms(int64_t now_ms) const;
 

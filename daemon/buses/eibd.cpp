@@ -57,7 +57,7 @@ CQuarzel_EIBD::~CQuarzel_EIBD() {
   // object, so they end before any member goes.
   m_uart.stop_reader();
   for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.socket_close();
-  m_route_log.flush(GetClock().monotonic_ms(), true);
+  m_route_log.flush_all();
 }
 
 void CQuarzel_EIBD::interrupt_device() {
@@ -81,7 +81,7 @@ void CQuarzel_EIBD::close_device() {
     tunnel.socket_close();
     tunnel.drop_waiting();
   }
-  m_route_log.flush(GetClock().monotonic_ms(), true);
+  m_route_log.flush_all();
 }
 
 bool CQuarzel_EIBD::open_device() {

@@ -152,7 +152,13 @@ void CKnxNetIp_Network::set_timings(const KnxTunnelTimings& timings) {
 
 int64_t CKnxNetIp_Network::now_ms() { return GetClock().monotonic_ms(); }
 
-void CKnxNetIp_Network::flush_log(bool all) { m_log_limit.flush(now_ms(), all); }
+void CKnxNetIp_Network::flush_log(bool all) {
+  if (all) {
+    m_log_limit.flush_all();
+  } else {
+    m_log_limit.flush(now_ms());
+  }
+}
 
 int64_t CKnxNetIp_Network::next_log_flush_ms() const { return m_log_limit.next_flush_ms(now_ms()); }
 
@@ -814,7 +820,7 @@ void CKnxNetIp_Network::thread_sock_reader() {
     if (got < static_cast<ssize_t>(sizeof(_knx_header)) || got > KNX_MAX_DATAGRAM) continue;
     handle_datagram(buffer, static_cast<int>(got), from);
   }
-  m_peer_log.flush(GetClock().monotonic_ms(), true);
+  m_peer_log.flush_all();
   m_reader_running.store(false);
   if (!quiet()) write_log("CKnxNetIp_Network::thread_sock_reader - leave\n");
 }

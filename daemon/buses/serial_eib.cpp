@@ -467,7 +467,7 @@ void* CEibMessage_Uart_Local::static_reader(void* cthread) {
     self->m_log_limit.flush(log_now());
     sleep_ms(1);
   }
-  self->m_log_limit.flush(log_now(), true);
+  self->m_log_limit.flush_all();
   self->m_reader_alive.store(false);
   write_log("CEibMessage_Uart_Local::static_reader - leave\n");
   return nullptr;

@@ -72,6 +72,10 @@ constexpr uint8_t kHigh413 = (4 << 3) | 1;
 
 class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
  protected:
+  // The clock seam of the tunnel tests: a member, so that it outlives the
+  // part, whose threads and destructor still ask it in TearDown.
+  CManualClock clock{1700000000000};
+
   struct PanelMsg {
     int32_t id;
     std::vector<uint8_t> bytes;
@@ -310,7 +314,6 @@ TEST_F(EibPart, ASilentCouplerIsLoggedOncePerOutage) {
 using test_support::TunnelGateway;
 
 TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
-  CManualClock clock(1700000000000);
   SetClock(&clock);
   TunnelGateway gateway(7);
   use_gateway(gateway);
@@ -394,7 +397,6 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
 // A telegram no tunnel acknowledges was not taken by the bus: it does not
 // count as the link's progress, so a full link holds no panel back for it.
 TEST_F(EibPart, ATelegramTheGatewayDoesNotAcknowledgeIsNoProgress) {
-  CManualClock clock(1700000000000);
   SetClock(&clock);
   TunnelGateway gateway(7);
   use_gateway(gateway);
@@ -419,7 +421,6 @@ TEST_F(EibPart, ATelegramTheGatewayDoesNotAcknowledgeIsNoProgress) {
 // A gateway with no free connection refuses the CONNECT_REQUEST: the part
 // asks again at its next regular step, not at once again and again.
 TEST_F(EibPart, AGatewayWithoutAFreeConnectionIsAskedAgainAtTheNextStep) {
-  CManualClock clock(1700000000000);
   SetClock(&clock);
   UdpPeer gateway;
   CopyText(config.m_eibd_config.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
@@ -446,7 +447,6 @@ TEST_F(EibPart, AGatewayWithoutAFreeConnectionIsAskedAgainAtTheNextStep) {
 // programmed, property services and the gateway's other messages stay off
 // them, each kind logged once a period with a count of the rest.
 TEST_F(EibPart, TheTunnelRoutesOnlyGroupValueTelegramsFromTheBus) {
-  CManualClock clock(1700000000000);
   SetClock(&clock);
   TunnelGateway gateway(7);
   ASSERT_NO_FATAL_FAILURE(start_on_gateway(clock, gateway));
@@ -537,7 +537,6 @@ TEST_F(EibPart, TheTpUartRoutesOnlyGroupValueTelegramsFromTheBus) {
 // A group address whose middle group is 8 to 15 cannot reach the bus: it
 // is never sent as another address, and logged once per address.
 TEST_F(EibPart, AnAddressTheBusCannotCarryIsNotSentThroughTheTunnel) {
-  CManualClock clock(1700000000000);
   SetClock(&clock);
   TunnelGateway gateway(7);
   ASSERT_NO_FATAL_FAILURE(start_on_gateway(clock, gateway));
@@ -587,7 +586,6 @@ TEST_F(EibPart, AnAddressTheBusCannotCarryIsNotSentThroughTheTpUart) {
 // with a line. The next connection does not send it again, so the bus gets
 // each telegram once.
 TEST_F(EibPart, AnUnacknowledgedTelegramIsRepeatedOnceAndNotSentAgainOnTheNextConnection) {
-  CManualClock clock(1700000000000);
   SetClock(&clock);
   TunnelGateway gateway(7);
   use_gateway(gateway);
@@ -619,7 +617,6 @@ TEST_F(EibPart, AnUnacknowledgedTelegramIsRepeatedOnceAndNotSentAgainOnTheNextCo
 // a second, and never gets a DISCONNECT_REQUEST for channel 0; telegrams
 // written meanwhile wait, and the log grows by a few lines only.
 TEST_F(EibPart, AGatewayThatEndsEachConnectionAtOnceIsAskedAgainAfterAGrowingPause) {
-  CManualClock clock(1700000000000);
   SetClock(&clock);
   TunnelGateway gateway(7);
   gateway.set_disconnect_at_once(true);
