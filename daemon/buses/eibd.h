@@ -134,6 +134,10 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   int poll_index() const { return m_poll_index.load(); }
   const CSerial_Eib& port() const { return m_port; }
   const CKnxNetIp_Network& tunnel(int i) const { return m_tunnels[i]; }
+  // When the tunnels took their last regular step (monotonic ms of the clock
+  // seam), and how far apart such steps are.
+  int64_t last_step_ms() const { return m_last_step_ms.load(); }
+  int step_ms() const { return m_tunnel_timings.step_ms; }
 
  protected:
   bool open_device() override;

@@ -627,10 +627,14 @@ TEST_F(EibPart, AGatewayThatEndsEachConnectionAtOnceIsAskedAgainAfterAGrowingPau
   ASSERT_TRUE(bustest::tick_seconds_until(clock, [&] { return gateway.connects() >= 1; }));
   const int64_t start = clock.monotonic_ms();
   for (int n = 0; n < 20000; n++) part->OnNetvar(write_to(1, 2, static_cast<uint8_t>(n)));
-  // 20 s of the seam's time, a second at a time.
+  // 20 s of the seam's time, a second at a time; each regular step of the
+  // tunnels that falls due is waited for before the clock moves on.
   for (int s = 0; s < 20; s++) {
     clock.advance_ms(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int64_t now = clock.monotonic_ms();
+    if (now - part->last_step_ms() >= part->step_ms()) {
+      ASSERT_TRUE(wait_until([&] { return part->last_step_ms() == now; })) << "at " << now;
+    }
   }
   EXPECT_LE(gateway.connects(), 6) << "in " << clock.monotonic_ms() - start << " ms";
   EXPECT_GE(gateway.connects(), 3);
