@@ -55,7 +55,7 @@ constexpr IniField kChannelKeys[] = {
     IniCustom("Time_Off_%d", INI_EACH(T, Time_Off), ReadTime, WriteTime),
     IniText("Eib_Unit_%d", INI_EACH(T, Eib_Unit)),
     IniText("Eib_Unit_Sperre_%d", INI_EACH(T, Eib_Unit_Sperre)),
-    IniText("Caption_On_Off_%d", INI_EACH(T, Caption_On_Off), "Zeit"),
+    IniText("Caption_On_Off_%d", INI_EACH(T, Caption_On_Off), TIMER_CHANNEL_DEFAULT_CAPTION),
     IniDouble("Eib_Value_%d", INI_EACH(T, Eib_Value)),
     IniDouble("Eib_Value_Off_%d", INI_EACH(T, Eib_Value_Off)),
     IniInt("Use_Off_Value_%d", INI_EACH(T, Use_Off_Value)),

@@ -29,6 +29,8 @@ constexpr int TIMER_COUNT = 32;          // time programs per installation
 constexpr int TIMER_CHANNELS = 8;        // channels per time program
 constexpr int TIMER_CAPTION_SIZE = 256;  // Caption: at most 255 characters
 constexpr int TIMER_TEXT_SIZE = 255;     // channel texts: at most 254 characters
+// The label of a channel nobody named; the panel shows it in its language.
+constexpr const char* TIMER_CHANNEL_DEFAULT_CAPTION = "Zeit";
 constexpr int TIMER_MONTHS = 12;
 constexpr int TIMER_MONTH_DAYS = 31;
 

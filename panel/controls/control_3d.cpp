@@ -33,7 +33,7 @@ CQFrame_Eib_Control_3D::CQFrame_Eib_Control_3D(QWidget* parent)
       m_layout(new QGridLayout(this)),
       m_button_minus(new QPushButton(this)),
       m_button_plus(new QPushButton(this)),
-      m_button_image(new QPushButton(QStringLiteral("Bild Seite ..."), this)),
+      m_button_image(new QPushButton(tr("Bild Seite ..."), this)),
       m_timer(new QTimer(this)) {
   InitControlResources();
   m_layout->setContentsMargins(2, 2, 2, 2);
@@ -97,7 +97,7 @@ void CQFrame_Eib_Control_3D::showEvent(QShowEvent* event) {
 
 void CQFrame_Eib_Control_3D::add_config_button() {
   if (!edit_mode() || m_button_config) return;
-  m_button_config = new QPushButton(QStringLiteral("Konfig..."), this);
+  m_button_config = new QPushButton(tr("Konfig..."), this);
   m_button_config->setMaximumWidth(60);
   m_button_config->setStyleSheet(FontSheet(9));
   m_layout->addWidget(m_button_config, 9, 0);
@@ -154,7 +154,7 @@ CQFrame_Eib_Control_3D_Options::CQFrame_Eib_Control_3D_Options()
     : m_check_preview(new QCheckBox(tr("Vorschaubilder verwenden"), this)),
       m_spin_first(new CQDoubleSpinBox(this)),
       m_button_cancel(new QPushButton(tr("Abbrechen"), this)),
-      m_button_ok(new QPushButton(QStringLiteral("Ok"), this)) {
+      m_button_ok(new QPushButton(tr("Ok"), this)) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
   grid->addWidget(new QLabel(this), 0, 0, 1, 4);

@@ -33,7 +33,7 @@ CQFrame_Eib_Control_Android::CQFrame_Eib_Control_Android(QWidget* parent)
   m_icon_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   layout->addWidget(m_icon_label, 0, 0);
 
-  m_name_label = new QLabel(QStringLiteral("Name"), this);
+  m_name_label = new QLabel(tr("Name"), this);
   m_name_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   layout->addWidget(m_name_label, 0, 1);
 }

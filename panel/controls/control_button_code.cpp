@@ -108,7 +108,7 @@ void CQFrame_Eib_Control_Button_Code::create_action_button() {
   grid->setRowStretch(1, 10);
   grid->setColumnStretch(0, 10);
   grid->setColumnStretch(1, 10);
-  m_action_button = new QPushButton(QStringLiteral("Seite..."), this);
+  m_action_button = new QPushButton(tr("Seite..."), this);
   m_action_button->setMaximumWidth(60);
   m_action_button->setStyleSheet(StyleFontText(QStringLiteral("SansSerif"), 9, 0));
   grid->addWidget(m_action_button, 9, 9);

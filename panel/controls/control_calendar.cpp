@@ -81,7 +81,7 @@ void CQFrame_Eib_Control_CALENDER::build_look() {
   m_month_grid = grid;
   outer->addWidget(m_month_frame, 1, 0, 8, 10);
 
-  m_button_today = new QPushButton(QStringLiteral("Heute"), this);
+  m_button_today = new QPushButton(tr("Heute"), this);
   m_button_today->setMaximumHeight(25);
   m_button_today->setDefault(false);
   m_button_today->setAutoDefault(false);

@@ -282,11 +282,11 @@ void CQFrame_Eib_Control_CAM::fetch_picture() {
     if (m_reply) m_reply->abort();
     m_buffer.clear();
     if (ParamText(c, m_use_internal ? 4 : 5).isEmpty()) {
-      m_label_status->setText(QStringLiteral("Keine Url!"));
+      m_label_status->setText(tr("Keine Url!"));
       return;
     }
     if (ParamText(c, m_use_internal ? 2 : 3).isEmpty()) {
-      m_label_status->setText(QStringLiteral("Kein Port!"));
+      m_label_status->setText(tr("Kein Port!"));
       return;
     }
     if (!m_http) return;

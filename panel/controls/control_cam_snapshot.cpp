@@ -47,7 +47,7 @@ CQFrame_Eib_Control_CAM_Snapshot::CQFrame_Eib_Control_CAM_Snapshot(CQFrame_Eib_C
   splitter->addWidget(m_label_display);
   m_label_display->setScaledContents(true);
   grid->addWidget(splitter, 0, 0, 3, 3);
-  auto* close = new QPushButton(QStringLiteral("Beenden"), this);
+  auto* close = new QPushButton(tr("Beenden"), this);
   close->setAutoDefault(false);
   grid->addWidget(close, 4, 0, 1, 3);
   connect(m_list, &QListWidget::itemClicked, this,

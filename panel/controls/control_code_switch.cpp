@@ -33,7 +33,7 @@ void CQFrame_Eib_Control_CodeSchalter::build_look() {
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
-  m_caption_label = new QLabel(QStringLiteral("Name"), this);
+  m_caption_label = new QLabel(tr("Name"), this);
   m_caption_label->setMinimumHeight(CAPTION_MIN_HEIGHT);
   m_caption_label->setMaximumHeight(CAPTION_MAX_HEIGHT);
   layout->addWidget(m_caption_label, 0, 0, 1, 3);

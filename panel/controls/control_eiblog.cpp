@@ -23,7 +23,10 @@ struct _eiblog_column {
   const char* header;
   int width;
 };
-const _eiblog_column kColumns[] = {{"Datum", 95}, {"Zeit", 85}, {"Wert", 65}, {"Adresse", 95}};
+const _eiblog_column kColumns[] = {{QT_TR_NOOP("Datum"), 95},
+                                   {QT_TR_NOOP("Zeit"), 85},
+                                   {QT_TR_NOOP("Wert"), 65},
+                                   {QT_TR_NOOP("Adresse"), 95}};
 
 QLabel* MakeLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -44,11 +47,11 @@ CQFrame_Eib_Control_EIBLOG_Dlg::CQFrame_Eib_Control_EIBLOG_Dlg(QWidget* parent) 
   m_table->setReadOnly(true);
   m_table->setMinimumSize(350, 200);
   for (int i = 0; i < 4; ++i) {
-    m_table->setColumnLabel(i, QString::fromLatin1(kColumns[i].header));
+    m_table->setColumnLabel(i, tr(kColumns[i].header));
     m_table->setColumnWidth(i, kColumns[i].width);
   }
   grid->addWidget(m_table, 0, 0, 9, 10);
-  m_button_close = new QPushButton(QStringLiteral("Beenden"), this);
+  m_button_close = new QPushButton(tr("Beenden"), this);
   m_button_clr = new QPushButton(QStringLiteral("CLR"), this);
   for (QPushButton* b : {m_button_close, m_button_clr}) {
     b->setAutoDefault(false);

@@ -187,8 +187,8 @@ void CQFrame_Eib_Control_IE::build_look() {
   m_edit_url = new CQLineEdit(this);
   m_button_back = new QPushButton(this);
   m_button_forward = new QPushButton(this);
-  m_button_update = new QPushButton(QStringLiteral("Update"), this);
-  m_button_history = new QPushButton(QStringLiteral("Verlauf"), this);
+  m_button_update = new QPushButton(tr("Update"), this);
+  m_button_history = new QPushButton(tr("Verlauf"), this);
   m_button_max = new QPushButton(QStringLiteral("Max"), this);
   m_layout->setContentsMargins(5, 5, 5, 5);
   m_button_back->setIcon(SharedIcon(QStringLiteral(":/images/images_intern/b_back.png")));

@@ -126,12 +126,12 @@ void CQFrame_Eib_Control_NOTE::build_look() {
   if (look_built()) return;
   m_frame_top = new QFrame(this);
   m_label_caption = new QLabel(m_frame_top);
-  m_button_keybd = new QPushButton(QStringLiteral("Text Eingeben"), m_frame_top);
+  m_button_keybd = new QPushButton(tr("Text Eingeben"), m_frame_top);
   m_canvas = new CQFrame_Eib_Control_NOTE_Canvas(this);
-  m_button_open = new QPushButton(QStringLiteral("Öffnen"), this);
-  m_button_save = new QPushButton(QStringLiteral("Speichern"), this);
-  m_button_delete = new QPushButton(QStringLiteral("Löschen"), this);
-  m_button_clr = new QPushButton(QStringLiteral("Neu"), this);
+  m_button_open = new QPushButton(tr("Öffnen"), this);
+  m_button_save = new QPushButton(tr("Speichern"), this);
+  m_button_delete = new QPushButton(tr("Löschen"), this);
+  m_button_clr = new QPushButton(tr("Neu"), this);
   m_frame_top->setFrameShape(QFrame::NoFrame);
   auto* top = new QGridLayout(m_frame_top);
   top->setContentsMargins(2, 2, 2, 2);

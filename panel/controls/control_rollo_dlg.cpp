@@ -67,7 +67,7 @@ QLabel* CQFrame_Eib_Control_Rollo_Dlg::make_title(const QString& text) {
 }
 
 QPushButton* CQFrame_Eib_Control_Rollo_Dlg::make_button(const char* text) {
-  return new QPushButton(QString::fromUtf8(text), this);
+  return new QPushButton(tr(text), this);
 }
 
 void CQFrame_Eib_Control_Rollo_Dlg::start(const QString& title) {
@@ -172,10 +172,10 @@ CQFrame_Eib_Control_Rollo_Dlg_Rollo::CQFrame_Eib_Control_Rollo_Dlg_Rollo(
   m_slider_auf_ab = make_slider();
   m_button_auf_ab_plus = make_arrow("down");
   m_label_auf_ab = make_readout();
-  m_button_auf = make_button("Auf");
-  m_button_stop = make_button("Stopp");
-  m_button_ab = make_button("Ab");
-  m_button_beenden = make_button("Beenden");
+  m_button_auf = make_button(QT_TR_NOOP("Auf"));
+  m_button_stop = make_button(QT_TR_NOOP("Stopp"));
+  m_button_ab = make_button(QT_TR_NOOP("Ab"));
+  m_button_beenden = make_button(QT_TR_NOOP("Beenden"));
   grid->addWidget(m_button_auf_ab_minus, 0, 0);
   grid->addWidget(m_slider_auf_ab, 1, 0, 3, 1);
   grid->addWidget(m_button_auf_ab_plus, 4, 0);
@@ -229,10 +229,10 @@ CQFrame_Eib_Control_Rollo_Dlg_Raffstor::CQFrame_Eib_Control_Rollo_Dlg_Raffstor(
     CQFrame_Eib_Control_Rollo* control)
     : CQFrame_Eib_Control_Rollo_Dlg(control) {
   auto* grid = static_cast<QGridLayout*>(layout());
-  m_button_auf = make_button("Auf");
-  m_button_ab = make_button("Ab");
-  m_button_lamelle_auf = make_button("Lamelle Auf");
-  m_button_lamelle_ab = make_button("Lamelle Ab");
+  m_button_auf = make_button(QT_TR_NOOP("Auf"));
+  m_button_ab = make_button(QT_TR_NOOP("Ab"));
+  m_button_lamelle_auf = make_button(QT_TR_NOOP("Lamelle Auf"));
+  m_button_lamelle_ab = make_button(QT_TR_NOOP("Lamelle Ab"));
   m_button_auf_ab_minus = make_arrow("up");
   m_slider_auf_ab = make_slider();
   m_button_auf_ab_plus = make_arrow("down");
@@ -241,7 +241,7 @@ CQFrame_Eib_Control_Rollo_Dlg_Raffstor::CQFrame_Eib_Control_Rollo_Dlg_Raffstor(
   m_slider_lamelle_auf_ab = make_slider();
   m_button_lamelle_auf_ab_plus = make_arrow("down");
   m_label_lamelle_auf_ab = make_readout();
-  m_button_beenden = make_button("Beenden");
+  m_button_beenden = make_button(QT_TR_NOOP("Beenden"));
 
   grid->addWidget(make_title(QString::fromUtf8("Höhe")), 0, 0);
   grid->addWidget(m_button_auf_ab_minus, 1, 0);

@@ -148,7 +148,7 @@ CQFrame_Eib_Control_SlideShow_Config::CQFrame_Eib_Control_SlideShow_Config(
   setMinimumSize(300, 150);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
-  m_button_import = new QPushButton(QStringLiteral("Grafik importieren"), this);
+  m_button_import = new QPushButton(tr("Grafik importieren"), this);
   m_button_delete = new QPushButton(QString::fromUtf8("Grafik löschen"), this);
   m_label_file = new QLabel(this);
   m_button_minus = new QPushButton(QStringLiteral("-"), this);
@@ -158,7 +158,7 @@ CQFrame_Eib_Control_SlideShow_Config::CQFrame_Eib_Control_SlideShow_Config(
   m_spin_box->setButtonSymbols(QAbstractSpinBox::NoButtons);
   m_spin_box->setFixedHeight(30);
   m_button_plus = new QPushButton(QStringLiteral("+"), this);
-  m_button_close = new QPushButton(QStringLiteral("Beenden"), this);
+  m_button_close = new QPushButton(tr("Beenden"), this);
   for (QPushButton* button : findChildren<QPushButton*>()) {
     button->setAutoDefault(false);
     button->setDefault(false);

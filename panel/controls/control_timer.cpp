@@ -91,9 +91,9 @@ void CQFrame_Eib_Control_TIMER::build_look() {
   m_label_caption = new QLabel(QString(), m_frame_title);
   m_label_date = new QLabel(QStringLiteral("01.01.1970"), m_frame_title);
   m_label_time = new QLabel(QStringLiteral("00:00:00"), m_frame_title);
-  m_label_h = new QLabel(QStringLiteral("Stunden"), this);
-  m_label_m = new QLabel(QStringLiteral("Minuten"), this);
-  m_label_s = new QLabel(QStringLiteral("Sekunden"), this);
+  m_label_h = new QLabel(tr("Stunden"), this);
+  m_label_m = new QLabel(tr("Minuten"), this);
+  m_label_s = new QLabel(tr("Sekunden"), this);
   m_spin_h = make_field(23);
   m_spin_m = make_field(59);
   m_spin_s = make_field(59);
@@ -107,12 +107,12 @@ void CQFrame_Eib_Control_TIMER::build_look() {
   m_button_s_plus = make_arrow("right", &CQFrame_Eib_Control_TIMER::slot_button_s_plus_clicked);
   m_button_s_minus = make_arrow("left", &CQFrame_Eib_Control_TIMER::slot_button_s_minus_clicked);
 
-  m_button_single = make_button(QStringLiteral("Einmalig"), m_frame_mode);
-  m_button_repeat = make_button(QStringLiteral("Wiederholen"), m_frame_mode);
+  m_button_single = make_button(tr("Einmalig"), m_frame_mode);
+  m_button_repeat = make_button(tr("Wiederholen"), m_frame_mode);
   m_label_sound = new QLabel(QString(), m_frame_sound);
-  m_button_sound = make_button(QStringLiteral("Klang..."), m_frame_sound);
-  m_button_start = make_button(QStringLiteral("Start"), m_frame_start_stop);
-  m_button_stop = make_button(QStringLiteral("Stopp"), m_frame_start_stop);
+  m_button_sound = make_button(tr("Klang..."), m_frame_sound);
+  m_button_start = make_button(tr("Start"), m_frame_start_stop);
+  m_button_stop = make_button(tr("Stopp"), m_frame_start_stop);
   SetIcon(m_button_start, QStringLiteral(":/images/images_intern/icon_play.png"));
   SetIcon(m_button_stop, QStringLiteral(":/images/images_intern/icon_stop.png"));
   connect(m_button_single, &QPushButton::clicked, this,

@@ -27,10 +27,10 @@ CDlg_Config_Control_Import_Options::CDlg_Config_Control_Import_Options(QWidget* 
   m_radio_32k = radio("32K Farben");
   m_radio_none->setChecked(true);
   layout->addWidget(box);
-  m_check_scale = new QCheckBox(QStringLiteral("Skalieren"), this);
+  m_check_scale = new QCheckBox(tr("Skalieren"), this);
   m_check_scale->setChecked(true);
   layout->addWidget(m_check_scale);
-  m_button_ok = new QPushButton(QStringLiteral("Ok"), this);
+  m_button_ok = new QPushButton(tr("Ok"), this);
   layout->addWidget(m_button_ok);
   connect(m_button_ok, &QPushButton::clicked, this, &QDialog::accept);
 }

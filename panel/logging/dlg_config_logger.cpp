@@ -130,7 +130,7 @@ CDlg_Config_Logger::CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags)
   outer->addWidget(new QLabel(tr("Anzahl Logger"), this), 1, 3);
   m_max_tabs = LogNumberField(this, 0, 1, 1, LOG_WINDOW_COUNT);
   outer->addWidget(m_max_tabs, 1, 4);
-  m_button_ok = new QPushButton(QStringLiteral("OK"), this);
+  m_button_ok = new QPushButton(tr("OK"), this);
   m_button_ok->setAutoDefault(true);
   m_button_ok->setDefault(true);
   outer->addWidget(m_button_ok, 1, 5);
@@ -146,7 +146,7 @@ CDlg_Config_Logger::CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags)
   m_as_read = std::make_unique<_logging_config>(Logging());
   m_select = new CDlg_Select_Eib_Unit(this);
   setMaximumWidth(g_config.m_system_config.ScreenWidth);
-  setWindowTitle(QStringLiteral("LOG Config"));
+  setWindowTitle(tr("LOG Config"));
 }
 
 CDlg_Config_Logger::~CDlg_Config_Logger() = default;
@@ -284,9 +284,9 @@ CDlg_Config_Logger_Options::CDlg_Config_Logger_Options(QWidget* parent, Qt::Wind
     grid->addWidget(*r.field, row, 1);
     ++row;
   }
-  m_rect = new QCheckBox(QStringLiteral("Rechteck"), this);
+  m_rect = new QCheckBox(tr("Rechteck"), this);
   grid->addWidget(m_rect, 5, 0, 1, 2);
-  m_invert = new QCheckBox(QStringLiteral("Invertiert"), this);
+  m_invert = new QCheckBox(tr("Invertiert"), this);
   grid->addWidget(m_invert, 6, 0, 1, 2);
   auto* ok = new QPushButton(tr("Ok"), this);
   grid->addWidget(ok, 9, 0, 1, 2);

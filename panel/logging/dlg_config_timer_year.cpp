@@ -105,7 +105,7 @@ CDlg_Config_Timer_Year::CDlg_Config_Timer_Year(QWidget* parent)
   off->setStyleSheet("color: white; background: gray");
   grid->addWidget(off, 9, 2);
   button(tr("Alle Ein"), 3, &CDlg_Config_Timer_Year::slot_button_all_on);
-  button("Alle Aus", 4, &CDlg_Config_Timer_Year::slot_button_all_off);
+  button(tr("Alle Aus"), 4, &CDlg_Config_Timer_Year::slot_button_all_off);
   button(tr("Invertieren"), 5, &CDlg_Config_Timer_Year::slot_button_invert);
   m_button_copy = button(tr("Kopieren auf andere Uhr"), 6, nullptr);
   button(tr("SA/SO"), 7, &CDlg_Config_Timer_Year::slot_button_sa_so);

@@ -28,7 +28,7 @@ QGridLayout* DialogGrid(QDialog* dlg) {
 }
 
 void AddOkButton(QDialog* dlg, QGridLayout* grid) {
-  auto* ok = new QPushButton(QStringLiteral("Ok"), dlg);
+  auto* ok = new QPushButton(QObject::tr("Ok"), dlg);
   grid->addWidget(ok, kButtonRow, 0, 1, 2);
   QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
 }
@@ -91,7 +91,7 @@ CQFrame_Log_Input_Date::CQFrame_Log_Input_Date(QWidget* parent) : QDialog(parent
   grid->addWidget(from_label, 0, 0);
   m_from = DateField(this);
   grid->addWidget(m_from, 0, 1);
-  auto* to_label = new QLabel(QStringLiteral("Anzeige bis:"), this);
+  auto* to_label = new QLabel(tr("Anzeige bis:"), this);
   to_label->setMaximumHeight(kLabelMaxHeight);
   grid->addWidget(to_label, 1, 0);
   m_to = DateField(this);

@@ -382,7 +382,8 @@ bool CQFrame_Timer::ChannelLockedNow(const _timer& timer, int k) const {
 void CQFrame_Timer::UpdateChannelTab(int k) {
   if (k < 0 || k >= TIMER_CHANNELS) return;
   const _timer& t = m_timer_copy[m_act_timer];
-  const QString caption = Latin1Field(t.Caption_On_Off[k], sizeof(t.Caption_On_Off[k]));
+  QString caption = Latin1Field(t.Caption_On_Off[k], sizeof(t.Caption_On_Off[k]));
+  if (caption == QLatin1String(TIMER_CHANNEL_DEFAULT_CAPTION)) caption = tr("Zeit");
   const bool enabled = t.On_Off_Enable[k] != 0;
   QString text = QStringLiteral("%1: %2").arg(k + 1).arg(caption);
   if (m_show_times && enabled) {

@@ -47,7 +47,7 @@ CQFrame_Logic_GUI_Control_Param::CQFrame_Logic_GUI_Control_Param(QWidget* parent
   auto* cancel = new QPushButton(tr("Abbrechen"), this);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   m_layout->addWidget(cancel, PARAM_GRID_BUTTONS, 0);
-  auto* ok = new QPushButton("OK", this);
+  auto* ok = new QPushButton(tr("OK"), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &CQFrame_Logic_GUI_Control_Param::accept);
   m_layout->addWidget(ok, PARAM_GRID_BUTTONS, 1);

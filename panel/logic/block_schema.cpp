@@ -123,7 +123,7 @@ CQFrame_Logic_GUI_Control_SCHEMA_Image::CQFrame_Logic_GUI_Control_SCHEMA_Image(
   auto* cancel = new QPushButton(tr("Abbrechen"), this);
   grid->addWidget(cancel, CHOOSER_BUTTON_ROW, 0);
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
-  auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+  auto* ok = new QPushButton(tr("Ok"), this);
   ok->setDefault(true);
   grid->addWidget(ok, CHOOSER_BUTTON_ROW, 1);
   connect(ok, &QPushButton::clicked, this, &CQFrame_Logic_GUI_Control_SCHEMA_Image::slot_ok);

@@ -190,9 +190,9 @@ CQFrame_Logic_GUI_Control_TGM_MON::CQFrame_Logic_GUI_Control_TGM_MON(QWidget* pa
   m_monitor_text->setFont(QFont("Courier", 10));
   m_monitor_text->document()->setMaximumBlockCount(TGM_MON_MAX_LINES);
   grid->addWidget(m_monitor_text, 0, 0, 8, 3);
-  m_copy_button = new QPushButton("Kopieren", body());
-  m_clear_button = new QPushButton("Löschen", body());
-  m_log_time = new QCheckBox("Log Zeit", body());
+  m_copy_button = new QPushButton(tr("Kopieren"), body());
+  m_clear_button = new QPushButton(tr("Löschen"), body());
+  m_log_time = new QCheckBox(tr("Log Zeit"), body());
   grid->addWidget(m_copy_button, 8, 0);
   grid->addWidget(m_clear_button, 8, 1);
   grid->addWidget(m_log_time, 8, 2);

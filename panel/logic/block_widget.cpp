@@ -68,7 +68,7 @@ CQFrame_Logic_GUI_Control::CQFrame_Logic_GUI_Control(QWidget* parent)
 void CQFrame_Logic_GUI_Control::set_logic_control(const _logic_gui_control& control) {
   m_control = control;
   m_top->setToolTip(QString());
-  m_top->setToolTip(QStringLiteral("Seite: %1, ID: %2").arg(m_control.Page).arg(m_control.ID));
+  m_top->setToolTip(tr("Seite: %1, ID: %2").arg(m_control.Page).arg(m_control.ID));
   if (m_control.X < 0) m_control.X = 0;
   if (m_control.Y < 0) m_control.Y = 0;
   if (m_control.X > canvas_width() - BLOCK_EDGE_MARGIN)

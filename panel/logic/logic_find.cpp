@@ -59,7 +59,7 @@ CQFrame_Logic_GUI_Find::CQFrame_Logic_GUI_Find(CQFrame_Logic_GUI* gui, Qt::Windo
   connect(m_results, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
     slot_tab_eib_unit_doubleClicked(row, column, Qt::LeftButton, QPoint());
   });
-  setWindowTitle("Suche");
+  setWindowTitle(tr("Suche"));
 }
 
 CQFrame_Logic_GUI_Find::~CQFrame_Logic_GUI_Find() { m_result_controls.clear(); }

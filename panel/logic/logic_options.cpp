@@ -25,7 +25,7 @@ CQDoubleSpinBox* size_box(QWidget* parent, int minimum) {
 
 CQFrame_Logic_GUI_Options::CQFrame_Logic_GUI_Options(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags) {
-  setWindowTitle("Einstellungen Logik Seite");
+  setWindowTitle(tr("Einstellungen Logik Seite"));
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
   m_width = size_box(this, kMinWidth);

@@ -47,12 +47,11 @@ void MbusCodeFromText(const QString& text, int32_t code[MBUS_CODE_COUNT]) {
 CDlg_Config_MBUS_Unit_DataDef::CDlg_Config_MBUS_Unit_DataDef(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags) {
   auto* grid = new QGridLayout(this);
-  grid->addWidget(
-      new QLabel(QStringLiteral("Offset ist ohne Header (- 7 Byte bei long Frame)"), this), 0, 0, 1,
-      6);
-  grid->addWidget(new QLabel(QStringLiteral("Offset"), this), 1, 0, 1, 2);
+  grid->addWidget(new QLabel(tr("Offset ist ohne Header (- 7 Byte bei long Frame)"), this), 0, 0, 1,
+                  6);
+  grid->addWidget(new QLabel(tr("Offset"), this), 1, 0, 1, 2);
   grid->addWidget(new QLabel(QString::fromUtf8("Länge"), this), 1, 2, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Datentyp"), this), 1, 4, 1, 2);
+  grid->addWidget(new QLabel(tr("Datentyp"), this), 1, 4, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("ID Code (DIF/VIF Hex)"), this), 1, 10, 1, 2);
   for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
     const int row = 2 + d;
@@ -61,7 +60,7 @@ CDlg_Config_MBUS_Unit_DataDef::CDlg_Config_MBUS_Unit_DataDef(QWidget* parent, Qt
     m_len[d] = new QSpinBox(this);
     m_len[d]->setRange(0, kLenMax);
     m_datatyp[d] = new QComboBox(this);
-    m_datatyp[d]->addItem(QStringLiteral("Dezimal"));
+    m_datatyp[d]->addItem(tr("Dezimal"));
     m_datatyp[d]->addItem(QString::fromUtf8("Fließkommazahl"));
     m_swap[d] = new QCheckBox(QStringLiteral("Swap"), this);
     m_bcd[d] = new QCheckBox(QStringLiteral("BCD"), this);
@@ -120,9 +119,9 @@ CDlg_Config_MBUS_Src_Dst_Addr::CDlg_Config_MBUS_Src_Dst_Addr(QWidget* parent, Qt
   m_old_addr = new QSpinBox(this);
   m_new_addr = new QSpinBox(this);
   for (QSpinBox* box : {m_old_addr, m_new_addr}) box->setRange(0, kAddrMax);
-  grid->addWidget(new QLabel(QStringLiteral("Alte Adresse: "), this), 0, 0);
+  grid->addWidget(new QLabel(tr("Alte Adresse: "), this), 0, 0);
   grid->addWidget(m_old_addr, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Neue Adresse: "), this), 0, 2);
+  grid->addWidget(new QLabel(tr("Neue Adresse: "), this), 0, 2);
   grid->addWidget(m_new_addr, 0, 3);
   m_button_cancel = PlainButton(QStringLiteral("Beenden"), this);
   m_button_ok = PlainButton(QStringLiteral("Ok"), this);

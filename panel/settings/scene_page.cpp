@@ -52,7 +52,7 @@ CQFrame_Scene::CQFrame_Scene(QWidget* parent) : CQFrame_FKey(parent, false), m_s
   auto* grid = new QGridLayout(m_content);
   grid->setContentsMargins(2, 2, 2, 2);
 
-  m_label_eib = new QLabel(QStringLiteral("EIB Geräte"), m_content);
+  m_label_eib = new QLabel(tr("EIB Geräte"), m_content);
   m_label_eib->setMaximumHeight(30);
   grid->addWidget(m_label_eib, 0, 0, 1, 3);
   m_tab_eib_unit = Table(0, {"Name", "Wert", "Adr.", "EIS Typ"}, m_content);
@@ -84,7 +84,7 @@ CQFrame_Scene::CQFrame_Scene(QWidget* parent) : CQFrame_FKey(parent, false), m_s
   grid->addWidget(m_button_find, 19, 0, 1, 3);
   connect(m_button_find, &QPushButton::clicked, this, &CQFrame_Scene::slot_button_find);
 
-  m_label_scene = new QLabel(QStringLiteral("Szene:"), m_content);
+  m_label_scene = new QLabel(tr("Szene:"), m_content);
   m_label_scene->setMaximumHeight(40);
   grid->addWidget(m_label_scene, 0, 4, 1, 5);
   m_tab_scene_name = Table(SCENE_COUNT, {"Name"}, m_content);

@@ -79,7 +79,7 @@ void CQFrame_Scene::slot_scene_copy_clicked() {
   }
   CDlg_Keyboard keyboard(this, true, QString());
   keyboard.m_text = QString::number(m_current + 2);
-  keyboard.m_label->setText(QStringLiteral("Bitte eine Szennummer eingeben"));
+  keyboard.m_label->setText(tr("Bitte eine Szennummer eingeben"));
   if (keyboard.exec() != 1 || keyboard.m_text.isEmpty()) return;
   const int n = text_to_int32(keyboard.m_text.toStdString());
   if (n < 1 || n > SCENE_COUNT) {

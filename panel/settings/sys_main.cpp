@@ -142,8 +142,8 @@ void CQFrame_Sys_Main::ShowDlg_Timer(bool force) {
 
 void CQFrame_Sys_Main::RunLogicMenu() {
   CControl_Menu_Dialog menu(this, QCursor::pos());
-  CControl_Menu_Dialog::add_item(menu.menu(), QStringLiteral("Logik GUI"), MENU_LOGIC_GUI);
-  CControl_Menu_Dialog::add_item(menu.menu(), QStringLiteral("Logik Script"), MENU_LOGIC_SCRIPT);
+  CControl_Menu_Dialog::add_item(menu.menu(), tr("Logik GUI"), MENU_LOGIC_GUI);
+  CControl_Menu_Dialog::add_item(menu.menu(), tr("Logik Script"), MENU_LOGIC_SCRIPT);
   int chosen = 0;
   if (!menu.run(chosen)) {
     ShowDlg();

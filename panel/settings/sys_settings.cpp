@@ -180,7 +180,7 @@ CQFrame_Sys_Settings::CQFrame_Sys_Settings(QWidget* parent) : CQFrame_FKey(paren
     }
   });
 
-  m_fkey[0]->setText(QStringLiteral("Auswahl"));
+  m_fkey[0]->setText(tr("Auswahl"));
   m_fkey[1]->setText(QString());
   m_fkey[2]->setText(tr("Statusabfrage"));
   m_fkey[4]->setText(QString());

@@ -102,7 +102,7 @@ void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
   SetCreated();
   m_current_item = nullptr;
   auto* grid = new QGridLayout(this);
-  m_use_it = new QCheckBox(QStringLiteral("Verwenden"), this);
+  m_use_it = new QCheckBox(tr("Verwenden"), this);
   grid->addWidget(m_use_it, 0, 0);
   auto* line = new QHBoxLayout;
   m_baudrate = new QComboBox(this);
@@ -125,9 +125,8 @@ void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
   auto* left_grid = new QGridLayout(left);
   m_tree = new QTreeWidget(left);
   m_tree->setColumnCount(5);
-  m_tree->setHeaderLabels({QStringLiteral("CAN Geräte"), QStringLiteral("Typ"),
-                           QStringLiteral("ID"), QStringLiteral("Serial"),
-                           QStringLiteral("EIB Unit")});
+  m_tree->setHeaderLabels({tr("CAN Geräte"), tr("Typ"), QStringLiteral("ID"),
+                           QStringLiteral("Serial"), QStringLiteral("EIB Unit")});
   m_tree->setSortingEnabled(false);
   left_grid->addWidget(m_tree, 0, 0, 8, 5);
   m_node = new QSpinBox(left);

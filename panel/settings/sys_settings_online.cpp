@@ -94,9 +94,9 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
   SetCreated();
   auto* grid = new QGridLayout(this);
-  m_status = new QLabel(QStringLiteral("Server Status: "), this);
+  m_status = new QLabel(tr("Server Status: "), this);
   grid->addWidget(m_status, 0, 0, 1, 2);
-  m_version = new QLabel(QStringLiteral("Server Version: "), this);
+  m_version = new QLabel(tr("Server Version: "), this);
   grid->addWidget(m_version, 0, 2, 1, 2);
   for (QLabel* label : {m_status, m_version}) {
     label->setText(QString::fromLatin1(kNotConnected));
@@ -122,7 +122,7 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
     m_action[i] = button;
   }
   m_config_select = m_action[kConfigSelect];
-  m_time = new QLabel(QStringLiteral("Server Zeit: "), this);
+  m_time = new QLabel(tr("Server Zeit: "), this);
   grid->addWidget(m_time, 11, 2, 1, 2);
   m_received = new QLabel(this);
   m_received->setMaximumHeight(45);
@@ -246,8 +246,8 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
     case MSG_TIME:
     case MSG_TIME_SET_DONE:
       if (size == 0) return;
-      m_time->setText(QStringLiteral("Serverzeit (DD.MM.yyyy HH:mm): %1")
-                          .arg(LinkText(data, size, LINK_NAME_MAX)));
+      m_time->setText(
+          tr("Serverzeit (DD.MM.yyyy HH:mm): %1").arg(LinkText(data, size, LINK_NAME_MAX)));
       m_time->setStyleSheet(QString::fromLatin1(kGreen));
       if (id == MSG_TIME_SET_DONE) {
         ProgressHide();

@@ -12,7 +12,7 @@ namespace {
 
 // The two buttons of both dialogs in row.
 void AddButtons(QDialog* dialog, QGridLayout* grid, int row) {
-  auto* ok = new QPushButton(QStringLiteral("Ok"), dialog);
+  auto* ok = new QPushButton(QObject::tr("Ok"), dialog);
   auto* cancel = new QPushButton(QObject::tr("Abbrechen"), dialog);
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

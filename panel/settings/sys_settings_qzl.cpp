@@ -262,6 +262,7 @@ bool CQFrame_Sys_Settings_Qzl::slot_save() {
     g_config.AutosaveSec = kAutosaveMin;
     m_spin[SB_AUTOSAVE]->setValue(kAutosaveMin / 60);
   }
+  const QString language_before = QString::fromLatin1(g_config.Language);
   PutLatin1Field(g_config.Language, sizeof(g_config.Language), m_language->currentText(),
                  sizeof(g_config.Language) - 1);
   store_check(CB_START_DLG);
@@ -311,6 +312,10 @@ bool CQFrame_Sys_Settings_Qzl::slot_save() {
                     .arg(QString::fromLatin1(main_written ? kSystemFile : kMainFile)),
                 60);
     return false;
+  }
+  // The texts are read once, when the panel starts.
+  if (QString::fromLatin1(g_config.Language) != language_before) {
+    ShowInfoBox(tr("Die neue Sprache gilt ab dem nächsten Start des Panels."), 60);
   }
   return true;
 }

@@ -108,7 +108,7 @@ void CQFrame_Sys_Settings_Remote::CreateWidgets(QWidget*) {
   connect(m_select, &CDlg_Select_Eib_Unit::signal_cancel, this,
           &CQFrame_Sys_Settings_Remote::slot_eib_unit_cancel);
   m_progr = new QDlg_Progress(this);
-  m_progr->cancel_button()->setText(QStringLiteral("OK"));
+  m_progr->cancel_button()->setText(tr("OK"));
   connect(m_progr->cancel_button(), &QAbstractButton::clicked, this,
           &CQFrame_Sys_Settings_Remote::slot_progr_cancel);
   m_current_tab = 0;

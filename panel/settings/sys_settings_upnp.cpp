@@ -141,7 +141,7 @@ void CQFrame_Sys_Settings_UPNP::ExchangeEntry(Direction direction, int index) {
     content.replace(QLatin1String(kLineBreak), QLatin1String("\n"));
     m_content->setPlainText(content);
   }
-  m_use_it->setText(QStringLiteral("Verwenden (%1)").arg(index));
+  m_use_it->setText(tr("Verwenden (%1)").arg(index));
 }
 
 void CQFrame_Sys_Settings_UPNP::slot_load() {

@@ -224,7 +224,7 @@ CDlg_Navi::CDlg_Navi(CDlg_Quarzel_Main* main) : QDialog(main, Qt::Tool), m_main(
   // menu and button would ask for.
   grid->setSizeConstraint(QLayout::SetNoConstraint);
   m_menu = new CDlg_Navi_Menue(this, main);
-  m_button_close = new QPushButton(QStringLiteral("Beenden"), this);
+  m_button_close = new QPushButton(tr("Beenden"), this);
   grid->addWidget(m_menu, 0, 0, 7, 4);
   grid->addWidget(m_button_close, 7, 0, 1, 4);
   connect(m_menu, &CDlg_Navi_Menue::signal_selected, this, &CDlg_Navi::slot_dlg_selected);

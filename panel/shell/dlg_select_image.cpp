@@ -13,13 +13,13 @@ CDlg_Select_Image::CDlg_Select_Image(QWidget* parent, const char* name, bool mod
   if (name) setObjectName(QString::fromLatin1(name));
   setModal(modal);
   setWindowIcon(MainIcon());
-  setWindowTitle(QStringLiteral("Image Select"));
+  setWindowTitle(tr("Bild auswählen"));
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
   m_picture = new CQFrame_Picture(this);
   m_picture->set_frame_style(QFrame::Box | QFrame::Plain);
   m_picture->setMinimumSize(300, 300);
-  m_button_ok = new QPushButton(QStringLiteral("OK"), this);
+  m_button_ok = new QPushButton(tr("OK"), this);
   m_button_sel = new QPushButton(QStringLiteral("..."), this);
   // Neither is a default button: Enter ends the dialog with 0 (accept).
   for (QPushButton* button : {m_button_ok, m_button_sel}) {

@@ -25,6 +25,7 @@
 #include "panel_messages.h"
 #include "screensaver.h"
 #include "send_path.h"
+#include "top_bar.h"
 #include "settings_files.h"
 #include "settings/sys_main.h"
 #include "shell/base/dlg_config_start.h"
@@ -228,6 +229,8 @@ void CDlg_Quarzel_Main::OnPasswordRequired(uint32_t size, const char* data) {
     PanelLink().disconnect();
     PanelLink().close();
     setEnabled(true);
+    if (m_menu_top)
+      m_menu_top->set_offline_reason(tr("Server nimmt nur Anmeldungen von 127.0.0.1 an"));
     ShowInfoBox(tr("Der Server nimmt nur Anmeldungen von seinem eigenen Rechner (127.0.0.1) an,\n"
                    "solange dort kein Serverpasswort gesetzt ist.\n"
                    "Bitte am Server ein Serverpasswort setzen und es in den "
@@ -251,6 +254,7 @@ void CDlg_Quarzel_Main::OnPasswordRequired(uint32_t size, const char* data) {
   PanelLink().disconnect();
   PanelLink().close();
   setEnabled(true);
+  if (m_menu_top) m_menu_top->set_offline_reason(tr("Serverpasswort nicht eingegeben"));
 }
 
 void CDlg_Quarzel_Main::OnVersion(const char* data) {

@@ -189,11 +189,11 @@ CDlg_Quarzel_Main_Dbg::CDlg_Quarzel_Main_Dbg(QWidget* parent)
   m_log_view->setFont(QFont("Courier", 10));
   m_log_view->document()->setMaximumBlockCount(kMaxLines);
   grid->addWidget(m_log_view, 0, 0, 5, 6);
-  auto* copy = new QPushButton("Kopieren", this);
-  auto* clear = new QPushButton("Löschen", this);
-  auto* cancel = new QPushButton("Beenden", this);
-  m_check_server = new QCheckBox("Log Server einschalten", this);
-  m_check_local = new QCheckBox("Log Lokal einschalten", this);
+  auto* copy = new QPushButton(tr("Kopieren"), this);
+  auto* clear = new QPushButton(tr("Löschen"), this);
+  auto* cancel = new QPushButton(tr("Beenden"), this);
+  m_check_server = new QCheckBox(tr("Log Server einschalten"), this);
+  m_check_local = new QCheckBox(tr("Log Lokal einschalten"), this);
   grid->addWidget(copy, 5, 0);
   grid->addWidget(clear, 5, 1);
   grid->addWidget(cancel, 5, 2);

@@ -171,7 +171,10 @@ void CQFrame_Menue_Top::update_title() {
   m_title->setText("Quarzel");
   if (!m_online) {
     m_title->setStyleSheet(m_style_warn);
-    m_title->setText(QString("Quarzel\n(offline %1, verbinde...)").arg(server));
+    // A link that stopped for good says why; otherwise it is still trying.
+    m_title->setText(m_offline_reason.isEmpty()
+                         ? tr("Quarzel\n(offline %1, verbinde...)").arg(server)
+                         : tr("Quarzel\n(offline %1: %2)").arg(server, m_offline_reason));
   }
   if (g_test_mode) {
     if (m_online) {
@@ -184,9 +187,14 @@ void CQFrame_Menue_Top::update_title() {
   }
   if (g_config.EditMode) {
     m_title->setStyleSheet(m_style_warn);
-    m_title->setText(QString("Edit mode (KNX nicht aktiv!)):\n%1").arg(PathConfigText()));
+    m_title->setText(tr("Edit mode (KNX nicht aktiv!)):\n%1").arg(PathConfigText()));
   }
   m_title->setToolTip(QString("Quarzel\n%1").arg(PathConfigText()));
+}
+
+void CQFrame_Menue_Top::set_offline_reason(const QString& reason) {
+  m_offline_reason = reason;
+  update_title();
 }
 
 void CQFrame_Menue_Top::update_buttons() {
@@ -223,6 +231,8 @@ void CQFrame_Menue_Top::OnSecond() {
   const bool connected = PanelLink().is_connected();
   if (connected != m_online) {
     m_online = connected;
+    // Connected again: the reason of the last stop is history.
+    if (connected) m_offline_reason.clear();
     update_title();
   }
 }

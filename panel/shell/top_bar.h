@@ -23,6 +23,9 @@ class CQFrame_Menue_Top : public QFrame {
   void set_style(const QColor& background, const QColor& text);
   void update_title();
   void update_buttons();
+  // Why the link stopped and no longer tries (empty while it tries): shown
+  // in the title while offline, until the link is connected again.
+  void set_offline_reason(const QString& reason);
   // Shows the bar, updates the title, shows or hides the arrows.
   void show_bar();
   // The caption button's text (the shown page's caption).
@@ -56,6 +59,7 @@ class CQFrame_Menue_Top : public QFrame {
   QPushButton* m_button_right;
   QLabel* m_title;
   bool m_online = false;
+  QString m_offline_reason;
 
  public slots:
   void slot_button_close();

@@ -36,7 +36,7 @@ CQFrame_Eib_Control_Options::CQFrame_Eib_Control_Options(QWidget* parent) : QDia
   m_inner->setContentsMargins(2, 2, 2, 2);
   outer->addWidget(inner_frame, 1, 0, 15, 2);
   auto* cancel = new QPushButton(tr("Abbrechen"), this);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(tr("OK"), this);
   ok->setDefault(true);
   outer->addWidget(cancel, 16, 0);
   outer->addWidget(ok, 16, 1);

@@ -332,8 +332,8 @@ QString CQFrame_Eib_Control_Container::caption_line() const {
 }
 
 void CQFrame_Eib_Control_Container::set_editor_title(CPage_Editor_Page_Services* editor) const {
-  editor->set_window_title(QStringLiteral("Konfig Seite \"%1\", Nummer %2 ")
-                               .arg(caption_line(), QString::number(m_page_number)));
+  editor->set_window_title(
+      tr("Konfig Seite \"%1\", Nummer %2 ").arg(caption_line(), QString::number(m_page_number)));
 }
 
 void CQFrame_Eib_Control_Container::show_caption() {

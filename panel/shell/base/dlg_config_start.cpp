@@ -335,7 +335,7 @@ CDlg_Config_Start_Sel_Language::CDlg_Config_Start_Sel_Language(QWidget* parent,
   m_combo_language = new QComboBox(this);
   m_combo_language->addItem(QStringLiteral("Deutsch"));
   m_combo_language->addItem(QStringLiteral("English"));
-  m_button_ok = new QPushButton(QStringLiteral("OK"), this);
+  m_button_ok = new QPushButton(tr("OK"), this);
   m_button_ok->setDefault(true);
 
   auto* grid = new QGridLayout(this);

@@ -48,7 +48,7 @@ CDlg_Config_User_Logon::CDlg_Config_User_Logon(QWidget* parent, const char* name
     : QDialog(parent, flags) {
   if (name) setObjectName(QString::fromLatin1(name));
   setModal(true);
-  setWindowTitle(QStringLiteral("Logon"));
+  setWindowTitle(tr("Anmelden"));
   setWindowIcon(MainIcon());
   setMinimumSize(200, 200);
 

@@ -1,5 +1,6 @@
 #include "eis_type_text.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <string>
 
@@ -29,8 +30,13 @@ const char* const kEisDescriptions[EIS_TYPE_MAX + 1] = {
 
 QString EisCellText(int type) {
   if (type < 0 || type > EIS_TYPE_MAX) return QString();
-  return QStringLiteral("%1 - ").arg(type, 2, 10, QLatin1Char('0')) +
-         QString::fromUtf8(kEisDescriptions[type]);
+  // The translated "Typ 5 - ..." gives the description after its " - ".
+  const QString separator = QStringLiteral(" - ");
+  const QString translated = QCoreApplication::translate("EisTypeText", EisTypeText(type));
+  const int at = translated.indexOf(separator);
+  const QString description =
+      at >= 0 ? translated.mid(at + separator.size()) : QString::fromUtf8(kEisDescriptions[type]);
+  return QStringLiteral("%1").arg(type, 2, 10, QLatin1Char('0')) + separator + description;
 }
 
 const char* EisTypeText(int type) {

@@ -11,7 +11,8 @@
 constexpr int EIS_TYPE_MAX = EIS_TYPE_COUNT - 1;
 
 // The "EIS Typ" cell text of a type 0 .. 15 ("05 - 2 Byte float
-// (Heizung)"); empty for any other type. Not translated.
+// (Heizung)"), its description in the panel's language (taken from the
+// translated type text); empty for any other type.
 QString EisCellText(int type);
 // "Typ 5 - 2 Byte float (Heizung)" for a type 0 .. 15, untranslated; empty
 // for any other type.

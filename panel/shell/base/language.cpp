@@ -124,11 +124,20 @@ bool CLanguage::Load(const QString& language_path, const QString& reference_path
   return true;
 }
 
+bool CLanguage::Find(const QString& text, QString& translation) const {
+  for (int i = 0; i < m_reference.size() && i < m_translated.size(); ++i) {
+    if (m_reference.at(i) == text) {
+      translation = m_translated.at(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 QString CLanguage::GetStringT(const QString& text) {
   if (!m_reference_used) return text;
-  for (int i = 0; i < m_reference.size(); ++i) {
-    if (i < m_translated.size() && m_reference.at(i) == text) return m_translated.at(i);
-  }
+  QString translation;
+  if (Find(text, translation)) return translation;
   if (!m_missing.contains(text)) {
     m_missing.append(text);
     qWarning("%s",

@@ -22,6 +22,9 @@ class CLanguage {
   // Translation of a German text, or the text itself (collected as missing
   // and warned about once when a reference is used).
   QString GetStringT(const QString& text);
+  // The translation of text into translation; false (nothing collected,
+  // nothing warned) when the table has none.
+  bool Find(const QString& text, QString& translation) const;
 
   QString GetStringN(int n) const;
   void SetStringN(int n, const QString& text);

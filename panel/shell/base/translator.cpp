@@ -1,8 +1,113 @@
 #include "translator.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "language.h"
 
-QString CQTranslator::translate(const char*, const char* source_text, const char*, int) const {
+const std::vector<ToolkitText>& ToolkitTexts() {
+  static const std::vector<ToolkitText> texts = {
+      // Standard buttons of message boxes and button boxes.
+      {"QPlatformTheme", "&Yes", "Ja"},
+      {"QPlatformTheme", "&No", "Nein"},
+      {"QPlatformTheme", "OK", "OK"},
+      {"QPlatformTheme", "Cancel", "Abbrechen"},
+      {"QPlatformTheme", "Save", "Speichern"},
+      {"QPlatformTheme", "Open", "Öffnen"},
+      {"QPlatformTheme", "Close", "Schließen"},
+      {"QPlatformTheme", "Apply", "Übernehmen"},
+      {"QPlatformTheme", "Discard", "Verwerfen"},
+      // The file dialog.
+      {"QFileDialog", "Look in:", "Suchen in:"},
+      {"QFileDialog", "Back", "Zurück"},
+      {"QFileDialog", "Go back", "Zurück"},
+      {"QFileDialog", "Forward", "Vor"},
+      {"QFileDialog", "Go forward", "Vor"},
+      {"QFileDialog", "Parent Directory", "Übergeordneter Ordner"},
+      {"QFileDialog", "Go to the parent directory", "Übergeordneter Ordner"},
+      {"QFileDialog", "Create New Folder", "Neuer Ordner"},
+      {"QFileDialog", "Create a New Folder", "Neuer Ordner"},
+      {"QFileDialog", "New Folder", "Neuer Ordner"},
+      {"QFileDialog", "&New Folder", "Neuer Ordner"},
+      {"QFileDialog", "List View", "Liste"},
+      {"QFileDialog", "Change to list view mode", "Liste"},
+      {"QFileDialog", "Detail View", "Details"},
+      {"QFileDialog", "Change to detail view mode", "Details"},
+      {"QFileDialog", "Files of type:", "Dateityp:"},
+      {"QFileDialog", "File &name:", "Dateiname:"},
+      {"QFileDialog", "&Open", "Öffnen"},
+      {"QFileDialog", "&Save", "Speichern"},
+      {"QFileDialog", "Open", "Öffnen"},
+      {"QFileDialog", "Save As", "Speichern"},
+      {"QFileDialog", "All Files (*)", "Alle Dateien (*)"},
+      {"QFileDialog", "&Rename", "Umbenennen"},
+      {"QFileDialog", "&Delete", "Löschen"},
+      {"QFileDialog", "Show &hidden files", "Versteckte Dateien anzeigen"},
+      {"QFileDialog", "Folder", "Ordner"},
+      {"QFileDialog", "Directory:", "Ordner"},
+      {"QFileSystemModel", "Name", "Name"},
+      {"QFileSystemModel", "Size", "Größe"},
+      {"QFileSystemModel", "Type", "Typ"},
+      {"QFileSystemModel", "Date Modified", "Änderungsdatum"},
+      // The colour dialog.
+      {"QColorDialog", "Select Color", "Farbe wählen"},
+      {"QColorDialog", "Hu&e:", "Farbton:"},
+      {"QColorDialog", "&Sat:", "Sättigung:"},
+      {"QColorDialog", "&Val:", "Helligkeit:"},
+      {"QColorDialog", "&Red:", "Rot:"},
+      {"QColorDialog", "&Green:", "Grün:"},
+      {"QColorDialog", "Bl&ue:", "Blau:"},
+      {"QColorDialog", "A&lpha channel:", "Alphakanal:"},
+      {"QColorDialog", "&Basic colors", "Grundfarben"},
+      {"QColorDialog", "&Custom colors", "Eigene Farben"},
+      {"QColorDialog", "&Add to Custom Colors", "Zu eigenen Farben hinzufügen"},
+      {"QColorDialog", "&Pick Screen Color", "Farbe vom Bildschirm wählen"},
+      // The edit menus of line edits and text fields.
+      {"QLineEdit", "&Undo", "Rückgängig"},
+      {"QLineEdit", "&Redo", "Wiederherstellen"},
+      {"QLineEdit", "Cu&t", "Ausschneiden"},
+      {"QLineEdit", "&Copy", "Kopieren"},
+      {"QLineEdit", "&Paste", "Einfügen"},
+      {"QLineEdit", "Delete", "Löschen"},
+      {"QLineEdit", "Select All", "Alles auswählen"},
+      {"QWidgetTextControl", "&Undo", "Rückgängig"},
+      {"QWidgetTextControl", "&Redo", "Wiederherstellen"},
+      {"QWidgetTextControl", "Cu&t", "Ausschneiden"},
+      {"QWidgetTextControl", "&Copy", "Kopieren"},
+      {"QWidgetTextControl", "&Paste", "Einfügen"},
+      {"QWidgetTextControl", "Delete", "Löschen"},
+      {"QWidgetTextControl", "Select All", "Alles auswählen"},
+  };
+  return texts;
+}
+
+bool IsToolkitContext(const char* context) {
+  // The toolkit's classes: "Q", a capital, no underscore. The panel's own
+  // classes carry a "C" prefix or an underscore (QDlg_Progress); its few
+  // others are named here. QObject is the context of the panel's free
+  // functions.
+  static const char* const kOwn[] = {"QObject", "QQZLApplication", "QProg", "QNeedleIndicator"};
+  if (context == nullptr || context[0] != 'Q' || !isupper(static_cast<unsigned char>(context[1])))
+    return false;
+  if (strchr(context, '_') != nullptr) return false;
+  for (const char* own : kOwn) {
+    if (strcmp(context, own) == 0) return false;
+  }
+  return true;
+}
+
+QString CQTranslator::translate(const char* context, const char* source_text, const char*,
+                                int) const {
   if (m_language == nullptr || source_text == nullptr) return QString();
-  return m_language->GetStringT(QString::fromUtf8(source_text));
+  if (!IsToolkitContext(context)) return m_language->GetStringT(QString::fromUtf8(source_text));
+  for (const ToolkitText& t : ToolkitTexts()) {
+    if (strcmp(t.context, context) == 0 && strcmp(t.source, source_text) == 0)
+      return m_language->GetStringT(QString::fromUtf8(t.german));
+  }
+  // A panel class without a context of its own asks with its toolkit base
+  // class's: its German texts are still found. Anything else is the
+  // toolkit's own text, which the toolkit keeps (an empty answer).
+  QString translation;
+  m_language->Find(QString::fromUtf8(source_text), translation);
+  return translation;
 }

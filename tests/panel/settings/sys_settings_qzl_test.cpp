@@ -99,6 +99,21 @@ TEST_F(QzlPage, SaveWritesBothFilesKeepingForeignKeys) {
   EXPECT_TRUE(m_main.sent_ids.empty());
 }
 
+// The texts are read when the panel starts: a save that changes the
+// language says so, a save that keeps it does not.
+TEST_F(QzlPage, ChangingTheLanguageSaysWhenItApplies) {
+  m_page->m_save->click();
+  EXPECT_TRUE(Asked().empty()) << Asked().front().toStdString();
+  m_page->m_language->setCurrentIndex(m_page->m_language->findText("english"));
+  m_page->m_save->click();
+  EXPECT_EQ(MainIni("Language"), "english");
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_TRUE(Asked().front().contains(QString::fromUtf8("ab dem nächsten Start")))
+      << Asked().front().toStdString();
+  m_page->m_save->click();
+  EXPECT_EQ(Asked().size(), 1u) << "said once, when it changed";
+}
+
 // A panel started with options runs with edit mode off (and full screen, as
 // --fullscreen asks) without that being the installer's choice: a save of
 // the page writes what the installer changed, not this run's overrides.

@@ -49,7 +49,7 @@ class PanelSelectImage : public ::testing::Test {
 
 TEST_F(PanelSelectImage, OnlyOkGivesOneEnterAndEscapeOnAFocusedButtonGiveZero) {
   CDlg_Select_Image dlg;
-  EXPECT_EQ(dlg.windowTitle(), "Image Select");
+  EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Bild auswählen"));
   EXPECT_FALSE(dlg.m_button_ok->autoDefault());
   EXPECT_FALSE(dlg.m_button_sel->autoDefault());
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {

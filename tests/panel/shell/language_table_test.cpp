@@ -5,7 +5,14 @@
 // they are at test time; and with the English table installed the system
 // menu, the settings pages and the page editor are English and no text is
 // reported missing.
+#include <QComboBox>
 #include <QDirIterator>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,6 +33,11 @@
 #include "shell/base/language.h"
 #include "shell/base/translator.h"
 #include "shell/top_bar.h"
+#include "datapoints/dlg_config_eib_unit.h"
+#include "logging/timer_page.h"
+#include "panel/modal_driver.h"
+#include "shell/base/msgbox.h"
+#include "shell/base/prompt.h"
 
 namespace {
 
@@ -201,6 +213,7 @@ QMap<QString, QString> TableTexts() {
     if (entries[i].editor_rank > 0)
       add(QString::fromUtf8(entries[i].editor_entry), "control types");
   }
+  for (const ToolkitText& t : ToolkitTexts()) add(QString::fromUtf8(t.german), "toolkit texts");
   for (const char* group : logic_catalogue_groups()) add(QString::fromUtf8(group), "logic toolbox");
   for (const LogicCatalogueEntry& e : logic_catalogue()) {
     if (e.text) add(QString::fromUtf8(e.text), "logic toolbox");
@@ -348,13 +361,85 @@ class WarningCapture {
 };
 QStringList WarningCapture::s_lines;
 
-class PanelInEnglish : public MainWindowTest {
+// Every text a window shows: its title, the texts of its labels, buttons,
+// boxes, tabs, lists, tables, trees and menus.
+QStringList ShownTexts(const QWidget* root) {
+  QStringList texts{root->windowTitle()};
+  for (const QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* label = qobject_cast<const QLabel*>(w)) texts << label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w)) texts << button->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(w)) texts << group->title();
+    if (auto* tabs = qobject_cast<const QTabBar*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    }
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+      for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    }
+    if (auto* list = qobject_cast<const QListWidget*>(w)) {
+      for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    }
+    if (auto* table = qobject_cast<const QTableWidget*>(w)) {
+      for (int c = 0; c < table->columnCount(); ++c) {
+        if (table->horizontalHeaderItem(c)) texts << table->horizontalHeaderItem(c)->text();
+        for (int r = 0; r < table->rowCount(); ++r) {
+          if (table->item(r, c)) texts << table->item(r, c)->text();
+        }
+      }
+    }
+    if (auto* tree = qobject_cast<const QTreeWidget*>(w)) {
+      for (int c = 0; c < tree->columnCount(); ++c) texts << tree->headerItem()->text(c);
+    }
+    if (auto* menu = qobject_cast<const QMenu*>(w)) {
+      for (const QAction* a : menu->actions()) texts << a->text();
+    }
+  }
+  texts.removeAll(QString());
+  return texts;
+}
+
+// Recognises German among shown texts by the shipped tables: a German
+// text whose English differs, shown whole, as a word of a longer text (a
+// generated caption "3: Zeit"), or by its fixed beginning before a
+// placeholder (a generated title "Konfig Seite \"...\""); and any umlaut.
+class GermanFinder {
+ public:
+  GermanFinder() {
+    Table english(kSourceTables, "english");
+    Table deutsch(kSourceTables, "deutsch");
+    for (int i = 0; i < deutsch.language.TranslatedCount(); ++i) {
+      const QString german = deutsch.language.GetStringN(i);
+      const QString translated = english.language.GetStringN(i);
+      if (german == translated) continue;
+      const QString head = german.left(german.indexOf('%'));
+      if (german.contains('%') && head.size() >= 6 && !translated.startsWith(head)) m_heads << head;
+      if (german.size() >= 3) m_whole.insert(german);
+    }
+  }
+  QStringList German(const QStringList& shown) const {
+    static const QRegularExpression umlaut(QString::fromUtf8("[äöüÄÖÜß]"));
+    static const QRegularExpression words(QStringLiteral("[^\\w]+"));
+    QStringList found;
+    for (const QString& text : shown) {
+      bool german = m_whole.contains(text) || text.contains(umlaut);
+      for (const QString& word : text.split(words, Qt::SkipEmptyParts))
+        german = german || (word.size() >= 4 && m_whole.contains(word));
+      for (const QString& head : m_heads) german = german || text.startsWith(head);
+      if (german) found << text;
+    }
+    return found;
+  }
+
+ private:
+  QSet<QString> m_whole;
+  QStringList m_heads;
+};
+
+// The panel with a shipped table installed as the program's start loads it.
+class PanelInLanguage : public MainWindowTest {
  protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    // As the program's start loads it from the base directory.
-    ASSERT_TRUE(m_english.Load(kBuiltTables + "english.txt", kBuiltTables + "reference.txt", true));
-    m_translator.m_language = &m_english;
+  void Install(const char* name) {
+    ASSERT_TRUE(m_table.Load(kBuiltTables + name + ".txt", kBuiltTables + "reference.txt", true));
+    m_translator.m_language = &m_table;
     QCoreApplication::installTranslator(&m_translator);
   }
   void TearDown() override {
@@ -366,13 +451,32 @@ class PanelInEnglish : public MainWindowTest {
     for (const QPushButton* b : root->findChildren<QPushButton*>()) texts << b->text();
     return texts;
   }
+  // The German texts root shows, one per line, for a failure message.
+  std::string GermanIn(const QWidget* root) const {
+    return m_german.German(ShownTexts(root)).join("\n").toStdString();
+  }
 
-  CLanguage m_english;
+  CLanguage m_table;
   CQTranslator m_translator;
+  GermanFinder m_german;
+};
+
+class PanelInEnglish : public PanelInLanguage {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Install("english");
+  }
 };
 
 TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
   WarningCapture warnings;
+  QByteArray units;
+  for (int type = 0; type < EIS_TYPE_COUNT; ++type) {
+    units +=
+        QString("[point %1]\nEis_Typ=%1\nAddr_Write=1:1:%2\n").arg(type).arg(type + 1).toLatin1();
+  }
+  WriteFile("config_test/quarzel_eib_units.ini", units);
   LoadConfig();
   g_config.User = 0;
   CDlg_Quarzel_Main* window = Show();
@@ -384,10 +488,20 @@ TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
   EXPECT_EQ(menu->m_fkey[1]->text(), QString("Settings"));
   EXPECT_EQ(menu->m_fkey[5]->text(), QString("Back"));
   EXPECT_EQ(menu->m_fkey[10]->text(), QString("Quit"));
-  EXPECT_FALSE(Texts(menu).contains(QString("Einstellungen")));
   EXPECT_TRUE(Texts(window->top_bar()).contains(QString("System")));
 
-  // The settings pages: every tab and its "Save" key.
+  // The logic pop-up of the menu's first key.
+  QStringList logic_entries;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    logic_entries = ShownTexts(dlg);
+    return 0;
+  });
+  menu->OnFKey(0);
+  EXPECT_TRUE(logic_entries.contains(QString("Logic GUI")))
+      << logic_entries.join(", ").toStdString();
+  EXPECT_TRUE(m_german.German(logic_entries).isEmpty()) << logic_entries.join(", ").toStdString();
+
+  // The settings pages: every tab with everything on it.
   menu->OnFKey(1);
   CQFrame_Sys_Settings* settings = menu->m_dlg_sys_settings;
   ASSERT_NE(settings, nullptr);
@@ -399,20 +513,53 @@ TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
   }
   EXPECT_TRUE(tabs.contains(QString("Network"))) << tabs.join(", ").toStdString();
   EXPECT_TRUE(tabs.contains(QString("Users"))) << tabs.join(", ").toStdString();
-  EXPECT_FALSE(tabs.contains(QString("Netzwerk")));
-  const QStringList setting_texts = Texts(settings);
-  EXPECT_TRUE(setting_texts.contains(QString("Save")));
-  EXPECT_FALSE(setting_texts.contains(QString("Speichern")));
+  EXPECT_EQ(settings->m_fkey[0]->text(), QString("Select"));
+  QStringList settings_keys;
+  for (const QPushButton* key : settings->m_fkey) settings_keys << (key ? key->text() : QString());
+  EXPECT_TRUE(m_german.German(settings_keys).isEmpty())
+      << m_german.German(settings_keys).join("\n").toStdString();
   // What is drawn is English too.
   settings->m_tab->setCurrentIndex(tabs.indexOf(QString("Network")));
   const QImage shot = settings->grab().toImage();
   EXPECT_FALSE(shot.isNull());
+  settings->OnFKey(5);
 
-  // The page editor.
+  // The KNX list, with a data point of each type.
+  menu->OnFKey(6);
+  ASSERT_NE(menu->m_dlg_eib_unit_list, nullptr);
+  const QStringList list_texts = ShownTexts(menu->m_dlg_eib_unit_list);
+  EXPECT_TRUE(list_texts.contains(QString("01 - Bit (switching)")))
+      << list_texts.join(", ").toStdString();
+  EXPECT_EQ(GermanIn(menu->m_dlg_eib_unit_list), "");
+  menu->m_dlg_eib_unit_list->hide();
+
+  // The time programs and a program's year calendar.
+  menu->ShowDlg_Timer(true);
+  CQFrame_Timer* timers = menu->m_dlg_timer;
+  ASSERT_NE(timers, nullptr);
+  QStringList channel_tabs;
+  for (int i = 0; i < timers->m_tab->count(); ++i) channel_tabs << timers->m_tab->tabText(i);
+  EXPECT_TRUE(channel_tabs.contains(QString("3: Time"))) << channel_tabs.join(", ").toStdString();
+  EXPECT_EQ(GermanIn(timers), "");
+  QStringList year_texts;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    year_texts = ShownTexts(dlg);
+    return 0;
+  });
+  timers->slot_checkbox_config_year();
+  EXPECT_TRUE(year_texts.contains(QString("All off"))) << year_texts.join(", ").toStdString();
+  EXPECT_TRUE(m_german.German(year_texts).isEmpty())
+      << m_german.German(year_texts).join("\n").toStdString();
+
+  // The page editor and the top bar in edit mode.
   window->SetPage(0);
   m_window.reset();
+  WritePage(2,
+            QByteArray("K\xfc"
+                       "che"),
+            1);  // page files are Latin-1
   g_config.EditMode = 1;
-  Show();
+  window = Show();
   CDlg_Config_Control* editor = g_dlg_config_control;
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->m_button_save->toolTip(), QString("Save"));
@@ -423,11 +570,88 @@ TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
   QStringList editor_tabs;
   for (int i = 0; i < editor->m_tab->count(); ++i) editor_tabs << editor->m_tab->tabText(i);
   EXPECT_TRUE(editor_tabs.contains(QString("New"))) << editor_tabs.join(", ").toStdString();
+  window->SetPage(2);
+  EXPECT_EQ(editor->windowTitle().toStdString(),
+            "Configure page \"K\xc3\xbc"
+            "che\", number 2 ");
+  const QString edit_title = window->top_bar()->m_title->text();
+  EXPECT_TRUE(edit_title.startsWith("Edit mode (KNX not active!)")) << edit_title.toStdString();
+  // The page's own caption is the installer's text.
+  QStringList bar = ShownTexts(window->top_bar());
+  bar.removeAll(QString::fromUtf8("Küche"));
+  EXPECT_TRUE(m_german.German(bar).isEmpty()) << m_german.German(bar).join("\n").toStdString();
   g_config.EditMode = 0;
 
   EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
-  EXPECT_TRUE(m_english.MissingTexts().isEmpty())
-      << m_english.MissingTexts().join("\n").toStdString();
+  EXPECT_TRUE(m_table.MissingTexts().isEmpty()) << m_table.MissingTexts().join("\n").toStdString();
 }
+
+// The toolkit's own dialogs speak the panel's language, from the panel's
+// tables; their texts the panel does not show are no missing texts.
+struct ToolkitCase {
+  const char* table;
+  const char* yes;
+  const char* no;
+  const char* look_in;
+  const char* file_name;
+};
+const ToolkitCase kToolkitCases[] = {
+    {"deutsch", "Ja", "Nein", "Suchen in:", "Dateiname:"},
+    {"english", "Yes", "No", "Look in:", "File name:"},
+};
+
+class PanelToolkitTexts : public PanelInLanguage,
+                          public ::testing::WithParamInterface<ToolkitCase> {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Install(GetParam().table);
+  }
+};
+
+// The question runs its real modal loop; its buttons are clicked by text.
+TEST_P(PanelToolkitTexts, YesNoQuestionShowsTheLanguagesButtons) {
+  WarningCapture warnings;
+  SetPrompt(nullptr);
+  QStringList buttons;
+  ModalDriver driver({ModalDriver::On<QMessageBox>([&](QMessageBox* box) {
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    ModalDriver::Click(box, QString::fromUtf8(GetParam().yes));
+  })});
+  EXPECT_EQ(AskYesNo("?"), QMessageBox::Yes);
+  EXPECT_TRUE(driver.finished());
+  QStringList expected{QString::fromUtf8(GetParam().no), QString::fromUtf8(GetParam().yes)};
+  buttons.sort();
+  expected.sort();
+  EXPECT_EQ(buttons, expected);
+  EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
+}
+
+TEST_P(PanelToolkitTexts, FileDialogShowsTheLanguagesTextsAndMissesNone) {
+  WarningCapture warnings;
+  QStringList shown;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    QCoreApplication::processEvents();
+    shown = ShownTexts(dlg);
+    return 0;
+  });
+  QString path;
+  EXPECT_FALSE(PromptOpenFile(nullptr, "x", m_dir.path(), "Images (*.png)", path));
+  EXPECT_TRUE(shown.contains(QString::fromUtf8(GetParam().look_in)))
+      << shown.join(", ").toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromUtf8(GetParam().file_name)))
+      << shown.join(", ").toStdString();
+  if (QLatin1String(GetParam().table) == QLatin1String("english")) {
+    EXPECT_TRUE(m_german.German(shown).isEmpty())
+        << m_german.German(shown).join("\n").toStdString();
+  }
+  EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
+  EXPECT_TRUE(m_table.MissingTexts().isEmpty()) << m_table.MissingTexts().join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, PanelToolkitTexts, ::testing::ValuesIn(kToolkitCases),
+                         [](const ::testing::TestParamInfo<ToolkitCase>& info) {
+                           return std::string(info.param.table);
+                         });
 
 }  // namespace

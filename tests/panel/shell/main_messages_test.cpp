@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -22,6 +23,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
 #include "shell/screensaver.h"
+#include "shell/top_bar.h"
 #include "test_support/control_records.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -108,6 +110,11 @@ TEST_F(PanelMainMessages, PasswordRequiredAsksOnTheKeyboardOrStopsTheLink) {
   ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
   EXPECT_TRUE(m_window->isEnabled());
   EXPECT_EQ(m_client->start(), 0);
+  // The top bar no longer claims to be connecting.
+  m_window->top_bar()->OnSecond();
+  const QString title = m_window->top_bar()->m_title->text();
+  EXPECT_TRUE(title.contains("Serverpasswort nicht eingegeben")) << title.toStdString();
+  EXPECT_FALSE(title.contains("verbinde")) << title.toStdString();
 }
 
 // A server without a password takes logons from its own machine only: the
@@ -129,6 +136,11 @@ TEST_F(PanelMainMessages, LocalOnlyRefusalTellsWhyAndStopsAsking) {
   EXPECT_TRUE(Asked(PromptKind::Keyboard).empty()) << "no password asked for";
   EXPECT_TRUE(m_window->isEnabled());
   EXPECT_EQ(m_client->start(), 0) << "the link stays stopped";
+  // The top bar says why it is not connected instead of "verbinde...".
+  m_window->top_bar()->OnSecond();
+  const QString title = m_window->top_bar()->m_title->text();
+  EXPECT_TRUE(title.contains("nur Anmeldungen von 127.0.0.1")) << title.toStdString();
+  EXPECT_FALSE(title.contains("verbinde")) << title.toStdString();
 }
 
 TEST_F(PanelMainMessages, MessagesBeforeTheFirstShowAreDropped) {

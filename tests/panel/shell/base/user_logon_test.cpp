@@ -80,7 +80,7 @@ TEST_F(PanelShellUserLogon, ListsNamedUsersAndPreselectsCurrent) {
   for (int i = 0; i < dlg.m_listbox->count(); ++i) rows << dlg.m_listbox->item(i)->text();
   EXPECT_EQ(rows, QStringList({"root", "anna", "bob", "bob"}));
   EXPECT_EQ(dlg.m_listbox->currentRow(), 2);
-  EXPECT_EQ(dlg.windowTitle(), "Logon");
+  EXPECT_EQ(dlg.windowTitle(), "Anmelden");
 
   g_config.m_users_config = _users_config();
   SetUser(0, "root", "");
