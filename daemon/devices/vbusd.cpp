@@ -108,12 +108,21 @@ int16_t CQuarzel_VBUSD::int16_at(int k, int j) const {
 void CQuarzel_VBUSD::decode() {
   const uint16_t source = m_header.source;
   if (source == kController) {
-    for (int s = 0; s < 8; ++s) publish(s, int16_at(s / 2, (s % 2) * 2) / 10.0);
-    publish(8, int16_at(4, 0) / 10.0);
-    publish(9, int16_at(4, 2) / 100.0);
-    for (int j = 0; j < 4; ++j) publish(10 + j, m_payload[5][j]);
-    publish(14, int16_at(6, 0) / 10.0);
-    publish(15, int16_at(6, 2));
+    // A value is published only when its payload frame came: a header
+    // announcing fewer frames carries no reading for the rest.
+    const int frames = m_header.frames;
+    for (int s = 0; s < 8 && s / 2 < frames; ++s) publish(s, int16_at(s / 2, (s % 2) * 2) / 10.0);
+    if (frames > 4) {
+      publish(8, int16_at(4, 0) / 10.0);
+      publish(9, int16_at(4, 2) / 100.0);
+    }
+    if (frames > 5) {
+      for (int j = 0; j < 4; ++j) publish(10 + j, m_payload[5][j]);
+    }
+    if (frames > 6) {
+      publish(14, int16_at(6, 0) / 10.0);
+      publish(15, int16_at(6, 2));
+    }
   } else if (!m_logged_sources.test(source)) {
     m_logged_sources.set(source);
     if (is_unsupported(source)) {
