@@ -313,9 +313,11 @@ TEST(IrTransFlood, AFloodGrowsTheLogByAFewLines) {
   Receiver flood("127.0.0.1");
   constexpr int kFlood = 150;
   const std::string raw("\x1b[2J\x07\x01", 6);
+  // In step with the reader, so the socket's buffer drops nothing.
   for (int k = 0; k < kFlood; ++k) {
     flood.press(port, "", 20);
     flood.press(port, raw);
+    ASSERT_TRUE(wait_until([&] { return codes.load() == k + 1; }));
   }
   flood.press(port, "K");
   ASSERT_TRUE(wait_until([&] { return codes.load() == kFlood + 1; }));
