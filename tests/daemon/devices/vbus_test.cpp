@@ -122,6 +122,7 @@ TEST_F(VbusPart, BadFramesAreDropped) {
        "CQuarzel_VBUSD::unknown address/control typ 0x1234"},
   };
   ASSERT_EQ(start(), 1);
+  part->peer_log().set_period_ms(0);  // every case's line written
   for (const auto& c : cases) {
     LogCapture log;
     send_bytes(c.frame);
@@ -234,4 +235,20 @@ TEST_F(VbusPart, AHeaderWithoutPayloadSetsNothing) {
   }
   EXPECT_FLOAT_EQ(static_cast<float>(part->slot(8).get_value()), 10.0f);
   EXPECT_EQ(part->slot(10).get_value(), 100);
+}
+
+// Noise on the line: frames failing their checks, one after the other. The
+// log grows by one line per kind, and by the count once the part stops.
+TEST_F(VbusPart, NoiseGrowsTheLogByAFewLines) {
+  ASSERT_EQ(start(), 1);
+  LogCapture log;
+  constexpr int kNoise = 50;
+  Bytes noise;
+  for (int k = 0; k < kNoise; ++k) noise = noise + header(0x7210, 1, 0x10, 0x0100, 1);
+  send_bytes(noise);
+  send_bytes(controller_frame(0, 0, 3));
+  ASSERT_TRUE(wait_until([&] { return part->slot(10).get_value() == 3; }));
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD::crc error"), 1);
+  part->stop();
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD::crc error ... and 49 more\n"), 1);
 }
