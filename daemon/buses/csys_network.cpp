@@ -176,9 +176,9 @@ void CCsysNetwork::thread_sock_reader() {
   while (!m_closing.load()) {
     int fd = m_read_sock.load();
     if (fd < 0) break;
-    // Waits for a datagram only: socket_close shuts the socket down, which
-    // wakes this wait (and every later one) with a hang-up.
-    // Wakes for the counts of the limited lines as well.
+    // Waits for a datagram, or until the count of a limited line is due:
+    // socket_close shuts the socket down, which wakes this wait (and every
+    // later one) with a hang-up.
     pollfd p{fd, POLLIN, 0};
     int ready = ::poll(&p, 1, m_peer_log.poll_wait_ms(GetClock().monotonic_ms()));
     m_peer_log.flush(GetClock().monotonic_ms());

@@ -133,9 +133,9 @@ void CIRTRansNetwork::thread_sock_reader() {
   while (!m_closing.load()) {
     const int fd = m_recv_socket.load();
     if (fd < 0) break;
-    // Waits for a datagram only: socket_close shuts the socket down, which
-    // ends this wait (and every later one).
-    // Wakes for the counts of the limited lines as well.
+    // Waits for a datagram, or until the count of a limited line is due:
+    // socket_close shuts the socket down, which ends this wait (and every
+    // later one).
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, m_peer_log.poll_wait_ms(GetClock().monotonic_ms()));
     m_peer_log.flush(GetClock().monotonic_ms());
