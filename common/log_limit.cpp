@@ -17,18 +17,21 @@ int64_t CLogLimit::period_ms() const {
   return m_period_ms;
 }
 
-bool CLogLimit::log(const std::string& key, int64_t now_ms, const char* fmt, ...) {
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    flush_locked(now_ms, false);
-    auto it = m_periods.find(key);
-    if (it == m_periods.end() && m_periods.size() >= kMaxKeys) it = m_periods.find(kOtherKey);
-    if (it != m_periods.end()) {
-      ++it->second.not_logged;
-      return false;
-    }
-    m_periods[m_periods.size() >= kMaxKeys ? std::string(kOtherKey) : key].start_ms = now_ms;
+bool CLogLimit::admit(const std::string& key, int64_t now_ms) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  flush_locked(now_ms, false);
+  auto it = m_periods.find(key);
+  if (it == m_periods.end() && m_periods.size() >= kMaxKeys) it = m_periods.find(kOtherKey);
+  if (it != m_periods.end()) {
+    ++it->second.not_logged;
+    return false;
   }
+  m_periods[m_periods.size() >= kMaxKeys ? std::string(kOtherKey) : key].start_ms = now_ms;
+  return true;
+}
+
+bool CLogLimit::log(const std::string& key, int64_t now_ms, const char* fmt, ...) {
+  if (!admit(key, now_ms)) return false;
   char text[4096];
   va_list args;
   va_start(args, fmt);
@@ -65,4 +68,10 @@ int64_t CLogLimit::next_flush_ms(int64_t now_ms) const {
     if (next < 0 || due < next) next = due;
   }
   return next;
+}
+
+int CLogLimit::poll_wait_ms(int64_t now_ms) const {
+  const int64_t due = next_flush_ms(now_ms);
+  constexpr int64_t kMaxWaitMs = 1000;
+  return due < 0 ? -1 : static_cast<int>(due < kMaxWaitMs ? due : kMaxWaitMs);
 }

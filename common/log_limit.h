@@ -29,6 +29,10 @@ class CLogLimit {
       __attribute__((format(printf, 4, 5)))
 #endif
       ;
+  // The bound of log() for lines the caller writes itself (a telegram
+  // trace): true when the line is the first of key in its period and may be
+  // written, else it is counted.
+  bool admit(const std::string& key, int64_t now_ms);
   // Writes the count of every period that ended by now_ms (of every period
   // when all is set, for a link that stops) and forgets the keys with
   // nothing left to report. Callers run it regularly, at least once a period.
@@ -38,6 +42,9 @@ class CLogLimit {
   void flush_all() { flush(0, true); }
   // Milliseconds until the next count is due; -1 when none waits.
   int64_t next_flush_ms(int64_t now_ms) const;
+  // For a reader that waits in poll(): the wait until the next count is
+  // due, at most a second (so a test's clock is seen); -1 when none waits.
+  int poll_wait_ms(int64_t now_ms) const;
 
   void set_period_ms(int64_t ms);
   int64_t period_ms() const;

@@ -30,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CMBus_Frames::format_frame(frame, "<-");
   cfg.Id[0] = frame.m_a;
   MbusValueTable values = {};
-  if (CMBus_Records::decode_frame(cfg, frame, values)) {
+  MbusReadSet read = {};
+  if (CMBus_Records::decode_frame(cfg, frame, values, &read)) {
     const uint8_t own[3] = {1, 1, 250};
-    CMBus_Records::value_telegrams(cfg, own, values, [](const _eib_telegram&) {});
+    CMBus_Records::value_telegrams(cfg, own, values, read, [](const _eib_telegram&) {});
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "clock.h"
 #include "config.h"
 #include "log.h"
 #include "thread.h"
@@ -81,6 +82,7 @@ void CAbi_Comm::thread_abi_reader() {
   write_log("CAbi_Comm::thread_abi_reader - enter\n");
   m_running.store(true);
   while (m_port.is_open() && !m_stop.load()) {
+    m_peer_log.flush(GetClock().monotonic_ms());
     uint8_t byte = 0;
     if (read_byte(&byte) == 1) serve_enq(byte);
 
@@ -116,6 +118,7 @@ void CAbi_Comm::thread_abi_reader() {
       m_send_failing = true;
     }
   }
+  m_peer_log.flush_all();
   m_running.store(false);
   write_log("CAbi_Comm::thread_abi_reader - leave\n");
 }
@@ -180,7 +183,7 @@ int CAbi_Comm::receive_message() {
     n = m_port.read(header, ABI_HEADER_SIZE);
   }
   if (n <= 0 || n < ABI_HEADER_SIZE) {
-    write_log("ABI::err hdr size: %d\n", n < 0 ? 0 : n);
+    AbiPeerError(&m_peer_log, "ABI::err hdr size", "ABI::err hdr size: %d\n", n < 0 ? 0 : n);
     return 0;
   }
 
@@ -190,12 +193,13 @@ int CAbi_Comm::receive_message() {
   if (want > 0) {
     int got = m_port.read(data, want);
     if (got < want) {
-      write_log("ABI::error no data after hdr, expect: %d, got: %d\n", want, got);
+      AbiPeerError(&m_peer_log, "ABI::error no data after hdr",
+                   "ABI::error no data after hdr, expect: %d, got: %d\n", want, got);
       return 0;
     }
   }
   _abi_msg msg;
-  if (!msg.parse(header, data, want)) {
+  if (!msg.parse(header, data, want, &m_peer_log)) {
     write_byte(ABI_NAK);
     return 0;
   }
@@ -203,17 +207,19 @@ int CAbi_Comm::receive_message() {
 
   uint8_t checksum = 0;
   if (read_byte(&checksum) != 1) {
-    write_log("ABI::err: len_read != 1\n");
+    AbiPeerError(&m_peer_log, "ABI::err: len_read != 1", "ABI::err: len_read != 1\n");
     return 0;
   }
   if (checksum != msg.checksum) {
-    write_log("ABI::err wrong chksum, in: 0x%02x, calc: 0x%02x\n", checksum, msg.checksum);
+    AbiPeerError(&m_peer_log, "ABI::err wrong chksum",
+                 "ABI::err wrong chksum, in: 0x%02x, calc: 0x%02x\n", checksum, msg.checksum);
     return 0;
   }
   uint8_t etx = 0;
   int got = read_byte(&etx);
   if (got != 1 || etx != ABI_ETX) {
-    write_log("ABI::err: len_read: %d != 1 || stp: %d != CMD_ETX\n", got, etx);
+    AbiPeerError(&m_peer_log, "ABI::err: stp != CMD_ETX",
+                 "ABI::err: len_read: %d != 1 || stp: %d != CMD_ETX\n", got, etx);
     return 0;
   }
   write_byte(ABI_ACK);

@@ -20,6 +20,7 @@
 
 #include "buses/abi_protocol.h"
 #include "buses/serial_abi.h"
+#include "log_limit.h"
 
 class CConfig;
 
@@ -97,6 +98,9 @@ class CAbi_Comm {
   int rx_count() const { return m_rx_count.load(); }
   int life_count() const { return m_life_count.load(); }
   bool link_running() const { return m_running.load(); }
+  // Lines the panel's bytes cause (malformed messages, unknown functions):
+  // one per kind and period; the period shortened by tests.
+  CLogLimit& peer_log() { return m_peer_log; }
   uint8_t address() const { return m_address.load(); }
   bool port_open() const { return m_port.is_open(); }
   CSerial_Abi& port() { return m_port; }
@@ -169,4 +173,5 @@ class CAbi_Comm {
 
   mutable std::mutex m_vars_lock;
   CAbiTables m_vars;
+  CLogLimit m_peer_log;
 };

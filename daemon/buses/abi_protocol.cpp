@@ -1,10 +1,14 @@
 #include "buses/abi_protocol.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "clock.h"
 #include "config.h"
 #include "log.h"
+#include "log_limit.h"
 
 namespace {
 
@@ -98,14 +102,28 @@ void _abi_msg::encode() {
   wire_count = static_cast<uint8_t>(i);
 }
 
-bool _abi_msg::parse(const uint8_t header[ABI_HEADER_SIZE], const uint8_t* bytes, int count) {
+void AbiPeerError(CLogLimit* log, const char* key, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(text, sizeof(text), fmt, args);
+  va_end(args);
+  if (log != nullptr) {
+    log->log(key, GetClock().monotonic_ms(), "%s", text);
+  } else {
+    write_log("%s", text);
+  }
+}
+
+bool _abi_msg::parse(const uint8_t header[ABI_HEADER_SIZE], const uint8_t* bytes, int count,
+                     CLogLimit* log) {
   if (header[1] != header[2]) {
-    write_log("error L1: %d != L2: %d\n", header[1], header[2]);
+    AbiPeerError(log, "error L1 != L2", "error L1: %d != L2: %d\n", header[1], header[2]);
     return false;
   }
   const int len_data = header[1] - 3;
   if (len_data < 0 || len_data > ABI_MAX_DATA || len_data > count) {
-    write_log("error len_data: %d\n", len_data);
+    AbiPeerError(log, "error len_data", "error len_data: %d\n", len_data);
     return false;
   }
   length = header[1];

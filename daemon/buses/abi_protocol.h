@@ -13,6 +13,16 @@
 #include "eib_unit.h"
 
 class CConfig;
+class CLogLimit;
+
+// A line about something the panel sent wrong (a malformed message, a
+// function not known): through log, one per key and period, when log is
+// given; else written as it is.
+void AbiPeerError(CLogLimit* log, const char* key, const char* fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
 
 constexpr uint8_t ABI_ENQ = 0x05;
 constexpr uint8_t ABI_ACK = 0x06;
@@ -49,7 +59,8 @@ struct _abi_msg {
   // A received message from its 7 header bytes and count data bytes. Logs
   // and returns false when the length pair differs or the data count is
   // not 0 to 64.
-  bool parse(const uint8_t header[ABI_HEADER_SIZE], const uint8_t* bytes, int count);
+  bool parse(const uint8_t header[ABI_HEADER_SIZE], const uint8_t* bytes, int count,
+             CLogLimit* log = nullptr);
   // Logs the message: function name, length, A/F/N and the data.
   void dump() const;
 };

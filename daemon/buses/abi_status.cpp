@@ -334,7 +334,8 @@ int CAbi_Comm::dispatch_message(const _abi_msg& msg) {
   // The required L (exact) or the least L of a function.
   auto length_ok = [&](int expect, bool exact) {
     if (exact ? l == expect : l >= expect) return true;
-    write_log("ABI::error length, cmd: %d, expect: %d, got: %d\n", msg.F, expect, l);
+    AbiPeerError(&m_peer_log, "ABI::error length",
+                 "ABI::error length, cmd: %d, expect: %d, got: %d\n", msg.F, expect, l);
     return false;
   };
   switch (msg.F) {
@@ -378,13 +379,14 @@ int CAbi_Comm::dispatch_message(const _abi_msg& msg) {
     case 0x3E:
       if (!length_ok(ABI_MG64_DATA + 3, false)) return 0;
       if (!decode_mg64(msg.N, msg.data, count)) {
-        write_log("ABI::error detector group block: %d\n", msg.N);
+        AbiPeerError(&m_peer_log, "ABI::error detector group block",
+                     "ABI::error detector group block: %d\n", msg.N);
         return 0;
       }
       publish_table(AbiTable::MG64, false);
       return 1;
     default:
-      write_log("ABI::unknown F cmd: %02x\n", msg.F);
+      AbiPeerError(&m_peer_log, "ABI::unknown F cmd", "ABI::unknown F cmd: %02x\n", msg.F);
       return 0;
   }
 }

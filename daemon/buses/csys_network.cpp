@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "clock.h"
 #include "descriptor.h"
 #include "log.h"
 #include "network_udp.h"
@@ -151,13 +152,21 @@ void CCsysNetwork::handle_datagram(const uint8_t* bytes, int size, const sockadd
   if (size < CSYS_HEADER_SIZE || memcmp(bytes, kCsysMarker, sizeof(kCsysMarker)) != 0) return;
   _udp_msg_header h = _udp_msg_header::from_bytes(bytes);
   if (h.total_length != size || h.type != CSYS_TYPE_FROM_CONTROLLER) return;
+  const int64_t now = GetClock().monotonic_ms();
   if (size < CSYS_DATAGRAM_SIZE) {
-    write_log("CCsysNetwork::thread_sock_reader - short datagram: %d\n", size);
+    m_peer_log.log("CCsysNetwork::thread_sock_reader - short datagram", now,
+                   "CCsysNetwork::thread_sock_reader - short datagram: %d\n", size);
     return;
   }
   _eib_telegram tel;
   memcpy(&tel, bytes + CSYS_HEADER_SIZE, sizeof(tel));
-  DumpEibMsg("<-CSYS: ", tel, &from);
+  // A controller sending without pause would fill the log with its trace:
+  // one line per group address and period.
+  if (GetTelegramTrace()) {
+    char key[32];
+    snprintf(key, sizeof(key), "<-CSYS: %u/%u/%u", tel.dest[0], tel.dest[1], tel.dest[2]);
+    if (m_peer_log.admit(key, now)) DumpEibMsg("<-CSYS: ", tel, &from);
+  }
   if (m_receiver) m_receiver(tel, from);
 }
 
@@ -167,11 +176,14 @@ void CCsysNetwork::thread_sock_reader() {
   while (!m_closing.load()) {
     int fd = m_read_sock.load();
     if (fd < 0) break;
-    // Waits for a datagram only: socket_close shuts the socket down, which
-    // wakes this wait (and every later one) with a hang-up.
+    // Waits for a datagram, or until the count of a limited line is due:
+    // socket_close shuts the socket down, which wakes this wait (and every
+    // later one) with a hang-up.
     pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, -1);
+    int ready = ::poll(&p, 1, m_peer_log.poll_wait_ms(GetClock().monotonic_ms()));
+    m_peer_log.flush(GetClock().monotonic_ms());
     if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && !m_closing.load()) continue;
     if (ready <= 0 || (p.revents & POLLIN) == 0 || m_closing.load()) break;
     uint8_t buf[CSYS_MAX_DATAGRAM];
     sockaddr_in from{};
@@ -187,6 +199,7 @@ void CCsysNetwork::thread_sock_reader() {
     if (n == 0 || n > 0xFFFF) continue;
     handle_datagram(buf, static_cast<int>(n), from);
   }
+  m_peer_log.flush_all();
   m_reader_running.store(false);
   write_log("CCsysNetwork::thread_sock_reader - leave\n");
 }

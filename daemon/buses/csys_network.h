@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "eib_telegram.h"
+#include "log_limit.h"
 
 constexpr uint16_t CSYS_TYPE_TO_CONTROLLER = 1232;
 constexpr uint16_t CSYS_TYPE_FROM_CONTROLLER = 1231;
@@ -57,6 +58,11 @@ class CCsysNetwork {
   // (also the entry point of the fuzzing harness).
   void handle_datagram(const uint8_t* bytes, int size, const sockaddr_in& from);
 
+  // The lines the controllers' datagrams cause (trace lines, bad
+  // datagrams): one per kind and period, kinds of trace lines by group
+  // address; the period shortened by tests.
+  CLogLimit& peer_log() { return m_peer_log; }
+
  private:
   void thread_sock_reader();
 
@@ -74,4 +80,5 @@ class CCsysNetwork {
   // each logged again only after a datagram to it went out.
   std::set<std::string> m_refused;
   std::atomic<bool> m_reader_running{false};
+  CLogLimit m_peer_log;
 };

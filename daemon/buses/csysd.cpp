@@ -125,7 +125,9 @@ void CQuarzel_CSYSD::on_csys_telegram(const _eib_telegram& tel, const sockaddr_i
     return;
   }
   if (tel.len > EIS_DATA_SIZE) {
-    write_log("CQuarzel_CSYSD::on_csys_telegram - bad data length: %d\n", tel.len);
+    m_net.peer_log().log("CQuarzel_CSYSD::on_csys_telegram - bad data length",
+                         GetClock().monotonic_ms(),
+                         "CQuarzel_CSYSD::on_csys_telegram - bad data length: %d\n", tel.len);
     return;
   }
   _eib_telegram t(tel.cmd);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "log.h"
 #include "number_text.h"
 #include "parts.h"
@@ -41,12 +42,18 @@ CQuarzel_HERZ::CQuarzel_HERZ(CConfig& config, PartOutlets outlets)
     : CSerialDevicePart(GetPartDescriptor(PART_HERZ), config, std::move(outlets)),
       m_froeling(*this) {}
 
+void CQuarzel_HERZ::close_device() {
+  CSerialDevicePart::close_device();
+  m_log.flush_all();
+}
+
 void CQuarzel_HERZ::load_settings() {
   take_settings(config().m_herz_config);
   set_send_all(true);
 }
 
 bool CQuarzel_HERZ::receive() {
+  m_log.flush(GetClock().monotonic_ms());
   if (protokoll() == kProtocolHerz) {
     if (got() != 1) return false;
     parse_line();
@@ -90,7 +97,15 @@ void CQuarzel_HERZ::parse_line() {
       return;
     }
     const int slot_no = static_cast<int>(n);
-    const double value = text_to_double(words[n]);
+    // A value is a number; date and time only need to start with one.
+    // Noise on the line carries none and changes nothing.
+    size_t used = 0;
+    const double value = text_to_double(words[n], &used);
+    if (used == 0 || (slot_no >= 2 && used != words[n].size())) {
+      m_log.log("CQuarzel_HERZ::parse_line - no number", GetClock().monotonic_ms(),
+                "CQuarzel_HERZ::parse_line - value %d is no number\n", slot_no);
+      continue;
+    }
     const _eib_unit unit = store_value(slot_no, value, nullptr);
     if (unit.Eis_Typ == EIS_NONE) continue;
     // Date and time go out as texts when their data points are texts.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "clock.h"
 #include "daemon.h"
 #include "descriptor.h"
 #include "log.h"
@@ -132,15 +133,18 @@ void CIRTRansNetwork::thread_sock_reader() {
   while (!m_closing.load()) {
     const int fd = m_recv_socket.load();
     if (fd < 0) break;
-    // Waits for a datagram only: socket_close shuts the socket down, which
-    // ends this wait (and every later one).
+    // Waits for a datagram, or until the count of a limited line is due:
+    // socket_close shuts the socket down, which ends this wait (and every
+    // later one).
     pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, -1);
+    const int ready = poll(&p, 1, m_peer_log.poll_wait_ms(GetClock().monotonic_ms()));
+    m_peer_log.flush(GetClock().monotonic_ms());
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (m_closing.load()) break;
+    if (ready == 0) continue;
     memset(buffer, 0, sizeof(buffer));
     sockaddr_in from{};
     socklen_t from_length = sizeof(from);
@@ -154,11 +158,13 @@ void CIRTRansNetwork::thread_sock_reader() {
     // A datagram without bytes is only logged like any other short one.
     handle_datagram(buffer, static_cast<int>(got), from);
   }
+  m_peer_log.flush_all();
   m_reader_running.store(false);
   write_log("CIRTRansNetwork::thread_sock_reader - leave\n");
 }
 
 void CIRTRansNetwork::handle_datagram(const uint8_t* bytes, int count, const sockaddr_in& from) {
+  const int64_t now = GetClock().monotonic_ms();
   if (count <= kHeaderSize) {
     std::string line = "HEX: ";
     char one[8];
@@ -166,7 +172,7 @@ void CIRTRansNetwork::handle_datagram(const uint8_t* bytes, int count, const soc
       snprintf(one, sizeof(one), "0x%02x,", bytes[i]);
       line += one;
     }
-    write_log("%s\n", line.c_str());
+    m_peer_log.log("CIRTRansNetwork short datagram", now, "%s\n", line.c_str());
     return;
   }
   const char* code = reinterpret_cast<const char*>(bytes + kHeaderSize);
@@ -178,8 +184,14 @@ void CIRTRansNetwork::handle_datagram(const uint8_t* bytes, int count, const soc
   }
   char sender[INET_ADDRSTRLEN] = {0};
   inet_ntop(AF_INET, &from.sin_addr, sender, sizeof(sender));
-  write_log("%s (%08x) from %s\n", std::string(code, static_cast<size_t>(length)).c_str(), pattern,
-            sender);
+  // The code as text: bytes that are no printable characters are shown as
+  // '.', never written into the log as they came.
+  std::string text(code, static_cast<size_t>(length));
+  for (char& c : text) {
+    if (c < 0x20 || c > 0x7E) c = '.';
+  }
+  m_peer_log.log("CIRTRansNetwork code " + text + " from " + sender, now, "%s (%08x) from %s\n",
+                 text.c_str(), pattern, sender);
   if (m_handler) m_handler(code, length, sender);
 }
 

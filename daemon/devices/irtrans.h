@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "config.h"
+#include "log_limit.h"
 #include "part_frame.h"
 
 // The UDP socket of the IR receivers: a receive socket bound to the port
@@ -63,6 +64,10 @@ class CIRTRansNetwork {
   // (also the entry point of the fuzzing harness).
   void handle_datagram(const uint8_t* bytes, int count, const sockaddr_in& from);
 
+  // The lines the datagrams cause: one per kind and period (codes by
+  // their text); the period shortened by tests.
+  CLogLimit& peer_log() { return m_peer_log; }
+
  private:
   void thread_sock_reader();
 
@@ -77,6 +82,7 @@ class CIRTRansNetwork {
   sockaddr_in m_send_addr{};
   std::string m_bind_address = "0.0.0.0";
   CodeHandler m_handler;
+  CLogLimit m_peer_log;
 };
 
 class CQuarzel_IRTrans : public CDaemonPart {

@@ -232,20 +232,21 @@ void CMBus_Comm::read_all(uint8_t c) {
 // ----------------------------------------------------------- answers
 
 void CMBus_Comm::OnMessageRead(const _mbus_frame& frame) {
+  MbusReadSet read = {};
   {
     std::lock_guard<std::mutex> guard(m_values_lock);
-    if (!decode_frame(m_config.m_mbus_config, frame, m_values)) return;
+    if (!decode_frame(m_config.m_mbus_config, frame, m_values, &read)) return;
   }
-  send_values();
+  send_values(read);
 }
 
-void CMBus_Comm::send_values() {
+void CMBus_Comm::send_values(const MbusReadSet& read) {
   MbusValueTable values;
   {
     std::lock_guard<std::mutex> guard(m_values_lock);
     memcpy(values, m_values, sizeof(values));
   }
-  value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values,
+  value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values, read,
                   [this](const _eib_telegram& t) {
                     m_out.send_netvar(t, GetPartDescriptor(PART_MBUSD).channel);
                   });
@@ -309,15 +310,20 @@ int CMBus_Comm::socket_open(const std::string& host, int port) {
   return sock;
 }
 
-int CMBus_Comm::socket_read_data(int sock, uint8_t* buffer, int size) {
+int CMBus_Comm::socket_read_data(int sock, uint8_t* buffer, int size, bool* whole) {
   // A gateway passes the meter's answer on as the bytes come off the bus, so
   // a long frame can arrive in several pieces: receive until the frame its
-  // first bytes announce is whole, each piece within the receive time-out.
-  auto end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_receive_ms);
+  // first bytes announce is whole. The answer as a whole has the receive
+  // time-out, so a gateway that trickles its bytes holds the poll no longer.
+  const auto end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_receive_ms);
   int got = 0;
+  bool complete = false;
   while (!m_abort.load() && got < size) {
-    const size_t whole = frame_size(buffer, static_cast<size_t>(got));
-    if (got > 0 && whole != 0 && static_cast<size_t>(got) >= whole) break;
+    const size_t frame = frame_size(buffer, static_cast<size_t>(got));
+    if (got > 0 && frame != 0 && static_cast<size_t>(got) >= frame) {
+      complete = true;
+      break;
+    }
     const int left = ms_left(end);
     pollfd p{sock, POLLIN, 0};
     const int ready = ::poll(&p, 1, std::min(left, kSliceMs));
@@ -325,12 +331,12 @@ int CMBus_Comm::socket_read_data(int sock, uint8_t* buffer, int size) {
       const ssize_t n = ::recv(sock, buffer + got, static_cast<size_t>(size - got), 0);
       if (n <= 0) break;
       got += static_cast<int>(n);
-      end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_receive_ms);
       continue;
     }
     if (ready < 0 && errno != EINTR) break;
     if (left <= 0) break;
   }
+  if (whole != nullptr) *whole = complete || got >= size;
   if (got <= 0) {
     if (!m_quiet) write_log("CMBus_Comm::socket read data - Error\n");
     return 0;
@@ -400,21 +406,25 @@ DeviceHeard CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
   const _mbus_frame select = select_frame(id);
   report(MSG_MBUS_FRAME_OUT, select);
   trace_frame(select, "MBUS->: ");
-  bool go_on = socket_send(sock, select);
-  if (go_on) {
+  // An answer that is not whole by its deadline ends the read-out: the
+  // meter or gateway is too slow, and its late bytes would be taken for the
+  // next answer.
+  bool whole = false;
+  bool answered = false;
+  if (socket_send(sock, select)) {
     memset(buf, 0, sizeof(buf));
-    const int n = socket_read_data(sock, buf, MBUS_TCP_READ);
-    go_on = n > 0;
-    if (go_on) handle_answer(buf, n);
+    const int n = socket_read_data(sock, buf, MBUS_TCP_READ, &whole);
+    answered = n > 0;
+    if (answered) handle_answer(buf, n);
   }
-  const DeviceHeard heard = go_on ? DeviceHeard::Answered : DeviceHeard::Silent;
-  for (int round = 0; go_on && round < 3 && !m_abort.load(); ++round) {
+  const DeviceHeard heard = answered ? DeviceHeard::Answered : DeviceHeard::Silent;
+  for (int round = 0; answered && whole && round < 3 && !m_abort.load(); ++round) {
     const _mbus_frame request = request_frame(id, c);
     report(MSG_MBUS_FRAME_OUT, request);
     trace_frame(request, "MBUS->: ");
     if (!socket_send(sock, request)) break;
     memset(buf, 0, sizeof(buf));
-    const int n = socket_read_data(sock, buf, MBUS_TCP_READ);
+    const int n = socket_read_data(sock, buf, MBUS_TCP_READ, &whole);
     if (n <= 0) break;
     handle_answer(buf, n);
     c = c == MBUS_C_REQUEST ? MBUS_C_REQUEST_ALT : MBUS_C_REQUEST;

@@ -34,7 +34,7 @@ struct MbusTiming {
   int answer_wait_ms = 2500;                       // after a frame, before its answer is read
   int poll_pause_ms = 5000;                        // after each serial meter of a poll
   int tcp_connect_ms = 7000;                       // connecting to a gateway
-  int tcp_receive_ms = 3000;                       // one receive from a gateway
+  int tcp_receive_ms = 3000;                       // one whole answer from a gateway
   int read_attempt_ms = CSerial_Mbus::kAttemptMs;  // serial read attempt
 };
 
@@ -93,19 +93,21 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   // to see); accepted tells whether it passed its checks.
   int read_message(_mbus_frame& rec, bool& accepted);
 
-  // Decodes one received frame into the values table and sends the table.
+  // Decodes one received frame into the values table and sends the values
+  // it carried.
   void OnMessageRead(const _mbus_frame& frame);
-  // The whole values table as telegrams on channel 18.
-  void send_values();
+  // The entries of read from the values table as telegrams on channel 18.
+  void send_values(const MbusReadSet& read);
   // Logs the frame's text when serial tracing is on.
   void trace_frame(const _mbus_frame& rec, const char* prefix);
 
   // A TCP connection to host:port; -1 on failure (logged).
   int socket_open(const std::string& host, int port);
   // Receives one answer of at most size bytes: until the frame its first
-  // bytes announce is whole, each piece within the receive time-out. The
-  // count received; 0 when nothing came (logged).
-  int socket_read_data(int sock, uint8_t* buffer, int size);
+  // bytes announce is whole, the whole answer within the receive time-out.
+  // The count received; 0 when nothing came (logged). whole, when given,
+  // tells whether the answer was complete in time.
+  int socket_read_data(int sock, uint8_t* buffer, int size, bool* whole = nullptr);
 
   // Stop support: raise (any thread) and clear the abort flag.
   void abort();

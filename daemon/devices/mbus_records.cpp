@@ -101,7 +101,7 @@ double CMBus_Records::decode_value(const uint8_t* field, int length, int data_ty
 }
 
 bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
-                                 MbusValueTable& values) {
+                                 MbusValueTable& values, MbusReadSet* read) {
   if (frame.m_a == 0) return false;
   // The user data with room behind it, so a search near the end compares
   // and decodes zeros instead of reading past the record.
@@ -126,6 +126,7 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
           if (memcmp(data + o, code, static_cast<size_t>(k)) != 0) continue;
           values[m][d] = decode_value(data + o + k, len, type, cfg.Mbus_ID_Swap[m][d],
                                       cfg.Mbus_BCD_Code[m][d]);
+          if (read != nullptr) (*read)[m][d] = true;
           break;
         }
         continue;
@@ -136,19 +137,21 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
         continue;
       }
       double v;
-      if (fixed_value(data + offs, len, type, v)) values[m][d] = v;
+      if (!fixed_value(data + offs, len, type, v)) continue;
+      values[m][d] = v;
+      if (read != nullptr) (*read)[m][d] = true;
     }
   }
   return true;
 }
 
 void CMBus_Records::value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
-                                    const MbusValueTable& values,
+                                    const MbusValueTable& values, const MbusReadSet& read,
                                     const std::function<void(const _eib_telegram&)>& send) {
   for (int m = 0; m < MBUS_METER_COUNT; ++m) {
     for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
       const _eib_unit& unit = cfg.Mbus_Eib_Unit[m][d];
-      if (!unit.has_write_addr()) continue;
+      if (!read[m][d] || !unit.has_write_addr()) continue;
       _eib_telegram t;
       t.init(CMD_RESPONSE, unit.Addr_Write, own_address, unit.Eis_Typ, values[m][d]);
       send(t);

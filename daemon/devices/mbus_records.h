@@ -16,6 +16,9 @@
 // One value per meter and data definition.
 using MbusValueTable = double[MBUS_METER_COUNT][MBUS_DEF_COUNT];
 
+// The entries of the values table one frame carried.
+using MbusReadSet = bool[MBUS_METER_COUNT][MBUS_DEF_COUNT];
+
 // The longest value field a data definition may name.
 constexpr int MBUS_MAX_FIELD = 32;
 
@@ -35,14 +38,15 @@ struct CMBus_Records {
   // The table part of OnMessageRead: every unit whose Id equals the frame's
   // A-field gets each of its 16 definitions applied to the user data.
   // False (and nothing changed) for an A-field of 0. Invalid fixed-offset
-  // definitions are logged and leave their entry.
+  // definitions are logged and leave their entry. read, when given, gets
+  // the entries the frame set (a search code it does not hold sets none).
   static bool decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
-                           MbusValueTable& values);
+                           MbusValueTable& values, MbusReadSet* read = nullptr);
 
-  // Calls send for one RESPONSE telegram per table entry whose data point
-  // has a write address: from own_address to that address, the data
+  // Calls send for one RESPONSE telegram per table entry of read whose data
+  // point has a write address: from own_address to that address, the data
   // point's EIS type, the value encoded for it.
   static void value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
-                              const MbusValueTable& values,
+                              const MbusValueTable& values, const MbusReadSet& read,
                               const std::function<void(const _eib_telegram&)>& send);
 };

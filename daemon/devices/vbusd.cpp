@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "clock.h"
 #include "log.h"
 #include "parts.h"
 
@@ -45,7 +46,13 @@ bool CQuarzel_VBUSD::is_unsupported(uint16_t source) {
   return false;
 }
 
+void CQuarzel_VBUSD::close_device() {
+  CSerialDevicePart::close_device();
+  m_log.flush_all();
+}
+
 bool CQuarzel_VBUSD::receive() {
+  m_log.flush(GetClock().monotonic_ms());
   if (read_frame() != 1) return false;
   decode();
   return true;
@@ -67,7 +74,8 @@ int CQuarzel_VBUSD::read_frame() {
   uint8_t hdr[kHeaderSize] = {};
   int n = port.read(hdr, kHeaderSize);
   if (n != kHeaderSize) {
-    write_log("CQuarzel_VBUSD:: error read hdr estimated 9 byte, got %d\n", n);
+    m_log.log("CQuarzel_VBUSD:: error read hdr", GetClock().monotonic_ms(),
+              "CQuarzel_VBUSD:: error read hdr estimated 9 byte, got %d\n", n);
     return 0;
   }
   m_header.destination = le16(hdr);
@@ -78,7 +86,8 @@ int CQuarzel_VBUSD::read_frame() {
   m_header.checksum = hdr[8];
   if (m_header.version != kVersion || m_header.command != kCommand) return 0;
   if (checksum(hdr, 8) != m_header.checksum) {
-    write_log("CQuarzel_VBUSD::crc error\n");
+    m_log.log("CQuarzel_VBUSD::crc error", GetClock().monotonic_ms(),
+              "CQuarzel_VBUSD::crc error\n");
     return 0;
   }
 
@@ -86,7 +95,8 @@ int CQuarzel_VBUSD::read_frame() {
     uint8_t frame[kFrameSize] = {};
     n = port.read(frame, kFrameSize);
     if (n != kFrameSize) {
-      write_log("CQuarzel_VBUSD:: error read frame estimated 6 byte, got %d\n", n);
+      m_log.log("CQuarzel_VBUSD:: error read frame", GetClock().monotonic_ms(),
+                "CQuarzel_VBUSD:: error read frame estimated 6 byte, got %d\n", n);
       return 0;
     }
     memcpy(m_payload[k], frame, sizeof(frame));
@@ -94,7 +104,8 @@ int CQuarzel_VBUSD::read_frame() {
       if (frame[4] & (1 << j)) m_payload[k][j] = static_cast<uint8_t>(frame[j] | 0x80);
     }
     if (checksum(frame, 5) != frame[5]) {
-      write_log("CQuarzel_VBUSD::crc error\n");
+      m_log.log("CQuarzel_VBUSD::crc error", GetClock().monotonic_ms(),
+                "CQuarzel_VBUSD::crc error\n");
       return 0;
     }
   }
@@ -108,12 +119,21 @@ int16_t CQuarzel_VBUSD::int16_at(int k, int j) const {
 void CQuarzel_VBUSD::decode() {
   const uint16_t source = m_header.source;
   if (source == kController) {
-    for (int s = 0; s < 8; ++s) publish(s, int16_at(s / 2, (s % 2) * 2) / 10.0);
-    publish(8, int16_at(4, 0) / 10.0);
-    publish(9, int16_at(4, 2) / 100.0);
-    for (int j = 0; j < 4; ++j) publish(10 + j, m_payload[5][j]);
-    publish(14, int16_at(6, 0) / 10.0);
-    publish(15, int16_at(6, 2));
+    // A value is published only when its payload frame came: a header
+    // announcing fewer frames carries no reading for the rest.
+    const int frames = m_header.frames;
+    for (int s = 0; s < 8 && s / 2 < frames; ++s) publish(s, int16_at(s / 2, (s % 2) * 2) / 10.0);
+    if (frames > 4) {
+      publish(8, int16_at(4, 0) / 10.0);
+      publish(9, int16_at(4, 2) / 100.0);
+    }
+    if (frames > 5) {
+      for (int j = 0; j < 4; ++j) publish(10 + j, m_payload[5][j]);
+    }
+    if (frames > 6) {
+      publish(14, int16_at(6, 0) / 10.0);
+      publish(15, int16_at(6, 2));
+    }
   } else if (!m_logged_sources.test(source)) {
     m_logged_sources.set(source);
     if (is_unsupported(source)) {

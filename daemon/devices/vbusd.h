@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "devices/serial_device.h"
+#include "log_limit.h"
 
 // The header of the last frame read.
 struct VbusHeader {
@@ -61,9 +62,14 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   // send-all flag is set.
   void publish(int slot, double value);
 
+  // Lines about frames that fail their checks (noise on the line): one per
+  // kind and period; the period shortened by tests.
+  CLogLimit& peer_log() { return m_log; }
+
  protected:
   void load_settings() override;
   bool receive() override;
+  void close_device() override;
 
  private:
   // Signed 16-bit little-endian value of data bytes j, j+1 of frame k.
@@ -75,4 +81,5 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   // the start: a controller sends a frame every second or so, its line is
   // written once.
   std::bitset<0x10000> m_logged_sources;
+  CLogLimit m_log;
 };

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "clock.h"
 #include "descriptor.h"
 #include "devices/host_lookup.h"
 #include "log.h"
@@ -37,16 +38,20 @@ uint32_t u32_le(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Waits up to timeout_ms for events on fd in short slices, giving up as soon
-// as go_on() turns false. True when the events came.
+using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::time_point after_ms(int ms) {
+  return SteadyClock::now() + std::chrono::milliseconds(ms);
+}
+
+// Waits until end for events on fd in short slices, giving up as soon as
+// go_on() turns false. True when the events came.
 template <class GoOn>
-bool wait_fd(int fd, short events, int timeout_ms, GoOn go_on) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+bool wait_fd(int fd, short events, SteadyClock::time_point end, GoOn go_on) {
   for (;;) {
     if (!go_on()) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          end - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - SteadyClock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd, events, 0};
     const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kSliceMs)));
@@ -82,7 +87,7 @@ void CQuarzel_WR_Kostal::set_timeouts(int connect_ms, int answer_ms) {
 
 void CQuarzel_WR_Kostal::BuildRequest(uint8_t id, uint8_t command,
                                       uint8_t out[KOSTAL_REQUEST_SIZE]) {
-  out[0] = 0x62;
+  out[0] = KOSTAL_START;
   out[1] = id;
   out[2] = 0x03;
   out[3] = id;
@@ -122,8 +127,8 @@ int CQuarzel_WR_Kostal::connect_inverter(int i, const char* host, int port) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0) {
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
       ok = true;
-    } else if (errno == EINPROGRESS &&
-               wait_fd(fd, POLLOUT, m_connect_ms.load(), [&] { return may_continue(i); })) {
+    } else if (errno == EINPROGRESS && wait_fd(fd, POLLOUT, after_ms(m_connect_ms.load()),
+                                               [&] { return may_continue(i); })) {
       int err = 0;
       socklen_t len = sizeof(err);
       ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
@@ -153,23 +158,52 @@ void CQuarzel_WR_Kostal::poll(int i) {
   if (fd < 0) return;
 
   for (int r = 0; r < KOSTAL_REQUEST_COUNT && may_continue(i); r++) {
+    const KostalRequest& req = kKostalRequests[r];
     uint8_t request[KOSTAL_REQUEST_SIZE];
     uint8_t answer[KOSTAL_MAX_ANSWER] = {};
-    BuildRequest(id, kKostalRequests[r].command, request);
-    if (PutData(i, fd, request, answer, kKostalRequests[r].answer_length) == 1) {
+    BuildRequest(id, req.command, request);
+    // An answer that missed its deadline ends the poll: the inverter is
+    // silent or too slow, and whatever it sends late would be taken for
+    // the next answer.
+    if (PutData(i, fd, request, answer, req.answer_length) != 1) break;
+    if (AnswerValid(id, req.command, answer, req.answer_length)) {
       publish(i, r, answer);
+    } else {
+      m_log.log("CQuarzel_WR_Kostal::invalid answer", GetClock().monotonic_ms(),
+                "CQuarzel_WR_Kostal::invalid answer of %s to command 0x%02X\n", host, req.command);
     }
   }
   ::close(fd);
+  m_log.flush(GetClock().monotonic_ms());
+}
+
+void CQuarzel_WR_Kostal::close_device() {
+  CWrPart::close_device();
+  m_log.flush_all();
+}
+
+bool CQuarzel_WR_Kostal::AnswerValid(uint8_t id, uint8_t command, const uint8_t* answer,
+                                     int length) {
+  if (length < KOSTAL_ANSWER_COMMAND + 3) return false;
+  if (answer[0] != KOSTAL_START || answer[KOSTAL_ANSWER_ADDRESS] != id ||
+      answer[KOSTAL_ANSWER_COMMAND] != command) {
+    return false;
+  }
+  uint8_t sum = 0;
+  for (int k = 0; k < length - 1; k++) sum = static_cast<uint8_t>(sum + answer[k]);
+  return sum == 0;
 }
 
 int CQuarzel_WR_Kostal::PutData(int i, int sock, const uint8_t request[KOSTAL_REQUEST_SIZE],
                                 uint8_t* answer, int length) {
   auto go_on = [&] { return may_continue(i); };
+  // One deadline for the request and its whole answer: an inverter that
+  // trickles its answer byte by byte holds the others back no longer.
+  const SteadyClock::time_point end = after_ms(m_answer_ms.load());
   int sent = 0;
   while (sent < KOSTAL_REQUEST_SIZE) {
     ssize_t n = -1;
-    if (wait_fd(sock, POLLOUT, m_answer_ms.load(), go_on)) {
+    if (wait_fd(sock, POLLOUT, end, go_on)) {
       n = ::send(sock, request + sent, KOSTAL_REQUEST_SIZE - sent, MSG_NOSIGNAL);
     }
     if (n <= 0) {
@@ -181,7 +215,7 @@ int CQuarzel_WR_Kostal::PutData(int i, int sock, const uint8_t request[KOSTAL_RE
   }
   int got = 0;
   while (got < length) {
-    if (!wait_fd(sock, POLLIN, m_answer_ms.load(), go_on)) return 0;
+    if (!wait_fd(sock, POLLIN, end, go_on)) return 0;
     const ssize_t n = ::recv(sock, answer + got, static_cast<size_t>(length - got), 0);
     if (n <= 0) {
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -10,11 +10,19 @@
 #include <cstdint>
 
 #include "devices/wr_part.h"
+#include "log_limit.h"
 #include "msg_ids.h"
 
 constexpr int KOSTAL_REQUEST_SIZE = 8;
 constexpr int KOSTAL_REQUEST_COUNT = 4;
 constexpr int KOSTAL_MAX_ANSWER = 73;
+// Start byte of request and answer frames.
+constexpr uint8_t KOSTAL_START = 0x62;
+// Answer frame: start byte, inverter address, two bytes not looked at, the
+// command answered, the data from offset 5 on, a checksum that makes all
+// bytes but the last add up to 0, and a closing byte.
+constexpr int KOSTAL_ANSWER_ADDRESS = 1;
+constexpr int KOSTAL_ANSWER_COMMAND = 4;
 
 // Value slots of one inverter.
 enum KostalSlot {
@@ -49,20 +57,27 @@ class CQuarzel_WR_Kostal : public CWrPart<WR_KOSTAL_UNIT_COUNT> {
   // The request frame for inverter address id and a command: 0x62, id,
   // 0x03, id, 0x00, command, checksum (bytes 0 to 6 add up to 0), 0x00.
   static void BuildRequest(uint8_t id, uint8_t command, uint8_t out[KOSTAL_REQUEST_SIZE]);
+  // True when answer (length bytes) is the answer of inverter id to
+  // command: start byte, address, command and checksum.
+  static bool AnswerValid(uint8_t id, uint8_t command, const uint8_t* answer, int length);
   // The text of a state byte ("------" for an unknown state).
   static const char* StateText(uint8_t state);
 
   // One poll of inverter i: connect, the four requests, publish, close.
   void poll(int i) override;
-  // Sends one request on sock and reads its answer of exactly length bytes.
-  // 1 when the whole answer arrived, else 0.
+  // Sends one request on sock and reads its answer of exactly length bytes,
+  // the whole answer within the answer wait. 1 when the whole answer
+  // arrived, else 0.
   int PutData(int i, int sock, const uint8_t request[KOSTAL_REQUEST_SIZE], uint8_t* answer,
               int length);
   // Publishes one value of inverter i's slot to the slot's data point.
   void send_value(int i, int slot, double value);
 
-  // The waits for a connect and for each answer (tests shorten them).
+  // The waits for a connect and for each whole answer (tests shorten them).
   void set_timeouts(int connect_ms, int answer_ms);
+
+ protected:
+  void close_device() override;
 
  private:
   int connect_inverter(int i, const char* host, int port);
@@ -79,4 +94,6 @@ class CQuarzel_WR_Kostal : public CWrPart<WR_KOSTAL_UNIT_COUNT> {
   // Inverter i's last connect failed and was logged: an inverter that is
   // off for the night is not logged again at every poll until it answers.
   bool m_failing[WR_DEVICE_COUNT] = {};
+  // Answers that failed their checks; peer-caused, so limited.
+  CLogLimit m_log;
 };

@@ -76,12 +76,16 @@ void CWrPart<N>::close_device() {
 template <int N>
 void CWrPart<N>::turn() {
   const time_t now = GetClock().now();
-  if (now == m_last_second.load()) return;
-  m_last_second.store(now);
+  const time_t last = m_last_second.exchange(now);
+  if (now == last) return;
+  // The seconds a slow poll took count as well, so an inverter stays at its
+  // interval while another one keeps the thread busy; a clock set back
+  // counts as one second.
+  const time_t passed = now > last ? now - last : 1;
   for (int i = 0; i < WR_DEVICE_COUNT && !m_closing.load(); i++) {
     if (!inverter_enabled(i)) continue;
     int left = m_countdown[i].load();
-    if (left > 0) left--;
+    left = left > passed ? static_cast<int>(left - passed) : 0;
     if (left == 0) {
       left = m_devices[i].m_intervall;
       m_countdown[i].store(left);

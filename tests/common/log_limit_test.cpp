@@ -43,3 +43,23 @@ TEST(LogLimit, KeysBeyondTheBoundShareOneLine) {
   limit.flush(60005);
   EXPECT_EQ(capture.count_line(std::string(CLogLimit::kOtherKey) + " ... and 99 more\n"), 1);
 }
+
+// Lines the caller writes itself (a trace) share the bound: admit lets the
+// first of a period through and counts the rest; a reader's poll waits
+// until the count is due, at most a second, and forever when none waits.
+TEST(LogLimit, AdmittedLinesShareTheBoundAndTheReaderWaitsForTheCount) {
+  LogCapture capture;
+  CLogLimit limit(5000);
+  EXPECT_EQ(limit.poll_wait_ms(0), -1);
+  EXPECT_TRUE(limit.admit("trace 1/0/1", 0));
+  EXPECT_EQ(limit.poll_wait_ms(0), -1);  // nothing counted yet
+  for (int i = 1; i <= 9; ++i) EXPECT_FALSE(limit.admit("trace 1/0/1", i));
+  EXPECT_FALSE(limit.log("trace 1/0/1", 10, "not written\n"));
+  EXPECT_TRUE(limit.admit("trace 1/0/2", 10));
+  EXPECT_EQ(limit.poll_wait_ms(10), 1000);
+  EXPECT_EQ(limit.poll_wait_ms(4500), 500);
+  EXPECT_EQ(limit.poll_wait_ms(6000), 0);
+  EXPECT_TRUE(capture.lines().empty());
+  limit.flush(5000);
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"trace 1/0/1 ... and 10 more\n"}));
+}

@@ -582,6 +582,7 @@ TEST_F(AbiLink, EveryByteAfterAMessageIsAnsweredAndTheNextMessageReceived) {
 
 TEST_F(AbiLink, MalformedMessagesAreRefusedOrLeftUnanswered) {
   LogCapture log;
+  comm.peer_log().set_period_ms(0);  // every line of the cases written
   // L 0: NAK.
   panel_sends({0x02, 0x00, 0x00, 0x02, 0x00, 0x20, 0x00});
   EXPECT_EQ(pty.read(1), Bytes{0x15});
@@ -732,4 +733,18 @@ TEST_F(AbiPart, AllStatesAreSentAgainEverySixtySeconds) {
   clock.advance_ms(31000);
   ASSERT_TRUE(wait_until([&] { return router.count() == 4; }));
   part.reset();
+}
+
+// Garbage on the line: every message the panel announces is malformed. The
+// log grows by one line per kind, and by the count once the link stops.
+TEST_F(AbiLink, GarbageOnTheLineGrowsTheLogByAFewLines) {
+  LogCapture log;
+  constexpr int kFlood = 60;
+  for (int k = 0; k < kFlood; ++k) {
+    panel_sends({0x02, 0x03, 0x04, 0x02, 0x00, 0x20, 0x00});  // L1 != L2
+    ASSERT_EQ(pty.read(1), Bytes{0x15});
+  }
+  EXPECT_EQ(LogCapture::count("error L1: 3 != L2: 4\n"), 1);
+  comm.close();
+  EXPECT_EQ(LogCapture::count("error L1 != L2 ... and 59 more\n"), 1);
 }

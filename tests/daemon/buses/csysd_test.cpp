@@ -8,6 +8,7 @@
 #include "buses/csysd.h"
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
+#include "log.h"
 #include "parts.h"
 #include "test_support/part_test.h"
 
@@ -455,4 +456,36 @@ TEST_F(CsysdPart, AControllerWithoutAcknowledgementTurnsTheLampOffUntilItAnswers
   EXPECT_EQ(controller.take(1).size(), 1u);
   EXPECT_TRUE(controller.drain(100).empty());
   EXPECT_TRUE(part->reports_running());
+}
+
+// A controller that floods the link, with the telegram trace on: the trace
+// and the lines about bad datagrams grow by one line per kind (a trace
+// line per group address) and a count once the link stops.
+TEST_F(CsysdPart, AFloodGrowsTheLogByAFewLines) {
+  set_slot(0, 1, "127.0.0.1");
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  LogCapture log;
+  SetTelegramTrace(true);
+  constexpr int kFlood = 200;
+  std::vector<uint8_t> short_one = controller_datagram(telegram_to(1, 0, 4), 1231, 30);
+  short_one.resize(30);
+  bool all_in = true;
+  // In step with the reader, so the socket's buffer drops nothing.
+  for (int k = 0; k < kFlood && all_in; ++k) {
+    ASSERT_TRUE(controller.send_to_part(short_one));
+    ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(1, 0, 1))));
+    all_in = wait_until([&] { return recorder.size() == static_cast<size_t>(k) + 1; });
+  }
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(1, 0, 2))));
+  all_in = all_in && wait_until([&] { return recorder.size() == static_cast<size_t>(kFlood) + 1; });
+  SetTelegramTrace(false);
+  ASSERT_TRUE(all_in);
+  EXPECT_EQ(LogCapture::count("<-CSYS: "), 2);  // 1/0/1 once, 1/0/2 once
+  EXPECT_EQ(LogCapture::count("short datagram"), 1);
+
+  part->stop();
+  EXPECT_EQ(LogCapture::count("<-CSYS: 1/0/1 ... and 199 more\n"), 1);
+  EXPECT_EQ(
+      LogCapture::count("CCsysNetwork::thread_sock_reader - short datagram ... and 199 more\n"), 1);
 }

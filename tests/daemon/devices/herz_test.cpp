@@ -75,6 +75,31 @@ TEST_F(HerzPart, ValueLineFillsTheSlotsInOrderAndIsAlwaysSent) {
   }
 }
 
+// Noise on the line and words that are no number publish nothing and keep
+// the slot's value; the numbers of the same line still go out. The lines
+// about them are bounded.
+TEST_F(HerzPart, WordsThatAreNoNumberPublishNothing) {
+  for (int s = 0; s < 5; ++s) slots()[s] = data_point(9, 0, static_cast<uint8_t>(s));
+  ASSERT_EQ(start(), 1);
+  LogCapture log;
+  send("12.12.11 10:15 3 65.5 70\n");
+  ASSERT_TRUE(recorder.wait_size(5));
+  recorder.clear();
+  send("\x8f\x03\xff ###\n");     // noise: nothing
+  send("x1 --- 4 65.5abc 71\n");  // slots 2 and 4 only
+  ASSERT_TRUE(recorder.wait_size(2));
+  ASSERT_TRUE(quiet(200));
+  EXPECT_EQ(recorder.size(), 2u);
+  EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 2).at(0).data), 4.0f);
+  EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 4).at(0).data), 71.0f);
+  EXPECT_TRUE(recorder.to(1, 0, 3).empty());
+  EXPECT_FLOAT_EQ(static_cast<float>(part->slot(3).get_value()), 65.5f);
+  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ::parse_line - value 0 is no number"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ::parse_line - value"), 1);
+  part->stop();
+  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ::parse_line - no number ... and 4 more"), 1);
+}
+
 class HerzFroelingPart : public HerzPart {
  protected:
   void SetUp() override {

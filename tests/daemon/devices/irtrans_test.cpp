@@ -298,3 +298,35 @@ TEST_F(IrTransSocket, FrameStartOpensAndTelegramsAreIgnored) {
   EXPECT_EQ(part.queue_size(), 0u);
   EXPECT_FALSE(part.reports_running());
 }
+
+// A sender flooding the receiver's port with short datagrams and with codes
+// of raw bytes: one line per kind (per code and sender) until the reader
+// ends, then the counts; the raw bytes never reach the log as they came.
+TEST(IrTransFlood, AFloodGrowsTheLogByAFewLines) {
+  const int port = nettest::free_udp_port();
+  CIRTRansNetwork net;
+  std::atomic<int> codes{0};
+  net.set_handler([&](const char*, int, const char*) { ++codes; });
+  net.set_bind_address("127.0.0.1");
+  LogCapture log;
+  net.socket_open("127.0.0.1", port);
+  Receiver flood("127.0.0.1");
+  constexpr int kFlood = 150;
+  const std::string raw("\x1b[2J\x07\x01", 6);
+  // In step with the reader, so the socket's buffer drops nothing.
+  for (int k = 0; k < kFlood; ++k) {
+    flood.press(port, "", 20);
+    flood.press(port, raw);
+    ASSERT_TRUE(wait_until([&] { return codes.load() == k + 1; }));
+  }
+  flood.press(port, "K");
+  ASSERT_TRUE(wait_until([&] { return codes.load() == kFlood + 1; }));
+  EXPECT_EQ(LogCapture::count("HEX: "), 1);
+  EXPECT_EQ(LogCapture::count(".[2J.. (0000007e) from 127.0.0.1\n"), 1);
+  EXPECT_EQ(LogCapture::count("\x1b"), 0);
+  EXPECT_EQ(LogCapture::count("K (00000002) from 127.0.0.1\n"), 1);
+
+  net.socket_close();
+  EXPECT_EQ(LogCapture::count("CIRTRansNetwork short datagram ... and 149 more\n"), 1);
+  EXPECT_EQ(LogCapture::count("CIRTRansNetwork code .[2J.. from 127.0.0.1 ... and 149 more\n"), 1);
+}

@@ -129,7 +129,14 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   for (auto& row : values)
     for (double& v : row) v = 7;
   LogCapture log;
-  ASSERT_TRUE(CMBus_Records::decode_frame(*cfg, answer, values));
+  MbusReadSet read = {};
+  ASSERT_TRUE(CMBus_Records::decode_frame(*cfg, answer, values, &read));
+  // What the answer set, and only that, is marked read.
+  for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
+    EXPECT_EQ(read[0][d], d <= 3 || d == 7 || d == 8) << "definition " << d;
+  }
+  EXPECT_TRUE(read[3][0]);
+  EXPECT_FALSE(read[4][0]);
 
   EXPECT_EQ(values[0][0], 12345);
   EXPECT_EQ(values[0][1], 10000);
@@ -156,17 +163,24 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   EXPECT_FALSE(CMBus_Records::decode_frame(*cfg, ack, values));
 }
 
-TEST(MbusRecords, AnswersSendTheWholeTableOnTheMbusChannel) {
+// An answer sends the values it carried, on the M-Bus channel; values it
+// did not carry (another meter, a code not in the frame, never read) and
+// answers from addresses no unit has send nothing.
+TEST(MbusRecords, AnswersSendOnlyTheValuesTheyCarried) {
   CConfig config;
   _mbus_config& cfg = config.m_mbus_config;
   config.m_eibd_config.Addr_Sender[0] = 1;
   config.m_eibd_config.Addr_Sender[1] = 1;
   config.m_eibd_config.Addr_Sender[2] = 250;
   cfg.Id[0] = 5;
+  cfg.Id[9] = 6;
   set_def(cfg, 0, 0, {0, 4, 0, 1, 0, {0x04, 0x13}});
+  set_def(cfg, 0, 1, {0, 4, 0, 1, 0, {0xAA, 0xBB}});  // not in the answer
+  set_def(cfg, 9, 15, {0, 4, 0, 1, 0, {0x04, 0x13}});
   map_unit(cfg, 0, 0, 1, 10);   // a bit: 12345 becomes 1
-  map_unit(cfg, 0, 1, 11, 11);  // never read: 0
-  map_unit(cfg, 9, 15, 9, 12);  // another meter: 0
+  map_unit(cfg, 0, 1, 11, 11);  // its code is missing
+  map_unit(cfg, 0, 2, 11, 13);  // no definition: never read
+  map_unit(cfg, 9, 15, 9, 12);  // another meter
   cfg.Mbus_Eib_Unit[2][2].set_name("no address");
 
   Recorder rec;
@@ -174,24 +188,26 @@ TEST(MbusRecords, AnswersSendTheWholeTableOnTheMbusChannel) {
 
   comm.OnMessageRead(answer_from(5, {0x04, 0x13, 0x39, 0x30, 0x00, 0x00}));
   auto routed = rec.routed();
-  ASSERT_EQ(routed.size(), 3u);
-  for (const auto& r : routed) {
-    EXPECT_EQ(r.channel, 18);
-    EXPECT_EQ(r.t.cmd, CMD_RESPONSE);
-    EXPECT_EQ(r.t.src[2], 250);
-    EXPECT_EQ(r.t.len, GetEisLength(r.t.eis));
-  }
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0].channel, 18);
+  EXPECT_EQ(routed[0].t.cmd, CMD_RESPONSE);
+  EXPECT_EQ(routed[0].t.src[2], 250);
+  EXPECT_EQ(routed[0].t.len, GetEisLength(routed[0].t.eis));
   EXPECT_EQ(routed[0].t.dest[2], 10);
   EXPECT_EQ(routed[0].t.data[0], 1);
-  EXPECT_EQ(routed[1].t.dest[2], 11);
-  EXPECT_EQ(routed[2].t.dest[2], 12);
   EXPECT_EQ(comm.value(0, 0), 12345);
 
-  // An answer from an address no unit has: nothing changes, all is sent again.
+  // An answer from an address no unit has: nothing changes, nothing is sent.
   rec.clear();
   comm.OnMessageRead(answer_from(7, {0x04, 0x13, 0x01, 0x00, 0x00, 0x00}));
-  EXPECT_EQ(rec.routed().size(), 3u);
+  EXPECT_TRUE(rec.routed().empty());
   EXPECT_EQ(comm.value(0, 0), 12345);
+
+  // The other meter's answer sends its own value only.
+  comm.OnMessageRead(answer_from(6, {0x04, 0x13, 0x02, 0x00, 0x00, 0x00}));
+  routed = rec.routed();
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0].t.dest[2], 12);
 
   // A single character (A-field 0) sends nothing.
   rec.clear();

@@ -116,11 +116,12 @@ TEST_F(MbusSerial, AnswersOfEveryForm) {
   };
   const Case cases[] = {
       {"single character", {0xE5}, kWhole, 1, 0, "got ACK"},
+      // Accepted, but it carries no value of the meter: nothing is sent.
       {"long frame without data",
        {0x68, 0x03, 0x03, 0x68, 0x08, 0x05, 0x72, 0x7F, 0x16},
        kWhole,
        1,
-       1,
+       0,
        "<-read message:"},
       {"shorter than announced", truncated, kShort, 1, 0, "error read, estimate 36, got 33"},
       {"bad checksum", bad_cs, kWhole, 1, 0, "error from_message, checksum_calc"},

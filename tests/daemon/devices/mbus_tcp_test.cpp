@@ -153,3 +153,66 @@ TEST_F(MbusTcp, AnswerArrivingInPiecesIsReadWhole) {
   EXPECT_EQ(comm.value(2, 0), 3);
   EXPECT_EQ(LogCapture::count("error from_message"), 0);
 }
+
+// A gateway that trickles its answers byte by byte, each byte well within
+// the receive time-out: the read-out ends at the first answer that is not
+// whole by its deadline, so the next meter waits one deadline at most.
+TEST_F(MbusTcp, ATricklingGatewayHoldsTheReadOutForOneDeadline) {
+  ScriptedGateway gw(
+      [&](const Bytes& req) {
+        if (req[0] == 0x68) return Bytes({0xE5});
+        return answer(1);
+      },
+      1, 100);
+  use_gateway("127.0.0.1:" + std::to_string(gw.port()));
+  CMBus_Comm comm(config, rec.outlets());
+  MbusTiming timing = mbustest::fast_timing();
+  timing.tcp_receive_ms = 400;
+  comm.set_timing(timing);
+  LogCapture log;
+
+  const auto t0 = std::chrono::steady_clock::now();
+  comm.tcp_request_data(2, 0x7B);
+
+  // Select answered, the first request's answer cut off at its deadline:
+  // no further rounds (the old per-byte wait took over 4 s for three).
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+  EXPECT_EQ(gw.count(), 2u);
+  EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_IN).size(), 2u);  // the cut frame is still shown
+  EXPECT_TRUE(rec.routed().empty());
+  EXPECT_EQ(comm.value(2, 0), 0);
+}
+
+// A gateway that answers for another meter address: the configured meter's
+// data points get no telegram, not even its stored values.
+TEST_F(MbusTcp, AnAnswerFromAnotherAddressPublishesNothing) {
+  _eib_unit& unit = config.m_mbus_config.Mbus_Eib_Unit[2][0];
+  unit.Eis_Typ = 11;
+  unit.Addr_Write[0] = 3;
+  unit.Addr_Write[1] = 1;
+  unit.Addr_Write[2] = 1;
+  ScriptedGateway gw([&](const Bytes& req) {
+    if (req[0] == 0x68) return Bytes({0xE5});
+    return long_frame(0x08, 0x07, 0x72, {0x04, 0x13, 9, 0, 0, 0});
+  });
+  use_gateway("127.0.0.1:" + std::to_string(gw.port()));
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+
+  comm.tcp_request_data(2, 0x7B);
+
+  EXPECT_EQ(gw.count(), 4u);
+  EXPECT_EQ(rec.frames(MSG_MBUS_FRAME_IN).size(), 4u);
+  EXPECT_TRUE(rec.routed().empty());
+
+  // Its own answer publishes its value.
+  ScriptedGateway own([&](const Bytes& req) {
+    if (req[0] == 0x68) return Bytes({0xE5});
+    return answer(9);
+  });
+  use_gateway("127.0.0.1:" + std::to_string(own.port()));
+  comm.tcp_request_data(2, 0x7B);
+  const auto routed = rec.routed();
+  ASSERT_EQ(routed.size(), 3u);
+  EXPECT_EQ(routed[0].t.dest[0], 3);
+}

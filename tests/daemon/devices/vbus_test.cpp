@@ -122,6 +122,7 @@ TEST_F(VbusPart, BadFramesAreDropped) {
        "CQuarzel_VBUSD::unknown address/control typ 0x1234"},
   };
   ASSERT_EQ(start(), 1);
+  part->peer_log().set_period_ms(0);  // every case's line written
   for (const auto& c : cases) {
     LogCapture log;
     send_bytes(c.frame);
@@ -211,4 +212,43 @@ TEST_F(VbusPart, BytesBetweenFramesAreSkippedAtLineSpeed) {
   send_bytes(Bytes(1000, 0x55) + controller_frame(215, 0));
   ASSERT_TRUE(wait_until([&] { return recorder.to(1, 1, 0).size() == 1; }));
   EXPECT_FLOAT_EQ(float_at(recorder.to(1, 1, 0)[0]), 21.5f);
+}
+
+// Headers that announce fewer payload frames than the controller's values
+// need: the values whose frames did not come keep what they were and send
+// nothing (no 0.0 from frames that never came).
+TEST_F(VbusPart, AHeaderWithoutPayloadSetsNothing) {
+  ASSERT_EQ(start(), 1);
+  send_bytes(controller_frame(215, 300));
+  ASSERT_TRUE(recorder.wait_size(8));
+  send_bytes(header(0x7210, 0));
+  send_bytes(header(0x7210, 1) + payload(le16(250, 300)));
+  ASSERT_TRUE(wait_until([&] { return part->slot(0).get_value() == 25.0; }));
+  ASSERT_TRUE(quiet(200));
+
+  const std::vector<_eib_telegram> sensor1 = recorder.to(1, 1, 0);
+  ASSERT_EQ(sensor1.size(), 2u);
+  EXPECT_FLOAT_EQ(float_at(sensor1[0]), 21.5f);
+  EXPECT_FLOAT_EQ(float_at(sensor1[1]), 25.0f);
+  for (int s : {1, 8, 9, 10, 11, 14, 15}) {
+    EXPECT_EQ(recorder.to(1, 1, static_cast<uint8_t>(s)).size(), 1u) << "slot " << s;
+  }
+  EXPECT_FLOAT_EQ(static_cast<float>(part->slot(8).get_value()), 10.0f);
+  EXPECT_EQ(part->slot(10).get_value(), 100);
+}
+
+// Noise on the line: frames failing their checks, one after the other. The
+// log grows by one line per kind, and by the count once the part stops.
+TEST_F(VbusPart, NoiseGrowsTheLogByAFewLines) {
+  ASSERT_EQ(start(), 1);
+  LogCapture log;
+  constexpr int kNoise = 50;
+  Bytes noise;
+  for (int k = 0; k < kNoise; ++k) noise = noise + header(0x7210, 1, 0x10, 0x0100, 1);
+  send_bytes(noise);
+  send_bytes(controller_frame(0, 0, 3));
+  ASSERT_TRUE(wait_until([&] { return part->slot(10).get_value() == 3; }));
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD::crc error"), 1);
+  part->stop();
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD::crc error ... and 49 more\n"), 1);
 }

@@ -41,6 +41,8 @@ class FakeInverter {
     std::lock_guard<std::mutex> g(m_mutex);
     m_answers[command] = std::move(answer);
   }
+  // Every answer goes out one byte at a time, a byte every gap_ms.
+  void trickle(int gap_ms) { m_gap_ms.store(gap_ms); }
   std::vector<std::vector<uint8_t>> requests() {
     std::lock_guard<std::mutex> g(m_mutex);
     return m_requests;
@@ -77,13 +79,25 @@ class FakeInverter {
         auto it = m_answers.find(req[5]);
         if (it != m_answers.end()) answer = it->second;
       }
-      if (!answer.empty()) nettest::send_bytes(fd, answer.data(), answer.size());
+      if (m_gap_ms.load() == 0) {
+        if (!answer.empty()) nettest::send_bytes(fd, answer.data(), answer.size());
+        continue;
+      }
+      for (uint8_t b : answer) {
+        // The pace of a slow device, not a wait for the part.
+        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_gap_ms);
+        while (!m_stop.load() && std::chrono::steady_clock::now() < next) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (m_stop.load() || ::send(fd, &b, 1, MSG_NOSIGNAL) != 1) return;
+      }
     }
   }
 
   Fd m_listen;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_connections{0};
+  std::atomic<int> m_gap_ms{0};
   std::mutex m_mutex;
   std::map<uint8_t, std::vector<uint8_t>> m_answers;
   std::vector<std::vector<uint8_t>> m_requests;
@@ -99,24 +113,43 @@ void put32(std::vector<uint8_t>& a, size_t at, uint32_t v) {
   for (int k = 0; k < 4; k++) a[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
-std::vector<uint8_t> energy_answer(uint32_t kwh) {
-  std::vector<uint8_t> a(11, 0xEE);
-  put32(a, 5, kwh);
+// An answer frame of inverter 255 to command: start, address, command,
+// fill bytes, checksum (all bytes but the last add up to 0), closing 0.
+std::vector<uint8_t> answer_frame(uint8_t command, size_t length) {
+  std::vector<uint8_t> a(length, 0xEE);
+  a[0] = KOSTAL_START;
+  a[KOSTAL_ANSWER_ADDRESS] = 0xFF;
+  a[KOSTAL_ANSWER_COMMAND] = command;
+  a[length - 1] = 0;
   return a;
 }
 
+// Sets the checksum of an answer frame after its fields were filled in.
+std::vector<uint8_t> sealed(std::vector<uint8_t> a) {
+  uint8_t sum = 0;
+  for (size_t k = 0; k + 2 < a.size(); k++) sum = static_cast<uint8_t>(sum + a[k]);
+  a[a.size() - 2] = static_cast<uint8_t>(0x100 - sum);
+  return a;
+}
+
+std::vector<uint8_t> energy_answer(uint8_t command, uint32_t kwh) {
+  std::vector<uint8_t> a = answer_frame(command, 11);
+  put32(a, 5, kwh);
+  return sealed(a);
+}
+
 std::vector<uint8_t> state_answer(uint8_t state, uint8_t fault, uint16_t code) {
-  std::vector<uint8_t> a(15, 0xEE);
+  std::vector<uint8_t> a = answer_frame(0x57, 15);
   a[5] = state;
   a[6] = fault;
   put16(a, 7, code);
-  return a;
+  return sealed(a);
 }
 
 // Strings s: voltage 100+s, current 10+s, power 1000+100 s; phases p:
 // voltage 230+p, current 5+p, power 500+10 p. Unpublished fields are 0xEE.
 std::vector<uint8_t> values_answer() {
-  std::vector<uint8_t> a(73, 0xEE);
+  std::vector<uint8_t> a = answer_frame(0x43, 73);
   for (int s = 0; s < 3; s++) {
     put16(a, 5 + 10 * s, static_cast<uint16_t>(100 + s));
     put16(a, 7 + 10 * s, static_cast<uint16_t>(10 + s));
@@ -127,7 +160,7 @@ std::vector<uint8_t> values_answer() {
     put16(a, 37 + 8 * p, static_cast<uint16_t>(5 + p));
     put16(a, 39 + 8 * p, static_cast<uint16_t>(500 + 10 * p));
   }
-  return a;
+  return sealed(a);
 }
 
 struct Sent {
@@ -205,8 +238,8 @@ class WrKostalPart : public ::testing::Test {
     }
   }
   void script_all(FakeInverter& fake) {
-    fake.script(0x45, energy_answer(123456));
-    fake.script(0x9D, energy_answer(42));
+    fake.script(0x45, energy_answer(0x45, 123456));
+    fake.script(0x9D, energy_answer(0x9D, 42));
     fake.script(0x57, state_answer(3, 0, 0));
     fake.script(0x43, values_answer());
   }
@@ -362,23 +395,105 @@ TEST_F(WrKostalPart, StateAnswerCases) {
   }
 }
 
-// The first request gets only part of its answer: slot 0 stays silent,
-// every later request still publishes.
-TEST_F(WrKostalPart, MissingAnswerDropsOnlyItsSlots) {
+// Whole answers to the first request that are not its answer: slot 0 stays
+// silent (no 4294967296 kWh from all-0xFF bytes), every later request still
+// publishes, and the rejects are logged with a bound.
+TEST_F(WrKostalPart, AnswersFailingTheirChecksPublishNothing) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> answer;
+  };
+  std::vector<uint8_t> wrong_start = energy_answer(0x45, 7);
+  wrong_start[0] = 0x63;
+  std::vector<uint8_t> wrong_address = answer_frame(0x45, 11);
+  wrong_address[KOSTAL_ANSWER_ADDRESS] = 0x01;
+  std::vector<uint8_t> bad_checksum = energy_answer(0x45, 7);
+  bad_checksum[6] ^= 0x10;
+  const Case cases[] = {
+      {"all 0xFF", std::vector<uint8_t>(11, 0xFF)},
+      {"random bytes", {0x13, 0x9A, 0x00, 0x7F, 0x45, 0x01, 0x02, 0x03, 0x04, 0x55, 0xAA}},
+      {"wrong start", sealed(wrong_start)},
+      {"another inverter", sealed(wrong_address)},
+      {"answer to another command", energy_answer(0x9D, 7)},
+      {"bad checksum", bad_checksum},
+  };
   FakeInverter fake;
   script_all(fake);
-  fake.script(0x45, {0x01, 0x02, 0x03});
+  enable(0, fake.port());
+  make_part();
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> g(mutex);
+      sent.clear();
+    }
+    fake.script(0x45, c.answer);
+    kostal->poll(0);
+    std::map<int, uint32_t> v = values_of(0);
+    EXPECT_EQ(v.count(0), 0u);
+    EXPECT_EQ(v[1], 42u);
+    EXPECT_EQ(v[25], 1530u);
+    EXPECT_EQ(v.size(), 24u);  // slots 1 to 25 but the text slot
+  }
+  EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::invalid answer"), 1);
+  part->stop();
+  EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::invalid answer ... and 5 more"), 1);
+}
+
+// An answer cut short ends the poll at its deadline: what would come late
+// must not be read as the next answer.
+TEST_F(WrKostalPart, AnAnswerMissingItsDeadlineEndsThePoll) {
+  FakeInverter fake;
+  script_all(fake);
+  fake.script(0x45, {KOSTAL_START, 0xFF, 0x03});
   enable(0, fake.port());
   make_part();
 
   kostal->poll(0);
 
-  EXPECT_EQ(fake.requests().size(), 4u);
-  std::map<int, uint32_t> v = values_of(0);
-  EXPECT_EQ(v.count(0), 0u);
-  EXPECT_EQ(v[1], 42u);
-  EXPECT_EQ(v[25], 1530u);
-  EXPECT_EQ(v.size(), 24u);  // slots 1 to 25 but the text slot
+  EXPECT_EQ(fake.requests().size(), 1u);
+  EXPECT_TRUE(values_of(0).empty());
+  EXPECT_EQ(kostal->connected(0), 1);
+}
+
+// An inverter that sends its answers one byte at a time, each byte well
+// within the answer wait, holds the poll for one answer wait in all; the
+// other inverter is still polled every second.
+TEST_F(WrKostalPart, ATricklingInverterDelaysTheOthersByOneAnswerWait) {
+  FakeInverter slow;
+  script_all(slow);
+  slow.trickle(60);
+  FakeInverter good;
+  script_all(good);
+  enable(0, slow.port());
+  enable(1, good.port());
+  config->m_wr_kostal_config[0].m_intervall = 1;
+  config->m_wr_kostal_config[1].m_intervall = 1;
+  make_part();
+  kostal->set_timeouts(1000, 300);
+
+  // One poll of the slow inverter: one answer wait, not one per byte.
+  const auto t0 = std::chrono::steady_clock::now();
+  kostal->poll(0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
+  EXPECT_EQ(slow.requests().size(), 1u);
+  EXPECT_TRUE(values_of(0).empty());
+
+  // On the part thread: each new second polls both; the good one answers.
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  ASSERT_EQ(part->start(), 1);
+  const auto t1 = std::chrono::steady_clock::now();
+  for (int k = 1; k <= 3; k++) {
+    clock.advance_ms(1000);
+    EXPECT_TRUE(wait_until([&] { return good.connections() == k; })) << "second " << k;
+  }
+  // Three turns of one answer wait each (the old per-byte wait took over
+  // 4 s per turn).
+  EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(6000));
+  EXPECT_EQ(values_of(1).size(), 25u);
+  part->stop();
 }
 
 TEST_F(WrKostalPart, SlotsWithoutDataPointAreSkipped) {
