@@ -119,6 +119,32 @@ void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f
   lua_pop(L, 1);
 }
 
+// C code loaded into the state brings the libraries back whole (the debug
+// library's sethook switches the interruption off): the script loads no
+// shared object, neither by package.loadlib nor by require. require keeps
+// the modules already loaded and the search of Lua files along
+// package.path; a name that is neither fails as a module not found.
+void CloseWaysToCCode(lua_State* L) {
+  SetField(L, "package", "loadlib", nullptr, nullptr);
+  lua_getfield(L, LUA_GLOBALSINDEX, "package");
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+    // The loaders in their order: preload, Lua files, C libraries, C
+    // libraries holding several modules. Only the first two stay.
+    constexpr int kLuaLoaders = 2;
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+      for (int i = static_cast<int>(lua_objlen(L, -1)); i > kLuaLoaders; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, i);
+      }
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
 // What would let the script take the call budget's interruption away: set
 // or clear hooks, reach the registry (where the hook finds its script) or
 // the upvalues of the script functions, or write finalisers (__gc runs with
@@ -138,6 +164,7 @@ void CloseWaysAroundTheWatchdog(lua_State* L) {
   lua_pop(L, 1);
   lua_pushcfunction(L, ScriptXpcall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+  CloseWaysToCCode(L);
 }
 
 int OpenState(lua_State* L) {

@@ -18,9 +18,10 @@
 // of the script watchdog is interrupted and logged; the script is then
 // loaded again, and after the third such call within the watchdog window
 // stopped until it is started anew. The script cannot take the interruption
-// away: it gets no way to set hooks, to reach the registry or to run code
-// of its own while the library runs none (message handlers of xpcall see
-// no interruption, finalisers cannot be written). A call that does not come
+// away: it gets no way to set hooks, to reach the registry, to load C code
+// (package.loadlib, the C loaders of require) or to run code of its own
+// while the library runs none (message handlers of xpcall see no
+// interruption, finalisers cannot be written). A call that does not come
 // back at all (stuck inside a function of a C library) is left by
 // CLua_Script_Part: its thread is abandoned and a fresh one waits for the
 // next start. The state allocates from a budget of its own

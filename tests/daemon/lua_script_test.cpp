@@ -2,6 +2,7 @@
 // reports, exit handling and reloads, and the qzl_* script functions.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <lua.hpp>
 
 #include <atomic>
@@ -471,12 +472,35 @@ TEST_F(LuaScriptTest, MemoryLimitIsALuaErrorAndTheScriptGoesOn) {
   EXPECT_TRUE(m_script->script_ok());
 }
 
+// The shared object of the Lua library the daemon runs on: loaded into the
+// script it would give the script a debug library of its own.
+std::string LuaLibraryPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&lua_newstate), &info) == 0 || info.dli_fname == nullptr)
+    return "";
+  return info.dli_fname;
+}
+
 // None of the ways a script has to switch the watchdog off, to run code
 // while the interruption has the hooks off or to keep the daemon from
 // closing its state works: the top level's endless loop is interrupted
 // after its budget, and the part ends at once.
 TEST_F(LuaScriptTest, TheScriptCannotTakeTheInterruptionAway) {
-  const char* const bodies[] = {
+  const std::string library = LuaLibraryPath();
+  ASSERT_FALSE(library.empty());
+  // A debug library loaded as C code: by package.loadlib, by require along
+  // package.cpath (after forgetting the loaded one) and by the C loader
+  // itself.
+  const std::string loadlib =
+      "pcall(function() package.loadlib('" + library + "', 'luaopen_debug')().sethook() end)\n";
+  const std::string require_c = "pcall(function() package.loaded.debug = nil; package.cpath = '" +
+                                library + "'; require('debug').sethook() end)\n";
+  const std::string c_loader = "pcall(function() package.cpath = '" + library +
+                               "'; package.loaders[3]('debug')().sethook() end)\n";
+  const std::string bodies[] = {
+      loadlib,
+      require_c,
+      c_loader,
       // the hook switched off, in the main thread and in a coroutine
       "pcall(debug.sethook)\n",
       "local co = coroutine.create(function() pcall(debug.sethook); while true do end end)\n"
@@ -493,21 +517,51 @@ TEST_F(LuaScriptTest, TheScriptCannotTakeTheInterruptionAway) {
       "do end end; error(p) end)\n"
       "collectgarbage()\n",
   };
-  for (const char* body : bodies) {
+  // The loop ends once the test has its answer, also where the
+  // interruption was switched off.
+  const std::string release = cfg() + "release.txt";
+  for (const std::string& body : bodies) {
     MakeScript();
     std::filesystem::remove(Inside());
+    std::filesystem::remove(release);
     Script("local g = io.open('" + Inside() + "', 'w'); g:write('in'); g:close()\n" + body +
-           "while true do end\n");
+           "while true do local r = io.open('" + release +
+           "'); if r then r:close(); break end end\n");
     LogCapture log;
     m_script->start();
     ASSERT_TRUE(WaitText(Inside(), "in")) << body << log.text();
     m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
     EXPECT_TRUE(log.wait_for("the top level ran longer than 10000 ms and was interrupted"))
         << body << log.text();
+    Put("release.txt", "");
     const auto begin = std::chrono::steady_clock::now();
     m_script.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << body;
   }
+}
+
+// require finds Lua modules along package.path as before; a C library is
+// no module it finds, whatever package.cpath says.
+TEST_F(LuaScriptTest, RequireLoadsLuaModulesButNoCLibraries) {
+  Put("helper.lua", "return {answer = 42}\n");
+  Script("package.path = '" + cfg() +
+         "?.lua'\n"
+         "answer = require('helper').answer\n"
+         "package.cpath = '" +
+         LuaLibraryPath() +
+         "'\n"
+         "package.loaded.string = nil\n"
+         "c_loaded, c_error = pcall(require, 'string')\n"
+         "loadlib = package.loadlib\n");
+  Load();
+  EXPECT_EQ(Global("answer"), 42);
+  EXPECT_EQ(Global("c_loaded and 1 or 0"), 0);
+  lua_State* L = m_script->state();
+  luaL_dostring(L, "return c_error");
+  const std::string error = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "";
+  lua_settop(L, 0);
+  EXPECT_NE(error.find("module 'string' not found"), std::string::npos) << error;
+  EXPECT_EQ(Global("loadlib == nil and 1 or 0"), 1);
 }
 
 // One callback that overruns beside others that return: the calls that
