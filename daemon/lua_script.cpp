@@ -1,11 +1,17 @@
 #include "lua_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <lua.hpp>
 
@@ -243,6 +249,7 @@ void CLua_Script::LaunchThread() {
   // The share keeps the object for a thread that Abandon leaves to itself.
   std::shared_ptr<CLua_Script> self = weak_from_this().lock();
   m_thread = StartThread([this, self] {
+    m_tid.store(static_cast<pid_t>(syscall(SYS_gettid)));
     thread_lua();
     m_thread_ended.store(true);
   });
@@ -260,6 +267,30 @@ bool CLua_Script::EndThread(int64_t wait_ms) {
   }
   m_thread.join();
   return true;
+}
+
+void CLua_Script::Background() {
+  const pid_t tid = m_tid.load();
+  if (tid == 0 || m_thread_ended.load()) return;
+  // The last core the daemon may use: the same for every such thread.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(tid, sizeof(one), &one) != 0)
+        write_log("CLua_Script::Background: no core of its own: %s\n", strerror(errno));
+      break;
+    }
+  }
+  const sched_param param{};
+  if (sched_setscheduler(tid, SCHED_IDLE, &param) != 0)
+    write_log("CLua_Script::Background: SCHED_IDLE: %s\n", strerror(errno));
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19) != 0)
+    write_log("CLua_Script::Background: nice 19: %s\n", strerror(errno));
 }
 
 void CLua_Script::Abandon() {

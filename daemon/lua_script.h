@@ -30,6 +30,8 @@
 // logged once per load; its repeats are counted and summed up once a period.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -85,6 +87,13 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // other use of the object.
   void Abandon();
   bool abandoned() const { return m_abandoned.load(); }
+  // Puts the thread, given up on while it is stuck inside the script, in
+  // the background: the lowest priority (nice 19, SCHED_IDLE) on one core,
+  // the same one for every thread given up on, so that together they take
+  // at most that core and only what the rest of the machine leaves.
+  void Background();
+  // The kernel's id of the script thread, 0 before it runs.
+  pid_t thread_id() const { return m_tid.load(); }
   // True while a start waits for the thread.
   bool start_waiting() const { return m_request.load() == kReload; }
   // Monotonic ms (the clock seam) since the thread is inside the script (a
@@ -273,6 +282,7 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   std::atomic<bool> m_quit{false};
   std::atomic<bool> m_abandoned{false};
   std::atomic<bool> m_thread_ended{false};
+  std::atomic<pid_t> m_tid{0};
   std::atomic<int64_t> m_inside_since{-1};
   CWakeSignal m_wake;
 };

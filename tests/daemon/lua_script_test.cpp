@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -51,6 +55,12 @@ class LuaScriptTest : public ServiceTest {
     links.timer_channel_on = [](int timer, int channel) { return timer == 2 && channel == 3; };
     links.tick_counter = &m_ticks;
     m_script.reset(new CLua_Script(m_config, links));
+  }
+  // The script part as the daemon holds it, with the tick counter.
+  std::unique_ptr<CLua_Script_Part> MakePart() {
+    CLua_Script::Links links;
+    links.tick_counter = &m_ticks;
+    return std::make_unique<CLua_Script_Part>(m_config, links);
   }
   void TearDown() override {
     m_script.reset();
@@ -633,9 +643,7 @@ TEST_F(LuaScriptTest, AThreadStuckInACFunctionIsLeftAndAFreshOneRunsTheNextUploa
   HangingCommand command;
   SetSystemCommand(&command);
   Script("x = os.execute('sleep 40')\n");
-  CLua_Script::Links links;
-  links.tick_counter = &m_ticks;
-  auto part = std::make_unique<CLua_Script_Part>(m_config, links);
+  auto part = MakePart();
   part->start();
   ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == 1; }));
   EXPECT_EQ(command.Runs()[0], (std::vector<std::string>{"/bin/sh", "-c", "sleep 40"}));
@@ -663,6 +671,90 @@ TEST_F(LuaScriptTest, AThreadStuckInACFunctionIsLeftAndAFreshOneRunsTheNextUploa
   const auto begin = std::chrono::steady_clock::now();
   part.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+  SetSystemCommand(nullptr);
+}
+
+// Whether the kernel runs the thread tid at the lowest priority.
+bool InTheBackground(pid_t tid) {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  return tid != 0 && errno == 0 && nice == 19 && sched_getscheduler(tid) == SCHED_IDLE;
+}
+
+// The one core the thread tid may run on, -1 when it may run on several.
+int OnlyCore(pid_t tid) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(tid, sizeof(set), &set) != 0 || CPU_COUNT(&set) != 1) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  }
+  return -1;
+}
+
+// Stuck calls do not add up, however often the panel uploads a script that
+// gets stuck: one thread is left, in the background; a further stuck call
+// while it is there stops the script (a line, the lamp off) and later
+// uploads run nothing, until the left thread ends. Then the script runs
+// again on a thread of normal priority.
+TEST_F(LuaScriptTest, AtMostOneThreadIsLeftAndAFurtherStuckCallStopsTheScript) {
+  HangingCommand command;
+  SetSystemCommand(&command);
+  Script("os.execute('stuck')\n");
+  auto part = MakePart();
+  LogCapture log;
+  std::vector<std::weak_ptr<CLua_Script>> scripts;
+  for (size_t upload = 1; upload <= 4; ++upload) {
+    part->start();
+    // The first two uploads get stuck; the later ones are not run.
+    const size_t runs = std::min<size_t>(upload, 2);
+    ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == runs; })) << upload;
+    scripts.push_back(part->current());
+    m_clock.advance_ms(CLua_Script::kStuckAfterMs + 1);
+    part->Supervise();
+    EXPECT_EQ(part->running(), upload == 1) << upload;
+  }
+  EXPECT_EQ(command.Runs().size(), 2u) << "uploads while the script is stopped run nothing";
+  size_t left = 0;
+  for (const auto& script : scripts) {
+    const std::shared_ptr<CLua_Script> alive = script.lock();
+    if (alive && alive->abandoned()) ++left;
+  }
+  EXPECT_EQ(left, 1u);
+  EXPECT_EQ(log.count("its thread is left"), 1);
+  EXPECT_EQ(log.count("CLua_Script::Watchdog: " + cfg() +
+                      "quarzel_lua.lua did not come back within 12000 ms while the thread of an "
+                      "earlier call is still left; the script is stopped until that thread ends "
+                      "or the daemon restarts\n"),
+            1);
+  pid_t held_tid = 0;
+  {
+    const std::shared_ptr<CLua_Script> first = scripts[0].lock();
+    const std::shared_ptr<CLua_Script> held = scripts[1].lock();
+    ASSERT_TRUE(first && held);
+    EXPECT_TRUE(InTheBackground(first->thread_id()));
+    EXPECT_TRUE(InTheBackground(held->thread_id()));
+    EXPECT_NE(OnlyCore(first->thread_id()), -1);
+    EXPECT_EQ(OnlyCore(first->thread_id()), OnlyCore(held->thread_id()));
+    held_tid = held->thread_id();
+  }
+
+  // The calls return: the left thread ends, and the next look runs the
+  // script uploaded last.
+  Script("local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n");
+  command.Release();
+  EXPECT_TRUE(test_support::wait_until([&] { return scripts[0].expired(); }));
+  EXPECT_FALSE(part->running()) << "until the next look";
+  part->Supervise();
+  EXPECT_TRUE(log.contains("CLua_Script::Watchdog: the thread left earlier has ended; " + cfg() +
+                           "quarzel_lua.lua runs again\n"));
+  EXPECT_TRUE(part->running());
+  EXPECT_TRUE(WaitText(Runs(), "good\n"));
+  const pid_t fresh_tid = part->current()->thread_id();
+  EXPECT_NE(fresh_tid, held_tid);
+  EXPECT_FALSE(InTheBackground(fresh_tid));
+  EXPECT_TRUE(test_support::wait_until([&] { return scripts[1].expired(); }));
+  part.reset();
   SetSystemCommand(nullptr);
 }
 
