@@ -10,6 +10,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -482,6 +483,23 @@ void CLua_Script::LogRepeats(bool all) {
   }
 }
 
+namespace {
+
+int64_t FileStamp(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  const int64_t mtime_ns =
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return mtime_ns ^ (static_cast<int64_t>(st.st_size) << 32);
+}
+
+}  // namespace
+
+bool CLua_Script::FileChangedSinceLoad(const std::string& path) const {
+  const int64_t stamp = FileStamp(path);
+  return stamp < 0 || stamp != m_loaded_stamp.load();
+}
+
 int CLua_Script::LoadScript() {
   m_script_ok.store(false);
   m_reload_pending = false;
@@ -496,6 +514,7 @@ int CLua_Script::LoadScript() {
   FILE* f = OpenStream(m_path.c_str(), "r");
   if (f == nullptr) return 0;
   fclose(f);
+  m_loaded_stamp.store(FileStamp(m_path));
 
   m_memory = Memory{};
   m_memory.limit = static_cast<size_t>(std::max(m_memory_mb, 1)) << 20;

@@ -96,6 +96,9 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   pid_t thread_id() const { return m_tid.load(); }
   // True while a start waits for the thread.
   bool start_waiting() const { return m_request.load() == kReload; }
+  // Whether the file at path is not the one the script was last loaded
+  // from (by its modification time and size).
+  bool FileChangedSinceLoad(const std::string& path) const;
   // Monotonic ms (the clock seam) since the thread is inside the script (a
   // call, the top level, the closing of its state); -1 while it is not.
   int64_t inside_since() const { return m_inside_since.load(); }
@@ -283,6 +286,8 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   std::atomic<bool> m_abandoned{false};
   std::atomic<bool> m_thread_ended{false};
   std::atomic<pid_t> m_tid{0};
+  // Modification time and size of the file last loaded, -1: none.
+  std::atomic<int64_t> m_loaded_stamp{-1};
   std::atomic<int64_t> m_inside_since{-1};
   CWakeSignal m_wake;
 };

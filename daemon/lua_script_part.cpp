@@ -71,7 +71,9 @@ bool CLua_Script_Part::Supervise() {
       "CLua_Script::Watchdog: %s did not come back within %d ms; its thread is left and the "
       "script runs again when it is loaded anew\n",
       ScriptPath().c_str(), static_cast<int>(CLua_Script::kStuckAfterMs));
-  Replace(script, script->start_waiting());
+  // A start that waits for the same file would only get stuck again; an
+  // upload made meanwhile runs at once.
+  Replace(script, script->start_waiting() && script->FileChangedSinceLoad(ScriptPath()));
   return true;
 }
 

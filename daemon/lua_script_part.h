@@ -8,7 +8,7 @@
 // to itself (it ends on its own whenever the call returns, touching only
 // its own object) and puts a fresh script object with a fresh thread in
 // its place, which loads the script at the next start (the next upload),
-// or at once when a start was already waiting. The thread left keeps its
+// or at once when a start for a changed file was already waiting. The thread left keeps its
 // core and its Lua state until its call returns, so it goes to the
 // background (CLua_Script::Background), and only one is left at a time: a
 // further stuck call while it is there stops the script (a log line, the

@@ -758,6 +758,44 @@ TEST_F(LuaScriptTest, AtMostOneThreadIsLeftAndAFurtherStuckCallStopsTheScript) {
   SetSystemCommand(nullptr);
 }
 
+// A start that waited on the stuck thread runs on the fresh one at once
+// when it is for a new upload; for the file that got stuck, which would
+// only get stuck again, the fresh thread waits for the next upload.
+TEST_F(LuaScriptTest, AWaitingStartRunsOnTheFreshThreadOnlyForAChangedFile) {
+  const std::string good =
+      "local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n";
+  for (const bool changed : {false, true}) {
+    HangingCommand command;
+    SetSystemCommand(&command);
+    std::filesystem::remove(Runs());
+    Script("os.execute('stuck')\n");
+    auto part = MakePart();
+    part->start();
+    ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == 1; }));
+    if (changed) Script(good);
+    part->start();  // waits for the stuck thread
+    const std::weak_ptr<CLua_Script> stuck = part->current();
+    m_clock.advance_ms(CLua_Script::kStuckAfterMs + 1);
+    ASSERT_TRUE(part->Supervise());
+    if (!changed) {
+      // The fresh thread makes its steps: it did not load the stuck file.
+      const int32_t before = m_ticks.load();
+      EXPECT_TRUE(test_support::wait_until([&] {
+        m_clock.advance_ms(CLua_Script::kStepMs);
+        return m_ticks.load() > before;
+      }));
+      Script(good);
+      part->start();
+    }
+    EXPECT_TRUE(WaitText(Runs(), "good\n")) << changed;
+    EXPECT_EQ(command.Runs().size(), 1u) << changed;
+    command.Release();
+    EXPECT_TRUE(test_support::wait_until([&] { return stuck.expired(); })) << changed;
+    part.reset();
+    SetSystemCommand(nullptr);
+  }
+}
+
 // Stopping the part waits a few seconds at most for a thread stuck inside
 // the script; the thread is then left.
 TEST_F(LuaScriptTest, StoppingThePartDoesNotWaitForAStuckCall) {
