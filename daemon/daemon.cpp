@@ -302,7 +302,7 @@ bool CDaemon::ReceiverRunning(PartId id) {
     case SERVICE_LOGIC:
       return m_logic_started.load();
     case SERVICE_SCRIPT:
-      return m_script_started.load();
+      return m_script_started.load() && m_lua.running();
     case SERVICE_SCENE:
       return false;
     default:

@@ -1,11 +1,18 @@
 #include "lua_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <lua.hpp>
 
@@ -119,6 +126,32 @@ void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f
   lua_pop(L, 1);
 }
 
+// C code loaded into the state brings the libraries back whole (the debug
+// library's sethook switches the interruption off): the script loads no
+// shared object, neither by package.loadlib nor by require. require keeps
+// the modules already loaded and the search of Lua files along
+// package.path; a name that is neither fails as a module not found.
+void CloseWaysToCCode(lua_State* L) {
+  SetField(L, "package", "loadlib", nullptr, nullptr);
+  lua_getfield(L, LUA_GLOBALSINDEX, "package");
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+    // The loaders in their order: preload, Lua files, C libraries, C
+    // libraries holding several modules. Only the first two stay.
+    constexpr int kLuaLoaders = 2;
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+      for (int i = static_cast<int>(lua_objlen(L, -1)); i > kLuaLoaders; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, i);
+      }
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
 // What would let the script take the call budget's interruption away: set
 // or clear hooks, reach the registry (where the hook finds its script) or
 // the upvalues of the script functions, or write finalisers (__gc runs with
@@ -138,6 +171,7 @@ void CloseWaysAroundTheWatchdog(lua_State* L) {
   lua_pop(L, 1);
   lua_pushcfunction(L, ScriptXpcall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
+  CloseWaysToCCode(L);
 }
 
 int OpenState(lua_State* L) {
@@ -216,6 +250,7 @@ void CLua_Script::LaunchThread() {
   // The share keeps the object for a thread that Abandon leaves to itself.
   std::shared_ptr<CLua_Script> self = weak_from_this().lock();
   m_thread = StartThread([this, self] {
+    m_tid.store(static_cast<pid_t>(syscall(SYS_gettid)));
     thread_lua();
     m_thread_ended.store(true);
   });
@@ -233,6 +268,30 @@ bool CLua_Script::EndThread(int64_t wait_ms) {
   }
   m_thread.join();
   return true;
+}
+
+void CLua_Script::Background() {
+  const pid_t tid = m_tid.load();
+  if (tid == 0 || m_thread_ended.load()) return;
+  // The last core the daemon may use: the same for every such thread.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(tid, sizeof(one), &one) != 0)
+        write_log("CLua_Script::Background: no core of its own: %s\n", strerror(errno));
+      break;
+    }
+  }
+  const sched_param param{};
+  if (sched_setscheduler(tid, SCHED_IDLE, &param) != 0)
+    write_log("CLua_Script::Background: SCHED_IDLE: %s\n", strerror(errno));
+  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19) != 0)
+    write_log("CLua_Script::Background: nice 19: %s\n", strerror(errno));
 }
 
 void CLua_Script::Abandon() {
@@ -424,6 +483,23 @@ void CLua_Script::LogRepeats(bool all) {
   }
 }
 
+namespace {
+
+int64_t FileStamp(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  const int64_t mtime_ns =
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return mtime_ns ^ (static_cast<int64_t>(st.st_size) << 32);
+}
+
+}  // namespace
+
+bool CLua_Script::FileChangedSinceLoad(const std::string& path) const {
+  const int64_t stamp = FileStamp(path);
+  return stamp < 0 || stamp != m_loaded_stamp.load();
+}
+
 int CLua_Script::LoadScript() {
   m_script_ok.store(false);
   m_reload_pending = false;
@@ -438,6 +514,7 @@ int CLua_Script::LoadScript() {
   FILE* f = OpenStream(m_path.c_str(), "r");
   if (f == nullptr) return 0;
   fclose(f);
+  m_loaded_stamp.store(FileStamp(m_path));
 
   m_memory = Memory{};
   m_memory.limit = static_cast<size_t>(std::max(m_memory_mb, 1)) << 20;

@@ -18,9 +18,10 @@
 // of the script watchdog is interrupted and logged; the script is then
 // loaded again, and after the third such call within the watchdog window
 // stopped until it is started anew. The script cannot take the interruption
-// away: it gets no way to set hooks, to reach the registry or to run code
-// of its own while the library runs none (message handlers of xpcall see
-// no interruption, finalisers cannot be written). A call that does not come
+// away: it gets no way to set hooks, to reach the registry, to load C code
+// (package.loadlib, the C loaders of require) or to run code of its own
+// while the library runs none (message handlers of xpcall see no
+// interruption, finalisers cannot be written). A call that does not come
 // back at all (stuck inside a function of a C library) is left by
 // CLua_Script_Part: its thread is abandoned and a fresh one waits for the
 // next start. The state allocates from a budget of its own
@@ -28,6 +29,8 @@
 // Lua error "not enough memory", logged with the limit. The same error is
 // logged once per load; its repeats are counted and summed up once a period.
 #pragma once
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -84,8 +87,18 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // other use of the object.
   void Abandon();
   bool abandoned() const { return m_abandoned.load(); }
+  // Puts the thread, given up on while it is stuck inside the script, in
+  // the background: the lowest priority (nice 19, SCHED_IDLE) on one core,
+  // the same one for every thread given up on, so that together they take
+  // at most that core and only what the rest of the machine leaves.
+  void Background();
+  // The kernel's id of the script thread, 0 before it runs.
+  pid_t thread_id() const { return m_tid.load(); }
   // True while a start waits for the thread.
   bool start_waiting() const { return m_request.load() == kReload; }
+  // Whether the file at path is not the one the script was last loaded
+  // from (by its modification time and size).
+  bool FileChangedSinceLoad(const std::string& path) const;
   // Monotonic ms (the clock seam) since the thread is inside the script (a
   // call, the top level, the closing of its state); -1 while it is not.
   int64_t inside_since() const { return m_inside_since.load(); }
@@ -272,6 +285,9 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   std::atomic<bool> m_quit{false};
   std::atomic<bool> m_abandoned{false};
   std::atomic<bool> m_thread_ended{false};
+  std::atomic<pid_t> m_tid{0};
+  // Modification time and size of the file last loaded, -1: none.
+  std::atomic<int64_t> m_loaded_stamp{-1};
   std::atomic<int64_t> m_inside_since{-1};
   CWakeSignal m_wake;
 };

@@ -2,9 +2,14 @@
 // reports, exit handling and reloads, and the qzl_* script functions.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -50,6 +55,12 @@ class LuaScriptTest : public ServiceTest {
     links.timer_channel_on = [](int timer, int channel) { return timer == 2 && channel == 3; };
     links.tick_counter = &m_ticks;
     m_script.reset(new CLua_Script(m_config, links));
+  }
+  // The script part as the daemon holds it, with the tick counter.
+  std::unique_ptr<CLua_Script_Part> MakePart() {
+    CLua_Script::Links links;
+    links.tick_counter = &m_ticks;
+    return std::make_unique<CLua_Script_Part>(m_config, links);
   }
   void TearDown() override {
     m_script.reset();
@@ -471,12 +482,35 @@ TEST_F(LuaScriptTest, MemoryLimitIsALuaErrorAndTheScriptGoesOn) {
   EXPECT_TRUE(m_script->script_ok());
 }
 
+// The shared object of the Lua library the daemon runs on: loaded into the
+// script it would give the script a debug library of its own.
+std::string LuaLibraryPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&lua_newstate), &info) == 0 || info.dli_fname == nullptr)
+    return "";
+  return info.dli_fname;
+}
+
 // None of the ways a script has to switch the watchdog off, to run code
 // while the interruption has the hooks off or to keep the daemon from
 // closing its state works: the top level's endless loop is interrupted
 // after its budget, and the part ends at once.
 TEST_F(LuaScriptTest, TheScriptCannotTakeTheInterruptionAway) {
-  const char* const bodies[] = {
+  const std::string library = LuaLibraryPath();
+  ASSERT_FALSE(library.empty());
+  // A debug library loaded as C code: by package.loadlib, by require along
+  // package.cpath (after forgetting the loaded one) and by the C loader
+  // itself.
+  const std::string loadlib =
+      "pcall(function() package.loadlib('" + library + "', 'luaopen_debug')().sethook() end)\n";
+  const std::string require_c = "pcall(function() package.loaded.debug = nil; package.cpath = '" +
+                                library + "'; require('debug').sethook() end)\n";
+  const std::string c_loader = "pcall(function() package.cpath = '" + library +
+                               "'; package.loaders[3]('debug')().sethook() end)\n";
+  const std::string bodies[] = {
+      loadlib,
+      require_c,
+      c_loader,
       // the hook switched off, in the main thread and in a coroutine
       "pcall(debug.sethook)\n",
       "local co = coroutine.create(function() pcall(debug.sethook); while true do end end)\n"
@@ -493,21 +527,51 @@ TEST_F(LuaScriptTest, TheScriptCannotTakeTheInterruptionAway) {
       "do end end; error(p) end)\n"
       "collectgarbage()\n",
   };
-  for (const char* body : bodies) {
+  // The loop ends once the test has its answer, also where the
+  // interruption was switched off.
+  const std::string release = cfg() + "release.txt";
+  for (const std::string& body : bodies) {
     MakeScript();
     std::filesystem::remove(Inside());
+    std::filesystem::remove(release);
     Script("local g = io.open('" + Inside() + "', 'w'); g:write('in'); g:close()\n" + body +
-           "while true do end\n");
+           "while true do local r = io.open('" + release +
+           "'); if r then r:close(); break end end\n");
     LogCapture log;
     m_script->start();
     ASSERT_TRUE(WaitText(Inside(), "in")) << body << log.text();
     m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
     EXPECT_TRUE(log.wait_for("the top level ran longer than 10000 ms and was interrupted"))
         << body << log.text();
+    Put("release.txt", "");
     const auto begin = std::chrono::steady_clock::now();
     m_script.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << body;
   }
+}
+
+// require finds Lua modules along package.path as before; a C library is
+// no module it finds, whatever package.cpath says.
+TEST_F(LuaScriptTest, RequireLoadsLuaModulesButNoCLibraries) {
+  Put("helper.lua", "return {answer = 42}\n");
+  Script("package.path = '" + cfg() +
+         "?.lua'\n"
+         "answer = require('helper').answer\n"
+         "package.cpath = '" +
+         LuaLibraryPath() +
+         "'\n"
+         "package.loaded.string = nil\n"
+         "c_loaded, c_error = pcall(require, 'string')\n"
+         "loadlib = package.loadlib\n");
+  Load();
+  EXPECT_EQ(Global("answer"), 42);
+  EXPECT_EQ(Global("c_loaded and 1 or 0"), 0);
+  lua_State* L = m_script->state();
+  luaL_dostring(L, "return c_error");
+  const std::string error = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "";
+  lua_settop(L, 0);
+  EXPECT_NE(error.find("module 'string' not found"), std::string::npos) << error;
+  EXPECT_EQ(Global("loadlib == nil and 1 or 0"), 1);
 }
 
 // One callback that overruns beside others that return: the calls that
@@ -579,9 +643,7 @@ TEST_F(LuaScriptTest, AThreadStuckInACFunctionIsLeftAndAFreshOneRunsTheNextUploa
   HangingCommand command;
   SetSystemCommand(&command);
   Script("x = os.execute('sleep 40')\n");
-  CLua_Script::Links links;
-  links.tick_counter = &m_ticks;
-  auto part = std::make_unique<CLua_Script_Part>(m_config, links);
+  auto part = MakePart();
   part->start();
   ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == 1; }));
   EXPECT_EQ(command.Runs()[0], (std::vector<std::string>{"/bin/sh", "-c", "sleep 40"}));
@@ -610,6 +672,128 @@ TEST_F(LuaScriptTest, AThreadStuckInACFunctionIsLeftAndAFreshOneRunsTheNextUploa
   part.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
   SetSystemCommand(nullptr);
+}
+
+// Whether the kernel runs the thread tid at the lowest priority.
+bool InTheBackground(pid_t tid) {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  return tid != 0 && errno == 0 && nice == 19 && sched_getscheduler(tid) == SCHED_IDLE;
+}
+
+// The one core the thread tid may run on, -1 when it may run on several.
+int OnlyCore(pid_t tid) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(tid, sizeof(set), &set) != 0 || CPU_COUNT(&set) != 1) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  }
+  return -1;
+}
+
+// Stuck calls do not add up, however often the panel uploads a script that
+// gets stuck: one thread is left, in the background; a further stuck call
+// while it is there stops the script (a line, the lamp off) and later
+// uploads run nothing, until the left thread ends. Then the script runs
+// again on a thread of normal priority.
+TEST_F(LuaScriptTest, AtMostOneThreadIsLeftAndAFurtherStuckCallStopsTheScript) {
+  HangingCommand command;
+  SetSystemCommand(&command);
+  Script("os.execute('stuck')\n");
+  auto part = MakePart();
+  LogCapture log;
+  std::vector<std::weak_ptr<CLua_Script>> scripts;
+  for (size_t upload = 1; upload <= 4; ++upload) {
+    part->start();
+    // The first two uploads get stuck; the later ones are not run.
+    const size_t runs = std::min<size_t>(upload, 2);
+    ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == runs; })) << upload;
+    scripts.push_back(part->current());
+    m_clock.advance_ms(CLua_Script::kStuckAfterMs + 1);
+    part->Supervise();
+    EXPECT_EQ(part->running(), upload == 1) << upload;
+  }
+  EXPECT_EQ(command.Runs().size(), 2u) << "uploads while the script is stopped run nothing";
+  size_t left = 0;
+  for (const auto& script : scripts) {
+    const std::shared_ptr<CLua_Script> alive = script.lock();
+    if (alive && alive->abandoned()) ++left;
+  }
+  EXPECT_EQ(left, 1u);
+  EXPECT_EQ(log.count("its thread is left"), 1);
+  EXPECT_EQ(log.count("CLua_Script::Watchdog: " + cfg() +
+                      "quarzel_lua.lua did not come back within 12000 ms while the thread of an "
+                      "earlier call is still left; the script is stopped until that thread ends "
+                      "or the daemon restarts\n"),
+            1);
+  pid_t held_tid = 0;
+  {
+    const std::shared_ptr<CLua_Script> first = scripts[0].lock();
+    const std::shared_ptr<CLua_Script> held = scripts[1].lock();
+    ASSERT_TRUE(first && held);
+    EXPECT_TRUE(InTheBackground(first->thread_id()));
+    EXPECT_TRUE(InTheBackground(held->thread_id()));
+    EXPECT_NE(OnlyCore(first->thread_id()), -1);
+    EXPECT_EQ(OnlyCore(first->thread_id()), OnlyCore(held->thread_id()));
+    held_tid = held->thread_id();
+  }
+
+  // The calls return: the left thread ends, and the next look runs the
+  // script uploaded last.
+  Script("local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n");
+  command.Release();
+  EXPECT_TRUE(test_support::wait_until([&] { return scripts[0].expired(); }));
+  EXPECT_FALSE(part->running()) << "until the next look";
+  part->Supervise();
+  EXPECT_TRUE(log.contains("CLua_Script::Watchdog: the thread left earlier has ended; " + cfg() +
+                           "quarzel_lua.lua runs again\n"));
+  EXPECT_TRUE(part->running());
+  EXPECT_TRUE(WaitText(Runs(), "good\n"));
+  const pid_t fresh_tid = part->current()->thread_id();
+  EXPECT_NE(fresh_tid, held_tid);
+  EXPECT_FALSE(InTheBackground(fresh_tid));
+  EXPECT_TRUE(test_support::wait_until([&] { return scripts[1].expired(); }));
+  part.reset();
+  SetSystemCommand(nullptr);
+}
+
+// A start that waited on the stuck thread runs on the fresh one at once
+// when it is for a new upload; for the file that got stuck, which would
+// only get stuck again, the fresh thread waits for the next upload.
+TEST_F(LuaScriptTest, AWaitingStartRunsOnTheFreshThreadOnlyForAChangedFile) {
+  const std::string good =
+      "local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n";
+  for (const bool changed : {false, true}) {
+    HangingCommand command;
+    SetSystemCommand(&command);
+    std::filesystem::remove(Runs());
+    Script("os.execute('stuck')\n");
+    auto part = MakePart();
+    part->start();
+    ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == 1; }));
+    if (changed) Script(good);
+    part->start();  // waits for the stuck thread
+    const std::weak_ptr<CLua_Script> stuck = part->current();
+    m_clock.advance_ms(CLua_Script::kStuckAfterMs + 1);
+    ASSERT_TRUE(part->Supervise());
+    if (!changed) {
+      // The fresh thread makes its steps: it did not load the stuck file.
+      const int32_t before = m_ticks.load();
+      EXPECT_TRUE(test_support::wait_until([&] {
+        m_clock.advance_ms(CLua_Script::kStepMs);
+        return m_ticks.load() > before;
+      }));
+      Script(good);
+      part->start();
+    }
+    EXPECT_TRUE(WaitText(Runs(), "good\n")) << changed;
+    EXPECT_EQ(command.Runs().size(), 1u) << changed;
+    command.Release();
+    EXPECT_TRUE(test_support::wait_until([&] { return stuck.expired(); })) << changed;
+    part.reset();
+    SetSystemCommand(nullptr);
+  }
 }
 
 // Stopping the part waits a few seconds at most for a thread stuck inside
