@@ -14,6 +14,7 @@
 #include "shell/base/shell_globals.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
+#include "unit_name_notice.h"
 #include "visu/group_address_text.h"
 #include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
@@ -92,6 +93,7 @@ int CDlg_Select_Eib_Unit_Table::find_unit_row(const QString& name) {
 void CDlg_Select_Eib_Unit_Table::slot_set_new(int row) {
   QString name = row >= 0 ? NextName(m_table->cell_text(row, COL_NAME)) : QString();
   if (!PromptGetText(this, tr("Neues EIB Gerät"), tr("Name"), name) || name.isEmpty()) return;
+  const QString typed = name;
   name = normalize_unit_name(name);
   if (find_unit_row(name) >= 0) {
     ShowInfoBox(tr("Gerät bereits vorhanden"), 60);
@@ -101,6 +103,7 @@ void CDlg_Select_Eib_Unit_Table::slot_set_new(int row) {
     ShowInfoBox(tr("Ungültiger Name: %1").arg(name), 60);
     return;
   }
+  ShowUnitNameNotice(typed, name);
 
   m_busy = true;
   m_sorting = false;
@@ -193,9 +196,11 @@ void CDlg_Select_Eib_Unit_Table::slot_set_rename(int row) {
   const QString old_name = current_unit_name();
   if (old_name.isEmpty()) return;
   QString name;
+  QString typed;
   for (;;) {
     name = old_name;
     if (!PromptGetText(this, tr("Name"), tr("Bitte Namen angeben"), name) || name.isEmpty()) return;
+    typed = name;
     name = normalize_unit_name(name);
     if (find_unit_row(name) >= 0) {
       ShowInfoBox(tr("Gerät bereits vorhanden, bitte anderen Namen angeben"), 60);
@@ -207,6 +212,7 @@ void CDlg_Select_Eib_Unit_Table::slot_set_rename(int row) {
     }
     break;
   }
+  ShowUnitNameNotice(typed, name);
   m_table->set_cell_text(row, COL_NAME, name);
   m_sorting = false;
   m_table->setSortingEnabled(false);

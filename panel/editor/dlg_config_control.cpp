@@ -3,12 +3,18 @@
 // hide and show, forwarding slots, main-window size, copy).
 #include "dlg_config_control.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "dlg_config_import_controls.h"
 #include "editor_services.h"
@@ -70,6 +76,15 @@ void CDlg_Config_Control::mouseReleaseEvent(QMouseEvent*) {}
 void CDlg_Config_Control::keyPressEvent(QKeyEvent*) {}
 void CDlg_Config_Control::keyReleaseEvent(QKeyEvent*) {}
 
+bool CDlg_Config_Control::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_label_keep_links && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    m_check_keep_links->click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 // --- services of the page widgets and controls ---------------------------------------------------
 
 void CDlg_Config_Control::set_undo_button(const QString& tooltip, bool enabled) {
@@ -110,10 +125,63 @@ void CDlg_Config_Control::show_editor() {
   show();
   raise();
   if (m_first_show) {
-    setGeometry(x(), y(), 200, 550);
+    const QWidget* main = parentWidget() ? parentWidget()->window() : this;
+    open_beside(main->screen()->availableGeometry());
     m_first_show = false;
   }
   m_check_quick_start->setEnabled(g_config.QuickStart != 0);
+}
+
+// --- opening place -------------------------------------------------------------------------
+
+void CDlg_Config_Control::set_narrow(bool narrow) {
+  m_tab->setTabPosition(narrow ? QTabWidget::West : QTabWidget::North);
+  m_box_top->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  layout()->invalidate();
+}
+
+int CDlg_Config_Control::needed_width(bool narrow) {
+  set_narrow(narrow);
+  const int frame = frameGeometry().width() - geometry().width();
+  return layout()->totalMinimumSize().width() + frame;
+}
+
+void CDlg_Config_Control::open_beside(const QRect& screen) {
+  QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+  const int wide = needed_width(false);
+  const int narrow = needed_width(true);
+  // Without room beside the page: at the screen's right edge.
+  int room = narrow;
+  bool on_left = false;
+  int edge = screen.right() + 1 - narrow;
+  if (main) {
+    const QRect page = main->frameGeometry();
+    const int right_room = screen.right() - page.right();
+    const int left_room = page.left() - screen.left();
+    if (right_room >= narrow) {
+      room = right_room;
+      edge = page.right() + 1;
+    } else if (left_room >= narrow) {
+      room = left_room;
+      on_left = true;
+      edge = page.left();
+    } else if (left_room + right_room >= narrow) {
+      // Enough room only on both sides together: the page moves aside.
+      main->move(main->x() - left_room, main->y());
+      room = left_room + right_room;
+      edge = main->frameGeometry().right() + 1;
+    }
+  }
+  const int width = std::max(narrow, std::min(room, wide));
+  set_narrow(width < wide);
+  // The geometry is the inside of the window's frame.
+  const QRect frame = frameGeometry();
+  const QRect inside = geometry();
+  const int frame_w = frame.width() - inside.width();
+  const int frame_h = frame.height() - inside.height();
+  const int left = on_left ? edge - width : edge;
+  setGeometry(left + inside.left() - frame.left(), screen.top() + inside.top() - frame.top(),
+              width - frame_w, screen.height() - frame_h);
 }
 
 // --- dialog-level operations

@@ -52,6 +52,7 @@ class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QBoxLayout;
 
 // The two property trees: a tree widget that sets a solid pen after the
 // standard row painting.
@@ -89,6 +90,12 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void button_copy() override { slot_button_copy(); }
   void button_remove_widget() override { slot_button_remove_widget(); }
   void show_editor() override;
+  // Places the window beside the main window within screen (the free area
+  // of the screen it is on): on the side with room, as wide as its texts
+  // and tabs need and as high as the screen. When neither side alone has
+  // room but both together have, the main window moves to the screen's
+  // left edge. Without room it lies at the screen's right edge.
+  void open_beside(const QRect& screen);
   void set_current_page(int page) override { m_page = page; }
   QString caption_text() override;
   void set_caption_text(const QString& text) override;
@@ -134,6 +141,8 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   QPushButton* m_button_eib_config_top = nullptr;
   QPushButton* m_button_import = nullptr;
   QPushButton* m_button_test = nullptr;
+  QBoxLayout* m_box_top = nullptr;
+  QLabel* m_label_keep_links = nullptr;
   QTabWidget* m_tab = nullptr;
   QPushButton* m_button_tab_order = nullptr;
   QPushButton* m_button_remove_widget = nullptr;
@@ -348,6 +357,8 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // A click on the text of the "Allgemein" check box works the box.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  public:
   void accept() override { hide(); }
@@ -363,6 +374,12 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   void build_tab_eib();
   void build_tab_general();
   void fill_control_list();
+  // Lays the window out for a narrow (tabs at the side, the top buttons
+  // one below the other) or a wide window.
+  void set_narrow(bool narrow);
+  // The window width, frame included, that shows every text and tab whole
+  // in the narrow or the wide layout.
+  int needed_width(bool narrow);
 
   // The living members of the selection, in selection order.
   std::vector<CQFrame_Eib_Control*> live_selection();

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -123,19 +124,27 @@ void CDlg_Config_Control::build_window() {
   // The tool window opens narrow (200 pixels); its contents scroll or clip.
   grid->setSizeConstraint(QLayout::SetNoConstraint);
 
+  // The three buttons on top share the first row, or stand one below the
+  // other in a narrow window (set_narrow).
+  m_box_top = new QBoxLayout(QBoxLayout::LeftToRight);
+  grid->addLayout(m_box_top, 0, 0, 1, 6);
   m_button_eib_config_top = PlainButton(tr("Adressen bearbeiten..."), this);
   m_button_eib_config_top->setStyleSheet(Yellow());
-  grid->addWidget(m_button_eib_config_top, 0, 0, 1, 2);
   m_button_import = PlainButton(tr("Import Seiten verschieben"), this);
-  grid->addWidget(m_button_import, 0, 2, 1, 2);
   m_button_test = PlainButton(tr("Test"), this);
-  grid->addWidget(m_button_test, 0, 4, 1, 2);
+  for (QPushButton* button : {m_button_eib_config_top, m_button_import, m_button_test}) {
+    m_box_top->addWidget(button);
+  }
   connect(m_button_test, &QPushButton::clicked, this, &CDlg_Config_Control::slot_test);
   connect(m_button_eib_config_top, &QPushButton::clicked, this,
           &CDlg_Config_Control::slot_show_eib_config);
   connect(m_button_import, &QPushButton::clicked, this, &CDlg_Config_Control::slot_show_import);
 
   m_tab = new QTabWidget(this);
+  // Every tab stays in sight with its whole text: no scrolled tab strip
+  // hides one.
+  m_tab->setElideMode(Qt::ElideNone);
+  m_tab->setUsesScrollButtons(false);
   grid->addWidget(m_tab, 1, 0, 16, 6);
   build_tab_new();
   build_tab_format();
@@ -186,7 +195,9 @@ void CDlg_Config_Control::build_window() {
 void CDlg_Config_Control::build_tab_new() {
   auto* box = new QWidget(m_tab);
   auto* layout = new QVBoxLayout(box);
-  layout->addWidget(new QLabel(tr("Auswahl Control, Doppelklick zum hinzufügen"), box));
+  auto* hint = new QLabel(tr("Auswahl Control, Doppelklick zum hinzufügen"), box);
+  hint->setWordWrap(true);
+  layout->addWidget(hint);
   m_listbox_controls = new QListWidget(box);
   layout->addWidget(m_listbox_controls);
   m_tab->addTab(box, tr("Neu"));
@@ -529,17 +540,18 @@ void CDlg_Config_Control::build_tab_eib() {
     button->setToolTip(n == 0 ? tr("Schreibadresse") : tr("Mithöradresse %1").arg(n + 1));
     button->setIcon(EditorIcon("icon_cancel.png"));
     button->setStyleSheet(QStringLiteral("text-align: left center"));
-    button->setMaximumHeight(20);
     m_button_reset_eib_unit[n] = button;
     grid->addWidget(button, n, 3);
     connect(button, &QPushButton::clicked, this, [this, n] { slot_reset_eib_unit_clicked(n); });
   }
+  // The hint and the button have a row each: a narrow window wraps the
+  // hint and keeps the button's text whole.
   auto* hint = new QLabel(tr("Doppelklick oder rechte Maustaste für Auswahl"), m_frame_eib);
-  hint->setMaximumHeight(35);
-  grid->addWidget(hint, 5, 0, 1, 3);
+  hint->setWordWrap(true);
+  grid->addWidget(hint, 5, 0, 1, 4);
   m_button_eib_config = PlainButton(tr("Adressen bearbeiten..."), m_frame_eib);
   m_button_eib_config->setStyleSheet(Yellow());
-  grid->addWidget(m_button_eib_config, 5, 3);
+  grid->addWidget(m_button_eib_config, 6, 0, 1, 4);
   connect(m_button_eib_config, &QPushButton::clicked, this,
           &CDlg_Config_Control::slot_show_eib_config);
   if (CPage_Editor_Main_Services* services = PageEditorMainServices()) {
@@ -547,9 +559,9 @@ void CDlg_Config_Control::build_tab_eib() {
         m_frame_eib, [this](const QString& name) { slot_tab_eib_unit_selected(name); });
   }
   if (m_table_eib_unit) {
-    grid->addWidget(m_table_eib_unit, 6, 0, 1, 4);
+    grid->addWidget(m_table_eib_unit, 7, 0, 1, 4);
   } else {
-    grid->setRowStretch(6, 10);
+    grid->setRowStretch(7, 10);
   }
   m_tab->addTab(m_frame_eib, tr("GrAdr verknüpfen"));
 }
@@ -560,10 +572,18 @@ void CDlg_Config_Control::build_tab_general() {
   auto* frame = new QFrame(m_tab);
   auto* grid = new QGridLayout(frame);
   grid->setContentsMargins(0, 0, 0, 0);
-  m_check_keep_links =
-      new QCheckBox(tr("EIB Verknüpfungen beim Kopieren\nvon Controls nicht löschen"), frame);
+  // The box's text is a label of its own that wraps in a narrow window; a
+  // click on it works the box.
+  m_check_keep_links = new QCheckBox(frame);
   m_check_keep_links->setChecked(true);
-  grid->addWidget(m_check_keep_links, 0, 0, 1, 5);
+  auto* text = new QLabel(tr("EIB Verknüpfungen beim Kopieren\nvon Controls nicht löschen"), frame);
+  text->setWordWrap(true);
+  text->setBuddy(m_check_keep_links);
+  text->installEventFilter(this);
+  m_label_keep_links = text;
+  grid->addWidget(m_check_keep_links, 0, 0, Qt::AlignTop);
+  grid->addWidget(text, 0, 1, 1, 4);
+  grid->setColumnStretch(4, 10);
   grid->setRowStretch(9, 10);
   m_tab->addTab(frame, tr("Allgemein"));
 }

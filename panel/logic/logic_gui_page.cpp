@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "block_pins.h"
 #include "block_widget.h"
@@ -25,6 +27,7 @@
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "logic_catalogue.h"
 #include "logic_find.h"
+#include "shell/base/free_place.h"
 #include "shell/base/link_port.h"
 #include "msg_header.h"
 #include "msg_ids.h"
@@ -358,8 +361,34 @@ bool CQFrame_Logic_GUI::slot_button_add(const char* slot) {
   if (!canvas) return true;
   CQFrame_Logic_GUI_Control* block = create_control(rec, canvas);
   if (block) {
+    place_new_block(block, area);
     append_control(block);
     update_tree();
   }
   return true;
+}
+
+void CQFrame_Logic_GUI::place_new_block(CQFrame_Logic_GUI_Control* block, QScrollArea* area) {
+  // Built where the cascade put it, the block knows its size; it moves on
+  // when it would lie on another block of its page.
+  std::vector<QRect> taken;
+  for (const auto& other : m_controls) {
+    if (other->m_control.Page == block->m_control.Page) taken.push_back(other->geometry());
+  }
+  const QRect sheet(QPoint(0, 0), block->parentWidget()->size());
+  QRect view = sheet;
+  if (area && area->viewport()->width() > 0 && area->viewport()->height() > 0) {
+    view = QRect(QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()),
+                 area->viewport()->size()) &
+           sheet;
+  }
+  constexpr int kGap = 10;
+  const QPoint cascaded = block->pos();
+  // In view if there is room there, else anywhere on the sheet, shown.
+  std::optional<QPoint> place =
+      FreePlace(view, block->size(), taken, kGap, cascaded, view.topLeft());
+  if (!place) place = FreePlace(sheet, block->size(), taken, kGap, cascaded, view.topLeft());
+  if (!place || *place == cascaded) return;
+  block->move_to(place->x(), place->y());
+  if (area && !view.contains(block->geometry())) area->ensureWidgetVisible(block, kGap, kGap);
 }

@@ -167,6 +167,8 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // slots (exact comparison; the lock slot stays).
   static void rename_connection(const char* old_name, const char* new_name,
                                 _logic_gui_control& control);
+  // Moves a block just made by the toolbox off the blocks of its page.
+  void place_new_block(CQFrame_Logic_GUI_Control* block, QScrollArea* area);
 
   // --- pages ---
   // Appends a page named name; returns the new number of pages.

@@ -1,7 +1,9 @@
 // New controls: defaults by type, placement, and the page's slot.
 #include "new_control_defaults.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "clock.h"
 #include "eib_control_table.h"
@@ -9,6 +11,7 @@
 #include "visu_page_services.h"
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
+#include "shell/base/free_place.h"
 #include "shell/base/main_services.h"
 #include "shell/base/shell_globals.h"
 
@@ -264,7 +267,9 @@ void FillNewControlRecord(_eib_control& record, int typ, int page, int control_c
   ApplyTypeDefaults(c, typ, global_bg);
 }
 
-QPoint PlaceNewControl(QPoint& cascade, const QSize& page, const QSize& size) {
+QPoint PlaceNewControl(QPoint& cascade, const QSize& page, const QSize& size,
+                       const std::vector<QRect>& taken) {
+  const QPoint anchor = cascade;
   int x = cascade.x() + 5;
   int y = cascade.y() + 5;
   cascade = QPoint(x, y);
@@ -278,7 +283,19 @@ QPoint PlaceNewControl(QPoint& cascade, const QSize& page, const QSize& size) {
     y = 5;
     cascade.setY(5);
   }
-  return QPoint(x, y);
+  const QRect cascaded(x, y, size.width(), size.height());
+  const bool covers = std::any_of(taken.begin(), taken.end(),
+                                  [&](const QRect& other) { return cascaded.intersects(other); });
+  if (!covers) return cascaded.topLeft();
+  // The next step of the cascade lies on another control: the free place
+  // nearest to the control the cascade started from, on the page.
+  constexpr int kMargin = 5;
+  const QRect area(kMargin, kMargin, page.width() - 2 * kMargin, page.height() - 2 * kMargin);
+  const std::optional<QPoint> free =
+      FreePlace(area, size, taken, kMargin, cascaded.topLeft(), anchor);
+  if (!free) return cascaded.topLeft();
+  cascade = *free;
+  return *free;
 }
 
 void CQFrame_Eib_Control_Container::slot_new_control(int typ) {
@@ -294,7 +311,12 @@ void CQFrame_Eib_Control_Container::slot_new_control(int typ) {
   _eib_control record;
   const int count = static_cast<int>(m_controls.size());
   FillNewControlRecord(record, typ, m_page_number, count, now, global_bg);
-  const QPoint pos = PlaceNewControl(m_cascade_pos, size(), QSize(record.w, record.h));
+  std::vector<QRect> taken;
+  for (const CQFrame_Eib_Control* other : m_controls) {
+    const _eib_control& r = other->m_eib_control;
+    taken.emplace_back(r.x, r.y, r.w, r.h);
+  }
+  const QPoint pos = PlaceNewControl(m_cascade_pos, size(), QSize(record.w, record.h), taken);
   record.x = pos.x();
   record.y = pos.y();
   if (record.Name[0] != 0 && ControlNameInUse(QString::fromLatin1(record.Name))) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QTime>
 #include <cstdint>
+#include <vector>
 
 #include "eib_control.h"
 
@@ -19,7 +21,11 @@ void FillNewControlRecord(_eib_control& record, int typ, int page, int control_c
 
 // The position of a new control of size `size` on a page of size `page`,
 // cascading from cascade (which is moved on as the page widget keeps it).
-QPoint PlaceNewControl(QPoint& cascade, const QSize& page, const QSize& size);
+// Where the cascade would put it on one of the `taken` places (the page's
+// controls), it goes to the free place on the page nearest to cascade, and
+// cascade moves there; only a page without room leaves it on the cascade.
+QPoint PlaceNewControl(QPoint& cascade, const QSize& page, const QSize& size,
+                       const std::vector<QRect>& taken);
 
 // Colours as stored in records.
 constexpr uint32_t RecordRgb(int r, int g, int b) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <cstring>
 
+#include "datapoints/unit_name_notice.h"
 #include "eib_unit_test_support.h"
 #include "shell/base/eis_type_text.h"
 #include "shell/base/panel_globals.h"
@@ -131,8 +132,61 @@ TEST_F(PanelEibUnitRows, NamesFollowTheRuleAndStayUnique) {
   m_frame->slot_set_new(-1);
   EXPECT_EQ(m_frame->m_table->rowCount(), 1);
   const std::vector<QString> notices = Notices();
-  ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[0], QString::fromUtf8("Gerät bereits vorhanden"));
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0], UnitNameNoticeText(QString::fromUtf8("Küche Licht-1"),
+                                           QStringLiteral("Kueche_Licht_1")));
+  EXPECT_EQ(notices[1], QString::fromUtf8("Gerät bereits vorhanden"));
+}
+
+// A typed name the rule changes is taken after the installer was told the
+// name that will be stored and why; a name kept as typed goes in without a
+// word. New and rename alike.
+TEST_F(PanelEibUnitRows, ATypedNameTheRuleChangesIsToldBeforeItIsTaken) {
+  g_config.EibUnits().Clear();
+  Edit();
+  struct Case {
+    const char* typed;
+    const char* stored;
+  };
+  const Case cases[] = {{"Küche Licht", "Kueche_Licht"},
+                        {"Licht_EG", "Licht_EG"},
+                        {"Zone:1 & 2", "Zone_1___2"},
+                        {"1/2.3", "1/2.3"},
+                        {"Straße", "Strasse"}};
+  for (const Case& c : cases) {
+    const QString typed = QString::fromUtf8(c.typed);
+    const QString stored = QString::fromUtf8(c.stored);
+    m_prompt.clear();
+    // The row is not there yet while the notice is up.
+    int rows_while_told = -1;
+    m_prompt.push_text(typed);
+    m_prompt.push_notice([&](QDialog*) {
+      rows_while_told = m_frame->m_table->rowCount();
+      return 1;
+    });
+    const int rows = m_frame->m_table->rowCount();
+    m_frame->slot_set_new(-1);
+    ASSERT_EQ(m_frame->m_table->rowCount(), rows + 1) << c.typed;
+    EXPECT_EQ(Cell(rows, Table::COL_NAME), stored);
+    const std::vector<QString> notices = Notices();
+    if (typed == stored) {
+      EXPECT_TRUE(notices.empty()) << c.typed;
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1u) << c.typed;
+    EXPECT_EQ(rows_while_told, rows) << c.typed;
+    EXPECT_TRUE(notices[0].contains("\"" + stored + "\"")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains("\"" + typed + "\"")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("Leerzeichen"))) << "says why";
+  }
+
+  m_prompt.clear();
+  m_frame->m_table->setCurrentCell(0, Table::COL_NAME);
+  m_prompt.push_text(QString::fromUtf8("Flur Süd"));
+  m_frame->slot_set_rename(0);
+  EXPECT_EQ(Cell(0, Table::COL_NAME), QStringLiteral("Flur_Sued"));
+  EXPECT_EQ(Notices(), std::vector<QString>{UnitNameNoticeText(QString::fromUtf8("Flur Süd"),
+                                                               QStringLiteral("Flur_Sued"))});
 }
 
 // Every file that names a data point, with the keys that name it and one
@@ -179,8 +233,10 @@ TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndFollowsIntoEveryFileWith
   Key(Qt::Key_R);
   EXPECT_EQ(Cell(2, Table::COL_NAME), QStringLiteral("Dimmer_Kueche"));
   const std::vector<QString> notices = Notices();
-  ASSERT_EQ(notices.size(), 1u);
+  ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0], QString::fromUtf8("Gerät bereits vorhanden, bitte anderen Namen angeben"));
+  EXPECT_EQ(notices[1],
+            UnitNameNoticeText(QString::fromUtf8("Dimmer Küche"), QStringLiteral("Dimmer_Kueche")));
 
   // Its own name is taken too: asked again until cancelled.
   m_prompt.clear();

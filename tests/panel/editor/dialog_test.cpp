@@ -1,9 +1,17 @@
 // Page editor window: signals to the pages, showing, title and size, the
 // list "Neu", keys, hide and show, delete, the save question.
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTabBar>
+#include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
+#include <iterator>
 
 #include "editor_test_support.h"
 
@@ -15,7 +23,10 @@ TEST_F(EditorDialog, PageShowGivesTitleChecksAndFirstSize) {
   CQFrame_Eib_Control_Container* page = MakePage(0, true);
   EXPECT_TRUE(m_dlg->isVisible());
   EXPECT_EQ(m_dlg->windowTitle(), QString("Konfig Seite \"Wohnen EG\", Nummer 0 "));
-  EXPECT_EQ(m_dlg->size(), QSize(200, 550));
+  // Opened on this screen: the place open_beside gives for its free area.
+  const QRect opened = m_dlg->geometry();
+  m_dlg->open_beside(m_dlg->screen()->availableGeometry());
+  EXPECT_EQ(m_dlg->geometry(), opened);
   EXPECT_TRUE(m_dlg->m_check_center_bg_image->isChecked());
   EXPECT_FALSE(m_dlg->m_check_quick_start->isEnabled());
   EXPECT_EQ(m_dlg->m_page, 0);
@@ -187,4 +198,121 @@ TEST_F(EditorDialog, APageIsUnsavedExactlyWhileItsTextDiffersFromTheSavedOne) {
   EXPECT_FALSE(page->page_unsaved());
   record.y -= 5;
   EXPECT_TRUE(page->page_unsaved());
+}
+
+// The editor of a main window that shows the page: 1024x768, on a screen
+// of 1280x1024.
+class EditorPlacement : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SetPageEditor(nullptr);
+    m_dlg.reset();
+    m_dlg = std::make_unique<CDlg_Config_Control>(&m_main);
+    SetPageEditor(m_dlg.get());
+    m_main.show();
+  }
+
+  // Every tab shows its whole text and every visible text of the window
+  // fits its widget, on each tab.
+  void ExpectWhole(const char* what) {
+    QTabBar* bar = m_dlg->m_tab->tabBar();
+    for (int i = 0; i < m_dlg->m_tab->count(); ++i) {
+      m_dlg->m_tab->setCurrentIndex(i);
+      QApplication::processEvents();
+      const QRect tab = bar->tabRect(i);
+      EXPECT_TRUE(bar->rect().contains(tab)) << what << ": tab " << i;
+      EXPECT_TRUE(m_dlg->m_tab->rect().contains(bar->geometry())) << what;
+      // Along the tab (across it when the tabs stand at the side) the
+      // whole text.
+      EXPECT_GT(std::max(tab.width(), tab.height()),
+                bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+          << what << ": tab " << i;
+      for (QWidget* w : m_dlg->findChildren<QWidget*>()) {
+        if (!w->isVisible() || InScrollArea(w)) continue;
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+        if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+        const QRect place(w->mapTo(m_dlg.get(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(m_dlg->rect().contains(place)) << what << ": " << text.toStdString();
+        if (text.isEmpty()) continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) {
+          EXPECT_GE(w->height(), w->heightForWidth(w->width()))
+              << what << ": " << text.toStdString();
+        } else {
+          EXPECT_GE(w->width(), w->minimumSizeHint().width()) << what << ": " << text.toStdString();
+          EXPECT_GE(w->height(), w->minimumSizeHint().height())
+              << what << ": " << text.toStdString();
+        }
+      }
+    }
+  }
+  bool InScrollArea(QWidget* w) const {
+    for (QWidget* p = w->parentWidget(); p && p != m_dlg.get(); p = p->parentWidget()) {
+      if (qobject_cast<QAbstractScrollArea*>(p)) return true;
+    }
+    return false;
+  }
+
+  QWidget m_main;
+};
+
+TEST_F(EditorPlacement, OpensBesideThePageWithEveryTextAndTabWhole) {
+  const QRect screen(0, 0, 1280, 1024);
+  struct Case {
+    const char* what;
+    QRect main;  // position of the frame, size inside
+    QRect main_after;
+  } cases[] = {
+      {"centred: the page moves aside", {128, 128, 1024, 768}, {0, 128, 1024, 768}},
+      {"room on the right", {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+      {"room on the left", {256, 100, 1024, 768}, {256, 100, 1024, 768}},
+      {"a small page leaves a wide room", {0, 0, 640, 480}, {0, 0, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    m_main.resize(c.main.size());
+    m_main.move(c.main.topLeft());
+    m_dlg->show();
+    m_dlg->open_beside(screen);
+    QApplication::processEvents();
+    EXPECT_EQ(m_main.pos(), c.main_after.topLeft()) << c.what;
+    const QRect editor = m_dlg->frameGeometry();
+    EXPECT_TRUE(screen.contains(editor)) << c.what;
+    EXPECT_FALSE(editor.intersects(m_main.frameGeometry())) << c.what;
+    EXPECT_EQ(editor.height(), screen.height()) << c.what;
+    ExpectWhole(c.what);
+  }
+  // The wrapped text of the check box on "Allgemein" works the box.
+  m_dlg->m_tab->setCurrentIndex(3);
+  ASSERT_TRUE(m_dlg->m_check_keep_links->isChecked());
+  QTest::mouseClick(m_dlg->m_label_keep_links, Qt::LeftButton);
+  EXPECT_FALSE(m_dlg->m_check_keep_links->isChecked());
+  QTest::mouseClick(m_dlg->m_label_keep_links, Qt::LeftButton);
+  EXPECT_TRUE(m_dlg->m_check_keep_links->isChecked());
+}
+
+// New controls made with a double click on the list "Neu" land on the page
+// where they cover none of its controls.
+TEST_F(EditorPlacement, NewControlsFromTheListCoverNone) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 5, 5, 176, 29)});
+  m_dlg->m_tab->setCurrentIndex(0);
+  QListWidget* list = m_dlg->m_listbox_controls;
+  const int rows[] = {0, 3, 3, 8, 0, 13, 3};
+  for (int row : rows) {
+    m_dlg->m_tab->setCurrentIndex(0);
+    list->scrollToItem(list->item(row));
+    const QRect item = list->visualItemRect(list->item(row));
+    // The first click of a double click picks the entry.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+  }
+  ASSERT_EQ(page->m_controls.size(), 1 + std::size(rows));
+  for (size_t i = 0; i < page->m_controls.size(); ++i) {
+    const QRect placed = page->m_controls[i]->geometry();
+    EXPECT_TRUE(page->rect().contains(placed)) << i;
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(placed.intersects(page->m_controls[j]->geometry())) << i << " on " << j;
+    }
+  }
 }

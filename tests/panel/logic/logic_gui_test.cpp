@@ -9,12 +9,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <cstring>
+#include <iterator>
 
 #include "ini_file.h"
 #include "logic/block_classes.h"
@@ -370,14 +372,16 @@ TEST_F(LogicGuiTest, RenameConnectionTouchesInputsAndOutputsNotTheLock) {
   EXPECT_STREQ(rec.EibUnitIn[4].Name, "_@ac_12");
 }
 
-TEST_F(LogicGuiTest, AddedBlocksCascadeFromTheScrollPosition) {
+// Each new block would cascade onto the one before: it goes below it.
+TEST_F(LogicGuiTest, AddedBlocksGoFromTheScrollPositionOntoFreePlaces) {
   CQFrame_Logic_GUI* gui = MakeGui();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(gui->slot_button_add("slot_button_add_and_2n"));
   ASSERT_EQ(gui->controls().size(), 3u);
   for (int i = 0; i < 3; ++i) {
     const _logic_gui_control& rec = gui->controls()[i]->m_control;
-    EXPECT_EQ(rec.X, 10 * i);
-    EXPECT_EQ(rec.Y, 10 * i);
+    EXPECT_EQ(rec.X, 0);
+    EXPECT_EQ(rec.Y, 75 * i);
+    EXPECT_EQ(gui->controls()[i]->pos(), QPoint(rec.X, rec.Y));
     EXPECT_EQ(rec.ID, i);
     EXPECT_EQ(rec.W, 200);
     EXPECT_EQ(rec.H, 65);
@@ -389,12 +393,51 @@ TEST_F(LogicGuiTest, AddedBlocksCascadeFromTheScrollPosition) {
   gui->m_tab_widget->setCurrentIndex(0);
   ASSERT_TRUE(gui->slot_button_add("slot_button_add_or_4n"));
   const _logic_gui_control& next = gui->controls().back()->m_control;
-  EXPECT_EQ(next.X, 0);
+  // The view's top left is taken, and the place beside the first block is
+  // nearer than the one below the third.
+  EXPECT_EQ(next.X, 210);
+  EXPECT_EQ(next.Y, 0);
   EXPECT_EQ(next.Typ, LOGIC_TYP_OR_4);
   EXPECT_STREQ(next.Name, "ODER 4E");
   // Only the tree was rebuilt: a block entry per block under page 1.
   EXPECT_EQ(gui->m_tree->topLevelItem(0)->childCount(), 4);
   EXPECT_FALSE(gui->controls()[0]->is_selected());
+}
+
+// New blocks of several sizes on a scrolled sheet, the first one onto a
+// block at the view's top left: each lies in the visible part of
+// the sheet and covers no other block; once the view is full they go
+// where the sheet has room and the view follows.
+TEST_F(LogicGuiTest, NewBlocksCoverNoneAndLandInView) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_and_2n"));
+  gui->controls().back()->move_to(300, 200);
+  // A tab change starts the cascade again, at the view's top left.
+  gui->m_tab_widget->setCurrentIndex(1);
+  gui->m_tab_widget->setCurrentIndex(0);
+  QScrollArea* area = gui->scroll_area(0);
+  ASSERT_NE(area, nullptr);
+  ASSERT_GT(area->viewport()->width(), 0);
+  area->horizontalScrollBar()->setValue(300);
+  area->verticalScrollBar()->setValue(200);
+  const char* entries[] = {"slot_button_add_and_2n", "slot_button_add_or_4n", "slot_button_add_sun",
+                           "slot_button_add_comment"};
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(gui->slot_button_add(entries[i % std::size(entries)])) << i;
+    CQFrame_Logic_GUI_Control* block = gui->controls().back().get();
+    const QRect view(
+        QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()),
+        area->viewport()->size());
+    EXPECT_TRUE(view.contains(block->geometry())) << i << " " << block->m_control.Name;
+    if (i == 0) {
+      EXPECT_NE(block->geometry().topLeft(), QPoint(300, 200));
+    }
+    for (const auto& other : gui->controls()) {
+      if (other.get() == block) continue;
+      EXPECT_FALSE(block->geometry().intersects(other->geometry()))
+          << i << " " << block->m_control.Name << " on " << other->m_control.Name;
+    }
+  }
 }
 
 // Every pin of the block's shown rows lies whole inside the block, at its

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "datapoints/dlg_config_eib_unit.h"
@@ -82,7 +83,8 @@ TEST_F(PanelPageEditor, EditModeBuildsTheEditorBeforeThePages) {
   EXPECT_EQ(editor->parent(), m_window.get());
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->windowTitle(), QString("Konfig Seite \"Wohnen\", Nummer 0 "));
-  EXPECT_EQ(editor->size(), QSize(200, 550));
+  // As high as the screen, beside the page where the screen has room.
+  EXPECT_EQ(editor->frameGeometry().height(), editor->screen()->availableGeometry().height());
 
   // The page widgets talk to this editor: a click makes a control current.
   EditCaption(editor, "Neu");

@@ -1,6 +1,8 @@
 // New controls: names, sizes, defaults by type, cascade placement and the
 // phone-app page number.
 #include <QRegularExpression>
+#include <iterator>
+#include <vector>
 
 #include "clock.h"
 #include "page_test_support.h"
@@ -35,17 +37,65 @@ TEST_F(VisuPageNewControl, ButtonOnPageTwoWithFourControls) {
   EXPECT_EQ(button->m_number, 4);
 }
 
-TEST_F(VisuPageNewControl, CascadeFollowsTheLastClick) {
+// A series of new controls of several sizes, then one after a click on a
+// control: each lands on the page and covers none of the others, the first
+// at the cascade's start and the one after the click next to that control.
+TEST_F(VisuPageNewControl, NewControlsCoverNoneAndFollowTheLastClick) {
   CQFrame_Eib_Control_Container* page = MakePage(0, true);
-  for (int i = 1; i <= 3; ++i) {
-    page->slot_new_control(0);
-    EXPECT_EQ(page->m_controls.back()->pos(), QPoint(5 * i, 5 * i));
-  }
-  CQFrame_Eib_Control* last = page->m_controls.back();
-  last->move_control(600, 300);
-  emit last->signal_selected(last);
+  const int types[] = {0, 1, 3, 0, 6, 2, 1, 7, 0, 4, 29, 1, 0, 0, 1, 2};
+  for (int typ : types) page->slot_new_control(typ);
+  ASSERT_EQ(page->m_controls.size(), std::size(types));
+  EXPECT_EQ(page->m_controls[0]->pos(), QPoint(5, 5));
+  auto covers_none = [page] {
+    for (size_t i = 0; i < page->m_controls.size(); ++i) {
+      const QRect placed = page->m_controls[i]->geometry();
+      EXPECT_TRUE(page->rect().contains(placed)) << i;
+      for (size_t j = 0; j < i; ++j) {
+        EXPECT_FALSE(placed.intersects(page->m_controls[j]->geometry())) << i << " on " << j;
+      }
+    }
+  };
+  covers_none();
+
+  CQFrame_Eib_Control* clicked = page->m_controls[3];
+  clicked->move_control(600, 300);
+  emit clicked->signal_selected(clicked);
   page->slot_new_control(0);
-  EXPECT_EQ(page->m_controls.back()->pos(), QPoint(605, 305));
+  covers_none();
+  // Straight below the clicked label, 5 pixels apart.
+  EXPECT_EQ(page->m_controls.back()->pos(), QPoint(600, 300 + clicked->height() + 5));
+}
+
+// Where the cascade would put a control on another one, it takes the free
+// place nearest to the cascade's control; a full page keeps the cascade.
+TEST_F(VisuPageNewControl, PlacementAvoidsTakenPlaces) {
+  struct Case {
+    const char* what;
+    QPoint cascade;
+    std::vector<QRect> taken;
+    QPoint expected;
+    QPoint cascade_after;
+  } cases[] = {
+      {"free cascade place", {100, 100}, {{0, 0, 50, 50}}, {105, 105}, {105, 105}},
+      {"below the clicked one", {100, 100}, {{100, 100, 176, 29}}, {100, 134}, {100, 134}},
+      {"above, when below is taken",
+       {100, 100},
+       {{100, 100, 176, 29}, {0, 140, 1024, 460}},
+       {100, 66},
+       {100, 66}},
+      {"beside, when above and below are taken",
+       {100, 100},
+       {{100, 100, 176, 29}, {0, 140, 1024, 460}, {0, 0, 1024, 90}},
+       {281, 100},
+       {281, 100}},
+      {"a full page keeps the cascade", {100, 100}, {{0, 0, 1024, 600}}, {105, 105}, {105, 105}},
+  };
+  for (const Case& c : cases) {
+    QPoint cascade = c.cascade;
+    EXPECT_EQ(PlaceNewControl(cascade, QSize(1024, 600), QSize(176, 29), c.taken), c.expected)
+        << c.what;
+    EXPECT_EQ(cascade, c.cascade_after) << c.what;
+  }
 }
 
 TEST_F(VisuPageNewControl, PlacementWrapsAtThePageEdge) {
@@ -62,7 +112,7 @@ TEST_F(VisuPageNewControl, PlacementWrapsAtThePageEdge) {
   };
   for (const Case& c : cases) {
     QPoint cascade = c.cascade;
-    EXPECT_EQ(PlaceNewControl(cascade, QSize(1024, 600), c.size), c.expected);
+    EXPECT_EQ(PlaceNewControl(cascade, QSize(1024, 600), c.size, {}), c.expected);
     EXPECT_EQ(cascade, c.cascade_after);
   }
 }
