@@ -9,9 +9,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "eib_telegram.h"
+#include "log_limit.h"
 #include "log_writer.h"
 
 namespace {
@@ -21,6 +23,9 @@ const int kLogBufferSize = 4096;
 std::atomic<WriteLogHook> g_hook{nullptr};
 std::atomic<bool> g_trace{false};
 std::atomic<int> g_trace_port{16001};
+// The repeat limit of this thread's lines (CLogRepeats) and its time.
+thread_local CLogLimit* t_repeats = nullptr;
+thread_local int64_t t_repeats_now_ms = 0;
 
 locale_t c_locale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -108,6 +113,15 @@ namespace {
 
 // A whole text of write_log or of a trace line.
 void WriteLogText(const char* text, size_t len) {
+  if (t_repeats != nullptr) {
+    // The limit writes through write_log itself: not limited a second time.
+    CLogLimit* limit = t_repeats;
+    t_repeats = nullptr;
+    const size_t key_len = len > 0 && text[len - 1] == '\n' ? len - 1 : len;
+    limit->log(std::string(text, key_len), t_repeats_now_ms, "%s", text);
+    t_repeats = limit;
+    return;
+  }
   // Whole texts go to the writer, so lines of different threads stay apart.
   LogOutput(text, len);
   WriteLogHook hook = g_hook.load();
@@ -135,6 +149,26 @@ void write_log(const char* fmt, ...) {
   }
   va_end(again);
   WriteLogText(text, len);
+}
+
+CLogRepeats::CLogRepeats(CLogLimit& limit, int64_t now_ms)
+    : m_outer(t_repeats), m_outer_now_ms(t_repeats_now_ms) {
+  t_repeats = &limit;
+  t_repeats_now_ms = now_ms;
+}
+
+CLogRepeats::CLogRepeats(const Current& scope)
+    : m_outer(t_repeats), m_outer_now_ms(t_repeats_now_ms) {
+  if (scope.limit == nullptr) return;
+  t_repeats = scope.limit;
+  t_repeats_now_ms = scope.now_ms;
+}
+
+CLogRepeats::Current CLogRepeats::current() { return Current{t_repeats, t_repeats_now_ms}; }
+
+CLogRepeats::~CLogRepeats() {
+  t_repeats = m_outer;
+  t_repeats_now_ms = m_outer_now_ms;
 }
 
 void SetWriteLogHook(WriteLogHook hook) { g_hook.store(hook); }

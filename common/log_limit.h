@@ -61,3 +61,31 @@ class CLogLimit {
   int64_t m_period_ms;
   std::map<std::string, Period> m_periods;
 };
+
+// While a CLogRepeats lives, the texts write_log formats on the thread that
+// made it go through limit, each keyed by its own text (without its line
+// end): a text already written in the limit's period is counted instead,
+// and the count written once the period ends (the limit's owner flushes
+// it). For work a peer can have done again and again without bound, such as
+// a restart asked for over the link. Scopes nest; the innermost one counts.
+class CLogRepeats {
+ public:
+  // The scope in force on the calling thread (limit null when none): a
+  // thread that ends or starts on behalf of it writes its lines under it.
+  struct Current {
+    CLogLimit* limit = nullptr;
+    int64_t now_ms = 0;
+  };
+  static Current current();
+
+  CLogRepeats(CLogLimit& limit, int64_t now_ms);
+  // Under current's limit, when it has one; otherwise nothing changes.
+  explicit CLogRepeats(const Current& scope);
+  ~CLogRepeats();
+  CLogRepeats(const CLogRepeats&) = delete;
+  CLogRepeats& operator=(const CLogRepeats&) = delete;
+
+ private:
+  CLogLimit* m_outer;
+  int64_t m_outer_now_ms;
+};

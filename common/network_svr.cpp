@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 #include "descriptor.h"
@@ -24,6 +25,8 @@
 
 namespace {
 constexpr int kDefaultSendTimeoutMs = 5000;
+// The key of the accept and close lines in their limit.
+constexpr const char* kAcceptLinesKey = "CNetwork_Svr::connections accepted";
 constexpr size_t kDefaultMaxQueueBytes = 32u * 1024u * 1024u;
 // The listen backlog when the system's largest cannot be read.
 constexpr int kMinListenBacklog = 128;
@@ -66,8 +69,6 @@ const char* KindText(CNetwork_Svr_Guard::Kind kind) {
       return "messages refused";
     case CNetwork_Svr_Guard::kLogonRefused:
       return "logons refused";
-    case CNetwork_Svr_Guard::kConnectionAccepted:
-      return "connections accepted";
     default:
       return "connections closed";
   }
@@ -243,7 +244,7 @@ void CNetwork_Svr::thread_sock_acceptor() {
     // Sleeps until a connection arrives, a reader ends, the server stops or
     // a summary of refusals is due.
     pollfd pfd[2] = {{m_listen_fd, POLLIN, 0}, {m_accept_wake.fd(), POLLIN, 0}};
-    const int64_t summary_ms = m_guard.next_summary_ms(link_io::now_ms());
+    const int64_t summary_ms = next_summary_ms(link_io::now_ms());
     int pr = ::poll(pfd, 2, summary_ms < 0 ? -1 : static_cast<int>(summary_ms));
     if (summary_ms >= 0) log_summaries(link_io::now_ms(), false);
     if (pr <= 0) continue;
@@ -265,7 +266,7 @@ void CNetwork_Svr::accept_waiting(int& spare_fd) {
     // and the summaries.
     if (accepted > 0 && accepted % kAcceptsBetweenChores == 0) {
       reap_readers(false);
-      if (m_guard.next_summary_ms(link_io::now_ms()) == 0) log_summaries(link_io::now_ms(), false);
+      if (next_summary_ms(link_io::now_ms()) == 0) log_summaries(link_io::now_ms(), false);
     }
     sockaddr_in peer{};
     socklen_t len = sizeof(peer);
@@ -287,18 +288,37 @@ void CNetwork_Svr::accept_waiting(int& spare_fd) {
 }
 
 const char* CNetwork_Svr::admit_locked(uint32_t addr, ConnPtr* evicted) {
-  int pending_here = 0;
-  ConnPtr oldest_pending;
-  for (const ConnPtr& c : m_conns) {
-    if (c->logged_on.load()) continue;
-    if (!oldest_pending) oldest_pending = c;
-    if (c->addr == addr) ++pending_here;
-  }
+  // Connections not logged on, per source address.
+  std::map<uint32_t, int> pending;
+  for (const ConnPtr& c : m_conns)
+    if (!c->logged_on.load()) ++pending[c->addr];
+  const auto here = pending.find(addr);
+  const int pending_here = here == pending.end() ? 0 : here->second;
   if (pending_here >= kMaxPendingPerAddress) return "too many connections not logged on";
   if (m_conns.size() < static_cast<size_t>(m_max_connections.load())) return nullptr;
-  if (!oldest_pending) return "too many connections";
-  drop_locked(oldest_pending);
-  *evicted = oldest_pending;
+  // Full: a connection not logged on makes room only when its address is
+  // worse off than the newcomer's would be: it made wrong logons, or holds
+  // more connections. A fresh address's one connection never goes for a
+  // newcomer, however old or new it is.
+  const int64_t now = link_io::now_ms();
+  std::map<uint32_t, AddressRank> ranks;
+  for (const auto& p : pending)
+    ranks[p.first] = {m_guard.made_wrong_logons(p.first, now), p.second};
+  const AddressRank newcomer{m_guard.made_wrong_logons(addr, now), pending_here + 1};
+  ConnPtr victim;
+  AddressRank worst = newcomer;
+  for (const ConnPtr& c : m_conns) {
+    if (c->logged_on.load()) continue;
+    // The oldest of the worst address.
+    const AddressRank& rank = ranks[c->addr];
+    if (worst < rank) {
+      worst = rank;
+      victim = c;
+    }
+  }
+  if (!victim) return "too many connections";
+  drop_locked(victim);
+  *evicted = victim;
   return nullptr;
 }
 
@@ -376,16 +396,11 @@ void CNetwork_Svr::thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<
 void CNetwork_Svr::run_connection(const ConnPtr& conn, link_io::CByteSource& src,
                                   const std::function<void()>& before_close) {
   if (m_handlers.network_svr_connected) m_handlers.network_svr_connected(conn->id);
-  // The lines of one connection per address and period; the others are
-  // counted into the summary.
-  const CNetwork_Svr_Guard::Refusal lines =
-      m_guard.refusal(conn->addr, CNetwork_Svr_Guard::kConnectionAccepted, link_io::now_ms());
-  if (lines.log) {
-    if (lines.not_logged > 0)
-      LogSummary(conn->addr, CNetwork_Svr_Guard::kConnectionAccepted, lines.not_logged);
-    if (conn->from_socket) write_log("CNetwork_Svr::thread_sock_reader - enter\n");
-    write_log("CNetwork_Svr::accept new connection from %s\n", conn->peer.c_str());
-  }
+  // The lines of one connection per period for the whole server, however
+  // many addresses connect; the others are counted into the summary.
+  const bool lines = m_accept_lines.log(
+      kAcceptLinesKey, link_io::now_ms(), "%sCNetwork_Svr::accept new connection from %s\n",
+      conn->from_socket ? "CNetwork_Svr::thread_sock_reader - enter\n" : "", conn->peer.c_str());
 
   try {
     serve_connection(conn, src);
@@ -400,7 +415,7 @@ void CNetwork_Svr::run_connection(const ConnPtr& conn, link_io::CByteSource& src
     std::lock_guard<std::mutex> g(m_lock);
     if (!conn->removed) drop_locked(conn);
   }
-  if (!lines.log) return;
+  if (!lines) return;
   write_log("CNetwork_Svr::connection closed: %s\n", conn->peer.c_str());
   if (conn->from_socket) write_log("CNetwork_Svr::thread_sock_reader - leave\n");
 }
@@ -479,6 +494,14 @@ void CNetwork_Svr::log_logon_refusal(int conn, const std::string& line) {
 void CNetwork_Svr::log_summaries(int64_t now, bool all) {
   for (const CNetwork_Svr_Guard::Summary& s : m_guard.take_summaries(now, all))
     LogSummary(s.addr, s.kind, s.not_logged);
+  m_accept_lines.flush(now, all);
+}
+
+int64_t CNetwork_Svr::next_summary_ms(int64_t now) const {
+  const int64_t refusals = m_guard.next_summary_ms(now);
+  const int64_t accepts = m_accept_lines.next_flush_ms(now);
+  if (refusals < 0) return accepts;
+  return accepts < 0 ? refusals : std::min(refusals, accepts);
 }
 
 bool CNetwork_Svr::refuse_before_logon(const ConnPtr& conn, link_io::CByteSource& src, int id,

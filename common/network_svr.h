@@ -7,9 +7,12 @@
 // it is received (never handed on), and a connection that keeps sending
 // refused messages, or has not logged on within the logon time, is closed.
 // The number of connections is limited; one that cannot be served (limit,
-// no thread) is refused with a log line. Accept, close and refusal lines are
-// written once per source address, kind and period; the rest is counted
-// into a summary line.
+// no thread) is refused with a log line. A full table makes room by
+// dropping a connection not logged on from the address worst off (wrong
+// logons, then the most connections), never a fresh address's only one.
+// Refusal lines are written once per source address, kind and period, the
+// accept and close lines once per period for the whole server; the rest is
+// counted into a summary line.
 //
 // Connections are named by a connection id (1, 2, ... never reused while the
 // server lives), not by their socket number; 0 as a target means "every
@@ -34,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_limit.h"
 #include "msg_header.h"
 #include "network_client.h"
 #include "network_svr_guard.h"
@@ -91,8 +95,8 @@ class CNetwork_Svr {
   // Defaults: 5000 ms, 32 MiB.
   void set_send_limits(int timeout_ms, size_t max_queue_bytes);
   // At most max connections at a time (default 64); a further one takes
-  // the place of the oldest one not logged on, or is refused at once when
-  // all are logged on.
+  // the place of one not logged on from an address worse off than its own
+  // (see admit_locked), or is refused at once.
   void set_max_connections(int max) { m_max_connections.store(max); }
   // A connection that has not logged on timeout_ms after it was accepted is
   // closed (default 10 s).
@@ -218,6 +222,18 @@ class CNetwork_Svr {
   // entered; the connection not logged on that makes room for it is put
   // into *evicted (and dropped). Null, or why it is refused.
   const char* admit_locked(uint32_t addr, ConnPtr* evicted);
+  // How badly off a source address is when the table is full: wrong logons
+  // first, then the connections not logged on it holds.
+  struct AddressRank {
+    bool wrong_logons = false;
+    int pending = 0;
+    bool operator<(const AddressRank& o) const {
+      return wrong_logons != o.wrong_logons ? o.wrong_logons : pending < o.pending;
+    }
+  };
+  // Milliseconds until the next summary (refusals, accepts) is due; -1:
+  // none waits.
+  int64_t next_summary_ms(int64_t now) const;
   // Enters the accepted fd (from addr, host byte order) as a connection and
   // starts its reader; otherwise logs why not and closes the fd.
   void enter_connection(int fd, uint32_t addr);
@@ -271,6 +287,7 @@ class CNetwork_Svr {
   std::atomic<int> m_max_connections;
   std::atomic<int> m_logon_timeout_ms;
   CNetwork_Svr_Guard m_guard;
+  CLogLimit m_accept_lines{CNetwork_Svr_Guard::kRefusalLogPeriodMs};
   std::thread m_acceptor;
   std::thread m_writer;
 };

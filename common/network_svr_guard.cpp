@@ -6,6 +6,10 @@ namespace {
 // The burst of the shared budget: as many logons as it grants a second.
 constexpr int64_t kSharedBurstMs =
     (CNetwork_Svr_Guard::kSharedLogonsPerSecond - 1) * CNetwork_Svr_Guard::kSharedLogonIntervalMs;
+// The part of the burst an address with wrong logons may use.
+constexpr int64_t kGuessersBurstMs =
+    kSharedBurstMs -
+    CNetwork_Svr_Guard::kSharedLogonsKeptForNewcomers * CNetwork_Svr_Guard::kSharedLogonIntervalMs;
 }  // namespace
 
 int64_t CNetwork_Svr_Guard::delay_ms(int failures) {
@@ -22,8 +26,12 @@ bool CNetwork_Svr_Guard::knows_right_logon(const Record& r, int64_t now) {
   return r.right_logon_ms >= 0 && now - r.right_logon_ms < kKeepRightLogonMs;
 }
 
+bool CNetwork_Svr_Guard::has_failures(const Record& r, int64_t now) {
+  return r.failures > 0 && now - r.last_failure_ms < kForgetFailuresMs;
+}
+
 bool CNetwork_Svr_Guard::remembers(const Record& r, int64_t now) {
-  if (own_wait_ms(r, now) > 0 || knows_right_logon(r, now)) return true;
+  if (has_failures(r, now) || knows_right_logon(r, now)) return true;
   for (const Record::Period& p : r.periods)
     if (p.start_ms >= 0 && now - p.start_ms < kRefusalLogPeriodMs) return true;
   return false;
@@ -59,16 +67,25 @@ int64_t CNetwork_Svr_Guard::logon_wait_ms(uint32_t addr, int64_t now) {
   return it == m_records.end() ? 0 : own_wait_ms(it->second, now);
 }
 
+bool CNetwork_Svr_Guard::made_wrong_logons(uint32_t addr, int64_t now) const {
+  std::lock_guard<std::mutex> g(m_lock);
+  const auto it = m_records.find(addr);
+  return it != m_records.end() && has_failures(it->second, now);
+}
+
 int64_t CNetwork_Svr_Guard::logon_admit(uint32_t addr, int64_t now) {
   std::lock_guard<std::mutex> g(m_lock);
   const auto it = m_records.find(addr);
+  bool guessing = false;
   if (it != m_records.end()) {
     const int64_t own = own_wait_ms(it->second, now);
     if (own > 0) return own;
     if (knows_right_logon(it->second, now)) return 0;
+    guessing = has_failures(it->second, now);
   }
+  const int64_t burst = guessing ? kGuessersBurstMs : kSharedBurstMs;
   const int64_t paid = std::max(m_shared_paid_ms, now);
-  if (paid - now > kSharedBurstMs) return paid - kSharedBurstMs - now;
+  if (paid - now > burst) return paid - burst - now;
   m_shared_paid_ms = paid + kSharedLogonIntervalMs;
   return 0;
 }
@@ -131,7 +148,7 @@ std::vector<CNetwork_Svr_Guard::Summary> CNetwork_Svr_Guard::take_summaries(int6
     Record& r = it->second;
     take(it->first, r, now, all, &due);
     // Nothing left to remember: the record goes.
-    bool keep = !all && r.failures > 0 && now - r.last_failure_ms < kForgetFailuresMs;
+    bool keep = !all && has_failures(r, now);
     keep = keep || (!all && knows_right_logon(r, now));
     for (const Record::Period& p : r.periods)
       keep = keep || (!all && p.start_ms >= 0 && now - p.start_ms < kRefusalLogPeriodMs);

@@ -32,12 +32,16 @@ class CNetwork_Svr_Guard {
   // no line period, no right logon); until then a newcomer is not entered:
   // its log lines are counted with those of every other such address, and
   // its logons are held by the shared budget alone.
-  static constexpr size_t kMaxAddresses = 1024;
+  static constexpr size_t kMaxAddresses = 4096;
   // The shared budget: logons from addresses not known for a right logon
   // are answered at most this many a second in all, after a first burst of
   // as many; the others wait.
   static constexpr int kSharedLogonsPerSecond = 20;
   static constexpr int64_t kSharedLogonIntervalMs = 1000 / kSharedLogonsPerSecond;
+  // Of the burst, this many logons are kept for addresses that have made no
+  // wrong logon: guessing addresses use up the rest, and a new panel's
+  // logon does not queue behind theirs.
+  static constexpr int kSharedLogonsKeptForNewcomers = 5;
   // A right logon is remembered this long after the last one.
   static constexpr int64_t kKeepRightLogonMs = 24 * 60 * 60 * 1000;
 
@@ -53,21 +57,17 @@ class CNetwork_Svr_Guard {
   // before logging on). True once the free failures are used up: the
   // connection is to be closed.
   bool count_failure(uint32_t addr, int64_t now);
+  // Whether addr made a wrong logon (or kept sending before logging on)
+  // that is not forgotten yet. False for an address the table does not
+  // hold.
+  bool made_wrong_logons(uint32_t addr, int64_t now) const;
   // A right logon from addr: its failures are forgotten, its later logons
   // never wait for the shared budget, and its place in the budget is given
   // back.
   void logon_accepted(uint32_t addr, int64_t now);
 
-  // The kinds of lines, each limited on its own. A connection's accept and
-  // close lines go together: kConnectionAccepted decides for both.
-  enum Kind {
-    kConnectionRefused,
-    kMessageRefused,
-    kLogonRefused,
-    kConnectionClosed,
-    kConnectionAccepted,
-    kKinds
-  };
+  // The kinds of lines, each limited on its own.
+  enum Kind { kConnectionRefused, kMessageRefused, kLogonRefused, kConnectionClosed, kKinds };
   // The address under which the lines of addresses the table does not hold
   // are counted.
   static constexpr uint32_t kOtherAddresses = 0;
@@ -108,9 +108,11 @@ class CNetwork_Svr_Guard {
   // full, in the place of the one seen longest ago that has nothing left to
   // remember). Null when there is no room.
   Record* record(uint32_t addr, int64_t now);
-  // Whether r still holds something: a delay, a line period, a right logon.
+  // Whether r still holds something: wrong logons not forgotten, a line
+  // period, a right logon.
   static bool remembers(const Record& r, int64_t now);
   static bool knows_right_logon(const Record& r, int64_t now);
+  static bool has_failures(const Record& r, int64_t now);
   static int64_t own_wait_ms(const Record& r, int64_t now);
   // Under m_lock: moves the counts of addr's periods that ended by now
   // (all of them when all is set) into out.

@@ -157,12 +157,17 @@ int CNetwork::socket_open(const char* address, int read_port, int write_port, in
   m_open.store(true);
   write_log("CNetwork::socket_open- OK\n");
   m_reader_running.store(true);
+  m_opened_by = CLogRepeats::current();
   m_reader = StartThread(&CNetwork::thread_sock_reader, this);
   return 1;
 }
 
 void CNetwork::socket_close() {
   write_log("CNetwork::socket_close\n");
+  {
+    std::lock_guard<std::mutex> lock(m_reader_lock);
+    m_closed_by = CLogRepeats::current();
+  }
   m_open.store(false);
   m_close_wake.Signal();
   {
@@ -241,7 +246,10 @@ void CNetwork::handle_datagram(const uint8_t* buf, int size, const sockaddr_in& 
 }
 
 void CNetwork::thread_sock_reader() {
-  write_log("CNetwork::thread_sock_reader - enter\n");
+  {
+    CLogRepeats repeats(m_opened_by);
+    write_log("CNetwork::thread_sock_reader - enter\n");
+  }
   int count = m_nreader_count.fetch_add(1) + 1;
   if (count > 1) write_log("CNetwork::m_nreader_count: %d\n", count);
   m_reader_running.store(true);
@@ -272,7 +280,15 @@ void CNetwork::thread_sock_reader() {
   }
 
   m_nreader_count.fetch_sub(1);
-  write_log("CNetwork::thread_sock_reader - leave\n");
+  CLogRepeats::Current closed_by;
+  {
+    std::lock_guard<std::mutex> lock(m_reader_lock);
+    closed_by = m_closed_by;
+  }
+  {
+    CLogRepeats repeats(closed_by);
+    write_log("CNetwork::thread_sock_reader - leave\n");
+  }
   {
     std::lock_guard<std::mutex> lock(m_reader_lock);
     m_reader_running.store(false);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "eib_telegram.h"
+#include "log_limit.h"
 #include "wake_fd.h"
 
 #pragma pack(push, 1)
@@ -102,6 +103,12 @@ class CNetwork {
   std::atomic<bool> m_reader_running;
   std::mutex m_reader_lock;              // m_reader_running's end against socket_close
   std::condition_variable m_reader_end;  // the reader has left
+  // The repeat limits of the lines of whoever opened and closed the link
+  // (a restart a panel can ask for again and again): the reader's enter
+  // and leave lines are written under them. m_closed_by under
+  // m_reader_lock.
+  CLogRepeats::Current m_opened_by;
+  CLogRepeats::Current m_closed_by;
   std::atomic<uint16_t> m_sequence;
   uint32_t m_sender_id;
   sockaddr_in m_destination;

@@ -179,6 +179,7 @@ CDaemon::~CDaemon() {
   SetMbusFrameServer(nullptr);
   m_server.stop();
   m_udp.socket_close();
+  m_restart_lines.flush_all();
   SetWriteLogHook(nullptr);
   g_daemon.store(nullptr);
   for (auto& p : m_parts) p.reset();
@@ -483,6 +484,7 @@ void CDaemon::Shutdown() {
   m_logd.stop();
   m_parts[PART_EIBD]->stop();
   m_server.stop();
+  m_restart_lines.flush_all();
   g_reinit.store(false);
 }
 
@@ -846,6 +848,7 @@ bool CDaemon::CountDown(int& countdown) {
 }
 
 void CDaemon::OneSecondStep() {
+  m_restart_lines.flush(GetClock().monotonic_ms());
   if (m_init_pending) InitAll();
   m_lua.Supervise();
   m_scene.tick_1s();

@@ -24,6 +24,7 @@
 #include "eib_control.h"
 #include "aw_sim.h"
 #include "file_services.h"
+#include "log_limit.h"
 #include "logger.h"
 #include "logic_services.h"
 #include "lua_script_part.h"
@@ -171,6 +172,9 @@ class CDaemon {
   size_t trace_count() const;
   int watcher_countdown() const { return m_watch_countdown; }
   int sync_countdown() const { return m_sync_countdown; }
+  // The limit of the lines of restarts panels ask for (tests shorten its
+  // period).
+  CLogLimit& restart_lines() { return m_restart_lines; }
   int read_controls_countdown() const { return m_read_controls_countdown; }
   int init_count() const { return m_init_count.load(); }
 
@@ -375,6 +379,10 @@ class CDaemon {
   int m_read_controls_countdown = 0;
   int m_sync_countdown = 0;
   int m_hour_counter = 0;
+  // A panel can ask for a restart (re-initialisation, configuration select)
+  // again and again: the lines of those restarts are written once a period,
+  // the repeats counted.
+  CLogLimit m_restart_lines;
   int m_logic_failures = 0;
   int m_script_failures = 0;
   std::atomic<int> m_init_count{0};  // read by tests while the main loop runs

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "clock.h"
@@ -10,6 +11,7 @@
 #include "daemon_flags.h"
 #include "ini_file.h"
 #include "log.h"
+#include "log_limit.h"
 #include "settings_gate.h"
 #include "system_command.h"
 
@@ -71,6 +73,11 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
     return;
   }
   if (DemoRefuses(id)) return;
+  // A restart a panel asks for may come again at once, thousands of times:
+  // its lines are written once a period with a count.
+  std::optional<CLogRepeats> repeats;
+  if (id == MSG_REINIT || id == MSG_CONFIG_SELECT)
+    repeats.emplace(m_restart_lines, GetClock().monotonic_ms());
   if (m_files.Msg(id, size, data, conn)) return;
   // The services that serve messages of their own see every message.
   m_logd.Msg(id, size, data, conn);

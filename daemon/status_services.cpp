@@ -94,6 +94,11 @@ bool SaveDebitValues(CConfig& config) {
   ini.Open(config.BaseDir, config.PathConfig, DEBIT_VALUES_FILE);
   ini.Clear();
   for (const Saved& s : saved) ini.PutDouble("Value", s.name, s.value);
+  // Values that did not change since the last save leave the file alone.
+  if (ini.SameAsFile()) {
+    ini.Open(config.BaseDir, config.PathConfig, DEBIT_VALUES_FILE);  // nothing left to write
+    return true;
+  }
   if (ini.Write() == 0) {
     write_log("SaveDebitValues - cannot write %s\n", ini.GetPath().c_str());
     // Nothing left for the destructor to try again.

@@ -139,6 +139,8 @@ class CDlg_Quarzel_Main : public QDialog,
   int32_t m_status_request_countdown = 0;
   bool m_config_loaded = false;
   bool m_config_switch_asked = false;
+  // The server password is being asked (its keyboard is open).
+  bool m_password_asking = false;
   uint32_t m_rx_bytes_seen = 0;
   QStringList m_download_list;
   bool m_download_running = false;

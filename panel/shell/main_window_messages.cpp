@@ -41,6 +41,32 @@ namespace {
 
 constexpr int NOTICE_SECONDS_LOCAL_ONLY = 60;
 
+// The turn of a question a daemon message brings up. Its modal loop reads
+// the link on, so the daemon can send that message again while the question
+// waits for its answer: the turn is taken only while the question is not
+// open (or, asked once per run, was never asked), and a question asked
+// again and again is shown once, never one inside the other.
+class CQuestionTurn {
+ public:
+  enum Repeat { kOneAtATime, kOncePerRun };
+  // flag: set while the question is open; with kOncePerRun it stays set.
+  CQuestionTurn(bool& flag, Repeat repeat)
+      : m_flag(flag), m_taken(!flag), m_clears(repeat == kOneAtATime) {
+    m_flag = true;
+  }
+  ~CQuestionTurn() {
+    if (m_taken && m_clears) m_flag = false;
+  }
+  CQuestionTurn(const CQuestionTurn&) = delete;
+  CQuestionTurn& operator=(const CQuestionTurn&) = delete;
+  explicit operator bool() const { return m_taken; }
+
+ private:
+  bool& m_flag;
+  const bool m_taken;
+  const bool m_clears;
+};
+
 int StatusRequestDelay() { return g_server_is_local ? 2 : 4; }
 
 // Names of the settings and logic download groups, in request order.
@@ -238,6 +264,10 @@ void CDlg_Quarzel_Main::OnPasswordRequired(uint32_t size, const char* data) {
                 NOTICE_SECONDS_LOCAL_ONLY);
     return;
   }
+  // Asked again while open: the open keyboard's answer is the one the
+  // daemon gets.
+  CQuestionTurn turn(m_password_asking, CQuestionTurn::kOneAtATime);
+  if (!turn) return;
   CDlg_Keyboard keyboard(this, true, QString());
   keyboard.m_text = QString::fromLatin1(g_config.m_network_config.PasswordServer);
   keyboard.m_edit->setEchoMode(QLineEdit::Password);
@@ -286,8 +316,8 @@ void CDlg_Quarzel_Main::OnConfigName(const char* data, uint32_t size, bool& hand
                  "Einstellungen geändert werden.")
                   .arg(g_server_config, local),
               60);
-  if (m_config_switch_asked) return;
-  m_config_switch_asked = true;
+  CQuestionTurn turn(m_config_switch_asked, CQuestionTurn::kOncePerRun);
+  if (!turn) return;
   if (AskYesNo(tr("Server auf lokale Konfiguration umschalten?")) != QMessageBox::Yes) return;
   if (AskYesNo(tr("Server wirklich auf lokale Konfiguration umschalten?\nVorsicht: Server wird "
                   "dadurch neu gestartet!")) != QMessageBox::Yes) {

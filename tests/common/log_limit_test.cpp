@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "log.h"
 #include "test_support/log_capture.h"
 
 using test_support::LogCapture;
@@ -62,4 +65,38 @@ TEST(LogLimit, AdmittedLinesShareTheBoundAndTheReaderWaitsForTheCount) {
   EXPECT_TRUE(capture.lines().empty());
   limit.flush(5000);
   EXPECT_EQ(capture.lines(), (std::vector<std::string>{"trace 1/0/1 ... and 10 more\n"}));
+}
+
+// Work repeated under a CLogRepeats scope writes each of its lines once a
+// period: the scope's thread only, the innermost scope counting, and the
+// thread a scope is handed to (CLogRepeats::current) writing under it.
+TEST(LogLimit, RepeatedWorkWritesEachOfItsLinesOnceAPeriod) {
+  LogCapture capture;
+  CLogLimit limit(1000);
+  CLogLimit inner(1000);
+  for (int i = 0; i < 5; ++i) {
+    CLogRepeats repeats(limit, 10 + i);
+    write_log("restarting\n");
+    write_log("step %d\n", i % 2);
+    if (i == 0) {
+      CLogRepeats nested(inner, 10);
+      write_log("restarting\n");  // counted by inner: a first line there
+    }
+    std::thread other([scope = CLogRepeats::current()] {
+      write_log("other thread\n");
+      CLogRepeats handed(scope);
+      write_log("reader enter\n");
+    });
+    other.join();
+  }
+  write_log("restarting\n");  // outside every scope
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                 "restarting\n", "step 0\n", "restarting\n", "other thread\n",
+                                 "reader enter\n", "step 1\n", "other thread\n", "other thread\n",
+                                 "other thread\n", "other thread\n", "restarting\n"}));
+  limit.flush(1014);
+  EXPECT_EQ(capture.count_line("restarting ... and 4 more\n"), 1);
+  EXPECT_EQ(capture.count_line("step 0 ... and 2 more\n"), 1);
+  EXPECT_EQ(capture.count_line("step 1 ... and 1 more\n"), 1);
+  EXPECT_EQ(capture.count_line("reader enter ... and 4 more\n"), 1);
 }

@@ -159,6 +159,31 @@ TEST(NetworkSvrGuard, LogonsFromUnknownAddressesShareOneBudget) {
   EXPECT_EQ(guard.logon_admit(kA, now), G::kLogonDelayMs);
 }
 
+// Guessing addresses use up the budget but the part kept for addresses that
+// have made no wrong logon: a newcomer's logon is answered at once, and
+// guessers are remembered as such while the table has room, however many
+// other addresses come and go.
+TEST(NetworkSvrGuard, AddressesWithoutWrongLogonsFindTheBudgetOpen) {
+  G guard;
+  int64_t now = 1000;
+  guard.count_failure(kA, now);
+  EXPECT_TRUE(guard.made_wrong_logons(kA, now));
+  EXPECT_FALSE(guard.made_wrong_logons(kB, now));
+  // kA guesses as fast as it is let.
+  int answered = 0;
+  while (guard.logon_admit(kA, now) == 0) ++answered;
+  EXPECT_EQ(answered, G::kSharedLogonsPerSecond - G::kSharedLogonsKeptForNewcomers);
+  for (int i = 0; i < G::kSharedLogonsKeptForNewcomers; ++i)
+    EXPECT_EQ(guard.logon_admit(0x0a000000 + i, now), 0) << i;
+  EXPECT_GT(guard.logon_admit(kB, now), 0) << "the kept part is used up";
+  // Other addresses' lines come and go; kA is not forgotten for them.
+  for (uint32_t i = 0; i < 2 * G::kMaxAddresses; ++i)
+    guard.refusal(0x0b000000 + i, G::kConnectionRefused, now + G::kRefusalLogPeriodMs + i);
+  now += G::kRefusalLogPeriodMs + 2 * G::kMaxAddresses;
+  EXPECT_TRUE(guard.made_wrong_logons(kA, now));
+  EXPECT_FALSE(guard.made_wrong_logons(kA, now + G::kForgetFailuresMs));
+}
+
 // Guessing from 2,000 addresses for a minute, each guessing again as soon
 // as it may: at most the shared budget is answered, about 20 a second.
 TEST(NetworkSvrGuard, GuessingFromManyAddressesIsAnsweredAtTheSharedRate) {

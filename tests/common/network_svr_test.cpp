@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cctype>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -55,8 +56,10 @@ class NetworkSvrTest : public ::testing::Test {
   void SetUp() override {
     NetworkSvrHandlers h;
     h.network_svr_connected = [this](int conn) {
+      const std::string peer = svr.peer_text(conn);
       std::lock_guard<std::mutex> g(mutex);
       conns.push_back(conn);
+      peers.insert(peer);
     };
     h.network_svr_received = [this](int id, uint32_t size, char* payload, int conn) {
       std::lock_guard<std::mutex> g(mutex);
@@ -92,6 +95,10 @@ class NetworkSvrTest : public ::testing::Test {
     std::lock_guard<std::mutex> g(mutex);
     return conns.size();
   }
+  size_t peer_count() {
+    std::lock_guard<std::mutex> g(mutex);
+    return peers.size();
+  }
   // Waits for a received message with this id; copies it out.
   bool wait_got(int id, Got* out = nullptr, int timeout_ms = kWaitMs) {
     return wait_until(
@@ -117,6 +124,7 @@ class NetworkSvrTest : public ::testing::Test {
   LogCapture log;
   std::mutex mutex;
   std::vector<int> conns;
+  std::set<std::string> peers;  // the addresses of the connections
   std::vector<Got> got;
   std::set<int> held;  // connections the program has no room for
   CNetwork_Svr svr;
@@ -696,30 +704,86 @@ TEST_F(NetworkSvrTest, ConnectionsNotLoggedOnAreLimitedPerSourceAddress) {
   EXPECT_EQ(svr.connection_count(), static_cast<size_t>(CNetwork_Svr::kMaxPendingPerAddress + 2));
 }
 
-TEST_F(NetworkSvrTest, AFullTableDropsTheOldestConnectionNotLoggedOnNeverALoggedOnOne) {
+// A full table makes room for a newcomer only by dropping a connection not
+// logged on whose address is worse off than the newcomer's: one that made
+// wrong logons (here: kept sending before logging on), else one that holds
+// more connections; a fresh address's only connection stays, old or new,
+// and a logged-on one always stays.
+TEST_F(NetworkSvrTest, AFullTableDropsAConnectionOfTheAddressWorstOffNeverAFreshOne) {
   svr.set_max_connections(4);
-  Fd a, b, c, d;
-  const int ca = connect(&a);
-  const int cb = connect(&b, false, 0, "127.0.0.2");
-  const int cc = connect(&c, false, 0, "127.0.0.3");
-  const int cd = connect(&d, false, 0, "127.0.0.4");
-  ASSERT_TRUE(ca > 0 && cb > 0 && cc > 0 && cd > 0);
-  // Full: the newcomer takes the place of the oldest one not logged on.
-  Fd e;
-  const int ce = connect(&e, false, 0, "127.0.0.5");
-  ASSERT_GT(ce, 0);
-  EXPECT_TRUE(wait_closed(b.fd));
-  EXPECT_TRUE(LogCapture::wait_for("CNetwork_Svr::connection " + std::to_string(cb) +
-                                   " from 127.0.0.2 closed: room made for a new connection\n"));
-  EXPECT_EQ(svr.connection_count(), 4u);
+  // Wrong logons of 127.0.0.9, counted against its address.
+  {
+    Fd flooder(tcp_connect_from(port, "127.0.0.9"));
+    for (int i = 0; i < CNetwork_Svr::kMaxRefusedBeforeLogon; ++i)
+      if (!send_msg_raw(flooder.fd, 40, {})) break;
+    ASSERT_TRUE(wait_closed(flooder.fd));
+  }
+  const struct {
+    const char* what;
+    std::vector<const char*> sources;  // the table, oldest first
+    const char* newcomer;
+    int dropped;  // index into sources; -1: the newcomer is refused
+  } cases[] = {
+      {"fresh addresses, one connection each",
+       {"127.0.0.2", "127.0.0.3", "127.0.0.4"},
+       "127.0.0.5",
+       -1},
+      {"the oldest of the address with most connections",
+       {"127.0.0.2", "127.0.0.3", "127.0.0.3"},
+       "127.0.0.5",
+       1},
+      {"wrong logons go first, even the newest",
+       {"127.0.0.2", "127.0.0.3", "127.0.0.9"},
+       "127.0.0.5",
+       2},
+      {"wrong logons go before more connections",
+       {"127.0.0.9", "127.0.0.3", "127.0.0.3"},
+       "127.0.0.5",
+       0},
+      {"no room for a second one of the same address",
+       {"127.0.0.2", "127.0.0.3", "127.0.0.3"},
+       "127.0.0.3",
+       -1},
+      {"a guesser takes no fresh address's place",
+       {"127.0.0.2", "127.0.0.3", "127.0.0.4"},
+       "127.0.0.9",
+       -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture::clear();
+    Fd panel;
+    const int logged_on = connect(&panel);
+    ASSERT_GT(logged_on, 0);
+    std::vector<std::unique_ptr<Fd>> table;
+    for (const char* source : c.sources) {
+      table.push_back(std::make_unique<Fd>());
+      ASSERT_GT(connect(table.back().get(), false, 0, source), 0) << source;
+    }
+    Fd newcomer(tcp_connect_from(port, c.newcomer));
+    // (The lines of an address are written once a period: not looked for.)
+    EXPECT_TRUE(wait_closed(c.dropped < 0 ? newcomer.fd : table[c.dropped]->fd));
+    for (size_t i = 0; i < table.size(); ++i)
+      if (static_cast<int>(i) != c.dropped) {
+        EXPECT_TRUE(quiet_for(table[i]->fd, 0)) << i;
+      }
+    svr.send_cmd(300, logged_on);
+    EXPECT_EQ(next_id(panel.fd), 300) << "the logged-on one stays";
+    table.clear();
+    newcomer.reset(-1);
+    panel.reset(-1);
+    ASSERT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
+  }
   // All logged on: a newcomer is refused, nobody makes room for it.
-  for (int conn : {cc, cd, ce}) svr.set_logged_on(conn, true);
+  std::vector<std::unique_ptr<Fd>> all;
+  for (int i = 0; i < 4; ++i) {
+    all.push_back(std::make_unique<Fd>());
+    ASSERT_GT(connect(all.back().get()), 0);
+  }
   Fd f(tcp_connect_from(port, "127.0.0.6"));
   EXPECT_TRUE(wait_closed(f.fd));
-  EXPECT_TRUE(LogCapture::wait_for("from 127.0.0.6 refused: too many connections (0 more"));
   svr.send_cmd(300, 0);
-  for (Fd* fd : {&a, &c, &d, &e}) EXPECT_EQ(next_id(fd->fd), 300);
-  EXPECT_EQ(svr.connection_count(), 4u);
+  for (auto& fd : all) EXPECT_EQ(next_id(fd->fd), 300);
 }
 
 // Two clients that reconnect and send what is refused, over and over: each
@@ -765,8 +829,9 @@ std::string LineForms(const std::vector<std::string>& lines) {
 }
 
 // 200 addresses with 8 sockets each that connect and close over and over:
-// the accept and close lines of one connection per address and period are
-// written, the others are counted; the log does not grow with the churn.
+// the accept and close lines of one connection per period are written for
+// the whole server, the others are counted; the log grows neither with the
+// churn nor with the number of addresses.
 TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
   constexpr int kAddresses = 200;
   constexpr int kSockets = 8;
@@ -799,11 +864,7 @@ TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
   // the churn queued (a sanitizer build on a busy machine takes minutes).
   EXPECT_TRUE(wait_until(
       [&] {
-        for (int a = 1; a <= kAddresses; ++a)
-          if (!LogCapture::contains("accept new connection from 127.3.0." + std::to_string(a) +
-                                    "\n"))
-            return false;
-        return svr.connection_count() == 0;
+        return svr.connection_count() == 0 && peer_count() == static_cast<size_t>(kAddresses);
       },
       12 * kWaitMs));
   svr.stop();  // what was left out is summed up now
@@ -813,27 +874,30 @@ TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
   const int periods =
       1 + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count() /
                            CNetwork_Svr_Guard::kRefusalLogPeriodMs);
-  // Each kind of line is written once per address and period, with at most
-  // one summary; an accepted connection's line comes with three more (the
-  // reader's enter and leave, the close). A connection's lines would be
-  // four without the limits.
-  constexpr int kMostLinesPerAddressAndPeriod = 2 * CNetwork_Svr_Guard::kKinds + 3;
+  // Refusals (an address's sockets may wait in the table at once) are
+  // written once per address, kind and period, with at most one summary; a
+  // connection's accept line, with the reader's enter and leave and the
+  // close, once per period for the whole server, with one summary.
+  constexpr int kMostRefusalLinesPerAddressAndPeriod = 2 * CNetwork_Svr_Guard::kKinds;
   const std::vector<std::string> lines = LogCapture::lines();
+  int accept_lines = 0;
+  int accepts_counted = 0;
+  const std::string summary = "CNetwork_Svr::connections accepted ... and ";
+  for (const std::string& line : lines) {
+    if (line.find("accept new connection from 127.3.0.") != std::string::npos) ++accept_lines;
+    if (line.compare(0, summary.size(), summary) == 0)
+      accepts_counted += atoi(line.c_str() + summary.size());
+  }
+  EXPECT_GE(accept_lines, 1);
+  EXPECT_LE(accept_lines, periods);
+  EXPECT_LE(LogCapture::count("CNetwork_Svr::connection closed: 127.3.0."), periods);
+  EXPECT_LE(LogCapture::count(summary), periods);
+  EXPECT_EQ(accept_lines + accepts_counted, static_cast<int>(conn_count()))
+      << "every accepted connection is written or counted";
   EXPECT_LT(static_cast<int>(lines.size()),
-            kAddresses * kMostLinesPerAddressAndPeriod * periods + 20)
+            kAddresses * kMostRefusalLinesPerAddressAndPeriod * periods + 5 * periods + 20)
       << connects.load() << " connects, " << periods << " periods; lines by form:\n"
       << LineForms(lines);
-  for (int a = 1; a <= kAddresses; ++a) {
-    const std::string peer = "127.3.0." + std::to_string(a);
-    EXPECT_GE(LogCapture::count("accept new connection from " + peer + "\n"), 1) << peer;
-    EXPECT_LE(LogCapture::count("accept new connection from " + peer + "\n"), periods) << peer;
-    EXPECT_LE(LogCapture::count("connection closed: " + peer + "\n"), periods) << peer;
-    EXPECT_GE(LogCapture::count("CNetwork_Svr::connections accepted from " + peer + " ... and "), 1)
-        << peer;
-    EXPECT_LE(LogCapture::count("CNetwork_Svr::connections accepted from " + peer + " ... and "),
-              periods)
-        << peer;
-  }
 }
 
 // A server whose logon takes the password "right" and that answers
@@ -974,6 +1038,76 @@ TEST(NetworkSvrLogon, GuessesFromManyAddressesShareOneBudgetAKnownPanelDoesNotWa
   EXPECT_LE(answered, CNetwork_Svr_Guard::kSharedLogonsPerSecond * (1 + seconds) + 2);
   EXPECT_GE(answered, CNetwork_Svr_Guard::kSharedLogonsPerSecond);
   EXPECT_TRUE(panel_in);
+}
+
+// Many addresses guess over and over with more connections than the table
+// holds: a panel from an address that has made no wrong logon gets a place
+// at its first try and logs on within two seconds.
+TEST(NetworkSvrLogon, ANewPanelLogsOnWhileManyAddressesGuess) {
+  LogCapture log;
+  LogonServer s;
+  s.svr.set_max_connections(16);
+  constexpr int kThreads = 4;
+  constexpr int kAddressesPerThread = 8;
+  constexpr size_t kOpenPerThread = 8;
+  std::vector<char> guesses;
+  for (int i = 0; i < CNetwork_Svr_Guard::kFreeLogonFailures; ++i) {
+    const std::vector<char> m = LogonServer::logon("guess");
+    guesses.insert(guesses.end(), m.begin(), m.end());
+  }
+  std::atomic<bool> stop{false};
+  std::mutex answered_lock;
+  std::set<std::string> answered;  // addresses whose guess was answered
+  std::vector<std::thread> attack;
+  for (int t = 0; t < kThreads; ++t) {
+    // Holds its connections until the server ends them, opening a new one
+    // from the next address whenever it holds fewer.
+    attack.emplace_back([&, t] {
+      std::vector<std::pair<std::unique_ptr<Fd>, std::string>> open;
+      for (int round = 0; !stop.load(); ++round) {
+        if (open.size() < kOpenPerThread) {
+          const std::string source =
+              "127.6." + std::to_string(t) + "." + std::to_string(round % kAddressesPerThread + 1);
+          auto fd = std::make_unique<Fd>(tcp_connect_from(s.port, source.c_str()));
+          if (fd->fd >= 0 && send_bytes(fd->fd, guesses.data(), guesses.size()))
+            open.emplace_back(std::move(fd), source);
+        }
+        std::vector<pollfd> fds;
+        for (auto& o : open) fds.push_back(pollfd{o.first->fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), open.size() < kOpenPerThread ? 0 : 20) <= 0) continue;
+        for (size_t i = fds.size(); i-- > 0;) {
+          if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+          if (NextId(open[i].first->fd, 100) == 110) {
+            std::lock_guard<std::mutex> g(answered_lock);
+            answered.insert(open[i].second);
+          } else {
+            open.erase(open.begin() + static_cast<long>(i));  // ended by the server
+          }
+        }
+      }
+    });
+  }
+  // Every attacking address has guessed wrong, and the table is full.
+  const bool under_attack = wait_until(
+      [&] {
+        std::lock_guard<std::mutex> g(answered_lock);
+        return answered.size() == kThreads * kAddressesPerThread && s.svr.connection_count() >= 16;
+      },
+      4 * kWaitMs);
+  Fd panel(tcp_connect_from(s.port, "127.7.0.1"));
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<char> right = LogonServer::logon("right");
+  const bool sent = send_bytes(panel.fd, right.data(), right.size());
+  // A sanitizer build on a busy machine needs more time for each step.
+  const int limit_ms = test_support::kSanitizerBuild ? 6000 : 2000;
+  const int answer = NextId(panel.fd, limit_ms);
+  const auto took = std::chrono::steady_clock::now() - start;
+  stop.store(true);
+  for (std::thread& t : attack) t.join();
+  ASSERT_TRUE(under_attack);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(answer, 109) << "the new panel was dropped or not answered";
+  EXPECT_LT(took, std::chrono::milliseconds(limit_ms));
 }
 
 // Logons an attack keeps waiting for the shared budget sleep until their

@@ -851,6 +851,79 @@ TEST_F(DaemonDispatcher, ARestartKeepsTheValuesTheDataPointsHoldNow) {
   }
 }
 
+// A panel that asks for restarts over and over (re-initialisation, a
+// select of the configuration in use): the log grows by the lines of one
+// restart and their counts, however many come, and the values file is
+// written again only once a value changed.
+TEST_F(DaemonDispatcher, RepeatedRestartsFromAPanelWriteFewLinesAndUnchangedValuesNoFile) {
+  before_run = [&] { CaptureLog(); };
+  Start(DaemonOptions{}, [&](CDaemon&) {
+    dir->WriteFile("cfg/quarzel_eib_units.ini", "[Lamp]\nEis_Typ=5\nAddr_Write=1:0:1\n");
+  });
+  const std::string values = dir->cfg() + "quarzel_debit_values.ini";
+  // Written anew, the file is another one (written beside and renamed).
+  const auto identity = [&] {
+    struct stat st {};
+    if (stat(values.c_str(), &st) != 0) return std::string("missing");
+    return std::to_string(st.st_ino) + "/" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+  };
+  const auto lines = [&] {
+    const std::string text = Log();
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  // Messages are handled in order: the version's answer comes after the
+  // restarts before it.
+  const auto handled = [&] {
+    client.Send(MSG_VERSION_GET);
+    Message m;
+    return client.ReceiveId(MSG_VERSION, m);
+  };
+  const int before_first = lines();
+  client.Send(MSG_REINIT);
+  ASSERT_TRUE(handled());
+  const int one_restart = lines() - before_first;
+  ASSERT_GT(one_restart, 0);
+  const std::string written = identity();
+  ASSERT_NE(written, "missing");
+
+  constexpr int kRestarts = 200;
+  constexpr int kSelects = 50;
+  const char in_use[] = "cfg/";
+  const int before_flood = lines();
+  const int inits = daemon->init_count();
+  for (int i = 0; i < kRestarts; ++i) ASSERT_TRUE(client.Send(MSG_REINIT));
+  for (int i = 0; i < kSelects; ++i)
+    ASSERT_TRUE(client.Send(MSG_CONFIG_SELECT, in_use, sizeof(in_use)));
+  ASSERT_TRUE(handled());
+  EXPECT_EQ(daemon->init_count(), inits + kRestarts + kSelects) << "every restart ran";
+  // The select's own lines come once too; without the limit every restart
+  // writes its lines again.
+  EXPECT_LE(lines() - before_flood, one_restart + 10) << Log().substr(0, 4000);
+  EXPECT_EQ(identity(), written) << "nothing changed, nothing written";
+
+  // A changed value is saved by the next restart.
+  const uint8_t lamp[3] = {1, 0, 1};
+  const uint8_t sender[3] = {1, 1, 250};
+  _eib_telegram tel;
+  tel.init(CMD_WRITE, lamp, sender, EIS_FLOAT2, 23.5);
+  daemon->SendNetvar(tel, CHANNEL_LOGIC);
+  ASSERT_TRUE(wait_until([&] {
+    _eib_unit unit;
+    return daemon->config().EibUnits().Find("Lamp", unit) && unit.get_value() == 23.5;
+  }));
+  client.Send(MSG_REINIT);
+  ASSERT_TRUE(handled());
+  EXPECT_NE(identity(), written);
+  EXPECT_EQ(CIniFile(values).GetDouble("Value", "Lamp", -1.0), 23.5);
+
+  // What was left out is counted once the period ends.
+  daemon->restart_lines().set_period_ms(1);
+  EXPECT_TRUE(wait_until([&] {
+    return Log().find("saving debid values... ... and ") != std::string::npos;
+  })) << Log();
+}
+
 // A thread that does not leave its settings turn does not stop the main
 // loop: a file's reload and a whole restart are put off and run later.
 TEST_F(DaemonDispatcher, ReloadsArePutOffWhileAReaderStaysInside) {

@@ -117,6 +117,61 @@ TEST_F(PanelMainMessages, PasswordRequiredAsksOnTheKeyboardOrStopsTheLink) {
   EXPECT_FALSE(title.contains("verbinde")) << title.toStdString();
 }
 
+// A daemon that asks for the password again and again while the keyboard is
+// open (its loop reads the link on): one keyboard, never one inside the
+// other, the keep-alives go on meanwhile, and the one answer goes out once.
+TEST_F(PanelMainMessages, PasswordAskedAgainWhileTheKeyboardIsOpenChangesNothing) {
+  m_prompt.set_time_divisor(20);  // keep-alives every 250 ms
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD));
+  daemon.clear();
+  constexpr int kMarker = 9003;
+  bool marker_seen = false;
+  CLinkSubscription heard =
+      LinkSubscribe({kMarker}, [&](int, uint32_t, const char*) { marker_seen = true; });
+  size_t keyboards_while_open = 0;
+  size_t keep_alives_while_open = 0;
+  bool still_connected = false;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    const auto keep_alives = [&] {
+      const std::vector<int> ids = daemon.ids();
+      return static_cast<size_t>(std::count(ids.begin(), ids.end(), MSG_KEEP_ALIVE));
+    };
+    const size_t keep_alives_before = keep_alives();
+    for (int i = 0; i < 300; ++i) daemon.send(MSG_PASSWORD_REQUIRED);
+    daemon.send(kMarker);  // after every one of them
+    EXPECT_TRUE(WaitFor([&] { return marker_seen && keep_alives() >= keep_alives_before + 3; }));
+    keyboards_while_open = Asked(PromptKind::Keyboard).size();
+    keep_alives_while_open = keep_alives() - keep_alives_before;
+    still_connected = m_client->is_connected();
+    auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+    keyboard->m_edit->setText("zweiter");
+    keyboard->accept();
+    return 1;
+  });
+  daemon.send(MSG_PASSWORD_REQUIRED);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD));
+  EXPECT_EQ(keyboards_while_open, 1u);
+  EXPECT_GE(keep_alives_while_open, 3u);
+  EXPECT_TRUE(still_connected);
+  EXPECT_EQ(Asked(PromptKind::Keyboard).size(), 1u);
+  const std::vector<int> ids = daemon.ids();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), MSG_PASSWORD), 1);
+  EXPECT_TRUE(m_client->is_connected());
+
+  // Closed, the question is asked again at the next request.
+  m_prompt.push_fn([&](QDialog* dlg) {
+    static_cast<CDlg_Keyboard*>(dlg)->accept();
+    return 1;
+  });
+  daemon.clear();
+  daemon.send(MSG_PASSWORD_REQUIRED);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD));
+  EXPECT_EQ(Asked(PromptKind::Keyboard).size(), 2u);
+}
+
 // A server without a password takes logons from its own machine only: the
 // panel says so instead of asking for a password that cannot help.
 TEST_F(PanelMainMessages, LocalOnlyRefusalTellsWhyAndStopsAsking) {
