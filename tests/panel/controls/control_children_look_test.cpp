@@ -5,6 +5,7 @@
 // reach: the off background and the off text colour are drawn, and the
 // record's weight is the child's (75 bold, 50 normal).
 #include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
@@ -215,6 +216,20 @@ TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
           const QSize need = QFontMetrics(w->font()).size(0, text);
           EXPECT_GE(w->height(), need.height()) << what;
           EXPECT_GE(w->width(), need.width()) << what;
+        }
+        // A number or time field shows its whole text in its edit field,
+        // the widest it can show as well.
+        if (auto* field = qobject_cast<QAbstractSpinBox*>(w)) {
+          QString widest = text;
+          if (auto* number = qobject_cast<QDoubleSpinBox*>(w)) {
+            widest = number->prefix() + number->textFromValue(number->maximum()) + number->suffix();
+          }
+          if (auto* edit = field->findChild<QLineEdit*>()) {
+            const QMargins margins = edit->textMargins();
+            EXPECT_GE(edit->contentsRect().width() - margins.left() - margins.right(),
+                      QFontMetrics(edit->font()).horizontalAdvance(widest))
+                << what << " field " << edit->contentsRect().width();
+          }
         }
         // A button's text, accents and umlaut dots included, lies inside
         // the room its style leaves within its frame.

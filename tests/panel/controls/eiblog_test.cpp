@@ -75,19 +75,18 @@ TEST_F(PanelControlEibLog, ComparesValuesNotTextsAndAppliesFactorAndOffset) {
 // Every column of the list shows its texts whole, the longest address
 // pair included, with the panel's font and at 13 pt bold.
 TEST_F(PanelControlEibLog, EveryColumnShowsItsTextsWhole) {
-  const QFont panel_font = QApplication::font();
   QFont bold(QStringLiteral("Sans Serif"), 13);
   bold.setBold(true);
-  for (const QFont& font : {panel_font, bold}) {
+  for (const QFont& font : {QApplication::font(), bold}) {
     SCOPED_TRACE(font.toString().toStdString());
-    QApplication::setFont(font);
     auto* list = List(9);
+    CQTable* table = Table(list);
+    table->setFont(font);
     _eib_telegram t = Telegram(CMD_WRITE, 1, 2, 3, 9, -12345.6);
     t.src[0] = 15;
     t.src[1] = 15;
     t.src[2] = 255;
     list->on_eib_telegram(t);
-    CQTable* table = Table(list);
     ASSERT_EQ(table->numRows(), 1);
     EXPECT_EQ(table->text(0, 3), "15.15.255->1/2/3");
     const QFontMetrics metrics(table->font());
@@ -96,7 +95,6 @@ TEST_F(PanelControlEibLog, EveryColumnShowsItsTextsWhole) {
           << table->text(0, col).toStdString();
     }
   }
-  QApplication::setFont(panel_font);
 }
 
 TEST_F(PanelControlEibLog, TheWindowIsBuiltWhenFirstOpenedWithTheRowsKeptSoFar) {
