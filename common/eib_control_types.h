@@ -67,7 +67,7 @@
     230, "Notizen", "icon_note.png", "Note_%1_%2", 480, 250,                                       \
     SHARES_VALUE)                                                                                  \
   X(CALENDER, 13, CQFrame_Eib_Control_CALENDER, "Typ: CALENDER\n",                                 \
-    240, "Kalender", "icon_calender.png", "Calendar_%1_%2", 450, 250,                              \
+    240, "Kalender", "icon_calender.png", "Calendar_%1_%2", 450, 320,                              \
     SHARES_VALUE)                                                                                  \
   X(SCENEGROUP, 14, CQFrame_Eib_Control_SceneGroup, "Typ: SceneGroup\n",                           \
     250, "Buttongruppe", "icon_button_group.png", "SzeneGroup_%1_%2", 250, 80,                     \
@@ -94,7 +94,7 @@
     320, "Rollo", "icon_rollo.png", "Rollo_%1_%2", 175, 37,                                        \
     OPTIONS | REPAINT | CAPTION | GRADIENT | HAND | IMAGES | EMPTY_SHEETS | SHARES_VALUE)          \
   X(RGB_FERNV, 23, CQFrame_Eib_Control_RGB_Fernv, "Typ: RGBFernv\n",                               \
-    290, "RGB Fernverstellung", "icon_mischer_fernv.png", "RGB_%1_%2", 400, 320,                   \
+    290, "RGB Fernverstellung", "icon_mischer_fernv.png", "RGB_%1_%2", 480, 320,                   \
     OPTIONS | MOBILE)                                                                              \
   X(ERRMSG, 24, CQFrame_Eib_Control_ErrMsg, "Typ: ErrMsg\n",                                       \
     310, "Fehlermeldungen", "icon_logout.png", "ErrMsg_%1_%2", 230, 29,                            \
@@ -109,7 +109,7 @@
     30, "Form (einfache Objekte)", "openoffice-draw.png", "Form_%1_%2", 120, 65,                   \
     OPTIONS | REPAINT | CAPTION | NO_PAINTED_CAPTION | HAND | SHARES_VALUE)                        \
   X(ANDROID, 28, CQFrame_Eib_Control_Android, "Typ: Android\n",                                    \
-    200, "iPhone/Android Seite", "icon_phone.png", "iPhone_Android_%1_%2", 176, 29,                \
+    200, "iPhone/Android Seite", "icon_phone.png", "iPhone_Android_%1_%2", 230, 29,                \
     OPTIONS | MOBILE)                                                                              \
   X(LABEL_SPLITT, 29, CQFrame_Eib_Control_Label_Splitt, "Typ: Label_Splt\n",                       \
     20, "Wert Anzeige", "icon_label.png", "Label_Splitt_%1_%2", 175, 37,                           \
@@ -122,7 +122,7 @@
     60, "Button Anzeige Kombination", "icon_button.png", "Button_%1_%2", 175, 37,                  \
     ACTION | REPAINT | CAPTION | HAND | EMPTY_SHEETS | SHEET_WAITS | SHARES_VALUE | MOBILE)        \
   X(CODESCHALTER, 32, CQFrame_Eib_Control_CodeSchalter, "Typ: CodeSchalter\n",                     \
-    160, "Codeschalter", "icon_mischer_fernv.png", "CodeS_%1_%2", 210, 190,                        \
+    160, "Codeschalter", "icon_mischer_fernv.png", "CodeS_%1_%2", 210, 240,                        \
     OPTIONS)                                                                                       \
   X(BUTTON_DIMM, 33, CQFrame_Eib_Control_Button_Dimm, "Typ: Dimmer\n",                             \
     70, "Button 4 Bit Dimmer", "icon_button.png", "Button_Dimm_%1_%2", 175, 37,                    \

@@ -22,7 +22,8 @@ CQFrame_Eib_Control_Android::CQFrame_Eib_Control_Android(QWidget* parent)
     : CQFrame_Eib_Control(parent) {
   InitAndroidResources();
   auto* layout = new QGridLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
+  // Narrow above and below: a 13 pt name fits the 29 pixels it opens with.
+  layout->setContentsMargins(4, 2, 4, 2);
   layout->setColumnStretch(0, 1);
   layout->setColumnStretch(1, 10);
 

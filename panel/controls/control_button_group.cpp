@@ -58,8 +58,9 @@ void CQFrame_Eib_Control_SceneGroup::set_eib_control(const _eib_control& control
   m_busy = true;
   const _eib_control& c = m_eib_control;
   set_control_geometry(c.x, c.y, c.w, c.h);
+  // Until a click or a telegram tells the value, no button is selected.
   for (int i = 0; i < BUTTONS; ++i) {
-    set_button_mark(i, true);
+    set_button_mark(i, false);
     if (edit_mode() && look_built()) {
       m_buttons[i]->setEnabled(false);
       m_buttons[i]->installEventFilter(this);
@@ -195,14 +196,18 @@ int CQFrame_Eib_Control_SceneGroup::on_eib_telegram(_eib_telegram telegram) {
       break;
     }
   } else {
+    // The last button that carries a slot's value is selected; at a value
+    // no shown button has, none is.
+    int selected = -1;
     for (int s = 0; s < CONTROL_UNITS; ++s) {
       _eib_unit& unit = c.EibUnit[s];
       if (unit.Eis_Typ == EIS_NONE) continue;
       const double value = DecodeEisValue(unit.Eis_Typ, unit.Value);
       for (int j = 0; j < BUTTONS && j < m_button_count; ++j) {
-        if (c.Param_Float[j] == value) mark_only(j);
+        if (c.Param_Float[j] == value) selected = j;
       }
     }
+    mark_only(selected);
   }
   m_busy = false;
   return 1;

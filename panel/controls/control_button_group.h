@@ -50,7 +50,8 @@ class CQFrame_Eib_Control_SceneGroup : public CQFrame_Eib_Control {
   void slot_button_clicked(int n);
 
  private:
-  // Button n gets the on style, every other button the off style.
+  // Button n gets the on style, every other button the off style (n -1:
+  // every button the off style).
   void mark_only(int n);
   // Button n shows the on (or off) sheet; kept and shown when built.
   void set_button_mark(int n, bool on);

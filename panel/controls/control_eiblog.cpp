@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "control_common.h"
 #include "eis_codec.h"
@@ -179,7 +180,12 @@ void CQFrame_Eib_Control_EIBLOG::put_row(const _eiblog_row& row) {
   while (table->numRows() > CQFrame_Eib_Control_EIBLOG_Dlg::MAX_ROWS) {
     table->removeRows({table->numRows() - 1});
   }
-  for (int i = 0; i < 4; ++i) table->setText(0, i, row.texts[i]);
+  for (int i = 0; i < 4; ++i) {
+    table->setText(0, i, row.texts[i]);
+    // A column widens for a text its width would cut (a long address pair,
+    // a large font); it never gets narrower than its own width.
+    table->adjustColumnWidth(i, std::max(table->columnWidth(i), kColumns[i].width));
+  }
   if (row.color.isValid()) table->setRowColor(0, row.color);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "control_common.h"
@@ -18,6 +19,7 @@ constexpr int CORNER_RADIUS = 3;
 constexpr int MARK_LEFT = 4;
 constexpr int MARK_RIGHT = 20;
 constexpr int LABEL_LEFT = 24;
+constexpr int CAPTION_GAP = 4;
 
 QLinearGradient VerticalGradient(const QColor& color, int height) {
   QLinearGradient gradient(0, 0, 0, height);
@@ -93,15 +95,54 @@ QStringList CQFrame_Eib_Control_Fuellst::scale_labels() const {
   return labels;
 }
 
+QFont CQFrame_Eib_Control_Fuellst::scale_font() const {
+  const _eib_control& c = m_eib_control;
+  return QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false);
+}
+
+int CQFrame_Eib_Control_Fuellst::scale_margin() const {
+  return QFontMetrics(scale_font()).height() / 2 + 2;
+}
+
+int CQFrame_Eib_Control_Fuellst::scale_mark(int i) const {
+  const int margin = scale_margin();
+  const double scale_height = height() - 2 * margin;
+  const int marks[3] = {margin, static_cast<int>(margin + scale_height / 2), height() - margin};
+  return marks[i];
+}
+
+QRect CQFrame_Eib_Control_Fuellst::scale_label_rect(int i) const {
+  const QFontMetrics metrics(scale_font());
+  const int font_height = metrics.height();
+  return QRect(LABEL_LEFT, scale_mark(i) - font_height / 2,
+               metrics.horizontalAdvance(scale_labels()[i]), font_height);
+}
+
+QRect CQFrame_Eib_Control_Fuellst::caption_rect() const {
+  // Beside the scale labels where the caption fits there; else across the
+  // control between two label rows (below the top label, or above the
+  // bottom one for a caption aligned to the bottom): never over a label.
+  const _eib_control& c = m_eib_control;
+  QString caption = m_caption_off;
+  caption.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+  const QSize need = QFontMetrics(scale_font()).size(0, caption);
+  int right = LABEL_LEFT;
+  for (int i = 0; i < 3; ++i) right = std::max(right, scale_label_rect(i).right() + 1);
+  const int left = right + CAPTION_GAP;
+  const QRect beside(left, 2, std::max(0, width() - 2 - left), std::max(0, height() - 4));
+  if (need.width() <= beside.width()) return beside;
+  const bool bottom = (CaptionAlignment(c) & Qt::AlignBottom) != 0;
+  const int top = bottom ? scale_label_rect(1).bottom() + 1 : scale_label_rect(0).bottom() + 1;
+  const int end = bottom ? scale_label_rect(2).top() : scale_label_rect(1).top();
+  return QRect(2, top, std::max(0, width() - 4), std::max(0, end - top));
+}
+
 void CQFrame_Eib_Control_Fuellst::paintEvent(QPaintEvent*) {
   const _eib_control& c = m_eib_control;
   const int w = width();
   const int h = height();
-  const QFont font(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight,
-                   false);
-  const int font_height = QFontMetrics(font).height();
   QPainter painter(this);
-  painter.setFont(font);
+  painter.setFont(scale_font());
 
   if (!c.Transparent) {
     painter.setPen(OutlinePen());
@@ -109,7 +150,7 @@ void CQFrame_Eib_Control_Fuellst::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), CORNER_RADIUS, CORNER_RADIUS);
   }
 
-  const int margin = font_height / 2 + 2;
+  const int margin = scale_margin();
   const double scale_height = h - 2 * margin;
   const double bar = scale_height / 100 * m_level;
   painter.setPen(OutlinePen());
@@ -119,16 +160,16 @@ void CQFrame_Eib_Control_Fuellst::paintEvent(QPaintEvent*) {
 
   const QColor text_color = RecordColor(c.Font_Color_Off);
   painter.setPen(QPen(text_color, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-  const int marks[3] = {margin, static_cast<int>(margin + scale_height / 2), h - margin};
   const QStringList labels = scale_labels();
   for (int i = 0; i < 3; ++i) {
-    painter.drawLine(MARK_LEFT, marks[i], MARK_RIGHT, marks[i]);
-    painter.drawText(QRect(LABEL_LEFT, marks[i] - font_height / 2, w, font_height),
+    painter.drawLine(MARK_LEFT, scale_mark(i), MARK_RIGHT, scale_mark(i));
+    const QRect label = scale_label_rect(i);
+    painter.drawText(QRect(label.left(), label.top(), w, label.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, labels[i]);
   }
 
   QString caption = m_caption_off;
   caption.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   painter.setPen(QPen(text_color, 1));
-  painter.drawText(rect().adjusted(2, 2, -2, -2), CaptionAlignment(c), caption);
+  painter.drawText(caption_rect(), CaptionAlignment(c), caption);
 }

@@ -1,8 +1,8 @@
 // CQFrame_Eib_Control_Fuellst, control type 25: a vessel whose bar rises
 // with the value of data-point slot 0 (times Factor plus Offset), in whole
 // percent of the range MinValue .. MaxValue, with three scale marks (top
-// MaxValue, middle halfway, bottom MinValue) and m_caption_off written over
-// it. It paints itself completely and only displays.
+// MaxValue, middle halfway, bottom MinValue) and m_caption_off written
+// beside the scale labels. It paints itself completely and only displays.
 //
 // The level is (value - MinValue) / (MaxValue - MinValue), limited to
 // 0 .. 100 percent, so ranges that do not start at 0 fill correctly. A
@@ -31,10 +31,21 @@ class CQFrame_Eib_Control_Fuellst : public CQFrame_Eib_Control {
 
   // The three scale labels, top to bottom.
   QStringList scale_labels() const;
+  // Where scale label i (0 top .. 2 bottom) is written, and the room the
+  // caption is written in: right of the labels, so it never covers them.
+  QRect scale_label_rect(int i) const;
+  QRect caption_rect() const;
 
   double m_value = 0;
   double m_level = 0;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The record's font, in which scale and caption are written.
+  QFont scale_font() const;
+  // Distance of the top and bottom marks from the edges; the y of mark i.
+  int scale_margin() const;
+  int scale_mark(int i) const;
 };

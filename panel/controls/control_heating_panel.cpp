@@ -14,8 +14,8 @@ namespace {
 
 constexpr double DEFAULT_STEP = 0.5;
 constexpr int LCD_DIGITS = 5;
-constexpr int STATUS_HEIGHT = 25;
-constexpr int STATUS_LABEL_HEIGHT = 20;
+constexpr int STATUS_HEIGHT = 28;
+constexpr int STATUS_LABEL_HEIGHT = 24;
 constexpr int STATUS_FONT_SIZE = 9;
 
 QLCDNumber* MakeLcd(QWidget* parent) {

@@ -1,6 +1,8 @@
 #include "control_label.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "visu/control_info.h"
 #include "visu/control_style.h"
@@ -13,6 +15,8 @@ namespace {
 
 constexpr double DEFAULT_LEFT_PERCENT = 69;
 constexpr double DEFAULT_RIGHT_PERCENT = 30;
+// The right box's room around its value text.
+constexpr double VALUE_PADDING = 12;
 
 void RefreshEditor() {
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
@@ -50,14 +54,41 @@ QString CQFrame_Eib_Control_Label_Splitt::value_text() {
   return QString::fromLatin1(text);
 }
 
-void CQFrame_Eib_Control_Label_Splitt::paintEvent(QPaintEvent*) {
+QFont CQFrame_Eib_Control_Label_Splitt::text_font() const {
+  const _eib_control& c = m_eib_control;
+  return QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight);
+}
+
+void CQFrame_Eib_Control_Label_Splitt::box_widths(double& left, double& right) {
   _eib_control& c = m_eib_control;
   if (!(c.Param_Float[0] > 0)) c.Param_Float[0] = DEFAULT_LEFT_PERCENT;
   if (!(c.Param_Float[1] > 0)) c.Param_Float[1] = DEFAULT_RIGHT_PERCENT;
   const double w = c.w;
+  left = w * c.Param_Float[0] / 100;
+  right = w * c.Param_Float[1] / 100;
+  // The value is shown whole: a right box too narrow for it takes the
+  // room from the caption's box.
+  const double need = QFontMetrics(text_font()).horizontalAdvance(value_text()) + VALUE_PADDING;
+  if (right < need) {
+    right = std::min(need, w);
+    left = std::min(left, w - right);
+  }
+}
+
+QRectF CQFrame_Eib_Control_Label_Splitt::value_rect() {
+  double left = 0;
+  double right = 0;
+  box_widths(left, right);
+  return QRectF(m_eib_control.w - right + 3, 3, right - 8, height() - 6);
+}
+
+void CQFrame_Eib_Control_Label_Splitt::paintEvent(QPaintEvent*) {
+  _eib_control& c = m_eib_control;
+  double left = 0;
+  double right = 0;
+  box_widths(left, right);
+  const double w = c.w;
   const double h = height();
-  const double left = w * c.Param_Float[0] / 100;
-  const double right = w * c.Param_Float[1] / 100;
 
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -68,13 +99,12 @@ void CQFrame_Eib_Control_Label_Splitt::paintEvent(QPaintEvent*) {
   painter.setBrush(RecordColor(c.Bg_Color_On));
   painter.drawRoundedRect(QRectF(w - right - 1, 1, right - 2, h - 2), 4, 4);
 
-  painter.setFont(QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight));
+  painter.setFont(text_font());
   QString caption = Latin1Field(c.Caption, sizeof(c.Caption));
   caption.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   painter.drawText(QRectF(4, 3, left - 8, h - 6), Qt::AlignLeft | Qt::AlignVCenter, caption);
   painter.setPen(QPen(RecordColor(c.Font_Color_On), 1));
-  painter.drawText(QRectF(w - right + 3, 3, right - 8, h - 6), Qt::AlignRight | Qt::AlignVCenter,
-                   value_text());
+  painter.drawText(value_rect(), Qt::AlignRight | Qt::AlignVCenter, value_text());
   draw_frame(painter);
 }
 

@@ -7,7 +7,8 @@
 //
 // CQFrame_Eib_Control_Label_Splitt (control type 29): caption in a left box
 // and the value text in a right box, their widths in percent of the width
-// (Param_Float_0, default 69; Param_Float_1, default 30).
+// (Param_Float_0, default 69; Param_Float_1, default 30); a value wider
+// than its box widens it at the caption's cost.
 #pragma once
 
 #include "visu/qframe_eib_control.h"
@@ -32,7 +33,16 @@ class CQFrame_Eib_Control_Label_Splitt : public CQFrame_Eib_Control {
 
   // The value text of the right box (format_value).
   QString value_text();
+  // Where the value text is written: inside the right box, which is never
+  // narrower than the value text needs.
+  QRectF value_rect();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QFont text_font() const;
+  // The widths of the left and right boxes (the percentages' defaults
+  // stored in the record first).
+  void box_widths(double& left, double& right);
 };

@@ -192,7 +192,12 @@ void CQFrame_Eib_Control_Logic_Panel::apply_compact(QWidget* status) {
     m_button_typ->show();
     return;
   }
-  if (status && !edit_mode()) status->show();
+  if (status && !edit_mode()) {
+    // The status row takes the button's place in run mode: the button's
+    // text would show beneath its labels.
+    status->show();
+    m_button_typ->hide();
+  }
   m_frame->show();
 }
 

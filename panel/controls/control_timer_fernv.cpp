@@ -1,5 +1,6 @@
 #include "control_timer_fernv.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr int COLUMNS = 7;
+// A time field's border (2 on each side) and its edit field's margins.
+constexpr int FIELD_PADDING = 12;
 constexpr int MIN_BUTTON_HEIGHT = 25;
 constexpr int MENU_STRIDE = 32;  // chooser id = program * 32 + channel
 
@@ -500,9 +503,13 @@ void CQFrame_Eib_Control_Timer_Fernv::update_style_sheet() {
       QString(
           "border: 2px solid gray;  border-radius: 0px; background-color: white; color: black; %1 ")
           .arg(font);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{m_spin_on_h, m_spin_on_m, m_spin_off_h, m_spin_off_m}) {
+  for (CQDoubleSpinBox* w : {m_spin_on_h, m_spin_on_m, m_spin_off_h, m_spin_off_m}) {
     w->setStyleSheet(sheet);
+    // Room for the widest time the field shows ("23 h") in the font the
+    // sheet gives it: its border and the edit field's own margins beside.
+    w->ensurePolished();
+    const QString widest = w->textFromValue(w->maximum()) + w->suffix();
+    w->setMinimumWidth(QFontMetrics(w->font()).horizontalAdvance(widest) + FIELD_PADDING);
   }
   // The title shows the record's colours for the channel's state at once.
   refresh_title();

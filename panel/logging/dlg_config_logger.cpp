@@ -177,7 +177,7 @@ bool CDlg_Config_Logger::update_data(int tab, bool save) {
       m_unit_name[i]->setText(Field(ch.EibUnitName));
       set_tooltip(i);
       m_activ[i]->setChecked(ch.Activ != 0);
-      m_button_color[i]->setStyleSheet(LogBackgroundStyle(LogColor(ch.Color)));
+      m_button_color[i]->setStyleSheet(LogColourButtonStyle(LogColor(ch.Color)));
     }
     return true;
   }
@@ -236,7 +236,7 @@ void CDlg_Config_Logger::sel_color(int channel) {
   QColor color = LogColor(ch.Color);
   if (!PromptGetColor(this, color)) return;
   ch.Color = LogColorValue(color);
-  m_button_color[channel]->setStyleSheet(LogBackgroundStyle(color));
+  m_button_color[channel]->setStyleSheet(LogColourButtonStyle(color));
 }
 
 void CDlg_Config_Logger::sel_option(int channel) {

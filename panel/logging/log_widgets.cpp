@@ -28,3 +28,10 @@ QString LogBackgroundStyle(const QColor& color) {
       .arg(color.green())
       .arg(color.blue());
 }
+
+QString LogColourButtonStyle(const QColor& color) {
+  // Perceived lightness (ITU-R BT.601 weights), 0..255.
+  const int light = (color.red() * 299 + color.green() * 587 + color.blue() * 114) / 1000;
+  const int text = light >= 128 ? 0 : 255;
+  return LogBackgroundStyle(color) + QStringLiteral("color: rgb(%1, %1, %1); ").arg(text);
+}

@@ -19,3 +19,6 @@ QColor LogColor(uint32_t color);
 uint32_t LogColorValue(const QColor& color);
 // "background: rgb(r, g, b); " of a colour.
 QString LogBackgroundStyle(const QColor& color);
+// A channel's colour button: its background the colour, its text black on
+// a light colour and white on a dark one, so it reads on every colour.
+QString LogColourButtonStyle(const QColor& color);

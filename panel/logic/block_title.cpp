@@ -1,7 +1,9 @@
 #include "block_title.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <iterator>
 
 #include "block_widget.h"
@@ -137,6 +139,14 @@ bool block_title_alarm(const _logic_gui_control& rec) {
   return rec.LockValue != 0.0 || rec.Active == 0;
 }
 
+namespace {
+
+// The title's font and the room around each of its two texts.
+QFont title_font() { return QFont("Courier", 8); }
+constexpr int kTitlePadding = 4;
+
+}  // namespace
+
 CQFrame_Logic_GUI_Control_Top::CQFrame_Logic_GUI_Control_Top(QWidget* parent,
                                                              CQFrame_Logic_GUI_Control* block)
     : QFrame(parent), m_block(block) {
@@ -145,11 +155,41 @@ CQFrame_Logic_GUI_Control_Top::CQFrame_Logic_GUI_Control_Top(QWidget* parent,
   setMaximumHeight(BLOCK_TITLE_HEIGHT);
 }
 
+int CQFrame_Logic_GUI_Control_Top::label_width() const {
+  return QFontMetrics(title_font()).horizontalAdvance(block_title_text(m_block->m_control)) +
+         kTitlePadding;
+}
+
+int CQFrame_Logic_GUI_Control_Top::state_width() const {
+  return QFontMetrics(title_font()).horizontalAdvance(block_state_text(m_block->m_control)) +
+         kTitlePadding;
+}
+
+QSize CQFrame_Logic_GUI_Control_Top::minimumSizeHint() const {
+  // Both texts whole: a half each where that is enough, else the label's
+  // need and the state's.
+  const int half = std::max(label_width(), state_width());
+  return QSize(std::min(2 * half, label_width() + state_width()), BLOCK_TITLE_HEIGHT);
+}
+
+void CQFrame_Logic_GUI_Control_Top::texts_changed() {
+  updateGeometry();
+  place_texts();
+  update();
+}
+
+void CQFrame_Logic_GUI_Control_Top::place_texts() {
+  // Halves while each text fits in its half; a longer label takes the
+  // room the state text leaves.
+  int c = width() / 2;
+  if (c < label_width()) c = std::max(label_width(), width() - state_width());
+  m_label_rect = QRect(QPoint(0, 0), QPoint(c - 1, height() - 2));
+  m_state_rect = QRect(QPoint(c, 0), QPoint(width() - 1 - width() % 2, height() - 2));
+}
+
 void CQFrame_Logic_GUI_Control_Top::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
-  const int c = width() / 2;
-  m_label_rect = QRect(QPoint(0, 0), QPoint(c - 1, height() - 2));
-  m_state_rect = QRect(QPoint(c, 0), QPoint(2 * c - 1, height() - 2));
+  place_texts();
 }
 
 void CQFrame_Logic_GUI_Control_Top::paintEvent(QPaintEvent*) {
@@ -160,8 +200,14 @@ void CQFrame_Logic_GUI_Control_Top::paintEvent(QPaintEvent*) {
   {
     QPainter p(&pixmap);
     p.setPen(QPen(Qt::black, 1));
-    p.setFont(QFont("Courier", 8));
-    m_label = block_title_text(rec);
+    p.setFont(title_font());
+    const QString label = block_title_text(rec);
+    if (label != m_label) {
+      // A new number or variant: the label may need other room.
+      m_label = label;
+      updateGeometry();
+      place_texts();
+    }
     p.drawText(m_label_rect, Qt::AlignCenter, m_label);
     p.drawRect(m_state_rect.adjusted(0, 0, -1, -1));
     p.drawText(m_state_rect, Qt::AlignCenter, block_state_text(rec));

@@ -1,8 +1,8 @@
 // CQFrame_Logic_GUI_Control_Top: the 15-pixel title bar of a logic block
 // widget. The left half names the block type and number ("UND 4E(ID:12)"),
-// the right half shows lock and active state ("SP:0 AKT:1 "); the bar turns
-// red while the block is locked or inactive. Mouse presses go on to the
-// block. GUI thread only.
+// widened where the label needs it, the right half shows lock and active state ("SP:0 AKT:1 "); the
+// bar turns red while the block is locked or inactive. Mouse presses go on to the block. GUI thread
+// only.
 #pragma once
 
 #include <QFrame>
@@ -34,12 +34,24 @@ class CQFrame_Logic_GUI_Control_Top : public QFrame {
   CQFrame_Logic_GUI_Control_Top(QWidget* parent, CQFrame_Logic_GUI_Control* block);
 
   const QString& label() const { return m_label; }
+  // Room for the label and the state text, each whole.
+  QSize minimumSizeHint() const override;
+  // The record's ID, variant, lock or active state changed: the texts are
+  // placed again and the block learns the room they need.
+  void texts_changed();
+  // The rectangles the two texts are written in.
+  const QRect& label_rect() const { return m_label_rect; }
+  const QRect& state_rect() const { return m_state_rect; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  int label_width() const;
+  int state_width() const;
+  void place_texts();
+
   CQFrame_Logic_GUI_Control* m_block;
   QRect m_label_rect;
   QRect m_state_rect;

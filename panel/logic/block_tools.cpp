@@ -21,6 +21,9 @@
 
 namespace {
 
+// Room beside a button's text for its frame.
+constexpr int BUTTON_TEXT_PADDING = 12;
+
 constexpr double PRESET_LIMIT = 1000000.0;
 // Shown characters of a text telegram (EIS 15).
 constexpr int TGM_TEXT_CHARS = 13;
@@ -51,7 +54,9 @@ bool addr_matches(const uint8_t* addr, const uint8_t* dest) {
 QPushButton* add_button(QGridLayout* grid, QWidget* parent, const QString& text, int row, int col,
                         int max_width) {
   auto* button = new QPushButton(text, parent);
-  button->setMaximumWidth(max_width);
+  // Never narrower than its text in the font it is shown with.
+  button->setMaximumWidth(
+      std::max(max_width, button->fontMetrics().horizontalAdvance(text) + BUTTON_TEXT_PADDING));
   grid->addWidget(button, row, col);
   return button;
 }

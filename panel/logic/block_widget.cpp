@@ -68,7 +68,12 @@ CQFrame_Logic_GUI_Control::CQFrame_Logic_GUI_Control(QWidget* parent)
 void CQFrame_Logic_GUI_Control::set_logic_control(const _logic_gui_control& control) {
   m_control = control;
   m_top->setToolTip(QString());
-  m_top->setToolTip(tr("Seite: %1, ID: %2").arg(m_control.Page).arg(m_control.ID));
+  QString tip = tr("Seite: %1, ID: %2").arg(m_control.Page).arg(m_control.ID);
+  // The name the block is known by (in the find results, in the daemon's
+  // log) where it has one.
+  if (m_control.Name[0] != '\0') tip += QLatin1Char('\n') + QString::fromLatin1(m_control.Name);
+  m_top->setToolTip(tip);
+  m_top->texts_changed();
   if (m_control.X < 0) m_control.X = 0;
   if (m_control.Y < 0) m_control.Y = 0;
   if (m_control.X > canvas_width() - BLOCK_EDGE_MARGIN)

@@ -13,6 +13,7 @@
 #include "msg_ids.h"
 #include "settings_main_services.h"
 #include "shell/base/main_services.h"
+#include "shell/base/panel_resources.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "sys_settings_abi.h"
@@ -210,7 +211,7 @@ void CQFrame_Sys_Settings::OnFKey(int index) {
 
 void CQFrame_Sys_Settings::ShowPageMenu() {
   QMenu menu(this);
-  const QIcon icon(QStringLiteral(":/images/images_intern/icon_monitor_96x96.png"));
+  const QIcon icon = MenuMonitorIcon();
   for (int i = 0; i < kPageCount; ++i) {
     const char* text = kPages[i].menu_text ? kPages[i].menu_text : kPages[i].caption;
     menu.addAction(icon, tr(text))->setData(i);

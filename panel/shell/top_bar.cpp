@@ -17,6 +17,7 @@
 #include "settings/sys_settings_online.h"
 #include "shell/base/dlg_user_logon.h"
 #include "shell/base/msgbox.h"
+#include "shell/base/panel_resources.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/shell_globals.h"
 #include "visu/control_style.h"
@@ -274,7 +275,7 @@ void CQFrame_Menue_Top::fill_page_menu(QMenu* menu) {
   menu->setFont(BoldArial(12));
   auto add_page = [this](QMenu* m, int n) {
     QAction* action =
-        m->addAction(QIcon(kIconMonitor), QString("%1 - %2").arg(n).arg(m_main->page_caption(n)));
+        m->addAction(MenuMonitorIcon(), QString("%1 - %2").arg(n).arg(m_main->page_caption(n)));
     action->setData(n);
   };
   for (int n = 0; n < USER_PAGE_COUNT && n < g_config.MaxDlg; ++n) {
@@ -304,7 +305,7 @@ void CQFrame_Menue_Top::fill_page_menu(QMenu* menu) {
   };
   for (const auto& s : specials) menu->addAction(QIcon(s.icon), tr(s.text))->setData(s.page);
   menu->addSeparator();
-  menu->addAction(QIcon(kIconMonitor), tr("Reinigen"))->setData(PAGE_CLEAN_SCREEN);
+  menu->addAction(MenuMonitorIcon(), tr("Reinigen"))->setData(PAGE_CLEAN_SCREEN);
 }
 
 void CQFrame_Menue_Top::slot_button_page() {
@@ -353,7 +354,7 @@ void CQFrame_Menue_Top::slot_button_min_max() {
 
 void CQFrame_Menue_Top::fill_service_menu(QMenu* menu) {
   menu->setFont(BoldArial(10));
-  const QIcon icon(kIconMonitor);
+  const QIcon icon = MenuMonitorIcon();
   menu->addAction(icon, tr("System"))->setData(PAGE_SYSTEM);
   menu->addAction(icon, tr("System - Online"))->setData(PAGE_SETTINGS);
   menu->addAction(icon, tr("System - Logik GUI"))->setData(PAGE_LOGIC);

@@ -34,7 +34,7 @@ const char kProgressBar[] =
 const char kPushButton[] =
     "QPushButton { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, "
     "stop: 1 %2); border-radius: 3px; border-style: ridge; color: %3; border: 1px solid %4;  "
-    "padding: 4px; %5 } QPushButton:pressed { background-color: qlineargradient(x1: 0, y1: 0, "
+    "padding: 0px 4px; %5 } QPushButton:pressed { background-color: qlineargradient(x1: 0, y1: 0, "
     "x2: 0, y2: 1, stop: 0 %6, stop: 1 %7); } ";
 const char kLineEdit[] =
     "QLineEdit{ border: 1px solid black;  border-radius: 3px; background-color: %1; color: %2; "

@@ -8,3 +8,6 @@
 void InitPanelResources();
 // The window icon ":/images/images_intern/main_icon.png".
 QIcon MainIcon();
+// The monitor picture for entries of a menu, whose ground is light: the
+// picture's own light grey drawn dark, so that it shows.
+QIcon MenuMonitorIcon();

@@ -2,6 +2,7 @@
 // separate addresses, and the marking by telegrams.
 #include "controls/control_button_group.h"
 #include "controls_test_support.h"
+#include "visu/control_style.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST_F(PanelControlSceneGroup, ButtonsDrawAsWithASheetOnEachButton) {
     const QImage a = group->grab().toImage();
     return a.size() == QSize(200, 40) && a == own->grab().toImage();
   };
-  EXPECT_TRUE(same()) << "all marked after configuration";
+  EXPECT_TRUE(same()) << "none marked after configuration";
   for (auto* g : {group, own}) g->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 30));
   EXPECT_EQ(Marked(group), (std::vector<int>{2}));
   EXPECT_TRUE(same());
@@ -85,7 +86,7 @@ TEST_F(PanelControlSceneGroup, ButtonsTileTheControl) {
 
 TEST_F(PanelControlSceneGroup, CommonAddressClickSendsAndMarks) {
   auto* group = Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "C"}, {10, 20, 30}));
-  EXPECT_EQ(Marked(group).size(), 16u) << "all on after configuration";
+  EXPECT_TRUE(Marked(group).empty()) << "none on after configuration";
   QTest::mouseClick(group->m_buttons[1], Qt::LeftButton);
   EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 1, 1, 5, 20)}));
   EXPECT_EQ(Marked(group), (std::vector<int>{1}));
@@ -100,7 +101,7 @@ TEST_F(PanelControlSceneGroup, APasswordGuardsTheButtons) {
   m_prompt.push_text(QStringLiteral("falsch"));
   QTest::mouseClick(group->m_buttons[1], Qt::LeftButton);
   EXPECT_TRUE(m_sent.empty());
-  EXPECT_EQ(Marked(group).size(), 16u) << "the marks stay";
+  EXPECT_TRUE(Marked(group).empty()) << "the marks stay";
   m_prompt.push_text(QStringLiteral("pin"));
   QTest::mouseClick(group->m_buttons[1], Qt::LeftButton);
   EXPECT_TRUE(m_sent.empty()) << "the click that takes the password does nothing more";
@@ -140,10 +141,38 @@ TEST_F(PanelControlSceneGroup, TelegramsMarkTheLastButtonWithTheirValue) {
       Make<CQFrame_Eib_Control_SceneGroup>(GroupRecord({"A", "B", "C"}, {10, 20, 20, 30}));
   EXPECT_EQ(group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 20)), 1);
   EXPECT_EQ(Marked(group), (std::vector<int>{2}));
-  group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 30));  // only hidden button 3 has it
-  EXPECT_EQ(Marked(group), (std::vector<int>{2}));
   EXPECT_EQ(group->on_eib_telegram(Telegram(CMD_READ, 1, 1, 1, 5, 10)), 0);
-  EXPECT_EQ(Marked(group), (std::vector<int>{2}));
+  EXPECT_EQ(Marked(group), (std::vector<int>{2})) << "a read changes nothing";
+  group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, 30));  // only hidden button 3 has it
+  EXPECT_TRUE(Marked(group).empty());
+}
+
+// A group whose data point holds a value none of its buttons has shows no
+// button selected: after configuration, and after a telegram with such a
+// value (only a hidden button's or none at all), on the screen as well.
+TEST_F(PanelControlSceneGroup, AValueNoButtonHasShowsNoneSelected) {
+  auto* group = Make<CQFrame_Eib_Control_SceneGroup>(
+      GroupRecord({"Komfort", "Nacht", "Frost"}, {1, 2, 3, 0}, 300));
+  const QColor on = RecordColor(0x00FF00);
+  const auto drawn_on = [&] {
+    QApplication::processEvents();
+    return CountNear(group->grab().toImage(), on, 12);
+  };
+  EXPECT_TRUE(Marked(group).empty()) << "after configuration";
+  EXPECT_EQ(drawn_on(), 0) << "after configuration";
+  const struct {
+    double value;
+    std::vector<int> marked;
+  } steps[] = {{2, {1}}, {0, {}}, {3, {2}}, {7, {}}, {1, {0}}};
+  for (const auto& step : steps) {
+    group->on_eib_telegram(Telegram(CMD_WRITE, 1, 1, 1, 5, step.value));
+    EXPECT_EQ(Marked(group), step.marked) << step.value;
+    if (step.marked.empty()) {
+      EXPECT_EQ(drawn_on(), 0) << step.value;
+    } else {
+      EXPECT_GT(drawn_on(), 0) << step.value;
+    }
+  }
 }
 
 // On a page not shown yet the group builds its buttons when the page is

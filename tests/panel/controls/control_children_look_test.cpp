@@ -5,6 +5,7 @@
 // reach: the off background and the off text colour are drawn, and the
 // record's weight is the child's (75 bold, 50 normal).
 #include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontInfo>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -55,22 +58,6 @@ bool ColouredByTheControl(const QWidget* w) {
     if (parent->styleSheet().contains('[' + QString::fromLatin1(name) + '=')) return true;
   }
   return false;
-}
-
-bool Near(const QColor& a, const QColor& b, int tolerance) {
-  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-         std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-// Pixels of the image within tolerance of the colour.
-int CountNear(const QImage& image, const QColor& color, int tolerance) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (Near(image.pixelColor(x, y), color, tolerance)) ++n;
-    }
-  }
-  return n;
 }
 
 // The text a child shows, empty for one without text.
@@ -172,46 +159,98 @@ TEST_F(ControlChildrenLook, EveryChildShowsTheRecordsColoursAndWeight) {
 
 namespace {
 
-// At its default size every control shows each child widget whole: inside
-// the control, with room for its text, and a number display high enough to
-// read (20 pixels).
+// At its opening size every control shows each child widget whole: inside
+// the control, with room for its text, no text over another one, and a
+// number display high enough to read (20 pixels). So with the new
+// control's own font and with the fonts pages commonly use up to 13 pt,
+// normal and bold.
 TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
+  struct PageFont {
+    int size;  // 0: the new control's own
+    int weight;
+  };
+  const PageFont fonts[] = {{0, 50}, {12, 50}, {12, 75}, {13, 50}, {13, 75}};
   size_t count = 0;
   const ControlTypeEntry* entries = control_type_entries(count);
   for (size_t i = 0; i < count; ++i) {
     const ControlTypeEntry& entry = entries[i];
-    auto page = std::make_unique<QWidget>();
-    page->setGeometry(0, 0, 1000, 700);
-    page->show();
-    _eib_control record;
-    FillNewControlRecord(record, entry.typ, 1, 0, QTime(12, 0), 0xFFFFFF);
-    record.x = 10;
-    record.y = 20;
-    // Every element the control can show: the heating panels' Hand/Auto
-    // buttons and setpoint rows are options that hide them.
-    if (entry.typ == CONTROL_TYP_MISCHER_FERNV || entry.typ == CONTROL_TYP_RAUMR_FERNV) {
-      for (int p = 1; p <= 4; ++p) record.Param_Float[p] = 0;
-    }
-    CQFrame_Eib_Control* control = CreateControlOfType(entry.typ, page.get());
-    control->set_eib_control(record);
-    control->show();
-    QApplication::processEvents();
-    for (QWidget* w : control->findChildren<QWidget*>()) {
-      if (!w->isVisibleTo(control) || w->isWindow()) continue;
-      const std::string what = std::string(entry.name) + " " + w->metaObject()->className() + " '" +
-                               TextOf(w).toStdString() + "' " + std::to_string(w->width()) + "x" +
-                               std::to_string(w->height());
-      const QRect in_control(w->mapTo(control, QPoint(0, 0)), w->size());
-      EXPECT_TRUE(control->rect().contains(in_control)) << what;
-      if (qobject_cast<QLCDNumber*>(w)) {
-        EXPECT_GE(w->height(), 20) << what;
+    for (const PageFont& font : fonts) {
+      auto page = std::make_unique<QWidget>();
+      page->setGeometry(0, 0, 1000, 700);
+      page->show();
+      _eib_control record;
+      FillNewControlRecord(record, entry.typ, 1, 0, QTime(12, 0), 0xFFFFFF);
+      record.x = 10;
+      record.y = 20;
+      if (font.size != 0) {
+        CopyText(record.Font_Name, sizeof(record.Font_Name), "Sans Serif");
+        record.Font_Size = font.size;
+        record.Font_Weight = font.weight;
       }
-      // A child's text fits in it.
-      const QString text = TextOf(w);
-      if (!text.isEmpty() && !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QLineEdit*>(w)) {
-        const QFontMetrics metrics(w->font());
-        EXPECT_GE(w->height(), metrics.height()) << what;
-        EXPECT_GE(w->width(), metrics.horizontalAdvance(text)) << what;
+      // Every element the control can show: the heating panels' Hand/Auto
+      // buttons and setpoint rows are options that hide them.
+      if (entry.typ == CONTROL_TYP_MISCHER_FERNV || entry.typ == CONTROL_TYP_RAUMR_FERNV) {
+        for (int p = 1; p <= 4; ++p) record.Param_Float[p] = 0;
+      }
+      CQFrame_Eib_Control* control = CreateControlOfType(entry.typ, page.get());
+      control->set_eib_control(record);
+      control->show();
+      QApplication::processEvents();
+      std::vector<std::pair<QWidget*, QRect>> texts;
+      for (QWidget* w : control->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(control) || w->isWindow()) continue;
+        const std::string what = std::string(entry.name) + " " + w->metaObject()->className() +
+                                 " '" + TextOf(w).toStdString() + "' " +
+                                 std::to_string(w->width()) + "x" + std::to_string(w->height()) +
+                                 " font " + std::to_string(record.Font_Size) + "/" +
+                                 std::to_string(record.Font_Weight);
+        const QRect in_control(w->mapTo(control, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(control->rect().contains(in_control)) << what;
+        if (qobject_cast<QLCDNumber*>(w)) {
+          EXPECT_GE(w->height(), 20) << what;
+        }
+        // A child's text fits in it.
+        const QString text = TextOf(w);
+        if (text.isEmpty()) continue;
+        if (!qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QLineEdit*>(w)) {
+          const QSize need = QFontMetrics(w->font()).size(0, text);
+          EXPECT_GE(w->height(), need.height()) << what;
+          EXPECT_GE(w->width(), need.width()) << what;
+        }
+        // A number or time field shows its whole text in its edit field,
+        // the widest it can show as well.
+        if (auto* field = qobject_cast<QAbstractSpinBox*>(w)) {
+          QString widest = text;
+          if (auto* number = qobject_cast<QDoubleSpinBox*>(w)) {
+            widest = number->prefix() + number->textFromValue(number->maximum()) + number->suffix();
+          }
+          if (auto* edit = field->findChild<QLineEdit*>()) {
+            const QMargins margins = edit->textMargins();
+            EXPECT_GE(edit->contentsRect().width() - margins.left() - margins.right(),
+                      QFontMetrics(edit->font()).horizontalAdvance(widest))
+                << what << " field " << edit->contentsRect().width();
+          }
+        }
+        // A button's text, accents and umlaut dots included, lies inside
+        // the room its style leaves within its frame.
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+          QStyleOptionButton option;
+          option.initFrom(button);
+          option.text = button->text();
+          option.icon = button->icon();
+          option.iconSize = button->iconSize();
+          const QRect contents =
+              button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+          EXPECT_GE(contents.height(), QFontMetrics(button->font()).height())
+              << what << " contents " << contents.height();
+        }
+        // No text lies over another.
+        for (const auto& other : texts) {
+          if (other.first->isAncestorOf(w) || w->isAncestorOf(other.first)) continue;
+          EXPECT_FALSE(other.second.intersects(in_control))
+              << what << " over " << TextOf(other.first).toStdString();
+        }
+        texts.emplace_back(w, in_control);
       }
     }
   }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +60,23 @@ inline QImage ShownTooltipImage(QWidget* control) {
     }
   }
   return QImage();
+}
+
+// Whether two colours lie within tolerance of each other in every channel.
+inline bool ColorNear(const QColor& a, const QColor& b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of the image within tolerance of the colour.
+inline int CountNear(const QImage& image, const QColor& color, int tolerance) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (ColorNear(image.pixelColor(x, y), color, tolerance)) ++n;
+    }
+  }
+  return n;
 }
 
 class ControlTest : public VisuTest {

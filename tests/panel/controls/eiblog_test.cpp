@@ -72,6 +72,31 @@ TEST_F(PanelControlEibLog, ComparesValuesNotTextsAndAppliesFactorAndOffset) {
   EXPECT_EQ(zero->m_label_value->text(), "7.0");
 }
 
+// Every column of the list shows its texts whole, the longest address
+// pair included, with the panel's font and at 13 pt bold.
+TEST_F(PanelControlEibLog, EveryColumnShowsItsTextsWhole) {
+  QFont bold(QStringLiteral("Sans Serif"), 13);
+  bold.setBold(true);
+  for (const QFont& font : {QApplication::font(), bold}) {
+    SCOPED_TRACE(font.toString().toStdString());
+    auto* list = List(9);
+    CQTable* table = Table(list);
+    table->setFont(font);
+    _eib_telegram t = Telegram(CMD_WRITE, 1, 2, 3, 9, -12345.6);
+    t.src[0] = 15;
+    t.src[1] = 15;
+    t.src[2] = 255;
+    list->on_eib_telegram(t);
+    ASSERT_EQ(table->numRows(), 1);
+    EXPECT_EQ(table->text(0, 3), "15.15.255->1/2/3");
+    const QFontMetrics metrics(table->font());
+    for (int col = 0; col < 4; ++col) {
+      EXPECT_GT(table->columnWidth(col), metrics.horizontalAdvance(table->text(0, col)))
+          << table->text(0, col).toStdString();
+    }
+  }
+}
+
 TEST_F(PanelControlEibLog, TheWindowIsBuiltWhenFirstOpenedWithTheRowsKeptSoFar) {
   auto* opened = List(1);
   Table(opened);

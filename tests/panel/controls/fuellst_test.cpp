@@ -92,3 +92,50 @@ TEST_F(PanelControlFuellst, PaintedBarVesselAndEditMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caption is written whole beside the scale, never over a scale label:
+// at the opening size, centred (the new control's alignment), with the
+// fonts pages commonly use. What the caption adds to the picture lies
+// outside every label and is as wide as the caption.
+TEST_F(PanelControlFuellst, TheCaptionLeavesTheScaleLabelsFree) {
+  struct Font {
+    int size, weight;
+  };
+  for (const Font font : {Font{10, 50}, Font{13, 50}, Font{13, 75}}) {
+    SCOPED_TRACE(testing::Message() << font.size << "/" << font.weight);
+    _eib_control c = LevelRecord(0, 100);
+    c.w = 150;
+    c.h = 200;
+    c.TextAlign = 0;
+    c.TextAlignV = 1;
+    CopyText(c.Font_Name, sizeof(c.Font_Name), "Sans Serif");
+    c.Font_Size = font.size;
+    c.Font_Weight = font.weight;
+    auto* bare = Make<CQFrame_Eib_Control_Fuellst>(c);
+    CopyText(c.Caption, sizeof(c.Caption), "F\xFCllstand");
+    auto* named = Make<CQFrame_Eib_Control_Fuellst>(c);
+    QApplication::processEvents();
+    const QImage without = bare->grab().toImage();
+    const QImage with = named->grab().toImage();
+    ASSERT_EQ(with.size(), without.size());
+    QRect drawn;
+    for (int y = 0; y < with.height(); ++y) {
+      for (int x = 0; x < with.width(); ++x) {
+        if (with.pixel(x, y) != without.pixel(x, y)) drawn |= QRect(x, y, 1, 1);
+      }
+    }
+    ASSERT_FALSE(drawn.isEmpty()) << "the caption shows";
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(drawn.intersects(named->scale_label_rect(i)))
+          << named->scale_labels()[i].toStdString();
+    }
+    const QFont record_font(QStringLiteral("Sans Serif"), font.size, font.weight);
+    EXPECT_GE(drawn.width(),
+              QFontMetrics(record_font).horizontalAdvance(QStringLiteral("F\u00fcllstand")) - 4)
+        << "whole";
+  }
+}
+
+}  // namespace

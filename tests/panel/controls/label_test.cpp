@@ -109,6 +109,51 @@ TEST_F(PanelControlLabel, SplitLabelDrawsDefaultBoxesAndStoresTheDefaults) {
   EXPECT_EQ(split->m_eib_control.Param_Float[1], 30);
 }
 
+// The value display shows its value whole at its opening size with the
+// fonts pages commonly use: the value's colour spans the value's width.
+TEST_F(PanelControlLabel, SplitLabelShowsItsValueWhole) {
+  struct Case {
+    int size, weight;
+    double value;
+  };
+  const Case cases[] = {{10, 50, 51.1}, {13, 50, 51.1}, {13, 75, 51.1}, {13, 75, -1234.5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.size << "/" << k.weight << " " << k.value);
+    _eib_control c = Record(29, 0, 0, 175, 37);
+    CopyText(c.Caption, sizeof(c.Caption), "Wert");
+    CopyText(c.Font_Name, sizeof(c.Font_Name), "Sans Serif");
+    c.Font_Size = k.size;
+    c.Font_Weight = k.weight;
+    c.Param_Float[0] = 64;
+    c.Param_Float[1] = 34;
+    c.Bg_Color_On = 0x00FF00;
+    c.Font_Color_On = 0xFF00FF;
+    c.Offset = k.value - 21;  // the data point carries 21 exactly
+    SetUnit(c, 0, "temp", 5, 1, 2, 3);
+    auto* split = Make<CQFrame_Eib_Control_Label_Splitt>(c);
+    split->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 5, 21));
+    const QString value = split->value_text();
+    ASSERT_TRUE(value.contains(QLatin1Char('.'))) << value.toStdString();
+    const QImage image = split->grab().toImage();
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor p = image.pixelColor(x, y);
+        if (p.red() > 128 && p.blue() > 128 && p.green() < 100) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+      }
+    }
+    const QFont font(QStringLiteral("Sans Serif"), k.size, k.weight);
+    const int advance = QFontMetrics(font).horizontalAdvance(value.trimmed());
+    EXPECT_GE(last - first + 1, advance - 4) << value.toStdString();
+    EXPECT_GE(split->value_rect().width(), QFontMetrics(font).horizontalAdvance(value));
+    EXPECT_LE(last, image.width() - 1);
+  }
+}
+
 TEST_F(PanelControlLabel, OptionDialogsWriteTheirFieldsAndRefreshTheEditor) {
   FakeEditor editor;
   SetPageEditor(&editor);

@@ -1,6 +1,8 @@
 // The logger setup dialog and its channel options: defaults, what OK
 // stores and writes, what is stored at once, and the page around it.
 #include <QCheckBox>
+#include <QImage>
+#include <cstdlib>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 
 #include "ini_file.h"
 #include "logging/dlg_config_logger.h"
+#include "logging/log_widgets.h"
 #include "panel/logging/log_test_support.h"
 #include "panel/modal_driver.h"
 #include "panel/number_pad.h"
@@ -58,9 +61,35 @@ TEST_F(LoggerSetup, WithoutAFileTheDialogShowsTheDefaults) {
     EXPECT_TRUE(m_dlg->m_activ[i]->isChecked());
     EXPECT_TRUE(m_dlg->m_caption[i]->text().isEmpty());
     EXPECT_TRUE(m_dlg->m_unit_name[i]->text().isEmpty());
-    EXPECT_EQ(m_dlg->m_button_color[i]->styleSheet(), QString("background: %1; ").arg(colours[i]));
+    EXPECT_TRUE(m_dlg->m_button_color[i]->styleSheet().startsWith(
+        QString("background: %1; ").arg(colours[i])))
+        << m_dlg->m_button_color[i]->styleSheet().toStdString();
   }
   EXPECT_EQ(m_dlg->windowTitle(), "LOG Config");
+}
+
+// A channel's colour button shows its "COL" on every colour: dark, light
+// and in between, as loaded and as chosen.
+TEST_F(LoggerSetup, TheColourButtonsTextReadsOnItsColour) {
+  const uint32_t colours[] = {0x000000, 0xFFFFFF, 0x0000FF, 0xFFFF00, 0x808080, 0x7F7F7F, 0x400040};
+  const auto lightness = [](const QColor& c) {
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+  };
+  for (const uint32_t colour : colours) {
+    g_config.m_logging_config.channels[0][7].Color = colour;
+    Load(0);
+    QPushButton* button = m_dlg->m_button_color[7];
+    button->resize(button->sizeHint());
+    const QImage shot = button->grab().toImage();
+    const int background = lightness(LogColor(colour));
+    int text = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        if (std::abs(lightness(shot.pixelColor(x, y)) - background) > 100) ++text;
+      }
+    }
+    EXPECT_GT(text, 8) << std::hex << colour;
+  }
 }
 
 TEST_F(LoggerSetup, ColumnHeadingsShowTheirWholeText) {

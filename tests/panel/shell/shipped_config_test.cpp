@@ -2,9 +2,12 @@
 // window loads its pages without an error line, every control gets the
 // class of its own type and its data points, the page buttons lead from
 // one page to the other and a button writes its shipped data point.
+#include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QtTest/QTest>
+#include <cstdlib>
 #include <cstring>
 
 #include "eib_telegram.h"
@@ -12,6 +15,7 @@
 #include "ini_file.h"
 #include "main_test_support.h"
 #include "msg_header.h"
+#include "test_support/control_records.h"
 #include "visu/control_factory.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
@@ -101,6 +105,40 @@ TEST_F(PanelShippedConfig, PagesLoadWithoutAnErrorLineAndTheirButtonsWork) {
   EXPECT_EQ(t.dest[1], 1);
   EXPECT_EQ(t.dest[2], 3);
   EXPECT_EQ(DecodeEisValue(t.eis, t.data), 1.0);
+}
+
+// The shipped operating-mode group ("Komfort/Nacht/Frost", values 1 to 3)
+// on its data point's value 0 shows no button selected: no button is drawn
+// in the group's on colour.
+TEST_F(PanelShippedConfig, TheModeGroupAtAValueNoButtonHasShowsNoneSelected) {
+  LoadConfig();
+  CDlg_Quarzel_Main* window = Show();
+  ASSERT_GE(window->pages().size(), 1u);
+  CQFrame_Eib_Control_Container* page = window->pages()[0];
+  CQFrame_Eib_Control* group = nullptr;
+  for (CQFrame_Eib_Control* c : page->m_controls) {
+    if (c->m_eib_control.Typ == CONTROL_TYP_SCENEGROUP) group = c;
+  }
+  ASSERT_NE(group, nullptr);
+  const _eib_control& r = group->m_eib_control;
+  ASSERT_STREQ(r.Param_Str[0], "Komfort");
+  const _eib_unit& unit = r.EibUnit[0];
+  ASSERT_TRUE(unit.has_write_addr());
+  const _eib_telegram t = test_support::GroupTelegram(
+      CMD_WRITE, unit.Addr_Write[0], unit.Addr_Write[1], unit.Addr_Write[2], unit.Eis_Typ, 0.0);
+  group->on_eib_telegram(t);
+  QApplication::processEvents();
+  const QImage shot = group->grab().toImage();
+  const QColor on((r.Bg_Color_On >> 16) & 0xFF, (r.Bg_Color_On >> 8) & 0xFF, r.Bg_Color_On & 0xFF);
+  int on_pixels = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor p = shot.pixelColor(x, y);
+      on_pixels += std::abs(p.red() - on.red()) <= 12 && std::abs(p.green() - on.green()) <= 12 &&
+                   std::abs(p.blue() - on.blue()) <= 12;
+    }
+  }
+  EXPECT_EQ(on_pixels, 0);
 }
 
 }  // namespace

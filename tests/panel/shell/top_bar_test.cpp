@@ -1,5 +1,7 @@
 // The top bar: arrow walk, page menu, title and buttons, style texts.
 #include <QApplication>
+#include <QImage>
+#include <cstdlib>
 #include <QLabel>
 #include <QMenu>
 #include <functional>
@@ -85,6 +87,35 @@ TEST_F(PanelTopBar, PageMenuListsUsedPagesAndSpecialScreens) {
   QMenu other;
   Bar()->fill_page_menu(&other);
   EXPECT_FALSE(Entries(&other).contains("[Weitere...]")) << "only user 0 sees pages from 16 up";
+}
+
+// The pictures of the page menu's and the service menu's entries show on
+// the menu's ground: each entry's picture has pixels clearly darker or
+// lighter than the ground beside it.
+TEST_F(PanelTopBar, MenuPicturesShowOnTheMenusGround) {
+  const auto lightness = [](const QColor& c) {
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+  };
+  QMenu pages;
+  Bar()->fill_page_menu(&pages);
+  QMenu service;
+  Bar()->fill_service_menu(&service);
+  for (QMenu* menu : {&pages, &service}) {
+    menu->adjustSize();
+    const QImage shot = menu->grab().toImage();
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || action->icon().isNull()) continue;
+      const QRect row = menu->actionGeometry(action);
+      const int ground = lightness(shot.pixelColor(row.right() - 2, row.center().y()));
+      int shown = 0;
+      for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x < row.left() + row.height() + 8; ++x) {
+          if (std::abs(lightness(shot.pixelColor(x, y)) - ground) > 80) ++shown;
+        }
+      }
+      EXPECT_GT(shown, 20) << action->text().toStdString();
+    }
+  }
 }
 
 // A right click on the bar opens the service menu, under its own loop

@@ -37,7 +37,7 @@ const char kDefaultOn[] =
     "border-radius: 3px; color: rgb(0, 0, 0); }"
     "QPushButton { background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(232, "
     "232, 232), stop: 1 rgb(255, 255, 255)); border-radius: 3px; border-style: ridge; color: "
-    "rgb(0, 0, 0); border: 1px solid rgb(0, 0, 0);  padding: 4px; font-family: \"Sans Seriv\"; "
+    "rgb(0, 0, 0); border: 1px solid rgb(0, 0, 0);  padding: 0px 4px; font-family: \"Sans Seriv\"; "
     "font-size: 12pt; font-weight: normal;  } QPushButton:pressed { background-color: "
     "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(170, 170, 170), stop: 1 rgb(155, "
     "155, 155)); } "
