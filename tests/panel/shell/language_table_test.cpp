@@ -9,6 +9,10 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QListView>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -802,6 +806,56 @@ TEST_P(PanelToolkitTexts, FileDialogAsksItsQuestionsInTheLanguage) {
                          QString::fromUtf8(GetParam().delete_question).arg(name) + answers}))
       << questions.join("\n").toStdString();
   EXPECT_TRUE(QFile::exists(m_dir.filePath(name)));
+  EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
+}
+
+// The menus a right click opens on a scroll bar and a spin box list the
+// panel's texts for the toolkit's, in the language.
+TEST_P(PanelToolkitTexts, ScrollBarAndSpinBoxMenusSpeakTheLanguage) {
+  WarningCapture warnings;
+  QWidget window;
+  window.resize(200, 200);
+  auto* bar = new QScrollBar(Qt::Vertical, &window);
+  bar->setGeometry(0, 0, 20, 150);
+  auto* spin = new QSpinBox(&window);
+  spin->setGeometry(40, 0, 100, 30);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QStringList german;
+  for (const ToolkitText& t : ToolkitTexts()) {
+    if (QLatin1String(t.context) == QLatin1String("QScrollBar") ||
+        QLatin1String(t.context) == QLatin1String("QAbstractSpinBox"))
+      german << QString::fromUtf8(t.german);
+  }
+  for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(spin)}) {
+    QStringList entries;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || !menu->isVisible() || !entries.isEmpty()) return;
+      for (const QAction* a : menu->actions()) {
+        if (!a->isSeparator()) entries << a->text().section(QLatin1Char('\t'), 0, 0);
+      }
+      menu->close();
+    });
+    poll.start(5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            widget->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(widget, &event);
+    poll.stop();
+    ASSERT_FALSE(entries.isEmpty()) << widget->metaObject()->className();
+    for (const QString& entry : entries) {
+      if (QLatin1String(GetParam().table) == QLatin1String("deutsch")) {
+        // Each entry is one of the panel's German texts (the edit menu's
+        // entries of a spin box come from its line edit's list).
+        QString translated;
+        EXPECT_TRUE(m_table.Find(entry, translated)) << entry.toStdString();
+      } else {
+        EXPECT_TRUE(m_german.German({entry}).isEmpty()) << entry.toStdString();
+        EXPECT_FALSE(german.contains(entry)) << entry.toStdString();
+      }
+    }
+  }
   EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
 }
 
