@@ -242,7 +242,7 @@ void CQFrame_Eib_Control_CAM::slot_button_update() { set_refresh_countdown(SHOW_
 
 void CQFrame_Eib_Control_CAM::connect_http() {
   if (edit_mode()) {
-    m_label_status->setText(QStringLiteral("Edit Mode (offline)"));
+    m_label_status->setText(tr("Edit Mode (offline)"));
     return;
   }
   if (m_reply) m_reply->abort();

@@ -41,7 +41,7 @@ QString BlockName(const _logic_gui_control& block) {
 }
 
 QString LogicInfo(int id, const QString& name) {
-  return QString("Logik GUI, ID: %1\n%2").arg(id).arg(name);
+  return CQFrame_Eib_Control_Logic_Panel::tr("Logik GUI, ID: %1\n%2").arg(id).arg(name);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "clock.h"
 #include "eis_codec.h"
+#include "shell/base/eis_type_text.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
@@ -29,51 +30,28 @@ constexpr int STRING_CHARS = 13;
 const int kPageBackKey = 5;
 
 const char* const kEisTexts[EIS_TYPE_COUNT] = {
-    "Typ 00-0  (undefiniert)",
-    "Typ 01-1  Bit (Schalten)",
-    "Typ 02-4  Bit (Dimmer Control)",
-    "Typ 03-3  Byte (Zeit)",
-    "Typ 04-3  Byte (Datum)",
-    "Typ 05-2  Byte float (Heizung)",
-    "Typ 06-1  Byte (Wert)",
-    "Typ 07-1  Bit (Antriebssteuerung)",
-    "Typ 08-2  Bit (Priorität)",
-    "Typ 09-4  Byte float",
-    "Typ 10-2  Byte Zählwert",
-    "Typ 11-4  Byte Zählwert",
-    "Typ 12-4  Byte (Zugangskontrolle)",
-    "Typ 13-1  Byte (ASCII Zeichen)",
-    "Typ 14-1  Byte Zählwert",
-    "Typ 15-14 Byte (String)",
-};
-
-const char* const kFilterEisTexts[EIS_TYPE_COUNT] = {
-    "Typ 00 - (undefiniert)",
-    "Typ 01 - Bit (Schalten)",
-    "Typ 02 - 4 Bit (Dimmer Control)",
-    "Typ 03 - 3 Byte (Zeit)",
-    "Typ 04 - 3 Byte (Datum)",
-    "Typ 05 - 2 Byte float (Heizung)",
-    "Typ 06 - 1 Byte (0-100%)",
-    "Typ 07 - 1 Bit (Antriebssteuerung)",
-    "Typ 08 - 2 Bit (Priorität)",
-    "Typ 09 - 4 Byte float",
-    "Typ 10 - 2 Byte Zählwert",
-    "Typ 11 - 4 Byte Zählwert",
-    "Typ 12 - 4 Byte (Zugangskontrolle)",
-    "Typ 13 - 1 Byte (ASCII Zeichen)",
-    "Typ 14 - 1 Byte Zählwert",
-    "Typ 15 - 14 Byte (String)",
+    QT_TR_NOOP("Typ 00-0  (undefiniert)"),
+    QT_TR_NOOP("Typ 01-1  Bit (Schalten)"),
+    QT_TR_NOOP("Typ 02-4  Bit (Dimmer Control)"),
+    QT_TR_NOOP("Typ 03-3  Byte (Zeit)"),
+    QT_TR_NOOP("Typ 04-3  Byte (Datum)"),
+    QT_TR_NOOP("Typ 05-2  Byte float (Heizung)"),
+    QT_TR_NOOP("Typ 06-1  Byte (Wert)"),
+    QT_TR_NOOP("Typ 07-1  Bit (Antriebssteuerung)"),
+    QT_TR_NOOP("Typ 08-2  Bit (Priorität)"),
+    QT_TR_NOOP("Typ 09-4  Byte float"),
+    QT_TR_NOOP("Typ 10-2  Byte Zählwert"),
+    QT_TR_NOOP("Typ 11-4  Byte Zählwert"),
+    QT_TR_NOOP("Typ 12-4  Byte (Zugangskontrolle)"),
+    QT_TR_NOOP("Typ 13-1  Byte (ASCII Zeichen)"),
+    QT_TR_NOOP("Typ 14-1  Byte Zählwert"),
+    QT_TR_NOOP("Typ 15-14 Byte (String)"),
 };
 
 const char* const kColumnLabels[] = {
     QT_TR_NOOP("Zeit"),      QT_TR_NOOP("Name"),      QT_TR_NOOP("EIS Typ"), QT_TR_NOOP("CMD"),
     QT_TR_NOOP("Quelle"),    QT_TR_NOOP("Ziel"),      QT_TR_NOOP("Länge"),   QT_TR_NOOP("Daten"),
     QT_TR_NOOP("Daten Hex"), QT_TR_NOOP("IP Adresse")};
-
-QString TableText(const char* const table[], int eis) {
-  return eis >= 0 && eis < EIS_TYPE_COUNT ? QString::fromUtf8(table[eis]) : QString();
-}
 
 bool Internal(uint8_t first, uint8_t second) { return first > 15 || second > 15; }
 
@@ -110,9 +88,14 @@ QPushButton* PlainButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-QString EibLogEisText(int eis) { return TableText(kEisTexts, eis); }
+QString EibLogEisText(int eis) {
+  return eis >= 0 && eis < EIS_TYPE_COUNT ? CDlg_Eib_Log::tr(kEisTexts[eis]) : QString();
+}
 
-QString EibLogFilterEisText(int eis) { return TableText(kFilterEisTexts, eis); }
+QString EibLogFilterEisText(int eis) {
+  const QString cell = EisCellText(eis);
+  return cell.isEmpty() ? cell : CDlg_Eib_Log::tr("Typ") + QLatin1Char(' ') + cell;
+}
 
 QString EibLogHexText(const _eib_telegram& telegram) {
   int count = telegram.len == 2 ? 1 : telegram.len;
@@ -353,6 +336,8 @@ void CDlg_Eib_Log::add_telegram(const _eib_telegram& telegram) {
       QString(),
   };
   for (int col = 0; col < 10; ++col) m_tab->setCellText(m_row, col, texts[col]);
+  // The type itself, for the send panel to read back (the text is translated).
+  m_tab->item(m_row, COL_EIS)->setData(Qt::UserRole, eis);
 
   m_tab->setRowColor(m_row, known ? QColor(Qt::green) : QColor(Qt::red));
   if (Internal(telegram.src[0], telegram.src[1]))

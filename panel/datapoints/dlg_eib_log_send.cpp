@@ -244,11 +244,9 @@ void CDlg_Eib_Log::slot_tab_doubleClicked(int row, int, int, const QPoint&) {
     m_combo_cmd->setCurrentIndex(CMD_WRITE);
   }
 
-  const QString eis_text = m_tab->text(row, COL_EIS);
-  int eis = 0;
-  for (int i = EIS_TYPE_COUNT - 1; i >= EIS_SWITCH && eis == EIS_NONE; --i) {
-    if (eis_text.startsWith(QString::asprintf("Typ %02d", i))) eis = i;
-  }
+  const QTableWidgetItem* eis_cell = m_tab->item(row, COL_EIS);
+  int eis = eis_cell ? eis_cell->data(Qt::UserRole).toInt() : EIS_NONE;
+  if (eis < EIS_NONE || eis >= EIS_TYPE_COUNT) eis = EIS_NONE;
   m_combo_eis_typ->setCurrentIndex(eis);
 
   QString value = m_tab->text(row, COL_DATA);

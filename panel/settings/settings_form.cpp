@@ -64,8 +64,7 @@ void CSettingsForm::BuildOne(QWidget* page, QGridLayout* grid, const char* conte
   const IniField& f = row.field;
   QString label;
   if (f.label != nullptr) {
-    label =
-        row.translated ? QCoreApplication::translate(context, f.label) : QString::fromUtf8(f.label);
+    label = QCoreApplication::translate(context, f.label);
     if (f.repeat > 0) label = label.arg(element + 1);
   }
   int at_row = row.row;

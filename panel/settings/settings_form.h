@@ -7,7 +7,7 @@
 //
 //   #define ABI(m) INI_AT(_abi_config, m)
 //   const FormRow kRows[] = {
-//       FormUse(ABI(m_fuse_it), 0, 0, "Verwenden").Span(1, 2).Plain(),
+//       FormUse(ABI(m_fuse_it), 0, 0, "Verwenden").Span(1, 2),
 //       FormLine(ABI(CommPort), 1, 1, TR("Schnittstelle")).Width(130),
 //   };
 //   m_form.Build(this, grid, "CQFrame_Sys_Settings_Abi", kRows);
@@ -38,7 +38,6 @@ struct FormRow {
   const char* style = nullptr;         // style sheet of the input
   const char* const* items = nullptr;  // entries of a choice
   int item_count = 0;
-  bool translated = true;   // label passed through the page's translation
   bool follows_use = true;  // enabled only while the Use row is checked
   // Repeated rows: element r at row + r % per_column and column +
   // column_step * (r / per_column); the label gets r + 1 for its "%1".
@@ -50,7 +49,6 @@ struct FormRow {
   constexpr FormRow Length(int length) const { FormRow r = *this; r.max_length = length; return r; }
   constexpr FormRow Suffix(const char* text) const { FormRow r = *this; r.suffix = text; return r; }
   constexpr FormRow Style(const char* sheet) const { FormRow r = *this; r.style = sheet; return r; }
-  constexpr FormRow Plain() const { FormRow r = *this; r.translated = false; return r; }
   constexpr FormRow Free() const { FormRow r = *this; r.follows_use = false; return r; }
   constexpr FormRow Repeat(int count) const { FormRow r = *this; r.field.repeat = count; return r; }
   constexpr FormRow Columns(int rows_per_column, int step) const {

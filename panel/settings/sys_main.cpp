@@ -27,7 +27,7 @@ namespace {
 constexpr int KEY_BACK = 5;
 constexpr int PAGE_USER_FIRST = 0;
 
-const char kProgramName[] = "Quarzel Visualisierung\nQuarzel Gebäudeautomation";
+const char kProgramName[] = QT_TR_NOOP("Quarzel Visualisierung\nQuarzel Gebäudeautomation");
 const char kVersion[] = "4.251";
 const char kBuildDate[] = "09092013";
 
@@ -40,10 +40,10 @@ CQFrame_Sys_Main::CQFrame_Sys_Main(QWidget* parent) : CQFrame_FKey(parent, true)
   for (int col = 0; col < 6; ++col) grid->setColumnStretch(col, 1);
   m_clock = new CAnalogClock(m_content);
   grid->addWidget(m_clock, 4, 1, 8, 4);
-  auto* about = new QLabel(QStringLiteral("%1\n\nVersion: %2 (%3)")
-                               .arg(QString::fromUtf8(kProgramName), QString::fromLatin1(kVersion),
-                                    QString::fromLatin1(kBuildDate)),
-                           m_content);
+  auto* about = new QLabel(
+      QStringLiteral("%1\n\nVersion: %2 (%3)")
+          .arg(tr(kProgramName), QString::fromLatin1(kVersion), QString::fromLatin1(kBuildDate)),
+      m_content);
   about->setMinimumHeight(100);
   about->setAlignment(Qt::AlignCenter);
   grid->addWidget(about, 12, 2, 1, 2);

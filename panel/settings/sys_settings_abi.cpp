@@ -18,7 +18,7 @@ const char* const kModels[] = {"MC-1500 (A=0x00)", "MC-1200 (A=0x80)", "MC-1100 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Abi", text)
 #define ABI(m) INI_AT(_abi_config, m)
 const FormRow kRows[] = {
-    FormUse(ABI(m_fuse_it), 0, 0, "Verwenden").Span(1, 2).Plain(),
+    FormUse(ABI(m_fuse_it), 0, 0, TR("Verwenden")).Span(1, 2),
     FormLine(ABI(CommPort), 1, 1, TR("Schnittstelle (z.B.\\\\.\\COM10)")).Width(130),
     FormNumbers(ABI(m_baudrate), 1, 3, TR("Baudrate")).Items(kBaudRates),
     FormChoice(ABI(m_typ), 1, 4).Items(kModels),

@@ -17,8 +17,11 @@ constexpr int kRowsPerColumn = CSYSD_FILTER_COUNT / 2;
 enum { ROW_USE, ROW_ACK, ROW_HG, ROW_HG_IP };
 #define CSYS(m) INI_AT(_csysd_config, m)
 const FormRow kRows[] = {
-    FormUse(CSYS(m_fuse_it), 0, 0, "Verwenden").Span(1, 2).Plain(),
-    FormCheck(CSYS(UseAck), 1, 0, "Bestätigte Telegramme").Span(1, 2).Plain(),
+    FormUse(CSYS(m_fuse_it), 0, 0, QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Csys", "Verwenden"))
+        .Span(1, 2),
+    FormCheck(CSYS(UseAck), 1, 0,
+              QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Csys", "Bestätigte Telegramme"))
+        .Span(1, 2),
     // Two columns of filters: main group, then the controller's address.
     FormSpin(INI_EACH(_csysd_config, HG), 4, 1,
              QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Csys", "Filter %1"), 0, 255)

@@ -8,11 +8,23 @@ namespace {
 
 const char* const kProtocols[] = {"Elsner/Eltako MS", "Reserve 1", "Reserve 2", "Reserve 3"};
 
-const char* const kRows[] = {
-    "Aussentemperatur", "Sonne Süd",  "Sonne West",     "Sonne Ost",      "Dämmerung",
-    "Tageslicht",       "Wind",       "Regen",          "Wochentag",      "Datum Tag",
-    "Datum Monat",      "Datum Jahr", "Uhrzeit Stunde", "Uhrzeit Minute", "Uhrzeit Sekunde",
-    "Sommerzeit"};
+const char kRows[] = QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Value_Table",
+                                       "Aussentemperatur\n"
+                                       "Sonne Süd\n"
+                                       "Sonne West\n"
+                                       "Sonne Ost\n"
+                                       "Dämmerung\n"
+                                       "Tageslicht\n"
+                                       "Wind\n"
+                                       "Regen\n"
+                                       "Wochentag\n"
+                                       "Datum Tag\n"
+                                       "Datum Monat\n"
+                                       "Datum Jahr\n"
+                                       "Uhrzeit Stunde\n"
+                                       "Uhrzeit Minute\n"
+                                       "Uhrzeit Sekunde\n"
+                                       "Sommerzeit");
 
 const SerialDevicePageDesc kDesc = {
     SerialDevicePage(RecordIo<&CConfig::m_serial_config, WriteSerial>(),
@@ -25,7 +37,7 @@ const SerialDevicePageDesc kDesc = {
     true,
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion"),
     false,
-    {kRows, 16},
+    kRows,
     nullptr,
     0};
 

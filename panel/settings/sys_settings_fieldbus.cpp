@@ -55,7 +55,7 @@ constexpr FunctionCode kFunctionCodes[] = {
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", text)
 #define BUS(m) INI_AT(_modbus_config, m)
 const FormRow kTopRows[] = {
-    FormUse(BUS(m_use_it), 0, 0, "Verwenden").Plain(),
+    FormUse(BUS(m_use_it), 0, 0, TR("Verwenden")),
     FormChoice(BUS(m_protokoll), 0, 2, TR("Protokoll:")).Items(kProtocols),
 };
 const FormRow kLineRows[] = {

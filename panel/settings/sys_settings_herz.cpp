@@ -10,47 +10,80 @@ const char* const kProtocols[] = {
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Herz"),
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Fröling H3000")};
 
-const char* const kHerzRows[] = {
-    "Datum",        "Uhrzeit",     "Status",     "KesselSoll", "KesselIst",   "AbgasIst",
-    "O2Soll",       "O2Ist",       "Leistung",   "RL_Soll",    "RL_Ist",      "ExtTemp",
-    "PufferOben",   "PufferUnten", "Aussen",     "BoilerSoll", "BoilerIst",   "TM_Ist_Temp",
-    "TM_Soll_Temp", "HK1_VLSoll",  "HK1_VList",  "HK2_VLSoll", "HK2_VList",   "HK3_VLSoll",
-    "HK3_VList",    "HK4_VLSoll",  "HK4_VList",  "HK5_VLSoll", "HK5_VList",   "HK6_VLSoll",
-    "HK6_VList",    "Solartemp1",  "Solartemp2", "Solartemp3", "OutTerminal", "OutEWM",
-    "Saugzug",      "Drehzahl",    "PrimLuft",   "SekLuft",    "AbgasSoll"};
+const char kHerzRows[] = QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Value_Table",
+                                           "Datum\n"
+                                           "Uhrzeit\n"
+                                           "Status\n"
+                                           "KesselSoll\n"
+                                           "KesselIst\n"
+                                           "AbgasIst\n"
+                                           "O2Soll\n"
+                                           "O2Ist\n"
+                                           "Leistung\n"
+                                           "RL_Soll\n"
+                                           "RL_Ist\n"
+                                           "ExtTemp\n"
+                                           "PufferOben\n"
+                                           "PufferUnten\n"
+                                           "Aussen\n"
+                                           "BoilerSoll\n"
+                                           "BoilerIst\n"
+                                           "TM_Ist_Temp\n"
+                                           "TM_Soll_Temp\n"
+                                           "HK1_VLSoll\n"
+                                           "HK1_VList\n"
+                                           "HK2_VLSoll\n"
+                                           "HK2_VList\n"
+                                           "HK3_VLSoll\n"
+                                           "HK3_VList\n"
+                                           "HK4_VLSoll\n"
+                                           "HK4_VList\n"
+                                           "HK5_VLSoll\n"
+                                           "HK5_VList\n"
+                                           "HK6_VLSoll\n"
+                                           "HK6_VList\n"
+                                           "Solartemp1\n"
+                                           "Solartemp2\n"
+                                           "Solartemp3\n"
+                                           "OutTerminal\n"
+                                           "OutEWM\n"
+                                           "Saugzug\n"
+                                           "Drehzahl\n"
+                                           "PrimLuft\n"
+                                           "SekLuft\n"
+                                           "AbgasSoll");
 
-const char* const kFroelingRows[] = {"Kesseltemperatur in °C",
-                                     "Abgastemperatur in °C",
-                                     "Gemessener Restsauerstoff in %",
-                                     "Materialeinschub in %",
-                                     "Vorgegebene Leistung (errechnete/geforderte Leistung) in %",
-                                     "Leistung die der Kessel in der Lage ist, zu liefern in %",
-                                     "Puffer Oben Temperatur in °C",
-                                     "Puffer Unten Temperatur in °C",
-                                     "Rücklauftemperatur in °C",
-                                     "Primärluft in %",
-                                     "Sekundärluft in %",
-                                     "Tertiärluft in %",
-                                     "Feuerraumtemperatur in °C",
-                                     "Vorlauf 1 Ist Temperatur in °C",
-                                     "Vorlauf 1 Soll Temperatur in °C",
-                                     "Vorlauf 2 Ist Temperatur in °C",
-                                     "Vorlauf 2 Soll Temperatur in °C",
-                                     "Außentemperatur in °C",
-                                     "Anlagenzustand als Nummer",
-                                     "Kaminkehrer Anlagenzustand als Text",
-                                     "Kesselzustand als Nummer",
-                                     "Heizen Kesselzustand als Text",
-                                     "Ölkesselzustand als Nummer",
-                                     "Betriebsstunden",
-                                     "Puffer Ist Ladezustand in %",
-                                     "Puffer Soll Ladezustand in %",
-                                     "Erster unquittierter Fehler"};
+const char kFroelingRows[] =
+    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Value_Table",
+                      "Kesseltemperatur in °C\n"
+                      "Abgastemperatur in °C\n"
+                      "Gemessener Restsauerstoff in %\n"
+                      "Materialeinschub in %\n"
+                      "Vorgegebene Leistung (errechnete/geforderte Leistung) in %\n"
+                      "Leistung die der Kessel in der Lage ist, zu liefern in %\n"
+                      "Puffer Oben Temperatur in °C\n"
+                      "Puffer Unten Temperatur in °C\n"
+                      "Rücklauftemperatur in °C\n"
+                      "Primärluft in %\n"
+                      "Sekundärluft in %\n"
+                      "Tertiärluft in %\n"
+                      "Feuerraumtemperatur in °C\n"
+                      "Vorlauf 1 Ist Temperatur in °C\n"
+                      "Vorlauf 1 Soll Temperatur in °C\n"
+                      "Vorlauf 2 Ist Temperatur in °C\n"
+                      "Vorlauf 2 Soll Temperatur in °C\n"
+                      "Außentemperatur in °C\n"
+                      "Anlagenzustand als Nummer\n"
+                      "Kaminkehrer Anlagenzustand als Text\n"
+                      "Kesselzustand als Nummer\n"
+                      "Heizen Kesselzustand als Text\n"
+                      "Ölkesselzustand als Nummer\n"
+                      "Betriebsstunden\n"
+                      "Puffer Ist Ladezustand in %\n"
+                      "Puffer Soll Ladezustand in %\n"
+                      "Erster unquittierter Fehler");
 
-static_assert(sizeof(kHerzRows) / sizeof(kHerzRows[0]) == 41, "Herz rows");
-static_assert(sizeof(kFroelingRows) / sizeof(kFroelingRows[0]) == 27, "H3000 rows");
-
-const SettingsRowNames kRowsByProtocol[] = {{kHerzRows, 41}, {kFroelingRows, 27}};
+const char* const kRowsByProtocol[] = {kHerzRows, kFroelingRows};
 
 const SerialDevicePageDesc kDesc = {
     SerialDevicePage(RecordIo<&CConfig::m_herz_config, WriteHerz>(),
@@ -63,7 +96,7 @@ const SerialDevicePageDesc kDesc = {
     false,
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion/Name"),
     true,
-    {nullptr, 0},
+    nullptr,
     kRowsByProtocol,
     2};
 

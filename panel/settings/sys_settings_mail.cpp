@@ -43,19 +43,20 @@ constexpr RelayRow kRelay[CQFrame_Sys_Settings_Mail::kRelayCount] = {
     {"FromLineOverride", "FromLineOverride", &_mail_config::FromLineOverride, true, false},
 };
 
-// Trigger names by Typ; the cells and the file keep them as they stand,
-// only the menu shows them translated.
+// Trigger names by Typ, shown translated in the cells and the menu; the
+// file keeps the Typ.
 const char* const kTriggers[] = {QT_TR_NOOP("Steigende Flanke"), QT_TR_NOOP("Fallende Flanke"),
                                  QT_TR_NOOP("Flankenwechsel"), QT_TR_NOOP("Immer")};
 constexpr int kTriggerCount = static_cast<int>(sizeof(kTriggers) / sizeof(kTriggers[0]));
 
 QString TriggerName(int typ) {
-  return QString::fromLatin1(kTriggers[typ >= 0 && typ < kTriggerCount ? typ : 0]);
+  return CQFrame_Sys_Settings_Mail::tr(kTriggers[typ >= 0 && typ < kTriggerCount ? typ : 0]);
 }
 
+// The Typ of a cell's text, which only ever holds a TriggerName.
 int TriggerTyp(const QString& name) {
   for (int typ = 0; typ < kTriggerCount; ++typ) {
-    if (name == QLatin1String(kTriggers[typ])) return typ;
+    if (name == TriggerName(typ)) return typ;
   }
   return 0;
 }
@@ -153,7 +154,7 @@ void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   m_menu->addAction(tr("EIB Gerät Auwahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_CLEAR);
   for (int typ = 0; typ < kTriggerCount; ++typ)
-    m_menu->addAction(tr(kTriggers[typ]))->setData(MENU_TRIGGER_FIRST + typ);
+    m_menu->addAction(TriggerName(typ))->setData(MENU_TRIGGER_FIRST + typ);
   m_select = new CDlg_Select_Eib_Unit(this);
   connect(m_select, &CDlg_Select_Eib_Unit::signal_selected, this,
           &CQFrame_Sys_Settings_Mail::slot_mbus_eib_unit_selected);

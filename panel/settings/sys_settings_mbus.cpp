@@ -117,7 +117,7 @@ constexpr MbusPreset kPresets[] = {
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_MBus", text)
 #define MBUS(m) INI_AT(_mbus_config, m)
 const FormRow kRows[] = {
-    FormUse(MBUS(m_fuse_it), 0, 0, "Verwenden").Span(1, 2).Plain(),
+    FormUse(MBUS(m_fuse_it), 0, 0, TR("Verwenden")).Span(1, 2),
     FormSpin(MBUS(m_intervall), 0, 3, TR("Abfrageintervall [s]"), kIntervalMin, kIntervalMax),
     FormLine(MBUS(m_comm_port), 1, 1, TR("Schnittstelle")).Width(130),
     FormChoice(MBUS(m_baudrate), 1, 3, TR("Baudrate")).Items(kBaudrates),

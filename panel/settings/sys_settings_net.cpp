@@ -30,12 +30,11 @@ const FormRow kBroadcastRows[] = {
         .Width(kEditWidth)
         .Length(kText),
     FormNumberLine(NET(PortBroadcast), 0, 4, TR("Portnummer (16001):")).Width(kEditWidth).Length(5),
-    FormCheck(NET(BroadcastSend), 1, 0, "Broadcast Senden").Plain(),
-    FormCheck(NET(BroadcastReceive), 1, 1, "Broadcast Empfangen").Plain(),
+    FormCheck(NET(BroadcastSend), 1, 0, TR("Broadcast Senden")),
+    FormCheck(NET(BroadcastReceive), 1, 1, TR("Broadcast Empfangen")),
     FormCheck(NET(Broadcast_Block_255_255_255), 2, 0,
-              "255/255/255 Adressen nicht über Broadcast senden/empfangen")
-        .Span(1, 4)
-        .Plain(),
+              TR("255/255/255 Adressen nicht über Broadcast senden/empfangen"))
+        .Span(1, 4),
 };
 const FormRow kServerRows[] = {
     FormNumberLine(NET(ServerPort), 4, 4, TR("Portnummer (19001):")).Width(kEditWidth).Length(5),
@@ -59,13 +58,12 @@ CQFrame_Sys_Settings_Net::CQFrame_Sys_Settings_Net(QWidget* parent)
 
 void CQFrame_Sys_Settings_Net::BuildInputs(QGridLayout* grid) {
   m_form.Build(this, grid, m_page.context, kBroadcastRows);
-  grid->addWidget(
-      new QLabel(QString::fromUtf8("<br><b>Hinweis:</b> Broadcast Senden/Empfangen wird nur bei "
-                                   "Server zu Server Kommunikation oder Ostavo mit Netzwerk "
-                                   "benötigt.<br>Ansonsten muss Broadcast Senden/Empfangen "
-                                   "ausgeschaltet werden!<br>"),
-                 this),
-      3, 0, 1, 5);
+  grid->addWidget(new QLabel(tr("<br><b>Hinweis:</b> Broadcast Senden/Empfangen wird nur bei "
+                                "Server zu Server Kommunikation oder Ostavo mit Netzwerk "
+                                "benötigt.<br>Ansonsten muss Broadcast Senden/Empfangen "
+                                "ausgeschaltet werden!<br>"),
+                             this),
+                  3, 0, 1, 5);
   grid->addWidget(new QLabel(tr("Server IP:"), this), 4, 0);
   m_server_ip = new QLineEdit(this);
   m_server_ip->setMaximumWidth(kEditWidth);

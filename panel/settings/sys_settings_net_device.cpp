@@ -24,32 +24,33 @@ constexpr unsigned kStateSize = 16;
 
 // Values of the inverters and the TA controller, row by row; tables with
 // fewer rows show the first names only.
-const char* const kRows[] = {"Gesamtenergie kWh",
-                             "Tagesenergie kWh",
-                             "Status Wert",
-                             "Status String",
-                             "Störung",
-                             "Störung Code",
-                             "PV-String 1 Spannung V",
-                             "PV-String 1 Strom A",
-                             "PV-String 1 Leistung W",
-                             "PV-String 2 Spannung V",
-                             "PV-String 2 Strom A",
-                             "PV-String 2 Leistung W",
-                             "PV-String 3 Spannung V",
-                             "PV-String 3 Strom A",
-                             "PV-String 3 Leistung W",
-                             "AC-L1 Spannung V",
-                             "AC-L1 Strom A",
-                             "AC-L1 Leistung W",
-                             "AC-L2 Spannung V",
-                             "AC-L2 Strom A",
-                             "AC-L2 Leistung W",
-                             "AC-L3 Spannung V",
-                             "AC-L3 Strom A",
-                             "AC-L3 Leistung W",
-                             "PV-Leistung W",
-                             "AC-Leistung W"};
+const char kRows[] = QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Value_Table",
+                                       "Gesamtenergie kWh\n"
+                                       "Tagesenergie kWh\n"
+                                       "Status Wert\n"
+                                       "Status String\n"
+                                       "Störung\n"
+                                       "Störung Code\n"
+                                       "PV-String 1 Spannung V\n"
+                                       "PV-String 1 Strom A\n"
+                                       "PV-String 1 Leistung W\n"
+                                       "PV-String 2 Spannung V\n"
+                                       "PV-String 2 Strom A\n"
+                                       "PV-String 2 Leistung W\n"
+                                       "PV-String 3 Spannung V\n"
+                                       "PV-String 3 Strom A\n"
+                                       "PV-String 3 Leistung W\n"
+                                       "AC-L1 Spannung V\n"
+                                       "AC-L1 Strom A\n"
+                                       "AC-L1 Leistung W\n"
+                                       "AC-L2 Spannung V\n"
+                                       "AC-L2 Strom A\n"
+                                       "AC-L2 Leistung W\n"
+                                       "AC-L3 Spannung V\n"
+                                       "AC-L3 Strom A\n"
+                                       "AC-L3 Leistung W\n"
+                                       "PV-Leistung W\n"
+                                       "AC-Leistung W");
 
 #define TR(text) QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Net_Device", text)
 #define DEVICE(m) INI_AT(_net_device_config<1>, m)
@@ -67,7 +68,7 @@ const FormRow kDeviceRows[] = {
 
 CQFrame_Sys_Settings_Net_Device::CQFrame_Sys_Settings_Net_Device(QWidget* parent,
                                                                  const NetDevicePageDesc& desc)
-    : CQFrame_Sys_Settings_Value_Table(parent, desc.page, {kRows, 26}), m_desc(desc) {
+    : CQFrame_Sys_Settings_Value_Table(parent, desc.page, kRows), m_desc(desc) {
   const std::vector<int> ids =
       desc.state_msg != 0 ? std::vector<int>{desc.state_msg, MSG_FILE} : std::vector<int>{MSG_FILE};
   m_link = LinkSubscribe(ids, this);

@@ -24,7 +24,8 @@ const char* const kParities[] = {"none", "even", "odd"};
 // Before and after the protocol's button; the labels are the page's own.
 #define DEVICE(m) INI_AT(_serial_device_config<1>, m)
 const FormRow kTopRows[] = {
-    FormCheck(DEVICE(m_fuse_it), 0, 0, "Verwenden").Plain(),
+    FormCheck(DEVICE(m_fuse_it), 0, 0,
+              QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Verwenden")),
     FormChoice(DEVICE(m_protokoll), 0, 2),
 };
 const FormRow kLineRows[] = {
@@ -97,10 +98,8 @@ void CQFrame_Sys_Settings_Serial_Device::slot_reset_protokoll() {
   const int protocol = m_protokoll->currentIndex();
   *m_desc.record().m_protokoll = protocol;
   if (protocol >= 0 && protocol < m_desc.protocol_name_lists) {
-    const SettingsRowNames& names = m_desc.protocol_names[protocol];
-    for (int i = 0; i < names.count && i < rows; ++i) {
-      m_table->item(i, 0)->setText(QString::fromUtf8(names.names[i]));
-    }
+    const QStringList names = SettingsRowNameList(m_desc.protocol_names[protocol]);
+    for (int i = 0; i < names.size() && i < rows; ++i) m_table->item(i, 0)->setText(names.at(i));
   }
   SetColumnReadOnly(0, true);
 }

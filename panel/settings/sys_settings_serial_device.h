@@ -52,8 +52,8 @@ struct SerialDevicePageDesc {
   // Boiler: row names by protocol on grey cells, both columns 250 wide and
   // never fitted, "Übernehmen" stores the protocol into the record.
   bool boiler;
-  SettingsRowNames names;                  // not boiler
-  const SettingsRowNames* protocol_names;  // boiler: per protocol index
+  const char* names;                  // not boiler; SettingsRowNameList
+  const char* const* protocol_names;  // boiler: per protocol index
   int protocol_name_lists;
 };
 

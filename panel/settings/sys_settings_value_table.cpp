@@ -8,10 +8,18 @@
 #include "eib_unit.h"
 #include "sys_settings_table.h"
 
+QStringList SettingsRowNameList(const char* row_names) {
+  if (row_names == nullptr) return QStringList();
+  const QStringList german = QString::fromUtf8(row_names).split(QLatin1Char('\n'));
+  const QStringList shown =
+      CQFrame_Sys_Settings_Value_Table::tr(row_names).split(QLatin1Char('\n'));
+  return shown.size() == german.size() ? shown : german;
+}
+
 CQFrame_Sys_Settings_Value_Table::CQFrame_Sys_Settings_Value_Table(QWidget* parent,
                                                                    const SettingsFormPage& page,
-                                                                   SettingsRowNames names)
-    : CQFrame_Sys_Settings_Form(parent, page), m_names(names) {}
+                                                                   const char* row_names)
+    : CQFrame_Sys_Settings_Form(parent, page), m_row_names(row_names) {}
 
 void CQFrame_Sys_Settings_Value_Table::CreateTable(int rows, const QString& first_header,
                                                    bool fit) {
@@ -35,8 +43,9 @@ void CQFrame_Sys_Settings_Value_Table::FitTable() { ResizeToContents(m_table); }
 void CQFrame_Sys_Settings_Value_Table::slot_reset_protokoll() {
   if (!IsCreated()) return;
   const int rows = m_table->rowCount();
-  for (int i = 0; i < m_names.count && i < rows; ++i) {
-    m_table->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(m_names.names[i])));
+  const QStringList names = SettingsRowNameList(m_row_names);
+  for (int i = 0; i < names.size() && i < rows; ++i) {
+    m_table->setItem(i, 0, new QTableWidgetItem(names.at(i)));
   }
   SetColumnReadOnly(0, true);
   FitTable();

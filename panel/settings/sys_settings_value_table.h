@@ -10,6 +10,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include "sys_settings_base.h"
 
@@ -18,7 +19,13 @@ class QMenu;
 class QTableWidget;
 struct _eib_unit;
 
-// A fixed list of row names.
+// The row names of a table are one text, a name a line, marked for
+// translation in the context "CQFrame_Sys_Settings_Value_Table" and
+// translated as a whole. The names in the panel's language; the German
+// ones when the translation has another number of lines; none for null.
+QStringList SettingsRowNameList(const char* row_names);
+
+// A fixed list of names.
 struct SettingsRowNames {
   const char* const* names;
   int count;
@@ -33,7 +40,7 @@ class CQFrame_Sys_Settings_Value_Table : public CQFrame_Sys_Settings_Form {
   static constexpr unsigned MENU_CLEAR = 2;   // "EIB Gerät Löschen"
 
   CQFrame_Sys_Settings_Value_Table(QWidget* parent, const SettingsFormPage& page,
-                                   SettingsRowNames names);
+                                   const char* row_names);
 
   // Removes (read_only) or adds the editable flag of every existing cell of
   // column.
@@ -65,5 +72,5 @@ class CQFrame_Sys_Settings_Value_Table : public CQFrame_Sys_Settings_Form {
   void SelectUnit(const QString& name, bool fit);
   void FitTable();
 
-  SettingsRowNames m_names;
+  const char* m_row_names;
 };

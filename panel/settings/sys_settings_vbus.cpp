@@ -8,12 +8,22 @@ namespace {
 const char* const kProtocols[] = {"SKSR 1/2/3 - 0x7210", "Reserve 1", "Reserve 2", "Reserve 3"};
 
 // Rows 16 to 24 keep the placeholder.
-const char* const kRows[] = {
-    "Temperatur Sensor 1 [°C]", "Temperatur Sensor 2 [°C]", "Temperatur Sensor 3 [°C]",
-    "Temperatur Sensor 4 [°C]", "Temperatur Sensor 5 [°C]", "Temperatur Sensor 6 [°C]",
-    "Temperatur Sensor 7 [°C]", "Temperatur Sensor 8 [°C]", "Einstrahlung [W/qm]",
-    "Volumenstrom [l/h]",       "Drehzahl A1 [%]",          "Drehzahl A2 [%]",
-    "Drehzahl A3 [%]",          "Drehzahl A [%]",           "Wärme [Wh]"};
+const char kRows[] = QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Value_Table",
+                                       "Temperatur Sensor 1 [°C]\n"
+                                       "Temperatur Sensor 2 [°C]\n"
+                                       "Temperatur Sensor 3 [°C]\n"
+                                       "Temperatur Sensor 4 [°C]\n"
+                                       "Temperatur Sensor 5 [°C]\n"
+                                       "Temperatur Sensor 6 [°C]\n"
+                                       "Temperatur Sensor 7 [°C]\n"
+                                       "Temperatur Sensor 8 [°C]\n"
+                                       "Einstrahlung [W/qm]\n"
+                                       "Volumenstrom [l/h]\n"
+                                       "Drehzahl A1 [%]\n"
+                                       "Drehzahl A2 [%]\n"
+                                       "Drehzahl A3 [%]\n"
+                                       "Drehzahl A [%]\n"
+                                       "Wärme [Wh]");
 
 const SerialDevicePageDesc kDesc = {
     SerialDevicePage(RecordIo<&CConfig::m_vbus_config, WriteVbus>(),
@@ -26,7 +36,7 @@ const SerialDevicePageDesc kDesc = {
     true,
     QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Serial_Device", "Funktion"),
     false,
-    {kRows, 15},
+    kRows,
     nullptr,
     0};
 

@@ -180,10 +180,10 @@ void CQFrame_Menue_Top::update_title() {
   if (g_test_mode) {
     if (m_online) {
       m_title->setStyleSheet(m_style_ok);
-      m_title->setText(QString("Test mode: %1\n%2").arg(server, PathConfigText()));
+      m_title->setText(tr("Test mode: %1\n%2").arg(server, PathConfigText()));
     } else {
       m_title->setStyleSheet(m_style_warn);
-      m_title->setText(QString("Test mode:\n%1").arg(PathConfigText()));
+      m_title->setText(tr("Test mode:\n%1").arg(PathConfigText()));
     }
   }
   if (g_config.EditMode) {

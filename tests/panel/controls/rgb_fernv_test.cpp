@@ -4,6 +4,7 @@
 #include <QLCDNumber>
 #include <QLabel>
 
+#include "panel/test_translator.h"
 #include "controls/control_rgb_fernv.h"
 #include "logic_panel_support.h"
 #include "panel/modal_driver.h"
@@ -42,6 +43,15 @@ class PanelRgb : public LogicPanelTest {
     return Make<CQFrame_Eib_Control_RGB_Fernv>(Bound(23, "Licht"));
   }
 };
+
+// The panel's tooltip names its block in the panel's language.
+TEST_F(PanelRgb, TooltipSpeaksThePanelsLanguage) {
+  TestTranslator english([](const QString& text) {
+    return text == QLatin1String("Logik GUI, ID: %1\n%2") ? QStringLiteral("Logic GUI, ID: %1\n%2")
+                                                          : QString();
+  });
+  EXPECT_EQ(Rgb()->toolTip(), "Logic GUI, ID: 1\nLicht");
+}
 
 TEST_F(PanelRgb, BindsTheRgbBlockAndTakesPercentOutputsAsPlainNumbers) {
   auto* rgb = Rgb();

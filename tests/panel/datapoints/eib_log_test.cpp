@@ -21,6 +21,7 @@
 #include "eis_codec.h"
 #include "msg_header.h"
 #include "panel/number_pad.h"
+#include "panel/test_translator.h"
 #include "panel/visu/visu_test_support.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/qtable.h"
@@ -457,6 +458,34 @@ TEST_F(PanelEibLog, TypeBoxAndTakingRowsIntoTheSendPanel) {
   EXPECT_EQ(m_log->m_eib_addr->m_spin_sub->value(), 3);
   EXPECT_EQ(m_log->m_combo_eis_typ->currentIndex(), 9);
   EXPECT_EQ(m_log->m_spin_len->value(), GetEisLength(9));
+}
+
+// The type column and the address list speak the panel's language, and a
+// row taken into the send panel keeps its type whatever its text reads.
+TEST_F(PanelEibLog, TranslatedTypeTextsAndARowTakenBackKeepsItsType) {
+  // A language whose type texts differ from the German ones.
+  TestTranslator translator([](const QString& text) {
+    return text.startsWith(QLatin1String("Typ")) ? QStringLiteral("Type") + text.mid(3) : QString();
+  });
+  Start();
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {1, 2, 3}, {0x41, 0xa0, 0, 0}));
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {1, 2, 4}, {128}));
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {3, 4, 5}, {12}));
+  m_log->slot_eib_unit_selected("Dimmer");
+  EXPECT_EQ(Cell(0, CDlg_Eib_Log::COL_EIS), QString("Type 09-4  Byte float"));
+  EXPECT_EQ(Cell(1, CDlg_Eib_Log::COL_EIS), QString("Type 06-1  Byte (Wert)"));
+  EXPECT_EQ(m_log->m_filter->text(0, 2), QString("Type 06 - 1 Byte (0-100%)"));
+  struct Case {
+    int row;
+    int eis;
+    const char* value;
+  };
+  const Case cases[] = {{0, 9, "20.0"}, {1, 6, "51"}, {2, 0, "0x0c"}, {0, 9, "20.0"}};
+  for (const Case& c : cases) {
+    m_log->slot_tab_doubleClicked(c.row, 0, 0, QPoint());
+    EXPECT_EQ(m_log->m_combo_eis_typ->currentIndex(), c.eis) << "row " << c.row;
+    EXPECT_EQ(m_log->m_edit_value->text(), QString(c.value)) << "row " << c.row;
+  }
 }
 
 TEST_F(PanelEibLog, CsvExportWritesEveryRowWithTenFields) {

@@ -37,7 +37,7 @@ struct Record {
 const char* const kLetters[] = {"a", "b"};
 const char* const kRates[] = {"300", "9600"};
 const FormRow kRows[] = {
-    FormUse(REC(use), 0, 0, "Use").Plain(),
+    FormUse(REC(use), 0, 0, "Use"),
     FormCheck(REC(check), 0, 1, "Check"),
     FormLine(REC(text), 1, 1, "Text").Length(20),
     FormSpin(REC(spin), 1, 3, "Spin", 1, 10).Suffix(" s"),

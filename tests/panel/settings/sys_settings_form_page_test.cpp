@@ -33,7 +33,7 @@ void Event(const std::string& what, int value) { g_events.push_back(what + std::
 
 #define REC(m) INI_AT(Record, m)
 const FormRow kRows[] = {
-    FormUse(REC(use), 0, 0, "Verwenden").Plain(),
+    FormUse(REC(use), 0, 0, "Verwenden"),
     FormSpin(REC(count), 1, 1, "Anzahl", 0, 99),
 };
 #undef REC

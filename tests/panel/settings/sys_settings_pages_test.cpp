@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "panel/test_translator.h"
 #include "ini_file.h"
 #include "msg_ids.h"
 #include "settings/sys_settings_aw_sim.h"
@@ -316,6 +317,32 @@ TEST_F(MailPage, TypedRulesStayWhenShownAgain) {
   ReadMail(daemon.BaseDir, daemon.PathConfig, daemon.m_mail_config, daemon.m_mail_entries, nullptr);
   EXPECT_STREQ(daemon.m_mail_config.mailhub, "mail.example.net:587");
   EXPECT_STREQ(daemon.m_mail_entries[1].Subject, "Wasser im Keller");
+}
+
+// The trigger cells speak the panel's language; the file keeps each rule's
+// Typ, also one chosen from the menu.
+TEST_F(MailPage, TriggersShownTranslatedAreSavedAsTheirTyp) {
+  TestTranslator english([](const QString& text) {
+    static const QMap<QString, QString> edges = {{"Steigende Flanke", "Rising edge"},
+                                                 {"Fallende Flanke", "Falling edge"},
+                                                 {"Flankenwechsel", "Any edge"},
+                                                 {"Immer", "Always"}};
+    return edges.value(text);
+  });
+  ShowPage();
+  EXPECT_EQ(m_page->m_table->item(0, CQFrame_Sys_Settings_Mail::COL_TRIGGER)->text(),
+            QString("Rising edge"));
+  EXPECT_EQ(m_page->m_table->item(1, CQFrame_Sys_Settings_Mail::COL_TRIGGER)->text(),
+            QString("Always"));
+  SelectCell(m_page->m_table, 2);
+  m_page->RunMenuAction(CQFrame_Sys_Settings_Mail::MENU_TRIGGER_FIRST + 1);
+  EXPECT_TRUE(m_page->slot_save());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadMail(daemon.BaseDir, daemon.PathConfig, daemon.m_mail_config, daemon.m_mail_entries, nullptr);
+  EXPECT_EQ(daemon.m_mail_entries[0].Typ, 0);
+  EXPECT_EQ(daemon.m_mail_entries[1].Typ, 3);
+  EXPECT_EQ(daemon.m_mail_entries[2].Typ, 1);
 }
 
 TEST_F(MailPage, ReloadsOnlyOnItsOwnFile) {

@@ -16,6 +16,7 @@
 #include "device_settings_support.h"
 #include "msg_ids.h"
 #include "panel/right_click.h"
+#include "panel/test_translator.h"
 #include "settings/sys_settings_serial_device.h"
 #include "test_support/wait.h"
 
@@ -62,6 +63,37 @@ TEST_F(SerialDevicePages, ElsnerWithoutFileShowsTheCaptionsRateAndSavesIndexes) 
   EXPECT_EQ(read->m_serial_config.m_baudrate, 7);
   EXPECT_STREQ(read->m_serial_config.m_comm_port, "/dev/ttyUSB3");
   EXPECT_STREQ(read->m_serial_config.Unit[15].Name, "Sommer");
+}
+
+// Row names are translated as one list: shown in the panel's language
+// when the translation has a name for each row, in German otherwise.
+TEST_F(SerialDevicePages, RowNamesFollowTheLanguageOnlyWithANameForEachRow) {
+  struct Case {
+    const char* translation;  // of the Elsner list; null: none
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {nullptr, "Aussentemperatur", "Sommerzeit"},
+      {"Outside\nS\nW\nE\nTwilight\nDay\nWind\nRain\nWeekday\nD\nM\nY\nh\nm\ns\nSummer", "Outside",
+       "Summer"},
+      {"Outside\nSummer", "Aussentemperatur", "Sommerzeit"},
+  };
+  for (const Case& c : cases) {
+    TestTranslator language([&c](const QString& text) {
+      return c.translation && text.startsWith(QLatin1String("Aussentemperatur\n"))
+                 ? QString::fromUtf8(c.translation)
+                 : QString();
+    });
+    auto* page = new CQFrame_Sys_Settings_Elsner(nullptr);
+    Show(page);
+    ASSERT_EQ(page->m_table->rowCount(), 16);
+    EXPECT_EQ(Cell(page, 0, 0), QString::fromUtf8(c.first));
+    EXPECT_EQ(Cell(page, 15, 0), QString::fromUtf8(c.last));
+    m_tabs.removeTab(1);
+    delete page;
+  }
+  EXPECT_TRUE(SettingsRowNameList(nullptr).isEmpty());
 }
 
 TEST_F(SerialDevicePages, HiddenProtocolAndOddIndexesSurviveASave) {

@@ -7,6 +7,12 @@
 // reported missing.
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFileDialog>
+#include <QListView>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -34,10 +40,12 @@
 #include "shell/base/translator.h"
 #include "shell/top_bar.h"
 #include "datapoints/dlg_config_eib_unit.h"
+#include "datapoints/dlg_eib_log.h"
 #include "logging/timer_page.h"
 #include "panel/modal_driver.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -264,6 +272,25 @@ std::string AppendLines(const QMap<QString, QString>& missing) {
   return out;
 }
 
+// The few source texts written in English (the top bar's modes, a camera's
+// status in edit mode): the German table gives them in German. Every other
+// source text is German and the German table gives it back as it stands.
+const QSet<QString>& EnglishSourceTexts() {
+  static const QSet<QString> texts = {
+      QStringLiteral("Edit mode (KNX nicht aktiv!)):\n%1"), QStringLiteral("Test mode: %1\n%2"),
+      QStringLiteral("Test mode:\n%1"), QStringLiteral("Edit Mode (offline)")};
+  return texts;
+}
+
+// What the German table must give for a source text.
+void ExpectGerman(const QString& source, const QString& shown) {
+  if (EnglishSourceTexts().contains(source)) {
+    EXPECT_NE(shown, source) << "still English in German: " << source.toStdString();
+  } else {
+    EXPECT_EQ(shown, source) << source.toStdString();
+  }
+}
+
 TEST(LanguageTables, EveryTranslatedTextOfTheSourcesHasAGermanAndAnEnglishEntry) {
   QMap<QString, QString> texts = SourceTexts();
   // The source scan sees the calls it must see.
@@ -273,6 +300,9 @@ TEST(LanguageTables, EveryTranslatedTextOfTheSourcesHasAGermanAndAnEnglishEntry)
   ASSERT_GT(texts.size(), 500);
   const QMap<QString, QString> tables = TableTexts();
   ASSERT_TRUE(tables.contains(QStringLiteral("Typ 1 - Bit (Schalten)")));
+  for (const QString& text : EnglishSourceTexts()) {
+    EXPECT_TRUE(texts.contains(text)) << "not translated in the sources: " << text.toStdString();
+  }
   for (auto it = tables.begin(); it != tables.end(); ++it) {
     if (!texts.contains(it.key())) texts.insert(it.key(), it.value());
   }
@@ -284,10 +314,7 @@ TEST(LanguageTables, EveryTranslatedTextOfTheSourcesHasAGermanAndAnEnglishEntry)
     for (auto it = texts.begin(); it != texts.end(); ++it) {
       const QString shown = table.language.GetStringT(it.key());
       if (table.language.MissingTexts().contains(it.key())) missing.insert(it.key(), it.value());
-      // The German table gives every text back as it stands.
-      if (QLatin1String(name) == QLatin1String("deutsch")) {
-        EXPECT_EQ(shown, it.key()) << it.key().toStdString();
-      }
+      if (QLatin1String(name) == QLatin1String("deutsch")) ExpectGerman(it.key(), shown);
     }
     EXPECT_TRUE(missing.isEmpty()) << name << ".txt lacks " << missing.size() << " texts:\n"
                                    << AppendLines(missing);
@@ -328,7 +355,7 @@ TEST(LanguageTables, EnglishTablePairsEveryReferenceTextAndKeepsItsPlaceholders)
         << german.at(i).toStdString() << " -> " << translated.toStdString();
     // The missing-texts file keeps only Latin-1: so does the table.
     EXPECT_EQ(QString::fromLatin1(translated.toLatin1()), translated) << translated.toStdString();
-    EXPECT_EQ(deutsch.language.GetStringN(i), german.at(i));
+    ExpectGerman(german.at(i), deutsch.language.GetStringN(i));
   }
   // The build puts the same tables where the panel looks for them.
   for (const char* name : {"reference.txt", "deutsch.txt", "english.txt"}) {
@@ -361,11 +388,13 @@ class WarningCapture {
 };
 QStringList WarningCapture::s_lines;
 
-// Every text a window shows: its title, the texts of its labels, buttons,
-// boxes, tabs, lists, tables, trees and menus.
+// Every text a window shows: its title and tooltip, the texts and tooltips
+// of its labels, buttons, boxes, tabs, lists, tables (with their row
+// names), trees and menus.
 QStringList ShownTexts(const QWidget* root) {
-  QStringList texts{root->windowTitle()};
+  QStringList texts{root->windowTitle(), root->toolTip()};
   for (const QWidget* w : root->findChildren<QWidget*>()) {
+    texts << w->toolTip();
     if (auto* label = qobject_cast<const QLabel*>(w)) texts << label->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(w)) texts << button->text();
     if (auto* group = qobject_cast<const QGroupBox*>(w)) texts << group->title();
@@ -385,9 +414,15 @@ QStringList ShownTexts(const QWidget* root) {
           if (table->item(r, c)) texts << table->item(r, c)->text();
         }
       }
+      for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->verticalHeaderItem(r)) texts << table->verticalHeaderItem(r)->text();
+      }
     }
     if (auto* tree = qobject_cast<const QTreeWidget*>(w)) {
-      for (int c = 0; c < tree->columnCount(); ++c) texts << tree->headerItem()->text(c);
+      for (int c = 0; c < tree->columnCount(); ++c) {
+        texts << tree->headerItem()->text(c);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(c);
+      }
     }
     if (auto* menu = qobject_cast<const QMenu*>(w)) {
       for (const QAction* a : menu->actions()) texts << a->text();
@@ -418,9 +453,11 @@ class GermanFinder {
   QStringList German(const QStringList& shown) const {
     static const QRegularExpression umlaut(QString::fromUtf8("[äöüÄÖÜß]"));
     static const QRegularExpression words(QStringLiteral("[^\\w]+"));
+    // A maker's name, which every language writes as it stands.
+    static const QRegularExpression names(QString::fromUtf8("Fröling"));
     QStringList found;
     for (const QString& text : shown) {
-      bool german = m_whole.contains(text) || text.contains(umlaut);
+      bool german = m_whole.contains(text) || QString(text).remove(names).contains(umlaut);
       for (const QString& word : text.split(words, Qt::SkipEmptyParts))
         german = german || (word.size() >= 4 && m_whole.contains(word));
       for (const QString& head : m_heads) german = german || text.startsWith(head);
@@ -489,6 +526,7 @@ TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
   EXPECT_EQ(menu->m_fkey[5]->text(), QString("Back"));
   EXPECT_EQ(menu->m_fkey[10]->text(), QString("Quit"));
   EXPECT_TRUE(Texts(window->top_bar()).contains(QString("System")));
+  EXPECT_EQ(GermanIn(menu), "");
 
   // The logic pop-up of the menu's first key.
   QStringList logic_entries;
@@ -518,6 +556,8 @@ TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
   for (const QPushButton* key : settings->m_fkey) settings_keys << (key ? key->text() : QString());
   EXPECT_TRUE(m_german.German(settings_keys).isEmpty())
       << m_german.German(settings_keys).join("\n").toStdString();
+  // Every page, each with everything on it (the pages are all built).
+  EXPECT_EQ(GermanIn(settings), "");
   // What is drawn is English too.
   settings->m_tab->setCurrentIndex(tabs.indexOf(QString("Network")));
   const QImage shot = settings->grab().toImage();
@@ -532,6 +572,26 @@ TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
       << list_texts.join(", ").toStdString();
   EXPECT_EQ(GermanIn(menu->m_dlg_eib_unit_list), "");
   menu->m_dlg_eib_unit_list->hide();
+
+  // The bus monitor with a telegram of each data point, and its address
+  // list with one.
+  menu->OnFKey(7);
+  CDlg_Eib_Log* monitor = menu->m_dlg_eib_log;
+  ASSERT_NE(monitor, nullptr);
+  monitor->OnFKey(1);  // start
+  for (int type = 0; type < EIS_TYPE_COUNT; ++type) {
+    _eib_telegram telegram(CMD_WRITE);
+    const uint8_t dest[3] = {1, 1, static_cast<uint8_t>(type + 1)};
+    telegram.set_dest_addr(dest);
+    monitor->add_telegram(telegram);
+  }
+  monitor->slot_eib_unit_selected("point 6");
+  const QStringList monitor_texts = ShownTexts(monitor);
+  EXPECT_TRUE(monitor_texts.contains(QString("Type 06-1  byte (value)")))
+      << monitor_texts.join(", ").toStdString();
+  EXPECT_EQ(GermanIn(monitor), "");
+  monitor->OnFKey(2);  // stop
+  monitor->hide();
 
   // The time programs and a program's year calendar.
   menu->ShowDlg_Timer(true);
@@ -586,6 +646,38 @@ TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
   EXPECT_TRUE(m_table.MissingTexts().isEmpty()) << m_table.MissingTexts().join("\n").toStdString();
 }
 
+// The top bar's titles in edit and test mode, in each language.
+TEST_F(PanelInLanguage, TopBarModeTitlesSpeakTheLanguage) {
+  struct ModeCase {
+    const char* table;
+    bool edit;
+    bool online;
+    const char* title;
+  };
+  const ModeCase cases[] = {
+      {"deutsch", true, false, "Bearbeitungsmodus (KNX nicht aktiv!):\nconfig_test/"},
+      {"deutsch", false, true, "Testmodus: 10.1.2.3\nconfig_test/"},
+      {"deutsch", false, false, "Testmodus:\nconfig_test/"},
+      {"english", true, false, "Edit mode (KNX not active!):\nconfig_test/"},
+      {"english", false, true, "Test mode: 10.1.2.3\nconfig_test/"},
+      {"english", false, false, "Test mode:\nconfig_test/"},
+  };
+  LoadConfig();
+  qstrcpy(g_config.IpAdressServer, "10.1.2.3");
+  CDlg_Quarzel_Main* window = Show();
+  CQFrame_Menue_Top* bar = window->top_bar();
+  for (const ModeCase& c : cases) {
+    Install(c.table);
+    g_config.EditMode = c.edit ? 1 : 0;
+    g_test_mode = !c.edit;
+    bar->m_online = c.online;
+    bar->update_title();
+    EXPECT_EQ(bar->m_title->text().toStdString(), c.title) << c.table;
+  }
+  g_config.EditMode = 0;
+  g_test_mode = false;
+}
+
 // The toolkit's own dialogs speak the panel's language, from the panel's
 // tables; their texts the panel does not show are no missing texts.
 struct ToolkitCase {
@@ -594,10 +686,16 @@ struct ToolkitCase {
   const char* no;
   const char* look_in;
   const char* file_name;
+  const char* delete_action;
+  const char* replace_question;
+  const char* delete_question;
 };
 const ToolkitCase kToolkitCases[] = {
-    {"deutsch", "Ja", "Nein", "Suchen in:", "Dateiname:"},
-    {"english", "Yes", "No", "Look in:", "File name:"},
+    {"deutsch", "Ja", "Nein", "Suchen in:", "Dateiname:", "Löschen",
+     "%1 existiert bereits.\nSoll die Datei ersetzt werden?",
+     "Soll '%1' wirklich gelöscht werden?"},
+    {"english", "Yes", "No", "Look in:", "File name:", "Delete",
+     "%1 already exists.\nDo you want to replace it?", "Are you sure you want to delete '%1'?"},
 };
 
 class PanelToolkitTexts : public PanelInLanguage,
@@ -647,6 +745,118 @@ TEST_P(PanelToolkitTexts, FileDialogShowsTheLanguagesTextsAndMissesNone) {
   }
   EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
   EXPECT_TRUE(m_table.MissingTexts().isEmpty()) << m_table.MissingTexts().join("\n").toStdString();
+}
+
+// The file dialog's own questions, each answered "No": replacing a file
+// on save, deleting one from its menu.
+TEST_P(PanelToolkitTexts, FileDialogAsksItsQuestionsInTheLanguage) {
+  WarningCapture warnings;
+  const QString name = QStringLiteral("plan.csv");
+  QFile file(m_dir.filePath(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString yes = QString::fromUtf8(GetParam().yes);
+  const QString no = QString::fromUtf8(GetParam().no);
+  QStringList questions;
+  const ModalDriver::Step answer_no = ModalDriver::On<QMessageBox>([&](QMessageBox* box) {
+    QStringList buttons;
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    buttons.sort();
+    questions << box->text() + " [" + buttons.join("/") + "]";
+    ModalDriver::Click(box, no);
+  });
+  ModalDriver driver({answer_no, answer_no});
+  m_prompt.push_fn([&](QDialog* dlg) {
+    auto* files = qobject_cast<QFileDialog*>(dlg);
+    if (files == nullptr) return 0;
+    files->show();
+    files->selectFile(name);
+    QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+    // The folder listed, the file selected in it.
+    auto* list = files->findChild<QListView*>(QStringLiteral("listView"));
+    QModelIndex file_index;
+    EXPECT_TRUE(list != nullptr && test_support::wait_until([&] {
+                  QCoreApplication::processEvents();
+                  const QAbstractItemModel* model = list->model();
+                  for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                    file_index = model->index(row, 0, list->rootIndex());
+                    if (file_index.data().toString() == name) return true;
+                  }
+                  return false;
+                }));
+    if (list != nullptr) {
+      list->selectionModel()->select(
+          file_index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    for (QAction* action : files->findChildren<QAction*>()) {
+      if (action->text() != QString::fromUtf8(GetParam().delete_action)) continue;
+      action->setEnabled(true);
+      action->trigger();
+    }
+    return 0;
+  });
+  QString path;
+  EXPECT_FALSE(PromptSaveFile(nullptr, "x", m_dir.path(), "CSV (*.csv)", path, true));
+  EXPECT_TRUE(driver.finished());
+  QStringList sorted{yes, no};
+  sorted.sort();
+  const QString answers = " [" + sorted.join("/") + "]";
+  EXPECT_EQ(questions,
+            (QStringList{QString::fromUtf8(GetParam().replace_question).arg(name) + answers,
+                         QString::fromUtf8(GetParam().delete_question).arg(name) + answers}))
+      << questions.join("\n").toStdString();
+  EXPECT_TRUE(QFile::exists(m_dir.filePath(name)));
+  EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
+}
+
+// The menus a right click opens on a scroll bar and a spin box list the
+// panel's texts for the toolkit's, in the language.
+TEST_P(PanelToolkitTexts, ScrollBarAndSpinBoxMenusSpeakTheLanguage) {
+  WarningCapture warnings;
+  QWidget window;
+  window.resize(200, 200);
+  auto* bar = new QScrollBar(Qt::Vertical, &window);
+  bar->setGeometry(0, 0, 20, 150);
+  auto* spin = new QSpinBox(&window);
+  spin->setGeometry(40, 0, 100, 30);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QStringList german;
+  for (const ToolkitText& t : ToolkitTexts()) {
+    if (QLatin1String(t.context) == QLatin1String("QScrollBar") ||
+        QLatin1String(t.context) == QLatin1String("QAbstractSpinBox"))
+      german << QString::fromUtf8(t.german);
+  }
+  for (QWidget* widget : {static_cast<QWidget*>(bar), static_cast<QWidget*>(spin)}) {
+    QStringList entries;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || !menu->isVisible() || !entries.isEmpty()) return;
+      for (const QAction* a : menu->actions()) {
+        if (!a->isSeparator()) entries << a->text().section(QLatin1Char('\t'), 0, 0);
+      }
+      menu->close();
+    });
+    poll.start(5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            widget->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(widget, &event);
+    poll.stop();
+    ASSERT_FALSE(entries.isEmpty()) << widget->metaObject()->className();
+    for (const QString& entry : entries) {
+      if (QLatin1String(GetParam().table) == QLatin1String("deutsch")) {
+        // Each entry is one of the panel's German texts (the edit menu's
+        // entries of a spin box come from its line edit's list).
+        QString translated;
+        EXPECT_TRUE(m_table.Find(entry, translated)) << entry.toStdString();
+      } else {
+        EXPECT_TRUE(m_german.German({entry}).isEmpty()) << entry.toStdString();
+        EXPECT_FALSE(german.contains(entry)) << entry.toStdString();
+      }
+    }
+  }
+  EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, PanelToolkitTexts, ::testing::ValuesIn(kToolkitCases),
