@@ -73,7 +73,7 @@ bool write_all(int fd, const std::string& data) {
 
 // Creates a new temporary file next to target, hidden from directory
 // listings by a leading "."; returns its descriptor and name, or -1.
-int create_temp_beside(const std::string& target, std::string& temp_name) {
+int create_temp_beside(const std::string& target, mode_t create_mode, std::string& temp_name) {
   static unsigned counter = 0;
   const size_t slash = target.rfind('/');
   const std::string prefix = slash == std::string::npos
@@ -82,7 +82,7 @@ int create_temp_beside(const std::string& target, std::string& temp_name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_name = prefix + ".tmp" + format_uint(static_cast<uint64_t>(getpid())) + "_" +
                 format_uint(__atomic_fetch_add(&counter, 1u, __ATOMIC_RELAXED));
-    const int fd = OpenFile(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int fd = OpenFile(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, create_mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -349,19 +349,17 @@ bool WriteFileWhole(const std::string& path, const std::string& text, int create
     }
   }
   const bool exists = stat(target.c_str(), &st) == 0;
+  // Named as the caller knows it: a link named like a file with passwords
+  // leads to one.
+  const int mode = FileModeFor(path, create_mode);
 
   std::string temp;
-  const int fd = create_temp_beside(target, temp);
+  const int fd = create_temp_beside(target, TempCreateMode(mode, exists), temp);
   if (fd < 0) return false;
-  bool ok = true;
-  if (exists) {
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Not allowed for an ordinary user: the file gets our owner.
-    }
-    ok = fchmod(fd, st.st_mode & 07777) == 0;
-  } else if (create_mode >= 0) {
-    ok = fchmod(fd, static_cast<mode_t>(create_mode) & 07777) == 0;
+  if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Not allowed for an ordinary user: the file gets our owner.
   }
+  bool ok = GiveFinalMode(fd, mode, exists ? &st : nullptr);
   ok = ok && write_all(fd, text) && fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
