@@ -70,8 +70,15 @@ class CIniSection {
   std::string m_name;
   std::vector<std::string> m_keys;
   std::vector<std::string> m_values;
+  // Appends the index of the key just added to m_first (made for all keys
+  // once the section outgrows kWalkedKeys).
+  void IndexLastKey();
+  // Sections of up to this many keys are walked by a look-up: most
+  // sections are small, and a walk allocates nothing.
+  static constexpr size_t kWalkedKeys = 8;
   // Key text -> index of its first occurrence, so that a look-up does not
-  // walk the section (reading a file key by key stays linear).
+  // walk a larger section (reading a file key by key stays linear); empty
+  // while the section is walked.
   std::unordered_map<std::string, size_t> m_first;
   // The index the last look-up found (a key is often looked up several
   // times in a row); atomic, as readers may share a section.

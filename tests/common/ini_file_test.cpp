@@ -548,3 +548,23 @@ TEST_F(IniFileTest, DiskSpace) {
 }
 
 }  // namespace
+
+// A look-up finds the first equal key whatever the size of the section:
+// small sections are walked, larger ones indexed from the key that makes
+// them larger on, also for keys added after the file was read.
+TEST_F(IniFileTest, LookUpsFindTheFirstEqualKeyAtEverySize) {
+  for (int keys : {1, 7, 8, 9, 10, 40}) {
+    std::string text = "[S]\n";
+    for (int k = 0; k < keys; ++k) text += "k" + std::to_string(k) + "=first\n";
+    for (int k = 0; k < keys; ++k) text += "k" + std::to_string(k) + "=second\n";
+    WriteFile("s.ini", text);
+    CIniFile ini(dir_ + "s.ini");
+    for (int k = 0; k < keys; ++k)
+      EXPECT_EQ(ini.GetString("S", "k" + std::to_string(k), "none"), "first") << keys << " " << k;
+    EXPECT_EQ(ini.GetString("S", "missing", "def"), "def") << keys;
+    EXPECT_EQ(ini.GetString("S", "missing", "other"), "def") << keys << ": inserted once";
+    ini.PutString("S", "k0", "put");
+    EXPECT_EQ(ini.GetString("S", "k0", "none"), "put") << keys;
+    EXPECT_EQ(ini.GetSection(0)->GetKeyCount(), 2 * keys + 1) << keys;
+  }
+}
