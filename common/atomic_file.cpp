@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config.h"
 #include "descriptor.h"
 #include "log.h"
 
@@ -42,37 +43,77 @@ bool AllDigits(const std::string& text) {
   return true;
 }
 
+bool EndsWith(const std::string& text, const char* tail) {
+  const size_t n = strlen(tail);
+  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
 }  // namespace
 
-WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+bool HoldsSecrets(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  static const char* const kSecretFiles[] = {
+      MAIN_SETTINGS_FILE, SERVER_LIST_FILE, SettingsFileName(SETTINGS_FILE_NETWORK),
+      SettingsFileName(SETTINGS_FILE_MAIL), SettingsFileName(SETTINGS_FILE_USERS)};
+  for (const char* secret : kSecretFiles)
+    if (name == secret) return true;
+  static const char kPagePrefix[] = "quarzel_dlg_";
+  return name.compare(0, strlen(kPagePrefix), kPagePrefix) == 0 && EndsWith(name, ".ini");
+}
+
+int FileModeFor(const std::string& path, int mode) {
+  if (mode >= 0) return mode;
+  return HoldsSecrets(path) ? PRIVATE_FILE_MODE : -1;
+}
+
+mode_t TempCreateMode(int mode, bool replaces) { return mode < 0 && !replaces ? 0666 : 0600; }
+
+bool GiveFinalMode(int fd, int mode, const struct stat* replaced) {
+  if (mode >= 0) return fchmod(fd, static_cast<mode_t>(mode) & 07777) == 0;
+  return replaced == nullptr || fchmod(fd, replaced->st_mode & 07777) == 0;
+}
+
+WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode) {
+  const int dir_fd = OpenFile(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir_fd < 0) return WriteResult::OpenFailed;
+  const size_t slash = path.rfind('/');
+  const WriteResult rc = WriteFileAtomicIn(
+      dir_fd, slash == std::string::npos ? path : path.substr(slash + 1), data, size, mode);
+  const int saved = errno;
+  ::close(dir_fd);
+  errno = saved;
+  return rc;
+}
+
+WriteResult WriteFileAtomicIn(int dir_fd, const std::string& name, const void* data, size_t size,
+                              int mode) {
   static std::atomic<unsigned> counter{0};
   struct stat st;
-  const bool replaces = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool replaces = fstatat(dir_fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+  mode = FileModeFor(name, mode);
 
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = path + kTempMark + std::to_string(getpid()) + "_" + std::to_string(counter++);
-    fd = OpenFile(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    temp = name + kTempMark + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    fd = OpenFileAt(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL,
+                    TempCreateMode(mode, replaces));
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return WriteResult::OpenFailed;
 
-  bool ok = !replaces || fchmod(fd, st.st_mode & 07777) == 0;
+  bool ok = GiveFinalMode(fd, mode, replaces ? &st : nullptr);
   ok = ok && WriteAll(fd, static_cast<const char*>(data), size) && fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+  if (!ok || renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
     const int saved = errno;
-    unlink(temp.c_str());
+    unlinkat(dir_fd, temp.c_str(), 0);
     errno = saved;
     return WriteResult::WriteFailed;
   }
   // Make the rename itself durable.
-  const int dfd = OpenFile(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
-  }
+  fsync(dir_fd);
   return WriteResult::Ok;
 }
 

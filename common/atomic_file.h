@@ -2,6 +2,8 @@
 // part of it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -11,10 +13,37 @@ enum class WriteResult {
   WriteFailed,  // writing, syncing or renaming failed (nothing changed)
 };
 
+// Files that hold a password or a key are their owner's alone: every
+// writer gives them this mode, whatever the umask, also when it replaces a
+// file that had another.
+constexpr int PRIVATE_FILE_MODE = 0600;
+// True when the file name at the end of path is one of those: the main
+// settings file (the server password), the network, mail and users
+// settings, the page files (codes of controls, log-ins of cameras) and the
+// panel's list of servers.
+bool HoldsSecrets(const std::string& path);
+// The mode a write gives the file at path: mode when it is one (>= 0),
+// else PRIVATE_FILE_MODE for a file that HoldsSecrets, else -1 (a replaced
+// file keeps its mode, a new one gets 0666 less the umask).
+int FileModeFor(const std::string& path, int mode = -1);
+// How the temporary file of such a write is created: readable by the
+// owner only until it has its final mode (see GiveFinalMode), unless it
+// is a new file of the umask's mode anyway, so that no other account
+// opens it in between and reads what is written later.
+mode_t TempCreateMode(int mode, bool replaces);
+// Gives the temporary file fd its final mode before anything is written:
+// mode (FileModeFor) when it is one, else the mode of the file it replaces
+// (replaced, nullptr for a new file). False when that fails.
+bool GiveFinalMode(int fd, int mode, const struct stat* replaced);
+
 // Replaces the file at path with size bytes: a temporary file beside it
-// (path + ".tmp<process>_<n>") is written, synced and renamed over path. A replaced file keeps its
-// mode; a new one gets 0666 less the umask. A symbolic link at path is replaced, not followed.
-WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// (path + ".tmp<process>_<n>") is written, synced and renamed over path.
+// The file gets FileModeFor(path, mode). A symbolic link at path is
+// replaced, not followed.
+WriteResult WriteFileAtomic(const std::string& path, const void* data, size_t size, int mode = -1);
+// The same for the file name (no "/") in the open folder dir_fd.
+WriteResult WriteFileAtomicIn(int dir_fd, const std::string& name, const void* data, size_t size,
+                              int mode = -1);
 
 // True for the name of such a temporary file ("quarzel.log.tmp812_3"); a
 // kill during a write leaves it behind.

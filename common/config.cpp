@@ -18,9 +18,6 @@ constexpr const char* kDefaultPathConfig = "config_default/";
 const char* const kGlobal = "Global";
 const char* const kNetwork = "Network";
 
-// Password-holding files are created readable by the owner only.
-constexpr int kSecretFileMode = 0600;
-
 }  // namespace
 
 CConfig::CConfig() { setlocale(LC_NUMERIC, "C"); }
@@ -133,7 +130,6 @@ void CConfig::ReadMainIni() {
     CopyText(BaseDir, sizeof(BaseDir), cwd.c_str());
   }
   m_main_ini.Read(BaseDir, kMainFile);
-  m_main_ini.SetFileMode(kSecretFileMode);
 
   m_main_ini.GetStringCopy(Locale, sizeof(Locale), kGlobal, "Locale", "en_US.utf8");
   if (setlocale(LC_ALL, Locale) != nullptr) {
@@ -156,7 +152,6 @@ void CConfig::ReadMainIni() {
 
 bool CConfig::WriteMainIni() {
   m_main_ini.Clear();
-  m_main_ini.SetFileMode(kSecretFileMode);
   const _main_settings* settings = this;
   IniIo io = IniIo::Writer(m_main_ini);
   io.Fields(kGlobal, settings, kDirectoryKeys);
@@ -168,7 +163,6 @@ bool CConfig::WriteMainIni() {
 bool CConfig::UpdateMainIni(const std::vector<std::string>& keys, const _main_settings* shown) {
   CIniFile ini;
   ini.Read(BaseDir, kMainFile);
-  ini.SetFileMode(kSecretFileMode);
   const _main_settings* settings = this;
   IniIo io = IniIo::Writer(ini);
   // The text a key has in the members and in shown, written alike.

@@ -33,6 +33,8 @@
 
 // The main settings file in the base directory.
 constexpr const char* MAIN_SETTINGS_FILE = "quarzel.ini";
+// The panel's list of servers with their passwords, in the base directory.
+constexpr const char* SERVER_LIST_FILE = "quarzel_servers.ini";
 // Width of the directory and main-file text members.
 constexpr int CONFIG_PATH_SIZE = 255;
 constexpr int CONFIG_TEXT_SIZE = 64;

@@ -19,6 +19,10 @@ int OpenFile(const char* path, int flags, mode_t mode) {
   return ::open(path, flags | O_CLOEXEC, mode);
 }
 
+int OpenFileAt(int dir_fd, const char* name, int flags, mode_t mode) {
+  return ::openat(dir_fd, name, flags | O_CLOEXEC, mode);
+}
+
 FILE* OpenStream(const char* path, const char* mode) {
   // "e": the stream's descriptor is opened with O_CLOEXEC.
   const std::string with_cloexec = std::string(mode) + "e";

@@ -17,6 +17,8 @@ int OpenSocket(int domain, int type, int protocol = 0);
 int AcceptSocket(int listen_fd, sockaddr* peer, socklen_t* len, int flags = 0);
 // open(2) with O_CLOEXEC added to flags. -1 on failure (errno set).
 int OpenFile(const char* path, int flags, mode_t mode = 0);
+// openat(2) with O_CLOEXEC added to flags. -1 on failure (errno set).
+int OpenFileAt(int dir_fd, const char* name, int flags, mode_t mode = 0);
 // fopen(3) whose descriptor is close-on-exec; mode as for fopen.
 FILE* OpenStream(const char* path, const char* mode);
 // pipe2(2) with O_CLOEXEC added to flags. False on failure (errno set).

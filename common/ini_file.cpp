@@ -73,7 +73,7 @@ bool write_all(int fd, const std::string& data) {
 
 // Creates a new temporary file next to target, hidden from directory
 // listings by a leading "."; returns its descriptor and name, or -1.
-int create_temp_beside(const std::string& target, std::string& temp_name) {
+int create_temp_beside(const std::string& target, mode_t create_mode, std::string& temp_name) {
   static unsigned counter = 0;
   const size_t slash = target.rfind('/');
   const std::string prefix = slash == std::string::npos
@@ -82,7 +82,7 @@ int create_temp_beside(const std::string& target, std::string& temp_name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_name = prefix + ".tmp" + format_uint(static_cast<uint64_t>(getpid())) + "_" +
                 format_uint(__atomic_fetch_add(&counter, 1u, __ATOMIC_RELAXED));
-    const int fd = OpenFile(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const int fd = OpenFile(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, create_mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -157,6 +157,14 @@ CIniSection::CIniSection(const std::string& name) : m_name(name) {}
 size_t CIniSection::FindFirst(const std::string& key) const {
   const size_t last = m_last_found.load(std::memory_order_relaxed);
   if (last < m_keys.size() && m_keys[last] == key) return last;
+  if (m_keys.size() <= kWalkedKeys) {
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+      if (m_keys[i] != key) continue;
+      m_last_found.store(i, std::memory_order_relaxed);
+      return i;
+    }
+    return kNone;
+  }
   const auto it = m_first.find(key);
   if (it == m_first.end()) return kNone;
   m_last_found.store(it->second, std::memory_order_relaxed);
@@ -189,19 +197,30 @@ void CIniSection::SetValue(const std::string& key, const std::string& value) {
 }
 
 void CIniSection::Add(const std::string& key, const std::string& value) {
-  m_keys.push_back(strip_line_breaks(key));
-  m_values.push_back(strip_line_breaks(value));
-  // An equal key already there stays the one found.
-  m_first.emplace(m_keys.back(), m_keys.size() - 1);
+  Add(strip_line_breaks(key), strip_line_breaks(value));
 }
 
 void CIniSection::Add(std::string&& key, std::string&& value) {
   strip_line_breaks_in_place(key);
   strip_line_breaks_in_place(value);
+  if (m_keys.empty()) {
+    m_keys.reserve(kWalkedKeys);
+    m_values.reserve(kWalkedKeys);
+  }
   m_keys.push_back(std::move(key));
   m_values.push_back(std::move(value));
-  // An equal key already there stays the one found.
-  m_first.emplace(m_keys.back(), m_keys.size() - 1);
+  IndexLastKey();
+}
+
+void CIniSection::IndexLastKey() {
+  const size_t count = m_keys.size();
+  if (count <= kWalkedKeys) return;
+  if (count == kWalkedKeys + 1) {
+    m_first.reserve(4 * kWalkedKeys);
+    // An equal key already there stays the one found.
+    for (size_t i = 0; i + 1 < count; ++i) m_first.try_emplace(m_keys[i], i);
+  }
+  m_first.try_emplace(m_keys.back(), count - 1);
 }
 
 std::string CIniSection::GetKey(int i) const {
@@ -240,6 +259,10 @@ namespace {
 bool read_whole(const std::string& path, std::string& content) {
   FILE* f = OpenStream(path.c_str(), "rb");
   if (!f) return false;
+  // Read into one piece of memory at once.
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    content.reserve(static_cast<size_t>(st.st_size));
   char buf[16384];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
@@ -349,19 +372,17 @@ bool WriteFileWhole(const std::string& path, const std::string& text, int create
     }
   }
   const bool exists = stat(target.c_str(), &st) == 0;
+  // Named as the caller knows it: a link named like a file with passwords
+  // leads to one.
+  const int mode = FileModeFor(path, create_mode);
 
   std::string temp;
-  const int fd = create_temp_beside(target, temp);
+  const int fd = create_temp_beside(target, TempCreateMode(mode, exists), temp);
   if (fd < 0) return false;
-  bool ok = true;
-  if (exists) {
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Not allowed for an ordinary user: the file gets our owner.
-    }
-    ok = fchmod(fd, st.st_mode & 07777) == 0;
-  } else if (create_mode >= 0) {
-    ok = fchmod(fd, static_cast<mode_t>(create_mode) & 07777) == 0;
+  if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Not allowed for an ordinary user: the file gets our owner.
   }
+  bool ok = GiveFinalMode(fd, mode, exists ? &st : nullptr);
   ok = ok && write_all(fd, text) && fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || rename(temp.c_str(), target.c_str()) != 0) {

@@ -70,8 +70,15 @@ class CIniSection {
   std::string m_name;
   std::vector<std::string> m_keys;
   std::vector<std::string> m_values;
+  // Appends the index of the key just added to m_first (made for all keys
+  // once the section outgrows kWalkedKeys).
+  void IndexLastKey();
+  // Sections of up to this many keys are walked by a look-up: most
+  // sections are small, and a walk allocates nothing.
+  static constexpr size_t kWalkedKeys = 8;
   // Key text -> index of its first occurrence, so that a look-up does not
-  // walk the section (reading a file key by key stays linear).
+  // walk a larger section (reading a file key by key stays linear); empty
+  // while the section is walked.
   std::unordered_map<std::string, size_t> m_first;
   // The index the last look-up found (a key is often looked up several
   // times in a row); atomic, as readers may share a section.
@@ -109,8 +116,10 @@ class CIniFile {
   void Clear();
   // Writes the whole file: a temporary file in the same folder is written,
   // synced and renamed over the old file, so the file is never left
-  // half-written. A replaced file keeps its mode (and owner where allowed);
-  // a new file gets the default mode or the one set with SetFileMode.
+  // half-written. The file gets the mode set with SetFileMode, else
+  // PRIVATE_FILE_MODE when it holds passwords (atomic_file.h), else a
+  // replaced file keeps its mode and a new one gets the default; a
+  // replaced file keeps its owner where allowed.
   // 0 on failure (nothing changed, the object stays modified), else 1; a
   // written object is no longer modified, so its destructor does not write
   // the file a second time.
@@ -121,8 +130,8 @@ class CIniFile {
   // cannot be read): writing it would change nothing.
   bool SameAsFile() const;
 
-  // Mode (e.g. 0600) for a file that Write creates; -1 (the default) means
-  // 0666 less the process umask.
+  // Mode (e.g. 0600) of the file Write writes, new or replaced; -1 (the
+  // default) leaves it to the rule above.
   void SetFileMode(int mode) { m_create_mode = mode; }
 
   // A file only read and then dropped need not collect the defaults its
@@ -203,9 +212,9 @@ class CIniFile {
 // File-system helpers.
 
 // Replaces the file at path with text as CIniFile::Write does (a temporary
-// file beside it, synced and renamed over it; the old file's mode kept, a
-// new one created with create_mode or, for -1, 0666 less the umask); false
-// when it could not, the old file then left as it was.
+// file beside it, synced and renamed over it; the mode FileModeFor(path,
+// create_mode) of atomic_file.h); false when it could not, the old file
+// then left as it was.
 bool WriteFileWhole(const std::string& path, const std::string& text, int create_mode = -1);
 
 // True when the file at path can be read and holds exactly text.

@@ -341,8 +341,8 @@ void IniClearRecord(T& record) {
 // walk(IniIo&) visits the file's tables. The reader never writes the file.
 // The writer opens the existing file first, so keys it does not know stay,
 // writes it at once (and CIniFile once more when destroyed) and returns
-// whether the file could be written. create_mode is the mode of a file that
-// does not exist yet (-1: default).
+// whether the file could be written. create_mode is the mode of the file
+// written (-1: as CIniFile::Write gives it).
 void IniReadFile(const std::string& base, const std::string& cfgdir, const char* file,
                  const EibUnitLookup& lookup, const std::function<void(IniIo&)>& walk);
 bool IniWriteFile(const std::string& base, const std::string& cfgdir, const char* file,

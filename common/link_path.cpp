@@ -1,8 +1,13 @@
 #include "link_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "descriptor.h"
 
 namespace {
 
@@ -84,4 +89,48 @@ bool TransferPathHasLink(const std::string& base, const std::string& dir, const 
     path += '/';
   }
   return false;
+}
+
+int OpenFolderBelow(const std::string& base, const std::string& relative) {
+  int fd = OpenFile(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY);
+  size_t start = 0;
+  for (size_t slash = relative.find('/'); fd >= 0 && slash != std::string::npos;
+       start = slash + 1, slash = relative.find('/', start)) {
+    const std::string part = relative.substr(start, slash - start);
+    if (part.empty() || part == ".") continue;
+    int next = -1;
+    if (part == "..") {
+      errno = EACCES;
+    } else {
+      next = OpenFileAt(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    fd = next;
+  }
+  return fd;
+}
+
+void SplitLastName(const std::string& relative, std::string& folders, std::string& name) {
+  const size_t slash = relative.rfind('/');
+  folders = slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
+  name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+}
+
+int OpenFileBelow(const std::string& base, const std::string& relative, int flags, mode_t mode) {
+  std::string folders;
+  std::string name;
+  SplitLastName(relative, folders, name);
+  if (name.empty() || name == "..") {
+    errno = EACCES;
+    return -1;
+  }
+  const int dir_fd = OpenFolderBelow(base, folders);
+  if (dir_fd < 0) return -1;
+  const int fd = OpenFileAt(dir_fd, name.c_str(), flags | O_NOFOLLOW, mode);
+  const int saved = errno;
+  ::close(dir_fd);
+  errno = saved;
+  return fd;
 }

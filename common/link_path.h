@@ -30,6 +30,19 @@ bool ParseFileHeader(const char* data, uint32_t size, std::string& dir, std::str
 // a place outside the base directory. A link in the file's own place is
 // replaced by the write, not followed.
 bool TransferPathHasLink(const std::string& base, const std::string& dir, const std::string& name);
+// Opens the folder base + relative (relative is empty or folder names each
+// ending in "/"): base as it is, every folder below it without following a
+// link, so that a link put in the way after TransferPathHasLink looked is
+// not followed either. -1 (errno set; ELOOP or ENOTDIR for a link, EACCES
+// for "..") when one cannot be opened so. Close the descriptor.
+int OpenFolderBelow(const std::string& base, const std::string& relative);
+// Opens the file base + relative with flags (and mode when it is made),
+// its folders as OpenFolderBelow opens them, the file itself not followed
+// when it is a link (-1, ELOOP).
+int OpenFileBelow(const std::string& base, const std::string& relative, int flags, mode_t mode = 0);
+// Splits relative ("a/b/c") into its folders ("a/b/") and its last name ("c").
+void SplitLastName(const std::string& relative, std::string& folders, std::string& name);
+
 // A name from the link for a log line: at most max bytes, control
 // characters shown as "?".
 std::string PrintableName(const char* text, size_t max);

@@ -568,16 +568,12 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& s
       if (!hand_on(conn, h.id, 0, nullptr)) return;
       continue;
     }
-    char* buf = static_cast<char*>(malloc(h.size));
+    bool ended = false;
+    char* buf = read_payload(src, h.size, ended);
     if (!buf) {
       write_log("CNetwork_Svr:: message lost\n");
-      if (!src.discard(h.size)) return;
+      if (ended) return;
       continue;
-    }
-    if (src.read_full(buf, h.size) != static_cast<long>(h.size)) {
-      write_log("CNetwork_Svr:: message lost\n");
-      free(buf);
-      return;
     }
     if (h.id == MSG_NETVAR && h.size == sizeof(_eib_telegram) && m_log_network_in.load()) {
       _eib_telegram tel;
@@ -586,6 +582,32 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& s
     }
     if (!hand_on(conn, h.id, h.size, buf)) return;
   }
+}
+
+char* CNetwork_Svr::read_payload(link_io::CByteSource& src, uint32_t size, bool& ended) {
+  // The buffer grows with the bytes that arrive: a header alone never
+  // makes the server hold the whole size it names.
+  constexpr size_t kFirstPiece = 64 * 1024;
+  char* buf = nullptr;
+  size_t have = 0;
+  while (have < size) {
+    const size_t want = std::min<size_t>(size, have == 0 ? kFirstPiece : 2 * have);
+    char* grown = static_cast<char*>(realloc(buf, want));
+    if (grown == nullptr) {
+      free(buf);
+      // Read past the rest, so that it is never taken for headers.
+      ended = src.discard(size - have) != 1;
+      return nullptr;
+    }
+    buf = grown;
+    if (src.read_full(buf + have, want - have) != static_cast<long>(want - have)) {
+      free(buf);
+      ended = true;
+      return nullptr;
+    }
+    have = want;
+  }
+  return buf;
 }
 
 bool CNetwork_Svr::serve_logon(const ConnPtr& conn, link_io::CByteSource& src, uint32_t size) {

@@ -169,6 +169,9 @@ class CNetwork_Svr {
   void run_connection(const ConnPtr& conn, link_io::CByteSource& src,
                       const std::function<void()>& before_close);
   void serve_connection(const ConnPtr& conn, link_io::CByteSource& src);
+  // The size bytes of a payload in a malloc'd buffer (the caller's); nullptr
+  // when memory ran out (the payload then read past) or src ended (ended).
+  char* read_payload(link_io::CByteSource& src, uint32_t size, bool& ended);
   bool payload_allowed(const ConnPtr& conn, uint32_t size) const;
   // The 108 of a connection: waits while its address (or, for an address
   // not known for a right logon, the budget all such share) must wait,

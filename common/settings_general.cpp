@@ -14,9 +14,6 @@ namespace {
 const char* const kNetwork = "Network";
 const char* const kLogging = "Logging";
 const char* const kGlobal = "Global";
-
-// Files holding passwords are created readable by the owner only.
-constexpr int kSecretFileMode = 0600;
 constexpr double kNoMax = INT32_MAX;
 
 #define NET(m) INI_AT(_network_config, m)
@@ -156,7 +153,6 @@ void WalkUsers(IniIo& io, _users_config& users) {
 
 void CConfig::ReadNetwork() {
   CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_NETWORK));
-  ini.SetFileMode(kSecretFileMode);
   const NetworkTable table(*this);
   IniIo::Reader(ini, nullptr).Fields(kNetwork, &m_network_config, table.fields);
   if (ini.GetInt(kNetwork, "Update_Ok", 0) == 0) {
@@ -171,7 +167,6 @@ void CConfig::ReadNetwork() {
 
 bool CConfig::WriteNetwork() {
   CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_NETWORK));
-  ini.SetFileMode(kSecretFileMode);
   const NetworkTable table(*this);
   IniIo::Writer(ini).Fields(kNetwork, &m_network_config, table.fields);
   return ini.Write() == 1;
@@ -185,7 +180,6 @@ void CConfig::ReadUsers() {
 
 bool CConfig::WriteUsers() {
   CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_USERS));
-  ini.SetFileMode(kSecretFileMode);
   IniIo io = IniIo::Writer(ini);
   WalkUsers(io, m_users_config);
   return ini.Write() == 1;

@@ -166,9 +166,8 @@ void MailDefaults(_mail_config& cfg) {
 
 bool WriteMail(const std::string& base, const std::string& cfgdir, const _mail_config& cfg,
                const _mail_entry (&entries)[MAIL_ENTRY_COUNT]) {
-  return IniWriteFile(
-      base, cfgdir, SettingsFileName(SETTINGS_FILE_MAIL),
-      [&](IniIo& io) { WalkMail(io, cfg, entries); }, 0600);
+  return IniWriteFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_MAIL),
+                      [&](IniIo& io) { WalkMail(io, cfg, entries); });
 }
 
 void ReadLogicRemote(const std::string& base, const std::string& cfgdir,

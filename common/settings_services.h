@@ -110,7 +110,8 @@ struct _aw_sim_config {
 void ReadLogging(const std::string& base, const std::string& cfgdir, _logging_config& cfg);
 bool WriteLogging(const std::string& base, const std::string& cfgdir, const _logging_config& cfg);
 
-// The mail file holds the relay password: a new file is created with mode 0600.
+// The mail file holds the relay password: it is written with mode 0600
+// (HoldsSecrets, atomic_file.h).
 void ReadMail(const std::string& base, const std::string& cfgdir, _mail_config& cfg,
               _mail_entry (&entries)[MAIL_ENTRY_COUNT], const EibUnitLookup& lookup);
 // The relay settings a missing quarzel_mail.ini gives.

@@ -41,6 +41,16 @@ void PutField(char* field, size_t size, const char* text) {
   memcpy(field, text, strnlen(text, size - 1));
 }
 
+// TransferPathHasLink; a path with a link on its way is logged with what
+// (e.g. "file refused") and the name.
+bool RefuseLinkOnWay(const std::string& base, const std::string& dir, const std::string& name,
+                     const char* what) {
+  if (!TransferPathHasLink(base, dir, name)) return false;
+  write_log("CNetwork_Svr::Msg - %s, a folder on its way is a link: %s%s\n", what, dir.c_str(),
+            name.c_str());
+  return true;
+}
+
 // ParseFileHeader; a refused header is logged.
 bool AcceptFileHeader(const char* data, uint32_t size, std::string& dir, std::string& name) {
   if (ParseFileHeader(data, size, dir, name)) return true;
@@ -78,8 +88,11 @@ int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* dire
     SendNotAvailable(server, directory, name, conn);
     return 0;
   }
-  const std::string path = base_dir + directory + name;
-  FILE* f = OpenStream(path.c_str(), "rb");
+  // Not through a link: neither a folder on the way nor the file itself
+  // (a FIFO does not block the open either).
+  const int fd = OpenFileBelow(base_dir, std::string(directory) + name, O_RDONLY | O_NONBLOCK);
+  FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (f == nullptr && fd >= 0) ::close(fd);
   struct stat st;
   if (f != nullptr && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
     fclose(f);
@@ -212,9 +225,7 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
     m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
     return;
   }
-  if (TransferPathHasLink(BaseDir(), dir, name)) {
-    write_log("CNetwork_Svr::Msg - file refused, a folder on its way is a link: %s%s\n",
-              dir.c_str(), name.c_str());
+  if (RefuseLinkOnWay(BaseDir(), dir, name, "file refused")) {
     m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
     return;
   }
@@ -222,9 +233,17 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
   write_log("got remote file: %s\n", name.c_str());
   if (m_hooks.set_watch_countdown) m_hooks.set_watch_countdown(4);
 
-  const std::string path = BaseDir() + dir + name;
-  CreateDirectories(path, true);
-  const WriteResult rc = WriteFileAtomic(path, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE);
+  CreateDirectories(BaseDir() + dir + name, true);
+  // Written into the folder opened without following a link, so that a
+  // link put in the way since the look above is not followed.
+  std::string folders;
+  std::string last;
+  SplitLastName(name, folders, last);
+  const int dir_fd = OpenFolderBelow(BaseDir(), dir + folders);
+  const WriteResult rc = dir_fd < 0 ? WriteResult::OpenFailed
+                                    : WriteFileAtomicIn(dir_fd, last, data + FILE_HEADER_SIZE,
+                                                        size - FILE_HEADER_SIZE);
+  if (dir_fd >= 0) ::close(dir_fd);
   if (rc == WriteResult::Ok) {
     SendFile(dir.c_str(), name.c_str(), conn, true);
   } else if (rc == WriteResult::OpenFailed) {
@@ -252,6 +271,10 @@ void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
     SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn);
     return;
   }
+  if (RefuseLinkOnWay(BaseDir(), dir, name, "file refused")) {
+    SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn);
+    return;
+  }
   SendFile(dir.c_str(), name.c_str(), conn, false);
 }
 
@@ -269,6 +292,11 @@ void CFileServices::ConfigSelect(uint32_t size, const char* data, int conn) {
     return;
   }
   if (!FileExists(BaseDir() + name)) {
+    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    return;
+  }
+  // Logs, counters and state files would be written through it.
+  if (RefuseLinkOnWay(BaseDir(), name, "", "configuration refused")) {
     m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
     return;
   }
@@ -401,7 +429,17 @@ void CFileServices::FileRemove(uint32_t size, const char* data) {
               PrintableName(name.c_str(), name.size()).c_str());
     return;
   }
-  unlink((ConfigDir() + name).c_str());
+  const std::string config = m_config.PathConfig;
+  if (RefuseLinkOnWay(BaseDir(), config, name, "remove refused")) return;
+  // Removed from the folder opened without following a link, so that a
+  // link put in its place since the look above is not followed.
+  std::string folders;
+  std::string last;
+  SplitLastName(name, folders, last);
+  const int dir_fd = OpenFolderBelow(BaseDir(), config + folders);
+  if (dir_fd < 0) return;
+  unlinkat(dir_fd, last.c_str(), 0);
+  ::close(dir_fd);
 }
 
 void CFileServices::LogFilesGet(int conn) {

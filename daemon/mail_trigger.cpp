@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "atomic_file.h"
 #include "descriptor.h"
 #include "ini_file.h"
 #include "log.h"
@@ -18,9 +19,9 @@ namespace {
 constexpr const char* kConfName = "ssmtp.conf";
 constexpr const char* kTextName = "mailtext.txt";
 
-// Writes text into a new file of mode 0600; false (logged) on failure.
+// Writes text into a new file of mode PRIVATE_FILE_MODE; false (logged) on failure.
 bool WritePrivateFile(const std::string& path, const std::string& text) {
-  const int fd = OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const int fd = OpenFile(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, PRIVATE_FILE_MODE);
   bool ok = fd >= 0;
   if (ok) {
     ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -33,7 +33,7 @@
 
 namespace {
 
-const char kServersFile[] = "quarzel_servers.ini";
+const char* const kServersFile = SERVER_LIST_FILE;
 constexpr int CLEAR_HISTORY = 1000;
 
 void RefreshEditor() {

@@ -388,18 +388,26 @@ TEST_F(IniFileTest, WriteReplacesAtomicallyAndKeepsMode) {
   ASSERT_EQ(chmod((dir_ + "m.ini").c_str(), 0640), 0);
   {
     CIniFile ini(dir_ + "m.ini");
-    ini.SetFileMode(0600);  // only for files that Write creates
     ini.PutInt("S", "a", 2);
   }
   EXPECT_EQ(ReadFile("m.ini"), "[S]\na=2\n\n");
   EXPECT_EQ(ModeOf("m.ini"), 0640u);
 
+  // A mode set is the file's, new or replaced.
+  WriteFile("secret.ini", "[U]\n");
+  ASSERT_EQ(chmod((dir_ + "secret.ini").c_str(), 0644), 0);
   {
     CIniFile ini(dir_, "", "secret.ini");
     ini.SetFileMode(0600);
     ini.PutString("U", "Password", "pw");
   }
   EXPECT_EQ(ModeOf("secret.ini"), 0600u);
+  {
+    CIniFile ini(dir_, "", "new_secret.ini");
+    ini.SetFileMode(0600);
+    ini.PutString("U", "Password", "pw");
+  }
+  EXPECT_EQ(ModeOf("new_secret.ini"), 0600u);
 
   // Written through a symbolic link, which stays a link.
   ASSERT_EQ(symlink("m.ini", (dir_ + "link.ini").c_str()), 0);
@@ -411,7 +419,8 @@ TEST_F(IniFileTest, WriteReplacesAtomicallyAndKeepsMode) {
   ASSERT_EQ(lstat((dir_ + "link.ini").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadFile("m.ini"), "[S]\na=3\n\n");
-  EXPECT_EQ(AllEntries(), (std::vector<std::string>{"link.ini", "m.ini", "secret.ini"}));
+  EXPECT_EQ(AllEntries(),
+            (std::vector<std::string>{"link.ini", "m.ini", "new_secret.ini", "secret.ini"}));
 
   // A folder that does not exist: failure, nothing left behind.
   CIniFile bad(dir_ + "nodir/b.ini");
@@ -539,3 +548,23 @@ TEST_F(IniFileTest, DiskSpace) {
 }
 
 }  // namespace
+
+// A look-up finds the first equal key whatever the size of the section:
+// small sections are walked, larger ones indexed from the key that makes
+// them larger on, also for keys added after the file was read.
+TEST_F(IniFileTest, LookUpsFindTheFirstEqualKeyAtEverySize) {
+  for (int keys : {1, 7, 8, 9, 10, 40}) {
+    std::string text = "[S]\n";
+    for (int k = 0; k < keys; ++k) text += "k" + std::to_string(k) + "=first\n";
+    for (int k = 0; k < keys; ++k) text += "k" + std::to_string(k) + "=second\n";
+    WriteFile("s.ini", text);
+    CIniFile ini(dir_ + "s.ini");
+    for (int k = 0; k < keys; ++k)
+      EXPECT_EQ(ini.GetString("S", "k" + std::to_string(k), "none"), "first") << keys << " " << k;
+    EXPECT_EQ(ini.GetString("S", "missing", "def"), "def") << keys;
+    EXPECT_EQ(ini.GetString("S", "missing", "other"), "def") << keys << ": inserted once";
+    ini.PutString("S", "k0", "put");
+    EXPECT_EQ(ini.GetString("S", "k0", "none"), "put") << keys;
+    EXPECT_EQ(ini.GetSection(0)->GetKeyCount(), 2 * keys + 1) << keys;
+  }
+}

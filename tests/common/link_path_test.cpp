@@ -1,11 +1,18 @@
 // Names of files that travel over the message link.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "link_path.h"
+#include "settings_test_dir.h"
+
+namespace fs = std::filesystem;
 
 TEST(LinkPath, DirectoryAndFileNameRules) {
   struct {
@@ -67,4 +74,53 @@ TEST(LinkPath, FileHeaderFieldsMustBeTerminatedInsideTheirField) {
   memset(long_dir.data(), 'a', 63);
   long_dir[63] = '/';  // 64 characters, no terminator
   EXPECT_FALSE(ParseFileHeader(long_dir.data(), static_cast<uint32_t>(long_dir.size()), dir, name));
+}
+
+// The folders below the base and the file itself are opened without
+// following a link, also one that a check before did not see; the base
+// itself may be one.
+TEST(LinkPath, OpenBelowFollowsNoLink) {
+  SettingsTestDir tmp;
+  const std::string base = tmp.path + "base/";
+  const std::string outside = tmp.path + "outside/";
+  fs::create_directories(base + "cfg/controls");
+  fs::create_directories(outside);
+  std::ofstream(base + "cfg/controls/a.png") << "A";
+  std::ofstream(outside + "x") << "geheim";
+  fs::create_directory_symlink(outside, base + "cfg/linked");
+  fs::create_directory_symlink(outside, base + "cfg_linked");
+  fs::create_symlink(outside + "x", base + "cfg/x");
+  fs::create_directory_symlink(base, tmp.path + "base_link");
+
+  const struct {
+    std::string base;
+    const char* relative;
+    bool opens;
+  } cases[] = {
+      {base, "cfg/controls/a.png", true},
+      {tmp.path + "base_link/", "cfg/controls/a.png", true},
+      {base, "cfg/linked/x", false},
+      {base, "cfg_linked/x", false},
+      {base, "cfg/x", false},
+      {base, "cfg/../../outside/x", false},
+      {base, "cfg/controls/", false},
+  };
+  for (const auto& c : cases) {
+    const int fd = OpenFileBelow(c.base, c.relative, O_RDONLY);
+    EXPECT_EQ(fd >= 0, c.opens) << c.relative;
+    if (fd >= 0) close(fd);
+  }
+  for (const char* folder : {"cfg/linked/", "cfg_linked/", "cfg/../"}) {
+    EXPECT_LT(OpenFolderBelow(base, folder), 0) << folder;
+  }
+  const int dir_fd = OpenFolderBelow(base, "cfg/controls/");
+  ASSERT_GE(dir_fd, 0);
+  close(dir_fd);
+
+  std::string folders;
+  std::string name;
+  SplitLastName("controls/a.png", folders, name);
+  EXPECT_EQ(folders + "|" + name, "controls/|a.png");
+  SplitLastName("a.png", folders, name);
+  EXPECT_EQ(folders + "|" + name, "|a.png");
 }

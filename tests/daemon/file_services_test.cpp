@@ -19,6 +19,7 @@
 #include "file_services.h"
 #include "log_record.h"
 #include "network_svr.h"
+#include "settings_services.h"
 #include "system_command.h"
 
 using namespace nettest;
@@ -241,6 +242,84 @@ TEST_F(DaemonFileTransfer, FilesAreNotWrittenThroughLinks) {
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_FALSE(fs::exists(cfg + "quarzel_dlg_4.ini"));
   EXPECT_TRUE(Quiet(b));
+}
+
+// Remove, fetch and select do not follow a link placed in the
+// configuration either: nothing outside is deleted or sent, and a
+// configuration that is a link is not taken.
+TEST_F(DaemonFileTransfer, RemoveFetchAndSelectDoNotFollowLinks) {
+  const std::string outside = tmp.path + "outside/";
+  fs::create_directories(outside);
+  std::ofstream(outside + "x") << "geheim";
+  std::ofstream(outside + "quarzel_eibd.ini") << "[EIBAddr]\n";
+  fs::create_directory_symlink(outside, cfg + "controls");
+  fs::create_symlink(outside + "x", cfg + "quarzel_mail.ini");
+  fs::create_directory_symlink(outside, base + "config_linked");
+
+  ASSERT_TRUE(Send(MSG_FILE_REMOVE, std::string("controls/x"), a));
+  EXPECT_EQ(log.count("remove refused, a folder on its way is a link: config_default/controls/x"),
+            1)
+      << log.text();
+  ASSERT_TRUE(Send(MSG_FILE, FileHeader("config_default/", "controls/x"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_NOT_AVAILABLE);
+  EXPECT_EQ(log.count("file refused, a folder on its way is a link: config_default/controls/x"), 1)
+      << log.text();
+  // The file itself a link: not sent, and removing it takes the link only.
+  ASSERT_TRUE(Send(MSG_FILE, FileHeader("config_default/", "quarzel_mail.ini"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_NOT_AVAILABLE);
+  ASSERT_TRUE(Send(MSG_CONFIG_FILES_GET, std::vector<char>(), a));
+  for (LinkMessage m = Next(a); m.id != MSG_CONFIG_FILES_DONE; m = Next(a)) {
+    ASSERT_NE(m.id, -1);
+    EXPECT_EQ(m.text().find("geheim"), std::string::npos);
+  }
+  ASSERT_TRUE(Send(MSG_FILE_REMOVE, std::string("quarzel_mail.ini"), a));
+  EXPECT_FALSE(fs::is_symlink(cfg + "quarzel_mail.ini"));
+  EXPECT_EQ(Read(outside + "x"), "geheim");
+  EXPECT_TRUE(fs::exists(outside + "quarzel_eibd.ini"));
+
+  ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string("config_linked/"), a));
+  EXPECT_EQ(Next(a).id, MSG_CONFIG_SELECT_ERROR);
+  EXPECT_EQ(log.count("configuration refused, a folder on its way is a link: config_linked/"), 1)
+      << log.text();
+  EXPECT_STREQ(config.PathConfig, "config_default/");
+  EXPECT_EQ(init_calls, 0);
+  EXPECT_TRUE(Quiet(a));
+  EXPECT_TRUE(Quiet(b));
+}
+
+// The network settings (server passwords) and the mail settings (relay
+// password) a panel stores are its owner's alone on both sides, whatever
+// the umask, also when a file stored before was readable by all.
+TEST_F(DaemonFileTransfer, StoredPasswordFilesAreTheOwnersAlone) {
+  const ScopedUmask mask(022);
+  const std::string panel_base = tmp.path + "panel/";
+  fs::create_directories(panel_base + "config_default");
+  CConfig panel;
+  CopyText(panel.BaseDir, sizeof(panel.BaseDir), panel_base.c_str());
+  panel.SetPathConfig("config_default/");
+  std::ofstream(cfg + "quarzel_mail.ini") << "[Global]\n";  // an old file, 0644
+  ASSERT_EQ(FileModeOf(cfg + "quarzel_mail.ini"), 0644u);
+
+  for (int round = 0; round < 2; ++round) {
+    CopyText(panel.m_network_config.PasswordServer, sizeof(panel.m_network_config.PasswordServer),
+             round == 0 ? "erstes" : "zweites");
+    ASSERT_TRUE(panel.WriteNetwork());
+    ASSERT_TRUE(
+        WriteMail(panel.BaseDir, panel.PathConfig, panel.m_mail_config, panel.m_mail_entries));
+    for (const char* name : {"quarzel_network.ini", "quarzel_mail.ini"}) {
+      const std::string local = panel_base + "config_default/" + name;
+      EXPECT_EQ(FileModeOf(local), 0600u) << name << " round " << round;
+      ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", name, Read(local)), a));
+      EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+      EXPECT_EQ(Next(b).id, MSG_FILE);
+      EXPECT_EQ(Read(cfg + name), Read(local));
+      EXPECT_EQ(FileModeOf(cfg + name), 0600u) << name << " round " << round;
+    }
+  }
+  // A file without passwords keeps the usual mode.
+  ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", "quarzel_eibd.ini", "[E]\n"), a));
+  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(FileModeOf(cfg + "quarzel_eibd.ini"), 0644u);
 }
 
 TEST_F(DaemonFileTransfer, FailedWriteIsLoggedAndStillAcknowledged) {

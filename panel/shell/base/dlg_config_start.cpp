@@ -18,22 +18,22 @@
 #include "prompt.h"
 #include "shell_globals.h"
 
-const char* const kServersFile = "quarzel_servers.ini";
+const char* const kServersFile = SERVER_LIST_FILE;
 
 namespace {
 
 constexpr int kHistorySize = 10;
-constexpr int kServersFileMode = 0600;  // holds the daemon passwords
 const char* const kSectionServers = "IpAdressServer_Remote";
 const char* const kSectionLoadCfg = "Load_Cfg";
 
 std::string Latin1(const QString& text) { return text.toLatin1().toStdString(); }
 QString FromLatin1(const std::string& text) { return QString::fromLatin1(text.c_str()); }
 
-// The server list file, opened afresh for every use; created with mode 0600.
+// The server list file, opened afresh for every use; private to its owner
+// (HoldsSecrets).
 class ServersFile {
  public:
-  ServersFile() : m_ini(g_config.BaseDir, "", kServersFile) { m_ini.SetFileMode(kServersFileMode); }
+  ServersFile() : m_ini(g_config.BaseDir, "", kServersFile) {}
   CIniFile& ini() { return m_ini; }
 
  private:
