@@ -89,6 +89,13 @@ struct _eib_telegram {
     len = GetEisLength(eis_type);
     EncodeEisValue(value, eis_type, data);
   }
+  // The same with the value's 14 data bytes as they are stored (a data
+  // point's Value): a value goes out exactly as it was read or written.
+  void init_data(uint8_t command, const uint8_t* group, const uint8_t* source, uint8_t eis_type,
+                 const uint8_t* bytes) {
+    init(command, group, source, eis_type, 0.0);
+    memcpy(data, bytes, EIS_DATA_SIZE);
+  }
 };
 #pragma pack(pop)
 

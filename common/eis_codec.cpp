@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "log.h"
+#include "number_text.h"
 
 namespace {
 
@@ -56,6 +58,26 @@ void put_float16(double value, uint8_t* data) {
 }
 
 uint8_t switch_byte(double value) { return value != 0 ? 1 : 0; }
+
+// The 4-byte counter is signed: the fraction is dropped toward zero, values
+// beyond the 32-bit range give its nearest end, a NaN gives 0.
+int32_t counter32(double value) {
+  if (std::isnan(value)) return 0;
+  const double t = std::trunc(value);
+  if (t <= -2147483648.0) return INT32_MIN;
+  if (t >= 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(t);
+}
+
+// The value of a 2-byte float with every step it carries (hundredths).
+double float16_value(const uint8_t* data) { return DecodeFloat16Raw(data) / 100.0; }
+
+// The number a 14-byte text holds ("%.1f" as the encoder writes it); 0 for
+// a text that starts with no number.
+double text_value(const uint8_t* data) {
+  const size_t n = strnlen(reinterpret_cast<const char*>(data), EIS_DATA_SIZE);
+  return text_to_double(std::string_view(reinterpret_cast<const char*>(data), n));
+}
 
 }  // namespace
 
@@ -185,7 +207,7 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
       break;
     }
     case EIS_COUNTER32:
-      WriteUInt32BE(EisToUnsigned(value), data);
+      WriteUInt32BE(static_cast<uint32_t>(counter32(value)), data);
       break;
     case EIS_TEXT: {
       char text[EIS_DATA_SIZE + 1];
@@ -205,21 +227,25 @@ double DecodeEisValue(uint8_t eis, uint8_t* data) {
       data[0] = data[0] != 0 ? 1 : 0;
       return data[0];
     case EIS_TIME:
-    case EIS_DATE:
-    case EIS_TEXT:
+      return static_cast<double>(static_cast<uint32_t>(data[0]) << 16 |
+                                 static_cast<uint32_t>(data[1]) << 8 | data[2]);
+    case EIS_DATE:  // the encoder writes no value
       return 0;
+    case EIS_TEXT:
+      return text_value(data);
     case EIS_FLOAT2:
-      return DecodeFloat16(data);
+    case EIS_ACCESS:
+      return float16_value(data);
     case EIS_PERCENT:
       return std::floor(data[0] / kPercentFactor);
     case EIS_FLOAT4:
       return ReadFloat32BE(data);
     case EIS_COUNTER16:
-      return ReadInt16BE(data);
+      return static_cast<uint32_t>(data[0]) << 8 | data[1];
     case EIS_COUNTER32:
       return static_cast<int32_t>(ReadUInt32BE(data));
-    default:  // EIS_NONE, EIS_DIMMER, EIS_DRIVE, EIS_PRIORITY, EIS_ACCESS,
-              // EIS_CHAR, EIS_COUNTER8 and undefined types
+    default:  // EIS_NONE, EIS_DIMMER, EIS_DRIVE, EIS_PRIORITY, EIS_CHAR,
+              // EIS_COUNTER8 and undefined types
       return data[0];
   }
 }

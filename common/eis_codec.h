@@ -39,8 +39,14 @@ uint8_t GetEisLength(uint8_t eis);
 // Zeroes all 14 data bytes, then writes the bytes of value under the type.
 void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
 
-// The value of the data bytes under the type. For type 1 the first byte is
-// normalised to 0 or 1 in place.
+// The value of the data bytes under the type: what EncodeEisValue wrote
+// comes back as the value encoded (within the type's steps), so a value
+// decoded and encoded again keeps its bytes. The 2-byte floats (types 5 and
+// 12) keep every hundredth they carry, the 2-byte counter is unsigned, the
+// 4-byte counter signed, the time the 3-byte number, the text the number
+// it spells. Types without an encoding of their own (0 and above 15: bytes
+// of an unknown data point as the bus carried them) give the first byte.
+// For type 1 the first byte is normalised to 0 or 1 in place.
 double DecodeEisValue(uint8_t eis, uint8_t* data);
 
 // Whether a decoded value equals a configured one: a 4-byte float data

@@ -1,6 +1,8 @@
 #include "devices/bacnet.h"
 
+#include <cmath>
 #include <cstring>
+#include <set>
 
 #include "clock.h"
 #include "daemon.h"
@@ -33,17 +35,23 @@ bool CQuarzel_BACNET::open_device() {
   std::lock_guard<std::mutex> lock(m_state);
   *m_cfg = m_config.m_bacnet_config;
   memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
+  m_devices_changed = true;
   return true;
 }
 
-void CQuarzel_BACNET::publish(const _eib_unit& unit, double value) {
+void CQuarzel_BACNET::thread_leaving() {
+  m_client.flush_log();
+  m_log_limit.flush_all();
+}
+
+void CQuarzel_BACNET::publish(const _eib_unit& unit) {
   uint8_t own[3];
   {
     std::lock_guard<std::mutex> lock(m_state);
     memcpy(own, m_own_addr, sizeof(own));
   }
   _eib_telegram tel;
-  tel.init(CMD_WRITE, unit.Addr_Write, own, unit.Eis_Typ, value);
+  tel.init_data(CMD_WRITE, unit.Addr_Write, own, unit.Eis_Typ, unit.Value);
   m_out.send_netvar(tel, descriptor().channel);
 }
 
@@ -73,10 +81,21 @@ void CQuarzel_BACNET::turn() {
   {
     std::lock_guard<std::mutex> lock(m_state);
     m_client.set_debug(m_cfg->Debug != 0);
+    if (m_devices_changed) {
+      // The devices of the entries always have a place in the address cache.
+      std::set<uint32_t> devices;
+      for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
+        if (m_cfg->Device_Address[i] > 0)
+          devices.insert(static_cast<uint32_t>(m_cfg->Device_Address[i]));
+      }
+      m_client.set_configured_devices(std::move(devices));
+      m_devices_changed = false;
+    }
   }
   // Between requests: the BBMD registration, Who-Is and reads of the own
   // device object.
   m_client.poll();
+  m_log_limit.flush(GetClock().monotonic_ms());
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;
@@ -116,7 +135,7 @@ void CQuarzel_BACNET::republish_all() {
         due.push_back(u);
     }
   }
-  for (const _eib_unit& u : due) publish(u, u.get_value());
+  for (const _eib_unit& u : due) publish(u);
 }
 
 void CQuarzel_BACNET::work(const _eib_telegram& tel) {
@@ -160,10 +179,21 @@ void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,
       write_log("%s\r\n", text.c_str());
     }
     _eib_unit& u = m_cfg->Unit[m_pending_entry];
-    const double before = u.get_value();
+    // A value that is no number is no reading: the data point keeps its
+    // value.
+    if (std::isnan(number)) {
+      m_log_limit.log("no number", GetClock().monotonic_ms(),
+                      "BACnet: value of %s (device %d) is no number\n", u.Name,
+                      m_cfg->Device_Address[m_pending_entry]);
+      return;
+    }
+    // Changed is what the data point carries: the value in its type's bytes.
+    uint8_t before[EIS_DATA_SIZE];
+    memcpy(before, u.Value, sizeof(before));
     u.set_value(number);
-    changed = number != before && u.Eis_Typ != EIS_NONE && u.has_write_addr();
+    changed =
+        memcmp(before, u.Value, sizeof(before)) != 0 && u.Eis_Typ != EIS_NONE && u.has_write_addr();
     unit = u;
   }
-  if (changed) publish(unit, number);
+  if (changed) publish(unit);
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "config.h"
+#include "log_limit.h"
 #include "devices/bacnet_client.h"
 #include "part_frame.h"
 
@@ -34,6 +35,7 @@ class CQuarzel_BACNET : public CDaemonPart {
   bool open_device() override;
   void turn() override;
   void work(const _eib_telegram& tel) override;
+  void thread_leaving() override;
 
  private:
   struct EntryRequest {
@@ -42,7 +44,8 @@ class CQuarzel_BACNET : public CDaemonPart {
   // The link settings of this start: the file's Port where it names the port.
   BacnetLinkSettings link_settings() const;
   void on_read_answer(const bacnet::PropertyRef& ref, const std::vector<bacnet::Value>& values);
-  void publish(const _eib_unit& unit, double value);
+  // A write telegram of the data point's value as it is stored.
+  void publish(const _eib_unit& unit);
   void read_due_entries();
   void republish_all();
 
@@ -55,6 +58,8 @@ class CQuarzel_BACNET : public CDaemonPart {
   mutable std::mutex m_state;
   std::unique_ptr<_bacnet_config> m_cfg;
   uint8_t m_own_addr[3] = {};
+  // The settings changed: the client learns the devices of the entries anew.
+  bool m_devices_changed = true;
 
   // Part thread only.
   CBacnetClient m_client;
@@ -62,4 +67,6 @@ class CQuarzel_BACNET : public CDaemonPart {
   time_t m_last_second = 0;
   int m_seconds = 0;
   std::atomic<uint16_t> m_port{0};
+  // Lines a device can cause at every read.
+  CLogLimit m_log_limit;
 };

@@ -208,6 +208,7 @@ bool CBacnetClient::open(const BacnetLinkSettings& settings) {
 void CBacnetClient::close() {
   if (m_sock >= 0) ::close(m_sock);
   m_sock = -1;
+  m_log_limit.flush_all();
 }
 
 uint16_t CBacnetClient::local_port() const {
@@ -289,6 +290,7 @@ void CBacnetClient::on_bvlc_result(uint16_t code, const uint8_t from_mac[6]) {
 void CBacnetClient::poll() {
   for (int i = 0; i < 64 && receive_once(0); i++) {
   }
+  m_log_limit.flush(GetClock().monotonic_ms());
 }
 
 bool CBacnetClient::receive_once(int timeout_ms) {
@@ -462,13 +464,15 @@ void CBacnetClient::handle(const uint8_t* data, size_t len, const uint8_t from_m
     on_bvlc_result(result, from_mac);
     return;
   }
+  const int64_t now_ms = GetClock().monotonic_ms();
   if (!ParsePacket(data, len, from_mac, p)) {
-    write_log("BACnet: malformed datagram of %u bytes dropped\n", static_cast<unsigned>(len));
+    m_log_limit.log("BACnet: malformed datagram", now_ms,
+                    "BACnet: malformed datagram of %u bytes dropped\n", static_cast<unsigned>(len));
     return;
   }
   if (p.network_message) return;
   if (!ParseApdu(p.apdu, p.apdu_len, h)) {
-    write_log("BACnet: malformed APDU dropped\n");
+    m_log_limit.log("BACnet: malformed APDU", now_ms, "BACnet: malformed APDU dropped\n");
     return;
   }
   switch (h.type) {
@@ -534,30 +538,59 @@ void CBacnetClient::serve_read_property(const Packet& p, const ApduHeader& h) {
 void CBacnetClient::on_i_am(const Packet& p, const ApduHeader& h) {
   IAm iam;
   if (!DecodeIAm(h.data, h.len, iam)) {
-    write_log("BACnet: malformed I-Am dropped\n");
+    m_log_limit.log("BACnet: malformed I-Am", GetClock().monotonic_ms(),
+                    "BACnet: malformed I-Am dropped\n");
     return;
   }
-  bool known = false;
-  bool changed = false;
+  const bool configured = m_configured.count(iam.instance) != 0;
   for (Binding& e : m_cache) {
-    if (e.instance == iam.instance) {
-      changed = changed || e.addr != p.src || e.max_apdu != iam.max_apdu;
-      e.addr = p.src;
-      e.max_apdu = iam.max_apdu;
-      known = true;
+    if (e.instance != iam.instance) continue;
+    // Every device of a site answers each Who-Is that some workstation
+    // sends: a binding is logged when it is new or moved, not at every I-Am.
+    const bool moved = e.addr != p.src || e.max_apdu != iam.max_apdu;
+    e.addr = p.src;
+    e.max_apdu = iam.max_apdu;
+    if (moved) log_binding(e, configured);
+    return;
+  }
+  // A full cache keeps its devices; only a device the part reads or writes
+  // takes the place of another.
+  if (m_cache.size() >= kMaxCacheEntries && (!configured || !make_room())) {
+    m_log_limit.log("BACnet: address cache full", GetClock().monotonic_ms(),
+                    "BACnet: address cache full, device %u not kept\n", iam.instance);
+    return;
+  }
+  Binding b;
+  b.instance = iam.instance;
+  b.max_apdu = iam.max_apdu;
+  b.addr = p.src;
+  m_cache.push_back(b);
+  log_binding(b, configured);
+}
+
+bool CBacnetClient::make_room() {
+  for (auto e = m_cache.begin(); e != m_cache.end(); ++e) {
+    if (m_configured.count(e->instance) == 0) {
+      m_cache.erase(e);
+      return true;
     }
   }
-  if (!known && m_cache.size() < kMaxCacheEntries) {
-    Binding b;
-    b.instance = iam.instance;
-    b.max_apdu = iam.max_apdu;
-    b.addr = p.src;
-    m_cache.push_back(b);
-    changed = true;
+  return false;
+}
+
+void CBacnetClient::log_binding(const Binding& b, bool configured) {
+  std::string where;
+  char x[8];
+  for (uint8_t i = 0; i < b.addr.mac_len; i++) {
+    snprintf_c(x, sizeof(x), i == 0 ? "%02X" : ":%02X", b.addr.mac[i]);
+    where += x;
   }
-  // Every device of a site answers each Who-Is that some workstation sends:
-  // the table is logged when it changed, not at every I-Am.
-  if (changed) log_cache();
+  // The devices of the entries have a kind of their own, so that a flood of
+  // other devices hides none of them.
+  m_log_limit.log(configured ? "BACnet: configured device bound" : "BACnet: device bound",
+                  GetClock().monotonic_ms(), "BACnet: device %u at %s, net %u (%u known)\n",
+                  b.instance, where.c_str(), static_cast<unsigned>(b.addr.net),
+                  static_cast<unsigned>(m_cache.size()));
 }
 
 void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {
@@ -573,7 +606,8 @@ void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {
       if (DecodeReadPropertyAck(h.data, h.len, ref, values)) {
         if (m_read_handler) m_read_handler(ref, values);
       } else {
-        write_log("BACnet: malformed ReadProperty answer dropped\n");
+        m_log_limit.log("BACnet: malformed ReadProperty answer", GetClock().monotonic_ms(),
+                        "BACnet: malformed ReadProperty answer dropped\n");
       }
       break;
     }
@@ -595,40 +629,4 @@ void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {
       break;
   }
   free_invoke_id();
-}
-
-void CBacnetClient::log_cache() const {
-  std::string text;
-  char buf[96];
-  snprintf_c(buf, sizeof(buf), ";%-7s %-20s %-5s %-20s %-4s\n", "Device", "MAC", "SNET", "SADR",
-             "APDU");
-  text += buf;
-  text += ";------- -------------------- ----- -------------------- ----\n";
-  auto bytes = [](const uint8_t* b, uint8_t len) {
-    std::string s;
-    char x[8];
-    for (int i = 0; i < 7; i++) {
-      if (i < len) {
-        snprintf_c(x, sizeof(x), "%02X", b[i]);
-        s += x;
-        s += (i + 1 < len) ? ":" : " ";
-      } else {
-        s += "   ";
-      }
-    }
-    return s;
-  };
-  for (const Binding& e : m_cache) {
-    snprintf_c(buf, sizeof(buf), " %-7u ", e.instance);
-    text += buf;
-    text += bytes(e.addr.mac, e.addr.mac_len);
-    snprintf_c(buf, sizeof(buf), " %-5hu ", e.addr.net);
-    text += buf;
-    text += e.addr.net == 0 ? "0 " + std::string(19, ' ') : bytes(e.addr.adr, e.addr.len);
-    snprintf_c(buf, sizeof(buf), " %-4hu \n", static_cast<unsigned short>(e.max_apdu));
-    text += buf;
-  }
-  snprintf_c(buf, sizeof(buf), ";\n; Total Devices: %u\n", static_cast<unsigned>(m_cache.size()));
-  text += buf;
-  write_log("%s", text.c_str());
 }

@@ -17,6 +17,7 @@
 
 #include "devices/bacnet_codec.h"
 #include "devices/bacnet_device.h"
+#include "log_limit.h"
 
 // Settings of the BACnet/IP link. From the environment: BACNET_IP_PORT,
 // BACNET_APDU_TIMEOUT (ms), BACNET_INVOKE_ID (first invoke id),
@@ -62,6 +63,15 @@ class CBacnetClient {
 
   void set_read_handler(ReadHandler handler) { m_read_handler = std::move(handler); }
   void set_debug(bool on) { m_debug = on; }
+  // The device instances the part reads and writes: they always get a place
+  // in the address cache; when it is full another device makes room.
+  void set_configured_devices(std::set<uint32_t> devices) { m_configured = std::move(devices); }
+  // Period of the bounded log lines (new devices, malformed datagrams).
+  void set_log_period_ms(int64_t ms) { m_log_limit.set_period_ms(ms); }
+  // Writes the counts of the bounded log lines still open (the link stops).
+  void flush_log() { m_log_limit.flush_all(); }
+  // The number of devices in the address cache.
+  size_t cache_size() const { return m_cache.size(); }
 
   // One ReadProperty transaction; 1 on error, 0 when it ended without one.
   int ReadValue(uint32_t device, uint32_t object_type, uint32_t instance, uint32_t property,
@@ -124,7 +134,11 @@ class CBacnetClient {
   void handle_answer(const bacnet::Packet& p, const bacnet::ApduHeader& h);
   void on_i_am(const bacnet::Packet& p, const bacnet::ApduHeader& h);
   void serve_read_property(const bacnet::Packet& p, const bacnet::ApduHeader& h);
-  void log_cache() const;
+  // Makes room for a configured device in a full cache: the device that
+  // spoke first of the others goes. False when all are configured.
+  bool make_room();
+  // Logs the binding of a device that is new or moved, bounded per kind.
+  void log_binding(const bacnet::Binding& b, bool configured);
 
   int m_sock = -1;
   BacnetLinkSettings m_settings;
@@ -142,5 +156,7 @@ class CBacnetClient {
   // Devices whose last transaction timed out and was logged: a device that
   // stays away is logged once, not at every read.
   std::set<uint32_t> m_silent;
+  std::set<uint32_t> m_configured;
+  CLogLimit m_log_limit;
   uint8_t m_rx[bacnet::kMaxMpdu];
 };

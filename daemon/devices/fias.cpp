@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 
 #include "clock.h"
@@ -40,19 +39,27 @@ int64_t SteadyMs() {
 
 }  // namespace
 
-int FiasToInt(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (value <= static_cast<long long>(INT_MAX) + 1) value = value * 10 + (*p - '0');
+namespace {
+
+// A room number as it is compared: without the blanks around it, and
+// without the leading zeros of a number of digits only.
+std::string RoomKey(const std::string& text) {
+  const char* blanks = " \t\r\n\v\f";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  std::string key = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+  if (key.find_first_not_of("0123456789") == std::string::npos) {
+    const size_t digit = key.find_first_not_of('0');
+    key = digit == std::string::npos ? "0" : key.substr(digit);
   }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  return key;
+}
+
+}  // namespace
+
+bool FiasSameRoom(const std::string& record_room, const std::string& configured) {
+  const std::string key = RoomKey(record_room);
+  return !key.empty() && key == RoomKey(configured);
 }
 
 CQuarzel_FIAS::CQuarzel_FIAS(CConfig& config, PartOutlets outlets)
@@ -309,9 +316,10 @@ void CQuarzel_FIAS::rooms_from_record(const std::string& record, double value) {
     const std::string field = record.substr(at, bar - at);
     if (field.size() <= 1) break;
     if (StartsWith(field, "RN")) {
-      const int number = FiasToInt(field.c_str() + 2);
+      const std::string number = field.substr(2);
       for (int room = 0; room < FIAS_ROOM_COUNT; room++) {
-        if (FiasToInt(cfg.RoomNr[room]) == number) {
+        const char* configured = cfg.RoomNr[room];
+        if (FiasSameRoom(number, std::string(configured, strnlen(configured, FIAS_ROOM_NR_SIZE)))) {
           send_room_value(room, value);
           break;
         }

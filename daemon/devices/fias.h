@@ -33,9 +33,11 @@ enum FiasState {
   FIAS_LINK_UP = 4,
 };
 
-// atoi without undefined overflow: leading blanks, an optional sign and the
-// digits that follow (clamped to the int range); 0 without digits.
-int FiasToInt(const char* text);
+// Whether a room number of a record names a configured room number. Room
+// numbers are texts ("B07", "12a"): blanks around them do not count, and
+// numbers of digits only are the same with or without leading zeros ("0101"
+// is "101"). An empty room number names no room.
+bool FiasSameRoom(const std::string& record_room, const std::string& configured);
 
 class CQuarzel_FIAS : public CDaemonPart {
  public:

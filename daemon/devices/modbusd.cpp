@@ -110,13 +110,20 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       if (rc != count) break;
       // Two registers: the one at the address holds the low half.
       const uint32_t bits = (static_cast<uint32_t>(regs[1]) << 16) | regs[0];
+      double value = regs[0];
       if (unit.Eis_Typ == EIS_COUNTER32) {
-        unit.set_value(static_cast<double>(static_cast<int32_t>(bits)));
+        value = static_cast<int32_t>(bits);
       } else if (unit.Eis_Typ == EIS_ACCESS) {
-        unit.set_value(static_cast<double>(bits_float(bits)));
-      } else {
-        unit.set_value(static_cast<double>(regs[0]));
+        value = bits_float(bits);
       }
+      // A float register that holds no number is not a reading: the data
+      // point keeps its value.
+      if (std::isnan(value)) {
+        m_heard = DeviceHeard::Answered;
+        return refuse(std::string("CQuarzel_MODBUSD::Read value of ") + unit.Name +
+                      " is no number");
+      }
+      unit.set_value(value);
       break;
     }
     case 5: {
@@ -281,8 +288,8 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
       }
     }
     if (ok && u.function_code >= 1 && u.function_code <= 4) {
-      tel.init(CMD_WRITE, u.eib_name.Addr_Write, m_own_addr, u.eib_name.Eis_Typ,
-               u.eib_name.get_value());
+      tel.init_data(CMD_WRITE, u.eib_name.Addr_Write, m_own_addr, u.eib_name.Eis_Typ,
+                    u.eib_name.Value);
       publish = true;
     }
     u.interval_counter = u.interval;

@@ -45,7 +45,8 @@ class CModbusLink {
   // 5 and 6 write unit's value (EIS types 11 and 12 over two registers, the
   // low half at the address both ways). 1 when every library call succeeded,
   // else 0 (also without a connection, for a slave address outside 0..247,
-  // for a value a register cannot hold and for other function codes). The
+  // for a value a register cannot hold, for a float register that holds no
+  // number (the unit keeps its value) and for other function codes). The
   // refusals are logged; with why given they are not, and why holds the
   // refusal's line or the library's reason for a failed transfer (an
   // exception answer, a time-out), empty for other failures.

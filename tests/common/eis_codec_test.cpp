@@ -82,9 +82,13 @@ TEST(EisCodec, EncodeEveryType) {
       {65535.9, 10, Bytes({0xFF, 0xFF})},
       {1234.9, 10, Bytes({0x04, 0xD2})},
       {305419896, 11, Bytes({0x12, 0x34, 0x56, 0x78})},
-      {5e9, 11, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+      // The 4-byte counter is signed; beyond its range: the nearest end.
+      {5e9, 11, Bytes({0x7F, 0xFF, 0xFF, 0xFF})},
+      {2147483647.9, 11, Bytes({0x7F, 0xFF, 0xFF, 0xFF})},
       {kNaN, 11, Bytes({0, 0, 0, 0})},
-      {-1, 11, Bytes({0, 0, 0, 0})},
+      {-1, 11, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+      {-100000.7, 11, Bytes({0xFF, 0xFE, 0x79, 0x60})},
+      {-5e9, 11, Bytes({0x80, 0x00, 0x00, 0x00})},
       {21.5, 12, Bytes({0x0C, 0x33})},
       {65, 13, Bytes({0x41})},
       {321, 13, Bytes({0x41})},
@@ -116,14 +120,14 @@ TEST(EisCodec, DecodeEveryType) {
       {0, Bytes({0xC8, 0x33}), 200},
       {1, Bytes({0}), 0},
       {2, Bytes({0x0D}), 13},
-      {3, Bytes({0x12, 0x34, 0x56}), 0},
+      {3, Bytes({0x12, 0x34, 0x56}), 1193046},
       {4, Bytes({0x12, 0x34, 0x56}), 0},
       {5, Bytes({0x0C, 0x33}), 21.5},
       {5, Bytes({0x87, 0x9C}), -1.0},
-      {5, Bytes({0x80, 0x00}), -20.4},
-      {5, Bytes({0x0C, 0x36}), 21.5},   // 21.56: the second decimal is dropped
-      {5, Bytes({0x8B, 0xCA}), -21.5},  // -21.56
-      {5, Bytes({0x00, 0x07}), 0},      // 0.07
+      {5, Bytes({0x80, 0x00}), -20.48},
+      {5, Bytes({0x0C, 0x36}), 21.56},  // every hundredth the word carries
+      {5, Bytes({0x8B, 0xCA}), -21.56},
+      {5, Bytes({0x00, 0x07}), 0.07},
       {6, Bytes({0xFF}), 100},
       {6, Bytes({128}), 50},
       {6, Bytes({1}), 0},
@@ -131,19 +135,92 @@ TEST(EisCodec, DecodeEveryType) {
       {8, Bytes({3}), 3},
       {9, Bytes({0x3F, 0xC0, 0x00, 0x00}), 1.5},
       {9, Bytes({0xC0, 0x00, 0x00, 0x00}), -2},
-      {10, Bytes({0xFF, 0xFF}), -1},
+      {10, Bytes({0xFF, 0xFF}), 65535},  // unsigned, as it is encoded
+      {10, Bytes({0x9C, 0x40}), 40000},
       {10, Bytes({0x11, 0x70}), 4464},
       {11, Bytes({0xFF, 0xFF, 0xFF, 0xFE}), -2},
       {11, Bytes({0x12, 0x34, 0x56, 0x78}), 305419896},
-      {12, Bytes({0x0C, 0x33}), 12},
+      {12, Bytes({0x0C, 0x33}), 21.5},  // a 2-byte float, as it is encoded
+      {12, Bytes({0x04, 0xE2}), 12.5},
       {13, Bytes({0x41}), 65},
       {14, Bytes({0xFF}), 255},
-      {15, Text("12.5"), 0},
+      {15, Text("12.5"), 12.5},
+      {15, Text("-3.0"), -3},
+      {15, Text("Tor offen"), 0},  // a text that is no number
+      {15, Text("12345678901234"), 12345678901234},
       {100, Bytes({0x2A, 0x01}), 42},
   };
   for (auto c : cases) {
     EXPECT_DOUBLE_EQ(DecodeEisValue(static_cast<uint8_t>(c.eis), c.data.data()), c.expected)
         << "EIS " << c.eis << " bytes " << Hex(c.data);
+  }
+}
+
+struct RoundTripCase {
+  int eis;
+  double value;     // what a device or a panel hands over
+  double expected;  // what the data point holds: the value in the type's steps
+};
+
+// A value encoded, decoded and encoded again keeps its value and its bytes:
+// device parts store a reading and publish it, panels write what they read.
+TEST(EisCodec, DecodeGivesBackWhatEncodeWrote) {
+  const RoundTripCase cases[] = {
+      {1, 1, 1},
+      {1, 0, 0},
+      {2, 9, 9},
+      {2, 255, 255},
+      {3, 1193046, 1193046},
+      {3, 16777215, 16777215},
+      {4, 0, 0},
+      {5, 21.5, 21.5},
+      {5, 21.56, 21.56},
+      {5, -5.25, -5.25},
+      {5, -20.48, -20.48},
+      {5, 1234.5, 1234.56},  // steps of 0.64 at this size
+      {5, 0.07, 0.07},
+      {6, 0, 0},
+      {6, 1, 1},
+      {6, 33, 33},
+      {6, 50, 50},
+      {6, 99, 99},
+      {6, 100, 100},
+      {7, 1, 1},
+      {8, 1, 1},
+      {9, 21.5, 21.5},
+      {9, -5.25, -5.25},
+      {9, 1234.5, 1234.5},
+      {10, 0, 0},
+      {10, 32768, 32768},
+      {10, 40000, 40000},
+      {10, 65535, 65535},
+      {11, -2, -2},
+      {11, -100000, -100000},
+      {11, 2147483647, 2147483647},
+      {11, -2147483648.0, -2147483648.0},
+      {11, 305419896, 305419896},
+      {12, 12.5, 12.5},
+      {12, 21.5, 21.5},
+      {12, -5.25, -5.25},
+      {12, 1234.5, 1234.56},
+      {13, 65, 65},
+      {14, 255, 255},
+      {15, 22.3, 22.3},
+      {15, -7.5, -7.5},
+      {15, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const uint8_t eis = static_cast<uint8_t>(c.eis);
+    uint8_t first[EIS_DATA_SIZE];
+    EncodeEisValue(c.value, eis, first);
+    uint8_t work[EIS_DATA_SIZE];
+    memcpy(work, first, sizeof(work));
+    const double decoded = DecodeEisValue(eis, work);
+    EXPECT_NEAR(decoded, c.expected, 1e-9) << "EIS " << c.eis << " value " << c.value;
+    uint8_t again[EIS_DATA_SIZE];
+    EncodeEisValue(decoded, eis, again);
+    EXPECT_EQ(Hex({again, again + EIS_DATA_SIZE}), Hex({first, first + EIS_DATA_SIZE}))
+        << "EIS " << c.eis << " value " << c.value;
   }
 }
 

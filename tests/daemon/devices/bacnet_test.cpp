@@ -257,7 +257,7 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(read.get(), 0);
   EXPECT_EQ(numbers, std::vector<double>{21.5});
-  EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
+  EXPECT_EQ(log.count("BACnet: device 1234 at 7F:00:00:01:"), 1);
 
   // Bound now: no second Who-Is. A write of an analog value goes as REAL,
   // its fraction kept.
@@ -339,8 +339,35 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
 }
 
-TEST_F(BacnetClient, AddressTableIsLoggedWhenItChanges) {
+// I-Am of a device instance (max APDU 1476, no segmentation, vendor 7), as
+// a whole B/IP broadcast datagram.
+Bytes i_am_frame(uint32_t instance) {
+  return {0x81,
+          0x0B,
+          0x00,
+          0x14,
+          0x01,
+          0x00,
+          0x10,
+          0x00,
+          0xC4,
+          0x02,
+          static_cast<uint8_t>(instance >> 16),
+          static_cast<uint8_t>(instance >> 8),
+          static_cast<uint8_t>(instance),
+          0x22,
+          0x05,
+          0xC4,
+          0x91,
+          0x03,
+          0x21,
+          0x07};
+}
+
+TEST_F(BacnetClient, ABindingIsLoggedWhenNewOrMoved) {
   LogCapture log;
+  CManualClock clock{1700000000000};
+  SetClock(&clock);
   auto read = std::async(std::launch::async,
                          [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
   Bytes req = device.bind_and_receive();
@@ -350,17 +377,66 @@ TEST_F(BacnetClient, AddressTableIsLoggedWhenItChanges) {
   device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
   ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(read.get(), 0);
-  EXPECT_EQ(log.count("; Total Devices: 1\n"), 1);
+  EXPECT_EQ(log.count("BACnet: device 1234 at "), 1);
+  EXPECT_EQ(log.count("Total Devices"), 0) << "the whole table is not logged";
 
-  // The same device from another address is a change.
+  // The same device from another address, once the period has passed, is
+  // logged again.
+  clock.advance_ms(CLogLimit::kDefaultPeriodMs);
   Device moved;
-  Bytes iam = {0x81, 0x0B, 0x00, 0x14, 0x01, 0x00, 0x10, 0x00, 0xC4, 0x02,
-               0x00, 0x04, 0xD2, 0x22, 0x05, 0xC4, 0x91, 0x03, 0x21, 0x07};
-  moved.send_to(iam, nettest::loopback(client.local_port()));
+  moved.send_to(i_am_frame(1234), nettest::loopback(client.local_port()));
   ASSERT_TRUE(wait_until([&] {
     client.poll();
-    return log.count("; Total Devices: 1\n") == 2;
+    return log.count("BACnet: device 1234 at ") == 2;
   }));
+}
+
+// A large site: far more devices than the address cache holds announce
+// themselves (and again from new ports), and junk arrives; the devices the
+// part reads still get their place, and the log stays short.
+TEST_F(BacnetClient, ConfiguredDevicesKeepTheirPlaceAndFloodsAreLoggedBounded) {
+  LogCapture log;
+  CManualClock clock{1700000000000};
+  SetClock(&clock);
+  client.set_configured_devices({1234});
+  uint8_t mac[6] = {127, 0, 0, 2, 0xBA, 0xC0};
+  for (uint32_t k = 0; k < 300; k++) {
+    const Bytes iam = i_am_frame(5000 + k);
+    client.handle(iam.data(), iam.size(), mac);
+  }
+  EXPECT_EQ(client.cache_size(), CBacnetClient::kMaxCacheEntries);
+  for (int port = 0; port < 300; port++) {  // one device from ever new ports
+    mac[5] = static_cast<uint8_t>(port);
+    mac[4] = static_cast<uint8_t>(port >> 8);
+    const Bytes iam = i_am_frame(5000);
+    client.handle(iam.data(), iam.size(), mac);
+  }
+  const Bytes junk = {0x81, 0x0A, 0x00, 0x40, 0x01};
+  for (int k = 0; k < 300; k++) client.handle(junk.data(), junk.size(), mac);
+
+  auto read = std::async(std::launch::async,
+                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  Bytes req = device.bind_and_receive();
+  ASSERT_GT(req.size(), 8u) << "the configured device found a place";
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(read.get(), 0);
+  EXPECT_EQ(numbers, std::vector<double>{21.5});
+  EXPECT_EQ(client.cache_size(), CBacnetClient::kMaxCacheEntries);
+  bacnet::Address a;
+  EXPECT_TRUE(client.find_binding(1234, a));
+  EXPECT_FALSE(client.find_binding(5000, a)) << "the first of the others made room";
+
+  // One line per kind in the period; the counts once it has ended.
+  EXPECT_EQ(log.count("BACnet: device "), 2);
+  EXPECT_EQ(log.count("BACnet: device 1234 at "), 1);
+  EXPECT_EQ(log.count("BACnet: malformed datagram of 5 bytes dropped\n"), 1);
+  clock.advance_ms(CLogLimit::kDefaultPeriodMs);
+  client.poll();
+  EXPECT_EQ(log.count("BACnet: device bound ... and 554 more"), 1);
+  EXPECT_EQ(log.count("BACnet: address cache full ... and 44 more"), 1);
+  EXPECT_EQ(log.count("BACnet: malformed datagram ... and 299 more"), 1);
+  EXPECT_LT(log.lines().size(), 12u);
 }
 
 TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsAskedForAgainAndLoggedOnce) {
@@ -510,7 +586,7 @@ TEST_F(BacnetClient, AnswersEveryRequiredPropertyOfItsDeviceObject) {
   }
   ASSERT_TRUE(wait_until([&] {
     client.receive_once(10);
-    return log.count("; Total Devices: 3\n") == 1;
+    return client.cache_size() == 3;
   }));
   const uint16_t port = device.port();
   Bytes bindings;
@@ -754,6 +830,92 @@ TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
   ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
   EXPECT_EQ(recorder.at(1).t.dest[2], 1);
   EXPECT_EQ(recorder.at(2).t.dest[2], 2);
+}
+
+// What a device reads reaches the panels as that value in the data point's
+// type: published when it changed, not at every read, and republished as it
+// was read; a value that is no number is not published.
+TEST_F(BacnetPart, ValuesArePublishedAsReadAndOnlyWhenTheyChange) {
+  LogCapture log;
+  struct Case {
+    uint8_t eis;
+    Bytes value;  // the application-tagged value the device answers
+    Bytes bytes;  // what the panels get
+  } cases[] = {
+      {12, {0x44, 0x41, 0xAC, 0x00, 0x00}, {0x0C, 0x33}},  // REAL 21.5
+      {10, {0x22, 0x9C, 0x40}, {0x9C, 0x40}},              // UNSIGNED 40000
+      {11, {0x31, 0xFE}, {0xFF, 0xFF, 0xFF, 0xFE}},        // SIGNED -2
+      {9, {0x44, 0x7F, 0xC0, 0x00, 0x00}, {}},             // REAL NaN
+  };
+  const int count = 4;
+  for (int i = 0; i < count; i++) {
+    entry(i, 0, 0, static_cast<uint8_t>(i + 1));
+    config.m_bacnet_config.Object_Index[i] = i + 1;
+    config.m_bacnet_config.Unit[i].Eis_Typ = cases[i].eis;
+  }
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+  // Each second every entry is read; the device answers by object instance.
+  auto serve_second = [&](bool first) {
+    clock.advance_ms(1000);
+    for (int k = 0; k < count; k++) {
+      Bytes r = first && k == 0 ? device.bind_and_receive() : device.receive();
+      if (r.size() <= 14u || r[14] < 1 || r[14] > count) return false;
+      device.answer(rp_ack(r[8], cases[r[14] - 1].value));
+    }
+    return true;
+  };
+  ASSERT_TRUE(serve_second(true));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
+  for (int s = 2; s <= 60; s++) ASSERT_TRUE(serve_second(false)) << "second " << s;
+  // The 60th second republishes every entry; before it nothing changed.
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3 + 4; }));
+  std::vector<Routed> all = recorder.all();
+  for (size_t n = 0; n < all.size(); n++) {
+    const int i = all[n].t.dest[2] - 1;
+    ASSERT_GE(i, 0);
+    ASSERT_LT(i, count);
+    if (n < 3) {
+      EXPECT_NE(i, 3) << "no number: not published";
+    }
+    if (i == 3) continue;  // republished as the data point holds it
+    Bytes expect = cases[i].bytes;
+    expect.resize(EIS_DATA_SIZE, 0);
+    EXPECT_EQ(Bytes(all[n].t.data, all[n].t.data + EIS_DATA_SIZE), expect) << "entry " << i;
+  }
+  EXPECT_EQ(log.count("BACnet: value of bac (device 1234) is no number\n"), 1);
+}
+
+// A large site: 300 other devices announce themselves; the configured
+// device is still read at its interval.
+TEST_F(BacnetPart, TheConfiguredDeviceIsReadAfterThreeHundredOthersAnnounced) {
+  entry(0, 0, 0, 1);
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+  Device others(INADDR_LOOPBACK);
+  const sockaddr_in to = nettest::loopback(part->local_port());
+  for (uint32_t k = 0; k < 300; k++) {
+    others.send_to(i_am_frame(5000 + k), to);
+    // Now and then a read of the daemon's own device object, whose answer
+    // tells that the announcements before it were taken (none is lost in a
+    // full socket buffer).
+    if (k % 50 == 49 || k == 299) {
+      others.send_to(
+          bacnet::Frame(bacnet::BVLC_ORIGINAL_UNICAST, bacnet::Address(), true,
+                        bacnet::ReadPropertyApdu(1, bacnet::OBJECT_DEVICE, bacnet::kMaxInstance, 77,
+                                                 bacnet::kArrayAll)),
+          to);
+      ASSERT_FALSE(others.receive().empty()) << k;
+    }
+  }
+  clock.advance_ms(1000);
+  Bytes req = device.bind_and_receive();
+  ASSERT_GT(req.size(), 14u);
+  EXPECT_EQ(req[14], 0x01);
+  device.answer(rp_ack(req[8], {0x91, 0x01}));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
 }
 
 // The settings page's "Port" is the part's local port (unless BACNET_IP_PORT

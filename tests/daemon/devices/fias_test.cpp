@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <climits>
 #include <mutex>
 #include <thread>
 
@@ -42,18 +41,24 @@ std::string receive_record(int fd, int timeout_ms = nettest::kWaitMs) {
 
 }  // namespace
 
-TEST(FiasText, IntegerLikeAtoiWithoutOverflow) {
-  const std::pair<const char*, int> cases[] = {
-      {"101", 101},
-      {"0101", 101},
-      {"", 0},
-      {" 7x", 7},
-      {"-3", -3},
-      {"abc", 0},
-      {"99999999999", INT_MAX},
-      {"-99999999999", INT_MIN},
+TEST(FiasText, RoomNumbersAreComparedAsTexts) {
+  struct Case {
+    const char* record;
+    const char* configured;
+    bool same;
+  } cases[] = {
+      {"101", "101", true},   {"0101", "101", true},  // digits only: leading zeros do not count
+      {"101", " 101 ", true}, {"B07", "B07", true},
+      {"B07", "A12", false},  // both read as the number 0 once
+      {"B07", "B7", false},   {"b07", "B07", false},
+      {"12a", "12", false},   {"12", "12a", false},
+      {"0", "", false},  // a room without a number is never meant
+      {"", "", false},        {"", "0", false},
+      {"00", "0", true},      {"99999999999", "2147483647", false},  // no clamping to a range
   };
-  for (const auto& c : cases) EXPECT_EQ(FiasToInt(c.first), c.second) << c.first;
+  for (const Case& c : cases) {
+    EXPECT_EQ(FiasSameRoom(c.record, c.configured), c.same) << c.record << " / " << c.configured;
+  }
 }
 
 class Fias : public ::testing::Test {
@@ -82,7 +87,9 @@ class Fias : public ::testing::Test {
     CopyText(f.RoomNr[5], sizeof(f.RoomNr[5]), "101");
     CopyText(f.RoomNr[6], sizeof(f.RoomNr[6]), "102");
     for (int room = 0; room < 5; room++) CopyText(f.RoomNr[room], sizeof(f.RoomNr[room]), "1");
-    CopyText(f.RoomNr[0], sizeof(f.RoomNr[0]), "");  // counts as room number 0
+    CopyText(f.RoomNr[0], sizeof(f.RoomNr[0]), "");  // a room without a number
+    CopyText(f.RoomNr[7], sizeof(f.RoomNr[7]), "A12");
+    CopyText(f.RoomNr[8], sizeof(f.RoomNr[8]), "B07");
     config.m_eibd_config.Addr_Sender[2] = 10;
     part->set_wait_turns(5);
     part->set_read_wait_ms(50);
@@ -138,8 +145,12 @@ TEST_F(Fias, CheckInAndOutFindRoomsByNumber) {
   const Case cases[] = {
       {true, "GI|RN101|G#7|", {5}},
       {false, "GO|RN101|RN102|", {5, 6}},
-      {true, "GI|RN0101|", {5}},      // compared as integers
-      {true, "GI|RN0|", {0}},         // an empty room number is 0
+      {true, "GI|RN0101|", {5}},  // leading zeros of a number do not count
+      {true, "GI|RNB07|", {8}},   // a room number with letters: that room only
+      {false, "GO|RNA12|", {7}},
+      {true, "GI|RNB7|", {}},
+      {true, "GI|RN0|", {}},  // a room without a number is never meant
+      {true, "GI|RN|", {}},
       {true, "GI|RN101", {}},         // a last field without "|"
       {true, "GI|G#7|X|RN101|", {}},  // a one-character field ends the scan
       {true, "GI||RN101|", {}},       // so does an empty one

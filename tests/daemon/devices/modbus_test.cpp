@@ -187,8 +187,7 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   link.adopt(tcp_client(slave.port()));
   ASSERT_TRUE(link.is_open());
 
-  _eib_unit f = point(12, 1);
-  f.Value[0] = 12;  // what the data point's value reads as
+  _eib_unit f = point(12, 1, 12);
   ASSERT_EQ(f.get_value(), 12);
   EXPECT_EQ(link.Read(1, 6, 10, f), 1);
   EXPECT_EQ(slave.reg(10), 0x0000);  // float 12.0: low half at the address, as read
@@ -310,6 +309,103 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   for (const Routed& x : recorder.all()) EXPECT_EQ(x.t.dest[2], 1);
 }
 
+// What a slave holds reaches the panels as that value, in the data point's
+// type, and what a panel writes reaches the slave as written: the value is
+// encoded once, never decoded and encoded again on its way.
+TEST_F(ModbusPart, ValuesReachThePanelsAndTheSlaveAsTheyAre) {
+  ASSERT_TRUE(pty.ok());
+  ModbusSlave slave(pty.master.fd, 5);
+  struct ReadCase {
+    const char* what;
+    uint8_t eis;
+    uint16_t low, high;  // the register at the address, the one after it
+    double value;        // what the panels get
+    std::vector<uint8_t> bytes;
+  } reads[] = {
+      {"2-byte counter of 40000", 10, 40000, 0, 40000, {0x9C, 0x40}},
+      {"2-byte counter of 65535", 10, 65535, 0, 65535, {0xFF, 0xFF}},
+      {"float 12.5", 12, 0x0000, 0x4148, 12.5, {0x04, 0xE2}},
+      {"float 21.5", 12, 0x0000, 0x41AC, 21.5, {0x0C, 0x33}},
+      {"float -5.25", 12, 0x0000, 0xC0A8, -5.25, {0x85, 0xF3}},
+      {"float 1234.5 in the 2-byte float's steps", 12, 0x5000, 0x449A, 1234.56, {0x37, 0x89}},
+      {"signed -2", 11, 0xFFFE, 0xFFFF, -2, {0xFF, 0xFF, 0xFF, 0xFE}},
+      {"signed -100000", 11, 0x7960, 0xFFFE, -100000, {0xFF, 0xFE, 0x79, 0x60}},
+  };
+  const int count = static_cast<int>(sizeof(reads) / sizeof(reads[0]));
+  for (int i = 0; i < count; i++) {
+    slave.set_reg(2 * i, reads[i].low);
+    slave.set_reg(2 * i + 1, reads[i].high);
+    set_entry(i, 5, 3, 2 * i, point(reads[i].eis, static_cast<uint8_t>(i + 1)), 500);
+  }
+  // A float register that holds no number: no reading, one log line.
+  slave.set_reg(40, 0x0000);
+  slave.set_reg(41, 0x7FC0);
+  set_entry(count, 5, 3, 40, point(12, 99), 0);
+  struct WriteCase {
+    const char* what;
+    uint8_t eis;
+    double value;
+    uint16_t low, high;
+  } writes[] = {
+      {"float 21.5", 12, 21.5, 0x0000, 0x41AC},
+      {"signed -2", 11, -2, 0xFFFE, 0xFFFF},
+      {"2-byte counter of 40000", 10, 40000, 40000, 0},
+  };
+  const int first_write = count + 1;
+  for (int k = 0; k < 3; k++) {
+    set_entry(first_write + k, 5, 6, 60 + 2 * k,
+              point(writes[k].eis, static_cast<uint8_t>(100 + k)), 0);
+    slave.set_reg(61 + 2 * k, 0x5555);
+  }
+  make_part();
+  LogCapture log;
+  ASSERT_EQ(part->open(), 1);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= static_cast<size_t>(count); }));
+
+  for (int i = 0; i < count; i++) {
+    SCOPED_TRACE(reads[i].what);
+    const ReadCase& c = reads[i];
+    _eib_telegram got;
+    bool found = false;
+    for (const Routed& r : recorder.all()) {
+      if (r.t.dest[2] == i + 1) got = r.t, found = true;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(got.eis, c.eis);
+    std::vector<uint8_t> expect = c.bytes;
+    expect.resize(EIS_DATA_SIZE, 0);
+    EXPECT_EQ(std::vector<uint8_t>(got.data, got.data + EIS_DATA_SIZE), expect);
+    EXPECT_NEAR(DecodeEisValue(c.eis, got.data), c.value, 1e-9);
+  }
+
+  // The panels' writes, each at its entry's next turn.
+  for (int k = 0; k < 3; k++) {
+    _eib_telegram t;
+    const uint8_t ga[3] = {3, 1, static_cast<uint8_t>(100 + k)};
+    const uint8_t panel[3] = {0, 0, 0};
+    t.init(CMD_WRITE, ga, panel, writes[k].eis, writes[k].value);
+    part->OnNetvar(t);
+  }
+  auto written = [&] {
+    for (int k = 0; k < 3; k++) {
+      if (slave.reg(60 + 2 * k) != writes[k].low) return false;
+      if (writes[k].eis != 10 && slave.reg(61 + 2 * k) != writes[k].high) return false;
+    }
+    return true;
+  };
+  for (int turn = 0; turn < 20 && !written(); turn++) {
+    next_second();
+    wait_until(written, 1000);
+  }
+  for (int k = 0; k < 3; k++) {
+    SCOPED_TRACE(writes[k].what);
+    EXPECT_EQ(slave.reg(60 + 2 * k), writes[k].low);
+    EXPECT_EQ(slave.reg(61 + 2 * k), writes[k].eis == 10 ? 0x5555 : writes[k].high);
+  }
+  for (const Routed& r : recorder.all()) EXPECT_NE(r.t.dest[2], 99) << "no number published";
+  EXPECT_EQ(log.count("CQuarzel_MODBUSD::Read value of mb is no number\n"), 1);
+}
+
 TEST_F(ModbusPart, DisabledOrUnopenablePartsAndWrongSlaves) {
   config.m_modbus_config.m_use_it = 0;
   make_part();
@@ -360,15 +456,14 @@ TEST(ModbusLink, WrittenValuesReadBackAndPartialWritesFail) {
 
   // A float written by a write entry reads back the same through a read
   // entry on the same registers.
-  for (uint8_t v : {12, 200}) {
-    _eib_unit out = point(12, 1);
-    out.Value[0] = v;  // what the data point's value reads as
+  for (double v : {12.0, 200.0, -5.25}) {
+    _eib_unit out = point(12, 1, v);
     ASSERT_EQ(out.get_value(), v);
     ASSERT_EQ(link.Read(1, 6, 60, out), 1);
     _eib_unit in = point(12, 1);
     ASSERT_EQ(link.Read(1, 3, 60, in), 1);
     const _eib_unit expect = point(12, 1, v);  // as a read of the number v stores it
-    EXPECT_EQ(memcmp(in.Value, expect.Value, EIS_DATA_SIZE), 0) << int(v);
+    EXPECT_EQ(memcmp(in.Value, expect.Value, EIS_DATA_SIZE), 0) << v;
   }
 
   LogCapture log;
