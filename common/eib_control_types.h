@@ -73,10 +73,10 @@
     250, "Buttongruppe", "icon_button_group.png", "SzeneGroup_%1_%2", 250, 80,                     \
     OPTIONS)                                                                                       \
   X(MISCHER_FERNV, 15, CQFrame_Eib_Control_Mischer_Fernv, "Typ: MischerFernv\n",                   \
-    260, "Mischer Fernverstellung", "icon_mischer_fernv.png", "MischerFernv_%1_%2", 400, 270,      \
+    260, "Mischer Fernverstellung", "icon_mischer_fernv.png", "MischerFernv_%1_%2", 480, 270,      \
     OPTIONS)                                                                                       \
   X(RAUMR_FERNV, 16, CQFrame_Eib_Control_RaumR_Fernv, "Typ: RaumrFernv\n",                         \
-    270, "Raumregler Fernverstellung", "icon_mischer_fernv.png", "RaumrFernv_%1_%2", 400, 220,     \
+    270, "Raumregler Fernverstellung", "icon_mischer_fernv.png", "RaumrFernv_%1_%2", 480, 220,     \
     OPTIONS)                                                                                       \
   X(TIMER_FERNV, 17, CQFrame_Eib_Control_Timer_Fernv, "Typ: UhrFernv\n",                           \
     280, "Uhr Fernverstellung", "icon_mischer_fernv.png", "UhrFernv_%1_%2", 440, 140,              \

@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "control_common.h"
 #include "visu/control_info.h"
@@ -25,12 +27,36 @@ QLCDNumber* MakeLcd(QWidget* parent) {
   return lcd;
 }
 
+// The style puts this many pixels between a key's icon and its text.
+constexpr int ICON_TEXT_GAP = 4;
+
+// A key that is never narrower than its icon and text in its current font:
+// a row of keys with less room than the style would like gives way from its
+// widest key first, which would cut that key's text.
+class CMode_Key : public CQFrame_Eib_Control_PushButton {
+ public:
+  using CQFrame_Eib_Control_PushButton::CQFrame_Eib_Control_PushButton;
+
+  QSize minimumSizeHint() const override {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int frame = option.rect.width() -
+                      style()->subElementRect(QStyle::SE_PushButtonContents, &option, this).width();
+    const int icon =
+        option.icon.isNull() ? 0 : option.icon.actualSize(option.iconSize).width() + ICON_TEXT_GAP;
+    return QSize(frame + icon + fontMetrics().horizontalAdvance(option.text),
+                 CQFrame_Eib_Control_PushButton::minimumSizeHint().height());
+  }
+};
+
 }  // namespace
 
 CQFrame_Eib_Control_PushButton* CQFrame_Eib_Control_Heating_Panel::make_button(const QString& text,
                                                                                const char* icon,
-                                                                               QWidget* parent) {
-  auto* button = new CQFrame_Eib_Control_PushButton(text, parent);
+                                                                               QWidget* parent,
+                                                                               bool mode_key) {
+  auto* button =
+      mode_key ? new CMode_Key(text, parent) : new CQFrame_Eib_Control_PushButton(text, parent);
   if (icon) {
     const QPixmap pixmap(QString(":/images/images_intern/%1").arg(icon));
     button->setIcon(pixmap);
@@ -62,12 +88,15 @@ void CQFrame_Eib_Control_Heating_Panel::build_widgets() {
   m_label_room->setMaximumHeight(35);
   m_lcd_room = MakeLcd(m_frame_modes);
 
-  m_button_mode_komfort = make_button(tr("Komfort"), "icon_mischer_komfort.png", m_frame_modes);
-  m_button_mode_standby = make_button(tr("Standby"), "icon_mischer_standby.png", m_frame_modes);
-  m_button_mode_nacht = make_button(tr("Nacht"), "icon_mischer_nacht.png", m_frame_modes);
-  m_button_mode_frost = make_button(tr("Frost"), "icon_mischer_frost.png", m_frame_modes);
-  m_button_mode_hand = make_button(tr("Handbetrieb"), "icon_mischer_hand.png", m_frame_modes);
-  m_button_mode_auto = make_button(tr("Automatikbetrieb"), "icon_mischer_auto.png", m_frame_modes);
+  m_button_mode_komfort =
+      make_button(tr("Komfort"), "icon_mischer_komfort.png", m_frame_modes, true);
+  m_button_mode_standby =
+      make_button(tr("Standby"), "icon_mischer_standby.png", m_frame_modes, true);
+  m_button_mode_nacht = make_button(tr("Nacht"), "icon_mischer_nacht.png", m_frame_modes, true);
+  m_button_mode_frost = make_button(tr("Frost"), "icon_mischer_frost.png", m_frame_modes, true);
+  m_button_mode_hand = make_button(tr("Handbetrieb"), "icon_mischer_hand.png", m_frame_modes, true);
+  m_button_mode_auto =
+      make_button(tr("Automatikbetrieb"), "icon_mischer_auto.png", m_frame_modes, true);
   CQFrame_Eib_Control_PushButton* const modes[] = {m_button_mode_komfort, m_button_mode_standby,
                                                    m_button_mode_nacht,   m_button_mode_frost,
                                                    m_button_mode_hand,    m_button_mode_auto};

@@ -142,6 +142,7 @@ class CQFrame_Eib_Control_Heating_Panel : public CQFrame_Eib_Control_Logic_Panel
   QLabel* m_status_labels[STATUS_COLUMNS] = {};
   QString m_status_texts[STATUS_COLUMNS];
   QString m_status_sheets[STATUS_COLUMNS];
+  // A mode key (mode_key) is never narrower than its icon and text.
   CQFrame_Eib_Control_PushButton* make_button(const QString& text, const char* icon,
-                                              QWidget* parent);
+                                              QWidget* parent, bool mode_key = false);
 };

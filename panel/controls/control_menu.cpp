@@ -393,7 +393,10 @@ void CQFrame_Eib_Control_Menu::showEvent(QShowEvent* event) {
 }
 
 void CQFrame_Eib_Control_Menu::scroll_policies_off() {
-  if (!tiles_built()) return;
+  // The scroll area is made before the tiles: its scroll bars are off from
+  // the start, or a strip longer than the control would take their room
+  // from the tiles.
+  if (!m_scroll_area) return;
   m_scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }

@@ -232,7 +232,8 @@ TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
           }
         }
         // A button's text, accents and umlaut dots included, lies inside
-        // the room its style leaves within its frame.
+        // the room its style leaves within its frame, and so does its
+        // icon beside the text (the style puts 4 pixels between them).
         if (auto* button = qobject_cast<QPushButton*>(w)) {
           QStyleOptionButton option;
           option.initFrom(button);
@@ -241,8 +242,14 @@ TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
           option.iconSize = button->iconSize();
           const QRect contents =
               button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-          EXPECT_GE(contents.height(), QFontMetrics(button->font()).height())
+          const QFontMetrics metrics(button->font());
+          EXPECT_GE(contents.height(), metrics.height())
               << what << " contents " << contents.height();
+          const int icon = button->icon().isNull()
+                               ? 0
+                               : button->icon().actualSize(button->iconSize()).width() + 4;
+          EXPECT_GE(contents.width(), metrics.horizontalAdvance(text) + icon)
+              << what << " contents " << contents.width() << " icon " << icon;
         }
         // No text lies over another.
         for (const auto& other : texts) {

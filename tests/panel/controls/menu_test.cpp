@@ -171,6 +171,59 @@ TEST_F(PanelControlMenu, TileSizesOfBothStrips) {
       << "no tile: no division by 0";
 }
 
+// A movable strip longer than the control, at the opening size in both
+// orientations, preview and text tiles: the first tile is drawn to its
+// full extent across the strip (its edge, not the page, on the middle of
+// its last row or column) and beyond it the page shows, with no scroll bar
+// or line drawn under it.
+TEST_F(PanelControlMenu, AMovableStripDrawsItsTilesWholeWithNothingBeneath) {
+  struct Case {
+    int orientation;
+    int text_tiles;
+  };
+  const Case cases[] = {{1, 0}, {1, 1}, {0, 0}, {0, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "orientation " << k.orientation << " text tiles " << k.text_tiles);
+    _eib_control c = MenuRecord(0, 8, k.orientation);
+    c.Param_Float[0] = k.text_tiles;
+    c.Param_Float[1] = 1;
+    c.Param_Float[9] = 1;
+    auto* menu = Make<CQFrame_Eib_Control_Menu>(c);
+    QApplication::processEvents();
+    const QSize size = menu->size();
+    ASSERT_EQ(size, QSize(420, 110));
+    const QImage shot = m_canvas.grab(menu->geometry()).toImage();
+    const QColor page = m_canvas.grab(QRect(size.width() + 20, size.height() + 20, 1, 1))
+                            .toImage()
+                            .pixelColor(0, 0);
+    CQFrame_Eib_Control_Menu_Item* tile = menu->m_items[0];
+    const QRect r = QRect(tile->mapTo(menu, QPoint(0, 0)), tile->size()) & menu->rect();
+    const bool across_is_y = k.orientation == 1;
+    // The strip runs along one axis; the tile's far edge lies across it.
+    const int far_edge = across_is_y ? r.bottom() : r.right();
+    const int extent = across_is_y ? size.height() : size.width();
+    const int length = across_is_y ? r.width() : r.height();
+    const int start = across_is_y ? r.left() : r.top();
+    auto at = [&](int along, int across) {
+      return across_is_y ? shot.pixelColor(along, across) : shot.pixelColor(across, along);
+    };
+    int gaps = 0;
+    for (int along = start + length / 4; along < start + 3 * length / 4; ++along) {
+      if (ColorNear(at(along, far_edge), page, 8)) ++gaps;
+    }
+    EXPECT_EQ(gaps, 0) << "the tile's last line shows the page: the tile is cut short";
+    int stray = 0;
+    for (int across = far_edge + 1; across < extent; ++across) {
+      for (int along = 0; along < (across_is_y ? size.width() : size.height()); ++along) {
+        if (!ColorNear(at(along, across), page, 8)) ++stray;
+      }
+    }
+    EXPECT_EQ(stray, 0) << "pixels beyond the tiles that are not the page's";
+    delete menu;
+  }
+}
+
 TEST_F(PanelControlMenu, ArrowsMoveTheStripAndTheStripCanBeDragged) {
   _eib_control c = MenuRecord(0, 8, 1, 400, 100);
   c.Param_Float[9] = 1;
