@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (record.compare(0, 2, "GI") == 0) part.check_in(record);
     if (record.compare(0, 2, "GO") == 0) part.check_out(record);
-    FiasToInt(record.c_str());
+    FiasSameRoom(record, "0101");
     record.clear();
   }
   return 0;

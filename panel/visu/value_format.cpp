@@ -140,17 +140,15 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
       break;
     case EIS_COUNTER16:
     case EIS_COUNTER32: {
-      uint32_t number = EisToUnsigned(value);
-      if (eis == EIS_COUNTER16) {
-        // What the bus carries: a 2-byte counter stops at 65535.
-        uint8_t bytes[EIS_DATA_SIZE];
-        EncodeEisValue(value, EIS_COUNTER16, bytes);
-        number = static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
-      }
+      // What the bus carries: a 2-byte counter stops at 65535, a 4-byte
+      // counter is signed.
+      uint8_t bytes[EIS_DATA_SIZE] = {};
+      EncodeEisValue(value, eis, bytes);
+      const double number = DecodeEisValue(eis, bytes);
       if (!use_mask) {
-        snprintf_c(out, size, "%u", number);
+        snprintf_c(out, size, "%.0f", number);
       } else {
-        masked(mask_f ? value : double(number));
+        masked(mask_f ? value : number);
       }
       break;
     }

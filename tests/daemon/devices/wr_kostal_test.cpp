@@ -126,6 +126,7 @@ std::vector<uint8_t> answer_frame(uint8_t command, size_t length) {
 
 // Sets the checksum of an answer frame after its fields were filled in.
 std::vector<uint8_t> sealed(std::vector<uint8_t> a) {
+  if (a.size() < 2) return a;
   uint8_t sum = 0;
   for (size_t k = 0; k + 2 < a.size(); k++) sum = static_cast<uint8_t>(sum + a[k]);
   a[a.size() - 2] = static_cast<uint8_t>(0x100 - sum);

@@ -163,10 +163,15 @@ TEST_F(PanelShellLanguage, ShippedTablesPairEveryText) {
   EXPECT_EQ(
       english.GetStringT("Auswahl welche Einstellungen bei\nVerbindung geladen werden sollen"),
       "Choose which settings are\nloaded on connection");
+  // The source texts in their order: the reference table read as a table
+  // of its own.
+  CLanguage source;
+  ASSERT_TRUE(source.Load(dir + "reference.txt", dir + "reference.txt", true));
   CLanguage german;
   ASSERT_TRUE(german.Load(dir + "deutsch.txt", dir + "reference.txt", true));
+  ASSERT_EQ(german.TranslatedCount(), source.TranslatedCount());
   for (int i = 0; i < german.TranslatedCount(); ++i)
-    EXPECT_EQ(german.GetStringT(german.GetStringN(i)), german.GetStringN(i));
+    EXPECT_EQ(german.GetStringT(source.GetStringN(i)), german.GetStringN(i));
   EXPECT_TRUE(german.MissingTexts().isEmpty());
 }
 
