@@ -874,11 +874,13 @@ TEST_F(DaemonDispatcher, RepeatedRestartsFromAPanelWriteFewLinesAndUnchangedValu
   };
   // Messages are handled in order: the version's answer comes after the
   // restarts before it.
-  const auto handled = [&] {
+  const auto handled = [&](int timeout_ms = kWaitMs) {
     client.Send(MSG_VERSION_GET);
     Message m;
-    return client.ReceiveId(MSG_VERSION, m);
+    return client.ReceiveId(MSG_VERSION, m, timeout_ms);
   };
+  // One period for the whole flood, however slow the machine.
+  daemon->restart_lines().set_period_ms(3600 * 1000);
   const int before_first = lines();
   client.Send(MSG_REINIT);
   ASSERT_TRUE(handled());
@@ -895,7 +897,8 @@ TEST_F(DaemonDispatcher, RepeatedRestartsFromAPanelWriteFewLinesAndUnchangedValu
   for (int i = 0; i < kRestarts; ++i) ASSERT_TRUE(client.Send(MSG_REINIT));
   for (int i = 0; i < kSelects; ++i)
     ASSERT_TRUE(client.Send(MSG_CONFIG_SELECT, in_use, sizeof(in_use)));
-  ASSERT_TRUE(handled());
+  // 250 whole restarts: minutes under a sanitizer on a busy machine.
+  ASSERT_TRUE(handled(300000));
   EXPECT_EQ(daemon->init_count(), inits + kRestarts + kSelects) << "every restart ran";
   // The select's own lines come once too; without the limit every restart
   // writes its lines again.
