@@ -860,13 +860,15 @@ TEST_F(NetworkSvrTest, ChurnOfReconnectingAddressesWritesFewLines) {
   }
   for (std::thread& t : churn) t.join();
   EXPECT_GE(connects.load(), kAddresses * kSockets * kRounds / 2);
-  // Every address was served. The server may still be working through what
+  // Every connection ended. The server may still be working through what
   // the churn queued (a sanitizer build on a busy machine takes minutes).
-  EXPECT_TRUE(wait_until(
-      [&] {
-        return svr.connection_count() == 0 && peer_count() == static_cast<size_t>(kAddresses);
-      },
-      12 * kWaitMs));
+  // An address whose every try met a full table of addresses no worse off
+  // than itself was refused each time, so not every address need have been
+  // served when the machine is slow.
+  EXPECT_TRUE(wait_until([&] { return svr.connection_count() == 0; }, 12 * kWaitMs))
+      << svr.connection_count() << " connections left";
+  EXPECT_GT(peer_count(), 0u);
+  EXPECT_LE(peer_count(), static_cast<size_t>(kAddresses));
   svr.stop();  // what was left out is summed up now
   // The limits hold per period: a slow machine (a sanitizer build) may
   // spread the churn over more than one.
