@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,11 @@ class FakeInverter {
     m_thread = std::thread([this] { run(); });
   }
   ~FakeInverter() {
-    m_stop.store(true);
+    {
+      std::lock_guard<std::mutex> g(m_pace_mutex);
+      m_stop.store(true);
+    }
+    m_pace.notify_all();
     m_thread.join();
   }
   int port() const { return nettest::bound_port(m_listen.fd); }
@@ -85,9 +90,10 @@ class FakeInverter {
       }
       for (uint8_t b : answer) {
         // The pace of a slow device, not a wait for the part.
-        const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_gap_ms);
-        while (!m_stop.load() && std::chrono::steady_clock::now() < next) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        {
+          std::unique_lock<std::mutex> pace(m_pace_mutex);
+          m_pace.wait_for(pace, std::chrono::milliseconds(m_gap_ms.load()),
+                          [this] { return m_stop.load(); });
         }
         if (m_stop.load() || ::send(fd, &b, 1, MSG_NOSIGNAL) != 1) return;
       }
@@ -98,6 +104,9 @@ class FakeInverter {
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_connections{0};
   std::atomic<int> m_gap_ms{0};
+  // The trickle's pace, cut short when the inverter stops.
+  std::mutex m_pace_mutex;
+  std::condition_variable m_pace;
   std::mutex m_mutex;
   std::map<uint8_t, std::vector<uint8_t>> m_answers;
   std::vector<std::vector<uint8_t>> m_requests;
