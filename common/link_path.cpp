@@ -118,16 +118,21 @@ void SplitLastName(const std::string& relative, std::string& folders, std::strin
   name = slash == std::string::npos ? relative : relative.substr(slash + 1);
 }
 
-int OpenFileBelow(const std::string& base, const std::string& relative, int flags, mode_t mode) {
+int OpenFolderOfBelow(const std::string& base, const std::string& relative, std::string& name) {
   std::string folders;
-  std::string name;
   SplitLastName(relative, folders, name);
+  return OpenFolderBelow(base, folders);
+}
+
+int OpenFileBelow(const std::string& base, const std::string& relative, int flags, mode_t mode) {
+  std::string name;
+  const int dir_fd = OpenFolderOfBelow(base, relative, name);
+  if (dir_fd < 0) return -1;
   if (name.empty() || name == "..") {
+    ::close(dir_fd);
     errno = EACCES;
     return -1;
   }
-  const int dir_fd = OpenFolderBelow(base, folders);
-  if (dir_fd < 0) return -1;
   const int fd = OpenFileAt(dir_fd, name.c_str(), flags | O_NOFOLLOW, mode);
   const int saved = errno;
   ::close(dir_fd);

@@ -42,6 +42,9 @@ int OpenFolderBelow(const std::string& base, const std::string& relative);
 int OpenFileBelow(const std::string& base, const std::string& relative, int flags, mode_t mode = 0);
 // Splits relative ("a/b/c") into its folders ("a/b/") and its last name ("c").
 void SplitLastName(const std::string& relative, std::string& folders, std::string& name);
+// Opens the folder that holds base + relative as OpenFolderBelow opens it,
+// and gives the file's own name within it (relative's last name).
+int OpenFolderOfBelow(const std::string& base, const std::string& relative, std::string& name);
 
 // A name from the link for a log line: at most max bytes, control
 // characters shown as "?".

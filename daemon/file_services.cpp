@@ -236,10 +236,8 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
   CreateDirectories(BaseDir() + dir + name, true);
   // Written into the folder opened without following a link, so that a
   // link put in the way since the look above is not followed.
-  std::string folders;
   std::string last;
-  SplitLastName(name, folders, last);
-  const int dir_fd = OpenFolderBelow(BaseDir(), dir + folders);
+  const int dir_fd = OpenFolderOfBelow(BaseDir(), dir + name, last);
   const WriteResult rc = dir_fd < 0 ? WriteResult::OpenFailed
                                     : WriteFileAtomicIn(dir_fd, last, data + FILE_HEADER_SIZE,
                                                         size - FILE_HEADER_SIZE);
@@ -433,10 +431,8 @@ void CFileServices::FileRemove(uint32_t size, const char* data) {
   if (RefuseLinkOnWay(BaseDir(), config, name, "remove refused")) return;
   // Removed from the folder opened without following a link, so that a
   // link put in its place since the look above is not followed.
-  std::string folders;
   std::string last;
-  SplitLastName(name, folders, last);
-  const int dir_fd = OpenFolderBelow(BaseDir(), config + folders);
+  const int dir_fd = OpenFolderOfBelow(BaseDir(), config + name, last);
   if (dir_fd < 0) return;
   unlinkat(dir_fd, last.c_str(), 0);
   ::close(dir_fd);
