@@ -279,6 +279,15 @@ void CDlg_Select_Eib_Unit_Table::build_table_menu() {
 
 void CDlg_Select_Eib_Unit_Table::set_select_mode(bool on) {
   m_select_mode = on;
+  // Picking a data point (the page editor's narrow column): the find
+  // buttons stand in a row below the find field, so the table needs no
+  // more width than the field.
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    grid->removeWidget(m_button_find);
+    grid->removeWidget(m_button_update);
+    grid->addWidget(m_button_find, on ? 10 : 9, on ? 0 : 2);
+    grid->addWidget(m_button_update, on ? 10 : 9, on ? 1 : 3);
+  }
   if (on) {
     m_table->set_all_read_only(true);
     m_table->set_column_background(COL_VALUE, Qt::lightGray);

@@ -165,11 +165,13 @@ void CDlg_Config_Control::open_beside(const QRect& screen) {
       room = left_room;
       on_left = true;
       edge = page.left();
-    } else if (left_room + right_room >= narrow) {
-      // Enough room only on both sides together: the page moves aside.
+    } else if (left_room > 0) {
+      // Room only on both sides together, or not even there: the page
+      // moves to the screen's left edge, so that the editor covers none of
+      // it, or as little as it can.
       main->move(main->x() - left_room, main->y());
       room = left_room + right_room;
-      edge = main->frameGeometry().right() + 1;
+      edge = std::min(main->frameGeometry().right() + 1, screen.right() + 1 - narrow);
     }
   }
   const int width = std::max(narrow, std::min(room, wide));

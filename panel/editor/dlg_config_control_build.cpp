@@ -199,6 +199,11 @@ void CDlg_Config_Control::build_tab_new() {
   hint->setWordWrap(true);
   layout->addWidget(hint);
   m_listbox_controls = new QListWidget(box);
+  // A narrow column wraps a long entry onto a second line instead of
+  // cutting it.
+  m_listbox_controls->setWordWrap(true);
+  m_listbox_controls->setResizeMode(QListView::Adjust);
+  m_listbox_controls->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   layout->addWidget(m_listbox_controls);
   m_tab->addTab(box, tr("Neu"));
   connect(m_listbox_controls, &QListWidget::itemDoubleClicked, this,

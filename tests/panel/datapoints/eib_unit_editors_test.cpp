@@ -1,7 +1,9 @@
 // The editor dialog "EIB Config" (its ends, "Mithöradressen ausfüllen")
 // and the list page "KNX Liste" (keys, reload on the daemon's files).
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdlib>
 #include <cstring>
 
 #include "datapoints/dlg_config_eib_unit.h"
@@ -245,6 +247,37 @@ TEST_F(PanelEibUnitEditors, ListPageKeysAndReloads) {
   EXPECT_EQ(m_main.log.size(), 3u);
   list.m_fkey[5]->click();
   EXPECT_FALSE(list.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Picking a data point (the page editor's narrow column), the find buttons
+// stand below the find field, and the book needs less width than when it is
+// edited with every button in one row.
+TEST_F(PanelEibUnitEditors, PickingPutsTheFindButtonsBelowTheFieldAndNeedsLessWidth) {
+  Table table(nullptr);
+  QLabel* find_label = nullptr;
+  for (QLabel* label : table.findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("Suchen")) find_label = label;
+  ASSERT_NE(find_label, nullptr);
+  const auto laid_out = [&] {
+    table.resize(table.minimumSizeHint().expandedTo(QSize(200, 400)));
+    table.show();
+    QApplication::processEvents();
+  };
+  table.set_select_mode(false);
+  laid_out();
+  const int editing = table.minimumSizeHint().width();
+  EXPECT_LT(
+      std::abs(table.m_button_find->geometry().center().y() - find_label->geometry().center().y()),
+      find_label->height());
+  table.set_select_mode(true);
+  laid_out();
+  EXPECT_LT(table.minimumSizeHint().width(), editing);
+  EXPECT_GT(table.m_button_find->y(), find_label->geometry().bottom());
+  EXPECT_GT(table.m_button_update->y(), find_label->geometry().bottom());
 }
 
 }  // namespace

@@ -283,6 +283,18 @@ TEST_F(EditorPlacement, OpensBesideThePageWithEveryTextAndTabWhole) {
     EXPECT_EQ(editor.height(), screen.height()) << c.what;
     ExpectWhole(c.what);
   }
+  // A screen too narrow for page and editor side by side: the page moves to
+  // its left edge, and the editor at the right edge covers only what it must.
+  const QRect small(0, 0, 1100, 1024);
+  m_main.resize(1024, 768);
+  m_main.move(38, 128);
+  m_dlg->open_beside(small);
+  QApplication::processEvents();
+  EXPECT_EQ(m_main.pos(), QPoint(0, 128));
+  const QRect editor = m_dlg->frameGeometry();
+  EXPECT_EQ(editor.right(), small.right());
+  EXPECT_EQ(editor.intersected(m_main.frameGeometry()).width(),
+            editor.width() - (small.width() - m_main.frameGeometry().width()));
   // The wrapped text of the check box on "Allgemein" works the box.
   m_dlg->m_tab->setCurrentIndex(3);
   ASSERT_TRUE(m_dlg->m_check_keep_links->isChecked());
