@@ -36,7 +36,7 @@ void RefreshEditor() {
 
 void CQFrame_Eib_Control_Button::update_action_button() {
   if (!edit_mode()) return;
-  const char* label = nullptr;
+  QString label;
   switch (m_eib_control.Toggle) {
     case 0:
     case 1:
@@ -45,19 +45,19 @@ void CQFrame_Eib_Control_Button::update_action_button() {
       if (m_action_button) m_action_button->hide();
       return;
     case 4:
-      label = "Anwendung...";
+      label = tr("Anwendung...");
       break;
     case 5:
-      label = "Seite...";
+      label = tr("Seite...");
       break;
     case 6:
-      label = "Klang...";
+      label = tr("Klang...");
       break;
     default:
       return;
   }
   create_action_button();
-  m_action_button->setText(QString::fromUtf8(label));
+  m_action_button->setText(label);
   m_action_button->show();
 }
 

@@ -1,4 +1,6 @@
 #include "block_pins.h"
+
+#include <QCoreApplication>
 #include "shell/base/eis_type_text.h"
 
 #include <QFontMetrics>
@@ -65,10 +67,13 @@ QString pin_value_text(double value, bool valid) {
 QString pin_tooltip_text(const QString& pin_text, const _eib_unit& unit, double value) {
   QString text;
   if (!pin_text.isEmpty()) text += pin_text + ":\n";
+  const auto tr_pin = [](const char* source) {
+    return QCoreApplication::translate("CQFrame_Logic_GUI", source);
+  };
   if (unit.Name[0] == '\0') {
-    text += "Nicht belegt";
+    text += tr_pin("Nicht belegt");
   } else if (unit.Eis_Typ != EIS_NONE) {
-    text += QStringLiteral("EIB Name: \"%1\"\nAdresse: %2/%3/%4")
+    text += tr_pin("EIB Name: \"%1\"\nAdresse: %2/%3/%4")
                 .arg(unit_name(unit))
                 .arg(unit.Addr_Write[0])
                 .arg(unit.Addr_Write[1])
@@ -77,11 +82,11 @@ QString pin_tooltip_text(const QString& pin_text, const _eib_unit& unit, double 
       text += "\nEIS " + QString::fromUtf8(EisTypeText(unit.Eis_Typ));
     }
   } else if (unit.is_constant()) {
-    text += QStringLiteral("Konstante: \"%1\"").arg(unit_name(unit));
+    text += tr_pin("Konstante: \"%1\"").arg(unit_name(unit));
   } else {
-    text += QStringLiteral("Name: \"%1\" (intern) ").arg(unit_name(unit));
+    text += tr_pin("Name: \"%1\" (intern) ").arg(unit_name(unit));
   }
-  return text + "\nWert: " + limited_value(value);
+  return text + tr_pin("\nWert: %1").arg(limited_value(value));
 }
 
 CQFrame_Logic_GUI_Control_Eib_Button_Grp::CQFrame_Logic_GUI_Control_Eib_Button_Grp(

@@ -83,8 +83,8 @@ void CQFrame_Logic_GUI_Find::add_result(CQFrame_Logic_GUI_Control* block, int ki
   const double value = kind == TREE_KIND_INPUT    ? rec.InputValue[pin]
                        : kind == TREE_KIND_OUTPUT ? rec.OutputValue[pin]
                                                   : rec.LockValue;
-  const QString typ = kind == TREE_KIND_INPUT    ? "Eingang"
-                      : kind == TREE_KIND_OUTPUT ? "Ausgang"
+  const QString typ = kind == TREE_KIND_INPUT    ? tr("Eingang")
+                      : kind == TREE_KIND_OUTPUT ? tr("Ausgang")
                                                  : tr("Sperre");
   m_results->setCellText(row, FIND_COL_PAGE, QString::number(page));
   m_results->setCellText(row, FIND_COL_PAGE_NAME, m_gui->page_name(page));

@@ -14,6 +14,7 @@
 #include "controls_test_support.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/panel_globals.h"
+#include "panel/test_translator.h"
 
 namespace {
 
@@ -266,6 +267,13 @@ TEST_F(PanelControlButton, ChooserFollowsTheActionInEditModeOnly) {
     EXPECT_EQ(button->m_action_button->text(), k.text);
     EXPECT_EQ(button->m_action_button->isVisible(), k.visible) << k.action;
   }
+  // The chooser speaks the panel's language.
+  TestTranslator english([](const QString& source) {
+    return source == QStringLiteral("Seite...") ? QStringLiteral("Page...") : QString();
+  });
+  button->m_eib_control.Toggle = 5;
+  button->update_action_button();
+  EXPECT_EQ(button->m_action_button->text(), "Page...");
 }
 
 TEST_F(PanelControlButton, PageChooserStoresTimeProgramChannelsAndPages) {

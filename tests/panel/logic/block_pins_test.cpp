@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panel/logic/logic_test_support.h"
+#include "panel/test_translator.h"
 
 namespace logic_widget_test {
 namespace {
@@ -65,6 +66,13 @@ TEST(PinTexts, TooltipDescribesWhatThePinIsBoundTo) {
   EXPECT_EQ(pin_tooltip_text("A1", point, 1e30),
             "A1:\nEIB Name: \"Licht\"\nAdresse: 1/2/3\nEIS Typ 1 - Bit (Schalten)\nWert: "
             "281474976710656.0");
+  // In another language every part of the tip is that language's.
+  TestTranslator english([](const QString& source) {
+    if (source == QStringLiteral("Nicht belegt")) return QStringLiteral("Not connected");
+    if (source == QStringLiteral("\nWert: %1")) return QStringLiteral("\nValue: %1");
+    return QString();
+  });
+  EXPECT_EQ(pin_tooltip_text("E1", none, 0.0), "E1:\nNot connected\nValue: 0.0");
 }
 
 // A bare block whose output row has 8 pins of which only 3..7 invert.
