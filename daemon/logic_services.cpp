@@ -24,6 +24,7 @@ CQuarzel_LOGIC::CQuarzel_LOGIC(CConfig& config, bool run_thread)
       m_run_thread(run_thread),
       m_router([](const _eib_telegram& tel, int channel) { ::SendNetvar(tel, channel); }),
       m_timers(new TimerTable()),
+      m_spare_timers(new TimerTable()),
       m_tick(*this) {
   // Block outputs go to the router only; the manager calls this with its
   // lock held, and the router never calls back into the manager.
@@ -128,10 +129,10 @@ void CQuarzel_LOGIC::update_units() { m_gui.update_input_valid(m_config.EibUnits
 void CQuarzel_LOGIC::init_timers() {
   // Read into a copy (the reader keeps what the file does not say), evaluate
   // it once, then swap it in, so the tick thread never sees it half-read.
-  std::unique_ptr<TimerTable> fresh;
+  std::unique_ptr<TimerTable>& fresh = m_spare_timers;
   {
     std::lock_guard<std::mutex> guard(m_timer_lock);
-    fresh.reset(new TimerTable(*m_timers));
+    *fresh = *m_timers;
   }
   const struct tm now = GetClock().local_now();
   for (int i = 0; i < TIMER_COUNT; ++i) {

@@ -154,6 +154,10 @@ class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
 
   mutable std::mutex m_timer_lock;  // m_timers and m_prev
   std::unique_ptr<TimerTable> m_timers;
+  // The table init_timers reads into before it is swapped in; kept between
+  // reloads (main thread only), so a restart neither allocates nor maps the
+  // whole table anew.
+  std::unique_ptr<TimerTable> m_spare_timers;
   PrevTable m_prev{};
   int32_t m_activation = kActivationDelay;  // tick thread only
 
