@@ -989,6 +989,10 @@ TEST(NetworkSvrLogon, GuessesFromManyAddressesShareOneBudgetAKnownPanelDoesNotWa
   LogCapture log;
   LogonServer s;
   s.svr.set_max_connections(300);
+  // The guessers stay connected until the test ends: on a machine slow
+  // enough to take seconds over a hundred accepts, the no-logon timeout
+  // would otherwise close the first before the last is in.
+  s.svr.set_logon_timeout_ms(60000);
   const std::vector<char> right = LogonServer::logon("right");
   {
     Fd panel(tcp_connect(s.port));
