@@ -504,7 +504,8 @@ void CQuarzel_EIBD::on_knx_confirmation(const _eib_telegram& t) {
     std::lock_guard<std::mutex> lock(m_echo_lock);
     auto it =
         std::find_if(m_pending_echoes.begin(), m_pending_echoes.end(), [&](const _eib_telegram& p) {
-          return memcmp(p.dest, t.dest, sizeof(t.dest)) == 0 && p.cmd == t.cmd && p.len == t.len;
+          return memcmp(p.dest, t.dest, sizeof(t.dest)) == 0 && p.cmd == t.cmd &&
+                 KnxBusLength(p.cmd, p.len) == t.len;
         });
     if (it == m_pending_echoes.end()) return;
     m_pending_echoes.erase(it);
