@@ -108,7 +108,7 @@ const char* CanArmBitrateCommand(int bitrate) {
   return rate != nullptr ? rate->command : nullptr;
 }
 
-int CanArmParseLine(const char* line, int size, _can_frame& frame) {
+int CanArmParseLine(const char* line, int size, _can_frame& frame, CLogLimit* log) {
   if (line == nullptr || size < 1) return 0;
   int id_digits = 0;
   switch (line[0]) {
@@ -145,7 +145,13 @@ int CanArmParseLine(const char* line, int size, _can_frame& frame) {
   uint32_t stamp = 0;
   if (ok) ok = pos < size && (line[pos] == '\r' || read_hex(line, size, pos, 4, stamp));
   if (!ok) {
-    write_log("CCan_Comm_Arm::parse_line - malformed line dropped\n");
+    const char* text = "CCan_Comm_Arm::parse_line - malformed line dropped\n";
+    if (log != nullptr) {
+      log->log("CCan_Comm_Arm::parse_line - malformed line dropped", GetClock().monotonic_ms(),
+               "%s", text);
+    } else {
+      write_log("%s", text);
+    }
     return 0;
   }
   frame = f;
@@ -271,6 +277,7 @@ void CCan_Comm_Arm::read_lines() {
     // The read waits until a byte comes, the port closes or the line
     // fails (it then pauses): look again.
     if (m_port.read(&byte, 1) != 1) continue;
+    m_line_log.flush(GetClock().monotonic_ms());
     line[used++] = static_cast<char>(byte);
     if (used < kLineSize && byte != kBel && byte != kCr) continue;
     if (log_enabled(m_options.log_serial_read)) {
@@ -278,11 +285,12 @@ void CCan_Comm_Arm::read_lines() {
       write_log("\n");
     }
     _can_frame frame;
-    if (byte == kCr && CanArmParseLine(line, used, frame) == 1 && m_options.on_frame) {
+    if (byte == kCr && CanArmParseLine(line, used, frame, &m_line_log) == 1 && m_options.on_frame) {
       m_options.on_frame(frame);
     }
     used = 0;
   }
+  m_line_log.flush_all();
   m_reader_alive.store(false);
   write_log("CCan_Comm_Arm::thread_can_reader - leave\n");
 }

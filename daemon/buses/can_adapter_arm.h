@@ -8,6 +8,7 @@
 
 #include "buses/can_adapter.h"
 #include "buses/serial_port.h"
+#include "log_limit.h"
 #include "thread.h"
 
 // The adapter's serial port: raw 8N1 at 115200 baud.
@@ -47,8 +48,9 @@ const char* CanArmBitrateCommand(int bitrate);
 
 // Parses one received line (up to and including its CR; size bytes).
 // Returns 1 and fills frame for a data frame or remote request, 0 for
-// anything else.
-int CanArmParseLine(const char* line, int size, _can_frame& frame);
+// anything else. A garbled frame line is logged, through log when given
+// (one line per period), else as it is.
+int CanArmParseLine(const char* line, int size, _can_frame& frame, CLogLimit* log = nullptr);
 
 // The line PutData writes for a frame (with its CR); returns its length.
 int CanArmFormatLine(const _can_frame& frame, char* out, int room);
@@ -89,4 +91,6 @@ class CCan_Comm_Arm : public CCan_Comm {
   CSerial_Can m_port;
   CThread m_reader;
   std::atomic<bool> m_reader_alive{false};  // set by the reader while it runs
+  // The garbled lines of a noisy line, one log line per period.
+  CLogLimit m_line_log;
 };

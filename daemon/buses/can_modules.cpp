@@ -91,7 +91,11 @@ void CCan_Master::send_values(bool force, CanActions& out) {
     _can_master& rec = m_units.Ostavo[i];
     if (rec.Node_Id == 0) continue;
     LastSent& last = m_last[i];
+    // Only points with a write address: a telegram to 0/0/0 would only be
+    // refused by the router, with a log line each time a node reports or a
+    // read request on the bus asks for every value again.
     for (int j = 0; j < 8; j++) {
+      if (!rec.AnalogIn[j].has_write_addr()) continue;
       if (!force && !differs(rec.AnalogValue[j], last.analog[j])) continue;
       _eib_telegram t = telegram_of(CMD_RESPONSE, rec.AnalogIn[j]);
       t.set_data(rec.AnalogIn[j].Value, 3);
@@ -111,6 +115,7 @@ void CCan_Master::send_values(bool force, CanActions& out) {
       last.outputs[j] = rec.DigOutState[j];
     }
     for (int j = 0; j < 2; j++) {
+      if (!rec.DigIn[j].has_write_addr()) continue;
       if (!force && rec.DigInState[j] == last.inputs[j]) continue;
       _eib_telegram t = telegram_of(CMD_RESPONSE, rec.DigIn[j]);
       t.data[0] = rec.DigInState[j];
@@ -120,6 +125,7 @@ void CCan_Master::send_values(bool force, CanActions& out) {
       last.inputs[j] = rec.DigInState[j];
     }
     for (int j = 0; j < 8; j++) {
+      if (!rec.SDO[j].has_write_addr()) continue;
       if (!force && !differs(rec.ObjectValue[j], last.objects[j])) continue;
       _eib_telegram t = telegram_of(CMD_RESPONSE, rec.SDO[j]);
       WriteFloat32BE(rec.ObjectValue[j], t.data);

@@ -412,16 +412,20 @@ void CQuarzel_EIBD::poll_read_units() {
 // ------------------------------------------------------------ receiving
 
 void CQuarzel_EIBD::decode_uart_state(uint8_t b) {
-  if (b == TPUART_CONFIRM_NEGATIVE) {
-    write_log("GOT RESPONSE ERROR: 0x%x\n", b);
-  } else if (IsTpUartStateIndication(b)) {
-    write_log("GOT RESPONSE ERROR: 0x%x\n", b);
-    write_log("SC SLAVE COLLISION   = %d\n", (b >> 7) & 1);
-    write_log("RE RECEIVE ERROR     = %d\n", (b >> 6) & 1);
-    write_log("TE TRANSMIT ERROR    = %d\n", (b >> 5) & 1);
-    write_log("TW TEMPERATURE WARN. = %d\n", (b >> 4) & 1);
-    m_temp_warning.store((b & 0x10) != 0 && (b & 0x40) == 0 ? 1 : 0);
-  }
+  const bool indication = IsTpUartStateIndication(b);
+  if (b != TPUART_CONFIRM_NEGATIVE && !indication) return;
+  if (indication) m_temp_warning.store((b & 0x10) != 0 && (b & 0x40) == 0 ? 1 : 0);
+  // A coupler repeating the byte (or a noisy line) writes it once a period,
+  // each value under its own key; the others are counted.
+  char key[32];
+  snprintf(key, sizeof(key), "GOT RESPONSE ERROR: 0x%x", b);
+  if (!m_route_log.admit(key, GetClock().monotonic_ms())) return;
+  write_log("%s\n", key);
+  if (!indication) return;
+  write_log("SC SLAVE COLLISION   = %d\n", (b >> 7) & 1);
+  write_log("RE RECEIVE ERROR     = %d\n", (b >> 6) & 1);
+  write_log("TE TRANSMIT ERROR    = %d\n", (b >> 5) & 1);
+  write_log("TW TEMPERATURE WARN. = %d\n", (b >> 4) & 1);
 }
 
 void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int accept) {
@@ -500,7 +504,8 @@ void CQuarzel_EIBD::on_knx_confirmation(const _eib_telegram& t) {
     std::lock_guard<std::mutex> lock(m_echo_lock);
     auto it =
         std::find_if(m_pending_echoes.begin(), m_pending_echoes.end(), [&](const _eib_telegram& p) {
-          return memcmp(p.dest, t.dest, sizeof(t.dest)) == 0 && p.cmd == t.cmd && p.len == t.len;
+          return memcmp(p.dest, t.dest, sizeof(t.dest)) == 0 && p.cmd == t.cmd &&
+                 KnxBusLength(p.cmd, p.len) == t.len;
         });
     if (it == m_pending_echoes.end()) return;
     m_pending_echoes.erase(it);

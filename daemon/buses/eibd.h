@@ -51,9 +51,10 @@ struct CEibPartDevices {
   // outage is logged for the first of them only.
   int m_uart_failures = 0;
   std::atomic<bool> m_closing{false};
-  // The lines about what came from the bus and was not routed, each kind
-  // once a period (the rest counted); the readers write, the part thread
-  // writes the counts.
+  // The lines about what came from the bus and was not routed, and the
+  // coupler's negative confirmations and state indications, each kind once
+  // a period (the rest counted); the readers write, the part thread writes
+  // the counts.
   CLogLimit m_route_log;
   // The addresses the bus cannot carry that a telegram was refused for
   // (main, middle, sub in one number), each logged once.

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "eib_telegram.h"
+
 // Bit 7 of cEMI control field 2 and of TP1 octet 5: the destination is a
 // group address (clear: an individual address).
 constexpr uint8_t KNX_DEST_GROUP_FLAG = 0x80;
@@ -65,6 +67,11 @@ inline KnxFrameInfo KnxClassifyLData(uint8_t address_type, uint16_t destination,
   }
   return {KnxFrameKind::GroupValue, 0};
 }
+
+// The length field a telegram takes on the bus: a read request is the
+// application service alone (length 1, its six value bits 0), whatever the
+// data length of the data point it asks for; every other telegram its own.
+inline int KnxBusLength(uint8_t command, int length) { return command == CMD_READ ? 1 : length; }
 
 // The octet of a group address on the bus that holds main and middle
 // group: main in the upper five bits, middle in the lower three. False

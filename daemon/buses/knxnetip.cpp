@@ -54,7 +54,7 @@ uint16_t KnxService(const _knx_header& header) { return get16(header.service); }
 uint16_t KnxTotalLength(const _knx_header& header) { return get16(header.total_length); }
 
 int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room) {
-  int length = t.len;
+  const int length = KnxBusLength(t.cmd, t.len);
   uint8_t group_high = 0;
   if (length > KNX_MAX_DATA_LENGTH || room < 10 + length ||
       !KnxGroupHighOctet(t.dest[0], t.dest[1], group_high)) {
@@ -72,7 +72,7 @@ int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room) {
   out[9] = 0x00;
   if (length >= 1) {
     out[10] = static_cast<uint8_t>((t.cmd & 0x03) << 6);
-    if (length == 1) out[10] |= t.data[0] & 0x3F;
+    if (length == 1 && t.cmd != CMD_READ) out[10] |= t.data[0] & 0x3F;
   }
   for (int i = 1; i < length; i++) out[10 + i] = t.data[i - 1];
   return 10 + length;

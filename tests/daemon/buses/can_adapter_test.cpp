@@ -326,6 +326,24 @@ TEST_F(CanArm, ReaderDeliversFramesAndDropsErrorAnswers) {
   EXPECT_TRUE(LogCapture::wait_for("CCan_Comm_Arm::thread_can_reader - leave"));
 }
 
+// A noisy line writes one line per period for its garbled lines, and their
+// count once the reader stops; the frames between them still arrive.
+TEST_F(CanArm, GarbledLinesAreLoggedOncePerPeriod) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  auto arm = make();
+  arm->socket_open(6, pty.slave_path.c_str());
+  ASSERT_EQ(11u, pty.read(11).size());
+  std::string noise;
+  for (int i = 0; i < 50; i++) noise += "t1G110F\r";
+  ASSERT_TRUE(pty.write(text(noise + "t18110F\r")));
+  ASSERT_TRUE(wait_until([&] { return delivered.count() >= 1; }));
+  EXPECT_EQ(1, LogCapture::count("malformed line dropped"));
+  arm->socket_close();
+  EXPECT_TRUE(LogCapture::wait_for("CCan_Comm_Arm::thread_can_reader - leave"));
+  EXPECT_EQ(1, LogCapture::count("malformed line dropped ... and 49 more"));
+}
+
 TEST_F(CanArm, WithoutAPortNothingIsSent) {
   auto arm = make();
   EXPECT_EQ(0, arm->socket_open(2, "/nonexistent/can-tty")) << "the adapter is not open";

@@ -95,9 +95,12 @@ TEST_F(CanModules, OstavoReadResendsEveryValueAsResponse) {
   m.AnalogIn[0].Value[0] = 0x0C;
   m.AnalogIn[0].Value[1] = 0x33;
   master.OnTelegram(write_to(9, 9, 9, 0, CMD_READ), out);
-  // 8 analog inputs, the 2 addressed outputs, 2 inputs, 8 objects.
+  // Every value whose point has an address: one analog input, the 2
+  // outputs, one input, one object. The points without one send nothing
+  // (the router would refuse 0/0/0 with a log line each, at every read
+  // request on the bus).
   std::vector<_eib_telegram> t = telegrams();
-  ASSERT_EQ(20u, t.size());
+  ASSERT_EQ(5u, t.size());
   for (const _eib_telegram& x : t) {
     EXPECT_EQ(CMD_RESPONSE, x.cmd);
     EXPECT_EQ(addr(x.src), addr(x.dest));
@@ -106,14 +109,13 @@ TEST_F(CanModules, OstavoReadResendsEveryValueAsResponse) {
   EXPECT_EQ(5, t[0].eis);
   EXPECT_EQ(3, t[0].len);
   EXPECT_EQ((std::vector<uint8_t>{0x0C, 0x33, 0}), std::vector<uint8_t>(t[0].data, t[0].data + 3));
-  EXPECT_EQ((std::vector<uint8_t>{0, 0, 0}), addr(t[1].dest));  // no address, sent all the same
-  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), addr(t[8].dest));
-  EXPECT_EQ((std::vector<uint8_t>{1, 2, 5}), addr(t[9].dest));
-  EXPECT_EQ((std::vector<uint8_t>{4, 0, 2}), addr(t[11].dest));
-  EXPECT_EQ(0, t[11].eis);
-  EXPECT_EQ((std::vector<uint8_t>{3, 0, 2}), addr(t[13].dest));
-  EXPECT_EQ(9, t[13].eis);
-  EXPECT_EQ(5, t[13].len);
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), addr(t[1].dest));
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 5}), addr(t[2].dest));
+  EXPECT_EQ((std::vector<uint8_t>{4, 0, 2}), addr(t[3].dest));
+  EXPECT_EQ(0, t[3].eis);
+  EXPECT_EQ((std::vector<uint8_t>{3, 0, 2}), addr(t[4].dest));
+  EXPECT_EQ(9, t[4].eis);
+  EXPECT_EQ(5, t[4].len);
   EXPECT_TRUE(frames().empty());
 
   out.items.clear();
@@ -171,7 +173,7 @@ TEST_F(CanModules, OstavoAnalogAndInputFramesSendOnlyChanges) {
   out.items.clear();
   EXPECT_EQ(1, master.OnCanFrame(frame_of(0x385, {0, 0, 0, 0, 0, 0, 0x0C, 0x33}), out));
   EXPECT_EQ(21.5, m.AnalogValue[7]);
-  ASSERT_EQ(1u, telegrams().size());
+  EXPECT_TRUE(telegrams().empty());  // analog input 7 has no address
 
   out.items.clear();
   EXPECT_EQ(1, master.OnCanFrame(frame_of(0x185, {0x02}), out));

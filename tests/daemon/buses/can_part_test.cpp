@@ -220,6 +220,7 @@ TEST_F(CanPart, StartRegistersIdsAndResetsSilentModulesOnce) {
 
 TEST_F(CanPart, TelegramsBecomeFramesAndFramesTelegrams) {
   ostavo_node();
+  config.m_can_units_config.Ostavo[3].DigIn[0] = point(4, 0, 1);
   config.m_daemon_config.LogCanWrite = 1;
   config.m_daemon_config.LogCanRead = 1;
   make_part();
@@ -255,6 +256,7 @@ TEST_F(CanPart, TelegramsBecomeFramesAndFramesTelegrams) {
   gateway_sends(0x185, {0x01});
   ASSERT_TRUE(wait_until([&] { return taken().size() == 1; }));
   EXPECT_EQ(CHANNEL_CAN, taken()[0].channel);
+  EXPECT_EQ(4, taken()[0].t.dest[0]);
   EXPECT_EQ(1, taken()[0].t.data[0]);
   EXPECT_EQ(1, LogCapture::count("<-CAN_READ ID:185, Len 1, DATA: [01]\n"));
 }

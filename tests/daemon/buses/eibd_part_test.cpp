@@ -275,12 +275,16 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   EXPECT_TRUE(LogCapture::wait_for("RESETTING TP-UART\n"));
   ASSERT_TRUE(wait_until([&] { return !part->reset_request(); }));
 
-  // A state indication with the temperature warning.
-  pty.write({0x17});
-  EXPECT_TRUE(LogCapture::wait_for("TW TEMPERATURE WARN. = 1\n"));
+  // A state indication with the temperature warning; a coupler (or a noisy
+  // line) repeating it is logged once a period, the rest counted.
+  pty.write(std::vector<uint8_t>(20, 0x17));
+  pty.write(std::vector<uint8_t>(in.frame(), in.frame() + in.frame_size()));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 2; }));
+  EXPECT_EQ(LogCapture::count("TW TEMPERATURE WARN. = 1\n"), 1);
   EXPECT_EQ(LogCapture::count("GOT RESPONSE ERROR: 0x17\n"), 1);
   EXPECT_TRUE(part->temp_warning());
   part->stop();
+  EXPECT_EQ(LogCapture::count("GOT RESPONSE ERROR: 0x17 ... and 19 more"), 1);
 }
 
 TEST_F(EibPart, ASilentCouplerIsLoggedOncePerOutage) {

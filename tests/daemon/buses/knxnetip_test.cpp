@@ -66,7 +66,7 @@ TEST(KnxCemi, EncodesTelegramsAsLDataRequest) {
                                             0x0A, 0x03, 0x01, 0x00, 0x81};
   EXPECT_EQ(std::vector<uint8_t>(out, out + 11), expected_sw);
 
-  _eib_telegram fl(CMD_READ);
+  _eib_telegram fl(CMD_RESPONSE);
   fl.set_src_addr(15, 15, 255);
   fl.set_dest_addr(14, 7, 200);
   fl.len = 3;
@@ -74,8 +74,17 @@ TEST(KnxCemi, EncodesTelegramsAsLDataRequest) {
   fl.data[1] = 0x1A;
   ASSERT_EQ(KnxEncodeCemi(fl, out, sizeof(out)), 13);
   const std::vector<uint8_t> expected_fl = {0x11, 0x00, 0x8C, 0xE0, 0xFF, 0xFF, 0x77,
-                                            0xC8, 0x03, 0x00, 0x00, 0x0C, 0x1A};
+                                            0xC8, 0x03, 0x00, 0x40, 0x0C, 0x1A};
   EXPECT_EQ(std::vector<uint8_t>(out, out + 13), expected_fl);
+
+  // A read request of a data point of any type is the service alone:
+  // length 1, no value bits.
+  _eib_telegram read = fl;
+  read.cmd = CMD_READ;
+  ASSERT_EQ(KnxEncodeCemi(read, out, sizeof(out)), 11);
+  const std::vector<uint8_t> expected_read = {0x11, 0x00, 0x8C, 0xE0, 0xFF, 0xFF,
+                                              0x77, 0xC8, 0x01, 0x00, 0x00};
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 11), expected_read);
 
   uint8_t request[64];
   ASSERT_EQ(KnxBuildTunnellingRequest(7, 9, fl, request, sizeof(request)), 23);

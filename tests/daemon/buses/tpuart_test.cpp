@@ -109,6 +109,21 @@ TEST(TpUartFrame, FieldsRoundTripThroughTelegram) {
     EXPECT_EQ(std::vector<uint8_t>(back.data, back.data + n),
               std::vector<uint8_t>(c.data.begin(), c.data.begin() + n));
   }
+  // A read request of a data point of any type is the service alone:
+  // length 1, no value bits.
+  for (uint8_t len : {1, 2, 3, 5}) {
+    _eib_telegram t(CMD_READ);
+    t.set_dest_addr(1, 2, 3);
+    const uint8_t value[5] = {0x3F, 0x12, 0x34, 0x56, 0x78};
+    t.set_data(value, len);
+    const uint8_t source[3] = {1, 1, 10};
+    CEibMessage_Uart m;
+    ASSERT_TRUE(m.from_telegram(t, source, false));
+    const std::vector<uint8_t> octets = {0xBC, 0x11, 0x0A, 0x0A, 0x03, 0xE1, 0x00, 0x00};
+    EXPECT_EQ(std::vector<uint8_t>(m.frame(), m.frame() + 8), octets) << int{len};
+    EXPECT_EQ(m.frame_size(), 9) << int{len};
+    EXPECT_TRUE(m.verify_checksum());
+  }
   // A received destination's main group has five bits: 20/1/1 stays 20/1/1.
   CEibMessage_Uart in;
   in.init(CMD_WRITE);
