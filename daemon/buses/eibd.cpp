@@ -340,6 +340,13 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
     if (m_config.m_daemon_config.LogSerialWrite != 0) frame.trace("->EIB: ");
     if (m_uart.send(frame)) {
       m_uart_failures = 0;
+      // The coupler does not hand a frame it sent back as received, so a
+      // panel's telegram reaches the other panels on its confirmation, as a
+      // tunnel's confirmation brings it back.
+      if (t.from == FROM_QZL && cfg.UartMode == UART_MODE_TPUART &&
+          m_uart.last_confirmation() == TPUART_CONFIRM_POSITIVE && m_out.echo_to_panels) {
+        m_out.echo_to_panels(t);
+      }
       return;
     }
     if (attempt == 2) {

@@ -104,6 +104,10 @@ class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
       std::lock_guard<std::mutex> g(mutex);
       broadcasts++;
     };
+    out.echo_to_panels = [this](const _eib_telegram& t) {
+      std::lock_guard<std::mutex> g(mutex);
+      echoed.push_back(t);
+    };
     part.reset(new CQuarzel_EIBD(config, out));
   }
   // The part on a coupler in TP-UART mode at the slave side of pty.
@@ -153,6 +157,7 @@ class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
 
   std::mutex mutex;
   std::vector<PanelMsg> panels;
+  std::vector<_eib_telegram> echoed;
   int broadcasts = 0;
 };
 
@@ -285,6 +290,46 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   EXPECT_TRUE(part->temp_warning());
   part->stop();
   EXPECT_EQ(LogCapture::count("GOT RESPONSE ERROR: 0x17 ... and 19 more"), 1);
+}
+
+// A panel's telegram that the coupler confirms goes back to the panels
+// once, as the bus does not hand it back (a tunnel's confirmation does);
+// a refused one and a write the panels have had from elsewhere do not.
+TEST_F(EibPart, TpUartGivesAConfirmedPanelWriteBackToThePanels) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
+  const size_t wire = 2 * 8 + 2;
+  struct Case {
+    uint8_t from;
+    uint8_t cmd;
+    uint8_t answer;
+    bool echoed;
+  };
+  const Case cases[] = {
+      {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_POSITIVE, true},
+      {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_NEGATIVE, false},
+      {FROM_LOGIC_GUI, CMD_WRITE, TPUART_CONFIRM_POSITIVE, false},
+      {FROM_QZL, CMD_READ, TPUART_CONFIRM_POSITIVE, true},
+  };
+  uint8_t sub = 0;
+  for (const Case& c : cases) {
+    _eib_telegram t = write_to(1, 2, ++sub, c.cmd);
+    t.from = c.from;
+    part->OnNetvar(t);
+    ASSERT_EQ(pty.read(wire).size(), wire) << int(sub);
+    pty.write({c.answer});
+  }
+  // Each answer ended its send: no attempt follows.
+  EXPECT_TRUE(pty.silent(300));
+  part->stop();
+  std::vector<uint8_t> expected;
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    if (cases[i].echoed) expected.push_back(static_cast<uint8_t>(i + 1));
+  std::lock_guard<std::mutex> g(mutex);
+  std::vector<uint8_t> got;
+  for (const _eib_telegram& t : echoed) got.push_back(t.dest[2]);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(EibPart, ASilentCouplerIsLoggedOncePerOutage) {
