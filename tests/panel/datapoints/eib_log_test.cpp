@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -458,6 +459,18 @@ TEST_F(PanelEibLog, TypeBoxAndTakingRowsIntoTheSendPanel) {
   EXPECT_EQ(m_log->m_eib_addr->m_spin_sub->value(), 3);
   EXPECT_EQ(m_log->m_combo_eis_typ->currentIndex(), 9);
   EXPECT_EQ(m_log->m_spin_len->value(), GetEisLength(9));
+}
+
+// A row shows its name and type text whole on its one line.
+TEST_F(PanelEibLog, RowTextsShowWhole) {
+  g_config.EibUnits().Replace({Unit("Temperatur Wohnzimmer Decke", 9, 1, 2, 3)});
+  Start();
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {1, 2, 3}, {0x41, 0xac, 0, 0}));
+  const QFontMetrics metrics = m_log->m_tab->fontMetrics();
+  for (int col : {CDlg_Eib_Log::COL_NAME, CDlg_Eib_Log::COL_EIS}) {
+    EXPECT_GE(m_log->m_tab->columnWidth(col), metrics.horizontalAdvance(Cell(0, col)))
+        << Cell(0, col).toStdString();
+  }
 }
 
 // The type column and the address list speak the panel's language, and a
