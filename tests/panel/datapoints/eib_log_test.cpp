@@ -1,6 +1,7 @@
 // The bus monitor: value and byte texts, which telegrams make rows and how
 // they look, the row limit, the address list, sorting, the send panel's
 // telegram, taking a row into the send panel, and the CSV export.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -8,8 +9,10 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -471,6 +474,33 @@ TEST_F(PanelEibLog, RowTextsShowWhole) {
     EXPECT_GE(m_log->m_tab->columnWidth(col), metrics.horizontalAdvance(Cell(0, col)))
         << Cell(0, col).toStdString();
   }
+}
+
+// The send panel's value field keeps room for a value on the panel's
+// screen next to the type box and its long texts, and the type box's list
+// still shows every text whole.
+TEST_F(PanelEibLog, SendPanelKeepsRoomForTheValue) {
+  const QString widest_value = QStringLiteral("4294967295");
+  for (const QSize& screen : {QSize(1024, 768), QSize(800, 600)}) {
+    m_log->setGeometry(QRect(QPoint(0, 0), screen));
+    m_log->show();
+    QCoreApplication::processEvents();
+    const QLineEdit* edit = m_log->m_edit_value;
+    EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(widest_value) + 8)
+        << screen.width() << " pixels wide";
+    const QPushButton* send = m_log->m_button_send;
+    EXPECT_LE(send->mapTo(m_log, QPoint(send->width(), 0)).x(), screen.width())
+        << screen.width() << " pixels wide";
+  }
+  QComboBox* types = m_log->m_combo_eis_typ;
+  types->showPopup();
+  QCoreApplication::processEvents();
+  int widest = 0;
+  for (int i = 0; i < types->count(); ++i) {
+    widest = std::max(widest, types->view()->fontMetrics().horizontalAdvance(types->itemText(i)));
+  }
+  EXPECT_GE(types->view()->viewport()->width(), widest);
+  types->hidePopup();
 }
 
 // The type column and the address list speak the panel's language, and a
