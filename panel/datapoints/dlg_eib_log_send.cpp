@@ -298,6 +298,13 @@ void CDlg_Eib_Log::slot_button_send() {
     return;
   }
 
+  // 0/0/0 names no group: the daemon drops it, so nothing is sent or shown.
+  if (m_eib_addr->m_spin_main->value() == 0 && m_eib_addr->m_spin_middle->value() == 0 &&
+      m_eib_addr->m_spin_sub->value() == 0) {
+    write_log("CDlg_Eib_Log::slot_button_send - group address 0/0/0\n");
+    ShowInfoBox(tr("Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet."), 60);
+    return;
+  }
   const uint8_t cmd = static_cast<uint8_t>(m_combo_cmd->currentIndex());
   _eib_telegram telegram(cmd);
   telegram.set_src_addr(g_config.m_eibd_config.Addr_Sender);

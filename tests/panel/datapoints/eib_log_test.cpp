@@ -380,6 +380,23 @@ TEST_F(PanelEibLog, SendingAValueTheTypeCannotCarryTellsTheInstaller) {
                             .arg(m_log->m_combo_eis_typ->itemText(5)));
 }
 
+// "Senden" to the group address 0/0/0, which names no group (the daemon
+// drops it), sends nothing, shows no row and tells the installer why.
+TEST_F(PanelEibLog, SendingToGroupAddressZeroTellsTheInstaller) {
+  Start();
+  m_prompt.clear();
+  const size_t sent = m_link.ids.size();
+  SendValue(1, CMD_WRITE, "1", 0, 0, 0);
+  EXPECT_EQ(m_link.ids.size(), sent);
+  EXPECT_EQ(Filled(), 0);
+  std::vector<QString> notices;
+  for (const PromptRecord& r : m_prompt.asked()) {
+    if (r.kind == PromptKind::Notice) notices.push_back(r.text);
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], QString::fromUtf8("Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet."));
+}
+
 // "Senden" to a group address whose middle group the bus cannot carry (8
 // to 15 under a main group up to 15) sends it all the same, for panels and
 // logic, and tells the installer that it does not reach the bus; bus and
