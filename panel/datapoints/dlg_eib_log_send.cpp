@@ -31,7 +31,7 @@ namespace {
 const char kHexPrefix[] = "0x";
 // Characters the EIS type box keeps when the row is short of room, and the
 // characters of a value (a 4-byte counter) the value field always shows.
-constexpr int TYPE_BOX_CHARS = 14;
+constexpr int TYPE_BOX_CHARS = 22;
 constexpr int VALUE_FIELD_CHARS = 10;
 // The line edit's frame and margins around its text.
 constexpr int VALUE_FIELD_PADDING = 12;
