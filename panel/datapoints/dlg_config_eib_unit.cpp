@@ -175,9 +175,11 @@ void CDlg_Config_Eib_Unit::slot_link_addresses() {
   ShowBusy(true, this, QStringLiteral("UpdateLinkedAddress"));
   if (link_all_pages()) {
     ShowBusy(false, this, QString());
-    // Sent to the daemon with the next save of the list.
-    m_eib_unit_table->m_ini_units.Write();
+    // The table shows the added addresses, and they go to the daemon at once
+    // as the first save did: closing the dialog now must not leave them on
+    // this panel alone.
     m_eib_unit_table->reload_units();
+    m_eib_unit_table->save_units();
   }
   ShowBusy(false, this, QString());
 }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int MAX_SHOWN_BYTES = EIS_DATA_SIZE;
 constexpr int STRING_CHARS = 13;
+// Room around a cell's text.
+constexpr int CELL_PADDING = 12;
 const int kPageBackKey = 5;
 
 const char* const kEisTexts[EIS_TYPE_COUNT] = {
@@ -164,6 +167,7 @@ CDlg_Eib_Log::CDlg_Eib_Log(QWidget* parent) : CQFrame_FKey(parent, false) {
 
   m_tab = new CQTable(0, 10, splitter);
   m_tab->setFont(QFont(QStringLiteral("Courier"), 9));
+  m_tab->setWordWrap(false);
   for (int i = 0; i < 10; ++i) m_tab->setColumnLabel(i, tr(kColumnLabels[i]));
   m_tab->setReadOnly(true);
   m_tab->setSelectionMode(QAbstractItemView::NoSelection);
@@ -335,7 +339,14 @@ void CDlg_Eib_Log::add_telegram(const _eib_telegram& telegram) {
       EibLogHexText(telegram),
       QString(),
   };
-  for (int col = 0; col < 10; ++col) m_tab->setCellText(m_row, col, texts[col]);
+  // A column grows to its widest text, so that names and type texts show
+  // whole on their one line instead of wrapping out of the row.
+  const QFontMetrics metrics = m_tab->fontMetrics();
+  for (int col = 0; col < 10; ++col) {
+    m_tab->setCellText(m_row, col, texts[col]);
+    const int width = metrics.horizontalAdvance(texts[col]) + CELL_PADDING;
+    if (width > m_tab->columnWidth(col)) m_tab->setColumnWidth(col, width);
+  }
   // The type itself, for the send panel to read back (the text is translated).
   m_tab->item(m_row, COL_EIS)->setData(Qt::UserRole, eis);
 

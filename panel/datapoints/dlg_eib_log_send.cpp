@@ -1,6 +1,7 @@
 // The bus monitor's send panel (address, EIS type, length, command, value,
 // "Senden"), taking a data point or a monitor row into it, and the CSV
 // export of the monitor table.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextStream>
 #include <cstring>
@@ -27,6 +29,12 @@
 namespace {
 
 const char kHexPrefix[] = "0x";
+// Characters the EIS type box keeps when the row is short of room, and the
+// characters of a value (a 4-byte counter) the value field always shows.
+constexpr int TYPE_BOX_CHARS = 22;
+constexpr int VALUE_FIELD_CHARS = 10;
+// The line edit's frame and margins around its text.
+constexpr int VALUE_FIELD_PADDING = 12;
 
 // Numbers of a text split at any of the separators; false when one is no
 // decimal integer or the count is outside min .. max.
@@ -174,7 +182,18 @@ QFrame* CDlg_Eib_Log::build_send_frame() {
   m_combo_cmd = new QComboBox(frame);
   m_combo_cmd->addItems(
       {QStringLiteral("CMD_READ"), QStringLiteral("CMD_RESPONSE"), QStringLiteral("CMD_WRITE")});
+  // The type box gives up width to the value field: its list still shows
+  // every text whole.
+  m_combo_eis_typ->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_combo_eis_typ->setMinimumContentsLength(TYPE_BOX_CHARS);
+  m_combo_eis_typ->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  m_combo_eis_typ->view()->setMinimumWidth(
+      m_combo_eis_typ->view()->sizeHintForColumn(0) +
+      m_combo_eis_typ->view()->verticalScrollBar()->sizeHint().width());
   m_edit_value = new QLineEdit(frame);
+  m_edit_value->setMinimumWidth(
+      m_edit_value->fontMetrics().horizontalAdvance(QString(VALUE_FIELD_CHARS, QLatin1Char('0'))) +
+      VALUE_FIELD_PADDING);
   m_button_send = new QPushButton(tr("Senden"), frame);
   m_button_send->setAutoDefault(false);
   QWidget* row[] = {new QLabel(tr("Zieladresse"), frame),
@@ -279,6 +298,13 @@ void CDlg_Eib_Log::slot_button_send() {
     return;
   }
 
+  // 0/0/0 names no group: the daemon drops it, so nothing is sent or shown.
+  if (m_eib_addr->m_spin_main->value() == 0 && m_eib_addr->m_spin_middle->value() == 0 &&
+      m_eib_addr->m_spin_sub->value() == 0) {
+    write_log("CDlg_Eib_Log::slot_button_send - group address 0/0/0\n");
+    ShowInfoBox(tr("Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet."), 60);
+    return;
+  }
   const uint8_t cmd = static_cast<uint8_t>(m_combo_cmd->currentIndex());
   _eib_telegram telegram(cmd);
   telegram.set_src_addr(g_config.m_eibd_config.Addr_Sender);

@@ -1,14 +1,18 @@
 // The bus monitor: value and byte texts, which telegrams make rows and how
 // they look, the row limit, the address list, sorting, the send panel's
 // telegram, taking a row into the send panel, and the CSV export.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -376,6 +380,23 @@ TEST_F(PanelEibLog, SendingAValueTheTypeCannotCarryTellsTheInstaller) {
                             .arg(m_log->m_combo_eis_typ->itemText(5)));
 }
 
+// "Senden" to the group address 0/0/0, which names no group (the daemon
+// drops it), sends nothing, shows no row and tells the installer why.
+TEST_F(PanelEibLog, SendingToGroupAddressZeroTellsTheInstaller) {
+  Start();
+  m_prompt.clear();
+  const size_t sent = m_link.ids.size();
+  SendValue(1, CMD_WRITE, "1", 0, 0, 0);
+  EXPECT_EQ(m_link.ids.size(), sent);
+  EXPECT_EQ(Filled(), 0);
+  std::vector<QString> notices;
+  for (const PromptRecord& r : m_prompt.asked()) {
+    if (r.kind == PromptKind::Notice) notices.push_back(r.text);
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], QString::fromUtf8("Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet."));
+}
+
 // "Senden" to a group address whose middle group the bus cannot carry (8
 // to 15 under a main group up to 15) sends it all the same, for panels and
 // logic, and tells the installer that it does not reach the bus; bus and
@@ -458,6 +479,45 @@ TEST_F(PanelEibLog, TypeBoxAndTakingRowsIntoTheSendPanel) {
   EXPECT_EQ(m_log->m_eib_addr->m_spin_sub->value(), 3);
   EXPECT_EQ(m_log->m_combo_eis_typ->currentIndex(), 9);
   EXPECT_EQ(m_log->m_spin_len->value(), GetEisLength(9));
+}
+
+// A row shows its name and type text whole on its one line.
+TEST_F(PanelEibLog, RowTextsShowWhole) {
+  g_config.EibUnits().Replace({Unit("Temperatur Wohnzimmer Decke", 9, 1, 2, 3)});
+  Start();
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {1, 2, 3}, {0x41, 0xac, 0, 0}));
+  const QFontMetrics metrics = m_log->m_tab->fontMetrics();
+  for (int col : {CDlg_Eib_Log::COL_NAME, CDlg_Eib_Log::COL_EIS}) {
+    EXPECT_GE(m_log->m_tab->columnWidth(col), metrics.horizontalAdvance(Cell(0, col)))
+        << Cell(0, col).toStdString();
+  }
+}
+
+// The send panel's value field keeps room for a value on the panel's
+// screen next to the type box and its long texts, and the type box's list
+// still shows every text whole.
+TEST_F(PanelEibLog, SendPanelKeepsRoomForTheValue) {
+  const QString widest_value = QStringLiteral("4294967295");
+  for (const QSize& screen : {QSize(1024, 768), QSize(800, 600)}) {
+    m_log->setGeometry(QRect(QPoint(0, 0), screen));
+    m_log->show();
+    QCoreApplication::processEvents();
+    const QLineEdit* edit = m_log->m_edit_value;
+    EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(widest_value) + 8)
+        << screen.width() << " pixels wide";
+    const QPushButton* send = m_log->m_button_send;
+    EXPECT_LE(send->mapTo(m_log, QPoint(send->width(), 0)).x(), screen.width())
+        << screen.width() << " pixels wide";
+  }
+  QComboBox* types = m_log->m_combo_eis_typ;
+  types->showPopup();
+  QCoreApplication::processEvents();
+  int widest = 0;
+  for (int i = 0; i < types->count(); ++i) {
+    widest = std::max(widest, types->view()->fontMetrics().horizontalAdvance(types->itemText(i)));
+  }
+  EXPECT_GE(types->view()->viewport()->width(), widest);
+  types->hidePopup();
 }
 
 // The type column and the address list speak the panel's language, and a

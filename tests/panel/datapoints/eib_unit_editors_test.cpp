@@ -95,20 +95,25 @@ TEST_F(PanelEibUnitEditors, FillListenAddressesFromThePageControls) {
   EXPECT_EQ(Listen(BookUnit("Status")), QStringLiteral("1/1/1 0/0/0 0/0/0 0/0/0"));
   EXPECT_EQ(Listen(BookUnit("Rollo")), QStringLiteral("0/0/0 0/0/0 0/0/0 0/0/0"));
   // The file holds them at once; the table shows them; the daemon gets them
-  // with the next save.
+  // at once too (a save, then the files with the addresses and a reload), so
+  // that closing the dialog right after loses nothing.
   const std::string units = ConfigFile(Table::UNITS_FILE);
   EXPECT_NE(units.find("Addr_Listen_0=1:1:1"), std::string::npos) << units;
   EXPECT_NE(units.find("Addr_Listen_0=1:1:2"), std::string::npos) << units;
   const int status = dlg.m_eib_unit_table->find_unit_row(QStringLiteral("Status"));
   EXPECT_EQ(dlg.m_eib_unit_table->m_table->cell_text(status, Table::COL_LISTEN_1), Addr(1, 1, 1));
-  EXPECT_EQ(m_main.log.size(), 3u);
+  const std::vector<std::string> sent_twice = {
+      "file quarzel_eib_units.ini", "file quarzel_eib_units_name.ini", "msg 503",
+      "file quarzel_eib_units.ini", "file quarzel_eib_units_name.ini", "msg 503"};
+  EXPECT_EQ(m_main.log, sent_twice);
+  EXPECT_FALSE(dlg.m_eib_unit_table->has_unsaved_edits());
 
   // A second run saves again and adds nothing.
   m_prompt.push(QMessageBox::Yes);
   dlg.m_button_link->click();
   EXPECT_FALSE(dlg.link_all_pages());
   EXPECT_EQ(Listen(BookUnit("Schalten")), QStringLiteral("1/1/2 0/0/0 0/0/0 0/0/0"));
-  EXPECT_EQ(m_main.log.size(), 6u);
+  EXPECT_EQ(m_main.log.size(), 9u);
 }
 
 TEST_F(PanelEibUnitEditors, DialogEndsWithOneOnlyAfterSpeichern) {
