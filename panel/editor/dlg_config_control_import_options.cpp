@@ -14,17 +14,17 @@ CDlg_Config_Control_Import_Options::CDlg_Config_Control_Import_Options(QWidget* 
   auto* box = new QGroupBox(this);
   auto* box_layout = new QVBoxLayout(box);
   auto* group = new QButtonGroup(box);
-  auto radio = [box, box_layout, group](const char* text) {
-    auto* button = new QRadioButton(QString::fromUtf8(text), box);
+  auto radio = [box, box_layout, group](const QString& text) {
+    auto* button = new QRadioButton(text, box);
     box_layout->addWidget(button);
     group->addButton(button);
     return button;
   };
-  m_radio_none = radio("Keine Farb- Konvertierung");
-  m_radio_mono = radio("Schwarz Weiß");
-  m_radio_256 = radio("256 Farben");
-  m_radio_16k = radio("16K Farben");
-  m_radio_32k = radio("32K Farben");
+  m_radio_none = radio(tr("Keine Farb- Konvertierung"));
+  m_radio_mono = radio(tr("Schwarz Weiß"));
+  m_radio_256 = radio(tr("256 Farben"));
+  m_radio_16k = radio(tr("16K Farben"));
+  m_radio_32k = radio(tr("32K Farben"));
   m_radio_none->setChecked(true);
   layout->addWidget(box);
   m_check_scale = new QCheckBox(tr("Skalieren"), this);

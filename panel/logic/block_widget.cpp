@@ -209,6 +209,12 @@ void CQFrame_Logic_GUI_Control::mouseReleaseEvent(QMouseEvent* event) {
 void CQFrame_Logic_GUI_Control::mouseDoubleClickEvent(QMouseEvent*) { edit_param(); }
 
 void CQFrame_Logic_GUI_Control::keyPressEvent(QKeyEvent* event) {
+  // Escape belongs to the editor page: it ends connect mode, and the block
+  // clicked for a wire's output holds the focus while the input is chosen.
+  if (event->key() == Qt::Key_Escape) {
+    event->ignore();
+    return;
+  }
   event->accept();
   switch (event->key()) {
     case Qt::Key_Left:
@@ -245,7 +251,9 @@ void CQFrame_Logic_GUI_Control::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void CQFrame_Logic_GUI_Control::keyReleaseEvent(QKeyEvent*) {}
+void CQFrame_Logic_GUI_Control::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) event->ignore();
+}
 
 void CQFrame_Logic_GUI_Control::focusInEvent(QFocusEvent*) {}
 

@@ -129,8 +129,7 @@ void CQFrame_Logic_GUI::build_toolbox() {
       QMenu* target = menu;
       if (e.submenu) {
         if (!submenu_name || std::strcmp(submenu_name, e.submenu) != 0) {
-          // Submenu titles are shown as they are.
-          submenu = menu->addMenu(QString::fromUtf8(e.submenu));
+          submenu = menu->addMenu(tr_gui(e.submenu));
           submenu_name = e.submenu;
         }
         target = submenu;

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <array>
 #include <cstring>
@@ -133,6 +134,24 @@ TEST_F(LogicGuiOps, ConnectStatesIgnoreToolBlocksAndSecondOutputs) {
   Wire(0, 0, 0, 0);
   EXPECT_EQ(gui->m_connect_state, CONNECT_WAIT_OUTPUT);
   EXPECT_TRUE(gui->m_connect_continuous);
+}
+
+// The output pin is clicked on its block, which so takes the keyboard
+// focus; Escape, pressed there while the input is still to be chosen, ends
+// connect mode all the same, whether the wire was to be one or many.
+TEST_F(LogicGuiOps, EscapeOnTheClickedBlockEndsConnectMode) {
+  CQFrame_Logic_GUI* gui = MakeWith(1);
+  CQFrame_Logic_GUI_Control* block = Block(0);
+  for (const bool continuous : {false, true}) {
+    Arm(continuous);
+    QTest::mouseClick(block->outputs(), Qt::LeftButton, Qt::NoModifier,
+                      block->outputs()->cells(0).label.center());
+    ASSERT_EQ(gui->m_connect_state, CONNECT_WAIT_INPUT) << continuous;
+    QTest::keyClick(block, Qt::Key_Escape);
+    EXPECT_EQ(gui->m_connect_state, CONNECT_IDLE) << continuous;
+    EXPECT_EQ(gui->m_connect_out_control, nullptr) << continuous;
+    EXPECT_FALSE(gui->m_connect_continuous) << continuous;
+  }
 }
 
 TEST_F(LogicGuiOps, ConnectionNamesAreUniqueOnTheSheet) {

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
@@ -29,8 +30,10 @@
 
 #include "eib_control_table.h"
 #include "editor/dlg_config_control.h"
+#include "editor/dlg_config_control_import_options.h"
 #include "logic/block_desc.h"
 #include "logic/logic_catalogue.h"
+#include "logic/logic_gui_page.h"
 #include "main_test_support.h"
 #include "settings/sys_main.h"
 #include "settings/sys_settings.h"
@@ -224,6 +227,7 @@ QMap<QString, QString> TableTexts() {
   for (const ToolkitText& t : ToolkitTexts()) add(QString::fromUtf8(t.german), "toolkit texts");
   for (const char* group : logic_catalogue_groups()) add(QString::fromUtf8(group), "logic toolbox");
   for (const LogicCatalogueEntry& e : logic_catalogue()) {
+    if (e.submenu) add(QString::fromUtf8(e.submenu), "logic toolbox");
     if (e.text) add(QString::fromUtf8(e.text), "logic toolbox");
     if (e.text && e.block.name_kind == LogicNameKind::Translated)
       add(QString::fromUtf8(e.block.name), "logic block names");
@@ -644,6 +648,29 @@ TEST_F(PanelInEnglish, SystemMenuSettingsPagesAndPageEditorAreEnglish) {
 
   EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
   EXPECT_TRUE(m_table.MissingTexts().isEmpty()) << m_table.MissingTexts().join("\n").toStdString();
+}
+
+// The logic editor's toolbox groups its bit logic in submenus, and a page
+// background is imported with a choice of colour conversions: both in
+// English too.
+TEST_F(PanelInEnglish, LogicSubmenusAndBackgroundOptionsAreEnglish) {
+  LoadConfig();
+  Show();
+  CQFrame_Logic_GUI gui(nullptr);
+  QStringList submenus;
+  for (const QWidget* button : gui.m_toolbox_buttons) {
+    for (const QAction* a : static_cast<const QPushButton*>(button)->menu()->actions()) {
+      if (a->menu()) submenus << a->text();
+    }
+  }
+  EXPECT_EQ(submenus.join(", ").toStdString(), "AND, OR, Assignment/inverter, Input selector");
+  CDlg_Config_Control_Import_Options options(nullptr, Qt::Tool);
+  QStringList choices;
+  for (const QRadioButton* r : options.findChildren<QRadioButton*>()) choices << r->text();
+  EXPECT_EQ(
+      choices.join(", "),
+      QString("No colour conversion, Black and white, 256 colours, 16K colours, 32K colours"));
+  EXPECT_EQ(GermanIn(&options), "");
 }
 
 // The top bar's titles in edit and test mode, in each language.
