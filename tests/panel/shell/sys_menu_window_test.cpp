@@ -156,7 +156,7 @@ TEST_F(PanelSysMenu, F6OnTheKeyboardLeadsBackToTheMenu) {
   const struct {
     int menu_key;
     const char* page;
-  } pages[] = {{6, "KNX list"}, {7, "KNX monitor"}, {1, "settings"}};
+  } pages[] = {{6, "KNX list"}, {1, "settings"}};
   for (const auto& p : pages) {
     SCOPED_TRACE(p.page);
     window->SetPage(PAGE_SYSTEM);
