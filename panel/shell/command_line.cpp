@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,7 +34,9 @@ bool SetServerAddress(const char* host, CConfig& config) {
 
 bool SetConfigDirectory(const char* dir, CConfig& config) {
   std::string path(dir);
-  if (path.empty() || !FileExists(path)) return false;
+  struct stat st {};
+  // A file of that name is no configuration directory.
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   if (path.back() != '/') path += '/';
   return config.SetPathConfig(path.c_str());
 }

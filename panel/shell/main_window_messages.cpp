@@ -204,9 +204,8 @@ void CDlg_Quarzel_Main::OnLinkMsg(int id, uint32_t size, const char* data) {
         memcpy(&minimum, data, 4);
         memcpy(&free_mb, data + 4, 4);
         if (free_mb != 0 && free_mb < minimum) {
-          ShowInfoBox(QString::fromUtf8("Vorsicht: Speicherplatz am Server kleiner %1MB, Logger "
-                                        "wird deaktiviert!\nBitte prüfen Sie die Logger "
-                                        "Einstellungen.")
+          ShowInfoBox(tr("Vorsicht: Speicherplatz am Server kleiner %1MB, Logger wird "
+                         "deaktiviert!\nBitte prüfen Sie die Logger Einstellungen.")
                           .arg(minimum),
                       60);
         }
@@ -294,8 +293,8 @@ void CDlg_Quarzel_Main::OnVersion(const char* data) {
   const double server = text_to_double(g_server_version.toStdString());
   const double own = text_to_double(kPanelVersion);
   if (server > own) {
-    ShowInfoBox(QString::fromUtf8("Vorsicht: Der Server hat eine höhere Version als die "
-                                  "Oberfläche!\nServer: %1 - Oberfläche: %2")
+    ShowInfoBox(tr("Vorsicht: Der Server hat eine höhere Version als die Oberfläche!\nServer: "
+                   "%1 - Oberfläche: %2")
                     .arg(g_server_version, QString::fromLatin1(kPanelVersion)),
                 10);
   }
@@ -376,7 +375,7 @@ void CDlg_Quarzel_Main::LoadConfigOnConnect(bool& hand_on) {
     }
   }
   if (!m_download_list.isEmpty() || images) {
-    ProgressShow(0, m_download_list.size(), "Warte auf Daten...", "Dateitransver...");
+    ProgressShow(0, m_download_list.size(), tr("Warte auf Daten..."), tr("Dateitransver..."));
     if (images) PanelLink().send_cmd(MSG_IMAGES_GET);
     if (!m_download_list.isEmpty()) {
       m_download_running = true;
@@ -423,7 +422,7 @@ bool CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
                 60);
     return false;
   }
-  ProgressSetTexts("Empfange Daten...", QString("Empfangen: %1").arg(qname));
+  ProgressSetTexts(tr("Empfange Daten..."), tr("Empfangen: %1").arg(qname));
   TakeDownloadedName(qname);
   if (QString::fromLatin1(dir.c_str())
           .compare(QString::fromLatin1(g_config.PathConfig), Qt::CaseInsensitive) == 0) {
@@ -475,20 +474,20 @@ void CDlg_Quarzel_Main::ReloadReceivedFile(const QString& qname) {
       if (g_test_mode || g_config.EditMode || !g_config.LoadQzlCfgOnConnect) return;
       write_log("reload: %s\n", name.constData());
       setCursor(Qt::WaitCursor);
-      ProgressSetText2(QString("Initialisiere: %1").arg(qname));
+      ProgressSetText2(tr("Initialisiere: %1").arg(qname));
       m_pages[n]->load_page(n, true);
       setCursor(Qt::ArrowCursor);
-      ProgressSetText2(QString("Initialisiere: %1 - OK").arg(qname));
+      ProgressSetText2(tr("Initialisiere: %1 - OK").arg(qname));
       ResetScreensaver();
       for (CQFrame_Eib_Control_Container* p : m_pages) p->update_menu_controls();
       return;
     }
     if (name.contains(QString("bg_dlg_%1.png").arg(n).toLatin1())) {
       setCursor(Qt::WaitCursor);
-      ProgressSetText2(QString("Initialisiere: %1").arg(qname));
+      ProgressSetText2(tr("Initialisiere: %1").arg(qname));
       m_pages[n]->load_bg_image(n);
       setCursor(Qt::ArrowCursor);
-      ProgressSetText2(QString("Initialisiere: %1 - OK").arg(qname));
+      ProgressSetText2(tr("Initialisiere: %1 - OK").arg(qname));
       return;
     }
   }
@@ -500,9 +499,9 @@ void CDlg_Quarzel_Main::OnReload() {
   const int count = static_cast<int>(m_pages.size());
   ProgressShow(0, count, "Reload QZL...", QString());
   for (int n = 0; n < count; ++n) {
-    ProgressSetText2(QString("Initialisiere: %1").arg(n));
+    ProgressSetText2(tr("Initialisiere: %1").arg(n));
     m_pages[n]->load_page(n, true);
-    ProgressSetText2(QString("Initialisiere: %1 - OK").arg(n));
+    ProgressSetText2(tr("Initialisiere: %1 - OK").arg(n));
     m_status_request_countdown = StatusRequestDelay();
     ResetScreensaver();
   }

@@ -71,6 +71,9 @@ void CQFrame_FKey::keyReleaseEvent(QKeyEvent* event) {
     hide_page();
     if (m_parent) m_parent->setFocus();
   }
+  // The key is its button: the page's owner hears it as a click (the
+  // system menu comes back on "Zurück" this way, not only on a touch).
+  emit signal_fkey(index);
 }
 
 void CQFrame_FKey::set_bg_color(const QColor& color) {

@@ -140,10 +140,9 @@ void CDlg_Keyboard::BuildKeyboard() {
     }
   }
   AddKey(KEY_DELETE, QStringLiteral("Del"), this, m_layout, 2, 10, 1, 2);
-  AddKey(KEY_CANCEL, QStringLiteral("Abbrechen"), this, m_layout, 6, 0, 1, 3)
-      ->setMaximumSize(200, 100);
+  AddKey(KEY_CANCEL, tr("Abbrechen"), this, m_layout, 6, 0, 1, 3)->setMaximumSize(200, 100);
   AddKey(KEY_SPACE, QStringLiteral(" "), this, m_layout, 6, 3, 1, 6)->setMaximumSize(400, 100);
-  AddKey(KEY_OK, QStringLiteral("OK"), this, m_layout, 6, 9, 1, 3)->setMaximumSize(200, 100);
+  AddKey(KEY_OK, tr("OK"), this, m_layout, 6, 9, 1, 3)->setMaximumSize(200, 100);
 }
 
 int CDlg_Keyboard::exec() {

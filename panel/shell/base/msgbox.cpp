@@ -9,21 +9,28 @@
 
 namespace {
 
+// Counts the showings and hidings of the progress dialog by its owners
+// (ProgressShow, ProgressHide), not those of a box that pauses it.
+unsigned s_progress_turns = 0;
+
 // Hides a visible progress dialog while a box is open; shows it again
-// (centred, same texts and bar) when the box is gone.
+// (centred, same texts and bar) when the box is gone, unless its owner
+// ended it or showed a new one meanwhile (the box's loop runs on).
 class ProgressPause {
  public:
-  ProgressPause() : m_was_visible(ProgressIsVisible()) {
+  ProgressPause() : m_was_visible(ProgressIsVisible()), m_turn(s_progress_turns) {
     if (m_was_visible) g_dlg_progress->hide_progress();
   }
   ~ProgressPause() {
-    if (m_was_visible && g_dlg_progress) g_dlg_progress->show_centered(false);
+    if (m_was_visible && g_dlg_progress && m_turn == s_progress_turns)
+      g_dlg_progress->show_centered(false);
   }
   ProgressPause(const ProgressPause&) = delete;
   ProgressPause& operator=(const ProgressPause&) = delete;
 
  private:
   bool m_was_visible;
+  unsigned m_turn;
 };
 
 void DeleteInfoBox() {
@@ -75,6 +82,7 @@ void InfoBoxTick() {
 
 void ProgressShow(int value, int total, const QString& text1, const QString& text2) {
   if (!g_dlg_progress) return;
+  ++s_progress_turns;
   g_dlg_progress->set_text1(text1);
   g_dlg_progress->set_text2(text2);
   g_dlg_progress->show_cancel(true);
@@ -84,6 +92,7 @@ void ProgressShow(int value, int total, const QString& text1, const QString& tex
 }
 
 void ProgressHide() {
+  ++s_progress_turns;
   if (g_dlg_progress) g_dlg_progress->hide_progress();
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -64,6 +65,12 @@ TEST_F(PanelMainCommandLine, AnyOptionSwitchesEditModeOff) {
 
 TEST_F(PanelMainCommandLine, ConfigDirectoryMustExistAndGetsASlash) {
   Apply({"--config", "config_missing"});
+  EXPECT_STREQ(m_config.PathConfig, "config_default/");
+  // A file of that name is no configuration directory.
+  QFile file("quarzel.ini");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_FALSE(Apply({"--config", "quarzel.ini"}).options_given);
   EXPECT_STREQ(m_config.PathConfig, "config_default/");
   Apply({"--config", "config_a"});
   EXPECT_STREQ(m_config.PathConfig, "config_a/");

@@ -35,6 +35,7 @@
 #include "logic/logic_catalogue.h"
 #include "logic/logic_gui_page.h"
 #include "main_test_support.h"
+#include "msg_ids.h"
 #include "settings/sys_main.h"
 #include "settings/sys_settings.h"
 #include "shell/base/eis_type_text.h"
@@ -46,6 +47,8 @@
 #include "datapoints/dlg_eib_log.h"
 #include "logging/timer_page.h"
 #include "panel/modal_driver.h"
+#include "shell/base/dlg_progress.h"
+#include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "test_support/wait.h"
@@ -671,6 +674,46 @@ TEST_F(PanelInEnglish, LogicSubmenusAndBackgroundOptionsAreEnglish) {
       choices.join(", "),
       QString("No colour conversion, Black and white, 256 colours, 16K colours, 32K colours"));
   EXPECT_EQ(GermanIn(&options), "");
+}
+
+// What the daemon's messages bring up (the warnings on a newer daemon and
+// on a full disk, the progress of a received file) and the keyboard that
+// asks for the server password.
+TEST_F(PanelInEnglish, ServerNoticesFileProgressAndKeyboardAreEnglish) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  CDlg_Quarzel_Main* window = Show();
+  auto msg = [&](int id, const std::string& payload) {
+    window->OnLinkMsg(id, static_cast<uint32_t>(payload.size()), payload.data());
+  };
+  std::string version(128, '\0');
+  version.replace(32, 3, "9.9");
+  msg(MSG_VERSION, version);
+  std::string disk(16, '\0');
+  disk[0] = 10;  // minimum 10 MB, 5 MB free
+  disk[4] = 5;
+  msg(MSG_DISK_SPACE, disk);
+  QStringList notices;
+  for (const PromptRecord& r : m_prompt.asked()) notices << r.text;
+  ASSERT_EQ(notices.size(), 2) << notices.join("\n").toStdString();
+  EXPECT_TRUE(m_german.German(notices).isEmpty())
+      << m_german.German(notices).join("\n").toStdString();
+
+  std::string file(128, '\0');
+  file.replace(0, 12, "config_test/");
+  file.replace(64, 17, "quarzel_dlg_3.ini");
+  msg(MSG_FILE, file + "[Global]\n");
+  const QStringList progress{g_dlg_progress->text1(), g_dlg_progress->text2()};
+  EXPECT_TRUE(m_german.German(progress).isEmpty()) << progress.join("\n").toStdString();
+
+  // Its word keys (the letter keys are the German layout's own).
+  CDlg_Keyboard keyboard(nullptr, true, QString());
+  QStringList words;
+  for (const QString& text : Texts(&keyboard)) {
+    if (text.size() > 1) words << text;
+  }
+  EXPECT_TRUE(words.contains(QString("Cancel"))) << words.join(", ").toStdString();
+  EXPECT_TRUE(m_german.German(words).isEmpty()) << m_german.German(words).join("\n").toStdString();
+  EXPECT_TRUE(m_table.MissingTexts().isEmpty()) << m_table.MissingTexts().join("\n").toStdString();
 }
 
 // The top bar's titles in edit and test mode, in each language.

@@ -1,6 +1,7 @@
 // The main window's system menu: page 250 shows it in the main window's
 // page area, a user page hides it, every received telegram reaches its bus
 // monitor.
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -142,6 +143,35 @@ TEST_F(PanelSysMenu, CaptionFollowsTheScreenAndTheListLeadsBackToTheMenuKeys) {
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(window->focusWidget(), menu->m_fkey[0]);
   EXPECT_EQ(caption(), "System");
+}
+
+// F6 on a keyboard is the "Zurück" key of every page behind the menu: it
+// leads back to the menu, as a touch on the key does, not to an empty
+// screen.
+TEST_F(PanelSysMenu, F6OnTheKeyboardLeadsBackToTheMenu) {
+  LoadConfig();
+  CDlg_Quarzel_Main* window = Show();
+  CQFrame_Sys_Main* menu = window->sys_main();
+  g_config.User = 0;
+  const struct {
+    int menu_key;
+    const char* page;
+  } pages[] = {{6, "KNX list"}, {1, "settings"}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    window->SetPage(PAGE_SYSTEM);
+    menu->m_fkey[p.menu_key]->click();
+    CQFrame_FKey* page = nullptr;
+    for (CQFrame_FKey* shown : window->findChildren<CQFrame_FKey*>()) {
+      if (shown != menu && shown->isVisible()) page = shown;
+    }
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(menu->isVisible());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F6, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &release);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(menu->isVisible());
+  }
 }
 
 }  // namespace

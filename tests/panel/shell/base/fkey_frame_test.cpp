@@ -55,7 +55,8 @@ TEST(PanelFKey, F6HidesAfterTheHandlerButAClickDoesNot) {
 
   ReleaseKey(&page, Qt::Key_F6);
   EXPECT_FALSE(page.isVisible());
-  EXPECT_EQ(spy.count(), 1) << "keys on the keyboard emit nothing";
+  ASSERT_EQ(spy.count(), 2) << "a function key is heard like its button";
+  EXPECT_EQ(spy.at(1).at(0).toInt(), 5);
 
   page.hide_on_back = true;
   page.show_page();

@@ -163,6 +163,42 @@ TEST_F(PanelShellProgress, NoticeHidesProgressAndRestartsScreensaverCountdown) {
   EXPECT_TRUE(ProgressIsVisible());
 }
 
+// A box runs its own event loop: work that ends its progress (or starts a
+// new one) meanwhile decides what is shown once the box is gone, not the
+// progress the box found when it opened.
+TEST_F(PanelShellProgress, ProgressChangedWhileABoxIsOpenIsNotUndone) {
+  struct Case {
+    bool question;
+    bool new_progress;  // else the work ends its progress
+  };
+  for (const Case& c :
+       {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
+    SCOPED_TRACE(std::string(c.question ? "question" : "notice") +
+                 (c.new_progress ? ", new progress" : ", progress ended"));
+    ProgressShow(0, 286, "Warte auf Daten...", "Dateitransver...");
+    auto work = [&](QDialog*) {
+      if (c.new_progress) {
+        ProgressShow(15, 50, "Request Status Update...", QString());
+      } else {
+        ProgressHide();
+      }
+      return 0;
+    };
+    if (c.question) {
+      m_prompt.push_fn(work);
+      AskYesNo("Frage?");
+    } else {
+      m_prompt.push_notice(work);
+      ShowInfoBox("Hinweis", 60);
+    }
+    EXPECT_EQ(ProgressIsVisible(), c.new_progress);
+    if (c.new_progress) {
+      EXPECT_EQ(m_progress->text1(), "Request Status Update...");
+    }
+    ProgressHide();
+  }
+}
+
 class PanelShellInfoBox : public ShellTest {};
 
 TEST_F(PanelShellInfoBox, ClosesItselfAfterItsSeconds) {
