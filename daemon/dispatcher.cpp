@@ -39,6 +39,14 @@ bool SameText64(const char* a, size_t a_size, const char* b, size_t b_size) {
 // Ids served to a connection that has not logged on.
 bool ServedBeforeLogon(int id) { return id == MSG_PASSWORD || id == MSG_KEEP_ALIVE; }
 
+// Open and not logged on. A connection that has gone is not: its reader
+// queued only what it read while the connection was logged on, and a panel
+// may close its link right after its last messages (a restart, a changed
+// server address).
+bool LoggedOff(const CNetwork_Svr& server, int conn) {
+  return !server.is_logged_on(conn) && !server.peer_text(conn).empty();
+}
+
 }  // namespace
 
 bool PasswordAccepted(const char* configured, size_t configured_size, const char* master,
@@ -68,7 +76,7 @@ bool CDaemon::DemoRefuses(int id) const {
 }
 
 void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
-  if (!ServedBeforeLogon(id) && !m_server.is_logged_on(conn)) {
+  if (!ServedBeforeLogon(id) && LoggedOff(m_server, conn)) {
     write_log("CNetwork_Svr::Msg - msg.typ %d refused, connection %d not logged on\n", id, conn);
     return;
   }

@@ -50,7 +50,7 @@ CDlg_Config_MBUS_Unit_DataDef::CDlg_Config_MBUS_Unit_DataDef(QWidget* parent, Qt
   grid->addWidget(new QLabel(tr("Offset ist ohne Header (- 7 Byte bei long Frame)"), this), 0, 0, 1,
                   6);
   grid->addWidget(new QLabel(tr("Offset"), this), 1, 0, 1, 2);
-  grid->addWidget(new QLabel(QString::fromUtf8("Länge"), this), 1, 2, 1, 2);
+  grid->addWidget(new QLabel(tr("Länge"), this), 1, 2, 1, 2);
   grid->addWidget(new QLabel(tr("Datentyp"), this), 1, 4, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("ID Code (DIF/VIF Hex)"), this), 1, 10, 1, 2);
   for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
@@ -61,15 +61,15 @@ CDlg_Config_MBUS_Unit_DataDef::CDlg_Config_MBUS_Unit_DataDef(QWidget* parent, Qt
     m_len[d]->setRange(0, kLenMax);
     m_datatyp[d] = new QComboBox(this);
     m_datatyp[d]->addItem(tr("Dezimal"));
-    m_datatyp[d]->addItem(QString::fromUtf8("Fließkommazahl"));
+    m_datatyp[d]->addItem(tr("Fließkommazahl"));
     m_swap[d] = new QCheckBox(QStringLiteral("Swap"), this);
     m_bcd[d] = new QCheckBox(QStringLiteral("BCD"), this);
     m_code[d] = new QLineEdit(this);
     QWidget* columns[] = {m_offset[d], m_len[d], m_datatyp[d], m_swap[d], m_bcd[d], m_code[d]};
     for (int c = 0; c < 6; ++c) grid->addWidget(columns[c], row, 2 * c, 1, 2);
   }
-  m_button_cancel = PlainButton(QStringLiteral("Beenden"), this);
-  m_button_save = PlainButton(QStringLiteral("Speichern"), this);
+  m_button_cancel = PlainButton(tr("Beenden"), this);
+  m_button_save = PlainButton(tr("Speichern"), this);
   grid->addWidget(m_button_cancel, 20, 0, 1, 2);
   grid->addWidget(m_button_save, 20, 10, 1, 2);
   connect(m_button_cancel, &QAbstractButton::clicked, this,
@@ -103,7 +103,7 @@ void CDlg_Config_MBUS_Unit_DataDef::UpdateData(bool save) {
 
 int CDlg_Config_MBUS_Unit_DataDef::exec_dialog() {
   UpdateData(false);
-  return Prompt()->run(PromptKind::Dialog, this, QStringLiteral("Daten Definition"));
+  return Prompt()->run(PromptKind::Dialog, this, tr("Daten Definition"));
 }
 
 void CDlg_Config_MBUS_Unit_DataDef::slot_button_save() {
@@ -123,7 +123,7 @@ CDlg_Config_MBUS_Src_Dst_Addr::CDlg_Config_MBUS_Src_Dst_Addr(QWidget* parent, Qt
   grid->addWidget(m_old_addr, 0, 1);
   grid->addWidget(new QLabel(tr("Neue Adresse: "), this), 0, 2);
   grid->addWidget(m_new_addr, 0, 3);
-  m_button_cancel = PlainButton(QStringLiteral("Beenden"), this);
+  m_button_cancel = PlainButton(tr("Beenden"), this);
   m_button_ok = PlainButton(QStringLiteral("Ok"), this);
   grid->addWidget(m_button_cancel, 2, 0, 1, 2);
   grid->addWidget(m_button_ok, 2, 2, 1, 2);

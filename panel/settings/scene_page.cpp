@@ -55,7 +55,7 @@ CQFrame_Scene::CQFrame_Scene(QWidget* parent) : CQFrame_FKey(parent, false), m_s
   m_label_eib = new QLabel(tr("EIB Geräte"), m_content);
   m_label_eib->setMaximumHeight(30);
   grid->addWidget(m_label_eib, 0, 0, 1, 3);
-  m_tab_eib_unit = Table(0, {"Name", "Wert", "Adr.", "EIS Typ"}, m_content);
+  m_tab_eib_unit = Table(0, {tr("Name"), tr("Wert"), tr("Adr."), tr("EIS Typ")}, m_content);
   m_tab_eib_unit->setColumnHidden(COL_EIS, true);
   m_tab_eib_unit->setSorting(true);
   grid->addWidget(m_tab_eib_unit, 1, 0, 17, 3);
@@ -87,22 +87,23 @@ CQFrame_Scene::CQFrame_Scene(QWidget* parent) : CQFrame_FKey(parent, false), m_s
   m_label_scene = new QLabel(tr("Szene:"), m_content);
   m_label_scene->setMaximumHeight(40);
   grid->addWidget(m_label_scene, 0, 4, 1, 5);
-  m_tab_scene_name = Table(SCENE_COUNT, {"Name"}, m_content);
+  m_tab_scene_name = Table(SCENE_COUNT, {tr("Name")}, m_content);
   grid->addWidget(m_tab_scene_name, 1, 4, 7, 5);
   connect(m_tab_scene_name, &CQTable::clicked, this, &CQFrame_Scene::slot_tab_scene_name_clicked);
   connect(m_tab_scene_name, QOverload<int, int>::of(&CQTable::currentChanged), this,
           &CQFrame_Scene::slot_tab_scene_name_currentChanged);
-  m_button_name = Button(QStringLiteral("Name"), m_content);
+  m_button_name = Button(tr("Name"), m_content);
   grid->addWidget(m_button_name, 2, 9);
   connect(m_button_name, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_new_clicked);
-  m_button_copy = Button(QStringLiteral("Kopieren"), m_content);
+  m_button_copy = Button(tr("Kopieren"), m_content);
   grid->addWidget(m_button_copy, 3, 9);
   connect(m_button_copy, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_copy_clicked);
-  m_button_delete = Button(QStringLiteral("Löschen"), m_content);
+  m_button_delete = Button(tr("Löschen"), m_content);
   grid->addWidget(m_button_delete, 5, 9);
   connect(m_button_delete, &QPushButton::clicked, this, &CQFrame_Scene::slot_scene_delete_clicked);
 
-  m_tab_scene_eib = Table(0, {"Name", "Wert", "Verz.s", "EIS"}, m_content);
+  m_tab_scene_eib =
+      Table(0, {tr("Name"), tr("Wert"), tr("Verz.s"), QStringLiteral("EIS")}, m_content);
   m_tab_scene_eib->setColumnHidden(COL_EIS, true);
   grid->addWidget(m_tab_scene_eib, 8, 4, 12, 5);
   connect(m_tab_scene_eib, &CQTable::doubleClicked, this,

@@ -755,6 +755,39 @@ TEST_F(DaemonDispatcher, RebootSequence) {
   EXPECT_EQ(runs[3], (std::vector<std::string>{"reboot"}));
 }
 
+// A panel that closes its link right after its last messages (the network
+// page after a changed server address, the Online page's restart) still
+// has them served: the file is stored and the restart runs.
+TEST_F(DaemonDispatcher, MessagesOfAPanelThatClosedAreServed) {
+  // No main loop runs: the messages wait until the panel has gone.
+  dir = std::make_unique<TempWorkDir>(0);
+  char cwd[4096];
+  old_cwd = getcwd(cwd, sizeof(cwd));
+  ASSERT_EQ(chdir(dir->path().c_str()), 0);
+  SetSystemCommand(&recorder);
+  daemon = std::make_unique<CDaemon>(DaemonOptions{});
+  ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
+  const std::string content = "[Network]\nServerPort=19002\n";
+  std::vector<char> put(128 + content.size(), '\0');
+  std::strcpy(put.data(), "cfg/");
+  std::strcpy(put.data() + 64, "quarzel_network.ini");
+  std::memcpy(put.data() + 128, content.data(), content.size());
+  {
+    TestClient panel;
+    ASSERT_TRUE(panel.Connect(daemon->server().listen_port()));
+    ASSERT_EQ(panel.Logon(), 109);
+    ASSERT_TRUE(panel.Send(MSG_FILE_PUT, put.data(), static_cast<uint32_t>(put.size())));
+    ASSERT_TRUE(panel.Send(MSG_REBOOT));
+  }
+  ASSERT_TRUE(wait_until([&] { return daemon->server().connection_count() == 0; }));
+  for (int i = 0; i < 3; ++i) daemon->RunTurn();
+  std::ifstream file(dir->cfg() + "quarzel_network.ini");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), content);
+  const auto runs = recorder.Runs();
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs.back(), (std::vector<std::string>{"reboot"}));
+}
+
 TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
   // The clock stands still: no second step of the loop can count the sync
   // countdown down or run the periodic watcher between the reload and the

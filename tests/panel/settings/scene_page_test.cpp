@@ -5,11 +5,13 @@
 // files.
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstring>
 
 #include "link_path.h"
+#include "panel/test_translator.h"
 #include "msg_ids.h"
 #include "panel/controls/controls_test_support.h"
 #include "settings/scene_page.h"
@@ -114,6 +116,34 @@ TEST_F(ScenePage, ShowsSceneOneInDelayOrderAndTheSceneDataPoints) {
   EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 3, Kino"));
   m_page->slot_tab_scene_name_currentChanged(0, 0);
   EXPECT_EQ(Entries(CQFrame_Scene::COL_DELAY), (Texts{"0", "2", "5", "5"}));
+}
+
+// Buttons, headers and the scene label speak the panel's language.
+TEST_F(ScenePage, ShowsItsTextsInThePanelsLanguage) {
+  TestTranslator english([](const QString& text) {
+    static const QMap<QString, QString> words = {
+        {"Name", "Title"},   {"Kopieren", "Copy"}, {QString::fromUtf8("Löschen"), "Delete"},
+        {"Wert", "Value"},   {"Adr.", "Addr."},    {"Verz.s", "Delay s"},
+        {"Szene:", "Scene:"}};
+    return words.value(text);
+  });
+  CQFrame_Scene page(&m_canvas);
+  page.setGeometry(0, 0, 800, 600);
+  page.ShowDlg();
+  EXPECT_EQ(page.m_button_name->text(), QString("Title"));
+  EXPECT_EQ(page.m_button_copy->text(), QString("Copy"));
+  EXPECT_EQ(page.m_button_delete->text(), QString("Delete"));
+  EXPECT_EQ(page.m_label_scene->text(), QString("Scene: 1, Wohnen"));
+  const std::vector<std::pair<CQTable*, std::vector<std::string>>> headers = {
+      {page.m_tab_eib_unit, {"Title", "Value", "Addr."}},
+      {page.m_tab_scene_name, {"Title"}},
+      {page.m_tab_scene_eib, {"Title", "Value", "Delay s"}}};
+  for (const auto& [table, texts] : headers) {
+    for (size_t c = 0; c < texts.size(); ++c)
+      EXPECT_EQ(
+          table->model()->headerData(static_cast<int>(c), Qt::Horizontal).toString().toStdString(),
+          texts[c]);
+  }
 }
 
 TEST_F(ScenePage, HidingSavesAll128ScenesOnce) {

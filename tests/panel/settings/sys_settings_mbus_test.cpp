@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include "mbus_frame.h"
+#include "panel/test_translator.h"
 #include "device_pages_test_support.h"
 #include "settings/dlg_config_mbus.h"
 #include "settings/sys_settings_mbus.h"
@@ -392,6 +395,30 @@ TEST_F(MbusDialogs, RealModalLoopsEndWithTheirButtons) {
   QTimer::singleShot(0, [&] { addr.m_button_ok->click(); });
   EXPECT_EQ(addr.exec(), 1);
   EXPECT_EQ(addr.m_old_addr->value(), 0);
+}
+
+// Both dialogs speak the panel's language, the data types included.
+TEST_F(MbusDialogs, ShowTheirTextsInThePanelsLanguage) {
+  TestTranslator english([](const QString& text) {
+    static const QMap<QString, QString> words = {
+        {QString::fromUtf8("Länge"), "Length"},
+        {"Dezimal", "Decimal"},
+        {QString::fromUtf8("Fließkommazahl"), "Floating point"},
+        {"Beenden", "Quit"},
+        {"Speichern", "Save"}};
+    return words.value(text);
+  });
+  CDlg_Config_MBUS_Unit_DataDef def(nullptr, Qt::WindowFlags());
+  CDlg_Config_MBUS_Src_Dst_Addr addr(nullptr, Qt::WindowFlags());
+  QStringList labels;
+  for (const QLabel* label : def.findChildren<QLabel*>()) labels << label->text();
+  EXPECT_TRUE(labels.contains("Length")) << labels.join(", ").toStdString();
+  const std::pair<QString, QString> shown[] = {{def.m_datatyp[0]->itemText(0), "Decimal"},
+                                               {def.m_datatyp[15]->itemText(1), "Floating point"},
+                                               {def.m_button_cancel->text(), "Quit"},
+                                               {def.m_button_save->text(), "Save"},
+                                               {addr.m_button_cancel->text(), "Quit"}};
+  for (const auto& [text, expected] : shown) EXPECT_EQ(text, expected);
 }
 
 }  // namespace
