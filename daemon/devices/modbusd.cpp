@@ -90,6 +90,15 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
   if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
     return refuse("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(slave));
   }
+  // The request carries 16 bits of address: a larger one would reach
+  // another register of the slave.
+  const int registers =
+      (function_code == 3 || function_code == 4 || function_code == 6) && two_registers(unit) ? 2
+                                                                                              : 1;
+  if (function_code >= 1 && function_code <= 6 &&
+      (register_addr < 0 || register_addr > MODBUS_MAX_REGISTER - (registers - 1))) {
+    return refuse("CQuarzel_MODBUSD::Read wrong register addr: " + std::to_string(register_addr));
+  }
   modbus_set_slave(m_ctx, slave);
   int rc = -1;
   switch (function_code) {
@@ -159,8 +168,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       }
       // Two registers in the order they are read: the low half at the
       // address, so a value written reads back the same. Both must be
-      // written, and the second register must exist.
-      if (register_addr < 0 || register_addr >= 0xFFFF) return 0;
+      // written.
       rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits & 0xFFFF));
       if (rc > 0) {
         rc = modbus_write_register(m_ctx, register_addr + 1, static_cast<uint16_t>(bits >> 16));

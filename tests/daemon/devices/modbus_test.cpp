@@ -222,6 +222,25 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   nan.Value[1] = 0xC0;
   ASSERT_TRUE(std::isnan(nan.get_value()));
   EXPECT_EQ(link.Read(1, 6, 50, nan), 0);  // no integer from NaN
+  // A request holds 16 bits of address: a larger one would reach another
+  // register (0x1000A register 10), so none is sent.
+  struct Bad {
+    int fc, reg;
+    uint8_t eis;
+  } bad[] = {
+      {3, 0x1000A, 12},  // beyond 16 bits
+      {1, -1, 1},        // negative
+      {4, 0xFFFF, 11},   // the second register of the value does not exist
+      {6, 0xFFFF, 12},  {5, 0x10003, 1},
+  };
+  for (const Bad& b : bad) {
+    _eib_unit u = point(b.eis, 1, 1);
+    const std::string line =
+        "CQuarzel_MODBUSD::Read wrong register addr: " + std::to_string(b.reg) + "\n";
+    const int lines = log.count(line);
+    EXPECT_EQ(link.Read(1, b.fc, b.reg, u), 0) << "fc " << b.fc << " reg " << b.reg;
+    EXPECT_EQ(log.count(line), lines + 1) << "fc " << b.fc << " reg " << b.reg;
+  }
   EXPECT_EQ(slave.requests(), before);
 
   link.close();
