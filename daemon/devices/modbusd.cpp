@@ -10,6 +10,7 @@
 #include "devices/serial_serial.h"
 #include "log.h"
 #include "parts.h"
+#include "settings_gate.h"
 
 namespace {
 
@@ -260,7 +261,13 @@ void CQuarzel_MODBUSD::turn() {
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;
-  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) serve_entry(i);
+  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
+    // A reload of the settings waits for this turn: the entries left are
+    // served in the next second (a slave that does not answer costs each
+    // of them its time-out).
+    if (SettingsGate().Waiting()) return;
+    serve_entry(i);
+  }
 }
 
 void CQuarzel_MODBUSD::serve_entry(int i) {

@@ -14,6 +14,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "devices/modbusd.h"
+#include "settings_gate.h"
 #include "test_support/units.h"
 #include "test_support/part_test.h"
 
@@ -553,6 +554,20 @@ TEST_F(ModbusPart, AFailingEntryIsLoggedOnceAndPublishesNothing) {
   EXPECT_DOUBLE_EQ(DecodeEisValue(9, recorder.all()[0].t.data), 42);
   EXPECT_TRUE(log.wait_for("CQuarzel_MODBUSD::entry 2 (slave 6, register 10) works again\n"));
   EXPECT_EQ(log.count("failed"), 2) << "entry 0 still fails, now unanswered: not logged again";
+}
+
+// A reload of the settings (a file saved from a panel) waits for the part's
+// turn: a slave that does not answer, which costs every entry its time-out,
+// does not keep it waiting for all the entries of the turn.
+TEST_F(ModbusPart, ASilentSlaveDoesNotKeepAReloadWaiting) {
+  ASSERT_TRUE(pty.ok());
+  for (int i = 0; i < 40; i++) set_entry(i, 5, 3, i, point(9, 1), 0);
+  make_part();
+  ASSERT_EQ(part->open(), 1);
+  // The first request is on the line: the turn has begun.
+  ASSERT_FALSE(pty.read(8).empty());
+  CSettingsReload reload(10000);  // the turn would take 40 time-outs
+  EXPECT_TRUE(reload);
 }
 
 // A slave that does not answer (its transfers time out) turns the part's
