@@ -38,6 +38,11 @@ bool CSettingsGate::Hold(int64_t limit_ms) {
   return false;
 }
 
+bool CSettingsGate::Waiting() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_holds > 0 || g_reinit.load();
+}
+
 void CSettingsGate::Release() {
   std::lock_guard<std::mutex> guard(m_lock);
   --m_holds;

@@ -29,6 +29,10 @@ class CSettingsGate {
   // inside then. Holds nest (a reload inside InitAll).
   bool Hold(int64_t limit_ms);
   void Release();
+  // True while a reload holds the gate or waits for the turns inside (or
+  // the re-initialisation flag is set): a turn that may take long, such as
+  // one waiting for a silent line, ends early then.
+  bool Waiting();
 
  private:
   std::mutex m_lock;               // both counts

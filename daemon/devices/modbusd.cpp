@@ -10,6 +10,7 @@
 #include "devices/serial_serial.h"
 #include "log.h"
 #include "parts.h"
+#include "settings_gate.h"
 
 namespace {
 
@@ -90,6 +91,15 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
   if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
     return refuse("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(slave));
   }
+  // The request carries 16 bits of address: a larger one would reach
+  // another register of the slave.
+  const int registers =
+      (function_code == 3 || function_code == 4 || function_code == 6) && two_registers(unit) ? 2
+                                                                                              : 1;
+  if (function_code >= 1 && function_code <= 6 &&
+      (register_addr < 0 || register_addr > MODBUS_MAX_REGISTER - (registers - 1))) {
+    return refuse("CQuarzel_MODBUSD::Read wrong register addr: " + std::to_string(register_addr));
+  }
   modbus_set_slave(m_ctx, slave);
   int rc = -1;
   switch (function_code) {
@@ -159,8 +169,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       }
       // Two registers in the order they are read: the low half at the
       // address, so a value written reads back the same. Both must be
-      // written, and the second register must exist.
-      if (register_addr < 0 || register_addr >= 0xFFFF) return 0;
+      // written.
       rc = modbus_write_register(m_ctx, register_addr, static_cast<uint16_t>(bits & 0xFFFF));
       if (rc > 0) {
         rc = modbus_write_register(m_ctx, register_addr + 1, static_cast<uint16_t>(bits >> 16));
@@ -252,7 +261,13 @@ void CQuarzel_MODBUSD::turn() {
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;
-  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) serve_entry(i);
+  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
+    // A reload of the settings waits for this turn: the entries left are
+    // served in the next second (a slave that does not answer costs each
+    // of them its time-out).
+    if (SettingsGate().Waiting()) return;
+    serve_entry(i);
+  }
 }
 
 void CQuarzel_MODBUSD::serve_entry(int i) {

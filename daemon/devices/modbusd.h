@@ -21,6 +21,8 @@
 #include "part_frame.h"
 
 constexpr int MODBUS_MAX_SLAVE = 247;
+// The highest coil, input or register address a request can carry.
+constexpr int MODBUS_MAX_REGISTER = 0xFFFF;
 
 // Line rate of a baud-rate code of quarzel_modbus.ini (115200 for codes
 // outside the list).
@@ -45,7 +47,8 @@ class CModbusLink {
   // 5 and 6 write unit's value (EIS types 11 and 12 over two registers, the
   // low half at the address both ways). 1 when every library call succeeded,
   // else 0 (also without a connection, for a slave address outside 0..247,
-  // for a value a register cannot hold, for a float register that holds no
+  // for an address (of the last register) outside 0..65535, for a value a
+  // register cannot hold, for a float register that holds no
   // number (the unit keeps its value) and for other function codes). The
   // refusals are logged; with why given they are not, and why holds the
   // refusal's line or the library's reason for a failed transfer (an

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "daemon.h"
 #include "log.h"
+#include "settings_gate.h"
 
 CSerialDevicePart::CSerialDevicePart(const PartDescriptor& descriptor, CConfig& config,
                                      PartOutlets outlets)
@@ -86,6 +87,9 @@ int CSerialDevicePart::read_bytes(const std::function<ByteStep(uint8_t byte)>& o
   memset(m_buffer, 0, sizeof(m_buffer));
   int misses = 0;
   while (m_port.is_open()) {
+    // A reload of the settings waits for this turn: the line is read again
+    // after it (a silent line would keep it waiting for 22 misses).
+    if (SettingsGate().Waiting()) return 0;
     uint8_t byte = 0;
     if (m_port.read(&byte, 1) != 1) {
       if (!m_port.is_open()) return 0;  // closed meanwhile: no wait for more

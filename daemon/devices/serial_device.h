@@ -54,8 +54,8 @@ class CSerialDevicePart : public CDaemonPart {
   // What a reader does with one received byte.
   enum class ByteStep { Next, Done };
   // Zeroes the receive buffer and reads single bytes, handing each to
-  // on_byte, until it answers Done (1), the 22nd silent read in a row or a
-  // closed port (0).
+  // on_byte, until it answers Done (1), the 22nd silent read in a row, a
+  // closed port or a reload of the settings waiting for the turn (0).
   int read_bytes(const std::function<ByteStep(uint8_t byte)>& on_byte);
   char* buffer() { return m_buffer; }
   CSerial_Serial& line() { return m_port; }

@@ -136,9 +136,7 @@ void CQFrame_Sys_Settings_Net_Device::slot_activated(int index) { SwitchDevice(i
 void CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged(int index) { SwitchDevice(index); }
 void CQFrame_Sys_Settings_Net_Device::slot_highlighted(int index) { SwitchDevice(index); }
 
-void CQFrame_Sys_Settings_Net_Device::StoreShownEntry() {
-  if (m_desc.device_choice) SyncRecord(true, m_current);
-}
+void CQFrame_Sys_Settings_Net_Device::StoreShownEntry() { SyncRecord(true, m_current); }
 
 void CQFrame_Sys_Settings_Net_Device::slot_load() {
   if (!IsCreated()) return;

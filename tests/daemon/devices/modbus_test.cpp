@@ -14,6 +14,7 @@
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "devices/modbusd.h"
+#include "settings_gate.h"
 #include "test_support/units.h"
 #include "test_support/part_test.h"
 
@@ -222,6 +223,25 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   nan.Value[1] = 0xC0;
   ASSERT_TRUE(std::isnan(nan.get_value()));
   EXPECT_EQ(link.Read(1, 6, 50, nan), 0);  // no integer from NaN
+  // A request holds 16 bits of address: a larger one would reach another
+  // register (0x1000A register 10), so none is sent.
+  struct Bad {
+    int fc, reg;
+    uint8_t eis;
+  } bad[] = {
+      {3, 0x1000A, 12},  // beyond 16 bits
+      {1, -1, 1},        // negative
+      {4, 0xFFFF, 11},   // the second register of the value does not exist
+      {6, 0xFFFF, 12},  {5, 0x10003, 1},
+  };
+  for (const Bad& b : bad) {
+    _eib_unit u = point(b.eis, 1, 1);
+    const std::string line =
+        "CQuarzel_MODBUSD::Read wrong register addr: " + std::to_string(b.reg) + "\n";
+    const int lines = log.count(line);
+    EXPECT_EQ(link.Read(1, b.fc, b.reg, u), 0) << "fc " << b.fc << " reg " << b.reg;
+    EXPECT_EQ(log.count(line), lines + 1) << "fc " << b.fc << " reg " << b.reg;
+  }
   EXPECT_EQ(slave.requests(), before);
 
   link.close();
@@ -534,6 +554,20 @@ TEST_F(ModbusPart, AFailingEntryIsLoggedOnceAndPublishesNothing) {
   EXPECT_DOUBLE_EQ(DecodeEisValue(9, recorder.all()[0].t.data), 42);
   EXPECT_TRUE(log.wait_for("CQuarzel_MODBUSD::entry 2 (slave 6, register 10) works again\n"));
   EXPECT_EQ(log.count("failed"), 2) << "entry 0 still fails, now unanswered: not logged again";
+}
+
+// A reload of the settings (a file saved from a panel) waits for the part's
+// turn: a slave that does not answer, which costs every entry its time-out,
+// does not keep it waiting for all the entries of the turn.
+TEST_F(ModbusPart, ASilentSlaveDoesNotKeepAReloadWaiting) {
+  ASSERT_TRUE(pty.ok());
+  for (int i = 0; i < 40; i++) set_entry(i, 5, 3, i, point(9, 1), 0);
+  make_part();
+  ASSERT_EQ(part->open(), 1);
+  // The first request is on the line: the turn has begun.
+  ASSERT_FALSE(pty.read(8).empty());
+  CSettingsReload reload(10000);  // the turn would take 40 time-outs
+  EXPECT_TRUE(reload);
 }
 
 // A slave that does not answer (its transfers time out) turns the part's

@@ -9,6 +9,7 @@
 #include "daemon/devices/serial_part_test_util.h"
 #include "devices/elsnerd.h"
 #include "eis_codec.h"
+#include "settings_gate.h"
 
 using devtest::data_point;
 using devtest::LogCapture;
@@ -268,6 +269,23 @@ TEST_F(SerialDevicePart, UnchangedWeatherIsSentAgainOnlyAfterAMinute) {
   EXPECT_TRUE(quiet(300));
   EXPECT_EQ(recorder.size(), first + kFieldsWithDataPoints);
   EXPECT_EQ(recorder.to(1, 0, 7).size(), 1u);
+}
+
+// A reload of the settings (a file saved from a panel) waits for the part's
+// turn: a silent line (a station unplugged, or on another interface than
+// the one just saved) does not keep it waiting, and the line is read again
+// after it.
+TEST_F(SerialDevicePart, ASilentLineDoesNotKeepAReloadWaiting) {
+  LogCapture log;
+  ASSERT_EQ(start(), 1);
+  // From this line on the thread waits for the line inside its turn.
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_ELSNERD::thread_seriald_write - enter"));
+  {
+    CSettingsReload reload(10000);  // the turn would take 22 silent reads
+    EXPECT_TRUE(reload);
+  }
+  send(frame(Weather()));
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 6).size() == 1; }));
 }
 
 TEST_F(SerialDevicePart, RoutedTelegramsAreNeverTaken) {

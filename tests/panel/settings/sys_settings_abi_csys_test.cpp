@@ -33,8 +33,10 @@ TEST_F(Abi, UnknownRateStaysAndModelShowsItsAddress) {
   EXPECT_STREQ(read->m_abi_config.CommPort, "/dev/ttyS1");
 
   // A known rate selects its entry; a model out of range is saved as -1.
+  // (The file comes from the daemon: the page shows it.)
   Put("quarzel_abi.ini", "[Global]\nm_baudrate=2400\nm_typ=7\n");
-  ShowAgain();
+  const QByteArray own = FileMsg("quarzel_abi.ini");
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(page->m_baudrate->currentIndex(), 4);
   EXPECT_EQ(page->m_typ->currentIndex(), -1);
   page->m_comm_port->clear();

@@ -1,6 +1,7 @@
 // The weather-station, VBus and boiler pages: line settings stored as list
 // indexes, row names, the value table (menu, chooser, read-only names) and
-// files read back with the daemon's readers.
+// files read back with the daemon's readers. Also what every device page of
+// this kind keeps when it is left unsaved.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,11 @@
 #include "msg_ids.h"
 #include "panel/right_click.h"
 #include "panel/test_translator.h"
+#include "settings/sys_settings_abi.h"
+#include "settings/sys_settings_bacnet.h"
+#include "settings/sys_settings_csys.h"
+#include "settings/sys_settings_fieldbus.h"
+#include "settings/sys_settings_net_device.h"
 #include "settings/sys_settings_serial_device.h"
 #include "test_support/wait.h"
 
@@ -239,6 +245,47 @@ TEST_F(SerialDevicePages, OwnFileReloadsOnlyItsPage) {
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(vbus->m_comm_port->text(), QString());
   EXPECT_EQ(elsner->m_comm_port->text(), QStringLiteral("e"));
+}
+
+// What was typed into a device page (an interface, an address, a binding in
+// its table) is still there when the installer comes back from another tab,
+// and only a save writes it.
+TEST_F(SerialDevicePages, TypedInputStaysWhenThePageIsLeft) {
+  struct Case {
+    const char* page;
+    QWidget* (*make)();
+  } cases[] = {
+      {"Elsner", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_Elsner(nullptr)); }},
+      {"VBus", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_VBus(nullptr)); }},
+      {"Herz", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_Herz(nullptr)); }},
+      {"TA", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_TA(nullptr)); }},
+      {"Modbus", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_ModBus(nullptr)); }},
+      {"DMX", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_DMX(nullptr)); }},
+      {"BACnet", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_BacNet(nullptr)); }},
+      {"ABI", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_Abi(nullptr)); }},
+      {"CSYS", [] { return static_cast<QWidget*>(new CQFrame_Sys_Settings_Csys(nullptr)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    QWidget* page = c.make();
+    Show(page);
+    // The page's first line edit and the data point of its table's third row.
+    const auto lines = page->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* table = page->findChild<QTableWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(!lines.isEmpty() || table != nullptr);
+    if (!lines.isEmpty()) lines.first()->setText("10.0.0.3");
+    if (table != nullptr) table->item(2, 1)->setText("Typed");
+    ShowAgain();
+    if (!lines.isEmpty()) {
+      EXPECT_EQ(lines.first()->text(), QStringLiteral("10.0.0.3"));
+    }
+    if (table != nullptr) {
+      EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("Typed"));
+    }
+    EXPECT_TRUE(m_main.sent_files.empty());
+    m_tabs.removeTab(1);
+    delete page;
+  }
 }
 
 }  // namespace
