@@ -13,6 +13,7 @@
 #include "daemon.h"
 #include "descriptor.h"
 #include "devices/host_lookup.h"
+#include "link_path.h"
 #include "log.h"
 #include "parts.h"
 
@@ -176,6 +177,14 @@ void CQuarzel_FIAS::close() {
   drop_socket(true);
 }
 
+void CQuarzel_FIAS::lose_link() {
+  close();
+  // Asked again after the wait turns, not at once: a front office that
+  // takes one client and drops every further one is not hammered.
+  m_step_counter = 0;
+  m_state.store(FIAS_WAIT);
+}
+
 int CQuarzel_FIAS::send_msg(const std::string& text) {
   const int fd = m_socket;
   if (fd < 0 || !m_connected.load()) return 0;
@@ -193,13 +202,13 @@ int CQuarzel_FIAS::send_msg(const std::string& text) {
   } while (ready < 0 && errno == EINTR);
   if (ready == 0) {
     write_log("CQuarzel_FIAS::send_msg - send timeout\n");
-    close();
+    lose_link();
     return 0;
   }
   const ssize_t sent = ready > 0 ? send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) : -1;
   if (sent != static_cast<ssize_t>(frame.size())) {
     write_log("CQuarzel_FIAS::send_msg - error\n");
-    close();
+    lose_link();
   }
   return static_cast<int>(sent);
 }
@@ -228,7 +237,7 @@ int CQuarzel_FIAS::read_record() {
     if (rc <= 0) {
       // An error, or the peer closed the connection (no byte).
       write_log("CNetwork_Client::rc %d\n", static_cast<int>(rc));
-      close();
+      lose_link();
       return 0;
     }
     if (!m_in_record) {
@@ -239,7 +248,8 @@ int CQuarzel_FIAS::read_record() {
       m_in_record = false;
       m_record.swap(m_partial);
       m_partial.clear();
-      write_log("<-FIAS: %s\n", m_record.c_str());
+      // The front office's bytes: no control character reaches the log.
+      write_log("<-FIAS: %s\n", PrintableName(m_record.c_str(), m_record.size()).c_str());
       return static_cast<int>(m_record.size());
     }
     m_partial += static_cast<char>(byte);
@@ -279,7 +289,7 @@ void CQuarzel_FIAS::step() {
       send_msg("LR|RIGI|FLRN|");
       send_msg("LR|RIGO|FLRN|");
       send_msg(LinkAlive());
-      m_state.store(m_connected.load() ? FIAS_LINK_UP : FIAS_CONNECT);
+      if (m_connected.load()) m_state.store(FIAS_LINK_UP);  // else the wait of a lost link
       break;
     case FIAS_LINK_UP:
       if (read_record() > 0) {
@@ -290,7 +300,7 @@ void CQuarzel_FIAS::step() {
         } else if (StartsWith(m_record, "LA")) {
           m_step_counter = 0;
         } else if (StartsWith(m_record, "LE")) {
-          close();
+          lose_link();
           return;
         }
       }

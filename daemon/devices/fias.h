@@ -56,6 +56,9 @@ class CQuarzel_FIAS : public CDaemonPart {
   int open();
   // Closes the link: not connected, state 0, socket shut down and closed.
   void close();
+  // Closes a link that failed or was ended by the front office; it is
+  // opened again after the wait turns.
+  void lose_link();
   // One framed record; the count of bytes sent (0 when not connected).
   int send_msg(const std::string& text);
   // One record text into m_record; its length, 0 when none came. A record

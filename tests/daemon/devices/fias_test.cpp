@@ -237,6 +237,42 @@ TEST_F(Fias, LinkEndClosesAndTheLinkReconnects) {
   ASSERT_EQ(link_up(again), 1);
 }
 
+// A front office that ends the link, or drops the connection, is asked
+// again only after the wait turns: one that takes a single client and
+// closes every further one is not hammered, nor the log filled.
+TEST_F(Fias, ALinkThatEndsIsReopenedOnlyAfterTheWaitTurns) {
+  const char* const endings[] = {"LE", "peer closes"};
+  for (const char* ending : endings) {
+    part->set_wait_turns(5);
+    ASSERT_EQ(part->start(), 1) << ending;
+    Fd conn;
+    ASSERT_EQ(link_up(conn), 1) << ending;
+    part->set_wait_turns(1000000);
+    if (std::string(ending) == "LE") {
+      send_record(conn.fd, "LE|");
+    } else {
+      conn.reset();
+    }
+    EXPECT_TRUE(wait_until([&] { return part->state() == FIAS_WAIT; })) << ending;
+    part->set_wait_turns(0);
+    Fd again;
+    ASSERT_EQ(link_up(again), 1) << ending;
+    part->stop();
+  }
+}
+
+// Record texts are the front office's bytes: they reach the log without
+// their control characters, so no record can write a line of its own.
+TEST_F(Fias, ARecordsControlCharactersDoNotReachTheLog) {
+  LogCapture log;
+  ASSERT_EQ(part->start(), 1);
+  Fd conn;
+  ASSERT_EQ(link_up(conn), 1);
+  send_record(conn.fd, "GI|RN101|GNA\nforged\r\x1b[2J|");
+  ASSERT_TRUE(wait_until([&] { return routed_copy().size() >= 1; }));
+  EXPECT_EQ(LogCapture::count_line("<-FIAS: GI|RN101|GNA?forged??[2J|\n"), 1);
+}
+
 TEST_F(Fias, MissingLinkStartClosesAfterTheWaitTurns) {
   LogCapture log;
   ASSERT_EQ(part->start(), 1);
