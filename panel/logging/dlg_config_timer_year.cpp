@@ -250,7 +250,7 @@ void CDlg_Config_Timer_Year::slot_button_ics() {
   QString path;
   const std::string config_dir = std::string(g_config.BaseDir) + g_config.PathConfig;
   const QString dir = QFile::decodeName(QByteArray::fromStdString(config_dir));
-  if (!PromptOpenFile(this, "Dateiname", dir, "iCalender (*.ics)", path)) return;
+  if (!PromptOpenFile(this, tr("Dateiname"), dir, "iCalender (*.ics)", path)) return;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     ShowInfoBox(tr("Fehler beim Öffnen der Datei") + ":\n" + path, NOTICE_SECONDS);

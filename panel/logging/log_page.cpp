@@ -404,7 +404,7 @@ void CQFrame_Log::OpenLogFiles() {
 
 void CQFrame_Log::SaveLogFile() {
   QString path;
-  if (!PromptSaveFile(this, QStringLiteral("Bitte Datei auswählen"), ConfigPath(""),
+  if (!PromptSaveFile(this, tr("Bitte Datei auswählen"), ConfigPath(""),
                       QStringLiteral("LOG Files (*.log)"), path)) {
     return;
   }

@@ -56,8 +56,8 @@ QString FileName(const char* data) {
 }
 
 void ShowWaiting() {
-  ProgressShow(0, kFilesTotal, QStringLiteral("Dateitransver..."),
-               QStringLiteral("Warte auf Daten..."));
+  ProgressShow(0, kFilesTotal, CQFrame_Log::tr("Dateitransver..."),
+               CQFrame_Log::tr("Warte auf Daten..."));
 }
 
 struct RangeItem {

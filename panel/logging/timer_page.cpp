@@ -314,8 +314,9 @@ void CQFrame_Timer::slot_checkbox_config_year() {
   CDlg_Config_Timer_Year dialog(this);
   dialog.m_timers = m_timer_copy.data();
   dialog.m_timer = &m_timer_copy[m_act_timer];
-  if (dialog.exec_dialog() != 1) return;
-  ShowTimer(m_act_timer, true);
+  if (dialog.exec_dialog() == 1) ShowTimer(m_act_timer, true);
+  // A calendar copied to other programs stays copied however the dialog
+  // ends; saved now, it is not read over by the next load of that program.
   SaveTimers();
 }
 

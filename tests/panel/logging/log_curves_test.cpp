@@ -5,6 +5,7 @@
 
 #include "test_support/log_capture.h"
 #include "panel/logging/log_test_support.h"
+#include "panel/test_translator.h"
 
 namespace {
 
@@ -67,6 +68,20 @@ TEST_F(LogCurves, ASavedLogGetsItsSuffixAndOpensAgain) {
   Page()->OnFKey(0);
   ASSERT_EQ(Page()->m_records.size(), 2u);
   EXPECT_DOUBLE_EQ(Page()->m_records[1].value, 21.5);
+}
+
+TEST_F(LogCurves, TheSaveDialogAsksInThePanelsLanguage) {
+  TestTranslator english([](const QString& text) {
+    return text == QString::fromUtf8("Bitte Datei auswählen") ? QString("Please select a file")
+                                                              : QString();
+  });
+  QString title;
+  m_prompt.push_fn([&title](QDialog* dlg) {
+    title = dlg->windowTitle();
+    return 0;
+  });
+  Page()->OnFKey(1);
+  EXPECT_EQ(title, "Please select a file");
 }
 
 TEST_F(LogCurves, SwitchChannelsDrawStepsAndInversion) {

@@ -10,6 +10,7 @@
 #include "link_path.h"
 #include "msg_ids.h"
 #include "panel/logging/log_test_support.h"
+#include "panel/test_translator.h"
 #include "shell/base/panel_globals.h"
 #include "test_support/log_capture.h"
 
@@ -90,6 +91,20 @@ TEST_F(LogTransfer, TodayAsksFromMidnightToTheDaysLastSecond) {
   EXPECT_EQ(Le64(m_link.payloads.back(), 0), Local(1980, 1, 1, 0, 0, 0));
   EXPECT_EQ(Le64(m_link.payloads.back(), 8), 4294967295LL) << "3000-01-01 is beyond 32 bits";
   EXPECT_EQ(Page()->m_scope->m_time_from, Local(1980, 1, 1, 0, 0, 0));
+}
+
+TEST_F(LogTransfer, TheTransferWaitIsShownInThePanelsLanguage) {
+  g_server_version = "4.251";
+  TestTranslator english([](const QString& text) {
+    if (text == "Dateitransver...") return QString("File transfer...");
+    if (text == "Warte auf Daten...") return QString("Waiting for data...");
+    return QString();
+  });
+  for (int id : {LOG_RANGE_TODAY, LOG_RANGE_SERVER_FILES}) {
+    Page()->UpdateOnline(id);
+    EXPECT_EQ(g_dlg_progress->text1(), "File transfer...") << id;
+    EXPECT_EQ(g_dlg_progress->text2(), "Waiting for data...") << id;
+  }
 }
 
 TEST_F(LogTransfer, BlocksFillTheRecordsWithProgressAndEndInCurves) {

@@ -343,6 +343,26 @@ TEST_F(TimerPage, WeekdaysAndYearCalendar) {
   EXPECT_TRUE(FileHas("Days_On_0=0000000000000000000000000000000"));
 }
 
+TEST_F(TimerPage, CalendarCopiedToAnotherProgramSurvivesCancelAndAVisitToThatProgram) {
+  m_page->m_button_year->click();
+  // "Kopieren auf andere Uhr" to program 7, then "Abbrechen".
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* year = static_cast<CDlg_Config_Timer_Year*>(dlg);
+    year->slot_button_all_off();
+    year->slot_popup_copy(6);
+    year->slot_button_cancel();
+    return 0;
+  });
+  m_page->m_button_days->click();
+  // The user goes to program 7 to look at the copied calendar.
+  m_page->slot_popup_timer_activated(6);
+  EXPECT_EQ(Copy(6).YearCalendar[0][0], 0);
+  const std::string text = FileText();
+  const size_t section = text.find("[Timer_6]");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_NE(text.find("Days_On_0=0000000000000000000000000000000\n", section), std::string::npos);
+}
+
 TEST_F(TimerPage, YearCalendarOpenedAndSavedUnchangedLeavesTheFileAlone) {
   m_page->m_button_year->click();  // year calendar on, saved
   ASSERT_TRUE(FileHas("UseYearTimer=1"));

@@ -24,6 +24,7 @@
 #include "clock.h"
 #include "logging/dlg_config_timer_year.h"
 #include "logging/ics_import.h"
+#include "panel/test_translator.h"
 #include "panel/modal_driver.h"
 #include "shell/base/prompt.h"
 #include "shell/base/qtable.h"
@@ -293,6 +294,19 @@ TEST_F(YearCalendar, IcsImportReadsTheFileAsTheStandardWritesIt) {
   m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
   EXPECT_EQ(Cell(1, 6), QColor(Qt::blue));
   EXPECT_EQ(Cell(1, 7), QColor(Qt::lightGray));
+}
+
+TEST_F(YearCalendar, TheFileDialogAsksInThePanelsLanguage) {
+  m_dlg.show_dialog();
+  TestTranslator english(
+      [](const QString& text) { return text == "Dateiname" ? QString("File name") : QString(); });
+  QString title;
+  m_prompt.push_fn([&title](QDialog* dlg) {
+    title = dlg->windowTitle();
+    return 0;
+  });
+  m_dlg.slot_button_ics();
+  EXPECT_EQ(title, "File name");
 }
 
 TEST_F(YearCalendar, MissingFileIsReportedAndBadDatesMarkNothing) {
