@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config.h"
+#include "config_argument.h"
 #include "ini_file.h"
 #include "log.h"
 
@@ -31,9 +32,12 @@ bool SetServerAddress(const char* host, CConfig& config) {
 }
 
 bool SetConfigDirectory(const char* dir, CConfig& config) {
-  std::string path(dir);
-  if (path.empty() || !FileExists(path)) return false;
-  if (path.back() != '/') path += '/';
+  std::string why;
+  const std::string path = ConfigDirArgument(dir, why);
+  if (path.empty()) {
+    if (!why.empty()) write_log("--config %s: %s, ignored\n", dir, why.c_str());
+    return false;
+  }
   return config.SetPathConfig(path.c_str());
 }
 
