@@ -10,6 +10,7 @@
 #include <new>
 
 #include "clock.h"
+#include "config_argument.h"
 #include "daemon_flags.h"
 #include "ini_file.h"
 #include "log.h"
@@ -56,11 +57,10 @@ DaemonOptions ParseCommandLine(int argc, const char* const* argv) {
       continue;
     }
     if (strcmp(a, "--config") == 0 && i + 1 < argc) {
-      std::string dir = argv[++i];
-      if (!FileExists(dir)) continue;
-      if (dir.empty() || dir.back() != '/') dir += '/';
-      if (dir.size() >= static_cast<size_t>(CONFIG_PATH_SIZE)) {
-        write_log("--config %s: name too long, ignored\n", argv[i]);
+      std::string why;
+      const std::string dir = ConfigDirArgument(argv[++i], why);
+      if (dir.empty()) {
+        if (!why.empty()) write_log("--config %s: %s, ignored\n", argv[i], why.c_str());
         continue;
       }
       o.path_config = dir;

@@ -1,7 +1,6 @@
 // File, directory and configuration transfer messages.
 #include "file_services.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,12 +70,6 @@ void SendNotAvailable(CNetwork_Svr& server, const char* directory, const char* n
 }
 
 }  // namespace
-
-bool IsIpv4Address(const char* text) {
-  if (text == nullptr) return false;
-  in_addr addr;
-  return inet_pton(AF_INET, text, &addr) == 1;
-}
 
 // ---------------------------------------------------------------------------
 // SendFile
@@ -336,6 +329,14 @@ struct NetworkFields {
   explicit NetworkFields(_network_config& n)
       : at{n.LocalIpAdress, n.LocalIpAdress_Mask, n.BroadcastIpAdress, n.Gateway, n.DNS1} {}
 };
+
+// text without the blanks and tabs at both ends.
+std::string WithoutEndBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 const char* const kNetworkFieldNames[5] = {"LocalIpAdress", "LocalIpAdress_Mask",
                                            "BroadcastIpAdress", "Gateway", "DNS1"};
 
@@ -357,8 +358,10 @@ void CFileServices::NetworkConfigSet(uint32_t size, const char* data, int conn) 
   for (int i = 0; i < 5; ++i) {
     const char* field = data + i * NETWORK_FIELD_SIZE;
     const size_t len = strnlen(field, NETWORK_FIELD_SIZE);
-    value[i].assign(field, len);
-    if (len == NETWORK_FIELD_SIZE || (len != 0 && !IsIpv4Address(value[i].c_str()))) {
+    // The panel sends the fields as typed; blanks at their ends are no part
+    // of the address it keeps itself.
+    value[i] = WithoutEndBlanks(std::string(field, len));
+    if (len == NETWORK_FIELD_SIZE || (!value[i].empty() && !IsIpv4Address(value[i].c_str()))) {
       write_log("CNetwork_Svr::Msg::Set_Network_Config - %s refused, not an IPv4 address\n",
                 kNetworkFieldNames[i]);
       return;

@@ -21,6 +21,7 @@
 #include "atomic_file.h"
 #include "link_path.h"
 #include "msg_ids.h"
+#include "ipv4_text.h"
 
 class CConfig;
 class CNetwork_Svr;
@@ -29,9 +30,6 @@ class CNetwork_Svr;
 // (address, mask, broadcast address, gateway, name server, unused).
 constexpr uint32_t NETWORK_FIELD_SIZE = 32;
 constexpr uint32_t NETWORK_RECORD_SIZE = 6 * NETWORK_FIELD_SIZE;
-
-// True for a dotted-quad IPv4 address ("192.168.0.10").
-bool IsIpv4Address(const char* text);
 
 // Sends base_dir + directory + name as message 62 (file header, then the
 // content): to_others false: to conn only (0: all logged-on panels);

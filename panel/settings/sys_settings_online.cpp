@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <cstring>
 
+#include "ipv4_text.h"
 #include "link_path.h"
 #include "log.h"
 #include "msg_ids.h"
@@ -392,6 +393,13 @@ void CQFrame_Sys_Settings_Online::slot_set_remote_ip() {
     if (typed[i].toLatin1().size() > kNetTextMax) {
       ShowInfoBox(tr("Eingabe zu lang (höchstens %1 Zeichen):\n%2").arg(kNetTextMax).arg(typed[i]),
                   60);
+      return;
+    }
+    // The daemon takes addresses only: anything else would change this
+    // panel's settings (and the address its link uses) but not the daemon's.
+    const QByteArray address = typed[i].simplified().toLatin1();
+    if (!address.isEmpty() && !IsIpv4Address(address.constData())) {
+      ShowInfoBox(tr("Keine gültige IP Adresse:\n%1").arg(typed[i]), 60);
       return;
     }
   }

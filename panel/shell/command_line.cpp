@@ -1,12 +1,11 @@
 #include "command_line.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "config.h"
+#include "config_argument.h"
 #include "ini_file.h"
 #include "log.h"
 
@@ -33,11 +32,12 @@ bool SetServerAddress(const char* host, CConfig& config) {
 }
 
 bool SetConfigDirectory(const char* dir, CConfig& config) {
-  std::string path(dir);
-  struct stat st {};
-  // A file of that name is no configuration directory.
-  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if (path.back() != '/') path += '/';
+  std::string why;
+  const std::string path = ConfigDirArgument(dir, why);
+  if (path.empty()) {
+    if (!why.empty()) write_log("--config %s: %s, ignored\n", dir, why.c_str());
+    return false;
+  }
   return config.SetPathConfig(path.c_str());
 }
 

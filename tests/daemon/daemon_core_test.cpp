@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -1444,24 +1445,38 @@ TEST(DaemonDate, ArgumentForm) {
 }
 
 TEST(DaemonCommandLine, Options) {
-  TempWorkDir dir(0);
-  const std::string with = dir.path() + "/cfg/";
-  const std::string without = dir.path() + "/cfg";
-  const char* a[] = {"quarzel_daemon", "-d",           "-demosvr", "-startdelay", "250",
-                     "--config",       without.c_str()};
-  DaemonOptions o = ParseCommandLine(7, a);
-  EXPECT_TRUE(o.debug);
-  EXPECT_TRUE(o.demo_server);
-  EXPECT_EQ(o.start_delay_ms, 250);
-  EXPECT_EQ(o.path_config, with);
-  const char* b[] = {"quarzel_daemon", "--config", with.c_str(), "-startdelay"};
-  o = ParseCommandLine(4, b);
-  EXPECT_EQ(o.path_config, with);
+  // The configuration is found as the working directory followed by the
+  // name: an absolute name of its tree is taken relative, one outside it
+  // is refused (it would read every file from a folder that is not there).
+  std::filesystem::create_directories("cfg/sub");
+  TempWorkDir outside(0);
+  const std::string here = GetCurrentDir();
+  const struct {
+    std::string given;
+    const char* taken;
+  } dirs[] = {
+      {"cfg", "cfg/"},
+      {"cfg/", "cfg/"},
+      {here + "cfg", "cfg/"},
+      {here + "cfg/sub/", "cfg/sub/"},
+      {here + "cfg/sub/../", "cfg/"},
+      {here, "./"},
+      {outside.cfg(), ""},
+      {"/no/such/dir", ""},
+  };
+  for (const auto& d : dirs) {
+    const char* a[] = {"quarzel_daemon", "-d",           "-demosvr", "-startdelay", "250",
+                       "--config",       d.given.c_str()};
+    const DaemonOptions o = ParseCommandLine(7, a);
+    EXPECT_EQ(o.path_config, d.taken) << d.given;
+    EXPECT_TRUE(o.debug);
+    EXPECT_TRUE(o.demo_server);
+    EXPECT_EQ(o.start_delay_ms, 250);
+  }
+  const char* b[] = {"quarzel_daemon", "--config", "cfg", "-startdelay"};
+  const DaemonOptions o = ParseCommandLine(4, b);
+  EXPECT_EQ(o.path_config, "cfg/");
   EXPECT_EQ(o.start_delay_ms, 0);
-  const char* c[] = {"quarzel_daemon", "--config", "/no/such/dir", "-d"};
-  o = ParseCommandLine(4, c);
-  EXPECT_TRUE(o.path_config.empty());
-  EXPECT_TRUE(o.debug);
 }
 
 }  // namespace

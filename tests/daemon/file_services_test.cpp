@@ -629,6 +629,17 @@ TEST_F(DaemonFileTransfer, NetworkSettingsAreSentAndSet) {
   EXPECT_STREQ(net.Gateway, "");
   EXPECT_STREQ(net.DNS1, "");
   EXPECT_EQ(Read(root + "/etc/network/interfaces").find("gateway"), std::string::npos);
+
+  // The panel sends the fields as typed: blanks at their ends are dropped,
+  // not taken for a wrong address.
+  ASSERT_TRUE(Send(MSG_NETWORK_CONFIG_SET,
+                   NetworkRecord({" 192.168.1.30 ", "255.255.255.0\t", "", " 192.168.1.1", "  "}),
+                   a));
+  EXPECT_EQ(Next(a).id, MSG_RESTART_REQUIRED);
+  EXPECT_STREQ(net.LocalIpAdress, "192.168.1.30");
+  EXPECT_STREQ(net.LocalIpAdress_Mask, "255.255.255.0");
+  EXPECT_STREQ(net.Gateway, "192.168.1.1");
+  EXPECT_STREQ(net.DNS1, "");
 }
 
 TEST_F(DaemonFileTransfer, NetworkSettingsWithANonAddressChangeNothing) {

@@ -162,16 +162,35 @@ TEST_F(OnlinePage, FileListRowsAndDeletion) {
 TEST_F(OnlinePage, RemoteNetworkRefusesLongFieldsAndSendsTheTypedTexts) {
   Msg(MSG_VERSION, Fields({"LINUX_ARM", "4.251", "09092013", ""}, 32));
   std::strcpy(g_config.IpAdressServer, "127.0.0.1");
-  m_prompt.push_fn([](QDialog* dlg) {
-    auto* net = static_cast<CQFrame_Sys_Settings_Online_Remote_Net*>(dlg);
-    net->m_edit[0]->setText(QString(32, '1'));
-    return 1;
-  });
-  m_main.sent_ids.clear();
-  m_page->slot_set_remote_ip();
-  EXPECT_TRUE(Ids().empty());
-  ASSERT_FALSE(Asked().empty());
-  EXPECT_TRUE(Asked().back().startsWith("Eingabe zu lang")) << Asked().back().toStdString();
+  std::strcpy(g_config.m_network_config.Gateway, "10.0.0.1");
+  // The daemon's settings as 67 brought them: the dialog's presets.
+  Msg(MSG_NETWORK_CONFIG, Fields({"10.0.0.5", "255.0.0.0", "", "10.0.0.1", "", ""}, 32));
+  // What the daemon would not take changes nothing here either, and says why.
+  const struct {
+    int field;
+    QString text;
+    const char* answer;
+  } refused[] = {
+      {0, QString(32, '1'), "Eingabe zu lang"},
+      {0, "192.168.1.300", "Keine gültige IP Adresse"},
+      {3, "router", "Keine gültige IP Adresse"},
+  };
+  for (const auto& r : refused) {
+    m_prompt.clear();
+    m_prompt.push_fn([&r](QDialog* dlg) {
+      auto* net = static_cast<CQFrame_Sys_Settings_Online_Remote_Net*>(dlg);
+      net->m_edit[r.field]->setText(r.text);
+      return 1;
+    });
+    m_main.sent_ids.clear();
+    m_page->slot_set_remote_ip();
+    EXPECT_TRUE(Ids().empty()) << r.text.toStdString();
+    ASSERT_FALSE(Asked().empty());
+    EXPECT_TRUE(Asked().back().startsWith(QString::fromUtf8(r.answer)))
+        << Asked().back().toStdString();
+    EXPECT_STREQ(g_config.IpAdressServer, "127.0.0.1");
+    EXPECT_STREQ(g_config.m_network_config.Gateway, "10.0.0.1");
+  }
   m_prompt.clear();
   m_prompt.push_fn([](QDialog* dlg) {
     auto* net = static_cast<CQFrame_Sys_Settings_Online_Remote_Net*>(dlg);

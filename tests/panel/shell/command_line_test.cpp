@@ -74,6 +74,16 @@ TEST_F(PanelMainCommandLine, ConfigDirectoryMustExistAndGetsASlash) {
   EXPECT_STREQ(m_config.PathConfig, "config_default/");
   Apply({"--config", "config_a"});
   EXPECT_STREQ(m_config.PathConfig, "config_a/");
+  // Files are found as the working directory followed by the name: an
+  // absolute name of its tree is taken relative, one outside it changes
+  // nothing.
+  m_config.SetPathConfig("config_default/");
+  const QByteArray absolute = QDir("config_a").absolutePath().toLocal8Bit();
+  Apply({"--config", absolute.constData()});
+  EXPECT_STREQ(m_config.PathConfig, "config_a/");
+  const QByteArray outside = QDir::rootPath().toLocal8Bit();
+  Apply({"--config", outside.constData()});
+  EXPECT_STREQ(m_config.PathConfig, "config_a/");
 }
 
 TEST_F(PanelMainCommandLine, LaterOptionsWinAndMissingValuesAreIgnored) {
