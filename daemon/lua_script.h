@@ -180,6 +180,9 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   const Links& links() const { return m_links; }
   bool script_ok() const { return m_script_ok.load() && !m_quit.load(); }
   bool logic_debug() const { return m_links.logic_debug && m_links.logic_debug(); }
+  // The error lines of the script functions, bounded as the script's own
+  // errors are (a failing call in OnTimer repeats ten times a second).
+  void LogScriptError(const std::string& line) { LogOnce(line); }
   // Sends text (cut to 255 characters, NUL-padded to 256 bytes) to all
   // panels as message 20.
   void SendPrint(const std::string& text);

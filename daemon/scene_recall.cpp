@@ -16,6 +16,12 @@ CLogic_Scene::CLogic_Scene(CConfig& config, TelegramSend send)
 CLogic_Scene::~CLogic_Scene() {
   m_quit.store(true);
   m_recalls.JoinAll();
+  m_refusals.flush_all();
+}
+
+void CLogic_Scene::log_refused(int n) {
+  m_refusals.log("error scene: " + std::to_string(n + 1) + " allready running",
+                 GetClock().monotonic_ms(), "error scene: %d allready running\n", n + 1);
 }
 
 bool CLogic_Scene::running(int n) const { return n >= 0 && n < SCENE_COUNT && m_running[n].load(); }
@@ -47,7 +53,7 @@ void CLogic_Scene::LoadScene(int n) {
   // Test and set in one step: two recalls started at once cannot both pass.
   bool expected = false;
   if (!m_running[n].compare_exchange_strong(expected, true)) {
-    write_log("error scene: %d allready running\n", n + 1);
+    log_refused(n);
     return;
   }
   if (!m_recalls.Start([this, n] { thread_load_scene(n); })) {
@@ -136,5 +142,6 @@ void CLogic_Scene::SaveScene(int n) {
 }
 
 void CLogic_Scene::tick_1s() {
+  m_refusals.flush(GetClock().monotonic_ms());
   if (m_save_countdown.load() > 0 && m_save_countdown.fetch_sub(1) == 1) m_save_value.store(0);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "config.h"
+#include "log_limit.h"
 #include "netvar_receiver.h"
 #include "service_links.h"
 #include "thread.h"
@@ -30,7 +31,8 @@ class CLogic_Scene : public CNetvarReceiver {
   void LoadScene(int n);
   // Stores the current values of scene n's data points, on this thread.
   void SaveScene(int n);
-  // Main loop steps: the save indication counts down once per second.
+  // Main loop steps: the save indication counts down once per second, and
+  // the counts of refused recalls are written once their period ended.
   void tick_1s();
   void tick_100ms() {}
 
@@ -47,6 +49,9 @@ class CLogic_Scene : public CNetvarReceiver {
   uint64_t claim(const _scene& scene);
   bool still_ours(const uint8_t* addr, uint64_t recall);
   void release(const _scene& scene, uint64_t recall);
+  // A recall refused because the scene still runs: a device may repeat its
+  // telegram as often as it likes, so the line is written once a period.
+  void log_refused(int n);
 
   CConfig& m_config;
   TelegramSend m_send;
@@ -58,6 +63,7 @@ class CLogic_Scene : public CNetvarReceiver {
   std::map<uint32_t, uint64_t> m_claims;  // write address -> latest recall sending to it
   uint64_t m_last_recall = 0;
 
+  CLogLimit m_refusals;
   std::atomic<bool> m_quit{false};
   CThreadGroup m_recalls;  // last: joined before the members above go
 };

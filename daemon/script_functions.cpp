@@ -51,17 +51,18 @@ int l_qzl_get_var(lua_State* L) {
   if (Blocked(L)) return 0;
   CLua_Script* script = ScriptOf(L);
   if (lua_gettop(L) < 1) {
-    write_log("qzl_get_var: error too less parameters\n");
+    script->LogScriptError("qzl_get_var: error too less parameters\n");
     return PushNumber(L, 0);
   }
   const char* name = lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr;
   if (name == nullptr) {
-    write_log("qzl_get_var: error name==null\n");
+    script->LogScriptError("qzl_get_var: error name==null\n");
     return PushNumber(L, 0);
   }
   _eib_unit unit;
   if (!script->config().EibUnits().Find(name, unit)) {
-    write_log("qzl_get_var: error knx variable not found: %s\n", name);
+    script->LogScriptError(std::string("qzl_get_var: error knx variable not found: ") + name +
+                           "\n");
     return PushNumber(L, 0);
   }
   return PushNumber(L, DecodeEisValue(unit.Eis_Typ, unit.Value));
@@ -71,13 +72,13 @@ int l_qzl_write_var(lua_State* L) {
   if (Blocked(L)) return 0;
   CLua_Script* script = ScriptOf(L);
   if (lua_gettop(L) < 3) {
-    write_log("qzl_write_var: error too less parameters\n");
+    script->LogScriptError("qzl_write_var: error too less parameters\n");
     lua_settop(L, 0);
     return 0;
   }
   const char* name_c = lua_tolstring(L, 1, nullptr);
   if (name_c == nullptr) {
-    write_log("qzl_write_var: error name==null\n");
+    script->LogScriptError("qzl_write_var: error name==null\n");
     lua_settop(L, 0);
     return 0;
   }
@@ -119,9 +120,10 @@ int l_qzl_write_var(lua_State* L) {
     return true;
   });
   for (int i = 0; i < no_address; ++i) {
-    write_log("qzl_write_var: error no valid write address: %s\n", name.c_str());
+    script->LogScriptError("qzl_write_var: error no valid write address: " + name + "\n");
   }
-  if (found == 0) write_log("qzl_write_var: error knx variable not found: %s\n", name.c_str());
+  if (found == 0)
+    script->LogScriptError("qzl_write_var: error knx variable not found: " + name + "\n");
   for (const _eib_telegram& tel : out) {
     if (script->links().send) script->links().send(tel, CHANNEL_SCRIPT);
   }

@@ -244,6 +244,29 @@ TEST_F(LuaScriptTest, ErrorsAreReportedAndTheScriptStaysLoaded) {
   EXPECT_TRUE(Prints().empty());
 }
 
+// A script that asks for a data point that does not exist on every timer
+// call logs each failing function's line once, then a count per period.
+TEST_F(LuaScriptTest, RepeatedScriptFunctionErrorsAreCounted) {
+  Script(
+      "function OnTimer(ms) qzl_get_var('Gone'); qzl_write_var('Gone', 1, 0);"
+      " qzl_write_var('Gone', 1) end\n");
+  LogCapture log;
+  Load();
+  Steps(20);  // three calls: 100, 100, 1000
+  const char* const lines[] = {
+      "qzl_get_var: error knx variable not found: Gone\n",
+      "qzl_write_var: error knx variable not found: Gone\n",
+      "qzl_write_var: error too less parameters\n",
+  };
+  for (const char* line : lines) EXPECT_EQ(log.count(line), 1) << line;
+  Steps(static_cast<int>(CLua_Script::kErrorPeriodMs / 10));
+  for (const char* line : lines) {
+    std::string text(line);
+    text.pop_back();
+    EXPECT_EQ(log.count(text + " ... and "), 1) << line;
+  }
+}
+
 TEST_F(LuaScriptTest, OnNetvarOnlyForTheWriteAddress) {
   Script(
       "function OnNetvar(name, value, src, dst, cmd)\n"

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "log_limit.h"
 #include "scene_recall.h"
 #include "service_test_util.h"
 #include "test_support/thread_end.h"
@@ -142,6 +143,27 @@ TEST_F(SceneRecallTest, SecondRecallOfARunningSceneIsRefused) {
   ASSERT_TRUE(WaitIdle(scene));
   EXPECT_EQ(Sent().size(), 2u);
   EXPECT_FALSE(scene.running(4));
+}
+
+// A device that repeats its recall telegram while the scene still runs
+// (a bouncing or held push button) gets its refusals counted, not one log
+// line each.
+TEST_F(SceneRecallTest, RepeatedRefusalsOfARunningSceneAreLoggedOncePerPeriod) {
+  WriteScene(4, {{"A", 0}, {"B", 2}});
+  CLogic_Scene scene(m_config, HoldFirst());
+  LogCapture log;
+  scene.LoadScene(4);
+  ASSERT_TRUE(FirstSent());
+  _eib_telegram recall;
+  const uint8_t scene_addr[3] = {0, 0, 9};
+  recall.init(CMD_WRITE, scene_addr, scene_addr, EIS_COUNTER8, 5);
+  for (int i = 0; i < 20; ++i) scene.OnNetvar(recall);
+  EXPECT_EQ(log.count("error scene: 5 allready running"), 1);
+  m_clock.advance_ms(CLogLimit::kDefaultPeriodMs + 1000);
+  scene.tick_1s();
+  EXPECT_TRUE(log.contains("error scene: 5 allready running ... and 19 more"));
+  ReleaseFirst();
+  ASSERT_TRUE(WaitIdle(scene));
 }
 
 // A scene recalled while another one still waits to send a delayed entry
