@@ -70,7 +70,7 @@ const CheckRow kChecks[CQFrame_Sys_Settings_Qzl::CB_COUNT] = {
 };
 
 // One spin box: its label (none for the user number), the grid cells of
-// label and box, range, suffix (not translated), the value and the unit
+// label and box, range, unit word after the number ("": none), the value and the unit
 // the box shows it in (60: minutes of a value in seconds).
 struct SpinRow {
   const char* label;
@@ -87,17 +87,17 @@ struct SpinRow {
 constexpr int kSwitchSecondsMin = 60;
 
 const SpinRow kSpins[CQFrame_Sys_Settings_Qzl::SB_COUNT] = {
-    {TR("Bildschirmschoner (0=Aus)"), 5, 3, 2, 5, 32000, 0, " Min.",
+    {TR("Bildschirmschoner (0=Aus)"), 5, 3, 2, 5, 32000, 0, TR("Min."),
      &_main_settings::ScreensaverSeconds, nullptr, 60},
     // A user of the user table other than the first.
     {nullptr, 6, 0, 0, 2, USER_COUNT - 1, 1, "", nullptr, &_system_config::AutoSwitchUserNum, 1},
-    {TR("Zeit Benutzerumschaltung"), 6, 3, 2, 5, 32000, kSwitchSecondsMin, " Sek.", nullptr,
+    {TR("Zeit Benutzerumschaltung"), 6, 3, 2, 5, 32000, kSwitchSecondsMin, TR("Sek."), nullptr,
      &_system_config::AutoSwitchUserTime, 1},
     {TR("Automatisch auf Seite wechseln (0=Aus)"), 7, 0, 2, 2, -1, 0, "", nullptr,
      &_system_config::ChangePage, 1},
-    {TR("Zeit Seitenwechsel"), 7, 3, 2, 5, 32000, kSwitchSecondsMin, " Sek.", nullptr,
+    {TR("Zeit Seitenwechsel"), 7, 3, 2, 5, 32000, kSwitchSecondsMin, TR("Sek."), nullptr,
      &_system_config::AutoSwitchPageTime, 1},
-    {TR("Automatisch Speichern"), 12, 0, 1, 1, 10000, 0, " min", &_main_settings::AutosaveSec,
+    {TR("Automatisch Speichern"), 12, 0, 1, 1, 10000, 0, TR("min"), &_main_settings::AutosaveSec,
      nullptr, 60},
 };
 #undef TR
@@ -185,7 +185,7 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
     m_spin[i]->setSingleStep(1);
     m_spin[i]->setKeyboardTracking(false);
     m_spin[i]->setRange(row.min, row.max < 0 ? g_config.MaxDlg : row.max);
-    m_spin[i]->setSuffix(QString::fromLatin1(row.suffix));
+    if (row.suffix[0] != 0) m_spin[i]->setSuffix(QStringLiteral(" ") + tr(row.suffix));
     grid->addWidget(m_spin[i], row.row, row.column);
   }
 

@@ -434,6 +434,9 @@ QStringList ShownTexts(const QWidget* root) {
     if (auto* menu = qobject_cast<const QMenu*>(w)) {
       for (const QAction* a : menu->actions()) texts << a->text();
     }
+    // The unit words beside a number.
+    if (auto* spin = qobject_cast<const QSpinBox*>(w)) texts << spin->suffix().trimmed();
+    if (auto* spin = qobject_cast<const QDoubleSpinBox*>(w)) texts << spin->suffix().trimmed();
   }
   texts.removeAll(QString());
   return texts;
