@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "eib_telegram.h"
+#include "link_path.h"
 #include "log_limit.h"
 #include "log_writer.h"
 
@@ -205,8 +206,8 @@ __attribute__((noinline)) void WriteTelegramTrace(const char* tag, const _eib_te
   if (copy.eis == EIS_NONE) {
     line.column("NO_EIS", 10);
   } else if (copy.eis == EIS_TEXT) {
-    line.column(reinterpret_cast<const char*>(copy.data),
-                strnlen(reinterpret_cast<const char*>(copy.data), EIS_DATA_SIZE), 9);
+    // The text comes from panels and other daemons: shown, never obeyed.
+    line.column(PrintableName(reinterpret_cast<const char*>(copy.data), EIS_DATA_SIZE).c_str(), 9);
     line.add(" ");
   } else {
     const double value = DecodeEisValue(copy.eis, copy.data);

@@ -27,6 +27,10 @@ namespace {
 constexpr int kDefaultSendTimeoutMs = 5000;
 // The key of the accept and close lines in their limit.
 constexpr const char* kAcceptLinesKey = "CNetwork_Svr::connections accepted";
+// Key of a kind of line a logged-on connection can cause at every message.
+std::string LinkLineKey(const char* kind, int conn) {
+  return std::string("CNetwork_Svr::") + kind + ", connection " + std::to_string(conn);
+}
 constexpr size_t kDefaultMaxQueueBytes = 32u * 1024u * 1024u;
 // The listen backlog when the system's largest cannot be read.
 constexpr int kMinListenBacklog = 128;
@@ -539,7 +543,10 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& s
         if (!refuse_before_logon(conn, src, h.id, 0)) return;
         continue;
       }
-      write_log("CNetwork_Svr::unknown cob_id: %d\n", h.cob_id);
+      // A peer of another make repeats this at every header: one line a
+      // period per connection.
+      m_accept_lines.log(LinkLineKey("unknown cob_id", conn->id), link_io::now_ms(),
+                         "CNetwork_Svr::unknown cob_id: %d\n", h.cob_id);
       continue;
     }
     if (h.id == MSG_CLOSE) return;
@@ -551,11 +558,13 @@ void CNetwork_Svr::serve_connection(const ConnPtr& conn, link_io::CByteSource& s
     if (h.id == MSG_LOGIC_DEBUG_DISABLE) conn->subscribed.store(false);
 
     if (!payload_allowed(conn, h.size)) {
-      write_log("CNetwork_Svr:: message too big\n");
       if (!logged_on) {
+        write_log("CNetwork_Svr:: message too big\n");
         if (!refuse_before_logon(conn, src, h.id, h.size)) return;
         continue;
       }
+      m_accept_lines.log(LinkLineKey("message too big", conn->id), link_io::now_ms(),
+                         "CNetwork_Svr:: message too big\n");
       // Read past the payload so that it is never taken for headers.
       if (!src.discard(h.size)) return;
       continue;

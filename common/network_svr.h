@@ -290,6 +290,7 @@ class CNetwork_Svr {
   std::atomic<int> m_max_connections;
   std::atomic<int> m_logon_timeout_ms;
   CNetwork_Svr_Guard m_guard;
+  // Accepted connections, and the framing faults of logged-on connections.
   CLogLimit m_accept_lines{CNetwork_Svr_Guard::kRefusalLogPeriodMs};
   std::thread m_acceptor;
   std::thread m_writer;

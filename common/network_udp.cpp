@@ -317,7 +317,8 @@ void CEibNetwork::on_data_read(const uint8_t* datagram, int size, const sockaddr
   // alike), so the id alone does not tell.
   if ((h.sender_id & 0xFFFF) == (sender_id() & 0xFFFF) && IsLocalAddress(from.sin_addr)) return;
   if (size < UDP_HEADER_SIZE + static_cast<int>(sizeof(_eib_telegram))) {
-    write_log("CEibNetwork::on_data_read - datagram too short for a telegram\n");
+    if (log_wrong_datagram())
+      write_log("CEibNetwork::on_data_read - datagram too short for a telegram\n");
     return;
   }
   _eib_telegram tel;

@@ -85,11 +85,12 @@ class CNetwork {
   // One accepted datagram (header and length tests passed) of size bytes,
   // on the reader thread.
   virtual void on_data_read(const uint8_t* datagram, int size, const sockaddr_in& from) = 0;
+  // True while a wrong datagram may still be logged in this period (reader
+  // thread only).
+  bool log_wrong_datagram();
 
  private:
   void thread_sock_reader();
-  // True while a wrong datagram may still be logged in this period.
-  bool log_wrong_datagram();
 
   std::thread m_reader;
   int m_read_port;

@@ -213,6 +213,16 @@ TEST_F(LogTest, TraceValueAndDataColumns) {
   }
 }
 
+// A text telegram comes from panels and other daemons: its line breaks and
+// other control characters never start a line of their own in the log.
+TEST_F(LogTest, TraceShowsControlCharactersOfATextAsQuestionMarks) {
+  _eib_telegram text = Telegram(15, 0);
+  memcpy(text.data, "a\nFAKE\r\x1b[2J\t\x7f", 13);
+  const std::string line = Trace(text);
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.substr(32, 14), "a?FAKE??[2J?? ");
+}
+
 // The value column holds what "%.1f" prints of the decoded value, also for
 // halves that round to even, negative values and numbers longer than the
 // column; the data bytes follow as always.

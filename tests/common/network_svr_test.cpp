@@ -214,10 +214,12 @@ TEST_F(NetworkSvrTest, RefusedAndInvalidHeadersNeverDesynchroniseTheStream) {
   EXPECT_EQ(count_got(108), 1);
   EXPECT_EQ(LogCapture::count("CNetwork_Svr:: message too big\n"), 1);
 
-  // Logged on: the link's own limit, and headers with a wrong cob_id.
+  // Logged on: the link's own limit, and headers with a wrong cob_id, each
+  // logged once a period however often they come.
   svr.set_logged_on(conn, true);
-  ASSERT_TRUE(send_msg_raw(raw.fd, 40, fake_header_payload(MSG_MAX_PAYLOAD + 1, 77)));
-  ASSERT_TRUE(send_msg_raw(raw.fd, 5, {}, 1));
+  const std::vector<uint8_t> too_big = fake_header_payload(MSG_MAX_PAYLOAD + 1, 77);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(send_msg_raw(raw.fd, 40, too_big));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(send_msg_raw(raw.fd, 5, {}, 1));
   ASSERT_TRUE(send_msg_raw(raw.fd, 41, fake_header_payload(1000, 77)));
   ASSERT_TRUE(wait_got(41));
   EXPECT_EQ(count_got(40), 0);

@@ -201,28 +201,39 @@ TEST(NetworkUdp, SameSenderIdFromAnotherHostIsDelivered) {
 }
 
 // Another program sending to the port is logged a few times an hour, not at
-// every datagram.
+// every datagram: a foreign header and a datagram too short for a telegram
+// alike.
 TEST(NetworkUdp, WrongDatagramsAreLoggedAFewTimesAnHour) {
-  LogCapture log;
-  CManualClock clock;
-  clock.set_local(2024, 3, 4, 18, 0, 0);
-  SetClock(&clock);
-  Sink sink;
-  CEibNetwork link;
-  link.set_handlers(sink.handlers());
-  const std::vector<uint8_t> foreign = datagram("XIB", 7, 44, 44, make_tel(1));
-  const auto flood = [&](int n) {
-    for (int k = 0; k < n; ++k) link.handle_datagram(foreign.data(), 44, loopback(16001));
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* log;
+  } kinds[] = {
+      {datagram("XIB", 7, 44, 44, make_tel(1)), "CNetwork::read udp wrong hdr\n"},
+      {datagram("EIB", 7, 30, 30, make_tel(1)), "datagram too short for a telegram\n"},
   };
-  flood(1000);
-  EXPECT_EQ(LogCapture::count("CNetwork::read udp wrong hdr\n"), UDP_WRONG_LOG_LINES);
-  EXPECT_EQ(LogCapture::count("further wrong datagrams of this hour not logged"), 1);
-  clock.advance_ms(UDP_WRONG_LOG_PERIOD_S * 1000);
-  flood(1000);
-  EXPECT_EQ(LogCapture::count("CNetwork::read udp wrong hdr\n"), 2 * UDP_WRONG_LOG_LINES);
-  EXPECT_EQ(LogCapture::count("further wrong datagrams of this hour not logged"), 2);
-  EXPECT_EQ(sink.count(), 0u);
-  SetClock(nullptr);
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.log);
+    LogCapture log;
+    CManualClock clock;
+    clock.set_local(2024, 3, 4, 18, 0, 0);
+    SetClock(&clock);
+    Sink sink;
+    CEibNetwork link;
+    link.set_handlers(sink.handlers());
+    const int size = static_cast<int>(kind.bytes.size());
+    const auto flood = [&](int n) {
+      for (int k = 0; k < n; ++k) link.handle_datagram(kind.bytes.data(), size, loopback(16001));
+    };
+    flood(1000);
+    EXPECT_EQ(LogCapture::count(kind.log), UDP_WRONG_LOG_LINES);
+    EXPECT_EQ(LogCapture::count("further wrong datagrams of this hour not logged"), 1);
+    clock.advance_ms(UDP_WRONG_LOG_PERIOD_S * 1000);
+    flood(1000);
+    EXPECT_EQ(LogCapture::count(kind.log), 2 * UDP_WRONG_LOG_LINES);
+    EXPECT_EQ(LogCapture::count("further wrong datagrams of this hour not logged"), 2);
+    EXPECT_EQ(sink.count(), 0u);
+    SetClock(nullptr);
+  }
 }
 
 TEST(NetworkUdp, ClosedLinkAndFailedSendReportFailure) {
