@@ -28,10 +28,41 @@ CQuarzel_LOGIC::CQuarzel_LOGIC(CConfig& config, bool run_thread)
       m_tick(*this) {
   // Block outputs go to the router only; the manager calls this with its
   // lock held, and the router never calls back into the manager.
-  m_gui.SetTelegramSink([this](const _eib_telegram& tel) { m_router(tel, CHANNEL_LOGIC); });
+  m_gui.SetTelegramSink([this](const _eib_telegram& tel) { send_block_output(tel); });
 }
 
 CQuarzel_LOGIC::~CQuarzel_LOGIC() { m_tick.stop(); }
+
+void CQuarzel_LOGIC::send_block_output(const _eib_telegram& tel) {
+  if (g_reinit.load()) {
+    const uint32_t addr = static_cast<uint32_t>(tel.dest[0]) << 16 |
+                          static_cast<uint32_t>(tel.dest[1]) << 8 | tel.dest[2];
+    std::lock_guard<std::mutex> guard(m_held_lock);
+    const auto found = m_held_index.find(addr);
+    if (found != m_held_index.end()) {
+      m_held[found->second] = tel;
+    } else if (m_held.size() < kHeldMax) {
+      m_held_index.emplace(addr, m_held.size());
+      m_held.push_back(tel);
+    }
+    m_has_held.store(true);
+    return;
+  }
+  release_held_outputs();
+  m_router(tel, CHANNEL_LOGIC);
+}
+
+void CQuarzel_LOGIC::release_held_outputs() {
+  if (!m_has_held.load() || g_reinit.load()) return;
+  std::vector<_eib_telegram> held;
+  {
+    std::lock_guard<std::mutex> guard(m_held_lock);
+    held.swap(m_held);
+    m_held_index.clear();
+    m_has_held.store(false);
+  }
+  for (const _eib_telegram& tel : held) m_router(tel, CHANNEL_LOGIC);
+}
 
 void CQuarzel_LOGIC::SetRouter(Router router) { m_router = std::move(router); }
 
@@ -270,6 +301,7 @@ void CQuarzel_LOGIC::tick_1s() {
 void CQuarzel_LOGIC::time_messages() { send_time_messages(); }
 
 bool CQuarzel_LOGIC::take_telegram(_eib_telegram& tel) {
+  release_held_outputs();
   std::lock_guard<std::mutex> guard(m_queue_lock);
   if (m_queue.empty()) return false;
   tel = m_queue.front();

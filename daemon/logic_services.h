@@ -28,6 +28,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -138,6 +139,13 @@ class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
   Addresses addresses() const;
   // Router with channel 13, then the own queue (without the bound).
   void send_and_queue(const _eib_telegram& tel);
+  // A block output to the router. While the daemon re-initialises the
+  // router drops everything, so what the blocks write while they are loaded
+  // and started (their start-up values, which they remember as sent) is
+  // held, the last telegram per group address, and sent before the next
+  // output or at the next tick pass.
+  void send_block_output(const _eib_telegram& tel);
+  void release_held_outputs();
   // One channel of clock(); a telegram to send is appended to out.
   // when: the asctime text of the evaluation time.
   void evaluate_channel(int i, int j, const char* when, std::vector<_eib_telegram>& out);
@@ -148,6 +156,12 @@ class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
 
   mutable CCriticalSection m_queue_lock;
   std::deque<_eib_telegram> m_queue;
+
+  static constexpr size_t kHeldMax = 65536;  // one per group address at most
+  std::mutex m_held_lock;
+  std::vector<_eib_telegram> m_held;
+  std::unordered_map<uint32_t, size_t> m_held_index;  // group address -> m_held
+  std::atomic<bool> m_has_held{false};
 
   mutable std::mutex m_addr_lock;
   Addresses m_addr;

@@ -174,9 +174,12 @@ void CLogic_GUI_Control_SO_WINT_UMSCH::tick_1s() {
     if (days > 7.0) days = 7.0;
     if (!(out[3] >= 0.0 && out[3] < HOURS)) out[3] = 0.0;
 
-    ++minute_samples;
-    minute_sum += ctrl.InputValue[0];
-    out[1] = minute_sum / minute_samples;
+    // An outside temperature that has not come yet reads 0 and is no sample.
+    if (ctrl.InputValid[0]) {
+      ++minute_samples;
+      minute_sum += ctrl.InputValue[0];
+      out[1] = minute_sum / minute_samples;
+    }
 
     if (minute_samples >= SAMPLES_PER_HOUR) {
       hourly[position()] = minute_sum / SAMPLES_PER_HOUR;

@@ -13,6 +13,7 @@ constexpr int32_t kStartDelaySeconds = 5;
 void CLogic_GUI_Control_TEMP_WATCH::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   reference = 0.0;
+  reference_taken = false;
   window_left = 0;
   auto_reset_left = 0;
   prev_reset = 0.0;
@@ -25,8 +26,15 @@ void CLogic_GUI_Control_TEMP_WATCH::after_start() {
 }
 
 void CLogic_GUI_Control_TEMP_WATCH::restart_window() {
-  reference = ctrl.InputValue[0];
+  take_reference();
   window_left = logic_to_int32(ctrl.InputValue[4]);
+}
+
+// A temperature that has not come yet reads 0 and is no reference: the
+// first one received becomes it.
+void CLogic_GUI_Control_TEMP_WATCH::take_reference() {
+  reference = ctrl.InputValue[0];
+  reference_taken = ctrl.InputValid[0];
 }
 
 bool CLogic_GUI_Control_TEMP_WATCH::direction_admits(double difference) const {
@@ -54,8 +62,9 @@ void CLogic_GUI_Control_TEMP_WATCH::calc() {
       restart_window();
     }
     prev_reset = in[2];
+    if (!reference_taken) restart_window();
     out[1] = in[0] - reference;
-    if (direction_admits(out[1]) && std::trunc(std::fabs(out[1])) >= in[1]) {
+    if (reference_taken && direction_admits(out[1]) && std::trunc(std::fabs(out[1])) >= in[1]) {
       if (out[0] == 0.0) auto_reset_left = logic_to_int32(in[5]);
       out[0] = 1.0;
     }
@@ -69,7 +78,7 @@ void CLogic_GUI_Control_TEMP_WATCH::tick_1s() {
   if (start_delay > 0) {
     if (--start_delay == 0) {
       out[0] = out[1] = 0.0;
-      reference = ctrl.InputValue[0];
+      take_reference();
       write_all_outputs(true);
     }
     return;

@@ -23,10 +23,12 @@ class CLogic_GUI_Control_TEMP_WATCH : public CLogic_GUI_Control {
  private:
   // Starts a new monitoring window from the current temperature.
   void restart_window();
+  void take_reference();
   bool direction_admits(double difference) const;
 
   int32_t start_delay = 0;  // seconds after configure without evaluation
   double reference = 0.0;
+  bool reference_taken = false;  // the reference is a temperature received
   int32_t window_left = 0;
   int32_t auto_reset_left = 0;  // 0: none running
   double prev_reset = 0.0;

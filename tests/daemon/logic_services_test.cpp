@@ -428,6 +428,26 @@ TEST_F(LogicServicesTest, QueueBoundStopAndDroppedTelegrams) {
   EXPECT_EQ(logic_->queue_size(), 0u);
 }
 
+// The daemon's router drops what it is offered while the daemon
+// re-initialises, which is when the logic is loaded and started: the values
+// the blocks write then (and remember as sent) still go out afterwards.
+TEST_F(LogicServicesTest, StartUpOutputsWrittenWhileReinitialisingGoOutAfterwards) {
+  WriteFile(LOGIC_FILE_NAME,
+            "[Control_0]\nUseIt=1\nTyp=71\nActive=1\nEibUnitIn_0=#1\nEibUnitIn_2=#1\n"
+            "EibUnitOut_0=Licht\n");
+  Make();
+  logic_->SetRouter([this](const _eib_telegram& tel, int channel) {
+    if (g_reinit.load()) return;  // as the daemon's router does
+    std::lock_guard<std::mutex> lock(routed_mutex_);
+    routed_.push_back({tel, channel});
+  });
+  g_reinit.store(true);
+  Start();
+  g_reinit.store(false);
+  RunSeconds(1);
+  EXPECT_EQ(CountValue(LICHT, 1), 1u) << "the manual value of the mode switch after a start";
+}
+
 TEST_F(LogicServicesTest, TelegramsReachTheBlocksAndBlockOutputsGoToTheRouter) {
   WriteOrLogic();
   Start();

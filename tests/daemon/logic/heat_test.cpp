@@ -206,6 +206,16 @@ TEST(BlockSoWint, WaitsForTheFullRingWhenAsked) {
   }
 }
 
+TEST(BlockSoWint, NoSampleBeforeTheOutsideTemperatureHasCome) {
+  BlockFileDir files;
+  LogicHarness h;
+  h.Load({SoWint("#1", 0)});
+  RunSeconds(h, 10 * 61);  // the sensor has sent nothing yet
+  h.In(0, 20);
+  RunSeconds(h, 61);
+  EXPECT_EQ(h.Out(0, 1), 20) << "average of the running hour";
+}
+
 TEST(BlockSoWint, DaysInputIsLimited) {
   for (auto [days, taken] : {std::pair<const char*, double>{"#9", 7}, {"#0", 1}, {"#-3", 1}}) {
     SCOPED_TRACE(days);

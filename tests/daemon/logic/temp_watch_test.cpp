@@ -28,6 +28,15 @@ class BlockTempWatch : public ::testing::Test {
     LoadWatch(h, direction, max_diff, window, auto_reset);
   }
   double Alarm() const { return h.Out(0, 0); }
+  // Maximum difference 2, window 600 s; no temperature sent yet.
+  void LoadWithoutTemperature() {
+    _logic_gui_control rec = Block(LOGIC_TYP_TEMP_WATCH);
+    BindInputs(rec, 6);
+    BindOutputs(rec, 3);
+    h.Load({rec});
+    h.In(1, 2.0);
+    h.In(4, 600.0);
+  }
 
   LogicHarness h;
 };
@@ -54,12 +63,7 @@ TEST(BlockTempWatchTable, DifferenceInWholeUnitsAndDirection) {
 }
 
 TEST_F(BlockTempWatch, StartDelayIgnoresEarlyValues) {
-  _logic_gui_control rec = Block(LOGIC_TYP_TEMP_WATCH);
-  BindInputs(rec, 6);
-  BindOutputs(rec, 3);
-  h.Load({rec});
-  h.In(1, 2.0);
-  h.In(4, 600.0);
+  LoadWithoutTemperature();
   h.In(0, 30.0);  // far from the reference 0 taken at start
   h.Seconds(4);
   EXPECT_EQ(Alarm(), 0.0);
@@ -68,6 +72,16 @@ TEST_F(BlockTempWatch, StartDelayIgnoresEarlyValues) {
   h.In(0, 31.0);
   EXPECT_EQ(Alarm(), 0.0);
   h.In(0, 32.0);
+  EXPECT_EQ(Alarm(), 1.0);
+}
+
+TEST_F(BlockTempWatch, FirstTemperatureAfterTheStartDelayIsTheReference) {
+  LoadWithoutTemperature();
+  h.Seconds(8);  // the sensor has sent nothing yet
+  h.In(0, 20.0);
+  EXPECT_EQ(Alarm(), 0.0) << "nothing to compare the first value with";
+  EXPECT_EQ(h.Out(0, 1), 0.0);
+  h.In(0, 22.0);
   EXPECT_EQ(Alarm(), 1.0);
 }
 
