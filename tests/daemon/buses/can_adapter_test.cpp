@@ -254,6 +254,14 @@ class CanArm : public ::testing::Test {
     o.on_frame = delivered.handler();
     return std::unique_ptr<CCan_Comm_Arm>(new CCan_Comm_Arm(o));
   }
+  // An adapter opened at 500 kbit/s on the slave side of pty, its opening
+  // commands read.
+  std::unique_ptr<CCan_Comm_Arm> open_on(PtyPair& pty) {
+    auto arm = make();
+    arm->socket_open(6, pty.slave_path.c_str());
+    EXPECT_EQ(11u, pty.read(11).size());
+    return arm;
+  }
 
   CManualClock clock{1700000000000};
   Delivered delivered;
@@ -293,9 +301,7 @@ TEST_F(CanArm, OpensTheChannelAtTheBitRateAndClosesIt) {
 TEST_F(CanArm, ReaderDeliversFramesAndDropsErrorAnswers) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  auto arm = make();
-  arm->socket_open(6, pty.slave_path.c_str());
-  ASSERT_EQ(11u, pty.read(11).size());
+  auto arm = open_on(pty);
 
   // A line cut by BEL, the adapter's acknowledgements, then two frames, one
   // of them in two pieces.
@@ -331,9 +337,7 @@ TEST_F(CanArm, ReaderDeliversFramesAndDropsErrorAnswers) {
 TEST_F(CanArm, GarbledLinesAreLoggedOncePerPeriod) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
-  auto arm = make();
-  arm->socket_open(6, pty.slave_path.c_str());
-  ASSERT_EQ(11u, pty.read(11).size());
+  auto arm = open_on(pty);
   std::string noise;
   for (int i = 0; i < 50; i++) noise += "t1G110F\r";
   ASSERT_TRUE(pty.write(text(noise + "t18110F\r")));
