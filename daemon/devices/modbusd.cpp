@@ -93,30 +93,35 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
   }
   // The request carries 16 bits of address: a larger one would reach
   // another register of the slave.
-  const int registers =
-      (function_code == 3 || function_code == 4 || function_code == 6) && two_registers(unit) ? 2
-                                                                                              : 1;
-  if (function_code >= 1 && function_code <= 6 &&
+  const int registers = (function_code == MODBUS_FC_READ_HOLDING_REGISTERS ||
+                         function_code == MODBUS_FC_READ_INPUT_REGISTERS ||
+                         function_code == MODBUS_FC_WRITE_SINGLE_REGISTER) &&
+                                two_registers(unit)
+                            ? 2
+                            : 1;
+  if (function_code >= MODBUS_FC_READ_COILS && function_code <= MODBUS_FC_WRITE_SINGLE_REGISTER &&
       (register_addr < 0 || register_addr > MODBUS_MAX_REGISTER - (registers - 1))) {
     return refuse("CQuarzel_MODBUSD::Read wrong register addr: " + std::to_string(register_addr));
   }
   modbus_set_slave(m_ctx, slave);
   int rc = -1;
   switch (function_code) {
-    case 1:
-    case 2: {
+    case MODBUS_FC_READ_COILS:
+    case MODBUS_FC_READ_DISCRETE_INPUTS: {
       uint8_t bit = 0;
-      rc = function_code == 1 ? modbus_read_bits(m_ctx, register_addr, 1, &bit)
-                              : modbus_read_input_bits(m_ctx, register_addr, 1, &bit);
+      rc = function_code == MODBUS_FC_READ_COILS
+               ? modbus_read_bits(m_ctx, register_addr, 1, &bit)
+               : modbus_read_input_bits(m_ctx, register_addr, 1, &bit);
       if (rc == 1) unit.set_value(bit ? 1.0 : 0.0);
       break;
     }
-    case 3:
-    case 4: {
+    case MODBUS_FC_READ_HOLDING_REGISTERS:
+    case MODBUS_FC_READ_INPUT_REGISTERS: {
       uint16_t regs[2] = {0, 0};
       const int count = two_registers(unit) ? 2 : 1;
-      rc = function_code == 3 ? modbus_read_registers(m_ctx, register_addr, count, regs)
-                              : modbus_read_input_registers(m_ctx, register_addr, count, regs);
+      rc = function_code == MODBUS_FC_READ_HOLDING_REGISTERS
+               ? modbus_read_registers(m_ctx, register_addr, count, regs)
+               : modbus_read_input_registers(m_ctx, register_addr, count, regs);
       if (rc != count) break;
       // Two registers: the one at the address holds the low half.
       const uint32_t bits = (static_cast<uint32_t>(regs[1]) << 16) | regs[0];
@@ -136,7 +141,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       unit.set_value(value);
       break;
     }
-    case 5: {
+    case MODBUS_FC_WRITE_SINGLE_COIL: {
       int32_t v = 0;
       if (!truncate_to_int32(unit.get_value(), v)) {
         return refuse(std::string("CQuarzel_MODBUSD::Read value of ") + unit.Name +
@@ -145,7 +150,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       rc = modbus_write_bit(m_ctx, register_addr, v != 0 ? 1 : 0);
       break;
     }
-    case 6: {
+    case MODBUS_FC_WRITE_SINGLE_REGISTER: {
       const double value = unit.get_value();
       uint32_t bits = 0;
       if (unit.Eis_Typ == EIS_ACCESS) {
@@ -302,7 +307,8 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
                   why.empty() ? "no transfer" : why.c_str());
       }
     }
-    if (ok && u.function_code >= 1 && u.function_code <= 4) {
+    if (ok && u.function_code >= MODBUS_FC_READ_COILS &&
+        u.function_code <= MODBUS_FC_READ_INPUT_REGISTERS) {
       tel.init_data(CMD_WRITE, u.eib_name.Addr_Write, m_own_addr, u.eib_name.Eis_Typ,
                     u.eib_name.Value);
       publish = true;
