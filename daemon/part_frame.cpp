@@ -338,7 +338,7 @@ CDaemonPart::Wake CDaemonPart::sleep_until_turn(std::chrono::steady_clock::time_
   // Without a planned turn only telegrams and wake-ups matter; the daemon's
   // stop flag, which nobody signals, is looked at once a second.
   if (!turn_planned)
-    due = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIdleLookMs);
+    due = std::chrono::steady_clock::now() + std::chrono::milliseconds(idle_look_ms());
   const auto woken = [this] { return should_leave() || m_woken || queue_size() > 0; };
   std::unique_lock<std::mutex> lock(m_wake_mutex);
   m_wake.wait_until(lock, due, woken);
@@ -514,7 +514,7 @@ bool CDaemonPart::sleep_paced(int64_t due, bool telegram_wakes) {
     // The daemon's stop flag, which nobody signals, is looked at once a
     // second. A look while a telegram begun on arrival waits for its answer
     // sleeps on: that telegram is finished on its answer or when due.
-    const int64_t look = pace_now() + int64_t{kIdleLookMs} * 1000;
+    const int64_t look = pace_now() + int64_t{idle_look_ms()} * 1000;
     const int64_t until_us = std::min(due, look);
     m_sleeping_until = until_us;
     const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(until_us));

@@ -271,6 +271,9 @@ class CDaemonPart : public CNetvarReceiver {
   // Turns a waiting telegram waits before it is taken (see CPartPacer); 1:
   // one telegram per turn, 0: the next as soon as the previous is done.
   virtual int send_gap_turns() const { return 1; }
+  // How often a thread without anything due looks at the daemon's stop
+  // flag, which nobody signals.
+  virtual int idle_look_ms() const { return kIdleLookMs; }
   // Wakes the part's thread to plan its turns again: something its
   // turns_until_turn_work depends on changed on another thread.
   void wake();

@@ -59,7 +59,9 @@ class NetworkSvrTest : public ::testing::Test {
       const std::string peer = svr.peer_text(conn);
       std::lock_guard<std::mutex> g(mutex);
       conns.push_back(conn);
-      peers.insert(peer);
+      // A connection the acceptor dropped to make room before its reader
+      // began is not known by its number any more.
+      if (!peer.empty()) peers.insert(peer);
     };
     h.network_svr_received = [this](int id, uint32_t size, char* payload, int conn) {
       std::lock_guard<std::mutex> g(mutex);

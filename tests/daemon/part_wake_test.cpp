@@ -206,6 +206,10 @@ class ArrivingPart : public CDaemonPart {
   // One turn after the start, then none.
   int turns_until_turn_work() override { return m_turned.load() ? CPartPacer::kNoTurnWork : 1; }
   int send_gap_turns() const override { return m_gap; }
+  // The thread's look at the stop flag runs a pass of its loop, which
+  // takes a begun telegram as its own if one arrives meanwhile: these
+  // tests tell which thread finished what, so the thread never looks.
+  int idle_look_ms() const override { return 600000; }
   bool starts_on_arrival() const override { return true; }
   int finish_after_ms() const override { return m_finish_after_ms; }
   bool begun_work_answered() const override { return m_answered.load(); }
