@@ -39,6 +39,12 @@ void Captions(_eib_control& c, const char* on, const char* off) {
 
 void BothCaptions(_eib_control& c, const char* text) { Captions(c, text, text); }
 
+// Captions that read the same in every language.
+void BothCaptionsAsIs(_eib_control& c, const char* text) {
+  Put(c.Caption_On, sizeof(c.Caption_On), text);
+  Put(c.Caption, sizeof(c.Caption), text);
+}
+
 void Mask(_eib_control& c, const char* text) { Put(c.Caption_Mask, sizeof(c.Caption_Mask), text); }
 
 void BgBoth(_eib_control& c, uint32_t color) { c.Bg_Color_On = c.Bg_Color_Off = color; }
@@ -102,7 +108,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Transparent = 0;
       break;
     case CONTROL_TYP_EIBLOG:
-      BothCaptions(c, "EIB Name:");
+      BothCaptionsAsIs(c, "EIB Name:");
       FrameToggle(c, 0, 0);
       c.Transparent = 1;
       break;
@@ -112,15 +118,15 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Param_Float[2] = 1.0;
       break;
     case CONTROL_TYP_LOG:
-      BothCaptions(c, "EIB Log");
+      BothCaptionsAsIs(c, "EIB Log");
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_TIMER:
-      BothCaptions(c, "TIMER");
+      BothCaptionsAsIs(c, "TIMER");
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_NOTE:
-      BothCaptions(c, "Note");
+      BothCaptionsAsIs(c, "Note");
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_CALENDER:
@@ -151,7 +157,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_MENU:
-      BothCaptions(c, "");
+      BothCaptionsAsIs(c, "");
       FrameToggle(c, 0, 0);
       c.Transparent = 1;
       c.Vertical = 1;
@@ -177,12 +183,12 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       FrameToggle(c, 1, 1);
       break;
     case CONTROL_TYP_RGB_FERNV:
-      BothCaptions(c, "RGB");
+      BothCaptionsAsIs(c, "RGB");
       c.Step = 5.0;
       FrameToggle(c, 0, 0);
       break;
     case CONTROL_TYP_ERRMSG:
-      BothCaptions(c, "");
+      BothCaptionsAsIs(c, "");
       BgBoth(c, kGrey60);
       FrameToggle(c, 1, 1);
       break;

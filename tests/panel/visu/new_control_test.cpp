@@ -53,6 +53,7 @@ TEST_F(VisuPageNewControl, DefaultTextsAreInThePanelsLanguage) {
       {14, "EN SzeneGroup", "EN SzeneGroup", "EN Wert 1"},
       {28, "EN Seitenname", "EN Seitenname", ""},
       {30, "EN Seitenwechsel", "EN Seitenwechsel", ""},
+      {11, "TIMER", "TIMER", ""},  // the same in every language: not looked up
   };
   for (const Case& c : cases) {
     _eib_control record;
