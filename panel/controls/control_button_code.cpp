@@ -62,9 +62,7 @@ void CQFrame_Eib_Control_Button_Code::clicked() {
   if (edit_mode()) return;
   const _eib_control& c = m_eib_control;
   CDlg_Keyboard keyboard(this, true, QString());
-  keyboard.m_label->setText(
-      QString::fromUtf8("Diese Funktion ist passortgeschützt!\nBitte geben Sie das Passwort ein,\n"
-                        "betätigen Sie dann die Funktion ein weiteres mal."));
+  keyboard.m_label->setText(password_prompt_text());
   keyboard.m_edit->setEchoMode(QLineEdit::Password);
   if (keyboard.exec() != 1) return;
   const QString password = Latin1Field(c.Password, sizeof(c.Password));

@@ -1,6 +1,7 @@
 // New controls: defaults by type, placement, and the page's slot.
 #include "new_control_defaults.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -20,14 +21,29 @@ namespace {
 constexpr uint32_t kGrey72 = RecordRgb(72, 72, 72);
 constexpr uint32_t kGrey60 = RecordRgb(60, 60, 60);
 
+#define TR(text) QT_TRANSLATE_NOOP("NewControl", text)
+
 void Put(char* field, size_t size, const char* text) { CopyText(field, size, text); }
 
+// A text a new control starts with, in the panel's language (the installer
+// replaces it with his own).
+void PutShown(char* field, size_t size, const char* text) {
+  if (text[0] == 0) return Put(field, size, text);
+  Put(field, size, QCoreApplication::translate("NewControl", text).toLatin1().constData());
+}
+
 void Captions(_eib_control& c, const char* on, const char* off) {
-  Put(c.Caption_On, sizeof(c.Caption_On), on);
-  Put(c.Caption, sizeof(c.Caption), off);
+  PutShown(c.Caption_On, sizeof(c.Caption_On), on);
+  PutShown(c.Caption, sizeof(c.Caption), off);
 }
 
 void BothCaptions(_eib_control& c, const char* text) { Captions(c, text, text); }
+
+// Captions that read the same in every language.
+void BothCaptionsAsIs(_eib_control& c, const char* text) {
+  Put(c.Caption_On, sizeof(c.Caption_On), text);
+  Put(c.Caption, sizeof(c.Caption), text);
+}
 
 void Mask(_eib_control& c, const char* text) { Put(c.Caption_Mask, sizeof(c.Caption_Mask), text); }
 
@@ -43,14 +59,14 @@ void FrameToggle(_eib_control& c, int frame, int toggle) {
 void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
   switch (typ) {
     case CONTROL_TYP_LABEL:
-      Captions(c, "Ein, Wert: 0", "Aus, Wert: 0");
+      Captions(c, TR("Ein, Wert: 0"), TR("Aus, Wert: 0"));
       FrameToggle(c, 1, 1);
       BgBoth(c, kGrey72);
       FontBoth(c, RecordRgb(180, 180, 180));
       break;
     case CONTROL_TYP_BUTTON:
     case CONTROL_TYP_BUTTON_DIMM:
-      if (typ == CONTROL_TYP_BUTTON) Captions(c, "Ein", "Aus");
+      if (typ == CONTROL_TYP_BUTTON) Captions(c, TR("Ein"), TR("Aus"));
       c.FrameWidth = 2;
       FrameToggle(c, 1, 1);
       c.StandValue = 1.0;
@@ -62,7 +78,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Transparent = 0;
       break;
     case CONTROL_TYP_SLIDER:
-      BothCaptions(c, "Wert:");
+      BothCaptions(c, TR("Wert:"));
       c.Font_Size = 12;
       c.Frame = 1;
       c.Transparent = 0;
@@ -76,7 +92,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Transparent = 0;
       break;
     case CONTROL_TYP_SLIDESHOW:
-      BothCaptions(c, "Rechte Maustaste\n=Option");
+      BothCaptions(c, TR("Rechte Maustaste\n=Option"));
       c.Scale = 1;
       FrameToggle(c, 1, 1);
       break;
@@ -92,7 +108,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Transparent = 0;
       break;
     case CONTROL_TYP_EIBLOG:
-      BothCaptions(c, "EIB Name:");
+      BothCaptionsAsIs(c, "EIB Name:");
       FrameToggle(c, 0, 0);
       c.Transparent = 1;
       break;
@@ -102,34 +118,34 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Param_Float[2] = 1.0;
       break;
     case CONTROL_TYP_LOG:
-      BothCaptions(c, "EIB Log");
+      BothCaptionsAsIs(c, "EIB Log");
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_TIMER:
-      BothCaptions(c, "TIMER");
+      BothCaptionsAsIs(c, "TIMER");
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_NOTE:
-      BothCaptions(c, "Note");
+      BothCaptionsAsIs(c, "Note");
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_CALENDER:
-      BothCaptions(c, "Kalender");
+      BothCaptions(c, TR("Kalender"));
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_SCENEGROUP:
-      BothCaptions(c, "SzeneGroup");
+      BothCaptions(c, TR("SzeneGroup"));
       c.Vertical = 1;
       c.Param_Float[0] = 1.0;
       c.Param_Float[1] = 2.0;
-      Put(c.Param_Str[0], sizeof(c.Param_Str[0]), "Wert 1");
-      Put(c.Param_Str[1], sizeof(c.Param_Str[1]), "Wert 2");
+      PutShown(c.Param_Str[0], sizeof(c.Param_Str[0]), TR("Wert 1"));
+      PutShown(c.Param_Str[1], sizeof(c.Param_Str[1]), TR("Wert 2"));
       FrameToggle(c, 0, 0);
       c.Transparent = 0;
       break;
     case CONTROL_TYP_MISCHER_FERNV:
     case CONTROL_TYP_RAUMR_FERNV:
-      BothCaptions(c, typ == CONTROL_TYP_MISCHER_FERNV ? "Mischer" : "Raumregler");
+      BothCaptions(c, typ == CONTROL_TYP_MISCHER_FERNV ? TR("Mischer") : TR("Raumregler"));
       c.Step = 0.5;
       c.Param_Float[2] = 1.0;
       FrameToggle(c, 0, 0);
@@ -137,11 +153,11 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
     case CONTROL_TYP_TIMER_FERNV:
     case CONTROL_TYP_MUSICPLAYER:
     case CONTROL_TYP_CODESCHALTER:
-      BothCaptions(c, typ == CONTROL_TYP_CODESCHALTER ? "Code Schalter" : "");
+      BothCaptions(c, typ == CONTROL_TYP_CODESCHALTER ? TR("Code Schalter") : "");
       FrameToggle(c, 1, 0);
       break;
     case CONTROL_TYP_MENU:
-      BothCaptions(c, "");
+      BothCaptionsAsIs(c, "");
       FrameToggle(c, 0, 0);
       c.Transparent = 1;
       c.Vertical = 1;
@@ -151,7 +167,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       for (int i : {2, 4, 7, 8, 9, 10}) c.Param_Float[i] = 0.0;
       break;
     case CONTROL_TYP_ALARM:
-      Captions(c, "Ein", "Aus");
+      Captions(c, TR("Ein"), TR("Aus"));
       c.Bg_Color_On = RecordRgb(255, 0, 0);
       c.Bg_Color_Off = RecordRgb(0, 255, 0);
       FontBoth(c, 0);
@@ -161,18 +177,18 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Param_Float[1] = 1.0;
       break;
     case CONTROL_TYP_ROLLO:
-      BothCaptions(c, "Rollo");
+      BothCaptions(c, TR("Rollo"));
       c.Bg_Color_On = kGrey72;
       c.FrameWidth = 2;
       FrameToggle(c, 1, 1);
       break;
     case CONTROL_TYP_RGB_FERNV:
-      BothCaptions(c, "RGB");
+      BothCaptionsAsIs(c, "RGB");
       c.Step = 5.0;
       FrameToggle(c, 0, 0);
       break;
     case CONTROL_TYP_ERRMSG:
-      BothCaptions(c, "");
+      BothCaptionsAsIs(c, "");
       BgBoth(c, kGrey60);
       FrameToggle(c, 1, 1);
       break;
@@ -182,7 +198,7 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       c.Transparent = 0;
       break;
     case CONTROL_TYP_CAM:
-      BothCaptions(c, "http Bild");
+      BothCaptions(c, TR("http Bild"));
       Mask(c, "%d %%");
       c.Bg_Color_On = kGrey72;
       c.Bg_Color_Off = kGrey60;
@@ -201,12 +217,12 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       for (int i : {3, 4, 5}) c.Param_Float[i] = 0.0;
       break;
     case CONTROL_TYP_ANDROID:
-      BothCaptions(c, "Seitenname");
+      BothCaptions(c, TR("Seitenname"));
       BgBoth(c, global_bg);
       FrameToggle(c, 1, 1);
       break;
     case CONTROL_TYP_LABEL_SPLITT:
-      BothCaptions(c, "Wert");
+      BothCaptions(c, TR("Wert"));
       Mask(c, "%d");
       BgBoth(c, kGrey60);
       FontBoth(c, RecordRgb(170, 170, 170));
@@ -215,14 +231,14 @@ void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
       FrameToggle(c, 0, 1);
       break;
     case CONTROL_TYP_BUTTON_CODE:
-      BothCaptions(c, "Seitenwechsel");
+      BothCaptions(c, TR("Seitenwechsel"));
       c.FrameWidth = 2;
       FrameToggle(c, 1, 1);
       c.Param_Float[0] = 0.0;
       c.Param_Float[1] = 60.0;
       break;
     case CONTROL_TYP_BUTTON_RMO:
-      Captions(c, "Ein", "Aus");
+      Captions(c, TR("Ein"), TR("Aus"));
       c.FrameWidth = 2;
       c.TextAlign = 1;
       FrameToggle(c, 1, 1);

@@ -159,6 +159,8 @@ class CQFrame_Eib_Control : public QWidget {
 
   // 1 when the caller may perform its operation now.
   int check_password();
+  // What the password keyboard asks, in the panel's language.
+  static QString password_prompt_text();
   // Action 4: runs the command line with the shell and waits for the
   // shell (a line ending with "&" lets its program keep running).
   void start_application(const QString& command);

@@ -194,7 +194,7 @@ CQFrame_Eib_Control_Container::~CQFrame_Eib_Control_Container() {
 }
 
 QString CQFrame_Eib_Control_Container::default_caption(int page_number) {
-  return QStringLiteral("Seite %1").arg(page_number + 1);
+  return tr("Seite %1").arg(page_number + 1);
 }
 
 QString CQFrame_Eib_Control_Container::page_file_name(int page_number) {

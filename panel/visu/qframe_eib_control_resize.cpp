@@ -76,10 +76,12 @@ void CQFrame_Eib_Control_Resize::mouseMoveEvent(QMouseEvent* event) {
   CPage_Editor_Services* editor = PageEditor();
   CControl_Undo_List* list = editor ? &editor->undo_list() : nullptr;
   if (resizing) {
-    const int new_width = std::max(x() - owner->x(), RESIZE_HANDLE_SIZE);
-    const int new_height = std::max(y() - owner->y(), RESIZE_HANDLE_SIZE);
+    // The size follows the handle's new place, so the last move before the
+    // release counts too.
     move(std::max(pointer.x(), owner->x() + RESIZE_HANDLE_SIZE),
          std::max(pointer.y(), owner->y() + RESIZE_HANDLE_SIZE));
+    const int new_width = x() - owner->x();
+    const int new_height = y() - owner->y();
     if (list) list->suspended = true;
     owner->set_control_geometry(owner->x(), owner->y(), new_width, new_height);
     if (list) list->suspended = false;

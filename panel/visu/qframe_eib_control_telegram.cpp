@@ -231,6 +231,12 @@ void CQFrame_Eib_Control::start_application(const QString& command) {
   }
 }
 
+QString CQFrame_Eib_Control::password_prompt_text() {
+  return tr(
+      "Diese Funktion ist passortgeschützt!\nBitte geben Sie das Passwort ein,\n"
+      "betätigen Sie dann die Funktion ein weiteres mal.");
+}
+
 int CQFrame_Eib_Control::check_password() {
   const _eib_control& c = m_eib_control;
   if (m_edit_mode || c.Password[0] == 0) return 1;
@@ -240,9 +246,7 @@ int CQFrame_Eib_Control::check_password() {
   }
   g_password_entry_open = true;
   CDlg_Keyboard keyboard(this, true, QString());
-  keyboard.m_label->setText(
-      QString::fromUtf8("Diese Funktion ist passortgeschützt!\nBitte geben Sie das Passwort ein,\n"
-                        "betätigen Sie dann die Funktion ein weiteres mal."));
+  keyboard.m_label->setText(password_prompt_text());
   keyboard.m_edit->setEchoMode(QLineEdit::Password);
   if (keyboard.exec() != 1) {
     g_password_entry_open = false;

@@ -252,6 +252,19 @@ TEST_F(VisuControlEdit, SizeHandleGrowsTheControl) {
   EXPECT_EQ(control->geometry(), QRect(10, 10, 80, 70));
 }
 
+// A touch that jumps to its place in one move and lifts there resizes the
+// control to that place, and the handle stays where it was left.
+TEST_F(VisuControlEdit, SizeHandleFollowsASingleMove) {
+  TestControl* control = MakeEditControl(Record(0, 10, 10, 50, 50));
+  CQFrame_Eib_Control_Resize* handle = control->m_size_handle;
+  Press(handle, QPoint(0, 0));
+  Move(handle, QPoint(40, 25));
+  Release(handle, QPoint(0, 0));
+  EXPECT_EQ(control->geometry(), QRect(10, 10, 90, 75));
+  EXPECT_EQ(handle->pos(), QPoint(100, 85));
+  EXPECT_EQ(UndoGeometries(), (std::vector<QRect>{QRect(10, 10, 50, 50), QRect(10, 10, 90, 75)}));
+}
+
 TEST_F(VisuControlEdit, MoveHandleMovesTheControl) {
   TestControl* control = MakeEditControl(Record(0, 50, 50, 30, 30));
   CQFrame_Eib_Control_Resize* handle = control->m_move_handle;

@@ -2,6 +2,7 @@
 // data-point slots, the button rules and actions, the password check.
 #include <QLineEdit>
 
+#include "panel/test_translator.h"
 #include "visu_test_support.h"
 
 namespace {
@@ -288,6 +289,18 @@ TEST_F(VisuControlPassword, RightPasswordOpensAGracePeriod) {
   EXPECT_EQ(button->check_password(), 0);  // asks again (cancelled)
   EXPECT_EQ(m_prompt.asked().size(), 2u);
   EXPECT_FALSE(g_password_entry_open);
+}
+
+// An English panel asks for the password in English.
+TEST_F(VisuControlPassword, ThePasswordQuestionIsInThePanelsLanguage) {
+  const TestTranslator english([](const QString& text) { return QStringLiteral("EN ") + text; });
+  TestControl* button = MakeProtected("geheim");
+  Type("geheim");
+  EXPECT_EQ(button->check_password(), 0);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text,
+            QString::fromUtf8("EN Diese Funktion ist passortgeschützt!\nBitte geben Sie das "
+                              "Passwort ein,\nbetätigen Sie dann die Funktion ein weiteres mal."));
 }
 
 TEST_F(VisuControlPassword, WrongPasswordShowsANotice) {

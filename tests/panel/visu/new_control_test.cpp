@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "page_test_support.h"
+#include "panel/test_translator.h"
 #include "visu/new_control_defaults.h"
 
 class VisuPageNewControl : public PageTest {
@@ -35,6 +36,32 @@ TEST_F(VisuPageNewControl, ButtonOnPageTwoWithFourControls) {
   EXPECT_EQ(m_editor.current, button);
   EXPECT_TRUE(button->m_selected);
   EXPECT_EQ(button->m_number, 4);
+}
+
+// An English panel's new controls start with English captions and texts.
+TEST_F(VisuPageNewControl, DefaultTextsAreInThePanelsLanguage) {
+  const TestTranslator english([](const QString& text) { return QStringLiteral("EN ") + text; });
+  const struct Case {
+    int typ;
+    const char* on;
+    const char* off;
+    const char* param_str0;
+  } cases[] = {
+      {0, "EN Ein, Wert: 0", "EN Aus, Wert: 0", ""},
+      {1, "EN Ein", "EN Aus", ""},
+      {5, "EN Rechte Maustaste\n=Option", "EN Rechte Maustaste\n=Option", ""},
+      {14, "EN SzeneGroup", "EN SzeneGroup", "EN Wert 1"},
+      {28, "EN Seitenname", "EN Seitenname", ""},
+      {30, "EN Seitenwechsel", "EN Seitenwechsel", ""},
+      {11, "TIMER", "TIMER", ""},  // the same in every language: not looked up
+  };
+  for (const Case& c : cases) {
+    _eib_control record;
+    FillNewControlRecord(record, c.typ, 0, 0, QTime(1, 2, 3), 0);
+    EXPECT_STREQ(record.Caption_On, c.on) << c.typ;
+    EXPECT_STREQ(record.Caption, c.off) << c.typ;
+    EXPECT_STREQ(record.Param_Str[0], c.param_str0) << c.typ;
+  }
 }
 
 // A series of new controls of several sizes, then one after a click on a

@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "eib_control_table.h"
 #include "page_test_support.h"
+#include "panel/test_translator.h"
 #include "visu/control_factory.h"
 
 using VisuPageWidget = PageTest;
@@ -26,6 +27,14 @@ TEST_F(VisuPageWidget, EmptyPageFileGivesDefaults) {
   EXPECT_TRUE(page->m_bg->m_pixmap.isNull());
   EXPECT_EQ(page->preview().size(), QSize(350, 350));
   EXPECT_FALSE(QFile::exists(page_path(0)));  // loading writes nothing
+}
+
+// A page without a caption of its own is named in the panel's language.
+TEST_F(VisuPageWidget, DefaultCaptionIsInThePanelsLanguage) {
+  const TestTranslator english([](const QString& text) {
+    return text == QStringLiteral("Seite %1") ? QStringLiteral("Page %1") : QString();
+  });
+  EXPECT_EQ(MakePage(4)->m_caption, QStringLiteral("Page 5"));
 }
 
 TEST_F(VisuPageWidget, GlobalSectionIsRead) {
