@@ -304,6 +304,7 @@ void CQFrame_Eib_Control_CAM::fetch_picture() {
     connect(reply, &QNetworkReply::finished, this, [this, reply] { reply_finished(reply); });
     // Any sign of the transfer puts the stall off again.
     m_stalled = false;
+    m_oversized = false;
     const auto alive = [this] { m_stall_timer->start(m_stall_timeout_ms); };
     connect(reply, &QNetworkReply::metaDataChanged, this, alive);
     connect(reply, &QNetworkReply::downloadProgress, this, alive);
@@ -331,12 +332,22 @@ void CQFrame_Eib_Control_CAM::reply_finished(QNetworkReply* reply) {
   const QNetworkReply::NetworkError error = reply->error();
   const bool stalled = m_stalled;
   m_stalled = false;
+  if (!stalled && error != QNetworkReply::OperationCanceledError) take_reply_bytes(reply);
+  const bool oversized = m_oversized;
+  m_oversized = false;
+  if (oversized) {
+    // The camera answered, with no still picture: the address stays.
+    m_buffer.clear();
+    m_label_status->setText(QStringLiteral("reply too large"));
+    m_label_picture->clear();
+    done(false);
+    return;
+  }
   // A transfer this control cancelled itself says nothing about the camera;
   // one it gave up because the camera went silent counts as failed.
   if (error == QNetworkReply::OperationCanceledError && !stalled) return;
   const bool failed = stalled || IsTransportFailure(error);
   if (!failed) {
-    m_buffer += reply->readAll();
     requestFinished(m_get_id, false);
   } else {
     stateChanged(0);
@@ -388,8 +399,19 @@ void CQFrame_Eib_Control_CAM::dataSendProgress(int done, int total) {
 }
 
 void CQFrame_Eib_Control_CAM::readyRead() {
-  if (m_reply) m_buffer += m_reply->readAll();
   m_label_status->setText(QStringLiteral("readyRead"));
+  if (m_reply) take_reply_bytes(m_reply);
+}
+
+void CQFrame_Eib_Control_CAM::take_reply_bytes(QNetworkReply* reply) {
+  if (m_oversized) return;
+  if (reply->bytesAvailable() > m_max_picture_bytes - m_buffer.size()) {
+    m_oversized = true;
+    m_buffer.clear();
+    reply->abort();
+    return;
+  }
+  m_buffer += reply->readAll();
 }
 
 void CQFrame_Eib_Control_CAM::requestStarted(int id) {
