@@ -70,8 +70,7 @@ void CQFrame_Eib_Control_CAM::build_look() {
   m_label_status = new QLabel(this);
   m_label_right = new QLabel(this);
   m_button_update = new CQFrame_Eib_Control_PushButton(QString(), this);
-  m_button_snapshot =
-      new CQFrame_Eib_Control_PushButton(QStringLiteral("Anzeige Schnappschüsse"), this);
+  m_button_snapshot = new CQFrame_Eib_Control_PushButton(tr("Anzeige Schnappschüsse"), this);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(3, 3, 3, 3);
   m_label_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -439,19 +438,21 @@ void CQFrame_Eib_Control_CAM::show_options() {
   m_options_open = true;
   _eib_control& c = m_eib_control;
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_double_spin_box(0, QStringLiteral("Interval in Sekunden"), &c.Param_Float[0], 0);
+  dlg.add_double_spin_box(0, tr("Interval in Sekunden"), &c.Param_Float[0], 0);
   ++dlg.m_row;
-  const char* const checks[] = {"Titelleiste ausblenden", "Statusleiste ausblenden",
-                                "Pfad verwenden (Als Datei laden), Pfad ist Url",
-                                "Schanppschuss verwenden"};
+  const char* const checks[] = {QT_TR_NOOP("Titelleiste ausblenden"),
+                                QT_TR_NOOP("Statusleiste ausblenden"),
+                                QT_TR_NOOP("Pfad verwenden (Als Datei laden), Pfad ist Url"),
+                                QT_TR_NOOP("Schanppschuss verwenden")};
   for (int i = 0; i < 4; ++i) {
-    dlg.add_check_box_double(i, QString::fromLatin1(checks[i]), &c.Param_Float[i + 1], 0);
+    dlg.add_check_box_double(i, tr(checks[i]), &c.Param_Float[i + 1], 0);
     ++dlg.m_row;
   }
-  const char* const texts[] = {"Benutzer",    "Passwort",   "Port Intern",
-                               "Port Extern", "URL Intern", "URL Extern"};
+  const char* const texts[] = {QT_TR_NOOP("Benutzer"),    QT_TR_NOOP("Passwort"),
+                               QT_TR_NOOP("Port Intern"), QT_TR_NOOP("Port Extern"),
+                               QT_TR_NOOP("URL Intern"),  QT_TR_NOOP("URL Extern")};
   for (int i = 0; i < 6; ++i) {
-    QLineEdit* edit = dlg.add_line_edit(i + 1, QString::fromLatin1(texts[i]), c.Param_Str[i], 0);
+    QLineEdit* edit = dlg.add_line_edit(i + 1, tr(texts[i]), c.Param_Str[i], 0);
     if (i == 1 && edit) edit->setEchoMode(QLineEdit::Password);
     ++dlg.m_row;
   }
