@@ -123,16 +123,14 @@ void CQFrame_Eib_Control_Alarm::mouseReleaseEvent(QMouseEvent* event) {
 void CQFrame_Eib_Control_Alarm::show_options() {
   _eib_control& c = m_eib_control;
   CQFrame_Eib_Control_Options dlg(m_page);
-  QComboBox* edge = dlg.add_combo_box(0, QStringLiteral("Flankenauswertung"), &c.Param_Float[0], 0);
+  QComboBox* edge = dlg.add_combo_box(0, tr("Flankenauswertung"), &c.Param_Float[0], 0);
   edge->addItem(tr("Steigende Flanke"));
   edge->addItem(tr("Fallende Flanke"));
   edge->addItem(tr("Flankenwechsel"));
   edge->addItem(tr("Immer"));
-  dlg.add_check_box_double(0, QStringLiteral("Automatischen Seitenwechsel sperren"),
-                           &c.Param_Float[1], 0);
+  dlg.add_check_box_double(0, tr("Automatischen Seitenwechsel sperren"), &c.Param_Float[1], 0);
   ++dlg.m_row;
-  dlg.add_check_box_double(1, QStringLiteral("2. Adresse als Resetadresse verwenden"),
-                           &c.Param_Float[2], 0);
+  dlg.add_check_box_double(1, tr("2. Adresse als Resetadresse verwenden"), &c.Param_Float[2], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();

@@ -61,12 +61,10 @@ void CQFrame_Eib_Control_Button_Code::clicked() {
   set_state(false);
   if (edit_mode()) return;
   const _eib_control& c = m_eib_control;
-  CDlg_Keyboard keyboard(this, true, QString());
-  keyboard.m_label->setText(password_prompt_text());
-  keyboard.m_edit->setEchoMode(QLineEdit::Password);
-  if (keyboard.exec() != 1) return;
+  QString entry;
+  if (!ask_password(entry)) return;
   const QString password = Latin1Field(c.Password, sizeof(c.Password));
-  if (keyboard.m_text.toLower() != password.toLower()) {
+  if (entry.toLower() != password.toLower()) {
     ShowInfoBox(tr("Falsches Passwort\nBitte geben Sie das Passwort erneut ein."), 60);
     return;
   }

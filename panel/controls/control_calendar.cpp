@@ -4,10 +4,10 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
+#include <QVariant>
 #include <QTimerEvent>
 #include <algorithm>
 
@@ -20,8 +20,14 @@
 
 namespace {
 
-const char* const kWeekdayNames[CQFrame_Eib_Control_CALENDER::DAYS] = {"Mo", "Di", "Mi", "Do",
-                                                                       "Fr", "Sa", "So"};
+// Translated when shown: the panel's language, not the machine's locale.
+const char* const kWeekdayNames[CQFrame_Eib_Control_CALENDER::DAYS] = {
+    QT_TR_NOOP("Mo"), QT_TR_NOOP("Di"), QT_TR_NOOP("Mi"), QT_TR_NOOP("Do"),
+    QT_TR_NOOP("Fr"), QT_TR_NOOP("Sa"), QT_TR_NOOP("So")};
+const char* const kMonthNames[12] = {
+    QT_TR_NOOP("Januar"),    QT_TR_NOOP("Februar"), QT_TR_NOOP("März"),     QT_TR_NOOP("April"),
+    QT_TR_NOOP("Mai"),       QT_TR_NOOP("Juni"),    QT_TR_NOOP("Juli"),     QT_TR_NOOP("August"),
+    QT_TR_NOOP("September"), QT_TR_NOOP("Oktober"), QT_TR_NOOP("November"), QT_TR_NOOP("Dezember")};
 
 QString DayStyle(const QColor& bg, const QColor& fg) {
   return QStringLiteral("background: rgb(%1, %2, %3); ")
@@ -217,7 +223,7 @@ void CQFrame_Eib_Control_CALENDER::build_days() {
     if (shown) label->show();
   };
   for (int col = 0; col < DAYS; ++col) {
-    m_weekdays[col] = new QLabel(QString::fromLatin1(kWeekdayNames[col]), m_month_frame);
+    m_weekdays[col] = new QLabel(tr(kWeekdayNames[col]), m_month_frame);
     place(m_weekdays[col], 1, col);
   }
   for (int row = 0; row < WEEKS; ++row) {
@@ -251,7 +257,9 @@ void CQFrame_Eib_Control_CALENDER::update_month(QDate now) {
   build_days();
   if (!now.isValid()) now = today();
   m_marked_today = now;
-  m_month_label->setText(QLocale::system().toString(m_date, QStringLiteral("MMMM yyyy")));
+  m_month_label->setText(QStringLiteral("%1 %2")
+                             .arg(tr(kMonthNames[m_date.month() - 1]))
+                             .arg(m_date.year(), 4, 10, QChar('0')));
   const int month = m_date.month();
   QDate day(m_date.year(), month, 1);
   day = day.addDays(1 - day.dayOfWeek());  // back to the Monday on or before the 1st

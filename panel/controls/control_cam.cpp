@@ -70,8 +70,7 @@ void CQFrame_Eib_Control_CAM::build_look() {
   m_label_status = new QLabel(this);
   m_label_right = new QLabel(this);
   m_button_update = new CQFrame_Eib_Control_PushButton(QString(), this);
-  m_button_snapshot =
-      new CQFrame_Eib_Control_PushButton(QStringLiteral("Anzeige Schnappschüsse"), this);
+  m_button_snapshot = new CQFrame_Eib_Control_PushButton(tr("Anzeige Schnappschüsse"), this);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(3, 3, 3, 3);
   m_label_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -304,6 +303,7 @@ void CQFrame_Eib_Control_CAM::fetch_picture() {
     connect(reply, &QNetworkReply::finished, this, [this, reply] { reply_finished(reply); });
     // Any sign of the transfer puts the stall off again.
     m_stalled = false;
+    m_oversized = false;
     const auto alive = [this] { m_stall_timer->start(m_stall_timeout_ms); };
     connect(reply, &QNetworkReply::metaDataChanged, this, alive);
     connect(reply, &QNetworkReply::downloadProgress, this, alive);
@@ -331,12 +331,22 @@ void CQFrame_Eib_Control_CAM::reply_finished(QNetworkReply* reply) {
   const QNetworkReply::NetworkError error = reply->error();
   const bool stalled = m_stalled;
   m_stalled = false;
+  if (!stalled && error != QNetworkReply::OperationCanceledError) take_reply_bytes(reply);
+  const bool oversized = m_oversized;
+  m_oversized = false;
+  if (oversized) {
+    // The camera answered, with no still picture: the address stays.
+    m_buffer.clear();
+    m_label_status->setText(QStringLiteral("reply too large"));
+    m_label_picture->clear();
+    done(false);
+    return;
+  }
   // A transfer this control cancelled itself says nothing about the camera;
   // one it gave up because the camera went silent counts as failed.
   if (error == QNetworkReply::OperationCanceledError && !stalled) return;
   const bool failed = stalled || IsTransportFailure(error);
   if (!failed) {
-    m_buffer += reply->readAll();
     requestFinished(m_get_id, false);
   } else {
     stateChanged(0);
@@ -388,8 +398,19 @@ void CQFrame_Eib_Control_CAM::dataSendProgress(int done, int total) {
 }
 
 void CQFrame_Eib_Control_CAM::readyRead() {
-  if (m_reply) m_buffer += m_reply->readAll();
   m_label_status->setText(QStringLiteral("readyRead"));
+  if (m_reply) take_reply_bytes(m_reply);
+}
+
+void CQFrame_Eib_Control_CAM::take_reply_bytes(QNetworkReply* reply) {
+  if (m_oversized) return;
+  if (reply->bytesAvailable() > m_max_picture_bytes - m_buffer.size()) {
+    m_oversized = true;
+    m_buffer.clear();
+    reply->abort();
+    return;
+  }
+  m_buffer += reply->readAll();
 }
 
 void CQFrame_Eib_Control_CAM::requestStarted(int id) {
@@ -417,19 +438,21 @@ void CQFrame_Eib_Control_CAM::show_options() {
   m_options_open = true;
   _eib_control& c = m_eib_control;
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_double_spin_box(0, QStringLiteral("Interval in Sekunden"), &c.Param_Float[0], 0);
+  dlg.add_double_spin_box(0, tr("Interval in Sekunden"), &c.Param_Float[0], 0);
   ++dlg.m_row;
-  const char* const checks[] = {"Titelleiste ausblenden", "Statusleiste ausblenden",
-                                "Pfad verwenden (Als Datei laden), Pfad ist Url",
-                                "Schanppschuss verwenden"};
+  const char* const checks[] = {QT_TR_NOOP("Titelleiste ausblenden"),
+                                QT_TR_NOOP("Statusleiste ausblenden"),
+                                QT_TR_NOOP("Pfad verwenden (Als Datei laden), Pfad ist Url"),
+                                QT_TR_NOOP("Schanppschuss verwenden")};
   for (int i = 0; i < 4; ++i) {
-    dlg.add_check_box_double(i, QString::fromLatin1(checks[i]), &c.Param_Float[i + 1], 0);
+    dlg.add_check_box_double(i, tr(checks[i]), &c.Param_Float[i + 1], 0);
     ++dlg.m_row;
   }
-  const char* const texts[] = {"Benutzer",    "Passwort",   "Port Intern",
-                               "Port Extern", "URL Intern", "URL Extern"};
+  const char* const texts[] = {QT_TR_NOOP("Benutzer"),    QT_TR_NOOP("Passwort"),
+                               QT_TR_NOOP("Port Intern"), QT_TR_NOOP("Port Extern"),
+                               QT_TR_NOOP("URL Intern"),  QT_TR_NOOP("URL Extern")};
   for (int i = 0; i < 6; ++i) {
-    QLineEdit* edit = dlg.add_line_edit(i + 1, QString::fromLatin1(texts[i]), c.Param_Str[i], 0);
+    QLineEdit* edit = dlg.add_line_edit(i + 1, tr(texts[i]), c.Param_Str[i], 0);
     if (i == 1 && edit) edit->setEchoMode(QLineEdit::Password);
     ++dlg.m_row;
   }

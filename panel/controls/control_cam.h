@@ -46,6 +46,10 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   // refused one: a camera that accepted the connection and then hung would
   // otherwise hold the picture still for good.
   static constexpr int STALL_TIMEOUT_MS = 10000;
+  // A still picture is never larger; a reply that grows beyond this (the
+  // camera's video stream entered as its address) is given up rather than
+  // kept in memory without end.
+  static constexpr int MAX_PICTURE_BYTES = 32 * 1024 * 1024;
 
   explicit CQFrame_Eib_Control_CAM(QWidget* parent);
   ~CQFrame_Eib_Control_CAM() override;
@@ -100,6 +104,12 @@ class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   QTimer* m_stall_timer;
   int m_stall_timeout_ms = STALL_TIMEOUT_MS;
   bool m_stalled = false;
+  // Tests lower it; set when the running reply went beyond it.
+  int m_max_picture_bytes = MAX_PICTURE_BYTES;
+  bool m_oversized = false;
+  // Appends what the reply has ready; gives the reply up when the picture
+  // would grow beyond m_max_picture_bytes.
+  void take_reply_bytes(QNetworkReply* reply);
 
   // Set through set_refresh_countdown, which wakes the page tick.
   int m_refresh_countdown = 0;

@@ -159,8 +159,9 @@ class CQFrame_Eib_Control : public QWidget {
 
   // 1 when the caller may perform its operation now.
   int check_password();
-  // What the password keyboard asks, in the panel's language.
-  static QString password_prompt_text();
+  // Runs the on-screen keyboard for a password (hidden entry, the prompt in
+  // the panel's language); true with the entry when it was accepted.
+  bool ask_password(QString& entry);
   // Action 4: runs the command line with the shell and waits for the
   // shell (a line ending with "&" lets its program keep running).
   void start_application(const QString& command);

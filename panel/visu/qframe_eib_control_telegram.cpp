@@ -231,10 +231,15 @@ void CQFrame_Eib_Control::start_application(const QString& command) {
   }
 }
 
-QString CQFrame_Eib_Control::password_prompt_text() {
-  return tr(
-      "Diese Funktion ist passortgeschützt!\nBitte geben Sie das Passwort ein,\n"
-      "betätigen Sie dann die Funktion ein weiteres mal.");
+bool CQFrame_Eib_Control::ask_password(QString& entry) {
+  CDlg_Keyboard keyboard(this, true, QString());
+  keyboard.m_label->setText(
+      tr("Diese Funktion ist passortgeschützt!\nBitte geben Sie das Passwort ein,\n"
+         "betätigen Sie dann die Funktion ein weiteres mal."));
+  keyboard.m_edit->setEchoMode(QLineEdit::Password);
+  if (keyboard.exec() != 1) return false;
+  entry = keyboard.m_text;
+  return true;
 }
 
 int CQFrame_Eib_Control::check_password() {
@@ -245,15 +250,13 @@ int CQFrame_Eib_Control::check_password() {
     return 1;
   }
   g_password_entry_open = true;
-  CDlg_Keyboard keyboard(this, true, QString());
-  keyboard.m_label->setText(password_prompt_text());
-  keyboard.m_edit->setEchoMode(QLineEdit::Password);
-  if (keyboard.exec() != 1) {
+  QString entry;
+  if (!ask_password(entry)) {
     g_password_entry_open = false;
     return 0;
   }
   const QString password = Latin1Field(c.Password, sizeof(c.Password));
-  if (keyboard.m_text.compare(password, Qt::CaseInsensitive) == 0) {
+  if (entry.compare(password, Qt::CaseInsensitive) == 0) {
     g_password_entry_open = false;
     set_password_grace(PASSWORD_GRACE_TICKS);
     if (c.Toggle == 5) {

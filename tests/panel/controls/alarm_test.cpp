@@ -2,12 +2,15 @@
 // the second data point, the right-button write and the option copy.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <cmath>
 
 #include "controls/control_alarm.h"
 #include "controls/control_button.h"
+#include "controls/control_cam.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 #include "panel/visu/page_test_support.h"
 
 namespace {
@@ -192,6 +195,29 @@ TEST_F(PanelControlAlarm, OptionDialogCopiesTheThreeSettingsIntoSelectedAlarmsOn
   }
   EXPECT_EQ(others[2]->m_eib_control.Param_Float[0], 0) << "the button keeps its record";
   SetPageEditor(nullptr);
+}
+
+// The option dialogs of the alarm and the camera speak the panel's language:
+// with a table that knows every text, no label or switch keeps its German.
+TEST_F(PanelControlAlarm, OptionDialogsOfAlarmAndCameraSpeakThePanelsLanguage) {
+  g_config.EditMode = 1;
+  TestTranslator english([](const QString& source) { return "EN " + source; });
+  CQFrame_Eib_Control* const controls[] = {Alarm(AlarmRecord(0)),
+                                           Make<CQFrame_Eib_Control_CAM>(Record(26))};
+  for (CQFrame_Eib_Control* control : controls) {
+    QStringList german;
+    m_prompt.push_fn([&german](QDialog* dlg) {
+      for (QLabel* label : dlg->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty() && !label->text().startsWith("EN ")) german << label->text();
+      }
+      for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) {
+        if (!box->text().startsWith("EN ")) german << box->text();
+      }
+      return 0;
+    });
+    control->show_options();
+    EXPECT_TRUE(german.isEmpty()) << german.join(" | ").toStdString();
+  }
 }
 
 }  // namespace

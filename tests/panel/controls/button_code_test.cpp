@@ -14,6 +14,7 @@
 #include "controls/control_label.h"
 #include "controls/control_menu_dialog.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 #include "panel/visu/page_test_support.h"
 #include "shell/base/keyboard.h"
 #include "visu/dlg_control_options.h"
@@ -97,6 +98,26 @@ TEST_F(PanelControlButtonCode, EveryClickAsksAgainWithAHiddenEntry) {
       << info.toStdString();
   EXPECT_EQ(m_main.pages, (std::vector<int>{3, 3})) << "no grace period; fraction dropped";
   EXPECT_EQ(m_prompt.asked().size(), 2u);
+  // The prompt speaks the panel's language, here and in every control's
+  // own password check.
+  TestTranslator english([](const QString& source) {
+    return source.startsWith(QString::fromUtf8("Diese Funktion ist passortgeschützt!"))
+               ? QStringLiteral("This function is password protected!")
+               : QString();
+  });
+  for (bool own_check : {false, true}) {
+    m_prompt.push_fn([&](QDialog* dlg) {
+      info = static_cast<CDlg_Keyboard*>(dlg)->m_label->text();
+      return 0;
+    });
+    info.clear();
+    if (own_check) {
+      code->check_password();
+    } else {
+      code->clicked();
+    }
+    EXPECT_EQ(info, "This function is password protected!") << own_check;
+  }
 }
 
 TEST_F(PanelControlButtonCode, PressLightsReleaseSwitchesOff) {

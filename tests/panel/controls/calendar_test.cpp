@@ -1,12 +1,15 @@
 // The month calendar: the 42-day grid with its colours, today's mark,
 // stepping by months, the keyboard focus of "Heute" and telegrams.
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "clock.h"
 #include "controls/control_calendar.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 #include "test_support/wait.h"
 
 namespace {
@@ -65,6 +68,28 @@ TEST_F(PanelControlCalendar, MonthStartingOnMondayFillsSixRows) {
   for (int col = 0; col < 7; ++col) {
     EXPECT_EQ(Text(cal, 5, col), QString("%1").arg(col + 6, 2, 10, QChar('0')));
     EXPECT_EQ(Style(cal, 5, col), kGrey);
+  }
+}
+
+// Month and weekday names are the panel's language, whatever the locale of
+// the machine: German without a table, English with the English one.
+TEST_F(PanelControlCalendar, MonthAndWeekdaysSpeakThePanelsLanguage) {
+  const QMap<QString, QString> english = {{"Juni", "June"}, {"Di", "Tu"}, {"So", "Su"}};
+  struct Case {
+    bool english;
+    const char* month;
+    const char* tuesday;
+    const char* sunday;
+  } cases[] = {{false, "Juni 2009", "Di", "So"}, {true, "June 2009", "Tu", "Su"}};
+  for (const Case& k : cases) {
+    std::unique_ptr<TestTranslator> table;
+    if (k.english) {
+      table = std::make_unique<TestTranslator>([&](const QString& s) { return english.value(s); });
+    }
+    auto* cal = MakeCalendar(2009, 6, 15);
+    EXPECT_EQ(cal->m_month_label->text(), k.month);
+    EXPECT_EQ(cal->m_weekdays[1]->text(), k.tuesday);
+    EXPECT_EQ(cal->m_weekdays[6]->text(), k.sunday);
   }
 }
 

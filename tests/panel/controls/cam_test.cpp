@@ -8,7 +8,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -211,6 +215,35 @@ TEST_F(PanelControlCam, TheCamerasOwn401GetsTheCredentialsOnce) {
   EXPECT_EQ(wrong->m_label_status->text(), "unknown image format");
   EXPECT_EQ(m_server.targets.size(), 4) << "refused credentials are not sent again";
   EXPECT_TRUE(wrong->m_use_internal) << "the camera answered";
+}
+
+// The camera's video stream entered as its address: the reply never ends.
+// It is given up once it outgrows a picture, said in the status line, and
+// the address stays (the camera answered).
+TEST_F(PanelControlCam, AStreamInsteadOfAPictureIsGivenUpAtItsBound) {
+  QTcpServer stream;
+  ASSERT_TRUE(stream.listen(QHostAddress(QHostAddress::LocalHost), 0));
+  QTimer feed;
+  QPointer<QTcpSocket> client;
+  QObject::connect(&stream, &QTcpServer::newConnection, [&] {
+    client = stream.nextPendingConnection();
+    client->write("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\n\r\n");
+    feed.start(1);
+  });
+  QObject::connect(&feed, &QTimer::timeout, [&] {
+    if (client && client->bytesToWrite() < (1 << 20)) client->write(QByteArray(64 * 1024, 'x'));
+  });
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(
+      CamRecord("http://127.0.0.1/video.mjpg", QString::number(stream.serverPort())));
+  EXPECT_EQ(cam->m_max_picture_bytes, CQFrame_Eib_Control_CAM::MAX_PICTURE_BYTES);
+  cam->m_max_picture_bytes = 1 << 20;
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam)) << "an endless reply ends the transfer";
+  feed.stop();
+  EXPECT_EQ(cam->m_label_status->text(), "reply too large");
+  EXPECT_TRUE(cam->m_buffer.isEmpty());
+  EXPECT_TRUE(Shown(cam).isEmpty());
+  EXPECT_TRUE(cam->m_use_internal) << "the camera answered";
 }
 
 // A page file's interval beyond any editor's range is read as the largest
