@@ -153,7 +153,7 @@ int CQFrame_Eib_Control_EIBLOG::on_eib_telegram(_eib_telegram telegram) {
   row.texts[0] = date;
   row.texts[1] = time;
   if (unit.Eis_Typ == EIS_SWITCH) {
-    row.texts[2] = v == 0 ? QStringLiteral("AUS") : QStringLiteral("EIN");
+    row.texts[2] = v == 0 ? tr("AUS") : tr("EIN");
     row.color = v == 0 ? QColor(Qt::red) : QColor(Qt::green);
   } else {
     row.texts[2] = OneDecimal(v);

@@ -421,7 +421,7 @@ void CQFrame_Eib_Control_IE::slot_button_history() {
   for (int i = 0; i < HISTORY_SIZE; ++i) {
     CControl_Menu_Dialog::add_item(dlg.menu(), m_url_history.value(i), i)->setIcon(browser);
   }
-  CControl_Menu_Dialog::add_item(dlg.menu(), QString::fromUtf8("Verlauf löschen"), CLEAR_HISTORY)
+  CControl_Menu_Dialog::add_item(dlg.menu(), tr("Verlauf löschen"), CLEAR_HISTORY)
       ->setIcon(QIcon(QStringLiteral(":/images/images_intern/icon_logout.png")));
   int chosen = -1;
   if (dlg.run(chosen)) slot_history_chosen(chosen);
