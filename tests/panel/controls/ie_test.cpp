@@ -406,4 +406,17 @@ TEST_F(PanelControlIE, TheHistoryMenuReadsInThePanelsLanguage) {
   EXPECT_TRUE(items.contains("Clear history")) << items.join('|').toStdString();
 }
 
+TEST_F(PanelControlIE, ARefusedAddressIsSaidAnEmptyFieldIsNot) {
+  auto* ie = Browser(5);
+  Go(ie, "");
+  EXPECT_TRUE(m_prompt.asked().empty()) << "the first show updates an empty field";
+  for (const char* refused : {"192.168.1.10/index.html", "file:///etc/passwd"}) {
+    Go(ie, refused);
+    ASSERT_FALSE(m_prompt.asked().empty()) << refused;
+    EXPECT_EQ(m_prompt.asked().back().kind, PromptKind::Notice);
+    EXPECT_TRUE(m_prompt.asked().back().text.endsWith(refused)) << refused;
+  }
+  EXPECT_EQ(Stored(5, 0), "?") << "nothing is remembered";
+}
+
 }  // namespace
