@@ -101,8 +101,7 @@ int CQFrame_Eib_Control_Dial::on_eib_telegram(_eib_telegram telegram) {
 
 void CQFrame_Eib_Control_Dial::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_check_box_double(0, QStringLiteral("0-360 Grad Anzeige"), &m_eib_control.Param_Float[0],
-                           0);
+  dlg.add_check_box_double(0, tr("0-360 Grad Anzeige"), &m_eib_control.Param_Float[0], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   apply_full_circle();

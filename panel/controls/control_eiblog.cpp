@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "control_common.h"
@@ -62,6 +64,15 @@ CQFrame_Eib_Control_EIBLOG_Dlg::CQFrame_Eib_Control_EIBLOG_Dlg(QWidget* parent) 
   grid->addWidget(m_button_clr, 9, 0);
   connect(m_button_close, &QPushButton::clicked, this, &QDialog::close);
   connect(m_button_clr, &QPushButton::clicked, this, &CQFrame_Eib_Control_EIBLOG_Dlg::slot_clr);
+}
+
+void CQFrame_Eib_Control_EIBLOG_Dlg::fit_columns() {
+  int width = m_table->verticalHeader()->sizeHint().width() + 2 * m_table->frameWidth() +
+              m_table->verticalScrollBar()->sizeHint().width();
+  for (int i = 0; i < m_table->columnCount(); ++i) width += m_table->columnWidth(i);
+  const QMargins margins = layout()->contentsMargins();
+  width += margins.left() + margins.right();
+  if (width > this->width()) resize(width, height());
 }
 
 void CQFrame_Eib_Control_EIBLOG_Dlg::slot_clr() {
@@ -153,7 +164,7 @@ int CQFrame_Eib_Control_EIBLOG::on_eib_telegram(_eib_telegram telegram) {
   row.texts[0] = date;
   row.texts[1] = time;
   if (unit.Eis_Typ == EIS_SWITCH) {
-    row.texts[2] = v == 0 ? QStringLiteral("AUS") : QStringLiteral("EIN");
+    row.texts[2] = v == 0 ? tr("AUS") : tr("EIN");
     row.color = v == 0 ? QColor(Qt::red) : QColor(Qt::green);
   } else {
     row.texts[2] = OneDecimal(v);
@@ -213,6 +224,7 @@ void CQFrame_Eib_Control_EIBLOG::toggle_list() {
     return;
   }
   list_window()->m_button_clr->setVisible(g_config.User == 0);
+  m_dlg->fit_columns();
   m_dlg->show();
 }
 

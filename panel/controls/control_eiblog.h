@@ -26,6 +26,9 @@ class CQFrame_Eib_Control_EIBLOG_Dlg : public QDialog {
 
   explicit CQFrame_Eib_Control_EIBLOG_Dlg(QWidget* parent);
 
+  // Widens the window so that every column shows without scrolling.
+  void fit_columns();
+
   CQTable* m_table;
   QPushButton* m_button_close;
   QPushButton* m_button_clr;

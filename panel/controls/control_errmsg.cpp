@@ -13,7 +13,7 @@
 namespace {
 
 const char kUnknownMessage[] = "??????????";
-const char kEditHint[] = "Fehlerm. rechte Maustaste Konfig...";
+const char kEditHint[] = QT_TR_NOOP("Fehlerm. rechte Maustaste Konfig...");
 
 // Text alignment of the record: TextAlign 1 left, 2 right, else centred;
 // TextAlignV 1 centred, 2 bottom, else top.
@@ -55,7 +55,7 @@ QString CQFrame_Eib_Control_ErrMsg::message_text(double value) const {
 }
 
 QString CQFrame_Eib_Control_ErrMsg::shown_text() const {
-  if (edit_mode()) return QString::fromUtf8(kEditHint);
+  if (edit_mode()) return tr(kEditHint);
   QString text = message_text(m_value);
   text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   return text;

@@ -23,6 +23,7 @@
 #include "visu/control_style.h"
 #include "ini_file.h"
 #include "log.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/shell_globals.h"
@@ -35,6 +36,7 @@ namespace {
 
 const char* const kServersFile = SERVER_LIST_FILE;
 constexpr int CLEAR_HISTORY = 1000;
+constexpr int REFUSED_SECONDS = 60;
 
 void RefreshEditor() {
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
@@ -390,8 +392,12 @@ void CQFrame_Eib_Control_IE::slot_button_update() {
   } else {
     const QString typed = m_edit_url->text();
     const QString url = typed_url(typed);
-    // Only http and https addresses are loaded and remembered.
-    if (url.isEmpty()) return;
+    // Only http and https addresses are loaded and remembered; a typed text
+    // that is none is said, so that the user knows why nothing loads.
+    if (url.isEmpty()) {
+      if (!typed.isEmpty()) ShowInfoBox(tr("Ungültige Adresse: %1").arg(typed), REFUSED_SECONDS);
+      return;
+    }
     if (typed.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)) m_edit_url->setText(url);
     int found = -1;
     for (int i = 0; i < HISTORY_SIZE && i < m_url_history.size(); ++i) {
@@ -421,7 +427,7 @@ void CQFrame_Eib_Control_IE::slot_button_history() {
   for (int i = 0; i < HISTORY_SIZE; ++i) {
     CControl_Menu_Dialog::add_item(dlg.menu(), m_url_history.value(i), i)->setIcon(browser);
   }
-  CControl_Menu_Dialog::add_item(dlg.menu(), QString::fromUtf8("Verlauf löschen"), CLEAR_HISTORY)
+  CControl_Menu_Dialog::add_item(dlg.menu(), tr("Verlauf löschen"), CLEAR_HISTORY)
       ->setIcon(QIcon(QStringLiteral(":/images/images_intern/icon_logout.png")));
   int chosen = -1;
   if (dlg.run(chosen)) slot_history_chosen(chosen);

@@ -68,7 +68,7 @@ void CQFrame_Eib_Control_LOG::build_look() {
   connect(m_scope, &CQFrame_Scope::signal_cursor_right_button_up, this,
           &CQFrame_Eib_Control_LOG::slot_cursor_right_button_up);
 
-  m_button_clr = Button(QStringLiteral("Löschen"), this);
+  m_button_clr = Button(tr("Löschen"), this);
   m_button_min_max = Button(QStringLiteral("Max"), this);
   grid->addWidget(m_button_clr, 9, 0);
   grid->addWidget(m_button_min_max, 9, 9);

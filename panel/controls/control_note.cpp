@@ -242,7 +242,7 @@ QStringList CQFrame_Eib_Control_NOTE::note_names() {
 bool CQFrame_Eib_Control_NOTE::choose_note(QString& path) {
   const QStringList names = note_names();
   if (names.isEmpty()) {
-    ShowInfoBox(QStringLiteral("Keine gespeicherten Nachrichten"), NO_NOTES_SECONDS);
+    ShowInfoBox(tr("Keine gespeicherten Nachrichten"), NO_NOTES_SECONDS);
     return false;
   }
   CControl_Menu_Dialog menu(this, QCursor::pos());

@@ -6,6 +6,7 @@
 #include "controls/control_dial.h"
 #include "visu/qneedle_indicator.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 
 namespace {
 
@@ -94,6 +95,20 @@ TEST_F(PanelControlDial, TooltipsOffLeaveBothEmpty) {
   auto* hidden = Make<CQFrame_Eib_Control_Dial>(DialRecord(0, 100));
   EXPECT_TRUE(hidden->toolTip().isEmpty());
   EXPECT_TRUE(hidden->m_gauge->toolTip().isEmpty());
+}
+
+TEST_F(PanelControlDial, TheOptionReadsInThePanelsLanguage) {
+  TestTranslator english([](const QString& source) {
+    return source == "0-360 Grad Anzeige" ? QString("0-360 degree scale") : QString();
+  });
+  auto* dial = Make<CQFrame_Eib_Control_Dial>(DialRecord(0, 100));
+  QString label;
+  m_prompt.push_fn([&label](QDialog* dlg) {
+    label = dlg->findChild<QCheckBox*>()->text();
+    return 0;
+  });
+  dial->show_options();
+  EXPECT_EQ(label, "0-360 degree scale");
 }
 
 }  // namespace

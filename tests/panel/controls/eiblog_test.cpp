@@ -2,10 +2,13 @@
 // "CLR" and the single-line form.
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "controls/control_eiblog.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 #include "shell/base/qtable.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -166,6 +169,28 @@ TEST_F(PanelControlEibLog, EditModeShowsAPreviewAndTheButtonDoesNothing) {
   EXPECT_FALSE(list->m_button_list->isEnabled());
   list->slot_button_max_clicked();
   EXPECT_EQ(list->m_dlg, nullptr) << "no window is built";
+}
+
+TEST_F(PanelControlEibLog, SwitchRowsReadInThePanelsLanguage) {
+  TestTranslator english([](const QString& source) {
+    return source == "EIN" ? QString("ON") : source == "AUS" ? QString("OFF") : QString();
+  });
+  auto* list = List(1);
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 1));
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 1, 0));
+  EXPECT_EQ(Table(list)->text(0, 2), "OFF");
+  EXPECT_EQ(Table(list)->text(1, 2), "ON");
+}
+
+TEST_F(PanelControlEibLog, TheOpenedWindowShowsEveryColumnWithoutScrolling) {
+  auto* list = List(9);
+  list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 5));
+  QTest::mouseClick(list, Qt::RightButton);
+  ASSERT_TRUE(list->m_dlg->isVisible());
+  CQTable* table = Table(list);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return table->horizontalScrollBar()->maximum() == 0; },
+                              test_support::kWaitMs))
+      << "the address column is cut at the window's edge";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "controls/control_errmsg.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 #include "panel/visu/page_test_support.h"
 
 namespace {
@@ -150,6 +151,16 @@ TEST_F(PanelControlErrMsg, OptionDialogCopiesTheTableToSameTypeOnly) {
   }
   EXPECT_STREQ(foreign->m_eib_control.Param_Str[1], "");
   SetPageEditor(nullptr);
+}
+
+TEST_F(PanelControlErrMsg, TheEditModeHintReadsInThePanelsLanguage) {
+  TestTranslator english([](const QString& source) {
+    return source.startsWith("Fehlerm.") ? QString("Messages: right click to configure")
+                                         : QString();
+  });
+  g_config.EditMode = 1;
+  EXPECT_EQ(Make<CQFrame_Eib_Control_ErrMsg>(Table())->shown_text(),
+            "Messages: right click to configure");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNetworkProxy>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "controls/control_menu_dialog.h"
 #include "controls/web_engine.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 #include "http_test_server.h"
 #include "ini_file.h"
 #include "shell/base/keyboard.h"
@@ -388,6 +390,33 @@ TEST_F(PanelControlIE, WithoutARefreshIntervalNoTimerRuns) {
 TEST_F(PanelControlIE, EveryTenthRequestWritesTheStatistics) {
   EXPECT_EQ(NetworkAccessManager::stats_line(10, 0, 0, 2),
             "STATS [10 requests total] [0.00% from cache] [0.00% pipelined] [20.00% SSL/TLS]");
+}
+
+TEST_F(PanelControlIE, TheHistoryMenuReadsInThePanelsLanguage) {
+  TestTranslator english([](const QString& source) {
+    return source == QString::fromUtf8("Verlauf löschen") ? QString("Clear history") : QString();
+  });
+  auto* ie = Browser(2);
+  QStringList items;
+  m_prompt.push_fn([&items](QDialog* d) {
+    for (QAction* a : static_cast<CControl_Menu_Dialog*>(d)->menu()->actions()) items << a->text();
+    return 0;
+  });
+  ie->m_button_history->click();
+  EXPECT_TRUE(items.contains("Clear history")) << items.join('|').toStdString();
+}
+
+TEST_F(PanelControlIE, ARefusedAddressIsSaidAnEmptyFieldIsNot) {
+  auto* ie = Browser(5);
+  Go(ie, "");
+  EXPECT_TRUE(m_prompt.asked().empty()) << "the first show updates an empty field";
+  for (const char* refused : {"192.168.1.10/index.html", "file:///etc/passwd"}) {
+    Go(ie, refused);
+    ASSERT_FALSE(m_prompt.asked().empty()) << refused;
+    EXPECT_EQ(m_prompt.asked().back().kind, PromptKind::Notice);
+    EXPECT_TRUE(m_prompt.asked().back().text.endsWith(refused)) << refused;
+  }
+  EXPECT_EQ(Stored(5, 0), "?") << "nothing is remembered";
 }
 
 }  // namespace

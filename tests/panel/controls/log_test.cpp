@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "controls/control_log.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 #include "panel/visu/page_test_support.h"
 #include "visu/qframe_scope.h"
 
@@ -245,6 +246,13 @@ TEST_F(PanelControlLog, EditModeDisablesTheChildrenAndOptionsCopy) {
   auto* running = Log();
   running->slot_cursor_right_button_up(0, 0);
   EXPECT_EQ(m_prompt.asked().size(), 1u) << "outside edit mode the right button opens nothing";
+}
+
+TEST_F(PanelControlLog, TheClearButtonReadsInThePanelsLanguage) {
+  TestTranslator english([](const QString& source) {
+    return source == QString::fromUtf8("Löschen") ? QString("Delete") : QString();
+  });
+  EXPECT_EQ(Log()->m_button_clr->text(), "Delete");
 }
 
 }  // namespace

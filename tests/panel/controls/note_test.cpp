@@ -10,6 +10,7 @@
 #include "controls/control_menu_dialog.h"
 #include "controls/control_note.h"
 #include "controls_test_support.h"
+#include "panel/test_translator.h"
 
 namespace {
 
@@ -231,6 +232,15 @@ TEST_F(PanelControlNote, CaptionAndKeyboardFocusFollowTheSettings) {
        {n->m_button_keybd, n->m_button_open, n->m_button_save, n->m_button_delete, n->m_button_clr})
     EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(n->remote_click(n->m_id), 0);
+}
+
+TEST_F(PanelControlNote, NoNotesIsSaidInThePanelsLanguage) {
+  TestTranslator english([](const QString& source) {
+    return source == "Keine gespeicherten Nachrichten" ? QString("No saved notes") : QString();
+  });
+  Note()->m_button_open->click();
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text, "No saved notes");
 }
 
 }  // namespace
