@@ -99,12 +99,12 @@ int CQFrame_Eib_Control_Rollo::send_to_slot(int slot, double value) {
 void CQFrame_Eib_Control_Rollo::show_options() {
   _eib_control& c = m_eib_control;
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_label(QString::fromUtf8(
-      "Typ Rollo:\nEIB 1: Auf/Ab (1=Ab,0=Auf)\nEIB 2: Stopp\nEIB 3: Soll+Ist Höhe\n\n"));
-  dlg.add_label(QString::fromUtf8(
-      "Typ Raffstor:\nEIB 1: Auf/Ab (1=Ab,0=Auf)\nEIB 2: Soll+Ist Höhe\nEIB 3: Lamelle Auf/Ab "
-      "(1=Ab,0=Auf)\nEIB 4: Soll+Ist Lamelle\n\n"));
-  QComboBox* type = dlg.add_combo_box(0, QStringLiteral("Typ"), &c.Param_Float[0], 0);
+  dlg.add_label(
+      tr("Typ Rollo:\nEIB 1: Auf/Ab (1=Ab,0=Auf)\nEIB 2: Stopp\nEIB 3: Soll+Ist Höhe\n\n"));
+  dlg.add_label(
+      tr("Typ Raffstor:\nEIB 1: Auf/Ab (1=Ab,0=Auf)\nEIB 2: Soll+Ist Höhe\nEIB 3: Lamelle Auf/Ab "
+         "(1=Ab,0=Auf)\nEIB 4: Soll+Ist Lamelle\n\n"));
+  QComboBox* type = dlg.add_combo_box(0, tr("Typ"), &c.Param_Float[0], 0);
   type->addItem(tr("Rollo"));
   type->addItem(tr("Raffstor"));
   ++dlg.m_row;

@@ -198,7 +198,7 @@ CQFrame_Eib_Control_Rollo_Dlg_Rollo::CQFrame_Eib_Control_Rollo_Dlg_Rollo(
 
   m_columns.push_back({m_slider_auf_ab, m_label_auf_ab, m_button_auf_ab_plus, m_button_auf_ab_minus,
                        &control->m_rollo_hoehe, &m_shown_value});
-  start(QStringLiteral("Rollo"));
+  start(tr("Rollo"));
 }
 
 void CQFrame_Eib_Control_Rollo_Dlg_Rollo::slot_button_auf() { m_control->send_to_slot(0, 0); }
@@ -243,7 +243,7 @@ CQFrame_Eib_Control_Rollo_Dlg_Raffstor::CQFrame_Eib_Control_Rollo_Dlg_Raffstor(
   m_label_lamelle_auf_ab = make_readout();
   m_button_beenden = make_button(QT_TR_NOOP("Beenden"));
 
-  grid->addWidget(make_title(QString::fromUtf8("Höhe")), 0, 0);
+  grid->addWidget(make_title(tr("Höhe")), 0, 0);
   grid->addWidget(m_button_auf_ab_minus, 1, 0);
   grid->addWidget(m_slider_auf_ab, 2, 0, 3, 1);
   grid->addWidget(m_button_auf_ab_plus, 5, 0);
@@ -252,7 +252,7 @@ CQFrame_Eib_Control_Rollo_Dlg_Raffstor::CQFrame_Eib_Control_Rollo_Dlg_Raffstor(
   grid->addWidget(m_button_lamelle_auf, 2, 1, 1, 2);
   grid->addWidget(m_button_lamelle_ab, 3, 1, 1, 2);
   grid->addWidget(m_button_ab, 4, 1, 1, 2);
-  grid->addWidget(make_title(QStringLiteral("Lamelle")), 0, 3);
+  grid->addWidget(make_title(tr("Lamelle")), 0, 3);
   grid->addWidget(m_button_lamelle_auf_ab_minus, 1, 3);
   grid->addWidget(m_slider_lamelle_auf_ab, 2, 3, 3, 1);
   grid->addWidget(m_button_lamelle_auf_ab_plus, 5, 3);
@@ -284,7 +284,7 @@ CQFrame_Eib_Control_Rollo_Dlg_Raffstor::CQFrame_Eib_Control_Rollo_Dlg_Raffstor(
   m_columns.push_back({m_slider_lamelle_auf_ab, m_label_lamelle_auf_ab,
                        m_button_lamelle_auf_ab_plus, m_button_lamelle_auf_ab_minus,
                        &control->m_raff_lamelle, &m_shown_slat});
-  start(QStringLiteral("Raffstor"));
+  start(tr("Raffstor"));
 }
 
 using Raffstor = CQFrame_Eib_Control_Rollo_Dlg_Raffstor;

@@ -149,7 +149,7 @@ CQFrame_Eib_Control_SlideShow_Config::CQFrame_Eib_Control_SlideShow_Config(
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   m_button_import = new QPushButton(tr("Grafik importieren"), this);
-  m_button_delete = new QPushButton(QString::fromUtf8("Grafik löschen"), this);
+  m_button_delete = new QPushButton(tr("Grafik löschen"), this);
   m_label_file = new QLabel(this);
   m_button_minus = new QPushButton(QStringLiteral("-"), this);
   m_spin_box = new QSpinBox(this);
@@ -200,7 +200,7 @@ void CQFrame_Eib_Control_SlideShow_Config::slot_button_minus_clicked() {
 
 void CQFrame_Eib_Control_SlideShow_Config::slot_button_import_clicked() {
   QString path;
-  if (!PromptOpenFile(this, QStringLiteral("Dateiname"), m_last_file,
+  if (!PromptOpenFile(this, tr("Dateiname"), m_last_file,
                       QStringLiteral("Images (*.png *.jpg *.bmp)"), path)) {
     return;
   }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
+#include <QRegularExpression>
 #include <QHelpEvent>
 #include <QAbstractSpinBox>
 #include <QImage>
@@ -24,6 +26,7 @@
 #include "controls/control_common.h"
 #include "controls/control_services.h"
 #include "panel/recording_link_port.h"
+#include "panel/test_translator.h"
 #include "shell/base/panel_globals.h"
 #include "panel/visu/visu_test_support.h"
 #include "visu/qframe_eib_control_container.h"
@@ -77,6 +80,28 @@ inline int CountNear(const QImage& image, const QColor& color, int tolerance) {
     }
   }
   return n;
+}
+
+// A language that marks every text it is asked for: install it with
+// TestTranslator english(MarkedText).
+inline QString MarkedText(const QString& text) { return QStringLiteral("EN:") + text; }
+
+// The words root shows (window title, labels, buttons, box items) that did
+// not pass through the marking translator; numbers, signs and read-outs
+// such as "0 %" are no words.
+inline QStringList UnmarkedTexts(const QWidget* root) {
+  QStringList shown{root->windowTitle()};
+  for (const QLabel* l : root->findChildren<QLabel*>()) shown << l->text();
+  for (const QAbstractButton* b : root->findChildren<QAbstractButton*>()) shown << b->text();
+  for (const QComboBox* box : root->findChildren<QComboBox*>()) {
+    for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+  }
+  QStringList unmarked;
+  for (const QString& text : shown) {
+    if (text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))) && !text.startsWith("EN:"))
+      unmarked << text;
+  }
+  return unmarked;
 }
 
 class ControlTest : public VisuTest {

@@ -86,4 +86,17 @@ TEST_F(PanelControl3D, ImportWritesAPngNamedView3dIntoTheImageFolder) {
   EXPECT_EQ(stored.size(), QSize(60, 40));
 }
 
+// An English panel titles the file chooser in English.
+TEST_F(PanelControl3D, ImportAsksForItsFileInThePanelsLanguage) {
+  TestTranslator english(MarkedText);
+  auto* view = Make<CQFrame_Eib_Control_3D>(ViewRecord(0));
+  QString caption;
+  m_prompt.push_fn([&caption](QDialog* files) {
+    caption = files->windowTitle();
+    return 0;
+  });
+  view->m_button_image->click();
+  EXPECT_EQ(caption, "EN:Dateiname");
+}
+
 }  // namespace

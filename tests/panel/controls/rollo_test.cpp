@@ -282,4 +282,20 @@ TEST_F(PanelControlRollo, OptionDialogStoresTheChosenType) {
   EXPECT_EQ(editor.widget_updates, 1);
 }
 
+// An English panel shows both pop-ups and the option dialog in English.
+TEST_F(PanelControlRollo, PopupsAndOptionsSpeakThePanelsLanguage) {
+  FakeEditor editor;
+  SetPageEditor(&editor);
+  TestTranslator english(MarkedText);
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Rollo>(
+      Rollo(false), [](QDialog* dlg) { EXPECT_EQ(UnmarkedTexts(dlg), QStringList()); });
+  WithDialog<CQFrame_Eib_Control_Rollo_Dlg_Raffstor>(
+      Rollo(true), [](QDialog* dlg) { EXPECT_EQ(UnmarkedTexts(dlg), QStringList()); });
+  m_prompt.push_fn([](QDialog* dlg) {
+    EXPECT_EQ(UnmarkedTexts(dlg), QStringList());
+    return 0;
+  });
+  Rollo(false)->show_options();
+}
+
 }  // namespace

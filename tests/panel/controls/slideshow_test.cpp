@@ -252,4 +252,19 @@ TEST_F(PanelControlSlideShow, DeleteRemovesTheFileUnlessTheAnswerIsNo) {
   EXPECT_TRUE(show->m_pictures[2]->isNull());
 }
 
+// An English panel shows the picture dialog and its file chooser in English;
+// only the file name stays as it is.
+TEST_F(PanelControlSlideShow, PictureDialogSpeaksThePanelsLanguage) {
+  TestTranslator english(MarkedText);
+  CQFrame_Eib_Control_SlideShow_Config dlg(Show("x"));
+  EXPECT_EQ(UnmarkedTexts(&dlg), QStringList{"x_0.png"});
+  QString caption;
+  m_prompt.push_fn([&caption](QDialog* files) {
+    caption = files->windowTitle();
+    return 0;
+  });
+  dlg.m_button_import->click();
+  EXPECT_EQ(caption, "EN:Dateiname");
+}
+
 }  // namespace
