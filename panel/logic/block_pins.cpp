@@ -1,7 +1,7 @@
 #include "block_pins.h"
 
 #include <QCoreApplication>
-#include "shell/base/eis_type_text.h"
+#include "visu/control_info.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -73,14 +73,7 @@ QString pin_tooltip_text(const QString& pin_text, const _eib_unit& unit, double 
   if (unit.Name[0] == '\0') {
     text += tr_pin("Nicht belegt");
   } else if (unit.Eis_Typ != EIS_NONE) {
-    text += tr_pin("EIB Name: \"%1\"\nAdresse: %2/%3/%4")
-                .arg(unit_name(unit))
-                .arg(unit.Addr_Write[0])
-                .arg(unit.Addr_Write[1])
-                .arg(unit.Addr_Write[2]);
-    if (unit.Eis_Typ >= EIS_SWITCH && unit.Eis_Typ <= EIS_TYPE_MAX) {
-      text += "\nEIS " + QString::fromUtf8(EisTypeText(unit.Eis_Typ));
-    }
+    text += DataPointTooltip(unit);
   } else if (unit.is_constant()) {
     text += tr_pin("Konstante: \"%1\"").arg(unit_name(unit));
   } else {

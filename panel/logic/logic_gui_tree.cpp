@@ -38,17 +38,18 @@ QTreeWidgetItem* tree_item(QTreeWidgetItem* parent, int kind, int page, int id, 
 QString unit_name(const _eib_unit& unit) { return QString::fromLatin1(unit.Name); }
 
 // Binds a slot to name (Latin-1, at most 63 characters) and resolves it in
-// the data-point table; an empty name unbinds it.
+// the data-point table; an empty name unbinds it. A name that is no data
+// point keeps nothing of what the slot was bound to before (its address and
+// EIS type would make it look like that data point).
 void bind_slot(_eib_unit& unit, const QString& name) {
   unit.Name[0] = '\0';
-  if (name.isEmpty()) return;
   unit.set_name(name.toLatin1().constData());
-  if (unit.is_constant()) {
-    unit.clear_keep_name();
+  _eib_unit found;
+  if (!unit.is_constant() && unit.Name[0] != '\0' && g_config.FindEibUnit(unit.Name, found)) {
+    unit = found;
     return;
   }
-  _eib_unit found;
-  if (g_config.FindEibUnit(unit.Name, found)) unit = found;
+  unit.clear_keep_name();
 }
 
 }  // namespace

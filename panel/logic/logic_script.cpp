@@ -143,8 +143,8 @@ CQFrame_Logic_Script::CQFrame_Logic_Script(QWidget* parent) : CQFrame_FKey(paren
   m_table_output->setColumnWidth(0, screen);
   m_table_output->setColumnLabel(0, QString());
   m_table_watch = new CQTable(0, 2, tables);
-  m_table_watch->setColumnLabel(0, "Name");
-  m_table_watch->setColumnLabel(1, "Wert");
+  m_table_watch->setColumnLabel(0, tr("Name"));
+  m_table_watch->setColumnLabel(1, tr("Wert"));
   for (CQTable* table : {m_table_output, m_table_watch}) {
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setReadOnly(true);

@@ -1,5 +1,6 @@
 #include "control_info.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 #include "eib_control_table.h"
@@ -88,9 +89,9 @@ QString ControlInfoText(const _eib_control& control) {
 QString DataPointTooltip(const _eib_unit& unit) {
   // One multi-argument call: a name holding "%2" stays as it is.
   QString text =
-      QStringLiteral("EIB Name: \"%1\"\nAdresse: %2/%3/%4")
+      QCoreApplication::translate("CQFrame_Eib_Control", "EIB Name: \"%1\"\nAdresse: %2/%3/%4")
           .arg(Latin1Field(unit.Name, sizeof(unit.Name)), QString::number(unit.Addr_Write[0]),
                QString::number(unit.Addr_Write[1]), QString::number(unit.Addr_Write[2]));
-  if (unit.Eis_Typ <= EIS_TYPE_MAX) text += "\nEIS " + QString::fromUtf8(EisTypeText(unit.Eis_Typ));
+  if (unit.Eis_Typ <= EIS_TYPE_MAX) text += "\nEIS " + EisTypeLabel(unit.Eis_Typ);
   return text;
 }

@@ -20,7 +20,7 @@ QString ControlInfoText(const _eib_control& control);
 // Text of a fixed-width Latin-1 record field (up to its first zero).
 QString Latin1Field(const char* field, size_t size);
 
-// The data-point tooltip: "EIB Name: \"<name>\"\nAdresse: <main>/<middle>/<sub>"
-// with the write address, then "\nEIS " and the type text ("Typ 1 - Bit
-// (Schalten)") for a type 0 to 15.
+// The data-point tooltip in the panel's language: "EIB Name:
+// \"<name>\"\nAdresse: <main>/<middle>/<sub>" with the write address, then
+// "\nEIS " and the type text ("Typ 1 - Bit (Schalten)") for a type 0 to 15.
 QString DataPointTooltip(const _eib_unit& unit);

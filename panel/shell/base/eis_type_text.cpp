@@ -32,7 +32,7 @@ QString EisCellText(int type) {
   if (type < 0 || type > EIS_TYPE_MAX) return QString();
   // The translated "Typ 5 - ..." gives the description after its " - ".
   const QString separator = QStringLiteral(" - ");
-  const QString translated = QCoreApplication::translate("EisTypeText", EisTypeText(type));
+  const QString translated = EisTypeLabel(type);
   const int at = translated.indexOf(separator);
   const QString description =
       at >= 0 ? translated.mid(at + separator.size()) : QString::fromUtf8(kEisDescriptions[type]);
@@ -49,6 +49,11 @@ const char* EisTypeText(int type) {
     return t;
   }();
   return texts[type].c_str();
+}
+
+QString EisTypeLabel(int type) {
+  if (type < 0 || type > EIS_TYPE_MAX) return QString();
+  return QCoreApplication::translate("EisTypeText", EisTypeText(type));
 }
 
 const char* EisMenuText(int type) { return type < 1 ? "" : EisTypeText(type); }

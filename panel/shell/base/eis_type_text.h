@@ -17,6 +17,9 @@ QString EisCellText(int type);
 // "Typ 5 - 2 Byte float (Heizung)" for a type 0 .. 15, untranslated; empty
 // for any other type.
 const char* EisTypeText(int type);
+// The same text in the panel's language ("Type 5 - 2 byte float
+// (heating)" in English); empty for any other type.
+QString EisTypeLabel(int type);
 // The menu text of a type 1 .. 15 ("Typ 5 - 2 Byte float (Heizung)"),
 // untranslated; empty for any other type.
 const char* EisMenuText(int type);

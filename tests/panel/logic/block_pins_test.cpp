@@ -66,13 +66,25 @@ TEST(PinTexts, TooltipDescribesWhatThePinIsBoundTo) {
   EXPECT_EQ(pin_tooltip_text("A1", point, 1e30),
             "A1:\nEIB Name: \"Licht\"\nAdresse: 1/2/3\nEIS Typ 1 - Bit (Schalten)\nWert: "
             "281474976710656.0");
+  // A name holding an argument marker is shown as it is.
+  point.set_name("Licht %2");
+  EXPECT_EQ(pin_tooltip_text("", point, 0.0),
+            "EIB Name: \"Licht %2\"\nAdresse: 1/2/3\nEIS Typ 1 - Bit (Schalten)\nWert: 0.0");
   // In another language every part of the tip is that language's.
   TestTranslator english([](const QString& source) {
     if (source == QStringLiteral("Nicht belegt")) return QStringLiteral("Not connected");
     if (source == QStringLiteral("\nWert: %1")) return QStringLiteral("\nValue: %1");
+    if (source == QStringLiteral("EIB Name: \"%1\"\nAdresse: %2/%3/%4")) {
+      return QStringLiteral("EIB name: \"%1\"\nAddress: %2/%3/%4");
+    }
+    if (source == QStringLiteral("Typ 1 - Bit (Schalten)")) {
+      return QStringLiteral("Type 1 - Bit (switching)");
+    }
     return QString();
   });
   EXPECT_EQ(pin_tooltip_text("E1", none, 0.0), "E1:\nNot connected\nValue: 0.0");
+  EXPECT_EQ(pin_tooltip_text("", point, 0.0),
+            "EIB name: \"Licht %2\"\nAddress: 1/2/3\nEIS Type 1 - Bit (switching)\nValue: 0.0");
 }
 
 // A bare block whose output row has 8 pins of which only 3..7 invert.

@@ -25,6 +25,7 @@
 #include "shell/base/keyboard.h"
 #include "logic_gui_test_support.h"
 #include "shell/base/qtable.h"
+#include "test_support/units.h"
 
 namespace {
 
@@ -314,6 +315,21 @@ TEST_F(LogicGuiOps, PinMenuBindsClipsAndPastesNames) {
   EXPECT_STREQ(Block(1)->m_control.EibUnitSperre.Name, "Sperre_DP");
   Popup(lock, POPUP_IO_COPY);
   EXPECT_EQ(QApplication::clipboard()->text(), "Sperre_DP");
+  // A pin that leaves a data point for a wire, a constant or nothing keeps
+  // nothing of the data point: its tip names no address.
+  g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 3, EIS_SWITCH)});
+  for (const char* next : {"_@ac_1", "#1", ""}) {
+    SCOPED_TRACE(next);
+    m_prompt.push_text("Licht");
+    Popup(in0, POPUP_IO_NAME);
+    ASSERT_EQ(Block(0)->m_control.EibUnitIn[0].Eis_Typ, EIS_SWITCH);
+    m_prompt.push_text(next);
+    Popup(in0, POPUP_IO_NAME);
+    const _eib_unit& unit = Block(0)->m_control.EibUnitIn[0];
+    EXPECT_STREQ(unit.Name, next);
+    EXPECT_EQ(unit.Eis_Typ, EIS_NONE);
+    EXPECT_EQ(unit.Addr_Write[0] + unit.Addr_Write[1] + unit.Addr_Write[2], 0);
+  }
 }
 
 TEST_F(LogicGuiOps, BlockAndPageMenus) {

@@ -22,6 +22,7 @@
 #include "logic/logic_script_highlight.h"
 #include "logic_gui_test_support.h"
 #include "shell/base/qtable.h"
+#include "panel/test_translator.h"
 
 namespace {
 
@@ -202,6 +203,15 @@ TEST_F(LogicScriptTest, OutputAndWatchLines) {
   EXPECT_EQ(page->m_table_output->numRows(), 491);
   EXPECT_EQ(page->m_table_output->text(0, 0), "Zeile 11");
   EXPECT_EQ(page->m_table_output->text(490, 0), "Zeile 501");
+}
+
+TEST_F(LogicScriptTest, WatchTableHeadersAreInThePanelsLanguage) {
+  TestTranslator english([](const QString& source) {
+    return source == QStringLiteral("Wert") ? QStringLiteral("Value") : QString();
+  });
+  CQFrame_Logic_Script* page = MakePage();
+  EXPECT_EQ(page->m_table_watch->horizontalHeaderItem(0)->text(), "Name");
+  EXPECT_EQ(page->m_table_watch->horizontalHeaderItem(1)->text(), "Value");
 }
 
 TEST_F(LogicScriptTest, LongPrintsAreCutAndTheWatchTableStopsGrowing) {
