@@ -158,6 +158,12 @@ void CQFrame_Logic_GUI_Control_EibTest::write(int row, double value) {
     ShowInfoBox(tr("Ausgang nicht belegt"), EIBTEST_INFO_SECONDS);
     return;
   }
+  // A data point that only listens has nothing to write to; the daemon
+  // would drop 0/0/0 without a word.
+  if (!unit.has_write_addr()) {
+    ShowInfoBox(tr("Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet."), EIBTEST_INFO_SECONDS);
+    return;
+  }
   SendEibWrite(unit.Addr_Write, unit.Eis_Typ, value);
 }
 

@@ -79,6 +79,16 @@ TEST_F(ToolBlocks, BusTestWritesByHandAndRefusesUnboundRows) {
   ASSERT_EQ(m_prompt.asked().size(), 1u);
   EXPECT_EQ(m_prompt.asked()[0].kind, PromptKind::Notice);
   EXPECT_EQ(m_prompt.asked()[0].text, "Ausgang nicht belegt");
+
+  // A data point that only listens has no address to write to: the row
+  // says so instead of sending to 0/0/0, which the daemon drops.
+  block->m_control.EibUnitOut[2] = Unit("Status", 0, 0, 0, EIS_SWITCH);
+  block->m_control.EibUnitOut[2].Addr_Listen[0][2] = 9;
+  block->m_on_button[2]->click();
+  EXPECT_EQ(m_send.writes.size(), 4u);
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[1].kind, PromptKind::Notice);
+  EXPECT_EQ(m_prompt.asked()[1].text, "Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet.");
 }
 
 TEST(MonitorLine, ColumnsArePaddedAndNeverCut) {
