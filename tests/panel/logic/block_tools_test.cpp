@@ -99,6 +99,10 @@ TEST(MonitorLine, ColumnsArePaddedAndNeverCut) {
                 Telegram(CMD_RESPONSE, EIS_TEXT, {1, 2, 3},
                          {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'})),
             "1.1.20->1/2/3      ABCDEFGHIJKLM CMD_RESPONSE\t\n");
+  // A peer's control characters are shown, not obeyed: the line stays one line.
+  EXPECT_EQ(
+      tgm_monitor_line(Telegram(CMD_WRITE, EIS_TEXT, {1, 2, 3}, {'H', 'i', '\n', 'X', '\t', 'Y'})),
+      "1.1.20->1/2/3      Hi?X?Y    CMD_WRITE\t  \n");
   EXPECT_EQ(tgm_monitor_line(Telegram(5, EIS_NONE, {31, 7, 255}, {})),
             "1.1.20->31/7/255   NO_EIS               CMD_UNKNOWN\t\n");
   // A length byte beyond the telegram shows its 14 data bytes only.
