@@ -1,5 +1,7 @@
 #include "block_logging.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -61,6 +63,13 @@ std::vector<BlockPinDesc> join(std::vector<BlockPinDesc> a, std::vector<BlockPin
   return a;
 }
 
+// A main or middle group of the load shedding's channel addresses: the
+// running block keeps one byte of it, so a number outside is refused
+// rather than sent to another address.
+BlockRowDesc group_row(int k, const char* label) {
+  return allowed_row(param_row(k, label, k), 0.0, std::numeric_limits<uint8_t>::max());
+}
+
 std::vector<BlockRowDesc> reserve_rows(int count) {
   std::vector<BlockRowDesc> rows;
   for (int k = 0; k < count; ++k) rows.push_back(param_row(k, "Reserve", k));
@@ -92,8 +101,8 @@ std::vector<BlockWidgetDesc> logging_block_descs() {
           {inert_row(param_row(0, "Zählertyp\n0: Impuls\n1: Momentanleistung", 0)),
            param_row(1, "Impulswert in Wh", 1), param_row(2, "Reserve", 2),
            param_row(3, "Fenster Wiedereinschalten %", 3), param_row(4, "Kanal Anzahl", 4),
-           param_row(5, "Kanal Sperre HG", 5), param_row(6, "Kanal Sperre MG", 6),
-           param_row(7, "Kanal Abwurf HG", 7), param_row(8, "Kanal Abwurf MG", 8)}),
+           group_row(5, "Kanal Sperre HG"), group_row(6, "Kanal Sperre MG"),
+           group_row(7, "Kanal Abwurf HG"), group_row(8, "Kanal Abwurf MG")}),
       column_desc(LOGIC_TYP_PWM, named_pins({"Analogwert", "Taktzeit", "Minimum", "Maximum"}),
                   named_pins({"Takt", "Zeit (info)"}), 0, reserve_rows(8)),
       column_desc(LOGIC_TYP_RGB,

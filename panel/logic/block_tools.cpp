@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "controls/control_common.h"
 #include "eis_codec.h"
+#include "link_path.h"
 #include "logic_gui_page.h"
 #include "number_text.h"
 #include "shell/base/keyboard.h"
@@ -82,9 +83,10 @@ QString tgm_monitor_line(const _eib_telegram& tel) {
   if (tel.eis == EIS_NONE) {
     line += padded("NO_EIS", 10);
   } else if (tel.eis == EIS_TEXT) {
-    const char* text = reinterpret_cast<const char*>(tel.data);
-    const int n = static_cast<int>(std::find(text, text + TGM_TEXT_CHARS, '\0') - text);
-    line += padded(QString::fromLatin1(text, n), 9) + ' ';
+    // The text comes from the bus: shown, never obeyed (a line break would
+    // split the line).
+    const std::string text = PrintableName(reinterpret_cast<const char*>(tel.data), TGM_TEXT_CHARS);
+    line += padded(QString::fromLatin1(text.data(), static_cast<int>(text.size())), 9) + ' ';
   } else {
     _eib_telegram copy = tel;
     line +=
@@ -156,6 +158,12 @@ void CQFrame_Logic_GUI_Control_EibTest::write(int row, double value) {
   const _eib_unit& unit = m_control.EibUnitOut[row];
   if (unit.Name[0] == '\0') {
     ShowInfoBox(tr("Ausgang nicht belegt"), EIBTEST_INFO_SECONDS);
+    return;
+  }
+  // A data point that only listens has nothing to write to; the daemon
+  // would drop 0/0/0 without a word.
+  if (!unit.has_write_addr()) {
+    ShowInfoBox(tr("Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet."), EIBTEST_INFO_SECONDS);
     return;
   }
   SendEibWrite(unit.Addr_Write, unit.Eis_Typ, value);

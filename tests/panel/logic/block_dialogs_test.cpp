@@ -289,6 +289,10 @@ TEST_F(BlockDialogs, OutOfRangeEntriesAreRefusedWithAReason) {
       {LOGIC_TYP_RAIN, "Mittelgruppe Freigabe", 2, 1, 0, 2, "1 - 255"},
       {LOGIC_TYP_RAIN, "Hauptgruppe Ventile", 9, 160, 256, 255, "1 - 255"},
       {LOGIC_TYP_RAIN, "Mittelgruppe Ventile", 10, 3, -1, 0, "0 - 255"},
+      {LOGIC_TYP_DUO_MAX, "Kanal Sperre HG", 5, 1, 256, 255, "0 - 255"},
+      {LOGIC_TYP_DUO_MAX, "Kanal Sperre MG", 6, 1, -1, 0, "0 - 255"},
+      {LOGIC_TYP_DUO_MAX, "Kanal Abwurf HG", 7, 1, 300, 16, "0 - 255"},
+      {LOGIC_TYP_DUO_MAX, "Kanal Abwurf MG", 8, 1, -3, 7, "0 - 255"},
   };
   for (const Case& c : cases) {
     auto* block = WithParam(c.typ, c.param, c.stored);

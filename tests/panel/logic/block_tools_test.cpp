@@ -79,6 +79,16 @@ TEST_F(ToolBlocks, BusTestWritesByHandAndRefusesUnboundRows) {
   ASSERT_EQ(m_prompt.asked().size(), 1u);
   EXPECT_EQ(m_prompt.asked()[0].kind, PromptKind::Notice);
   EXPECT_EQ(m_prompt.asked()[0].text, "Ausgang nicht belegt");
+
+  // A data point that only listens has no address to write to: the row
+  // says so instead of sending to 0/0/0, which the daemon drops.
+  block->m_control.EibUnitOut[2] = Unit("Status", 0, 0, 0, EIS_SWITCH);
+  block->m_control.EibUnitOut[2].Addr_Listen[0][2] = 9;
+  block->m_on_button[2]->click();
+  EXPECT_EQ(m_send.writes.size(), 4u);
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[1].kind, PromptKind::Notice);
+  EXPECT_EQ(m_prompt.asked()[1].text, "Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet.");
 }
 
 TEST(MonitorLine, ColumnsArePaddedAndNeverCut) {
@@ -89,6 +99,10 @@ TEST(MonitorLine, ColumnsArePaddedAndNeverCut) {
                 Telegram(CMD_RESPONSE, EIS_TEXT, {1, 2, 3},
                          {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N'})),
             "1.1.20->1/2/3      ABCDEFGHIJKLM CMD_RESPONSE\t\n");
+  // A peer's control characters are shown, not obeyed: the line stays one line.
+  EXPECT_EQ(
+      tgm_monitor_line(Telegram(CMD_WRITE, EIS_TEXT, {1, 2, 3}, {'H', 'i', '\n', 'X', '\t', 'Y'})),
+      "1.1.20->1/2/3      Hi?X?Y    CMD_WRITE\t  \n");
   EXPECT_EQ(tgm_monitor_line(Telegram(5, EIS_NONE, {31, 7, 255}, {})),
             "1.1.20->31/7/255   NO_EIS               CMD_UNKNOWN\t\n");
   // A length byte beyond the telegram shows its 14 data bytes only.
