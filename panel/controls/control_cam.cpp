@@ -294,17 +294,26 @@ void CQFrame_Eib_Control_CAM::fetch_picture() {
     m_auth_given = false;
     QNetworkReply* reply = m_http->get(QNetworkRequest(url));
     m_reply = reply;
-    connect(reply, &QNetworkReply::metaDataChanged, this,
-            &CQFrame_Eib_Control_CAM::responseHeaderReceived);
-    connect(reply, &QIODevice::readyRead, this, &CQFrame_Eib_Control_CAM::readyRead);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
-      dataReadProgress(static_cast<int>(got), static_cast<int>(total));
+    // A reply given up (too large, stalled, cancelled) may still signal
+    // what it had in hand: only the current one speaks to the control.
+    const auto current = [this, reply] { return reply == m_reply; };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, current] {
+      if (current()) responseHeaderReceived();
     });
+    connect(reply, &QIODevice::readyRead, this, [this, current] {
+      if (current()) readyRead();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, current](qint64 got, qint64 total) {
+              if (current()) dataReadProgress(static_cast<int>(got), static_cast<int>(total));
+            });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { reply_finished(reply); });
     // Any sign of the transfer puts the stall off again.
     m_stalled = false;
     m_oversized = false;
-    const auto alive = [this] { m_stall_timer->start(m_stall_timeout_ms); };
+    const auto alive = [this, current] {
+      if (current()) m_stall_timer->start(m_stall_timeout_ms);
+    };
     connect(reply, &QNetworkReply::metaDataChanged, this, alive);
     connect(reply, &QNetworkReply::downloadProgress, this, alive);
     connect(reply, &QNetworkReply::uploadProgress, this, alive);
