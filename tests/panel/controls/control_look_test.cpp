@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "clock.h"
 #include "controls/control_lcd.h"
 #include "controls/control_progress.h"
 #include "controls/control_shared_look.h"
@@ -25,6 +26,19 @@ namespace {
 
 class ControlLook : public ControlTest {
  protected:
+  // Controls that show the time (the timer's clock) show the same second
+  // in both shots.
+  void SetUp() override {
+    ControlTest::SetUp();
+    m_clock.set_ms(1700000000000LL);
+    SetClock(&m_clock);
+  }
+  void TearDown() override {
+    ControlTest::TearDown();
+    SetClock(nullptr);
+  }
+  CManualClock m_clock;
+
   // A shown page canvas with its own palette and font.
   std::unique_ptr<QWidget> MakeCanvas() {
     auto canvas = std::make_unique<QWidget>();
