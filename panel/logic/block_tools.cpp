@@ -123,6 +123,10 @@ bool tgm_monitor_passes(const _eib_telegram& tel, const _eib_unit* units, int co
 CQFrame_Logic_GUI_Control_EibTest::CQFrame_Logic_GUI_Control_EibTest(QWidget* parent)
     : CQFrame_Logic_GUI_Control(parent) {
   QGridLayout* grid = tool_grid(this);
+  // Pin A(n+1) must stand beside the buttons of row n: the pins share the
+  // rows' height, so the rows carry their gap inside themselves instead of
+  // as layout spacing (which would push each row further from its pin).
+  grid->setVerticalSpacing(0);
   for (int n = 0; n < TOOL_BLOCK_ROWS; ++n) {
     auto* box = new CQDoubleSpinBox(body());
     box->setDecimals(1);
@@ -144,8 +148,17 @@ CQFrame_Logic_GUI_Control_EibTest::CQFrame_Logic_GUI_Control_EibTest(QWidget* pa
     connect(m_momentary_button[n], &QPushButton::released, this, [this, n] { slot_off(n); });
     connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             [this, n](double v) { slot_valueChanged(n, v); });
+    const int row_height =
+        std::max({box->sizeHint().height(), m_send_button[n]->sizeHint().height(), PIN_HEIGHT}) +
+        grid->horizontalSpacing();
+    grid->setRowMinimumHeight(n, row_height);
   }
-  grid->addWidget(outputs(), 0, 5, 9, 1);
+  // The pin row spans exactly the button rows and takes their height (each
+  // pin an equal share); a taller block gives its room to the row below.
+  outputs()->setMaximumHeight(QWIDGETSIZE_MAX);
+  outputs()->setSizePolicy(outputs()->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+  grid->addWidget(outputs(), 0, 5, TOOL_BLOCK_ROWS, 1);
+  grid->setRowStretch(TOOL_BLOCK_ROWS, 1);
 }
 
 void CQFrame_Logic_GUI_Control_EibTest::set_box(int row, double value) {

@@ -91,6 +91,43 @@ TEST_F(ToolBlocks, BusTestWritesByHandAndRefusesUnboundRows) {
   EXPECT_EQ(m_prompt.asked()[1].text, "Gruppenadresse 0/0/0 ist ungültig.\nNichts gesendet.");
 }
 
+// Pin A(n+1) stands beside the buttons of row n, whatever the block's size
+// and the font the buttons are drawn with: the installer reads the data
+// point off the pin and presses the buttons beside it.
+TEST_F(ToolBlocks, BusTestPinsStandBesideTheirButtonRows) {
+  const QFont app_font = QApplication::font();
+  struct Case {
+    int height;     // the record's block height
+    int font_size;  // point size of the application font, 0: as it is
+  };
+  for (const Case& c : {Case{195, 0}, Case{480, 0}, Case{195, 20}}) {
+    SCOPED_TRACE(testing::Message() << "height " << c.height << ", font " << c.font_size);
+    if (c.font_size > 0) {
+      QFont big = app_font;
+      big.setPointSize(c.font_size);
+      QApplication::setFont(big);
+    }
+    _logic_gui_control rec = Record(LOGIC_TYP_EIBTEST);
+    rec.W = 370;
+    rec.H = c.height;
+    auto* block = static_cast<CQFrame_Logic_GUI_Control_EibTest*>(Make(rec));
+    block->set_geometry(rec.X, rec.Y, rec.W, rec.H);
+    QApplication::processEvents();
+    auto* pins = block->outputs();
+    ASSERT_EQ(pins->pin_count(), TOOL_BLOCK_ROWS);
+    for (int n = 0; n < TOOL_BLOCK_ROWS; ++n) {
+      const QRect button = block->m_send_button[n]->geometry();  // in the body
+      const QRect pin = pins->cells(n).value.translated(pins->mapTo(block->body(), QPoint()));
+      EXPECT_NEAR(pin.center().y(), button.center().y(), 2)
+          << "pin A" << n + 1 << " " << pin.top() << ".." << pin.bottom() << ", buttons "
+          << button.top() << ".." << button.bottom();
+      EXPECT_GE(pin.height(), PIN_HEIGHT - 4) << "pin A" << n + 1;
+    }
+    delete block;
+    QApplication::setFont(app_font);
+  }
+}
+
 TEST(MonitorLine, ColumnsArePaddedAndNeverCut) {
   EXPECT_EQ(tgm_monitor_line(Telegram(CMD_WRITE, EIS_SWITCH, {1, 2, 3}, {0x01})),
             "1.1.20->1/2/3      1.0       01         CMD_WRITE\t  \n");

@@ -14,8 +14,10 @@
 #include "logic/block_param_dialog.h"
 #include "logic/block_desc.h"
 #include "logic_block_table.h"
+#include "panel/test_translator.h"
 #include "panel/logic/logic_test_support.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/language.h"
 
 namespace logic_widget_test {
 namespace {
@@ -216,6 +218,19 @@ TEST_F(BlockTypes, SameWordsStandAtDifferentPositionsOfTheTypeLists) {
     EXPECT_EQ(single.items.size(), 1) << typ;
     EXPECT_EQ(single.current, 0) << typ;
   }
+}
+
+// With the shipped English table, the scene block's release input says
+// what it releases: loading a scene, not charging a battery.
+TEST_F(BlockTypes, SceneBlockPinsReadRightInTheShippedEnglishTable) {
+  const QString dir = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
+  auto table = std::make_shared<CLanguage>();
+  ASSERT_TRUE(table->Load(dir + "english.txt", dir + "reference.txt", true));
+  TestTranslator english([table](const QString& source) { return table->GetStringT(source); });
+  CQFrame_Logic_GUI_Control* scene = Make(Record(LOGIC_TYP_SZENE));
+  EXPECT_EQ(PinTexts(scene->inputs()).join(", ").toStdString(),
+            "Scene number (0-127), Enable loading");
+  EXPECT_EQ(PinTexts(scene->outputs()).first().toStdString(), "Scene address 1");
 }
 
 TEST_F(BlockTypes, GateCheckBoxStoresOneOnOk) {

@@ -447,7 +447,13 @@ void ExpectPinsFit(const CQFrame_Logic_GUI_Control* block, const std::string& wh
   EXPECT_EQ(block->m_control.H, block->height()) << what;
   for (const CQFrame_Logic_GUI_Control_Eib_Button_Grp* row : {block->inputs(), block->outputs()}) {
     if (row->isHidden() || row->pin_count() == 0) continue;
-    EXPECT_EQ(row->height(), PIN_HEIGHT * row->pin_count()) << what;
+    // The bus test block's pins stand beside its button rows and take
+    // their height; every other row is exactly as long as its pins.
+    if (block->m_control.Typ == LOGIC_TYP_EIBTEST) {
+      EXPECT_GE(row->height(), PIN_HEIGHT * row->pin_count()) << what;
+    } else {
+      EXPECT_EQ(row->height(), PIN_HEIGHT * row->pin_count()) << what;
+    }
     const QRect area(row->mapTo(block, QPoint(0, 0)), row->size());
     EXPECT_TRUE(block->contentsRect().contains(area))
         << what << ": " << row->pin_count() << " pins at y " << area.top() << ".." << area.bottom()
