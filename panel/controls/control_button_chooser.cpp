@@ -98,7 +98,7 @@ void CQFrame_Eib_Control_Button::slot_button_option() {
 void CQFrame_Eib_Control_Button::choose_page() {
   CControl_Menu_Dialog dlg(this, QCursor::pos());
   CControl_Menu_Dialog::add_page_choices(dlg.menu(), [](QMenu* menu) {
-    QMenu* clocks = menu->addMenu(QStringLiteral("Uhren..."));
+    QMenu* clocks = menu->addMenu(tr("Uhren..."));
     for (int t = 0; t < static_cast<int>(g_timers.size()); ++t) {
       const _timer& timer = g_timers[t];
       QMenu* sub = clocks->addMenu(QStringLiteral("%1-%2").arg(t + 1).arg(

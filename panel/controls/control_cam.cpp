@@ -354,6 +354,16 @@ void CQFrame_Eib_Control_CAM::reply_finished(QNetworkReply* reply) {
   // A transfer this control cancelled itself says nothing about the camera;
   // one it gave up because the camera went silent counts as failed.
   if (error == QNetworkReply::OperationCanceledError && !stalled) return;
+  if (error == QNetworkReply::AuthenticationRequiredError) {
+    // The camera refused the credentials of the record, or there were none:
+    // that is the reason on the status line (not the progress of its refusal
+    // page); the picture shown last stays, and so does the address (the
+    // camera answered).
+    m_buffer.clear();
+    m_label_status->setText(QStringLiteral("authenticationRequired"));
+    done(false);
+    return;
+  }
   const bool failed = stalled || IsTransportFailure(error);
   if (!failed) {
     requestFinished(m_get_id, false);

@@ -77,26 +77,24 @@ void CControl_Menu_Dialog::add_user_pages(QMenu* menu) {
     }
   };
   for (int page = 0; page < kFirstMenuPages && page < pages; ++page) add(menu, page);
-  QMenu* more = menu->addMenu(QStringLiteral("Weitere..."));
+  QMenu* more = menu->addMenu(tr("Weitere..."));
   for (int page = kFirstMenuPages; page < pages; ++page) add(more, page);
 }
 
 void CControl_Menu_Dialog::add_page_choices(QMenu* menu,
                                             const std::function<void(QMenu*)>& clocks) {
   add_user_pages(menu);
-  auto special = [menu](const char* text, int page) {
-    add_page_item(menu, QString::fromUtf8(text), page);
-  };
-  special("Logiken", PAGE_LOGIC);
-  special("System", PAGE_SYSTEM);
-  special("Logger", PAGE_LOGGER);
+  auto special = [menu](const char* text, int page) { add_page_item(menu, tr(text), page); };
+  special(QT_TR_NOOP("Logiken"), PAGE_LOGIC);
+  special(QT_TR_NOOP("System"), PAGE_SYSTEM);
+  special(QT_TR_NOOP("Logger"), PAGE_LOGGER);
   if (clocks) {
     clocks(menu);
   } else {
-    special("Uhren", PAGE_TIMERS);
+    special(QT_TR_NOOP("Uhren"), PAGE_TIMERS);
   }
-  special("Szenen", PAGE_SCENES);
-  special("Benutzer", PAGE_LOGON);
-  special("Beenden", PAGE_QUIT);
-  special("Reinigen", PAGE_CLEAN_SCREEN);
+  special(QT_TR_NOOP("Szenen"), PAGE_SCENES);
+  special(QT_TR_NOOP("Benutzer"), PAGE_LOGON);
+  special(QT_TR_NOOP("Beenden"), PAGE_QUIT);
+  special(QT_TR_NOOP("Reinigen"), PAGE_CLEAN_SCREEN);
 }

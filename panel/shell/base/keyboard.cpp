@@ -1,5 +1,6 @@
 #include "keyboard.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 namespace {
 constexpr int kKeyWidth = 60;
 constexpr int kKeyHeight = 40;
+constexpr int kInfoHeight = 40;  // the info label's height for up to two lines
 constexpr int kNoticeSeconds = 10;
 
 // Character keys carry their label's first character as code.
@@ -75,7 +77,7 @@ CDlg_Keyboard::CDlg_Keyboard(QWidget*, bool full, const QString& text) : QDialog
   m_edit->setText(text);
   m_edit->selectAll();
   m_label = new QLabel(this);
-  m_label->setMaximumHeight(40);
+  m_label->setMaximumHeight(kInfoHeight);
   int columns = 4;
   if (full) {
     BuildKeyboard();
@@ -180,6 +182,9 @@ void CDlg_Keyboard::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CDlg_Keyboard::showEvent(QShowEvent* event) {
+  // A caller's info of more lines (a password prompt has three) is shown
+  // whole: the label grows to it.
+  m_label->setMaximumHeight(std::max(kInfoHeight, m_label->sizeHint().height()));
   m_edit->setText(m_text);
   m_edit->selectAll();
   m_edit->setFocus();

@@ -236,6 +236,15 @@ TEST_F(PanelControlButtonCodeEdit, PageChooserStoresTheChosenPage) {
   EXPECT_EQ(m_editor.widget_updates, 1);
 }
 
+TEST_F(PanelControlButtonCodeEdit, PageChooserSpeaksThePanelsLanguage) {
+  TestTranslator english([](const QString& source) { return "EN " + source; });
+  auto* code = Code(CodeRecord("x", 7, 5));
+  EXPECT_EQ(
+      ChooserMenuTexts(code->m_action_button),
+      "EN Weitere... | 249 - EN Logiken | 250 - EN System | 251 - EN Logger | 252 - EN Uhren | "
+      "253 - EN Szenen | 254 - EN Benutzer | 255 - EN Beenden | 245 - EN Reinigen");
+}
+
 TEST_F(PanelControlButtonCodeEdit, OptionsAreCopiedToTheSelectedPageButtonsOnly) {
   auto* code = Code(CodeRecord("old", 1, 0));
   auto* other1 = Code(CodeRecord("a", 2, 0));

@@ -311,6 +311,17 @@ TEST_F(PanelControlButton, PageChooserStoresTimeProgramChannelsAndPages) {
   CopyText(g_timers[2].Caption, sizeof(g_timers[2].Caption), "");
 }
 
+// An English panel's page chooser names the special screens, the further
+// pages and the clocks in English.
+TEST_F(PanelControlButton, PageChooserSpeaksThePanelsLanguage) {
+  g_config.EditMode = 1;
+  TestTranslator english([](const QString& source) { return "EN " + source; });
+  auto* button = Button(ButtonRecord(5));
+  EXPECT_EQ(ChooserMenuTexts(button->m_action_button),
+            "EN Weitere... | 249 - EN Logiken | 250 - EN System | 251 - EN Logger | EN Uhren... | "
+            "253 - EN Szenen | 254 - EN Benutzer | 255 - EN Beenden | 245 - EN Reinigen");
+}
+
 TEST_F(PanelControlButton, SoundChooserListsWaveFilesInAnyCaseSortedAndPlaysTheChoice) {
   g_config.EditMode = 1;
   ASSERT_TRUE(QDir(m_dir.path()).mkpath("sounds"));

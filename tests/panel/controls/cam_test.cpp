@@ -208,13 +208,26 @@ TEST_F(PanelControlCam, TheCamerasOwn401GetsTheCredentialsOnce) {
   EXPECT_EQ(m_server.authorizations[0], "") << "no credentials before the camera asks";
   EXPECT_EQ(m_server.authorizations[1], "Basic " + QByteArray("admin:geheim").toBase64());
 
-  CopyText(c.Param_Str[1], sizeof(c.Param_Str[1]), "falsch");
-  auto* wrong = Make<CQFrame_Eib_Control_CAM>(c);
-  TickToFetch(wrong);
-  ASSERT_TRUE(Fetched(wrong));
-  EXPECT_EQ(wrong->m_label_status->text(), "unknown image format");
-  EXPECT_EQ(m_server.targets.size(), 4) << "refused credentials are not sent again";
-  EXPECT_TRUE(wrong->m_use_internal) << "the camera answered";
+  // Refused credentials, and none in the record: the status line keeps the
+  // camera's reason.
+  const struct {
+    const char* user;
+    const char* password;
+    int requests;
+  } refused[] = {{"admin", "falsch", 2}, {"", "", 1}};
+  for (const auto& k : refused) {
+    SCOPED_TRACE(k.password);
+    const int before = m_server.targets.size();
+    CopyText(c.Param_Str[0], sizeof(c.Param_Str[0]), k.user);
+    CopyText(c.Param_Str[1], sizeof(c.Param_Str[1]), k.password);
+    auto* wrong = Make<CQFrame_Eib_Control_CAM>(c);
+    TickToFetch(wrong);
+    ASSERT_TRUE(Fetched(wrong));
+    EXPECT_EQ(wrong->m_label_status->text().toStdString(), "authenticationRequired");
+    EXPECT_EQ(m_server.targets.size(), before + k.requests)
+        << "refused credentials are not sent again";
+    EXPECT_TRUE(wrong->m_use_internal) << "the camera answered";
+  }
 }
 
 // The camera's video stream entered as its address: the reply never ends.

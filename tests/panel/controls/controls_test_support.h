@@ -11,10 +11,12 @@
 #include <QRegularExpression>
 #include <QHelpEvent>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 
 #include "controls/control_classes.h"
 #include "controls/control_common.h"
+#include "controls/control_menu_dialog.h"
 #include "controls/control_services.h"
 #include "panel/recording_link_port.h"
 #include "panel/test_translator.h"
@@ -121,6 +124,18 @@ class ControlTest : public VisuTest {
       if (r.kind == kind) out.push_back(r.text);
     }
     return out;
+  }
+  // The items of the menu a tap on chooser opens, joined by " | "; the menu
+  // is closed without a choice.
+  std::string ChooserMenuTexts(QWidget* chooser) {
+    QStringList texts;
+    m_prompt.push_fn([&texts](QDialog* dlg) {
+      for (QAction* a : static_cast<CControl_Menu_Dialog*>(dlg)->menu()->actions())
+        texts << a->text();
+      return 0;
+    });
+    QTest::mouseClick(chooser, Qt::LeftButton);
+    return texts.join(" | ").toStdString();
   }
   void TearDown() override {
     SetControlFactory(nullptr);

@@ -256,6 +256,27 @@ TEST_F(PanelShellKeyboard, RealLoopOfTheNumberPadFromItsField) {
   EXPECT_FALSE(g_keyboard_open);
 }
 
+// An info of more lines than the usual two (a password prompt has three)
+// is shown whole, its last line with its descenders.
+TEST_F(PanelShellKeyboard, AnInfoOfSeveralLinesIsShownWhole) {
+  SetPrompt(nullptr);
+  CDlg_Keyboard keyboard(nullptr, true, QString());
+  keyboard.m_label->setText(
+      "This function is password protected!\nPlease enter the password,\n"
+      "then operate the function once more.\ngjpqy");
+  int shown = 0;
+  int needed = 0;
+  ModalDriver driver({ModalDriver::On<CDlg_Keyboard>([&](CDlg_Keyboard* k) {
+    shown = k->m_label->height();
+    needed = k->m_label->sizeHint().height();
+    QTest::keyClick(k, Qt::Key_Escape);
+  })});
+  EXPECT_EQ(keyboard.exec(), 0);
+  EXPECT_EQ(driver.steps_done(), 1u);
+  EXPECT_GT(needed, 40);
+  EXPECT_GE(shown, needed);
+}
+
 TEST_F(PanelShellKeyboard, NumberPadLayout) {
   CDlg_Keyboard keyboard(nullptr, false, QString());
   struct Place {
