@@ -9,6 +9,7 @@
 #include "visu/dlg_control_options.h"
 #include "visu/qneedle_indicator.h"
 #include "visu/value_format.h"
+#include "visu/visu_services.h"
 
 CQFrame_Eib_Control_Dial::CQFrame_Eib_Control_Dial(QWidget* parent)
     : CQFrame_Eib_Control(parent), m_gauge(new QNeedleIndicator(this)) {
@@ -104,6 +105,8 @@ void CQFrame_Eib_Control_Dial::show_options() {
   dlg.add_check_box_double(0, tr("0-360 Grad Anzeige"), &m_eib_control.Param_Float[0], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
+  // The editor writes its form back into its current control on save.
+  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
   apply_full_circle();
   update();
 }

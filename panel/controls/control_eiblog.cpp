@@ -16,6 +16,7 @@
 #include "shell/base/shell_globals.h"
 #include "visu/control_info.h"
 #include "visu/dlg_control_options.h"
+#include "visu/visu_services.h"
 
 namespace {
 
@@ -215,7 +216,10 @@ void CQFrame_Eib_Control_EIBLOG::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
   dlg.add_check_box_double(0, tr("Einzeilige Darstellung"), &m_eib_control.Param_Float[0], 0);
   ++dlg.m_row;
-  if (dlg.exec_dialog()) apply_single_line();
+  if (!dlg.exec_dialog()) return;
+  // The editor writes its form back into its current control on save.
+  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  apply_single_line();
 }
 
 void CQFrame_Eib_Control_EIBLOG::toggle_list() {

@@ -243,7 +243,6 @@ void CQFrame_Eib_Control_Container::slot_button_tab_order() {
 void CQFrame_Eib_Control_Container::slot_widget_move(CQFrame_Eib_Control* control, int dx, int dy) {
   CPage_Editor_Page_Services* editor = PageEditorPages();
   if (!editor) return;
-  editor->update_widgets();
   const int count = editor->selected_count();
   if (count > 1) {
     for (int i = 0; i < count; ++i) {
@@ -252,6 +251,9 @@ void CQFrame_Eib_Control_Container::slot_widget_move(CQFrame_Eib_Control* contro
       other->move_control(other->x() + dx, other->y() + dy);
     }
   }
+  // After the move: the editor's form, which it writes back into its
+  // current control, then holds that control's new place.
+  editor->update_widgets();
   update_content_size();
 }
 

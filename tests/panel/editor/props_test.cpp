@@ -3,11 +3,15 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
 
 #include "controls/control_classes.h"
 #include "editor_test_support.h"
@@ -289,6 +293,60 @@ TEST_F(EditorProps, NavigatorOptionsAreSavedAsCorrected) {
   g_config.ReadControl(stored, file, 0);
   EXPECT_EQ(stored.Param_Float[5], 32);
   EXPECT_EQ(stored.Param_Float[10], 0);
+}
+
+// What the installer sets in a control's option dialog (opened with a right
+// click) is what the save writes: the save takes the editor's form over into
+// the current control, so the form shows the dialog's result.
+TEST_F(EditorProps, OptionDialogSettingsSurviveTheSave) {
+  struct Case {
+    int typ;
+    const char* what;
+  };
+  const Case cases[] = {{4, "progress bar"}, {6, "dial"}, {8, "telegram list"}, {19, "menu"}};
+  std::vector<_eib_control> records;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    records.push_back(Named(cases[i].typ, ("C" + std::to_string(i)).c_str(),
+                            10 + static_cast<int>(i) * 160, 10, 150, 100));
+  }
+  struct ControlClassesInUse {
+    ControlClassesInUse() { SetControlFactory(&PanelControlClasses()); }
+    ~ControlClassesInUse() { SetControlFactory(nullptr); }
+  } classes;
+  CQFrame_Eib_Control_Container* page = ShownPage(records);
+  ASSERT_EQ(page->m_controls.size(), records.size());
+  std::vector<_eib_control> edited;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    CQFrame_Eib_Control* control = page->m_controls[i];
+    bool asked = false;
+    m_prompt.push_fn([&asked](QDialog* dlg) {
+      asked = true;
+      for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) box->setChecked(!box->isChecked());
+      for (QDoubleSpinBox* spin : dlg->findChildren<QDoubleSpinBox*>()) {
+        spin->setValue(spin->value() + 3);
+      }
+      dlg->accept();
+      return 1;
+    });
+    SendMouse(control, QEvent::MouseButtonPress, {30, 30}, Qt::RightButton, Qt::RightButton);
+    SendMouse(control, QEvent::MouseButtonRelease, {30, 30}, Qt::RightButton, Qt::NoButton);
+    ASSERT_TRUE(asked) << cases[i].what;
+    EXPECT_NE(std::memcmp(control->m_eib_control.Param_Float, records[i].Param_Float,
+                          sizeof(records[i].Param_Float)),
+              0)
+        << cases[i].what << ": the dialog changed nothing";
+    edited.push_back(control->m_eib_control);
+  }
+  QTest::mouseClick(m_dlg->m_button_save, Qt::LeftButton);
+  CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(0));
+  for (size_t i = 0; i < edited.size(); ++i) {
+    _eib_control stored;
+    g_config.ReadControl(stored, file, static_cast<int>(i));
+    for (int p = 0; p < CONTROL_PARAMS; ++p) {
+      EXPECT_EQ(stored.Param_Float[p], edited[i].Param_Float[p])
+          << cases[i].what << " Param_Float_" << p;
+    }
+  }
 }
 
 TEST_F(EditorProps, ColourDialogSetsOrCancels) {

@@ -91,6 +91,43 @@ TEST_F(EditorSelection, SwitchingStoresTheFormIntoThePreviousControl) {
   EXPECT_EQ(m_dlg->m_button_widget_name->text(), QString("B"));
 }
 
+// Dragging one control of a selection moves the others along. The current
+// control among them keeps its new place when the selection changes (the
+// editor writes its form back into it then), not the place before the
+// drag's last step.
+TEST_F(EditorSelection, ControlsMovedAlongKeepTheirPlace) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10), Named(0, "B", 200, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  CQFrame_Eib_Control* b = page->m_controls[1];
+  SendMouse(a, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(a, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+  SendMouse(b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton,
+            Qt::ControlModifier);
+  SendMouse(b, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton,
+            Qt::ControlModifier);
+  ASSERT_EQ(m_dlg->current_control(), a);
+  ASSERT_EQ(m_dlg->selected_count(), 2);
+
+  // B follows the pointer by 10 to the right, then by 7 and 3 down.
+  SendMouse(b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(b, QEvent::MouseMove, {15, 5}, Qt::NoButton, Qt::LeftButton);
+  SendMouse(b, QEvent::MouseMove, {12, 8}, Qt::NoButton, Qt::LeftButton);
+  SendMouse(b, QEvent::MouseButtonRelease, {12, 8}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(b->pos(), QPoint(217, 13));
+  EXPECT_EQ(a->pos(), QPoint(27, 13));
+  EXPECT_EQ(m_dlg->m_spinbox_pos_x->value(), 27);
+  EXPECT_EQ(m_dlg->m_spinbox_pos_y->value(), 13);
+
+  // A press on the empty page ends the selection.
+  SendMouse(page, QEvent::MouseButtonPress, {700, 500}, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(page, QEvent::MouseButtonRelease, {700, 500}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(m_dlg->current_control(), nullptr);
+  EXPECT_EQ(a->pos(), QPoint(27, 13));
+  EXPECT_EQ(a->m_eib_control.x, 27);
+  EXPECT_EQ(a->m_eib_control.y, 13);
+  EXPECT_EQ(b->pos(), QPoint(217, 13));
+}
+
 TEST_F(EditorSelection, SlotCaptionsFollowTheType) {
   _eib_control rollo = Named(22, "R", 10, 10);
   CQFrame_Eib_Control_Container* page =
