@@ -40,6 +40,7 @@
 #include "visu/visu_services.h"
 
 class CQDoubleSpinBox;
+class QDoubleSpinBox;
 class CQFrame_Eib_Control;
 class QCheckBox;
 class QComboBox;
@@ -381,6 +382,11 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   // in the narrow or the wide layout.
   int needed_width(bool narrow);
 
+  // The number a value field gives the current control: the stored one
+  // while the field still shows it (rounded to the field's decimals,
+  // within its range), so that selecting a control and saving keeps its
+  // numbers exact; else what was typed.
+  static double field_value(const QDoubleSpinBox* field, double stored);
   // The living members of the selection, in selection order.
   std::vector<CQFrame_Eib_Control*> live_selection();
   // The selection rule of the change slots: nothing while m_filling is set

@@ -218,7 +218,9 @@ void CDlg_Config_Control::param_changed(QObject* field) {
   if (m_filling || !m_control) return;
   // The current control takes every parameter field (they show its values).
   _eib_control& r = m_control->m_eib_control;
-  for (int i = 0; i < CONTROL_PARAMS; ++i) r.Param_Float[i] = m_spinbox_param[i]->value();
+  for (int i = 0; i < CONTROL_PARAMS; ++i) {
+    r.Param_Float[i] = field_value(m_spinbox_param[i], r.Param_Float[i]);
+  }
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
     PutText(r.Param_Str[i], CONTROL_PARAM_STR_SIZE, m_edit_param[i]->text());
   }

@@ -4,6 +4,7 @@
 // option dialog.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,6 +299,14 @@ void CDlg_Config_Control::take_address_field(QLineEdit* edit) {
   control->addresses_changed();
 }
 
+double CDlg_Config_Control::field_value(const QDoubleSpinBox* field, double stored) {
+  // As the field rounds what it is given.
+  const double shown =
+      QString::number(qBound(field->minimum(), stored, field->maximum()), 'f', field->decimals())
+          .toDouble();
+  return field->value() == shown ? stored : field->value();
+}
+
 void CDlg_Config_Control::update_control() {
   if (!m_control) return;
   m_filling = true;
@@ -309,17 +318,17 @@ void CDlg_Config_Control::update_control() {
   c.TextAlign = m_combobox_text_align_h->currentIndex();
   c.TextAlignV = m_combobox_text_align_v->currentIndex();
   take_mask(c);
-  c.StandValue = m_spinbox_stand_value_on->value();
-  c.StandValueOff = m_spinbox_stand_value_off->value();
+  c.StandValue = field_value(m_spinbox_stand_value_on, c.StandValue);
+  c.StandValueOff = field_value(m_spinbox_stand_value_off, c.StandValueOff);
   c.Factor = ParseNumberText(m_edit_faktor->text());
   PutText(c.Password, sizeof(c.Password), m_edit_password->text(), CONTROL_SHORT_SIZE);
   take_address_fields(c);
   control->addresses_changed();
   c.Offset = ParseNumberText(m_edit_offs->text());
   c.Decimals = m_spinbox_decimals->value();
-  c.Step = m_spinbox_linestep->value();
-  c.MinValue = m_spinbox_stand_value_min->value();
-  c.MaxValue = m_spinbox_stand_value_max->value();
+  c.Step = field_value(m_spinbox_linestep, c.Step);
+  c.MinValue = field_value(m_spinbox_stand_value_min, c.MinValue);
+  c.MaxValue = field_value(m_spinbox_stand_value_max, c.MaxValue);
   c.IgnoreRMO = m_checkbox_ignore_rmo->isChecked() ? 1 : 0;
   control->set_control_geometry(m_spinbox_pos_x->value(), m_spinbox_pos_y->value(),
                                 m_spinbox_pos_w->value(), m_spinbox_pos_h->value());
@@ -338,7 +347,9 @@ void CDlg_Config_Control::update_control() {
     PutText(c.Eib_Unit_Name[n], CONTROL_SHORT_SIZE, m_label_eib_unit[n]->text());
     lookup_slot(control, n);
   }
-  for (int i = 0; i < CONTROL_PARAMS; ++i) c.Param_Float[i] = m_spinbox_param[i]->value();
+  for (int i = 0; i < CONTROL_PARAMS; ++i) {
+    c.Param_Float[i] = field_value(m_spinbox_param[i], c.Param_Float[i]);
+  }
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
     PutText(c.Param_Str[i], CONTROL_PARAM_STR_SIZE, m_edit_param[i]->text());
   }

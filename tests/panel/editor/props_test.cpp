@@ -298,6 +298,41 @@ TEST_F(EditorProps, NavigatorOptionsAreSavedAsCorrected) {
 // What the installer sets in a control's option dialog (opened with a right
 // click) is what the save writes: the save takes the editor's form over into
 // the current control, so the form shows the dialog's result.
+// Numbers finer or larger than the editor's fields show are kept exactly
+// when the control is only selected, left and saved; a number typed into a
+// field goes in as typed.
+TEST_F(EditorProps, NumbersTheFieldsRoundSurviveSelectingAndSaving) {
+  _eib_control a = Named(0, "A", 10, 10), b = Named(0, "B", 300, 10);
+  a.Param_Float[0] = 0.125;
+  a.Param_Float[1] = 100000;
+  a.Param_Float[2] = -70000.5;
+  a.StandValue = 0.25;
+  a.StandValueOff = 12.34;
+  a.MinValue = 0.0005;
+  a.MaxValue = 1.23456;
+  a.Step = 0.0625;
+  CQFrame_Eib_Control_Container* page = ShownPage({a, b});
+  Select(page->m_controls[0]);
+  m_dlg->m_spinbox_param[3]->setValue(2.5);
+  Select(page->m_controls[1]);
+  QTest::mouseClick(m_dlg->m_button_save, Qt::LeftButton);
+  CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(0));
+  _eib_control stored;
+  g_config.ReadControl(stored, file, 0);
+  const _eib_control* kept = &page->m_controls[0]->m_eib_control;
+  for (const _eib_control* c : {kept, static_cast<const _eib_control*>(&stored)}) {
+    EXPECT_EQ(c->Param_Float[0], 0.125);
+    EXPECT_EQ(c->Param_Float[1], 100000);
+    EXPECT_EQ(c->Param_Float[2], -70000.5);
+    EXPECT_EQ(c->Param_Float[3], 2.5);
+    EXPECT_EQ(c->StandValue, 0.25);
+    EXPECT_EQ(c->StandValueOff, 12.34);
+    EXPECT_EQ(c->MinValue, 0.0005);
+    EXPECT_EQ(c->MaxValue, 1.23456);
+    EXPECT_EQ(c->Step, 0.0625);
+  }
+}
+
 TEST_F(EditorProps, OptionDialogSettingsSurviveTheSave) {
   struct Case {
     int typ;
