@@ -15,8 +15,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cfloat>
 
 #include "dlg_config_control.h"
@@ -26,6 +28,7 @@
 #include "shell/base/keyboard.h"
 #include "shell/base/panel_resources.h"
 #include "shell/base/shell_globals.h"
+#include "visu/group_address_text.h"
 
 namespace {
 
@@ -463,11 +466,22 @@ void CDlg_Config_Control::build_control_tree() {
   row->setContentsMargins(1, 1, 1, 1);
   m_edit_sperre = new QLineEdit(frame);
   m_edit_hide = new QLineEdit(frame);
+  // Each field holds the widest address it shows: its text, the line
+  // edit's inner margin of 2 pixels on each side, and its frame.
+  const uint8_t widest[3] = {255, 255, 255};
+  const QString widest_text = eib_addr_to_string(widest);
   for (QLineEdit* edit : {m_edit_sperre, m_edit_hide}) {
     edit->setMaximumHeight(20);
+    const QMargins margins = edit->textMargins();
+    const int frame_width = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest_text) + 2 * 2 +
+                          2 * frame_width + margins.left() + margins.right());
     row->addWidget(edit);
   }
   add_tree_item(t, tr("Adr: Sperre/Unsichtbar"), frame);
+  // The value column never gets narrower than the two fields; where the
+  // editor is narrow, the tree scrolls to them.
+  t->setColumnWidth(1, std::max(t->columnWidth(1), frame->minimumSizeHint().width()));
   connect(m_edit_sperre, &QLineEdit::textChanged, this,
           &CDlg_Config_Control::slot_widget_sperre_textChanged);
   connect(m_edit_hide, &QLineEdit::textChanged, this,

@@ -4,7 +4,10 @@
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 #include <iterator>
 
 #include "editor_test_support.h"
+#include "visu/group_address_text.h"
 
 class EditorDialog : public EditorTest {};
 
@@ -302,6 +306,47 @@ TEST_F(EditorPlacement, OpensBesideThePageWithEveryTextAndTabWhole) {
   EXPECT_FALSE(m_dlg->m_check_keep_links->isChecked());
   QTest::mouseClick(m_dlg->m_label_keep_links, Qt::LeftButton);
   EXPECT_TRUE(m_dlg->m_check_keep_links->isChecked());
+}
+
+// The lock and hide address fields each show a whole address, the widest
+// they take, wherever the editor opens (tabs on top or at the side).
+TEST_F(EditorPlacement, AddressFieldsShowAWholeAddress) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 5, 5)});
+  Select(page->m_controls[0]);
+  const uint8_t widest[3] = {255, 255, 255};
+  const QString text = eib_addr_to_string(widest);
+  const struct {
+    const char* what;
+    QRect screen;
+  } cases[] = {{"wide", {0, 0, 1920, 1024}}, {"narrow", {0, 0, 1100, 1024}}};
+  for (const auto& c : cases) {
+    m_main.resize(1024, 768);
+    m_main.move(0, 0);
+    m_dlg->show();
+    m_dlg->open_beside(c.screen);
+    m_dlg->m_tab->setCurrentIndex(1);
+    QApplication::processEvents();
+    for (QLineEdit* edit : {m_dlg->m_edit_sperre, m_dlg->m_edit_hide}) {
+      edit->setText(text);
+      QTreeWidget* tree = m_dlg->m_tree_control;
+      tree->scrollToItem(tree->topLevelItem(tree->topLevelItemCount() - 1));
+      QApplication::processEvents();
+      ASSERT_TRUE(edit->isVisible()) << c.what;
+      // The text, the field's inner margins and its frame.
+      const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+      const QMargins margins = edit->textMargins();
+      const int needed = edit->fontMetrics().horizontalAdvance(text) + 2 * 2 + 2 * frame +
+                         margins.left() + margins.right();
+      EXPECT_GE(edit->width(), needed) << c.what;
+      // Inside the tree's view, not cut at its edge, once the tree is
+      // scrolled to it where the editor is narrow.
+      QScrollBar* scroll = tree->horizontalScrollBar();
+      scroll->setValue(scroll->value() + edit->mapTo(tree->viewport(), QPoint(0, 0)).x());
+      QApplication::processEvents();
+      const QRect place(edit->mapTo(tree->viewport(), QPoint(0, 0)), edit->size());
+      EXPECT_TRUE(tree->viewport()->rect().contains(place)) << c.what;
+    }
+  }
 }
 
 // New controls made with a double click on the list "Neu" land on the page
