@@ -1,10 +1,14 @@
 #include "logic_find.h"
 
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "block_widget.h"
 #include "datapoints/dlg_select_eib_unit.h"
@@ -64,7 +68,44 @@ CQFrame_Logic_GUI_Find::CQFrame_Logic_GUI_Find(CQFrame_Logic_GUI* gui, Qt::Windo
 
 CQFrame_Logic_GUI_Find::~CQFrame_Logic_GUI_Find() { m_result_controls.clear(); }
 
+void CQFrame_Logic_GUI_Find::size_to_columns() {
+  ensurePolished();
+  const QStyle* style = m_results->style();
+  // Row numbers of up to four digits, and the vertical scroll bar of a long
+  // list, beside the columns.
+  const QHeaderView* rows = m_results->verticalHeader();
+  const int rows_width =
+      rows->isHidden()
+          ? 0
+          : std::max(rows->sizeHint().width(),
+                     rows->fontMetrics().horizontalAdvance(QStringLiteral("0000")) +
+                         4 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows));
+  const int scroll_bar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_results);
+  const QMargins margins = layout()->contentsMargins();
+  const int around =
+      margins.left() + 2 * m_results->frameWidth() + rows_width + scroll_bar + margins.right();
+  const QHeaderView* columns = m_results->horizontalHeader();
+  const QScreen* shown_on = screen();
+  const QSize available = shown_on ? shown_on->availableGeometry().size() : QSize();
+  // A screen too narrow for them all shortens the description (the block's
+  // short name) rather than hiding columns behind a scroll bar.
+  if (shown_on && around + columns->length() > available.width()) {
+    const int over = around + columns->length() - available.width();
+    m_results->setColumnWidth(FIND_COL_BLOCK,
+                              std::max(kNameWidth, m_results->columnWidth(FIND_COL_BLOCK) - over));
+  }
+  QSize size(std::max(around + columns->length(), sizeHint().width()), sizeHint().height());
+  if (shown_on) size = size.boundedTo(available);
+  resize(size.expandedTo(minimumSizeHint()));
+}
+
 void CQFrame_Logic_GUI_Find::show_cleared() {
+  // Sized once, before its first showing; after that it keeps the size the
+  // user gives it.
+  if (!m_sized) {
+    size_to_columns();
+    m_sized = true;
+  }
   show();
   clear_results();
 }

@@ -63,4 +63,9 @@ class CQFrame_Logic_GUI_Find : public QDialog {
   // then the lock.
   void slot_button_find(QString text);
   void slot_tab_eib_unit_doubleClicked(int row, int column, int button, const QPoint& pos);
+
+ private:
+  // Gives the dialog the width of its columns, within the screen.
+  void size_to_columns();
+  bool m_sized = false;
 };

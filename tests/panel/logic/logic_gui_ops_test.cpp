@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QHeaderView>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -589,6 +592,33 @@ TEST_F(LogicGuiOps, FindListsNamedPinsAndLeadsToTheBlock) {
   m_prompt.push(0);
   find->slot_button_find_name();
   EXPECT_EQ(find->m_results->numRows(), 3);
+}
+
+// The find dialog opens wide enough for all its columns: page, kind,
+// value, name and description sit in view without a horizontal scroll bar
+// (the test screen is 800 pixels wide).
+TEST_F(LogicGuiOps, FindOpensWithEveryColumnInView) {
+  CQFrame_Logic_GUI* gui = MakeWith(1);
+  Block(0)->m_control.EibUnitIn[0].set_name("Licht_Flur");
+  gui->show();
+  CQFrame_Logic_GUI_Find* find = gui->m_find;
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_FIND], Qt::LeftButton);
+  ASSERT_TRUE(find->isVisible());
+  find->slot_button_find("");
+  ASSERT_EQ(find->m_results->numRows(), 1);
+  QApplication::processEvents();
+  CQTable* table = find->m_results;
+  EXPECT_GE(table->viewport()->width(), table->horizontalHeader()->length());
+  EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+  // The last column, the block's description, ends inside the view.
+  const int last =
+      table->columnViewportPosition(FIND_COL_BLOCK) + table->columnWidth(FIND_COL_BLOCK);
+  EXPECT_LE(last, table->viewport()->width());
+  // On a screen too narrow for the description's full width it is the one
+  // made shorter; the dialog stays on the screen.
+  EXPECT_EQ(table->columnWidth(FIND_COL_NAME), 150);
+  EXPECT_GE(table->columnWidth(FIND_COL_BLOCK), 150);
+  EXPECT_LE(find->width(), find->screen()->availableGeometry().width());
 }
 
 TEST_F(LogicGuiOps, KeysCopyAndPasteTheSelectedBlock) {
