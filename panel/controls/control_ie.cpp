@@ -496,13 +496,13 @@ void CQFrame_Eib_Control_IE::show_options() {
   CQFrame_Eib_Control::show_options();
   _eib_control& c = m_eib_control;
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_check_box_double(0, QStringLiteral("Titelleiste ausblenden"), &c.Param_Float[0], 0);
+  dlg.add_check_box_double(0, tr("Titelleiste ausblenden"), &c.Param_Float[0], 0);
   ++dlg.m_row;
-  dlg.add_check_box_double(1, QStringLiteral("Webkit Browser verwenden"), &c.Param_Float[2], 0);
+  dlg.add_check_box_double(1, tr("Webkit Browser verwenden"), &c.Param_Float[2], 0);
   ++dlg.m_row;
-  dlg.add_line_edit(0, QStringLiteral("Feste URL"), c.Param_Str[0], 0);
+  dlg.add_line_edit(0, tr("Feste URL"), c.Param_Str[0], 0);
   ++dlg.m_row;
-  dlg.add_double_spin_box(0, QStringLiteral("Aktualisierungsintervall"), &c.Param_Float[1], 0);
+  dlg.add_double_spin_box(0, tr("Aktualisierungsintervall"), &c.Param_Float[1], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   update_title_row();

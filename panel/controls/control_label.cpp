@@ -110,10 +110,9 @@ void CQFrame_Eib_Control_Label_Splitt::paintEvent(QPaintEvent*) {
 
 void CQFrame_Eib_Control_Label_Splitt::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_double_spin_box(0, QStringLiteral("Breite Links in %"), &m_eib_control.Param_Float[0], 0);
+  dlg.add_double_spin_box(0, tr("Breite Links in %"), &m_eib_control.Param_Float[0], 0);
   ++dlg.m_row;
-  dlg.add_double_spin_box(1, QStringLiteral("Breite Rechts in %"), &m_eib_control.Param_Float[1],
-                          0);
+  dlg.add_double_spin_box(1, tr("Breite Rechts in %"), &m_eib_control.Param_Float[1], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   RefreshEditor();

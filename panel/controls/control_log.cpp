@@ -180,10 +180,9 @@ void CQFrame_Eib_Control_LOG::set_control_geometry(int x, int y, int width, int 
 void CQFrame_Eib_Control_LOG::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
   _eib_control& c = m_eib_control;
-  dlg.add_check_box_double(0, QStringLiteral("Buttons Min/Max löschen ausblenden"),
-                           &c.Param_Float[0], 0);
+  dlg.add_check_box_double(0, tr("Buttons Min/Max löschen ausblenden"), &c.Param_Float[0], 0);
   ++dlg.m_row;
-  dlg.add_check_box_double(1, QStringLiteral("Titelleiste ausblenden"), &c.Param_Float[1], 0);
+  dlg.add_check_box_double(1, tr("Titelleiste ausblenden"), &c.Param_Float[1], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();

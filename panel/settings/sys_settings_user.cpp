@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "controls/control_common.h"
 #include "settings_main_services.h"
@@ -14,6 +15,8 @@
 const char* const kSysSettingsUserFile = SettingsFileName(SETTINGS_FILE_USERS);
 
 namespace {
+
+constexpr int kRightsPerLine = 8;
 
 QLabel* HeaderLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -29,33 +32,46 @@ CQFrame_Sys_Settings_User::CQFrame_Sys_Settings_User(QWidget* parent)
 
 void CQFrame_Sys_Settings_User::CreateWidgets(QWidget*) {
   if (IsCreated()) return;
-  auto* grid = new QGridLayout(this);
-  grid->addWidget(HeaderLabel(tr("Benutzername"), this), 0, 0);
-  grid->addWidget(HeaderLabel(tr("Passwort"), this), 0, 1);
-  grid->addWidget(HeaderLabel(tr("Anzeige / Bedienung (A = Anzeige, B = Bedienung)"), this), 0, 2,
+  // Eight users with their rights are taller than the page at the panel's
+  // font: they scroll, the button stays in place.
+  auto* outer = new QGridLayout(this);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* rows = new QWidget(scroll);
+  auto* grid = new QGridLayout(rows);
+  grid->addWidget(HeaderLabel(tr("Benutzername"), rows), 0, 0);
+  grid->addWidget(HeaderLabel(tr("Passwort"), rows), 0, 1);
+  grid->addWidget(HeaderLabel(tr("Anzeige / Bedienung (A = Anzeige, B = Bedienung)"), rows), 0, 2,
                   1, 4);
   for (int user = 0; user < USER_COUNT; ++user) {
-    m_name[user] = new QLineEdit(this);
+    m_name[user] = new QLineEdit(rows);
     m_name[user]->setMaxLength(USER_TEXT_SIZE - 1);
     grid->addWidget(m_name[user], user + 1, 0);
-    m_password[user] = new QLineEdit(this);
+    m_password[user] = new QLineEdit(rows);
     m_password[user]->setMaxLength(USER_TEXT_SIZE - 1);
     m_password[user]->setEchoMode(QLineEdit::Password);
     grid->addWidget(m_password[user], user + 1, 1);
-    auto* box = new QFrame(this);
+    auto* box = new QFrame(rows);
     box->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* rights = new QGridLayout(box);
     for (int page = 0; page < USER_PAGE_COUNT; ++page) {
       m_show[user][page] = new QCheckBox(QStringLiteral("A.%1").arg(page + 1), box);
       m_operate[user][page] = new QCheckBox(QStringLiteral("B.%1").arg(page + 1), box);
-      rights->addWidget(m_show[user][page], 0, page);
-      rights->addWidget(m_operate[user][page], 1, page);
+      // Sixteen boxes in one line do not fit beside the name and the
+      // password at the panel's font: eight pages to a line, the show line
+      // of a page above its operate line.
+      const int line = 2 * (page / kRightsPerLine);
+      rights->addWidget(m_show[user][page], line, page % kRightsPerLine);
+      rights->addWidget(m_operate[user][page], line + 1, page % kRightsPerLine);
     }
     grid->addWidget(box, user + 1, 2, 1, 4);
   }
   grid->setRowStretch(USER_COUNT + 1, 10);
+  scroll->setWidget(rows);
+  outer->addWidget(scroll, 0, 0, 1, 6);
   m_save = new QPushButton(tr("Speichern"), this);
-  grid->addWidget(m_save, USER_COUNT + 2, 5);
+  outer->addWidget(m_save, 1, 5);
   connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_User::slot_save);
   SetCreated();
 }

@@ -9,6 +9,9 @@
 #include "controls/control_alarm.h"
 #include "controls/control_button.h"
 #include "controls/control_cam.h"
+#include "controls/control_ie.h"
+#include "controls/control_label.h"
+#include "controls/control_log.h"
 #include "controls_test_support.h"
 #include "panel/test_translator.h"
 #include "panel/visu/page_test_support.h"
@@ -213,6 +216,28 @@ TEST_F(PanelControlAlarm, OptionDialogsOfAlarmAndCameraSpeakThePanelsLanguage) {
       for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) {
         if (!box->text().startsWith("EN ")) german << box->text();
       }
+      return 0;
+    });
+    control->show_options();
+    EXPECT_TRUE(german.isEmpty()) << german.join(" | ").toStdString();
+  }
+}
+
+using PanelOptionDialogs = ControlTest;
+
+// The option dialogs of the web control, the chart and the split label
+// show every text in the panel's language.
+TEST_F(PanelOptionDialogs, WebChartAndSplitLabelSpeakThePanelsLanguage) {
+  g_config.EditMode = 1;
+  TestTranslator english(MarkedText);
+  auto* web = Make<CQFrame_Eib_Control_IE>(Record(9, 0, 0, 500, 400));
+  web->m_create_browser = false;
+  CQFrame_Eib_Control* const controls[] = {web, Make<CQFrame_Eib_Control_LOG>(Record(10)),
+                                           Make<CQFrame_Eib_Control_Label_Splitt>(Record(29))};
+  for (CQFrame_Eib_Control* control : controls) {
+    QStringList german;
+    m_prompt.push_fn([&german](QDialog* dlg) {
+      german = UnmarkedTexts(dlg);
       return 0;
     });
     control->show_options();

@@ -2,9 +2,12 @@
 // lamps with their request on showing, on F3 and every five seconds while
 // shown, and every server message handed to every page.
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +18,7 @@
 #include "settings/sys_settings_aw_sim.h"
 #include "settings/sys_settings_mail.h"
 #include "settings/sys_settings_net_device.h"
+#include "settings/sys_settings_user.h"
 #include "settings_files.h"
 #include "settings_test_support.h"
 #include "test_support/wait.h"
@@ -234,6 +238,59 @@ TEST_F(SysSettings, APageIsLaidOutWhenItIsShown) {
         EXPECT_GT(at_once[b].height(), 0) << buttons[b]->text().toStdString();
       }
     }
+  }
+}
+
+// On the default 1024x768 window every page-rights box of the users page
+// shows its whole text, so the installer can tell A.1 from A.16, and can
+// be scrolled to inside the window.
+TEST_F(SysSettings, EveryRightsBoxOfTheUsersPageReadsWholeAt1024x768) {
+  m_canvas.setGeometry(0, 0, 1024, 768);
+  m_settings->setGeometry(0, 0, 1024, 768);
+  m_settings->ShowDlg();
+  auto* users = m_settings->page<CQFrame_Sys_Settings_User>();
+  ASSERT_NE(users, nullptr);
+  m_settings->m_tab->setCurrentWidget(users);
+  QCoreApplication::processEvents();
+  auto* scroll = users->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  const QRect window(0, 0, 1024, 768);
+  for (int user = 0; user < USER_COUNT; ++user) {
+    for (int page = 0; page < USER_PAGE_COUNT; ++page) {
+      for (QCheckBox* box : {users->m_show[user][page], users->m_operate[user][page]}) {
+        SCOPED_TRACE(box->text().toStdString() + " of user " + std::to_string(user));
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_GE(box->width(), box->sizeHint().width());
+        EXPECT_GE(box->height(), box->sizeHint().height());
+        // The text's own room: the box less its indicator and the gap.
+        const int indicator =
+            box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), box->width() - indicator);
+        // Scrolled to, it shows whole in the window.
+        scroll->ensureWidgetVisible(box, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(scroll->viewport()->rect().contains(
+            QRect(box->mapTo(scroll->viewport(), QPoint(0, 0)), box->size())));
+        EXPECT_TRUE(window.contains(QRect(box->mapTo(m_settings, QPoint(0, 0)), box->size())));
+      }
+    }
+  }
+  // The boxes read in page order, left to right and then downwards, each
+  // operate box below its show box.
+  auto at = [this](QWidget* w) { return w->mapTo(m_settings, QPoint(0, 0)); };
+  for (int page = 0; page < USER_PAGE_COUNT; ++page) {
+    QCheckBox* show = users->m_show[3][page];
+    QCheckBox* operate = users->m_operate[3][page];
+    EXPECT_EQ(show->text(), QString("A.%1").arg(page + 1));
+    EXPECT_EQ(operate->text(), QString("B.%1").arg(page + 1));
+    EXPECT_EQ(at(operate).x(), at(show).x());
+    EXPECT_GT(at(operate).y(), at(show).y());
+    if (page == 0) continue;
+    const QPoint before = at(users->m_show[3][page - 1]);
+    EXPECT_TRUE(at(show).y() > before.y() ||
+                (at(show).y() == before.y() && at(show).x() > before.x()))
+        << page;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 
 #include "panel/modal_driver.h"
+#include "panel/test_translator.h"
 #include "shell/base/prompt.h"
 #include "shell/dlg_select_image.h"
 #include "visu/picture_frame.h"
@@ -90,6 +91,21 @@ TEST_F(PanelSelectImage, SecondChoiceWinsACancelledChoiceKeepsTheFirst) {
   ChooseFile(QString());
   dlg.slot_button_sel();
   EXPECT_EQ(dlg.m_file_name, second);
+}
+
+// An English panel titles the file chooser in English.
+TEST_F(PanelSelectImage, FileChooserIsTitledInThePanelsLanguage) {
+  TestTranslator english([](const QString& source) { return "EN:" + source; });
+  CDlg_Select_Image dlg;
+  dlg.show();
+  QString caption;
+  m_prompt.push_fn([&caption](QDialog* files) {
+    caption = files->windowTitle();
+    return 0;
+  });
+  QTest::mouseClick(dlg.m_button_sel, Qt::LeftButton);
+  EXPECT_EQ(caption, "EN:Dateiname");
+  EXPECT_EQ(m_prompt.asked().back().kind, PromptKind::File);
 }
 
 TEST_F(PanelSelectImage, PreviewIsScaledIntoTheFrameKeepingTheAspect) {
