@@ -80,8 +80,14 @@ CQFrame_Logic_GUI::CQFrame_Logic_GUI(QWidget* parent, Qt::WindowFlags flags)
   m_tree = new QTreeWidget(splitter);
   build_tree();
   build_popup_menus();
-  splitter->setStretchFactor(0, 10);
-  splitter->setStretchFactor(1, 3);
+  // The pages take 10 shares of the width, the overview tree 3: also the
+  // first split, not only what a later resize adds (the pages' size hint
+  // would leave the tree too narrow to read a name).
+  constexpr int kPagesShare = 10;
+  constexpr int kTreeShare = 3;
+  splitter->setStretchFactor(0, kPagesShare);
+  splitter->setStretchFactor(1, kTreeShare);
+  splitter->setSizes({kPagesShare * 100, kTreeShare * 100});
   m_find = new CQFrame_Logic_GUI_Find(this);
 
   read_config();

@@ -621,6 +621,21 @@ TEST_F(LogicGuiOps, FindOpensWithEveryColumnInView) {
   EXPECT_LE(find->width(), find->screen()->availableGeometry().width());
 }
 
+// The overview tree beside the pages opens at its share of the width (3 to
+// the pages' 10), so its block names can be read without dragging the
+// splitter first.
+TEST_F(LogicGuiOps, TheOverviewTreeOpensAtItsShareOfTheWidth) {
+  CQFrame_Logic_GUI* gui = MakeWith(1);
+  gui->resize(1000, 700);
+  gui->show();
+  QApplication::processEvents();
+  const int pages = gui->m_tab_widget->width();
+  const int tree = gui->m_tree->width();
+  ASSERT_GT(pages + tree, 0);
+  EXPECT_NEAR(static_cast<double>(tree) / (pages + tree), 3.0 / 13.0, 0.03)
+      << "pages " << pages << " px, tree " << tree << " px";
+}
+
 TEST_F(LogicGuiOps, KeysCopyAndPasteTheSelectedBlock) {
   CQFrame_Logic_GUI* gui = MakeWith(1);
   gui->slot_control_selected(Block(0), true);
