@@ -25,6 +25,12 @@ int hours_of(double days) {
                                                          : hours;
 }
 
+// The days input as the block uses it: 1 to 7 (also for a value not yet come).
+double limited_days(double days) {
+  if (!(days >= 1.0)) return 1.0;
+  return days > 7.0 ? 7.0 : days;
+}
+
 }  // namespace
 
 // --- COUNT_WAERMELEIST ---
@@ -122,6 +128,9 @@ void CLogic_GUI_Control_SO_WINT_UMSCH::configure(const _logic_gui_control& rec) 
   minute_sum = 0.0;
   sample_count = 0;
   load();
+  // The stored hours decide from the first second on, not only after the
+  // first sample of this run.
+  update_average();
   configured = true;
 }
 
@@ -137,6 +146,15 @@ double CLogic_GUI_Control_SO_WINT_UMSCH::mean(int count) const {
   double sum = 0.0;
   for (int i = 0; i < count; ++i) sum += hourly[i];
   return sum / count;
+}
+
+void CLogic_GUI_Control_SO_WINT_UMSCH::update_average() {
+  double* out = ctrl.OutputValue;
+  if (out[4] > 0.0) {
+    out[2] = mean(hours_of(limited_days(ctrl.InputValue[1])));
+  } else if (out[3] > 0.0) {
+    out[2] = mean(position());
+  }
 }
 
 void CLogic_GUI_Control_SO_WINT_UMSCH::load() {
@@ -170,8 +188,7 @@ void CLogic_GUI_Control_SO_WINT_UMSCH::tick_1s() {
   double* out = ctrl.OutputValue;
   if (sample_count++ > SAMPLE_PERIOD_S) {
     double& days = ctrl.InputValue[1];
-    if (!(days >= 1.0)) days = 1.0;
-    if (days > 7.0) days = 7.0;
+    days = limited_days(days);
     if (!(out[3] >= 0.0 && out[3] < HOURS)) out[3] = 0.0;
 
     // An outside temperature that has not come yet reads 0 and is no sample.
@@ -192,14 +209,9 @@ void CLogic_GUI_Control_SO_WINT_UMSCH::tick_1s() {
       }
       save();
     }
-
-    if (out[4] > 0.0) {
-      out[2] = mean(hour_count());
-    } else if (out[3] > 0.0) {
-      out[2] = mean(position());
-    }
     sample_count = 0;
   }
+  update_average();
   const bool ready = ctrl.Param[0] == 0.0 || out[4] > 0.0;
   out[0] = out[2] >= ctrl.InputValue[2] && ready ? 1.0 : 0.0;
   write_all_outputs(false);

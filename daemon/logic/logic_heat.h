@@ -65,6 +65,9 @@ class CLogic_GUI_Control_SO_WINT_UMSCH : public CLogic_GUI_Control {
   // The write position output 3 as an index of the ring.
   int position() const;
   double mean(int count) const;
+  // Output 2: the mean of the stored hours (all of the days input once the
+  // ring is full, else those written so far); unchanged while none is.
+  void update_average();
 
   double hourly[HOURS] = {};
   double minute_sum = 0.0;

@@ -244,6 +244,30 @@ TEST(BlockSoWint, RestartLoadsStoredHours) {
   EXPECT_DOUBLE_EQ(h.Out(0, 2), sum / 30);
 }
 
+// After a restart the stored average is known at once: the switch-over does
+// not fall back to winter until the first sample of the new run.
+TEST(BlockSoWint, StoredAverageDecidesRightAfterARestart) {
+  struct Case {
+    const char* days;
+    const char* stored;
+    double average;
+  };
+  for (const Case& c : {Case{"#2", "A_Array_Ok=1\n", 20}, Case{"days_wire", "A_Array_Ok=1\n", 20},
+                        Case{"#2", "A_Durchschnitt_Gesamt_Anzahl=3\n", 20}}) {
+    SCOPED_TRACE(std::string(c.days) + " " + c.stored);
+    BlockFileDir files;
+    std::string text = std::string("[sw]\n") + c.stored;
+    for (int i = 0; i < CLogic_GUI_Control_SO_WINT_UMSCH::HOURS; ++i)
+      text += "Value_" + std::to_string(i) + "=20\n";
+    WriteText(SoWintFile(files.tmp), text);
+    LogicHarness h;
+    h.Load({SoWint(c.days, 0)});
+    RunSeconds(h, 1);
+    EXPECT_EQ(h.Out(0, 2), c.average);
+    EXPECT_EQ(h.Out(0, 0), 1) << "summer: the stored average 20 is above the threshold 15";
+  }
+}
+
 // A broken position in the file never indexes outside the ring.
 TEST(BlockSoWint, StoredPositionOutsideTheRingStartsOver) {
   for (const char* position : {"168", "-5", "1e300", "nan"}) {
