@@ -154,9 +154,11 @@ TEST(PanelMainSmoke, TheWebEngineIsLoadedOnlyForAWebControlsFirstPage) {
         EXPECT_FALSE(Mapped(pid).contains("WebKit"));
         return;
       }
+      // The loader maps the engine's library before the web toolkit it
+      // needs: both are waited for.
       EXPECT_TRUE(QTest::qWaitFor(
           [pid] { return Mapped(pid).contains("/panel/libquarzel_panel_web"); }, 20000));
-      EXPECT_TRUE(Mapped(pid).contains("WebKit"));
+      EXPECT_TRUE(QTest::qWaitFor([pid] { return Mapped(pid).contains("WebKit"); }, 20000));
     });
   }
   server.stop();
