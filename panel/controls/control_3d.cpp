@@ -129,7 +129,7 @@ void CQFrame_Eib_Control_3D::slot_button_option() {
   }
   c.Param_Float[0] = dlg.m_check_preview->isChecked() ? 1.0 : 0.0;
   c.Param_Float[1] = dlg.m_spin_first->value();
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   m_button_image->setVisible(c.Param_Float[0] == 0);
 }
 

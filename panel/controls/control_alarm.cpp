@@ -133,7 +133,7 @@ void CQFrame_Eib_Control_Alarm::show_options() {
   dlg.add_check_box_double(1, tr("2. Adresse als Resetadresse verwenden"), &c.Param_Float[2], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     for (int i = 0; i < 3; ++i) to.Param_Float[i] = from.Param_Float[i];
   });

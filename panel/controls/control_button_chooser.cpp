@@ -28,10 +28,6 @@ constexpr int TIMER_ITEMS = 2000;
 // Longest target text the record keeps.
 constexpr size_t TARGET_TEXT = 64;
 
-void RefreshEditor() {
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
-}
-
 }  // namespace
 
 void CQFrame_Eib_Control_Button::update_action_button() {
@@ -121,7 +117,7 @@ void CQFrame_Eib_Control_Button::choose_page() {
   } else {
     c.Param_Float[0] = chosen;
   }
-  RefreshEditor();
+  RefreshPageEditor();
 }
 
 void CQFrame_Eib_Control_Button::choose_sound() {
@@ -144,7 +140,7 @@ void CQFrame_Eib_Control_Button::choose_sound() {
   _eib_control& c = m_eib_control;
   PutLatin1Field(c.Param_Str[0], sizeof(c.Param_Str[0]), names[chosen], TARGET_TEXT);
   play_sound_file(Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0])));
-  RefreshEditor();
+  RefreshPageEditor();
 }
 
 void CQFrame_Eib_Control_Button::choose_command() {
@@ -153,5 +149,5 @@ void CQFrame_Eib_Control_Button::choose_command() {
   keyboard.m_text = Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0]));
   if (keyboard.exec() != 1) return;
   PutLatin1Field(c.Param_Str[0], sizeof(c.Param_Str[0]), keyboard.m_text, TARGET_TEXT);
-  RefreshEditor();
+  RefreshPageEditor();
 }

@@ -120,7 +120,7 @@ void CQFrame_Eib_Control_Button_Code::slot_button_option() {
   int chosen = 0;
   if (!dlg.run(chosen)) return;
   m_eib_control.Param_Float[0] = chosen;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
 }
 
 void CQFrame_Eib_Control_Button_Code::show_options() {
@@ -133,7 +133,7 @@ void CQFrame_Eib_Control_Button_Code::show_options() {
   dlg.add_double_spin_box(2, tr("Zeit Rückprung in Sekunden (0=Aus)"), &c.Param_Float[1], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     std::memcpy(to.Password, from.Password, sizeof(to.Password));
     to.Param_Float[0] = from.Param_Float[0];

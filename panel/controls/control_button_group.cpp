@@ -227,7 +227,7 @@ void CQFrame_Eib_Control_SceneGroup::show_options() {
     ++dlg.m_row;
   }
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   update_buttons();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     for (int i = 0; i < BUTTONS; ++i) {

@@ -45,10 +45,6 @@ int IntervalMs(const _eib_control& c) {
   return static_cast<int>(std::trunc(c.Param_Float[0] * 1000));
 }
 
-void RefreshEditor() {
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
-}
-
 }  // namespace
 
 CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
@@ -479,7 +475,7 @@ void CQFrame_Eib_Control_CAM::show_options() {
     m_refresh_countdown = 0;
     if (m_reply) m_reply->abort();
     m_label_picture->clear();
-    RefreshEditor();
+    RefreshPageEditor();
     CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
       for (int i = 0; i < 3; ++i) to.Param_Float[i] = from.Param_Float[i];
     });

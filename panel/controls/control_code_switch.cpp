@@ -151,7 +151,7 @@ void CQFrame_Eib_Control_CodeSchalter::show_options() {
   dlg.add_double_spin_box(6, tr("Impulslänge in s, 0=Aus"), &c.Param_Float[6], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     to.Param_Str = from.Param_Str;
     std::memcpy(to.Param_Float, from.Param_Float, sizeof(to.Param_Float));

@@ -106,7 +106,7 @@ void CQFrame_Eib_Control_Dial::show_options() {
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   // The editor writes its form back into its current control on save.
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   apply_full_circle();
   update();
 }

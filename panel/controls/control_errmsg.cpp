@@ -100,7 +100,7 @@ void CQFrame_Eib_Control_ErrMsg::show_options() {
     ++dlg.m_row;
   }
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     std::copy(std::begin(from.Param_Float), std::end(from.Param_Float), std::begin(to.Param_Float));
     for (int i = 0; i < CONTROL_PARAMS; ++i) {

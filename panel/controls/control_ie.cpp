@@ -38,10 +38,6 @@ const char* const kServersFile = SERVER_LIST_FILE;
 constexpr int CLEAR_HISTORY = 1000;
 constexpr int REFUSED_SECONDS = 60;
 
-void RefreshEditor() {
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
-}
-
 // An empty web view shows parts of its scroll bars in a place less high or
 // wide than these (and more than 0).
 constexpr int kEmptyViewBarsHeight = 8;
@@ -508,7 +504,7 @@ void CQFrame_Eib_Control_IE::show_options() {
   update_title_row();
   m_create_browser = false;
   CreateBrowser();
-  RefreshEditor();
+  RefreshPageEditor();
   const QString fixed = Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0]));
   if (!fixed.isEmpty()) m_edit_url->setText(fixed);
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {

@@ -18,10 +18,6 @@ constexpr double DEFAULT_RIGHT_PERCENT = 30;
 // The right box's room around its value text.
 constexpr double VALUE_PADDING = 12;
 
-void RefreshEditor() {
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
-}
-
 }  // namespace
 
 // --- label ---------------------------------------------------------------------
@@ -35,10 +31,10 @@ void CQFrame_Eib_Control_Label::clicked() {
 
 void CQFrame_Eib_Control_Label::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_check_box(0, QStringLiteral("Vertikal"), &m_eib_control.Vertical, 0);
+  dlg.add_check_box(0, tr("Vertikal"), &m_eib_control.Vertical, 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  RefreshEditor();
+  RefreshPageEditor();
   CopyOptionsToSelection(
       this, [](const _eib_control& from, _eib_control& to) { to.Vertical = from.Vertical; });
 }
@@ -115,7 +111,7 @@ void CQFrame_Eib_Control_Label_Splitt::show_options() {
   dlg.add_double_spin_box(1, tr("Breite Rechts in %"), &m_eib_control.Param_Float[1], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  RefreshEditor();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     to.Param_Float[0] = from.Param_Float[0];
     to.Param_Float[1] = from.Param_Float[1];

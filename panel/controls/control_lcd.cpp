@@ -148,14 +148,13 @@ void CQFrame_Eib_Control_LCD::set_control_geometry(int x, int y, int width, int 
 
 void CQFrame_Eib_Control_LCD::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
-  QComboBox* mode =
-      dlg.add_combo_box(0, QStringLiteral("Anzeige"), &m_eib_control.Param_Float[0], 0);
+  QComboBox* mode = dlg.add_combo_box(0, tr("Anzeige"), &m_eib_control.Param_Float[0], 0);
   mode->addItem(tr("Als Zahl (automatisch)"));
   mode->addItem(tr("Mit Formatangabe aus Zahlendarstellung"));
-  dlg.add_double_spin_box(0, QStringLiteral("Liniendicke"), &m_eib_control.Param_Float[1], 0);
+  dlg.add_double_spin_box(0, tr("Liniendicke"), &m_eib_control.Param_Float[1], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   const int copied = CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     to.Param_Float[0] = from.Param_Float[0];
     to.Param_Float[1] = from.Param_Float[1];

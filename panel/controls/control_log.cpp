@@ -185,7 +185,7 @@ void CQFrame_Eib_Control_LOG::show_options() {
   dlg.add_check_box_double(1, tr("Titelleiste ausblenden"), &c.Param_Float[1], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     for (int i = 0; i < CONTROL_PARAMS; ++i) to.Param_Float[i] = from.Param_Float[i];
   });

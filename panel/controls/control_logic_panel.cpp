@@ -244,7 +244,7 @@ void CQFrame_Eib_Control_Logic_Panel::slot_popup_gui(int id) {
   if (section < 0) return;
   _eib_control& c = m_eib_control;
   PutLatin1Field(c.Param_Str[0], sizeof(c.Param_Str[0]), name, sizeof(c.Param_Str[0]) - 1);
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   m_logic_id = id;
   m_logic_info = LogicInfo(id, name);
   update_tooltip();
@@ -279,7 +279,7 @@ void CQFrame_Eib_Control_Logic_Panel::show_options() {
   ++dlg.m_row;
   add_option_rows(dlg);
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     std::copy(std::begin(from.Param_Float), std::end(from.Param_Float), std::begin(to.Param_Float));
   });

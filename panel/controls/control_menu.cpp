@@ -30,10 +30,6 @@ constexpr int ARROW_ICON = 25;
 
 int Whole(double value) { return TruncToInt(value, -1000000, 1000000); }
 
-void RefreshEditor() {
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
-}
-
 void SwitchTo(int page) {
   if (CMainWindow_Services* main = MainServices()) main->set_page(page);
 }
@@ -549,7 +545,7 @@ void CQFrame_Eib_Control_Menu::show_options() {
   // The arrow tiles need a movable strip.
   if (c.Param_Float[9] == 0) c.Param_Float[10] = 0;
   // The editor shows the corrected record: a save writes back what it shows.
-  RefreshEditor();
+  RefreshPageEditor();
   create_items();
   set_control_geometry(x(), y(), width(), height());
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {

@@ -19,10 +19,6 @@ constexpr int EDIT_MODE_FILL = 50;
 
 QWidget* NewBar() { return new QProgressBar; }
 
-void RefreshEditor() {
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
-}
-
 }  // namespace
 
 // --- the bar -------------------------------------------------------------------------
@@ -155,7 +151,7 @@ void CQFrame_Eib_Control_Progress::update_orientation() {
   if (c.Vertical != m_vertical) {
     m_vertical = c.Vertical;
     CQFrame_Eib_Control::set_control_geometry(x(), y(), height(), width());
-    if (edit_mode()) RefreshEditor();
+    if (edit_mode()) RefreshPageEditor();
   }
   apply_bar_orientation();
   set_control_geometry(x(), y(), width(), height());
@@ -178,12 +174,12 @@ void CQFrame_Eib_Control_Progress::paintEvent(QPaintEvent*) {
 
 void CQFrame_Eib_Control_Progress::show_options() {
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_check_box(0, QStringLiteral("Vertikal"), &m_eib_control.Vertical, 0);
+  dlg.add_check_box(0, tr("Vertikal"), &m_eib_control.Vertical, 0);
   ++dlg.m_row;
-  dlg.add_check_box_double(1, QStringLiteral("Anzeige umkehren"), &m_eib_control.Param_Float[0], 0);
+  dlg.add_check_box_double(1, tr("Anzeige umkehren"), &m_eib_control.Param_Float[0], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  RefreshEditor();
+  RefreshPageEditor();
   update_orientation();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     to.Vertical = from.Vertical;

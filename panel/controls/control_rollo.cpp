@@ -109,7 +109,7 @@ void CQFrame_Eib_Control_Rollo::show_options() {
   type->addItem(tr("Raffstor"));
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     std::memcpy(to.Param_Float, from.Param_Float, sizeof(to.Param_Float));
   });

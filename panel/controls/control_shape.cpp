@@ -247,7 +247,7 @@ void CQFrame_Eib_Control_FORM::slot_text() {
 void CQFrame_Eib_Control_FORM::show_options() {
   _eib_control& c = m_eib_control;
   CQFrame_Eib_Control_Options dlg(m_page);
-  QComboBox* combo = dlg.add_combo_box(0, QStringLiteral("Typ"), &c.Param_Float[0], 0);
+  QComboBox* combo = dlg.add_combo_box(0, tr("Typ"), &c.Param_Float[0], 0);
   for (const char* text : kShapeTexts) combo->addItem(tr(text));
   combo->setCurrentIndex(shape() >= 0 ? shape() : -1);
   connect(combo, QOverload<int>::of(&QComboBox::activated), this,
@@ -257,19 +257,18 @@ void CQFrame_Eib_Control_FORM::show_options() {
   connect(combo, QOverload<int>::of(&QComboBox::highlighted), this,
           &CQFrame_Eib_Control_FORM::slot_combo);
 
-  CQDoubleSpinBox* line =
-      dlg.add_double_spin_box(1, QStringLiteral("Liniendicke"), &c.Param_Float[1], 0);
+  CQDoubleSpinBox* line = dlg.add_double_spin_box(1, tr("Liniendicke"), &c.Param_Float[1], 0);
   ++dlg.m_row;
   connect(line, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
           &CQFrame_Eib_Control_FORM::slot_line_valueChanged);
-  m_check_fill = dlg.add_check_box_double(2, QStringLiteral("Füllung"), &c.Param_Float[2], 0);
+  m_check_fill = dlg.add_check_box_double(2, tr("Füllung"), &c.Param_Float[2], 0);
   ++dlg.m_row;
-  dlg.add_check_box_double(3, QStringLiteral("Bedienung erlaubt"), &c.Param_Float[3], 0);
+  dlg.add_check_box_double(3, tr("Bedienung erlaubt"), &c.Param_Float[3], 0);
   ++dlg.m_row;
-  m_check_mask = dlg.add_check_box_double(4, QStringLiteral("Maske Verwenden (Transparent)"),
-                                          &c.Param_Float[4], 0);
+  m_check_mask =
+      dlg.add_check_box_double(4, tr("Maske Verwenden (Transparent)"), &c.Param_Float[4], 0);
   ++dlg.m_row;
-  m_check_text = dlg.add_check_box_double(5, QStringLiteral("Text anzeigen"), &c.Param_Float[5], 0);
+  m_check_text = dlg.add_check_box_double(5, tr("Text anzeigen"), &c.Param_Float[5], 0);
   ++dlg.m_row;
   connect(m_check_fill, &QCheckBox::toggled, this, &CQFrame_Eib_Control_FORM::slot_fill);
   connect(m_check_mask, &QCheckBox::toggled, this, &CQFrame_Eib_Control_FORM::slot_mask);
@@ -282,7 +281,7 @@ void CQFrame_Eib_Control_FORM::show_options() {
   m_check_fill = m_check_mask = m_check_text = nullptr;
   if (!accepted) return;
   clearMask();
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     for (int i = 1; i <= 7; ++i) to.Param_Float[i] = from.Param_Float[i];
   });

@@ -95,7 +95,7 @@ void CQFrame_Eib_Control_Slider::apply_orientation() {
     m_orientation = c.Vertical;
     CQFrame_Eib_Control::set_control_geometry(x(), y(), height(), width());
     if (edit_mode()) {
-      if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+      RefreshPageEditor();
     }
   }
   if (c.Vertical) {

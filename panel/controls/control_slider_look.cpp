@@ -137,21 +137,21 @@ void CQFrame_Eib_Control_Slider::show_options() {
   _eib_control& c = m_eib_control;
   if (c.Param_Float[4] <= 0) c.Param_Float[4] = 40;
   CQFrame_Eib_Control_Options dlg(m_page);
-  dlg.add_check_box(0, QStringLiteral("Vertikal"), &c.Vertical, 0);
+  dlg.add_check_box(0, tr("Vertikal"), &c.Vertical, 0);
   ++dlg.m_row;
-  dlg.add_check_box_double(0, QStringLiteral("Anzeige umkehren"), &c.Param_Float[0], 0);
+  dlg.add_check_box_double(0, tr("Anzeige umkehren"), &c.Param_Float[0], 0);
   ++dlg.m_row;
-  dlg.add_check_box_double(1, QStringLiteral("Buttons ausblenden"), &c.Param_Float[1], 0);
+  dlg.add_check_box_double(1, tr("Buttons ausblenden"), &c.Param_Float[1], 0);
   ++dlg.m_row;
-  dlg.add_check_box_double(2, QStringLiteral("Text anzeigen"), &c.Param_Float[3], 0);
+  dlg.add_check_box_double(2, tr("Text anzeigen"), &c.Param_Float[3], 0);
   ++dlg.m_row;
-  dlg.add_double_spin_box(0, QStringLiteral("Breite Schieberegler"), &c.Param_Float[2], 0);
+  dlg.add_double_spin_box(0, tr("Breite Schieberegler"), &c.Param_Float[2], 0);
   ++dlg.m_row;
-  dlg.add_double_spin_box(1, QStringLiteral("Breite Text in %"), &c.Param_Float[4], 0);
+  dlg.add_double_spin_box(1, tr("Breite Text in %"), &c.Param_Float[4], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
   FixHandleLength(c);
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   apply_orientation();
   update_style_sheet();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {

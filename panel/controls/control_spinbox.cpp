@@ -285,7 +285,7 @@ void CQFrame_Eib_Control_Spinbox::show_options() {
   dlg.add_line_edit(0, tr("Suffix (kmh,kWh usw.)"), c.Param_Str[0], 0, sizeof(c.Param_Str[0]));
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   set_control_geometry(x(), y(), width(), height());
   m_spin_box->setSuffix(Latin1Field(c.Param_Str[0], sizeof(c.Param_Str[0])));
   show_field_text();

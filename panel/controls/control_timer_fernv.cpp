@@ -375,7 +375,7 @@ void CQFrame_Eib_Control_Timer_Fernv::slot_popup_sel_timer(int id) {
   limit_indexes();
   m_eib_control.Param_Float[0] = m_timer;
   m_eib_control.Param_Float[1] = m_channel;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   m_button_title->setText(channel_caption());
   show_timer(false);
 }
@@ -526,7 +526,7 @@ void CQFrame_Eib_Control_Timer_Fernv::show_options() {
   dlg.add_check_box_double(2, tr("Wochentage ausblenden"), &c.Param_Float[4], 0);
   ++dlg.m_row;
   if (!dlg.exec_dialog()) return;
-  if (CPage_Editor_Services* editor = PageEditor()) editor->update_widgets();
+  RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {
     for (int i = 2; i <= 4; ++i) to.Param_Float[i] = from.Param_Float[i];
   });

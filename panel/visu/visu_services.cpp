@@ -17,6 +17,9 @@ void SetVisuMainServices(CVisu_Main_Services* services) { s_main = services; }
 
 CPage_Editor_Services* PageEditor() { return s_editor; }
 void SetPageEditor(CPage_Editor_Services* editor) { s_editor = editor; }
+void RefreshPageEditor() {
+  if (s_editor) s_editor->update_widgets();
+}
 
 void CControl_Undo_List::drop_deleted() {
   m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),

@@ -86,6 +86,9 @@ class CPage_Editor_Services {
 CPage_Editor_Services* PageEditor();
 // Registers the page editor (nullptr unregisters it). Not owned.
 void SetPageEditor(CPage_Editor_Services* editor);
+// Refills the registered page editor's fields from its control's record;
+// does nothing in run mode.
+void RefreshPageEditor();
 
 // --- process-wide flags -----------------------------------------------------
 

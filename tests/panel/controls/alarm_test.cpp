@@ -245,4 +245,34 @@ TEST_F(PanelOptionDialogs, WebChartAndSplitLabelSpeakThePanelsLanguage) {
   }
 }
 
+// Every control type's option dialog, the first dialog its options open,
+// shows each label, switch and choice in the panel's language; the slider,
+// progress bar, label, shape and seven-segment display spoke German.
+TEST_F(PanelOptionDialogs, EveryControlTypesOptionDialogSpeaksThePanelsLanguage) {
+  g_config.EditMode = 1;
+  TestTranslator english(MarkedText);
+  size_t count = 0;
+  const ControlClassEntry* rows = control_classes(count);
+  for (size_t i = 0; i < count; ++i) {
+    CQFrame_Eib_Control* control = rows[i].make(&m_canvas);
+    if (auto* web = qobject_cast<CQFrame_Eib_Control_IE*>(control)) web->m_create_browser = false;
+    control->set_eib_control(Record(rows[i].typ, 0, 0, 500, 400));
+    control->show();
+    QStringList german;
+    m_prompt.clear();
+    m_prompt.push_fn([&german](QDialog* dlg) {
+      german = UnmarkedTexts(dlg);
+      return 0;
+    });
+    control->show_options();
+    m_prompt.clear();
+    // The picture show lists its pictures' file names, which are data.
+    german = german.filter(QRegularExpression(QStringLiteral("^(?!.*\\.png$)")));
+    EXPECT_TRUE(german.isEmpty()) << "type " << rows[i].typ << " ("
+                                  << control->metaObject()->className()
+                                  << "): " << german.join(" | ").toStdString();
+    delete control;
+  }
+}
+
 }  // namespace
