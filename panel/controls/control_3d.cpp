@@ -136,8 +136,7 @@ void CQFrame_Eib_Control_3D::slot_button_option() {
 void CQFrame_Eib_Control_3D::slot_button_image() {
   emit signal_selected(this);
   QString path;
-  if (!PromptOpenFile(this, tr("Dateiname"), QString(),
-                      QStringLiteral("Images (*.png *.jpg *.bmp)"), path)) {
+  if (!PromptOpenImage(this, tr("Dateiname"), QString(), path)) {
     return;
   }
   QImage image;

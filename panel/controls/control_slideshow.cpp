@@ -200,8 +200,7 @@ void CQFrame_Eib_Control_SlideShow_Config::slot_button_minus_clicked() {
 
 void CQFrame_Eib_Control_SlideShow_Config::slot_button_import_clicked() {
   QString path;
-  if (!PromptOpenFile(this, tr("Dateiname"), m_last_file,
-                      QStringLiteral("Images (*.png *.jpg *.bmp)"), path)) {
+  if (!PromptOpenImage(this, tr("Dateiname"), m_last_file, path)) {
     return;
   }
   m_last_file = path;

@@ -26,7 +26,6 @@
 namespace {
 
 const char kFileCaption[] = "Filename";
-const char kImageFilter[] = "Images (*.png *.jpg *.bmp)";
 
 QString ConfigDir() { return QFile::decodeName(g_config.GetConfigDir().c_str()); }
 QString ControlsFolder() { return ConfigDir() + QStringLiteral("controls/"); }
@@ -41,9 +40,7 @@ void ReportFailure(const QString& text, const QString& path) {
 // path set when one was chosen.
 bool ChooseImage(QWidget* parent, QString& last, const char* folder, QString& path) {
   if (last.isEmpty()) last = ConfigDir() + QString::fromLatin1(folder);
-  if (!PromptOpenFile(parent, QString::fromLatin1(kFileCaption), last,
-                      QString::fromLatin1(kImageFilter), path) ||
-      path.isEmpty()) {
+  if (!PromptOpenImage(parent, QString::fromLatin1(kFileCaption), last, path) || path.isEmpty()) {
     return false;
   }
   last = path;
@@ -142,9 +139,7 @@ void CDlg_Config_Control::slot_remove_image_config() {
   const QString folder = ConfigDir() + QStringLiteral("controls");
   if (!QDir(folder).exists()) QDir().mkdir(folder);
   QString path;
-  if (!PromptOpenFile(this, QString::fromLatin1(kFileCaption), folder,
-                      QString::fromLatin1(kImageFilter), path) ||
-      path.isEmpty()) {
+  if (!PromptOpenImage(this, QString::fromLatin1(kFileCaption), folder, path) || path.isEmpty()) {
     return;
   }
   slot_remove_image(path);

@@ -49,8 +49,7 @@ void CDlg_Select_Image::slot_button_ok() { done(1); }
 
 void CDlg_Select_Image::slot_button_sel() {
   QString path;
-  if (!PromptOpenFile(this, tr("Dateiname"), QString(),
-                      QStringLiteral("Images (*.png *.jpg *.bmp)"), path)) {
+  if (!PromptOpenImage(this, tr("Dateiname"), QString(), path)) {
     return;
   }
   m_file_name = path;

@@ -120,6 +120,10 @@ bool PromptOpenFile(QWidget* parent, const QString& caption, const QString& star
   return true;
 }
 
+bool PromptOpenImage(QWidget* parent, const QString& caption, const QString& start, QString& path) {
+  return PromptOpenFile(parent, caption, start, QStringLiteral("Images (*.png *.jpg *.bmp)"), path);
+}
+
 bool PromptOpenFiles(QWidget* parent, const QString& caption, const QString& start,
                      const QString& filter, QStringList& paths) {
   const QStringList chosen = RunFileDialog(parent, caption, start, filter,

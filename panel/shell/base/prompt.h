@@ -104,6 +104,8 @@ bool PromptGetColor(QWidget* parent, QColor& colour);
 // file's path in path when a file was chosen, path unchanged otherwise.
 bool PromptOpenFile(QWidget* parent, const QString& caption, const QString& start,
                     const QString& filter, QString& path);
+// The same for a picture: the filter "Images (*.png *.jpg *.bmp)".
+bool PromptOpenImage(QWidget* parent, const QString& caption, const QString& start, QString& path);
 // The same for one or more existing files; true and the chosen paths, in
 // the dialog's order, when at least one was chosen.
 bool PromptOpenFiles(QWidget* parent, const QString& caption, const QString& start,
