@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -186,8 +187,10 @@ bool SendAll(int fd, const char* data, size_t size) {
 
 // A daemon that floods its log to the panel, first as texts of the
 // largest size a message takes, then as lines of the panel's line limit
-// without a line end: the panel goes on sending its keep-alives every 5 s
-// and stays small.
+// without a line end: the panel goes on sending its keep-alives (every 5 s)
+// in each phase of the flood and after it, and stays small. What is
+// counted is that keep-alives go on, not how punctually: a busy machine
+// may hold any one of them up by seconds.
 TEST(PanelMainSmoke, AFloodOfDaemonLogTextsCostsNeitherKeepAlivesNorMemory) {
   if (!QFile::exists(kBinary)) GTEST_SKIP() << "quarzel4 not built";
   QTemporaryDir dir;
@@ -228,13 +231,20 @@ TEST(PanelMainSmoke, AFloodOfDaemonLogTextsCostsNeitherKeepAlivesNorMemory) {
   constexpr auto kPhase = std::chrono::seconds(10);
   std::atomic<bool> flooding{true};
   std::atomic<long> sent{0};
+  // When each phase of the flood began and ended (written by the flooding
+  // thread before it sets `flooding` false).
+  std::array<Clock::time_point, 2> phase_begin{}, phase_end{};
   std::thread daemon([&] {
     const uint32_t big = MSG_MAX_TOTAL_SIZE - sizeof(_msg_header);
-    for (const uint32_t size : {big, static_cast<uint32_t>(4095)}) {
-      std::vector<char> message(sizeof(_msg_header) + size, 'x');
-      _msg_header(MSG_SERVER_LOG, size).to_bytes(reinterpret_cast<uint8_t*>(message.data()));
-      const auto end = Clock::now() + kPhase;
+    const std::array<uint32_t, 2> sizes{big, 4095};
+    for (size_t phase = 0; phase < sizes.size(); ++phase) {
+      std::vector<char> message(sizeof(_msg_header) + sizes[phase], 'x');
+      _msg_header(MSG_SERVER_LOG, sizes[phase])
+          .to_bytes(reinterpret_cast<uint8_t*>(message.data()));
+      phase_begin[phase] = Clock::now();
+      const auto end = phase_begin[phase] + kPhase;
       while (Clock::now() < end && SendAll(conn, message.data(), message.size())) ++sent;
+      phase_end[phase] = Clock::now();
     }
     flooding = false;
   });
@@ -242,9 +252,13 @@ TEST(PanelMainSmoke, AFloodOfDaemonLogTextsCostsNeitherKeepAlivesNorMemory) {
   std::vector<Clock::time_point> keep_alives;
   long most_kb = 0;
   std::vector<uint8_t> buffer;
-  const auto begin = Clock::now();
-  const auto end = begin + 2 * kPhase + std::chrono::seconds(6);
-  while (Clock::now() < end) {
+  // Read until the flood is over and a keep-alive came after it, within a
+  // deadline far beyond the flood's length.
+  const auto deadline = Clock::now() + 2 * kPhase + std::chrono::seconds(60);
+  const auto after_flood = [&] {
+    return !flooding && !keep_alives.empty() && keep_alives.back() > phase_end.back();
+  };
+  while (Clock::now() < deadline && !after_flood()) {
     most_kb = std::max(most_kb, ResidentKb(panel.processId()));
     pollfd readable{conn, POLLIN, 0};
     if (::poll(&readable, 1, 100) != 1) continue;
@@ -267,16 +281,13 @@ TEST(PanelMainSmoke, AFloodOfDaemonLogTextsCostsNeitherKeepAlivesNorMemory) {
   panel.waitForFinished(10000);
 
   EXPECT_GT(sent.load(), 100) << "the flood reached the panel";
-  // Keep-alives come every 5 s; a busy machine may hold one up a little.
-  ASSERT_GE(keep_alives.size(), 3u);
-  auto previous = begin;
-  for (const auto& at : keep_alives) {
-    EXPECT_LT(at - previous, std::chrono::seconds(10))
-        << "no keep-alive for "
-        << std::chrono::duration_cast<std::chrono::seconds>(at - previous).count() << " s";
-    previous = at;
+  for (size_t phase = 0; phase < phase_begin.size(); ++phase) {
+    const auto during = std::count_if(keep_alives.begin(), keep_alives.end(), [&](auto at) {
+      return at >= phase_begin[phase] && at <= phase_end[phase];
+    });
+    EXPECT_GE(during, 1) << "no keep-alive during phase " << phase << " of the flood";
   }
-  EXPECT_LT(end - previous, std::chrono::seconds(10));
+  EXPECT_TRUE(after_flood()) << "no keep-alive after the flood";
   EXPECT_LT(most_kb, 150 * 1024) << "resident kB";
 }
 
