@@ -193,41 +193,71 @@ void CNetwork_Svr::reap_readers(bool all) {
 // ---------------------------------------------------------------------------
 // Accepting and reading
 
-bool CNetwork_Svr::open_listen_socket() {
+int CNetwork_Svr::bind_listen_socket(int port) {
   // Not blocking: the acceptor takes every waiting connection on each wake
   // and stops when the queue is empty.
   int fd = OpenSocket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK);
   if (fd < 0) {
     write_log("CNetwork_Svr::socket_open error: %d\n", fd);
-    for (int i = 0; i < 100 && !m_stop.load(); ++i) sleep_ms(10);
-    return false;
+    return -1;
   }
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(m_port));
+  addr.sin_port = htons(static_cast<uint16_t>(port));
   if (inet_pton(AF_INET, m_bind_address.c_str(), &addr.sin_addr) != 1)
     addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  const char* fault = nullptr;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-    write_log("CNetwork_Svr::error bind to port: %d\n", m_port);
+    write_log("CNetwork_Svr::error bind to port: %d\n", port);
+    fault = "bind";
+  } else if (::listen(fd, ListenBacklog()) != 0) {
+    write_log("CNetwork_Svr::error listen\n");
+    fault = "listen";
+  }
+  if (fault != nullptr) {
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool CNetwork_Svr::open_listen_socket() {
+  const int fd = bind_listen_socket(m_port);
+  if (fd < 0) {
     for (int i = 0; i < 200 && !m_stop.load(); ++i) sleep_ms(10);
     return false;
   }
-  if (::listen(fd, ListenBacklog()) != 0) {
-    write_log("CNetwork_Svr::error listen\n");
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
-    for (int i = 0; i < 100 && !m_stop.load(); ++i) sleep_ms(10);
-    return false;
-  }
+  sockaddr_in addr{};
   socklen_t len = sizeof(addr);
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
     m_bound_port.store(ntohs(addr.sin_port));
   m_listen_fd = fd;
   return true;
+}
+
+void CNetwork_Svr::set_port(int port) {
+  m_wanted_port.store(port);
+  wake_acceptor();
+}
+
+void CNetwork_Svr::move_listener() {
+  const int port = m_wanted_port.exchange(-1);
+  if (port < 0 || port == m_port) return;
+  // A port that cannot be bound leaves the old one listening.
+  const int fd = bind_listen_socket(port);
+  if (fd < 0) return;
+  ::shutdown(m_listen_fd, SHUT_RDWR);
+  ::close(m_listen_fd);
+  m_listen_fd = fd;
+  m_port = port;
+  sockaddr_in addr{};
+  socklen_t len = sizeof(addr);
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    m_bound_port.store(ntohs(addr.sin_port));
+  write_log("CNetwork_Svr listening on port %d\n", m_bound_port.load());
 }
 
 void CNetwork_Svr::thread_sock_acceptor() {
@@ -252,7 +282,10 @@ void CNetwork_Svr::thread_sock_acceptor() {
     int pr = ::poll(pfd, 2, summary_ms < 0 ? -1 : static_cast<int>(summary_ms));
     if (summary_ms >= 0) log_summaries(link_io::now_ms(), false);
     if (pr <= 0) continue;
-    if (pfd[1].revents & POLLIN) m_accept_wake.Drain();
+    if (pfd[1].revents & POLLIN) {
+      m_accept_wake.Drain();
+      move_listener();
+    }
     if (pfd[0].revents & POLLIN) accept_waiting(spare_fd);
   }
   if (spare_fd >= 0) ::close(spare_fd);

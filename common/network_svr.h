@@ -112,6 +112,12 @@ class CNetwork_Svr {
   // threads. The server cannot be started again.
   void stop();
 
+  // Moves the listener to another port while connections stay: the new
+  // port is opened first and the old one closed only once it is bound
+  // (a port that cannot be bound leaves the old one listening, with a
+  // line). The same port again changes nothing.
+  void set_port(int port);
+
   bool is_listening() const { return m_listening.load(); }
   // The bound port once listening, else 0.
   int listen_port() const { return m_bound_port.load(); }
@@ -161,6 +167,10 @@ class CNetwork_Svr {
   void thread_sock_reader(ConnPtr conn, std::shared_ptr<std::atomic<bool>> done);
   void thread_sock_writer();
   bool open_listen_socket();
+  // A listening socket on port of the bound address, or -1 (with a line).
+  int bind_listen_socket(int port);
+  // Takes up a port that set_port() asked for (acceptor thread).
+  void move_listener();
   // Enters every connection that waits in the listen queue, until it is
   // empty (or the server stops).
   void accept_waiting(int& spare_fd);
@@ -274,7 +284,8 @@ class CNetwork_Svr {
   std::mutex m_readers_lock;
   std::list<Reader> m_readers;
 
-  int m_port;
+  int m_port;                          // acceptor thread once started
+  std::atomic<int> m_wanted_port{-1};  // set_port(), taken up by the acceptor
   std::string m_bind_address;
   int m_listen_fd;                          // owned by the acceptor thread
   CWakeFd m_writer_wake;                    // wakes the writer

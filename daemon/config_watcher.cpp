@@ -99,7 +99,11 @@ void CDaemon::CheckConfigChanged() {
       }
       RestartAll();
     } else if (id == SETTINGS_FILE_NETWORK) {
-      if (m_config.ReadFileAgain(id)) RestartAll();
+      if (m_config.ReadFileAgain(id)) {
+        // Panels that saved a new server port connect to it next.
+        m_server.set_port(m_config.m_network_config.ServerPort);
+        RestartAll();
+      }
     } else if (m_config.ReadFileAgain(id)) {
       const WatchRestart restart = RestartOf(id);
       if (restart.part >= 0) part(static_cast<PartId>(restart.part)).start();

@@ -818,6 +818,29 @@ TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
   EXPECT_EQ(daemon->sync_countdown(), 30);
 }
 
+// A server port saved on a panel's network page is listened on at once:
+// panels connect to the new port without a restart of the daemon, the old
+// port is closed, and the connection that saved it goes on.
+TEST_F(DaemonDispatcher, ANewServerPortIsListenedOnWithoutARestart) {
+  SetClock(&frozen);
+  Start();
+  const int old_port = daemon->server().listen_port();
+  const int new_port = FreeTcpPort();
+  ASSERT_NE(new_port, old_port);
+  dir->WriteFile("cfg/quarzel_network.ini",
+                 "[Network]\nServerPort=" + std::to_string(new_port) + "\n");
+  client.Send(503);  // reload at once
+  ASSERT_TRUE(wait_until([&] { return daemon->server().listen_port() == new_port; }));
+  TestClient panel;
+  ASSERT_TRUE(panel.Connect(new_port));
+  EXPECT_EQ(panel.Logon(), 109);
+  TestClient late;
+  EXPECT_FALSE(late.Connect(old_port, 300)) << "the old port still listens";
+  ASSERT_TRUE(client.Send(1000));
+  Message answer;
+  EXPECT_TRUE(client.ReceiveId(1000, answer)) << "the saving panel lost its link";
+}
+
 // A part's file that turns into something unreadable (here a folder) keeps
 // the part running with the settings it has: the KNX bus stays off instead
 // of coming on with the built-in defaults.
