@@ -1,5 +1,10 @@
 #include "devices/modbusd.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +70,38 @@ int ModbusBaudRate(int32_t code) {
 void CModbusLink::adopt(modbus_t* ctx) {
   close();
   m_ctx = ctx;
+  m_quiet_ms = 0;
+  if (m_ctx != nullptr) {
+    modbus_set_response_timeout(m_ctx, 0, kResponseTimeoutMs * 1000);
+  }
+}
+
+void CModbusLink::settle_line() {
+  const int fd = modbus_get_socket(m_ctx);
+  if (fd < 0) return;
+  // A line that never falls quiet is given up on after a few waits: the
+  // request goes out, and its answer is checked as any other.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point give_up =
+      Clock::now() + std::chrono::milliseconds(4 * std::max(m_quiet_ms, kResponseTimeoutMs));
+  size_t dropped = 0;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, m_quiet_ms) <= 0) break;
+    uint8_t junk[256];
+    const ssize_t n = ::read(fd, junk, sizeof(junk));
+    if (n <= 0) break;
+    dropped += static_cast<size_t>(n);
+    if (Clock::now() >= give_up) break;
+  }
+  modbus_flush(m_ctx);
+  if (dropped > 0) {
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+    m_dropped_lines.log("late", now_ms.count(),
+                        "CQuarzel_MODBUSD::Read dropped %zu bytes that answered no request\n",
+                        dropped);
+  }
 }
 
 void CModbusLink::close() {
@@ -103,6 +140,8 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       (register_addr < 0 || register_addr > MODBUS_MAX_REGISTER - (registers - 1))) {
     return refuse("CQuarzel_MODBUSD::Read wrong register addr: " + std::to_string(register_addr));
   }
+  settle_line();
+  m_quiet_ms = kQuietAfterAnswerMs;
   modbus_set_slave(m_ctx, slave);
   int rc = -1;
   switch (function_code) {
@@ -190,6 +229,8 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
   }
   const int error = errno;
   m_heard = heard_of(error);
+  // An answer may still come: it must not count for the next request.
+  if (error == ETIMEDOUT) m_quiet_ms = kResponseTimeoutMs;
   if (why != nullptr) *why = modbus_strerror(error);
   return 0;
 }
@@ -266,6 +307,7 @@ void CQuarzel_MODBUSD::turn() {
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;
+  m_silent_this_turn.clear();
   for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
     // A reload of the settings waits for this turn: the entries left are
     // served in the next second (a slave that does not answer costs each
@@ -284,11 +326,14 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     if (u.eib_name.Eis_Typ == EIS_NONE) return;
     const int32_t before = u.interval_counter--;
     if (before > 0) return;
+    // Due, but its slave did not answer in this turn: the next turn asks.
+    if (m_silent_this_turn.count(u.modbus_addr) != 0) return;
     std::string why;
     const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name, &why);
     // A slave that does not answer keeps the part's lamp off until it
     // answers again (an exception answer is an answer).
     device_heard(i, m_link.last_heard());
+    if (m_link.last_heard() == DeviceHeard::Silent) m_silent_this_turn.insert(u.modbus_addr);
     // A failing entry (an exception answer, a silent slave, a refused
     // value) is logged once, and again once it works again.
     if (ok) {

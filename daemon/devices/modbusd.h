@@ -15,9 +15,11 @@
 
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "config.h"
+#include "log_limit.h"
 #include "part_frame.h"
 
 constexpr int MODBUS_MAX_SLAVE = 247;
@@ -61,9 +63,25 @@ class CModbusLink {
   // time-out, a line or connection error).
   DeviceHeard last_heard() const { return m_heard; }
 
+  // How long a slave has to begin its answer; an answer later than that
+  // counts for no request.
+  static constexpr int kResponseTimeoutMs = 500;
+  // Quiet the line keeps after an answer before the next request: bytes
+  // within it (a doubled answer) belong to no request (3.5 characters at
+  // 4800 baud and more).
+  static constexpr int kQuietAfterAnswerMs = 10;
+
  private:
+  // Before a request: what is left on the line (a late or doubled answer)
+  // is read until the line has been quiet for the time the last transfer
+  // asks (the response time-out after one that timed out), then discarded,
+  // so that no answer counts for a request it was not sent for.
+  void settle_line();
+
   modbus_t* m_ctx = nullptr;
   DeviceHeard m_heard = DeviceHeard::Nothing;
+  int m_quiet_ms = 0;  // the quiet settle_line() waits for before the next request
+  CLogLimit m_dropped_lines;
 };
 
 class CQuarzel_MODBUSD : public CDaemonPart {
@@ -107,6 +125,9 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   CModbusLink m_link;
   // Entries whose last transfer failed (logged once until one works).
   bool m_failing[FIELDBUS_UNIT_COUNT] = {};
+  // Slaves that did not answer in this second's turn: their other entries
+  // wait for the next turn, so one silent slave costs a turn one time-out.
+  std::set<int> m_silent_this_turn;  // part thread only
 
   time_t m_last_second = 0;  // part thread only
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -71,6 +72,17 @@ class ModbusSlave {
 
   int port() const { return m_port; }
   int requests() const { return m_requests.load(); }
+  // Requests on the line for other slaves (RTU): the library returns
+  // nothing twice for each, once for the request and once for the wait for
+  // that slave's answer.
+  int others() const { return m_others.load() / 2; }
+  // How the slave answers its requests in turn (RTU): after a delay, and
+  // how many times the same answer.
+  void answer_with(std::vector<int> delays_ms, int copies) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_delays_ms = std::move(delays_ms);
+    m_copies = copies;
+  }
   uint16_t reg(int a) {
     std::lock_guard<std::mutex> g(m_lock);
     return m_map->tab_registers[a];
@@ -108,9 +120,18 @@ class ModbusSlave {
     while (!m_stop.load()) {
       int rc = modbus_receive(m_ctx, query);
       if (rc > 0) {
+        int delay_ms = 0, copies = 1;
+        {
+          std::lock_guard<std::mutex> g(m_lock);
+          if (!m_delays_ms.empty()) delay_ms = m_delays_ms[m_requests % m_delays_ms.size()];
+          copies = m_copies;
+        }
+        if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
         std::lock_guard<std::mutex> g(m_lock);
-        modbus_reply(m_ctx, query, rc, m_map);
+        for (int i = 0; i < copies; ++i) modbus_reply(m_ctx, query, rc, m_map);
         ++m_requests;
+      } else if (rc == 0) {
+        ++m_others;
       } else if (rc < 0 && errno != ETIMEDOUT && !m_rtu) {
         return;  // the TCP client went away
       }
@@ -125,6 +146,9 @@ class ModbusSlave {
   std::mutex m_lock;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_requests{0};
+  std::atomic<int> m_others{0};
+  std::vector<int> m_delays_ms;  // under m_lock
+  int m_copies = 1;              // under m_lock
   std::thread m_thread;
 };
 
@@ -600,4 +624,69 @@ TEST_F(ModbusPart, ASlaveThatDoesNotAnswerTurnsTheLampOffUntilItAnswers) {
   next_second();
   ASSERT_TRUE(wait_until([&] { return slave.requests() >= before + 2; }));
   EXPECT_TRUE(part->reports_running());
+}
+
+// A slave that answers late, with jitter, or twice: each data point gets
+// only its own register's value. An answer later than the response time-out
+// and a second copy are dropped before the next request goes out.
+TEST_F(ModbusPart, ALateOrDoubledAnswerLandsOnNoOtherDataPoint) {
+  ASSERT_TRUE(pty.ok());
+  struct Case {
+    const char* what;
+    std::vector<int> delays_ms;
+    int copies;
+  } cases[] = {
+      {"late", {CModbusLink::kResponseTimeoutMs + 200}, 1},
+      {"jitter", {0, CModbusLink::kResponseTimeoutMs + 200, 100, 0}, 1},
+      {"twice", {0}, 2},
+  };
+  const uint16_t values[3] = {111, 222, 333};
+  for (int e = 0; e < 3; e++) set_entry(e, 5, 3, 10 * (e + 1), point(9, e + 1), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t first = recorder.size();
+    ModbusSlave slave(pty.master.fd, 5);
+    for (int e = 0; e < 3; e++) slave.set_reg(10 * (e + 1), values[e]);
+    slave.answer_with(c.delays_ms, c.copies);
+    make_part();
+    ASSERT_EQ(part->open(), 1);
+    for (int turn = 0; turn < 12 && slave.requests() < 6; turn++) {
+      const int before = slave.requests();
+      next_second();
+      wait_until([&] { return slave.requests() > before; }, 3000);
+    }
+    part->close();
+    std::vector<Routed> all = recorder.all();
+    for (size_t i = first; i < all.size(); i++) {
+      Routed& r = all[i];
+      ASSERT_GE(r.t.dest[2], 1);
+      ASSERT_LE(r.t.dest[2], 3);
+      EXPECT_DOUBLE_EQ(DecodeEisValue(9, r.t.data), values[r.t.dest[2] - 1])
+          << "data point " << int(r.t.dest[2]);
+    }
+    if (c.delays_ms.front() == 0) {
+      EXPECT_GE(all.size() - first, 3u) << "answers in time count";
+    }
+    part.reset();
+  }
+}
+
+// Twenty entries of a slave that does not answer cost a turn one time-out,
+// not twenty: the entry of a slave that answers is read in every turn.
+TEST_F(ModbusPart, ASilentSlaveCostsATurnOneTimeOut) {
+  ASSERT_TRUE(pty.ok());
+  for (int i = 0; i < 20; i++) set_entry(i, 7, 3, i, point(9, 2), 0);
+  set_entry(20, 5, 3, 10, point(9, 1), 0);
+  ModbusSlave slave(pty.master.fd, 5);
+  slave.set_reg(10, 42);
+  make_part();
+  ASSERT_EQ(part->open(), 1);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+  for (size_t turn = 2; turn <= 4; turn++) {
+    next_second();
+    // Twenty time-outs would take 10 s.
+    ASSERT_TRUE(wait_until([&] { return recorder.size() == turn; }, 5000)) << turn;
+  }
+  EXPECT_LE(slave.others(), 4) << "requests to the silent slave in four turns";
+  for (Routed& r : recorder.all()) EXPECT_DOUBLE_EQ(DecodeEisValue(9, r.t.data), 42);
 }
