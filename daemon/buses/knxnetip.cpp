@@ -501,8 +501,8 @@ void CKnxNetIp_Network::connect_failed() {
   } else {
     write_log(
         "CKnxNetIp_Network::gateway %s:%d does not answer the connect request, asked again "
-        "after a growing pause (up to %d ms) without further log lines until it connects\n",
-        remote, m_remote_port.load(), m_timings.reconnect_max_ms);
+        "every %d ms without further log lines until it connects\n",
+        remote, m_remote_port.load(), m_timings.connect_answer_ms);
   }
   m_outage_attempts = 1;
   m_outage.store(true);
@@ -549,9 +549,15 @@ void CKnxNetIp_Network::check_connection() {
         // No connection, so no DISCONNECT_REQUEST.
         m_connected.store(false);
         m_connection_state.store(0);
-        // Unanswered or refused: asked for again after the pause.
+        // Refused: asked for again after the growing pause. Unanswered
+        // within the connect timeout: asked for again at once, so a gateway
+        // that was away is connected within that timeout of its return.
         if (m_configured.load()) {
-          connection_ended(now);
+          if (m_connect_answered.load()) {
+            connection_ended(now);
+          } else {
+            m_next_connect_ms = now;
+          }
           request_connection();
         }
       }

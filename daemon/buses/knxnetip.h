@@ -165,8 +165,10 @@ struct KnxTunnelTimings {
   // How long the acknowledgement of a TUNNELLING_REQUEST is waited for
   // (real milliseconds), each of the two sends.
   int ack_wait_ms = 1000;
-  // Pause between connect attempts while connections end at once or
-  // fail: the first, doubled after each such end up to the last.
+  // Pause between connect attempts while connections end at once or the
+  // gateway refuses them: the first, doubled after each such end up to the
+  // last. A connect request that goes unanswered (connect_answer_ms) is
+  // sent again at once.
   int reconnect_min_ms = 1000;
   int reconnect_max_ms = 60000;
   // A connection held this long (or one that carried a telegram) has
@@ -350,7 +352,7 @@ class CKnxNetIp_Network {
   // ---- Send side: bounded log lines, connect timing and reconnect pause.
   // Clock seam's monotonic milliseconds.
   static int64_t now_ms();
-  // A connection ended (or a connect attempt failed) at now: the next
+  // A connection ended (or the gateway refused one) at now: the next
   // attempt waits for the pause, which grows while connections end at once
   // and starts again from nothing once one has lasted.
   void connection_ended(int64_t now);

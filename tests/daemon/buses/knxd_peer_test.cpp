@@ -855,3 +855,42 @@ TEST_F(KnxdPeer, TwoDaemonsWithOneSenderAddressBothReachTheBus) {
   EXPECT_TRUE(wait_until(heard_all)) << monitor();
   listener.stop();
 }
+
+// knxd is away for three minutes. The tunnel notices by its heartbeat and
+// asks for a connection again at the connect timeout (10 s) for as long as
+// the server does not answer, not after a pause grown to a minute: it is up
+// within one timeout and one step of the server's return.
+TEST_F(KnxdPeer, TheTunnelIsUpWithinTenSecondsOfTheServersReturnAfterThreeMinutesAway) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  RecordingTunnel recording;
+  CKnxNetIp_Network& tunnel = recording.tunnel;
+  ASSERT_NO_FATAL_FAILURE(connect_tunnel(tunnel, port));
+  const int step_ms = tunnel.timings().step_ms;
+  LogCapture log;
+
+  server.stop();
+  for (int64_t away = 0; away < 180000; away += step_ms) {
+    clock.advance_ms(step_ms);
+    tunnel.check_connection();
+  }
+  EXPECT_FALSE(tunnel.connected());
+
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  ASSERT_TRUE(wait_until([&] { return udp_port_bound(port); })) << read_file(dir + "/knxd.log");
+  int64_t back = 0;
+  while (!tunnel.connected() && back < 120000) {
+    const uint32_t requests = tunnel.connect_requests();
+    clock.advance_ms(step_ms);
+    back += step_ms;
+    tunnel.check_connection();
+    // A request that went out now is answered by the server at once.
+    if (tunnel.connect_requests() != requests &&
+        wait_until([&] { return tunnel.connect_channel() != 0; }, 2000)) {
+      tunnel.check_connection();
+    }
+  }
+  EXPECT_TRUE(tunnel.connected());
+  EXPECT_LE(back, tunnel.timings().connect_answer_ms + step_ms) << LogCapture::text();
+  tunnel.socket_close();
+}
