@@ -108,17 +108,17 @@ constexpr int KNX_TEXT_LENGTH = EIS_DATA_SIZE + 1;
 // The length field a telegram takes on the bus: the octets behind the
 // transport control, the application octet counted. A read request is the
 // application service alone (length 1, its six value bits 0), whatever the
-// data length of the data point it asks for. A telegram of an EIS type
-// carries that type's data: the length GetEisLength gives (1 for a value
-// of up to six bits, which rides in the application octet, else the
-// application octet and the data octets), but for the 14-byte text, whose
-// record length is the size of the data field (14) while on the bus its
-// 14 octets follow the application octet (15). A telegram of no type (one
-// taken from the bus, a monitor's raw bytes) keeps the length it carries.
+// data length of the data point it asks for. Every other telegram carries
+// its record length, which for the EIS types is the bus length already
+// (GetEisLength: 1 for a value of up to six bits, which rides in the
+// application octet, else the application octet and the data octets), but
+// for the 14-byte text: its record length is the size of the data field
+// (14), while on the bus its 14 octets follow the application octet (15).
+// A length the sender chose (a monitor's raw bytes, a telegram taken from
+// the bus) is kept.
 inline int KnxBusLength(const _eib_telegram& t) {
   if (t.cmd == CMD_READ) return 1;
-  if (t.eis == EIS_TEXT) return KNX_TEXT_LENGTH;
-  if (t.eis > EIS_NONE && t.eis < EIS_TYPE_COUNT) return GetEisLength(t.eis);
+  if (t.eis == EIS_TEXT && t.len == GetEisLength(EIS_TEXT)) return KNX_TEXT_LENGTH;
   return t.len;
 }
 
