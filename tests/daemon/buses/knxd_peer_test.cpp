@@ -765,10 +765,21 @@ std::string monitor_bytes(const std::vector<uint8_t>& frame) {
 // standard gives its data, through the tunnel to the server (the server's
 // group monitor shows the bytes) and through the TP-UART (the frame on the
 // coupler's line): the 14-byte text "Hello KNX 1234" keeps its last
-// character.
+// character, also in the server's confirmation, which the part gives back
+// to the panels.
 TEST_F(KnxdPeer, EveryEisTypeReachesTheBusWholeThroughTheTunnelAndTheTpUart) {
+  g_reinit.store(false);
   CConfig config;
-  PartPtr<CQuarzel_EIBD> part = quiet_part(config);
+  tunnel_settings(config);
+  std::mutex mutex;
+  std::vector<_eib_telegram> echoed;
+  PartOutlets out;
+  out.send_netvar = [](const _eib_telegram&, int) {};
+  out.echo_to_panels = [&](const _eib_telegram& t) {
+    std::lock_guard<std::mutex> g(mutex);
+    echoed.push_back(t);
+  };
+  PartPtr<CQuarzel_EIBD> part = MakePart<CQuarzel_EIBD>(config, out);
   Child listener;
   ASSERT_NO_FATAL_FAILURE(start_part(*part, listener));
   for (const EisRow& row : kEisRows) part->OnNetvar(eis_write(row));
@@ -784,6 +795,18 @@ TEST_F(KnxdPeer, EveryEisTypeReachesTheBusWholeThroughTheTunnelAndTheTpUart) {
     EXPECT_EQ(bytes, row.bytes) << "tunnel, EIS " << int{row.eis};
   }
   listener.stop();
+  const size_t rows = sizeof(kEisRows) / sizeof(kEisRows[0]);
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return echoed.size() == rows;
+  }));
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    const _eib_telegram& text = echoed.back();
+    EXPECT_EQ(text.dest[2], EIS_TEXT);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data), EIS_DATA_SIZE),
+              "Hello KNX 1234");
+  }
 
   // The same telegrams from a part on a TP-UART coupler at a pseudo-terminal.
   bustest::PtyPair pty;
