@@ -24,18 +24,19 @@ struct tm LocalOf(int64_t t) {
 }
 
 constexpr int kWeekMinutes = 7 * 24 * 60;
-// A record whose minute passed while the records before it went out (many
-// in one minute, a clock put forward) goes out late, up to this many
-// minutes, instead of holding every later record back for a week.
-constexpr int kCatchUpMinutes = 60;
 
 int WeekMinute(const struct tm& t) { return (t.tm_wday * 24 + t.tm_hour) * 60 + t.tm_min; }
+
+// Minutes from one minute of the week to another, 0 .. kWeekMinutes - 1.
+int MinutesFrom(int from, int to) {
+  const int d = (to - from) % kWeekMinutes;
+  return d < 0 ? d + kWeekMinutes : d;
+}
 
 // Minutes from now until the record's weekday, hour and minute come round,
 // 0 (now) .. kWeekMinutes - 1.
 int MinutesAhead(int64_t record_time, const struct tm& now) {
-  const int d = (WeekMinute(LocalOf(record_time)) - WeekMinute(now)) % kWeekMinutes;
-  return d < 0 ? d + kWeekMinutes : d;
+  return MinutesFrom(WeekMinute(now), WeekMinute(LocalOf(record_time)));
 }
 
 std::string AscTime(int64_t t) {
@@ -179,22 +180,51 @@ void CQuarzel_AW_Sim::replay_seek() {
       m_pos = i;
     }
   }
+  m_step_minute = WeekMinute(now);
+  m_sent_in_minute = 0;
   write_log("CQuarzel_AW_Sim::Replay_Start: %s\n", AscTime(m_records[m_pos].time).c_str());
+}
+
+void CQuarzel_AW_Sim::skip_passed(int from, int to) {
+  // The minutes from the last step's to now's; a clock put back has let no
+  // minute pass.
+  const int passed = MinutesFrom(from, to);
+  if (from < 0 || passed == 0 || passed > kWeekMinutes / 2) return;
+  for (size_t k = 0; k < m_records.size(); ++k) {
+    const int minute = WeekMinute(LocalOf(m_records[m_pos].time));
+    if (MinutesFrom(from, minute) >= passed) return;
+    if (++m_pos >= m_records.size()) m_pos = 0;
+  }
 }
 
 void CQuarzel_AW_Sim::replay_step() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (!m_replay.load() || m_recording.load() || m_records.empty()) return;
   if (m_pos >= m_records.size()) m_pos = 0;
-  const _log_record r = m_records[m_pos];
   if (m_config.m_aw_sim_config.m_record_test != 0) {
+    const _log_record r = m_records[m_pos];
     write_log("CQuarzel_AW_Sim::Replay_Test: %s\n", AscTime(r.time).c_str());
-  } else {
-    const int ahead = MinutesAhead(r.time, GetClock().local_now());
-    if (ahead != 0 && ahead < kWeekMinutes - kCatchUpMinutes) return;
-    write_log("CQuarzel_AW_Sim::Replay_Start: %s\n", AscTime(r.time).c_str());
+    SendRecord(r);
+    if (++m_pos >= m_records.size()) m_pos = 0;
+    return;
   }
+  // A record goes out once, in its own weekday, hour and minute: the ones
+  // a minute had no time for (more than one a step goes out) are left for
+  // the next week, and the records after them keep their minutes.
+  const int now = WeekMinute(GetClock().local_now());
+  if (now != m_step_minute) {
+    skip_passed(m_step_minute, now);
+    m_step_minute = now;
+    m_sent_in_minute = 0;
+  }
+  const _log_record r = m_records[m_pos];
+  if (WeekMinute(LocalOf(r.time)) != now) return;
+  // A recording that all falls in this minute has gone out whole when the
+  // position comes round to its first record again.
+  if (m_sent_in_minute >= m_records.size()) return;
+  write_log("CQuarzel_AW_Sim::Replay_Start: %s\n", AscTime(r.time).c_str());
   SendRecord(r);
+  ++m_sent_in_minute;
   if (++m_pos >= m_records.size()) m_pos = 0;
 }
 

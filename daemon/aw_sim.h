@@ -46,6 +46,8 @@ class CQuarzel_AW_Sim : public CNetvarReceiver {
   void save();
   void trim_recording();
   void replay_seek();
+  // About every 0.6 s while replaying: the record at the position goes out
+  // when its weekday, hour and minute are now's, once in that minute.
   void replay_step();
 
   // The part's thread in three pieces: start (read the recording, resume
@@ -73,6 +75,10 @@ class CQuarzel_AW_Sim : public CNetvarReceiver {
   void SendSwitchOff(const _eib_unit& unit);
   void SendRecord(const _log_record& r);
   void Handle(const _eib_telegram& tel);
+  // Moves the position past the records whose minute of the week lies from
+  // the minute from up to (not including) the minute to: their minute
+  // passed before their turn (m_lock held).
+  void skip_passed(int from, int to);
   // m_enable as of the last start (the settings are re-read on the main
   // thread, which then calls start).
   bool Enabled() const { return m_enabled.load(); }
@@ -92,6 +98,10 @@ class CQuarzel_AW_Sim : public CNetvarReceiver {
   mutable std::recursive_mutex m_lock;
   std::vector<_log_record> m_records;
   size_t m_pos = 0;
+  // The minute of the week of the last replay step (-1: none) and how many
+  // records went out in it.
+  int m_step_minute = -1;
+  size_t m_sent_in_minute = 0;
 
   CTelegramQueue m_queue;
 

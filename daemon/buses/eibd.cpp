@@ -457,7 +457,6 @@ void CQuarzel_EIBD::on_knx_telegram(const _eib_telegram& t, const KnxFrameInfo& 
 }
 
 void CQuarzel_EIBD::route_from_bus(const _eib_telegram& t, const KnxFrameInfo& received) {
-  const uint16_t d = received.detail;
   const char* key = nullptr;
   char what[128];
   switch (received.kind) {
@@ -471,23 +470,14 @@ void CQuarzel_EIBD::route_from_bus(const _eib_telegram& t, const KnxFrameInfo& r
                t.dest[1], t.dest[2]);
       break;
     case KnxFrameKind::MessageCode:
-      key = kLogKeyMessageCode;
-      snprintf(what, sizeof(what), "frame from the gateway with message code 0x%02x", d);
-      break;
     case KnxFrameKind::IndividualDestination:
-      key = kLogKeyIndividual;
-      snprintf(what, sizeof(what), "frame from the bus to individual address %u.%u.%u",
-               (d >> 12) & 0x0F, (d >> 8) & 0x0F, d & 0xFF);
-      break;
     case KnxFrameKind::TransportService:
-      key = kLogKeyTransport;
-      snprintf(what, sizeof(what), "frame from the bus to %u/%u/%u with transport control 0x%02x",
-               t.dest[0], t.dest[1], t.dest[2], d);
-      break;
     case KnxFrameKind::ApplicationService:
-      key = kLogKeyApplication;
-      snprintf(what, sizeof(what), "frame from the bus to %u/%u/%u with application service 0x%03x",
-               t.dest[0], t.dest[1], t.dest[2], d);
+      key = received.kind == KnxFrameKind::MessageCode             ? kLogKeyMessageCode
+            : received.kind == KnxFrameKind::IndividualDestination ? kLogKeyIndividual
+            : received.kind == KnxFrameKind::TransportService      ? kLogKeyTransport
+                                                                   : kLogKeyApplication;
+      KnxFrameText(t, received, what, sizeof(what));
       break;
     case KnxFrameKind::Confirmation:  // the tunnel hands it on as the confirmation it is
     case KnxFrameKind::Undecodable:
@@ -512,7 +502,7 @@ void CQuarzel_EIBD::on_knx_confirmation(const _eib_telegram& t) {
     auto it =
         std::find_if(m_pending_echoes.begin(), m_pending_echoes.end(), [&](const _eib_telegram& p) {
           return memcmp(p.dest, t.dest, sizeof(t.dest)) == 0 && p.cmd == t.cmd &&
-                 KnxBusLength(p.cmd, p.len) == t.len;
+                 KnxBusLength(p) == t.len;
         });
     if (it == m_pending_echoes.end()) return;
     m_pending_echoes.erase(it);

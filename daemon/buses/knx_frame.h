@@ -8,7 +8,9 @@
 // property services, connections) stays off the data points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "eib_telegram.h"
 
@@ -68,10 +70,57 @@ inline KnxFrameInfo KnxClassifyLData(uint8_t address_type, uint16_t destination,
   return {KnxFrameKind::GroupValue, 0};
 }
 
-// The length field a telegram takes on the bus: a read request is the
+// What a received frame that is no group value telegram is, in words, for
+// the log and the trace ("frame from the bus to individual address
+// 2.1.3"): it is never shown as the group telegram its bits would read as.
+// False (out unchanged) for a group value telegram, a confirmation and an
+// undecodable frame.
+inline bool KnxFrameText(const _eib_telegram& t, const KnxFrameInfo& info, char* out, size_t size) {
+  const unsigned d = info.detail;
+  switch (info.kind) {
+    case KnxFrameKind::MessageCode:
+      snprintf(out, size, "frame from the gateway with message code 0x%02x", d);
+      return true;
+    case KnxFrameKind::IndividualDestination:
+      snprintf(out, size, "frame from the bus to individual address %u.%u.%u", (d >> 12) & 0x0F,
+               (d >> 8) & 0x0F, d & 0xFF);
+      return true;
+    case KnxFrameKind::TransportService:
+      snprintf(out, size, "frame from the bus to %u/%u/%u with transport control 0x%02x", t.dest[0],
+               t.dest[1], t.dest[2], d);
+      return true;
+    case KnxFrameKind::ApplicationService:
+      snprintf(out, size, "frame from the bus to %u/%u/%u with application service 0x%03x",
+               t.dest[0], t.dest[1], t.dest[2], d);
+      return true;
+    case KnxFrameKind::GroupValue:
+    case KnxFrameKind::Confirmation:
+    case KnxFrameKind::Undecodable:
+      break;
+  }
+  return false;
+}
+
+// The length field of a 14-byte text on the bus: the application octet and
+// the 14 data octets behind it.
+constexpr int KNX_TEXT_LENGTH = EIS_DATA_SIZE + 1;
+
+// The length field a telegram takes on the bus: the octets behind the
+// transport control, the application octet counted. A read request is the
 // application service alone (length 1, its six value bits 0), whatever the
-// data length of the data point it asks for; every other telegram its own.
-inline int KnxBusLength(uint8_t command, int length) { return command == CMD_READ ? 1 : length; }
+// data length of the data point it asks for. Every other telegram carries
+// its record length, which for the EIS types is the bus length already
+// (GetEisLength: 1 for a value of up to six bits, which rides in the
+// application octet, else the application octet and the data octets), but
+// for the 14-byte text: its record length is the size of the data field
+// (14), while on the bus its 14 octets follow the application octet (15).
+// A length the sender chose (a monitor's raw bytes, a telegram taken from
+// the bus) is kept.
+inline int KnxBusLength(const _eib_telegram& t) {
+  if (t.cmd == CMD_READ) return 1;
+  if (t.eis == EIS_TEXT && t.len == GetEisLength(EIS_TEXT)) return KNX_TEXT_LENGTH;
+  return t.len;
+}
 
 // The octet of a group address on the bus that holds main and middle
 // group: main in the upper five bits, middle in the lower three. False

@@ -54,7 +54,7 @@ uint16_t KnxService(const _knx_header& header) { return get16(header.service); }
 uint16_t KnxTotalLength(const _knx_header& header) { return get16(header.total_length); }
 
 int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room) {
-  const int length = KnxBusLength(t.cmd, t.len);
+  const int length = KnxBusLength(t);
   uint8_t group_high = 0;
   if (length > KNX_MAX_DATA_LENGTH || room < 10 + length ||
       !KnxGroupHighOctet(t.dest[0], t.dest[1], group_high)) {
@@ -375,7 +375,7 @@ void CKnxNetIp_Network::Send_ConnectRequest() {
   fill_hpai(frame.control);
   fill_hpai(frame.data);
   frame.cri[0] = 0x04;
-  frame.cri[1] = 0x04;
+  frame.cri[1] = KNX_TUNNEL_CONNECTION;
   frame.cri[2] = 0x02;
   frame.cri[3] = 0x00;
   PutData(reinterpret_cast<const uint8_t*>(&frame), sizeof(frame));
@@ -501,8 +501,8 @@ void CKnxNetIp_Network::connect_failed() {
   } else {
     write_log(
         "CKnxNetIp_Network::gateway %s:%d does not answer the connect request, asked again "
-        "after a growing pause (up to %d ms) without further log lines until it connects\n",
-        remote, m_remote_port.load(), m_timings.reconnect_max_ms);
+        "every %d ms without further log lines until it connects\n",
+        remote, m_remote_port.load(), m_timings.connect_answer_ms);
   }
   m_outage_attempts = 1;
   m_outage.store(true);
@@ -549,9 +549,15 @@ void CKnxNetIp_Network::check_connection() {
         // No connection, so no DISCONNECT_REQUEST.
         m_connected.store(false);
         m_connection_state.store(0);
-        // Unanswered or refused: asked for again after the pause.
+        // Refused: asked for again after the growing pause. Unanswered
+        // within the connect timeout: asked for again at once, so a gateway
+        // that was away is connected within that timeout of its return.
         if (m_configured.load()) {
-          connection_ended(now);
+          if (m_connect_answered.load()) {
+            connection_ended(now);
+          } else {
+            m_next_connect_ms = now;
+          }
           request_connection();
         }
       }
@@ -688,7 +694,14 @@ bool CKnxNetIp_Network::put_waiting() {
 
 bool CKnxNetIp_Network::write_request(const Waiting& w) {
   uint8_t sequence = m_sequence.fetch_add(1);
-  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, w.t, m_request,
+  // A tunnel's telegrams come from the connection's own individual address,
+  // whatever source the telegram was made with: a source another tunnel of
+  // the gateway holds is confirmed and never put on the bus.
+  _eib_telegram t = w.t;
+  const uint16_t own = m_individual_address.load();
+  t.set_src_addr(static_cast<uint8_t>(own >> 12), static_cast<uint8_t>((own >> 8) & 0x0F),
+                 static_cast<uint8_t>(own & 0xFF));
+  int size = KnxBuildTunnellingRequest(m_connect_channel.load(), sequence, t, m_request,
                                        sizeof(m_request));
   if (size == 0) {
     write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", w.t.len);
@@ -701,7 +714,7 @@ bool CKnxNetIp_Network::write_request(const Waiting& w) {
   put_request(m_request, size);
   m_request_size = size;
   // Traced once the request is on its way.
-  DumpEibMsg("->KnxNetIp: ", w.t, nullptr);
+  DumpEibMsg("->KnxNetIp: ", t, nullptr);
   return true;
 }
 
@@ -916,6 +929,14 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
         m_gateway_data = response.data;
         memcpy(m_gateway_crd, response.crd, sizeof(m_gateway_crd));
       }
+      // The individual address the gateway gave the connection (its
+      // connection response data block), the source of the telegrams sent
+      // through it; 0.0.0 (the gateway puts it in) when none came.
+      const bool own_address = hpai && response.channel != 0 &&
+                               response.crd[0] == sizeof(response.crd) &&
+                               response.crd[1] == KNX_TUNNEL_CONNECTION;
+      m_individual_address.store(
+          own_address ? static_cast<uint16_t>((response.crd[2] << 8) | response.crd[3]) : 0);
       // The gateway's requests of the new connection come from its data
       // endpoint, numbered from 0.
       m_data_endpoint = {};
@@ -1076,8 +1097,16 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
     if (m_on_confirmed) m_on_confirmed(t);
     return;
   }
-  if (decoded) {
+  char what[128];
+  if (received.kind == KnxFrameKind::GroupValue) {
     DumpEibMsg("<-KnxNetIp: ", t, &from);
+  } else if (KnxFrameText(t, received, what, sizeof(what))) {
+    // Traced by what it is: its bits read as a group telegram would tell
+    // of a write that is no write to a group that is none.
+    if (GetTelegramTrace()) {
+      write_log("%-12s%u.%u.%u: %s, not routed\n", "<-KnxNetIp: ", t.src[0], t.src[1], t.src[2],
+                what);
+    }
   } else {
     m_peer_log.log(kLogUndecodable, now,
                    "CKnxNetIp_Network::thread_sock_reader - undecodable tunnelling request\n");

@@ -34,6 +34,9 @@ constexpr uint16_t KNX_TUNNELLING_REQUEST = 0x0420;
 constexpr uint16_t KNX_TUNNELLING_ACK = 0x0421;
 
 constexpr uint8_t KNX_HEADER_SIZE = 0x06;
+// Connection type of a tunnel in the connection request and response data
+// blocks.
+constexpr uint8_t KNX_TUNNEL_CONNECTION = 0x04;
 constexpr uint8_t KNX_PROTOCOL_VERSION = 0x10;
 // Status codes of the answers.
 constexpr uint8_t KNX_E_NO_ERROR = 0x00;
@@ -116,10 +119,10 @@ void KnxSetHeader(_knx_header& header, uint16_t service, uint16_t total_length);
 uint16_t KnxService(const _knx_header& header);
 uint16_t KnxTotalLength(const _knx_header& header);
 
-// The cEMI L_Data.req of a telegram (10 + L bytes, L = t.len): message
-// code 0x11, no additional information, control fields 0x8C and 0xE0,
-// source and group address of t (main five bits, middle three), L,
-// transport control 0, command and data. 0 (nothing written) when L is
+// The cEMI L_Data.req of a telegram (10 + L bytes, L = KnxBusLength of
+// t): message code 0x11, no additional information, control fields 0x8C
+// and 0xE0, source and group address of t (main five bits, middle three),
+// L, transport control 0, command and data. 0 (nothing written) when L is
 // above 15, room is too small or the bus cannot carry the group address
 // (main above 31 or middle above 7): it is never sent as another one.
 int KnxEncodeCemi(const _eib_telegram& t, uint8_t* out, int room);
@@ -162,8 +165,10 @@ struct KnxTunnelTimings {
   // How long the acknowledgement of a TUNNELLING_REQUEST is waited for
   // (real milliseconds), each of the two sends.
   int ack_wait_ms = 1000;
-  // Pause between connect attempts while connections end at once or
-  // fail: the first, doubled after each such end up to the last.
+  // Pause between connect attempts while connections end at once or the
+  // gateway refuses them: the first, doubled after each such end up to the
+  // last. A connect request that goes unanswered (connect_answer_ms) is
+  // sent again at once.
   int reconnect_min_ms = 1000;
   int reconnect_max_ms = 60000;
   // A connection held this long (or one that carried a telegram) has
@@ -281,6 +286,9 @@ class CKnxNetIp_Network {
   bool reader_running() const { return m_reader_running.load(); }
   uint8_t connect_channel() const { return m_connect_channel.load(); }
   uint8_t connect_status() const { return m_connect_status.load(); }
+  // The individual address the gateway gave the connection (area, line
+  // and device in 16 bits), 0 when it gave none.
+  uint16_t individual_address() const { return m_individual_address.load(); }
   // Channel and status of the last CONNECTIONSTATE_RESPONSE.
   uint8_t state_channel() const { return m_state_channel.load(); }
   uint8_t state_status() const { return m_state_status.load(); }
@@ -344,7 +352,7 @@ class CKnxNetIp_Network {
   // ---- Send side: bounded log lines, connect timing and reconnect pause.
   // Clock seam's monotonic milliseconds.
   static int64_t now_ms();
-  // A connection ended (or a connect attempt failed) at now: the next
+  // A connection ended (or the gateway refused one) at now: the next
   // attempt waits for the pause, which grows while connections end at once
   // and starts again from nothing once one has lasted.
   void connection_ended(int64_t now);
@@ -394,6 +402,7 @@ class CKnxNetIp_Network {
   std::atomic<uint8_t> m_ack_sequence{0};
   std::mutex m_ack_lock;
   std::condition_variable m_ack_arrived;
+  std::atomic<uint16_t> m_individual_address{0};
   _knx_hpai m_gateway_data = {};
   uint8_t m_gateway_crd[4] = {};
 

@@ -174,14 +174,15 @@ bool CEibMessage_Uart::from_telegram(const _eib_telegram& t, const uint8_t sourc
   if (!set_destination(t.dest[0], t.dest[1], t.dest[2])) return false;
   if (routing7) set_routing_counter(7);
   set_source(source[0], source[1], source[2]);
+  const int length = KnxBusLength(t);
   if (t.cmd == CMD_READ) {
     const uint8_t none = 0;
-    set_data(&none, KnxBusLength(t.cmd, t.len));
+    set_data(&none, length);
     return true;
   }
   // The telegram holds 14 data bytes: a longer length is cut to the 4-bit
   // length field (14 data bytes).
-  set_data(t.data, t.len > kMaxLength ? kMaxLength : t.len);
+  set_data(t.data, length > kMaxLength ? kMaxLength : length);
   return true;
 }
 

@@ -120,8 +120,9 @@ class CEibMessage_Uart {
   // The checksum of n octets: 0xFF exclusive-or each of them.
   static uint8_t checksum(const uint8_t* octets, int n);
 
-  // The frame of a telegram: command, group address and data of t, the
-  // given source, routing counter 7 instead of 6 when routing7. False when
+  // The frame of a telegram: command, group address and data of t with the
+  // length field of its type (KnxBusLength), the given source, routing
+  // counter 7 instead of 6 when routing7. False when
   // the bus cannot carry t's group address (set_destination).
   bool from_telegram(const _eib_telegram& t, const uint8_t source[3], bool routing7);
   // A telegram of a received frame: source, destination as a group

@@ -153,9 +153,9 @@ TEST_F(AwSimTest, ReplayStartedInAQuietMinuteGoesOnWithTheNextRecord) {
 }
 
 // More records in one minute than go out in it (one a step): the ones left
-// go out late, and the records after them keep their times, instead of
-// everything waiting a week.
-TEST_F(AwSimTest, RecordsLeftAtTheEndOfTheirMinuteGoOutLate) {
+// are left for the next week, not sent late, and the records after them
+// keep their times instead of everything waiting a week.
+TEST_F(AwSimTest, RecordsLeftAtTheEndOfTheirMinuteAreLeftOut) {
   m_clock.set_local(2024, 2, 26, 18, 30, 0);  // Monday
   const int64_t t = m_clock.now();
   WriteRecordFile(Path(), {Rec(t, 1, 1), Rec(t + 1, 2, 2), Rec(t + 5 * 60, 3, 3)});
@@ -165,16 +165,103 @@ TEST_F(AwSimTest, RecordsLeftAtTheEndOfTheirMinuteGoOutLate) {
   ASSERT_EQ(m_sim->replay_position(), 0u);
   m_sim->replay_step();  // 18:30:59
   m_clock.advance_ms(2000);
-  m_sim->replay_step();  // 18:31:01: the second 18:30 record, late
+  m_sim->replay_step();  // 18:31:01: the second 18:30 record has missed its minute
   m_sim->replay_step();  // the 18:35 record waits for its minute
   auto sent = Sent();
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].tel.dest[2], 2);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].tel.dest[2], 1);
   m_clock.advance_ms(4 * 60000);  // 18:35:01
   m_sim->replay_step();
+  m_sim->replay_step();
   sent = Sent();
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[2].tel.dest[2], 3);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].tel.dest[2], 3);
+}
+
+// A replay started right after recording, and again after a restart with
+// replay on, sends no record before its minute comes round in the next
+// week, and then each once: a lamp recorded going on and off goes on and
+// off once. A replay started in the minute of the records sends each of
+// them once, not the recording over and over.
+TEST_F(AwSimTest, AReplayStartedRightAfterRecordingSendsEachRecordOnce) {
+  struct Case {
+    const char* what;
+    int play_after_s;  // from the recording's start at 10:00:00
+    bool restart;
+    std::vector<int> sent_at_once;  // the records' values sent in the 20 s
+  };
+  const Case cases[] = {
+      {"the next minute", 150, false, {}},
+      {"after a restart", 150, true, {}},
+      {"in the records' minute", 50, false, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path());
+    m_config.WriteDebitValue("Rec", 0);
+    m_config.WriteDebitValue("Play", 0);
+    m_sim.reset(new CQuarzel_AW_Sim(m_config, MessageRecorder(), TelegramRecorder()));
+    m_clock.set_local(2024, 3, 4, 10, 0, 0);  // Monday
+    Enter();
+    Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 1));
+    for (int second : {10, 20}) {
+      m_clock.set_local(2024, 3, 4, 10, 0, second);
+      Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER8, second == 10 ? 1 : 0));
+    }
+    if (c.play_after_s > 60) {
+      m_clock.set_local(2024, 3, 4, 10, 1, 30);
+      Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER8, 7));
+    }
+    m_clock.set_local(2024, 3, 4, 10, c.play_after_s / 60, c.play_after_s % 60 - 1);
+    Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 0));  // saved
+    m_clock.advance_ms(1000);
+    Route(Tel(5, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+    ASSERT_TRUE(m_sim->replaying());
+    if (c.restart) {
+      m_config.WriteDebitValue("Rec", 0);
+      m_config.WriteDebitValue("Play", 1);
+      m_sim->ThreadLeave();
+      m_sim.reset(new CQuarzel_AW_Sim(m_config, MessageRecorder(), TelegramRecorder()));
+      Enter();
+      ASSERT_TRUE(m_sim->replaying());
+    }
+    ClearSent();
+    const auto lamp = [&] {
+      std::vector<std::pair<int64_t, int>> out;
+      for (const auto& s : Sent()) {
+        if (s.tel.dest[0] == 1) out.push_back({s.at_ms / 1000, s.tel.data[0]});
+      }
+      return out;
+    };
+    // 20 s in 100-ms passes.
+    for (int pass = 0; pass < 200; ++pass) {
+      m_sim->Pass();
+      m_clock.advance_ms(100);
+    }
+    std::vector<int> values;
+    for (const auto& sent : lamp()) values.push_back(sent.second);
+    EXPECT_EQ(values, c.sent_at_once);
+
+    // A week later the minutes come round: five minutes of passes send
+    // each record once, in its own minute.
+    ClearSent();
+    m_clock.set_local(2024, 3, 11, 9, 59, 0);
+    for (int pass = 0; pass < 5 * 600; ++pass) {
+      m_sim->Pass();
+      m_clock.advance_ms(100);
+    }
+    std::vector<std::pair<int64_t, int>> expected;
+    m_clock.set_local(2024, 3, 11, 10, 0, 0);
+    const int64_t ten = m_clock.now();
+    expected.push_back({ten + 0, 1});
+    expected.push_back({ten + 0, 0});
+    if (c.play_after_s > 60) expected.push_back({ten + 60, 7});
+    std::vector<std::pair<int64_t, int>> got = lamp();
+    // Each goes out within its minute: the second the step fell on is cut
+    // to the minute.
+    for (auto& sent : got) sent.first -= sent.first % 60;
+    EXPECT_EQ(got, expected);
+  }
 }
 
 // Another configuration selected while recording: what was recorded goes

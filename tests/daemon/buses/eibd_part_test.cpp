@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
+#include "log.h"
 #include "parts.h"
 #include "test_support/units.h"
 #include "test_support/part_test.h"
@@ -387,8 +388,10 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   std::vector<uint8_t> write = gateway.requests()[1];
   ASSERT_EQ(write.size(), 21u);
   EXPECT_EQ(write[8], 1);
-  EXPECT_EQ(write[14], 0x11);  // the telegram's own source 1.1.99
-  EXPECT_EQ(write[15], 99);
+  // From the address the gateway gave the connection (1.1.240), not from
+  // the telegram's 1.1.99, which another client of the gateway may hold.
+  EXPECT_EQ(write[14], 0x11);
+  EXPECT_EQ(write[15], 240);
   EXPECT_EQ(write[20], 0x81);
 
   // A burst goes out whole and in order, each request acknowledged before
@@ -555,6 +558,31 @@ TEST_F(EibPart, TheTunnelRoutesOnlyGroupValueTelegramsFromTheBus) {
   EXPECT_EQ(LogCapture::count("CQuarzel_EIBD::telegrams from the bus to internal addresses not "
                               "routed ... and 199 more\n"),
             1);
+}
+
+// The telegram trace shows what a frame from the gateway is before the
+// part decides on it: a memory write to the device 2.1.3, whose 16 bits read
+// as the group 4/1/3, is traced as that and not as a write to 4/1/3; the
+// group write to 4/1/3 after it is traced as the telegram it is.
+TEST_F(EibPart, TheTunnelTracesAFrameThatIsNotRoutedByWhatItIs) {
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  ASSERT_NO_FATAL_FAILURE(start_on_gateway(clock, gateway));
+  LogCapture log;
+  SetTelegramTrace(true);
+  gateway.queue_to_client(
+      cemi_changed({{kCtrl2, kIndividual}, {kTpci, 0x42}}, {0x82, 0x10, 0x00, 0x55}));
+  gateway.queue_to_client(test_support::knx_group_indication(4, 1, 3, {0x81}));
+  const bool routed = wait_until([&] { return recorder.size() >= 1; });
+  SetTelegramTrace(false);
+  ASSERT_TRUE(routed);
+  EXPECT_EQ(LogCapture::count("<-KnxNetIp: 1.1.20: frame from the bus to individual address "
+                              "2.1.3, not routed\n"),
+            1)
+      << LogCapture::text();
+  EXPECT_EQ(LogCapture::count("1.1.20->4/1/3"), 1) << LogCapture::text();
+  EXPECT_EQ(LogCapture::count("CMD_WRITE"), 1) << LogCapture::text();
+  part->stop();
 }
 
 TEST_F(EibPart, TheTpUartRoutesOnlyGroupValueTelegramsFromTheBus) {

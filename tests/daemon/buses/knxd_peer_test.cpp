@@ -697,3 +697,223 @@ TEST_F(KnxdPeer, AnotherPortOfTheServersHostIsNotHeard) {
   EXPECT_EQ(LogCapture::count("ConnectResponse"), 0) << LogCapture::text();
   tunnel.socket_close();
 }
+
+namespace {
+
+// One value of each EIS type and the bytes the bus carries for it behind
+// the application octet, as the server's group monitor shows them (a value
+// of up to six bits in the application octet itself).
+struct EisRow {
+  uint8_t eis;
+  double value;
+  const char* text;  // the 14-byte text's characters, else null
+  const char* bytes;
+};
+const EisRow kEisRows[] = {
+    {EIS_NONE, 21.5, nullptr, "0C"},
+    {EIS_SWITCH, 1, nullptr, "01"},
+    {EIS_DIMMER, 11, nullptr, "0B"},
+    {EIS_TIME, 0x0A1E05, nullptr, "0A 1E 05"},
+    {EIS_DATE, 0, nullptr, "00 00 00"},
+    {EIS_FLOAT2, 21.5, nullptr, "0C 33"},
+    {EIS_PERCENT, 50, nullptr, "80"},
+    {EIS_DRIVE, 1, nullptr, "01"},
+    {EIS_PRIORITY, 1, nullptr, "01"},
+    {EIS_FLOAT4, 12.5, nullptr, "41 48 00 00"},
+    {EIS_COUNTER16, 0x1234, nullptr, "12 34"},
+    {EIS_COUNTER32, -2, nullptr, "FF FF FF FE"},
+    {EIS_ACCESS, 21.5, nullptr, "0C 33 00 00"},
+    {EIS_CHAR, 'A', nullptr, "41"},
+    {EIS_COUNTER8, 200, nullptr, "C8"},
+    {EIS_TEXT, 0, "Hello KNX 1234", "48 65 6C 6C 6F 20 4B 4E 58 20 31 32 33 34"},
+};
+
+// The write of a row as a panel makes it: from the panel's sender address
+// 1.1.10 to 3/6/<type>, the record's data length GetEisLength.
+_eib_telegram eis_write(const EisRow& row) {
+  const uint8_t group[3] = {3, 6, row.eis};
+  const uint8_t source[3] = {1, 1, 10};
+  _eib_telegram t;
+  t.init(CMD_WRITE, group, source, row.eis, row.value);
+  if (row.text != nullptr) {
+    memset(t.data, 0, sizeof(t.data));
+    memcpy(t.data, row.text, strnlen(row.text, EIS_DATA_SIZE));
+  }
+  t.from = FROM_QZL;
+  return t;
+}
+
+// The data bytes of a TP1 frame as the group monitor writes them.
+std::string monitor_bytes(const std::vector<uint8_t>& frame) {
+  const int length = frame[5] & 0x0F;
+  std::string out;
+  char hex[4];
+  if (length <= 1) {
+    snprintf(hex, sizeof(hex), "%02X", frame[7] & 0x3F);
+    return hex;
+  }
+  for (int i = 0; i < length - 1; i++) {
+    snprintf(hex, sizeof(hex), i == 0 ? "%02X" : " %02X", frame[8 + i]);
+    out += hex;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every EIS type's value reaches the bus whole with the length field the
+// standard gives its data, through the tunnel to the server (the server's
+// group monitor shows the bytes) and through the TP-UART (the frame on the
+// coupler's line): the 14-byte text "Hello KNX 1234" keeps its last
+// character, also in the server's confirmation, which the part gives back
+// to the panels.
+TEST_F(KnxdPeer, EveryEisTypeReachesTheBusWholeThroughTheTunnelAndTheTpUart) {
+  g_reinit.store(false);
+  CConfig config;
+  tunnel_settings(config);
+  std::mutex mutex;
+  std::vector<_eib_telegram> echoed;
+  PartOutlets out;
+  out.send_netvar = [](const _eib_telegram&, int) {};
+  out.echo_to_panels = [&](const _eib_telegram& t) {
+    std::lock_guard<std::mutex> g(mutex);
+    echoed.push_back(t);
+  };
+  PartPtr<CQuarzel_EIBD> part = MakePart<CQuarzel_EIBD>(config, out);
+  Child listener;
+  ASSERT_NO_FATAL_FAILURE(start_part(*part, listener));
+  for (const EisRow& row : kEisRows) part->OnNetvar(eis_write(row));
+  const std::string last = "3/6/" + std::to_string(EIS_TEXT) + ":";
+  ASSERT_TRUE(wait_until([&] { return monitor().find(last) != std::string::npos; })) << monitor();
+  const std::string seen = monitor();
+  for (const EisRow& row : kEisRows) {
+    const std::string head = "to 3/6/" + std::to_string(row.eis) + ": ";
+    const size_t at = seen.find(head);
+    ASSERT_NE(at, std::string::npos) << int{row.eis} << "\n" << seen;
+    std::string bytes = seen.substr(at + head.size(), seen.find('\n', at) - at - head.size());
+    while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+    EXPECT_EQ(bytes, row.bytes) << "tunnel, EIS " << int{row.eis};
+  }
+  listener.stop();
+  const size_t rows = sizeof(kEisRows) / sizeof(kEisRows[0]);
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return echoed.size() == rows;
+  }));
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    const _eib_telegram& text = echoed.back();
+    EXPECT_EQ(text.dest[2], EIS_TEXT);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data), EIS_DATA_SIZE),
+              "Hello KNX 1234");
+  }
+
+  // The same telegrams from a part on a TP-UART coupler at a pseudo-terminal.
+  bustest::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  CConfig uart_config;
+  PartPtr<CQuarzel_EIBD> uart = quiet_part(uart_config);
+  uart_config.m_eibd_config.UartMode = UART_MODE_TPUART;
+  CopyText(uart_config.m_eibd_config.CommPort, sizeof(uart_config.m_eibd_config.CommPort),
+           pty.slave_path.c_str());
+  ASSERT_EQ(uart->Init_EIB_Communication(), 1);
+  ASSERT_EQ(pty.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
+  for (const EisRow& row : kEisRows) {
+    uart->OnNetvar(eis_write(row));
+    // Index/octet pairs: the header first, then the rest its length tells.
+    const std::vector<uint8_t> head = pty.read(2 * CEibMessage_Uart::kHeaderSize);
+    ASSERT_EQ(head.size(), 2u * CEibMessage_Uart::kHeaderSize) << int{row.eis};
+    const int length = head.back() & 0x0F;
+    const std::vector<uint8_t> rest = pty.read(2 * (7 + length) + 2 - head.size());
+    ASSERT_EQ(rest.size(), 2 * (7 + length) + 2 - head.size()) << int{row.eis};
+    pty.write({TPUART_CONFIRM_POSITIVE});
+    std::vector<uint8_t> frame;
+    for (size_t i = 1; i < head.size(); i += 2) frame.push_back(head[i]);
+    for (size_t i = 1; i + 2 < rest.size(); i += 2) frame.push_back(rest[i]);
+    EXPECT_EQ(frame[3], (3 << 3) | 6);
+    EXPECT_EQ(frame[4], row.eis);
+    EXPECT_EQ(monitor_bytes(frame), row.bytes) << "TP-UART, EIS " << int{row.eis};
+  }
+  uart->stop();
+}
+
+// Two daemons on one server, their panels with one sender address, which
+// is also the address the server gave one of the two tunnels: each write of
+// either reaches the bus, from the address of the tunnel it went through.
+TEST_F(KnxdPeer, TwoDaemonsWithOneSenderAddressBothReachTheBus) {
+  CConfig config_a, config_b;
+  PartPtr<CQuarzel_EIBD> a = quiet_part(config_a);
+  PartPtr<CQuarzel_EIBD> b = quiet_part(config_b);
+  Child listener;
+  ASSERT_NO_FATAL_FAILURE(start_part(*a, listener));
+  ASSERT_EQ(b->Init_EIB_Communication(), 1);
+  ASSERT_TRUE(wait_until([&] { return b->tunnel(0).connected(); }, 30000))
+      << read_file(dir + "/knxd.log");
+  const uint16_t held = b->tunnel(0).individual_address();
+  ASSERT_NE(held, 0) << "the server names each tunnel's address";
+  ASSERT_NE(held, a->tunnel(0).individual_address());
+  constexpr int kWrites = 20;
+  for (int i = 0; i < kWrites; i++) {
+    for (CQuarzel_EIBD* part : {a.get(), b.get()}) {
+      _eib_telegram t = group_write(0);
+      t.set_src_addr(static_cast<uint8_t>(held >> 12), static_cast<uint8_t>((held >> 8) & 0x0F),
+                     static_cast<uint8_t>(held & 0xFF));
+      t.set_dest_addr(part == a.get() ? 4 : 5, 1, static_cast<uint8_t>(i));
+      t.from = FROM_QZL;
+      part->OnNetvar(t);
+    }
+  }
+  const auto heard_all = [&] {
+    const std::string seen = monitor();
+    for (int i = 0; i < kWrites; i++) {
+      for (const char* main : {"4", "5"}) {
+        if (seen.find(std::string("to ") + main + "/1/" + std::to_string(i) + ":") ==
+            std::string::npos) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(wait_until(heard_all)) << monitor();
+  listener.stop();
+}
+
+// knxd is away for three minutes. The tunnel notices by its heartbeat and
+// asks for a connection again at the connect timeout (10 s) for as long as
+// the server does not answer, not after a pause grown to a minute: it is up
+// within one timeout and one step of the server's return.
+TEST_F(KnxdPeer, TheTunnelIsUpWithinTenSecondsOfTheServersReturnAfterThreeMinutesAway) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  RecordingTunnel recording;
+  CKnxNetIp_Network& tunnel = recording.tunnel;
+  ASSERT_NO_FATAL_FAILURE(connect_tunnel(tunnel, port));
+  const int step_ms = tunnel.timings().step_ms;
+  LogCapture log;
+
+  server.stop();
+  for (int64_t away = 0; away < 180000; away += step_ms) {
+    clock.advance_ms(step_ms);
+    tunnel.check_connection();
+  }
+  EXPECT_FALSE(tunnel.connected());
+
+  ASSERT_NO_FATAL_FAILURE(start_server());
+  ASSERT_TRUE(wait_until([&] { return udp_port_bound(port); })) << read_file(dir + "/knxd.log");
+  int64_t back = 0;
+  while (!tunnel.connected() && back < 120000) {
+    const uint32_t requests = tunnel.connect_requests();
+    clock.advance_ms(step_ms);
+    back += step_ms;
+    tunnel.check_connection();
+    // A request that went out now is answered by the server at once.
+    if (tunnel.connect_requests() != requests &&
+        wait_until([&] { return tunnel.connect_channel() != 0; }, 2000)) {
+      tunnel.check_connection();
+    }
+  }
+  EXPECT_TRUE(tunnel.connected());
+  EXPECT_LE(back, tunnel.timings().connect_answer_ms + step_ms) << LogCapture::text();
+  tunnel.socket_close();
+}

@@ -565,12 +565,14 @@ TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
       1);
 }
 
-// A gateway with no free connection, or one that does not answer (within
-// 10 s), is asked again after a pause that starts at 1 s and doubles up to
-// 60 s; the outage is one log line with its reason, not the reconnect's
-// dozen lines a step, and the connection made again is one line with the
-// attempts it took. No DISCONNECT_REQUEST goes out: there is no connection.
-TEST_F(KnxTunnel, AFullOrSilentGatewayIsAskedAfterAGrowingPauseAndLoggedOncePerOutage) {
+// A gateway with no free connection is asked again after a pause that
+// starts at 1 s and doubles up to 60 s; one that does not answer is asked
+// again at the connect timeout (10 s), so it is connected within that of
+// its return. The outage is one log line with its reason, not the
+// reconnect's dozen lines a step, and the connection made again is one
+// line with the attempts it took. No DISCONNECT_REQUEST goes out: there is
+// no connection.
+TEST_F(KnxTunnel, AFullGatewayIsAskedAfterAGrowingPauseASilentOneEveryTenSeconds) {
   struct Case {
     bool answers;
     const char* outage;
@@ -582,7 +584,7 @@ TEST_F(KnxTunnel, AFullOrSilentGatewayIsAskedAfterAGrowingPauseAndLoggedOncePerO
        {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}},
       {false,
        "does not answer the connect request",
-       {10000, 10000, 10000, 10000, 16000, 32000, 60000, 60000}},
+       {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}},
   };
   const std::string gateway_name = "gateway 127.0.0.1:" + std::to_string(gateway.port());
   uint8_t channel = 6;
