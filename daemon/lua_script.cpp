@@ -295,11 +295,189 @@ void CloseLibraryMetatables(lua_State* L) {
   lua_pop(L, 1);
 }
 
+// Byte code is not checked by the library: a crafted chunk reads and
+// writes the daemon's memory. The script's loaders take Lua text only
+// (load, loadstring, loadfile, dofile and require's search of Lua files).
+// They answer as the library's do: the function, or nil and a message.
+int LoadText(lua_State* L, const char* text, size_t size, const char* chunkname) {
+  int status = 0;
+  if (size > 0 && text[0] == LUA_SIGNATURE[0]) {
+    // Named as the library names a file ("@path") or a chosen name ("=name").
+    if (*chunkname == '@' || *chunkname == '=') {
+      lua_pushfstring(L, "%s: byte code is not loaded", chunkname + 1);
+    } else {
+      lua_pushliteral(L, "byte code is not loaded");
+    }
+    status = LUA_ERRSYNTAX;
+  } else {
+    status = luaL_loadbuffer(L, text, size, chunkname);
+  }
+  if (status == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// Reads the file at path onto the stack as a string; false (and a message
+// on the stack) when it cannot be read.
+bool ReadWhole(lua_State* L, const char* path) {
+  FILE* f = OpenStream(path, "rb");
+  if (f == nullptr) {
+    lua_pushfstring(L, "cannot open %s: %s", path, strerror(errno));
+    return false;
+  }
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  size_t n = 0;
+  do {
+    char* room = luaL_prepbuffer(&b);
+    n = fread(room, 1, LUAL_BUFFERSIZE, f);
+    luaL_addsize(&b, n);
+  } while (n == LUAL_BUFFERSIZE);
+  const bool failed = ferror(f) != 0;
+  fclose(f);
+  luaL_pushresult(&b);
+  if (!failed) return true;
+  lua_pop(L, 1);
+  lua_pushfstring(L, "cannot read %s", path);
+  return false;
+}
+
+// Loads the Lua file at path as luaL_loadfile does (a first line starting
+// with "#" is skipped, its line feed kept).
+int LoadTextFile(lua_State* L, const char* path) {
+  if (!ReadWhole(L, path)) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+  }
+  size_t size = 0;
+  const char* text = lua_tolstring(L, -1, &size);
+  size_t skip = 0;
+  if (size > 0 && text[0] == '#') {
+    while (skip < size && text[skip] != '\n') ++skip;
+  }
+  lua_pushfstring(L, "@%s", path);
+  const int results = LoadText(L, text + skip, size - skip, lua_tostring(L, -1));
+  // Only the results stay: the text and the chunk name go.
+  for (int i = 0; i < 2; ++i) lua_remove(L, -results - 1);
+  return results;
+}
+
+int ScriptLoadstring(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  return LoadText(L, text, size, luaL_optstring(L, 2, text));
+}
+
+// load(reader, chunkname): the pieces the reader gives, joined.
+int ScriptLoad(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  const char* chunkname = luaL_optstring(L, 2, "=(load)");
+  lua_settop(L, 2);
+  lua_pushliteral(L, "");
+  for (;;) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      break;
+    }
+    if (!lua_isstring(L, -1)) return luaL_error(L, "reader function must return a string");
+    if (lua_objlen(L, -1) == 0) {
+      lua_pop(L, 1);
+      break;
+    }
+    lua_concat(L, 2);
+  }
+  size_t size = 0;
+  const char* text = lua_tolstring(L, 3, &size);
+  return LoadText(L, text, size, chunkname);
+}
+
+int ScriptLoadfile(lua_State* L) { return LoadTextFile(L, luaL_checkstring(L, 1)); }
+
+int ScriptDofile(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  if (LoadTextFile(L, path) != 1) return lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+// The next template of a search path pushed, or nullptr at its end; the
+// rest of the path is returned.
+const char* PushNextTemplate(lua_State* L, const char* path) {
+  while (*path == *LUA_PATHSEP) ++path;
+  if (*path == '\0') return nullptr;
+  const char* end = strchr(path, *LUA_PATHSEP);
+  if (end == nullptr) end = path + strlen(path);
+  lua_pushlstring(L, path, static_cast<size_t>(end - path));
+  return end;
+}
+
+// require's search of Lua files along package.path ("?" stands for the
+// module's name with "." as "/"). Only the Lua stack holds what it builds:
+// an error leaves no C++ object behind.
+int ScriptLuaLoader(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  lua_getfield(L, LUA_ENVIRONINDEX, "path");
+  const char* path = lua_tostring(L, 2);
+  if (path == nullptr) return luaL_error(L, LUA_QL("package.path") " must be a string");
+  name = luaL_gsub(L, name, ".", LUA_DIRSEP);  // 3
+  lua_pushliteral(L, "");                      // 4: the files tried
+  while ((path = PushNextTemplate(L, path)) != nullptr) {
+    const char* file = luaL_gsub(L, lua_tostring(L, -1), LUA_PATH_MARK, name);
+    lua_remove(L, -2);
+    FILE* f = OpenStream(file, "r");
+    if (f == nullptr) {
+      lua_pushfstring(L, "\n\tno file " LUA_QS, file);
+      lua_remove(L, -2);
+      lua_concat(L, 2);
+      continue;
+    }
+    fclose(f);
+    if (LoadTextFile(L, file) != 1) {
+      return luaL_error(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s",
+                        lua_tostring(L, 1), file, lua_tostring(L, -1));
+    }
+    return 1;
+  }
+  return 1;
+}
+
+void LoadTextOnly(lua_State* L) {
+  const struct {
+    const char* name;
+    lua_CFunction fn;
+  } loaders[] = {{"load", ScriptLoad},
+                 {"loadstring", ScriptLoadstring},
+                 {"loadfile", ScriptLoadfile},
+                 {"dofile", ScriptDofile}};
+  for (const auto& loader : loaders) {
+    lua_pushcfunction(L, loader.fn);
+    lua_setfield(L, LUA_GLOBALSINDEX, loader.name);
+  }
+  // The search of Lua files is the second of require's loaders; it finds
+  // package.path in its environment, the package table.
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+  lua_getfield(L, -1, "loaders");
+  if (lua_istable(L, -1)) {
+    lua_pushcfunction(L, ScriptLuaLoader);
+    lua_pushvalue(L, -3);
+    lua_setfenv(L, -2);
+    lua_rawseti(L, -2, 2);
+  }
+  lua_pop(L, 2);
+}
+
 // The environment of the script; see kAllowed.
 void BuildEnvironment(lua_State* L) {
   KeepAllowed(L);
   CloseLibraryMetatables(L);
   BoundPatterns(L);
+  LoadTextOnly(L);
   lua_pushcfunction(L, ScriptXpcall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
   CloseWaysToCCode(L);

@@ -636,6 +636,36 @@ TEST_F(LuaScriptTest, TheEnvironmentOffersOnlyWhatIsSafe) {
       "    os.setlocale, package.loadlib, io.stdout.__index, io.stdout.__gc}\n"
       "reachable = 0\n"
       "for i = 1, 12 do if closed[i] ~= nil then reachable = reachable + 1 end end\n"
+      "local bc = string.char(27) .. 'LuaQ'\n"
+      "local f = io.open('" +
+      cfg() +
+      "bc.lua', 'wb'); f:write(bc); f:close()\n"
+      "f = io.open('" +
+      cfg() +
+      "text.lua', 'w'); f:write('#!/usr/bin/lua\\nreturn 7, 8\\n'); f:close()\n"
+      "package.path = '" +
+      cfg() +
+      "?.lua'\n"
+      "local given = false\n"
+      "local r1, e1 = loadstring(bc)\n"
+      "local r2 = load(function() if not given then given = true; return bc end end)\n"
+      "local r3, e3 = loadfile('" +
+      cfg() +
+      "bc.lua')\n"
+      "local r4 = pcall(dofile, '" +
+      cfg() +
+      "bc.lua')\n"
+      "local r5 = pcall(require, 'bc')\n"
+      "byte_code_refused = r1 == nil and r2 == nil and r3 == nil and r4 == false and r5 == false\n"
+      "byte_code_error = e1 .. '|' .. e3\n"
+      "local a, b = dofile('" +
+      cfg() +
+      "text.lua')\n"
+      "local pieces = {'return ', '3'}\n"
+      "text_loaded = loadstring('return 1 + 1')() + load(function() return table.remove(pieces, 1) "
+      "end)() + loadfile('" +
+      cfg() +
+      "text.lua')() + a + b + require('text')\n"
       "string_mt = getmetatable('')\n"
       "file_mt = getmetatable(io.stdout)\n"
       "io.stdout:flush()\n");
@@ -653,6 +683,13 @@ TEST_F(LuaScriptTest, TheEnvironmentOffersOnlyWhatIsSafe) {
   EXPECT_EQ(Global("n"), 3);
   EXPECT_EQ(Global("reachable"), 0);
   EXPECT_EQ(Global("string_mt == false and 1 or 0"), 1);
+  // Byte code is refused by every loader; text loads as before.
+  EXPECT_EQ(Global("byte_code_refused and 1 or 0"), 1);
+  luaL_dostring(L, "return byte_code_error");
+  EXPECT_EQ(std::string(lua_tostring(L, -1)),
+            "byte code is not loaded|" + cfg() + "bc.lua: byte code is not loaded");
+  lua_settop(L, 0);
+  EXPECT_EQ(Global("text_loaded"), 2 + 3 + 7 + 7 + 8 + 7);
   EXPECT_EQ(Global("file_mt == false and 1 or 0"), 1);
 }
 
