@@ -17,8 +17,8 @@ bool CReceivedFileBudget::Take(const std::string& dir, const std::string& name, 
     m_taken_bytes -= m_taken.front().size;
     m_taken.pop_front();
   }
-  const bool over = static_cast<int>(m_taken.size()) >= m_limits.files ||
-                    m_taken_bytes + size > m_limits.bytes;
+  const bool over =
+      static_cast<int>(m_taken.size()) >= m_limits.files || m_taken_bytes + size > m_limits.bytes;
   const int64_t free_bytes = over ? -1 : m_free_space(dir);
   const bool full = free_bytes >= 0 && free_bytes - size < m_limits.reserve_bytes;
   if (!over && !full) {
@@ -34,8 +34,8 @@ bool CReceivedFileBudget::Take(const std::string& dir, const std::string& name, 
                 name.c_str(), m_limits.files, static_cast<int>(m_limits.bytes >> 20),
                 static_cast<int>(m_limits.period_ms / 60000));
     } else {
-      write_log("refused remote files from %s on: less than %d MB would stay free\n",
-                name.c_str(), static_cast<int>(m_limits.reserve_bytes >> 20));
+      write_log("refused remote files from %s on: less than %d MB would stay free\n", name.c_str(),
+                static_cast<int>(m_limits.reserve_bytes >> 20));
     }
   }
   return false;

@@ -14,9 +14,9 @@
 class CReceivedFileBudget {
  public:
   struct Limits {
-    int files = 2048;                         // per period
-    int64_t bytes = int64_t{256} << 20;       // per period
-    int64_t period_ms = 10 * 60 * 1000;       // sliding
+    int files = 2048;                           // per period
+    int64_t bytes = int64_t{256} << 20;         // per period
+    int64_t period_ms = 10 * 60 * 1000;         // sliding
     int64_t reserve_bytes = int64_t{64} << 20;  // free space kept
   };
   // Bytes free for the panel on the file system of the folder dir; -1 when
