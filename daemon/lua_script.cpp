@@ -115,9 +115,7 @@ int ScriptExecute(lua_State* L) {
 void SetField(lua_State* L, const char* table, const char* name, lua_CFunction fn, void* upvalue) {
   lua_getfield(L, LUA_GLOBALSINDEX, table);
   if (lua_istable(L, -1)) {
-    if (fn == nullptr) {
-      lua_pushnil(L);
-    } else if (upvalue != nullptr) {
+    if (upvalue != nullptr) {
       lua_pushlightuserdata(L, upvalue);
       lua_pushcclosure(L, fn, 1);
     } else {

@@ -18,11 +18,15 @@
 // of the script watchdog is interrupted and logged; the script is then
 // loaded again, and after the third such call within the watchdog window
 // stopped until it is started anew. The script cannot take the interruption
-// away: it gets no way to set hooks, to reach the registry, to load C code
-// (package.loadlib, the C loaders of require) or to run code of its own
-// while the library runs none (message handlers of xpcall see no
-// interruption, finalisers cannot be written). A call that does not come
-// back at all (stuck inside a function of a C library) is left by
+// away nor crash the daemon: its environment is an allow-list of the
+// standard libraries without ways to set hooks, to reach the registry,
+// upvalues or the metatables of strings and file handles, to load C code
+// (package.loadlib, the C loaders of require) or byte code, or to run code
+// of its own while the library runs none (message handlers of xpcall see
+// no interruption, finalisers cannot be written); the pattern functions
+// refuse patterns deep enough to overflow the thread's stack. A call that
+// does not come back at all (stuck inside a function of a C library) is
+// left by
 // CLua_Script_Part: its thread is abandoned and a fresh one waits for the
 // next start. The state allocates from a budget of its own
 // (ScriptMaxMemoryMB of quarzel_daemon.ini): an allocation beyond it is the
