@@ -826,15 +826,16 @@ std::string CLua_Script::MarkerPath(const std::string& dir) const {
 
 void CLua_Script::WriteMarker(int64_t stamp) {
   const std::string text = std::to_string(stamp) + " " + std::to_string(m_session) + "\n";
-  if (WriteFileAtomic(MarkerPath(), text.data(), text.size()) != WriteResult::Ok)
-    write_log("CLua_Script: cannot write %s: %s\n", MarkerPath().c_str(), strerror(errno));
+  m_marker = MarkerPath();
+  if (WriteFileAtomic(m_marker, text.data(), text.size()) != WriteResult::Ok)
+    write_log("CLua_Script: cannot write %s: %s\n", m_marker.c_str(), strerror(errno));
   m_proving = true;
 }
 
 void CLua_Script::RemoveMarker() {
   if (!m_proving || m_abandoned.load()) return;
   m_proving = false;
-  unlink(MarkerPath().c_str());
+  unlink(m_marker.c_str());
 }
 
 bool CLua_Script::LeftByEarlierRun(int64_t stamp) const {

@@ -291,6 +291,7 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   std::atomic<bool> m_serving_start{false};
   uint64_t m_session;
   bool m_proving = false;  // the marker stands for the state now loaded
+  std::string m_marker;    // where it was written (the folder may change)
 
   std::atomic<bool> m_exit_pending{false};
   std::atomic<int> m_exit_code{0};
