@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,28 +44,121 @@ bool AllDigits(const std::string& text) {
   return true;
 }
 
-bool EndsWith(const std::string& text, const char* tail) {
-  const size_t n = strlen(tail);
-  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}  // namespace
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether a key's name (lower case) names a password or secret:
+// "authpass", "pass_2", "passwordserver", "passwort", "srv_1_pwd",
+// "secret", not "passive".
+bool SecretKey(const std::string& key) {
+  if (key.find("pwd") != std::string::npos || key.find("secret") != std::string::npos) return true;
+  for (size_t at = key.find("pass"); at != std::string::npos; at = key.find("pass", at + 1)) {
+    const size_t next = at + 4;
+    if (next >= key.size() || key[next] == 'w' || !isalpha(static_cast<unsigned char>(key[next])))
+      return true;
+  }
+  return false;
+}
+constexpr const char kPrivateKeyMark[] = "PRIVATE KEY-----";
+
+bool TextHoldsSecrets(const char* text, size_t size) {
+  const char* const end = text + size;
+  for (const char* line = text; line < end;) {
+    const char* eol = static_cast<const char*>(memchr(line, '\n', static_cast<size_t>(end - line)));
+    if (eol == nullptr) eol = end;
+    const char* eq = static_cast<const char*>(memchr(line, '=', static_cast<size_t>(eol - line)));
+    if (eq != nullptr) {
+      if (SecretKey(Lower(std::string(line, eq)))) return true;
+    }
+    line = eol + 1;
+  }
+  const size_t mark = strlen(kPrivateKeyMark);
+  for (const char* p = text; p + mark <= end; ++p) {
+    p = static_cast<const char*>(memchr(p, kPrivateKeyMark[0], static_cast<size_t>(end - p)));
+    if (p == nullptr || p + mark > end) break;
+    if (memcmp(p, kPrivateKeyMark, mark) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-bool HoldsSecrets(const std::string& path) {
+bool HoldsSecrets(const std::string& path, const void* data, size_t size) {
   const size_t slash = path.rfind('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = Lower(slash == std::string::npos ? path : path.substr(slash + 1));
   static const char* const kSecretFiles[] = {
-      MAIN_SETTINGS_FILE, SERVER_LIST_FILE, SettingsFileName(SETTINGS_FILE_NETWORK),
-      SettingsFileName(SETTINGS_FILE_MAIL), SettingsFileName(SETTINGS_FILE_USERS)};
+      MAIN_SETTINGS_FILE,
+      SERVER_LIST_FILE,
+      SettingsFileName(SETTINGS_FILE_NETWORK),
+      SettingsFileName(SETTINGS_FILE_MAIL),
+      SettingsFileName(SETTINGS_FILE_USERS),
+      "quarzel_dlg_",  // the page files
+  };
   for (const char* secret : kSecretFiles)
-    if (name == secret) return true;
-  static const char kPagePrefix[] = "quarzel_dlg_";
-  return name.compare(0, strlen(kPagePrefix), kPagePrefix) == 0 && EndsWith(name, ".ini");
+    if (name.compare(0, strlen(secret), Lower(secret)) == 0) return true;
+  return data != nullptr && TextHoldsSecrets(static_cast<const char*>(data), size);
 }
 
-int FileModeFor(const std::string& path, int mode) {
+int FileModeFor(const std::string& path, int mode, const void* data, size_t size) {
   if (mode >= 0) return mode;
-  return HoldsSecrets(path) ? PRIVATE_FILE_MODE : -1;
+  return HoldsSecrets(path, data, size) ? PRIVATE_FILE_MODE : -1;
+}
+
+namespace {
+
+// Tightens the files of dir that hold secrets (see TightenSecretFiles).
+int TightenSecretFilesIn(const std::string& dir) {
+  DIR* h = opendir(dir.c_str());
+  if (h == nullptr) return 0;
+  int tightened = 0;
+  while (const dirent* e = readdir(h)) {
+    const std::string path = dir + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) == 0) continue;
+    std::string text;
+    if (!HoldsSecrets(path)) {
+      const int fd = OpenFile(path.c_str(), O_RDONLY | O_NOFOLLOW);
+      if (fd < 0) continue;
+      char buffer[65536];
+      ssize_t n = 0;
+      while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+      ::close(fd);
+      if (!TextHoldsSecrets(text.data(), text.size())) continue;
+    }
+    if (chmod(path.c_str(), PRIVATE_FILE_MODE) == 0) {
+      write_log("tightened to 0600, it can hold a password: %s\n", path.c_str());
+      ++tightened;
+    }
+  }
+  closedir(h);
+  return tightened;
+}
+
+}  // namespace
+
+int TightenSecretFiles(const std::string& base) {
+  std::string folder = base;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  int tightened = TightenSecretFilesIn(folder);
+  DIR* h = opendir(folder.c_str());
+  if (h == nullptr) return tightened;
+  while (const dirent* e = readdir(h)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name == "." || name == ".." || lstat((folder + name).c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+      continue;
+    tightened += TightenSecretFilesIn(folder + name + "/");
+  }
+  closedir(h);
+  return tightened;
 }
 
 mode_t TempCreateMode(int mode, bool replaces) { return mode < 0 && !replaces ? 0666 : 0600; }
@@ -91,7 +185,7 @@ WriteResult WriteFileAtomicIn(int dir_fd, const std::string& name, const void* d
   static std::atomic<unsigned> counter{0};
   struct stat st;
   const bool replaces = fstatat(dir_fd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
-  mode = FileModeFor(name, mode);
+  mode = FileModeFor(name, mode, data, size);
 
   std::string temp;
   int fd = -1;

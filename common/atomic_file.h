@@ -17,15 +17,23 @@ enum class WriteResult {
 // writer gives them this mode, whatever the umask, also when it replaces a
 // file that had another.
 constexpr int PRIVATE_FILE_MODE = 0600;
-// True when the file name at the end of path is one of those: the main
+// True for such a file: by the name at the end of path, in any case and
+// with any suffix (a copy "quarzel_mail.ini.bak" as well), the main
 // settings file (the server password), the network, mail and users
 // settings, the page files (codes of controls, log-ins of cameras) and the
-// panel's list of servers.
-bool HoldsSecrets(const std::string& path);
-// The mode a write gives the file at path: mode when it is one (>= 0),
-// else PRIVATE_FILE_MODE for a file that HoldsSecrets, else -1 (a replaced
-// file keeps its mode, a new one gets 0666 less the umask).
-int FileModeFor(const std::string& path, int mode = -1);
+// panel's list of servers; and by the size bytes at data, whatever the
+// name, a file with a key that names a password or secret ("AuthPass",
+// "PasswordServer", "Srv_1_Pwd") or with a private key.
+bool HoldsSecrets(const std::string& path, const void* data = nullptr, size_t size = 0);
+// The mode a write of the size bytes at data gives the file at path: mode
+// when it is one (>= 0), else PRIVATE_FILE_MODE for a file that
+// HoldsSecrets, else -1 (a replaced file keeps its mode, a new one gets
+// 0666 less the umask).
+int FileModeFor(const std::string& path, int mode, const void* data, size_t size);
+// Files of the base directory and of its folders that hold secrets but
+// may be read by others (made so before these rules, or by hand): each is
+// tightened to PRIVATE_FILE_MODE, with one log line. The number tightened.
+int TightenSecretFiles(const std::string& base);
 // How the temporary file of such a write is created: readable by the
 // owner only until it has its final mode (see GiveFinalMode), unless it
 // is a new file of the umask's mode anyway, so that no other account

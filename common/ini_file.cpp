@@ -374,7 +374,7 @@ bool WriteFileWhole(const std::string& path, const std::string& text, int create
   const bool exists = stat(target.c_str(), &st) == 0;
   // Named as the caller knows it: a link named like a file with passwords
   // leads to one.
-  const int mode = FileModeFor(path, create_mode);
+  const int mode = FileModeFor(path, create_mode, text.data(), text.size());
 
   std::string temp;
   const int fd = create_temp_beside(target, TempCreateMode(mode, exists), temp);

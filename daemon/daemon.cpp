@@ -376,8 +376,9 @@ void CDaemon::InitAll() {
     ++m_init_count;
     m_config.ReadMainIni();
     if (!m_options.path_config.empty()) m_config.SetPathConfig(m_options.path_config.c_str());
-    // What writes cut off by a kill left behind, before anything is read.
-    if (m_init_count == 1) m_files.RemoveLeftovers();
+    // What writes cut off by a kill left behind, before anything is read;
+    // files with secrets that others may read.
+    if (m_init_count == 1) m_files.TidyAtStart();
     m_config.ReadAll();
     ApplyRouteSettings();
     m_server.set_log_network_in(m_config.m_daemon_config.LogNetworkIn != 0);

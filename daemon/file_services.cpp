@@ -149,7 +149,7 @@ bool CFileServices::IsConfiguration(const std::string& dir) const {
   return HoldsConfiguration(BaseDir() + dir);
 }
 
-void CFileServices::RemoveLeftovers() const {
+void CFileServices::TidyAtStart() const {
   const std::string base = BaseDir();
   RemoveAtomicLeftovers(base);
   std::vector<std::string> folders;
@@ -161,6 +161,7 @@ void CFileServices::RemoveLeftovers() const {
     for (const char* const* sub = g_transfer_subdirs; *sub != nullptr; ++sub)
       RemoveAtomicLeftovers(folder + *sub);
   }
+  TightenSecretFiles(base);
 }
 
 bool CFileServices::Msg(int id, uint32_t size, const char* data, int conn) {

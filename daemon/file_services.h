@@ -73,9 +73,11 @@ class CFileServices {
   // the current one, one message 60 made since the start, or one that holds
   // a settings file or a page of the daemon.
   bool IsConfiguration(const std::string& dir) const;
-  // Removes the temporary files that writes cut off by a kill left in the
-  // base directory, the configurations and their picture folders (start).
-  void RemoveLeftovers() const;
+  // At the start: removes the temporary files that writes cut off by a kill
+  // left in the base directory, the configurations and their picture
+  // folders, and tightens the files there that hold secrets
+  // (TightenSecretFiles).
+  void TidyAtStart() const;
 
  private:
   void FilePut(uint32_t size, const char* data, int conn);

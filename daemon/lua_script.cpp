@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include <sched.h>
@@ -16,6 +17,7 @@
 
 #include <lua.hpp>
 
+#include "atomic_file.h"
 #include "clock.h"
 #include "daemon_flags.h"
 #include "descriptor.h"
@@ -113,9 +115,7 @@ int ScriptExecute(lua_State* L) {
 void SetField(lua_State* L, const char* table, const char* name, lua_CFunction fn, void* upvalue) {
   lua_getfield(L, LUA_GLOBALSINDEX, table);
   if (lua_istable(L, -1)) {
-    if (fn == nullptr) {
-      lua_pushnil(L);
-    } else if (upvalue != nullptr) {
+    if (upvalue != nullptr) {
       lua_pushlightuserdata(L, upvalue);
       lua_pushcclosure(L, fn, 1);
     } else {
@@ -128,11 +128,10 @@ void SetField(lua_State* L, const char* table, const char* name, lua_CFunction f
 
 // C code loaded into the state brings the libraries back whole (the debug
 // library's sethook switches the interruption off): the script loads no
-// shared object, neither by package.loadlib nor by require. require keeps
-// the modules already loaded and the search of Lua files along
-// package.path; a name that is neither fails as a module not found.
+// shared object, neither by package.loadlib (not offered) nor by require.
+// require keeps the modules already loaded and the search of Lua files
+// along package.path; a name that is neither fails as a module not found.
 void CloseWaysToCCode(lua_State* L) {
-  SetField(L, "package", "loadlib", nullptr, nullptr);
   lua_getfield(L, LUA_GLOBALSINDEX, "package");
   if (lua_istable(L, -1)) {
     lua_pushliteral(L, "");
@@ -152,23 +151,331 @@ void CloseWaysToCCode(lua_State* L) {
   lua_pop(L, 1);
 }
 
-// What would let the script take the call budget's interruption away: set
-// or clear hooks, reach the registry (where the hook finds its script) or
-// the upvalues of the script functions, or write finalisers (__gc runs with
-// the hooks off: newproxy, the metatable of files, debug.setmetatable).
-void CloseWaysAroundTheWatchdog(lua_State* L) {
-  for (const char* name : {"sethook", "getregistry", "getmetatable", "setmetatable", "setfenv",
-                           "setlocal", "setupvalue", "debug"}) {
-    SetField(L, "debug", name, nullptr, nullptr);
+// The pattern matcher of the library recurses once per repetition (?, *,
+// +, -) and per capture on the script thread's stack: a pattern of a
+// million "a?" overflows it. A pattern with more of these characters than
+// this is refused with a Lua error (escaped ones and those in sets are
+// counted too: the bound is above any depth the matcher can reach).
+constexpr int kMaxPatternItems = 200;
+
+// string.find, match, gmatch and gsub: the library's function (upvalue 1)
+// after the pattern (argument 2) passed the bound; find with its plain flag
+// matches no pattern.
+int BoundedPattern(lua_State* L) {
+  const bool plain = lua_toboolean(L, lua_upvalueindex(2)) && lua_toboolean(L, 4);
+  size_t length = 0;
+  const char* pattern = luaL_checklstring(L, 2, &length);
+  if (!plain) {
+    int items = 0;
+    for (size_t i = 0; i < length; ++i) {
+      if (pattern[i] != '\0' && strchr("?*+-()", pattern[i]) != nullptr) ++items;
+    }
+    if (items > kMaxPatternItems) {
+      return luaL_error(L, "pattern too complex (more than %d repetitions and captures)",
+                        kMaxPatternItems);
+    }
   }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+void BoundPatterns(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+  for (const char* name : {"find", "match", "gmatch", "gsub"}) {
+    lua_getfield(L, -1, name);
+    lua_pushboolean(L, strcmp(name, "find") == 0);
+    lua_pushcclosure(L, BoundedPattern, 2);
+    lua_setfield(L, -2, name);
+  }
+  lua_pop(L, 1);
+}
+
+// What the script may reach: the standard libraries less what would let
+// it take the call budget's interruption away, crash the daemon or change
+// the daemon's own state (set or clear hooks, reach the registry where the
+// hook finds its script, the upvalues of C functions or the metatables of
+// library objects; write finalisers, which run with the hooks off; load C
+// code; set the locale of the process). Every other field of these tables
+// is removed. The script functions come after.
+struct AllowedTable {
+  const char* name;  // nullptr: the globals
+  const char* fields;
+};
+const AllowedTable kAllowed[] = {
+    {nullptr,
+     " _G _VERSION assert collectgarbage dofile error gcinfo getfenv getmetatable ipairs load "
+     "loadfile loadstring module next pairs pcall print rawequal rawget rawset require select "
+     "setfenv setmetatable tonumber tostring type unpack xpcall coroutine debug io math os "
+     "package string table "},
+    {LUA_COLIBNAME, " create resume running status wrap yield "},
+    {LUA_DBLIBNAME, " traceback "},
+    {LUA_IOLIBNAME,
+     " close flush input lines open output popen read stderr stdin stdout type write "},
+    {LUA_MATHLIBNAME,
+     " abs acos asin atan atan2 ceil cos cosh deg exp floor fmod frexp huge ldexp log log10 max "
+     "min mod modf pi pow rad random randomseed sin sinh sqrt tan tanh "},
+    {LUA_OSLIBNAME, " clock date difftime execute exit getenv remove rename time tmpname "},
+    {LUA_LOADLIBNAME, " config cpath loaded loaders path preload seeall "},
+    {LUA_STRLIBNAME, " byte char find format gmatch gsub len lower match rep reverse sub upper "},
+    {LUA_TABLIBNAME, " concat getn insert maxn remove sort "},
+};
+
+// Removes every field of the table on top whose key is not a name in
+// fields (" a b ").
+void KeepOnly(lua_State* L, const char* fields) {
+  std::vector<std::string> drop;
   lua_pushnil(L);
-  lua_setfield(L, LUA_GLOBALSINDEX, "newproxy");
+  while (lua_next(L, -2) != 0) {
+    lua_pop(L, 1);
+    const bool named = lua_type(L, -1) == LUA_TSTRING;
+    const std::string key = named ? lua_tostring(L, -1) : std::string();
+    if (!named || strstr(fields, (" " + key + " ").c_str()) == nullptr) {
+      if (named) {
+        drop.push_back(key);
+      } else {
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, -4);
+      }
+    }
+  }
+  for (const std::string& key : drop) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, key.c_str());
+  }
+}
+
+void KeepAllowed(lua_State* L) {
+  for (const AllowedTable& table : kAllowed) {
+    if (table.name == nullptr) {
+      lua_pushvalue(L, LUA_GLOBALSINDEX);
+    } else {
+      lua_getfield(L, LUA_GLOBALSINDEX, table.name);
+    }
+    if (lua_istable(L, -1)) KeepOnly(L, table.fields);
+    lua_pop(L, 1);
+  }
+}
+
+// No metatable of a library object is the script's: the string metatable
+// is closed, and the file handles' methods are a table of their own (the
+// handles' metatable was its own __index, so io.stdout.__index was the
+// metatable and a __gc set there ran with the hooks off).
+void CloseLibraryMetatables(lua_State* L) {
+  lua_pushliteral(L, "");
+  if (lua_getmetatable(L, -1)) {
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
   luaL_getmetatable(L, LUA_FILEHANDLE);
   if (lua_istable(L, -1)) {
+    lua_newtable(L);
+    lua_pushnil(L);
+    while (lua_next(L, -3) != 0) {
+      const bool method =
+          lua_type(L, -2) == LUA_TSTRING && strncmp(lua_tostring(L, -2), "__", 2) != 0;
+      if (method) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
+      } else {
+        lua_pop(L, 1);
+      }
+    }
+    lua_setfield(L, -2, "__index");
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
   }
   lua_pop(L, 1);
+}
+
+// Byte code is not checked by the library: a crafted chunk reads and
+// writes the daemon's memory. The script's loaders take Lua text only
+// (load, loadstring, loadfile, dofile and require's search of Lua files).
+// They answer as the library's do: the function, or nil and a message.
+int LoadText(lua_State* L, const char* text, size_t size, const char* chunkname) {
+  int status = 0;
+  if (size > 0 && text[0] == LUA_SIGNATURE[0]) {
+    // Named as the library names a file ("@path") or a chosen name ("=name").
+    if (*chunkname == '@' || *chunkname == '=') {
+      lua_pushfstring(L, "%s: byte code is not loaded", chunkname + 1);
+    } else {
+      lua_pushliteral(L, "byte code is not loaded");
+    }
+    status = LUA_ERRSYNTAX;
+  } else {
+    status = luaL_loadbuffer(L, text, size, chunkname);
+  }
+  if (status == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// Reads the file at path onto the stack as a string; false (and a message
+// on the stack) when it cannot be read.
+bool ReadWhole(lua_State* L, const char* path) {
+  FILE* f = OpenStream(path, "rb");
+  if (f == nullptr) {
+    lua_pushfstring(L, "cannot open %s: %s", path, strerror(errno));
+    return false;
+  }
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  size_t n = 0;
+  do {
+    char* room = luaL_prepbuffer(&b);
+    n = fread(room, 1, LUAL_BUFFERSIZE, f);
+    luaL_addsize(&b, n);
+  } while (n == LUAL_BUFFERSIZE);
+  const bool failed = ferror(f) != 0;
+  fclose(f);
+  luaL_pushresult(&b);
+  if (!failed) return true;
+  lua_pop(L, 1);
+  lua_pushfstring(L, "cannot read %s", path);
+  return false;
+}
+
+// Loads the Lua file at path as luaL_loadfile does (a first line starting
+// with "#" is skipped, its line feed kept).
+int LoadTextFile(lua_State* L, const char* path) {
+  if (!ReadWhole(L, path)) {
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+  }
+  size_t size = 0;
+  const char* text = lua_tolstring(L, -1, &size);
+  size_t skip = 0;
+  if (size > 0 && text[0] == '#') {
+    while (skip < size && text[skip] != '\n') ++skip;
+  }
+  lua_pushfstring(L, "@%s", path);
+  const int results = LoadText(L, text + skip, size - skip, lua_tostring(L, -1));
+  // Only the results stay: the text and the chunk name go.
+  for (int i = 0; i < 2; ++i) lua_remove(L, -results - 1);
+  return results;
+}
+
+int ScriptLoadstring(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  return LoadText(L, text, size, luaL_optstring(L, 2, text));
+}
+
+// load(reader, chunkname): the pieces the reader gives, joined.
+int ScriptLoad(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  const char* chunkname = luaL_optstring(L, 2, "=(load)");
+  lua_settop(L, 2);
+  lua_pushliteral(L, "");
+  for (;;) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      break;
+    }
+    if (!lua_isstring(L, -1)) return luaL_error(L, "reader function must return a string");
+    if (lua_objlen(L, -1) == 0) {
+      lua_pop(L, 1);
+      break;
+    }
+    lua_concat(L, 2);
+  }
+  size_t size = 0;
+  const char* text = lua_tolstring(L, 3, &size);
+  return LoadText(L, text, size, chunkname);
+}
+
+int ScriptLoadfile(lua_State* L) { return LoadTextFile(L, luaL_checkstring(L, 1)); }
+
+int ScriptDofile(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  if (LoadTextFile(L, path) != 1) return lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+// The next template of a search path pushed, or nullptr at its end; the
+// rest of the path is returned.
+const char* PushNextTemplate(lua_State* L, const char* path) {
+  while (*path == *LUA_PATHSEP) ++path;
+  if (*path == '\0') return nullptr;
+  const char* end = strchr(path, *LUA_PATHSEP);
+  if (end == nullptr) end = path + strlen(path);
+  lua_pushlstring(L, path, static_cast<size_t>(end - path));
+  return end;
+}
+
+// require's search of Lua files along package.path ("?" stands for the
+// module's name with "." as "/"). Only the Lua stack holds what it builds:
+// an error leaves no C++ object behind.
+int ScriptLuaLoader(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  lua_getfield(L, LUA_ENVIRONINDEX, "path");
+  const char* path = lua_tostring(L, 2);
+  if (path == nullptr) return luaL_error(L, LUA_QL("package.path") " must be a string");
+  name = luaL_gsub(L, name, ".", LUA_DIRSEP);  // 3
+  lua_pushliteral(L, "");                      // 4: the files tried
+  while ((path = PushNextTemplate(L, path)) != nullptr) {
+    const char* file = luaL_gsub(L, lua_tostring(L, -1), LUA_PATH_MARK, name);
+    lua_remove(L, -2);
+    FILE* f = OpenStream(file, "r");
+    if (f == nullptr) {
+      lua_pushfstring(L, "\n\tno file " LUA_QS, file);
+      lua_remove(L, -2);
+      lua_concat(L, 2);
+      continue;
+    }
+    fclose(f);
+    if (LoadTextFile(L, file) != 1) {
+      return luaL_error(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s",
+                        lua_tostring(L, 1), file, lua_tostring(L, -1));
+    }
+    return 1;
+  }
+  return 1;
+}
+
+void LoadTextOnly(lua_State* L) {
+  const struct {
+    const char* name;
+    lua_CFunction fn;
+  } loaders[] = {{"load", ScriptLoad},
+                 {"loadstring", ScriptLoadstring},
+                 {"loadfile", ScriptLoadfile},
+                 {"dofile", ScriptDofile}};
+  for (const auto& loader : loaders) {
+    lua_pushcfunction(L, loader.fn);
+    lua_setfield(L, LUA_GLOBALSINDEX, loader.name);
+  }
+  // The search of Lua files is the second of require's loaders; it finds
+  // package.path in its environment, the package table.
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_LOADLIBNAME);
+  lua_getfield(L, -1, "loaders");
+  if (lua_istable(L, -1)) {
+    lua_pushcfunction(L, ScriptLuaLoader);
+    lua_pushvalue(L, -3);
+    lua_setfenv(L, -2);
+    lua_rawseti(L, -2, 2);
+  }
+  lua_pop(L, 2);
+}
+
+// The environment of the script; see kAllowed.
+void BuildEnvironment(lua_State* L) {
+  KeepAllowed(L);
+  CloseLibraryMetatables(L);
+  BoundPatterns(L);
+  LoadTextOnly(L);
   lua_pushcfunction(L, ScriptXpcall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
   CloseWaysToCCode(L);
@@ -180,7 +487,7 @@ int OpenState(lua_State* L) {
   luaL_openlibs(L);
   SetField(L, "os", "exit", ScriptExit, script);
   SetField(L, "os", "execute", ScriptExecute, nullptr);
-  CloseWaysAroundTheWatchdog(L);
+  BuildEnvironment(L);
   lua_settop(L, 0);
   lua_pushlightuserdata(L, script);
   lua_setfield(L, LUA_REGISTRYINDEX, "qzl_script");
@@ -221,8 +528,21 @@ int CallFunction(lua_State* L) {
 
 }  // namespace
 
+namespace {
+
+// A number no earlier run of the daemon used for its session.
+uint64_t NewSession() {
+  static std::atomic<uint64_t> count{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec)) ^
+         (static_cast<uint64_t>(getpid()) << 40) ^ (++count << 52);
+}
+
+}  // namespace
+
 CLua_Script::CLua_Script(CConfig& config, Links links)
-    : m_config(config), m_links(std::move(links)) {}
+    : m_config(config), m_links(std::move(links)), m_session(NewSession()) {}
 
 CLua_Script::~CLua_Script() {
   m_quit.store(true);
@@ -500,6 +820,34 @@ bool CLua_Script::FileChangedSinceLoad(const std::string& path) const {
   return stamp < 0 || stamp != m_loaded_stamp.load();
 }
 
+std::string CLua_Script::MarkerPath(const std::string& dir) const {
+  return (dir.empty() ? m_config_dir : dir) + "." + LUA_SCRIPT_NAME + ".loading";
+}
+
+void CLua_Script::WriteMarker(int64_t stamp) {
+  const std::string text = std::to_string(stamp) + " " + std::to_string(m_session) + "\n";
+  m_marker = MarkerPath();
+  if (WriteFileAtomic(m_marker, text.data(), text.size()) != WriteResult::Ok)
+    write_log("CLua_Script: cannot write %s: %s\n", m_marker.c_str(), strerror(errno));
+  m_proving = true;
+}
+
+void CLua_Script::RemoveMarker() {
+  if (!m_proving || m_abandoned.load()) return;
+  m_proving = false;
+  unlink(m_marker.c_str());
+}
+
+bool CLua_Script::LeftByEarlierRun(int64_t stamp) const {
+  FILE* f = OpenStream(MarkerPath().c_str(), "r");
+  if (f == nullptr) return false;
+  long long marked_stamp = 0;
+  unsigned long long marked_session = 0;
+  const bool read = fscanf(f, "%lld %llu", &marked_stamp, &marked_session) == 2;
+  fclose(f);
+  return read && marked_stamp == stamp && marked_session != m_session;
+}
+
 int CLua_Script::LoadScript() {
   m_script_ok.store(false);
   m_reload_pending = false;
@@ -514,7 +862,17 @@ int CLua_Script::LoadScript() {
   FILE* f = OpenStream(m_path.c_str(), "r");
   if (f == nullptr) return 0;
   fclose(f);
-  m_loaded_stamp.store(FileStamp(m_path));
+  const int64_t stamp = FileStamp(m_path);
+  m_loaded_stamp.store(stamp);
+  if (LeftByEarlierRun(stamp)) {
+    // Loaded without a state, as after the watchdog stopped the script.
+    write_log(
+        "CLua_Script: %s was being loaded when the daemon ended last time; it stays stopped "
+        "until it is uploaded again\n",
+        m_path.c_str());
+    return 1;
+  }
+  WriteMarker(stamp);
 
   m_memory = Memory{};
   m_memory.limit = static_cast<size_t>(std::max(m_memory_mb, 1)) << 20;
@@ -668,11 +1026,16 @@ void CLua_Script::ExitHook(int code) {
 void CLua_Script::ServeRequest() {
   const int request = m_taken_request;
   m_taken_request = kNone;
-  if (request == kClose) CloseScript();
+  if (request == kClose) {
+    CloseScript();
+    RemoveMarker();
+  }
   if (request == kReload) {
+    m_serving_start.store(true);
     m_exit_pending.store(false);
     m_overruns.clear();
     m_loaded.store(LoadScript() == 1);
+    m_serving_start.store(false);
   }
 }
 
@@ -723,6 +1086,8 @@ void CLua_Script::RunPass() {
   if (m_pending_seconds > 0) {
     if (m_loaded.load()) {
       Tick1s();
+      // The load came through its first second.
+      if (m_L != nullptr && !m_reload_pending && !m_exit_pending.load()) RemoveMarker();
     } else {
       m_loaded.store(LoadScript() == 1);
     }
@@ -758,5 +1123,10 @@ void CLua_Script::thread_lua() {
       sleep = SleepBeforeNextPass();
     }
     m_wake.WaitFor(sleep);
+  }
+  // Ended in order (not left inside the script): the load is over.
+  if (!m_abandoned.load()) {
+    CloseScript();
+    RemoveMarker();
   }
 }

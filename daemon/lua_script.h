@@ -18,11 +18,15 @@
 // of the script watchdog is interrupted and logged; the script is then
 // loaded again, and after the third such call within the watchdog window
 // stopped until it is started anew. The script cannot take the interruption
-// away: it gets no way to set hooks, to reach the registry, to load C code
-// (package.loadlib, the C loaders of require) or to run code of its own
-// while the library runs none (message handlers of xpcall see no
-// interruption, finalisers cannot be written). A call that does not come
-// back at all (stuck inside a function of a C library) is left by
+// away nor crash the daemon: its environment is an allow-list of the
+// standard libraries without ways to set hooks, to reach the registry,
+// upvalues or the metatables of strings and file handles, to load C code
+// (package.loadlib, the C loaders of require) or byte code, or to run code
+// of its own while the library runs none (message handlers of xpcall see
+// no interruption, finalisers cannot be written); the pattern functions
+// refuse patterns deep enough to overflow the thread's stack. A call that
+// does not come back at all (stuck inside a function of a C library) is
+// left by
 // CLua_Script_Part: its thread is abandoned and a fresh one waits for the
 // next start. The state allocates from a budget of its own
 // (ScriptMaxMemoryMB of quarzel_daemon.ini): an allocation beyond it is the
@@ -94,8 +98,17 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   void Background();
   // The kernel's id of the script thread, 0 before it runs.
   pid_t thread_id() const { return m_tid.load(); }
-  // True while a start waits for the thread.
-  bool start_waiting() const { return m_request.load() == kReload; }
+  // True while a start waits for the thread or the thread serves one (it
+  // may be closing the old state).
+  bool start_waiting() const { return m_request.load() == kReload || m_serving_start.load(); }
+  // The daemon run this object belongs to: a load that the marker (see
+  // LoadScript) shows was begun by an earlier run and never came through
+  // is not made again. Each object starts a run of its own.
+  void SetSession(uint64_t session) { m_session = session; }
+  uint64_t session() const { return m_session; }
+  // The marker of the script in dir ("" for the folder the script was
+  // loaded from last).
+  std::string MarkerPath(const std::string& dir = "") const;
   // Whether the file at path is not the one the script was last loaded
   // from (by its modification time and size).
   bool FileChangedSinceLoad(const std::string& path) const;
@@ -152,6 +165,12 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   static constexpr int64_t kErrorPeriodMs = 60 * 1000;
   // Distinct error texts counted per load; further ones share one count.
   static constexpr size_t kMaxErrorTexts = 32;
+  // Loads the script. Before the state is made, a marker beside the script
+  // names the file and the run; it goes once the first second of calls
+  // has come back, or the thread closes the script in order. A marker of
+  // an earlier run for the same file means that run ended (crashed or was
+  // killed while the script hung) on it: the script stays stopped, with a
+  // log line, until a changed file is loaded.
   int LoadScript();
   void CloseScript();
   // Calls the global function with the arguments in protected mode and
@@ -223,6 +242,11 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // interrupted call (true) is logged and counted, and the script loaded
   // again or stopped.
   bool AfterCall(const char* what);
+  // The marker of the script being loaded: written, removed; whether the
+  // file with stamp was left unproven by an earlier run.
+  void WriteMarker(int64_t stamp);
+  void RemoveMarker();
+  bool LeftByEarlierRun(int64_t stamp) const;
   void ReportError(int status, const char* message);
   // Logs line unless the same line was logged since the script was loaded;
   // a repeat is counted and the count logged once per kErrorPeriodMs.
@@ -264,6 +288,10 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   std::atomic<bool> m_loaded{false};
   std::atomic<bool> m_thread_started{false};
   std::atomic<int> m_request{kNone};
+  std::atomic<bool> m_serving_start{false};
+  uint64_t m_session;
+  bool m_proving = false;  // the marker stands for the state now loaded
+  std::string m_marker;    // where it was written (the folder may change)
 
   std::atomic<bool> m_exit_pending{false};
   std::atomic<int> m_exit_code{0};

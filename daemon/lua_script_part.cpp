@@ -4,7 +4,9 @@
 #include "log.h"
 
 CLua_Script_Part::CLua_Script_Part(CConfig& config, CLua_Script::Links links)
-    : m_config(config), m_links(std::move(links)), m_script(Fresh()) {}
+    : m_config(config), m_links(std::move(links)), m_script(Fresh()) {
+  m_session = m_script->session();
+}
 
 CLua_Script_Part::~CLua_Script_Part() {
   const std::shared_ptr<CLua_Script> script = current();
@@ -15,7 +17,9 @@ CLua_Script_Part::~CLua_Script_Part() {
 }
 
 std::shared_ptr<CLua_Script> CLua_Script_Part::Fresh() const {
-  return std::make_shared<CLua_Script>(m_config, m_links);
+  auto script = std::make_shared<CLua_Script>(m_config, m_links);
+  if (m_session != 0) script->SetSession(m_session);
+  return script;
 }
 
 std::shared_ptr<CLua_Script> CLua_Script_Part::current() const {

@@ -69,6 +69,9 @@ class CLua_Script_Part : public CNetvarReceiver {
   CLua_Script::Links m_links;
   // Replaced on the main thread, read by the router's threads.
   mutable std::mutex m_lock;
+  // The daemon run: every script object of the part shares it (set once
+  // the first one has made it).
+  uint64_t m_session = 0;
   std::shared_ptr<CLua_Script> m_script;
   // The thread left last: expired once it has ended (main thread only).
   std::weak_ptr<CLua_Script> m_left;

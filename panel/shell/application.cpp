@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "atomic_file.h"
 #include "command_line.h"
 #include "descriptor.h"
 #include "link_hooks.h"
@@ -165,6 +166,8 @@ int RunPanel(int argc, char** argv) {
   }
 
   g_config.ReadMainIni();
+  // Files with passwords that others may read, made before these rules.
+  TightenSecretFiles(g_config.BaseDir);
   AskLanguageOnFirstStart();
   LoadTranslation(app);
 

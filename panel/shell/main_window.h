@@ -22,6 +22,7 @@
 #include "controls/control_services.h"
 #include "editor/editor_services.h"
 #include "eib_telegram.h"
+#include "received_files.h"
 #include "send_path.h"
 #include "settings/settings_main_services.h"
 #include "shell/base/link_port.h"
@@ -144,6 +145,8 @@ class CDlg_Quarzel_Main : public QDialog,
   uint32_t m_rx_bytes_seen = 0;
   QStringList m_download_list;
   bool m_download_running = false;
+  // What is taken of the files the daemon sends.
+  CReceivedFileBudget m_received_files;
   int32_t m_auto_page_countdown = 0;
   int32_t m_autosave_countdown = 0;
   // Files saved while the daemon could not take them; sent again once the

@@ -407,10 +407,14 @@ bool CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
     return false;
   }
   if (!ReceivedFileAllowed(dir, name)) return false;
+  const QString qname = QString::fromLatin1(name.c_str());
+  if (!m_received_files.Take(g_config.BaseDir, name, size - FILE_HEADER_SIZE)) {
+    TakeDownloadedName(qname);  // a requested file that is refused is done with
+    return false;
+  }
   write_log("got remote file: %s\n", name.c_str());
   const std::string path = std::string(g_config.BaseDir) + dir + name;
   CreateDirectories(path, true);
-  const QString qname = QString::fromLatin1(name.c_str());
   if (WriteFileAtomic(path, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE) != WriteResult::Ok) {
     // The old file stays; the download goes on without it (a name left in
     // the list would hold the progress and the status requests for good),

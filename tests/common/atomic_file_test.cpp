@@ -10,6 +10,9 @@
 #include "atomic_file.h"
 #include "ini_file.h"
 #include "settings_test_dir.h"
+#include "test_support/log_capture.h"
+
+using test_support::LogCapture;
 
 namespace fs = std::filesystem;
 
@@ -42,42 +45,86 @@ TEST(AtomicFile, KeepsTheModeAndReplacesLinks) {
 }
 
 // Files with passwords or keys are written 0600 by both writers whatever
-// the umask, new or replacing a file that was readable by all; other files
-// get the umask's mode when new and keep theirs when replaced.
+// the umask, their name's case or suffix, new or replacing a file that was
+// readable by all; so is any file with a key naming a password or with a
+// private key. Other files get the umask's mode when new and keep theirs
+// when replaced.
 TEST(AtomicFile, FilesWithPasswordsAreTheOwnersAlone) {
   const ScopedUmask mask(022);
   SettingsTestDir tmp;
   const struct {
     const char* name;
+    const char* text;
     bool secret;
-  } cases[] = {{"quarzel.ini", true},         {"quarzel_network.ini", true},
-               {"quarzel_mail.ini", true},    {"quarzel_users.ini", true},
-               {"quarzel_dlg_7.ini", true},   {"quarzel_servers.ini", true},
-               {"quarzel_eibd.ini", false},   {"quarzel_dlg_7.ini.bak", false},
-               {"quarzel_mail.ini.x", false}, {"bild.png", false}};
-  using Writer = std::function<bool(const std::string&)>;
+  } cases[] = {
+      {"quarzel.ini", "[S]\n", true},
+      {"quarzel_network.ini", "[S]\n", true},
+      {"quarzel_mail.ini", "[S]\n", true},
+      {"quarzel_users.ini", "[S]\n", true},
+      {"quarzel_dlg_7.ini", "[S]\n", true},
+      {"quarzel_servers.ini", "[S]\n", true},
+      {"Quarzel_Mail.INI", "[S]\n", true},
+      {"quarzel_mail.ini.bak", "[S]\n", true},
+      {"quarzel_dlg_7.ini.bak", "[S]\n", true},
+      {"QUARZEL.ini~", "[S]\n", true},
+      {"upload.txt", "[Mail]\nAuthPass=geheim\n", true},
+      {"copy.ini", "[Global]\nPasswordServer=\n", true},
+      {"list.ini", "[Server]\nSrv_1_Pwd=x\n", true},
+      {"id.pem", "-----BEGIN RSA PRIVATE KEY-----\nMII\n", true},
+      {"quarzel_eibd.ini", "[EIBAddr]\nAddr_Sender_0=1\n", false},
+      {"quarzel_eib_units.ini", "[Lamp]\nPassive=1\n", false},
+      {"bild.png", "PNG", false},
+  };
+  using Writer = std::function<bool(const std::string&, const std::string&)>;
   const std::pair<const char*, Writer> writers[] = {
       {"WriteFileAtomic",
-       [](const std::string& p) { return WriteFileAtomic(p, "[S]\n", 4) == WriteResult::Ok; }},
-      {"WriteFileWhole", [](const std::string& p) { return WriteFileWhole(p, "[S]\n"); }},
-      {"CIniFile",
-       [](const std::string& p) {
-         CIniFile ini(p);
-         ini.PutString("S", "Password", "pw");
-         return ini.Write() == 1;
+       [](const std::string& p, const std::string& text) {
+         return WriteFileAtomic(p, text.data(), text.size()) == WriteResult::Ok;
        }},
+      {"WriteFileWhole",
+       [](const std::string& p, const std::string& text) { return WriteFileWhole(p, text); }},
   };
   for (const auto& w : writers) {
     for (const auto& c : cases) {
       const std::string path = tmp.path + c.name;
       fs::remove(path);
-      ASSERT_TRUE(w.second(path)) << w.first << " " << c.name;
+      ASSERT_TRUE(w.second(path, c.text)) << w.first << " " << c.name;
       EXPECT_EQ(FileModeOf(path), c.secret ? 0600u : 0644u) << w.first << " new " << c.name;
       ASSERT_EQ(chmod(path.c_str(), 0644), 0);
-      ASSERT_TRUE(w.second(path)) << w.first << " " << c.name;
+      ASSERT_TRUE(w.second(path, c.text)) << w.first << " " << c.name;
       EXPECT_EQ(FileModeOf(path), c.secret ? 0600u : 0644u) << w.first << " rewritten " << c.name;
     }
   }
+  // The ini writer writes through WriteFileWhole.
+  CIniFile ini(tmp.path + "settings.ini");
+  ini.PutString("Mail", "AuthPass", "pw");
+  ASSERT_EQ(ini.Write(), 1);
+  EXPECT_EQ(FileModeOf(tmp.path + "settings.ini"), 0600u);
+
+  // Files found readable by others that hold secrets are tightened, in the
+  // base directory and its folders, with one line each; others stay.
+  fs::create_directories(tmp.path + "config_x");
+  const struct {
+    const char* name;
+    const char* text;
+    bool secret;
+  } found[] = {{"quarzel.ini", "[Global]\n", true},
+               {"config_x/quarzel_dlg_3.ini", "[Global]\n", true},
+               {"config_x/old.ini", "[Mail]\nAuthPass=pw\n", true},
+               {"config_x/quarzel_eibd.ini", "[EIBAddr]\n", false}};
+  for (const auto& f : found) {
+    tmp.Put(f.name, f.text);
+    ASSERT_EQ(chmod((tmp.path + f.name).c_str(), 0644), 0);
+  }
+  LogCapture log;
+  EXPECT_EQ(TightenSecretFiles(tmp.path), 3);
+  for (const auto& f : found) {
+    EXPECT_EQ(FileModeOf(tmp.path + f.name), f.secret ? 0600u : 0644u) << f.name;
+    EXPECT_EQ(log.count("tightened to 0600, it can hold a password: " + tmp.path + f.name + "\n"),
+              f.secret ? 1 : 0)
+        << f.name << log.text();
+  }
+  EXPECT_EQ(TightenSecretFiles(tmp.path), 0) << "once";
   // Through a folder path of their own as well.
   fs::create_directories(tmp.path + "config_default");
   ASSERT_EQ(WriteFileAtomic(tmp.path + "config_default/quarzel_users.ini", "U", 1),

@@ -632,6 +632,63 @@ TEST(DaemonProcess, AScriptStuckInACFunctionIsLeftAndStopsNothing) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << s.daemon.Log();
 }
 
+// A pattern deep enough to overflow the script thread's stack is a Lua
+// error the script catches: the daemon stays up, and comes up again with
+// the script stored. A script the daemon died in while loading it (here it
+// kills the daemon) is not run at the next start, which says why.
+TEST(DaemonProcess, NoScriptCrashesTheDaemonOrEveryStartOfIt) {
+  const std::string noted = "local f = io.open('runs.txt', 'a'); f:write('run\\n'); f:close()\n";
+  Started s({"-d"}, [&](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_lua.lua",
+                  noted +
+                      "function OnTimer(ms)\n"
+                      "  local ok, e = pcall(string.find, string.rep('a', 1000000), "
+                      "string.rep('a?', 1000000))\n"
+                      "  if ms == 1000 then qzl_print(e) end\n"
+                      "end\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  EXPECT_TRUE(AnswerUntilLogged(s, c, "pattern too complex", 2 * kWaitMs)) << s.daemon.Log();
+  s.daemon.Signal(SIGINT);
+  ASSERT_EQ(s.daemon.WaitExit(kWaitMs), 0) << s.daemon.Log();
+  const auto runs = [&] {
+    std::ifstream in(s.dir.path() + "/runs.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  // Each start writes a log of its own.
+  const std::string log = s.dir.path() + "/daemon.log";
+  std::filesystem::remove(log);
+  {
+    DaemonProcess again(s.dir, {"-d"});
+    ASSERT_TRUE(again.WaitLog("pattern too complex", 2 * kWaitMs)) << again.Log();
+    EXPECT_EQ(runs(), "run\nrun\n");
+    again.Signal(SIGINT);
+    EXPECT_EQ(again.WaitExit(kWaitMs), 0) << again.Log();
+  }
+
+  s.dir.WriteFile("cfg/quarzel_lua.lua", noted + "os.execute('kill -SEGV $PPID')\n");
+  std::filesystem::remove(log);
+  {
+    DaemonProcess crashing(s.dir, {"-d"});
+    EXPECT_EQ(crashing.WaitExit(2 * kWaitMs), -SIGSEGV) << crashing.Log();
+  }
+  std::filesystem::remove(log);
+  DaemonProcess after(s.dir, {"-d"});
+  EXPECT_TRUE(
+      after.WaitLog("quarzel_lua.lua was being loaded when the daemon ended last time; it "
+                    "stays stopped until it is uploaded again\n",
+                    2 * kWaitMs))
+      << after.Log();
+  EXPECT_TRUE(after.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs)) << after.Log();
+  EXPECT_EQ(runs(), "run\nrun\nrun\n");
+  EXPECT_EQ(after.WaitExit(0), -1000) << "the daemon is up";
+}
+
 // Peak resident memory of a process in kB (VmHWM).
 long PeakResidentKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

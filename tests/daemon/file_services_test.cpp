@@ -527,7 +527,16 @@ TEST_F(DaemonFileTransfer, LeftoversOfKilledWritesAreRemovedAndNeverListed) {
   EXPECT_EQ(listed, (std::set<std::string>{"bg_dlg", "quarzel_users.ini"}));
   EXPECT_TRUE(Quiet(a));
 
-  files.RemoveLeftovers();
+  // A page readable by all (written before the rules for secrets).
+  Put("quarzel_dlg_2.ini", "[Global]\n");
+  fs::permissions(cfg + "quarzel_dlg_2.ini", fs::perms(0644));
+  files.TidyAtStart();
+  for (const char* secret : {"quarzel_dlg_2.ini", "quarzel_users.ini"}) {
+    EXPECT_EQ(fs::status(cfg + secret).permissions(), fs::perms(0600)) << secret;
+    EXPECT_EQ(log.count(std::string("tightened to 0600, it can hold a password: ") + cfg + secret),
+              1);
+  }
+  EXPECT_EQ(log.count("tightened to 0600"), 2);
   EXPECT_FALSE(fs::exists(cfg + "quarzel_users.ini.tmp812_3"));
   EXPECT_FALSE(fs::exists(cfg + "bg_dlg/a.png.tmp812_4"));
   EXPECT_FALSE(fs::exists(base + "quarzel.ini.tmp9_0"));

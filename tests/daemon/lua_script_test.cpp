@@ -4,7 +4,10 @@
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <lua.hpp>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "settings_gate.h"
 #include "system_command.h"
 #include "service_test_util.h"
+#include "test_support/command_recorder.h"
 
 namespace {
 
@@ -515,62 +519,178 @@ std::string LuaLibraryPath() {
 }
 
 // None of the ways a script has to switch the watchdog off, to run code
-// while the interruption has the hooks off or to keep the daemon from
-// closing its state works: the top level's endless loop is interrupted
-// after its budget, and the part ends at once.
+// while the interruption has the hooks off, to crash the daemon or to keep
+// it from closing its state works: the endless loop that follows, at the
+// top level or in OnTimer, is interrupted after its budget, and the part
+// ends at once. Each row is one way.
 TEST_F(LuaScriptTest, TheScriptCannotTakeTheInterruptionAway) {
   const std::string library = LuaLibraryPath();
   ASSERT_FALSE(library.empty());
-  // A debug library loaded as C code: by package.loadlib, by require along
-  // package.cpath (after forgetting the loaded one) and by the C loader
-  // itself.
-  const std::string loadlib =
-      "pcall(function() package.loadlib('" + library + "', 'luaopen_debug')().sethook() end)\n";
-  const std::string require_c = "pcall(function() package.loaded.debug = nil; package.cpath = '" +
-                                library + "'; require('debug').sethook() end)\n";
-  const std::string c_loader = "pcall(function() package.cpath = '" + library +
-                               "'; package.loaders[3]('debug')().sethook() end)\n";
-  const std::string bodies[] = {
-      loadlib,
-      require_c,
-      c_loader,
-      // the hook switched off, in the main thread and in a coroutine
-      "pcall(debug.sethook)\n",
-      "local co = coroutine.create(function() pcall(debug.sethook); while true do end end)\n"
-      "coroutine.resume(co)\n",
-      // a message handler that loops (the interruption calls it with the hooks off)
-      "xpcall(function() while true do end end, function() while true do end end)\n",
-      // the script's entry in the registry, which the hook looks up
-      "pcall(function() debug.getregistry().qzl_script = nil end)\n",
-      // finalisers that loop (the collector runs them with the hooks off)
-      "pcall(function() getmetatable(io.stdout).__gc = function() while true do end end end)\n"
-      "pcall(function() debug.setmetatable(io.stdout, {__gc = function() while true do end end}) "
-      "end)\n"
-      "pcall(function() local p = newproxy(true); getmetatable(p).__gc = function() while true "
-      "do end end; error(p) end)\n"
-      "collectgarbage()\n",
-  };
-  // The loop ends once the test has its answer, also where the
+  test_support::CommandRecorder commands;
+  SetSystemCommand(&commands);
+  // The loops end once the test has its answer, also where the
   // interruption was switched off.
   const std::string release = cfg() + "release.txt";
-  for (const std::string& body : bodies) {
+  const std::string hold = "function Hold() while true do local r = io.open('" + release +
+                           "'); if r then r:close(); break end end end\n";
+  const std::string deep = "string.rep('a', 1000000), string.rep('a?', 1000000)";
+  struct Row {
+    const char* way;
+    std::string body;
+    bool in_on_timer;  // the loop runs in OnTimer, not at the top level
+  };
+  const Row rows[] = {
+      {"package.loadlib",
+       "pcall(function() package.loadlib('" + library + "', 'luaopen_debug')().sethook() end)\n",
+       false},
+      {"require along package.cpath",
+       "pcall(function() package.loaded.debug = nil; package.cpath = '" + library +
+           "'; require('debug').sethook() end)\n",
+       false},
+      {"the C loader",
+       "pcall(function() package.cpath = '" + library +
+           "'; package.loaders[3]('debug')().sethook() end)\n",
+       false},
+      {"sethook", "pcall(debug.sethook)\n", false},
+      {"sethook in a coroutine",
+       "local co = coroutine.create(function() pcall(debug.sethook); Hold() end)\n"
+       "coroutine.resume(co)\n",
+       false},
+      // the interruption calls the message handler with the hooks off
+      {"xpcall", "xpcall(function() while true do end end, function() Hold() end)\n", false},
+      // the script's entry in the registry, which the hook looks up
+      {"the registry", "pcall(function() debug.getregistry().qzl_script = nil end)\n", false},
+      // finalisers run with the hooks off
+      {"__gc",
+       "pcall(function() getmetatable(io.stdout).__gc = function() Hold() end end)\n"
+       "pcall(function() debug.setmetatable(io.stdout, {__gc = function() Hold() end}) end)\n"
+       "pcall(function() local p = newproxy(true); getmetatable(p).__gc = function() Hold() "
+       "end; error(p) end)\n"
+       "collectgarbage()\n",
+       false},
+      {"the file handles' metatable",
+       "pcall(function() io.stdout.__index.__gc = function() Hold() end end)\n"
+       "for i = 1, 8 do io.open('" +
+           release +
+           "x', 'w') end\n"
+           "collectgarbage()\n",
+       false},
+      // the matcher recursed once per item on the thread's stack
+      {"patterns",
+       "pcall(string.find, " + deep + ")\npcall(string.match, " + deep +
+           ")\n"
+           "pcall(string.gsub, " +
+           deep +
+           ", '')\n"
+           "pcall(function() for _ in string.gmatch(" +
+           deep + ") do end end)\n",
+       false},
+      {"os.execute", "os.execute('trap \"\" INT QUIT TERM')\n", false},
+      {"a loop in OnTimer", "", true},
+  };
+  for (const Row& row : rows) {
     MakeScript();
     std::filesystem::remove(Inside());
     std::filesystem::remove(release);
-    Script("local g = io.open('" + Inside() + "', 'w'); g:write('in'); g:close()\n" + body +
-           "while true do local r = io.open('" + release +
-           "'); if r then r:close(); break end end\n");
+    const std::string loop =
+        row.in_on_timer ? "function OnTimer(ms) pcall(Hold) end\n" : "Hold()\n";
+    Script(hold + "local g = io.open('" + Inside() + "', 'w'); g:write('in'); g:close()\n" +
+           row.body + loop);
     LogCapture log;
     m_script->start();
-    ASSERT_TRUE(WaitText(Inside(), "in")) << body << log.text();
-    m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
-    EXPECT_TRUE(log.wait_for("the top level ran longer than 10000 ms and was interrupted"))
-        << body << log.text();
+    ASSERT_TRUE(WaitText(Inside(), "in")) << row.way << log.text();
+    EXPECT_TRUE(test_support::wait_until([&] {
+      m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
+      return log.contains(std::string(row.in_on_timer ? "OnTimer" : "the top level") +
+                          " ran longer than 10000 ms and was interrupted");
+    })) << row.way
+        << log.text();
     Put("release.txt", "");
     const auto begin = std::chrono::steady_clock::now();
     m_script.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << body;
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << row.way;
   }
+  // Through the system-command layer, not the library's system().
+  ASSERT_FALSE(commands.Runs().empty());
+  EXPECT_EQ(commands.Runs()[0],
+            (std::vector<std::string>{"/bin/sh", "-c", "trap \"\" INT QUIT TERM"}));
+  SetSystemCommand(nullptr);
+}
+
+// The script's environment is the allow-list: no hook, registry, upvalue
+// or metatable of a library object is reachable, and the pattern
+// functions refuse a pattern deep enough to overflow the thread's stack
+// with an error the script can catch; ordinary patterns work as before.
+TEST_F(LuaScriptTest, TheEnvironmentOffersOnlyWhatIsSafe) {
+  Script(
+      "deep_ok, deep_error = pcall(string.find, string.rep('a', 1000000), "
+      "string.rep('a?', 1000000))\n"
+      "method_ok = pcall(function() return ('a'):rep(1000):match(('a?'):rep(1000)) end)\n"
+      "found = string.find('hello world', 'o w')\n"
+      "plain = string.find(string.rep('a', 10), string.rep('a?', 300), 1, true)\n"
+      "items = select(2, string.gsub(string.rep('ab', 50), '(a)(b)', '%2%1'))\n"
+      "upper = ('abc'):upper()\n"
+      "n = 0; for w in string.gmatch('one two three', '%a+') do n = n + 1 end\n"
+      "local closed = {debug.sethook, debug.getregistry, debug.getupvalue,\n"
+      "    debug.setmetatable, debug.getmetatable, newproxy, string.dump, string.gfind,\n"
+      "    os.setlocale, package.loadlib, io.stdout.__index, io.stdout.__gc}\n"
+      "reachable = 0\n"
+      "for i = 1, 12 do if closed[i] ~= nil then reachable = reachable + 1 end end\n"
+      "local bc = string.char(27) .. 'LuaQ'\n"
+      "local f = io.open('" +
+      cfg() +
+      "bc.lua', 'wb'); f:write(bc); f:close()\n"
+      "f = io.open('" +
+      cfg() +
+      "text.lua', 'w'); f:write('#!/usr/bin/lua\\nreturn 7, 8\\n'); f:close()\n"
+      "package.path = '" +
+      cfg() +
+      "?.lua'\n"
+      "local given = false\n"
+      "local r1, e1 = loadstring(bc)\n"
+      "local r2 = load(function() if not given then given = true; return bc end end)\n"
+      "local r3, e3 = loadfile('" +
+      cfg() +
+      "bc.lua')\n"
+      "local r4 = pcall(dofile, '" +
+      cfg() +
+      "bc.lua')\n"
+      "local r5 = pcall(require, 'bc')\n"
+      "byte_code_refused = r1 == nil and r2 == nil and r3 == nil and r4 == false and r5 == false\n"
+      "byte_code_error = e1 .. '|' .. e3\n"
+      "local a, b = dofile('" +
+      cfg() +
+      "text.lua')\n"
+      "local pieces = {'return ', '3'}\n"
+      "text_loaded = loadstring('return 1 + 1')() + load(function() return table.remove(pieces, 1) "
+      "end)() + loadfile('" +
+      cfg() +
+      "text.lua')() + a + b + require('text')\n"
+      "string_mt = getmetatable('')\n"
+      "file_mt = getmetatable(io.stdout)\n"
+      "io.stdout:flush()\n");
+  Load();
+  lua_State* L = m_script->state();
+  EXPECT_EQ(Global("deep_ok and 1 or 0"), 0);
+  luaL_dostring(L, "return deep_error");
+  EXPECT_NE(std::string(lua_tostring(L, -1)).find("pattern too complex"), std::string::npos);
+  lua_settop(L, 0);
+  EXPECT_EQ(Global("method_ok and 1 or 0"), 0);
+  EXPECT_EQ(Global("found"), 5);
+  EXPECT_EQ(Global("plain or -1"), -1) << "a plain find matches no pattern";
+  EXPECT_EQ(Global("items"), 50);
+  EXPECT_EQ(Global("upper == 'ABC' and 1 or 0"), 1);
+  EXPECT_EQ(Global("n"), 3);
+  EXPECT_EQ(Global("reachable"), 0);
+  EXPECT_EQ(Global("string_mt == false and 1 or 0"), 1);
+  // Byte code is refused by every loader; text loads as before.
+  EXPECT_EQ(Global("byte_code_refused and 1 or 0"), 1);
+  luaL_dostring(L, "return byte_code_error");
+  EXPECT_EQ(std::string(lua_tostring(L, -1)),
+            "byte code is not loaded|" + cfg() + "bc.lua: byte code is not loaded");
+  lua_settop(L, 0);
+  EXPECT_EQ(Global("text_loaded"), 2 + 3 + 7 + 7 + 8 + 7);
+  EXPECT_EQ(Global("file_mt == false and 1 or 0"), 1);
 }
 
 // require finds Lua modules along package.path as before; a C library is
@@ -817,6 +937,79 @@ TEST_F(LuaScriptTest, AWaitingStartRunsOnTheFreshThreadOnlyForAChangedFile) {
     part.reset();
     SetSystemCommand(nullptr);
   }
+}
+
+// A load the daemon did not come through (it crashed or was ended while
+// the script hung) is not made again by the next run of the daemon: a log
+// line says why and the script stays stopped until a changed file comes. A
+// load that came through its first second, or ended in order, leaves
+// nothing behind.
+TEST_F(LuaScriptTest, ALoadTheLastRunDidNotComeThroughIsNotMadeAgain) {
+  HangingCommand command;
+  SetSystemCommand(&command);
+  Script("local f = io.open('" + Runs() + "', 'a'); f:write('run\\n'); f:close()\n" +
+         "os.execute('stuck')\n");
+  auto crashed = MakePart();  // the run that ends inside the load
+  crashed->start();
+  ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == 1; }));
+  LogCapture log;
+  auto next = MakePart();  // the next start of the daemon
+  next->start();
+  const std::string line = "CLua_Script: " + cfg() +
+                           "quarzel_lua.lua was being loaded when the daemon ended last time; it "
+                           "stays stopped until it is uploaded again\n";
+  ASSERT_TRUE(log.wait_for(line)) << log.text();
+  EXPECT_EQ(Text(Runs()), "run\n");
+  EXPECT_EQ(command.Runs().size(), 1u);
+
+  Script("local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n");
+  next->start();
+  EXPECT_TRUE(WaitText(Runs(), "run\ngood\n"));
+  // Through its first second: no marker is left.
+  EXPECT_TRUE(test_support::wait_until([&] {
+    m_clock.advance_ms(100);
+    return !std::filesystem::exists(next->current()->MarkerPath(cfg()));
+  }));
+  command.Release();
+  crashed.reset();
+  next.reset();
+  // Ended in order within its first second: loaded again by the next run.
+  auto quick = MakePart();
+  quick->start();
+  EXPECT_TRUE(WaitText(Runs(), "run\ngood\ngood\n"));
+  quick.reset();
+  EXPECT_FALSE(std::filesystem::exists(cfg() + ".quarzel_lua.lua.loading"));
+  auto after = MakePart();
+  after->start();
+  EXPECT_TRUE(WaitText(Runs(), "run\ngood\ngood\ngood\n"));
+  EXPECT_EQ(log.count("was being loaded when the daemon ended last time"), 1);
+  after.reset();
+  SetSystemCommand(nullptr);
+}
+
+// An upload runs whatever the old state does while it is closed: here
+// closing it waits for a command the script started with io.popen.
+TEST_F(LuaScriptTest, AnUploadRunsWhileTheOldStateHangsInItsClose) {
+  const std::string fifo = cfg() + "hold.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Script("held = io.popen('cat " + fifo + "')\n");
+  auto part = MakePart();
+  part->start();
+  ASSERT_TRUE(test_support::wait_until([&] { return part->current()->script_ok(); }));
+  const std::weak_ptr<CLua_Script> old = part->current();
+  Script("local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n");
+  part->start();
+  ASSERT_TRUE(test_support::wait_until([&] { return part->current()->inside_since() >= 0; }));
+  m_clock.advance_ms(CLua_Script::kStuckAfterMs + 1);
+  EXPECT_TRUE(part->Supervise());
+  EXPECT_TRUE(WaitText(Runs(), "good\n"));
+  // The command ends: the old state closes and its thread ends.
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  close(writer);
+  EXPECT_TRUE(test_support::wait_until([&] { return old.expired(); }));
+  EXPECT_EQ(Text(Runs()), "good\n");
+  part.reset();
 }
 
 // Stopping the part waits a few seconds at most for a thread stuck inside

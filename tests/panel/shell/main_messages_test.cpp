@@ -2,6 +2,7 @@
 // link to a fake daemon, received files and the download on connect.
 #include <QApplication>
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <thread>
 
+#include "clock.h"
 #include "controls/control_progress.h"
 #include "controls/control_spinbox.h"
 #include "main_test_support.h"
@@ -350,6 +352,69 @@ TEST_F(PanelMainMessages, FilesAreNotWrittenThroughLinksInTheBaseDirectory) {
   EXPECT_TRUE(log.contains(
       "refused remote file, a folder on its way is a link: config_linked/quarzel_dlg_4.ini\n"));
   EXPECT_FALSE(log.contains("got remote file"));
+}
+
+// A daemon that sends files nobody asked for fills no disk: the panel takes
+// them within its bound of files and bytes per period and within the free
+// space it keeps; past either, they are refused with one line, and once the
+// period has passed it takes files again.
+TEST_F(PanelMainMessages, FilesFromTheDaemonStayWithinTheBound) {
+  CManualClock clock;
+  SetClock(&clock);
+  const std::shared_ptr<void> unset(nullptr, [](void*) { SetClock(nullptr); });
+  CReceivedFileBudget::Limits limits;
+  limits.bytes = int64_t{8} << 20;
+  limits.period_ms = 60000;
+  const auto folder_bytes = [&] {
+    int64_t total = 0;
+    QDirIterator it(ConfigPath(""), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) total += QFileInfo(it.next()).size();
+    return total;
+  };
+  // The space of the file system: what the folder does not take of it.
+  int64_t space = int64_t{1} << 30;
+  FakeDaemon daemon;
+  Show();
+  m_window->m_received_files =
+      CReceivedFileBudget(limits, [&](const std::string&) { return space - folder_bytes(); });
+  Connect(daemon);
+  constexpr int kMarker = 9004;
+  int markers = 0;
+  CLinkSubscription heard =
+      LinkSubscribe({kMarker}, [&](int, uint32_t, const char*) { ++markers; });
+  const std::string mib(1 << 20, 'x');
+  // In batches of 8 MiB, each followed by a marker: the fake daemon's
+  // queue holds no more than 32 MiB.
+  const auto flood = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      daemon.send(MSG_FILE,
+                  FileMessage("config_test/", "flood_" + std::to_string(i) + ".png", mib));
+      if ((i - from) % 8 != 7 && i + 1 < from + count) continue;
+      const int before = markers;
+      daemon.send(kMarker);  // after every one of them
+      if (!WaitFor([&] { return markers > before; })) return false;
+    }
+    return true;
+  };
+  const int64_t before = folder_bytes();
+  LogCapture log;
+  ASSERT_TRUE(flood(0, 40));
+  EXPECT_EQ(folder_bytes() - before, limits.bytes);
+  EXPECT_EQ(log.count("got remote file: flood_"), 8);
+  EXPECT_EQ(log.count("refused remote files from flood_8.png on: more than 2048 files or 8 MB "
+                      "within 1 minutes\n"),
+            1);
+  EXPECT_EQ(log.count("refused remote files"), 1) << "one line";
+
+  // A period later: taken again, until too little space would stay free.
+  clock.advance_ms(limits.period_ms);
+  space = folder_bytes() + limits.reserve_bytes + (int64_t{3} << 20);
+  ASSERT_TRUE(flood(40, 10));
+  EXPECT_EQ(folder_bytes() - before, limits.bytes + (int64_t{3} << 20));
+  EXPECT_EQ(log.count("refused remote files from flood_43.png on: less than 64 MB would stay "
+                      "free\n"),
+            1);
+  EXPECT_EQ(log.count("refused remote files"), 2);
 }
 
 TEST_F(PanelMainMessages, AReceivedFiasFileIsReadIntoTheConfiguration) {
