@@ -25,17 +25,6 @@ const std::vector<std::string> kRoomIn = {"Mode", "Komfort", "Standby",  "Nacht"
                                           "Raum", "Sperre",  "HeizKuehl"};
 const std::vector<std::string> kRoomOut = {"Heizen", "Kuehlen", "Prozent", "Y", "SAkt"};
 
-// Whether a key is drawn as it is drawn while held down: the pressed look
-// of the control's style.
-bool LooksPressed(QPushButton* key) {
-  const QImage shown = key->grab().toImage();
-  const bool down = key->isDown();
-  key->setDown(true);
-  const QImage pressed = key->grab().toImage();
-  key->setDown(down);
-  return shown == pressed;
-}
-
 class PanelHeating : public LogicPanelTest {
  protected:
   void SetUp() override {
