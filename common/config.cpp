@@ -197,7 +197,9 @@ EibUnitResolver CConfig::Resolver() const {
 
 int CConfig::ReadTimersFile() { return ::ReadTimersFile(m_timer_ini, GetConfigDir()); }
 
-void CConfig::ReadTimer(int n, _timer& timer) { ::ReadTimer(m_timer_ini, n, timer, Resolver()); }
+void CConfig::ReadTimer(int n, _timer& timer) {
+  ::ReadTimer(m_timer_ini, n, timer, Resolver(), m_timer_channel_caption);
+}
 
 void CConfig::WriteTimer(int n, const _timer& timer) { ::WriteTimer(m_timer_ini, n, timer); }
 

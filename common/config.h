@@ -202,6 +202,10 @@ class CConfig : public _main_settings {
   int ReadTimersFile();
   // [Timer_n] of the in-memory time-program file <-> timer.
   void ReadTimer(int n, _timer& timer);
+  // The description a time channel gets when the file does not name it yet
+  // (Latin-1; TIMER_CHANNEL_DEFAULT_CAPTION unless the panel's language
+  // names it otherwise).
+  void SetTimerChannelCaption(const std::string& caption) { m_timer_channel_caption = caption; }
   void WriteTimer(int n, const _timer& timer);
   // Evaluates timer at the current local time of the clock seam.
   bool TimerIsOn(_timer& timer) const;
@@ -242,7 +246,8 @@ class CConfig : public _main_settings {
 
  private:
   CIniFile m_timer_ini;  // quarzel_timers.ini
-  CIniFile m_main_ini;   // quarzel.ini
+  std::string m_timer_channel_caption = TIMER_CHANNEL_DEFAULT_CAPTION;
+  CIniFile m_main_ini;  // quarzel.ini
   CEibUnitTable m_eib_units;
   CWatchedFiles m_watched;
 };

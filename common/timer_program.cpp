@@ -89,7 +89,8 @@ bool ChannelLocked(const _timer& timer, int j, const CEibUnitTable& units) {
 
 }  // namespace
 
-void ReadTimer(CIniFile& ini, int n, _timer& timer, const EibUnitResolver& resolve) {
+void ReadTimer(CIniFile& ini, int n, _timer& timer, const EibUnitResolver& resolve,
+               const std::string& channel_caption) {
   const std::string sec = SectionName(n);
   IniIo io = IniIo::Reader(ini, nullptr);
   io.Fields(sec, &timer, kProgramKeys);
@@ -103,7 +104,19 @@ void ReadTimer(CIniFile& ini, int n, _timer& timer, const EibUnitResolver& resol
   }
 
   for (int j = 0; j < TIMER_CHANNELS; ++j) {
+    const std::string caption_key = Key("Caption_On_Off", j);
+    const CIniSection* section = ini.FindSection(sec);
+    const bool named = section != nullptr && section->Find(caption_key) != nullptr;
     io.Fields(sec, &timer, kChannelKeys, IniAt::Key(j));
+    if (!named && channel_caption != TIMER_CHANNEL_DEFAULT_CAPTION) {
+      snprintf(timer.Caption_On_Off[j], sizeof(timer.Caption_On_Off[j]), "%s",
+               channel_caption.c_str());
+      // The default just added to the file in memory names it alike.
+      section = ini.FindSection(sec);
+      if (section != nullptr && section->Find(caption_key) != nullptr) {
+        ini.PutString(sec, caption_key, timer.Caption_On_Off[j]);
+      }
+    }
     // The resolved records are not cleared: a name missing from the table
     // keeps the rest of the previous copy.
     timer.EibUnit[j].set_name(timer.Eib_Unit[j]);

@@ -90,8 +90,11 @@ using TimerTable = std::array<_timer, TIMER_COUNT>;
 // Fills timer from section [Timer_n] of ini. The record is not cleared
 // first: missing keys give their defaults (and are added to the section in
 // memory), time texts of 7 characters or fewer keep the old time. Channel
-// data-point names are resolved with resolve (may be empty: names only).
-void ReadTimer(CIniFile& ini, int n, _timer& timer, const EibUnitResolver& resolve);
+// data-point names are resolved with resolve (may be empty: names only). A
+// channel the file does not name yet gets channel_caption (Latin-1; the
+// panel names it in its language).
+void ReadTimer(CIniFile& ini, int n, _timer& timer, const EibUnitResolver& resolve,
+               const std::string& channel_caption = TIMER_CHANNEL_DEFAULT_CAPTION);
 // Puts the stored fields of timer into section [Timer_n] of ini; the caller
 // writes the file.
 void WriteTimer(CIniFile& ini, int n, const _timer& timer);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "control_common.h"
 #include "visu/control_info.h"
@@ -30,9 +31,11 @@ QLCDNumber* MakeLcd(QWidget* parent) {
 // The style puts this many pixels between a key's icon and its text.
 constexpr int ICON_TEXT_GAP = 4;
 
-// A key that is never narrower than its icon and text in its current font:
-// a row of keys with less room than the style would like gives way from its
-// widest key first, which would cut that key's text.
+// A mode or Hand/Auto key. It is never narrower than its icon and text in
+// its current font: a row of keys with less room than the style would like
+// gives way from its widest key first, which would cut that key's text. And
+// the active mode is drawn with the pressed look of the control's style,
+// also while a finger rests on the key or slides off it.
 class CMode_Key : public CQFrame_Eib_Control_PushButton {
  public:
   using CQFrame_Eib_Control_PushButton::CQFrame_Eib_Control_PushButton;
@@ -47,7 +50,29 @@ class CMode_Key : public CQFrame_Eib_Control_PushButton {
     return QSize(frame + icon + fontMetrics().horizontalAdvance(option.text),
                  CQFrame_Eib_Control_PushButton::minimumSizeHint().height());
   }
+
+  void show_pressed(bool pressed) {
+    if (m_shown_pressed == pressed) return;
+    m_shown_pressed = pressed;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (m_shown_pressed) option.state |= QStyle::State_Sunken;
+    painter.drawControl(QStyle::CE_PushButton, option);
+  }
+
+ private:
+  bool m_shown_pressed = false;
 };
+
+void ShowPressed(QPushButton* key, bool pressed) {
+  if (auto* mode_key = dynamic_cast<CMode_Key*>(key)) mode_key->show_pressed(pressed);
+}
 
 }  // namespace
 
@@ -100,7 +125,6 @@ void CQFrame_Eib_Control_Heating_Panel::build_widgets() {
   CQFrame_Eib_Control_PushButton* const modes[] = {m_button_mode_komfort, m_button_mode_standby,
                                                    m_button_mode_nacht,   m_button_mode_frost,
                                                    m_button_mode_hand,    m_button_mode_auto};
-  for (CQFrame_Eib_Control_PushButton* b : modes) b->setCheckable(true);
   for (int i = 0; i < 4; ++i) m_modes_grid->addWidget(modes[i], 1, i);
   m_modes_grid->addWidget(m_button_mode_hand, 2, 0, 1, 2);
   m_modes_grid->addWidget(m_button_mode_auto, 2, 2, 1, 2);
@@ -284,14 +308,14 @@ void CQFrame_Eib_Control_Heating_Panel::show_mode(int n) {
   if (!look_built()) return;
   QPushButton* const modes[] = {m_button_mode_komfort, m_button_mode_standby, m_button_mode_nacht,
                                 m_button_mode_frost};
-  for (int i = 0; i < 4; ++i) modes[i]->setChecked(i + 1 == n);
+  for (int i = 0; i < 4; ++i) ShowPressed(modes[i], i + 1 == n);
 }
 
 void CQFrame_Eib_Control_Heating_Panel::show_hand_auto(bool hand) {
   m_shown_hand = hand ? 1 : 0;
   if (!look_built()) return;
-  m_button_mode_hand->setChecked(hand);
-  m_button_mode_auto->setChecked(!hand);
+  ShowPressed(m_button_mode_hand, hand);
+  ShowPressed(m_button_mode_auto, !hand);
 }
 
 void CQFrame_Eib_Control_Heating_Panel::mode_key(int n) {

@@ -42,9 +42,9 @@ void CQFrame_Eib_Control_Mischer_Fernv::build_panel() {
   m_label_percent = add_status_label(QT_TR_NOOP("%"), PERCENT);
   m_label_pwm = add_status_label(QT_TR_NOOP("PWM"), PWM);
   m_label_pump = add_status_label(QT_TR_NOOP("P"), PUMP);
-  m_label_y = add_status_label("Y", PID_Y);
-  m_label_flow_set = add_status_label("VL", FLOW_SET);
-  m_label_flow_actual = add_status_label("VL", FLOW_ACTUAL);
+  m_label_y = add_status_label(QT_TR_NOOP("Y"), PID_Y);
+  m_label_flow_set = add_status_label(QT_TR_NOOP("VL"), FLOW_SET);
+  m_label_flow_actual = add_status_label(QT_TR_NOOP("VL"), FLOW_ACTUAL);
 }
 
 void CQFrame_Eib_Control_Mischer_Fernv::take_block(const _logic_gui_control& block) {

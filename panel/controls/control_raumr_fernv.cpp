@@ -31,11 +31,11 @@ void CQFrame_Eib_Control_RaumR_Fernv::build_panel() {
   m_modes_grid->addWidget(m_label_room, 0, 2);
   m_modes_grid->addWidget(m_lcd_room, 0, 3);
   place_rows(2);
-  m_label_heat = add_status_label("AH", VALVE_HEAT);
-  m_label_cool = add_status_label("AK", VALVE_COOL);
-  m_label_percent = add_status_label("%", PERCENT);
-  m_label_y = add_status_label("Y", PID_Y);
-  m_label_set_actual = add_status_label("S", SET_ACTUAL);
+  m_label_heat = add_status_label(QT_TR_NOOP("AH"), VALVE_HEAT);
+  m_label_cool = add_status_label(QT_TR_NOOP("AK"), VALVE_COOL);
+  m_label_percent = add_status_label(QT_TR_NOOP("%"), PERCENT);
+  m_label_y = add_status_label(QT_TR_NOOP("Y"), PID_Y);
+  m_label_set_actual = add_status_label(QT_TR_NOOP("S"), SET_ACTUAL);
 }
 
 void CQFrame_Eib_Control_RaumR_Fernv::take_block(const _logic_gui_control& block) {

@@ -60,6 +60,26 @@ void NextAddress(uint8_t addr[3]) {
   }
 }
 
+uint32_t AddressKey(const uint8_t addr[3]) {
+  return static_cast<uint32_t>(addr[0]) << 16 | static_cast<uint32_t>(addr[1]) << 8 | addr[2];
+}
+
+// The first address after addr that is not in used and not 0/0/0 (no
+// address), counting as NextAddress does; the plain next address when the
+// main group has none left.
+void NextFreeAddress(uint8_t addr[3], const std::set<uint32_t>& used) {
+  uint8_t probe[3] = {addr[0], addr[1], addr[2]};
+  constexpr int kAddressesOfAMainGroup = 256 * 256;
+  for (int i = 0; i < kAddressesOfAMainGroup; ++i) {
+    NextAddress(probe);
+    if (AddressKey(probe) != 0 && used.count(AddressKey(probe)) == 0) {
+      std::copy(probe, probe + 3, addr);
+      return;
+    }
+  }
+  NextAddress(addr);
+}
+
 }  // namespace
 
 QString CDlg_Select_Eib_Unit_Table::normalize_unit_name(const QString& text) {
@@ -88,6 +108,20 @@ int CDlg_Select_Eib_Unit_Table::find_unit_row(const QString& name) {
     if (cell != nullptr && cell->text() == name) return row;
   }
   return -1;
+}
+
+std::set<uint32_t> CDlg_Select_Eib_Unit_Table::used_addresses(int except_row) {
+  std::vector<int> columns{COL_WRITE};
+  for (int k = 0; k < EIB_UNIT_LISTEN_COUNT; ++k) columns.push_back(COL_LISTEN_1 + k);
+  std::set<uint32_t> used;
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    if (row == except_row) continue;
+    for (int column : columns) {
+      uint8_t addr[3];
+      if (parse_address(m_table->cell_text(row, column), addr)) used.insert(AddressKey(addr));
+    }
+  }
+  return used;
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_set_new(int row) {
@@ -129,11 +163,11 @@ void CDlg_Select_Eib_Unit_Table::slot_set_new(int row) {
       m_table->set_cell_text(target, COL_LISTEN_1 + k, eib_addr_to_string(none));
     }
     m_table->set_cell_text(target, COL_VALUE, m_table->cell_text(row, COL_VALUE));
-    // One address on; a text that is no address is copied as it stands and
-    // stays marked.
+    // The next address that no other data point writes or listens to; a
+    // text that is no address is copied as it stands and stays marked.
     uint8_t addr[3];
     if (parse_address(m_table->cell_text(row, COL_WRITE), addr)) {
-      NextAddress(addr);
+      NextFreeAddress(addr, used_addresses(target));
       m_table->set_cell_text(target, COL_WRITE, eib_addr_to_string(addr));
     }
     check_address_cell(target, COL_WRITE);

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTableWidget>
 #include <functional>
+#include <set>
 
 #include "ini_file.h"
 
@@ -160,6 +161,9 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // An address text as eib_addr_from_string reads it; false (and 0/0/0 in
   // addr) when the text is no address.
   static bool parse_address(const QString& text, uint8_t addr[3]);
+  // The write and listen addresses of every row but except_row (a group
+  // address as main << 16 | middle << 8 | sub).
+  std::set<uint32_t> used_addresses(int except_row);
   // Background of an address cell whose text is no address.
   static const QColor& refused_cell_color();
   // Shows an address cell in the aligned form when its text is an address;

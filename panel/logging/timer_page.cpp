@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <ctime>
 #include <string>
 
@@ -61,6 +63,8 @@ CQFrame_Timer::CQFrame_Timer(QWidget* parent) : CQFrame_FKey(parent, true) {
   setStyleSheet(QString());
   for (_timer& t : m_timer_copy) t = _timer();
   for (_timer& t : g_timers) t = _timer();
+  for (auto& program : m_weekdays_before_year)
+    std::fill(std::begin(program), std::end(program), -1);
 
   BuildWidgets();
   m_fkey[KEY_PREV]->setText(QStringLiteral("<<"));
@@ -278,6 +282,7 @@ void CQFrame_Timer::slot_popup_copy(int id) {
   const _timer src = m_timer_copy[m_act_timer];
   const int s = source_channel;
   _timer& dst = m_timer_copy[t];
+  const bool year_left = dst.UseYearTimer != 0 && src.UseYearTimer == 0;
   memcpy(dst.YearCalendar, src.YearCalendar, sizeof(dst.YearCalendar));
   dst.UseIt = src.UseIt;
   dst.UseYearTimer = src.UseYearTimer;
@@ -293,6 +298,9 @@ void CQFrame_Timer::slot_popup_copy(int id) {
   dst.Eib_Value_Off[c] = src.Eib_Value_Off[s];
   dst.Use_Off_Value[c] = src.Use_Off_Value[s];
   dst.WeekDays[c] = src.WeekDays[s];
+  // The weekdays the source channel had before its year calendar go with it.
+  m_weekdays_before_year[t][c] = m_weekdays_before_year[m_act_timer][s];
+  if (year_left) GiveBackWeekdays(t);
   SaveTimers();
   ShowTimer(m_act_timer, false);
 }

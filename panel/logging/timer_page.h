@@ -138,6 +138,10 @@ class CQFrame_Timer : public CQFrame_FKey {
   QPushButton* m_button_days = nullptr;         // "Tage..."
   QTabWidget* m_tab = nullptr;
   Channel m_channel[TIMER_CHANNELS];
+  // While the year calendar of a program is on, its channels run every day
+  // (WeekDays 255): the weekdays each channel had before, which it gets
+  // back when the year calendar is switched off (-1: none kept).
+  int m_weekdays_before_year[TIMER_COUNT][TIMER_CHANNELS];
 
  public slots:
   // Page level (timer_page.cpp).
@@ -176,7 +180,16 @@ class CQFrame_Timer : public CQFrame_FKey {
   void StoreWidgets(int n);
   // Off-time visibility and off-time rules of channel k.
   void ApplyOffTimeRules(int k);
-  void ShowWeekdays(int k, _timer& timer);
+  void ShowWeekdays(int n, int k);
+  // The year switch shows the program's year calendar on (pressed) or off,
+  // with "Tage..." beside it while on.
+  void ShowYearSwitch(const _timer& timer);
+  // Channel k of program n runs every day while the year calendar is on;
+  // the weekdays it had are kept.
+  void YearWeekdays(int n, int k);
+  // The year calendar of program n went off: every channel gets back the
+  // weekdays it had before.
+  void GiveBackWeekdays(int n);
   void SetWeekdayHint(const _timer& timer, const QString& hint);
   void EnableForUser(bool root);
   void SelectUnit(QLabel* label, int channel);

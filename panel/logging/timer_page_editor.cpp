@@ -81,6 +81,8 @@ void CQFrame_Timer::BuildWidgets() {
           &CQFrame_Timer::slot_change_name_clicked);
   m_button_year = new QPushButton(tr("Jahresschaltuhr"), m_content);
   m_button_year->setFixedHeight(BUTTON_HEIGHT);
+  // A switch: pressed in while the year calendar is on.
+  m_button_year->setCheckable(true);
   grid->addWidget(m_button_year, 0, 8, 1, 2);
   connect(m_button_year, &QPushButton::clicked, this, &CQFrame_Timer::slot_checkbox_enable_year);
 
@@ -247,9 +249,7 @@ void CQFrame_Timer::LoadWidgets(int n) {
                                    : tr("Gruppe Ein/Aus (Uhr ist ausgeschaltet)"));
   m_tab->setEnabled(t.UseIt != 0);
   m_button_year->setIcon(t.UseYearTimer ? QIcon(QString::fromLatin1(kCalendarIcon)) : QIcon());
-  m_button_year->setText(t.UseYearTimer ? tr("Jahresschaltuhr (eingeschaltet)")
-                                        : tr("Jahresschaltuhr (ausgeschaltet)"));
-  m_button_days->setVisible(t.UseYearTimer != 0);
+  ShowYearSwitch(t);
 
   for (int k = 0; k < TIMER_CHANNELS; ++k) {
     Channel& ch = m_channel[k];
@@ -274,7 +274,7 @@ void CQFrame_Timer::LoadWidgets(int n) {
     ch.off_value->setValue(t.Eib_Value_Off[k]);
     ch.use_off_value->setChecked(t.Use_Off_Value[k] != 0);
     ApplyOffTimeRules(k);
-    ShowWeekdays(k, t);
+    ShowWeekdays(n, k);
     set_tooltip(k, ch.unit);
     set_tooltip(k, ch.unit_lock);
   }
@@ -285,9 +285,7 @@ void CQFrame_Timer::StoreWidgets(int n) {
   _timer& t = m_timer_copy[n];
   if (m_label_name->text().isEmpty()) m_label_name->setText(tr("Schaltuhr_%1").arg(n + 1));
   PutLatin1Field(t.Caption, sizeof(t.Caption), m_label_name->text(), TEXT_LIMIT);
-  m_button_year->setText(t.UseYearTimer ? tr("Jahresschaltuhr (eingeschaltet)")
-                                        : tr("Jahresschaltuhr (ausgeschaltet)"));
-  m_button_days->setVisible(t.UseYearTimer != 0);
+  ShowYearSwitch(t);
 
   for (int k = 0; k < TIMER_CHANNELS; ++k) {
     Channel& ch = m_channel[k];
@@ -310,11 +308,18 @@ void CQFrame_Timer::StoreWidgets(int n) {
     t.Eib_Value_Off[k] = ch.off_value->value();
     t.Use_Off_Value[k] = ch.use_off_value->isChecked() ? 1 : 0;
     ApplyOffTimeRules(k);
-    if (t.UseYearTimer) t.WeekDays[k] = 255;
+    YearWeekdays(n, k);
     set_tooltip(k, ch.unit);
     set_tooltip(k, ch.unit_lock);
   }
   SetWeekdayHint(t, tr("Jahresschaltuhr, Auswahl der Tage mit dem Button Tage.."));
+}
+
+void CQFrame_Timer::ShowYearSwitch(const _timer& timer) {
+  m_button_year->setChecked(timer.UseYearTimer != 0);
+  m_button_year->setText(timer.UseYearTimer ? tr("Jahresschaltuhr (eingeschaltet)")
+                                            : tr("Jahresschaltuhr (ausgeschaltet)"));
+  m_button_days->setVisible(timer.UseYearTimer != 0);
 }
 
 void CQFrame_Timer::ApplyOffTimeRules(int k) {
@@ -331,9 +336,29 @@ void CQFrame_Timer::ApplyOffTimeRules(int k) {
   }
 }
 
-void CQFrame_Timer::ShowWeekdays(int k, _timer& timer) {
+void CQFrame_Timer::YearWeekdays(int n, int k) {
+  _timer& timer = m_timer_copy[n];
+  int& kept = m_weekdays_before_year[n][k];
+  if (!timer.UseYearTimer) {
+    kept = -1;  // the year calendar went off elsewhere: nothing to give back
+    return;
+  }
+  if (timer.WeekDays[k] != 255) kept = timer.WeekDays[k];
+  timer.WeekDays[k] = 255;
+}
+
+void CQFrame_Timer::GiveBackWeekdays(int n) {
+  for (int k = 0; k < TIMER_CHANNELS; ++k) {
+    int& kept = m_weekdays_before_year[n][k];
+    if (kept >= 0) m_timer_copy[n].WeekDays[k] = static_cast<uint8_t>(kept);
+    kept = -1;
+  }
+}
+
+void CQFrame_Timer::ShowWeekdays(int n, int k) {
   Channel& ch = m_channel[k];
-  if (timer.UseYearTimer) timer.WeekDays[k] = 255;
+  YearWeekdays(n, k);
+  const _timer& timer = m_timer_copy[n];
   const uint8_t days = timer.WeekDays[k];
   for (int d = 0; d < WEEKDAYS; ++d) {
     QPushButton* button = ch.weekday[d];
@@ -424,6 +449,7 @@ void CQFrame_Timer::slot_checkbox_enable_year() {
   if (m_loading) return;
   _timer& t = m_timer_copy[m_act_timer];
   t.UseYearTimer = t.UseYearTimer ? 0 : 1;
+  if (!t.UseYearTimer) GiveBackWeekdays(m_act_timer);
   m_button_days->setVisible(t.UseYearTimer != 0);
   ShowTimer(m_act_timer, true);
   ShowTimer(m_act_timer, false);

@@ -1,5 +1,6 @@
 #include "block_title.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
@@ -10,99 +11,117 @@
 
 namespace {
 
+// A label; the translated ones (TR) are written in the panel's language,
+// the others read alike in every language.
+struct Label {
+  const char* text;
+  bool translated;
+};
+constexpr Label TR(const char* text) { return {text, true}; }
+constexpr Label RAW(const char* text) { return {text, false}; }
+
 struct TypeLabel {
   int typ;
-  const char* label;
+  Label label;
 };
 
 // Types whose label does not depend on the variant.
 constexpr TypeLabel kLabels[] = {
-    {LOGIC_TYP_AND, "UND 2E"},
-    {LOGIC_TYP_OR, "ODER 2E"},
-    {LOGIC_TYP_CMP_1, "VGL 2x"},
-    {LOGIC_TYP_AND_4, "UND 4E"},
-    {LOGIC_TYP_ASSIGN_1N, "ZUW.1=N/8"},
-    {LOGIC_TYP_BLINK, "TAKT"},
-    {LOGIC_TYP_INIT, "INIT"},
-    {LOGIC_TYP_COUNT_WAERMELEIST, "WLEIST"},
-    {LOGIC_TYP_MISCHER_STAND, "MK.STD"},
-    {LOGIC_TYP_MISCHER_VL, "MK.VL"},
-    {LOGIC_TYP_RGB, "RGB"},
-    {LOGIC_TYP_EINZELRR, "RAUMR"},
-    {LOGIC_TYP_SCHEMA, "SCHEMA"},
-    {LOGIC_TYP_MIN_MAX, "MIN/MAX"},
-    {LOGIC_TYP_SUN, "SUN"},
-    {LOGIC_TYP_PID, "PID"},
-    {LOGIC_TYP_CMP_2, "VGL 4x"},
-    {LOGIC_TYP_ASSIGN_SR, "S/R"},
-    {LOGIC_TYP_ASSIGN_NN, "ZUW.N=N"},
-    {LOGIC_TYP_ROLLO, "ROLLO"},
-    {LOGIC_TYP_RAFFSTOR, "RAFFS."},
-    {LOGIC_TYP_AND_8, "UND 8E"},
-    {LOGIC_TYP_OR_4, "ODER 4E"},
-    {LOGIC_TYP_OR_8, "ODER 8E"},
-    {LOGIC_TYP_ASSIGN_1_1, "ZUW.1=1"},
-    {LOGIC_TYP_COMMENT, "KOMM"},
-    {LOGIC_TYP_EIBTEST, "EIBTEST"},
-    {LOGIC_TYP_CMP_WIN, "STUFE"},
-    {LOGIC_TYP_RAIN, "RAIN"},
-    {LOGIC_TYP_MISCHER_RL, "MK.RL"},
-    {LOGIC_TYP_BESCHATTUNG_EINFACH, "BESCH.1"},
-    {LOGIC_TYP_BESCHATTUNG_GEREGELT, "BESCH.2"},
-    {LOGIC_TYP_DUO_MAX, "LASTMGR"},
-    {LOGIC_TYP_PWM, "PWM"},
-    {LOGIC_TYP_MULTIF_TAST_3, "MF_TA_3"},
-    {LOGIC_TYP_TRIGGER, "TRIG"},
-    {LOGIC_TYP_R_TIMER, "ABW_TIMER"},
-    {LOGIC_TYP_MULTIPLEX, "MUX"},
-    {LOGIC_TYP_MISCHER_JAL_AKT, "MK.JAL"},
-    {LOGIC_TYP_DEMULTIPLEX, "DEMUX"},
-    {LOGIC_TYP_TELEGRAMM_UEBERWACHUNG, "TGM-CHK"},
-    {LOGIC_TYP_SO_WINT_UMSCH, "SO_WINT"},
-    {LOGIC_TYP_CSV_LOG_EINFACH, "CSV_EINFACH"},
-    {LOGIC_TYP_TGM_READ_1, "TGM_READ"},
-    {LOGIC_TYP_PV_MON, "PV_MON"},
-    {LOGIC_TYP_CMP_GRENZWERT_EIN, "GRENZ_E/A"},
-    {LOGIC_TYP_CMP_GRENZWERT_AUS, "GRENZ_A/E"},
-    {LOGIC_TYP_EWS_AW, "EWS_AW"},
-    {LOGIC_TYP_EWS_MF, "EWS_MF"},
-    {LOGIC_TYP_EWS_ZF, "EWS_ZF"},
-    {LOGIC_TYP_TGM_MON, "TGM_MON"},
-    {LOGIC_TYP_MULTIF_TAST_2, "MF_TA_2"},
-    {LOGIC_TYP_RAUMF, "RAUM"},
-    {LOGIC_TYP_ASSIGN_1N_57, "ZUW.1=N/2"},
-    {LOGIC_TYP_ASSIGN_1N_58, "ZUW.1=N/4"},
-    {LOGIC_TYP_ALARM_ML, "ALARM_ML"},
-    {LOGIC_TYP_ALARM_SB, "ALARM_SB"},
-    {LOGIC_TYP_ALARM_STRG, "ALARM_STRG"},
-    {LOGIC_TYP_BLINK_EINFACH, "TAKT"},
-    {LOGIC_TYP_MISCHER_MAN, "MK.MAN"},
-    {LOGIC_TYP_CSV_LOG_MEHRFACH, "CSV_MEHRFACH"},
-    {LOGIC_TYP_DIG_ENTPRELLUNG, "ENTPR."},
-    {LOGIC_TYP_EWS_BM, "EWS_BM"},
-    {LOGIC_TYP_RESET_IMPULS, "RST.PULS"},
-    {LOGIC_TYP_DATUM, "ZEIT/DATUM"},
-    {LOGIC_TYP_UHR, "SCHALTUHR"},
-    {LOGIC_TYP_EWS_HAND_AUTO, "HAND/AUTO"},
-    {LOGIC_TYP_TEMP_WATCH, "TEMP-WATCH"},
-    {LOGIC_TYP_ABS, "ABS"},
-    {LOGIC_TYP_COUNTER_STWM, "ZAEHL.STWM"},
-    {LOGIC_TYP_TGM_READ_16, "TGM_READ"},
-    {LOGIC_TYP_SZENE, "SZENE"},
+    {LOGIC_TYP_AND, TR("UND 2E")},
+    {LOGIC_TYP_OR, TR("ODER 2E")},
+    {LOGIC_TYP_CMP_1, TR("VGL 2x")},
+    {LOGIC_TYP_AND_4, TR("UND 4E")},
+    {LOGIC_TYP_ASSIGN_1N, TR("ZUW.1=N/8")},
+    {LOGIC_TYP_BLINK, TR("TAKT")},
+    {LOGIC_TYP_INIT, RAW("INIT")},
+    {LOGIC_TYP_COUNT_WAERMELEIST, TR("WLEIST")},
+    {LOGIC_TYP_MISCHER_STAND, TR("MK.STD")},
+    {LOGIC_TYP_MISCHER_VL, TR("MK.VL")},
+    {LOGIC_TYP_RGB, RAW("RGB")},
+    {LOGIC_TYP_EINZELRR, TR("RAUMR")},
+    {LOGIC_TYP_SCHEMA, TR("SCHEMA")},
+    {LOGIC_TYP_MIN_MAX, RAW("MIN/MAX")},
+    {LOGIC_TYP_SUN, RAW("SUN")},
+    {LOGIC_TYP_PID, RAW("PID")},
+    {LOGIC_TYP_CMP_2, TR("VGL 4x")},
+    {LOGIC_TYP_ASSIGN_SR, RAW("S/R")},
+    {LOGIC_TYP_ASSIGN_NN, TR("ZUW.N=N")},
+    {LOGIC_TYP_ROLLO, TR("ROLLO")},
+    {LOGIC_TYP_RAFFSTOR, TR("RAFFS.")},
+    {LOGIC_TYP_AND_8, TR("UND 8E")},
+    {LOGIC_TYP_OR_4, TR("ODER 4E")},
+    {LOGIC_TYP_OR_8, TR("ODER 8E")},
+    {LOGIC_TYP_ASSIGN_1_1, TR("ZUW.1=1")},
+    {LOGIC_TYP_COMMENT, TR("KOMM")},
+    {LOGIC_TYP_EIBTEST, RAW("EIBTEST")},
+    {LOGIC_TYP_CMP_WIN, TR("STUFE")},
+    {LOGIC_TYP_RAIN, RAW("RAIN")},
+    {LOGIC_TYP_MISCHER_RL, TR("MK.RL")},
+    {LOGIC_TYP_BESCHATTUNG_EINFACH, TR("BESCH.1")},
+    {LOGIC_TYP_BESCHATTUNG_GEREGELT, TR("BESCH.2")},
+    {LOGIC_TYP_DUO_MAX, TR("LASTMGR")},
+    {LOGIC_TYP_PWM, RAW("PWM")},
+    {LOGIC_TYP_MULTIF_TAST_3, TR("MF_TA_3")},
+    {LOGIC_TYP_TRIGGER, RAW("TRIG")},
+    {LOGIC_TYP_R_TIMER, TR("ABW_TIMER")},
+    {LOGIC_TYP_MULTIPLEX, RAW("MUX")},
+    {LOGIC_TYP_MISCHER_JAL_AKT, TR("MK.JAL")},
+    {LOGIC_TYP_DEMULTIPLEX, RAW("DEMUX")},
+    {LOGIC_TYP_TELEGRAMM_UEBERWACHUNG, RAW("TGM-CHK")},
+    {LOGIC_TYP_SO_WINT_UMSCH, TR("SO_WINT")},
+    {LOGIC_TYP_CSV_LOG_EINFACH, TR("CSV_EINFACH")},
+    {LOGIC_TYP_TGM_READ_1, RAW("TGM_READ")},
+    {LOGIC_TYP_PV_MON, RAW("PV_MON")},
+    {LOGIC_TYP_CMP_GRENZWERT_EIN, TR("GRENZ_E/A")},
+    {LOGIC_TYP_CMP_GRENZWERT_AUS, TR("GRENZ_A/E")},
+    {LOGIC_TYP_EWS_AW, TR("EWS_AW")},
+    {LOGIC_TYP_EWS_MF, TR("EWS_MF")},
+    {LOGIC_TYP_EWS_ZF, TR("EWS_ZF")},
+    {LOGIC_TYP_TGM_MON, RAW("TGM_MON")},
+    {LOGIC_TYP_MULTIF_TAST_2, TR("MF_TA_2")},
+    {LOGIC_TYP_RAUMF, TR("RAUM")},
+    {LOGIC_TYP_ASSIGN_1N_57, TR("ZUW.1=N/2")},
+    {LOGIC_TYP_ASSIGN_1N_58, TR("ZUW.1=N/4")},
+    {LOGIC_TYP_ALARM_ML, TR("ALARM_ML")},
+    {LOGIC_TYP_ALARM_SB, TR("ALARM_SB")},
+    {LOGIC_TYP_ALARM_STRG, TR("ALARM_STRG")},
+    {LOGIC_TYP_BLINK_EINFACH, TR("TAKT")},
+    {LOGIC_TYP_MISCHER_MAN, TR("MK.MAN")},
+    {LOGIC_TYP_CSV_LOG_MEHRFACH, TR("CSV_MEHRFACH")},
+    {LOGIC_TYP_DIG_ENTPRELLUNG, TR("ENTPR.")},
+    {LOGIC_TYP_EWS_BM, TR("EWS_BM")},
+    {LOGIC_TYP_RESET_IMPULS, TR("RST.PULS")},
+    {LOGIC_TYP_DATUM, TR("ZEIT/DATUM")},
+    {LOGIC_TYP_UHR, TR("SCHALTUHR")},
+    {LOGIC_TYP_EWS_HAND_AUTO, TR("HAND/AUTO")},
+    {LOGIC_TYP_TEMP_WATCH, RAW("TEMP-WATCH")},
+    {LOGIC_TYP_ABS, RAW("ABS")},
+    {LOGIC_TYP_COUNTER_STWM, TR("ZAEHL.STWM")},
+    {LOGIC_TYP_TGM_READ_16, RAW("TGM_READ")},
+    {LOGIC_TYP_SZENE, TR("SZENE")},
 };
 
-constexpr const char* kTimerLabels[] = {"T_ON", "T_OFF", "T_PULS", "T_TREP"};
-constexpr const char* kMathLabels[] = {"ADD", "SUB", "MUL", "DIV"};
-constexpr const char* kCounterLabels[] = {"ZAEHL_PULS_COUNT",  "ZAEHL_PULS_H",  "ZAEHL_UPTIME",
-                                          "ZAEHL_PULS_LENGTH", "ZAEHL_SUM",     "ZAEHL_AVR_TIME",
-                                          "ZAEHL_AVR_COUNT",   "ZAEHL_MAXIMUM", "ZAEHL_MINIMUM",
-                                          "ZAEHL_DIFF",        "ZAEHL_LEIST_EL"};
-constexpr const char* kCompareLabels[] = {"E1==E2", "E1>=E2", "E1> E2", "E1<=E2", "E1< E2"};
+constexpr Label kTimerLabels[] = {RAW("T_ON"), RAW("T_OFF"), TR("T_PULS"), TR("T_TREP")};
+constexpr Label kMathLabels[] = {RAW("ADD"), RAW("SUB"), RAW("MUL"), RAW("DIV")};
+constexpr Label kCounterLabels[] = {
+    TR("ZAEHL_PULS_COUNT"), TR("ZAEHL_PULS_H"),   TR("ZAEHL_UPTIME"),    TR("ZAEHL_PULS_LENGTH"),
+    TR("ZAEHL_SUM"),        TR("ZAEHL_AVR_TIME"), TR("ZAEHL_AVR_COUNT"), TR("ZAEHL_MAXIMUM"),
+    TR("ZAEHL_MINIMUM"),    TR("ZAEHL_DIFF"),     TR("ZAEHL_LEIST_EL")};
+constexpr Label kCounterUnknown = TR("ZAEHL_???");
+constexpr Label kCompareLabels[] = {TR("E1==E2"), TR("E1>=E2"), TR("E1> E2"), TR("E1<=E2"),
+                                    TR("E1< E2")};
+constexpr Label kNoLabel = RAW("");
+
+// The text of a label in the panel's language, with the toolbox's names.
+QString label_text(const Label& label) {
+  if (!label.translated) return QString::fromLatin1(label.text);
+  return QCoreApplication::translate("CQFrame_Logic_GUI", label.text);
+}
 
 // Entry i of a variant list, or the fallback for i outside it.
 template <size_t N>
-QString variant(const char* const (&labels)[N], int i, const char* fallback = "") {
-  return QString::fromLatin1(i >= 0 && i < static_cast<int>(N) ? labels[i] : fallback);
+QString variant(const Label (&labels)[N], int i, const Label& fallback = kNoLabel) {
+  return label_text(i >= 0 && i < static_cast<int>(N) ? labels[i] : fallback);
 }
 
 }  // namespace
@@ -114,14 +133,14 @@ QString block_type_label(int typ, int typ_logic) {
     case LOGIC_TYP_MATH:
       return variant(kMathLabels, typ_logic);
     case LOGIC_TYP_COUNTER:
-      return variant(kCounterLabels, typ_logic, "ZAEHL_???");
+      return variant(kCounterLabels, typ_logic, kCounterUnknown);
     case LOGIC_TYP_CMP_0:
       return variant(kCompareLabels, typ_logic);
     default:
       break;
   }
   for (const TypeLabel& entry : kLabels) {
-    if (entry.typ == typ) return QString::fromLatin1(entry.label);
+    if (entry.typ == typ) return label_text(entry.label);
   }
   return QStringLiteral("UNKNOWN");
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
@@ -63,14 +64,15 @@ QPushButton* add_button(QGridLayout* grid, QWidget* parent, const QString& text,
 }
 
 // The body grid of a tool block with pins: inputs hidden, outputs "A1" ..
-// "A8".
+// "A8" in the panel's language.
 QGridLayout* tool_grid(CQFrame_Logic_GUI_Control* block) {
   block->inputs()->hide();
   auto* grid = new QGridLayout(block->body());
   grid->setContentsMargins(2, 2, 2, 2);
   grid->setSpacing(2);
   for (int n = 0; n < TOOL_BLOCK_ROWS; ++n)
-    block->outputs()->set_pin_text(n, QStringLiteral("A%1").arg(n + 1));
+    block->outputs()->set_pin_text(
+        n, QCoreApplication::translate("CQFrame_Logic_GUI_Control", "A%1").arg(n + 1));
   return grid;
 }
 

@@ -81,13 +81,13 @@ void CQFrame_Logic_GUI::update_tree() {
                   rec.Active ? "icon_checkbox.png" : "icon_cancel.png", QString());
     for (int i = 0; i < block->inputs()->pin_count(); ++i) {
       tree_item(item, TREE_KIND_INPUT, rec.Page, rec.ID, TREE_KIND_INPUT, i,
-                QStringLiteral("E%1 - %2").arg(i + 1).arg(block->inputs()->pin_text(i)),
-                "icon_arrow_right.png", unit_name(rec.EibUnitIn[i]));
+                tr("E%1 - %2").arg(i + 1).arg(block->inputs()->pin_text(i)), "icon_arrow_right.png",
+                unit_name(rec.EibUnitIn[i]));
     }
     for (int i = 0; i < block->outputs()->pin_count(); ++i) {
       tree_item(item, TREE_KIND_OUTPUT, rec.Page, rec.ID, TREE_KIND_OUTPUT, i,
-                QStringLiteral("A%1 - %2").arg(i + 1).arg(block->outputs()->pin_text(i)),
-                "icon_arrow_left.png", unit_name(rec.EibUnitOut[i]));
+                tr("A%1 - %2").arg(i + 1).arg(block->outputs()->pin_text(i)), "icon_arrow_left.png",
+                unit_name(rec.EibUnitOut[i]));
     }
     tree_item(item, TREE_KIND_LOCK, rec.Page, rec.ID, TREE_KIND_LOCK, 0, tr("Sperre"),
               "icon_key.png", unit_name(rec.EibUnitSperre));

@@ -47,7 +47,7 @@ const FormRow kRows[] = {
     FormSpin(EIB(TpUartReadTime), 5, 3, TR("Zyklisch\nLesen (0=Aus)"), 0, kRateMax)
         .Suffix(" s")
         .Width(160),
-    FormCheck(EIB(TpUartRoutingType), 6, 0, TR("EIB Routing Type auf Allways setzen")).Span(1, 2),
+    FormCheck(EIB(TpUartRoutingType), 6, 0, TR("EIB Routing Type auf Always setzen")).Span(1, 2),
     FormCheck(EIB(UseLoopBackTest), 6, 2, TR("Bus Simulation (Test)"))
         .Span(1, 2)
         .Style("background-color: rgb(255,0,0);"),

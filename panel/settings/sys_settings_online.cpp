@@ -192,7 +192,7 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
     case MSG_FILE:
       if (size >= FILE_HEADER_SIZE) {
         const QString line =
-            QStringLiteral("Datei empfangen: %1%2")
+            tr("Datei empfangen: %1%2")
                 .arg(Field(data, FILE_FIELD_SIZE), Field(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE));
         m_received->setText(line);
         ProgressSetText2(line);

@@ -87,6 +87,7 @@ void LoadTranslation(QApplication& app) {
   g_translator = new CQTranslator(&app);
   g_translator->m_language = &g_language;
   app.installTranslator(g_translator);
+  UseLanguageForNewRecords();
 }
 
 void LoadBaseConfiguration(bool show_login) {
@@ -103,6 +104,11 @@ void LoadBaseConfiguration(bool show_login) {
 }
 
 }  // namespace
+
+void UseLanguageForNewRecords() {
+  g_config.SetTimerChannelCaption(
+      QCoreApplication::translate("CQFrame_Timer", "Zeit").toLatin1().toStdString());
+}
 
 void AskLanguageOnFirstStart() {
   const QString marker = BaseDir() + "firstinstall.tmp";

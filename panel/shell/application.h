@@ -16,6 +16,10 @@ class QQZLApplication : public QApplication {
 
 class CDlg_Quarzel_Main;
 
+// Once the panel's language is installed: what the panel creates in the
+// settings is named in that language (a new time channel's description).
+void UseLanguageForNewRecords();
+
 // On the first start (the file "firstinstall.tmp" in the base directory)
 // asks for the language once and keeps the answer in the main settings.
 void AskLanguageOnFirstStart();

@@ -51,6 +51,51 @@ double Clamp100(double value) {
   return value > 100 ? 100 : value;
 }
 
+// How the value text of each EIS type is made.
+enum class PlainText {
+  Whole,     // " %d" of the whole number
+  Percent,   // " %d%" of the whole number, the value limited to 0..100
+  Degrees,   // " %.1f" and the degree sign
+  Fraction,  // "%.1f"
+  Counter,   // the number the bus carries
+  Time,      // hour and minute of the value bytes; no mask
+  Date,      // day, month and year of the value bytes; no mask
+  Text,      // the value bytes as they are; no mask
+};
+// What the installer's mask is handed.
+enum class MaskArgument {
+  Whole,         // the whole number
+  ValueUnlessD,  // the value; a mask with "%d" the whole number
+  ValueWithF,    // the value when the mask has an f; else the whole number
+};
+struct EisTextRule {
+  PlainText plain;
+  MaskArgument mask;
+  bool decimal_point;  // the first "," of the text becomes "."
+};
+
+// By EIS type; the types above 15 as type 0. Every type whose value
+// carries a fraction (the 2-byte floats 5 and 12, the 4-byte float 9)
+// shows it, and hands it to the mask.
+const EisTextRule kEisText[EIS_TYPE_COUNT] = {
+    {PlainText::Whole, MaskArgument::Whole, true},            // 0 none
+    {PlainText::Whole, MaskArgument::Whole, true},            // 1 switch
+    {PlainText::Percent, MaskArgument::ValueWithF, true},     // 2 dimmer
+    {PlainText::Time, MaskArgument::Whole, false},            // 3 time
+    {PlainText::Date, MaskArgument::Whole, false},            // 4 date
+    {PlainText::Degrees, MaskArgument::ValueUnlessD, true},   // 5 2-byte float
+    {PlainText::Percent, MaskArgument::ValueWithF, true},     // 6 percent
+    {PlainText::Whole, MaskArgument::Whole, true},            // 7 drive
+    {PlainText::Whole, MaskArgument::Whole, true},            // 8 priority
+    {PlainText::Fraction, MaskArgument::ValueUnlessD, true},  // 9 4-byte float
+    {PlainText::Counter, MaskArgument::ValueWithF, true},     // 10 2-byte counter
+    {PlainText::Counter, MaskArgument::ValueWithF, true},     // 11 4-byte counter
+    {PlainText::Fraction, MaskArgument::ValueUnlessD, true},  // 12 access (a 2-byte float)
+    {PlainText::Whole, MaskArgument::ValueWithF, false},      // 13 character
+    {PlainText::Whole, MaskArgument::ValueWithF, true},       // 14 1-byte counter
+    {PlainText::Text, MaskArgument::Whole, false},            // 15 text
+};
+
 }  // namespace
 
 _value_mask ParseValueMask(const char* mask, size_t max_len) {
@@ -107,76 +152,65 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
   out[0] = 0;
   const std::string mask(mask_field ? mask_field : "",
                          mask_field ? strnlen(mask_field, mask_size) : 0);
-  const _value_mask checked = ParseValueMask(mask.c_str(), mask.size() + 1);
-  const bool use_mask = checked.valid;
-  const bool mask_f = mask.find('f') != std::string::npos;
-  const bool mask_pd = mask.find("%d") != std::string::npos;
-  auto masked = [&](double number) { ApplyValueMask(mask.c_str(), checked, number, out, size); };
+  const EisTextRule& rule = kEisText[eis < EIS_TYPE_COUNT ? eis : EIS_NONE];
 
-  switch (eis) {
-    case EIS_DIMMER:
-    case EIS_PERCENT: {
-      const double limited = Clamp100(value);
-      if (!use_mask) {
-        snprintf_c(out, size, " %d%%", WholeNumber(limited));
-      } else {
-        masked(mask_f ? limited : WholeNumber(limited));
-      }
-      break;
-    }
-    case EIS_TIME:
+  switch (rule.plain) {
+    case PlainText::Time:
       snprintf_c(out, size, " %d:%02d", data[0] & 0x1F, data[1]);
-      break;
-    case EIS_DATE:
+      return;
+    case PlainText::Date:
       snprintf_c(out, size, " %d.%02d.%02d", data[0], data[1], data[2]);
-      break;
-    case EIS_FLOAT2:
-    case EIS_FLOAT4:
-      if (!use_mask) {
-        snprintf_c(out, size, eis == EIS_FLOAT2 ? " %.1f\xB0" : "%.1f", value);
-      } else {
-        masked(mask_pd ? WholeNumber(value) : value);
-      }
-      break;
-    case EIS_COUNTER16:
-    case EIS_COUNTER32: {
-      // What the bus carries: a 2-byte counter stops at 65535, a 4-byte
-      // counter is signed.
-      uint8_t bytes[EIS_DATA_SIZE] = {};
-      EncodeEisValue(value, eis, bytes);
-      const double number = DecodeEisValue(eis, bytes);
-      if (!use_mask) {
-        snprintf_c(out, size, "%.0f", number);
-      } else {
-        masked(mask_f ? value : number);
-      }
-      break;
-    }
-    case EIS_CHAR:
-    case EIS_COUNTER8:
-      if (!use_mask) {
-        snprintf_c(out, size, " %d", WholeNumber(value));
-      } else {
-        masked(mask_f ? value : WholeNumber(value));
-      }
-      break;
-    case EIS_TEXT: {
+      return;
+    case PlainText::Text: {
       const size_t n = strnlen(reinterpret_cast<const char*>(data), EIS_DATA_SIZE);
       const size_t count = n < size - 1 ? n : size - 1;
       memcpy(out, data, count);
       out[count] = 0;
-      break;
+      return;
     }
     default:
-      if (!use_mask) {
-        snprintf_c(out, size, " %d", WholeNumber(value));
-      } else {
-        masked(WholeNumber(value));
-      }
       break;
   }
 
-  if (eis != EIS_TIME && eis != EIS_DATE && eis != EIS_CHAR && eis != EIS_TEXT) {
+  // The value the type shows, and its whole number: a percentage is
+  // limited to 0..100 first; a counter's whole number is what the bus
+  // carries (a 2-byte counter stops at 65535, a 4-byte counter is signed).
+  const double shown = rule.plain == PlainText::Percent ? Clamp100(value) : value;
+  double whole = WholeNumber(shown);
+  if (rule.plain == PlainText::Counter) {
+    uint8_t bytes[EIS_DATA_SIZE] = {};
+    EncodeEisValue(value, eis, bytes);
+    whole = DecodeEisValue(eis, bytes);
+  }
+
+  const _value_mask checked = ParseValueMask(mask.c_str(), mask.size() + 1);
+  if (checked.valid) {
+    double argument = whole;
+    if (rule.mask == MaskArgument::ValueUnlessD && mask.find("%d") == std::string::npos)
+      argument = shown;
+    if (rule.mask == MaskArgument::ValueWithF && mask.find('f') != std::string::npos)
+      argument = shown;
+    ApplyValueMask(mask.c_str(), checked, argument, out, size);
+  } else {
+    switch (rule.plain) {
+      case PlainText::Percent:
+        snprintf_c(out, size, " %d%%", static_cast<int>(whole));
+        break;
+      case PlainText::Degrees:
+        snprintf_c(out, size, " %.1f\xB0", shown);
+        break;
+      case PlainText::Fraction:
+        snprintf_c(out, size, "%.1f", shown);
+        break;
+      case PlainText::Counter:
+        snprintf_c(out, size, "%.0f", whole);
+        break;
+      default:
+        snprintf_c(out, size, " %d", static_cast<int>(whole));
+        break;
+    }
+  }
+  if (rule.decimal_point) {
     if (char* comma = std::strchr(out, ',')) *comma = '.';
   }
 }

@@ -68,6 +68,17 @@ inline QImage ShownTooltipImage(QWidget* control) {
   return QImage();
 }
 
+// Whether a button is drawn as it is drawn while held down: the pressed
+// look of its style.
+inline bool LooksPressed(QPushButton* button) {
+  const QImage shown = button->grab().toImage();
+  const bool down = button->isDown();
+  button->setDown(true);
+  const QImage pressed = button->grab().toImage();
+  button->setDown(down);
+  return shown == pressed;
+}
+
 // Whether two colours lie within tolerance of each other in every channel.
 inline bool ColorNear(const QColor& a, const QColor& b, int tolerance) {
   return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&

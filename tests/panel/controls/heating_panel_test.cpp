@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QCheckBox>
+#include <QMouseEvent>
+#include <QTest>
 
 #include "controls/control_mischer_fernv.h"
 #include "controls/control_raumr_fernv.h"
@@ -170,29 +172,83 @@ TEST_F(PanelHeating, HeldKeyRepeatsFromTheEighthTickAndOnceAtRelease) {
 TEST_F(PanelHeating, ModeKeysAndModeTelegramsAndHandAutoMemory) {
   WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut));
   auto* mixer = Mixer();
-  mixer->m_button_mode_standby->click();
-  EXPECT_TRUE(mixer->m_button_mode_standby->isChecked());
-  EXPECT_FALSE(mixer->m_button_mode_komfort->isChecked());
+  QTest::mouseClick(mixer->m_button_mode_standby, Qt::LeftButton);
+  EXPECT_TRUE(LooksPressed(mixer->m_button_mode_standby));
+  EXPECT_FALSE(LooksPressed(mixer->m_button_mode_komfort));
   EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Mode", 2)}));
   m_sent.clear();
   mixer->on_eib_telegram(ValueOf("Mode", 4));
-  EXPECT_TRUE(mixer->m_button_mode_frost->isChecked());
-  EXPECT_FALSE(mixer->m_button_mode_standby->isChecked());
+  EXPECT_TRUE(LooksPressed(mixer->m_button_mode_frost));
+  EXPECT_FALSE(LooksPressed(mixer->m_button_mode_standby));
   EXPECT_TRUE(m_sent.empty());
 
   // Hand at Nacht remembers Nacht; Auto brings it back.
   mixer->on_eib_telegram(ValueOf("Mode", 3));
   mixer->on_eib_telegram(ValueOf("Hand", 1));
-  EXPECT_TRUE(mixer->m_button_mode_hand->isChecked());
+  EXPECT_TRUE(LooksPressed(mixer->m_button_mode_hand));
   mixer->on_eib_telegram(ValueOf("Mode", 1));
-  EXPECT_TRUE(mixer->m_button_mode_komfort->isChecked());
+  EXPECT_TRUE(LooksPressed(mixer->m_button_mode_komfort));
   EXPECT_EQ(mixer->on_eib_telegram(ValueOf("Hand", 0)), 1);
-  EXPECT_TRUE(mixer->m_button_mode_auto->isChecked());
-  EXPECT_TRUE(mixer->m_button_mode_nacht->isChecked());
+  EXPECT_TRUE(LooksPressed(mixer->m_button_mode_auto));
+  EXPECT_FALSE(LooksPressed(mixer->m_button_mode_hand));
+  EXPECT_TRUE(LooksPressed(mixer->m_button_mode_nacht));
   EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Mode", 3)}));
   m_sent.clear();
-  mixer->m_button_mode_hand->click();
+  QTest::mouseClick(mixer->m_button_mode_hand, Qt::LeftButton);
   EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Hand", 1)}));
+}
+
+// The active mode and Hand or Auto are drawn pressed on both panels: from
+// a telegram, from a click, and while a finger that rests on the active
+// key slides off it.
+TEST_F(PanelHeating, TheActiveModeAndHandOrAutoAreDrawnPressed) {
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_VL, "Heizkreis", kMixerIn, kMixerOut) +
+             Block(1, LOGIC_TYP_EINZELRR, "Bad", kRoomIn, kRoomOut));
+  using Heating = CQFrame_Eib_Control_Heating_Panel;
+  const struct {
+    int typ;
+    const char* block;
+  } cases[] = {{15, "Heizkreis"}, {16, "Bad"}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.typ);
+    _eib_control c = Bound(test.typ, test.block, 10, 10, 480, 300);
+    SetUnit(c, 0, "Hand", 1, 1, 0, Sub("Hand"));
+    Heating* panel = test.typ == 15
+                         ? static_cast<Heating*>(Make<CQFrame_Eib_Control_Mischer_Fernv>(c))
+                         : Make<CQFrame_Eib_Control_RaumR_Fernv>(c);
+    QPushButton* const modes[] = {panel->m_button_mode_komfort, panel->m_button_mode_standby,
+                                  panel->m_button_mode_nacht, panel->m_button_mode_frost};
+    // Before the first telegram no key is pressed.
+    for (QPushButton* key : modes) EXPECT_FALSE(LooksPressed(key));
+    EXPECT_FALSE(LooksPressed(panel->m_button_mode_hand));
+    EXPECT_FALSE(LooksPressed(panel->m_button_mode_auto));
+
+    panel->on_eib_telegram(ValueOf("Mode", 2));
+    const QImage standby = panel->grab().toImage();
+    panel->on_eib_telegram(ValueOf("Mode", 4));
+    EXPECT_NE(panel->grab().toImage(), standby);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(LooksPressed(modes[i]), i == 3) << i;
+
+    // Slid off the active key: the press is cancelled, the key stays drawn
+    // pressed and nothing is sent.
+    QTest::mousePress(modes[3], Qt::LeftButton);
+    QMouseEvent move(QEvent::MouseMove, QPoint(-20, -20), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(modes[3], &move);
+    QTest::mouseRelease(modes[3], Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+    EXPECT_TRUE(LooksPressed(modes[3]));
+    m_sent.clear();
+    QTest::mouseClick(modes[0], Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(LooksPressed(modes[i]), i == 0) << i;
+    EXPECT_EQ(m_sent, (std::vector<SentValue>{SentTo("Mode", 1)}));
+
+    panel->on_eib_telegram(ValueOf("Hand", 1));
+    EXPECT_TRUE(LooksPressed(panel->m_button_mode_hand));
+    EXPECT_FALSE(LooksPressed(panel->m_button_mode_auto));
+    QTest::mouseClick(panel->m_button_mode_auto, Qt::LeftButton);
+    EXPECT_FALSE(LooksPressed(panel->m_button_mode_hand));
+    EXPECT_TRUE(LooksPressed(panel->m_button_mode_auto));
+  }
 }
 
 TEST_F(PanelHeating, StatusRowFollowsTheOutputsAndReadsKeepValues) {

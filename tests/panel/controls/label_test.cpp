@@ -3,7 +3,12 @@
 #include <QCheckBox>
 #include <QImage>
 
+#include <functional>
+
+#include "controls/control_dial.h"
 #include "controls/control_label.h"
+#include "controls/control_lcd.h"
+#include "controls/control_progress.h"
 #include "controls_test_support.h"
 
 namespace {
@@ -68,6 +73,67 @@ TEST_F(PanelControlLabel, ValueTextFollowsTheMaskAndEisType) {
       EXPECT_EQ(label->m_caption_off, "T" + QString::fromLatin1(k.text));
     else
       EXPECT_EQ(label->m_caption_off, "T");
+  }
+}
+
+// A value with a fraction on an access-control point (a 2-byte float on
+// the bus) is shown with its fraction by every control that shows a value
+// text, through the mask and without one.
+TEST_F(PanelControlLabel, AFractionOnAnAccessControlPointShowsInEveryValueText) {
+  using Shown = std::function<QString(const _eib_control&)>;
+  const auto value = [this](CQFrame_Eib_Control* control) {
+    control->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, EIS_ACCESS, 12.5));
+  };
+  const struct {
+    const char* control;
+    int typ;
+    Shown shown;
+  } callers[] = {
+      {"label", 0,
+       [&](const _eib_control& c) {
+         auto* label = Make<CQFrame_Eib_Control_Label>(c);
+         value(label);
+         return label->m_caption_off;
+       }},
+      {"two-part label", 29,
+       [&](const _eib_control& c) {
+         auto* split = Make<CQFrame_Eib_Control_Label_Splitt>(c);
+         value(split);
+         return split->value_text();
+       }},
+      {"LCD as text", 7,
+       [&](const _eib_control& c) {
+         _eib_control text = c;
+         text.Param_Float[0] = 1;
+         auto* lcd = Make<CQFrame_Eib_Control_LCD>(text);
+         value(lcd);
+         return lcd->m_shown_text;
+       }},
+      {"dial", 6,
+       [&](const _eib_control& c) {
+         auto* dial = Make<CQFrame_Eib_Control_Dial>(c);
+         value(dial);
+         return dial->label_text();
+       }},
+      {"progress bar", 4,
+       [&](const _eib_control& c) {
+         auto* bar = Make<CQFrame_Eib_Control_Progress>(c);
+         value(bar);
+         return bar->bar_text();
+       }},
+  };
+  for (const auto& caller : callers) {
+    for (const char* mask : {"%.2f", ""}) {
+      // The label and the dial show no value without a mask.
+      if (!mask[0] && (caller.typ == 0 || caller.typ == 6)) continue;
+      _eib_control c = Record(caller.typ, 10, 20, 200, 60);
+      c.MaxValue = 100;
+      CopyText(c.Caption_Mask, sizeof(c.Caption_Mask), mask);
+      SetUnit(c, 0, "Zutritt", EIS_ACCESS, 1, 2, 3);
+      const QString text = caller.shown(c);
+      EXPECT_TRUE(text.endsWith(mask[0] ? "12.50" : "12.5"))
+          << caller.control << " '" << mask << "': " << text.toStdString();
+    }
   }
 }
 

@@ -4,12 +4,15 @@
 // paste of cells, delete of rows and addresses.
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
 #include <algorithm>
 #include <iterator>
 #include <cstring>
 
 #include "datapoints/unit_name_notice.h"
 #include "eib_unit_test_support.h"
+#include "panel/right_click.h"
 #include "shell/base/eis_type_text.h"
 #include "shell/base/panel_globals.h"
 #include "visu/visu_page_services.h"
@@ -94,6 +97,55 @@ TEST_F(PanelEibUnitRows, NewSuggestsTheNextNameAndCopiesTheRowOneAddressOn) {
   Key(Qt::Key_N);
   Key(Qt::Key_Delete, Qt::NoModifier);
   EXPECT_EQ(m_frame->m_table->rowCount(), 5);
+}
+
+// "New" from the row's context menu, as the user picks it: the copy gets
+// the next address that no data point writes or listens to, and the saved
+// book holds it.
+TEST_F(PanelEibUnitRows, NewFromTheMenuProposesTheNextAddressNoDataPointUses) {
+  _eib_unit listener = Unit("Anzeige", 1, 3, 0, 1);
+  listener.Addr_Listen[2][0] = 20;
+  listener.Addr_Listen[2][1] = 1;
+  listener.Addr_Listen[2][2] = 5;
+  g_config.EibUnits().Replace({Unit("Licht_Wohnzimmer", 1, 20, 1, 3),
+                               Unit("Betriebsart", 14, 20, 1, 4), listener,
+                               Unit("Licht_Ende", 1, 20, 255, 255)});
+  Edit();
+  const struct {
+    const char* model;
+    const char* name;
+    QString proposed;
+  } cases[] = {
+      {"Licht_Wohnzimmer", "Licht_Wohnzimmer_2", Addr(20, 1, 6)},
+      // Counting on from the copy just made.
+      {"Licht_Wohnzimmer_2", "Licht_Wohnzimmer_3", Addr(20, 1, 7)},
+      // The middle group wraps to 0, where 20/0/0 is free.
+      {"Licht_Ende", "Licht_Ende_2", Addr(20, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const int row = m_frame->find_unit_row(QString::fromLatin1(c.model));
+    ASSERT_GE(row, 0);
+    const QRect cell = m_frame->m_table->visualItemRect(Item(row, Table::COL_NAME));
+    m_frame->m_table->setCurrentCell(row, Table::COL_NAME);
+    QTimer::singleShot(0, [] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      for (QAction* action : menu->actions()) {
+        if (action->data().toInt() == Table::MENU_NEW) menu->setActiveAction(action);
+      }
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    m_prompt.push_text(QString::fromLatin1(c.name));
+    RealRightClick(m_frame->m_table->viewport(), cell.center());
+    const int added = m_frame->find_unit_row(QString::fromLatin1(c.name));
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(Cell(added, Table::COL_WRITE).toStdString(), c.proposed.toStdString());
+  }
+  ASSERT_TRUE(m_frame->save_units());
+  const std::string book = ConfigFile("quarzel_eib_units.ini");
+  EXPECT_NE(book.find("[Licht_Wohnzimmer_2]"), std::string::npos) << book;
+  EXPECT_NE(book.find("Addr_Write=20:1:6"), std::string::npos) << book;
 }
 
 TEST_F(PanelEibUnitRows, NamesFollowTheRuleAndStayUnique) {

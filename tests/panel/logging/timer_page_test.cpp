@@ -343,6 +343,50 @@ TEST_F(TimerPage, WeekdaysAndYearCalendar) {
   EXPECT_TRUE(FileHas("Days_On_0=0000000000000000000000000000000"));
 }
 
+// While the year calendar is on every channel runs every day; switched off
+// again, every channel runs on the weekdays it had, also a channel copied
+// meanwhile into a program whose calendar goes on with the copy.
+TEST_F(TimerPage, LeavingTheYearCalendarGivesEveryChannelItsWeekdaysBack) {
+  WriteTimers(
+      "[Timer_0]\nUseIt=1\nUseYearTimer=0\nCaption=Haus\nOn_Off_Enable_0=1\nWeekDays_0=127\n"
+      "On_Off_Enable_1=1\nWeekDays_1=190\n\n"
+      "[Timer_6]\nUseIt=1\nUseYearTimer=0\nCaption=Garten\nWeekDays_3=65\nWeekDays_5=62\n\n");
+  m_page->ReloadTimers();
+  m_page->ShowDlg();
+  EXPECT_FALSE(LooksPressed(m_page->m_button_year));
+  QTest::mouseClick(m_page->m_button_year, Qt::LeftButton);
+  EXPECT_TRUE(FileHas("UseYearTimer=1"));
+  EXPECT_TRUE(FileHas("WeekDays_0=255"));
+  EXPECT_TRUE(FileHas("WeekDays_1=255"));
+  // The switch is drawn pressed in while the year calendar is on.
+  EXPECT_TRUE(LooksPressed(m_page->m_button_year));
+  QTest::mouseClick(m_page->m_button_year, Qt::LeftButton);
+  EXPECT_TRUE(FileHas("UseYearTimer=0"));
+  EXPECT_TRUE(FileHas("WeekDays_0=127"));
+  EXPECT_TRUE(FileHas("WeekDays_1=190"));
+  EXPECT_FALSE(LooksPressed(m_page->m_button_year));
+  EXPECT_FALSE(Ch(1).weekday[1]->isHidden());
+  EXPECT_EQ(Ch(1).weekday[0]->text(), QString("SO (Aus)"));
+  EXPECT_EQ(Ch(1).weekday[1]->text(), QString("MO (Ein)"));
+
+  // Channel 2, in the year calendar, copied onto channel 4 of program 7:
+  // program 7's calendar goes on with it, and off again each channel of
+  // program 7 has its own weekdays, channel 4 those of channel 2.
+  QTest::mouseClick(m_page->m_button_year, Qt::LeftButton);
+  m_page->m_tab->setCurrentIndex(1);
+  m_page->slot_popup_copy(6 * 32 + 3);
+  m_page->slot_popup_timer_activated(6);
+  EXPECT_EQ(Copy(6).UseYearTimer, 1);
+  EXPECT_EQ(Copy(6).WeekDays[5], 255);
+  QTest::mouseClick(m_page->m_button_year, Qt::LeftButton);
+  const std::string text = FileText();
+  const size_t garden = text.find("[Timer_6]");
+  ASSERT_NE(garden, std::string::npos);
+  for (const char* line : {"UseYearTimer=0\n", "WeekDays_3=190\n", "WeekDays_5=62\n"}) {
+    EXPECT_NE(text.find(line, garden), std::string::npos) << line << text.substr(garden);
+  }
+}
+
 TEST_F(TimerPage, CalendarCopiedToAnotherProgramSurvivesCancelAndAVisitToThatProgram) {
   m_page->m_button_year->click();
   // "Kopieren auf andere Uhr" to program 7, then "Abbrechen".

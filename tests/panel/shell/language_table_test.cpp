@@ -32,11 +32,19 @@
 #include "editor/dlg_config_control.h"
 #include "editor/dlg_config_control_import_options.h"
 #include "logic/block_desc.h"
+#include "logic/block_title.h"
+#include "logic/block_widget.h"
 #include "logic/logic_catalogue.h"
 #include "logic/logic_gui_page.h"
 #include "main_test_support.h"
 #include "msg_ids.h"
 #include "settings/sys_main.h"
+#include "settings/sys_settings_online.h"
+#include "shell/application.h"
+#include "visu/control_factory.h"
+#include "visu/qframe_eib_control.h"
+#include "shell/base/line_edit.h"
+#include "link_path.h"
 #include "settings/sys_settings.h"
 #include "shell/base/eis_type_text.h"
 #include "shell/base/fkey_frame.h"
@@ -677,6 +685,83 @@ TEST_F(PanelInEnglish, LogicSubmenusAndBackgroundOptionsAreEnglish) {
       choices.join(", "),
       QString("No colour conversion, Black and white, 256 colours, 16K colours, 32K colours"));
   EXPECT_EQ(GermanIn(&options), "");
+}
+
+// The texts of a tree item and of every item below it.
+QStringList TreeTexts(const QTreeWidgetItem* item) {
+  QStringList texts{item->text(0)};
+  for (int i = 0; i < item->childCount(); ++i) texts << TreeTexts(item->child(i));
+  return texts;
+}
+
+// The logic sheet's block titles and the tree's pins, a new time channel's
+// description (shown and stored) and the Online page's received-file line,
+// in English; and the heating panels start without a missing text.
+TEST_F(PanelInEnglish, LogicSheetTreeTimeChannelsAndOnlinePageAreEnglish) {
+  WarningCapture warnings;
+  UseLanguageForNewRecords();  // as the panel does once its language is installed
+  LoadConfig();
+  g_config.User = 0;
+  CDlg_Quarzel_Main* window = Show();
+
+  CQFrame_Logic_GUI gui(nullptr);
+  gui.setGeometry(0, 0, 1024, 700);
+  gui.show_page();
+  for (const char* slot : {"slot_button_add_and_2n", "slot_button_add_or_2n",
+                           "slot_button_add_assign_11", "slot_button_add_count_puls",
+                           "slot_button_add_cmp_0_E1_GLEICH_E2", "slot_button_add_eibtest"}) {
+    ASSERT_TRUE(gui.slot_button_add(slot)) << slot;
+  }
+  gui.grab();  // the titles are placed as they are drawn
+  QStringList titles;
+  for (const auto& block : gui.controls()) titles << block->top()->label();
+  EXPECT_EQ(titles.join(", ").toStdString(),
+            "AND 2I(ID:0), OR 2I(ID:1), ASG.1=1(ID:2), COUNT_PULSES(ID:3), I1==I2(ID:4), "
+            "EIBTEST(ID:5)");
+  // The blocks of the first page, with their pins.
+  QStringList tree;
+  const QTreeWidgetItem* page = gui.m_tree->topLevelItem(0);
+  for (int i = 0; i < page->childCount(); ++i) tree << TreeTexts(page->child(i));
+  EXPECT_TRUE(tree.contains(QString("I1 - I1"))) << tree.join(", ").toStdString();
+  EXPECT_TRUE(tree.contains(QString("O1 - O1"))) << tree.join(", ").toStdString();
+  EXPECT_TRUE(m_german.German(tree).isEmpty()) << m_german.German(tree).join("\n").toStdString();
+
+  // A channel the time programs file does not name yet: described "Time",
+  // and so stored with the next save.
+  CQFrame_Sys_Main* menu = window->sys_main();
+  menu->ShowDlg_Timer(true);
+  CQFrame_Timer* timers = menu->m_dlg_timer;
+  ASSERT_NE(timers, nullptr);
+  EXPECT_EQ(timers->m_channel[3].caption->text(), QString("Time"));
+  EXPECT_EQ(GermanIn(timers), "");
+  timers->m_button_enable->click();
+  QFile file(ConfigPath(TIMERS_FILE_NAME));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray stored = file.readAll();
+  EXPECT_TRUE(stored.contains("Caption_On_Off_3=Time\n")) << stored.toStdString();
+  EXPECT_FALSE(stored.contains("=Zeit\n")) << stored.toStdString();
+
+  CQFrame_Sys_Settings_Online online(nullptr);
+  online.show();  // its widgets are made when it is first shown
+  ASSERT_NE(online.m_received, nullptr);
+  std::string head(FILE_HEADER_SIZE, '\0');
+  head.replace(0, 12, "config_test/");
+  head.replace(FILE_FIELD_SIZE, 17, "quarzel_dlg_3.ini");
+  online.OnLinkMsg(MSG_FILE, static_cast<uint32_t>(head.size()), head.data());
+  EXPECT_EQ(online.m_received->text(), QString("File received: config_test/quarzel_dlg_3.ini"));
+
+  // The status rows of the heating panels: English, and found in the table.
+  for (int typ : {15, 16}) {
+    std::unique_ptr<CQFrame_Eib_Control> panel(CreateControlOfType(typ, nullptr));
+    ASSERT_TRUE(ControlTypeHasClass(typ)) << typ;
+    panel->resize(480, 300);
+    panel->show();
+    EXPECT_EQ(GermanIn(panel.get()), "") << typ;
+  }
+
+  g_config.SetTimerChannelCaption(TIMER_CHANNEL_DEFAULT_CAPTION);
+  EXPECT_TRUE(warnings.NotFound().isEmpty()) << warnings.NotFound().join("\n").toStdString();
+  EXPECT_TRUE(m_table.MissingTexts().isEmpty()) << m_table.MissingTexts().join("\n").toStdString();
 }
 
 // What the daemon's messages bring up (the warnings on a newer daemon and

@@ -59,7 +59,11 @@ TEST(VisuValueFormat, EisTable) {
        {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd'},
        "0123456789abcd"},
       {1, "", 1, {}, " 1"},
-      {12, "", -7.9, {}, " -7"},
+      // Access control carries a 2-byte float: its fraction is shown.
+      {12, "", -7.9, {}, "-7.9"},
+      {12, "%.2f", 12.5, {}, "12.50"},
+      {12, "%.2f", -5.25, {}, "-5.25"},
+      {12, "%d", 12.5, {}, "12"},
       {99, "", 3, {}, " 3"},
       {1, "%d%%", 50, {}, "50%"},
       {1, "%d,5", 3, {}, "3.5"},   // the first comma becomes a point
@@ -79,7 +83,7 @@ TEST(VisuValueFormat, EisTable) {
 }
 
 TEST(VisuValueFormat, FloatAndWholeMasksAcrossTypes) {
-  for (uint8_t eis : {2, 5, 6, 9, 10, 11, 13, 14}) {
+  for (uint8_t eis : {2, 5, 6, 9, 10, 11, 12, 13, 14}) {
     EXPECT_EQ(Format(eis, "%.2f kW", 12.5), "12.50 kW") << int(eis);
   }
   for (uint8_t eis = 0; eis <= 16; ++eis) {
