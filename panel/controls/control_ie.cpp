@@ -280,7 +280,8 @@ bool CQFrame_Eib_Control_IE::build_engine() {
   m_web_view->set_progress_handler([this](int progress) { setProgress(progress); });
   QWidget* stand_in = m_view_area;
   m_view_area = m_web_view->widget();
-  m_layout->replaceWidget(stand_in, m_view_area);
+  // The layout hands back the stand-in's item, which is ours to delete.
+  delete m_layout->replaceWidget(stand_in, m_view_area);
   m_view_area->setVisible(!stand_in->isHidden());
   delete stand_in;
   return true;

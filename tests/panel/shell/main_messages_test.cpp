@@ -27,6 +27,7 @@
 #include "shell/screensaver.h"
 #include "shell/top_bar.h"
 #include "test_support/control_records.h"
+#include "test_support/sanitizer_build.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
@@ -698,7 +699,11 @@ TEST_F(PanelMainMessages, HugeTextsOfTheDaemonAreCutWhereTheyAreUsed) {
   // The view keeps its bounds.
   EXPECT_LE(view->document()->characterCount(), CDlg_Quarzel_Main_Dbg::kMaxChars);
   EXPECT_LE(view->document()->blockCount(), CDlg_Quarzel_Main_Dbg::kMaxLines);
-  EXPECT_LT(ResidentKb() - resident_before, 100 * 1024) << "kB more than before";
+  // A sanitizer keeps freed memory in quarantine: its resident size says
+  // nothing of what the panel holds.
+  if (!test_support::kSanitizerBuild) {
+    EXPECT_LT(ResidentKb() - resident_before, 100 * 1024) << "kB more than before";
+  }
 }
 
 TEST_F(PanelMainMessages, ReaderThreadMessagesArriveInOrderAndGoWithTheirWindow) {

@@ -32,6 +32,7 @@
 
 #include "msg_header.h"
 #include "msg_ids.h"
+#include "test_support/sanitizer_build.h"
 #include "network_svr.h"
 
 namespace {
@@ -288,7 +289,11 @@ TEST(PanelMainSmoke, AFloodOfDaemonLogTextsCostsNeitherKeepAlivesNorMemory) {
     EXPECT_GE(during, 1) << "no keep-alive during phase " << phase << " of the flood";
   }
   EXPECT_TRUE(after_flood()) << "no keep-alive after the flood";
-  EXPECT_LT(most_kb, 150 * 1024) << "resident kB";
+  // A sanitizer keeps freed memory in quarantine: its resident size says
+  // nothing of what the panel holds.
+  if (!test_support::kSanitizerBuild) {
+    EXPECT_LT(most_kb, 150 * 1024) << "resident kB";
+  }
 }
 
 }  // namespace
