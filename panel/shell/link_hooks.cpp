@@ -20,7 +20,15 @@ CNetwork_Client* s_link = nullptr;
 }  // namespace
 
 CNetwork_Client& PanelLink() { return s_link ? *s_link : g_client; }
-void SetPanelLink(CNetwork_Client* client) { s_link = client; }
+namespace {
+void ForgetTypedPassword();
+}  // namespace
+
+void SetPanelLink(CNetwork_Client* client) {
+  s_link = client;
+  // A password typed for the link before is not the new one's.
+  ForgetTypedPassword();
+}
 
 std::mutex& LinkPostLock() {
   static std::mutex lock;
@@ -49,6 +57,11 @@ bool s_asking = false;
 void ForgetTypedLocked() {
   std::memset(s_typed, 0, sizeof(s_typed));
   s_has_typed = false;
+}
+
+void ForgetTypedPassword() {
+  std::lock_guard<std::mutex> lock(LinkPostLock());
+  ForgetTypedLocked();
 }
 }  // namespace
 
@@ -85,10 +98,7 @@ void CLinkPasswordQuestion::answered(const char* text, size_t size) {
     PanelLink().connect_now();
 }
 
-void CLinkPasswordQuestion::cancelled() {
-  std::lock_guard<std::mutex> lock(LinkPostLock());
-  ForgetTypedLocked();
-}
+void CLinkPasswordQuestion::cancelled() { ForgetTypedPassword(); }
 
 void LinkLogonAccepted() { PanelLink().logon_succeeded(); }
 

@@ -28,7 +28,8 @@
 extern CNetwork_Client g_client;
 // The link client the panel uses: g_client unless a test set another one.
 CNetwork_Client& PanelLink();
-// Sets the link client in use (nullptr restores g_client). Not owned.
+// Sets the link client in use (nullptr restores g_client). Not owned. A
+// password typed for the one before is forgotten.
 void SetPanelLink(CNetwork_Client* client);
 
 // Bytes received and sent on the link (counted by the link's threads).

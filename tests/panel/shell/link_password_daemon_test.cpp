@@ -44,6 +44,26 @@ class PanelLinkPassword : public DaemonWindowTest {
     });
   }
 
+  // Starts the daemon that wants "geheim"; the panel has no password.
+  int StartDaemonWithPassword() {
+    LoadConfig();
+    const int port = test_support::FreeTcpPort();
+    m_daemon = std::make_unique<DaemonProcess>(port);
+    EXPECT_TRUE(m_daemon->WriteConfigFile("config_test", "quarzel_network.ini",
+                                          "[Network]\nPasswordServer=geheim\n"));
+    EXPECT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
+    EXPECT_STREQ(g_config.m_network_config.PasswordServer, "");
+    return port;
+  }
+  // Shows the main window and starts its link.
+  void ShowAndConnect(int port) {
+    Show();
+    g_server_version.clear();
+    m_client->set_server("127.0.0.1", port);
+    m_client->start();
+  }
+  static bool Online() { return !g_server_version.isEmpty(); }
+
   LogCapture m_log;
 };
 
@@ -54,26 +74,16 @@ class PanelLinkPassword : public DaemonWindowTest {
 // on the next connection the panel makes, not the stored one that was
 // refused, and the panel is online a few seconds later.
 TEST_F(PanelLinkPassword, TypoThenRightPasswordIsOnlineWithinTheLogonDelay) {
-  LoadConfig();
-  const int port = test_support::FreeTcpPort();
-  m_daemon = std::make_unique<DaemonProcess>(port);
-  ASSERT_TRUE(m_daemon->WriteConfigFile("config_test", "quarzel_network.ini",
-                                        "[Network]\nPasswordServer=geheim\n"));
-  ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
+  const int port = StartDaemonWithPassword();
   ASSERT_TRUE(WrongLogon(port)) << DaemonOutput();
   ASSERT_TRUE(WrongLogon(port)) << DaemonOutput();
-  EXPECT_STREQ(g_config.m_network_config.PasswordServer, "");
 
   Type("falsch");
   Type("geheim");
-  Show();
-  g_server_version.clear();
   const auto start = std::chrono::steady_clock::now();
-  m_client->set_server("127.0.0.1", port);
-  m_client->start();
+  ShowAndConnect(port);
   // Online: the daemon answered the version request that follows a logon.
-  ASSERT_TRUE(WaitFor([] { return !g_server_version.isEmpty(); }, 4 * test_support::kWaitMs))
-      << DaemonOutput();
+  ASSERT_TRUE(WaitFor(Online, 4 * test_support::kWaitMs)) << DaemonOutput();
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(Asked(PromptKind::Keyboard).size(), 2u);
   // The daemon's delay after the typo is 1 s; the panel's pauses after the
@@ -83,6 +93,38 @@ TEST_F(PanelLinkPassword, TypoThenRightPasswordIsOnlineWithinTheLogonDelay) {
   // One connection per pause, not one per refusal.
   EXPECT_LE(LogCapture::count("CNetwork_Client::connect()\n"), 4);
   EXPECT_TRUE(m_window->isEnabled());
+}
+
+// An installer slower than the daemon's logon time: each question is
+// answered only after the daemon closed the connection it was asked on for
+// want of a logon. The connections made meanwhile send no password, so no
+// refusal is added; the panel connects again after its pauses, not at
+// once, and the answers reach the daemon.
+TEST_F(PanelLinkPassword, SlowAnswersStillGetThePanelIn) {
+  const int port = StartDaemonWithPassword();
+  const std::string ended = "CNetwork_Client::connection ended without logon";
+  // Answers with text once the link has lost its connection without a
+  // logon `ends` times in all and is up again.
+  const auto type_after = [&](const QString& text, int ends) {
+    m_prompt.push_fn([this, text, ends, ended](QDialog* dlg) {
+      EXPECT_TRUE(
+          WaitFor([&] { return LogCapture::count(ended) >= ends && m_client->is_connected(); },
+                  4 * test_support::kWaitMs));
+      auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+      keyboard->m_edit->setText(text);
+      keyboard->accept();
+      return 1;
+    });
+  };
+  type_after("falsch", 1);
+  type_after("geheim", 2);
+  ShowAndConnect(port);
+  ASSERT_TRUE(WaitFor(Online, 8 * test_support::kWaitMs)) << DaemonOutput();
+  EXPECT_EQ(Asked(PromptKind::Keyboard).size(), 2u);
+  // The two connections the daemon closed, the one that logged on, and
+  // one more at most.
+  EXPECT_LE(LogCapture::count("CNetwork_Client::connect()\n"), 4);
+  EXPECT_EQ(m_daemon->Output().count("closed: wrong logons"), 0) << DaemonOutput();
 }
 
 }  // namespace
