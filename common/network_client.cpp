@@ -148,6 +148,8 @@ constexpr int kDefaultReconnectMs = 5000;
 constexpr int kDefaultSendTimeoutMs = 60000;
 constexpr int kDefaultServerPort = 19001;
 constexpr int kSocketRetryMs = 1000;
+constexpr int kDefaultPauseFirstMs = 1000;
+constexpr int kDefaultPauseMaxMs = 30000;
 // The most messages handed over at once.
 constexpr size_t kBatchMax = 256;
 
@@ -160,6 +162,9 @@ void Unwatch(int wake_fd, const std::shared_ptr<CLinkSocket>& sock) {
 
 CNetwork_Client::CNetwork_Client()
     : m_port(kDefaultServerPort),
+      m_pause_first_ms(kDefaultPauseFirstMs),
+      m_pause_max_ms(kDefaultPauseMaxMs),
+      m_pause_ms(kDefaultPauseFirstMs),
       m_stop(false),
       m_connected(false),
       m_reader_running(false),
@@ -217,17 +222,64 @@ int CNetwork_Client::start() {
   return 1;
 }
 
+void CNetwork_Client::set_reconnect_pause_ms(int first_ms, int max_ms) {
+  std::lock_guard<std::mutex> g(m_state_lock);
+  m_pause_first_ms = std::max(first_ms, 0);
+  m_pause_max_ms = std::max(max_ms, m_pause_first_ms);
+  m_pause_ms = m_pause_first_ms;
+}
+
+void CNetwork_Client::logon_succeeded() {
+  std::lock_guard<std::mutex> g(m_state_lock);
+  m_logged_on = true;
+  m_pause_ms = m_pause_first_ms;
+}
+
+void CNetwork_Client::connect_now() {
+  {
+    std::lock_guard<std::mutex> g(m_state_lock);
+    m_connect_now = true;
+  }
+  m_sock_changed.notify_all();
+}
+
 void CNetwork_Client::wait_ms(int ms) {
-  for (int waited = 0; waited < ms && !m_stop.load(); waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::unique_lock<std::mutex> g(m_state_lock);
+  m_sock_changed.wait_for(g, std::chrono::milliseconds(ms),
+                          [&] { return m_stop.load() || m_connect_now; });
+  m_connect_now = false;
+}
+
+void CNetwork_Client::pause_after_connection() {
+  int pause;
+  {
+    std::lock_guard<std::mutex> g(m_state_lock);
+    if (!m_pause_due) return;
+    m_pause_due = false;
+    pause = m_pause_wait_ms;
+  }
+  wait_ms(pause);
 }
 
 void CNetwork_Client::disconnect() {
   write_log("CNetwork_Client::disconnect()\n");
-  m_connected.store(false);
+  const bool was_connected = m_connected.exchange(false);
   std::shared_ptr<CLinkSocket> sock;
   {
     std::lock_guard<std::mutex> g(m_state_lock);
+    // A connection that ended is followed by a pause, so that a peer that
+    // closes every connection is not flooded with new ones; without a
+    // logon on it, the pause after the next one is longer.
+    if (was_connected) {
+      m_pause_wait_ms = m_pause_ms;
+      if (!m_logged_on) {
+        m_pause_ms = std::min(m_pause_max_ms, std::max(1, m_pause_ms) * 2);
+        write_log("CNetwork_Client::connection ended without logon, next attempt in %d ms\n",
+                  m_pause_wait_ms);
+      }
+      m_pause_due = true;
+    }
+    m_logged_on = false;
     sock.swap(m_sock);
     ++m_sock_generation;
     Unwatch(m_read_wake_fd, sock);
@@ -440,6 +492,8 @@ void CNetwork_Client::thread_sock_reader() {
   std::chrono::steady_clock::time_point ready_at{};
   while (!m_stop.load()) {
     if (!current_socket()) {
+      pause_after_connection();
+      if (m_stop.load()) break;
       write_log("CNetwork_Client::connect()\n");
       int fd = OpenSocket(AF_INET, SOCK_STREAM);
       if (fd < 0) {

@@ -138,6 +138,17 @@ class CNetwork_Client {
   void set_server(const std::string& host, int port);
   // Pause after a failed connection attempt (default 5000 ms).
   void set_reconnect_interval_ms(int ms) { m_reconnect_ms.store(ms); }
+  // Pause before connecting again after a connection ended: first_ms after
+  // one on which the program logged on, doubled after each that ended
+  // without a logon (the peer closed it before or at logon), up to max_ms.
+  // Defaults 1000 and 30000 ms.
+  void set_reconnect_pause_ms(int first_ms, int max_ms);
+  // The program's logon on the current connection was accepted: the pause
+  // after the connection ends starts again from its first length.
+  void logon_succeeded();
+  // The program has something new to log on with: a pause before the next
+  // connection attempt ends at once (the pause does not grow less for it).
+  void connect_now();
   // With network_client_received_batch: after handing over a batch that
   // came within this long of the reader being ready for it (a stream), the
   // reader lets this long pass before it reads again, so that a stream of
@@ -213,7 +224,10 @@ class CNetwork_Client {
   // ready_at becomes now.
   void pause_in_stream(std::chrono::steady_clock::time_point& ready_at);
   std::shared_ptr<CLinkSocket> current_socket() const;
+  // Waits up to ms, ending early when stop is set or connect_now() is called.
   void wait_ms(int ms);
+  // Before a new connection: the pause due after the last one ended.
+  void pause_after_connection();
   // Owner-reads mode, client's thread: lets read_wake_fd() watch sock
   // while it is the current socket, then waits until it no longer is.
   void wait_while_current(const std::shared_ptr<CLinkSocket>& sock);
@@ -227,11 +241,19 @@ class CNetwork_Client {
 
   NetworkClientHandlers m_handlers;
 
-  mutable std::mutex m_state_lock;         // m_sock, m_host, m_port
-  std::condition_variable m_sock_changed;  // m_sock was dropped or m_stop set
+  mutable std::mutex m_state_lock;         // m_sock, m_host, m_port, the pause
+  std::condition_variable m_sock_changed;  // m_sock was dropped, m_stop set or connect_now
   std::shared_ptr<CLinkSocket> m_sock;
   std::string m_host;
   int m_port;
+  // The pause before the next connection (under m_state_lock).
+  int m_pause_first_ms;
+  int m_pause_max_ms;
+  int m_pause_ms;            // the length of the pause after the next connection
+  int m_pause_wait_ms = 0;   // the pause due now
+  bool m_pause_due = false;  // a connection ended since the last pause
+  bool m_logged_on = false;  // the program logged on on the current connection
+  bool m_connect_now = false;
 
   std::mutex m_send_lock;  // one message at a time on the wire
 

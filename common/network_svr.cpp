@@ -333,22 +333,23 @@ const char* CNetwork_Svr::admit_locked(uint32_t addr, ConnPtr* evicted) {
   const int pending_here = here == pending.end() ? 0 : here->second;
   if (pending_here >= kMaxPendingPerAddress) return "too many connections not logged on";
   if (m_conns.size() < static_cast<size_t>(m_max_connections.load())) return nullptr;
-  // Full: a connection not logged on makes room only when its address is
-  // worse off than the newcomer's would be: it made wrong logons, or holds
-  // more connections. A fresh address's one connection never goes for a
-  // newcomer, however old or new it is.
+  // Full: a connection not logged on makes room, so that one that waits
+  // never keeps another out. The oldest of the address worst off goes; a
+  // newcomer from a fresh address thus outlasts the connections of every
+  // address that churns, guesses or holds many, and all older ones.
   const int64_t now = link_io::now_ms();
   std::map<uint32_t, AddressRank> ranks;
-  for (const auto& p : pending)
-    ranks[p.first] = {m_guard.made_wrong_logons(p.first, now), p.second};
-  const AddressRank newcomer{m_guard.made_wrong_logons(addr, now), pending_here + 1};
+  for (const auto& p : pending) {
+    const CNetwork_Svr_Guard::Standing s = m_guard.standing(p.first, now);
+    ranks[p.first] = {!s.right_logon, s.wrong_logons, s.churn, p.second};
+  }
   ConnPtr victim;
-  AddressRank worst = newcomer;
+  AddressRank worst;
   for (const ConnPtr& c : m_conns) {
     if (c->logged_on.load()) continue;
-    // The oldest of the worst address.
+    // In the order they came: the first of the worst rank is the oldest.
     const AddressRank& rank = ranks[c->addr];
-    if (worst < rank) {
+    if (!victim || worst < rank) {
       worst = rank;
       victim = c;
     }
@@ -369,6 +370,7 @@ void CNetwork_Svr::enter_connection(int fd, uint32_t addr) {
   std::string text;
   try {
     text = AddressText(addr);
+    m_guard.count_connection(addr, now);
     // An address whose logon has to wait gets no connection meanwhile.
     if (m_guard.logon_wait_ms(addr, now) > 0) {
       why = "logon delayed after wrong logons";

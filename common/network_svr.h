@@ -8,8 +8,10 @@
 // refused messages, or has not logged on within the logon time, is closed.
 // The number of connections is limited; one that cannot be served (limit,
 // no thread) is refused with a log line. A full table makes room by
-// dropping a connection not logged on from the address worst off (wrong
-// logons, then the most connections), never a fresh address's only one.
+// dropping a connection not logged on, so that those never keep a newcomer
+// out: the oldest from the address worst off (never known for a right
+// logon, wrong logons, connecting again and again, the most connections).
+// Logged-on connections are never dropped for room.
 // Refusal lines are written once per source address, kind and period, the
 // accept and close lines once per period for the whole server; the rest is
 // counted into a summary line.
@@ -95,8 +97,9 @@ class CNetwork_Svr {
   // Defaults: 5000 ms, 32 MiB.
   void set_send_limits(int timeout_ms, size_t max_queue_bytes);
   // At most max connections at a time (default 64); a further one takes
-  // the place of one not logged on from an address worse off than its own
-  // (see admit_locked), or is refused at once.
+  // the place of the one not logged on whose address is worst off, the
+  // oldest of those (see admit_locked), or is refused at once when every
+  // place holds a logged-on connection.
   void set_max_connections(int max) { m_max_connections.store(max); }
   // A connection that has not logged on timeout_ms after it was accepted is
   // closed (default 10 s).
@@ -235,13 +238,20 @@ class CNetwork_Svr {
   // entered; the connection not logged on that makes room for it is put
   // into *evicted (and dropped). Null, or why it is refused.
   const char* admit_locked(uint32_t addr, ConnPtr* evicted);
-  // How badly off a source address is when the table is full: wrong logons
-  // first, then the connections not logged on it holds.
+  // How badly off a source address is when the table is full, the worst
+  // last: one never known for a right logon; then one with wrong logons;
+  // then one that connects again and again; then one that holds more
+  // connections not logged on.
   struct AddressRank {
+    bool unknown = true;
     bool wrong_logons = false;
+    int churn = 0;
     int pending = 0;
     bool operator<(const AddressRank& o) const {
-      return wrong_logons != o.wrong_logons ? o.wrong_logons : pending < o.pending;
+      if (unknown != o.unknown) return o.unknown;
+      if (wrong_logons != o.wrong_logons) return o.wrong_logons;
+      if (churn != o.churn) return churn < o.churn;
+      return pending < o.pending;
     }
   };
   // Milliseconds until the next summary (refusals, accepts) is due; -1:

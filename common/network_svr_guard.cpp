@@ -1,12 +1,16 @@
 #include "network_svr_guard.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // The burst of the shared budget: as many logons as it grants a second.
 constexpr int64_t kSharedBurstMs =
     (CNetwork_Svr_Guard::kSharedLogonsPerSecond - 1) * CNetwork_Svr_Guard::kSharedLogonIntervalMs;
 // The part of the burst an address with wrong logons may use.
+// The connections of an address are remembered until they count less
+// than this (two half-lives after the last).
+constexpr double kConnectionsKept = 0.25;
 constexpr int64_t kGuessersBurstMs =
     kSharedBurstMs -
     CNetwork_Svr_Guard::kSharedLogonsKeptForNewcomers * CNetwork_Svr_Guard::kSharedLogonIntervalMs;
@@ -28,6 +32,18 @@ bool CNetwork_Svr_Guard::knows_right_logon(const Record& r, int64_t now) {
 
 bool CNetwork_Svr_Guard::has_failures(const Record& r, int64_t now) {
   return r.failures > 0 && now - r.last_failure_ms < kForgetFailuresMs;
+}
+
+double CNetwork_Svr_Guard::connections(const Record& r, int64_t now) {
+  if (r.connections <= 0) return 0;
+  const double half_lives =
+      static_cast<double>(std::max<int64_t>(0, now - r.connections_ms)) / kConnectionsHalfLifeMs;
+  return r.connections * std::exp2(-half_lives);
+}
+
+int CNetwork_Svr_Guard::churn(const Record& r, int64_t now) {
+  const double n = connections(r, now);
+  return n < 2 ? 0 : static_cast<int>(std::log2(n));
 }
 
 bool CNetwork_Svr_Guard::remembers(const Record& r, int64_t now) {
@@ -81,7 +97,7 @@ int64_t CNetwork_Svr_Guard::logon_admit(uint32_t addr, int64_t now) {
     const int64_t own = own_wait_ms(it->second, now);
     if (own > 0) return own;
     if (knows_right_logon(it->second, now)) return 0;
-    guessing = has_failures(it->second, now);
+    guessing = has_failures(it->second, now) || churn(it->second, now) > 0;
   }
   const int64_t burst = guessing ? kGuessersBurstMs : kSharedBurstMs;
   const int64_t paid = std::max(m_shared_paid_ms, now);
@@ -112,6 +128,25 @@ void CNetwork_Svr_Guard::logon_accepted(uint32_t addr, int64_t now) {
   // Its place in the shared budget is given back.
   if (!known && m_shared_paid_ms > now)
     m_shared_paid_ms = std::max(now, m_shared_paid_ms - kSharedLogonIntervalMs);
+}
+
+void CNetwork_Svr_Guard::count_connection(uint32_t addr, int64_t now) {
+  std::lock_guard<std::mutex> g(m_lock);
+  Record* r = record(addr, now);
+  if (r == nullptr) return;
+  r->connections = connections(*r, now) + 1;
+  r->connections_ms = now;
+}
+
+CNetwork_Svr_Guard::Standing CNetwork_Svr_Guard::standing(uint32_t addr, int64_t now) const {
+  std::lock_guard<std::mutex> g(m_lock);
+  Standing s;
+  const auto it = m_records.find(addr);
+  if (it == m_records.end()) return s;
+  s.right_logon = knows_right_logon(it->second, now);
+  s.wrong_logons = has_failures(it->second, now);
+  s.churn = churn(it->second, now);
+  return s;
 }
 
 CNetwork_Svr_Guard::Refusal CNetwork_Svr_Guard::refusal(uint32_t addr, Kind kind, int64_t now) {
@@ -150,6 +185,7 @@ std::vector<CNetwork_Svr_Guard::Summary> CNetwork_Svr_Guard::take_summaries(int6
     // Nothing left to remember: the record goes.
     bool keep = !all && has_failures(r, now);
     keep = keep || (!all && knows_right_logon(r, now));
+    keep = keep || (!all && connections(r, now) >= kConnectionsKept);
     for (const Record::Period& p : r.periods)
       keep = keep || (!all && p.start_ms >= 0 && now - p.start_ms < kRefusalLogPeriodMs);
     if (keep)

@@ -44,6 +44,10 @@ class CNetwork_Svr_Guard {
   static constexpr int kSharedLogonsKeptForNewcomers = 5;
   // A right logon is remembered this long after the last one.
   static constexpr int64_t kKeepRightLogonMs = 24 * 60 * 60 * 1000;
+  // The connections an address made count half after this long: an address
+  // that connects again and again ranks worse when places are short, and
+  // its logons take the guessers' part of the shared budget.
+  static constexpr int64_t kConnectionsHalfLifeMs = 30000;
 
   // How long a logon from addr must still wait because of its own wrong
   // logons (0: at once).
@@ -65,6 +69,19 @@ class CNetwork_Svr_Guard {
   // never wait for the shared budget, and its place in the budget is given
   // back.
   void logon_accepted(uint32_t addr, int64_t now);
+  // A connection from addr arrived (entered or refused).
+  void count_connection(uint32_t addr, int64_t now);
+
+  // Where an address stands when places for connections are short.
+  struct Standing {
+    bool right_logon = false;   // known for a right logon
+    bool wrong_logons = false;  // failures not forgotten
+    // How often it connected lately: 0 for one connection, 1 for two or
+    // three, 2 for up to seven and so on (the count halves every
+    // kConnectionsHalfLifeMs).
+    int churn = 0;
+  };
+  Standing standing(uint32_t addr, int64_t now) const;
 
   // The kinds of lines, each limited on its own.
   enum Kind { kConnectionRefused, kMessageRefused, kLogonRefused, kConnectionClosed, kKinds };
@@ -103,6 +120,8 @@ class CNetwork_Svr_Guard {
     Period periods[kKinds];
     int64_t last_seen_ms = 0;
     int64_t right_logon_ms = -1;  // -1: none
+    double connections = 0;       // decayed count, as of connections_ms
+    int64_t connections_ms = 0;
   };
   // Under m_lock: the record of addr, made when needed (when the table is
   // full, in the place of the one seen longest ago that has nothing left to
@@ -114,6 +133,8 @@ class CNetwork_Svr_Guard {
   static bool knows_right_logon(const Record& r, int64_t now);
   static bool has_failures(const Record& r, int64_t now);
   static int64_t own_wait_ms(const Record& r, int64_t now);
+  static double connections(const Record& r, int64_t now);
+  static int churn(const Record& r, int64_t now);
   // Under m_lock: moves the counts of addr's periods that ended by now
   // (all of them when all is set) into out.
   static void take(uint32_t addr, Record& r, int64_t now, bool all, std::vector<Summary>* out);

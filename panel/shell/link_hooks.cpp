@@ -1,5 +1,6 @@
 #include "link_hooks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -19,7 +20,15 @@ CNetwork_Client* s_link = nullptr;
 }  // namespace
 
 CNetwork_Client& PanelLink() { return s_link ? *s_link : g_client; }
-void SetPanelLink(CNetwork_Client* client) { s_link = client; }
+namespace {
+void ForgetTypedPassword();
+}  // namespace
+
+void SetPanelLink(CNetwork_Client* client) {
+  s_link = client;
+  // A password typed for the link before is not the new one's.
+  ForgetTypedPassword();
+}
 
 std::mutex& LinkPostLock() {
   static std::mutex lock;
@@ -37,22 +46,68 @@ void ConfigureLinkServer(CNetwork_Client& client) {
 }
 
 namespace {
-// Copy of the network password for the client's thread (under LinkPostLock).
+// What the client's thread sends at logon (under LinkPostLock): the
+// settings' password, or the one the installer typed.
 char s_password[PASSWORD_PAYLOAD_SIZE] = {};
+char s_typed[PASSWORD_PAYLOAD_SIZE] = {};
+bool s_has_typed = false;
+// The installer is being asked for the password.
+bool s_asking = false;
+
+void ForgetTypedLocked() {
+  std::memset(s_typed, 0, sizeof(s_typed));
+  s_has_typed = false;
+}
+
+void ForgetTypedPassword() {
+  std::lock_guard<std::mutex> lock(LinkPostLock());
+  ForgetTypedLocked();
+}
 }  // namespace
 
 void UpdateLinkPassword() {
   std::lock_guard<std::mutex> lock(LinkPostLock());
-  std::memset(s_password, 0, sizeof(s_password));
-  CopyText(s_password, sizeof(s_password), g_config.m_network_config.PasswordServer);
+  char password[PASSWORD_PAYLOAD_SIZE] = {};
+  CopyText(password, sizeof(password), g_config.m_network_config.PasswordServer);
+  if (std::memcmp(password, s_password, sizeof(password)) != 0) ForgetTypedLocked();
+  std::memcpy(s_password, password, sizeof(password));
 }
+
+CLinkPasswordQuestion::CLinkPasswordQuestion() {
+  std::lock_guard<std::mutex> lock(LinkPostLock());
+  s_asking = true;
+}
+
+CLinkPasswordQuestion::~CLinkPasswordQuestion() {
+  std::lock_guard<std::mutex> lock(LinkPostLock());
+  s_asking = false;
+}
+
+void CLinkPasswordQuestion::answered(const char* text, size_t size) {
+  char password[PASSWORD_PAYLOAD_SIZE] = {};
+  std::memcpy(password, text, std::min(size, sizeof(password) - 1));
+  {
+    std::lock_guard<std::mutex> lock(LinkPostLock());
+    std::memcpy(s_typed, password, sizeof(password));
+    s_has_typed = true;
+    s_asking = false;
+  }
+  // Sent on the connection that is up; without one, the next connection is
+  // not kept waiting for the pause that follows refused logons.
+  if (PanelLink().send_msg(MSG_PASSWORD, sizeof(password), password) != 1)
+    PanelLink().connect_now();
+}
+
+void CLinkPasswordQuestion::cancelled() { ForgetTypedPassword(); }
+
+void LinkLogonAccepted() { PanelLink().logon_succeeded(); }
 
 void network_client_connected(int) {
   char password[PASSWORD_PAYLOAD_SIZE] = {};
   {
     std::lock_guard<std::mutex> lock(LinkPostLock());
-    if (g_dlg_main == nullptr) return;
-    std::memcpy(password, s_password, sizeof(password));
+    if (g_dlg_main == nullptr || s_asking) return;
+    std::memcpy(password, s_has_typed ? s_typed : s_password, sizeof(password));
   }
   PanelLink().send_msg(MSG_PASSWORD, sizeof(password), password);
 }

@@ -17,6 +17,7 @@
 // whose wake counter the main window watches too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -27,7 +28,8 @@
 extern CNetwork_Client g_client;
 // The link client the panel uses: g_client unless a test set another one.
 CNetwork_Client& PanelLink();
-// Sets the link client in use (nullptr restores g_client). Not owned.
+// Sets the link client in use (nullptr restores g_client). Not owned. A
+// password typed for the one before is forgotten.
 void SetPanelLink(CNetwork_Client* client);
 
 // Bytes received and sent on the link (counted by the link's threads).
@@ -48,7 +50,31 @@ bool IsLocalServerAddress(const char* address);
 
 // Copies PasswordServer of the network settings for the password message
 // the reader thread sends on every connection (GUI thread; after loading).
+// A changed one replaces a typed one.
 void UpdateLinkPassword();
+
+// The server password the installer is asked for when the daemon refused
+// the panel's (GUI thread). While the question is open a new connection
+// sends no password: the one the panel has was refused, and each refusal
+// lengthens the daemon's logon delay. The typed password is sent at once
+// when the link is up, else as soon as it is, and on every connection after
+// (kept in memory only, never saved) until the installer cancels or the
+// settings' password changes.
+class CLinkPasswordQuestion {
+ public:
+  CLinkPasswordQuestion();
+  ~CLinkPasswordQuestion();
+  CLinkPasswordQuestion(const CLinkPasswordQuestion&) = delete;
+  CLinkPasswordQuestion& operator=(const CLinkPasswordQuestion&) = delete;
+  // The installer's answer (Latin-1; at most 63 characters are sent).
+  void answered(const char* text, size_t size);
+  // The installer cancelled: the settings' password is the one sent again.
+  void cancelled();
+};
+
+// GUI thread: the daemon accepted the panel's logon (the link's pause after
+// a connection starts again from its shortest).
+void LinkLogonAccepted();
 
 // Held by the reader thread while it queues a received message for
 // g_dlg_main, and by the GUI thread while it sets or clears g_dlg_main.

@@ -235,6 +235,7 @@ void CDlg_Quarzel_Main::OnNetvar(const char* data) {
 // --- connection handshake --------------------------------------------------------
 
 void CDlg_Quarzel_Main::OnPasswordOk() {
+  LinkLogonAccepted();
   setEnabled(true);
   // The daemon takes the panel's messages from now on: what was saved
   // while it could not goes first, ahead of every request of this logon.
@@ -273,13 +274,13 @@ void CDlg_Quarzel_Main::OnPasswordRequired(uint32_t size, const char* data) {
   keyboard.m_label->setText(tr("Bitte geben Sie das Serverpasswort an:"));
   setEnabled(false);
   keyboard.setEnabled(true);
+  CLinkPasswordQuestion question;
   if (keyboard.exec() == 1) {
-    char password[PASSWORD_PAYLOAD_SIZE] = {};
     const QByteArray typed = keyboard.m_text.toLatin1();
-    memcpy(password, typed.constData(), std::min<size_t>(typed.size(), PASSWORD_PAYLOAD_SIZE - 1));
-    PanelLink().send_msg(MSG_PASSWORD, sizeof(password), password);
+    question.answered(typed.constData(), static_cast<size_t>(typed.size()));
     return;
   }
+  question.cancelled();
   PanelLink().disconnect();
   PanelLink().close();
   setEnabled(true);

@@ -136,6 +136,8 @@ bool CDlg_Quarzel_Main::link_connected() { return PanelLink().is_connected(); }
 void CDlg_Quarzel_Main::relink() {
   ConfigureLinkServer(PanelLink());
   PanelLink().disconnect();
+  // Another server: no pause after refusals of the old one.
+  PanelLink().connect_now();
   // An offline title names the server: it names the new one at once.
   m_menu_top->update_title();
 }

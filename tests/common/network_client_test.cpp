@@ -613,3 +613,61 @@ TEST_F(NetworkClientTest, OwnerReadsDropsAnEndedConnectionAndReadsTheNextOne) {
   EXPECT_EQ(LogCapture::count("CNetwork_Client::thread_sock_reader - leave\n"), 1);
   EXPECT_FALSE(client.take_message(msg));
 }
+
+// A peer that accepts and closes every connection is not flooded: each
+// ended connection without a logon doubles the pause (up to its bound), a
+// logon starts it again from the first length, and connect_now cuts a
+// pause short.
+TEST_F(NetworkClientTest, PausesGrowAfterConnectionsClosedBeforeLogon) {
+  constexpr int kFirstMs = 100;
+  constexpr int kMaxMs = 400;
+  client.set_reconnect_pause_ms(kFirstMs, kMaxMs);
+  listener.reset(tcp_listen(0));
+  ASSERT_GE(listener.fd, 0);
+  client.set_server("127.0.0.1", bound_port(listener.fd));
+  ASSERT_EQ(client.start(), 1);
+
+  // Accepts one connection, waits until the client saw it, and closes it;
+  // the time it was accepted.
+  const auto accept_and_close = [&](bool log_on) {
+    const int before = connected.load();
+    peer.reset(tcp_accept(listener.fd));
+    EXPECT_GE(peer.fd, 0);
+    const auto at = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait_until([&] { return connected > before && client.is_connected(); }));
+    if (log_on) client.logon_succeeded();
+    peer.reset();
+    return at;
+  };
+  const auto line = [](int ms) {
+    return "CNetwork_Client::connection ended without logon, next attempt in " +
+           std::to_string(ms) + " ms\n";
+  };
+
+  // Closed before logon five times: 100, 200, 400, 400 ms between them.
+  std::vector<std::chrono::steady_clock::time_point> at;
+  for (int i = 0; i < 5; ++i) at.push_back(accept_and_close(false));
+  const int expected[] = {kFirstMs, 2 * kFirstMs, kMaxMs, kMaxMs};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_GE(at[i + 1] - at[i], std::chrono::milliseconds(expected[i])) << i;
+  }
+  EXPECT_TRUE(wait_until([&] { return LogCapture::count(line(kMaxMs)) == 3; }));
+  EXPECT_EQ(LogCapture::count(line(kFirstMs)), 1);
+  EXPECT_EQ(LogCapture::count(line(2 * kFirstMs)), 1);
+
+  // A logon on the next connection: its end is followed by the first
+  // pause, and the next refused connection starts from it again.
+  accept_and_close(true);
+  accept_and_close(false);
+  EXPECT_TRUE(wait_until([&] { return LogCapture::count(line(kFirstMs)) == 2; }));
+
+  // A long pause ends at once when the program has something new to send.
+  client.set_reconnect_pause_ms(60000, 60000);
+  accept_and_close(false);  // now the client waits 60 s
+  ASSERT_TRUE(wait_until([&] { return !client.is_connected(); }));
+  const int before = connected.load();
+  client.connect_now();
+  peer.reset(tcp_accept(listener.fd));
+  ASSERT_GE(peer.fd, 0);
+  EXPECT_TRUE(wait_until([&] { return connected > before; }));
+}

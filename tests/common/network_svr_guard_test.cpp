@@ -184,6 +184,41 @@ TEST(NetworkSvrGuard, AddressesWithoutWrongLogonsFindTheBudgetOpen) {
   EXPECT_FALSE(guard.made_wrong_logons(kA, now + G::kForgetFailuresMs));
 }
 
+// An address that connects again and again stands worse when places are
+// short, and its logons take the guessers' part of the budget, like one
+// with wrong logons; its count halves with time, and a summary pass keeps
+// it while it counts.
+TEST(NetworkSvrGuard, AddressesThatConnectAgainAndAgainStandWorse) {
+  G guard;
+  int64_t now = 1000;
+  const struct {
+    int connections;
+    int churn;
+  } steps[] = {{1, 0}, {1, 1}, {2, 2}, {4, 3}};
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.connections; ++i) guard.count_connection(kA, now);
+    guard.take_summaries(now + 1);
+    EXPECT_EQ(guard.standing(kA, now).churn, step.churn) << step.connections;
+  }
+  EXPECT_EQ(guard.standing(kA, now + G::kConnectionsHalfLifeMs).churn, 2);
+  EXPECT_EQ(guard.standing(kB, now).churn, 0);
+  EXPECT_FALSE(guard.standing(kA, now).wrong_logons);
+  EXPECT_FALSE(guard.standing(kA, now).right_logon);
+
+  // kA's logons use the budget but the part kept for the others.
+  int answered = 0;
+  while (guard.logon_admit(kA, now) == 0) ++answered;
+  EXPECT_EQ(answered, G::kSharedLogonsPerSecond - G::kSharedLogonsKeptForNewcomers);
+  EXPECT_EQ(guard.logon_admit(kB, now), 0) << "a newcomer finds the budget open";
+
+  // Long after, kA is forgotten; a right logon puts it first.
+  now += 10 * G::kConnectionsHalfLifeMs;
+  guard.take_summaries(now);
+  EXPECT_EQ(guard.standing(kA, now).churn, 0);
+  guard.logon_accepted(kA, now);
+  EXPECT_TRUE(guard.standing(kA, now).right_logon);
+}
+
 // Guessing from 2,000 addresses for a minute, each guessing again as soon
 // as it may: at most the shared budget is answered, about 20 a second.
 TEST(NetworkSvrGuard, GuessingFromManyAddressesIsAnsweredAtTheSharedRate) {

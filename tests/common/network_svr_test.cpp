@@ -16,6 +16,7 @@
 #include <cctype>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -708,69 +709,66 @@ TEST_F(NetworkSvrTest, ConnectionsNotLoggedOnAreLimitedPerSourceAddress) {
   EXPECT_EQ(svr.connection_count(), static_cast<size_t>(CNetwork_Svr::kMaxPendingPerAddress + 2));
 }
 
-// A full table makes room for a newcomer only by dropping a connection not
-// logged on whose address is worse off than the newcomer's: one that made
-// wrong logons (here: kept sending before logging on), else one that holds
-// more connections; a fresh address's only connection stays, old or new,
-// and a logged-on one always stays.
-TEST_F(NetworkSvrTest, AFullTableDropsAConnectionOfTheAddressWorstOffNeverAFreshOne) {
+// A full table makes room for every newcomer by dropping a connection not
+// logged on, so that those never keep a newcomer out: the oldest of the
+// address worst off (wrong logons, here: kept sending before logging on;
+// then one that connected again and again; then one that holds more
+// connections). A logged-on one always stays.
+TEST_F(NetworkSvrTest, AFullTableDropsTheOldestOfTheAddressWorstOffForANewcomer) {
   svr.set_max_connections(4);
-  // Wrong logons of 127.0.0.9, counted against its address.
-  {
-    Fd flooder(tcp_connect_from(port, "127.0.0.9"));
-    for (int i = 0; i < CNetwork_Svr::kMaxRefusedBeforeLogon; ++i)
-      if (!send_msg_raw(flooder.fd, 40, {})) break;
-    ASSERT_TRUE(wait_closed(flooder.fd));
-  }
+  // Each case has addresses of its own (127.<10 + case>.0.x), so that the
+  // connections of one do not count in the next. "g" is a guesser: its
+  // address made wrong logons first; "c" connected and left four times.
   const struct {
     const char* what;
     std::vector<const char*> sources;  // the table, oldest first
     const char* newcomer;
-    int dropped;  // index into sources; -1: the newcomer is refused
+    int dropped;  // index into sources
   } cases[] = {
-      {"fresh addresses, one connection each",
-       {"127.0.0.2", "127.0.0.3", "127.0.0.4"},
-       "127.0.0.5",
-       -1},
-      {"the oldest of the address with most connections",
-       {"127.0.0.2", "127.0.0.3", "127.0.0.3"},
-       "127.0.0.5",
-       1},
-      {"wrong logons go first, even the newest",
-       {"127.0.0.2", "127.0.0.3", "127.0.0.9"},
-       "127.0.0.5",
-       2},
-      {"wrong logons go before more connections",
-       {"127.0.0.9", "127.0.0.3", "127.0.0.3"},
-       "127.0.0.5",
-       0},
-      {"no room for a second one of the same address",
-       {"127.0.0.2", "127.0.0.3", "127.0.0.3"},
-       "127.0.0.3",
-       -1},
-      {"a guesser takes no fresh address's place",
-       {"127.0.0.2", "127.0.0.3", "127.0.0.4"},
-       "127.0.0.9",
-       -1},
+      {"fresh addresses, one connection each: the oldest", {"2", "3", "4"}, "5", 0},
+      {"the oldest of the address with most connections", {"2", "3", "3"}, "5", 1},
+      {"wrong logons go first, even the newest", {"2", "3", "g"}, "5", 2},
+      {"wrong logons go before more connections", {"g", "3", "3"}, "5", 0},
+      {"churning goes before more connections", {"3", "3", "c"}, "5", 2},
+      {"a second one of the same address: its oldest", {"2", "3", "3"}, "3", 1},
+      {"a guesser too gets in: the oldest fresh one goes", {"2", "3", "4"}, "g", 0},
   };
+  int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     LogCapture::clear();
+    const std::string net = "127." + std::to_string(10 + index++) + ".0.";
+    const auto address = [&](const char* host) {
+      return net + (std::string(host) == "g" ? "9" : std::string(host) == "c" ? "8" : host);
+    };
+    {
+      Fd flooder(tcp_connect_from(port, address("g").c_str()));
+      for (int i = 0; i < CNetwork_Svr::kMaxRefusedBeforeLogon; ++i)
+        if (!send_msg_raw(flooder.fd, 40, {})) break;
+      ASSERT_TRUE(wait_closed(flooder.fd));
+    }
+    for (int i = 0; i < 4; ++i) {
+      Fd churn;
+      ASSERT_GT(connect(&churn, false, 0, address("c").c_str()), 0);
+    }
+    ASSERT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
     Fd panel;
     const int logged_on = connect(&panel);
     ASSERT_GT(logged_on, 0);
     std::vector<std::unique_ptr<Fd>> table;
     for (const char* source : c.sources) {
       table.push_back(std::make_unique<Fd>());
-      ASSERT_GT(connect(table.back().get(), false, 0, source), 0) << source;
+      ASSERT_GT(connect(table.back().get(), false, 0, address(source).c_str()), 0) << source;
     }
-    Fd newcomer(tcp_connect_from(port, c.newcomer));
+    Fd newcomer;
+    ASSERT_GT(connect(&newcomer, false, 0, address(c.newcomer).c_str()), 0);
     // (The lines of an address are written once a period: not looked for.)
-    EXPECT_TRUE(wait_closed(c.dropped < 0 ? newcomer.fd : table[c.dropped]->fd));
+    EXPECT_TRUE(wait_closed(table[c.dropped]->fd));
     for (size_t i = 0; i < table.size(); ++i)
       if (static_cast<int>(i) != c.dropped) {
         EXPECT_TRUE(quiet_for(table[i]->fd, 0)) << i;
       }
+    EXPECT_TRUE(quiet_for(newcomer.fd, 0));
     svr.send_cmd(300, logged_on);
     EXPECT_EQ(next_id(panel.fd), 300) << "the logged-on one stays";
     table.clear();
@@ -1118,6 +1116,141 @@ TEST(NetworkSvrLogon, ANewPanelLogsOnWhileManyAddressesGuess) {
   ASSERT_TRUE(sent);
   EXPECT_EQ(answer, 109) << "the new panel was dropped or not answered";
   EXPECT_LT(took, std::chrono::milliseconds(limit_ms));
+}
+
+// A panel with the right password from source (nullptr: 127.0.0.1) logs on:
+// true when its logon was answered 109 within limit_ms of its connect.
+bool PanelLogsOnWithin(int port, const char* source, int limit_ms) {
+  const auto start = std::chrono::steady_clock::now();
+  Fd panel(source != nullptr ? tcp_connect_from(port, source) : tcp_connect(port));
+  const std::vector<char> right = LogonServer::logon("right");
+  if (panel.fd < 0 || !send_bytes(panel.fd, right.data(), right.size())) return false;
+  if (NextId(panel.fd, limit_ms) != 109) return false;
+  return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limit_ms);
+}
+
+// Loads of many addresses on a server with the daemon's table of 64 places,
+// each less than the one seen in the field but of the same kind: while it
+// runs, a panel with the right password logs on within two seconds, from
+// 127.0.0.1 (which logged on before) and from fresh addresses, in nine of
+// ten tries each.
+TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
+  // One thread of a load: runs until stop, from the addresses 127.<net>.t.x.
+  using Load = std::function<void(int port, int net, int t, const std::atomic<bool>& stop)>;
+  const std::vector<char> guess = LogonServer::logon("guess");
+  std::atomic<int> opened{0};
+  // Opens a connection from net.t.host that sends bytes first; null when
+  // the connect failed.
+  const auto open = [&opened](int port, int net, int t, int host, const std::vector<char>& bytes) {
+    ++opened;
+    const std::string source =
+        "127." + std::to_string(net) + "." + std::to_string(t) + "." + std::to_string(host);
+    auto fd = std::make_unique<Fd>(tcp_connect_from(port, source.c_str()));
+    if (fd->fd < 0 || (!bytes.empty() && !send_bytes(fd->fd, bytes.data(), bytes.size())))
+      fd.reset();
+    return fd;
+  };
+  // Polls the connections for 10 ms; drops those the server ended (their
+  // answers are read past).
+  const auto drop_ended = [](std::vector<std::unique_ptr<Fd>>& fds) {
+    std::vector<pollfd> p;
+    for (auto& f : fds) p.push_back(pollfd{f->fd, POLLIN, 0});
+    if (poll(p.data(), p.size(), 10) <= 0) return;
+    for (size_t i = p.size(); i-- > 0;) {
+      if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
+      if (NextId(fds[i]->fd, 100) < 0) fds.erase(fds.begin() + static_cast<long>(i));
+    }
+  };
+  constexpr int kThreads = 4;
+  const struct {
+    const char* what;
+    // Connections opened by when the load runs as it goes on: each address
+    // connected, and again and again where the load churns.
+    int running;
+    Load load;
+  } loads[] = {
+      // 72 addresses hold one idle connection each, opening it again when
+      // it is closed.
+      {"idle holders", 72,
+       [&](int port, int net, int t, const std::atomic<bool>& stop) {
+         constexpr int kAddresses = 18;
+         std::vector<std::unique_ptr<Fd>> held(kAddresses);
+         while (!stop.load()) {
+           for (int a = 0; a < kAddresses; ++a) {
+             if (held[a]) {
+               pollfd p{held[a]->fd, POLLIN, 0};
+               char byte;
+               if (poll(&p, 1, 0) <= 0 || recv(held[a]->fd, &byte, 1, MSG_DONTWAIT) > 0) continue;
+             }
+             held[a] = open(port, net, t, a + 1, {});
+           }
+           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+         }
+       }},
+      // 200 addresses each open idle connections over and over, two at a
+      // time, closing the oldest.
+      {"churners", 800,
+       [&](int port, int net, int t, const std::atomic<bool>& stop) {
+         constexpr int kAddresses = 50;
+         constexpr size_t kOpen = 2 * kAddresses;
+         std::deque<std::unique_ptr<Fd>> ring;
+         for (int n = 0; !stop.load(); ++n) {
+           if (auto fd = open(port, net, t, n % kAddresses + 1, {})) ring.push_back(std::move(fd));
+           if (ring.size() > kOpen) ring.pop_front();
+         }
+       }},
+      // 200 addresses guess with more connections than the table holds,
+      // each opening the next when the server ended one.
+      {"guessers", 800,
+       [&](int port, int net, int t, const std::atomic<bool>& stop) {
+         constexpr int kAddresses = 50;
+         constexpr size_t kOpen = 24;
+         std::vector<std::unique_ptr<Fd>> fds;
+         for (int n = 0; !stop.load(); ++n) {
+           if (fds.size() < kOpen) {
+             if (auto fd = open(port, net, t, n % kAddresses + 1, guess))
+               fds.push_back(std::move(fd));
+             continue;
+           }
+           drop_ended(fds);
+         }
+       }},
+  };
+  // A sanitizer build on a busy machine needs more time for each step.
+  const int limit_ms = test_support::kSanitizerBuild ? 6000 : 2000;
+  int net = 30;
+  for (const auto& l : loads) {
+    SCOPED_TRACE(l.what);
+    LogCapture log;
+    LogonServer s;
+    ASSERT_TRUE(PanelLogsOnWithin(s.port, nullptr, limit_ms));
+    const int load_net = net++;
+    const int panel_net = net++;
+    std::atomic<bool> stop{false};
+    opened.store(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] { l.load(s.port, load_net, t, stop); });
+    const bool full = wait_until(
+        [&] {
+          return opened.load() >= l.running &&
+                 s.svr.connection_count() >=
+                     static_cast<size_t>(CNetwork_Svr::kDefaultMaxConnections);
+        },
+        4 * kWaitMs);
+    int local_in = 0;
+    int fresh_in = 0;
+    for (int i = 0; i < 10; ++i) {
+      local_in += PanelLogsOnWithin(s.port, nullptr, limit_ms);
+      const std::string fresh = "127." + std::to_string(panel_net) + ".0." + std::to_string(i + 1);
+      fresh_in += PanelLogsOnWithin(s.port, fresh.c_str(), limit_ms);
+    }
+    stop.store(true);
+    for (std::thread& t : threads) t.join();
+    EXPECT_TRUE(full) << "the load did not fill the table";
+    EXPECT_GE(local_in, 9);
+    EXPECT_GE(fresh_in, 9);
+  }
 }
 
 // Logons an attack keeps waiting for the shared budget sleep until their

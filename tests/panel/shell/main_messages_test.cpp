@@ -120,6 +120,49 @@ TEST_F(PanelMainMessages, PasswordRequiredAsksOnTheKeyboardOrStopsTheLink) {
   EXPECT_FALSE(title.contains("verbinde")) << title.toStdString();
 }
 
+// The password typed at the prompt is kept: a connection made while the
+// question is open sends none (the panel's own was refused), and every
+// connection after the answer sends the typed one.
+TEST_F(PanelMainMessages, TypedPasswordGoesOutAtEveryLogonAfterItAndNoneWhileAsked) {
+  m_prompt.set_time_divisor(20);  // keep-alives every 250 ms
+  m_client->set_reconnect_pause_ms(10, 10);
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD));
+  // The link ends and the client connects again.
+  const auto reconnect = [&] {
+    const int before = daemon.conn();
+    daemon.clear();
+    m_client->disconnect();
+    return WaitFor([&] { return daemon.conn() != before && m_client->is_connected(); });
+  };
+  bool reconnected = false;
+  std::vector<int> while_asked;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    reconnected = reconnect();
+    // A keep-alive on the new connection, which follows its password.
+    EXPECT_TRUE(daemon.wait_msg(MSG_KEEP_ALIVE));
+    while_asked = daemon.ids();
+    auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+    keyboard->m_edit->setText("zweiter");
+    keyboard->accept();
+    return 1;
+  });
+  daemon.clear();
+  daemon.send(MSG_PASSWORD_REQUIRED);
+  std::string password;
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD, &password));
+  EXPECT_TRUE(reconnected);
+  EXPECT_EQ(std::count(while_asked.begin(), while_asked.end(), MSG_PASSWORD), 0);
+  EXPECT_STREQ(password.c_str(), "zweiter");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(reconnect());
+    ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD, &password));
+    EXPECT_STREQ(password.c_str(), "zweiter") << i;
+  }
+}
+
 // A daemon that asks for the password again and again while the keyboard is
 // open (its loop reads the link on): one keyboard, never one inside the
 // other, the keep-alives go on meanwhile, and the one answer goes out once.
