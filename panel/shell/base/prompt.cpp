@@ -1,5 +1,7 @@
 #include "prompt.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDialog>
 #include <QColorDialog>
 #include <QDir>
@@ -9,11 +11,63 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <map>
 
 namespace {
 CPrompt_Default s_default_prompt;
 CPrompt* s_prompt = nullptr;
+
+// The guard's record per topic (GUI thread only).
+struct TopicState {
+  bool open = false;
+  int refused = 0;
+};
+std::map<std::string, TopicState>& Topics() {
+  static std::map<std::string, TopicState> topics;
+  return topics;
+}
+int s_open_turns = 0;
 }  // namespace
+
+CPromptTurn::CPromptTurn(const char* topic) : m_topic(topic) {
+  TopicState& state = Topics()[m_topic];
+  m_taken = !state.open;
+  if (!m_taken) {
+    ++state.refused;
+    return;
+  }
+  state.open = true;
+  ++s_open_turns;
+}
+
+CPromptTurn::~CPromptTurn() {
+  if (!m_taken) return;
+  Topics()[m_topic].open = false;
+  --s_open_turns;
+}
+
+int CPromptTurn::refused(const std::string& topic) {
+  const auto it = Topics().find(topic);
+  return it == Topics().end() ? 0 : it->second.refused;
+}
+
+int CPromptTurn::open_count() { return s_open_turns; }
+
+bool PromptItemEditorOpen() {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* view = qobject_cast<QAbstractItemView*>(widget);
+    if (view == nullptr) continue;
+    // A cell editor is a child of the viewport that the view names as the
+    // widget of the cell under it (until the view has closed it).
+    for (QObject* child : view->viewport()->children()) {
+      auto* editor = qobject_cast<QWidget*>(child);
+      if (editor == nullptr) continue;
+      const QModelIndex index = view->indexAt(editor->geometry().center());
+      if (index.isValid() && view->indexWidget(index) == editor) return true;
+    }
+  }
+  return false;
+}
 
 CPrompt* Prompt() { return s_prompt ? s_prompt : &s_default_prompt; }
 
