@@ -795,14 +795,19 @@ TEST_F(PanelMainMessages, EveryMessageIdAtFullRateNeitherNestsBoxesNorStopsTheKe
   memcpy(&disk[0], &minimum, 4);
   memcpy(&disk[4], &free_mb, 4);
   const int32_t pages = 40;
-  const std::map<int, std::string> payloads = {
-      {MSG_NETVAR, std::string(reinterpret_cast<const char*>(&telegram), sizeof(telegram))},
-      {MSG_SERVER_LOG, std::string("Zeile\n") + '\0'},
-      {MSG_FILE, FileMessage("config_test/", "quarzel_dlg_1.ini", "[Global]\nCaption=Flut\n")},
-      {MSG_CONFIG_NAME, "config_daemon/"},
-      {MSG_VERSION, Fields({"x86", "9.9", "d", "e"}, 32)},
-      {MSG_PAGE_COUNT, std::string(reinterpret_cast<const char*>(&pages), 4)},
-      {MSG_DISK_SPACE, disk},
+  // A received file that cannot be written (a folder in its place) as on
+  // a full disk, besides one that is written.
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_test/quarzel_dlg_7.ini"));
+  const std::map<int, std::vector<std::string>> payloads = {
+      {MSG_NETVAR, {std::string(reinterpret_cast<const char*>(&telegram), sizeof(telegram))}},
+      {MSG_SERVER_LOG, {std::string("Zeile\n") + '\0'}},
+      {MSG_FILE,
+       {FileMessage("config_test/", "quarzel_dlg_1.ini", "[Global]\nCaption=Flut\n"),
+        FileMessage("config_test/", "quarzel_dlg_7.ini", "x")}},
+      {MSG_CONFIG_NAME, {"config_daemon/"}},
+      {MSG_VERSION, {Fields({"x86", "9.9", "d", "e"}, 32)}},
+      {MSG_PAGE_COUNT, {std::string(reinterpret_cast<const char*>(&pages), 4)}},
+      {MSG_DISK_SPACE, {disk}},
   };
   std::vector<int> ids = CDlg_Quarzel_Main::HandledMessageIds();
   for (int id : LinkPort()->subscribed_ids()) {
@@ -831,21 +836,24 @@ TEST_F(PanelMainMessages, EveryMessageIdAtFullRateNeitherNestsBoxesNorStopsTheKe
     if (closing) CloseTopModal();
   });
   watch.start(10);
+  const std::vector<std::string> no_payload = {std::string()};
   for (int id : ids) {
-    SCOPED_TRACE(id);
-    const auto payload = payloads.find(id);
-    marker_seen = false;
-    closing = false;
-    loop.deepest = 0;
-    keep_alives_before = keep_alives();
-    for (int i = 0; i < kFlood; ++i)
-      daemon.send(id, payload == payloads.end() ? "" : payload->second);
-    daemon.send(kMarker);
-    ASSERT_TRUE(WaitFor(
-        [&] { return closing && loop.depth == 0 && !QApplication::activeModalWidget(); }, 60000));
-    // One box at a time; a notice with the question it leads to at most.
-    EXPECT_LE(loop.deepest, 2);
-    ASSERT_TRUE(m_client->is_connected());
+    const auto listed = payloads.find(id);
+    for (const std::string& payload : listed == payloads.end() ? no_payload : listed->second) {
+      SCOPED_TRACE(std::to_string(id) + ", payload of " + std::to_string(payload.size()) +
+                   " bytes");
+      marker_seen = false;
+      closing = false;
+      loop.deepest = 0;
+      keep_alives_before = keep_alives();
+      for (int i = 0; i < kFlood; ++i) daemon.send(id, payload);
+      daemon.send(kMarker);
+      ASSERT_TRUE(WaitFor(
+          [&] { return closing && loop.depth == 0 && !QApplication::activeModalWidget(); }, 60000));
+      // One box at a time; a notice with the question it leads to at most.
+      EXPECT_LE(loop.deepest, 2);
+      ASSERT_TRUE(m_client->is_connected());
+    }
   }
 }
 
