@@ -18,8 +18,9 @@ TEST(BurstMerge, ABurstRunsOnceAfterItsPauseOrAtItsLongestWait) {
   const Case cases[] = {
       {"one request", {0}, 100},
       {"a burst that pauses", {0, 10, 20, 90, 150}, 250},
-      {"a stream that never pauses", {0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 550,
-                                      600, 650, 700, 750, 800, 850, 900, 950},
+      {"a stream that never pauses",
+       {0,   50,  100, 150, 200, 250, 300, 350, 400, 450,
+        500, 550, 600, 650, 700, 750, 800, 850, 900, 950},
        1000},
   };
   for (const Case& c : cases) {
