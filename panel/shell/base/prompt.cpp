@@ -53,18 +53,25 @@ int CPromptTurn::refused(const std::string& topic) {
 
 int CPromptTurn::open_count() { return s_open_turns; }
 
+namespace {
+
+// Reads an item view's state, which the toolkit keeps to the view and its
+// subclasses: a pointer to the member taken in a subclass's scope reaches it
+// on any view.
+struct ViewState : QAbstractItemView {
+  static bool editing(const QAbstractItemView* view) {
+    return (view->*(&ViewState::state))() == QAbstractItemView::EditingState;
+  }
+};
+
+}  // namespace
+
 bool PromptItemEditorOpen() {
+  // A cell editor at work (not a widget that stays in its cell) puts its
+  // view in the editing state until the view has closed it.
   for (QWidget* widget : QApplication::allWidgets()) {
     auto* view = qobject_cast<QAbstractItemView*>(widget);
-    if (view == nullptr) continue;
-    // A cell editor is a child of the viewport that the view names as the
-    // widget of the cell under it (until the view has closed it).
-    for (QObject* child : view->viewport()->children()) {
-      auto* editor = qobject_cast<QWidget*>(child);
-      if (editor == nullptr) continue;
-      const QModelIndex index = view->indexAt(editor->geometry().center());
-      if (index.isValid() && view->indexWidget(index) == editor) return true;
-    }
+    if (view != nullptr && ViewState::editing(view)) return true;
   }
   return false;
 }
