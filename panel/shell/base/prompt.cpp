@@ -26,7 +26,6 @@ std::map<std::string, TopicState>& Topics() {
   static std::map<std::string, TopicState> topics;
   return topics;
 }
-int s_open_turns = 0;
 }  // namespace
 
 CPromptTurn::CPromptTurn(const char* topic) : m_topic(topic) {
@@ -37,21 +36,17 @@ CPromptTurn::CPromptTurn(const char* topic) : m_topic(topic) {
     return;
   }
   state.open = true;
-  ++s_open_turns;
 }
 
 CPromptTurn::~CPromptTurn() {
   if (!m_taken) return;
   Topics()[m_topic].open = false;
-  --s_open_turns;
 }
 
 int CPromptTurn::refused(const std::string& topic) {
   const auto it = Topics().find(topic);
   return it == Topics().end() ? 0 : it->second.refused;
 }
-
-int CPromptTurn::open_count() { return s_open_turns; }
 
 namespace {
 

@@ -113,8 +113,6 @@ class CPromptTurn {
 
   // Boxes of topic turned away while one was open, since the start.
   static int refused(const std::string& topic);
-  // Boxes held open through the guard now, of every topic.
-  static int open_count();
 
  private:
   std::string m_topic;

@@ -836,6 +836,8 @@ TEST_F(PanelMainMessages, EveryMessageIdAtFullRateNeitherNestsBoxesNorStopsTheKe
     if (closing) CloseTopModal();
   });
   watch.start(10);
+  const int notices_refused = CPromptTurn::refused("notice");
+  const int passwords_refused = CPromptTurn::refused("server password");
   const std::vector<std::string> no_payload = {std::string()};
   for (int id : ids) {
     const auto listed = payloads.find(id);
@@ -855,6 +857,9 @@ TEST_F(PanelMainMessages, EveryMessageIdAtFullRateNeitherNestsBoxesNorStopsTheKe
       ASSERT_TRUE(m_client->is_connected());
     }
   }
+  // The repeats were counted by the guard.
+  EXPECT_GE(CPromptTurn::refused("notice") - notices_refused, 3 * kFlood);
+  EXPECT_GE(CPromptTurn::refused("server password") - passwords_refused, kFlood - 1);
 }
 
 // A burst of reloads from the daemon reloads the pages once, whether the
