@@ -747,6 +747,7 @@ int CDaemon::SleepTurns(int turns) {
 }
 
 void CDaemon::DispatchIncoming() {
+  ++m_dispatch_pass;
   for (int n = 0; n < kMsgsPerTurn; ++n) {
     Incoming e;
     bool half_empty = false;
@@ -837,6 +838,7 @@ void CDaemon::HundredMsStep() {
   }
   m_last_tm = now;
   m_scene.tick_100ms();
+  if (m_reload_merge.take_due(GetClock().monotonic_ms())) m_server.send_cmd(MSG_RELOAD, 0);
   // Telegrams a part dropped at its bound are reported once their period
   // has ended, also when its thread hangs in its device and no later drop
   // comes.

@@ -23,6 +23,7 @@
 #include "config.h"
 #include "eib_control.h"
 #include "aw_sim.h"
+#include "burst_merge.h"
 #include "file_services.h"
 #include "log_limit.h"
 #include "logger.h"
@@ -86,6 +87,10 @@ class CDaemon {
   static constexpr int64_t kTurnMs = 10;
   // Turns between two hundred-millisecond steps (the step runs on the next).
   static constexpr int kTurnsPer100ms = 10;
+  // A burst of MSG_RELOAD goes on to the panels once it has paused this
+  // long, or this long after its first message while it goes on.
+  static constexpr int64_t kReloadQuietMs = 250;
+  static constexpr int64_t kReloadMaxWaitMs = 2000;
 
   explicit CDaemon(const DaemonOptions& options);
   ~CDaemon();
@@ -383,6 +388,12 @@ class CDaemon {
   // again and again: the lines of those restarts are written once a period,
   // the repeats counted.
   CLogLimit m_restart_lines;
+  // A panel may ask for the pages' reload (MSG_RELOAD) thousands of times
+  // in a row: the other panels get a burst as one message (HundredMsStep),
+  // and the files are looked at once per pass of the incoming messages.
+  CBurstMerge m_reload_merge{kReloadQuietMs, kReloadMaxWaitMs};
+  uint64_t m_dispatch_pass = 0;
+  uint64_t m_reload_checked_pass = UINT64_MAX;
   int m_logic_failures = 0;
   int m_script_failures = 0;
   std::atomic<int> m_init_count{0};  // read by tests while the main loop runs

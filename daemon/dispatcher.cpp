@@ -184,8 +184,12 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
       GetSystemCommand().Sync();
       break;
     case MSG_RELOAD:
-      m_server.send_cmd(MSG_RELOAD, 0);
-      CheckConfigChanged();
+      // Passed on to the panels by HundredMsStep, one for a burst.
+      m_reload_merge.request(GetClock().monotonic_ms());
+      if (m_reload_checked_pass != m_dispatch_pass) {
+        m_reload_checked_pass = m_dispatch_pass;
+        CheckConfigChanged();
+      }
       break;
     case MSG_TIMER_CHANNEL_SET:
       MsgTimerChannel(size, data);

@@ -333,9 +333,12 @@ void CQFrame_Logic_Script::load_script() {
 }
 
 bool CQFrame_Logic_Script::keeps_edit() {
-  return isVisible() && has_unsaved_changes() &&
-         AskYesNo(tr("Das Script wurde geändert, ist aber nicht gespeichert.\n"
-                     "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes;
+  if (!isVisible() || !has_unsaved_changes()) return false;
+  // Asked again while open (the file came again, the timer saw it): the
+  // open question's answer stands for it.
+  CPromptTurn turn("reload the script");
+  return !turn || AskYesNo(tr("Das Script wurde geändert, ist aber nicht gespeichert.\n"
+                              "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes;
 }
 
 void CQFrame_Logic_Script::timerEvent(QTimerEvent*) {

@@ -205,14 +205,18 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
           m_net[i] = Field(data + i * kNetFieldSize, kNetFieldSize);
       }
       return;
-    case MSG_RESTART_REQUIRED:
+    case MSG_RESTART_REQUIRED: {
       ProgressHide();
+      // Asked again while open: the open question's answer stands for it.
+      CPromptTurn turn("restart the server");
+      if (!turn) return;
       if (AskYesNo(tr("Einstellungen geändert, Server muss neu gestartet werden.\nServer neu "
                       "starten?")) == QMessageBox::Yes) {
         LinkSend(MSG_REBOOT);
         if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
       }
       return;
+    }
     case MSG_FILE_NOT_AVAILABLE:
       if (m_loading && size >= FILE_HEADER_SIZE) {
         m_not_loaded << Field(data, FILE_FIELD_SIZE) +

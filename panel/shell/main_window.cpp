@@ -100,6 +100,9 @@ CDlg_Quarzel_Main::CDlg_Quarzel_Main(QWidget* parent) : QDialog(parent, Qt::Cust
     });
     m_link_read_clock.start();
   }
+  m_reload_timer = new QTimer(this);
+  m_reload_timer->setSingleShot(true);
+  connect(m_reload_timer, &QTimer::timeout, this, &CDlg_Quarzel_Main::RunMergedReload);
   {
     std::lock_guard<std::mutex> lock(LinkPostLock());
     g_dlg_main = this;

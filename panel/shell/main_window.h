@@ -17,7 +17,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <vector>
+
+#include "burst_merge.h"
 
 #include "controls/control_services.h"
 #include "editor/editor_services.h"
@@ -74,6 +77,18 @@ class CDlg_Quarzel_Main : public QDialog,
   // One daemon message (GUI thread): handled here first, then dispatched
   // to the subscriptions (telegrams to the pages' address index instead).
   void OnLinkMsg(int id, uint32_t size, const char* data);
+  // The ids the window handles itself (its message table); every other id
+  // is only handed on.
+  static std::vector<int> HandledMessageIds();
+
+  // Page reloads the daemon's messages ask for (MSG_RELOAD, received page
+  // files and backgrounds) are merged: a burst runs as one reload once it
+  // pauses for kReloadQuietMs, or kReloadMaxWaitMs after its first request
+  // while it goes on, and never while a modal dialog is open (its opener
+  // may be a control the reload deletes).
+  static constexpr int64_t kReloadQuietMs = 100;
+  static constexpr int64_t kReloadMaxWaitMs = 2000;
+  bool reload_pending() const { return m_reload_merge.pending(); }
 
   CQFrame_Menue_Top* top_bar() const { return m_menu_top; }
   CQFrame_Sys_Main* sys_main() const { return m_sys_main; }
@@ -140,8 +155,6 @@ class CDlg_Quarzel_Main : public QDialog,
   int32_t m_status_request_countdown = 0;
   bool m_config_loaded = false;
   bool m_config_switch_asked = false;
-  // The server password is being asked (its keyboard is open).
-  bool m_password_asking = false;
   uint32_t m_rx_bytes_seen = 0;
   QStringList m_download_list;
   bool m_download_running = false;
@@ -194,7 +207,18 @@ class CDlg_Quarzel_Main : public QDialog,
   void HideAllPages();
   void SetCaption(const QString& text);
 
-  // Message handling (main_window_messages.cpp).
+  // Message handling (main_window_messages.cpp): the table of the ids the
+  // window handles; a handler's false keeps the message from the
+  // subscriptions.
+  using MessageHandler = bool (*)(CDlg_Quarzel_Main& window, uint32_t size, const char* data);
+  struct MessageRow {
+    int id;
+    MessageHandler handle;
+  };
+  static const MessageRow kMessageRows[];
+  static bool OnRequestDone(CDlg_Quarzel_Main& window, uint32_t size, const char* data);
+  static bool OnPageCount(CDlg_Quarzel_Main& window, uint32_t size, const char* data);
+  static bool OnDiskSpace(CDlg_Quarzel_Main& window, uint32_t size, const char* data);
   void OnPasswordOk();
   // size and data: the refusal's payload (a reason, or empty).
   void OnPasswordRequired(uint32_t size, const char* data);
@@ -208,6 +232,16 @@ class CDlg_Quarzel_Main : public QDialog,
   void OnFileNotAvailable();
   void OnReload();
   void OnNetvar(const char* data);
+  // Merged reloads: page is a page number, or kReloadAllPages for every
+  // page (MSG_RELOAD); name is the received file's name for the progress
+  // texts.
+  static constexpr int kReloadAllPages = -1;
+  void RequestPageReload(int page, const QString& name = QString());
+  void RequestBackgroundReload(int page, const QString& name);
+  void ArmReload();
+  void RunMergedReload();
+  void ReloadPage(int page, const QString& name);
+  void ReloadBackground(int page, const QString& name);
 
   CDlg_Quarzel_Main_Screensaver* m_dlg_screensaver = nullptr;
   CDlg_Quarzel_Main_Dbg* m_dlg_dbg = nullptr;
@@ -231,6 +265,12 @@ class CDlg_Quarzel_Main : public QDialog,
   // When the last messages were taken, or the rest ends (ms of the clock;
   // at first long before its start).
   qint64 m_link_read_ready_ms = -1000000;
+  // The merged reloads and what they wait to reload (page -> file name).
+  CBurstMerge m_reload_merge{kReloadQuietMs, kReloadMaxWaitMs};
+  QTimer* m_reload_timer = nullptr;
+  bool m_reload_all = false;
+  std::map<int, QString> m_reload_pages;
+  std::map<int, QString> m_reload_backgrounds;
   int m_timer_page = 0;
   int m_timer_second = 0;
   int m_timer_keepalive = 0;

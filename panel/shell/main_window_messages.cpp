@@ -3,7 +3,9 @@
 // telegrams go to the pages' address index instead.
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCursor>
+#include <QTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "clock.h"
 #include "config_watch.h"
 #include "ini_file.h"
 #include "link_hooks.h"
@@ -34,6 +37,7 @@
 #include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
+#include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -41,31 +45,10 @@ namespace {
 
 constexpr int NOTICE_SECONDS_LOCAL_ONLY = 60;
 
-// The turn of a question a daemon message brings up. Its modal loop reads
-// the link on, so the daemon can send that message again while the question
-// waits for its answer: the turn is taken only while the question is not
-// open (or, asked once per run, was never asked), and a question asked
-// again and again is shown once, never one inside the other.
-class CQuestionTurn {
- public:
-  enum Repeat { kOneAtATime, kOncePerRun };
-  // flag: set while the question is open; with kOncePerRun it stays set.
-  CQuestionTurn(bool& flag, Repeat repeat)
-      : m_flag(flag), m_taken(!flag), m_clears(repeat == kOneAtATime) {
-    m_flag = true;
-  }
-  ~CQuestionTurn() {
-    if (m_taken && m_clears) m_flag = false;
-  }
-  CQuestionTurn(const CQuestionTurn&) = delete;
-  CQuestionTurn& operator=(const CQuestionTurn&) = delete;
-  explicit operator bool() const { return m_taken; }
-
- private:
-  bool& m_flag;
-  const bool m_taken;
-  const bool m_clears;
-};
+// The guard's topics of the boxes the daemon's messages open.
+const char* const kTopicPassword = "server password";
+const char* const kTopicConfigSwitch = "switch the server's configuration";
+const char* const kTopicLoadOnConnect = "load the configuration on connect";
 
 int StatusRequestDelay() { return g_server_is_local ? 2 : 4; }
 
@@ -147,80 +130,116 @@ void SelectRemoteConfig() {
 
 }  // namespace
 
+// The ids the window handles itself, with their handlers; a handler's
+// false keeps the message from the subscriptions.
+const CDlg_Quarzel_Main::MessageRow CDlg_Quarzel_Main::kMessageRows[] = {
+    {MSG_NETVAR,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       // Telegrams go to the pages' address index, not to the subscriptions.
+       if (size == sizeof(_eib_telegram)) w.OnNetvar(data);
+       return false;
+     }},
+    {MSG_STATUS_UPDATE_DONE, &CDlg_Quarzel_Main::OnRequestDone},
+    {MSG_SERVER_LOG,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       if (size > 0) w.m_dlg_dbg->AddLine("SERVER: ", LinkText(data, size, LINK_LINE_MAX));
+       return true;
+     }},
+    {MSG_FILE,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       // A refused or unwritten file is not handed on: the pages would
+       // reload what is on disk as if it had come.
+       return size < FILE_HEADER_SIZE || w.OnFile(data, size);
+     }},
+    {MSG_FILE_NOT_AVAILABLE,
+     [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
+       w.OnFileNotAvailable();
+       return true;
+     }},
+    {MSG_IMAGES_DONE, &CDlg_Quarzel_Main::OnRequestDone},
+    {MSG_CONFIG_NAME,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       bool hand_on = true;
+       if (size > 0) w.OnConfigName(data, size, hand_on);
+       return hand_on;
+     }},
+    {MSG_VERSION,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       if (size == VERSION_PAYLOAD_SIZE) w.OnVersion(data);
+       return true;
+     }},
+    {MSG_PASSWORD_OK,
+     [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
+       w.OnPasswordOk();
+       return true;
+     }},
+    {MSG_PASSWORD_REQUIRED,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       w.OnPasswordRequired(size, data);
+       return true;
+     }},
+    {MSG_PAGE_COUNT, &CDlg_Quarzel_Main::OnPageCount},
+    {MSG_DISK_SPACE, &CDlg_Quarzel_Main::OnDiskSpace},
+    {MSG_RELOAD,
+     [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
+       w.RequestPageReload(kReloadAllPages);
+       return true;
+     }},
+    {MSG_KEEP_ALIVE,
+     [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
+       w.m_link_idle_seconds = 0;
+       return true;
+     }},
+};
+
+std::vector<int> CDlg_Quarzel_Main::HandledMessageIds() {
+  std::vector<int> ids;
+  for (const MessageRow& row : kMessageRows) ids.push_back(row.id);
+  return ids;
+}
+
 void CDlg_Quarzel_Main::OnLinkMsg(int id, uint32_t size, const char* data) {
-  switch (id) {
-    case MSG_NETVAR:
-      if (size == sizeof(_eib_telegram)) OnNetvar(data);
-      return;
-    case MSG_STATUS_UPDATE_DONE:
-    case MSG_IMAGES_DONE:
-      if (m_download_list.isEmpty()) ProgressHide();
-      break;
-    case MSG_SERVER_LOG:
-      if (size > 0) m_dlg_dbg->AddLine("SERVER: ", LinkText(data, size, LINK_LINE_MAX));
-      break;
-    case MSG_FILE:
-      // A refused or unwritten file is not handed on: the pages would
-      // reload what is on disk as if it had come.
-      if (size >= FILE_HEADER_SIZE && !OnFile(data, size)) return;
-      break;
-    case MSG_FILE_NOT_AVAILABLE:
-      OnFileNotAvailable();
-      break;
-    case MSG_CONFIG_NAME:
-      if (size > 0) {
-        bool hand_on = true;
-        OnConfigName(data, size, hand_on);
-        if (!hand_on) return;
-      }
-      break;
-    case MSG_VERSION:
-      if (size == VERSION_PAYLOAD_SIZE) OnVersion(data);
-      break;
-    case MSG_PASSWORD_OK:
-      OnPasswordOk();
-      break;
-    case MSG_PASSWORD_REQUIRED:
-      OnPasswordRequired(size, data);
-      break;
-    case MSG_PAGE_COUNT:
-      if (size == PAGE_COUNT_PAYLOAD_SIZE) {
-        int32_t count = 0;
-        memcpy(&count, data, sizeof(count));
-        if (count > g_config.MaxDlg) {
-          ShowInfoBox(tr("Vorsicht: Seitenanzahl am Server höher als lokal\nLokal: %1, Server: "
-                         "%2\nSie können die Anzahl der Seiten in der quarzel.ini unter MaxDlg= "
-                         "einstellen")
-                          .arg(g_config.MaxDlg)
-                          .arg(count),
-                      60);
-        }
-      }
-      break;
-    case MSG_DISK_SPACE:
-      if (size == DISK_SPACE_PAYLOAD_SIZE) {
-        uint32_t minimum = 0;
-        uint32_t free_mb = 0;
-        memcpy(&minimum, data, 4);
-        memcpy(&free_mb, data + 4, 4);
-        if (free_mb != 0 && free_mb < minimum) {
-          ShowInfoBox(tr("Vorsicht: Speicherplatz am Server kleiner %1MB, Logger wird "
-                         "deaktiviert!\nBitte prüfen Sie die Logger Einstellungen.")
-                          .arg(minimum),
-                      60);
-        }
-      }
-      break;
-    case MSG_RELOAD:
-      OnReload();
-      break;
-    case MSG_KEEP_ALIVE:
-      m_link_idle_seconds = 0;
-      break;
-    default:
-      break;
+  for (const MessageRow& row : kMessageRows) {
+    if (row.id != id) continue;
+    if (!row.handle(*this, size, data)) return;
+    break;
   }
   dispatch(id, size, data);
+}
+
+bool CDlg_Quarzel_Main::OnRequestDone(CDlg_Quarzel_Main& w, uint32_t, const char*) {
+  if (w.m_download_list.isEmpty()) ProgressHide();
+  return true;
+}
+
+bool CDlg_Quarzel_Main::OnPageCount(CDlg_Quarzel_Main&, uint32_t size, const char* data) {
+  if (size != PAGE_COUNT_PAYLOAD_SIZE) return true;
+  int32_t count = 0;
+  memcpy(&count, data, sizeof(count));
+  if (count > g_config.MaxDlg) {
+    ShowInfoBox(tr("Vorsicht: Seitenanzahl am Server höher als lokal\nLokal: %1, Server: "
+                   "%2\nSie können die Anzahl der Seiten in der quarzel.ini unter MaxDlg= "
+                   "einstellen")
+                    .arg(g_config.MaxDlg)
+                    .arg(count),
+                60);
+  }
+  return true;
+}
+
+bool CDlg_Quarzel_Main::OnDiskSpace(CDlg_Quarzel_Main&, uint32_t size, const char* data) {
+  if (size != DISK_SPACE_PAYLOAD_SIZE) return true;
+  uint32_t minimum = 0;
+  uint32_t free_mb = 0;
+  memcpy(&minimum, data, 4);
+  memcpy(&free_mb, data + 4, 4);
+  if (free_mb != 0 && free_mb < minimum) {
+    ShowInfoBox(tr("Vorsicht: Speicherplatz am Server kleiner %1MB, Logger wird "
+                   "deaktiviert!\nBitte prüfen Sie die Logger Einstellungen.")
+                    .arg(minimum),
+                60);
+  }
+  return true;
 }
 
 void CDlg_Quarzel_Main::OnNetvar(const char* data) {
@@ -266,7 +285,7 @@ void CDlg_Quarzel_Main::OnPasswordRequired(uint32_t size, const char* data) {
   }
   // Asked again while open: the open keyboard's answer is the one the
   // daemon gets.
-  CQuestionTurn turn(m_password_asking, CQuestionTurn::kOneAtATime);
+  CPromptTurn turn(kTopicPassword);
   if (!turn) return;
   CDlg_Keyboard keyboard(this, true, QString());
   keyboard.m_text = QString::fromLatin1(g_config.m_network_config.PasswordServer);
@@ -316,8 +335,11 @@ void CDlg_Quarzel_Main::OnConfigName(const char* data, uint32_t size, bool& hand
                  "Einstellungen geändert werden.")
                   .arg(g_server_config, local),
               60);
-  CQuestionTurn turn(m_config_switch_asked, CQuestionTurn::kOncePerRun);
+  // Asked once per run, whatever the answers.
+  if (m_config_switch_asked) return;
+  CPromptTurn turn(kTopicConfigSwitch);
   if (!turn) return;
+  m_config_switch_asked = true;
   if (AskYesNo(tr("Server auf lokale Konfiguration umschalten?")) != QMessageBox::Yes) return;
   if (AskYesNo(tr("Server wirklich auf lokale Konfiguration umschalten?\nVorsicht: Server wird "
                   "dadurch neu gestartet!")) != QMessageBox::Yes) {
@@ -339,6 +361,9 @@ void CDlg_Quarzel_Main::LoadConfigOnConnect(bool& hand_on) {
   if (g_config.AutoLoadConfig) {
     settings = logic = pages = images = g_config.LoadQzlCfgOnConnect != 0;
   } else if (g_config.ShowStartDlg) {
+    // Asked again while the choice is open: the open one decides.
+    CPromptTurn turn(kTopicLoadOnConnect);
+    if (!turn) return;
     g_screensaver_countdown = 0;
     HideScreensaver(m_dlg_screensaver);
     ProgressHide();
@@ -477,22 +502,11 @@ void CDlg_Quarzel_Main::ReloadReceivedFile(const QString& qname) {
     if (name == QString("quarzel_dlg_%1.ini").arg(n).toLatin1()) {
       m_status_request_countdown = StatusRequestDelay();
       if (g_test_mode || g_config.EditMode || !g_config.LoadQzlCfgOnConnect) return;
-      write_log("reload: %s\n", name.constData());
-      setCursor(Qt::WaitCursor);
-      ProgressSetText2(tr("Initialisiere: %1").arg(qname));
-      m_pages[n]->load_page(n, true);
-      setCursor(Qt::ArrowCursor);
-      ProgressSetText2(tr("Initialisiere: %1 - OK").arg(qname));
-      ResetScreensaver();
-      for (CQFrame_Eib_Control_Container* p : m_pages) p->update_menu_controls();
+      RequestPageReload(n, qname);
       return;
     }
     if (name.contains(QString("bg_dlg_%1.png").arg(n).toLatin1())) {
-      setCursor(Qt::WaitCursor);
-      ProgressSetText2(tr("Initialisiere: %1").arg(qname));
-      m_pages[n]->load_bg_image(n);
-      setCursor(Qt::ArrowCursor);
-      ProgressSetText2(tr("Initialisiere: %1 - OK").arg(qname));
+      RequestBackgroundReload(n, qname);
       return;
     }
   }
@@ -512,4 +526,76 @@ void CDlg_Quarzel_Main::OnReload() {
   }
   for (CQFrame_Eib_Control_Container* p : m_pages) p->update_menu_controls();
   ProgressHide();
+}
+
+void CDlg_Quarzel_Main::RequestPageReload(int page, const QString& name) {
+  if (page == kReloadAllPages) {
+    m_reload_all = true;
+  } else {
+    m_reload_pages[page] = name;
+  }
+  m_reload_merge.request(GetClock().monotonic_ms());
+  ArmReload();
+}
+
+void CDlg_Quarzel_Main::RequestBackgroundReload(int page, const QString& name) {
+  m_reload_backgrounds[page] = name;
+  m_reload_merge.request(GetClock().monotonic_ms());
+  ArmReload();
+}
+
+void CDlg_Quarzel_Main::ArmReload() {
+  const int64_t wait = m_reload_merge.wait_ms(GetClock().monotonic_ms());
+  if (wait < 0) return;
+  m_reload_timer->start(static_cast<int>(wait));
+}
+
+void CDlg_Quarzel_Main::RunMergedReload() {
+  const int64_t now = GetClock().monotonic_ms();
+  if (m_reload_merge.wait_ms(now) != 0) {
+    ArmReload();
+    return;
+  }
+  if (QApplication::activeModalWidget() != nullptr) {
+    // Once the dialog is closed.
+    m_reload_timer->start(static_cast<int>(kReloadQuietMs));
+    return;
+  }
+  m_reload_merge.take_due(now);
+  const bool all = m_reload_all;
+  std::map<int, QString> pages;
+  std::map<int, QString> backgrounds;
+  pages.swap(m_reload_pages);
+  backgrounds.swap(m_reload_backgrounds);
+  m_reload_all = false;
+  const int count = static_cast<int>(m_pages.size());
+  if (all) {
+    OnReload();
+  } else if (!pages.empty()) {
+    for (const auto& page : pages) {
+      if (page.first < count) ReloadPage(page.first, page.second);
+    }
+    for (CQFrame_Eib_Control_Container* p : m_pages) p->update_menu_controls();
+  }
+  for (const auto& background : backgrounds) {
+    if (background.first < count) ReloadBackground(background.first, background.second);
+  }
+}
+
+void CDlg_Quarzel_Main::ReloadPage(int page, const QString& name) {
+  write_log("reload: %s\n", name.toLatin1().constData());
+  setCursor(Qt::WaitCursor);
+  ProgressSetText2(tr("Initialisiere: %1").arg(name));
+  m_pages[page]->load_page(page, true);
+  setCursor(Qt::ArrowCursor);
+  ProgressSetText2(tr("Initialisiere: %1 - OK").arg(name));
+  ResetScreensaver();
+}
+
+void CDlg_Quarzel_Main::ReloadBackground(int page, const QString& name) {
+  setCursor(Qt::WaitCursor);
+  ProgressSetText2(tr("Initialisiere: %1").arg(name));
+  m_pages[page]->load_bg_image(page);
+  setCursor(Qt::ArrowCursor);
+  ProgressSetText2(tr("Initialisiere: %1 - OK").arg(name));
 }

@@ -841,6 +841,30 @@ TEST_F(DaemonDispatcher, ANewServerPortIsListenedOnWithoutARestart) {
   EXPECT_TRUE(client.ReceiveId(1000, answer)) << "the saving panel lost its link";
 }
 
+// A panel that asks for the pages' reload thousands of times in a row: every
+// other panel gets one reload message for the burst, once it has paused.
+TEST_F(DaemonDispatcher, ABurstOfReloadsGoesOnToThePanelsAsOne) {
+  SetClock(&frozen);
+  Start();
+  TestClient other;
+  ASSERT_TRUE(other.Connect(daemon->server().listen_port()));
+  ASSERT_EQ(other.Logon(), 109);
+  const auto reloads_until_keep_alive = [&other] {
+    other.Send(MSG_KEEP_ALIVE);
+    int reloads = 0;
+    Message m;
+    while (other.Receive(m) && m.id != MSG_KEEP_ALIVE) reloads += m.id == MSG_RELOAD;
+    return reloads;
+  };
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(client.Send(MSG_RELOAD));
+  IdsUntilKeepAlive();  // every one of them was read
+  EXPECT_EQ(reloads_until_keep_alive(), 0) << "the burst has not paused yet";
+  frozen.advance_ms(CDaemon::kReloadQuietMs);
+  Message m;
+  ASSERT_TRUE(other.ReceiveId(MSG_RELOAD, m));
+  EXPECT_EQ(reloads_until_keep_alive(), 0);
+}
+
 // A part's file that turns into something unreadable (here a folder) keeps
 // the part running with the settings it has: the KNX bus stays off instead
 // of coming on with the built-in defaults.

@@ -84,3 +84,11 @@ int LinkSendFile(const char* name) { return s_port ? s_port->send_file(name) : 0
 CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler) {
   return s_port ? s_port->subscribe(ids, std::move(handler)) : CLinkSubscription();
 }
+
+std::vector<int> CLinkPort::subscribed_ids() const {
+  std::vector<int> ids;
+  for (const CLinkSubscribers::Entry& e : m_list->entries) ids.push_back(e.id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}

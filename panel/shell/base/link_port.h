@@ -72,6 +72,9 @@ class CLinkPort {
   // subscription (its own too) or add one meanwhile: an ended one hears
   // nothing more, a new one hears from the next message on.
   void dispatch(int id, uint32_t size, const char* data);
+  // The ids the subscriptions hear now, each once, in increasing order
+  // (kEveryMessage among them when one hears every message).
+  std::vector<int> subscribed_ids() const;
 
  private:
   std::shared_ptr<CLinkSubscribers> m_list;

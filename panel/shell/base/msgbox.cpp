@@ -1,5 +1,6 @@
 #include "msgbox.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "dlg_progress.h"
@@ -33,6 +34,18 @@ class ProgressPause {
   unsigned m_turn;
 };
 
+// The guard's topic of every notice: one notice box at a time.
+const char* const kNoticeTopic = "notice";
+
+// A notice that came while the open one was being closed (its run not yet
+// returned): shown by that run once it has returned, not inside it.
+struct PendingNotice {
+  bool waiting = false;
+  QString text;
+  int seconds = 0;
+};
+PendingNotice s_pending_notice;
+
 void DeleteInfoBox() {
   QMessageBox* box = g_msgbox;
   g_msgbox = nullptr;
@@ -61,17 +74,53 @@ bool AskSaveOrDiscard(const QString& question, const std::function<bool()>& save
   return true;
 }
 
-void ShowInfoBox(const QString& text, int seconds) {
+namespace {
+
+// The notice, shown at once: through the guard, so that a notice asked for
+// while one is open takes its place in the open box (text and seconds)
+// instead of opening a box inside the open one's loop.
+void ShowInfoBoxNow(const QString& text, int seconds) {
+  CPromptTurn turn(kNoticeTopic);
+  if (!turn) {
+    if (g_msgbox != nullptr && g_msgbox->isVisible()) {
+      if (g_msgbox->text() != text) g_msgbox->setText(text);
+      g_msgbox_seconds = seconds > 0 ? seconds : 0;
+    } else {
+      s_pending_notice = {true, text, seconds};
+    }
+    return;
+  }
   PauseScreensaver();
   ProgressPause pause;
-  DeleteInfoBox();
-  g_msgbox_seconds = seconds > 0 ? seconds : 0;
-  g_msgbox = new QMessageBox(MainWidget());
-  g_msgbox->setText(text);
-  // The box stays allocated after its run; InfoBoxTick or the next call
-  // deletes it (the modal run survives a deletion from a nested loop).
-  Prompt()->run(PromptKind::Notice, g_msgbox, text);
+  QString shown = text;
+  int shown_seconds = seconds;
+  for (;;) {
+    DeleteInfoBox();
+    g_msgbox_seconds = shown_seconds > 0 ? shown_seconds : 0;
+    g_msgbox = new QMessageBox(MainWidget());
+    g_msgbox->setText(shown);
+    // The box stays allocated after its run; InfoBoxTick or the next call
+    // deletes it (the modal run survives a deletion from a nested loop).
+    Prompt()->run(PromptKind::Notice, g_msgbox, shown);
+    if (!s_pending_notice.waiting) break;
+    s_pending_notice.waiting = false;
+    shown = s_pending_notice.text;
+    shown_seconds = s_pending_notice.seconds;
+  }
   RestartScreensaverCountdown();
+}
+
+}  // namespace
+
+void ShowInfoBox(const QString& text, int seconds) {
+  if (PromptItemEditorOpen()) {
+    // Possibly from inside the editor's commit: once it is done with.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [text, seconds] { ShowInfoBoxNow(text, seconds); },
+        Qt::QueuedConnection);
+    return;
+  }
+  ShowInfoBoxNow(text, seconds);
 }
 
 void InfoBoxTick() {

@@ -23,6 +23,11 @@ bool AskSaveOrDiscard(const QString& question, const std::function<bool()>& save
 
 // Notice with an OK button; returns when the user closed it or when
 // InfoBoxTick counted seconds down to 0 (seconds <= 0: only the user).
+// Every notice passes the prompt's guard (CPromptTurn): one asked for while
+// a notice is open takes the open box's text and seconds and returns at
+// once, never a box inside the open one's loop. One asked for while an item
+// view holds an open cell editor (from inside its commit, perhaps) is shown
+// once control is back in the event loop.
 void ShowInfoBox(const QString& text, int seconds);
 
 // The notice's part of the main window's one-second timer: counts

@@ -1,5 +1,7 @@
 #include "prompt.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDialog>
 #include <QColorDialog>
 #include <QDir>
@@ -9,11 +11,65 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <map>
 
 namespace {
 CPrompt_Default s_default_prompt;
 CPrompt* s_prompt = nullptr;
+
+// The guard's record per topic (GUI thread only).
+struct TopicState {
+  bool open = false;
+  int refused = 0;
+};
+std::map<std::string, TopicState>& Topics() {
+  static std::map<std::string, TopicState> topics;
+  return topics;
+}
 }  // namespace
+
+CPromptTurn::CPromptTurn(const char* topic) : m_topic(topic) {
+  TopicState& state = Topics()[m_topic];
+  m_taken = !state.open;
+  if (!m_taken) {
+    ++state.refused;
+    return;
+  }
+  state.open = true;
+}
+
+CPromptTurn::~CPromptTurn() {
+  if (!m_taken) return;
+  Topics()[m_topic].open = false;
+}
+
+int CPromptTurn::refused(const std::string& topic) {
+  const auto it = Topics().find(topic);
+  return it == Topics().end() ? 0 : it->second.refused;
+}
+
+namespace {
+
+// Reads an item view's state, which the toolkit keeps to the view and its
+// subclasses: a pointer to the member taken in a subclass's scope reaches it
+// on any view.
+struct ViewState : QAbstractItemView {
+  static bool editing(const QAbstractItemView* view) {
+    return (view->*(&ViewState::state))() == QAbstractItemView::EditingState;
+  }
+};
+
+}  // namespace
+
+bool PromptItemEditorOpen() {
+  // A cell editor at work (not a widget that stays in its cell) puts its
+  // view in the editing state until the view has closed it.
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* view = qobject_cast<QAbstractItemView*>(widget);
+    if (view != nullptr && ViewState::editing(view)) return true;
+  }
+  return false;
+}
 
 CPrompt* Prompt() { return s_prompt ? s_prompt : &s_default_prompt; }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QColor;
@@ -90,6 +91,39 @@ class CPrompt_Scripted : public CPrompt {
 CPrompt* Prompt();
 // Sets the prompt in use; nullptr restores the default. Not owned.
 void SetPrompt(CPrompt* prompt);
+
+// The one guard of the boxes the panel opens by itself: for a daemon
+// message, a timer or a received file, not as the answer to the user's own
+// click. A box's modal loop goes on reading the link and running the
+// timers, so its cause can come again while it is open: the next box of the
+// same topic is then not opened inside the first one's loop, where a flood
+// would stack loops until the stack is gone. It is counted instead, and the
+// open box stands for it (a question's answer covers its repeats, a notice
+// takes the newest text). Hold a turn for as long as the box is open.
+class CPromptTurn {
+ public:
+  // topic: one name per box and cause ("server password"), the same for
+  // every repeat.
+  explicit CPromptTurn(const char* topic);
+  ~CPromptTurn();
+  CPromptTurn(const CPromptTurn&) = delete;
+  CPromptTurn& operator=(const CPromptTurn&) = delete;
+  // False when a box of the topic was open already (this one was counted).
+  explicit operator bool() const { return m_taken; }
+
+  // Boxes of topic turned away while one was open, since the start.
+  static int refused(const std::string& topic);
+
+ private:
+  std::string m_topic;
+  bool m_taken;
+};
+
+// Whether an item view holds an open cell editor. A notice asked for
+// meanwhile may come from inside the editor's commit (a check of the typed
+// text): its loop would let the view delete the editor under the commit,
+// so it is shown once control is back in the event loop.
+bool PromptItemEditorOpen();
 
 // Standard text input (title, label, start text) through the prompt; true
 // and the answer in text when confirmed.

@@ -1,8 +1,11 @@
 // The editor dialog "EIB Config" (its ends, "Mithöradressen ausfüllen")
 // and the list page "KNX Liste" (keys, reload on the daemon's files).
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 #include <cstring>
 
@@ -176,6 +179,72 @@ TEST_F(PanelEibUnitEditors, BeendenAsksOnlyAfterAnEdit) {
   EXPECT_EQ(dlg.exec(), 0);
   ASSERT_EQ(m_prompt.asked().size(), 1u) << "the dialog only, no question";
   EXPECT_EQ(m_prompt.pending(), 0u);
+}
+
+// Presses the button of a notice (its OK).
+void PressOk(QMessageBox* box) {
+  for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+    if (button->isVisible()) {
+      button->click();
+      return;
+    }
+  }
+}
+
+// In the list page and in the book's dialog, run in their real loops: an
+// address the bus cannot carry, typed into a write cell and taken with
+// Return, is told in a notice once the cell editor has closed, not inside
+// its commit (where the notice's loop let the view delete the editor under
+// it). OK on the notice leaves the panel running and the address typed.
+TEST_F(PanelEibUnitEditors, ANoticeOnATypedAddressComesAfterTheCellEditorClosed) {
+  SetPrompt(nullptr);  // the real modal loops
+  const QString typed = QStringLiteral("1/9/6");
+  QString told;
+  const auto notice = ModalDriver::On<QMessageBox>([&](QMessageBox* box) {
+    told = box->text();
+    PressOk(box);
+  });
+  const auto idle = [] { return QApplication::activeModalWidget() == nullptr; };
+
+  // The list page.
+  Edit();
+  const int row = m_frame->find_unit_row(QStringLiteral("Dimmer"));
+  {
+    ModalDriver driver({notice});
+    TypeIntoCell(m_frame->m_table, row, Table::COL_WRITE, typed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.finished() && idle(); }, 20000));
+    EXPECT_FALSE(driver.timed_out());
+  }
+  EXPECT_EQ(told, OffBusNotice({QStringLiteral("Dimmer: 1/9/6")}));
+  EXPECT_EQ(Cell(row, Table::COL_WRITE), Addr(1, 9, 6));
+
+  // The book's dialog, saved after the notice.
+  told.clear();
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  Table* table = dlg.m_eib_unit_table;
+  QString shown;
+  ModalDriver driver({
+      ModalDriver::On<CDlg_Config_Eib_Unit>([&](CDlg_Config_Eib_Unit*) {
+        TypeIntoCell(table->m_table, table->find_unit_row(QStringLiteral("Licht Flur")),
+                     Table::COL_WRITE, typed);
+      }),
+      notice,
+      ModalDriver::On<CDlg_Config_Eib_Unit>([&](CDlg_Config_Eib_Unit* book) {
+        shown = table->m_table->cell_text(table->find_unit_row(QStringLiteral("Licht Flur")),
+                                          Table::COL_WRITE);
+        QTest::mouseClick(book->m_button_save, Qt::LeftButton);
+      }),
+  });
+  EXPECT_EQ(dlg.exec(), 1);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_EQ(told, OffBusNotice({QStringLiteral("Licht Flur: 1/9/6")}));
+  EXPECT_EQ(shown, Addr(1, 9, 6));
+  const _eib_unit lamp = BookUnit("Licht Flur");
+  EXPECT_EQ(QStringLiteral("%1/%2/%3")
+                .arg(lamp.Addr_Write[0])
+                .arg(lamp.Addr_Write[1])
+                .arg(lamp.Addr_Write[2]),
+            typed);
 }
 
 // An address typed into the editor dialog's table as a data point's write

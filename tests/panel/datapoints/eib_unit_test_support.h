@@ -44,7 +44,9 @@ inline void TypeIntoCell(QTableWidget* table, int row, int column, const QString
   QTest::keyClick(editor, Qt::Key_Backspace);
   QTest::keyClicks(editor, text);
   QTest::keyClick(editor, Qt::Key_Return);
-  // The item view takes the editor's text through a queued call.
+  // The item view takes the editor's text through a queued call; what the
+  // installer is told about it comes once the editor has closed.
+  QCoreApplication::processEvents();
   QCoreApplication::processEvents();
 }
 

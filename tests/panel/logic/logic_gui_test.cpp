@@ -604,7 +604,12 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
 
   gui->slot_button_add("slot_button_add_or_2n");
   EXPECT_TRUE(gui->has_unsaved_changes());
-  m_prompt.push(QMessageBox::No);
+  // The file comes again and again while the question is open (its loop
+  // reads on): one question, whose answer stands for them all.
+  m_prompt.push_fn([&](QDialog*) {
+    for (int i = 0; i < 20; ++i) m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+    return QMessageBox::No;
+  });
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   EXPECT_EQ(m_prompt.asked().size(), 1u);
   EXPECT_EQ(gui->controls().size(), 2u) << "the edit stays";

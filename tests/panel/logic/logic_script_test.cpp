@@ -250,12 +250,18 @@ TEST_F(LogicScriptTest, AChangedFileAsksBeforeDroppingAnEdit) {
   WriteConfigFile(LUA_SCRIPT_FILE_NAME, "neu = 1\n");
   QByteArray msg(FILE_HEADER_SIZE, '\0');
   std::strcpy(msg.data() + FILE_FIELD_SIZE, LUA_SCRIPT_FILE_NAME);
-  m_prompt.push(QMessageBox::No);
+  // The file comes again, and the timer sees it, while the question is
+  // open (its loop reads on): one question.
+  QTimerEvent tick(0);
+  m_prompt.push_fn([&](QDialog*) {
+    for (int i = 0; i < 20; ++i) m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+    QCoreApplication::sendEvent(page, &tick);
+    return QMessageBox::No;
+  });
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   ASSERT_EQ(m_prompt.asked().size(), 1u);
   EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Das Script wurde geändert"));
   EXPECT_EQ(page->m_edit->toPlainText(), "meins = 2\na = 1\n");
-  QTimerEvent tick(0);
   QCoreApplication::sendEvent(page, &tick);
   EXPECT_EQ(m_prompt.asked().size(), 1u) << "the same file is not asked for again";
   EXPECT_EQ(page->m_edit->toPlainText(), "meins = 2\na = 1\n");

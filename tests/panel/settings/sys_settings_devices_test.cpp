@@ -565,6 +565,8 @@ TEST_F(BacnetPage, ARowNameTooLongIsRefusedWhenTyped) {
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+    // The commit, then the notice once the editor has closed.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
   };
   const QString too_long(64, QChar('n'));

@@ -1,6 +1,7 @@
 // The Online page: link and version display, the daemon's time, network
 // texts and file list, the date it sends, and the transfer queue going on
 // while another tab is shown.
+#include <algorithm>
 #include <QDate>
 #include <QLabel>
 #include <QPushButton>
@@ -207,6 +208,23 @@ TEST_F(OnlinePage, RemoteNetworkRefusesLongFieldsAndSendsTheTypedTexts) {
   EXPECT_EQ(payload[96], '\0') << "the empty gateway is sent empty";
   EXPECT_STREQ(g_config.m_network_config.Gateway, "127.0.0.1");
   EXPECT_STREQ(g_config.IpAdressServer, "10.0.0.7");
+}
+
+// The daemon asks for its restart again and again while the question is
+// open (its loop reads on): one question, whose answer stands for them all.
+TEST_F(OnlinePage, ARestartAskedForAgainWhileTheQuestionIsOpenIsAskedOnce) {
+  m_prompt.push_fn([&](QDialog*) {
+    for (int i = 0; i < 20; ++i) Msg(MSG_RESTART_REQUIRED, std::string());
+    return QMessageBox::Yes;
+  });
+  Msg(MSG_RESTART_REQUIRED, std::string());
+  EXPECT_EQ(m_prompt.asked().size(), 1u);
+  const std::vector<int> ids = Ids();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), MSG_REBOOT), 1);
+  // Closed, the next one asks again.
+  m_prompt.push(QMessageBox::No);
+  Msg(MSG_RESTART_REQUIRED, std::string());
+  EXPECT_EQ(m_prompt.asked().size(), 2u);
 }
 
 TEST_F(OnlinePage, TheQueueGoesOnWhileAnotherTabIsShown) {

@@ -7,10 +7,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <map>
 #include <thread>
 
 #include "clock.h"
@@ -60,6 +63,10 @@ class PanelMainMessages : public MainWindowTest {
                         payload.empty() ? nullptr : payload.data());
   }
   std::vector<QString> Notices() const { return Asked(PromptKind::Notice); }
+  // Waits for the merged reload the messages asked for.
+  bool Reloaded() {
+    return WaitFor([this] { return !m_window->reload_pending(); });
+  }
   QByteArray ReadConfigFile(const QString& name) {
     QFile file(ConfigPath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -308,6 +315,7 @@ TEST_F(PanelMainMessages, ReceivedFilesStayInsideTheConfigurationFolders) {
   Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_3.ini", "[Global]\nCaption=Neu\n"));
   EXPECT_EQ(ReadConfigFile("quarzel_dlg_3.ini"), "[Global]\nCaption=Neu\n");
   EXPECT_EQ(g_sync_countdown, 120);
+  ASSERT_TRUE(Reloaded());
   EXPECT_EQ(m_window->page(3)->m_caption, "Neu") << "the page was reloaded";
   EXPECT_TRUE(log.contains("got remote file: quarzel_dlg_3.ini\n"));
 
@@ -493,6 +501,7 @@ TEST_F(PanelMainMessages, BackgroundPictureReloadsTheRightPage) {
   image.save(&buffer, "PNG");
   Msg(MSG_FILE, FileMessage("config_test/", "bg_dlg/bg_dlg_5.png", png.toStdString()));
   EXPECT_TRUE(QFile::exists(ConfigPath("bg_dlg/bg_dlg_5.png")));
+  ASSERT_TRUE(Reloaded());
   EXPECT_FALSE(m_window->page(5)->m_bg->m_pixmap.isNull());
   EXPECT_TRUE(m_window->page(0)->m_bg->m_pixmap.isNull());
 }
@@ -622,6 +631,7 @@ TEST_F(PanelMainMessages, KeepAliveEchoAndReloadAndServerLog) {
 
   WritePage(1, "Neu geladen", 2);
   Msg(MSG_RELOAD, std::string());
+  ASSERT_TRUE(Reloaded());
   EXPECT_EQ(m_window->page(1)->m_caption, "Neu geladen");
   EXPECT_EQ(m_window->page(1)->m_controls.size(), 2u);
   EXPECT_FALSE(ProgressIsVisible());
@@ -670,6 +680,7 @@ TEST_F(PanelMainMessages, AReloadedPageShowsTheCurrentValues) {
   EXPECT_TRUE(on_before);
 
   Msg(MSG_RELOAD, std::string());
+  ASSERT_TRUE(Reloaded());
   shown(after, on_after);
   EXPECT_EQ(after, before);
   EXPECT_TRUE(on_after);
@@ -843,6 +854,161 @@ TEST_F(PanelMainMessages, DaemonMessagesAreReadOnTheGuiThreadInOrderAlsoInANeste
   ASSERT_TRUE(WaitFor([&] { return seen.size() >= expected.size(); }));
   EXPECT_EQ(seen, expected);
   EXPECT_FALSE(other_thread);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs every dialog in its real modal loop, as the panel does, with the
+// panel's durations cut by 50 (a keep-alive every 100 ms); counts how deep
+// the loops stack.
+class LoopPrompt : public CPrompt_Default {
+ public:
+  int run(PromptKind kind, QDialog* dlg, const QString& text) override {
+    deepest = std::max(deepest, ++depth);
+    const int result = CPrompt_Default::run(kind, dlg, text);
+    --depth;
+    return result;
+  }
+  int timer_ms(int ms) const override { return std::max(1, ms / 50); }
+  int depth = 0;
+  int deepest = 0;
+};
+
+// Ends the modal dialog on top: a question with No, any other dialog with
+// its acceptance (the password keyboard sends what it holds).
+void CloseTopModal() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    box->done(QMessageBox::No);
+  } else if (auto* dlg = qobject_cast<QDialog*>(modal)) {
+    dlg->done(QDialog::Accepted);
+  }
+}
+
+// A daemon that sends one message id without pause, for every id the main
+// window reads (its message table) and every id its subscriptions hear:
+// boxes never open inside one another's loop, the keep-alives go on, and
+// the panel reads on to the message that follows the flood. Each id comes
+// with the payload that makes the window act on it most (a newer version,
+// a page count above the maximum, another configuration, a full disk).
+TEST_F(PanelMainMessages, EveryMessageIdAtFullRateNeitherNestsBoxesNorStopsTheKeepAlives) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  LoopPrompt loop;
+  SetPrompt(&loop);
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  WritePage(1, "Start", 1);
+  const _eib_telegram telegram = test_support::GroupTelegram(CMD_WRITE, 1, 2, 3, 1, 1);
+  std::string disk(16, '\0');
+  const uint32_t minimum = 10;
+  const uint32_t free_mb = 5;
+  memcpy(&disk[0], &minimum, 4);
+  memcpy(&disk[4], &free_mb, 4);
+  const int32_t pages = 40;
+  // A received file that cannot be written (a folder in its place) as on
+  // a full disk, besides one that is written.
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_test/quarzel_dlg_7.ini"));
+  const std::map<int, std::vector<std::string>> payloads = {
+      {MSG_NETVAR, {std::string(reinterpret_cast<const char*>(&telegram), sizeof(telegram))}},
+      {MSG_SERVER_LOG, {std::string("Zeile\n") + '\0'}},
+      {MSG_FILE,
+       {FileMessage("config_test/", "quarzel_dlg_1.ini", "[Global]\nCaption=Flut\n"),
+        FileMessage("config_test/", "quarzel_dlg_7.ini", "x")}},
+      {MSG_CONFIG_NAME, {"config_daemon/"}},
+      {MSG_VERSION, {Fields({"x86", "9.9", "d", "e"}, 32)}},
+      {MSG_PAGE_COUNT, {std::string(reinterpret_cast<const char*>(&pages), 4)}},
+      {MSG_DISK_SPACE, {disk}},
+  };
+  std::vector<int> ids = CDlg_Quarzel_Main::HandledMessageIds();
+  for (int id : LinkPort()->subscribed_ids()) {
+    if (id != CLinkPort::kEveryMessage) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  ASSERT_GE(ids.size(), 14u);
+
+  constexpr int kMarker = 9004;
+  constexpr int kFlood = 500;
+  bool marker_seen = false;
+  CLinkSubscription heard =
+      LinkSubscribe({kMarker}, [&](int, uint32_t, const char*) { marker_seen = true; });
+  const auto keep_alives = [&] {
+    const std::vector<int> got = daemon.ids();
+    return static_cast<size_t>(std::count(got.begin(), got.end(), MSG_KEEP_ALIVE));
+  };
+  // Runs in every loop: once the flood is read and the keep-alives came,
+  // it closes what the flood opened.
+  bool closing = false;
+  size_t keep_alives_before = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!closing && marker_seen && keep_alives() >= keep_alives_before + 2) closing = true;
+    if (closing) CloseTopModal();
+  });
+  watch.start(10);
+  const int notices_refused = CPromptTurn::refused("notice");
+  const int passwords_refused = CPromptTurn::refused("server password");
+  const std::vector<std::string> no_payload = {std::string()};
+  for (int id : ids) {
+    const auto listed = payloads.find(id);
+    for (const std::string& payload : listed == payloads.end() ? no_payload : listed->second) {
+      SCOPED_TRACE(std::to_string(id) + ", payload of " + std::to_string(payload.size()) +
+                   " bytes");
+      marker_seen = false;
+      closing = false;
+      loop.deepest = 0;
+      keep_alives_before = keep_alives();
+      for (int i = 0; i < kFlood; ++i) daemon.send(id, payload);
+      daemon.send(kMarker);
+      ASSERT_TRUE(WaitFor(
+          [&] { return closing && loop.depth == 0 && !QApplication::activeModalWidget(); }, 60000));
+      // One box at a time; a notice with the question it leads to at most.
+      EXPECT_LE(loop.deepest, 2);
+      ASSERT_TRUE(m_client->is_connected());
+    }
+  }
+  // The repeats were counted by the guard.
+  EXPECT_GE(CPromptTurn::refused("notice") - notices_refused, 3 * kFlood);
+  EXPECT_GE(CPromptTurn::refused("server password") - passwords_refused, kFlood - 1);
+}
+
+// A burst of reloads from the daemon reloads the pages once, whether the
+// daemon asks for all of them or sends one page's file again and again.
+TEST_F(PanelMainMessages, ABurstOfReloadsReloadsThePagesOnce) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  WritePage(1, "Neu", 1);
+  struct ShowCounter : QObject {
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show) ++shown;
+      return false;
+    }
+  } progress;
+  g_dlg_progress->installEventFilter(&progress);
+  LogCapture log;
+  constexpr int kMarker = 9005;
+  bool marker_seen = false;
+  CLinkSubscription heard =
+      LinkSubscribe({kMarker}, [&](int, uint32_t, const char*) { marker_seen = true; });
+  for (int i = 0; i < 300; ++i) daemon.send(MSG_RELOAD);
+  for (int i = 0; i < 300; ++i) {
+    daemon.send(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_2.ini",
+                                      "[Global]\nCaption=Datei " + std::to_string(i) + "\n"));
+  }
+  daemon.send(kMarker);
+  ASSERT_TRUE(WaitFor([&] { return marker_seen; }));
+  ASSERT_TRUE(Reloaded());
+  EXPECT_EQ(progress.shown, 1) << "the progress of one reload of every page";
+  EXPECT_EQ(m_window->page(1)->m_caption, "Neu");
+  EXPECT_EQ(m_window->page(2)->m_caption, "Datei 299");
+  EXPECT_LE(LogCapture::count_line("reload: quarzel_dlg_2.ini\n"), 1);
+  g_dlg_progress->removeEventFilter(&progress);
 }
 
 }  // namespace

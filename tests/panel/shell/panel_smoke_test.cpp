@@ -186,114 +186,220 @@ bool SendAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// A daemon of the test's own on a loopback port: the panel in quarzel4 (in
+// test mode, offscreen, in folder dir on configuration "config_smoke" with
+// the settings ini, the daemon's port appended) connects to it.
+class SocketDaemon {
+ public:
+  SocketDaemon() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(m_listener, 4) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      return;
+    }
+    m_port = ntohs(addr.sin_port);
+  }
+  ~SocketDaemon() {
+    if (m_conn >= 0) ::close(m_conn);
+    if (m_listener >= 0) ::close(m_listener);
+  }
+  // Starts the panel and takes its connection; false when it did not come.
+  bool StartPanel(QProcess& panel, const QString& dir, const QByteArray& ini) {
+    if (m_port == 0 || !QDir(dir).mkpath("config_smoke")) return false;
+    QFile file(dir + "/quarzel.ini");
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(ini + QString("\n[Network]\nServerPort=%1\n").arg(m_port).toLatin1());
+    file.close();
+    panel.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    panel.setProcessEnvironment(env);
+    panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    panel.setStandardOutputFile(QProcess::nullDevice());
+    panel.start(kBinary, {"--testmode", "--config", "config_smoke", "--serverip", "127.0.0.1"});
+    if (!panel.waitForStarted(10000)) return false;
+    pollfd waiting{m_listener, POLLIN, 0};
+    if (::poll(&waiting, 1, 30000) != 1) return false;
+    m_conn = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    return m_conn >= 0;
+  }
+  int conn() const { return m_conn; }
+  // Reads what the panel sends until done() holds for the keep-alives so
+  // far, the panel closes or the deadline passes: the times its keep-alives
+  // came; tick runs about every 100 ms.
+  using Times = std::vector<std::chrono::steady_clock::time_point>;
+  Times KeepAlives(std::chrono::steady_clock::time_point deadline,
+                   const std::function<void()>& tick,
+                   const std::function<bool(const Times&)>& done) {
+    Times keep_alives;
+    std::vector<uint8_t> buffer;
+    while (std::chrono::steady_clock::now() < deadline && !done(keep_alives)) {
+      tick();
+      pollfd readable{m_conn, POLLIN, 0};
+      if (::poll(&readable, 1, 100) != 1) continue;
+      uint8_t chunk[65536];
+      const ssize_t n = ::recv(m_conn, chunk, sizeof(chunk), 0);
+      if (n <= 0) break;
+      buffer.insert(buffer.end(), chunk, chunk + n);
+      while (buffer.size() >= sizeof(_msg_header)) {
+        const _msg_header h = _msg_header::from_bytes(buffer.data());
+        if (buffer.size() < sizeof(_msg_header) + h.size) break;
+        if (h.id == MSG_KEEP_ALIVE) keep_alives.push_back(std::chrono::steady_clock::now());
+        buffer.erase(buffer.begin(), buffer.begin() + sizeof(_msg_header) + h.size);
+      }
+    }
+    return keep_alives;
+  }
+
+ private:
+  int m_listener = -1;
+  int m_conn = -1;
+  int m_port = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+using Span = std::pair<Clock::time_point, Clock::time_point>;
+
+// The phases of a flood a test thread sends: when each began and ended,
+// read by the test once the flood is over.
+struct FloodPhases {
+  std::vector<Span> spans;
+  std::atomic<bool> over{false};
+  // Whether the flood is over and a keep-alive came after it.
+  bool KeepAliveAfter(const SocketDaemon::Times& times) const {
+    return over.load() && !times.empty() && times.back() > spans.back().second;
+  }
+};
+
+// The panel went on sending its keep-alives (every 5 s) through a flood:
+// at least one in each span (each longer than the keep-alive's period) and
+// one after the flood. What is counted is that they go on, not how
+// punctually: a busy machine may hold any one of them up by seconds.
+void ExpectKeepAlivesThroughout(const SocketDaemon::Times& times, const FloodPhases& phases,
+                                const std::vector<Span>& spans) {
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const auto during = std::count_if(times.begin(), times.end(), [&](auto at) {
+      return at >= spans[i].first && at <= spans[i].second;
+    });
+    EXPECT_GE(during, 1) << "no keep-alive in span " << i << " of the flood";
+  }
+  EXPECT_TRUE(phases.KeepAliveAfter(times)) << "no keep-alive after the flood";
+}
+
 // A daemon that floods its log to the panel, first as texts of the
 // largest size a message takes, then as lines of the panel's line limit
-// without a line end: the panel goes on sending its keep-alives (every 5 s)
-// in each phase of the flood and after it, and stays small. What is
-// counted is that keep-alives go on, not how punctually: a busy machine
-// may hold any one of them up by seconds.
+// without a line end: the panel goes on sending its keep-alives in each
+// phase of the flood and after it, and stays small.
 TEST(PanelMainSmoke, AFloodOfDaemonLogTextsCostsNeitherKeepAlivesNorMemory) {
   if (!QFile::exists(kBinary)) GTEST_SKIP() << "quarzel4 not built";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  ASSERT_TRUE(QDir(dir.path()).mkpath("config_smoke"));
-
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  socklen_t len = sizeof(addr);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  QFile ini(dir.path() + "/quarzel.ini");
-  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  ini.write(QString("[Global]\nMaxDlg=8\n\n[Network]\nServerPort=%1\n")
-                .arg(ntohs(addr.sin_port))
-                .toLatin1());
-  ini.close();
-
+  SocketDaemon fake;
   QProcess panel;
-  panel.setWorkingDirectory(dir.path());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  panel.setProcessEnvironment(env);
-  panel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  panel.setStandardOutputFile(QProcess::nullDevice());
-  panel.start(kBinary, {"--testmode", "--config", "config_smoke", "--serverip", "127.0.0.1"});
-  ASSERT_TRUE(panel.waitForStarted(10000));
-  pollfd waiting{listener, POLLIN, 0};
-  ASSERT_EQ(::poll(&waiting, 1, 30000), 1) << "the panel did not connect";
-  const int conn = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  ASSERT_GE(conn, 0);
+  ASSERT_TRUE(fake.StartPanel(panel, dir.path(), "[Global]\nMaxDlg=8\n"));
+  const int conn = fake.conn();
 
-  using Clock = std::chrono::steady_clock;
   constexpr auto kPhase = std::chrono::seconds(10);
-  std::atomic<bool> flooding{true};
   std::atomic<long> sent{0};
-  // When each phase of the flood began and ended (written by the flooding
-  // thread before it sets `flooding` false).
-  std::array<Clock::time_point, 2> phase_begin{}, phase_end{};
+  FloodPhases phases;
   std::thread daemon([&] {
     const uint32_t big = MSG_MAX_TOTAL_SIZE - sizeof(_msg_header);
-    const std::array<uint32_t, 2> sizes{big, 4095};
-    for (size_t phase = 0; phase < sizes.size(); ++phase) {
-      std::vector<char> message(sizeof(_msg_header) + sizes[phase], 'x');
-      _msg_header(MSG_SERVER_LOG, sizes[phase])
-          .to_bytes(reinterpret_cast<uint8_t*>(message.data()));
-      phase_begin[phase] = Clock::now();
-      const auto end = phase_begin[phase] + kPhase;
+    for (const uint32_t size : {big, static_cast<uint32_t>(4095)}) {
+      std::vector<char> message(sizeof(_msg_header) + size, 'x');
+      _msg_header(MSG_SERVER_LOG, size).to_bytes(reinterpret_cast<uint8_t*>(message.data()));
+      const auto begin = Clock::now();
+      const auto end = begin + kPhase;
       while (Clock::now() < end && SendAll(conn, message.data(), message.size())) ++sent;
-      phase_end[phase] = Clock::now();
+      phases.spans.emplace_back(begin, Clock::now());
     }
-    flooding = false;
+    phases.over = true;
   });
 
-  std::vector<Clock::time_point> keep_alives;
   long most_kb = 0;
-  std::vector<uint8_t> buffer;
-  // Read until the flood is over and a keep-alive came after it, within a
-  // deadline far beyond the flood's length.
-  const auto deadline = Clock::now() + 2 * kPhase + std::chrono::seconds(60);
-  const auto after_flood = [&] {
-    return !flooding && !keep_alives.empty() && keep_alives.back() > phase_end.back();
-  };
-  while (Clock::now() < deadline && !after_flood()) {
-    most_kb = std::max(most_kb, ResidentKb(panel.processId()));
-    pollfd readable{conn, POLLIN, 0};
-    if (::poll(&readable, 1, 100) != 1) continue;
-    uint8_t chunk[65536];
-    const ssize_t n = ::recv(conn, chunk, sizeof(chunk), 0);
-    if (n <= 0) break;
-    buffer.insert(buffer.end(), chunk, chunk + n);
-    while (buffer.size() >= sizeof(_msg_header)) {
-      const _msg_header h = _msg_header::from_bytes(buffer.data());
-      if (buffer.size() < sizeof(_msg_header) + h.size) break;
-      if (h.id == MSG_KEEP_ALIVE) keep_alives.push_back(Clock::now());
-      buffer.erase(buffer.begin(), buffer.begin() + sizeof(_msg_header) + h.size);
-    }
-  }
+  const auto keep_alives = fake.KeepAlives(
+      Clock::now() + 2 * kPhase + std::chrono::seconds(60),
+      [&] { most_kb = std::max(most_kb, ResidentKb(panel.processId())); },
+      [&](const SocketDaemon::Times& times) { return phases.KeepAliveAfter(times); });
   ::shutdown(conn, SHUT_RDWR);
   daemon.join();
-  ::close(conn);
-  ::close(listener);
   panel.kill();
   panel.waitForFinished(10000);
 
   EXPECT_GT(sent.load(), 100) << "the flood reached the panel";
-  for (size_t phase = 0; phase < phase_begin.size(); ++phase) {
-    const auto during = std::count_if(keep_alives.begin(), keep_alives.end(), [&](auto at) {
-      return at >= phase_begin[phase] && at <= phase_end[phase];
-    });
-    EXPECT_GE(during, 1) << "no keep-alive during phase " << phase << " of the flood";
-  }
-  EXPECT_TRUE(after_flood()) << "no keep-alive after the flood";
+  ExpectKeepAlivesThroughout(keep_alives, phases, phases.spans);
   // A sanitizer keeps freed memory in quarantine: its resident size says
   // nothing of what the panel holds.
   if (!test_support::kSanitizerBuild) {
     EXPECT_LT(most_kb, 150 * 1024) << "resident kB";
   }
+}
+
+// A daemon that sends, without pause, the messages that make the panel
+// open a notice or reload its pages (another configuration, a newer
+// version, more pages than the panel has, a full disk, a reload), each in
+// turn: the panel runs on in its real loops and sends its keep-alives.
+TEST(PanelMainSmoke, AFloodOfNoticesAndReloadsCostsNoKeepAlive) {
+  if (!QFile::exists(kBinary)) GTEST_SKIP() << "quarzel4 not built";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  SocketDaemon fake;
+  QProcess panel;
+  ASSERT_TRUE(fake.StartPanel(panel, dir.path(), "[Global]\nMaxDlg=8\nLoadQzlCfgOnConnect=1\n"));
+  const int conn = fake.conn();
+
+  const auto message = [](int id, const std::string& payload) {
+    std::string bytes(sizeof(_msg_header), '\0');
+    _msg_header(id, static_cast<uint32_t>(payload.size()))
+        .to_bytes(reinterpret_cast<uint8_t*>(&bytes[0]));
+    return bytes + payload;
+  };
+  std::string version(128, '\0');
+  version.replace(32, 3, "9.9");
+  std::string disk(16, '\0');
+  disk[0] = 10;  // at least 10 MB, 5 free
+  disk[4] = 5;
+  const std::string pages = {40, 0, 0, 0};
+  const std::vector<std::string> floods = {
+      message(MSG_CONFIG_NAME, std::string("config_daemon/") + '\0'), message(MSG_VERSION, version),
+      message(MSG_PAGE_COUNT, pages), message(MSG_DISK_SPACE, disk),
+      message(MSG_RELOAD, std::string())};
+
+  constexpr auto kPhase = std::chrono::seconds(3);
+  std::atomic<long> sent{0};
+  FloodPhases phases;
+  std::thread daemon([&] {
+    for (const std::string& flood : floods) {
+      std::string burst;
+      for (int i = 0; i < 100; ++i) burst += flood;
+      const auto begin = Clock::now();
+      const auto end = begin + kPhase;
+      while (Clock::now() < end && SendAll(conn, burst.data(), burst.size())) ++sent;
+      phases.spans.emplace_back(begin, Clock::now());
+    }
+    phases.over = true;
+  });
+  const auto keep_alives = fake.KeepAlives(
+      Clock::now() + kPhase * static_cast<int>(floods.size()) + std::chrono::seconds(60), [] {},
+      [&](const SocketDaemon::Times& times) { return phases.KeepAliveAfter(times); });
+  const bool alive = panel.state() == QProcess::Running;
+  ::shutdown(conn, SHUT_RDWR);
+  daemon.join();
+  panel.kill();
+  panel.waitForFinished(10000);
+
+  EXPECT_TRUE(alive);
+  EXPECT_GT(sent.load(), 10) << "the flood reached the panel";
+  // Phases of 3 s, shorter than the keep-alive's period: counted in two
+  // spans of two and of three phases.
+  ASSERT_EQ(phases.spans.size(), floods.size());
+  ExpectKeepAlivesThroughout(keep_alives, phases,
+                             {{phases.spans[0].first, phases.spans[1].second},
+                              {phases.spans[2].first, phases.spans[4].second}});
 }
 
 }  // namespace
