@@ -60,8 +60,13 @@ class CDlg_Quarzel_Main : public QDialog,
   void ShowMainWindow();
   // Loads every page file, then rebuilds the menu controls of every page.
   void CreateUserDialogs();
-  // Switches to user page `page` or opens special screen 245..255.
+  // Switches to user page `page` or opens special screen 245..255; first
+  // the editors shown are left (LeaveShownEditors), and the page stays
+  // when the installer stays.
   void SetPage(int page);
+  // The same without leaving the editors: an automatic switch (user or
+  // page timer), after which a settings page keeps and marks its edits.
+  void SwitchPage(int page);
   // Time programs page on program index/8, channel index%8.
   void OnButtonLeft_Clock(int index, QObject* caller);
   // Ends the program (asks first outside test and edit mode).

@@ -54,13 +54,6 @@ int AskYesNo(const QString& text, QMessageBox::StandardButton, QMessageBox::Stan
   return Prompt()->run(PromptKind::Question, &box, text);
 }
 
-bool AskSaveOrDiscard(const QString& question, const std::function<bool()>& save,
-                      const std::function<void()>& discard) {
-  if (AskYesNo(question) == QMessageBox::Yes) return save();
-  discard();
-  return true;
-}
-
 void ShowInfoBox(const QString& text, int seconds) {
   PauseScreensaver();
   ProgressPause pause;
