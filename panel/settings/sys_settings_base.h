@@ -28,7 +28,6 @@
 
 class QGridLayout;
 class QPushButton;
-class QHideEvent;
 class QShowEvent;
 
 class CQFrame_Sys_Settings_Base : public QFrame {

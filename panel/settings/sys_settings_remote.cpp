@@ -61,6 +61,8 @@ QString ValueText(double value) { return QStringLiteral("#") + QString::number(v
 
 CQFrame_Sys_Settings_Remote::CQFrame_Sys_Settings_Remote(QWidget* parent)
     : CQFrame_Sys_Settings_Base(parent) {
+  // Not reloaded when the daemon sends it, but read again when edits go.
+  SetStoredFile(kSysSettingsRemoteFile);
   m_link = LinkSubscribe({MSG_IR_CODE}, this);
 }
 

@@ -16,7 +16,10 @@
 #include "panel/modal_driver.h"
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_base.h"
+#include "datapoints/dlg_select_eib_unit.h"
 #include "settings/sys_settings_eib.h"
+#include "settings/sys_settings_remote.h"
+#include "shell/base/qtable.h"
 #include "settings_test_support.h"
 #include "shell/base/unsaved_edits.h"
 
@@ -161,6 +164,26 @@ TEST_F(SettingsLeave, KnxPageEditThenBackAsksAndYesSaves) {
   Open(EibTab());
   EXPECT_TRUE(Eib()->m_use_it->isChecked());
   EXPECT_FALSE(Eib()->HasUnsavedEdits());
+}
+
+// The remote-control page after a data point was chosen for a key: the
+// question comes on "Zurück".
+TEST_F(SettingsLeave, RemotePageAsksAfterADataPointWasChosen) {
+  auto* page = m_settings->page<CQFrame_Sys_Settings_Remote>();
+  Open(m_settings->m_tab->indexOf(page));
+  CQTable* table = page->CurrentTable();
+  const int unit_column = CQFrame_Sys_Settings_Remote::COL_KEY + 1;
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    table->visualRect(table->model()->index(0, unit_column)).center());
+  ASSERT_EQ(table->currentColumn(), unit_column);
+  emit page->m_select->signal_selected("Licht");
+  ASSERT_EQ(table->item(0, unit_column)->text(), "Licht");
+  m_prompt.push(QMessageBox::No);
+  Back();
+  EXPECT_EQ(Questions(), 1);
+  Open(m_settings->m_tab->indexOf(page));
+  EXPECT_TRUE(table->item(0, unit_column) == nullptr ||
+              table->item(0, unit_column)->text().isEmpty());
 }
 
 // Another tab leaves the page as well. A save that fails (a gateway in use
