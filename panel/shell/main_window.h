@@ -103,6 +103,7 @@ class CDlg_Quarzel_Main : public QDialog,
   void hide_screensaver() override;
   void update_top_bar_buttons() override;
   void set_page(int page) override { SetPage(page); }
+  void switch_page(int page) override { SwitchPage(page); }
   QColor global_bg_color() override;
   QColor global_font_color() override;
   // --- CVisu_Main_Services ---

@@ -26,8 +26,6 @@ CUnsavedEdits::~CUnsavedEdits() {
   editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
 }
 
-const std::vector<const CUnsavedEdits*>& AllEditors() { return Registry(); }
-
 bool LeaveEditors(const std::vector<const CUnsavedEdits*>& editors) {
   std::vector<const CUnsavedEdits*> edited;
   for (const CUnsavedEdits* editor : editors) {

@@ -57,5 +57,3 @@ bool LeaveEditor(const CUnsavedEdits& editor);
 bool LeaveShownEditors();
 // The program's end: every editor.
 bool LeaveAllEditors();
-// Every editor that lives, in the order they were made.
-const std::vector<const CUnsavedEdits*>& AllEditors();
