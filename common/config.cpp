@@ -160,10 +160,11 @@ bool CConfig::WriteMainIni() {
   return m_main_ini.Write() != 0;
 }
 
-bool CConfig::UpdateMainIni(const std::vector<std::string>& keys, const _main_settings* shown) {
+bool CConfig::UpdateMainIni(const std::vector<std::string>& keys, const _main_settings* shown,
+                            const _main_settings* values) {
   CIniFile ini;
   ini.Read(BaseDir, kMainFile);
-  const _main_settings* settings = this;
+  const _main_settings* settings = values != nullptr ? values : this;
   IniIo io = IniIo::Writer(ini);
   // The text a key has in the members and in shown, written alike.
   CIniFile now_text;

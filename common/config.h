@@ -102,9 +102,11 @@ class CConfig : public _main_settings {
   // other key and section stays. With shown (the values a page showed when
   // it was loaded) only the named keys whose value differs from it are put,
   // so a value this run took from its command line is not written unless
-  // the installer changed it; nothing to put writes nothing. False when it
-  // cannot be written.
-  bool UpdateMainIni(const std::vector<std::string>& keys, const _main_settings* shown = nullptr);
+  // the installer changed it; nothing to put writes nothing. With values
+  // the keys are put from it instead of the members. False when it cannot
+  // be written.
+  bool UpdateMainIni(const std::vector<std::string>& keys, const _main_settings* shown = nullptr,
+                     const _main_settings* values = nullptr);
   // Reads every configuration file of the configuration directory, then
   // takes the change-detection snapshot.
   void ReadAll();

@@ -23,6 +23,7 @@
 #include <set>
 
 #include "ini_file.h"
+#include "shell/base/unsaved_edits.h"
 
 class CQLineEdit;
 class QCheckBox;
@@ -154,8 +155,9 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // or saved (the live value column aside).
   bool has_unsaved_edits();
   // Before the table in edit mode is left: with unsaved edits it asks
-  // "Änderungen Speichern?"; Yes saves, any other answer reloads the book
-  // (the edits go). False when the table is to stay: its save failed.
+  // "Änderungen speichern?" (LeaveEditor); Yes saves, any other answer
+  // reloads the book (the edits go). False when the table is to stay: its
+  // save failed.
   bool ask_save_before_leaving();
 
   // An address text as eib_addr_from_string reads it; false (and 0/0/0 in
@@ -366,4 +368,8 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void rename_group(QTreeWidgetItem* item);
   // saved_form() when the table was last loaded or saved.
   QString m_loaded_form;
+  // The table's part in the rule of leaving an editor.
+  CUnsavedEdits m_edits{this,
+                        {[this] { return has_unsaved_edits(); }, [this] { return save_units(); },
+                         [this] { reload_units(); }}};
 };

@@ -100,11 +100,7 @@ QString CDlg_Select_Eib_Unit_Table::saved_form() {
   return form;
 }
 
-bool CDlg_Select_Eib_Unit_Table::ask_save_before_leaving() {
-  if (!has_unsaved_edits()) return true;
-  return AskSaveOrDiscard(
-      tr("Änderungen Speichern?"), [this] { return save_units(); }, [this] { reload_units(); });
-}
+bool CDlg_Select_Eib_Unit_Table::ask_save_before_leaving() { return LeaveEditor(m_edits); }
 
 bool CDlg_Select_Eib_Unit_Table::has_unsaved_edits() {
   return !m_renames.empty() || saved_form() != m_loaded_form;

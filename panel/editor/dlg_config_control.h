@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "eib_control.h"
+#include "shell/base/unsaved_edits.h"
 #include "visu/visu_page_services.h"
 #include "visu/visu_services.h"
 
@@ -128,6 +129,15 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   bool m_filling = false;
   bool m_busy = false;
   bool m_first_show = true;
+  // The editor's part in the rule of leaving an editor: asked at the
+  // program's end (a page change only moves between the pages it edits).
+  CUnsavedEdits m_edits{nullptr,
+                        {[this] { return has_unsaved_changes(); },
+                         [this] {
+                           slot_button_save();
+                           return !has_unsaved_changes();
+                         },
+                         nullptr}};
   bool m_row_shaded = false;
   _eib_control m_copy_record;
   std::vector<_eib_control> m_clipboard;

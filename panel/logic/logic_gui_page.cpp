@@ -249,12 +249,9 @@ void CQFrame_Logic_GUI::OnFKey(int index) {
       save_config();
       return;
     case LOGIC_KEY_BACK:
-      // No drops the edits: the sheet is read from its file again.
-      if (has_unsaved_changes()) {
-        AskSaveOrDiscard(
-            tr_gui("Änderungen speichern?"), [this] { return save_config(); },
-            [this] { read_config(); });
-      }
+      // No drops the edits: the sheet is read from its file again. A save
+      // that fails keeps the sheet open.
+      if (!LeaveEditor(m_edits)) return;
       hide_page();
       return;
     default:

@@ -30,6 +30,7 @@
 #include "logic_record.h"
 #include "shell/base/fkey_frame.h"
 #include "shell/base/link_port.h"
+#include "shell/base/unsaved_edits.h"
 
 class CDlg_Select_Eib_Unit;
 class CQFrame_Logic_GUI;
@@ -324,4 +325,9 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // Connection names given out during an import before its blocks exist.
   std::vector<std::string> m_reserved_names;
   CLinkSubscription m_link;
+  // The page's part in the rule of leaving an editor: No reads the sheet
+  // from its file again.
+  CUnsavedEdits m_edits{this,
+                        {[this] { return has_unsaved_changes(); }, [this] { return save_config(); },
+                         [this] { read_config(); }}};
 };

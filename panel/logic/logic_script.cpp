@@ -214,10 +214,7 @@ void CQFrame_Logic_Script::OnFKey(int index) {
       return;
     case SCRIPT_KEY_BACK:
       // A save that fails keeps the page and its edit open.
-      if (has_unsaved_changes() && AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes &&
-          !save_script()) {
-        return;
-      }
+      if (!LeaveEditor(m_edits)) return;
       hide_page();
       return;
     default:

@@ -14,6 +14,7 @@
 #include "shell/base/fkey_frame.h"
 #include "settings_files.h"
 #include "shell/base/link_port.h"
+#include "shell/base/unsaved_edits.h"
 
 class CDlg_Select_Eib_Unit;
 class CQFrame_Logic_Script_Highlight;
@@ -99,4 +100,8 @@ class CQFrame_Logic_Script : public CQFrame_FKey {
   void run_command_menu();
 
   CLinkSubscription m_link;
+  // The page's part in the rule of leaving an editor: No reads the file.
+  CUnsavedEdits m_edits{this,
+                        {[this] { return has_unsaved_changes(); }, [this] { return save_script(); },
+                         [this] { load_script(); }}};
 };

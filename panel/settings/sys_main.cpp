@@ -281,6 +281,9 @@ void CQFrame_Sys_Main::OnEibTelegram(_eib_telegram telegram) {
 
 void CQFrame_Sys_Main::BackFromPage(int index) {
   if (index != KEY_BACK) return;
+  // A page whose edits could not be saved stays shown.
+  auto* page = qobject_cast<QWidget*>(sender());
+  if (page != nullptr && page->isVisible()) return;
   HideAllDlg();
   ShowDlg();
 }
@@ -292,8 +295,4 @@ void CQFrame_Sys_Main::slot_fkey_Dlg_Logic_Script(int index) { BackFromPage(inde
 void CQFrame_Sys_Main::slot_fkey_Dlg_Timer(int index) { BackFromPage(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_Scene(int index) { BackFromPage(index); }
 void CQFrame_Sys_Main::slot_fkey_Dlg_Log(int index) { BackFromPage(index); }
-void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) {
-  // A list whose edits could not be saved stays shown.
-  if (m_dlg_eib_unit_list != nullptr && m_dlg_eib_unit_list->isVisible()) return;
-  BackFromPage(index);
-}
+void CQFrame_Sys_Main::slot_fkey_Dlg_EibUnitList(int index) { BackFromPage(index); }

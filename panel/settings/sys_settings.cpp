@@ -16,6 +16,7 @@
 #include "shell/base/panel_resources.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "shell/base/unsaved_edits.h"
 #include "sys_settings_abi.h"
 #include "sys_settings_aw_sim.h"
 #include "sys_settings_bacnet.h"
@@ -172,6 +173,8 @@ CQFrame_Sys_Settings::CQFrame_Sys_Settings(QWidget* parent) : CQFrame_FKey(paren
   m_pages.resize(kPageCount);
   for (int i : MsgOrder()) m_pages[i] = kPages[i].create(this);
   for (int i = 0; i < kPageCount; ++i) m_tab->addTab(m_pages[i], tr(kPages[i].caption));
+  m_shown_tab = m_tab->currentIndex();
+  connect(m_tab, &QTabWidget::currentChanged, this, &CQFrame_Sys_Settings::OnTabChanged);
   // After the pages: a status answer lights its lamp.
   std::vector<int> lamp_ids;
   for (const LampRow& lamp : kLamps) lamp_ids.push_back(lamp.msg_id);
@@ -202,7 +205,7 @@ void CQFrame_Sys_Settings::OnFKey(int index) {
       RequestStatus();
       return;
     case KEY_BACK:
-      HideDlg();
+      if (LeavePages()) HideDlg();
       return;
     default:
       return;
@@ -223,6 +226,37 @@ void CQFrame_Sys_Settings::SelectPage(int data) {
   if (data >= 0 && data < m_tab->count()) m_tab->setCurrentIndex(data);
 }
 
+bool CQFrame_Sys_Settings::LeavePages() {
+  std::vector<const CUnsavedEdits*> edits;
+  for (CQFrame_Sys_Settings_Base* page : m_pages) edits.push_back(&page->Edits());
+  const bool left = LeaveEditors(edits);
+  UpdateMarks();
+  return left;
+}
+
+void CQFrame_Sys_Settings::OnTabChanged(int index) {
+  if (m_returning) return;
+  const int left = m_shown_tab;
+  m_shown_tab = index;
+  if (left >= 0 && left < kPageCount && left != index && isVisible() &&
+      !LeaveEditor(m_pages[left]->Edits())) {
+    // Its edits could not be saved: the installer stays on the page.
+    m_returning = true;
+    m_tab->setCurrentIndex(left);
+    m_returning = false;
+    m_shown_tab = left;
+  }
+  UpdateMarks();
+}
+
+void CQFrame_Sys_Settings::UpdateMarks() {
+  for (int i = 0; i < kPageCount; ++i) {
+    QString caption = tr(kPages[i].caption);
+    if (m_pages[i]->HasUnsavedEdits()) caption += QStringLiteral(" *");
+    if (m_tab->tabText(i) != caption) m_tab->setTabText(i, caption);
+  }
+}
+
 void CQFrame_Sys_Settings::RequestStatus() {
   for (QLabel* lamp : m_lamp) lamp->setStyleSheet(QString::fromLatin1(kLampRed));
   LinkSend(MSG_SERVICE_STATUS);
@@ -232,6 +266,7 @@ void CQFrame_Sys_Settings::ShowDlg() {
   g_screensaver_countdown = 0;
   if (CMainWindow_Services* main = MainServices()) main->hide_screensaver();
   show_page();
+  UpdateMarks();
   RequestStatus();
 }
 

@@ -8,6 +8,13 @@
 // Each page is created with the container and builds its widgets when its
 // tab is first displayed (CQFrame_Sys_Settings_Base).
 //
+// Leaving a page that holds unsaved edits asks the one question of leaving
+// an editor (shell/base/unsaved_edits.h): another tab, "Zurück" (every
+// page), the program's end and a page change of the main window. A save
+// that fails keeps the installer on the page. A tab whose page keeps edits
+// (left without the question, by an automatic page change) shows " *"
+// after its caption.
+//
 // GUI thread only.
 #pragma once
 
@@ -41,6 +48,13 @@ class CQFrame_Sys_Settings : public CQFrame_FKey {
   void ShowPageMenu();
   // Makes the tab of page-menu entry data current (the menu's action).
   void SelectPage(int data);
+  // Leaves every page (the container's "Zurück"): false when the
+  // installer stays, a save failed.
+  bool LeavePages();
+  // The page shown by tab index has been left for another tab.
+  void OnTabChanged(int index);
+  // Every tab's caption, with " *" for a page that keeps unsaved edits.
+  void UpdateMarks();
 
   // The page of class Page; null when the container has none.
   template <class Page>
@@ -57,6 +71,9 @@ class CQFrame_Sys_Settings : public CQFrame_FKey {
   QLabel* m_lamp[kLampCount] = {};
   int m_status_timer = 0;
   CLinkSubscription m_link;
+  // The tab shown, and the return to it after a failed save.
+  int m_shown_tab = -1;
+  bool m_returning = false;
 
  protected:
   void timerEvent(QTimerEvent* event) override;

@@ -24,5 +24,4 @@ class CQFrame_Sys_Settings_Abi : public CQFrame_Sys_Settings_Form {
  protected:
   void AfterBuild(QGridLayout*) override;
   // What was typed stays when the page is left.
-  void StoreShownEntry() override { KeepInputsInStore(); }
 };

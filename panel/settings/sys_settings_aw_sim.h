@@ -51,5 +51,4 @@ class CQFrame_Sys_Settings_AW_Sim : public CQFrame_Sys_Settings_Form {
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
   void BeforeWrite() override;
-  void StoreShownEntry() override { KeepInputsInStore(); }
 };

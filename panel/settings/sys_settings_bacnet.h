@@ -65,7 +65,6 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Form {
   void AfterLoad() override;
   void BeforeWrite() override;
   // The object table typed stays when the page is left.
-  void StoreShownEntry() override { KeepInputsInStore(); }
 
  private:
   // A name typed into the table that its field cannot hold as typed (too

@@ -1,19 +1,93 @@
 #include "sys_settings_base.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
-#include <QHideEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <cstring>
 
 #include "link_path.h"
 #include "msg_ids.h"
+#include "settings_files.h"
 #include "settings_main_services.h"
 
+namespace {
+
+const char kValueLabel[] = "settings_value_label";
+const char kNoValue[] = "settings_no_value";
+
+QString CheckText(Qt::CheckState state) { return QString::number(static_cast<int>(state)); }
+
+void TreeState(const QTreeWidgetItem* item, int columns, QStringList& state) {
+  QStringList cells;
+  for (int c = 0; c < columns; ++c) cells << item->text(c) << CheckText(item->checkState(c));
+  state << cells.join(QLatin1Char('\t'));
+  for (int i = 0; i < item->childCount(); ++i) TreeState(item->child(i), columns, state);
+}
+
+// What one input shows; false for a widget that holds no value.
+bool WidgetState(const QWidget* w, QStringList& state) {
+  if (w->property(kNoValue).toBool()) return false;
+  if (auto* label = qobject_cast<const QLabel*>(w)) {
+    if (!label->property(kValueLabel).toBool()) return false;
+    state << label->text();
+  } else if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+    state << spin->text();
+  } else if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+    state << QString::number(combo->currentIndex()) + QLatin1Char(':') + combo->currentText();
+  } else if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+    // The line edit of a spin box or a choice is its owner's.
+    const QWidget* owner = edit->parentWidget();
+    if (qobject_cast<const QAbstractSpinBox*>(owner) || qobject_cast<const QComboBox*>(owner))
+      return false;
+    state << edit->text();
+  } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    if (!button->isCheckable()) return false;
+    state << QString::number(button->isChecked() ? 1 : 0);
+  } else if (auto* text = qobject_cast<const QPlainTextEdit*>(w)) {
+    state << text->toPlainText();
+  } else if (auto* rich = qobject_cast<const QTextEdit*>(w)) {
+    state << rich->toPlainText();
+  } else if (auto* table = qobject_cast<const QTableWidget*>(w)) {
+    for (int r = 0; r < table->rowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* item = table->item(r, c);
+        cells << (item ? item->text() + CheckText(item->checkState()) : QString());
+      }
+      state << cells.join(QLatin1Char('\t'));
+    }
+  } else if (auto* tree = qobject_cast<const QTreeWidget*>(w)) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      TreeState(tree->topLevelItem(i), tree->columnCount(), state);
+  } else if (auto* list = qobject_cast<const QListWidget*>(w)) {
+    for (int i = 0; i < list->count(); ++i)
+      state << list->item(i)->text() + CheckText(list->item(i)->checkState());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CQFrame_Sys_Settings_Base::CQFrame_Sys_Settings_Base(QWidget* parent, const char* reload_file)
-    : QFrame(parent, Qt::WindowFlags()), m_parent(parent) {
+    : QFrame(parent, Qt::WindowFlags()),
+      m_parent(parent),
+      m_stored_file(reload_file),
+      m_edits(this, {[this] { return HasUnsavedEdits(); }, [this] { return SaveEdits(); },
+                     [this] { DropEdits(); }}) {
   if (reload_file == nullptr) return;
   m_link = LinkSubscribe({MSG_FILE}, [this, reload_file](int id, uint32_t size, const char* data) {
     ReloadOnFile(id, size, data, reload_file);
@@ -32,15 +106,69 @@ void CQFrame_Sys_Settings_Base::showEvent(QShowEvent* event) {
   if (!IsCreated()) {
     CreateWidgets(m_parent);
     ShowNewChildren();
+    LoadStored();
+  } else if (!HasUnsavedEdits()) {
+    // Shown again: what is stored. A page left with edits without being
+    // asked (an automatic page change) keeps them; the container marks it.
+    LoadStored();
   }
-  slot_load();
   LayOutNow();
 }
 
-void CQFrame_Sys_Settings_Base::hideEvent(QHideEvent* event) {
-  QFrame::hideEvent(event);
-  if (IsCreated()) StoreShownEntry();
+QStringList CQFrame_Sys_Settings_Base::FormState() const {
+  QStringList state;
+  if (!IsCreated()) return state;
+  for (const QWidget* w : findChildren<QWidget*>()) {
+    // The dialogs the page opens (a data-point chooser) are not the page.
+    if (w->window() != window()) continue;
+    QStringList value;
+    if (WidgetState(w, value)) state << QString::fromLatin1(w->metaObject()->className()) << value;
+  }
+  return state;
 }
+
+bool CQFrame_Sys_Settings_Base::HasUnsavedEdits() const {
+  return IsCreated() && (m_entry_edits || FormState() != m_stored_state);
+}
+
+void CQFrame_Sys_Settings_Base::MarkValueLabel(QWidget* label) {
+  label->setProperty(kValueLabel, true);
+}
+
+void CQFrame_Sys_Settings_Base::MarkNoValue(QWidget* selector) {
+  selector->setProperty(kNoValue, true);
+}
+
+void CQFrame_Sys_Settings_Base::LoadStored() {
+  slot_load();
+  m_entry_edits = false;
+  m_stored_state = FormState();
+}
+
+bool CQFrame_Sys_Settings_Base::SaveEdits() {
+  if (!slot_save()) return false;
+  m_entry_edits = false;
+  m_stored_state = FormState();
+  return true;
+}
+
+void CQFrame_Sys_Settings_Base::DropEdits() {
+  if (!IsCreated()) return;
+  ReadStored();
+  LoadStored();
+}
+
+void CQFrame_Sys_Settings_Base::ReadStored() {
+  if (m_stored_file == nullptr) return;
+  const SettingsFileId id = FindSettingsFile(m_stored_file);
+  if (id != SETTINGS_FILE_COUNT) g_config.ReadFileAgain(id);
+}
+
+void CQFrame_Sys_Settings_Base::EntryLeaving() {
+  if (FormState() != m_stored_state) m_entry_edits = true;
+}
+
+void CQFrame_Sys_Settings_Base::EntryShown() { m_stored_state = FormState(); }
 
 void CQFrame_Sys_Settings_Base::ShowNewChildren() {
   // Children made while the page is being shown would be shown only by
@@ -70,7 +198,10 @@ void CQFrame_Sys_Settings_Base::LayOutNow() {
 
 void CQFrame_Sys_Settings_Base::ReloadOnFile(int id, uint32_t size, const char* data,
                                              const char* file_name) {
-  if (IsCreated() && IsFileMsg(id, size, data, file_name)) LoadOwnFile();
+  if (!IsCreated() || !IsFileMsg(id, size, data, file_name)) return;
+  LoadOwnFile();
+  m_entry_edits = false;
+  m_stored_state = FormState();
 }
 
 CQFrame_Sys_Settings_Form::CQFrame_Sys_Settings_Form(QWidget* parent, const SettingsFormPage& page)
@@ -93,7 +224,7 @@ void CQFrame_Sys_Settings_Form::CreateWidgets(QWidget*) {
   m_save = new QPushButton(QCoreApplication::translate(m_page.context, "Speichern"), this);
   grid->addWidget(m_save, m_page.grid.save_row, m_page.grid.save_column, m_page.grid.save_rows,
                   m_page.grid.save_columns);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Form::slot_save);
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
 }
 
 void CQFrame_Sys_Settings_Form::slot_load() {

@@ -3,6 +3,13 @@
 // it is shown, and its "Speichern" stores the widgets into CConfig, writes
 // the page's file and sends it to the daemon.
 //
+// A page holds unsaved edits while what its inputs show differs from what
+// they showed when the page was last loaded or saved (FormState): the
+// settings container asks "Änderungen speichern?" through the one rule of
+// shell/base/unsaved_edits.h when such a page is left, and a page shown
+// again with its edits (left without the question, by an automatic page
+// change) keeps and marks them instead of showing what is stored.
+//
 // CQFrame_Sys_Settings_Form does that for a page made of a generic form
 // (settings_form.h) and a description; the page adds only what goes
 // beyond loading and saving, in its hooks.
@@ -11,15 +18,16 @@
 #pragma once
 
 #include <QFrame>
+#include <QStringList>
 #include <cstdint>
 
 #include "settings_form.h"
 #include "shell/base/link_port.h"
 #include "shell/base/shell_globals.h"
+#include "shell/base/unsaved_edits.h"
 
 class QGridLayout;
 class QPushButton;
-class QHideEvent;
 class QShowEvent;
 
 class CQFrame_Sys_Settings_Base : public QFrame {
@@ -43,6 +51,22 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // exactly that file).
   static bool IsFileMsg(int id, uint32_t size, const char* data, const char* file_name);
 
+  // What the page's inputs show: every line edit, check box, choice, spin
+  // box, text field, table, tree and list of the page (not of the dialogs
+  // it opens), and the labels marked with MarkValueLabel; the widgets
+  // marked with MarkNoValue are left out. Empty before the page is
+  // built.
+  QStringList FormState() const;
+  // Whether the page holds edits that are not stored.
+  bool HasUnsavedEdits() const;
+  // The page's part in the rule of leaving an editor.
+  const CUnsavedEdits& Edits() const { return m_edits; }
+  // A label that shows a value of the page (a chosen data point, a file).
+  static void MarkValueLabel(QWidget* label);
+  // A widget that shows no value of the page: the choice of which entry
+  // is shown (a gateway, a device), a list the daemon fills.
+  static void MarkNoValue(QWidget* widget);
+
  public slots:
   // Widgets to CConfig, file, daemon; nothing in the base. False when the
   // page was not saved (refused input or a file that could not be written,
@@ -50,22 +74,32 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   virtual bool slot_save() { return true; }
   // CConfig to widgets; nothing in the base.
   virtual void slot_load() {}
+  // slot_save, after which the page holds no unsaved edits; what the
+  // page's "Speichern" runs.
+  bool SaveEdits();
+  // The edits go: CConfig reads the page's file again (ReadStored) and the
+  // page shows it.
+  void DropEdits();
 
  protected:
   void showEvent(QShowEvent* event) override;
   // A page that edits one of several entries of its record at a time (a
-  // gateway, a device, an entry chosen in a list) keeps what was typed for
-  // the shown entry in CConfig whenever the page is hidden, however the
-  // installer left the field: the next showing (after another tab, or the
-  // container shown again) shows it, as a switch of entries would.
-  void hideEvent(QHideEvent* event) override;
-  virtual void StoreShownEntry() {}
+  // gateway, a device) puts the shown entry into CConfig when another is
+  // shown; it calls EntryLeaving before and EntryShown after the switch, so
+  // that an edit of the entry left stays an unsaved edit of the page.
+  void EntryLeaving();
+  void EntryShown();
   // What a page does on its own file (reload_file, or in its OnLinkMsg):
   // reloads once created.
   void ReloadOnFile(int id, uint32_t size, const char* data, const char* file_name);
   // The page's own file came back from the daemon: shows it (a page that
   // reads its file itself reads it again).
   virtual void LoadOwnFile() { slot_load(); }
+  // Brings CConfig's part of the page back to what its file holds (the
+  // page's edits may have gone into CConfig): reads the stored file again.
+  virtual void ReadStored();
+  // The file ReadStored reads, for a page that gets no reload_file.
+  void SetStoredFile(const char* file) { m_stored_file = file; }
 
   QWidget* m_parent;
   // The page's subscription to the daemon's messages (see the constructor,
@@ -77,8 +111,16 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   void ShowNewChildren();
   // Lays out the page and the container around it at once.
   void LayOutNow();
+  // slot_load, after which the page holds no unsaved edits.
+  void LoadStored();
 
   uint8_t m_created = 0;
+  const char* m_stored_file;
+  // FormState when the page was last loaded or saved.
+  QStringList m_stored_state;
+  // An entry left with edits: they are in CConfig, not in the file.
+  bool m_entry_edits = false;
+  CUnsavedEdits m_edits;
 };
 
 // The record of a page in g_config and the writer of the page's file.
@@ -157,9 +199,7 @@ class CQFrame_Sys_Settings_Form : public CQFrame_Sys_Settings_Base {
   virtual void BeforeWrite() {}
   // After the file was written and sent; not after a failed write.
   virtual void AfterWrite() {}
-  // The inputs into the record without writing the file: a page whose
-  // tables or lists an installer fills keeps them so when it is left
-  // (StoreShownEntry), until saved or until its file is read again.
+  // The inputs into the record without writing the file.
   void KeepInputsInStore();
 
   const SettingsFormPage& m_page;

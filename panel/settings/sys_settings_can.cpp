@@ -134,6 +134,7 @@ void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
   m_serial = new QLineEdit(left);
   m_serial->setMaximumWidth(200);
   m_unit = new QLabel(left);
+  MarkValueLabel(m_unit);
   m_unit->setMaximumHeight(35);
   m_unit->setStyleSheet(QString::fromLatin1(kRed));
   const QString labels[] = {tr("Knotennummer"), tr("Seriennummer (HEX)"), tr("EIB Gerät:")};
@@ -162,7 +163,7 @@ void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
           &CQFrame_Sys_Settings_Can::slot_button_can_clr);
   connect(m_units, &CDlg_Select_Eib_Unit_Table::signal_selected, this,
           &CQFrame_Sys_Settings_Can::slot_can_eib_unit_selected);
-  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Can::slot_save);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
 }
 
 void CQFrame_Sys_Settings_Can::slot_use_it() {
@@ -251,6 +252,7 @@ bool CQFrame_Sys_Settings_Can::slot_save() {
 
 void CQFrame_Sys_Settings_Can::EditItem(QTreeWidgetItem* item) {
   if (!IsCreated()) return;
+  EntryLeaving();
   if (m_current_item != nullptr) {
     m_current_item->setText(COL_UNIT, m_unit->text());
     m_current_item->setText(COL_SERIAL, m_serial->text());
@@ -263,6 +265,7 @@ void CQFrame_Sys_Settings_Can::EditItem(QTreeWidgetItem* item) {
     m_node->setValue(static_cast<int>(item->text(COL_ID).trimmed().toUInt()));
   }
   m_unit->setStyleSheet(QString::fromLatin1(m_unit->text().isEmpty() ? kRed : kYellow));
+  EntryShown();
 }
 
 void CQFrame_Sys_Settings_Can::slot_button_can_clr() { m_unit->clear(); }

@@ -65,8 +65,8 @@ class CQFrame_Sys_Settings_Can : public CQFrame_Sys_Settings_Base {
 
  protected:
   // The tree, the entry in the editor and the bus fields into the store
-  // without writing the file: kept when the page is left unsaved.
-  void StoreShownEntry() override;
+  // without writing the file (the first step of a save).
+  void StoreShownEntry();
 
  private:
   // Whether every device's serial number (the one in the editor for the

@@ -30,5 +30,4 @@ class CQFrame_Sys_Settings_Csys : public CQFrame_Sys_Settings_Form {
   void AfterBuild(QGridLayout* grid) override;
   bool InputsAccepted() override;
   // The filters typed stay when the page is left (a save still checks them).
-  void StoreShownEntry() override { KeepInputsInStore(); }
 };

@@ -86,6 +86,7 @@ void CQFrame_Sys_Settings_Eib::BuildInputs(QGridLayout* grid) {
   m_gateway = new QComboBox(this);
   for (int i = 1; i <= EIBD_TUNNEL_COUNT; ++i)
     m_gateway->addItem(QStringLiteral("Gateway %1").arg(i));
+  MarkNoValue(m_gateway);
   grid->addWidget(m_gateway, 2, 0);
   m_gateway_addr = new QLineEdit(this);
   m_gateway_addr->setMaxLength(EIBD_IP_SIZE - 1);
@@ -135,6 +136,7 @@ void CQFrame_Sys_Settings_Eib::AfterBuild(QGridLayout* grid) {
   for (int r = 0; r < 3; ++r) {
     grid->addWidget(new QLabel(rows[r].caption, this), 8 + r, 0);
     *rows[r].label = new QLabel(this);
+    MarkValueLabel(*rows[r].label);
     (*rows[r].label)->setStyleSheet(QString::fromLatin1(kNameBorder));
     grid->addWidget(*rows[r].label, 8 + r, 1, 1, 2);
     auto* sel = new QPushButton(QStringLiteral("..."), this);
@@ -177,15 +179,12 @@ void CQFrame_Sys_Settings_Eib::ShowGateway(int index) {
 
 void CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated(int index) {
   if (!IsCreated() || index < 0 || index >= EIBD_TUNNEL_COUNT) return;
+  EntryLeaving();
   StoreGateway();
   ShowGateway(index);
+  EntryShown();
   ShowGatewayState();
 }
-
-// The page's inputs go into the store when it is left, where they stay
-// until the store reads the file again: the shown gateway with the part's
-// use flag and protocol it is edited under.
-void CQFrame_Sys_Settings_Eib::StoreShownEntry() { KeepInputsInStore(); }
 
 void CQFrame_Sys_Settings_Eib::StoreGateway() {
   // The shown gateway goes into the store, where it stays until the store

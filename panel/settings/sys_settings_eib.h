@@ -5,10 +5,9 @@
 // (MSG_EIB_STATE), one state per gateway in KNXnet/IP mode.
 //
 // The gateway combo box switches which gateway the address, port and use
-// widgets show; a switch puts the shown gateway into CConfig's record, so
-// an unsaved gateway edit stays there when the page is left and shown again,
-// until CConfig reads the file anew (the next save, or the daemon sending
-// the file back).
+// widgets show; a switch puts the shown gateway into CConfig's record, where
+// an unsaved gateway edit stays an unsaved edit of the page until it is
+// saved or dropped.
 //
 // GUI thread only.
 #pragma once
@@ -79,7 +78,6 @@ class CQFrame_Sys_Settings_Eib : public CQFrame_Sys_Settings_Form {
   bool InputsAccepted() override;
   void BeforeWrite() override;
   void AfterWrite() override;
-  void StoreShownEntry() override;
 
  private:
   void ShowGateway(int index);

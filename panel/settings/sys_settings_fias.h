@@ -52,5 +52,4 @@ class CQFrame_Sys_Settings_FIAS : public CQFrame_Sys_Settings_Form {
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
   void BeforeWrite() override;
-  void StoreShownEntry() override { KeepInputsInStore(); }
 };

@@ -86,7 +86,6 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Form {
   void AfterLoad() override;
   void BeforeWrite() override;
   // The unit table and line settings typed stay when the page is left.
-  void StoreShownEntry() override { KeepInputsInStore(); }
   // The chosen data point into the current row.
   void EibUnitSelected(const QString& name);
 

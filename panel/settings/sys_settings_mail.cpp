@@ -148,7 +148,7 @@ void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 20, 1);
   grid->setColumnStretch(1, 1);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Mail::slot_save);
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
 
   m_menu = new QMenu(this);
   m_menu->addAction(tr("EIB Gerät Auwahl"))->setData(MENU_SELECT);

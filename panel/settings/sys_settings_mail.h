@@ -68,6 +68,6 @@ class CQFrame_Sys_Settings_Mail : public CQFrame_Sys_Settings_Base {
 
  protected:
   // The relay fields and the rules into the store without writing the
-  // file: kept when the page is left unsaved; a save checks them again.
-  void StoreShownEntry() override;
+  // file (the first step of a save).
+  void StoreShownEntry();
 };

@@ -394,7 +394,7 @@ void CQFrame_Sys_Settings_MBus::SendProbe() {
 
 void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
   // A search runs only on what was saved: a failed save sends nothing.
-  if (!IsCreated() || !slot_save()) return;
+  if (!IsCreated() || !SaveEdits()) return;
   LinkSend(MSG_MBUS_RELOAD);
   m_search_active = true;
   m_search_row = 0;

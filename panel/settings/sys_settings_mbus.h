@@ -87,7 +87,6 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
   void BeforeWrite() override;
-  void StoreShownEntry() override { KeepInputsInStore(); }
   void AfterWrite() override;
 
  public slots:

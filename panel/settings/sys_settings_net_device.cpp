@@ -77,6 +77,7 @@ CQFrame_Sys_Settings_Net_Device::CQFrame_Sys_Settings_Net_Device(QWidget* parent
 void CQFrame_Sys_Settings_Net_Device::BuildInputs(QGridLayout* grid) {
   m_form.Build(this, grid, m_page.context, kUseRow);
   m_device = new QComboBox(this);
+  MarkNoValue(m_device);
   for (int i = 1; m_desc.device_choice && i <= m_desc.device_count; ++i) {
     m_device->addItem(tr("Wechslrichter %1").arg(i));
   }
@@ -127,16 +128,16 @@ void CQFrame_Sys_Settings_Net_Device::ShowState(int device) {
 
 void CQFrame_Sys_Settings_Net_Device::SwitchDevice(int index) {
   if (!IsCreated() || !m_desc.device_choice || index < 0 || index >= m_desc.device_count) return;
+  EntryLeaving();
   SyncRecord(true, m_current);
   m_current = index;
   SyncRecord(false, index);
+  EntryShown();
 }
 
 void CQFrame_Sys_Settings_Net_Device::slot_activated(int index) { SwitchDevice(index); }
 void CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged(int index) { SwitchDevice(index); }
 void CQFrame_Sys_Settings_Net_Device::slot_highlighted(int index) { SwitchDevice(index); }
-
-void CQFrame_Sys_Settings_Net_Device::StoreShownEntry() { SyncRecord(true, m_current); }
 
 void CQFrame_Sys_Settings_Net_Device::slot_load() {
   if (!IsCreated()) return;

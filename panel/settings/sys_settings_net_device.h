@@ -83,8 +83,6 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
   void slot_load() override;
 
  protected:
-  // The shown device's values stay in CConfig when the page is left.
-  void StoreShownEntry() override;
   void BuildInputs(QGridLayout* grid) override;
   void AfterBuild(QGridLayout* grid) override;
 

@@ -133,6 +133,7 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   m_files->setHorizontalHeaderLabels({tr("Dateien auf dem Server:")});
   m_files->setColumnWidth(0, 350);
   m_files->setSortingEnabled(false);
+  MarkNoValue(m_files);
   grid->addWidget(m_files, 1, 3, 8, 4);
   auto* refresh = new QPushButton(tr("Aktualisieren"), this);
   connect(refresh, &QAbstractButton::clicked, this,
@@ -144,7 +145,7 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   grid->addWidget(remove, 9, 5, 1, 2);
   grid->setRowStretch(14, 10);
   m_save = new QPushButton(tr("Speichern"), this);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Online::slot_save);
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
   grid->addWidget(m_save, 15, 6);
   m_save->hide();
   for (QPushButton* button : m_action) button->setEnabled(g_config.EditMode == 0);

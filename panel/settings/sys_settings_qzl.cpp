@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <cstring>
 
 #include "controls/control_common.h"
 #include "ini_file.h"
@@ -109,8 +110,20 @@ const std::vector<std::string> kMainKeys = {
     "ShowTooltips",   "ScreensaverSeconds", "QuickStart",
 };
 
-int32_t& Value(int32_t _main_settings::*main, int32_t _system_config::*sys) {
-  return main ? g_config.*main : g_config.m_system_config.*sys;
+int32_t& Value(_main_settings& main_settings, _system_config& sys_settings,
+               int32_t _main_settings::*main, int32_t _system_config::*sys) {
+  return main ? main_settings.*main : sys_settings.*sys;
+}
+
+// quarzel.ini and quarzel_system.ini as the files hold them: this run's
+// command line may have changed a value in g_config.
+_main_settings StoredMain() {
+  return g_stored_settings.main_overridden ? g_stored_settings.main : _main_settings(g_config);
+}
+_system_config StoredSystem() {
+  _system_config sys = g_config.m_system_config;
+  if (g_stored_settings.login_overridden) sys.ShowLoginScreen = g_stored_settings.login;
+  return sys;
 }
 
 // An edit's text read as an unsigned decimal number; 0 when it is none.
@@ -192,8 +205,8 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   auto* sound = new QPushButton(QStringLiteral("..."), this);
   connect(sound, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Qzl::slot_select_sound);
   grid->addWidget(sound, 11, 2);
-  m_sound_label =
-      new QLabel(QString::fromLatin1(g_config.m_system_config.ClickSoundFilename), this);
+  m_sound_label = new QLabel(this);
+  MarkValueLabel(m_sound_label);
   m_sound_label->setFrameStyle(QFrame::Box | QFrame::Raised);
   grid->addWidget(m_sound_label, 11, 3, 1, 2);
 
@@ -204,25 +217,31 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   grid->setRowStretch(14, 10);
   m_save = new QPushButton(tr("Speichern"), this);
   grid->addWidget(m_save, 15, 5);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Qzl::slot_save);
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
 }
 
 void CQFrame_Sys_Settings_Qzl::slot_load() {
   if (!IsCreated()) return;
-  m_main_shown = g_config;
-  const QString language = QString::fromLatin1(g_config.Language);
+  m_main_shown = StoredMain();
+  m_system_shown = StoredSystem();
+  const QString language = QString::fromLatin1(m_main_shown.Language);
   const int item = m_language->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (item >= 0) {
     m_language->setCurrentIndex(item);
   } else {
     m_language->setItemText(m_language->currentIndex(), language);
   }
-  m_width->setText(QString::number(g_config.m_system_config.ScreenWidth));
-  m_height->setText(QString::number(g_config.m_system_config.ScreenHeight));
-  for (int i = 0; i < CB_COUNT; ++i)
-    m_check[i]->setChecked(Value(kChecks[i].main, kChecks[i].sys) != 0);
-  for (int i = 0; i < SB_COUNT; ++i)
-    m_spin[i]->setValue(Value(kSpins[i].main, kSpins[i].sys) / kSpins[i].unit);
+  m_width->setText(QString::number(m_system_shown.ScreenWidth));
+  m_height->setText(QString::number(m_system_shown.ScreenHeight));
+  for (int i = 0; i < CB_COUNT; ++i) {
+    m_check[i]->setChecked(Value(m_main_shown, m_system_shown, kChecks[i].main, kChecks[i].sys) !=
+                           0);
+  }
+  for (int i = 0; i < SB_COUNT; ++i) {
+    m_spin[i]->setValue(Value(m_main_shown, m_system_shown, kSpins[i].main, kSpins[i].sys) /
+                        kSpins[i].unit);
+  }
+  m_sound_label->setText(QString::fromLatin1(m_system_shown.ClickSoundFilename));
   slot_auto_switch_user();
 }
 
@@ -248,62 +267,77 @@ bool CQFrame_Sys_Settings_Qzl::TakeSizeEdit(QLineEdit* edit, int32_t stored) {
 bool CQFrame_Sys_Settings_Qzl::slot_save() {
   if (!IsCreated()) return false;
   // Nothing is stored while a size is refused.
-  if (!TakeSizeEdit(m_width, g_config.m_system_config.ScreenWidth) ||
-      !TakeSizeEdit(m_height, g_config.m_system_config.ScreenHeight)) {
+  if (!TakeSizeEdit(m_width, m_system_shown.ScreenWidth) ||
+      !TakeSizeEdit(m_height, m_system_shown.ScreenHeight)) {
     return false;
   }
-  auto spin = [this](int i) { return static_cast<int32_t>(m_spin[i]->value()); };
-  auto checked = [this](int i) { return m_check[i]->isChecked() ? 1 : 0; };
-  auto store_check = [&](int i) { Value(kChecks[i].main, kChecks[i].sys) = checked(i); };
-
-  // quarzel.ini
-  g_config.AutosaveSec = spin(SB_AUTOSAVE) * 60;
-  if (g_config.AutosaveSec >= 1 && g_config.AutosaveSec < kAutosaveMin) {
-    g_config.AutosaveSec = kAutosaveMin;
+  // What the page shows, over what the files hold. A value this run took
+  // from its command line (edit mode off, full screen, the logon dialog) is
+  // shown as stored and stays so in the file unless the installer changed
+  // it; the run keeps it.
+  _main_settings main = m_main_shown;
+  _system_config sys = m_system_shown;
+  for (int i = 0; i < CB_COUNT; ++i)
+    Value(main, sys, kChecks[i].main, kChecks[i].sys) = m_check[i]->isChecked() ? 1 : 0;
+  for (int i = 0; i < SB_COUNT; ++i) {
+    Value(main, sys, kSpins[i].main, kSpins[i].sys) =
+        static_cast<int32_t>(m_spin[i]->value()) * kSpins[i].unit;
+  }
+  if (main.AutosaveSec >= 1 && main.AutosaveSec < kAutosaveMin) {
+    main.AutosaveSec = kAutosaveMin;
     m_spin[SB_AUTOSAVE]->setValue(kAutosaveMin / 60);
   }
-  const QString language_before = QString::fromLatin1(g_config.Language);
-  PutLatin1Field(g_config.Language, sizeof(g_config.Language), m_language->currentText(),
-                 sizeof(g_config.Language) - 1);
-  store_check(CB_START_DLG);
-  if (!m_check[CB_START_DLG]->isChecked()) g_config.EditMode = 0;
-  for (int i : {CB_AUTO_LOAD, CB_FULL_SCREEN, CB_HIDE_CLOSE, CB_HIDE_MIN, CB_HIDE_MAX, CB_HIDE_NAVI,
-                CB_LOGIN, CB_RELOAD_ON_CHANGE, CB_USER_IN_TITLE})
-    store_check(i);
-  UpdateTopBar();
-  const int32_t tooltips = g_config.ShowTooltips;
-  store_check(CB_TOOLTIPS);
-  if (g_config.ShowTooltips != tooltips) UpdateAllTooltips();
-  g_config.ScreensaverSeconds = spin(SB_SCREENSAVER) * 60;
-  store_check(CB_QUICK_START);
-  // Only what the installer changed: a value this run took from its
-  // command line (edit mode off, full screen, ...) stays as the file has it.
-  // Without the start dialog, where edit mode is chosen, edit mode off is
-  // the installer's choice as well: it is written also when this run
-  // already had it off.
-  _main_settings shown = m_main_shown;
-  if (!m_check[CB_START_DLG]->isChecked()) shown.EditMode = 1;
-  const bool main_written = g_config.UpdateMainIni(kMainKeys, &shown);
-  if (main_written) m_main_shown = g_config;
-
-  // quarzel_system.ini
-  _system_config& sys = g_config.m_system_config;
+  PutLatin1Field(main.Language, sizeof(main.Language), m_language->currentText(),
+                 sizeof(main.Language) - 1);
+  // Edit mode is chosen in the start dialog: taking the dialog away turns
+  // it off.
+  if (m_main_shown.ShowStartDlg != 0 && main.ShowStartDlg == 0) main.EditMode = 0;
   sys.ScreenHeight = EditNumber(m_height);
   sys.ScreenWidth = EditNumber(m_width);
-  sys.ChangePage = spin(SB_PAGE);
-  sys.AutoSwitchPageTime = spin(SB_PAGE_TIME);
-  sys.AutoSwitchUserNum = spin(SB_USER_NUM);
-  sys.AutoSwitchUserTime = spin(SB_USER_TIME);
-  if (CSettings_Main_Services* main = SettingsMainServices())
-    main->set_user_switch_countdown(sys.AutoSwitchUserTime);
-  store_check(CB_AUTO_USER);
   sys.UseKeyboard = 0;
-  store_check(CB_INPUT_DIALOG);
-  store_check(CB_CLICK_SOUND);
+  PutLatin1Field(sys.ClickSoundFilename, sizeof(sys.ClickSoundFilename), m_sound_label->text(),
+                 sizeof(sys.ClickSoundFilename) - 1);
+
+  // quarzel.ini: the keys the installer changed, in the file and in the run.
+  const QString language_before = QString::fromLatin1(g_config.Language);
+  const int32_t tooltips = g_config.ShowTooltips;
+  const bool main_written = g_config.UpdateMainIni(kMainKeys, &m_main_shown, &main);
+  for (int32_t _main_settings::*field :
+       {&_main_settings::AutosaveSec, &_main_settings::ShowStartDlg, &_main_settings::EditMode,
+        &_main_settings::AutoLoadConfig, &_main_settings::ShowFullScreen,
+        &_main_settings::LoadQzlCfgOnConnect, &_main_settings::ShowUserButtonInTitle,
+        &_main_settings::ShowTooltips, &_main_settings::ScreensaverSeconds,
+        &_main_settings::QuickStart}) {
+    if (main.*field != m_main_shown.*field) g_config.*field = main.*field;
+  }
+  if (std::strcmp(main.Language, m_main_shown.Language) != 0)
+    CopyText(g_config.Language, sizeof(g_config.Language), main.Language);
+  if (main_written) {
+    m_main_shown = main;
+    if (g_stored_settings.main_overridden) g_stored_settings.main = main;
+  }
+  UpdateTopBar();
+  if (g_config.ShowTooltips != tooltips) UpdateAllTooltips();
+
+  // quarzel_system.ini
   ApplyWindowSize();
   if (sys.ScreenWidth < kMinWidth) sys.ScreenWidth = kMinWidth;
   if (sys.ScreenHeight < kMinHeight) sys.ScreenHeight = kMinHeight;
+  _system_config run = sys;
+  if (g_stored_settings.login_overridden && sys.ShowLoginScreen == m_system_shown.ShowLoginScreen)
+    run.ShowLoginScreen = g_config.m_system_config.ShowLoginScreen;
+  g_config.m_system_config = sys;
   const bool system_written = g_config.WriteSystem();
+  g_config.m_system_config = run;
+  if (system_written) {
+    m_system_shown = sys;
+    if (g_stored_settings.login_overridden) {
+      g_stored_settings.login = sys.ShowLoginScreen;
+      g_stored_settings.login_overridden = run.ShowLoginScreen != sys.ShowLoginScreen;
+    }
+  }
+  if (CSettings_Main_Services* services = SettingsMainServices())
+    services->set_user_switch_countdown(sys.AutoSwitchUserTime);
 
   slot_auto_switch_user();
   UpdateTopBar();
@@ -370,10 +404,8 @@ void CQFrame_Sys_Settings_Qzl::slot_popup_sound(int id) {
       if (action->data().toInt() == id) text = action->text();
     }
   }
+  // Taken by the next save, as every other value of the page.
   m_sound_label->setText(text);
   const QString path = ClickSoundPath(text);
   if (!path.isEmpty()) PlaySoundFile(path);
-  PutLatin1Field(g_config.m_system_config.ClickSoundFilename,
-                 sizeof(g_config.m_system_config.ClickSoundFilename), text,
-                 sizeof(g_config.m_system_config.ClickSoundFilename) - 1);
 }

@@ -77,6 +77,10 @@ class CQFrame_Sys_Settings_Qzl : public CQFrame_Sys_Settings_Base {
   void slot_select_sound();
   void slot_popup_sound(int id);
 
+ protected:
+  // The page writes nothing into CConfig before it saves.
+  void ReadStored() override {}
+
  private:
   // Step 11 of the save: the main window takes the entered size.
   void ApplyWindowSize();
@@ -85,7 +89,8 @@ class CQFrame_Sys_Settings_Qzl : public CQFrame_Sys_Settings_Base {
   // the stored value again. False then.
   bool TakeSizeEdit(QLineEdit* edit, int32_t stored);
 
-  // The main settings as the page showed them when loaded (or last saved):
+  // The settings files as the page showed them when loaded (or last saved):
   // the save writes only the keys the installer changed.
   _main_settings m_main_shown;
+  _system_config m_system_shown;
 };

@@ -61,6 +61,8 @@ QString ValueText(double value) { return QStringLiteral("#") + QString::number(v
 
 CQFrame_Sys_Settings_Remote::CQFrame_Sys_Settings_Remote(QWidget* parent)
     : CQFrame_Sys_Settings_Base(parent) {
+  // Not reloaded when the daemon sends it, but read again when edits go.
+  SetStoredFile(kSysSettingsRemoteFile);
   m_link = LinkSubscribe({MSG_IR_CODE}, this);
 }
 
@@ -99,7 +101,7 @@ void CQFrame_Sys_Settings_Remote::CreateWidgets(QWidget*) {
   connect(m_tab_widget, &QTabWidget::currentChanged, this,
           [this](int index) { slot_tab_widget_currentChanged(m_tab_widget->widget(index)); });
   m_button_save = new QPushButton(tr("Speichern"), this);
-  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Remote::slot_save);
+  connect(m_button_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
   grid->addWidget(m_button_save, 1, 8, 1, 2);
 
   m_select = new CDlg_Select_Eib_Unit(this);

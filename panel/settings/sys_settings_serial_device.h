@@ -82,7 +82,6 @@ class CQFrame_Sys_Settings_Serial_Device : public CQFrame_Sys_Settings_Value_Tab
   void AfterLoad() override;
   void BeforeWrite() override;
   // The bindings and line settings typed stay when the page is left.
-  void StoreShownEntry() override { KeepInputsInStore(); }
 
   const SerialDevicePageDesc& m_desc;
 };

@@ -83,6 +83,7 @@ void CQFrame_Sys_Settings_UPNP::BuildInputs(QGridLayout* grid) {
 
   grid->addWidget(new QLabel(tr("EIB Gerät"), this), 4, 0);
   m_eib_unit = new QLabel(this);
+  MarkValueLabel(m_eib_unit);
   m_eib_unit->setStyleSheet(QStringLiteral("border: 1px solid black;  "));
   grid->addWidget(m_eib_unit, 4, 1);
   m_button_eib_sel = NarrowButton(QStringLiteral("..."), this);
@@ -91,6 +92,7 @@ void CQFrame_Sys_Settings_UPNP::BuildInputs(QGridLayout* grid) {
   grid->addWidget(m_button_eib_sel, 4, 2);
   grid->addWidget(m_button_eib_clr, 4, 3);
   m_test_value = new CQDoubleSpinBox(this);
+  MarkNoValue(m_test_value);
   m_test_value->setRange(0, kTestMax);
   m_test_value->setSingleStep(1);
   m_test_value->setDecimals(0);
@@ -173,9 +175,11 @@ bool CQFrame_Sys_Settings_UPNP::slot_save() {
 
 void CQFrame_Sys_Settings_UPNP::GoTo(int index) {
   if (index < 0 || index >= UPNP_ENTRY_COUNT) return;
+  EntryLeaving();
   ExchangeEntry(STORE_ENTRY, m_index);
   m_index = index;
   ExchangeEntry(SHOW_ENTRY, m_index);
+  EntryShown();
 }
 
 void CQFrame_Sys_Settings_UPNP::slot_prev() {

@@ -65,7 +65,6 @@ class CQFrame_Sys_Settings_UPNP : public CQFrame_Sys_Settings_Form {
  protected:
   void BuildInputs(QGridLayout* grid) override;
   void AfterBuild(QGridLayout* grid) override;
-  void StoreShownEntry() override { ExchangeEntry(STORE_ENTRY, m_index); }
   bool InputsAccepted() override;
 
  private:

@@ -72,21 +72,12 @@ void CQFrame_Sys_Settings_User::CreateWidgets(QWidget*) {
   outer->addWidget(scroll, 0, 0, 1, 6);
   m_save = new QPushButton(tr("Speichern"), this);
   outer->addWidget(m_save, 1, 5);
-  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_User::slot_save);
+  connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
   SetCreated();
-}
-
-void CQFrame_Sys_Settings_User::LoadOwnFile() {
-  m_inputs_kept = false;
-  slot_load();
 }
 
 void CQFrame_Sys_Settings_User::slot_load() {
   if (!IsCreated()) return;
-  if (m_inputs_kept) {
-    m_inputs_kept = false;
-    return;
-  }
   g_config.ReadUsers();
   const _users_config& users = g_config.m_users_config;
   for (int user = 0; user < USER_COUNT; ++user) {

@@ -35,12 +35,6 @@ class CQFrame_Sys_Settings_User : public CQFrame_Sys_Settings_Base {
   void slot_load() override;
 
  protected:
-  // What was typed stays in the inputs when the page is left unsaved (the
-  // store, which the logon reads, changes only by a save): the next showing
-  // keeps them; the file coming back from the daemon shows the file.
-  void StoreShownEntry() override { m_inputs_kept = true; }
-  void LoadOwnFile() override;
-
- private:
-  bool m_inputs_kept = false;
+  // The page reads its file itself on every load.
+  void ReadStored() override {}
 };

@@ -99,6 +99,8 @@ void LoadBaseConfiguration(bool show_login) {
   wait.set_progress(5);
   wait.show_centered(false);
   g_config.ReadAll();
+  g_stored_settings.login_overridden = show_login;
+  g_stored_settings.login = g_config.m_system_config.ShowLoginScreen;
   if (show_login) g_config.m_system_config.ShowLoginScreen = 1;
   wait.hide_progress();
 }

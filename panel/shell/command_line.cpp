@@ -8,6 +8,7 @@
 #include "config_argument.h"
 #include "ini_file.h"
 #include "log.h"
+#include "shell/base/shell_globals.h"
 
 namespace {
 
@@ -45,6 +46,9 @@ bool SetConfigDirectory(const char* dir, CConfig& config) {
 
 PanelOptions ApplyCommandLine(int argc, const char* const* argv, CConfig& config) {
   PanelOptions options;
+  // What the file holds, for the pages that show and save it.
+  _main_settings& stored = g_stored_settings.main;
+  stored = config;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -87,5 +91,6 @@ PanelOptions ApplyCommandLine(int argc, const char* const* argv, CConfig& config
     if (took_effect) options.options_given = true;
   }
   if (options.options_given) config.EditMode = 0;
+  g_stored_settings.main_overridden = options.options_given;
   return options;
 }

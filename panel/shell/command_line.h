@@ -21,5 +21,6 @@ struct PanelOptions {
 };
 
 // Applies argv[1..argc-1] to config. When an option took effect EditMode
-// is set to 0.
+// is set to 0. The main settings config held before are kept in
+// g_stored_settings.
 PanelOptions ApplyCommandLine(int argc, const char* const* argv, CConfig& config);

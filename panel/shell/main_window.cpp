@@ -31,6 +31,7 @@
 #include "shell/base/panel_resources.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "shell/base/unsaved_edits.h"
 #include "top_bar.h"
 
 namespace {
@@ -357,14 +358,14 @@ void CDlg_Quarzel_Main::OnSecondTick() {
     if (g_config.User != sys.AutoSwitchUserNum) {
       g_config.User = sys.AutoSwitchUserNum;
       m_menu_top->update_buttons();
-      SetPage(0);
+      SwitchPage(0);
     }
     m_auto_user_countdown = std::max(sys.AutoSwitchUserTime, 60);
   }
 
   if (sys.ChangePage > 0 && !g_config.EditMode &&
       (m_auto_page_countdown <= 0 || --m_auto_page_countdown == 0)) {
-    SetPage(sys.ChangePage - 1);
+    SwitchPage(sys.ChangePage - 1);
     m_auto_page_countdown = std::max(sys.AutoSwitchPageTime, 60);
   }
 
@@ -387,21 +388,17 @@ void CDlg_Quarzel_Main::OnSecondTick() {
 // --- quitting ----------------------------------------------------------------------------
 
 void CDlg_Quarzel_Main::Quit() {
-  if (g_config.EditMode) {
-    // Asked only when a page differs from its file; saved on Yes. A save
-    // that failed (the page has said so) keeps the program open, so the
-    // edit is not lost with it; otherwise it ends on any answer.
-    CDlg_Config_Control* editor = PageEditorDialog();
-    if (editor && editor->has_unsaved_changes() &&
-        AskYesNo(tr("Änderungen speichern?")) == QMessageBox::Yes) {
-      editor->slot_button_save();
-      if (editor->has_unsaved_changes()) {
-        write_log("not quitting: the pages could not be saved\n");
-        return;
-      }
-    }
-  } else if (!g_test_mode) {
-    if (AskYesNo(tr("Programm wirklich beenden?")) != QMessageBox::Yes) return;
+  if (!g_config.EditMode && !g_test_mode &&
+      AskYesNo(tr("Programm wirklich beenden?")) != QMessageBox::Yes) {
+    return;
+  }
+  // The end leaves every editor that holds edits (the page editor in edit
+  // mode, a settings page, the logic editor, ...): asked once, saved on
+  // Yes. A save that failed (the editor has said so) keeps the program
+  // open, so the edit is not lost with it.
+  if (!LeaveAllEditors()) {
+    write_log("not quitting: edits could not be saved\n");
+    return;
   }
   g_main_ready = false;
   PanelLink().send_cmd(MSG_LOGIC_DEBUG_DISABLE);

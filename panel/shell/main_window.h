@@ -64,8 +64,13 @@ class CDlg_Quarzel_Main : public QDialog,
   void ShowMainWindow();
   // Loads every page file, then rebuilds the menu controls of every page.
   void CreateUserDialogs();
-  // Switches to user page `page` or opens special screen 245..255.
+  // Switches to user page `page` or opens special screen 245..255; first
+  // the editors shown are left (LeaveShownEditors), and the page stays
+  // when the installer stays.
   void SetPage(int page);
+  // The same without leaving the editors: an automatic switch (user or
+  // page timer), after which a settings page keeps and marks its edits.
+  void SwitchPage(int page);
   // Time programs page on program index/8, channel index%8.
   void OnButtonLeft_Clock(int index, QObject* caller);
   // Ends the program (asks first outside test and edit mode).
@@ -114,6 +119,7 @@ class CDlg_Quarzel_Main : public QDialog,
   void hide_screensaver() override;
   void update_top_bar_buttons() override;
   void set_page(int page) override { SetPage(page); }
+  void switch_page(int page) override { SwitchPage(page); }
   QColor global_bg_color() override;
   QColor global_font_color() override;
   // --- CVisu_Main_Services ---

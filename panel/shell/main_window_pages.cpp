@@ -16,6 +16,7 @@
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "shell/base/unsaved_edits.h"
 #include "top_bar.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
@@ -128,6 +129,13 @@ bool CDlg_Quarzel_Main::MayOperatePage(int user, int page) {
 // --- page switching ---------------------------------------------------------------------
 
 void CDlg_Quarzel_Main::SetPage(int n) {
+  // The installer's page change leaves the editors shown (the program's end
+  // asks for itself).
+  if (n != PAGE_QUIT && !LeaveShownEditors()) return;
+  SwitchPage(n);
+}
+
+void CDlg_Quarzel_Main::SwitchPage(int n) {
   ResetScreensaver();
   if (n >= PAGE_CLEAN_SCREEN && n <= PAGE_QUIT) {
     OpenSpecialScreen(n);

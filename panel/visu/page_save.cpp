@@ -14,6 +14,7 @@
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
 #include "shell/base/file_folder.h"
+#include "shell/base/link_port.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 
@@ -49,7 +50,9 @@ void CQFrame_Eib_Control_Container::slot_save() {
   for (CQFrame_Eib_Control_Container* page : changed) {
     ProgressSetText1(QStringLiteral("Save User Dialog: %1").arg(page->m_page_number));
     ProgressStep();
-    page->save_page();
+    // Each page file written goes to the daemon as every saved file does,
+    // which says when it cannot (edit mode runs without the link).
+    if (page->save_page()) LinkSendFile(PageFileName(page->m_page_number).c_str());
   }
   // Page menus show the previews of other pages: the pages not written
   // (save_page refreshes its own) take the new ones too.

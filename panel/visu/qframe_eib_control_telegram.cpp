@@ -162,7 +162,7 @@ void CQFrame_Eib_Control::run_button_rules(const _eib_telegram& telegram, double
           const int number = static_cast<int>(std::trunc(page));
           CVisu_Main_Services* visu = VisuMainServices();
           CMainWindow_Services* main = MainServices();
-          if (main && !(visu && visu->page_visible(number))) main->set_page(number);
+          if (main && !(visu && visu->page_visible(number))) main->switch_page(number);
         }
       }
       m_last_value = static_cast<float>(value);

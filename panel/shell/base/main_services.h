@@ -30,8 +30,13 @@ class CMainWindow_Services {
   virtual void hide_screensaver() = 0;
   // Refreshes the top bar's user button and window buttons.
   virtual void update_top_bar_buttons() = 0;
-  // Switches the visible page (user pages and special screens).
+  // Switches the visible page (user pages and special screens): the
+  // installer's page change, which first leaves the editors shown
+  // (unsaved_edits.h).
   virtual void set_page(int page) = 0;
+  // The same for a switch the panel makes by itself (a telegram): no
+  // question; an editor left so keeps its edits.
+  virtual void switch_page(int page) { set_page(page); }
   // Style colours of section GlobalStyle of quarzel_style.ini.
   virtual QColor global_bg_color() = 0;
   virtual QColor global_font_color() = 0;

@@ -67,13 +67,6 @@ int AskYesNo(const QString& text, QMessageBox::StandardButton, QMessageBox::Stan
   return Prompt()->run(PromptKind::Question, &box, text);
 }
 
-bool AskSaveOrDiscard(const QString& question, const std::function<bool()>& save,
-                      const std::function<void()>& discard) {
-  if (AskYesNo(question) == QMessageBox::Yes) return save();
-  discard();
-  return true;
-}
-
 namespace {
 
 // The notice, shown at once: through the guard, so that a notice asked for

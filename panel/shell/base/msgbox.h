@@ -15,12 +15,6 @@ class QWidget;
 int AskYesNo(const QString& text, QMessageBox::StandardButton button0 = QMessageBox::Yes,
              QMessageBox::StandardButton button1 = QMessageBox::No);
 
-// Asked before an editor that holds unsaved edits is left: Yes runs save,
-// any other answer runs discard (the edits go). False when the editor is to
-// stay open: the save failed (and has said why).
-bool AskSaveOrDiscard(const QString& question, const std::function<bool()>& save,
-                      const std::function<void()>& discard);
-
 // Notice with an OK button; returns when the user closed it or when
 // InfoBoxTick counted seconds down to 0 (seconds <= 0: only the user).
 // Every notice passes the prompt's guard (CPromptTurn): one asked for while

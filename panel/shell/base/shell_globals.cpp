@@ -7,3 +7,4 @@ int g_msgbox_seconds = 0;
 int g_screensaver_countdown = 0;
 bool g_keyboard_open = false;
 bool g_cmdline_override = false;
+StoredSettings g_stored_settings;

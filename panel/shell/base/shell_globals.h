@@ -28,3 +28,15 @@ extern bool g_keyboard_open;
 // settings; then neither the start dialog's caller nor a logon rewrites
 // quarzel.ini.
 extern bool g_cmdline_override;
+
+// The settings this run took from its command line instead of its files,
+// with the values the files hold: the visualisation page shows and saves
+// what is stored, while the run keeps the options. Set by the program
+// entry; the page keeps it up to date when it saves.
+struct StoredSettings {
+  bool main_overridden = false;   // a main setting of quarzel.ini
+  _main_settings main;            // quarzel.ini as the file holds it
+  bool login_overridden = false;  // ShowLoginScreen of quarzel_system.ini
+  int32_t login = 0;              // as the file holds it
+};
+extern StoredSettings g_stored_settings;

@@ -85,6 +85,7 @@ class SettingsTest : public ::testing::Test {
     ASSERT_TRUE(m_dir.isValid());
     ASSERT_TRUE(test_support::UseConfigDir(g_config, m_dir.path()));
     ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_default"));
+    g_stored_settings = StoredSettings();
     SetPrompt(&m_prompt);
     SetMainServices(&m_main);
     SetControlMainServices(&m_main);

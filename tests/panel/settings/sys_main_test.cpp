@@ -222,7 +222,7 @@ TEST_F(PanelSysMain, BackFromTheEditedKnxListAsks) {
         .arg(found.Addr_Write[1])
         .arg(found.Addr_Write[2]);
   };
-  const QString question = QString::fromUtf8("Änderungen Speichern?");
+  const QString question = QString::fromUtf8("Änderungen speichern?");
 
   type_into("Licht", Table::COL_WRITE, QStringLiteral("2/3/4"));
   m_prompt.clear();

@@ -128,6 +128,9 @@ TEST_F(SysSettingsDaemon, AFailedWriteIsReportedAndNotTransferred) {
   EXPECT_EQ(Asked()[0], QString("Fehler beim Speichern der Datei:\nquarzel_daemon.ini"));
 }
 
+// Shown again without edits, the page shows what CConfig holds; shown again
+// with edits that nobody asked about (the container asks on leaving), it
+// keeps them as unsaved edits until they are dropped.
 TEST_F(SysSettingsDaemon, DisplayAgainRefillsFromConfigAndDoesNotRebuild) {
   WriteAllOff();
   const QByteArray before = ReadIni();
@@ -135,12 +138,19 @@ TEST_F(SysSettingsDaemon, DisplayAgainRefillsFromConfigAndDoesNotRebuild) {
   ShowPage();
   QCheckBox* first = m_page->m_switch[4];
   EXPECT_TRUE(first->isChecked());
-  first->setChecked(false);  // not saved
-  m_tabs.setCurrentIndex(0);
-  m_tabs.setCurrentIndex(1);
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  g_config.m_daemon_config.LogCanRead = 0;
+  OtherTabAndBack();
   EXPECT_EQ(m_page->m_switch[4], first);
   EXPECT_EQ(m_page->findChildren<QCheckBox*>().size(), CQFrame_Sys_Settings_Daemon::kSwitchCount);
+  EXPECT_FALSE(first->isChecked()) << "refilled from CConfig";
+  first->setChecked(true);  // not saved
+  OtherTabAndBack();
   EXPECT_TRUE(first->isChecked());
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+  m_page->DropEdits();
+  EXPECT_FALSE(first->isChecked()) << "the file holds it off";
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
   EXPECT_EQ(ReadIni(), before) << "nothing was saved";
 }
 

@@ -322,19 +322,26 @@ TEST_F(CanPage, TreeBindingsAndSerialsReachTheDaemonsSections) {
   EXPECT_EQ(Top("IO8_01")->text(Can::COL_SERIAL), "1A2B");  // as typed until the next load
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_can_units.ini"});
 
-  // An unsaved choice, still in the editor, stays when the page shows again,
-  // as do the bus fields; nothing is written until a save.
+  OtherTabAndBack();
+  EXPECT_EQ(Top("IO8_01")->text(Can::COL_SERIAL), "00001a2b") << "shown again: the file";
+
+  // An unsaved choice, still in the editor, stays an unsaved edit when the
+  // page shows again unasked, as do the bus fields; nothing is written
+  // until a save, and dropping the edits shows the file.
   Select(Child(Top("Ostavo_01"), "Analog_In_1"));
   m_page->slot_can_eib_unit_selected("Weg");
   m_page->m_serial_port->setText("/dev/ttyCAN7");
   OtherTabAndBack();
-  EXPECT_EQ(Top("IO8_01")->text(Can::COL_SERIAL), "00001a2b");
-  EXPECT_EQ(Child(Top("Ostavo_01"), "Analog_In_1")->text(Can::COL_UNIT), "Weg");
+  EXPECT_EQ(m_page->m_unit->text(), "Weg");
   EXPECT_EQ(m_page->m_serial_port->text(), "/dev/ttyCAN7");
   EXPECT_FALSE(ReadConfig("quarzel_can_units.ini").contains("Weg"));
   m_tabs.hide();
   m_tabs.show();
-  EXPECT_EQ(Child(Top("Ostavo_01"), "Analog_In_1")->text(Can::COL_UNIT), "Weg");
+  EXPECT_EQ(m_page->m_unit->text(), "Weg");
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+  m_page->DropEdits();
+  EXPECT_EQ(Child(Top("Ostavo_01"), "Analog_In_1")->text(Can::COL_UNIT), "");
+  EXPECT_NE(m_page->m_serial_port->text(), "/dev/ttyCAN7");
 
   m_page->m_use_it->setChecked(false);
   m_page->slot_use_it();

@@ -155,7 +155,7 @@ TEST_F(MbusPage, MeterTypesPresetTheRowAndTheDefinitions) {
   EXPECT_FALSE(ReadConfig("quarzel_mbus.ini").contains("Keller")) << "nothing saved yet";
   EXPECT_EQ(cfg.Mbus_ID_Len[4][10], 2);
   m_page->slot_mbus_popup_typ(5, 10);
-  m_page->slot_save();
+  m_page->SaveEdits();
   OtherTabAndBack();
   EXPECT_EQ(Cell(5, Page::COL_TYP_NAME), "USER-7");
 

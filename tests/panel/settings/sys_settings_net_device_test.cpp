@@ -98,12 +98,13 @@ TEST_F(NetDevicePages, EditsOfSeveralInvertersAreSavedTogether) {
   EXPECT_STREQ(wr[1].Unit[2].Name, "Status");
   EXPECT_EQ(wr[0].UseIt, 1);
 
-  // Edits of the shown inverter stay in the record when the page is left,
-  // as switched ones do, without a switch.
+  // Edits of the shown inverter stay unsaved edits of the page when it is
+  // shown again unasked; the record keeps what was saved.
   page->m_ip_addr->setText("typed");
   ShowAgain();
-  EXPECT_STREQ(g_config.m_wr_kostal_config[1].m_ip_addr, "typed");
+  EXPECT_STREQ(g_config.m_wr_kostal_config[1].m_ip_addr, "10.0.0.7");
   EXPECT_EQ(page->m_ip_addr->text(), QStringLiteral("typed"));
+  EXPECT_TRUE(page->HasUnsavedEdits());
   EXPECT_STREQ(DaemonReads("quarzel_wr_kostal.ini")->m_wr_kostal_config[1].m_ip_addr, "10.0.0.7")
       << "nothing saved";
 }

@@ -114,25 +114,58 @@ TEST_F(QzlPage, ChangingTheLanguageSaysWhenItApplies) {
   EXPECT_EQ(Asked().size(), 1u) << "said once, when it changed";
 }
 
-// A panel started with options runs with edit mode off (and full screen, as
-// --fullscreen asks) without that being the installer's choice: a save of
-// the page writes what the installer changed, not this run's overrides.
-TEST_F(QzlPage, SaveKeepsTheOverridesOfThisRunOutOfTheFile) {
-  m_tabs.hide();
-  g_config.EditMode = 0;
-  g_config.ShowFullScreen = 1;
-  m_tabs.show();
-  EXPECT_TRUE(m_page->m_check[Page::CB_FULL_SCREEN]->isChecked());
-  m_page->m_spin[Page::SB_SCREENSAVER]->setValue(2);
-  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
-  EXPECT_EQ(MainIni("ScreensaverSeconds"), "120");
-  EXPECT_EQ(MainIni("EditMode"), "1");
-  EXPECT_EQ(MainIni("ShowFullScreen"), "<none>");
-  EXPECT_EQ(MainIni("AutosaveSec"), "600");
-  // Unticking the start dialog is the installer's change: edit mode goes off
-  // with it, as before.
+// A panel started with options (scripts/run passes --nostartdlg) runs
+// with edit mode off, and here with full screen and the logon dialog, as
+// the program entry sets them, without that being the installer's choice:
+// the page shows what the files hold and an untouched save keeps it there,
+// while the run keeps its options.
+TEST_F(QzlPage, SettingsTheCommandLineOverridesAreShownAndSavedAsStored) {
+  for (const char* stored_start : {"1", "0"}) {
+    SCOPED_TRACE(stored_start);
+    WriteBase("quarzel.ini", QByteArray("[Global]\nPathConfig=config_default/\nShowStartDlg=") +
+                                 stored_start + "\nEditMode=1\nAutosaveSec=600\nMaxDlg=8\n");
+    WriteConfig("quarzel_system.ini", "[Global]\nScreenWidth=800\nScreenHeight=600\n");
+    g_config.ReadMainIni();
+    g_config.ReadSystem();
+    // What the program entry does for --nostartdlg --fullscreen --showlogin.
+    g_stored_settings.main = g_config;
+    g_stored_settings.main_overridden = true;
+    g_config.ShowStartDlg = 0;
+    g_config.ShowFullScreen = 1;
+    g_config.EditMode = 0;
+    g_stored_settings.login_overridden = true;
+    g_stored_settings.login = g_config.m_system_config.ShowLoginScreen;
+    g_config.m_system_config.ShowLoginScreen = 1;
+    m_tabs.setCurrentIndex(0);
+    m_tabs.setCurrentIndex(1);
+
+    EXPECT_EQ(m_page->m_check[Page::CB_START_DLG]->isChecked(), stored_start[0] == '1');
+    EXPECT_FALSE(m_page->m_check[Page::CB_FULL_SCREEN]->isChecked());
+    EXPECT_FALSE(m_page->m_check[Page::CB_LOGIN]->isChecked());
+    QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+    EXPECT_EQ(MainIni("EditMode"), "1");
+    EXPECT_EQ(MainIni("ShowStartDlg"), stored_start);
+    EXPECT_EQ(MainIni("ShowFullScreen"), "<none>");
+    EXPECT_EQ(SystemIni("ShowLoginScreen"), "0");
+    EXPECT_EQ(g_config.EditMode, 0) << "the run keeps its options";
+    EXPECT_EQ(g_config.ShowFullScreen, 1);
+    EXPECT_EQ(g_config.m_system_config.ShowLoginScreen, 1);
+  }
+  // What the installer changes is saved, for the file and the run: ticking
+  // the logon dialog, and unticking the start dialog, where edit mode is
+  // chosen, which turns edit mode off with it.
   QTest::mouseClick(m_page->m_check[Page::CB_START_DLG], Qt::LeftButton);
-  m_page->m_save->click();
+  QTest::mouseClick(m_page->m_check[Page::CB_START_DLG], Qt::LeftButton);
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+  EXPECT_EQ(MainIni("EditMode"), "1") << "ticked and unticked: no change";
+  QTest::mouseClick(m_page->m_check[Page::CB_START_DLG], Qt::LeftButton);
+  QTest::mouseClick(m_page->m_check[Page::CB_LOGIN], Qt::LeftButton);
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+  EXPECT_EQ(MainIni("ShowStartDlg"), "1");
+  EXPECT_EQ(MainIni("EditMode"), "1");
+  EXPECT_EQ(SystemIni("ShowLoginScreen"), "1");
+  QTest::mouseClick(m_page->m_check[Page::CB_START_DLG], Qt::LeftButton);
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
   EXPECT_EQ(MainIni("ShowStartDlg"), "0");
   EXPECT_EQ(MainIni("EditMode"), "0");
   EXPECT_EQ(MainIni("ShowFullScreen"), "<none>");
@@ -230,7 +263,10 @@ TEST_F(QzlPage, ClickSoundIsChosenFromTheSoundsFolder) {
   EXPECT_EQ(items, QStringList({"a.wav", "b.WAV"}));
   m_page->m_sound_menu->actions()[1]->trigger();
   EXPECT_EQ(m_page->m_sound_label->text(), QString("b.WAV"));
+  EXPECT_TRUE(m_page->HasUnsavedEdits()) << "taken by the save";
+  m_page->m_save->click();
   EXPECT_STREQ(g_config.m_system_config.ClickSoundFilename, "b.WAV");
+  EXPECT_EQ(SystemIni("ClickSoundFilename"), "b.WAV");
   EXPECT_EQ(m_played, QStringList({m_dir.path() + "/sounds/b.WAV"}));
   m_page->m_sound_menu->close();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config.h"
+#include "shell/base/shell_globals.h"
 #include "shell/command_line.h"
 
 namespace {
@@ -51,6 +52,21 @@ TEST_F(PanelMainCommandLine, UserNumberRangeAndValueConsumed) {
   EXPECT_EQ(m_config.ShowStartDlg, 1);
   Apply({"--usernum", "65539"});
   EXPECT_EQ(m_config.User, 3) << "reduced to 16 bits";
+}
+
+// The settings as the file holds them are kept for the pages that show
+// and save them.
+TEST_F(PanelMainCommandLine, TheStoredSettingsAreKeptForThePages) {
+  g_stored_settings = StoredSettings();
+  EXPECT_TRUE(Apply({"--nostartdlg"}).options_given);
+  EXPECT_TRUE(g_stored_settings.main_overridden);
+  EXPECT_EQ(g_stored_settings.main.EditMode, 1);
+  EXPECT_EQ(g_stored_settings.main.ShowStartDlg, 1);
+  EXPECT_EQ(m_config.EditMode, 0);
+  m_config.EditMode = 1;
+  EXPECT_FALSE(Apply({}).options_given);
+  EXPECT_FALSE(g_stored_settings.main_overridden);
+  g_stored_settings = StoredSettings();
 }
 
 TEST_F(PanelMainCommandLine, AnyOptionSwitchesEditModeOff) {

@@ -15,6 +15,9 @@
 #include "shell/base/dlg_progress.h"
 #include "shell/base/msgbox.h"
 #include "shell/screensaver.h"
+#include "settings/sys_main.h"
+#include "settings/sys_settings.h"
+#include "settings/sys_settings_eib.h"
 #include "shell/top_bar.h"
 #include "visu/qframe_eib_control.h"
 #include "visu/qframe_eib_control_container.h"
@@ -155,6 +158,50 @@ TEST_F(PanelMainWindow, QuitAsksOutsideTestModeAndStaysOnNo) {
   EXPECT_FALSE(g_main_ready);
   EXPECT_TRUE(m_prompt.asked().empty());
   g_config.EditMode = 0;
+}
+
+// An edited settings page is left by the installer's page change and by
+// the top bar's close button: each asks "Änderungen speichern?" once, after
+// the question of quitting; an automatic page switch does not ask, and the
+// page keeps its edit.
+TEST_F(PanelMainWindow, LeavingAnEditedSettingsPageAsksOnPageChangeAndAtTheEnd) {
+  WritePage(0, "Start", 1);
+  LoadConfig();
+  g_config.m_system_config.ChangePage = 1;
+  g_config.m_system_config.AutoSwitchPageTime = 60;
+  Show();
+  const QString question = QString::fromUtf8("Änderungen speichern?");
+  auto edit_knx = [&] {
+    m_window->SetPage(PAGE_SETTINGS);
+    CQFrame_Sys_Settings* settings = m_window->sys_main()->m_dlg_sys_settings;
+    ASSERT_NE(settings, nullptr);
+    settings->SelectPage(settings->m_tab->indexOf(settings->page<CQFrame_Sys_Settings_Eib>()));
+    QCheckBox* use = settings->page<CQFrame_Sys_Settings_Eib>()->m_use_it;
+    ASSERT_TRUE(use->isVisible());
+    use->click();
+  };
+  edit_knx();
+  m_prompt.clear();
+  m_prompt.push(QMessageBox::No);
+  m_window->SetPage(0);
+  EXPECT_EQ(Asked(PromptKind::Question), std::vector<QString>{question});
+  EXPECT_EQ(m_window->visible_page(), 0);
+
+  edit_knx();
+  m_prompt.clear();
+  for (int i = 0; i < 60; ++i) m_window->OnSecondTick();
+  EXPECT_EQ(m_window->visible_page(), 0) << "switched automatically";
+  EXPECT_TRUE(Asked(PromptKind::Question).empty());
+
+  m_prompt.push(QMessageBox::Yes);
+  m_prompt.push(QMessageBox::Yes);
+  m_window->top_bar()->m_button_close->click();
+  EXPECT_EQ(Asked(PromptKind::Question),
+            (std::vector<QString>{"Programm wirklich beenden?", question}));
+  EXPECT_FALSE(g_main_ready);
+  QFile eibd(ConfigPath("quarzel_eibd.ini"));
+  ASSERT_TRUE(eibd.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(eibd.readAll().contains("UseEibd="));
 }
 
 TEST_F(PanelMainWindow, AutomaticPageSwitchEverySixtySeconds) {

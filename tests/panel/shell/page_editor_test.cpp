@@ -218,6 +218,30 @@ TEST_F(PanelPageEditor, SaveWritesOnlyEditedPagesAndLeavingAfterItAsksNothing) {
   EXPECT_FALSE(g_main_ready);
 }
 
+// A page saved in edit mode, which runs without the link, goes the way of
+// every saved file: the daemon would get it as message 60, and the
+// installer is told that it is saved here but not on the server.
+TEST_F(PanelPageEditor, ASavedPageTakesTheTransferPathAndSaysItIsNotOnTheServer) {
+  CDlg_Config_Control* editor = ShowEditing();
+  ASSERT_NE(editor, nullptr);
+  // The first save writes the pages that have no file yet.
+  editor->slot_button_save();
+  ASSERT_TRUE(WaitFor([this] { return !Asked(PromptKind::Notice).empty(); }));
+  LogCapture log;
+  EditCaption(editor, "Neu");
+  m_prompt.clear();
+  editor->m_button_save->click();
+  EXPECT_TRUE(log.contains("transver: quarzel_dlg_0.ini\n"));
+  EXPECT_TRUE(log.contains("transver failed: quarzel_dlg_0.ini\n"));
+  EXPECT_FALSE(log.contains("transver: quarzel_dlg_1.ini\n")) << "only the page written";
+  ASSERT_TRUE(WaitFor([this] { return !Asked(PromptKind::Notice).empty(); }));
+  EXPECT_EQ(Asked(PromptKind::Notice),
+            std::vector<QString>{QString::fromUtf8(
+                "Die Datei quarzel_dlg_0.ini ist hier gespeichert, aber nicht auf dem Server "
+                "(keine Verbindung).\nSie wird gesendet, sobald die Verbindung wieder steht, "
+                "oder wenn Sie erneut speichern.")});
+}
+
 TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
   CDlg_Config_Control* editor = ShowEditing();
   ASSERT_NE(editor, nullptr);

@@ -99,33 +99,37 @@ TEST_F(SettingsPagesDaemon, LampsDebugMailFiasAndPresenceReset) {
   })) << DaemonLog();
 }
 
-// In the settings screen: gateway edits survive a visit to the "CAN" tab;
-// a save whose file cannot be written (a folder stands in its place, which
-// stops every user) says so, and the daemon never gets the file.
-TEST_F(SettingsPagesDaemon, GatewayEditsSurviveATabChangeAndAFailedSaveSendsNothing) {
+// In the settings screen: another tab asks about gateway edits; a save
+// whose file cannot be written (a folder stands in its place, which stops
+// every user) says so and keeps the installer on the page with the edits,
+// and the daemon never gets the file.
+TEST_F(SettingsPagesDaemon, GatewayEditsSurviveAFailedSaveOnATabChangeAndSendNothing) {
   ShowTab("KNX/EIB");
   auto* eib = m_settings->page<CQFrame_Sys_Settings_Eib>();
   ASSERT_TRUE(eib->isVisible());
   eib->m_gateway_addr->setText("127.0.0.9");
   eib->m_gateway_port->setText("13999");
-  ShowTab("CAN");
-  ShowTab("KNX/EIB");
-  EXPECT_EQ(eib->m_gateway_addr->text(), "127.0.0.9");
-  EXPECT_EQ(eib->m_gateway_port->text(), "13999");
 
   ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_test/quarzel_eibd.ini"));
   m_prompt.clear();
-  eib->m_save->click();
-  ASSERT_FALSE(m_prompt.asked().empty());
-  EXPECT_EQ(m_prompt.asked().back().text, "Fehler beim Speichern der Datei:\nquarzel_eibd.ini");
+  m_prompt.push(QMessageBox::Yes);
+  ShowTab("CAN");
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[0].text, QString::fromUtf8("Änderungen speichern?"));
+  EXPECT_EQ(m_prompt.asked()[1].text, "Fehler beim Speichern der Datei:\nquarzel_eibd.ini");
+  EXPECT_TRUE(eib->isVisible()) << "stays on the page";
   EXPECT_EQ(eib->m_gateway_addr->text(), "127.0.0.9");
+  EXPECT_EQ(eib->m_gateway_port->text(), "13999");
 
-  // A later save of another page reaches the daemon; the failed one never did.
+  // A later save of another page reaches the daemon; the failed one never
+  // did, and the edits left unsaved go.
+  m_prompt.push(QMessageBox::No);
   ShowTab("Debug");
   m_settings->page<CQFrame_Sys_Settings_Daemon>()->slot_save();
   EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_daemon.ini")) << DaemonLog();
   EXPECT_EQ(DaemonLog().find("got remote file: quarzel_eibd.ini"), std::string::npos)
       << DaemonLog();
+  EXPECT_FALSE(eib->HasUnsavedEdits());
 }
 
 // A page saved while the daemon is stopped: the file is saved here, and the

@@ -1,0 +1,59 @@
+// The one rule for leaving an editor that holds unsaved edits: the
+// settings pages, the logic editor, the script page, the data-point book
+// and the page editor each own a CUnsavedEdits that says whether the
+// editor holds edits, how it saves them and how it drops them. Whoever
+// leaves an editor (its "Zurück", another tab, a page change, the
+// program's end) asks through LeaveEditors: one question, "Änderungen
+// speichern?", through the prompt seam; Yes saves, No drops (the editor
+// shows what is stored again). A save that fails keeps the installer
+// where the edits are.
+//
+// GUI thread only.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+class CUnsavedEdits {
+ public:
+  struct Hooks {
+    // Whether the editor holds edits that are not stored.
+    std::function<bool()> has_edits;
+    // Stores them; false when they were not stored (the editor said why).
+    std::function<bool()> save;
+    // Drops them: the editor shows what is stored.
+    std::function<void()> drop;
+  };
+
+  // editor: the widget the installer sees while the edits are there (a
+  // page change leaves it while it is visible); null for an editor that
+  // only the program's end leaves.
+  CUnsavedEdits(QWidget* editor, Hooks hooks);
+  ~CUnsavedEdits();
+  CUnsavedEdits(const CUnsavedEdits&) = delete;
+  CUnsavedEdits& operator=(const CUnsavedEdits&) = delete;
+
+  QWidget* editor() const { return m_editor; }
+  bool has_edits() const { return m_hooks.has_edits && m_hooks.has_edits(); }
+  bool save() const { return !m_hooks.save || m_hooks.save(); }
+  void drop() const {
+    if (m_hooks.drop) m_hooks.drop();
+  }
+
+ private:
+  QWidget* m_editor;
+  Hooks m_hooks;
+};
+
+// Leaves editors: when some of them hold edits, asks once "Änderungen
+// speichern?"; Yes saves each of them, No (or a closed box) drops them.
+// False when the installer is to stay: a save failed. True when nothing was
+// to ask.
+bool LeaveEditors(const std::vector<const CUnsavedEdits*>& editors);
+bool LeaveEditor(const CUnsavedEdits& editor);
+// A page change: the editors the installer sees (visible widgets).
+bool LeaveShownEditors();
+// The program's end: every editor.
+bool LeaveAllEditors();
