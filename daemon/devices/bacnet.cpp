@@ -39,10 +39,7 @@ bool CQuarzel_BACNET::open_device() {
   return true;
 }
 
-void CQuarzel_BACNET::thread_leaving() {
-  m_client.flush_log();
-  m_log_limit.flush_all();
-}
+void CQuarzel_BACNET::thread_leaving() { m_client.flush_log(); }
 
 void CQuarzel_BACNET::publish(const _eib_unit& unit) {
   uint8_t own[3];
@@ -95,7 +92,6 @@ void CQuarzel_BACNET::turn() {
   // Between requests: the BBMD registration, Who-Is and reads of the own
   // device object.
   m_client.poll();
-  m_log_limit.flush(GetClock().monotonic_ms());
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;
@@ -181,12 +177,7 @@ void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,
     _eib_unit& u = m_cfg->Unit[m_pending_entry];
     // A value that is no number is no reading: the data point keeps its
     // value.
-    if (std::isnan(number)) {
-      m_log_limit.log("no number", GetClock().monotonic_ms(),
-                      "BACnet: value of %s (device %d) is no number\n", u.Name,
-                      m_cfg->Device_Address[m_pending_entry]);
-      return;
-    }
+    if (!readings().pass(m_pending_entry, u.Name, number, text)) return;
     // Changed is what the data point carries: the value in its type's bytes.
     uint8_t before[EIS_DATA_SIZE];
     memcpy(before, u.Value, sizeof(before));

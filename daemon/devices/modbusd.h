@@ -49,10 +49,10 @@ class CModbusLink {
   // else 0 (also without a connection, for a slave address outside 0..247,
   // for an address (of the last register) outside 0..65535, for a value a
   // register cannot hold, for a float register that holds no
-  // number (the unit keeps its value) and for other function codes). The
-  // refusals are logged; with why given they are not, and why holds the
-  // refusal's line or the library's reason for a failed transfer (an
-  // exception answer, a time-out), empty for other failures.
+  // number (the unit keeps its value; the gate of the readings logs it)
+  // and for other function codes). The other refusals are logged; with why given they are not, and
+  // why holds the refusal's line or the library's reason for a failed transfer (an exception
+  // answer, a time-out), empty for other failures.
   int Read(int slave, int function_code, int register_addr, _eib_unit& unit,
            std::string* why = nullptr);
   // What the last Read learned of its slave: nothing (no transfer: a
@@ -60,10 +60,15 @@ class CModbusLink {
   // worked, an exception answer, a bad frame) or that it did not (a
   // time-out, a line or connection error).
   DeviceHeard last_heard() const { return m_heard; }
+  // Whether the last Read's register held no number: the gate of the
+  // readings refused it and logged that.
+  bool reading_refused() const { return m_reading_refused; }
 
  private:
   modbus_t* m_ctx = nullptr;
   DeviceHeard m_heard = DeviceHeard::Nothing;
+  bool m_reading_refused = false;
+  CReadingGate m_readings{"CQuarzel_MODBUSD"};
 };
 
 class CQuarzel_MODBUSD : public CDaemonPart {

@@ -884,7 +884,7 @@ TEST_F(BacnetPart, ValuesArePublishedAsReadAndOnlyWhenTheyChange) {
     expect.resize(EIS_DATA_SIZE, 0);
     EXPECT_EQ(Bytes(all[n].t.data, all[n].t.data + EIS_DATA_SIZE), expect) << "entry " << i;
   }
-  EXPECT_EQ(log.count("BACnet: value of bac (device 1234) is no number\n"), 1);
+  EXPECT_EQ(log.count("CQuarzel_BACNET - value 3 (bac) is no number"), 1);
 }
 
 // A large site: 300 other devices announce themselves; the configured

@@ -423,7 +423,8 @@ TEST_F(ModbusPart, ValuesReachThePanelsAndTheSlaveAsTheyAre) {
     EXPECT_EQ(slave.reg(61 + 2 * k), writes[k].eis == 10 ? 0x5555 : writes[k].high);
   }
   for (const Routed& r : recorder.all()) EXPECT_NE(r.t.dest[2], 99) << "no number published";
-  EXPECT_EQ(log.count("CQuarzel_MODBUSD::Read value of mb is no number\n"), 1);
+  EXPECT_EQ(log.count("CQuarzel_MODBUSD - value "), 1);
+  EXPECT_EQ(log.count(") is no number: nan\n"), 1);
 }
 
 TEST_F(ModbusPart, DisabledOrUnopenablePartsAndWrongSlaves) {
