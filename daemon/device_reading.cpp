@@ -13,8 +13,15 @@ constexpr size_t kShownChars = 32;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // The device's text for a log line: printable characters, bounded.
 std::string shown_text(std::string_view text, double value) {
+  text = trimmed(text);
   if (text.empty()) return format_fixed(value, 3);
   std::string out;
   for (size_t i = 0; i < text.size() && i < kShownChars; ++i) {
@@ -28,8 +35,7 @@ std::string shown_text(std::string_view text, double value) {
 }  // namespace
 
 bool ParseReading(std::string_view text, double* value) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  text = trimmed(text);
   size_t used = 0;
   const double v = text_to_double(text, &used);
   if (text.empty() || used != text.size() || !std::isfinite(v)) return false;
@@ -55,7 +61,7 @@ bool CReadingGate::pass_text(int point, const char* name, std::string_view text,
   double v = std::numeric_limits<double>::quiet_NaN();
   if (!ParseReading(text, &v)) {
     v = std::numeric_limits<double>::quiet_NaN();
-    if (text.empty()) text = "(empty)";
+    if (trimmed(text).empty()) text = "(empty)";
   }
   if (!pass(point, name, v, text)) return false;
   *value = v;
