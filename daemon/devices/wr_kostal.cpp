@@ -156,8 +156,15 @@ void CQuarzel_WR_Kostal::poll(int i) {
   const int fd = connect_inverter(i, host, port);
   if (fd == -2) return;
   note_connect(i, fd >= 0);
-  if (fd < 0) return;
+  // An inverter that refuses the connection or lets it time out does not
+  // answer, nor one that lets a request's deadline pass; one whose poll
+  // was cut short by a stop or reload was not asked.
+  if (fd < 0) {
+    if (may_continue(i)) device_silent(i);
+    return;
+  }
 
+  DeviceHeard heard = DeviceHeard::Nothing;
   for (int r = 0; r < KOSTAL_REQUEST_COUNT && may_continue(i); r++) {
     const KostalRequest& req = kKostalRequests[r];
     uint8_t request[KOSTAL_REQUEST_SIZE];
@@ -166,7 +173,11 @@ void CQuarzel_WR_Kostal::poll(int i) {
     // An answer that missed its deadline ends the poll: the inverter is
     // silent or too slow, and whatever it sends late would be taken for
     // the next answer.
-    if (PutData(i, fd, request, answer, req.answer_length) != 1) break;
+    if (PutData(i, fd, request, answer, req.answer_length) != 1) {
+      if (may_continue(i)) heard = DeviceHeard::Silent;
+      break;
+    }
+    heard = DeviceHeard::Answered;
     if (AnswerValid(id, req.command, answer, req.answer_length)) {
       publish(i, r, answer);
     } else {
@@ -175,6 +186,7 @@ void CQuarzel_WR_Kostal::poll(int i) {
     }
   }
   ::close(fd);
+  device_heard(i, heard);
   m_log.flush(GetClock().monotonic_ms());
 }
 
