@@ -108,6 +108,7 @@ void CQuarzel_BACNET::read_due_entries() {
     {
       std::lock_guard<std::mutex> lock(m_state);
       _bacnet_config& c = *m_cfg;
+      if (c.Device_Address[i] == 0) forget_device(i);  // an entry no longer used
       if (c.Device_Address[i] == 0 || (c.Read_Write[i] != 0 && c.Read_Write[i] != 2)) continue;
       if (c.countdown[i] < 0) continue;  // never read
       if (c.countdown[i] > 0) c.countdown[i]--;
@@ -118,6 +119,7 @@ void CQuarzel_BACNET::read_due_entries() {
     }
     m_pending_entry = i;
     m_client.ReadValue(req.device, req.type, req.instance, req.property, bacnet::kArrayAll);
+    device_heard(i, m_client.last_heard());
   }
 }
 
@@ -153,6 +155,7 @@ void CQuarzel_BACNET::work(const _eib_telegram& tel) {
     }
     m_pending_entry = i;
     m_client.WriteValue(req.device, req.type, req.instance, req.property, bacnet::kArrayAll, value);
+    device_heard(i, m_client.last_heard());
   }
 }
 
