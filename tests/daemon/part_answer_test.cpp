@@ -17,10 +17,13 @@
 #include "config.h"
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
+#include "devices/mbusd.h"
+#include "devices/modbusd.h"
 #include "devices/serial_device.h"
 #include "part_factory.h"
 #include "parts.h"
 #include "test_support/ports.h"
+#include "test_support/units.h"
 
 namespace {
 
@@ -128,6 +131,32 @@ TEST(PartAnswer, EveryPartWithADeadDeviceHasItsLampOff) {
       {"silent weather station", PART_ELSNERD,
        [](CConfig& c, const DeadPeers& dead) { silent_line(c.m_serial_config, dead); },
        short_reads},
+      {"silent M-Bus meter", PART_MBUSD,
+       [](CConfig& c, const DeadPeers& dead) {
+         c.m_mbus_config.m_fuse_it = 1;
+         c.m_mbus_config.m_intervall = 1;
+         c.m_mbus_config.Id[0] = 5;
+         CopyText(c.m_mbus_config.m_comm_port, MBUS_PORT_SIZE, dead.line.slave_path.c_str());
+       },
+       [](CDaemonPart& part) {
+         MbusTiming fast;
+         fast.answer_wait_ms = 20;
+         fast.poll_pause_ms = 20;
+         fast.read_attempt_ms = 20;
+         dynamic_cast<CQuarzel_MBUSD&>(part).comm().set_timing(fast);
+       }},
+      {"silent Modbus slave", PART_MODBUSD,
+       [](CConfig& c, const DeadPeers& dead) {
+         _modbus_config& m = c.m_modbus_config;
+         m.m_use_it = 1;
+         m.m_baudrate = 6;
+         m.m_databit = 8;
+         CopyText(m.m_comm_port, sizeof(m.m_comm_port), dead.line.slave_path.c_str());
+         m.Unit[0].modbus_addr = 1;
+         m.Unit[0].function_code = MODBUS_FC_READ_HOLDING_REGISTERS;
+         m.Unit[0].eib_name = test_support::Unit("reg", 1, 0, 1, EIS_COUNTER16);
+       },
+       nullptr},
       {"front office refusing the connection", PART_FIAS,
        [](CConfig& c, const DeadPeers& dead) {
          c.m_fias_config.m_enable = 1;
