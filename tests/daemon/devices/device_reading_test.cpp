@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "daemon/devices/mbus_test_util.h"
+#include "daemon/devices/modbus_test_util.h"
 #include "daemon/devices/serial_part_test_util.h"
 #include "device_reading.h"
 #include "devices/elsnerd.h"
 #include "devices/herz.h"
 #include "devices/mbus_comm.h"
+#include "devices/modbusd.h"
+#include "clock.h"
 #include "eis_codec.h"
 #include "number_text.h"
 
@@ -144,9 +147,9 @@ std::string elsner_frame(const std::string& reading) {
   return f + digits + "\x03";
 }
 
-// A meter's 4-byte float record after the code bytes 04 13: the reading's
-// number, a NaN for "nan" and infinity for garbage (no meter measures it).
-Bytes mbus_record(const std::string& reading) {
+// The bits of a device's 4-byte float for the reading: its number, a NaN
+// for "nan" and infinity for garbage (no device measures it).
+uint32_t float_bits_of(const std::string& reading) {
   double v = 0;
   float f = std::numeric_limits<float>::infinity();
   if (reading == "nan") {
@@ -154,9 +157,20 @@ Bytes mbus_record(const std::string& reading) {
   } else if (ParseReading(reading, &v)) {
     f = static_cast<float>(v);
   }
-  uint8_t b[4];
-  memcpy(b, &f, sizeof(b));  // little-endian, as the meter sends it
-  return {0x04, 0x13, b[0], b[1], b[2], b[3]};
+  uint32_t bits = 0;
+  memcpy(&bits, &f, sizeof(bits));
+  return bits;
+}
+
+// A meter's 4-byte float record after the code bytes 04 13.
+Bytes mbus_record(const std::string& reading) {
+  const uint32_t bits = float_bits_of(reading);  // little-endian, as the meter sends it
+  return {0x04,
+          0x13,
+          static_cast<uint8_t>(bits),
+          static_cast<uint8_t>(bits >> 8),
+          static_cast<uint8_t>(bits >> 16),
+          static_cast<uint8_t>(bits >> 24)};
 }
 
 // The M-Bus master with one meter (address 5) whose float record goes to
@@ -207,6 +221,50 @@ std::vector<double> run_mbus(bool gateway, const std::vector<std::string>& readi
   return out;
 }
 
+// The Modbus master on an RTU line with a slave whose float register
+// pair (the low half at the address) goes to the watched data point as a
+// 2-byte float, read once a second on the clock seam.
+std::vector<double> run_modbus(const std::vector<std::string>& readings) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  bustest::PtyPair pty;
+  EXPECT_TRUE(pty.ok());
+  modbustest::ModbusSlave slave(pty.master.fd, 5);
+  CConfig config;
+  _modbus_config& c = config.m_modbus_config;
+  c.m_use_it = 1;
+  c.m_baudrate = 6;
+  c.m_databit = 8;
+  CopyText(c.m_comm_port, sizeof(c.m_comm_port), pty.slave_path.c_str());
+  c.Unit[0].modbus_addr = 5;
+  c.Unit[0].function_code = MODBUS_FC_READ_HOLDING_REGISTERS;
+  c.Unit[0].eib_name = watched();
+  c.Unit[0].eib_name.Eis_Typ = EIS_ACCESS;
+  test_support::RouterRecorder recorder;
+  PartPtr<CQuarzel_MODBUSD> part = MakePart<CQuarzel_MODBUSD>(config, recorder.outlets());
+  EXPECT_EQ(part->start(), 1);
+  for (const std::string& r : readings) {
+    const uint32_t bits = float_bits_of(r);
+    slave.set_reg(0, static_cast<uint16_t>(bits & 0xFFFF));
+    slave.set_reg(1, static_cast<uint16_t>(bits >> 16));
+    // Two reads: the second has begun after the registers were set.
+    const int before = slave.requests();
+    clock.advance_ms(1000);
+    EXPECT_TRUE(wait_until([&] { return slave.requests() > before; }));
+    clock.advance_ms(1000);
+    EXPECT_TRUE(wait_until([&] { return slave.requests() > before + 1; }));
+  }
+  part.reset();
+  SetClock(nullptr);
+  // The 2-byte float holds a tenth at least.
+  std::vector<double> out;
+  for (_eib_telegram t : recorder.to(1, 0, 2)) {
+    const double v = std::round(DecodeEisValue(EIS_ACCESS, t.data) * 10) / 10;
+    if (out.empty() || out.back() != v) out.push_back(v);
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST(DeviceReadings, EveryLinkPublishesOnlyNumbers) {
@@ -233,6 +291,7 @@ TEST(DeviceReadings, EveryLinkPublishesOnlyNumbers) {
        [](const std::vector<std::string>& readings) { return run_mbus(false, readings); }},
       {"M-Bus meter behind a gateway", "CQuarzel_MBUSD",
        [](const std::vector<std::string>& readings) { return run_mbus(true, readings); }},
+      {"Modbus slave", "CQuarzel_MODBUSD", run_modbus},
   };
   for (const auto& l : links) {
     SCOPED_TRACE(l.link);
