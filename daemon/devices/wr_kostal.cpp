@@ -151,7 +151,10 @@ void CQuarzel_WR_Kostal::poll(int i) {
   CopyText(host, sizeof(host), m_devices[i].m_ip_addr);
   const int port = m_devices[i].m_port;
   const uint8_t id = static_cast<uint8_t>(m_devices[i].m_id);
-  if (host[0] == 0 || port == 0) return;
+  if (host[0] == 0 || port == 0) {
+    forget_device(i);  // nothing to ask
+    return;
+  }
 
   const int fd = connect_inverter(i, host, port);
   if (fd == -2) return;
