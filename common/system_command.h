@@ -1,7 +1,8 @@
 // The one layer through which the programs change their host: the daemon
 // syncs the file system, reboots, ends the panel programs and sets the clock;
 // the panel sets its own clock. Commands run without a shell, as a fixed
-// argument vector; files the daemon writes outside its configuration
+// argument vector, except the command lines an installer wrote for the
+// programs to run (RunShell); files the daemon writes outside its configuration
 // (network settings of the host) are named below a configurable system root.
 // Tests install a recorder instead of the real layer, so no test touches the
 // host.
@@ -27,6 +28,21 @@ class CSystemCommand {
   // limit_ms >= 0 also when it runs longer than that.
   virtual int RunWithInput(const std::vector<std::string>& argv, const std::string& stdin_path,
                            const std::atomic<bool>* stop = nullptr, int limit_ms = -1);
+
+  // Whether RunShell waits for the shell or leaves it running.
+  enum class Shell { Wait, Background };
+  // The one way a command line the installer wrote runs: through the shell
+  // (/bin/sh -c line), with its redirections, pipes and jobs. The line is
+  // run as stored; callers put no text from a peer into it. Wait: returns
+  // the shell's exit status once it ended (-1 when it could not be
+  // started). Background: the shell itself runs in the background, which
+  // is what the line followed by " &" asks for (also for a line that ends
+  // in ";" or "&", where that would be a syntax error); the call returns 0
+  // once it is started (-1 when not) and ReapChildren collects it.
+  int RunShell(const std::string& line, Shell how) {
+    return Run({kShell, "-c", line}, how == Shell::Wait);
+  }
+  static constexpr const char* kShell = "/bin/sh";
 
   // Prefix of every host path written through the layer ("" = the real root).
   void SetSystemRoot(const std::string& root) { m_root = root; }

@@ -107,7 +107,7 @@ int ScriptExecute(lua_State* L) {
     lua_pushinteger(L, 1);  // a shell is there
     return 1;
   }
-  const int code = GetSystemCommand().Run({"/bin/sh", "-c", command}, true);
+  const int code = GetSystemCommand().RunShell(command, CSystemCommand::Shell::Wait);
   lua_pushinteger(L, code < 0 ? -1 : code * 256);
   return 1;
 }

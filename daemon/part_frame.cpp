@@ -23,7 +23,7 @@ int64_t pace_now_ms() { return pace_now() / 1000; }
 }  // namespace
 
 CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
-    : m_desc(descriptor), m_config(config) {}
+    : m_desc(descriptor), m_config(config), m_readings(descriptor.name) {}
 
 void PartDeleter::operator()(CDaemonPart* part) const {
   if (part == nullptr) return;

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "device_reading.h"
 #include "eib_telegram.h"
 #include "netvar_receiver.h"
 #include "part_pace.h"
@@ -134,6 +135,9 @@ class CDaemonPart : public CNetvarReceiver {
   static constexpr int kMaxDevices = 128;
 
   const PartDescriptor& descriptor() const { return m_desc; }
+  // The gate every value the part's device sends passes before the part
+  // publishes it (device_reading.h).
+  CReadingGate& readings() { return m_readings; }
   bool enabled() const { return m_enabled.load(); }
   // The thread flag (created flag or running flag, by family).
   bool thread_flag() const { return m_thread_flag.load(); }
@@ -374,6 +378,7 @@ class CDaemonPart : public CNetvarReceiver {
 
   const PartDescriptor& m_desc;
   const CConfig& m_config;
+  CReadingGate m_readings;
 
   mutable CCriticalSection m_lock;  // m_queue and m_unwoken only
   std::deque<_eib_telegram> m_queue;

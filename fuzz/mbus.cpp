@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MbusReadSet read = {};
   if (CMBus_Records::decode_frame(cfg, frame, values, &read)) {
     const uint8_t own[3] = {1, 1, 250};
-    CMBus_Records::value_telegrams(cfg, own, values, read, [](const _eib_telegram&) {});
+    CReadingGate gate("fuzz");
+    CMBus_Records::value_telegrams(cfg, own, values, read, gate, [](const _eib_telegram&) {});
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 // The UPnP entries (quarzel_upnp.ini) as the part uses them when a data
-// point changes: every entry's text built with a value and its content
-// split into a command's words. Nothing is sent and nothing runs. Input:
+// point changes: every entry's text built with a value and its edge
+// tested. Nothing is sent and nothing runs. Input:
 // 8 bytes of the value (a double, any bit pattern), the settings file.
 #include <cstdint>
 #include <cstring>
@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const _upnp_config& entry : config.m_upnp_config) {
     std::string text;
     UpnpBuildText(entry.Content, value, text);
-    UpnpSplitCommand(entry.Content);
     UpnpEdgeFires(entry.Edge, entry.LastValue, value);
   }
   return 0;

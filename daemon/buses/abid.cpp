@@ -24,6 +24,8 @@ bool CQuarzel_ABID::open_device() {
   m_comm.init(c.m_baudrate, c.CommPort);
   m_comm.init_vars();
   m_comm.queue_poll(0x80, 0, 0, nullptr);  // the null message
+  // Only the MC-1500's poll rounds tell whether the panel answers.
+  if (c.m_typ == 1 || c.m_typ == 2) forget_device(0);
   return m_comm.port_open();
 }
 
@@ -87,12 +89,11 @@ void CQuarzel_ABID::poll_mc1500() {
     }
     return;
   }
-  // A silent panel is logged once per outage, not at every poll round.
-  if (m_comm.take_rx_count() == 0) {
-    if (!m_silent_logged) write_log("ABI::error communication\n");
-    m_silent_logged = true;
-  } else {
-    m_silent_logged = false;
+  // A panel that sent nothing during a poll round does not answer: its lamp
+  // goes off, and it is logged once per outage, not at every round.
+  const bool silent = m_comm.take_rx_count() == 0;
+  if (device_heard(0, silent ? DeviceHeard::Silent : DeviceHeard::Answered) && silent) {
+    write_log("ABI::error communication\n");
   }
   m_poll_state.store(0);
 }

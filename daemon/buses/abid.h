@@ -56,6 +56,5 @@ class CQuarzel_ABID : public CDaemonPart {
   std::atomic<int> m_poll_state{0};
   // Part thread only.
   bool m_entered = false;
-  bool m_silent_logged = false;  // "error communication" written for this outage
   time_t m_last_refresh = 0;
 };

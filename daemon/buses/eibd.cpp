@@ -101,6 +101,15 @@ bool CQuarzel_EIBD::open_device() {
   }
   m_bus_state.store(0);
 
+  // What is known of devices the mode does not use goes; the ones it uses
+  // are judged again.
+  const bool tunnels = cfg.UartMode == 2;
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (!tunnels || cfg.KnxNetIp_Use_It[i] == 0) forget_device(i);
+    m_judged_requests[i] = m_tunnels[i].connect_requests();
+  }
+  if (tunnels) forget_device(kCouplerDevice);
+
   bool opened = false;
   if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
     close_device();
@@ -192,8 +201,23 @@ int CQuarzel_EIBD::turns_until_log_flush() const {
   return static_cast<int>(std::min<int64_t>(next + 1, kClockTurns));
 }
 
+void CQuarzel_EIBD::judge_tunnels() {
+  const _eibd_config& cfg = settings();
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (cfg.KnxNetIp_Use_It[i] == 0) continue;
+    const uint32_t requests = m_tunnels[i].connect_requests();
+    if (m_tunnels[i].connected()) {
+      device_answered(i);
+    } else if (requests != m_judged_requests[i]) {
+      device_silent(i);
+    }
+    m_judged_requests[i] = requests;
+  }
+}
+
 void CQuarzel_EIBD::step_tunnels(bool regular) {
   const _eibd_config& cfg = settings();
+  if (regular) judge_tunnels();
   for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
     if (cfg.KnxNetIp_Use_It[i] != 0 && (regular || m_tunnels[i].step_wanted())) {
       m_tunnels[i].check_connection();
@@ -340,6 +364,7 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
     if (m_config.m_daemon_config.LogSerialWrite != 0) frame.trace("->EIB: ");
     if (m_uart.send(frame)) {
       m_uart_failures = 0;
+      device_answered(kCouplerDevice);
       // The coupler does not hand a frame it sent back as received, so a
       // panel's telegram reaches the other panels on its confirmation, as a
       // tunnel's confirmation brings it back.
@@ -357,6 +382,7 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
   // A coupler that stays silent is logged once, not at every telegram,
   // until it takes one again.
   if (++m_uart_failures == 1) write_log("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
+  device_silent(kCouplerDevice);
   m_reset_request.store(1);
   m_bus_state.store(0);
   telegram_not_delivered();
@@ -436,6 +462,7 @@ void CQuarzel_EIBD::decode_uart_state(uint8_t b) {
 }
 
 void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int accept) {
+  if (count >= 1) device_answered(kCouplerDevice);  // the coupler speaks
   if (count == 1) decode_uart_state(msg.frame()[0]);
   CSettingsTurn settings;
   if (!settings || !usable() || count == 0 || accept != 1) return;

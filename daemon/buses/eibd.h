@@ -186,6 +186,10 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void step_tunnels(bool regular);
   // Whether step_tunnels has work before the next regular step.
   bool tunnels_have_work() const;
+  // Mode 2, part thread, at a regular step before the tunnels' own: a
+  // connected tunnel's gateway answers; one that has had a CONNECT_REQUEST
+  // out since the last regular step and is still not connected does not.
+  void judge_tunnels();
   // Tunnel send side: the turns until a tunnel's bounded log lines have a
   // count to write (0: none waits).
   int turns_until_log_flush() const;
@@ -198,6 +202,13 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // their confirmation, oldest first (kPendingEchoes at most).
   void expect_echo(const _eib_telegram& t);
   void on_knx_confirmation(const _eib_telegram& t);
+
+  // The devices whose answers the part frame keeps: the tunnels by their
+  // number, the coupler of the serial modes after them.
+  static constexpr int kCouplerDevice = EIBD_TUNNEL_COUNT;
+  // Each tunnel's CONNECT_REQUESTs at its last judgement (part thread,
+  // and start).
+  uint32_t m_judged_requests[EIBD_TUNNEL_COUNT] = {};
 
   CConfig& m_config;
   EibPartOutlets m_out;

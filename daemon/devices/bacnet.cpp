@@ -39,10 +39,7 @@ bool CQuarzel_BACNET::open_device() {
   return true;
 }
 
-void CQuarzel_BACNET::thread_leaving() {
-  m_client.flush_log();
-  m_log_limit.flush_all();
-}
+void CQuarzel_BACNET::thread_leaving() { m_client.flush_log(); }
 
 void CQuarzel_BACNET::publish(const _eib_unit& unit) {
   uint8_t own[3];
@@ -95,7 +92,6 @@ void CQuarzel_BACNET::turn() {
   // Between requests: the BBMD registration, Who-Is and reads of the own
   // device object.
   m_client.poll();
-  m_log_limit.flush(GetClock().monotonic_ms());
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;
@@ -112,6 +108,7 @@ void CQuarzel_BACNET::read_due_entries() {
     {
       std::lock_guard<std::mutex> lock(m_state);
       _bacnet_config& c = *m_cfg;
+      if (c.Device_Address[i] == 0) forget_device(i);  // an entry no longer used
       if (c.Device_Address[i] == 0 || (c.Read_Write[i] != 0 && c.Read_Write[i] != 2)) continue;
       if (c.countdown[i] < 0) continue;  // never read
       if (c.countdown[i] > 0) c.countdown[i]--;
@@ -122,6 +119,7 @@ void CQuarzel_BACNET::read_due_entries() {
     }
     m_pending_entry = i;
     m_client.ReadValue(req.device, req.type, req.instance, req.property, bacnet::kArrayAll);
+    device_heard(i, m_client.last_heard());
   }
 }
 
@@ -157,6 +155,7 @@ void CQuarzel_BACNET::work(const _eib_telegram& tel) {
     }
     m_pending_entry = i;
     m_client.WriteValue(req.device, req.type, req.instance, req.property, bacnet::kArrayAll, value);
+    device_heard(i, m_client.last_heard());
   }
 }
 
@@ -181,12 +180,7 @@ void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,
     _eib_unit& u = m_cfg->Unit[m_pending_entry];
     // A value that is no number is no reading: the data point keeps its
     // value.
-    if (std::isnan(number)) {
-      m_log_limit.log("no number", GetClock().monotonic_ms(),
-                      "BACnet: value of %s (device %d) is no number\n", u.Name,
-                      m_cfg->Device_Address[m_pending_entry]);
-      return;
-    }
+    if (!readings().pass(m_pending_entry, u.Name, number, text)) return;
     // Changed is what the data point carries: the value in its type's bytes.
     uint8_t before[EIS_DATA_SIZE];
     memcpy(before, u.Value, sizeof(before));

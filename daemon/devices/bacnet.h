@@ -13,7 +13,6 @@
 #include <mutex>
 
 #include "config.h"
-#include "log_limit.h"
 #include "devices/bacnet_client.h"
 #include "part_frame.h"
 
@@ -67,6 +66,4 @@ class CQuarzel_BACNET : public CDaemonPart {
   time_t m_last_second = 0;
   int m_seconds = 0;
   std::atomic<uint16_t> m_port{0};
-  // Lines a device can cause at every read.
-  CLogLimit m_log_limit;
 };

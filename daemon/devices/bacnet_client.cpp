@@ -354,6 +354,7 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
   CClock& clock = GetClock();
   time_t last = clock.now();
   int unbound_s = 0;
+  m_heard = DeviceHeard::Silent;  // unless an answer ends the transaction
   for (;;) {
     const time_t now = clock.now();
     if (now != last) {
@@ -362,7 +363,10 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
       if (!bound) unbound_s += elapsed;
       last = now;
     }
-    if (m_error) break;
+    if (m_error) {
+      m_heard = DeviceHeard::Answered;  // a reject or an abort
+      break;
+    }
     if (!bound) bound = find_binding(device, m_target);
     if (bound) {
       if (m_pending_invoke_id == 0) {
@@ -377,6 +381,7 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
         send(m_tsm.frame, m_target, false);
       } else if (!m_tsm.active) {
         m_silent.erase(device);  // the answer was handled
+        m_heard = DeviceHeard::Answered;
         break;
       } else if (m_tsm.failed) {
         if (m_silent.insert(device).second) write_log("%s", tsm_timeout_line);
@@ -404,6 +409,7 @@ int CBacnetClient::ReadValue(uint32_t device, uint32_t object_type, uint32_t ins
               object_type, instance, property);
   }
   m_error = false;
+  m_heard = DeviceHeard::Nothing;
   if (m_pending_invoke_id != 0) free_invoke_id();
   m_pending_invoke_id = 0;
   if (device > kMaxInstance) {
@@ -438,6 +444,7 @@ int CBacnetClient::WriteValue(uint32_t device, uint32_t object_type, uint32_t in
               value, device, object_type, instance, property);
   }
   m_error = false;
+  m_heard = DeviceHeard::Nothing;
   if (m_pending_invoke_id != 0) free_invoke_id();
   m_pending_invoke_id = 0;
   std::vector<uint8_t> encoded;

@@ -18,6 +18,7 @@
 #include "devices/bacnet_codec.h"
 #include "devices/bacnet_device.h"
 #include "log_limit.h"
+#include "part_frame.h"
 
 // Settings of the BACnet/IP link. From the environment: BACNET_IP_PORT,
 // BACNET_APDU_TIMEOUT (ms), BACNET_INVOKE_ID (first invoke id),
@@ -80,6 +81,11 @@ class CBacnetClient {
   // number, the other objects the value truncated to an integer.
   int WriteValue(uint32_t device, uint32_t object_type, uint32_t instance, uint32_t property,
                  uint32_t array_index, double value);
+
+  // What the last ReadValue or WriteValue learned of its device: nothing
+  // (the request was refused before it went out), that it answered (also
+  // with a reject or an abort) or that it did not (no answer, no I-Am).
+  DeviceHeard last_heard() const { return m_heard; }
 
   // The binding of a device instance; false when the cache has none.
   bool find_binding(uint32_t device, bacnet::Address& out) const;
@@ -153,6 +159,7 @@ class CBacnetClient {
   uint8_t m_pending_invoke_id = 0;  // 0: none
   bacnet::Address m_target;
   bool m_error = false;
+  DeviceHeard m_heard = DeviceHeard::Nothing;
   // Devices whose last transaction timed out and was logged: a device that
   // stays away is logged once, not at every read.
   std::set<uint32_t> m_silent;

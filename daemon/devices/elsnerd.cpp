@@ -75,14 +75,15 @@ void CQuarzel_ELSNERD::parse_field(const char* text, int* pos, int width, int sl
   field[w] = 0;
   *pos += width;
 
-  if (slot(slot_no).Eis_Typ == EIS_NONE) return;
-  double value;
+  const _eib_unit point = slot(slot_no);
+  if (point.Eis_Typ == EIS_NONE) return;
+  double value = 0;
   if (field[0] == 'J') {
     value = 1;
   } else if (field[0] == 'N' || field[0] == '?') {
     value = 0;
-  } else {
-    value = text_to_double(field);
+  } else if (!readings().pass_text(slot_no, point.Name, field, &value)) {
+    return;
   }
   bool changed = false;
   const _eib_unit unit = store_value(slot_no, value, &changed);

@@ -179,6 +179,7 @@ void CQuarzel_FIAS::close() {
 
 void CQuarzel_FIAS::lose_link() {
   close();
+  device_silent(0);  // the front office, until it sets the link up again
   // Asked again after the wait turns, not at once: a front office that
   // takes one client and drops every further one is not hammered.
   m_step_counter = 0;
@@ -268,7 +269,7 @@ void CQuarzel_FIAS::step() {
   switch (m_state.load()) {
     case FIAS_CONNECT:
       m_step_counter = 0;
-      if (!m_connected.load()) open();
+      if (!m_connected.load() && open() == 0) device_silent(0);
       m_state.store(m_connected.load() ? FIAS_WAIT_LINK_START : FIAS_WAIT);
       break;
     case FIAS_WAIT:
@@ -278,9 +279,13 @@ void CQuarzel_FIAS::step() {
       }
       break;
     case FIAS_WAIT_LINK_START:
-      if (read_record() > 0 && StartsWith(m_record, "LS")) m_state.store(FIAS_LINK_SETUP);
+      if (read_record() > 0 && StartsWith(m_record, "LS")) {
+        device_answered(0);
+        m_state.store(FIAS_LINK_SETUP);
+      }
       if (m_step_counter++ > wait_turns) {
         close();
+        device_silent(0);  // connected, yet no link start came
         m_step_counter = 0;
       }
       break;
@@ -293,6 +298,7 @@ void CQuarzel_FIAS::step() {
       break;
     case FIAS_LINK_UP:
       if (read_record() > 0) {
+        device_answered(0);
         if (StartsWith(m_record, "GI")) {
           check_in(m_record);
         } else if (StartsWith(m_record, "GO")) {

@@ -1,10 +1,10 @@
 #include "devices/herz.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "clock.h"
 #include "log.h"
 #include "number_text.h"
 #include "parts.h"
@@ -42,18 +42,12 @@ CQuarzel_HERZ::CQuarzel_HERZ(CConfig& config, PartOutlets outlets)
     : CSerialDevicePart(GetPartDescriptor(PART_HERZ), config, std::move(outlets)),
       m_froeling(*this) {}
 
-void CQuarzel_HERZ::close_device() {
-  CSerialDevicePart::close_device();
-  m_log.flush_all();
-}
-
 void CQuarzel_HERZ::load_settings() {
   take_settings(config().m_herz_config);
   set_send_all(true);
 }
 
 bool CQuarzel_HERZ::receive() {
-  m_log.flush(GetClock().monotonic_ms());
   if (protokoll() == kProtocolHerz) {
     if (got() != 1) return false;
     parse_line();
@@ -99,15 +93,18 @@ void CQuarzel_HERZ::parse_line() {
     const int slot_no = static_cast<int>(n);
     // A value is a number; date and time only need to start with one.
     // Noise on the line carries none and changes nothing.
-    size_t used = 0;
-    const double value = text_to_double(words[n], &used);
-    if (used == 0 || (slot_no >= 2 && used != words[n].size())) {
-      m_log.log("CQuarzel_HERZ::parse_line - no number", GetClock().monotonic_ms(),
-                "CQuarzel_HERZ::parse_line - value %d is no number\n", slot_no);
+    const _eib_unit point = slot(slot_no);
+    if (point.Eis_Typ == EIS_NONE) continue;
+    double value = 0;
+    if (slot_no < 2) {
+      size_t used = 0;
+      value = text_to_double(words[n], &used);
+      if (used == 0) value = std::numeric_limits<double>::quiet_NaN();
+      if (!readings().pass(slot_no, point.Name, value, words[n])) continue;
+    } else if (!readings().pass_text(slot_no, point.Name, words[n], &value)) {
       continue;
     }
     const _eib_unit unit = store_value(slot_no, value, nullptr);
-    if (unit.Eis_Typ == EIS_NONE) continue;
     // Date and time go out as texts when their data points are texts.
     const char* text = slot_no < 2 ? words[n].c_str() : nullptr;
     publish(value_telegram(unit, value, text));
@@ -149,10 +146,17 @@ void CQuarzel_FROELING::parse_line() {
   const char* text = sep + 1;
   const int slot_no = slot_of(name.c_str());
   if (slot_no < 0) return;
-  const double value = text_to_double(text);
   bool changed = false;
-  const _eib_unit unit = is_text_slot(slot_no) ? m_part.store_text(slot_no, text, value, &changed)
-                                               : m_part.store_value(slot_no, value, &changed);
+  _eib_unit unit;
+  if (is_text_slot(slot_no)) {
+    unit = m_part.store_text(slot_no, text, text_to_double(text), &changed);
+  } else {
+    const _eib_unit point = m_part.slot(slot_no);
+    if (point.Eis_Typ == EIS_NONE) return;
+    double value = 0;
+    if (!m_part.readings().pass_text(slot_no, point.Name, text, &value)) return;
+    unit = m_part.store_value(slot_no, value, &changed);
+  }
   if (unit.Eis_Typ == EIS_NONE) return;
   if (changed || m_part.send_all()) m_part.publish(m_part.stored_telegram(unit));
 }

@@ -14,7 +14,6 @@
 #pragma once
 
 #include "devices/serial_device.h"
-#include "log_limit.h"
 
 class CQuarzel_HERZ;
 
@@ -55,10 +54,7 @@ class CQuarzel_HERZ : public CSerialDevicePart {
  protected:
   void load_settings() override;
   bool receive() override;
-  void close_device() override;
 
  private:
   CQuarzel_FROELING m_froeling;
-  // Values that are no number: the line's noise, so limited.
-  CLogLimit m_log;
 };

@@ -37,7 +37,7 @@ int ms_left(SteadyClock::time_point end) {
 }  // namespace
 
 CMBus_Comm::CMBus_Comm(const CConfig& config, MbusCommOutlets outlets)
-    : m_config(config), m_out(std::move(outlets)) {
+    : m_config(config), m_out(std::move(outlets)), m_readings(GetPartDescriptor(PART_MBUSD).name) {
   if (!m_out.send_netvar) {
     m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
   }
@@ -247,7 +247,7 @@ void CMBus_Comm::send_values(const MbusReadSet& read) {
     memcpy(values, m_values, sizeof(values));
   }
   value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values, read,
-                  [this](const _eib_telegram& t) {
+                  m_readings, [this](const _eib_telegram& t) {
                     m_out.send_netvar(t, GetPartDescriptor(PART_MBUSD).channel);
                   });
 }

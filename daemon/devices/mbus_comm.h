@@ -145,4 +145,6 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
 
   mutable std::mutex m_values_lock;
   MbusValueTable m_values = {};
+  // The gate of the values read (part thread only).
+  CReadingGate m_readings;
 };

@@ -147,11 +147,13 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
 
 void CMBus_Records::value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
                                     const MbusValueTable& values, const MbusReadSet& read,
+                                    CReadingGate& gate,
                                     const std::function<void(const _eib_telegram&)>& send) {
   for (int m = 0; m < MBUS_METER_COUNT; ++m) {
     for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
       const _eib_unit& unit = cfg.Mbus_Eib_Unit[m][d];
       if (!read[m][d] || !unit.has_write_addr()) continue;
+      if (!gate.pass(m * MBUS_DEF_COUNT + d, unit.Name, values[m][d])) continue;
       _eib_telegram t;
       t.init(CMD_RESPONSE, unit.Addr_Write, own_address, unit.Eis_Typ, values[m][d]);
       send(t);

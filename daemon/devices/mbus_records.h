@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "device_reading.h"
 #include "mbus_frame.h"
 #include "eib_telegram.h"
 #include "settings_meters.h"
@@ -44,9 +45,12 @@ struct CMBus_Records {
                            MbusValueTable& values, MbusReadSet* read = nullptr);
 
   // Calls send for one RESPONSE telegram per table entry of read whose data
-  // point has a write address: from own_address to that address, the data
-  // point's EIS type, the value encoded for it.
+  // point has a write address and whose value passes the gate: from
+  // own_address to that address, the data point's EIS type, the value
+  // encoded for it. The gate knows an entry as meter * MBUS_DEF_COUNT +
+  // definition.
   static void value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
                               const MbusValueTable& values, const MbusReadSet& read,
+                              CReadingGate& gate,
                               const std::function<void(const _eib_telegram&)>& send);
 };

@@ -124,6 +124,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
   };
   if (why != nullptr) why->clear();
   m_heard = DeviceHeard::Nothing;
+  m_reading_refused = false;
   if (m_ctx == nullptr) return 0;
   if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
     return refuse("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(slave));
@@ -171,11 +172,11 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
         value = bits_float(bits);
       }
       // A float register that holds no number is not a reading: the data
-      // point keeps its value.
-      if (std::isnan(value)) {
-        m_heard = DeviceHeard::Answered;
-        return refuse(std::string("CQuarzel_MODBUSD::Read value of ") + unit.Name +
-                      " is no number");
+      // point keeps its value (the gate logs it).
+      m_heard = DeviceHeard::Answered;
+      if (!m_readings.pass(slave * (MODBUS_MAX_REGISTER + 1) + register_addr, unit.Name, value)) {
+        m_reading_refused = true;
+        return 0;
       }
       unit.set_value(value);
       break;
@@ -335,7 +336,8 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     device_heard(i, m_link.last_heard());
     if (m_link.last_heard() == DeviceHeard::Silent) m_silent_this_turn.insert(u.modbus_addr);
     // A failing entry (an exception answer, a silent slave, a refused
-    // value) is logged once, and again once it works again.
+    // value) is logged once, and again once it works again; a reading that
+    // is no number has its line from the gate of the readings.
     if (ok) {
       if (m_failing[i]) {
         write_log("CQuarzel_MODBUSD::entry %d (slave %d, register %d) works again\n", i,
@@ -344,7 +346,9 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
       m_failing[i] = false;
     } else if (!m_failing[i] && m_link.is_open()) {
       m_failing[i] = true;
-      if (why.compare(0, kRefusalHead.size(), kRefusalHead) == 0) {
+      if (m_link.reading_refused()) {
+        // Told by the gate.
+      } else if (why.compare(0, kRefusalHead.size(), kRefusalHead) == 0) {
         write_log("%s\n", why.c_str());
       } else {
         write_log("CQuarzel_MODBUSD::entry %d (slave %d, function %d, register %d) failed: %s\n", i,

@@ -51,10 +51,10 @@ class CModbusLink {
   // else 0 (also without a connection, for a slave address outside 0..247,
   // for an address (of the last register) outside 0..65535, for a value a
   // register cannot hold, for a float register that holds no
-  // number (the unit keeps its value) and for other function codes). The
-  // refusals are logged; with why given they are not, and why holds the
-  // refusal's line or the library's reason for a failed transfer (an
-  // exception answer, a time-out), empty for other failures.
+  // number (the unit keeps its value; the gate of the readings logs it)
+  // and for other function codes). The other refusals are logged; with why given they are not, and
+  // why holds the refusal's line or the library's reason for a failed transfer (an exception
+  // answer, a time-out), empty for other failures.
   int Read(int slave, int function_code, int register_addr, _eib_unit& unit,
            std::string* why = nullptr);
   // What the last Read learned of its slave: nothing (no transfer: a
@@ -62,6 +62,9 @@ class CModbusLink {
   // worked, an exception answer, a bad frame) or that it did not (a
   // time-out, a line or connection error).
   DeviceHeard last_heard() const { return m_heard; }
+  // Whether the last Read's register held no number: the gate of the
+  // readings refused it and logged that.
+  bool reading_refused() const { return m_reading_refused; }
 
   // How long a slave has to begin its answer; an answer later than that
   // counts for no request.
@@ -82,6 +85,8 @@ class CModbusLink {
   DeviceHeard m_heard = DeviceHeard::Nothing;
   int m_quiet_ms = 0;  // the quiet settle_line() waits for before the next request
   CLogLimit m_dropped_lines;
+  bool m_reading_refused = false;
+  CReadingGate m_readings{"CQuarzel_MODBUSD"};
 };
 
 class CQuarzel_MODBUSD : public CDaemonPart {

@@ -45,6 +45,7 @@ bool CSerialDevicePart::open_device() {
   m_entered = false;
   m_last_second = 0;
   m_seconds = 0;
+  m_heard_at = 0;
   m_port.open(m_path.c_str(), m_baud_code, m_databit_code, m_stopbit_code, m_parity_code);
   m_device_up.store(true);
   return m_port.is_open();
@@ -75,7 +76,19 @@ void CSerialDevicePart::turn() {
     on_enter();
   }
   count_seconds();
-  if (m_port.is_open() && receive()) m_send_all.store(false);
+  // A device that sent nothing the part could read for kSilentSeconds
+  // does not answer (the clock seam's seconds, counted from the first
+  // turn after a start).
+  const time_t now = GetClock().now();
+  if (m_port.is_open() && receive()) {
+    m_send_all.store(false);
+    m_heard_at = now;
+    device_answered(0);
+  } else if (m_heard_at == 0 || now < m_heard_at) {
+    m_heard_at = now;
+  } else if (now - m_heard_at >= kSilentSeconds) {
+    device_silent(0);
+  }
   if (!m_port.is_open()) {
     m_device_up.store(false);
     set_device_up(false);

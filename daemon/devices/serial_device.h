@@ -12,7 +12,9 @@
 //   flag every 60 of them, receives one line or frame from the port and
 //   converts it (clearing the send-all flag), and ends the device work for
 //   good when the port is no longer open (also when it never opened): the
-//   part no longer reports itself running until the next start;
+//   part no longer reports itself running until the next start; a device
+//   that sent nothing readable for a minute does not answer (the part
+//   frame's device 0) until it sends again;
 // - routed telegrams are taken from the queue and thrown away.
 #pragma once
 
@@ -37,6 +39,8 @@ class CSerialDevicePart : public CDaemonPart {
   static constexpr int kMaxMisses = 22;
   static constexpr int kMissSleepMs = 10;
   static constexpr int kSendAllSeconds = 60;
+  // Seconds without anything read after which the device does not answer.
+  static constexpr int kSilentSeconds = 60;
 
   // The router channel is the descriptor's. Outlets left empty default to
   // the process router.
@@ -133,5 +137,6 @@ class CSerialDevicePart : public CDaemonPart {
   bool m_entered = false;  // part thread
   time_t m_last_second = 0;
   int m_seconds = 0;
+  time_t m_heard_at = 0;  // when the device last sent what was read (part thread)
   char m_buffer[kBufferSize] = {};
 };

@@ -61,7 +61,7 @@ int CSerial_Serial::open(const char* path, int baud_code, int databit_code, int 
 }
 
 int CSerial_Serial::read(uint8_t* buf, int count) {
-  return m_port.read(buf, count, SerialReadPerMissingByte(kAttemptMs, kAttemptsPerByte));
+  return m_port.read(buf, count, SerialReadPerMissingByte(kAttemptMs, m_attempts_per_byte.load()));
 }
 
 int CSerial_Serial::write(const uint8_t* data, int count) { return m_port.write(data, count); }

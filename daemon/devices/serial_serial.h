@@ -17,6 +17,7 @@
 // descriptor is never closed under a running read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "buses/serial_port.h"
@@ -44,6 +45,8 @@ class CSerial_Serial {
   // count when written in full, -1 on a short or failed write, 0 for a
   // closed port.
   int write(const uint8_t* data, int count);
+  // Read attempts per missing byte (tests shorten a silent line's wait).
+  void set_attempts_per_byte(int attempts) { m_attempts_per_byte.store(attempts); }
   // Closes the port. Returns 1.
   int close();
   bool is_open() const { return m_port.is_open(); }
@@ -66,4 +69,5 @@ class CSerial_Serial {
 
  private:
   CSerialPort m_port{"CSerial_Serial", true, SerialCloseLog::Descriptors};
+  std::atomic<int> m_attempts_per_byte{kAttemptsPerByte};
 };

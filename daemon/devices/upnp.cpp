@@ -85,35 +85,6 @@ bool UpnpBuildText(const char* content, double value, std::string& text) {
   return true;
 }
 
-std::vector<std::string> UpnpSplitCommand(const char* content) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  char quote = 0;
-  for (const char* p = content; *p != 0; ++p) {
-    const char c = *p;
-    if (quote != 0) {
-      if (c == quote) {
-        quote = 0;
-      } else {
-        word += c;
-      }
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-      in_word = true;
-    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      if (in_word) words.push_back(word);
-      word.clear();
-      in_word = false;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(word);
-  return words;
-}
-
 CQuarzel_UPNP::CQuarzel_UPNP(CConfig& config)
     : CDaemonPart(GetPartDescriptor(PART_UPNP), config), m_config(config) {}
 
@@ -159,12 +130,10 @@ void CQuarzel_UPNP::send_entry(_upnp_config& entry) {
 }
 
 void CQuarzel_UPNP::run_command(const _upnp_config& entry) {
-  // Started in the background, without a shell: the content is the
-  // program and its arguments.
-  std::vector<std::string> argv = UpnpSplitCommand(entry.Content);
-  if (argv.empty()) return;
-  if (GetSystemCommand().Run(argv, false) < 0) {
-    write_log("CQuarzel_UPNP::command could not be started: %s\n", argv[0].c_str());
+  // The installer's shell line as stored (no line-break or placeholder
+  // processing), in the background.
+  if (GetSystemCommand().RunShell(entry.Content, CSystemCommand::Shell::Background) < 0) {
+    write_log("CQuarzel_UPNP::command could not be started: %s\n", entry.Caption);
   }
 }
 

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <string>
-#include <vector>
 
 #include "addr_index.h"
 #include "config.h"
@@ -32,11 +31,6 @@ bool UpnpEdgeFires(int edge, double old_value, double new_value);
 // characters. False (text empty) when the content holds a conversion other
 // than one "%d" and "%%", or the value is NaN or outside the int range.
 bool UpnpBuildText(const char* content, double value, std::string& text);
-
-// The argument vector of a content run as a command: words separated by
-// blanks, tabs or line feeds; single or double quotes group a word (the
-// quotes are dropped). No other character is special.
-std::vector<std::string> UpnpSplitCommand(const char* content);
 
 class CQuarzel_UPNP : public CDaemonPart {
  public:

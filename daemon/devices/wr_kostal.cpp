@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "clock.h"
@@ -150,13 +151,23 @@ void CQuarzel_WR_Kostal::poll(int i) {
   CopyText(host, sizeof(host), m_devices[i].m_ip_addr);
   const int port = m_devices[i].m_port;
   const uint8_t id = static_cast<uint8_t>(m_devices[i].m_id);
-  if (host[0] == 0 || port == 0) return;
+  if (host[0] == 0 || port == 0) {
+    forget_device(i);  // nothing to ask
+    return;
+  }
 
   const int fd = connect_inverter(i, host, port);
   if (fd == -2) return;
   note_connect(i, fd >= 0);
-  if (fd < 0) return;
+  // An inverter that refuses the connection or lets it time out does not
+  // answer, nor one that lets a request's deadline pass; one whose poll
+  // was cut short by a stop or reload was not asked.
+  if (fd < 0) {
+    if (may_continue(i)) device_silent(i);
+    return;
+  }
 
+  DeviceHeard heard = DeviceHeard::Nothing;
   for (int r = 0; r < KOSTAL_REQUEST_COUNT && may_continue(i); r++) {
     const KostalRequest& req = kKostalRequests[r];
     uint8_t request[KOSTAL_REQUEST_SIZE];
@@ -165,7 +176,11 @@ void CQuarzel_WR_Kostal::poll(int i) {
     // An answer that missed its deadline ends the poll: the inverter is
     // silent or too slow, and whatever it sends late would be taken for
     // the next answer.
-    if (PutData(i, fd, request, answer, req.answer_length) != 1) break;
+    if (PutData(i, fd, request, answer, req.answer_length) != 1) {
+      if (may_continue(i)) heard = DeviceHeard::Silent;
+      break;
+    }
+    heard = DeviceHeard::Answered;
     if (AnswerValid(id, req.command, answer, req.answer_length)) {
       publish(i, r, answer);
     } else {
@@ -174,6 +189,7 @@ void CQuarzel_WR_Kostal::poll(int i) {
     }
   }
   ::close(fd);
+  device_heard(i, heard);
   m_log.flush(GetClock().monotonic_ms());
 }
 
@@ -282,6 +298,8 @@ double CQuarzel_WR_Kostal::publish_triple(int i, int slot, const uint8_t* fields
 void CQuarzel_WR_Kostal::send_value(int i, int slot, double value) {
   const _eib_unit unit = m_devices[i].Unit[slot];
   if (unit.Eis_Typ == EIS_NONE || !unit.has_write_addr()) return;
+  if (!readings().pass(i * static_cast<int>(std::size(m_devices[i].Unit)) + slot, unit.Name, value))
+    return;
   _eib_telegram t;
   t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
   m_out.send_netvar(t, descriptor().channel);

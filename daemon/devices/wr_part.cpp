@@ -83,7 +83,10 @@ void CWrPart<N>::turn() {
   // counts as one second.
   const time_t passed = now > last ? now - last : 1;
   for (int i = 0; i < WR_DEVICE_COUNT && !m_closing.load(); i++) {
-    if (!inverter_enabled(i)) continue;
+    if (!inverter_enabled(i)) {
+      forget_device(i);  // an inverter switched off is not waited for
+      continue;
+    }
     int left = m_countdown[i].load();
     left = left > passed ? static_cast<int>(left - passed) : 0;
     if (left == 0) {

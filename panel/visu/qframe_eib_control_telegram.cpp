@@ -225,7 +225,7 @@ void CQFrame_Eib_Control::start_application(const QString& command) {
   // The installer's own shell line, with its redirections and pipes; it
   // ends with "&" when the program is to keep running.
   const std::string line = command.toLatin1().toStdString();
-  if (GetSystemCommand().Run({"/bin/sh", "-c", line}, true) < 0) {
+  if (GetSystemCommand().RunShell(line, CSystemCommand::Shell::Wait) < 0) {
     write_log("CQFrame_Eib_Control::start_application - shell did not run %s to its end\n",
               line.c_str());
   }

@@ -311,6 +311,7 @@ TEST_F(BacnetClient, WritesEachObjectTypeInItsOwnDataType) {
     device.answer({0x20, w[8], 0x0F});
     ASSERT_EQ(write.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(write.get(), 0);
+    EXPECT_EQ(client.last_heard(), DeviceHeard::Answered);
   }
 }
 
@@ -320,12 +321,14 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   EXPECT_EQ(log.count("device-instance=4194304 - it must be less than 4194303\r\n"), 1);
   EXPECT_EQ(client.ReadValue(1, 1024, 1, 85, bacnet::kArrayAll), 1);
   EXPECT_EQ(log.count("object-type=1024 - it must be less than 1024\r\n"), 1);
-  EXPECT_TRUE(device.receive(100).empty());  // no packet was sent
+  EXPECT_EQ(client.last_heard(), DeviceHeard::Nothing);  // not asked
+  EXPECT_TRUE(device.receive(100).empty());              // no packet was sent
 
   // Time runs fast: nobody answers the Who-Is, then nobody the request.
   FastClock fast;
   EXPECT_EQ(client.ReadValue(4321, 0, 1, 85, bacnet::kArrayAll), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: APDU Timeout!\r\n"), 1);
+  EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);  // no I-Am
   Bytes who = device.receive(0);
   EXPECT_EQ(who.size(), 18u);
 
@@ -337,6 +340,7 @@ TEST_F(BacnetClient, RefusesOutOfRangeArgumentsAndTimesOut) {
   ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(read.get(), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
+  EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);  // no answer to the request
 }
 
 // I-Am of a device instance (max APDU 1476, no segmentation, vendor 7), as
@@ -884,7 +888,7 @@ TEST_F(BacnetPart, ValuesArePublishedAsReadAndOnlyWhenTheyChange) {
     expect.resize(EIS_DATA_SIZE, 0);
     EXPECT_EQ(Bytes(all[n].t.data, all[n].t.data + EIS_DATA_SIZE), expect) << "entry " << i;
   }
-  EXPECT_EQ(log.count("BACnet: value of bac (device 1234) is no number\n"), 1);
+  EXPECT_EQ(log.count("CQuarzel_BACNET - value 3 (bac) is no number"), 1);
 }
 
 // A large site: 300 other devices announce themselves; the configured

@@ -94,10 +94,11 @@ TEST_F(HerzPart, WordsThatAreNoNumberPublishNothing) {
   EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 4).at(0).data), 71.0f);
   EXPECT_TRUE(recorder.to(1, 0, 3).empty());
   EXPECT_FLOAT_EQ(static_cast<float>(part->slot(3).get_value()), 65.5f);
-  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ::parse_line - value 0 is no number"), 1);
-  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ::parse_line - value"), 1);
-  part->stop();
-  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ::parse_line - no number ... and 4 more"), 1);
+  // One line per slot as its outage begins: slots 0, 1 and 3.
+  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ - value 0 (dp) is no number: ???"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ - value 1 (dp) is no number: ###"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ - value 3 (dp) is no number: 65.5abc"), 1);
+  EXPECT_EQ(LogCapture::count("is no number"), 3);
 }
 
 class HerzFroelingPart : public HerzPart {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "daemon/buses/bus_test_util.h"
@@ -81,13 +84,6 @@ TEST(UpnpText, BuildsLineFeedsAndOneIntegerPlaceholder) {
   ASSERT_TRUE(UpnpBuildText(long_content.c_str(), 123456, text));
   EXPECT_EQ(text.size(), static_cast<size_t>(UPNP_CONTENT_SIZE - 1));
   EXPECT_EQ(text.compare(0, 6, "123456"), 0);
-}
-
-TEST(UpnpText, SplitsCommandWithoutShell) {
-  EXPECT_EQ(UpnpSplitCommand("  logger -t 'two words' \"a b\"c a\\nb $(x);\n"),
-            (std::vector<std::string>{"logger", "-t", "two words", "a bc", "a\\nb", "$(x);"}));
-  EXPECT_TRUE(UpnpSplitCommand(" \t ").empty());
-  EXPECT_EQ(UpnpSplitCommand("x ''"), (std::vector<std::string>{"x", ""}));
 }
 
 class UpnpPart : public ::testing::Test {
@@ -186,19 +182,38 @@ TEST_F(UpnpPart, TcpEntryConnectsSendsTextAndCloses) {
   EXPECT_TRUE(nettest::wait_closed(conn.fd));
 }
 
-TEST_F(UpnpPart, CommandEntryRunsContentAsStoredWithoutShell) {
+TEST_F(UpnpPart, CommandEntryRunsContentAsStoredThroughShellInBackground) {
   test_support::CommandRecorder recorder;
   SetSystemCommand(&recorder);
-  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_RISING, "notify-all 'room 1' a\\nb %d");
+  const char* content = "notify-all 'room 1' a\\nb %d >> log;";
+  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_RISING, content);
   e.AsCmd = 1;
   ASSERT_EQ(part->start(), 1);
   offer(CMD_WRITE, 1);
   offer(CMD_WRITE, 2);  // no rising edge
   const auto runs = recorder.Runs();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], (std::vector<std::string>{"notify-all", "room 1", "a\\nb", "%d"}));
+  EXPECT_EQ(runs[0], (std::vector<std::string>{"/bin/sh", "-c", content}));
   EXPECT_FALSE(recorder.Waits()[0]);  // in the background
   EXPECT_TRUE(peer.receive(100).empty());
+}
+
+// The real shell, in the test's own folder: the redirection appends.
+TEST_F(UpnpPart, CommandEntryAppendsToFileThroughRealShell) {
+  std::remove("upnp_out.txt");
+  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_RISING, "echo run%d >> upnp_out.txt");
+  e.AsCmd = 1;
+  ASSERT_EQ(part->start(), 1);
+  const auto content = [] {
+    std::ifstream in("upnp_out.txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  offer(CMD_WRITE, 1);
+  ASSERT_TRUE(wait_until([&] { return content() == "run%d\n"; })) << content();
+  offer(CMD_WRITE, 0);
+  offer(CMD_WRITE, 1);
+  EXPECT_TRUE(wait_until([&] { return content() == "run%d\nrun%d\n"; })) << content();
+  CSystemCommand::ReapChildren();
 }
 
 TEST_F(UpnpPart, RefusedFormatSendsNothingButKeepsLastValue) {

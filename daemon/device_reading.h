@@ -1,0 +1,42 @@
+// The gate every value a device link reads passes before its part hands it
+// to the router: a finite number, parsed whole from the device's text or
+// taken from its frame. A value that is none is not published (the data
+// point keeps its value); one log line tells of it per data point and
+// outage, and the point's next number ends the outage.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+// The number a device's text holds: the whole text, blanks around it
+// aside, is one number ("65.5", "-3", "+1e3"). False for an empty text, a
+// text with anything else in it ("65.5abc", "abc") and a number that is not
+// finite ("nan", "inf").
+bool ParseReading(std::string_view text, double* value);
+
+class CReadingGate {
+ public:
+  // Data points in an outage that are remembered; refusals of further
+  // points are not logged until remembered points get numbers again.
+  static constexpr size_t kMaxPoints = 1024;
+
+  // who: the part's name that heads the log lines.
+  explicit CReadingGate(std::string who);
+
+  // A number the device sent for data point `point` (a number of the
+  // part's own: slot, entry, meter and record), named name: true when it is
+  // finite. Shown, when given, is the device's text it came from, for the
+  // log line.
+  bool pass(int point, const char* name, double value, std::string_view shown = {});
+  // A device's text for the data point: true when it is one finite number
+  // (ParseReading), which value receives.
+  bool pass_text(int point, const char* name, std::string_view text, double* value);
+
+ private:
+  const std::string m_who;
+  std::mutex m_lock;
+  std::set<int> m_refusing;  // points in an outage
+};

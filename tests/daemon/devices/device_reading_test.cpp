@@ -1,0 +1,305 @@
+// The gate of the device readings: what counts as a number, and every
+// device link whose device sends numbers as text or as floats in its frames,
+// each with its scripted device sending a number, a NaN, garbage and a
+// number again. Only the two numbers are published, and one line tells of
+// the outage between them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "daemon/devices/mbus_test_util.h"
+#include "daemon/devices/modbus_test_util.h"
+#include "daemon/devices/serial_part_test_util.h"
+#include "device_reading.h"
+#include "devices/elsnerd.h"
+#include "devices/herz.h"
+#include "devices/mbus_comm.h"
+#include "devices/modbusd.h"
+#include "clock.h"
+#include "eis_codec.h"
+#include "number_text.h"
+
+using bustest::LogCapture;
+using bustest::wait_until;
+using mbustest::Bytes;
+using mbustest::long_frame;
+
+TEST(ParseReading, TakesOnlyAWholeFiniteNumber) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"65.5", true, 65.5}, {" -3 ", true, -3},  {"+1e3", true, 1000}, {"0", true, 0},
+      {"", false, 0},       {"  ", false, 0},    {"nan", false, 0},    {"-nan", false, 0},
+      {"inf", false, 0},    {"1e999", false, 0}, {"abc", false, 0},    {"65.5abc", false, 0},
+      {"12 13", false, 0},  {"12,5", false, 0},  {"--1", false, 0},    {"0x", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = -1;
+    EXPECT_EQ(ParseReading(c.text, &v), c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(ReadingGate, OneLinePerDataPointAndOutage) {
+  LogCapture log;
+  CReadingGate gate("CTest");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double v = 0;
+  EXPECT_FALSE(gate.pass(1, "a", nan));
+  EXPECT_FALSE(gate.pass_text(1, "a", "x\x01y", &v));  // the same outage
+  EXPECT_FALSE(gate.pass(2, "b", INFINITY));           // another point
+  EXPECT_TRUE(gate.pass_text(1, "a", "4", &v));        // the outage ends
+  EXPECT_EQ(v, 4);
+  EXPECT_FALSE(gate.pass_text(1, "a", "x\x01y", &v));  // a new one
+  EXPECT_EQ(v, 4);
+  EXPECT_EQ(log.count("CTest - value 1 (a) is no number: nan\n"), 1);
+  EXPECT_EQ(log.count("CTest - value 2 (b) is no number: inf\n"), 1);
+  EXPECT_EQ(log.count("CTest - value 1 (a) is no number: x?y\n"), 1);
+  EXPECT_EQ(log.count("is no number"), 3);
+}
+
+namespace {
+
+// What every device sends in turn: a number, a NaN, garbage, a number.
+const char* const kReadings[] = {"65.5", "nan", "abc", "66.5"};
+
+// A device link with its scripted device: sends the readings in their
+// order and returns the values published for the watched data point.
+using LinkRun = std::function<std::vector<double>(const std::vector<std::string>& readings)>;
+
+// The watched data point: a 4-byte float at 1/0/2.
+_eib_unit watched() { return devtest::data_point(EIS_FLOAT4, 0, 2); }
+
+std::vector<double> floats_of(const std::vector<_eib_telegram>& telegrams) {
+  std::vector<double> out;
+  for (const _eib_telegram& t : telegrams) out.push_back(ReadFloat32BE(t.data));
+  return out;
+}
+
+// A serial part on a pseudo-terminal pair: each reading goes out as the
+// line or frame line_of makes of it.
+template <class PartT>
+std::vector<double> run_serial(const std::function<void(CConfig&, const std::string&)>& enable,
+                               const std::function<std::string(const std::string&)>& line_of,
+                               const std::vector<std::string>& readings) {
+  CConfig config;
+  test_support::RouterRecorder recorder;
+  bustest::PtyPair pty;
+  EXPECT_TRUE(pty.ok());
+  enable(config, pty.slave_path);
+  PartPtr<PartT> part = MakePart<PartT>(config, recorder.outlets());
+  EXPECT_EQ(part->start(), 1);
+  size_t numbers = 0;
+  for (const std::string& r : readings) {
+    const std::string line = line_of(r);
+    EXPECT_TRUE(pty.write(std::vector<uint8_t>(line.begin(), line.end())));
+    double v = 0;
+    if (ParseReading(r, &v)) ++numbers;
+  }
+  EXPECT_TRUE(wait_until([&] { return recorder.to(1, 0, 2).size() >= numbers; }));
+  part.reset();
+  return floats_of(recorder.to(1, 0, 2));
+}
+
+template <int N>
+void enable_serial(_serial_device_config<N>& c, int protokoll, const std::string& path, int slot) {
+  c.m_fuse_it = 1;
+  c.m_protokoll = protokoll;
+  CopyText(c.m_comm_port, sizeof(c.m_comm_port), path.c_str());
+  c.m_baudrate = 6;
+  c.m_databit = 1;
+  c.Unit[slot] = watched();
+}
+
+// The boiler part with the protocol, its value in the third place of
+// the line (Herz) or as parameter REO2 (Froeling).
+LinkRun boiler(int protocol, std::function<std::string(const std::string&)> line_of) {
+  return [protocol, line_of](const std::vector<std::string>& readings) {
+    return run_serial<CQuarzel_HERZ>(
+        [protocol](CConfig& c, const std::string& path) {
+          enable_serial(c.m_herz_config, protocol, path, 2);
+        },
+        line_of, readings);
+  };
+}
+
+// The weather station's frame with the reading as its outside temperature
+// (five characters, right-aligned).
+std::string elsner_frame(const std::string& reading) {
+  std::string temp = reading;
+  temp.insert(0, 5 - std::min<size_t>(5, temp.size()), ' ');
+  std::string f = "W" + temp + "050012N99903.4N3150524123045J";
+  int sum = 0;
+  for (unsigned char c : f) sum += c;
+  char digits[16];
+  snprintf(digits, sizeof(digits), "%04d", sum);
+  return f + digits + "\x03";
+}
+
+// The bits of a device's 4-byte float for the reading: its number, a NaN
+// for "nan" and infinity for garbage (no device measures it).
+uint32_t float_bits_of(const std::string& reading) {
+  double v = 0;
+  float f = std::numeric_limits<float>::infinity();
+  if (reading == "nan") {
+    f = std::numeric_limits<float>::quiet_NaN();
+  } else if (ParseReading(reading, &v)) {
+    f = static_cast<float>(v);
+  }
+  uint32_t bits = 0;
+  memcpy(&bits, &f, sizeof(bits));
+  return bits;
+}
+
+// A meter's 4-byte float record after the code bytes 04 13.
+Bytes mbus_record(const std::string& reading) {
+  const uint32_t bits = float_bits_of(reading);  // little-endian, as the meter sends it
+  return {0x04,
+          0x13,
+          static_cast<uint8_t>(bits),
+          static_cast<uint8_t>(bits >> 8),
+          static_cast<uint8_t>(bits >> 16),
+          static_cast<uint8_t>(bits >> 24)};
+}
+
+// The M-Bus master with one meter (address 5) whose float record goes to
+// the watched data point, through a meter on a serial line or a gateway.
+std::vector<double> run_mbus(bool gateway, const std::vector<std::string>& readings) {
+  CConfig config;
+  _mbus_config& cfg = config.m_mbus_config;
+  cfg.Id[0] = 5;
+  cfg.Mbus_ID_Len[0][0] = 4;
+  cfg.Mbus_ID_Swap[0][0] = 1;
+  cfg.Mbus_ID_DataTyp[0][0] = 1;
+  cfg.Mbus_ID_Code[0][0][6] = 0x04;
+  cfg.Mbus_ID_Code[0][0][7] = 0x13;
+  cfg.Mbus_Eib_Unit[0][0] = watched();
+  mbustest::Recorder rec;
+  std::mutex lock;
+  std::string reading;
+  const mbustest::Script script = [&](const Bytes& req) {
+    if (req[0] == 0x68) return Bytes({0xE5});  // the gateway's select
+    std::lock_guard<std::mutex> guard(lock);
+    return long_frame(0x08, 0x05, 0x72, mbus_record(reading));
+  };
+  std::unique_ptr<mbustest::ScriptedMeter> meter;
+  std::unique_ptr<mbustest::ScriptedGateway> gw;
+  if (gateway) {
+    gw = std::make_unique<mbustest::ScriptedGateway>(script);
+    CopyText(cfg.IPAddress[0], MBUS_IP_SIZE, ("127.0.0.1:" + std::to_string(gw->port())).c_str());
+  } else {
+    meter = std::make_unique<mbustest::ScriptedMeter>(script);
+    CopyText(cfg.m_comm_port, MBUS_PORT_SIZE, meter->path().c_str());
+  }
+  CMBus_Comm comm(config, rec.outlets());
+  comm.set_timing(mbustest::fast_timing());
+  for (const std::string& r : readings) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      reading = r;
+    }
+    EXPECT_EQ(gateway ? comm.tcp_request_data(0, 0x7B) : comm.request_data(5, 0x7B),
+              DeviceHeard::Answered);
+  }
+  // A gateway's read-out asks three times: each answer is published.
+  std::vector<double> out;
+  for (const auto& routed : rec.routed()) {
+    const double v = ReadFloat32BE(routed.t.data);
+    if (out.empty() || out.back() != v) out.push_back(v);
+  }
+  return out;
+}
+
+// The Modbus master on an RTU line with a slave whose float register
+// pair (the low half at the address) goes to the watched data point as a
+// 2-byte float, read once a second on the clock seam.
+std::vector<double> run_modbus(const std::vector<std::string>& readings) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  bustest::PtyPair pty;
+  EXPECT_TRUE(pty.ok());
+  modbustest::ModbusSlave slave(pty.master.fd, 5);
+  CConfig config;
+  _modbus_config& c = config.m_modbus_config;
+  c.m_use_it = 1;
+  c.m_baudrate = 6;
+  c.m_databit = 8;
+  CopyText(c.m_comm_port, sizeof(c.m_comm_port), pty.slave_path.c_str());
+  c.Unit[0].modbus_addr = 5;
+  c.Unit[0].function_code = MODBUS_FC_READ_HOLDING_REGISTERS;
+  c.Unit[0].eib_name = watched();
+  c.Unit[0].eib_name.Eis_Typ = EIS_ACCESS;
+  test_support::RouterRecorder recorder;
+  PartPtr<CQuarzel_MODBUSD> part = MakePart<CQuarzel_MODBUSD>(config, recorder.outlets());
+  EXPECT_EQ(part->start(), 1);
+  for (const std::string& r : readings) {
+    const uint32_t bits = float_bits_of(r);
+    slave.set_reg(0, static_cast<uint16_t>(bits & 0xFFFF));
+    slave.set_reg(1, static_cast<uint16_t>(bits >> 16));
+    // Two reads: the second has begun after the registers were set.
+    const int before = slave.requests();
+    clock.advance_ms(1000);
+    EXPECT_TRUE(wait_until([&] { return slave.requests() > before; }));
+    clock.advance_ms(1000);
+    EXPECT_TRUE(wait_until([&] { return slave.requests() > before + 1; }));
+  }
+  part.reset();
+  SetClock(nullptr);
+  // The 2-byte float holds a tenth at least.
+  std::vector<double> out;
+  for (_eib_telegram t : recorder.to(1, 0, 2)) {
+    const double v = std::round(DecodeEisValue(EIS_ACCESS, t.data) * 10) / 10;
+    if (out.empty() || out.back() != v) out.push_back(v);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(DeviceReadings, EveryLinkPublishesOnlyNumbers) {
+  const struct {
+    const char* link;
+    const char* gate;  // head of its gate's lines
+    LinkRun run;
+  } links[] = {
+      {"Herz boiler", "CQuarzel_HERZ",
+       boiler(CQuarzel_HERZ::kProtocolHerz,
+              [](const std::string& r) { return "16.12.26 10:15 " + r + "\r\n"; })},
+      {"Froeling boiler", "CQuarzel_HERZ",
+       boiler(CQuarzel_HERZ::kProtocolFroeling,
+              [](const std::string& r) { return "REO2;" + r + "\r\n"; })},
+      {"weather station", "CQuarzel_ELSNERD",
+       [](const std::vector<std::string>& readings) {
+         return run_serial<CQuarzel_ELSNERD>(
+             [](CConfig& c, const std::string& path) {
+               enable_serial(c.m_serial_config, 0, path, 0);
+             },
+             elsner_frame, readings);
+       }},
+      {"M-Bus meter on the serial line", "CQuarzel_MBUSD",
+       [](const std::vector<std::string>& readings) { return run_mbus(false, readings); }},
+      {"M-Bus meter behind a gateway", "CQuarzel_MBUSD",
+       [](const std::vector<std::string>& readings) { return run_mbus(true, readings); }},
+      {"Modbus slave", "CQuarzel_MODBUSD", run_modbus},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.link);
+    LogCapture log;
+    const std::vector<double> published =
+        l.run(std::vector<std::string>(std::begin(kReadings), std::end(kReadings)));
+    EXPECT_EQ(published, (std::vector<double>{65.5, 66.5}));
+    EXPECT_EQ(log.count(std::string(l.gate) + " - value "), 1) << "one line for the outage";
+    EXPECT_EQ(log.count(" is no number: nan\n"), 1);
+  }
+}
