@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "eib_telegram.h"
 #include "link_path.h"
+#include "log_gate.h"
 #include "log_limit.h"
 #include "log_writer.h"
 
@@ -27,6 +29,12 @@ std::atomic<int> g_trace_port{16001};
 // The repeat limit of this thread's lines (CLogRepeats) and its time.
 thread_local CLogLimit* t_repeats = nullptr;
 thread_local int64_t t_repeats_now_ms = 0;
+
+CLogGate& Gate() {
+  // Never destroyed: threads may log while static objects go.
+  static CLogGate* gate = new CLogGate();
+  return *gate;
+}
 
 locale_t c_locale() {
   static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -112,10 +120,31 @@ int snprintf_c(char* buf, size_t size, const char* fmt, ...) {
 
 namespace {
 
-// A whole text of write_log or of a trace line.
-void WriteLogText(const char* text, size_t len) {
+// A whole text, past every bound.
+void WriteOut(const char* text, size_t len) {
+  // Whole texts go to the writer, so lines of different threads stay apart.
+  LogOutput(text, len);
+  WriteLogHook hook = g_hook.load();
+  if (hook) hook(text);
+}
+
+void WriteSummaries(const std::vector<std::string>& due) {
+  for (const std::string& line : due) WriteOut(line.c_str(), line.size());
+}
+
+// Whether site may write text now (the bound of every place that logs);
+// summaries that fell due are written first.
+bool Admitted(const void* site, const char* text) {
+  std::vector<std::string> due;
+  const bool admitted = Gate().admit(site, text, GetClock().monotonic_ms(), &due);
+  WriteSummaries(due);
+  return admitted;
+}
+
+// A whole text of write_log or of a trace line, from site.
+void WriteLogText(const char* text, size_t len, const void* site) {
   if (t_repeats != nullptr) {
-    // The limit writes through write_log itself: not limited a second time.
+    // The limit writes past the gate: it bounds the lines itself.
     CLogLimit* limit = t_repeats;
     t_repeats = nullptr;
     const size_t key_len = len > 0 && text[len - 1] == '\n' ? len - 1 : len;
@@ -123,22 +152,16 @@ void WriteLogText(const char* text, size_t len) {
     t_repeats = limit;
     return;
   }
-  // Whole texts go to the writer, so lines of different threads stay apart.
-  LogOutput(text, len);
-  WriteLogHook hook = g_hook.load();
-  if (hook) hook(text);
+  if (Admitted(site, text)) WriteOut(text, len);
 }
 
-}  // namespace
-
-void write_log(const char* fmt, ...) {
+// Formats like write_log; the text goes to site's bound, or past every
+// bound when site is null.
+void FormatLog(const void* site, const char* fmt, va_list ap) {
   char text[kLogBufferSize];
-  va_list ap;
-  va_start(ap, fmt);
   va_list again;
   va_copy(again, ap);
   const int wanted = vsnprintf_c(text, sizeof(text), fmt, ap);
-  va_end(ap);
   if (wanted < 0) text[0] = 0;
   size_t len = strlen(text);
   if (wanted >= static_cast<int>(sizeof(text))) {
@@ -149,7 +172,39 @@ void write_log(const char* fmt, ...) {
       text[len - 1] = '\n';
   }
   va_end(again);
-  WriteLogText(text, len);
+  if (site == nullptr)
+    WriteOut(text, len);
+  else
+    WriteLogText(text, len, site);
+}
+
+}  // namespace
+
+void write_log(const char* fmt, ...) {
+  // Each place that logs is bounded on its own: the caller's address names
+  // it.
+  const void* site = __builtin_return_address(0);
+  va_list ap;
+  va_start(ap, fmt);
+  FormatLog(site, fmt, ap);
+  va_end(ap);
+}
+
+void write_log_self_bounded(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  FormatLog(nullptr, fmt, ap);
+  va_end(ap);
+}
+
+void SetLogBound(const LogBound& bound) { Gate().set_bound(bound); }
+
+LogBound GetLogBound() { return Gate().bound(); }
+
+void FlushLogRepeats(bool all) {
+  std::vector<std::string> due;
+  Gate().flush(GetClock().monotonic_ms(), all, &due);
+  WriteSummaries(due);
 }
 
 CLogRepeats::CLogRepeats(CLogLimit& limit, int64_t now_ms)
@@ -248,7 +303,8 @@ __attribute__((noinline)) void WriteTelegramTrace(const char* tag, const _eib_te
     line.add(buf);
   }
   line.add("\n");
-  WriteLogText(line.text(), strlen(line.text()));
+  // Each tag is bounded on its own.
+  WriteLogText(line.text(), strlen(line.text()), tag);
 }
 
 }  // namespace
@@ -258,11 +314,14 @@ void DumpEibMsg(const char* tag, const _eib_telegram& tel, const sockaddr_in* pe
 }
 
 void LogHexDump(const uint8_t* bytes, int count) {
-  write_log("HEX: ");
-  for (int i = 0; i < count; i++) write_log(" %02x", bytes[i]);
+  // A dump is bounded as one line: its pieces go out whole or not at all.
+  if (!Admitted(__builtin_return_address(0), "HEX: ")) return;
+  write_log_self_bounded("HEX: ");
+  for (int i = 0; i < count; i++) write_log_self_bounded(" %02x", bytes[i]);
 }
 
 void LogBinDump(uint8_t byte) {
-  write_log("BIN: ");
-  for (int bit = 7; bit >= 0; bit--) write_log(" %d", (byte >> bit) & 1);
+  if (!Admitted(__builtin_return_address(0), "BIN: ")) return;
+  write_log_self_bounded("BIN: ");
+  for (int bit = 7; bit >= 0; bit--) write_log_self_bounded(" %d", (byte >> bit) & 1);
 }

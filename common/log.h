@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "log_gate.h"
+
 struct _eib_telegram;
 struct sockaddr_in;
 
@@ -11,11 +13,31 @@ struct sockaddr_in;
 // characters), writes the text unchanged to stdout as one piece, then hands
 // it to the installed log hook. Callers end their lines with "\n" themselves.
 // Number formatting always uses the "C" locale. Safe from every thread.
+// Every place that calls it is bounded on its own (log_gate.h): a flood of
+// one place writes its burst, then one line with the count once its period
+// has ended.
 void write_log(const char* fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// write_log past the bound of the place that calls it, for a caller that
+// bounds its lines itself (CLogLimit).
+void write_log_self_bounded(const char* fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// The bound of every place that logs (kDefaultLogBound until changed; a new
+// bound starts every count afresh and drops what was counted), and
+// the summaries of its periods that ended by now on the current clock (of
+// every period when all is set). A program calls FlushLogRepeats regularly,
+// so that a count is written also when its place writes nothing more.
+void SetLogBound(const LogBound& bound);
+LogBound GetLogBound();
+void FlushLogRepeats(bool all = false);
 
 // snprintf that always formats numbers in the "C" locale ("21.5", never
 // "21,5"), whatever locale the process runs under.
@@ -39,11 +61,12 @@ void SetTelegramTrace(bool on);
 bool GetTelegramTrace();
 void SetTracePortBroadcast(int port);
 
-// Logs one fixed-column trace line for the telegram when tracing is on.
-// peer may be nullptr. The telegram is not changed.
+// Logs one fixed-column trace line for the telegram when tracing is on,
+// bounded per tag. peer may be nullptr. The telegram is not changed.
 void DumpEibMsg(const char* tag, const _eib_telegram& tel, const sockaddr_in* peer);
 
-// "HEX: " then " %02x" per byte; no line end.
+// "HEX: " then " %02x" per byte; no line end. Each dump is bounded as one
+// line of the place that calls it.
 void LogHexDump(const uint8_t* bytes, int count);
 // "BIN: " then the 8 bits, most significant first, each as " %d"; no line end.
 void LogBinDump(uint8_t byte);

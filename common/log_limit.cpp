@@ -37,7 +37,7 @@ bool CLogLimit::log(const std::string& key, int64_t now_ms, const char* fmt, ...
   va_start(args, fmt);
   vsnprintf(text, sizeof(text), fmt, args);
   va_end(args);
-  write_log("%s", text);
+  write_log_self_bounded("%s", text);
   return true;
 }
 
@@ -53,7 +53,7 @@ void CLogLimit::flush_locked(int64_t now_ms, bool all) {
       continue;
     }
     if (it->second.not_logged > 0)
-      write_log("%s ... and %d more\n", it->first.c_str(), it->second.not_logged);
+      write_log_self_bounded("%s ... and %d more\n", it->first.c_str(), it->second.not_logged);
     it = m_periods.erase(it);
   }
 }

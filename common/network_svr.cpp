@@ -78,11 +78,15 @@ const char* KindText(CNetwork_Svr_Guard::Kind kind) {
   }
 }
 
-void LogSummary(uint32_t addr, CNetwork_Svr_Guard::Kind kind, int not_logged) {
+std::string SummaryLine(uint32_t addr, CNetwork_Svr_Guard::Kind kind, int not_logged) {
   const std::string from =
       addr == CNetwork_Svr_Guard::kOtherAddresses ? "other addresses" : AddressText(addr);
-  write_log("CNetwork_Svr::%s from %s ... and %d more\n", KindText(kind), from.c_str(), not_logged);
+  return std::string("CNetwork_Svr::") + KindText(kind) + " from " + from + " ... and " +
+         std::to_string(not_logged) + " more\n";
 }
+
+// One place per kind in the bound of the whole server.
+const char kRefusalKinds[CNetwork_Svr_Guard::kKinds] = {};
 }  // namespace
 
 struct CNetwork_Svr::Connection {
@@ -498,16 +502,25 @@ void CNetwork_Svr::log_refused_connection(uint32_t addr, const char* peer, const
   const CNetwork_Svr_Guard::Refusal r =
       m_guard.refusal(addr, CNetwork_Svr_Guard::kConnectionRefused, link_io::now_ms());
   if (!r.log) return;
-  write_log("CNetwork_Svr::connection from %s refused: %s (%d more not logged)\n", peer, why,
-            r.not_logged);
+  write_refusal_line(CNetwork_Svr_Guard::kConnectionRefused,
+                     std::string("CNetwork_Svr::connection from ") + peer + " refused: " + why +
+                         " (" + std::to_string(r.not_logged) + " more not logged)\n");
+}
+
+void CNetwork_Svr::write_refusal_line(CNetwork_Svr_Guard::Kind kind, const std::string& line) {
+  std::vector<std::string> due;
+  const bool admitted =
+      m_refusal_lines.admit(&kRefusalKinds[kind], line.c_str(), link_io::now_ms(), &due);
+  for (const std::string& summary : due) write_log_self_bounded("%s", summary.c_str());
+  if (admitted) write_log_self_bounded("%s", line.c_str());
 }
 
 void CNetwork_Svr::log_refusal_from(uint32_t addr, CNetwork_Svr_Guard::Kind kind,
                                     const std::string& line) {
   const CNetwork_Svr_Guard::Refusal r = m_guard.refusal(addr, kind, link_io::now_ms());
   if (!r.log) return;
-  if (r.not_logged > 0) LogSummary(addr, kind, r.not_logged);
-  write_log("%s", line.c_str());
+  if (r.not_logged > 0) write_refusal_line(kind, SummaryLine(addr, kind, r.not_logged));
+  write_refusal_line(kind, line);
 }
 
 void CNetwork_Svr::log_send_failures(const std::vector<ConnPtr>& dropped) {
@@ -532,15 +545,20 @@ void CNetwork_Svr::log_logon_refusal(int conn, const std::string& line) {
 
 void CNetwork_Svr::log_summaries(int64_t now, bool all) {
   for (const CNetwork_Svr_Guard::Summary& s : m_guard.take_summaries(now, all))
-    LogSummary(s.addr, s.kind, s.not_logged);
+    write_refusal_line(s.kind, SummaryLine(s.addr, s.kind, s.not_logged));
   m_accept_lines.flush(now, all);
+  std::vector<std::string> due;
+  m_refusal_lines.flush(now, all, &due);
+  for (const std::string& summary : due) write_log_self_bounded("%s", summary.c_str());
 }
 
 int64_t CNetwork_Svr::next_summary_ms(int64_t now) const {
-  const int64_t refusals = m_guard.next_summary_ms(now);
-  const int64_t accepts = m_accept_lines.next_flush_ms(now);
-  if (refusals < 0) return accepts;
-  return accepts < 0 ? refusals : std::min(refusals, accepts);
+  int64_t next = -1;
+  for (const int64_t due : {m_guard.next_summary_ms(now), m_accept_lines.next_flush_ms(now),
+                            m_refusal_lines.next_due_ms(now)}) {
+    if (due >= 0 && (next < 0 || due < next)) next = due;
+  }
+  return next;
 }
 
 bool CNetwork_Svr::refuse_before_logon(const ConnPtr& conn, link_io::CByteSource& src, int id,

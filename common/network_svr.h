@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_gate.h"
 #include "log_limit.h"
 #include "msg_header.h"
 #include "network_client.h"
@@ -78,6 +79,9 @@ class CNetwork_Svr {
   // Refused messages after which a connection that is not logged on is
   // closed.
   static constexpr int kMaxRefusedBeforeLogon = 20;
+  // The refusal and close lines of all addresses together, per kind: ten a
+  // period, then one line with the count of those left out.
+  static constexpr LogBound kRefusalLines{10, 10.0 / 60, CNetwork_Svr_Guard::kRefusalLogPeriodMs};
   // Answers queued for a connection that is not logged on before it is no
   // longer read.
   static constexpr size_t kMaxAnswersBeforeLogon = 4;
@@ -234,6 +238,9 @@ class CNetwork_Svr {
   // Writes the summaries of the periods that ended by now (all: of every
   // period).
   void log_summaries(int64_t now, bool all);
+  // Writes a refusal or close line of kind (or the guard's summary of
+  // them) under the bound of the whole server.
+  void write_refusal_line(CNetwork_Svr_Guard::Kind kind, const std::string& line);
   // Under m_lock, in the acceptor: whether a connection from addr can be
   // entered; the connection not logged on that makes room for it is put
   // into *evicted (and dropped). Null, or why it is refused.
@@ -313,6 +320,10 @@ class CNetwork_Svr {
   CNetwork_Svr_Guard m_guard;
   // Accepted connections, and the framing faults of logged-on connections.
   CLogLimit m_accept_lines{CNetwork_Svr_Guard::kRefusalLogPeriodMs};
+  // The refusal and close lines of every address together, per kind: the
+  // guard writes one per address, this bounds them for the whole server,
+  // however many addresses there are.
+  CLogGate m_refusal_lines{kRefusalLines};
   std::thread m_acceptor;
   std::thread m_writer;
 };

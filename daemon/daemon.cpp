@@ -852,6 +852,8 @@ bool CDaemon::CountDown(int& countdown) {
 
 void CDaemon::OneSecondStep() {
   m_restart_lines.flush(GetClock().monotonic_ms());
+  // The counts of places that logged too often, also when they went quiet.
+  FlushLogRepeats();
   if (m_init_pending) InitAll();
   m_lua.Supervise();
   m_scene.tick_1s();

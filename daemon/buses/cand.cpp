@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "buses/can_adapter_arm.h"
 #include "buses/can_adapter_udp.h"
@@ -162,15 +163,17 @@ bool CQuarzel_CAND::open_device() {
 void CQuarzel_CAND::register_ids(CCan_Comm& adapter) {
   const _can_units_config& cfg = m_config.m_can_units_config;
   write_log("add can id's\n");
+  // The dots of the progress go out as one text: one line of the log.
+  std::string dots;
   int counter = 0;
   for (uint32_t id = 0; id < kRegisteredIds; id++) {
     adapter.add_can_id(id);
     if (counter++ > kIdsPerDot) {
-      write_log(".");
+      dots += '.';
       counter = 0;
     }
   }
-  write_log("\n");
+  write_log("%s\n", dots.c_str());
   GetClock().sleep_ms(kSettleMs);
 
   for (const _can_master& rec : cfg.Ostavo) {

@@ -199,9 +199,18 @@ int CSerialPort::open(const char* device, const SerialLine& line) {
   std::unique_lock<std::shared_mutex> lock(m_lock);
   if (m_fd.load() >= 0) return 1;
   const char* name = device != nullptr ? device : "";
-  write_log("%s::open %s\n", m_name, name);
+  bool gone;  // this device went earlier and has not come back
+  {
+    std::lock_guard<std::mutex> g(m_lost_lock);
+    gone = m_lost.load() && m_lost_device == name;
+  }
+  if (!gone) write_log("%s::open %s\n", m_name, name);
   const int fd = open_device(device);
   if (fd < 0) {
+    if (gone) {
+      close_locked(true);
+      return 0;
+    }
     if (m_names_device) {
       write_log("Error while opening serial device: ");
       write_log("%s", name);
@@ -210,8 +219,15 @@ int CSerialPort::open(const char* device, const SerialLine& line) {
       write_log("Error while opening serial device\n");
     }
     close_locked();
+    std::lock_guard<std::mutex> g(m_lost_lock);
+    m_lost_device = name;
+    m_lost.store(true);
     return 0;
   }
+  // Back (or another device): its lines are written again.
+  if (gone) write_log("%s::open %s\n", m_name, name);
+  m_lost.store(false);
+  m_device = name;
   // Wake-ups of closes before this open are done with.
   if (m_closers.load() == 0) m_close_wake.Drain();
   m_fd.store(fd);
@@ -240,14 +256,14 @@ void CSerialPort::open_memory(const uint8_t* bytes, size_t count) {
   m_in_memory.store(true);
 }
 
-bool CSerialPort::close_locked() {
+bool CSerialPort::close_locked(bool quiet) {
   const bool was_memory = m_in_memory.exchange(false);
   m_memory.clear();
   m_memory_pos = 0;
   const int fd = m_fd.exchange(-1);
-  if (m_close_log == SerialCloseLog::Always) {
+  if (!quiet && m_close_log == SerialCloseLog::Always) {
     write_log("%s::close\n", m_name);
-  } else if (m_close_log == SerialCloseLog::Descriptors && fd >= 0) {
+  } else if (!quiet && m_close_log == SerialCloseLog::Descriptors && fd >= 0) {
     write_log("%s::close m_fd_read\n", m_name);
     write_log("%s::close m_fd_write\n", m_name);
   }
@@ -266,9 +282,13 @@ int CSerialPort::write(const uint8_t* data, int count) {
   }
   const ssize_t n = ::write(fd, data, static_cast<size_t>(count));
   if (n != count) {
-    write_log("%s::write - error\n", m_name);
+    // The device went: one line until a write goes through again.
+    std::lock_guard<std::mutex> g(m_lost_lock);
+    if (!m_lost.exchange(true)) write_log("%s::write - error\n", m_name);
+    m_lost_device = m_device;
     return -1;
   }
+  if (m_lost.exchange(false)) write_log("%s::write - OK again\n", m_name);
   return count;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "wake_fd.h"
@@ -113,7 +114,13 @@ class CSerialPort {
   // lines ignored, then both queues flushed. 1 when open (also when it
   // already was), 0 when the device could not be opened, -1 when the set-up
   // failed (each logged; the port is closed again).
+  // A device that is gone (it cannot be opened, or writes to it fail) is
+  // logged when it goes and when it comes back (it opens, or a write goes
+  // through again), not at every try in between.
   int open(const char* device, const SerialLine& line);
+  // Whether the device is gone (see open): a link that logs its own line
+  // for a failed open writes it when this turns true, not at every try.
+  bool lost() const { return m_lost.load(); }
   // Closes the descriptor; true when one was open.
   bool close();
   // Opens the port on bytes in memory instead of a device: reads take them
@@ -132,7 +139,8 @@ class CSerialPort {
   int read(uint8_t* buf, int count, const SerialReadBudget& budget);
 
  private:
-  bool close_locked();
+  // quiet: without the close lines (a device that is gone closes quietly).
+  bool close_locked(bool quiet = false);
 
   const char* m_name;
   const bool m_names_device;
@@ -146,4 +154,10 @@ class CSerialPort {
   std::atomic<bool> m_in_memory{false};
   std::vector<uint8_t> m_memory;
   size_t m_memory_pos = 0;
+  // The device is gone: m_lost_device could not be opened, or writes to
+  // the open device failed.
+  std::atomic<bool> m_lost{false};
+  std::mutex m_lost_lock;
+  std::string m_lost_device;  // under m_lost_lock
+  std::string m_device;       // the open device's path (exclusive lock)
 };

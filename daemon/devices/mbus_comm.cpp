@@ -96,8 +96,10 @@ int CMBus_Comm::init_device() {
   m_port_open.store(false);
   m_port.close();
   const _mbus_config& cfg = m_config.m_mbus_config;
+  const bool gone = m_port.lost();
   if (m_port.open(cfg.m_comm_port, cfg.m_baudrate) == 0) {
-    write_log("init device \"%s\" - ERROR\n", cfg.m_comm_port);
+    // A meter line that is gone is told when it goes, not at every request.
+    if (!gone) write_log("init device \"%s\" - ERROR\n", cfg.m_comm_port);
     if (m_out.port_opened) m_out.port_opened(false);
     return 0;
   }

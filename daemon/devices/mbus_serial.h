@@ -38,6 +38,8 @@ class CSerial_Mbus {
   // Closes the port (any thread).
   void close() { m_port.close(); }
   bool is_open() const { return m_port.is_open(); }
+  // Whether the meter line is gone (CSerialPort::lost).
+  bool lost() const { return m_port.lost(); }
 
   // Wait per read attempt in ms (tests shorten it).
   void set_attempt_ms(int ms) { m_attempt_ms.store(ms > 0 ? ms : 1); }

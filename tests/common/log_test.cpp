@@ -23,6 +23,7 @@
 
 #include "eib_telegram.h"
 #include "log_writer.h"
+#include "test_support/log_bound.h"
 
 extern char** environ;
 
@@ -114,6 +115,7 @@ TEST_F(LogTest, NumbersIgnoreTheProcessLocale) {
 }
 
 TEST_F(LogTest, LinesOfThreadsNeverInterleave) {
+  test_support::UnboundedLog unbounded;  // thousands of lines of one place
   SetWriteLogHook(nullptr);
   const int kThreads = 8, kLines = 300;
   FlushLog();  // earlier lines stay out of the capture

@@ -15,9 +15,11 @@
 #include <string>
 
 #include "log.h"
+#include "test_support/log_bound.h"
 #include "test_support/wait.h"
 #include "test_support/sanitizer_build.h"
 
+using test_support::UnboundedLog;
 using test_support::wait_until;
 
 namespace {
@@ -101,6 +103,7 @@ class StdoutPipe {
 }  // namespace
 
 TEST(LogWriter, ALoggingThreadNeverWaitsForABlockedOutput) {
+  UnboundedLog unbounded;  // a thousand lines of one place
   StdoutPipe out;
   out.fill();  // nobody reads: a direct write would block here
   auto logged = std::async(std::launch::async, [] {
@@ -152,6 +155,7 @@ TEST(LogWriter, AProgramThatEndsInOrderLeavesNoLineBehind) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      UnboundedLog unbounded;  // thousands of lines of one place
       dup2(fds[1], 1);
       close(fds[0]);
       for (int i = 0; i < 5000; ++i) write_log("child %d\n", i);

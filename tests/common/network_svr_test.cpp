@@ -812,6 +812,26 @@ TEST_F(NetworkSvrTest, RefusalLinesOfReconnectingFloodersAreWrittenOncePerAddres
   }
 }
 
+// Ever more addresses gain nothing: the refusal lines of every address
+// together are bounded for the whole server, and what was left out is told
+// in one line.
+TEST_F(NetworkSvrTest, RefusalLinesOfManyAddressesShareOneBoundForTheWholeServer) {
+  const int kAddresses = 60;
+  for (int a = 1; a <= kAddresses; ++a) {
+    const std::string source = "127.0.1." + std::to_string(a);
+    Fd flooder(tcp_connect_from(port, source.c_str()));
+    ASSERT_GE(flooder.fd, 0);
+    ASSERT_TRUE(send_msg_raw(flooder.fd, 40, {}));
+  }
+  ASSERT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
+  svr.stop();
+  const int bound = CNetwork_Svr::kRefusalLines.burst_lines;
+  EXPECT_EQ(LogCapture::count(" not logged on\n"), bound);
+  EXPECT_EQ(
+      LogCapture::count(" not logged on ... and " + std::to_string(kAddresses - bound) + " more\n"),
+      1);
+}
+
 // How many lines of each form (the line with its numbers left out), most
 // first: what a test of the log's size shows when it fails.
 std::string LineForms(const std::vector<std::string>& lines) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@
 #include "daemon_test_util.h"
 #include "devices/irtrans.h"
 #include "ini_file.h"
+#include "log.h"
+#include "msg_ids.h"
 #include "settings_gate.h"
 #include "test_support/command_recorder.h"
 #include "test_support/descriptor_limit.h"
@@ -514,6 +517,92 @@ TEST_F(DaemonDispatcher, ServiceStatusInTheFixedOrder) {
   Start();
   client.Send(40);
   EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{41, 43, 50, 47, 48, 49}));
+}
+
+// A logged-on panel that sends one message again and again, whatever the
+// id (every id up to the highest one the link knows, and ids nobody knows)
+// and with or without a payload: once every place that logs for it has
+// written its burst, more of the same message adds nothing to the log.
+TEST_F(DaemonDispatcher, EveryMessageIdRepeatedGrowsTheLogByABoundedNumberOfLines) {
+  Start();
+  std::atomic<size_t> lines{0};
+  daemon->SetLogObserver([&](const char*) { ++lines; });
+  StopLoop();  // the test thread dispatches, as the main loop does
+  SetClock(&frozen);
+  int conn = 0;
+  for (int c = 1; c < 16 && conn == 0; ++c)
+    if (daemon->server().is_logged_on(c)) conn = c;
+  ASSERT_NE(conn, 0);
+  // The panel reads what the daemon answers.
+  std::atomic<bool> reading{true};
+  std::thread reader([&] {
+    Message m;
+    while (reading.load()) client.Receive(m, 100);
+  });
+
+  std::vector<int> ids;
+  for (int id = -1; id <= MSG_KEEP_ALIVE + 1; ++id) ids.push_back(id);
+  for (int id : {70000, INT32_MAX}) ids.push_back(id);
+  const std::vector<std::vector<char>> payloads = {{}, std::vector<char>(sizeof(_eib_telegram), 0)};
+  // Enough for every place to use up its burst.
+  const int kFirst = 2 * kDefaultLogBound.burst_lines;
+  const int kMore = 200;
+  for (int id : ids) {
+    for (const std::vector<char>& payload : payloads) {
+      const auto send = [&](int count) {
+        for (int i = 0; i < count; ++i)
+          daemon->Msg(id, static_cast<uint32_t>(payload.size()), payload.data(), conn);
+      };
+      send(kFirst);
+      const size_t before = lines.load();
+      send(kMore);
+      EXPECT_LE(lines.load() - before, 2u) << "message " << id << ", payload " << payload.size();
+      // A wrong password logged the panel off: it logs on again.
+      daemon->server().set_logged_on(conn, true);
+    }
+  }
+  reading.store(false);
+  reader.join();
+  daemon->SetLogObserver(nullptr);  // the count goes with this test
+}
+
+// Every link of the part table floods the daemon with what its device
+// sends (telegrams to a data point, and to 0/0/0) while a panel is logged
+// on and the telegram trace is on: the log grows by a bounded number of
+// lines per link, not by one line per telegram.
+TEST_F(DaemonDispatcher, AFloodFromEveryLinkGrowsTheLogByABoundedNumberOfLines) {
+  Start();
+  std::atomic<size_t> lines{0};
+  daemon->SetLogObserver([&](const char*) { ++lines; });
+  SetTelegramTrace(true);
+  std::atomic<bool> reading{true};
+  std::thread reader([&] {
+    Message m;
+    while (reading.load()) client.Receive(m, 100);
+  });
+  const std::vector<uint8_t> to_point = MakeTelegram(1, 0, 1, CMD_WRITE);
+  const std::vector<uint8_t> to_nobody = MakeTelegram(0, 0, 0, CMD_WRITE);
+  _eib_telegram telegrams[2];
+  memcpy(&telegrams[0], to_point.data(), sizeof(_eib_telegram));
+  memcpy(&telegrams[1], to_nobody.data(), sizeof(_eib_telegram));
+  constexpr int kFlood = 2000;
+  // A few places (the trace, the line about 0/0/0, the part's own) with
+  // their bursts.
+  const size_t kBound = 4 * kDefaultLogBound.burst_lines;
+  int links = 0;
+  for (int i = 0; i < PART_COUNT; ++i) {
+    const int channel = GetPartRow(static_cast<PartId>(i)).frame.channel;
+    if (channel == 0) continue;
+    ++links;
+    const size_t before = lines.load();
+    for (int k = 0; k < kFlood; ++k) daemon->SendNetvar(telegrams[k % 2], channel);
+    EXPECT_LE(lines.load() - before, kBound) << GetPartRow(static_cast<PartId>(i)).frame.name;
+  }
+  EXPECT_GT(links, 5);
+  SetTelegramTrace(false);
+  reading.store(false);
+  reader.join();
+  daemon->SetLogObserver(nullptr);  // the count goes with this test
 }
 
 // Every part of the table, each on its own row's frame (family, gate,

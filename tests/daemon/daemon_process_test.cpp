@@ -31,6 +31,7 @@
 #include "ini_file.h"
 #include "logic/logic_files.h"
 #include "link_path.h"
+#include "log.h"
 #include "msg_ids.h"
 #include "network_client.h"
 #include "settings_files.h"
@@ -325,6 +326,36 @@ TEST(DaemonProcess, VersionPasswordKeepAliveAndTime) {
   ASSERT_EQ(m.payload.size(), 64u);
   const std::string when(reinterpret_cast<const char*>(m.payload.data()));
   EXPECT_TRUE(std::regex_match(when, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d)"))) << when;
+}
+
+// A logged-on panel that repeats a message nobody knows and the two file
+// requests, as fast as it can: the daemon's log grows by the bursts of the
+// few places they log at, not by lines per message.
+TEST(DaemonProcess, APanelRepeatingMessagesGrowsTheLogByTheBurstsOfAFewPlaces) {
+  Started s({}, "PasswordServer=secret\n");
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon("secret"), 109);
+  const auto lines = [&] {
+    const std::string log = s.daemon.Log();
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  const auto before = lines();
+  const char name[] = "no_such_file";
+  constexpr int kRepeats = 400;
+  for (int i = 0; i < kRepeats; ++i) {
+    ASSERT_TRUE(c.Send(999));
+    ASSERT_TRUE(c.Send(MSG_CONFIG_FILES_GET, name, sizeof(name)));
+    ASSERT_TRUE(c.Send(MSG_FILE_LIST_GET, name, sizeof(name)));
+  }
+  // A line of its own after them: once it is in the log, theirs are.
+  ASSERT_TRUE(c.Send(MSG_TRACE_SVR_DISABLE));
+  ASSERT_TRUE(s.daemon.WaitLog("CNetwork_Svr::Msg::Trace_Svr_Disable\n", 4 * kWaitMs));
+  // The burst and the count of each place these messages log at (a file
+  // request logs at a few), and the line after them.
+  EXPECT_LE(lines() - before, 8 * (kDefaultLogBound.burst_lines + 1) + 1) << s.daemon.Log();
+  EXPECT_NE(s.daemon.Log().find("unknown msg.typ: 999\n"), std::string::npos);
 }
 
 TEST(DaemonProcess, SaysItListensOnlyOnceItHasThePort) {

@@ -16,6 +16,7 @@
 #include "log_transfer.h"
 #include "logger.h"
 #include "service_test_util.h"
+#include "test_support/log_bound.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ TEST_F(LoggerTest, KillDuringSavesLeavesWholeRecords) {
   std::vector<std::string> listed;
   ASSERT_TRUE(ListDirectory(cfg(), listed));
   EXPECT_EQ(listed, std::vector<std::string>{"quarzel.log"});
+  // Every leftover is told, however many the kills left.
+  test_support::UnboundedLog unbounded;
   LogCapture log;
   const int left = RemoveAtomicLeftovers(cfg());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cfg()),

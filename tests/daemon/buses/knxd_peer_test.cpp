@@ -23,6 +23,7 @@
 #include "clock.h"
 #include "daemon_flags.h"
 #include "daemon/buses/bus_test_util.h"
+#include "test_support/log_bound.h"
 #include "test_support/private_network.h"
 
 using bustest::LogCapture;
@@ -520,6 +521,8 @@ TEST_F(KnxdPeerShortTimeout, EibPartAnswersTheServersDisconnectAndConnectsAgainA
 // and knxd keeps the part from knxd until the restarted knxd's group
 // monitor listens, so the monitor cannot miss a write.
 TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBack) {
+  // Each drop is written at once and every one is counted below.
+  test_support::UnboundedLog unbounded;
   LogCapture log;
   UdpGate gate(port);
   CConfig config;

@@ -7,8 +7,11 @@
 #include <sys/resource.h>
 #include <termios.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "buses/serial_port.h"
@@ -269,6 +272,49 @@ TEST(SerialPort, LogLinesCarryTheLinkNameAndItsCloseStyle) {
     EXPECT_FALSE(port.close());
     EXPECT_EQ(c.closes, LogCapture::lines());
   }
+}
+
+// A device that goes (unplugged: its writes fail, it cannot be opened) is
+// one line when it goes and one when it comes back, however often its link
+// tries in between; a device missing from the start the same.
+TEST(SerialPort, ADeviceThatIsGoneIsLoggedWhenItGoesAndWhenItComesBack) {
+  using Lines = std::vector<std::string>;
+  auto plug = std::make_unique<PtyPair>();
+  ASSERT_TRUE(plug->ok());
+  const std::string link = "tty_link";  // in the test's own folder
+  ASSERT_EQ(symlink(plug->slave_path.c_str(), link.c_str()), 0);
+  LogCapture log;
+  CSerialPort port("CSerial_X", true, SerialCloseLog::Always);
+  ASSERT_EQ(1, port.open(link.c_str(), SerialLine{}));
+  EXPECT_FALSE(port.lost());
+
+  plug.reset();  // unplugged
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink("no_such_device", link.c_str()), 0);
+  uint8_t b[2] = {1, 2};
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(-1, port.write(b, 2));
+  EXPECT_TRUE(port.lost());
+  EXPECT_TRUE(port.close());
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(0, port.open(link.c_str(), SerialLine{}));
+
+  PtyPair again;  // plugged in again
+  ASSERT_TRUE(again.ok());
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink(again.slave_path.c_str(), link.c_str()), 0);
+  ASSERT_EQ(1, port.open(link.c_str(), SerialLine{}));
+  EXPECT_FALSE(port.lost());
+  EXPECT_EQ(2, port.write(b, 2));
+  EXPECT_EQ(
+      Lines({"CSerial_X::open tty_link\n", "CSerial_X::open - OK\n", "CSerial_X::write - error\n",
+             "CSerial_X::close\n", "CSerial_X::open tty_link\n", "CSerial_X::open - OK\n"}),
+      LogCapture::lines());
+
+  LogCapture::clear();
+  CSerialPort missing("CSerial_X", true, SerialCloseLog::Always);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(0, missing.open("no_such_device", SerialLine{}));
+  EXPECT_EQ(Lines({"CSerial_X::open no_such_device\n", "Error while opening serial device: ",
+                   "no_such_device", "\n", "CSerial_X::close\n"}),
+            LogCapture::lines());
 }
 
 TEST(SerialPort, APortOnBytesInMemoryReadsThemInOrderThenCloses) {

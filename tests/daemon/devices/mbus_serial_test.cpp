@@ -190,11 +190,14 @@ TEST_F(MbusSerial, PortThatCannotBeOpenedSendsNothing) {
   comm.set_timing(mbustest::fast_timing());
   LogCapture log;
 
-  comm.request_data(5, 0x7B);
+  // The meter line is missing for as long as the part keeps asking: its
+  // lines are written once.
+  for (int i = 0; i < 20; ++i) comm.request_data(5, 0x7B);
 
   EXPECT_TRUE(rec.frames().empty());
   EXPECT_EQ(LogCapture::count("init device \"/nonexistent/ttyMBUS\" - ERROR"), 1);
   EXPECT_EQ(LogCapture::count("Error while opening serial device: "), 1);
+  EXPECT_EQ(LogCapture::count("CSerial_Mbus::open "), 1);
   EXPECT_EQ(LogCapture::count("request data from"), 0);
 }
 
