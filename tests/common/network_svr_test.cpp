@@ -1115,11 +1115,14 @@ TEST(NetworkSvrLogon, ANewPanelLogsOnWhileManyAddressesGuess) {
       }
     });
   }
-  // Every attacking address has guessed wrong, and the table is full.
+  // Every attacking address has guessed wrong. Whether the table is full
+  // then depends on how many of their connections the guard still lets in
+  // (none, once they have used up the guessers' share): the panel comes
+  // while they go on trying.
   const bool under_attack = wait_until(
       [&] {
         std::lock_guard<std::mutex> g(answered_lock);
-        return answered.size() == kThreads * kAddressesPerThread && s.svr.connection_count() >= 16;
+        return answered.size() == kThreads * kAddressesPerThread;
       },
       4 * kWaitMs);
   Fd panel(tcp_connect_from(s.port, "127.7.0.1"));
