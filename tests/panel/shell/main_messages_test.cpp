@@ -30,6 +30,7 @@
 #include "shell/screensaver.h"
 #include "shell/top_bar.h"
 #include "test_support/control_records.h"
+#include "test_support/log_bound.h"
 #include "test_support/sanitizer_build.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -482,6 +483,9 @@ TEST_F(PanelMainMessages, AReceivedFiasFileIsReadIntoTheConfiguration) {
 TEST_F(PanelMainMessages, ReceivedConfigurationFilesAreHandledByTheirRows) {
   Show();
   LogCapture log;
+  // The rows' "reload:" lines come from one place, more of them at once
+  // than the log lets one place write.
+  test_support::UnboundedLog unbounded;
   for (const SettingsFileRow& row : kSettingsFileRows) {
     LogCapture::clear();
     Msg(MSG_FILE, FileMessage("config_test/", row.name, "[Global]\n"));
