@@ -525,8 +525,14 @@ TEST_F(DaemonDispatcher, ServiceStatusInTheFixedOrder) {
 // written its burst, more of the same message adds nothing to the log.
 TEST_F(DaemonDispatcher, EveryMessageIdRepeatedGrowsTheLogByABoundedNumberOfLines) {
   Start();
+  // The lines the dispatch writes, on this thread: the daemon's other
+  // threads log what they have to tell meanwhile, more of it on a busy
+  // machine.
   std::atomic<size_t> lines{0};
-  daemon->SetLogObserver([&](const char*) { ++lines; });
+  const std::thread::id dispatcher = std::this_thread::get_id();
+  daemon->SetLogObserver([&](const char*) {
+    if (std::this_thread::get_id() == dispatcher) ++lines;
+  });
   StopLoop();  // the test thread dispatches, as the main loop does
   SetClock(&frozen);
   int conn = 0;

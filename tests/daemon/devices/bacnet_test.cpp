@@ -264,7 +264,10 @@ TEST_F(BacnetClient, BindsByWhoIsThenReadsAndWrites) {
   auto write = std::async(std::launch::async, [&] {
     return client.WriteValue(1234, 1, 2, 85, bacnet::kArrayAll, 7.9);
   });
+  // A machine slow enough for the read's time-out to pass before its
+  // answer came has the client send the read once more: not the write.
   Bytes w = device.receive();
+  while (w == req) w = device.receive();
   ASSERT_EQ(w.size(), 24u);
   EXPECT_EQ(w[9], 0x0F);
   EXPECT_EQ(Bytes(w.begin() + 18, w.end()), (Bytes{0x44, 0x40, 0xFC, 0xCC, 0xCD, 0x3F}));  // 7.9
