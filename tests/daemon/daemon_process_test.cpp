@@ -702,11 +702,15 @@ TEST(DaemonProcess, NoScriptCrashesTheDaemonOrEveryStartOfIt) {
     EXPECT_EQ(again.WaitExit(kWaitMs), 0) << again.Log();
   }
 
-  s.dir.WriteFile("cfg/quarzel_lua.lua", noted + "os.execute('kill -SEGV $PPID')\n");
+  // The script waits in its load until the daemon has died: a sanitizer
+  // build takes seconds to report the signal before it ends the process
+  // (with its own exit code).
+  s.dir.WriteFile("cfg/quarzel_lua.lua", noted + "os.execute('kill -SEGV $PPID; sleep 10')\n");
   std::filesystem::remove(log);
   {
     DaemonProcess crashing(s.dir, {"-d"});
-    EXPECT_EQ(crashing.WaitExit(2 * kWaitMs), -SIGSEGV) << crashing.Log();
+    EXPECT_EQ(crashing.WaitExit(2 * kWaitMs), test_support::kSanitizerBuild ? 23 : -SIGSEGV)
+        << crashing.Log();
   }
   std::filesystem::remove(log);
   DaemonProcess after(s.dir, {"-d"});
