@@ -827,7 +827,10 @@ TEST_F(NetworkSvrTest, RefusalLinesOfManyAddressesShareOneBoundForTheWholeServer
   svr.stop();
   const int bound = CNetwork_Svr::kRefusalLines.burst_lines;
   EXPECT_EQ(LogCapture::count(" not logged on\n"), bound);
-  EXPECT_EQ(
+  // One line for the rest: as many as the server read before the flooder's
+  // end (a slow server may see a connection end before its message).
+  EXPECT_EQ(LogCapture::count(" not logged on ... and "), 1);
+  EXPECT_LE(
       LogCapture::count(" not logged on ... and " + std::to_string(kAddresses - bound) + " more\n"),
       1);
 }
