@@ -817,20 +817,22 @@ TEST_F(NetworkSvrTest, RefusalLinesOfReconnectingFloodersAreWrittenOncePerAddres
 // in one line.
 TEST_F(NetworkSvrTest, RefusalLinesOfManyAddressesShareOneBoundForTheWholeServer) {
   const int kAddresses = 60;
+  std::vector<std::unique_ptr<Fd>> flooders;
   for (int a = 1; a <= kAddresses; ++a) {
     const std::string source = "127.0.1." + std::to_string(a);
-    Fd flooder(tcp_connect_from(port, source.c_str()));
-    ASSERT_GE(flooder.fd, 0);
-    ASSERT_TRUE(send_msg_raw(flooder.fd, 40, {}));
+    flooders.push_back(std::make_unique<Fd>(tcp_connect_from(port, source.c_str())));
+    ASSERT_GE(flooders.back()->fd, 0);
+    ASSERT_TRUE(send_msg_raw(flooders.back()->fd, 40, {}));
   }
+  // Every flooder's reader has begun; once they have all ended, each has
+  // read its message, which came before its end.
+  ASSERT_TRUE(wait_until([&] { return conn_count() == static_cast<size_t>(kAddresses); }));
+  flooders.clear();
   ASSERT_TRUE(wait_until([&] { return svr.connection_count() == 0; }));
   svr.stop();
   const int bound = CNetwork_Svr::kRefusalLines.burst_lines;
   EXPECT_EQ(LogCapture::count(" not logged on\n"), bound);
-  // One line for the rest: as many as the server read before the flooder's
-  // end (a slow server may see a connection end before its message).
-  EXPECT_EQ(LogCapture::count(" not logged on ... and "), 1);
-  EXPECT_LE(
+  EXPECT_EQ(
       LogCapture::count(" not logged on ... and " + std::to_string(kAddresses - bound) + " more\n"),
       1);
 }
@@ -1193,11 +1195,16 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
     // Connections opened by when the load runs as it goes on: each address
     // connected, and again and again where the load churns.
     int running;
+    // Whether the load keeps every place of the table taken. A churning
+    // load's own connections are dropped first, by the server to make room
+    // and by the load itself, so it presses by its connections without
+    // keeping the table full.
+    bool fills;
     Load load;
   } loads[] = {
       // 72 addresses hold one idle connection each, opening it again when
       // it is closed.
-      {"idle holders", 72,
+      {"idle holders", 72, true,
        [&](int port, int net, int t, const std::atomic<bool>& stop) {
          constexpr int kAddresses = 18;
          std::vector<std::unique_ptr<Fd>> held(kAddresses);
@@ -1214,8 +1221,11 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
          }
        }},
       // 200 addresses each open idle connections over and over, two at a
-      // time, closing the oldest.
-      {"churners", 800,
+      // time, closing the oldest: some 800 a second, living half a second
+      // each, six times what the table holds. Unpaced, the load would
+      // measure how fast a busy machine lets a client spin against the
+      // server's acceptor rather than whom the server admits.
+      {"churners", 800, false,
        [&](int port, int net, int t, const std::atomic<bool>& stop) {
          constexpr int kAddresses = 50;
          constexpr size_t kOpen = 2 * kAddresses;
@@ -1223,11 +1233,12 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
          for (int n = 0; !stop.load(); ++n) {
            if (auto fd = open(port, net, t, n % kAddresses + 1, {})) ring.push_back(std::move(fd));
            if (ring.size() > kOpen) ring.pop_front();
+           std::this_thread::sleep_for(std::chrono::milliseconds(5));
          }
        }},
       // 200 addresses guess with more connections than the table holds,
       // each opening the next when the server ended one.
-      {"guessers", 800,
+      {"guessers", 800, true,
        [&](int port, int net, int t, const std::atomic<bool>& stop) {
          constexpr int kAddresses = 50;
          constexpr size_t kOpen = 24;
@@ -1257,11 +1268,14 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&, t] { l.load(s.port, load_net, t, stop); });
-    const bool full = wait_until(
+    // A sanitizer build accepts too slowly for a load to keep every place
+    // taken: there it only presses, as it can.
+    const bool fills = l.fills && !test_support::kSanitizerBuild;
+    const bool pressing = wait_until(
         [&] {
           return opened.load() >= l.running &&
-                 s.svr.connection_count() >=
-                     static_cast<size_t>(CNetwork_Svr::kDefaultMaxConnections);
+                 (!fills || s.svr.connection_count() >=
+                                static_cast<size_t>(CNetwork_Svr::kDefaultMaxConnections));
         },
         4 * kWaitMs);
     int local_in = 0;
@@ -1273,11 +1287,7 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
     }
     stop.store(true);
     for (std::thread& t : threads) t.join();
-    // A sanitizer build accepts too slowly for a churning load to keep
-    // every place taken: there the load only presses, as it can.
-    if (!test_support::kSanitizerBuild) {
-      EXPECT_TRUE(full) << "the load did not fill the table";
-    }
+    EXPECT_TRUE(pressing) << "the load did not run" << (fills ? " or fill the table" : "");
     EXPECT_GE(local_in, 9);
     EXPECT_GE(fresh_in, 9);
   }
