@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +343,7 @@ TEST(DaemonProcess, APanelRepeatingMessagesGrowsTheLogByTheBurstsOfAFewPlaces) {
     return std::count(log.begin(), log.end(), '\n');
   };
   const auto before = lines();
+  const auto start = std::chrono::steady_clock::now();
   const char name[] = "no_such_file";
   constexpr int kRepeats = 400;
   for (int i = 0; i < kRepeats; ++i) {
@@ -352,10 +354,21 @@ TEST(DaemonProcess, APanelRepeatingMessagesGrowsTheLogByTheBurstsOfAFewPlaces) {
   // A line of its own after them: once it is in the log, theirs are.
   ASSERT_TRUE(c.Send(MSG_TRACE_SVR_DISABLE));
   ASSERT_TRUE(s.daemon.WaitLog("CNetwork_Svr::Msg::Trace_Svr_Disable\n", 4 * kWaitMs));
-  // The burst and the count of each place these messages log at (a file
-  // request logs at a few), and the line after them.
-  EXPECT_LE(lines() - before, 8 * (kDefaultLogBound.burst_lines + 1) + 1) << s.daemon.Log();
-  EXPECT_NE(s.daemon.Log().find("unknown msg.typ: 999\n"), std::string::npos);
+  // The burst, the steady rate over the time the flood took (which a slow
+  // build stretches) and the count of each place these messages log at (a
+  // file request logs at a few), and the line after them.
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int per_place = kDefaultLogBound.burst_lines + 1 +
+                        static_cast<int>(std::ceil(kDefaultLogBound.lines_per_second * seconds));
+  const std::string log = s.daemon.Log();
+  EXPECT_LE(lines() - before, 8 * per_place + 1) << seconds << " s\n" << log;
+  size_t unknown = 0;
+  for (size_t at = log.find("unknown msg.typ: 999\n"); at != std::string::npos;
+       at = log.find("unknown msg.typ: 999\n", at + 1))
+    ++unknown;
+  EXPECT_GE(unknown, 1u);
+  EXPECT_LE(unknown, static_cast<size_t>(per_place)) << seconds << " s";
 }
 
 TEST(DaemonProcess, SaysItListensOnlyOnceItHasThePort) {
