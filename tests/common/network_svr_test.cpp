@@ -1222,10 +1222,12 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
        }},
       // 200 addresses each open idle connections over and over, two at a
       // time, closing the oldest: some 800 a second, living half a second
-      // each, six times what the table holds. Unpaced, the load would
-      // measure how fast a busy machine lets a client spin against the
-      // server's acceptor rather than whom the server admits.
-      {"churners", 800, false,
+      // each, six times what the table holds (in a sanitizer build, whose
+      // acceptor starts threads many times slower, 80 a second living five
+      // seconds). Unpaced, the load would measure how fast a busy machine
+      // lets a client spin against the server's acceptor rather than whom
+      // the server admits.
+      {"churners", test_support::kSanitizerBuild ? 200 : 800, false,
        [&](int port, int net, int t, const std::atomic<bool>& stop) {
          constexpr int kAddresses = 50;
          constexpr size_t kOpen = 2 * kAddresses;
@@ -1233,7 +1235,8 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
          for (int n = 0; !stop.load(); ++n) {
            if (auto fd = open(port, net, t, n % kAddresses + 1, {})) ring.push_back(std::move(fd));
            if (ring.size() > kOpen) ring.pop_front();
-           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+           std::this_thread::sleep_for(
+               std::chrono::milliseconds(test_support::kSanitizerBuild ? 50 : 5));
          }
        }},
       // 200 addresses guess with more connections than the table holds,
