@@ -942,6 +942,7 @@ class LogonServer {
       svr.set_logged_on(conn, ok);
       svr.send_cmd(ok ? 109 : 110, conn);
     };
+    h.network_svr_connected = [this](int) { ++connected; };
     h.network_svr_received = [this](int id, uint32_t, char* payload, int conn) {
       free(payload);
       if (id == kOutOfMemory) throw std::bad_alloc();
@@ -964,6 +965,8 @@ class LogonServer {
   CNetwork_Svr svr;
   int port = 0;
   std::atomic<int> keep_alives{0};
+  // Connections the server took in and entered in its list.
+  std::atomic<int> connected{0};
 };
 
 // Wrong logons cost time: after the free ones each waits (on its own
@@ -1163,8 +1166,9 @@ bool PanelLogsOnWithin(int port, const char* source, int limit_ms) {
 // 127.0.0.1 (which logged on before) and from fresh addresses, in nine of
 // ten tries each.
 TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
-  // One thread of a load: runs until stop, from the addresses 127.<net>.t.x.
-  using Load = std::function<void(int port, int net, int t, const std::atomic<bool>& stop)>;
+  // One thread of a load on s: runs until stop, from the addresses
+  // 127.<net>.t.x.
+  using Load = std::function<void(LogonServer & s, int net, int t, const std::atomic<bool>& stop)>;
   const std::vector<char> guess = LogonServer::logon("guess");
   std::atomic<int> opened{0};
   // Opens a connection from net.t.host that sends bytes first; null when
@@ -1205,7 +1209,7 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
       // 72 addresses hold one idle connection each, opening it again when
       // it is closed.
       {"idle holders", 72, true,
-       [&](int port, int net, int t, const std::atomic<bool>& stop) {
+       [&](LogonServer& s, int net, int t, const std::atomic<bool>& stop) {
          constexpr int kAddresses = 18;
          std::vector<std::unique_ptr<Fd>> held(kAddresses);
          while (!stop.load()) {
@@ -1215,7 +1219,7 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
                char byte;
                if (poll(&p, 1, 0) <= 0 || recv(held[a]->fd, &byte, 1, MSG_DONTWAIT) > 0) continue;
              }
-             held[a] = open(port, net, t, a + 1, {});
+             held[a] = open(s.port, net, t, a + 1, {});
            }
            std::this_thread::sleep_for(std::chrono::milliseconds(10));
          }
@@ -1226,29 +1230,40 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
       // acceptor starts threads many times slower, 80 a second living five
       // seconds). Unpaced, the load would measure how fast a busy machine
       // lets a client spin against the server's acceptor rather than whom
-      // the server admits.
+      // the server admits. Nor does it run ahead of the acceptor by more
+      // than a few connects: on a starved machine the kernel's queue of
+      // connects not yet taken would grow without end, and a panel would
+      // wait behind thousands of them before the server ever saw it.
       {"churners", test_support::kSanitizerBuild ? 200 : 800, false,
-       [&](int port, int net, int t, const std::atomic<bool>& stop) {
+       [&](LogonServer& s, int net, int t, const std::atomic<bool>& stop) {
          constexpr int kAddresses = 50;
          constexpr size_t kOpen = 2 * kAddresses;
+         constexpr int kAheadOfAcceptor = 8;
          std::deque<std::unique_ptr<Fd>> ring;
          for (int n = 0; !stop.load(); ++n) {
-           if (auto fd = open(port, net, t, n % kAddresses + 1, {})) ring.push_back(std::move(fd));
+           if (auto fd = open(s.port, net, t, n % kAddresses + 1, {}))
+             ring.push_back(std::move(fd));
            if (ring.size() > kOpen) ring.pop_front();
            std::this_thread::sleep_for(
                std::chrono::milliseconds(test_support::kSanitizerBuild ? 50 : 5));
+           // A connect that failed is never taken in: the wait is bounded.
+           wait_until(
+               [&] {
+                 return stop.load() || opened.load() - s.connected.load() <= kAheadOfAcceptor;
+               },
+               1000);
          }
        }},
       // 200 addresses guess with more connections than the table holds,
       // each opening the next when the server ended one.
       {"guessers", 800, true,
-       [&](int port, int net, int t, const std::atomic<bool>& stop) {
+       [&](LogonServer& s, int net, int t, const std::atomic<bool>& stop) {
          constexpr int kAddresses = 50;
          constexpr size_t kOpen = 24;
          std::vector<std::unique_ptr<Fd>> fds;
          for (int n = 0; !stop.load(); ++n) {
            if (fds.size() < kOpen) {
-             if (auto fd = open(port, net, t, n % kAddresses + 1, guess))
+             if (auto fd = open(s.port, net, t, n % kAddresses + 1, guess))
                fds.push_back(std::move(fd));
              continue;
            }
@@ -1270,7 +1285,7 @@ TEST(NetworkSvrLogon, NewPanelsGetInWhileManyAddressesHoldChurnOrGuess) {
     opened.store(0);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-      threads.emplace_back([&, t] { l.load(s.port, load_net, t, stop); });
+      threads.emplace_back([&, t] { l.load(s, load_net, t, stop); });
     // A sanitizer build accepts too slowly for a load to keep every place
     // taken: there it only presses, as it can.
     const bool fills = l.fills && !test_support::kSanitizerBuild;
