@@ -612,6 +612,27 @@ void CLua_Script::Background() {
     write_log("CLua_Script::Background: SCHED_IDLE: %s\n", strerror(errno));
   if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19) != 0)
     write_log("CLua_Script::Background: nice 19: %s\n", strerror(errno));
+  m_in_background.store(true);
+}
+
+void CLua_Script::Foreground() {
+  const pid_t tid = m_tid.load();
+  if (!m_in_background.exchange(false) || tid == 0 || m_thread_ended.load()) return;
+  // The calling thread's cores and nice value are the daemon's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 &&
+      sched_setaffinity(tid, sizeof(allowed), &allowed) != 0)
+    write_log("CLua_Script::Foreground: the daemon's cores: %s\n", strerror(errno));
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  // Leaving the lowest priority is allowed only from a nice value the
+  // thread may have: that one first.
+  if (errno == 0 && setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0)
+    write_log("CLua_Script::Foreground: nice %d: %s\n", nice, strerror(errno));
+  const sched_param param{};
+  if (sched_setscheduler(tid, SCHED_OTHER, &param) != 0)
+    write_log("CLua_Script::Foreground: SCHED_OTHER: %s\n", strerror(errno));
 }
 
 void CLua_Script::Abandon() {

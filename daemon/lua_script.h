@@ -96,6 +96,12 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // the same one for every thread given up on, so that together they take
   // at most that core and only what the rest of the machine leaves.
   void Background();
+  // Brings a thread put in the background back to the daemon's own
+  // priority and cores. The process's end is carried out by its last
+  // thread, and a thread at the lowest priority on a busy machine would
+  // hold that end (and the daemon's port) for as long as the machine stays
+  // busy.
+  void Foreground();
   // The kernel's id of the script thread, 0 before it runs.
   pid_t thread_id() const { return m_tid.load(); }
   // True while a start waits for the thread or the thread serves one (it
@@ -316,6 +322,7 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   std::atomic<bool> m_quit{false};
   std::atomic<bool> m_abandoned{false};
   std::atomic<bool> m_thread_ended{false};
+  std::atomic<bool> m_in_background{false};
   std::atomic<pid_t> m_tid{0};
   // Modification time and size of the file last loaded, -1: none.
   std::atomic<int64_t> m_loaded_stamp{-1};

@@ -10,6 +10,10 @@ CLua_Script_Part::CLua_Script_Part(CConfig& config, CLua_Script::Links links)
 
 CLua_Script_Part::~CLua_Script_Part() {
   const std::shared_ptr<CLua_Script> script = current();
+  // The daemon ends: no thread of it stays in the background, where its
+  // share of the process's end would wait for an idle core.
+  if (const std::shared_ptr<CLua_Script> left = m_left.lock()) left->Foreground();
+  script->Foreground();
   if (script->EndThread(kStopWaitMs)) return;
   write_log("CLua_Script::Watchdog: the script thread did not end within %d ms; it is left\n",
             static_cast<int>(kStopWaitMs));

@@ -901,6 +901,48 @@ TEST_F(LuaScriptTest, AtMostOneThreadIsLeftAndAFurtherStuckCallStopsTheScript) {
   SetSystemCommand(nullptr);
 }
 
+// At the daemon's end no thread stays in the background: the last thread
+// of a process carries out the process's end, and one at the lowest
+// priority would hold that end (and the daemon's port) for as long as the
+// machine stays busy. Both the left thread and the one held behind it run
+// again at the daemon's own priority, on its cores.
+TEST_F(LuaScriptTest, AtTheEndEveryThreadInTheBackgroundGetsTheDaemonsPriorityBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking a thread's priority up again needs root";
+  LogCapture log;
+  HangingCommand command;
+  SetSystemCommand(&command);
+  Script("os.execute('stuck')\n");
+  auto part = MakePart();
+  std::vector<std::weak_ptr<CLua_Script>> scripts;
+  std::vector<pid_t> tids;
+  for (size_t upload = 1; upload <= 2; ++upload) {
+    part->start();
+    ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == upload; }));
+    scripts.push_back(part->current());
+    tids.push_back(part->current()->thread_id());
+    m_clock.advance_ms(CLua_Script::kStuckAfterMs + 1);
+    part->Supervise();
+    ASSERT_TRUE(InTheBackground(tids.back())) << upload;
+  }
+  part.reset();
+  cpu_set_t own;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(own), &own), 0);
+  const int own_nice = getpriority(PRIO_PROCESS, 0);
+  for (const pid_t tid : tids) {
+    SCOPED_TRACE(tid);
+    EXPECT_EQ(sched_getscheduler(tid), SCHED_OTHER);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), own_nice);
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(tid, sizeof(set), &set), 0);
+    EXPECT_TRUE(CPU_EQUAL(&set, &own));
+  }
+  EXPECT_FALSE(log.contains("CLua_Script::Foreground"));
+  command.Release();
+  for (const auto& script : scripts)
+    EXPECT_TRUE(test_support::wait_until([&] { return script.expired(); }));
+  SetSystemCommand(nullptr);
+}
+
 // A start that waited on the stuck thread runs on the fresh one at once
 // when it is for a new upload; for the file that got stuck, which would
 // only get stuck again, the fresh thread waits for the next upload.
