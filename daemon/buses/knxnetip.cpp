@@ -944,13 +944,15 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       m_request_endpoint.store(static_cast<uint64_t>(m_data_endpoint.sin_addr.s_addr) << 16 |
                                m_data_endpoint.sin_port);
       m_expected_sequence = 0;
-      m_connect_status.store(response.status);
-      m_connect_channel.store(response.channel);
-      m_connect_answered.store(true);
+      // In the log before it is acted on: the step that takes the answer up
+      // logs after it.
       if (response.channel != 0 || !quiet()) {
         write_log("CKnxNetIp_Network::ConnectResponse, channel_id: 0x%x, state: 0x%x\n",
                   response.channel, response.status);
       }
+      m_connect_status.store(response.status);
+      m_connect_channel.store(response.channel);
+      m_connect_answered.store(true);
       link_state(response.channel != 0 ? 1 : 0);
       // A connection is judged at once: telegrams waiting for it go out. A
       // refusal (no free connection) waits for the next regular step, so a
