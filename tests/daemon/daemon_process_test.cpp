@@ -747,14 +747,19 @@ long PeakResidentKb(pid_t pid) {
   return -1;
 }
 
-// A script that keeps 100 MiB strings meets the script's memory limit (64
-// MiB by default): a Lua error with a log line, and the daemon goes on.
+// A script that keeps strings of 128 MiB meets the script's memory limit
+// (64 MiB by default): a Lua error with a log line, and the daemon goes on.
+// The string doubles a mebibyte: built a byte at a time, as string.rep
+// does, it costs more than the watchdog's time on a busy machine.
 TEST(DaemonProcess, ScriptMemoryIsBounded) {
   Started s({}, [](const TempWorkDir& dir) {
     dir.WriteFile("cfg/quarzel_lua.lua",
                   "kept = {}\n"
                   "function OnTimer(ms)\n"
-                  "  if ms == 100 then kept[#kept + 1] = string.rep('x', 100 * 1024 * 1024) end\n"
+                  "  if ms ~= 100 then return end\n"
+                  "  local s = string.rep('x', 1024 * 1024)\n"
+                  "  for i = 1, 7 do s = s .. s end\n"
+                  "  kept[#kept + 1] = s\n"
                   "end\n");
   });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
