@@ -232,7 +232,7 @@ void CDaemon::MsgServiceStatus(int conn) {
   });
   for (size_t i = 0; i < kDetailStatusCount; ++i) {
     CDaemonPart& p = *m_parts[kDetailStatusOrder[i]];
-    if (p.reports_running()) p.send_status();
+    if (p.runs()) p.send_status();
   }
 }
 

@@ -122,13 +122,16 @@ class CDaemonPart : public CNetvarReceiver {
   virtual void Msg(int id, uint32_t size, const char* data, int conn);
   // Sends the part's detail state to all panels (nothing in the frame).
   virtual void send_status() {}
+  // Whether the part runs: its thread runs and its device is up, that is,
+  // the last start opened it and the part has not lost it since. While it
+  // runs, its detail state (send_status) follows the answer to message 40,
+  // so the panels learn device by device which of its devices answer.
+  bool runs() const { return thread_flag() && m_device_up.load(); }
   // Whether the part reports itself running to message 40 (and so lights
-  // its service lamp on the panels): its thread runs and its device is up,
-  // that is, the last start opened it and the part has not lost it since.
-  // The same rule for every part; test doubles may claim it outright.
-  virtual bool reports_running() const {
-    return thread_flag() && m_device_up.load() && m_devices_answer.load();
-  }
+  // its service lamp on the panels): it runs and every device of it
+  // answers. The same rule for every part; test doubles may claim it
+  // outright.
+  virtual bool reports_running() const { return runs() && m_devices_answer.load(); }
   // Whether every device of the part answered its last request (see
   // device_silent), and how many devices a part can have.
   bool devices_answer() const { return m_devices_answer.load(); }

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -659,6 +660,117 @@ TEST_F(DaemonDispatcher, EveryPartsLampGoesOutWhenItIsSwitchedOff) {
   g_parts_switch.store(1);
   client.Send(MSG_REINIT);
   EXPECT_EQ(lit(), lamps);
+}
+
+// The state messages that follow the answer to message 40, one per part
+// that tells its devices' state, by the part.
+struct DetailState {
+  PartId part;
+  int32_t state_msg;
+};
+constexpr DetailState kDetailStates[] = {{PART_EIBD, MSG_EIB_STATE},
+                                         {PART_WR_KOSTAL, MSG_WR_KOSTAL_STATE},
+                                         {PART_WR_SMA, MSG_WR_SMA_STATE},
+                                         {PART_WR_FRONIUS, MSG_SERVICE_RUNNING_FRONIUS}};
+constexpr uint32_t kDetailStateSize = 16;
+
+// A part that runs on its row's frame, switched on, and tells the panels
+// its devices' state with its state message: device i answers while its
+// byte 2i is 1.
+class DeviceStatePart : public CDaemonPart {
+ public:
+  DeviceStatePart(const PartDescriptor& frame, CDaemon& daemon, int32_t state_msg)
+      : CDaemonPart(frame, daemon.config()), m_server(daemon.server()), m_state_msg(state_msg) {}
+  void heard(int device, bool answered) {
+    if (answered) {
+      device_answered(device);
+    } else {
+      device_silent(device);
+    }
+    m_answers[device].store(answered);
+  }
+  void send_status() override {
+    uint8_t bytes[kDetailStateSize] = {};
+    for (int i = 0; i < 2; ++i) bytes[2 * i] = m_answers[i].load() ? 1 : 0;
+    m_server.send_msg(m_state_msg, sizeof(bytes), bytes, 0);
+  }
+
+ private:
+  CNetwork_Svr& m_server;
+  const int32_t m_state_msg;
+  std::atomic<bool> m_answers[2] = {{true}, {true}};
+};
+
+// While one device of a part does not answer, the part's lamp (its running
+// message) stays off, yet its state message still tells the panels device by
+// device who answers; once every device answers again, the lamp is back.
+TEST_F(DaemonDispatcher, StateMessagesTellWhichDevicesAnswerWhileTheLampIsOff) {
+  std::vector<PartId> parts;
+  for (const DetailState& d : kDetailStates) parts.push_back(d.part);
+  ASSERT_EQ(parts, std::vector<PartId>(kDetailStatusOrder, kDetailStatusOrder + kDetailStatusCount))
+      << "every part with a state message is in the table";
+  g_parts_switch.store(1);
+  std::vector<DeviceStatePart*> doubles;
+  Start(DaemonOptions{}, [&](CDaemon& d) {
+    for (const DetailState& s : kDetailStates) {
+      auto part = MakePart<DeviceStatePart>(SwitchedFrame(s.part), d, s.state_msg);
+      doubles.push_back(part.get());
+      d.ReplacePart(s.part, std::move(part));
+    }
+  });
+  for (DeviceStatePart* p : doubles) ASSERT_TRUE(wait_until([&] { return p->runs(); }));
+  // The running messages (no payload) and the state bytes (16) of one answer.
+  struct Answer {
+    std::vector<int> lamps;
+    std::map<int, std::vector<uint8_t>> states;
+  };
+  const auto ask = [&] {
+    client.Send(MSG_SERVICE_STATUS);
+    client.Send(MSG_KEEP_ALIVE);
+    Answer a;
+    Message m;
+    while (client.Receive(m) && m.id != MSG_KEEP_ALIVE) {
+      if (m.payload.size() == kDetailStateSize) {
+        a.states[m.id] = m.payload;
+      } else if (m.payload.empty()) {
+        a.lamps.push_back(m.id);
+      }
+    }
+    return a;
+  };
+  const auto has = [](const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+
+  for (size_t i = 0; i < doubles.size(); ++i) doubles[i]->heard(1, false);
+  Answer a = ask();
+  for (const DetailState& s : kDetailStates) {
+    const char* name = GetPartDescriptor(s.part).name;
+    EXPECT_FALSE(has(a.lamps, GetPartRow(s.part).status_msg)) << name << ": the lamp is off";
+    ASSERT_EQ(a.states.count(s.state_msg), 1u) << name << ": the state message went out";
+    EXPECT_EQ(a.states[s.state_msg][0], 1) << name << ": the first device answers";
+    EXPECT_EQ(a.states[s.state_msg][2], 0) << name << ": the second does not";
+  }
+
+  for (size_t i = 0; i < doubles.size(); ++i) doubles[i]->heard(1, true);
+  a = ask();
+  for (const DetailState& s : kDetailStates) {
+    const char* name = GetPartDescriptor(s.part).name;
+    EXPECT_TRUE(has(a.lamps, GetPartRow(s.part).status_msg)) << name << ": the lamp is back";
+    ASSERT_EQ(a.states.count(s.state_msg), 1u) << name;
+    EXPECT_EQ(a.states[s.state_msg][2], 1) << name << ": the second device answers again";
+  }
+
+  // A part switched off sends neither.
+  g_parts_switch.store(0);
+  client.Send(MSG_REINIT);
+  for (DeviceStatePart* p : doubles) ASSERT_TRUE(wait_until([&] { return !p->runs(); }));
+  a = ask();
+  for (const DetailState& s : kDetailStates) {
+    EXPECT_FALSE(has(a.lamps, GetPartRow(s.part).status_msg));
+    EXPECT_EQ(a.states.count(s.state_msg), 0u) << GetPartDescriptor(s.part).name;
+  }
+  g_parts_switch.store(1);
 }
 
 // A part the table does not hold needs one row and its class: the daemon
