@@ -24,8 +24,8 @@ bool CQuarzel_ABID::open_device() {
   m_comm.init(c.m_baudrate, c.CommPort);
   m_comm.init_vars();
   m_comm.queue_poll(0x80, 0, 0, nullptr);  // the null message
-  // Only the MC-1500's poll rounds tell whether the panel answers.
-  if (c.m_typ == 1 || c.m_typ == 2) forget_device(0);
+  // The MC-1100 is not polled: nothing tells whether it answers.
+  if (c.m_typ == 2) forget_device(0);
   return m_comm.port_open();
 }
 
@@ -89,6 +89,10 @@ void CQuarzel_ABID::poll_mc1500() {
     }
     return;
   }
+  end_poll_round();
+}
+
+void CQuarzel_ABID::end_poll_round() {
   // A panel that sent nothing during a poll round does not answer: its lamp
   // goes off, and it is logged once per outage, not at every round.
   const bool silent = m_comm.take_rx_count() == 0;
@@ -107,5 +111,5 @@ void CQuarzel_ABID::poll_mc1200() {
     }
     return;
   }
-  m_poll_state.store(0);
+  end_poll_round();
 }

@@ -31,6 +31,8 @@ class CQuarzel_ABID : public CDaemonPart {
   // One poll step of each panel family (part thread).
   void poll_mc1500();
   void poll_mc1200();
+  // The end of a poll round of a polled panel: whether it answered.
+  void end_poll_round();
   void poll_mc1100() {}
 
   CAbi_Comm& link() { return m_comm; }

@@ -719,6 +719,35 @@ TEST_F(AbiPart, Mc1500PollsEveryFunctionInTurnAndReportsASilentPanel) {
   part.reset();  // the part ends before the panel
 }
 
+// A panel that takes nothing on its line: every panel the part polls puts
+// its lamp out and logs the outage once; the MC-1100, which is not polled,
+// keeps its lamp.
+TEST_F(AbiPart, EveryPolledPanelThatAnswersNothingPutsItsLampOut) {
+  struct Case {
+    int32_t typ;
+    const char* model;
+    bool polled;
+  };
+  const Case cases[] = {{0, "MC-1500", true}, {1, "MC-1200", true}, {2, "MC-1100", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    LogCapture log;
+    config.m_abi_config.m_typ = c.typ;
+    make_part();
+    part->link().port().set_read_attempts(3);  // the panel stays silent: short waits
+    ASSERT_EQ(part->start(), 1);
+    EXPECT_TRUE(LogCapture::wait_for("giving up after 3 trys"));
+    if (c.polled) {
+      EXPECT_TRUE(wait_until([&] { return !part->reports_running(); }, 4 * nettest::kWaitMs));
+      EXPECT_EQ(LogCapture::count("ABI::error communication\n"), 1);
+    } else {
+      EXPECT_TRUE(part->reports_running());
+      EXPECT_EQ(LogCapture::count("ABI::error communication\n"), 0);
+    }
+    part.reset();
+  }
+}
+
 TEST_F(AbiPart, AllStatesAreSentAgainEverySixtySeconds) {
   CManualClock clock(1700000000000LL);
   SetClock(&clock);
