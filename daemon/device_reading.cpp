@@ -51,10 +51,21 @@ bool CReadingGate::pass(int point, const char* name, double value, std::string_v
     m_refusing.erase(point);
     return true;
   }
-  if (m_refusing.size() >= kMaxPoints || !m_refusing.insert(point).second) return false;
+  if (!begin_outage(point)) return false;
   write_log("%s - value %d (%s) is no number: %s\n", m_who.c_str(), point,
             name != nullptr ? name : "", shown_text(shown, value).c_str());
   return false;
+}
+
+void CReadingGate::missing(int point, const char* name, std::string_view why) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!begin_outage(point)) return;
+  write_log("%s - value %d (%s) not sent by the device: %.*s\n", m_who.c_str(), point,
+            name != nullptr ? name : "", static_cast<int>(why.size()), why.data());
+}
+
+bool CReadingGate::begin_outage(int point) {
+  return m_refusing.size() < kMaxPoints && m_refusing.insert(point).second;
 }
 
 bool CReadingGate::pass_text(int point, const char* name, std::string_view text, double* value) {

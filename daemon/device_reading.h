@@ -1,8 +1,9 @@
 // The gate every value a device link reads passes before its part hands it
 // to the router: a finite number, parsed whole from the device's text or
-// taken from its frame. A value that is none is not published (the data
-// point keeps its value); one log line tells of it per data point and
-// outage, and the point's next number ends the outage.
+// taken from its frame. A value that is none, or that the device's answer
+// did not hold, is not published (the data point keeps its value); one log
+// line tells of it per data point and outage, and the point's next number
+// ends the outage.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +35,15 @@ class CReadingGate {
   // A device's text for the data point: true when it is one finite number
   // (ParseReading), which value receives.
   bool pass_text(int point, const char* name, std::string_view text, double* value);
+  // The device's answer did not hold the data point's value (why tells
+  // where it was looked for): nothing is published. It begins an outage of
+  // the point like a value that is no number.
+  void missing(int point, const char* name, std::string_view why);
 
  private:
+  // Notes point in an outage; true when this begins it (it is then logged).
+  bool begin_outage(int point);
+
   const std::string m_who;
   std::mutex m_lock;
   std::set<int> m_refusing;  // points in an outage

@@ -103,10 +103,14 @@ double CMBus_Records::decode_value(const uint8_t* field, int length, int data_ty
 bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
                                  MbusValueTable& values, MbusReadSet* read) {
   if (frame.m_a == 0) return false;
-  // The user data with room behind it, so a search near the end compares
-  // and decodes zeros instead of reading past the record.
+  // The user data with zeros behind it: a definition reaching past the
+  // user data reads no byte the meter did not send, and is Missing.
+  const int used = frame.m_len;
   uint8_t data[MBUS_FRAME_DATA_SIZE + MBUS_CODE_COUNT + MBUS_MAX_FIELD] = {};
-  memcpy(data, frame.m_data, MBUS_FRAME_DATA_SIZE);
+  memcpy(data, frame.m_data, static_cast<size_t>(used));
+  const auto mark = [&](int m, int d, MbusRead what) {
+    if (read != nullptr) (*read)[m][d] = what;
+  };
 
   for (int m = 0; m < MBUS_METER_COUNT; ++m) {
     if (cfg.Id[m] != frame.m_a) continue;
@@ -122,11 +126,15 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
           log_invalid();
           continue;
         }
-        for (int o = offs; o <= kLastSearchOffset; ++o) {
+        for (int o = offs; o <= kLastSearchOffset && o <= used - k; ++o) {
           if (memcmp(data + o, code, static_cast<size_t>(k)) != 0) continue;
+          if (o + k + len > used) {
+            mark(m, d, MbusRead::Missing);
+            break;
+          }
           values[m][d] = decode_value(data + o + k, len, type, cfg.Mbus_ID_Swap[m][d],
                                       cfg.Mbus_BCD_Code[m][d]);
-          if (read != nullptr) (*read)[m][d] = true;
+          mark(m, d, MbusRead::Read);
           break;
         }
         continue;
@@ -138,8 +146,12 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
       }
       double v;
       if (!fixed_value(data + offs, len, type, v)) continue;
+      if (offs + len > used) {
+        mark(m, d, MbusRead::Missing);
+        continue;
+      }
       values[m][d] = v;
-      if (read != nullptr) (*read)[m][d] = true;
+      mark(m, d, MbusRead::Read);
     }
   }
   return true;
@@ -152,8 +164,13 @@ void CMBus_Records::value_telegrams(const _mbus_config& cfg, const uint8_t own_a
   for (int m = 0; m < MBUS_METER_COUNT; ++m) {
     for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
       const _eib_unit& unit = cfg.Mbus_Eib_Unit[m][d];
-      if (!read[m][d] || !unit.has_write_addr()) continue;
-      if (!gate.pass(m * MBUS_DEF_COUNT + d, unit.Name, values[m][d])) continue;
+      if (read[m][d] == MbusRead::Kept || !unit.has_write_addr()) continue;
+      const int point = m * MBUS_DEF_COUNT + d;
+      if (read[m][d] == MbusRead::Missing) {
+        gate.missing(point, unit.Name, "its bytes lie past the user data of the meter's answer");
+        continue;
+      }
+      if (!gate.pass(point, unit.Name, values[m][d])) continue;
       _eib_telegram t;
       t.init(CMD_RESPONSE, unit.Addr_Write, own_address, unit.Eis_Typ, values[m][d]);
       send(t);

@@ -17,8 +17,13 @@
 // One value per meter and data definition.
 using MbusValueTable = double[MBUS_METER_COUNT][MBUS_DEF_COUNT];
 
-// The entries of the values table one frame carried.
-using MbusReadSet = bool[MBUS_METER_COUNT][MBUS_DEF_COUNT];
+// What one frame did to an entry of the values table.
+enum class MbusRead : uint8_t {
+  Kept,     // nothing: another meter's entry, or a code the frame does not hold
+  Read,     // the frame set it
+  Missing,  // the frame holds the entry's place but not its value bytes
+};
+using MbusReadSet = MbusRead[MBUS_METER_COUNT][MBUS_DEF_COUNT];
 
 // The longest value field a data definition may name.
 constexpr int MBUS_MAX_FIELD = 32;
@@ -39,15 +44,19 @@ struct CMBus_Records {
   // The table part of OnMessageRead: every unit whose Id equals the frame's
   // A-field gets each of its 16 definitions applied to the user data.
   // False (and nothing changed) for an A-field of 0. Invalid fixed-offset
-  // definitions are logged and leave their entry. read, when given, gets
-  // the entries the frame set (a search code it does not hold sets none).
+  // definitions are logged and leave their entry. Only the frame's user
+  // data (m_len bytes) is looked at: a definition whose value bytes lie
+  // past it, at a fixed offset or behind a code found at the end, leaves
+  // its entry and is Missing in read. read, when given, gets what the frame
+  // did to each entry (a search code it does not hold leaves it Kept).
   static bool decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
                            MbusValueTable& values, MbusReadSet* read = nullptr);
 
-  // Calls send for one RESPONSE telegram per table entry of read whose data
-  // point has a write address and whose value passes the gate: from
+  // Calls send for one RESPONSE telegram per entry that read has as Read
+  // whose data point has a write address and whose value passes the gate: from
   // own_address to that address, the data point's EIS type, the value
-  // encoded for it. The gate knows an entry as meter * MBUS_DEF_COUNT +
+  // encoded for it. An entry Missing in read publishes nothing and is told
+  // to the gate. The gate knows an entry as meter * MBUS_DEF_COUNT +
   // definition.
   static void value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
                               const MbusValueTable& values, const MbusReadSet& read,

@@ -3,7 +3,10 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config.h"
 #include "daemon/devices/mbus_test_util.h"
@@ -133,10 +136,10 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   ASSERT_TRUE(CMBus_Records::decode_frame(*cfg, answer, values, &read));
   // What the answer set, and only that, is marked read.
   for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
-    EXPECT_EQ(read[0][d], d <= 3 || d == 7 || d == 8) << "definition " << d;
+    EXPECT_EQ(read[0][d] == MbusRead::Read, d <= 3 || d == 7 || d == 8) << "definition " << d;
   }
-  EXPECT_TRUE(read[3][0]);
-  EXPECT_FALSE(read[4][0]);
+  EXPECT_EQ(read[3][0], MbusRead::Read);
+  EXPECT_EQ(read[4][0], MbusRead::Kept);
 
   EXPECT_EQ(values[0][0], 12345);
   EXPECT_EQ(values[0][1], 10000);
@@ -216,4 +219,69 @@ TEST(MbusRecords, AnswersSendOnlyTheValuesTheyCarried) {
   CMBus_Frames::from_message(ack, &e5, 1);
   comm.OnMessageRead(ack);
   EXPECT_TRUE(rec.routed().empty());
+}
+
+// A value whose bytes the meter did not send is not published, neither at a
+// fixed offset past the user data nor behind a code that ends it; the gate
+// logs it once per data point and outage, and an answer that holds it again
+// publishes it and ends the outage.
+TEST(MbusRecords, AValueTheMeterDidNotSendIsNotPublished) {
+  CConfig config;
+  _mbus_config& cfg = config.m_mbus_config;
+  cfg.Id[0] = 5;
+  struct Case {
+    const char* what;
+    Def def;
+    uint8_t sub;  // the data point's address 4/1/sub
+    bool in_short_answer;
+  };
+  const Case cases[] = {
+      {"fixed at 0", {0, 4, 0, 0, 0, {}}, 10, true},
+      {"fixed at 4", {4, 4, 0, 0, 0, {}}, 11, true},
+      {"fixed at 8, past the 8 bytes", {8, 4, 0, 0, 0, {}}, 12, false},
+      {"fixed at 12, past the 8 bytes", {12, 4, 0, 0, 0, {}}, 13, false},
+      {"fixed at 6, half past them", {6, 4, 0, 0, 0, {}}, 14, false},
+      {"a code that ends the user data", {0, 2, 0, 1, 0, {0xAA, 0xBB}}, 15, false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    set_def(cfg, 0, static_cast<int>(i), cases[i].def);
+    map_unit(cfg, 0, static_cast<int>(i), 9, cases[i].sub);  // EIS 9: four bytes
+  }
+  const Bytes short_data = {1, 0, 0, 0, 2, 0, 0, 0};
+  const Bytes short_with_code = {1, 0, 0, 0, 2, 0, 0xAA, 0xBB};
+  Bytes long_data = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xAA, 0xBB, 7, 0};
+  Recorder rec;
+  CMBus_Comm comm(config, rec.outlets());
+  const auto published = [&] {
+    std::vector<int> subs;
+    for (const auto& r : rec.routed()) subs.push_back(r.t.dest[2]);
+    rec.clear();
+    return subs;
+  };
+  const std::vector<int> in_short = {10, 11};
+  std::vector<int> all;
+  for (const Case& c : cases) all.push_back(c.sub);
+  LogCapture log;
+  const char* kLine = "not sent by the device";
+
+  comm.OnMessageRead(answer_from(5, short_with_code));
+  EXPECT_EQ(published(), in_short);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string named = "value " + std::to_string(i) + " (meter value) " + kLine;
+    EXPECT_EQ(LogCapture::count(named), cases[i].in_short_answer ? 0 : 1) << cases[i].what;
+  }
+  comm.OnMessageRead(answer_from(5, short_with_code));
+  EXPECT_EQ(published(), in_short);
+  comm.OnMessageRead(answer_from(5, short_data));
+  EXPECT_EQ(published(), in_short);
+  EXPECT_EQ(LogCapture::count(kLine), 4) << "once per data point and outage";
+
+  comm.OnMessageRead(answer_from(5, long_data));
+  EXPECT_EQ(published(), all);
+  EXPECT_EQ(comm.value(0, 3), 4);
+  EXPECT_EQ(comm.value(0, 5), 7);
+  comm.OnMessageRead(answer_from(5, short_with_code));
+  EXPECT_EQ(published(), in_short);
+  EXPECT_EQ(LogCapture::count(kLine), 8) << "a new outage is logged again";
+  EXPECT_EQ(comm.value(0, 3), 4) << "the data point keeps its value";
 }
