@@ -175,12 +175,23 @@ CQFrame_Sys_Settings::CQFrame_Sys_Settings(QWidget* parent) : CQFrame_FKey(paren
   for (int i = 0; i < kPageCount; ++i) m_tab->addTab(m_pages[i], tr(kPages[i].caption));
   m_shown_tab = m_tab->currentIndex();
   connect(m_tab, &QTabWidget::currentChanged, this, &CQFrame_Sys_Settings::OnTabChanged);
-  // After the pages: a status answer lights its lamp.
-  std::vector<int> lamp_ids;
+  // After the pages: a status answer lights its lamp; the keep-alive asked
+  // behind it ends the answer.
+  std::vector<int> lamp_ids{MSG_KEEP_ALIVE};
   for (const LampRow& lamp : kLamps) lamp_ids.push_back(lamp.msg_id);
   m_link = LinkSubscribe(lamp_ids, [this](int id, uint32_t, const char*) {
+    if (id == MSG_KEEP_ALIVE) {
+      if (!m_status_asked) return;
+      m_status_asked = false;
+      for (int i = 0; i < kLampCount; ++i) {
+        if (!m_lamp_answered[i]) m_lamp[i]->setStyleSheet(QString::fromLatin1(kLampRed));
+      }
+      return;
+    }
     for (int i = 0; i < kLampCount; ++i) {
-      if (kLamps[i].msg_id == id) m_lamp[i]->setStyleSheet(QString::fromLatin1(kLampGreen));
+      if (kLamps[i].msg_id != id) continue;
+      m_lamp_answered[i] = true;
+      m_lamp[i]->setStyleSheet(QString::fromLatin1(kLampGreen));
     }
   });
 
@@ -259,7 +270,14 @@ void CQFrame_Sys_Settings::UpdateMarks() {
 
 void CQFrame_Sys_Settings::RequestStatus() {
   for (QLabel* lamp : m_lamp) lamp->setStyleSheet(QString::fromLatin1(kLampRed));
+  AskStatus();
+}
+
+void CQFrame_Sys_Settings::AskStatus() {
+  for (bool& answered : m_lamp_answered) answered = false;
+  m_status_asked = true;
   LinkSend(MSG_SERVICE_STATUS);
+  LinkSend(MSG_KEEP_ALIVE);
 }
 
 void CQFrame_Sys_Settings::ShowDlg() {
@@ -277,7 +295,7 @@ void CQFrame_Sys_Settings::HideDlg() {
 
 void CQFrame_Sys_Settings::timerEvent(QTimerEvent* event) {
   if (event->timerId() != m_status_timer) return;
-  if (isVisible()) LinkSend(MSG_SERVICE_STATUS);
+  if (isVisible()) AskStatus();
   for (int i = 0; i < kPageCount; ++i) {
     if (kPages[i].on_timer) kPages[i].on_timer(m_pages[i]);
   }

@@ -42,8 +42,12 @@ class CQFrame_Sys_Settings : public CQFrame_FKey {
   void HideDlg();
   void OnFKey(int index) override;
 
-  // All lamps red, then MSG_SERVICE_STATUS to the daemon.
+  // All lamps red, then asks the daemon (AskStatus).
   void RequestStatus();
+  // MSG_SERVICE_STATUS to the daemon, and behind it MSG_KEEP_ALIVE, whose
+  // answer follows the status answer: then every lamp the answer did not
+  // hold goes red, so a lamp shows the last status answer.
+  void AskStatus();
   // The page menu at the mouse cursor; a choice makes its tab current.
   void ShowPageMenu();
   // Makes the tab of page-menu entry data current (the menu's action).
@@ -71,6 +75,9 @@ class CQFrame_Sys_Settings : public CQFrame_FKey {
   QLabel* m_lamp[kLampCount] = {};
   int m_status_timer = 0;
   CLinkSubscription m_link;
+  // A status answer is being awaited, and the lamps it held so far.
+  bool m_status_asked = false;
+  bool m_lamp_answered[kLampCount] = {};
   // The tab shown, and the return to it after a failed save.
   int m_shown_tab = -1;
   bool m_returning = false;

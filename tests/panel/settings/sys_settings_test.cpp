@@ -3,6 +3,7 @@
 // shown, and every server message handed to every page.
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -174,6 +175,58 @@ TEST_F(SysSettings, TheStatusTimerAsksOnlyWhileShown) {
       },
       test_support::kWaitMs));
   EXPECT_EQ(m_settings->m_lamp[0]->styleSheet(), kGreen) << "the timer resets no lamp";
+}
+
+// With the page left open, each lamp shows the last status answer: when the
+// timer's question finds a part no longer running, that part's lamp is drawn
+// red as soon as the answer is complete, and a lamp still answered stays
+// green.
+TEST_F(SysSettings, ALampTheLastAnswerDidNotHoldIsDrawnRed) {
+  delete m_settings;
+  m_prompt.set_time_divisor(100);  // five seconds become 50 ms
+  m_settings = new CQFrame_Sys_Settings(&m_canvas);
+  m_settings->setGeometry(0, 0, 800, 600);
+  m_settings->ShowDlg();
+  const auto drawn = [&](int lamp) {
+    return m_settings->m_lamp[lamp]->grab().toImage().pixelColor(2, 2);
+  };
+  constexpr int kEibd = 0;
+  constexpr int kAbid = 6;
+  // The daemon answers a question in order: the running messages, then the
+  // keep-alive asked behind it.
+  const auto answer = [&](std::initializer_list<int> running) {
+    for (int id : running) LinkPort()->dispatch(id, 0, nullptr);
+    LinkPort()->dispatch(MSG_KEEP_ALIVE, 0, nullptr);
+  };
+  const auto next_question = [&] {
+    const int asked = Sent(MSG_SERVICE_STATUS);
+    return test_support::wait_until(
+        [&] {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+          return Sent(MSG_SERVICE_STATUS) > asked;
+        },
+        test_support::kWaitMs);
+  };
+
+  answer({MSG_SERVICE_RUNNING_EIBD, MSG_SERVICE_RUNNING_ABID});
+  EXPECT_EQ(drawn(kAbid), QColor(0, 255, 0));
+  ASSERT_TRUE(next_question());
+  answer({MSG_SERVICE_RUNNING_EIBD, MSG_SERVICE_RUNNING_ABID});
+  EXPECT_EQ(drawn(kAbid), QColor(0, 255, 0)) << "a second answer keeps it green";
+
+  // The panel's device dies: the next answer no longer holds ABID.
+  ASSERT_TRUE(next_question());
+  EXPECT_EQ(drawn(kAbid), QColor(0, 255, 0)) << "until the answer is complete";
+  answer({MSG_SERVICE_RUNNING_EIBD});
+  EXPECT_EQ(drawn(kAbid), QColor(Qt::red));
+  EXPECT_EQ(drawn(kEibd), QColor(0, 255, 0));
+  EXPECT_EQ(Sent(MSG_KEEP_ALIVE), Sent(MSG_SERVICE_STATUS))
+      << "every question asks for the keep-alive that ends its answer";
+
+  // It answers again: green at the next answer.
+  ASSERT_TRUE(next_question());
+  answer({MSG_SERVICE_RUNNING_EIBD, MSG_SERVICE_RUNNING_ABID});
+  EXPECT_EQ(drawn(kAbid), QColor(0, 255, 0));
 }
 
 // The configuration file table names the tab that edits each file: every
