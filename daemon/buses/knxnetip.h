@@ -217,7 +217,8 @@ class CKnxNetIp_Network {
   void set_ack_handler(std::function<void()> on_ack) { m_on_ack = std::move(on_ack); }
   // Called on the reader thread when the state machine should take a step
   // now rather than at its next regular one (the gateway answered a connect
-  // request or ended the connection); set before the first configure.
+  // request, ended the connection or answered a connection-state request
+  // with an error); set before the first configure.
   void set_step_handler(std::function<void()> on_step) { m_on_step = std::move(on_step); }
   // IPGatwayIgnoreErrors: accept a connection-state answer with an error,
   // except "no such connection", which always makes the connection again.
