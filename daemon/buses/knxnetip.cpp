@@ -491,13 +491,16 @@ void CKnxNetIp_Network::connect_failed() {
   if (m_outage.load()) return;
   char remote[sizeof(m_remote_text)];
   remote_address(remote, sizeof(remote));
-  if (m_connect_answered.load()) {
+  if (m_connect_answered.load() && m_connect_status.load() == KNX_E_NO_MORE_CONNECTIONS) {
     write_log(
-        "CKnxNetIp_Network::gateway %s:%d refused the connection (0x%x%s), asked again after a "
+        "CKnxNetIp_Network::gateway %s:%d refused the connection (0x%x, no more connections), "
+        "asked again every %d ms without further log lines until it connects\n",
+        remote, m_remote_port.load(), m_connect_status.load(), m_timings.connect_answer_ms);
+  } else if (m_connect_answered.load()) {
+    write_log(
+        "CKnxNetIp_Network::gateway %s:%d refused the connection (0x%x), asked again after a "
         "growing pause (up to %d ms) without further log lines until it connects\n",
-        remote, m_remote_port.load(), m_connect_status.load(),
-        m_connect_status.load() == KNX_E_NO_MORE_CONNECTIONS ? ", no more connections" : "",
-        m_timings.reconnect_max_ms);
+        remote, m_remote_port.load(), m_connect_status.load(), m_timings.reconnect_max_ms);
   } else {
     write_log(
         "CKnxNetIp_Network::gateway %s:%d does not answer the connect request, asked again "
@@ -549,14 +552,19 @@ void CKnxNetIp_Network::check_connection() {
         // No connection, so no DISCONNECT_REQUEST.
         m_connected.store(false);
         m_connection_state.store(0);
-        // Refused: asked for again after the growing pause. Unanswered
-        // within the connect timeout: asked for again at once, so a gateway
-        // that was away is connected within that timeout of its return.
+        // Unanswered within the connect timeout: asked for again at once,
+        // so a gateway that was away is connected within that timeout of
+        // its return. Refused for want of a free connection: asked for
+        // again at the connect timeout as well, so a gateway that has room
+        // again is connected within it. Refused for another reason: asked
+        // for again after the growing pause.
         if (m_configured.load()) {
-          if (m_connect_answered.load()) {
-            connection_ended(now);
-          } else {
+          if (!m_connect_answered.load()) {
             m_next_connect_ms = now;
+          } else if (m_connect_status.load() == KNX_E_NO_MORE_CONNECTIONS) {
+            m_next_connect_ms = m_connect_request_ms + m_timings.connect_answer_ms;
+          } else {
+            connection_ended(now);
           }
           request_connection();
         }
@@ -568,7 +576,11 @@ void CKnxNetIp_Network::check_connection() {
     case 3: {
       uint8_t channel = m_state_channel.load();
       uint8_t status = m_state_status.load();
-      if (channel != 0 && (status == KNX_E_NO_ERROR || m_ignore_errors.load())) {
+      // Errors may be ignored, but not the gateway's word that it knows no
+      // such connection: that one is made again whatever the setting.
+      const bool accepted =
+          status == KNX_E_NO_ERROR || (m_ignore_errors.load() && status != KNX_E_CONNECTION_ID);
+      if (channel != 0 && accepted) {
         link_state(1);
         if (status != KNX_E_NO_ERROR) {
           write_log("CKnxNetIp_Network::m_connection_state: %d, Channel: %d, State: %d\n", state,
@@ -578,23 +590,30 @@ void CKnxNetIp_Network::check_connection() {
         m_connection_state.store(4);
         break;
       }
-      // No answer yet: it is waited for.
-      if (channel == 0 && now - m_state_request_ms < m_timings.state_answer_ms) break;
-      if (m_state_requests < m_timings.state_requests) {
-        if (channel == 0) {
-          write_log("CKnxNetIp_Network::connection state request %d of %d unanswered\n",
-                    m_state_requests, m_timings.state_requests);
-        } else {
-          write_log("CKnxNetIp_Network::connection state request %d of %d answered with 0x%x\n",
-                    m_state_requests, m_timings.state_requests, status);
+      if (channel != 0) {
+        // The gateway says the connection is not well: it ends at once and
+        // is made again.
+        if (!quiet()) {
+          write_log(
+              "CKnxNetIp_Network::connection state request answered with 0x%x%s, connecting "
+              "again\n",
+              status, status == KNX_E_CONNECTION_ID ? " (no such connection)" : "");
         }
+        m_state_requests = 0;
+        connection_lost();
+        break;
+      }
+      // No answer yet: it is waited for. Only a missing answer is asked
+      // again.
+      if (now - m_state_request_ms < m_timings.state_answer_ms) break;
+      if (m_state_requests < m_timings.state_requests) {
+        write_log("CKnxNetIp_Network::connection state request %d of %d unanswered\n",
+                  m_state_requests, m_timings.state_requests);
         request_state(now);
         break;
       }
-      if (channel == 0) {
-        write_log("CKnxNetIp_Network::m_connection_state: %d, Channel: %d, Status: %d\n", state,
-                  channel, status);
-      }
+      write_log("CKnxNetIp_Network::m_connection_state: %d, Channel: %d, Status: %d\n", state,
+                channel, status);
       m_state_requests = 0;
       connection_lost();
       break;
@@ -969,6 +988,10 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
       if (response.channel == 0 || response.channel != m_connect_channel.load()) return;
       m_state_status.store(response.status);
       m_state_channel.store(response.channel);
+      // An error ends the connection: judged at once, not at the next
+      // regular step, so that telegrams wait for the new connection instead
+      // of going into the one the gateway no longer has.
+      if (response.status != KNX_E_NO_ERROR) want_step();
       return;
     }
     case KNX_DISCONNECT_REQUEST:

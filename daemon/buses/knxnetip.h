@@ -147,8 +147,9 @@ KnxFrameInfo KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t);
 // The defaults are those of KNXnet/IP tunnelling: a gateway drops a
 // connection it has had no CONNECTIONSTATE_REQUEST on for 120 s, so the
 // client asks every 60 s, waits 10 s for each answer and gives the
-// connection up when three requests in a row went unanswered or were
-// answered with an error; a CONNECT_REQUEST is answered within 10 s; a
+// connection up when three requests in a row went unanswered, or at once
+// when one is answered with an error; a CONNECT_REQUEST is answered within
+// 10 s; a
 // TUNNELLING_REQUEST is acknowledged within 1 s, else repeated once, and
 // without an acknowledgement again the connection is closed.
 struct KnxTunnelTimings {
@@ -166,9 +167,11 @@ struct KnxTunnelTimings {
   // (real milliseconds), each of the two sends.
   int ack_wait_ms = 1000;
   // Pause between connect attempts while connections end at once or the
-  // gateway refuses them: the first, doubled after each such end up to the
-  // last. A connect request that goes unanswered (connect_answer_ms) is
-  // sent again at once.
+  // gateway refuses them for a reason other than a want of free
+  // connections: the first, doubled after each such end up to the last. A
+  // connect request that goes unanswered (connect_answer_ms) is sent again
+  // at once, one refused for want of a free connection connect_answer_ms
+  // after the last.
   int reconnect_min_ms = 1000;
   int reconnect_max_ms = 60000;
   // A connection held this long (or one that carried a telegram) has
@@ -214,9 +217,11 @@ class CKnxNetIp_Network {
   void set_ack_handler(std::function<void()> on_ack) { m_on_ack = std::move(on_ack); }
   // Called on the reader thread when the state machine should take a step
   // now rather than at its next regular one (the gateway answered a connect
-  // request or ended the connection); set before the first configure.
+  // request, ended the connection or answered a connection-state request
+  // with an error); set before the first configure.
   void set_step_handler(std::function<void()> on_step) { m_on_step = std::move(on_step); }
-  // IPGatwayIgnoreErrors: accept a connection-state answer with an error.
+  // IPGatwayIgnoreErrors: accept a connection-state answer with an error,
+  // except "no such connection", which always makes the connection again.
   void set_ignore_errors(bool ignore) { m_ignore_errors.store(ignore); }
   // The connection upkeep's timings; set before the first configure.
   void set_timings(const KnxTunnelTimings& timings);

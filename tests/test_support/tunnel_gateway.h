@@ -126,6 +126,21 @@ class TunnelGateway {
   void set_disconnect_at_once(bool on) { m_disconnect_at_once.store(on); }
   // Whether the client's requests are acknowledged (they are at first).
   void set_acknowledge(bool on) { m_acknowledge.store(on); }
+  // The gateway restarts and forgets its connection: until a client
+  // connects again, a CONNECTIONSTATE_REQUEST is answered with "no such
+  // connection" and a TUNNELLING_REQUEST is not taken.
+  void restart() {
+    std::lock_guard<std::mutex> g(m_mutex);
+    m_connected.store(false);
+    m_forgotten = true;
+    m_in_flight = false;
+  }
+  // Whether CONNECT_REQUESTs are refused for want of a free connection
+  // (off at first), and how many were.
+  void set_full(bool on) { m_full.store(on); }
+  int refusals() const { return m_refusals.load(); }
+  // CONNECTIONSTATE_REQUESTs answered with "no such connection".
+  int unknown_connection_answers() const { return m_unknown_answers.load(); }
   // Telegrams queued for the client that it acknowledged (confirmations
   // not counted), and those given up without an acknowledgement.
   int acknowledged() const { return m_acknowledged.load(); }
@@ -175,7 +190,12 @@ class TunnelGateway {
     const uint16_t service = service_of(d);
     std::lock_guard<std::mutex> g(m_mutex);
     m_client = from;
-    if (service == KNX_CONNECT_REQUEST) {
+    if (service == KNX_CONNECT_REQUEST && m_full.load()) {
+      send_locked(knx_frame(KNX_CONNECT_RESPONSE,
+                            {0, KNX_E_NO_MORE_CONNECTIONS, 8, 1, 127, 0, 0, 1, 0, 0, 4, 4, 0, 0}));
+      m_refusals++;
+    } else if (service == KNX_CONNECT_REQUEST) {
+      m_forgotten = false;
       m_sequence = 0;
       m_in_flight = false;
       m_connected.store(true);
@@ -188,8 +208,13 @@ class TunnelGateway {
         return;
       }
       send_next_locked();
+    } else if (service == KNX_CONNECTIONSTATE_REQUEST && m_forgotten && d.size() > 6) {
+      send_locked(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {d[6], KNX_E_CONNECTION_ID}));
+      m_unknown_answers++;
     } else if (service == KNX_CONNECTIONSTATE_REQUEST) {
       send_locked(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {m_channel, 0}));
+    } else if (service == KNX_TUNNELLING_REQUEST && m_forgotten) {
+      return;
     } else if (service == KNX_TUNNELLING_REQUEST && d.size() >= 10) {
       m_requests.push_back(d);
       m_last_request_at = std::chrono::steady_clock::now();
@@ -254,6 +279,9 @@ class TunnelGateway {
   std::atomic<int> m_confirmations{0};
   std::atomic<int> m_connects{0};
   std::atomic<bool> m_disconnect_at_once{false};
+  std::atomic<bool> m_full{false};
+  std::atomic<int> m_refusals{0};
+  std::atomic<int> m_unknown_answers{0};
 
   struct Outgoing {
     std::vector<uint8_t> cemi;
@@ -274,6 +302,7 @@ class TunnelGateway {
   std::vector<uint8_t> m_flight;
   int m_sends = 0;
   Clock::time_point m_ack_due;
+  bool m_forgotten = false;  // restarted, no client connected since
 
   std::thread m_thread;  // last: starts after every member above exists
 };

@@ -126,11 +126,14 @@ class EibPart : public test_support::PartTest<CQuarzel_EIBD> {
     ASSERT_EQ(part->Init_EIB_Communication(), 1);
     EXPECT_EQ(pty.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
   }
-  // The part without data points, connected to the gateway.
-  void start_on_gateway(CManualClock& clock, test_support::TunnelGateway& gateway) {
+  // The part without data points, connected to the gateway; with timings,
+  // its tunnels keep their connections with those.
+  void start_on_gateway(CManualClock& clock, test_support::TunnelGateway& gateway,
+                        const KnxTunnelTimings* timings = nullptr) {
     use_gateway(gateway);
     config.EibUnits().Replace({});
     make_part();
+    if (timings != nullptr) part->set_tunnel_timings(*timings);
     connect_tunnel(clock);
   }
   // Tunnel 0 to the gateway on loopback.
@@ -471,8 +474,8 @@ TEST_F(EibPart, ATelegramTheGatewayDoesNotAcknowledgeIsNoProgress) {
 }
 
 // A gateway with no free connection refuses the CONNECT_REQUEST: the part
-// asks again at its next regular step, not at once again and again.
-TEST_F(EibPart, AGatewayWithoutAFreeConnectionIsAskedAgainAtTheNextStep) {
+// asks again at a later regular step, not at once again and again.
+TEST_F(EibPart, AGatewayWithoutAFreeConnectionIsNotAskedAgainAtOnce) {
   SetClock(&clock);
   UdpPeer gateway;
   CopyText(config.m_eibd_config.KnxNetIp_Remote_Ip[0], EIBD_IP_SIZE, "127.0.0.1");
@@ -491,6 +494,117 @@ TEST_F(EibPart, AGatewayWithoutAFreeConnectionIsAskedAgainAtTheNextStep) {
   }
   EXPECT_EQ(part->tunnel(0).connect_status(), 0x24);
   EXPECT_FALSE(part->tunnel(0).connected());
+  part->stop();
+}
+
+// A gateway that has no free connection for more than a minute and then
+// has room: the part asks it every 10 s meanwhile, so the tunnel is up
+// within that (and one step) of the gateway having room.
+TEST_F(EibPart, AGatewayFullForAMinuteIsConnectedWithinTenSecondsOfHavingRoom) {
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  gateway.set_full(true);
+  use_gateway(gateway);
+  config.EibUnits().Replace({});
+  make_part();
+  ASSERT_EQ(part->Init_EIB_Communication(), 1);
+  ASSERT_TRUE(bustest::tick_seconds_until(clock, [&] { return gateway.refusals() >= 1; }));
+  const int64_t first = clock.monotonic_ms();
+  int64_t room_at = -1;
+  // A second at a time; each regular step that falls due is waited for
+  // before the clock moves on.
+  while (!part->tunnel(0).connected()) {
+    ASSERT_LT(clock.monotonic_ms() - first, 300000) << gateway.refusals() << " refusals";
+    clock.advance_ms(1000);
+    const int64_t now = clock.monotonic_ms();
+    if (now - part->last_step_ms() >= part->step_ms()) {
+      ASSERT_TRUE(wait_until([&] { return part->last_step_ms() == now; })) << "at " << now;
+    }
+    if (room_at < 0 && now - first >= 71000) {
+      gateway.set_full(false);
+      room_at = now;
+    }
+    // A request that found room is answered at once.
+    if (gateway.connects() > 0)
+      ASSERT_TRUE(wait_until([&] { return part->tunnel(0).connected(); }));
+  }
+  ASSERT_GE(room_at, 0);
+  EXPECT_LE(clock.monotonic_ms() - room_at,
+            part->tunnel(0).timings().connect_answer_ms + part->step_ms());
+  EXPECT_GE(gateway.refusals(), 7);
+  EXPECT_EQ(gateway.disconnects(), 0) << "no connection to end";
+  part->stop();
+}
+
+// The gateway restarts and no longer knows the connection: its first
+// answer "no such connection" to a heartbeat ends the connection at once,
+// also when errors are ignored. The gateway sees a DISCONNECT_REQUEST and
+// a CONNECT_REQUEST right after that one answer, with no further request
+// about the old connection and without the clock reaching another step,
+// and a write made then goes out on the new connection.
+TEST_F(EibPart, AGatewayThatForgotTheConnectionIsConnectedAgainAtItsFirstAnswer) {
+  SetClock(&clock);
+  KnxTunnelTimings timings;
+  timings.heartbeat_ms = 4000;
+  for (int ignore : {0, 1}) {
+    SCOPED_TRACE(ignore ? "errors ignored" : "errors not ignored");
+    TunnelGateway gateway(7);
+    config.m_eibd_config.IPGatwayIgnoreErrors = ignore;
+    ASSERT_NO_FATAL_FAILURE(start_on_gateway(clock, gateway, &timings));
+    gateway.restart();
+    const int disconnects = gateway.disconnects(), connects = gateway.connects();
+    ASSERT_TRUE(bustest::tick_seconds_until(
+        clock, [&] { return gateway.unknown_connection_answers() > 0; }));
+    ASSERT_TRUE(wait_until([&] {
+      return gateway.disconnects() > disconnects && gateway.connects() > connects;
+    })) << gateway.unknown_connection_answers()
+        << " answers";
+    EXPECT_EQ(gateway.unknown_connection_answers(), 1);
+    EXPECT_EQ(gateway.disconnect_channels().back(), 7);
+    ASSERT_TRUE(wait_until([&] { return part->tunnel(0).connected(); }));
+    part->OnNetvar(write_to(1, 2, 3));
+    ASSERT_TRUE(wait_until([&] { return gateway.request_count() == 1; }));
+    const std::vector<uint8_t> write = gateway.requests()[0];
+    EXPECT_EQ(write[7], 7);
+    EXPECT_EQ(write[8], 0) << "the new connection's first request";
+    EXPECT_EQ(write[17], 3);
+    part->stop();
+    part.reset();
+  }
+}
+
+// With errors ignored, a gateway that restarted and then has no free
+// connection for the part: the part does not keep the connection the
+// gateway no longer has. Its EIBD lamp goes off and the gateway's state
+// shows no connection until the gateway has room again.
+TEST_F(EibPart, TheLampIsOffWhileTheGatewayHasNoConnectionForThePart) {
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  config.m_eibd_config.IPGatwayIgnoreErrors = 1;
+  KnxTunnelTimings timings;
+  timings.heartbeat_ms = 4000;
+  ASSERT_NO_FATAL_FAILURE(start_on_gateway(clock, gateway, &timings));
+  ASSERT_TRUE(part->reports_running());
+
+  gateway.set_full(true);
+  gateway.restart();
+  ASSERT_TRUE(bustest::tick_seconds_until(clock, [&] { return !part->reports_running(); }))
+      << gateway.unknown_connection_answers() << " answers";
+  EXPECT_FALSE(part->tunnel(0).connected());
+  EXPECT_GE(gateway.refusals(), 1);
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    panels.clear();
+  }
+  part->send_status();
+  const std::vector<PanelMsg> states = panel_msgs(MSG_EIB_STATE);
+  ASSERT_EQ(states.size(), 8u);
+  EXPECT_EQ(states[0].bytes[0], 0);
+  EXPECT_LT(states[0].bytes[1], 2) << "the panel shows the gateway without a connection";
+
+  gateway.set_full(false);
+  ASSERT_TRUE(bustest::tick_seconds_until(
+      clock, [&] { return part->tunnel(0).connected() && part->reports_running(); }));
   part->stop();
 }
 

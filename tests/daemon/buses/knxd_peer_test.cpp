@@ -84,6 +84,18 @@ class UdpGate {
   // network would.
   void drop_next_from_client(uint16_t service) { m_drop_service.store(service); }
   bool dropped() const { return m_drop_service.load() == 0; }
+  // A datagram the gate passed on: when, which way, its service type and
+  // the two bytes after the header (channel and status of an answer).
+  struct Passed {
+    std::chrono::steady_clock::time_point at;
+    bool from_server;
+    uint16_t service;
+    uint8_t channel, status;
+  };
+  std::vector<Passed> passed() {
+    std::lock_guard<std::mutex> g(m_passed_lock);
+    return m_passed;
+  }
 
  private:
   void run() {
@@ -104,6 +116,11 @@ class UdpGate {
         continue;
       }
       if (!from_server) hide_client_endpoints(d, static_cast<size_t>(n), service);
+      {
+        std::lock_guard<std::mutex> g(m_passed_lock);
+        m_passed.push_back({std::chrono::steady_clock::now(), from_server, service,
+                            n >= 8 ? d[6] : uint8_t{0}, n >= 8 ? d[7] : uint8_t{0}});
+      }
       const sockaddr_in& to = from_server ? client : m_server;
       ::sendto(m_fd, d, static_cast<size_t>(n), 0, reinterpret_cast<const sockaddr*>(&to),
                sizeof(to));
@@ -128,6 +145,8 @@ class UdpGate {
   std::atomic<bool> m_open{true};
   std::atomic<uint16_t> m_drop_service{0};
   std::atomic<bool> m_stop{false};
+  std::mutex m_passed_lock;
+  std::vector<Passed> m_passed;
   std::thread m_thread;
 };
 
@@ -623,6 +642,85 @@ TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBac
   EXPECT_TRUE(wait_until([&] { return reported() == kWrites - kKept; })) << reported() << "\n"
                                                                          << LogCapture::text();
   listener.stop();
+}
+
+// knxd restarts while the part's tunnel is up. Its answer to the next
+// heartbeat is "no such connection": the part ends the connection and asks
+// for a new one at once, with errors ignored or not, without asking about
+// the old connection again, and a write made then reaches the bus.
+TEST_F(KnxdPeer, EibPartConnectsAgainAtTheFirstNoSuchConnectionOfARestartedServer) {
+  for (int ignore : {0, 1}) {
+    SCOPED_TRACE(ignore ? "errors ignored" : "errors not ignored");
+    LogCapture log;
+    UdpGate gate(port);
+    CConfig config;
+    PartPtr<CQuarzel_EIBD> part = quiet_part(config, gate.port());
+    config.m_eibd_config.IPGatwayIgnoreErrors = ignore;
+    KnxTunnelTimings timings;
+    timings.heartbeat_ms = 3000;
+    part->set_tunnel_timings(timings);
+    {
+      Child listener;
+      ASSERT_NO_FATAL_FAILURE(start_part(*part, listener));
+      listener.stop();
+    }
+    // Just after a heartbeat's answer: knxd is back before the next one.
+    const size_t answers = gate.passed().size();
+    ASSERT_TRUE(wait_until(
+        [&] {
+          const std::vector<UdpGate::Passed> p = gate.passed();
+          for (size_t i = answers; i < p.size(); i++) {
+            if (p[i].service == KNX_CONNECTIONSTATE_RESPONSE) return true;
+          }
+          return false;
+        },
+        20000));
+    server.stop();
+    ASSERT_NO_FATAL_FAILURE(start_server());
+    ASSERT_TRUE(wait_until([&] { return udp_port_bound(port); })) << read_file(dir + "/knxd.log");
+
+    // The first "no such connection" and what the part sent after it.
+    size_t refused = 0;
+    const auto reconnected = [&] {
+      const std::vector<UdpGate::Passed> p = gate.passed();
+      refused = 0;
+      for (size_t i = answers; i < p.size() && refused == 0; i++) {
+        if (p[i].from_server && p[i].service == KNX_CONNECTIONSTATE_RESPONSE &&
+            p[i].status == KNX_E_CONNECTION_ID) {
+          refused = i;
+        }
+      }
+      if (refused == 0) return false;
+      for (size_t i = refused + 1; i < p.size(); i++) {
+        if (!p[i].from_server && p[i].service == KNX_CONNECT_REQUEST) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(wait_until(reconnected, 30000)) << LogCapture::text();
+    const std::vector<UdpGate::Passed> p = gate.passed();
+    std::vector<UdpGate::Passed> sent;
+    for (size_t i = refused + 1; i < p.size() && sent.size() < 2; i++) {
+      if (!p[i].from_server) sent.push_back(p[i]);
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].service, KNX_DISCONNECT_REQUEST) << LogCapture::text();
+    EXPECT_EQ(sent[0].channel, p[refused].channel);
+    EXPECT_EQ(sent[1].service, KNX_CONNECT_REQUEST);
+    EXPECT_LT(sent[1].at - p[refused].at, std::chrono::milliseconds(1000));
+
+    ASSERT_TRUE(wait_until([&] { return part->tunnel(0).connected(); })) << LogCapture::text();
+    Child listener;
+    ASSERT_TRUE(listen(listener));
+    const uint8_t sub = static_cast<uint8_t>(10 + ignore);
+    bool reached = false;
+    for (int attempt = 0; attempt < 20 && !reached; ++attempt) {
+      part->OnNetvar(group_write(sub));
+      reached = wait_until([&] { return heard(sub); }, 500);
+    }
+    EXPECT_TRUE(reached) << monitor() << LogCapture::text();
+    listener.stop();
+    part.reset();
+  }
 }
 
 // knxd repeats a tunnelling request whose acknowledgement it did not get,

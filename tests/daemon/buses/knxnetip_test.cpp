@@ -512,77 +512,112 @@ TEST_F(KnxTunnel, MalformedDatagramsAreDroppedWithoutRouting) {
 TEST_F(KnxTunnel, ConnectionAnswersDecideTheState) {
   LogCapture log;
   // CONNECT_RESPONSE without a channel: there is no connection to end, so
-  // no DISCONNECT_REQUEST (for channel 0); asked again after a pause.
+  // no DISCONNECT_REQUEST (for channel 0); a gateway with no free
+  // connection is asked again at the connect timeout.
   tunnel.check_connection();
   ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
-  gateway.answer(connect_response(0, 0x24));
+  gateway.answer(connect_response(0, KNX_E_NO_MORE_CONNECTIONS));
   ASSERT_TRUE(LogCapture::wait_for("ConnectResponse, channel_id: 0x0, state: 0x24"));
   tunnel.check_connection();
   EXPECT_EQ(tunnel.connection_state(), 0);
   EXPECT_FALSE(tunnel.connected());
   EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 1\n"), 1);
-  clock.advance_ms(1000);
+  clock.advance_ms(tunnel.timings().connect_answer_ms - 1);
+  tunnel.check_connection();
+  EXPECT_EQ(tunnel.connection_state(), 0);
+  clock.advance_ms(1);
   tunnel.check_connection();
   EXPECT_EQ(tunnel.connection_state(), 1);
   ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
   EXPECT_TRUE(gateway.receive_service(KNX_DISCONNECT_REQUEST, 200).empty());
 
-  // A connection-state answer with an error status: kept when errors are
-  // ignored; otherwise the request is repeated at once, three in all, and
-  // then the connection is given up and asked for again.
-  for (bool ignore : {false, true}) {
-    tunnel.set_ignore_errors(ignore);
-    gateway.answer(connect_response(9, 0));
-    ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() == 9; }));
+  // A connection-state answer with an error status ends a connection that
+  // had lasted at once: the tunnel asks for a step, and that step, with the
+  // clock where it was, sends a DISCONNECT_REQUEST for the connection and a
+  // CONNECT_REQUEST, and no further connection-state request. Ignoring
+  // errors keeps a connection only while the gateway still knows it: "no
+  // such connection" (0x21, a gateway that restarted) always makes it
+  // again.
+  struct Case {
+    uint8_t status;
+    bool ignore;
+    bool kept;
+  };
+  const Case cases[] = {
+      {KNX_E_CONNECTION_ID, false, false},
+      {KNX_E_CONNECTION_ID, true, false},
+      {0x27, false, false},  // the gateway's bus connection is down
+      {0x27, true, true},
+  };
+  uint8_t channel = 9;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + (c.ignore ? " ignored" : ""));
+    tunnel.set_ignore_errors(c.ignore);
+    gateway.answer(connect_response(channel, 0));
+    ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() == channel; }));
     tunnel.check_connection();
+    clock.advance_ms(tunnel.timings().connection_held_ms);
     tunnel.check_connection();
-    for (int request = 1; request <= (ignore ? 1 : 3); request++) {
-      ASSERT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty()) << request;
-      gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {9, 0x21}));
-      ASSERT_TRUE(wait_until([&] { return tunnel.state_channel() == 9; }));
-      EXPECT_TRUE(tunnel.connected()) << ignore << request;
-      tunnel.check_connection();
+    ASSERT_FALSE(gateway.receive_service(KNX_CONNECTIONSTATE_REQUEST).empty());
+    gateway.answer(knx_frame(KNX_CONNECTIONSTATE_RESPONSE, {channel, c.status}));
+    ASSERT_TRUE(
+        wait_until([&] { return tunnel.state_channel() == channel && tunnel.step_wanted(); }));
+    tunnel.check_connection();
+    EXPECT_EQ(tunnel.connected(), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(tunnel.connection_state(), 4);
+      EXPECT_EQ(states().back(), 1);
+      EXPECT_TRUE(gateway.receive(200).empty());
+      continue;
     }
-    // Not kept: given up, and asked for again only after the pause.
-    EXPECT_EQ(tunnel.connection_state(), ignore ? 4 : 0) << ignore;
-    EXPECT_EQ(tunnel.connected(), ignore);
-    if (!ignore) {
-      const std::vector<uint8_t> disconnect = gateway.receive_service(KNX_DISCONNECT_REQUEST);
-      ASSERT_EQ(disconnect.size(), 16u);
-      EXPECT_EQ(disconnect[6], 9);
-      // It ended at once: the next request after the grown pause.
-      for (int i = 0; i < 10 && tunnel.connection_state() != 1; i++) {
-        clock.advance_ms(1000);
-        tunnel.check_connection();
-      }
-      ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
-    }
+    EXPECT_EQ(tunnel.connection_state(), 1);
+    EXPECT_EQ(states().back(), 0);
+    const std::vector<uint8_t> disconnect = gateway.receive();
+    ASSERT_EQ(disconnect.size(), 16u);
+    EXPECT_EQ((disconnect[2] << 8) | disconnect[3], KNX_DISCONNECT_REQUEST);
+    EXPECT_EQ(disconnect[6], channel);
+    const std::vector<uint8_t> connect = gateway.receive();
+    ASSERT_EQ(connect.size(), 26u);
+    EXPECT_EQ((connect[2] << 8) | connect[3], KNX_CONNECT_REQUEST);
+    channel++;
   }
-  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 3, Channel: 9, State: 33\n"),
-            1);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::connection state request answered with 0x21 (no "
+                              "such connection), connecting again\n"),
+            2);
   EXPECT_EQ(
-      LogCapture::count("CKnxNetIp_Network::connection state request 2 of 3 answered with 0x21\n"),
+      LogCapture::count(
+          "CKnxNetIp_Network::connection state request answered with 0x27, connecting again\n"),
       1);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::m_connection_state: 3, Channel: 12, State: 39\n"),
+            1);
 }
 
-// A gateway with no free connection is asked again after a pause that
-// starts at 1 s and doubles up to 60 s; one that does not answer is asked
-// again at the connect timeout (10 s), so it is connected within that of
-// its return. The outage is one log line with its reason, not the
+// A gateway with no free connection, like one that does not answer, is
+// asked again at the connect timeout (10 s), so it is connected within
+// that of the moment it has room or is back; a gateway that refuses for
+// another reason is asked again after a pause that starts at 1 s and
+// doubles up to 60 s. The outage is one log line with its reason, not the
 // reconnect's dozen lines a step, and the connection made again is one
 // line with the attempts it took. No DISCONNECT_REQUEST goes out: there is
 // no connection.
-TEST_F(KnxTunnel, AFullGatewayIsAskedAfterAGrowingPauseASilentOneEveryTenSeconds) {
+TEST_F(KnxTunnel, AFullOrSilentGatewayIsAskedEveryTenSecondsOtherRefusalsAfterAGrowingPause) {
   struct Case {
     bool answers;
+    uint8_t status;
     const char* outage;
     std::vector<int64_t> gaps;  // ms from one CONNECT_REQUEST to the next
   };
   const Case cases[] = {
       {true,
-       "refused the connection (0x24, no more connections)",
+       0x22,  // the gateway has no such connection type
+       "refused the connection (0x22), asked again after a growing pause",
        {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000}},
+      {true,
+       KNX_E_NO_MORE_CONNECTIONS,
+       "refused the connection (0x24, no more connections), asked again every 10000 ms",
+       {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}},
       {false,
+       0,
        "does not answer the connect request",
        {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000}},
   };
@@ -598,9 +633,8 @@ TEST_F(KnxTunnel, AFullGatewayIsAskedAfterAGrowingPauseASilentOneEveryTenSeconds
     for (size_t attempt = 1; attempt <= c.gaps.size(); attempt++) {
       ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty()) << attempt;
       if (c.answers) {
-        gateway.answer(connect_response(0, KNX_E_NO_MORE_CONNECTIONS));
-        ASSERT_TRUE(
-            wait_until([&] { return tunnel.connect_status() == KNX_E_NO_MORE_CONNECTIONS; }));
+        gateway.answer(connect_response(0, c.status));
+        ASSERT_TRUE(wait_until([&] { return tunnel.connect_status() == c.status; }));
       }
       // Steps every 500 ms until the next request goes out.
       const uint32_t requests = tunnel.connect_requests();
