@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "atomic_file.h"
 #include "common/net_test_util.h"
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_test_util.h"
@@ -735,6 +737,35 @@ TEST(DaemonProcess, NoScriptCrashesTheDaemonOrEveryStartOfIt) {
   EXPECT_TRUE(after.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs)) << after.Log();
   EXPECT_EQ(runs(), "run\nrun\nrun\n");
   EXPECT_EQ(after.WaitExit(0), -1000) << "the daemon is up";
+}
+
+// A file of gigabytes in the base folder or the configuration folder (a
+// data logger's log grown large, a disk image put there) is read no
+// further than the look for passwords needs: the daemon listens at once,
+// and says which file it looked at only in part.
+TEST(DaemonProcess, AHugeFileInItsFoldersDoesNotHoldItsStart) {
+  const char* const names[] = {"huge.dat", "cfg/huge.log"};
+  const auto begin = std::chrono::steady_clock::now();
+  Started s({}, [&](const TempWorkDir& dir) {
+    for (const char* name : names) {
+      const std::string path = dir.path() + "/" + name;
+      std::ofstream(path).close();
+      std::filesystem::resize_file(path, uintmax_t{5} << 30);
+      chmod(path.c_str(), 0644);
+    }
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  const auto took = std::chrono::steady_clock::now() - begin;
+  const std::string log = s.daemon.Log();
+  for (const char* name : names) {
+    const std::regex line("checked for passwords in its first " + std::to_string(kSecretScanBytes) +
+                          " bytes only, left as it is: [^\n]*" + name + "\n");
+    EXPECT_TRUE(std::regex_search(log, line)) << name << "\n" << log;
+  }
+  EXPECT_LT(took, std::chrono::seconds(test_support::kSanitizerBuild ? 30 : 5)) << log;
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  EXPECT_EQ(c.Logon(), 109);
 }
 
 // Peak resident memory of a process in kB (VmHWM).
