@@ -112,25 +112,61 @@ int FileModeFor(const std::string& path, int mode, const void* data, size_t size
 
 namespace {
 
+// Reads at most kSecretScanBytes of the regular file at path into text.
+// False (errno set) when it cannot be opened or read; cut tells whether the
+// file goes on past what was read.
+bool ReadScanPrefix(const std::string& path, std::string& text, bool& cut) {
+  // Not blocked by a FIFO put there since the look at the folder.
+  const int fd = OpenFile(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved == 0 ? EINVAL : saved;
+    return false;
+  }
+  text.resize(kSecretScanBytes + 1);
+  size_t got = 0;
+  bool ok = true;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, &text[got], text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  cut = got > kSecretScanBytes;
+  text.resize(cut ? kSecretScanBytes : got);
+  return ok;
+}
+
 // Tightens the files of dir that hold secrets (see TightenSecretFiles).
 int TightenSecretFilesIn(const std::string& dir) {
   DIR* h = opendir(dir.c_str());
   if (h == nullptr) return 0;
   int tightened = 0;
+  std::string text;
   while (const dirent* e = readdir(h)) {
     const std::string path = dir + e->d_name;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) == 0) continue;
-    std::string text;
     if (!HoldsSecrets(path)) {
-      const int fd = OpenFile(path.c_str(), O_RDONLY | O_NOFOLLOW);
-      if (fd < 0) continue;
-      char buffer[65536];
-      ssize_t n = 0;
-      while ((n = ::read(fd, buffer, sizeof(buffer))) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-      ::close(fd);
-      if (!TextHoldsSecrets(text.data(), text.size())) continue;
+      bool cut = false;
+      if (!ReadScanPrefix(path, text, cut)) {
+        write_log("not checked for passwords, left as it is: %s: %s\n", path.c_str(),
+                  strerror(errno));
+        continue;
+      }
+      if (!TextHoldsSecrets(text.data(), text.size())) {
+        if (cut)
+          write_log("checked for passwords in its first %zu bytes only, left as it is: %s\n",
+                    kSecretScanBytes, path.c_str());
+        continue;
+      }
     }
     if (chmod(path.c_str(), PRIVATE_FILE_MODE) == 0) {
       write_log("tightened to 0600, it can hold a password: %s\n", path.c_str());

@@ -33,7 +33,15 @@ int FileModeFor(const std::string& path, int mode, const void* data, size_t size
 // Files of the base directory and of its folders that hold secrets but
 // may be read by others (made so before these rules, or by hand): each is
 // tightened to PRIVATE_FILE_MODE, with one log line. The number tightened.
+// A file is read no further than kSecretScanBytes, so no file makes the
+// scan (and the start of a program) slow: a longer file without a secret
+// in them, or one that cannot be read, is left as it is, with one log
+// line.
 int TightenSecretFiles(const std::string& base);
+// A settings file the system writes with a secret key has it within this:
+// the settings files are whole within it, and a page file, however many
+// controls it has, holds the keys of its first one within its first kB.
+constexpr size_t kSecretScanBytes = 1 << 20;
 // How the temporary file of such a write is created: readable by the
 // owner only until it has its final mode (see GiveFinalMode), unless it
 // is a new file of the umask's mode anyway, so that no other account

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -297,9 +298,13 @@ void CloseLibraryMetatables(lua_State* L) {
 // writes the daemon's memory. The script's loaders take Lua text only
 // (load, loadstring, loadfile, dofile and require's search of Lua files).
 // They answer as the library's do: the function, or nil and a message.
-int LoadText(lua_State* L, const char* text, size_t size, const char* chunkname) {
+// byte_code, when given, tells whether the text was refused as byte code.
+int LoadText(lua_State* L, const char* text, size_t size, const char* chunkname,
+             bool* byte_code = nullptr) {
   int status = 0;
-  if (size > 0 && text[0] == LUA_SIGNATURE[0]) {
+  const bool refused = size > 0 && text[0] == LUA_SIGNATURE[0];
+  if (byte_code != nullptr) *byte_code = refused;
+  if (refused) {
     // Named as the library names a file ("@path") or a chosen name ("=name").
     if (*chunkname == '@' || *chunkname == '=') {
       lua_pushfstring(L, "%s: byte code is not loaded", chunkname + 1);
@@ -342,8 +347,8 @@ bool ReadWhole(lua_State* L, const char* path) {
 }
 
 // Loads the Lua file at path as luaL_loadfile does (a first line starting
-// with "#" is skipped, its line feed kept).
-int LoadTextFile(lua_State* L, const char* path) {
+// with "#" is skipped, its line feed kept); byte_code as for LoadText.
+int LoadTextFile(lua_State* L, const char* path, bool* byte_code = nullptr) {
   if (!ReadWhole(L, path)) {
     lua_pushnil(L);
     lua_insert(L, -2);
@@ -355,8 +360,10 @@ int LoadTextFile(lua_State* L, const char* path) {
   if (size > 0 && text[0] == '#') {
     while (skip < size && text[skip] != '\n') ++skip;
   }
+  // Byte code after that line is refused as byte code as well.
+  if (skip > 0 && skip + 1 < size && text[skip + 1] == LUA_SIGNATURE[0]) ++skip;
   lua_pushfstring(L, "@%s", path);
-  const int results = LoadText(L, text + skip, size - skip, lua_tostring(L, -1));
+  const int results = LoadText(L, text + skip, size - skip, lua_tostring(L, -1), byte_code);
   // Only the results stay: the text and the chunk name go.
   for (int i = 0; i < 2; ++i) lua_remove(L, -results - 1);
   return results;
@@ -470,12 +477,97 @@ void LoadTextOnly(lua_State* L) {
   lua_pop(L, 2);
 }
 
+// The script's print: the arguments as the library's print gives them
+// (each through tostring, separated by tabs, a line feed after the last),
+// written as one piece to the daemon's log within the bound of its lines.
+int ScriptPrint(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_getfield(L, LUA_GLOBALSINDEX, "tostring");
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) luaL_addchar(&b, '\t');
+    lua_pushvalue(L, n + 1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    if (lua_tostring(L, -1) == nullptr)
+      return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+    luaL_addvalue(&b);
+  }
+  luaL_addchar(&b, '\n');
+  luaL_pushresult(&b);
+  write_log("%s", lua_tostring(L, -1));
+  return 0;
+}
+
+// The write method of the script's file handles: what goes to the daemon's
+// own output (io.stdout, io.stderr) is written to its log as one piece per
+// call, within the bound of its lines; other files are written by the
+// library's method (upvalue 1).
+int ScriptFileWrite(lua_State* L) {
+  FILE** file = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+  if (*file != stdout && *file != stderr) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+  }
+  const int n = lua_gettop(L);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (int i = 2; i <= n; ++i) {
+    size_t size = 0;
+    const char* piece = luaL_checklstring(L, i, &size);
+    luaL_addlstring(&b, piece, size);
+  }
+  luaL_pushresult(&b);
+  write_log("%s", lua_tostring(L, -1));
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+// io.write: the write method of the default output file (io.output(),
+// upvalue 1).
+int ScriptIoWrite(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_call(L, 0, 1);
+  lua_getfield(L, -1, "write");
+  lua_insert(L, 1);
+  lua_insert(L, 2);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// What the script prints or writes to the daemon's output reaches the log
+// through write_log, bounded as every place that logs is.
+void PrintThroughTheLog(lua_State* L) {
+  lua_pushcfunction(L, ScriptPrint);
+  lua_setfield(L, LUA_GLOBALSINDEX, "print");
+  // The handles' methods (their __index, see CloseLibraryMetatables).
+  luaL_getmetatable(L, LUA_FILEHANDLE);
+  lua_getfield(L, -1, "__index");
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "write");
+    lua_pushcclosure(L, ScriptFileWrite, 1);
+    lua_setfield(L, -2, "write");
+  }
+  lua_pop(L, 2);
+  lua_getfield(L, LUA_GLOBALSINDEX, LUA_IOLIBNAME);
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "output");
+    lua_pushcclosure(L, ScriptIoWrite, 1);
+    lua_setfield(L, -2, "write");
+  }
+  lua_pop(L, 1);
+}
+
 // The environment of the script; see kAllowed.
 void BuildEnvironment(lua_State* L) {
   KeepAllowed(L);
   CloseLibraryMetatables(L);
   BoundPatterns(L);
   LoadTextOnly(L);
+  PrintThroughTheLog(L);
   lua_pushcfunction(L, ScriptXpcall);
   lua_setfield(L, LUA_GLOBALSINDEX, "xpcall");
   CloseWaysToCCode(L);
@@ -496,11 +588,17 @@ int OpenState(lua_State* L) {
   return 0;
 }
 
-// Loads and runs the script file once; its errors are not reported.
+struct RunFileRequest {
+  const char* path;
+  bool byte_code;  // the file was refused as byte code
+};
+
+// Loads the script file as Lua text and runs it once; its errors are not
+// reported.
 int RunFile(lua_State* L) {
-  const char* path = static_cast<const char*>(lua_touserdata(L, 1));
+  RunFileRequest* r = static_cast<RunFileRequest*>(lua_touserdata(L, 1));
   lua_settop(L, 0);
-  if (luaL_loadfile(L, path) == 0) lua_pcall(L, 0, 0, 0);
+  if (LoadTextFile(L, r->path, &r->byte_code) == 1) lua_pcall(L, 0, 0, 0);
   lua_settop(L, 0);
   return 0;
 }
@@ -550,6 +648,7 @@ CLua_Script::~CLua_Script() {
   Wake();
   if (m_thread.joinable()) m_thread.join();
   CloseScript();
+  if (m_marker_fd >= 0) ::close(m_marker_fd);
 }
 
 int CLua_Script::start(bool with_thread) {
@@ -846,17 +945,41 @@ std::string CLua_Script::MarkerPath(const std::string& dir) const {
 }
 
 void CLua_Script::WriteMarker(int64_t stamp) {
-  const std::string text = std::to_string(stamp) + " " + std::to_string(m_session) + "\n";
+  const std::string text = std::to_string(stamp) + " " + std::to_string(m_session) + " 0\n";
+  std::lock_guard<std::mutex> guard(m_marker_lock);
+  if (m_marker_fd >= 0) ::close(m_marker_fd);
+  m_marker_fd = -1;
   m_marker = MarkerPath();
-  if (WriteFileAtomic(m_marker, text.data(), text.size()) != WriteResult::Ok)
+  if (WriteFileAtomic(m_marker, text.data(), text.size()) == WriteResult::Ok)
+    m_marker_fd = OpenFile(m_marker.c_str(), O_WRONLY | O_NOFOLLOW);
+  if (m_marker_fd < 0)
     write_log("CLua_Script: cannot write %s: %s\n", m_marker.c_str(), strerror(errno));
+  m_running_at = static_cast<off_t>(text.size() - 2);
   m_proving = true;
+}
+
+void CLua_Script::MarkRunning(bool running) {
+  std::lock_guard<std::mutex> guard(m_marker_lock);
+  if (m_marker_fd < 0) return;
+  const char mark = running ? '1' : '0';
+  if (pwrite(m_marker_fd, &mark, 1, m_running_at) != 1)
+    LogOnce("CLua_Script: cannot write " + m_marker + ": " + strerror(errno) + "\n");
+}
+
+void CLua_Script::ClearRunningMark() {
+  std::lock_guard<std::mutex> guard(m_marker_lock);
+  const char mark = '0';
+  if (m_marker_fd >= 0 && pwrite(m_marker_fd, &mark, 1, m_running_at) != 1)
+    write_log("CLua_Script: cannot write %s: %s\n", m_marker.c_str(), strerror(errno));
 }
 
 void CLua_Script::RemoveMarker() {
   if (!m_proving || m_abandoned.load()) return;
   m_proving = false;
   unlink(m_marker.c_str());
+  std::lock_guard<std::mutex> guard(m_marker_lock);
+  if (m_marker_fd >= 0) ::close(m_marker_fd);
+  m_marker_fd = -1;
 }
 
 bool CLua_Script::LeftByEarlierRun(int64_t stamp) const {
@@ -864,9 +987,10 @@ bool CLua_Script::LeftByEarlierRun(int64_t stamp) const {
   if (f == nullptr) return false;
   long long marked_stamp = 0;
   unsigned long long marked_session = 0;
-  const bool read = fscanf(f, "%lld %llu", &marked_stamp, &marked_session) == 2;
+  char running = '0';
+  const bool read = fscanf(f, "%lld %llu %c", &marked_stamp, &marked_session, &running) == 3;
   fclose(f);
-  return read && marked_stamp == stamp && marked_session != m_session;
+  return read && running == '1' && marked_stamp == stamp && marked_session != m_session;
 }
 
 int CLua_Script::LoadScript() {
@@ -888,8 +1012,8 @@ int CLua_Script::LoadScript() {
   if (LeftByEarlierRun(stamp)) {
     // Loaded without a state, as after the watchdog stopped the script.
     write_log(
-        "CLua_Script: %s was being loaded when the daemon ended last time; it stays stopped "
-        "until it is uploaded again\n",
+        "CLua_Script: %s was running when the daemon ended last time; it stays stopped until "
+        "it is uploaded again\n",
         m_path.c_str());
     return 1;
   }
@@ -912,10 +1036,23 @@ int CLua_Script::LoadScript() {
     return 0;
   }
   fclose(f);
-  Protected(RunFile, const_cast<char*>(m_path.c_str()));
+  RunFileRequest run{m_path.c_str(), false};
+  MarkRunning(true);
+  Protected(RunFile, &run);
+  MarkRunning(false);
   if (m_quit.load()) {
     CloseScript();
     return 0;
+  }
+  if (run.byte_code) {
+    // Loaded without a state, as after the watchdog stopped the script.
+    write_log(
+        "CLua_Script: %s is Lua byte code, which is not run; the script stays stopped until it "
+        "is uploaded again as Lua text\n",
+        m_path.c_str());
+    CloseScript();
+    RemoveMarker();
+    return 1;
   }
   if (m_L != nullptr) lua_settop(m_L, 0);
   // Stopped: it stays so (loaded, without a state) until it is started anew.
@@ -968,7 +1105,9 @@ int CLua_Script::Call(const char* function, const Arg* args, int nargs) {
     return 0;
   }
   CallRequest request{function, args, nargs};
+  MarkRunning(true);
   const int status = Protected(CallFunction, &request);
+  MarkRunning(false);
   if (m_L == nullptr) return 0;
   int result = 1;
   if (status != 0) {
@@ -1107,8 +1246,6 @@ void CLua_Script::RunPass() {
   if (m_pending_seconds > 0) {
     if (m_loaded.load()) {
       Tick1s();
-      // The load came through its first second.
-      if (m_L != nullptr && !m_reload_pending && !m_exit_pending.load()) RemoveMarker();
     } else {
       m_loaded.store(LoadScript() == 1);
     }

@@ -42,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -91,6 +92,10 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // other use of the object.
   void Abandon();
   bool abandoned() const { return m_abandoned.load(); }
+  // The daemon ends in order while the thread, left by Abandon, is inside
+  // the script: its marker no longer says so, and the next start runs the
+  // script.
+  void ClearRunningMark();
   // Puts the thread, given up on while it is stuck inside the script, in
   // the background: the lowest priority (nice 19, SCHED_IDLE) on one core,
   // the same one for every thread given up on, so that together they take
@@ -172,11 +177,14 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // Distinct error texts counted per load; further ones share one count.
   static constexpr size_t kMaxErrorTexts = 32;
   // Loads the script. Before the state is made, a marker beside the script
-  // names the file and the run; it goes once the first second of calls
-  // has come back, or the thread closes the script in order. A marker of
-  // an earlier run for the same file means that run ended (crashed or was
-  // killed while the script hung) on it: the script stays stopped, with a
-  // log line, until a changed file is loaded.
+  // names the file and the run, and says whether the script's code runs:
+  // its top level or one of its calls (see MarkRunning); it goes when the
+  // thread closes the script in order. A marker of an earlier run for the
+  // same file that says so means that run ended inside the script's code
+  // (crashed there, or was killed while the script hung): the script stays
+  // stopped, with a log line, until a changed file is loaded. A file of
+  // Lua byte code is not run: a log line, and the script stays stopped
+  // until it is uploaded again.
   int LoadScript();
   void CloseScript();
   // Calls the global function with the arguments in protected mode and
@@ -252,6 +260,9 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // file with stamp was left unproven by an earlier run.
   void WriteMarker(int64_t stamp);
   void RemoveMarker();
+  // Says in the marker whether the script's code runs now (one write into
+  // the file, no sync: what is written outlives a crash of the process).
+  void MarkRunning(bool running);
   bool LeftByEarlierRun(int64_t stamp) const;
   void ReportError(int status, const char* message);
   // Logs line unless the same line was logged since the script was loaded;
@@ -298,6 +309,11 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   uint64_t m_session;
   bool m_proving = false;  // the marker stands for the state now loaded
   std::string m_marker;    // where it was written (the folder may change)
+  // The open marker and the offset of its running mark ('1' or '0'); the
+  // lock keeps ClearRunningMark off a descriptor being closed.
+  std::mutex m_marker_lock;
+  int m_marker_fd = -1;
+  off_t m_running_at = 0;
 
   std::atomic<bool> m_exit_pending{false};
   std::atomic<int> m_exit_code{0};

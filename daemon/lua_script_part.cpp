@@ -11,13 +11,19 @@ CLua_Script_Part::CLua_Script_Part(CConfig& config, CLua_Script::Links links)
 CLua_Script_Part::~CLua_Script_Part() {
   const std::shared_ptr<CLua_Script> script = current();
   // The daemon ends: no thread of it stays in the background, where its
-  // share of the process's end would wait for an idle core.
-  if (const std::shared_ptr<CLua_Script> left = m_left.lock()) left->Foreground();
+  // share of the process's end would wait for an idle core. A thread left
+  // inside the script does not stop the script at the next start: the
+  // daemon ended in order.
+  if (const std::shared_ptr<CLua_Script> left = m_left.lock()) {
+    left->Foreground();
+    left->ClearRunningMark();
+  }
   script->Foreground();
   if (script->EndThread(kStopWaitMs)) return;
   write_log("CLua_Script::Watchdog: the script thread did not end within %d ms; it is left\n",
             static_cast<int>(kStopWaitMs));
   script->Abandon();
+  script->ClearRunningMark();
 }
 
 std::shared_ptr<CLua_Script> CLua_Script_Part::Fresh() const {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -130,4 +131,44 @@ TEST(AtomicFile, FilesWithPasswordsAreTheOwnersAlone) {
   ASSERT_EQ(WriteFileAtomic(tmp.path + "config_default/quarzel_users.ini", "U", 1),
             WriteResult::Ok);
   EXPECT_EQ(FileModeOf(tmp.path + "config_default/quarzel_users.ini"), 0600u);
+}
+
+// The scan for secrets reads a file no further than its first mebibyte:
+// a file of gigabytes costs it no more time than a settings file, a
+// secret key there is found as in a small file, and a long file without
+// one is left as it is, with one line saying how much of it was read.
+TEST(AtomicFile, TheScanForPasswordsReadsABoundedPrefix) {
+  SettingsTestDir tmp;
+  constexpr uintmax_t kHuge = uintmax_t{5} << 30;
+  const std::string key_at_end = std::string(kSecretScanBytes - 20, '#') + "\nAuthPass=pw\n";
+  const struct {
+    const char* name;
+    std::string text;  // then zeros up to size
+    uintmax_t size;
+    bool tightened;
+    bool cut;
+  } cases[] = {
+      {"huge.dat", "", kHuge, false, true},
+      {"key_first.ini", "[Mail]\nAuthPass=pw\n", kHuge, true, false},
+      {"key_at_end.ini", key_at_end, key_at_end.size(), true, false},
+      {"key_past.ini", std::string(kSecretScanBytes, '#') + "\nAuthPass=pw\n", 0, false, true},
+      {"just_fits.txt", std::string(kSecretScanBytes, '#'), 0, false, false},
+  };
+  for (const auto& c : cases) {
+    tmp.Put(c.name, c.text);
+    if (c.size > 0) fs::resize_file(tmp.path + c.name, c.size);
+    ASSERT_EQ(chmod((tmp.path + c.name).c_str(), 0644), 0);
+  }
+  LogCapture log;
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(TightenSecretFiles(tmp.path), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+  for (const auto& c : cases) {
+    const std::string path = tmp.path + c.name;
+    EXPECT_EQ(FileModeOf(path), c.tightened ? 0600u : 0644u) << c.name;
+    EXPECT_EQ(log.count("checked for passwords in its first " + std::to_string(kSecretScanBytes) +
+                        " bytes only, left as it is: " + path + "\n"),
+              c.cut ? 1 : 0)
+        << c.name << log.text();
+  }
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
+#include "atomic_file.h"
 #include "common/net_test_util.h"
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_test_util.h"
@@ -676,6 +679,28 @@ TEST(DaemonProcess, AScriptStuckInACFunctionIsLeftAndStopsNothing) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << s.daemon.Log();
 }
 
+// What the scripts noted in runs.txt of the work folder dir.
+std::string Runs(const TempWorkDir& dir) {
+  std::ifstream in(dir.path() + "/runs.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr const char* kDiedInTheScript =
+    "quarzel_lua.lua was running when the daemon ended last time; it stays stopped until it is "
+    "uploaded again\n";
+
+// A start of the daemon in dir with a script it does not run: it says why
+// (line), and comes up.
+void ExpectUpWithTheScriptStopped(const TempWorkDir& dir, const std::string& line) {
+  std::filesystem::remove(dir.path() + "/daemon.log");
+  DaemonProcess after(dir, {"-d"});
+  EXPECT_TRUE(after.WaitLog(line, 2 * kWaitMs)) << after.Log();
+  EXPECT_TRUE(after.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs)) << after.Log();
+  EXPECT_EQ(after.WaitExit(0), -1000) << "the daemon is up";
+}
+
 // A pattern deep enough to overflow the script thread's stack is a Lua
 // error the script catches: the daemon stays up, and comes up again with
 // the script stored. A script the daemon died in while loading it (here it
@@ -698,19 +723,13 @@ TEST(DaemonProcess, NoScriptCrashesTheDaemonOrEveryStartOfIt) {
   EXPECT_TRUE(AnswerUntilLogged(s, c, "pattern too complex", 2 * kWaitMs)) << s.daemon.Log();
   s.daemon.Signal(SIGINT);
   ASSERT_EQ(s.daemon.WaitExit(kWaitMs), 0) << s.daemon.Log();
-  const auto runs = [&] {
-    std::ifstream in(s.dir.path() + "/runs.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
   // Each start writes a log of its own.
   const std::string log = s.dir.path() + "/daemon.log";
   std::filesystem::remove(log);
   {
     DaemonProcess again(s.dir, {"-d"});
     ASSERT_TRUE(again.WaitLog("pattern too complex", 2 * kWaitMs)) << again.Log();
-    EXPECT_EQ(runs(), "run\nrun\n");
+    EXPECT_EQ(Runs(s.dir), "run\nrun\n");
     again.Signal(SIGINT);
     EXPECT_EQ(again.WaitExit(kWaitMs), 0) << again.Log();
   }
@@ -725,16 +744,135 @@ TEST(DaemonProcess, NoScriptCrashesTheDaemonOrEveryStartOfIt) {
     EXPECT_EQ(crashing.WaitExit(2 * kWaitMs), test_support::kSanitizerBuild ? 23 : -SIGSEGV)
         << crashing.Log();
   }
+  ExpectUpWithTheScriptStopped(s.dir, kDiedInTheScript);
+  EXPECT_EQ(Runs(s.dir), "run\nrun\nrun\n");
+}
+
+// A file of gigabytes in the base folder or the configuration folder (a
+// data logger's log grown large, a disk image put there) is read no
+// further than the look for passwords needs: the daemon listens at once,
+// and says which file it looked at only in part.
+TEST(DaemonProcess, AHugeFileInItsFoldersDoesNotHoldItsStart) {
+  const char* const names[] = {"huge.dat", "cfg/huge.log"};
+  const auto begin = std::chrono::steady_clock::now();
+  Started s({}, [&](const TempWorkDir& dir) {
+    for (const char* name : names) {
+      const std::string path = dir.path() + "/" + name;
+      std::ofstream(path).close();
+      std::filesystem::resize_file(path, uintmax_t{5} << 30);
+      chmod(path.c_str(), 0644);
+    }
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  const auto took = std::chrono::steady_clock::now() - begin;
+  const std::string log = s.daemon.Log();
+  for (const char* name : names) {
+    const std::regex line("checked for passwords in its first " + std::to_string(kSecretScanBytes) +
+                          " bytes only, left as it is: [^\n]*" + name + "\n");
+    EXPECT_TRUE(std::regex_search(log, line)) << name << "\n" << log;
+  }
+  EXPECT_LT(took, std::chrono::seconds(test_support::kSanitizerBuild ? 30 : 5)) << log;
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  EXPECT_EQ(c.Logon(), 109);
+}
+
+// The Lua byte code of chunk, as a compiler of the library writes it.
+std::string ByteCode(const std::string& chunk) {
+  lua_State* L = luaL_newstate();
+  std::string code;
+  if (luaL_loadstring(L, chunk.c_str()) == 0) {
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t size, void* out) {
+          static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+          return 0;
+        },
+        &code);
+  }
+  lua_close(L);
+  return code;
+}
+
+// The script is run as Lua text only: byte code uploaded as the script,
+// also after a first line "#...", is not run (crafted byte code reads and
+// writes the daemon's memory). A log line says so, the daemon runs on
+// without the script, and comes up again with the file stored.
+TEST(DaemonProcess, AScriptOfByteCodeIsNotRun) {
+  const std::string noted = "local f = io.open('runs.txt', 'a'); f:write('run\\n'); f:close()\n";
+  const std::string code = ByteCode(noted);
+  ASSERT_EQ(code.compare(0, 4, LUA_SIGNATURE), 0);
+  const std::string refused =
+      "quarzel_lua.lua is Lua byte code, which is not run; the script stays stopped until it is "
+      "uploaded again as Lua text\n";
+  Started s({"-d"});
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  Upload(c, "quarzel_lua.lua", code);
+  EXPECT_TRUE(AnswerUntilLogged(s, c, refused, 4 * kWaitMs)) << s.daemon.Log();
+  Upload(c, "quarzel_lua.lua", "#!/usr/bin/lua\n" + code);
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        const std::string log = s.daemon.Log();
+        const size_t first = log.find(refused);
+        return first != std::string::npos &&
+               log.find(refused, first + refused.size()) != std::string::npos;
+      },
+      4 * kWaitMs))
+      << s.daemon.Log();
+  ExpectAnswers(c, "after the byte code");
+  s.daemon.Signal(SIGINT);
+  ASSERT_EQ(s.daemon.WaitExit(kWaitMs), 0) << s.daemon.Log();
+
+  ExpectUpWithTheScriptStopped(s.dir, refused);
+  EXPECT_FALSE(std::filesystem::exists(s.dir.path() + "/runs.txt"));
+}
+
+// A crash inside the script's run, however late (here in its tenth timer
+// call), leaves the script stopped at the next start until it is uploaded
+// again; a crash of the daemon while the script's code does not run stops
+// nothing.
+TEST(DaemonProcess, ACrashInTheScriptsTenthCallStopsItAtTheNextStart) {
+  const std::string noted = "local f = io.open('runs.txt', 'a'); f:write('run\\n'); f:close()\n";
+  // The script waits in its call until the daemon has died: a sanitizer
+  // build takes seconds to report the signal before it ends the process.
+  Started s({"-d"}, [&](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_lua.lua",
+                  noted +
+                      "calls = 0\n"
+                      "function OnTimer(ms)\n"
+                      "  calls = calls + 1\n"
+                      "  if calls == 10 then os.execute('kill -SEGV $PPID; sleep 10') end\n"
+                      "end\n");
+  });
+  EXPECT_EQ(s.daemon.WaitExit(4 * kWaitMs), test_support::kSanitizerBuild ? 23 : -SIGSEGV)
+      << s.daemon.Log();
+  EXPECT_EQ(Runs(s.dir), "run\n");
+  ExpectUpWithTheScriptStopped(s.dir, kDiedInTheScript);
+  EXPECT_EQ(Runs(s.dir), "run\n");
+  const std::string log = s.dir.path() + "/daemon.log";
+
+  // Uploaded again (a script whose code ends at once): it runs, and a
+  // crash of the daemon outside its code does not stop it.
+  s.dir.WriteFile("cfg/quarzel_lua.lua", noted);
   std::filesystem::remove(log);
-  DaemonProcess after(s.dir, {"-d"});
+  {
+    DaemonProcess loaded(s.dir, {"-d"});
+    ASSERT_TRUE(test_support::wait_until([&] { return Runs(s.dir) == "run\nrun\n"; }, 2 * kWaitMs))
+        << loaded.Log();
+    ASSERT_TRUE(loaded.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs)) << loaded.Log();
+    loaded.Signal(SIGSEGV);
+    EXPECT_EQ(loaded.WaitExit(2 * kWaitMs), test_support::kSanitizerBuild ? 23 : -SIGSEGV)
+        << loaded.Log();
+  }
+  std::filesystem::remove(log);
+  DaemonProcess again(s.dir, {"-d"});
   EXPECT_TRUE(
-      after.WaitLog("quarzel_lua.lua was being loaded when the daemon ended last time; it "
-                    "stays stopped until it is uploaded again\n",
-                    2 * kWaitMs))
-      << after.Log();
-  EXPECT_TRUE(after.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs)) << after.Log();
-  EXPECT_EQ(runs(), "run\nrun\nrun\n");
-  EXPECT_EQ(after.WaitExit(0), -1000) << "the daemon is up";
+      test_support::wait_until([&] { return Runs(s.dir) == "run\nrun\nrun\n"; }, 2 * kWaitMs))
+      << again.Log();
+  EXPECT_EQ(again.Log().find("was running when the daemon ended last time"), std::string::npos);
 }
 
 // Peak resident memory of a process in kB (VmHWM).

@@ -981,11 +981,55 @@ TEST_F(LuaScriptTest, AWaitingStartRunsOnTheFreshThreadOnlyForAChangedFile) {
   }
 }
 
+// What the script prints or writes to the daemon's output goes to the log
+// through its writer, bounded as every place that logs: a flood writes its
+// burst, then one line with the count once its period is over. A file the
+// script opens is written as before, also as the default output.
+TEST_F(LuaScriptTest, PrintAndIoWriteAreBoundedAsTheLog) {
+  const std::string file = m_base + "out.txt";
+  Script(
+      "for i = 1, 10000 do\n"
+      "  print('p', i, nil)\n"
+      "  io.write('w', i, '\\n')\n"
+      "  io.stdout:write('s', i, '\\n')\n"
+      "end\n"
+      "local f = io.open('" +
+      file +
+      "', 'w')\n"
+      "f:write('a', 1, '\\n'); io.output(f); io.write('b\\n'); f:close()\n");
+  LogCapture log;
+  Load();
+  const LogBound bound = GetLogBound();
+  const auto starting = [&](const std::string& start) {
+    const std::vector<std::string> lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(start, 0) == 0 && line.find(" ... and ") == std::string::npos;
+    });
+  };
+  EXPECT_EQ(log.count_line("p\t1\tnil\n"), 1) << log.text();
+  EXPECT_EQ(log.count_line("w1\n"), 1);
+  EXPECT_EQ(log.count_line("s1\n"), 1);
+  EXPECT_EQ(starting("p\t"), bound.burst_lines);
+  // io.write writes through the handle's own method.
+  EXPECT_EQ(starting("w") + starting("s"), bound.burst_lines);
+  m_clock.advance_ms(bound.period_ms + 1);
+  FlushLogRepeats();
+  // The first line left out, and the count of all left out.
+  EXPECT_EQ(log.count_line("p\t" + std::to_string(bound.burst_lines + 1) + "\tnil ... and " +
+                           std::to_string(10000 - bound.burst_lines) + " more\n"),
+            1)
+      << log.text();
+  EXPECT_EQ(log.count_line("w" + std::to_string(bound.burst_lines / 2 + 1) + " ... and " +
+                           std::to_string(2 * 10000 - bound.burst_lines) + " more\n"),
+            1)
+      << log.text();
+  EXPECT_EQ(Text(file), "a1\nb\n");
+}
+
 // A load the daemon did not come through (it crashed or was ended while
 // the script hung) is not made again by the next run of the daemon: a log
 // line says why and the script stays stopped until a changed file comes. A
-// load that came through its first second, or ended in order, leaves
-// nothing behind.
+// script out of its code, or ended in order, stops nothing.
 TEST_F(LuaScriptTest, ALoadTheLastRunDidNotComeThroughIsNotMadeAgain) {
   HangingCommand command;
   SetSystemCommand(&command);
@@ -998,7 +1042,7 @@ TEST_F(LuaScriptTest, ALoadTheLastRunDidNotComeThroughIsNotMadeAgain) {
   auto next = MakePart();  // the next start of the daemon
   next->start();
   const std::string line = "CLua_Script: " + cfg() +
-                           "quarzel_lua.lua was being loaded when the daemon ended last time; it "
+                           "quarzel_lua.lua was running when the daemon ended last time; it "
                            "stays stopped until it is uploaded again\n";
   ASSERT_TRUE(log.wait_for(line)) << log.text();
   EXPECT_EQ(Text(Runs()), "run\n");
@@ -1007,10 +1051,11 @@ TEST_F(LuaScriptTest, ALoadTheLastRunDidNotComeThroughIsNotMadeAgain) {
   Script("local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n");
   next->start();
   EXPECT_TRUE(WaitText(Runs(), "run\ngood\n"));
-  // Through its first second: no marker is left.
+  // Out of its code: the marker does not say that it runs.
   EXPECT_TRUE(test_support::wait_until([&] {
     m_clock.advance_ms(100);
-    return !std::filesystem::exists(next->current()->MarkerPath(cfg()));
+    const std::string marker = Text(next->current()->MarkerPath(cfg()));
+    return marker.size() > 2 && marker.compare(marker.size() - 2, 2, "0\n") == 0;
   }));
   command.Release();
   crashed.reset();
@@ -1024,7 +1069,7 @@ TEST_F(LuaScriptTest, ALoadTheLastRunDidNotComeThroughIsNotMadeAgain) {
   auto after = MakePart();
   after->start();
   EXPECT_TRUE(WaitText(Runs(), "run\ngood\ngood\ngood\n"));
-  EXPECT_EQ(log.count("was being loaded when the daemon ended last time"), 1);
+  EXPECT_EQ(log.count("was running when the daemon ended last time"), 1);
   after.reset();
   SetSystemCommand(nullptr);
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -30,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "atomic_file.h"
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "test_support/sanitizer_build.h"
@@ -96,6 +98,37 @@ TEST(PanelMainSmoke, StartsInTestModeAndQuitsOnSignal) {
   EXPECT_TRUE(output.contains("using config: config_smoke/"));
   EXPECT_TRUE(output.contains("Signal: 2")) << output.toStdString();
   server.stop();
+}
+
+// A file of gigabytes in the panel's base folder or its configuration
+// folder is read no further than the look for passwords needs: the panel
+// comes up and says which file it looked at only in part.
+TEST(PanelMainSmoke, AHugeFileInItsFoldersDoesNotHoldItsStart) {
+  if (!QFile::exists(kBinary)) GTEST_SKIP() << "quarzel4 not built";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(QDir(dir.path()).mkpath("config_smoke"));
+  WriteIni(dir.path(), "[Global]\nMaxDlg=8\n");
+  const QString names[] = {"huge.dat", "config_smoke/huge.log"};
+  for (const QString& name : names) {
+    QFile huge(dir.path() + "/" + name);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64{5} << 30));  // sparse
+    ASSERT_TRUE(huge.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::ReadOther));
+  }
+  QElapsedTimer took;
+  took.start();
+  const QByteArray output = RunUntilShownAndQuit(dir.path(), "config_smoke");
+  for (const QString& name : names) {
+    const QRegularExpression line(
+        QString("checked for passwords in its first %1 bytes only, left as it is: [^\\n]*%2\\n")
+            .arg(kSecretScanBytes)
+            .arg(QRegularExpression::escape(name)));
+    EXPECT_TRUE(line.match(QString::fromLocal8Bit(output)).hasMatch()) << name.toStdString() << "\n"
+                                                                       << output.toStdString();
+  }
+  EXPECT_LT(took.elapsed(), test_support::kSanitizerBuild ? 60000 : 15000) << output.toStdString();
 }
 
 TEST(PanelMainSmoke, InEnglishWithTheShippedConfigurationNoTextIsMissing) {
