@@ -213,6 +213,10 @@ void CDaemon::MsgNetvar(uint32_t size, const char* data) {
   if (size != sizeof(_eib_telegram) || data == nullptr) return;
   _eib_telegram tel;
   memcpy(&tel, data, sizeof(tel));
+  // A panel's telegram is a panel's, whatever origin the panel wrote into
+  // it (the bus monitor writes none): the bus link gives every panel's
+  // write back to the panels once the bus has it.
+  tel.from = FROM_QZL;
   if (tel.dest[0] == 0 && tel.dest[1] == 0 && tel.dest[2] == 0) {
     write_log("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n");
     return;

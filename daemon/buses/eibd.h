@@ -199,7 +199,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void send_state_message(const uint8_t bytes[4]);
   // A panel's write to a bus address reaches the panels only as the bus
   // gives it back: the telegrams sent through the tunnels that wait for
-  // their confirmation, oldest first (kPendingEchoes at most).
+  // their confirmation, oldest first (kPendingEchoes at most). A panel's
+  // telegram is told by its origin FROM_QZL, which the router gives every
+  // telegram of a panel; the others have been shown to the panels already.
   void expect_echo(const _eib_telegram& t);
   void on_knx_confirmation(const _eib_telegram& t);
 

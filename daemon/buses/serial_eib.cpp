@@ -1,5 +1,6 @@
 #include "serial_eib.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -321,6 +322,8 @@ void CEibMessage_Uart_Local::set_handler(Handler handler) { m_handler = std::mov
 
 void CEibMessage_Uart_Local::start_reader() {
   m_thread.Stop();
+  m_again_start = 0;
+  m_again_count = 0;
   m_thread.Start(&CEibMessage_Uart_Local::static_reader, this);
 }
 
@@ -373,38 +376,67 @@ int CEibMessage_Uart_Local::read_message(CEibMessage_Uart& msg, int& accept) {
   return m_mode.load() == UART_MODE_PEER ? read_peer(msg, accept) : read_tpuart(msg, accept);
 }
 
+int CEibMessage_Uart_Local::read_bytes(uint8_t* buf, int count) {
+  int got = 0;
+  while (got < count && m_again_count > 0) {
+    buf[got++] = m_again[m_again_start++];
+    m_again_count--;
+  }
+  if (got < count) got += m_port.read(buf + got, count - got);
+  return got;
+}
+
+void CEibMessage_Uart_Local::give_back(const uint8_t* bytes, int n) {
+  int from = 1;
+  while (from < n && (bytes[from] & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) from++;
+  if (from >= n) return;
+  // The bytes given back go before those still waiting, which came after
+  // them on the line.
+  const int count = n - from;
+  const int kept = std::min(m_again_count, kExtendedFrameMaxSize - count);
+  memmove(m_again + count, m_again + m_again_start, static_cast<size_t>(kept));
+  memcpy(m_again, bytes + from, static_cast<size_t>(count));
+  m_again_start = 0;
+  m_again_count = count + kept;
+}
+
 int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
   accept = 0;
   uint8_t* f = msg.frame();
   memset(f, 0, kBufferSize);
-  if (m_port.read(f, 1) != 1) return 0;
+  if (read_bytes(f, 1) != 1) return 0;
   uint8_t first = f[0];
   if (first == TPUART_CONFIRM_NEGATIVE || first == TPUART_CONFIRM_POSITIVE ||
       IsTpUartStateIndication(first)) {
     return 1;
   }
-  if ((first & 0xD3) != 0x90) {
+  if ((first & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED) {
+    return read_extended(msg, first, accept);
+  }
+  if ((first & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) {
     // Noise: a wrong speed, another device on the port.
     m_log_limit.log(kLogKeyNoise, log_now(), "WRONG CONTROL BYTE: 0x%x\n", first);
     return 1;
   }
-  int total = 1 + m_port.read(f + 1, kHeaderSize - 1);
+  int total = 1 + read_bytes(f + 1, kHeaderSize - 1);
   if (total < kHeaderSize) {
     if (m_log_limit.log(kLogKeyShortHeader, log_now(),
                         "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", total, kHeaderSize)) {
       LogHexDump(f, total);
       write_log("\n");
     }
+    give_back(f, total);
     return 0;
   }
   int to_read = msg.length_field() + 2;
-  int got = m_port.read(f + kHeaderSize, to_read);
+  int got = read_bytes(f + kHeaderSize, to_read);
   if (got < to_read) {
     if (m_log_limit.log(kLogKeyShortFrame, log_now(), "bytes_read: %d != bytes_to_read: %d\n", got,
                         to_read)) {
       LogHexDump(f, kHeaderSize + got);
       write_log("\n");
     }
+    give_back(f, kHeaderSize + got);
     return 0;
   }
   if (!msg.verify_checksum()) {
@@ -412,12 +444,66 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
     if (m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n")) {
       msg.dump();
     }
+    give_back(f, msg.frame_size());
     return 0;
   }
+  return take_frame(msg, accept);
+}
+
+int CEibMessage_Uart_Local::read_extended(CEibMessage_Uart& msg, uint8_t control, int& accept) {
+  uint8_t* e = m_extended;
+  e[0] = control;
+  const int header = 1 + read_bytes(e + 1, kExtendedHeaderSize - 1);
+  if (header < kExtendedHeaderSize) {
+    m_log_limit.log(kLogKeyShortHeader, log_now(),
+                    "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", header,
+                    kExtendedHeaderSize);
+    give_back(e, header);
+    return 0;
+  }
+  // The length counts the octets behind the transport control octet.
+  const int length = e[kExtendedHeaderSize - 1];
+  const int to_read = length + 2;
+  const int got = read_bytes(e + kExtendedHeaderSize, to_read);
+  if (got < to_read) {
+    m_log_limit.log(kLogKeyShortFrame, log_now(), "bytes_read: %d != bytes_to_read: %d\n", got,
+                    to_read);
+    give_back(e, kExtendedHeaderSize + got);
+    return 0;
+  }
+  const int size = kExtendedHeaderSize + to_read;
+  if (e[size - 1] != CEibMessage_Uart::checksum(e, size - 1)) {
+    m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n");
+    give_back(e, size);
+    return 0;
+  }
+  // Taken whole. A telegram holds what a standard frame's fields hold.
+  const uint8_t extended_control = e[1];
+  const uint8_t format = extended_control & TPUART_EXTENDED_FORMAT_MASK;
+  if (format != 0 || length > kMaxLength) {
+    m_log_limit.log(kLogKeyExtendedSkipped, log_now(),
+                    "CEibMessage_Uart_Local::extended frame from %u.%u.%u, format %u, length %d "
+                    "skipped\n",
+                    e[2] >> 4, e[2] & 0x0F, e[3], format, length);
+    return 0;
+  }
+  // As the standard frame of the same telegram: address type and routing
+  // counter share octet 5 with the length.
+  uint8_t* f = msg.frame();
+  f[0] = static_cast<uint8_t>(control | TPUART_STANDARD_FRAME_FLAG);
+  memcpy(f + 1, e + 2, 4);
+  f[5] = static_cast<uint8_t>((extended_control & 0xF0) | length);
+  memcpy(f + kHeaderSize, e + kExtendedHeaderSize, static_cast<size_t>(length + 1));
+  f[7 + length] = CEibMessage_Uart::checksum(f, 7 + length);
+  return take_frame(msg, accept);
+}
+
+int CEibMessage_Uart_Local::take_frame(CEibMessage_Uart& msg, int& accept) {
   // A sender repeats a frame no receiver acknowledged (repeat flag 0). The
   // repetition of the frame just taken is not routed twice; one whose first
   // sending was lost on the line (a wrong checksum, a reset coupler) is the
   // only copy and is taken.
+  const uint8_t* f = msg.frame();
   const int size = msg.frame_size();
   accept = msg.repeat_flag() || !repeats_last_frame(f, size) ? 1 : 0;
   if (accept != 0) {

@@ -32,6 +32,16 @@ constexpr uint8_t TPUART_CONFIRM_POSITIVE = 0x8B;
 // Control field bit of a frame sent the first time (clear in a repetition).
 constexpr uint8_t TPUART_REPEAT_FLAG = 0x20;
 constexpr uint8_t TPUART_CONFIRM_NEGATIVE = 0x0B;
+// The control field of a TP1 data frame reads 1 0 x 1 x x 0 0 for a
+// standard frame and 0 0 x 1 x x 0 0 for an extended frame (long or
+// secured telegrams): bit 7 tells the two apart.
+constexpr uint8_t TPUART_CONTROL_MASK = 0xD3;
+constexpr uint8_t TPUART_CONTROL_STANDARD = 0x90;
+constexpr uint8_t TPUART_CONTROL_EXTENDED = 0x10;
+constexpr uint8_t TPUART_STANDARD_FRAME_FLAG = 0x80;
+// The low four bits of an extended frame's extended control field: its
+// format, 0 for a frame addressed as a standard frame is.
+constexpr uint8_t TPUART_EXTENDED_FORMAT_MASK = 0x0F;
 
 // A state indication of the coupler: low four bits 0111.
 inline bool IsTpUartStateIndication(uint8_t b) { return (b & 0x0F) == 0x07; }
@@ -154,6 +164,12 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // message, byte count, accept flag.
   typedef std::function<void(const CEibMessage_Uart&, int, int)> Handler;
 
+  // An extended frame: control field, extended control field, source,
+  // destination and an 8-bit length, then the transport control octet, the
+  // length's octets and the checksum.
+  static constexpr int kExtendedHeaderSize = 7;
+  static constexpr int kExtendedFrameMaxSize = kExtendedHeaderSize + 1 + 255 + 1;
+
   static constexpr int kConfirmPolls = 100;  // times
   static constexpr int kConfirmPollMs = 2;
 
@@ -193,6 +209,19 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
 
  private:
   int read_tpuart(CEibMessage_Uart& msg, int& accept);
+  // An extended frame whose control field was read: taken whole by its
+  // length octet and checksum. A frame whose data fit the telegram goes
+  // on in the form of a standard frame; any other is skipped (count 0).
+  int read_extended(CEibMessage_Uart& msg, uint8_t control, int& accept);
+  // The frame in msg taken from the line: accepted unless it repeats the
+  // last frame taken; returns its size.
+  int take_frame(CEibMessage_Uart& msg, int& accept);
+  // Up to count bytes: first those given back, then from the port.
+  int read_bytes(uint8_t* buf, int count);
+  // A frame that failed (cut short, a wrong checksum) of n bytes read: the
+  // bytes from the first standard control field after its first octet are
+  // read again, so that a standard frame it swallowed is not lost.
+  void give_back(const uint8_t* bytes, int n);
   int read_peer(CEibMessage_Uart& msg, int& accept);
   // Whether a frame of size octets is a repetition of the last frame taken.
   bool repeats_last_frame(const uint8_t* frame, int size) const;
@@ -205,6 +234,7 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   static constexpr const char* kLogKeyShortFrame = "TP-UART: frames cut short";
   static constexpr const char* kLogKeyChecksum = "TP-UART: frames with a wrong checksum";
   static constexpr const char* kLogKeyPeerDropped = "TP-UART: peer frames dropped";
+  static constexpr const char* kLogKeyExtendedSkipped = "TP-UART: extended frames skipped";
   static int64_t log_now();
 
   CSerial_Eib& m_port;
@@ -218,6 +248,12 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // sending never arrived here.
   uint8_t m_last_frame[CEibMessage_Uart::kBufferSize] = {};
   int m_last_size = 0;
+  // Reader thread only: the bytes given back by give_back, read before the
+  // port's (at most one frame's). The extended frame being read.
+  uint8_t m_again[kExtendedFrameMaxSize] = {};
+  int m_again_start = 0;
+  int m_again_count = 0;
+  uint8_t m_extended[kExtendedFrameMaxSize] = {};
 
   CCriticalSection m_confirm_lock;
   std::atomic<bool> m_confirm_positive{false};

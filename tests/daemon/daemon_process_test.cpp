@@ -28,6 +28,7 @@
 
 #include "atomic_file.h"
 #include "common/net_test_util.h"
+#include "buses/serial_eib.h"
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_test_util.h"
 #include "eib_telegram.h"
@@ -39,6 +40,8 @@
 #include "msg_ids.h"
 #include "network_client.h"
 #include "settings_files.h"
+#include "test_support/knxd.h"
+#include "test_support/private_network.h"
 #include "test_support/sanitizer_build.h"
 
 namespace {
@@ -260,6 +263,128 @@ TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
   auto zero = MakeTelegram(0, 0, 0, CMD_WRITE);
   ASSERT_TRUE(a.Send(1, zero.data(), 24));
   EXPECT_TRUE(s.daemon.WaitLog("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n"));
+}
+
+// The writes to group 5/0 that a panel receives until the answer to its
+// keep-alive: the destinations' sub groups in order, with each value.
+std::vector<std::pair<int, int>> WritesTo50(TestClient& c) {
+  std::vector<std::pair<int, int>> seen;
+  if (!c.Send(MSG_KEEP_ALIVE)) return {{-1, -1}};
+  Message m;
+  while (c.Receive(m) && m.id != MSG_KEEP_ALIVE) {
+    if (m.id != MSG_NETVAR) continue;
+    const _eib_telegram t = AsTelegram(m);
+    if (t.dest[0] == 5 && t.dest[1] == 0 && t.cmd == CMD_WRITE)
+      seen.push_back({t.dest[2], t.data[0]});
+  }
+  if (m.id != MSG_KEEP_ALIVE) seen.push_back({-1, -1});
+  return seen;
+}
+
+// The writes to group 5/0 but the probes to 5/0/200 that a panel receives
+// until count have come, and those that come with them.
+std::vector<std::pair<int, int>> AwaitWritesTo50(TestClient& c, size_t count) {
+  std::vector<std::pair<int, int>> seen;
+  const auto collect = [&] {
+    for (const auto& write : WritesTo50(c)) {
+      if (write.first != 200) seen.push_back(write);
+    }
+  };
+  test_support::wait_until([&] {
+    collect();
+    return seen.size() >= count;
+  });
+  collect();
+  return seen;
+}
+
+// Two panels logged on at a daemon whose EIB part prepare sets up.
+struct TwoPanels {
+  TestClient monitor, other;
+  bool LogOn(int port) {
+    return monitor.Connect(port) && other.Connect(port) && monitor.Logon() == 109 &&
+           other.Logon() == 109;
+  }
+};
+
+// The bus monitor's "Senden" writes 5/0/6 with no origin in its record; a
+// control writes 5/0/7 with the panels' origin. Once the bus has taken
+// them, every panel is shown each once, the monitor too: the TP-UART's
+// coupler confirms each frame.
+TEST(DaemonProcess, APanelsWriteTheCouplerConfirmsIsShownToEveryPanelOnceWhateverItsOrigin) {
+  bustest::PtyPair coupler;
+  ASSERT_TRUE(coupler.ok());
+  Started s({}, [&](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" +
+                                              coupler.slave_path + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_EQ(coupler.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST}) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  // A 1-bit write goes out as the index/octet pairs of its eight octets and
+  // the end pair with the checksum.
+  constexpr size_t kWire = 2 * 8 + 2;
+  for (const auto& write :
+       {MakeTelegram(5, 0, 6, CMD_WRITE, 0), MakeTelegram(5, 0, 7, CMD_WRITE)}) {
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, write.data(), 24));
+    const std::vector<uint8_t> frame = coupler.read(kWire);
+    ASSERT_EQ(frame.size(), kWire) << s.daemon.Log();
+    EXPECT_EQ(frame[7], 5 << 3);  // octet 3: main group 5, middle 0
+    EXPECT_EQ(frame[9], write[6]);
+    ASSERT_TRUE(coupler.write({TPUART_CONFIRM_POSITIVE}));
+  }
+  const std::vector<std::pair<int, int>> both = {{6, 1}, {7, 1}};
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    EXPECT_EQ(AwaitWritesTo50(*panel, both.size()), both) << s.daemon.Log();
+  }
+}
+
+// The same through a KNXnet/IP tunnel to knxd: the server's confirmation
+// of each write shows it to every panel once.
+TEST(DaemonProcess, APanelsWriteTheTunnelConfirmsIsShownToEveryPanelOnceWhateverItsOrigin) {
+  if (!test_support::executable(test_support::kKnxdPath)) GTEST_SKIP() << "knxd not installed";
+  std::string why;
+  if (!test_support::enter_private_network(why)) GTEST_SKIP() << why;
+  test_support::Child knxd;
+  Started s({}, [&](const TempWorkDir& dir) {
+    const int port = FreeUdpPort();
+    const std::string sock = dir.path() + "/knx.sock";
+    dir.WriteFile("knxd.ini", test_support::KnxdIni(port, sock));
+    ASSERT_TRUE(
+        knxd.start({test_support::kKnxdPath, dir.path() + "/knxd.ini"}, dir.path() + "/knxd.log"));
+    ASSERT_TRUE(test_support::wait_until([&] { return access(sock.c_str(), F_OK) == 0; }));
+    dir.WriteFile("cfg/quarzel_eibd.ini",
+                  "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+                  "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+                      std::to_string(port) + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  // The tunnel is up once a control's write comes back from the server.
+  const auto probe = MakeTelegram(5, 0, 200, CMD_WRITE);
+  bool up = false;
+  for (int attempt = 0; attempt < 60 && !up; ++attempt) {
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
+    up = test_support::wait_until(
+        [&] {
+          const std::vector<std::pair<int, int>> seen = WritesTo50(panels.other);
+          return std::find(seen.begin(), seen.end(), std::make_pair(200, 1)) != seen.end();
+        },
+        500);
+  }
+  ASSERT_TRUE(up) << s.daemon.Log();
+  // Late copies of the probes are let through first.
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    test_support::wait_until([&] { return WritesTo50(*panel).empty(); }, 1000);
+  }
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, MakeTelegram(5, 0, 6, CMD_WRITE, 0).data(), 24));
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, MakeTelegram(5, 0, 7, CMD_WRITE).data(), 24));
+  const std::vector<std::pair<int, int>> both = {{6, 1}, {7, 1}};
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    EXPECT_EQ(AwaitWritesTo50(*panel, both.size()), both) << s.daemon.Log();
+  }
 }
 
 // No descriptor of a running daemon with a panel logged on would pass to a

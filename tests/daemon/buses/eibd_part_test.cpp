@@ -725,6 +725,60 @@ TEST_F(EibPart, TheTpUartRoutesOnlyGroupValueTelegramsFromTheBus) {
   part->stop();
 }
 
+// A thousand standard group writes with extended frames between them, long
+// ones whose data read as frame starts byte by byte, and short ones with a
+// value: every standard write reaches the router, in order, and so do the
+// extended writes whose value fits a telegram.
+TEST_F(EibPart, TheTpUartRoutesEveryStandardFrameBetweenExtendedOnes) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
+  LogCapture log;
+  const auto extended = [](uint8_t sub, const std::vector<uint8_t>& apdu) {
+    std::vector<uint8_t> f = {
+        0x3C, 0xE0, 0x11, 20, kHigh413, sub, static_cast<uint8_t>(apdu.size()), 0x00};
+    f.insert(f.end(), apdu.begin(), apdu.end());
+    f.push_back(CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size())));
+    return f;
+  };
+  std::vector<uint8_t> long_write = {0x80};
+  for (int i = 0; i < 25; i++) {  // 226 octets
+    const std::vector<uint8_t> inner = tp_frame(0xE0, kHigh413, 9, 0x00, {0x81});
+    long_write.insert(long_write.end(), inner.begin(), inner.end());
+  }
+  constexpr int kStandard = 1000;
+  std::vector<uint8_t> expected_subs;
+  for (int i = 0; i < kStandard; i++) {
+    const uint8_t sub = static_cast<uint8_t>(i % 200);
+    pty.write(tp_frame(0xE0, kHigh413, sub, 0x00, {0x80, static_cast<uint8_t>(i / 200)}));
+    expected_subs.push_back(sub);
+    if (i % 3 == 0) pty.write(extended(250, long_write));
+    if (i % 50 == 0) {
+      pty.write(extended(201, {0x80, 0x0C, 0x1A}));
+      expected_subs.push_back(201);
+    }
+  }
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= expected_subs.size(); }, 60000))
+      << recorder.size() << " of " << expected_subs.size();
+  ASSERT_EQ(recorder.size(), expected_subs.size());
+  int standard = 0;
+  for (size_t i = 0; i < expected_subs.size(); i++) {
+    const _eib_telegram t = recorder.at(i).t;
+    ASSERT_EQ(t.dest[2], expected_subs[i]) << i;
+    EXPECT_EQ(t.cmd, CMD_WRITE);
+    if (t.dest[2] == 201) {
+      EXPECT_EQ(t.len, 3);
+      EXPECT_EQ(t.data[0], 0x0C);
+      EXPECT_EQ(t.data[1], 0x1A);
+    } else {
+      EXPECT_EQ(t.data[0], standard++ / 200) << i;
+    }
+  }
+  EXPECT_EQ(standard, kStandard);
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
+  part->stop();
+}
+
 // A group address whose middle group is 8 to 15 cannot reach the bus: it
 // is never sent as another address, and logged once per address.
 TEST_F(EibPart, AnAddressTheBusCannotCarryIsNotSentThroughTheTunnel) {

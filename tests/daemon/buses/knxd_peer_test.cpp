@@ -23,6 +23,7 @@
 #include "clock.h"
 #include "daemon_flags.h"
 #include "daemon/buses/bus_test_util.h"
+#include "test_support/knxd.h"
 #include "test_support/log_bound.h"
 #include "test_support/private_network.h"
 
@@ -192,13 +193,7 @@ class KnxdPeer : public ::testing::Test {
   void start_server() {
     {
       std::ofstream ini(dir + "/knxd.ini");
-      ini << "[main]\naddr = 1.1.250\nclient-addrs = 1.1.240:4\n"
-          << "connections = server,unix,bus\n"
-          << "[server]\nserver = ets_router\ntunnel = tunnel\ninterface = lo\nport = " << port
-          << "\n";
-      if (server_timeout_s > 0) ini << "heartbeat-timeout = " << server_timeout_s << "\n";
-      ini << "[unix]\nserver = knxd_unix\npath = " << sock << "\nsystemd-ignore = true\n"
-          << "[bus]\ndriver = dummy\n";
+      ini << test_support::KnxdIni(port, sock, server_timeout_s);
     }
     ASSERT_TRUE(server.start({knxd, dir + "/knxd.ini"}, dir + "/knxd.log"));
     struct stat st;
@@ -289,8 +284,8 @@ class KnxdPeer : public ::testing::Test {
     return monitor().find("3/4/" + std::to_string(sub) + ":") != std::string::npos;
   }
 
-  const char* knxd = "/usr/bin/knxd";
-  const char* knxtool = "/usr/bin/knxtool";
+  const char* knxd = test_support::kKnxdPath;
+  const char* knxtool = test_support::kKnxtoolPath;
   std::string dir;
   std::string sock;
   int port = 0;

@@ -36,6 +36,33 @@ std::vector<uint8_t> bus_frame(uint8_t control, uint8_t cmd, const std::vector<u
   return f;
 }
 
+// An extended frame from 1.1.20 to 2/3/4 as the coupler passes it on:
+// control field, extended control field (address type, routing counter,
+// frame format), addresses, the 8-bit length of what follows the transport
+// control octet, the transport control octet, the application octet and
+// data (tpdu), the checksum.
+std::vector<uint8_t> extended_frame(uint8_t control, uint8_t extended_control,
+                                    const std::vector<uint8_t>& tpdu) {
+  std::vector<uint8_t> f = {
+      control, extended_control, 0x11, 20, (2 << 3) | 3, 4, static_cast<uint8_t>(tpdu.size() - 1)};
+  f.insert(f.end(), tpdu.begin(), tpdu.end());
+  f.push_back(CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size())));
+  return f;
+}
+
+// Data that read as frame starts and as whole frames byte by byte: a
+// standard group write to 2/3/4 and the starts of more.
+std::vector<uint8_t> frame_like_data(size_t size) {
+  std::vector<uint8_t> data;
+  const std::vector<uint8_t> inner = bus_frame(0xBC, CMD_WRITE, {0x2A}, 2);
+  while (data.size() < size) {
+    data.insert(data.end(), inner.begin(), inner.end());
+    data.insert(data.end(), {0xBC, 0xB0, 0x17, 0x8B});
+  }
+  data.resize(size);
+  return data;
+}
+
 // A group write from 1.1.10 to 1/2/3: length field len, first data byte
 // data0.
 CEibMessage_Uart write_frame(uint8_t len = 1, uint8_t data0 = 1) {
@@ -408,6 +435,104 @@ TEST_F(TpUartLink, ReaderAcceptsFramesAndDropsBrokenOnes) {
   pty.write({0xBC, 0x11, 0x14, 0x11, 0x04, 0xE5, 0x00});
   EXPECT_TRUE(LogCapture::wait_for("bytes_read: 1 != bytes_to_read: 7\n"));
   EXPECT_EQ(received_count(), 2u);
+}
+
+// Extended frames (long or secured telegrams) between standard frames are
+// each taken whole by their own length and checksum: a group value frame
+// whose data fit a telegram goes on as the standard frame of the same
+// telegram, any other is skipped whole, and no standard frame is lost or
+// made up from their bytes.
+TEST_F(TpUartLink, ExtendedFramesAreTakenWholeAndCostNoStandardFrame) {
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  LogCapture log;
+  std::vector<uint8_t> long_data = frame_like_data(60);
+  long_data.insert(long_data.begin(), {0x00, 0x80});  // a write of 60 octets
+  std::vector<uint8_t> secured = frame_like_data(30);
+  secured.insert(secured.begin(), {0x03, 0xF1});  // a secured service, 30 octets
+  std::vector<uint8_t> text = frame_like_data(14);
+  text.insert(text.begin(), {0x00, 0x80});
+  std::vector<uint8_t> text_standard = {0xBC, 0x11, 20, (2 << 3) | 3, 4, 0xE0 | 15};
+  text_standard.insert(text_standard.end(), text.begin(), text.end());
+  text_standard.push_back(
+      CEibMessage_Uart::checksum(text_standard.data(), static_cast<int>(text_standard.size())));
+  struct Row {
+    std::vector<uint8_t> line;
+    std::vector<uint8_t> handed_on;  // empty: skipped
+  };
+  const Row rows[] = {
+      {bus_frame(0xBC, CMD_WRITE, {0x01}, 1), bus_frame(0xBC, CMD_WRITE, {0x01}, 1)},
+      // A 2-byte value in an extended frame: as the standard frame.
+      {extended_frame(0x3C, 0xE0, {0x00, 0x80, 0x0C, 0x1A}),
+       bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1A}, 3)},
+      {extended_frame(0x3C, 0xE0, long_data), {}},
+      {bus_frame(0xB0, CMD_WRITE, {0x00}, 1), bus_frame(0xB0, CMD_WRITE, {0x00}, 1)},
+      {extended_frame(0x34, 0xE0, secured), {}},
+      // A frame of another format does not go on.
+      {extended_frame(0x3C, 0xE4, {0x00, 0x80, 0x0C, 0x1A}), {}},
+      {bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1B}, 3), bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1B}, 3)},
+      // A 14-byte text fits a telegram.
+      {extended_frame(0x3C, 0xE0, text), text_standard},
+      {bus_frame(0xBC, CMD_RESPONSE, {0x05}, 2), bus_frame(0xBC, CMD_RESPONSE, {0x05}, 2)},
+  };
+  std::vector<std::vector<uint8_t>> expected;
+  for (const Row& row : rows) {
+    pty.write(row.line);
+    if (!row.handed_on.empty()) expected.push_back(row.handed_on);
+  }
+  // The last standard frame says the line is read.
+  ASSERT_TRUE(wait_until([&] { return received_count() >= expected.size(); }));
+  ASSERT_EQ(received_count(), expected.size());
+  for (size_t i = 0; i < expected.size(); i++) {
+    EXPECT_EQ(received_at(i).accept, 1) << i;
+    EXPECT_EQ(received_at(i).frame, expected[i]) << i;
+  }
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
+  EXPECT_EQ(LogCapture::count("wrong checksum"), 0);
+  EXPECT_EQ(LogCapture::count("extended frame from 1.1.20, format 0, length 61 skipped\n"), 1);
+}
+
+// An extended frame cut off on the line: the standard frames behind it
+// arrive all, whether they follow at once (its length then reaches into
+// them) or after the line fell silent.
+TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  LogCapture log;
+  std::vector<std::vector<uint8_t>> standard;
+  for (uint8_t value = 0; value < 6; value++) {
+    standard.push_back(bus_frame(0xBC, CMD_WRITE, {0x0C, value}, 3));
+  }
+  struct Row {
+    int length;  // the extended frame's octets behind the transport control
+    int cut;     // octets of it on the line
+    bool pause;  // the line silent after it
+  };
+  const Row rows[] = {
+      {20, 12, false},   // its length reaches into the first standard frame
+      {40, 9, false},    // over three of them
+      {200, 15, false},  // past all of them: the line falls silent within it
+      {30, 3, false},    // cut within its header
+      {20, 12, true},
+  };
+  size_t arrived = 0;
+  for (const Row& row : rows) {
+    std::vector<uint8_t> data(static_cast<size_t>(row.length) + 1, 0x41);
+    data[0] = 0x00;
+    data[1] = 0x80;
+    std::vector<uint8_t> line = extended_frame(0x3C, 0xE0, data);
+    line.resize(static_cast<size_t>(row.cut));
+    pty.write(line);
+    if (row.pause) EXPECT_TRUE(LogCapture::wait_for("bytes_to_read"));
+    for (const auto& frame : standard) pty.write(frame);
+    ASSERT_TRUE(wait_until([&] { return received_count() >= arrived + standard.size(); }))
+        << row.length << "/" << row.cut << ": " << received_count() - arrived;
+    for (size_t i = 0; i < standard.size(); i++) {
+      EXPECT_EQ(received_at(arrived + i).frame, standard[i]) << row.length << "/" << row.cut;
+    }
+    arrived += standard.size();
+  }
+  EXPECT_EQ(received_count(), arrived);
 }
 
 // A sender repeats a frame no receiver acknowledged, with the repeat flag
