@@ -25,6 +25,7 @@
 #include "controls/control_services.h"
 #include "editor/editor_services.h"
 #include "eib_telegram.h"
+#include "msg_ids.h"
 #include "received_files.h"
 #include "send_path.h"
 #include "settings/settings_main_services.h"
@@ -169,8 +170,12 @@ class CDlg_Quarzel_Main : public QDialog,
   int32_t m_auto_page_countdown = 0;
   int32_t m_autosave_countdown = 0;
   // Files saved while the daemon could not take them; sent again once the
-  // daemon took the panel's logon.
-  CUnsentFiles m_unsent_files{this};
+  // daemon took the panel's logon. A daemon's copy it lets go is taken as
+  // every file that comes.
+  CUnsentFiles m_unsent_files{this, [this](const QByteArray& payload) {
+                                OnLinkMsg(MSG_FILE, static_cast<uint32_t>(payload.size()),
+                                          payload.constData());
+                              }};
 
   // One pass of the work of the 1000 ms timer (tests call it directly).
   void OnSecondTick();

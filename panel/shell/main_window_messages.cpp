@@ -80,14 +80,6 @@ std::vector<ReloadEntry> Reloads() {
 }
 const std::vector<ReloadEntry> kReloads = Reloads();
 
-// MSG_FILE request: PathConfig and the file name in two 64-byte fields.
-void RequestFile(const QString& name) {
-  char payload[FILE_HEADER_SIZE] = {};
-  CopyText(payload, FILE_FIELD_SIZE, g_config.PathConfig);
-  CopyText(payload + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name.toLatin1().constData());
-  PanelLink().send_msg(MSG_FILE, sizeof(payload), payload);
-}
-
 // Where a file from the link may be stored (dir and name passed
 // ParseFileHeader): only into a configuration, by the daemon's rule for the
 // files the panels send (the open one, or another folder that holds
@@ -152,7 +144,13 @@ const CDlg_Quarzel_Main::MessageRow CDlg_Quarzel_Main::kMessageRows[] = {
        return size < FILE_HEADER_SIZE || w.OnFile(data, size);
      }},
     {MSG_FILE_NOT_AVAILABLE,
-     [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       std::string dir;
+       std::string name;
+       // The answer to the question for a file kept unsent is not the
+       // download's.
+       if (ParseFileHeader(data, size, dir, name) && w.m_unsent_files.daemon_has_none(dir, name))
+         return false;
        w.OnFileNotAvailable();
        return true;
      }},
@@ -436,6 +434,11 @@ bool CDlg_Quarzel_Main::OnFile(const char* data, uint32_t size) {
   const QString qname = QString::fromLatin1(name.c_str());
   if (!m_received_files.Take(g_config.BaseDir, name, size - FILE_HEADER_SIZE)) {
     TakeDownloadedName(qname);  // a requested file that is refused is done with
+    return false;
+  }
+  if (m_unsent_files.daemon_copy(dir, name, data, size)) {
+    // The daemon's copy of a file saved here and not yet sent: not written.
+    TakeDownloadedName(qname);
     return false;
   }
   write_log("got remote file: %s\n", name.c_str());

@@ -1,10 +1,12 @@
 #include "send_path.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTimer>
 #include <cstring>
 #include <string>
 
+#include "atomic_file.h"
 #include "eib_unit.h"
 #include "link_hooks.h"
 #include "link_path.h"
@@ -15,16 +17,21 @@
 #include "top_bar.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
+#include "shell/base/prompt.h"
 #include "controls/control_common.h"
 #include "shell/base/shell_globals.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
-// The most file names one notice of unsent files names.
+// The most file names one note of unsent files names.
 constexpr int kNoticeNamesShown = 8;
+// How long the note of unsent files stays.
+constexpr int kNoteSeconds = 20;
+// The guard's topic of the question about daemon's copies changed meanwhile.
+const char* const kTopicChangedOnServer = "server's copy changed meanwhile";
 }  // namespace
 
-FileTransfer TransferConfigFile(const char* name) {
+FileTransfer TransferConfigFile(const char* name, QByteArray* sent) {
   const std::string path = std::string(g_config.BaseDir) + g_config.PathConfig + name;
   const QString shown = QString::fromLocal8Bit(path.c_str());
   // Both names must end inside their 64-byte fields: a longer name is
@@ -59,32 +66,147 @@ FileTransfer TransferConfigFile(const char* name) {
     write_log("transver failed: %s\n", name);
     return FileTransfer::NotDelivered;
   }
+  if (sent) *sent = content;
   return FileTransfer::Sent;
 }
 
 int TransferFile(const char* name) { return TransferConfigFile(name) == FileTransfer::Sent; }
 
+void RequestFile(const QString& name) {
+  char payload[FILE_HEADER_SIZE] = {};
+  CopyText(payload, FILE_FIELD_SIZE, g_config.PathConfig);
+  CopyText(payload + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name.toLatin1().constData());
+  PanelLink().send_msg(MSG_FILE, sizeof(payload), payload);
+}
+
+namespace {
+
+QByteArray Digest(const QByteArray& content) {
+  return QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+}
+
+QString ListPath() {
+  return QFile::decodeName(g_config.BaseDir) + QString::fromLatin1(UNSENT_FILES_LIST);
+}
+
+QString OpenConfig() { return QString::fromLatin1(g_config.PathConfig); }
+
+// The digest of the file of the open configuration as it is here; empty
+// when it cannot be read.
+QByteArray LocalDigest(const QString& name) {
+  QFile file(QFile::decodeName(g_config.BaseDir) + OpenConfig() + name);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  return Digest(file.readAll());
+}
+
+}  // namespace
+
+void CUnsentFiles::load() {
+  if (m_loaded) return;
+  m_loaded = true;
+  QFile file(ListPath());
+  if (!file.open(QIODevice::ReadOnly)) return;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.split('\t');
+    // Only names a file of the link may have: the list names nothing else.
+    if (fields.size() != 3 || !IsTransferDirectory(fields[0].toStdString()) ||
+        !IsTransferFileName(fields[1].toStdString())) {
+      continue;
+    }
+    Kept kept;
+    kept.dir = QString::fromLatin1(fields[0]);
+    kept.name = QString::fromLatin1(fields[1]);
+    kept.base = fields[2];
+    if (!find(kept.dir, kept.name)) m_kept << kept;
+  }
+  if (!m_kept.isEmpty())
+    write_log("%d files saved here are not yet on the server\n", static_cast<int>(m_kept.size()));
+}
+
+void CUnsentFiles::store() {
+  QByteArray text;
+  for (const Kept& kept : m_kept)
+    text += kept.dir.toLatin1() + '\t' + kept.name.toLatin1() + '\t' + kept.base + '\n';
+  const std::string path = QFile::encodeName(ListPath()).toStdString();
+  if (text.isEmpty()) {
+    if (QFile::exists(ListPath()) && !QFile::remove(ListPath()))
+      write_log("cannot remove the list of unsent files: %s\n", path.c_str());
+    return;
+  }
+  if (WriteFileAtomic(path, text.constData(), static_cast<size_t>(text.size())) != WriteResult::Ok)
+    write_log("cannot write the list of unsent files: %s\n", path.c_str());
+}
+
+CUnsentFiles::Kept* CUnsentFiles::find(const QString& dir, const QString& name) {
+  for (Kept& kept : m_kept) {
+    if (kept.dir == dir && kept.name == name) return &kept;
+  }
+  return nullptr;
+}
+
+void CUnsentFiles::drop(const QString& name) {
+  const QString dir = OpenConfig();
+  for (int i = 0; i < m_kept.size(); ++i) {
+    if (m_kept[i].dir != dir || m_kept[i].name != name) continue;
+    m_kept.removeAt(i);
+    store();
+    return;
+  }
+}
+
+QStringList CUnsentFiles::names() {
+  load();
+  QStringList out;
+  const QString dir = OpenConfig();
+  for (const Kept& kept : m_kept) {
+    if (kept.dir == dir) out << kept.name;
+  }
+  return out;
+}
+
 FileTransfer CUnsentFiles::send(const char* name) {
-  const FileTransfer result = TransferConfigFile(name);
-  const QString kept = QString::fromLocal8Bit(name);
-  if (result == FileTransfer::Sent) m_names.removeAll(kept);
-  if (result == FileTransfer::NotDelivered) keep(kept);
+  load();
+  QByteArray content;
+  const FileTransfer result = TransferConfigFile(name, &content);
+  const QString file = QString::fromLocal8Bit(name);
+  if (result == FileTransfer::Sent) {
+    m_daemon_digests[file] = Digest(content);
+    drop(file);
+  }
+  if (result == FileTransfer::NotDelivered) keep(file);
   return result;
 }
 
-void CUnsentFiles::keep(const QString& name) {
-  if (!m_names.contains(name)) m_names << name;
-  if (m_notice_names.contains(name)) return;
-  // The first file of this save action: the notice follows once the action
-  // is over and names every file it kept.
-  if (m_notice_names.isEmpty()) QTimer::singleShot(0, m_context, [this] { show_notice(); });
-  m_notice_names << name;
+void CUnsentFiles::send_kept(const QString& name) {
+  QByteArray content;
+  const QByteArray local = name.toLatin1();
+  const FileTransfer result = TransferConfigFile(local.constData(), &content);
+  if (result == FileTransfer::Sent) m_daemon_digests[name] = Digest(content);
+  // One that can no longer be read was named in its notice.
+  if (result != FileTransfer::NotDelivered) drop(name);
 }
 
-void CUnsentFiles::show_notice() {
-  const QStringList names = m_notice_names;
-  m_notice_names.clear();
-  if (names.isEmpty()) return;
+void CUnsentFiles::keep(const QString& name) {
+  if (!find(OpenConfig(), name)) {
+    Kept kept;
+    kept.dir = OpenConfig();
+    kept.name = name;
+    kept.base = m_daemon_digests.value(name);
+    m_kept << kept;
+    store();
+  }
+  if (m_told || m_note_names.contains(name)) return;
+  // The first file of this save action: the note follows once the action
+  // is over and names every file it kept.
+  if (m_note_names.isEmpty()) QTimer::singleShot(0, m_context, [this] { tell(); });
+  m_note_names << name;
+}
+
+void CUnsentFiles::tell() {
+  const QStringList names = m_note_names;
+  m_note_names.clear();
+  if (names.isEmpty() || m_told) return;
+  m_told = true;
   const QString text =
       names.size() == 1
           ? QObject::tr(
@@ -99,17 +221,95 @@ void CUnsentFiles::show_notice() {
   // is named by its first files.
   QStringList shown = names.mid(0, kNoticeNamesShown);
   if (names.size() > kNoticeNamesShown) shown << "...";
-  ShowInfoBox(text.arg(shown.join(", ")), 60);
+  ShowNote(text.arg(shown.join(", ")), kNoteSeconds);
 }
 
 void CUnsentFiles::send_again() {
-  if (m_names.isEmpty()) return;
-  write_log("sending %d files saved while the link was down\n", m_names.size());
-  const QStringList names = m_names;
-  for (const QString& name : names) {
-    const QByteArray local = name.toLocal8Bit();
-    const FileTransfer result = TransferConfigFile(local.constData());
-    if (result != FileTransfer::NotDelivered) m_names.removeAll(name);
+  load();
+  m_told = false;
+  const QStringList waiting = names();
+  if (waiting.isEmpty()) return;
+  write_log("asking the server for %d files saved while the link was down\n",
+            static_cast<int>(waiting.size()));
+  for (const QString& name : waiting) {
+    find(OpenConfig(), name)->asked = true;
+    RequestFile(name);
+  }
+}
+
+bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, const char* payload,
+                               uint32_t size) {
+  load();
+  const QString qdir = QString::fromLatin1(dir.c_str());
+  const QString qname = QString::fromLatin1(name.c_str());
+  if (qdir != OpenConfig()) return false;
+  const QByteArray digest =
+      Digest(QByteArray(payload + FILE_HEADER_SIZE, static_cast<int>(size - FILE_HEADER_SIZE)));
+  Kept* kept = find(qdir, qname);
+  if (kept == nullptr || digest == LocalDigest(qname)) {
+    // Taken as it comes; a kept file the daemon holds already waits no more.
+    m_daemon_digests[qname] = digest;
+    if (kept != nullptr) drop(qname);
+    return false;
+  }
+  // Where this panel never had the file from the daemon nor sent it, it
+  // cannot tell a change: the file goes, as the installer was told.
+  if (kept->base.isEmpty() || digest == kept->base) {
+    write_log("sending the file saved here over the server's copy: %s\n", name.c_str());
+    send_kept(qname);
+    return true;
+  }
+  write_log("server's copy changed since it was saved here: %s\n", name.c_str());
+  for (QPair<QString, QByteArray>& changed : m_changed) {
+    if (changed.first != qname) continue;
+    changed.second = QByteArray(payload, static_cast<int>(size));
+    return true;
+  }
+  m_changed << qMakePair(qname, QByteArray(payload, static_cast<int>(size)));
+  if (!m_ask_due) {
+    m_ask_due = true;
+    QTimer::singleShot(0, m_context, [this] { ask(); });
+  }
+  return true;
+}
+
+bool CUnsentFiles::daemon_has_none(const std::string& dir, const std::string& name) {
+  load();
+  const QString qname = QString::fromLatin1(name.c_str());
+  Kept* kept = find(QString::fromLatin1(dir.c_str()), qname);
+  if (kept == nullptr || !kept->asked || kept->dir != OpenConfig()) return false;
+  kept->asked = false;
+  send_kept(qname);
+  return true;
+}
+
+void CUnsentFiles::ask() {
+  m_ask_due = false;
+  // Copies that come while the question is open are asked about next.
+  CPromptTurn turn(kTopicChangedOnServer);
+  if (!turn) return;
+  const QList<QPair<QString, QByteArray>> changed = m_changed;
+  m_changed.clear();
+  QStringList names;
+  for (const auto& file : changed) names << file.first;
+  const bool overwrite =
+      AskYesNo(QObject::tr("Auf dem Server geändert, seit hier ohne Verbindung gespeichert: "
+                           "%1\n\nDie Fassung des Servers mit der hier gespeicherten "
+                           "überschreiben?\nNein: die Fassung des Servers übernehmen.")
+                   .arg(names.join(", "))) == QMessageBox::Yes;
+  for (const auto& file : changed) {
+    if (!find(OpenConfig(), file.first)) continue;
+    if (overwrite) {
+      send_kept(file.first);
+    } else {
+      write_log("taking the server's copy: %s\n", file.first.toLatin1().constData());
+      drop(file.first);
+      m_take(file.second);
+    }
+  }
+  if (!m_changed.isEmpty() && !m_ask_due) {
+    m_ask_due = true;
+    QTimer::singleShot(0, m_context, [this] { ask(); });
   }
 }
 

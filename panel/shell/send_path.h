@@ -5,10 +5,16 @@
 // goes to the daemon as message 60, or waits for the link to come back.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "eib_telegram.h"
 
@@ -36,39 +42,97 @@ enum class FileTransfer {
 // Reads the file name of the configuration directory whole and sends it to
 // the daemon as message 60 (directory and name in two 64-byte fields, then
 // the content); logs "transver: <name>". Unreadable after a notice of 60 s,
-// with nothing sent.
-FileTransfer TransferConfigFile(const char* name);
+// with nothing sent. sent, when given, gets the content when it was Sent.
+FileTransfer TransferConfigFile(const char* name, QByteArray* sent = nullptr);
 // 1 when TransferConfigFile sent the file, else 0.
 int TransferFile(const char* name);
+// Asks the daemon for the file name of the configuration directory
+// (message 62 with the two fields and no content).
+void RequestFile(const QString& name);
+
+// The list of the files saved here that the daemon has not got, in the
+// panel's base directory: one line per file, "<configuration
+// directory>\t<file name>\t<digest of the daemon's copy the save started
+// from, or empty when not known>".
+constexpr const char* UNSENT_FILES_LIST = "quarzel_unsent_files.txt";
 
 // Files saved here that the daemon has not got. Each name is kept once;
-// what goes when the link is back is what the file holds then. The
-// installer is told once per save action: the files kept until the event
-// loop runs again (a page that writes several files) share one notice,
-// which names them, says that they are not on the server and when they go.
+// what goes when the link is back is what the file holds then. The list
+// is kept on disk (UNSENT_FILES_LIST), so that a panel that ends before
+// the link is back sends them at its next logon.
+//
+// The installer is told once per period without the link, by a note that
+// takes no click (a save may come with every click of a page): the files
+// kept until the event loop runs again share it; it names them, says that
+// they are not on the server and when they go.
+//
+// Once the daemon takes the panel's logon, it is asked for its copy of
+// each kept file first. A copy that is the one the save started from (the
+// daemon's copy as this panel last got or sent it), or one of a file this
+// panel never exchanged with the daemon, is overwritten with the file
+// saved here; a copy that equals the saved file ends its wait; one that
+// changed meanwhile is put to the installer in one question for all such
+// files: Yes overwrites the daemon's copies with the files saved here, No
+// takes the daemon's.
 //
 // GUI thread only.
 class CUnsentFiles {
  public:
-  // context: the object whose event loop shows the notice (and whose end
-  // drops a notice not yet shown).
-  explicit CUnsentFiles(QObject* context) : m_context(context) {}
+  // context: the object whose event loop shows the note and asks the
+  // question (and whose end drops what is not yet done). take: hands a
+  // daemon's file message 62 (payload) to the panel as if it came now.
+  CUnsentFiles(QObject* context, std::function<void(const QByteArray&)> take)
+      : m_context(context), m_take(std::move(take)) {}
 
   // Sends name: Sent drops it from the kept files, NotDelivered keeps it
   // and has the installer told. The result as TransferConfigFile.
   FileTransfer send(const char* name);
-  // The link is back: every kept file is sent again, in the order kept;
-  // one that still does not go stays (nothing more is said), one that can
-  // no longer be read is dropped after its notice.
+  // The daemon took the panel's logon: the period without the link is
+  // over, and the daemon is asked for its copy of every kept file of the
+  // open configuration, in the order kept.
   void send_again();
-  const QStringList& names() const { return m_names; }
+  // A file the daemon sent (message 62 with its payload, the head's dir
+  // and name already checked). True when it is the daemon's copy of a kept
+  // file that is dealt with here and is not to be written; false: it is
+  // taken as every file from the daemon.
+  bool daemon_copy(const std::string& dir, const std::string& name, const char* payload,
+                   uint32_t size);
+  // The daemon has no such file (message 64 with the head): a kept file
+  // asked for goes. True when it was one.
+  bool daemon_has_none(const std::string& dir, const std::string& name);
+  // The kept files of the open configuration, in the order kept.
+  QStringList names();
 
  private:
+  struct Kept {
+    QString dir;
+    QString name;
+    QByteArray base;  // digest of the daemon's copy the save started from
+    bool asked = false;
+  };
+  void load();
+  void store();
+  Kept* find(const QString& dir, const QString& name);
+  void drop(const QString& name);
+  // Sends a kept file once more; Sent drops it.
+  void send_kept(const QString& name);
   void keep(const QString& name);
-  void show_notice();
+  void tell();
+  void ask();
 
   QObject* m_context;
-  QStringList m_names;
-  // Kept since the last notice, for the next one.
-  QStringList m_notice_names;
+  std::function<void(const QByteArray&)> m_take;
+  bool m_loaded = false;
+  QList<Kept> m_kept;
+  // Digests of the daemon's copies of the open configuration's files as
+  // this panel last got or sent them.
+  QHash<QString, QByteArray> m_daemon_digests;
+  // Told in this period without the link.
+  bool m_told = false;
+  // Kept since the note was asked for, for the note.
+  QStringList m_note_names;
+  // Daemon's copies that changed meanwhile, awaiting the question: the
+  // file name and the message payload.
+  QList<QPair<QString, QByteArray>> m_changed;
+  bool m_ask_due = false;
 };

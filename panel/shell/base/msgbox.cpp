@@ -1,6 +1,9 @@
 #include "msgbox.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "dlg_progress.h"
@@ -115,6 +118,37 @@ void ShowInfoBox(const QString& text, int seconds) {
   }
   ShowInfoBoxNow(text, seconds);
 }
+
+namespace {
+QPointer<QLabel> s_note;
+}  // namespace
+
+void ShowNote(const QString& text, int seconds) {
+  delete s_note.data();
+  auto* note = new QLabel(text, nullptr,
+                          Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                              Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+  s_note = note;
+  note->setObjectName("note");
+  note->setAttribute(Qt::WA_DeleteOnClose);
+  note->setAttribute(Qt::WA_ShowWithoutActivating);
+  note->setAttribute(Qt::WA_TransparentForMouseEvents);
+  note->setFocusPolicy(Qt::NoFocus);
+  note->setWordWrap(false);
+  note->setMargin(8);
+  note->setStyleSheet(
+      "QLabel { background-color: rgb(255,255,225); color: black; "
+      "border: 1px solid black; }");
+  note->adjustSize();
+  if (QWidget* main = MainWidget()) {
+    const QRect area(main->mapToGlobal(QPoint(0, 0)), main->size());
+    note->move(area.center().x() - note->width() / 2, area.bottom() - note->height() - 8);
+  }
+  note->show();
+  QTimer::singleShot(Prompt()->timer_ms(seconds * 1000), note, &QWidget::close);
+}
+
+QWidget* ShownNote() { return s_note.data(); }
 
 void InfoBoxTick() {
   if (g_msgbox_seconds <= 0) return;

@@ -24,6 +24,16 @@ int AskYesNo(const QString& text, QMessageBox::StandardButton button0 = QMessage
 // once control is back in the event loop.
 void ShowInfoBox(const QString& text, int seconds);
 
+// A note that asks nothing and takes no click: shown over the windows at
+// the foot of the main window, without the focus, and every click and key
+// goes to what lies under it. It goes after seconds (through the prompt's
+// timer_ms) or when the next note takes its place. For what the installer
+// should know but need not answer, where a box would take the click meant
+// for the page.
+void ShowNote(const QString& text, int seconds);
+// The note shown now, or nullptr.
+QWidget* ShownNote();
+
 // The notice's part of the main window's one-second timer: counts
 // g_msgbox_seconds down and closes and deletes g_msgbox at 0.
 void InfoBoxTick();

@@ -4,6 +4,7 @@
 // (13); the daemon reloads it and its AND block answers two writes of a
 // second panel, and the block's live value comes back to the editor.
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "logic/logic_script.h"
 #include "logic_editor_support.h"
 #include "main_test_support.h"
+#include "shell/base/msgbox.h"
 #include "settings/sys_main.h"
 
 namespace {
@@ -112,22 +114,24 @@ TEST_F(LogicEditorDaemon, LogicAndScriptSavedWhileTheDaemonIsDownReachItOnceItIs
   m_daemon->Stop();
   ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
   m_prompt.clear();
+  delete ShownNote();
   gui->m_fkey[LOGIC_KEY_SAVE]->click();
-  ASSERT_TRUE(WaitFor([&] { return !Asked(PromptKind::Notice).empty(); }));
-  EXPECT_EQ(Asked(PromptKind::Notice),
-            std::vector<QString>{QString::fromUtf8(
+  ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
+  QWidget* note = ShownNote();
+  ASSERT_NE(qobject_cast<QLabel*>(note), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(note)->text(),
+            QString::fromUtf8(
                 "Die Datei quarzel_logic_gui.ini ist hier gespeichert, aber nicht auf dem Server "
                 "(keine Verbindung).\nSie wird gesendet, sobald die Verbindung wieder steht, oder "
-                "wenn Sie erneut speichern.")});
+                "wenn Sie erneut speichern."));
   menu->ShowDlg_Logic_Script();
   CQFrame_Logic_Script* script = menu->m_dlg_logic_script;
   ASSERT_NE(script, nullptr);
   script->m_edit->setPlainText("g_var_1 = 1\n");
-  m_prompt.clear();
   script->m_fkey[SCRIPT_KEY_SAVE]->click();
-  ASSERT_TRUE(WaitFor([&] { return !Asked(PromptKind::Notice).empty(); }));
-  ASSERT_EQ(Asked(PromptKind::Notice).size(), 1u);
-  EXPECT_TRUE(Asked(PromptKind::Notice)[0].startsWith("Die Datei quarzel_lua.lua ist hier"));
+  ASSERT_TRUE(WaitFor([&] { return QFile(ConfigPath("quarzel_lua.lua")).size() > 0; }));
+  WaitFor([] { return false; }, 50);
+  EXPECT_EQ(ShownNote(), note) << "said once while the daemon is down";
 
   // Back: both files arrive as the panel saved them, without an edit.
   g_server_version.clear();
@@ -152,10 +156,8 @@ TEST_F(LogicEditorDaemon, LogicAndScriptSavedWhileTheDaemonIsDownReachItOnceItIs
   menu->ShowDlg_Logic_Gui();
   gui->m_fkey[LOGIC_KEY_SAVE]->click();
   EXPECT_TRUE(WaitFor([&] { return received("quarzel_logic_gui.ini") == 2; })) << DaemonOutput();
-  // (The logon's own notice of the daemon's page count aside.)
-  size_t unsent = 0;
-  for (const QString& text : Asked(PromptKind::Notice)) unsent += text.contains("hier gespeichert");
-  EXPECT_EQ(unsent, 1u) << "sent: nothing more to say";
+  for (const QString& text : Asked(PromptKind::Notice))
+    EXPECT_FALSE(text.contains("hier gespeichert")) << "no box";
 }
 
 TEST_F(LogicEditorDaemon, SpecialScreensOpenTheEditorAndTheScriptPage) {

@@ -129,10 +129,7 @@ class MainWindowTest : public ::testing::Test {
               "[Global]\nPathConfig=config_test/\nMaxDlg=8\nShowStartDlg=0\n"
               "ScreensaverSeconds=0\n\n[Network]\nIpAdressServer=127.0.0.1\n");
     SetPrompt(&m_prompt);
-    m_client = std::make_unique<CNetwork_Client>();
-    m_client->set_reconnect_interval_ms(50);
-    InstallLinkHandlers(*m_client);
-    SetPanelLink(m_client.get());
+    NewLink();
     g_test_mode = false;
     g_server_is_local = false;
     g_sync_countdown = 0;
@@ -176,6 +173,18 @@ class MainWindowTest : public ::testing::Test {
     m_window = std::make_unique<CDlg_Quarzel_Main>(nullptr);
     m_window->ShowMainWindow();
     return m_window.get();
+  }
+  // A link client of the test's own, in place of the one before (a panel
+  // started anew gets a link of its own).
+  void NewLink() {
+    if (m_client) {
+      m_client->close();
+      SetPanelLink(nullptr);
+    }
+    m_client = std::make_unique<CNetwork_Client>();
+    m_client->set_reconnect_interval_ms(50);
+    InstallLinkHandlers(*m_client);
+    SetPanelLink(m_client.get());
   }
   // Connects the test's link client to a fake daemon.
   void Connect(FakeDaemon& daemon) {

@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -21,7 +23,9 @@
 #include "link_path.h"
 #include "main_test_support.h"
 #include "msg_ids.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
+#include "shell/send_path.h"
 #include "shell/top_bar.h"
 #include "test_support/ports.h"
 #include "test_support/units.h"
@@ -220,26 +224,34 @@ TEST_F(PanelPageEditor, SaveWritesOnlyEditedPagesAndLeavingAfterItAsksNothing) {
 
 // A page saved in edit mode, which runs without the link, goes the way of
 // every saved file: the daemon would get it as message 60, and the
-// installer is told that it is saved here but not on the server.
+// installer is told, by a note that takes no click, that it is saved here
+// but not on the server.
 TEST_F(PanelPageEditor, ASavedPageTakesTheTransferPathAndSaysItIsNotOnTheServer) {
   CDlg_Config_Control* editor = ShowEditing();
   ASSERT_NE(editor, nullptr);
-  // The first save writes the pages that have no file yet.
-  editor->slot_button_save();
-  ASSERT_TRUE(WaitFor([this] { return !Asked(PromptKind::Notice).empty(); }));
   LogCapture log;
   EditCaption(editor, "Neu");
-  m_prompt.clear();
   editor->m_button_save->click();
   EXPECT_TRUE(log.contains("transver: quarzel_dlg_0.ini\n"));
   EXPECT_TRUE(log.contains("transver failed: quarzel_dlg_0.ini\n"));
+  ASSERT_TRUE(WaitFor([] { return ShownNote() != nullptr; }));
+  const auto* note = qobject_cast<QLabel*>(ShownNote());
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->text().contains("quarzel_dlg_0.ini")) << note->text().toStdString();
+  EXPECT_TRUE(note->text().contains(
+      QString::fromUtf8("hier gespeichert, aber nicht auf dem Server (keine Verbindung).\n")))
+      << note->text().toStdString();
+  EXPECT_TRUE(m_prompt.asked().empty()) << "no box";
+
+  // The next edit saves only its page, and nothing more is said.
+  LogCapture::clear();
+  EditCaption(editor, "Neuer");
+  editor->m_button_save->click();
+  EXPECT_TRUE(log.contains("transver: quarzel_dlg_0.ini\n"));
   EXPECT_FALSE(log.contains("transver: quarzel_dlg_1.ini\n")) << "only the page written";
-  ASSERT_TRUE(WaitFor([this] { return !Asked(PromptKind::Notice).empty(); }));
-  EXPECT_EQ(Asked(PromptKind::Notice),
-            std::vector<QString>{QString::fromUtf8(
-                "Die Datei quarzel_dlg_0.ini ist hier gespeichert, aber nicht auf dem Server "
-                "(keine Verbindung).\nSie wird gesendet, sobald die Verbindung wieder steht, "
-                "oder wenn Sie erneut speichern.")});
+  WaitFor([] { return false; }, 50);
+  EXPECT_EQ(ShownNote(), note);
+  EXPECT_TRUE(m_prompt.asked().empty());
 }
 
 TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
@@ -424,12 +436,7 @@ class PanelPageEditorDaemon : public PanelPageEditor {
   void ShowSecondPanel(RealDaemon& daemon, const QString& dir, int page) {
     m_window.reset();
     // The second panel gets a link of its own.
-    m_client->close();
-    SetPanelLink(nullptr);
-    m_client = std::make_unique<CNetwork_Client>();
-    m_client->set_reconnect_interval_ms(50);
-    InstallLinkHandlers(*m_client);
-    SetPanelLink(m_client.get());
+    NewLink();
 
     ASSERT_TRUE(QDir::setCurrent(dir));
     ASSERT_TRUE(QDir(dir).mkpath("config_test"));
@@ -526,4 +533,50 @@ TEST_F(PanelPageEditorDaemon, ARenamedPageShowsItsNewNameAtOnceHereAndOnASecondP
       << caption->text().toStdString() << daemon.output().toStdString();
   EXPECT_EQ(m_window->page(2)->m_caption, kitchen);
   EXPECT_TRUE(m_window->page(2)->isVisible());
+}
+
+// A page and a new data point saved in edit mode, where the panel has no
+// link: the panel ends, and when it runs again (the real program, as
+// scripts/run starts it, in its own folder) both reach the daemon at its
+// logon.
+TEST_F(PanelPageEditorDaemon, APageAndADataPointSavedWithoutTheLinkReachTheDaemonAtTheNextRun) {
+  const QString program = QString(QUARZEL_BINARY_DIR) + "/panel/quarzel4";
+  if (!QFile::exists(program)) GTEST_SKIP() << "quarzel4 not built";
+  RealDaemon& daemon = *m_daemon;
+  CDlg_Config_Control* editor = ShowEditingFor(daemon);
+  EditCaption(editor, "Neu");
+  editor->m_button_save->click();
+  auto* table = qobject_cast<CDlg_Select_Eib_Unit_Table*>(editor->m_table_eib_unit);
+  ASSERT_NE(table, nullptr);
+  g_config.EibUnits().Replace({test_support::Unit("Licht_Wohnen", 1, 2, 3, 1)});
+  table->slot_load();
+  table->m_button_save->click();
+  const QByteArray page = ReadAll(ConfigPath("quarzel_dlg_0.ini"));
+  const QByteArray units = ReadAll(ConfigPath("quarzel_eib_units.ini"));
+  ASSERT_TRUE(page.contains("Caption=Neu")) << page.toStdString();
+  ASSERT_TRUE(units.contains("Licht_Wohnen")) << units.toStdString();
+  m_window.reset();
+  g_config.EditMode = 0;
+
+  QProcess panel;
+  panel.setWorkingDirectory(m_dir.path());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  panel.setProcessEnvironment(env);
+  panel.setProcessChannelMode(QProcess::MergedChannels);
+  panel.start(program, {"--nostartdlg", "--config", "config_test/", "--serverip", "127.0.0.1"});
+  ASSERT_TRUE(panel.waitForStarted(10000));
+  QByteArray output;
+  const bool arrived = WaitFor(
+      [&] {
+        output += panel.readAll();
+        return ReadAll(daemon.config_path("quarzel_dlg_0.ini")) == page &&
+               ReadAll(daemon.config_path("quarzel_eib_units.ini")) == units;
+      },
+      4 * test_support::kWaitMs);
+  EXPECT_TRUE(arrived) << output.toStdString() << daemon.output().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return !QFile::exists(m_dir.path() + "/" + UNSENT_FILES_LIST); }))
+      << "nothing left to send";
+  panel.terminate();
+  if (!panel.waitForFinished(10000)) panel.kill();
 }

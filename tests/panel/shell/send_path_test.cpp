@@ -1,6 +1,11 @@
 // Telegram paths of the panel: sending as message 1, storing received
 // values in the data-point table, stored values to the pages.
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+
 #include <algorithm>
+#include <functional>
 
 #include "controls/control_classes.h"
 #include "controls/control_common.h"
@@ -8,11 +13,17 @@
 #include "link_path.h"
 #include "msg_ids.h"
 #include "main_test_support.h"
+#include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
 #include "shell/send_path.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 _eib_unit Unit(const char* name, std::array<uint8_t, 3> write,
                std::array<uint8_t, 3> listen2 = {0, 0, 0}, uint8_t eis = 1) {
@@ -103,10 +114,53 @@ TEST_F(PanelSendPath, TransferFileWithoutALinkIsNotReportedSent) {
   EXPECT_TRUE(log.contains("transver failed: quarzel_herz.ini\n"));
 }
 
-// Files saved while the link is down: one notice per save action, however
-// many files it wrote; each file kept once and sent with what it holds when
-// the daemon takes the panel's logon again; nothing more said once sent.
-TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerSaveAndSentWhenItIsBack) {
+// The daemon's side of the check that comes first at a logon: the
+// panel's request (message 62) for each file it kept, in order; each is
+// answered by answer(name) (message 62 with content, or 64 with the head
+// when it returns nothing).
+std::string FileHead(const std::string& name) {
+  std::string head(FILE_HEADER_SIZE, '\0');
+  head.replace(0, 12, "config_test/");
+  head.replace(FILE_FIELD_SIZE, name.size(), name);
+  return head;
+}
+std::vector<std::string> AnswerRequests(
+    FakeDaemon& daemon, size_t count,
+    const std::function<const char*(const std::string&)>& answer) {
+  std::vector<std::string> asked;
+  WaitFor([&] {
+    std::vector<std::string> now;
+    for (const ReceivedMsg& m : daemon.got()) {
+      if (m.id == MSG_FILE) now.push_back(m.payload.substr(FILE_FIELD_SIZE).c_str());
+    }
+    for (size_t i = asked.size(); i < now.size(); ++i) {
+      const char* content = answer(now[i]);
+      if (content) {
+        daemon.send(MSG_FILE, FileHead(now[i]) + content);
+      } else {
+        daemon.send(MSG_FILE_NOT_AVAILABLE, FileHead(now[i]));
+      }
+    }
+    asked = now;
+    return asked.size() >= count;
+  });
+  return asked;
+}
+
+std::vector<ReceivedMsg> Puts(FakeDaemon& daemon) {
+  std::vector<ReceivedMsg> files;
+  for (const ReceivedMsg& m : daemon.got()) {
+    if (m.id == MSG_FILE_PUT) files.push_back(m);
+  }
+  return files;
+}
+
+// Files saved while the link is down: said once per period without the
+// link, by a note that takes no click and names the files of the save
+// that kept the first; each file kept once, on disk, and sent with what it
+// holds when the daemon takes the panel's logon again, also by a panel
+// started anew; the next period without the link is said again.
+TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsBack) {
   Show();  // the link is down
   WriteFile("config_test/quarzel_eib_units.ini", "[A]\nEis_Typ=1\n");
   WriteFile("config_test/quarzel_eib_names.ini", "[Global]\n");
@@ -116,55 +170,133 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerSaveAndSentWhenItIsBac
   EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 0);
   EXPECT_EQ(LinkSendFile("quarzel_eib_units.ini"), 0);
   EXPECT_TRUE(log.contains("transver failed: quarzel_eib_names.ini\n"));
-  ASSERT_TRUE(WaitFor([&] { return !Asked(PromptKind::Notice).empty(); }));
-  // A second save of one of them.
+  ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
+  QLabel* note = qobject_cast<QLabel*>(ShownNote());
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(),
+            QString::fromUtf8("Die Dateien quarzel_eib_units.ini, quarzel_eib_names.ini sind "
+                              "hier gespeichert, aber nicht auf dem Server (keine "
+                              "Verbindung).\nSie werden gesendet, sobald die Verbindung "
+                              "wieder steht, oder wenn Sie erneut speichern."));
+  // A second save of one of them, in the same period: nothing more said.
   WriteFile("config_test/quarzel_eib_units.ini", "[B]\nEis_Typ=1\n");
   EXPECT_EQ(LinkSendFile("quarzel_eib_units.ini"), 0);
-  ASSERT_TRUE(WaitFor([&] { return Asked(PromptKind::Notice).size() >= 2; }));
   WaitFor([] { return false; }, 100);
-  EXPECT_EQ(Asked(PromptKind::Notice),
-            std::vector<QString>(
-                {QString::fromUtf8("Die Dateien quarzel_eib_units.ini, quarzel_eib_names.ini sind "
-                                   "hier gespeichert, aber nicht auf dem Server (keine "
-                                   "Verbindung).\nSie werden gesendet, sobald die Verbindung "
-                                   "wieder steht, oder wenn Sie erneut speichern."),
-                 QString::fromUtf8("Die Datei quarzel_eib_units.ini ist hier gespeichert, aber "
-                                   "nicht auf dem Server (keine Verbindung).\nSie wird gesendet, "
-                                   "sobald die Verbindung wieder steht, oder wenn Sie erneut "
-                                   "speichern.")}));
+  EXPECT_EQ(ShownNote(), note);
+  EXPECT_TRUE(m_prompt.asked().empty()) << "no box";
+  EXPECT_EQ(m_window->m_unsent_files.names(),
+            QStringList({"quarzel_eib_units.ini", "quarzel_eib_names.ini"}));
 
-  // Connected, but the daemon has not taken the logon yet: nothing goes.
-  FakeDaemon daemon;
+  // The panel ends and starts again: it still has them.
+  m_window.reset();
+  Show();
+  auto link = std::make_unique<FakeDaemon>();
+  FakeDaemon& daemon = *link;
   Connect(daemon);
+  // Connected, but the daemon has not taken the logon yet: nothing goes.
   WaitFor([] { return false; }, 100);
   for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE_PUT);
   daemon.send(MSG_PASSWORD_OK);
-  std::vector<ReceivedMsg> files;
-  const auto put = [&] {
-    files.clear();
-    for (const ReceivedMsg& m : daemon.got()) {
-      if (m.id == MSG_FILE_PUT) files.push_back(m);
-    }
-    return files;
-  };
-  ASSERT_TRUE(WaitFor([&] { return put().size() >= 2; }));
-  ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT)) << "the logon's requests follow the files";
-  ASSERT_EQ(put().size(), 2u) << "each file once";
-  EXPECT_EQ(files[0].payload.substr(FILE_FIELD_SIZE, 21), "quarzel_eib_units.ini");
-  EXPECT_EQ(files[0].payload.substr(FILE_HEADER_SIZE), "[B]\nEis_Typ=1\n") << "what it holds now";
-  EXPECT_EQ(files[1].payload.substr(FILE_FIELD_SIZE, 21), "quarzel_eib_names.ini");
+  // The daemon has neither.
+  EXPECT_EQ(AnswerRequests(daemon, 2, [](const std::string&) { return nullptr; }),
+            std::vector<std::string>({"quarzel_eib_units.ini", "quarzel_eib_names.ini"}));
+  ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() >= 2; }));
+  WaitFor([] { return false; }, 100);
+  const std::vector<ReceivedMsg> files = Puts(daemon);
+  ASSERT_EQ(files.size(), 2u) << "each file once";
+  EXPECT_EQ(files[0].payload, FileHead("quarzel_eib_units.ini") + "[B]\nEis_Typ=1\n")
+      << "what it holds now";
+  EXPECT_EQ(files[1].payload, FileHead("quarzel_eib_names.ini") + "[Global]\n");
   const std::vector<int> ids = daemon.ids();
   const auto at = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
-  EXPECT_LT(at(MSG_FILE_PUT), at(MSG_VERSION_GET)) << "ahead of the logon's requests";
+  EXPECT_LT(at(MSG_FILE), at(MSG_VERSION_GET)) << "asked ahead of the logon's requests";
+  EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
+  EXPECT_FALSE(QFile::exists(m_dir.path() + "/" + UNSENT_FILES_LIST));
 
-  // Sent: a later logon sends nothing again, a save says nothing.
+  // Sent: a later logon asks for nothing again, a save says nothing.
   daemon.clear();
   daemon.send(MSG_PASSWORD_OK);
   ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
   EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 1);
-  ASSERT_TRUE(WaitFor([&] { return put().size() == 1; }));
-  WaitFor([] { return false; }, 100);
-  EXPECT_EQ(Asked(PromptKind::Notice).size(), 2u);
+  ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() == 1; }));
+  for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE);
+  EXPECT_TRUE(m_prompt.asked().empty());
+
+  // The next period without the link is said again.
+  link.reset();
+  ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+  delete ShownNote();
+  EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 0);
+  ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
+}
+
+// A file kept unsent while the daemon's copy changed: at the logon the
+// daemon's copy is looked at before it is overwritten. One the save
+// started from is overwritten without a word, one equal to the saved file
+// ends the wait, one that changed meanwhile is put to the installer: Yes
+// overwrites it, No takes the daemon's.
+TEST_F(PanelSendPath, ADaemonsCopyChangedMeanwhileIsOverwrittenOnlyWhenTheInstallerSaysSo) {
+  const char* const kName = "quarzel_herz.ini";
+  const std::string question =
+      "Auf dem Server geändert, seit hier ohne Verbindung gespeichert: quarzel_herz.ini\n\nDie "
+      "Fassung des Servers mit der hier gespeicherten überschreiben?\nNein: die Fassung des "
+      "Servers übernehmen.";
+  struct Case {
+    const char* daemon_now;  // the daemon's copy at the logon
+    int answer;              // to the question, when asked
+    bool asked;
+    bool sent;
+    const char* local_after;
+  };
+  const Case cases[] = {
+      {"[Global]\nx=1\n", QMessageBox::Yes, false, true, "[Global]\nx=2\n"},   // unchanged
+      {"[Global]\nx=2\n", QMessageBox::Yes, false, false, "[Global]\nx=2\n"},  // already there
+      {"[Global]\nx=3\n", QMessageBox::Yes, true, true, "[Global]\nx=2\n"},
+      {"[Global]\nx=3\n", QMessageBox::No, true, false, "[Global]\nx=3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.daemon_now + std::string(c.answer == QMessageBox::Yes ? " yes" : " no"));
+    m_prompt.clear();
+    WriteFile(QString("config_test/") + kName, "[Global]\nx=0\n");
+    Show();
+    {
+      // The panel gets the daemon's copy; then the link is gone.
+      FakeDaemon daemon;
+      Connect(daemon);
+      daemon.send(MSG_PASSWORD_OK);
+      ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+      daemon.send(MSG_FILE, FileHead(kName) + "[Global]\nx=1\n");
+      ASSERT_TRUE(WaitFor([&] { return ReadAll(ConfigPath(kName)) == "[Global]\nx=1\n"; }));
+    }
+    ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+    WriteFile(QString("config_test/") + kName, "[Global]\nx=2\n");
+    EXPECT_EQ(LinkSendFile(kName), 0);
+
+    // The panel ends and starts again; the daemon's copy is now daemon_now.
+    m_window.reset();
+    NewLink();
+    Show();
+    FakeDaemon daemon;
+    if (c.asked) m_prompt.push(c.answer);
+    Connect(daemon);
+    daemon.send(MSG_PASSWORD_OK);
+    AnswerRequests(daemon, 1, [&](const std::string&) { return c.daemon_now; });
+    ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+    WaitFor([] { return false; }, 100);
+    const std::vector<ReceivedMsg> puts = Puts(daemon);
+    if (c.sent) {
+      ASSERT_EQ(puts.size(), 1u);
+      EXPECT_EQ(puts[0].payload, FileHead(kName) + "[Global]\nx=2\n");
+    } else {
+      EXPECT_TRUE(puts.empty());
+    }
+    EXPECT_EQ(
+        Asked(PromptKind::Question),
+        c.asked ? std::vector<QString>{QString::fromStdString(question)} : std::vector<QString>{});
+    EXPECT_EQ(ReadAll(ConfigPath(kName)), c.local_after);
+    m_window.reset();
+    NewLink();
+  }
 }
 
 // The main window registers itself as every service of the layers below and

@@ -16,6 +16,7 @@
 #include "msg_ids.h"
 #include "real_daemon_test.h"
 #include "settings/sys_main.h"
+#include "shell/base/msgbox.h"
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_aw_sim.h"
 #include "settings/sys_settings_daemon.h"
@@ -133,8 +134,9 @@ TEST_F(SettingsPagesDaemon, GatewayEditsSurviveAFailedSaveOnATabChangeAndSendNot
 }
 
 // A page saved while the daemon is stopped: the file is saved here, and the
-// installer is told once per save that the server did not get it and when
-// it goes; once the daemon is back the file reaches it without another save.
+// installer is told once in the time without the daemon, by a note that
+// takes no click, that the server did not get it and when it goes; once the
+// daemon is back the file waits no more without another save.
 TEST_F(SettingsPagesDaemon, ASaveWhileTheDaemonIsStoppedIsSaidAndSentOnceItIsBack) {
   ShowTab("Mail");
   auto* mail = m_settings->page<CQFrame_Sys_Settings_Mail>();
@@ -142,18 +144,22 @@ TEST_F(SettingsPagesDaemon, ASaveWhileTheDaemonIsStoppedIsSaidAndSentOnceItIsBac
   m_daemon.waitForFinished(10000);
   ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
   m_prompt.clear();
+  delete ShownNote();
   const QString notice = QString::fromUtf8(
       "Die Datei quarzel_mail.ini ist hier gespeichert, aber nicht auf dem Server (keine "
       "Verbindung).\nSie wird gesendet, sobald die Verbindung wieder steht, oder wenn Sie "
       "erneut speichern.");
-  size_t saves = 0;
+  QWidget* note = nullptr;
   for (const char* subject : {"Alarm", "Feuer"}) {
     mail->m_table->item(0, 4)->setText(subject);
     mail->m_save->click();
-    ++saves;
-    ASSERT_TRUE(WaitFor([&] { return Asked(PromptKind::Notice).size() == saves; }));
+    ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
+    if (note == nullptr) note = ShownNote();
+    EXPECT_EQ(ShownNote(), note) << "said once";
   }
-  EXPECT_EQ(Asked(PromptKind::Notice), std::vector<QString>({notice, notice}));
+  ASSERT_NE(qobject_cast<QLabel*>(note), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(note)->text(), notice);
+  EXPECT_TRUE(Asked(PromptKind::Notice).empty()) << "no box";
   QFile saved(ConfigPath("quarzel_mail.ini"));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_TRUE(saved.readAll().contains("Feuer")) << "saved here";
@@ -161,8 +167,11 @@ TEST_F(SettingsPagesDaemon, ASaveWhileTheDaemonIsStoppedIsSaidAndSentOnceItIsBac
   g_server_version.clear();
   StartDaemon();
   ASSERT_TRUE(WaitFor([] { return !g_server_version.isEmpty(); }, 20000)) << DaemonLog();
-  EXPECT_TRUE(WaitForDaemonLog("got remote file: quarzel_mail.ini")) << DaemonLog();
-  EXPECT_EQ(Asked(PromptKind::Notice).size(), 2u);
+  // The daemon works in the panel's own folder here: asked for its copy at
+  // the logon, it holds the saved file already, which then waits no more.
+  EXPECT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); })) << DaemonLog();
+  EXPECT_TRUE(Asked(PromptKind::Notice).empty());
+  EXPECT_TRUE(Asked(PromptKind::Question).empty());
 }
 
 TEST_F(SettingsPagesDaemon, OnlinePageShowsTheDaemonAndSendsThePagesOneByOne) {

@@ -1,7 +1,10 @@
 // The main window's system menu: page 250 shows it in the main window's
 // page area, a user page hides it, every received telegram reaches its bus
 // monitor.
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -15,6 +18,7 @@
 #include "msg_header.h"
 #include "settings/scene_page.h"
 #include "settings/sys_main.h"
+#include "shell/base/msgbox.h"
 #include "shell/top_bar.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -172,6 +176,52 @@ TEST_F(PanelSysMenu, F6OnTheKeyboardLeadsBackToTheMenu) {
     EXPECT_FALSE(page->isVisible());
     EXPECT_TRUE(menu->isVisible());
   }
+}
+
+// In edit mode, without the link, every click on the time-program page
+// saves and keeps the file: the installer is told once, by a note that
+// takes no click, never by a box over the page.
+TEST_F(PanelSysMenu, TenClicksOnTheTimeProgramsWithoutTheLinkRaiseNoBox) {
+  WriteFile("config_test/quarzel_timers.ini", "");
+  LoadConfig();
+  g_config.EditMode = 1;
+  CDlg_Quarzel_Main* window = Show();
+  g_config.User = 0;
+  window->OnButtonLeft_Clock(0, nullptr);
+  CQFrame_Timer* timers = window->sys_main()->m_dlg_timer;
+  ASSERT_NE(timers, nullptr);
+  ASSERT_TRUE(timers->isVisible());
+  m_prompt.clear();
+  delete ShownNote();
+  LogCapture log;
+  CQFrame_Timer::Channel& channel = timers->m_channel[0];
+  std::vector<QPushButton*> clicks = {timers->m_button_enable, channel.button_on_off};
+  for (QPushButton* day : channel.weekday) clicks.push_back(day);
+  clicks.push_back(channel.button_on_off);
+  ASSERT_EQ(clicks.size(), 10u);
+  QWidget* first_note = nullptr;
+  for (QPushButton* button : clicks) {
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    // A moment for what a save would show after it.
+    WaitFor([] { return false; }, 30);
+    if (first_note == nullptr) first_note = ShownNote();
+  }
+  g_config.EditMode = 0;
+  EXPECT_TRUE(log.contains("transver failed: quarzel_timers.ini\n")) << "the clicks saved";
+  EXPECT_TRUE(m_prompt.asked().empty()) << "no box took a click";
+  ASSERT_NE(first_note, nullptr);
+  EXPECT_EQ(ShownNote(), first_note) << "told once";
+  const QLabel* note = qobject_cast<QLabel*>(first_note);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), QString::fromUtf8("Die Datei quarzel_timers.ini ist hier gespeichert, "
+                                            "aber nicht auf dem Server (keine Verbindung).\nSie "
+                                            "wird gesendet, sobald die Verbindung wieder steht, "
+                                            "oder wenn Sie erneut speichern."));
+  EXPECT_TRUE(note->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(note->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  EXPECT_TRUE(note->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_NE(QApplication::activeWindow(), note);
 }
 
 }  // namespace
