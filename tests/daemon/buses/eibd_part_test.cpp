@@ -525,8 +525,9 @@ TEST_F(EibPart, AGatewayFullForAMinuteIsConnectedWithinTenSecondsOfHavingRoom) {
       room_at = now;
     }
     // A request that found room is answered at once.
-    if (gateway.connects() > 0)
+    if (gateway.connects() > 0) {
       ASSERT_TRUE(wait_until([&] { return part->tunnel(0).connected(); }));
+    }
   }
   ASSERT_GE(room_at, 0);
   EXPECT_LE(clock.monotonic_ms() - room_at,

@@ -523,7 +523,9 @@ TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
     std::vector<uint8_t> line = extended_frame(0x3C, 0xE0, data);
     line.resize(static_cast<size_t>(row.cut));
     pty.write(line);
-    if (row.pause) EXPECT_TRUE(LogCapture::wait_for("bytes_to_read"));
+    if (row.pause) {
+      EXPECT_TRUE(LogCapture::wait_for("bytes_to_read"));
+    }
     for (const auto& frame : standard) pty.write(frame);
     ASSERT_TRUE(wait_until([&] { return received_count() >= arrived + standard.size(); }))
         << row.length << "/" << row.cut << ": " << received_count() - arrived;
