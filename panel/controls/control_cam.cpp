@@ -1,5 +1,8 @@
 #include "control_cam.h"
 
+#include <QPainter>
+#include <QStyle>
+
 #include <QAuthenticator>
 #include <QGridLayout>
 #include <QLabel>
@@ -59,11 +62,28 @@ CQFrame_Eib_Control_CAM::CQFrame_Eib_Control_CAM(QWidget* parent)
   });
 }
 
+QSize CQFrame_Eib_Control_CAM_Status::minimumSizeHint() const {
+  return QSize(fontMetrics().horizontalAdvance(QStringLiteral("...")),
+               QLabel::minimumSizeHint().height());
+}
+
+QString CQFrame_Eib_Control_CAM_Status::shown_text() const {
+  return fontMetrics().elidedText(text(), Qt::ElideLeft, contentsRect().width());
+}
+
+void CQFrame_Eib_Control_CAM_Status::paintEvent(QPaintEvent*) {
+  const QString shown = shown_text();
+  setToolTip(shown == text() ? QString() : text());
+  QPainter painter(this);
+  style()->drawItemText(&painter, contentsRect(), alignment(), palette(), isEnabled(), shown,
+                        foregroundRole());
+}
+
 void CQFrame_Eib_Control_CAM::build_look() {
   if (look_built()) return;
   m_label_title = new QLabel(this);
   m_label_picture = new QLabel(this);
-  m_label_status = new QLabel(this);
+  m_label_status = new CQFrame_Eib_Control_CAM_Status(this);
   m_label_right = new QLabel(this);
   m_button_update = new CQFrame_Eib_Control_PushButton(QString(), this);
   m_button_snapshot = new CQFrame_Eib_Control_PushButton(tr("Anzeige Schnappschüsse"), this);

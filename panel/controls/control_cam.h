@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -28,11 +29,25 @@
 class CQFrame_Eib_Control_CAM_Snapshot;
 class CQFrame_Eib_Control_PushButton;
 class QAuthenticator;
-class QLabel;
 class QNetworkAccessManager;
 class QNetworkProxy;
 class QNetworkReply;
 class QTimer;
+
+// The camera's status line: as much of its text as its width holds, elided
+// at its start so that the counts at its end stay in view, and the whole
+// text as its tooltip when it is elided.
+class CQFrame_Eib_Control_CAM_Status : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  QSize minimumSizeHint() const override;
+  // The text as the line draws it.
+  QString shown_text() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 class CQFrame_Eib_Control_CAM : public CQFrame_Eib_Control {
   Q_OBJECT

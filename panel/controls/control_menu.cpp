@@ -92,13 +92,11 @@ void CQFrame_Eib_Control_Menu_Item::paintEvent(QPaintEvent*) {
     }
     return;
   }
-  QFont font;
-  if (m_menu) {
-    const _eib_control& c = m_menu->m_eib_control;
-    font = QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false);
-  }
+  const QFont font = text_font();
   painter.setFont(font);
   const int fh = QFontMetrics(font).height();
+  const QString text = shown_text();
+  setToolTip(text == m_text ? QString() : m_text);
   const QPen text_pen(m_color_text, 1);
   painter.setPen(text_pen);
   if (m_mode == MODE_PREVIEW) {
@@ -114,10 +112,25 @@ void CQFrame_Eib_Control_Menu_Item::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(2, h - 4 - 2 * fh, w - 4, 2 * fh + 4), 4, 4);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(m_color_bg);
-    painter.drawText(QRect(2, h - 2 - 2 * fh, w - 2, 2 * fh), Qt::AlignCenter, m_text);
+    painter.drawText(QRect(2, h - 2 - 2 * fh, w - 2, 2 * fh), Qt::AlignCenter, text);
     return;
   }
-  painter.drawText(QRect(2, 2, w - 4, h - 4), Qt::AlignCenter, m_text);
+  painter.drawText(QRect(2, 2, w - 4, h - 4), Qt::AlignCenter, text);
+}
+
+QFont CQFrame_Eib_Control_Menu_Item::text_font() const {
+  if (!m_menu) return QFont();
+  const _eib_control& c = m_menu->m_eib_control;
+  return QFont(Latin1Field(c.Font_Name, sizeof(c.Font_Name)), c.Font_Size, c.Font_Weight, false);
+}
+
+QString CQFrame_Eib_Control_Menu_Item::shown_text() const {
+  // The caption's room: the tile less its rounded border.
+  const int room = width() - (m_mode == MODE_PREVIEW ? 6 : 8);
+  const QFontMetrics metrics(text_font());
+  QStringList lines = m_text.split(QLatin1Char('\n'));
+  for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, room);
+  return lines.join(QLatin1Char('\n'));
 }
 
 // --- navigator ---------------------------------------------------------------------------

@@ -45,6 +45,9 @@ class CQFrame_Eib_Control_Menu_Item : public QFrame {
   // Stores the visibility in m_shown (layout and taps go by it, so they
   // work while the page is hidden).
   void setVisible(bool visible) override;
+  // The caption as the tile draws it: each line too long for the tile
+  // elided (the tile's tooltip then names the whole caption).
+  QString shown_text() const;
 
   bool m_shown = false;
   int m_mode = MODE_PREVIEW;
@@ -57,6 +60,10 @@ class CQFrame_Eib_Control_Menu_Item : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // The navigator's font for the texts.
+  QFont text_font() const;
 };
 
 class CQFrame_Eib_Control_Menu : public CQFrame_Eib_Control, public CControl_Page_Menu {

@@ -393,6 +393,9 @@ void CDlg_Config_Control::build_control_tree() {
   group->setIcon(0, EditorIcon("icon_lcd.png"));
   m_combo_mask = new QComboBox(t);
   m_combo_mask->setEditable(true);
+  // The presets are offered in the list only: a typed mask is taken as
+  // typed, not completed to a preset that begins with it.
+  m_combo_mask->setCompleter(nullptr);
   m_combo_mask->addItems({QStringLiteral("%d"), QStringLiteral("%d Lux"), QStringLiteral("%d km/h"),
                           QStringLiteral("%d kw/h"), QStringLiteral("%d %%"),
                           QString::fromUtf8("%.1f °"), QString::fromUtf8("%.2f °")});

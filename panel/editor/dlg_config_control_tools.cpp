@@ -10,6 +10,7 @@
 
 #include "controls/control_menu_dialog.h"
 #include "dlg_config_control.h"
+#include "editor_icons.h"
 #include "shell/base/main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
@@ -154,7 +155,7 @@ void CDlg_Config_Control::fill_page_menu(QMenu* menu) {
         continue;
       }
       if (!action->data().isValid()) continue;
-      action->setIcon(QIcon(QStringLiteral(":/images/images_intern/icon_folder_open.png")));
+      action->setIcon(EditorIcon("icon_folder_open.png"));
       action->setCheckable(true);
       action->setChecked(main && main->page_visible(action->data().toInt()));
     }

@@ -235,6 +235,14 @@ void Draw(QPainter& p, const char* name, const QSizeF& s) {
     p.drawPolygon(QPolygonF({QPointF(4, 26), QPointF(13, 14), QPointF(21, 26)}));
     p.setBrush(QColor(255, 210, 0));
     p.drawEllipse(QRectF(19, 8, 6, 6));
+  } else if (Is(name, "icon_folder_open.png")) {
+    // A folder with its front flap open.
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(QColor(230, 190, 80));
+    p.drawPolygon(QPolygonF({QPointF(3, 7), QPointF(12, 7), QPointF(15, 10), QPointF(26, 10),
+                             QPointF(26, 26), QPointF(3, 26)}));
+    p.setBrush(QColor(250, 220, 120));
+    p.drawPolygon(QPolygonF({QPointF(7, 14), QPointF(30, 14), QPointF(26, 26), QPointF(3, 26)}));
   } else {
     Box(p, QRectF(4, 4, s.width() - 8, s.height() - 8));
   }

@@ -33,6 +33,9 @@ QString limited_value(double value) {
       format_fixed(std::clamp(value, -PIN_VALUE_LIMIT, PIN_VALUE_LIMIT), 1));
 }
 
+// The blocks whose pins always show what they are bound to.
+bool shows_names_only(int typ) { return typ == LOGIC_TYP_EIBTEST || typ == LOGIC_TYP_TGM_MON; }
+
 // The unit's name: Latin-1 bytes in the record.
 QString unit_name(const _eib_unit& unit) { return QString::fromLatin1(unit.Name); }
 
@@ -124,6 +127,23 @@ QSize CQFrame_Logic_GUI_Control_Eib_Button_Grp::minimumSizeHint() const {
   return QSize(any_flag() ? 2 * value : value * 4 / 3, PIN_HEIGHT * m_pin_count);
 }
 
+int CQFrame_Logic_GUI_Control_Eib_Button_Grp::text_shortfall() const {
+  if (shows_names_only(m_block->m_control.Typ)) return 0;
+  const QFontMetrics metrics(QFont(kPinFont, kPinFontSize));
+  const bool flagged = any_flag();
+  int lack = 0;
+  for (int i = 0; i < m_pin_count; ++i) {
+    if (m_pin_text[i].isEmpty()) continue;
+    // The cells of the row's present width: a hidden row learns of a
+    // resize only when shown.
+    const PinCells c = pin_cells(m_row_kind, width(), height(), m_pin_count, flagged, i);
+    const int room = c.label.united(c.value).adjusted(1, 1, -1, -1).width();
+    const QString text = QStringLiteral("(%1)%2").arg(pin_value_text(0.0), m_pin_text[i]);
+    lack = std::max(lack, metrics.horizontalAdvance(text) - room);
+  }
+  return lack;
+}
+
 void CQFrame_Logic_GUI_Control_Eib_Button_Grp::update_cells() {
   const bool flagged = any_flag();
   for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
@@ -165,7 +185,7 @@ bool CQFrame_Logic_GUI_Control_Eib_Button_Grp::hit(int pin, const QPoint& point)
 void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
   if (m_pin_count == 0 || width() <= 0 || height() <= 0) return;
   const int typ = m_block->m_control.Typ;
-  if (typ == LOGIC_TYP_EIBTEST || typ == LOGIC_TYP_TGM_MON) m_block->m_pin_mode = PIN_MODE_NAMES;
+  if (shows_names_only(typ)) m_block->m_pin_mode = PIN_MODE_NAMES;
   const int mode = m_block->m_pin_mode;
   const bool inputs = m_row_kind == PIN_ROW_INPUTS;
   const QColor row_colour = inputs ? kInputRowColour : kOutputRowColour;

@@ -70,6 +70,11 @@ class CQFrame_Logic_GUI_Control_Eib_Button_Grp : public QFrame {
   // does not squeeze the pins to slivers.
   QSize minimumSizeHint() const override;
 
+  // The pixels the row lacks to show every pin's text whole beside a new
+  // block's value "(0.0)", as the text display mode draws them; 0 when
+  // every text fits.
+  int text_shortfall() const;
+
   int pin_count() const { return m_pin_count; }
   int row_kind() const { return m_row_kind; }
   const QString& pin_text(int pin) const { return m_pin_text[pin]; }

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
@@ -24,6 +25,17 @@ QFrame* make_handle(QWidget* block, Qt::CursorShape cursor) {
   handle->setCursor(cursor);
   handle->hide();
   return handle;
+}
+
+// Lays out w and every widget in it at their present sizes, shown or not.
+void lay_out_now(QWidget* w) {
+  if (QLayout* layout = w->layout()) {
+    layout->invalidate();
+    layout->activate();
+  }
+  for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) lay_out_now(child);
+  }
 }
 
 // Rounds toward zero to a multiple of the drag step.
@@ -118,6 +130,24 @@ void CQFrame_Logic_GUI_Control::set_geometry(int x, int y, int w, int h) {
   m_control.W = width();
   m_control.H = height();
   repaint_canvas();
+}
+
+void CQFrame_Logic_GUI_Control::fit_pin_texts() {
+  // A row takes a share of what the block grows by: widen by what the
+  // rows lack until they lack nothing or stop growing.
+  constexpr int kMaxSteps = 32;
+  for (int step = 0; step < kMaxSteps; ++step) {
+    lay_out_now(this);
+    int lack = 0;
+    for (const auto* row : {m_inputs, m_outputs}) {
+      if (!row->isHidden()) lack = std::max(lack, row->text_shortfall());
+    }
+    if (lack <= 0) return;
+    const int before = width();
+    m_body->setMaximumWidth(before + lack);
+    set_geometry(x(), y(), before + lack, height());
+    if (width() == before) return;
+  }
 }
 
 int CQFrame_Logic_GUI_Control::row_number(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row) const {

@@ -55,6 +55,10 @@ class CQFrame_Logic_GUI_Control : public QFrame {
   // Sets the geometry and stores position and size; a size below what the
   // block's layout needs is raised to that (and stored so).
   void set_geometry(int x, int y, int w, int h);
+  // Widens the block until every pin shows its text whole in the text
+  // display mode (a new block's size was chosen for shorter texts than
+  // some languages give); stores the size.
+  void fit_pin_texts();
 
   CQFrame_Logic_GUI_Control_Top* top() const { return m_top; }
   CQFrame_Logic_GUI_Control_Eib_Button_Grp* inputs() const { return m_inputs; }

@@ -354,15 +354,21 @@ bool CQFrame_Logic_GUI::slot_button_add(const char* slot) {
       name = entry->block.name;
       break;
     case LogicNameKind::Stamped:
-    case LogicNameKind::Suffixed:
-      name = logic_generated_name(entry->block, rec.Page, rec.ID, ms_of_day());
+    case LogicNameKind::Suffixed: {
+      // The pattern in the panel's language, stamped.
+      LogicNewBlock named = entry->block;
+      const QByteArray pattern = tr_gui(named.name).toLatin1();
+      named.name = pattern.constData();
+      name = logic_generated_name(named, rec.Page, rec.ID, ms_of_day());
       break;
+    }
   }
   std::strncpy(rec.Name, name.c_str(), LOGIC_NAME_SIZE - 1);
   CQFrame_Logic_GUI_Container* canvas = container(m_act_page);
   if (!canvas) return true;
   CQFrame_Logic_GUI_Control* block = create_control(rec, canvas);
   if (block) {
+    block->fit_pin_texts();
     place_new_block(block, area);
     append_control(block);
     update_tree();

@@ -128,6 +128,9 @@ void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
   m_tree->setHeaderLabels({tr("CAN Geräte"), tr("Typ"), QStringLiteral("ID"),
                            QStringLiteral("Serial"), QStringLiteral("EIB Unit")});
   m_tree->setSortingEnabled(false);
+  // The device column widens to the point names an opened device shows.
+  connect(m_tree, &QTreeWidget::itemExpanded, m_tree,
+          [this] { m_tree->resizeColumnToContents(COL_NAME); });
   left_grid->addWidget(m_tree, 0, 0, 8, 5);
   m_node = new QSpinBox(left);
   m_node->setRange(0, kNodeMax);

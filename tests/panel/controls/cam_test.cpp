@@ -21,6 +21,7 @@
 #include "controls/control_cam.h"
 #include "controls/control_cam_snapshot.h"
 #include "visu/qframe_eib_control_container.h"
+#include "visu/new_control_defaults.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 #include "controls_test_support.h"
 #include "http_test_server.h"
@@ -479,6 +480,38 @@ TEST_F(PanelControlCam, NoPictureNoSnapshotAndNamesAreNoPaths) {
             Folder() + QString::fromUtf8("Haustür Kamera_2.png"));
   EXPECT_EQ(cam->snapshot_dialog()->preview_file_name(2),
             Folder() + QString::fromUtf8("Haustür Kamera_pv_2.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// A camera at a new camera's size: after a picture came, its status line
+// shows the end of the received and total bytes, elided at its start, and
+// its tooltip the whole line.
+TEST_F(PanelControlCam, TheStatusLineKeepsItsCountsInViewAtTheNewSize) {
+  _eib_control fresh;
+  FillNewControlRecord(fresh, CONTROL_TYP_CAM, 0, 0, QTime(12, 0), 0xFFFFFF);
+  _eib_control c = CamRecord(m_server.url("/cam.png"), Port());
+  c.w = fresh.w;
+  c.h = fresh.h;
+  auto* cam = Make<CQFrame_Eib_Control_CAM>(c);
+  TickToFetch(cam);
+  ASSERT_TRUE(Fetched(cam));
+  auto* status = dynamic_cast<CQFrame_Eib_Control_CAM_Status*>(cam->m_label_status);
+  ASSERT_NE(status, nullptr);
+  const QString bytes = QString::number(Png(640, 480).size());
+  const QString whole = QStringLiteral("dataReadProgress %1/%1").arg(bytes);
+  EXPECT_EQ(status->text(), whole);
+  cam->grab();  // drawn
+  const QString shown = status->shown_text();
+  EXPECT_NE(shown, whole) << "the new camera is narrower than the line";
+  // The line's end, the counts, is what stays.
+  ASSERT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(whole.endsWith(shown.mid(1))) << shown.toStdString();
+  EXPECT_GE(shown.size(), 4) << shown.toStdString();
+  EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->contentsRect().width());
+  EXPECT_EQ(status->toolTip(), whole);
 }
 
 }  // namespace

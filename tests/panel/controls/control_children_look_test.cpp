@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QImage>
@@ -26,6 +27,8 @@
 #include "visu/control_factory.h"
 #include "visu/control_style.h"
 #include "visu/new_control_defaults.h"
+#include "shell/base/language.h"
+#include "shell/base/translator.h"
 
 namespace {
 
@@ -170,96 +173,108 @@ TEST_F(ControlChildrenLook, DefaultSizeShowsEveryChildWhole) {
     int weight;
   };
   const PageFont fonts[] = {{0, 50}, {12, 50}, {12, 75}, {13, 50}, {13, 75}};
+  // German, and with the shipped English table at the new control's font.
+  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
+  CLanguage english;
+  ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
+  CQTranslator translator;
+  translator.m_language = &english;
   size_t count = 0;
   const ControlTypeEntry* entries = control_type_entries(count);
-  for (size_t i = 0; i < count; ++i) {
-    const ControlTypeEntry& entry = entries[i];
-    for (const PageFont& font : fonts) {
-      auto page = std::make_unique<QWidget>();
-      page->setGeometry(0, 0, 1000, 700);
-      page->show();
-      _eib_control record;
-      FillNewControlRecord(record, entry.typ, 1, 0, QTime(12, 0), 0xFFFFFF);
-      record.x = 10;
-      record.y = 20;
-      if (font.size != 0) {
-        CopyText(record.Font_Name, sizeof(record.Font_Name), "Sans Serif");
-        record.Font_Size = font.size;
-        record.Font_Weight = font.weight;
-      }
-      // Every element the control can show: the heating panels' Hand/Auto
-      // buttons and setpoint rows are options that hide them.
-      if (entry.typ == CONTROL_TYP_MISCHER_FERNV || entry.typ == CONTROL_TYP_RAUMR_FERNV) {
-        for (int p = 1; p <= 4; ++p) record.Param_Float[p] = 0;
-      }
-      CQFrame_Eib_Control* control = CreateControlOfType(entry.typ, page.get());
-      control->set_eib_control(record);
-      control->show();
-      QApplication::processEvents();
-      std::vector<std::pair<QWidget*, QRect>> texts;
-      for (QWidget* w : control->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(control) || w->isWindow()) continue;
-        const std::string what = std::string(entry.name) + " " + w->metaObject()->className() +
-                                 " '" + TextOf(w).toStdString() + "' " +
-                                 std::to_string(w->width()) + "x" + std::to_string(w->height()) +
-                                 " font " + std::to_string(record.Font_Size) + "/" +
-                                 std::to_string(record.Font_Weight);
-        const QRect in_control(w->mapTo(control, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(control->rect().contains(in_control)) << what;
-        if (qobject_cast<QLCDNumber*>(w)) {
-          EXPECT_GE(w->height(), 20) << what;
+  for (const bool in_english : {false, true}) {
+    if (in_english) QCoreApplication::installTranslator(&translator);
+    for (size_t i = 0; i < count; ++i) {
+      const ControlTypeEntry& entry = entries[i];
+      for (const PageFont& font : fonts) {
+        if (in_english && font.size != 0) continue;
+        auto page = std::make_unique<QWidget>();
+        page->setGeometry(0, 0, 1000, 700);
+        page->show();
+        _eib_control record;
+        FillNewControlRecord(record, entry.typ, 1, 0, QTime(12, 0), 0xFFFFFF);
+        record.x = 10;
+        record.y = 20;
+        if (font.size != 0) {
+          CopyText(record.Font_Name, sizeof(record.Font_Name), "Sans Serif");
+          record.Font_Size = font.size;
+          record.Font_Weight = font.weight;
         }
-        // A child's text fits in it.
-        const QString text = TextOf(w);
-        if (text.isEmpty()) continue;
-        if (!qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QLineEdit*>(w)) {
-          const QSize need = QFontMetrics(w->font()).size(0, text);
-          EXPECT_GE(w->height(), need.height()) << what;
-          EXPECT_GE(w->width(), need.width()) << what;
+        // Every element the control can show: the heating panels' Hand/Auto
+        // buttons and setpoint rows are options that hide them.
+        if (entry.typ == CONTROL_TYP_MISCHER_FERNV || entry.typ == CONTROL_TYP_RAUMR_FERNV) {
+          for (int p = 1; p <= 4; ++p) record.Param_Float[p] = 0;
         }
-        // A number or time field shows its whole text in its edit field,
-        // the widest it can show as well.
-        if (auto* field = qobject_cast<QAbstractSpinBox*>(w)) {
-          QString widest = text;
-          if (auto* number = qobject_cast<QDoubleSpinBox*>(w)) {
-            widest = number->prefix() + number->textFromValue(number->maximum()) + number->suffix();
+        CQFrame_Eib_Control* control = CreateControlOfType(entry.typ, page.get());
+        control->set_eib_control(record);
+        control->show();
+        QApplication::processEvents();
+        std::vector<std::pair<QWidget*, QRect>> texts;
+        for (QWidget* w : control->findChildren<QWidget*>()) {
+          if (!w->isVisibleTo(control) || w->isWindow()) continue;
+          const std::string what =
+              std::string(in_english ? "English " : "") + entry.name + " " +
+              w->metaObject()->className() + " '" + TextOf(w).toStdString() + "' " +
+              std::to_string(w->width()) + "x" + std::to_string(w->height()) + " font " +
+              std::to_string(record.Font_Size) + "/" + std::to_string(record.Font_Weight);
+          const QRect in_control(w->mapTo(control, QPoint(0, 0)), w->size());
+          EXPECT_TRUE(control->rect().contains(in_control)) << what;
+          if (qobject_cast<QLCDNumber*>(w)) {
+            EXPECT_GE(w->height(), 20) << what;
           }
-          if (auto* edit = field->findChild<QLineEdit*>()) {
-            const QMargins margins = edit->textMargins();
-            EXPECT_GE(edit->contentsRect().width() - margins.left() - margins.right(),
-                      QFontMetrics(edit->font()).horizontalAdvance(widest))
-                << what << " field " << edit->contentsRect().width();
+          // A child's text fits in it.
+          const QString text = TextOf(w);
+          if (text.isEmpty()) continue;
+          if (!qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QLineEdit*>(w)) {
+            const QSize need = QFontMetrics(w->font()).size(0, text);
+            EXPECT_GE(w->height(), need.height()) << what;
+            EXPECT_GE(w->width(), need.width()) << what;
           }
+          // A number or time field shows its whole text in its edit field,
+          // the widest it can show as well.
+          if (auto* field = qobject_cast<QAbstractSpinBox*>(w)) {
+            QString widest = text;
+            if (auto* number = qobject_cast<QDoubleSpinBox*>(w)) {
+              widest =
+                  number->prefix() + number->textFromValue(number->maximum()) + number->suffix();
+            }
+            if (auto* edit = field->findChild<QLineEdit*>()) {
+              const QMargins margins = edit->textMargins();
+              EXPECT_GE(edit->contentsRect().width() - margins.left() - margins.right(),
+                        QFontMetrics(edit->font()).horizontalAdvance(widest))
+                  << what << " field " << edit->contentsRect().width();
+            }
+          }
+          // A button's text, accents and umlaut dots included, lies inside
+          // the room its style leaves within its frame, and so does its
+          // icon beside the text (the style puts 4 pixels between them).
+          if (auto* button = qobject_cast<QPushButton*>(w)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            option.icon = button->icon();
+            option.iconSize = button->iconSize();
+            const QRect contents =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const QFontMetrics metrics(button->font());
+            EXPECT_GE(contents.height(), metrics.height())
+                << what << " contents " << contents.height();
+            const int icon = button->icon().isNull()
+                                 ? 0
+                                 : button->icon().actualSize(button->iconSize()).width() + 4;
+            EXPECT_GE(contents.width(), metrics.horizontalAdvance(text) + icon)
+                << what << " contents " << contents.width() << " icon " << icon;
+          }
+          // No text lies over another.
+          for (const auto& other : texts) {
+            if (other.first->isAncestorOf(w) || w->isAncestorOf(other.first)) continue;
+            EXPECT_FALSE(other.second.intersects(in_control))
+                << what << " over " << TextOf(other.first).toStdString();
+          }
+          texts.emplace_back(w, in_control);
         }
-        // A button's text, accents and umlaut dots included, lies inside
-        // the room its style leaves within its frame, and so does its
-        // icon beside the text (the style puts 4 pixels between them).
-        if (auto* button = qobject_cast<QPushButton*>(w)) {
-          QStyleOptionButton option;
-          option.initFrom(button);
-          option.text = button->text();
-          option.icon = button->icon();
-          option.iconSize = button->iconSize();
-          const QRect contents =
-              button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-          const QFontMetrics metrics(button->font());
-          EXPECT_GE(contents.height(), metrics.height())
-              << what << " contents " << contents.height();
-          const int icon = button->icon().isNull()
-                               ? 0
-                               : button->icon().actualSize(button->iconSize()).width() + 4;
-          EXPECT_GE(contents.width(), metrics.horizontalAdvance(text) + icon)
-              << what << " contents " << contents.width() << " icon " << icon;
-        }
-        // No text lies over another.
-        for (const auto& other : texts) {
-          if (other.first->isAncestorOf(w) || w->isAncestorOf(other.first)) continue;
-          EXPECT_FALSE(other.second.intersects(in_control))
-              << what << " over " << TextOf(other.first).toStdString();
-        }
-        texts.emplace_back(w, in_control);
       }
     }
+    if (in_english) QCoreApplication::removeTranslator(&translator);
   }
 }
 

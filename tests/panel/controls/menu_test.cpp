@@ -92,6 +92,40 @@ TEST_F(PanelControlMenu, ShowsTheRangeInOffColoursItsOwnPageInOnColours) {
   EXPECT_EQ(ShownPages(menu), (std::vector<int>{0, 1})) << "a negative first page indexes nothing";
 }
 
+// A new navigator's size, 420 x 110, with its system tile: a caption that
+// fits shows whole, a longer one ("Wohnzimmer" among them) is elided within
+// its tile and named whole by the tile's tooltip; never cut at the tile's
+// edges.
+TEST_F(PanelControlMenu, CaptionsShowWholeOrElidedWithTheirWholeTextAsTooltip) {
+  m_pages[0]->m_caption = "Wohnzimmer";
+  m_pages[1]->m_caption = "Wohnzimmer Erdgeschoss\\nSüdseite";
+  m_pages[2]->m_caption = "Bad";
+  for (const int preview : {0, 1}) {
+    _eib_control c = MenuRecord(2, 4, 1);
+    c.Param_Float[0] = preview;
+    c.Param_Float[1] = 1;
+    auto* menu = Make<CQFrame_Eib_Control_Menu>(c);
+    menu->grab();  // the tiles are drawn
+    for (int n : {2, 3, 4}) {
+      const CQFrame_Eib_Control_Menu_Item* tile = menu->m_items[n];
+      const std::string what = std::to_string(preview) + " " + tile->m_text.toStdString();
+      const QFontMetrics metrics(
+          QFont(QString::fromLatin1(c.Font_Name), c.Font_Size, c.Font_Weight, false));
+      for (const QString& line : tile->shown_text().split('\n')) {
+        EXPECT_LE(metrics.horizontalAdvance(line), tile->width() - 6) << what;
+      }
+      if (tile->shown_text() == tile->m_text) {
+        EXPECT_EQ(tile->toolTip(), QString()) << what;
+      } else {
+        EXPECT_EQ(tile->toolTip(), tile->m_text) << what;
+      }
+    }
+    EXPECT_EQ(menu->m_items[4]->shown_text(), "Bad") << preview;
+    EXPECT_NE(menu->m_items[3]->shown_text(), menu->m_items[3]->m_text) << preview;
+    EXPECT_TRUE(menu->m_items[3]->shown_text().startsWith("Wohnz")) << preview;
+  }
+}
+
 // On a page not shown yet the navigator builds its scroll area and tiles
 // when the page is first shown; they then show and lie as on a navigator
 // shown all along.

@@ -121,6 +121,26 @@ TEST_F(EditorProps, OnlySafeMasksAreTaken) {
   EXPECT_STREQ(a->m_eib_control.Caption_Mask, "");
 }
 
+// A mask typed into the field and confirmed with Return is stored as typed,
+// also where a preset begins with it ("%.2f" beside "%.2f °").
+TEST_F(EditorProps, ATypedMaskIsStoredAsTyped) {
+  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
+  CQFrame_Eib_Control* a = page->m_controls[0];
+  Select(a);
+  m_dlg->show();
+  QLineEdit* field = m_dlg->m_combo_mask->lineEdit();
+  for (const char* typed : {"%.2f", "%.1f", "%d k"}) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text().toStdString(), typed);
+    EXPECT_STREQ(a->m_eib_control.Caption_Mask, typed);
+  }
+  EXPECT_TRUE(Notices().empty());
+}
+
 // A mask the safe rule refuses is reported once the field is left, however
 // it is left, and the field shows the mask the record holds again.
 TEST_F(EditorProps, RefusedMaskIsReportedAndTheFieldShowsTheRecordsMask) {

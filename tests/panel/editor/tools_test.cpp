@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QMenu>
+#include <QTest>
 
 #include "controls/control_menu_dialog.h"
 #include "editor_test_support.h"
@@ -132,6 +133,36 @@ TEST_F(EditorTools, PageMenuListsSixteenAndTheRestBelowMore) {
   m_prompt.push(0);
   m_dlg->slot_goto_page();
   EXPECT_EQ(m_main.pages, std::vector<int>{20});
+}
+
+// A click on "Seite..." opens the page menu with a folder before each page.
+TEST_F(EditorTools, PageMenuEntriesShowAFolder) {
+  for (int n = 0; n < 3; ++n) {
+    WritePage(n, {}, {{"Caption", "S" + std::to_string(n)}});
+    MakePage(n, n == 0);
+  }
+  QStringList pages, folders;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    for (const QAction* action : static_cast<CControl_Menu_Dialog*>(dlg)->menu()->actions()) {
+      if (!action->data().isValid()) continue;
+      pages << action->text();
+      const QImage icon = action->icon().pixmap(16, 16).toImage();
+      int folder = 0;
+      for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+          const QColor c = icon.pixelColor(x, y);
+          if (c.alpha() > 200 && c.red() > 200 && c.green() > 150 && c.blue() < 150) ++folder;
+        }
+      }
+      // An eighth of the icon at least is the folder's yellow.
+      if (folder > 16 * 16 / 8) folders << action->text();
+    }
+    return 0;
+  });
+  QTest::mouseClick(m_dlg->m_button_goto_page, Qt::LeftButton);
+  ASSERT_GE(pages.size(), 3);
+  EXPECT_EQ(pages.mid(0, 3).join(", ").toStdString(), "0 - S0, 1 - S1, 2 - S2");
+  EXPECT_EQ(folders, pages);
 }
 
 TEST_F(EditorTools, PageSettingsGoToTheShownPage) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -32,6 +33,8 @@
 #include "logic_test_support.h"
 #include "msg_header.h"
 #include "settings_files.h"
+#include "shell/base/language.h"
+#include "shell/base/translator.h"
 
 namespace {
 
@@ -470,6 +473,78 @@ TEST_F(LogicGuiTest, EveryAddedBlockIsAsLargeAsItsPinsNeed) {
     EXPECT_GE(block->width(), e.block.w) << e.slot;
     EXPECT_GE(block->height(), e.block.h) << e.slot;
     ExpectPinsFit(block, e.slot);
+  }
+}
+
+// Every block the toolbox adds, in German and with the shipped English
+// table: each pin's text stands whole beside the new block's value where
+// the text display mode draws it, so the room controller's three set
+// points read apart; the heating blocks' generated names are the panel's
+// language.
+TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
+  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
+  CLanguage english;
+  ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
+  const QFontMetrics pin_font(QFont("Courier", 8));
+  struct Language {
+    const char* name;
+    CLanguage* table;
+    QStringList set_points;
+    QStringList heating_names;
+  };
+  const Language languages[] = {
+      {"German",
+       nullptr,
+       {"Soll Komfort", "Soll Standby", "Soll Nacht"},
+       {"MISCHER_EINFACH__", "MISCHER_WITTERUNGSG__", "MISCHER_NETZ__", "EINZELRR__"}},
+      {"English",
+       &english,
+       {"Comfort setpoint", "Standby setpoint", "Night setpoint"},
+       {"MIXER_SIMPLE__", "MIXER_WEATHER_COMP__", "MIXER_RETURN_LIMIT__", "ROOM_CONTROL__"}},
+  };
+  for (const Language& language : languages) {
+    CQTranslator translator;
+    translator.m_language = language.table;
+    if (language.table) QCoreApplication::installTranslator(&translator);
+    CQFrame_Logic_GUI* gui = MakeGui();
+    QStringList heating_names;
+    for (const LogicCatalogueEntry& e : logic_catalogue()) {
+      if (!e.text) continue;
+      ASSERT_TRUE(gui->slot_button_add(e.slot)) << e.slot;
+      CQFrame_Logic_GUI_Control* block = gui->controls().back().get();
+      block->grab();  // laid out as drawn
+      const std::string what = std::string(language.name) + " " + e.slot;
+      // The bus test and the telegram monitor show their pins' bindings only.
+      const bool texts_shown = e.block.typ != LOGIC_TYP_EIBTEST && e.block.typ != LOGIC_TYP_TGM_MON;
+      for (const auto* row : {block->inputs(), block->outputs()}) {
+        if (row->isHidden() || !texts_shown) continue;
+        for (int i = 0; i < row->pin_count(); ++i) {
+          if (row->pin_text(i).isEmpty()) continue;
+          const QString shown = QStringLiteral("(0.0)") + row->pin_text(i);
+          const QRect cell = row->cells(i).label.united(row->cells(i).value).adjusted(1, 1, -1, -1);
+          EXPECT_GE(cell.width(), pin_font.horizontalAdvance(shown))
+              << what << " '" << shown.toStdString() << "' in a block " << block->width()
+              << " wide";
+        }
+      }
+      EXPECT_EQ(block->m_control.W, block->width()) << what;
+      if (e.slot == std::string("slot_button_add_einzelrr")) {
+        QStringList inputs;
+        for (int i = 1; i <= 3; ++i) inputs << block->inputs()->pin_text(i);
+        EXPECT_EQ(inputs, language.set_points) << what;
+      }
+      if (e.block.typ == LOGIC_TYP_MISCHER_STAND || e.block.typ == LOGIC_TYP_MISCHER_VL ||
+          e.block.typ == LOGIC_TYP_MISCHER_RL || e.block.typ == LOGIC_TYP_EINZELRR) {
+        heating_names << QString::fromLatin1(block->m_control.Name);
+      }
+    }
+    ASSERT_EQ(heating_names.size(), language.heating_names.size()) << language.name;
+    for (int i = 0; i < heating_names.size(); ++i) {
+      EXPECT_TRUE(heating_names[i].startsWith(language.heating_names[i]))
+          << language.name << " " << heating_names[i].toStdString();
+    }
+    if (language.table) QCoreApplication::removeTranslator(&translator);
+    m_gui.reset();
   }
 }
 

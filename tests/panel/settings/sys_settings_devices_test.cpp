@@ -352,6 +352,27 @@ TEST_F(CanPage, TreeBindingsAndSerialsReachTheDaemonsSections) {
 // A serial number the file cannot keep (more than 8 hex digits, or not hex)
 // refuses the save naming the device, whether it is in the editor or in a
 // row the editor has left; nothing is written until it is mended.
+// A device opened from the keyboard shows each of its point names whole.
+TEST_F(CanPage, AnOpenedDeviceShowsItsPointNamesWhole) {
+  ShowPage();
+  QTreeWidget* tree = m_page->m_tree;
+  for (const char* device : {"Ostavo_01", "IO56_01"}) {
+    QTreeWidgetItem* top = Top(device);
+    ASSERT_NE(top, nullptr);
+    Select(top);
+    QTest::keyClick(tree, Qt::Key_Right);  // opens the device
+    ASSERT_TRUE(top->isExpanded()) << device;
+    QApplication::processEvents();
+    for (int i = 0; i < top->childCount(); ++i) {
+      QTreeWidgetItem* child = top->child(i);
+      // The column less the two levels of branch marks.
+      const int cell = tree->columnWidth(0) - 2 * tree->indentation();
+      EXPECT_GE(cell, QFontMetrics(tree->font()).horizontalAdvance(child->text(0)) + 6)
+          << device << " " << child->text(0).toStdString();
+    }
+  }
+}
+
 TEST_F(CanPage, ASerialNumberThatIsNoHexOfAtMost8DigitsRefusesTheSave) {
   ShowPage();
   struct Case {
