@@ -236,8 +236,10 @@ void CDlg_Config_Eib_Unit_List::OnLinkMsg(int, uint32_t size, const char* payloa
   if (size < FILE_HEADER_SIZE || payload == nullptr) return;
   const char* field = payload + FILE_FIELD_SIZE;
   const std::string name(field, strnlen(field, FILE_FIELD_SIZE));
-  if (name == CDlg_Select_Eib_Unit_Table::UNITS_FILE ||
-      name == CDlg_Select_Eib_Unit_Table::NAMES_FILE) {
-    m_eib_unit_table->slot_load();
+  if (name != CDlg_Select_Eib_Unit_Table::UNITS_FILE &&
+      name != CDlg_Select_Eib_Unit_Table::NAMES_FILE) {
+    return;
   }
+  // Edits not yet saved are dropped only when the installer says so.
+  if (m_eib_unit_table->take_arriving_file(name.c_str())) m_eib_unit_table->slot_load();
 }

@@ -159,6 +159,10 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // reloads the book (the edits go). False when the table is to stay: its
   // save failed.
   bool ask_save_before_leaving();
+  // One of the book's files (file) came from the daemon: whether the table
+  // is to show it (TakeArrivingFile); with unsaved edits the installer is
+  // asked, and edits he keeps stay unsaved.
+  bool take_arriving_file(const char* file) const;
 
   // An address text as eib_addr_from_string reads it; false (and 0/0/0 in
   // addr) when the text is no address.

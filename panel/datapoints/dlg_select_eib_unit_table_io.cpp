@@ -102,6 +102,10 @@ QString CDlg_Select_Eib_Unit_Table::saved_form() {
 
 bool CDlg_Select_Eib_Unit_Table::ask_save_before_leaving() { return LeaveEditor(m_edits); }
 
+bool CDlg_Select_Eib_Unit_Table::take_arriving_file(const char* file) const {
+  return TakeArrivingFile(m_edits, file);
+}
+
 bool CDlg_Select_Eib_Unit_Table::has_unsaved_edits() {
   return !m_renames.empty() || saved_form() != m_loaded_form;
 }

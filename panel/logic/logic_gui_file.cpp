@@ -238,14 +238,9 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
       if (units && isVisible()) {
         // A sheet that could not be saved is kept, not reloaded from the file.
         if (!save_config(SaveSend::IfChanged)) return;
-      } else if (has_unsaved_changes()) {
-        // Asked again while open (the file came again): the open question's
-        // answer stands for it.
-        CPromptTurn turn("reload the logic");
-        if (!turn || AskYesNo(tr_gui("Die Logik wurde geändert, ist aber nicht gespeichert.\n"
-                                     "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes) {
-          return;
-        }
+      } else if (!TakeArrivingFile(m_edits, name.c_str())) {
+        // The installer keeps his edits of the sheet.
+        return;
       }
       read_config();
       return;

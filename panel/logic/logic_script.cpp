@@ -329,14 +329,7 @@ void CQFrame_Logic_Script::load_script() {
   set_editor_font(m_font);
 }
 
-bool CQFrame_Logic_Script::keeps_edit() {
-  if (!isVisible() || !has_unsaved_changes()) return false;
-  // Asked again while open (the file came again, the timer saw it): the
-  // open question's answer stands for it.
-  CPromptTurn turn("reload the script");
-  return !turn || AskYesNo(tr("Das Script wurde geändert, ist aber nicht gespeichert.\n"
-                              "Änderungen verwerfen und neu laden?")) != QMessageBox::Yes;
-}
+bool CQFrame_Logic_Script::keeps_edit() { return !TakeArrivingFile(m_edits, LUA_SCRIPT_FILE_NAME); }
 
 void CQFrame_Logic_Script::timerEvent(QTimerEvent*) {
   if (!g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true) || keeps_edit()) return;

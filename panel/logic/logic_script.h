@@ -91,8 +91,8 @@ class CQFrame_Logic_Script : public CQFrame_FKey {
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
-  // True when the shown page holds an unsaved edit the installer keeps
-  // rather than reload the file (asked).
+  // True when the script holds an unsaved edit that the installer keeps
+  // rather than take the file that came (TakeArrivingFile).
   bool keeps_edit();
   void add_output_line(const QString& text);
   void add_watch_line(const QString& text);

@@ -199,6 +199,9 @@ void CQFrame_Sys_Settings_Base::LayOutNow() {
 void CQFrame_Sys_Settings_Base::ReloadOnFile(int id, uint32_t size, const char* data,
                                              const char* file_name) {
   if (!IsCreated() || !IsFileMsg(id, size, data, file_name)) return;
+  // Edits not yet saved are dropped only when the installer says so; kept,
+  // they stay unsaved over the file that came.
+  if (!TakeArrivingFile(m_edits, file_name)) return;
   LoadOwnFile();
   m_entry_edits = false;
   m_stored_state = FormState();

@@ -35,7 +35,7 @@ class CQFrame_Sys_Settings_Base : public QFrame {
 
  public:
   // With reload_file (static storage) the page reloads (slot_load) once
-  // created whenever the daemon sends that file.
+  // created whenever the daemon sends that file (ReloadOnFile).
   explicit CQFrame_Sys_Settings_Base(QWidget* parent, const char* reload_file = nullptr);
   ~CQFrame_Sys_Settings_Base() override = default;
 
@@ -90,7 +90,8 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   void EntryLeaving();
   void EntryShown();
   // What a page does on its own file (reload_file, or in its OnLinkMsg):
-  // reloads once created.
+  // reloads once created; a page holding edits asks first whether they go
+  // (TakeArrivingFile).
   void ReloadOnFile(int id, uint32_t size, const char* data, const char* file_name);
   // The page's own file came back from the daemon: shows it (a page that
   // reads its file itself reads it again).

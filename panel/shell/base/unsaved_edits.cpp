@@ -6,6 +6,7 @@
 
 #include "log.h"
 #include "msgbox.h"
+#include "prompt.h"
 
 namespace {
 
@@ -56,3 +57,17 @@ bool LeaveShownEditors() {
 }
 
 bool LeaveAllEditors() { return LeaveEditors(Registry()); }
+
+bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file) {
+  if (!editor.has_edits()) return true;
+  const std::string topic = std::string("file from the server ") + file;
+  CPromptTurn turn(topic.c_str());
+  const bool take =
+      turn && AskYesNo(QObject::tr("Die Datei %1 ist vom Server gekommen, die Änderungen hier "
+                                   "sind nicht gespeichert.\nDatei vom Server übernehmen und die "
+                                   "Änderungen verwerfen?\n(Nein: die Änderungen bleiben, noch "
+                                   "nicht gespeichert)")
+                           .arg(QString::fromLatin1(file))) == QMessageBox::Yes;
+  if (!take) write_log("kept unsaved edits over the received file %s\n", file);
+  return take;
+}

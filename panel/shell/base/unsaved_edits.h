@@ -8,6 +8,10 @@
 // shows what is stored again). A save that fails keeps the installer
 // where the edits are.
 //
+// The same editors show files that the daemon sends when another panel
+// saved them: an editor holding edits asks before such a file replaces
+// them, through TakeArrivingFile.
+//
 // GUI thread only.
 #pragma once
 
@@ -57,3 +61,13 @@ bool LeaveEditor(const CUnsavedEdits& editor);
 bool LeaveShownEditors();
 // The program's end: every editor.
 bool LeaveAllEditors();
+
+// file, one that editor shows, came from the daemon (another panel saved
+// it): whether the editor is to show it now. Without edits it is (true).
+// With edits the installer is asked, through the prompt, whether he takes
+// the server's file: Yes drops his edits (true), No keeps them (false), and
+// the editor goes on showing them, unsaved. The file coming again while
+// its question is open asks nothing more and keeps the edits for now: the
+// open question's answer stands for it, and an editor told Yes shows what
+// came last.
+bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "datapoints/dlg_config_eib_unit.h"
+#include "panel/arriving_file_question.h"
 #include "eib_unit_test_support.h"
 #include "link_path.h"
 #include "msg_ids.h"
@@ -300,7 +301,9 @@ TEST_F(PanelEibUnitEditors, ListPageKeysAndReloads) {
   list.show_list();
   EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 3);
 
-  // The daemon's data-point files reload it, other files do not.
+  // The daemon's data-point files reload it, other files do not. An edit
+  // not yet saved goes only when the installer takes the file, shown or
+  // not; kept, it stays unsaved.
   list.m_eib_unit_table->m_table->removeRow(0);
   const QByteArray scene = FileMsg("quarzel_scene.ini");
   m_main.dispatch(MSG_FILE, static_cast<uint32_t>(scene.size()), scene.constData());
@@ -308,9 +311,24 @@ TEST_F(PanelEibUnitEditors, ListPageKeysAndReloads) {
   const QByteArray names = FileMsg("quarzel_eib_units_name.ini");
   m_main.dispatch(MSG_FILE, FILE_HEADER_SIZE - 1, names.constData());
   EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 2);
-  list.hide_list();
+  EXPECT_TRUE(m_prompt.asked().empty());
+  m_prompt.push(QMessageBox::No);
   m_main.dispatch(MSG_FILE, static_cast<uint32_t>(names.size()), names.constData());
-  EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 3);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text, ArrivingFileQuestion("quarzel_eib_units_name.ini"));
+  EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 2) << "kept";
+  EXPECT_TRUE(list.m_eib_unit_table->has_unsaved_edits());
+  list.hide_list();
+  m_prompt.push(QMessageBox::Yes);
+  const QByteArray units = FileMsg("quarzel_eib_units.ini");
+  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(units.size()), units.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(m_prompt.asked()[1].text, ArrivingFileQuestion("quarzel_eib_units.ini"));
+  EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 3) << "taken";
+  // Without edits the file is shown without a question.
+  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(names.size()), names.constData());
+  EXPECT_EQ(m_prompt.asked().size(), 2u);
+  m_prompt.clear();
 
   // "Speichern" saves and sends; keys 3 and 4 do nothing; "Zurück" hides.
   list.show_list();

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "panel/arriving_file_question.h"
 #include "ini_file.h"
 #include "logic/block_classes.h"
 #include "logic/block_desc.h"
@@ -686,7 +687,8 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
     return QMessageBox::No;
   });
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
-  EXPECT_EQ(m_prompt.asked().size(), 1u);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text, ArrivingFileQuestion(LOGIC_FILE_NAME));
   EXPECT_EQ(gui->controls().size(), 2u) << "the edit stays";
   m_prompt.push(QMessageBox::Yes);
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());

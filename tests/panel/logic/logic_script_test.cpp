@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "panel/arriving_file_question.h"
 #include "shell/base/link_text.h"
 #include "link_path.h"
 #include "msg_header.h"
@@ -260,7 +261,7 @@ TEST_F(LogicScriptTest, AChangedFileAsksBeforeDroppingAnEdit) {
   });
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   ASSERT_EQ(m_prompt.asked().size(), 1u);
-  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Das Script wurde geändert"));
+  EXPECT_EQ(m_prompt.asked().back().text, ArrivingFileQuestion(LUA_SCRIPT_FILE_NAME));
   EXPECT_EQ(page->m_edit->toPlainText(), "meins = 2\na = 1\n");
   QCoreApplication::sendEvent(page, &tick);
   EXPECT_EQ(m_prompt.asked().size(), 1u) << "the same file is not asked for again";

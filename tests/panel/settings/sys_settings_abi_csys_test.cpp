@@ -3,11 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
 #include "device_settings_support.h"
+#include "panel/arriving_file_question.h"
 #include "msg_ids.h"
 #include "settings/sys_settings_abi.h"
 #include "settings/sys_settings_csys.h"
@@ -73,17 +75,37 @@ TEST_F(Abi, ReloadsOnlyOnItsOwnFileOnceBuilt) {
   EXPECT_TRUE(m_main.sent_files.empty());
 
   Show(page);
-  page->m_comm_port->setText("edited");
+  // The part taken in use and a port typed, not saved; the file another
+  // panel saved holds model 2.
+  QTest::mouseClick(page->m_use_it, Qt::LeftButton);
+  QTest::keyClicks(page->m_comm_port, "/dev/ttyUSB3");
+  const int shown_typ = page->m_typ->currentIndex();
   g_config.m_abi_config.m_typ = 2;
   const QByteArray other = FileMsg("quarzel_csysd.ini");
   const QByteArray header_short = FileMsg("quarzel_abi.ini", FILE_HEADER_SIZE - 1);
   LinkPort()->dispatch(MSG_FILE, other.size(), other.constData());
   LinkPort()->dispatch(MSG_FILE, header_short.size(), header_short.constData());
-  EXPECT_EQ(page->m_comm_port->text(), QStringLiteral("edited"));
+  EXPECT_EQ(page->m_comm_port->text(), QStringLiteral("/dev/ttyUSB3"));
+  EXPECT_TRUE(m_prompt.asked().empty());
+
+  // Its own file asks; the typed port is kept, still unsaved.
   const QByteArray header_only = FileMsg("quarzel_abi.ini", FILE_HEADER_SIZE);
+  m_prompt.push(QMessageBox::No);
   LinkPort()->dispatch(MSG_FILE, header_only.size(), header_only.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text, ArrivingFileQuestion("quarzel_abi.ini"));
+  EXPECT_EQ(page->m_comm_port->text(), QStringLiteral("/dev/ttyUSB3"));
+  EXPECT_EQ(page->m_typ->currentIndex(), shown_typ);
+  EXPECT_TRUE(page->HasUnsavedEdits());
+  EXPECT_TRUE(m_main.sent_files.empty());
+
+  // Taken the next time: the page shows the file.
+  m_prompt.push(QMessageBox::Yes);
+  LinkPort()->dispatch(MSG_FILE, header_only.size(), header_only.constData());
+  EXPECT_EQ(m_prompt.asked().size(), 2u);
   EXPECT_EQ(page->m_comm_port->text(), QString());
   EXPECT_EQ(page->m_typ->currentIndex(), 2);
+  EXPECT_FALSE(page->HasUnsavedEdits());
 }
 
 class Csys : public DeviceSettingsTest {
@@ -180,6 +202,7 @@ TEST_F(Csys, GroupsAreClampedAndUnusedRowsGreyedButSaved) {
   LinkPort()->dispatch(MSG_FILE, abi.size(), abi.constData());
   EXPECT_EQ(page->m_hg_ip[1]->text(), QStringLiteral("x"));
   const QByteArray own = FileMsg("quarzel_csysd.ini");
+  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_TRUE(page->m_hg_ip[1]->text().isEmpty());
 }

@@ -90,6 +90,7 @@ TEST_F(EibPage, GatewayEditsLiveInTheStoreUntilTheFileIsReadAgain) {
   EXPECT_FALSE(ReadConfig("quarzel_eibd.ini").contains("127.0.0.5")) << "nothing saved";
   // The daemon's file coming back replaces the edit with the file's value.
   g_config.ReadSettingsFile("quarzel_eibd.ini");
+  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   Msg(MSG_FILE, FileMsg("quarzel_eibd.ini"));
   EXPECT_EQ(m_page->m_gateway_addr->text(), "");
   EXPECT_EQ(m_page->m_gateway_port->text(), "3671");
@@ -571,6 +572,7 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
   Set(4, Bacnet::COL_CYCLE, "unsaved");
   Msg(MSG_FILE, FileMsg("quarzel_bacnet.ini", FILE_HEADER_SIZE - 1));
   EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "unsaved");
+  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   Msg(MSG_FILE, FileMsg("quarzel_bacnet.ini"));
   EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "-1");
 }

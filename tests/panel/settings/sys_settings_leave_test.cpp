@@ -12,11 +12,15 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
+#include <memory>
 
+#include "panel/arriving_file_question.h"
 #include "panel/modal_driver.h"
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_base.h"
 #include "datapoints/dlg_select_eib_unit.h"
+#include "msg_ids.h"
+#include "settings_files.h"
 #include "settings/sys_settings_eib.h"
 #include "settings/sys_settings_remote.h"
 #include "shell/base/qtable.h"
@@ -89,6 +93,16 @@ class SettingsLeave : public SettingsTest {
     ASSERT_TRUE(m_settings->m_pages[tab]->isVisible());
   }
   void Back() { QTest::mouseClick(m_settings->m_fkey[KEY_BACK], Qt::LeftButton); }
+  // Runs check on every page of the container, opened, its caption traced.
+  template <class Check>
+  void ForEveryPage(Check check) {
+    for (int tab = 0; tab < m_settings->m_tab->count(); ++tab) {
+      const QString caption = m_settings->m_tab->tabText(tab);
+      SCOPED_TRACE(caption.toStdString());
+      Open(tab);
+      check(tab, caption, m_settings->m_pages[tab]);
+    }
+  }
   int Questions() const {
     int n = 0;
     for (const QString& text : Asked()) n += text == kQuestion;
@@ -106,6 +120,19 @@ class SettingsLeave : public SettingsTest {
     ASSERT_EQ(page->m_mode->currentIndex(), CQFrame_Sys_Settings_Eib::kModeKnxNetIp);
   }
 
+  // The KNX/EIB page edited; the next box runs its real loop (no scripted
+  // prompt) and is answered No; its text goes to asked.
+  std::unique_ptr<ModalDriver> EditEibAndAnswerNoInTheRealBox(QString& asked) {
+    Open(EibTab());
+    EditEib();
+    SetPrompt(nullptr);
+    return std::make_unique<ModalDriver>(
+        std::vector<ModalDriver::Step>{ModalDriver::On<QMessageBox>([&asked](QMessageBox* box) {
+          asked = box->text();
+          box->button(QMessageBox::No)->click();
+        })});
+  }
+
   QWidget m_canvas;
   CQFrame_Sys_Settings* m_settings = nullptr;
 };
@@ -115,11 +142,7 @@ class SettingsLeave : public SettingsTest {
 // showing what is stored, with nothing written or sent.
 TEST_F(SettingsLeave, EveryPageAsksOnBackAndNoShowsWhatIsStored) {
   QStringList without_inputs;
-  for (int tab = 0; tab < m_settings->m_tab->count(); ++tab) {
-    const QString caption = m_settings->m_tab->tabText(tab);
-    SCOPED_TRACE(caption.toStdString());
-    CQFrame_Sys_Settings_Base* page = m_settings->m_pages[tab];
-    Open(tab);
+  ForEveryPage([&](int tab, const QString& caption, CQFrame_Sys_Settings_Base* page) {
     const QStringList stored = page->FormState();
     Back();
     EXPECT_EQ(Questions(), 0) << "nothing edited";
@@ -129,7 +152,7 @@ TEST_F(SettingsLeave, EveryPageAsksOnBackAndNoShowsWhatIsStored) {
     if (!EditAsInstaller(page)) {
       without_inputs << caption;
       Back();
-      continue;
+      return;
     }
     EXPECT_TRUE(page->HasUnsavedEdits());
     m_prompt.push(QMessageBox::No);
@@ -143,7 +166,7 @@ TEST_F(SettingsLeave, EveryPageAsksOnBackAndNoShowsWhatIsStored) {
     Back();
     EXPECT_TRUE(m_main.sent_files.empty());
     m_prompt.clear();
-  }
+  });
   // Only the Online page shows nothing an installer edits and saves.
   EXPECT_EQ(without_inputs, QStringList({"Online"}));
 }
@@ -235,23 +258,93 @@ TEST_F(SettingsLeave, TheProgramsEndAsksOnceForEveryEditedPage) {
   EXPECT_TRUE(ReadConfig(kSysSettingsEibFile).contains("UseEibd=1"));
 }
 
+// Another panel saved a file of a page that holds an edit: the daemon's
+// every file passes, and only the page's own asks. No keeps the edit,
+// still unsaved (leaving asks); Yes shows the file. Without edits the file
+// is shown unasked.
+TEST_F(SettingsLeave, EveryPageAsksBeforeAFileFromTheServerReplacesItsEdits) {
+  // The file comes as the main window hands it on: read into CConfig
+  // first when the panel keeps it there.
+  auto arrive = [this](const SettingsFileRow& row) {
+    if (row.panel_reload == PanelReload::Read) g_config.ReadFileAgain(row.id);
+    const QByteArray msg = FileMsg(row.name);
+    m_main.dispatch(MSG_FILE, static_cast<uint32_t>(msg.size()), msg.constData());
+  };
+  auto dispatch_all = [&arrive] {
+    for (const SettingsFileRow& row : kSettingsFileRows) arrive(row);
+  };
+  QStringList unasked;
+  ForEveryPage([&](int, const QString& caption, CQFrame_Sys_Settings_Base* page) {
+    const QStringList stored = page->FormState();
+    dispatch_all();
+    EXPECT_TRUE(Asked().empty()) << "nothing edited";
+    if (!EditAsInstaller(page)) {
+      Back();
+      return;
+    }
+    const QStringList edited = page->FormState();
+    ASSERT_NE(edited, stored);
+
+    m_prompt.push(QMessageBox::No);
+    dispatch_all();
+    if (m_prompt.pending() != 0) {
+      unasked << caption;
+      m_prompt.clear();
+      m_prompt.push(QMessageBox::No);
+      Back();
+      m_prompt.clear();
+      return;
+    }
+    ASSERT_EQ(Asked().size(), 1u);
+    const QString question = Asked()[0];
+    const SettingsFileRow* own = nullptr;
+    for (const SettingsFileRow& row : kSettingsFileRows) {
+      if (question == ArrivingFileQuestion(row.name)) own = &row;
+    }
+    ASSERT_NE(own, nullptr) << question.toStdString();
+    EXPECT_EQ(page->FormState(), edited) << "kept";
+    EXPECT_TRUE(page->HasUnsavedEdits());
+
+    m_prompt.push(QMessageBox::Yes);
+    arrive(*own);
+    EXPECT_EQ(Asked().size(), 2u);
+    EXPECT_EQ(page->FormState(), stored) << "taken";
+    EXPECT_FALSE(page->HasUnsavedEdits());
+    Back();
+    EXPECT_EQ(Questions(), 0) << "nothing left to save";
+    EXPECT_TRUE(m_main.sent_files.empty());
+    m_prompt.clear();
+  });
+  // The remote-control page reads its file only when shown.
+  EXPECT_EQ(unasked, QStringList({"Fernbedienung"}));
+}
+
 // The question's own modal loop: No, clicked in the real box.
 TEST_F(SettingsLeave, TheQuestionRunsItsRealLoop) {
-  Open(EibTab());
-  EditEib();
-  SetPrompt(nullptr);
   QString asked;
-  ModalDriver driver({ModalDriver::On<QMessageBox>([&asked](QMessageBox* box) {
-    asked = box->text();
-    box->button(QMessageBox::No)->click();
-  })});
+  const std::unique_ptr<ModalDriver> driver = EditEibAndAnswerNoInTheRealBox(asked);
   Back();
-  EXPECT_TRUE(driver.finished());
+  EXPECT_TRUE(driver->finished());
   EXPECT_EQ(asked, kQuestion);
   EXPECT_FALSE(m_settings->isVisible());
   SetPrompt(&m_prompt);
   Open(EibTab());
   EXPECT_FALSE(Eib()->m_use_it->isChecked());
+}
+
+// The arriving file's question in its own modal loop: No, clicked in the
+// real box, keeps the edit.
+TEST_F(SettingsLeave, TheArrivingFileQuestionRunsItsRealLoop) {
+  QString asked;
+  const std::unique_ptr<ModalDriver> driver = EditEibAndAnswerNoInTheRealBox(asked);
+  const QByteArray msg = FileMsg(kSysSettingsEibFile);
+  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(msg.size()), msg.constData());
+  EXPECT_TRUE(driver->finished());
+  EXPECT_EQ(asked, ArrivingFileQuestion(kSysSettingsEibFile));
+  SetPrompt(&m_prompt);
+  EXPECT_TRUE(Eib()->m_use_it->isChecked());
+  EXPECT_EQ(Eib()->m_mode->currentIndex(), CQFrame_Sys_Settings_Eib::kModeKnxNetIp);
+  EXPECT_TRUE(Eib()->HasUnsavedEdits());
 }
 
 }  // namespace

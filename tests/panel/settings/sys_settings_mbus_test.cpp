@@ -317,6 +317,7 @@ TEST_F(MbusPage, FrameLinesAndFileMessages) {
   m_page->m_table->setCellText(0, Page::COL_NAME, "unsaved");
   Msg(MSG_FILE, FileMsg("quarzel_herz.ini"));
   EXPECT_EQ(Cell(0, Page::COL_NAME), "unsaved");
+  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   Msg(MSG_FILE, FileMsg("quarzel_mbus.ini"));
   EXPECT_EQ(Cell(0, Page::COL_NAME), "");
 }

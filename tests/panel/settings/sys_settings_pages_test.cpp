@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "panel/arriving_file_question.h"
 #include "panel/test_translator.h"
 #include "ini_file.h"
 #include "msg_ids.h"
@@ -189,6 +190,31 @@ TEST_F(FiasPage, ReloadsOnlyOnItsOwnFile) {
   const QByteArray own = FileMsg("quarzel_fias.ini");
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(m_page->m_port->value(), 7000);
+}
+
+// A room name typed into the table, then another panel's save of the
+// page's file (another name in room 1): kept, the typed name stays unsaved;
+// taken, the page shows the file.
+TEST_F(FiasPage, ATypedRoomNameIsKeptOrTakenWhenTheFileComes) {
+  ShowPage();
+  QTableWidget* table = m_page->m_table;
+  table->item(1, 0)->setText("Gartenzimmer");
+
+  WriteConfig("quarzel_fias.ini", "[Global]\nm_enable=1\n[Room_1]\nName=Turmzimmer\n");
+  ReadFias(g_config.BaseDir, g_config.PathConfig, g_config.m_fias_config, nullptr);
+  const QByteArray own = FileMsg("quarzel_fias.ini");
+  m_prompt.push(QMessageBox::No);
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
+  EXPECT_EQ(Asked(), std::vector<QString>{ArrivingFileQuestion("quarzel_fias.ini")});
+  EXPECT_EQ(table->item(1, 0)->text(), QString("Gartenzimmer"));
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+
+  m_prompt.push(QMessageBox::Yes);
+  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
+  EXPECT_EQ(Asked().size(), 2u);
+  EXPECT_EQ(table->item(1, 0)->text(), QString("Turmzimmer"));
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  EXPECT_TRUE(m_main.sent_files.empty());
 }
 
 // ---- mail ------------------------------------------------------------------------------
@@ -418,6 +444,7 @@ TEST_F(UserPage, ShowingAgainKeepsWhatWasTypedAndTheOwnFileIsRead) {
 
   WriteConfig("quarzel_users.ini", "[User_3]\nUserName=neu\n");
   const QByteArray own = FileMsg("quarzel_users.ini");
+  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(m_page->m_name[3]->text(), QString("neu"));
   EXPECT_TRUE(m_page->m_operate[3][2]->isChecked());

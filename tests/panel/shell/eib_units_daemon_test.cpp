@@ -6,14 +6,17 @@
 // panel and on a second one.
 #include <QPointer>
 #include <algorithm>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "daemon_process.h"
+#include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "eis_codec.h"
 #include "main_test_support.h"
+#include "panel/arriving_file_question.h"
 #include "shell/base/panel_globals.h"
 #include "visu/visu_page_services.h"
 #include "visu/qframe_eib_control.h"
@@ -181,6 +184,48 @@ TEST_F(PanelEibUnitRenameDaemon, RenamedAndSavedDataPointKeepsThePageButtonSendi
   EXPECT_EQ(control.EibUnit[0].Addr_Write[0], 20);
   EXPECT_EQ(control.EibUnit[0].Addr_Write[1], 1);
   EXPECT_EQ(control.EibUnit[0].Addr_Write[2], 1);
+}
+
+// The KNX list with a "Szene" cell changed and not saved when another
+// panel saves the book: the question comes. Kept, the list shows the edit,
+// still unsaved; taken the next time, it shows the other panel's book.
+TEST_F(PanelEibUnitsDaemon, AnotherPanelsSaveOfTheBookAsksBeforeTheListDropsAnEdit) {
+  ASSERT_NO_FATAL_FAILURE(StartConnected());
+  CDlg_Config_Eib_Unit_List list(m_window.get());
+  list.setGeometry(0, 0, 1000, 600);
+  list.show_list();
+  Table* table = list.m_eib_unit_table;
+  ASSERT_EQ(table->m_table->rowCount(), 1);
+  ASSERT_EQ(table->m_table->cell_text(0, Table::COL_SCENE), QStringLiteral("Ja"));
+  const QRect cell =
+      table->m_table->visualRect(table->m_table->model()->index(0, Table::COL_SCENE));
+  QTest::mouseClick(table->m_table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseDClick(table->m_table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  ASSERT_EQ(table->m_table->cell_text(0, Table::COL_SCENE), QStringLiteral("Nein"));
+
+  // The questions about the book (notices of the logon aside).
+  auto Questions = [this] {
+    int n = 0;
+    for (const PromptRecord& r : m_prompt.asked())
+      n += r.text == ArrivingFileQuestion("quarzel_eib_units.ini");
+    return n;
+  };
+  const char* const unit = "[Sollwert]\nEis_Typ=14\nAddr_Write=20:3:5\n";
+  m_prompt.push(QMessageBox::No);
+  m_other->put_file("config_test/", "quarzel_eib_units.ini",
+                    QByteArray(unit) + "[Istwert]\nEis_Typ=14\nAddr_Write=20:3:7\n");
+  ASSERT_TRUE(WaitFor([&] { return Questions() == 1; })) << DaemonOutput();
+  EXPECT_EQ(table->m_table->rowCount(), 1);
+  EXPECT_EQ(table->m_table->cell_text(0, Table::COL_SCENE), QStringLiteral("Nein")) << "kept";
+  EXPECT_TRUE(table->has_unsaved_edits());
+
+  m_prompt.push(QMessageBox::Yes);
+  m_other->put_file("config_test/", "quarzel_eib_units.ini",
+                    QByteArray(unit) + "[Aussen]\nEis_Typ=14\nAddr_Write=20:3:8\n");
+  ASSERT_TRUE(WaitFor([&] { return table->m_table->rowCount() == 2; })) << DaemonOutput();
+  EXPECT_EQ(Questions(), 2);
+  EXPECT_EQ(table->m_table->cell_text(0, Table::COL_SCENE), QStringLiteral("Ja"));
+  EXPECT_FALSE(table->has_unsaved_edits());
 }
 
 }  // namespace
