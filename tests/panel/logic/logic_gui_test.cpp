@@ -218,6 +218,21 @@ TEST_F(LogicGuiTest, FirstOpeningSendsDisableThenEnableAndBackAsks) {
                               MSG_LOGIC_DEBUG_ENABLE, MSG_LOGIC_DEBUG_DISABLE}));
 }
 
+TEST_F(LogicGuiTest, BackLeavesNoFindWindowBehind) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_FIND], Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(gui->m_find));
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_BACK], Qt::LeftButton);
+  EXPECT_FALSE(gui->isVisible());
+  EXPECT_FALSE(gui->m_find->isVisible());
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (qobject_cast<CQFrame_Logic_GUI_Find*>(window)) EXPECT_FALSE(window->isVisible());
+  }
+  // Opened again, the editor shows no find window until "Suchen" is pressed.
+  gui->show_page();
+  EXPECT_FALSE(gui->m_find->isVisible());
+}
+
 TEST_F(LogicGuiTest, SaveWritesSheetTransfersAndAnnounces) {
   CQFrame_Logic_GUI* gui = MakeGui();
   gui->OnFKey(LOGIC_KEY_SAVE);
