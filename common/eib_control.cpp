@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "ini_file.h"
 #include "ini_table.h"
@@ -258,7 +260,24 @@ void ReadControl(_eib_control& control, CIniFile& page, int n, const EibUnitReso
 void WriteControl(_eib_control& control, CIniFile& page, int n) {
   if (control.Factor == 0) control.Factor = 1;
   IniIo io = IniIo::Writer(page);
-  io.Fields(SectionName(n), &control, kControlTable);
+  const std::string sec = SectionName(n);
+  io.Fields(sec, &control, kControlTable);
+  // A line break in a caption (a default caption holds one) is stored as
+  // the two characters backslash and n, which the captions are drawn from:
+  // the file's values hold no line break.
+  const std::pair<const char*, const char*> captions[] = {{"Caption", control.Caption},
+                                                          {"Caption_On", control.Caption_On}};
+  for (const auto& [key, text] : captions) {
+    const std::string value(text, strnlen(text, CONTROL_TEXT_SIZE));
+    if (value.find_first_of("\r\n") == std::string::npos) continue;
+    std::string stored;
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;
+      stored +=
+          value[i] == '\n' || value[i] == '\r' ? std::string("\\n") : std::string(1, value[i]);
+    }
+    page.PutString(sec, key, stored);
+  }
 }
 
 int ReadPageControls(CIniFile& page, int page_number, std::vector<_eib_control>& controls,

@@ -10,6 +10,20 @@
 constexpr uint32_t FILE_FIELD_SIZE = 64;
 constexpr uint32_t FILE_HEADER_SIZE = 2 * FILE_FIELD_SIZE;
 
+// Why the daemon does not send a file (message 64): the file header naming
+// the file, then one of these as an unsigned 32-bit little-endian number.
+// A message with the header only (an older daemon) gives no reason.
+enum FileUnavailable : uint32_t {
+  FILE_UNAVAILABLE_UNKNOWN = 0,
+  FILE_UNAVAILABLE_EMPTY = 1,       // there and empty: nothing to send, nothing failed
+  FILE_UNAVAILABLE_MISSING = 2,     // no readable file of that name
+  FILE_UNAVAILABLE_TOO_BIG = 3,     // more than one message carries
+  FILE_UNAVAILABLE_REFUSED = 4,     // a name or place the daemon does not serve
+  FILE_UNAVAILABLE_READ_ERROR = 5,  // reading it failed
+  FILE_UNAVAILABLE_SEND_ERROR = 6,  // the message could not be sent
+};
+constexpr uint32_t FILE_UNAVAILABLE_SIZE = FILE_HEADER_SIZE + 4;
+
 // One directory below the base directory: "[A-Za-z0-9_.-]+/", not starting
 // with "." (no hidden folder, neither "./" nor "../"), no "..".
 bool IsTransferDirectory(const std::string& dir);

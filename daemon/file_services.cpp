@@ -17,6 +17,7 @@
 #include "descriptor.h"
 #include "ini_file.h"
 #include "log.h"
+#include "msg_header.h"
 #include "network_svr.h"
 #include "settings_gate.h"
 #include "status_services.h"
@@ -60,13 +61,15 @@ bool AcceptFileHeader(const char* data, uint32_t size, std::string& dir, std::st
 }
 
 // Message 64 for a file: the file header of message 62 without content,
-// naming the directory and the file (each cut to its field), so the panel
-// can tell which file it does not get.
-void SendNotAvailable(CNetwork_Svr& server, const char* directory, const char* name, int conn) {
-  char header[FILE_HEADER_SIZE];
-  PutField(header, FILE_FIELD_SIZE, directory);
-  PutField(header + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
-  server.send_msg(MSG_FILE_NOT_AVAILABLE, sizeof(header), header, conn);
+// naming the directory and the file (each cut to its field), and why, so
+// the panel can tell which file it does not get and whether that is a fault.
+void SendNotAvailable(CNetwork_Svr& server, const char* directory, const char* name, int conn,
+                      FileUnavailable reason) {
+  char payload[FILE_UNAVAILABLE_SIZE];
+  PutField(payload, FILE_FIELD_SIZE, directory);
+  PutField(payload + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
+  _msg_header::put32(reinterpret_cast<uint8_t*>(payload + FILE_HEADER_SIZE), reason);
+  server.send_msg(MSG_FILE_NOT_AVAILABLE, sizeof(payload), payload, conn);
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* dire
              const char* name, int conn, bool to_others) {
   if (strlen(directory) >= FILE_FIELD_SIZE || strlen(name) >= FILE_FIELD_SIZE) {
     write_log("SendFile - name does not fit the file header: %s%s\n", directory, name);
-    SendNotAvailable(server, directory, name, conn);
+    SendNotAvailable(server, directory, name, conn, FILE_UNAVAILABLE_REFUSED);
     return 0;
   }
   // Not through a link: neither a folder on the way nor the file itself
@@ -93,20 +96,20 @@ int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* dire
   }
   if (f == nullptr) {
     write_log("error open file: %s\n", name);
-    SendNotAvailable(server, directory, name, conn);
+    SendNotAvailable(server, directory, name, conn, FILE_UNAVAILABLE_MISSING);
     return 0;
   }
   const long long size = static_cast<long long>(st.st_size);
   write_log("send file: %s, size %lld\n", name, size);
   if (size == 0) {
     fclose(f);
-    SendNotAvailable(server, directory, name, conn);
+    SendNotAvailable(server, directory, name, conn, FILE_UNAVAILABLE_EMPTY);
     return 0;
   }
   if (size > static_cast<long long>(MSG_MAX_PAYLOAD - FILE_HEADER_SIZE)) {
     fclose(f);
     write_log("SendFile - %s too big for one message\n", name);
-    SendNotAvailable(server, directory, name, conn);
+    SendNotAvailable(server, directory, name, conn, FILE_UNAVAILABLE_TOO_BIG);
     return 0;
   }
 
@@ -117,14 +120,14 @@ int SendFile(CNetwork_Svr& server, const std::string& base_dir, const char* dire
   fclose(f);
   if (got != static_cast<size_t>(size)) {
     write_log("error read file: %s\n", name);
-    SendNotAvailable(server, directory, name, conn);
+    SendNotAvailable(server, directory, name, conn, FILE_UNAVAILABLE_READ_ERROR);
     return 0;
   }
   const uint32_t total = static_cast<uint32_t>(payload.size());
   if (to_others) {
     server.send_msg_except(MSG_FILE, total, payload.data(), conn);
   } else if (server.send_msg(MSG_FILE, total, payload.data(), conn) == 0) {
-    SendNotAvailable(server, directory, name, conn);
+    SendNotAvailable(server, directory, name, conn, FILE_UNAVAILABLE_SEND_ERROR);
     return 0;
   }
   return 1;
@@ -253,18 +256,22 @@ void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
   std::string dir;
   std::string name;
   if (!AcceptFileHeader(data, size, dir, name)) {
-    // Named as asked.
-    m_server.send_msg(MSG_FILE_NOT_AVAILABLE, FILE_HEADER_SIZE, data, conn);
+    // Named as asked, each field cut to its size.
+    std::string asked_dir(data, strnlen(data, FILE_FIELD_SIZE));
+    std::string asked_name(data + FILE_FIELD_SIZE,
+                           strnlen(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE));
+    SendNotAvailable(m_server, asked_dir.c_str(), asked_name.c_str(), conn,
+                     FILE_UNAVAILABLE_REFUSED);
     return;
   }
   if (!IsConfiguration(dir)) {
     write_log("CNetwork_Svr::Msg - file refused, %s is not a configuration: %s\n", dir.c_str(),
               name.c_str());
-    SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn);
+    SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn, FILE_UNAVAILABLE_REFUSED);
     return;
   }
   if (RefuseLinkOnWay(BaseDir(), dir, name, "file refused")) {
-    SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn);
+    SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn, FILE_UNAVAILABLE_REFUSED);
     return;
   }
   SendFile(dir.c_str(), name.c_str(), conn, false);

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLCDNumber>
 #include <QMenu>
+#include <QStringList>
 #include <cstring>
 #include <limits>
 
@@ -222,8 +223,15 @@ void CQFrame_Eib_Control_Logic_Panel::fill_chooser() {
     return true;
   });
   if (m_popup->actions().isEmpty()) {
-    ShowInfoBox(tr("Keine Logik für dieses Control vorhanden!\n"
-                   "Bitte Konfigurieren Sie zuerst die Logik."),
+    // Other blocks of the same kind may lie on the sheet: name the ones
+    // this control takes.
+    QStringList blocks;
+    for (const char* block : {m_family.block_a, m_family.block_b})
+      if (block) blocks << QStringLiteral("\"%1\"").arg(tr(block));
+    ShowInfoBox(tr("Keine passende Logik für dieses Control vorhanden!\n"
+                   "Es passen nur diese Bausteine: %1\n"
+                   "Bitte Konfigurieren Sie zuerst die Logik.")
+                    .arg(blocks.join(QStringLiteral(", "))),
                 NO_BLOCK_NOTICE_SECONDS);
     return;
   }

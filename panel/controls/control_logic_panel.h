@@ -35,6 +35,10 @@ struct _logic_panel_family {
   int width;                // expanded size
   int height;
   const char* heading;  // control tooltip with id and info; null: info alone
+  // The toolbox names of the accepted block types (block_b null: only one),
+  // told when the sheet holds none of them.
+  const char* block_a;
+  const char* block_b;
 };
 
 class CQFrame_Eib_Control_Logic_Panel : public CQFrame_Eib_Control {

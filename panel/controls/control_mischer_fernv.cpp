@@ -16,7 +16,9 @@ const _logic_panel_family kMischer = {LOGIC_TYP_MISCHER_VL,
                                       QT_TR_NOOP("Auswahl Mischer"),
                                       400,
                                       300,
-                                      QT_TR_NOOP("Mischer GUI, Nummer: %1\nName: %2")};
+                                      QT_TR_NOOP("Mischer GUI, Nummer: %1\nName: %2"),
+                                      QT_TR_NOOP("Mischer Witterungsgeführt"),
+                                      QT_TR_NOOP("Mischer Netz (RL Begrenzung)")};
 
 }  // namespace
 

@@ -15,7 +15,9 @@ const _logic_panel_family kRaumR = {LOGIC_TYP_EINZELRR,
                                     QT_TR_NOOP("Auswahl Raumregler"),
                                     350,
                                     250,
-                                    QT_TR_NOOP("Raumregler:\nNummer: %1\nName: %2")};
+                                    QT_TR_NOOP("Raumregler:\nNummer: %1\nName: %2"),
+                                    QT_TR_NOOP("Einzelraumregelung"),
+                                    nullptr};
 
 }  // namespace
 

@@ -15,7 +15,8 @@
 
 namespace {
 
-const _logic_panel_family kRgb = {LOGIC_TYP_RGB, -1, QT_TR_NOOP("Auswahl RGB"), 380, 320, nullptr};
+const _logic_panel_family kRgb = {LOGIC_TYP_RGB, -1,      QT_TR_NOOP("Auswahl RGB"),     380,
+                                  320,           nullptr, QT_TR_NOOP("RGB Beleuchtung"), nullptr};
 
 constexpr int LCD_DIGITS = 3;
 constexpr int MIN_AUTO_LABEL_HEIGHT = 20;

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "ini_file.h"
 #include "shell/base/unsaved_edits.h"
@@ -320,6 +321,8 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void contextMenuEvent(QContextMenuEvent* event) override;
   // F3 released within the frame: find next.
   void keyReleaseEvent(QKeyEvent* event) override;
+  // Shown again: a picker follows the book (follow_book).
+  void showEvent(QShowEvent* event) override;
 
  private:
   QString yes() const { return tr("Ja"); }
@@ -372,6 +375,14 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void rename_group(QTreeWidgetItem* item);
   // saved_form() when the table was last loaded or saved.
   QString m_loaded_form;
+  // The book's data points without their live values, as one text; and
+  // that text when the table was last filled.
+  static QByteArray book_form(const std::vector<_eib_unit>& units);
+  QByteArray m_loaded_book;
+  // In select mode (nothing to edit, nothing to lose) a table whose rows
+  // are no longer the book's is refilled: a data point saved since, here
+  // or by the daemon, can be found and picked at once.
+  void follow_book();
   // The table's part in the rule of leaving an editor.
   CUnsavedEdits m_edits{this,
                         {[this] { return has_unsaved_edits(); }, [this] { return save_units(); },

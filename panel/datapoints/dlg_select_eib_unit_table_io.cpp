@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "config.h"
@@ -87,8 +88,28 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
   for (int column : kNarrowColumns) m_table->setColumnWidth(column, kNarrowWidth);
   build_group_tree();
   m_loaded_form = saved_form();
+  m_loaded_book = book_form(units);
   m_busy = false;
   ProgressHide();
+}
+
+QByteArray CDlg_Select_Eib_Unit_Table::book_form(const std::vector<_eib_unit>& units) {
+  QByteArray form;
+  for (const _eib_unit& unit : units) {
+    form.append(unit.Name, static_cast<int>(strnlen(unit.Name, sizeof(unit.Name))));
+    form.append('\0');
+    form.append(reinterpret_cast<const char*>(unit.Addr_Write), sizeof(unit.Addr_Write));
+    form.append(reinterpret_cast<const char*>(unit.Addr_Listen), sizeof(unit.Addr_Listen));
+    form.append(static_cast<char>(unit.Read));
+    form.append(static_cast<char>(unit.Eis_Typ));
+    form.append(static_cast<char>(unit.SceneSelection));
+  }
+  return form;
+}
+
+void CDlg_Select_Eib_Unit_Table::follow_book() {
+  if (!m_select_mode || m_busy) return;
+  if (book_form(g_config.EibUnits().Snapshot()) != m_loaded_book) reload_units();
 }
 
 QString CDlg_Select_Eib_Unit_Table::saved_form() {

@@ -222,8 +222,14 @@ void CDlg_Select_Eib_Unit_Table::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F3) slot_find_returnPressed();
 }
 
+void CDlg_Select_Eib_Unit_Table::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  follow_book();
+}
+
 void CDlg_Select_Eib_Unit_Table::slot_find_returnPressed() {
   if (m_busy) return;
+  follow_book();
   m_busy = true;
   // The box text is compared in the form the search took it, so that an
   // address typed as 1.2.3 steps on through its results.

@@ -13,6 +13,7 @@
 #include "log_options.h"
 #include "log_page.h"
 #include "msg_ids.h"
+#include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
@@ -211,7 +212,11 @@ void CQFrame_Log::OnLinkMsg(int id, uint32_t size, const char* data) {
       return;
     }
     case MSG_FILE_NOT_AVAILABLE:
-      if (m_files_requested && size >= FILE_HEADER_SIZE) m_files_missing << FileName(data);
+      if (m_files_requested) {
+        // An empty log file is no loss; every other one is listed with why.
+        QString line;
+        if (FileUnavailableLine(data, size, false, line)) m_files_missing << line;
+      }
       return;
     case MSG_LOG_FILES_DONE:
       ProgressHide();

@@ -224,6 +224,9 @@ void CQFrame_Logic_GUI::show_page() {
 }
 
 void CQFrame_Logic_GUI::hide_page() {
+  // The find window is a window of its own: it would stay over the page
+  // shown next.
+  m_find->hide();
   CQFrame_FKey::hide_page();
   LinkSend(MSG_LOGIC_DEBUG_DISABLE);
 }

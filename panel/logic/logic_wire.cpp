@@ -12,6 +12,9 @@ constexpr int kPinSpacing = 3;
 constexpr int kAboveGap = 30;
 constexpr int kAboveRun = 20;
 constexpr int kBelowRun = 8;
+// The leftmost run that is still drawn whole on the sheet (the pen is two
+// pixels wide).
+constexpr int kEdgeRun = 2;
 }  // namespace
 
 QPoint wire_pin_anchor(const QRect& box, bool output) {
@@ -28,7 +31,11 @@ std::vector<QPoint> wire_route(const WireEnds& e) {
     return {a, QPoint(x, a.y()), QPoint(x, b.y()), b};
   }
   const int x1 = a.x() + kOutRun + kPinSpacing * e.out_pin;
-  const int x2 = b.x() - kInRun - kPinSpacing * e.in_pin;
+  int x2 = b.x() - kInRun - kPinSpacing * e.in_pin;
+  // An input near the sheet's left edge: the run before it stays on the
+  // sheet, between the edge and the input, so the wire reaches the pin.
+  if (x2 < kEdgeRun)
+    x2 = std::max(kEdgeRun, std::min(kEdgeRun + kPinSpacing * e.in_pin, b.x() - kEdgeRun));
   int y;
   if (e.target_y + e.target_h < e.source_y - kAboveGap) {
     y = e.source_y - kAboveRun - kPinSpacing * e.out_pin;

@@ -29,5 +29,7 @@ QPoint wire_pin_anchor(const QRect& pin_box, bool output);
 // pixels right of the output (3 more per output number, right for a rising
 // and left for a falling wire), then to the input. Backward: out, right,
 // along a return run above the source (target wholly more than 30 pixels
-// above it) or below both blocks, left of the input, to the input.
+// above it) or below both blocks, left of the input, to the input. The run
+// left of the input never leaves the sheet: near the left edge it lies
+// between the edge and the input.
 std::vector<QPoint> wire_route(const WireEnds& ends);

@@ -219,9 +219,9 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
       return;
     }
     case MSG_FILE_NOT_AVAILABLE:
-      if (m_loading && size >= FILE_HEADER_SIZE) {
-        m_not_loaded << Field(data, FILE_FIELD_SIZE) +
-                            Field(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE);
+      if (m_loading) {
+        QString line;
+        if (FileUnavailableLine(data, size, true, line)) m_not_loaded << line;
       }
       return;
     case MSG_CONFIG_FILES_DONE:

@@ -62,6 +62,10 @@ CDlg_Quarzel_Main_Screensaver::CDlg_Quarzel_Main_Screensaver(QWidget* parent)
   grid->setContentsMargins(10, 10, 10, 10);
   m_lcd_time = NewLcd(5, this);
   m_lcd_date = NewLcd(10, this);
+  // The segments are filled with the text colour, which the black sheet
+  // would leave black: white digits on the black screen.
+  for (QLCDNumber* lcd : {m_lcd_time, m_lcd_date})
+    lcd->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255); "));
   grid->addWidget(m_lcd_time, 1, 2);
   grid->addWidget(m_lcd_date, 3, 2);
   const int stretch[] = {2, 3, 3, 2, 1};

@@ -232,7 +232,8 @@ class CQFrame_Eib_Control : public QWidget {
   bool m_dragging = false;
   QPoint m_press_pos;
   // Edit mode, from the last press: where the pointer (global) and the
-  // control were, and whether Ctrl or Shift was held (a selection click).
+  // control were, and whether the press was a selection click: it selected
+  // the control, or Ctrl or Shift was held. A selection click only selects.
   QPoint m_press_global;
   QPoint m_press_control_pos;
   bool m_press_selects = false;

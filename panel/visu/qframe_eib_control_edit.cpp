@@ -78,7 +78,8 @@ void CQFrame_Eib_Control::mousePressEvent(QMouseEvent* event) {
   setFocus();
   m_press_global = event->globalPos();
   m_press_control_pos = pos();
-  m_press_selects = (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+  m_press_selects =
+      !m_selected || (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
   if (event->button() == Qt::LeftButton) {
     m_dragging = true;
     record_undo();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -394,6 +395,47 @@ TEST_F(EibControlTest, WriteReadWriteRoundTrip) {
 // Param_Str_%d fields take memory only when they hold a text or may have
 // been written; copies are deep, and a record read again from a section
 // without the text reads it as empty.
+// A caption holding a line break is stored on one line with the two
+// characters backslash and n in its place, the form captions are drawn
+// from, and reads back in that form.
+TEST_F(EibControlTest, LineBreaksOfCaptionsAreStoredAsBackslashN) {
+  const struct {
+    const char* caption;
+    const char* stored;
+  } cases[] = {
+      {"Rechte Maustaste\n=Option", "Rechte Maustaste\\n=Option"},
+      {"Ein\r\nAus\n", "Ein\\nAus\\n"},
+      {"Bad\\nOben", "Bad\\nOben"},
+      {"Licht", "Licht"},
+  };
+  for (const auto& k : cases) {
+    _eib_control c;
+    c.UseIt = 1;
+    CopyText(c.Caption, sizeof(c.Caption), k.caption);
+    CopyText(c.Caption_On, sizeof(c.Caption_On), k.caption);
+    {
+      CIniFile out;
+      out.Read(dir_, PageFileName(3));
+      WriteControl(c, out, 0);
+      out.Write();
+    }
+    std::ifstream file(dir_ + PageFileName(3), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(std::string("\nCaption=") + k.stored + "\n"), std::string::npos)
+        << k.caption << "\n"
+        << text;
+    EXPECT_NE(text.find(std::string("\nCaption_On=") + k.stored + "\n"), std::string::npos)
+        << k.caption;
+    CIniFile in;
+    ASSERT_EQ(in.Read(dir_, PageFileName(3)), 1);
+    _eib_control back;
+    ReadControl(back, in, 0, nullptr);
+    EXPECT_STREQ(back.Caption, k.stored) << k.caption;
+    EXPECT_STREQ(back.Caption_On, k.stored) << k.caption;
+  }
+}
+
 TEST_F(EibControlTest, ParamTextsAreKeptOnlyWhenUsed) {
   CIniFile ini;
   LoadPage(ini, "[Control_0]\nUseIt=1\nParam_Str_3=Wert\n[Control_1]\nUseIt=1\n");

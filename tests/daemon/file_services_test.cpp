@@ -18,6 +18,7 @@
 #include "config.h"
 #include "file_services.h"
 #include "log_record.h"
+#include "msg_header.h"
 #include "network_svr.h"
 #include "settings_services.h"
 #include "system_command.h"
@@ -55,6 +56,16 @@ std::vector<char> FileHeader(const std::string& dir, const std::string& name,
   p.replace(64, std::min<size_t>(name.size(), 64), name, 0, 64);
   p += content;
   return std::vector<char>(p.begin(), p.end());
+}
+
+// The payload of a 64: the file's header and why it is not sent.
+std::vector<uint8_t> NotAvailable(const std::string& dir, const std::string& name,
+                                  FileUnavailable reason) {
+  const std::vector<char> header = FileHeader(dir, name);
+  std::vector<uint8_t> p(header.begin(), header.end());
+  p.resize(FILE_UNAVAILABLE_SIZE);
+  _msg_header::put32(p.data() + FILE_HEADER_SIZE, reason);
+  return p;
 }
 
 }  // namespace
@@ -342,15 +353,20 @@ TEST_F(DaemonFileTransfer, FetchAnswersTheFileOrNotAvailable) {
             std::string("quarzel_mail.ini"));
   EXPECT_EQ(std::string(m.payload.begin() + 128, m.payload.end()), "[Mail]\n");
 
-  // Every refusal names the file as it was asked for.
-  const char* missing[][2] = {
-      {"config_default/", "fehlt.ini"}, {"config_default/", "leer.ini"}, {"../", "etc/passwd"}};
+  // Every refusal names the file as it was asked for, and why: an empty
+  // file is told apart from a missing or refused one.
+  const struct {
+    const char* dir;
+    const char* name;
+    FileUnavailable reason;
+  } missing[] = {{"config_default/", "fehlt.ini", FILE_UNAVAILABLE_MISSING},
+                 {"config_default/", "leer.ini", FILE_UNAVAILABLE_EMPTY},
+                 {"../", "etc/passwd", FILE_UNAVAILABLE_REFUSED}};
   for (const auto& n : missing) {
-    ASSERT_TRUE(Send(MSG_FILE, FileHeader(n[0], n[1]), a));
+    ASSERT_TRUE(Send(MSG_FILE, FileHeader(n.dir, n.name), a));
     const LinkMessage answer = Next(a);
-    EXPECT_EQ(answer.id, MSG_FILE_NOT_AVAILABLE) << n[1];
-    const std::vector<char> named = FileHeader(n[0], n[1]);
-    EXPECT_EQ(answer.payload, std::vector<uint8_t>(named.begin(), named.end())) << n[1];
+    EXPECT_EQ(answer.id, MSG_FILE_NOT_AVAILABLE) << n.name;
+    EXPECT_EQ(answer.payload, NotAvailable(n.dir, n.name, n.reason)) << n.name;
   }
   EXPECT_EQ(log.count("error open file: fehlt.ini\n"), 1);
   EXPECT_EQ(log.count("send file: leer.ini, size 0\n"), 1);
@@ -368,8 +384,8 @@ TEST_F(DaemonFileTransfer, FileTooBigForOneMessageIsAnsweredNotAvailable) {
   EXPECT_EQ(files.SendFile("config_default/", "gross.bin", a.conn, false), 0);
   const LinkMessage refused = Next(a);
   EXPECT_EQ(refused.id, MSG_FILE_NOT_AVAILABLE);
-  const std::vector<char> named = FileHeader("config_default/", "gross.bin");
-  EXPECT_EQ(refused.payload, std::vector<uint8_t>(named.begin(), named.end()));
+  EXPECT_EQ(refused.payload,
+            NotAvailable("config_default/", "gross.bin", FILE_UNAVAILABLE_TOO_BIG));
   EXPECT_EQ(log.count("too big"), 1);
   // The largest one that fits is sent.
   fs::resize_file(path, MSG_MAX_PAYLOAD - FILE_HEADER_SIZE);
@@ -386,9 +402,11 @@ TEST_F(DaemonFileTransfer, LogFileTooBigForOneMessageIsNamed) {
   const std::string big = "2024_03_01_10_00_00.cbuf.log";
   Put(big, "x");
   fs::resize_file(cfg + big, 5280000 / LOG_RECORD_SIZE * LOG_RECORD_SIZE);
+  const std::string empty = "2024_03_02_10_00_00.cbuf.log";
+  Put(empty, "");
   ASSERT_TRUE(Send(MSG_LOG_FILES_GET, std::vector<char>(), a));
   std::set<std::string> sent;
-  std::vector<std::string> not_available;
+  std::set<std::vector<uint8_t>> not_available;
   for (;;) {
     const LinkMessage m = Next(a);
     ASSERT_NE(m.id, -1);
@@ -398,10 +416,12 @@ TEST_F(DaemonFileTransfer, LogFileTooBigForOneMessageIsNamed) {
     const std::string name(reinterpret_cast<const char*>(m.payload.data()) + FILE_FIELD_SIZE);
     EXPECT_EQ(dir, "config_default/");
     if (m.id == MSG_FILE) sent.insert(name);
-    if (m.id == MSG_FILE_NOT_AVAILABLE) not_available.push_back(name);
+    if (m.id == MSG_FILE_NOT_AVAILABLE) not_available.insert(m.payload);
   }
   EXPECT_EQ(sent, (std::set<std::string>{"quarzel.log"}));
-  EXPECT_EQ(not_available, (std::vector<std::string>{big}));
+  EXPECT_EQ(not_available, (std::set<std::vector<uint8_t>>{
+                               NotAvailable("config_default/", big, FILE_UNAVAILABLE_TOO_BIG),
+                               NotAvailable("config_default/", empty, FILE_UNAVAILABLE_EMPTY)}));
   EXPECT_EQ(log.count(big + " too big for one message"), 1);
 }
 

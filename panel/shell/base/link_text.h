@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 
 // Widths the panel takes of such texts (bytes, without the zero).
 // A configuration or file name, an IR code, the daemon's time: PathConfig's
@@ -16,3 +17,9 @@ constexpr size_t LINK_LINE_MAX = 4095;
 // The text of a payload field: Latin-1 up to its first zero byte, the end
 // of the size bytes or max bytes, whichever comes first.
 QString LinkText(const char* data, size_t size, size_t max);
+
+// A file the daemon did not send (message 64): false when that is no fault
+// (the file is empty on the daemon) or the message names no file; else
+// line := the file's name, behind its directory when with_dir, ": " and
+// why (translated; "reason unknown" from a daemon that gives none).
+bool FileUnavailableLine(const char* data, uint32_t size, bool with_dir, QString& line);

@@ -209,8 +209,9 @@ TEST_F(PanelControlButton, EditModeClickOnlyPreviewsTheOtherLook) {
   EXPECT_TRUE(m_sent.empty());
 }
 
-// In edit mode only a plain click previews the other look: a drag moves the
-// button and a Ctrl or Shift click selects it, and neither toggles it.
+// In edit mode only a plain click on the selected button previews the other
+// look: a drag moves the button, a click on a button not selected yet or a
+// Ctrl or Shift click selects it, and none of them toggles it.
 TEST_F(PanelControlButton, EditModeDragOrSelectionClickKeepsTheShownState) {
   g_config.EditMode = 1;
   const Qt::KeyboardModifiers none = Qt::NoModifier;
@@ -219,6 +220,7 @@ TEST_F(PanelControlButton, EditModeDragOrSelectionClickKeepsTheShownState) {
     Qt::KeyboardModifiers mods;
     QPoint to;  // where the button is let go, from (10, 10)
     bool toggles;
+    bool selected = true;  // before the press
   } cases[] = {
       {"click", none, QPoint(10, 10), true},
       {"drag", none, QPoint(40, 25), false},
@@ -226,6 +228,7 @@ TEST_F(PanelControlButton, EditModeDragOrSelectionClickKeepsTheShownState) {
       {"Ctrl click", Qt::ControlModifier, QPoint(10, 10), false},
       {"Shift click", Qt::ShiftModifier, QPoint(10, 10), false},
       {"Ctrl Shift click", Qt::ControlModifier | Qt::ShiftModifier, QPoint(10, 10), false},
+      {"click that selects", none, QPoint(10, 10), false, false},
   };
   auto send = [](QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                  Qt::MouseButtons held, Qt::KeyboardModifiers mods) {
@@ -234,6 +237,7 @@ TEST_F(PanelControlButton, EditModeDragOrSelectionClickKeepsTheShownState) {
   };
   for (const auto& k : cases) {
     auto* button = Button(ButtonRecord(0));
+    button->set_selected(k.selected);
     const QPoint from(10, 10);
     const QPoint at = button->pos();
     send(button, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, k.mods);

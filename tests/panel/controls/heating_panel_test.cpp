@@ -75,8 +75,21 @@ TEST_F(PanelHeating, ChooserListsAcceptedBlocksUntilTheFirstUnusedSection) {
   ASSERT_FALSE(m_prompt.asked().empty());
   EXPECT_EQ(m_prompt.asked().back().kind, PromptKind::Notice);
   EXPECT_EQ(m_prompt.asked().back().text,
-            "Keine Logik für dieses Control vorhanden!\nBitte Konfigurieren Sie zuerst die Logik.");
+            "Keine passende Logik für dieses Control vorhanden!\n"
+            "Es passen nur diese Bausteine: \"Einzelraumregelung\"\n"
+            "Bitte Konfigurieren Sie zuerst die Logik.");
   EXPECT_EQ(g_msgbox_seconds, 60);
+
+  // A simple mixer is no block for the mixer panel: the notice names the
+  // two it takes.
+  WriteLogic(Block(0, LOGIC_TYP_MISCHER_STAND, "MISCHER_EINFACH_1"));
+  mixer->m_button_typ->click();
+  EXPECT_TRUE(mixer->m_popup->actions().isEmpty());
+  EXPECT_EQ(m_prompt.asked().back().text,
+            "Keine passende Logik für dieses Control vorhanden!\n"
+            "Es passen nur diese Bausteine: \"Mischer Witterungsgeführt\", "
+            "\"Mischer Netz (RL Begrenzung)\"\n"
+            "Bitte Konfigurieren Sie zuerst die Logik.");
   SetPageEditor(nullptr);
 }
 

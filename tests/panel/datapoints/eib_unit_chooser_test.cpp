@@ -8,6 +8,7 @@
 #include "config.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
+#include "shell/base/line_edit.h"
 #include "panel/modal_driver.h"
 #include "panel/visu/visu_test_support.h"
 
@@ -93,6 +94,40 @@ TEST_F(PanelEibUnitChooser, NonModalSignalsAndOrder) {
   EXPECT_TRUE(visible_at_cancel);
   EXPECT_FALSE(m_dlg->isVisible());
   EXPECT_EQ(selected.count(), 1);
+}
+
+// A data point saved in the book since the chooser was filled is found by
+// the search and listed at the next showing without "Aktualisieren"; a
+// value that changes alone refills nothing (the search stays where it is).
+TEST_F(PanelEibUnitChooser, ADataPointSavedSinceIsFoundWithoutRefresh) {
+  m_dlg->show_dialog();
+  CDlg_Select_Eib_Unit_Table* table = m_dlg->m_eib_unit_table;
+  ASSERT_EQ(table->m_table->rowCount(), 2);
+  m_dlg->m_button_cancel->click();
+
+  std::vector<_eib_unit> book = g_config.EibUnits().Snapshot();
+  _eib_unit added;
+  added.set_name("Heizung Bad");
+  added.Addr_Write[0] = 2;
+  added.Addr_Write[2] = 7;
+  book.push_back(added);
+  g_config.EibUnits().Replace(book);
+
+  m_dlg->show_dialog();
+  ASSERT_EQ(table->m_table->rowCount(), 3) << "listed at the next showing";
+
+  // Saved again while the chooser stays open: the search finds it.
+  book[2].set_name("Heizung Kind");
+  g_config.EibUnits().Replace(book);
+  QTest::keyClicks(table->m_edit_find, QStringLiteral("Kind"));
+  QTest::keyClick(table->m_edit_find, Qt::Key_Return);
+  EXPECT_EQ(table->current_unit_name(), QStringLiteral("Heizung Kind"));
+
+  // A live value alone: the table keeps its rows and the search its place.
+  g_config.EibUnits().UpdateByName("Temperatur", [](_eib_unit& u) { u.set_value(21.5); });
+  QTest::mouseClick(table->m_button_find, Qt::LeftButton);
+  EXPECT_EQ(table->current_unit_name(), QStringLiteral("Heizung Kind"));
+  EXPECT_EQ(table->m_table->rowCount(), 3);
 }
 
 TEST_F(PanelEibUnitChooser, SaveInBookEditingEndsTheChoice) {

@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 
 #include "link_path.h"
+#include "msg_header.h"
 #include "msg_ids.h"
 #include "panel/logging/log_test_support.h"
 #include "panel/test_translator.h"
@@ -204,14 +205,21 @@ TEST_F(LogTransfer, F3MenuOffersTheServerFilesOnlyOnARemotePanel) {
 }
 
 // The files the daemon names in its 64 answers to "Alle Log Dateien vom
-// Server laden" are told the installer in one notice at the end; a 64 of
-// another request is not this page's to tell.
-TEST_F(LogTransfer, LogFilesTheDaemonCouldNotSendAreNamedOnScreen) {
+// Server laden" are told the installer in one notice at the end, each with
+// why; an empty log file is no failure and is not listed. A 64 of another
+// request is not this page's to tell.
+TEST_F(LogTransfer, LogFilesTheDaemonCouldNotSendAreNamedOnScreenWithWhy) {
   const auto named = [](const char* name) {
     std::string header(FILE_HEADER_SIZE, '\0');
     std::strcpy(&header[0], "config_default/");
     std::strcpy(&header[FILE_FIELD_SIZE], name);
     return header;
+  };
+  const auto refused = [&named](const char* name, FileUnavailable reason) {
+    std::string payload = named(name);
+    payload.resize(FILE_UNAVAILABLE_SIZE);
+    _msg_header::put32(reinterpret_cast<uint8_t*>(&payload[FILE_HEADER_SIZE]), reason);
+    return payload;
   };
   const auto notices = [this] {
     QStringList texts;
@@ -219,20 +227,35 @@ TEST_F(LogTransfer, LogFilesTheDaemonCouldNotSendAreNamedOnScreen) {
       if (r.kind == PromptKind::Notice) texts << r.text;
     return texts;
   };
-  Msg(MSG_FILE_NOT_AVAILABLE, named("quarzel_dlg_3.ini"));
+  Msg(MSG_FILE_NOT_AVAILABLE, refused("quarzel_dlg_3.ini", FILE_UNAVAILABLE_MISSING));
   Msg(MSG_LOG_FILES_DONE);
   EXPECT_TRUE(notices().isEmpty()) << "not asked for by this page";
 
   Page()->UpdateOnline(LOG_RANGE_SERVER_FILES);
   Msg(MSG_FILE, named("quarzel.log"));
-  Msg(MSG_FILE_NOT_AVAILABLE, named("2026_03_01_00_00_00.cbuf.log"));
-  Msg(MSG_FILE_NOT_AVAILABLE, named("2026_03_08_00_00_00.cbuf.log"));
+  Msg(MSG_FILE_NOT_AVAILABLE, refused("2026_03_01_00_00_00.cbuf.log", FILE_UNAVAILABLE_EMPTY));
+  Msg(MSG_FILE_NOT_AVAILABLE, refused("2026_03_08_00_00_00.cbuf.log", FILE_UNAVAILABLE_MISSING));
+  Msg(MSG_FILE_NOT_AVAILABLE, refused("2026_03_15_00_00_00.cbuf.log", FILE_UNAVAILABLE_TOO_BIG));
+  Msg(MSG_FILE_NOT_AVAILABLE, named("2026_03_22_00_00_00.cbuf.log"));  // an older daemon
   Msg(MSG_FILE_NOT_AVAILABLE);  // unnamed (an older daemon): nothing to tell
   EXPECT_TRUE(notices().isEmpty()) << "one notice at the end, not one per file";
   Msg(MSG_LOG_FILES_DONE);
   ASSERT_EQ(notices().size(), 1);
-  EXPECT_TRUE(notices()[0].endsWith("2026_03_01_00_00_00.cbuf.log\n2026_03_08_00_00_00.cbuf.log"))
-      << notices()[0].toStdString();
+  EXPECT_EQ(notices()[0], QString::fromUtf8("Diese Log Dateien konnten nicht vom Server geladen "
+                                            "werden:\n"
+                                            "2026_03_08_00_00_00.cbuf.log: nicht vorhanden oder "
+                                            "nicht lesbar\n"
+                                            "2026_03_15_00_00_00.cbuf.log: zu groß für eine "
+                                            "Übertragung\n"
+                                            "2026_03_22_00_00_00.cbuf.log: Grund unbekannt"));
+  EXPECT_FALSE(g_dlg_progress->isVisible());
+
+  // Only empty files: nothing failed, nothing to tell.
+  m_prompt.clear();
+  Page()->UpdateOnline(LOG_RANGE_SERVER_FILES);
+  Msg(MSG_FILE_NOT_AVAILABLE, refused("2026_03_01_00_00_00.cbuf.log", FILE_UNAVAILABLE_EMPTY));
+  Msg(MSG_LOG_FILES_DONE);
+  EXPECT_TRUE(notices().isEmpty());
   EXPECT_FALSE(g_dlg_progress->isVisible());
 
   // The next transfer starts afresh; one that gets every file says nothing.

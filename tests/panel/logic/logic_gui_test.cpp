@@ -67,6 +67,15 @@ TEST(LogicWireRoute, ShapesByPositionAndPinNumbers) {
       {"backward, overlapping: run below both blocks",
        {{300, 50}, {100, 60}, 0, 1, 10, 30, 65, 75, 95},
        {{300, 50}, {335, 50}, {335, 106}, {72, 106}, {72, 60}, {100, 60}}},
+      {"backward to a block at the left edge: the last run stays on the sheet",
+       {{300, 50}, {14, 60}, 0, 0, 10, 30, 65, 75, 95},
+       {{300, 50}, {335, 50}, {335, 103}, {2, 103}, {2, 60}, {14, 60}}},
+      {"backward to input 3 at the left edge: its own run, left of the input",
+       {{300, 50}, {14, 60}, 0, 3, 10, 30, 65, 75, 95},
+       {{300, 50}, {335, 50}, {335, 112}, {11, 112}, {11, 60}, {14, 60}}},
+      {"backward to input 5 at the left edge: no further left than the input allows",
+       {{300, 50}, {14, 60}, 0, 5, 10, 30, 65, 75, 95},
+       {{300, 50}, {335, 50}, {335, 118}, {12, 118}, {12, 60}, {14, 60}}},
   };
   for (const Case& c : cases) EXPECT_EQ(wire_route(c.ends), c.expected) << c.what;
   // Anchors: the middle of the marker box at its outer edge.
@@ -211,6 +220,21 @@ TEST_F(LogicGuiTest, FirstOpeningSendsDisableThenEnableAndBackAsks) {
   EXPECT_EQ(m_main_logic.sent,
             std::vector<int>({MSG_LOGIC_DEBUG_ENABLE, MSG_FILE_PUT, MSG_LOGIC_SAVED,
                               MSG_LOGIC_DEBUG_ENABLE, MSG_LOGIC_DEBUG_DISABLE}));
+}
+
+TEST_F(LogicGuiTest, BackLeavesNoFindWindowBehind) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_FIND], Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(gui->m_find));
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_BACK], Qt::LeftButton);
+  EXPECT_FALSE(gui->isVisible());
+  EXPECT_FALSE(gui->m_find->isVisible());
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (qobject_cast<CQFrame_Logic_GUI_Find*>(window)) EXPECT_FALSE(window->isVisible());
+  }
+  // Opened again, the editor shows no find window until "Suchen" is pressed.
+  gui->show_page();
+  EXPECT_FALSE(gui->m_find->isVisible());
 }
 
 TEST_F(LogicGuiTest, SaveWritesSheetTransfersAndAnnounces) {
@@ -588,6 +612,34 @@ TEST_F(LogicGuiTest, TreeListsBlocksAndPinsWithLockLast) {
   EXPECT_EQ(block->child(widget->inputs()->pin_count())->text(TREE_COL_UNIT), "_@ac_x");
   EXPECT_TRUE(block->child(0)->text(TREE_COL_TEXT).startsWith("E1 - "));
   EXPECT_TRUE(block->child(widget->inputs()->pin_count())->text(TREE_COL_TEXT).startsWith("A1 - "));
+}
+
+// A wire back to a block near the sheet's left edge is drawn on the sheet
+// up to the input: its last runs lie between the edge and the block.
+TEST_F(LogicGuiTest, AWireToABlockAtTheLeftEdgeReachesItsInput) {
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=27\nX=400\nY=20\nW=200\nH=50\n"
+                  "EibUnitOut_0=_@ac_w\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=27\nX=12\nY=20\nW=200\nH=50\n"
+                  "EibUnitIn_0=_@ac_w\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  CQFrame_Logic_GUI_Control* target = gui->controls()[1].get();
+  QWidget* canvas = gui->container(0);
+  const QPoint in =
+      target->inputs()->mapTo(canvas, wire_pin_anchor(target->inputs()->cells(0).label, false));
+  const QImage shot = canvas->grab().toImage();
+  // Left of the block, from below it up to the input's height, a black run.
+  const int below = target->geometry().bottom() + 4;
+  int drawn = 0;
+  for (int y = in.y() + 6; y <= below; ++y) {
+    for (int x = 0; x < target->x(); ++x) {
+      if (shot.pixelColor(x, y) == QColor(Qt::black)) {
+        ++drawn;
+        break;
+      }
+    }
+  }
+  EXPECT_GE(drawn, below - in.y() - 6) << "a vertical run left of the block on every row";
 }
 
 TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "shell/base/link_text.h"
+#include "link_path.h"
 #include "msg_ids.h"
 #include "settings/sys_settings_online.h"
 #include "settings/sys_settings_online_dialogs.h"
@@ -248,13 +249,19 @@ TEST_F(OnlinePage, FilesTheDaemonCouldNotSendAreNamedOnceTheLoadIsDone) {
   m_page->m_action[6]->click();  // "Log Daten vom Server laden"
   EXPECT_EQ(Ids().back(), MSG_LOG_FILES_GET);
   const size_t asked = Asked().size();
-  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "buffer_0.dat"}, 64));
-  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "buffer_1.dat"}, 64));
+  // Why follows the header; an empty file is no failure and not named.
+  const auto why = [](FileUnavailable reason) {
+    return std::string({static_cast<char>(reason), '\0', '\0', '\0'});
+  };
+  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "buffer_0.dat"}, 64) + why(FILE_UNAVAILABLE_MISSING));
+  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "buffer_1.dat"}, 64) + why(FILE_UNAVAILABLE_EMPTY));
+  Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "buffer_2.dat"}, 64));
   EXPECT_EQ(Asked().size(), asked) << "one notice, at the end";
   Msg(MSG_LOG_FILES_DONE, "");
   ASSERT_EQ(Asked().size(), asked + 1);
   EXPECT_EQ(Asked().back(), QString("Diese Dateien konnten nicht vom Server geladen werden:\n"
-                                    "log/buffer_0.dat\nlog/buffer_1.dat"));
+                                    "log/buffer_0.dat: nicht vorhanden oder nicht lesbar\n"
+                                    "log/buffer_2.dat: Grund unbekannt"));
   Msg(MSG_FILE_NOT_AVAILABLE, Fields({"log/", "late.dat"}, 64));
   Msg(MSG_LOG_FILES_DONE, "");
   EXPECT_EQ(Asked().size(), asked + 1);

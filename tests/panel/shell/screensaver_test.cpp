@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLCDNumber>
+#include <QTest>
 #include <QTextEdit>
 #include <future>
 #include <thread>
@@ -63,6 +64,38 @@ TEST_F(PanelScreensaver, TheClockRunsOnlyWhileShown) {
         << "the colon blinks with the one-second clock";
     HideScreensaver(&saver);
     EXPECT_FALSE(saver.clock_running());
+  }
+  SetClock(nullptr);
+}
+
+// The digits stand out from the black screen: within each clock display
+// most drawn pixels are the digits' own colour, bright on black, not only
+// the thin bevel lines around each segment.
+TEST_F(PanelScreensaver, DigitsAreDrawnBrightOnBlack) {
+  CManualClock clock;
+  clock.set_local(2026, 3, 9, 18, 8, 0);
+  SetClock(&clock);
+  {
+    CDlg_Quarzel_Main_Screensaver saver(nullptr);
+    saver.ShowFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&saver));
+    const QImage shot = saver.grab().toImage();
+    for (QLCDNumber* lcd : {saver.m_lcd_time, saver.m_lcd_date}) {
+      const QRect area(lcd->mapTo(&saver, QPoint(0, 0)), lcd->size());
+      int bright = 0;
+      int lit = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const int gray = qGray(shot.pixel(x, y));
+          if (gray > 0) ++lit;
+          if (gray >= 200) ++bright;
+        }
+      }
+      EXPECT_GT(bright, area.width() * area.height() / 50) << "a few bright pixels";
+      EXPECT_GT(bright * 2, lit) << "mostly the digits, not their bevels";
+    }
+    const QPoint corner(saver.width() / 20, saver.height() / 20);
+    EXPECT_EQ(QColor(shot.pixel(corner)), QColor(Qt::black)) << "the screen stays black";
   }
   SetClock(nullptr);
 }

@@ -96,7 +96,14 @@ TEST_F(VisuControlEdit, PressAndReleaseSelectAndRecordTheGeometryOnce) {
   EXPECT_EQ(multi.count(), 0);
   // Press and release both record; an unchanged geometry is kept once.
   EXPECT_EQ(UndoGeometries(), (std::vector<QRect>{QRect(30, 40, 100, 50)}));
+  // The click that selected the control only selected it; once selected, a
+  // click is the control's own.
+  EXPECT_EQ(control->clicks, 0);
+  control->set_selected(true);
+  Press(control, QPoint(10, 10));
+  Release(control, QPoint(10, 10));
   EXPECT_EQ(control->clicks, 1);
+  EXPECT_EQ(selected.count(), 1);
   EXPECT_EQ(m_editor.tooltip, QString::fromUtf8("Rückgängig (Strg+Z) 1"));
   EXPECT_TRUE(m_editor.undo_enabled);
   EXPECT_FALSE(control->m_dragging);
