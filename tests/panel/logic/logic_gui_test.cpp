@@ -230,7 +230,9 @@ TEST_F(LogicGuiTest, BackLeavesNoFindWindowBehind) {
   EXPECT_FALSE(gui->isVisible());
   EXPECT_FALSE(gui->m_find->isVisible());
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (qobject_cast<CQFrame_Logic_GUI_Find*>(window)) EXPECT_FALSE(window->isVisible());
+    if (qobject_cast<CQFrame_Logic_GUI_Find*>(window)) {
+      EXPECT_FALSE(window->isVisible());
+    }
   }
   // Opened again, the editor shows no find window until "Suchen" is pressed.
   gui->show_page();
