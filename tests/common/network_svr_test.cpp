@@ -1370,8 +1370,10 @@ TEST(NetworkSvrLogon, WaitingLogonsAreNotWokenByFreedRoom) {
 TEST(NetworkSvrLogon, ConnectionNotLoggedOnIsNotReadPastAFewUnreadAnswers) {
   LogCapture log;
   LogonServer s;
-  s.svr.set_send_limits(60000, CNetwork_Svr::kMaxAnswersBeforeLogon * MSG_HEADER_SIZE);
-  s.svr.set_logon_timeout_ms(60000);
+  // Limits far beyond the run: a sanitizer build on a busy machine takes
+  // more than a minute over the stream.
+  s.svr.set_send_limits(600000, CNetwork_Svr::kMaxAnswersBeforeLogon * MSG_HEADER_SIZE);
+  s.svr.set_logon_timeout_ms(600000);
   Fd stranger(tcp_connect_from(s.port, "127.0.0.2", 4096));
   ASSERT_GE(stranger.fd, 0);
   // More than the socket buffers of both ends take in.

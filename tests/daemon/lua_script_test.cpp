@@ -599,12 +599,16 @@ TEST_F(LuaScriptTest, TheScriptCannotTakeTheInterruptionAway) {
     LogCapture log;
     m_script->start();
     ASSERT_TRUE(WaitText(Inside(), "in")) << row.way << log.text();
-    EXPECT_TRUE(test_support::wait_until([&] {
-      m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
-      return log.contains(std::string(row.in_on_timer ? "OnTimer" : "the top level") +
-                          " ran longer than 10000 ms and was interrupted");
-    })) << row.way
-        << log.text();
+    // A generous deadline: a sanitizer build on a busy machine runs some
+    // rows' work for many seconds before the loop.
+    EXPECT_TRUE(test_support::wait_until(
+        [&] {
+          m_clock.advance_ms(CLua_Script::kCallBudgetMs + 1);
+          return log.contains(std::string(row.in_on_timer ? "OnTimer" : "the top level") +
+                              " ran longer than 10000 ms and was interrupted");
+        },
+        6 * test_support::kWaitMs))
+        << row.way << log.text();
     Put("release.txt", "");
     const auto begin = std::chrono::steady_clock::now();
     m_script.reset();
