@@ -62,9 +62,15 @@ class CDlg_Config_Control_Tree : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
 
+  // Width of the label column: 180 pixels where the tree has room for its
+  // values beside them; where the tree is narrow, the labels give way (cut
+  // with "...", whole as tooltips), down to a quarter of the tree.
+  void fit_label_column();
+
  protected:
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+  bool viewportEvent(QEvent* event) override;
 };
 
 class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
