@@ -159,6 +159,9 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   QPushButton* m_button_import = nullptr;
   QPushButton* m_button_test = nullptr;
   QBoxLayout* m_box_top = nullptr;
+  // The lock and hide address fields: side by side, one below the other
+  // where the editor is narrow.
+  QBoxLayout* m_box_addresses = nullptr;
   QLabel* m_label_keep_links = nullptr;
   QTabWidget* m_tab = nullptr;
   QPushButton* m_button_tab_order = nullptr;

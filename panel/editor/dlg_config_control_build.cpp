@@ -511,8 +511,8 @@ void CDlg_Config_Control::build_control_tree() {
                                    &D::slot_checkbox_hidden);
 
   auto* frame = new QFrame(t);
-  frame->setMaximumHeight(35);
-  auto* row = new QHBoxLayout(frame);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, frame);
+  m_box_addresses = row;
   row->setContentsMargins(1, 1, 1, 1);
   m_edit_sperre = new QLineEdit(frame);
   m_edit_hide = new QLineEdit(frame);
@@ -529,9 +529,6 @@ void CDlg_Config_Control::build_control_tree() {
     row->addWidget(edit);
   }
   add_tree_item(t, tr("Adr: Sperre/Unsichtbar"), frame);
-  // The value column never gets narrower than the two fields; where the
-  // editor is narrow, the tree scrolls to them.
-  t->setColumnWidth(1, std::max(t->columnWidth(1), frame->minimumSizeHint().width()));
   connect(m_edit_sperre, &QLineEdit::textChanged, this,
           &CDlg_Config_Control::slot_widget_sperre_textChanged);
   connect(m_edit_hide, &QLineEdit::textChanged, this,

@@ -404,7 +404,7 @@ TEST_F(EditorPlacement, FormatTreesShowTheirValuesWholeBesideThePage) {
       QApplication::processEvents();
       EXPECT_EQ(row->toolTip(0), label);
       QWidget* w = tree->itemWidget(row, 1);
-      if (!w || w == m_dlg->m_edit_sperre->parentWidget()) continue;
+      if (!w) continue;
       // The part of the value widget inside the tree's view.
       const QRect place(w->mapTo(tree->viewport(), QPoint(0, 0)), w->size());
       const int seen = place.intersected(tree->viewport()->rect()).width();
@@ -431,6 +431,7 @@ TEST_F(EditorPlacement, FormatTreesShowTheirValuesWholeBesideThePage) {
       } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
         text = spin->text();
       }
+      EXPECT_EQ(seen, w->width()) << label.toStdString();
       EXPECT_GE(seen, w->fontMetrics().horizontalAdvance(text) + std::max(chrome, 8))
           << label.toStdString() << ": " << text.toStdString();
     }
