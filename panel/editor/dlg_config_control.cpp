@@ -137,6 +137,10 @@ void CDlg_Config_Control::show_editor() {
 void CDlg_Config_Control::set_narrow(bool narrow) {
   m_tab->setTabPosition(narrow ? QTabWidget::West : QTabWidget::North);
   m_box_top->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  m_box_addresses->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  // The value column never gets narrower than the address fields.
+  m_tree_control->setColumnWidth(1, m_box_addresses->parentWidget()->minimumSizeHint().width());
+  m_tree_control->doItemsLayout();
   layout()->invalidate();
 }
 

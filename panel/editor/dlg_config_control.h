@@ -62,9 +62,15 @@ class CDlg_Config_Control_Tree : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
 
+  // Width of the label column: 180 pixels where the tree has room for its
+  // values beside them; where the tree is narrow, the labels give way (cut
+  // with "...", whole as tooltips), down to a quarter of the tree.
+  void fit_label_column();
+
  protected:
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+  bool viewportEvent(QEvent* event) override;
 };
 
 class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
@@ -153,6 +159,9 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   QPushButton* m_button_import = nullptr;
   QPushButton* m_button_test = nullptr;
   QBoxLayout* m_box_top = nullptr;
+  // The lock and hide address fields: side by side, one below the other
+  // where the editor is narrow.
+  QBoxLayout* m_box_addresses = nullptr;
   QLabel* m_label_keep_links = nullptr;
   QTabWidget* m_tab = nullptr;
   QPushButton* m_button_tab_order = nullptr;

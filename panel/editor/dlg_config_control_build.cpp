@@ -3,6 +3,7 @@
 // the arrangement frame) and its wiring.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QBoxLayout>
@@ -16,6 +17,8 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,6 +34,28 @@
 #include "visu/group_address_text.h"
 
 namespace {
+
+// A list whose chosen entry is cut with "..." where the value column is
+// narrower than the entry; the whole entry is its tooltip.
+class ElidingComboBox : public QComboBox {
+ public:
+  explicit ElidingComboBox(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText =
+        fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+};
 
 QString StateStyle(int r, int g, int b) {
   return QStringLiteral("background: rgb(%1, %2, %3); ").arg(r).arg(g).arg(b);
@@ -78,12 +103,33 @@ void CDlg_Config_Control_Tree::drawRow(QPainter* painter, const QStyleOptionView
   painter->setPen(Qt::SolidLine);
 }
 
+bool CDlg_Config_Control_Tree::viewportEvent(QEvent* event) {
+  // The view also narrows when its scroll bar appears.
+  if (event->type() == QEvent::Resize) fit_label_column();
+  return QTreeWidget::viewportEvent(event);
+}
+
+void CDlg_Config_Control_Tree::fit_label_column() {
+  // The widest value a row shows; a row wider than the whole tree (the
+  // address pair) scrolls sideways instead.
+  const int room = viewport()->width();
+  int values = 0;
+  for (QTreeWidgetItemIterator it(this); *it; ++it) {
+    if (QWidget* w = itemWidget(*it, 1)) {
+      const int need = w->minimumSizeHint().width();
+      if (need < room) values = std::max(values, need);
+    }
+  }
+  setColumnWidth(0, std::clamp(room - values, room / 4, 180));
+}
+
 // --- rows ------------------------------------------------------------------------------
 
 QTreeWidgetItem* CDlg_Config_Control::add_tree_item(QTreeWidget* tree, const QString& label,
                                                     QWidget* widget) {
   auto* item = new QTreeWidgetItem(tree);
   item->setText(0, label);
+  item->setToolTip(0, label);
   QFont font(QStringLiteral("Arial"), 10);
   font.setWeight(75);
   item->setFont(0, font);
@@ -100,6 +146,7 @@ QTreeWidgetItem* CDlg_Config_Control::add_tree_child_item(QTreeWidget* tree,
                                                           const QString& label, QWidget* widget) {
   auto* item = new QTreeWidgetItem(parent, 1);
   item->setText(0, label);
+  item->setToolTip(0, label);
   const QBrush brush(m_row_shaded ? QColor(220, 220, 220) : QColor(Qt::white));
   m_row_shaded = !m_row_shaded;
   item->setBackground(0, brush);
@@ -294,7 +341,7 @@ void CDlg_Config_Control::build_control_tree() {
   add_tree_row(t, nullptr, tr("Optionen"), m_button_widget_option, clicked,
                &D::slot_widget_option_clicked, &m_item_options);
 
-  m_combo_toggle = new QComboBox(t);
+  m_combo_toggle = new ElidingComboBox(t);
   m_combo_toggle->setStyleSheet(Yellow());
   m_combo_toggle->setMaximumHeight(25);
   m_combo_toggle->addItems(
@@ -464,8 +511,8 @@ void CDlg_Config_Control::build_control_tree() {
                                    &D::slot_checkbox_hidden);
 
   auto* frame = new QFrame(t);
-  frame->setMaximumHeight(35);
-  auto* row = new QHBoxLayout(frame);
+  auto* row = new QBoxLayout(QBoxLayout::LeftToRight, frame);
+  m_box_addresses = row;
   row->setContentsMargins(1, 1, 1, 1);
   m_edit_sperre = new QLineEdit(frame);
   m_edit_hide = new QLineEdit(frame);
@@ -482,9 +529,6 @@ void CDlg_Config_Control::build_control_tree() {
     row->addWidget(edit);
   }
   add_tree_item(t, tr("Adr: Sperre/Unsichtbar"), frame);
-  // The value column never gets narrower than the two fields; where the
-  // editor is narrow, the tree scrolls to them.
-  t->setColumnWidth(1, std::max(t->columnWidth(1), frame->minimumSizeHint().width()));
   connect(m_edit_sperre, &QLineEdit::textChanged, this,
           &CDlg_Config_Control::slot_widget_sperre_textChanged);
   connect(m_edit_hide, &QLineEdit::textChanged, this,

@@ -2,12 +2,15 @@
 // list "Neu", keys, hide and show, delete, the save question.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTest>
 #include <QPushButton>
@@ -370,6 +373,67 @@ TEST_F(EditorPlacement, NewControlsFromTheListCoverNone) {
     EXPECT_TRUE(page->rect().contains(placed)) << i;
     for (size_t j = 0; j < i; ++j) {
       EXPECT_FALSE(placed.intersects(page->m_controls[j]->geometry())) << i << " on " << j;
+    }
+  }
+}
+
+// Beside a page of 1024x768 on a screen of 1280x1024 the editor is narrow:
+// the values of both trees on "Format" read whole where they stand, the
+// labels give way, cut ones whole as tooltips, and the list of actions,
+// wider than the tree, is cut with its whole entry as tooltip.
+TEST_F(EditorPlacement, FormatTreesShowTheirValuesWholeBesideThePage) {
+  _eib_control a = Named(0, "A", 5, 5);
+  CopyText(a.Caption, sizeof(a.Caption), "Licht");
+  a.Toggle = 1;
+  CQFrame_Eib_Control_Container* page = ShownPage({a});
+  m_main.resize(1024, 768);
+  m_main.move(0, 0);
+  m_dlg->show();
+  m_dlg->open_beside(QRect(0, 0, 1280, 1024));
+  m_dlg->m_tab->setCurrentIndex(1);
+  Select(page->m_controls[0]);
+  m_dlg->m_tree_control->expandAll();
+  QApplication::processEvents();
+  ASSERT_LT(m_dlg->width(), 300);
+  for (QTreeWidget* tree : {m_dlg->m_tree_page, m_dlg->m_tree_control}) {
+    tree->horizontalScrollBar()->setValue(0);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+      QTreeWidgetItem* row = *it;
+      const QString label = row->text(0);
+      tree->scrollToItem(row);
+      QApplication::processEvents();
+      EXPECT_EQ(row->toolTip(0), label);
+      QWidget* w = tree->itemWidget(row, 1);
+      if (!w) continue;
+      // The part of the value widget inside the tree's view.
+      const QRect place(w->mapTo(tree->viewport(), QPoint(0, 0)), w->size());
+      const int seen = place.intersected(tree->viewport()->rect()).width();
+      QString text;
+      int chrome = 0;
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        text = b->text();
+        chrome = b->minimumSizeHint().width() - b->fontMetrics().horizontalAdvance(text);
+      } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+        text = box->currentText();
+        if (box == m_dlg->m_combo_toggle) {
+          EXPECT_EQ(box->toolTip(), text);
+          EXPECT_GT(seen, box->fontMetrics().horizontalAdvance(QStringLiteral("1:Um...")));
+          continue;
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, box);
+        chrome = box->width() - field.width();
+      } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        text = edit->text();
+      } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+        text = spin->text();
+      }
+      EXPECT_EQ(seen, w->width()) << label.toStdString();
+      EXPECT_GE(seen, w->fontMetrics().horizontalAdvance(text) + std::max(chrome, 8))
+          << label.toStdString() << ": " << text.toStdString();
     }
   }
 }
