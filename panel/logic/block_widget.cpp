@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <algorithm>
 #include <cstdlib>
@@ -171,6 +172,16 @@ void CQFrame_Logic_GUI_Control::slot_io_mouseover(CQFrame_Logic_GUI_Control_Eib_
 void CQFrame_Logic_GUI_Control::slot_tooltip(CQFrame_Logic_GUI_Control_Eib_Button_Grp*,
                                              QString text) {
   emit signal_tooltip(this, text);
+}
+
+void CQFrame_Logic_GUI_Control::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  auto* wires = dynamic_cast<LogicWiresOverBlock*>(m_canvas);
+  if (!wires) return;
+  QPainter painter(this);
+  painter.setClipRect(0, 0, m_inputs->mapTo(this, QPoint(0, 0)).x(), height());
+  painter.translate(-pos());
+  wires->draw_wires_over(this, painter);
 }
 
 void CQFrame_Logic_GUI_Control::repaint_canvas() {

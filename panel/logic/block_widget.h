@@ -32,6 +32,21 @@ constexpr int BLOCK_DRAG_STEP = 4;
 // A block never lies further right or down than this from the canvas edge.
 constexpr int BLOCK_EDGE_MARGIN = 40;
 
+class CQFrame_Logic_GUI_Control;
+class QPainter;
+
+// A page canvas that draws over a block the runs of the wires into it that
+// lie under the block (a block at the canvas's left edge has no room for
+// them beside it). The painter is the block's, translated to canvas
+// coordinates and clipped to the block's columns left of its inputs.
+class LogicWiresOverBlock {
+ public:
+  virtual void draw_wires_over(CQFrame_Logic_GUI_Control* target, QPainter& painter) = 0;
+
+ protected:
+  ~LogicWiresOverBlock() = default;
+};
+
 class CQFrame_Logic_GUI_Control : public QFrame {
   Q_OBJECT
 
@@ -96,6 +111,7 @@ class CQFrame_Logic_GUI_Control : public QFrame {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   // Row number of a pin row of this block: 0 inputs, 1 outputs, -1 other.

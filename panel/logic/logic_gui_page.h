@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+#include "block_widget.h"
 #include "eib_telegram.h"
 #include "logic_record.h"
 #include "shell/base/fkey_frame.h"
@@ -124,21 +125,28 @@ enum LogicGuiKey {
 
 // The canvas of one logic page: paints the wires, the marks at connected
 // pins and the page links under the block widgets (its children).
-class CQFrame_Logic_GUI_Container : public QFrame {
+class CQFrame_Logic_GUI_Container : public QFrame, public LogicWiresOverBlock {
   Q_OBJECT
  public:
   // viewport: the scroll area's viewport, the canvas's parent.
   explicit CQFrame_Logic_GUI_Container(QWidget* viewport);
 
+  // over_target: draw only the wire's route, and only where its run before
+  // the input lies under the target block (see LogicWiresOverBlock).
   void draw_wire(CQFrame_Logic_GUI_Control* source, int out_pin, CQFrame_Logic_GUI_Control* target,
-                 int in_pin, QPainter& painter);
+                 int in_pin, QPainter& painter, bool over_target = false);
   void draw_page_link_out(CQFrame_Logic_GUI_Control* source, int out_pin,
                           CQFrame_Logic_GUI_Control* target, int in_pin, QPainter& painter);
   void draw_page_link_in(CQFrame_Logic_GUI_Control* source, int out_pin,
                          CQFrame_Logic_GUI_Control* target, int in_pin, QPainter& painter);
+  void draw_wires_over(CQFrame_Logic_GUI_Control* target, QPainter& painter) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Every wire of this canvas, or with over_target only those into it.
+  void draw_wires(QPainter& painter, CQFrame_Logic_GUI_Control* over_target);
 };
 
 // True when output slot out_pin of source and input slot in_pin of target

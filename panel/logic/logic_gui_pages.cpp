@@ -51,10 +51,20 @@ bool logic_is_wire(const _logic_gui_control& source, int out_pin, const _logic_g
 CQFrame_Logic_GUI_Container::CQFrame_Logic_GUI_Container(QWidget* viewport) : QFrame(viewport) {}
 
 void CQFrame_Logic_GUI_Container::paintEvent(QPaintEvent*) {
-  CQFrame_Logic_GUI* gui = g_frame_logic_gui;
-  if (!gui) return;
   QPainter painter(this);
   painter.setFont(QFont("Courier", 8));
+  draw_wires(painter, nullptr);
+}
+
+void CQFrame_Logic_GUI_Container::draw_wires_over(CQFrame_Logic_GUI_Control* target,
+                                                  QPainter& painter) {
+  draw_wires(painter, target);
+}
+
+void CQFrame_Logic_GUI_Container::draw_wires(QPainter& painter,
+                                             CQFrame_Logic_GUI_Control* over_target) {
+  CQFrame_Logic_GUI* gui = g_frame_logic_gui;
+  if (!gui) return;
   const auto& blocks = gui->controls();
   for (const auto& a : blocks) {
     if (!wire_source_type(a->m_control.Typ)) continue;
@@ -62,6 +72,7 @@ void CQFrame_Logic_GUI_Container::paintEvent(QPaintEvent*) {
       if (!logic_slot_is_wire(a->m_control.EibUnitOut[i])) continue;
       for (const auto& b : blocks) {
         if (b == a) continue;
+        if (over_target && b.get() != over_target) continue;
         if (a->canvas() != this && b->canvas() != this) continue;
         for (int k = 0; k < LOGIC_SLOT_COUNT; ++k) {
           if (!logic_is_wire(a->m_control, i, b->m_control, k)) continue;
@@ -70,7 +81,7 @@ void CQFrame_Logic_GUI_Container::paintEvent(QPaintEvent*) {
           if (a->outputs()->pressed(i) || b->inputs()->pressed(k)) {
             painter.setPen(plain_pen(Qt::red, 4));
           }
-          draw_wire(a.get(), i, b.get(), k, painter);
+          draw_wire(a.get(), i, b.get(), k, painter, over_target != nullptr);
         }
       }
     }
@@ -79,8 +90,9 @@ void CQFrame_Logic_GUI_Container::paintEvent(QPaintEvent*) {
 
 void CQFrame_Logic_GUI_Container::draw_wire(CQFrame_Logic_GUI_Control* source, int out_pin,
                                             CQFrame_Logic_GUI_Control* target, int in_pin,
-                                            QPainter& painter) {
+                                            QPainter& painter, bool over_target) {
   if (target->m_control.Page != source->m_control.Page) {
+    if (over_target) return;
     if (source->canvas() == this) draw_page_link_out(source, out_pin, target, in_pin, painter);
     if (target->canvas() == this) draw_page_link_in(source, out_pin, target, in_pin, painter);
     return;
@@ -96,9 +108,12 @@ void CQFrame_Logic_GUI_Container::draw_wire(CQFrame_Logic_GUI_Control* source, i
   ends.source_bottom = source->y() + source->height();
   ends.target_bottom = target->y() + target->height();
   const std::vector<QPoint> points = wire_route(ends);
+  // Over the target only a run before the input that the block hides.
+  if (over_target && points[points.size() - 2].x() < target->x()) return;
   QPainterPath path(QPointF(points.front()));
   for (size_t n = 1; n < points.size(); ++n) path.lineTo(QPointF(points[n]));
   painter.drawPath(path);
+  if (over_target) return;
   const QPoint& a = ends.out;
   const QPoint& b = ends.in;
   painter.fillRect(QRect(QPoint(a.x(), a.y() - 4), QPoint(a.x() + 13, a.y() + 3)), Qt::red);

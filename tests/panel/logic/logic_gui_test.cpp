@@ -76,6 +76,9 @@ TEST(LogicWireRoute, ShapesByPositionAndPinNumbers) {
       {"backward to input 5 at the left edge: no further left than the input allows",
        {{300, 50}, {14, 60}, 0, 5, 10, 30, 65, 75, 95},
        {{300, 50}, {335, 50}, {335, 118}, {12, 118}, {12, 60}, {14, 60}}},
+      {"backward to input 2 of a block at X=0: the sheet's first columns, right of the edge",
+       {{300, 50}, {4, 81}, 0, 2, 10, 0, 100, 75, 123},
+       {{300, 50}, {335, 50}, {335, 137}, {2, 137}, {2, 81}, {4, 81}}},
   };
   for (const Case& c : cases) EXPECT_EQ(wire_route(c.ends), c.expected) << c.what;
   // Anchors: the middle of the marker box at its outer edge.
@@ -617,7 +620,8 @@ TEST_F(LogicGuiTest, TreeListsBlocksAndPinsWithLockLast) {
 }
 
 // A wire back to a block near the sheet's left edge is drawn on the sheet
-// up to the input: its last runs lie between the edge and the block.
+// up to the input: its last runs lie between the edge and the block, or
+// over the block's edge where it stands at the sheet's edge.
 TEST_F(LogicGuiTest, AWireToABlockAtTheLeftEdgeReachesItsInput) {
   WriteConfigFile(LOGIC_FILE_NAME,
                   "[Control_0]\nUseIt=1\nTyp=27\nX=400\nY=20\nW=200\nH=50\n"
@@ -642,6 +646,28 @@ TEST_F(LogicGuiTest, AWireToABlockAtTheLeftEdgeReachesItsInput) {
     }
   }
   EXPECT_GE(drawn, below - in.y() - 6) << "a vertical run left of the block on every row";
+
+  // A block at the very edge, where the first toolbox block lands, has no
+  // room on its left: each of its inputs still shows the wire reaching it.
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=27\nX=400\nY=20\nW=200\nH=50\n"
+                  "EibUnitOut_0=_@ac_w\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=3\nX=0\nY=20\nW=200\nH=100\n"
+                  "EibUnitIn_0=_@ac_w\nEibUnitIn_1=_@ac_w\nEibUnitIn_2=_@ac_w\n"
+                  "EibUnitIn_3=_@ac_w\n\n");
+  gui = MakeGui();
+  CQFrame_Logic_GUI_Control* edge = gui->controls()[1].get();
+  ASSERT_EQ(edge->x(), 0);
+  ASSERT_EQ(edge->inputs()->pin_count(), 4);
+  const QImage edge_shot = gui->container(0)->grab().toImage();
+  for (int i = 0; i < edge->inputs()->pin_count(); ++i) {
+    const QPoint pin = edge->inputs()->mapTo(
+        gui->container(0), wire_pin_anchor(edge->inputs()->cells(i).label, false));
+    ASSERT_GT(pin.x(), 0);
+    bool reached = false;
+    for (int x = 0; x < pin.x(); ++x) reached |= edge_shot.pixelColor(x, pin.y()) == Qt::black;
+    EXPECT_TRUE(reached) << "input " << i << ": the wire shows beside the pin";
+  }
 }
 
 TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
