@@ -448,9 +448,10 @@ class InstallerJourney : public Journey {
     Click(scenes->m_button_name, [&] { m_prompt.push_text("Abend"); });
     Shot("04_scene");
     Click(scenes->m_fkey[CQFrame_Scene::KEY_BACK]);
-    // The daemon reads the scenes when it recalls one.
-    ASSERT_TRUE(DaemonSays("got remote file: quarzel_scene.ini"));
-    EXPECT_TRUE(WaitFor([&] {
+    // The daemon reads the scenes when it recalls one. Its file is looked
+    // at, not its log: the pages sent again at the logon before filled the
+    // bound of the daemon's "got remote file" line.
+    ASSERT_TRUE(WaitFor([&] {
       const QByteArray scene = DaemonFile("quarzel_scene.ini");
       return scene.contains("[Scene_0]\nName=Abend\n") && scene.contains("EibUnitName_0=Dimmer\n");
     })) << DaemonFile("quarzel_scene.ini").left(400).toStdString();
