@@ -21,6 +21,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
+#include "shell/base/unsaved_edits.h"
 #include "settings_files.h"
 
 namespace {
@@ -44,6 +45,27 @@ CQTable* Table(int rows, const QStringList& labels, QWidget* parent) {
   table->setReadOnly(true);
   table->setSelectionMode(QAbstractItemView::NoSelection);
   return table;
+}
+
+// What the file keeps of scenes: each name and, of each entry in use, its
+// data point, value (as shown) and delay, in the order of the delays.
+QStringList ScenesForm(const std::vector<_scene>& scenes) {
+  QStringList form;
+  for (const _scene& scene : scenes) {
+    form << Latin1Field(scene.Name, sizeof(scene.Name));
+    std::vector<const _scene_unit*> used;
+    for (const _scene_unit& entry : scene.Entries) {
+      if (entry.UseIt != 0) used.push_back(&entry);
+    }
+    std::stable_sort(used.begin(), used.end(), [](const _scene_unit* a, const _scene_unit* b) {
+      return a->Timer < b->Timer;
+    });
+    for (const _scene_unit* entry : used) {
+      form << Latin1Field(entry->EibUnit.Name, sizeof(entry->EibUnit.Name)) + QLatin1Char('\t') +
+                  ValueText(entry->Value) + QLatin1Char('\t') + QString::number(entry->Timer);
+    }
+  }
+  return form;
 }
 
 }  // namespace
@@ -161,29 +183,43 @@ void CQFrame_Scene::WidenEntryColumns() {
   m_tab_scene_eib->adjustColumnWidth(COL_DELAY, 50);
 }
 
+void CQFrame_Scene::StoreEntryTable(_scene& scene) const {
+  std::vector<_scene_unit> entries;
+  const int rows = std::min(m_tab_scene_eib->numRows(), SCENE_ENTRIES);
+  for (int r = 0; r < rows; ++r) {
+    const QString name = m_tab_scene_eib->text(r, COL_NAME);
+    if (name.isEmpty()) continue;
+    _scene_unit entry;
+    entry.EibUnit.set_name(name.toLatin1().constData());
+    bool ok = false;
+    const double value = m_tab_scene_eib->text(r, COL_VALUE).toDouble(&ok);
+    entry.Value = ok ? static_cast<double>(static_cast<float>(value)) : 0.0;
+    const uint delay = m_tab_scene_eib->text(r, COL_DELAY).toUInt(&ok, 10);
+    entry.Timer = ok ? static_cast<int32_t>(delay) : 0;
+    entry.UseIt = 1;
+    entries.push_back(entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const _scene_unit& a, const _scene_unit& b) { return a.Timer < b.Timer; });
+  for (int j = 0; j < SCENE_ENTRIES; ++j) {
+    scene.Entries[j] = j < static_cast<int>(entries.size()) ? entries[j] : _scene_unit();
+  }
+}
+
+QStringList CQFrame_Scene::ShownForm() const {
+  std::vector<_scene> shown = m_scenes;
+  StoreEntryTable(shown[m_current]);
+  return ScenesForm(shown);
+}
+
+bool CQFrame_Scene::HasUnsavedEdits() const {
+  return !m_stored_form.isEmpty() && ShownForm() != m_stored_form;
+}
+
 void CQFrame_Scene::UpdateSceneTable(bool store) {
   _scene& scene = m_scenes[m_current];
   if (store) {
-    std::vector<_scene_unit> entries;
-    const int rows = std::min(m_tab_scene_eib->numRows(), SCENE_ENTRIES);
-    for (int r = 0; r < rows; ++r) {
-      const QString name = m_tab_scene_eib->text(r, COL_NAME);
-      if (name.isEmpty()) continue;
-      _scene_unit entry;
-      entry.EibUnit.set_name(name.toLatin1().constData());
-      bool ok = false;
-      const double value = m_tab_scene_eib->text(r, COL_VALUE).toDouble(&ok);
-      entry.Value = ok ? static_cast<double>(static_cast<float>(value)) : 0.0;
-      const uint delay = m_tab_scene_eib->text(r, COL_DELAY).toUInt(&ok, 10);
-      entry.Timer = ok ? static_cast<int32_t>(delay) : 0;
-      entry.UseIt = 1;
-      entries.push_back(entry);
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const _scene_unit& a, const _scene_unit& b) { return a.Timer < b.Timer; });
-    for (int j = 0; j < SCENE_ENTRIES; ++j) {
-      scene.Entries[j] = j < static_cast<int>(entries.size()) ? entries[j] : _scene_unit();
-    }
+    StoreEntryTable(scene);
     WidenEntryColumns();
     ProgressHide();
     return;
@@ -238,6 +274,7 @@ void CQFrame_Scene::ShowDlg() {
   ShowSceneNames(true);
   FillEibTable();
   SelectFirstScene();
+  m_stored_form = ShownForm();
   show_page();
   ProgressHide();
 }
@@ -254,6 +291,7 @@ void CQFrame_Scene::SaveScenes() {
   g_config.WriteScene(0, m_scenes.data(), SCENE_COUNT);
   LinkSendFile(SCENE_FILE_NAME);
   UpdateSceneTable(false);
+  m_stored_form = ShownForm();
   ProgressHide();
 }
 
@@ -289,11 +327,14 @@ void CQFrame_Scene::OnLinkMsg(int, uint32_t size, const char* data) {
   if (strcmp(name, kUnitsFile) == 0) {
     FillEibTable();
   } else if (strcmp(name, SCENE_FILE_NAME) == 0) {
-    // Entries not yet stored are lost.
+    // Edits not yet saved are dropped only when the installer says so;
+    // kept, they stay unsaved (hiding the page saves them).
+    if (!TakeArrivingFile(HasUnsavedEdits(), SCENE_FILE_NAME)) return;
     std::fill(m_scenes.begin(), m_scenes.end(), _scene());
     g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
     ShowSceneNames(false);
     SelectFirstScene();
+    m_stored_form = ShownForm();
   }
 }
 

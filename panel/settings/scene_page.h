@@ -8,7 +8,8 @@
 // current scene live in the entry table until it is stored into the copy
 // (another scene chosen, copy, F4, F5, saving). Saving writes all 128
 // scenes and transfers the file to the daemon (message 60); hiding a shown
-// page saves.
+// page saves. The scene file coming from the daemon while the page holds
+// unsaved edits asks whether the server's file replaces them.
 //
 // The page, its tables, loading, storing and saving are in scene_page.cpp;
 // the operations behind its buttons, tables and find field in
@@ -17,6 +18,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +60,8 @@ class CQFrame_Scene : public CQFrame_FKey {
   // into the entry table.
   void UpdateSceneTable(bool store);
   void FillEibTable();
+  // Whether the scenes shown differ from those last read or saved.
+  bool HasUnsavedEdits() const;
 
   std::vector<_scene> m_scenes;
   int m_current = 0;
@@ -116,6 +120,13 @@ class CQFrame_Scene : public CQFrame_FKey {
   // The notice of a refused operation.
   void Notice(const QString& text);
   void SetEntryValues(const char* text);
+  // The entry table into scene (sorted by delay).
+  void StoreEntryTable(_scene& scene) const;
+  // What the file would keep of the scenes shown (the entry table stored).
+  QStringList ShownForm() const;
+
+  // ShownForm when the scenes were last read or saved; empty before.
+  QStringList m_stored_form;
 
   CLinkSubscription m_link;
 };

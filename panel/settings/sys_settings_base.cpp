@@ -87,7 +87,10 @@ CQFrame_Sys_Settings_Base::CQFrame_Sys_Settings_Base(QWidget* parent, const char
       m_parent(parent),
       m_stored_file(reload_file),
       m_edits(this, {[this] { return HasUnsavedEdits(); }, [this] { return SaveEdits(); },
-                     [this] { DropEdits(); }}) {
+                     [this] { DropEdits(); },
+                     [this](const char* file) {
+                       return m_stored_file != nullptr && std::strcmp(m_stored_file, file) == 0;
+                     }}) {
   if (reload_file == nullptr) return;
   m_link = LinkSubscribe({MSG_FILE}, [this, reload_file](int id, uint32_t size, const char* data) {
     ReloadOnFile(id, size, data, reload_file);
@@ -200,8 +203,12 @@ void CQFrame_Sys_Settings_Base::ReloadOnFile(int id, uint32_t size, const char* 
                                              const char* file_name) {
   if (!IsCreated() || !IsFileMsg(id, size, data, file_name)) return;
   // Edits not yet saved are dropped only when the installer says so; kept,
-  // they stay unsaved over the file that came.
+  // they stay unsaved over the file that came, also those of entries not
+  // on screen, which stand in CConfig (ReadArrivingSettingsFile left it).
+  const bool edited = HasUnsavedEdits();
   if (!TakeArrivingFile(m_edits, file_name)) return;
+  // Taken: the server's file whole.
+  if (edited) ReadStored();
   LoadOwnFile();
   m_entry_edits = false;
   m_stored_state = FormState();

@@ -39,6 +39,7 @@
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
+#include "shell/base/unsaved_edits.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
@@ -69,7 +70,8 @@ std::vector<ReloadEntry> Reloads() {
     ReloadEntry entry{SettingsFileName(id), nullptr};
     if (kSettingsFileRows[id].panel_reload == PanelReload::Read) {
       entry.reload = [id] {
-        g_config.ReadFileAgain(id);
+        // A file an editor holds edits in waits for its question.
+        if (!ReadArrivingSettingsFile(id)) return;
         // The network file holds the link password.
         if (id == SETTINGS_FILE_NETWORK) UpdateLinkPassword();
       };

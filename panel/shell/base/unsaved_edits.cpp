@@ -7,6 +7,7 @@
 #include "log.h"
 #include "msgbox.h"
 #include "prompt.h"
+#include "shell_globals.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ bool LeaveShownEditors() {
 bool LeaveAllEditors() { return LeaveEditors(Registry()); }
 
 bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file) {
-  if (!editor.has_edits()) return true;
+  return TakeArrivingFile(editor.has_edits(), file);
+}
+
+bool TakeArrivingFile(bool has_edits, const char* file) {
+  if (!has_edits) return true;
   const std::string topic = std::string("file from the server ") + file;
   CPromptTurn turn(topic.c_str());
   const bool take =
@@ -70,4 +75,15 @@ bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file) {
                            .arg(QString::fromLatin1(file))) == QMessageBox::Yes;
   if (!take) write_log("kept unsaved edits over the received file %s\n", file);
   return take;
+}
+
+bool ReadArrivingSettingsFile(SettingsFileId id) {
+  const char* file = SettingsFileName(id);
+  for (const CUnsavedEdits* editor : Registry()) {
+    if (editor->holds_in_config(file) && editor->has_edits()) {
+      write_log("received file %s waits for the question of an editor holding edits in it\n", file);
+      return false;
+    }
+  }
+  return g_config.ReadFileAgain(id);
 }

@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "settings_files.h"
+
 class QWidget;
 
 class CUnsavedEdits {
@@ -29,6 +31,10 @@ class CUnsavedEdits {
     std::function<bool()> save;
     // Drops them: the editor shows what is stored.
     std::function<void()> drop;
+    // Whether its edits may stand in CConfig's copy of the settings file
+    // named (a settings page puts an entry it switches away from there);
+    // none for an editor that keeps its edits to itself.
+    std::function<bool(const char* file)> holds_in_config = nullptr;
   };
 
   // editor: the widget the installer sees while the edits are there (a
@@ -42,6 +48,9 @@ class CUnsavedEdits {
   QWidget* editor() const { return m_editor; }
   bool has_edits() const { return m_hooks.has_edits && m_hooks.has_edits(); }
   bool save() const { return !m_hooks.save || m_hooks.save(); }
+  bool holds_in_config(const char* file) const {
+    return m_hooks.holds_in_config && m_hooks.holds_in_config(file);
+  }
   void drop() const {
     if (m_hooks.drop) m_hooks.drop();
   }
@@ -71,3 +80,13 @@ bool LeaveAllEditors();
 // open question's answer stands for it, and an editor told Yes shows what
 // came last.
 bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file);
+// The same for an editor outside the rule of leaving (the scene page,
+// which saves when it is left), which says whether it holds edits.
+bool TakeArrivingFile(bool has_edits, const char* file);
+
+// Settings file id came from the daemon: CConfig reads it again, unless an
+// editor holds unsaved edits in CConfig's copy of it. Then the file waits
+// for that editor's question (TakeArrivingFile): taken, the editor reads it
+// again (the server's file whole); kept, CConfig keeps every edit, also
+// those of entries not on screen. True when CConfig read it.
+bool ReadArrivingSettingsFile(SettingsFileId id);

@@ -8,9 +8,11 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <cstring>
 
 #include "link_path.h"
+#include "panel/arriving_file_question.h"
 #include "panel/test_translator.h"
 #include "msg_ids.h"
 #include "panel/controls/controls_test_support.h"
@@ -367,6 +369,47 @@ TEST_F(ScenePage, ReceivedFiles) {
   std::memcpy(&units[FILE_FIELD_SIZE], "quarzel_eib_units.ini\0", 22);
   LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(units.size()), units.data());
   EXPECT_EQ(m_page->m_tab_eib_unit->numRows(), 0);
+}
+
+// The scene file from the server (another panel saved it): shown unasked
+// without edits. With an unsaved edit the question comes: No keeps the
+// edit, which leaving the page then saves; Yes shows the server's file.
+TEST_F(ScenePage, AFileFromTheServerAsksBeforeItReplacesUnsavedEdits) {
+  auto arrive = [this](const char* text) {
+    WriteScenes(text);
+    std::string payload(FILE_HEADER_SIZE + 4, '\0');
+    std::memcpy(&payload[FILE_FIELD_SIZE], SCENE_FILE_NAME, std::strlen(SCENE_FILE_NAME));
+    LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  };
+  const char kServer[] =
+      "[Scene_0]\nName=Neu\nUseIt_0=1\nEibUnitName_0=Rollo\nTimer_0=0\nValue_0=3\n";
+  arrive(kServer);
+  EXPECT_TRUE(m_prompt.asked().empty()) << "nothing edited";
+  EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0), QString("Neu"));
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"3.0"}));
+
+  QTest::mouseClick(m_page->m_button_all_on, Qt::LeftButton);
+  ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"1.0"}));
+  m_prompt.push(QMessageBox::No);
+  arrive("[Scene_0]\nName=Anders\n");
+  EXPECT_EQ(LastAsked(), ArrivingFileQuestion(SCENE_FILE_NAME));
+  EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0), QString("Neu")) << "kept";
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"1.0"}));
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
+  EXPECT_FALSE(m_page->isVisible());
+  EXPECT_NE(FileText().find("EibUnitName_0=Rollo"), std::string::npos) << FileText();
+  EXPECT_NE(FileText().find("Value_0=1.0"), std::string::npos) << FileText();
+
+  m_page->ShowDlg();
+  QTest::mouseClick(m_page->m_button_all_off, Qt::LeftButton);
+  ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0"}));
+  m_prompt.push(QMessageBox::Yes);
+  arrive(kServer);
+  EXPECT_EQ(m_prompt.asked().size(), 2u);
+  EXPECT_EQ(LastAsked(), ArrivingFileQuestion(SCENE_FILE_NAME));
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"3.0"})) << "taken";
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(Abi, ReloadsOnlyOnItsOwnFileOnceBuilt) {
   QTest::mouseClick(page->m_use_it, Qt::LeftButton);
   QTest::keyClicks(page->m_comm_port, "/dev/ttyUSB3");
   const int shown_typ = page->m_typ->currentIndex();
-  g_config.m_abi_config.m_typ = 2;
+  WriteConfig("quarzel_abi.ini", "[Global]\nm_typ=2\n");
   const QByteArray other = FileMsg("quarzel_csysd.ini");
   const QByteArray header_short = FileMsg("quarzel_abi.ini", FILE_HEADER_SIZE - 1);
   LinkPort()->dispatch(MSG_FILE, other.size(), other.constData());

@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "panel/arriving_file_question.h"
@@ -22,6 +24,8 @@
 #include "msg_ids.h"
 #include "settings_files.h"
 #include "settings/sys_settings_eib.h"
+#include "settings/sys_settings_net_device.h"
+#include "settings/sys_settings_upnp.h"
 #include "settings/sys_settings_remote.h"
 #include "shell/base/qtable.h"
 #include "settings_test_support.h"
@@ -102,6 +106,16 @@ class SettingsLeave : public SettingsTest {
       Open(tab);
       check(tab, caption, m_settings->m_pages[tab]);
     }
+  }
+  // A file comes as the main window hands it on: read into CConfig first
+  // when the panel keeps it there and no editor holds edits in it.
+  void Arrive(const SettingsFileRow& row) {
+    if (row.panel_reload == PanelReload::Read) ReadArrivingSettingsFile(row.id);
+    const QByteArray msg = FileMsg(row.name);
+    m_main.dispatch(MSG_FILE, static_cast<uint32_t>(msg.size()), msg.constData());
+  }
+  void ArriveAll() {
+    for (const SettingsFileRow& row : kSettingsFileRows) Arrive(row);
   }
   int Questions() const {
     int n = 0;
@@ -263,16 +277,8 @@ TEST_F(SettingsLeave, TheProgramsEndAsksOnceForEveryEditedPage) {
 // still unsaved (leaving asks); Yes shows the file. Without edits the file
 // is shown unasked.
 TEST_F(SettingsLeave, EveryPageAsksBeforeAFileFromTheServerReplacesItsEdits) {
-  // The file comes as the main window hands it on: read into CConfig
-  // first when the panel keeps it there.
-  auto arrive = [this](const SettingsFileRow& row) {
-    if (row.panel_reload == PanelReload::Read) g_config.ReadFileAgain(row.id);
-    const QByteArray msg = FileMsg(row.name);
-    m_main.dispatch(MSG_FILE, static_cast<uint32_t>(msg.size()), msg.constData());
-  };
-  auto dispatch_all = [&arrive] {
-    for (const SettingsFileRow& row : kSettingsFileRows) arrive(row);
-  };
+  auto arrive = [this](const SettingsFileRow& row) { Arrive(row); };
+  auto dispatch_all = [this] { ArriveAll(); };
   QStringList unasked;
   ForEveryPage([&](int, const QString& caption, CQFrame_Sys_Settings_Base* page) {
     const QStringList stored = page->FormState();
@@ -317,6 +323,112 @@ TEST_F(SettingsLeave, EveryPageAsksBeforeAFileFromTheServerReplacesItsEdits) {
   });
   // The remote-control page reads its file only when shown.
   EXPECT_EQ(unasked, QStringList({"Fernbedienung"}));
+}
+
+// A page of several entries (a gateway, a device, a UPNP entry) keeps the
+// edit of an entry the installer switched away from in CConfig. Keeping
+// the edits over a file from the server keeps that one too, still unsaved,
+// and a save writes it; taking the file shows the server's entry.
+TEST_F(SettingsLeave, KeepingEditsOverAFileFromTheServerKeepsThoseOfEveryEntry) {
+  auto select_all = [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); };
+  struct Case {
+    const char* caption;
+    std::function<CQFrame_Sys_Settings_Base*()> open;
+    std::function<QLineEdit*()> field;
+    // The next entry and back, as the installer goes there.
+    std::function<void(bool next)> go;
+    // Puts an entry that takes no address otherwise into use.
+    std::function<void()> use = nullptr;
+  };
+  auto* upnp = m_settings->page<CQFrame_Sys_Settings_UPNP>();
+  auto* kostal = m_settings->page<CQFrame_Sys_Settings_WR_Kostal>();
+  const std::vector<Case> cases = {
+      {"KNX/EIB gateway",
+       [this] {
+         Open(EibTab());
+         EditEib();
+         return Eib();
+       },
+       [this] { return Eib()->m_gateway_addr; },
+       [this](bool next) { QTest::keyClick(Eib()->m_gateway, next ? Qt::Key_Down : Qt::Key_Up); }},
+      {"UPNP entry",
+       [this, upnp] {
+         Open(m_settings->m_tab->indexOf(upnp));
+         return upnp;
+       },
+       [upnp] { return upnp->m_ip_addr; },
+       [upnp](bool next) {
+         QTest::mouseClick(next ? upnp->m_button_next : upnp->m_button_prev, Qt::LeftButton);
+       }},
+      {"network device",
+       [this, kostal] {
+         Open(m_settings->m_tab->indexOf(kostal));
+         return kostal;
+       },
+       [kostal] { return kostal->m_ip_addr; },
+       [kostal](bool next) { QTest::keyClick(kostal->m_device, next ? Qt::Key_Down : Qt::Key_Up); },
+       [kostal] {
+         ClickCheckBox(kostal->m_use_it);
+         QTest::keyClick(kostal->m_port, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(kostal->m_port, "502");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    CQFrame_Sys_Settings_Base* page = c.open();
+    c.go(true);
+    QLineEdit* field = c.field();
+    // An entry not in use takes no address: put into use first.
+    if (!field->isEnabled() && c.use) c.use();
+    ASSERT_TRUE(field->isVisible() && field->isEnabled());
+    const QString server_entry = field->text();
+    select_all(field);
+    QTest::keyClicks(field, "10.9.8.7");
+    c.go(false);
+    ASSERT_NE(field->text(), "10.9.8.7") << "the first entry shown";
+
+    m_prompt.push(QMessageBox::No);
+    ArriveAll();
+    ASSERT_EQ(Asked().size(), 1u);
+    const SettingsFileRow* own = nullptr;
+    for (const SettingsFileRow& row : kSettingsFileRows) {
+      if (Asked()[0] == ArrivingFileQuestion(row.name)) own = &row;
+    }
+    ASSERT_NE(own, nullptr) << Asked()[0].toStdString();
+    EXPECT_TRUE(page->HasUnsavedEdits());
+    c.go(true);
+    EXPECT_EQ(field->text(), "10.9.8.7") << "kept";
+    EXPECT_TRUE(page->HasUnsavedEdits());
+    c.go(false);
+    QPushButton* save = nullptr;
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+      if (button->text() == "Speichern" && button->isVisible()) save = button;
+    }
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_FALSE(page->HasUnsavedEdits()) << "saved";
+    EXPECT_TRUE(ReadConfig(own->name).contains("10.9.8.7")) << ReadConfig(own->name).constData();
+
+    // The server's file (what the save wrote, with server_entry put back)
+    // taken over another edit of the entry.
+    QByteArray server = ReadConfig(own->name);
+    server.replace("10.9.8.7", server_entry.toLatin1());
+    WriteConfig(own->name, server.constData());
+    c.go(true);
+    select_all(field);
+    QTest::keyClicks(field, "10.6.5.4");
+    c.go(false);
+    m_prompt.push(QMessageBox::Yes);
+    Arrive(*own);
+    EXPECT_EQ(Asked().size(), 2u);
+    EXPECT_FALSE(page->HasUnsavedEdits());
+    c.go(true);
+    EXPECT_EQ(field->text(), server_entry) << "taken";
+    EXPECT_FALSE(page->HasUnsavedEdits());
+    Back();
+    EXPECT_EQ(Questions(), 0) << "nothing left to save";
+    m_prompt.clear();
+  }
 }
 
 // The question's own modal loop: No, clicked in the real box.
