@@ -739,6 +739,8 @@ TEST_F(AbiPart, EveryPolledPanelThatAnswersNothingPutsItsLampOut) {
     EXPECT_TRUE(LogCapture::wait_for("giving up after 3 trys"));
     if (c.polled) {
       EXPECT_TRUE(wait_until([&] { return !part->reports_running(); }, 4 * nettest::kWaitMs));
+      // The line follows the lamp on the part's thread.
+      EXPECT_TRUE(wait_until([&] { return LogCapture::count("ABI::error communication\n") >= 1; }));
       EXPECT_EQ(LogCapture::count("ABI::error communication\n"), 1);
     } else {
       EXPECT_TRUE(part->reports_running());
