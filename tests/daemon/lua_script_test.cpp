@@ -755,13 +755,25 @@ TEST_F(LuaScriptTest, ACallThatKeepsOverrunningStopsAtTheThirdInterruption) {
 }
 
 // A system-command layer whose command does not end until released: the
-// script's call stays inside a C function, out of the hook's reach.
+// script's call stays inside a C function, out of the hook's reach. At its
+// end it releases every call and waits until each has left it: a left
+// thread is only known to have ended through a weak pointer, whose look
+// orders nothing, and the next command may be built where this one was.
 class HangingCommand : public CSystemCommand {
  public:
+  ~HangingCommand() override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_cv.notify_all();
+    m_cv.wait(lock, [this] { return m_inside == 0; });
+  }
   int Run(const std::vector<std::string>& argv, bool) override {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_runs.push_back(argv);
+    ++m_inside;
     m_cv.wait(lock, [this] { return m_released; });
+    --m_inside;
+    m_cv.notify_all();
     return 3;
   }
   std::vector<std::vector<std::string>> Runs() {
@@ -778,6 +790,7 @@ class HangingCommand : public CSystemCommand {
   std::mutex m_mutex;
   std::condition_variable m_cv;
   bool m_released = false;
+  int m_inside = 0;
   std::vector<std::vector<std::string>> m_runs;
 };
 
