@@ -17,7 +17,9 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
+#include <QAbstractSpinBox>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QStylePainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -95,6 +97,23 @@ CQDoubleSpinBox* ValueField(QWidget* parent, int decimals) {
   return box;
 }
 
+// The width a value row needs for what it shows. A number field asks for
+// room for the widest number of its range (some 200 pixels for +-1e12);
+// here it gets room for the number it holds, and a longer one typed in
+// scrolls within the field.
+int ShownWidth(QWidget* w) {
+  auto* spin = qobject_cast<QAbstractSpinBox*>(w);
+  if (!spin) return w->minimumSizeHint().width();
+  QStyleOptionSpinBox option;
+  option.initFrom(spin);
+  option.frame = spin->hasFrame();
+  option.buttonSymbols = spin->buttonSymbols();
+  const QSize text(spin->fontMetrics().horizontalAdvance(spin->text() + QLatin1Char(' ')) + 2,
+                   spin->minimumSizeHint().height());
+  return std::min(spin->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, spin).width(),
+                  spin->minimumSizeHint().width());
+}
+
 }  // namespace
 
 void CDlg_Config_Control_Tree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -116,7 +135,7 @@ void CDlg_Config_Control_Tree::fit_label_column() {
   int values = 0;
   for (QTreeWidgetItemIterator it(this); *it; ++it) {
     if (QWidget* w = itemWidget(*it, 1)) {
-      const int need = w->minimumSizeHint().width();
+      const int need = ShownWidth(w);
       if (need < room) values = std::max(values, need);
     }
   }
@@ -137,7 +156,13 @@ QTreeWidgetItem* CDlg_Config_Control::add_tree_item(QTreeWidget* tree, const QSt
   m_row_shaded = !m_row_shaded;
   item->setBackground(0, brush);
   item->setBackground(1, brush);
-  if (widget) tree->setItemWidget(item, 1, widget);
+  if (widget) {
+    tree->setItemWidget(item, 1, widget);
+  } else {
+    // A group heading has no value: its name takes the whole row, so it
+    // reads whole where the labels give way.
+    item->setFirstColumnSpanned(true);
+  }
   return item;
 }
 

@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -377,6 +378,13 @@ TEST_F(EditorPlacement, NewControlsFromTheListCoverNone) {
   }
 }
 
+// The index of a row's label, where the view draws it.
+QModelIndex IndexOf(QTreeWidget* tree, QTreeWidgetItem* row) {
+  QTreeWidgetItem* parent = row->parent();
+  if (!parent) return tree->model()->index(tree->indexOfTopLevelItem(row), 0);
+  return tree->model()->index(parent->indexOfChild(row), 0, IndexOf(tree, parent));
+}
+
 // Beside a page of 1024x768 on a screen of 1280x1024 the editor is narrow:
 // the values of both trees on "Format" read whole where they stand, the
 // labels give way, cut ones whole as tooltips, and the list of actions,
@@ -404,7 +412,15 @@ TEST_F(EditorPlacement, FormatTreesShowTheirValuesWholeBesideThePage) {
       QApplication::processEvents();
       EXPECT_EQ(row->toolTip(0), label);
       QWidget* w = tree->itemWidget(row, 1);
-      if (!w) continue;
+      if (!w) {
+        // A group heading takes the whole row and reads whole.
+        const QRect place =
+            tree->visualRect(IndexOf(tree, row)).intersected(tree->viewport()->rect());
+        EXPECT_GE(place.width(),
+                  QFontMetrics(row->font(0)).horizontalAdvance(label) + tree->iconSize().width())
+            << label.toStdString();
+        continue;
+      }
       // The part of the value widget inside the tree's view.
       const QRect place(w->mapTo(tree->viewport(), QPoint(0, 0)), w->size());
       const int seen = place.intersected(tree->viewport()->rect()).width();
@@ -436,4 +452,10 @@ TEST_F(EditorPlacement, FormatTreesShowTheirValuesWholeBesideThePage) {
           << label.toStdString() << ": " << text.toStdString();
     }
   }
+  // The labels get all the values leave. The widest value here is the
+  // options button: a number field claims room for the number it holds, not
+  // for the widest of its range.
+  QTreeWidget* tree = m_dlg->m_tree_control;
+  EXPECT_GE(tree->columnWidth(0),
+            tree->viewport()->width() - m_dlg->m_button_widget_option->minimumSizeHint().width());
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
@@ -506,6 +507,23 @@ TEST_F(LogicGuiTest, EveryAddedBlockIsAsLargeAsItsPinsNeed) {
   }
 }
 
+// Each pin's text of the block stands whole beside the value as the text
+// display mode draws it ("(0.0)", or "(?0.0)" while unknown).
+void ExpectPinTextsWhole(const CQFrame_Logic_GUI_Control* block, const QString& value,
+                         const std::string& what) {
+  const QFontMetrics pin_font(QFont("Courier", 8));
+  for (const auto* row : {block->inputs(), block->outputs()}) {
+    if (row->isHidden()) continue;
+    for (int i = 0; i < row->pin_count(); ++i) {
+      if (row->pin_text(i).isEmpty()) continue;
+      const QString shown = value + row->pin_text(i);
+      const QRect cell = row->cells(i).label.united(row->cells(i).value).adjusted(1, 1, -1, -1);
+      EXPECT_GE(cell.width(), pin_font.horizontalAdvance(shown))
+          << what << " '" << shown.toStdString() << "' in a block " << block->width() << " wide";
+    }
+  }
+}
+
 // Every block the toolbox adds, in German and with the shipped English
 // table: each pin's text stands whole beside the new block's value where
 // the text display mode draws it, so the room controller's three set
@@ -515,7 +533,6 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
   const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
   CLanguage english;
   ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
-  const QFontMetrics pin_font(QFont("Courier", 8));
   struct Language {
     const char* name;
     CLanguage* table;
@@ -546,17 +563,7 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
       const std::string what = std::string(language.name) + " " + e.slot;
       // The bus test and the telegram monitor show their pins' bindings only.
       const bool texts_shown = e.block.typ != LOGIC_TYP_EIBTEST && e.block.typ != LOGIC_TYP_TGM_MON;
-      for (const auto* row : {block->inputs(), block->outputs()}) {
-        if (row->isHidden() || !texts_shown) continue;
-        for (int i = 0; i < row->pin_count(); ++i) {
-          if (row->pin_text(i).isEmpty()) continue;
-          const QString shown = QStringLiteral("(0.0)") + row->pin_text(i);
-          const QRect cell = row->cells(i).label.united(row->cells(i).value).adjusted(1, 1, -1, -1);
-          EXPECT_GE(cell.width(), pin_font.horizontalAdvance(shown))
-              << what << " '" << shown.toStdString() << "' in a block " << block->width()
-              << " wide";
-        }
-      }
+      if (texts_shown) ExpectPinTextsWhole(block, QStringLiteral("(0.0)"), what);
       EXPECT_EQ(block->m_control.W, block->width()) << what;
       if (e.slot == std::string("slot_button_add_einzelrr")) {
         QStringList inputs;
@@ -575,6 +582,20 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
     }
     if (language.table) QCoreApplication::removeTranslator(&translator);
     m_gui.reset();
+  }
+}
+
+// The logic the project ships as its example reads whole as the newcomer
+// first sees it: every pin's text beside its value, an unknown one too.
+TEST_F(LogicGuiTest, TheShippedLogicShowsItsPinTextsWhole) {
+  QFile shipped(QStringLiteral(QUARZEL_SOURCE_DIR "/config_default/") + LOGIC_FILE_NAME);
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  WriteConfigFile(LOGIC_FILE_NAME, shipped.readAll());
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_FALSE(gui->controls().empty());
+  for (const auto& block : gui->controls()) {
+    block->grab();  // laid out as drawn
+    ExpectPinTextsWhole(block.get(), QStringLiteral("(?0.0)"), block->m_control.Name);
   }
 }
 
