@@ -38,9 +38,8 @@ int FileModeFor(const std::string& path, int mode, const void* data, size_t size
 // in them, or one that cannot be read, is left as it is, with one log
 // line.
 int TightenSecretFiles(const std::string& base);
-// A settings file the system writes with a secret key has it within this:
-// the settings files are whole within it, and a page file, however many
-// controls it has, holds the keys of its first one within its first kB.
+// A file the system writes with a secret key and does not know by its name
+// has the key within this: such settings files are whole within it.
 constexpr size_t kSecretScanBytes = 1 << 20;
 // How the temporary file of such a write is created: readable by the
 // owner only until it has its final mode (see GiveFinalMode), unless it

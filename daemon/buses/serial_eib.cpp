@@ -494,7 +494,7 @@ int CEibMessage_Uart_Local::read_extended(CEibMessage_Uart& msg, uint8_t control
   memcpy(f + 1, e + 2, 4);
   f[5] = static_cast<uint8_t>((extended_control & 0xF0) | length);
   memcpy(f + kHeaderSize, e + kExtendedHeaderSize, static_cast<size_t>(length + 1));
-  f[7 + length] = CEibMessage_Uart::checksum(f, 7 + length);
+  msg.update_checksum();
   return take_frame(msg, accept);
 }
 

@@ -113,6 +113,9 @@ class CEibMessage_Uart {
   // Copies the data into buf (at most room bytes) and returns L.
   int get_data(uint8_t* buf, int room) const;
   bool verify_checksum() const;
+  // Sets the checksum octet after the 7 + L octets (after a change through
+  // frame()).
+  void update_checksum();
 
   int length_field() const { return m_frame[5] & 0x0F; }
   // L + 8.
@@ -147,8 +150,6 @@ class CEibMessage_Uart {
   void dump() const;
 
  private:
-  void update_checksum();
-
   uint8_t m_frame[kBufferSize];
   uint8_t m_transmit[kBufferSize];
 };

@@ -103,11 +103,9 @@ double CMBus_Records::decode_value(const uint8_t* field, int length, int data_ty
 bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
                                  MbusValueTable& values, MbusReadSet* read) {
   if (frame.m_a == 0) return false;
-  // The user data with zeros behind it: a definition reaching past the
-  // user data reads no byte the meter did not send, and is Missing.
-  const int used = frame.m_len;
-  uint8_t data[MBUS_FRAME_DATA_SIZE + MBUS_CODE_COUNT + MBUS_MAX_FIELD] = {};
-  memcpy(data, frame.m_data, static_cast<size_t>(used));
+  // Only the user data count: a definition reaching past them is Missing.
+  const uint8_t* const data = frame.m_data;
+  const int used = std::min<int>(frame.m_len, MBUS_FRAME_DATA_SIZE);
   const auto mark = [&](int m, int d, MbusRead what) {
     if (read != nullptr) (*read)[m][d] = what;
   };

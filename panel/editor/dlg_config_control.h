@@ -62,7 +62,12 @@ class CDlg_Config_Control_Tree : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
 
-  // Width of the label column: 180 pixels where the tree has room for its
+  // The label column's width where the tree has room for its values.
+  static constexpr int kLabelWidth = 180;
+  // The value column's width before the tree is laid out.
+  static constexpr int kValueWidth = 80;
+
+  // Width of the label column: kLabelWidth where the tree has room for its
   // values beside them; where the tree is narrow, the labels give way (cut
   // with "...", whole as tooltips), down to a quarter of the tree.
   void fit_label_column();

@@ -139,7 +139,7 @@ void CDlg_Config_Control_Tree::fit_label_column() {
       if (need < room) values = std::max(values, need);
     }
   }
-  setColumnWidth(0, std::clamp(room - values, room / 4, 180));
+  setColumnWidth(0, std::clamp(room - values, room / 4, kLabelWidth));
 }
 
 // --- rows ------------------------------------------------------------------------------
@@ -303,8 +303,8 @@ void CDlg_Config_Control::build_tab_format() {
   for (CDlg_Config_Control_Tree* tree : {m_tree_page, m_tree_control}) {
     tree->setColumnCount(2);
     tree->setHeaderLabels({tr("Eigenschaft"), tr("Wert")});
-    tree->setColumnWidth(0, 180);
-    tree->setColumnWidth(1, 80);
+    tree->setColumnWidth(0, CDlg_Config_Control_Tree::kLabelWidth);
+    tree->setColumnWidth(1, CDlg_Config_Control_Tree::kValueWidth);
   }
   build_page_tree();
   build_control_tree();

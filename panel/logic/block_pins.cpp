@@ -39,6 +39,14 @@ bool shows_names_only(int typ) { return typ == LOGIC_TYP_EIBTEST || typ == LOGIC
 // The unit's name: Latin-1 bytes in the record.
 QString unit_name(const _eib_unit& unit) { return QString::fromLatin1(unit.Name); }
 
+// A pin's line in the text display mode, "(value)name", as drawn.
+QString pin_line(const QString& value, const QString& name) {
+  return QStringLiteral("(%1)%2").arg(value, name).left(PIN_TEXT_MAX);
+}
+
+// Where that line is drawn within a pin's cells.
+QRect pin_line_rect(const PinCells& c) { return c.label.united(c.value).adjusted(1, 1, -1, -1); }
+
 }  // namespace
 
 PinCells pin_cells(int row_kind, int width, int height, int pin_count, bool any_flag, int pin) {
@@ -137,8 +145,8 @@ int CQFrame_Logic_GUI_Control_Eib_Button_Grp::text_shortfall() const {
     // The cells of the row's present width: a hidden row learns of a
     // resize only when shown.
     const PinCells c = pin_cells(m_row_kind, width(), height(), m_pin_count, flagged, i);
-    const int room = c.label.united(c.value).adjusted(1, 1, -1, -1).width();
-    const QString text = QStringLiteral("(%1)%2").arg(pin_value_text(0.0), m_pin_text[i]);
+    const int room = pin_line_rect(c).width();
+    const QString text = pin_line(pin_value_text(0.0), m_pin_text[i]);
     lack = std::max(lack, metrics.horizontalAdvance(text) - room);
   }
   return lack;
@@ -214,8 +222,7 @@ void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
         p.fillRect(cell, value_colour);
         p.drawRect(cell.adjusted(0, 0, -1, -1));
         const QString name = mode == PIN_MODE_NAMES ? unit_name(unit(i)) : m_pin_text[i];
-        p.drawText(cell.adjusted(1, 1, -1, -1), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("(%1)%2").arg(text, name).left(PIN_TEXT_MAX));
+        p.drawText(pin_line_rect(c), Qt::AlignLeft | Qt::AlignVCenter, pin_line(text, name));
       }
       if (m_pin_flag[i]) {
         const bool inverted = invert_flag(i) != 0;

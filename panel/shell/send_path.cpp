@@ -170,7 +170,7 @@ FileTransfer CUnsentFiles::send(const char* name) {
   const FileTransfer result = TransferConfigFile(name, &content);
   const QString file = QString::fromLocal8Bit(name);
   if (result == FileTransfer::Sent) {
-    m_daemon_digests[file] = Digest(content);
+    m_daemon_digests[OpenConfig() + file] = Digest(content);
     drop(file);
   }
   if (result == FileTransfer::NotDelivered) keep(file);
@@ -181,7 +181,7 @@ void CUnsentFiles::send_kept(const QString& name) {
   QByteArray content;
   const QByteArray local = name.toLatin1();
   const FileTransfer result = TransferConfigFile(local.constData(), &content);
-  if (result == FileTransfer::Sent) m_daemon_digests[name] = Digest(content);
+  if (result == FileTransfer::Sent) m_daemon_digests[OpenConfig() + name] = Digest(content);
   // One that can no longer be read was named in its notice.
   if (result != FileTransfer::NotDelivered) drop(name);
 }
@@ -191,7 +191,7 @@ void CUnsentFiles::keep(const QString& name) {
     Kept kept;
     kept.dir = OpenConfig();
     kept.name = name;
-    kept.base = m_daemon_digests.value(name);
+    kept.base = m_daemon_digests.value(OpenConfig() + name);
     m_kept << kept;
     store();
   }
@@ -248,7 +248,7 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
   Kept* kept = find(qdir, qname);
   if (kept == nullptr || digest == LocalDigest(qname)) {
     // Taken as it comes; a kept file the daemon holds already waits no more.
-    m_daemon_digests[qname] = digest;
+    m_daemon_digests[qdir + qname] = digest;
     if (kept != nullptr) drop(qname);
     return false;
   }

@@ -124,8 +124,8 @@ class CUnsentFiles {
   std::function<void(const QByteArray&)> m_take;
   bool m_loaded = false;
   QList<Kept> m_kept;
-  // Digests of the daemon's copies of the open configuration's files as
-  // this panel last got or sent them.
+  // Digests of the daemon's copies of the configurations' files as this
+  // panel last got or sent them, by configuration folder and file name.
   QHash<QString, QByteArray> m_daemon_digests;
   // Told in this period without the link.
   bool m_told = false;

@@ -804,6 +804,9 @@ TEST(DaemonProcess, AScriptStuckInACFunctionIsLeftAndStopsNothing) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5)) << s.daemon.Log();
 }
 
+// A script's first line: it notes each run in runs.txt of the work folder.
+const std::string kNoteRun = "local f = io.open('runs.txt', 'a'); f:write('run\\n'); f:close()\n";
+
 // What the scripts noted in runs.txt of the work folder dir.
 std::string Runs(const TempWorkDir& dir) {
   std::ifstream in(dir.path() + "/runs.txt");
@@ -831,10 +834,9 @@ void ExpectUpWithTheScriptStopped(const TempWorkDir& dir, const std::string& lin
 // the script stored. A script the daemon died in while loading it (here it
 // kills the daemon) is not run at the next start, which says why.
 TEST(DaemonProcess, NoScriptCrashesTheDaemonOrEveryStartOfIt) {
-  const std::string noted = "local f = io.open('runs.txt', 'a'); f:write('run\\n'); f:close()\n";
   Started s({"-d"}, [&](const TempWorkDir& dir) {
     dir.WriteFile("cfg/quarzel_lua.lua",
-                  noted +
+                  kNoteRun +
                       "function OnTimer(ms)\n"
                       "  local ok, e = pcall(string.find, string.rep('a', 1000000), "
                       "string.rep('a?', 1000000))\n"
@@ -862,7 +864,7 @@ TEST(DaemonProcess, NoScriptCrashesTheDaemonOrEveryStartOfIt) {
   // The script waits in its load until the daemon has died: a sanitizer
   // build takes seconds to report the signal before it ends the process
   // (with its own exit code).
-  s.dir.WriteFile("cfg/quarzel_lua.lua", noted + "os.execute('kill -SEGV $PPID; sleep 10')\n");
+  s.dir.WriteFile("cfg/quarzel_lua.lua", kNoteRun + "os.execute('kill -SEGV $PPID; sleep 10')\n");
   std::filesystem::remove(log);
   {
     DaemonProcess crashing(s.dir, {"-d"});
@@ -924,8 +926,7 @@ std::string ByteCode(const std::string& chunk) {
 // writes the daemon's memory). A log line says so, the daemon runs on
 // without the script, and comes up again with the file stored.
 TEST(DaemonProcess, AScriptOfByteCodeIsNotRun) {
-  const std::string noted = "local f = io.open('runs.txt', 'a'); f:write('run\\n'); f:close()\n";
-  const std::string code = ByteCode(noted);
+  const std::string code = ByteCode(kNoteRun);
   ASSERT_EQ(code.compare(0, 4, LUA_SIGNATURE), 0);
   const std::string refused =
       "quarzel_lua.lua is Lua byte code, which is not run; the script stays stopped until it is "
@@ -960,12 +961,11 @@ TEST(DaemonProcess, AScriptOfByteCodeIsNotRun) {
 // again; a crash of the daemon while the script's code does not run stops
 // nothing.
 TEST(DaemonProcess, ACrashInTheScriptsTenthCallStopsItAtTheNextStart) {
-  const std::string noted = "local f = io.open('runs.txt', 'a'); f:write('run\\n'); f:close()\n";
   // The script waits in its call until the daemon has died: a sanitizer
   // build takes seconds to report the signal before it ends the process.
   Started s({"-d"}, [&](const TempWorkDir& dir) {
     dir.WriteFile("cfg/quarzel_lua.lua",
-                  noted +
+                  kNoteRun +
                       "calls = 0\n"
                       "function OnTimer(ms)\n"
                       "  calls = calls + 1\n"
@@ -981,7 +981,7 @@ TEST(DaemonProcess, ACrashInTheScriptsTenthCallStopsItAtTheNextStart) {
 
   // Uploaded again (a script whose code ends at once): it runs, and a
   // crash of the daemon outside its code does not stop it.
-  s.dir.WriteFile("cfg/quarzel_lua.lua", noted);
+  s.dir.WriteFile("cfg/quarzel_lua.lua", kNoteRun);
   std::filesystem::remove(log);
   {
     DaemonProcess loaded(s.dir, {"-d"});

@@ -57,6 +57,9 @@ class PanelSendPath : public MainWindowTest {
     const uint8_t own[3] = {1, 1, 200};
     memcpy(g_config.m_eibd_config.Addr_Sender, own, 3);
   }
+  // The shown panel gets the daemon's copy "x=1" of name in config_test
+  // (its own was "x=0"); then the link is gone.
+  void GetTheDaemonsCopyThenLoseTheLink(const char* name);
 };
 
 TEST_F(PanelSendPath, SendEibWriteSendsTheExactTelegram) {
@@ -118,15 +121,15 @@ TEST_F(PanelSendPath, TransferFileWithoutALinkIsNotReportedSent) {
 // panel's request (message 62) for each file it kept, in order; each is
 // answered by answer(name) (message 62 with content, or 64 with the head
 // when it returns nothing).
-std::string FileHead(const std::string& name) {
+std::string FileHead(const std::string& name, const std::string& dir = "config_test/") {
   std::string head(FILE_HEADER_SIZE, '\0');
-  head.replace(0, 12, "config_test/");
+  head.replace(0, dir.size(), dir);
   head.replace(FILE_FIELD_SIZE, name.size(), name);
   return head;
 }
 std::vector<std::string> AnswerRequests(
-    FakeDaemon& daemon, size_t count,
-    const std::function<const char*(const std::string&)>& answer) {
+    FakeDaemon& daemon, size_t count, const std::function<const char*(const std::string&)>& answer,
+    const std::string& dir = "config_test/") {
   std::vector<std::string> asked;
   WaitFor([&] {
     std::vector<std::string> now;
@@ -136,9 +139,9 @@ std::vector<std::string> AnswerRequests(
     for (size_t i = asked.size(); i < now.size(); ++i) {
       const char* content = answer(now[i]);
       if (content) {
-        daemon.send(MSG_FILE, FileHead(now[i]) + content);
+        daemon.send(MSG_FILE, FileHead(now[i], dir) + content);
       } else {
-        daemon.send(MSG_FILE_NOT_AVAILABLE, FileHead(now[i]));
+        daemon.send(MSG_FILE_NOT_AVAILABLE, FileHead(now[i], dir));
       }
     }
     asked = now;
@@ -153,6 +156,20 @@ std::vector<ReceivedMsg> Puts(FakeDaemon& daemon) {
     if (m.id == MSG_FILE_PUT) files.push_back(m);
   }
   return files;
+}
+
+void PanelSendPath::GetTheDaemonsCopyThenLoseTheLink(const char* name) {
+  WriteFile(QString("config_test/") + name, "[Global]\nx=0\n");
+  Show();
+  {
+    FakeDaemon daemon;
+    Connect(daemon);
+    daemon.send(MSG_PASSWORD_OK);
+    ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+    daemon.send(MSG_FILE, FileHead(name) + "[Global]\nx=1\n");
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(ConfigPath(name)) == "[Global]\nx=1\n"; }));
+  }
+  ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
 }
 
 // Files saved while the link is down: said once per period without the
@@ -257,18 +274,7 @@ TEST_F(PanelSendPath, ADaemonsCopyChangedMeanwhileIsOverwrittenOnlyWhenTheInstal
   for (const Case& c : cases) {
     SCOPED_TRACE(c.daemon_now + std::string(c.answer == QMessageBox::Yes ? " yes" : " no"));
     m_prompt.clear();
-    WriteFile(QString("config_test/") + kName, "[Global]\nx=0\n");
-    Show();
-    {
-      // The panel gets the daemon's copy; then the link is gone.
-      FakeDaemon daemon;
-      Connect(daemon);
-      daemon.send(MSG_PASSWORD_OK);
-      ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
-      daemon.send(MSG_FILE, FileHead(kName) + "[Global]\nx=1\n");
-      ASSERT_TRUE(WaitFor([&] { return ReadAll(ConfigPath(kName)) == "[Global]\nx=1\n"; }));
-    }
-    ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+    ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName));
     WriteFile(QString("config_test/") + kName, "[Global]\nx=2\n");
     EXPECT_EQ(LinkSendFile(kName), 0);
 
@@ -297,6 +303,32 @@ TEST_F(PanelSendPath, ADaemonsCopyChangedMeanwhileIsOverwrittenOnlyWhenTheInstal
     m_window.reset();
     NewLink();
   }
+}
+
+// What the panel knows of the daemon's copy of a file belongs to its
+// configuration: after another configuration is opened, a file of the same
+// name saved there without the link goes at the logon unasked, as any file
+// whose daemon's copy this panel never had.
+TEST_F(PanelSendPath, TheDaemonsCopyOfAnotherConfigurationsFileIsNoBaseForASave) {
+  const char* const kName = "quarzel_herz.ini";
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_other"));
+  ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName));
+  ASSERT_TRUE(g_config.SetPathConfig("config_other/"));
+  WriteFile(QString("config_other/") + kName, "[Global]\nx=2\n");
+  EXPECT_EQ(LinkSendFile(kName), 0);
+
+  FakeDaemon daemon;
+  Connect(daemon);
+  daemon.send(MSG_PASSWORD_OK);
+  AnswerRequests(
+      daemon, 1, [&](const std::string&) { return "[Global]\nx=3\n"; }, "config_other/");
+  ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+  const std::vector<ReceivedMsg> puts = Puts(daemon);
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].payload, FileHead(kName, "config_other/") + "[Global]\nx=2\n");
+  EXPECT_TRUE(Asked(PromptKind::Question).empty());
+  m_window.reset();
+  NewLink();
 }
 
 // The main window registers itself as every service of the layers below and
