@@ -326,7 +326,7 @@ void CEibMessage_Uart_Local::set_handler(Handler handler) { m_handler = std::mov
 
 void CEibMessage_Uart_Local::start_reader() {
   m_thread.Stop();
-  m_line_pos = m_line_len = m_line_broken = 0;
+  m_line_pos = m_line_len = m_line_broken = m_line_resume = 0;
   m_line_silent = false;
   m_thread.Start(&CEibMessage_Uart_Local::static_reader, this);
 }
@@ -400,11 +400,49 @@ bool CEibMessage_Uart_Local::line_read(bool idle) {
   return true;
 }
 
-bool CEibMessage_Uart_Local::line_holds(int n) {
-  while (m_line_len - m_line_pos < n) {
+bool CEibMessage_Uart_Local::line_holds(int n, int from) {
+  while (m_line_len - m_line_pos - from < n) {
     if (m_line_silent || !line_read(false)) return false;
   }
   return true;
+}
+
+int CEibMessage_Uart_Local::line_frame_size(int from) {
+  const uint8_t first = m_line[m_line_pos + from];
+  const bool extended = (first & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED;
+  if (!extended && (first & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) return 0;
+  const int header = extended ? kExtendedHeaderSize : kHeaderSize;
+  if (!line_holds(header, from)) return 0;
+  const uint8_t* h = m_line + m_line_pos + from;
+  return extended ? kExtendedHeaderSize + h[kExtendedHeaderSize - 1] + 2
+                  : kHeaderSize + (h[5] & 0x0F) + 2;
+}
+
+bool CEibMessage_Uart_Local::line_frame_whole(int from) {
+  const int size = line_frame_size(from);
+  if (size == 0 || !line_holds(size, from)) return false;
+  const uint8_t* b = m_line + m_line_pos + from;
+  const bool unchecked = (b[0] & TPUART_STANDARD_FRAME_FLAG) != 0 && (b[5] & 0x0F) == 0;
+  return !unchecked && b[size - 1] == CEibMessage_Uart::checksum(b, size - 1);
+}
+
+void CEibMessage_Uart_Local::log_cut(int got) {
+  const uint8_t* b = m_line + m_line_pos;
+  const bool extended = (b[0] & TPUART_STANDARD_FRAME_FLAG) == 0;
+  const int header = extended ? kExtendedHeaderSize : kHeaderSize;
+  const int size = got < header ? 0
+                   : extended   ? kExtendedHeaderSize + b[kExtendedHeaderSize - 1] + 2
+                                : kHeaderSize + (b[5] & 0x0F) + 2;
+  const bool logged =
+      size == 0
+          ? m_log_limit.log(kLogKeyShortHeader, log_now(),
+                            "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", got, header)
+          : m_log_limit.log(kLogKeyShortFrame, log_now(), "bytes_read: %d != bytes_to_read: %d\n",
+                            got - header, size - header);
+  if (logged && !extended) {
+    LogHexDump(b, got);
+    write_log("\n");
+  }
 }
 
 int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
@@ -413,9 +451,23 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
   memset(f, 0, kBufferSize);
   for (;;) {
     if (m_line_pos >= m_line_len) {
-      m_line_pos = m_line_len = m_line_broken = 0;
+      m_line_pos = m_line_len = m_line_broken = m_line_resume = 0;
       m_line_silent = false;
       if (!line_read(true)) return 0;
+    }
+    if (m_line_resume > 0) {
+      // The line fell silent within the frame at the head. The first byte
+      // that comes after the silence starts a frame where a whole one
+      // starts there; where none does, the silence lay within the frame
+      // (bytes passed on late by the port) when it is whole with them. A
+      // frame not whole either way was cut short: dropped whole.
+      const int before = m_line_resume;
+      const bool came = m_line_len - m_line_pos > before || line_read(true);
+      m_line_resume = 0;
+      if (came && !line_frame_whole(before) && line_frame_whole(0)) continue;
+      log_cut(before);
+      m_line_pos += before;
+      return 0;
     }
     // Within a broken frame's bytes only what runs on beyond them counts
     // (a frame that a frame cut short swallowed); the rest is passed over.
@@ -433,32 +485,14 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
       }
       return 1;
     }
-    const int header = extended ? kExtendedHeaderSize : kHeaderSize;
-    int size = 0;
-    if (line_holds(header)) {
-      const uint8_t* h = m_line + m_line_pos;
-      size = extended ? kExtendedHeaderSize + h[kExtendedHeaderSize - 1] + 2
-                      : kHeaderSize + (h[5] & 0x0F) + 2;
-    }
+    const int size = line_frame_size(0);
     if (size == 0 || !line_holds(size)) {
       // The line fell silent within the frame.
       if (in_broken) {
         m_line_pos++;
         continue;
       }
-      const int got = m_line_len - m_line_pos;
-      const bool logged =
-          size == 0
-              ? m_log_limit.log(kLogKeyShortHeader, log_now(),
-                                "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", got, header)
-              : m_log_limit.log(kLogKeyShortFrame, log_now(),
-                                "bytes_read: %d != bytes_to_read: %d\n", got - header,
-                                size - header);
-      if (logged && !extended) {
-        LogHexDump(m_line + m_line_pos, got);
-        write_log("\n");
-      }
-      m_line_pos = m_line_len;  // dropped whole
+      m_line_resume = m_line_len - m_line_pos;
       return 0;
     }
     const uint8_t* b = m_line + m_line_pos;

@@ -230,14 +230,24 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // the line buffer until they are taken. A frame whose octets are all
   // there is taken at once (frames back to back are all taken); one still
   // incomplete when the line falls silent is dropped whole, and the next
-  // byte starts a frame. After a frame with a wrong checksum the bytes
-  // behind its first octet are looked through for a frame start (standard
-  // or extended) or a service byte, but nothing that ends within the
-  // broken frame is taken.
+  // byte starts a frame (unless no whole frame starts there and the bytes
+  // make the frame whole: a port that passed them on late). After a frame with a wrong checksum the
+  // bytes behind its first octet are looked through for a frame start (standard or extended) or a
+  // service byte, but nothing that ends within the broken frame is taken.
   int read_tpuart(CEibMessage_Uart& msg, int& accept);
-  // Whether the line buffer holds n bytes from the next one on: waits for
-  // more while the line goes on; false once it fell silent.
-  bool line_holds(int n);
+  // Whether the line buffer holds n bytes from the one from bytes behind
+  // its head on: waits for more while the line goes on; false once it fell
+  // silent.
+  bool line_holds(int n, int from = 0);
+  // The size of the frame that starts from bytes behind the head of the
+  // line buffer, by its header (0: no frame start, or the line fell silent
+  // within the header).
+  int line_frame_size(int from);
+  // Whether a whole frame with its checksum right starts there.
+  bool line_frame_whole(int from);
+  // Logs the frame at the head of the line buffer, cut short after got
+  // bytes.
+  void log_cut(int got);
   // Reads what the line brings into the line buffer: with idle, the wait
   // for the first byte of a burst; otherwise a wait of the frame gap, and
   // without a byte the line counts as silent. True when bytes came.
@@ -288,6 +298,9 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   int m_line_len = 0;
   int m_line_broken = 0;
   bool m_line_silent = false;
+  // The bytes of the frame at the head that came before the line fell
+  // silent within it (0: none).
+  int m_line_resume = 0;
 
   CCriticalSection m_confirm_lock;
   std::atomic<bool> m_confirm_positive{false};

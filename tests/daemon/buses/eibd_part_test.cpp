@@ -763,6 +763,13 @@ TEST_F(EibPart, TheTpUartRoutesEveryStandardFrameBetweenExtendedOnes) {
       pty.write(tp_extended_frame(201, {0x80, 0x0C, 0x1A}));
       expected_subs.push_back(201);
     }
+    // The coupler is no faster than its reader: what waits unread stays
+    // within the terminal's buffer, so that each frame reaches the reader
+    // whole (a terminal that holds more passes the rest on later).
+    if (i % 10 == 9) {
+      ASSERT_TRUE(wait_until([&] { return recorder.size() >= expected_subs.size(); }))
+          << recorder.size() << " of " << expected_subs.size();
+    }
   }
   ASSERT_TRUE(wait_until([&] { return recorder.size() >= expected_subs.size(); }, 60000))
       << recorder.size() << " of " << expected_subs.size();

@@ -335,6 +335,9 @@ TEST(SerialEib, OpenFailuresAreLoggedAndLeaveThePortClosed) {
 
 class TpUartLink : public ::testing::Test {
  protected:
+  // A frame gap the tests' silences (tens of milliseconds) clearly exceed.
+  static constexpr int kShortFrameGapMs = 3;
+
   struct Received {
     std::vector<uint8_t> frame;
     int count;
@@ -353,6 +356,15 @@ class TpUartLink : public ::testing::Test {
   void TearDown() override {
     local.stop_reader();
     port.close();
+  }
+  // The reader in TP-UART mode, with frame_gap_ms as the silence that ends
+  // a frame.
+  void start_tpuart_reader(int frame_gap_ms) {
+    TpUartTimings timings;
+    timings.frame_gap_ms = frame_gap_ms;
+    local.set_timings(timings);
+    local.set_mode(UART_MODE_TPUART);
+    local.start_reader();
   }
   size_t received_count() {
     std::lock_guard<std::mutex> g(mutex);
@@ -568,11 +580,7 @@ TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
 // that follow each other without a silence are all taken, and no frame is
 // made of a cut one's bytes.
 TEST_F(TpUartLink, AFrameCutShortCostsNoFrameBehindItWhenTheLineFallsSilent) {
-  TpUartTimings timings;
-  timings.frame_gap_ms = 3;
-  local.set_timings(timings);
-  local.set_mode(UART_MODE_TPUART);
-  local.start_reader();
+  start_tpuart_reader(kShortFrameGapMs);
   LogCapture log;
   constexpr int kWrites = 120;
   // Clearly longer than the gap; bytes without a silence between them go
@@ -607,6 +615,24 @@ TEST_F(TpUartLink, AFrameCutShortCostsNoFrameBehindItWhenTheLineFallsSilent) {
     EXPECT_EQ(received_at(i).accept, 1) << i;
   }
   EXPECT_EQ(LogCapture::count("wrong checksum"), 0);
+}
+
+// A port may pass a frame's bytes on late, after a silence as long as the
+// one between frames: where no whole frame starts after the silence, the
+// bytes before and after it that make one whole frame are that frame.
+TEST_F(TpUartLink, AFrameThePortPassesOnInTwoPiecesIsTakenWhole) {
+  start_tpuart_reader(kShortFrameGapMs);
+  LogCapture log;
+  const std::vector<uint8_t> frame = bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1A}, 3);
+  for (size_t k = 1; k < frame.size(); k++) {
+    pty.write(std::vector<uint8_t>(frame.begin(), frame.begin() + static_cast<long>(k)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pty.write(std::vector<uint8_t>(frame.begin() + static_cast<long>(k), frame.end()));
+    ASSERT_TRUE(wait_until([&] { return received_count() == k; })) << k;
+    EXPECT_EQ(received_at(k - 1).frame, frame) << k;
+  }
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
+  EXPECT_EQ(LogCapture::count("bytes_to_read"), 0);
 }
 
 // A frame with a wrong checksum whose data hold whole frames: nothing of it
