@@ -56,6 +56,10 @@ int CSerial_Eib::read(uint8_t* buf, int count) {
   return m_port.read(buf, count, budget);
 }
 
+int CSerial_Eib::read_available(uint8_t* buf, int count, int wait_ms) {
+  return m_port.read(buf, count, SerialReadAttempts(wait_ms, 1));
+}
+
 // ----------------------------------------------------------- CEibMessage_Uart
 
 CEibMessage_Uart::CEibMessage_Uart() { init(CMD_READ); }
@@ -322,8 +326,8 @@ void CEibMessage_Uart_Local::set_handler(Handler handler) { m_handler = std::mov
 
 void CEibMessage_Uart_Local::start_reader() {
   m_thread.Stop();
-  m_again_start = 0;
-  m_again_count = 0;
+  m_line_pos = m_line_len = m_line_broken = m_line_resume = 0;
+  m_line_silent = false;
   m_thread.Start(&CEibMessage_Uart_Local::static_reader, this);
 }
 
@@ -376,110 +380,163 @@ int CEibMessage_Uart_Local::read_message(CEibMessage_Uart& msg, int& accept) {
   return m_mode.load() == UART_MODE_PEER ? read_peer(msg, accept) : read_tpuart(msg, accept);
 }
 
-int CEibMessage_Uart_Local::read_bytes(uint8_t* buf, int count) {
-  int got = 0;
-  while (got < count && m_again_count > 0) {
-    buf[got++] = m_again[m_again_start++];
-    m_again_count--;
+bool CEibMessage_Uart_Local::line_read(bool idle) {
+  if (m_line_pos > 0) {
+    memmove(m_line, m_line + m_line_pos, static_cast<size_t>(m_line_len - m_line_pos));
+    m_line_len -= m_line_pos;
+    m_line_broken = std::max(0, m_line_broken - m_line_pos);
+    m_line_pos = 0;
   }
-  if (got < count) got += m_port.read(buf + got, count - got);
-  return got;
+  // The idle wait is as long as a read of the port; the reader looks at its
+  // run flag between two.
+  const int wait_ms = idle ? kReadAttempts * kReadWaitMs : m_timings.frame_gap_ms;
+  const int got = m_port.read_available(m_line + m_line_len, kLineSize - m_line_len, wait_ms);
+  if (got <= 0) {
+    if (!idle) m_line_silent = true;  // a port closed meanwhile brings no more either
+    return false;
+  }
+  m_line_len += got;
+  m_line_silent = false;
+  return true;
 }
 
-void CEibMessage_Uart_Local::give_back(const uint8_t* bytes, int n) {
-  int from = 1;
-  while (from < n && (bytes[from] & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) from++;
-  if (from >= n) return;
-  // The bytes given back go before those still waiting, which came after
-  // them on the line.
-  const int count = n - from;
-  const int kept = std::min(m_again_count, kExtendedFrameMaxSize - count);
-  memmove(m_again + count, m_again + m_again_start, static_cast<size_t>(kept));
-  memcpy(m_again, bytes + from, static_cast<size_t>(count));
-  m_again_start = 0;
-  m_again_count = count + kept;
+bool CEibMessage_Uart_Local::line_holds(int n, int from) {
+  while (m_line_len - m_line_pos - from < n) {
+    if (m_line_silent || !line_read(false)) return false;
+  }
+  return true;
+}
+
+int CEibMessage_Uart_Local::line_frame_size(int from) {
+  const uint8_t first = m_line[m_line_pos + from];
+  const bool extended = (first & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED;
+  if (!extended && (first & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) return 0;
+  const int header = extended ? kExtendedHeaderSize : kHeaderSize;
+  if (!line_holds(header, from)) return 0;
+  const uint8_t* h = m_line + m_line_pos + from;
+  return extended ? kExtendedHeaderSize + h[kExtendedHeaderSize - 1] + 2
+                  : kHeaderSize + (h[5] & 0x0F) + 2;
+}
+
+bool CEibMessage_Uart_Local::line_frame_whole(int from) {
+  const int size = line_frame_size(from);
+  if (size == 0 || !line_holds(size, from)) return false;
+  const uint8_t* b = m_line + m_line_pos + from;
+  const bool unchecked = (b[0] & TPUART_STANDARD_FRAME_FLAG) != 0 && (b[5] & 0x0F) == 0;
+  return !unchecked && b[size - 1] == CEibMessage_Uart::checksum(b, size - 1);
+}
+
+void CEibMessage_Uart_Local::log_cut(int got) {
+  const uint8_t* b = m_line + m_line_pos;
+  const bool extended = (b[0] & TPUART_STANDARD_FRAME_FLAG) == 0;
+  const int header = extended ? kExtendedHeaderSize : kHeaderSize;
+  const int size = got < header ? 0
+                   : extended   ? kExtendedHeaderSize + b[kExtendedHeaderSize - 1] + 2
+                                : kHeaderSize + (b[5] & 0x0F) + 2;
+  const bool logged =
+      size == 0
+          ? m_log_limit.log(kLogKeyShortHeader, log_now(),
+                            "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", got, header)
+          : m_log_limit.log(kLogKeyShortFrame, log_now(), "bytes_read: %d != bytes_to_read: %d\n",
+                            got - header, size - header);
+  if (logged && !extended) {
+    LogHexDump(b, got);
+    write_log("\n");
+  }
 }
 
 int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
   accept = 0;
   uint8_t* f = msg.frame();
   memset(f, 0, kBufferSize);
-  if (read_bytes(f, 1) != 1) return 0;
-  uint8_t first = f[0];
-  if (first == TPUART_CONFIRM_NEGATIVE || first == TPUART_CONFIRM_POSITIVE ||
-      IsTpUartStateIndication(first)) {
-    return 1;
-  }
-  if ((first & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED) {
-    return read_extended(msg, first, accept);
-  }
-  if ((first & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) {
-    // Noise: a wrong speed, another device on the port.
-    m_log_limit.log(kLogKeyNoise, log_now(), "WRONG CONTROL BYTE: 0x%x\n", first);
-    return 1;
-  }
-  int total = 1 + read_bytes(f + 1, kHeaderSize - 1);
-  if (total < kHeaderSize) {
-    if (m_log_limit.log(kLogKeyShortHeader, log_now(),
-                        "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", total, kHeaderSize)) {
-      LogHexDump(f, total);
-      write_log("\n");
+  for (;;) {
+    if (m_line_pos >= m_line_len) {
+      m_line_pos = m_line_len = m_line_broken = m_line_resume = 0;
+      m_line_silent = false;
+      if (!line_read(true)) return 0;
     }
-    give_back(f, total);
-    return 0;
-  }
-  int to_read = msg.length_field() + 2;
-  int got = read_bytes(f + kHeaderSize, to_read);
-  if (got < to_read) {
-    if (m_log_limit.log(kLogKeyShortFrame, log_now(), "bytes_read: %d != bytes_to_read: %d\n", got,
-                        to_read)) {
-      LogHexDump(f, kHeaderSize + got);
-      write_log("\n");
+    if (m_line_resume > 0) {
+      // The line fell silent within the frame at the head. The first byte
+      // that comes after the silence starts a frame where a whole one
+      // starts there; where none does, the silence lay within the frame
+      // (bytes passed on late by the port) when it is whole with them. A
+      // frame not whole either way was cut short: dropped whole.
+      const int before = m_line_resume;
+      const bool came = m_line_len - m_line_pos > before || line_read(true);
+      m_line_resume = 0;
+      if (came && !line_frame_whole(before) && line_frame_whole(0)) continue;
+      log_cut(before);
+      m_line_pos += before;
+      return 0;
     }
-    give_back(f, kHeaderSize + got);
-    return 0;
-  }
-  if (!msg.verify_checksum()) {
+    // Within a broken frame's bytes only what runs on beyond them counts
+    // (a frame that a frame cut short swallowed); the rest is passed over.
+    const bool in_broken = m_line_pos < m_line_broken;
+    const uint8_t first = m_line[m_line_pos];
+    const bool extended = (first & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED;
+    if (!extended && (first & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) {
+      m_line_pos++;
+      if (in_broken) continue;
+      f[0] = first;
+      if (first != TPUART_CONFIRM_NEGATIVE && first != TPUART_CONFIRM_POSITIVE &&
+          !IsTpUartStateIndication(first)) {
+        // Noise: a wrong speed, another device on the port.
+        m_log_limit.log(kLogKeyNoise, log_now(), "WRONG CONTROL BYTE: 0x%x\n", first);
+      }
+      return 1;
+    }
+    const int size = line_frame_size(0);
+    if (size == 0 || !line_holds(size)) {
+      // The line fell silent within the frame.
+      if (in_broken) {
+        m_line_pos++;
+        continue;
+      }
+      m_line_resume = m_line_len - m_line_pos;
+      return 0;
+    }
+    const uint8_t* b = m_line + m_line_pos;
+    const bool sum_right = b[size - 1] == CEibMessage_Uart::checksum(b, size - 1);
+    // A frame of length 0 carries no checksum: taken only where it starts a
+    // frame for sure.
+    const bool unchecked = !extended && (b[5] & 0x0F) == 0;
+    if (in_broken) {
+      if ((sum_right && !unchecked) && m_line_pos + size > m_line_broken) {
+        return extended ? take_extended(msg, b, accept) : take_standard(msg, b, size, accept);
+      }
+      m_line_pos++;
+      continue;
+    }
+    if (sum_right || unchecked) {
+      return extended ? take_extended(msg, b, accept) : take_standard(msg, b, size, accept);
+    }
     // The frame's decode comes with the first of a period only.
-    if (m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n")) {
+    if (m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n") &&
+        !extended) {
+      memcpy(f, b, static_cast<size_t>(size));
       msg.dump();
     }
-    give_back(f, msg.frame_size());
+    m_line_broken = m_line_pos + size;
+    m_line_pos++;
     return 0;
   }
+}
+
+int CEibMessage_Uart_Local::take_standard(CEibMessage_Uart& msg, const uint8_t* f, int size,
+                                          int& accept) {
+  memcpy(msg.frame(), f, static_cast<size_t>(size));
+  m_line_pos += size;
   return take_frame(msg, accept);
 }
 
-int CEibMessage_Uart_Local::read_extended(CEibMessage_Uart& msg, uint8_t control, int& accept) {
-  uint8_t* e = m_extended;
-  e[0] = control;
-  const int header = 1 + read_bytes(e + 1, kExtendedHeaderSize - 1);
-  if (header < kExtendedHeaderSize) {
-    m_log_limit.log(kLogKeyShortHeader, log_now(),
-                    "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", header,
-                    kExtendedHeaderSize);
-    give_back(e, header);
-    return 0;
-  }
-  // The length counts the octets behind the transport control octet.
-  const int length = e[kExtendedHeaderSize - 1];
-  const int to_read = length + 2;
-  const int got = read_bytes(e + kExtendedHeaderSize, to_read);
-  if (got < to_read) {
-    m_log_limit.log(kLogKeyShortFrame, log_now(), "bytes_read: %d != bytes_to_read: %d\n", got,
-                    to_read);
-    give_back(e, kExtendedHeaderSize + got);
-    return 0;
-  }
-  const int size = kExtendedHeaderSize + to_read;
-  if (e[size - 1] != CEibMessage_Uart::checksum(e, size - 1)) {
-    m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n");
-    give_back(e, size);
-    return 0;
-  }
+int CEibMessage_Uart_Local::take_extended(CEibMessage_Uart& msg, const uint8_t* e, int& accept) {
   // Taken whole. A telegram holds what a standard frame's fields hold.
+  const uint8_t control = e[0];
   const uint8_t extended_control = e[1];
   const uint8_t format = extended_control & TPUART_EXTENDED_FORMAT_MASK;
+  // The length counts the octets behind the transport control octet.
+  const int length = e[kExtendedHeaderSize - 1];
+  m_line_pos += kExtendedHeaderSize + length + 2;
   if (format != 0 || length > kMaxLength) {
     m_log_limit.log(kLogKeyExtendedSkipped, log_now(),
                     "CEibMessage_Uart_Local::extended frame from %u.%u.%u, format %u, length %d "

@@ -46,6 +46,19 @@ constexpr uint8_t TPUART_EXTENDED_FORMAT_MASK = 0x0F;
 // A state indication of the coupler: low four bits 0111.
 inline bool IsTpUartStateIndication(uint8_t b) { return (b & 0x0F) == 0x07; }
 
+// The coupler passes a frame's octets on as the bus brings them, one every
+// 13 bit times at 9600 bit/s (about 1.4 ms); a frame on the bus is followed
+// by at least 50 bit times of silence (about 5.2 ms) before the next may
+// start. A silence of this length ends what the line brought: a frame not
+// complete by then never will be, and the next byte starts a frame.
+constexpr int TPUART_FRAME_GAP_MS = 5;
+
+struct TpUartTimings {
+  // The silence, measured as time without a byte to read, that ends a
+  // frame.
+  int frame_gap_ms = TPUART_FRAME_GAP_MS;
+};
+
 // The serial port of the bus coupler. One thread reads while another
 // writes.
 class CSerial_Eib {
@@ -69,6 +82,9 @@ class CSerial_Eib {
   // The number of bytes read, up to count: up to 10 bounded waits for the
   // remaining bytes (about 200 ms in all). 0 when closed.
   int read(uint8_t* buf, int count);
+  // The bytes there are, up to count, as soon as there are any: one wait
+  // of at most wait_ms for the first. 0 when none came (or closed).
+  int read_available(uint8_t* buf, int count, int wait_ms);
 
   // The transport itself (the fuzzing harnesses open it on bytes in memory).
   CSerialPort& port() { return m_port; }
@@ -179,6 +195,7 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
 
   // Set before the reader starts.
   void set_mode(int mode) { m_mode.store(mode); }
+  void set_timings(const TpUartTimings& timings) { m_timings = timings; }
   int mode() const { return m_mode.load(); }
   void set_handler(Handler handler);
 
@@ -209,20 +226,41 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   static void* static_reader(void* cthread);
 
  private:
+  // Mode 0 takes frames as the line delimits them: the bytes read wait in
+  // the line buffer until they are taken. A frame whose octets are all
+  // there is taken at once (frames back to back are all taken); one still
+  // incomplete when the line falls silent is dropped whole, and the next
+  // byte starts a frame (unless no whole frame starts there and the bytes
+  // make the frame whole: a port that passed them on late). After a frame with a wrong checksum the
+  // bytes behind its first octet are looked through for a frame start (standard or extended) or a
+  // service byte, but nothing that ends within the broken frame is taken.
   int read_tpuart(CEibMessage_Uart& msg, int& accept);
-  // An extended frame whose control field was read: taken whole by its
-  // length octet and checksum. A frame whose data fit the telegram goes
-  // on in the form of a standard frame; any other is skipped (count 0).
-  int read_extended(CEibMessage_Uart& msg, uint8_t control, int& accept);
+  // Whether the line buffer holds n bytes from the one from bytes behind
+  // its head on: waits for more while the line goes on; false once it fell
+  // silent.
+  bool line_holds(int n, int from = 0);
+  // The size of the frame that starts from bytes behind the head of the
+  // line buffer, by its header (0: no frame start, or the line fell silent
+  // within the header).
+  int line_frame_size(int from);
+  // Whether a whole frame with its checksum right starts there.
+  bool line_frame_whole(int from);
+  // Logs the frame at the head of the line buffer, cut short after got
+  // bytes.
+  void log_cut(int got);
+  // Reads what the line brings into the line buffer: with idle, the wait
+  // for the first byte of a burst; otherwise a wait of the frame gap, and
+  // without a byte the line counts as silent. True when bytes came.
+  bool line_read(bool idle);
+  // The frame at the head of the line buffer, of size octets with its
+  // checksum right, into msg; an extended frame in the form of a standard
+  // one, when its data fit a telegram (otherwise skipped: 0). Returns the
+  // reader's count.
+  int take_standard(CEibMessage_Uart& msg, const uint8_t* f, int size, int& accept);
+  int take_extended(CEibMessage_Uart& msg, const uint8_t* e, int& accept);
   // The frame in msg taken from the line: accepted unless it repeats the
   // last frame taken; returns its size.
   int take_frame(CEibMessage_Uart& msg, int& accept);
-  // Up to count bytes: first those given back, then from the port.
-  int read_bytes(uint8_t* buf, int count);
-  // A frame that failed (cut short, a wrong checksum) of n bytes read: the
-  // bytes from the first standard control field after its first octet are
-  // read again, so that a standard frame it swallowed is not lost.
-  void give_back(const uint8_t* bytes, int n);
   int read_peer(CEibMessage_Uart& msg, int& accept);
   // Whether a frame of size octets is a repetition of the last frame taken.
   bool repeats_last_frame(const uint8_t* frame, int size) const;
@@ -249,12 +287,20 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // sending never arrived here.
   uint8_t m_last_frame[CEibMessage_Uart::kBufferSize] = {};
   int m_last_size = 0;
-  // Reader thread only: the bytes given back by give_back, read before the
-  // port's (at most one frame's). The extended frame being read.
-  uint8_t m_again[kExtendedFrameMaxSize] = {};
-  int m_again_start = 0;
-  int m_again_count = 0;
-  uint8_t m_extended[kExtendedFrameMaxSize] = {};
+  // Reader thread only: the bytes read and not yet taken,
+  // m_line[m_line_pos .. m_line_len); those before m_line_broken belong to
+  // a frame with a wrong checksum; m_line_silent: the line fell silent
+  // after the last of them.
+  static constexpr int kLineSize = 2 * kExtendedFrameMaxSize;
+  TpUartTimings m_timings;
+  uint8_t m_line[kLineSize] = {};
+  int m_line_pos = 0;
+  int m_line_len = 0;
+  int m_line_broken = 0;
+  bool m_line_silent = false;
+  // The bytes of the frame at the head that came before the line fell
+  // silent within it (0: none).
+  int m_line_resume = 0;
 
   CCriticalSection m_confirm_lock;
   std::atomic<bool> m_confirm_positive{false};

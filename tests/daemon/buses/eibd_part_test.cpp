@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "buses/eibd.h"
 #include "clock.h"
@@ -68,6 +69,17 @@ std::vector<uint8_t> tp_frame(uint8_t octet5, uint8_t dest_high, uint8_t dest_lo
 
 // The high destination octet of 4/1/3 (and of the individual address 2.1.3).
 constexpr uint8_t kHigh413 = (4 << 3) | 1;
+
+// An extended TP1 frame from 1.1.20 to 4/1/sub as the coupler passes it on:
+// the length of the application octet and data, the transport control
+// octet, then apdu.
+std::vector<uint8_t> tp_extended_frame(uint8_t sub, const std::vector<uint8_t>& apdu) {
+  std::vector<uint8_t> f = {0x3C, 0xE0, 0x11, 20, kHigh413, sub, static_cast<uint8_t>(apdu.size()),
+                            0x00};
+  f.insert(f.end(), apdu.begin(), apdu.end());
+  f.push_back(CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size())));
+  return f;
+}
 
 }  // namespace
 
@@ -735,13 +747,6 @@ TEST_F(EibPart, TheTpUartRoutesEveryStandardFrameBetweenExtendedOnes) {
   ASSERT_TRUE(pty.ok());
   ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
   LogCapture log;
-  const auto extended = [](uint8_t sub, const std::vector<uint8_t>& apdu) {
-    std::vector<uint8_t> f = {
-        0x3C, 0xE0, 0x11, 20, kHigh413, sub, static_cast<uint8_t>(apdu.size()), 0x00};
-    f.insert(f.end(), apdu.begin(), apdu.end());
-    f.push_back(CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size())));
-    return f;
-  };
   std::vector<uint8_t> long_write = {0x80};
   for (int i = 0; i < 25; i++) {  // 226 octets
     const std::vector<uint8_t> inner = tp_frame(0xE0, kHigh413, 9, 0x00, {0x81});
@@ -753,10 +758,17 @@ TEST_F(EibPart, TheTpUartRoutesEveryStandardFrameBetweenExtendedOnes) {
     const uint8_t sub = static_cast<uint8_t>(i % 200);
     pty.write(tp_frame(0xE0, kHigh413, sub, 0x00, {0x80, static_cast<uint8_t>(i / 200)}));
     expected_subs.push_back(sub);
-    if (i % 3 == 0) pty.write(extended(250, long_write));
+    if (i % 3 == 0) pty.write(tp_extended_frame(250, long_write));
     if (i % 50 == 0) {
-      pty.write(extended(201, {0x80, 0x0C, 0x1A}));
+      pty.write(tp_extended_frame(201, {0x80, 0x0C, 0x1A}));
       expected_subs.push_back(201);
+    }
+    // The coupler is no faster than its reader: what waits unread stays
+    // within the terminal's buffer, so that each frame reaches the reader
+    // whole (a terminal that holds more passes the rest on later).
+    if (i % 10 == 9) {
+      ASSERT_TRUE(wait_until([&] { return recorder.size() >= expected_subs.size(); }))
+          << recorder.size() << " of " << expected_subs.size();
     }
   }
   ASSERT_TRUE(wait_until([&] { return recorder.size() >= expected_subs.size(); }, 60000))
@@ -776,6 +788,55 @@ TEST_F(EibPart, TheTpUartRoutesEveryStandardFrameBetweenExtendedOnes) {
     }
   }
   EXPECT_EQ(standard, kStandard);
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
+  part->stop();
+}
+
+// The coupler passes on what the bus brings, each frame followed by the
+// silence of the line: frames cut short (their first 1 to 8 octets, the
+// rest lost) and frames with a wrong checksum whose data hold a whole frame
+// between whole ones. Every whole frame is routed, in order, standard or
+// extended, and nothing made of a cut or broken frame's bytes reaches the
+// router or the log.
+TEST_F(EibPart, TheTpUartRoutesEveryFrameBehindACutOneAndNothingOfABrokenOne) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
+  LogCapture log;
+  constexpr int kFrames = 100;
+  constexpr int kSilenceMs = 30;  // clearly longer than the gap that ends a frame
+  // A group write to 4/1/250 inside the data of a frame whose checksum is
+  // wrong.
+  std::vector<uint8_t> inner = tp_frame(0xE0, kHigh413, 250, 0x00, {0x81});
+  inner.insert(inner.begin(), 0x80);
+  std::vector<uint8_t> broken = tp_extended_frame(251, inner);
+  broken.back() ^= 0x55;
+  for (int i = 0; i < kFrames; i++) {
+    const uint8_t value = static_cast<uint8_t>(i);
+    const std::vector<uint8_t> whole =
+        i % 4 == 3 ? tp_extended_frame(static_cast<uint8_t>(i % 200), {0x80, value})
+                   : tp_frame(0xE0, kHigh413, i % 200, 0x00, {0x80, value});
+    std::vector<uint8_t> cut = tp_frame(0xE0, kHigh413, i % 200, 0x00, {0x80, value});
+    cut.resize(static_cast<size_t>(1 + i % 8));
+    std::vector<uint8_t> line = whole;
+    line.insert(line.end(), cut.begin(), cut.end());
+    pty.write(line);
+    ASSERT_TRUE(wait_until([&] { return recorder.size() >= static_cast<size_t>(i) + 1; }))
+        << i << ": " << recorder.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSilenceMs));
+    if (i % 10 == 0) {
+      pty.write(broken);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSilenceMs));
+    }
+  }
+  ASSERT_EQ(recorder.size(), static_cast<size_t>(kFrames));
+  for (int i = 0; i < kFrames; i++) {
+    const _eib_telegram t = recorder.at(static_cast<size_t>(i)).t;
+    EXPECT_EQ(t.dest[2], i % 200) << i;
+    EXPECT_EQ(t.cmd, CMD_WRITE) << i;
+    EXPECT_EQ(t.data[0], i) << i;
+  }
+  EXPECT_EQ(LogCapture::count("not routed"), 0);
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
   part->stop();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "buses/serial_eib.h"
 #include "clock.h"
@@ -334,6 +335,9 @@ TEST(SerialEib, OpenFailuresAreLoggedAndLeaveThePortClosed) {
 
 class TpUartLink : public ::testing::Test {
  protected:
+  // A frame gap the tests' silences (tens of milliseconds) clearly exceed.
+  static constexpr int kShortFrameGapMs = 3;
+
   struct Received {
     std::vector<uint8_t> frame;
     int count;
@@ -352,6 +356,15 @@ class TpUartLink : public ::testing::Test {
   void TearDown() override {
     local.stop_reader();
     port.close();
+  }
+  // The reader in TP-UART mode, with frame_gap_ms as the silence that ends
+  // a frame.
+  void start_tpuart_reader(int frame_gap_ms) {
+    TpUartTimings timings;
+    timings.frame_gap_ms = frame_gap_ms;
+    local.set_timings(timings);
+    local.set_mode(UART_MODE_TPUART);
+    local.start_reader();
   }
   size_t received_count() {
     std::lock_guard<std::mutex> g(mutex);
@@ -492,16 +505,23 @@ TEST_F(TpUartLink, ExtendedFramesAreTakenWholeAndCostNoStandardFrame) {
   EXPECT_EQ(LogCapture::count("extended frame from 1.1.20, format 0, length 61 skipped\n"), 1);
 }
 
-// An extended frame cut off on the line: the standard frames behind it
-// arrive all, whether they follow at once (its length then reaches into
-// them) or after the line fell silent.
+// An extended frame cut off on the line. When the line falls silent after
+// it, it is dropped whole and every standard frame behind it arrives. When
+// the standard frames follow at once, its length reaches into them: those
+// it swallowed whole are lost with it (nothing tells them from frames
+// inside its data), those that run on beyond it arrive, and none is made
+// up.
 TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
+  CManualClock clock(1700000000000);  // one line about it per row
+  SetClock(&clock);
   local.set_mode(UART_MODE_TPUART);
   local.start_reader();
   LogCapture log;
+  std::vector<uint8_t> standards;
   std::vector<std::vector<uint8_t>> standard;
   for (uint8_t value = 0; value < 6; value++) {
     standard.push_back(bus_frame(0xBC, CMD_WRITE, {0x0C, value}, 3));
+    standards.insert(standards.end(), standard.back().begin(), standard.back().end());
   }
   struct Row {
     int length;  // the extended frame's octets behind the transport control
@@ -509,11 +529,10 @@ TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
     bool pause;  // the line silent after it
   };
   const Row rows[] = {
-      {20, 12, false},   // its length reaches into the first standard frame
-      {40, 9, false},    // over three of them
-      {200, 15, false},  // past all of them: the line falls silent within it
-      {30, 3, false},    // cut within its header
-      {20, 12, true},
+      {20, 12, true}, {40, 9, true},   {200, 15, true},
+      {30, 3, true},  {20, 12, false},  // its length reaches into the first two standard frames
+      {40, 9, false},                   // over four of them
+      {30, 3, false},  // cut within its header: the length is a standard frame's octet
   };
   size_t arrived = 0;
   for (const Row& row : rows) {
@@ -522,19 +541,142 @@ TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
     data[1] = 0x80;
     std::vector<uint8_t> line = extended_frame(0x3C, 0xE0, data);
     line.resize(static_cast<size_t>(row.cut));
-    pty.write(line);
+    std::vector<std::vector<uint8_t>> expected = standard;
     if (row.pause) {
-      EXPECT_TRUE(LogCapture::wait_for("bytes_to_read"));
+      const int cut_before = LogCapture::count("bytes_to_read") + LogCapture::count("HEADER_SIZE");
+      pty.write(line);
+      ASSERT_TRUE(wait_until([&] {
+        return LogCapture::count("bytes_to_read") + LogCapture::count("HEADER_SIZE") > cut_before;
+      }));
+      pty.write(standards);
+    } else {
+      line.insert(line.end(), standards.begin(), standards.end());
+      const size_t claimed = 7u + line[6] + 2u;
+      size_t end = static_cast<size_t>(row.cut);
+      expected.clear();
+      for (const auto& frame : standard) {
+        end += frame.size();
+        if (end > claimed) expected.push_back(frame);
+      }
+      ASSERT_LT(expected.size(), standard.size());
+      pty.write(line);
     }
-    for (const auto& frame : standard) pty.write(frame);
-    ASSERT_TRUE(wait_until([&] { return received_count() >= arrived + standard.size(); }))
+    ASSERT_TRUE(wait_until([&] { return received_count() >= arrived + expected.size(); }))
         << row.length << "/" << row.cut << ": " << received_count() - arrived;
-    for (size_t i = 0; i < standard.size(); i++) {
-      EXPECT_EQ(received_at(arrived + i).frame, standard[i]) << row.length << "/" << row.cut;
+    for (size_t i = 0; i < expected.size(); i++) {
+      EXPECT_EQ(received_at(arrived + i).frame, expected[i]) << row.length << "/" << row.cut;
     }
-    arrived += standard.size();
+    arrived += expected.size();
+    clock.advance_ms(local.log_limit().period_ms());
   }
   EXPECT_EQ(received_count(), arrived);
+  local.stop_reader();
+  SetClock(nullptr);
+}
+
+// The line falls silent after every frame. A frame cut short (its first 1
+// to 8 octets, the rest lost) is dropped whole when the line falls silent,
+// and the next byte starts a frame, a standard or an extended one; frames
+// that follow each other without a silence are all taken, and no frame is
+// made of a cut one's bytes.
+TEST_F(TpUartLink, AFrameCutShortCostsNoFrameBehindItWhenTheLineFallsSilent) {
+  start_tpuart_reader(kShortFrameGapMs);
+  LogCapture log;
+  constexpr int kWrites = 120;
+  // Clearly longer than the gap; bytes without a silence between them go
+  // in one write.
+  constexpr int kPauseMs = 25;
+  std::vector<std::vector<uint8_t>> expected;
+  for (int i = 0; i < kWrites; i++) {
+    std::vector<uint8_t> line;
+    for (int k = 0; k <= i % 3; k++) {
+      const uint8_t value = static_cast<uint8_t>(expected.size());
+      const uint8_t high = static_cast<uint8_t>(expected.size() >> 8);
+      if ((i + k) % 4 == 0) {
+        const std::vector<uint8_t> e = extended_frame(0x3C, 0xE0, {0x00, 0x80, high, value});
+        line.insert(line.end(), e.begin(), e.end());
+      } else {
+        const std::vector<uint8_t> f = bus_frame(0xBC, CMD_WRITE, {high, value}, 3);
+        line.insert(line.end(), f.begin(), f.end());
+      }
+      expected.push_back(bus_frame(0xBC, CMD_WRITE, {high, value}, 3));
+    }
+    std::vector<uint8_t> cut = bus_frame(0xBC, CMD_WRITE, {0x0C, static_cast<uint8_t>(i)}, 3);
+    cut.resize(static_cast<size_t>(1 + i % 8));
+    line.insert(line.end(), cut.begin(), cut.end());
+    pty.write(line);
+    ASSERT_TRUE(wait_until([&] { return received_count() >= expected.size(); }))
+        << i << ": " << received_count() << " of " << expected.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+  }
+  ASSERT_EQ(received_count(), expected.size());
+  for (size_t i = 0; i < expected.size(); i++) {
+    ASSERT_EQ(received_at(i).frame, expected[i]) << i;
+    EXPECT_EQ(received_at(i).accept, 1) << i;
+  }
+  EXPECT_EQ(LogCapture::count("wrong checksum"), 0);
+}
+
+// A port may pass a frame's bytes on late, after a silence as long as the
+// one between frames: where no whole frame starts after the silence, the
+// bytes before and after it that make one whole frame are that frame.
+TEST_F(TpUartLink, AFrameThePortPassesOnInTwoPiecesIsTakenWhole) {
+  start_tpuart_reader(kShortFrameGapMs);
+  LogCapture log;
+  const std::vector<uint8_t> frame = bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1A}, 3);
+  for (size_t k = 1; k < frame.size(); k++) {
+    pty.write(std::vector<uint8_t>(frame.begin(), frame.begin() + static_cast<long>(k)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pty.write(std::vector<uint8_t>(frame.begin() + static_cast<long>(k), frame.end()));
+    ASSERT_TRUE(wait_until([&] { return received_count() == k; })) << k;
+    EXPECT_EQ(received_at(k - 1).frame, frame) << k;
+  }
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
+  EXPECT_EQ(LogCapture::count("bytes_to_read"), 0);
+}
+
+// A frame with a wrong checksum whose data hold whole frames: nothing of it
+// is taken, whether the line falls silent after it or the next frame
+// follows at once.
+TEST_F(TpUartLink, NothingOfAFrameWithAWrongChecksumIsTaken) {
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  LogCapture log;
+  std::vector<uint8_t> inner = bus_frame(0xBC, CMD_WRITE, {0x01}, 1);
+  inner.insert(inner.end(), {0x8B, 0x17});  // and what reads as service bytes
+  // The longest standard frame: length 15.
+  std::vector<uint8_t> standard = {0xBC, 0x11, 20, (2 << 3) | 3, 4, 0xE0 | 15, 0x00, 0x80};
+  standard.insert(standard.end(), inner.begin(), inner.end());
+  standard.resize(22, 0x41);
+  standard.push_back(CEibMessage_Uart::checksum(standard.data(), 22) ^ 0x55);
+  std::vector<uint8_t> extended_data = frame_like_data(60);
+  extended_data.insert(extended_data.begin(), {0x00, 0x80});
+  std::vector<uint8_t> extended = extended_frame(0x3C, 0xE0, extended_data);
+  extended.back() ^= 0x55;
+
+  size_t taken = 0;
+  for (const auto& broken : {standard, extended}) {
+    for (bool follows_at_once : {false, true}) {
+      const std::vector<uint8_t> next =
+          bus_frame(0xBC, CMD_WRITE, {0x0C, static_cast<uint8_t>(taken)}, 3);
+      std::vector<uint8_t> line = broken;
+      if (follows_at_once) {
+        line.insert(line.end(), next.begin(), next.end());
+        pty.write(line);
+      } else {
+        // The line falls silent behind it (the outcome is the same when
+        // the reader does not see the silence).
+        pty.write(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pty.write(next);
+      }
+      ASSERT_TRUE(wait_until([&] { return received_count() > taken; }));
+      ASSERT_EQ(received_count(), taken + 1);
+      EXPECT_EQ(received_at(taken).frame, next);
+      taken++;
+    }
+  }
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
 }
 
 // A sender repeats a frame no receiver acknowledged, with the repeat flag
