@@ -85,6 +85,12 @@ const char* GetEisName(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisNames[ei
 
 uint8_t GetEisLength(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisLengths[eis] : 1; }
 
+bool EisLengthFits(uint8_t eis, int len) {
+  if (eis == EIS_NONE || eis >= EIS_TYPE_COUNT) return true;
+  const int own = GetEisLength(eis);
+  return len == own || (eis == EIS_TEXT && len == own + 1);
+}
+
 bool SameEisValue(double a, double b) {
   if (a == b) return true;
   const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});

@@ -36,6 +36,14 @@ const char* GetEisName(uint8_t eis);
 // every undefined type.
 uint8_t GetEisLength(uint8_t eis);
 
+// Whether a telegram of data length len carries a value of the EIS type, as
+// a KNX device takes a group telegram only when it fits its object: the
+// type's own length (GetEisLength, the application octet counted); for the
+// 14-byte text also 15, its length on the bus, where the 14 octets follow
+// the application octet. A shorter text, or a 1-bit value for a 2-byte
+// float, is none. The undefined types (0 and above 15) take any length.
+bool EisLengthFits(uint8_t eis, int len);
+
 // Zeroes all 14 data bytes, then writes the bytes of value under the type.
 void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
 

@@ -180,6 +180,7 @@ CDaemon::~CDaemon() {
   m_server.stop();
   m_udp.socket_close();
   m_restart_lines.flush_all();
+  m_misfit_lines.flush_all();
   SetWriteLogHook(nullptr);
   g_daemon.store(nullptr);
   for (auto& p : m_parts) p.reset();
@@ -486,6 +487,7 @@ void CDaemon::Shutdown() {
   m_parts[PART_EIBD]->stop();
   m_server.stop();
   m_restart_lines.flush_all();
+  m_misfit_lines.flush_all();
   g_reinit.store(false);
 }
 
@@ -852,6 +854,7 @@ bool CDaemon::CountDown(int& countdown) {
 
 void CDaemon::OneSecondStep() {
   m_restart_lines.flush(GetClock().monotonic_ms());
+  m_misfit_lines.flush(GetClock().monotonic_ms());
   // The counts of places that logged too often, also when they went quiet.
   FlushLogRepeats();
   if (m_init_pending) InitAll();

@@ -129,6 +129,21 @@ class CDaemon {
   void ReceiveNetvar(_eib_telegram& tel);
   void UpdateEibUnits(_eib_telegram& tel);
   void UpdateControlUnits(const _eib_telegram& tel);
+  // Whether the data points of the telegram's address take its value: a
+  // read has none to take; a write or a response is taken only when its
+  // length fits the EIS type of every data point at its address
+  // (EisLengthFits), as a KNX device ignores a group telegram that does
+  // not fit its object. One that does not fit is logged, a line a period
+  // per address with the type and the length.
+  bool FitsDataPoints(const _eib_telegram& tel);
+  // The table takes the value of a telegram that fits its data points
+  // (UpdateControlUnits, then UpdateEibUnits); false, and nothing changed,
+  // for one that does not.
+  bool TakeValue(_eib_telegram& tel);
+  // Whether a bus link shows the panels the telegram once its bus carried
+  // it (CDaemonPart::shows_when_carried), so that routing it sends it to
+  // no panel; the part of channel, which is not offered it, is not asked.
+  bool LeftToBusLink(const _eib_telegram& tel, int channel);
   // The UDP send test.
   bool UdpSendAllowed(const _eib_telegram& tel) const;
 
@@ -289,8 +304,10 @@ class CDaemon {
   void StartScript();
   void RestartService(WatchService service);
   void SendToPanels(const _eib_telegram& tel);
-  // A panel's write the bus gave back, to the panels alone as a telegram of
-  // the EIB part (the other receivers had the write when it was sent).
+  // A telegram the bus carried that the router left to the bus link to
+  // show, to the panels alone as a telegram of the EIB part (the other
+  // receivers had it when it was routed). The table takes its value again,
+  // so that it ends on what the bus carried last.
   void EchoToPanels(_eib_telegram tel);
   // One countdown step: true when it stepped from 1 to 0.
   static bool CountDown(int& countdown);
@@ -388,6 +405,9 @@ class CDaemon {
   // again and again: the lines of those restarts are written once a period,
   // the repeats counted.
   CLogLimit m_restart_lines;
+  // A bus device that keeps writing values that do not fit a data point:
+  // a line a period per address (FitsDataPoints).
+  CLogLimit m_misfit_lines;
   // A panel may ask for the pages' reload (MSG_RELOAD) thousands of times
   // in a row: the other panels get a burst as one message (HundredMsStep),
   // and the files are looked at once per pass of the incoming messages.

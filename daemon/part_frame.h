@@ -35,7 +35,8 @@ struct PartOutlets {
   // A telegram to the other daemons (called only when BroadcastSend is on).
   std::function<void(const _eib_telegram&)> broadcast;
   // A bus link's telegram to the panels only, as they see a bus telegram:
-  // the bus confirmed a panel's write, which the other receivers have had.
+  // the bus carried a telegram the router left to the link to show (see
+  // CDaemonPart::shows_when_carried), which the other receivers have had.
   std::function<void(const _eib_telegram&)> echo_to_panels;
 };
 
@@ -122,6 +123,14 @@ class CDaemonPart : public CNetvarReceiver {
   virtual void Msg(int id, uint32_t size, const char* data, int conn);
   // Sends the part's detail state to all panels (nothing in the frame).
   virtual void send_status() {}
+  // Whether the part, a bus link, gives the panels this routed telegram
+  // itself once its bus has carried it (in the bus's order), so that the
+  // router does not send it to them as it routes it. Any thread, no lock
+  // of the part.
+  virtual bool shows_when_carried(const _eib_telegram& tel) const {
+    (void)tel;
+    return false;
+  }
   // Whether the part runs: its thread runs and its device is up, that is,
   // the last start opened it and the part has not lost it since. While it
   // runs, its detail state (send_status) follows the answer to message 40,

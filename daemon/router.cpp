@@ -1,11 +1,14 @@
 // The telegram router: every telegram of a part, another daemon or a panel
 // updates the data-point table and is offered to the parts, the UDP link
 // and the panels.
+#include <cstdio>
 #include <cstring>
 
+#include "clock.h"
 #include "daemon.h"
 #include "daemon_flags.h"
 #include "eib_control_table.h"
+#include "eis_codec.h"
 #include "log.h"
 
 namespace {
@@ -28,14 +31,53 @@ void CDaemon::SendToPanels(const _eib_telegram& tel) {
 }
 
 void CDaemon::EchoToPanels(_eib_telegram tel) {
-  if (g_reinit.load()) return;
-  UpdateEibUnits(tel);  // the data point's type; its value is already there
+  if (g_reinit.load() || !FitsDataPoints(tel)) return;
+  UpdateEibUnits(tel);
   tel.from = Row(PART_EIBD).origin;
   SendToPanels(tel);
 }
 
 void CDaemon::PlainFanOut(const _eib_telegram& tel) {
   ForEachIn(kPlainFanOut, kPlainFanOutCount, [&](PartId id) { Receiver(id).OfferNetvar(tel); });
+}
+
+bool CDaemon::LeftToBusLink(const _eib_telegram& tel, int channel) {
+  bool left = false;
+  ForEachPart([&](const CDaemonPart& part) {
+    left = left || (part.descriptor().channel != channel && part.shows_when_carried(tel));
+  });
+  return left;
+}
+
+bool CDaemon::FitsDataPoints(const _eib_telegram& tel) {
+  if (tel.cmd == CMD_READ) return true;
+  bool fits = true;
+  _eib_unit refused;
+  // The index finds the data points of the address; none is changed.
+  m_config.EibUnits().UpdateAt(tel.dest, [&](_eib_unit& u) {
+    if (fits && u.has_addr(tel.dest) && !EisLengthFits(u.Eis_Typ, tel.len)) {
+      fits = false;
+      refused = u;
+    }
+    return false;
+  });
+  if (fits) return true;
+  char key[64];
+  snprintf(key, sizeof(key), "UpdateEibUnits - telegrams to %u/%u/%u not taken", tel.dest[0],
+           tel.dest[1], tel.dest[2]);
+  m_misfit_lines.log(key, GetClock().monotonic_ms(),
+                     "UpdateEibUnits - telegram to %u/%u/%u of length %u does not fit EIS type "
+                     "%u of \"%.*s\", not taken\n",
+                     tel.dest[0], tel.dest[1], tel.dest[2], tel.len, refused.Eis_Typ,
+                     static_cast<int>(sizeof(refused.Name)), refused.Name);
+  return false;
+}
+
+bool CDaemon::TakeValue(_eib_telegram& tel) {
+  if (!FitsDataPoints(tel)) return false;
+  UpdateControlUnits(tel);
+  UpdateEibUnits(tel);
+  return true;
 }
 
 void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
@@ -46,8 +88,12 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
   }
   tel.from = channel == CHANNEL_EIB ? FROM_BUS : FROM_DAEMON;
   const bool internal = IsInternalAddress(tel.dest);
-  UpdateControlUnits(tel);
-  UpdateEibUnits(tel);
+  // A bus telegram that does not fit its data point is ignored, as a KNX
+  // device ignores it; one of the daemon's own writers still goes where it
+  // was sent, but no data point and no panel takes it as the value.
+  const bool taken = TakeValue(tel);
+  if (!taken && channel == CHANNEL_EIB) return;
+  const bool left_to_bus = LeftToBusLink(tel, channel);
   ForEachIn(kRouterOrder, kRouterOrderCount, [&](PartId id) {
     const PartRow& row = Row(id);
     if (row.frame.channel != 0 && row.frame.channel == channel) {
@@ -64,7 +110,7 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
   });
   if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
-  SendToPanels(tel);
+  if (taken && !left_to_bus) SendToPanels(tel);
 }
 
 void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
@@ -73,11 +119,13 @@ void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
   if (IsZero(tel.dest) || !IsDataCommand(tel.cmd)) return;
   tel.from = FROM_BROADCAST;
   if (!m_broadcast_receive.load()) return;
-  UpdateControlUnits(tel);
-  UpdateEibUnits(tel);
+  // Another daemon's telegram that does not fit is ignored as a bus
+  // telegram is.
+  if (!TakeValue(tel)) return;
+  const bool left_to_bus = LeftToBusLink(tel, 0);
   PlainFanOut(tel);
   if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
-  SendToPanels(tel);
+  if (!left_to_bus) SendToPanels(tel);
 }
 
 void CDaemon::UpdateEibUnits(_eib_telegram& tel) {

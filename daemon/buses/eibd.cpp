@@ -32,11 +32,15 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
   m_uart.set_handler([this](const CEibMessage_Uart& msg, int count, int accept) {
     on_uart_message(msg, count, accept);
   });
-  for (CKnxNetIp_Network& tunnel : m_tunnels) {
+  m_uart.set_confirmation_handler([this](uint8_t answer) { on_uart_confirmation(answer); });
+  static_assert(EIBD_TUNNEL_COUNT <= 8, "one bit per tunnel in PendingEcho::tunnels");
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    CKnxNetIp_Network& tunnel = m_tunnels[i];
     tunnel.set_handlers([this](const _eib_telegram& t,
                                const KnxFrameInfo& received) { on_knx_telegram(t, received); },
                         [this](uint8_t state) { set_link_state(state); });
-    tunnel.set_confirmation_handler([this](const _eib_telegram& t) { on_knx_confirmation(t); });
+    tunnel.set_confirmation_handler(
+        [this, i](const _eib_telegram& t) { on_knx_confirmation(i, t); });
     tunnel.set_ack_handler([this] {
       int left = m_unacknowledged.load();
       while (left > 0 && !m_unacknowledged.compare_exchange_weak(left, left - 1)) {
@@ -76,10 +80,16 @@ void CQuarzel_EIBD::send_state_message(const uint8_t bytes[4]) {
 // ------------------------------------------------------------ start, stop
 
 void CQuarzel_EIBD::close_device() {
-  // The part's queue is emptied too: what waited for a tunnel goes.
+  // The part's queue is emptied too: what waited for a tunnel goes, and
+  // with it what waited for a confirmation.
   for (CKnxNetIp_Network& tunnel : m_tunnels) {
     tunnel.socket_close();
     tunnel.drop_waiting();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_echo_lock);
+    m_pending_echoes.clear();
+    m_uart_owed = false;
   }
   m_route_log.flush_all();
 }
@@ -268,6 +278,23 @@ void CQuarzel_EIBD::work(const _eib_telegram& tel) {
 
 // -------------------------------------------------------------- sending
 
+bool CQuarzel_EIBD::shows_when_carried(const _eib_telegram& t) const {
+  // What OnNetvar queues and send_telegram sends.
+  if (t.cmd != CMD_WRITE || !enabled() || !thread_flag() || !IsBusAddress(t.dest)) return false;
+  CSettingsTurn turn;
+  if (!turn || !usable()) return false;
+  const _eibd_config& cfg = settings();
+  // The loop back routes it as a bus telegram.
+  if (cfg.UseLoopBackTest != 0) return true;
+  if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) return m_port.is_open();
+  if (cfg.UartMode != 2) return false;
+  // A configured tunnel sends it, at once or once connected.
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (cfg.KnxNetIp_Use_It[i] != 0 && m_tunnels[i].configured()) return true;
+  }
+  return false;
+}
+
 void CQuarzel_EIBD::send_telegram(const _eib_telegram& t) {
   if (!usable() || !can_reach_bus(t.dest)) return;
   const _eibd_config& cfg = settings();
@@ -319,7 +346,7 @@ void CQuarzel_EIBD::finish_work(const _eib_telegram& tel) {
 }
 
 void CQuarzel_EIBD::put_tunnels(const _eib_telegram& t) {
-  if (t.from == FROM_QZL) expect_echo(t);
+  if (owed_to_panels(t)) expect_echo(t);
   // Every tunnel's request goes out before any acknowledgement is waited
   // for; counted before it goes, as its acknowledgement may come at once.
   int in_use = 0;
@@ -360,18 +387,24 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
     sleep_ms(100);
     m_reset_request.store(0);
   }
+  // The coupler does not hand a frame it sent back as received: the
+  // reader shows the panels what they are owed on its confirmation (a
+  // negative one too: a write to an address no device on the line
+  // acknowledges, one only the panels show, is confirmed negatively every
+  // time, though the bus carried it), a serial peer, which confirms
+  // nothing, once it is written.
+  const bool owed = owed_to_panels(t);
   for (int attempt = 0; attempt < kSendAttempts; attempt++) {
     if (m_config.m_daemon_config.LogSerialWrite != 0) frame.trace("->EIB: ");
+    if (owed && cfg.UartMode == UART_MODE_TPUART) {
+      std::lock_guard<std::mutex> lock(m_echo_lock);
+      m_uart_sent = t;
+      m_uart_owed = true;
+    }
     if (m_uart.send(frame)) {
       m_uart_failures = 0;
       device_answered(kCouplerDevice);
-      // The coupler does not hand a frame it sent back as received, so a
-      // panel's telegram reaches the other panels on its confirmation, as a
-      // tunnel's confirmation brings it back.
-      if (t.from == FROM_QZL && cfg.UartMode == UART_MODE_TPUART &&
-          m_uart.last_confirmation() == TPUART_CONFIRM_POSITIVE && m_out.echo_to_panels) {
-        m_out.echo_to_panels(t);
-      }
+      if (owed && cfg.UartMode == UART_MODE_PEER && m_out.echo_to_panels) m_out.echo_to_panels(t);
       return;
     }
     if (attempt == 2) {
@@ -381,6 +414,10 @@ void CQuarzel_EIBD::send_uart(const _eib_telegram& t) {
   }
   // A coupler that stays silent is logged once, not at every telegram,
   // until it takes one again.
+  {
+    std::lock_guard<std::mutex> lock(m_echo_lock);
+    m_uart_owed = false;
+  }
   if (++m_uart_failures == 1) write_log("CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
   device_silent(kCouplerDevice);
   m_reset_request.store(1);
@@ -514,27 +551,55 @@ void CQuarzel_EIBD::route_from_bus(const _eib_telegram& t, const KnxFrameInfo& r
 }
 
 void CQuarzel_EIBD::expect_echo(const _eib_telegram& t) {
+  // The form a confirmation has: the request's cEMI frame read back.
+  uint8_t cemi[32];
+  const int size = KnxEncodeCemi(t, cemi, sizeof(cemi));
+  _eib_telegram bus;
+  if (size == 0 || KnxDecodeCemi(cemi, size, bus).kind == KnxFrameKind::Undecodable) return;
+  uint8_t tunnels = 0;
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (settings().KnxNetIp_Use_It[i] != 0 && m_tunnels[i].configured()) tunnels |= 1u << i;
+  }
+  if (tunnels == 0) return;
   std::lock_guard<std::mutex> lock(m_echo_lock);
   if (m_pending_echoes.size() >= kPendingEchoes) m_pending_echoes.pop_front();
-  m_pending_echoes.push_back(t);
+  m_pending_echoes.push_back({bus, tunnels, false});
 }
 
-void CQuarzel_EIBD::on_knx_confirmation(const _eib_telegram& t) {
+void CQuarzel_EIBD::on_knx_confirmation(int tunnel, const _eib_telegram& t) {
   if (m_closing.load()) return;
+  const uint8_t bit = static_cast<uint8_t>(1u << tunnel);
   {
-    // The first write of that kind still waiting; a confirmation of a
-    // telegram the panels have seen (or of its copy on a further tunnel)
-    // finds none.
+    // The oldest telegram the tunnel still owes a confirmation that the
+    // confirmation carries byte for byte; a confirmation of a telegram
+    // nobody waits for (a read of the poller) finds none.
     std::lock_guard<std::mutex> lock(m_echo_lock);
     auto it =
-        std::find_if(m_pending_echoes.begin(), m_pending_echoes.end(), [&](const _eib_telegram& p) {
-          return memcmp(p.dest, t.dest, sizeof(t.dest)) == 0 && p.cmd == t.cmd &&
-                 KnxBusLength(p) == t.len;
+        std::find_if(m_pending_echoes.begin(), m_pending_echoes.end(), [&](const PendingEcho& p) {
+          return (p.tunnels & bit) != 0 && memcmp(p.bus.dest, t.dest, sizeof(t.dest)) == 0 &&
+                 p.bus.cmd == t.cmd && p.bus.len == t.len &&
+                 memcmp(p.bus.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
         });
     if (it == m_pending_echoes.end()) return;
-    m_pending_echoes.erase(it);
+    it->tunnels &= static_cast<uint8_t>(~bit);
+    const bool shown = it->shown;
+    it->shown = true;
+    if (it->tunnels == 0) m_pending_echoes.erase(it);
+    if (shown) return;
   }
   if (m_out.echo_to_panels) m_out.echo_to_panels(t);
+}
+
+void CQuarzel_EIBD::on_uart_confirmation(uint8_t answer) {
+  (void)answer;
+  _eib_telegram sent;
+  {
+    std::lock_guard<std::mutex> lock(m_echo_lock);
+    if (!m_uart_owed) return;
+    m_uart_owed = false;
+    sent = m_uart_sent;
+  }
+  if (!m_closing.load() && m_out.echo_to_panels) m_out.echo_to_panels(sent);
 }
 
 // --------------------------------------------------------------- status

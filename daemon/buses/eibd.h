@@ -85,8 +85,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // test (the tunnels' regular step every two seconds) every 101st.
   static constexpr int kPollTurns = 11;
   static constexpr int kClockTurns = 101;
-  // Panel writes whose confirmation the part waits for, at most.
-  static constexpr size_t kPendingEchoes = 256;
+  // Telegrams sent through the tunnels whose confirmation the panels wait
+  // for, at most: as many as wait in the part's queue and in a tunnel.
+  static constexpr size_t kPendingEchoes = 2 * CKnxNetIp_Network::kWaitingBound;
 
   // config: the daemon's configuration (quarzel_eibd.ini record, data-point
   // table, logging and network settings). Outlets left empty default to
@@ -101,6 +102,11 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void set_tunnel_timings(const KnxTunnelTimings& timings);
 
   void send_status() override;
+  // A write to a bus address that the part carries to its bus now (through
+  // the coupler, a tunnel the part may use, or the loop back): the panels
+  // are shown it once the bus has carried it, in the order the bus carried
+  // it, and not when it is routed. Any thread.
+  bool shows_when_carried(const _eib_telegram& t) const override;
 
   // One telegram onto the bus in the configured mode.
   void send_telegram(const _eib_telegram& t);
@@ -197,13 +203,23 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void put_tunnels(const _eib_telegram& t);
   void await_tunnels();
   void send_state_message(const uint8_t bytes[4]);
-  // A panel's write to a bus address reaches the panels only as the bus
-  // gives it back: the telegrams sent through the tunnels that wait for
-  // their confirmation, oldest first (kPendingEchoes at most). A panel's
-  // telegram is told by its origin FROM_QZL, which the router gives every
-  // telegram of a panel; the others have been shown to the panels already.
+  // What reaches the panels as the bus carries it: every write the part
+  // sends (the router left it to the part, shows_when_carried), and
+  // whatever else a panel sent (the router gives a panel's telegram to a
+  // bus address to no panel); a panel's telegram is told by its origin
+  // FROM_QZL, which the router gives every telegram of a panel.
+  static bool owed_to_panels(const _eib_telegram& t) {
+    return t.cmd == CMD_WRITE || t.from == FROM_QZL;
+  }
+  // Through the tunnels, each owed telegram waits for the confirmation of
+  // a tunnel it was given to (kPendingEchoes at most, oldest first); the
+  // first confirmation that carries it, byte for byte, shows it to the
+  // panels, the others of the further tunnels show nothing.
   void expect_echo(const _eib_telegram& t);
-  void on_knx_confirmation(const _eib_telegram& t);
+  void on_knx_confirmation(int tunnel, const _eib_telegram& t);
+  // The TP-UART: the owed telegram whose frame waits for the coupler's
+  // confirmation, shown by the reader when it comes.
+  void on_uart_confirmation(uint8_t answer);
 
   // The devices whose answers the part frame keeps: the tunnels by their
   // number, the coupler of the serial modes after them.
@@ -218,6 +234,13 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // Tunnels whose acknowledgement of the request begun on arrival is
   // still to come.
   std::atomic<int> m_unacknowledged{0};
+  struct PendingEcho {
+    _eib_telegram bus;  // as the bus carries it: the form a confirmation has
+    uint8_t tunnels;    // bit i: tunnel i is still to confirm it
+    bool shown;
+  };
   std::mutex m_echo_lock;
-  std::deque<_eib_telegram> m_pending_echoes;
+  std::deque<PendingEcho> m_pending_echoes;
+  bool m_uart_owed = false;  // m_uart_sent waits for the coupler's confirmation
+  _eib_telegram m_uart_sent;
 };

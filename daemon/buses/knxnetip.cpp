@@ -1117,8 +1117,10 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
       m_failed_confirmations.fetch_add(1);
       m_peer_log.log(kLogNegative, now, "CKnxNetIp_Network::negative confirmation for %u/%u/%u\n",
                      t.dest[0], t.dest[1], t.dest[2]);
-      return;
     }
+    // A negative one too, as the coupler's: a write to an address no device
+    // on the line acknowledges (one only the panels show) is confirmed
+    // negatively every time, though the bus carried it.
     if (m_on_confirmed) m_on_confirmed(t);
     return;
   }

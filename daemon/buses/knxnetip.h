@@ -47,7 +47,8 @@ constexpr uint8_t KNX_E_NO_MORE_CONNECTIONS = 0x24;  // the gateway has no free 
 constexpr uint8_t CEMI_L_DATA_REQ = 0x11;
 constexpr uint8_t CEMI_L_DATA_CON = 0x2E;
 constexpr uint8_t CEMI_L_DATA_IND = 0x29;
-// Control field 1 of a confirmation: set when the telegram did not go out.
+// Control field 1 of a confirmation: set when no device acknowledged the
+// telegram (or it could not be sent).
 constexpr uint8_t CEMI_CTRL1_CONFIRM_ERROR = 0x01;
 constexpr int KNX_DEFAULT_PORT = 3671;
 // Largest KNX length field (data bytes after the command) a telegram holds.
@@ -207,8 +208,9 @@ class CKnxNetIp_Network {
   // them before the first configure; they are called on the reader thread
   // and on the thread that drives check_connection.
   void set_handlers(FrameHandler on_telegram, LinkStateHandler on_link_state);
-  // Where the gateway's positive confirmations of this tunnel's own
-  // telegrams go (on the reader thread); set before the first configure.
+  // Where the gateway's confirmations of this tunnel's own telegrams go,
+  // positive and negative (on the reader thread, in the order the bus
+  // carried them); set before the first configure.
   void set_confirmation_handler(TelegramHandler on_confirmed) {
     m_on_confirmed = std::move(on_confirmed);
   }

@@ -356,16 +356,30 @@ bool CEibMessage_Uart_Local::send(CEibMessage_Uart& frame) {
     m_confirm_positive.store(false);
     m_confirm_negative.store(false);
     written = m_port.write(frame.transmit(), size);
+    m_awaiting = written == size;
   }
   if (written != size) return false;  // nothing to wait for
   for (int i = 0; i < kConfirmPolls; i++) {
     if (m_confirm_positive.load() || m_confirm_negative.load()) return true;
     sleep_ms(kConfirmPollMs);
   }
-  return m_confirm_positive.load() || m_confirm_negative.load();
+  std::lock_guard<std::mutex> guard(m_confirm_lock);
+  const bool answered = m_confirm_positive.load() || m_confirm_negative.load();
+  // A confirmation that comes later is no confirmation of a frame.
+  if (!answered) m_awaiting = false;
+  return answered;
 }
 
 void CEibMessage_Uart_Local::on_service_byte(uint8_t b) {
+  bool confirms = false;
+  if (b == TPUART_CONFIRM_POSITIVE || b == TPUART_CONFIRM_NEGATIVE) {
+    std::lock_guard<std::mutex> guard(m_confirm_lock);
+    confirms = m_awaiting;
+    m_awaiting = false;
+  }
+  // Told before the sender learns of it, so its next frame is not written
+  // before the confirmation of this one has been handed on.
+  if (confirms && m_on_confirmed) m_on_confirmed(b);
   std::lock_guard<std::mutex> guard(m_confirm_lock);
   if (b == TPUART_CONFIRM_POSITIVE) {
     m_last_confirmation.store(b);

@@ -218,6 +218,15 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
 
   // The service byte that ended the last confirmation wait (0: none).
   uint8_t last_confirmation() const { return m_last_confirmation.load(); }
+  // Called on the reader thread with the coupler's confirmation (positive
+  // or negative) of the frame send wrote last, once, before send learns of
+  // it: the frame is on the bus then, behind every frame the reader has
+  // handed on before and ahead of every frame it hands on after. A
+  // confirmation that comes when no frame waits for one (after its wait
+  // ended without it) is none. Set before the reader starts.
+  void set_confirmation_handler(std::function<void(uint8_t)> handler) {
+    m_on_confirmed = std::move(handler);
+  }
 
   // One message of the mode's reader into msg: the byte count (0 none or
   // dropped, 1 a single byte, L + 8 a frame) and the accept flag.
@@ -265,6 +274,7 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // Whether a frame of size octets is a repetition of the last frame taken.
   bool repeats_last_frame(const uint8_t* frame, int size) const;
   void on_service_byte(uint8_t b);
+  std::function<void(uint8_t)> m_on_confirmed;
 
   // The reader's lines about what the line brought, each kind once a
   // period (the rest counted).
@@ -306,4 +316,6 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   std::atomic<bool> m_confirm_positive{false};
   std::atomic<bool> m_confirm_negative{false};
   std::atomic<uint8_t> m_last_confirmation{0};
+  // Under m_confirm_lock: a frame written waits for its confirmation.
+  bool m_awaiting = false;
 };

@@ -246,6 +246,28 @@ TEST(EisCodec, LengthsAndNames) {
   EXPECT_STREQ(GetEisName(16), "");
 }
 
+// A value is carried by its type's own length only (a 1-bit value is no
+// 2-byte float, a 2-byte text no 14-byte one); the text also by its length
+// on the bus; the undefined types by any.
+TEST(EisCodec, ALengthFitsOnlyItsOwnType) {
+  struct Case {
+    uint8_t eis;
+    int len;
+    bool fits;
+  };
+  const Case cases[] = {
+      {EIS_SWITCH, 1, true},     {EIS_SWITCH, 2, false},  {EIS_PRIORITY, 1, true},
+      {EIS_PERCENT, 2, true},    {EIS_PERCENT, 1, false}, {EIS_FLOAT2, 3, true},
+      {EIS_FLOAT2, 1, false},    {EIS_FLOAT2, 5, false},  {EIS_TIME, 4, true},
+      {EIS_DATE, 3, false},      {EIS_FLOAT4, 5, true},   {EIS_COUNTER16, 3, true},
+      {EIS_COUNTER32, 3, false}, {EIS_COUNTER8, 2, true}, {EIS_TEXT, 14, true},
+      {EIS_TEXT, 15, true},      {EIS_TEXT, 3, false},    {EIS_TEXT, 13, false},
+      {EIS_NONE, 1, true},       {EIS_NONE, 15, true},    {16, 7, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EisLengthFits(c.eis, c.len), c.fits) << int{c.eis} << " " << c.len;
+}
+
 struct Float16Case {
   double value;
   uint16_t word;

@@ -43,6 +43,7 @@
 #include "test_support/knxd.h"
 #include "test_support/private_network.h"
 #include "test_support/sanitizer_build.h"
+#include "test_support/tunnel_gateway.h"
 
 namespace {
 
@@ -385,6 +386,177 @@ TEST(DaemonProcess, APanelsWriteTheTunnelConfirmsIsShownToEveryPanelOnceWhatever
   for (TestClient* panel : {&panels.other, &panels.monitor}) {
     EXPECT_EQ(AwaitWritesTo50(*panel, both.size()), both) << s.daemon.Log();
   }
+}
+
+// A script that clamps a dimmer: a value above 50 % written to 5/0/6 is
+// written again as 50 %. It notes in clamp.txt that it is loaded.
+void PrepareClamp(const TempWorkDir& dir, const std::string& eibd) {
+  dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
+  dir.WriteFile("cfg/quarzel_eib_units.ini", "[Dimmer]\nEis_Typ=6\nAddr_Write=5:0:6\n");
+  dir.WriteFile("cfg/quarzel_lua.lua",
+                "io.open('clamp.txt', 'w'):close()\n"
+                "function OnNetvar(name, value, src, ga, cmd)\n"
+                "  if ga == \"5/0/6\" and value > 50 then qzl_write_var_ex(5, 0, 6, 6, 50) end\n"
+                "end\n");
+}
+
+// Rounds of a panel's 80 % that the script clamps: the bus carries the
+// 80 % and then the script's 50 %, and every panel is shown the two in that
+// order, each once, and ends on 50 %. bus_round does what the bus needs in
+// a round (the coupler's confirmations).
+void ClampRounds(const Started& s, TwoPanels& panels, const std::function<void()>& bus_round) {
+  ASSERT_TRUE(test_support::wait_until([&] {
+    return access((s.dir.path() + "/clamp.txt").c_str(), F_OK) == 0;
+  })) << s.daemon.Log();
+  constexpr int kRounds = 20;
+  const uint8_t percent80 = 204, percent50 = 128;  // EIS 6 bytes
+  _eib_telegram write(CMD_WRITE);
+  write.set_dest_addr(5, 0, 6);
+  write.eis = EIS_PERCENT;
+  write.len = GetEisLength(EIS_PERCENT);
+  write.data[0] = percent80;
+  write.from = FROM_QZL;
+  const std::vector<std::pair<int, int>> clamped = {{6, percent80}, {6, percent50}};
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
+    if (bus_round) {
+      ASSERT_NO_FATAL_FAILURE(bus_round()) << "round " << round;
+    }
+    for (TestClient* panel : {&panels.other, &panels.monitor}) {
+      ASSERT_EQ(AwaitWritesTo50(*panel, clamped.size()), clamped) << "round " << round << "\n"
+                                                                  << s.daemon.Log();
+    }
+  }
+}
+
+TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelOnTheTpUart) {
+  bustest::PtyPair coupler;
+  ASSERT_TRUE(coupler.ok());
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareClamp(
+        dir, "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" + coupler.slave_path + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_EQ(coupler.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST}) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  // A 1-byte write goes out as the pairs of its nine octets and the end
+  // pair; the coupler confirms each once it is on the bus.
+  constexpr size_t kWire = 2 * 9 + 2;
+  ClampRounds(s, panels, [&] {
+    for (const uint8_t percent : {204, 128}) {
+      const std::vector<uint8_t> frame = coupler.read(kWire);
+      ASSERT_EQ(frame.size(), kWire) << s.daemon.Log();
+      EXPECT_EQ(frame[17], percent);
+      ASSERT_TRUE(coupler.write({TPUART_CONFIRM_POSITIVE}));
+    }
+  });
+}
+
+TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughAGateway) {
+  test_support::TunnelGateway gateway(7);
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareClamp(dir,
+                 "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+                 "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+                     std::to_string(gateway.port()) + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  ClampRounds(s, panels, nullptr);
+}
+
+TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughKnxd) {
+  if (!test_support::executable(test_support::kKnxdPath)) GTEST_SKIP() << "knxd not installed";
+  std::string why;
+  if (!test_support::enter_private_network(why)) GTEST_SKIP() << why;
+  test_support::Child knxd;
+  Started s({}, [&](const TempWorkDir& dir) {
+    const int port = FreeUdpPort();
+    const std::string sock = dir.path() + "/knx.sock";
+    dir.WriteFile("knxd.ini", test_support::KnxdIni(port, sock));
+    ASSERT_TRUE(
+        knxd.start({test_support::kKnxdPath, dir.path() + "/knxd.ini"}, dir.path() + "/knxd.log"));
+    ASSERT_TRUE(test_support::wait_until([&] { return access(sock.c_str(), F_OK) == 0; }));
+    PrepareClamp(dir,
+                 "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+                 "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+                     std::to_string(port) + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  // The tunnel is up once a write comes back from the server.
+  const auto probe = MakeTelegram(5, 0, 200, CMD_WRITE);
+  bool up = false;
+  for (int attempt = 0; attempt < 60 && !up; ++attempt) {
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
+    up = test_support::wait_until(
+        [&] {
+          const std::vector<std::pair<int, int>> seen = WritesTo50(panels.other);
+          return std::find(seen.begin(), seen.end(), std::make_pair(200, 1)) != seen.end();
+        },
+        500);
+  }
+  ASSERT_TRUE(up) << s.daemon.Log();
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    test_support::wait_until([&] { return WritesTo50(*panel).empty(); }, 1000);
+  }
+  ClampRounds(s, panels, nullptr);
+}
+
+// A bus device writes a 1-bit "on" to the address of a 2-byte float point
+// that holds 21.5 (a switch object linked to it by mistake): the point
+// keeps 21.5, the panels are sent nothing, and one line tells why.
+TEST(DaemonProcess, ABitFromTheBusIsNoValueOfAFloatPoint) {
+  bustest::PtyPair coupler;
+  ASSERT_TRUE(coupler.ok());
+  Started s({}, [&](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" +
+                                              coupler.slave_path + "\n");
+    dir.WriteFile("cfg/quarzel_eib_units.ini", "[Temp]\nEis_Typ=5\nAddr_Write=5:0:5\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_EQ(coupler.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST}) << s.daemon.Log();
+  TestClient panel;
+  ASSERT_TRUE(panel.Connect(s.port));
+  ASSERT_EQ(panel.Logon(), 109);
+  const uint8_t device[3] = {1, 1, 20};
+  const auto from_bus = [&](uint8_t eis, double value) {
+    const uint8_t group[3] = {5, 0, 5};
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, device, eis, value);
+    CEibMessage_Uart frame;
+    frame.from_telegram(t, device, false);
+    return coupler.write(std::vector<uint8_t>(frame.frame(), frame.frame() + frame.frame_size()));
+  };
+  ASSERT_TRUE(from_bus(EIS_FLOAT2, 21.5));
+  ASSERT_TRUE(test_support::wait_until([&] {
+    const std::vector<std::pair<int, int>> seen = WritesTo50(panel);
+    return seen == std::vector<std::pair<int, int>>{{5, 0x0C}};
+  })) << s.daemon.Log();
+  ASSERT_TRUE(from_bus(EIS_SWITCH, 1));
+  const std::string line =
+      "UpdateEibUnits - telegram to 5/0/5 of length 1 does not fit EIS type 5 of \"Temp\", not "
+      "taken\n";
+  ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
+  EXPECT_TRUE(WritesTo50(panel).empty());
+  // The value the daemon holds, as a panel that logs on learns it.
+  ASSERT_TRUE(panel.Send(MSG_STATUS_UPDATE));
+  Message m;
+  std::vector<std::vector<uint8_t>> held;
+  while (panel.Receive(m) && m.id != MSG_STATUS_UPDATE_DONE) {
+    if (m.id != MSG_NETVAR) continue;
+    const _eib_telegram t = AsTelegram(m);
+    if (t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == 5) held.push_back({t.data[0], t.data[1]});
+  }
+  EXPECT_EQ(held, (std::vector<std::vector<uint8_t>>{{0x0C, 0x33}}));
+  const std::string log = s.daemon.Log();
+  size_t count = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+  EXPECT_EQ(count, 1u);
 }
 
 // No descriptor of a running daemon with a panel logged on would pass to a

@@ -7,9 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -573,6 +576,92 @@ TEST_F(RouterRules, Table) {
 
     EXPECT_EQ(UnitValue(*daemon, "Linked_B"), c.linked_b);
     EXPECT_EQ(UnitValue(*daemon, "Linked_C"), c.linked_c);
+  }
+}
+
+// A write whose length does not fit the EIS type of its address's data
+// point (a 1-bit "on" to a 4-byte float) is no value of the daemon's,
+// whoever sends it: the bus, another daemon, a panel, the script. The data
+// point keeps its value, no panel is sent it, and one line names the
+// address, the type and the length. From the bus or another daemon it is
+// ignored altogether, as a KNX device ignores it: the logic does not see
+// it either. One that fits is taken as before.
+TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  std::mutex lock;
+  std::vector<std::string> lines;
+  daemon->SetLogObserver([&](const char* text) {
+    std::lock_guard<std::mutex> g(lock);
+    lines.push_back(text);
+  });
+  // The daemon outlives the lines: it stops telling them first.
+  struct Unobserve {
+    CDaemon& d;
+    ~Unobserve() { d.SetLogObserver(nullptr); }
+  } unobserve{*daemon};
+  const auto logged = [&](const std::string& line) {
+    std::lock_guard<std::mutex> g(lock);
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  enum class Sender { Bus, OtherDaemon, Panel, Script };
+  struct Case {
+    Sender sender;
+    const char* unit;
+    Addr3 dest;
+  };
+  const Case cases[] = {
+      {Sender::Bus, "FeedbackBus", kFeedbackBus},
+      {Sender::OtherDaemon, "Linked_C", {5, 1, 3}},
+      {Sender::Panel, "FeedbackInternal", kFeedbackInternal},
+      {Sender::Script, "Listening", kListenWrite},
+  };
+  double probe = 100;
+  for (const Case& c : cases) {
+    // The value that stays: a 4-byte float from the bus.
+    daemon->SendNetvar(MakeTelegram(c.dest, W, 21.5), CHANNEL_EIB);
+    ASSERT_EQ(PanelMessages().size(), 1u) << c.unit;
+    ASSERT_EQ(UnitValue(*daemon, c.unit), 21.5);
+
+    _eib_telegram on(CMD_WRITE);
+    on.set_src_addr(kTestSender);
+    on.set_dest_addr(c.dest.a, c.dest.b, c.dest.c);
+    on.len = GetEisLength(EIS_SWITCH);
+    on.data[0] = 1;
+    switch (c.sender) {
+      case Sender::Bus:
+        daemon->SendNetvar(on, CHANNEL_EIB);
+        break;
+      case Sender::OtherDaemon:
+        daemon->ReceiveNetvar(on);
+        break;
+      case Sender::Panel:
+        on.from = FROM_QZL;
+        ASSERT_TRUE(panel.Send(MSG_NETVAR, &on, sizeof(on)));
+        break;
+      case Sender::Script:
+        on.eis = EIS_SWITCH;
+        daemon->SendNetvar(on, CHANNEL_SCRIPT);
+        break;
+    }
+    char line[160];
+    snprintf(line, sizeof(line),
+             "UpdateEibUnits - telegram to %u/%u/%u of length 1 does not fit EIS type 9 of "
+             "\"%s\", not taken\n",
+             c.dest.a, c.dest.b, c.dest.c, c.unit);
+    ASSERT_TRUE(test_support::wait_until([&] { return logged(line) == 1; })) << c.unit;
+    EXPECT_TRUE(PanelMessages().empty()) << c.unit;
+    EXPECT_EQ(UnitValue(*daemon, c.unit), 21.5);
+    if (c.sender == Sender::Bus) {
+      double in0 = -1, in1 = -1;
+      ASSERT_TRUE(LogicInputs(++probe, in0, in1));
+      EXPECT_EQ(in1, 21.5) << "the logic did not take it";
+      PanelMessages();  // the probe
+    }
+    // Again within the period: counted, not written again.
+    daemon->SendNetvar(on, CHANNEL_EIB);
+    EXPECT_TRUE(PanelMessages().empty()) << c.unit;
+    EXPECT_EQ(logged(line), 1) << c.unit;
   }
 }
 

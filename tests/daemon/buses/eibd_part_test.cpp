@@ -308,10 +308,12 @@ TEST_F(EibPart, TpUartModeReadsOutSendsReceivesAndRecovers) {
   EXPECT_EQ(LogCapture::count("GOT RESPONSE ERROR: 0x17 ... and 19 more"), 1);
 }
 
-// A panel's telegram that the coupler confirms goes back to the panels
-// once, as the bus does not hand it back (a tunnel's confirmation does);
-// a refused one and a write the panels have had from elsewhere do not.
-TEST_F(EibPart, TpUartGivesAConfirmedPanelWriteBackToThePanels) {
+// A write the coupler confirms goes back to the panels once, whoever wrote
+// it, as the bus does not hand it back (a tunnel's confirmation does); a
+// negative confirmation too (the bus carried it, no device acknowledged
+// it). A read only when a panel sent it (the router showed the others); a
+// confirmation that comes after the send gave up shows nothing.
+TEST_F(EibPart, TpUartGivesAConfirmedWriteBackToThePanels) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
@@ -324,9 +326,10 @@ TEST_F(EibPart, TpUartGivesAConfirmedPanelWriteBackToThePanels) {
   };
   const Case cases[] = {
       {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_POSITIVE, true},
-      {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_NEGATIVE, false},
-      {FROM_LOGIC_GUI, CMD_WRITE, TPUART_CONFIRM_POSITIVE, false},
+      {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_NEGATIVE, true},
+      {FROM_DAEMON, CMD_WRITE, TPUART_CONFIRM_POSITIVE, true},
       {FROM_QZL, CMD_READ, TPUART_CONFIRM_POSITIVE, true},
+      {FROM_DAEMON, CMD_READ, TPUART_CONFIRM_POSITIVE, false},
   };
   uint8_t sub = 0;
   for (const Case& c : cases) {
@@ -338,6 +341,15 @@ TEST_F(EibPart, TpUartGivesAConfirmedPanelWriteBackToThePanels) {
   }
   // Each answer ended its send: no attempt follows.
   EXPECT_TRUE(pty.silent(300));
+  // One the coupler leaves unanswered is given up after four attempts (a
+  // reset before the fourth); its confirmation after that shows nothing.
+  // The frame from the bus behind it tells that the reader has read it.
+  part->OnNetvar(write_to(1, 2, ++sub));
+  ASSERT_EQ(pty.read(4 * wire + 1, 4 * nettest::kWaitMs).size(), 4 * wire + 1);
+  ASSERT_TRUE(wait_until([&] { return part->reset_request(); }));
+  pty.write({TPUART_CONFIRM_POSITIVE});
+  pty.write(tp_frame(0xE0, kHigh413, 3, 0x00, {0x81}));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
   part->stop();
   std::vector<uint8_t> expected;
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)

@@ -404,9 +404,9 @@ TEST_F(KnxdPeer, EibPartSendsABurstThroughTheTunnelWholeAndInOrder) {
 }
 
 // Each write is routed once: the server's confirmation of a telegram the
-// part sent is not routed again; a panel's write (which the panels do not
-// get when it is sent) comes back to the panels once, any other write not.
-TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesPanelWritesBackToThePanelsOnce) {
+// part sent is not routed again; every write, a panel's or another's, comes
+// back to the panels once, in the order the server carried them.
+TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesEveryWriteBackToThePanelsOnce) {
   CManualClock clock(1700000000000);
   SetClock(&clock);
   g_reinit.store(false);
@@ -450,21 +450,27 @@ TEST_F(KnxdPeer, EibPartRoutesNoWriteTwiceAndGivesPanelWritesBackToThePanelsOnce
   constexpr int kPanelWrites = 20;
   for (int sub = 1; sub <= kPanelWrites; ++sub)
     part->OnNetvar(write(static_cast<uint8_t>(sub), FROM_QZL));
-  part->OnNetvar(write(100, FROM_LOGIC_GUI));  // the panels have had this one
+  part->OnNetvar(write(100, FROM_LOGIC_GUI));
   ASSERT_TRUE(wait_until([&] { return monitor().find("3/5/100:") != std::string::npos; }))
       << monitor();
   ASSERT_TRUE(wait_until(
       [&] { return part->tunnel(0).confirmations() >= confirmed_before + kPanelWrites + 1; }));
-  // A confirmation is counted before the part hands it on.
-  ASSERT_TRUE(wait_until([&] {
+  // The writes past the probes; a confirmation is counted before the part
+  // hands it on.
+  const auto writes = [&] {
+    std::vector<int> subs;
     std::lock_guard<std::mutex> g(mutex);
-    return echoed.size() >= static_cast<size_t>(kPanelWrites);
-  }));
+    for (const _eib_telegram& t : echoed)
+      if (t.dest[2] != 200) subs.push_back(t.dest[2]);
+    return subs;
+  };
+  ASSERT_TRUE(wait_until([&] { return writes().size() >= kPanelWrites + 1u; }));
+  std::vector<int> expected;
+  for (int sub = 1; sub <= kPanelWrites; ++sub) expected.push_back(sub);
+  expected.push_back(100);
+  EXPECT_EQ(writes(), expected) << "once each, in order";
   std::lock_guard<std::mutex> g(mutex);
   EXPECT_TRUE(routed.empty()) << routed.size() << " own telegrams routed again";
-  ASSERT_EQ(echoed.size(), static_cast<size_t>(kPanelWrites));
-  for (int i = 0; i < kPanelWrites; ++i)
-    EXPECT_EQ(echoed[i].dest[2], i + 1) << "once each, in order";
   listener.stop();
 }
 
@@ -891,14 +897,19 @@ TEST_F(KnxdPeer, EveryEisTypeReachesTheBusWholeThroughTheTunnelAndTheTpUart) {
     EXPECT_EQ(bytes, row.bytes) << "tunnel, EIS " << int{row.eis};
   }
   listener.stop();
+  // The rows' writes, past the probes of start_part.
+  const auto rows_echoed = [&] {
+    std::vector<_eib_telegram> rows;
+    std::lock_guard<std::mutex> g(mutex);
+    for (const _eib_telegram& t : echoed) {
+      if (t.dest[0] == 3 && t.dest[1] == 6) rows.push_back(t);
+    }
+    return rows;
+  };
   const size_t rows = sizeof(kEisRows) / sizeof(kEisRows[0]);
-  ASSERT_TRUE(wait_until([&] {
-    std::lock_guard<std::mutex> g(mutex);
-    return echoed.size() == rows;
-  }));
+  ASSERT_TRUE(wait_until([&] { return rows_echoed().size() == rows; }));
   {
-    std::lock_guard<std::mutex> g(mutex);
-    const _eib_telegram& text = echoed.back();
+    const _eib_telegram text = rows_echoed().back();
     EXPECT_EQ(text.dest[2], EIS_TEXT);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data), EIS_DATA_SIZE),
               "Hello KNX 1234");
