@@ -173,10 +173,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const ChildIo& io = ChildIo())
   const int out = io.stdout_fd >= 0 ? io.stdout_fd : to_log;
   if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   if (to_log >= 0) posix_spawn_file_actions_adddup2(&actions, to_log, STDERR_FILENO);
-    // The child gets the standard descriptors only. The program's own are
-    // close-on-exec already (descriptor.h); this also covers one a library
-    // opened without that.
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // The child gets the standard descriptors only. The program's own are
+  // close-on-exec already (descriptor.h); this also covers one a library
+  // opened without that.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #endif
   // The child starts as a program started from a shell would: with no

@@ -1,5 +1,6 @@
 #include "script_crash_mark.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "descriptor.h"
 
 namespace script_crash_mark {
 namespace {
@@ -26,12 +29,53 @@ struct sigaction g_before[NSIG];
 
 pid_t ThisThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
+// The parent of process pid as /proc says (0 when it cannot be read).
+// Async-signal-safe: open (OpenFile is the call itself), read and close
+// only.
+pid_t ParentOf(pid_t pid) {
+  char path[32] = "/proc/";
+  char digits[16];
+  int n = 0;
+  for (unsigned v = static_cast<unsigned>(pid); n == 0 || v != 0; v /= 10)
+    digits[n++] = static_cast<char>('0' + v % 10);
+  size_t at = strlen(path);
+  while (n > 0) path[at++] = digits[--n];
+  memcpy(path + at, "/stat", sizeof("/stat"));
+  const int fd = OpenFile(path, O_RDONLY);
+  if (fd < 0) return 0;
+  char stat[512];
+  const ssize_t got = read(fd, stat, sizeof(stat) - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  stat[got] = 0;
+  // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+  const char* p = strrchr(stat, ')');
+  if (p == nullptr || p[1] != ' ' || p[2] == 0 || p[3] != ' ') return 0;
+  pid_t parent = 0;
+  for (p += 4; *p >= '0' && *p <= '9'; ++p) parent = parent * 10 + (*p - '0');
+  return parent;
+}
+
+// Whether process pid is one the daemon started (a command of the script,
+// or a program that command started).
+bool StartedByTheDaemon(pid_t pid) {
+  constexpr int kGenerations = 8;
+  const pid_t self = getpid();
+  for (int i = 0; i < kGenerations && pid > 1; ++i) {
+    pid = ParentOf(pid);
+    if (pid == self) return true;
+  }
+  return false;
+}
+
 // Whether the signal is the script's: raised on its thread while its code
-// runs, or sent to the daemon meanwhile (a fault or abort of another thread
-// is that thread's).
+// runs (a fault, an abort), or sent meanwhile by a program the script's
+// daemon started. A fault or abort of another thread is that thread's; a
+// signal from any other process is a kill from outside.
 bool TheScripts(const siginfo_t* info) {
   if (g_thread.load() == ThisThread()) return true;
-  return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+  return info != nullptr && info->si_code <= 0 && info->si_pid != getpid() &&
+         StartedByTheDaemon(info->si_pid);
 }
 
 void OnCrash(int sig, siginfo_t* info, void* context) {

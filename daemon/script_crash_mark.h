@@ -2,10 +2,12 @@
 // the daemon died of the script's own code. While the script's code runs on
 // its thread, the mark says so (kRunning); a crash signal (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGABRT) that comes meanwhile, raised by the script's
-// thread or sent to the daemon, turns it into kCrashed before the signal
-// takes its course as before. A kill that cannot be handled (SIGKILL: the
-// out-of-memory killer, a service manager's stop time-out, kill -9) leaves
-// kRunning, which stops nothing; a fault of another thread leaves it too.
+// thread or sent by a program the daemon started (the script's command),
+// turns it into kCrashed before the signal takes its course as before. A
+// kill leaves kRunning, which stops nothing: one that cannot be handled
+// (SIGKILL: the out-of-memory killer, a service manager's stop time-out,
+// kill -9) and a crash signal sent by any other process (a service
+// manager's abort). A fault of another thread leaves it too.
 #pragma once
 
 #include <sys/types.h>
