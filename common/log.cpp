@@ -132,13 +132,18 @@ void WriteSummaries(const std::vector<std::string>& due) {
   for (const std::string& line : due) WriteOut(line.c_str(), line.size());
 }
 
-// Whether site may write text now (the bound of every place that logs);
-// summaries that fell due are written first.
-bool Admitted(const void* site, const char* text) {
+// How much of text site may write now (the bound of every place that logs,
+// counted in lines); summaries that fell due are written first.
+size_t Admitted(const void* site, const char* text, size_t len) {
   std::vector<std::string> due;
-  const bool admitted = Gate().admit(site, text, GetClock().monotonic_ms(), &due);
+  const size_t admitted = Gate().admit(site, text, len, GetClock().monotonic_ms(), &due);
   WriteSummaries(due);
   return admitted;
+}
+
+bool Admitted(const void* site, const char* text) {
+  const size_t len = strlen(text);
+  return Admitted(site, text, len) == len;
 }
 
 // A whole text of write_log or of a trace line, from site.
@@ -152,7 +157,14 @@ void WriteLogText(const char* text, size_t len, const void* site) {
     t_repeats = limit;
     return;
   }
-  if (Admitted(site, text)) WriteOut(text, len);
+  const size_t admitted = Admitted(site, text, len);
+  if (admitted == len) {
+    WriteOut(text, len);
+  } else if (admitted > 0) {
+    // The lines the bound still allows; the others are counted.
+    const std::string lines(text, admitted);
+    WriteOut(lines.c_str(), lines.size());
+  }
 }
 
 // Formats like write_log; the text goes to site's bound, or past every

@@ -13,9 +13,9 @@ struct sockaddr_in;
 // characters), writes the text unchanged to stdout as one piece, then hands
 // it to the installed log hook. Callers end their lines with "\n" themselves.
 // Number formatting always uses the "C" locale. Safe from every thread.
-// Every place that calls it is bounded on its own (log_gate.h): a flood of
-// one place writes its burst, then one line with the count once its period
-// has ended.
+// Every place that calls it is bounded on its own (log_gate.h), in the
+// lines its texts hold: a flood of one place writes its burst, then one line
+// with the count once its period has ended.
 void write_log(const char* fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -55,10 +55,30 @@ CLogGate::Site& CLogGate::site_locked(const void* site, int64_t now_ms) {
   return it->second;
 }
 
-bool CLogGate::admit(const void* site, const char* text, int64_t now_ms,
-                     std::vector<std::string>* due) {
+namespace {
+
+// The end of the line that starts at begin (after its line break, or the
+// end of the text).
+size_t LineEnd(const char* text, size_t len, size_t begin) {
+  const void* brk = memchr(text + begin, '\n', len - begin);
+  return brk == nullptr ? len : static_cast<size_t>(static_cast<const char*>(brk) - text) + 1;
+}
+
+// The lines of a text from begin on: its line breaks, and a last line
+// without one.
+int64_t LinesOf(const char* text, size_t len, size_t begin) {
+  int64_t lines = 0;
+  for (size_t at = begin; at < len; at = LineEnd(text, len, at)) ++lines;
+  return lines;
+}
+
+}  // namespace
+
+size_t CLogGate::admit(const void* site, const char* text, size_t len, int64_t now_ms,
+                       std::vector<std::string>* due) {
   std::lock_guard<std::mutex> lock(m_lock);
   if (now_ms >= m_next_due_ms) flush_locked(now_ms, false, due);
+  if (len == 0) return 0;  // nothing lands in the log
   Site& s = site_locked(site, now_ms);
   if (now_ms < s.last_ms) {
     // The clock ran back (another clock took over): a new start.
@@ -67,24 +87,28 @@ bool CLogGate::admit(const void* site, const char* text, int64_t now_ms,
     m_next_due_ms = std::min(m_next_due_ms, now_ms);
   }
   if (s.muted) {
-    ++s.left_out;
-    return false;
+    s.left_out += LinesOf(text, len, 0);
+    return 0;
   }
   s.tokens =
       std::min<double>(m_bound.burst_lines, s.tokens + static_cast<double>(now_ms - s.last_ms) *
                                                            m_bound.lines_per_second / 1000.0);
   s.last_ms = now_ms;
-  if (s.tokens >= 1) {
+  size_t admitted = 0;
+  while (admitted < len && s.tokens >= 1) {
     s.tokens -= 1;
-    return true;
+    admitted = LineEnd(text, len, admitted);
   }
+  if (admitted == len) return len;
   s.muted = true;
   s.muted_since_ms = now_ms;
-  s.left_out = 1;
-  const size_t len = strcspn(text, "\r\n");
-  s.sample.assign(text, std::min(len, kMaxSampleChars));
+  s.left_out = LinesOf(text, len, admitted);
+  size_t line = LineEnd(text, len, admitted) - admitted;
+  while (line > 0 && (text[admitted + line - 1] == '\n' || text[admitted + line - 1] == '\r'))
+    --line;
+  s.sample.assign(text + admitted, std::min(line, kMaxSampleChars));
   m_next_due_ms = std::min(m_next_due_ms, now_ms + m_bound.period_ms);
-  return false;
+  return admitted;
 }
 
 void CLogGate::flush(int64_t now_ms, bool all, std::vector<std::string>* due) {

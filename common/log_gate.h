@@ -3,12 +3,16 @@
 // then a steady stream of them (the trace of a busy bus line keeps every
 // line); a site that writes faster is muted for a period, and once the
 // period has ended the lines it left out are written as one line
-// "<first line left out> ... and N more". Times are the caller's monotonic
+// "<first line left out> ... and N more". The bound counts lines, not
+// texts: a text that holds several line breaks (a script's print of many
+// lines) counts each of them. Times are the caller's monotonic
 // milliseconds; time that runs back starts the site's count again.
 // Thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -35,10 +39,18 @@ class CLogGate {
 
   explicit CLogGate(const LogBound& bound = kDefaultLogBound);
 
-  // Whether the text of site may be written now; otherwise it is counted.
-  // Summaries of periods that ended by now are added to due (to be written
-  // by the caller, past the gate, after the call).
-  bool admit(const void* site, const char* text, int64_t now_ms, std::vector<std::string>* due);
+  // How many bytes of the text (len bytes) site may write now: all of
+  // them, the whole lines at its start that the bound still allows, or
+  // none; each line left out is counted. Summaries of periods that ended
+  // by now are added to due (to be written by the caller, past the gate,
+  // after the call).
+  size_t admit(const void* site, const char* text, size_t len, int64_t now_ms,
+               std::vector<std::string>* due);
+  // Whether the whole text (zero-terminated) may be written now.
+  bool admit(const void* site, const char* text, int64_t now_ms, std::vector<std::string>* due) {
+    const size_t len = strlen(text);
+    return admit(site, text, len, now_ms, due) == len;
+  }
   // Adds the summaries of every period that ended by now_ms (of every
   // period when all is set) to due.
   void flush(int64_t now_ms, bool all, std::vector<std::string>* due);

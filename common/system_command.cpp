@@ -1,6 +1,7 @@
 #include "system_command.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,9 +13,13 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
+#include "descriptor.h"
 #include "log.h"
+#include "thread.h"
+#include "wake_fd.h"
 
 extern char** environ;
 
@@ -24,23 +29,154 @@ namespace {
 std::mutex g_detached_lock;
 std::vector<pid_t> g_detached;
 
-// Starts argv (no shell); with stdin_path its file becomes standard input.
-// The pid, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string* stdin_path) {
+// Longest piece of a child's output written as one log line.
+constexpr size_t kMaxOutputLine = 1024;
+
+// What the programs' children write to their standard output and error
+// reaches the log through write_log, line by line, within the bound of
+// one place: the output of every child counts together, so no command
+// run again and again fills the log. One thread reads the pipes of all
+// children until each is closed (by the child and whatever it left running
+// in the background).
+class COutputPump {
+ public:
+  static COutputPump& Get() {
+    // Never destroyed: children may write while static objects go.
+    static COutputPump* pump = new COutputPump();
+    return *pump;
+  }
+
+  // Takes the read end of a child's output pipe; name says whose it is in
+  // the log.
+  void Add(int fd, std::string name) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_new.push_back(Pipe{fd, std::move(name), std::string()});
+    if (!m_started) {
+      try {
+        StartThread([this] { Run(); }).detach();
+        m_started = true;
+      } catch (const std::system_error&) {
+        // No reader: the output goes nowhere (the child sees its pipe
+        // closed).
+        for (const Pipe& p : m_new) close(p.fd);
+        m_new.clear();
+        return;
+      }
+    }
+    m_wake.Signal();
+  }
+
+ private:
+  struct Pipe {
+    int fd;
+    std::string name;
+    std::string line;  // the start of a line not ended yet
+  };
+
+  void Run() {
+    std::vector<Pipe> pipes;
+    std::vector<pollfd> polled;
+    char buf[4096];
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (Pipe& p : m_new) pipes.push_back(std::move(p));
+        m_new.clear();
+      }
+      polled.assign(1, pollfd{m_wake.fd(), POLLIN, 0});
+      for (const Pipe& p : pipes) polled.push_back(pollfd{p.fd, POLLIN, 0});
+      if (poll(polled.data(), polled.size(), -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (polled[0].revents != 0) m_wake.Drain();
+      for (size_t i = pipes.size(); i-- > 0;) {
+        if (polled[i + 1].revents == 0) continue;
+        Pipe& p = pipes[i];
+        const ssize_t n = read(p.fd, buf, sizeof(buf));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n > 0) {
+          Lines(p, buf, static_cast<size_t>(n));
+          continue;
+        }
+        // Closed by every writer: a last line without its line break.
+        if (!p.line.empty()) Write(p);
+        close(p.fd);
+        pipes.erase(pipes.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+
+  static void Lines(Pipe& p, const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] == '\n') {
+        Write(p);
+        continue;
+      }
+      p.line += data[i];
+      if (p.line.size() >= kMaxOutputLine) Write(p);
+    }
+  }
+
+  static void Write(Pipe& p) {
+    if (!p.line.empty() && p.line.back() == '\r') p.line.pop_back();
+    write_log("%s: %s\n", p.name.c_str(), p.line.c_str());
+    p.line.clear();
+  }
+
+  std::mutex m_lock;
+  CWakeFd m_wake;
+  std::vector<Pipe> m_new;
+  bool m_started = false;
+};
+
+// The name a child's output lines carry: the program, or for a command
+// line of the shell its first word.
+std::string OutputName(const std::vector<std::string>& argv) {
+  std::string name = argv[0];
+  if (argv.size() >= 3 && name == CSystemCommand::kShell && argv[1] == "-c") {
+    const std::string& line = argv[2];
+    const size_t begin = line.find_first_not_of(" \t");
+    if (begin == std::string::npos) return name;
+    name = line.substr(begin, line.find_first_of(" \t;&|<>()\n", begin) - begin);
+  }
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);
+}
+
+// The standard descriptors a child gets besides its output to the log.
+struct ChildIo {
+  const std::string* stdin_path = nullptr;  // a file as standard input
+  int stdin_fd = -1;                        // or a pipe's read end
+  int stdout_fd = -1;                       // a pipe's write end as standard output
+};
+
+// Starts argv (no shell) with io; its standard error, and its standard
+// output unless io names one, go to the log. The pid, or -1.
+pid_t Spawn(const std::vector<std::string>& argv, const ChildIo& io = ChildIo()) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // The child's output pipe; without one its output goes nowhere.
+  int output[2] = {-1, -1};
+  if (!OpenPipe(output)) output[0] = output[1] = -1;
+  const int to_log = output[1] >= 0 ? output[1] : OpenFile("/dev/null", O_WRONLY);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (stdin_path != nullptr) {
-    posix_spawn_file_actions_addopen(&actions, 0, stdin_path->c_str(), O_RDONLY, 0);
+  if (io.stdin_path != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, io.stdin_path->c_str(), O_RDONLY, 0);
+  } else if (io.stdin_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, io.stdin_fd, STDIN_FILENO);
   }
+  const int out = io.stdout_fd >= 0 ? io.stdout_fd : to_log;
+  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  if (to_log >= 0) posix_spawn_file_actions_adddup2(&actions, to_log, STDERR_FILENO);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // The child gets the standard descriptors only. The program's own are
   // close-on-exec already (descriptor.h); this also covers one a library
   // opened without that.
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #endif
   // The child starts as a program started from a shell would: with no
@@ -60,10 +196,13 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string* stdin_path)
   const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  if (to_log >= 0) close(to_log);
   if (rc != 0) {
+    if (output[0] >= 0) close(output[0]);
     write_log("CSystemCommand::Run - cannot start %s: %s\n", args[0], strerror(rc));
     return -1;
   }
+  if (output[0] >= 0) COutputPump::Get().Add(output[0], OutputName(argv));
   return pid;
 }
 
@@ -80,7 +219,7 @@ int WaitFor(pid_t pid) {
 int CSystemCommand::Run(const std::vector<std::string>& argv, bool wait) {
   std::unique_lock<std::mutex> lock(g_detached_lock, std::defer_lock);
   if (!wait) lock.lock();  // ReapChildren must see the pid before it can end
-  const pid_t pid = Spawn(argv, nullptr);
+  const pid_t pid = Spawn(argv);
   if (pid < 0) return -1;
   if (!wait) {
     g_detached.push_back(pid);
@@ -92,7 +231,9 @@ int CSystemCommand::Run(const std::vector<std::string>& argv, bool wait) {
 int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
                                  const std::string& stdin_path, const std::atomic<bool>* stop,
                                  int limit_ms) {
-  const pid_t pid = Spawn(argv, &stdin_path);
+  ChildIo io;
+  io.stdin_path = &stdin_path;
+  const pid_t pid = Spawn(argv, io);
   if (pid < 0) return -1;
   if (stop == nullptr && limit_ms < 0) return WaitFor(pid);
   const auto start = std::chrono::steady_clock::now();
@@ -113,6 +254,35 @@ int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+FILE* CSystemCommand::OpenShell(const std::string& line, bool write, pid_t* pid) {
+  int fds[2];
+  if (!OpenPipe(fds)) return nullptr;
+  // The child's end of the pipe, and the program's.
+  const int child = write ? fds[0] : fds[1];
+  const int own = write ? fds[1] : fds[0];
+  ChildIo io;
+  (write ? io.stdin_fd : io.stdout_fd) = child;
+  const pid_t started = Spawn({kShell, "-c", line}, io);
+  close(child);
+  FILE* file = started < 0 ? nullptr : fdopen(own, write ? "w" : "r");
+  if (file == nullptr) {
+    close(own);
+    if (started >= 0) WaitFor(started);
+    return nullptr;
+  }
+  *pid = started;
+  return file;
+}
+
+int CSystemCommand::CloseShell(FILE* file, pid_t pid) {
+  fclose(file);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
 }
 
 int CSystemCommand::KillPanels() {

@@ -2,14 +2,21 @@
 // syncs the file system, reboots, ends the panel programs and sets the clock;
 // the panel sets its own clock. Commands run without a shell, as a fixed
 // argument vector, except the command lines an installer wrote for the
-// programs to run (RunShell); files the daemon writes outside its configuration
-// (network settings of the host) are named below a configurable system root.
+// programs to run (RunShell, OpenShell); files the daemon writes outside its
+// configuration (network settings of the host) are named below a
+// configurable system root. Every program the programs start goes through
+// here: what it writes to its standard output and error (unless a pipe
+// takes it) reaches the log line by line through write_log, bounded as one
+// place that logs, never the programs' own output directly.
 // Tests install a recorder instead of the real layer, so no test touches the
 // host.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +50,13 @@ class CSystemCommand {
     return Run({kShell, "-c", line}, how == Shell::Wait);
   }
   static constexpr const char* kShell = "/bin/sh";
+
+  // A command line of the shell with a pipe to its standard input (write)
+  // or from its standard output (read), as popen gives it; nullptr when it
+  // could not be started. CloseShell closes the pipe and waits for the
+  // shell: its wait status, -1 when it could not be waited for.
+  virtual FILE* OpenShell(const std::string& line, bool write, pid_t* pid);
+  virtual int CloseShell(FILE* file, pid_t pid);
 
   // Prefix of every host path written through the layer ("" = the real root).
   void SetSystemRoot(const std::string& root) { m_root = root; }

@@ -24,6 +24,7 @@
 #include "descriptor.h"
 #include "settings_gate.h"
 #include "log.h"
+#include "script_crash_mark.h"
 #include "script_functions.h"
 #include "system_command.h"
 #include "thread.h"
@@ -100,8 +101,9 @@ int ScriptXpcall(lua_State* L) {
 
 // os.execute(command): the shell runs the command as a child of its own,
 // started through the system-command layer (the library's system() would
-// ignore SIGINT for the whole daemon while the command runs). The status
-// as system() gives it: the exit code times 256, -1 when not started.
+// ignore SIGINT for the whole daemon while the command runs, and its
+// output would bypass the log's bound). The status as system() gives it:
+// the exit code times 256, -1 when not started.
 int ScriptExecute(lua_State* L) {
   const char* command = luaL_optstring(L, 1, nullptr);
   if (command == nullptr) {
@@ -111,6 +113,53 @@ int ScriptExecute(lua_State* L) {
   const int code = GetSystemCommand().RunShell(command, CSystemCommand::Shell::Wait);
   lua_pushinteger(L, code < 0 ? -1 : code * 256);
   return 1;
+}
+
+// The close of a handle io.popen gave (the library finds it as __close in
+// the handle's environment, which also holds the shell's pid): true once
+// the shell was waited for, else nil and a message.
+int ScriptPopenClose(lua_State* L) {
+  FILE** file = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+  lua_getfenv(L, 1);
+  lua_getfield(L, -1, "pid");
+  const pid_t pid = static_cast<pid_t>(lua_tointeger(L, -1));
+  lua_pop(L, 2);
+  const int status = GetSystemCommand().CloseShell(*file, pid);
+  *file = nullptr;
+  if (status != -1) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  lua_pushnil(L);
+  lua_pushstring(L, strerror(errno));
+  lua_pushinteger(L, errno);
+  return 3;
+}
+
+// io.popen(command, mode): the shell runs the command as a child started
+// through the system-command layer, so what it writes besides the pipe
+// goes to the log within its bound.
+int ScriptPopen(lua_State* L) {
+  const char* command = luaL_checkstring(L, 1);
+  const char* mode = luaL_optstring(L, 2, "r");
+  FILE** file = static_cast<FILE**>(lua_newuserdata(L, sizeof(FILE*)));
+  *file = nullptr;
+  luaL_getmetatable(L, LUA_FILEHANDLE);
+  lua_setmetatable(L, -2);
+  lua_createtable(L, 0, 2);
+  lua_pushcfunction(L, ScriptPopenClose);
+  lua_setfield(L, -2, "__close");
+  pid_t pid = 0;
+  *file = GetSystemCommand().OpenShell(command, mode[0] == 'w', &pid);
+  lua_pushinteger(L, pid);
+  lua_setfield(L, -2, "pid");
+  lua_setfenv(L, -2);
+  if (*file != nullptr) return 1;
+  const int error = errno;
+  lua_pushnil(L);
+  lua_pushfstring(L, "%s: %s", command, strerror(error));
+  lua_pushinteger(L, error);
+  return 3;
 }
 
 void SetField(lua_State* L, const char* table, const char* name, lua_CFunction fn, void* upvalue) {
@@ -579,6 +628,7 @@ int OpenState(lua_State* L) {
   luaL_openlibs(L);
   SetField(L, "os", "exit", ScriptExit, script);
   SetField(L, "os", "execute", ScriptExecute, nullptr);
+  SetField(L, "io", "popen", ScriptPopen, nullptr);
   BuildEnvironment(L);
   lua_settop(L, 0);
   lua_pushlightuserdata(L, script);
@@ -945,7 +995,9 @@ std::string CLua_Script::MarkerPath(const std::string& dir) const {
 }
 
 void CLua_Script::WriteMarker(int64_t stamp) {
-  const std::string text = std::to_string(stamp) + " " + std::to_string(m_session) + " 0\n";
+  script_crash_mark::Install();
+  const std::string text = std::to_string(stamp) + " " + std::to_string(m_session) + " " +
+                           script_crash_mark::kOut + "\n";
   std::lock_guard<std::mutex> guard(m_marker_lock);
   if (m_marker_fd >= 0) ::close(m_marker_fd);
   m_marker_fd = -1;
@@ -960,15 +1012,18 @@ void CLua_Script::WriteMarker(int64_t stamp) {
 
 void CLua_Script::MarkRunning(bool running) {
   std::lock_guard<std::mutex> guard(m_marker_lock);
+  if (!running) script_crash_mark::Leave();
   if (m_marker_fd < 0) return;
-  const char mark = running ? '1' : '0';
+  const char mark = running ? script_crash_mark::kRunning : script_crash_mark::kOut;
   if (pwrite(m_marker_fd, &mark, 1, m_running_at) != 1)
     LogOnce("CLua_Script: cannot write " + m_marker + ": " + strerror(errno) + "\n");
+  // A crash from now on turns the mark into the crash mark.
+  if (running) script_crash_mark::Enter(m_marker_fd, m_running_at);
 }
 
 void CLua_Script::ClearRunningMark() {
   std::lock_guard<std::mutex> guard(m_marker_lock);
-  const char mark = '0';
+  const char mark = script_crash_mark::kOut;
   if (m_marker_fd >= 0 && pwrite(m_marker_fd, &mark, 1, m_running_at) != 1)
     write_log("CLua_Script: cannot write %s: %s\n", m_marker.c_str(), strerror(errno));
 }
@@ -987,10 +1042,13 @@ bool CLua_Script::LeftByEarlierRun(int64_t stamp) const {
   if (f == nullptr) return false;
   long long marked_stamp = 0;
   unsigned long long marked_session = 0;
-  char running = '0';
-  const bool read = fscanf(f, "%lld %llu %c", &marked_stamp, &marked_session, &running) == 3;
+  char mark = script_crash_mark::kOut;
+  const bool read = fscanf(f, "%lld %llu %c", &marked_stamp, &marked_session, &mark) == 3;
   fclose(f);
-  return read && running == '1' && marked_stamp == stamp && marked_session != m_session;
+  // Only a crash in the script's code counts: a daemon killed while the
+  // script ran (kRunning) runs it again.
+  return read && mark == script_crash_mark::kCrashed && marked_stamp == stamp &&
+         marked_session != m_session;
 }
 
 int CLua_Script::LoadScript() {

@@ -178,11 +178,12 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   static constexpr size_t kMaxErrorTexts = 32;
   // Loads the script. Before the state is made, a marker beside the script
   // names the file and the run, and says whether the script's code runs:
-  // its top level or one of its calls (see MarkRunning); it goes when the
-  // thread closes the script in order. A marker of an earlier run for the
-  // same file that says so means that run ended inside the script's code
-  // (crashed there, or was killed while the script hung): the script stays
-  // stopped, with a log line, until a changed file is loaded. A file of
+  // its top level or one of its calls (see MarkRunning), and whether the
+  // daemon crashed there (script_crash_mark.h); it goes when the thread
+  // closes the script in order. A marker of an earlier run for the same
+  // file with the crash mark means that run died of the script's code: the
+  // script stays stopped, with a log line, until a changed file is loaded.
+  // A run killed while the script's code ran stops nothing. A file of
   // Lua byte code is not run: a log line, and the script stays stopped
   // until it is uploaded again.
   int LoadScript();
@@ -257,11 +258,12 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // again or stopped.
   bool AfterCall(const char* what);
   // The marker of the script being loaded: written, removed; whether the
-  // file with stamp was left unproven by an earlier run.
+  // file with stamp crashed an earlier run.
   void WriteMarker(int64_t stamp);
   void RemoveMarker();
   // Says in the marker whether the script's code runs now (one write into
-  // the file, no sync: what is written outlives a crash of the process).
+  // the file, no sync: what is written outlives a crash of the process),
+  // and hands the mark to the crash handler while it does.
   void MarkRunning(bool running);
   bool LeftByEarlierRun(int64_t stamp) const;
   void ReportError(int status, const char* message);
@@ -309,7 +311,7 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   uint64_t m_session;
   bool m_proving = false;  // the marker stands for the state now loaded
   std::string m_marker;    // where it was written (the folder may change)
-  // The open marker and the offset of its running mark ('1' or '0'); the
+  // The open marker and the offset of its mark (script_crash_mark.h); the
   // lock keeps ClearRunningMark off a descriptor being closed.
   std::mutex m_marker_lock;
   int m_marker_fd = -1;

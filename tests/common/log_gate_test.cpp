@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,20 @@ TEST(LogGate, AFloodWritesItsBurstThenOneCountOnceThePeriodEnds) {
   EXPECT_FALSE(gate.admit(kSiteA, "again\n", 1011, &due));
   gate.flush(1011, true, &due);
   EXPECT_EQ(due, std::vector<std::string>{"again ... and 1 more\n"});
+}
+
+// The bound counts lines, not texts: of a text of many lines the lines the
+// burst still allows are written, and every other line is counted.
+TEST(LogGate, ATextOfManyLinesCountsEachLine) {
+  CLogGate gate({5, 100, 1000});
+  std::vector<std::string> due;
+  const std::string two = "a\nb\n";
+  EXPECT_EQ(gate.admit(kSiteA, two.c_str(), two.size(), 10, &due), two.size());
+  const std::string many = "l1\nl2\nl3\nl4\nl5\nl6";  // the last without its line break
+  EXPECT_EQ(gate.admit(kSiteA, many.c_str(), many.size(), 10, &due), strlen("l1\nl2\nl3\n"));
+  EXPECT_EQ(gate.admit(kSiteA, two.c_str(), two.size(), 10, &due), 0u);
+  gate.flush(1010, false, &due);
+  EXPECT_EQ(due, std::vector<std::string>{"l4 ... and 5 more\n"});
 }
 
 // A bus line carries about 50 telegrams a second, in bunches: its trace

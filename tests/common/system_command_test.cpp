@@ -85,4 +85,43 @@ TEST(SystemCommand, ProgramWithInputEndsOnStopOrTimeLimit) {
   EXPECT_EQ(log.count("sleep ended after"), 2) << log.text();
 }
 
+// Every way the layer starts a program sends what the program writes to its
+// standard output and error to the log, line by line under the program's
+// name (the first word of a shell line), and never to the program's own
+// output; a pipe the caller asked for keeps what goes into it.
+TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
+  test_support::LogCapture log;
+  CSystemCommand command;
+  const std::string input = "system_command_input.txt";
+  {
+    FILE* f = fopen(input.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("input_line\n", f);
+    fclose(f);
+  }
+  EXPECT_EQ(command.Run({"sh", "-c", "echo run_out; echo run_err >&2"}, true), 0);
+  EXPECT_EQ(command.Run({"/bin/echo", "background_out"}, false), 0);
+  EXPECT_EQ(command.RunWithInput({"cat"}, input), 0);
+  EXPECT_EQ(command.RunShell("printf no_line_break", CSystemCommand::Shell::Wait), 0);
+  EXPECT_EQ(command.RunShell("head -c 2100 /dev/zero | tr '\\0' x", CSystemCommand::Shell::Wait),
+            0);
+  pid_t pid = 0;
+  FILE* piped = command.OpenShell("echo piped_out; echo piped_err >&2", false, &pid);
+  ASSERT_NE(piped, nullptr);
+  char got[64] = {};
+  ASSERT_NE(fgets(got, sizeof(got), piped), nullptr);
+  EXPECT_STREQ(got, "piped_out\n");
+  EXPECT_EQ(command.CloseShell(piped, pid), 0);
+  const std::string x(1024, 'x');
+  for (const std::string& line :
+       {std::string("sh: run_out\n"), std::string("sh: run_err\n"),
+        std::string("echo: background_out\n"), std::string("cat: input_line\n"),
+        std::string("printf: no_line_break\n"), "head: " + x + "\n",
+        "head: " + std::string(2100 - 2 * 1024, 'x') + "\n", std::string("echo: piped_err\n")})
+    EXPECT_TRUE(log.wait_for(line)) << line << log.text();
+  EXPECT_EQ(log.count_line("head: " + x + "\n"), 2);
+  EXPECT_FALSE(log.contains("piped_out")) << log.text();
+  CSystemCommand::ReapChildren();
+}
+
 }  // namespace

@@ -1172,6 +1172,45 @@ TEST(DaemonProcess, ACrashInTheScriptsTenthCallStopsItAtTheNextStart) {
   EXPECT_EQ(again.Log().find("was running when the daemon ended last time"), std::string::npos);
 }
 
+// A kill from outside (the out-of-memory killer, a service manager's stop
+// time-out, kill -9, or the abort a service manager sends) that lands while
+// a call of a good script runs is no crash of the script: the next start
+// runs it.
+TEST(DaemonProcess, ADaemonKilledWhileTheScriptRunsRunsItAtTheNextStart) {
+  for (const int sig : {SIGKILL, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    // Every second call waits in a command: the script is busy.
+    Started s({"-d"}, [&](const TempWorkDir& dir) {
+      dir.WriteFile("cfg/quarzel_lua.lua", kNoteRun +
+                                               "function OnTimer(ms)\n"
+                                               "  if ms == 1000 then\n"
+                                               "    io.open('inside.txt', 'w'):close()\n"
+                                               "    os.execute('sleep 5')\n"
+                                               "  end\n"
+                                               "end\n");
+    });
+    const std::string inside = s.dir.path() + "/inside.txt";
+    ASSERT_TRUE(test_support::wait_until([&] { return std::ifstream(inside).good(); }, 4 * kWaitMs))
+        << s.daemon.Log();
+    // The marker says that the script's code runs.
+    std::ifstream marker(s.dir.path() + "/cfg/.quarzel_lua.lua.loading");
+    std::string stamp, session, mark;
+    marker >> stamp >> session >> mark;
+    EXPECT_EQ(mark, "1");
+    s.daemon.Signal(sig);
+    ASSERT_NE(s.daemon.WaitExit(2 * kWaitMs), -1000) << s.daemon.Log();
+    EXPECT_EQ(Runs(s.dir), "run\n");
+
+    std::filesystem::remove(s.dir.path() + "/daemon.log");
+    DaemonProcess again(s.dir, {"-d"});
+    EXPECT_TRUE(test_support::wait_until([&] { return Runs(s.dir) == "run\nrun\n"; }, 2 * kWaitMs))
+        << again.Log();
+    EXPECT_TRUE(again.WaitLog("CNetwork_Svr listening on port", 2 * kWaitMs)) << again.Log();
+    EXPECT_EQ(again.Log().find("was running when the daemon ended last time"), std::string::npos)
+        << again.Log();
+  }
+}
+
 // Peak resident memory of a process in kB (VmHWM).
 long PeakResidentKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

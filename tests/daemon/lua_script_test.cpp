@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "daemon_flags.h"
@@ -1043,31 +1044,91 @@ TEST_F(LuaScriptTest, PrintAndIoWriteAreBoundedAsTheLog) {
   EXPECT_EQ(Text(file), "a1\nb\n");
 }
 
-// A load the daemon did not come through (it crashed or was ended while
-// the script hung) is not made again by the next run of the daemon: a log
-// line says why and the script stays stopped until a changed file comes. A
-// script out of its code, or ended in order, stops nothing.
-TEST_F(LuaScriptTest, ALoadTheLastRunDidNotComeThroughIsNotMadeAgain) {
+// A print of many lines counts each of them: every 100 ms a print of 800
+// lines for 30 s writes the burst of the place, and one count of the lines
+// left out once its period has ended.
+TEST_F(LuaScriptTest, APrintOfManyLinesIsBoundedByItsLines) {
+  Script("function OnTimer(ms) print(string.rep('ml\\n', 800)) end\n");
+  LogCapture log;
+  Load();
+  const LogBound bound = GetLogBound();
+  // The lines written, and those of them that are "ml".
+  const auto lines = [&](const char* only = nullptr) {
+    int64_t n = 0;
+    std::istringstream text(log.text());
+    for (std::string line; std::getline(text, line);) n += !only || line == only ? 1 : 0;
+    return n;
+  };
+  Steps(3000);  // 30 s: 300 calls OnTimer(100) and 30 calls OnTimer(1000)
+  EXPECT_EQ(lines("ml"), bound.burst_lines);
+  EXPECT_LE(lines(), bound.burst_lines + 5) << log.text();
+  m_clock.advance_ms(bound.period_ms);
+  FlushLogRepeats();
+  // The count of every line left out: of each call's print, its 800 lines
+  // and the empty line print ends it with.
+  const std::string text = log.text();
+  const size_t at = text.find("ml ... and ");
+  ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+  const long long left_out = std::atoll(text.c_str() + at + strlen("ml ... and "));
+  EXPECT_EQ((left_out + bound.burst_lines) % 801, 0) << left_out;
+  EXPECT_GE(left_out + bound.burst_lines, 330 * 801) << left_out;
+  EXPECT_EQ(lines(), bound.burst_lines + 1);
+}
+
+// What the programs a script starts print goes to the log through its
+// bound, line by line: os.execute's command, and what io.popen's command
+// writes besides its pipe; what it writes into the pipe is the script's.
+TEST_F(LuaScriptTest, WhatTheScriptsCommandsPrintReachesTheLogLineByLine) {
+  Script(
+      "os.execute('echo exec_out; echo exec_err >&2')\n"
+      "local p = io.popen('echo popen_out; echo popen_err >&2')\n"
+      "piped = p:read('*a')\n"
+      "closed = p:close()\n"
+      "local w = io.popen('cat; echo written_err >&2', 'w')\n"
+      "w:write('written_out\\n')\n"
+      "io.close(w)\n");
+  LogCapture log;
+  Load();
+  for (const char* line :
+       {"echo: exec_out\n", "echo: exec_err\n", "echo: popen_err\n", "cat: written_out\n"})
+    EXPECT_TRUE(log.wait_for(line)) << line << log.text();
+  EXPECT_TRUE(log.wait_for("cat: written_err\n")) << log.text();
+  EXPECT_FALSE(log.contains("popen_out")) << log.text();
+  lua_State* L = m_script->state();
+  lua_getglobal(L, "piped");
+  EXPECT_STREQ(lua_tostring(L, -1), "popen_out\n");
+  lua_getglobal(L, "closed");
+  EXPECT_TRUE(lua_toboolean(L, -1));
+  lua_settop(L, 0);
+}
+
+// A load the daemon did not come through because it was ended from outside
+// while the script's code ran (killed while a command of the script hung)
+// is made again by the next run of the daemon: only a crash in the
+// script's code stops it (the real daemon's tests crash it). Out of its
+// code, or ended in order, the marker stops nothing either.
+TEST_F(LuaScriptTest, ALoadTheLastRunWasKilledInIsMadeAgain) {
   HangingCommand command;
   SetSystemCommand(&command);
+  const std::string once = m_base + "hung_once.txt";
+  // Only the first load hangs in its command.
   Script("local f = io.open('" + Runs() + "', 'a'); f:write('run\\n'); f:close()\n" +
-         "os.execute('stuck')\n");
-  auto crashed = MakePart();  // the run that ends inside the load
-  crashed->start();
+         "if not io.open('" + once + "') then\n" + "  io.open('" + once + "', 'w'):close()\n" +
+         "  os.execute('stuck')\n" + "end\n");
+  auto killed = MakePart();  // the run that is killed inside the load
+  killed->start();
   ASSERT_TRUE(test_support::wait_until([&] { return command.Runs().size() == 1; }));
+  const std::string marker = Text(killed->current()->MarkerPath(cfg()));
+  EXPECT_EQ(marker.substr(marker.size() - 2), "1\n") << marker;
   LogCapture log;
   auto next = MakePart();  // the next start of the daemon
   next->start();
-  const std::string line = "CLua_Script: " + cfg() +
-                           "quarzel_lua.lua was running when the daemon ended last time; it "
-                           "stays stopped until it is uploaded again\n";
-  ASSERT_TRUE(log.wait_for(line)) << log.text();
-  EXPECT_EQ(Text(Runs()), "run\n");
+  EXPECT_TRUE(WaitText(Runs(), "run\nrun\n"));
   EXPECT_EQ(command.Runs().size(), 1u);
 
   Script("local f = io.open('" + Runs() + "', 'a'); f:write('good\\n'); f:close()\n");
   next->start();
-  EXPECT_TRUE(WaitText(Runs(), "run\ngood\n"));
+  EXPECT_TRUE(WaitText(Runs(), "run\nrun\ngood\n"));
   // Out of its code: the marker does not say that it runs.
   EXPECT_TRUE(test_support::wait_until([&] {
     m_clock.advance_ms(100);
@@ -1075,18 +1136,18 @@ TEST_F(LuaScriptTest, ALoadTheLastRunDidNotComeThroughIsNotMadeAgain) {
     return marker.size() > 2 && marker.compare(marker.size() - 2, 2, "0\n") == 0;
   }));
   command.Release();
-  crashed.reset();
+  killed.reset();
   next.reset();
   // Ended in order within its first second: loaded again by the next run.
   auto quick = MakePart();
   quick->start();
-  EXPECT_TRUE(WaitText(Runs(), "run\ngood\ngood\n"));
+  EXPECT_TRUE(WaitText(Runs(), "run\nrun\ngood\ngood\n"));
   quick.reset();
   EXPECT_FALSE(std::filesystem::exists(cfg() + ".quarzel_lua.lua.loading"));
   auto after = MakePart();
   after->start();
-  EXPECT_TRUE(WaitText(Runs(), "run\ngood\ngood\ngood\n"));
-  EXPECT_EQ(log.count("was running when the daemon ended last time"), 1);
+  EXPECT_TRUE(WaitText(Runs(), "run\nrun\ngood\ngood\ngood\n"));
+  EXPECT_EQ(log.count("was running when the daemon ended last time"), 0);
   after.reset();
   SetSystemCommand(nullptr);
 }

@@ -3,15 +3,22 @@
 // through a recording command layer).
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <regex>
+#include <sstream>
 
 #include "daemon/buses/bus_test_util.h"
 #include "daemon_flags.h"
 #include "devices/upnp.h"
+#include "log.h"
+#include "log_writer.h"
 #include "test_support/command_recorder.h"
 
 using bustest::LogCapture;
@@ -214,6 +221,71 @@ TEST_F(UpnpPart, CommandEntryAppendsToFileThroughRealShell) {
   offer(CMD_WRITE, 1);
   EXPECT_TRUE(wait_until([&] { return content() == "run%d\nrun%d\n"; })) << content();
   CSystemCommand::ReapChildren();
+}
+
+// The pipes the test program holds open.
+int OpenPipes() {
+  int pipes = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  while (const dirent* e = readdir(dir)) {
+    char target[64] = {};
+    const std::string path = std::string("/proc/self/fd/") + e->d_name;
+    if (readlink(path.c_str(), target, sizeof(target) - 1) > 0 &&
+        std::string(target).rfind("pipe:", 0) == 0)
+      ++pipes;
+  }
+  closedir(dir);
+  return pipes;
+}
+
+// A command that prints (as wget or curl do), run on every change of a data
+// point a bus device toggles: what it prints reaches the program's output
+// (the daemon's log) only through the log's bound, line by line, as one
+// place: its burst, and a count of the lines left out.
+TEST_F(UpnpPart, WhatACommandPrintsReachesTheLogWithinItsBound) {
+  // No refill while the test runs: the burst is all a period may write.
+  SetLogBound({kDefaultLogBound.burst_lines, 0, kDefaultLogBound.period_ms});
+  std::remove("upnp_done.txt");
+  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_CHANGE,
+                          "echo upnp_out_line; echo upnp_err_line >&2; echo x >> upnp_done.txt");
+  e.AsCmd = 1;
+  const int pipes = OpenPipes();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(part->start(), 1);
+  constexpr int kToggles = 100;
+  for (int i = 1; i <= kToggles; ++i) offer(CMD_WRITE, i % 2);
+  const auto done = [] {
+    std::ifstream in("upnp_done.txt");
+    return static_cast<int>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  };
+  const bool all_ran = wait_until([&] { return done() == kToggles; }, 60000);
+  // Every output read to its end.
+  const bool all_read = wait_until([&] { return OpenPipes() == pipes; }, 60000);
+  FlushLogRepeats(true);
+  FlushLog();
+  const std::string out =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  CSystemCommand::ReapChildren();
+  ASSERT_TRUE(all_ran) << done();
+  ASSERT_TRUE(all_read);
+  int lines = 0;
+  int counts = 0;
+  int printed = 0;
+  const std::regex line("echo: upnp_(out|err)_line");
+  const std::regex count("echo: upnp_(out|err)_line \\.\\.\\. and " +
+                         std::to_string(2 * kToggles - kDefaultLogBound.burst_lines) + " more");
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    printed += l.find("upnp_") != std::string::npos ? 1 : 0;
+    lines += std::regex_match(l, line) ? 1 : 0;
+    counts += std::regex_match(l, count) ? 1 : 0;
+  }
+  EXPECT_EQ(lines, kDefaultLogBound.burst_lines) << out;
+  EXPECT_EQ(counts, 1) << out;
+  EXPECT_EQ(printed, kDefaultLogBound.burst_lines + 1) << out;
 }
 
 TEST_F(UpnpPart, RefusedFormatSendsNothingButKeepsLastValue) {
