@@ -44,7 +44,6 @@ QString OneDecimal(double value) { return QString::asprintf("%0.1f", value); }
 }  // namespace
 
 CQFrame_Eib_Control_EIBLOG_Dlg::CQFrame_Eib_Control_EIBLOG_Dlg(QWidget* parent) : QDialog(parent) {
-  setMinimumSize(350, 200);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(2, 2, 2, 2);
   m_table = new CQTable(0, 4, this);
@@ -65,6 +64,9 @@ CQFrame_Eib_Control_EIBLOG_Dlg::CQFrame_Eib_Control_EIBLOG_Dlg(QWidget* parent) 
   grid->addWidget(m_button_clr, 9, 0);
   connect(m_button_close, &QPushButton::clicked, this, &QDialog::close);
   connect(m_button_clr, &QPushButton::clicked, this, &CQFrame_Eib_Control_EIBLOG_Dlg::slot_clr);
+  // At least 350 x 200, and room for the table's own 350 x 200 above the
+  // buttons, so that no row lies behind them.
+  setMinimumSize(QSize(350, 200).expandedTo(grid->minimumSize()));
 }
 
 void CQFrame_Eib_Control_EIBLOG_Dlg::fit_columns() {

@@ -21,7 +21,11 @@
 namespace {
 
 const char kMonitor[] = ":/images/images_intern/icon_monitor_128x128.png";
-const char kTransparent[] = "border: 0px; background: transparent; ";
+// The navigator and its tiles draw their own background; their tooltips
+// keep theirs.
+QString TransparentSheet() {
+  return QStringLiteral("* { border: 0px; background: transparent; } ") + ReadableToolTipRule();
+}
 
 // Inside the 128 x 128 monitor picture: the screen.
 const QRect kScreen(18, 13, 95, 72);
@@ -191,8 +195,8 @@ void CQFrame_Eib_Control_Menu::update_tooltip() {}
 
 void CQFrame_Eib_Control_Menu::update_style_sheet() {
   build_tiles();
-  setStyleSheet(QString::fromLatin1(kTransparent));
-  m_scroll_area->setStyleSheet(QString::fromLatin1(kTransparent));
+  setStyleSheet(TransparentSheet());
+  m_scroll_area->setStyleSheet(TransparentSheet());
   create_items();
   set_control_geometry(x(), y(), width(), height());
 }

@@ -2,6 +2,7 @@
 // data-point file, the daemon and the book.
 #include <QHeaderView>
 #include <QStringList>
+#include <QStyle>
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -85,7 +86,16 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
   set_select_mode(m_select_mode);
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();
-  for (int column : kNarrowColumns) m_table->setColumnWidth(column, kNarrowWidth);
+  // An address column is wider where the table's font needs it for the
+  // widest address.
+  const uint8_t widest[3] = {255, 255, 255};
+  const int margin = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+  const int address_width =
+      m_table->fontMetrics().horizontalAdvance(eib_addr_to_string(widest)) + margin;
+  for (int column : kNarrowColumns) {
+    const bool address = column != COL_READ;
+    m_table->setColumnWidth(column, address ? std::max(kNarrowWidth, address_width) : kNarrowWidth);
+  }
   build_group_tree();
   m_loaded_form = saved_form();
   m_loaded_book = book_form(units);

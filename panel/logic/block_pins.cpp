@@ -23,9 +23,8 @@ constexpr double PIN_VALUE_LIMIT = 281474976710656.0;
 constexpr int PIN_TEXT_MAX = 254;
 
 const QColor kInputRowColour(244, 221, 189);
-// The font of the pin texts.
-const char kPinFont[] = "Courier";
-constexpr int kPinFontSize = 8;
+// Pixels of a button bevel's edge around its face.
+constexpr int kBevelEdge = 2;
 const QColor kOutputRowColour(BLOCK_COLOUR_R, BLOCK_COLOUR_G, BLOCK_COLOUR_B);
 
 QString limited_value(double value) {
@@ -96,6 +95,9 @@ QString pin_tooltip_text(const QString& pin_text, const _eib_unit& unit, double 
 CQFrame_Logic_GUI_Control_Eib_Button_Grp::CQFrame_Logic_GUI_Control_Eib_Button_Grp(
     int row_kind, QWidget* parent, CQFrame_Logic_GUI_Control* block)
     : QFrame(parent), m_block(block), m_row_kind(row_kind) {
+  // The pins draw and measure with the row's own font, whatever the
+  // machine makes of its family; the editor's sheet does not reach them.
+  setStyleSheet(QStringLiteral("font-family: \"Courier\"; font-size: 8pt;"));
   setMouseTracking(true);
   setAutoFillBackground(true);
 }
@@ -131,13 +133,13 @@ QSize CQFrame_Logic_GUI_Control_Eib_Button_Grp::sizeHint() const {
 QSize CQFrame_Logic_GUI_Control_Eib_Button_Grp::minimumSizeHint() const {
   if (m_pin_count == 0) return QSize(0, 0);
   // The value cell is three quarters of the row (half with "Inv" boxes).
-  const int value = QFontMetrics(QFont(kPinFont, kPinFontSize)).horizontalAdvance("(00.0)") + 4;
+  const int value = fontMetrics().horizontalAdvance("(00.0)") + 4;
   return QSize(any_flag() ? 2 * value : value * 4 / 3, PIN_HEIGHT * m_pin_count);
 }
 
 int CQFrame_Logic_GUI_Control_Eib_Button_Grp::text_shortfall() const {
   if (shows_names_only(m_block->m_control.Typ)) return 0;
-  const QFontMetrics metrics(QFont(kPinFont, kPinFontSize));
+  const QFontMetrics metrics = fontMetrics();
   const bool flagged = any_flag();
   int lack = 0;
   for (int i = 0; i < m_pin_count; ++i) {
@@ -146,7 +148,8 @@ int CQFrame_Logic_GUI_Control_Eib_Button_Grp::text_shortfall() const {
     // resize only when shown.
     const PinCells c = pin_cells(m_row_kind, width(), height(), m_pin_count, flagged, i);
     const int room = pin_line_rect(c).width();
-    const QString text = pin_line(pin_value_text(0.0), m_pin_text[i]);
+    // The line as it is drawn now: "(?0.0)" on an input no value reached yet.
+    const QString text = pin_line(pin_value_text(value(i), valid(i)), m_pin_text[i]);
     lack = std::max(lack, metrics.horizontalAdvance(text) - room);
   }
   return lack;
@@ -202,7 +205,7 @@ void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
   pixmap.fill(row_colour);
   {
     QPainter p(&pixmap);
-    p.setFont(QFont(kPinFont, kPinFontSize));
+    p.setFont(font());
     p.setPen(QPen(Qt::black, 1));
     for (int i = 0; i < m_pin_count; ++i) {
       const PinCells& c = m_cells[i];
@@ -226,12 +229,14 @@ void CQFrame_Logic_GUI_Control_Eib_Button_Grp::paintEvent(QPaintEvent*) {
       }
       if (m_pin_flag[i]) {
         const bool inverted = invert_flag(i) != 0;
-        p.fillRect(c.invert, inverted ? QColor(Qt::green) : row_colour);
         QStyleOptionButton option;
         option.rect = c.invert;
         option.state =
             QStyle::State_Enabled | (inverted ? QStyle::State_Sunken : QStyle::State_Raised);
         style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &p, this);
+        // The face within the bevel's edge: green while inverted.
+        p.fillRect(c.invert.adjusted(kBevelEdge, kBevelEdge, -kBevelEdge, -kBevelEdge),
+                   inverted ? QColor(Qt::green) : row_colour);
         p.drawText(c.invert.adjusted(1, 1, -1, -1), Qt::AlignCenter, QStringLiteral("Inv"));
       }
     }

@@ -45,8 +45,9 @@ struct Blk {
 Blk tr(int typ, int typ_logic, const char* name, int w, int h, double on = 1) {
   return Blk(typ, typ_logic, name, K::Translated, w, h, on);
 }
-Blk raw(int typ, int typ_logic, const char* name, int w, int h, double on = 0) {
-  return Blk(typ, typ_logic, name, K::Raw, w, h, on);
+// A block whose output value stays 0 unless given.
+Blk plain(int typ, int typ_logic, const char* name, int w, int h, double on = 0) {
+  return Blk(typ, typ_logic, name, K::Translated, w, h, on);
 }
 // Counters, mixers and the other blocks with a stamped name.
 Blk stamped(int typ, int typ_logic, const char* pattern, int w, int h, double on, double zykl) {
@@ -175,9 +176,9 @@ std::vector<LogicCatalogueEntry> build_catalogue() {
       entry(kTime, nullptr, "Treppenhaus", "slot_button_add_timer_treppe", timer(3, "T_TREPPE")),
       separator(kTime),
       entry(kTime, nullptr, "Multifunktionstaster 2 Fach", "slot_button_add_MULTIF_TAST_2",
-            raw(LOGIC_TYP_MULTIF_TAST_2, 0, "MF_TA_2", 190, 85, 1).params({{0, 30}, {3, 1}})),
+            plain(LOGIC_TYP_MULTIF_TAST_2, 0, "MF_TA_2", 190, 85, 1).params({{0, 30}, {3, 1}})),
       entry(kTime, nullptr, "Multifunktionstaster 3 Fach", "slot_button_add_MULTIF_TAST_3",
-            raw(LOGIC_TYP_MULTIF_TAST_3, 0, "MF_TA_3", 190, 105, 1).params({{1, 20}, {2, 40}})),
+            plain(LOGIC_TYP_MULTIF_TAST_3, 0, "MF_TA_3", 190, 105, 1).params({{1, 20}, {2, 40}})),
       separator(kTime),
       entry(kTime, nullptr, "Telegrammüberwachung", "slot_button_add_telegrammueberwachung",
             tr(LOGIC_TYP_TELEGRAMM_UEBERWACHUNG, 0, "TGM_UEBERWACHUNG", 200, 80)
@@ -211,7 +212,7 @@ std::vector<LogicCatalogueEntry> build_catalogue() {
       entry(kMath, nullptr, "Absolutwert", "slot_button_add_abs",
             tr(LOGIC_TYP_ABS, 0, "ABS", 200, 50)),
       entry(kMath, nullptr, "Sonnenstand", "slot_button_add_sun",
-            raw(LOGIC_TYP_SUN, 0, "SONNENSTAND", 180, 135)
+            plain(LOGIC_TYP_SUN, 0, "SONNENSTAND", 180, 135)
                 .params({{0, static_cast<double>(15.4f)}, {1, 47}, {4, 2}, {5, 1}})),
       separator(kMath),
       entry(kMath, nullptr, "Temperatur Überwachung/Differenz", "slot_button_add_temp_watch",
@@ -271,17 +272,17 @@ std::vector<LogicCatalogueEntry> build_catalogue() {
                 .inputs({{2, "#30"}})),
       separator(kHeat),
       entry(kHeat, nullptr, "Heizungsschema", "slot_button_add_schema",
-            raw(LOGIC_TYP_SCHEMA, 0, "HEIZUNGSSCHEMA", 265, 195).zykl(60)),
+            plain(LOGIC_TYP_SCHEMA, 0, "HEIZUNGSSCHEMA", 265, 195).zykl(60)),
       entry(kHeat, nullptr, "Einzelraumregelung", "slot_button_add_einzelrr",
             stamped(LOGIC_TYP_EINZELRR, 0, "EINZELRR_%s", 160, 165, 1, 60)
                 .params({{0, 240}, {1, 0.5}, {2, 10}, {3, 10}})),
       separator(kHeat),
       entry(kHeat, nullptr, "PID Regler", "slot_button_add_pid",
-            raw(LOGIC_TYP_PID, 0, "PID Regelung", 165, 85, 1)
+            plain(LOGIC_TYP_PID, 0, "PID Regelung", 165, 85, 1)
                 .zykl(60)
                 .params({{0, 1}, {1, 10}, {2, 1}, {4, -255}, {5, 255}, {6, 10}, {7, 1}})),
       entry(kHeat, nullptr, "Pulsweitenmodulation (Taktung)", "slot_button_add_pwm",
-            raw(LOGIC_TYP_PWM, 0, "PWM", 190, 105)
+            plain(LOGIC_TYP_PWM, 0, "PWM", 190, 105)
                 .zykl(60)
                 .inputs({{1, "#30"}, {2, "#0"}, {3, "#255"}})),
       entry(kHeat, nullptr, "Sommer Winter Umschaltung", "slot_button_add_som_wint_umsch",
@@ -291,15 +292,16 @@ std::vector<LogicCatalogueEntry> build_catalogue() {
                 .params({{0, 55}, {1, 51.2}, {2, 105}, {3, 102.4}, {4, 158}, {5, 153.6}})),
 
       entry(kRollo, nullptr, "Rollosteuerung", "slot_button_add_rollo",
-            raw(LOGIC_TYP_ROLLO, 0, "ROLLOSTEUERUNG", 295, 105).params({{0, 60}})),
-      entry(kRollo, nullptr, "Raffstorsteuerung", "slot_button_add_raffstor",
-            raw(LOGIC_TYP_RAFFSTOR, 0, "RAFFSTORENSTEUERUNG", 175, 125).params({{0, 60}, {1, 2}})),
+            plain(LOGIC_TYP_ROLLO, 0, "ROLLOSTEUERUNG", 295, 105).params({{0, 60}})),
+      entry(
+          kRollo, nullptr, "Raffstorsteuerung", "slot_button_add_raffstor",
+          plain(LOGIC_TYP_RAFFSTOR, 0, "RAFFSTORENSTEUERUNG", 175, 125).params({{0, 60}, {1, 2}})),
       separator(kRollo),
       entry(kRollo, nullptr, "Beschattung Einfach", "slot_button_add_beschattung_einfach",
-            raw(LOGIC_TYP_BESCHATTUNG_EINFACH, 0, "BESCHATTUNG EINFACH", 175, 125)
+            plain(LOGIC_TYP_BESCHATTUNG_EINFACH, 0, "BESCHATTUNG EINFACH", 175, 125)
                 .params({{0, 60}, {1, 2}})),
       entry(kRollo, nullptr, "Beschattung Geregelt", "slot_button_add_beschattung_geregelt",
-            raw(LOGIC_TYP_BESCHATTUNG_GEREGELT, 0, "BESCHATTUNG GEREGELT", 175, 125)
+            plain(LOGIC_TYP_BESCHATTUNG_GEREGELT, 0, "BESCHATTUNG GEREGELT", 175, 125)
                 .params({{0, 60}, {1, 2}})),
 
       entry(kSpecial, nullptr, "Alarmanlage Melderlinie", "slot_button_add_alarm_ml",
@@ -314,9 +316,9 @@ std::vector<LogicCatalogueEntry> build_catalogue() {
                 .params({{0, 100}})
                 .inputs({{11, "#2"}})),
       entry(kSpecial, nullptr, "Beregnung", "slot_button_add_rain",
-            raw(LOGIC_TYP_RAIN, 0, "RAIN", 190, 70)),
+            plain(LOGIC_TYP_RAIN, 0, "RAIN", 190, 70)),
       entry(kSpecial, nullptr, "Lastabwurf", "slot_button_add_duo_max",
-            raw(LOGIC_TYP_DUO_MAX, 0, "LASTABWURF", 190, 210)),
+            plain(LOGIC_TYP_DUO_MAX, 0, "LASTABWURF", 190, 210)),
       entry(kSpecial, nullptr, "Telegramm Lesen 1", "slot_button_add_tgm_read_1",
             tr(LOGIC_TYP_TGM_READ_1, 0, "TGM_READ", 200, 65).use_off()),
       entry(kSpecial, nullptr, "Telegramm Lesen 16", "slot_button_add_tgm_read_16",
@@ -339,12 +341,12 @@ std::vector<LogicCatalogueEntry> build_catalogue() {
       entry(kSpecial, nullptr, "Photovoltaik Energiemonitor", "slot_button_add_pv_mon",
             tr(LOGIC_TYP_PV_MON, 0, "PV_MONITOR", 200, 120).use_off()),
       entry(kSpecial, nullptr, "Telegramm Monitor", "slot_button_add_tgm_mon",
-            raw(LOGIC_TYP_TGM_MON, 0, "TGM_MONITOR", 300, 195)),
+            plain(LOGIC_TYP_TGM_MON, 0, "TGM_MONITOR", 300, 195)),
       separator(kSpecial),
       entry(kSpecial, nullptr, "Werte Vorgeben", "slot_button_add_eibtest",
-            raw(LOGIC_TYP_EIBTEST, 0, "EIBTEST", 370, 195)),
+            plain(LOGIC_TYP_EIBTEST, 0, "EIBTEST", 370, 195)),
       entry(kSpecial, nullptr, "Kommentar", "slot_button_add_comment",
-            raw(LOGIC_TYP_COMMENT, 0, "KOMMENTAR", 220, 40)),
+            plain(LOGIC_TYP_COMMENT, 0, "KOMMENTAR", 220, 40)),
   };
 }
 

@@ -13,7 +13,6 @@
 // How an added block's Name is made.
 enum class LogicNameKind {
   Translated,  // the default name through the translation table
-  Raw,         // the default name as it stands
   // "%s" of the pattern replaced by "_<page><ID>_" and the time
   // "hhmmsszzz" (mixers, counters, alarm blocks ...).
   Stamped,

@@ -353,9 +353,6 @@ bool CQFrame_Logic_GUI::slot_button_add(const char* slot) {
     case LogicNameKind::Translated:
       name = tr_gui(entry->block.name).toLatin1().toStdString();
       break;
-    case LogicNameKind::Raw:
-      name = entry->block.name;
-      break;
     case LogicNameKind::Stamped:
     case LogicNameKind::Suffixed: {
       // The pattern in the panel's language, stamped.

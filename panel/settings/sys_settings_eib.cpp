@@ -37,7 +37,8 @@ const FormRow kTopRows[] = {
     FormChoice(EIB(UartMode), 1, 1, TR("Protokoll")).Items(kModes),
 };
 const FormRow kRows[] = {
-    FormCheck(EIB(IPGatwayIgnoreErrors), 3, 2, TR("Statusfehler ignorieren")),
+    // Below the gateway's check box, with the room beside it for its text.
+    FormCheck(EIB(IPGatwayIgnoreErrors), 3, 2, TR("Statusfehler ignorieren")).Span(1, 2),
     FormLine(EIB(CommPort), 4, 1, TR("Serielle Schnittstelle"))
         .Width(130)
         .Length(EIBD_PORT_SIZE - 1),

@@ -1,6 +1,7 @@
 #include "control_style.h"
 
 #include <QSet>
+#include <QToolTip>
 #include <algorithm>
 
 #include "control_info.h"
@@ -178,6 +179,13 @@ QString BuildNumberFieldStyleSheet(const _eib_control& c) {
   const StyleInputs in = Inputs(c);
   return SharedText(Rule(kSpinBox, in.font_on, in.bg_off, in.bg_off, in.font_off, in.font) +
                     Rule(kLineEdit, in.bg_off, in.font_off, in.font));
+}
+
+QString ReadableToolTipRule() {
+  const QPalette palette = QToolTip::palette();
+  const QString text = StyleColorText(palette.color(QPalette::ToolTipText));
+  return QStringLiteral("QToolTip { color: %1; background: %2; border: 1px solid %1; } ")
+      .arg(text, StyleColorText(palette.color(QPalette::ToolTipBase)));
 }
 
 QString NeutralStyleSheet() {

@@ -54,6 +54,11 @@ bool ControlKeepsEmptySheets(int typ);
 // text, Arial 8.
 QString NeutralStyleSheet();
 
+// A rule that draws the tooltips a sheet reaches in the toolkit's tooltip
+// colours, framed: a sheet that makes its widgets' background transparent
+// would otherwise leave a tooltip a black box.
+QString ReadableToolTipRule();
+
 // The font a sheet's StyleFontText(family, size, weight) gives a widget it
 // reaches: the family also as its whole family list (the fallback of a
 // painter font whose family is not installed), the size in points and the

@@ -59,9 +59,9 @@ void FrameToggle(_eib_control& c, int frame, int toggle) {
 void ApplyTypeDefaults(_eib_control& c, int typ, uint32_t global_bg) {
   switch (typ) {
     case CONTROL_TYP_LABEL:
-      // The caption names what follows it: the value, where a mask or the
-      // data point's type shows one.
-      Captions(c, TR("Ein, Wert: "), TR("Aus, Wert: "));
+      // A new label has no mask, so no value follows its caption: it reads
+      // its state.
+      Captions(c, TR("Ein"), TR("Aus"));
       FrameToggle(c, 1, 1);
       BgBoth(c, kGrey72);
       FontBoth(c, RecordRgb(180, 180, 180));

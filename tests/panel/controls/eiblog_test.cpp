@@ -193,4 +193,27 @@ TEST_F(PanelControlEibLog, TheOpenedWindowShowsEveryColumnWithoutScrolling) {
       << "the address column is cut at the window's edge";
 }
 
+// The opened list of 32 rows scrolled to its end shows its last row whole
+// above the buttons, which cover no part of the table.
+TEST_F(PanelControlEibLog, TheLastOf32RowsShowsAboveTheButtons) {
+  auto* list = List(9);
+  for (int i = 0; i < 40; ++i) list->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, i));
+  QTest::mouseClick(list, Qt::RightButton);
+  CQFrame_Eib_Control_EIBLOG_Dlg* dlg = list->m_dlg;
+  ASSERT_TRUE(dlg->isVisible());
+  CQTable* table = Table(list);
+  ASSERT_EQ(table->numRows(), 32);
+  for (QPushButton* button : {dlg->m_button_close, dlg->m_button_clr}) {
+    EXPECT_FALSE(button->geometry().intersects(table->geometry()))
+        << button->text().toStdString() << " lies on the table";
+  }
+  table->scrollToBottom();
+  QCoreApplication::processEvents();
+  const QRect last = table->visualRect(table->model()->index(31, 0));
+  EXPECT_TRUE(table->viewport()->rect().contains(last))
+      << "row 32 at y " << last.top() << ".." << last.bottom() << " of "
+      << table->viewport()->height();
+  EXPECT_EQ(table->text(31, 2), "8.0");
+}
+
 }  // namespace

@@ -1,12 +1,17 @@
 // The page navigator: which tiles show and in which colours, the tile
 // sizes of both strips, taps against drags, the arrows, the option dialog's
 // corrections and the password with its grace time.
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "controls/control_menu.h"
 #include "controls_test_support.h"
+#include "test_support/wait.h"
+#include "visu/control_style.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
@@ -124,6 +129,43 @@ TEST_F(PanelControlMenu, CaptionsShowWholeOrElidedWithTheirWholeTextAsTooltip) {
     EXPECT_NE(menu->m_items[3]->shown_text(), menu->m_items[3]->m_text) << preview;
     EXPECT_TRUE(menu->m_items[3]->shown_text().startsWith("Wohnz")) << preview;
   }
+}
+
+// The tooltip naming an elided caption shows its text, dark on a light
+// ground, though the navigator's own background is transparent.
+TEST_F(PanelControlMenu, TheTooltipOfAnElidedCaptionIsReadable) {
+  m_pages[1]->m_caption = "Wohnzimmer Erdgeschoss";
+  _eib_control c = MenuRecord(2, 4, 1);
+  c.Param_Float[1] = 1;
+  auto* menu = Make<CQFrame_Eib_Control_Menu>(c);
+  menu->show();
+  menu->grab();  // the tiles are drawn and know their tooltips
+  CQFrame_Eib_Control_Menu_Item* tile = menu->m_items[3];
+  ASSERT_EQ(tile->toolTip(), tile->m_text);
+  const QPoint at = tile->rect().center();
+  QHelpEvent help(QEvent::ToolTip, at, tile->mapToGlobal(at));
+  QApplication::sendEvent(tile, &help);
+  QWidget* tip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        }
+        return tip != nullptr;
+      },
+      test_support::kWaitMs));
+  EXPECT_EQ(qobject_cast<QLabel*>(tip)->text(), tile->m_text);
+  const QImage image = tip->grab().toImage();
+  // The ground inside the frame is light; the text's pixels are dark.
+  const QColor ground = image.pixelColor(image.width() / 2, 2);
+  EXPECT_GT(ground.lightness(), 160) << StyleColorText(ground).toStdString();
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y).lightness() < 100;
+  }
+  EXPECT_GT(dark, 20) << "no text drawn";
+  EXPECT_LT(dark, image.width() * image.height() / 2) << "a dark box";
+  tip->hide();
 }
 
 // On a page not shown yet the navigator builds its scroll area and tiles

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <cstring>
 #include <string>
@@ -112,6 +113,27 @@ TEST_F(PanelEibUnitTable, EditModeColumnsAndFlagToggles) {
   m_frame->m_table->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 1), true);
   Key(Qt::Key_W);
   EXPECT_EQ(Cell(2, Table::COL_READ), QStringLiteral("Ja"));
+}
+
+// Every address cell reads whole in the table's font, the widest address
+// too; the read flag's column keeps its 80 pixels.
+TEST_F(PanelEibUnitTable, AddressColumnsShowTheWidestAddressWhole) {
+  _eib_unit widest = Unit("Weit", 1, 255, 255, 255);
+  for (auto& listen : widest.Addr_Listen) std::memset(listen, 255, 3);
+  g_config.EibUnits().Replace({widest, Unit("Licht", 1, 20, 11, 5)});
+  Edit();
+  QTableWidget* table = m_frame->m_table;
+  const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  for (int column : {Table::COL_WRITE, Table::COL_LISTEN_1, Table::COL_LISTEN_2,
+                     Table::COL_LISTEN_3, Table::COL_LISTEN_4}) {
+    for (int row = 0; row < 2; ++row) {
+      const QString text = Cell(row, column);
+      const int room = table->visualRect(table->model()->index(row, column)).width() - margin;
+      EXPECT_GE(room, table->fontMetrics().horizontalAdvance(text))
+          << text.toStdString() << " in column " << column;
+    }
+  }
+  EXPECT_EQ(table->columnWidth(Table::COL_READ), 80);
 }
 
 TEST_F(PanelEibUnitTable, EisTypeOfSelectedRowsSwitchesSortingOff) {

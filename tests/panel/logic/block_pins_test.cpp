@@ -110,6 +110,16 @@ TEST_F(PinRow, HeightAndSizeHintFollowPinsAndFlags) {
   EXPECT_EQ(row.pin_count(), 6);
 }
 
+// The share of the drawn pixels within the box that are green.
+double GreenShare(QWidget* row, const QRect& box) {
+  const QImage image = row->grab().toImage();
+  int green = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) green += image.pixelColor(x, y) == Qt::green;
+  }
+  return box.isEmpty() ? 0.0 : double(green) / (box.width() * box.height());
+}
+
 TEST_F(PinRow, InvertBoxAsksAndTogglesOnlyOnYes) {
   auto* block = Make(Record(LOGIC_TYP_AND));
   auto* row = block->inputs();
@@ -122,6 +132,9 @@ TEST_F(PinRow, InvertBoxAsksAndTogglesOnlyOnYes) {
   Press(row, inv);
   Release(row, inv);
   EXPECT_EQ(block->m_control.InvertInput[1], 1);
+  // The inverted pin's box is green within its bevel; the other one is not.
+  EXPECT_GT(GreenShare(row, row->cells(1).invert), 0.5);
+  EXPECT_EQ(GreenShare(row, row->cells(0).invert), 0.0);
   ASSERT_EQ(m_prompt.asked().size(), 2u);
   EXPECT_EQ(m_prompt.asked()[0].text, "Ein- Ausgang invertieren?");
   m_prompt.push(QMessageBox::Yes);

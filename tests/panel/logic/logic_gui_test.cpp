@@ -508,18 +508,26 @@ TEST_F(LogicGuiTest, EveryAddedBlockIsAsLargeAsItsPinsNeed) {
 }
 
 // Each pin's text of the block stands whole beside the value as the text
-// display mode draws it ("(0.0)", or "(?0.0)" while unknown).
-void ExpectPinTextsWhole(const CQFrame_Logic_GUI_Control* block, const QString& value,
-                         const std::string& what) {
-  const QFontMetrics pin_font(QFont("Courier", 8));
+// display mode draws it, measured with the font the row draws with: the
+// line of a new block is "(?0.0)" and the text on an input no value has
+// reached yet, "(0.0)" and the text on an output; value_shown overrides
+// both.
+void ExpectPinTextsWhole(const CQFrame_Logic_GUI_Control* block, const std::string& what,
+                         const QString& value_shown = QString()) {
   for (const auto* row : {block->inputs(), block->outputs()}) {
     if (row->isHidden()) continue;
+    const QFontMetrics pin_font(row->font());
+    const bool inputs = row == block->inputs();
+    const QString value = !value_shown.isEmpty() ? value_shown
+                          : inputs               ? QStringLiteral("(?0.0)")
+                                                 : QStringLiteral("(0.0)");
     for (int i = 0; i < row->pin_count(); ++i) {
       if (row->pin_text(i).isEmpty()) continue;
       const QString shown = value + row->pin_text(i);
       const QRect cell = row->cells(i).label.united(row->cells(i).value).adjusted(1, 1, -1, -1);
       EXPECT_GE(cell.width(), pin_font.horizontalAdvance(shown))
-          << what << " '" << shown.toStdString() << "' in a block " << block->width() << " wide";
+          << what << " '" << shown.toStdString() << "' in a block " << block->width()
+          << " wide, font " << row->font().toString().toStdString();
     }
   }
 }
@@ -527,8 +535,9 @@ void ExpectPinTextsWhole(const CQFrame_Logic_GUI_Control* block, const QString& 
 // Every block the toolbox adds, in German and with the shipped English
 // table: each pin's text stands whole beside the new block's value where
 // the text display mode draws it, so the room controller's three set
-// points read apart; the heating blocks' generated names are the panel's
-// language.
+// points read apart; the blocks' names are the panel's language. The fit follows the font the pins
+// are drawn with: given a wider font (a serif, a larger size), the block widens until every text
+// stands whole again.
 TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
   const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
   CLanguage english;
@@ -563,12 +572,28 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
       const std::string what = std::string(language.name) + " " + e.slot;
       // The bus test and the telegram monitor show their pins' bindings only.
       const bool texts_shown = e.block.typ != LOGIC_TYP_EIBTEST && e.block.typ != LOGIC_TYP_TGM_MON;
-      if (texts_shown) ExpectPinTextsWhole(block, QStringLiteral("(0.0)"), what);
+      if (texts_shown) {
+        ExpectPinTextsWhole(block, what);
+        for (const char* font : {"font-family: \"DejaVu Serif\"; font-size: 9pt;",
+                                 "font-family: \"DejaVu Sans Mono\"; font-size: 11pt;"}) {
+          for (auto* row : {block->inputs(), block->outputs()}) row->setStyleSheet(font);
+          block->fit_pin_texts();
+          block->grab();
+          ExpectPinTextsWhole(block, what);
+        }
+      }
       EXPECT_EQ(block->m_control.W, block->width()) << what;
       if (e.slot == std::string("slot_button_add_einzelrr")) {
         QStringList inputs;
         for (int i = 1; i <= 3; ++i) inputs << block->inputs()->pin_text(i);
         EXPECT_EQ(inputs, language.set_points) << what;
+      }
+      // A name given as it stands comes from the table: in English no
+      // German default ("PID Regelung") is left.
+      QString table_name;
+      if (language.table && e.block.name_kind == LogicNameKind::Translated) {
+        EXPECT_TRUE(language.table->Find(QString::fromUtf8(e.block.name), table_name)) << what;
+        EXPECT_EQ(QString::fromLatin1(block->m_control.Name), table_name) << what;
       }
       if (e.block.typ == LOGIC_TYP_MISCHER_STAND || e.block.typ == LOGIC_TYP_MISCHER_VL ||
           e.block.typ == LOGIC_TYP_MISCHER_RL || e.block.typ == LOGIC_TYP_EINZELRR) {
@@ -595,7 +620,7 @@ TEST_F(LogicGuiTest, TheShippedLogicShowsItsPinTextsWhole) {
   ASSERT_FALSE(gui->controls().empty());
   for (const auto& block : gui->controls()) {
     block->grab();  // laid out as drawn
-    ExpectPinTextsWhole(block.get(), QStringLiteral("(?0.0)"), block->m_control.Name);
+    ExpectPinTextsWhole(block.get(), block->m_control.Name, QStringLiteral("(?0.0)"));
   }
 }
 

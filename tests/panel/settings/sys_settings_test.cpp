@@ -22,6 +22,8 @@
 #include "settings/sys_settings_user.h"
 #include "settings_files.h"
 #include "settings_test_support.h"
+#include "shell/base/language.h"
+#include "shell/base/translator.h"
 #include "test_support/wait.h"
 
 namespace {
@@ -291,6 +293,38 @@ TEST_F(SysSettings, APageIsLaidOutWhenItIsShown) {
         EXPECT_GT(at_once[b].height(), 0) << buttons[b]->text().toStdString();
       }
     }
+  }
+}
+
+// On the default 1024x768 window every check box of every settings page
+// reads whole, in German and with the shipped English table: the KNX/EIB
+// page's "Statusfehler ignorieren" among them.
+TEST_F(SysSettings, EveryCheckBoxReadsWholeAt1024x768InGermanAndEnglish) {
+  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
+  CLanguage english;
+  ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
+  CQTranslator translator;
+  translator.m_language = &english;
+  m_canvas.setGeometry(0, 0, 1024, 768);
+  for (const bool in_english : {false, true}) {
+    if (in_english) QCoreApplication::installTranslator(&translator);
+    CQFrame_Sys_Settings settings(&m_canvas);
+    settings.setGeometry(0, 0, 1024, 768);
+    settings.ShowDlg();
+    for (int i = 0; i < settings.m_tab->count(); ++i) {
+      settings.m_tab->setCurrentIndex(i);
+      QCoreApplication::processEvents();
+      for (QCheckBox* box : settings.m_tab->widget(i)->findChildren<QCheckBox*>()) {
+        if (!box->isVisible()) continue;
+        // The text's own room: the box less its indicator and the gap.
+        const int indicator =
+            box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), box->width() - indicator)
+            << settings.m_tab->tabText(i).toStdString() << ": " << box->text().toStdString();
+      }
+    }
+    if (in_english) QCoreApplication::removeTranslator(&translator);
   }
 }
 

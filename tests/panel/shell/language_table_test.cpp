@@ -240,8 +240,7 @@ QMap<QString, QString> TableTexts() {
   for (const LogicCatalogueEntry& e : logic_catalogue()) {
     if (e.submenu) add(QString::fromUtf8(e.submenu), "logic toolbox");
     if (e.text) add(QString::fromUtf8(e.text), "logic toolbox");
-    if (e.text && e.block.name_kind != LogicNameKind::Raw)
-      add(QString::fromUtf8(e.block.name), "logic block names");
+    if (e.text) add(QString::fromUtf8(e.block.name), "logic block names");
   }
   for (const BlockWidgetDesc& desc : block_widget_descs()) {
     for (const auto* pins : {&desc.inputs, &desc.outputs}) {

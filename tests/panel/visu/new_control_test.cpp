@@ -47,7 +47,7 @@ TEST_F(VisuPageNewControl, DefaultTextsAreInThePanelsLanguage) {
     const char* off;
     const char* param_str0;
   } cases[] = {
-      {0, "EN Ein, Wert: ", "EN Aus, Wert: ", ""},
+      {0, "EN Ein", "EN Aus", ""},
       {1, "EN Ein", "EN Aus", ""},
       {5, "EN Rechte Maustaste\n=Option", "EN Rechte Maustaste\n=Option", ""},
       {14, "EN SzeneGroup", "EN SzeneGroup", "EN Wert 1"},
@@ -227,18 +227,22 @@ TEST_F(VisuPageNewControl, TypeWithoutDefaultsIsATinyLabel) {
   EXPECT_EQ(page->m_controls.size(), 1u);
 }
 
-// A new label's caption names the value a mask appends to it: with the mask
-// "%.2f °" and 12.5 on its data point it reads "Ein, Wert: 12.50 °".
-TEST_F(VisuPageNewControl, ANewLabelsCaptionNamesTheMaskedValue) {
+// A new label has no mask, so no value follows its caption: it reads its
+// state ("Ein", "Aus") and leaves no "Wert:" hanging; a mask the installer
+// sets appends the value.
+TEST_F(VisuPageNewControl, ANewLabelReadsItsStateAndAMaskAppendsTheValue) {
   CQFrame_Eib_Control_Container* page = MakePage(0, true);
   page->slot_new_control(CONTROL_TYP_LABEL);
   ASSERT_EQ(page->m_controls.size(), 1u);
   CQFrame_Eib_Control* label = page->m_controls.back();
   _eib_control record = label->m_eib_control;
-  CopyText(record.Caption_Mask, sizeof(record.Caption_Mask), "%.2f \xb0");
-  SetUnit(record, 0, "Temperatur", EIS_FLOAT2, 1, 2, 3);
-  record.EibUnit[0].set_value(12.5);
+  SetUnit(record, 0, "Licht", EIS_SWITCH, 1, 2, 3);
+  record.EibUnit[0].set_value(1);
   label->set_eib_control(record);
-  EXPECT_EQ(label->m_caption_on, QString::fromUtf8("Ein, Wert: 12.50 °"));
-  EXPECT_EQ(label->m_caption_off, QString::fromUtf8("Aus, Wert: 12.50 °"));
+  EXPECT_EQ(label->m_caption_on, QStringLiteral("Ein"));
+  EXPECT_EQ(label->m_caption_off, QStringLiteral("Aus"));
+  CopyText(record.Caption_Mask, sizeof(record.Caption_Mask), " %d");
+  label->set_eib_control(record);
+  EXPECT_EQ(label->m_caption_on, QStringLiteral("Ein 1"));
+  EXPECT_EQ(label->m_caption_off, QStringLiteral("Aus 1"));
 }
