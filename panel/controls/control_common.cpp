@@ -224,6 +224,8 @@ bool SaveImportImage(const QImage& image, const QString& target, const QString& 
   const bool saved = MakeFolderOf(target) && image.save(target, "PNG");
   ShowBusy(false, nullptr, QString());
   if (!saved) SaveFailed(name);
+  // A picture of the configuration goes to the daemon as every saved file.
+  if (saved) LinkSendConfigFile(target);
   return saved;
 }
 

@@ -11,6 +11,7 @@
 #include "bus_address_notice.h"
 #include "config.h"
 #include "shell/base/eis_type_text.h"
+#include "shell/base/link_port.h"
 #include "dlg_select_eib_unit_table.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
@@ -296,6 +297,6 @@ void CDlg_Select_Eib_Unit_Table::slot_tab_import_cellDoubleClicked(int row, int)
   m_sorting = false;
   m_table->setSortingEnabled(false);
   import_esf_row(row, true);
-  m_ini_names.Write();
+  if (m_ini_names.Write() != 0) LinkSendFile(NAMES_FILE);
   build_group_tree();
 }

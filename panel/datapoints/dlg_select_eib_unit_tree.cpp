@@ -13,6 +13,7 @@
 #include "config.h"
 #include "dlg_select_eib_unit_table.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/link_port.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/shell_globals.h"
 #include "visu/group_address_text.h"
@@ -212,8 +213,8 @@ void CDlg_Select_Eib_Unit_Table::rename_group(QTreeWidgetItem* item) {
         item->parent()->text(TREE_KEY).toStdString() + "_" + item->text(TREE_KEY).toStdString(),
         value);
   }
-  // Only written here; it reaches the daemon with the next save.
-  m_ini_names.Write();
+  // Written at once, and sent as every saved file.
+  if (m_ini_names.Write() != 0) LinkSendFile(NAMES_FILE);
 }
 
 // --- find -------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "dlg_config_control.h"
 #include "dlg_config_control_import_options.h"
 #include "shell/base/file_folder.h"
+#include "shell/base/link_port.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
@@ -132,7 +133,10 @@ void CDlg_Config_Control::slot_import_image(const QString& path, const QString& 
                    "Grafiken im PNG Format.")
                     .arg(name),
                 60);
+    return;
   }
+  // A picture of the configuration goes to the daemon as every saved file.
+  LinkSendConfigFile(folder + name);
 }
 
 void CDlg_Config_Control::slot_remove_image_config() {
@@ -190,6 +194,7 @@ void CDlg_Config_Control::slot_select_bg_image() {
   }
   if (page) page->load_bg_image(page_number);
   ShowBusy(false, this, QString());
+  LinkSendConfigFile(target);
 }
 
 void CDlg_Config_Control::slot_remove_bg_image() {

@@ -9,6 +9,7 @@
 #include "editor_services.h"
 #include "ini_file.h"
 #include "log.h"
+#include "shell/base/link_port.h"
 #include "shell/base/main_services.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_resources.h"
@@ -266,8 +267,12 @@ void CDlg_Config_Import_Controls::move_page(int m, int n) {
   ProgressStep();
   // The background pictures changed places on disk at once; the two page
   // files follow at once too, so that the files never disagree about the
-  // order, whether or not the pages are saved later.
+  // order, whether or not the pages are saved later. Pictures and page
+  // files go to the daemon as every saved file (sent now, or kept until the
+  // link is back), so that every panel shows the new order.
   for (CQFrame_Eib_Control_Container* page : {partner, moved}) {
+    const QString picture = CQFrame_Eib_Control_Container::bg_image_path(page->m_page_number);
+    if (QFile::exists(picture)) LinkSendConfigFile(picture);
     if (!page->save_page()) {
       write_log("CDlg_Config_Import_Controls - page file %d not written\n", page->m_page_number);
     }

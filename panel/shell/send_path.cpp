@@ -1,6 +1,7 @@
 #include "send_path.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 #include <cstring>
@@ -99,7 +100,26 @@ QByteArray LocalDigest(const QString& name) {
   return Digest(file.readAll());
 }
 
+// The files of the link in the open configuration: its own files and
+// those of its picture folders, by their names on the link.
+QHash<QString, QByteArray> FolderDigests() {
+  QHash<QString, QByteArray> out;
+  const QString root = QFile::decodeName(g_config.BaseDir) + OpenConfig();
+  for (const QString& sub : {QString(), QStringLiteral("bg_dlg/"), QStringLiteral("controls/"),
+                             QStringLiteral("preview/")}) {
+    const QDir folder(root + sub);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+      QFile file(folder.filePath(name));
+      if (file.open(QIODevice::ReadOnly)) out[OpenConfig() + sub + name] = Digest(file.readAll());
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+CUnsentFiles::CUnsentFiles(QObject* context, std::function<void(const QByteArray&)> take)
+    : m_context(context), m_take(std::move(take)), m_folder_digests(FolderDigests()) {}
 
 void CUnsentFiles::load() {
   if (m_loaded) return;
@@ -191,7 +211,8 @@ void CUnsentFiles::keep(const QString& name) {
     Kept kept;
     kept.dir = OpenConfig();
     kept.name = name;
-    kept.base = m_daemon_digests.value(OpenConfig() + name);
+    const QString key = OpenConfig() + name;
+    kept.base = m_daemon_digests.value(key, m_folder_digests.value(key));
     m_kept << kept;
     store();
   }
@@ -252,14 +273,19 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
     if (kept != nullptr) drop(qname);
     return false;
   }
-  // Where this panel never had the file from the daemon nor sent it, it
-  // cannot tell a change: the file goes, as the installer was told.
-  if (kept->base.isEmpty() || digest == kept->base) {
+  // The daemon's copy is the one the save started from: it goes. Where the
+  // file was not there before the save, any copy of the daemon's is one
+  // this panel never had: the installer is asked, as for a changed copy.
+  if (!kept->base.isEmpty() && digest == kept->base) {
     write_log("sending the file saved here over the server's copy: %s\n", name.c_str());
     send_kept(qname);
     return true;
   }
-  write_log("server's copy changed since it was saved here: %s\n", name.c_str());
+  if (kept->base.isEmpty()) {
+    write_log("server's copy of a file new here: %s\n", name.c_str());
+  } else {
+    write_log("server's copy changed since it was saved here: %s\n", name.c_str());
+  }
   for (QPair<QString, QByteArray>& changed : m_changed) {
     if (changed.first != qname) continue;
     changed.second = QByteArray(payload, static_cast<int>(size));

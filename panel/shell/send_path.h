@@ -52,8 +52,8 @@ void RequestFile(const QString& name);
 
 // The list of the files saved here that the daemon has not got, in the
 // panel's base directory: one line per file, "<configuration
-// directory>\t<file name>\t<digest of the daemon's copy the save started
-// from, or empty when not known>".
+// directory>\t<file name>\t<digest of the file the save started from,
+// or empty when there was none>".
 constexpr const char* UNSENT_FILES_LIST = "quarzel_unsent_files.txt";
 
 // Files saved here that the daemon has not got. Each name is kept once;
@@ -66,14 +66,18 @@ constexpr const char* UNSENT_FILES_LIST = "quarzel_unsent_files.txt";
 // kept until the event loop runs again share it; it names them, says that
 // they are not on the server and when they go.
 //
+// The file a save started from is the daemon's copy as this panel last
+// got or sent it, or else the file as it lay in the configuration folder
+// when the panel started (the folder holds what the panel last had from
+// the daemon); it is kept with the list, so it outlives the panel.
+//
 // Once the daemon takes the panel's logon, it is asked for its copy of
-// each kept file first. A copy that is the one the save started from (the
-// daemon's copy as this panel last got or sent it), or one of a file this
-// panel never exchanged with the daemon, is overwritten with the file
-// saved here; a copy that equals the saved file ends its wait; one that
-// changed meanwhile is put to the installer in one question for all such
-// files: Yes overwrites the daemon's copies with the files saved here, No
-// takes the daemon's.
+// each kept file first. A copy that is the one the save started from is
+// overwritten with the file saved here; a copy that equals the saved file
+// ends its wait; one that changed meanwhile, or one of a file that was not
+// there before the save, is put to the installer in one question for all
+// such files: Yes overwrites the daemon's copies with the files saved
+// here, No takes the daemon's. A file the daemon does not have is sent.
 //
 // GUI thread only.
 class CUnsentFiles {
@@ -81,8 +85,8 @@ class CUnsentFiles {
   // context: the object whose event loop shows the note and asks the
   // question (and whose end drops what is not yet done). take: hands a
   // daemon's file message 62 (payload) to the panel as if it came now.
-  CUnsentFiles(QObject* context, std::function<void(const QByteArray&)> take)
-      : m_context(context), m_take(std::move(take)) {}
+  // Notes the files of the open configuration as they lie now.
+  CUnsentFiles(QObject* context, std::function<void(const QByteArray&)> take);
 
   // Sends name: Sent drops it from the kept files, NotDelivered keeps it
   // and has the installer told. The result as TransferConfigFile.
@@ -127,6 +131,9 @@ class CUnsentFiles {
   // Digests of the daemon's copies of the configurations' files as this
   // panel last got or sent them, by configuration folder and file name.
   QHash<QString, QByteArray> m_daemon_digests;
+  // Digests of the open configuration's files as they lay when the panel
+  // started, by configuration folder and file name.
+  QHash<QString, QByteArray> m_folder_digests;
   // Told in this period without the link.
   bool m_told = false;
   // Kept since the note was asked for, for the note.

@@ -31,13 +31,15 @@ void CQFrame_Eib_Control_Container::slot_save() {
   slot_clear_selection();
   ProgressShow(0, 1025, QString(), QString());
   const int pages = VisuUserPageCount();
-  // Only pages edited since they were loaded or saved (or without a file)
-  // are written, and only they get a new preview (as does a page without
-  // one).
+  // Only pages edited since they were loaded or saved are written, and
+  // only they get a new preview (as does a page without one). A page that
+  // was never edited here and has no file is not written: an empty page
+  // would stand for it, on the daemon too, where another panel may have
+  // drawn it.
   std::vector<CQFrame_Eib_Control_Container*> changed;
   for (int i = 0; i < pages; ++i) {
     CQFrame_Eib_Control_Container* page = FindPageWidget(i);
-    if (page && page->needs_write()) changed.push_back(page);
+    if (page && page->page_unsaved()) changed.push_back(page);
   }
   for (int i = 0; i < pages; ++i) {
     ProgressSetText1(QStringLiteral("Save Preview: %1").arg(i));
@@ -50,9 +52,7 @@ void CQFrame_Eib_Control_Container::slot_save() {
   for (CQFrame_Eib_Control_Container* page : changed) {
     ProgressSetText1(QStringLiteral("Save User Dialog: %1").arg(page->m_page_number));
     ProgressStep();
-    // Each page file written goes to the daemon as every saved file does,
-    // which says when it cannot (edit mode runs without the link).
-    if (page->save_page()) LinkSendFile(PageFileName(page->m_page_number).c_str());
+    page->save_page();
   }
   // Page menus show the previews of other pages: the pages not written
   // (save_page refreshes its own) take the new ones too.
@@ -115,13 +115,6 @@ bool CQFrame_Eib_Control_Container::page_unsaved() {
   return m_saved_name != PageFileName(m_page_number) || m_saved_digest != page_digest();
 }
 
-bool CQFrame_Eib_Control_Container::needs_write() {
-  if (!m_controls_loaded) return false;
-  const std::string path =
-      std::string(g_config.BaseDir) + g_config.PathConfig + PageFileName(m_page_number);
-  return page_unsaved() || !FileExists(path);
-}
-
 void CQFrame_Eib_Control_Container::refresh_menus() {
   for (CQFrame_Eib_Control* control : m_controls) {
     if (control->m_eib_control.Typ != CONTROL_TYP_MENU) continue;
@@ -140,7 +133,12 @@ bool CQFrame_Eib_Control_Container::save_page() {
   const bool written = file.SameAsFile() || file.Write() != 0;
   // Re-open: the object is clean again, so its destructor writes nothing.
   file.Open(g_config.BaseDir, g_config.PathConfig, name);
-  if (written) mark_saved();
+  if (written) {
+    mark_saved();
+    // Every page file written goes to the daemon as every saved file does,
+    // which says when it cannot (edit mode runs without the link).
+    LinkSendFile(name.c_str());
+  }
   if (!written) {
     write_log("CQFrame_Eib_Control_Container::save_page - cannot write %s\n", name.c_str());
     ShowInfoBox(tr("Fehler beim Speichern der Einstellungen!"), 60);

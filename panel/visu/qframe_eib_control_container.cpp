@@ -77,8 +77,12 @@ CQFrame_Eib_Control_Container_Bg::CQFrame_Eib_Control_Container_Bg(
 }
 
 bool CQFrame_Eib_Control_Container_Bg::load_image(const QString& path) {
+  // Read from the file each time: the pixmap cache knows a file by its
+  // name, time and size, which two pictures that changed places by a page
+  // move share.
   QPixmap pixmap;
-  if (!pixmap.load(path)) pixmap = QPixmap();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || !pixmap.loadFromData(file.readAll())) pixmap = QPixmap();
   m_pixmap = pixmap;
   update();
   return !m_pixmap.isNull();

@@ -152,14 +152,13 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // --- saving (edit mode) ---
 
   // Writes this page's file when it differs from what the file holds (only
-  // when its controls were loaded); false when the file could not be
-  // written.
+  // when its controls were loaded) and hands it to the daemon as every
+  // saved file (sent now, or kept until the link is back); false when the
+  // file could not be written.
   bool save_page();
   // True when this page's controls were loaded and it was edited since it
   // was loaded or last saved (its content, or its number).
   bool page_unsaved();
-  // page_unsaved, or its controls were loaded and it has no file yet.
-  bool needs_write();
   // Makes and writes this page's preview (only when its controls were loaded).
   void save_preview();
 

@@ -1,7 +1,12 @@
 #include "link_port.h"
 
+#include <QFile>
+#include <QString>
+
 #include <algorithm>
 #include <utility>
+
+#include "shell_globals.h"
 
 struct CLinkSubscribers {
   struct Entry {
@@ -80,6 +85,12 @@ int LinkSend(int id, uint32_t size, const void* payload) {
 }
 
 int LinkSendFile(const char* name) { return s_port ? s_port->send_file(name) : 0; }
+
+int LinkSendConfigFile(const QString& path) {
+  const QString dir = QFile::decodeName(g_config.GetConfigDir().c_str());
+  if (!path.startsWith(dir)) return 0;
+  return LinkSendFile(QFile::encodeName(path.mid(dir.size())).constData());
+}
 
 CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler) {
   return s_port ? s_port->subscribe(ids, std::move(handler)) : CLinkSubscription();

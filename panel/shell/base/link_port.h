@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class QString;
+
 struct CLinkSubscribers;
 
 // One received message: its id and size bytes of payload.
@@ -89,6 +91,10 @@ void SetLinkPort(CLinkPort* port);
 // nothing is sent (result 0) and the subscription holds nothing.
 int LinkSend(int id, uint32_t size = 0, const void* payload = nullptr);
 int LinkSendFile(const char* name);
+// LinkSendFile for a file given by its whole path, which lies in the open
+// configuration folder or one of its picture folders (a picture saved
+// there); 0, nothing sent, for a path elsewhere.
+int LinkSendConfigFile(const QString& path);
 [[nodiscard]] CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler);
 // The one hook of a receiver: its OnLinkMsg(id, size, data) hears ids.
 template <class Receiver>

@@ -186,6 +186,8 @@ TEST_F(PanelControlSlideShow, DialogShowsPictureZeroAndImportsAJpegAsPng) {
   QImage stored;
   ASSERT_TRUE(stored.load(Folder() + "haus_5.png", "PNG"));
   EXPECT_EQ(stored.size(), QSize(40, 30));
+  // A picture of the configuration goes to the daemon as every saved file.
+  EXPECT_EQ(m_page_main.files, std::vector<std::string>{"bg_dlg/haus_5.png"});
   EXPECT_EQ(show->m_picture_nr, 5);
   ASSERT_TRUE(show->m_pictures[5]);
   EXPECT_EQ(show->m_pictures[5]->size(), QSize(40, 30));

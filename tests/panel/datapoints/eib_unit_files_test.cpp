@@ -232,11 +232,14 @@ TEST_F(PanelEibUnitFiles, EsfImportTableAndImportingRows) {
   EXPECT_EQ(Cell(1, Table::COL_EIS), EisCellText(5));  // kept
   EXPECT_EQ(Cell(1, Table::COL_SCENE), QStringLiteral("Ja"));
 
-  // A double click asks for the name and writes the group names at once.
+  // A double click asks for the name and writes the group names at once,
+  // which are sent as every saved file.
   m_prompt.push_text(QStringLiteral("Tor auf"));
+  m_main.log.clear();
   m_frame->slot_tab_import_cellDoubleClicked(1, 0);
   EXPECT_GE(Row("Tor_auf"), 0);
   EXPECT_NE(ConfigFile(Table::NAMES_FILE).find("2_1=OG.Bad"), std::string::npos);
+  EXPECT_EQ(m_main.log, std::vector<std::string>{std::string("file ") + Table::NAMES_FILE});
 
   // All rows after deleting the bus addresses: only internal ones stay.
   m_frame->m_table->set_cell_text(0, Table::COL_WRITE, Addr(16, 0, 1));

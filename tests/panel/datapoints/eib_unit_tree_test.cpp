@@ -118,10 +118,11 @@ TEST_F(PanelEibUnitTree, GroupRenameWritesTheNameFileAndFolding) {
   m_prompt.push(0);  // cancelled: no change
   m_frame->run_tree_menu_action(Table::TREE_MENU_RENAME);
   EXPECT_EQ(main->child(0)->text(0), QStringLiteral("  2 - Erdgeschoss"));
-  // Written at once; the groups met while building the tree are in it too.
+  // Written at once, and sent as every saved file; the groups met while
+  // building the tree are in it too.
   EXPECT_EQ(ConfigFile(Table::NAMES_FILE),
             "[Name_HG]\n2=Heizung\n1=Beleuchtung\n\n[Name_MG]\n1_2=Erdgeschoss\n\n");
-  EXPECT_TRUE(m_main.log.empty());
+  EXPECT_EQ(m_main.log, std::vector<std::string>(2, std::string("file ") + Table::NAMES_FILE));
   // The next tree shows the names.
   m_frame->build_group_tree();
   EXPECT_EQ(m_frame->m_tree->topLevelItem(0)->child(0)->text(0),

@@ -14,10 +14,19 @@
 #include "editor/dlg_config_control_import_options.h"
 #include "editor_test_support.h"
 #include "panel/modal_driver.h"
+#include "panel/recording_link_port.h"
 #include "visu/visu_resources.h"
 
 class EditorImages : public EditorTest {
  protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SetLinkPort(&m_link);
+  }
+  void TearDown() override {
+    SetLinkPort(nullptr);
+    EditorTest::TearDown();
+  }
   // A picture of the given size and format written to path.
   static bool WriteImage(const QString& path, QSize size, const char* format) {
     QImage image(size, QImage::Format_RGB32);
@@ -32,6 +41,8 @@ class EditorImages : public EditorTest {
     });
   }
   QString Controls() const { return config_dir() + "controls/"; }
+  // The files sent to the daemon, by their names on the link.
+  RecordingLinkPort m_link;
   QStringList ListTexts() const {
     QStringList out;
     for (int i = 0; i < m_dlg->m_combo_image_on->count(); ++i) {
@@ -120,10 +131,13 @@ TEST_F(EditorImages, ControlPictureImportStoresPngOnceAndReportsRepeats) {
   EXPECT_TRUE(ListTexts().contains("lampe.png"));
   EXPECT_EQ(m_dlg->m_last_image_file, source);
   EXPECT_TRUE(Notices().empty());
+  // A picture of the configuration goes to the daemon as every saved file.
+  EXPECT_EQ(m_link.files, std::vector<std::string>{"controls/lampe.png"});
 
   ChooseFile(source);
   m_dlg->slot_import_image_config();
   EXPECT_EQ(Notices(), (std::vector<QString>{"Datei bereits vorhanden:\nlampe.png"}));
+  EXPECT_EQ(m_link.files.size(), 1u) << "nothing written, nothing sent";
 
   // An unreadable source is reported with its path; cancelling does nothing.
   m_prompt.clear();
@@ -187,6 +201,7 @@ TEST_F(EditorImages, BackgroundImportScalesToTheScrollAreaAndReloadsThePage) {
   m_dlg->slot_select_bg_image();
   EXPECT_FALSE(QFile::exists(config_dir() + "bg_dlg/bg_dlg_0.png"));
   EXPECT_EQ(m_dlg->m_last_image_file, source);
+  EXPECT_TRUE(m_link.files.empty());
 
   ChooseFile(source);
   m_prompt.push(1);  // defaults: no conversion, scaled
@@ -207,6 +222,8 @@ TEST_F(EditorImages, BackgroundImportScalesToTheScrollAreaAndReloadsThePage) {
   stored = QImage(config_dir() + "bg_dlg/bg_dlg_0.png");
   EXPECT_EQ(stored.size(), QSize(100, 50));
   EXPECT_EQ(stored.depth(), 1);
+  // Each picture written goes to the daemon as every saved file.
+  EXPECT_EQ(m_link.files, std::vector<std::string>(2, "bg_dlg/bg_dlg_0.png"));
 
   // Removal asks, deletes and leaves the page without a picture.
   m_prompt.push(QMessageBox::Yes);

@@ -23,6 +23,7 @@
 #include "log.h"
 #include "network_client.h"
 #include "network_svr.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
@@ -139,6 +140,9 @@ class MainWindowTest : public ::testing::Test {
 
   void TearDown() override {
     m_window.reset();
+    // The note of files kept unsent outlives the window: the next test
+    // starts without it.
+    delete ShownNote();
     m_client->close();
     SetPanelLink(nullptr);
     m_client.reset();

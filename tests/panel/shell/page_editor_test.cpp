@@ -4,7 +4,10 @@
 // panel, and a renamed page named at once here and there.
 #include <sys/stat.h>
 
+#include <QBuffer>
+#include <QDateTime>
 #include <QDialog>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLabel>
@@ -102,15 +105,16 @@ TEST_F(PanelPageEditor, EditModeBuildsTheEditorBeforeThePages) {
   EXPECT_EQ(g_dlg_config_control, nullptr);
 }
 
-TEST_F(PanelPageEditor, TestSavesEveryPageAndTheMainSettings) {
+TEST_F(PanelPageEditor, TestSavesTheEditedPagesAndTheMainSettings) {
   CDlg_Config_Control* editor = ShowEditing();
   ASSERT_NE(editor, nullptr);
   EditCaption(editor, "Neu");
   ASSERT_TRUE(QFile::remove(m_dir.path() + "/quarzel.ini"));
   editor->m_button_test->click();
   EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
-  for (int n = 0; n < g_config.MaxDlg; ++n) {
-    EXPECT_TRUE(QFile::exists(ConfigPath(QString("quarzel_dlg_%1.ini").arg(n)))) << n;
+  // Pages this panel never held and the installer did not draw get no file.
+  for (int n = 1; n < g_config.MaxDlg; ++n) {
+    EXPECT_FALSE(QFile::exists(ConfigPath(QString("quarzel_dlg_%1.ini").arg(n)))) << n;
   }
   EXPECT_TRUE(ReadAll(m_dir.path() + "/quarzel.ini").contains("PathConfig=config_test/"));
   EXPECT_TRUE(editor->isVisible());
@@ -174,8 +178,8 @@ TEST_F(PanelPageEditor, QuitStaysOpenWhenTheSaveFails) {
   EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
 }
 
-// "Speichern" writes only the pages edited since they were loaded or saved
-// (and those without a file); leaving right after it asks nothing.
+// "Speichern" writes only the pages edited since they were loaded or saved,
+// and no page the panel never held; leaving right after it asks nothing.
 TEST_F(PanelPageEditor, SaveWritesOnlyEditedPagesAndLeavingAfterItAsksNothing) {
   const QByteArray other = "[Global]\nCaption=Keller\n\n";
   WriteFile("config_test/quarzel_dlg_1.ini", other);
@@ -183,9 +187,11 @@ TEST_F(PanelPageEditor, SaveWritesOnlyEditedPagesAndLeavingAfterItAsksNothing) {
   CDlg_Config_Control* editor = ShowEditing();
   ASSERT_NE(editor, nullptr);
   EXPECT_FALSE(editor->has_unsaved_changes()) << "only looked at";
+  LogCapture log;
   editor->slot_button_save();
   EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), ButtonPage()) << "unchanged: not written";
   EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_1.ini")), other);
+  EXPECT_FALSE(log.contains("transver: ")) << "nothing to send";
   auto inode = [this](int page) {
     struct stat st {};
     const QByteArray path = QFile::encodeName(ConfigPath(QString("quarzel_dlg_%1.ini").arg(page)));
@@ -194,7 +200,7 @@ TEST_F(PanelPageEditor, SaveWritesOnlyEditedPagesAndLeavingAfterItAsksNothing) {
   std::vector<ino_t> before;
   for (int n = 0; n < g_config.MaxDlg; ++n) {
     before.push_back(inode(n));
-    EXPECT_NE(before.back(), 0u) << "page " << n << " has its file";
+    EXPECT_EQ(before.back() != 0u, n <= 2) << "page " << n << " has a file only where it had one";
   }
   const QString preview_1 = CQFrame_Eib_Control_Container::preview_path(1);
   const QString preview_2 = CQFrame_Eib_Control_Container::preview_path(2);
@@ -302,11 +308,51 @@ TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
   EXPECT_TRUE(control->toolTip().contains("Adresse: 4/5/6")) << control->toolTip().toStdString();
 }
 
-TEST_F(PanelPageEditor, PageMoveExchangesTheMainWindowsPages) {
+namespace {
+
+// Two background pictures of the same size and time, one red, one blue:
+// only their content tells them apart.
+void WriteTwinPictures(const QString& red_path, const QString& blue_path) {
+  QByteArray red;
+  QByteArray blue;
+  for (auto [color, bytes] : {std::pair{Qt::red, &red}, std::pair{Qt::blue, &blue}}) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(color);
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+  }
+  // Bytes after the picture's end are not read.
+  const int size = std::max(red.size(), blue.size());
+  red.append(size - red.size(), '\0');
+  blue.append(size - blue.size(), '\0');
+  const QDateTime time = QDateTime::currentDateTime().addSecs(-60);
+  for (auto [path, bytes] : {std::pair{red_path, &red}, std::pair{blue_path, &blue}}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*bytes);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+  }
+}
+
+// The colour a page's canvas shows at its top left corner.
+QColor CanvasColour(CQFrame_Eib_Control_Container* page) {
+  return page->m_bg->grab().toImage().pixelColor(5, 5);
+}
+
+}  // namespace
+
+TEST_F(PanelPageEditor, PageMoveExchangesTheMainWindowsPagesWithTheirPictures) {
+  WriteTwinPictures(ConfigPath("bg_dlg/bg_dlg_0.png"), ConfigPath("bg_dlg/bg_dlg_1.png"));
   CDlg_Config_Control* editor = ShowEditing();
   ASSERT_NE(editor, nullptr);
   CQFrame_Eib_Control_Container* first = m_window->page(0);
   CQFrame_Eib_Control_Container* second = m_window->page(1);
+  ASSERT_EQ(CanvasColour(first), QColor(Qt::red));
+  ASSERT_EQ(CanvasColour(second), QColor(Qt::blue));
   bool moved = false;
   m_prompt.push_fn([&moved](QDialog* dlg) {
     auto* order = qobject_cast<CDlg_Config_Import_Controls*>(dlg);
@@ -328,6 +374,9 @@ TEST_F(PanelPageEditor, PageMoveExchangesTheMainWindowsPages) {
   EXPECT_FALSE(editor->m_busy);
   EXPECT_TRUE(editor->isVisible());
   EXPECT_TRUE(second->isVisible());
+  // Each page shows its own picture at once, now under its new number.
+  EXPECT_EQ(CanvasColour(first), QColor(Qt::red));
+  EXPECT_EQ(CanvasColour(second), QColor(Qt::blue));
 }
 
 // --- end to end -------------------------------------------------------------------------------
@@ -579,4 +628,64 @@ TEST_F(PanelPageEditorDaemon, APageAndADataPointSavedWithoutTheLinkReachTheDaemo
       << "nothing left to send";
   panel.terminate();
   if (!panel.waitForFinished(10000)) panel.kill();
+}
+
+// A page moved with "Ab" while the link stands: both page files and both
+// background pictures reach the daemon at once in their new places, and the
+// editor's save after it leaves them so.
+TEST_F(PanelPageEditorDaemon, AMovedPageReachesTheDaemonInItsNewPlace) {
+  RealDaemon& daemon = *m_daemon;
+  WriteFile("config_test/quarzel_dlg_1.ini", "[Global]\nCaption=Keller\n\n");
+  WriteTwinPictures(ConfigPath("bg_dlg/bg_dlg_0.png"), ConfigPath("bg_dlg/bg_dlg_1.png"));
+  const QByteArray red = ReadAll(ConfigPath("bg_dlg/bg_dlg_0.png"));
+  const QByteArray blue = ReadAll(ConfigPath("bg_dlg/bg_dlg_1.png"));
+  CDlg_Config_Control* editor = ShowEditingFor(daemon);
+  for (const char* name :
+       {"quarzel_dlg_0.ini", "quarzel_dlg_1.ini", "bg_dlg/bg_dlg_0.png", "bg_dlg/bg_dlg_1.png"}) {
+    ASSERT_NO_FATAL_FAILURE(PutOnDaemon(daemon, name));
+  }
+
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* order = qobject_cast<CDlg_Config_Import_Controls*>(dlg);
+    if (order && order->m_listbox_dlg->currentRow() == 0) order->m_button_dlg_down->click();
+    return 0;
+  });
+  editor->m_button_import->click();
+  editor->m_button_save->click();
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadAll(daemon.config_path("quarzel_dlg_0.ini")).contains("Caption=Keller") &&
+           ReadAll(daemon.config_path("quarzel_dlg_1.ini")).contains("Caption=Wohnen") &&
+           ReadAll(daemon.config_path("bg_dlg/bg_dlg_0.png")) == blue &&
+           ReadAll(daemon.config_path("bg_dlg/bg_dlg_1.png")) == red;
+  })) << daemon.output().toStdString();
+  EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
+}
+
+// One save in a folder that holds only pages 0 and 1 writes and sends the
+// edited page only: no empty page stands in for those the panel never
+// held, and the daemon's page 3, which another panel drew, stays.
+TEST_F(PanelPageEditorDaemon, ASaveWritesNoPageThePanelNeverHeld) {
+  RealDaemon& daemon = *m_daemon;
+  WriteFile("config_test/quarzel_dlg_1.ini", "[Global]\nCaption=Keller\n\n");
+  const QByteArray drawn = "[Global]\nCaption=Kueche\n\n";
+  {
+    QFile file(daemon.config_path("quarzel_dlg_2.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(drawn);
+  }
+  CDlg_Config_Control* editor = ShowEditingFor(daemon);
+  ASSERT_NO_FATAL_FAILURE(PutOnDaemon(daemon, "quarzel_dlg_1.ini"));
+  LogCapture log;
+  EditCaption(editor, "Neu");
+  editor->m_button_save->click();
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadAll(daemon.config_path("quarzel_dlg_0.ini")).contains("Caption=Neu");
+  })) << daemon.output().toStdString();
+  for (int n = 2; n < g_config.MaxDlg; ++n) {
+    const QString name = QString("quarzel_dlg_%1.ini").arg(n);
+    EXPECT_FALSE(QFile::exists(ConfigPath(name))) << n;
+    EXPECT_FALSE(log.contains(("transver: " + name + "\n").toStdString())) << n;
+  }
+  EXPECT_EQ(ReadAll(daemon.config_path("quarzel_dlg_2.ini")), drawn);
+  EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
 }

@@ -247,35 +247,58 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
   ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
 }
 
-// A file kept unsent while the daemon's copy changed: at the logon the
-// daemon's copy is looked at before it is overwritten. One the save
-// started from is overwritten without a word, one equal to the saved file
-// ends the wait, one that changed meanwhile is put to the installer: Yes
-// overwrites it, No takes the daemon's.
-TEST_F(PanelSendPath, ADaemonsCopyChangedMeanwhileIsOverwrittenOnlyWhenTheInstallerSaysSo) {
+// A file kept unsent, and the panel started anew before the logon: at the
+// logon the daemon's copy is looked at before it is overwritten. The save
+// started from the daemon's copy as the panel last got it, or else (edit
+// mode runs without the link) from the file as it lay in the folder; that
+// is kept with the list. The copy the save started from is overwritten
+// without a word, one equal to the saved file ends the wait, one that
+// changed meanwhile, or any copy of a file that was not there before the
+// save, is put to the installer: Yes overwrites it, No takes the daemon's.
+// A file the daemon does not have goes.
+TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStartedFrom) {
   const char* const kName = "quarzel_herz.ini";
   const std::string question =
       "Auf dem Server geändert, seit hier ohne Verbindung gespeichert: quarzel_herz.ini\n\nDie "
       "Fassung des Servers mit der hier gespeicherten überschreiben?\nNein: die Fassung des "
       "Servers übernehmen.";
+  // What the panel had of the file before the save: the daemon's copy
+  // "x=1" got in this run, the file "x=1" in the folder only, or nothing.
+  enum class Before { DaemonsCopy, Folder, None };
   struct Case {
-    const char* daemon_now;  // the daemon's copy at the logon
+    Before before;
+    const char* daemon_now;  // the daemon's copy at the logon; null: none
     int answer;              // to the question, when asked
     bool asked;
     bool sent;
     const char* local_after;
   };
+  const char* const x1 = "[Global]\nx=1\n";
+  const char* const x2 = "[Global]\nx=2\n";
+  const char* const x3 = "[Global]\nx=3\n";
   const Case cases[] = {
-      {"[Global]\nx=1\n", QMessageBox::Yes, false, true, "[Global]\nx=2\n"},   // unchanged
-      {"[Global]\nx=2\n", QMessageBox::Yes, false, false, "[Global]\nx=2\n"},  // already there
-      {"[Global]\nx=3\n", QMessageBox::Yes, true, true, "[Global]\nx=2\n"},
-      {"[Global]\nx=3\n", QMessageBox::No, true, false, "[Global]\nx=3\n"},
+      {Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, x2},   // unchanged
+      {Before::DaemonsCopy, x2, QMessageBox::Yes, false, false, x2},  // already there
+      {Before::DaemonsCopy, x3, QMessageBox::Yes, true, true, x2},
+      {Before::DaemonsCopy, x3, QMessageBox::No, true, false, x3},
+      {Before::Folder, x1, QMessageBox::Yes, false, true, x2},
+      {Before::Folder, x3, QMessageBox::No, true, false, x3},
+      {Before::None, x3, QMessageBox::No, true, false, x3},
+      {Before::None, nullptr, QMessageBox::Yes, false, true, x2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.daemon_now + std::string(c.answer == QMessageBox::Yes ? " yes" : " no"));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.before)) + " " +
+                 (c.daemon_now ? c.daemon_now : "none") +
+                 (c.answer == QMessageBox::Yes ? " yes" : " no"));
     m_prompt.clear();
-    ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName));
-    WriteFile(QString("config_test/") + kName, "[Global]\nx=2\n");
+    QFile::remove(ConfigPath(kName));
+    if (c.before == Before::DaemonsCopy) {
+      ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName));
+    } else {
+      if (c.before == Before::Folder) WriteFile(QString("config_test/") + kName, x1);
+      Show();  // the link is down
+    }
+    WriteFile(QString("config_test/") + kName, x2);
     EXPECT_EQ(LinkSendFile(kName), 0);
 
     // The panel ends and starts again; the daemon's copy is now daemon_now.
@@ -292,7 +315,7 @@ TEST_F(PanelSendPath, ADaemonsCopyChangedMeanwhileIsOverwrittenOnlyWhenTheInstal
     const std::vector<ReceivedMsg> puts = Puts(daemon);
     if (c.sent) {
       ASSERT_EQ(puts.size(), 1u);
-      EXPECT_EQ(puts[0].payload, FileHead(kName) + "[Global]\nx=2\n");
+      EXPECT_EQ(puts[0].payload, FileHead(kName) + x2);
     } else {
       EXPECT_TRUE(puts.empty());
     }
@@ -307,8 +330,9 @@ TEST_F(PanelSendPath, ADaemonsCopyChangedMeanwhileIsOverwrittenOnlyWhenTheInstal
 
 // What the panel knows of the daemon's copy of a file belongs to its
 // configuration: after another configuration is opened, a file of the same
-// name saved there without the link goes at the logon unasked, as any file
-// whose daemon's copy this panel never had.
+// name saved there without the link, where it was not before, was not
+// saved from the daemon's copy of the first configuration's file, even
+// where the other configuration's copy equals it: the installer is asked.
 TEST_F(PanelSendPath, TheDaemonsCopyOfAnotherConfigurationsFileIsNoBaseForASave) {
   const char* const kName = "quarzel_herz.ini";
   ASSERT_TRUE(QDir(m_dir.path()).mkpath("config_other"));
@@ -319,14 +343,15 @@ TEST_F(PanelSendPath, TheDaemonsCopyOfAnotherConfigurationsFileIsNoBaseForASave)
 
   FakeDaemon daemon;
   Connect(daemon);
+  m_prompt.push(QMessageBox::Yes);
   daemon.send(MSG_PASSWORD_OK);
   AnswerRequests(
-      daemon, 1, [&](const std::string&) { return "[Global]\nx=3\n"; }, "config_other/");
+      daemon, 1, [&](const std::string&) { return "[Global]\nx=1\n"; }, "config_other/");
   ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
   const std::vector<ReceivedMsg> puts = Puts(daemon);
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].payload, FileHead(kName, "config_other/") + "[Global]\nx=2\n");
-  EXPECT_TRUE(Asked(PromptKind::Question).empty());
+  EXPECT_EQ(Asked(PromptKind::Question).size(), 1u);
   m_window.reset();
   NewLink();
 }
