@@ -298,7 +298,7 @@ double CQuarzel_WR_Kostal::publish_triple(int i, int slot, const uint8_t* fields
 void CQuarzel_WR_Kostal::send_value(int i, int slot, double value) {
   const _eib_unit unit = m_devices[i].Unit[slot];
   if (unit.Eis_Typ == EIS_NONE || !unit.has_write_addr()) return;
-  if (!readings().pass(i * static_cast<int>(std::size(m_devices[i].Unit)) + slot, unit.Name, value))
+  if (!readings().pass(i * static_cast<int>(std::size(m_devices[i].Unit)) + slot, unit, value))
     return;
   _eib_telegram t;
   t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
