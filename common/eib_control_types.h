@@ -89,7 +89,7 @@
     OPTIONS | SHARES_VALUE)                                                                        \
   X(ALARM, 21, CQFrame_Eib_Control_Alarm, "Typ: Alarm\n",                                          \
     300, "Alarmanzeige", "icon_logout.png", "Alarm_%1_%2", 175, 37,                                \
-    OPTIONS | REPAINT | CAPTION | HAND | SHEET_WAITS | LINKS_LISTEN | SHARES_VALUE | MOBILE)       \
+    OPTIONS | REPAINT | CAPTION | HAND | SHEET_WAITS | MOBILE)                                     \
   X(ROLLO, 22, CQFrame_Eib_Control_Rollo, "Typ: Rollo\n",                                          \
     320, "Rollo", "icon_rollo.png", "Rollo_%1_%2", 175, 37,                                        \
     OPTIONS | REPAINT | CAPTION | GRADIENT | HAND | IMAGES | EMPTY_SHEETS | SHARES_VALUE)          \

@@ -15,41 +15,53 @@ namespace {
 // double, as the panels and devices use it.
 const double kPercentFactor = static_cast<double>(2.55f);
 
-const char* const kEisNames[EIS_TYPE_COUNT] = {
-    "EIS_Typ_0__(undefiniert)",
-    "EIS_Typ_1__Bit_(Schalten)",
-    "EIS_Typ_2__4_Bit_(Dimmer_Control)",
-    "EIS_Typ_3__3_Byte_(Zeit)",
-    "EIS_Typ_4__3_Byte_(Datum)",
-    "EIS_Typ_5__2_Byte_float_(Heizung)",
-    "EIS_Typ_6__1_Byte_(Wert)",
-    "EIS_Typ_7__1_Bit_(Antriebssteuerung)",
-    "EIS_Typ_8__2_Bit_(Priorit\xC3\xA4t)",
-    "EIS_Typ_9__4_Byte_float",
-    "EIS_Typ_10__2_Byte_Z\xC3\xA4hlwert",
-    "EIS_Typ_11__4_Byte_Z\xC3\xA4hlwert",
-    "EIS_Typ_12__4_Byte_(Zugangskontrolle)",
-    "EIS_Typ_13__1_Byte_(ASCII Zeichen)",
-    "EIS_Typ_14__1_Byte_Z\xC3\xA4hlwert",
-    "EIS_Typ_15__14_Byte_(String)",
-};
-
-const uint8_t kEisLengths[EIS_TYPE_COUNT] = {1, 1, 1, 4, 4, 3, 2, 1, 1, 5, 3, 5, 5, 2, 2, 14};
-
-// Largest values of the unsigned 1-byte and 2-byte counters; a larger value
-// is sent as the largest, not wrapped to a small one.
-const uint32_t kCounter8Max = 0xFF;
-const uint32_t kCounter16Max = 0xFFFF;
-
-uint32_t clamped_unsigned(double value, uint32_t max) {
-  uint32_t u = EisToUnsigned(value);
-  return u > max ? max : u;
-}
-
-// Largest and smallest 2-byte float words: +2047 * 2^15 and -2048 * 2^15
-// hundredths.
+// The largest and smallest values of a 2-byte float: +2047 * 2^15 and
+// -2048 * 2^15 hundredths, the words 0x7FFF and 0xF800.
+constexpr double kFloat16Largest = 2047.0 * 32768 / 100;
+constexpr double kFloat16Smallest = -2048.0 * 32768 / 100;
 const uint16_t kFloat16Max = 0x7FFF;
 const uint16_t kFloat16Min = 0xF800;
+
+// Every number: a bit carries any value as on (not 0) or off, and the date
+// carries none, so no value is outside what they take.
+constexpr EisRange kAnyValue = {-HUGE_VAL, HUGE_VAL, false};
+constexpr EisRange kFloat16Range = {kFloat16Smallest, kFloat16Largest, false};
+constexpr EisRange kByteRange = {0, 255, true};
+
+// The types, one row each by number: the panel's display name (UTF-8), the
+// data length in the telegram, and the values a data point of the type
+// carries. The "%.1f" text of a 14-byte text fits its 14 bytes up to 12
+// digits before the point (11 and the sign below 0).
+const struct EisTypeRow {
+  const char* name;
+  uint8_t length;
+  EisRange range;
+} kEisTypes[EIS_TYPE_COUNT] = {
+    {"EIS_Typ_0__(undefiniert)", 1, kFloat16Range},
+    {"EIS_Typ_1__Bit_(Schalten)", 1, kAnyValue},
+    {"EIS_Typ_2__4_Bit_(Dimmer_Control)", 1, {0, 15, true}},
+    {"EIS_Typ_3__3_Byte_(Zeit)", 4, {0, 0xFFFFFF, true}},
+    {"EIS_Typ_4__3_Byte_(Datum)", 4, kAnyValue},
+    {"EIS_Typ_5__2_Byte_float_(Heizung)", 3, kFloat16Range},
+    {"EIS_Typ_6__1_Byte_(Wert)", 2, {0, 100, false}},
+    {"EIS_Typ_7__1_Bit_(Antriebssteuerung)", 1, kAnyValue},
+    {"EIS_Typ_8__2_Bit_(Priorit\xC3\xA4t)", 1, kAnyValue},
+    {"EIS_Typ_9__4_Byte_float", 5, {-FLT_MAX, FLT_MAX, false}},
+    {"EIS_Typ_10__2_Byte_Z\xC3\xA4hlwert", 3, {0, 0xFFFF, true}},
+    {"EIS_Typ_11__4_Byte_Z\xC3\xA4hlwert", 5, {INT32_MIN, INT32_MAX, true}},
+    {"EIS_Typ_12__4_Byte_(Zugangskontrolle)", 5, kFloat16Range},
+    {"EIS_Typ_13__1_Byte_(ASCII Zeichen)", 2, kByteRange},
+    {"EIS_Typ_14__1_Byte_Z\xC3\xA4hlwert", 2, kByteRange},
+    {"EIS_Typ_15__14_Byte_(String)", 14, {-99999999999.9, 999999999999.9, false}},
+};
+
+// The unsigned value of a counter type: a value above the type's range is
+// sent as its largest, not wrapped to a small one.
+uint32_t clamped_unsigned(double value, uint8_t eis) {
+  const uint32_t u = EisToUnsigned(value);
+  const uint32_t max = static_cast<uint32_t>(kEisTypes[eis].range.hi);
+  return u > max ? max : u;
+}
 
 void put_float16(double value, uint8_t* data) {
   uint16_t w = EncodeFloat16(value);
@@ -81,9 +93,18 @@ double text_value(const uint8_t* data) {
 
 }  // namespace
 
-const char* GetEisName(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisNames[eis] : ""; }
+const char* GetEisName(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisTypes[eis].name : ""; }
 
-uint8_t GetEisLength(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisLengths[eis] : 1; }
+uint8_t GetEisLength(uint8_t eis) { return eis < EIS_TYPE_COUNT ? kEisTypes[eis].length : 1; }
+
+EisRange GetEisRange(uint8_t eis) { return kEisTypes[eis < EIS_TYPE_COUNT ? eis : EIS_NONE].range; }
+
+bool EisCarries(uint8_t eis, double value) {
+  if (!std::isfinite(value)) return false;
+  const EisRange r = GetEisRange(eis);
+  const double v = r.whole ? std::trunc(value) : value;
+  return v >= r.lo && v <= r.hi;
+}
 
 bool EisLengthFits(uint8_t eis, int len) {
   if (eis == EIS_NONE || eis >= EIS_TYPE_COUNT) return true;
@@ -185,7 +206,7 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
       data[0] = static_cast<uint8_t>(EisToUnsigned(value));
       break;
     case EIS_COUNTER8:
-      data[0] = static_cast<uint8_t>(clamped_unsigned(value, kCounter8Max));
+      data[0] = static_cast<uint8_t>(clamped_unsigned(value, EIS_COUNTER8));
       break;
     case EIS_TIME: {
       uint32_t u = EisToUnsigned(value);
@@ -207,7 +228,7 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
       WriteFloat32BE(value, data);
       break;
     case EIS_COUNTER16: {
-      const uint32_t u = clamped_unsigned(value, kCounter16Max);
+      const uint32_t u = clamped_unsigned(value, EIS_COUNTER16);
       data[0] = static_cast<uint8_t>(u >> 8);
       data[1] = static_cast<uint8_t>(u);
       break;

@@ -44,6 +44,21 @@ uint8_t GetEisLength(uint8_t eis);
 // float, is none. The undefined types (0 and above 15) take any length.
 bool EisLengthFits(uint8_t eis, int len);
 
+// The values a data point of an EIS type carries: lo to hi, a whole type
+// after the fraction is dropped toward zero (so 65535.9 is a 2-byte
+// counter's 65535). The bits carry any number (as on or off), the date none.
+struct EisRange {
+  double lo;
+  double hi;
+  bool whole;
+};
+// The range of a type; undefined types have that of type 0 (they encode
+// alike).
+EisRange GetEisRange(uint8_t eis);
+// Whether the type carries value as it is, within its steps: a finite
+// number in its range. A value outside it the encoder would clamp or cut.
+bool EisCarries(uint8_t eis, double value);
+
 // Zeroes all 14 data bytes, then writes the bytes of value under the type.
 void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
 

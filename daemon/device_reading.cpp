@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "eis_codec.h"
 #include "log.h"
 #include "number_text.h"
 
@@ -19,10 +20,17 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// A number for a log line: its shortest form of up to 15 digits.
+std::string number_shown(double value) {
+  char text[32];
+  snprintf_c(text, sizeof(text), "%.15g", value);
+  return text;
+}
+
 // The device's text for a log line: printable characters, bounded.
 std::string shown_text(std::string_view text, double value) {
   text = trimmed(text);
-  if (text.empty()) return format_fixed(value, 3);
+  if (text.empty()) return std::isfinite(value) ? number_shown(value) : format_fixed(value, 3);
   std::string out;
   for (size_t i = 0; i < text.size() && i < kShownChars; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -45,15 +53,22 @@ bool ParseReading(std::string_view text, double* value) {
 
 CReadingGate::CReadingGate(std::string who) : m_who(std::move(who)) {}
 
-bool CReadingGate::pass(int point, const char* name, double value, std::string_view shown) {
+bool CReadingGate::pass(int point, const _eib_unit& unit, double value, std::string_view shown) {
   std::lock_guard<std::mutex> lock(m_lock);
-  if (std::isfinite(value)) {
+  if (EisCarries(unit.Eis_Typ, value)) {
     m_refusing.erase(point);
     return true;
   }
   if (!begin_outage(point)) return false;
-  write_log("%s - value %d (%s) is no number: %s\n", m_who.c_str(), point,
-            name != nullptr ? name : "", shown_text(shown, value).c_str());
+  if (!std::isfinite(value)) {
+    write_log("%s - value %d (%s) is no number: %s\n", m_who.c_str(), point, unit.Name,
+              shown_text(shown, value).c_str());
+    return false;
+  }
+  const EisRange range = GetEisRange(unit.Eis_Typ);
+  write_log("%s - value %d (%s) does not fit EIS type %d (%s to %s): %s\n", m_who.c_str(), point,
+            unit.Name, unit.Eis_Typ, number_shown(range.lo).c_str(), number_shown(range.hi).c_str(),
+            shown_text(shown, value).c_str());
   return false;
 }
 
@@ -68,13 +83,14 @@ bool CReadingGate::begin_outage(int point) {
   return m_refusing.size() < kMaxPoints && m_refusing.insert(point).second;
 }
 
-bool CReadingGate::pass_text(int point, const char* name, std::string_view text, double* value) {
+bool CReadingGate::pass_text(int point, const _eib_unit& unit, std::string_view text,
+                             double* value) {
   double v = std::numeric_limits<double>::quiet_NaN();
   if (!ParseReading(text, &v)) {
     v = std::numeric_limits<double>::quiet_NaN();
     if (trimmed(text).empty()) text = "(empty)";
   }
-  if (!pass(point, name, v, text)) return false;
+  if (!pass(point, unit, v, text)) return false;
   *value = v;
   return true;
 }

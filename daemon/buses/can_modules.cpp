@@ -231,13 +231,14 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
       const _eib_unit& unit = rec.AnalogIn[j];
       if (!unit.has_write_addr()) continue;
       if (!force && rec.AnalogRaw[j] == last.analog[j]) continue;
-      _eib_telegram t;
+      last.analog[j] = rec.AnalogRaw[j];
       // The module's readings are signed 16-bit numbers in hundredths (its
       // offset, set at boot-up, takes them below zero).
-      const int16_t hundredths = static_cast<int16_t>(rec.AnalogRaw[j]);
-      t.init(CMD_WRITE, unit.Addr_Write, m_sender, unit.Eis_Typ, hundredths / 100.0);
+      const double value = static_cast<int16_t>(rec.AnalogRaw[j]) / 100.0;
+      if (!m_gate.pass(4 * i + j, unit, value)) continue;
+      _eib_telegram t;
+      t.init(CMD_WRITE, unit.Addr_Write, m_sender, unit.Eis_Typ, value);
       out.telegram(t);
-      last.analog[j] = rec.AnalogRaw[j];
     }
     for (int b = 0; b < 7; b++) {
       for (int k = 0; k < 8; k++) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "buses/can_adapter.h"
+#include "device_reading.h"
 #include "eib_telegram.h"
 #include "settings_buses.h"
 
@@ -76,7 +77,9 @@ class CCan_Master {
 // The HHIO56 (records HHIO56[0..5]) and HHIO8 (HHIO8[0..7]) modules.
 class CCan_HHIO {
  public:
-  explicit CCan_HHIO(_can_units_config& units) : m_units(units) {}
+  // gate: the CAN part's reading gate, which every analog reading passes
+  // (the gate knows HHIO56 module i's input j as 4 i + j).
+  CCan_HHIO(_can_units_config& units, CReadingGate& gate) : m_units(units), m_gate(gate) {}
 
   // The daemon's own source address for the analog telegrams.
   void set_sender(const uint8_t addr[3]);
@@ -106,6 +109,7 @@ class CCan_HHIO {
   };
 
   _can_units_config& m_units;
+  CReadingGate& m_gate;
   uint8_t m_sender[3] = {};
   LastSent56 m_last56[CAN_HHIO56_COUNT] = {};
   LastSent8 m_last8[CAN_HHIO8_COUNT] = {};

@@ -47,7 +47,7 @@ CQuarzel_CAND::CQuarzel_CAND(CConfig& config, PartOutlets outlets)
       m_out(std::move(outlets)),
       m_units(new _can_units_config()),
       m_master(*m_units),
-      m_hhio(*m_units),
+      m_hhio(*m_units, readings()),
       m_udp_read_port(3303),
       m_udp_write_port(3303) {
   if (!m_out.send_netvar) {

@@ -180,7 +180,7 @@ void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,
     _eib_unit& u = m_cfg->Unit[m_pending_entry];
     // A value that is no number is no reading: the data point keeps its
     // value.
-    if (!readings().pass(m_pending_entry, u.Name, number, text)) return;
+    if (!readings().pass(m_pending_entry, u, number, text)) return;
     // Changed is what the data point carries: the value in its type's bytes.
     uint8_t before[EIS_DATA_SIZE];
     memcpy(before, u.Value, sizeof(before));

@@ -1,5 +1,7 @@
 #include "devices/bacnet_text.h"
 
+#include <limits>
+
 #include "log.h"
 
 namespace bacnet {
@@ -313,7 +315,7 @@ double ValueNumber(const Value& v, uint32_t property) {
       }
       return v.unsigned_value;
     default:
-      return 0;
+      return std::numeric_limits<double>::quiet_NaN();
   }
 }
 

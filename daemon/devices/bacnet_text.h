@@ -9,8 +9,10 @@
 
 namespace bacnet {
 
-// NULL, strings, dates, times and object ids give 0; enumerations of the
-// polarity and present-value properties give their low byte.
+// The number a value carries: NULL, strings, bit strings, dates, times and
+// object ids carry none and give NaN (the reading gate publishes nothing
+// for them); enumerations of the polarity and present-value properties
+// give their low byte.
 double ValueNumber(const Value& v, uint32_t property);
 // "BACnet::..." text of one value (property decides enumeration names).
 std::string ValueText(const Value& v, uint32_t property);

@@ -78,11 +78,10 @@ void CQuarzel_ELSNERD::parse_field(const char* text, int* pos, int width, int sl
   const _eib_unit point = slot(slot_no);
   if (point.Eis_Typ == EIS_NONE) return;
   double value = 0;
-  if (field[0] == 'J') {
-    value = 1;
-  } else if (field[0] == 'N' || field[0] == '?') {
-    value = 0;
-  } else if (!readings().pass_text(slot_no, point.Name, field, &value)) {
+  if (field[0] == 'J' || field[0] == 'N' || field[0] == '?') {
+    value = field[0] == 'J' ? 1 : 0;
+    if (!readings().pass(slot_no, point, value, field)) return;
+  } else if (!readings().pass_text(slot_no, point, field, &value)) {
     return;
   }
   bool changed = false;

@@ -100,8 +100,8 @@ void CQuarzel_HERZ::parse_line() {
       size_t used = 0;
       value = text_to_double(words[n], &used);
       if (used == 0) value = std::numeric_limits<double>::quiet_NaN();
-      if (!readings().pass(slot_no, point.Name, value, words[n])) continue;
-    } else if (!readings().pass_text(slot_no, point.Name, words[n], &value)) {
+      if (!readings().pass(slot_no, point, value, words[n])) continue;
+    } else if (!readings().pass_text(slot_no, point, words[n], &value)) {
       continue;
     }
     const _eib_unit unit = store_value(slot_no, value, nullptr);
@@ -154,7 +154,7 @@ void CQuarzel_FROELING::parse_line() {
     const _eib_unit point = m_part.slot(slot_no);
     if (point.Eis_Typ == EIS_NONE) return;
     double value = 0;
-    if (!m_part.readings().pass_text(slot_no, point.Name, text, &value)) return;
+    if (!m_part.readings().pass_text(slot_no, point, text, &value)) return;
     unit = m_part.store_value(slot_no, value, &changed);
   }
   if (unit.Eis_Typ == EIS_NONE) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "log.h"
 
@@ -28,16 +29,23 @@ double le_float32(const uint8_t* b) {
   return f;
 }
 
-// Decimal digits of a BCD field, high nibble first; the first nibble above
-// 9 ends the number.
+// Decimal digits of a BCD field, high nibble first. An F as the first
+// nibble is the minus sign; any other nibble above 9 (a meter's EE EE for
+// "no value", a garbled field) makes the field no number: NaN.
 double bcd_value(const uint8_t* b, int length) {
+  constexpr uint8_t kMinus = 0xF;
   double v = 0;
+  bool negative = false;
   for (int i = 0; i < 2 * length; ++i) {
     const uint8_t nibble = (i % 2 == 0) ? (b[i / 2] >> 4) : (b[i / 2] & 0x0F);
-    if (nibble > 9) break;
+    if (i == 0 && nibble == kMinus) {
+      negative = true;
+      continue;
+    }
+    if (nibble > 9) return std::numeric_limits<double>::quiet_NaN();
     v = v * 10 + nibble;
   }
-  return v;
+  return negative ? -v : v;
 }
 
 void log_invalid() { write_log("CMBus_Comm::OnMessageRead - invalid data definition\n"); }
@@ -168,7 +176,7 @@ void CMBus_Records::value_telegrams(const _mbus_config& cfg, const uint8_t own_a
         gate.missing(point, unit.Name, "its bytes lie past the user data of the meter's answer");
         continue;
       }
-      if (!gate.pass(point, unit.Name, values[m][d])) continue;
+      if (!gate.pass(point, unit, values[m][d])) continue;
       _eib_telegram t;
       t.init(CMD_RESPONSE, unit.Addr_Write, own_address, unit.Eis_Typ, values[m][d]);
       send(t);

@@ -35,8 +35,9 @@ struct CMBus_Records {
 
   // One value of a field of length bytes (0 or less: 0; above
   // MBUS_MAX_FIELD: 0). The field is reversed when BCD and swap are both 0
-  // or both set; BCD fields of 1 to 6 bytes are read as decimal digits (a
-  // nibble above 9 ends the number); binary fields of 1 to 4 bytes as
+  // or both set; BCD fields of 1 to 6 bytes are read as decimal digits (an
+  // F as the first digit is the minus sign; any other nibble above 9 gives
+  // NaN, no number); binary fields of 1 to 4 bytes as
   // unsigned (1, 3 bytes), signed 16 bits, and signed 32 bits or IEEE
   // single precision (data type not 0), least significant byte first.
   static double decode_value(const uint8_t* field, int length, int data_type, int swap, int bcd);

@@ -174,7 +174,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       // A float register that holds no number is not a reading: the data
       // point keeps its value (the gate logs it).
       m_heard = DeviceHeard::Answered;
-      if (!m_readings.pass(slave * (MODBUS_MAX_REGISTER + 1) + register_addr, unit.Name, value)) {
+      if (!m_readings.pass(slave * (MODBUS_MAX_REGISTER + 1) + register_addr, unit, value)) {
         m_reading_refused = true;
         return 0;
       }

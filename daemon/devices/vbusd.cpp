@@ -146,7 +146,7 @@ void CQuarzel_VBUSD::decode() {
 }
 
 void CQuarzel_VBUSD::publish(int slot_no, double value) {
-  if (!readings().pass(slot_no, slot(slot_no).Name, value)) return;
+  if (!readings().pass(slot_no, slot(slot_no), value)) return;
   bool changed = false;
   const _eib_unit unit = store_value(slot_no, value, &changed);
   if (unit.Eis_Typ == EIS_NONE) return;

@@ -158,16 +158,17 @@ void CQuarzel_WR_Kostal::poll(int i) {
 
   const int fd = connect_inverter(i, host, port);
   if (fd == -2) return;
-  note_connect(i, fd >= 0);
   // An inverter that refuses the connection or lets it time out does not
   // answer, nor one that lets a request's deadline pass; one whose poll
   // was cut short by a stop or reload was not asked.
   if (fd < 0) {
+    note_answer(i, false);
     if (may_continue(i)) device_silent(i);
     return;
   }
 
   DeviceHeard heard = DeviceHeard::Nothing;
+  bool valid = false;
   for (int r = 0; r < KOSTAL_REQUEST_COUNT && may_continue(i); r++) {
     const KostalRequest& req = kKostalRequests[r];
     uint8_t request[KOSTAL_REQUEST_SIZE];
@@ -182,6 +183,7 @@ void CQuarzel_WR_Kostal::poll(int i) {
     }
     heard = DeviceHeard::Answered;
     if (AnswerValid(id, req.command, answer, req.answer_length)) {
+      valid = true;
       publish(i, r, answer);
     } else {
       m_log.log("CQuarzel_WR_Kostal::invalid answer", GetClock().monotonic_ms(),
@@ -189,7 +191,12 @@ void CQuarzel_WR_Kostal::poll(int i) {
     }
   }
   ::close(fd);
-  device_heard(i, heard);
+  // The connection alone says nothing: a converter or a shared port
+  // accepts it for an inverter that is off.
+  if (valid || may_continue(i)) note_answer(i, valid);
+  if (device_heard(i, heard) && heard == DeviceHeard::Silent) {
+    write_log("CQuarzel_WR_Kostal::no answer from %s\n", host);
+  }
   m_log.flush(GetClock().monotonic_ms());
 }
 
@@ -298,7 +305,7 @@ double CQuarzel_WR_Kostal::publish_triple(int i, int slot, const uint8_t* fields
 void CQuarzel_WR_Kostal::send_value(int i, int slot, double value) {
   const _eib_unit unit = m_devices[i].Unit[slot];
   if (unit.Eis_Typ == EIS_NONE || !unit.has_write_addr()) return;
-  if (!readings().pass(i * static_cast<int>(std::size(m_devices[i].Unit)) + slot, unit.Name, value))
+  if (!readings().pass(i * static_cast<int>(std::size(m_devices[i].Unit)) + slot, unit, value))
     return;
   _eib_telegram t;
   t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);

@@ -43,8 +43,8 @@ bool CWrPart<N>::may_continue(int i) const {
 }
 
 template <int N>
-void CWrPart<N>::note_connect(int i, bool ok) {
-  if (!ok) {
+void CWrPart<N>::note_answer(int i, bool answered) {
+  if (!answered) {
     m_connected[i].store(0);
     return;
   }

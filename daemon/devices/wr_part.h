@@ -3,7 +3,9 @@
 // counter; one step per new wall-clock second that counts the countdowns of
 // the enabled inverters down and polls an inverter whose countdown ran out;
 // and the 16-byte state message to the panels (byte 2i connected flag,
-// byte 2i+1 connection counter of inverter i, bytes 8 to 15 zero).
+// byte 2i+1 connection counter of inverter i, bytes 8 to 15 zero): an
+// inverter is connected while its last poll got a valid answer, and the
+// counter counts such polls.
 //
 // A stop-flag part of the part frame: stop makes the thread leave, empties
 // the queue and clears the per-inverter state bytes. Routed telegrams are
@@ -52,8 +54,12 @@ class CWrPart : public CDaemonPart {
   // True while device work may go on: not stopping, no re-initialisation,
   // no shutdown, inverter i still enabled.
   bool may_continue(int i) const;
-  // A successful or failed connect of inverter i.
-  void note_connect(int i, bool ok);
+  // The end of a poll of inverter i: answered when it gave a valid answer.
+  // Only then does it count as connected and its connection counter rise;
+  // a refused connection, or one it accepts and then stays silent on (off
+  // behind a converter, or sharing the port by its address), clears the
+  // flag.
+  void note_answer(int i, bool answered);
 
   bool open_device() override;
   void close_device() override;

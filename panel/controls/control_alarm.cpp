@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QMouseEvent>
+#include <cstring>
 
 #include "control_common.h"
 #include "eis_codec.h"
@@ -36,10 +37,16 @@ void CQFrame_Eib_Control_Alarm::change_page_if_hidden(const _eib_telegram& teleg
 }
 
 int CQFrame_Eib_Control_Alarm::on_eib_telegram(_eib_telegram telegram) {
-  if (CQFrame_Eib_Control::on_eib_telegram(telegram) == 0) return 0;
   _eib_control& c = m_eib_control;
-  // The base copied this telegram's data into the first slot, whichever
-  // slot it matched: a reset telegram is read with the alarm's EIS type.
+  // The base copies a telegram's data into the first slot whichever slot
+  // it matched; here the first slot is the alarm data point alone, and a
+  // reset telegram only acknowledges.
+  uint8_t alarm_bytes[EIS_DATA_SIZE];
+  memcpy(alarm_bytes, c.EibUnit[0].Value, sizeof(alarm_bytes));
+  if (CQFrame_Eib_Control::on_eib_telegram(telegram) == 0) return 0;
+  if (!c.EibUnit[0].has_addr(telegram.dest)) {
+    memcpy(c.EibUnit[0].Value, alarm_bytes, sizeof(alarm_bytes));
+  }
   const double value = alarm_value();
   const int32_t before = m_alarm_state;
 

@@ -4,7 +4,9 @@
 // WRITE raises the alarm while that page is hidden (unless Param_Float_1
 // locks the page change) and keeps the alarm pending until it is touched
 // after the condition ended, or until the reset value (StandValue) arrives
-// on the second data point (Param_Float_2). The state lives in the base's
+// on the second data point (Param_Float_2), which changes only the pending
+// state: the display and the alarm follow the first data point's value
+// alone. The state lives in the base's
 // m_alarm_state and shows as the inner frame of the common painting:
 //   0 quiet or acknowledged, 1 alarm, 2 condition ended, not acknowledged.
 // The edge settings 2 and 3 are stored but give the control no behaviour:

@@ -51,7 +51,7 @@ TEST(ControlTypeTable, EveryTypeIsOneRow) {
 // A number without a row has no property: the daemon neither links nor
 // serves it, the panel shows it as a label that paints its caption.
 TEST(ControlTypeTable, PropertiesOfARowOnly) {
-  EXPECT_TRUE(control_typ_has(CONTROL_TYP_ALARM, MOBILE | SHARES_VALUE));
+  EXPECT_TRUE(control_typ_has(CONTROL_TYP_LABEL, MOBILE | SHARES_VALUE));
   EXPECT_FALSE(control_typ_has(CONTROL_TYP_ALARM, MOBILE | IMAGES));
   EXPECT_TRUE(control_typ_has(CONTROL_TYP_SPINBOX, NO_PAINTED_CAPTION));
   for (int typ : {20, 34, 255}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -272,6 +273,35 @@ struct Float16Case {
   double value;
   uint16_t word;
 };
+
+// The range of each type is what its bytes carry: both ends encode and
+// decode back to themselves, and the whole step beyond an end is outside.
+// Type 0 is left out: its bytes decode as their first byte.
+TEST(EisCodec, RangesEndWhereTheEncodingEnds) {
+  for (uint8_t eis = EIS_SWITCH; eis < EIS_TYPE_COUNT; ++eis) {
+    const EisRange r = GetEisRange(eis);
+    SCOPED_TRACE(GetEisName(eis));
+    if (!std::isfinite(r.lo)) {
+      EXPECT_TRUE(EisCarries(eis, 1e300));
+      EXPECT_TRUE(EisCarries(eis, -1e300));
+      continue;
+    }
+    for (double end : {r.lo, r.hi}) {
+      uint8_t data[EIS_DATA_SIZE];
+      EncodeEisValue(end, eis, data);
+      EXPECT_DOUBLE_EQ(DecodeEisValue(eis, data), end);
+      EXPECT_TRUE(EisCarries(eis, end));
+    }
+    const double step = r.whole ? 1 : std::max(1.0, r.hi * 1e-6);
+    EXPECT_FALSE(EisCarries(eis, r.lo - step));
+    EXPECT_FALSE(EisCarries(eis, r.hi + step));
+  }
+  EXPECT_FALSE(EisCarries(EIS_COUNTER16, std::nan("")));
+  EXPECT_FALSE(EisCarries(EIS_SWITCH, INFINITY));
+  EXPECT_TRUE(EisCarries(EIS_COUNTER8, 255.9)) << "the fraction is dropped";
+  EXPECT_TRUE(EisCarries(EIS_COUNTER8, -0.9));
+  EXPECT_EQ(GetEisRange(200).hi, GetEisRange(EIS_NONE).hi) << "undefined types encode as type 0";
+}
 
 TEST(EisCodec, Float16Encode) {
   const Float16Case cases[] = {

@@ -152,16 +152,19 @@ class RouterRules : public ::testing::Test {
     ASSERT_GE(udp, 0);
 
     // Linked_A and Linked_B share a label; Linked_A and Linked_C a control
-    // type whose data points are not linked.
-    _eib_control label, page_timer;
-    label.UseIt = page_timer.UseIt = 1;
+    // type whose data points are not linked, and an alarm on Linked_A with
+    // its reset address on Linked_C (a reset is no value of the alarm).
+    _eib_control label, page_timer, alarm;
+    label.UseIt = page_timer.UseIt = alarm.UseIt = 1;
     label.Typ = 0;
     page_timer.Typ = 14;
+    alarm.Typ = CONTROL_TYP_ALARM;
     ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_A", label.EibUnit[0]));
     ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_B", label.EibUnit[1]));
-    page_timer.EibUnit[0] = label.EibUnit[0];
+    page_timer.EibUnit[0] = alarm.EibUnit[0] = label.EibUnit[0];
     ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_C", page_timer.EibUnit[1]));
-    daemon->ReplaceControls({label, page_timer});
+    alarm.EibUnit[1] = page_timer.EibUnit[1];
+    daemon->ReplaceControls({label, page_timer, alarm});
   }
   void TearDown() override {
     if (udp >= 0) close(udp);

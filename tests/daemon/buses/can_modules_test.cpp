@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "buses/can_modules.h"
+#include "test_support/log_capture.h"
 #include "test_support/units.h"
 
 namespace {
@@ -83,7 +84,8 @@ class CanModules : public ::testing::Test {
 
   std::unique_ptr<_can_units_config> units{new _can_units_config()};
   CCan_Master master{*units};
-  CCan_HHIO hhio{*units};
+  CReadingGate gate{"CQuarzel_CAND"};
+  CCan_HHIO hhio{*units, gate};
   CanActions out;
 };
 
@@ -372,6 +374,27 @@ TEST_F(CanModules, Hhio56InputsOutputsAndAnalogValues) {
   ASSERT_EQ(1u, t.size());
   want.init(CMD_WRITE, group, sender, 5, -5.5);
   EXPECT_EQ(0, memcmp(&want, &t[0], sizeof(want)));
+}
+
+// An analog reading its data point's type cannot carry (-5.5 on a 1-byte
+// counter) is not published as 0: nothing goes out, one line tells of it,
+// and the next reading that fits goes out again.
+TEST_F(CanModules, Hhio56AnalogValuesOutsideTheirTypeAreNotPublished) {
+  modules();
+  units->HHIO56[0].AnalogIn[1] = point(7, 0, 2, EIS_COUNTER8);
+  test_support::LogCapture log;
+  EXPECT_EQ(1, hhio.OnCanFrame(frame_of(0x289, {0x66, 0x08, 0xDA, 0xFD, 0, 0, 0, 0}), out));
+  std::vector<_eib_telegram> t = telegrams();
+  ASSERT_EQ(1u, t.size()) << "only the 2-byte float's 21.5";
+  EXPECT_EQ((std::vector<uint8_t>{7, 0, 1}), addr(t[0].dest));
+  EXPECT_EQ(1,
+            log.count("CQuarzel_CAND - value 1 (p) does not fit EIS type 14 (0 to 255): -5.5\n"));
+  out.items.clear();
+  EXPECT_EQ(1, hhio.OnCanFrame(frame_of(0x289, {0x66, 0x08, 0x66, 0x08, 0, 0, 0, 0}), out));
+  t = telegrams();
+  ASSERT_EQ(1u, t.size());
+  EXPECT_EQ((std::vector<uint8_t>{7, 0, 2}), addr(t[0].dest));
+  EXPECT_EQ(21, t[0].data[0]);
 }
 
 TEST_F(CanModules, DeviceTypeAnswerSendsTheOutputImage) {

@@ -5,7 +5,9 @@
 // publishing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <future>
+#include <limits>
 #include <mutex>
 
 #include "clock.h"
@@ -110,6 +112,9 @@ Bytes text_value(const std::string& t) {
   return b;
 }
 
+// A value that carries no number.
+const double kNone = std::numeric_limits<double>::quiet_NaN();
+
 const Bytes kRegisterTtl60 = {0x81, 0x05, 0x00, 0x06, 0x00, 0x3C};
 Bytes bvlc_result(uint16_t code) {
   return {0x81, 0x00, 0x00, 0x06, static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
@@ -190,21 +195,21 @@ TEST(BacnetCodec, DecodesValuesAndDropsMalformedInput) {
   struct Case {
     Bytes value;
     uint32_t property;
-    double number;
+    double number;  // kNone: no number
     const char* text;
   } cases[] = {
       {{0x91, 0x01}, 85, 1, "BACnet::active"},
       {{0x92, 0x01, 0x01}, 85, 1, "BACnet::active"},  // present-value: the low byte
       {{0x91, 0x3E}, 117, 62, "BACnet::degrees-celsius"},
       {{0x91, 0x33}, 79, 51, "BACnet::reserved 51"},
-      {{0x75, 0x04, 0x00, 'A', 0x01, 'b'}, 77, 0, "BACnet::A.b\""},
+      {{0x75, 0x04, 0x00, 'A', 0x01, 'b'}, 77, kNone, "BACnet::A.b\""},
       {{0x31, 0xFE}, 85, -2, "BACnet::-2"},
       {{0x10}, 85, 0, "BACnet::FALSE"},
-      {{0x00}, 85, 0, "BACnet::Null"},
-      {{0x82, 0x05, 0xA0}, 111, 0, "BACnet::{true,false,true}"},
-      {{0xA4, 0x7C, 0x05, 0x11, 0x05}, 56, 0, "BACnet::Friday, May 17, 2024"},
-      {{0xB4, 0x0D, 0xFF, 0x07, 0x00}, 57, 0, "BACnet::13:**:07.00"},
-      {{0xC4, 0x00, 0x00, 0x00, 0x05}, 75, 0, "BACnet::(analog-input, 5)"},
+      {{0x00}, 85, kNone, "BACnet::Null"},
+      {{0x82, 0x05, 0xA0}, 111, kNone, "BACnet::{true,false,true}"},
+      {{0xA4, 0x7C, 0x05, 0x11, 0x05}, 56, kNone, "BACnet::Friday, May 17, 2024"},
+      {{0xB4, 0x0D, 0xFF, 0x07, 0x00}, 57, kNone, "BACnet::13:**:07.00"},
+      {{0xC4, 0x00, 0x00, 0x00, 0x05}, 75, kNone, "BACnet::(analog-input, 5)"},
   };
   for (const Case& c : cases) {
     bacnet::PropertyRef ref;
@@ -214,7 +219,12 @@ TEST(BacnetCodec, DecodesValuesAndDropsMalformedInput) {
     ASSERT_TRUE(bacnet::DecodeReadPropertyAck(ack.data() + 3, ack.size() - 3, ref, values))
         << c.text;
     ASSERT_EQ(values.size(), 1u);
-    EXPECT_DOUBLE_EQ(bacnet::ValueNumber(values[0], c.property), c.number) << c.text;
+    const double number = bacnet::ValueNumber(values[0], c.property);
+    if (std::isnan(c.number)) {
+      EXPECT_TRUE(std::isnan(number)) << c.text << ": " << number;
+    } else {
+      EXPECT_DOUBLE_EQ(number, c.number) << c.text;
+    }
     EXPECT_EQ(bacnet::ValueText(values[0], c.property), c.text);
   }
   // A value whose length runs past the end, and a missing closing tag.

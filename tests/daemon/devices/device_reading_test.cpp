@@ -55,18 +55,70 @@ TEST(ReadingGate, OneLinePerDataPointAndOutage) {
   LogCapture log;
   CReadingGate gate("CTest");
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const _eib_unit a = test_support::Unit("a", 1, 0, 1, EIS_FLOAT4);
+  const _eib_unit b = test_support::Unit("b", 1, 0, 2, EIS_COUNTER16);
   double v = 0;
-  EXPECT_FALSE(gate.pass(1, "a", nan));
-  EXPECT_FALSE(gate.pass_text(1, "a", "x\x01y", &v));  // the same outage
-  EXPECT_FALSE(gate.pass(2, "b", INFINITY));           // another point
-  EXPECT_TRUE(gate.pass_text(1, "a", "4", &v));        // the outage ends
+  EXPECT_FALSE(gate.pass(1, a, nan));
+  EXPECT_FALSE(gate.pass_text(1, a, "x\x01y", &v));  // the same outage
+  EXPECT_FALSE(gate.pass(2, b, INFINITY));           // another point
+  EXPECT_FALSE(gate.pass(2, b, 70000));              // its outage goes on
+  EXPECT_TRUE(gate.pass_text(1, a, "4", &v));        // the outage ends
   EXPECT_EQ(v, 4);
-  EXPECT_FALSE(gate.pass_text(1, "a", "x\x01y", &v));  // a new one
+  EXPECT_FALSE(gate.pass_text(1, a, "x\x01y", &v));  // a new one
   EXPECT_EQ(v, 4);
+  EXPECT_TRUE(gate.pass(2, b, 65535));
+  EXPECT_FALSE(gate.pass_text(2, b, " -5 ", &v));  // a new one: out of range
   EXPECT_EQ(log.count("CTest - value 1 (a) is no number: nan\n"), 1);
   EXPECT_EQ(log.count("CTest - value 2 (b) is no number: inf\n"), 1);
   EXPECT_EQ(log.count("CTest - value 1 (a) is no number: x?y\n"), 1);
-  EXPECT_EQ(log.count("is no number"), 3);
+  EXPECT_EQ(log.count("CTest - value 2 (b) does not fit EIS type 10 (0 to 65535): -5\n"), 1);
+  EXPECT_EQ(log.count("CTest - value "), 4);
+}
+
+// A reading its data point's type cannot carry as it is (the encoder would
+// clamp or cut it) is refused with one line naming the value and the type;
+// one within the type's range passes unchanged.
+TEST(ReadingGate, PassesOnlyWhatTheDataPointsTypeCarries) {
+  const struct {
+    uint8_t eis;
+    double value;
+    const char* line;  // nullptr: it passes
+  } cases[] = {
+      {EIS_COUNTER16, 70000, "does not fit EIS type 10 (0 to 65535): 70000\n"},
+      {EIS_COUNTER16, -5, "does not fit EIS type 10 (0 to 65535): -5\n"},
+      {EIS_COUNTER16, 1234, nullptr},
+      {EIS_COUNTER16, 65535.9, nullptr},  // the counter drops the fraction
+      {EIS_COUNTER8, -5, "does not fit EIS type 14 (0 to 255): -5\n"},
+      {EIS_COUNTER8, 300, "does not fit EIS type 14 (0 to 255): 300\n"},
+      {EIS_CHAR, 300, "does not fit EIS type 13 (0 to 255): 300\n"},
+      {EIS_PERCENT, 150, "does not fit EIS type 6 (0 to 100): 150\n"},
+      {EIS_PERCENT, 99.5, nullptr},
+      {EIS_FLOAT2, 1e6, "does not fit EIS type 5 (-671088.64 to 670760.96): 1000000\n"},
+      {EIS_FLOAT2, -21.37, nullptr},
+      {EIS_COUNTER32, 3e9, "does not fit EIS type 11 (-2147483648 to 2147483647): 3000000000\n"},
+      {EIS_COUNTER32, -3e9, "does not fit EIS type 11 (-2147483648 to 2147483647): -3000000000\n"},
+      {EIS_COUNTER32, -2147483648.0, nullptr},
+      {EIS_FLOAT4, 1e39, "does not fit EIS type 9"},
+      {EIS_FLOAT4, 123456.789, nullptr},
+      {EIS_TEXT, 1e13, "does not fit EIS type 15"},
+      {EIS_TEXT, 123456789.25, nullptr},
+      {EIS_SWITCH, 12345, nullptr},  // on
+      {EIS_DATE, 1e20, nullptr},     // the date carries no number at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "EIS " << int(c.eis) << ": " << c.value);
+    LogCapture log;
+    CReadingGate gate("CTest");
+    const _eib_unit point = test_support::Unit("p", 1, 0, 1, c.eis);
+    EXPECT_EQ(gate.pass(7, point, c.value), c.line == nullptr);
+    EXPECT_EQ(gate.pass(7, point, c.value), c.line == nullptr);
+    if (c.line != nullptr) {
+      EXPECT_EQ(log.count(std::string("CTest - value 7 (p) ") + c.line), 1);
+      EXPECT_EQ(log.count("CTest - value "), 1) << "once per outage";
+    } else {
+      EXPECT_EQ(log.count("CTest - value "), 0);
+    }
+  }
 }
 
 namespace {
@@ -75,15 +127,17 @@ namespace {
 const char* const kReadings[] = {"65.5", "nan", "abc", "66.5"};
 
 // A device link with its scripted device: sends the readings in their
-// order and returns the values published for the watched data point.
-using LinkRun = std::function<std::vector<double>(const std::vector<std::string>& readings)>;
+// order to the watched data point of EIS type eis and returns the values
+// published for it.
+using LinkRun =
+    std::function<std::vector<double>(uint8_t eis, const std::vector<std::string>& readings)>;
 
-// The watched data point: a 4-byte float at 1/0/2.
-_eib_unit watched() { return devtest::data_point(EIS_FLOAT4, 0, 2); }
+// The watched data point at 1/0/2.
+_eib_unit watched(uint8_t eis) { return devtest::data_point(eis, 0, 2); }
 
-std::vector<double> floats_of(const std::vector<_eib_telegram>& telegrams) {
+std::vector<double> values_of(uint8_t eis, std::vector<_eib_telegram> telegrams) {
   std::vector<double> out;
-  for (const _eib_telegram& t : telegrams) out.push_back(ReadFloat32BE(t.data));
+  for (_eib_telegram& t : telegrams) out.push_back(DecodeEisValue(eis, t.data));
   return out;
 }
 
@@ -92,7 +146,7 @@ std::vector<double> floats_of(const std::vector<_eib_telegram>& telegrams) {
 template <class PartT>
 std::vector<double> run_serial(const std::function<void(CConfig&, const std::string&)>& enable,
                                const std::function<std::string(const std::string&)>& line_of,
-                               const std::vector<std::string>& readings) {
+                               uint8_t eis, const std::vector<std::string>& readings) {
   CConfig config;
   test_support::RouterRecorder recorder;
   bustest::PtyPair pty;
@@ -105,32 +159,33 @@ std::vector<double> run_serial(const std::function<void(CConfig&, const std::str
     const std::string line = line_of(r);
     EXPECT_TRUE(pty.write(std::vector<uint8_t>(line.begin(), line.end())));
     double v = 0;
-    if (ParseReading(r, &v)) ++numbers;
+    if (ParseReading(r, &v) && EisCarries(eis, v)) ++numbers;
   }
   EXPECT_TRUE(wait_until([&] { return recorder.to(1, 0, 2).size() >= numbers; }));
   part.reset();
-  return floats_of(recorder.to(1, 0, 2));
+  return values_of(eis, recorder.to(1, 0, 2));
 }
 
 template <int N>
-void enable_serial(_serial_device_config<N>& c, int protokoll, const std::string& path, int slot) {
+void enable_serial(_serial_device_config<N>& c, int protokoll, const std::string& path, int slot,
+                   uint8_t eis) {
   c.m_fuse_it = 1;
   c.m_protokoll = protokoll;
   CopyText(c.m_comm_port, sizeof(c.m_comm_port), path.c_str());
   c.m_baudrate = 6;
   c.m_databit = 1;
-  c.Unit[slot] = watched();
+  c.Unit[slot] = watched(eis);
 }
 
 // The boiler part with the protocol, its value in the third place of
 // the line (Herz) or as parameter REO2 (Froeling).
 LinkRun boiler(int protocol, std::function<std::string(const std::string&)> line_of) {
-  return [protocol, line_of](const std::vector<std::string>& readings) {
+  return [protocol, line_of](uint8_t eis, const std::vector<std::string>& readings) {
     return run_serial<CQuarzel_HERZ>(
-        [protocol](CConfig& c, const std::string& path) {
-          enable_serial(c.m_herz_config, protocol, path, 2);
+        [protocol, eis](CConfig& c, const std::string& path) {
+          enable_serial(c.m_herz_config, protocol, path, 2, eis);
         },
-        line_of, readings);
+        line_of, eis, readings);
   };
 }
 
@@ -175,7 +230,7 @@ Bytes mbus_record(const std::string& reading) {
 
 // The M-Bus master with one meter (address 5) whose float record goes to
 // the watched data point, through a meter on a serial line or a gateway.
-std::vector<double> run_mbus(bool gateway, const std::vector<std::string>& readings) {
+std::vector<double> run_mbus(bool gateway, uint8_t eis, const std::vector<std::string>& readings) {
   CConfig config;
   _mbus_config& cfg = config.m_mbus_config;
   cfg.Id[0] = 5;
@@ -184,7 +239,7 @@ std::vector<double> run_mbus(bool gateway, const std::vector<std::string>& readi
   cfg.Mbus_ID_DataTyp[0][0] = 1;
   cfg.Mbus_ID_Code[0][0][6] = 0x04;
   cfg.Mbus_ID_Code[0][0][7] = 0x13;
-  cfg.Mbus_Eib_Unit[0][0] = watched();
+  cfg.Mbus_Eib_Unit[0][0] = watched(eis);
   mbustest::Recorder rec;
   std::mutex lock;
   std::string reading;
@@ -214,17 +269,20 @@ std::vector<double> run_mbus(bool gateway, const std::vector<std::string>& readi
   }
   // A gateway's read-out asks three times: each answer is published.
   std::vector<double> out;
-  for (const auto& routed : rec.routed()) {
-    const double v = ReadFloat32BE(routed.t.data);
+  for (auto routed : rec.routed()) {
+    const double v = DecodeEisValue(eis, routed.t.data);
     if (out.empty() || out.back() != v) out.push_back(v);
   }
   return out;
 }
 
-// The Modbus master on an RTU line with a slave whose float register
-// pair (the low half at the address) goes to the watched data point as a
-// 2-byte float, read once a second on the clock seam.
-std::vector<double> run_modbus(const std::vector<std::string>& readings) {
+// The Modbus master on an RTU line with a slave whose register goes to the
+// watched data point, read once a second on the clock seam: for a 4-byte
+// float a float register pair (the low half at the address) that goes to
+// the data point as a 2-byte float, else one register with the reading.
+std::vector<double> run_modbus(uint8_t eis, const std::vector<std::string>& readings) {
+  const bool floats = eis == EIS_FLOAT4;
+  if (floats) eis = EIS_ACCESS;
   CManualClock clock(1700000000000);
   SetClock(&clock);
   bustest::PtyPair pty;
@@ -238,13 +296,12 @@ std::vector<double> run_modbus(const std::vector<std::string>& readings) {
   CopyText(c.m_comm_port, sizeof(c.m_comm_port), pty.slave_path.c_str());
   c.Unit[0].modbus_addr = 5;
   c.Unit[0].function_code = MODBUS_FC_READ_HOLDING_REGISTERS;
-  c.Unit[0].eib_name = watched();
-  c.Unit[0].eib_name.Eis_Typ = EIS_ACCESS;
+  c.Unit[0].eib_name = watched(eis);
   test_support::RouterRecorder recorder;
   PartPtr<CQuarzel_MODBUSD> part = MakePart<CQuarzel_MODBUSD>(config, recorder.outlets());
   EXPECT_EQ(part->start(), 1);
   for (const std::string& r : readings) {
-    const uint32_t bits = float_bits_of(r);
+    const uint32_t bits = floats ? float_bits_of(r) : static_cast<uint32_t>(text_to_int32(r));
     slave.set_reg(0, static_cast<uint16_t>(bits & 0xFFFF));
     slave.set_reg(1, static_cast<uint16_t>(bits >> 16));
     // Two reads: the second has begun after the registers were set.
@@ -259,20 +316,22 @@ std::vector<double> run_modbus(const std::vector<std::string>& readings) {
   // The 2-byte float holds a tenth at least.
   std::vector<double> out;
   for (_eib_telegram t : recorder.to(1, 0, 2)) {
-    const double v = std::round(DecodeEisValue(EIS_ACCESS, t.data) * 10) / 10;
+    const double v = std::round(DecodeEisValue(eis, t.data) * 10) / 10;
     if (out.empty() || out.back() != v) out.push_back(v);
   }
   return out;
 }
 
-}  // namespace
+// Every device link whose device sends numbers as text or in its frames,
+// with the head of its gate's lines.
+struct Link {
+  const char* link;
+  const char* gate;
+  LinkRun run;
+};
 
-TEST(DeviceReadings, EveryLinkPublishesOnlyNumbers) {
-  const struct {
-    const char* link;
-    const char* gate;  // head of its gate's lines
-    LinkRun run;
-  } links[] = {
+std::vector<Link> links() {
+  return {
       {"Herz boiler", "CQuarzel_HERZ",
        boiler(CQuarzel_HERZ::kProtocolHerz,
               [](const std::string& r) { return "16.12.26 10:15 " + r + "\r\n"; })},
@@ -280,26 +339,49 @@ TEST(DeviceReadings, EveryLinkPublishesOnlyNumbers) {
        boiler(CQuarzel_HERZ::kProtocolFroeling,
               [](const std::string& r) { return "REO2;" + r + "\r\n"; })},
       {"weather station", "CQuarzel_ELSNERD",
-       [](const std::vector<std::string>& readings) {
+       [](uint8_t eis, const std::vector<std::string>& readings) {
          return run_serial<CQuarzel_ELSNERD>(
-             [](CConfig& c, const std::string& path) {
-               enable_serial(c.m_serial_config, 0, path, 0);
+             [eis](CConfig& c, const std::string& path) {
+               enable_serial(c.m_serial_config, 0, path, 0, eis);
              },
-             elsner_frame, readings);
+             elsner_frame, eis, readings);
        }},
       {"M-Bus meter on the serial line", "CQuarzel_MBUSD",
-       [](const std::vector<std::string>& readings) { return run_mbus(false, readings); }},
+       [](uint8_t eis, const std::vector<std::string>& readings) {
+         return run_mbus(false, eis, readings);
+       }},
       {"M-Bus meter behind a gateway", "CQuarzel_MBUSD",
-       [](const std::vector<std::string>& readings) { return run_mbus(true, readings); }},
+       [](uint8_t eis, const std::vector<std::string>& readings) {
+         return run_mbus(true, eis, readings);
+       }},
       {"Modbus slave", "CQuarzel_MODBUSD", run_modbus},
   };
-  for (const auto& l : links) {
+}
+
+}  // namespace
+
+TEST(DeviceReadings, EveryLinkPublishesOnlyNumbers) {
+  for (const Link& l : links()) {
     SCOPED_TRACE(l.link);
     LogCapture log;
     const std::vector<double> published =
-        l.run(std::vector<std::string>(std::begin(kReadings), std::end(kReadings)));
+        l.run(EIS_FLOAT4, std::vector<std::string>(std::begin(kReadings), std::end(kReadings)));
     EXPECT_EQ(published, (std::vector<double>{65.5, 66.5}));
     EXPECT_EQ(log.count(std::string(l.gate) + " - value "), 1) << "one line for the outage";
     EXPECT_EQ(log.count(" is no number: nan\n"), 1);
+  }
+}
+
+// A 1-byte counter that a device sends 300 for: nothing is published (not
+// 255), one line names the value and the type, and the next reading that
+// fits is published as it is.
+TEST(DeviceReadings, EveryLinkPublishesOnlyWhatTheDataPointsTypeCarries) {
+  for (const Link& l : links()) {
+    SCOPED_TRACE(l.link);
+    LogCapture log;
+    const std::vector<double> published = l.run(EIS_COUNTER8, {"12", "300", "13"});
+    EXPECT_EQ(published, (std::vector<double>{12, 13}));
+    EXPECT_EQ(log.count(std::string(l.gate) + " - value "), 1);
+    EXPECT_EQ(log.count(" does not fit EIS type 14 (0 to 255): 300\n"), 1);
   }
 }

@@ -3,7 +3,10 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +50,15 @@ void map_unit(_mbus_config& cfg, int m, int d, uint8_t eis, uint8_t sub) {
   u.Eis_Typ = eis;
 }
 
+// The M-Bus settings of config with one meter, at address 5.
+_mbus_config& meter_at_5(CConfig& config) {
+  config.m_mbus_config.Id[0] = 5;
+  return config.m_mbus_config;
+}
+
+// A field that carries no number.
+const double kNone = std::numeric_limits<double>::quiet_NaN();
+
 _mbus_frame answer_from(uint8_t address, const Bytes& user_data) {
   const Bytes raw = mbustest::long_frame(0x08, address, 0x72, user_data);
   _mbus_frame f;
@@ -74,16 +86,23 @@ TEST(MbusRecords, FieldsDecodeByLengthSwapAndBcd) {
       {"bcd, swap set: last byte most significant", {0x45, 0x23, 0x01, 0x00}, 0, 1, 1, 12345},
       {"bcd, swap clear: first byte most significant", {0x45, 0x23, 0x01, 0x00}, 0, 0, 1, 45230100},
       {"bcd of six bytes", {0x56, 0x34, 0x12, 0x00, 0x00, 0x00}, 0, 1, 1, 123456},
-      {"bcd nibble above 9 ends the number", {0x12, 0x3A}, 0, 0, 1, 123},
+      {"bcd with an F first is negative", {0x05, 0x00, 0x00, 0xF0}, 0, 1, 1, -5},
+      {"bcd negative, first byte most significant", {0xF0, 0x01, 0x23}, 0, 0, 1, -123},
+      {"bcd EE EE EE EE is no value", {0xEE, 0xEE, 0xEE, 0xEE}, 0, 1, 1, kNone},
+      {"bcd nibble A inside is no number", {0x12, 0x3A}, 0, 0, 1, kNone},
+      {"bcd F not first is no number", {0x1F, 0x00}, 0, 0, 1, kNone},
       {"bcd of one byte", {0x42}, 0, 0, 1, 42},
       {"bcd of seven bytes", {1, 2, 3, 4, 5, 6, 7}, 0, 0, 1, 0},
       {"binary of five bytes", {1, 2, 3, 4, 5}, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(CMBus_Records::decode_value(c.field.data(), static_cast<int>(c.field.size()),
-                                                 c.type, c.swap, c.bcd),
-                     c.value)
-        << c.what;
+    const double v = CMBus_Records::decode_value(c.field.data(), static_cast<int>(c.field.size()),
+                                                 c.type, c.swap, c.bcd);
+    if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(v)) << c.what << ": " << v;
+    } else {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.what;
+    }
   }
   const uint8_t any[4] = {1, 2, 3, 4};
   EXPECT_EQ(CMBus_Records::decode_value(any, 0, 0, 0, 0), 0);
@@ -227,8 +246,7 @@ TEST(MbusRecords, AnswersSendOnlyTheValuesTheyCarried) {
 // publishes it and ends the outage.
 TEST(MbusRecords, AValueTheMeterDidNotSendIsNotPublished) {
   CConfig config;
-  _mbus_config& cfg = config.m_mbus_config;
-  cfg.Id[0] = 5;
+  _mbus_config& cfg = meter_at_5(config);
   struct Case {
     const char* what;
     Def def;
@@ -284,4 +302,69 @@ TEST(MbusRecords, AValueTheMeterDidNotSendIsNotPublished) {
   EXPECT_EQ(published(), in_short);
   EXPECT_EQ(LogCapture::count(kLine), 8) << "a new outage is logged again";
   EXPECT_EQ(comm.value(0, 3), 4) << "the data point keeps its value";
+}
+
+// What a meter's records hold is published only when the data point's type
+// carries it as it is, and a BCD field only when it holds a number (an F
+// first is its minus sign): each refused value publishes nothing and one
+// line per data point and outage.
+TEST(MbusRecords, OnlyValuesTheDataPointsCarryArePublished) {
+  CConfig config;
+  _mbus_config& cfg = meter_at_5(config);
+  struct Case {
+    const char* what;
+    Bytes record;  // code 0x04 or 0x0C (BCD), the VIF, then the field
+    uint8_t eis;
+    double published;  // kNone: nothing
+    const char* line;  // its log line (after "value d (meter value) ")
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"70000 on a 2-byte counter", {0x04, 0x10, 0x70, 0x11, 0x01, 0x00}, EIS_COUNTER16, kNone,
+       "does not fit EIS type 10 (0 to 65535): 70000"},
+      {"1234 on a 2-byte counter",  {0x04, 0x11, 0xD2, 0x04, 0x00, 0x00}, EIS_COUNTER16, 1234, nullptr},
+      {"-5 on a 1-byte counter",    {0x04, 0x12, 0xFB, 0xFF, 0xFF, 0xFF}, EIS_COUNTER8, kNone,
+       "does not fit EIS type 14 (0 to 255): -5"},
+      {"1e6 on a 2-byte float",     {0x05, 0x13, 0x00, 0x24, 0x74, 0x49}, EIS_FLOAT2, kNone,
+       "does not fit EIS type 5 (-671088.64 to 670760.96): 1000000"},
+      {"BCD 12345",                 {0x0C, 0x14, 0x45, 0x23, 0x01, 0x00}, EIS_COUNTER32, 12345, nullptr},
+      {"BCD -5",                    {0x0C, 0x15, 0x05, 0x00, 0x00, 0xF0}, EIS_COUNTER32, -5, nullptr},
+      {"BCD with no value",         {0x0C, 0x16, 0xEE, 0xEE, 0xEE, 0xEE}, EIS_COUNTER32, kNone,
+       "is no number: nan"},
+      {"BCD with an A inside",      {0x0C, 0x17, 0x45, 0x2A, 0x01, 0x00}, EIS_COUNTER32, kNone,
+       "is no number: nan"},
+  };
+  // clang-format on
+
+  Bytes user_data;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const bool bcd = c.record[0] == 0x0C;
+    const bool real = c.record[0] == 0x05;
+    set_def(cfg, 0, static_cast<int>(i),
+            {0, 4, real ? 1 : 0, 1, bcd ? 1 : 0, {c.record[0], c.record[1]}});
+    map_unit(cfg, 0, static_cast<int>(i), c.eis, static_cast<uint8_t>(10 + i));
+    user_data.insert(user_data.end(), c.record.begin(), c.record.end());
+  }
+  Recorder rec;
+  CMBus_Comm comm(config, rec.outlets());
+  LogCapture log;
+  comm.OnMessageRead(answer_from(5, user_data));
+  comm.OnMessageRead(answer_from(5, user_data));
+  std::map<int, std::vector<double>> published;
+  for (auto r : rec.routed())
+    published[r.t.dest[2] - 10].push_back(DecodeEisValue(r.t.eis, r.t.data));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    if (std::isnan(c.published)) {
+      EXPECT_EQ(published.count(static_cast<int>(i)), 0u);
+      const std::string line =
+          "CQuarzel_MBUSD - value " + std::to_string(i) + " (meter value) " + c.line + "\n";
+      EXPECT_EQ(LogCapture::count(line), 1) << line;
+    } else {
+      EXPECT_EQ(published[static_cast<int>(i)], std::vector<double>(2, c.published));
+    }
+  }
+  EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD - value "), 5);
 }

@@ -464,7 +464,39 @@ TEST_F(WrKostalPart, AnAnswerMissingItsDeadlineEndsThePoll) {
 
   EXPECT_EQ(fake.requests().size(), 1u);
   EXPECT_TRUE(values_of(0).empty());
-  EXPECT_EQ(kostal->connected(0), 1);
+  EXPECT_EQ(kostal->connected(0), 0) << "no valid answer came";
+}
+
+// Two inverters, the second accepting the connection but never answering
+// (off behind its converter): message 58 shows only the first connected,
+// its count rising with each answered poll, the silent one's staying 0; the
+// silence is logged once, and again only after the inverter answered.
+TEST_F(WrKostalPart, AnInverterThatAcceptsTheConnectionButStaysSilentIsNotConnected) {
+  FakeInverter good;
+  script_all(good);
+  FakeInverter silent;
+  enable(0, good.port());
+  enable(1, silent.port());
+  make_part();
+  LogCapture log;
+
+  for (int k = 0; k < 3; k++) {
+    kostal->poll(0);
+    kostal->poll(1);
+  }
+  EXPECT_EQ(silent.connections(), 3);
+  EXPECT_EQ(status(), std::vector<uint8_t>({1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(values_of(1).empty());
+  EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::no answer from 127.0.0.1\n"), 1);
+
+  script_all(silent);
+  kostal->poll(1);
+  EXPECT_EQ(status(), std::vector<uint8_t>({1, 4, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  silent.script(0x45, {});
+  kostal->poll(1);
+  EXPECT_EQ(kostal->connected(1), 0);
+  EXPECT_EQ(kostal->connect_count(1), 2);
+  EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::no answer from 127.0.0.1\n"), 2);
 }
 
 // An inverter that sends its answers one byte at a time, each byte well

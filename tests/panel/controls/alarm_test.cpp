@@ -131,7 +131,7 @@ TEST_F(PanelControlAlarm, ResetTelegramAcknowledgesOnlyAnEndedAlarmWithTheResetV
   EXPECT_FALSE(alarm->get_state());
   alarm->on_eib_telegram(Reset(1));
   EXPECT_EQ(alarm->m_alarm_state, 0);
-  EXPECT_TRUE(alarm->get_state()) << "the display follows the reset telegram's value";
+  EXPECT_FALSE(alarm->get_state()) << "the display follows the alarm's value, not the reset's";
 
   auto* off = Alarm(AlarmRecord(0, 0, 0, 1));
   off->on_eib_telegram(Value(1));
@@ -140,13 +140,45 @@ TEST_F(PanelControlAlarm, ResetTelegramAcknowledgesOnlyAnEndedAlarmWithTheResetV
   EXPECT_EQ(off->m_alarm_state, 2) << "without Param_Float_2 slot 2 is no reset address";
 }
 
-TEST_F(PanelControlAlarm, ResetValueWhileAlarmHoldsIsWhatTheNextTouchEvaluates) {
+// A reset telegram is no value of the alarm: while the alarm holds, a touch
+// after a reset of 0 finds it holding still.
+TEST_F(PanelControlAlarm, AResetWhileTheAlarmHoldsLeavesItToTheAlarmsValue) {
   auto* alarm = Alarm(AlarmRecord(0, 0, 1, 0));
   alarm->on_eib_telegram(Value(1));
   alarm->on_eib_telegram(Reset(0));
   EXPECT_EQ(alarm->m_alarm_state, 1);
-  alarm->clicked();
-  EXPECT_EQ(alarm->m_alarm_state, 0) << "the reset's 0 is now the stored alarm value";
+  QTest::mouseClick(alarm, Qt::LeftButton);
+  EXPECT_EQ(alarm->m_alarm_state, 1);
+  EXPECT_TRUE(alarm->get_state());
+}
+
+// An alarm that came and went and was reset by a reset value of 1 shows
+// quiet, drawn as a control that never saw an alarm, and a touch keeps it
+// so; a rising edge and a falling one alike.
+TEST_F(PanelControlAlarm, AfterAResetOfOneTheControlIsDrawnQuiet) {
+  const QColor red(255, 0, 0);
+  for (double edge : {0.0, 1.0}) {
+    SCOPED_TRACE(edge == 0 ? "rising edge" : "falling edge");
+    const double on = edge == 0 ? 1 : 0;
+    _eib_control c = AlarmRecord(edge, 1, 1, 1);
+    c.Bg_Color_On = 0xFF0000;
+    c.Bg_Color_Off = 0x00C000;
+    CopyText(c.Caption_On, sizeof(c.Caption_On), "ALARM");
+    CopyText(c.Caption, sizeof(c.Caption), "Ruhe");
+    auto* quiet = Alarm(c);
+    quiet->on_eib_telegram(Value(1 - on));
+    auto* alarm = Alarm(c);
+    alarm->on_eib_telegram(Value(on));
+    EXPECT_GT(CountNear(alarm->grab().toImage(), red, 40), 0) << "the alarm is drawn red";
+    alarm->on_eib_telegram(Value(1 - on));
+    alarm->on_eib_telegram(Reset(1));
+    EXPECT_EQ(alarm->m_alarm_state, 0);
+    EXPECT_EQ(CountNear(alarm->grab().toImage(), red, 40), 0);
+    EXPECT_TRUE(alarm->grab().toImage() == quiet->grab().toImage());
+    QTest::mouseClick(alarm, Qt::LeftButton);
+    EXPECT_EQ(alarm->m_alarm_state, 0);
+    EXPECT_TRUE(alarm->grab().toImage() == quiet->grab().toImage());
+  }
 }
 
 TEST_F(PanelControlAlarm, RightReleaseWritesStandValueInRunModeOnly) {

@@ -78,15 +78,18 @@ TEST_F(PanelEibUnitEditors, ListenAddressSlots) {
 
 TEST_F(PanelEibUnitEditors, FillListenAddressesFromThePageControls) {
   g_config.EibUnits().Replace({Unit("Schalten", 1, 1, 1, 1), Unit("Status", 1, 1, 1, 2),
-                               Unit("Rollo", 1, 2, 0, 1), Unit("Rollo_Status", 1, 2, 0, 2)});
+                               Unit("Rollo", 1, 2, 0, 1), Unit("Rollo_Status", 1, 2, 0, 2),
+                               Unit("Alarm", 1, 3, 0, 1), Unit("Quittung", 1, 3, 1, 1)});
   CQFrame_Eib_Control_Container page(&m_canvas, 0);
   AddControl(page, 1, {BookUnit("Schalten"), BookUnit("Status")});
   AddControl(page, 1, {BookUnit("Schalten")});                          // only one data point
   AddControl(page, 22, {BookUnit("Rollo"), BookUnit("Rollo_Status")});  // a type that does not link
+  // An alarm's reset address is no value of the alarm.
+  AddControl(page, CONTROL_TYP_ALARM, {BookUnit("Alarm"), BookUnit("Quittung")});
   CDlg_Config_Eib_Unit dlg(&m_canvas);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("EIB Config"));
   EXPECT_FALSE(dlg.m_eib_unit_table->m_select_mode);
-  ASSERT_EQ(dlg.m_eib_unit_table->m_table->rowCount(), 4);
+  ASSERT_EQ(dlg.m_eib_unit_table->m_table->rowCount(), 6);
 
   // Refused: nothing happens.
   m_prompt.push(QMessageBox::No);
@@ -98,6 +101,7 @@ TEST_F(PanelEibUnitEditors, FillListenAddressesFromThePageControls) {
   EXPECT_EQ(Listen(BookUnit("Schalten")), QStringLiteral("1/1/2 0/0/0 0/0/0 0/0/0"));
   EXPECT_EQ(Listen(BookUnit("Status")), QStringLiteral("1/1/1 0/0/0 0/0/0 0/0/0"));
   EXPECT_EQ(Listen(BookUnit("Rollo")), QStringLiteral("0/0/0 0/0/0 0/0/0 0/0/0"));
+  EXPECT_EQ(Listen(BookUnit("Alarm")), QStringLiteral("0/0/0 0/0/0 0/0/0 0/0/0"));
   // The file holds them at once; the table shows them; the daemon gets them
   // at once too (a save, then the files with the addresses and a reload), so
   // that closing the dialog right after loses nothing.
